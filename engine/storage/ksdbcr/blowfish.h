@@ -1,0 +1,4 @@
+// Blowfish cipher, the buffer rule and the legacy scrambler.
+#pragma once
+
+namespace ksdb {}  // namespace ksdb

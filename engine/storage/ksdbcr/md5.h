@@ -1,0 +1,4 @@
+// MD5 digests.
+#pragma once
+
+namespace ksdb {}  // namespace ksdb

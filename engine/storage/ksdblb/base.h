@@ -1,0 +1,4 @@
+// Base objects, handle objects and containers.
+#pragma once
+
+namespace ksdb {}  // namespace ksdb

@@ -1,0 +1,4 @@
+// Text, number and date routines.
+#pragma once
+
+namespace ksdb {}  // namespace ksdb
