@@ -1,0 +1,6 @@
+// ksdbcn: the engine's constants: error and request codes, data types, the
+// record types of the table file formats and the default stop words.
+#pragma once
+
+#include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdbcn/types.h"
