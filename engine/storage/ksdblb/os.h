@@ -1,4 +1,202 @@
 // Operating-system wrappers: files, byte-range locks, names and errors.
+//
+// The engine reaches the operating system only through these routines, and
+// they give it the semantics of the Windows file services it was designed
+// for, on Linux:
+//
+// - A file handle is a signed 32-bit number greater than 0; -1 means "not
+//   opened".  Handles are never 0, so a holder may use 0 for "closed".
+// - Byte-range locks never block, have exact lengths, may lie anywhere up to
+//   offset 2^63-2 (far beyond the end of the file), and are exclusive.  They
+//   are open-file-description locks, so they belong to the handle and stay
+//   when the process opens and closes other descriptors of the file.  Inside
+//   the process a handle keeps a table of the ranges it holds and refuses an
+//   overlapping lock even through that same handle.
+// - Sharing: every open handle holds a lock on byte 2^63-1 (a read lock when
+//   opened shared, a write lock when opened exclusively or created).  An
+//   exclusive open, a create, a delete or a rename of a file that someone
+//   else holds open fails with the sharing violation, which maps to 11013
+//   `KSDB_OSEACCES`; nothing is truncated before that lock is held.
+// - A handle opened read-only reads through a read-write descriptor whenever
+//   the user may write the file, so that its locks are exclusive too; only a
+//   file the user may not write is read through a read-only descriptor, whose
+//   locks fall back to read locks (they still keep every writer out).
+// - Names are Windows-1252 text; the file-name part is matched without
+//   regard to case inside its folder (the name that exists is used; new
+//   files get the name as given).  Nothing is hidden; "marked read-only"
+//   means the user may not write the file.
+//
+// No routine here raises.  A failure returns the value documented and sets
+// the calling thread's last error (an errno number, see KSDBGetLastOSError),
+// which the caller maps at once with KSDBOSErrorToEngineCode.
+//
+// All routines are safe to call from any thread.  The file routines do not
+// serialise the use of one handle: its users do (the shared file position
+// in particular).
 #pragma once
 
-namespace ksdb {}  // namespace ksdb
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ksdb {
+
+// ---------------------------------------------------------------------------
+// Files
+
+// 1 when the file is marked read-only (the user may not write it), else 0.
+// -1 when the name cannot be queried; the last error is then ENOENT whatever
+// the cause, so an inaccessible folder reads as a missing file.
+int32_t KSDBFileAttributes(const std::string& Name);
+
+// The file's last-write time in local time as a 32-bit DOS date (high word)
+// and time (low word); -1 when the name is not a file or the time has no DOS
+// form (before 1980 or after 2107).
+int32_t KSDBFileAge(const std::string& Name);
+
+// True when Name is an existing file (a directory does not count), whatever
+// its time stamp.
+bool KSDBFileExists(const std::string& Name);
+
+// Opens an existing file: read access alone when ReadOnly, else read and
+// write; exclusive use when Exclusive, else shared for reading and writing
+// with other openers.  Hidden and Temporary are accepted for the callers'
+// sake and have no effect here.  Returns the handle or -1.  Opening for
+// writing a file the user may not write fails with EACCES.
+int32_t KSDBFileOpen(const std::string& Name, bool ReadOnly, bool Exclusive, bool Hidden,
+                     bool Temporary);
+
+// Creates the file, or empties an existing one, with read and write access
+// for exclusive use.  An existing file is emptied only once the exclusive
+// hold is had; a file the user may not write is refused (EACCES).  Returns
+// the handle or -1.
+int32_t KSDBFileCreate(const std::string& Name, bool Temporary, bool Hidden);
+
+// Closes the handle; its locks go with it.
+bool KSDBFileClose(int32_t Handle);
+
+// Deletes a file.  Refused while anyone holds it open (the sharing
+// violation), when it is marked read-only (EACCES) or names a directory.
+bool KSDBFileDelete(const std::string& Name);
+
+// Renames a file.  Never replaces: fails with EEXIST when NewName exists
+// (under any case, unless it is OldName itself); refused while anyone holds
+// OldName open.  A folder is renamed as well, without the sharing check.
+bool KSDBFileRename(const std::string& OldName, const std::string& NewName);
+
+// Seek origins.
+constexpr int32_t KSDBSeekFromStart = 0;
+constexpr int32_t KSDBSeekFromCurrent = 1;
+constexpr int32_t KSDBSeekFromEnd = 2;
+
+// Moves the handle's position (Origin 0 from the start, 1 from the current
+// position, 2 from the end) and returns the new position; Origin 2 with
+// Offset 0 gives the file size.  -1 on failure.
+int64_t KSDBFileSeek(int32_t Handle, int32_t Origin, int64_t Offset);
+
+// Bytes read at the current position (fewer at the end of the file), or -1.
+int32_t KSDBFileRead(int32_t Handle, void* Buffer, int32_t Count);
+
+// Bytes written at the current position, or -1 (fewer than Count when the
+// device failed part-way, ENOSPC for instance).  A handle opened read-only
+// refuses with EACCES.  Count 0 writes nothing.
+int32_t KSDBFileWrite(int32_t Handle, const void* Buffer, int32_t Count);
+
+// Sets the end of the file at the current position.
+bool KSDBFileTruncate(int32_t Handle);
+
+// Writes the file's buffers to the disk.  Trivially true for a handle opened
+// read-only (it has nothing to write).
+bool KSDBFileFlush(int32_t Handle);
+
+// Non-blocking exclusive lock of Length bytes from Offset.  False at once
+// when another handle (of any process) holds any byte of the range, or this
+// handle holds an overlapping range (EAGAIN); Length must be at least 1 and
+// the range must end at or below 2^63-2 (EINVAL otherwise).
+bool KSDBFileLock(int32_t Handle, int64_t Length, int64_t Offset);
+
+// Releases a range held through this handle; Offset and Length must be those
+// of the lock (ENOLCK otherwise).
+bool KSDBFileUnlock(int32_t Handle, int64_t Length, int64_t Offset);
+
+// ---------------------------------------------------------------------------
+// Directories and names
+
+// The process's current directory, with no trailing delimiter added.
+std::string KSDBGetCurrentDir();
+
+// The user's temporary directory ($TMPDIR, else /tmp) with a trailing
+// delimiter.
+std::string KSDBGetTempDir();
+
+// Clears List, then adds the name (without its folder) of every file that
+// matches Mask, a path whose last part may hold the wild cards `*` (any run
+// of characters) and `?` (one character), matched without regard to case;
+// "*.*" matches every name.  Directories and other non-files are left out;
+// names are sorted without regard to case.  Without IncludeExtensions each
+// name loses its extension.
+void KSDBFindFiles(std::vector<std::string>& List, const std::string& Mask,
+                   bool IncludeExtensions);
+
+// The computer's name, at most 15 characters (empty when it is unknown).
+std::string KSDBGetComputerName();
+
+// Identifiers of the current process and thread (both positive).
+int32_t KSDBGetProcessID();
+int32_t KSDBGetThreadID();
+
+// ---------------------------------------------------------------------------
+// Identifiers and locales
+
+// A new random GUID as 38 characters: braces around 8-4-4-4-12 upper-case
+// hexadecimal digits.
+std::string KSDBCreateGUIDStr();
+
+// Locale identifiers: language in the low 16 bits (primary language in bits
+// 0-9, sub-language in bits 10-15), sort identifier from bit 16.
+constexpr uint16_t KSDBMakeLangID(uint16_t Primary, uint16_t Sub) {
+  return static_cast<uint16_t>((Sub << 10) | Primary);
+}
+constexpr uint32_t KSDBMakeLCID(uint16_t LangID, uint16_t SortID) {
+  return (static_cast<uint32_t>(SortID) << 16) | LangID;
+}
+constexpr uint16_t KSDBPrimaryLangID(uint16_t LangID) { return LangID & 0x3FF; }
+constexpr uint16_t KSDBSubLangID(uint16_t LangID) { return LangID >> 10; }
+
+// ---------------------------------------------------------------------------
+// Errors
+
+// The calling thread's last operating-system error: the errno number of the
+// last failed routine of this file.  A sharing violation (someone else holds
+// the file open) is EBUSY; a lock held elsewhere is EAGAIN.
+int32_t KSDBGetLastOSError();
+void KSDBSetLastOSError(int32_t Error);
+
+// The engine error code for an error number (11010 `KSDB_OSENOENT` ...
+// 11047 `KSDB_OSUNKNOWN`); without an argument, for the last error.
+uint16_t KSDBOSErrorToEngineCode(int32_t Error);
+uint16_t KSDBOSErrorToEngineCode();
+
+// The system's message text for an error number, at most 256 characters.
+std::string KSDBSysErrorMessage(int32_t Code);
+
+// ---------------------------------------------------------------------------
+// Fault injection, for tests only.  Off unless armed.
+//
+// Once armed for a kind, the Nth call of that kind from then on (counting
+// from 1, over every handle of the process) fails without touching the file:
+// a read or write returns -1, a flush false, with OSError as the last error.
+// When Sticky, every later call of that kind fails too, until disarmed.
+
+enum TKSDBFileFaultKind { fkRead = 0, fkWrite = 1, fkFlush = 2 };
+
+void KSDBArmFileFault(TKSDBFileFaultKind Kind, int64_t Nth, bool Sticky = false,
+                      int32_t OSError = EIO);
+// Disarms every kind and restarts the call counts.
+void KSDBDisarmFileFaults();
+// Calls of that kind since it was last armed or since the faults were last
+// disarmed (so a test can count the calls of a workload, then fail each).
+int64_t KSDBFileFaultCalls(TKSDBFileFaultKind Kind);
+
+}  // namespace ksdb

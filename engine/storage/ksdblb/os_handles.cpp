@@ -1,0 +1,161 @@
+// Opening, creating and closing files, and the table of open handles.
+//
+// Sharing is carried by a lock on the last byte a lock can address: every
+// open handle holds it, shared openers as a read lock and exclusive ones as
+// a write lock, so the kernel itself settles who may open a file how, across
+// processes and within one.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <shared_mutex>
+#include <unordered_map>
+
+#include "engine/storage/ksdblb/os.h"
+#include "engine/storage/ksdblb/os_internal.h"
+
+namespace ksdb {
+
+namespace osimpl {
+
+namespace {
+
+std::shared_mutex g_handles_section;
+std::unordered_map<int32_t, std::shared_ptr<OpenFile>>& Handles() {
+  static auto* handles = new std::unordered_map<int32_t, std::shared_ptr<OpenFile>>();
+  return *handles;
+}
+
+bool IsNoWriteAccess(int Error) { return Error == EACCES || Error == EROFS || Error == EPERM; }
+
+// Handles 0 to 2 would read as "closed" or collide with the standard streams.
+int MoveAboveStandard(int Fd) {
+  if (Fd > 2) return Fd;
+  int moved = ::fcntl(Fd, F_DUPFD_CLOEXEC, 3);
+  CloseKeepError(Fd);
+  return moved;
+}
+
+int32_t Register(int Fd, bool CanWrite, bool ReadLocks) {
+  auto file = std::make_shared<OpenFile>();
+  file->Fd = Fd;
+  file->CanWrite = CanWrite;
+  file->ReadLocks = ReadLocks;
+  std::unique_lock lock(g_handles_section);
+  Handles()[Fd] = std::move(file);
+  return Fd;
+}
+
+// Refuses what is not a plain file (directories read as access denied, as
+// opening one as a file does elsewhere).
+bool CheckPlainFile(int Fd, struct stat& St) {
+  if (::fstat(Fd, &St) != 0) return false;
+  if (S_ISREG(St.st_mode)) return true;
+  errno = S_ISDIR(St.st_mode) ? EISDIR : EACCES;
+  return false;
+}
+
+int32_t FailFd(int Fd) {
+  int error = errno;
+  if (Fd >= 0) ::close(Fd);
+  Fail(error);
+  return -1;
+}
+
+}  // namespace
+
+std::shared_ptr<OpenFile> FindHandle(int32_t Handle) {
+  {
+    std::shared_lock lock(g_handles_section);
+    auto it = Handles().find(Handle);
+    if (it != Handles().end()) return it->second;
+  }
+  Fail(EBADF);
+  return nullptr;
+}
+
+int OpenDescriptor(const std::string& Native, int Flags, bool AllowReadOnly, bool& ReadOnlyFd) {
+  ReadOnlyFd = false;
+  int fd = ::open(Native.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | Flags, 0666);
+  if (fd < 0 && AllowReadOnly && IsNoWriteAccess(errno)) {
+    fd = ::open(Native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | Flags, 0666);
+    ReadOnlyFd = fd >= 0;
+  }
+  if (fd < 0) return -1;
+  return MoveAboveStandard(fd);
+}
+
+bool HoldSharing(int Fd, bool Exclusive, bool ReadOnlyFd) {
+  struct flock lock = {};
+  lock.l_type = (Exclusive && !ReadOnlyFd) ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kShareByte;
+  lock.l_len = 1;
+  if (::fcntl(Fd, F_OFD_SETLK, &lock) == 0) return true;
+  if (errno == EAGAIN || errno == EACCES) errno = EBUSY;
+  return false;
+}
+
+bool ModeForbidsWrite(const struct stat& St) {
+  return ::geteuid() == 0 && (St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool UserMayWrite(const std::string& Native, const struct stat& St) {
+  if (::faccessat(AT_FDCWD, Native.c_str(), W_OK, AT_EACCESS) != 0) return false;
+  return !ModeForbidsWrite(St);
+}
+
+}  // namespace osimpl
+
+using namespace osimpl;
+
+int32_t KSDBFileOpen(const std::string& Name, bool ReadOnly, bool Exclusive, bool /*Hidden*/,
+                     bool /*Temporary*/) {
+  std::string native = ResolveName(Name);
+  bool read_only_fd = false;
+  int fd = OpenDescriptor(native, 0, ReadOnly, read_only_fd);
+  if (fd < 0) return FailFd(fd);
+  struct stat st;
+  if (!CheckPlainFile(fd, st)) return FailFd(fd);
+  if (!ReadOnly && ModeForbidsWrite(st)) {
+    errno = EACCES;
+    return FailFd(fd);
+  }
+  if (!HoldSharing(fd, Exclusive, read_only_fd)) return FailFd(fd);
+  return Register(fd, !ReadOnly, read_only_fd);
+}
+
+int32_t KSDBFileCreate(const std::string& Name, bool /*Temporary*/, bool /*Hidden*/) {
+  std::string native = ResolveName(Name);
+  bool read_only_fd = false;
+  // No O_TRUNC: an existing file is emptied only once it is held exclusively.
+  int fd = OpenDescriptor(native, O_CREAT, false, read_only_fd);
+  if (fd < 0) return FailFd(fd);
+  struct stat st;
+  if (!CheckPlainFile(fd, st)) return FailFd(fd);
+  if (ModeForbidsWrite(st)) {
+    errno = EACCES;
+    return FailFd(fd);
+  }
+  if (!HoldSharing(fd, true, false)) return FailFd(fd);
+  if (::ftruncate(fd, 0) != 0) return FailFd(fd);
+  return Register(fd, true, false);
+}
+
+bool KSDBFileClose(int32_t Handle) {
+  std::shared_ptr<OpenFile> file;
+  {
+    std::unique_lock lock(g_handles_section);
+    auto it = Handles().find(Handle);
+    if (it == Handles().end()) return Fail(EBADF);
+    file = std::move(it->second);
+    Handles().erase(it);
+  }
+  // Closing the last descriptor of the open file releases all its locks.
+  if (::close(file->Fd) != 0 && errno != EINTR) return Fail(errno);
+  return true;
+}
+
+}  // namespace ksdb

@@ -1,0 +1,71 @@
+// Private to the operating-system wrappers: the table of open handles, the
+// name resolution and the fault hook that the os*.cpp files share.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "engine/storage/ksdblb/os.h"
+
+namespace ksdb::osimpl {
+
+// The byte that carries the sharing of a file: no byte-range lock of the
+// engine may reach it.
+constexpr int64_t kShareByte = INT64_MAX;
+
+// One open handle.  Its descriptor is read-write unless the user may not
+// write the file; CanWrite says whether the opener asked for write access.
+struct OpenFile {
+  int Fd = -1;
+  bool CanWrite = false;
+  bool ReadLocks = false;  // read-only descriptor: its locks are read locks
+
+  // The ranges this handle holds, first byte -> length; no two overlap.
+  std::mutex RangeSection;
+  std::map<int64_t, int64_t> Ranges;
+};
+
+// The open file of a handle, or nothing with EBADF as the last error.
+std::shared_ptr<OpenFile> FindHandle(int32_t Handle);
+
+// Sets the last error (and errno) and returns false.
+bool Fail(int Error);
+
+// The native (UTF-8) path for a Windows-1252 name: the existing entry of its
+// folder whose name matches without regard to case when the name as given
+// does not exist, else the name as given.
+std::string ResolveName(const std::string& Name);
+
+// The native path of a name as given, not resolved.
+std::string NativeName(const std::string& Name);
+
+// True when the user may write the file at Native (with its status St).
+// The superuser may write anything, so a file without any write permission
+// bit counts as marked read-only for it too.
+bool UserMayWrite(const std::string& Native, const struct stat& St);
+bool ModeForbidsWrite(const struct stat& St);
+
+// Opens Native for a hold of its sharing byte: read-write when possible,
+// else read-only (ReadOnlyFd tells).  Never blocks on special files.
+int OpenDescriptor(const std::string& Native, int Flags, bool AllowReadOnly, bool& ReadOnlyFd);
+
+// Takes the sharing byte: a write lock for exclusive use (a read lock on a
+// read-only descriptor), else a read lock.  False (EBUSY) when someone else
+// holds it in a conflicting way.
+bool HoldSharing(int Fd, bool Exclusive, bool ReadOnlyFd);
+
+// Closes Fd keeping the current errno.
+void CloseKeepError(int Fd);
+
+// True when this call of Kind is to fail (the last error is then set).
+bool FaultHit(TKSDBFileFaultKind Kind);
+
+// Windows-1252 case folding of file names (to upper case).
+std::string FoldName(const std::string& Name);
+
+}  // namespace ksdb::osimpl

@@ -1,0 +1,103 @@
+// Reading, writing, seeking, truncating and flushing open files.
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "engine/storage/ksdblb/os.h"
+#include "engine/storage/ksdblb/os_internal.h"
+
+namespace ksdb {
+
+using namespace osimpl;
+
+int64_t KSDBFileSeek(int32_t Handle, int32_t Origin, int64_t Offset) {
+  auto file = FindHandle(Handle);
+  if (!file) return -1;
+  int whence;
+  switch (Origin) {
+    case KSDBSeekFromStart: whence = SEEK_SET; break;
+    case KSDBSeekFromCurrent: whence = SEEK_CUR; break;
+    case KSDBSeekFromEnd: whence = SEEK_END; break;
+    default: Fail(EINVAL); return -1;
+  }
+  off_t position = ::lseek(file->Fd, Offset, whence);
+  if (position < 0) {
+    Fail(errno);
+    return -1;
+  }
+  return position;
+}
+
+int32_t KSDBFileRead(int32_t Handle, void* Buffer, int32_t Count) {
+  auto file = FindHandle(Handle);
+  if (!file) return -1;
+  if (FaultHit(fkRead)) return -1;
+  if (Count < 0) {
+    Fail(EINVAL);
+    return -1;
+  }
+  auto* bytes = static_cast<char*>(Buffer);
+  int32_t done = 0;
+  while (done < Count) {
+    ssize_t n = ::read(file->Fd, bytes + done, Count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done > 0) break;
+      Fail(errno);
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<int32_t>(n);
+  }
+  return done;
+}
+
+int32_t KSDBFileWrite(int32_t Handle, const void* Buffer, int32_t Count) {
+  auto file = FindHandle(Handle);
+  if (!file) return -1;
+  if (FaultHit(fkWrite)) return -1;
+  if (!file->CanWrite) {
+    Fail(EACCES);
+    return -1;
+  }
+  if (Count < 0) {
+    Fail(EINVAL);
+    return -1;
+  }
+  const auto* bytes = static_cast<const char*>(Buffer);
+  int32_t done = 0;
+  while (done < Count) {
+    ssize_t n = ::write(file->Fd, bytes + done, Count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      // A write that stopped part-way reports what reached the file; the
+      // caller sees the short count.
+      int error = errno;
+      Fail(error);
+      return done > 0 ? done : -1;
+    }
+    done += static_cast<int32_t>(n);
+  }
+  return done;
+}
+
+bool KSDBFileTruncate(int32_t Handle) {
+  auto file = FindHandle(Handle);
+  if (!file) return false;
+  if (!file->CanWrite) return Fail(EACCES);
+  off_t position = ::lseek(file->Fd, 0, SEEK_CUR);
+  if (position < 0 || ::ftruncate(file->Fd, position) != 0) return Fail(errno);
+  return true;
+}
+
+bool KSDBFileFlush(int32_t Handle) {
+  auto file = FindHandle(Handle);
+  if (!file) return false;
+  if (FaultHit(fkFlush)) return false;
+  if (!file->CanWrite) return true;
+  if (::fsync(file->Fd) != 0) return Fail(errno);
+  return true;
+}
+
+}  // namespace ksdb

@@ -1,0 +1,266 @@
+// Files by name: resolution without regard to case, attributes, existence,
+// delete, rename and the directory search.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "engine/storage/ksdblb/os.h"
+#include "engine/storage/ksdblb/os_internal.h"
+#include "platform/runtime/encoding.h"
+
+namespace ksdb {
+
+namespace osimpl {
+
+namespace {
+
+unsigned char FoldChar(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return c - 32;
+  switch (c) {
+    case 0x9A: return 0x8A;  // s caron
+    case 0x9C: return 0x8C;  // oe
+    case 0x9E: return 0x8E;  // z caron
+    case 0xFF: return 0x9F;  // y diaeresis
+    default: break;
+  }
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+  return c;
+}
+
+// Splits a native path into its folder (with the delimiter, possibly empty)
+// and its last part.
+void SplitPath(const std::string& Path, std::string& Folder, std::string& Last) {
+  size_t slash = Path.rfind('/');
+  if (slash == std::string::npos) {
+    Folder.clear();
+    Last = Path;
+  } else {
+    Folder = Path.substr(0, slash + 1);
+    Last = Path.substr(slash + 1);
+  }
+}
+
+std::string OpenableFolder(const std::string& Folder) { return Folder.empty() ? "." : Folder; }
+
+// Windows-style file-name wild cards over folded names.
+bool MaskMatch(const char* Name, const char* Mask) {
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*Name) {
+    if (*Mask == '?' || (*Mask != '*' && *Mask == *Name)) {
+      ++Name;
+      ++Mask;
+    } else if (*Mask == '*') {
+      star = Mask++;
+      resume = Name;
+    } else if (star) {
+      Mask = star + 1;
+      Name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*Mask == '*') ++Mask;
+  return *Mask == '\0';
+}
+
+// Hold the sharing byte of a file about to be deleted or renamed, so that
+// nobody has it open meanwhile.  Returns the descriptor, or -1.
+int HoldForChange(const std::string& Native) {
+  bool read_only_fd = false;
+  int fd = OpenDescriptor(Native, 0, true, read_only_fd);
+  if (fd < 0) return -1;
+  if (!HoldSharing(fd, true, read_only_fd)) {
+    CloseKeepError(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool RenameNoReplace(const std::string& From, const std::string& To, bool IsFile) {
+  if (::renameat2(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  // A file system without the no-replace rename: a hard link cannot replace
+  // anything either.
+  if (!IsFile) {
+    errno = ENOTSUP;
+    return false;
+  }
+  if (::link(From.c_str(), To.c_str()) != 0) return false;
+  if (::unlink(From.c_str()) != 0) {
+    int error = errno;
+    ::unlink(To.c_str());
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string FoldName(const std::string& Name) {
+  std::string folded = Name;
+  for (char& c : folded) c = static_cast<char>(FoldChar(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+std::string NativeName(const std::string& Name) { return ks::Win1252ToUtf8(Name); }
+
+std::string ResolveName(const std::string& Name) {
+  std::string native = NativeName(Name);
+  struct stat st;
+  if (native.empty() || ::lstat(native.c_str(), &st) == 0 || errno != ENOENT) return native;
+  std::string folder, last;
+  SplitPath(native, folder, last);
+  if (last.empty() || last == "." || last == "..") return native;
+  std::string wanted;
+  {
+    std::string folder1252, last1252;
+    SplitPath(Name, folder1252, last1252);
+    wanted = FoldName(last1252);
+  }
+  DIR* dir = ::opendir(OpenableFolder(folder).c_str());
+  if (!dir) return native;
+  std::string found;
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string entry_name = entry->d_name;
+    auto converted = ks::Utf8ToWin1252(entry_name);
+    if (!converted || FoldName(*converted) != wanted) continue;
+    // Two entries that differ only in case: take the same one every time.
+    if (found.empty() || entry_name < found) found = entry_name;
+  }
+  ::closedir(dir);
+  errno = ENOENT;
+  return found.empty() ? native : folder + found;
+}
+
+}  // namespace osimpl
+
+using namespace osimpl;
+
+int32_t KSDBFileAttributes(const std::string& Name) {
+  std::string native = ResolveName(Name);
+  struct stat st;
+  if (::stat(native.c_str(), &st) != 0) {
+    Fail(ENOENT);
+    return -1;
+  }
+  return UserMayWrite(native, st) ? 0 : 1;
+}
+
+int32_t KSDBFileAge(const std::string& Name) {
+  std::string native = ResolveName(Name);
+  struct stat st;
+  if (::stat(native.c_str(), &st) != 0) {
+    Fail(errno);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    Fail(EISDIR);
+    return -1;
+  }
+  struct tm local;
+  if (!::localtime_r(&st.st_mtime, &local)) {
+    Fail(EOVERFLOW);
+    return -1;
+  }
+  int year = local.tm_year + 1900;
+  if (year < 1980 || year > 2107) {
+    Fail(EOVERFLOW);
+    return -1;
+  }
+  uint32_t date = (static_cast<uint32_t>(year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday;
+  uint32_t time = (local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2);
+  return static_cast<int32_t>((date << 16) | time);
+}
+
+bool KSDBFileExists(const std::string& Name) {
+  // Not through the DOS time stamp: a file dated before 1980 exists too.
+  std::string native = ResolveName(Name);
+  struct stat st;
+  if (::stat(native.c_str(), &st) != 0) return Fail(errno);
+  if (!S_ISREG(st.st_mode)) return Fail(EISDIR);
+  return true;
+}
+
+bool KSDBFileDelete(const std::string& Name) {
+  std::string native = ResolveName(Name);
+  struct stat st;
+  if (::lstat(native.c_str(), &st) != 0) return Fail(errno);
+  if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+  int fd = -1;
+  if (S_ISREG(st.st_mode)) {
+    if (!UserMayWrite(native, st)) return Fail(EACCES);
+    fd = HoldForChange(native);
+    if (fd < 0) return Fail(errno);
+  }
+  bool done = ::unlink(native.c_str()) == 0;
+  int error = errno;
+  if (fd >= 0) ::close(fd);
+  return done ? true : Fail(error);
+}
+
+bool KSDBFileRename(const std::string& OldName, const std::string& NewName) {
+  std::string from = ResolveName(OldName);
+  struct stat from_st;
+  if (::lstat(from.c_str(), &from_st) != 0) return Fail(errno);
+  std::string existing = ResolveName(NewName);
+  struct stat to_st;
+  if (::lstat(existing.c_str(), &to_st) == 0 &&
+      !(to_st.st_dev == from_st.st_dev && to_st.st_ino == from_st.st_ino)) {
+    return Fail(EEXIST);
+  }
+  // The new name as given, so that a change of case alone is possible.
+  std::string to = NativeName(NewName);
+  bool is_file = S_ISREG(from_st.st_mode);
+  int fd = -1;
+  if (is_file) {
+    fd = HoldForChange(from);
+    if (fd < 0) return Fail(errno);
+  }
+  bool done = RenameNoReplace(from, to, is_file);
+  int error = errno;
+  if (fd >= 0) ::close(fd);
+  return done ? true : Fail(error);
+}
+
+void KSDBFindFiles(std::vector<std::string>& List, const std::string& Mask, bool IncludeExtensions) {
+  List.clear();
+  std::string folder, pattern;
+  SplitPath(Mask, folder, pattern);
+  pattern = FoldName(pattern);
+  if (pattern == "*.*") pattern = "*";
+  DIR* dir = ::opendir(OpenableFolder(NativeName(folder)).c_str());
+  if (!dir) {
+    Fail(errno);
+    return;
+  }
+  std::vector<std::pair<std::string, std::string>> found;  // folded, name
+  while (struct dirent* entry = ::readdir(dir)) {
+    auto name = ks::Utf8ToWin1252(entry->d_name);
+    if (!name) continue;  // a name the engine could not address
+    std::string folded = FoldName(*name);
+    if (!MaskMatch(folded.c_str(), pattern.c_str())) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    found.emplace_back(std::move(folded), std::move(*name));
+  }
+  ::closedir(dir);
+  std::sort(found.begin(), found.end());
+  for (auto& [folded, name] : found) {
+    if (!IncludeExtensions) {
+      size_t dot = name.rfind('.');
+      if (dot != std::string::npos) name.resize(dot);
+    }
+    List.push_back(std::move(name));
+  }
+}
+
+}  // namespace ksdb

@@ -1,0 +1,260 @@
+// Files by handle and by name, within one process.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/storage/ksdblb/os.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace ksdb;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(OSFile, ReadWriteSeekTruncate) {
+  kstest::TempDir dir;
+  int32_t h = KSDBFileCreate(dir.File("a.dat"), false, false);
+  ASSERT_GT(h, 2);
+  EXPECT_EQ(KSDBFileWrite(h, "0123456789", 10), 10);
+  EXPECT_EQ(KSDBFileSeek(h, KSDBSeekFromEnd, 0), 10);
+  EXPECT_EQ(KSDBFileSeek(h, KSDBSeekFromEnd, -3), 7);
+  char buf[8] = {};
+  EXPECT_EQ(KSDBFileRead(h, buf, 8), 3);  // short at the end
+  EXPECT_EQ(std::string(buf, 3), "789");
+  EXPECT_EQ(KSDBFileRead(h, buf, 8), 0);
+  EXPECT_EQ(KSDBFileSeek(h, KSDBSeekFromStart, 4), 4);
+  EXPECT_TRUE(KSDBFileTruncate(h));
+  EXPECT_TRUE(KSDBFileFlush(h));
+  EXPECT_EQ(KSDBFileSeek(h, KSDBSeekFromEnd, 0), 4);
+  EXPECT_EQ(KSDBFileSeek(h, 3, 0), -1);
+  EXPECT_TRUE(KSDBFileClose(h));
+  EXPECT_EQ(ReadAll(dir.File("a.dat")), "0123");
+
+  // A closed or unknown handle is refused as invalid.
+  EXPECT_EQ(KSDBFileRead(h, buf, 1), -1);
+  EXPECT_EQ(KSDBOSErrorToEngineCode(), 11014);
+  EXPECT_FALSE(KSDBFileClose(h));
+  EXPECT_EQ(KSDBFileWrite(1, "x", 1), -1);  // not a handle of ours, whatever it is
+}
+
+TEST(OSFile, ReadOnlyHandleRefusesWrites) {
+  kstest::TempDir dir;
+  WriteAll(dir.File("a.dat"), "abc");
+  int32_t h = KSDBFileOpen(dir.File("a.dat"), true, false, false, false);
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(KSDBFileWrite(h, "x", 1), -1);
+  EXPECT_EQ(KSDBOSErrorToEngineCode(), 11013);
+  EXPECT_FALSE(KSDBFileTruncate(h));
+  EXPECT_TRUE(KSDBFileLock(h, 1, 100));  // its locks are exclusive all the same
+  int32_t other = KSDBFileOpen(dir.File("a.dat"), true, false, false, false);
+  EXPECT_FALSE(KSDBFileLock(other, 1, 100));
+  KSDBFileClose(other);
+  KSDBFileClose(h);
+  EXPECT_EQ(ReadAll(dir.File("a.dat")), "abc");
+}
+
+TEST(OSFile, MarkedReadOnlyIsLackOfWritePermission) {
+  kstest::TempDir dir;
+  const std::string file = dir.File("r.dat");
+  WriteAll(file, "abc");
+  EXPECT_EQ(KSDBFileAttributes(file), 0);
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  EXPECT_EQ(KSDBFileAttributes(file), 1);
+  EXPECT_EQ(KSDBFileOpen(file, false, false, false, false), -1);
+  EXPECT_EQ(KSDBOSErrorToEngineCode(), 11013);
+  EXPECT_EQ(KSDBFileCreate(file, false, false), -1);
+  EXPECT_FALSE(KSDBFileDelete(file));
+  int32_t h = KSDBFileOpen(file, true, false, false, false);
+  EXPECT_GT(h, 0);
+  KSDBFileClose(h);
+  EXPECT_EQ(ReadAll(file), "abc");
+
+  EXPECT_EQ(KSDBFileAttributes(dir.File("missing/x.dat")), -1);
+  EXPECT_EQ(KSDBGetLastOSError(), ENOENT);
+}
+
+TEST(OSFile, SharingWithinTheProcess) {
+  kstest::TempDir dir;
+  const std::string file = dir.File("s.dat");
+  WriteAll(file, "abc");
+  int32_t shared1 = KSDBFileOpen(file, false, false, false, false);
+  int32_t shared2 = KSDBFileOpen(file, true, false, false, false);
+  ASSERT_GT(shared1, 0);
+  ASSERT_GT(shared2, 0);
+  EXPECT_EQ(KSDBFileOpen(file, false, true, false, false), -1);
+  EXPECT_EQ(KSDBGetLastOSError(), EBUSY);
+  KSDBFileClose(shared1);
+  KSDBFileClose(shared2);
+  int32_t exclusive = KSDBFileOpen(file, false, true, false, false);
+  ASSERT_GT(exclusive, 0);
+  EXPECT_EQ(KSDBFileOpen(file, true, false, false, false), -1);
+  EXPECT_FALSE(KSDBFileDelete(file));
+  KSDBFileClose(exclusive);
+  EXPECT_TRUE(KSDBFileDelete(file));
+  EXPECT_FALSE(KSDBFileExists(file));
+  EXPECT_FALSE(KSDBFileDelete(file));
+  EXPECT_EQ(KSDBOSErrorToEngineCode(), 11010);
+}
+
+TEST(OSFile, LockRangesOfOneHandle) {
+  kstest::TempDir dir;
+  int32_t h = KSDBFileCreate(dir.File("l.dat"), false, false);
+  ASSERT_GT(h, 0);
+  ASSERT_TRUE(KSDBFileLock(h, 10, 1000));  // bytes 1000..1009
+  struct Case {
+    int64_t length, offset;
+    bool ok;
+  } cases[] = {
+      {1, 1005, false},  // inside
+      {1, 1000, false},  // same start
+      {20, 995, false},  // covers it
+      {6, 995, false},   // reaches its first byte
+      {5, 1009, false},  // starts on its last byte
+      {5, 1010, true},   // right after it
+      {5, 995, true},    // right before it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + " at " + std::to_string(c.offset));
+    EXPECT_EQ(KSDBFileLock(h, c.length, c.offset), c.ok);
+  }
+  // Ranges that reach the sharing byte, empty or negative ones are invalid.
+  EXPECT_FALSE(KSDBFileLock(h, 1, INT64_MAX));
+  EXPECT_FALSE(KSDBFileLock(h, 2, INT64_MAX - 1));
+  EXPECT_FALSE(KSDBFileLock(h, 0, 50));
+  EXPECT_FALSE(KSDBFileLock(h, 1, -1));
+  EXPECT_EQ(KSDBGetLastOSError(), EINVAL);
+  // Unlocking needs the exact range.
+  EXPECT_FALSE(KSDBFileUnlock(h, 9, 1000));
+  EXPECT_FALSE(KSDBFileUnlock(h, 10, 1001));
+  EXPECT_TRUE(KSDBFileUnlock(h, 10, 1000));
+  EXPECT_FALSE(KSDBFileUnlock(h, 10, 1000));
+  EXPECT_TRUE(KSDBFileLock(h, 1, 1005));
+  KSDBFileClose(h);
+}
+
+TEST(OSFile, NeighbouringRangesStayHeld) {
+  kstest::TempDir dir;
+  WriteAll(dir.File("l.dat"), "");
+  int32_t h = KSDBFileOpen(dir.File("l.dat"), false, false, false, false);
+  int32_t other = KSDBFileOpen(dir.File("l.dat"), false, false, false, false);
+  ASSERT_TRUE(KSDBFileLock(h, 1, 10));
+  ASSERT_TRUE(KSDBFileLock(h, 1, 11));
+  ASSERT_TRUE(KSDBFileLock(h, 1, 12));
+  ASSERT_TRUE(KSDBFileUnlock(h, 1, 11));
+  EXPECT_FALSE(KSDBFileLock(other, 1, 10));
+  EXPECT_TRUE(KSDBFileLock(other, 1, 11));
+  EXPECT_FALSE(KSDBFileLock(other, 1, 12));
+  KSDBFileClose(other);
+  KSDBFileClose(h);
+}
+
+TEST(OSFile, CaseInsensitiveNames) {
+  kstest::TempDir dir;
+  WriteAll(dir.File("Person.DAT"), "abc");
+  WriteAll(dir.File("\xC3\x9C" "bung.dat"), "u");  // "Übung.dat" on disk, in UTF-8
+  EXPECT_TRUE(KSDBFileExists(dir.File("person.dat")));
+  EXPECT_TRUE(KSDBFileExists(dir.File("\xFC" "BUNG.DAT")));  // "üBUNG.DAT" in Windows-1252
+  EXPECT_EQ(KSDBFileAttributes(dir.File("PERSON.dat")), 0);
+
+  int32_t h = KSDBFileOpen(dir.File("PERSON.dat"), true, false, false, false);
+  ASSERT_GT(h, 0);
+  char buf[3];
+  EXPECT_EQ(KSDBFileRead(h, buf, 3), 3);
+  KSDBFileClose(h);
+
+  // Creating over an existing name under another case empties that file;
+  // a new name is created as given.
+  h = KSDBFileCreate(dir.File("person.dat"), false, false);
+  ASSERT_GT(h, 0);
+  KSDBFileClose(h);
+  h = KSDBFileCreate(dir.File("New.Dat"), false, false);
+  KSDBFileClose(h);
+  EXPECT_EQ(Entries(dir.path()),
+            (std::vector<std::string>{"New.Dat", "Person.DAT", "\xC3\x9C" "bung.dat"}));
+  EXPECT_EQ(ReadAll(dir.File("Person.DAT")), "");
+
+  // Rename never replaces, under any case; a change of case alone is fine.
+  EXPECT_FALSE(KSDBFileRename(dir.File("new.dat"), dir.File("PERSON.DAT")));
+  EXPECT_EQ(KSDBGetLastOSError(), EEXIST);
+  EXPECT_EQ(KSDBOSErrorToEngineCode(), 11013);
+  EXPECT_TRUE(KSDBFileRename(dir.File("new.dat"), dir.File("NEW.DAT")));
+  EXPECT_TRUE(KSDBFileRename(dir.File("NEW.dat"), dir.File("Other.dat")));
+  EXPECT_TRUE(KSDBFileDelete(dir.File("OTHER.DAT")));
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"Person.DAT", "\xC3\x9C" "bung.dat"}));
+  EXPECT_FALSE(KSDBFileRename(dir.File("gone.dat"), dir.File("x.dat")));
+  EXPECT_EQ(KSDBOSErrorToEngineCode(), 11010);
+}
+
+TEST(OSFile, ExistsAndAge) {
+  kstest::TempDir dir;
+  WriteAll(dir.File("a.dat"), "x");
+  std::filesystem::create_directory(dir.File("folder.dat"));
+  EXPECT_TRUE(KSDBFileExists(dir.File("a.dat")));
+  EXPECT_FALSE(KSDBFileExists(dir.File("folder.dat")));
+  EXPECT_EQ(KSDBFileAge(dir.File("folder.dat")), -1);
+  EXPECT_EQ(KSDBFileOpen(dir.File("folder.dat"), true, false, false, false), -1);
+  EXPECT_EQ(KSDBOSErrorToEngineCode(), 11013);
+
+  // 2021-06-15 10:20:30 local time.
+  struct tm when = {};
+  when.tm_year = 121;
+  when.tm_mon = 5;
+  when.tm_mday = 15;
+  when.tm_hour = 10;
+  when.tm_min = 20;
+  when.tm_sec = 30;
+  when.tm_isdst = -1;
+  struct utimbuf times = {mktime(&when), mktime(&when)};
+  ASSERT_EQ(utime(dir.File("a.dat").c_str(), &times), 0);
+  uint32_t age = static_cast<uint32_t>(KSDBFileAge(dir.File("a.dat")));
+  EXPECT_EQ(age >> 16, (41u << 9) | (6u << 5) | 15u);
+  EXPECT_EQ(age & 0xFFFF, (10u << 11) | (20u << 5) | 15u);
+
+  // A file dated before 1980 has no DOS time, yet it exists.
+  times = {86400, 86400};
+  ASSERT_EQ(utime(dir.File("a.dat").c_str(), &times), 0);
+  EXPECT_EQ(KSDBFileAge(dir.File("a.dat")), -1);
+  EXPECT_TRUE(KSDBFileExists(dir.File("a.dat")));
+}
+
+TEST(OSFile, FindFiles) {
+  kstest::TempDir dir;
+  for (const char* name : {"b.dat", "A.DAT", "c.idx", "ksdb.lck", "ab.dat.bak", "noext"}) {
+    WriteAll(dir.File(name), "");
+  }
+  std::filesystem::create_directory(dir.File("sub.dat"));
+  std::vector<std::string> list = {"stale"};
+  KSDBFindFiles(list, dir.File("*.dat"), true);
+  EXPECT_EQ(list, (std::vector<std::string>{"A.DAT", "b.dat"}));
+  KSDBFindFiles(list, dir.File("*.DAT"), false);
+  EXPECT_EQ(list, (std::vector<std::string>{"A", "b"}));
+  KSDBFindFiles(list, dir.File("?.*"), true);
+  EXPECT_EQ(list, (std::vector<std::string>{"A.DAT", "b.dat", "c.idx"}));
+  KSDBFindFiles(list, dir.File("*.*"), true);
+  EXPECT_EQ(list.size(), 6u);
+  KSDBFindFiles(list, dir.File("missing/*.*"), true);
+  EXPECT_TRUE(list.empty());
+}
+
+}  // namespace
