@@ -104,3 +104,8 @@ class TFileStream : public TStream {
 };
 
 }  // namespace ks
+
+// The rest of the runtime's object model.
+#include "platform/runtime/collections.h"
+#include "platform/runtime/components.h"
+#include "platform/runtime/stringlist.h"

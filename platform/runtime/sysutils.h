@@ -5,6 +5,7 @@
 // the application's dispatch swallows it without showing anything.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -49,5 +50,43 @@ class EDatabaseError : public Exception {
 // The message text DatabaseError would raise, for callers that build first.
 std::string DatabaseErrorText(const std::string& message, const std::string& ownerName,
                               const std::string& componentName);
+
+// A text or value that does not convert ("'%s' is not a valid integer value").
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A list index outside the list ("List index out of bounds (%d)").
+class EListError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// printf-style formatting into a std::string.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Text routines over Windows-1252 bytes.  The case mapping is the fixed
+// Windows-1252 table (ASCII letters, the accented Latin-1 letters and the
+// few 0x8A..0x9F pairs), so it never depends on the process locale.
+std::string UpperCase(const std::string& s);
+std::string LowerCase(const std::string& s);
+char UpCase(char c);
+// <0, 0, >0 after mapping both sides to upper case.
+int CompareText(const std::string& a, const std::string& b);
+bool SameText(const std::string& a, const std::string& b);
+std::string Trim(const std::string& s);       // spaces and control characters
+std::string TrimLeft(const std::string& s);
+std::string TrimRight(const std::string& s);
+
+// Number texts.  The Str... routines raise EConvertError with the texts
+// "'%s' is not a valid integer value" and "'%s' is not a valid floating point
+// value"; the Try... routines answer false instead.
+std::string IntToStr(int64_t value);
+int32_t StrToInt(const std::string& s);
+int64_t StrToInt64(const std::string& s);
+int32_t StrToIntDef(const std::string& s, int32_t def);
+bool TryStrToInt(const std::string& s, int32_t& value);
+bool TryStrToInt64(const std::string& s, int64_t& value);
 
 }  // namespace ks
