@@ -147,7 +147,12 @@ int32_t KSDBGetProcessID();
 int32_t KSDBGetThreadID();
 
 // ---------------------------------------------------------------------------
-// Identifiers and locales
+// Time slices, identifiers and locales
+//
+// The tick count and its differences are with the threads (threads.h).
+
+// Gives up the rest of the time slice to another ready thread, if any.
+void KSDBYield();
 
 // A new random GUID as 38 characters: braces around 8-4-4-4-12 upper-case
 // hexadecimal digits.
@@ -163,6 +168,10 @@ constexpr uint32_t KSDBMakeLCID(uint16_t LangID, uint16_t SortID) {
 }
 constexpr uint16_t KSDBPrimaryLangID(uint16_t LangID) { return LangID & 0x3FF; }
 constexpr uint16_t KSDBSubLangID(uint16_t LangID) { return LangID >> 10; }
+
+// True when the locale is installed: the engine knows the identifier and the
+// system's collation data can serve it.  False for 0, which names no locale.
+bool KSDBIsValidLocale(uint32_t LCID);
 
 // ---------------------------------------------------------------------------
 // Errors

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdblb/os.h"
 #include "engine/storage/ksdblb/os_internal.h"
 #include "platform/runtime/encoding.h"
@@ -12,16 +13,6 @@
 namespace ksdb {
 
 namespace {
-
-// The engine's operating-system error codes.
-constexpr uint16_t kOSENOENT = 11010;
-constexpr uint16_t kOSEMFILE = 11012;
-constexpr uint16_t kOSEACCES = 11013;
-constexpr uint16_t kOSEBADF = 11014;
-constexpr uint16_t kOSENOMEM = 11016;
-constexpr uint16_t kOSENODEV = 11023;
-constexpr uint16_t kOSENOTSAM = 11025;
-constexpr uint16_t kOSUNKNOWN = 11047;
 
 // Kept apart from errno, which any later library call may change.
 thread_local int32_t t_last_error = 0;
@@ -41,10 +32,10 @@ uint16_t KSDBOSErrorToEngineCode(int32_t Error) {
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return kOSENOENT;
+      return KSDB_OSENOENT;
     case EMFILE:
     case ENFILE:
-      return kOSEMFILE;
+      return KSDB_OSEMFILE;
     case EACCES:
     case EPERM:
     case EROFS:
@@ -52,18 +43,18 @@ uint16_t KSDBOSErrorToEngineCode(int32_t Error) {
     case EEXIST:
     case EBUSY:  // the sharing violation
     case ETXTBSY:
-      return kOSEACCES;
+      return KSDB_OSEACCES;
     case EBADF:
-      return kOSEBADF;
+      return KSDB_OSEBADF;
     case ENOMEM:
-      return kOSENOMEM;
+      return KSDB_OSENOMEM;
     case ENODEV:
     case ENXIO:
-      return kOSENODEV;
+      return KSDB_OSENODEV;
     case EXDEV:
-      return kOSENOTSAM;
+      return KSDB_OSENOTSAM;
     default:
-      return kOSUNKNOWN;
+      return KSDB_OSUNKNOWN;
   }
 }
 

@@ -1,6 +1,7 @@
 // Names of the process's surroundings: directories, computer, process and
 // thread, and new GUIDs.
 
+#include <sched.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -9,7 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <set>
 
+#include <unicode/locid.h>
+
+#include "engine/storage/ksdbcn/locale_ids.h"
 #include "engine/storage/ksdblb/os.h"
 #include "engine/storage/ksdblb/os_internal.h"
 #include "platform/runtime/encoding.h"
@@ -50,6 +55,24 @@ std::string KSDBGetComputerName() {
 int32_t KSDBGetProcessID() { return static_cast<int32_t>(::getpid()); }
 
 int32_t KSDBGetThreadID() { return static_cast<int32_t>(::gettid()); }
+
+void KSDBYield() { ::sched_yield(); }
+
+bool KSDBIsValidLocale(uint32_t LCID) {
+  if (LCID == 0) return false;
+  const TKSDBLocaleIdentifier* id = KSDBFindLocaleIdentifier(static_cast<int32_t>(LCID));
+  if (!id) return false;
+  // A language that no locale of the ICU data names is not installed.
+  static const std::set<std::string> languages = [] {
+    std::set<std::string> found;
+    int32_t count = 0;
+    const icu::Locale* available = icu::Locale::getAvailableLocales(count);
+    for (int32_t i = 0; i < count; ++i) found.insert(available[i].getLanguage());
+    return found;
+  }();
+  icu::Locale locale = icu::Locale::createFromName(id->ICUName);
+  return !locale.isBogus() && languages.count(locale.getLanguage()) != 0;
+}
 
 std::string KSDBCreateGUIDStr() {
   unsigned char bytes[16];

@@ -131,6 +131,10 @@ TEST(OSNames, LocaleIdentifiers) {
   EXPECT_EQ(KSDBPrimaryLangID(lang), 0x09);
   EXPECT_EQ(KSDBSubLangID(lang), 0x01);
   EXPECT_EQ(KSDBMakeLCID(0x0407, 1), 0x10407u);  // German, phone-book sort
+  EXPECT_TRUE(KSDBIsValidLocale(0x0409));
+  EXPECT_TRUE(KSDBIsValidLocale(0x10407));
+  EXPECT_FALSE(KSDBIsValidLocale(0));
+  EXPECT_FALSE(KSDBIsValidLocale(0x7777));
 }
 
 }  // namespace
