@@ -5,3 +5,4 @@
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdbcn/locale_ids.h"
+#include "engine/storage/ksdbcn/formats.h"
