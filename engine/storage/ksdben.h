@@ -3,3 +3,5 @@
 #pragma once
 
 #include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/keys.h"
+#include "engine/storage/ksdben/indexpage_codec.h"

@@ -286,6 +286,36 @@ void TKSDBPageHeader::Encode(uint8_t* b) const {
   KSDBPutUInt16(b + 11, CompressedSize);
 }
 
+// Pseudo-fields ----------------------------------------------------------
+
+const TKSDBFieldDefinition& KSDBRecordIDField() {
+  static const TKSDBFieldDefinition field = [] {
+    TKSDBFieldDefinition d;
+    d.FieldNum = KSDB_RECORDID_FIELDNUM;
+    d.FieldName = KSDB_RECORDID_FIELDNAME;
+    d.DataType = KSDB_TYPE_INTEGER;
+    d.DataSize = 4;
+    d.Offset = 5;
+    return d;
+  }();
+  return field;
+}
+
+const TKSDBFieldDefinition& KSDBRecordHashField() {
+  static const TKSDBFieldDefinition field = [] {
+    TKSDBFieldDefinition d;
+    d.FieldNum = KSDB_RECORDHASH_FIELDNUM;
+    d.FieldName = KSDB_RECORDHASH_FIELDNAME;
+    d.DataType = KSDB_TYPE_BYTES;
+    d.SubType = KSDB_SUBTYPE_RECORDHASH;
+    d.Length = 16;
+    d.DataSize = 16;
+    d.Offset = 9;
+    return d;
+  }();
+  return field;
+}
+
 // Field sizes ------------------------------------------------------------
 
 void KSDBSetDataSize(TKSDBFieldDefinition& d) {

@@ -263,6 +263,13 @@ struct TKSDBPageHeader {
   void Encode(uint8_t* bytes) const;
 };
 
+// The two pseudo-fields of every table, read from the record header: the
+// record ID (an integer at byte 5) and the record hash (16 bytes at byte 9).
+// Neither has a null byte.
+const TKSDBFieldDefinition& KSDBRecordIDField();
+const TKSDBFieldDefinition& KSDBRecordHashField();
+inline bool KSDBIsPseudoField(uint16_t fieldNum) { return fieldNum >= KSDB_RECORDHASH_FIELDNUM; }
+
 // The stored size of a field (its DataSize) from its type, subtype and length.
 void KSDBSetDataSize(TKSDBFieldDefinition& definition);
 inline void KSDBSetDataDecimals(TKSDBFieldDefinition& definition) { definition.DataDecimals = definition.Decimals; }
