@@ -14,25 +14,13 @@
 #include "engine/storage/ksdblb/os.h"
 #include "engine/storage/ksdblb/os_internal.h"
 #include "platform/runtime/encoding.h"
+#include "platform/runtime/sysutils.h"
 
 namespace ksdb {
 
 namespace osimpl {
 
 namespace {
-
-unsigned char FoldChar(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return c - 32;
-  switch (c) {
-    case 0x9A: return 0x8A;  // s caron
-    case 0x9C: return 0x8C;  // oe
-    case 0x9E: return 0x8E;  // z caron
-    case 0xFF: return 0x9F;  // y diaeresis
-    default: break;
-  }
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
-  return c;
-}
 
 // Splits a native path into its folder (with the delimiter, possibly empty)
 // and its last part.
@@ -105,11 +93,7 @@ bool RenameNoReplace(const std::string& From, const std::string& To, bool IsFile
 
 }  // namespace
 
-std::string FoldName(const std::string& Name) {
-  std::string folded = Name;
-  for (char& c : folded) c = static_cast<char>(FoldChar(static_cast<unsigned char>(c)));
-  return folded;
-}
+std::string FoldName(const std::string& Name) { return ks::UpperCase(Name); }
 
 std::string NativeName(const std::string& Name) { return ks::Win1252ToUtf8(Name); }
 

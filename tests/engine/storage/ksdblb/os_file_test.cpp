@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/storage/ksdblb/os.h"
@@ -169,6 +171,25 @@ TEST(OSFile, NeighbouringRangesStayHeld) {
   KSDBFileClose(h);
 }
 
+TEST(OSFile, ThreadsRacingForOneByteOfOneHandle) {
+  kstest::TempDir dir;
+  int32_t h = KSDBFileCreate(dir.File("l.dat"), false, false);
+  ASSERT_GT(h, 0);
+  for (int round = 0; round < 20; ++round) {
+    std::atomic<int> winners{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+      threads.emplace_back([&] {
+        if (KSDBFileLock(h, 4, INT64_MAX - 10)) winners++;
+      });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(winners.load(), 1);
+    ASSERT_TRUE(KSDBFileUnlock(h, 4, INT64_MAX - 10));
+  }
+  KSDBFileClose(h);
+}
+
 TEST(OSFile, CaseInsensitiveNames) {
   kstest::TempDir dir;
   WriteAll(dir.File("Person.DAT"), "abc");
@@ -215,6 +236,11 @@ TEST(OSFile, ExistsAndAge) {
   EXPECT_EQ(KSDBFileAge(dir.File("folder.dat")), -1);
   EXPECT_EQ(KSDBFileOpen(dir.File("folder.dat"), true, false, false, false), -1);
   EXPECT_EQ(KSDBOSErrorToEngineCode(), 11013);
+  // Nor is a pipe a file; opening one must not wait for a writer.
+  ASSERT_EQ(mkfifo(dir.File("pipe.dat").c_str(), 0666), 0);
+  EXPECT_FALSE(KSDBFileExists(dir.File("pipe.dat")));
+  EXPECT_EQ(KSDBFileOpen(dir.File("pipe.dat"), true, false, false, false), -1);
+  EXPECT_EQ(KSDBFileCreate(dir.File("pipe.dat"), false, false), -1);
 
   // 2021-06-15 10:20:30 local time.
   struct tm when = {};
