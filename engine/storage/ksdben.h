@@ -3,5 +3,10 @@
 #pragma once
 
 #include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/hooks.h"
+#include "engine/storage/ksdben/locales.h"
+#include "engine/storage/ksdben/passwords.h"
+#include "engine/storage/ksdben/services.h"
+#include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/keys.h"
 #include "engine/storage/ksdben/indexpage_codec.h"

@@ -24,6 +24,7 @@ struct TKSDBLocaleIdentifier {
 // German (Germany) with the phone-book sort: listed beside plain German.
 inline constexpr int32_t KSDB_LOCALE_GERMAN_PHONEBOOK = 0x10407;
 inline constexpr int32_t KSDB_LOCALE_GERMAN_GERMANY = 0x0407;
+inline constexpr int32_t KSDB_LOCALE_ENGLISH_US = 0x0409;
 
 // Every identifier of the table, ascending.
 std::span<const TKSDBLocaleIdentifier> KSDBLocaleIdentifiers();

@@ -1,0 +1,251 @@
+#include "engine/storage/ksdben/services.h"
+
+#include <algorithm>
+
+#include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdblb/os.h"
+
+namespace ksdb {
+
+namespace {
+
+TKSDBDatabaseFactory& DatabaseFactory() {
+  static TKSDBDatabaseFactory* factory = new TKSDBDatabaseFactory;
+  return *factory;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+
+std::string WithTrailingDelimiter(const std::string& s) {
+  if (s.empty() || s.back() == '/') return s;
+  return s + '/';
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+  return KSDBLocaleCollate(0, Trim(a), Trim(b), true) == 0;
+}
+
+}  // namespace
+
+void KSDBSetDatabaseFactory(TKSDBDatabaseFactory factory) { DatabaseFactory() = std::move(factory); }
+
+void KSDBRaiseRemoteNotAvailable(const std::string& location) {
+  KSDBRaiseError(KSDB_REMOTECONNECT,
+                 {.RemoteName = location, .Message = "Remote sessions are not available"});
+}
+
+// ---------------------------------------------------------------------------
+// TKSDBSessionDatabase
+
+TKSDBSessionDatabase::TKSDBSessionDatabase(TKSDBSessionManager* session, std::string directory,
+                                           std::string name)
+    : FSessionManager(session), FDirectory(std::move(directory)), FName(std::move(name)) {}
+
+TKSDBSessionDatabase::~TKSDBSessionDatabase() = default;
+
+void TKSDBSessionDatabase::Reset(bool) {}
+
+// ---------------------------------------------------------------------------
+// TKSDBSessionManager
+
+TKSDBSessionManager::TKSDBSessionManager(TKSDBEngineManager* owner)
+    : FEngineManager(owner), FPrivateDirectory(WithTrailingDelimiter(KSDBGetTempDir())) {}
+
+TKSDBSessionManager::~TKSDBSessionManager() {
+  ResetDatabaseManagers(false);
+  ResetDatabaseManagers(true);
+  // Last opened first, each removed from the list before it is freed.
+  while (!FDatabases.empty()) {
+    std::unique_ptr<TKSDBSessionDatabase> database = std::move(FDatabases.back());
+    FDatabases.pop_back();
+  }
+  DeleteAllPasswords();
+  FPasswordStack.clear();
+}
+
+bool TKSDBSessionManager::GetIsServer() const {
+  return FEngineManager != nullptr && FEngineManager->IsServer() && !FInsideEngine;
+}
+
+void TKSDBSessionManager::SetInsideEngine(bool value) {
+  if (value == FInsideEngine) return;
+  FInsideEngine = value;
+  if (value) {
+    FSaveOnPassword = FOnPassword;
+  } else {
+    FOnPassword = FSaveOnPassword;
+    FSaveOnPassword = nullptr;
+  }
+}
+
+uint16_t TKSDBSessionManager::GetProgressPercent() const {
+  return FProgress == 0 ? 100 : static_cast<uint16_t>(100 / FProgress);
+}
+
+std::string TKSDBSessionManager::GetPrivateDirectory() const {
+  if (!FPrivateDirectory.empty()) return FPrivateDirectory;
+  return WithTrailingDelimiter(Trim(KSDBGetCurrentDir()));
+}
+
+void TKSDBSessionManager::SetPrivateDirectory(const std::string& value) {
+  std::string trimmed = Trim(value);
+  FPrivateDirectory = trimmed.empty() ? std::string() : WithTrailingDelimiter(trimmed);
+}
+
+// ---------------------------------------------------------------------------
+// Databases
+
+TKSDBSessionDatabase* TKSDBSessionManager::OpenDatabase(const std::string& newName,
+                                                        const std::string& databasePath,
+                                                        bool compareNames, bool /*noRemoteCall*/,
+                                                        bool keepSharedTablesOpen) {
+  if (FIsRemote) RaiseRemoteNotAvailable();
+  std::string directory = Trim(databasePath);
+  bool inMemory = SameText(newName, "Memory");
+  if (directory.empty() && !inMemory) directory = Trim(KSDBGetCurrentDir());
+  directory = WithTrailingDelimiter(directory);
+  for (const auto& d : FDatabases) {
+    if (!SameText(d->Directory(), directory)) continue;
+    if (compareNames && !SameText(d->Name(), newName)) continue;
+    ++d->FUseCount;
+    return d.get();
+  }
+  if (FDatabases.size() >= static_cast<size_t>(kMaxDatabases))
+    throw ks::Exception("Handle objects container capacity (" + std::to_string(kMaxDatabases) +
+                        ") exceeded");
+  std::unique_ptr<TKSDBSessionDatabase> database =
+      DatabaseFactory() ? DatabaseFactory()(this, directory, newName)
+                        : std::make_unique<TKSDBSessionDatabase>(this, directory, newName);
+  database->FUseCount = 1;
+  database->FKeepTablesOpen = keepSharedTablesOpen;
+  FDatabases.push_back(std::move(database));
+  return FDatabases.back().get();
+}
+
+void TKSDBSessionManager::CloseDatabase(TKSDBSessionDatabase* database, bool /*noRemoteCall*/) {
+  auto it = std::find_if(FDatabases.begin(), FDatabases.end(),
+                         [database](const auto& d) { return d.get() == database; });
+  if (it == FDatabases.end() || (*it)->FUseCount <= 0) return;
+  if (--(*it)->FUseCount > 0) return;
+  std::unique_ptr<TKSDBSessionDatabase> closing = std::move(*it);
+  FDatabases.erase(it);
+  closing->Reset(false);
+}
+
+void TKSDBSessionManager::ResetDatabaseManagers(bool resetCursors) {
+  for (const auto& d : FDatabases) d->Reset(resetCursors);
+}
+
+// ---------------------------------------------------------------------------
+// Hooks
+
+void TKSDBSessionManager::DoGetPath(const std::string& databaseName, std::string& path) {
+  if (FOnGetPath) FOnGetPath(databaseName, path);
+}
+
+void TKSDBSessionManager::DoGetRights(const std::string& databaseName, TDatabaseRights& rights) {
+  if (FOnGetRights) FOnGetRights(databaseName, rights);
+}
+
+void TKSDBSessionManager::DoCheckRights(TKSDBSessionDatabase* database, TDatabaseRight right) {
+  if (FOnCheckRights) FOnCheckRights(database, right);
+}
+
+void TKSDBSessionManager::DoRemoveCursor(void* cursor) {
+  if (FOnRemoveCursor) FOnRemoveCursor(cursor);
+}
+
+void TKSDBSessionManager::DoRemoveStatementManager(void* statement) {
+  if (FOnRemoveStatementManager) FOnRemoveStatementManager(statement);
+}
+
+// ---------------------------------------------------------------------------
+// Passwords
+
+void TKSDBSessionManager::AddPassword(const std::string& value) {
+  if (FIsRemote) RaiseRemoteNotAvailable();
+  if (value.empty() || CheckForPassword(value)) return;
+  auto it = std::find_if(FPasswordStack.begin(), FPasswordStack.end(),
+                         [&](const auto& p) { return p->ComparePassword(value); });
+  if (it != FPasswordStack.end()) {
+    FPasswordList.push_back(std::move(*it));
+    FPasswordStack.erase(it);
+    return;
+  }
+  auto password = std::make_unique<TKSDBPassword>(this);
+  password->Initialize(value);
+  FPasswordList.push_back(std::move(password));
+}
+
+void TKSDBSessionManager::DeletePassword(const std::string& value) {
+  if (FIsRemote) RaiseRemoteNotAvailable();
+  auto it = std::find_if(FPasswordList.begin(), FPasswordList.end(),
+                         [&](const auto& p) { return p->ComparePassword(value); });
+  if (it == FPasswordList.end()) return;
+  FPasswordStack.push_back(std::move(*it));
+  FPasswordList.erase(it);
+}
+
+void TKSDBSessionManager::DeleteAllPasswords() {
+  if (FIsRemote) RaiseRemoteNotAvailable();
+  while (!FPasswordList.empty()) {
+    FPasswordStack.push_back(std::move(FPasswordList.back()));
+    FPasswordList.pop_back();
+  }
+}
+
+bool TKSDBSessionManager::CheckForPassword(const std::string& value) const {
+  return GetDataPassword(value) != nullptr;
+}
+
+TKSDBPassword* TKSDBSessionManager::GetDataPassword(const std::string& value) const {
+  for (const auto& p : FPasswordList)
+    if (p->ComparePassword(value)) return p.get();
+  return nullptr;
+}
+
+TKSDBPassword* TKSDBSessionManager::FindPasswordByDigest(const uint8_t digest[16]) const {
+  for (const auto& p : FPasswordList)
+    if (p->CompareDigest(digest)) return p.get();
+  return nullptr;
+}
+
+TKSDBPassword* TKSDBSessionManager::FindPasswordByDigest(const TMD5Digest& digest) const {
+  uint8_t bytes[16];
+  KSDBMD5DigestToBytes(digest, bytes);
+  return FindPasswordByDigest(bytes);
+}
+
+bool TKSDBSessionManager::AskForPassword() { return FOnPassword ? FOnPassword(*this) : false; }
+
+// ---------------------------------------------------------------------------
+// Remote request primitives: no remote client in the storage engine.
+
+void TKSDBSessionManager::RaiseRemoteNotAvailable() const {
+  KSDBRaiseRemoteNotAvailable(GetRemoteLocation());
+}
+
+void TKSDBSessionManager::StartRemoteRequest() { RaiseRemoteNotAvailable(); }
+void TKSDBSessionManager::EndRemoteRequest() {}
+void TKSDBSessionManager::CheckForConnection(bool) { RaiseRemoteNotAvailable(); }
+void TKSDBSessionManager::SetRequestCode(uint16_t) { RaiseRemoteNotAvailable(); }
+uint16_t TKSDBSessionManager::GetRequestCode() const { return 0; }
+void TKSDBSessionManager::BeginPack() { RaiseRemoteNotAvailable(); }
+void TKSDBSessionManager::Pack(const void*, int32_t) { RaiseRemoteNotAvailable(); }
+void TKSDBSessionManager::PackString(const std::string&) { RaiseRemoteNotAvailable(); }
+void TKSDBSessionManager::EndPack() { RaiseRemoteNotAvailable(); }
+void TKSDBSessionManager::Send() { RaiseRemoteNotAvailable(); }
+void TKSDBSessionManager::Receive(uint16_t&) { RaiseRemoteNotAvailable(); }
+uint16_t TKSDBSessionManager::GetResultCode() const { return 0; }
+const uint8_t* TKSDBSessionManager::GetReceiveBuffer() const { return nullptr; }
+int32_t TKSDBSessionManager::Unpack(void*) { RaiseRemoteNotAvailable(); }
+int32_t TKSDBSessionManager::UnpackString(std::string&) { RaiseRemoteNotAvailable(); }
+void TKSDBSessionManager::CheckForException() {}
+std::string TKSDBSessionManager::GetRemoteLocation() const { return std::string(); }
+
+}  // namespace ksdb

@@ -1,0 +1,314 @@
+// The session services the storage engine uses.
+//
+// TKSDBSessionManager is the engine's session object: settings (locking,
+// change detection, flushing, progress), the table passwords it holds and
+// the password prompt hook, the private directory for temporary tables, the
+// databases it has opened, and the primitives of a remote request.  This
+// class is the local implementation: it keeps everything in the process.
+// The session layer above derives from it to add the remote client,
+// overriding the virtual remote primitives, and installs a factory so the
+// engine manager's StartSession creates its class; the storage engine only
+// ever sees this class.
+//
+// Remote sessions: until a remote client is installed, every remote
+// primitive raises 11280 KSDB_REMOTECONNECT with the detail "Remote sessions
+// are not available" (KSDBRaiseRemoteNotAvailable).
+//
+// Databases: the session keeps a TKSDBSessionDatabase per open database
+// directory, counted by use.  The database layer derives its database
+// manager from it and installs a factory (KSDBSetDatabaseFactory); without
+// one the session keeps plain records of name and directory.
+//
+// Invariants: no two held passwords have equal texts; a password object is
+// either held or on the stack of removed passwords, and none is freed before
+// the session is destroyed (cursors may still refer to them); each open
+// database is listed once with a use count of at least 1.
+//
+// A session is driven by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/storage/ksdbcr/md5.h"
+#include "engine/storage/ksdben/passwords.h"
+#include "engine/storage/ksdblb/base.h"
+
+namespace ksdb {
+
+class TKSDBEngineManager;
+class TKSDBSessionManager;
+
+enum TKSDBLockProtocol : uint8_t { lpPessimistic = 0, lpOptimistic = 1 };
+
+enum TDatabaseRight : uint8_t {
+  drRead,
+  drInsert,
+  drUpdate,
+  drDelete,
+  drCreate,
+  drAlter,
+  drDrop,
+  drRename,
+  drMaintain,
+  drBackup,
+  drRestore
+};
+// A set of rights, bit N for right N.
+using TDatabaseRights = uint16_t;
+
+#pragma pack(push, 1)
+// The 27-byte header of a remote request and of its reply.
+struct TKSDBRequestHeader {
+  uint8_t RequestSignature[16];
+  int32_t TotalRequestSize;
+  uint8_t RequestCompression;
+  uint16_t RequestCode;
+  int32_t RequestParamSize;
+};
+struct TKSDBReplyHeader {
+  uint8_t ReplySignature[16];
+  int32_t TotalReplySize;
+  uint8_t ReplyCompression;
+  uint16_t ResultCode;
+  int32_t ResultSize;
+};
+#pragma pack(pop)
+static_assert(sizeof(TKSDBRequestHeader) == 27 && sizeof(TKSDBReplyHeader) == 27);
+
+// What a session keeps of one open database.  The database layer's manager
+// derives from this.
+class TKSDBSessionDatabase : public TKSDBBaseObject {
+ public:
+  TKSDBSessionDatabase(TKSDBSessionManager* session, std::string directory, std::string name);
+  virtual ~TKSDBSessionDatabase();
+
+  // Drops the database's open tables (and, with ResetCursors, its cursors)
+  // before it is freed.  Nothing here; the database manager overrides it.
+  virtual void Reset(bool resetCursors);
+
+  TKSDBSessionManager* SessionManager() const { return FSessionManager; }
+  // The directory with a trailing path delimiter; empty for the in-memory
+  // database opened without one.
+  const std::string& Directory() const { return FDirectory; }
+  const std::string& Name() const { return FName; }
+  int32_t UseCount() const { return FUseCount; }
+  bool KeepTablesOpen() const { return FKeepTablesOpen; }
+  void SetKeepTablesOpen(bool value) { FKeepTablesOpen = value; }
+  uint32_t RemoteID() const { return FRemoteID; }
+  bool RemoteReadOnly() const { return FRemoteReadOnly; }
+
+ private:
+  friend class TKSDBSessionManager;
+  TKSDBSessionManager* FSessionManager;
+  std::string FDirectory;
+  std::string FName;
+  int32_t FUseCount = 0;
+  bool FKeepTablesOpen = false;
+  uint32_t FRemoteID = 0;
+  bool FRemoteReadOnly = false;
+};
+
+// Creates the database object for a directory and name; installed by the
+// database layer.  May raise (an unreadable lock file ...); the session's
+// list is then unchanged.
+using TKSDBDatabaseFactory = std::function<std::unique_ptr<TKSDBSessionDatabase>(
+    TKSDBSessionManager* session, const std::string& directory, const std::string& name)>;
+void KSDBSetDatabaseFactory(TKSDBDatabaseFactory factory);
+
+// Raises the error of a remote operation in an engine without a remote
+// client: 11280 naming Location, with the detail "Remote sessions are not
+// available".
+[[noreturn]] void KSDBRaiseRemoteNotAvailable(const std::string& location);
+
+class TKSDBSessionManager : public TKSDBBaseObject {
+ public:
+  // The largest number of databases one session may have open.
+  static constexpr int kMaxDatabases = 512;
+
+  using TPasswordHandler = std::function<bool(TKSDBSessionManager&)>;
+  using TGetPathHandler = std::function<void(const std::string& databaseName, std::string& path)>;
+  using TGetRightsHandler =
+      std::function<void(const std::string& databaseName, TDatabaseRights& rights)>;
+  using TCheckRightsHandler = std::function<void(TKSDBSessionDatabase* database, TDatabaseRight right)>;
+  using TRemoveHandler = std::function<void(void* object)>;
+
+  explicit TKSDBSessionManager(TKSDBEngineManager* owner);
+  virtual ~TKSDBSessionManager();
+  TKSDBSessionManager(const TKSDBSessionManager&) = delete;
+  TKSDBSessionManager& operator=(const TKSDBSessionManager&) = delete;
+
+  TKSDBEngineManager* EngineManager() const { return FEngineManager; }
+  const std::string& Name() const { return FName; }
+  void SetName(const std::string& value) { FName = value; }
+
+  // Settings.
+  uint16_t Progress() const { return FProgress; }
+  void SetProgress(uint16_t value) { FProgress = value; }
+  bool ForceBufferFlush() const { return FForceBufferFlush; }
+  void SetForceBufferFlush(bool value) { FForceBufferFlush = value; }
+  bool StrictChangeDetection() const { return FStrictChangeDetection; }
+  void SetStrictChangeDetection(bool value) { FStrictChangeDetection = value; }
+  uint8_t LockRetries() const { return FLockRetries; }
+  void SetLockRetries(uint8_t value) { FLockRetries = value; }
+  uint16_t LockWait() const { return FLockWait; }
+  void SetLockWait(uint16_t value) { FLockWait = value; }
+  TKSDBLockProtocol LockProtocol() const { return FLockProtocol; }
+  void SetLockProtocol(TKSDBLockProtocol value) { FLockProtocol = value; }
+  uint32_t SessionLastAutoInc() const { return FSessionLastAutoInc; }
+  void SetSessionLastAutoInc(uint32_t value) { FSessionLastAutoInc = value; }
+
+  // 100 divided by the progress steps (integer division); 100 for 0 steps.
+  uint16_t GetProgressPercent() const;
+
+  // The private directory when set, else the current directory; either
+  // trimmed and with a trailing path delimiter.
+  std::string GetPrivateDirectory() const;
+  // Empty clears it; otherwise trimmed and given a trailing delimiter.
+  void SetPrivateDirectory(const std::string& value);
+
+  // Remote state.  A local session is never remote, connected or encrypted.
+  bool IsRemote() const { return FIsRemote; }
+  bool IsEncrypted() const { return FIsEncrypted; }
+  bool Connected() const { return FConnected; }
+  bool LoggedIn() const { return FLoggedIn; }
+  int64_t RemoteEngineVersion() const { return FRemoteEngineVersion; }
+  uint32_t RemoteEngineBuildNumber() const { return FRemoteEngineBuildNumber; }
+  const TKSDBRequestHeader& LastRequestHeader() const { return FLastRequestHeader; }
+  uint32_t ReceiveBufferSize() const { return FReceiveBufferSize; }
+  uint16_t PingInterval() const { return FPingInterval; }
+  uint32_t Port() const { return FPort; }
+  uint16_t TimeOut() const { return FTimeOut; }
+  uint8_t Compression() const { return FCompression; }
+
+  // Always false: this engine never runs as a database server.
+  bool GetIsServer() const;
+  bool InsideEngine() const { return FInsideEngine; }
+  // On a change to true keeps a copy of the password handler; on a change to
+  // false puts the copy back.
+  void SetInsideEngine(bool value);
+
+  // Databases.
+  // The database for Directory (and, with CompareNames, Name), its use count
+  // raised by one.  "Memory" (any case) names the in-memory database, whose
+  // directory is the given one or empty; any other database without a
+  // directory uses the current directory.
+  TKSDBSessionDatabase* OpenDatabase(const std::string& newName, const std::string& databasePath,
+                                     bool compareNames = false, bool noRemoteCall = false,
+                                     bool keepSharedTablesOpen = false);
+  // One use less; at 0 the database is reset and freed.  A database this
+  // session does not hold is left alone.
+  void CloseDatabase(TKSDBSessionDatabase* database, bool noRemoteCall = false);
+  // Calls Reset on every open database.
+  void ResetDatabaseManagers(bool resetCursors);
+  bool GetHasOpenDirectories() const { return !FDatabases.empty(); }
+  const std::vector<std::unique_ptr<TKSDBSessionDatabase>>& Databases() const { return FDatabases; }
+
+  // Hooks; each call does nothing while its hook is not set.
+  void SetOnGetPath(TGetPathHandler h) { FOnGetPath = std::move(h); }
+  void SetOnGetRights(TGetRightsHandler h) { FOnGetRights = std::move(h); }
+  void SetOnCheckRights(TCheckRightsHandler h) { FOnCheckRights = std::move(h); }
+  void SetOnRemoveCursor(TRemoveHandler h) { FOnRemoveCursor = std::move(h); }
+  void SetOnRemoveStatementManager(TRemoveHandler h) { FOnRemoveStatementManager = std::move(h); }
+  void DoGetPath(const std::string& databaseName, std::string& path);
+  void DoGetRights(const std::string& databaseName, TDatabaseRights& rights);
+  // The hook raises when the right is missing.
+  void DoCheckRights(TKSDBSessionDatabase* database, TDatabaseRight right);
+  void DoRemoveCursor(void* cursor);
+  void DoRemoveStatementManager(void* statement);
+
+  // Passwords.
+  // An empty text or one already held changes nothing; a removed password
+  // of that text comes back from the stack.
+  void AddPassword(const std::string& value);
+  // Moves the held password of that text to the stack.
+  void DeletePassword(const std::string& value);
+  // Moves every held password to the stack, last first.
+  void DeleteAllPasswords();
+  bool CheckForPassword(const std::string& value) const;
+  TKSDBPassword* GetDataPassword(const std::string& value) const;
+  // The first held password whose CompareDigest accepts Digest.
+  TKSDBPassword* FindPasswordByDigest(const TMD5Digest& digest) const;
+  TKSDBPassword* FindPasswordByDigest(const uint8_t digest[16]) const;
+  // Asks the application for a missing password; true means passwords may
+  // have been added, look again.  False without a handler.
+  bool AskForPassword();
+  void SetOnPassword(TPasswordHandler h) { FOnPassword = std::move(h); }
+  const std::vector<std::unique_ptr<TKSDBPassword>>& Passwords() const { return FPasswordList; }
+  const std::vector<std::unique_ptr<TKSDBPassword>>& PasswordStack() const { return FPasswordStack; }
+
+  // Remote request primitives.  The session layer's remote client overrides
+  // them; here each raises KSDBRaiseRemoteNotAvailable.
+  virtual void StartRemoteRequest();
+  virtual void EndRemoteRequest();
+  virtual void CheckForConnection(bool interactive);
+  virtual void SetRequestCode(uint16_t value);
+  virtual uint16_t GetRequestCode() const;
+  virtual void BeginPack();
+  virtual void Pack(const void* buffer, int32_t bufferSize);
+  virtual void PackString(const std::string& text);
+  virtual void EndPack();
+  virtual void Send();
+  virtual void Receive(uint16_t& callbackType);
+  virtual uint16_t GetResultCode() const;
+  virtual const uint8_t* GetReceiveBuffer() const;
+  virtual int32_t Unpack(void* buffer);
+  virtual int32_t UnpackString(std::string& text);
+  virtual void CheckForException();
+  // The server's host name, else its address; empty for a local session.
+  virtual std::string GetRemoteLocation() const;
+
+ protected:
+  // For the remote client: the state a connection sets.
+  void SetRemoteState(bool isRemote, bool connected, bool loggedIn) {
+    FIsRemote = isRemote;
+    FConnected = connected;
+    FLoggedIn = loggedIn;
+  }
+  [[noreturn]] void RaiseRemoteNotAvailable() const;
+
+ private:
+  TKSDBEngineManager* FEngineManager;
+  std::string FName;
+  std::vector<std::unique_ptr<TKSDBSessionDatabase>> FDatabases;
+  std::string FPrivateDirectory;
+  uint16_t FProgress = 20;
+  std::vector<std::unique_ptr<TKSDBPassword>> FPasswordList;
+  std::vector<std::unique_ptr<TKSDBPassword>> FPasswordStack;
+  bool FForceBufferFlush = false;
+  bool FStrictChangeDetection = false;
+  uint8_t FLockRetries = 15;
+  uint16_t FLockWait = 100;
+  TKSDBLockProtocol FLockProtocol = lpPessimistic;
+  bool FIsRemote = false;
+  bool FInsideEngine = false;
+  uint16_t FPingInterval = 60;
+  int64_t FRemoteEngineVersion = 0;
+  uint32_t FRemoteEngineBuildNumber = 0;
+  bool FIsEncrypted = false;
+  uint8_t FCompression = 0;
+  bool FConnected = false;
+  bool FLoggedIn = false;
+  uint32_t FPort = 12005;
+  TKSDBRequestHeader FLastRequestHeader{};
+  uint32_t FReceiveBufferSize = 0;
+  uint16_t FTimeOut = 300;
+  TGetPathHandler FOnGetPath;
+  TGetRightsHandler FOnGetRights;
+  TCheckRightsHandler FOnCheckRights;
+  TPasswordHandler FOnPassword;
+  TPasswordHandler FSaveOnPassword;
+  TRemoveHandler FOnRemoveStatementManager;
+  TRemoveHandler FOnRemoveCursor;
+  uint32_t FSessionLastAutoInc = 0;
+};
+
+// Creates the session object for StartSession; installed by the session
+// layer.  Without one, StartSession creates this local implementation.
+using TKSDBSessionFactory = std::function<std::unique_ptr<TKSDBSessionManager>(TKSDBEngineManager* owner)>;
+
+}  // namespace ksdb
