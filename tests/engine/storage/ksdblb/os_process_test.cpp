@@ -1,6 +1,8 @@
 // Byte-range locks and sharing between two real processes.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -26,7 +28,16 @@ KS_CHILD(os_peer) {
     command >> verb >> a >> b;
     if (verb.empty() || verb == "quit") return 0;
     bool ok = false;
-    if (verb == "open" || verb == "openex") {
+    if (verb == "attr") {
+      kstest::ChildWriteLine("attr " + std::to_string(KSDBFileAttributes(a)));
+      continue;
+    }
+    if (verb == "drop") {  // become a user who may not write the test's files
+      ok = setgid(65534) == 0 && setuid(65534) == 0;
+    } else if (verb == "openro") {
+      handle = KSDBFileOpen(a, true, false, false, false);
+      ok = handle > 0;
+    } else if (verb == "open" || verb == "openex") {
       handle = KSDBFileOpen(a, false, verb == "openex", false, false);
       ok = handle > 0;
     } else if (verb == "create") {
@@ -114,6 +125,35 @@ TEST(OSLocksBetweenProcesses, LocksEndWithTheProcess) {
     EXPECT_TRUE(KSDBFileLock(a, 1, INT64_MAX - 100));
     KSDBFileClose(a);
   }
+}
+
+TEST(OSLocksBetweenProcesses, ReadOnlyDescriptorTakesReadLocks) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs to start a process as another user";
+  kstest::TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const std::string file = dir.File("t.dat");
+  WriteAll(file, "abcd");
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+
+  kstest::ChildProcess b("os_peer");
+  b.Expect("drop", "ok");
+  b.Expect("attr " + file, "attr 1");
+  b.Expect("open " + file, "fail 11013");
+  b.Expect("openro " + file, "ok");
+  b.Expect("lock 1 100", "ok");
+  b.Expect("lock 1 100", "fail 11047");  // still refused through the same handle
+
+  // The reader's lock keeps a writer out, and its open keeps exclusive
+  // openers out.
+  int32_t a = KSDBFileOpen(file, false, false, false, false);
+  ASSERT_GT(a, 0);
+  EXPECT_FALSE(KSDBFileLock(a, 1, 100));
+  EXPECT_TRUE(KSDBFileLock(a, 1, 101));
+  EXPECT_EQ(KSDBFileOpen(file, false, true, false, false), -1);
+  b.Expect("unlock 1 100", "ok");
+  EXPECT_TRUE(KSDBFileLock(a, 1, 100));
+  b.Expect("lock 1 100", "fail 11047");
+  KSDBFileClose(a);
 }
 
 TEST(OSSharingBetweenProcesses, SharedHolderKeepsOthersOut) {
