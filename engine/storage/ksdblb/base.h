@@ -151,6 +151,9 @@ class TKSDBHandleObjects : public TKSDBBaseObject {
 
  private:
   bool InRange(int32_t Handle) const { return Handle >= 1 && Handle <= FMaximumSize; }
+  // Puts Object in the slot of Handle (the arrays grown to cover it) and
+  // sets its Handle().
+  void StoreObject(TKSDBHandleObject* Object, int32_t Handle);
 
   int32_t FMaximumSize;
   std::unique_ptr<TKSDBBitmap> FHandles;
