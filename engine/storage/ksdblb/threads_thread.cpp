@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <system_error>
 
+#include "engine/storage/ksdblb/os.h"
 #include "engine/storage/ksdblb/threads.h"
 #include "platform/runtime/sysutils.h"
 
@@ -15,7 +15,7 @@ namespace ksdb {
 namespace {
 
 [[noreturn]] void RaiseThreadError(int Code) {
-  throw ks::Exception("Thread error: " + std::system_category().message(Code) + " (" +
+  throw ks::Exception("Thread error: " + KSDBSysErrorMessage(Code) + " (" +
                       std::to_string(Code) + ")");
 }
 
