@@ -40,11 +40,11 @@ TKSDBCriticalSection::~TKSDBCriticalSection() = default;
 
 // ---- TKSDBEvent -------------------------------------------------------------
 
+// Notifying under the lock: a woken waiter may destroy the object as soon as
+// it returns, so nothing here may touch it after the lock is released.
 void TKSDBEvent::Signal() {
-  {
-    std::lock_guard<std::mutex> Lock(FMutex);
-    FSignaled = true;
-  }
+  std::lock_guard<std::mutex> Lock(FMutex);
+  FSignaled = true;
   FCondition.notify_one();
 }
 
@@ -61,11 +61,9 @@ TKSDBSemaphore::TKSDBSemaphore(int32_t AInitialCount, int32_t AMaxCount)
     : FCount(AInitialCount), FMaxCount(AMaxCount) {}
 
 bool TKSDBSemaphore::Release() {
-  {
-    std::lock_guard<std::mutex> Lock(FMutex);
-    if (FCount >= FMaxCount) return false;
-    ++FCount;
-  }
+  std::lock_guard<std::mutex> Lock(FMutex);
+  if (FCount >= FMaxCount) return false;
+  ++FCount;
   FCondition.notify_one();
   return true;
 }

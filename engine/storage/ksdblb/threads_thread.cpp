@@ -68,11 +68,11 @@ void TKSDBThread::Start() {
     std::unique_lock<std::mutex> Lock(FStartMutex);
     FStartCondition.wait(Lock, [this] { return FThreadID != 0; });
   }
+  // Notified under the lock: once through the gate, a thread that frees
+  // itself on termination may be gone before this call would return.
   auto OpenGate = [this] {
-    {
-      std::lock_guard<std::mutex> Lock(FStartMutex);
-      FStartGateOpen = true;
-    }
+    std::lock_guard<std::mutex> Lock(FStartMutex);
+    FStartGateOpen = true;
     FStartCondition.notify_all();
   };
   try {

@@ -1,6 +1,11 @@
 #include "engine/storage/ksdblb/threads.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -242,6 +247,13 @@ TEST(Thread, PrioritiesCanBeSetWhileRunning) {
   TKSDBEvent Go;
   TTestThread Thread([&](TTestThread&) { Go.WaitFor(KSDBInfinite); }, false, nullptr, tpLower);
   EXPECT_EQ(Thread.Priority(), tpLower);
+  // Lower priorities are nice values above the process's own.
+  errno = 0;
+  int Base = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+  ASSERT_EQ(errno, 0);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, Thread.ThreadID()), std::min(Base + 1, 19));
+  Thread.SetPriority(tpIdle);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, Thread.ThreadID()), std::min(Base + 15, 19));
   for (TKSDBThreadPriority P : {tpIdle, tpLowest, tpNormal, tpHighest, tpTimeCritical}) {
     EXPECT_NO_THROW(Thread.SetPriority(P));  // raising without privilege is not an error
     EXPECT_EQ(Thread.Priority(), P);
