@@ -10,3 +10,6 @@
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/keys.h"
 #include "engine/storage/ksdben/indexpage_codec.h"
+#include "engine/storage/ksdben/files.h"
+#include "engine/storage/ksdben/copy_stream.h"
+#include "engine/storage/ksdben/buffers.h"

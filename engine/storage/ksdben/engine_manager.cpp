@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "engine/storage/ksdben/files.h"
 #include "engine/storage/ksdblb/os.h"
 
 namespace ksdb {
@@ -15,7 +16,9 @@ TKSDBEngineManager* KSDBGetEngineManager() {
   return manager;
 }
 
-TKSDBEngineManager::TKSDBEngineManager() { SetSignature(KSDB_DEFAULT_SIGNATURE); }
+TKSDBEngineManager::TKSDBEngineManager() : FFileRegistry(std::make_unique<TKSDBFileRegistry>(this)) {
+  SetSignature(KSDB_DEFAULT_SIGNATURE);
+}
 
 TKSDBEngineManager::~TKSDBEngineManager() { Reset(); }
 
@@ -61,6 +64,8 @@ void TKSDBEngineManager::InitializeLimitsAndLayout() {
 void TKSDBEngineManager::Reset() {
   CloseAllSessions();
   FreeFunctionDefinitions();
+  // Every shared file object goes; the in-memory tables with them.
+  FFileRegistry->Clear();
   FLocaleList.clear();
   FInitialized = false;
 }

@@ -59,6 +59,8 @@ struct TKSDBServerSettings {
 // files and messages unless a signature is set in its place.
 inline constexpr const char* KSDB_DEFAULT_SIGNATURE = "KSDB-Kyst1";
 
+class TKSDBFileRegistry;
+
 class TKSDBEngineManager : public TKSDBBaseObject {
  public:
   TKSDBEngineManager();
@@ -71,6 +73,10 @@ class TKSDBEngineManager : public TKSDBBaseObject {
   void Reset();
   bool Initialized() const { return FInitialized; }
   bool IsServer() const { return FIsServer; }
+
+  // --- File registry (files.h) -------------------------------------------
+  // The shared file objects of the process; emptied by Reset.
+  TKSDBFileRegistry& FileRegistry() { return *FFileRegistry; }
 
   // --- Table file versions ----------------------------------------------
   static bool ValidVersion(uint8_t versionByte) { return versionByte < 7; }
@@ -335,6 +341,8 @@ class TKSDBEngineManager : public TKSDBBaseObject {
   int32_t GetServerConnectedSessionCount() { return 0; }
 
  private:
+  std::unique_ptr<TKSDBFileRegistry> FFileRegistry;
+
   void InitializeLimitsAndLayout();
   void LoadFunctionDefinitions();
   void FreeFunctionDefinitions();

@@ -1,0 +1,554 @@
+// The block cache: lookup, read-ahead windows, replacement and write runs.
+#include "engine/storage/ksdben/buffers.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/services.h"
+
+namespace ksdb {
+
+// ---------------------------------------------------------------------------
+// TKSDBBuffer
+
+TKSDBBuffer::TKSDBBuffer(TKSDBBufferedFile* Owner) : FBufferedFile(Owner) {
+  SetSize(Owner != nullptr ? Owner->BufferSize() : 0);
+}
+
+TKSDBBuffer::~TKSDBBuffer() = default;
+
+void TKSDBBuffer::SetSize(int32_t Value) {
+  if (Value < 0) Value = 0;
+  if (static_cast<size_t>(Value) > FBuffer.size()) FBuffer.resize(Value, 0);
+  FSize = Value;
+}
+
+void TKSDBBuffer::Copy(const TKSDBBuffer& BufferToCopy) {
+  FIsDirty = BufferToCopy.FIsDirty;
+  FNumber = BufferToCopy.FNumber;
+  const int32_t count = std::min(FSize, BufferToCopy.FSize);
+  if (count > 0) std::memcpy(FBuffer.data(), BufferToCopy.FBuffer.data(), count);
+}
+
+void TKSDBBuffer::CopyBuffer(const uint8_t* BufferToCopy) {
+  if (FSize > 0) std::memcpy(FBuffer.data(), BufferToCopy, FSize);
+  FIsDirty = true;
+}
+
+void TKSDBBuffer::CopyToBuffer(uint8_t* BufferToCopyTo) const {
+  if (FSize > 0) std::memcpy(BufferToCopyTo, FBuffer.data(), FSize);
+}
+
+void TKSDBBuffer::Initialize(int32_t /*DefinitionPos*/) {
+  std::fill(FBuffer.begin(), FBuffer.end(), 0);
+  FIsDirty = false;
+  FWriteFlag = false;
+  FReadFlag = false;
+}
+
+bool TKSDBBuffer::KeepsContentsOnRead() {
+  if (FReadFlag) {
+    FReadFlag = false;
+    return true;
+  }
+  return FUseCount > 0 || FIsDirty;
+}
+
+int32_t TKSDBBuffer::BlockBytes() const {
+  const int32_t fileBytes = FBufferedFile != nullptr ? FBufferedFile->BufferSize() : 0;
+  return std::min<int32_t>(fileBytes, static_cast<int32_t>(FBuffer.size()));
+}
+
+void TKSDBBuffer::Read(const uint8_t* ReadBuffer) {
+  if (KeepsContentsOnRead()) return;
+  const int32_t count = BlockBytes();
+  if (count > 0) std::memcpy(FBuffer.data(), ReadBuffer, count);
+  FIsDirty = false;
+}
+
+void TKSDBBuffer::Write(uint8_t* WriteBuffer) {
+  const int32_t count = BlockBytes();
+  if (count > 0) std::memcpy(WriteBuffer, FBuffer.data(), count);
+  FWriteFlag = false;
+  FIsDirty = false;
+}
+
+bool TKSDBBuffer::IsEqualTo(const TKSDBBuffer& ToCompare) const {
+  if (ToCompare.FSize < FSize) return false;
+  return FSize == 0 || std::memcmp(FBuffer.data(), ToCompare.FBuffer.data(), FSize) == 0;
+}
+
+bool TKSDBBuffer::IsEqualToBuffer(const uint8_t* BufferToCompare) const {
+  return FSize == 0 || std::memcmp(FBuffer.data(), BufferToCompare, FSize) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// TKSDBBufferedFile: files and helpers
+
+TKSDBBufferedFile::TKSDBBufferedFile(TKSDBTableFileOwner* TableManager) : FTableManager(TableManager) {}
+
+TKSDBBufferedFile::~TKSDBBufferedFile() {
+  FreeBuffers();
+  TKSDBEngineFile::CloseFile();
+}
+
+bool TKSDBBufferedFile::IsRemote() const { return FTableManager != nullptr && FTableManager->GetIsRemote(); }
+
+void TKSDBBufferedFile::RaiseRemoteNotAvailable() const { KSDBRaiseRemoteNotAvailable(ProperDatabaseName()); }
+
+std::string TKSDBBufferedFile::TableName() const {
+  return FTableManager != nullptr ? FTableManager->GetProperTableName() : FileName();
+}
+
+std::string TKSDBBufferedFile::ProperDatabaseName() const {
+  return FTableManager != nullptr ? FTableManager->GetProperDatabaseName() : std::string();
+}
+
+std::string TKSDBBufferedFile::GetProperFileName() const { return TableName(); }
+
+void TKSDBBufferedFile::OpenFile() {
+  if (IsRemote()) RaiseRemoteNotAvailable();
+  if (!IsOpen()) TKSDBEngineFile::OpenFile();
+}
+
+void TKSDBBufferedFile::CloseFile() {
+  FreeBuffers();
+  if (IsOpen()) TKSDBEngineFile::CloseFile();
+}
+
+void TKSDBBufferedFile::CreateFile() {
+  if (IsRemote()) RaiseRemoteNotAvailable();
+  TKSDBEngineFile::CreateFile();
+}
+
+int64_t TKSDBBufferedFile::FileSize() const {
+  return GetHeaderSize() + static_cast<int64_t>(GetIOBlocksUsed()) * GetIOBlockSize();
+}
+
+int32_t TKSDBBufferedFile::CacheLimit(int32_t BufferSize, int32_t MaxBufferSize, int32_t MaxBufferCount) {
+  int32_t count = MaxBufferCount;
+  if (BufferSize != 0) count = MaxBufferSize / BufferSize;
+  return std::max(std::min(count, MaxBufferCount), 1);
+}
+
+int32_t TKSDBBufferedFile::GetReadAheadCount(TKSDBCursor* /*Cursor*/, int32_t /*Direction*/) { return 1; }
+
+void TKSDBBufferedFile::InitializeBuffers() {
+  FCacheHits = 0;
+  FCacheMisses = 0;
+  FReads = 0;
+  FWrites = 0;
+  FBufferCapacity = std::max(GetMaxBuffers(), 1);
+  FBuffers.reserve(FBufferCapacity);
+  FWriteBuffers.reserve(FBufferCapacity);
+  FReadAheadBuffers = GetReadAheadBuffers();
+}
+
+void TKSDBBufferedFile::ClearHeader() {
+  LockFile();
+  try {
+    Seek(GetHeaderSize(), KSDB_SEEK_FROM_START);
+    Write(nullptr, 0);
+  } catch (...) {
+    UnlockFile();
+    throw;
+  }
+  UnlockFile();
+  if (FTableManager != nullptr && FTableManager->GetForceBufferFlush()) Flush();
+  if (FTableManager != nullptr) FTableManager->SetWrittenTo();
+}
+
+bool TKSDBBufferedFile::CheckForChanges() {
+  const int32_t before = GetLastUpdateStamp();
+  LockFile();
+  try {
+    ReadHeader();
+  } catch (...) {
+    UnlockFile();
+    throw;
+  }
+  UnlockFile();
+  return GetLastUpdateStamp() != before;
+}
+
+bool TKSDBBufferedFile::IsEncrypted() const { return FTableManager != nullptr && FTableManager->GetEncrypted(); }
+
+void TKSDBBufferedFile::EncryptBuffer(uint8_t* Buffer, int32_t BufferSize) {
+  if (IsEncrypted()) FTableManager->Encrypt(Buffer, BufferSize);
+}
+
+void TKSDBBufferedFile::DecryptBuffer(uint8_t* Buffer, int32_t BufferSize) {
+  if (IsEncrypted()) FTableManager->Decrypt(Buffer, BufferSize);
+}
+
+uint8_t* TKSDBBufferedFile::AllocReadBuffer(int32_t Size) {
+  if (Size < 0) Size = 0;
+  FReadBuffer.assign(Size, 0);
+  return FReadBuffer.data();
+}
+
+uint8_t* TKSDBBufferedFile::AllocWriteBuffer(int32_t Size) {
+  if (Size < 0) Size = 0;
+  FWriteBuffer.assign(Size, 0);
+  return FWriteBuffer.data();
+}
+
+// ---------------------------------------------------------------------------
+// The most-recently-used list and the sorted list
+
+bool TKSDBBufferedFile::FindBuffer(int32_t Number, int32_t& Index) const {
+  auto it = std::lower_bound(FBuffers.begin(), FBuffers.end(), Number,
+                             [](const std::unique_ptr<TKSDBBuffer>& b, int32_t n) { return b->Number() < n; });
+  Index = static_cast<int32_t>(it - FBuffers.begin());
+  return it != FBuffers.end() && (*it)->Number() == Number;
+}
+
+void TKSDBBufferedFile::LinkFront(TKSDBBuffer* Buffer) {
+  Buffer->FPrevBuffer = nullptr;
+  Buffer->FNextBuffer = FFirstBuffer;
+  if (FFirstBuffer != nullptr) FFirstBuffer->FPrevBuffer = Buffer;
+  FFirstBuffer = Buffer;
+  if (FLastBuffer == nullptr) FLastBuffer = Buffer;
+}
+
+void TKSDBBufferedFile::Unlink(TKSDBBuffer* Buffer) {
+  if (Buffer->FPrevBuffer != nullptr) {
+    Buffer->FPrevBuffer->FNextBuffer = Buffer->FNextBuffer;
+  } else if (FFirstBuffer == Buffer) {
+    FFirstBuffer = Buffer->FNextBuffer;
+  }
+  if (Buffer->FNextBuffer != nullptr) {
+    Buffer->FNextBuffer->FPrevBuffer = Buffer->FPrevBuffer;
+  } else if (FLastBuffer == Buffer) {
+    FLastBuffer = Buffer->FPrevBuffer;
+  }
+  Buffer->FPrevBuffer = nullptr;
+  Buffer->FNextBuffer = nullptr;
+}
+
+void TKSDBBufferedFile::MoveToFront(TKSDBBuffer* Buffer) {
+  if (FFirstBuffer == Buffer) return;
+  Unlink(Buffer);
+  LinkFront(Buffer);
+}
+
+TKSDBBuffer* TKSDBBufferedFile::FindVictim() const {
+  for (TKSDBBuffer* b = FLastBuffer; b != nullptr; b = b->FPrevBuffer) {
+    if (!b->IsDirty() && !b->WriteFlag() && b->UseCount() == 0) return b;
+  }
+  return nullptr;
+}
+
+bool TKSDBBufferedFile::MayFlushToMakeRoom() const {
+  return FTableManager == nullptr || !FTableManager->GetInTransaction();
+}
+
+std::unique_ptr<TKSDBBuffer> TKSDBBufferedFile::NewBuffer(int32_t Number, int32_t DefinitionPos) {
+  std::unique_ptr<TKSDBBuffer> buffer = CreateBuffer();
+  buffer->Initialize(DefinitionPos);
+  buffer->SetNumber(Number);
+  LinkFront(buffer.get());
+  return buffer;
+}
+
+std::unique_ptr<TKSDBBuffer> TKSDBBufferedFile::ObtainBuffer(int32_t Number, int32_t DefinitionPos) {
+  if (static_cast<int32_t>(FBuffers.size()) < FBufferCapacity) return NewBuffer(Number, DefinitionPos);
+  TKSDBBuffer* victim = nullptr;
+  if (Exclusive()) {
+    if (!FBufferAll) {
+      victim = FindVictim();
+      if (victim == nullptr && MayFlushToMakeRoom() && FlushBuffers()) victim = FindVictim();
+    }
+  } else if (static_cast<int64_t>(FWriteBuffers.size()) + FReadAheadBuffers < static_cast<int64_t>(FBuffers.size())) {
+    victim = FindVictim();
+  }
+  if (victim == nullptr) {
+    FBufferCapacity += std::max(GetBufferExpand(), 1);
+    return NewBuffer(Number, DefinitionPos);
+  }
+  int32_t index = 0;
+  if (!FindBuffer(victim->Number(), index)) BuffersCorrupt();
+  std::unique_ptr<TKSDBBuffer> reused = std::move(FBuffers[index]);
+  FBuffers.erase(FBuffers.begin() + index);
+  MoveToFront(reused.get());
+  reused->Initialize(DefinitionPos);
+  reused->SetNumber(Number);
+  return reused;
+}
+
+void TKSDBBufferedFile::InsertBuffer(std::unique_ptr<TKSDBBuffer> Buffer) {
+  int32_t index = 0;
+  if (FindBuffer(Buffer->Number(), index)) {
+    Unlink(Buffer.get());
+    BuffersCorrupt();
+  }
+  FBuffers.insert(FBuffers.begin() + index, std::move(Buffer));
+}
+
+// ---------------------------------------------------------------------------
+// GetBuffer, PutBuffer
+
+bool TKSDBBufferedFile::GetBuffer(TKSDBCursor* Cursor, int32_t DefinitionPos, int32_t BufferNum, bool ReadAhead,
+                                  int32_t Direction, TKSDBBuffer*& BufferToGet) {
+  BufferToGet = nullptr;
+  if (IsRemote()) RaiseRemoteNotAvailable();
+  if (BufferNum <= 0) BuffersCorrupt();
+  const int32_t used = GetIOBlocksUsed();
+
+  if (BufferNum == used + 1 && used < INT32_MAX) {
+    CheckFileFull();
+    int32_t index = 0;
+    // A cached block past the end means the cache and the header disagree.
+    if (FindBuffer(BufferNum, index) || index != static_cast<int32_t>(FBuffers.size())) BuffersCorrupt();
+    std::unique_ptr<TKSDBBuffer> buffer = ObtainBuffer(BufferNum, DefinitionPos);
+    TKSDBBuffer* result = buffer.get();
+    result->IncUseCount();
+    InsertBuffer(std::move(buffer));
+    ++FCacheHits;
+    try {
+      AddIOBlock();
+    } catch (...) {
+      result->DecUseCount();
+      throw;
+    }
+    BufferToGet = result;
+    return true;
+  }
+
+  // The hot path: the few most recently used buffers.
+  int32_t searched = 0;
+  for (TKSDBBuffer* b = FFirstBuffer; b != nullptr && searched < GetMRUBuffers(); b = b->FNextBuffer, ++searched) {
+    if (b->Number() == BufferNum) {
+      MoveToFront(b);
+      ++FCacheHits;
+      b->IncUseCount();
+      BufferToGet = b;
+      return true;
+    }
+  }
+
+  int32_t index = 0;
+  if (FindBuffer(BufferNum, index)) {
+    TKSDBBuffer* b = FBuffers[index].get();
+    MoveToFront(b);
+    ++FCacheHits;
+    b->IncUseCount();
+    BufferToGet = b;
+    return true;
+  }
+
+  if (FTableManager != nullptr && !FTableManager->GetStrictChangeDetection()) {
+    if (FTableManager->DetectChanges(Cursor)) return false;
+    FindBuffer(BufferNum, index);
+  }
+
+  int32_t count = 1;
+  if (ReadAhead && Direction != KSDB_DIRECTION_NONE) {
+    count = std::max(GetReadAheadCount(Cursor, Direction), 1);
+    const auto cached = static_cast<int32_t>(FBuffers.size());
+    const bool between = index > 0 && index < cached;
+    if (Direction == KSDB_DIRECTION_FORWARD) {
+      const int64_t limit = between ? static_cast<int64_t>(FBuffers[index]->Number()) - BufferNum
+                                    : static_cast<int64_t>(used) - BufferNum + 1;
+      count = static_cast<int32_t>(std::min<int64_t>(count, limit));
+    } else {
+      const int64_t limit = between ? static_cast<int64_t>(BufferNum) - FBuffers[index - 1]->Number() : BufferNum;
+      count = static_cast<int32_t>(std::min<int64_t>(count, limit));
+    }
+    count = std::max(count, 1);
+  }
+  // The window must fit one read.
+  const int32_t blockSize = std::max(GetIOBlockSize(), 1);
+  count = std::min(count, std::max(INT32_MAX / blockSize, 1));
+
+  TKSDBBuffer* result = ReadBlocks(BufferNum, count, Direction, DefinitionPos);
+  if (result == nullptr || result->Number() != BufferNum) BuffersCorrupt();
+  result->IncUseCount();
+  BufferToGet = result;
+  return true;
+}
+
+TKSDBBuffer* TKSDBBufferedFile::ReadBlocks(int32_t BufferNum, int32_t Count, int32_t Direction,
+                                           int32_t DefinitionPos) {
+  ++FCacheMisses;
+  const int32_t blockSize = GetIOBlockSize();
+  const bool backward = Direction == KSDB_DIRECTION_BACKWARD;
+  // The first block of the window.
+  const int32_t first = backward ? BufferNum - Count + 1 : BufferNum;
+  TKSDBBuffer* result = nullptr;
+  try {
+    FReadSize = blockSize * Count;
+    FReadFilePos = GetHeaderSize() + static_cast<int64_t>(first - 1) * blockSize;
+    uint8_t* area = AllocReadBuffer(FReadSize);
+    // Blocks appended in the cache may not be on disk yet; only then may the
+    // file be shorter than its header says.
+    const bool tolerateShort = FTableManager != nullptr && FTableManager->GetWrittenTo() &&
+                               (Exclusive() || FTableManager->GetInTransaction());
+    int32_t got = 0;
+    LockFile();
+    try {
+      Seek(FReadFilePos, KSDB_SEEK_FROM_START);
+      got = Read(area, FReadSize, tolerateShort);
+    } catch (...) {
+      UnlockFile();
+      throw;
+    }
+    UnlockFile();
+    ++FReads;
+    FTotalReads += got;
+
+    // A short read holds the blocks from the start of the window only.
+    const int32_t n = std::max(got, 0) / blockSize;
+    const int32_t last = first + n - 1;
+    for (int32_t i = 0; i < n; ++i) DecryptBuffer(area + static_cast<int64_t>(i) * blockSize, blockSize);
+
+    // From the block farthest from BufferNum to BufferNum itself, so that it
+    // ends at the front of the most-recently-used list.
+    auto take = [&](int32_t number) {
+      const uint8_t* slot = area + static_cast<int64_t>(number - first) * blockSize;
+      int32_t index = 0;
+      if (FindBuffer(number, index)) {
+        TKSDBBuffer* cached = FBuffers[index].get();
+        cached->Read(slot);
+        return cached;
+      }
+      std::unique_ptr<TKSDBBuffer> buffer = ObtainBuffer(number, DefinitionPos);
+      TKSDBBuffer* raw = buffer.get();
+      // Obtaining may have flushed and so refilled nothing of the window;
+      // the slot is still the bytes read.
+      raw->Read(slot);
+      InsertBuffer(std::move(buffer));
+      return raw;
+    };
+    if (backward) {
+      for (int32_t number = first; number <= std::min(last, BufferNum); ++number) {
+        TKSDBBuffer* b = take(number);
+        if (number == BufferNum) result = b;
+      }
+    } else {
+      for (int32_t number = last; number >= first; --number) {
+        TKSDBBuffer* b = take(number);
+        if (number == BufferNum) result = b;
+      }
+    }
+  } catch (...) {
+    FReadSize = 0;
+    FReadFilePos = 0;
+    throw;
+  }
+  FReadSize = 0;
+  FReadFilePos = 0;
+  return result;
+}
+
+void TKSDBBufferedFile::PutBuffer(TKSDBBuffer* BufferToRelease) {
+  if (BufferToRelease == nullptr) return;
+  BufferToRelease->DecUseCount();
+  if (BufferToRelease->IsDirty() && !BufferToRelease->WriteFlag()) {
+    BufferToRelease->SetWriteFlag(true);
+    FWriteBuffers.push_back(BufferToRelease);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Flushing and shrinking
+
+bool TKSDBBufferedFile::FlushBuffers() {
+  if (IsRemote()) return false;
+  if (Exclusive()) {
+    FWriteBuffers.clear();
+    for (const auto& b : FBuffers) {
+      if (b->WriteFlag() && b->UseCount() == 0) FWriteBuffers.push_back(b.get());
+    }
+  }
+  if (FWriteBuffers.empty()) return false;
+
+  const int32_t blockSize = GetIOBlockSize();
+  size_t start = 0;
+  while (start < FWriteBuffers.size()) {
+    size_t end = start + 1;
+    while (end < FWriteBuffers.size() && FWriteBuffers[end]->Number() == FWriteBuffers[end - 1]->Number() + 1) ++end;
+    const auto runLength = static_cast<int32_t>(end - start);
+    for (size_t i = start; i < end; ++i) {
+      if (FWriteBuffers[i]->UseCount() > 0) BuffersCorrupt();
+    }
+    uint8_t* area = AllocWriteBuffer(blockSize * runLength);
+    const int32_t firstNumber = FWriteBuffers[start]->Number();
+    for (size_t i = start; i < end; ++i) {
+      uint8_t* slot = area + static_cast<int64_t>(i - start) * blockSize;
+      FWriteBuffers[i]->Write(slot);
+      PatchReadWindow(FWriteBuffers[i]->Number(), slot);
+      EncryptBuffer(slot, blockSize);
+    }
+    try {
+      LockFile();
+      try {
+        Seek(GetHeaderSize() + static_cast<int64_t>(firstNumber - 1) * blockSize, KSDB_SEEK_FROM_START);
+        Write(area, blockSize * runLength);
+      } catch (...) {
+        UnlockFile();
+        throw;
+      }
+      UnlockFile();
+    } catch (...) {
+      // The bytes of this run and of every later one did not reach the file:
+      // they stay changed and queued for the next flush.
+      for (size_t i = start; i < end; ++i) {
+        FWriteBuffers[i]->SetIsDirty(true);
+        FWriteBuffers[i]->SetWriteFlag(true);
+      }
+      FWriteBuffers.erase(FWriteBuffers.begin(), FWriteBuffers.begin() + static_cast<std::ptrdiff_t>(start));
+      FWriteBuffer.clear();
+      throw;
+    }
+    // A read window in progress holds the older bytes of these blocks.
+    for (size_t i = start; i < end; ++i) {
+      const int64_t offset = GetHeaderSize() + static_cast<int64_t>(FWriteBuffers[i]->Number() - 1) * blockSize;
+      if (FReadSize > 0 && offset >= FReadFilePos && offset < FReadFilePos + FReadSize) {
+        FWriteBuffers[i]->SetReadFlag(true);
+      }
+    }
+    if (FTableManager != nullptr) FTableManager->SetWrittenTo();
+    ++FWrites;
+    start = end;
+  }
+  FWriteBuffers.clear();
+  FWriteBuffer.clear();
+  return true;
+}
+
+void TKSDBBufferedFile::PatchReadWindow(int32_t Number, const uint8_t* PlainBlock) {
+  if (FReadSize <= 0) return;
+  const int32_t blockSize = GetIOBlockSize();
+  const int64_t offset = GetHeaderSize() + static_cast<int64_t>(Number - 1) * blockSize;
+  if (offset < FReadFilePos || offset + blockSize > FReadFilePos + FReadSize) return;
+  std::memcpy(FReadBuffer.data() + (offset - FReadFilePos), PlainBlock, blockSize);
+}
+
+void TKSDBBufferedFile::FreeBuffers() {
+  FFirstBuffer = nullptr;
+  FLastBuffer = nullptr;
+  FWriteBuffers.clear();
+  FBuffers.clear();
+}
+
+void TKSDBBufferedFile::AdjustBuffers() {
+  const int32_t target = std::max(GetMaxBuffers(), 1);
+  while (static_cast<int32_t>(FBuffers.size()) > target) {
+    TKSDBBuffer* victim = FindVictim();
+    if (victim == nullptr && Exclusive() && MayFlushToMakeRoom() && FlushBuffers()) victim = FindVictim();
+    if (victim == nullptr) break;
+    int32_t index = 0;
+    if (!FindBuffer(victim->Number(), index)) BuffersCorrupt();
+    Unlink(victim);
+    FBuffers.erase(FBuffers.begin() + index);
+  }
+  FBufferCapacity = std::max(static_cast<int32_t>(FBuffers.size()), target);
+  FBuffers.reserve(FBufferCapacity);
+  FWriteBuffers.reserve(FBufferCapacity);
+}
+
+}  // namespace ksdb

@@ -1,0 +1,298 @@
+// The block cache of a table file.
+//
+// A table file (data, index or BLOB file) is a header followed by blocks of
+// one fixed size, numbered from 1.  TKSDBBufferedFile hands out pinned block
+// buffers by number, appends blocks at the end, reads neighbouring blocks with
+// one read (read-ahead), keeps changed blocks until they are flushed, writes
+// runs of consecutive changed blocks with one write, and reuses the least
+// recently used clean buffer when the cache is full.  Each file kind supplies
+// the header, the block size and the buffer class.
+//
+// Invariants:
+// - FBuffers holds every cached buffer, sorted by number without duplicates;
+//   the most-recently-used list links the same buffers, most recent first.
+// - A buffer is clean, or dirty and pinned (being changed), or dirty and
+//   released: then WriteFlag is set and it is queued in FWriteBuffers until a
+//   flush writes it.  A run that fails to reach the file leaves its buffers,
+//   and those of the runs after it, dirty and queued.
+// - The cache holds plain bytes.  When the table is encrypted, blocks are
+//   enciphered in the write area after a buffer wrote itself there, and
+//   deciphered in the read window before a buffer takes them.
+// - Every GetBuffer that returns a buffer is balanced by one PutBuffer.
+//
+// The cache takes no lock of its own: its table manager serialises its
+// callers.  Seek-and-read and seek-and-write go through LockFile/UnlockFile of
+// the shared file, because other table managers of the process share it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/storage/ksdben/files.h"
+
+namespace ksdb {
+
+class TKSDBCursor;
+class TKSDBBufferedFile;
+
+// Read-ahead directions of GetBuffer.
+constexpr int32_t KSDB_DIRECTION_NONE = 0;
+constexpr int32_t KSDB_DIRECTION_FORWARD = 1;
+constexpr int32_t KSDB_DIRECTION_BACKWARD = 2;
+
+// What a buffered file needs of the table that owns it.  The table manager
+// implements it; tests use a double.
+class TKSDBTableFileOwner {
+ public:
+  virtual ~TKSDBTableFileOwner() = default;
+
+  // Names that errors show.
+  virtual std::string GetProperTableName() const = 0;
+  virtual std::string GetProperDatabaseName() const = 0;
+  // A table reached through a remote session has no cache.
+  virtual bool GetIsRemote() const = 0;
+  virtual bool GetInTransaction() const = 0;
+  // A header of the table was written or stamped since its files were opened.
+  virtual bool GetWrittenTo() const = 0;
+  virtual void SetWrittenTo() = 0;
+  // The session's settings.
+  virtual bool GetStrictChangeDetection() const = 0;
+  virtual bool GetForceBufferFlush() const = 0;
+  // Called on a cache miss when strict change detection is off.  Unless
+  // Cursor holds the table exclusively or read-only, read-locks the table and
+  // compares the data header's stamp; when another process changed the table
+  // it drops the buffers of all three files and returns true.
+  virtual bool DetectChanges(TKSDBCursor* Cursor) = 0;
+  // The data header's Encrypted flag, and the table's cipher (whole 8-byte
+  // blocks from a fresh chain, a shorter tail left plain).
+  virtual bool GetEncrypted() const = 0;
+  virtual void Encrypt(uint8_t* Buffer, int32_t BufferSize) = 0;
+  virtual void Decrypt(uint8_t* Buffer, int32_t BufferSize) = 0;
+};
+
+// A cached block.  The kinds (record, page, BLOB block) derive from it and add
+// their block headers in Read and Write.
+class TKSDBBuffer {
+ public:
+  // Size starts as the file's BufferSize.
+  explicit TKSDBBuffer(TKSDBBufferedFile* Owner);
+  virtual ~TKSDBBuffer();
+  TKSDBBuffer(const TKSDBBuffer&) = delete;
+  TKSDBBuffer& operator=(const TKSDBBuffer&) = delete;
+
+  // IsDirty, Number and the smaller of the two sizes of bytes.
+  virtual void Copy(const TKSDBBuffer& BufferToCopy);
+  // Size bytes in from memory; marks the buffer dirty.
+  virtual void CopyBuffer(const uint8_t* BufferToCopy);
+  // Size bytes out.
+  virtual void CopyToBuffer(uint8_t* BufferToCopyTo) const;
+  // Zero bytes, clean, and out of the write list.  DefinitionPos is the index
+  // definition of a page; other kinds ignore it.
+  virtual void Initialize(int32_t DefinitionPos);
+  // Takes the file's raw (already deciphered) block bytes, unless the buffer
+  // is pinned, dirty or has ReadFlag set: then it keeps its contents and
+  // clears ReadFlag.
+  virtual void Read(const uint8_t* ReadBuffer);
+  // Puts the block's raw bytes into the write area and becomes clean.
+  virtual void Write(uint8_t* WriteBuffer);
+  virtual bool IsEqualTo(const TKSDBBuffer& ToCompare) const;
+  virtual bool IsEqualToBuffer(const uint8_t* BufferToCompare) const;
+
+  void IncUseCount() { ++FUseCount; }
+  void DecUseCount() {
+    if (FUseCount > 0) --FUseCount;
+  }
+  void ClearUseCount() { FUseCount = 0; }
+
+  TKSDBBufferedFile* BufferedFile() const { return FBufferedFile; }
+  uint8_t* Buffer() { return FBuffer.data(); }
+  const uint8_t* Buffer() const { return FBuffer.data(); }
+  bool IsDirty() const { return FIsDirty; }
+  void SetIsDirty(bool Value) { FIsDirty = Value; }
+  bool WriteFlag() const { return FWriteFlag; }
+  void SetWriteFlag(bool Value) { FWriteFlag = Value; }
+  bool ReadFlag() const { return FReadFlag; }
+  void SetReadFlag(bool Value) { FReadFlag = Value; }
+  uint16_t UseCount() const { return FUseCount; }
+  TKSDBBuffer* NextBuffer() const { return FNextBuffer; }
+  TKSDBBuffer* PrevBuffer() const { return FPrevBuffer; }
+  int32_t Number() const { return FNumber; }
+  void SetNumber(int32_t Value) { FNumber = Value; }
+  int32_t Size() const { return FSize; }
+  // Grows the allocation (new bytes zero); never shrinks it.
+  void SetSize(int32_t Value);
+
+ protected:
+  // The keep-contents rule of Read: true when the buffer keeps its bytes.
+  bool KeepsContentsOnRead();
+  // Bytes a plain block moves between the buffer and the file.
+  int32_t BlockBytes() const;
+
+  TKSDBBufferedFile* FBufferedFile;
+  bool FIsDirty = false;
+  bool FWriteFlag = false;
+  bool FReadFlag = false;
+  uint16_t FUseCount = 0;
+  int32_t FNumber = 0;
+  std::vector<uint8_t> FBuffer;
+  int32_t FSize = 0;
+
+ private:
+  friend class TKSDBBufferedFile;
+  TKSDBBuffer* FNextBuffer = nullptr;
+  TKSDBBuffer* FPrevBuffer = nullptr;
+};
+
+// An engine file with a block cache.  See the top of this file.
+class TKSDBBufferedFile : public TKSDBEngineFile {
+ public:
+  explicit TKSDBBufferedFile(TKSDBTableFileOwner* TableManager);
+  ~TKSDBBufferedFile() override;
+
+  // --- Supplied by each file kind.
+  virtual std::unique_ptr<TKSDBBuffer> CreateBuffer() = 0;
+  // Raises the kind's corruption error (8962, 8965 or 8963).
+  [[noreturn]] virtual void BuffersCorrupt() = 0;
+  // Raises 9479 when no block may be appended.
+  virtual void CheckFileFull() = 0;
+  // Raises the header's next-ending block number and marks the header dirty.
+  virtual void AddIOBlock() = 0;
+  virtual int32_t GetMaxBuffers() = 0;
+  virtual int32_t GetReadAheadBuffers() = 0;
+  virtual int32_t GetIOBlockSize() const = 0;
+  virtual int32_t GetBufferSize() const = 0;
+  virtual int64_t GetHeaderSize() const = 0;
+  virtual int32_t GetIOBlocksUsed() const = 0;
+  virtual int32_t GetLastUpdateStamp() const = 0;
+  virtual int32_t GetMRUBuffers() const = 0;
+  virtual int32_t GetBufferExpand() const = 0;
+  // Blocks to read for a miss in Direction; the base reads one.
+  virtual int32_t GetReadAheadCount(TKSDBCursor* Cursor, int32_t Direction);
+  virtual void InitializeBuffers();
+  virtual void ReadHeader() = 0;
+  // Writes the header when dirty or forced; whether it wrote.
+  virtual bool WriteHeader(bool ForceHeader) = 0;
+  // Raises the header's stamp, marks it dirty and the table written to.
+  virtual void UpdateHeaderStamp() = 0;
+  // Cuts the file back to its header; each kind then resets its header.
+  virtual void ClearHeader();
+  virtual void CheckHeader() = 0;
+  virtual bool RepairHeader(TKSDBCursor* Cursor, bool VerifyOnly) = 0;
+  // Rereads the header from disk; whether its update stamp changed.
+  virtual bool CheckForChanges();
+
+  // --- Files.
+  void OpenFile() override;
+  void CloseFile() override;
+  void CreateFile() override;
+  std::string GetProperFileName() const override;
+
+  // --- The cache.
+  // The pinned buffer of block BufferNum in BufferToGet.  False, with no
+  // buffer, when another process changed the table: its caches were dropped
+  // and the caller starts its operation over.
+  bool GetBuffer(TKSDBCursor* Cursor, int32_t DefinitionPos, int32_t BufferNum, bool ReadAhead, int32_t Direction,
+                 TKSDBBuffer*& BufferToGet);
+  void PutBuffer(TKSDBBuffer* BufferToRelease);
+  // Writes the released changed blocks; whether anything was written.
+  // Raises 9218 when a run does not reach the file.
+  bool FlushBuffers();
+  // Drops every buffer, changed ones included.
+  void FreeBuffers();
+  // Shrinks the cache back to its limit.
+  void AdjustBuffers();
+
+  // The cache limit from a kind's two settings: the size setting over the
+  // buffer size, within the count setting, and at least 1.
+  static int32_t CacheLimit(int32_t BufferSize, int32_t MaxBufferSize, int32_t MaxBufferCount);
+
+  // The table's cipher when it is encrypted; nothing otherwise.  For the
+  // kinds' own header and definition areas.
+  void EncryptBuffer(uint8_t* Buffer, int32_t BufferSize);
+  void DecryptBuffer(uint8_t* Buffer, int32_t BufferSize);
+  bool IsEncrypted() const;
+
+  // Raw areas for the kinds' header and definition reads and writes.
+  uint8_t* AllocReadBuffer(int32_t Size);
+  uint8_t* AllocWriteBuffer(int32_t Size);
+
+  TKSDBTableFileOwner* TableManager() const { return FTableManager; }
+  std::string TableName() const;
+  std::string ProperDatabaseName() const;
+  int32_t IOBlockSize() const { return GetIOBlockSize(); }
+  int32_t BufferSize() const { return GetBufferSize(); }
+  int32_t IOBlocksUsed() const { return GetIOBlocksUsed(); }
+  int64_t HeaderSize() const { return GetHeaderSize(); }
+  // The logical size: header and blocks used, not the size on disk.
+  int64_t FileSize() const;
+  int32_t MRUBuffers() const { return GetMRUBuffers(); }
+  int32_t BufferExpand() const { return GetBufferExpand(); }
+  int32_t CacheHits() const { return FCacheHits; }
+  int32_t CacheMisses() const { return FCacheMisses; }
+  int32_t Reads() const { return FReads; }
+  int64_t TotalReads() const { return FTotalReads; }
+  int32_t Writes() const { return FWrites; }
+  int32_t ReadAheadBuffers() const { return FReadAheadBuffers; }
+  int32_t LastUpdateStamp() const { return GetLastUpdateStamp(); }
+  bool BufferAll() const { return FBufferAll; }
+  void SetBufferAll(bool Value) { FBufferAll = Value; }
+
+  // For inspection: the cached buffers in number order, and the capacity.
+  int32_t BufferCount() const { return static_cast<int32_t>(FBuffers.size()); }
+  TKSDBBuffer* BufferAt(int32_t Index) const { return FBuffers[Index].get(); }
+  int32_t BufferCapacity() const { return FBufferCapacity; }
+  TKSDBBuffer* FirstBuffer() const { return FFirstBuffer; }
+  TKSDBBuffer* LastBuffer() const { return FLastBuffer; }
+  int32_t WriteBufferCount() const { return static_cast<int32_t>(FWriteBuffers.size()); }
+
+ protected:
+  // Raises that a remote session is not available (the remote branch).
+  [[noreturn]] void RaiseRemoteNotAvailable() const;
+  bool IsRemote() const;
+
+  TKSDBTableFileOwner* FTableManager;
+  std::vector<uint8_t> FReadBuffer;
+  int32_t FReadSize = 0;
+  int64_t FReadFilePos = 0;
+  std::vector<uint8_t> FWriteBuffer;
+  int32_t FCacheHits = 0;
+  int32_t FCacheMisses = 0;
+  int32_t FReads = 0;
+  int32_t FWrites = 0;
+  int64_t FTotalReads = 0;
+  int32_t FReadAheadBuffers = 0;
+  bool FBufferAll = false;
+
+ private:
+  // Binary search: the index of block Number, or where it would go.
+  bool FindBuffer(int32_t Number, int32_t& Index) const;
+  void LinkFront(TKSDBBuffer* Buffer);
+  void Unlink(TKSDBBuffer* Buffer);
+  void MoveToFront(TKSDBBuffer* Buffer);
+  // The least recently used buffer that is clean and unpinned, or none.
+  TKSDBBuffer* FindVictim() const;
+  // A buffer for block Number, at the front of the most-recently-used list
+  // but not yet in FBuffers: new, or a reused victim.
+  std::unique_ptr<TKSDBBuffer> ObtainBuffer(int32_t Number, int32_t DefinitionPos);
+  std::unique_ptr<TKSDBBuffer> NewBuffer(int32_t Number, int32_t DefinitionPos);
+  void InsertBuffer(std::unique_ptr<TKSDBBuffer> Buffer);
+  // Reads Count blocks around BufferNum; the buffer of BufferNum, or none.
+  TKSDBBuffer* ReadBlocks(int32_t BufferNum, int32_t Count, int32_t Direction, int32_t DefinitionPos);
+  // A flush in the middle of a read makes the window's bytes of the blocks it
+  // wrote out of date, and a buffer of the window may be reused before the
+  // walk reaches it: the window takes the written bytes as well.
+  void PatchReadWindow(int32_t Number, const uint8_t* PlainBlock);
+  // Changed blocks may be written to make room: not inside a transaction,
+  // whose changes must stay out of the file until commit.
+  bool MayFlushToMakeRoom() const;
+
+  TKSDBBuffer* FFirstBuffer = nullptr;
+  TKSDBBuffer* FLastBuffer = nullptr;
+  std::vector<std::unique_ptr<TKSDBBuffer>> FBuffers;
+  int32_t FBufferCapacity = 1;
+  std::vector<TKSDBBuffer*> FWriteBuffers;
+};
+
+}  // namespace ksdb

@@ -1,0 +1,181 @@
+// TKSDBEngineFile: one user's view of a shared file, raising engine errors.
+#include <algorithm>
+
+#include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/files.h"
+
+namespace ksdb {
+
+TKSDBEngineFile::TKSDBEngineFile() = default;
+
+TKSDBEngineFile::~TKSDBEngineFile() {
+  // Not through the virtual: the derived parts are already gone here.
+  if (FHandle > 0 && FBaseFile != nullptr) KSDBGetFileRegistry().CloseFile(FBaseFile, FInMemory, FHandle);
+  FBaseFile = nullptr;
+  FHandle = 0;
+  FIsOpen = false;
+}
+
+std::string TKSDBEngineFile::GetProperFileName() const { return FFileName; }
+
+void TKSDBEngineFile::RaiseFileError(uint16_t ErrorCode) const {
+  KSDBRaiseError(ErrorCode, {.TableName = GetProperFileName()});
+}
+
+void TKSDBEngineFile::CheckResult(int32_t Result, const std::string& Name) const {
+  if (Result < 0) KSDBRaiseError(static_cast<uint16_t>(-Result), {.TableName = Name});
+}
+
+void TKSDBEngineFile::OpenFile() {
+  if (!Exists()) RaiseFileError(KSDB_OSENOENT);
+  FMarkedReadOnly = false;
+  const int32_t result = KSDBGetFileRegistry().OpenFile(FFileName, FInMemory, FBaseFile, FMarkedReadOnly, FReadOnly,
+                                                        FExclusive, FTemporary, FHidden);
+  FHandle = result;
+  if (result < 0) {
+    FHandle = 0;
+    FBaseFile = nullptr;
+    CheckResult(result, GetProperFileName());
+  }
+  FIsOpen = true;
+}
+
+void TKSDBEngineFile::CreateFile() {
+  const int32_t result = KSDBGetFileRegistry().CreateFile(FFileName, FInMemory, FBaseFile, FTemporary, FHidden);
+  FHandle = result;
+  if (result < 0) {
+    FHandle = 0;
+    FBaseFile = nullptr;
+    CheckResult(result, GetProperFileName());
+  }
+  FIsOpen = true;
+}
+
+void TKSDBEngineFile::CloseFile() {
+  if (FHandle > 0 && FBaseFile != nullptr) {
+    KSDBGetFileRegistry().CloseFile(FBaseFile, FInMemory, FHandle);
+    FBaseFile = nullptr;
+    FHandle = 0;
+  }
+  FIsOpen = false;
+}
+
+void TKSDBEngineFile::DeleteFile() {
+  CheckResult(KSDBGetFileRegistry().DeleteFile(FFileName, FInMemory), GetProperFileName());
+}
+
+void TKSDBEngineFile::RenameFile(const std::string& NewName) {
+  CheckResult(KSDBGetFileRegistry().RenameFile(FFileName, FInMemory, NewName), GetProperFileName());
+  FFileName = NewName;
+}
+
+void TKSDBEngineFile::CopyToFile(const std::string& NewName, uint8_t Compression,
+                                 const TKSDBCopyFileEvent& OnCopyFile, uint16_t ProgressPercent) {
+  if (FBaseFile == nullptr) RaiseFileError(KSDB_READERR);
+  CheckResult(KSDBGetFileRegistry().CopyToFile(FBaseFile, FHandle, FInMemory, NewName, Compression, OnCopyFile,
+                                               ProgressPercent),
+              GetProperFileName());
+}
+
+void TKSDBEngineFile::CopyFromFile(const std::string& FromName, const TKSDBCopyFileEvent& OnCopyFile,
+                                   uint16_t ProgressPercent) {
+  if (FBaseFile == nullptr) RaiseFileError(KSDB_WRITEERR);
+  CheckResult(
+      KSDBGetFileRegistry().CopyFromFile(FBaseFile, FHandle, FInMemory, FromName, OnCopyFile, ProgressPercent),
+      FFileName);
+}
+
+void TKSDBEngineFile::CopyTo(TKSDBEngineFile& EngineFile, uint8_t Compression, const TKSDBCopyFileEvent& OnCopyFile,
+                             uint16_t ProgressPercent) {
+  if (FBaseFile == nullptr) RaiseFileError(KSDB_READERR);
+  if (EngineFile.FBaseFile == nullptr) EngineFile.RaiseFileError(KSDB_WRITEERR);
+  CheckResult(KSDBGetFileRegistry().CopyToHandle(FBaseFile, FHandle, EngineFile.FBaseFile, EngineFile.FHandle,
+                                                 Compression, OnCopyFile, ProgressPercent),
+              GetProperFileName());
+}
+
+void TKSDBEngineFile::CopyFrom(TKSDBEngineFile& EngineFile, int64_t TotalBytes, const TKSDBCopyFileEvent& OnCopyFile,
+                               uint16_t ProgressPercent) {
+  if (FBaseFile == nullptr) RaiseFileError(KSDB_WRITEERR);
+  if (EngineFile.FBaseFile == nullptr) EngineFile.RaiseFileError(KSDB_READERR);
+  CheckResult(KSDBGetFileRegistry().CopyFromHandle(FBaseFile, FHandle, EngineFile.FBaseFile, EngineFile.FHandle,
+                                                   TotalBytes, OnCopyFile, ProgressPercent),
+              GetProperFileName());
+}
+
+void TKSDBEngineFile::SkipFrom(TKSDBEngineFile& EngineFile, int64_t TotalBytes) {
+  if (EngineFile.FBaseFile == nullptr) EngineFile.RaiseFileError(KSDB_READERR);
+  CheckResult(KSDBGetFileRegistry().SkipFromHandle(EngineFile.FBaseFile, EngineFile.FHandle, TotalBytes),
+              EngineFile.GetProperFileName());
+}
+
+int32_t TKSDBEngineFile::Read(void* Buffer, int32_t NumBytes, bool IgnoreLessBytes) {
+  if (FBaseFile == nullptr) RaiseFileError(KSDB_READERR);
+  const int32_t count = FBaseFile->Read(FHandle, Buffer, NumBytes);
+  if (count < 0 || (count < NumBytes && !IgnoreLessBytes)) RaiseFileError(KSDB_READERR);
+  return count;
+}
+
+int32_t TKSDBEngineFile::ReadString(std::string& Buffer, bool IgnoreLessBytes) {
+  uint8_t length = 0;
+  Buffer.clear();
+  const int32_t got = Read(&length, 1, IgnoreLessBytes);
+  if (got < 1) return 0;
+  Buffer.resize(length);
+  const int32_t count = length == 0 ? 0 : Read(Buffer.data(), length, IgnoreLessBytes);
+  Buffer.resize(std::max(count, 0));
+  return count;
+}
+
+int32_t TKSDBEngineFile::Write(const void* Buffer, int32_t NumBytes) {
+  if (FBaseFile == nullptr) RaiseFileError(KSDB_WRITEERR);
+  const int32_t count = FBaseFile->Write(FHandle, Buffer, NumBytes);
+  if (count != NumBytes) RaiseFileError(KSDB_WRITEERR);
+  return count;
+}
+
+void TKSDBEngineFile::WriteString(const std::string& Buffer) {
+  const auto length = static_cast<uint8_t>(std::min<size_t>(Buffer.size(), 255));
+  Write(&length, 1);
+  if (length > 0) Write(Buffer.data(), length);
+}
+
+void TKSDBEngineFile::Flush() {
+  // A flush that does not reach the disk is a lost write, not a success.
+  if (FBaseFile == nullptr || !FBaseFile->Flush(FHandle)) RaiseFileError(KSDB_WRITEERR);
+}
+
+int64_t TKSDBEngineFile::Seek(int64_t Position, int32_t From) {
+  if (FBaseFile == nullptr) return 0;
+  return FBaseFile->Seek(FHandle, Position, From);
+}
+
+int64_t TKSDBEngineFile::GetPos() { return Seek(0, KSDB_SEEK_FROM_CURRENT); }
+
+int64_t TKSDBEngineFile::GetSize() {
+  if (FBaseFile == nullptr) return 0;
+  FBaseFile->LockFileSection();
+  const int64_t position = FBaseFile->Seek(FHandle, 0, KSDB_SEEK_FROM_CURRENT);
+  const int64_t size = FBaseFile->Seek(FHandle, 0, KSDB_SEEK_FROM_END);
+  FBaseFile->Seek(FHandle, position, KSDB_SEEK_FROM_START);
+  FBaseFile->UnlockFileSection();
+  return size;
+}
+
+bool TKSDBEngineFile::LockRegion(int64_t Offset, int64_t LockLength, bool LockIt) {
+  if (FBaseFile == nullptr) return false;
+  return LockIt ? FBaseFile->Lock(Offset, LockLength) : FBaseFile->Unlock(Offset, LockLength);
+}
+
+bool TKSDBEngineFile::Exists() { return KSDBGetFileRegistry().FileExists(FFileName, FInMemory, FHidden); }
+
+void TKSDBEngineFile::LockFile() {
+  if (FBaseFile != nullptr) FBaseFile->LockFileSection();
+}
+
+void TKSDBEngineFile::UnlockFile() {
+  if (FBaseFile != nullptr) FBaseFile->UnlockFileSection();
+}
+
+}  // namespace ksdb

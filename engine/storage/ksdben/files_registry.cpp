@@ -1,0 +1,287 @@
+// The file registry: sharing rules, the life of memory files, temporary names
+// and listings.
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/files.h"
+#include "engine/storage/ksdben/files_internal.h"
+#include "engine/storage/ksdblb/os.h"
+#include "engine/storage/ksdblb/text.h"
+
+namespace ksdb {
+
+namespace {
+
+class TReadHold {
+ public:
+  explicit TReadHold(TKSDBReadWriteLock& Lock) : FLock(Lock) { FLock.EnterRead(-1); }
+  ~TReadHold() { FLock.LeaveRead(); }
+  TReadHold(const TReadHold&) = delete;
+  TReadHold& operator=(const TReadHold&) = delete;
+
+ private:
+  TKSDBReadWriteLock& FLock;
+};
+
+class TWriteHold {
+ public:
+  explicit TWriteHold(TKSDBReadWriteLock& Lock) : FLock(Lock) { FLock.EnterWrite(-1); }
+  ~TWriteHold() { FLock.LeaveWrite(); }
+  TWriteHold(const TWriteHold&) = delete;
+  TWriteHold& operator=(const TWriteHold&) = delete;
+
+ private:
+  TKSDBReadWriteLock& FLock;
+};
+
+std::string TrimBlanks(const std::string& S) {
+  size_t first = 0;
+  size_t last = S.size();
+  while (first < last && static_cast<unsigned char>(S[first]) <= ' ') ++first;
+  while (last > first && static_cast<unsigned char>(S[last - 1]) <= ' ') --last;
+  return S.substr(first, last - first);
+}
+
+// Index just past the last path delimiter of Name (0 when it has none).
+size_t NameStart(const std::string& Name) {
+  const size_t pos = Name.find_last_of(std::string(1, KSDBPathDelimiter) + KSDBAltPathDelimiter);
+  return pos == std::string::npos ? 0 : pos + 1;
+}
+
+}  // namespace
+
+TKSDBFileRegistry& KSDBGetFileRegistry() { return KSDBGetEngineManager()->FileRegistry(); }
+
+int KSDBCompareFileNames(const std::string& A, const std::string& B) {
+  return KSDBCompareText(TrimBlanks(A), TrimBlanks(B));
+}
+
+TKSDBFileRegistry::TKSDBFileRegistry(TKSDBEngineManager* Owner) : FEngineManager(Owner) {}
+
+TKSDBFileRegistry::~TKSDBFileRegistry() { Clear(); }
+
+void TKSDBFileRegistry::Clear() {
+  {
+    TWriteHold hold(FPhysicalFileListSection);
+    FPhysicalFileList.clear();
+  }
+  TWriteHold hold(FMemoryFileListSection);
+  FMemoryFileList.clear();
+}
+
+std::unique_ptr<TKSDBFile> TKSDBFileRegistry::NewFileObject(bool IsMemory, const std::string& Name) {
+  if (IsMemory) return std::make_unique<TKSDBMemoryFile>(FEngineManager, Name);
+  return std::make_unique<TKSDBPhysicalFile>(FEngineManager, Name);
+}
+
+bool TKSDBFileRegistry::FindFile(const std::string& Value, bool IsMemory, int32_t& IndexPos) {
+  TFileList& list = List(IsMemory);
+  int32_t low = 0;
+  int32_t high = static_cast<int32_t>(list.size()) - 1;
+  while (low <= high) {
+    const int32_t mid = low + (high - low) / 2;
+    const int cmp = KSDBCompareFileNames(list[mid]->FileName(), Value);
+    if (cmp == 0) {
+      IndexPos = mid;
+      return true;
+    }
+    if (cmp < 0) {
+      low = mid + 1;
+    } else {
+      high = mid - 1;
+    }
+  }
+  IndexPos = low;
+  return false;
+}
+
+int32_t TKSDBFileRegistry::IndexOfFile(bool IsMemory, const TKSDBFile* ExistingFile) {
+  if (ExistingFile == nullptr) return -1;
+  int32_t pos = 0;
+  TFileList& list = List(IsMemory);
+  if (FindFile(ExistingFile->FileName(), IsMemory, pos) && list[pos].get() == ExistingFile) return pos;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].get() == ExistingFile) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+bool TKSDBFileRegistry::FileExists(const std::string& Value, bool IsMemory, bool /*IsHidden*/) {
+  if (IsMemory) {
+    TReadHold hold(FMemoryFileListSection);
+    int32_t pos = 0;
+    return FindFile(Value, true, pos);
+  }
+  return KSDBFileExists(Value);
+}
+
+std::string TKSDBFileRegistry::GetTempFileName(const std::string& TempDirectory, const std::string& Extension,
+                                               bool IsMemory, bool IsHidden) {
+  const int64_t id = static_cast<int64_t>(KSDBGetThreadID());
+  const std::string digits = std::to_string(id < 0 ? -id : id).substr(0, 5);
+  const std::string prefix = KSDBIncludeTrailingBackslash(TempDirectory) + digits;
+  for (uint32_t counter = 0;; ++counter) {
+    std::string name = prefix + std::to_string(counter) + Extension;
+    if (!FileExists(name, IsMemory, IsHidden)) return name;
+  }
+}
+
+int32_t TKSDBFileRegistry::CreateFile(const std::string& Value, bool IsMemory, TKSDBFile*& NewFile,
+                                      bool IsTemporary, bool IsHidden) {
+  NewFile = nullptr;
+  TWriteHold hold(Section(IsMemory));
+  TFileList& list = List(IsMemory);
+  int32_t pos = 0;
+  if (FindFile(Value, IsMemory, pos)) {
+    TKSDBFile* file = list[pos].get();
+    if (file->UseCount() > 0) return -KSDB_OSEACCES;
+    file->SetExclusive(true);
+    file->SetTemporary(IsTemporary);
+    file->SetHidden(IsHidden);
+    const int32_t handle = file->CreateNew();
+    if (handle > 0) NewFile = file;
+    return handle;
+  }
+  std::unique_ptr<TKSDBFile> file = NewFileObject(IsMemory, Value);
+  file->SetExclusive(true);
+  file->SetTemporary(IsTemporary);
+  file->SetHidden(IsHidden);
+  const int32_t handle = file->CreateNew();
+  if (handle <= 0) return handle;
+  NewFile = file.get();
+  list.insert(list.begin() + pos, std::move(file));
+  return handle;
+}
+
+int32_t TKSDBFileRegistry::OpenFile(const std::string& Value, bool IsMemory, TKSDBFile*& NewFile,
+                                    bool& IsMarkedReadOnly, bool& IsReadOnly, bool IsExclusive, bool IsTemporary,
+                                    bool IsHidden) {
+  NewFile = nullptr;
+  TWriteHold hold(Section(IsMemory));
+  TFileList& list = List(IsMemory);
+  int32_t pos = 0;
+  if (FindFile(Value, IsMemory, pos)) {
+    TKSDBFile* file = list[pos].get();
+    if (file->UseCount() > 0) {
+      if (file->Exclusive() || IsExclusive) return -KSDB_OSEACCES;
+      // A later opener may ask for less than the file already has, never for
+      // more: a read-only first open holds a handle without write access.
+      IsReadOnly = IsReadOnly || file->ReadOnly();
+      const int32_t handle = file->Open();
+      if (handle <= 0) return handle;
+      IsMarkedReadOnly = file->MarkedReadOnly();
+      NewFile = file;
+      return handle;
+    }
+    file->SetExclusive(IsExclusive);
+    file->SetTemporary(IsTemporary);
+    file->SetHidden(IsHidden);
+    file->SetReadOnly(IsReadOnly);
+    const int32_t handle = file->Open();
+    if (handle <= 0) return handle;
+    IsReadOnly = file->ReadOnly();
+    IsMarkedReadOnly = file->MarkedReadOnly();
+    NewFile = file;
+    return handle;
+  }
+  if (IsMemory) return -KSDB_OSENOENT;
+  std::unique_ptr<TKSDBFile> file = NewFileObject(false, Value);
+  file->SetExclusive(IsExclusive);
+  file->SetTemporary(IsTemporary);
+  file->SetHidden(IsHidden);
+  file->SetReadOnly(IsReadOnly);
+  const int32_t handle = file->Open();
+  if (handle <= 0) return handle;
+  IsReadOnly = file->ReadOnly();
+  IsMarkedReadOnly = file->MarkedReadOnly();
+  NewFile = file.get();
+  list.insert(list.begin() + pos, std::move(file));
+  return handle;
+}
+
+int32_t TKSDBFileRegistry::CloseFile(TKSDBFile* ExistingFile, bool IsMemory, int32_t FileHandle) {
+  TWriteHold hold(Section(IsMemory));
+  const int32_t pos = IndexOfFile(IsMemory, ExistingFile);
+  if (pos < 0 || ExistingFile->UseCount() == 0) return -KSDB_OSENOENT;
+  ExistingFile->Close(FileHandle);
+  if (ExistingFile->UseCount() > 0) return 0;
+  TFileList& list = List(IsMemory);
+  if (IsMemory) {
+    if (ExistingFile->Temporary()) {
+      ExistingFile->Delete();
+      list.erase(list.begin() + pos);
+    }
+    return 0;
+  }
+  if (ExistingFile->Temporary()) ExistingFile->Delete();
+  list.erase(list.begin() + pos);
+  return 0;
+}
+
+int32_t TKSDBFileRegistry::RenameFile(const std::string& Value, bool IsMemory, const std::string& NewName) {
+  TWriteHold hold(Section(IsMemory));
+  TFileList& list = List(IsMemory);
+  int32_t newPos = 0;
+  if (FindFile(NewName, IsMemory, newPos)) return -KSDB_OSEACCES;
+  int32_t pos = 0;
+  if (FindFile(Value, IsMemory, pos)) {
+    if (list[pos]->UseCount() > 0) return -KSDB_OSEACCES;
+    const int32_t result = list[pos]->Rename(NewName);
+    if (result < 0) return result;
+    std::unique_ptr<TKSDBFile> file = std::move(list[pos]);
+    list.erase(list.begin() + pos);
+    FindFile(NewName, IsMemory, newPos);
+    list.insert(list.begin() + newPos, std::move(file));
+    return 0;
+  }
+  if (IsMemory) return -KSDB_OSENOENT;
+  TKSDBPhysicalFile file(FEngineManager, Value);
+  return file.Rename(NewName);
+}
+
+int32_t TKSDBFileRegistry::DeleteFile(const std::string& Value, bool IsMemory) {
+  TWriteHold hold(Section(IsMemory));
+  TFileList& list = List(IsMemory);
+  int32_t pos = 0;
+  if (FindFile(Value, IsMemory, pos)) {
+    if (list[pos]->UseCount() > 0) return -KSDB_OSEACCES;
+    const int32_t result = list[pos]->Delete();
+    if (result < 0) return result;
+    list.erase(list.begin() + pos);
+    return 0;
+  }
+  if (IsMemory) return -KSDB_OSENOENT;
+  TKSDBPhysicalFile file(FEngineManager, Value);
+  return file.Delete();
+}
+
+void TKSDBFileRegistry::GetFileNames(bool IsMemory, const std::string& DirMask, bool IncludePath,
+                                     bool IncludeExtensions, std::vector<std::string>& List) {
+  List.clear();
+  if (!IsMemory) {
+    KSDBFindFiles(List, DirMask, IncludeExtensions);
+    return;
+  }
+  const std::string mask = TrimBlanks(DirMask);
+  const size_t maskStart = NameStart(mask);
+  const std::string maskFolder = mask.substr(0, maskStart);
+  const std::string maskName = mask.substr(maskStart);
+  TReadHold hold(FMemoryFileListSection);
+  for (const auto& file : FMemoryFileList) {
+    const std::string& full = file->FileName();
+    const size_t start = NameStart(full);
+    if (KSDBCompareText(KSDBExcludeTrailingBackslash(full.substr(0, start)),
+                        KSDBExcludeTrailingBackslash(maskFolder)) != 0) {
+      continue;
+    }
+    const std::string name = full.substr(start);
+    if (!KSDBWildcardMatch(name, maskName, false, false, '\0')) continue;
+    std::string entry = IncludePath ? full : name;
+    if (!IncludeExtensions) entry = KSDBRemoveFileExt(entry, "");
+    List.push_back(entry);
+  }
+}
+
+}  // namespace ksdb

@@ -1,0 +1,145 @@
+// A minimal file kind over the block cache, and a table double, for the
+// cache's own tests.
+//
+// TBlockFile's header is 16 bytes at offset 0: the update stamp and the
+// number of blocks used (little-endian 32-bit each), followed by zero bytes
+// up to HeaderSize.  Blocks are plain bytes with no block header.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdben/buffers.h"
+#include "engine/storage/ksdben/engine_error.h"
+
+namespace kstest {
+
+class TFakeTable : public ksdb::TKSDBTableFileOwner {
+ public:
+  std::string GetProperTableName() const override { return "Blocks"; }
+  std::string GetProperDatabaseName() const override { return "TestDB"; }
+  bool GetIsRemote() const override { return Remote; }
+  bool GetInTransaction() const override { return InTransaction; }
+  bool GetWrittenTo() const override { return WrittenTo; }
+  void SetWrittenTo() override { WrittenTo = true; }
+  bool GetStrictChangeDetection() const override { return Strict; }
+  bool GetForceBufferFlush() const override { return ForceFlush; }
+  bool DetectChanges(ksdb::TKSDBCursor* /*Cursor*/) override {
+    ++DetectCalls;
+    return ChangeFound;
+  }
+  bool GetEncrypted() const override { return Encrypted; }
+  // A stand-in cipher that keeps the length and is its own inverse per
+  // 8-byte block, leaving a tail under 8 bytes plain, as the real one does.
+  void Encrypt(uint8_t* Buffer, int32_t Size) override { Scramble(Buffer, Size); }
+  void Decrypt(uint8_t* Buffer, int32_t Size) override { Scramble(Buffer, Size); }
+
+  bool Remote = false;
+  bool InTransaction = false;
+  bool WrittenTo = false;
+  bool Strict = false;
+  bool ForceFlush = false;
+  bool ChangeFound = false;
+  bool Encrypted = false;
+  int DetectCalls = 0;
+
+ private:
+  static void Scramble(uint8_t* Buffer, int32_t Size) {
+    const int32_t whole = Size / 8 * 8;
+    for (int32_t i = 0; i < whole; ++i) Buffer[i] ^= static_cast<uint8_t>(0xA5 + i * 7);
+  }
+};
+
+struct TBlockFileOptions {
+  int32_t BlockSize = 100;
+  int64_t HeaderSize = 16;
+  int32_t MaxBuffers = 8;
+  int32_t ReadAheadReserve = 1;
+  int32_t MRU = 4;
+  int32_t Expand = 4;
+  int32_t ReadAhead = 1;
+};
+
+class TBlockFile : public ksdb::TKSDBBufferedFile {
+ public:
+  TBlockFile(ksdb::TKSDBTableFileOwner* Owner, TBlockFileOptions Options)
+      : TKSDBBufferedFile(Owner), Options(Options) {}
+  ~TBlockFile() override { CloseFile(); }
+
+  std::unique_ptr<ksdb::TKSDBBuffer> CreateBuffer() override { return std::make_unique<ksdb::TKSDBBuffer>(this); }
+  [[noreturn]] void BuffersCorrupt() override { ksdb::KSDBRaiseError(ksdb::KSDB_FILECORRUPT, {.TableName = TableName()}); }
+  void CheckFileFull() override {}
+  void AddIOBlock() override {
+    ++Used;
+    HeaderDirty = true;
+  }
+  int32_t GetMaxBuffers() override { return Options.MaxBuffers; }
+  int32_t GetReadAheadBuffers() override { return Options.ReadAheadReserve; }
+  int32_t GetIOBlockSize() const override { return Options.BlockSize; }
+  int32_t GetBufferSize() const override { return Options.BlockSize; }
+  int64_t GetHeaderSize() const override { return Options.HeaderSize; }
+  int32_t GetIOBlocksUsed() const override { return Used; }
+  int32_t GetLastUpdateStamp() const override { return Stamp; }
+  int32_t GetMRUBuffers() const override { return Options.MRU; }
+  int32_t GetBufferExpand() const override { return Options.Expand; }
+  int32_t GetReadAheadCount(ksdb::TKSDBCursor* /*Cursor*/, int32_t /*Direction*/) override {
+    return Options.ReadAhead;
+  }
+  void ReadHeader() override {
+    uint8_t raw[8] = {};
+    Seek(0, ksdb::KSDB_SEEK_FROM_START);
+    Read(raw, 8, false);
+    std::memcpy(&Stamp, raw, 4);
+    std::memcpy(&Used, raw + 4, 4);
+    HeaderDirty = false;
+  }
+  bool WriteHeader(bool ForceHeader) override {
+    if (!HeaderDirty && !ForceHeader) return false;
+    ++Stamp;
+    std::vector<uint8_t> raw(Options.HeaderSize, 0);
+    std::memcpy(raw.data(), &Stamp, 4);
+    std::memcpy(raw.data() + 4, &Used, 4);
+    LockFile();
+    Seek(0, ksdb::KSDB_SEEK_FROM_START);
+    Write(raw.data(), static_cast<int32_t>(raw.size()));
+    UnlockFile();
+    HeaderDirty = false;
+    return true;
+  }
+  void UpdateHeaderStamp() override {
+    ++Stamp;
+    HeaderDirty = true;
+  }
+  void ClearHeader() override {
+    TKSDBBufferedFile::ClearHeader();
+    Used = 0;
+    HeaderDirty = true;
+  }
+  void CheckHeader() override {}
+  bool RepairHeader(ksdb::TKSDBCursor* /*Cursor*/, bool /*VerifyOnly*/) override { return true; }
+
+  void OpenFile() override {
+    TKSDBBufferedFile::OpenFile();
+    LockFile();
+    ReadHeader();
+    UnlockFile();
+    InitializeBuffers();
+  }
+  void CreateFile() override {
+    TKSDBBufferedFile::CreateFile();
+    Used = 0;
+    WriteHeader(true);
+    InitializeBuffers();
+  }
+
+  TBlockFileOptions Options;
+  int32_t Used = 0;
+  int32_t Stamp = 0;
+  bool HeaderDirty = false;
+};
+
+}  // namespace kstest

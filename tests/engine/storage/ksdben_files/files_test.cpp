@@ -1,0 +1,272 @@
+// Shared file objects, the registry's sharing rules and the engine file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/files.h"
+#include "engine/storage/ksdblb/os.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using ksdb::EKSDBEngineError;
+using ksdb::KSDBGetFileRegistry;
+using ksdb::TKSDBEngineFile;
+using ksdb::TKSDBFile;
+
+uint16_t CodeOf(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const EKSDBEngineError& e) {
+    return e.ErrorCode();
+  }
+  return 0;
+}
+
+std::vector<uint8_t> Bytes(int32_t Count, uint8_t Start = 1) {
+  std::vector<uint8_t> bytes(Count);
+  for (int32_t i = 0; i < Count; ++i) bytes[i] = static_cast<uint8_t>(Start + i);
+  return bytes;
+}
+
+struct FileKind {
+  const char* Name;
+  bool InMemory;
+};
+
+class SharedFileTest : public ::testing::TestWithParam<FileKind> {
+ protected:
+  void TearDown() override {
+    for (const std::string& name : Created) KSDBGetFileRegistry().DeleteFile(name, GetParam().InMemory);
+  }
+  std::string Name(const std::string& Base) {
+    std::string name = GetParam().InMemory ? "Memory/" + Base : Dir.File(Base);
+    Created.push_back(name);
+    return name;
+  }
+  std::unique_ptr<TKSDBEngineFile> NewFile(const std::string& FileName) {
+    auto file = std::make_unique<TKSDBEngineFile>();
+    file->SetFileName(FileName);
+    file->SetInMemory(GetParam().InMemory);
+    return file;
+  }
+  kstest::TempDir Dir;
+  std::vector<std::string> Created;
+};
+
+TEST_P(SharedFileTest, SizesPositionsAndTruncation) {
+  auto file = NewFile(Name("sizes.dat"));
+  file->CreateFile();
+  const std::vector<uint8_t> data = Bytes(300);
+  file->Write(data.data(), 300);
+  EXPECT_EQ(file->GetSize(), 300);
+  EXPECT_EQ(file->Seek(-10, ksdb::KSDB_SEEK_FROM_END), 290);
+  std::vector<uint8_t> got(50, 0);
+  EXPECT_EQ(file->Read(got.data(), 50, true), 10);  // only up to the end
+  EXPECT_EQ(got[0], data[290]);
+  EXPECT_EQ(CodeOf([&] { file->Read(got.data(), 50, false); }), ksdb::KSDB_READERR);
+  file->Seek(100, ksdb::KSDB_SEEK_FROM_START);
+  file->Write(nullptr, 0);  // cut back to 100 bytes
+  EXPECT_EQ(file->GetSize(), 100);
+  EXPECT_EQ(file->GetPos(), 100);
+  file->Seek(200, ksdb::KSDB_SEEK_FROM_START);
+  file->Write(nullptr, 0);  // extended again: the cut bytes read as zeros
+  file->Seek(150, ksdb::KSDB_SEEK_FROM_START);
+  EXPECT_EQ(file->Read(got.data(), 50, false), 50);
+  EXPECT_EQ(got, std::vector<uint8_t>(50, 0));
+  file->WriteString("Keystead");
+  file->Seek(200, ksdb::KSDB_SEEK_FROM_START);
+  std::string text;
+  file->ReadString(text, false);
+  EXPECT_EQ(text, "Keystead");
+  file->Flush();
+  file->CloseFile();
+  EXPECT_FALSE(file->IsOpen());
+}
+
+TEST_P(SharedFileTest, SharingRules) {
+  const std::string name = Name("shared.dat");
+  auto creator = NewFile(name);
+  creator->CreateFile();
+  // A created file is held exclusively until it closes.
+  auto other = NewFile(name);
+  EXPECT_EQ(CodeOf([&] { other->OpenFile(); }), ksdb::KSDB_OSEACCES);
+  creator->CloseFile();
+
+  auto first = NewFile(name);
+  auto second = NewFile(name);
+  first->OpenFile();
+  second->OpenFile();
+  EXPECT_EQ(first->Handle(), 1);
+  EXPECT_EQ(second->Handle(), 2);
+  EXPECT_EQ(first->BaseFile(), second->BaseFile());
+  EXPECT_EQ(first->BaseFile()->UseCount(), 2);
+  auto exclusive = NewFile(name);
+  exclusive->SetExclusive(true);
+  EXPECT_EQ(CodeOf([&] { exclusive->OpenFile(); }), ksdb::KSDB_OSEACCES);
+  EXPECT_EQ(CodeOf([&] { first->DeleteFile(); }), ksdb::KSDB_OSEACCES);
+  EXPECT_EQ(CodeOf([&] { first->RenameFile(Name("moved.dat")); }), ksdb::KSDB_OSEACCES);
+  EXPECT_EQ(CodeOf([&] { creator->CreateFile(); }), ksdb::KSDB_OSEACCES);
+  first->CloseFile();
+  second->CloseFile();
+  exclusive->OpenFile();
+  EXPECT_TRUE(exclusive->IsOpen());
+  exclusive->CloseFile();
+
+  // Closed files can be renamed, and a rename never replaces a file.
+  const std::string moved = Name("moved.dat");
+  first->RenameFile(moved);
+  EXPECT_EQ(first->FileName(), moved);
+  EXPECT_TRUE(first->Exists());
+  EXPECT_FALSE(NewFile(name)->Exists());
+  auto blocker = NewFile(Name("blocker.dat"));
+  blocker->CreateFile();
+  blocker->CloseFile();
+  EXPECT_EQ(CodeOf([&] { blocker->RenameFile(moved); }), ksdb::KSDB_OSEACCES);
+  first->DeleteFile();
+  EXPECT_FALSE(first->Exists());
+}
+
+TEST_P(SharedFileTest, MissingFilesAndTemporaryFiles) {
+  auto missing = NewFile(Name("never.dat"));
+  try {
+    missing->OpenFile();
+    FAIL() << "opened a missing file";
+  } catch (const EKSDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), ksdb::KSDB_OSENOENT);
+    EXPECT_EQ(e.ErrorTableName(), missing->FileName());
+  }
+  EXPECT_EQ(CodeOf([&] { missing->DeleteFile(); }), ksdb::KSDB_OSENOENT);
+
+  auto temporary = NewFile(Name("temp.dat"));
+  temporary->SetTemporary(true);
+  temporary->CreateFile();
+  temporary->Write("x", 1);
+  EXPECT_TRUE(temporary->Exists());
+  temporary->CloseFile();
+  EXPECT_FALSE(temporary->Exists());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SharedFileTest,
+                         ::testing::Values(FileKind{"Memory", true}, FileKind{"Disk", false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(MemoryFile, KeepsItsBytesBetweenOpensUntilDeleted) {
+  TKSDBEngineFile file;
+  file.SetFileName("Memory/Kept.dat");
+  file.SetInMemory(true);
+  file.CreateFile();
+  // Across a page boundary.
+  const std::vector<uint8_t> data = Bytes(70000);
+  file.Seek(1000, ksdb::KSDB_SEEK_FROM_START);
+  file.Write(data.data(), static_cast<int32_t>(data.size()));
+  file.CloseFile();
+  file.OpenFile();
+  EXPECT_EQ(file.GetSize(), 71000);
+  auto* memory = dynamic_cast<ksdb::TKSDBMemoryFile*>(file.BaseFile());
+  ASSERT_NE(memory, nullptr);
+  EXPECT_EQ(memory->FileBufferSize(), 131072);
+  std::vector<uint8_t> got(data.size());
+  file.Seek(1000, ksdb::KSDB_SEEK_FROM_START);
+  file.Read(got.data(), static_cast<int32_t>(got.size()), false);
+  EXPECT_EQ(got, data);
+  // Reading at a position past the end gives nothing.
+  file.Seek(80000, ksdb::KSDB_SEEK_FROM_START);
+  EXPECT_EQ(file.Read(got.data(), 10, true), 0);
+  file.CloseFile();
+  file.DeleteFile();
+  EXPECT_FALSE(file.Exists());
+}
+
+TEST(MemoryFile, EachHandleHasItsOwnPosition) {
+  TKSDBEngineFile a;
+  a.SetFileName("Memory/Positions.dat");
+  a.SetInMemory(true);
+  a.CreateFile();
+  a.Write("abcdef", 6);
+  a.CloseFile();
+  TKSDBEngineFile b;
+  b.SetFileName("Memory/Positions.dat");
+  b.SetInMemory(true);
+  a.OpenFile();
+  b.OpenFile();
+  a.Seek(4, ksdb::KSDB_SEEK_FROM_START);
+  char ca = 0;
+  char cb = 0;
+  a.Read(&ca, 1, false);
+  b.Read(&cb, 1, false);
+  EXPECT_EQ(ca, 'e');
+  EXPECT_EQ(cb, 'a');
+  a.CloseFile();
+  b.CloseFile();
+  b.DeleteFile();
+}
+
+TEST(MemoryFile, RangeLocksRefuseOverlapsThroughAnyHandle) {
+  ksdb::TKSDBMemoryFile file(nullptr, "Memory/Locks.dat");
+  EXPECT_TRUE(file.Lock(0, 10));
+  EXPECT_FALSE(file.Lock(5, 1));
+  EXPECT_FALSE(file.Lock(0, 1));
+  EXPECT_TRUE(file.Lock(10, 5));
+  EXPECT_FALSE(file.Lock(14, 100));
+  EXPECT_TRUE(file.Lock(INT64_MAX - 1, 1));  // far beyond the end
+  EXPECT_FALSE(file.Unlock(3, 10));
+  EXPECT_TRUE(file.Unlock(0, 999));  // any length removes the range at 0
+  EXPECT_TRUE(file.Lock(5, 1));
+  EXPECT_FALSE(file.Lock(0, 0));
+}
+
+TEST(FileRegistry, TemporaryNamesSkipNamesInUse) {
+  ksdb::TKSDBFileRegistry& registry = KSDBGetFileRegistry();
+  const std::string first = registry.GetTempFileName("Memory", ".tmp", true, false);
+  const std::string digits = std::to_string(ksdb::KSDBGetThreadID()).substr(0, 5);
+  EXPECT_EQ(first, "Memory/" + digits + "0.tmp");
+  TKSDBFile* file = nullptr;
+  const int32_t handle = registry.CreateFile(first, true, file, false, false);
+  ASSERT_GT(handle, 0);
+  EXPECT_EQ(registry.GetTempFileName("Memory", ".tmp", true, false), "Memory/" + digits + "1.tmp");
+  registry.CloseFile(file, true, handle);
+  registry.DeleteFile(first, true);
+}
+
+TEST(FileRegistry, NamesAreTrimmedAndMatchedWithoutCase) {
+  ksdb::TKSDBFileRegistry& registry = KSDBGetFileRegistry();
+  for (const char* name : {"Memory/Alpha.dat", "Memory/beta.dat", "Memory/Gamma.idx", "Temp/Alpha.dat"}) {
+    TKSDBFile* file = nullptr;
+    const int32_t handle = registry.CreateFile(name, true, file, false, false);
+    ASSERT_GT(handle, 0);
+    registry.CloseFile(file, true, handle);
+  }
+  EXPECT_TRUE(registry.FileExists("  memory/ALPHA.DAT ", true, false));
+  std::vector<std::string> names;
+  registry.GetFileNames(true, "Memory/*.dat", false, false, names);
+  EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta"}));
+  registry.GetFileNames(true, "memory/*.*", true, true, names);
+  EXPECT_EQ(names, (std::vector<std::string>{"Memory/Alpha.dat", "Memory/beta.dat", "Memory/Gamma.idx"}));
+  for (const char* name : {"Memory/Alpha.dat", "Memory/beta.dat", "Memory/Gamma.idx", "Temp/Alpha.dat"}) {
+    EXPECT_EQ(registry.DeleteFile(name, true), 0);
+  }
+  EXPECT_EQ(registry.CloseFile(nullptr, true, 1), -ksdb::KSDB_OSENOENT);
+}
+
+TEST(DiskFile, ALaterOpenerLearnsThatTheSharedHandleIsReadOnly) {
+  kstest::TempDir dir;
+  TKSDBEngineFile creator;
+  creator.SetFileName(dir.File("ro.dat"));
+  creator.CreateFile();
+  creator.CloseFile();
+  TKSDBEngineFile reader;
+  reader.SetFileName(creator.FileName());
+  reader.SetReadOnly(true);
+  reader.OpenFile();
+  TKSDBEngineFile writer;
+  writer.SetFileName(creator.FileName());
+  writer.OpenFile();
+  EXPECT_TRUE(reader.ReadOnly());
+  EXPECT_TRUE(writer.ReadOnly());
+  EXPECT_EQ(CodeOf([&] { writer.Write("x", 1); }), ksdb::KSDB_WRITEERR);
+}
+
+}  // namespace
