@@ -99,8 +99,10 @@ TEST_P(SharedFileTest, SharingRules) {
   auto second = NewFile(name);
   first->OpenFile();
   second->OpenFile();
-  EXPECT_EQ(first->Handle(), 1);
-  EXPECT_EQ(second->Handle(), 2);
+  // Handle numbers are never reused within one object; a disk file's object
+  // went with the creator's close, a memory file's stays.
+  EXPECT_EQ(first->Handle(), GetParam().InMemory ? 2 : 1);
+  EXPECT_EQ(second->Handle(), first->Handle() + 1);
   EXPECT_EQ(first->BaseFile(), second->BaseFile());
   EXPECT_EQ(first->BaseFile()->UseCount(), 2);
   auto exclusive = NewFile(name);
