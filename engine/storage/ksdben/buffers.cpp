@@ -150,7 +150,7 @@ void TKSDBBufferedFile::InitializeBuffers() {
 void TKSDBBufferedFile::ClearHeader() {
   LockFile();
   try {
-    Seek(GetHeaderSize(), KSDB_SEEK_FROM_START);
+    if (Seek(GetHeaderSize(), KSDB_SEEK_FROM_START) != GetHeaderSize()) RaiseFileError(KSDB_WRITEERR);
     Write(nullptr, 0);
   } catch (...) {
     UnlockFile();
@@ -390,7 +390,7 @@ TKSDBBuffer* TKSDBBufferedFile::ReadBlocks(int32_t BufferNum, int32_t Count, int
     int32_t got = 0;
     LockFile();
     try {
-      Seek(FReadFilePos, KSDB_SEEK_FROM_START);
+      if (Seek(FReadFilePos, KSDB_SEEK_FROM_START) != FReadFilePos) RaiseFileError(KSDB_READERR);
       got = Read(area, FReadSize, tolerateShort);
     } catch (...) {
       UnlockFile();
@@ -486,7 +486,8 @@ bool TKSDBBufferedFile::FlushBuffers() {
     try {
       LockFile();
       try {
-        Seek(GetHeaderSize() + static_cast<int64_t>(firstNumber - 1) * blockSize, KSDB_SEEK_FROM_START);
+        const int64_t position = GetHeaderSize() + static_cast<int64_t>(firstNumber - 1) * blockSize;
+        if (Seek(position, KSDB_SEEK_FROM_START) != position) RaiseFileError(KSDB_WRITEERR);
         Write(area, blockSize * runLength);
       } catch (...) {
         UnlockFile();
