@@ -19,6 +19,7 @@
 
 #include "engine/storage/ksdbcn/locale_ids.h"
 #include "platform/runtime/encoding.h"
+#include "platform/runtime/sysutils.h"
 
 namespace ksdb {
 
@@ -60,32 +61,12 @@ std::string FromUnicodeLossy(const icu::UnicodeString& text) {
 // Simple (one character to one character) case mapping within the code
 // page: the mapped character is taken only when it is a single character
 // Windows-1252 holds, so the text keeps its length.
-uint8_t MapCase(const icu::Locale* locale, uint8_t c, bool upper) {
+uint8_t MapCase(const icu::Locale& locale, uint8_t c, bool upper) {
   icu::UnicodeString s(Cp().toUnicode[c]);
-  if (locale != nullptr) {
-    if (upper) s.toUpper(*locale); else s.toLower(*locale);
-  } else {
-    s = icu::UnicodeString(upper ? u_toupper(Cp().toUnicode[c]) : u_tolower(Cp().toUnicode[c]));
-  }
+  if (upper) s.toUpper(locale); else s.toLower(locale);
   if (s.countChar32() != 1) return c;
   auto it = Cp().fromUnicode.find(s.char32At(0));
   return it != Cp().fromUnicode.end() ? it->second : c;
-}
-
-// The fixed Windows-1252 case tables of locale 0.
-struct AnsiCase {
-  std::array<uint8_t, 256> upper{}, lower{};
-  AnsiCase() {
-    for (int c = 0; c < 256; ++c) {
-      upper[c] = MapCase(nullptr, static_cast<uint8_t>(c), true);
-      lower[c] = MapCase(nullptr, static_cast<uint8_t>(c), false);
-    }
-  }
-};
-
-const AnsiCase& Ansi() {
-  static const AnsiCase* table = new AnsiCase;
-  return *table;
 }
 
 // ICU objects of one locale, created on first use and kept for the run.
@@ -139,8 +120,8 @@ const IcuLocale* FindIcuLocale(int32_t localeID) {
           entry->withCase = std::move(withCase);
           entry->withoutCase = std::move(withoutCase);
           for (int c = 0; c < 256; ++c) {
-            entry->upper[c] = MapCase(&entry->locale, static_cast<uint8_t>(c), true);
-            entry->lower[c] = MapCase(&entry->locale, static_cast<uint8_t>(c), false);
+            entry->upper[c] = MapCase(entry->locale, static_cast<uint8_t>(c), true);
+            entry->lower[c] = MapCase(entry->locale, static_cast<uint8_t>(c), false);
           }
         }
       }
@@ -187,10 +168,7 @@ int KSDBLocaleCollate(int32_t localeID, std::string_view a, std::string_view b,
                       bool caseInsensitive) {
   const IcuLocale* icu = FindIcuLocale(localeID);
   if (icu == nullptr) {
-    if (caseInsensitive) {
-      std::string ua = MapText(a, Ansi().upper), ub = MapText(b, Ansi().upper);
-      return Sign(ua.compare(ub));
-    }
+    if (caseInsensitive) return Sign(ks::UpperCase(std::string(a)).compare(ks::UpperCase(std::string(b))));
     // Unsigned bytes: std::string_view compares through char_traits<char>,
     // which compares as unsigned char.
     return Sign(a.compare(b));
@@ -204,12 +182,12 @@ int KSDBLocaleCollate(int32_t localeID, std::string_view a, std::string_view b,
 
 std::string KSDBLocaleUpper(int32_t localeID, std::string_view text) {
   const IcuLocale* icu = FindIcuLocale(localeID);
-  return MapText(text, icu != nullptr ? icu->upper : Ansi().upper);
+  return icu != nullptr ? MapText(text, icu->upper) : ks::UpperCase(std::string(text));
 }
 
 std::string KSDBLocaleLower(int32_t localeID, std::string_view text) {
   const IcuLocale* icu = FindIcuLocale(localeID);
-  return MapText(text, icu != nullptr ? icu->lower : Ansi().lower);
+  return icu != nullptr ? MapText(text, icu->lower) : ks::LowerCase(std::string(text));
 }
 
 TKSDBLocaleSettings KSDBAnsiLocaleSettings() {

@@ -4,6 +4,7 @@
 
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdblb/os.h"
+#include "platform/runtime/sysutils.h"
 
 namespace ksdb {
 
@@ -14,12 +15,7 @@ TKSDBDatabaseFactory& DatabaseFactory() {
   return *factory;
 }
 
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
+using ks::Trim;
 
 std::string WithTrailingDelimiter(const std::string& s) {
   if (s.empty() || s.back() == '/') return s;
