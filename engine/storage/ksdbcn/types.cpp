@@ -1,7 +1,5 @@
 #include "engine/storage/ksdbcn/types.h"
 
-#include "engine/storage/ksdbcn/formats.h"
-
 namespace ksdb {
 
 int32_t KSDBGetDataTypeSize(uint8_t dataType, uint8_t subType) {
@@ -53,15 +51,6 @@ int32_t KSDBGetStoredDataSize(uint8_t dataType, uint8_t subType, int32_t length)
       return KSDB_BCD_SIZE;
   }
   return length;
-}
-
-void KSDBSetDataSize(TKSDBFieldDefinition& fieldDefinition) {
-  fieldDefinition.DataSize = static_cast<uint16_t>(
-      KSDBGetStoredDataSize(fieldDefinition.DataType, fieldDefinition.SubType, fieldDefinition.Length));
-}
-
-void KSDBSetDataDecimals(TKSDBFieldDefinition& fieldDefinition) {
-  fieldDefinition.DataDecimals = fieldDefinition.Decimals;
 }
 
 }  // namespace ksdb

@@ -12,8 +12,6 @@
 
 namespace ksdb {
 
-struct TKSDBFieldDefinition;
-
 // Type codes.
 inline constexpr uint8_t KSDB_TYPE_STRING = 1;
 inline constexpr uint8_t KSDB_TYPE_DATE = 2;
@@ -52,11 +50,6 @@ int32_t KSDBGetDataTypeSize(uint8_t dataType, uint8_t subType);
 // a string Length + 1 (a wide string 2 x Length + 1), bytes, varbytes and
 // unknown types Length, every other type its fixed size.
 int32_t KSDBGetStoredDataSize(uint8_t dataType, uint8_t subType, int32_t length);
-
-// Sets a field definition's DataSize from its DataType, SubType and Length.
-void KSDBSetDataSize(TKSDBFieldDefinition& fieldDefinition);
-// Sets a field definition's DataDecimals to its Decimals.
-void KSDBSetDataDecimals(TKSDBFieldDefinition& fieldDefinition);
 
 
 }  // namespace ksdb
