@@ -175,6 +175,8 @@ bool KSDBParseImportTime(const std::string& text, const std::string& timeFormat,
     else if (pm)
       hour += 12;
   }
+  // A time of day: 24:00 would be midnight of the next day.
+  if (hour > 23 || minute > 59 || second > 59 || msec > 999) return false;
   return ks::TryEncodeTime(hour, minute, second, msec, value);
 }
 

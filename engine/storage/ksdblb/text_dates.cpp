@@ -94,6 +94,8 @@ bool TryParseTime(const std::string& s, ks::TDateTime& value) {
     else if (pm)
       hour += 12;
   }
+  // A time of day: 24:00 would be midnight of the next day.
+  if (hour > 23 || minute > 59 || second > 59 || msec > 999) return false;
   return ks::TryEncodeTime(hour, minute, second, msec, value);
 }
 
