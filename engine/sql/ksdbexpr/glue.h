@@ -1,0 +1,48 @@
+// What the expression engine takes from the engine manager: custom function
+// definitions, the table data file extension, and the full-text routines of
+// the cursor (which a later piece of the engine provides).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ksdb {
+
+class TKSDBExprToken;
+struct TKSDBFunctionDefinition;
+
+// A registered custom function, as the parser and type checker see it.
+struct TKSDBExprCustomFunction {
+  const TKSDBFunctionDefinition* Definition = nullptr;
+  uint8_t ResultType = 0;
+  uint8_t ResultSubType = 0;
+  int32_t ParamCount = 0;
+};
+
+// Looks a custom function up by name (ignoring case); false when unknown.
+bool KSDBExprFindCustomFunction(const std::string& name, TKSDBExprCustomFunction& out);
+
+// The declared engine type and subtype of parameter Index (0-based).
+void KSDBExprCustomFunctionParam(const TKSDBFunctionDefinition* definition, int32_t index,
+                                 uint8_t& dataType, uint8_t& subType);
+
+// Calls the engine's custom-function event.  Result is an allocated buffer
+// (nullptr for none) which the caller frees with delete[].
+void KSDBExprCallCustomFunction(const std::string& upperName, int32_t paramCount,
+                                uint8_t*& result, int32_t& resultSize, uint8_t resultSubType,
+                                uint8_t resultType, uint8_t* paramBuffer,
+                                const uint8_t* paramDefinitions);
+
+// The table data file extension that table qualifiers drop.
+std::string KSDBExprDataExtension();
+
+// Full-text search of a column through its data source.  The cursor's
+// full-text routines are not part of this build yet: both raise a clear
+// engine error until they are.
+bool KSDBExprTextSearch(TKSDBExprToken* column, const std::string& searchText);
+int32_t KSDBExprTextOccurs(TKSDBExprToken* column, const std::string& searchText);
+
+// The last auto-increment value of a data source's table (0 when unknown).
+int32_t KSDBExprLastAutoInc(void* dataSource);
+
+}  // namespace ksdb

@@ -1,0 +1,23 @@
+#include "engine/sql/ksdbexpr/raise.h"
+
+#include "engine/storage/ksdben/engine_error.h"
+
+namespace ksdb {
+
+void KSDBExprRaise(uint16_t code, const std::string& detail, int32_t line, int32_t column,
+                   const std::string& tableName, const std::string& databaseName) {
+  KSDBRaiseError(code, {.DatabaseName = databaseName,
+                        .TableName = tableName,
+                        .Message = detail,
+                        .Line = line,
+                        .Column = column});
+}
+
+void KSDBExprRaiseCorruptPack() { KSDBRaiseError(KSDB_UNCOMPRESS); }
+
+void KSDBExprRaiseRemoteUnavailable(const std::string& operation) {
+  KSDBRaiseError(KSDB_SQLEXEC,
+                 {.Message = operation + ": a remote session is not available in this build"});
+}
+
+}  // namespace ksdb
