@@ -11,6 +11,7 @@
 
 #include "engine/sql/ksdbexpr/convert.h"
 #include "engine/sql/ksdbexpr/evaluate.h"
+#include "engine/sql/ksdbexpr/filter.h"
 #include "engine/sql/ksdbexpr/operators.h"
 #include "engine/sql/ksdbexpr/pack.h"
 #include "engine/sql/ksdbexpr/parser.h"

@@ -10,6 +10,7 @@ namespace ksdb {
 
 class TKSDBExprToken;
 struct TKSDBFunctionDefinition;
+struct TKSDBFieldDefinition;
 
 // A registered custom function, as the parser and type checker see it.
 struct TKSDBExprCustomFunction {
@@ -26,12 +27,13 @@ bool KSDBExprFindCustomFunction(const std::string& name, TKSDBExprCustomFunction
 void KSDBExprCustomFunctionParam(const TKSDBFunctionDefinition* definition, int32_t index,
                                  uint8_t& dataType, uint8_t& subType);
 
-// Calls the engine's custom-function event.  Result is an allocated buffer
-// (nullptr for none) which the caller frees with delete[].
+// Calls the engine's custom-function event with the parameter record and
+// its definitions.  Result is a std::malloc'd buffer (nullptr for none) that
+// the caller frees with std::free.
 void KSDBExprCallCustomFunction(const std::string& upperName, int32_t paramCount,
-                                uint8_t*& result, int32_t& resultSize, uint8_t resultSubType,
-                                uint8_t resultType, uint8_t* paramBuffer,
-                                const uint8_t* paramDefinitions);
+                                const TKSDBFieldDefinition* paramDefinitions,
+                                const uint8_t* paramBuffer, uint8_t resultType,
+                                uint8_t resultSubType, int32_t& resultSize, void*& result);
 
 // The table data file extension that table qualifiers drop.
 std::string KSDBExprDataExtension();

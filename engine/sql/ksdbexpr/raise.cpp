@@ -15,9 +15,4 @@ void KSDBExprRaise(uint16_t code, const std::string& detail, int32_t line, int32
 
 void KSDBExprRaiseCorruptPack() { KSDBRaiseError(KSDB_UNCOMPRESS); }
 
-void KSDBExprRaiseRemoteUnavailable(const std::string& operation) {
-  KSDBRaiseError(KSDB_SQLEXEC,
-                 {.Message = operation + ": a remote session is not available in this build"});
-}
-
 }  // namespace ksdb

@@ -17,8 +17,4 @@ namespace ksdb {
 // Raises 15002 for a packed buffer that lies about its own contents.
 [[noreturn]] void KSDBExprRaiseCorruptPack();
 
-// Raises the engine error for an operation of a remote session, which this
-// build cannot serve yet.
-[[noreturn]] void KSDBExprRaiseRemoteUnavailable(const std::string& operation);
-
 }  // namespace ksdb

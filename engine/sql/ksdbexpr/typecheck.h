@@ -116,7 +116,6 @@ class TKSDBExprVerifier {
   void Agreement(TKSDBExprToken* t, int32_t start, const char* name);
   void SetBinaryResult(TKSDBExprToken* t);
   void ParamType(TKSDBExprToken* t, uint8_t type, int32_t size);
-  void LikeOperand(TKSDBExprToken* t);
   int32_t SizeArgument(TKSDBExprToken* t);
 
   void* FOwner;
