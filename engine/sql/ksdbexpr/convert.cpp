@@ -9,6 +9,7 @@
 
 #include "engine/sql/ksdbexpr/datetime.h"
 #include "engine/storage/ksdblb/text.h"
+#include "platform/runtime/currency.h"
 
 namespace ksdb {
 
@@ -154,7 +155,7 @@ void WriteInteger(uint8_t type, uint8_t* v, int64_t x) {
   }
 }
 
-void WriteBCD(uint8_t* v, int64_t curr, uint8_t decimals) { KSDBCurrToBCD(decimals, curr, v); }
+void WriteBCD(uint8_t* v, int64_t curr, uint8_t decimals) { KSDBExprCurrToBCD(decimals, curr, v); }
 
 bool WriteBCDChecked(uint8_t* v, int64_t curr, uint8_t decimals) {
   try {
@@ -265,7 +266,7 @@ bool ToString(uint8_t sourceType, uint8_t sourceDecimals, uint8_t* buffer) {
     case BO: text = KSDBReadValue<uint16_t>(buffer) != 0 ? "True" : "False"; break;
     case SI: case W: case I: case LI: text = std::to_string(ReadInteger(sourceType, buffer)); break;
     case F: text = KSDBFloatToAnsiStr(KSDBReadValue<double>(buffer)); break;
-    case BC: text = CurrencyText(KSDBBCDToCurr(buffer), sourceDecimals); break;
+    case BC: text = CurrencyText(KSDBExprBCDToCurr(buffer), sourceDecimals); break;
     default: return false;
   }
   std::memset(buffer, 0, kKSDBConvertBufferSize);
@@ -275,6 +276,18 @@ bool ToString(uint8_t sourceType, uint8_t sourceDecimals, uint8_t* buffer) {
 
 }  // namespace
 
+int64_t KSDBExprBCDToCurr(const uint8_t* bcd) {
+  ks::TBcd value;
+  std::memcpy(&value, bcd, sizeof value);
+  return KSDBBCDToCurr(value).Value;
+}
+
+void KSDBExprCurrToBCD(uint8_t decimals, int64_t curr, uint8_t* bcd) {
+  ks::TBcd value;
+  KSDBCurrToBCD(decimals, ks::Currency::FromScaled(curr), value);
+  std::memcpy(bcd, &value, sizeof value);
+}
+
 uint16_t NormalizeBoolean(uint16_t value) { return value == 0 ? 0 : 1; }
 
 int32_t NormalizeCompareResult(int32_t value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
@@ -283,7 +296,7 @@ long double GetNumericValueAsFloat(uint8_t dataType, const uint8_t* value) {
   switch (dataType) {
     case SI: case I: case W: case LI: return static_cast<long double>(ReadInteger(dataType, value));
     case F: return KSDBReadValue<double>(value);
-    case BC: return static_cast<long double>(KSDBBCDToCurr(value)) / 10000.0L;
+    case BC: return static_cast<long double>(KSDBExprBCDToCurr(value)) / 10000.0L;
     default: return 0;
   }
 }
@@ -381,7 +394,7 @@ bool ConvertFieldValue(uint8_t sourceType, uint16_t sourceSize, uint8_t sourceDe
         if (sourceType == F) {
           value = KSDBReadValue<double>(buffer);
         } else if (sourceType == BC) {
-          integer = KSDBBCDToCurr(buffer);
+          integer = KSDBExprBCDToCurr(buffer);
           value = static_cast<long double>(integer) / 10000.0L;
         } else {
           integer = ReadInteger(sourceType, buffer);
@@ -476,7 +489,7 @@ void ConvertNumericValue(uint8_t sourceType, const uint8_t* source, uint8_t targ
   // A float or BCD source truncated toward zero.
   auto truncated = [&]() -> long double {
     if (sourceType == F) return std::trunc(static_cast<long double>(KSDBReadValue<double>(source)));
-    return static_cast<long double>(KSDBBCDToCurr(source) / 10000);
+    return static_cast<long double>(KSDBExprBCDToCurr(source) / 10000);
   };
   bool fromInteger = sourceType == SI || sourceType == I || sourceType == LI || sourceType == W;
   switch (targetType) {
@@ -549,7 +562,7 @@ void ConvertNumericValue(uint8_t sourceType, const uint8_t* source, uint8_t targ
       if (fromInteger) {
         KSDBWriteValue<double>(target, static_cast<double>(ReadInteger(sourceType, source)));
       } else if (sourceType == BC) {
-        KSDBWriteValue<double>(target, static_cast<double>(KSDBBCDToCurr(source)) / 10000.0);
+        KSDBWriteValue<double>(target, static_cast<double>(KSDBExprBCDToCurr(source)) / 10000.0);
       }
       return;
     case BC:

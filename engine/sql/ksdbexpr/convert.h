@@ -35,6 +35,10 @@ void ConvertNumericValue(uint8_t sourceType, const uint8_t* sourceValue, uint8_t
 // a value that does not convert makes Target NULL.
 void AssignConvertedValue(TKSDBExprToken* target, const TKSDBExprToken* source);
 
+// The currency value (value x 10,000) of a 34-byte BCD, and back.
+int64_t KSDBExprBCDToCurr(const uint8_t* bcd);
+void KSDBExprCurrToBCD(uint8_t decimals, int64_t curr, uint8_t* bcd);
+
 uint16_t NormalizeBoolean(uint16_t value);
 int32_t NormalizeCompareResult(int32_t value);
 long double GetNumericValueAsFloat(uint8_t dataType, const uint8_t* value);

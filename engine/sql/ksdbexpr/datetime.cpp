@@ -5,6 +5,8 @@
 #include <ctime>
 
 #include "engine/storage/ksdblb/text.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/formatsettings.h"
 
 namespace ksdb {
 
@@ -13,28 +15,14 @@ namespace {
 using namespace std::chrono;
 
 // Day number 1 is 0001-01-01 of the proleptic Gregorian calendar.
-constexpr int64_t kDayOneOffset =
+constexpr int64_t kDaysToUnixEpoch =
     (sys_days(year{1970} / January / 1) - sys_days(year{1} / January / 1)).count();
-
-void SplitDateTime(double dateTime, int32_t& day, int32_t& msecs) {
-  double whole = std::trunc(dateTime);
-  double frac = std::fabs(dateTime - whole);
-  int64_t ms = static_cast<int64_t>(std::llround(frac * static_cast<double>(kKSDBMSecsPerDay)));
-  int64_t d = static_cast<int64_t>(whole) + kKSDBDateDelta;
-  if (ms >= kKSDBMSecsPerDay) {
-    ms -= kKSDBMSecsPerDay;
-    d += 1;
-  }
-  day = static_cast<int32_t>(d);
-  msecs = static_cast<int32_t>(ms);
-}
 
 }  // namespace
 
 bool KSDBExprTextToDay(const std::string& text, int32_t& day) {
   try {
-    int32_t ms;
-    SplitDateTime(KSDBAnsiStrToDate(text), day, ms);
+    day = KSDBDateTimeToStoredDate(KSDBAnsiStrToDate(text));
     return true;
   } catch (...) {
     return false;
@@ -43,8 +31,7 @@ bool KSDBExprTextToDay(const std::string& text, int32_t& day) {
 
 bool KSDBExprTextToTime(const std::string& text, int32_t& msecs) {
   try {
-    int32_t day;
-    SplitDateTime(KSDBAnsiStrToTime(text), day, msecs);
+    msecs = KSDBDateTimeToStoredTime(KSDBAnsiStrToTime(text));
     return true;
   } catch (...) {
     return false;
@@ -53,21 +40,19 @@ bool KSDBExprTextToTime(const std::string& text, int32_t& msecs) {
 
 bool KSDBExprTextToTimestamp(const std::string& text, double& msecs) {
   try {
-    int32_t day, ms;
-    SplitDateTime(KSDBAnsiStrToDateTime(text), day, ms);
-    msecs = static_cast<double>(day) * static_cast<double>(kKSDBMSecsPerDay) + ms;
+    msecs = KSDBDateTimeToStoredTimeStamp(KSDBAnsiStrToDateTime(text));
     return true;
   } catch (...) {
     return false;
   }
 }
 
-double KSDBExprDayToDateTime(int32_t day) { return static_cast<double>(day - kKSDBDateDelta); }
+double KSDBExprDayToDateTime(int32_t day) { return KSDBStoredDateToDateTime(day); }
 
-std::string KSDBExprDayToText(int32_t day) { return KSDBDateToAnsiStr(KSDBExprDayToDateTime(day)); }
+std::string KSDBExprDayToText(int32_t day) { return KSDBDateToAnsiStr(KSDBStoredDateToDateTime(day)); }
 
 std::string KSDBExprTimeToText(int32_t msecs) {
-  return KSDBTimeToAnsiStr(true, static_cast<double>(msecs) / static_cast<double>(kKSDBMSecsPerDay));
+  return KSDBTimeToAnsiStr(KSDBStoredTimeToDateTime(msecs), true);
 }
 
 std::string KSDBExprTimestampToText(double msecs) {
@@ -78,7 +63,7 @@ std::string KSDBExprTimestampToText(double msecs) {
 }
 
 bool KSDBExprDecodeDay(int32_t day, int32_t& y, int32_t& m, int32_t& d) {
-  sys_days sd{days{static_cast<int64_t>(day) - 1 - kDayOneOffset}};
+  sys_days sd{days{static_cast<int64_t>(day) - 1 - kDaysToUnixEpoch}};
   year_month_day ymd{sd};
   y = static_cast<int>(ymd.year());
   m = static_cast<int>(static_cast<unsigned>(ymd.month()));
@@ -87,8 +72,7 @@ bool KSDBExprDecodeDay(int32_t day, int32_t& y, int32_t& m, int32_t& d) {
 }
 
 int32_t KSDBExprToday() {
-  double now = KSDBExprNow();
-  return static_cast<int32_t>(std::floor(now / static_cast<double>(kKSDBMSecsPerDay)));
+  return static_cast<int32_t>(std::floor(KSDBExprNow() / static_cast<double>(kKSDBMSecsPerDay)));
 }
 
 int32_t KSDBExprTimeOfDay() {
@@ -97,18 +81,18 @@ int32_t KSDBExprTimeOfDay() {
 }
 
 double KSDBExprNow() {
-  // Local wall-clock time, as the desktop reports it.
+  // Local wall-clock time, as the desktop shows it.
   auto now = system_clock::now();
   std::time_t tt = system_clock::to_time_t(now);
   std::tm local{};
   localtime_r(&tt, &local);
   int64_t ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
   sys_days sd = sys_days(year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday);
-  int64_t day = sd.time_since_epoch().count() + kDayOneOffset + 1;
+  int64_t day = sd.time_since_epoch().count() + kDaysToUnixEpoch + 1;
   int64_t msOfDay = (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * int64_t{1000} + ms;
   return static_cast<double>(day) * static_cast<double>(kKSDBMSecsPerDay) + static_cast<double>(msOfDay);
 }
 
-char KSDBExprDecimalSeparator() { return '.'; }
+char KSDBExprDecimalSeparator() { return ks::DefaultFormatSettings().DecimalSeparator; }
 
 }  // namespace ksdb

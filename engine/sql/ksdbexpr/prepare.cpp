@@ -311,8 +311,8 @@ std::string ExpressionTreeToText(const TKSDBExprToken* tree) {
         }
         case eoCAST:
           return tree->FTokenLiteral + "(" + arg(0) + "," +
-                 KSDBDataTypeToSQLStr(tree->FDataType, tree->FSubType, tree->FDataSize,
-                                      tree->FDataDecimals) +
+                 KSDBDataTypeToSQLStr(tree->FDataType, tree->FSubType,
+                                      static_cast<uint16_t>(tree->FDataSize), tree->FDataDecimals) +
                  ")";
         default:
           if (tree->FTokenOperator >= eoEXTRACTYEAR && tree->FTokenOperator <= eoEXTRACTMSECOND) {

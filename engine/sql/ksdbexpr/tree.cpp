@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/sql/ksdbexpr/raise.h"
+#include "engine/sql/ksdbexpr/convert.h"
 #include "engine/storage/ksdblb/text.h"
 #include "engine/storage/ksdblb/bitmap.h"
 
@@ -151,7 +152,11 @@ bool TKSDBExprToken::CompareValue(const uint8_t* buffer, int32_t bufferDataSize)
     case KSDB_TYPE_TIMESTAMP:
       return KSDBReadValue<double>(FValue) == KSDBReadValue<double>(buffer);
     case KSDB_TYPE_BCD:
-      return KSDBBCDToCurr(FValue) == KSDBBCDToCurr(buffer);
+      try {
+        return KSDBExprBCDToCurr(FValue) == KSDBExprBCDToCurr(buffer);
+      } catch (...) {
+        return false;  // a malformed decimal equals nothing
+      }
     case KSDB_TYPE_LARGEINT:
       return KSDBReadValue<int64_t>(FValue) == KSDBReadValue<int64_t>(buffer);
     default:

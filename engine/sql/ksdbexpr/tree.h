@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/storage/ksdbcn/types.h"
+#include "engine/storage/ksdblb/text_names.h"
 
 namespace ksdb {
 
@@ -157,8 +158,6 @@ enum TKSDBExprOperator : uint8_t {
 // The highest operator number; anything above it is not an operator.
 inline constexpr uint8_t kKSDBLastExprOperator = eoLIST;
 
-// How far a node can be answered from the table's indexes.
-enum TKSDBOptimizeLevel : uint8_t { olNone = 0, olPartial = 1, olFull = 2 };
 
 class TKSDBExprToken {
  public:

@@ -459,7 +459,7 @@ void TKSDBExprVerifier::VerifyDateTimeLiteral(TKSDBExprToken* left, TKSDBExprTok
     uint8_t buffer[kKSDBConvertBufferSize] = {};
     std::memcpy(buffer, right->Value(), std::min<size_t>(std::strlen(reinterpret_cast<char*>(right->Value())),
                                                         sizeof(buffer) - 1));
-    if (!KSDBConvertDateTimeLiteral(buffer, l)) ExpectedTypesError(right, {D, TI, TS}, kSubPlain);
+    if (!KSDBConvertDateTimeLiteral(reinterpret_cast<char*>(buffer), l)) ExpectedTypesError(right, {D, TI, TS}, kSubPlain);
     right->SetDataSize(left->FDataSize);
     std::memset(right->Value(), 0, static_cast<size_t>(right->ValueBufferSize()));
     std::memcpy(right->Value(), buffer, l == TS ? 8 : 4);
@@ -1065,7 +1065,7 @@ void TKSDBExprVerifier::VerifyFunction(TKSDBExprToken* t) {
             uint8_t buffer[kKSDBConvertBufferSize] = {};
             std::strncpy(reinterpret_cast<char*>(buffer), reinterpret_cast<const char*>(a->Value()),
                          sizeof(buffer) - 1);
-            if (KSDBConvertDateTimeLiteral(buffer, type)) {
+            if (KSDBConvertDateTimeLiteral(reinterpret_cast<char*>(buffer), type)) {
               a->FDataType = type;
               a->FSubType = 0;
               a->SetDataSize(type == TS ? 8 : 4);
