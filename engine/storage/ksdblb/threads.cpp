@@ -2,9 +2,9 @@
 // count.
 #include "engine/storage/ksdblb/threads.h"
 
-#include <sched.h>
-
 #include <chrono>
+
+#include "engine/storage/ksdblb/os.h"
 
 namespace ksdb {
 
@@ -130,7 +130,7 @@ void SpinAcquire(std::atomic<int32_t>& Value, Acceptable AcceptableFn, Next Next
     int32_t V = Value.load();
     if (!AcceptableFn(V)) {
       if (Attempt > 0) {
-        sched_yield();
+        KSDBYield();
         Elapsed = KSDBTickDiff(StartTicks, KSDBGetTickCount());
       }
     } else if (Value.compare_exchange_strong(V, NextFn(V))) {
