@@ -234,7 +234,7 @@ TEST(IndexPageCodecTest, EncoderRefusesEntriesThatDoNotFit) {
   TKSDBPageHeader h;
   h.PageType = ptLeaf;
   h.NumberOfKeys = 4;
-  std::vector<uint8_t> data(95);
+  std::vector<uint8_t> data(96);
   uint16_t written;
   EXPECT_FALSE(KSDBEncodePageEntries(h, info, entries.data(), data.data(), 95, written));
   EXPECT_TRUE(KSDBEncodePageEntries(h, info, entries.data(), data.data(), 96, written));
