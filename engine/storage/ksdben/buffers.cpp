@@ -242,6 +242,13 @@ TKSDBBuffer* TKSDBBufferedFile::FindVictim() const {
   return nullptr;
 }
 
+void TKSDBBufferedFile::ForgetWrite(TKSDBBuffer* Buffer) {
+  // A clean buffer is normally off the list already; one whose flags were
+  // reset by hand must not stay behind as a dangling entry.
+  auto it = std::find(FWriteBuffers.begin(), FWriteBuffers.end(), Buffer);
+  if (it != FWriteBuffers.end()) FWriteBuffers.erase(it);
+}
+
 bool TKSDBBufferedFile::MayFlushToMakeRoom() const {
   return FTableManager == nullptr || !FTableManager->GetInTransaction();
 }
@@ -271,6 +278,7 @@ std::unique_ptr<TKSDBBuffer> TKSDBBufferedFile::ObtainBuffer(int32_t Number, int
   }
   int32_t index = 0;
   if (!FindBuffer(victim->Number(), index)) BuffersCorrupt();
+  ForgetWrite(victim);
   std::unique_ptr<TKSDBBuffer> reused = std::move(FBuffers[index]);
   FBuffers.erase(FBuffers.begin() + index);
   MoveToFront(reused.get());
@@ -295,7 +303,7 @@ bool TKSDBBufferedFile::GetBuffer(TKSDBCursor* Cursor, int32_t DefinitionPos, in
                                   int32_t Direction, TKSDBBuffer*& BufferToGet) {
   BufferToGet = nullptr;
   if (IsRemote()) RaiseRemoteNotAvailable();
-  if (BufferNum <= 0) BuffersCorrupt();
+  if (BufferNum <= 0 || GetIOBlockSize() <= 0 || GetBufferSize() < 0) BuffersCorrupt();
   const int32_t used = GetIOBlocksUsed();
 
   if (BufferNum == used + 1 && used < INT32_MAX) {
@@ -467,13 +475,23 @@ bool TKSDBBufferedFile::FlushBuffers() {
   if (FWriteBuffers.empty()) return false;
 
   const int32_t blockSize = GetIOBlockSize();
+  if (blockSize <= 0) BuffersCorrupt();
+  // One write moves at most what a 32-bit count can say.
+  const size_t maxRun = static_cast<size_t>(std::max(INT32_MAX / blockSize, 1));
   size_t start = 0;
   while (start < FWriteBuffers.size()) {
     size_t end = start + 1;
-    while (end < FWriteBuffers.size() && FWriteBuffers[end]->Number() == FWriteBuffers[end - 1]->Number() + 1) ++end;
+    while (end < FWriteBuffers.size() && end - start < maxRun &&
+           FWriteBuffers[end]->Number() == FWriteBuffers[end - 1]->Number() + 1) {
+      ++end;
+    }
     const auto runLength = static_cast<int32_t>(end - start);
     for (size_t i = start; i < end; ++i) {
-      if (FWriteBuffers[i]->UseCount() > 0) BuffersCorrupt();
+      if (FWriteBuffers[i]->UseCount() > 0) {
+        // The runs already written are clean and may be reused: off the list.
+        FWriteBuffers.erase(FWriteBuffers.begin(), FWriteBuffers.begin() + static_cast<std::ptrdiff_t>(start));
+        BuffersCorrupt();
+      }
     }
     uint8_t* area = AllocWriteBuffer(blockSize * runLength);
     const int32_t firstNumber = FWriteBuffers[start]->Number();
@@ -544,6 +562,7 @@ void TKSDBBufferedFile::AdjustBuffers() {
     if (victim == nullptr) break;
     int32_t index = 0;
     if (!FindBuffer(victim->Number(), index)) BuffersCorrupt();
+    ForgetWrite(victim);
     Unlink(victim);
     FBuffers.erase(FBuffers.begin() + index);
   }

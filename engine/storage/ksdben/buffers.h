@@ -273,6 +273,8 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   void MoveToFront(TKSDBBuffer* Buffer);
   // The least recently used buffer that is clean and unpinned, or none.
   TKSDBBuffer* FindVictim() const;
+  // Takes a buffer that leaves the cache or is reused off the write list.
+  void ForgetWrite(TKSDBBuffer* Buffer);
   // A buffer for block Number, at the front of the most-recently-used list
   // but not yet in FBuffers: new, or a reused victim.
   std::unique_ptr<TKSDBBuffer> ObtainBuffer(int32_t Number, int32_t DefinitionPos);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/files_internal.h"
@@ -213,12 +214,19 @@ int32_t TKSDBMemoryFile::Read(int32_t FileHandle, void* Buffer, int32_t NumBytes
 
 int32_t TKSDBMemoryFile::Write(int32_t FileHandle, const void* Buffer, int32_t NumBytes) {
   TSectionHold hold(FFileSection);
+  TKSDBFileHandleEntry* entry = FindHandle(FileHandle);
+  if (entry == nullptr || NumBytes < 0 || entry->Position < 0) return 0;
+  // The pages come first: a size that memory cannot hold is a failed write
+  // (a short count) that changes nothing.
+  if (entry->Position > INT64_MAX - NumBytes) return 0;
+  try {
+    ResizeFileBuffer(entry->Position + NumBytes);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   const int64_t oldSize = FFileSize;
   const int32_t count = TKSDBFile::Write(FileHandle, Buffer, NumBytes);
-  TKSDBFileHandleEntry* entry = FindHandle(FileHandle);
-  if (entry == nullptr) return count;
   if (NumBytes == 0) {
-    ResizeFileBuffer(entry->Position);
     // Bytes cut off and then re-grown must read as zeros, as on disk.
     if (FFileSize < FFileBufferSize) {
       int64_t pos = FFileSize;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/files.h"
 #include "engine/storage/ksdblb/os.h"
 #include "tests/support/temp_dir.h"
@@ -269,6 +270,21 @@ TEST(DiskFile, ALaterOpenerLearnsThatTheSharedHandleIsReadOnly) {
   EXPECT_TRUE(reader.ReadOnly());
   EXPECT_TRUE(writer.ReadOnly());
   EXPECT_EQ(CodeOf([&] { writer.Write("x", 1); }), ksdb::KSDB_WRITEERR);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileRegistry, ResettingTheEngineDropsTheInMemoryTables) {
+  TKSDBEngineFile file;
+  file.SetFileName("Memory/Gone.dat");
+  file.SetInMemory(true);
+  file.CreateFile();
+  file.CloseFile();
+  EXPECT_TRUE(file.Exists());
+  ksdb::KSDBGetEngineManager()->Reset();
+  EXPECT_FALSE(file.Exists());
 }
 
 }  // namespace
