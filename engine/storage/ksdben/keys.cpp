@@ -5,8 +5,9 @@
 
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdblb/text_compare.h"
+#include "engine/storage/ksdblb/text_numbers.h"
 #include "platform/runtime/currency.h"
-#include "platform/runtime/sysutils.h"
 
 namespace ksdb {
 
@@ -43,29 +44,27 @@ int32_t TextLength(const uint8_t* p, int32_t width) {
   return zero ? static_cast<int32_t>(static_cast<const uint8_t*>(zero) - p) : width;
 }
 
-// Text under the table's locale.  Locale 0 is byte order with the fixed
-// Windows-1252 case table.
+// Upper-cases a key text in place under the table's locale.
 void KSDBKeyUpperText(int32_t localeID, uint8_t* text, int32_t length) {
-  (void)localeID;
-  for (int32_t i = 0; i < length; ++i) text[i] = static_cast<uint8_t>(ks::UpCase(static_cast<char>(text[i])));
+  std::string t(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+  KSDBStrUpper(localeID, t);
+  std::memcpy(text, t.data(), std::min(t.size(), static_cast<size_t>(length)));
 }
 
+// Compares two key texts under the table's locale, case-sensitive.
 int KSDBKeyCompareText(int32_t localeID, const uint8_t* a, int32_t na, const uint8_t* b, int32_t nb) {
-  (void)localeID;
-  int c = CompareBytes(a, b, std::min(na, nb));
-  if (c != 0) return c;
-  return na < nb ? -1 : (na > nb ? 1 : 0);
+  int c = KSDBLocaleCompareStr(localeID, std::string_view(reinterpret_cast<const char*>(a), static_cast<size_t>(na)),
+                               std::string_view(reinterpret_cast<const char*>(b), static_cast<size_t>(nb)), false, 0);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 // The value of a stored BCD field as a fixed-point integer with 4 decimals;
-// 0 for no value (precision 0) and for bytes that are no BCD value.
+// 0 for no value (precision 0).
 int64_t KSDBKeyBCDToScaled(const uint8_t* value) {
   ks::TBcd bcd;
   std::memcpy(&bcd, value, sizeof bcd);
   if (bcd.Precision == 0) return 0;
-  ks::Currency c;
-  if (!ks::BCDToCurr(bcd, c)) return 0;
-  return c.Value;
+  return KSDBBCDToCurr(bcd).Value;
 }
 
 bool IsStringField(const TKSDBFieldDefinition* f) { return f->DataType == KSDB_TYPE_STRING; }
