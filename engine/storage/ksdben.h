@@ -13,3 +13,8 @@
 #include "engine/storage/ksdben/files.h"
 #include "engine/storage/ksdben/copy_stream.h"
 #include "engine/storage/ksdben/buffers.h"
+#include "engine/storage/ksdben/headercheck.h"
+#include "engine/storage/ksdben/datafile.h"
+#include "engine/storage/ksdben/blobfile.h"
+#include "engine/storage/ksdben/indexfile.h"
+#include "engine/storage/ksdben/indexpage.h"

@@ -1,0 +1,414 @@
+#include "engine/storage/ksdben/datafile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/storage/ksdbcn/types.h"
+#include "engine/storage/ksdbcr/md5.h"
+#include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdblb/text_strings.h"
+#include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/tablefile_support.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/sysutils.h"
+
+namespace ksdb {
+
+// TKSDBRecord ----------------------------------------------------------------
+
+TKSDBRecord::TKSDBRecord(TKSDBDataFile* owner) : TKSDBBuffer(owner) {}
+
+void TKSDBRecord::SetStatus(uint8_t value) {
+  FBuffer[0] = value;
+  FIsDirty = true;
+}
+
+int32_t TKSDBRecord::NextFreeNumber() const {
+  return FBuffer[0] == KSDB_RECORD_FREE ? KSDBGetInt32(FBuffer.data() + 1) : 0;
+}
+
+void TKSDBRecord::SetNextFreeNumber(int32_t value) {
+  KSDBPutInt32(FBuffer.data() + 1, value);
+  FIsDirty = true;
+}
+
+void TKSDBRecord::SetID(int32_t value) {
+  KSDBPutInt32(FBuffer.data() + 5, value);
+  FIsDirty = true;
+}
+
+TKSDBDigestBytes TKSDBRecord::Hash() const {
+  TKSDBDigestBytes hash;
+  std::memcpy(hash.data(), FBuffer.data() + 9, hash.size());
+  return hash;
+}
+
+void TKSDBRecord::SetHash(const TKSDBDigestBytes& value) {
+  std::memcpy(FBuffer.data() + 9, value.data(), value.size());
+  FIsDirty = true;
+}
+
+// TKSDBDataFile ----------------------------------------------------------------
+
+TKSDBDataFile::TKSDBDataFile(TKSDBTableFileOwner* tableManager)
+    : TKSDBBufferedFile(tableManager), FRecordIDField(KSDBRecordIDField()), FRecordHashField(KSDBRecordHashField()) {}
+
+TKSDBDataFile::~TKSDBDataFile() = default;
+
+std::unique_ptr<TKSDBBuffer> TKSDBDataFile::CreateBuffer() { return std::make_unique<TKSDBRecord>(this); }
+
+void TKSDBDataFile::BuffersCorrupt() {
+  KSDBRaiseError(KSDB_FILECORRUPT, {.DatabaseName = ProperDatabaseName(), .TableName = TableName()});
+}
+
+void TKSDBDataFile::HeaderCorrupt() const {
+  KSDBRaiseError(KSDB_HEADERCORRUPT, {.DatabaseName = ProperDatabaseName(), .TableName = TableName()});
+}
+
+void TKSDBDataFile::CheckFileFull() {
+  TKSDBEngineManager* engine = KSDBGetEngineManager();
+  if (GetIOBlocksUsed() >= engine->MaximumNumRecords() || FileSize() > engine->MaximumFileSize()) {
+    KSDBRaiseError(KSDB_TABLEFULL, {.DatabaseName = ProperDatabaseName(), .TableName = TableName()});
+  }
+}
+
+void TKSDBDataFile::AddIOBlock() {
+  ++FHeader.NextEndingRecord;
+  FHeader.IsDirty = true;
+}
+
+int32_t TKSDBDataFile::GetMaxBuffers() {
+  TKSDBEngineManager* engine = KSDBGetEngineManager();
+  return CacheLimit(GetBufferSize(), engine->MaxDataBufferSize(), engine->MaxDataBufferCount());
+}
+
+int32_t TKSDBDataFile::GetReadAheadBuffers() { return std::max(BufferCapacity() / 4, 1); }
+
+int64_t TKSDBDataFile::GetHeaderSize() const {
+  return KSDB_DATA_HEADER_SIZE + static_cast<int64_t>(KSDB_FIELD_DEFINITION_SIZE) * FHeader.FieldCount;
+}
+
+// Header ----------------------------------------------------------------------
+
+void TKSDBDataFile::ReadHeader() {
+  uint8_t bytes[KSDB_DATA_HEADER_SIZE];
+  {
+    TKSDBFileLockGuard guard(*this);
+    Seek(0, KSDB_SEEK_FROM_START);
+    Read(bytes, KSDB_DATA_HEADER_SIZE, false);
+  }
+  FHeader.Decode(bytes);
+}
+
+bool TKSDBDataFile::WriteHeader(bool forceHeader) {
+  if (IsRemote()) RaiseRemoteNotAvailable();
+  if (!forceHeader && !FHeader.IsDirty) return false;
+  ++FHeader.UpdateStamp;
+  FHeader.LastUpdated = ks::Now() - KSDB_LASTUPDATED_OFFSET;
+  uint8_t bytes[KSDB_DATA_HEADER_SIZE];
+  FHeader.Encode(bytes);
+  {
+    TKSDBFileLockGuard guard(*this);
+    Seek(0, KSDB_SEEK_FROM_START);
+    Write(bytes, KSDB_DATA_HEADER_SIZE);
+  }
+  if (FTableManager) FTableManager->SetWrittenTo();
+  FHeader.IsDirty = false;
+  return true;
+}
+
+void TKSDBDataFile::UpdateHeaderStamp() {
+  ++FHeader.UpdateStamp;
+  FHeader.IsDirty = true;
+  if (FTableManager) FTableManager->SetWrittenTo();
+}
+
+void TKSDBDataFile::ClearHeader() {
+  if (IsRemote()) RaiseRemoteNotAvailable();
+  TKSDBBufferedFile::ClearHeader();
+  FHeader.UpdateStamp = 0;
+  FHeader.NextFreeRecord = 0;
+  FHeader.LastRecordID = 0;
+  FHeader.LastAutoIncID = 0;
+  FHeader.RecordCount = 0;
+  FHeader.NextEndingRecord = 1;
+  FHeader.IsDirty = true;
+}
+
+bool TKSDBDataFile::CheckForChanges() {
+  if (IsRemote()) RaiseRemoteNotAvailable();
+  int32_t stamp = FHeader.UpdateStamp;
+  ReadHeader();
+  return stamp != FHeader.UpdateStamp;
+}
+
+double TKSDBDataFile::LastUpdated() const { return FHeader.LastUpdated + KSDB_LASTUPDATED_OFFSET; }
+
+void TKSDBDataFile::UpdateHeader(int32_t newLocaleID, uint16_t newUserMajorVersion, uint16_t newUserMinorVersion,
+                                 bool newEncrypted, const TKSDBDigestBytes& newDigest,
+                                 const std::string& newDescription, int32_t newIndexPageSize,
+                                 int32_t newBlobBlockSize, int32_t newLastAutoIncID) {
+  FHeader.LocaleID = newLocaleID;
+  FHeader.UserMajorVersion = newUserMajorVersion;
+  FHeader.UserMinorVersion = newUserMinorVersion;
+  FHeader.Encrypted = newEncrypted;
+  FHeader.Digest = newDigest;
+  FHeader.Description = newDescription.substr(0, TKSDBDataHeader::kDescriptionLength);
+  FHeader.IndexPageSize = newIndexPageSize;
+  FHeader.BlobBlockSize = newBlobBlockSize;
+  FHeader.LastAutoIncID = newLastAutoIncID;
+  FHeader.IsDirty = true;
+}
+
+void TKSDBDataFile::IncRecordCount() {
+  ++FHeader.RecordCount;
+  FHeader.IsDirty = true;
+}
+
+void TKSDBDataFile::DecRecordCount() {
+  --FHeader.RecordCount;
+  FHeader.IsDirty = true;
+}
+
+void TKSDBDataFile::SetRecordCount(int32_t value) {
+  if (FHeader.RecordCount == value) return;
+  FHeader.RecordCount = value;
+  FHeader.IsDirty = true;
+}
+
+int32_t TKSDBDataFile::GetNextFreeRecordNumber() const {
+  return FHeader.NextFreeRecord != 0 ? FHeader.NextFreeRecord : FHeader.NextEndingRecord;
+}
+
+void TKSDBDataFile::SetNextFreeRecordNumber(int32_t value) {
+  if (FHeader.NextFreeRecord == value) return;
+  FHeader.NextFreeRecord = value;
+  FHeader.IsDirty = true;
+}
+
+void TKSDBDataFile::SetLastRecordID(int32_t value) {
+  if (FHeader.LastRecordID == value) return;
+  FHeader.LastRecordID = value;
+  FHeader.IsDirty = true;
+}
+
+int32_t TKSDBDataFile::GetNextRecordID() {
+  FHeader.LastRecordID = FHeader.LastRecordID == INT32_MAX ? 1 : FHeader.LastRecordID + 1;
+  FHeader.IsDirty = true;
+  return FHeader.LastRecordID;
+}
+
+void TKSDBDataFile::SetLastAutoIncID(int32_t value) {
+  if (FHeader.LastAutoIncID == value) return;
+  FHeader.LastAutoIncID = value;
+  FHeader.IsDirty = true;
+}
+
+void TKSDBDataFile::SetLastBlobSignature(int32_t value) {
+  if (FHeader.LastBlobSignature == value) return;
+  FHeader.LastBlobSignature = value;
+  FHeader.IsDirty = true;
+}
+
+int32_t TKSDBDataFile::GetNextBlobSignature() {
+  FHeader.LastBlobSignature = FHeader.LastBlobSignature == INT32_MAX ? 1 : FHeader.LastBlobSignature + 1;
+  FHeader.IsDirty = true;
+  return FHeader.LastBlobSignature;
+}
+
+// Opening and creating --------------------------------------------------------
+
+void TKSDBDataFile::CheckSignature() const {
+  KSDBCheckTableVersion(FHeader.VersionNum, FHeader.FileSignature, ProperDatabaseName(), TableName());
+}
+
+void TKSDBDataFile::OpenFile() {
+  TKSDBBufferedFile::OpenFile();
+  FHeader = TKSDBDataHeader{};
+  ClearFieldDefinitions();
+  ReadHeader();
+  CheckSignature();
+  if (FHeader.FieldCount > KSDB_MAX_FIELDS) HeaderCorrupt();
+  // Slots shorter than their own header cannot be read at all; every other
+  // damage of the definitions is found, and mended, by the header checks.
+  if (FHeader.RecordLength < KSDB_RECORD_HEADER_SIZE) HeaderCorrupt();
+  ReadFieldDefinitions();
+  InitializeBuffers();
+}
+
+void TKSDBDataFile::CreateFile() {
+  TKSDBBufferedFile::CreateFile();
+  FHeader = TKSDBDataHeader{};
+  ClearFieldDefinitions();
+  FHeader.VersionNum = KSDB_TABLE_VERSION;
+  FHeader.FileSignature = KSDBEngineSignatureBytes();
+  FHeader.NextEndingRecord = 1;
+  FHeader.IsDirty = true;
+}
+
+void TKSDBDataFile::CloseFile() {
+  ClearFieldDefinitions();
+  TKSDBBufferedFile::CloseFile();
+}
+
+// Field definitions -------------------------------------------------------------
+
+void TKSDBDataFile::ClearFieldDefinitions() { FFieldDefinitions.clear(); }
+
+void TKSDBDataFile::SetFieldDefinitions(int32_t count, const TKSDBFieldDefinition* definitions) {
+  if (count < 0 || count > KSDB_MAX_FIELDS) HeaderCorrupt();
+  ClearFieldDefinitions();
+  FHeader.FieldCount = static_cast<uint16_t>(count);
+  FHeader.BlobFieldCount = 0;
+  FHeader.IsDirty = true;
+  int32_t running = KSDB_RECORD_HEADER_SIZE;
+  for (int32_t i = 0; i < count; ++i) {
+    auto d = std::make_unique<TKSDBFieldDefinition>(definitions[i]);
+    if (d->DataType == KSDB_TYPE_BLOB) {
+      if (FHeader.BlobFieldCount >= KSDB_MAX_BLOB_FIELDS) {
+        KSDBRaiseError(KSDB_BLOBLIMIT, {.DatabaseName = ProperDatabaseName(), .TableName = TableName()});
+      }
+      ++FHeader.BlobFieldCount;
+    }
+    if (!d->ExpressionField) running += d->DataSize + 1;
+    FFieldDefinitions.push_back(std::move(d));
+  }
+  int32_t length = RoundedRecordLength(running);
+  if (length > KSDB_MAX_RECORD_LENGTH) {
+    KSDBRaiseError(KSDB_RECTOOBIG, {.DatabaseName = ProperDatabaseName(), .TableName = TableName()});
+  }
+  FHeader.RecordLength = static_cast<uint16_t>(length);
+  FFieldsAreDirty = true;
+}
+
+void TKSDBDataFile::ReadFieldDefinitions() {
+  if (IsRemote()) RaiseRemoteNotAvailable();
+  const int32_t count = std::min<int32_t>(FHeader.FieldCount, KSDB_MAX_FIELDS);
+  const int32_t size = count * KSDB_FIELD_DEFINITION_SIZE;
+  std::vector<uint8_t> area(static_cast<size_t>(size));
+  if (size > 0) {
+    TKSDBFileLockGuard guard(*this);
+    Seek(KSDB_DATA_HEADER_SIZE, KSDB_SEEK_FROM_START);
+    Read(area.data(), size, false);
+  }
+  DecryptBuffer(area.data(), size);
+  ClearFieldDefinitions();
+  for (int32_t i = 0; i < count; ++i) {
+    auto d = std::make_unique<TKSDBFieldDefinition>();
+    d->Decode(area.data() + static_cast<size_t>(i) * KSDB_FIELD_DEFINITION_SIZE);
+    FFieldDefinitions.push_back(std::move(d));
+  }
+  FFieldsAreDirty = false;
+}
+
+bool TKSDBDataFile::WriteFieldDefinitions() {
+  if (IsRemote()) RaiseRemoteNotAvailable();
+  if (!FFieldsAreDirty) return false;
+  const int32_t count = static_cast<int32_t>(FFieldDefinitions.size());
+  const int32_t size = count * KSDB_FIELD_DEFINITION_SIZE;
+  std::vector<uint8_t> area(static_cast<size_t>(size), 0);
+  for (int32_t i = 0; i < count; ++i) {
+    FFieldDefinitions[i]->Encode(area.data() + static_cast<size_t>(i) * KSDB_FIELD_DEFINITION_SIZE);
+  }
+  EncryptBuffer(area.data(), size);
+  if (size > 0) {
+    TKSDBFileLockGuard guard(*this);
+    Seek(KSDB_DATA_HEADER_SIZE, KSDB_SEEK_FROM_START);
+    Write(area.data(), size);
+  }
+  if (FTableManager && FTableManager->GetForceBufferFlush()) Flush();
+  FFieldsAreDirty = false;
+  return true;
+}
+
+TKSDBFieldDefinition* TKSDBDataFile::GetFieldDefinitionByPos(int32_t fieldIndex) {
+  if (fieldIndex == -1 || fieldIndex == KSDB_RECORDID_FIELDNUM) return &FRecordIDField;
+  if (fieldIndex == -2 || fieldIndex == KSDB_RECORDHASH_FIELDNUM) return &FRecordHashField;
+  if (fieldIndex < 1 || fieldIndex > static_cast<int32_t>(FFieldDefinitions.size())) return nullptr;
+  return FFieldDefinitions[fieldIndex - 1].get();
+}
+
+TKSDBFieldDefinition* TKSDBDataFile::GetFieldDefinitionByNumber(uint16_t fieldNum) {
+  if (fieldNum == KSDB_RECORDID_FIELDNUM) return &FRecordIDField;
+  if (fieldNum == KSDB_RECORDHASH_FIELDNUM) return &FRecordHashField;
+  for (size_t i = 0; i < FFieldDefinitions.size(); ++i) {
+    if (FFieldDefinitions[i]->FieldNum == fieldNum) {
+      FFieldDefinitions[i]->FieldPos = static_cast<uint16_t>(i + 1);
+      return FFieldDefinitions[i].get();
+    }
+  }
+  return nullptr;
+}
+
+TKSDBFieldDefinition* TKSDBDataFile::GetFieldDefinitionByName(const std::string& name) {
+  if (ks::SameText(name, KSDB_RECORDID_FIELDNAME)) return &FRecordIDField;
+  if (ks::SameText(name, KSDB_RECORDHASH_FIELDNAME)) return &FRecordHashField;
+  for (size_t i = 0; i < FFieldDefinitions.size(); ++i) {
+    if (ks::SameText(FFieldDefinitions[i]->FieldName, name)) {
+      FFieldDefinitions[i]->FieldPos = static_cast<uint16_t>(i + 1);
+      return FFieldDefinitions[i].get();
+    }
+  }
+  return nullptr;
+}
+
+uint16_t TKSDBDataFile::GetFieldNumber(const std::string& name) {
+  if (ks::SameText(name, KSDB_RECORDID_FIELDNAME)) return KSDB_RECORDID_FIELDNUM;
+  if (ks::SameText(name, KSDB_RECORDHASH_FIELDNAME)) return KSDB_RECORDHASH_FIELDNUM;
+  for (size_t i = 0; i < FFieldDefinitions.size(); ++i) {
+    if (ks::SameText(FFieldDefinitions[i]->FieldName, name)) return static_cast<uint16_t>(i + 1);
+  }
+  return 0;
+}
+
+void TKSDBDataFile::UpdateFieldDefinitionByPos(int32_t fieldIndex, const TKSDBFieldDefinition& buffer) {
+  TKSDBFieldDefinition* d = fieldIndex >= 1 ? GetFieldDefinitionByPos(fieldIndex) : nullptr;
+  if (d == nullptr || fieldIndex > static_cast<int32_t>(FFieldDefinitions.size())) return;
+  d->FieldNum = buffer.FieldNum;
+  d->FieldName = buffer.FieldName.substr(0, TKSDBFieldDefinition::kFieldNameLength);
+  d->SubType = buffer.SubType;
+  d->Description = buffer.Description.substr(0, TKSDBFieldDefinition::kTextLength);
+  d->Required = buffer.Required;
+  d->Minimum = buffer.Minimum.substr(0, TKSDBFieldDefinition::kTextLength);
+  d->Maximum = buffer.Maximum.substr(0, TKSDBFieldDefinition::kTextLength);
+  d->Default = buffer.Default.substr(0, TKSDBFieldDefinition::kTextLength);
+  FFieldsAreDirty = true;
+}
+
+// Locks ---------------------------------------------------------------------
+
+bool TKSDBDataFile::LockRecord(int32_t record) {
+  return LockRegion(KSDBGetEngineManager()->RecordLockByte() - record, 1, true);
+}
+
+bool TKSDBDataFile::UnlockRecord(int32_t record) {
+  return LockRegion(KSDBGetEngineManager()->RecordLockByte() - record, 1, false);
+}
+
+bool TKSDBDataFile::LockTable() {
+  TKSDBEngineManager* engine = KSDBGetEngineManager();
+  return LockRegion(engine->RecordLockByte() - engine->RecordLockRange(), engine->RecordLockRange(), true);
+}
+
+bool TKSDBDataFile::UnlockTable() {
+  TKSDBEngineManager* engine = KSDBGetEngineManager();
+  return LockRegion(engine->RecordLockByte() - engine->RecordLockRange(), engine->RecordLockRange(), false);
+}
+
+bool TKSDBDataFile::LockSemaphore(int32_t semaphore) {
+  return LockRegion(KSDBGetEngineManager()->SemaphoreLockByte() - semaphore, 1, true);
+}
+
+bool TKSDBDataFile::UnlockSemaphore(int32_t semaphore) {
+  return LockRegion(KSDBGetEngineManager()->SemaphoreLockByte() - semaphore, 1, false);
+}
+
+// Remote tables ---------------------------------------------------------------
+
+void TKSDBDataFile::UnpackStaticTableInfo() { RaiseRemoteNotAvailable(); }
+void TKSDBDataFile::UnpackVariableTableInfo() { RaiseRemoteNotAvailable(); }
+void TKSDBDataFile::LocalUnpackVariableTableInfo(TKSDBCursor*) { RaiseRemoteNotAvailable(); }
+
+int64_t TKSDBDataFile::DiskFileSize() { return GetSize(); }
+
+}  // namespace ksdb

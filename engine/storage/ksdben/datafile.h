@@ -1,0 +1,169 @@
+// A table's data file: header, field definitions and fixed-length record
+// slots.
+//
+// Layout: the 512-byte TKSDBDataHeader (never enciphered), FieldCount
+// 768-byte TKSDBFieldDefinition records (enciphered as one buffer when the
+// table is encrypted), then the record slots of RecordLength bytes, numbered
+// from 1, each with its 25-byte TKSDBRecordHeader.
+//
+// TKSDBDataFile reads, checks, repairs and writes the header and the
+// definitions, keeps the header's counters and hands out record buffers
+// through the cache.  Record, table and semaphore locks are byte ranges of
+// the file far beyond its end.
+//
+// Invariants after OpenFile: VersionNum is 6, the signature is the engine's,
+// FieldCount is at most 1024, RecordLength holds the record header, and every
+// field's null byte and value lie inside the record, so that record images
+// can be read by the definitions without further checks.  Anything else
+// raises 12035, 12036 or 8961 before a definition is used.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/storage/ksdbcn/formats.h"
+#include "engine/storage/ksdben/buffers.h"
+#include "engine/storage/ksdben/headercheck.h"
+
+namespace ksdb {
+
+class TKSDBDataFile;
+
+// One record slot in the cache.
+class TKSDBRecord : public TKSDBBuffer {
+ public:
+  explicit TKSDBRecord(TKSDBDataFile* Owner);
+
+  uint8_t Status() const { return FBuffer[0]; }
+  void SetStatus(uint8_t Value);
+  // The next free slot of a free slot, 0 for a slot in use.
+  int32_t NextFreeNumber() const;
+  void SetNextFreeNumber(int32_t Value);
+  // Bytes 1 to 4 whatever the status; setting them does not mark the slot dirty.
+  int32_t OriginalNumber() const { return KSDBGetInt32(FBuffer.data() + 1); }
+  void SetOriginalNumber(int32_t Value) { KSDBPutInt32(FBuffer.data() + 1, Value); }
+  int32_t ID() const { return KSDBGetInt32(FBuffer.data() + 5); }
+  void SetID(int32_t Value);
+  TKSDBDigestBytes Hash() const;
+  void SetHash(const TKSDBDigestBytes& Value);
+};
+
+class TKSDBDataFile : public TKSDBBufferedFile {
+ public:
+  explicit TKSDBDataFile(TKSDBTableFileOwner* TableManager);
+  ~TKSDBDataFile() override;
+
+  // --- The buffered file's kind-specific answers.
+  std::unique_ptr<TKSDBBuffer> CreateBuffer() override;
+  [[noreturn]] void BuffersCorrupt() override;
+  void CheckFileFull() override;
+  void AddIOBlock() override;
+  int32_t GetMaxBuffers() override;
+  int32_t GetReadAheadBuffers() override;
+  int32_t GetIOBlockSize() const override { return FHeader.RecordLength; }
+  int32_t GetBufferSize() const override { return FHeader.RecordLength; }
+  int64_t GetHeaderSize() const override;
+  int32_t GetIOBlocksUsed() const override { return FHeader.NextEndingRecord - 1; }
+  int32_t GetLastUpdateStamp() const override { return FHeader.UpdateStamp; }
+  int32_t GetMRUBuffers() const override { return 4; }
+  int32_t GetBufferExpand() const override { return 64; }
+  void ReadHeader() override;
+  bool WriteHeader(bool ForceHeader) override;
+  void UpdateHeaderStamp() override;
+  void ClearHeader() override;
+  void CheckHeader() override;
+  bool RepairHeader(TKSDBCursor* Cursor, bool VerifyOnly) override;
+  bool CheckForChanges() override;
+
+  void OpenFile() override;
+  void CreateFile() override;
+  void CloseFile() override;
+
+  // The checks of RepairHeader, reporting to Log (which may be nullptr).
+  bool RepairHeaderTo(TKSDBRepairLog* Log, bool VerifyOnly);
+
+  // --- Header.
+  void GetHeader(TKSDBDataHeader& Header) const { Header = FHeader; }
+  const TKSDBDataHeader& Header() const { return FHeader; }
+  void UpdateHeader(int32_t NewLocaleID, uint16_t NewUserMajorVersion, uint16_t NewUserMinorVersion,
+                    bool NewEncrypted, const TKSDBDigestBytes& NewDigest, const std::string& NewDescription,
+                    int32_t NewIndexPageSize, int32_t NewBlobBlockSize, int32_t NewLastAutoIncID);
+  void IncRecordCount();
+  void DecRecordCount();
+  int32_t RecordCount() const { return FHeader.RecordCount; }
+  void SetRecordCount(int32_t Value);
+  int32_t GetNextFreeRecordNumber() const;
+  void SetNextFreeRecordNumber(int32_t Value);
+  int32_t GetLastRecordID() const { return FHeader.LastRecordID; }
+  void SetLastRecordID(int32_t Value);
+  int32_t GetNextRecordID();
+  int32_t GetLastAutoIncID() const { return FHeader.LastAutoIncID; }
+  void SetLastAutoIncID(int32_t Value);
+  int32_t GetLastBlobSignature() const { return FHeader.LastBlobSignature; }
+  void SetLastBlobSignature(int32_t Value);
+  int32_t GetNextBlobSignature();
+
+  const std::string& Description() const { return FHeader.Description; }
+  // Local date and time of the last header write.
+  double LastUpdated() const;
+  bool Encrypted() const { return FHeader.Encrypted; }
+  int32_t FieldCount() const { return FHeader.FieldCount; }
+  int32_t BlobFieldCount() const { return FHeader.BlobFieldCount; }
+  int32_t BlobBlockSize() const { return FHeader.BlobBlockSize; }
+  int32_t IndexPageSize() const { return FHeader.IndexPageSize; }
+  int32_t LocaleID() const { return FHeader.LocaleID; }
+  uint16_t UserMajorVersion() const { return FHeader.UserMajorVersion; }
+  uint16_t UserMinorVersion() const { return FHeader.UserMinorVersion; }
+  uint8_t VersionNum() const { return FHeader.VersionNum; }
+  bool IsDirty() const { return FHeader.IsDirty; }
+  bool FieldsAreDirty() const { return FFieldsAreDirty; }
+
+  // --- Field definitions.
+  // Replaces the definitions of a new table.  Raises 9498 for a 257th BLOB
+  // field and 9477 when the record would exceed 65534 bytes.
+  void SetFieldDefinitions(int32_t Count, const TKSDBFieldDefinition* Definitions);
+  void ReadFieldDefinitions();
+  bool WriteFieldDefinitions();
+  // Position -1 (0xFFFF) and -2 (0xFFFE) give the pseudo-fields; other
+  // positions, from 1, the definition there (nullptr outside 1..FieldCount).
+  TKSDBFieldDefinition* GetFieldDefinitionByPos(int32_t FieldIndex);
+  TKSDBFieldDefinition* GetFieldDefinitionByNumber(uint16_t FieldNum);
+  TKSDBFieldDefinition* GetFieldDefinitionByName(const std::string& NameOfField);
+  // 0xFFFF, 0xFFFE, the 1-based position, or 0 when there is no such field.
+  uint16_t GetFieldNumber(const std::string& NameOfField);
+  void UpdateFieldDefinitionByPos(int32_t FieldIndex, const TKSDBFieldDefinition& Buffer);
+
+  // --- Locks (never wait).
+  bool LockRecord(int32_t RecordToLock);
+  bool UnlockRecord(int32_t RecordToUnlock);
+  bool LockTable();
+  bool UnlockTable();
+  bool LockSemaphore(int32_t SemaphoreToLock);
+  bool UnlockSemaphore(int32_t SemaphoreToUnlock);
+
+  // --- Remote tables (raise: no remote session is available yet).
+  void UnpackStaticTableInfo();
+  void UnpackVariableTableInfo();
+  void LocalUnpackVariableTableInfo(TKSDBCursor* Cursor);
+
+ private:
+  void ClearFieldDefinitions();
+  [[noreturn]] void HeaderCorrupt() const;
+  void CheckSignature() const;
+  // The size of the file on disk.
+  int64_t DiskFileSize();
+  int32_t RoundedRecordLength(int32_t RunningOffset) const { return (RunningOffset + 7) / 8 * 8; }
+
+  TKSDBDataHeader FHeader;
+  bool FFieldsAreDirty = false;
+  std::vector<std::unique_ptr<TKSDBFieldDefinition>> FFieldDefinitions;
+  TKSDBFieldDefinition FRecordIDField;
+  TKSDBFieldDefinition FRecordHashField;
+};
+
+// The days between 1899-12-30 and the day the stored LastUpdated counts from.
+inline constexpr double KSDB_LASTUPDATED_OFFSET = 693594;
+
+}  // namespace ksdb

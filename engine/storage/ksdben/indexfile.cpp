@@ -1,0 +1,372 @@
+#include "engine/storage/ksdben/indexfile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/storage/ksdbcn/types.h"
+#include "engine/storage/ksdben/datafile.h"
+#include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdblb/text_strings.h"
+#include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/files.h"
+#include "engine/storage/ksdben/indexpage.h"
+#include "engine/storage/ksdben/tablefile_support.h"
+#include "platform/runtime/sysutils.h"
+
+namespace ksdb {
+
+TKSDBIndexFile::TKSDBIndexFile(TKSDBTableFileOwner* tableManager, TKSDBDataFile* dataFile)
+    : TKSDBBufferedFile(tableManager), FDataFile(dataFile) {}
+
+TKSDBIndexFile::~TKSDBIndexFile() = default;
+
+std::unique_ptr<TKSDBBuffer> TKSDBIndexFile::CreateBuffer() { return std::make_unique<TKSDBPage>(this); }
+
+void TKSDBIndexFile::BuffersCorrupt() {
+  KSDBRaiseError(KSDB_INDEXCORRUPT, {.DatabaseName = ProperDatabaseName(), .TableName = TableName()});
+}
+
+void TKSDBIndexFile::HeaderCorrupt() const {
+  KSDBRaiseError(KSDB_HEADERCORRUPT, {.DatabaseName = ProperDatabaseName(), .TableName = TableName()});
+}
+
+void TKSDBIndexFile::RaiseIndexError(uint16_t code, const std::string& indexName, const std::string& fieldName) const {
+  KSDBRaiseError(code, {.DatabaseName = ProperDatabaseName(),
+                        .TableName = TableName(),
+                        .FieldName = fieldName,
+                        .IndexName = indexName});
+}
+
+void TKSDBIndexFile::CheckFileFull() {
+  if (FileSize() > KSDBGetEngineManager()->MaximumFileSize()) {
+    KSDBRaiseError(KSDB_TABLEFULL, {.DatabaseName = ProperDatabaseName(), .TableName = TableName()});
+  }
+}
+
+void TKSDBIndexFile::AddIOBlock() {
+  ++FHeader.NextEndingPage;
+  FHeader.IsDirty = true;
+}
+
+int32_t TKSDBIndexFile::GetMaxBuffers() {
+  TKSDBEngineManager* engine = KSDBGetEngineManager();
+  return CacheLimit(GetBufferSize(), engine->MaxIndexBufferSize(), engine->MaxIndexBufferCount());
+}
+
+int32_t TKSDBIndexFile::GetIOBlockSize() const { return FDataFile ? FDataFile->IndexPageSize() : 0; }
+
+void TKSDBIndexFile::CheckIndexPos(int32_t indexPos) const {
+  // Slot numbers come from the engine's own callers; one outside the slots
+  // means the structures that produced it are damaged.
+  if (indexPos < 0 || indexPos >= KSDB_INDEX_SLOTS) {
+    KSDBRaiseError(KSDB_INDEXCORRUPT, {.DatabaseName = ProperDatabaseName(), .TableName = TableName()});
+  }
+}
+
+bool TKSDBIndexFile::ValidPageNumber(int32_t page) const {
+  return page == 0 || (FHeader.NextEndingPage > 1 && page >= 1 && page <= FHeader.NextEndingPage - 1);
+}
+
+// Header ----------------------------------------------------------------------
+
+void TKSDBIndexFile::ReadHeader() {
+  uint8_t bytes[KSDB_INDEX_HEADER_SIZE];
+  {
+    TKSDBFileLockGuard guard(*this);
+    Seek(0, KSDB_SEEK_FROM_START);
+    Read(bytes, KSDB_INDEX_HEADER_SIZE, false);
+  }
+  DecryptBuffer(bytes, KSDB_INDEX_HEADER_SIZE);
+  FHeader.Decode(bytes);
+}
+
+bool TKSDBIndexFile::WriteHeader(bool forceHeader) {
+  if (IsRemote()) RaiseRemoteNotAvailable();
+  if (!forceHeader && !FHeader.IsDirty) return false;
+  ++FHeader.UpdateStamp;
+  uint8_t bytes[KSDB_INDEX_HEADER_SIZE];
+  FHeader.Encode(bytes);
+  EncryptBuffer(bytes, KSDB_INDEX_HEADER_SIZE);
+  {
+    TKSDBFileLockGuard guard(*this);
+    Seek(0, KSDB_SEEK_FROM_START);
+    Write(bytes, KSDB_INDEX_HEADER_SIZE);
+  }
+  if (FTableManager) FTableManager->SetWrittenTo();
+  FHeader.IsDirty = false;
+  return true;
+}
+
+void TKSDBIndexFile::UpdateHeaderStamp() {
+  ++FHeader.UpdateStamp;
+  FHeader.IsDirty = true;
+  if (FTableManager) FTableManager->SetWrittenTo();
+}
+
+void TKSDBIndexFile::ClearHeader() {
+  if (IsRemote()) RaiseRemoteNotAvailable();
+  TKSDBBufferedFile::ClearHeader();
+  FHeader.VersionNum = KSDB_TABLE_VERSION;
+  FHeader.UpdateStamp = 0;
+  FHeader.NextEndingPage = 1;
+  FHeader.NextFreePage = 0;
+  FHeader.RootPages.fill(0);
+  FHeader.DataRootPages.fill(0);
+  FHeader.IsDirty = true;
+}
+
+bool TKSDBIndexFile::CheckForChanges() {
+  if (IsRemote()) RaiseRemoteNotAvailable();
+  int32_t stamp = FHeader.UpdateStamp;
+  ReadHeader();
+  return stamp != FHeader.UpdateStamp;
+}
+
+int32_t TKSDBIndexFile::GetRootPageNumber(int32_t indexPos) const {
+  CheckIndexPos(indexPos);
+  return FHeader.RootPages[indexPos];
+}
+
+void TKSDBIndexFile::SetRootPageNumber(int32_t indexPos, int32_t value) {
+  CheckIndexPos(indexPos);
+  if (FHeader.RootPages[indexPos] == value) return;
+  FHeader.RootPages[indexPos] = value;
+  FHeader.IsDirty = true;
+}
+
+int32_t TKSDBIndexFile::GetDataRootPageNumber(int32_t indexPos) const {
+  CheckIndexPos(indexPos);
+  return FHeader.DataRootPages[indexPos];
+}
+
+void TKSDBIndexFile::SetDataRootPageNumber(int32_t indexPos, int32_t value) {
+  CheckIndexPos(indexPos);
+  if (FHeader.DataRootPages[indexPos] == value) return;
+  FHeader.DataRootPages[indexPos] = value;
+  FHeader.IsDirty = true;
+}
+
+int32_t TKSDBIndexFile::GetNextFreePageNumber() const {
+  return FHeader.NextFreePage != 0 ? FHeader.NextFreePage : FHeader.NextEndingPage;
+}
+
+void TKSDBIndexFile::SetNextFreePageNumber(int32_t value) {
+  if (FHeader.NextFreePage == value) return;
+  FHeader.NextFreePage = value;
+  FHeader.IsDirty = true;
+}
+
+void TKSDBIndexFile::SetIndexCount(int32_t value) {
+  uint8_t count = static_cast<uint8_t>(std::clamp(value, 0, KSDB_MAX_SECONDARY_INDEXES));
+  if (FHeader.IndexCount == count) return;
+  FHeader.IndexCount = count;
+  FHeader.IsDirty = true;
+}
+
+// Opening and creating --------------------------------------------------------
+
+void TKSDBIndexFile::OpenFile() {
+  TKSDBBufferedFile::OpenFile();
+  FHeader = TKSDBIndexHeader{};
+  ClearIndexDefinitions();
+  ReadHeader();
+  KSDBCheckTableVersion(FHeader.VersionNum, FHeader.FileSignature, ProperDatabaseName(), TableName());
+  if (FHeader.IndexCount > KSDB_MAX_SECONDARY_INDEXES) HeaderCorrupt();
+  // The page size comes from the data header; one the engine never creates
+  // cannot be a page size of this table.
+  int32_t pageSize = GetIOBlockSize();
+  if (pageSize < KSDB_MIN_INDEX_PAGE_SIZE || pageSize > KSDB_MAX_INDEX_PAGE_SIZE || pageSize % 8 != 0) {
+    HeaderCorrupt();
+  }
+  ReadIndexDefinitions();
+  InitializeBuffers();
+}
+
+void TKSDBIndexFile::CloseFile() {
+  ClearIndexDefinitions();
+  TKSDBBufferedFile::CloseFile();
+}
+
+void TKSDBIndexFile::CreateFile() {
+  TKSDBBufferedFile::CreateFile();
+  FHeader = TKSDBIndexHeader{};
+  FHeader.VersionNum = KSDB_TABLE_VERSION;
+  FHeader.FileSignature = KSDBEngineSignatureBytes();
+  FHeader.NextEndingPage = 1;
+  FHeader.IsDirty = true;
+  ClearIndexDefinitions();
+}
+
+// Definitions -----------------------------------------------------------------
+
+TKSDBIndexDefinition& TKSDBIndexFile::GetIndexDefinition(int32_t indexPos) {
+  CheckIndexPos(indexPos);
+  return FIndexDefinitions[indexPos];
+}
+
+void TKSDBIndexFile::SetIndexDefinition(int32_t indexPos, const TKSDBIndexDefinition& buffer) {
+  CheckIndexPos(indexPos);
+  TKSDBIndexDefinition& d = FIndexDefinitions[indexPos];
+  d.IndexName = buffer.IndexName.substr(0, TKSDBIndexDefinition::kIndexNameLength);
+  d.KeySize = buffer.KeySize;
+  d.KeyDescending = buffer.KeyDescending;
+  d.KeyCaseInsensitive = buffer.KeyCaseInsensitive;
+  d.KeyUnique = buffer.KeyUnique;
+  d.KeyCompressionType = buffer.KeyCompressionType;
+  d.NoKeyStatistics = buffer.NoKeyStatistics;
+  d.KeyFieldCount = buffer.KeyFieldCount;
+  d.KeyFields = buffer.KeyFields;
+  d.KeyDescendingFields = buffer.KeyDescendingFields;
+  d.IndexChanged = false;
+  FHeader.RootPages[indexPos] = 0;
+  FHeader.IsDirty = true;
+  FIndexesAreDirty = true;
+}
+
+void TKSDBIndexFile::UpdateIndexDefinition(int32_t indexPos, const TKSDBIndexDefinition& buffer) {
+  CheckIndexPos(indexPos);
+  TKSDBIndexDefinition& d = FIndexDefinitions[indexPos];
+  d.IndexName = buffer.IndexName.substr(0, TKSDBIndexDefinition::kIndexNameLength);
+  d.KeyFields = buffer.KeyFields;
+  d.KeyDescendingFields = buffer.KeyDescendingFields;
+  FIndexesAreDirty = true;
+}
+
+bool TKSDBIndexFile::FindBlobKeyField(const TKSDBIndexDefinition& definition, std::string& fieldName) const {
+  if (FDataFile == nullptr) return false;
+  int count = std::min<int>(definition.KeyFieldCount, KSDB_MAX_KEY_FIELDS);
+  for (int i = 0; i < count && definition.KeyFields[i] != 0; ++i) {
+    const TKSDBFieldDefinition* f = FDataFile->GetFieldDefinitionByNumber(definition.KeyFields[i]);
+    if (f != nullptr && f->DataType == KSDB_TYPE_BLOB) {
+      fieldName = f->FieldName;
+      return true;
+    }
+  }
+  return false;
+}
+
+void TKSDBIndexFile::AddPrimaryIndex(const TKSDBIndexDefinition& n) {
+  const TKSDBIndexDefinition& current = FIndexDefinitions[0];
+  if (current.KeySize != 0 && !current.IsAutoPrimary()) RaiseIndexError(KSDB_PRIMARYKEYREDEFINE, "Primary");
+  if (n.KeyFieldCount > KSDB_MAX_KEY_FIELDS) RaiseIndexError(KSDB_INDEXLIMIT, "Primary");
+  std::string blobField;
+  if (FindBlobKeyField(n, blobField)) RaiseIndexError(KSDB_SEARCHCOLREQD, "Primary", blobField);
+  TKSDBIndexDefinition& d = FIndexDefinitions[0];
+  d.IndexName.clear();
+  d.KeySize = n.KeySize;
+  d.KeyDescending = n.KeyDescending;
+  d.KeyCaseInsensitive = n.KeyCaseInsensitive;
+  d.KeyUnique = true;
+  d.KeyCompressionType = n.KeyCompressionType;
+  d.NoKeyStatistics = n.NoKeyStatistics;
+  d.KeyFieldCount = n.KeyFieldCount;
+  d.KeyFields = n.KeyFields;
+  d.KeyDescendingFields = n.KeyDescendingFields;
+  FHeader.RootPages[0] = 0;
+  FHeader.DataRootPages[0] = 0;
+  FHeader.IsDirty = true;
+  FIndexesAreDirty = true;
+}
+
+void TKSDBIndexFile::AddSecondaryIndex(const TKSDBIndexDefinition& n) {
+  if (FHeader.IndexCount >= KSDB_MAX_SECONDARY_INDEXES) RaiseIndexError(KSDB_INDEXLIMIT, n.IndexName);
+  if (n.KeyFieldCount > KSDB_MAX_KEY_FIELDS) RaiseIndexError(KSDB_INDEXLIMIT, n.IndexName);
+  if (n.IndexName.empty()) RaiseIndexError(KSDB_INDEXNAMEREQUIRED, n.IndexName);
+  if (!KSDBIsIdentStartChar(n.IndexName[0])) RaiseIndexError(KSDB_INVALIDINDEXNAME, n.IndexName);
+  const std::string name = ks::Trim(n.IndexName);
+  for (int i = 1; i <= FHeader.IndexCount; ++i) {
+    if (ks::SameText(ks::Trim(FIndexDefinitions[i].IndexName), name)) RaiseIndexError(KSDB_INDEXEXISTS, n.IndexName);
+  }
+  std::string blobField;
+  if (FindBlobKeyField(n, blobField)) RaiseIndexError(KSDB_SEARCHCOLREQD, n.IndexName, blobField);
+  int pos = ++FHeader.IndexCount;
+  TKSDBIndexDefinition& d = FIndexDefinitions[pos];
+  d = TKSDBIndexDefinition{};
+  d.IndexName = n.IndexName.substr(0, TKSDBIndexDefinition::kIndexNameLength);
+  d.KeySize = n.KeySize;
+  d.KeyDescending = n.KeyDescending;
+  d.KeyCaseInsensitive = n.KeyCaseInsensitive;
+  d.KeyUnique = n.KeyUnique;
+  d.KeyCompressionType = n.KeyCompressionType;
+  d.NoKeyStatistics = n.NoKeyStatistics;
+  d.KeyFieldCount = n.KeyFieldCount;
+  d.KeyFields = n.KeyFields;
+  d.KeyDescendingFields = n.KeyDescendingFields;
+  FHeader.RootPages[pos] = 0;
+  FHeader.DataRootPages[pos] = 0;
+  FHeader.IsDirty = true;
+  FIndexesAreDirty = true;
+}
+
+void TKSDBIndexFile::DeleteIndex(int32_t indexPos, bool adjustIndexDefinitions) {
+  CheckIndexPos(indexPos);
+  const bool secondary = indexPos >= 1 && indexPos <= KSDB_MAX_SECONDARY_INDEXES;
+  if (adjustIndexDefinitions && secondary) {
+    for (int i = indexPos; i < KSDB_MAX_SECONDARY_INDEXES; ++i) {
+      FIndexDefinitions[i] = FIndexDefinitions[i + 1];
+      FHeader.RootPages[i] = FHeader.RootPages[i + 1];
+      FHeader.DataRootPages[i] = FHeader.DataRootPages[i + 1];
+    }
+    FIndexDefinitions[KSDB_MAX_SECONDARY_INDEXES] = TKSDBIndexDefinition{};
+    FHeader.RootPages[KSDB_MAX_SECONDARY_INDEXES] = 0;
+    FHeader.DataRootPages[KSDB_MAX_SECONDARY_INDEXES] = 0;
+    if (FHeader.IndexCount > 0) --FHeader.IndexCount;
+  } else if (secondary) {
+    FHeader.RootPages[indexPos] = 0;
+  } else if (indexPos == 0 && !FIndexDefinitions[0].IsAutoPrimary()) {
+    FHeader.RootPages[0] = 0;
+    FIndexDefinitions[0] = TKSDBIndexDefinition::AutoPrimary();
+  }
+  FHeader.IsDirty = true;
+  FIndexesAreDirty = true;
+}
+
+bool TKSDBIndexFile::IndexExists(const std::string& newName) const {
+  for (int i = 0; i <= FHeader.IndexCount && i <= KSDB_MAX_SECONDARY_INDEXES; ++i) {
+    if (ks::SameText(FIndexDefinitions[i].IndexName, newName)) return true;
+  }
+  return false;
+}
+
+void TKSDBIndexFile::ReadIndexDefinitions() {
+  if (IsRemote()) RaiseRemoteNotAvailable();
+  std::vector<uint8_t> block(KSDB_INDEX_DEFINITIONS_SIZE);
+  {
+    TKSDBFileLockGuard guard(*this);
+    Seek(KSDB_INDEX_HEADER_SIZE, KSDB_SEEK_FROM_START);
+    Read(block.data(), KSDB_INDEX_DEFINITIONS_SIZE, false);
+  }
+  DecryptBuffer(block.data(), KSDB_INDEX_DEFINITIONS_SIZE);
+  ClearIndexDefinitions();
+  const int last = std::min<int>(FHeader.IndexCount, KSDB_MAX_SECONDARY_INDEXES);
+  for (int i = 0; i <= last; ++i) FIndexDefinitions[i].Decode(block.data() + i * KSDB_INDEX_DEFINITION_SIZE);
+  FIndexDefinitions[KSDB_TEXT_INDEX_POS].Decode(block.data() + KSDB_TEXT_INDEX_POS * KSDB_INDEX_DEFINITION_SIZE);
+  FIndexesAreDirty = false;
+}
+
+bool TKSDBIndexFile::WriteIndexDefinitions(bool force) {
+  if (IsRemote()) RaiseRemoteNotAvailable();
+  if (!force && !FIndexesAreDirty) return false;
+  std::vector<uint8_t> block(KSDB_INDEX_DEFINITIONS_SIZE, 0);
+  const int last = std::min<int>(FHeader.IndexCount, KSDB_MAX_SECONDARY_INDEXES);
+  for (int i = 0; i <= last; ++i) FIndexDefinitions[i].Encode(block.data() + i * KSDB_INDEX_DEFINITION_SIZE);
+  FIndexDefinitions[KSDB_TEXT_INDEX_POS].Encode(block.data() + KSDB_TEXT_INDEX_POS * KSDB_INDEX_DEFINITION_SIZE);
+  EncryptBuffer(block.data(), KSDB_INDEX_DEFINITIONS_SIZE);
+  {
+    TKSDBFileLockGuard guard(*this);
+    Seek(KSDB_INDEX_HEADER_SIZE, KSDB_SEEK_FROM_START);
+    Write(block.data(), KSDB_INDEX_DEFINITIONS_SIZE);
+  }
+  if (FTableManager && FTableManager->GetForceBufferFlush()) Flush();
+  FIndexesAreDirty = false;
+  return true;
+}
+
+void TKSDBIndexFile::ClearIndexDefinitions() {
+  for (auto& d : FIndexDefinitions) d = TKSDBIndexDefinition{};
+}
+
+void TKSDBIndexFile::UnpackStaticTableInfo() { RaiseRemoteNotAvailable(); }
+
+}  // namespace ksdb

@@ -1,0 +1,266 @@
+#include "engine/storage/ksdben/indexpage.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/indexfile.h"
+
+namespace ksdb {
+
+TKSDBPage::TKSDBPage(TKSDBIndexFile* owner) : TKSDBBuffer(owner) { SetSize(0); }
+
+void TKSDBPage::Corrupt() const {
+  KSDBRaiseError(KSDB_INDEXCORRUPT,
+                 {.DatabaseName = FBufferedFile->ProperDatabaseName(), .TableName = FBufferedFile->TableName()});
+}
+
+bool TKSDBPage::IsNodeWithCounts() const { return KSDBIsNodePage(FHeader.PageType) && !FKeyInfo.NoKeyStatistics; }
+
+void TKSDBPage::CheckKeyCounter(int32_t keyCounter) const {
+  if (keyCounter < 1 || keyCounter > FHeader.NumberOfKeys) Corrupt();
+}
+
+uint8_t* TKSDBPage::Entry(int32_t keyCounter) {
+  CheckKeyCounter(keyCounter);
+  return KSDBPageEntry(FBuffer.data(), FKeyInfo, keyCounter);
+}
+
+void TKSDBPage::ResizeEntries() {
+  int32_t size = FHeader.PageType == ptData ? FBufferedFile->GetBufferSize()
+                                            : FHeader.NumberOfKeys * KSDBPageEntrySize(FKeyInfo);
+  SetSize(size);
+}
+
+void TKSDBPage::Copy(const TKSDBBuffer& other) {
+  const auto* page = dynamic_cast<const TKSDBPage*>(&other);
+  if (page == nullptr) {
+    TKSDBBuffer::Copy(other);
+    return;
+  }
+  FHeader = page->FHeader;
+  FCompressedSize = page->FCompressedSize;
+  FKeyInfo = page->FKeyInfo;
+  FIsDirty = page->FIsDirty;
+  FNumber = page->FNumber;
+  SetSize(page->FSize);
+  if (FSize > 0) std::memcpy(FBuffer.data(), page->FBuffer.data(), static_cast<size_t>(FSize));
+}
+
+void TKSDBPage::Initialize(int32_t definitionPos) {
+  TKSDBBuffer::Initialize(definitionPos);
+  FHeader = TKSDBPageHeader{};
+  FCompressedSize = 0;
+  FKeyInfo = TKSDBPageKeyInfo{};
+  auto* file = static_cast<TKSDBIndexFile*>(FBufferedFile);
+  if (definitionPos >= 0 && definitionPos < KSDB_INDEX_SLOTS) {
+    const TKSDBIndexDefinition& d = file->GetIndexDefinition(definitionPos);
+    FKeyInfo.KeySize = d.KeySize;
+    FKeyInfo.KeyUnique = d.KeyUnique;
+    FKeyInfo.KeyCompressionType = d.KeyCompressionType;
+    FKeyInfo.NoKeyStatistics = d.NoKeyStatistics;
+  }
+  SetSize(0);
+}
+
+void TKSDBPage::AllocateBuffer() {
+  int32_t size = FBufferedFile->GetBufferSize();
+  SetSize(size);
+}
+
+void TKSDBPage::Read(const uint8_t* readBuffer) {
+  if (KeepsContentsOnRead()) return;
+  const int32_t dataSize = FBufferedFile->GetBufferSize();
+  TKSDBPageHeader header;
+  header.Decode(readBuffer);
+  if (!KSDBCheckPageShape(header, FKeyInfo, dataSize)) Corrupt();
+  FHeader = header;
+  ResizeEntries();
+  if ((header.NumberOfKeys > 0 || header.PageType == ptData) &&
+      !KSDBDecodePageEntries(header, FKeyInfo, readBuffer + KSDB_PAGE_HEADER_SIZE, dataSize, FBuffer.data())) {
+    // Leave no half-decoded page behind: the next reader sees an empty one.
+    FHeader = TKSDBPageHeader{};
+    ResizeEntries();
+    Corrupt();
+  }
+  FCompressedSize = header.CompressedSize;
+  FIsDirty = false;
+}
+
+void TKSDBPage::Write(uint8_t* writeBuffer) {
+  const int32_t dataSize = FBufferedFile->GetBufferSize();
+  TKSDBPageHeader header = FHeader;
+  uint16_t encoded = 0;
+  if (!KSDBEncodePageEntries(header, FKeyInfo, FBuffer.data(), writeBuffer + KSDB_PAGE_HEADER_SIZE, dataSize,
+                             encoded)) {
+    Corrupt();
+  }
+  if (KSDBIsCompressedLeaf(header.PageType, FKeyInfo) && header.NumberOfKeys > 0) {
+    header.CompressedSize = encoded;
+  } else if (header.NumberOfKeys == 0 && header.PageType != ptData) {
+    header.CompressedSize = 0;
+  }
+  header.Encode(writeBuffer);
+  FWriteFlag = false;
+  FIsDirty = false;
+}
+
+uint8_t* TKSDBPage::GetKey(int32_t keyCounter) { return Entry(keyCounter); }
+
+void TKSDBPage::InsertKey(const uint8_t* newBuffer, int32_t& keyCounter) {
+  if (keyCounter < 0 || keyCounter > FHeader.NumberOfKeys || FHeader.NumberOfKeys == UINT16_MAX) Corrupt();
+  const int32_t width = KSDBPageEntrySize(FKeyInfo);
+  ++FHeader.NumberOfKeys;
+  ResizeEntries();
+  uint8_t* at = FBuffer.data() + static_cast<size_t>(keyCounter) * width;
+  size_t tail = static_cast<size_t>(FHeader.NumberOfKeys - 1 - keyCounter) * width;
+  std::memmove(at + width, at, tail);
+  std::memset(at, 0, static_cast<size_t>(width));
+  std::memcpy(at, newBuffer, FKeyInfo.KeySize);
+  ++keyCounter;
+  FIsDirty = true;
+}
+
+void TKSDBPage::UpdateKey(const uint8_t* newBuffer, int32_t keyCounter) {
+  std::memcpy(Entry(keyCounter), newBuffer, FKeyInfo.KeySize);
+  FIsDirty = true;
+}
+
+void TKSDBPage::DeleteKey(int32_t& keyCounter) {
+  uint8_t* at = Entry(keyCounter);
+  const int32_t width = KSDBPageEntrySize(FKeyInfo);
+  size_t tail = static_cast<size_t>(FHeader.NumberOfKeys - keyCounter) * width;
+  std::memmove(at, at + width, tail);
+  --FHeader.NumberOfKeys;
+  ResizeEntries();
+  if (keyCounter > FHeader.NumberOfKeys) keyCounter = FHeader.NumberOfKeys;
+  FIsDirty = true;
+}
+
+int32_t TKSDBPage::GetRecordNumber(int32_t keyCounter) {
+  if (FHeader.NumberOfKeys == 0) return 0;
+  return KSDBEntryNumber(Entry(keyCounter), FKeyInfo);
+}
+
+void TKSDBPage::SetRecordNumber(int32_t keyCounter, int32_t value) {
+  if (FHeader.NumberOfKeys == 0) return;
+  KSDBSetEntryNumber(Entry(keyCounter), FKeyInfo, value);
+  FIsDirty = true;
+}
+
+int32_t TKSDBPage::GetLowerKeyCount(int32_t keyCounter) {
+  if (FHeader.NumberOfKeys == 0) return 0;
+  if (KSDBIsLeafPage(FHeader.PageType)) return 1;
+  return KSDBEntryLowerCount(Entry(keyCounter), FKeyInfo);
+}
+
+void TKSDBPage::SetLowerKeyCount(int32_t keyCounter, int32_t value) {
+  if (!IsNodeWithCounts() || FHeader.NumberOfKeys == 0) return;
+  KSDBSetEntryLowerCount(Entry(keyCounter), FKeyInfo, value);
+  FIsDirty = true;
+}
+
+void TKSDBPage::IncLowerKeyCount(int32_t keyCounter) {
+  if (!IsNodeWithCounts() || FHeader.NumberOfKeys == 0) return;
+  uint8_t* e = Entry(keyCounter);
+  KSDBSetEntryLowerCount(e, FKeyInfo, KSDBEntryLowerCount(e, FKeyInfo) + 1);
+  FIsDirty = true;
+}
+
+void TKSDBPage::DecLowerKeyCount(int32_t keyCounter) {
+  if (!IsNodeWithCounts() || FHeader.NumberOfKeys == 0) return;
+  uint8_t* e = Entry(keyCounter);
+  KSDBSetEntryLowerCount(e, FKeyInfo, KSDBEntryLowerCount(e, FKeyInfo) - 1);
+  FIsDirty = true;
+}
+
+int32_t TKSDBPage::GetPageKeyCount(int32_t keyCounter) {
+  if (KSDBIsLeafPage(FHeader.PageType)) return keyCounter - 1;
+  int32_t total = 0;
+  int32_t last = std::min<int32_t>(keyCounter - 1, FHeader.NumberOfKeys);
+  for (int32_t i = 1; i <= last; ++i) total += KSDBEntryLowerCount(Entry(i), FKeyInfo);
+  return total;
+}
+
+int32_t TKSDBPage::TotalLowerKeyCount() {
+  if (KSDBIsLeafPage(FHeader.PageType)) return FHeader.NumberOfKeys;
+  return GetPageKeyCount(FHeader.NumberOfKeys + 1);
+}
+
+int32_t TKSDBPage::MaximumKeys() const {
+  const int32_t bufferSize = FBufferedFile->GetBufferSize();
+  return bufferSize / (IsNodeWithCounts() ? FKeyInfo.KeySize + 8 : FKeyInfo.KeySize + 4);
+}
+
+bool TKSDBPage::PageDataOverflowed() const {
+  if (KSDBIsCompressedLeaf(FHeader.PageType, FKeyInfo)) return FCompressedSize > FBufferedFile->GetBufferSize();
+  return FHeader.NumberOfKeys > MaximumKeys();
+}
+
+void TKSDBPage::UpdateKeyCompression(int32_t keyCounter, bool inserting, bool countsOnly) {
+  KSDBUpdateKeyCompression(FHeader.PageType, FKeyInfo, FBuffer.data(), FHeader.NumberOfKeys, keyCounter, inserting,
+                           countsOnly, FCompressedSize);
+}
+
+void TKSDBPage::CalcCompressedSize() {
+  FCompressedSize = KSDBCalcCompressedSize(FHeader.PageType, FKeyInfo, FBuffer.data(), FHeader.NumberOfKeys);
+}
+
+void TKSDBPage::SetPageType(uint8_t value) {
+  if (FHeader.PageType == value) return;
+  FHeader.PageType = value;
+  if (value == ptData) ResizeEntries();
+  FIsDirty = true;
+}
+
+void TKSDBPage::SetNumberOfKeys(uint16_t value) {
+  if (FHeader.NumberOfKeys == value) return;
+  FHeader.NumberOfKeys = value;
+  ResizeEntries();
+  FIsDirty = true;
+}
+
+void TKSDBPage::SetLeftNumber(int32_t value) {
+  if (FHeader.LeftNumber == value) return;
+  FHeader.LeftNumber = value;
+  FIsDirty = true;
+}
+
+void TKSDBPage::SetRightNumber(int32_t value) {
+  if (FHeader.RightNumber == value) return;
+  FHeader.RightNumber = value;
+  FIsDirty = true;
+}
+
+void TKSDBPage::SetCompressedSize(int32_t value) {
+  if (FCompressedSize == value) return;
+  FCompressedSize = value;
+  FIsDirty = true;
+}
+
+void TKSDBPage::SetKeySize(uint16_t value) {
+  if (FKeyInfo.KeySize == value) return;
+  FKeyInfo.KeySize = value;
+  ResizeEntries();
+  FIsDirty = true;
+}
+
+void TKSDBPage::SetKeyUnique(bool value) {
+  if (FKeyInfo.KeyUnique == value) return;
+  FKeyInfo.KeyUnique = value;
+  FIsDirty = true;
+}
+
+void TKSDBPage::SetKeyCompressionType(uint8_t value) {
+  if (FKeyInfo.KeyCompressionType == value) return;
+  FKeyInfo.KeyCompressionType = value;
+  FIsDirty = true;
+}
+
+void TKSDBPage::SetNoKeyStatistics(bool value) {
+  if (FKeyInfo.NoKeyStatistics == value) return;
+  FKeyInfo.NoKeyStatistics = value;
+  FIsDirty = true;
+}
+
+}  // namespace ksdb
