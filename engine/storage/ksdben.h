@@ -8,6 +8,8 @@
 #include "engine/storage/ksdben/passwords.h"
 #include "engine/storage/ksdben/services.h"
 #include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/expressions.h"
+#include "engine/storage/ksdben/string_list.h"
 #include "engine/storage/ksdben/keys.h"
 #include "engine/storage/ksdben/indexpage_codec.h"
 #include "engine/storage/ksdben/files.h"

@@ -52,4 +52,12 @@ int32_t KSDBGetDataTypeSize(uint8_t dataType, uint8_t subType);
 int32_t KSDBGetStoredDataSize(uint8_t dataType, uint8_t subType, int32_t length);
 
 
+
+// True when Text is a valid default, minimum or maximum of DataType: always
+// for strings, bytes and varbytes and for an empty text; for dates, times
+// and timestamps the CURRENT_... keywords (any case) or a valid text of the
+// type; never for a non-empty BLOB constant; for numbers and booleans a text
+// that converts (with "." as decimal separator).
+bool KSDBIsValidConstant(const std::string& text, uint8_t dataType);
+
 }  // namespace ksdb

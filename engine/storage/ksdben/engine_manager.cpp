@@ -6,6 +6,7 @@
 
 #include "engine/storage/ksdben/files.h"
 #include "engine/storage/ksdblb/os.h"
+#include "engine/storage/ksdblb/text_compare.h"
 
 namespace ksdb {
 
@@ -17,6 +18,7 @@ TKSDBEngineManager* KSDBGetEngineManager() {
 }
 
 TKSDBEngineManager::TKSDBEngineManager() : FFileRegistry(std::make_unique<TKSDBFileRegistry>(this)) {
+  KSDBRegisterLocaleServices();
   SetSignature(KSDB_DEFAULT_SIGNATURE);
 }
 
@@ -215,7 +217,7 @@ TKSDBFunctionDefinition* TKSDBEngineManager::GetFunctionDefinitionByPos(uint16_t
 TKSDBFunctionDefinition* TKSDBEngineManager::GetFunctionDefinitionByName(
     const std::string& nameOfFunction) const {
   for (const auto& d : FFunctionDefinitions)
-    if (KSDBLocaleCollate(0, d->FunctionName, nameOfFunction, true) == 0) return d.get();
+    if (KSDBCompareText(d->FunctionName, nameOfFunction) == 0) return d.get();
   return nullptr;
 }
 

@@ -13,6 +13,7 @@
 
 #include "engine/storage/ksdbcr/blowfish.h"
 #include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdblb/text_stringlist.h"
 
 namespace ksdb {
 
@@ -240,6 +241,63 @@ void TKSDBEngineManager::TextIndexTokenFilter(const std::string& tableName,
   } catch (...) {
     include = true;
   }
+}
+
+void TKSDBEngineManager::GetDefaultTextIndexParams(TKSDBLocaleStringList* stopWordsList,
+                                                   TKSDBTextCharSet& textSpaceChars,
+                                                   TKSDBTextCharSet& textIncludeChars) const {
+  if (stopWordsList != nullptr)
+    for (const std::string& word : KSDBDefaultStopWords()) stopWordsList->Add(word);
+  textSpaceChars = KSDBDefaultTextSpaceChars();
+  textIncludeChars = KSDBDefaultTextIncludeChars();
+}
+
+void TKSDBEngineManager::BuildWordList(const std::string& tableName, const std::string& fieldName,
+                                       const char* wordBuffer, int32_t wordBufferSize,
+                                       TKSDBLocaleStringList& wordList,
+                                       const TKSDBTextCharSet& spaceChars,
+                                       const TKSDBTextCharSet& includeChars, bool occurrences,
+                                       bool partialWords) {
+  wordList.Clear();
+  std::string word;
+  word.reserve(KSDB_MAX_TEXT_WORD);
+  int32_t start = 0;
+
+  auto finish = [&] {
+    bool include = true;
+    TextIndexTokenFilter(tableName, fieldName, word, include);
+    if (include) {
+      int index = 0;
+      if (occurrences) {
+        if (!wordList.Find(word, index)) index = wordList.Add(word);
+        auto count = reinterpret_cast<uintptr_t>(wordList.GetObject(index));
+        if (count < KSDB_MAX_WORD_OCCURRENCES) ++count;
+        wordList.PutObject(index, reinterpret_cast<void*>(count));
+      } else if (wordList.Duplicates == ks::dupAccept || !wordList.Find(word, index)) {
+        // A repeated word keeps its first position unless the list accepts
+        // duplicates.
+        index = wordList.Add(word);
+        wordList.PutObject(index, reinterpret_cast<void*>(static_cast<uintptr_t>(start)));
+      }
+    }
+    word.clear();
+  };
+
+  for (int32_t i = 0; i < wordBufferSize; ++i) {
+    auto c = static_cast<uint8_t>(wordBuffer[i]);
+    bool partial = partialWords && c == '*';
+    if (!spaceChars.Contains(c) || partial) {
+      // Neither a space nor an include character: skipped, without ending
+      // the word.
+      if ((includeChars.Contains(c) || partial) && word.size() < KSDB_MAX_TEXT_WORD) {
+        if (word.empty()) start = i;
+        word += static_cast<char>(c);
+      }
+    } else if (!word.empty()) {
+      finish();
+    }
+  }
+  if (!word.empty()) finish();
 }
 
 }  // namespace ksdb

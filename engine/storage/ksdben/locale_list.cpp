@@ -3,6 +3,7 @@
 
 #include "engine/storage/ksdbcn/locale_ids.h"
 #include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdblb/text_compare.h"
 
 namespace ksdb {
 
@@ -15,9 +16,7 @@ TKSDBLocaleSettings& ProcessSettings() {
   return *settings;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-  return KSDBLocaleCollate(0, a, b, true) == 0;
-}
+bool SameName(const std::string& a, const std::string& b) { return KSDBCompareText(a, b) == 0; }
 
 }  // namespace
 

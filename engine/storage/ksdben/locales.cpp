@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "engine/storage/ksdbcn/locale_ids.h"
+#include "engine/storage/ksdblb/text_compare.h"
 #include "platform/runtime/encoding.h"
 #include "platform/runtime/sysutils.h"
 
@@ -188,6 +189,34 @@ std::string KSDBLocaleUpper(int32_t localeID, std::string_view text) {
 std::string KSDBLocaleLower(int32_t localeID, std::string_view text) {
   const IcuLocale* icu = FindIcuLocale(localeID);
   return icu != nullptr ? MapText(text, icu->lower) : ks::LowerCase(std::string(text));
+}
+
+namespace {
+
+// The collation and casing of locales other than 0 for the engine's text
+// routines.
+class IcuLocaleServices : public TKSDBLocaleServices {
+ public:
+  int CompareStr(int32_t locale, std::string_view a, std::string_view b, bool caseInsensitive) override {
+    return KSDBLocaleCollate(locale, a, b, caseInsensitive);
+  }
+  void ToUpper(int32_t locale, char* str, size_t length) override { Map(locale, str, length, true); }
+  void ToLower(int32_t locale, char* str, size_t length) override { Map(locale, str, length, false); }
+
+ private:
+  static void Map(int32_t locale, char* str, size_t length, bool upper) {
+    const IcuLocale* icu = FindIcuLocale(locale);
+    const uint8_t* table = icu != nullptr ? (upper ? icu->upper.data() : icu->lower.data())
+                                          : (upper ? KSDBUpperCaseTable() : KSDBLowerCaseTable());
+    for (size_t i = 0; i < length; ++i) str[i] = static_cast<char>(table[static_cast<uint8_t>(str[i])]);
+  }
+};
+
+}  // namespace
+
+void KSDBRegisterLocaleServices() {
+  static IcuLocaleServices* services = new IcuLocaleServices;
+  if (KSDBGetLocaleServices() != services) KSDBSetLocaleServices(services);
 }
 
 TKSDBLocaleSettings KSDBAnsiLocaleSettings() {

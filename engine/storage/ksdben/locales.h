@@ -100,6 +100,11 @@ int KSDBLocaleCollate(int32_t localeID, std::string_view a, std::string_view b,
 std::string KSDBLocaleUpper(int32_t localeID, std::string_view text);
 std::string KSDBLocaleLower(int32_t localeID, std::string_view text);
 
+// Registers the ICU collation and casing with the engine's text routines
+// (KSDBLocaleCompareStr, KSDBStrUpper ...).  The engine manager does it when
+// it is created.
+void KSDBRegisterLocaleServices();
+
 // The fixed formats of locale 0, the engine's own text forms.
 TKSDBLocaleSettings KSDBAnsiLocaleSettings();
 

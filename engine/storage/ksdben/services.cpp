@@ -4,6 +4,7 @@
 
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdblb/os.h"
+#include "engine/storage/ksdblb/text_compare.h"
 #include "platform/runtime/sysutils.h"
 
 namespace ksdb {
@@ -23,7 +24,7 @@ std::string WithTrailingDelimiter(const std::string& s) {
 }
 
 bool SameText(const std::string& a, const std::string& b) {
-  return KSDBLocaleCollate(0, Trim(a), Trim(b), true) == 0;
+  return KSDBCompareText(Trim(a), Trim(b)) == 0;
 }
 
 }  // namespace

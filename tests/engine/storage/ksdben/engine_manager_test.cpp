@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "engine/storage/ksdben.h"
+#include "engine/storage/ksdben/files.h"
 #include "engine/storage/ksdblb/os.h"
 
 namespace ksdb {
@@ -92,6 +93,12 @@ TEST_F(EngineManagerTest, ResetKeepsSettingsAndDropsState) {
   TKSDBSessionManager* session = manager->StartSession();
   session->OpenDatabase("Memory", "");
   ASSERT_EQ(manager->SessionCount(), 1u);
+  // An in-memory table file lives on after its last handle closes ...
+  TKSDBFile* file = nullptr;
+  int32_t handle = manager->FileRegistry().CreateFile("Temp/Club.dat", true, file, false, false);
+  ASSERT_GT(handle, 0);
+  manager->FileRegistry().CloseFile(file, true, handle);
+  ASSERT_TRUE(manager->FileRegistry().FileExists("Temp/Club.dat", true, false));
   ASSERT_EQ(manager->FunctionCount(), 1);
 
   manager->Reset();
@@ -99,6 +106,8 @@ TEST_F(EngineManagerTest, ResetKeepsSettingsAndDropsState) {
   EXPECT_EQ(manager->SessionCount(), 0u);
   EXPECT_EQ(manager->FunctionCount(), 0);
   EXPECT_TRUE(manager->LocaleList().empty());
+  // ... but not past Reset.
+  EXPECT_FALSE(manager->FileRegistry().FileExists("Temp/Club.dat", true, false));
 
   manager->Initialize("custom.lck");
   EXPECT_EQ(manager->Signature(), "Other Sig");
