@@ -156,7 +156,33 @@ void TDataSet::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
 }
 
-void TDataSet::InternalHandleException(const std::exception& e) { (void)e; }
+void TDataSet::InternalHandleException(const std::exception& e) { HandleApplicationException(e); }
+
+void TDataSet::GetDetailLinkFields(std::vector<TField*>& masterFields, std::vector<TField*>& detailFields) {
+  masterFields.clear();
+  detailFields.clear();
+}
+
+std::unique_ptr<TIndexDefs> TDataSet::PSGetIndexDefs(TIndexOptions indexTypes) {
+  (void)indexTypes;
+  return nullptr;
+}
+
+void GetIndexDefs(const TIndexDefs& source, TIndexDefs& dest, TIndexOptions indexTypes) {
+  dest.BeginUpdate();
+  try {
+    dest.Clear();
+    for (int i = 0; i < source.Count(); ++i) {
+      TIndexDef* d = source.Items(i);
+      if (indexTypes.Empty() || !(TIndexOptions::FromBits(d->Options.Bits() & indexTypes.Bits())).Empty())
+        dest.AddIndexDef()->Assign(*d);
+    }
+  } catch (...) {
+    dest.EndUpdate();
+    throw;
+  }
+  dest.EndUpdate();
+}
 
 // ---- fields and definitions ----
 

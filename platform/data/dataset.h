@@ -178,6 +178,8 @@ class TDataSet : public TComponent {
   // ---- BLOBs ----
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode);
   virtual int GetBlobFieldData(int fieldNo, TBytes& buffer);
+  // Releases what the cursor holds for the field's BLOB on the active record.
+  virtual void CloseBlob(TField* field) { (void)field; }
 
   // ---- field data (called by the fields) ----
   // Native form; false when null.  `buffer` may be nullptr to ask only for
@@ -219,6 +221,8 @@ class TDataSet : public TComponent {
   virtual std::string PSGetTableName() { return ""; }
   virtual std::unique_ptr<TIndexDef> PSGetDefaultOrder() { return nullptr; }
   virtual void PSSetParams(TParams* params) { (void)params; }
+  // The dataset's indexes of the given kinds (all for an empty set).
+  virtual std::unique_ptr<TIndexDefs> PSGetIndexDefs(TIndexOptions indexTypes);
   virtual TParams* PSGetParams() { return nullptr; }
 
   // ---- for data links and descendants ----
@@ -273,6 +277,12 @@ class TDataSet : public TComponent {
   virtual bool GetIsIndexField(TField* field) { (void)field; return false; }
   virtual TFieldClass GetFieldClass(TFieldType type) { return DefaultFieldClass(type); }
   virtual bool FindRecord(bool restart, bool goForward);
+  // The master and detail fields of a master/detail link (none here).
+  virtual void GetDetailLinkFields(std::vector<TField*>& masterFields, std::vector<TField*>& detailFields);
+  // Brings index definitions up to date (datasets with indexes override it).
+  virtual void UpdateIndexDefs() {}
+  // A definition collection of this dataset changed.
+  virtual void DefChanged(TPersistent* sender) { (void)sender; }
 
   // ---- the platform's own steps, overridable ----
   virtual void OpenCursor(bool infoQuery);
@@ -347,6 +357,7 @@ class TDataSet : public TComponent {
   friend class TField;
   friend class TFieldDefs;
   friend class TFieldDef;
+  friend class TDefCollection;
   using TDataOperation = void (TDataSet::*)();
   void CheckOperation(TDataOperation operation, const TDataSetErrorEvent& errorEvent);
   void DoInternalOpen();
@@ -391,5 +402,9 @@ class TDataSet : public TComponent {
   TFilterOptions filterOptions_;
   TFilterRecordEvent onFilterRecord_;
 };
+
+// Copies into `dest` the indexes of `source` that have any of `indexTypes`
+// (all of them for an empty set).
+void GetIndexDefs(const TIndexDefs& source, TIndexDefs& dest, TIndexOptions indexTypes);
 
 }  // namespace ks

@@ -56,6 +56,7 @@ void TDefCollection::GetItemNames(TStrings& list) const {
 
 void TDefCollection::Update(TCollectionItem* item) {
   (void)item;
+  if (dataSet_) dataSet_->DefChanged(this);
   if (OnUpdate) OnUpdate(this);
 }
 

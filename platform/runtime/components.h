@@ -128,6 +128,15 @@ class TComponent : public TPersistent {
   uint32_t state_ = 0;
 };
 
+// Objects that can write themselves to a stream and read themselves back
+// (pictures, string lists), so that a parameter or BLOB can take them.
+class IStreamPersist {
+ public:
+  virtual ~IStreamPersist() = default;
+  virtual void LoadFromStream(class TStream& stream) = 0;
+  virtual void SaveToStream(class TStream& stream) = 0;
+};
+
 class EComponentError : public Exception {
  public:
   using Exception::Exception;

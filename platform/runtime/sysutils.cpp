@@ -1,6 +1,9 @@
 #include "platform/runtime/sysutils.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <limits>
 
 namespace ks {
 
@@ -28,11 +31,28 @@ void DatabaseError(const std::string& message, const std::string& ownerName,
 
 // ---- text and number routines ----
 
-#include <cstdarg>
-#include <cstdio>
-#include <limits>
-
 namespace ks {
+
+namespace {
+std::function<void(const std::exception&)>& ExceptionHandler() {
+  static std::function<void(const std::exception&)> handler;
+  return handler;
+}
+}  // namespace
+
+void SetApplicationExceptionHandler(std::function<void(const std::exception&)> handler) {
+  ExceptionHandler() = std::move(handler);
+}
+
+void HandleApplicationException(const std::exception& e) {
+  auto handler = ExceptionHandler();
+  if (handler) {
+    handler(e);
+    return;
+  }
+  if (dynamic_cast<const EAbort*>(&e)) return;
+  std::fprintf(stderr, "%s\n", e.what());
+}
 
 std::string Format(const char* format, ...) {
   va_list ap;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 
 namespace ks {
@@ -56,6 +57,13 @@ class EConvertError : public Exception {
  public:
   using Exception::Exception;
 };
+
+// The application's handler of exceptions that code catches to keep going
+// (an event handler that failed inside a filter, say).  Until the desktop
+// layer installs one, the default ignores EAbort and writes the message of
+// anything else to standard error.
+void SetApplicationExceptionHandler(std::function<void(const std::exception&)> handler);
+void HandleApplicationException(const std::exception& e);
 
 // A list index outside the list ("List index out of bounds (%d)").
 class EListError : public Exception {
