@@ -225,7 +225,11 @@ class TDataSet : public TComponent {
   virtual std::unique_ptr<TIndexDefs> PSGetIndexDefs(TIndexOptions indexTypes);
   virtual TParams* PSGetParams() { return nullptr; }
 
-  // ---- for data links and descendants ----
+  // ---- for data links, BLOB streams and descendants ----
+  // Reports a data event to the dataset's own handling and then, unless
+  // controls are disabled, to its data sources (deFieldChange: `info` is
+  // the TField*).
+  virtual void DataEvent(TDataEvent event, intptr_t info);
   TRecordBuffer ActiveBuffer() const;
   TRecordBuffer CalcBuffer() const { return calcBuffer_; }
   TRecordBuffer TempBuffer() const { return buffers_[static_cast<size_t>(bufferCount_)]; }
@@ -298,7 +302,6 @@ class TDataSet : public TComponent {
   virtual void SetFilterText(const std::string& value);
   virtual void SetFilterOptions(TFilterOptions value);
   virtual void SetOnFilterRecord(TFilterRecordEvent value);
-  virtual void DataEvent(TDataEvent event, intptr_t info);
   virtual void CalculateFields(TRecordBuffer buffer);
   virtual void InitFieldDefs();
   virtual void CreateFields();
