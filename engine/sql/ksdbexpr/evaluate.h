@@ -36,6 +36,11 @@ void KSDBSetSubQueryEvaluator(TKSDBSubQueryEvaluator* evaluator);
 void EvaluateExpressionTree(TKSDBExprToken* tree, const uint8_t* recordBuffer, uint32_t localeID,
                             const TKSDBFieldValueCallback& callback);
 
+// The value buffer behind a reference handle of a custom function's
+// parameter record (a long string or BLOB); valid only during that call on
+// the calling thread.  Nullptr for an unknown handle.
+const uint8_t* KSDBExprResolveValueReference(uint32_t handle, int32_t& size);
+
 // Sets a node NULL and clears its value bytes.
 void KSDBSetNullValue(TKSDBExprToken* node);
 

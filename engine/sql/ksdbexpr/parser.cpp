@@ -93,6 +93,7 @@ TKSDBExprToken* TKSDBExprParser::ParseExpression1(TKSDBParseOptions options) {
   TreeGuard left(ParseExpression2(options));
   while (CheckTokenSymbol("OR")) {
     CheckNotAllFields(left.get());
+    CountOperator();
     MarkSaveToken();
     TreeGuard node(GetNewExpToken());
     node->FTokenType = etBINARY;
@@ -110,6 +111,7 @@ TKSDBExprToken* TKSDBExprParser::ParseExpression2(TKSDBParseOptions options) {
   TreeGuard left(ParseExpression3(options));
   while (CheckTokenSymbol("AND")) {
     CheckNotAllFields(left.get());
+    CountOperator();
     MarkSaveToken();
     TreeGuard node(GetNewExpToken());
     node->FTokenType = etBINARY;
@@ -302,6 +304,7 @@ TKSDBExprToken* TKSDBExprParser::ParseExpression5(TKSDBParseOptions options) {
       break;
     }
     CheckNotAllFields(left.get());
+    CountOperator();
     MarkSaveToken();
     if (CheckToken('|')) {
       NextToken();
@@ -333,6 +336,7 @@ TKSDBExprToken* TKSDBExprParser::ParseExpression6(TKSDBParseOptions options) {
       break;
     }
     CheckNotAllFields(left.get());
+    CountOperator();
     MarkSaveToken();
     TreeGuard node(GetNewExpToken());
     node->FTokenType = etBINARY;
@@ -399,7 +403,35 @@ TKSDBExprToken* TKSDBExprParser::ParseColumn(TKSDBParseOptions options) {
   return node.release();
 }
 
+namespace {
+
+constexpr int32_t kMaxNesting = 200;
+constexpr int32_t kMaxOperators = 2000;
+
+class DepthGuard {
+ public:
+  explicit DepthGuard(int32_t& depth) : depth_(depth) { ++depth_; }
+  ~DepthGuard() { --depth_; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  int32_t& depth_;
+};
+
+}  // namespace
+
+void TKSDBExprParser::CountOperator() {
+  if (++FOperatorCount > kMaxOperators) {
+    RaiseAt("Expression has too many operators in " + FErrorContext, CurLine(), CurColumn());
+  }
+}
+
 TKSDBExprToken* TKSDBExprParser::ParseExpression8(TKSDBParseOptions options) {
+  DepthGuard depth(FDepth);
+  if (FDepth > kMaxNesting) {
+    RaiseAt("Expression nested too deeply in " + FErrorContext, CurLine(), CurColumn());
+  }
   TKSDBParseOptions argOptions = options.Without(pmAllowAllFields);
   switch (FToken) {
     case tkSymbol: {

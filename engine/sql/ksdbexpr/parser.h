@@ -191,6 +191,11 @@ class TKSDBExprParser {
   const char* FStarPtr = nullptr;
   int32_t FStarLine = 0;
   int32_t FStarColumn = 0;
+  // Nesting of primaries and count of operator nodes, bounded so that no
+  // text can build a tree deep enough to exhaust the stack.
+  int32_t FDepth = 0;
+  int32_t FOperatorCount = 0;
+  void CountOperator();
 };
 
 }  // namespace ksdb

@@ -40,6 +40,8 @@ void TKSDBExprParser::SetExpression(const std::string& text, int32_t lineOffset,
   FStatementPtr = FExpressionPtr = FLastPtr = nullptr;
   FToken = tkEnd;
   FCurLine = FCurSaveTokenLine = lineOffset;
+  FDepth = 0;
+  FOperatorCount = 0;
   FColumnOffset = columnOffset;
 }
 
