@@ -14,6 +14,7 @@
 #include "engine/sql/ksdbexpr/filter.h"
 #include "engine/sql/ksdbexpr/operators.h"
 #include "engine/sql/ksdbexpr/pack.h"
+#include "engine/sql/ksdbexpr/services.h"
 #include "engine/sql/ksdbexpr/parser.h"
 #include "engine/sql/ksdbexpr/prepare.h"
 #include "engine/sql/ksdbexpr/tokenizer.h"

@@ -72,7 +72,7 @@ std::mt19937_64& Random() {
   return engine;
 }
 
-void Evaluate(TKSDBExprToken* t, const uint8_t* record, uint32_t locale, const TKSDBFieldValueCallback& cb);
+void Evaluate(TKSDBExprToken* t, const void* record, uint32_t locale, const TKSDBFieldValueCallback& cb);
 
 void EvaluateExtract(TKSDBExprToken* t) {
   TKSDBExprToken* a = t->GetArgumentExpToken(0);
@@ -123,22 +123,22 @@ void EvaluateExtract(TKSDBExprToken* t) {
   SetInt(t, result);
 }
 
-void EvaluateCustomFunction(TKSDBExprToken* t, const uint8_t* record, uint32_t locale,
+void EvaluateCustomFunction(TKSDBExprToken* t, const void* record, uint32_t locale,
                             const TKSDBFieldValueCallback& cb) {
   TKSDBExprCustomFunction custom;
   if (t->FFunctionDefinition == nullptr) {
-    if (KSDBExprFindCustomFunction(t->FTokenLiteral, custom)) t->FFunctionDefinition = custom.Definition;
+    if (KSDBExprFindCustomFunction(t->FTokenLiteral, custom)) t->FFunctionDefinition = const_cast<TKSDBFunctionDefinition*>(custom.Definition);
   }
   if (t->FFunctionDefinition == nullptr || !KSDBExprFindCustomFunction(t->FTokenLiteral, custom) ||
       custom.Definition != t->FFunctionDefinition) {
     KSDBSetNullValue(t);
     return;
   }
-  int32_t n = std::min(custom.ParamCount, t->ArgumentCount());
+  int32_t n = std::min(custom.ParamCount, KSDBArgCount(t));
   for (int32_t i = 0; i < n; ++i) Evaluate(t->GetArgumentExpToken(i), record, locale, cb);
   std::vector<TKSDBFieldDefinition> definitions(static_cast<size_t>(n));
   int32_t total = 0;
-  for (int32_t i = 0; i < n; ++i) total += 1 + t->GetArgumentExpToken(i)->GetRecordDataSize();
+  for (int32_t i = 0; i < n; ++i) total += 1 + KSDBExprRecordDataSize(t->GetArgumentExpToken(i));
   std::vector<uint8_t> buffer(static_cast<size_t>(std::max(total, 1)), 0);
   tValueReferences.clear();
   int32_t offset = 0;
@@ -153,18 +153,18 @@ void EvaluateCustomFunction(TKSDBExprToken* t, const uint8_t* record, uint32_t l
       def.FieldName = "Param_" + std::to_string(i + 1);
     }
     if (def.FieldName.size() > 60) def.FieldName.resize(60);
-    def.DataType = a->GetRecordDataType();
-    def.SubType = a->GetRecordSubType();
-    def.DataSize = static_cast<uint16_t>(a->GetRecordDataSize());
+    def.DataType = KSDBExprRecordDataType(a);
+    def.SubType = KSDBExprRecordSubType(a);
+    def.DataSize = static_cast<uint16_t>(KSDBExprRecordDataSize(a));
     def.DataDecimals = a->FDataDecimals;
     def.Offset = static_cast<uint16_t>(offset);
     uint8_t* value = buffer.data() + offset + 1;
     uint32_t handle = 0;
-    if (a->IsLongValue()) {
+    if (KSDBExprIsLongValue(a)) {
       tValueReferences.emplace_back(a->Value(), a->FDataSize);
       handle = static_cast<uint32_t>(tValueReferences.size());
     }
-    a->CopyToRecordBuffer(value, handle);
+    KSDBExprCopyToRecordBuffer(a, value, handle);
     bool present = !a->FIsNull;
     if (present && def.DataType == S) {
       int32_t size = def.DataSize;
@@ -203,7 +203,7 @@ void EvaluateCustomFunction(TKSDBExprToken* t, const uint8_t* record, uint32_t l
   std::free(result);
 }
 
-void EvaluateFunction(TKSDBExprToken* t, const uint8_t* record, uint32_t locale,
+void EvaluateFunction(TKSDBExprToken* t, const void* record, uint32_t locale,
                       const TKSDBFieldValueCallback& cb) {
   auto arg = [&](int32_t i) { return t->GetArgumentExpToken(i); };
   auto eval = [&](int32_t i) {
@@ -212,7 +212,7 @@ void EvaluateFunction(TKSDBExprToken* t, const uint8_t* record, uint32_t locale,
     return a;
   };
   auto evalAll = [&] {
-    for (int32_t i = 0; i < t->ArgumentCount(); ++i) eval(i);
+    for (int32_t i = 0; i < KSDBArgCount(t); ++i) eval(i);
   };
   auto nullArg = [&](TKSDBExprToken* a) { return a == nullptr || a->FIsNull; };
   TKSDBExprOperator op = t->FTokenOperator;
@@ -368,7 +368,7 @@ void EvaluateFunction(TKSDBExprToken* t, const uint8_t* record, uint32_t locale,
       break;
     }
     case eoCOALESCE: {
-      for (int32_t i = 0; i < t->ArgumentCount(); ++i) {
+      for (int32_t i = 0; i < KSDBArgCount(t); ++i) {
         TKSDBExprToken* a = eval(i);
         if (a != nullptr && !a->FIsNull) {
           AssignConvertedValue(t, a);
@@ -405,7 +405,7 @@ void EvaluateFunction(TKSDBExprToken* t, const uint8_t* record, uint32_t locale,
       TKSDBExprToken* conditions = arg(0);
       TKSDBExprToken* results = arg(1);
       if (conditions == nullptr || results == nullptr) break;
-      int32_t count = conditions->ArgumentCount();
+      int32_t count = KSDBArgCount(conditions);
       int32_t chosen = count;
       for (int32_t k = 0; k < count; ++k) {
         TKSDBExprToken* c = conditions->GetArgumentExpToken(k);
@@ -624,7 +624,7 @@ void EvaluateFunction(TKSDBExprToken* t, const uint8_t* record, uint32_t locale,
   }
 }
 
-void Evaluate(TKSDBExprToken* t, const uint8_t* record, uint32_t locale, const TKSDBFieldValueCallback& cb) {
+void Evaluate(TKSDBExprToken* t, const void* record, uint32_t locale, const TKSDBFieldValueCallback& cb) {
   if (t == nullptr) return;
   t->FInvalidValue = false;
   switch (t->FTokenType) {
@@ -704,7 +704,7 @@ void Evaluate(TKSDBExprToken* t, const uint8_t* record, uint32_t locale, const T
           if (a0 == nullptr) break;
           Evaluate(a0, record, locale, cb);
           bool found = false;
-          for (int32_t k = 1; k < t->ArgumentCount() && !found; ++k) {
+          for (int32_t k = 1; k < KSDBArgCount(t) && !found; ++k) {
             TKSDBExprToken* item = t->GetArgumentExpToken(k);
             if (item == nullptr) continue;
             Evaluate(item, record, locale, cb);
@@ -757,7 +757,7 @@ void Evaluate(TKSDBExprToken* t, const uint8_t* record, uint32_t locale, const T
                       "Internal error: Column \"" + t->FFieldName + "\" specified illegally", t->FLine,
                       t->FColumn, "", "");
       }
-      cb(record, t);
+      cb(record, t, nullptr);
       break;
     case etFUNC:
       EvaluateFunction(t, record, locale, cb);
@@ -789,9 +789,16 @@ const uint8_t* KSDBExprResolveValueReference(uint32_t handle, int32_t& size) {
   return tValueReferences[handle - 1].first;
 }
 
-void EvaluateExpressionTree(TKSDBExprToken* tree, const uint8_t* recordBuffer, uint32_t localeID,
-                            const TKSDBFieldValueCallback& callback) {
-  Evaluate(tree, recordBuffer, localeID, callback);
+void EvaluateExpressionTree(TKSDBExprToken* tree, const void* recordBuffer, uint32_t localeID,
+                            const TKSDBFieldValueCallback& callback, void* context) {
+  if (context == nullptr || !callback) {
+    Evaluate(tree, recordBuffer, localeID, callback);
+    return;
+  }
+  TKSDBFieldValueCallback withContext = [&callback, context](const void* r, TKSDBExprToken* n, void*) {
+    callback(r, n, context);
+  };
+  Evaluate(tree, recordBuffer, localeID, withContext);
 }
 
 }  // namespace ksdb

@@ -18,9 +18,6 @@
 
 namespace ksdb {
 
-// Fills the column node's value and NULL flag from the record buffer.
-using TKSDBFieldValueCallback = std::function<void(const uint8_t* recordBuffer, TKSDBExprToken* field)>;
-
 // What an IN (SELECT ...) needs of the SQL layer's sub-query.
 class TKSDBSubQueryEvaluator {
  public:
@@ -33,8 +30,10 @@ class TKSDBSubQueryEvaluator {
 // The SQL layer registers its sub-query evaluator here.
 void KSDBSetSubQueryEvaluator(TKSDBSubQueryEvaluator* evaluator);
 
-void EvaluateExpressionTree(TKSDBExprToken* tree, const uint8_t* recordBuffer, uint32_t localeID,
-                            const TKSDBFieldValueCallback& callback);
+// The column callback (TKSDBFieldValueCallback) receives the record buffer,
+// the column node and Context.
+void EvaluateExpressionTree(TKSDBExprToken* tree, const void* recordBuffer, uint32_t localeID,
+                            const TKSDBFieldValueCallback& callback, void* context = nullptr);
 
 // The value buffer behind a reference handle of a custom function's
 // parameter record (a long string or BLOB); valid only during that call on

@@ -5,7 +5,7 @@
 
 namespace ksdb {
 
-TKSDBExprToken* KSDBCompileFilter(TKSDBExprParser& parser, TKSDBExprVerifier& verifier,
+TKSDBExprToken* KSDBCompileFilter(TKSDBExpressionParser& parser, TKSDBExpressionVerifier& verifier,
                                   const std::string& text, const std::string& tableName,
                                   const std::string& databaseName, const TKSDBVerifyFieldEvent& onField,
                                   void* cursor) {
@@ -17,7 +17,7 @@ TKSDBExprToken* KSDBCompileFilter(TKSDBExprParser& parser, TKSDBExprVerifier& ve
   parser.SetObjectContext(cursor);
   parser.SetExpression(text, 1, 1);
   parser.NextToken();
-  TKSDBExprToken* tree = parser.ParseExpression1({pmAllowExtPredicates});
+  TKSDBExprToken* tree = parser.ParseExpression1(TKSDBParseOptions{pmAllowExtPredicates});
   try {
     // "a = 1 b = 2" must not quietly filter on "a = 1".
     if (!parser.CheckToken(tkEnd)) parser.InvalidExpressionError(false);

@@ -13,7 +13,7 @@ namespace ksdb {
 // expression, type-checks the tree (booleans transformed, unknown types
 // allowed, no parameters) and requires a boolean result.  The tree belongs
 // to the caller; on an error nothing is left allocated.
-TKSDBExprToken* KSDBCompileFilter(TKSDBExprParser& parser, TKSDBExprVerifier& verifier,
+TKSDBExprToken* KSDBCompileFilter(TKSDBExpressionParser& parser, TKSDBExpressionVerifier& verifier,
                                   const std::string& text, const std::string& tableName,
                                   const std::string& databaseName, const TKSDBVerifyFieldEvent& onField,
                                   void* cursor);

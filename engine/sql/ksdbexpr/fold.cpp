@@ -31,7 +31,7 @@ class Owned {
 // The node itself without its children.
 TKSDBExprToken* CopyNode(const TKSDBExprToken* node) {
   auto* copy = new TKSDBExprToken();
-  copy->Copy(*node);
+  KSDBExprCopyToken(copy, *node);
   copy->FLine = node->FLine;
   copy->FColumn = node->FColumn;
   copy->FFunctionDefinition = node->FFunctionDefinition;
@@ -123,7 +123,7 @@ struct Folder {
         return CopyNode(node);
       case etFUNC: {
         Owned copy(CopyNode(node));
-        for (auto* a : node->FArgumentExpTokens) copy->AddArgumentExpToken(Side(a, a));
+        for (auto* a : node->FArgumentExpTokens) copy->FArgumentExpTokens.push_back(Side(a, a));
         return copy.release();
       }
       default:
@@ -167,9 +167,9 @@ struct Folder {
       case eoLIKE:
       case eoNOTLIKE: {
         if (SameCaseFunction(a0, node->GetArgumentExpToken(1))) copy->FCaseInsensitive = true;
-        copy->AddArgumentExpToken(Fold(a0));
-        copy->AddArgumentExpToken(Side(node->GetArgumentExpToken(1), a0));
-        if (node->GetArgumentExpToken(2) != nullptr) copy->AddArgumentExpToken(Fold(node->GetArgumentExpToken(2)));
+        copy->FArgumentExpTokens.push_back(Fold(a0));
+        copy->FArgumentExpTokens.push_back(Side(node->GetArgumentExpToken(1), a0));
+        if (node->GetArgumentExpToken(2) != nullptr) copy->FArgumentExpTokens.push_back(Fold(node->GetArgumentExpToken(2)));
         TKSDBExprToken* escapeNode = copy->GetArgumentExpToken(2);
         char escape = escapeNode != nullptr && escapeNode->Value() != nullptr
                           ? static_cast<char>(escapeNode->Value()[0])
@@ -211,20 +211,20 @@ struct Folder {
       case eoNOTIN:
       case eoBETWEEN:
       case eoNOTBETWEEN: {
-        bool same = KSDBIsUpperOrLowerFieldToken(a0) && node->ArgumentCount() > 1;
-        for (int32_t i = 1; i < node->ArgumentCount() && same; ++i) {
+        bool same = KSDBIsUpperOrLowerFieldToken(a0) && KSDBArgCount(node) > 1;
+        for (int32_t i = 1; i < KSDBArgCount(node) && same; ++i) {
           TKSDBExprToken* a = node->GetArgumentExpToken(i);
           same = KSDBIsUpperOrLowerToken(a) && a->FTokenOperator == a0->FTokenOperator;
         }
         if (same) copy->FCaseInsensitive = true;
-        copy->AddArgumentExpToken(Fold(a0));
-        for (int32_t i = 1; i < node->ArgumentCount(); ++i) {
-          copy->AddArgumentExpToken(Side(node->GetArgumentExpToken(i), a0));
+        copy->FArgumentExpTokens.push_back(Fold(a0));
+        for (int32_t i = 1; i < KSDBArgCount(node); ++i) {
+          copy->FArgumentExpTokens.push_back(Side(node->GetArgumentExpToken(i), a0));
         }
         break;
       }
       default:
-        for (auto* a : node->FArgumentExpTokens) copy->AddArgumentExpToken(Fold(a));
+        for (auto* a : node->FArgumentExpTokens) copy->FArgumentExpTokens.push_back(Fold(a));
         break;
     }
     return copy.release();
@@ -234,7 +234,7 @@ struct Folder {
 }  // namespace
 
 TKSDBExprToken* FoldConstantToken(const TKSDBExprToken* reference, TKSDBExprToken* subtree,
-                                  const uint8_t* recordBuffer, uint32_t localeID,
+                                  const void* recordBuffer, uint32_t localeID,
                                   const TKSDBFieldValueCallback& callback) {
   Owned constant(new TKSDBExprToken());
   constant->FTokenType = etCONST;

@@ -12,7 +12,7 @@ namespace {
 constexpr int kMaxUnpackDepth = 2500;
 
 int32_t PackNode(TKSDBExprToken* node, std::vector<uint8_t>& buffer, int32_t pos) {
-  int32_t next = pos + node->GetTotalPackSize();
+  int32_t next = pos + KSDBExprTotalPackSize(node);
   if (static_cast<int32_t>(buffer.size()) < next) buffer.resize(static_cast<size_t>(next), 0);
   node->FPackPos = pos;
   node->FLeftPackOffset = 0;
@@ -26,7 +26,7 @@ int32_t PackNode(TKSDBExprToken* node, std::vector<uint8_t>& buffer, int32_t pos
     node->FRightPackOffset = next;
     next = PackNode(node->FRightExpToken, buffer, next);
   }
-  if (node->ArgumentCount() > 0) {
+  if (KSDBArgCount(node) > 0) {
     node->FArgumentsPackOffset = next;
     for (TKSDBExprToken* arg : node->FArgumentExpTokens) {
       if (arg != nullptr) {
@@ -39,7 +39,7 @@ int32_t PackNode(TKSDBExprToken* node, std::vector<uint8_t>& buffer, int32_t pos
       }
     }
   }
-  node->CopyToBuffer(buffer, pos);
+  KSDBExprCopyToBuffer(node, buffer, pos);
   return next;
 }
 
@@ -48,7 +48,7 @@ int32_t UnpackNode(const uint8_t* buffer, int32_t size, int32_t pos, int depth, 
   auto* node = new TKSDBExprToken();
   try {
     node->FUnpackPos = pos;
-    int32_t next = node->CopyFromBuffer(buffer, size, pos);
+    int32_t next = KSDBExprCopyFromBuffer(node, buffer, size, pos);
     // Children follow their parent in order; an offset that points anywhere
     // else is a lie.
     if (node->FLeftPackOffset != 0) {

@@ -55,7 +55,7 @@ bool IsAggregate(const std::string& name, TKSDBExprOperator& op) {
 
 }  // namespace
 
-TKSDBExprToken* TKSDBExprParser::NewConstant(uint8_t dataType, int32_t dataSize) {
+TKSDBExprToken* TKSDBExpressionParser::NewConstant(uint8_t dataType, int32_t dataSize) {
   TKSDBExprToken* t = GetNewExpToken();
   t->FTokenType = etCONST;
   t->FDataType = dataType;
@@ -63,7 +63,7 @@ TKSDBExprToken* TKSDBExprParser::NewConstant(uint8_t dataType, int32_t dataSize)
   return t;
 }
 
-void TKSDBExprParser::CheckNotAllFields(TKSDBExprToken* left) {
+void TKSDBExpressionParser::CheckNotAllFields(TKSDBExprToken* left) {
   if (left == nullptr || left->FTokenType != etFIELD || left->FFieldName != "*") return;
   // A star operand is always the latest one parsed: report from it on.
   FSaveTokenPtr = FStarPtr;
@@ -72,16 +72,16 @@ void TKSDBExprParser::CheckNotAllFields(TKSDBExprToken* left) {
                 FStarLine, FStarColumn, FErrorTableName, FErrorDBName);
 }
 
-void TKSDBExprParser::NoteStar() {
+void TKSDBExpressionParser::NoteStar() {
   FStarPtr = FTokenPtr;
   FStarLine = CurLine();
   FStarColumn = CurColumn();
 }
 
-void TKSDBExprParser::RequireOpen() { ErrorIfNotSkipToken('('); }
-void TKSDBExprParser::RequireClose() { ErrorIfNotSkipToken(')'); }
+void TKSDBExpressionParser::RequireOpen() { ErrorIfNotSkipToken('('); }
+void TKSDBExpressionParser::RequireClose() { ErrorIfNotSkipToken(')'); }
 
-void TKSDBExprParser::ParseSeparator(const char* keyword, const char* expected) {
+void TKSDBExpressionParser::ParseSeparator(const char* keyword, const char* expected) {
   if (CheckTokenSymbol(keyword) || CheckToken(',')) {
     NextToken();
     return;
@@ -89,7 +89,13 @@ void TKSDBExprParser::ParseSeparator(const char* keyword, const char* expected) 
   ExpectedExpressionError(expected, false);
 }
 
-TKSDBExprToken* TKSDBExprParser::ParseExpression1(TKSDBParseOptions options) {
+TKSDBExprToken* TKSDBExpressionParser::ParseExpression1(uint32_t parseOptions) {
+  TKSDBParseOptions options;
+  if (parseOptions & KSDB_PARSE_EXTENDED_PREDICATES) options = options.With(pmAllowExtPredicates);
+  return ParseExpression1(options);
+}
+
+TKSDBExprToken* TKSDBExpressionParser::ParseExpression1(TKSDBParseOptions options) {
   TreeGuard left(ParseExpression2(options));
   while (CheckTokenSymbol("OR")) {
     CheckNotAllFields(left.get());
@@ -107,7 +113,7 @@ TKSDBExprToken* TKSDBExprParser::ParseExpression1(TKSDBParseOptions options) {
   return left.release();
 }
 
-TKSDBExprToken* TKSDBExprParser::ParseExpression2(TKSDBParseOptions options) {
+TKSDBExprToken* TKSDBExpressionParser::ParseExpression2(TKSDBParseOptions options) {
   TreeGuard left(ParseExpression3(options));
   while (CheckTokenSymbol("AND")) {
     CheckNotAllFields(left.get());
@@ -125,7 +131,7 @@ TKSDBExprToken* TKSDBExprParser::ParseExpression2(TKSDBParseOptions options) {
   return left.release();
 }
 
-TKSDBExprToken* TKSDBExprParser::ParseExpression3(TKSDBParseOptions options) {
+TKSDBExprToken* TKSDBExpressionParser::ParseExpression3(TKSDBParseOptions options) {
   if (CheckTokenSymbol("NOT")) {
     MarkSaveToken();
     TreeGuard node(GetNewExpToken());
@@ -139,7 +145,7 @@ TKSDBExprToken* TKSDBExprParser::ParseExpression3(TKSDBParseOptions options) {
   return ParseExpression4(options);
 }
 
-TKSDBExprToken* TKSDBExprParser::ParseExpression4(TKSDBParseOptions options) {
+TKSDBExprToken* TKSDBExpressionParser::ParseExpression4(TKSDBParseOptions options) {
   TreeGuard left(ParseExpression5(options));
   TKSDBParseOptions operandOptions = options.Without(pmAllowAllFields);
   auto binary = [&](TKSDBExprOperator op) {
@@ -237,39 +243,39 @@ TKSDBExprToken* TKSDBExprParser::ParseExpression4(TKSDBParseOptions options) {
   TreeGuard node(GetNewExpToken());
   node->FTokenType = etEXTBINARY;
   SetType(node.get(), KSDB_TYPE_BOOLEAN, 2);
-  node->AddArgumentExpToken(left.release());
+  node->FArgumentExpTokens.push_back(left.release());
   if (CheckTokenSymbol("LIKE")) {
     node->FTokenOperator = negated ? eoNOTLIKE : eoLIKE;
     NextToken();
-    node->AddArgumentExpToken(ParseExpression5(operandOptions));
+    node->FArgumentExpTokens.push_back(ParseExpression5(operandOptions));
     if (CheckTokenSymbol("ESCAPE")) {
       NextToken();
-      node->AddArgumentExpToken(ParseExpression8(operandOptions));
+      node->FArgumentExpTokens.push_back(ParseExpression8(operandOptions));
     }
   } else if (CheckTokenSymbol("BETWEEN")) {
     node->FTokenOperator = negated ? eoNOTBETWEEN : eoBETWEEN;
     NextToken();
-    node->AddArgumentExpToken(ParseExpression5(operandOptions));
+    node->FArgumentExpTokens.push_back(ParseExpression5(operandOptions));
     ErrorIfNotSymbol("AND");
     NextToken();
-    node->AddArgumentExpToken(ParseExpression5(operandOptions));
+    node->FArgumentExpTokens.push_back(ParseExpression5(operandOptions));
   } else {
     NextToken();
     RequireOpen();
     if (CheckTokenSymbol("SELECT")) {
       node->FTokenOperator = negated ? eoNOTSUBIN : eoSUBIN;
-      node->AddArgumentExpToken(ParseSubSelect(operandOptions));
+      node->FArgumentExpTokens.push_back(ParseSubSelect(operandOptions));
     } else {
       node->FTokenOperator = negated ? eoNOTIN : eoIN;
-      node->AddArgumentExpToken(ParseExpression5(operandOptions));
-      while (SkipToken(',')) node->AddArgumentExpToken(ParseExpression5(operandOptions));
+      node->FArgumentExpTokens.push_back(ParseExpression5(operandOptions));
+      while (SkipToken(',')) node->FArgumentExpTokens.push_back(ParseExpression5(operandOptions));
     }
     RequireClose();
   }
   return node.release();
 }
 
-TKSDBExprToken* TKSDBExprParser::ParseSubSelect(TKSDBParseOptions options) {
+TKSDBExprToken* TKSDBExpressionParser::ParseSubSelect(TKSDBParseOptions options) {
   if (!options.Has(pmAllowSubSelects) || FStatementOwner == nullptr) InvalidExpressionError(false);
   MarkSaveToken();
   TreeGuard node(GetNewExpToken());
@@ -290,7 +296,7 @@ TKSDBExprToken* TKSDBExprParser::ParseSubSelect(TKSDBParseOptions options) {
   return node.release();
 }
 
-TKSDBExprToken* TKSDBExprParser::ParseExpression5(TKSDBParseOptions options) {
+TKSDBExprToken* TKSDBExpressionParser::ParseExpression5(TKSDBParseOptions options) {
   TreeGuard left(ParseExpression6(options));
   for (;;) {
     TKSDBExprOperator op;
@@ -322,7 +328,7 @@ TKSDBExprToken* TKSDBExprParser::ParseExpression5(TKSDBParseOptions options) {
   return left.release();
 }
 
-TKSDBExprToken* TKSDBExprParser::ParseExpression6(TKSDBParseOptions options) {
+TKSDBExprToken* TKSDBExpressionParser::ParseExpression6(TKSDBParseOptions options) {
   TreeGuard left(ParseExpression7(options));
   for (;;) {
     TKSDBExprOperator op;
@@ -350,7 +356,7 @@ TKSDBExprToken* TKSDBExprParser::ParseExpression6(TKSDBParseOptions options) {
   return left.release();
 }
 
-TKSDBExprToken* TKSDBExprParser::ParseExpression7(TKSDBParseOptions options) {
+TKSDBExprToken* TKSDBExpressionParser::ParseExpression7(TKSDBParseOptions options) {
   if (CheckToken('+') || CheckToken('-')) {
     char sign = FToken;
     MarkSaveToken();
@@ -367,7 +373,7 @@ TKSDBExprToken* TKSDBExprParser::ParseExpression7(TKSDBParseOptions options) {
   return ParseExpression8(options);
 }
 
-TKSDBExprToken* TKSDBExprParser::ParseColumn(TKSDBParseOptions options) {
+TKSDBExprToken* TKSDBExpressionParser::ParseColumn(TKSDBParseOptions options) {
   // The first name is the current token and has been saved.
   std::string first = Trim(TokenAsString());
   TreeGuard node;
@@ -421,13 +427,13 @@ class DepthGuard {
 
 }  // namespace
 
-void TKSDBExprParser::CountOperator() {
+void TKSDBExpressionParser::CountOperator() {
   if (++FOperatorCount > kMaxOperators) {
     RaiseAt("Expression has too many operators in " + FErrorContext, CurLine(), CurColumn());
   }
 }
 
-TKSDBExprToken* TKSDBExprParser::ParseExpression8(TKSDBParseOptions options) {
+TKSDBExprToken* TKSDBExpressionParser::ParseExpression8(TKSDBParseOptions options) {
   DepthGuard depth(FDepth);
   if (FDepth > kMaxNesting) {
     RaiseAt("Expression nested too deeply in " + FErrorContext, CurLine(), CurColumn());
@@ -620,7 +626,7 @@ const char* const kExtractParts[] = {"YEAR",      "MONTH", "WEEK",   "DAY",    "
 
 // The current token is an identifier and has been saved.  Sets Matched when
 // it names a function (or TRUE, FALSE, NULL) and returns its node.
-TKSDBExprToken* TKSDBExprParser::ParseFunction(TKSDBParseOptions options, bool& matched) {
+TKSDBExprToken* TKSDBExpressionParser::ParseFunction(TKSDBParseOptions options, bool& matched) {
   matched = true;
   TKSDBParseOptions a = options.Without(pmAllowAllFields);
   std::string name = TokenAsString();
@@ -640,9 +646,9 @@ TKSDBExprToken* TKSDBExprParser::ParseFunction(TKSDBParseOptions options, bool& 
     TreeGuard node(newFunc(aggregate, 0, 0));
     NextToken();
     RequireOpen();
-    node->AddArgumentExpToken(
+    node->FArgumentExpTokens.push_back(
         ParseExpression5(aggregate == eoCOUNT ? a.With(pmAllowAllFields) : a));
-    if (aggregate == eoLIST && SkipToken(',')) node->AddArgumentExpToken(ParseExpression5(a));
+    if (aggregate == eoLIST && SkipToken(',')) node->FArgumentExpTokens.push_back(ParseExpression5(a));
     RequireClose();
     return node.release();
   }
@@ -651,7 +657,7 @@ TKSDBExprToken* TKSDBExprParser::ParseFunction(TKSDBParseOptions options, bool& 
     TreeGuard node(newFunc(f.op, f.type, f.size));
     NextToken();
     RequireOpen();
-    node->AddArgumentExpToken(ParseExpression5(a));
+    node->FArgumentExpTokens.push_back(ParseExpression5(a));
     RequireClose();
     return node.release();
   }
@@ -660,13 +666,13 @@ TKSDBExprToken* TKSDBExprParser::ParseFunction(TKSDBParseOptions options, bool& 
     TreeGuard node(newFunc(f.op, f.type, f.size));
     NextToken();
     RequireOpen();
-    node->AddArgumentExpToken(ParseExpression5(a));
+    node->FArgumentExpTokens.push_back(ParseExpression5(a));
     if (f.keyword == nullptr) {
       ErrorIfNotSkipToken(',');
     } else {
       ParseSeparator(f.keyword, f.expected);
     }
-    node->AddArgumentExpToken(ParseExpression5(a));
+    node->FArgumentExpTokens.push_back(ParseExpression5(a));
     RequireClose();
     return node.release();
   }
@@ -674,12 +680,12 @@ TKSDBExprToken* TKSDBExprParser::ParseFunction(TKSDBParseOptions options, bool& 
     TreeGuard node(newFunc(eoSUBSTRING, KSDB_TYPE_STRING, 0));
     NextToken();
     RequireOpen();
-    node->AddArgumentExpToken(ParseExpression5(a));
+    node->FArgumentExpTokens.push_back(ParseExpression5(a));
     ParseSeparator("FROM", "FROM or ,");
-    node->AddArgumentExpToken(ParseExpression5(a));
+    node->FArgumentExpTokens.push_back(ParseExpression5(a));
     if (CheckTokenSymbol("FOR") || CheckToken(',')) {
       NextToken();
-      node->AddArgumentExpToken(ParseExpression5(a));
+      node->FArgumentExpTokens.push_back(ParseExpression5(a));
     }
     RequireClose();
     return node.release();
@@ -688,11 +694,11 @@ TKSDBExprToken* TKSDBExprParser::ParseFunction(TKSDBParseOptions options, bool& 
     TreeGuard node(newFunc(eoREPLACE, KSDB_TYPE_STRING, 0));
     NextToken();
     RequireOpen();
-    node->AddArgumentExpToken(ParseExpression5(a));
+    node->FArgumentExpTokens.push_back(ParseExpression5(a));
     ParseSeparator("WITH", "WITH or ,");
-    node->AddArgumentExpToken(ParseExpression5(a));
+    node->FArgumentExpTokens.push_back(ParseExpression5(a));
     ParseSeparator("IN", "IN or ,");
-    node->AddArgumentExpToken(ParseExpression5(a));
+    node->FArgumentExpTokens.push_back(ParseExpression5(a));
     RequireClose();
     return node.release();
   }
@@ -700,7 +706,7 @@ TKSDBExprToken* TKSDBExprParser::ParseFunction(TKSDBParseOptions options, bool& 
     TreeGuard node(newFunc(eoCAST, 0, 0));
     NextToken();
     RequireOpen();
-    node->AddArgumentExpToken(ParseExpression1(a));
+    node->FArgumentExpTokens.push_back(ParseExpression1(a));
     ParseSeparator("AS", "AS or ,");
     ParseDataTypeExpression(node.get(), a, false);
     RequireClose();
@@ -720,9 +726,9 @@ TKSDBExprToken* TKSDBExprParser::ParseFunction(TKSDBParseOptions options, bool& 
       ExpectedExpressionError("LEADING, TRAILING, or BOTH", false);
     }
     NextToken();
-    node->AddArgumentExpToken(ParseExpression8(a));
+    node->FArgumentExpTokens.push_back(ParseExpression8(a));
     ParseSeparator("FROM", "FROM or ,");
-    node->AddArgumentExpToken(ParseExpression5(a));
+    node->FArgumentExpTokens.push_back(ParseExpression5(a));
     RequireClose();
     return node.release();
   }
@@ -730,7 +736,7 @@ TKSDBExprToken* TKSDBExprParser::ParseFunction(TKSDBParseOptions options, bool& 
     TKSDBExprOperator op = is("ALLTRIM") ? eoTRIMBOTH : (is("LTRIM") ? eoTRIMLEADING : eoTRIMTRAILING);
     TreeGuard node(newFunc(op, KSDB_TYPE_STRING, 0));
     TKSDBExprToken* blank = GetNewExpToken();
-    node->AddArgumentExpToken(blank);
+    node->FArgumentExpTokens.push_back(blank);
     blank->FTokenLiteral = " ";
     blank->FTokenType = etCONST;
     blank->FDataType = KSDB_TYPE_STRING;
@@ -739,7 +745,7 @@ TKSDBExprToken* TKSDBExprParser::ParseFunction(TKSDBParseOptions options, bool& 
     blank->Value()[1] = 0;
     NextToken();
     RequireOpen();
-    node->AddArgumentExpToken(ParseExpression5(a));
+    node->FArgumentExpTokens.push_back(ParseExpression5(a));
     RequireClose();
     return node.release();
   }
@@ -758,7 +764,7 @@ TKSDBExprToken* TKSDBExprParser::ParseFunction(TKSDBParseOptions options, bool& 
     node->FTokenOperator = static_cast<TKSDBExprOperator>(eoEXTRACTYEAR + part);
     NextToken();
     ParseSeparator("FROM", "FROM or ,");
-    node->AddArgumentExpToken(ParseExpression5(a));
+    node->FArgumentExpTokens.push_back(ParseExpression5(a));
     RequireClose();
     return node.release();
   }
@@ -766,10 +772,10 @@ TKSDBExprToken* TKSDBExprParser::ParseFunction(TKSDBParseOptions options, bool& 
     TreeGuard node(newFunc(is("ROUND") ? eoROUND : eoTRUNCATE, 0, 0));
     NextToken();
     RequireOpen();
-    node->AddArgumentExpToken(ParseExpression5(a));
+    node->FArgumentExpTokens.push_back(ParseExpression5(a));
     if (CheckTokenSymbol("TO") || CheckToken(',')) {
       NextToken();
-      node->AddArgumentExpToken(ParseExpression8(a));
+      node->FArgumentExpTokens.push_back(ParseExpression8(a));
     }
     RequireClose();
     return node.release();
@@ -787,7 +793,7 @@ TKSDBExprToken* TKSDBExprParser::ParseFunction(TKSDBParseOptions options, bool& 
     if (SkipToken('(')) {
       if (!CheckToken(')')) {
         if (CheckTokenSymbol("RANGE")) NextToken();
-        node->AddArgumentExpToken(ParseExpression5(a));
+        node->FArgumentExpTokens.push_back(ParseExpression5(a));
       }
       RequireClose();
     }
@@ -799,11 +805,11 @@ TKSDBExprToken* TKSDBExprParser::ParseFunction(TKSDBParseOptions options, bool& 
     TKSDBParseOptions e = isIf ? options.With(pmAllowExtPredicates) : a;
     NextToken();
     RequireOpen();
-    node->AddArgumentExpToken(ParseExpression1(e));
+    node->FArgumentExpTokens.push_back(ParseExpression1(e));
     ParseSeparator("THEN", "THEN or ,");
-    node->AddArgumentExpToken(ParseExpression1(e));
+    node->FArgumentExpTokens.push_back(ParseExpression1(e));
     ParseSeparator("ELSE", "ELSE or ,");
-    node->AddArgumentExpToken(ParseExpression1(e));
+    node->FArgumentExpTokens.push_back(ParseExpression1(e));
     RequireClose();
     return node.release();
   }
@@ -811,9 +817,9 @@ TKSDBExprToken* TKSDBExprParser::ParseFunction(TKSDBParseOptions options, bool& 
     TreeGuard node(newFunc(eoNULLIF, 0, 0));
     NextToken();
     RequireOpen();
-    node->AddArgumentExpToken(ParseExpression1(a));
+    node->FArgumentExpTokens.push_back(ParseExpression1(a));
     ErrorIfNotSkipToken(',');
-    node->AddArgumentExpToken(ParseExpression1(a));
+    node->FArgumentExpTokens.push_back(ParseExpression1(a));
     RequireClose();
     return node.release();
   }
@@ -822,8 +828,8 @@ TKSDBExprToken* TKSDBExprParser::ParseFunction(TKSDBParseOptions options, bool& 
     TreeGuard node(newFunc(eoCOALESCE, 0, 0));
     NextToken();
     RequireOpen();
-    node->AddArgumentExpToken(ParseExpression1(a));
-    while (SkipToken(',')) node->AddArgumentExpToken(ParseExpression1(a));
+    node->FArgumentExpTokens.push_back(ParseExpression1(a));
+    while (SkipToken(',')) node->FArgumentExpTokens.push_back(ParseExpression1(a));
     RequireClose();
     return node.release();
   }
@@ -833,9 +839,9 @@ TKSDBExprToken* TKSDBExprParser::ParseFunction(TKSDBParseOptions options, bool& 
                           : newFunc(eoTEXTOCCURS, KSDB_TYPE_WORD, 2));
     NextToken();
     RequireOpen();
-    node->AddArgumentExpToken(ParseExpression5(a));
+    node->FArgumentExpTokens.push_back(ParseExpression5(a));
     ParseSeparator("IN", "IN or ,");
-    node->AddArgumentExpToken(ParseExpression8(a));
+    node->FArgumentExpTokens.push_back(ParseExpression8(a));
     RequireClose();
     return node.release();
   }
@@ -843,7 +849,7 @@ TKSDBExprToken* TKSDBExprParser::ParseFunction(TKSDBParseOptions options, bool& 
     TreeGuard node(newFunc(is("LASTAUTOINC") ? eoLASTAUTOINC : eoIDENTCURRENT, KSDB_TYPE_INTEGER, 4));
     NextToken();
     RequireOpen();
-    node->AddArgumentExpToken(ParseExpression8(a));
+    node->FArgumentExpTokens.push_back(ParseExpression8(a));
     RequireClose();
     return node.release();
   }
@@ -865,12 +871,12 @@ TKSDBExprToken* TKSDBExprParser::ParseFunction(TKSDBParseOptions options, bool& 
     TreeGuard node(newFunc(eoCUSTOMFUNC, custom.ResultType, 0));
     node->FSubType = custom.ResultSubType;
     node->SetDataSize(KSDBGetDataTypeSize(custom.ResultType, custom.ResultSubType));
-    node->FFunctionDefinition = custom.Definition;
+    node->FFunctionDefinition = const_cast<TKSDBFunctionDefinition*>(custom.Definition);
     NextToken();
     RequireOpen();
     for (int32_t i = 0; i < custom.ParamCount; ++i) {
       if (i > 0) ErrorIfNotSkipToken(',');
-      node->AddArgumentExpToken(ParseExpression1(a));
+      node->FArgumentExpTokens.push_back(ParseExpression1(a));
     }
     RequireClose();
     return node.release();
@@ -879,16 +885,16 @@ TKSDBExprToken* TKSDBExprParser::ParseFunction(TKSDBParseOptions options, bool& 
   return nullptr;
 }
 
-TKSDBExprToken* TKSDBExprParser::ParseCase(TKSDBParseOptions options) {
+TKSDBExprToken* TKSDBExpressionParser::ParseCase(TKSDBParseOptions options) {
   TreeGuard node(GetNewExpToken());
   node->FTokenType = etFUNC;
   node->FTokenOperator = eoCASE;
   TKSDBExprToken* conditions = GetNewExpToken();
-  node->AddArgumentExpToken(conditions);
+  node->FArgumentExpTokens.push_back(conditions);
   conditions->FTokenType = etFUNC;
   conditions->FTokenOperator = eoCASEOPTION;
   TKSDBExprToken* results = GetNewExpToken();
-  node->AddArgumentExpToken(results);
+  node->FArgumentExpTokens.push_back(results);
   results->FTokenType = etFUNC;
   results->FTokenOperator = eoCASERESULT;
   NextToken();
@@ -911,18 +917,18 @@ TKSDBExprToken* TKSDBExprParser::ParseCase(TKSDBParseOptions options) {
       eq->FColumn = value->FColumn;
       eq->FSourceObject = FObjectContext;
       eq->FRightExpToken = guardValue.release();
-      conditions->AddArgumentExpToken(eq);
+      conditions->FArgumentExpTokens.push_back(eq);
       eq->FLeftExpToken = CopyExpressionTree(selector.get());
     } else {
-      conditions->AddArgumentExpToken(value);
+      conditions->FArgumentExpTokens.push_back(value);
     }
     ErrorIfNotSymbol("THEN");
     NextToken();
-    results->AddArgumentExpToken(ParseExpression1(options));
+    results->FArgumentExpTokens.push_back(ParseExpression1(options));
   }
   if (CheckTokenSymbol("ELSE")) {
     NextToken();
-    results->AddArgumentExpToken(ParseExpression1(options));
+    results->FArgumentExpTokens.push_back(ParseExpression1(options));
   } else {
     auto* nullConst = new TKSDBExprToken();
     nullConst->FTokenLiteral = "NULL";
@@ -931,14 +937,14 @@ TKSDBExprToken* TKSDBExprParser::ParseCase(TKSDBParseOptions options) {
     nullConst->FLine = CurLine();
     nullConst->FColumn = CurColumn();
     nullConst->FSourceObject = FObjectContext;
-    results->AddArgumentExpToken(nullConst);
+    results->FArgumentExpTokens.push_back(nullConst);
   }
   ErrorIfNotSymbol("END");
   NextToken();
   return node.release();
 }
 
-bool TKSDBExprParser::ParseDataTypeExpression(TKSDBExprToken* fieldToken,
+bool TKSDBExpressionParser::ParseDataTypeExpression(TKSDBExprToken* fieldToken,
                                               TKSDBParseOptions options, bool ignoreMissing) {
   struct TypeWord {
     const char* word;

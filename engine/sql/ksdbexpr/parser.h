@@ -1,5 +1,6 @@
 // The expression scanner and recursive-descent parser.
 //
+// TKSDBExpressionParser implements the storage engine's TKSDBExprParser.
 // One parser serves table filters (error code 10051, context "filter
 // expression") and SQL statements (11949).  It scans a private zero-terminated
 // copy of the text and turns it into TKSDBExprToken trees.  It knows no
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "engine/sql/ksdbexpr/tree.h"
+#include "engine/storage/ksdben/expressions.h"
 
 namespace ksdb {
 
@@ -82,16 +84,16 @@ class TKSDBExprParserOwner {
   virtual void ParseSubQuery(void* subQuery, void* parentContext, std::string& statementText) = 0;
 };
 
-class TKSDBExprParser {
+class TKSDBExpressionParser : public TKSDBExprParser {
  public:
-  explicit TKSDBExprParser(void* owner = nullptr);
-  ~TKSDBExprParser();
-  TKSDBExprParser(const TKSDBExprParser&) = delete;
-  TKSDBExprParser& operator=(const TKSDBExprParser&) = delete;
+  explicit TKSDBExpressionParser(void* owner = nullptr);
+  ~TKSDBExpressionParser() override;
 
   // Loads a private copy of Text; no token is read yet.
-  void SetExpression(const std::string& text, int32_t lineOffset, int32_t columnOffset);
-  char NextToken();
+  void SetExpression(const std::string& text, int32_t lineOffset, int32_t columnOffset) override;
+  // Reads the next token; ReadToken also returns its kind.
+  void NextToken() override { ReadToken(); }
+  char ReadToken();
   void SkipBlanks();
   void SkipComments();
 
@@ -127,6 +129,9 @@ class TKSDBExprParser {
   [[noreturn]] void InvalidExpressionError(bool saved);
 
   TKSDBExprToken* ParseExpression1(TKSDBParseOptions options);
+  // The storage engine's entry: KSDB_PARSE_EXTENDED_PREDICATES allows the
+  // extended predicates, as filters do.
+  TKSDBExprToken* ParseExpression1(uint32_t parseOptions) override;
   TKSDBExprToken* ParseExpression2(TKSDBParseOptions options);
   TKSDBExprToken* ParseExpression3(TKSDBParseOptions options);
   TKSDBExprToken* ParseExpression4(TKSDBParseOptions options);
@@ -167,11 +172,6 @@ class TKSDBExprParser {
 
   void* FOwner;
   TKSDBExprParserOwner* FStatementOwner = nullptr;
-  uint16_t FErrorCode = 0;
-  std::string FErrorDBName;
-  std::string FErrorTableName;
-  std::string FErrorContext;
-  void* FObjectContext = nullptr;
   int32_t FSize = 0;
   char* FExpression = nullptr;
   const char* FPtr = nullptr;

@@ -17,7 +17,7 @@ void FreeExpressionTree(TKSDBExprToken*& tree) {
 TKSDBExprToken* CopyExpressionTree(const TKSDBExprToken* tree) {
   if (tree == nullptr) return nullptr;
   auto* copy = new TKSDBExprToken();
-  copy->Copy(*tree);
+  KSDBExprCopyToken(copy, *tree);
   copy->FLine = tree->FLine;
   copy->FColumn = tree->FColumn;
   copy->FLeftExpToken = nullptr;
@@ -45,12 +45,12 @@ bool CompareExpressionTrees(const TKSDBExprToken* a, const TKSDBExprToken* b) {
   };
   if (!sides(a->FLeftExpToken, b->FLeftExpToken)) return false;
   if (!sides(a->FRightExpToken, b->FRightExpToken)) return false;
-  if (a->ArgumentCount() != b->ArgumentCount()) return false;
-  if (a->ArgumentCount() == 0) return a->Compare(*b);
+  if (KSDBArgCount(a) != KSDBArgCount(b)) return false;
+  if (KSDBArgCount(a) == 0) return KSDBExprCompareTokens(*a, *b);
   bool result = true;
-  for (int32_t i = 0; i < a->ArgumentCount(); ++i) {
+  for (int32_t i = 0; i < KSDBArgCount(a); ++i) {
     if (!sides(a->GetArgumentExpToken(i), b->GetArgumentExpToken(i))) return false;
-    result = a->Compare(*b);
+    result = KSDBExprCompareTokens(*a, *b);
   }
   return result;
 }
@@ -287,7 +287,7 @@ std::string ExpressionTreeToText(const TKSDBExprToken* tree) {
         case eoIN:
         case eoNOTIN: {
           std::string s = arg(0) + " " + tree->FTokenLiteral + " (" + arg(1);
-          for (int32_t i = 2; i < tree->ArgumentCount(); ++i) s += " , " + arg(i);
+          for (int32_t i = 2; i < KSDBArgCount(tree); ++i) s += " , " + arg(i);
           return s + ")";
         }
         case eoBETWEEN:
@@ -295,7 +295,7 @@ std::string ExpressionTreeToText(const TKSDBExprToken* tree) {
           return arg(0) + " " + tree->FTokenLiteral + " " + arg(1) + " AND " + arg(2);
         default: {
           std::string s = arg(0) + " " + tree->FTokenLiteral;
-          for (int32_t i = 1; i < tree->ArgumentCount(); ++i) s += " " + arg(i);
+          for (int32_t i = 1; i < KSDBArgCount(tree); ++i) s += " " + arg(i);
           return s;
         }
       }
@@ -323,7 +323,7 @@ std::string ExpressionTreeToText(const TKSDBExprToken* tree) {
           }
           {
             std::string s = tree->FTokenLiteral + "(";
-            for (int32_t i = 0; i < tree->ArgumentCount(); ++i) {
+            for (int32_t i = 0; i < KSDBArgCount(tree); ++i) {
               if (i > 0) s += ",";
               s += arg(i);
             }

@@ -57,7 +57,7 @@ bool IsPartialMatchPattern(const std::string& text, char wildcard, char escape);
 
 // A constant holding the value of Subtree, typed like Reference.
 TKSDBExprToken* FoldConstantToken(const TKSDBExprToken* reference, TKSDBExprToken* subtree,
-                                  const uint8_t* recordBuffer, uint32_t localeID,
+                                  const void* recordBuffer, uint32_t localeID,
                                   const TKSDBFieldValueCallback& callback);
 
 // The folded copy of Tree; Tree itself is not changed.

@@ -21,11 +21,11 @@ bool IsLineBreakOrEnd(char c) { return c == 0 || c == '\r' || c == '\n'; }
 
 }  // namespace
 
-TKSDBExprParser::TKSDBExprParser(void* owner) : FOwner(owner) {}
+TKSDBExpressionParser::TKSDBExpressionParser(void* owner) : FOwner(owner) {}
 
-TKSDBExprParser::~TKSDBExprParser() { delete[] FExpression; }
+TKSDBExpressionParser::~TKSDBExpressionParser() { delete[] FExpression; }
 
-void TKSDBExprParser::SetExpression(const std::string& text, int32_t lineOffset,
+void TKSDBExpressionParser::SetExpression(const std::string& text, int32_t lineOffset,
                                     int32_t columnOffset) {
   delete[] FExpression;
   // The text ends at its first zero byte, as a zero-terminated buffer would.
@@ -45,21 +45,21 @@ void TKSDBExprParser::SetExpression(const std::string& text, int32_t lineOffset,
   FColumnOffset = columnOffset;
 }
 
-std::string TKSDBExprParser::Expression() const {
+std::string TKSDBExpressionParser::Expression() const {
   return FExpression != nullptr ? std::string(FExpression) : std::string();
 }
 
-int32_t TKSDBExprParser::CurColumn() const {
+int32_t TKSDBExpressionParser::CurColumn() const {
   if (FTokenPtr == nullptr || FLinePtr == nullptr) return FColumnOffset;
   return static_cast<int32_t>(FTokenPtr - FLinePtr) + FColumnOffset;
 }
 
-int32_t TKSDBExprParser::CurSaveTokenColumn() const {
+int32_t TKSDBExpressionParser::CurSaveTokenColumn() const {
   if (FSaveTokenPtr == nullptr || FSaveLinePtr == nullptr) return FColumnOffset;
   return static_cast<int32_t>(FSaveTokenPtr - FSaveLinePtr) + FColumnOffset;
 }
 
-void TKSDBExprParser::Advance() {
+void TKSDBExpressionParser::Advance() {
   char c = *FPtr;
   if (c == 0) return;
   if (c == '\n' || c == '\r') {
@@ -73,11 +73,11 @@ void TKSDBExprParser::Advance() {
   ++FPtr;
 }
 
-void TKSDBExprParser::SkipBlanks() {
+void TKSDBExpressionParser::SkipBlanks() {
   while (*FPtr != 0 && static_cast<unsigned char>(*FPtr) <= 32) Advance();
 }
 
-void TKSDBExprParser::SkipComments() {
+void TKSDBExpressionParser::SkipComments() {
   for (;;) {
     SkipBlanks();
     if (FPtr[0] == '-' && FPtr[1] == '-') {
@@ -100,7 +100,7 @@ void TKSDBExprParser::SkipComments() {
   }
 }
 
-char TKSDBExprParser::NextToken() {
+char TKSDBExpressionParser::ReadToken() {
   if (FExpression == nullptr) return FToken = tkEnd;
   FLastPtr = FPtr;
   SkipComments();
@@ -176,18 +176,18 @@ char TKSDBExprParser::NextToken() {
   return FToken = static_cast<char>(c);
 }
 
-std::string TKSDBExprParser::TextBetween(const char* from, const char* to) const {
+std::string TKSDBExpressionParser::TextBetween(const char* from, const char* to) const {
   if (from == nullptr || to == nullptr || to <= from) return std::string();
   return std::string(from, static_cast<size_t>(to - from));
 }
 
-std::string TKSDBExprParser::TokenLiteralString() const { return TextBetween(FTokenPtr, FPtr); }
+std::string TKSDBExpressionParser::TokenLiteralString() const { return TextBetween(FTokenPtr, FPtr); }
 
-std::string TKSDBExprParser::SaveTokenLiteralString() const {
+std::string TKSDBExpressionParser::SaveTokenLiteralString() const {
   return TextBetween(FSaveTokenPtr, FPtr);
 }
 
-std::string TKSDBExprParser::TokenAsString() const {
+std::string TKSDBExpressionParser::TokenAsString() const {
   if (FToken == tkBracketName || FToken == tkString || FToken == tkQuotedName) {
     std::string inner = TextBetween(FTokenPtr + 1, FPtr - 1);
     if (FToken == tkString) return KSDBCollapseDoubledQuotes('\'', inner);
@@ -196,40 +196,40 @@ std::string TKSDBExprParser::TokenAsString() const {
   return KSDBCollapseDoubledQuotes(' ', TokenLiteralString());
 }
 
-bool TKSDBExprParser::TokenIsSymbol() const {
+bool TKSDBExpressionParser::TokenIsSymbol() const {
   return FToken == tkSymbol || FToken == tkBracketName || FToken == tkQuotedName;
 }
 
-bool TKSDBExprParser::CheckTokenSymbol(const char* value) const {
+bool TKSDBExpressionParser::CheckTokenSymbol(const char* value) const {
   return FToken == tkSymbol && KSDBCompareText(TokenAsString(), value) == 0;
 }
 
-bool TKSDBExprParser::CheckTokenString(const char* value) const {
+bool TKSDBExpressionParser::CheckTokenString(const char* value) const {
   return FToken == tkString && KSDBCompareText(TokenAsString(), value) == 0;
 }
 
-bool TKSDBExprParser::SkipToken(char kind) {
+bool TKSDBExpressionParser::SkipToken(char kind) {
   if (!CheckToken(kind)) return false;
   NextToken();
   return true;
 }
 
-void TKSDBExprParser::ErrorIfNotToken(char kind) {
+void TKSDBExpressionParser::ErrorIfNotToken(char kind) {
   if (!CheckToken(kind)) ExpectedTokenError(kind);
 }
 
-void TKSDBExprParser::ErrorIfNotSkipToken(char kind) {
+void TKSDBExpressionParser::ErrorIfNotSkipToken(char kind) {
   ErrorIfNotToken(kind);
   NextToken();
 }
 
-void TKSDBExprParser::ErrorIfNotSymbol(const char* value) {
+void TKSDBExpressionParser::ErrorIfNotSymbol(const char* value) {
   if (!CheckTokenSymbol(value)) ExpectedExpressionError(value, false);
 }
 
-std::string TKSDBExprParser::StatementAsString() const { return TextBetween(FStatementPtr, FLastPtr); }
+std::string TKSDBExpressionParser::StatementAsString() const { return TextBetween(FStatementPtr, FLastPtr); }
 
-std::string TKSDBExprParser::ExpressionAsString() const {
+std::string TKSDBExpressionParser::ExpressionAsString() const {
   std::string s = TextBetween(FExpressionPtr, FLastPtr);
   std::string out;
   out.reserve(s.size());
@@ -239,13 +239,13 @@ std::string TKSDBExprParser::ExpressionAsString() const {
   return out;
 }
 
-void TKSDBExprParser::MarkSaveToken() {
+void TKSDBExpressionParser::MarkSaveToken() {
   FSaveTokenPtr = FTokenPtr;
   FCurSaveTokenLine = FCurLine;
   FSaveLinePtr = FLinePtr;
 }
 
-TKSDBExprToken* TKSDBExprParser::GetNewExpToken() {
+TKSDBExprToken* TKSDBExpressionParser::GetNewExpToken() {
   auto* token = new TKSDBExprToken();
   token->FTokenLiteral = SaveTokenLiteralString();
   token->FLine = CurSaveTokenLine();
@@ -254,11 +254,11 @@ TKSDBExprToken* TKSDBExprParser::GetNewExpToken() {
   return token;
 }
 
-void TKSDBExprParser::RaiseAt(const std::string& detail, int32_t line, int32_t column) {
+void TKSDBExpressionParser::RaiseAt(const std::string& detail, int32_t line, int32_t column) {
   KSDBExprRaise(FErrorCode, detail, line, column, FErrorTableName, FErrorDBName);
 }
 
-void TKSDBExprParser::ExpectedTokenError(char expectedToken) {
+void TKSDBExpressionParser::ExpectedTokenError(char expectedToken) {
   std::string expected(1, expectedToken);
   char first = FTokenPtr != nullptr ? *FTokenPtr : 0;
   if (IsLineBreakOrEnd(first)) {
@@ -269,7 +269,7 @@ void TKSDBExprParser::ExpectedTokenError(char expectedToken) {
           CurLine(), CurColumn());
 }
 
-void TKSDBExprParser::ExpectedExpressionError(const std::string& expected, bool saved) {
+void TKSDBExpressionParser::ExpectedExpressionError(const std::string& expected, bool saved) {
   int32_t line = saved ? CurSaveTokenLine() : CurLine();
   int32_t column = saved ? CurSaveTokenColumn() : CurColumn();
   if (FToken == tkEnd) RaiseAt("Missing " + expected + " in " + FErrorContext, line, column);
@@ -278,7 +278,7 @@ void TKSDBExprParser::ExpectedExpressionError(const std::string& expected, bool 
           column);
 }
 
-void TKSDBExprParser::InvalidExpressionError(bool saved) {
+void TKSDBExpressionParser::InvalidExpressionError(bool saved) {
   int32_t line = saved ? CurSaveTokenLine() : CurLine();
   int32_t column = saved ? CurSaveTokenColumn() : CurColumn();
   std::string found = saved ? SaveTokenLiteralString() : TokenLiteralString();

@@ -11,29 +11,30 @@ bool IsLineBreakOrEnd(char c) { return c == 0 || c == '\r' || c == '\n'; }
 
 }  // namespace
 
-void TKSDBImportParser::SetExpression(const char* expressionBuffer) {
-  FExpression = expressionBuffer;
-  FPtr = FTokenPtr = FStringPtr = FLinePtr = expressionBuffer;
+void TKSDBTextImportParser::SetExpression(const std::string& text) {
+  FText = text;
+  FExpression = FText.c_str();
+  FPtr = FTokenPtr = FStringPtr = FLinePtr = FExpression;
   FToken = 0;
   FCurLine = 1;
 }
 
-void TKSDBImportParser::IncLine() {
+void TKSDBTextImportParser::IncLine() {
   ++FCurLine;
   FLinePtr = FPtr;
 }
 
-void TKSDBImportParser::SkipBlanks() {
+void TKSDBTextImportParser::SkipBlanks() {
   if (FPtr == nullptr) return;
   while (*FPtr == ' ') ++FPtr;
 }
 
-int32_t TKSDBImportParser::CurColumn() const {
+int32_t TKSDBTextImportParser::CurColumn() const {
   if (FTokenPtr == nullptr || FLinePtr == nullptr) return 1;
   return static_cast<int32_t>(FTokenPtr - FLinePtr) + 1;
 }
 
-char TKSDBImportParser::NextToken() {
+int TKSDBTextImportParser::NextToken() {
   if (FPtr == nullptr) return FToken = 0;
   SkipBlanks();
   FTokenPtr = FPtr;
@@ -61,18 +62,18 @@ char TKSDBImportParser::NextToken() {
   }
   if (c == FFieldDelimiter || IsLineBreakOrEnd(c)) {
     if (c != 0) ++FPtr;
-    return FToken = c;
+    return FToken = static_cast<unsigned char>(c);
   }
   while (*FPtr != FFieldDelimiter && !IsLineBreakOrEnd(*FPtr)) ++FPtr;
   return FToken = 1;
 }
 
-std::string TKSDBImportParser::TokenLiteralString() const {
+std::string TKSDBTextImportParser::TokenLiteralString() const {
   if (FTokenPtr == nullptr || FPtr == nullptr || FPtr <= FTokenPtr) return std::string();
   return std::string(FTokenPtr, static_cast<size_t>(FPtr - FTokenPtr));
 }
 
-std::string TKSDBImportParser::TokenAsString() const {
+std::string TKSDBTextImportParser::TokenAsString() const {
   if (FToken == 3 || FToken == 4) {
     std::string inner = FPtr - FTokenPtr >= 2 ? std::string(FTokenPtr + 1, static_cast<size_t>(FPtr - FTokenPtr - 2))
                                               : std::string();
@@ -81,34 +82,34 @@ std::string TKSDBImportParser::TokenAsString() const {
   return KSDBCollapseDoubledQuotes(' ', TokenLiteralString());
 }
 
-bool TKSDBImportParser::CheckTokenSymbol(const char* value) const {
+bool TKSDBTextImportParser::CheckTokenSymbol(const char* value) const {
   return FToken == 1 && KSDBCompareText(TokenAsString(), value) == 0;
 }
 
-bool TKSDBImportParser::CheckTokenString(const char* value) const {
+bool TKSDBTextImportParser::CheckTokenString(const char* value) const {
   return (FToken == 3 || FToken == 4) && KSDBCompareText(TokenAsString(), value) == 0;
 }
 
-void TKSDBImportParser::Raise(const std::string& detail) {
+void TKSDBTextImportParser::Raise(const std::string& detail) {
   KSDBExprRaise(FErrorCode, detail, CurLine(), CurColumn(), FErrorTableName, FErrorDBName);
 }
 
-void TKSDBImportParser::ExpectedTokenError(char expectedToken) {
-  std::string x(1, expectedToken);
+void TKSDBTextImportParser::ExpectedTokenError(int expectedToken) {
+  std::string x(1, static_cast<char>(expectedToken));
   char first = FTokenPtr != nullptr ? *FTokenPtr : 0;
   if (IsLineBreakOrEnd(first)) Raise("Missing " + x + " in " + FErrorContext);
   Raise("Expected " + x + " but instead found " + TokenLiteralString() + " in " + FErrorContext);
 }
 
-void TKSDBImportParser::ExpectedExpressionError(const std::string& expected) {
+void TKSDBTextImportParser::ExpectedExpressionError(const std::string& expected) {
   if (FToken == 0) Raise("Missing " + expected + " in " + FErrorContext);
   Raise("Expected " + expected + " but instead found " + TokenLiteralString() + " in " + FErrorContext);
 }
 
-void TKSDBImportParser::InvalidExpressionError() {
+void TKSDBTextImportParser::InvalidExpressionError() {
   Raise("Invalid expression " + TokenLiteralString() + " found " + " in " + FErrorContext);
 }
 
-void TKSDBImportParser::InvalidError(const std::string& message) { Raise(message + " in " + FErrorContext); }
+void TKSDBTextImportParser::InvalidError(const std::string& message) { Raise(message + " in " + FErrorContext); }
 
 }  // namespace ksdb

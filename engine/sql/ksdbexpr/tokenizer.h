@@ -6,33 +6,36 @@
 // one-character tokens LF, CR and the delimiter.  The caller walks the
 // tokens, calls IncLine after each line break and reports its own findings
 // through the error routines, which carry the current line and column.
-// The text belongs to the caller and must outlive the tokenizer's use.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "engine/storage/ksdben/expressions.h"
+
 namespace ksdb {
 
-class TKSDBImportParser {
+// TKSDBTextImportParser implements the storage engine's TKSDBImportParser.
+class TKSDBTextImportParser : public TKSDBImportParser {
  public:
-  explicit TKSDBImportParser(void* owner = nullptr) : FOwner(owner) {}
+  explicit TKSDBTextImportParser(void* owner = nullptr) : FOwner(owner) {}
 
-  void SetExpression(const char* expressionBuffer);
-  void IncLine();
+  // Keeps its own copy of the text.
+  void SetExpression(const std::string& text) override;
+  void IncLine() override;
   void SkipBlanks();
-  char NextToken();
+  int NextToken() override;
 
   std::string TokenLiteralString() const;
-  std::string TokenAsString() const;
+  std::string TokenAsString() const override;
   bool CheckTokenSymbol(const char* value) const;
   bool CheckTokenString(const char* value) const;
-  bool CheckToken(char kind) const { return FToken == kind; }
+  bool CheckToken(int kind) const override { return FToken == kind; }
 
-  [[noreturn]] void ExpectedTokenError(char expectedToken);
+  [[noreturn]] void ExpectedTokenError(int expectedToken) override;
   [[noreturn]] void ExpectedExpressionError(const std::string& expected);
-  [[noreturn]] void InvalidExpressionError();
-  [[noreturn]] void InvalidError(const std::string& message);
+  [[noreturn]] void InvalidExpressionError() override;
+  [[noreturn]] void InvalidError(const std::string& message) override;
 
   char FieldDelimiter() const { return FFieldDelimiter; }
   void SetFieldDelimiter(char v) { FFieldDelimiter = v; }
@@ -44,21 +47,17 @@ class TKSDBImportParser {
   int32_t CurLine() const { return FCurLine; }
   int32_t CurColumn() const;
   const char* TokenPtr() const { return FTokenPtr; }
-  char Token() const { return FToken; }
+  int Token() const { return FToken; }
 
  private:
   [[noreturn]] void Raise(const std::string& detail);
 
   void* FOwner;
-  char FFieldDelimiter = ',';
-  uint16_t FErrorCode = 0;
   std::string FErrorDBName;
-  std::string FErrorTableName;
-  std::string FErrorContext;
+  std::string FText;
   const char* FExpression = nullptr;
   const char* FPtr = nullptr;
-  const char* FTokenPtr = nullptr;
-  char FToken = 0;
+  int FToken = 0;
   const char* FStringPtr = nullptr;
   int32_t FCurLine = 0;
   const char* FLinePtr = nullptr;

@@ -1,216 +1,105 @@
 #include "engine/sql/ksdbexpr/tree.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
-#include <new>
 
-#include "engine/sql/ksdbexpr/raise.h"
 #include "engine/sql/ksdbexpr/convert.h"
+#include "engine/sql/ksdbexpr/raise.h"
 #include "engine/storage/ksdblb/text.h"
-#include "engine/storage/ksdblb/bitmap.h"
 
 namespace ksdb {
 
 namespace {
 
-constexpr int32_t kMinValueBuffer = 1024;
 constexpr int32_t kMaxRecordString = 512;
 
 }  // namespace
 
-TKSDBExprToken::TKSDBExprToken() { SetValueBufferSize(513); }
-
-TKSDBExprToken::~TKSDBExprToken() {
-  FreeBitmap();
-  SetValueBufferSize(0);
+void KSDBExprCopyToken(TKSDBExprToken* d, const TKSDBExprToken& s) {
+  if (&s == d) return;
+  d->FTokenLiteral = s.FTokenLiteral;
+  d->FTokenType = s.FTokenType;
+  d->FTokenOperator = s.FTokenOperator;
+  d->FOptimizeLevel = s.FOptimizeLevel;
+  d->FOptimizeCount = s.FOptimizeCount;
+  d->FOptimizeCost = s.FOptimizeCost;
+  d->FLevel = s.FLevel;
+  d->FFieldName = s.FFieldName;
+  d->FFieldNumber = s.FFieldNumber;
+  d->FSourceAlias = s.FSourceAlias;
+  d->FDataSource = s.FDataSource;
+  d->FSourceObject = s.FSourceObject;
+  d->FIsParameter = s.FIsParameter;
+  d->SetValueBufferSize(s.ValueBufferSize());
+  if (s.ValueBufferSize() > 0 && d->Value() != nullptr) {
+    std::memcpy(d->Value(), s.Value(), static_cast<size_t>(std::min(d->ValueBufferSize(), s.ValueBufferSize())));
+  }
+  d->FIsNull = s.FIsNull;
+  d->FInvalidValue = s.FInvalidValue;
+  d->FPartialLength = s.FPartialLength;
+  d->FCaseInsensitive = s.FCaseInsensitive;
+  d->FDescending = s.FDescending;
+  d->FDataType = s.FDataType;
+  d->FSubType = s.FSubType;
+  d->FDataSize = s.FDataSize;
+  d->FDataDecimals = s.FDataDecimals;
+  d->FUpperExpToken = s.FUpperExpToken;
+  d->FLeftExpToken = s.FLeftExpToken;
+  d->FRightExpToken = s.FRightExpToken;
+  d->FArgumentExpTokens = s.FArgumentExpTokens;
 }
 
-void TKSDBExprToken::SetValueBufferSize(int32_t size) {
-  int32_t newSize;
-  if (size <= 0) {
-    std::free(FValue);
-    FValue = nullptr;
-    FValueBufferSize = 0;
-    return;
-  }
-  if (size <= kMinValueBuffer) {
-    newSize = kMinValueBuffer;
-  } else if (size > FValueBufferSize) {
-    newSize = size;
-  } else {
-    return;
-  }
-  if (newSize == FValueBufferSize) return;
-  auto* grown = static_cast<uint8_t*>(std::realloc(FValue, static_cast<size_t>(newSize)));
-  if (grown == nullptr) throw std::bad_alloc();
-  if (newSize > FValueBufferSize) {
-    std::memset(grown + FValueBufferSize, 0, static_cast<size_t>(newSize - FValueBufferSize));
-  }
-  FValue = grown;
-  FValueBufferSize = newSize;
-}
-
-void TKSDBExprToken::SetDataSize(int32_t value) {
-  if (value != FDataSize) {
-    SetValueBufferSize(value);
-    FDataSize = value;
-  }
-}
-
-void TKSDBExprToken::FreeBitmap() { FBitmap.reset(); }
-
-bool TKSDBExprToken::CheckBitmap() {
-  if (FBitmap) return false;
-  FBitmap = std::make_unique<TKSDBSparseBitmap>();
-  return true;
-}
-
-void TKSDBExprToken::Copy(const TKSDBExprToken& source) {
-  if (&source == this) return;
-  FTokenLiteral = source.FTokenLiteral;
-  FTokenType = source.FTokenType;
-  FTokenOperator = source.FTokenOperator;
-  FOptimizeLevel = source.FOptimizeLevel;
-  FOptimizeCount = source.FOptimizeCount;
-  FOptimizeCost = source.FOptimizeCost;
-  FLevel = source.FLevel;
-  FFieldName = source.FFieldName;
-  FFieldNumber = source.FFieldNumber;
-  FSourceAlias = source.FSourceAlias;
-  FDataSource = source.FDataSource;
-  FSourceObject = source.FSourceObject;
-  FIsParameter = source.FIsParameter;
-  SetValueBufferSize(source.FValueBufferSize);
-  if (source.FValueBufferSize > 0 && FValue != nullptr) {
-    std::memcpy(FValue, source.FValue, static_cast<size_t>(source.FValueBufferSize));
-  }
-  FIsNull = source.FIsNull;
-  FInvalidValue = source.FInvalidValue;
-  FPartialLength = source.FPartialLength;
-  FCaseInsensitive = source.FCaseInsensitive;
-  FDescending = source.FDescending;
-  FDataType = source.FDataType;
-  FSubType = source.FSubType;
-  FDataSize = source.FDataSize;
-  FDataDecimals = source.FDataDecimals;
-  FUpperExpToken = source.FUpperExpToken;
-  FLeftExpToken = source.FLeftExpToken;
-  FRightExpToken = source.FRightExpToken;
-  FArgumentExpTokens = source.FArgumentExpTokens;
-}
-
-void TKSDBExprToken::CopyValue(const TKSDBExprToken& source) {
-  if (&source == this) return;
-  SetValueBufferSize(source.FValueBufferSize);
-  if (source.FValueBufferSize > 0 && FValue != nullptr) {
-    std::memcpy(FValue, source.FValue, static_cast<size_t>(source.FValueBufferSize));
-  }
-  FIsNull = source.FIsNull;
-  FInvalidValue = source.FInvalidValue;
-  FDataType = source.FDataType;
-  FSubType = source.FSubType;
-  FDataSize = source.FDataSize;
-  FDataDecimals = source.FDataDecimals;
-}
-
-bool TKSDBExprToken::Compare(const TKSDBExprToken& other) const {
-  if (FTokenType != other.FTokenType || FTokenOperator != other.FTokenOperator) return false;
-  if (KSDBCompareText(FFieldName, other.FFieldName) != 0) return false;
-  if (KSDBCompareText(FSourceAlias, other.FSourceAlias) != 0) return false;
-  if (FPartialLength != other.FPartialLength || FCaseInsensitive != other.FCaseInsensitive ||
-      FDescending != other.FDescending || FDataType != other.FDataType ||
-      FSubType != other.FSubType || FDataSize != other.FDataSize ||
-      FDataDecimals != other.FDataDecimals) {
+bool KSDBExprCompareTokens(const TKSDBExprToken& a, const TKSDBExprToken& b) {
+  if (a.FTokenType != b.FTokenType || a.FTokenOperator != b.FTokenOperator) return false;
+  if (KSDBCompareText(a.FFieldName, b.FFieldName) != 0) return false;
+  if (KSDBCompareText(a.FSourceAlias, b.FSourceAlias) != 0) return false;
+  if (a.FPartialLength != b.FPartialLength || a.FCaseInsensitive != b.FCaseInsensitive ||
+      a.FDescending != b.FDescending || a.FDataType != b.FDataType || a.FSubType != b.FSubType ||
+      a.FDataSize != b.FDataSize || a.FDataDecimals != b.FDataDecimals) {
     return false;
   }
-  if (FTokenType == etCONST) {
-    if (FIsNull != other.FIsNull) return false;
-    if (FDataSize > 0) {
-      if (FDataSize > FValueBufferSize || FDataSize > other.FValueBufferSize) return false;
-      if (std::memcmp(FValue, other.FValue, static_cast<size_t>(FDataSize)) != 0) return false;
+  if (a.FTokenType == etCONST) {
+    if (a.FIsNull != b.FIsNull) return false;
+    if (a.FDataSize > 0) {
+      if (a.FDataSize > a.ValueBufferSize() || a.FDataSize > b.ValueBufferSize()) return false;
+      if (std::memcmp(a.Value(), b.Value(), static_cast<size_t>(a.FDataSize)) != 0) return false;
     }
   }
   return true;
 }
 
-bool TKSDBExprToken::CompareValue(const uint8_t* buffer, int32_t bufferDataSize) const {
-  if (FValue == nullptr || buffer == nullptr) return false;
-  switch (FDataType) {
-    case KSDB_TYPE_STRING:
-    case KSDB_TYPE_BLOB:
-      return bufferDataSize == FDataSize && FDataSize <= FValueBufferSize &&
-             (FDataSize <= 0 || std::memcmp(FValue, buffer, static_cast<size_t>(FDataSize)) == 0);
-    case KSDB_TYPE_DATE:
-    case KSDB_TYPE_INTEGER:
-      return KSDBReadValue<int32_t>(FValue) == KSDBReadValue<int32_t>(buffer);
-    case KSDB_TYPE_BOOLEAN:
-      return (KSDBReadValue<uint16_t>(FValue) != 0) == (KSDBReadValue<uint16_t>(buffer) != 0);
-    case KSDB_TYPE_SMALLINT:
-    case KSDB_TYPE_WORD:
-      return KSDBReadValue<uint16_t>(FValue) == KSDBReadValue<uint16_t>(buffer);
-    case KSDB_TYPE_FLOAT:
-    case KSDB_TYPE_TIMESTAMP:
-      return KSDBReadValue<double>(FValue) == KSDBReadValue<double>(buffer);
-    case KSDB_TYPE_BCD:
-      try {
-        return KSDBExprBCDToCurr(FValue) == KSDBExprBCDToCurr(buffer);
-      } catch (...) {
-        return false;  // a malformed decimal equals nothing
-      }
-    case KSDB_TYPE_LARGEINT:
-      return KSDBReadValue<int64_t>(FValue) == KSDBReadValue<int64_t>(buffer);
-    default:
-      return false;
-  }
+bool KSDBExprIsLongValue(const TKSDBExprToken* t) {
+  return (t->FDataType == KSDB_TYPE_STRING && t->FDataSize - 1 > kMaxRecordString) ||
+         t->FDataType == KSDB_TYPE_BLOB;
 }
 
-TKSDBExprToken* TKSDBExprToken::GetArgumentExpToken(int32_t index) const {
-  if (index < 0 || index >= ArgumentCount()) return nullptr;
-  return FArgumentExpTokens[static_cast<size_t>(index)];
+uint8_t KSDBExprRecordDataType(const TKSDBExprToken* t) {
+  if (t->FDataType == KSDB_TYPE_STRING && t->FDataSize - 1 > kMaxRecordString) return KSDB_TYPE_BLOB;
+  return t->FDataType;
 }
 
-void TKSDBExprToken::SetArgumentExpToken(int32_t index, TKSDBExprToken* value) {
-  if (index < 0) return;
-  if (index >= ArgumentCount()) FArgumentExpTokens.resize(static_cast<size_t>(index) + 1, nullptr);
-  FArgumentExpTokens[static_cast<size_t>(index)] = value;
+uint8_t KSDBExprRecordSubType(const TKSDBExprToken* t) {
+  if (t->FDataType == KSDB_TYPE_STRING && t->FDataSize - 1 > kMaxRecordString) return KSDB_SUBTYPE_MEMO;
+  return t->FSubType;
 }
 
-bool TKSDBExprToken::IsLongValue() const {
-  return (FDataType == KSDB_TYPE_STRING && FDataSize - 1 > kMaxRecordString) ||
-         FDataType == KSDB_TYPE_BLOB;
-}
+int32_t KSDBExprRecordDataSize(const TKSDBExprToken* t) { return KSDBExprIsLongValue(t) ? 8 : t->FDataSize; }
 
-uint8_t TKSDBExprToken::GetRecordDataType() const {
-  if (FDataType == KSDB_TYPE_STRING && FDataSize - 1 > kMaxRecordString) return KSDB_TYPE_BLOB;
-  return FDataType;
-}
-
-uint8_t TKSDBExprToken::GetRecordSubType() const {
-  if (FDataType == KSDB_TYPE_STRING && FDataSize - 1 > kMaxRecordString) return KSDB_SUBTYPE_MEMO;
-  return FSubType;
-}
-
-int32_t TKSDBExprToken::GetRecordDataSize() const {
-  if (IsLongValue()) return 8;
-  return FDataSize;
-}
-
-void TKSDBExprToken::CopyToRecordBuffer(uint8_t* dest, uint32_t referenceHandle) const {
-  if (IsLongValue()) {
-    int32_t length = FSubType == KSDB_SUBTYPE_MEMO ? FDataSize - 1 : FDataSize;
+void KSDBExprCopyToRecordBuffer(const TKSDBExprToken* t, uint8_t* dest, uint32_t referenceHandle) {
+  if (KSDBExprIsLongValue(t)) {
+    int32_t length = t->FSubType == KSDB_SUBTYPE_MEMO ? t->FDataSize - 1 : t->FDataSize;
     KSDBWriteValue<int32_t>(dest, length);
     KSDBWriteValue<uint32_t>(dest + 4, referenceHandle);
     return;
   }
-  if (FDataSize > 0 && FValue != nullptr) {
-    std::memcpy(dest, FValue, static_cast<size_t>(std::min(FDataSize, FValueBufferSize)));
+  if (t->FDataSize > 0 && t->Value() != nullptr) {
+    std::memcpy(dest, t->Value(), static_cast<size_t>(std::min(t->FDataSize, t->ValueBufferSize())));
   }
 }
 
-// Packed node record: 19 items, each a 32-bit length and that many bytes.
-int32_t TKSDBExprToken::GetTotalPackSize() const {
-  return 111 + static_cast<int32_t>(FTokenLiteral.size()) + static_cast<int32_t>(FFieldName.size()) +
-         (FDataSize > 0 ? FDataSize : 0);
+int32_t KSDBExprTotalPackSize(const TKSDBExprToken* t) {
+  return 111 + static_cast<int32_t>(t->FTokenLiteral.size()) + static_cast<int32_t>(t->FFieldName.size()) +
+         (t->FDataSize > 0 ? t->FDataSize : 0);
 }
 
 namespace {
@@ -282,77 +171,77 @@ class PackReader {
 
 }  // namespace
 
-int32_t TKSDBExprToken::CopyToBuffer(std::vector<uint8_t>& buffer, int32_t pos) const {
-  int32_t end = pos + GetTotalPackSize();
+int32_t KSDBExprCopyToBuffer(const TKSDBExprToken* t, std::vector<uint8_t>& buffer, int32_t pos) {
+  int32_t end = pos + KSDBExprTotalPackSize(t);
   if (static_cast<int32_t>(buffer.size()) < end) buffer.resize(static_cast<size_t>(end), 0);
   PackWriter w(buffer, pos);
-  w.Bytes(FTokenLiteral.data(), static_cast<int32_t>(FTokenLiteral.size()));
-  w.Item<uint8_t>(FTokenType);
-  w.Item<uint8_t>(FTokenOperator);
-  w.Item<uint8_t>(FOptimizeLevel);
-  w.Bytes(FFieldName.data(), static_cast<int32_t>(FFieldName.size()));
-  w.Item<uint16_t>(FFieldNumber);
-  int32_t dataSize = FDataSize > 0 ? FDataSize : 0;
+  w.Bytes(t->FTokenLiteral.data(), static_cast<int32_t>(t->FTokenLiteral.size()));
+  w.Item<uint8_t>(t->FTokenType);
+  w.Item<uint8_t>(t->FTokenOperator);
+  w.Item<uint8_t>(t->FOptimizeLevel);
+  w.Bytes(t->FFieldName.data(), static_cast<int32_t>(t->FFieldName.size()));
+  w.Item<uint16_t>(t->FFieldNumber);
+  int32_t dataSize = t->FDataSize > 0 ? t->FDataSize : 0;
   w.Item<int32_t>(dataSize);
-  if (dataSize > FValueBufferSize) {
+  if (dataSize > t->ValueBufferSize()) {
     // A size beyond the buffer cannot come from a consistent node; pack
-    // zeros rather than reading past it.
-    std::vector<uint8_t> zeros(static_cast<size_t>(dataSize), 0);
-    if (FValueBufferSize > 0) std::memcpy(zeros.data(), FValue, static_cast<size_t>(FValueBufferSize));
-    w.Bytes(zeros.data(), dataSize);
+    // zeros for the missing part rather than reading past it.
+    std::vector<uint8_t> padded(static_cast<size_t>(dataSize), 0);
+    if (t->ValueBufferSize() > 0) std::memcpy(padded.data(), t->Value(), static_cast<size_t>(t->ValueBufferSize()));
+    w.Bytes(padded.data(), dataSize);
   } else {
-    w.Bytes(FValue, dataSize);
+    w.Bytes(t->Value(), dataSize);
   }
-  w.Item<uint8_t>(FIsNull ? 1 : 0);
-  w.Item<int32_t>(FPartialLength);
-  w.Item<uint8_t>(FCaseInsensitive ? 1 : 0);
-  w.Item<uint8_t>(FDescending ? 1 : 0);
-  w.Item<uint8_t>(FDataType);
-  w.Item<uint8_t>(FSubType);
-  w.Item<uint8_t>(FDataDecimals);
-  w.Item<int32_t>(FLeftPackOffset);
-  w.Item<int32_t>(FRightPackOffset);
-  w.Item<int32_t>(ArgumentCount());
-  w.Item<int32_t>(FArgumentsPackOffset);
+  w.Item<uint8_t>(t->FIsNull ? 1 : 0);
+  w.Item<int32_t>(t->FPartialLength);
+  w.Item<uint8_t>(t->FCaseInsensitive ? 1 : 0);
+  w.Item<uint8_t>(t->FDescending ? 1 : 0);
+  w.Item<uint8_t>(t->FDataType);
+  w.Item<uint8_t>(t->FSubType);
+  w.Item<uint8_t>(t->FDataDecimals);
+  w.Item<int32_t>(t->FLeftPackOffset);
+  w.Item<int32_t>(t->FRightPackOffset);
+  w.Item<int32_t>(KSDBArgCount(t));
+  w.Item<int32_t>(t->FArgumentsPackOffset);
   return w.Pos();
 }
 
-int32_t TKSDBExprToken::CopyFromBuffer(const uint8_t* buffer, int32_t size, int32_t pos) {
+int32_t KSDBExprCopyFromBuffer(TKSDBExprToken* t, const uint8_t* buffer, int32_t size, int32_t pos) {
   PackReader r(buffer, size, pos);
-  FTokenLiteral = r.Text();
+  t->FTokenLiteral = r.Text();
   uint8_t type = r.Item<uint8_t>();
   if (type > etFUNC) KSDBExprRaiseCorruptPack();
-  FTokenType = static_cast<TKSDBExprTokenType>(type);
+  t->FTokenType = static_cast<TKSDBExprTokenType>(type);
   uint8_t op = r.Item<uint8_t>();
   if (op > kKSDBLastExprOperator) KSDBExprRaiseCorruptPack();
-  FTokenOperator = static_cast<TKSDBExprOperator>(op);
+  t->FTokenOperator = static_cast<TKSDBExprOperator>(op);
   uint8_t level = r.Item<uint8_t>();
   if (level > olFull) KSDBExprRaiseCorruptPack();
-  FOptimizeLevel = static_cast<TKSDBOptimizeLevel>(level);
-  FFieldName = r.Text();
-  FFieldNumber = r.Item<uint16_t>();
+  t->FOptimizeLevel = static_cast<TKSDBOptimizeLevel>(level);
+  t->FFieldName = r.Text();
+  t->FFieldNumber = r.Item<uint16_t>();
   int32_t dataSize = r.Item<int32_t>();
   int32_t valueLength = r.Length();
   if (dataSize < 0 || valueLength != dataSize) KSDBExprRaiseCorruptPack();
-  SetDataSize(dataSize);
-  if (dataSize > 0) std::memcpy(FValue, r.Take(dataSize), static_cast<size_t>(dataSize));
-  FIsNull = r.Item<uint8_t>() != 0;
-  FPartialLength = r.Item<int32_t>();
-  if (FPartialLength < 0) KSDBExprRaiseCorruptPack();
-  FCaseInsensitive = r.Item<uint8_t>() != 0;
-  FDescending = r.Item<uint8_t>() != 0;
-  FDataType = r.Item<uint8_t>();
-  FSubType = r.Item<uint8_t>();
-  FDataDecimals = r.Item<uint8_t>();
-  FLeftPackOffset = r.Item<int32_t>();
-  FRightPackOffset = r.Item<int32_t>();
+  t->SetDataSize(dataSize);
+  if (dataSize > 0) std::memcpy(t->Value(), r.Take(dataSize), static_cast<size_t>(dataSize));
+  t->FIsNull = r.Item<uint8_t>() != 0;
+  t->FPartialLength = r.Item<int32_t>();
+  if (t->FPartialLength < 0) KSDBExprRaiseCorruptPack();
+  t->FCaseInsensitive = r.Item<uint8_t>() != 0;
+  t->FDescending = r.Item<uint8_t>() != 0;
+  t->FDataType = r.Item<uint8_t>();
+  t->FSubType = r.Item<uint8_t>();
+  t->FDataDecimals = r.Item<uint8_t>();
+  t->FLeftPackOffset = r.Item<int32_t>();
+  t->FRightPackOffset = r.Item<int32_t>();
   int32_t count = r.Item<int32_t>();
-  FArgumentsPackOffset = r.Item<int32_t>();
+  t->FArgumentsPackOffset = r.Item<int32_t>();
   // Every argument needs at least one record of its own after this one.
   int32_t end = r.Pos();
   if (count < 0 || count > (size - end) / 111) KSDBExprRaiseCorruptPack();
-  if ((count == 0) != (FArgumentsPackOffset == 0)) KSDBExprRaiseCorruptPack();
-  FArgumentExpTokens.assign(static_cast<size_t>(count), nullptr);
+  if ((count == 0) != (t->FArgumentsPackOffset == 0)) KSDBExprRaiseCorruptPack();
+  t->FArgumentExpTokens.assign(static_cast<size_t>(count), nullptr);
   return end;
 }
 

@@ -149,7 +149,7 @@ void SetResult(TKSDBExprToken* node, uint8_t type, int32_t size) {
 
 // --- Errors ----------------------------------------------------------------
 
-void TKSDBExprVerifier::ExpectedTypesError(TKSDBExprToken* t, TKSDBDataTypeSet types,
+void TKSDBExpressionVerifier::ExpectedTypesError(TKSDBExprToken* t, TKSDBDataTypeSet types,
                                            TKSDBSubTypeSet subTypes) {
   struct Entry {
     const char* name;
@@ -180,13 +180,13 @@ void TKSDBExprVerifier::ExpectedTypesError(TKSDBExprToken* t, TKSDBDataTypeSet t
   ExpectedExpressionError(t, text);
 }
 
-void TKSDBExprVerifier::ExpectedExpressionError(TKSDBExprToken* t, const std::string& expected) {
+void TKSDBExpressionVerifier::ExpectedExpressionError(TKSDBExprToken* t, const std::string& expected) {
   KSDBExprRaise(FErrorCode,
                 "Expected " + expected + " but instead found " + t->FTokenLiteral + " in " + FErrorContext,
                 t->FLine, t->FColumn, FErrorTableName, FErrorDBName);
 }
 
-void TKSDBExprVerifier::ExpectedTokenTypesError(TKSDBExprToken* t, TKSDBExprTokenTypeSet kinds) {
+void TKSDBExpressionVerifier::ExpectedTokenTypesError(TKSDBExprToken* t, TKSDBExprTokenTypeSet kinds) {
   static constexpr struct {
     TKSDBExprTokenType kind;
     const char* name;
@@ -209,12 +209,12 @@ void TKSDBExprVerifier::ExpectedTokenTypesError(TKSDBExprToken* t, TKSDBExprToke
   ExpectedExpressionError(t, text);
 }
 
-void TKSDBExprVerifier::GeneralError(int32_t line, int32_t column, const std::string& message) {
+void TKSDBExpressionVerifier::GeneralError(int32_t line, int32_t column, const std::string& message) {
   KSDBExprRaise(FErrorCode, message + " in " + FErrorContext, line, column, FErrorTableName,
                 FErrorDBName);
 }
 
-void TKSDBExprVerifier::GeneralError(TKSDBExprToken* t, const std::string& message) {
+void TKSDBExpressionVerifier::GeneralError(TKSDBExprToken* t, const std::string& message) {
   TKSDBExprToken* last = FindLastExpressionToken(t);
   if (last == nullptr) last = t;
   GeneralError(last->FLine, last->FColumn, message);
@@ -222,14 +222,14 @@ void TKSDBExprVerifier::GeneralError(TKSDBExprToken* t, const std::string& messa
 
 // --- Checks ----------------------------------------------------------------
 
-void TKSDBExprVerifier::CheckTypes(TKSDBExprToken* t, TKSDBDataTypeSet types, TKSDBSubTypeSet subs,
+void TKSDBExpressionVerifier::CheckTypes(TKSDBExprToken* t, TKSDBDataTypeSet types, TKSDBSubTypeSet subs,
                                    bool allowUnknown) {
   if (allowUnknown && t->FDataType == 0) return;
   if (types.Has(t->FDataType) && subs.Has(t->FSubType)) return;
   ExpectedTypesError(t, types, subs);
 }
 
-void TKSDBExprVerifier::CheckStringTypes(TKSDBExprToken* t, bool allowUnknown) {
+void TKSDBExpressionVerifier::CheckStringTypes(TKSDBExprToken* t, bool allowUnknown) {
   if (t->FDataType == S) {
     CheckTypes(t, {S}, kSubString, allowUnknown);
   } else {
@@ -237,35 +237,35 @@ void TKSDBExprVerifier::CheckStringTypes(TKSDBExprToken* t, bool allowUnknown) {
   }
 }
 
-void TKSDBExprVerifier::CheckBlobTypes(TKSDBExprToken* t, bool allowUnknown) {
+void TKSDBExpressionVerifier::CheckBlobTypes(TKSDBExprToken* t, bool allowUnknown) {
   CheckTypes(t, {B}, {0, 22, 26}, allowUnknown);
 }
 
-void TKSDBExprVerifier::CheckStringNumericDateTimeTypes(TKSDBExprToken* t, bool allowUnknown) {
+void TKSDBExpressionVerifier::CheckStringNumericDateTimeTypes(TKSDBExprToken* t, bool allowUnknown) {
   CheckTypes(t, kNumeric + TKSDBDataTypeSet{S, D, TI, TS}, {0, 21, 29, 31, 50}, allowUnknown);
 }
 
-void TKSDBExprVerifier::CheckBooleanTypes(TKSDBExprToken* t, bool allowUnknown) {
+void TKSDBExpressionVerifier::CheckBooleanTypes(TKSDBExprToken* t, bool allowUnknown) {
   CheckTypes(t, kIntegral + TKSDBDataTypeSet{BO}, kSubIntegral, allowUnknown);
 }
 
-void TKSDBExprVerifier::CheckNumericTypes(TKSDBExprToken* t, bool allowUnknown) {
+void TKSDBExpressionVerifier::CheckNumericTypes(TKSDBExprToken* t, bool allowUnknown) {
   CheckTypes(t, kNumeric, kSubNumeric, allowUnknown);
 }
 
-void TKSDBExprVerifier::CheckNumericDateTimeTypes(TKSDBExprToken* t, bool allowUnknown) {
+void TKSDBExpressionVerifier::CheckNumericDateTimeTypes(TKSDBExprToken* t, bool allowUnknown) {
   CheckTypes(t, kNumeric + TKSDBDataTypeSet{D, TI, TS}, kSubNumeric, allowUnknown);
 }
 
-void TKSDBExprVerifier::CheckIntegerTypes(TKSDBExprToken* t, bool allowUnknown) {
+void TKSDBExpressionVerifier::CheckIntegerTypes(TKSDBExprToken* t, bool allowUnknown) {
   CheckTypes(t, kIntegral, kSubIntegral, allowUnknown);
 }
 
-void TKSDBExprVerifier::CheckDateTimeTypes(TKSDBExprToken* t, bool allowUnknown) {
+void TKSDBExpressionVerifier::CheckDateTimeTypes(TKSDBExprToken* t, bool allowUnknown) {
   CheckTypes(t, {D, TI, TS}, kSubPlain, allowUnknown);
 }
 
-void TKSDBExprVerifier::CheckUnaryTypes(TKSDBExprOperator op, TKSDBExprToken* left, bool allowUnknown) {
+void TKSDBExpressionVerifier::CheckUnaryTypes(TKSDBExprOperator op, TKSDBExprToken* left, bool allowUnknown) {
   if (op == eoNOT) {
     CheckTypes(left, {BO}, kSubPlain, allowUnknown);
   } else if (op == eoPLUS || op == eoMINUS) {
@@ -273,7 +273,7 @@ void TKSDBExprVerifier::CheckUnaryTypes(TKSDBExprOperator op, TKSDBExprToken* le
   }
 }
 
-void TKSDBExprVerifier::CheckBinaryParamTypes(TKSDBExprToken* left, TKSDBExprToken* right) {
+void TKSDBExpressionVerifier::CheckBinaryParamTypes(TKSDBExprToken* left, TKSDBExprToken* right) {
   if (left->FIsParameter && right->FIsParameter) GeneralError(left, "Cannot infer parameter type");
   if (left->FIsParameter) {
     left->CopyValue(*right);
@@ -282,7 +282,7 @@ void TKSDBExprVerifier::CheckBinaryParamTypes(TKSDBExprToken* left, TKSDBExprTok
   }
 }
 
-void TKSDBExprVerifier::CheckArgumentParamTypes(TKSDBExprToken* left, TKSDBExprToken* right) {
+void TKSDBExpressionVerifier::CheckArgumentParamTypes(TKSDBExprToken* left, TKSDBExprToken* right) {
   if (left->FIsParameter) left->CopyValue(*right);
 }
 
@@ -314,7 +314,7 @@ RightRule EqualityRight(const TKSDBExprToken* left, const TKSDBExprToken* right)
 
 }  // namespace
 
-void TKSDBExprVerifier::CheckBinaryTypes(TKSDBExprOperator op, TKSDBExprToken* left,
+void TKSDBExpressionVerifier::CheckBinaryTypes(TKSDBExprOperator op, TKSDBExprToken* left,
                                          TKSDBExprToken* right, bool allowUnknown,
                                          bool setupParameters) {
   if (setupParameters) CheckBinaryParamTypes(left, right);
@@ -386,7 +386,7 @@ void TKSDBExprVerifier::CheckBinaryTypes(TKSDBExprOperator op, TKSDBExprToken* l
   CheckTypes(right, rule.types, rule.subs, allowUnknown);
 }
 
-void TKSDBExprVerifier::CheckArgumentTypes(TKSDBExprToken* left, TKSDBExprToken* right,
+void TKSDBExpressionVerifier::CheckArgumentTypes(TKSDBExprToken* left, TKSDBExprToken* right,
                                            bool allowUnknown, bool setupParameters) {
   if (setupParameters) CheckArgumentParamTypes(left, right);
   CheckTypes(left, kAll, kSubAll, allowUnknown);
@@ -421,7 +421,7 @@ void TKSDBExprVerifier::CheckArgumentTypes(TKSDBExprToken* left, TKSDBExprToken*
   }
 }
 
-void TKSDBExprVerifier::CheckCastTypes(TKSDBExprToken* source, TKSDBExprToken* dest, bool allowUnknown) {
+void TKSDBExpressionVerifier::CheckCastTypes(TKSDBExprToken* source, TKSDBExprToken* dest, bool allowUnknown) {
   CheckTypes(dest, kAll, kSubAll, allowUnknown);
   uint8_t d = dest->FDataType;
   if (d == D) {
@@ -435,15 +435,15 @@ void TKSDBExprVerifier::CheckCastTypes(TKSDBExprToken* source, TKSDBExprToken* d
   }
 }
 
-void TKSDBExprVerifier::CheckFieldTokenType(TKSDBExprToken* t) {
+void TKSDBExpressionVerifier::CheckFieldTokenType(TKSDBExprToken* t) {
   if (t->FTokenType != etFIELD) ExpectedTokenTypesError(t, {etFIELD});
 }
 
-void TKSDBExprVerifier::CheckConstantTokenType(TKSDBExprToken* t) {
+void TKSDBExpressionVerifier::CheckConstantTokenType(TKSDBExprToken* t) {
   if (t->FTokenType != etCONST) ExpectedTokenTypesError(t, {etCONST});
 }
 
-void TKSDBExprVerifier::CheckFieldConstantTokenType(TKSDBExprToken* t) {
+void TKSDBExpressionVerifier::CheckFieldConstantTokenType(TKSDBExprToken* t) {
   if (t->FTokenType != etFIELD && t->FTokenType != etCONST) {
     ExpectedTokenTypesError(t, {etFIELD, etCONST});
   }
@@ -451,7 +451,7 @@ void TKSDBExprVerifier::CheckFieldConstantTokenType(TKSDBExprToken* t) {
 
 // --- Literals, parameters, rewrites ---------------------------------------
 
-void TKSDBExprVerifier::VerifyDateTimeLiteral(TKSDBExprToken* left, TKSDBExprToken* right) {
+void TKSDBExpressionVerifier::VerifyDateTimeLiteral(TKSDBExprToken* left, TKSDBExprToken* right) {
   uint8_t l = left->FDataType;
   if (l != D && l != TI && l != TS) return;
   if (right->FTokenType != etCONST || right->FDataType != S || right->FIsParameter) return;
@@ -472,7 +472,7 @@ void TKSDBExprVerifier::VerifyDateTimeLiteral(TKSDBExprToken* left, TKSDBExprTok
   right->FDataDecimals = left->FDataDecimals;
 }
 
-void TKSDBExprVerifier::ParamType(TKSDBExprToken* t, uint8_t type, int32_t size) {
+void TKSDBExpressionVerifier::ParamType(TKSDBExprToken* t, uint8_t type, int32_t size) {
   if (t == nullptr || !t->FIsParameter) return;
   t->FDataType = type;
   t->FSubType = 0;
@@ -480,7 +480,7 @@ void TKSDBExprVerifier::ParamType(TKSDBExprToken* t, uint8_t type, int32_t size)
   t->FDataDecimals = 0;
 }
 
-void TKSDBExprVerifier::BooleanRewrite(TKSDBExprToken* t) {
+void TKSDBExpressionVerifier::BooleanRewrite(TKSDBExprToken* t) {
   if (!FTransformBooleans) return;
   uint8_t type = t->FDataType;
   if (type != BO && !IsIntegral(type)) return;
@@ -491,7 +491,7 @@ void TKSDBExprVerifier::BooleanRewrite(TKSDBExprToken* t) {
     return;
   }
   auto* copy = new TKSDBExprToken();
-  copy->Copy(*t);
+  KSDBExprCopyToken(copy, *t);
   copy->FLine = t->FLine;
   copy->FColumn = t->FColumn;
   copy->FFunctionDefinition = t->FFunctionDefinition;
@@ -528,8 +528,8 @@ void TKSDBExprVerifier::BooleanRewrite(TKSDBExprToken* t) {
   t->FRightExpToken = trueConst;
 }
 
-void TKSDBExprVerifier::Agreement(TKSDBExprToken* t, int32_t start, const char* name) {
-  int32_t n = t->ArgumentCount();
+void TKSDBExpressionVerifier::Agreement(TKSDBExprToken* t, int32_t start, const char* name) {
+  int32_t n = KSDBArgCount(t);
   bool anyValue = false;
   for (int32_t i = start; i < n; ++i) {
     TKSDBExprToken* a = t->GetArgumentExpToken(i);
@@ -564,7 +564,7 @@ void TKSDBExprVerifier::Agreement(TKSDBExprToken* t, int32_t start, const char* 
   BooleanRewrite(t);
 }
 
-void TKSDBExprVerifier::SetBinaryResult(TKSDBExprToken* t) {
+void TKSDBExpressionVerifier::SetBinaryResult(TKSDBExprToken* t) {
   TKSDBExprToken* l = t->FLeftExpToken;
   TKSDBExprToken* r = t->FRightExpToken;
   TKSDBExprOperator op = t->FTokenOperator;
@@ -581,12 +581,12 @@ void TKSDBExprVerifier::SetBinaryResult(TKSDBExprToken* t) {
   t->FDataDecimals = type == BC ? std::max(l->FDataDecimals, r->FDataDecimals) : 0;
 }
 
-int32_t TKSDBExprVerifier::SizeArgument(TKSDBExprToken* t) {
+int32_t TKSDBExpressionVerifier::SizeArgument(TKSDBExprToken* t) {
   CheckIntegerTypes(t, false);
   return GetNumericValueAsInteger(t->FDataType, t->Value());
 }
 
-void TKSDBExprVerifier::VerifyDataTypeToken(TKSDBExprToken* t) {
+void TKSDBExpressionVerifier::VerifyDataTypeToken(TKSDBExprToken* t) {
   TKSDBExprToken* source = t->GetArgumentExpToken(0);
   TKSDBExprToken* length = t->GetArgumentExpToken(1);
   TKSDBExprToken* scale = t->GetArgumentExpToken(2);
@@ -642,7 +642,7 @@ void TKSDBExprVerifier::VerifyDataTypeToken(TKSDBExprToken* t) {
 
 // --- The walk --------------------------------------------------------------
 
-void TKSDBExprVerifier::VerifyExpression(TKSDBExprToken* expression, bool transformBooleans,
+void TKSDBExpressionVerifier::VerifyExpression(TKSDBExprToken* expression, bool transformBooleans,
                                          bool allowUnknownTypes, bool setupParameters) {
   FTransformBooleans = transformBooleans;
   FAllowUnknownTypes = allowUnknownTypes;
@@ -650,7 +650,7 @@ void TKSDBExprVerifier::VerifyExpression(TKSDBExprToken* expression, bool transf
   if (expression != nullptr) Verify(expression, nullptr);
 }
 
-void TKSDBExprVerifier::Verify(TKSDBExprToken* t, TKSDBExprToken* parent) {
+void TKSDBExpressionVerifier::Verify(TKSDBExprToken* t, TKSDBExprToken* parent) {
   if (t == nullptr) return;
   t->FUpperExpToken = parent;
   const bool unknown = FAllowUnknownTypes;
@@ -681,7 +681,7 @@ void TKSDBExprVerifier::Verify(TKSDBExprToken* t, TKSDBExprToken* parent) {
       break;
     }
     case etEXTBINARY: {
-      for (int32_t i = 0; i < t->ArgumentCount(); ++i) {
+      for (int32_t i = 0; i < KSDBArgCount(t); ++i) {
         if (t->GetArgumentExpToken(i) == nullptr) ExpectedExpressionError(t, "expression");
       }
       TKSDBExprToken* a0 = t->GetArgumentExpToken(0);
@@ -691,7 +691,7 @@ void TKSDBExprVerifier::Verify(TKSDBExprToken* t, TKSDBExprToken* parent) {
         for (auto* a : t->FArgumentExpTokens) CheckStringTypes(a, unknown);
       } else {
         Verify(a0, t);
-        for (int32_t i = 1; i < t->ArgumentCount(); ++i) {
+        for (int32_t i = 1; i < KSDBArgCount(t); ++i) {
           TKSDBExprToken* a = t->GetArgumentExpToken(i);
           Verify(a, t);
           VerifyDateTimeLiteral(a0, a);
@@ -719,7 +719,7 @@ void TKSDBExprVerifier::Verify(TKSDBExprToken* t, TKSDBExprToken* parent) {
   }
 }
 
-void TKSDBExprVerifier::VerifyFunction(TKSDBExprToken* t) {
+void TKSDBExpressionVerifier::VerifyFunction(TKSDBExprToken* t) {
   const bool unknown = FAllowUnknownTypes;
   auto arg = [&](int32_t i) { return t->GetArgumentExpToken(i); };
   auto need = [&](int32_t count) {
@@ -778,7 +778,7 @@ void TKSDBExprVerifier::VerifyFunction(TKSDBExprToken* t) {
       if (op >= eoEXTRACTYEAR && op <= eoEXTRACTMSECOND) ParamType(arg(0), TS, 8);
       break;
   }
-  for (int32_t i = 0; i < t->ArgumentCount(); ++i) Verify(arg(i), t);
+  for (int32_t i = 0; i < KSDBArgCount(t); ++i) Verify(arg(i), t);
 
   switch (op) {
     case eoSUM:
@@ -929,7 +929,7 @@ void TKSDBExprVerifier::VerifyFunction(TKSDBExprToken* t) {
     case eoNULLIF:
       need(2);
       Agreement(t, 0, "NULLIF");
-      if (t->ArgumentCount() == 2) {
+      if (KSDBArgCount(t) == 2) {
         auto* work = new TKSDBExprToken();
         work->FTokenType = etCONST;
         work->FDataType = BO;
@@ -937,7 +937,7 @@ void TKSDBExprVerifier::VerifyFunction(TKSDBExprToken* t) {
         work->FLine = t->FLine;
         work->FColumn = t->FColumn;
         work->FUpperExpToken = t;
-        t->AddArgumentExpToken(work);
+        t->FArgumentExpTokens.push_back(work);
       }
       break;
     case eoCASE: {
@@ -1041,7 +1041,7 @@ void TKSDBExprVerifier::VerifyFunction(TKSDBExprToken* t) {
     case eoCUSTOMFUNC: {
       TKSDBExprCustomFunction custom;
       if (!KSDBExprFindCustomFunction(t->FTokenLiteral, custom)) break;
-      for (int32_t i = 0; i < t->ArgumentCount() && i < custom.ParamCount; ++i) {
+      for (int32_t i = 0; i < KSDBArgCount(t) && i < custom.ParamCount; ++i) {
         TKSDBExprToken* a = arg(i);
         if (a == nullptr) continue;
         TKSDBExprToken work;

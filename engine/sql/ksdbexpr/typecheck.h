@@ -20,6 +20,7 @@
 #include <string>
 
 #include "engine/sql/ksdbexpr/tree.h"
+#include "engine/storage/ksdben/expressions.h"
 
 namespace ksdb {
 
@@ -55,15 +56,13 @@ class TKSDBSubTypeSet {
 
 using TKSDBExprTokenTypeSet = std::initializer_list<TKSDBExprTokenType>;
 
-// Fills in a column node's binding; false for an unknown column.
-using TKSDBVerifyFieldEvent = std::function<bool(TKSDBExprToken* fieldToken)>;
-
-class TKSDBExprVerifier {
+// TKSDBExpressionVerifier implements the storage engine's TKSDBExprVerifier.
+class TKSDBExpressionVerifier : public TKSDBExprVerifier {
  public:
-  explicit TKSDBExprVerifier(void* owner = nullptr) : FOwner(owner) {}
+  explicit TKSDBExpressionVerifier(void* owner = nullptr) : FOwner(owner) {}
 
   void VerifyExpression(TKSDBExprToken* expression, bool transformBooleans, bool allowUnknownTypes,
-                        bool setupParameters);
+                        bool setupParameters) override;
   void VerifyDataTypeToken(TKSDBExprToken* expToken);
   void VerifyDateTimeLiteral(TKSDBExprToken* leftToken, TKSDBExprToken* rightToken);
 
@@ -119,11 +118,6 @@ class TKSDBExprVerifier {
   int32_t SizeArgument(TKSDBExprToken* t);
 
   void* FOwner;
-  uint16_t FErrorCode = 0;
-  std::string FErrorDBName;
-  std::string FErrorTableName;
-  std::string FErrorContext;
-  TKSDBVerifyFieldEvent FOnVerifyField;
   std::function<void(TKSDBExprToken*)> FOnTableReference;
   bool FTransformBooleans = false;
   bool FAllowUnknownTypes = false;

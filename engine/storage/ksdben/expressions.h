@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/storage/ksdblb/base.h"
+#include "engine/storage/ksdblb/text_names.h"
 
 namespace ksdb {
 
@@ -160,7 +161,7 @@ enum TKSDBExprOperator : uint8_t {
 };
 
 // How far a node can be answered from indexes.
-enum TKSDBOptimizeLevel : uint8_t { olNone = 0, olPartial = 1, olFull = 2 };
+// (declared with the plan texts)
 
 // One node of an expression tree.
 //

@@ -12,7 +12,7 @@ constexpr TKSDBParseOptions kSql{pmAllowExtPredicates, pmAllowAggregates};
 using Row = std::map<std::string, const char*>;
 
 TKSDBFieldValueCallback RowCallback(const Row& row) {
-  return [&row](const uint8_t*, TKSDBExprToken* field) {
+  return [&row](const void*, TKSDBExprToken* field, void*) {
     auto it = row.find(field->FFieldName);
     std::memset(field->Value(), 0, static_cast<size_t>(field->ValueBufferSize()));
     if (it == row.end() || it->second == nullptr) {
@@ -50,7 +50,7 @@ std::string ValueText(const TKSDBExprToken* t) {
 
 Tree Prepared(const std::string& text) {
   Tree t = Parse(text, kSql, KSDB_SQLPARSE);
-  TKSDBExprVerifier v(nullptr);
+  TKSDBExpressionVerifier v(nullptr);
   v.SetErrorCode(KSDB_SQLPARSE);
   v.SetErrorContext("SQL statement");
   v.SetOnVerifyField(VerifyFixtureField);
@@ -316,8 +316,8 @@ TEST(ExprEvaluate, Errors) {
 }
 
 TEST(ExprEvaluate, FilterOverFixtureRow) {
-  TKSDBExprParser parser(nullptr);
-  TKSDBExprVerifier verifier(nullptr);
+  TKSDBExpressionParser parser(nullptr);
+  TKSDBExpressionVerifier verifier(nullptr);
   Tree t(KSDBCompileFilter(parser, verifier, "Flag AND Qty > 4 AND Name LIKE 'ab%'", "T", "",
                            VerifyFixtureField, nullptr));
   EvaluateExpressionTree(t.get(), nullptr, 0, RowCallback(kRow));

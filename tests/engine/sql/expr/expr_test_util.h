@@ -33,7 +33,7 @@ struct Tree {
 // with Options, and requires the whole text to be used.
 inline Tree Parse(const std::string& text, TKSDBParseOptions options = {pmAllowExtPredicates},
                   uint16_t code = KSDB_INVALIDFILTER) {
-  TKSDBExprParser parser(nullptr);
+  TKSDBExpressionParser parser(nullptr);
   parser.SetErrorCode(code);
   parser.SetErrorContext(code == KSDB_INVALIDFILTER ? "filter expression" : "SQL statement");
   parser.SetErrorTableName("T");

@@ -80,8 +80,8 @@ TEST(ExprParser, CaseConditionsOwnTheirSelectorCopies) {
   Tree t = Parse("CASE x WHEN 1 THEN 'a' WHEN 2 THEN 'b' END");
   TKSDBExprToken* conditions = t->GetArgumentExpToken(0);
   TKSDBExprToken* results = t->GetArgumentExpToken(1);
-  ASSERT_EQ(conditions->ArgumentCount(), 2);
-  EXPECT_EQ(results->ArgumentCount(), 3);
+  ASSERT_EQ(KSDBArgCount(conditions), 2);
+  EXPECT_EQ(KSDBArgCount(results), 3);
   EXPECT_NE(conditions->GetArgumentExpToken(0)->FLeftExpToken,
             conditions->GetArgumentExpToken(1)->FLeftExpToken);
   EXPECT_TRUE(results->GetArgumentExpToken(2)->FIsNull);
@@ -147,10 +147,10 @@ TEST(ExprParser, ConstantTypes) {
 }
 
 TEST(ExprParser, ScannerTokens) {
-  TKSDBExprParser p(nullptr);
+  TKSDBExpressionParser p(nullptr);
   p.SetExpression("[a]]b] 12abc 1.2.3 3-1 x!$@y", 1, 1);
   std::vector<std::pair<int, std::string>> tokens;
-  while (p.NextToken() != tkEnd) tokens.emplace_back(p.Token(), p.TokenLiteralString());
+  while (p.ReadToken() != tkEnd) tokens.emplace_back(p.Token(), p.TokenLiteralString());
   std::vector<std::pair<int, std::string>> expected = {
       {tkBracketName, "[a]"}, {']', "]"},        {tkSymbol, "b"},       {']', "]"},
       {tkInteger, "12"},      {tkSymbol, "abc"}, {tkFloat, "1.2.3"},    {tkInteger, "3"},
@@ -158,8 +158,8 @@ TEST(ExprParser, ScannerTokens) {
   };
   EXPECT_EQ(tokens, expected);
   // Past the end the scanner keeps returning the end.
-  EXPECT_EQ(p.NextToken(), tkEnd);
-  EXPECT_EQ(p.NextToken(), tkEnd);
+  EXPECT_EQ(p.ReadToken(), tkEnd);
+  EXPECT_EQ(p.ReadToken(), tkEnd);
 }
 
 struct ErrorCase {
@@ -262,7 +262,7 @@ TEST(ExprParser, DataTypes) {
     Tree t = Parse(c.text);
     EXPECT_EQ(t->FDataType, c.type);
     EXPECT_EQ(t->FSubType, c.subType);
-    EXPECT_EQ(t->ArgumentCount(), c.args);
+    EXPECT_EQ(KSDBArgCount(t.get()), c.args);
   }
 }
 

@@ -9,7 +9,7 @@ constexpr TKSDBParseOptions kSql{pmAllowExtPredicates, pmAllowAggregates, pmAllo
 // Parses and checks Text over the fixture fields as an SQL expression.
 Tree Checked(const std::string& text, bool setupParameters = false, bool transformBooleans = false) {
   Tree t = Parse(text, kSql, KSDB_SQLPARSE);
-  TKSDBExprVerifier v(nullptr);
+  TKSDBExpressionVerifier v(nullptr);
   v.SetErrorCode(KSDB_SQLPARSE);
   v.SetErrorContext("SQL statement");
   v.SetOnVerifyField(VerifyFixtureField);
@@ -19,8 +19,8 @@ Tree Checked(const std::string& text, bool setupParameters = false, bool transfo
 
 // Compiles Text as a table filter over the fixture fields.
 Tree Filter(const std::string& text) {
-  TKSDBExprParser parser(nullptr);
-  TKSDBExprVerifier verifier(nullptr);
+  TKSDBExpressionParser parser(nullptr);
+  TKSDBExpressionVerifier verifier(nullptr);
   return Tree(KSDBCompileFilter(parser, verifier, text, "T", "", VerifyFixtureField, nullptr));
 }
 
