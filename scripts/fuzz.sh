@@ -1,22 +1,22 @@
 #!/bin/sh
-# Builds the fuzz targets with clang and runs each for a while; fails when a
+# Runs every fuzz target of the sanitizer build for a while; fails when a
 # target finds a crash, a leak or undefined behaviour.
 #   scripts/fuzz.sh [seconds per target, default 5]
 set -eu
 cd "$(dirname "$0")/.."
 SECONDS_EACH="${1:-5}"
 scripts/setup.sh
-scripts/build.sh fuzz
+scripts/build.sh sanitize
 status=0
-for t in build/fuzz/fuzz/fuzz_*; do
+for t in build/sanitize/fuzz/fuzz_*; do
   [ -x "$t" ] || continue
   name=$(basename "$t")
   seeds="fuzz/corpus/${name#fuzz_}"
-  work="build/fuzz/corpus/$name"
-  log="build/fuzz/$name.log"
+  work="build/sanitize/corpus/$name"
+  log="build/sanitize/$name.log"
   mkdir -p "$work"
   [ -d "$seeds" ] || seeds=""
-  if "$t" -max_total_time="$SECONDS_EACH" -artifact_prefix="build/fuzz/$name-" "$work" $seeds >"$log" 2>&1; then
+  if "$t" -max_total_time="$SECONDS_EACH" -artifact_prefix="build/sanitize/$name-" "$work" $seeds >"$log" 2>&1; then
     echo "fuzz $name: ${SECONDS_EACH}s, no finding"
   else
     echo "fuzz $name: FINDING"; tail -n 40 "$log"; status=1
