@@ -1,0 +1,353 @@
+#include "platform/ui/containers.h"
+
+#include <algorithm>
+
+#include "platform/ui/fontmetrics.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/menus.h"
+
+namespace ks {
+
+// ---- TTabSheet / TPageControl --------------------------------------------------------
+
+TTabSheet::TTabSheet(TComponent* owner) : TWindowedControl(owner) {
+  TabStop = false;
+  SetVisible(false);
+}
+
+TPageControl* TTabSheet::PageControl() const { return dynamic_cast<TPageControl*>(Parent()); }
+
+void TTabSheet::SetPageControl(TPageControl* pc) { SetParent(pc); }
+
+void TTabSheet::SetTabVisible(bool v) {
+  if (v == tabVisible_) return;
+  tabVisible_ = v;
+  Changed("TabVisible");
+  TPageControl* pc = PageControl();
+  if (!v && pc != nullptr && pc->ActivePage() == this) {
+    // The next visible sheet takes over, as the platform does.
+    for (int i = 0; i < pc->PageCount(); ++i) {
+      if (pc->Pages(i)->TabVisible()) {
+        pc->SetActivePage(pc->Pages(i));
+        return;
+      }
+    }
+    pc->SetActivePage(nullptr);
+  }
+}
+
+int TTabSheet::PageIndex() const {
+  TPageControl* pc = PageControl();
+  if (pc == nullptr) return -1;
+  for (int i = 0; i < pc->PageCount(); ++i) {
+    if (pc->Pages(i) == this) return i;
+  }
+  return -1;
+}
+
+TPageControl::TPageControl(TComponent* owner) : TWindowedControl(owner) {
+  SetBounds(0, 0, 289, 193);
+  TabStop = true;
+}
+
+void TPageControl::ValidateInsert(TControl* control) {
+  if (dynamic_cast<TTabSheet*>(control) == nullptr) {
+    throw EInvalidOperation("Only tab sheets can be placed on " + DisplayName());
+  }
+}
+
+int TPageControl::PageCount() const {
+  int n = 0;
+  for (int i = 0; i < ControlCount(); ++i) {
+    if (dynamic_cast<TTabSheet*>(Controls(i)) != nullptr) ++n;
+  }
+  return n;
+}
+
+TTabSheet* TPageControl::Pages(int index) const {
+  int n = 0;
+  for (int i = 0; i < ControlCount(); ++i) {
+    if (auto* t = dynamic_cast<TTabSheet*>(Controls(i))) {
+      if (n++ == index) return t;
+    }
+  }
+  throw EListError(Format("List index out of bounds (%d)", index));
+}
+
+TRect TPageControl::ClientRect() const {
+  const int tabs = HideTabs ? 0 : (TabHeight > 0 ? TabHeight : 20);
+  TRect r{2, 2, std::max(2, Width() - 2), std::max(2, Height() - 2)};
+  switch (TabPosition) {
+    case TTabPosition::tpTop: r.Top += tabs; break;
+    case TTabPosition::tpBottom: r.Bottom -= tabs; break;
+    case TTabPosition::tpLeft: r.Left += tabs; break;
+    case TTabPosition::tpRight: r.Right -= tabs; break;
+  }
+  if (r.Bottom < r.Top) r.Bottom = r.Top;
+  if (r.Right < r.Left) r.Right = r.Left;
+  return r;
+}
+
+void TPageControl::ShowOnly(TTabSheet* sheet) {
+  const TRect r = ClientRect();
+  for (int i = 0; i < PageCount(); ++i) {
+    TTabSheet* t = Pages(i);
+    t->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    if (t != sheet && t->Visible()) {
+      t->SetVisible(false);
+      if (t->OnHide && !IsLoading()) t->OnHide(t);
+    }
+  }
+  if (sheet != nullptr && !sheet->Visible()) {
+    sheet->SetVisible(true);
+    if (sheet->OnShow && !IsLoading()) sheet->OnShow(sheet);
+  }
+}
+
+void TPageControl::SetActivePage(TTabSheet* page) {
+  if (page != nullptr && page->PageControl() != this) return;
+  if (page == active_) return;
+  active_ = page;
+  ShowOnly(page);
+  Changed("ActivePage");
+  if (OnChange && !IsLoading()) OnChange(this);
+}
+
+int TPageControl::ActivePageIndex() const { return active_ == nullptr ? -1 : active_->PageIndex(); }
+
+void TPageControl::SetActivePageIndex(int index) {
+  SetActivePage(index < 0 || index >= PageCount() ? nullptr : Pages(index));
+}
+
+bool TPageControl::UserSelect(TTabSheet* page) {
+  if (page == active_) return true;
+  bool allow = true;
+  if (OnChanging) OnChanging(this, allow);
+  if (!allow) return false;
+  SetActivePage(page);
+  return true;
+}
+
+void TPageControl::ControlListChanged() {
+  bool present = false;
+  for (int i = 0; i < PageCount(); ++i) present = present || Pages(i) == active_;
+  if (!present) active_ = nullptr;
+  // A page control with pages always shows one.
+  if (active_ == nullptr && !IsLoading() && PageCount() > 0) SetActivePage(Pages(0));
+  else ShowOnly(active_);
+}
+
+void TPageControl::Loaded() {
+  TWindowedControl::Loaded();
+  if (active_ == nullptr && PageCount() > 0) active_ = Pages(0);
+  ShowOnly(active_);
+}
+
+void TPageControl::SheetRemoved(TTabSheet* sheet) {
+  if (sheet == active_) active_ = nullptr;
+}
+
+std::string TPageControl::DescribeState() const {
+  return TControl::DescribeState() + " page " + (active_ ? "\"" + active_->Caption() + "\"" : std::string("none"));
+}
+
+// ---- status bar ---------------------------------------------------------------
+
+TStatusPanel::~TStatusPanel() { SetStatusBar(nullptr); }
+
+void TStatusPanel::SetText(const std::string& t) { text_ = t; }
+
+void TStatusPanel::SetWidth(int w) {
+  width_ = w;
+  if (bar_ != nullptr) bar_->ArrangePanels();
+}
+
+void TStatusPanel::SetControl(TControl* control) {
+  if (control_ != nullptr) control_->RemoveFreeNotification(this);
+  control_ = control;
+  if (control != nullptr) {
+    control->FreeNotification(this);
+    Style = TStatusPanelStyle::psControl;
+  }
+  if (bar_ != nullptr) bar_->ArrangePanels();
+}
+
+void TStatusPanel::SetStatusBar(TStatusBar* bar) {
+  if (bar == bar_) return;
+  if (bar_ != nullptr) {
+    auto& v = bar_->panels_;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    bar_->RemoveFreeNotification(this);
+  }
+  bar_ = bar;
+  if (bar != nullptr) {
+    bar->panels_.push_back(this);
+    bar->FreeNotification(this);
+    bar->ArrangePanels();
+  }
+}
+
+void TStatusPanel::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation != opRemove) return;
+  if (component == control_) control_ = nullptr;
+  if (component == bar_) bar_ = nullptr;
+}
+
+TStatusBar::TStatusBar(TComponent* owner) : TWindowedControl(owner) {
+  SetBounds(0, 0, 200, 19);
+  SetAlign(TAlign::alBottom);
+  TabStop = false;
+}
+
+TStatusBar::~TStatusBar() {
+  std::vector<TStatusPanel*> panels = panels_;
+  for (TStatusPanel* p : panels) p->SetStatusBar(nullptr);
+}
+
+TStatusPanel* TStatusBar::AddPanel() {
+  auto* p = new TStatusPanel(Owner());
+  p->SetStatusBar(this);
+  return p;
+}
+
+TRect TStatusBar::PanelRect(int index) const {
+  int x = 0;
+  for (int i = 0; i < index; ++i) x += panels_[static_cast<size_t>(i)]->Width();
+  const bool last = index + 1 == PanelCount();
+  const int w = last ? std::max(0, Width() - x) : panels_[static_cast<size_t>(index)]->Width();
+  return Bounds(x, 0, w, Height());
+}
+
+void TStatusBar::ArrangePanels() {
+  for (int i = 0; i < PanelCount(); ++i) {
+    TControl* c = panels_[static_cast<size_t>(i)]->Control();
+    if (c == nullptr) continue;
+    if (c->Parent() != this) c->SetParent(this);
+    const TRect r = PanelRect(i);
+    c->SetBounds(r.Left + 1, r.Top + 2, std::max(0, r.Width() - 2), std::max(0, r.Height() - 3));
+  }
+}
+
+void TStatusBar::Resized(int oldWidth, int oldHeight) {
+  TWindowedControl::Resized(oldWidth, oldHeight);
+  ArrangePanels();
+}
+
+std::string TStatusBar::DescribeState() const {
+  std::string s = DisplayName() + " [";
+  for (int i = 0; i < PanelCount(); ++i) s += std::string(i ? " | " : "") + "\"" + panels_[static_cast<size_t>(i)]->Text() + "\"";
+  return s + "]";
+}
+
+TProgressBar::TProgressBar(TComponent* owner) : TWindowedControl(owner) {
+  SetBounds(0, 0, 150, 16);
+  TabStop = false;
+}
+
+void TProgressBar::SetMin(int v) {
+  min_ = v;
+  SetPosition(position_);
+}
+
+void TProgressBar::SetMax(int v) {
+  max_ = v;
+  SetPosition(position_);
+}
+
+void TProgressBar::SetPosition(int v) {
+  v = std::clamp(v, min_, std::max(min_, max_));
+  if (v == position_) return;
+  position_ = v;
+  Changed("Position");
+}
+
+std::string TProgressBar::DescribeState() const {
+  return TControl::DescribeState() + " " + std::to_string(position_) + "/" + std::to_string(max_);
+}
+
+// ---- tool bar ---------------------------------------------------------------------
+
+TToolButton::TToolButton(TComponent* owner) : TControl(owner) { SetBounds(0, 0, 23, 22); }
+
+void TToolButton::SetDown(bool v) {
+  if (v == down_) return;
+  down_ = v;
+  Changed("Down");
+  if (v && Grouped && Parent() != nullptr) {
+    for (int i = 0; i < Parent()->ControlCount(); ++i) {
+      auto* b = dynamic_cast<TToolButton*>(Parent()->Controls(i));
+      if (b != nullptr && b != this && b->Grouped && b->down_) {
+        b->down_ = false;
+        b->Changed("Down");
+      }
+    }
+  }
+}
+
+void TToolButton::Click() {
+  if (Style == TToolButtonStyle::tbsCheck) {
+    // A grouped button without AllowAllUp stays down when clicked again.
+    if (!down_) SetDown(true);
+    else if (!Grouped || AllowAllUp) SetDown(false);
+  }
+  TControl::Click();
+  if (Style == TToolButtonStyle::tbsDropDown && DropdownMenu != nullptr) {
+    DropdownMenu->PopupComponent = this;
+    DropdownMenu->Popup();
+  }
+}
+
+void TToolButton::ActionChanged() {
+  TControl::ActionChanged();
+  if (auto* a = dynamic_cast<TAction*>(Action())) {
+    ImageIndex = a->ImageIndex();
+    if (Style == TToolButtonStyle::tbsCheck) down_ = a->Checked();
+  }
+}
+
+std::string TToolButton::DescribeState() const {
+  std::string s = TControl::DescribeState();
+  if (Style == TToolButtonStyle::tbsCheck) s += down_ ? " down" : " up";
+  return s;
+}
+
+TToolBar::TToolBar(TComponent* owner) : TWindowedControl(owner) {
+  SetBounds(0, 0, 150, 29);
+  SetAlign(TAlign::alTop);
+  TabStop = false;
+}
+
+std::vector<TControl*> TToolBar::Items() const {
+  std::vector<TControl*> v;
+  for (int i = 0; i < ControlCount(); ++i) v.push_back(Controls(i));
+  return v;
+}
+
+void TToolBar::Arrange() {
+  int x = 0;
+  for (TControl* c : Items()) {
+    if (!c->Visible()) continue;
+    int w = c->Width();
+    if (auto* b = dynamic_cast<TToolButton*>(c)) {
+      if (b->Style == TToolButtonStyle::tbsSeparator || b->Style == TToolButtonStyle::tbsDivider) {
+        w = 8;
+      } else {
+        w = ButtonWidth;
+        if (ShowCaptions && !b->Caption().empty()) w = std::max(w, TextWidth(b->Font(), b->Caption()) + 16);
+        if (b->Style == TToolButtonStyle::tbsDropDown) w += 12;
+      }
+      c->SetBounds(x, 2, w, ButtonHeight);
+    } else {
+      c->SetBounds(x, 2 + std::max(0, (ButtonHeight - c->Height()) / 2), w, c->Height());
+    }
+    x += w;
+  }
+}
+
+void TToolBar::Resized(int oldWidth, int oldHeight) {
+  TWindowedControl::Resized(oldWidth, oldHeight);
+  Arrange();
+}
+
+}  // namespace ks

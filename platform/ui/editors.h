@@ -1,0 +1,260 @@
+// Editors and lists.
+//
+// An editor's text changes by a user's keys (KeyPress inserts at the end,
+// backspace removes the last character) or by code; either way OnChange
+// runs once per change.  A read-only editor ignores typed characters.
+// Lists keep their items in a string list; selecting an item by code or by
+// the user runs OnChange (and OnSelect for a user's choice in a combo box).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/stringlist.h"
+#include "platform/ui/controls.h"
+
+namespace ks {
+
+class TImageList;
+
+enum class TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+
+class TCustomEdit : public TWindowedControl {
+ public:
+  explicit TCustomEdit(TComponent* owner);
+  std::string ClassName() const override { return "TCustomEdit"; }
+
+  const std::string& Text() const { return text_; }
+  // Runs OnChange when the text differs.
+  virtual void SetText(const std::string& value);
+  bool ReadOnly = false;
+  int MaxLength = 0;
+  TEditCharCase CharCase = TEditCharCase::ecNormal;
+  // Text shown when empty (the check combo's "(All Clubs)").
+  std::string EmptyText;
+  void Clear() { SetText(""); }
+  void SelectAll() {}
+  TNotifyEvent OnChange;
+
+  void KeyPress(char& key) override;
+  std::string DescribeState() const override;
+
+ protected:
+  // The text as reports show it (passwords masked).
+  virtual std::string ShownText() const { return text_; }
+  virtual void Change();
+
+ private:
+  std::string text_;
+};
+
+class TEdit : public TCustomEdit {
+ public:
+  explicit TEdit(TComponent* owner) : TCustomEdit(owner) {}
+  std::string ClassName() const override { return "TEdit"; }
+  // Not 0: the text is shown as this character (a password).
+  char PasswordChar = 0;
+
+ protected:
+  std::string ShownText() const override;
+};
+
+// An edit with a button (browse), OnButtonClick when it is pressed.
+class TButtonEdit : public TEdit {
+ public:
+  explicit TButtonEdit(TComponent* owner) : TEdit(owner) {}
+  std::string ClassName() const override { return "TButtonEdit"; }
+  TNotifyEvent OnButtonClick;
+  void ButtonClick() {
+    if (OnButtonClick) OnButtonClick(this);
+  }
+};
+
+class TMemo : public TCustomEdit {
+ public:
+  explicit TMemo(TComponent* owner);
+  std::string ClassName() const override { return "TMemo"; }
+  bool WantReturns = true;
+  bool WordWrap = true;
+  // The text split at line breaks.
+  TStringList Lines() const;
+  void SetLines(const TStrings& lines);
+  bool WantsReturn() const override { return WantReturns; }
+  void KeyPress(char& key) override;
+};
+
+// Read-only rich text; the text is kept as given.
+class TRichView : public TMemo {
+ public:
+  explicit TRichView(TComponent* owner) : TMemo(owner) { ReadOnly = true; }
+  std::string ClassName() const override { return "TRichView"; }
+};
+
+// A number editor.  Value is clamped to [MinValue, MaxValue] when MaxValue >
+// MinValue; the text shows the value with Decimals places.
+class TSpinEdit : public TCustomEdit {
+ public:
+  explicit TSpinEdit(TComponent* owner) : TCustomEdit(owner) { SetValue(0); }
+  std::string ClassName() const override { return "TSpinEdit"; }
+  double Value() const;
+  void SetValue(double v);
+  double MinValue = 0;
+  double MaxValue = 0;
+  double Increment = 1;
+  int Decimals = 0;
+  void Step(int times) { SetValue(Value() + Increment * times); }
+};
+
+class TCurrencyEdit : public TCustomEdit {
+ public:
+  explicit TCurrencyEdit(TComponent* owner) : TCustomEdit(owner) { SetValue(0); }
+  std::string ClassName() const override { return "TCurrencyEdit"; }
+  double Value() const;
+  void SetValue(double v);
+  // "$,0.00" by default.
+  std::string DisplayFormat = "$,0.00";
+};
+
+// A date editor; an empty text is no date (Date() == 0).
+class TDateEdit : public TCustomEdit {
+ public:
+  explicit TDateEdit(TComponent* owner) : TCustomEdit(owner) {}
+  std::string ClassName() const override { return "TDateEdit"; }
+  TDateTime Date() const;
+  void SetDate(TDateTime d);
+};
+
+enum class TComboBoxStyle { csDropDown, csDropDownList };
+
+class TComboBox : public TCustomEdit {
+ public:
+  explicit TComboBox(TComponent* owner);
+  std::string ClassName() const override { return "TComboBox"; }
+  TStringList Items;
+  TComboBoxStyle Style = TComboBoxStyle::csDropDown;
+  int DropDownCount = 8;
+  int ItemIndex() const;
+  // -1 clears; the text follows the item.  Runs OnChange when it changes.
+  void SetItemIndex(int index);
+  // A user's choice from the drop-down: OnSelect, OnChange, OnCloseUp.
+  virtual void UserSelect(int index);
+  TNotifyEvent OnSelect;
+  TNotifyEvent OnCloseUp;
+  TNotifyEvent OnDropDown;
+  std::string DescribeState() const override;
+};
+
+// A combo of recently used entries with a browse button.
+class TMRUEdit : public TComboBox {
+ public:
+  explicit TMRUEdit(TComponent* owner) : TComboBox(owner) {}
+  std::string ClassName() const override { return "TMRUEdit"; }
+  TNotifyEvent OnButtonClick;
+  void ButtonClick() {
+    if (OnButtonClick) OnButtonClick(this);
+  }
+  // Moves or adds `entry` to the top of the items.
+  void AddToTop(const std::string& entry);
+};
+
+// A combo of check boxes; its text lists the checked items joined by
+// Delimiter, or EmptyText when none is checked.
+class TCheckComboBox : public TCustomEdit {
+ public:
+  explicit TCheckComboBox(TComponent* owner) : TCustomEdit(owner) {}
+  std::string ClassName() const override { return "TCheckComboBox"; }
+  TStringList Items;
+  std::string Delimiter = ";";
+  bool Checked(int index) const;
+  // Runs OnChange after the text followed.
+  void SetChecked(int index, bool value);
+  void CheckOnly(const std::vector<std::string>& captions);
+  std::vector<std::string> CheckedItems() const;
+  std::string DescribeState() const override;
+
+ private:
+  void Rebuild();
+  std::vector<bool> checked_;
+};
+
+struct TImageComboItem {
+  std::string Description;
+  int ImageIndex = -1;
+  std::string Value;
+};
+
+class TImageComboBox : public TComboBox {
+ public:
+  explicit TImageComboBox(TComponent* owner) : TComboBox(owner) { Style = TComboBoxStyle::csDropDownList; }
+  std::string ClassName() const override { return "TImageComboBox"; }
+  TImageList* Images = nullptr;
+  void AddItem(const std::string& description, int imageIndex, const std::string& value);
+  const std::vector<TImageComboItem>& ImageItems() const { return imageItems_; }
+  // The Value of the selected item ("" when none).
+  std::string Value() const;
+  void SetValue(const std::string& value);
+
+ private:
+  std::vector<TImageComboItem> imageItems_;
+};
+
+class TColorComboBox : public TComboBox {
+ public:
+  explicit TColorComboBox(TComponent* owner);
+  std::string ClassName() const override { return "TColorComboBox"; }
+  TColor ColorValue() const { return color_; }
+  void SetColorValue(TColor c);
+
+ private:
+  TColor color_ = clBlack;
+};
+
+class TListBox : public TWindowedControl {
+ public:
+  explicit TListBox(TComponent* owner);
+  std::string ClassName() const override { return "TListBox"; }
+  TStringList Items;
+  bool MultiSelect = false;
+  int ItemIndex() const { return itemIndex_ < Items.Count() ? itemIndex_ : -1; }
+  void SetItemIndex(int index);
+  bool Selected(int index) const;
+  void SetSelected(int index, bool value);
+  int SelCount() const;
+  void Clear();
+  std::string DescribeState() const override;
+
+ protected:
+  void SyncSelection() const;
+  int itemIndex_ = -1;
+  mutable std::vector<bool> selected_;
+};
+
+class TCheckListBox : public TListBox {
+ public:
+  explicit TCheckListBox(TComponent* owner) : TListBox(owner) {}
+  std::string ClassName() const override { return "TCheckListBox"; }
+  bool Checked(int index) const;
+  // Runs OnClickCheck.
+  void SetChecked(int index, bool value);
+  TNotifyEvent OnClickCheck;
+  std::string DescribeState() const override;
+
+ private:
+  mutable std::vector<bool> checked_;
+};
+
+class TMonthCalendar : public TWindowedControl {
+ public:
+  explicit TMonthCalendar(TComponent* owner);
+  std::string ClassName() const override { return "TMonthCalendar"; }
+  TDateTime Date() const { return date_; }
+  // Runs OnChange.
+  void SetDate(TDateTime d);
+  TNotifyEvent OnChange;
+
+ private:
+  TDateTime date_ = 0;
+};
+
+}  // namespace ks

@@ -1,0 +1,145 @@
+#include "platform/ui/stdctrls.h"
+
+#include <algorithm>
+
+#include "platform/ui/fontmetrics.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/menus.h"
+
+namespace ks {
+
+TLabel::TLabel(TComponent* owner) : TControl(owner) {
+  SetBounds(0, 0, 65, 13);
+}
+
+void TLabel::SetCaption(const std::string& value) {
+  TControl::SetCaption(value);
+  AdjustSize();
+}
+
+void TLabel::SetAutoSize(bool v) {
+  autoSize_ = v;
+  AdjustSize();
+}
+
+void TLabel::AdjustSize() {
+  if (!autoSize_ || WordWrap || IsLoading()) return;
+  // Access-key marks take no room.
+  std::string shown;
+  const std::string& c = Caption();
+  for (size_t i = 0; i < c.size(); ++i) {
+    if (c[i] == '&' && i + 1 < c.size()) ++i;
+    shown += c[i];
+  }
+  SetBounds(Left(), Top(), TextWidth(Font(), shown), TextHeight(Font()));
+}
+
+std::string TImage::DescribeState() const {
+  std::string s = TControl::DescribeState();
+  if (!Picture.Empty()) s += " " + Picture.Format() + " " + std::to_string(Picture.Width()) + "x" + std::to_string(Picture.Height());
+  return s;
+}
+
+TPanel::TPanel(TComponent* owner) : TWindowedControl(owner) {
+  SetBounds(0, 0, 185, 41);
+  TabStop = false;
+}
+
+TGroupBox::TGroupBox(TComponent* owner) : TWindowedControl(owner) {
+  SetBounds(0, 0, 185, 105);
+  TabStop = false;
+}
+
+TRect TGroupBox::ClientRect() const {
+  // The caption line and the frame take their room.
+  const int top = Caption().empty() ? 2 : TextHeight(Font());
+  return TRect{2, top, std::max(2, Width() - 2), std::max(top, Height() - 2)};
+}
+
+TScrollBox::TScrollBox(TComponent* owner) : TWindowedControl(owner) {
+  SetBounds(0, 0, 185, 41);
+  TabStop = false;
+}
+
+TButton::TButton(TComponent* owner) : TWindowedControl(owner) { SetBounds(0, 0, 75, 25); }
+
+void TButton::Click() {
+  if (ModalResult != mrNone) {
+    if (TForm* f = ParentForm()) f->SetModalResult(ModalResult);
+  }
+  TControl::Click();
+}
+
+std::string TButton::DescribeState() const {
+  std::string s = DisplayName() + " \"" + Caption() + "\"";
+  if (!Visible()) return s + " hidden";
+  return s + (Enabled() ? " enabled" : " disabled");
+}
+
+void TDropDownButton::Click() {
+  TButton::Click();
+  if (DropDownMenu != nullptr) {
+    DropDownMenu->PopupComponent = this;
+    DropDownMenu->Popup();
+  }
+}
+
+TCheckBox::TCheckBox(TComponent* owner) : TWindowedControl(owner) { SetBounds(0, 0, 97, 17); }
+
+void TCheckBox::SetState(TCheckBoxState s) {
+  if (s == state_) return;
+  state_ = s;
+  Changed("Checked");
+  if (!IsLoading()) TControl::Click();
+}
+
+void TCheckBox::Click() {
+  switch (state_) {
+    case TCheckBoxState::cbUnchecked: SetState(TCheckBoxState::cbChecked); break;
+    case TCheckBoxState::cbChecked:
+      SetState(AllowGrayed ? TCheckBoxState::cbGrayed : TCheckBoxState::cbUnchecked);
+      break;
+    case TCheckBoxState::cbGrayed: SetState(TCheckBoxState::cbUnchecked); break;
+  }
+}
+
+std::string TCheckBox::DescribeState() const {
+  std::string s = TControl::DescribeState();
+  return s + (state_ == TCheckBoxState::cbChecked ? " [x]" : state_ == TCheckBoxState::cbGrayed ? " [-]" : " [ ]");
+}
+
+TRadioButton::TRadioButton(TComponent* owner) : TWindowedControl(owner) { SetBounds(0, 0, 113, 17); }
+
+void TRadioButton::SetChecked(bool v) {
+  if (v == checked_) return;
+  checked_ = v;
+  Changed("Checked");
+  if (v && Parent() != nullptr) {
+    for (int i = 0; i < Parent()->ControlCount(); ++i) {
+      if (auto* r = dynamic_cast<TRadioButton*>(Parent()->Controls(i)); r != nullptr && r != this) r->SetChecked(false);
+    }
+  }
+  if (v && !IsLoading()) TControl::Click();
+}
+
+void TRadioButton::Click() { SetChecked(true); }
+
+std::string TRadioButton::DescribeState() const {
+  return TControl::DescribeState() + (checked_ ? " (o)" : " ( )");
+}
+
+TRadioGroup::TRadioGroup(TComponent* owner) : TWindowedControl(owner) { SetBounds(0, 0, 185, 105); }
+
+void TRadioGroup::SetItemIndex(int index) {
+  if (index < -1 || index >= Items.Count()) index = -1;
+  if (index == itemIndex_) return;
+  itemIndex_ = index;
+  Changed("ItemIndex");
+  if (!IsLoading()) TControl::Click();
+}
+
+std::string TRadioGroup::DescribeState() const {
+  return TControl::DescribeState() + " (" + (itemIndex_ >= 0 ? Items[itemIndex_] : std::string("none")) + ")";
+}
+
+}  // namespace ks

@@ -1,0 +1,156 @@
+// Static controls and buttons.
+//
+// Labels with AutoSize measure their caption with the font width table, so
+// headless layouts have the widths the real fonts give.  A button with a
+// ModalResult sets its form's before OnClick runs (the handler may reset
+// it).  Check boxes and radio buttons run OnClick whenever Checked changes,
+// also when code changes it, so handlers guard with set-up flags as the
+// program does.
+#pragma once
+
+#include <string>
+
+#include "platform/runtime/stringlist.h"
+#include "platform/ui/controls.h"
+
+namespace ks {
+
+class TPopupMenu;
+class TImageList;
+
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+class TLabel : public TControl {
+ public:
+  explicit TLabel(TComponent* owner);
+  std::string ClassName() const override { return "TLabel"; }
+  void SetCaption(const std::string& value) override;
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool v);
+  bool WordWrap = false;
+  bool Transparent = true;
+  TAlignment Alignment = TAlignment::taLeftJustify;
+  TWindowedControl* FocusControl = nullptr;
+  // Recomputes the size from the caption when AutoSize is on.
+  void AdjustSize();
+
+ private:
+  bool autoSize_ = true;
+};
+
+class TImage : public TControl {
+ public:
+  explicit TImage(TComponent* owner) : TControl(owner) { SetBounds(0, 0, 105, 105); }
+  std::string ClassName() const override { return "TImage"; }
+  TPicture Picture;
+  bool Stretch = false;
+  bool Proportional = false;
+  bool Center = false;
+  std::string DescribeState() const override;
+};
+
+class TBevel : public TControl {
+ public:
+  explicit TBevel(TComponent* owner) : TControl(owner) { SetBounds(0, 0, 50, 50); }
+  std::string ClassName() const override { return "TBevel"; }
+};
+
+class TPanel : public TWindowedControl {
+ public:
+  explicit TPanel(TComponent* owner);
+  std::string ClassName() const override { return "TPanel"; }
+  int BevelWidth = 1;
+  bool ParentBackground = true;
+};
+
+class TGroupBox : public TWindowedControl {
+ public:
+  explicit TGroupBox(TComponent* owner);
+  std::string ClassName() const override { return "TGroupBox"; }
+  TRect ClientRect() const override;
+};
+
+class TSplitter : public TControl {
+ public:
+  explicit TSplitter(TComponent* owner) : TControl(owner) { SetBounds(0, 0, 3, 100); }
+  std::string ClassName() const override { return "TSplitter"; }
+  int MinSize = 30;
+};
+
+class TScrollBox : public TWindowedControl {
+ public:
+  explicit TScrollBox(TComponent* owner);
+  std::string ClassName() const override { return "TScrollBox"; }
+};
+
+class TButton : public TWindowedControl {
+ public:
+  explicit TButton(TComponent* owner);
+  std::string ClassName() const override { return "TButton"; }
+  bool Default = false;
+  bool Cancel = false;
+  TModalResult ModalResult = mrNone;
+  int ImageIndex = -1;
+  TImageList* Images = nullptr;
+  void Click() override;
+  std::string DescribeState() const override;
+};
+
+// A button whose click drops down a pop-up menu.
+class TDropDownButton : public TButton {
+ public:
+  explicit TDropDownButton(TComponent* owner) : TButton(owner) {}
+  std::string ClassName() const override { return "TDropDownButton"; }
+  TPopupMenu* DropDownMenu = nullptr;
+  void Click() override;
+};
+
+enum class TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+
+class TCheckBox : public TWindowedControl {
+ public:
+  explicit TCheckBox(TComponent* owner);
+  std::string ClassName() const override { return "TCheckBox"; }
+  bool Checked() const { return state_ == TCheckBoxState::cbChecked; }
+  void SetChecked(bool v) { SetState(v ? TCheckBoxState::cbChecked : TCheckBoxState::cbUnchecked); }
+  TCheckBoxState State() const { return state_; }
+  virtual void SetState(TCheckBoxState s);
+  bool AllowGrayed = false;
+  // A user's click toggles (through grayed when allowed).
+  void Click() override;
+  std::string DescribeState() const override;
+
+ protected:
+  TCheckBoxState state_ = TCheckBoxState::cbUnchecked;
+};
+
+class TRadioButton : public TWindowedControl {
+ public:
+  explicit TRadioButton(TComponent* owner);
+  std::string ClassName() const override { return "TRadioButton"; }
+  bool Checked() const { return checked_; }
+  // Checking unchecks the other radio buttons of the same parent.
+  void SetChecked(bool v);
+  void Click() override;
+  std::string DescribeState() const override;
+
+ private:
+  bool checked_ = false;
+};
+
+class TRadioGroup : public TWindowedControl {
+ public:
+  explicit TRadioGroup(TComponent* owner);
+  std::string ClassName() const override { return "TRadioGroup"; }
+  TStringList Items;
+  int Columns = 1;
+  int ItemIndex() const { return itemIndex_; }
+  // Runs OnClick when the index changes.
+  void SetItemIndex(int index);
+  std::string DescribeState() const override;
+
+ private:
+  int itemIndex_ = -1;
+};
+
+}  // namespace ks
