@@ -1,5 +1,7 @@
 #include "platform/ui/containers.h"
 
+#include "platform/ui/actions.h"
+
 #include <algorithm>
 
 #include "platform/ui/fontmetrics.h"

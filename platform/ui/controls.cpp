@@ -140,6 +140,7 @@ void TControl::SetFont(const TFont& value) {
   font_ = value;
   ParentFont = false;
   Changed("Font");
+  FontChanged();
 }
 
 void TControl::SetPopupMenu(TPopupMenu* menu) {

@@ -121,6 +121,7 @@ class TControl : public TComponent {
     if (Peer) Peer->PropertyChanged(property);
   }
   virtual void Resized(int oldWidth, int oldHeight);
+  virtual void FontChanged() {}
   void RequestParentRealign();
 
  private:

@@ -252,6 +252,7 @@ class Parser {
   std::string Header() {
     SkipNewlines();
     if (tok_.kind == Token::Ident && tok_.text == "inherits") {
+      ctx_.line = tok_.line;
       Advance();
       if (tok_.kind != Token::Ident && tok_.kind != Token::String) ctx_.Fail(tok_.line, "inherits needs a resource name");
       std::string name = tok_.text;

@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ui/forms.h"
@@ -74,7 +75,9 @@ class TClassRegistry {
   template <class T>
   TClassInfo& Register(const std::string& name, const std::string& parentName, bool creatable = true) {
     TClassInfo& info = Add(name, parentName);
-    if (creatable) info.create = [](TComponent* owner) -> TComponent* { return new T(owner); };
+    if constexpr (!std::is_abstract_v<T>) {
+      if (creatable) info.create = [](TComponent* owner) -> TComponent* { return new T(owner); };
+    }
     info.is = [](const TComponent* c) { return dynamic_cast<const T*>(c) != nullptr; };
     return info;
   }

@@ -194,15 +194,23 @@ void TForm::Hide() {
 TModalResult TForm::ShowModal() {
   if (visible_ || modal_) throw EInvalidOperation("Cannot make a visible window modal");
   if (Application == nullptr) throw EInvalidOperation("No application to run a modal window");
+  // The loop may free the window (a release let through by a pump); this
+  // reference tells, so nothing touches it afterwards.
+  TComponentRef<TForm> self(this);
   modal_ = true;
   modalResult_ = mrNone;
-  // The modal flag is reset on every way out, also when the loop raises.
-  struct Reset {
-    TForm* f;
-    ~Reset() { f->modal_ = false; }
-  } reset{this};
-  Show();
-  Application->Backend().RunModal(*this);
+  try {
+    Show();
+    Application->Backend().RunModal(*this);
+  } catch (...) {
+    if (self.Get() != nullptr) {
+      modal_ = false;
+      Hide();
+    }
+    throw;
+  }
+  if (self.Get() == nullptr) return mrCancel;
+  modal_ = false;
   if (modalResult_ == mrNone) modalResult_ = mrCancel;
   Hide();
   return modalResult_;

@@ -279,14 +279,16 @@ void DiscardLayout(TComponent* root);
 template <class T, class... A>
 T* MakeForm(TComponent* owner, A&&... args) {
   T* form = new T(owner, std::forward<A>(args)...);
+  // Through the base, whose protected members this function may call.
+  TForm* base = form;
   try {
-    form->LoadFromResources();
-    TFormBinder binder(form);
-    form->Bind(binder);
-    BindLoadedTree(form, binder);
-    form->EndLoading();
-    form->Created();
-    if (form->OnCreate) form->OnCreate(form);
+    base->LoadFromResources();
+    TFormBinder binder(base);
+    base->Bind(binder);
+    BindLoadedTree(base, binder);
+    base->EndLoading();
+    base->Created();
+    if (base->OnCreate) base->OnCreate(base);
   } catch (...) {
     DiscardLayout(form);
     delete form;

@@ -48,6 +48,11 @@ void THeadlessBackend::Record(const std::string& text) {
 
 void THeadlessBackend::Note(const std::string& text) { Record(text); }
 
+void THeadlessBackend::Act(const std::string& text) {
+  Record(text);
+  if (Application != nullptr) Application->LogEvent(text);
+}
+
 void THeadlessBackend::Fail(const std::string& message) {
   failures_.push_back(message);
   Record("FAILURE: " + message);
@@ -298,7 +303,7 @@ bool THeadlessBackend::FocusForUser(TWindowedControl* control) {
 
 bool THeadlessBackend::Click(TControl* control) {
   if (Refuse("click", control)) return false;
-  Record("click " + Path(control));
+  Act("click " + Path(control));
   auto* w = dynamic_cast<TWindowedControl*>(control);
   // A click moves the focus first; an editor that refuses to let go keeps it
   // and the click is lost, as on screen.
@@ -313,7 +318,7 @@ bool THeadlessBackend::Click(TControl* control) {
 
 bool THeadlessBackend::DblClick(TControl* control) {
   if (Refuse("double-click", control)) return false;
-  Record("double-click " + Path(control));
+  Act("double-click " + Path(control));
   Application->Dispatch(control, [control] { control->DblClick(); });
   Pump();
   return true;
@@ -321,7 +326,7 @@ bool THeadlessBackend::DblClick(TControl* control) {
 
 bool THeadlessBackend::Focus(TWindowedControl* control) {
   if (Refuse("focus", control)) return false;
-  Record("focus " + Path(control));
+  Act("focus " + Path(control));
   FocusForUser(control);
   Pump();
   return true;
@@ -335,7 +340,7 @@ bool THeadlessBackend::Type(TCustomEdit* edit, const std::string& text) {
   }
   auto* plain = dynamic_cast<TEdit*>(edit);
   const std::string shown = plain != nullptr && plain->PasswordChar != 0 ? std::string(text.size(), '\x95') : text;
-  Record("type " + Path(edit) + " \"" + shown + "\"");
+  Act("type " + Path(edit) + " \"" + shown + "\"");
   if (!FocusForUser(edit)) {
     Pump();
     return true;
@@ -360,7 +365,7 @@ bool THeadlessBackend::Type(TCustomEdit* edit, const std::string& text) {
 
 bool THeadlessBackend::Key(TWindowedControl* control, TKey key, TShiftState shift) {
   if (Refuse("press " + ShortCutToText(ShortCut(key, shift)) + " in", control)) return false;
-  Record("key " + ShortCutToText(ShortCut(key, shift)) + " in " + Path(control));
+  Act("key " + ShortCutToText(ShortCut(key, shift)) + " in " + Path(control));
   if (!FocusForUser(control)) {
     Pump();
     return true;
@@ -389,7 +394,7 @@ bool THeadlessBackend::Select(TComboBox* combo, const std::string& item) {
     Fail("cannot select \"" + item + "\" in " + Path(combo) + ": it has no such item");
     return false;
   }
-  Record("select " + Path(combo) + " \"" + item + "\"");
+  Act("select " + Path(combo) + " \"" + item + "\"");
   if (!FocusForUser(combo)) {
     Pump();
     return true;
@@ -406,7 +411,7 @@ bool THeadlessBackend::Select(TListBox* list, const std::string& item) {
     Fail("cannot select \"" + item + "\" in " + Path(list) + ": it has no such item");
     return false;
   }
-  Record("select " + Path(list) + " \"" + item + "\"");
+  Act("select " + Path(list) + " \"" + item + "\"");
   if (!FocusForUser(list)) {
     Pump();
     return true;
@@ -423,7 +428,7 @@ bool THeadlessBackend::Select(TRadioGroup* group, const std::string& item) {
     Fail("cannot select \"" + item + "\" in " + Path(group) + ": it has no such item");
     return false;
   }
-  Record("select " + Path(group) + " \"" + item + "\"");
+  Act("select " + Path(group) + " \"" + item + "\"");
   Application->Dispatch(group, [&] { group->SetItemIndex(index); });
   Pump();
   return true;
@@ -440,7 +445,7 @@ bool THeadlessBackend::Select(TPageControl* pages, const std::string& caption) {
     Fail("cannot select page \"" + caption + "\" of " + Path(pages) + ": no such tab is shown");
     return false;
   }
-  Record("select page " + Path(pages) + " \"" + caption + "\"");
+  Act("select page " + Path(pages) + " \"" + caption + "\"");
   Application->Dispatch(pages, [&] { pages->UserSelect(sheet); });
   Pump();
   return true;
@@ -456,7 +461,7 @@ bool THeadlessBackend::Check(TCheckComboBox* combo, const std::vector<std::strin
   }
   std::string list;
   for (const auto& i : items) list += (list.empty() ? "\"" : ", \"") + i + "\"";
-  Record("check " + Path(combo) + " {" + list + "}");
+  Act("check " + Path(combo) + " {" + list + "}");
   if (!FocusForUser(combo)) {
     Pump();
     return true;
@@ -468,7 +473,7 @@ bool THeadlessBackend::Check(TCheckComboBox* combo, const std::vector<std::strin
 
 bool THeadlessBackend::Check(TCheckBox* box, bool checked) {
   if (Refuse("check", box)) return false;
-  Record(std::string(checked ? "check " : "uncheck ") + Path(box));
+  Act(std::string(checked ? "check " : "uncheck ") + Path(box));
   if (box->Checked() == checked) return true;
   if (!FocusForUser(box)) {
     Pump();
@@ -486,7 +491,7 @@ bool THeadlessBackend::Check(TCheckListBox* list, const std::string& item, bool 
     Fail("cannot check \"" + item + "\" in " + Path(list) + ": it has no such item");
     return false;
   }
-  Record(std::string(checked ? "check " : "uncheck ") + Path(list) + " \"" + item + "\"");
+  Act(std::string(checked ? "check " : "uncheck ") + Path(list) + " \"" + item + "\"");
   Application->Dispatch(list, [&] { list->SetChecked(index, checked); });
   Pump();
   return true;
@@ -514,7 +519,7 @@ bool THeadlessBackend::Menu(TPopupMenu* popup, const std::string& path) {
     Fail("cannot open " + Path(popup) + ": its window is not shown");
     return false;
   }
-  Record("menu " + Path(popup) + " \"" + path + "\"");
+  Act("menu " + Path(popup) + " \"" + path + "\"");
   Application->Dispatch(popup, [&] { popup->Popup(); });
   TMenuItem* item = nullptr;
   const std::string why = FindItem(popup, path, item);
@@ -539,7 +544,7 @@ bool THeadlessBackend::MainMenu(TForm* form, const std::string& path) {
     Fail("cannot click \"" + path + "\" of " + Path(form->Menu) + ": " + why);
     return false;
   }
-  Record("menu " + Path(form) + " \"" + path + "\"");
+  Act("menu " + Path(form) + " \"" + path + "\"");
   Application->Dispatch(item, [&] { item->Click(); });
   Pump();
   return true;
@@ -547,7 +552,7 @@ bool THeadlessBackend::MainMenu(TForm* form, const std::string& path) {
 
 bool THeadlessBackend::ButtonClick(TButtonEdit* edit) {
   if (Refuse("press the button of", edit)) return false;
-  Record("button " + Path(edit));
+  Act("button " + Path(edit));
   Application->Dispatch(edit, [&] { edit->ButtonClick(); });
   Pump();
   return true;
@@ -555,7 +560,7 @@ bool THeadlessBackend::ButtonClick(TButtonEdit* edit) {
 
 bool THeadlessBackend::ButtonClick(TMRUEdit* edit) {
   if (Refuse("press the button of", edit)) return false;
-  Record("button " + Path(edit));
+  Act("button " + Path(edit));
   Application->Dispatch(edit, [&] { edit->ButtonClick(); });
   Pump();
   return true;
@@ -563,7 +568,7 @@ bool THeadlessBackend::ButtonClick(TMRUEdit* edit) {
 
 bool THeadlessBackend::CloseWindow(TForm* form) {
   if (Refuse("close", form)) return false;
-  Record("close box " + form->Name());
+  Act("close box " + form->Name());
   Application->Dispatch(form, [&] { form->Close(); });
   Pump();
   return true;

@@ -227,6 +227,8 @@ class THeadlessBackend : public TUiBackend {
   std::string Path(const TComponent* c) const;
   bool FocusForUser(TWindowedControl* control);
   void Record(const std::string& text);
+  // A user's action: in the transcript and among the application's events.
+  void Act(const std::string& text);
 
   TDateTime start_;
   int64_t tick_ = 0;

@@ -32,7 +32,7 @@ template <class T, class F>
 void Prop(TClassInfo& info, const std::string& name, F set) {
   info.properties[LowerCase(name)].set = [set, name](TComponent* c, const TLayoutValue& v, TLayoutContext& ctx) {
     T* t = dynamic_cast<T*>(c);
-    if (t == nullptr) ctx.Fail(name + " does not apply to " + c->ClassName());
+    if (t == nullptr) ctx.Fail(name + " does not apply to " + (c != nullptr ? c->ClassName() : std::string("nothing")));
     set(t, v, ctx);
   };
 }

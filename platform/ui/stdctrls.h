@@ -34,6 +34,13 @@ class TLabel : public TControl {
   // Recomputes the size from the caption when AutoSize is on.
   void AdjustSize();
 
+ protected:
+  void FontChanged() override { AdjustSize(); }
+  void Loaded() override {
+    TControl::Loaded();
+    AdjustSize();
+  }
+
  private:
   bool autoSize_ = true;
 };

@@ -1,0 +1,369 @@
+#include "platform/ui/dbctrls.h"
+
+#include "platform/data/dataset.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/layoutprops.h"
+
+namespace ks {
+
+std::string FieldShownText(const TField* field, bool editing) {
+  const std::string t = editing ? field->Text() : field->DisplayText();
+  if (!field->OnGetText && t == field->ClassName()) return field->AsString();
+  return t;
+}
+
+// ---- TFieldDataLink --------------------------------------------------------------------
+
+void TFieldDataLink::SetFieldName(const std::string& name) {
+  if (name == fieldName_) return;
+  fieldName_ = name;
+  UpdateField();
+}
+
+bool TFieldDataLink::CanModify() const { return !ReadOnly() && field_ != nullptr && field_->CanModify(); }
+
+void TFieldDataLink::Reset() {
+  modified_ = false;
+  if (OnDataChange) OnDataChange();
+}
+
+bool TFieldDataLink::EditField() {
+  if (!CanModify()) return false;
+  return Edit();
+}
+
+void TFieldDataLink::UpdateField() {
+  TField* f = nullptr;
+  if (Active() && !fieldName_.empty() && DataSet() != nullptr) f = DataSet()->FindField(fieldName_);
+  field_ = f;
+  modified_ = false;
+  if (OnDataChange) OnDataChange();
+}
+
+void TFieldDataLink::ActiveChanged() {
+  UpdateField();
+  if (OnActiveChange) OnActiveChange();
+}
+
+void TFieldDataLink::LayoutChanged() { UpdateField(); }
+
+void TFieldDataLink::EditingChanged() {
+  if (OnEditingChange) OnEditingChange();
+}
+
+void TFieldDataLink::RecordChanged(TField* field) {
+  if (field != nullptr && field != field_) return;
+  modified_ = false;
+  if (OnDataChange) OnDataChange();
+}
+
+void TFieldDataLink::UpdateData() {
+  if (!modified_) return;
+  if (OnUpdateData) OnUpdateData();
+  modified_ = false;
+}
+
+void TFieldDataLink::FocusControl(TField* field) {
+  if (field == nullptr || field != field_) return;
+  if (auto* w = dynamic_cast<TWindowedControl*>(control_); w != nullptr && w->CanFocus()) w->SetFocus();
+}
+
+// ---- combo kinds ----------------------------------------------------------------------------
+
+void TDBComboBox::UserSelect(int index) {
+  if (!link_.EditField()) return;
+  TComboBox::UserSelect(index);
+}
+
+void TDBImageComboBox::UserSelect(int index) {
+  if (!link_.EditField()) return;
+  TImageComboBox::UserSelect(index);
+}
+
+std::string TDBImageComboBox::FieldText(TField* field) const {
+  const std::string v = field->AsString();
+  for (const auto& item : ImageItems()) {
+    if (item.Value == v) return item.Description;
+  }
+  return "";
+}
+
+void TDBImageComboBox::StoreText(TField* field, const std::string&) { field->SetAsString(Value()); }
+
+TLookupComboBox::TLookupComboBox(TComponent* owner) : TComboBox(owner), listLink_(this) {
+  Style = TComboBoxStyle::csDropDownList;
+}
+
+void TLookupComboBox::SetListSource(TDataSource* source) {
+  listLink_.SetDataSource(source);
+  RefreshItems();
+}
+
+void TLookupComboBox::RefreshItems() {
+  if (refreshing_) return;
+  refreshing_ = true;
+  const std::string key = KeyValue();
+  Items.Clear();
+  keys_.clear();
+  TDataSet* ds = listLink_.DataSet();
+  try {
+    if (ds != nullptr && ds->Active() && !KeyField.empty() && !ListField.empty()) {
+      TField* k = ds->FindField(KeyField);
+      TField* l = ds->FindField(ListField);
+      if (k != nullptr && l != nullptr) {
+        // The list dataset's position and controls are left as they were.
+        TBookmark mark = ds->Bookmark();
+        ds->DisableControls();
+        try {
+          for (ds->First(); !ds->Eof(); ds->Next()) {
+            keys_.push_back(k->AsString());
+            Items.Add(FieldShownText(l, false));
+          }
+          if (!mark.empty() && ds->BookmarkValid(mark)) ds->GotoBookmark(mark);
+        } catch (...) {
+          ds->EnableControls();
+          throw;
+        }
+        ds->EnableControls();
+      }
+    }
+  } catch (...) {
+    refreshing_ = false;
+    throw;
+  }
+  refreshing_ = false;
+  SetKeyValue(key);
+}
+
+std::string TLookupComboBox::KeyValue() const {
+  const int i = ItemIndex();
+  return i >= 0 && static_cast<size_t>(i) < keys_.size() ? keys_[static_cast<size_t>(i)] : "";
+}
+
+void TLookupComboBox::SetKeyValue(const std::string& key) {
+  for (size_t i = 0; i < keys_.size(); ++i) {
+    if (keys_[i] == key) {
+      SetItemIndex(static_cast<int>(i));
+      return;
+    }
+  }
+  SetItemIndex(-1);
+}
+
+void TDBLookupComboBox::UserSelect(int index) {
+  if (!link_.EditField()) return;
+  TLookupComboBox::UserSelect(index);
+}
+
+std::string TDBLookupComboBox::FieldText(TField* field) const {
+  const std::string key = field->AsString();
+  for (size_t i = 0; i < Keys().size(); ++i) {
+    if (Keys()[i] == key) return Items[static_cast<int>(i)];
+  }
+  return "";
+}
+
+void TDBLookupComboBox::StoreText(TField* field, const std::string&) {
+  const std::string key = KeyValue();
+  if (key.empty()) field->Clear();
+  else field->SetAsString(key);
+}
+
+// ---- check box, image, text ----------------------------------------------------------------
+
+TDBCheckBox::TDBCheckBox(TComponent* owner) : TCheckBox(owner), link_(this) {
+  link_.OnDataChange = [this] { ShowField(); };
+  link_.OnActiveChange = [this] { ShowField(); };
+  link_.OnUpdateData = [this] { StoreField(); };
+}
+
+void TDBCheckBox::SetDataSource(TDataSource* source) {
+  link_.SetDataSource(source);
+  ShowField();
+}
+
+void TDBCheckBox::ShowField() {
+  TCheckBoxState s = TCheckBoxState::cbUnchecked;
+  if (TField* f = link_.Field(); f != nullptr && link_.Active()) {
+    if (f->IsNull()) s = AllowGrayed ? TCheckBoxState::cbGrayed : TCheckBoxState::cbUnchecked;
+    else if (f->DataType() == ftBoolean) s = f->AsBoolean() ? TCheckBoxState::cbChecked : TCheckBoxState::cbUnchecked;
+    else if (SameText(f->AsString(), ValueChecked)) s = TCheckBoxState::cbChecked;
+  }
+  // Showing the field's value is not a user's click.
+  showing_ = true;
+  state_ = s;
+  Changed("Checked");
+  showing_ = false;
+}
+
+void TDBCheckBox::StoreField() {
+  TField* f = link_.Field();
+  if (f == nullptr) return;
+  if (State() == TCheckBoxState::cbGrayed) f->Clear();
+  else if (f->DataType() == ftBoolean) f->SetAsBoolean(Checked());
+  else f->SetAsString(Checked() ? ValueChecked : ValueUnchecked);
+}
+
+void TDBCheckBox::Click() {
+  if (!link_.EditField()) return;
+  TCheckBox::Click();
+  link_.Modified();
+  // A check box writes at once, so the dataset sees the change immediately.
+  link_.UpdateRecord();
+}
+
+void TDBCheckBox::DoExit() {
+  link_.UpdateRecord();
+  TCheckBox::DoExit();
+}
+
+TDBImage::TDBImage(TComponent* owner) : TImage(owner), link_(this) {
+  link_.OnDataChange = [this] { ShowField(); };
+  link_.OnActiveChange = [this] { ShowField(); };
+  link_.OnUpdateData = [this] {
+    if (TField* f = link_.Field()) f->SetAsBytes(Picture.Bytes());
+  };
+}
+
+void TDBImage::SetDataSource(TDataSource* source) {
+  link_.SetDataSource(source);
+  ShowField();
+}
+
+void TDBImage::ShowField() {
+  TField* f = link_.Field();
+  if (f == nullptr || !link_.Active() || f->IsNull()) {
+    Picture.Clear();
+    return;
+  }
+  try {
+    Picture.SetBytes(f->AsBytes());
+  } catch (const EConvertError&) {
+    // Bytes that are no picture show as none; the field keeps them.
+    Picture.Clear();
+  }
+  Changed("Picture");
+}
+
+bool TDBImage::LoadPicture(const std::vector<uint8_t>& bytes) {
+  if (ReadOnly || !link_.EditField()) return false;
+  Picture.SetBytes(bytes);
+  link_.Modified();
+  Changed("Picture");
+  return true;
+}
+
+std::string TDBImage::DescribeState() const {
+  return TImage::DescribeState() + (link_.Field() ? " bound to " + link_.FieldName() : " unbound");
+}
+
+TDBText::TDBText(TComponent* owner) : TLabel(owner), link_(this) {
+  SetAutoSize(false);
+  link_.OnDataChange = [this] { ShowField(); };
+  link_.OnActiveChange = [this] { ShowField(); };
+}
+
+void TDBText::SetDataSource(TDataSource* source) {
+  link_.SetDataSource(source);
+  ShowField();
+}
+
+void TDBText::ShowField() {
+  TField* f = link_.Field();
+  SetCaption(f != nullptr && link_.Active() ? FieldShownText(f, false) : "");
+}
+
+// ---- navigator -----------------------------------------------------------------------------
+
+TDBNavigator::TDBNavigator(TComponent* owner) : TWindowedControl(owner), link_(this) {
+  SetBounds(0, 0, 240, 25);
+  TabStop = false;
+}
+
+bool TDBNavigator::ButtonEnabled(TNavigateBtn b) const {
+  TDataSet* ds = link_.DataSet();
+  if (ds == nullptr || !ds->Active() || !IsEnabledInTree()) return false;
+  const bool editing = ds->State() == dsEdit || ds->State() == dsInsert;
+  switch (b) {
+    case TNavigateBtn::nbFirst:
+    case TNavigateBtn::nbPrior: return !editing && !ds->Bof();
+    case TNavigateBtn::nbNext:
+    case TNavigateBtn::nbLast: return !editing && !ds->Eof();
+    case TNavigateBtn::nbInsert: return !editing && !link_.ReadOnly();
+    case TNavigateBtn::nbDelete:
+    case TNavigateBtn::nbEdit: return !editing && !ds->IsEmpty() && !link_.ReadOnly();
+    case TNavigateBtn::nbPost:
+    case TNavigateBtn::nbCancel: return editing;
+    case TNavigateBtn::nbRefresh: return !editing;
+  }
+  return false;
+}
+
+void TDBNavigator::BtnClick(TNavigateBtn b) {
+  if (!ButtonEnabled(b)) return;
+  TDataSet* ds = link_.DataSet();
+  switch (b) {
+    case TNavigateBtn::nbFirst: ds->First(); break;
+    case TNavigateBtn::nbPrior: ds->Prior(); break;
+    case TNavigateBtn::nbNext: ds->Next(); break;
+    case TNavigateBtn::nbLast: ds->Last(); break;
+    case TNavigateBtn::nbInsert: ds->Insert(); break;
+    case TNavigateBtn::nbDelete: ds->Delete(); break;
+    case TNavigateBtn::nbEdit: ds->Edit(); break;
+    case TNavigateBtn::nbPost: ds->Post(); break;
+    case TNavigateBtn::nbCancel: ds->Cancel(); break;
+    case TNavigateBtn::nbRefresh: ds->Refresh(); break;
+  }
+  if (OnClick) OnClick(this, b);
+}
+
+// ---- layout registration ----------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+void DataProps(TClassInfo& info) {
+  Ref<T, TDataSource>(info, "DataSource", [](T* c, TDataSource* s) { c->SetDataSource(s); });
+  Str<T>(info, "DataField", [](T* c, const std::string& s) { c->SetDataField(s); });
+}
+
+}  // namespace
+
+void RegisterDataAwareClasses(TClassRegistry& r) {
+  auto& source = r.Register<TDataSource>("TDataSource", "TComponent");
+  Bool<TDataSource>(source, "AutoEdit", [](TDataSource* c, bool b) { c->AutoEdit = b; });
+  Bool<TDataSource>(source, "Enabled", [](TDataSource* c, bool b) { c->SetEnabled(b); });
+  Ref<TDataSource, TDataSet>(source, "DataSet", [](TDataSource* c, TDataSet* d) { c->SetDataSet(d); });
+  Event<TDataSource>(source, "OnStateChange", &TDataSource::OnStateChange);
+  Event<TDataSource>(source, "OnDataChange", &TDataSource::OnDataChange);
+  Event<TDataSource>(source, "OnUpdateData", &TDataSource::OnUpdateData);
+  r.Register<TDataSet>("TDataSet", "TComponent", false);
+
+  DataProps<TDBEdit>(r.Register<TDBEdit>("TDBEdit", "TEdit"));
+  DataProps<TDBMemo>(r.Register<TDBMemo>("TDBMemo", "TMemo"));
+  DataProps<TDBSpinEdit>(r.Register<TDBSpinEdit>("TDBSpinEdit", "TSpinEdit"));
+  DataProps<TDBCurrencyEdit>(r.Register<TDBCurrencyEdit>("TDBCurrencyEdit", "TCurrencyEdit"));
+  DataProps<TDBDateEdit>(r.Register<TDBDateEdit>("TDBDateEdit", "TDateEdit"));
+  DataProps<TDBComboBox>(r.Register<TDBComboBox>("TDBComboBox", "TComboBox"));
+  DataProps<TDBImageComboBox>(r.Register<TDBImageComboBox>("TDBImageComboBox", "TImageComboBox"));
+
+  auto& lookup = r.Register<TLookupComboBox>("TLookupComboBox", "TComboBox");
+  Ref<TLookupComboBox, TDataSource>(lookup, "ListSource", [](TLookupComboBox* c, TDataSource* s) { c->SetListSource(s); });
+  Str<TLookupComboBox>(lookup, "KeyField", [](TLookupComboBox* c, const std::string& s) { c->KeyField = s; });
+  Str<TLookupComboBox>(lookup, "ListField", [](TLookupComboBox* c, const std::string& s) { c->ListField = s; });
+  DataProps<TDBLookupComboBox>(r.Register<TDBLookupComboBox>("TDBLookupComboBox", "TLookupComboBox"));
+
+  auto& check = r.Register<TDBCheckBox>("TDBCheckBox", "TCheckBox");
+  DataProps<TDBCheckBox>(check);
+  Str<TDBCheckBox>(check, "ValueChecked", [](TDBCheckBox* c, const std::string& s) { c->ValueChecked = s; });
+  Str<TDBCheckBox>(check, "ValueUnchecked", [](TDBCheckBox* c, const std::string& s) { c->ValueUnchecked = s; });
+
+  auto& image = r.Register<TDBImage>("TDBImage", "TImage");
+  DataProps<TDBImage>(image);
+  Bool<TDBImage>(image, "ReadOnly", [](TDBImage* c, bool b) { c->ReadOnly = b; });
+  DataProps<TDBText>(r.Register<TDBText>("TDBText", "TLabel"));
+  auto& nav = r.Register<TDBNavigator>("TDBNavigator", "TWindowedControl");
+  Ref<TDBNavigator, TDataSource>(nav, "DataSource", [](TDBNavigator* c, TDataSource* s) { c->SetDataSource(s); });
+}
+
+}  // namespace ks

@@ -1,0 +1,319 @@
+// Data-aware controls: the twins of the editors, bound to a field of a data
+// source through a TFieldDataLink.
+//
+// A data-aware control promises:
+// - It shows its field's DisplayText (the editing Text while the dataset
+//   edits), and follows every record change and scroll.
+// - The first keystroke (or toggle, or picture change) calls the link's Edit;
+//   when that is refused (a read-only field or source, a locked row, no
+//   field) the keystroke is dropped and nothing changes.
+// - A changed value is written to the field when the control loses focus,
+//   before the dataset posts, and by PostEditValue().  A value the field
+//   refuses (a conversion error) raises from the exit, so the focus stays.
+// - While the dataset's controls are disabled, the link is silent.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/data/datasource.h"
+#include "platform/data/fields.h"
+#include "platform/ui/editors.h"
+#include "platform/ui/stdctrls.h"
+
+namespace ks {
+
+class TField;
+
+// The text a control shows for `field`: its editing Text or its DisplayText.
+// Field classes of the data layer that keep their text in AsString alone
+// answer their class name from Text and DisplayText; their AsString is
+// shown then.
+std::string FieldShownText(const TField* field, bool editing);
+
+class TFieldDataLink : public TDataLink {
+ public:
+  explicit TFieldDataLink(TComponent* control = nullptr) : control_(control) {}
+  const std::string& FieldName() const { return fieldName_; }
+  void SetFieldName(const std::string& name);
+  TField* Field() const { return field_; }
+  // Not read-only here, and a field that may be modified.
+  bool CanModify() const;
+  // Marks the control's value as changed (written at UpdateRecord).
+  void Modified() { modified_ = true; }
+  bool IsModified() const { return modified_; }
+  // Drops the pending change and shows the field again.
+  void Reset();
+  // Edit() of the link, refused when the field cannot be modified.
+  bool EditField();
+
+  std::function<void()> OnDataChange;
+  std::function<void()> OnEditingChange;
+  std::function<void()> OnUpdateData;
+  std::function<void()> OnActiveChange;
+
+ protected:
+  void ActiveChanged() override;
+  void EditingChanged() override;
+  void FocusControl(TField* field) override;
+  void LayoutChanged() override;
+  void RecordChanged(TField* field) override;
+  void UpdateData() override;
+
+ private:
+  void UpdateField();
+  TComponent* control_;
+  std::string fieldName_;
+  TField* field_ = nullptr;
+  bool modified_ = false;
+};
+
+// The link plumbing shared by the data-aware editors of the TCustomEdit
+// family; Base is the plain editor.
+template <class Base>
+class TDBEditorOf : public Base {
+ public:
+  explicit TDBEditorOf(TComponent* owner) : Base(owner), link_(this) {
+    link_.OnDataChange = [this] { ShowField(); };
+    link_.OnEditingChange = [this] { ShowField(); };
+    link_.OnActiveChange = [this] { ShowField(); };
+    link_.OnUpdateData = [this] { StoreField(); };
+  }
+  TDataSource* DataSource() const { return link_.DataSource(); }
+  void SetDataSource(TDataSource* source) {
+    link_.SetDataSource(source);
+    ShowField();
+  }
+  const std::string& DataField() const { return link_.FieldName(); }
+  void SetDataField(const std::string& name) { link_.SetFieldName(name); }
+  TField* Field() const { return link_.Field(); }
+  TFieldDataLink& DataLink() { return link_; }
+  // Writes a pending value to the field now.
+  void PostEditValue() { link_.UpdateRecord(); }
+
+  void KeyPress(char& key) override {
+    const unsigned char c = static_cast<unsigned char>(key);
+    if ((c >= 0x20 || key == '\b') && !link_.EditField()) {
+      key = 0;  // refused: the keystroke is dropped
+      return;
+    }
+    Base::KeyPress(key);
+  }
+  void DoExit() override {
+    // A value the field refuses raises here, so the focus stays.
+    link_.UpdateRecord();
+    Base::DoExit();
+  }
+
+ protected:
+  void Change() override {
+    if (!showing_) link_.Modified();
+    Base::Change();
+  }
+  virtual std::string FieldText(TField* field) const;
+  virtual void StoreText(TField* field, const std::string& text);
+  void ShowField() {
+    showing_ = true;
+    try {
+      TField* f = link_.Field();
+      Base::SetText(f != nullptr && link_.Active() ? FieldText(f) : "");
+    } catch (...) {
+      showing_ = false;
+      throw;
+    }
+    showing_ = false;
+  }
+  void StoreField() {
+    if (TField* f = link_.Field()) StoreText(f, this->Text());
+  }
+  TFieldDataLink link_;
+  bool showing_ = false;
+};
+
+class TDBEdit : public TDBEditorOf<TEdit> {
+ public:
+  using TDBEditorOf::TDBEditorOf;
+  std::string ClassName() const override { return "TDBEdit"; }
+};
+
+class TDBMemo : public TDBEditorOf<TMemo> {
+ public:
+  using TDBEditorOf::TDBEditorOf;
+  std::string ClassName() const override { return "TDBMemo"; }
+};
+
+class TDBSpinEdit : public TDBEditorOf<TSpinEdit> {
+ public:
+  using TDBEditorOf::TDBEditorOf;
+  std::string ClassName() const override { return "TDBSpinEdit"; }
+};
+
+class TDBCurrencyEdit : public TDBEditorOf<TCurrencyEdit> {
+ public:
+  using TDBEditorOf::TDBEditorOf;
+  std::string ClassName() const override { return "TDBCurrencyEdit"; }
+};
+
+class TDBDateEdit : public TDBEditorOf<TDateEdit> {
+ public:
+  using TDBEditorOf::TDBEditorOf;
+  std::string ClassName() const override { return "TDBDateEdit"; }
+};
+
+class TDBComboBox : public TDBEditorOf<TComboBox> {
+ public:
+  using TDBEditorOf::TDBEditorOf;
+  std::string ClassName() const override { return "TDBComboBox"; }
+  // A choice from the list edits the field like a keystroke.
+  void UserSelect(int index) override;
+};
+
+// Shows and stores the Value of the item whose value the field holds.
+class TDBImageComboBox : public TDBEditorOf<TImageComboBox> {
+ public:
+  using TDBEditorOf::TDBEditorOf;
+  std::string ClassName() const override { return "TDBImageComboBox"; }
+  void UserSelect(int index) override;
+
+ protected:
+  std::string FieldText(TField* field) const override;
+  void StoreText(TField* field, const std::string& text) override;
+};
+
+// A combo whose items come from a list dataset: ListField shown, KeyField
+// the value.  KeyValue is the key as text ("" for none).
+class TLookupComboBox : public TComboBox {
+ public:
+  explicit TLookupComboBox(TComponent* owner);
+  std::string ClassName() const override { return "TLookupComboBox"; }
+  TDataSource* ListSource() const { return listLink_.DataSource(); }
+  void SetListSource(TDataSource* source);
+  std::string KeyField;
+  std::string ListField;
+  const std::vector<std::string>& Keys() const { return keys_; }
+  std::string KeyValue() const;
+  void SetKeyValue(const std::string& key);
+  // Re-reads the items from the list dataset.
+  void RefreshItems();
+
+ private:
+  class ListLink : public TDataLink {
+   public:
+    explicit ListLink(TLookupComboBox* owner) : owner_(owner) {}
+
+   protected:
+    void ActiveChanged() override { owner_->RefreshItems(); }
+    void DataSetChanged() override { owner_->RefreshItems(); }
+    void DataSetScrolled(int) override {}
+
+   private:
+    TLookupComboBox* owner_;
+  };
+  ListLink listLink_;
+  std::vector<std::string> keys_;
+  bool refreshing_ = false;
+};
+
+class TDBLookupComboBox : public TDBEditorOf<TLookupComboBox> {
+ public:
+  using TDBEditorOf::TDBEditorOf;
+  std::string ClassName() const override { return "TDBLookupComboBox"; }
+  void UserSelect(int index) override;
+
+ protected:
+  std::string FieldText(TField* field) const override;
+  void StoreText(TField* field, const std::string& text) override;
+};
+
+// A check box bound to a Boolean field, or to a text or number field that
+// holds ValueChecked and ValueUnchecked ("Yes"/"No", "1"/"0").
+class TDBCheckBox : public TCheckBox {
+ public:
+  explicit TDBCheckBox(TComponent* owner);
+  std::string ClassName() const override { return "TDBCheckBox"; }
+  TDataSource* DataSource() const { return link_.DataSource(); }
+  void SetDataSource(TDataSource* source);
+  const std::string& DataField() const { return link_.FieldName(); }
+  void SetDataField(const std::string& name) { link_.SetFieldName(name); }
+  TField* Field() const { return link_.Field(); }
+  std::string ValueChecked = "True";
+  std::string ValueUnchecked = "False";
+  void PostEditValue() { link_.UpdateRecord(); }
+  // A user's toggle: refused (no change) when the field cannot be edited.
+  void Click() override;
+  void DoExit() override;
+
+ private:
+  void ShowField();
+  void StoreField();
+  TFieldDataLink link_;
+  bool showing_ = false;
+};
+
+// A picture kept in a BLOB field (JPEG photos).
+class TDBImage : public TImage {
+ public:
+  explicit TDBImage(TComponent* owner);
+  std::string ClassName() const override { return "TDBImage"; }
+  TDataSource* DataSource() const { return link_.DataSource(); }
+  void SetDataSource(TDataSource* source);
+  const std::string& DataField() const { return link_.FieldName(); }
+  void SetDataField(const std::string& name) { link_.SetFieldName(name); }
+  TField* Field() const { return link_.Field(); }
+  bool ReadOnly = false;
+  // A user's paste or load: edits the field; false when refused.
+  bool LoadPicture(const std::vector<uint8_t>& bytes);
+  void PostEditValue() { link_.UpdateRecord(); }
+  std::string DescribeState() const override;
+
+ private:
+  void ShowField();
+  TFieldDataLink link_;
+};
+
+// A label showing a field's DisplayText.
+class TDBText : public TLabel {
+ public:
+  explicit TDBText(TComponent* owner);
+  std::string ClassName() const override { return "TDBText"; }
+  TDataSource* DataSource() const { return link_.DataSource(); }
+  void SetDataSource(TDataSource* source);
+  const std::string& DataField() const { return link_.FieldName(); }
+  void SetDataField(const std::string& name) { link_.SetFieldName(name); }
+
+ private:
+  void ShowField();
+  TFieldDataLink link_;
+};
+
+enum class TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh };
+
+// Buttons that move through and edit a data source's dataset.
+class TDBNavigator : public TWindowedControl {
+ public:
+  explicit TDBNavigator(TComponent* owner);
+  std::string ClassName() const override { return "TDBNavigator"; }
+  TDataSource* DataSource() const { return link_.DataSource(); }
+  void SetDataSource(TDataSource* source) { link_.SetDataSource(source); }
+  // Whether a button can be pressed in the dataset's state.
+  bool ButtonEnabled(TNavigateBtn button) const;
+  // A user's press of a button (nothing when it is disabled).
+  void BtnClick(TNavigateBtn button);
+  std::function<void(TPersistent* sender, TNavigateBtn button)> OnClick;
+
+ private:
+  TFieldDataLink link_;
+};
+
+template <class Base>
+std::string TDBEditorOf<Base>::FieldText(TField* field) const {
+  return FieldShownText(field, link_.Editing());
+}
+
+template <class Base>
+void TDBEditorOf<Base>::StoreText(TField* field, const std::string& text) {
+  field->SetText(text);
+}
+
+}  // namespace ks

@@ -1,0 +1,137 @@
+// Data-aware controls over a dataset of the tests (the data layer's memory
+// dataset, compiled into this executable).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "tests/platform/data/memory_dataset.cpp"  // NOLINT: the data tests' helper dataset
+#include "tests/platform/ui/test_forms.h"
+#include "tests/platform/ui/ui_test.h"
+
+namespace kstest {
+namespace {
+
+using namespace ks;
+
+class DataControlsTest : public TUiTest {
+ protected:
+  void SetUp() override {
+    TUiTest::SetUp();
+    ds = new TMemoryDataSet(Application);
+    ds->SetColumns({{"ID", ftInteger, 0, true},
+                    {"Name", ftString, 20},
+                    {"Registered", ftString, 3},
+                    {"Born", ftDate},
+                    {"Image", ftGraphic}});
+    ds->AddRow({Variant(int32_t(1)), Variant("Ann"), Variant("Yes"), Variant(), Variant()});
+    ds->AddRow({Variant(int32_t(2)), Variant("Bob"), Variant("No"), Variant(), Variant()});
+    source = new TDataSource(Application);
+    source->SetDataSet(ds);
+    ds->Open();
+    form = new TForm(Application);
+    edit = new TDBEdit(form);
+    edit->SetParent(form);
+    edit->SetDataField("Name");
+    edit->SetDataSource(source);
+    date = new TDBDateEdit(form);
+    date->SetParent(form);
+    date->SetDataField("Born");
+    date->SetDataSource(source);
+    check = new TDBCheckBox(form);
+    check->SetParent(form);
+    check->ValueChecked = "Yes";
+    check->ValueUnchecked = "No";
+    check->SetDataField("Registered");
+    check->SetDataSource(source);
+    form->Show();
+  }
+  TMemoryDataSet* ds = nullptr;
+  TDataSource* source = nullptr;
+  TForm* form = nullptr;
+  TDBEdit* edit = nullptr;
+  TDBDateEdit* date = nullptr;
+  TDBCheckBox* check = nullptr;
+};
+
+TEST_F(DataControlsTest, ShowTheFieldAndFollowTheRecord) {
+  EXPECT_EQ(edit->Text(), "Ann");
+  EXPECT_TRUE(check->Checked());
+  ds->Next();
+  EXPECT_EQ(edit->Text(), "Bob");
+  EXPECT_FALSE(check->Checked());
+  // Disabled controls stay silent until enabled again.
+  ds->DisableControls();
+  ds->First();
+  EXPECT_EQ(edit->Text(), "Bob");
+  ds->EnableControls();
+  EXPECT_EQ(edit->Text(), "Ann");
+}
+
+TEST_F(DataControlsTest, TypingEditsTheRecordAndExitWritesTheValue) {
+  ui().Type(edit, "e");
+  EXPECT_EQ(ds->State(), dsEdit);  // the first keystroke edits
+  EXPECT_EQ(edit->Text(), "Anne");
+  EXPECT_EQ(ds->FieldByName("Name")->AsString(), "Ann");  // not yet written
+  ui().Focus(date);
+  EXPECT_EQ(ds->FieldByName("Name")->AsString(), "Anne");
+  ds->Post();
+  EXPECT_EQ(ds->StoredValue(1, "Name").AsString(), "Anne");
+  // PostEditValue writes a pending value without a focus change.
+  ui().Type(edit, "!");
+  edit->PostEditValue();
+  EXPECT_EQ(ds->FieldByName("Name")->AsString(), "Anne!");
+  ds->Cancel();
+  EXPECT_EQ(edit->Text(), "Anne");
+}
+
+TEST_F(DataControlsTest, RefusedEditDropsTheKeystroke) {
+  source->AutoEdit = false;
+  ui().Type(edit, "xyz");
+  EXPECT_EQ(edit->Text(), "Ann");
+  EXPECT_EQ(ds->State(), dsBrowse);
+  source->AutoEdit = true;
+  ds->FieldByName("Name")->ReadOnly = true;
+  ui().Type(edit, "x");
+  EXPECT_EQ(edit->Text(), "Ann");
+  // A toggle of a check box on a refused edit changes nothing.
+  ds->FieldByName("Registered")->ReadOnly = true;
+  ui().Click(check);
+  EXPECT_TRUE(check->Checked());
+  ds->FieldByName("Registered")->ReadOnly = false;
+  ui().Click(check);
+  EXPECT_FALSE(check->Checked());
+  EXPECT_EQ(ds->FieldByName("Registered")->AsString(), "No");
+}
+
+TEST_F(DataControlsTest, ConversionErrorKeepsTheFocus) {
+  ui().Expect(Box::Error("'31/02/x' is not a valid date").Prefix());
+  ui().Type(date, "31/02/x");
+  ui().Focus(edit);
+  EXPECT_EQ(form->ActiveControl(), date);
+}
+
+TEST_F(DataControlsTest, LoginPhotoBindsToATestDataSource) {
+  auto* f = MakeForm<TFormLogin>(Application);
+  EXPECT_FALSE(f->cxDBImage1->Picture.Empty());  // the placeholder
+  std::ifstream in(FormsDir() + "/images/login_logo.png", std::ios::binary);
+  const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ds->Edit();
+  ds->FieldByName("Image")->SetAsBytes(png);
+  ds->Post();
+  f->cxDBImage1->SetDataField("Image");
+  f->cxDBImage1->SetDataSource(source);
+  EXPECT_EQ(f->cxDBImage1->Picture.Format(), "PNG");
+  EXPECT_EQ(f->cxDBImage1->Picture.Width(), 120);
+  ds->Next();  // no photo on the second record
+  EXPECT_TRUE(f->cxDBImage1->Picture.Empty());
+  // The photo is editable: a new picture edits the row and is posted with it.
+  EXPECT_TRUE(f->cxDBImage1->LoadPicture(png));
+  EXPECT_EQ(ds->State(), dsEdit);
+  ds->Post();
+  EXPECT_EQ(ds->FieldByName("Image")->AsBytes().size(), png.size());
+  delete f;
+}
+
+}  // namespace
+}  // namespace kstest
