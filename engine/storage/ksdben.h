@@ -20,3 +20,4 @@
 #include "engine/storage/ksdben/blobfile.h"
 #include "engine/storage/ksdben/indexfile.h"
 #include "engine/storage/ksdben/indexpage.h"
+#include "engine/storage/ksdben/btree.h"
