@@ -252,18 +252,15 @@ TKSDBLocale::TKSDBLocale(TKSDBEngineManager* owner, int32_t id, std::string name
     : FEngineManager(owner), FID(id), FName(std::move(name)), FShortName(std::move(shortName)) {}
 
 const TKSDBLocaleCharMap& TKSDBLocale::GetCharMap() {
-  if (FCharMapBuilt) return FCharMap;
-  TKSDBLocaleCharMap map{};
-  for (int i = 0; i < 256; ++i) map[i] = static_cast<uint8_t>(i);
-  if (FID != 0) {
+  std::call_once(FCharMapBuilt, [this] {
+    for (int i = 0; i < 256; ++i) FCharMap[i] = static_cast<uint8_t>(i);
+    if (FID == 0) return;
     // Characters that compare equal keep their byte order.
-    std::stable_sort(map.begin() + 32, map.end(), [this](uint8_t x, uint8_t y) {
+    std::stable_sort(FCharMap.begin() + 32, FCharMap.end(), [this](uint8_t x, uint8_t y) {
       char cx = static_cast<char>(x), cy = static_cast<char>(y);
       return KSDBLocaleCollate(FID, std::string_view(&cx, 1), std::string_view(&cy, 1), false) < 0;
     });
-  }
-  FCharMap = map;
-  FCharMapBuilt = true;
+  });
   return FCharMap;
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <mutex>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -66,8 +67,8 @@ class TKSDBLocale : public TKSDBBaseObject {
   const std::string& Name() const { return FName; }
   const std::string& ShortName() const { return FShortName; }
 
-  // Builds the map on the first call.  Two threads asking at once may both
-  // build it; they build the same map, and the built flag is set last.
+  // Builds the map on the first call; a second thread asking meanwhile
+  // waits for it.
   const TKSDBLocaleCharMap& GetCharMap();
 
  private:
@@ -76,7 +77,7 @@ class TKSDBLocale : public TKSDBBaseObject {
   std::string FName;
   std::string FShortName;
   TKSDBLocaleCharMap FCharMap{};
-  bool FCharMapBuilt = false;
+  std::once_flag FCharMapBuilt;
 };
 
 // True when ICU serves the locale identifier (always true for 0).

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "engine/storage/ksdbcn.h"
 #include "engine/storage/ksdben.h"
@@ -137,6 +139,18 @@ TEST_F(LocalesTest, CharacterMaps) {
   EXPECT_LT(position('A'), position('Z'));
   EXPECT_LT(position('Z'), position(0xC5));  // Å after Z in Swedish
   EXPECT_LT(position('0'), position('A'));
+}
+
+TEST_F(LocalesTest, CharacterMapBuiltOnceAcrossThreads) {
+  constexpr int32_t kDutch = 0x0413;
+  std::vector<const TKSDBLocaleCharMap*> maps(4, nullptr);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] { maps[t] = &m.GetLocaleCharMap(kDutch); });
+  for (auto& th : threads) th.join();
+  for (const auto* map : maps) EXPECT_EQ(map, maps[0]);
+  EXPECT_LT(std::find(maps[0]->begin(), maps[0]->end(), 'a') - maps[0]->begin(),
+            std::find(maps[0]->begin(), maps[0]->end(), 'b') - maps[0]->begin());
 }
 
 TEST_F(LocalesTest, DefaultSettings) {
