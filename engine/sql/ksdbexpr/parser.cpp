@@ -457,8 +457,9 @@ TKSDBExprToken* TKSDBExpressionParser::ParseExpression8(TKSDBParseOptions option
       TKSDBExprToken* t = NewConstant(KSDB_TYPE_STRING, static_cast<int32_t>(value.size()) + 1);
       std::memcpy(t->Value(), value.c_str(), value.size() + 1);
       if (value.empty()) t->FIsNull = true;
+      TreeGuard guard(t);
       NextToken();
-      return t;
+      return guard.release();
     }
     case tkCharCode: {
       MarkSaveToken();
@@ -472,8 +473,9 @@ TKSDBExprToken* TKSDBExpressionParser::ParseExpression8(TKSDBParseOptions option
       TKSDBExprToken* t = NewConstant(KSDB_TYPE_STRING, 2);
       t->Value()[0] = static_cast<uint8_t>(code);
       t->Value()[1] = 0;
+      TreeGuard guard(t);
       NextToken();
-      return t;
+      return guard.release();
     }
     case tkInteger:
     case tkFloat: {
@@ -487,16 +489,18 @@ TKSDBExprToken* TKSDBExpressionParser::ParseExpression8(TKSDBParseOptions option
         if (r.ec == std::errc() && r.ptr == e) {
           TKSDBExprToken* t = NewConstant(KSDB_TYPE_INTEGER, 4);
           KSDBWriteValue<int32_t>(t->Value(), i32);
+          TreeGuard guard(t);
           NextToken();
-          return t;
+          return guard.release();
         }
         int64_t i64;
         r = std::from_chars(b, e, i64);
         if (r.ec == std::errc() && r.ptr == e) {
           TKSDBExprToken* t = NewConstant(KSDB_TYPE_LARGEINT, 8);
           KSDBWriteValue<int64_t>(t->Value(), i64);
+          TreeGuard guard(t);
           NextToken();
-          return t;
+          return guard.release();
         }
       }
       double d;
@@ -504,8 +508,9 @@ TKSDBExprToken* TKSDBExpressionParser::ParseExpression8(TKSDBParseOptions option
       if (r.ec != std::errc() || r.ptr != e) ExpectedExpressionError("numeric expression", false);
       TKSDBExprToken* t = NewConstant(KSDB_TYPE_FLOAT, 8);
       KSDBWriteValue<double>(t->Value(), d);
+      TreeGuard guard(t);
       NextToken();
-      return t;
+      return guard.release();
     }
     case '(': {
       NextToken();
@@ -520,8 +525,9 @@ TKSDBExprToken* TKSDBExpressionParser::ParseExpression8(TKSDBParseOptions option
       TKSDBExprToken* t = GetNewExpToken();
       t->FTokenType = etFIELD;
       t->FFieldName = "*";
+      TreeGuard guard(t);
       NextToken();
-      return t;
+      return guard.release();
     }
     case '?': {
       if (!options.Has(pmAllowParameters)) InvalidExpressionError(false);
@@ -531,8 +537,9 @@ TKSDBExprToken* TKSDBExpressionParser::ParseExpression8(TKSDBParseOptions option
       t->FIsParameter = true;
       t->FIsNull = true;
       if (FStatementOwner != nullptr) FStatementOwner->AddConstantParameter(t);
+      TreeGuard guard(t);
       NextToken();
-      return t;
+      return guard.release();
     }
     default:
       ExpectedExpressionError("expression", false);
@@ -856,15 +863,17 @@ TKSDBExprToken* TKSDBExpressionParser::ParseFunction(TKSDBParseOptions options, 
   if (is("TRUE") || is("FALSE")) {
     TKSDBExprToken* t = NewConstant(KSDB_TYPE_BOOLEAN, 2);
     KSDBWriteValue<uint16_t>(t->Value(), is("TRUE") ? 1 : 0);
+    TreeGuard guard(t);
     NextToken();
-    return t;
+    return guard.release();
   }
   if (is("NULL")) {
     TKSDBExprToken* t = GetNewExpToken();
     t->FTokenType = etCONST;
     t->FIsNull = true;
+    TreeGuard guard(t);
     NextToken();
-    return t;
+    return guard.release();
   }
   TKSDBExprCustomFunction custom;
   if (KSDBExprFindCustomFunction(name, custom)) {
