@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/sql/ksdbexpr.h"
+#include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdblb/text.h"
 
 using namespace ksdb;
