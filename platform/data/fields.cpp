@@ -752,6 +752,26 @@ std::string TMemoField::GetText(bool displayText) const {
 
 TGraphicField::TGraphicField(TComponent* owner) : TBlobField(owner) { SetDataType(ftGraphic); }
 
+// ---- object fields ----
+
+Variant TObjectField::Value() const {
+  if (IsNull()) return Variant::Null();
+  AccessError("Variant");
+}
+
+void TObjectField::SetValue(const Variant& v) {
+  if (v.IsClear()) Clear();
+  else AccessError("Variant");
+}
+
+TADTField::TADTField(TComponent* owner) : TObjectField(owner) { SetDataType(ftADT); }
+TArrayField::TArrayField(TComponent* owner) : TObjectField(owner) {
+  SetDataType(ftArray);
+  TField::SetSize(10);
+}
+TReferenceField::TReferenceField(TComponent* owner) : TObjectField(owner) { SetDataType(ftReference); }
+TDataSetField::TDataSetField(TComponent* owner) : TObjectField(owner) { SetDataType(ftDataSet); }
+
 // ---- field classes ----
 
 template <typename T>
@@ -788,6 +808,10 @@ TFieldClass DefaultFieldClass(TFieldType type) {
     case ftFmtMemo:
     case ftOraClob: return &Make<TMemoField>;
     case ftGraphic: return &Make<TGraphicField>;
+    case ftADT: return &Make<TADTField>;
+    case ftArray: return &Make<TArrayField>;
+    case ftReference: return &Make<TReferenceField>;
+    case ftDataSet: return &Make<TDataSetField>;
     default: return nullptr;
   }
 }

@@ -449,6 +449,41 @@ class TGraphicField : public TBlobField {
   std::string ClassName() const override { return "TGraphicField"; }
 };
 
+// Structure, array, reference and nested-table fields (engine types 20 to
+// 23).  They carry no value of their own in a record: only whether one is
+// present (IsNull) and Clear.
+class TObjectField : public TField {
+ public:
+  using TField::TField;
+  std::string ClassName() const override { return "TObjectField"; }
+  Variant Value() const override;
+  void SetValue(const Variant& v) override;
+};
+
+class TADTField : public TObjectField {
+ public:
+  explicit TADTField(TComponent* owner);
+  std::string ClassName() const override { return "TADTField"; }
+};
+
+class TArrayField : public TObjectField {
+ public:
+  explicit TArrayField(TComponent* owner);
+  std::string ClassName() const override { return "TArrayField"; }
+};
+
+class TReferenceField : public TObjectField {
+ public:
+  explicit TReferenceField(TComponent* owner);
+  std::string ClassName() const override { return "TReferenceField"; }
+};
+
+class TDataSetField : public TObjectField {
+ public:
+  explicit TDataSetField(TComponent* owner);
+  std::string ClassName() const override { return "TDataSetField"; }
+};
+
 // A field class is the routine that creates a field of that class.
 using TFieldClass = TField* (*)(TComponent* owner);
 // The platform's field class for a type, or nullptr when it has none.

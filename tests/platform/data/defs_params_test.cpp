@@ -41,7 +41,7 @@ TEST(FieldDefs, NamesAreUniqueAndFieldsAreCreatedFromThem) {
   EXPECT_TRUE(id->Required);
   TFieldDef* adt = defs.AddFieldDef();
   adt->SetName("Shape");
-  adt->SetDataType(ftADT);
+  adt->SetDataType(ftVariant);
   try {
     adt->CreateField(&owner);
     FAIL();

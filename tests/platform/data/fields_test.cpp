@@ -52,7 +52,13 @@ TEST_F(FieldClasses, EveryEngineTypeHasItsFieldClass) {
   EXPECT_FALSE(F("B")->AsBoolean());
   EXPECT_EQ(F("DT")->AsDateTime(), 0);
   EXPECT_TRUE(dynamic_cast<TStringField*>(F("FC"))->FixedChar);
-  EXPECT_EQ(DefaultFieldClass(ftADT), nullptr);
+  for (TFieldType t : {ftADT, ftArray, ftReference, ftDataSet}) {
+    TComponent owner;
+    TField* f = DefaultFieldClass(t)(&owner);
+    EXPECT_EQ(f->DataType(), t);
+    EXPECT_EQ(f->DataSize(), 0);
+  }
+  EXPECT_EQ(DefaultFieldClass(ftVariant), nullptr);  // types the engine never maps have none
 }
 
 TEST_F(FieldClasses, RoundTripsThroughTheAccessors) {
