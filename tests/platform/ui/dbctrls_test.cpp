@@ -83,6 +83,10 @@ TEST_F(DataControlsTest, TypingEditsTheRecordAndExitWritesTheValue) {
   EXPECT_EQ(ds->FieldByName("Name")->AsString(), "Anne!");
   ds->Cancel();
   EXPECT_EQ(edit->Text(), "Anne");
+  // A post writes the value still pending in the focused editor first.
+  ui().Type(edit, "x");
+  ds->Post();
+  EXPECT_EQ(ds->StoredValue(1, "Name").AsString(), "Annex");
 }
 
 TEST_F(DataControlsTest, RefusedEditDropsTheKeystroke) {
