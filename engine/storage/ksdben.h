@@ -21,3 +21,6 @@
 #include "engine/storage/ksdben/indexfile.h"
 #include "engine/storage/ksdben/indexpage.h"
 #include "engine/storage/ksdben/btree.h"
+#include "engine/storage/ksdben/table_create.h"
+#include "engine/storage/ksdben/indexnav.h"
+#include "engine/storage/ksdben/recordset.h"

@@ -1,0 +1,417 @@
+#include "engine/storage/ksdben/indexnav.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/storage/ksdbcn/types.h"
+#include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/indexpage_codec.h"
+#include "platform/runtime/sysutils.h"
+
+namespace ksdb {
+
+TKSDBIndexNavigator::TKSDBIndexNavigator(TKSDBDataFile* DataFile, TKSDBIndexFile* IndexFile, TKSDBCursor* Cursor)
+    : FDataFile(DataFile), FIndexFile(IndexFile), FCursor(Cursor) {
+  Rebuild();
+}
+
+TKSDBIndexNavigator::~TKSDBIndexNavigator() = default;
+
+void TKSDBIndexNavigator::Raise(uint16_t Code, const std::string& IndexName) const {
+  KSDBRaiseError(Code, {.DatabaseName = FIndexFile->ProperDatabaseName(),
+                        .TableName = FIndexFile->TableName(),
+                        .IndexName = IndexName});
+}
+
+void TKSDBIndexNavigator::Rebuild() {
+  FSlots.clear();
+  const int32_t count = FIndexFile->IndexCount();
+  for (int32_t pos = 0; pos <= count; ++pos) {
+    auto slot = std::make_unique<TSlot>();
+    KSDBLoadKeyProperties(
+        slot->Props, pos, FIndexFile->GetIndexDefinition(pos),
+        [this](uint16_t n) -> const TKSDBFieldDefinition* { return FDataFile->GetFieldDefinitionByNumber(n); },
+        FDataFile->LocaleID(), nullptr, FIndexFile->TableName());
+    slot->Keys = std::make_unique<TKSDBIndexKeys>(*slot);
+    slot->Tree = std::make_unique<TKSDBBTree>(FIndexFile, FCursor, &slot->Props, slot->Keys.get());
+    slot->Tree->SetIndexPos(pos);
+    slot->Tree->TotalRecordCount = [this] { return FDataFile->RecordCount(); };
+    slot->Tree->ClearRange();
+    FSlots.push_back(std::move(slot));
+  }
+  if (FIndexPos != KSDB_PHYSICAL_ORDER && FIndexPos > count) FIndexPos = 0;
+}
+
+TKSDBIndexNavigator::TSlot& TKSDBIndexNavigator::Slot(int32_t IndexPos) {
+  if (IndexPos < 0 || IndexPos >= static_cast<int32_t>(FSlots.size())) {
+    KSDBRaiseError(KSDB_INDEXCORRUPT,
+                   {.DatabaseName = FIndexFile->ProperDatabaseName(), .TableName = FIndexFile->TableName()});
+  }
+  return *FSlots[static_cast<size_t>(IndexPos)];
+}
+
+const TKSDBIndexNavigator::TSlot& TKSDBIndexNavigator::Slot(int32_t IndexPos) const {
+  return const_cast<TKSDBIndexNavigator*>(this)->Slot(IndexPos);
+}
+
+TKSDBBTree& TKSDBIndexNavigator::Tree() { return *Slot(FIndexPos).Tree; }
+const TKSDBIndexKeys& TKSDBIndexNavigator::Keys() const { return *Slot(FIndexPos).Keys; }
+const TKSDBKeyProperties& TKSDBIndexNavigator::KeyProperties() const { return Slot(FIndexPos).Props; }
+TKSDBBTree& TKSDBIndexNavigator::TreeAt(int32_t IndexPos) { return *Slot(IndexPos).Tree; }
+const TKSDBIndexKeys& TKSDBIndexNavigator::KeysAt(int32_t IndexPos) const { return *Slot(IndexPos).Keys; }
+
+const std::string& TKSDBIndexNavigator::IndexName() const {
+  if (PhysicalOrder()) return FNoName;
+  return FIndexFile->GetIndexDefinition(FIndexPos).IndexName;
+}
+
+void TKSDBIndexNavigator::SelectIndex(int32_t IndexPos) {
+  if (IndexPos == FIndexPos) return;
+  if (IndexPos != KSDB_PHYSICAL_ORDER) Slot(IndexPos);  // refuses a slot that does not exist
+  FIndexPos = IndexPos;
+}
+
+void TKSDBIndexNavigator::SetIndexName(const std::string& Value) {
+  if (!PhysicalOrder() && ks::SameText(Value, IndexName())) return;
+  for (int32_t pos = 0; pos <= FIndexFile->IndexCount(); ++pos) {
+    if (ks::SameText(FIndexFile->GetIndexDefinition(pos).IndexName, Value)) {
+      ClearRange();
+      SelectIndex(pos);
+      RefreshRange();
+      return;
+    }
+  }
+  Raise(KSDB_INVALIDINDEXNAME, Value);
+}
+
+void TKSDBIndexNavigator::SetIndexPos(int32_t Value) {
+  if (Value == FIndexPos) return;
+  ClearRange();
+  SelectIndex(Value);
+  RefreshRange();
+}
+
+void TKSDBIndexNavigator::ClearRange() {
+  if (!PhysicalOrder()) Tree().ClearRange();
+}
+
+void TKSDBIndexNavigator::RefreshRange() {
+  if (!PhysicalOrder()) Tree().CalcRangeSequenceNumbers();
+}
+
+bool TKSDBIndexNavigator::PrefixSearch(int32_t& FieldCount, int32_t PartialLength) const {
+  const TKSDBKeyProperties& p = KeyProperties();
+  const bool prefix = (FieldCount >= 1 && FieldCount <= p.FKeyFieldCount - 1) || !p.FKeyUnique ||
+                      (FieldCount == 0 && PartialLength != 0);
+  if (!p.FKeyUnique && FieldCount == 0 && PartialLength == 0) FieldCount = p.FKeyFieldCount;
+  return prefix;
+}
+
+void TKSDBIndexNavigator::SetRange(bool KeysProvided, const uint8_t* BeginBuffer, int32_t BeginFieldCount,
+                                   const uint8_t* EndBuffer, int32_t EndFieldCount) {
+  TKSDBBTree& tree = Tree();
+  const TKSDBIndexKeys& keys = Keys();
+  const TKSDBKeyProperties& p = KeyProperties();
+  std::vector<uint8_t> begin(KSDB_MAX_KEY_SIZE, 0), end(KSDB_MAX_KEY_SIZE, 0);
+  auto build = [&](const uint8_t* buffer, int32_t count, std::vector<uint8_t>& key, bool high) {
+    if (buffer == nullptr) return;
+    if (KeysProvided) std::memcpy(key.data(), buffer, p.FKeySize);
+    else keys.GetKeyValues(buffer, key.data());
+    if ((count >= 1 && count <= p.FKeyFieldCount - 1) || !p.FKeyUnique) {
+      const int32_t fields = count == 0 ? p.FKeyFieldCount : count;
+      const int32_t length = keys.CompareLength(fields);
+      if (high) keys.FillHighKeyFrom(key.data(), length);
+      else keys.FillLowKeyFrom(key.data(), length);
+    }
+  };
+  build(BeginBuffer, BeginFieldCount, begin, false);
+  build(EndBuffer, EndFieldCount, end, true);
+  tree.SetRangeKeys(begin.data(), end.data());
+  tree.CalcRangeSequenceNumbers();
+}
+
+void TKSDBIndexNavigator::ResetRange() {
+  ClearRange();
+  RefreshRange();
+}
+
+int32_t TKSDBIndexNavigator::RecordCount() const {
+  if (PhysicalOrder()) return FDataFile->RecordCount();
+  return Slot(FIndexPos).Tree->RecordCount();
+}
+
+int32_t TKSDBIndexNavigator::RecordNumber() const {
+  if (PhysicalOrder()) return 0;
+  return Slot(FIndexPos).Tree->RecordNumber();
+}
+
+bool TKSDBIndexNavigator::Find(bool KeyProvided, const uint8_t* Buffer, int32_t SearchFieldCount, bool IsSoftSeek,
+                               int32_t PartialLength) {
+  if (Buffer == nullptr) return false;
+  TKSDBBTree& tree = Tree();
+  const TKSDBIndexKeys& keys = Keys();
+  const int32_t size = KeyProperties().FKeySize;
+  std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE, 0);
+  if (KeyProvided) std::memcpy(key.data(), Buffer, size);
+  else keys.GetKeyValues(Buffer, key.data());
+  int32_t fields = SearchFieldCount;
+  int32_t length = 0;
+  bool found;
+  if (PrefixSearch(fields, PartialLength)) {
+    length = keys.CompareLength(fields, PartialLength);
+    keys.FillLowKeyFrom(key.data(), length);
+    tree.SeekKey(key.data(), true);
+    found = tree.RecordCount() > 0 && tree.HasCurrentKey() &&
+            keys.CompareKeyBuffers(tree.CurrentKey(), key.data(), length) == 0;
+  } else {
+    found = tree.SeekKey(key.data(), IsSoftSeek);
+  }
+  if (tree.EOF_() && !tree.BOF()) tree.SetToLast();
+  if (found && !IsSoftSeek) {
+    found = tree.HasCurrentKey() &&
+            keys.CompareKeyBuffers(tree.CurrentKey(), key.data(), length > 0 ? length : size) == 0;
+  }
+  return found;
+}
+
+bool TKSDBIndexNavigator::ExactFind(const uint8_t* Buffer) {
+  if (Buffer == nullptr) return false;
+  std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE, 0);
+  Keys().GetKeyValues(Buffer, key.data());
+  return Tree().SeekExactKey(key.data());
+}
+
+bool TKSDBIndexNavigator::CompareFind(const uint8_t* Buffer, int32_t SearchFieldCount) {
+  if (Buffer == nullptr) return false;
+  TKSDBBTree& tree = Tree();
+  const TKSDBIndexKeys& keys = Keys();
+  std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE, 0);
+  keys.GetKeyValues(Buffer, key.data());
+  bool result;
+  if (SearchFieldCount >= 1 && SearchFieldCount <= KeyProperties().FKeyFieldCount - 1) {
+    const int32_t length = keys.CompareLength(SearchFieldCount);
+    keys.FillLowKeyFrom(key.data(), length);
+    tree.SeekKey(key.data(), true);
+    result = tree.RecordCount() > 0 && tree.HasCurrentKey() &&
+             keys.CompareKeyBuffers(tree.CurrentKey(), key.data(), length) <= 0;
+  } else {
+    result = tree.SeekKey(key.data(), true);
+  }
+  if (tree.EOF_() && !tree.BOF()) tree.SetToLast();
+  return result;
+}
+
+void TKSDBIndexNavigator::CheckUniqueKeys(const uint8_t* Record, const uint8_t* OldRecord) {
+  std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE), old(KSDB_MAX_KEY_SIZE);
+  for (auto& slot : FSlots) {
+    if (!slot->Props.FKeyUnique) continue;
+    slot->Keys->GetKeyValues(Record, key.data());
+    if (OldRecord != nullptr) {
+      slot->Keys->GetKeyValues(OldRecord, old.data());
+      if (slot->Keys->CompareKeyBuffers(key.data(), old.data(), slot->Props.FKeySize) == 0) continue;
+    }
+    if (slot->Tree->IndexKeyExists(key.data())) slot->Tree->RaiseKeyViolation();
+  }
+}
+
+void TKSDBIndexNavigator::InsertRecordKeys(const uint8_t* Record, int32_t RecordNumber) {
+  if (FRecordIDs) FRecordIDs->insert(KSDBGetInt32(Record + 5));
+  std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE);
+  for (auto& slot : FSlots) {
+    slot->Keys->GetKeyValues(Record, key.data());
+    slot->Tree->InsertIndexKey(key.data(), RecordNumber);
+  }
+}
+
+void TKSDBIndexNavigator::DeleteRecordKeys(const uint8_t* Record) {
+  if (FRecordIDs) FRecordIDs->erase(KSDBGetInt32(Record + 5));
+  std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE);
+  for (auto& slot : FSlots) {
+    slot->Keys->GetKeyValues(Record, key.data());
+    slot->Tree->DeleteIndexKey(key.data());
+  }
+}
+
+void TKSDBIndexNavigator::ModifyRecordKeys(const uint8_t* OldRecord, const uint8_t* NewRecord,
+                                           int32_t RecordNumber) {
+  std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE), old(KSDB_MAX_KEY_SIZE);
+  for (auto& slot : FSlots) {
+    slot->Keys->GetKeyValues(OldRecord, old.data());
+    slot->Keys->GetKeyValues(NewRecord, key.data());
+    if (slot->Keys->CompareKeyBuffers(key.data(), old.data(), slot->Props.FKeySize) == 0) continue;
+    slot->Tree->ModifyIndexKey(old.data(), key.data(), RecordNumber);
+  }
+}
+
+bool TKSDBIndexNavigator::RecordIDInUse(int32_t ID) {
+  if (FIndexFile->AutoPrimaryIndex()) {
+    TSlot& primary = Slot(0);
+    std::vector<uint8_t> record(static_cast<size_t>(std::max<int32_t>(FDataFile->Header().RecordLength,
+                                                                      KSDB_RECORD_HEADER_SIZE)),
+                                0);
+    KSDBPutInt32(record.data() + 5, ID);
+    std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE);
+    primary.Keys->GetKeyValues(record.data(), key.data());
+    return primary.Tree->IndexKeyExists(key.data());
+  }
+  if (!FRecordIDs) {
+    FRecordIDs = std::make_unique<std::unordered_set<int32_t>>();
+    for (int32_t recno = 1; recno <= FDataFile->IOBlocksUsed(); ++recno) {
+      TKSDBBuffer* b = nullptr;
+      if (!FDataFile->GetBuffer(FCursor, 0, recno, false, KSDB_DIRECTION_NONE, b)) {
+        FRecordIDs.reset();
+        return RecordIDInUse(ID);
+      }
+      if (b->Buffer()[0] != KSDB_RECORD_FREE) FRecordIDs->insert(KSDBGetInt32(b->Buffer() + 5));
+      FDataFile->PutBuffer(b);
+    }
+  }
+  return FRecordIDs->count(ID) > 0;
+}
+
+int32_t TKSDBIndexNavigator::NextRecordID() {
+  // Before the counter first wraps, every ID it hands out is new; after it,
+  // the IDs of records that are still there are passed over.
+  const int64_t limit = static_cast<int64_t>(FDataFile->RecordCount()) + 1;
+  for (int64_t tries = 0; tries <= limit; ++tries) {
+    const int32_t id = FDataFile->GetNextRecordID();
+    if (FDataFile->RecordCount() == 0 || !RecordIDInUse(id)) return id;
+  }
+  KSDBRaiseError(KSDB_TABLEFULL, {.DatabaseName = FIndexFile->ProperDatabaseName(),
+                                  .TableName = FIndexFile->TableName()});
+}
+
+bool TKSDBIndexNavigator::CompareIndexDefinitions(const TKSDBIndexDefinition& First,
+                                                  const TKSDBIndexDefinition& Second, bool PartialFieldsMatch,
+                                                  bool DescendingFieldsMatch) const {
+  if (!PartialFieldsMatch && First.KeyFieldCount != Second.KeyFieldCount) return false;
+  if (DescendingFieldsMatch && First.KeyDescending != Second.KeyDescending) return false;
+  bool hasString = false;
+  for (int32_t k = 0; k < KSDB_MAX_KEY_FIELDS && First.KeyFields[k] != 0; ++k) {
+    const TKSDBFieldDefinition* f = FDataFile->GetFieldDefinitionByNumber(First.KeyFields[k]);
+    if (f != nullptr && f->DataType == KSDB_TYPE_STRING) hasString = true;
+  }
+  if (hasString && First.KeyCaseInsensitive != Second.KeyCaseInsensitive) return false;
+  for (int32_t k = 0; k < KSDB_MAX_KEY_FIELDS && First.KeyFields[k] != 0; ++k) {
+    if (Second.KeyFields[k] != First.KeyFields[k]) return false;
+    if (DescendingFieldsMatch && Second.KeyDescendingFields[k] != First.KeyDescendingFields[k]) return false;
+  }
+  return true;
+}
+
+bool TKSDBIndexNavigator::IndexAvailableForFields(int32_t NumberOfFields, const uint16_t* Fields,
+                                                  bool IsCaseInsensitive, bool MatchDescending,
+                                                  int32_t& AvailableIndexPos) const {
+  TKSDBIndexDefinition wanted;
+  const int32_t count = std::clamp<int32_t>(NumberOfFields, 0, KSDB_MAX_KEY_FIELDS);
+  wanted.KeyFieldCount = static_cast<uint8_t>(count);
+  for (int32_t k = 0; k < count; ++k) wanted.KeyFields[k] = Fields[k];
+  wanted.KeyCaseInsensitive = IsCaseInsensitive;
+  for (int32_t pos = 0; pos <= FIndexFile->IndexCount(); ++pos) {
+    if (CompareIndexDefinitions(wanted, FIndexFile->GetIndexDefinition(pos), true, MatchDescending)) {
+      AvailableIndexPos = pos;
+      return true;
+    }
+  }
+  return false;
+}
+
+void TKSDBIndexNavigator::DumpPage(TSlot& slot, int32_t pageNumber, int32_t depth, std::string& text) {
+  static const std::string kCRLF = "\r\n";
+  static const std::string kRule(30, '=');
+  std::vector<int32_t> children;
+  try {
+    if (depth > KSDB_MAX_INDEX_LEVELS) return;
+    TKSDBPageRef page;
+    if (!slot.Tree->GetPage(pageNumber, page)) return;
+    static const char* kKinds[] = {"Root Page # ", "Internal Page # ", "External Page # ", "Root/External Page # "};
+    if (page->PageType() > ptRootLeaf) return;
+    text += kCRLF + kCRLF + kKinds[page->PageType()] + std::to_string(pageNumber);
+    text += kCRLF + kRule + kCRLF + "Key Count: " + std::to_string(page->NumberOfKeys());
+    text += kCRLF + "Total Page Size: " + std::to_string(page->CompressedSize());
+    text += kCRLF + kRule + kCRLF;
+    const int32_t size = page->KeySize();
+    for (int32_t i = 1; i <= page->NumberOfKeys(); ++i) {
+      const uint8_t* key = page->GetKey(i);
+      const auto* end = static_cast<const uint8_t*>(std::memchr(key, 0, static_cast<size_t>(size)));
+      text.append(reinterpret_cast<const char*>(key), end != nullptr ? static_cast<size_t>(end - key) : size);
+      text += kCRLF + kCRLF + "Row/Page Pointer: " + std::to_string(page->GetRecordNumber(i)) + kCRLF + kCRLF;
+      if (KSDBIsNodePage(page->PageType())) children.push_back(page->GetRecordNumber(i));
+    }
+  } catch (const EKSDBEngineError&) {
+    // A damaged page ends its own text; the dump goes on with its siblings.
+    return;
+  }
+  for (int32_t child : children) DumpPage(slot, child, depth + 1, text);
+}
+
+std::string TKSDBIndexNavigator::DumpIndex(int32_t IndexPosToDump) {
+  TSlot& slot = Slot(IndexPosToDump);
+  std::string text;
+  const int32_t root = FIndexFile->GetRootPageNumber(IndexPosToDump);
+  if (root != 0) DumpPage(slot, root, 1, text);
+  return text;
+}
+
+void TKSDBIndexNavigator::WalkSpace(TSlot& slot, int32_t pageNumber, int32_t depth, TSpace& space) {
+  if (depth > KSDB_MAX_INDEX_LEVELS) return;
+  TKSDBPageRef page;
+  if (!slot.Tree->GetPage(pageNumber, page)) return;
+  const int64_t dataSize = FIndexFile->GetBufferSize();
+  const int64_t n = page->NumberOfKeys();
+  const int64_t k = page->KeySize();
+  if (KSDBIsNodePage(page->PageType())) {
+    ++space.InternalCount;
+    space.InternalFree += dataSize - n * (k + 8);
+    space.InternalUsed += n * (k + 8);
+    std::vector<int32_t> children;
+    for (int32_t i = 1; i <= n; ++i) children.push_back(page->GetRecordNumber(i));
+    page.Release();
+    for (int32_t child : children) WalkSpace(slot, child, depth + 1, space);
+    return;
+  }
+  ++space.ExternalCount;
+  space.KeyCount += static_cast<int32_t>(n);
+  const bool compressed = page->KeyCompressionType() != icNone;
+  space.ExternalFree += compressed && n > page->MaximumKeys() ? dataSize - page->CompressedSize() : dataSize - n * (k + 4);
+  space.ExternalUsed += compressed ? page->CompressedSize() : n * (k + 4);
+}
+
+void TKSDBIndexNavigator::GetIndexFreeSpaceStats(int32_t IndexPosToCheck, int32_t& InternalCount,
+                                                 int64_t& InternalSpace, int32_t& ExternalCount,
+                                                 int64_t& ExternalSpace) {
+  TSpace space;
+  const int32_t root = FIndexFile->GetRootPageNumber(IndexPosToCheck);
+  if (root != 0) WalkSpace(Slot(IndexPosToCheck), root, 1, space);
+  InternalCount = space.InternalCount;
+  InternalSpace = space.InternalFree;
+  ExternalCount = space.ExternalCount;
+  ExternalSpace = space.ExternalFree;
+}
+
+void TKSDBIndexNavigator::GetIndexSpaceStats(int32_t IndexPosToCheck, int32_t& InternalCount, int64_t& InternalSpace,
+                                             int32_t& ExternalCount, int64_t& ExternalSpace, int32_t& KeyCount) {
+  TSpace space;
+  const int32_t root = FIndexFile->GetRootPageNumber(IndexPosToCheck);
+  if (root != 0) WalkSpace(Slot(IndexPosToCheck), root, 1, space);
+  InternalCount = space.InternalCount;
+  InternalSpace = space.InternalUsed;
+  ExternalCount = space.ExternalCount;
+  ExternalSpace = space.ExternalUsed;
+  KeyCount = space.KeyCount;
+}
+
+bool TKSDBIndexNavigator::VerifyAllIndexes() {
+  const int32_t total = FDataFile->RecordCount();
+  for (int32_t pos = 0; pos < static_cast<int32_t>(FSlots.size()); ++pos) {
+    const int32_t root = FIndexFile->GetRootPageNumber(pos);
+    if (total == 0) {
+      if (root != 0) return false;
+      continue;
+    }
+    if (!FSlots[static_cast<size_t>(pos)]->Tree->VerifyIndexPage(root, nullptr, total)) return false;
+  }
+  return true;
+}
+
+}  // namespace ksdb

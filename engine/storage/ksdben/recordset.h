@@ -1,0 +1,54 @@
+// The combined record set of a cursor: the physical record numbers inside
+// its range (and, in a later stage, its filters).  Navigation in physical
+// order and the record count under filters walk this set.
+//
+// Without a range the set holds every record number 1..PhysicalRecordsUsed
+// and its count is the table's record count (deleted slots are skipped by
+// the record checks of navigation).  With a range the set is the range set:
+// the records whose keys in the range's index lie between its begin and end
+// keys; its count is the smaller of its members and the table's record
+// count.  Filter sets are not built here yet: expression and callback
+// filters come with the filter engine.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/storage/ksdblb/bitmap.h"
+
+namespace ksdb {
+
+class TKSDBBTree;
+
+class TKSDBRecordSet {
+ public:
+  TKSDBRecordSet();
+
+  // Rebuilds the range set from Tree's range (nothing when it has none).
+  void BuildRangeSet(TKSDBBTree& Tree, int32_t PhysicalRecordsUsed);
+  // The combined set and its count from the range set, or all records.
+  void CombineFilterSets(bool RangeInEffect, int32_t PhysicalRecordsUsed, int32_t TableRecordCount);
+  // Both steps.
+  void Refresh(TKSDBBTree* Tree, bool RangeInEffect, int32_t PhysicalRecordsUsed, int32_t TableRecordCount);
+
+  // After the cursor's own change of one record: its bit in the range set
+  // follows InRange; the combined set and the count follow.
+  void UpdateRecord(int32_t RecordNumber, bool InRange, bool RangeInEffect, int32_t TableRecordCount);
+
+  const TKSDBSparseBitmap& FilterBitmap() const { return FFilterBitmap; }
+  const TKSDBSparseBitmap& RangeBitmap() const { return FRangeBitmap; }
+  int32_t FilterRecordCount() const { return FFilterRecordCount; }
+
+  // Physical-order walks: the lowest member at or after From / the highest
+  // at or before From; false when there is none.
+  bool NextMember(int32_t& From) const;
+  bool PriorMember(int32_t& From) const;
+  // The N-th member (1-based); false when there are fewer.
+  bool NthMember(int32_t N, int32_t& RecordNumber) const;
+
+ private:
+  TKSDBSparseBitmap FFilterBitmap;
+  TKSDBSparseBitmap FRangeBitmap;
+  int32_t FFilterRecordCount = 0;
+};
+
+}  // namespace ksdb
