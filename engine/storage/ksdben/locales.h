@@ -63,6 +63,7 @@ class TKSDBLocale : public TKSDBBaseObject {
  public:
   TKSDBLocale(TKSDBEngineManager* owner, int32_t id, std::string name, std::string shortName);
 
+  TKSDBEngineManager* EngineManager() const { return FEngineManager; }
   int32_t ID() const { return FID; }
   const std::string& Name() const { return FName; }
   const std::string& ShortName() const { return FShortName; }
