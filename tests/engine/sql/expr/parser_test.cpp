@@ -220,6 +220,14 @@ TEST(ExprParser, FilterErrorTexts) {
     EXPECT_EQ(e.detail, c.detail);
     EXPECT_EQ(e.line, c.line);
     EXPECT_EQ(e.column, c.column);
+    // The same texts as SQL carry 11949 and the statement's context.
+    RaisedError sql = Raised([&] { Parse(c.text, c.options, KSDB_SQLPARSE); });
+    std::string detail = c.detail;
+    detail.replace(detail.rfind("filter expression"), 17, "SQL statement");
+    EXPECT_EQ(sql.code, KSDB_SQLPARSE);
+    EXPECT_EQ(sql.detail, detail);
+    EXPECT_EQ(sql.line, c.line);
+    EXPECT_EQ(sql.column, c.column);
   }
 }
 
