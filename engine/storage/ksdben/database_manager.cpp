@@ -1,0 +1,518 @@
+// The database manager: tables, registries and transactions of one database.
+#include "engine/storage/ksdben/database_manager.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/table_manager.h"
+#include "engine/storage/ksdblb/os.h"
+#include "engine/storage/ksdblb/text_compare.h"
+#include "engine/storage/ksdblb/text_files.h"
+#include "engine/storage/ksdblb/text_strings.h"
+
+namespace ksdb {
+
+namespace {
+
+constexpr size_t kMaxNameLength = 60;
+
+TKSDBEngineManager& Engine() { return *KSDBGetEngineManager(); }
+
+std::string TrimText(const std::string& value) {
+  size_t first = 0;
+  size_t last = value.size();
+  while (first < last && static_cast<unsigned char>(value[first]) <= ' ') ++first;
+  while (last > first && static_cast<unsigned char>(value[last - 1]) <= ' ') --last;
+  return value.substr(first, last - first);
+}
+
+bool SameName(const std::string& a, const std::string& b) { return KSDBCompareText(TrimText(a), TrimText(b)) == 0; }
+
+// Runs Action and swallows a failure: for clean-up on a path that already
+// carries an error of its own.
+template <class Action>
+void Quietly(Action&& action) {
+  try {
+    action();
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+std::string TKSDBDatabaseManager::BareTableName(const std::string& Value, const std::string& Extension) {
+  std::string name = TrimText(Value);
+  const size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  if (!Extension.empty() && name.size() >= Extension.size() &&
+      KSDBCompareText(name.substr(name.size() - Extension.size()), Extension) == 0)
+    name.resize(name.size() - Extension.size());
+  if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
+  return name;
+}
+
+// --- Life --------------------------------------------------------------------------
+
+TKSDBDatabaseManager::TKSDBDatabaseManager(TKSDBSessionManager* Owner, const std::string& NewDirectory,
+                                           const std::string& NewName)
+    : TKSDBSessionDatabase(Owner, NewDirectory, NewName), FName(NewName.substr(0, kMaxNameLength)) {
+  if (Owner->IsRemote()) {
+    FReadOnly = RemoteReadOnly();
+    return;
+  }
+  FLockManager = std::make_unique<TKSDBDatabaseLockManager>(this);
+  FLockManager->Open();
+  FReadOnly = FLockManager->ReadOnly();
+}
+
+TKSDBDatabaseManager::~TKSDBDatabaseManager() {
+  Quietly([&] { Reset(false); });
+  FFreeing = true;
+  FStatementManagerList.clear();
+  FCursorList.clear();
+  FTransactionTableManagers.clear();
+  FInTransaction = false;
+  FTableManagers.clear();
+  FLockManager.reset();
+}
+
+void TKSDBDatabaseManager::Reset(bool AResetCursors) {
+  FResetting = true;
+  struct TDone {
+    bool& Flag;
+    ~TDone() { Flag = false; }
+  } done{FResetting};
+  FCallbackDatabaseObject.reset();
+  if (!IsRemote() && FInTransaction) RollbackTransaction(true);
+  for (auto& statement : FStatementManagerList) statement->Reset();
+  if (AResetCursors) {
+    for (auto& cursor : FCursorList) cursor->Reset();
+    for (auto& table : FTableManagers) table->Reset();
+  }
+}
+
+std::string TKSDBDatabaseManager::ProperDatabaseName() const {
+  if (IsRemote()) return FName;
+  std::string folder = TrimText(Directory());
+  while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  if (folder.empty()) return FName;
+  return folder;
+}
+
+bool TKSDBDatabaseManager::IsRemote() const { return SessionManager()->IsRemote(); }
+
+bool TKSDBDatabaseManager::InMemory() const { return KSDBCompareText(FName, "Memory") == 0; }
+
+uint16_t TKSDBDatabaseManager::ProgressPercent() const { return SessionManager()->GetProgressPercent(); }
+
+void TKSDBDatabaseManager::RaiseRemote() const { KSDBRaiseRemoteNotAvailable(SessionManager()->GetRemoteLocation()); }
+
+// --- Registries --------------------------------------------------------------------
+
+void TKSDBDatabaseManager::AddCursor(std::unique_ptr<TKSDBDatabaseClient> CursorToAdd) {
+  FCursorList.push_back(std::move(CursorToAdd));
+}
+
+std::unique_ptr<TKSDBDatabaseClient> TKSDBDatabaseManager::RemoveCursor(TKSDBDatabaseClient* CursorToRemove) {
+  SessionManager()->DoRemoveCursor(CursorToRemove);
+  if (FFreeing) return nullptr;
+  auto it = std::find_if(FCursorList.begin(), FCursorList.end(),
+                         [&](const auto& c) { return c.get() == CursorToRemove; });
+  if (it == FCursorList.end()) return nullptr;
+  std::unique_ptr<TKSDBDatabaseClient> removed = std::move(*it);
+  FCursorList.erase(it);
+  return removed;
+}
+
+void TKSDBDatabaseManager::AddStatementManager(std::unique_ptr<TKSDBDatabaseClient> StatementManagerToAdd) {
+  FStatementManagerList.push_back(std::move(StatementManagerToAdd));
+}
+
+std::unique_ptr<TKSDBDatabaseClient> TKSDBDatabaseManager::RemoveStatementManager(
+    TKSDBDatabaseClient* StatementManagerToRemove) {
+  SessionManager()->DoRemoveStatementManager(StatementManagerToRemove);
+  if (FFreeing) return nullptr;
+  auto it = std::find_if(FStatementManagerList.begin(), FStatementManagerList.end(),
+                         [&](const auto& s) { return s.get() == StatementManagerToRemove; });
+  if (it == FStatementManagerList.end()) return nullptr;
+  std::unique_ptr<TKSDBDatabaseClient> removed = std::move(*it);
+  FStatementManagerList.erase(it);
+  return removed;
+}
+
+TKSDBDatabaseClient* TKSDBDatabaseManager::FindCursorByRemoteID(uint32_t ID) const {
+  for (const auto& cursor : FCursorList)
+    if (cursor->RemoteID() == ID) return cursor.get();
+  return nullptr;
+}
+
+// --- Table list --------------------------------------------------------------------
+
+bool TKSDBDatabaseManager::FindTableManager(const std::string& TableName, int32_t& Index) const {
+  const std::string wanted = TrimText(TableName);
+  int32_t low = 0;
+  int32_t high = static_cast<int32_t>(FTableManagers.size()) - 1;
+  while (low <= high) {
+    const int32_t mid = (low + high) / 2;
+    const int cmp = KSDBCompareText(TrimText(FTableManagers[mid]->TableName()), wanted);
+    if (cmp == 0) {
+      Index = mid;
+      return true;
+    }
+    if (cmp < 0)
+      low = mid + 1;
+    else
+      high = mid - 1;
+  }
+  Index = low;
+  return false;
+}
+
+TKSDBTableManager* TKSDBDatabaseManager::FindTable(const std::string& TableName) const {
+  int32_t index = 0;
+  return FindTableManager(BareTableName(TableName, Engine().DataExtension()), index) ? FTableManagers[index].get()
+                                                                                     : nullptr;
+}
+
+void TKSDBDatabaseManager::InsertTableManager(std::unique_ptr<TKSDBTableManager> TableManager) {
+  int32_t index = 0;
+  FindTableManager(TableManager->TableName(), index);
+  FTableManagers.insert(FTableManagers.begin() + index, std::move(TableManager));
+}
+
+std::unique_ptr<TKSDBTableManager> TKSDBDatabaseManager::ExtractTableManager(TKSDBTableManager* TableManager) {
+  auto it = std::find_if(FTableManagers.begin(), FTableManagers.end(),
+                         [&](const auto& t) { return t.get() == TableManager; });
+  if (it == FTableManagers.end()) return nullptr;
+  std::unique_ptr<TKSDBTableManager> result = std::move(*it);
+  FTableManagers.erase(it);
+  auto inTrans = std::find(FTransactionTableManagers.begin(), FTransactionTableManagers.end(), TableManager);
+  if (inTrans != FTransactionTableManagers.end()) FTransactionTableManagers.erase(inTrans);
+  return result;
+}
+
+// --- Tables --------------------------------------------------------------------------
+
+TKSDBTableManager* TKSDBDatabaseManager::OpenTable(const std::string& ExistingTableName,
+                                                   const std::string& ExistingErrorTableName, bool IsExclusive,
+                                                   bool IsTemporary, bool IsResultSet, bool IsSourceTable,
+                                                   bool IsSystemOpen, bool DoHeaderChecks) {
+  const std::string tableName = BareTableName(ExistingTableName, IsTemporary ? Engine().DataTempExtension()
+                                                                             : Engine().DataExtension());
+  const bool counted = IsSourceTable == IsResultSet;
+  int32_t index = 0;
+  TKSDBTableManager* table = nullptr;
+  if (FindTableManager(tableName, index)) {
+    table = FTableManagers[index].get();
+    if (IsSystemOpen) return table;
+    if (table->UseCount() > 0 || table->InTransaction() || KeepTablesOpen()) {
+      if ((table->Exclusive() || IsExclusive) && (table->UseCount() > 0 || !table->InTransaction()))
+        KSDBRaiseError(KSDB_OSEACCES, {.DatabaseName = ProperDatabaseName(), .TableName = table->ProperTableName()});
+      table->OpenTable(false, DoHeaderChecks);
+    } else {
+      table->SetExclusive(IsExclusive);
+      table->SetTemporary(IsTemporary);
+      table->OpenTable(false, DoHeaderChecks);
+      if (FInTransaction && !FRestrictedTransaction && !IsResultSet) table->StartTransaction();
+    }
+  } else {
+    if (IsRemote()) RaiseRemote();
+    auto created = std::make_unique<TKSDBTableManager>(this, tableName, ExistingErrorTableName, IsExclusive,
+                                                       IsTemporary, FReadOnly);
+    created->OpenTable(IsSystemOpen, DoHeaderChecks);
+    if (FInTransaction && !FRestrictedTransaction && !IsResultSet) created->StartTransaction();
+    table = created.get();
+    InsertTableManager(std::move(created));
+  }
+  if (!IsSystemOpen && counted) table->IncClientUseCount();
+  return table;
+}
+
+void TKSDBDatabaseManager::CloseTable(TKSDBTableManager* ExistingTableManager, bool FreeIfTemporary,
+                                      bool IsResultSet, bool IsSourceTable, bool IsSystemOpen) {
+  auto it = std::find_if(FTableManagers.begin(), FTableManagers.end(),
+                         [&](const auto& t) { return t.get() == ExistingTableManager; });
+  if (it == FTableManagers.end()) {
+    KSDBRaiseError(KSDB_OSENOENT,
+                   {.DatabaseName = ProperDatabaseName(),
+                    .TableName = ExistingTableManager != nullptr ? ExistingTableManager->ProperTableName() : ""});
+  }
+  TKSDBTableManager* table = ExistingTableManager;
+  if (IsSystemOpen) {
+    table->CloseTable(FreeIfTemporary, true);
+    if (table->UseCount() == 0 && !table->InTransaction()) ExtractTableManager(table);
+    return;
+  }
+  if (table->UseCount() > 0) table->CloseTable(FreeIfTemporary, false);
+  if (table->UseCount() == 0 && !table->InTransaction() && (!KeepTablesOpen() || table->Exclusive())) {
+    ExtractTableManager(table);
+    return;
+  }
+  if (IsSourceTable == IsResultSet) table->DecClientUseCount();
+}
+
+TKSDBTableManager* TKSDBDatabaseManager::CreateTable(const std::string& NewTableName,
+                                                     const TKSDBNewTableDefinition& Definition, bool IsTemporary,
+                                                     bool UseTemporaryFlag, bool IsResultSet) {
+  CheckNotReadOnly(NewTableName);
+  const std::string tableName =
+      BareTableName(NewTableName, IsTemporary ? Engine().DataTempExtension() : Engine().DataExtension());
+  int32_t index = 0;
+  if (FindTableManager(tableName, index)) {
+    TKSDBTableManager* table = FTableManagers[index].get();
+    if (table->UseCount() > 0 || table->InTransaction())
+      KSDBRaiseError(KSDB_OSEACCES, {.DatabaseName = ProperDatabaseName(), .TableName = table->ProperTableName()});
+    table->SetExclusive(true);
+    table->SetTemporary(IsTemporary);
+    table->CreateTable(Definition, UseTemporaryFlag, IsResultSet);
+    return table;
+  }
+  auto created = std::make_unique<TKSDBTableManager>(this, tableName, std::string(), true, IsTemporary, FReadOnly);
+  created->CreateTable(Definition, UseTemporaryFlag, IsResultSet);
+  TKSDBTableManager* table = created.get();
+  InsertTableManager(std::move(created));
+  return table;
+}
+
+void TKSDBDatabaseManager::RenameTable(const std::string& ExistingTableName,
+                                       TKSDBDatabaseManager* NewDatabaseManager, const std::string& NewTableName,
+                                       bool BackupExtensions) {
+  CheckNotReadOnly(ExistingTableName);
+  if (IsRemote()) RaiseRemote();
+  if (NewDatabaseManager == nullptr) NewDatabaseManager = this;
+  const std::string tableName = BareTableName(ExistingTableName, Engine().DataExtension());
+  int32_t index = 0;
+  if (!FindTableManager(tableName, index)) {
+    TKSDBTableManager temporary(this, tableName, std::string(), true, false, FReadOnly);
+    temporary.RenameTable(NewDatabaseManager, NewTableName, BackupExtensions);
+    return;
+  }
+  TKSDBTableManager* table = FTableManagers[index].get();
+  if (table->UseCount() > 0)
+    KSDBRaiseError(KSDB_OSEACCES, {.DatabaseName = ProperDatabaseName(), .TableName = table->ProperTableName()});
+  const bool keep = KeepTablesOpen();
+  SetKeepTablesOpen(false);
+  try {
+    table->CloseTable(false, true);
+    table->RenameTable(NewDatabaseManager, NewTableName, BackupExtensions);
+  } catch (...) {
+    SetKeepTablesOpen(keep);
+    throw;
+  }
+  SetKeepTablesOpen(keep);
+  std::unique_ptr<TKSDBTableManager> moved = ExtractTableManager(table);
+  moved->SetTableName(BareTableName(NewTableName, Engine().DataExtension()));
+  InsertTableManager(std::move(moved));
+}
+
+void TKSDBDatabaseManager::DeleteTable(const std::string& ExistingTableName) {
+  CheckNotReadOnly(ExistingTableName);
+  if (IsRemote()) RaiseRemote();
+  const std::string tableName = BareTableName(ExistingTableName, Engine().DataExtension());
+  int32_t index = 0;
+  if (!FindTableManager(tableName, index)) {
+    TKSDBTableManager temporary(this, tableName, std::string(), true, false, FReadOnly);
+    temporary.DeleteTable();
+    return;
+  }
+  TKSDBTableManager* table = FTableManagers[index].get();
+  if (table->UseCount() > 0)
+    KSDBRaiseError(KSDB_OSEACCES, {.DatabaseName = ProperDatabaseName(), .TableName = table->ProperTableName()});
+  const bool keep = KeepTablesOpen();
+  SetKeepTablesOpen(false);
+  try {
+    table->CloseTable(false, true);
+    table->DeleteTable();
+  } catch (...) {
+    SetKeepTablesOpen(keep);
+    throw;
+  }
+  SetKeepTablesOpen(keep);
+  ExtractTableManager(table);
+}
+
+bool TKSDBDatabaseManager::TableExists(const std::string& SearchTableName, bool OpenOnly, bool IsTemporary) {
+  const std::string extension = IsTemporary ? Engine().DataTempExtension() : Engine().DataExtension();
+  const std::string tableName = BareTableName(SearchTableName, extension);
+  int32_t index = 0;
+  if (FindTableManager(tableName, index)) return true;
+  if (OpenOnly) return false;
+  if (IsRemote()) RaiseRemote();
+  return KSDBGetFileRegistry().FileExists(Directory() + tableName + extension, InMemory(), false);
+}
+
+void TKSDBDatabaseManager::ListTableNames(std::vector<std::string>& TableNameList) {
+  TableNameList.clear();
+  if (IsRemote()) RaiseRemote();
+  KSDBGetFileRegistry().GetFileNames(InMemory(), Directory() + "*" + Engine().DataExtension(), false, false,
+                                     TableNameList);
+}
+
+std::string TKSDBDatabaseManager::GetTempTableName() {
+  int64_t id = KSDBGetThreadID();
+  if (id < 0) id = -id;
+  const std::string prefix = std::to_string(id).substr(0, 5);
+  for (uint32_t n = 0; n <= 0xFFFF; ++n) {
+    const std::string name = prefix + std::to_string(n) + Engine().DataExtension();
+    if (!TableExists(name, false, true)) return name;
+  }
+  return prefix + Engine().DataExtension();
+}
+
+void TKSDBDatabaseManager::CheckNotReadOnly(const std::string& TableName) const {
+  if (FReadOnly) KSDBRaiseError(KSDB_OSEACCES, {.DatabaseName = ProperDatabaseName(), .TableName = TableName});
+}
+
+// --- Transactions ------------------------------------------------------------------
+
+void TKSDBDatabaseManager::FireTransactionTrigger(uint8_t Kind, const std::vector<std::string>* Tables) {
+  if (FSuppressTriggers) return;
+  Engine().TransactionTrigger(Kind, SessionManager(), this, Tables);
+}
+
+void TKSDBDatabaseManager::RollbackTables(const std::vector<TKSDBTableManager*>& Tables) {
+  for (auto it = Tables.rbegin(); it != Tables.rend(); ++it) Quietly([&] { (*it)->RollbackTransaction(); });
+}
+
+void TKSDBDatabaseManager::StartTransaction(bool NoRemoteCall, const std::vector<std::string>* TablesList) {
+  if (FReadOnly || FInTransaction) return;
+  if (IsRemote() && !NoRemoteCall) RaiseRemote();
+  if (TablesList != nullptr && !TablesList->empty()) {
+    FRestrictedTransaction = true;
+    std::vector<std::string> names;
+    for (const std::string& listed : *TablesList) names.push_back(BareTableName(listed, Engine().DataExtension()));
+    try {
+      for (const std::string& name : names)
+        if (FindTable(name) == nullptr) OpenTable(name, name, false, false, false, false, true, true);
+    } catch (...) {
+      FRestrictedTransaction = false;
+      CloseUnusedTables();
+      throw;
+    }
+    FTransactionTableManagers.clear();
+    for (const auto& table : FTableManagers)
+      for (const std::string& name : names)
+        if (SameName(table->TableName(), name)) {
+          FTransactionTableManagers.push_back(table.get());
+          break;
+        }
+    // One order for every process: two transactions over the same tables
+    // named in opposite orders take the transaction bytes in the same
+    // sequence and so cannot wait for each other.
+    std::stable_sort(FTransactionTableManagers.begin(), FTransactionTableManagers.end(),
+                     [](TKSDBTableManager* a, TKSDBTableManager* b) {
+                       const int32_t ia = a->TableLockManager() ? a->TableLockManager()->TableID() : 0;
+                       const int32_t ib = b->TableLockManager() ? b->TableLockManager()->TableID() : 0;
+                       return ia < ib;
+                     });
+    std::vector<TKSDBTableManager*> started;
+    try {
+      for (TKSDBTableManager* table : FTransactionTableManagers) {
+        table->StartTransaction();
+        started.push_back(table);
+      }
+      FInTransaction = true;
+      FireTransactionTrigger(0, TablesList);
+    } catch (...) {
+      RollbackTables(FTransactionTableManagers);
+      FInTransaction = false;
+      FRestrictedTransaction = false;
+      FTransactionTableManagers.clear();
+      CloseUnusedTables();
+      throw;
+    }
+    return;
+  }
+  FRestrictedTransaction = false;
+  if (!IsRemote()) FLockManager->TransLockDatabase();
+  try {
+    for (const auto& table : FTableManagers) table->StartTransaction();
+    FInTransaction = true;
+    FireTransactionTrigger(0, nullptr);
+  } catch (...) {
+    std::vector<TKSDBTableManager*> all;
+    for (const auto& table : FTableManagers) all.push_back(table.get());
+    RollbackTables(all);
+    if (!IsRemote()) Quietly([&] { FLockManager->TransUnlockDatabase(); });
+    FInTransaction = false;
+    throw;
+  }
+}
+
+void TKSDBDatabaseManager::CommitTransaction(bool ForceFlush, bool ReleaseLocks, bool NoRemoteCall) {
+  if (FReadOnly || !FInTransaction) return;
+  if (IsRemote() && !NoRemoteCall) RaiseRemote();
+  if (FRestrictedTransaction) {
+    for (auto it = FTransactionTableManagers.rbegin(); it != FTransactionTableManagers.rend(); ++it)
+      (*it)->CommitTransaction(ForceFlush, ReleaseLocks);
+  } else {
+    if (!IsRemote()) FLockManager->TransWriteLockDatabase();
+    try {
+      for (auto it = FTableManagers.rbegin(); it != FTableManagers.rend(); ++it)
+        (*it)->CommitTransaction(ForceFlush, ReleaseLocks);
+    } catch (...) {
+      if (!IsRemote()) Quietly([&] { FLockManager->TransWriteUnlockDatabase(); });
+      throw;
+    }
+    if (!IsRemote()) {
+      FLockManager->TransWriteUnlockDatabase();
+      if (ReleaseLocks) FLockManager->TransUnlockDatabase();
+    }
+  }
+  if (ReleaseLocks) {
+    FInTransaction = false;
+    FRestrictedTransaction = false;
+    FTransactionTableManagers.clear();
+    FireTransactionTrigger(1, nullptr);
+    CloseUnusedTables();
+  }
+}
+
+void TKSDBDatabaseManager::RollbackTransaction(bool NoRemoteCall) {
+  if (FReadOnly || !FInTransaction) return;
+  if (IsRemote() && !NoRemoteCall) RaiseRemote();
+  if (FRestrictedTransaction) {
+    for (auto it = FTransactionTableManagers.rbegin(); it != FTransactionTableManagers.rend(); ++it)
+      (*it)->RollbackTransaction();
+  } else {
+    for (auto it = FTableManagers.rbegin(); it != FTableManagers.rend(); ++it) (*it)->RollbackTransaction();
+    if (!IsRemote()) FLockManager->TransUnlockDatabase();
+  }
+  FInTransaction = false;
+  FRestrictedTransaction = false;
+  FTransactionTableManagers.clear();
+  FireTransactionTrigger(2, nullptr);
+  CloseUnusedTables();
+}
+
+void TKSDBDatabaseManager::CheckTransaction() {
+  if (FInTransaction) CommitTransaction(true, true, false);
+}
+
+void TKSDBDatabaseManager::CloseUnusedTables() {
+  for (int32_t i = static_cast<int32_t>(FTableManagers.size()) - 1; i >= 0; --i) {
+    if (i >= static_cast<int32_t>(FTableManagers.size())) continue;
+    TKSDBTableManager* table = FTableManagers[i].get();
+    if (table->UseCount() == 0) CloseTable(table, true, false, false, false);
+  }
+}
+
+// --- Installation --------------------------------------------------------------------
+
+void KSDBInstallDatabaseManager() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    KSDBSetDatabaseFactory([](TKSDBSessionManager* session, const std::string& directory, const std::string& name) {
+      return std::unique_ptr<TKSDBSessionDatabase>(new TKSDBDatabaseManager(session, directory, name));
+    });
+  });
+}
+
+TKSDBDatabaseManager* KSDBDatabaseManagerOf(TKSDBSessionDatabase* Database) {
+  return dynamic_cast<TKSDBDatabaseManager*>(Database);
+}
+
+}  // namespace ksdb

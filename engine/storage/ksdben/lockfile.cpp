@@ -1,0 +1,475 @@
+// The lock file: its table list and the byte-range locks in it.
+#include "engine/storage/ksdben/lockfile.h"
+
+#include <chrono>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdblb/os.h"
+#include "engine/storage/ksdblb/text_compare.h"
+#include "engine/storage/ksdblb/threads.h"
+
+namespace ksdb {
+
+namespace {
+
+TKSDBEngineManager& Engine() { return *KSDBGetEngineManager(); }
+
+// Seeded once per process from the system's entropy, the process and the
+// clock, so that two processes started together draw different bytes.
+std::mt19937& LockGenerator() {
+  static std::mt19937 generator([] {
+    std::random_device device;
+    std::seed_seq seed{device(), static_cast<unsigned>(KSDBGetProcessID()),
+                       static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())};
+    return std::mt19937(seed);
+  }());
+  return generator;
+}
+
+std::mutex& LockGeneratorSection() {
+  static std::mutex section;
+  return section;
+}
+
+uint32_t GetUInt32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void PutUInt32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+// Holds the shared file's in-process section for a scope.
+class TFileSectionHold {
+ public:
+  explicit TFileSectionHold(TKSDBEngineFile& file) : FFile(file) { FFile.LockFile(); }
+  ~TFileSectionHold() { FFile.UnlockFile(); }
+  TFileSectionHold(const TFileSectionHold&) = delete;
+  TFileSectionHold& operator=(const TFileSectionHold&) = delete;
+
+ private:
+  TKSDBEngineFile& FFile;
+};
+
+}  // namespace
+
+uint16_t KSDBRandomLockSlot() {
+  std::lock_guard<std::mutex> hold(LockGeneratorSection());
+  std::uniform_int_distribution<int32_t> draw(0, 65534);
+  const int32_t slot = draw(LockGenerator());
+  return static_cast<uint16_t>(slot == 0 ? 1 : slot);
+}
+
+bool TKSDBLockBackoff::Wait() {
+  const uint32_t elapsed = KSDBTickDiff(FStart, KSDBGetTickCount());
+  if (elapsed >= FLimit) return false;
+  ++FAttempts;
+  // A lock held for one short operation is usually free again after a yield;
+  // a lock held longer is waited for in growing sleeps, so a waiter costs no
+  // CPU while another process works.
+  if (FAttempts <= 3) {
+    KSDBYield();
+    return true;
+  }
+  uint32_t sleepMs = 1u << std::min(FAttempts - 3, 5);  // 2 .. 32 ms
+  const uint32_t remaining = FLimit - elapsed;
+  if (sleepMs > remaining) sleepMs = remaining;
+  std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+  return true;
+}
+
+// --- TKSDBTableLockManager -------------------------------------------------------
+
+TKSDBTableLockManager::TKSDBTableLockManager(TKSDBDatabaseLockManager* Owner) : FLockManager(Owner) {}
+
+int32_t TKSDBTableLockManager::Read(const uint8_t* Buffer, int32_t Available) {
+  if (Available < 1) KSDBRaiseError(KSDB_READERR, {.TableName = FLockManager->LockFile().ProperFileName()});
+  const int32_t length = Buffer[0];
+  if (length + 1 > Available)
+    KSDBRaiseError(KSDB_READERR, {.TableName = FLockManager->LockFile().ProperFileName()});
+  FTableName.assign(reinterpret_cast<const char*>(Buffer + 1), static_cast<size_t>(length));
+  return length + 1;
+}
+
+int32_t TKSDBTableLockManager::StoredSize() const {
+  return static_cast<int32_t>(std::min<size_t>(FTableName.size(), 255)) + 1;
+}
+
+int32_t TKSDBTableLockManager::Write(uint8_t* Buffer) const {
+  const int32_t length = StoredSize() - 1;
+  Buffer[0] = static_cast<uint8_t>(length);
+  std::copy(FTableName.begin(), FTableName.begin() + length, Buffer + 1);
+  return length + 1;
+}
+
+std::string TKSDBTableLockManager::GetProperDatabaseName() const { return FLockManager->GetProperDatabaseName(); }
+
+int64_t TKSDBTableLockManager::SlotBase() const {
+  return Engine().ReadLockByte() - static_cast<int64_t>(FTableID) * Engine().ReadLockRange();
+}
+
+int64_t TKSDBTableLockManager::TransByte() const { return Engine().TransLockByte() - FTableID; }
+
+bool TKSDBTableLockManager::ReadLock() {
+  if (FLockStates & (lsReadLocked | lsWriteLocked | lsTransLocked)) return false;
+  if (!FLockManager->LockRandomByte(FReadLockSlot, Engine().ReadLockTimeout(), SlotBase()))
+    KSDBRaiseError(KSDB_READLOCK, {.DatabaseName = GetProperDatabaseName(), .TableName = FTableName});
+  SetState(lsReadLocked, true);
+  return true;
+}
+
+void TKSDBTableLockManager::ReadUnlock() {
+  if (!Has(lsReadLocked)) return;
+  if (!FLockManager->UnlockByte(FReadLockSlot, SlotBase()))
+    KSDBRaiseError(KSDB_READUNLOCK, {.DatabaseName = GetProperDatabaseName(), .TableName = FTableName});
+  SetState(lsReadLocked, false);
+}
+
+bool TKSDBTableLockManager::WriteLock(bool TransLock) {
+  if (Has(lsWriteLocked)) return false;
+  bool result = false;
+  const uint16_t timeout = Engine().WriteLockTimeout();
+  if (TransLock && !Has(lsTransLocked)) {
+    if (!FLockManager->LockRange(timeout, 1, TransByte()))
+      KSDBRaiseError(KSDB_WRITELOCK, {.DatabaseName = GetProperDatabaseName(), .TableName = FTableName});
+    SetState(lsTransLocked, true);
+    result = true;
+  }
+  const int64_t range = Engine().WriteLockRange();
+  if (FLockManager->LockRange(timeout, range, Engine().WriteLockByte() - FTableID * range)) {
+    SetState(lsWriteLocked, true);
+    return result;
+  }
+  if (TransLock && result) {
+    FLockManager->UnlockRange(1, TransByte());
+    SetState(lsTransLocked, false);
+  }
+  KSDBRaiseError(KSDB_WRITELOCK, {.DatabaseName = GetProperDatabaseName(), .TableName = FTableName});
+}
+
+void TKSDBTableLockManager::WriteUnlock(bool TransUnlock) {
+  if (!Has(lsWriteLocked)) return;
+  const int64_t range = Engine().WriteLockRange();
+  if (!FLockManager->UnlockRange(range, Engine().WriteLockByte() - FTableID * range))
+    KSDBRaiseError(KSDB_WRITEUNLOCK, {.DatabaseName = GetProperDatabaseName(), .TableName = FTableName});
+  SetState(lsWriteLocked, false);
+  if (TransUnlock && Has(lsTransLocked)) {
+    if (!FLockManager->UnlockRange(1, TransByte()))
+      KSDBRaiseError(KSDB_WRITEUNLOCK, {.DatabaseName = GetProperDatabaseName(), .TableName = FTableName});
+    SetState(lsTransLocked, false);
+  }
+}
+
+bool TKSDBTableLockManager::TransLock() {
+  if (Has(lsTransLocked)) return false;
+  if (!FLockManager->LockRange(Engine().TransLockTimeout(), 1, TransByte()))
+    KSDBRaiseError(KSDB_TRANSLOCK, {.DatabaseName = GetProperDatabaseName()});
+  SetState(lsTransLocked, true);
+  return true;
+}
+
+void TKSDBTableLockManager::TransUnlock() {
+  if (!Has(lsTransLocked)) return;
+  if (!FLockManager->UnlockRange(1, TransByte()))
+    KSDBRaiseError(KSDB_TRANSUNLOCK, {.DatabaseName = GetProperDatabaseName()});
+  SetState(lsTransLocked, false);
+}
+
+// --- TKSDBDatabaseLockManager ----------------------------------------------------
+
+TKSDBDatabaseLockManager::TKSDBDatabaseLockManager(TKSDBLockFileOwner* Owner)
+    : FOwner(Owner), FLockFile(std::make_unique<TKSDBEngineFile>()) {}
+
+TKSDBDatabaseLockManager::~TKSDBDatabaseLockManager() {
+  FTableLockManagers.clear();
+  if (FLockFile) FLockFile->CloseFile();
+}
+
+void TKSDBDatabaseLockManager::RaiseDatabaseError(uint16_t Code) const {
+  KSDBRaiseError(Code, {.DatabaseName = GetProperDatabaseName()});
+}
+
+void TKSDBDatabaseLockManager::Open() {
+  const bool inMemory = FOwner->GetInMemory();
+  FLockFile->SetFileName(FOwner->GetLockDirectory() + Engine().LockFileName());
+  FLockFile->SetHidden(true);
+  FLockFile->SetInMemory(inMemory);
+  // Long enough for a racing process to finish creating the file, short
+  // enough that a folder that cannot hold one opens at once.
+  const uint32_t bound = inMemory ? 130 : 3;
+
+  uint32_t start = KSDBGetTickCount();
+  bool first = true;
+  while (!FLockFile->Exists() && (first || KSDBTickDiff(start, KSDBGetTickCount()) < bound)) {
+    first = false;
+    bool created = false;
+    try {
+      FLockFile->SetExclusive(true);
+      FLockFile->CreateFile();
+      created = true;
+      FUpdateCount = 0;
+      BuildTableList();
+      WriteTableList();
+      FLockFile->CloseFile();
+      break;
+    } catch (const std::exception&) {
+      if (created) {
+        FLockFile->CloseFile();
+        // A half-written lock file would make every later opener read-only.
+        try {
+          FLockFile->DeleteFile();
+        } catch (const std::exception&) {
+        }
+      }
+      FTableLockManagers.clear();
+      FUpdateCount = 0;
+      KSDBYield();
+    }
+  }
+  FLockFile->SetExclusive(false);
+
+  start = KSDBGetTickCount();
+  first = true;
+  while (!FLockFile->IsOpen() && FLockFile->Exists() &&
+         (first || KSDBTickDiff(start, KSDBGetTickCount()) < bound)) {
+    first = false;
+    try {
+      FLockFile->OpenFile();
+      FReadOnly = FLockFile->MarkedReadOnly();
+      if (!FTableLockManagers.empty()) break;
+      LockFileReadLock();
+      try {
+        ReadTableList();
+      } catch (...) {
+        LockFileReadUnlock();
+        throw;
+      }
+      LockFileReadUnlock();
+      break;
+    } catch (const std::exception&) {
+      FLockFile->CloseFile();
+      KSDBYield();
+    }
+  }
+  if (!FLockFile->IsOpen()) FReadOnly = true;
+}
+
+void TKSDBDatabaseLockManager::BuildTableList() {
+  std::vector<std::string> names;
+  FOwner->ListTableNames(names);
+  FTableLockManagers.clear();
+  // Entries past 4096 would have no lock bytes of their own: such tables
+  // fail with 9480 when first opened shared.
+  for (const std::string& name : names) {
+    if (static_cast<int32_t>(FTableLockManagers.size()) >= KSDB_MAX_LOCK_TABLES) break;
+    auto entry = std::make_unique<TKSDBTableLockManager>(this);
+    entry->SetTableName(name);
+    entry->SetTableID(static_cast<int32_t>(FTableLockManagers.size()) + 1);
+    FTableLockManagers.push_back(std::move(entry));
+  }
+}
+
+void TKSDBDatabaseLockManager::DecodeEntries(const uint8_t* Image, int32_t Size) {
+  int32_t walked = 0;
+  int32_t position = 0;
+  while (walked < Size) {
+    if (position < static_cast<int32_t>(FTableLockManagers.size())) {
+      walked += FTableLockManagers[position]->StoredSize();
+    } else {
+      if (position >= KSDB_MAX_LOCK_TABLES) break;
+      auto entry = std::make_unique<TKSDBTableLockManager>(this);
+      walked += entry->Read(Image + walked, Size - walked);
+      entry->SetTableID(position + 1);
+      FTableLockManagers.push_back(std::move(entry));
+    }
+    ++position;
+  }
+}
+
+void TKSDBDatabaseLockManager::ReadTableList() {
+  if (FReadOnly) return;
+  TFileSectionHold hold(*FLockFile);
+  struct TFreeBlock {
+    std::vector<uint8_t>& Block;
+    ~TFreeBlock() { std::vector<uint8_t>().swap(Block); }
+  } freeBlock{FLockFileBuffer};
+  uint8_t head[8];
+  FLockFile->Seek(0, KSDB_SEEK_FROM_START);
+  FLockFile->Read(head, 4, false);
+  const uint32_t count = GetUInt32(head);
+  if (count == FUpdateCount) return;
+  FLockFile->Read(head + 4, 4, false);
+  const uint32_t size = GetUInt32(head + 4);
+  // Size counts itself; anything else is not a lock file this engine wrote.
+  if (size < 4 || size > 4 + static_cast<uint32_t>(KSDB_MAX_LOCK_TABLES) * 256u)
+    KSDBRaiseError(KSDB_READERR, {.TableName = FLockFile->ProperFileName()});
+  FLockFileBuffer.resize(size - 4);
+  if (size > 4) FLockFile->Read(FLockFileBuffer.data(), static_cast<int32_t>(size - 4), false);
+  DecodeEntries(FLockFileBuffer.data(), static_cast<int32_t>(size - 4));
+  FUpdateCount = count;
+}
+
+void TKSDBDatabaseLockManager::WriteTableList() {
+  if (FReadOnly) return;
+  TFileSectionHold hold(*FLockFile);
+  struct TFreeBlock {
+    std::vector<uint8_t>& Block;
+    ~TFreeBlock() { std::vector<uint8_t>().swap(Block); }
+  } freeBlock{FLockFileBuffer};
+  int32_t size = 4;
+  for (const auto& entry : FTableLockManagers) size += entry->StoredSize();
+  FLockFileBuffer.assign(static_cast<size_t>(size), 0);
+  PutUInt32(FLockFileBuffer.data(), static_cast<uint32_t>(size));
+  int32_t at = 4;
+  for (const auto& entry : FTableLockManagers) at += entry->Write(FLockFileBuffer.data() + at);
+  // Entries and Size reach the file before the count that announces them: a
+  // reader that sees the new count finds every entry already there.
+  FLockFile->Seek(4, KSDB_SEEK_FROM_START);
+  FLockFile->Write(FLockFileBuffer.data(), size);
+  FLockFile->Flush();
+  const uint32_t next = KSDBNextLockUpdateCount(FUpdateCount);
+  uint8_t countBytes[4];
+  PutUInt32(countBytes, next);
+  FLockFile->Seek(0, KSDB_SEEK_FROM_START);
+  FLockFile->Write(countBytes, 4);
+  FLockFile->Flush();
+  FUpdateCount = next;
+}
+
+TKSDBTableLockManager* TKSDBDatabaseLockManager::AddTable(const std::string& TableName) {
+  LockFileWriteLock();
+  try {
+    ReadTableList();
+    const int32_t found = FindTable(TableName);
+    TKSDBTableLockManager* result = nullptr;
+    if (found >= 0) {
+      result = FTableLockManagers[found].get();
+    } else {
+      CheckTableLimit();
+      auto entry = std::make_unique<TKSDBTableLockManager>(this);
+      entry->SetTableName(TableName);
+      entry->SetTableID(static_cast<int32_t>(FTableLockManagers.size()) + 1);
+      result = entry.get();
+      FTableLockManagers.push_back(std::move(entry));
+      try {
+        WriteTableList();
+      } catch (...) {
+        // The file did not take the entry: neither does the list.
+        FTableLockManagers.pop_back();
+        throw;
+      }
+    }
+    LockFileWriteUnlock();
+    return result;
+  } catch (...) {
+    try {
+      LockFileWriteUnlock();
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
+}
+
+int32_t TKSDBDatabaseLockManager::FindTable(const std::string& TableName) const {
+  for (size_t i = 0; i < FTableLockManagers.size(); ++i)
+    if (KSDBCompareText(FTableLockManagers[i]->TableName(), TableName) == 0) return static_cast<int32_t>(i);
+  return -1;
+}
+
+void TKSDBDatabaseLockManager::CheckTableLimit() const {
+  if (static_cast<int32_t>(FTableLockManagers.size()) > KSDB_MAX_LOCK_TABLES - 1)
+    RaiseDatabaseError(KSDB_DATABASEFULL);
+}
+
+void TKSDBDatabaseLockManager::TransLockDatabase() {
+  if (!LockRange(Engine().TransLockTimeout(), Engine().TransLockRange(),
+                 Engine().TransLockByte() - Engine().TransLockRange()))
+    RaiseDatabaseError(KSDB_TRANSLOCK);
+  for (auto& entry : FTableLockManagers) entry->SetState(lsTransLocked, true);
+}
+
+void TKSDBDatabaseLockManager::TransUnlockDatabase() {
+  if (!UnlockRange(Engine().TransLockRange(), Engine().TransLockByte() - Engine().TransLockRange()))
+    RaiseDatabaseError(KSDB_TRANSUNLOCK);
+  for (auto& entry : FTableLockManagers) entry->SetState(lsTransLocked, false);
+}
+
+void TKSDBDatabaseLockManager::TransWriteLockDatabase() {
+  if (!LockRange(Engine().WriteLockTimeout(), Engine().TransWriteLockRange(),
+                 Engine().WriteLockByte() - Engine().TransWriteLockRange()))
+    RaiseDatabaseError(KSDB_TRANSLOCK);
+  for (auto& entry : FTableLockManagers) entry->SetState(lsWriteLocked, true);
+}
+
+void TKSDBDatabaseLockManager::TransWriteUnlockDatabase() {
+  if (!UnlockRange(Engine().TransWriteLockRange(), Engine().WriteLockByte() - Engine().TransWriteLockRange()))
+    RaiseDatabaseError(KSDB_TRANSUNLOCK);
+  for (auto& entry : FTableLockManagers) entry->SetState(lsWriteLocked, false);
+}
+
+void TKSDBDatabaseLockManager::LockFileReadLock() {
+  if (!LockRandomByte(FLockSlot, KSDB_LOCK_FILE_TIMEOUT, Engine().FileLockByte() - Engine().FileLockRange()))
+    RaiseDatabaseError(KSDB_LOCKREADLOCK);
+}
+
+void TKSDBDatabaseLockManager::LockFileReadUnlock() {
+  if (!UnlockByte(FLockSlot, Engine().FileLockByte() - Engine().FileLockRange()))
+    RaiseDatabaseError(KSDB_LOCKREADUNLOCK);
+}
+
+void TKSDBDatabaseLockManager::LockFileWriteLock() {
+  if (!LockRange(KSDB_LOCK_FILE_TIMEOUT, Engine().FileLockRange(), Engine().FileLockByte() - Engine().FileLockRange()))
+    RaiseDatabaseError(KSDB_LOCKWRITELOCK);
+}
+
+void TKSDBDatabaseLockManager::LockFileWriteUnlock() {
+  if (!UnlockRange(Engine().FileLockRange(), Engine().FileLockByte() - Engine().FileLockRange()))
+    RaiseDatabaseError(KSDB_LOCKWRITEUNLOCK);
+}
+
+bool TKSDBDatabaseLockManager::TryLock(int64_t Offset, int64_t Length) {
+  return FLockFile->LockRegion(Offset, Length, true);
+}
+
+bool TKSDBDatabaseLockManager::LockRandomByte(uint16_t& Slot, uint16_t Timeout, int64_t Base) {
+  if (FReadOnly) return true;
+  if (Timeout == 0) return false;
+  const uint32_t start = KSDBGetTickCount();
+  TKSDBLockBackoff backoff(start, static_cast<uint32_t>(Timeout) * 1000u);
+  for (;;) {
+    Slot = KSDBRandomLockSlot();
+    if (TryLock(Base + Slot - 1, 1)) return true;
+    if (!backoff.Wait()) return false;
+  }
+}
+
+bool TKSDBDatabaseLockManager::UnlockByte(uint16_t Slot, int64_t Base) {
+  if (FReadOnly) return true;
+  return FLockFile->LockRegion(Base + Slot - 1, 1, false);
+}
+
+bool TKSDBDatabaseLockManager::LockRange(uint16_t Timeout, int64_t Length, int64_t Offset) {
+  if (FReadOnly) return true;
+  if (Timeout == 0) return false;
+  TKSDBLockBackoff backoff(KSDBGetTickCount(), static_cast<uint32_t>(Timeout) * 1000u);
+  for (;;) {
+    if (TryLock(Offset, Length)) return true;
+    if (!backoff.Wait()) return false;
+  }
+}
+
+bool TKSDBDatabaseLockManager::UnlockRange(int64_t Length, int64_t Offset) {
+  if (FReadOnly) return true;
+  return FLockFile->LockRegion(Offset, Length, false);
+}
+
+}  // namespace ksdb

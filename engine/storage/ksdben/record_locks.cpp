@@ -1,0 +1,193 @@
+// Table read and write locks, and the record, table and semaphore locks a
+// table manager takes in its table's data file.
+//
+// The bytes are locked through the data file's one handle per process, so
+// two table managers of one table in one process (two sessions) exclude each
+// other just as two processes do.  Inside a transaction a released record or
+// table lock keeps its byte until the transaction ends.
+#include <chrono>
+#include <thread>
+
+#include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdben/database_manager.h"
+#include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/services.h"
+#include "engine/storage/ksdben/table_manager.h"
+
+namespace ksdb {
+
+namespace {
+
+void SleepMs(uint16_t Milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds)); }
+
+void RaiseBitCountTo(TKSDBSparseBitmap& Bitmap, int32_t Value) {
+  if (Bitmap.BitCount() < Value) Bitmap.SetBitCount(Value);
+}
+
+}  // namespace
+
+// --- Table read and write locks -------------------------------------------------------
+
+bool TKSDBTableManager::ReadLockTable() {
+  if (FTableManagerLocks == nullptr || FTableLock) return false;
+  if (!FTableManagerLocks->ReadLock()) return false;
+  try {
+    return PerformChangeDetection();
+  } catch (...) {
+    FTableManagerLocks->ReadUnlock();
+    throw;
+  }
+}
+
+void TKSDBTableManager::ReadUnlockTable() {
+  if (FTableManagerLocks == nullptr || FTableLock) return;
+  FTableManagerLocks->ReadUnlock();
+}
+
+bool TKSDBTableManager::WriteLockTable() {
+  if (FTableManagerLocks == nullptr || FTableLock) return false;
+  const bool outside = !FInTransaction;
+  const bool hadTrans = FTableManagerLocks->Has(lsTransLocked);
+  FTableManagerLocks->WriteLock(outside);
+  if (outside && !hadTrans && FTableManagerLocks->Has(lsTransLocked)) {
+    try {
+      return PerformChangeDetection();
+    } catch (...) {
+      FTableManagerLocks->WriteUnlock(true);
+      throw;
+    }
+  }
+  return false;
+}
+
+void TKSDBTableManager::WriteUnlockTable() {
+  if (FTableManagerLocks == nullptr || FTableLock) return;
+  FTableManagerLocks->WriteUnlock(!FInTransaction);
+}
+
+// --- Record locks ---------------------------------------------------------------------
+
+bool TKSDBTableManager::CheckForRecordLock(int32_t RecordNum) const {
+  return RecordNum > 0 && RecordNum <= FRecordLocks->BitCount() && FRecordLocks->BitSet(RecordNum);
+}
+
+bool TKSDBTableManager::CheckForTransactionRecordLock(int32_t RecordNum) const {
+  return RecordNum > 0 && RecordNum <= FTransactionRecordLocks->BitCount() &&
+         FTransactionRecordLocks->BitSet(RecordNum);
+}
+
+bool TKSDBTableManager::LockRecord(int32_t RecordToLock) {
+  if (FTableLock || FTransactionTableLock) return false;
+  if (RecordToLock <= 0 || CheckForRecordLock(RecordToLock)) RaiseTableError(KSDB_RECLOCKFAILED);
+  bool result = false;
+  if (!CheckForTransactionRecordLock(RecordToLock) && !IsRemote()) {
+    TKSDBSessionManager* session = SessionManager();
+    if (!session->StrictChangeDetection()) result = ReadLockTable();
+    int32_t failures = 0;
+    while (!FDataFile->LockRecord(RecordToLock)) {
+      // The reader's byte goes while this one waits, so the holder of the
+      // record can write in the meantime.
+      ReadUnlockTable();
+      if (++failures > session->LockRetries()) RaiseTableError(KSDB_RECLOCKFAILED);
+      SleepMs(session->LockWait());
+      const bool changed = !session->StrictChangeDetection() && ReadLockTable();
+      if (!result) result = changed;
+    }
+  }
+  RaiseBitCountTo(*FRecordLocks, RecordToLock);
+  FRecordLocks->SetBit(RecordToLock);
+  RaiseBitCountTo(*FTransactionRecordLocks, RecordToLock);
+  FTransactionRecordLocks->ClearBit(RecordToLock);
+  return result;
+}
+
+void TKSDBTableManager::UnlockRecord(int32_t RecordToUnlock) {
+  if (FTableLock || FTransactionTableLock) return;
+  if (RecordToUnlock <= 0 ||
+      (!CheckForRecordLock(RecordToUnlock) && !CheckForTransactionRecordLock(RecordToUnlock)))
+    RaiseTableError(KSDB_UNLOCKFAILED);
+  if (FInTransaction) {
+    RaiseBitCountTo(*FTransactionRecordLocks, RecordToUnlock);
+    FTransactionRecordLocks->SetBit(RecordToUnlock);
+  } else {
+    if (!IsRemote() && !FDataFile->UnlockRecord(RecordToUnlock)) RaiseTableError(KSDB_UNLOCKFAILED);
+    FTransactionRecordLocks->ClearBit(RecordToUnlock);
+  }
+  FRecordLocks->ClearBit(RecordToUnlock);
+}
+
+void TKSDBTableManager::UnlockAll(bool TransactionLocks) {
+  TKSDBSparseBitmap& set = TransactionLocks ? *FTransactionRecordLocks : *FRecordLocks;
+  int32_t record = 0;
+  while (set.NextBitSet(record)) UnlockRecord(record);
+  if (TransactionLocks ? FTransactionTableLock : FTableLock) UnlockTable();
+}
+
+// --- Table lock -------------------------------------------------------------------------
+
+bool TKSDBTableManager::LockTable() {
+  if (FTableLock || FRecordLocks->TotalBitsSet() > 0 || FTransactionRecordLocks->TotalBitsSet() > 0)
+    RaiseTableError(KSDB_LOCKED);
+  bool result = false;
+  if (!FTransactionTableLock && !IsRemote()) {
+    TKSDBSessionManager* session = SessionManager();
+    int32_t failures = 0;
+    while (!FDataFile->LockTable()) {
+      if (++failures > session->LockRetries()) RaiseTableError(KSDB_LOCKED);
+      SleepMs(session->LockWait());
+    }
+    if (FTableManagerLocks != nullptr && FTableManagerLocks->LockStates() == 0) {
+      try {
+        result = PerformChangeDetection();
+      } catch (...) {
+        FDataFile->UnlockTable();
+        throw;
+      }
+    }
+  }
+  FTableLock = true;
+  return result;
+}
+
+void TKSDBTableManager::UnlockTable() {
+  if (!FTableLock && !FTransactionTableLock) RaiseTableError(KSDB_UNLOCKFAILED);
+  if (FInTransaction) {
+    FTransactionTableLock = true;
+  } else {
+    if (!IsRemote() && !FDataFile->UnlockTable()) RaiseTableError(KSDB_UNLOCKFAILED);
+    FTransactionTableLock = false;
+  }
+  FTableLock = false;
+}
+
+// --- Semaphores -------------------------------------------------------------------------
+
+bool TKSDBTableManager::LockSemaphore(int32_t SemaphoreToLock) {
+  if (SemaphoreToLock < 1 || SemaphoreToLock > FSemaphoreLocks->BitCount()) return false;
+  TKSDBSessionManager* session = SessionManager();
+  int32_t failures = 0;
+  while (!FDataFile->LockSemaphore(SemaphoreToLock)) {
+    if (++failures > session->LockRetries()) return false;
+    SleepMs(session->LockWait());
+  }
+  FSemaphoreLocks->SetBit(SemaphoreToLock);
+  return true;
+}
+
+bool TKSDBTableManager::UnlockSemaphore(int32_t SemaphoreToUnlock) {
+  if (SemaphoreToUnlock < 1 || SemaphoreToUnlock > FSemaphoreLocks->BitCount()) return false;
+  if (!FSemaphoreLocks->BitSet(SemaphoreToUnlock)) return false;
+  if (!FDataFile->UnlockSemaphore(SemaphoreToUnlock)) return false;
+  FSemaphoreLocks->ClearBit(SemaphoreToUnlock);
+  return true;
+}
+
+void TKSDBTableManager::UnlockAllSemaphores() {
+  int32_t semaphore = 0;
+  while (FSemaphoreLocks->NextBitSet(semaphore)) {
+    FDataFile->UnlockSemaphore(semaphore);
+    FSemaphoreLocks->ClearBit(semaphore);
+  }
+}
+
+}  // namespace ksdb

@@ -1,0 +1,554 @@
+// The table manager: files, change detection, transactions and passwords of
+// one shared table.  The locks are in record_locks.cpp.
+#include "engine/storage/ksdben/table_manager.h"
+
+#include <cstring>
+
+#include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdben/database_manager.h"
+#include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/services.h"
+
+namespace ksdb {
+
+namespace {
+
+TKSDBEngineManager& Engine() { return *KSDBGetEngineManager(); }
+
+bool IsEngineErrorCode(const std::exception& e, uint16_t code) {
+  const auto* engineError = dynamic_cast<const EKSDBEngineError*>(&e);
+  return engineError != nullptr && engineError->ErrorCode() == code;
+}
+
+}  // namespace
+
+TKSDBTableManager::TKSDBTableManager(TKSDBDatabaseManager* Owner, const std::string& TableName,
+                                     const std::string& ErrorTableName, bool Exclusive, bool Temporary,
+                                     bool ReadOnly)
+    : FDatabaseManager(Owner),
+      FTableName(TableName),
+      FErrorTableName(ErrorTableName),
+      FExclusive(Exclusive),
+      FReadOnly(ReadOnly),
+      FDatabaseReadOnly(ReadOnly),
+      FTemporary(Temporary),
+      FRecordLocks(std::make_unique<TKSDBSparseBitmap>()),
+      FTransactionRecordLocks(std::make_unique<TKSDBSparseBitmap>()),
+      FSemaphoreLocks(std::make_unique<TKSDBSparseBitmap>()) {
+  FRecordLocks->SetBitCount(8192);
+  FTransactionRecordLocks->SetBitCount(8192);
+  FSemaphoreLocks->SetBitCount(static_cast<int32_t>(Engine().SemaphoreLockRange()));
+  FDataFile = std::make_unique<TKSDBDataFile>(this);
+  FIndexFile = std::make_unique<TKSDBIndexFile>(this, FDataFile.get());
+  FBlobFile = std::make_unique<TKSDBBlobFile>(this, FDataFile.get());
+}
+
+TKSDBTableManager::~TKSDBTableManager() {
+  // A destructor must not throw; a table that cannot be closed cleanly
+  // still lets go of its files.
+  try {
+    FInTransaction = false;
+    FUseCount = 0;
+    CloseTable(true, true);
+  } catch (const std::exception&) {
+    CloseFiles();
+  }
+}
+
+TKSDBSessionManager* TKSDBTableManager::SessionManager() const { return FDatabaseManager->SessionManager(); }
+
+std::string TKSDBTableManager::GetProperDatabaseName() const { return FDatabaseManager->ProperDatabaseName(); }
+
+bool TKSDBTableManager::IsRemote() const { return FDatabaseManager->IsRemote(); }
+
+bool TKSDBTableManager::GetStrictChangeDetection() const { return SessionManager()->StrictChangeDetection(); }
+
+bool TKSDBTableManager::GetForceBufferFlush() const { return SessionManager()->ForceBufferFlush(); }
+
+bool TKSDBTableManager::InRestrictedTransaction() const { return FDatabaseManager->RestrictedTransaction(); }
+
+void TKSDBTableManager::RaiseTableError(uint16_t Code) const {
+  KSDBRaiseError(Code, {.DatabaseName = ProperDatabaseName(), .TableName = ProperTableName()});
+}
+
+void TKSDBTableManager::RaiseRemote() const { KSDBRaiseRemoteNotAvailable(SessionManager()->GetRemoteLocation()); }
+
+std::string TKSDBTableManager::DataFileName() const {
+  return FDatabaseManager->Directory() + FTableName +
+         (FTemporary && FUseTemporaryFlag ? Engine().DataTempExtension() : Engine().DataExtension());
+}
+
+std::string TKSDBTableManager::IndexFileName() const {
+  return FDatabaseManager->Directory() + FTableName +
+         (FTemporary && FUseTemporaryFlag ? Engine().IndexTempExtension() : Engine().IndexExtension());
+}
+
+std::string TKSDBTableManager::BlobFileName() const {
+  return FDatabaseManager->Directory() + FTableName +
+         (FTemporary && FUseTemporaryFlag ? Engine().BlobTempExtension() : Engine().BlobExtension());
+}
+
+// --- Files ---------------------------------------------------------------------
+
+void TKSDBTableManager::AssignTableParams(bool UseTemporaryFlag, bool IsResultSet) {
+  FUseTemporaryFlag = UseTemporaryFlag;
+  const bool inMemory = FDatabaseManager->InMemory();
+  const bool temporary = UseTemporaryFlag && FTemporary;
+  TKSDBBufferedFile* files[] = {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
+  const std::string names[] = {DataFileName(), IndexFileName(), BlobFileName()};
+  for (int i = 0; i < 3; ++i) {
+    files[i]->SetFileName(names[i]);
+    files[i]->SetExclusive(FExclusive);
+    files[i]->SetReadOnly(FReadOnly);
+    files[i]->SetInMemory(inMemory);
+    files[i]->SetTemporary(temporary);
+  }
+  if (IsResultSet && !inMemory) FIndexFile->SetBufferAll(true);
+}
+
+void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
+  if (!SystemOpen) IncUseCount();
+  if (FIsOpen) return;
+  if (IsRemote()) RaiseRemote();
+  FMissingIndex = false;
+  FIsOpen = true;
+  try {
+    AssignTableParams(true, false);
+    FDataFile->OpenFile();
+    if (FDataFile->Encrypted()) EnsurePassword();
+    try {
+      FIndexFile->OpenFile();
+    } catch (const std::exception& e) {
+      if (!IsEngineErrorCode(e, KSDB_OSENOENT) && !IsEngineErrorCode(e, KSDB_READERR)) throw;
+      RebuildIndexFile();
+    }
+    if (HasBlobs()) FBlobFile->OpenFile();
+    FReadOnly = FDatabaseReadOnly || FDataFile->ReadOnly() || FIndexFile->ReadOnly() ||
+                (HasBlobs() && FBlobFile->ReadOnly());
+    FMarkedReadOnly = FDataFile->MarkedReadOnly() || FIndexFile->MarkedReadOnly() ||
+                      (HasBlobs() && FBlobFile->MarkedReadOnly());
+    if (FMarkedReadOnly) FReadOnly = true;
+    FTableManagerLocks = nullptr;
+    if (!FExclusive && !FMarkedReadOnly) FTableManagerLocks = FDatabaseManager->LockManager()->AddTable(FTableName);
+    const bool locked = FTableManagerLocks != nullptr && FTableManagerLocks->ReadLock();
+    try {
+      ReadHeaders();
+      if (DoHeaderChecks) CheckHeaders();
+    } catch (...) {
+      if (locked) FTableManagerLocks->ReadUnlock();
+      throw;
+    }
+    if (locked) FTableManagerLocks->ReadUnlock();
+  } catch (...) {
+    try {
+      CloseTable(true, SystemOpen);
+    } catch (const std::exception&) {
+      CloseFiles();
+    }
+    // A failed open never leaves the table marked open.
+    CloseFiles();
+    throw;
+  }
+}
+
+void TKSDBTableManager::RebuildIndexFile() {
+  // The indexes are lost but the records are not: the table opens with an
+  // index file that holds only the automatic primary index, and needs its
+  // indexes rebuilt by a repair.
+  FIndexFile->CloseFile();
+  FIndexFile->CreateFile();
+  FIndexFile->SetIndexDefinition(0, TKSDBIndexDefinition::AutoPrimary());
+  TKSDBIndexDefinition text;
+  text.IndexName = KSDB_TEXT_INDEX_NAME;
+  text.KeySize = KSDB_TEXT_KEY_SIZE;
+  text.KeyCompressionType = icFull;
+  text.NoKeyStatistics = true;
+  FIndexFile->SetIndexDefinition(KSDB_TEXT_INDEX_POS, text);
+  FIndexFile->WriteHeader(true);
+  FIndexFile->WriteIndexDefinitions(true);
+  FIndexFile->CloseFile();
+  FIndexFile->OpenFile();
+  FMissingIndex = true;
+}
+
+void TKSDBTableManager::CloseFiles() {
+  if (FIndexFile->IsOpen()) FIndexFile->CloseFile();
+  if (FBlobFile->IsOpen()) FBlobFile->CloseFile();
+  if (FDataFile->IsOpen()) FDataFile->CloseFile();
+  FTableManagerLocks = nullptr;
+  FMissingIndex = false;
+  FWrittenTo = false;
+  FIsOpen = false;
+}
+
+void TKSDBTableManager::CloseTable(bool FreeIfTemporary, bool SystemOpen) {
+  if (!FIsOpen) return;
+  if (!SystemOpen) DecUseCount();
+  if (FUseCount > 0 || FInTransaction) return;
+  if (IsRemote()) {
+    UnlockAll(false);
+    FIsOpen = false;
+    return;
+  }
+  if (FDataFile->IsOpen()) {
+    if (FExclusive && !FReadOnly) {
+      if (FreeIfTemporary && FTemporary)
+        FreeBuffers(true, false, false);
+      else
+        FlushBuffers(true, false, false, false, false);
+    }
+    UnlockAll(false);
+    UnlockAllSemaphores();
+  }
+  if (FTableManagerLocks != nullptr) {
+    FTableManagerLocks->ReadUnlock();
+    FTableManagerLocks->WriteUnlock(true);
+  }
+  if (FDatabaseManager->KeepTablesOpen() && !SystemOpen && !FExclusive) return;
+  CloseFiles();
+}
+
+void TKSDBTableManager::CreateTable(const TKSDBNewTableDefinition& Definition, bool UseTemporaryFlag,
+                                    bool IsResultSet) {
+  IncUseCount();
+  FIsOpen = true;
+  if (IsRemote()) RaiseRemote();
+  AssignTableParams(UseTemporaryFlag, IsResultSet);
+  try {
+    FDataFile->CreateFile();
+    TKSDBDigestBytes digest{};
+    if (Definition.NewEncrypted) {
+      SessionManager()->AddPassword(Definition.NewPassword);
+      GetDigestForPassword(Definition.NewPassword, digest);
+    }
+    FDataFile->SetFieldDefinitions(static_cast<int32_t>(Definition.FieldDefinitions.size()),
+                                   Definition.FieldDefinitions.data());
+    FDataFile->UpdateHeader(Definition.NewLocaleID, Definition.NewUserMajorVersion, Definition.NewUserMinorVersion,
+                            Definition.NewEncrypted, digest, Definition.NewDescription, Definition.NewIndexPageSize,
+                            Definition.NewBlobBlockSize,
+                            Definition.NewLastAutoIncID == -1 ? 0 : Definition.NewLastAutoIncID);
+    FDataFile->WriteHeader(true);
+    FDataFile->WriteFieldDefinitions();
+    FDataFile->InitializeBuffers();
+
+    FIndexFile->CreateFile();
+    const auto& indexes = Definition.IndexDefinitions;
+    if (!indexes.empty()) {
+      if (indexes[0].KeyFieldCount > 0 && !indexes[0].IsAutoPrimary())
+        FIndexFile->AddPrimaryIndex(indexes[0]);
+      else
+        FIndexFile->SetIndexDefinition(0, TKSDBIndexDefinition::AutoPrimary());
+      for (int32_t i = 1; i <= Definition.NumberOfIndexes && i < static_cast<int32_t>(indexes.size()); ++i)
+        FIndexFile->AddSecondaryIndex(indexes[i]);
+      if (static_cast<int32_t>(indexes.size()) > KSDB_TEXT_INDEX_POS)
+        FIndexFile->SetIndexDefinition(KSDB_TEXT_INDEX_POS, indexes[KSDB_TEXT_INDEX_POS]);
+    }
+    FIndexFile->WriteHeader(true);
+    FIndexFile->WriteIndexDefinitions(true);
+    FIndexFile->InitializeBuffers();
+
+    if (HasBlobs()) {
+      FBlobFile->CreateFile();
+      FBlobFile->WriteHeader(true);
+      FBlobFile->InitializeBuffers();
+    }
+  } catch (...) {
+    TKSDBBufferedFile* files[] = {FIndexFile.get(), FBlobFile.get(), FDataFile.get()};
+    for (TKSDBBufferedFile* file : files) {
+      if (!file->IsOpen()) continue;
+      file->CloseFile();
+      try {
+        file->DeleteFile();
+      } catch (const std::exception&) {
+      }
+    }
+    FIsOpen = false;
+    DecUseCount();
+    throw;
+  }
+}
+
+void TKSDBTableManager::DeleteTable() {
+  if (IsRemote()) RaiseRemote();
+  AssignTableParams(true, false);
+  FDataFile->DeleteFile();
+  FIndexFile->DeleteFile();
+  if (FBlobFile->Exists()) FBlobFile->DeleteFile();
+}
+
+void TKSDBTableManager::RenameTable(TKSDBDatabaseManager* NewDatabaseManager, const std::string& NewTableName,
+                                    bool BackupExtensions) {
+  if (IsRemote()) RaiseRemote();
+  AssignTableParams(true, false);
+  const std::string base =
+      NewDatabaseManager->Directory() + TKSDBDatabaseManager::BareTableName(NewTableName, Engine().DataExtension());
+  struct TStep {
+    TKSDBBufferedFile* File;
+    std::string Extension;
+  } steps[] = {
+      {FDataFile.get(), BackupExtensions ? Engine().DataBackupExtension() : Engine().DataExtension()},
+      {FIndexFile.get(), BackupExtensions ? Engine().IndexBackupExtension() : Engine().IndexExtension()},
+      {FBlobFile.get(), BackupExtensions ? Engine().BlobBackupExtension() : Engine().BlobExtension()},
+  };
+  for (TStep& step : steps) {
+    if (!step.File->Exists()) continue;
+    const std::string newName = base + step.Extension;
+    if (BackupExtensions && KSDBGetFileRegistry().FileExists(newName, NewDatabaseManager->InMemory(), false)) {
+      const int32_t result = KSDBGetFileRegistry().DeleteFile(newName, NewDatabaseManager->InMemory());
+      if (result < 0) KSDBRaiseError(static_cast<uint16_t>(-result), {.TableName = newName});
+    }
+    step.File->RenameFile(newName);
+  }
+}
+
+void TKSDBTableManager::EmptyTable() {
+  if (IsRemote()) RaiseRemote();
+  if (FDataFile->IsOpen()) FDataFile->ClearHeader();
+  if (FIndexFile->IsOpen()) FIndexFile->ClearHeader();
+  if (HasBlobs() && FBlobFile->IsOpen()) FBlobFile->ClearHeader();
+  FreeBuffers(true, false, false);
+}
+
+void TKSDBTableManager::EmptyIndex() {
+  if (IsRemote()) RaiseRemote();
+  FIndexFile->ClearHeader();
+  FIndexFile->FreeBuffers();
+}
+
+bool TKSDBTableManager::PerformChangeDetection() {
+  if (IsRemote()) RaiseRemote();
+  if (!FDataFile->IsOpen()) return false;
+  if (!FDataFile->CheckForChanges()) return false;
+  FDataFile->FreeBuffers();
+  if (FIndexFile->IsOpen()) {
+    FIndexFile->ReadHeader();
+    FIndexFile->FreeBuffers();
+  }
+  if (HasBlobs() && FBlobFile->IsOpen()) {
+    FBlobFile->ReadHeader();
+    FBlobFile->FreeBuffers();
+  }
+  return true;
+}
+
+bool TKSDBTableManager::DetectChanges(TKSDBCursor* /*Cursor*/) {
+  if (FExclusive || FMarkedReadOnly || FTableManagerLocks == nullptr) return false;
+  const bool changed = ReadLockTable();
+  ReadUnlockTable();
+  return changed;
+}
+
+// --- Transactions ----------------------------------------------------------------
+
+void TKSDBTableManager::StartTransaction() {
+  if (FReadOnly || FInTransaction) return;
+  if (IsRemote()) RaiseRemote();
+  if (FExclusive) FlushBuffers(true, false, false, false, false);
+  if (FTableManagerLocks != nullptr) {
+    if (InRestrictedTransaction()) {
+      if (FTableManagerLocks->TransLock()) PerformChangeDetection();
+    } else {
+      FTableManagerLocks->SetState(lsTransLocked, true);
+      PerformChangeDetection();
+    }
+  }
+  FInTransaction = true;
+}
+
+void TKSDBTableManager::CommitTransaction(bool ForceFlush, bool ReleaseLocks) {
+  if (FReadOnly || !FInTransaction) return;
+  if (IsRemote()) RaiseRemote();
+  FInTransaction = false;
+  const bool restricted = InRestrictedTransaction() && FTableManagerLocks != nullptr;
+  if (ReleaseLocks) {
+    if (restricted) {
+      try {
+        FTableManagerLocks->WriteLock(false);
+      } catch (...) {
+        FInTransaction = true;
+        throw;
+      }
+      try {
+        FlushBuffers(true, false, false, false, ForceFlush);
+      } catch (...) {
+        FTableManagerLocks->WriteUnlock(false);
+        FTableManagerLocks->TransUnlock();
+        throw;
+      }
+      FTableManagerLocks->WriteUnlock(false);
+      FTableManagerLocks->TransUnlock();
+    } else {
+      FlushBuffers(true, false, false, false, ForceFlush);
+    }
+  } else {
+    try {
+      if (restricted) {
+        FTableManagerLocks->WriteLock(false);
+        try {
+          FlushBuffers(false, false, false, false, ForceFlush);
+        } catch (...) {
+          FTableManagerLocks->WriteUnlock(false);
+          throw;
+        }
+        FTableManagerLocks->WriteUnlock(false);
+      } else {
+        FlushBuffers(false, false, false, false, ForceFlush);
+      }
+    } catch (...) {
+      FInTransaction = true;
+      throw;
+    }
+    FInTransaction = true;
+  }
+  UnlockAll(true);
+}
+
+void TKSDBTableManager::RollbackTransaction() {
+  if (FReadOnly || !FInTransaction) return;
+  if (IsRemote()) RaiseRemote();
+  FInTransaction = false;
+  FreeBuffers(true, true, false);
+  UnlockAll(true);
+  if (InRestrictedTransaction() && FTableManagerLocks != nullptr) FTableManagerLocks->TransUnlock();
+}
+
+// --- Buffers and headers -----------------------------------------------------------
+
+void TKSDBTableManager::UpdateHeaderStamps(bool UpdateDataHeader, bool UpdateIndexHeader, bool UpdateBlobHeader) {
+  if (UpdateDataHeader && FDataFile->IsOpen()) FDataFile->UpdateHeaderStamp();
+  if (UpdateIndexHeader && FIndexFile->IsOpen()) FIndexFile->UpdateHeaderStamp();
+  if (UpdateBlobHeader && HasBlobs() && FBlobFile->IsOpen()) FBlobFile->UpdateHeaderStamp();
+  FWrittenTo = true;
+}
+
+void TKSDBTableManager::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
+                                     bool ForceBlobHeader, bool ForceOSFlush) {
+  if (FReadOnly) return;
+  if (IsRemote()) RaiseRemote();
+  if (FInTransaction) {
+    UpdateHeaderStamps(ForceDataHeader, ForceIndexHeader, ForceBlobHeader);
+    return;
+  }
+  const bool osFlush = ForceOSFlush || GetForceBufferFlush();
+  bool dataHeaderWritten = false;
+  bool otherHeaderWritten = false;
+  if (FDataFile->IsOpen()) {
+    const bool written = FDataFile->FlushBuffers();
+    dataHeaderWritten = FDataFile->WriteHeader(ForceDataHeader || written);
+    const bool definitions = FDataFile->FieldsAreDirty() && FDataFile->WriteFieldDefinitions();
+    if ((written || dataHeaderWritten || definitions) && osFlush) FDataFile->Flush();
+    if (AdjustBuffers) FDataFile->AdjustBuffers();
+  }
+  if (FIndexFile->IsOpen()) {
+    const bool written = FIndexFile->FlushBuffers();
+    const bool header = FIndexFile->WriteHeader(ForceIndexHeader || written);
+    const bool definitions = FIndexFile->IndexesAreDirty() && FIndexFile->WriteIndexDefinitions(false);
+    otherHeaderWritten = otherHeaderWritten || header;
+    if ((written || header || definitions) && osFlush) FIndexFile->Flush();
+    if (AdjustBuffers) FIndexFile->AdjustBuffers();
+  }
+  if (HasBlobs() && FBlobFile->IsOpen()) {
+    const bool written = FBlobFile->FlushBuffers();
+    const bool header = FBlobFile->WriteHeader(ForceBlobHeader || written);
+    otherHeaderWritten = otherHeaderWritten || header;
+    if ((written || header) && osFlush) FBlobFile->Flush();
+    if (AdjustBuffers) FBlobFile->AdjustBuffers();
+  }
+  // The data header's stamp stands for the whole table: other processes
+  // notice a change of the index or BLOB file only through it.
+  if (FDataFile->IsOpen() && !dataHeaderWritten && otherHeaderWritten) {
+    FDataFile->WriteHeader(true);
+    if (osFlush) FDataFile->Flush();
+  }
+}
+
+void TKSDBTableManager::FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes) {
+  TKSDBBufferedFile* files[] = {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
+  for (TKSDBBufferedFile* file : files) {
+    if (!file->IsOpen()) continue;
+    if (file == FBlobFile.get() && !HasBlobs()) continue;
+    file->FreeBuffers();
+    if (AdjustBuffers) file->AdjustBuffers();
+    if (ReadHeaders) file->ReadHeader();
+    if (file == FIndexFile.get() && ReadIndexes) FIndexFile->ReadIndexDefinitions();
+  }
+}
+
+void TKSDBTableManager::FlushOSBuffers() {
+  if (FReadOnly || GetForceBufferFlush()) return;
+  if (FDataFile->IsOpen()) FDataFile->Flush();
+  if (FIndexFile->IsOpen()) FIndexFile->Flush();
+  if (HasBlobs() && FBlobFile->IsOpen()) FBlobFile->Flush();
+}
+
+void TKSDBTableManager::ReadHeaders() {
+  FDataFile->ReadHeader();
+  FIndexFile->ReadHeader();
+  if (HasBlobs()) FBlobFile->ReadHeader();
+}
+
+void TKSDBTableManager::CheckHeaders() {
+  FDataFile->CheckHeader();
+  if (!FMissingIndex) FIndexFile->CheckHeader();
+  if (HasBlobs() && FBlobFile->IsOpen()) FBlobFile->CheckHeader();
+}
+
+// --- Passwords -----------------------------------------------------------------------
+
+std::string TKSDBTableManager::GetPassword() const {
+  return FDataPassword != nullptr ? FDataPassword->Password() : std::string();
+}
+
+bool TKSDBTableManager::AskForPassword() { return SessionManager()->AskForPassword(); }
+
+TKSDBPassword* TKSDBTableManager::GetDataPassword(const std::string& Value) const {
+  return SessionManager()->GetDataPassword(Value);
+}
+
+TKSDBPassword* TKSDBTableManager::CheckForDigest(const TKSDBDigestBytes& Value) const {
+  return SessionManager()->FindPasswordByDigest(Value.data());
+}
+
+void TKSDBTableManager::VerifyDigest(const TKSDBDigestBytes& Value) {
+  for (;;) {
+    if (TKSDBPassword* password = CheckForDigest(Value)) {
+      FDataPassword = password;
+      return;
+    }
+    if (!AskForPassword()) RaiseTableError(KSDB_NOTSUFFTABLERIGHTS);
+  }
+}
+
+void TKSDBTableManager::GetDigestForPassword(const std::string& Value, TKSDBDigestBytes& Digest) {
+  Digest.fill(0);
+  for (;;) {
+    if (TKSDBPassword* password = GetDataPassword(Value)) {
+      FDataPassword = password;
+      const TMD5Digest encrypted = password->EncryptedDigest();
+      std::memcpy(Digest.data(), &encrypted, Digest.size());
+      return;
+    }
+    if (!AskForPassword()) RaiseTableError(KSDB_NOTSUFFTABLERIGHTS);
+  }
+}
+
+void TKSDBTableManager::EnsurePassword() {
+  if (FDataPassword == nullptr) VerifyDigest(FDataFile->Header().Digest);
+}
+
+bool TKSDBTableManager::GetEncrypted() const { return FDataFile->Encrypted(); }
+
+void TKSDBTableManager::Encrypt(uint8_t* Buffer, int32_t BufferSize) {
+  EnsurePassword();
+  Engine().Encrypt(FDataPassword->Data(), Buffer, BufferSize);
+}
+
+void TKSDBTableManager::Decrypt(uint8_t* Buffer, int32_t BufferSize) {
+  // The data file deciphers its definitions while it opens, before the
+  // open path has looked at the digest: the password is found here then.
+  EnsurePassword();
+  Engine().Decrypt(FDataPassword->Data(), Buffer, BufferSize);
+}
+
+}  // namespace ksdb

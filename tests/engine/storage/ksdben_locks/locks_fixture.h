@@ -1,0 +1,52 @@
+// Shared pieces of the lock, transaction and backup tests: an engine with
+// the database manager installed, sessions over a folder, small tables made
+// through the database manager, and records and BLOB blocks written the way
+// the cursor will write them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/storage/ksdbcn.h"
+#include "engine/storage/ksdben.h"
+
+namespace kstest {
+
+// Initialises the engine once per process and installs the database manager.
+void StartEngine();
+
+// A session of its own with one database open over Folder.
+class TSessionDb {
+ public:
+  explicit TSessionDb(const std::string& Folder, const std::string& Name = "Ravir");
+  ~TSessionDb();
+  TSessionDb(const TSessionDb&) = delete;
+  TSessionDb& operator=(const TSessionDb&) = delete;
+
+  ksdb::TKSDBSessionManager& Session() { return *FSession; }
+  ksdb::TKSDBDatabaseManager& Db() { return *FDb; }
+  // Opened shared, counted as a client.
+  ksdb::TKSDBTableManager* Open(const std::string& Table);
+  void Close(ksdb::TKSDBTableManager* Table);
+
+ private:
+  ksdb::TKSDBSessionManager* FSession = nullptr;
+  ksdb::TKSDBDatabaseManager* FDb = nullptr;
+};
+
+// Creates a closed table: a string, an integer and, with Blobs, a memo field.
+void CreateTable(ksdb::TKSDBDatabaseManager& Db, const std::string& Name, bool Blobs = false,
+                 bool Encrypted = false, const std::string& Password = "");
+
+// Appends a record (and with a BLOB file one BLOB block) under the table's
+// write lock and writes it to the files.
+void AppendRecord(ksdb::TKSDBTableManager& Table, int32_t Value);
+
+// The engine error code Action raises, 0 when it raises none.
+uint16_t ErrorOf(const std::function<void()>& Action);
+
+std::vector<uint8_t> ReadFileBytes(const std::string& Path);
+
+}  // namespace kstest

@@ -1,0 +1,217 @@
+// Record, table and semaphore locks; transactions of the database manager.
+#include <chrono>
+#include <thread>
+
+#include "gtest/gtest.h"
+#include "tests/engine/storage/ksdben_locks/locks_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+using namespace ksdb;
+using kstest::ErrorOf;
+using kstest::TSessionDb;
+
+namespace {
+
+// Two sessions over one folder with table "Clubber" open in both.
+struct TwoSessions {
+  kstest::TempDir Dir;
+  TSessionDb A{Dir.path()};
+  TSessionDb B{Dir.path()};
+  TKSDBTableManager* TA = nullptr;
+  TKSDBTableManager* TB = nullptr;
+  TwoSessions() {
+    kstest::CreateTable(A.Db(), "Clubber");
+    TA = A.Open("Clubber");
+    TB = B.Open("Clubber");
+    for (TSessionDb* s : {&A, &B}) {
+      s->Session().SetLockRetries(3);
+      s->Session().SetLockWait(5);
+    }
+  }
+  ~TwoSessions() {
+    A.Close(TA);
+    B.Close(TB);
+  }
+};
+
+}  // namespace
+
+TEST(RecordLockTest, BookkeepingErrorsAndTheOtherSession) {
+  TwoSessions s;
+  EXPECT_EQ(ErrorOf([&] { s.TA->LockRecord(0); }), KSDB_RECLOCKFAILED);
+  EXPECT_EQ(ErrorOf([&] { s.TA->UnlockRecord(9); }), KSDB_UNLOCKFAILED);
+  s.TA->LockRecord(9);
+  s.TA->ReadUnlockTable();
+  EXPECT_TRUE(s.TA->RecordIsLocked(9));
+  EXPECT_EQ(ErrorOf([&] { s.TA->LockRecord(9); }), KSDB_RECLOCKFAILED) << "twice";
+  // LockRetries 3 makes four attempts and three waits.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ErrorOf([&] { s.TB->LockRecord(9); }), KSDB_RECLOCKFAILED);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(15));
+  EXPECT_FALSE(s.TB->RecordIsLocked(9));
+  EXPECT_EQ(s.TB->TableLockManager()->LockStates(), 0) << "the failed attempt keeps no table read lock";
+
+  EXPECT_EQ(ErrorOf([&] { s.TA->LockTable(); }), KSDB_LOCKED) << "records are locked";
+  s.TA->UnlockRecord(9);
+  s.TB->LockRecord(9);
+  s.TB->ReadUnlockTable();
+  s.TB->UnlockRecord(9);
+
+  s.TA->LockTable();
+  EXPECT_FALSE(s.TA->LockRecord(4)) << "the table lock covers the record";
+  EXPECT_FALSE(s.TA->RecordIsLocked(4));
+  EXPECT_EQ(ErrorOf([&] { s.TB->LockRecord(4); }), KSDB_RECLOCKFAILED);
+  EXPECT_EQ(ErrorOf([&] { s.TB->LockTable(); }), KSDB_LOCKED);
+  s.TA->UnlockTable();
+  EXPECT_EQ(ErrorOf([&] { s.TA->UnlockTable(); }), KSDB_UNLOCKFAILED);
+}
+
+TEST(RecordLockTest, SemaphoresInRangeOnly) {
+  TwoSessions s;
+  for (int32_t n : {0, 1025, -1}) EXPECT_FALSE(s.TA->LockSemaphore(n)) << n;
+  EXPECT_TRUE(s.TA->LockSemaphore(1));
+  EXPECT_TRUE(s.TA->LockSemaphore(1024));
+  EXPECT_FALSE(s.TB->LockSemaphore(1)) << "held by the other session";
+  EXPECT_FALSE(s.TA->LockSemaphore(1)) << "a held byte cannot be taken again";
+  EXPECT_TRUE(s.TA->UnlockSemaphore(1));
+  EXPECT_FALSE(s.TA->UnlockSemaphore(1));
+  EXPECT_TRUE(s.TB->LockSemaphore(1));
+  EXPECT_TRUE(s.TB->UnlockSemaphore(1));
+}
+
+TEST(RecordLockTest, RecordUnlockedInATransactionStaysHeldUntilCommit) {
+  TwoSessions s;
+  s.A.Db().StartTransaction(false);
+  ASSERT_TRUE(s.TA->InTransaction());
+  s.TA->LockRecord(3);
+  s.TA->UnlockRecord(3);
+  EXPECT_FALSE(s.TA->RecordIsLocked(3));
+  EXPECT_TRUE(s.TA->CheckForTransactionRecordLock(3));
+  EXPECT_EQ(ErrorOf([&] { s.TB->LockRecord(3); }), KSDB_RECLOCKFAILED);
+  EXPECT_EQ(ErrorOf([&] { s.TA->LockTable(); }), KSDB_LOCKED) << "a kept record lock counts";
+  s.TA->LockRecord(3);  // again at once, without a new attempt
+  s.TA->UnlockRecord(3);
+  s.A.Db().CommitTransaction(true, true, false);
+  EXPECT_FALSE(s.A.Db().InTransaction());
+  EXPECT_FALSE(s.TA->CheckForTransactionRecordLock(3));
+  s.TB->LockRecord(3);
+  s.TB->ReadUnlockTable();
+  s.TB->UnlockRecord(3);
+}
+
+TEST(RecordLockTest, RecordUnlockedInATransactionStaysHeldFromAnotherProcess) {
+  kstest::TempDir dir;
+  TSessionDb db(dir.path());
+  kstest::CreateTable(db.Db(), "Clubber");
+  TKSDBTableManager* table = db.Open("Clubber");
+  kstest::ChildProcess child("locks_child");
+  child.Expect("open " + dir.path(), "ok");
+
+  child.Send("lockrec Clubber 5");
+  EXPECT_EQ(child.ReadLine().substr(0, 2), "ok");
+  db.Session().SetLockRetries(2);
+  db.Session().SetLockWait(10);
+  EXPECT_EQ(ErrorOf([&] { table->LockRecord(5); }), KSDB_RECLOCKFAILED);
+  child.Send("unlockrec Clubber 5");
+  EXPECT_EQ(child.ReadLine().substr(0, 2), "ok");
+
+  const std::vector<std::string> tables = {"Clubber"};
+  db.Db().StartTransaction(false, &tables);
+  EXPECT_TRUE(db.Db().RestrictedTransaction());
+  table->LockRecord(5);
+  table->UnlockRecord(5);
+  child.Send("lockrec Clubber 5");
+  EXPECT_EQ(child.ReadLine().substr(0, 9), "err 10258");
+  db.Db().CommitTransaction(true, true, false);
+  child.Send("lockrec Clubber 5");
+  EXPECT_EQ(child.ReadLine().substr(0, 2), "ok");
+  db.Close(table);
+  child.Send("quit");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+TEST(TransactionTest, RestrictedTransactionsInOppositeOrdersDoNotDeadlock) {
+  kstest::TempDir dir;
+  TSessionDb db(dir.path());
+  kstest::CreateTable(db.Db(), "Award");
+  kstest::CreateTable(db.Db(), "Clubber");
+  KSDBGetEngineManager()->SetTransLockTimeout(3);
+  kstest::ChildProcess child("locks_child");
+  child.Expect("open " + dir.path(), "ok");
+  // Both tables get their IDs before the race.
+  child.Send("ids Award,Clubber");
+  child.ReadLine();
+
+  for (int round = 0; round < 3; ++round) {
+    child.Send("start Clubber,Award");
+    const std::vector<std::string> tables = {"Award", "Clubber"};
+    const uint16_t code = ErrorOf([&] { db.Db().StartTransaction(false, &tables); });
+    if (code == 0) {
+      EXPECT_EQ(db.Db().TransactionTableManagers().size(), 2u);
+      EXPECT_FALSE(db.Db().HasOpenTables() && db.Db().TableManagers().size() != 2u);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      db.Db().CommitTransaction(true, true, false);
+      EXPECT_FALSE(db.Db().HasOpenTables()) << "tables opened for the transaction only are closed again";
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(child.ReadLine().substr(0, 2), "ok");
+    child.Send("commit");
+    EXPECT_EQ(child.ReadLine().substr(0, 2), "ok");
+  }
+  KSDBGetEngineManager()->SetTransLockTimeout(90);
+  child.Send("quit");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+TEST(TransactionTest, RollbackDropsChangesAndCommitWritesThem) {
+  kstest::TempDir dir;
+  TSessionDb db(dir.path());
+  kstest::CreateTable(db.Db(), "Clubber", true);
+  TKSDBTableManager* table = db.Open("Clubber");
+  kstest::AppendRecord(*table, 1);
+  const std::vector<uint8_t> before = kstest::ReadFileBytes(dir.File("Clubber.dat"));
+  const std::vector<uint8_t> blobsBefore = kstest::ReadFileBytes(dir.File("Clubber.blb"));
+
+  db.Db().StartTransaction(false);
+  EXPECT_FALSE(db.Db().RestrictedTransaction());
+  // Enough records to overflow the caches many times over: inside the
+  // transaction none of them may reach the files.
+  for (int i = 0; i < 3000; ++i) kstest::AppendRecord(*table, i);
+  EXPECT_EQ(table->RecordCount(), 3001);
+  EXPECT_EQ(kstest::ReadFileBytes(dir.File("Clubber.dat")), before);
+  EXPECT_EQ(kstest::ReadFileBytes(dir.File("Clubber.blb")), blobsBefore);
+  db.Db().RollbackTransaction(false);
+  EXPECT_EQ(table->RecordCount(), 1) << "the count comes back from the header on disk";
+  EXPECT_EQ(kstest::ReadFileBytes(dir.File("Clubber.dat")), before);
+
+  db.Db().StartTransaction(false);
+  db.Db().StartTransaction(false);  // a second start does nothing
+  kstest::AppendRecord(*table, 2);
+  db.Db().CommitTransaction(true, false, false);
+  EXPECT_TRUE(db.Db().InTransaction()) << "commit without releasing the locks goes on";
+  db.Db().CommitTransaction(true, true, false);
+  EXPECT_FALSE(db.Db().InTransaction());
+  TSessionDb other(dir.path());
+  TKSDBTableManager* seen = other.Open("Clubber");
+  EXPECT_EQ(seen->RecordCount(), 2);
+  other.Close(seen);
+  db.Close(table);
+}
+
+TEST(TransactionTest, TableOpenedDuringAWholeDatabaseTransactionJoinsIt) {
+  kstest::TempDir dir;
+  TSessionDb db(dir.path());
+  kstest::CreateTable(db.Db(), "Award");
+  kstest::CreateTable(db.Db(), "Clubber");
+  TKSDBTableManager* award = db.Open("Award");
+  db.Db().StartTransaction(false);
+  TKSDBTableManager* clubber = db.Open("Clubber");
+  EXPECT_TRUE(award->InTransaction());
+  EXPECT_TRUE(clubber->InTransaction());
+  db.Close(clubber);
+  EXPECT_EQ(db.Db().TableManagers().size(), 2u) << "a table in a transaction stays";
+  db.Db().RollbackTransaction(false);
+  EXPECT_EQ(db.Db().TableManagers().size(), 1u);
+  db.Close(award);
+}

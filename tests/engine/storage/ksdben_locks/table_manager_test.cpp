@@ -1,0 +1,107 @@
+// The table manager's open path: passwords of encrypted tables, a missing
+// index file, sharing rules of the database manager.
+#include <cstdio>
+
+#include "gtest/gtest.h"
+#include "tests/engine/storage/ksdben_locks/locks_fixture.h"
+#include "tests/support/temp_dir.h"
+
+using namespace ksdb;
+using kstest::ErrorOf;
+using kstest::TSessionDb;
+
+TEST(TableManagerTest, EncryptedTableOpensWithTheRightPasswordOnly) {
+  kstest::TempDir dir;
+  {
+    TSessionDb maker(dir.path());
+    kstest::CreateTable(maker.Db(), "Secret", true, true, "Puggles!");
+    TKSDBTableManager* table = maker.Open("Secret");
+    kstest::AppendRecord(*table, 1);
+    EXPECT_EQ(table->GetPassword(), "Puggles!");
+    maker.Close(table);
+  }
+  {
+    // The session already holds the password: no question asked.
+    TSessionDb db(dir.path());
+    db.Session().AddPassword("Puggles!");
+    int asked = 0;
+    db.Session().SetOnPassword([&](TKSDBSessionManager&) { return ++asked, false; });
+    TKSDBTableManager* table = db.Open("Secret");
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(table->RecordCount(), 1);
+    db.Close(table);
+  }
+  {
+    // The hook gives a wrong password first, then the right one.
+    TSessionDb db(dir.path());
+    int asked = 0;
+    db.Session().SetOnPassword([&](TKSDBSessionManager& session) {
+      session.AddPassword(++asked == 1 ? "Sparks" : "Puggles!");
+      return true;
+    });
+    TKSDBTableManager* table = db.Open("Secret");
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(table->GetPassword(), "Puggles!");
+    db.Close(table);
+  }
+  {
+    // Wrong passwords until the hook gives up: 10498, and nothing stays open.
+    TSessionDb db(dir.path());
+    int asked = 0;
+    db.Session().SetOnPassword([&](TKSDBSessionManager& session) {
+      session.AddPassword("Guess" + std::to_string(asked));
+      return ++asked < 3;
+    });
+    EXPECT_EQ(ErrorOf([&] { db.Open("Secret"); }), KSDB_NOTSUFFTABLERIGHTS);
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(db.Db().HasOpenTables());
+  }
+  {
+    TSessionDb db(dir.path());
+    EXPECT_EQ(ErrorOf([&] { db.Open("Secret"); }), KSDB_NOTSUFFTABLERIGHTS) << "no hook at all";
+  }
+}
+
+TEST(TableManagerTest, MissingIndexFileIsRecreatedWithThePrimaryIndexOnly) {
+  kstest::TempDir dir;
+  TSessionDb db(dir.path());
+  kstest::CreateTable(db.Db(), "Clubber");
+  ASSERT_EQ(std::remove(dir.File("Clubber.idx").c_str()), 0);
+  TKSDBTableManager* table = db.Open("Clubber");
+  EXPECT_TRUE(table->MissingIndex());
+  EXPECT_TRUE(table->IndexFile().AutoPrimaryIndex());
+  EXPECT_EQ(table->IndexFile().IndexCount(), 0);
+  db.Close(table);
+  table = db.Open("Clubber");
+  EXPECT_FALSE(table->MissingIndex());
+  db.Close(table);
+}
+
+TEST(TableManagerTest, SharingRulesOfTheDatabase) {
+  kstest::TempDir dir;
+  TSessionDb db(dir.path());
+  kstest::CreateTable(db.Db(), "Clubber");
+  TKSDBTableManager* first = db.Open("Clubber");
+  TKSDBTableManager* second = db.Open("clubber.dat");
+  EXPECT_EQ(first, second) << "one shared state per table";
+  EXPECT_EQ(first->UseCount(), 2);
+  EXPECT_EQ(ErrorOf([&] { db.Db().OpenTable("Clubber", "", true, false, false, false, false, true); }),
+            KSDB_OSEACCES);
+  EXPECT_EQ(ErrorOf([&] { db.Db().DeleteTable("Clubber"); }), KSDB_OSEACCES) << "in use";
+  db.Close(second);
+  EXPECT_EQ(first->UseCount(), 1);
+  db.Close(first);
+  EXPECT_FALSE(db.Db().HasOpenTables());
+  EXPECT_TRUE(db.Db().TableExists("Clubber", false, false));
+
+  db.Db().RenameTable("Clubber", nullptr, "Member", false);
+  EXPECT_FALSE(db.Db().TableExists("Clubber", false, false));
+  std::vector<std::string> names;
+  db.Db().ListTableNames(names);
+  EXPECT_EQ(names, std::vector<std::string>{"Member"});
+  db.Db().DeleteTable("Member");
+  db.Db().ListTableNames(names);
+  EXPECT_TRUE(names.empty());
+  TKSDBTableManager* dummy = nullptr;
+  EXPECT_EQ(ErrorOf([&] { dummy = db.Open("Member"); }), KSDB_OSENOENT);
+}
