@@ -19,6 +19,10 @@ namespace {
 
 TKSDBEngineManager& Engine() { return *KSDBGetEngineManager(); }
 
+// How long an opener waits for a lock file that another process holds
+// exclusively while creating it.
+constexpr uint32_t kCreatorWaitMs = 2000;
+
 // Seeded once per process from the system's entropy, the process and the
 // clock, so that two processes started together draw different bytes.
 std::mt19937& LockGenerator() {
@@ -239,8 +243,13 @@ void TKSDBDatabaseLockManager::Open() {
 
   start = KSDBGetTickCount();
   first = true;
+  // A lock file another process is still creating is held exclusively until
+  // it is complete; giving up after the short bound would leave this
+  // database without any locking while the other process writes.  Its
+  // creator needs a few milliseconds, a slow disk somewhat more.
+  uint32_t openBound = bound;
   while (!FLockFile->IsOpen() && FLockFile->Exists() &&
-         (first || KSDBTickDiff(start, KSDBGetTickCount()) < bound)) {
+         (first || KSDBTickDiff(start, KSDBGetTickCount()) < openBound)) {
     first = false;
     try {
       FLockFile->OpenFile();
@@ -255,7 +264,9 @@ void TKSDBDatabaseLockManager::Open() {
       }
       LockFileReadUnlock();
       break;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      const auto* engineError = dynamic_cast<const EKSDBEngineError*>(&e);
+      if (engineError != nullptr && engineError->ErrorCode() == KSDB_OSEACCES) openBound = kCreatorWaitMs;
       FLockFile->CloseFile();
       KSDBYield();
     }

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "tests/engine/storage/ksdben_locks/locks_fixture.h"
 #include "tests/support/child_process.h"
@@ -70,6 +71,15 @@ KS_CHILD(locks_child) {
       KSDBGetEngineManager()->SetTransLockTimeout(3);
       const std::vector<std::string> names = SplitList(a);
       kstest::ChildWriteLine(Outcome([&] { db->Db().StartTransaction(false, &names); }));
+    } else if (command == "startcommit") {
+      // A transaction that ends by itself after a moment.
+      KSDBGetEngineManager()->SetTransLockTimeout(3);
+      const std::vector<std::string> names = SplitList(a);
+      kstest::ChildWriteLine(Outcome([&] {
+        db->Db().StartTransaction(false, &names);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        db->Db().CommitTransaction(true, true, false);
+      }));
     } else if (command == "commit") {
       kstest::ChildWriteLine(Outcome([&] { db->Db().CommitTransaction(true, true, false); }));
     } else if (command == "append") {

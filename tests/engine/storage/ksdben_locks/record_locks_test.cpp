@@ -144,19 +144,19 @@ TEST(TransactionTest, RestrictedTransactionsInOppositeOrdersDoNotDeadlock) {
   child.ReadLine();
 
   for (int round = 0; round < 3; ++round) {
-    child.Send("start Clubber,Award");
-    const std::vector<std::string> tables = {"Award", "Clubber"};
+    child.Send("startcommit Award,Clubber");
+    const std::vector<std::string> tables = {"Clubber", "Award"};
     const uint16_t code = ErrorOf([&] { db.Db().StartTransaction(false, &tables); });
     if (code == 0) {
-      EXPECT_EQ(db.Db().TransactionTableManagers().size(), 2u);
-      EXPECT_FALSE(db.Db().HasOpenTables() && db.Db().TableManagers().size() != 2u);
+      const auto& locked = db.Db().TransactionTableManagers();
+      ASSERT_EQ(locked.size(), 2u);
+      EXPECT_LT(locked[0]->TableLockManager()->TableID(), locked[1]->TableLockManager()->TableID())
+          << "locked in TableID order, whatever the order of the list";
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       db.Db().CommitTransaction(true, true, false);
       EXPECT_FALSE(db.Db().HasOpenTables()) << "tables opened for the transaction only are closed again";
     }
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(child.ReadLine().substr(0, 2), "ok");
-    child.Send("commit");
     EXPECT_EQ(child.ReadLine().substr(0, 2), "ok");
   }
   KSDBGetEngineManager()->SetTransLockTimeout(90);
