@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/storage/ksdben.h"
+#include "engine/storage/ksdblb/os.h"
 
 using namespace ksdb;
 

@@ -333,7 +333,10 @@ bool TKSDBTableManager::PerformChangeDetection() {
 }
 
 bool TKSDBTableManager::DetectChanges(TKSDBCursor* /*Cursor*/) {
-  if (FExclusive || FMarkedReadOnly || FTableManagerLocks == nullptr) return false;
+  if (FExclusive || FMarkedReadOnly || FTableManagerLocks == nullptr || FTableLock) return false;
+  // A lock the caller already holds keeps the table from changing, and is
+  // the caller's to release.
+  if (FTableManagerLocks->LockStates() != 0) return false;
   const bool changed = ReadLockTable();
   ReadUnlockTable();
   return changed;
@@ -492,6 +495,75 @@ void TKSDBTableManager::CheckHeaders() {
   FDataFile->CheckHeader();
   if (!FMissingIndex) FIndexFile->CheckHeader();
   if (HasBlobs() && FBlobFile->IsOpen()) FBlobFile->CheckHeader();
+}
+
+void TKSDBTableManager::RepairHeaders(TKSDBCursor* Cursor, bool VerifyOnly, bool& DataValid, bool& IndexValid,
+                                      bool& BlobValid) {
+  DataValid = FDataFile->RepairHeader(Cursor, VerifyOnly);
+  IndexValid = FIndexFile->RepairHeader(Cursor, VerifyOnly);
+  BlobValid = !HasBlobs() || FBlobFile->RepairHeader(Cursor, VerifyOnly);
+}
+
+void TKSDBTableManager::ClearHeaders() {
+  if (IsRemote()) RaiseRemote();
+  if (FDataFile->IsOpen()) FDataFile->ClearHeader();
+  if (FIndexFile->IsOpen()) FIndexFile->ClearHeader();
+  if (HasBlobs() && FBlobFile->IsOpen()) FBlobFile->ClearHeader();
+}
+
+void TKSDBTableManager::ClearIndexHeader() {
+  if (IsRemote()) RaiseRemote();
+  FIndexFile->ClearHeader();
+}
+
+void TKSDBTableManager::UpdateDataHeader(int32_t NewLocaleID, uint16_t NewUserMajorVersion,
+                                         uint16_t NewUserMinorVersion, bool NewEncrypted,
+                                         const std::string& NewPassword, const std::string& NewDescription,
+                                         int32_t NewIndexPageSize, int32_t NewBlobBlockSize,
+                                         int32_t NewLastAutoIncID) {
+  TKSDBDigestBytes digest{};
+  if (NewEncrypted) GetDigestForPassword(NewPassword, digest);
+  FDataFile->UpdateHeader(NewLocaleID, NewUserMajorVersion, NewUserMinorVersion, NewEncrypted, digest,
+                          NewDescription, NewIndexPageSize, NewBlobBlockSize, NewLastAutoIncID);
+}
+
+void TKSDBTableManager::InternalBackupIndex(TKSDBDatabaseManager* TempDatabaseManager) {
+  FlushBuffers(false, false, false, false, false);
+  FIndexFile->CopyToFile(TempDatabaseManager->Directory() + FTableName + Engine().IndexBackupExtension(), 0,
+                         TKSDBCopyFileEvent(), 0);
+}
+
+void TKSDBTableManager::InternalRestoreIndex(TKSDBDatabaseManager* TempDatabaseManager, bool RemoveOnly,
+                                             bool RemoveBackup) {
+  auto& registry = KSDBGetFileRegistry();
+  const bool tempInMemory = TempDatabaseManager->InMemory();
+  const std::string backup = TempDatabaseManager->Directory() + FTableName + Engine().IndexBackupExtension();
+  if (!RemoveOnly) FIndexFile->CopyFromFile(backup, TKSDBCopyFileEvent(), 0);
+  const bool exists = registry.FileExists(backup, tempInMemory, false);
+  if (RemoveBackup) {
+    if (exists) {
+      const int32_t result = registry.DeleteFile(backup, tempInMemory);
+      if (result < 0) KSDBRaiseError(static_cast<uint16_t>(-result), {.TableName = backup});
+    }
+    return;
+  }
+  if (TempDatabaseManager == FDatabaseManager || !exists) return;
+  // The backup moves next to the table it belongs to.
+  const std::string kept = FDatabaseManager->Directory() + FTableName + Engine().IndexBackupExtension();
+  TKSDBEngineFile from;
+  from.SetFileName(backup);
+  from.SetInMemory(tempInMemory);
+  from.OpenFile();
+  try {
+    from.CopyToFile(kept, 0, TKSDBCopyFileEvent(), 0);
+  } catch (...) {
+    from.CloseFile();
+    registry.DeleteFile(backup, tempInMemory);
+    throw;
+  }
+  from.CloseFile();
+  const int32_t result = registry.DeleteFile(backup, tempInMemory);
+  if (result < 0) KSDBRaiseError(static_cast<uint16_t>(-result), {.TableName = backup});
 }
 
 // --- Passwords -----------------------------------------------------------------------

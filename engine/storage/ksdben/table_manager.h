@@ -101,6 +101,25 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   void UpdateHeaderStamps(bool UpdateDataHeader, bool UpdateIndexHeader, bool UpdateBlobHeader);
   void ReadHeaders();
   void CheckHeaders();
+  // Each file verifies or repairs its header; BlobValid is true without BLOB
+  // fields.
+  void RepairHeaders(TKSDBCursor* Cursor, bool VerifyOnly, bool& DataValid, bool& IndexValid, bool& BlobValid);
+  void ClearHeaders();
+  void ClearIndexHeader();
+  void UpdateDataHeader(int32_t NewLocaleID, uint16_t NewUserMajorVersion, uint16_t NewUserMinorVersion,
+                        bool NewEncrypted, const std::string& NewPassword, const std::string& NewDescription,
+                        int32_t NewIndexPageSize, int32_t NewBlobBlockSize, int32_t NewLastAutoIncID);
+  void GetDataHeader(TKSDBDataHeader& Header) const { FDataFile->GetHeader(Header); }
+  void GetIndexHeader(TKSDBIndexHeader& Header) const { FIndexFile->GetHeader(Header); }
+  // Does nothing for a table without BLOB fields.
+  void GetBlobHeader(TKSDBBlobHeader& Header) const {
+    if (HasBlobs()) FBlobFile->GetHeader(Header);
+  }
+
+  // --- The index file's backup around index maintenance: a plain copy in
+  // TempDatabaseManager's folder under the index backup extension.
+  void InternalBackupIndex(TKSDBDatabaseManager* TempDatabaseManager);
+  void InternalRestoreIndex(TKSDBDatabaseManager* TempDatabaseManager, bool RemoveOnly, bool RemoveBackup);
 
   // --- Passwords of encrypted tables.
   std::string GetPassword() const;

@@ -215,7 +215,14 @@ TEST(LockFileTest, WriterOfAnotherProcessTimesOutOnAHeldReadLockAndChangesAreSee
   EXPECT_EQ(child.ReadLine().substr(0, 2), "ok");
   EXPECT_TRUE(table->ReadLockTable());
   EXPECT_EQ(table->RecordCount(), 1);
+  EXPECT_FALSE(table->DetectChanges(nullptr));
+  EXPECT_TRUE(table->TableLockManager()->Has(lsReadLocked)) << "the cache's check leaves the caller's lock alone";
   table->ReadUnlockTable();
+  child.Send("append Clubber");
+  EXPECT_EQ(child.ReadLine().substr(0, 2), "ok");
+  EXPECT_TRUE(table->DetectChanges(nullptr)) << "a cache miss notices the other process's record";
+  EXPECT_EQ(table->RecordCount(), 2);
+  EXPECT_EQ(table->TableLockManager()->LockStates(), 0);
   db.Close(table);
   child.Send("quit");
   EXPECT_EQ(child.Wait(), 0);

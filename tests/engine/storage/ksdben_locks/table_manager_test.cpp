@@ -1,6 +1,7 @@
 // The table manager's open path: passwords of encrypted tables, a missing
 // index file, sharing rules of the database manager.
 #include <cstdio>
+#include <fstream>
 
 #include "gtest/gtest.h"
 #include "tests/engine/storage/ksdben_locks/locks_fixture.h"
@@ -104,4 +105,24 @@ TEST(TableManagerTest, SharingRulesOfTheDatabase) {
   EXPECT_TRUE(names.empty());
   TKSDBTableManager* dummy = nullptr;
   EXPECT_EQ(ErrorOf([&] { dummy = db.Open("Member"); }), KSDB_OSENOENT);
+}
+
+TEST(TableManagerTest, IndexBackupAroundIndexMaintenance) {
+  kstest::TempDir dir;
+  kstest::TempDir work;
+  TSessionDb db(dir.path());
+  TSessionDb temp(work.path());
+  kstest::CreateTable(db.Db(), "Clubber");
+  TKSDBTableManager* table = db.Db().OpenTable("Clubber", "", true, false, false, false, false, true);
+  const std::vector<uint8_t> index = kstest::ReadFileBytes(dir.File("Clubber.idx"));
+  table->InternalBackupIndex(&temp.Db());
+  EXPECT_EQ(kstest::ReadFileBytes(work.File("Clubber.ibk")), index);
+  // Without RemoveBackup the backup moves next to the table.
+  table->InternalRestoreIndex(&temp.Db(), true, false);
+  EXPECT_FALSE(std::ifstream(work.File("Clubber.ibk")).good());
+  EXPECT_EQ(kstest::ReadFileBytes(dir.File("Clubber.ibk")), index);
+  table->InternalRestoreIndex(&db.Db(), false, true);
+  EXPECT_FALSE(std::ifstream(dir.File("Clubber.ibk")).good());
+  db.Close(table);
+  EXPECT_EQ(kstest::ReadFileBytes(dir.File("Clubber.idx")), index);
 }
