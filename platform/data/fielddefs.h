@@ -105,6 +105,7 @@ class TFieldDefs : public TDefCollection {
   void Update();
 
  protected:
+  using TDefCollection::Update;  // the collection's change report, beside the public Update()
   std::unique_ptr<TCollectionItem> CreateItem() override { return std::make_unique<TFieldDef>(this); }
 };
 
