@@ -516,7 +516,11 @@ bool TKSDBBTree::TryMoveBy(int32_t Distance) {
   std::vector<uint8_t> key(KeySize());
   if (HasCurrentKey()) std::memcpy(key.data(), CurrentKey(), KeySize());
   const bool hadKey = HasCurrentKey();
-  if (number <= 0 || !GetPage(number, page) || page->NumberOfKeys() == 0 || !KSDBIsLeafPage(page->PageType())) {
+  // The copy may be stale: the page may have been split, emptied or reused
+  // by another cursor since; then the key is found again first.
+  if (number <= 0 || !GetPage(number, page) || page->NumberOfKeys() == 0 || !KSDBIsLeafPage(page->PageType()) ||
+      page->KeySize() != KeySize() || !hadKey ||
+      Compare(page->GetKey(std::min<int32_t>(std::max(FCurKeyCounter, 1), page->NumberOfKeys())), key.data()) != 0) {
     page.Release();
     if (!hadKey) {
       SetToFirst();

@@ -281,6 +281,46 @@ int32_t TKSDBIndexNavigator::NextRecordID() {
                                   .TableName = FIndexFile->TableName()});
 }
 
+void TKSDBIndexNavigator::DeleteIndexByPos(int32_t CurIndexPos, bool AddPrimaryIfNeeded,
+                                           bool AdjustIndexDefinitions) {
+  const bool definedPrimary = CurIndexPos == 0 && !FIndexFile->AutoPrimaryIndex();
+  if (CurIndexPos != 0 || definedPrimary) {
+    Slot(CurIndexPos).Tree->ReleaseIndexPages(FIndexFile->GetRootPageNumber(CurIndexPos));
+  }
+  FIndexFile->DeleteIndex(CurIndexPos, AdjustIndexDefinitions);
+  if (FIndexPos != KSDB_PHYSICAL_ORDER && FIndexPos >= CurIndexPos) FIndexPos = 0;
+  Rebuild();
+  if (definedPrimary && AddPrimaryIfNeeded) BuildPrimaryIndexKeys();
+}
+
+void TKSDBIndexNavigator::DeleteAllIndexes() {
+  for (int32_t pos = FIndexFile->IndexCount(); pos >= 0; --pos) DeleteIndexByPos(pos, true, true);
+  FIndexPos = 0;
+}
+
+void TKSDBIndexNavigator::BuildPrimaryIndexKeys() {
+  TSlot& primary = Slot(0);
+  FDataFile->SetRecordCount(0);
+  std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE);
+  for (int32_t recno = 1; recno <= FDataFile->IOBlocksUsed(); ++recno) {
+    TKSDBBuffer* b = nullptr;
+    if (!FDataFile->GetBuffer(FCursor, 0, recno, false, KSDB_DIRECTION_NONE, b)) {
+      // Another process changed the table: start over.
+      FDataFile->SetRecordCount(0);
+      primary.Tree->ReleaseIndexPages(FIndexFile->GetRootPageNumber(0));
+      FIndexFile->SetRootPageNumber(0, 0);
+      recno = 0;
+      continue;
+    }
+    const bool live = b->Buffer()[0] != KSDB_RECORD_FREE;
+    if (live) primary.Keys->GetKeyValues(b->Buffer(), key.data());
+    FDataFile->PutBuffer(b);
+    if (!live) continue;
+    FDataFile->IncRecordCount();
+    primary.Tree->InsertIndexKey(key.data(), recno);
+  }
+}
+
 bool TKSDBIndexNavigator::CompareIndexDefinitions(const TKSDBIndexDefinition& First,
                                                   const TKSDBIndexDefinition& Second, bool PartialFieldsMatch,
                                                   bool DescendingFieldsMatch) const {

@@ -89,6 +89,16 @@ class TKSDBIndexNavigator {
   // else through the IDs of the data file's live records, read once.
   bool RecordIDInUse(int32_t ID);
 
+  // --- Dropping indexes (the table is the caller's alone: exclusive and
+  // writable, checked by the cursor).
+  // Releases the pages of slot CurIndexPos (not of the record-ID primary
+  // index), drops its definition and, when a defined primary index was
+  // dropped and AddPrimaryIfNeeded, builds the record-ID index in its place.
+  void DeleteIndexByPos(int32_t CurIndexPos, bool AddPrimaryIfNeeded, bool AdjustIndexDefinitions);
+  void DeleteAllIndexes();
+  // Counts the live records again and inserts each one's primary key.
+  void BuildPrimaryIndexKeys();
+
   // --- Definitions.
   // Whether Second serves for First: the same key fields in the same places
   // (Second may have more with PartialFieldsMatch), the same case rule when

@@ -230,6 +230,29 @@ TEST(BTreeModelTest, RandomChangesAgreeWithTheModel) {
   EXPECT_EQ(freePages, t.Index->IOBlocksUsed());
 }
 
+// Inserts made through other cursors split the page a cursor stands on; its
+// next step still reaches the next key in order.
+TEST(BTreeModelTest, StepsAfterAnotherCursorSplitThePage) {
+  TTreeTable t("TwoCursors", 1024);
+  BTreeModel m(t);
+  for (int32_t id = 1; id <= 200; ++id) m.Append({id * 10, "n", 0}, id);
+  TTreeIndex& ix = t.Indexes[0];
+  ix.Tree->CalcRangeSequenceNumbers();
+  std::vector<uint8_t> key = m.Key(0, {1500, "", 0});
+  ASSERT_TRUE(ix.Tree->SeekKey(key.data(), false));
+  ASSERT_EQ(ix.Tree->CurrentRecordNumber(), 150);
+  // Keys below the cursor's push its key to another page.
+  int32_t recno = 201;
+  for (int32_t id = 1; id < 1500; id += 10) {
+    for (int32_t j = 1; j <= 9; ++j) m.Append({id + j - 1, "n", 0}, recno++);
+  }
+  ix.Tree->CalcRangeSequenceNumbers();
+  ix.Tree->MoveBy(1);
+  EXPECT_EQ(ix.Tree->CurrentRecordNumber(), 151);
+  ix.Tree->MoveBy(-1);
+  EXPECT_EQ(ix.Tree->CurrentRecordNumber(), 150);
+}
+
 // Ascending appends split the leaves; descending ones carry each new first
 // key up the leftmost path; a nearest search past the end sets EOF.
 TEST(BTreeModelTest, EdgesOfSplitsAndSearches) {

@@ -343,6 +343,40 @@ TEST(IndexNavigatorTest, DefinitionsServeSearchesAndDiagnosticsWalkTheTree) {
   EXPECT_EQ(es + efree, ec * data);
 }
 
+// Dropping a defined primary index puts the record-ID index in its place,
+// with its keys; dropping every index leaves only that one.
+TEST(IndexNavigatorTest, DroppingIndexesRebuildsTheRecordIDIndex) {
+  ClubTable t("ClubDrops", true);
+  for (int32_t i = 1; i <= 500; ++i) t.Append(t.Image(i, NameOf(i), 1000 - i, i % 7));
+  t.Nav->DeleteIndexByPos(0, true, true);
+  EXPECT_TRUE(t.Index->AutoPrimaryIndex());
+  EXPECT_EQ(t.Data->RecordCount(), 500);
+  EXPECT_TRUE(t.Nav->VerifyAllIndexes());
+  t.Nav->SetIndexPos(0);
+  t.Nav->Tree().SetToFirst();
+  EXPECT_EQ(t.Nav->Tree().CurrentRecordNumber(), 1);
+  t.Nav->DeleteIndexByPos(2, true, true);
+  EXPECT_EQ(t.Index->IndexCount(), 2);
+  EXPECT_EQ(t.Index->GetIndexDefinition(2).IndexName, "ByName");
+  EXPECT_TRUE(t.Nav->VerifyAllIndexes());
+  t.Nav->DeleteAllIndexes();
+  EXPECT_EQ(t.Index->IndexCount(), 0);
+  EXPECT_TRUE(t.Nav->VerifyAllIndexes());
+  // Every page of the dropped trees is on the free chain, except the
+  // record-ID tree's own.
+  int32_t freePages = 0;
+  for (int32_t p = t.Index->Header().NextFreePage; p != 0 && freePages <= t.Index->IOBlocksUsed(); ++freePages) {
+    TKSDBPageRef page;
+    ASSERT_TRUE(t.Nav->TreeAt(0).GetPage(p, page));
+    p = page->RightNumber();
+  }
+  int32_t ic = 0, ec = 0, keys = 0;
+  int64_t is = 0, es = 0;
+  t.Nav->GetIndexSpaceStats(0, ic, is, ec, es, keys);
+  EXPECT_EQ(keys, 500);
+  EXPECT_EQ(freePages + ic + ec, t.Index->IOBlocksUsed());
+}
+
 // The record-ID counter wraps after 2147483647; the IDs of records that are
 // still there are passed over, with and without the record-ID primary index.
 TEST(IndexNavigatorTest, RecordIDsStayUniqueAcrossTheWrap) {
