@@ -100,7 +100,8 @@ TChartAxis ChartValueAxis(const std::vector<double>& values) {
   double lo = 0, hi = 0;
   bool whole = true;
   for (double v : values) {
-    if (!std::isfinite(v)) continue;
+    // Beyond 1e15 a double holds no step of 1 and the tick count overflows.
+    if (!std::isfinite(v) || std::fabs(v) > 1e15) continue;
     lo = std::min(lo, v);
     hi = std::max(hi, v);
     whole = whole && IsWhole(v);
@@ -269,7 +270,11 @@ TChartLayout PaintChart(const TChartModel& model, const TRect& rect, TCanvas& ca
 
   const double range = axis.Max - axis.Min;
   auto valueY = [&](double v) {
-    return plot.Bottom - static_cast<int>(std::lround((v - axis.Min) * plot.Height() / range));
+    // Values the axis skipped (not finite) sit at 0; a ratio far off the
+    // plot is clamped so the pixel stays an int.
+    if (!std::isfinite(v)) v = 0;
+    const double ratio = std::clamp((v - axis.Min) / range, -4.0, 4.0);
+    return plot.Bottom - static_cast<int>(std::lround(ratio * plot.Height()));
   };
   out.BaselineY = valueY(0);
 

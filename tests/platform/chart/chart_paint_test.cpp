@@ -309,7 +309,7 @@ TEST(ChartEdges, OddDataPaintsAndFiftyTwoWeekLabelsDoNotOverlap) {
     return m;
   };
   for (bool view3D : {false, true}) {
-    for (const auto& values : {std::vector<double>{}, {7}, {0, 0, 0}}) {
+    for (const auto& values : {std::vector<double>{}, {7}, {0, 0, 0}, {7, NAN, 1e300}}) {
       TChartModel m = model(values);
       m.View3D = view3D;
       TRecordingCanvas canvas;
