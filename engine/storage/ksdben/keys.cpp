@@ -67,6 +67,37 @@ int64_t KSDBKeyBCDToScaled(const uint8_t* value) {
   return KSDBBCDToCurr(bcd).Value;
 }
 
+// Whether the key builder may read Field from records of RecordLength bytes:
+// its null byte and value inside the record, and at least as many value bytes
+// as its type's key form reads.  Field definitions come from the file and are
+// only checked by the table's header check, which not every open runs.
+bool FieldFitsRecord(const TKSDBFieldDefinition& f, int32_t recordLength) {
+  int32_t needed = 0;
+  switch (f.DataType) {
+    case KSDB_TYPE_DATE:
+    case KSDB_TYPE_INTEGER:
+    case KSDB_TYPE_TIME:
+      needed = 4;
+      break;
+    case KSDB_TYPE_BOOLEAN:
+    case KSDB_TYPE_SMALLINT:
+    case KSDB_TYPE_WORD:
+      needed = 2;
+      break;
+    case KSDB_TYPE_FLOAT:
+    case KSDB_TYPE_TIMESTAMP:
+    case KSDB_TYPE_LARGEINT:
+      needed = 8;
+      break;
+    case KSDB_TYPE_BCD:
+      needed = KSDB_BCD_SIZE;
+      break;
+  }
+  if (f.DataSize < needed) return false;
+  if (KSDBIsPseudoField(f.FieldNum)) return f.Offset + f.DataSize <= recordLength;
+  return f.Offset >= KSDB_RECORD_HEADER_SIZE && f.Offset + 1 + f.DataSize <= recordLength;
+}
+
 bool IsStringField(const TKSDBFieldDefinition* f) { return f->DataType == KSDB_TYPE_STRING; }
 
 int32_t FieldKeyWidth(const TKSDBFieldDefinition* f) { return KSDBKeyWidth(*f); }
@@ -120,8 +151,8 @@ void KSDBKeyForm(const TKSDBFieldDefinition& field, const uint8_t* value, bool c
 }
 
 void KSDBLoadKeyProperties(TKSDBKeyProperties& p, int32_t indexPos, const TKSDBIndexDefinition& d,
-                           const TKSDBFieldLookup& lookup, int32_t localeID, const uint8_t* charMap,
-                           const std::string& tableName) {
+                           const TKSDBFieldLookup& lookup, int32_t recordLength, int32_t localeID,
+                           const uint8_t* charMap, const std::string& tableName) {
   auto corrupt = [&]() { KSDBRaiseError(KSDB_HEADERCORRUPT, {.TableName = tableName}); };
   p = TKSDBKeyProperties{};
   p.FIndexPos = indexPos;
@@ -149,7 +180,7 @@ void KSDBLoadKeyProperties(TKSDBKeyProperties& p, int32_t indexPos, const TKSDBI
     }
     if (f == nullptr) corrupt();
     if (indexPos != KSDB_TEXT_INDEX_POS) {
-      if (f->DataType == KSDB_TYPE_BLOB) corrupt();
+      if (f->DataType == KSDB_TYPE_BLOB || !FieldFitsRecord(*f, recordLength)) corrupt();
       sum += FieldKeyWidth(f) + 1;
     }
     p.FKeyFields[walked] = num;

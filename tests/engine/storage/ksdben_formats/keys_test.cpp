@@ -50,15 +50,17 @@ class KeyTable : public TKSDBKeyCursor {
       size += (keyFields[i].first == KSDB_RECORDID_FIELDNUM ? 4 : KSDBKeyWidth(*Field(keyFields[i].first))) + 1;
     }
     d.KeySize = static_cast<uint16_t>(size);
-    KSDBLoadKeyProperties(props_, indexPos, d, [this](uint16_t n) { return Field(n); }, 0, nullptr, "Keys");
+    KSDBLoadKeyProperties(props_, indexPos, d, [this](uint16_t n) { return Field(n); }, RecordLength(), 0, nullptr,
+                          "Keys");
   }
 
   const TKSDBFieldDefinition* Field(uint16_t num) const {
     return num >= 1 && num <= fields_.size() ? &fields_[num - 1] : nullptr;
   }
 
+  int32_t RecordLength() const { return (recordLength_ + 7) / 8 * 8; }
   std::vector<uint8_t> NewRecord(int32_t recordID = 1) const {
-    std::vector<uint8_t> r((recordLength_ + 7) / 8 * 8, 0);
+    std::vector<uint8_t> r(RecordLength(), 0);
     KSDBPutInt32(r.data() + 5, recordID);
     return r;
   }
@@ -89,6 +91,15 @@ class KeyTable : public TKSDBKeyCursor {
   std::vector<TKSDBFieldDefinition> fields_;
   int32_t recordLength_ = KSDB_RECORD_HEADER_SIZE;
 };
+
+uint16_t ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EKSDBEngineError& e) {
+    return e.ErrorCode();
+  }
+  return 0;
+}
 
 int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 template <typename T>
@@ -376,7 +387,7 @@ TEST(KeysTest, LoaderRefusesDefinitionsThatDoNotAddUp) {
   auto load = [&](TKSDBIndexDefinition d) {
     TKSDBKeyProperties p;
     try {
-      KSDBLoadKeyProperties(p, 1, d, lookup, 0, nullptr, "Keys");
+      KSDBLoadKeyProperties(p, 1, d, lookup, t.RecordLength(), 0, nullptr, "Keys");
     } catch (const EKSDBEngineError& e) {
       return static_cast<int>(e.ErrorCode());
     }
@@ -398,6 +409,30 @@ TEST(KeysTest, LoaderRefusesDefinitionsThatDoNotAddUp) {
   EXPECT_EQ(load(d), KSDB_HEADERCORRUPT);
   d.KeyFieldCount = 0;
   EXPECT_EQ(load(d), KSDB_HEADERCORRUPT);
+
+  // A field that the file places outside the record, or that is too small
+  // for its type, is damage.
+  KeyTable bad;
+  int s = bad.AddField(KSDB_TYPE_STRING, 4);
+  int i = bad.AddField(KSDB_TYPE_INTEGER);
+  TKSDBIndexDefinition one;
+  one.KeyUnique = true;
+  one.KeyFieldCount = 1;
+  TKSDBFieldDefinition* fs = const_cast<TKSDBFieldDefinition*>(bad.Field(static_cast<uint16_t>(s)));
+  TKSDBFieldDefinition* fi = const_cast<TKSDBFieldDefinition*>(bad.Field(static_cast<uint16_t>(i)));
+  auto loadBad = [&](uint16_t field, uint16_t keySize) {
+    one.KeyFields[0] = field;
+    one.KeySize = keySize;
+    TKSDBKeyProperties p;
+    return ErrorOf([&] {
+      KSDBLoadKeyProperties(p, 1, one, [&](uint16_t n) { return bad.Field(n); }, bad.RecordLength(), 0, nullptr, "K");
+    });
+  };
+  EXPECT_EQ(loadBad(static_cast<uint16_t>(s), 6), 0);
+  fs->Offset = static_cast<uint16_t>(bad.RecordLength() - 2);
+  EXPECT_EQ(loadBad(static_cast<uint16_t>(s), 6), KSDB_HEADERCORRUPT);
+  fi->DataSize = 2;
+  EXPECT_EQ(loadBad(static_cast<uint16_t>(i), 3), KSDB_HEADERCORRUPT);
 }
 
 TEST(KeysTest, FullTextKeysAndPadding) {
@@ -410,7 +445,8 @@ TEST(KeysTest, FullTextKeysAndPadding) {
   d.NoKeyStatistics = true;
   d.KeyFieldCount = 1;
   d.KeyFields[0] = 1;
-  KSDBLoadKeyProperties(t.props_, KSDB_TEXT_INDEX_POS, d, [&](uint16_t n) { return t.Field(n); }, 0, nullptr, "T");
+  KSDBLoadKeyProperties(t.props_, KSDB_TEXT_INDEX_POS, d, [&](uint16_t n) { return t.Field(n); }, t.RecordLength(), 0,
+                        nullptr, "T");
   auto textKey = [](const char* word, int32_t id) {
     std::vector<uint8_t> k(KSDB_MAX_KEY_SIZE, 0);
     k[0] = 1;
