@@ -2,11 +2,13 @@
 // boundaries, block data bounds and the header check and repair.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "engine/storage/ksdbcn.h"
+#include "engine/storage/ksdben/blobbuffer.h"
 #include "tests/engine/storage/ksdben_formats/table_fixture.h"
 
 namespace kstest {
@@ -188,6 +190,59 @@ TEST(BlobFileTest, OpenRefusesABlockSizeTheEngineNeverCreates) {
   PatchFile(t.DataName(), 51, size);
   t.Data->OpenFile();
   EXPECT_EQ(ErrorOf([&] { t.Blob->OpenFile(); }), KSDB_HEADERCORRUPT);
+}
+
+}  // namespace
+}  // namespace kstest
+
+namespace kstest {
+namespace {
+
+using namespace ksdb;
+
+TEST(BlobBufferTest, CompressedValueRoundTripsThroughBlocks) {
+  TSmallTable t("Compressed");
+  auto fields = ClubberFields();
+  fields[1].Compression = 6;
+  t.Create(fields);
+  t.Open();
+  TKSDBBlobBuffer value(nullptr);
+  value.SetFieldDefinition(t.Data->GetFieldDefinitionByPos(2));
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "Sparks club night " + std::to_string(i % 7) + "\n";
+  value.SetSize(static_cast<int32_t>(text.size()));
+  std::memcpy(value.Buffer(), text.data(), text.size());
+  EXPECT_TRUE(value.IsDirty());
+  value.SaveBuffer();
+  value.CompressBuffer();
+  ASSERT_LT(value.Size(), static_cast<int32_t>(text.size()));
+  EXPECT_EQ(value.Buffer()[0], 0x78) << "a zlib stream";
+
+  std::vector<uint8_t> stored(value.Buffer(), value.Buffer() + value.Size());
+  int32_t first = WriteValue(*t.Blob, stored, 11);
+  t.Blob->FlushBuffers();
+  t.Blob->FreeBuffers();
+  TKSDBBlock* head = GetBlock(*t.Blob, first);
+  EXPECT_EQ(head->TotalLength(), value.Size()) << "the stored length is the compressed one";
+  t.Blob->PutBuffer(head);
+
+  TKSDBBlobBuffer back(nullptr);
+  back.SetFieldDefinition(t.Data->GetFieldDefinitionByPos(2));
+  std::vector<uint8_t> read = ReadValue(*t.Blob, first);
+  back.SetSize(static_cast<int32_t>(read.size()));
+  std::memcpy(back.Buffer(), read.data(), read.size());
+  back.DecompressBuffer();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.Buffer()), back.Size()), text);
+  EXPECT_EQ(value.OldSize(), static_cast<int32_t>(text.size()));
+
+  // An empty value is never compressed; a damaged stream raises 15002.
+  TKSDBBlobBuffer empty(nullptr);
+  empty.SetFieldDefinition(t.Data->GetFieldDefinitionByPos(2));
+  empty.CompressBuffer();
+  EXPECT_EQ(empty.Size(), 0);
+  back.SetSize(40);
+  std::memset(back.Buffer(), 0x33, 40);
+  EXPECT_EQ(ErrorOf([&] { back.DecompressBuffer(); }), KSDB_UNCOMPRESS);
 }
 
 }  // namespace
