@@ -82,10 +82,11 @@ bool KSDBDecodePageEntries(const TKSDBPageHeader& header, const TKSDBPageKeyInfo
                            int32_t dataSize, uint8_t* entries) {
   if (!KSDBCheckPageShape(header, info, dataSize)) return false;
   if (header.PageType == ptData) {
-    std::memcpy(entries, data, static_cast<size_t>(dataSize));
+    if (dataSize > 0) std::memcpy(entries, data, static_cast<size_t>(dataSize));
     return true;
   }
   const int32_t n = header.NumberOfKeys;
+  if (n == 0) return true;  // nothing to decode, and Entries may be no memory at all
   const int32_t k = info.KeySize;
   const int32_t width = KSDBPageEntrySize(info);
   std::memset(entries, 0, static_cast<size_t>(n) * static_cast<size_t>(width));
@@ -154,10 +155,10 @@ bool KSDBEncodePageEntries(const TKSDBPageHeader& header, const TKSDBPageKeyInfo
   compressedSize = 0;
   if (dataSize < 0) return false;
   if (header.PageType == ptData) {
-    std::memcpy(data, entries, static_cast<size_t>(dataSize));
+    if (dataSize > 0) std::memcpy(data, entries, static_cast<size_t>(dataSize));
     return true;
   }
-  std::memset(data, 0, static_cast<size_t>(dataSize));
+  if (dataSize > 0) std::memset(data, 0, static_cast<size_t>(dataSize));
   const int32_t n = header.NumberOfKeys;
   if (n == 0) return true;
   const int32_t k = info.KeySize;

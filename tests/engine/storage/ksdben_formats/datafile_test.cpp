@@ -262,3 +262,29 @@ TEST(DataFileTest, RemoteTablesSayNoRemoteSessionIsAvailable) {
 
 }  // namespace
 }  // namespace kstest
+
+namespace kstest {
+namespace {
+
+using namespace ksdb;
+
+TEST(DataFileTest, RecordTableAndSemaphoreLocks) {
+  TSmallTable t("Locks");
+  t.Create(ClubberFields());
+  t.Open();
+  TKSDBDataFile& d = *t.Data;
+  EXPECT_TRUE(d.LockRecord(5));
+  EXPECT_FALSE(d.LockRecord(5)) << "a held range is refused, even through the same handle";
+  EXPECT_TRUE(d.LockRecord(6));
+  EXPECT_FALSE(d.LockTable()) << "the table range covers every record byte";
+  EXPECT_TRUE(d.UnlockRecord(5));
+  EXPECT_TRUE(d.UnlockRecord(6));
+  EXPECT_TRUE(d.LockTable());
+  EXPECT_FALSE(d.LockRecord(1000000000));
+  EXPECT_TRUE(d.LockSemaphore(1)) << "semaphores lie below the table range";
+  EXPECT_TRUE(d.UnlockSemaphore(1));
+  EXPECT_TRUE(d.UnlockTable());
+}
+
+}  // namespace
+}  // namespace kstest
