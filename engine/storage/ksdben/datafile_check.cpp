@@ -5,8 +5,6 @@
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/datafile.h"
 #include "engine/storage/ksdben/engine_error.h"
-#include "engine/storage/ksdblb/text_dates.h"
-#include "engine/storage/ksdblb/text_numbers.h"
 #include "engine/storage/ksdblb/text_strings.h"
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/files.h"
@@ -42,39 +40,7 @@ bool HasDuplicateNumber(const std::vector<std::unique_ptr<TKSDBFieldDefinition>>
   return false;
 }
 
-// Whether a default, minimum or maximum text is a constant of the type.
-bool ValidConstant(const std::string& text, uint8_t dataType) {
-  if (dataType == KSDB_TYPE_STRING || dataType == KSDB_TYPE_BYTES || dataType == KSDB_TYPE_VARBYTES) return true;
-  if (text.empty()) return true;
-  const bool currentDate = ks::SameText(text, "CURRENT_DATE");
-  const bool currentTime = ks::SameText(text, "CURRENT_TIME");
-  switch (dataType) {
-    case KSDB_TYPE_DATE:
-      return currentDate || KSDBIsValidDate(text);
-    case KSDB_TYPE_TIME:
-      return currentTime || KSDBIsValidTime(text);
-    case KSDB_TYPE_TIMESTAMP:
-      return ks::SameText(text, "CURRENT_TIMESTAMP") || currentDate || currentTime || KSDBIsValidDate(text) ||
-             KSDBIsValidDateTime(text) || KSDBIsValidTime(text);
-    case KSDB_TYPE_BLOB:
-      return false;
-    case KSDB_TYPE_BOOLEAN:
-      return KSDBIsValidBoolean(text);
-    case KSDB_TYPE_SMALLINT:
-      return KSDBIsValidSmallInt(text);
-    case KSDB_TYPE_INTEGER:
-      return KSDBIsValidInteger(text);
-    case KSDB_TYPE_FLOAT:
-      return KSDBIsValidFloat(text);
-    case KSDB_TYPE_BCD:
-      return KSDBIsValidCurr(text);
-    case KSDB_TYPE_WORD:
-      return KSDBIsValidWord(text);
-    case KSDB_TYPE_LARGEINT:
-      return KSDBIsValidLargeInt(text);
-  }
-  return true;
-}
+bool ValidConstant(const std::string& text, uint8_t dataType) { return KSDBIsValidConstant(text, dataType); }
 
 // One fault line: the start of the message, then the verify or repair ending.
 class FaultLog {

@@ -11,6 +11,7 @@
 
 #include "engine/storage/ksdbcn.h"
 #include "engine/storage/ksdben.h"
+#include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/keys.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/sysutils.h"
@@ -38,7 +39,7 @@ class KeyTable : public TKSDBKeyCursor {
 
   // Selects an index over Fields (field numbers, descending flags).
   void SelectIndex(std::vector<std::pair<uint16_t, bool>> keyFields, bool unique, bool caseInsensitive = false,
-                   int32_t indexPos = 1) {
+                   int32_t indexPos = 1, int32_t localeID = 0, const uint8_t* charMap = nullptr) {
     TKSDBIndexDefinition d;
     d.KeyUnique = unique;
     d.KeyCaseInsensitive = caseInsensitive;
@@ -50,8 +51,8 @@ class KeyTable : public TKSDBKeyCursor {
       size += (keyFields[i].first == KSDB_RECORDID_FIELDNUM ? 4 : KSDBKeyWidth(*Field(keyFields[i].first))) + 1;
     }
     d.KeySize = static_cast<uint16_t>(size);
-    KSDBLoadKeyProperties(props_, indexPos, d, [this](uint16_t n) { return Field(n); }, RecordLength(), 0, nullptr,
-                          "Keys");
+    KSDBLoadKeyProperties(props_, indexPos, d, [this](uint16_t n) { return Field(n); }, RecordLength(), localeID,
+                          charMap, "Keys");
   }
 
   const TKSDBFieldDefinition* Field(uint16_t num) const {
@@ -469,6 +470,37 @@ TEST(KeysTest, FullTextKeysAndPadding) {
   EXPECT_LT(t.Compare(low, textKey("CLUB", 5)), 0);
   EXPECT_GT(t.Compare(high, textKey("CLUB", 5)), 0);
   EXPECT_LT(t.Compare(high, textKey("CM", 5)), 0);
+}
+
+TEST(KeysTest, StringKeysUnderATableLocale) {
+  TKSDBEngineManager* engine = KSDBGetEngineManager();
+  if (!engine->Initialized()) engine->Initialize("ksdb.lck");
+  const int32_t english = 0x0409;
+  ASSERT_TRUE(engine->IsValidLocale(english));
+  const uint8_t* map = engine->GetLocaleCharMap(english).data();
+  for (bool descending : {false, true}) {
+    KeyTable t;
+    int f = t.AddField(KSDB_TYPE_STRING, 10);
+    t.SelectIndex({{static_cast<uint16_t>(f), descending}}, true, false, 1, english, map);
+    auto keyOf = [&](const char* text) {
+      auto r = t.NewRecord();
+      t.Put(r, f, text, std::strlen(text) + 1);
+      return t.Key(r);
+    };
+    int order = descending ? -1 : 1;
+    EXPECT_EQ(t.Compare(keyOf("a"), keyOf("Z")), -order) << "by the locale, not by bytes";
+    EXPECT_EQ(t.Compare(keyOf("resume"), keyOf("r\xE9sum\xE9")), 0) << "accents are ignored";
+    EXPECT_EQ(t.Compare(keyOf("Camp"), keyOf("Club")), -order);
+    // The padding of a prefix search uses the ends of the locale's map.
+    TKSDBIndexKeys keys(t);
+    auto low = keyOf("Cl"), high = keyOf("Cl");
+    keys.FillLowKeyFrom(low.data(), 3);
+    keys.FillHighKeyFrom(high.data(), 3);
+    // In index order: low <= Club <= high, and Cm outside on its side.
+    EXPECT_LT(t.Compare(low, keyOf("Club")), 0);
+    EXPECT_GT(t.Compare(high, keyOf("Club")), 0);
+    EXPECT_EQ(t.Compare(descending ? low : high, keyOf("Cm")), descending ? 1 : -1);
+  }
 }
 
 }  // namespace
