@@ -51,7 +51,7 @@ void ReadValue(TKSDBBlobFile& file, int32_t first) {
     TKSDBBuffer* b = nullptr;
     if (!file.GetBuffer(nullptr, 0, number, true, KSDB_DIRECTION_FORWARD, b)) return;
     auto* block = static_cast<TKSDBBlock*>(b);
-    if (steps == 1) value.resize(static_cast<size_t>(std::clamp<int32_t>(block->TotalLength(), 0, 1 << 20)));
+    if (steps == 1) value.resize(static_cast<size_t>(std::clamp<int32_t>(block->TotalLength(), 0, 1 << 16)));
     int32_t want = static_cast<int32_t>(std::min<size_t>(file.BufferSize(), value.size() - done));
     try {
       done += static_cast<size_t>(block->GetBlockData(0, want, value.data() + done));
