@@ -102,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     d.KeySize = static_cast<uint16_t>(KSDBKeyWidth(*f) + 1 + (d.KeyUnique ? 0 : 4));
     d.KeyCaseInsensitive = pos % 3 == 0;
     try {
-      KSDBLoadKeyProperties(cursor.Props, 1, d, [&](uint16_t n) { return file.GetFieldDefinitionByNumber(n); },
-                            file.Header().RecordLength, 0, nullptr, "Fuzz");
+      KSDBLoadKeyProperties(cursor.Props, 1, d, [&](uint16_t n) { return file.GetFieldDefinitionByNumber(n); }, 0,
+                            nullptr, "Fuzz", file.Header().RecordLength);
     } catch (const EKSDBEngineError&) {
       continue;
     }

@@ -151,8 +151,8 @@ void KSDBKeyForm(const TKSDBFieldDefinition& field, const uint8_t* value, bool c
 }
 
 void KSDBLoadKeyProperties(TKSDBKeyProperties& p, int32_t indexPos, const TKSDBIndexDefinition& d,
-                           const TKSDBFieldLookup& lookup, int32_t recordLength, int32_t localeID,
-                           const uint8_t* charMap, const std::string& tableName) {
+                           const TKSDBFieldLookup& lookup, int32_t localeID, const uint8_t* charMap,
+                           const std::string& tableName, int32_t recordLength) {
   auto corrupt = [&]() { KSDBRaiseError(KSDB_HEADERCORRUPT, {.TableName = tableName}); };
   p = TKSDBKeyProperties{};
   p.FIndexPos = indexPos;
@@ -180,7 +180,8 @@ void KSDBLoadKeyProperties(TKSDBKeyProperties& p, int32_t indexPos, const TKSDBI
     }
     if (f == nullptr) corrupt();
     if (indexPos != KSDB_TEXT_INDEX_POS) {
-      if (f->DataType == KSDB_TYPE_BLOB || !FieldFitsRecord(*f, recordLength)) corrupt();
+      if (f->DataType == KSDB_TYPE_BLOB) corrupt();
+      if (recordLength >= 0 && !FieldFitsRecord(*f, recordLength)) corrupt();
       sum += FieldKeyWidth(f) + 1;
     }
     p.FKeyFields[walked] = num;

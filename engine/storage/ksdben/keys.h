@@ -48,14 +48,15 @@ struct TKSDBKeyProperties {
 // Finds the definition of a field by its number (the pseudo-fields included).
 using TKSDBFieldLookup = std::function<const TKSDBFieldDefinition*(uint16_t FieldNum)>;
 
-// Loads the key properties of definition slot IndexPos for records of
-// RecordLength bytes.  Raises 8961 (KSDB_HEADERCORRUPT, with TableName) when a
-// key field is unknown, a BLOB field or does not lie inside the record with
-// the size of its type, or when the fields do not add up to the definition's
-// KeySize or exceed the largest key.
+// Loads the key properties of definition slot IndexPos.  Raises 8961
+// (KSDB_HEADERCORRUPT, with TableName) when a key field is unknown or a BLOB
+// field, or when the fields do not add up to the definition's KeySize or
+// exceed the largest key.  With the length of the table's records (the
+// cursor always knows it) every key field must also lie inside the record
+// with at least the size of its type; -1 leaves that to the caller.
 void KSDBLoadKeyProperties(TKSDBKeyProperties& Properties, int32_t IndexPos, const TKSDBIndexDefinition& Definition,
-                           const TKSDBFieldLookup& Lookup, int32_t RecordLength, int32_t LocaleID,
-                           const uint8_t* CharMap, const std::string& TableName);
+                           const TKSDBFieldLookup& Lookup, int32_t LocaleID, const uint8_t* CharMap,
+                           const std::string& TableName, int32_t RecordLength = -1);
 
 // What the key routines need of a cursor.
 class TKSDBKeyCursor {

@@ -51,8 +51,8 @@ class KeyTable : public TKSDBKeyCursor {
       size += (keyFields[i].first == KSDB_RECORDID_FIELDNUM ? 4 : KSDBKeyWidth(*Field(keyFields[i].first))) + 1;
     }
     d.KeySize = static_cast<uint16_t>(size);
-    KSDBLoadKeyProperties(props_, indexPos, d, [this](uint16_t n) { return Field(n); }, RecordLength(), localeID,
-                          charMap, "Keys");
+    KSDBLoadKeyProperties(props_, indexPos, d, [this](uint16_t n) { return Field(n); }, localeID, charMap, "Keys",
+                          RecordLength());
   }
 
   const TKSDBFieldDefinition* Field(uint16_t num) const {
@@ -388,7 +388,7 @@ TEST(KeysTest, LoaderRefusesDefinitionsThatDoNotAddUp) {
   auto load = [&](TKSDBIndexDefinition d) {
     TKSDBKeyProperties p;
     try {
-      KSDBLoadKeyProperties(p, 1, d, lookup, t.RecordLength(), 0, nullptr, "Keys");
+      KSDBLoadKeyProperties(p, 1, d, lookup, 0, nullptr, "Keys", t.RecordLength());
     } catch (const EKSDBEngineError& e) {
       return static_cast<int>(e.ErrorCode());
     }
@@ -426,7 +426,7 @@ TEST(KeysTest, LoaderRefusesDefinitionsThatDoNotAddUp) {
     one.KeySize = keySize;
     TKSDBKeyProperties p;
     return ErrorOf([&] {
-      KSDBLoadKeyProperties(p, 1, one, [&](uint16_t n) { return bad.Field(n); }, bad.RecordLength(), 0, nullptr, "K");
+      KSDBLoadKeyProperties(p, 1, one, [&](uint16_t n) { return bad.Field(n); }, 0, nullptr, "K", bad.RecordLength());
     });
   };
   EXPECT_EQ(loadBad(static_cast<uint16_t>(s), 6), 0);
@@ -446,8 +446,8 @@ TEST(KeysTest, FullTextKeysAndPadding) {
   d.NoKeyStatistics = true;
   d.KeyFieldCount = 1;
   d.KeyFields[0] = 1;
-  KSDBLoadKeyProperties(t.props_, KSDB_TEXT_INDEX_POS, d, [&](uint16_t n) { return t.Field(n); }, t.RecordLength(), 0,
-                        nullptr, "T");
+  KSDBLoadKeyProperties(t.props_, KSDB_TEXT_INDEX_POS, d, [&](uint16_t n) { return t.Field(n); }, 0, nullptr, "T",
+                        t.RecordLength());
   auto textKey = [](const char* word, int32_t id) {
     std::vector<uint8_t> k(KSDB_MAX_KEY_SIZE, 0);
     k[0] = 1;
