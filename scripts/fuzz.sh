@@ -8,6 +8,7 @@ SECONDS_EACH="${1:-5}"
 scripts/setup.sh
 scripts/build.sh sanitize
 status=0
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 for t in build/sanitize/fuzz/fuzz_*; do
   [ -x "$t" ] || continue
   name=$(basename "$t")

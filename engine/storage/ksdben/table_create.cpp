@@ -48,40 +48,6 @@ const TKSDBFieldDefinition* FindField(const std::vector<TKSDBFieldDefinition>& f
 
 }  // namespace
 
-bool KSDBIsValidConstantText(const std::string& text, uint8_t type) {
-  if (IsSizedType(type)) return true;
-  if (text.empty()) return true;
-  const bool date = ks::SameText(text, "CURRENT_DATE");
-  const bool time = ks::SameText(text, "CURRENT_TIME");
-  switch (type) {
-    case KSDB_TYPE_DATE:
-      return date || KSDBIsValidDate(text);
-    case KSDB_TYPE_TIME:
-      return time || KSDBIsValidTime(text);
-    case KSDB_TYPE_TIMESTAMP:
-      return ks::SameText(text, "CURRENT_TIMESTAMP") || date || time || KSDBIsValidDateTime(text) ||
-             KSDBIsValidDate(text) || KSDBIsValidTime(text);
-    case KSDB_TYPE_BLOB:
-      return false;
-    case KSDB_TYPE_BOOLEAN:
-      return KSDBIsValidBoolean(text);
-    case KSDB_TYPE_SMALLINT:
-      return KSDBIsValidSmallInt(text);
-    case KSDB_TYPE_INTEGER:
-      return KSDBIsValidInteger(text);
-    case KSDB_TYPE_FLOAT:
-      return KSDBIsValidFloat(text);
-    case KSDB_TYPE_BCD:
-      return KSDBIsValidCurr(text);
-    case KSDB_TYPE_WORD:
-      return KSDBIsValidWord(text);
-    case KSDB_TYPE_LARGEINT:
-      return KSDBIsValidLargeInt(text);
-    default:
-      return true;
-  }
-}
-
 void KSDBCheckFieldDefinitions(std::vector<TKSDBFieldDefinition>& fields, bool allowExpressionFields,
                                bool assignOffsets, const TKSDBDefinitionContext& c) {
   for (auto& f : fields) f.FieldName = TrimCut(f.FieldName, TKSDBFieldDefinition::kFieldNameLength);
@@ -108,8 +74,8 @@ void KSDBCheckFieldDefinitions(std::vector<TKSDBFieldDefinition>& fields, bool a
     } else {
       f.Length = 0;
     }
-    if (!KSDBIsValidConstantText(f.Default, f.DataType) || !KSDBIsValidConstantText(f.Minimum, f.DataType) ||
-        !KSDBIsValidConstantText(f.Maximum, f.DataType)) {
+    if (!KSDBIsValidConstant(f.Default, f.DataType) || !KSDBIsValidConstant(f.Minimum, f.DataType) ||
+        !KSDBIsValidConstant(f.Maximum, f.DataType)) {
       Raise(KSDB_INVALIDVCHKSTRUCT, c, name);
     }
     if (f.Compression != 0 && (f.DataType != KSDB_TYPE_BLOB || f.Compression > 9)) {

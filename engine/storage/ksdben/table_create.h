@@ -61,7 +61,4 @@ void KSDBCheckIndexDefinitions(const std::vector<TKSDBFieldDefinition>& Fields, 
 int32_t KSDBGetMaxPageSize(const std::vector<TKSDBFieldDefinition>& Fields, int32_t NumberOfIndexes,
                            const std::array<TKSDBIndexDefinition, KSDB_INDEX_SLOTS>& Indexes);
 
-// Whether Text is a default, minimum or maximum constant of the data type.
-bool KSDBIsValidConstantText(const std::string& Text, uint8_t DataType);
-
 }  // namespace ksdb
