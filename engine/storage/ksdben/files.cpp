@@ -19,21 +19,6 @@ int32_t KSDBFileOSError() {
   return code;
 }
 
-namespace {
-
-// Scoped hold of a critical section.
-class TSectionHold {
- public:
-  explicit TSectionHold(TKSDBCriticalSection& Section) : FSection(Section) { FSection.Enter(); }
-  ~TSectionHold() { FSection.Leave(); }
-  TSectionHold(const TSectionHold&) = delete;
-  TSectionHold& operator=(const TSectionHold&) = delete;
-
- private:
-  TKSDBCriticalSection& FSection;
-};
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // TKSDBFile
@@ -62,18 +47,18 @@ int32_t TKSDBFile::AddHandle() {
 }
 
 int32_t TKSDBFile::CreateNew() {
-  TSectionHold hold(FFileSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   FFileSize = 0;
   return AddHandle();
 }
 
 int32_t TKSDBFile::Open() {
-  TSectionHold hold(FFileSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   return AddHandle();
 }
 
 void TKSDBFile::Close(int32_t FileHandle) {
-  TSectionHold hold(FFileSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   auto it = std::find_if(FHandlesList.begin(), FHandlesList.end(),
                          [FileHandle](const TKSDBFileHandleEntry& e) { return e.Handle == FileHandle; });
   if (it == FHandlesList.end()) return;
@@ -89,7 +74,7 @@ int32_t TKSDBFile::Rename(const std::string& NewName) {
 int32_t TKSDBFile::Delete() { return 0; }
 
 int32_t TKSDBFile::Read(int32_t FileHandle, void* /*Buffer*/, int32_t NumBytes) {
-  TSectionHold hold(FFileSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   TKSDBFileHandleEntry* entry = FindHandle(FileHandle);
   if (entry == nullptr || NumBytes <= 0) return 0;
   if (entry->Position < 0 || entry->Position > FFileSize) return 0;
@@ -99,7 +84,7 @@ int32_t TKSDBFile::Read(int32_t FileHandle, void* /*Buffer*/, int32_t NumBytes) 
 }
 
 int32_t TKSDBFile::Write(int32_t FileHandle, const void* /*Buffer*/, int32_t NumBytes) {
-  TSectionHold hold(FFileSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   TKSDBFileHandleEntry* entry = FindHandle(FileHandle);
   if (entry == nullptr || NumBytes < 0) return 0;
   // A position before the start cannot be written; it would wrap the size.
@@ -116,7 +101,7 @@ int32_t TKSDBFile::Write(int32_t FileHandle, const void* /*Buffer*/, int32_t Num
 bool TKSDBFile::Flush(int32_t /*FileHandle*/) { return true; }
 
 int64_t TKSDBFile::Seek(int32_t FileHandle, int64_t Position, int32_t From) {
-  TSectionHold hold(FFileSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   TKSDBFileHandleEntry* entry = FindHandle(FileHandle);
   if (entry == nullptr) return 0;
   switch (From) {
@@ -136,7 +121,7 @@ int64_t TKSDBFile::Seek(int32_t FileHandle, int64_t Position, int32_t From) {
 }
 
 bool TKSDBFile::Lock(int64_t Offset, int64_t LockLength) {
-  TSectionHold hold(FLockSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FLockSection);
   if (LockLength <= 0 || Offset < 0 || Offset > INT64_MAX - (LockLength - 1)) return false;
   const int64_t last = Offset + LockLength - 1;
   auto it = std::lower_bound(FLocksList.begin(), FLocksList.end(), Offset,
@@ -154,7 +139,7 @@ bool TKSDBFile::Lock(int64_t Offset, int64_t LockLength) {
 }
 
 bool TKSDBFile::Unlock(int64_t Offset, int64_t /*LockLength*/) {
-  TSectionHold hold(FLockSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FLockSection);
   auto it = std::lower_bound(FLocksList.begin(), FLocksList.end(), Offset,
                              [](const TKSDBLockRange& r, int64_t v) { return r.FirstByte < v; });
   if (it == FLocksList.end() || it->FirstByte != Offset) return false;
@@ -184,13 +169,13 @@ void TKSDBMemoryFile::ResizeFileBuffer(int64_t NewSize) {
 }
 
 int32_t TKSDBMemoryFile::CreateNew() {
-  TSectionHold hold(FFileSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   ResizeFileBuffer(0);
   return TKSDBFile::CreateNew();
 }
 
 int32_t TKSDBMemoryFile::Read(int32_t FileHandle, void* Buffer, int32_t NumBytes) {
-  TSectionHold hold(FFileSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   const int32_t count = TKSDBFile::Read(FileHandle, Buffer, NumBytes);
   if (count <= 0) return count;
   const int64_t start = FindHandle(FileHandle)->Position - count;
@@ -213,7 +198,7 @@ int32_t TKSDBMemoryFile::Read(int32_t FileHandle, void* Buffer, int32_t NumBytes
 }
 
 int32_t TKSDBMemoryFile::Write(int32_t FileHandle, const void* Buffer, int32_t NumBytes) {
-  TSectionHold hold(FFileSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   TKSDBFileHandleEntry* entry = FindHandle(FileHandle);
   if (entry == nullptr || NumBytes < 0 || entry->Position < 0) return 0;
   // The pages come first: a size that memory cannot hold is a failed write
@@ -269,14 +254,14 @@ void TKSDBPhysicalFile::CloseHandle() {
 }
 
 int64_t TKSDBPhysicalFile::GetFileSize() {
-  TSectionHold hold(FFileSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   if (FPhysicalHandle == 0) return 0;
   const int64_t size = KSDBFileSeek(FPhysicalHandle, KSDB_SEEK_FROM_END, 0);
   return size < 0 ? 0 : size;
 }
 
 int32_t TKSDBPhysicalFile::CreateNew() {
-  TSectionHold hold(FFileSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   CloseHandle();
   const int32_t handle = KSDBFileCreate(FFileName, FTemporary, FHidden);
   if (handle == -1) return -KSDBFileOSError();
@@ -287,7 +272,7 @@ int32_t TKSDBPhysicalFile::CreateNew() {
 }
 
 int32_t TKSDBPhysicalFile::Open() {
-  TSectionHold hold(FFileSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   if (FUseCount == 0) {
     CloseHandle();
     FMarkedReadOnly = false;
@@ -310,25 +295,25 @@ int32_t TKSDBPhysicalFile::Open() {
 }
 
 void TKSDBPhysicalFile::Close(int32_t FileHandle) {
-  TSectionHold hold(FFileSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   TKSDBFile::Close(FileHandle);
   if (FUseCount == 0) CloseHandle();
 }
 
 int32_t TKSDBPhysicalFile::Rename(const std::string& NewName) {
-  TSectionHold hold(FFileSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   if (!KSDBFileRename(FFileName, NewName)) return -KSDBFileOSError();
   return TKSDBFile::Rename(NewName);
 }
 
 int32_t TKSDBPhysicalFile::Delete() {
-  TSectionHold hold(FFileSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   if (!KSDBFileDelete(FFileName)) return -KSDBFileOSError();
   return 0;
 }
 
 int32_t TKSDBPhysicalFile::Read(int32_t /*FileHandle*/, void* Buffer, int32_t NumBytes) {
-  TSectionHold hold(FFileSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   if (FPhysicalHandle == 0) return -1;
   if (NumBytes <= 0) return 0;
   const int32_t count = KSDBFileRead(FPhysicalHandle, Buffer, NumBytes);
@@ -337,7 +322,7 @@ int32_t TKSDBPhysicalFile::Read(int32_t /*FileHandle*/, void* Buffer, int32_t Nu
 }
 
 int32_t TKSDBPhysicalFile::Write(int32_t /*FileHandle*/, const void* Buffer, int32_t NumBytes) {
-  TSectionHold hold(FFileSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   if (FPhysicalHandle == 0 || NumBytes < 0) return -1;
   if (NumBytes == 0) {
     if (!KSDBFileTruncate(FPhysicalHandle)) {
@@ -352,7 +337,7 @@ int32_t TKSDBPhysicalFile::Write(int32_t /*FileHandle*/, const void* Buffer, int
 }
 
 bool TKSDBPhysicalFile::Flush(int32_t /*FileHandle*/) {
-  TSectionHold hold(FFileSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   if (FPhysicalHandle == 0) return false;
   if (!KSDBFileFlush(FPhysicalHandle)) {
     KSDBFileOSError();
@@ -362,19 +347,19 @@ bool TKSDBPhysicalFile::Flush(int32_t /*FileHandle*/) {
 }
 
 int64_t TKSDBPhysicalFile::Seek(int32_t /*FileHandle*/, int64_t Position, int32_t From) {
-  TSectionHold hold(FFileSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   if (FPhysicalHandle == 0) return 0;
   return KSDBFileSeek(FPhysicalHandle, From, Position);
 }
 
 bool TKSDBPhysicalFile::Lock(int64_t Offset, int64_t LockLength) {
-  TSectionHold hold(FFileSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   if (FPhysicalHandle == 0) return false;
   return KSDBFileLock(FPhysicalHandle, LockLength, Offset);
 }
 
 bool TKSDBPhysicalFile::Unlock(int64_t Offset, int64_t LockLength) {
-  TSectionHold hold(FFileSection);
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   if (FPhysicalHandle == 0) return false;
   return KSDBFileUnlock(FPhysicalHandle, LockLength, Offset);
 }

@@ -2,6 +2,8 @@
 // and listings.
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <shared_mutex>
 
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdben/engine_manager.h"
@@ -13,28 +15,6 @@
 namespace ksdb {
 
 namespace {
-
-class TReadHold {
- public:
-  explicit TReadHold(TKSDBReadWriteLock& Lock) : FLock(Lock) { FLock.EnterRead(-1); }
-  ~TReadHold() { FLock.LeaveRead(); }
-  TReadHold(const TReadHold&) = delete;
-  TReadHold& operator=(const TReadHold&) = delete;
-
- private:
-  TKSDBReadWriteLock& FLock;
-};
-
-class TWriteHold {
- public:
-  explicit TWriteHold(TKSDBReadWriteLock& Lock) : FLock(Lock) { FLock.EnterWrite(-1); }
-  ~TWriteHold() { FLock.LeaveWrite(); }
-  TWriteHold(const TWriteHold&) = delete;
-  TWriteHold& operator=(const TWriteHold&) = delete;
-
- private:
-  TKSDBReadWriteLock& FLock;
-};
 
 std::string TrimBlanks(const std::string& S) {
   size_t first = 0;
@@ -64,10 +44,10 @@ TKSDBFileRegistry::~TKSDBFileRegistry() { Clear(); }
 
 void TKSDBFileRegistry::Clear() {
   {
-    TWriteHold hold(FPhysicalFileListSection);
+    std::lock_guard<TKSDBReadWriteLock> hold(FPhysicalFileListSection);
     FPhysicalFileList.clear();
   }
-  TWriteHold hold(FMemoryFileListSection);
+  std::lock_guard<TKSDBReadWriteLock> hold(FMemoryFileListSection);
   FMemoryFileList.clear();
 }
 
@@ -110,7 +90,7 @@ int32_t TKSDBFileRegistry::IndexOfFile(bool IsMemory, const TKSDBFile* ExistingF
 
 bool TKSDBFileRegistry::FileExists(const std::string& Value, bool IsMemory, bool /*IsHidden*/) {
   if (IsMemory) {
-    TReadHold hold(FMemoryFileListSection);
+    std::shared_lock<TKSDBReadWriteLock> hold(FMemoryFileListSection);
     int32_t pos = 0;
     return FindFile(Value, true, pos);
   }
@@ -131,7 +111,7 @@ std::string TKSDBFileRegistry::GetTempFileName(const std::string& TempDirectory,
 int32_t TKSDBFileRegistry::CreateFile(const std::string& Value, bool IsMemory, TKSDBFile*& NewFile,
                                       bool IsTemporary, bool IsHidden) {
   NewFile = nullptr;
-  TWriteHold hold(Section(IsMemory));
+  std::lock_guard<TKSDBReadWriteLock> hold(Section(IsMemory));
   TFileList& list = List(IsMemory);
   int32_t pos = 0;
   if (FindFile(Value, IsMemory, pos)) {
@@ -159,7 +139,7 @@ int32_t TKSDBFileRegistry::OpenFile(const std::string& Value, bool IsMemory, TKS
                                     bool& IsMarkedReadOnly, bool& IsReadOnly, bool IsExclusive, bool IsTemporary,
                                     bool IsHidden) {
   NewFile = nullptr;
-  TWriteHold hold(Section(IsMemory));
+  std::lock_guard<TKSDBReadWriteLock> hold(Section(IsMemory));
   TFileList& list = List(IsMemory);
   int32_t pos = 0;
   if (FindFile(Value, IsMemory, pos)) {
@@ -202,7 +182,7 @@ int32_t TKSDBFileRegistry::OpenFile(const std::string& Value, bool IsMemory, TKS
 }
 
 int32_t TKSDBFileRegistry::CloseFile(TKSDBFile* ExistingFile, bool IsMemory, int32_t FileHandle) {
-  TWriteHold hold(Section(IsMemory));
+  std::lock_guard<TKSDBReadWriteLock> hold(Section(IsMemory));
   const int32_t pos = IndexOfFile(IsMemory, ExistingFile);
   if (pos < 0 || ExistingFile->UseCount() == 0) return -KSDB_OSENOENT;
   ExistingFile->Close(FileHandle);
@@ -221,7 +201,7 @@ int32_t TKSDBFileRegistry::CloseFile(TKSDBFile* ExistingFile, bool IsMemory, int
 }
 
 int32_t TKSDBFileRegistry::RenameFile(const std::string& Value, bool IsMemory, const std::string& NewName) {
-  TWriteHold hold(Section(IsMemory));
+  std::lock_guard<TKSDBReadWriteLock> hold(Section(IsMemory));
   TFileList& list = List(IsMemory);
   int32_t newPos = 0;
   if (FindFile(NewName, IsMemory, newPos)) return -KSDB_OSEACCES;
@@ -242,7 +222,7 @@ int32_t TKSDBFileRegistry::RenameFile(const std::string& Value, bool IsMemory, c
 }
 
 int32_t TKSDBFileRegistry::DeleteFile(const std::string& Value, bool IsMemory) {
-  TWriteHold hold(Section(IsMemory));
+  std::lock_guard<TKSDBReadWriteLock> hold(Section(IsMemory));
   TFileList& list = List(IsMemory);
   int32_t pos = 0;
   if (FindFile(Value, IsMemory, pos)) {
@@ -268,7 +248,7 @@ void TKSDBFileRegistry::GetFileNames(bool IsMemory, const std::string& DirMask, 
   const size_t maskStart = NameStart(mask);
   const std::string maskFolder = mask.substr(0, maskStart);
   const std::string maskName = mask.substr(maskStart);
-  TReadHold hold(FMemoryFileListSection);
+  std::shared_lock<TKSDBReadWriteLock> hold(FMemoryFileListSection);
   for (const auto& file : FMemoryFileList) {
     const std::string& full = file->FileName();
     const size_t start = NameStart(full);

@@ -109,6 +109,12 @@ class TKSDBReadWriteLock : public TKSDBBaseObject {
   bool EnterWrite(uint32_t WaitTimeout);
   bool LeaveWrite();
 
+  // Waits without limit; for std::lock_guard and std::shared_lock.
+  void lock() { EnterWrite(KSDBInfinite); }
+  void unlock() { LeaveWrite(); }
+  void lock_shared() { EnterRead(KSDBInfinite); }
+  void unlock_shared() { LeaveRead(); }
+
   int32_t ReaderCount() const { return FReaderCount; }
 
  private:
