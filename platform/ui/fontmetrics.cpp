@@ -6,6 +6,31 @@
 
 namespace ks {
 
+namespace fontdata {
+
+const TFontFile kFontFiles[] = {
+    {"Tahoma", 0, "/usr/share/wine/fonts/tahoma.ttf", "Tahoma"},
+    {"Tahoma", fsBold, "/usr/share/wine/fonts/tahomabd.ttf", "TahomaBold"},
+    {"Liberation Sans", 0, "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", "LiberationSans"},
+    {"Liberation Sans", fsBold, "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf", "LiberationSansBold"},
+    {"Liberation Sans", fsItalic, "/usr/share/fonts/truetype/liberation/LiberationSans-Italic.ttf",
+     "LiberationSansItalic"},
+    {"Liberation Sans", fsBold | fsItalic, "/usr/share/fonts/truetype/liberation/LiberationSans-BoldItalic.ttf",
+     "LiberationSansBoldItalic"},
+    {"Liberation Sans Narrow", 0, "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf",
+     "LiberationSansNarrow"},
+    {"Liberation Sans Narrow", fsBold, "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Bold.ttf",
+     "LiberationSansNarrowBold"},
+    {"Liberation Mono", 0, "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf", "LiberationMono"},
+    {"Liberation Mono", fsBold, "/usr/share/fonts/truetype/liberation/LiberationMono-Bold.ttf", "LiberationMonoBold"},
+    {"DejaVu Sans", 0, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVuSans"},
+    {"DejaVu Sans", fsBold, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "DejaVuSansBold"},
+};
+
+const int kFontFileCount = sizeof(kFontFiles) / sizeof(kFontFiles[0]);
+
+}  // namespace fontdata
+
 std::string FreeFamilyFor(const std::string& name) {
   if (SameText(name, "Arial")) return "Liberation Sans";
   if (SameText(name, "Arial Narrow")) return "Liberation Sans Narrow";

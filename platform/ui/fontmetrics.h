@@ -31,9 +31,21 @@ struct TFontFace {
   const uint16_t* widths;  // advances of Windows-1252 bytes 0x20..0xFF, font units
 };
 
+// The Debian font file of each face of the table, in the table's order: the
+// generator reads them, and a real backend registers them so that what it
+// draws has the widths the table measures.
+struct TFontFile {
+  const char* family;
+  uint8_t style;
+  const char* path;
+  const char* ident;  // the generated array's name
+};
+
 namespace fontdata {
 extern const TFontFace kFontFaces[];
 extern const int kFontFaceCount;
+extern const TFontFile kFontFiles[];
+extern const int kFontFileCount;
 }  // namespace fontdata
 
 // The face that measures `font`; never nullptr.

@@ -15,33 +15,10 @@
 #include <vector>
 
 #include "platform/runtime/encoding.h"
+#include "platform/ui/fontmetrics.h"
 
 namespace {
 
-struct FaceSpec {
-  const char* family;
-  int style;  // 1 bold, 2 italic
-  const char* file;
-  const char* ident;
-};
-
-const FaceSpec kFaces[] = {
-    {"Tahoma", 0, "/usr/share/wine/fonts/tahoma.ttf", "Tahoma"},
-    {"Tahoma", 1, "/usr/share/wine/fonts/tahomabd.ttf", "TahomaBold"},
-    {"Liberation Sans", 0, "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", "LiberationSans"},
-    {"Liberation Sans", 1, "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf", "LiberationSansBold"},
-    {"Liberation Sans", 2, "/usr/share/fonts/truetype/liberation/LiberationSans-Italic.ttf", "LiberationSansItalic"},
-    {"Liberation Sans", 3, "/usr/share/fonts/truetype/liberation/LiberationSans-BoldItalic.ttf",
-     "LiberationSansBoldItalic"},
-    {"Liberation Sans Narrow", 0, "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf",
-     "LiberationSansNarrow"},
-    {"Liberation Sans Narrow", 1, "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Bold.ttf",
-     "LiberationSansNarrowBold"},
-    {"Liberation Mono", 0, "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf", "LiberationMono"},
-    {"Liberation Mono", 1, "/usr/share/fonts/truetype/liberation/LiberationMono-Bold.ttf", "LiberationMonoBold"},
-    {"DejaVu Sans", 0, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVuSans"},
-    {"DejaVu Sans", 1, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "DejaVuSansBold"},
-};
 
 class Font {
  public:
@@ -142,8 +119,9 @@ int main(int argc, char** argv) {
            "#include \"platform/ui/fontmetrics.h\"\n\n"
            "namespace ks::fontdata {\n\nnamespace {\n";
     std::ostringstream faces;
-    for (const FaceSpec& spec : kFaces) {
-      Font font(spec.file);
+    for (int i = 0; i < ks::fontdata::kFontFileCount; ++i) {
+      const ks::TFontFile& spec = ks::fontdata::kFontFiles[i];
+      Font font(spec.path);
       out << "\nconst uint16_t k" << spec.ident << "[224] = {";
       for (int b = 0x20; b <= 0xFF; ++b) {
         const uint32_t cp = DecodeUtf8(ks::Win1252ToUtf8(std::string(1, static_cast<char>(b))));
@@ -151,12 +129,12 @@ int main(int argc, char** argv) {
         out << " " << font.Advance(font.Glyph(cp)) << ",";
       }
       out << "\n};\n";
-      faces << "    {\"" << spec.family << "\", " << spec.style << ", " << font.UnitsPerEm() << ", "
+      faces << "    {\"" << spec.family << "\", " << static_cast<int>(spec.style) << ", " << font.UnitsPerEm() << ", "
             << font.WinAscent() << ", " << font.WinDescent() << ", k" << spec.ident << "},\n";
     }
     out << "\n}  // namespace\n\nconst TFontFace kFontFaces[] = {\n"
         << faces.str() << "};\n\nconst int kFontFaceCount = "
-        << sizeof(kFaces) / sizeof(kFaces[0]) << ";\n\n}  // namespace ks::fontdata\n";
+        << ks::fontdata::kFontFileCount << ";\n\n}  // namespace ks::fontdata\n";
     std::ofstream file(argv[1], std::ios::binary);
     file << out.str();
     if (!file) throw std::runtime_error(std::string("cannot write ") + argv[1]);
