@@ -5,20 +5,19 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 namespace kstest {
 
+// Never destroyed: Qt's own globals are gone by the time statics are.
 inline QApplication& QtApp() {
-  static std::unique_ptr<QApplication> app;
-  if (!app) {
+  static QApplication* app = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
     static char name[] = "ks_qt_test";
     static char* argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
-  }
+    return new QApplication(argc, argv);
+  }();
   return *app;
 }
 
