@@ -5,6 +5,7 @@
 
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/textkeys.h"
 #include "engine/storage/ksdblb/text_compare.h"
 #include "engine/storage/ksdblb/text_numbers.h"
 #include "platform/runtime/currency.h"
@@ -15,9 +16,9 @@ namespace {
 
 constexpr int32_t kSuffixSize = 4;
 // Layout of a full-text key: kind byte, field number, word, record ID.
-constexpr int32_t kTextWordStart = 3;
-constexpr int32_t kTextWordLength = 61;
-constexpr int32_t kTextIDStart = 64;
+constexpr int32_t kTextWordStart = KSDB_TEXT_KEY_WORD_START;
+constexpr int32_t kTextWordLength = KSDB_TEXT_KEY_WORD_LENGTH;
+constexpr int32_t kTextIDStart = KSDB_TEXT_KEY_ID_START;
 
 void PutBigEndian(uint8_t* out, uint64_t v, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) {
