@@ -19,14 +19,17 @@ TKSDBDigestBytes Bytes(const TMD5Digest& digest) {
 
 TKSDBDigestBytes KSDBEngineSignatureBytes() { return Bytes(KSDBGetEngineManager()->SignatureDigest()); }
 
+bool KSDBAcceptedSignature(const TKSDBDigestBytes& signature) {
+  return signature == KSDBEngineSignatureBytes() || signature == Bytes(TKSDBEngineManager::DefaultSignatureDigest());
+}
+
 void KSDBCheckTableVersion(uint8_t versionNum, const TKSDBDigestBytes& fileSignature, const std::string& databaseName,
                            const std::string& tableName) {
   if (versionNum != KSDB_TABLE_VERSION) {
     KSDBRaiseError(TKSDBEngineManager::ValidVersion(versionNum) ? KSDB_OLDVERSION : KSDB_BADSIGNATURE,
                    {.DatabaseName = databaseName, .TableName = tableName});
   }
-  if (fileSignature != KSDBEngineSignatureBytes() &&
-      fileSignature != Bytes(TKSDBEngineManager::DefaultSignatureDigest())) {
+  if (!KSDBAcceptedSignature(fileSignature)) {
     KSDBRaiseError(KSDB_BADSIGNATURE, {.DatabaseName = databaseName, .TableName = tableName});
   }
 }

@@ -19,6 +19,9 @@ void KSDBCheckTableVersion(uint8_t VersionNum, const TKSDBDigestBytes& FileSigna
 
 // The digest of the engine's configured signature, as stored in headers.
 TKSDBDigestBytes KSDBEngineSignatureBytes();
+// Whether Signature is one a table file or stream may carry: the engine's
+// configured signature digest or that of its built-in default signature.
+bool KSDBAcceptedSignature(const TKSDBDigestBytes& Signature);
 
 // Holds LockFile of an engine file for a scope.
 class TKSDBFileLockGuard {
