@@ -27,4 +27,5 @@
 #include "engine/storage/ksdben/lockfile.h"
 #include "engine/storage/ksdben/database_manager.h"
 #include "engine/storage/ksdben/table_manager.h"
+#include "engine/storage/ksdben/table_maintenance.h"
 #include "engine/storage/ksdben/backup.h"

@@ -255,7 +255,7 @@ void TKSDBDatabaseManager::CloseTable(TKSDBTableManager* ExistingTableManager, b
 }
 
 TKSDBTableManager* TKSDBDatabaseManager::CreateTable(const std::string& NewTableName,
-                                                     const TKSDBNewTableDefinition& Definition, bool IsTemporary,
+                                                     const TKSDBTableDefinition& Definition, bool IsTemporary,
                                                      bool UseTemporaryFlag, bool IsResultSet) {
   CheckNotReadOnly(NewTableName);
   const std::string tableName =
@@ -304,6 +304,9 @@ void TKSDBDatabaseManager::RenameTable(const std::string& ExistingTableName,
   }
   SetKeepTablesOpen(keep);
   std::unique_ptr<TKSDBTableManager> moved = ExtractTableManager(table);
+  // Files moved to another database leave this one's list: the table
+  // manager would name files that are no longer in this folder.
+  if (NewDatabaseManager != this) return;
   moved->SetTableName(BareTableName(NewTableName, Engine().DataExtension()));
   InsertTableManager(std::move(moved));
 }

@@ -33,6 +33,7 @@
 #include "engine/storage/ksdbcn/formats.h"
 #include "engine/storage/ksdben/lockfile.h"
 #include "engine/storage/ksdben/services.h"
+#include "engine/storage/ksdben/table_create.h"
 
 namespace ksdb {
 
@@ -51,24 +52,6 @@ class TKSDBDatabaseClient : public TKSDBHandleObject {
   virtual void Reset() = 0;
   // The object's identifier on a database server (0 locally).
   virtual uint32_t RemoteID() const { return 0; }
-};
-
-// The definition of a new table (Part of CreateTable).  IndexDefinitions[0]
-// is the primary index, [1 .. NumberOfIndexes] the secondary ones, [31] the
-// full-text index.
-struct TKSDBNewTableDefinition {
-  int32_t NewLocaleID = 0;
-  uint16_t NewUserMajorVersion = 0;
-  uint16_t NewUserMinorVersion = 0;
-  bool NewEncrypted = false;
-  std::string NewPassword;
-  std::string NewDescription;
-  int32_t NewIndexPageSize = 4096;
-  int32_t NewBlobBlockSize = 512;
-  int32_t NewLastAutoIncID = 0;
-  std::vector<TKSDBFieldDefinition> FieldDefinitions;
-  int32_t NumberOfIndexes = 0;
-  std::vector<TKSDBIndexDefinition> IndexDefinitions = std::vector<TKSDBIndexDefinition>(KSDB_INDEX_SLOTS);
 };
 
 class TKSDBDatabaseManager : public TKSDBSessionDatabase, public TKSDBLockFileOwner {
@@ -122,7 +105,7 @@ class TKSDBDatabaseManager : public TKSDBSessionDatabase, public TKSDBLockFileOw
                                bool IsSystemOpen, bool DoHeaderChecks);
   void CloseTable(TKSDBTableManager* ExistingTableManager, bool FreeIfTemporary, bool IsResultSet,
                   bool IsSourceTable, bool IsSystemOpen);
-  TKSDBTableManager* CreateTable(const std::string& NewTableName, const TKSDBNewTableDefinition& Definition,
+  TKSDBTableManager* CreateTable(const std::string& NewTableName, const TKSDBTableDefinition& Definition,
                                  bool IsTemporary, bool UseTemporaryFlag, bool IsResultSet);
   void RenameTable(const std::string& ExistingTableName, TKSDBDatabaseManager* NewDatabaseManager,
                    const std::string& NewTableName, bool BackupExtensions);

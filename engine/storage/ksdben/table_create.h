@@ -13,10 +13,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/storage/ksdbcn/formats.h"
+#include "engine/storage/ksdben/hooks.h"
 
 namespace ksdb {
 
@@ -34,6 +36,11 @@ struct TKSDBTableDefinition {
   int32_t NewIndexPageSize = 4096;
   int32_t NewBlobBlockSize = 512;
   int32_t NewLastAutoIncID = 0;
+  // The full-text parameters: no list means the engine's default stop
+  // words, an empty set the default characters.
+  std::optional<std::vector<std::string>> NewTextIndexStopWords;
+  TKSDBTextCharSet NewTextIndexSpaceChars{};
+  TKSDBTextCharSet NewTextIndexIncludeChars{};
 };
 
 // Names the context of the errors.

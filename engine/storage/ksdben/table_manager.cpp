@@ -209,7 +209,7 @@ void TKSDBTableManager::CloseTable(bool FreeIfTemporary, bool SystemOpen) {
   CloseFiles();
 }
 
-void TKSDBTableManager::CreateTable(const TKSDBNewTableDefinition& Definition, bool UseTemporaryFlag,
+void TKSDBTableManager::CreateTable(const TKSDBTableDefinition& Definition, bool UseTemporaryFlag,
                                     bool IsResultSet) {
   IncUseCount();
   FIsOpen = true;

@@ -37,7 +37,7 @@ namespace ksdb {
 
 class TKSDBDatabaseManager;
 class TKSDBSessionManager;
-struct TKSDBNewTableDefinition;
+struct TKSDBTableDefinition;
 
 class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
  public:
@@ -59,7 +59,7 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   void AssignTableParams(bool UseTemporaryFlag, bool IsResultSet);
   void OpenTable(bool SystemOpen, bool DoHeaderChecks);
   void CloseTable(bool FreeIfTemporary, bool SystemOpen);
-  void CreateTable(const TKSDBNewTableDefinition& Definition, bool UseTemporaryFlag, bool IsResultSet);
+  void CreateTable(const TKSDBTableDefinition& Definition, bool UseTemporaryFlag, bool IsResultSet);
   void DeleteTable();
   void RenameTable(TKSDBDatabaseManager* NewDatabaseManager, const std::string& NewTableName,
                    bool BackupExtensions);

@@ -48,7 +48,7 @@ TKSDBFieldDefinition MakeField(uint16_t num, const std::string& name, uint8_t ty
 
 void CreateTable(TKSDBDatabaseManager& Db, const std::string& Name, bool Blobs, bool Encrypted,
                  const std::string& Password) {
-  TKSDBNewTableDefinition definition;
+  TKSDBTableDefinition definition;
   definition.NewDescription = "Clubbers";
   definition.NewEncrypted = Encrypted;
   definition.NewPassword = Password;
