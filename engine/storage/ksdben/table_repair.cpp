@@ -1,0 +1,553 @@
+#include "engine/storage/ksdben/table_repair.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdbcn/types.h"
+#include "engine/storage/ksdbcr/md5.h"
+#include "engine/storage/ksdben/blobfile.h"
+#include "engine/storage/ksdben/database_manager.h"
+#include "engine/storage/ksdben/datafile.h"
+#include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/indexfile.h"
+#include "engine/storage/ksdben/indexnav.h"
+#include "engine/storage/ksdben/services.h"
+#include "engine/storage/ksdben/table_manager.h"
+#include "engine/storage/ksdblb/bitmap.h"
+#include "platform/runtime/datetime.h"
+
+namespace ksdb {
+
+namespace {
+
+std::string Num(int64_t value) { return std::to_string(value); }
+
+std::string NowText() {
+  const ks::TDateTime now = ks::Now();
+  return ks::DateToStr(now) + " " + ks::TimeToStr(now);
+}
+
+// A pinned buffer of a table file, given back at the end of its scope.
+class TSlotRef {
+ public:
+  TSlotRef(TKSDBBufferedFile& File, TKSDBCursor* Cursor, int32_t Number) : FFile(File) {
+    if (!FFile.GetBuffer(Cursor, 0, Number, false, KSDB_DIRECTION_NONE, FBuffer) || FBuffer == nullptr) {
+      FBuffer = nullptr;
+      FFile.BuffersCorrupt();
+    }
+  }
+  ~TSlotRef() {
+    if (FBuffer != nullptr) FFile.PutBuffer(FBuffer);
+  }
+  TSlotRef(const TSlotRef&) = delete;
+  TSlotRef& operator=(const TSlotRef&) = delete;
+  TKSDBBuffer* Get() const { return FBuffer; }
+
+ private:
+  TKSDBBufferedFile& FFile;
+  TKSDBBuffer* FBuffer = nullptr;
+};
+
+}  // namespace
+
+TKSDBDigestBytes KSDBCalcRecordHash(TKSDBDataFile& dataFile, const uint8_t* record) {
+  const int32_t length = dataFile.Header().RecordLength;
+  TMD5Digest digest;
+  if (dataFile.BlobFieldCount() == 0) {
+    digest = KSDBMD5OfBuffer(record + KSDB_RECORD_HEADER_SIZE, static_cast<size_t>(length - KSDB_RECORD_HEADER_SIZE));
+  } else {
+    std::vector<uint8_t> work(static_cast<size_t>(length), 0);
+    for (int32_t i = 1; i <= dataFile.FieldCount(); ++i) {
+      const TKSDBFieldDefinition* d = dataFile.GetFieldDefinitionByPos(i);
+      if (d == nullptr || d->DataType == KSDB_TYPE_BLOB || d->Hidden) continue;
+      std::memcpy(work.data() + d->Offset, record + d->Offset, static_cast<size_t>(d->DataSize) + 1);
+    }
+    digest = KSDBMD5OfBuffer(work.data() + KSDB_RECORD_HEADER_SIZE,
+                             static_cast<size_t>(length - KSDB_RECORD_HEADER_SIZE));
+  }
+  TKSDBDigestBytes bytes;
+  KSDBMD5DigestToBytes(digest, bytes.data());
+  return bytes;
+}
+
+TKSDBTableRepair::TKSDBTableRepair(TKSDBTableManager& table, TKSDBCursor* cursor, TKSDBRepairLog* log,
+                                   TKSDBRepairProgress progress, int32_t progressStep)
+    : FTable(table),
+      FCursor(cursor),
+      FLog(log),
+      FProgress(std::move(progress)),
+      FProgressStep(std::max<int32_t>(progressStep, 1)),
+      FData(table.DataFile()) {}
+
+TKSDBTableRepair::~TKSDBTableRepair() = default;
+
+void TKSDBTableRepair::Log(const std::string& message) {
+  if (FLog != nullptr) FLog->LogMessage(message);
+}
+
+void TKSDBTableRepair::Step(const std::string& text, int32_t percent) {
+  if (FProgress) FProgress(text, percent);
+}
+
+void TKSDBTableRepair::RecordProgress(const std::string& text, int32_t n, int32_t total, int32_t& lastPercent) {
+  if (total <= 0) return;
+  const auto percent = static_cast<int32_t>(static_cast<int64_t>(n) * 100 / total);
+  if (percent >= lastPercent + FProgressStep) {
+    lastPercent = percent;
+    Step(text, percent);
+  }
+}
+
+std::string TKSDBTableRepair::Mode(const std::string& verify, const std::string& repair) const {
+  return FOptions.VerifyOnly ? verify : repair;
+}
+
+std::string TKSDBTableRepair::RecordText(int32_t n, int32_t id) const {
+  return Num(n) + " (logical record ID of " + Num(id) + ")" + (FOptions.VerifyOnly ? "" : KSDB_ERROR_FIXED);
+}
+
+bool TKSDBTableRepair::Run(const TKSDBRepairOptions& options) {
+  FOptions = options;
+  if (FOptions.RecoverDeletedRecords) FOptions.ForceIndexRebuild = true;
+  const std::string name = FTable.ProperTableName();
+  Log(Mode("Verification of table ", "Repair of table ") + name + " " + "started at " + NowText());
+
+  CheckHeaders();
+
+  for (int32_t i = 1; i <= FData.FieldCount(); ++i) {
+    const TKSDBFieldDefinition* d = FData.GetFieldDefinitionByPos(i);
+    if (d == nullptr) continue;
+    if (d->DataType == KSDB_TYPE_BLOB) FBlobFields.push_back(d);
+    if (d->DataType == KSDB_TYPE_INTEGER && d->SubType == KSDB_SUBTYPE_AUTOINC) FAutoIncFields.push_back(d);
+  }
+  FNavigator = std::make_unique<TKSDBIndexNavigator>(&FData, &FTable.IndexFile(), FCursor);
+  FNavigator->Rebuild();
+  FNavigator->SetIndexPos(KSDB_PHYSICAL_ORDER);
+
+  FIDs = std::make_unique<TKSDBSparseBitmap>();
+  FIDs->SetBitCount(INT32_MAX);
+  FBlocks = std::make_unique<TKSDBSparseBitmap>();
+  FBlocks->SetBitCount(INT32_MAX);
+  FStartingLastID = FData.GetLastRecordID();
+  FExpectedNextID = FStartingLastID;
+
+  RecordPass();
+  if (FIndexesValid && !FOptions.ForceIndexRebuild) IndexStructurePass();
+  if (FOptions.ForceIndexRebuild || !FIndexesValid) RebuildIndexes();
+  CheckCounters();
+
+  Log(Mode("Verification of table ", "Repair of table ") + name + " " + "completed at " + NowText());
+  return FValid;
+}
+
+void TKSDBTableRepair::CheckHeaders() {
+  const std::string step = Mode("Verifying headers", "Repairing headers");
+  Step(step, 0);
+  const bool verify = FOptions.VerifyOnly;
+  const bool dataValid = FData.RepairHeaderTo(FLog, verify);
+  const bool indexValid = FTable.IndexFile().RepairHeaderTo(FLog, verify);
+  const bool blobValid = !FTable.HasBlobs() || FTable.BlobFile().RepairHeaderTo(FLog, verify);
+  FValid = dataValid && indexValid && blobValid;
+  FIndexesValid = indexValid;
+  if (FTable.MissingIndex()) {
+    // The open recreated the index file with the record-ID primary index
+    // alone: the definitions the lost file held are gone for good.
+    Log("Index file missing or unreadable, recreated with only the record ID primary index; the definitions of "
+        "the primary, secondary and text indexes it held could not be restored");
+    FValid = false;
+    FIndexesValid = false;
+  }
+  Step(step, 100);
+}
+
+bool TKSDBTableRepair::ReadSlot(int32_t n, std::vector<uint8_t>& image) {
+  TSlotRef slot(FData, FCursor, n);
+  const TKSDBBuffer* b = slot.Get();
+  image.assign(b->Buffer(), b->Buffer() + b->Size());
+  return true;
+}
+
+void TKSDBTableRepair::WriteSlot(int32_t n, const std::vector<uint8_t>& image) {
+  TSlotRef slot(FData, FCursor, n);
+  slot.Get()->CopyBuffer(image.data());
+}
+
+void TKSDBTableRepair::RecordPass() {
+  const std::string step = Mode("Verifying record, index, and BLOB data", "Repairing record, index, and BLOB data");
+  // The free-slot chain is built anew from the status bytes.
+  if (!FOptions.VerifyOnly) FData.SetNextFreeRecordNumber(0);
+  int32_t last = 0;
+  std::vector<uint8_t> image;
+  // The BLOB references of free slots are checked after every live record
+  // has claimed its blocks: a stale reference left in a deleted slot must
+  // never take a block away from a live record.
+  std::vector<int32_t> freeSlots;
+  for (int32_t n = 1; n <= FData.IOBlocksUsed(); ++n) {
+    int32_t id = 0;
+    bool changed = false;
+    try {
+      ReadSlot(n, image);
+      id = KSDBGetInt32(image.data() + 5);
+      changed = CheckRecord(n, image);
+      id = KSDBGetInt32(image.data() + 5);
+      if (image[0] != KSDB_RECORD_USED) freeSlots.push_back(n);
+    } catch (const std::exception& e) {
+      Log("Unexpected error '" + std::string(e.what()) + "'" +
+          Mode(" during verification for physical record # ", " during repair for physical record # ") + Num(n) +
+          " (logical record ID of " + Num(id) + "), " +
+          Mode("continuing with verification", "continuing with repair"));
+      FValid = false;
+    }
+    if (changed && !FOptions.VerifyOnly) WriteSlot(n, image);
+    RecordProgress(step, n, FData.IOBlocksUsed(), last);
+  }
+  if (!FBlobFields.empty()) {
+    for (int32_t n : freeSlots) {
+      int32_t id = 0;
+      try {
+        ReadSlot(n, image);
+        id = KSDBGetInt32(image.data() + 5);
+        if (CheckBlobFields(n, image) && !FOptions.VerifyOnly) WriteSlot(n, image);
+      } catch (const std::exception& e) {
+        Log("Unexpected error '" + std::string(e.what()) + "'" +
+            Mode(" during verification for physical record # ", " during repair for physical record # ") + Num(n) +
+            " (logical record ID of " + Num(id) + "), " +
+            Mode("continuing with verification", "continuing with repair"));
+        FValid = false;
+      }
+    }
+  }
+  if (last != 100) Step(step, 100);
+}
+
+bool TKSDBTableRepair::CheckRecord(int32_t n, std::vector<uint8_t>& image) {
+  bool changed = false;
+  int32_t id = KSDBGetInt32(image.data() + 5);
+  // IDs are positive; one that is not, or that another slot already holds,
+  // is replaced.
+  if (id <= 0 || FIDs->BitSet(id)) {
+    Log("Record ID " + Num(id) + " for physical record # " + Num(n) + " is invalid" +
+        (FOptions.VerifyOnly ? "" : KSDB_ERROR_FIXED));
+    if (FOptions.VerifyOnly) {
+      FExpectedNextID = FExpectedNextID == INT32_MAX ? 1 : FExpectedNextID + 1;
+      id = FExpectedNextID;
+    } else {
+      id = FData.GetNextRecordID();
+      changed = true;
+    }
+    KSDBPutInt32(image.data() + 5, id);
+    FValid = false;
+  }
+  FIDs->SetBit(id);
+  FHighestID = std::max(FHighestID, id);
+
+  if (FOptions.RecoverDeletedRecords && image[0] == KSDB_RECORD_FREE) {
+    image[0] = KSDB_RECORD_USED;
+    KSDBPutInt32(image.data() + 1, n);
+    changed = true;
+  }
+  if (image[0] != KSDB_RECORD_USED) {
+    if (!FOptions.VerifyOnly) {
+      ChainFreeSlot(n, image);
+      changed = true;
+    }
+    return changed;
+  }
+
+  const TKSDBDigestBytes hash = KSDBCalcRecordHash(FData, image.data());
+  if (std::memcmp(hash.data(), image.data() + 9, hash.size()) != 0) {
+    Log("Checksum for physical record # " + Num(n) + " (logical record ID of " + Num(id) + ") is invalid and " +
+        Mode("the data is most likely corrupted", "the data is most likely corrupted, error fixed"));
+    if (!FOptions.VerifyOnly) {
+      std::memcpy(image.data() + 9, hash.data(), hash.size());
+      changed = true;
+    }
+    FValid = false;
+  }
+  ++FActiveRecords;
+  if (FIndexesValid && !FOptions.ForceIndexRebuild && !CheckIndexKeys(n, image)) FIndexesValid = false;
+  for (const TKSDBFieldDefinition* d : FAutoIncFields) {
+    if (image[d->Offset] != 0) FHighestAutoInc = std::max(FHighestAutoInc, KSDBGetInt32(image.data() + d->Offset + 1));
+  }
+  if (CheckBlobFields(n, image)) changed = true;
+  return changed;
+}
+
+bool TKSDBTableRepair::CheckIndexKeys(int32_t n, const std::vector<uint8_t>& image) {
+  try {
+    uint8_t key[KSDB_MAX_KEY_SIZE];
+    for (int32_t pos = 0; pos <= FTable.IndexFile().IndexCount(); ++pos) {
+      FNavigator->KeysAt(pos).GetKeyValues(image.data(), key);
+      if (!FNavigator->TreeAt(pos).IndexKeyExistsForRecord(key, n)) return false;
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+bool TKSDBTableRepair::CheckBlobFields(int32_t n, std::vector<uint8_t>& image) {
+  if (FBlobFields.empty()) return false;
+  bool changed = false;
+  const int32_t id = KSDBGetInt32(image.data() + 5);
+  const int32_t blocksInUse = FTable.BlobFile().IOBlocksUsed();
+  for (const TKSDBFieldDefinition* d : FBlobFields) {
+    uint8_t* value = image.data() + d->Offset;
+    int32_t first = KSDBGetInt32(value + 1);
+    const int32_t signature = KSDBGetInt32(value + 5);
+    const bool notBlank = value[0] != 0;
+    if (first != 0) {
+      if (first > blocksInUse || first < 0) {
+        Log(FOptions.VerifyOnly ? "Invalid BLOB offset into BLOB file for physical record # " + Num(n) +
+                                      " (logical record ID of " + Num(id) + ")"
+                                : "Invalid BLOB offset into BLOB file for physical record # " + Num(n) +
+                                      "(logical record ID of " + Num(id) + "), error fixed");
+        first = 0;
+        FValid = false;
+      } else if (!VerifyBlobChain(first, signature, n, id)) {
+        FValid = false;
+      }
+    } else if (notBlank) {
+      Log(FOptions.VerifyOnly ? "Invalid BLOB offset into BLOB file for physical record # " + Num(n) +
+                                    " (logical record ID of " + Num(id) + ")"
+                              : "Invalid BLOB offset into BLOB file for physical record # " + Num(n) +
+                                    "(logical record ID of " + Num(id) + "), error fixed");
+      FValid = false;
+    }
+    if (!FOptions.VerifyOnly) {
+      const int32_t stored = KSDBGetInt32(value + 1);
+      if (first == 0 && (stored != 0 || notBlank)) {
+        value[0] = 0;
+        KSDBPutInt32(value + 1, 0);
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}
+
+bool TKSDBTableRepair::VerifyBlobChain(int32_t& firstBlock, int32_t signature, int32_t n, int32_t id) {
+  if (firstBlock == 0) return true;
+  const bool repair = !FOptions.VerifyOnly;
+  bool sound = true;
+  auto report = [&](const std::string& start) {
+    Log(start + Num(n) + " (logical record ID of " + Num(id) + ")" + (repair ? KSDB_ERROR_FIXED : ""));
+    sound = false;
+  };
+  TKSDBBlobFile& blobs = FTable.BlobFile();
+  const int32_t blocksInUse = blobs.IOBlocksUsed();
+  const int32_t dataSize = KSDBBlobBlockDataSize(FData.BlobBlockSize());
+
+  TSlotRef firstRef(blobs, FCursor, firstBlock);
+  auto* first = static_cast<TKSDBBlock*>(firstRef.Get());
+  if (first->Signature() != signature) {
+    if (FOptions.FixBlobSignatures) {
+      first->SetSignature(signature);
+    } else {
+      report("Invalid BLOB offset in BLOB file for physical record # ");
+      if (repair) firstBlock = 0;
+      return false;
+    }
+  }
+  const int32_t total = first->TotalLength();
+  if (repair) first->SetPrevNumber(0);
+  if (FBlocks->BitSet(firstBlock)) {
+    report("Invalid BLOB offset in BLOB file for physical record # ");
+    if (repair) firstBlock = 0;
+    return false;
+  }
+  FBlocks->SetBit(firstBlock);
+  if (total <= 0) return sound;
+
+  int64_t sum = 0;
+  std::unique_ptr<TSlotRef> currentRef;
+  TKSDBBlock* current = first;
+  int32_t currentNumber = firstBlock;
+  for (;;) {
+    if (sum < total) {
+      const auto expected = static_cast<uint16_t>(std::min<int64_t>(dataSize, total - sum));
+      if (current->Length() != expected) {
+        report("Invalid block size in BLOB file for physical record # ");
+        if (repair) current->SetLength(expected);
+      }
+    }
+    const int32_t next = current->NextNumber();
+    if (next == 0) break;
+    if (next > blocksInUse || next <= 0) {
+      report("Invalid intra-block pointer in BLOB file for physical record # ");
+      if (repair) current->SetNextNumber(0);
+      break;
+    }
+    if (FBlocks->BitSet(next)) {
+      report("Recursive intra-block pointer in BLOB file for physical record # ");
+      if (repair) current->SetNextNumber(0);
+      break;
+    }
+    FBlocks->SetBit(next);
+    auto nextRef = std::make_unique<TSlotRef>(blobs, FCursor, next);
+    auto* nextBlock = static_cast<TKSDBBlock*>(nextRef->Get());
+    if (sum < total) sum += current->Length();
+    if (repair) nextBlock->SetPrevNumber(currentNumber);
+    currentRef = std::move(nextRef);
+    current = nextBlock;
+    currentNumber = next;
+  }
+  if (sum < total) sum += current->Length();
+  if (sum != total) {
+    report("BLOB size mismatch in BLOB file for physical record # ");
+    if (repair) first->SetTotalLength(static_cast<int32_t>(sum));
+  }
+  return sound;
+}
+
+void TKSDBTableRepair::IndexStructurePass() {
+  const std::string step = Mode("Verifying index data", "Repairing index data");
+  const int32_t count = FTable.IndexFile().IndexCount();
+  for (int32_t pos = 0; pos <= count && FIndexesValid; ++pos) {
+    if (FActiveRecords > 0) {
+      try {
+        const int32_t root = FTable.IndexFile().GetRootPageNumber(pos);
+        if (!FNavigator->TreeAt(pos).VerifyIndexPage(root, nullptr, FActiveRecords)) FIndexesValid = false;
+      } catch (const std::exception&) {
+        FIndexesValid = false;
+      }
+    }
+    if (count > 0) Step(step, static_cast<int32_t>(static_cast<int64_t>(pos) * 100 / count));
+  }
+  Step(step, 100);
+}
+
+void TKSDBTableRepair::ChainFreeSlot(int32_t n, std::vector<uint8_t>& image) {
+  image[0] = KSDB_RECORD_FREE;
+  KSDBPutInt32(image.data() + 1, FData.Header().NextFreeRecord);
+  FData.SetNextFreeRecordNumber(n);
+}
+
+void TKSDBTableRepair::FreeBlobChain(int32_t firstBlock) {
+  TKSDBBlobFile& blobs = FTable.BlobFile();
+  const int32_t blocksInUse = blobs.IOBlocksUsed();
+  int32_t number = firstBlock;
+  // The record pass cut every chain to a sound one; the bound only keeps a
+  // walk of a verified-only table finite.
+  for (int32_t steps = 0; number > 0 && number <= blocksInUse && steps < blocksInUse; ++steps) {
+    TSlotRef ref(blobs, FCursor, number);
+    auto* block = static_cast<TKSDBBlock*>(ref.Get());
+    const int32_t next = block->NextNumber();
+    block->Initialize(0);
+    block->SetNextNumber(blobs.Header().NextFreeBlock);
+    block->SetIsDirty(true);
+    blobs.SetNextFreeBlockNumber(number);
+    number = next;
+  }
+}
+
+void TKSDBTableRepair::DropRecord(int32_t n, std::vector<uint8_t>& image) {
+  for (const TKSDBFieldDefinition* d : FBlobFields) {
+    uint8_t* value = image.data() + d->Offset;
+    const int32_t first = KSDBGetInt32(value + 1);
+    if (first > 0) FreeBlobChain(first);
+    value[0] = 0;
+    KSDBPutInt32(value + 1, 0);
+  }
+  ChainFreeSlot(n, image);
+  WriteSlot(n, image);
+  --FActiveRecords;
+}
+
+void TKSDBTableRepair::RebuildIndexes() {
+  if (FOptions.VerifyOnly) {
+    Log("Indexes do not match record data and are invalid");
+  } else {
+    if (!FOptions.ForceIndexRebuild) Log("Indexes do not match record data and are invalid, starting to fix indexes");
+    FTable.EmptyIndex();
+    FNavigator->Rebuild();
+    FNavigator->SetIndexPos(KSDB_PHYSICAL_ORDER);
+    const std::string step = FOptions.ForceIndexRebuild ? "Rebuilding indexes" : "Repairing indexes";
+    int32_t last = 0;
+    std::vector<uint8_t> image;
+    const int32_t slots = FData.IOBlocksUsed();
+    for (int32_t n = 1; n <= slots; ++n) {
+      ReadSlot(n, image);
+      if (image[0] == KSDB_RECORD_FREE) continue;
+      const int32_t id = KSDBGetInt32(image.data() + 5);
+      try {
+        FNavigator->CheckUniqueKeys(image.data(), nullptr);
+        FNavigator->InsertRecordKeys(image.data(), n);
+      } catch (const EKSDBEngineError& e) {
+        if (e.ErrorCode() == KSDB_KEYVIOL) {
+          Log("Error rebuilding index keys for physical record # " + Num(n) + " (logical record ID of " + Num(id) +
+              "), " + "error fixed but physical record deleted");
+          DropRecord(n, image);
+        } else {
+          Log("Unexpected error '" + std::string(e.what()) + "'" + " during rebuild of index keys for physical record # " +
+              Num(n) + " (logical record ID of " + Num(id) + "), " + "continuing with repair");
+        }
+        FValid = false;
+      } catch (const std::exception& e) {
+        Log("Unexpected error '" + std::string(e.what()) + "'" + " during rebuild of index keys for physical record # " +
+            Num(n) + " (logical record ID of " + Num(id) + "), " + "continuing with repair");
+        FValid = false;
+      }
+      RecordProgress(step, n, slots, last);
+    }
+    if (last != 100) Step(step, 100);
+  }
+  if (!FOptions.ForceIndexRebuild) {
+    FValid = false;
+    if (!FOptions.VerifyOnly) Log("Invalid indexes fixed");
+  }
+}
+
+void TKSDBTableRepair::CheckCounters() {
+  const bool verify = FOptions.VerifyOnly;
+  if (verify) {
+    if (FExpectedNextID < FHighestID || FExpectedNextID == INT32_MAX) {
+      Log("Invalid next available record ID of " + Num(FExpectedNextID));
+      FValid = false;
+    }
+  } else if (FData.GetLastRecordID() < FHighestID || FStartingLastID == INT32_MAX) {
+    Log("Invalid next available record ID of " + Num(FData.GetLastRecordID()) + ", error fixed");
+    FData.SetLastRecordID(FHighestID);
+    FValid = false;
+  }
+  const int32_t lastAutoInc = FData.GetLastAutoIncID();
+  if (lastAutoInc < FHighestAutoInc || lastAutoInc == INT32_MAX) {
+    Log("Invalid next available auto-increment value of " + Num(lastAutoInc) + (verify ? "" : KSDB_ERROR_FIXED));
+    if (!verify) FData.SetLastAutoIncID(FHighestAutoInc);
+    FValid = false;
+  }
+  if (FData.RecordCount() != FActiveRecords) {
+    if (FOptions.RecoverDeletedRecords) {
+      Log("Record count adjusted to reflect undeleted records");
+    } else {
+      Log("Invalid total record count of " + Num(FData.RecordCount()) + (verify ? "" : KSDB_ERROR_FIXED));
+    }
+    if (!verify) FData.SetRecordCount(FActiveRecords);
+    FValid = false;
+  }
+}
+
+bool KSDBRepairTable(TKSDBDatabaseManager& database, const std::string& tableName, const TKSDBRepairOptions& options,
+                     TKSDBRepairLog* log, TKSDBRepairProgress progress) {
+  if (database.IsRemote()) KSDBRaiseRemoteNotAvailable("RepairTable");
+  if (!options.VerifyOnly) database.CheckNotReadOnly(tableName);
+  TKSDBTableManager* table = database.OpenTable(tableName, tableName, true, false, false, false, false, false);
+  bool valid = false;
+  try {
+    TKSDBTableRepair repair(*table, nullptr, log, std::move(progress), database.ProgressPercent());
+    valid = repair.Run(options);
+    table->FlushBuffers(true, true, true, true, false);
+  } catch (...) {
+    try {
+      database.CloseTable(table, true, false, false, false);
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
+  database.CloseTable(table, true, false, false, false);
+  return valid;
+}
+
+}  // namespace ksdb

@@ -1,0 +1,122 @@
+// Verifying and repairing a table: the recovery path after a crash or a
+// damaged file.
+//
+// TKSDBTableRepair works on a table that one caller holds open exclusively
+// (opened without the usual header checks).  It checks, and unless told only
+// to verify mends, in this order: the three file headers; every record
+// slot's ID, hash and BLOB chains and its keys in every index; the structure
+// of every index tree; then, when anything about the indexes was wrong (or a
+// rebuild is asked for), it rebuilds all indexes from the records; last the
+// next record ID, the next auto-increment value and the record count.  Each
+// finding is one line in the log.  The result is true when nothing was wrong.
+//
+// What a repair keeps: every record slot in use stays, with its data bytes as
+// found (a damaged record gets a fresh hash, a duplicate ID a new ID, a bad
+// BLOB reference is cut).  A record is dropped only when the index rebuild
+// finds it violates a unique index; the log names its physical number and
+// ID.  The free-slot chain is rebuilt from the slots' status bytes.
+//
+// A verification writes nothing, except that FixBlobSignatures corrects BLOB
+// block signatures in either mode.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/storage/ksdbcn/formats.h"
+#include "engine/storage/ksdben/headercheck.h"
+
+namespace ksdb {
+
+class TKSDBCursor;
+class TKSDBDatabaseManager;
+class TKSDBDataFile;
+class TKSDBBlobFile;
+class TKSDBIndexNavigator;
+class TKSDBSparseBitmap;
+class TKSDBTableManager;
+
+struct TKSDBRepairOptions {
+  bool VerifyOnly = false;
+  bool FixBlobSignatures = false;
+  bool ForceIndexRebuild = false;
+  bool RecoverDeletedRecords = false;
+};
+
+// A step's text and how far it is, in percent.
+using TKSDBRepairProgress = std::function<void(const std::string& Step, int32_t PercentDone)>;
+
+// The 16-byte MD5 record hash of a record image: over the bytes after the
+// record header; with BLOB fields over a copy in which BLOB fields and
+// hidden fields are blank.
+TKSDBDigestBytes KSDBCalcRecordHash(TKSDBDataFile& DataFile, const uint8_t* Record);
+
+class TKSDBTableRepair {
+ public:
+  // Cursor is handed to the caches (may be nullptr); Log and Progress may be
+  // empty.  ProgressStep is the session's progress percentage.
+  TKSDBTableRepair(TKSDBTableManager& Table, TKSDBCursor* Cursor, TKSDBRepairLog* Log, TKSDBRepairProgress Progress,
+                   int32_t ProgressStep);
+  ~TKSDBTableRepair();
+
+  bool Run(const TKSDBRepairOptions& Options);
+
+ private:
+  void Log(const std::string& Message);
+  void Step(const std::string& Text, int32_t Percent);
+  // Progress by record number N of Total under Text.
+  void RecordProgress(const std::string& Text, int32_t N, int32_t Total, int32_t& LastPercent);
+  std::string Mode(const std::string& Verify, const std::string& Repair) const;
+  std::string RecordText(int32_t N, int32_t ID) const;
+
+  void CheckHeaders();
+  void RecordPass();
+  // One slot; returns whether the image changed.
+  bool CheckRecord(int32_t N, std::vector<uint8_t>& Image);
+  bool CheckIndexKeys(int32_t N, const std::vector<uint8_t>& Image);
+  bool CheckBlobFields(int32_t N, std::vector<uint8_t>& Image);
+  bool VerifyBlobChain(int32_t& FirstBlock, int32_t Signature, int32_t N, int32_t ID);
+  void IndexStructurePass();
+  void RebuildIndexes();
+  void DropRecord(int32_t N, std::vector<uint8_t>& Image);
+  void FreeBlobChain(int32_t FirstBlock);
+  void ChainFreeSlot(int32_t N, std::vector<uint8_t>& Image);
+  void CheckCounters();
+
+  bool ReadSlot(int32_t N, std::vector<uint8_t>& Image);
+  void WriteSlot(int32_t N, const std::vector<uint8_t>& Image);
+
+  TKSDBTableManager& FTable;
+  TKSDBCursor* FCursor;
+  TKSDBRepairLog* FLog;
+  TKSDBRepairProgress FProgress;
+  int32_t FProgressStep;
+  TKSDBRepairOptions FOptions;
+
+  TKSDBDataFile& FData;
+  std::unique_ptr<TKSDBIndexNavigator> FNavigator;
+  std::vector<const TKSDBFieldDefinition*> FBlobFields;
+  std::vector<const TKSDBFieldDefinition*> FAutoIncFields;
+
+  bool FValid = true;
+  bool FIndexesValid = true;
+  int32_t FActiveRecords = 0;
+  int32_t FHighestID = 0;
+  int32_t FHighestAutoInc = 0;
+  int32_t FExpectedNextID = 0;
+  int32_t FStartingLastID = 0;
+  std::unique_ptr<TKSDBSparseBitmap> FIDs;
+  std::unique_ptr<TKSDBSparseBitmap> FBlocks;
+};
+
+// Opens the closed table TableName of Database exclusively and without the
+// header checks, runs the repair and closes the table again (buffers
+// flushed), also on error.  A remote database raises that no remote session
+// is available.
+bool KSDBRepairTable(TKSDBDatabaseManager& Database, const std::string& TableName, const TKSDBRepairOptions& Options,
+                     TKSDBRepairLog* Log, TKSDBRepairProgress Progress = {});
+
+}  // namespace ksdb

@@ -1,0 +1,295 @@
+// Verify and repair over damaged tables: each damage is found with its exact
+// log lines, the repair mends it keeping every record it is not told to
+// drop, and a second verification finds nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/storage/ksdben/table_repair.h"
+#include "tests/engine/storage/ksdben_maint/maint_fixture.h"
+
+namespace kstest {
+namespace {
+
+using namespace ksdb;
+
+const std::string kNote1(120, 'a');  // three blocks of 46 bytes
+const std::string kNote3 = std::string(50, 'c') + "verse";
+
+class TableRepair : public ::testing::Test {
+ protected:
+  void SetUp() override { Build("Club"); }
+
+  // The four records of the club table Name, which becomes the table the
+  // helpers work on.
+  void Build(const std::string& Name) {
+    Table = Name;
+    CreateClubTable(Fixture.Db(), Table);
+    TKSDBTableManager* t = Fixture.Open(Table);
+    AppendClubRecord(*t, "Ann", 10, kNote1, 1);
+    AppendClubRecord(*t, "Ben", 20, "", 2);
+    AppendClubRecord(*t, "Cy", 30, kNote3, 3);
+    AppendClubRecord(*t, "Dee", 40, "", 4);
+    Fixture.Close(t);
+  }
+
+  // Runs Damage on the open table, then closes it.
+  void Damage(const std::function<void(TKSDBTableManager&)>& Action) {
+    TKSDBTableManager* t = Fixture.Open(Table);
+    Action(*t);
+    Fixture.Close(t);
+  }
+
+  bool Run(TLines& Lines, TKSDBRepairOptions Options) {
+    return KSDBRepairTable(Fixture.Db(), Table, Options, &Lines);
+  }
+  bool Verify(TLines& Lines) { return Run(Lines, {.VerifyOnly = true}); }
+  bool Repair(TLines& Lines) { return Run(Lines, {}); }
+
+  // The names of the live records in slot order.
+  std::vector<std::string> Names() {
+    TKSDBTableManager* t = Fixture.Open(Table);
+    std::vector<std::string> names;
+    for (int32_t n = 1; n <= t->DataFile().IOBlocksUsed(); ++n) {
+      std::vector<uint8_t> image = ReadSlot(*t, n);
+      if (image[0] == KSDB_RECORD_USED) names.push_back(NameOf(*t, image));
+    }
+    Fixture.Close(t);
+    return names;
+  }
+
+  TMaintDb Fixture;
+  std::string Table;
+};
+
+TEST_F(TableRepair, SoundTableVerifiesAndForcedRebuildReportsNothing) {
+  TLines v;
+  EXPECT_TRUE(Verify(v));
+  ASSERT_EQ(v.All.size(), 2u);
+  EXPECT_EQ(v.All[0].rfind("Verification of table Club started at ", 0), 0u) << v.All[0];
+  EXPECT_EQ(v.All[1].rfind("Verification of table Club completed at ", 0), 0u) << v.All[1];
+  TLines r;
+  EXPECT_TRUE(Run(r, {.ForceIndexRebuild = true}));
+  EXPECT_EQ(r.Findings(), std::vector<std::string>{});
+  EXPECT_EQ(r.All[0].rfind("Repair of table Club started at ", 0), 0u);
+  TLines again;
+  EXPECT_TRUE(Verify(again));
+}
+
+TEST_F(TableRepair, EmptyTableVerifies) {
+  CreateClubTable(Fixture.Db(), "Empty");
+  TLines lines;
+  EXPECT_TRUE(KSDBRepairTable(Fixture.Db(), "Empty", {.VerifyOnly = true}, &lines));
+  EXPECT_EQ(lines.Findings(), std::vector<std::string>{});
+}
+
+struct DamageCase {
+  const char* Name;
+  std::function<void(TKSDBTableManager&)> Damage;
+  std::vector<std::string> VerifyFindings;
+  std::vector<std::string> RepairFindings;
+  std::vector<std::string> NamesAfter;
+};
+
+TEST_F(TableRepair, EachDamageIsFoundMendedAndVerifiesAfterwards) {
+  const std::vector<std::string> all = {"Ann", "Ben", "Cy", "Dee"};
+  const std::vector<DamageCase> cases = {
+      {"duplicate record ID",
+       [](TKSDBTableManager& t) {
+         std::vector<uint8_t> image = ReadSlot(t, 3);
+         KSDBPutInt32(image.data() + 5, 2);
+         WriteSlot(t, 3, image);
+       },
+       {"Record ID 2 for physical record # 3 is invalid", "Indexes do not match record data and are invalid"},
+       {"Record ID 2 for physical record # 3 is invalid, error fixed",
+        "Indexes do not match record data and are invalid, starting to fix indexes", "Invalid indexes fixed"},
+       all},
+      {"flipped byte in a record",
+       [](TKSDBTableManager& t) {
+         std::vector<uint8_t> image = ReadSlot(t, 2);
+         image[t.DataFile().GetFieldDefinitionByPos(1)->Offset + 1] ^= 0x20;
+         WriteSlot(t, 2, image);
+       },
+       {"Checksum for physical record # 2 (logical record ID of 2) is invalid and the data is most likely "
+        "corrupted"},
+       {"Checksum for physical record # 2 (logical record ID of 2) is invalid and the data is most likely "
+        "corrupted, error fixed"},
+       {"Ann", "ben", "Cy", "Dee"}},
+      {"looped BLOB chain",
+       [](TKSDBTableManager& t) {
+         // Record 1's chain is blocks 1, 2, 3: block 2 points back to 1.
+         EditBlock(t, 2, [](TKSDBBlock& b) { b.SetNextNumber(1); });
+       },
+       {"Recursive intra-block pointer in BLOB file for physical record # 1 (logical record ID of 1)",
+        "BLOB size mismatch in BLOB file for physical record # 1 (logical record ID of 1)"},
+       {"Recursive intra-block pointer in BLOB file for physical record # 1 (logical record ID of 1), error fixed",
+        "BLOB size mismatch in BLOB file for physical record # 1 (logical record ID of 1), error fixed"},
+       all},
+      {"wrong record count", [](TKSDBTableManager& t) { t.DataFile().SetRecordCount(9); },
+       {"Invalid total record count of 9"},
+       {"Invalid total record count of 9, error fixed"},
+       all},
+      {"auto-increment counter behind the values",
+       [](TKSDBTableManager& t) { t.DataFile().SetLastAutoIncID(2); },
+       {"Invalid next available auto-increment value of 2"},
+       {"Invalid next available auto-increment value of 2, error fixed"},
+       all},
+      {"duplicate key in a unique index",
+       [](TKSDBTableManager& t) {
+         std::vector<uint8_t> image = ReadSlot(t, 4);
+         KSDBPutInt32(image.data() + t.DataFile().GetFieldDefinitionByPos(2)->Offset + 1, 30);
+         const TKSDBDigestBytes hash = KSDBCalcRecordHash(t.DataFile(), image.data());
+         std::memcpy(image.data() + 9, hash.data(), 16);
+         WriteSlot(t, 4, image);
+       },
+       {"Indexes do not match record data and are invalid"},
+       {"Indexes do not match record data and are invalid, starting to fix indexes",
+        "Error rebuilding index keys for physical record # 4 (logical record ID of 4), error fixed but physical "
+        "record deleted",
+        "Invalid indexes fixed", "Invalid total record count of 4, error fixed"},
+       {"Ann", "Ben", "Cy"}},
+  };
+  int32_t count = 0;
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build("Club" + std::to_string(++count));
+    Damage(c.Damage);
+    TLines verify;
+    EXPECT_FALSE(Verify(verify));
+    EXPECT_EQ(verify.Findings(), c.VerifyFindings);
+    TLines repair;
+    EXPECT_FALSE(Repair(repair));
+    EXPECT_EQ(repair.Findings(), c.RepairFindings);
+    TLines again;
+    EXPECT_TRUE(Verify(again));
+    EXPECT_EQ(again.Findings(), std::vector<std::string>{});
+    EXPECT_EQ(Names(), c.NamesAfter);
+  }
+}
+
+TEST_F(TableRepair, CutChainKeepsWhatItHolds) {
+  Damage([](TKSDBTableManager& t) { EditBlock(t, 2, [](TKSDBBlock& b) { b.SetNextNumber(1); }); });
+  TLines repair;
+  Repair(repair);
+  TKSDBTableManager* t = Fixture.Open("Club");
+  EXPECT_EQ(NoteOf(*t, ReadSlot(*t, 1)), kNote1.substr(0, 92));
+  EXPECT_EQ(NoteOf(*t, ReadSlot(*t, 3)), kNote3);
+  Fixture.Close(t);
+}
+
+TEST_F(TableRepair, PartialRecordSlotIsCutAndTheRestKept) {
+  std::string dataFile;
+  int32_t length = 0;
+  Damage([&](TKSDBTableManager& t) {
+    dataFile = t.DataFileName();
+    length = t.DataFile().Header().RecordLength;
+  });
+  // A crash in the middle of appending: the last slot is half written.
+  std::filesystem::resize_file(dataFile, std::filesystem::file_size(dataFile) - length / 2);
+  TLines verify;
+  EXPECT_FALSE(Verify(verify));
+  EXPECT_EQ(verify.Findings(),
+            (std::vector<std::string>{
+                "Physical records not aligned on even record size boundaries", "Physical record count not correct",
+                "Unexpected error 'KSDB Engine Error # 9217 Error reading from the table or backup file 'Club'' "
+                "during verification for physical record # 4 (logical record ID of 0), continuing with verification",
+                "Indexes do not match record data and are invalid", "Invalid total record count of 4"}));
+  TLines repair;
+  EXPECT_FALSE(Repair(repair));
+  EXPECT_EQ(repair.Findings(),
+            (std::vector<std::string>{"Physical records not aligned on even record size boundaries, error fixed",
+                                      "Physical record count not correct, error fixed",
+                                      "Indexes do not match record data and are invalid, starting to fix indexes",
+                                      "Invalid indexes fixed", "Invalid total record count of 4, error fixed"}));
+  TLines again;
+  EXPECT_TRUE(Verify(again));
+  EXPECT_EQ(again.Findings(), std::vector<std::string>{});
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Ann", "Ben", "Cy"}));
+}
+
+TEST_F(TableRepair, DeletedIndexFileComesBackWithThePrimaryIndexOnly) {
+  std::string indexFile;
+  Damage([&](TKSDBTableManager& t) { indexFile = t.IndexFileName(); });
+  std::filesystem::remove(indexFile);
+  const std::string lost =
+      "Index file missing or unreadable, recreated with only the record ID primary index; the definitions of the "
+      "primary, secondary and text indexes it held could not be restored";
+  TLines verify;
+  EXPECT_FALSE(Verify(verify));
+  EXPECT_EQ(verify.Findings(), (std::vector<std::string>{lost, "Indexes do not match record data and are invalid"}));
+  // Opening the table recreated the file, also for the verification; the
+  // repair meets the loss only when the file is gone again.
+  std::filesystem::remove(indexFile);
+  TLines repair;
+  EXPECT_FALSE(Repair(repair));
+  EXPECT_EQ(repair.Findings(),
+            (std::vector<std::string>{lost, "Indexes do not match record data and are invalid, starting to fix indexes",
+                                      "Invalid indexes fixed"}));
+  TLines again;
+  EXPECT_TRUE(Verify(again));
+  EXPECT_EQ(again.Findings(), std::vector<std::string>{});
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Ann", "Ben", "Cy", "Dee"}));
+  TKSDBTableManager* t = Fixture.Open("Club");
+  EXPECT_EQ(t->IndexFile().IndexCount(), 0);
+  EXPECT_TRUE(t->IndexFile().GetIndexDefinition(0).IsAutoPrimary());
+  Fixture.Close(t);
+}
+
+TEST_F(TableRepair, RecoverDeletedRecordsBringsFreeSlotsBack) {
+  Damage([](TKSDBTableManager& t) {
+    std::vector<uint8_t> image = ReadSlot(t, 2);
+    image[0] = KSDB_RECORD_FREE;
+    KSDBPutInt32(image.data() + 1, 0);
+    WriteSlot(t, 2, image);
+    t.DataFile().SetNextFreeRecordNumber(2);
+    t.DataFile().SetRecordCount(3);
+  });
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Ann", "Cy", "Dee"}));
+  TLines repair;
+  EXPECT_FALSE(Run(repair, {.RecoverDeletedRecords = true}));
+  EXPECT_EQ(repair.Findings(), std::vector<std::string>{"Record count adjusted to reflect undeleted records"});
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Ann", "Ben", "Cy", "Dee"}));
+  TLines again;
+  EXPECT_TRUE(Verify(again));
+}
+
+TEST_F(TableRepair, FreeSlotsAreChainedAgainAndAStaleBlobReferenceTakesNoLiveBlock) {
+  // Slot 2 is deleted but still names block 4, which record 3's chain uses.
+  Damage([](TKSDBTableManager& t) {
+    std::vector<uint8_t> image = ReadSlot(t, 2);
+    image[0] = KSDB_RECORD_FREE;
+    const TKSDBFieldDefinition* notes = t.DataFile().GetFieldDefinitionByPos(3);
+    image[notes->Offset] = 1;
+    KSDBPutInt32(image.data() + notes->Offset + 1, 4);
+    KSDBPutInt32(image.data() + notes->Offset + 5, KSDBGetInt32(ReadSlot(t, 3).data() + notes->Offset + 5));
+    WriteSlot(t, 2, image);
+    t.DataFile().SetNextFreeRecordNumber(0);
+    t.DataFile().SetRecordCount(3);
+  });
+  TLines repair;
+  Repair(repair);
+  // The deleted record's keys were left in the indexes as well.
+  EXPECT_EQ(repair.Findings(),
+            (std::vector<std::string>{
+                "Invalid BLOB offset in BLOB file for physical record # 2 (logical record ID of 2), error fixed",
+                "Indexes do not match record data and are invalid, starting to fix indexes", "Invalid indexes fixed"}));
+  TKSDBTableManager* t = Fixture.Open("Club");
+  EXPECT_EQ(NoteOf(*t, ReadSlot(*t, 3)), kNote3);
+  EXPECT_EQ(t->DataFile().Header().NextFreeRecord, 2);
+  Fixture.Close(t);
+  TLines again;
+  EXPECT_TRUE(Verify(again));
+}
+
+TEST_F(TableRepair, MissingTableRaisesAndOpenTableIsRefused) {
+  EXPECT_EQ(ErrorOf([&] { KSDBRepairTable(Fixture.Db(), "NoSuchTable", {}, nullptr); }), KSDB_OSENOENT);
+  TKSDBTableManager* t = Fixture.Db().OpenTable("Club", "Club", false, false, false, false, false, true);
+  EXPECT_NE(ErrorOf([&] { KSDBRepairTable(Fixture.Db(), "Club", {}, nullptr); }), 0);
+  Fixture.Db().CloseTable(t, true, false, false, false);
+}
+
+}  // namespace
+}  // namespace kstest
