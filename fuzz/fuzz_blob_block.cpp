@@ -1,13 +1,15 @@
-// BLOB files from outside bytes: opening, the header check and repair, and a
-// reader that follows block chains the way the cursor does must refuse or
-// read every file without leaving its blocks or looping.
+// BLOB files from outside bytes: opening, the header check and repair, and
+// the cursor's chain reader and writer must refuse or handle every file
+// without leaving its blocks, reading outside them or looping.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "engine/storage/ksdbcr/md5.h"
+#include "engine/storage/ksdben/blobbuffer.h"
 #include "engine/storage/ksdben/blobfile.h"
+#include "engine/storage/ksdben/blobops.h"
 #include "engine/storage/ksdben/datafile.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
@@ -35,33 +37,27 @@ class FuzzTable : public TKSDBTableFileOwner {
 
 const char* kName = "Memory/fuzz_blob.blb";
 
-// Reads the value whose chain starts at First, with the cursor's checks:
-// the size from the first block, then min(block data, bytes still missing)
-// from each block of the chain.
-void ReadValue(TKSDBBlobFile& file, int32_t first) {
-  std::vector<uint8_t> value;
-  size_t done = 0;
-  int32_t number = first;
-  int32_t steps = 0;
-  do {
-    // A number outside the blocks used is damage; a value never takes more
-    // blocks than its length needs, however its chain runs.
-    if (number <= 0 || number > file.IOBlocksUsed()) file.BuffersCorrupt();
-    if (++steps > 1 && steps > KSDBBlobBlocksNeeded(static_cast<int64_t>(value.size()), file.IOBlockSize())) break;
-    TKSDBBuffer* b = nullptr;
-    if (!file.GetBuffer(nullptr, 0, number, true, KSDB_DIRECTION_FORWARD, b)) return;
-    auto* block = static_cast<TKSDBBlock*>(b);
-    if (steps == 1) value.resize(static_cast<size_t>(std::clamp<int32_t>(block->TotalLength(), 0, 1 << 16)));
-    int32_t want = static_cast<int32_t>(std::min<size_t>(file.BufferSize(), value.size() - done));
-    try {
-      done += static_cast<size_t>(block->GetBlockData(0, want, value.data() + done));
-    } catch (...) {
-      file.PutBuffer(b);
-      throw;
-    }
-    number = block->NextNumber();
-    file.PutBuffer(b);
-  } while (done < value.size() && number != 0);
+// Reads the value whose chain starts at First through the cursor's chain
+// reader (with the first block's own signature, so that the chain is
+// followed), then writes a value of a few blocks back over the chain.
+void ReadAndWriteValue(TKSDBBlobFile& file, int32_t first, uint8_t compression, int32_t writeSize) {
+  TKSDBFieldDefinition field;
+  field.FieldNum = 1;
+  field.DataType = 3;
+  field.Compression = compression;
+  TKSDBBlobBuffer value(nullptr);
+  value.SetFieldDefinition(&field);
+  value.SetBlockNumber(first);
+  TKSDBBuffer* b = nullptr;
+  if (!file.GetBuffer(nullptr, 0, first, false, KSDB_DIRECTION_NONE, b)) return;
+  value.SetSignature(static_cast<TKSDBBlock*>(b)->Signature());
+  file.PutBuffer(b);
+  try {
+    KSDBReadBlobChain(file, nullptr, value, nullptr);
+  } catch (const EKSDBEngineError&) {
+  }
+  value.SetSize(writeSize);
+  KSDBWriteBlobChain(file, nullptr, value);
 }
 
 }  // namespace
@@ -103,9 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const EKSDBEngineError&) {
     }
     file.RepairHeaderTo(nullptr, true);
+    const uint8_t compression = data[0] & 1 ? 6 : 0;
     for (int32_t first = 1; first <= 4 && first <= file.IOBlocksUsed(); ++first) {
       try {
-        ReadValue(file, first);
+        ReadAndWriteValue(file, first, compression, first * blockSize * 2 / 3);
       } catch (const EKSDBEngineError&) {
       }
     }
