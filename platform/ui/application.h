@@ -66,6 +66,9 @@ class TUiBackend {
   virtual void FormHidden(TForm& form) = 0;
   virtual void FormFreed(TForm& form) { (void)form; }
   virtual void CursorChanged(TCursor cursor) { (void)cursor; }
+  // The program's skin by its stored name ("Native", "Office2010Blue",
+  // "Xmas2008Blue" ...); a real backend shows it as one of a few palettes.
+  virtual void SkinChanged(const std::string& skinName) { (void)skinName; }
   // Delivers the backend's pending events (without blocking).
   virtual void ProcessBackendEvents() {}
   // The main loop: returns when the application terminates.

@@ -36,6 +36,13 @@ class TControlPeer {
  public:
   virtual ~TControlPeer() = default;
   virtual void PropertyChanged(const char* property) = 0;
+  // A real editor types at its caret, not at the end: the peer puts `key`
+  // (a character, or backspace) into its widget, hands the widget's text to
+  // the core and returns true.  Without a peer the core types at the end.
+  virtual bool TypeKey(char key) {
+    (void)key;
+    return false;
+  }
 };
 
 class TControl : public TComponent {

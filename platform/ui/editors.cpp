@@ -52,10 +52,11 @@ void TCustomEdit::Change() {
 void TCustomEdit::KeyPress(char& key) {
   TWindowedControl::KeyPress(key);
   if (key == 0 || ReadOnly) return;
+  if (MaxLength > 0 && static_cast<int>(text_.size()) >= MaxLength && key != '\b') return;
+  if (Peer && Peer->TypeKey(key)) return;
   if (key == '\b') {
     if (!text_.empty()) SetText(text_.substr(0, text_.size() - 1));
   } else if (static_cast<unsigned char>(key) >= 0x20) {
-    if (MaxLength > 0 && static_cast<int>(text_.size()) >= MaxLength) return;
     SetText(text_ + key);
   }
 }
@@ -95,7 +96,7 @@ void TMemo::SetLines(const TStrings& lines) {
 void TMemo::KeyPress(char& key) {
   if (key == '\r' && WantReturns) {
     TWindowedControl::KeyPress(key);
-    if (key != 0 && !ReadOnly) SetText(Text() + "\r\n");
+    if (key != 0 && !ReadOnly && !(Peer && Peer->TypeKey(key))) SetText(Text() + "\r\n");
     return;
   }
   TCustomEdit::KeyPress(key);

@@ -1,0 +1,1415 @@
+#include "platform/qt/qtpeers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <algorithm>
+#include <functional>
+
+#include "platform/qt/qtbackend.h"
+#include "platform/qt/qtcanvas.h"
+#include "platform/qt/qtconvert.h"
+#include "platform/ui/ui.h"
+
+namespace ks::qt {
+
+namespace {
+
+// While widgets are written from the core (or torn down), their signals and
+// events are not a user's and must not reach the core.
+int g_quiet = 0;
+struct Quiet {
+  Quiet() { ++g_quiet; }
+  ~Quiet() { --g_quiet; }
+  Quiet(const Quiet&) = delete;
+  Quiet& operator=(const Quiet&) = delete;
+};
+
+TQtBackend* Backend() { return Application != nullptr ? dynamic_cast<TQtBackend*>(&Application->Backend()) : nullptr; }
+
+// A user's event: in the one dispatch, then the backend follows up.
+void Run(TPersistent* sender, const std::function<void()>& fn) {
+  if (Application == nullptr) return;
+  Application->Dispatch(sender, fn);
+  if (TQtBackend* b = Backend()) b->AfterEvent();
+}
+
+QPixmap PixmapOf(const TPicture& picture) {
+  QPixmap pixmap;
+  if (!picture.Empty()) pixmap.loadFromData(picture.Bytes().data(), static_cast<uint>(picture.Bytes().size()));
+  return pixmap;
+}
+
+QIcon IconOf(TImageList* images, int index) {
+  if (images == nullptr || index < 0 || index >= images->Count()) return {};
+  return QIcon(PixmapOf(images->Image(index)));
+}
+
+// "&Log In" keeps its access key; core and Qt mark it the same way.
+QString CaptionOf(const std::string& caption) { return ToQt(caption); }
+
+std::string MultiLineToCore(const QString& text) {
+  std::string s = FromQt(text).value_or("");
+  std::string out;
+  for (char c : s) {
+    if (c == '\n') out += "\r\n";
+    else if (c != '\r') out += c;
+  }
+  return out;
+}
+
+QString MultiLineToQt(const std::string& text) {
+  std::string s;
+  for (char c : text) {
+    if (c != '\r') s += c;
+  }
+  return ToQt(s);
+}
+
+// Writes `items` into a Qt list of texts when they differ.
+QStringList ToQtList(const TStrings& items) {
+  QStringList list;
+  for (int i = 0; i < items.Count(); ++i) list << ToQt(items[i]);
+  return list;
+}
+
+class TPeer;
+
+class TPeerFilter : public QObject {
+ public:
+  explicit TPeerFilter(TPeer* peer) : peer_(peer) {}
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  TPeer* peer_;
+};
+
+// ---- menus -------------------------------------------------------------------------
+
+void FillMenu(QMenu* menu, TMenuItem* parent);
+
+void AddMenuItem(QMenu* menu, TMenuItem* item) {
+  if (!item->Visible) return;
+  if (item->IsLine()) {
+    menu->addSeparator();
+    return;
+  }
+  QString text = CaptionOf(item->Caption());
+  // The shortcut is shown; the key itself goes through the core's dispatch.
+  if (item->ShortCut != 0) text += "\t" + ToQt(ShortCutToText(item->ShortCut));
+  if (item->Count() > 0) {
+    QMenu* sub = menu->addMenu(text);
+    sub->setEnabled(item->Enabled);
+    FillMenu(sub, item);
+    return;
+  }
+  QAction* action = menu->addAction(text);
+  action->setEnabled(item->Enabled);
+  action->setCheckable(item->Checked() || item->RadioItem || item->AutoCheck);
+  action->setChecked(item->Checked());
+  if (TMenu* owner = item->GetParentMenu(); owner != nullptr && owner->Images != nullptr) {
+    action->setIcon(IconOf(owner->Images, item->ImageIndex));
+  }
+  TComponentRef<TMenuItem>* ref = new TComponentRef<TMenuItem>(item);
+  QObject::connect(action, &QObject::destroyed, [ref] { delete ref; });
+  QObject::connect(action, &QAction::triggered, [ref] {
+    if (TMenuItem* i = ref->Get()) Run(i, [i] { i->Click(); });
+  });
+}
+
+void FillMenu(QMenu* menu, TMenuItem* parent) {
+  for (int i = 0; i < parent->Count(); ++i) AddMenuItem(menu, parent->Items(i));
+}
+
+// Shows a pop-up menu at a global position; its items are built after
+// OnPopup, which fills dynamic items.
+void ShowPopup(TPopupMenu* popup, TComponent* from, const QPoint& at) {
+  TComponentRef<TPopupMenu> ref(popup);
+  Run(popup, [popup, from] {
+    popup->PopupComponent = from;
+    popup->Popup();
+  });
+  if (ref.Get() == nullptr) return;
+  QMenu menu;
+  FillMenu(&menu, popup->Items());
+  if (!menu.isEmpty()) menu.exec(at);
+}
+
+// ---- the peer of one control --------------------------------------------------------
+
+class TPeer : public TControlPeer {
+ public:
+  TPeer(TControl* control, QWidget* widget) : control_(control), widget_(widget), filter_(new TPeerFilter(this)) {
+    widget->setObjectName(QString::fromStdString(control->Name()));
+    Watch(widget);
+  }
+  ~TPeer() override {
+    Quiet quiet;
+    delete filter_;
+    delete widget_.data();
+  }
+
+  void PropertyChanged(const char* property) override {
+    if (std::string(property) == "Invalidate") {
+      if (widget_) widget_->update();
+      return;
+    }
+    Sync();
+  }
+
+  QWidget* Widget() const { return widget_; }
+  // Where the widgets of child controls go.
+  virtual QWidget* ChildParent() const { return widget_; }
+
+  // Writes the core state to the widget.
+  void Sync() {
+    if (!widget_) return;
+    Quiet quiet;
+    SyncCommon();
+    SyncKind();
+  }
+
+  virtual bool HandleEvent(QObject* watched, QEvent* event);
+
+ protected:
+  void Watch(QWidget* w) { w->installEventFilter(filter_); }
+  virtual void SyncKind() {}
+  virtual void SyncCommon();
+  // Editors take typed characters themselves (TypeKey); other widgets let
+  // Qt act on keys the core left alone (space on a button).
+  virtual bool TakesTyping() const { return false; }
+  bool HandleKey(QKeyEvent* e, bool press);
+
+  TControl* control_;
+  QPointer<QWidget> widget_;
+  TPeerFilter* filter_;
+};
+
+bool TPeerFilter::eventFilter(QObject* watched, QEvent* event) {
+  if (g_quiet > 0 || Application == nullptr) return false;
+  return peer_->HandleEvent(watched, event);
+}
+
+void TPeer::SyncCommon() {
+  if (dynamic_cast<TForm*>(control_) == nullptr && dynamic_cast<TTabSheet*>(control_) == nullptr) {
+    widget_->setGeometry(control_->Left(), control_->Top(), std::max(0, control_->Width()),
+                         std::max(0, control_->Height()));
+    widget_->setVisible(control_->Visible());
+  }
+  widget_->setEnabled(control_->Enabled());
+  widget_->setToolTip(control_->ShowHint || !control_->Hint().empty() ? ToQt(control_->Hint()) : QString());
+  const QFont font = ToQFont(control_->Font());
+  if (widget_->font() != font) widget_->setFont(font);
+  const TColor fontColor = control_->Font().Color;
+  QPalette palette = widget_->palette();
+  const QColor text = ToQColor(fontColor);
+  if (palette.color(QPalette::WindowText) != text || palette.color(QPalette::Text) != text) {
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::ButtonText, text);
+    widget_->setPalette(palette);
+  }
+}
+
+bool TPeer::HandleKey(QKeyEvent* e, bool press) {
+  auto* self = dynamic_cast<TWindowedControl*>(control_);
+  TForm* form = control_->ParentForm();
+  if (self == nullptr || form == nullptr) return false;
+  const TShiftState shift = ShiftOf(e->modifiers());
+  const TKey key = KeyOf(e->key(), e->text());
+  QPointer<QWidget> alive(widget_);
+  if (!press) {
+    if (e->isAutoRepeat() || key == 0) return false;
+    TKey up = key;
+    Run(self, [&] { form->DispatchKeyUp(up, shift); });
+    return alive.isNull() || up == 0;
+  }
+  // What the key types, in Windows-1252; a character the code page lacks is
+  // refused here, so an editor never holds a changed text.
+  char typed = 0;
+  const QString text = e->text();
+  const bool printable = !text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F &&
+                         (shift & (ssCtrl | ssAlt)) == 0;
+  if (printable) {
+    const std::optional<std::string> w = FromQt(text);
+    if (!w || w->size() != 1) {
+      if (TakesTyping()) QApplication::beep();
+      if (Application != nullptr) Application->LogEvent("refused a character outside Windows-1252");
+      return true;
+    }
+    typed = (*w)[0];
+  } else if (key == VK_RETURN) {
+    typed = '\r';
+  } else if (key == VK_ESCAPE) {
+    typed = '\x1b';
+  } else if (key == VK_BACK) {
+    typed = '\b';
+  }
+  TKey down = key;
+  if (key != 0) Run(self, [&] { form->DispatchKeyDown(down, shift); });
+  if (alive.isNull()) return true;
+  if (key != 0 && down == 0) return true;  // the core took it (Tab, Enter, Escape, a shortcut)
+  if (typed != 0 && (shift & (ssCtrl | ssAlt)) == 0 && form->ActiveControl() == self) {
+    char c = typed;
+    Run(self, [&] { form->DispatchKeyPress(c); });
+    if (alive.isNull()) return true;
+    if (TakesTyping()) return true;
+    return c == 0;
+  }
+  // Keys that only move or edit (arrows, Delete, Ctrl+V) are the widget's;
+  // what they change comes back through its change signal.
+  return key == VK_TAB;
+}
+
+bool TPeer::HandleEvent(QObject* watched, QEvent* event) {
+  (void)watched;
+  switch (event->type()) {
+    case QEvent::KeyPress: return HandleKey(static_cast<QKeyEvent*>(event), true);
+    case QEvent::KeyRelease: return HandleKey(static_cast<QKeyEvent*>(event), false);
+    case QEvent::FocusIn: {
+      auto* self = dynamic_cast<TWindowedControl*>(control_);
+      TForm* form = control_->ParentForm();
+      if (self != nullptr && form != nullptr && form->ActiveControl() != self && self->CanFocus()) {
+        Run(self, [&] { form->SetActiveControl(self); });
+      }
+      return false;
+    }
+    case QEvent::ContextMenu: {
+      if (TPopupMenu* popup = control_->PopupMenu()) {
+        ShowPopup(popup, control_, static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+      }
+      return false;
+    }
+    default: return false;
+  }
+}
+
+// Labels, images, panels: a click is the control's OnClick.
+class TClickablePeer : public TPeer {
+ public:
+  using TPeer::TPeer;
+  bool HandleEvent(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && control_->IsEnabledInTree()) {
+      // Consumed, so the click does not reach the panel beneath as well.
+      TControl* c = control_;
+      Run(c, [c] { c->Click(); });
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonDblClick && control_->IsEnabledInTree()) {
+      TControl* c = control_;
+      Run(c, [c] { c->DblClick(); });
+      return true;
+    }
+    return TPeer::HandleEvent(watched, event);
+  }
+};
+
+// ---- forms -------------------------------------------------------------------------
+
+class TFormPeer : public TPeer {
+ public:
+  TFormPeer(TForm* form, QWidget* parent)
+      : TPeer(form, new QWidget(parent)), form_(form), client_(new QWidget(widget_)) {
+    Watch(client_);
+    client_->setAutoFillBackground(true);
+    if (parent == nullptr) widget_->setAttribute(Qt::WA_DeleteOnClose, false);
+  }
+  QWidget* ChildParent() const override { return client_; }
+
+  bool HandleEvent(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && event->type() == QEvent::Close) {
+      // The close box asks the core; the core decides and hides the window.
+      event->ignore();
+      TForm* f = form_;
+      Run(f, [f] { f->Close(); });
+      return true;
+    }
+    if (watched == widget_ && event->type() == QEvent::Resize && form_->IsTopLevel() && g_quiet == 0) {
+      const QSize size = client_->size();
+      const QSize want = static_cast<QResizeEvent*>(event)->size() - QSize(0, MenuHeight());
+      if (want != size && want.isValid()) {
+        TForm* f = form_;
+        Run(f, [f, want] {
+          f->SetClientWidth(want.width());
+          f->SetClientHeight(want.height());
+        });
+      }
+      return false;
+    }
+    if (watched == widget_ && event->type() == QEvent::WindowStateChange && g_quiet == 0) {
+      const Qt::WindowStates s = widget_->windowState();
+      const TWindowState state = s & Qt::WindowMinimized   ? TWindowState::wsMinimized
+                                 : s & Qt::WindowMaximized ? TWindowState::wsMaximized
+                                                           : TWindowState::wsNormal;
+      TForm* f = form_;
+      if (state != f->WindowState()) Run(f, [f, state] { f->SetWindowState(state); });
+      return false;
+    }
+    return TPeer::HandleEvent(watched, event);
+  }
+
+  void SyncKind() override {
+    widget_->setWindowTitle(ToQt(form_->Caption()));
+    SyncMenu();
+    const int menu = MenuHeight();
+    const TRect client = form_->ClientRect();
+    if (form_->IsTopLevel()) {
+      SyncFlags();
+      if (widget_->pos() != QPoint(form_->Left(), form_->Top())) widget_->move(form_->Left(), form_->Top());
+      if (widget_->size() != QSize(client.Width(), client.Height() + menu)) {
+        widget_->resize(client.Width(), client.Height() + menu);
+      }
+      SyncWindowState();
+    } else {
+      widget_->setGeometry(form_->Left(), form_->Top(), form_->Width(), form_->Height());
+      widget_->setVisible(form_->Visible());
+    }
+    if (menuBar_ != nullptr) menuBar_->setGeometry(0, 0, client.Width(), menu);
+    client_->setGeometry(0, menu, client.Width(), client.Height());
+    QPalette palette = client_->palette();
+    palette.setColor(QPalette::Window, ToQColor(form_->Color()));
+    client_->setPalette(palette);
+  }
+
+  int MenuHeight() const { return menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0; }
+
+ private:
+  void SyncFlags() {
+    Qt::WindowFlags flags = Qt::Window;
+    switch (form_->BorderStyle()) {
+      case TBorderStyle::bsNone: flags |= Qt::FramelessWindowHint; break;
+      case TBorderStyle::bsDialog: flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
+      case TBorderStyle::bsToolWindow:
+      case TBorderStyle::bsSizeToolWin: flags = Qt::Tool; break;
+      default: break;
+    }
+    if (form_->FormStyle() == TFormStyle::fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+    if (widget_->windowFlags() != flags) {
+      const bool shown = widget_->isVisible();
+      widget_->setWindowFlags(flags);
+      if (shown) widget_->show();
+    }
+  }
+
+  void SyncWindowState() {
+    if (!widget_->isVisible()) return;
+    const Qt::WindowStates now = widget_->windowState();
+    switch (form_->WindowState()) {
+      case TWindowState::wsMinimized:
+        if (!(now & Qt::WindowMinimized)) widget_->showMinimized();
+        break;
+      case TWindowState::wsMaximized:
+        if (!(now & Qt::WindowMaximized)) widget_->showMaximized();
+        break;
+      case TWindowState::wsNormal:
+        if (now & (Qt::WindowMinimized | Qt::WindowMaximized)) widget_->showNormal();
+        break;
+    }
+  }
+
+  // The main menu's top items; each drop-down is built when it opens, so
+  // dynamic items and enabled states are current.
+  void SyncMenu() {
+    TMainMenu* menu = form_->Menu;
+    if (menu == nullptr) {
+      delete menuBar_.data();
+      return;
+    }
+    if (menuBar_ == nullptr) menuBar_ = new QMenuBar(widget_);
+    std::vector<std::string> captions;
+    for (int i = 0; i < menu->Items()->Count(); ++i) {
+      TMenuItem* item = menu->Items()->Items(i);
+      if (item->Visible) captions.push_back(item->Caption());
+    }
+    if (captions == menuCaptions_) return;
+    menuCaptions_ = captions;
+    menuBar_->clear();
+    TComponentRef<TMainMenu>* ref = new TComponentRef<TMainMenu>(menu);
+    QObject::connect(menuBar_, &QObject::destroyed, [ref] { delete ref; });
+    for (int i = 0; i < menu->Items()->Count(); ++i) {
+      TMenuItem* item = menu->Items()->Items(i);
+      if (!item->Visible) continue;
+      QMenu* drop = menuBar_->addMenu(CaptionOf(item->Caption()));
+      const int index = i;
+      QObject::connect(drop, &QMenu::aboutToShow, [drop, ref, index] {
+        drop->clear();
+        TMainMenu* m = ref->Get();
+        if (m == nullptr || index >= m->Items()->Count()) return;
+        FillMenu(drop, m->Items()->Items(index));
+      });
+    }
+    menuBar_->show();
+  }
+
+  TForm* form_;
+  QWidget* client_;
+  QPointer<QMenuBar> menuBar_;
+  std::vector<std::string> menuCaptions_;
+};
+
+// ---- static controls and containers -------------------------------------------------
+
+// Labels draw their caption through QtCanvas, so the text fits exactly the
+// width the core measured for it (auto-size, word wrap).
+class TLabelWidget : public QWidget {
+ public:
+  explicit TLabelWidget(TLabel* label) : label_(label) {}
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    if (!label_->Transparent) painter.fillRect(rect(), ToQColor(label_->Color()));
+    QtCanvas canvas(painter);
+    canvas.Font = label_->Font();
+    if (!isEnabled()) canvas.Font.Color = clGray;
+    // Access-key marks take no room ("&&" shows one "&").
+    std::string shown;
+    const std::string& c = label_->Caption();
+    for (size_t i = 0; i < c.size(); ++i) {
+      if (c[i] == '&' && i + 1 < c.size()) ++i;
+      shown += c[i];
+    }
+    const int lineHeight = canvas.TextHeight(shown);
+    std::vector<std::string> lines;
+    if (label_->WordWrap) {
+      std::string line, word;
+      auto flush = [&] {
+        if (!line.empty()) lines.push_back(line);
+        line.clear();
+      };
+      for (size_t i = 0; i <= shown.size(); ++i) {
+        const char ch = i < shown.size() ? shown[i] : ' ';
+        if (ch == '\n' || ch == '\r') {
+          line += word;
+          word.clear();
+          flush();
+          continue;
+        }
+        if (ch != ' ') {
+          word += ch;
+          continue;
+        }
+        const std::string candidate = line.empty() ? word : line + " " + word;
+        if (!line.empty() && canvas.TextWidth(candidate) > width()) {
+          flush();
+          line = word;
+        } else {
+          line = candidate;
+        }
+        word.clear();
+      }
+      flush();
+    } else {
+      lines.push_back(shown);
+    }
+    const TRect box{0, 0, width(), height()};
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const int w = canvas.TextWidth(lines[i]);
+      const int x = label_->Alignment == TAlignment::taCenter         ? (width() - w) / 2
+                    : label_->Alignment == TAlignment::taRightJustify ? width() - w
+                                                                      : 0;
+      canvas.TextRect(box, x, static_cast<int>(i) * lineHeight, lines[i]);
+    }
+  }
+
+ private:
+  TLabel* label_;
+};
+
+class TLabelPeer : public TClickablePeer {
+ public:
+  explicit TLabelPeer(TLabel* label) : TClickablePeer(label, new TLabelWidget(label)) {}
+  void SyncKind() override { widget_->update(); }
+};
+
+class TImagePeer : public TClickablePeer {
+ public:
+  explicit TImagePeer(TImage* image) : TClickablePeer(image, new QLabel), image_(image) {}
+  void SyncKind() override {
+    auto* w = static_cast<QLabel*>(widget_.data());
+    if (image_->Picture.Bytes() != shown_) {
+      shown_ = image_->Picture.Bytes();
+      pixmap_ = PixmapOf(image_->Picture);
+    }
+    QPixmap p = pixmap_;
+    if (!p.isNull() && image_->Stretch) {
+      p = p.scaled(w->size(), image_->Proportional ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio,
+                   Qt::SmoothTransformation);
+    }
+    w->setPixmap(p);
+    w->setAlignment(image_->Center || image_->Proportional ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+  }
+
+ private:
+  TImage* image_;
+  std::vector<uint8_t> shown_;
+  QPixmap pixmap_;
+};
+
+class TFramePeer : public TClickablePeer {
+ public:
+  TFramePeer(TControl* control, QFrame* frame) : TClickablePeer(control, frame) {
+    frame->setFocusPolicy(Qt::NoFocus);
+    frame->setAutoFillBackground(dynamic_cast<TPanel*>(control) != nullptr);
+  }
+  void SyncKind() override {
+    auto* f = static_cast<QFrame*>(widget_.data());
+    if (auto* panel = dynamic_cast<TPanel*>(control_)) {
+      f->setFrameStyle(panel->BevelWidth > 0 ? QFrame::Panel | QFrame::Raised : QFrame::NoFrame);
+      f->setLineWidth(std::max(1, panel->BevelWidth));
+      QPalette palette = f->palette();
+      palette.setColor(QPalette::Window, ToQColor(panel->Color()));
+      f->setPalette(palette);
+    } else if (dynamic_cast<TBevel*>(control_) != nullptr) {
+      f->setFrameStyle(control_->Height() <= 2   ? QFrame::HLine | QFrame::Sunken
+                       : control_->Width() <= 2 ? QFrame::VLine | QFrame::Sunken
+                                                : QFrame::Box | QFrame::Sunken);
+    }
+  }
+};
+
+class TGroupBoxPeer : public TClickablePeer {
+ public:
+  explicit TGroupBoxPeer(TWindowedControl* box) : TClickablePeer(box, new QGroupBox) {
+    widget_->setFocusPolicy(Qt::NoFocus);
+  }
+  void SyncKind() override { static_cast<QGroupBox*>(widget_.data())->setTitle(CaptionOf(control_->Caption())); }
+};
+
+// Painted controls (the chart, later the grid): the core paints through
+// QtCanvas; a failing paint is logged, never thrown into Qt.
+class TPaintedWidget : public QWidget {
+ public:
+  explicit TPaintedWidget(TControl* control) : control_(control) {}
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), ToQColor(control_->Color()));
+    QtCanvas canvas(painter);
+    try {
+      control_->Paint(canvas);
+    } catch (const std::exception& e) {
+      if (Application != nullptr) Application->LogEvent(std::string("paint failed: ") + e.what());
+    }
+  }
+
+ private:
+  TControl* control_;
+};
+
+class TPaintedPeer : public TClickablePeer {
+ public:
+  explicit TPaintedPeer(TControl* control) : TClickablePeer(control, new TPaintedWidget(control)) {}
+  void SyncKind() override { widget_->update(); }
+};
+
+// ---- buttons -----------------------------------------------------------------------
+
+class TButtonPeer : public TPeer {
+ public:
+  explicit TButtonPeer(TButton* button) : TPeer(button, new QPushButton), button_(button) {
+    auto* w = static_cast<QPushButton*>(widget_.data());
+    w->setAutoDefault(false);
+    QObject::connect(w, &QPushButton::clicked, filter_, [this] {
+      if (g_quiet > 0) return;
+      TButton* b = button_;
+      TComponentRef<TButton> ref(b);
+      Run(b, [b] { b->Click(); });
+      // A drop-down button's menu drops below it.
+      auto* drop = dynamic_cast<TDropDownButton*>(ref.Get());
+      if (drop != nullptr && drop->DropDownMenu != nullptr && widget_) {
+        QMenu menu;
+        FillMenu(&menu, drop->DropDownMenu->Items());
+        if (!menu.isEmpty()) menu.exec(widget_->mapToGlobal(QPoint(0, widget_->height())));
+      }
+    });
+  }
+  void SyncKind() override {
+    auto* w = static_cast<QPushButton*>(widget_.data());
+    w->setText(CaptionOf(button_->Caption()));
+    w->setDefault(button_->Default);
+    w->setIcon(IconOf(button_->Images, button_->ImageIndex));
+  }
+
+ private:
+  TButton* button_;
+};
+
+class TCheckBoxPeer : public TPeer {
+ public:
+  explicit TCheckBoxPeer(TCheckBox* box) : TPeer(box, new QCheckBox), box_(box) {
+    QObject::connect(static_cast<QCheckBox*>(widget_.data()), &QCheckBox::clicked, filter_, [this] {
+      if (g_quiet > 0) return;
+      TCheckBox* b = box_;
+      Run(b, [b] { b->Click(); });
+      Sync();
+    });
+  }
+  void SyncKind() override {
+    auto* w = static_cast<QCheckBox*>(widget_.data());
+    w->setText(CaptionOf(box_->Caption()));
+    w->setTristate(box_->AllowGrayed);
+    w->setCheckState(box_->State() == TCheckBoxState::cbChecked   ? Qt::Checked
+                     : box_->State() == TCheckBoxState::cbGrayed ? Qt::PartiallyChecked
+                                                                 : Qt::Unchecked);
+  }
+
+ private:
+  TCheckBox* box_;
+};
+
+class TRadioButtonPeer : public TPeer {
+ public:
+  explicit TRadioButtonPeer(TRadioButton* radio) : TPeer(radio, new QRadioButton), radio_(radio) {
+    auto* w = static_cast<QRadioButton*>(widget_.data());
+    w->setAutoExclusive(false);  // the core unchecks the others
+    QObject::connect(w, &QRadioButton::clicked, filter_, [this] {
+      if (g_quiet > 0) return;
+      TRadioButton* r = radio_;
+      Run(r, [r] { r->Click(); });
+      Sync();
+    });
+  }
+  void SyncKind() override {
+    auto* w = static_cast<QRadioButton*>(widget_.data());
+    w->setText(CaptionOf(radio_->Caption()));
+    w->setChecked(radio_->Checked());
+  }
+
+ private:
+  TRadioButton* radio_;
+};
+
+class TRadioGroupPeer : public TPeer {
+ public:
+  explicit TRadioGroupPeer(TRadioGroup* group) : TPeer(group, new QGroupBox), group_(group) {}
+  void SyncKind() override {
+    auto* box = static_cast<QGroupBox*>(widget_.data());
+    box->setTitle(CaptionOf(group_->Caption()));
+    const QStringList items = ToQtList(group_->Items);
+    if (items != items_) {
+      items_ = items;
+      for (QRadioButton* b : buttons_) delete b;
+      buttons_.clear();
+      for (int i = 0; i < items.size(); ++i) {
+        auto* b = new QRadioButton(items[i], box);
+        b->setAutoExclusive(false);
+        Watch(b);
+        QObject::connect(b, &QRadioButton::clicked, filter_, [this, i] {
+          if (g_quiet > 0) return;
+          TRadioGroup* g = group_;
+          Run(g, [g, i] { g->SetItemIndex(i); });
+          Sync();
+        });
+        buttons_.push_back(b);
+      }
+    }
+    // Items flow down the columns, as the platform lays them out.
+    const int columns = std::max(1, group_->Columns);
+    const int rows = std::max<int>(1, (static_cast<int>(buttons_.size()) + columns - 1) / columns);
+    const TRect client = group_->ClientRect();
+    const int rowHeight = std::max(1, client.Height() / rows);
+    const int columnWidth = std::max(1, client.Width() / columns);
+    for (int i = 0; i < static_cast<int>(buttons_.size()); ++i) {
+      buttons_[static_cast<size_t>(i)]->setGeometry(client.Left + 6 + (i / rows) * columnWidth,
+                                                    client.Top + (i % rows) * rowHeight, columnWidth - 8,
+                                                    std::min(rowHeight, 20));
+      buttons_[static_cast<size_t>(i)]->setChecked(i == group_->ItemIndex());
+      buttons_[static_cast<size_t>(i)]->show();
+    }
+  }
+
+ private:
+  TRadioGroup* group_;
+  QStringList items_;
+  std::vector<QRadioButton*> buttons_;
+};
+
+// ---- editors -----------------------------------------------------------------------
+
+// One-line editors: edits, button edits, number, money and date editors
+// keep their text in the core; the line edit shows it and types at its caret.
+class TLineEditPeer : public TPeer {
+ public:
+  TLineEditPeer(TCustomEdit* edit, QLineEdit* line, QWidget* outer)
+      : TPeer(edit, outer != nullptr ? outer : line), edit_(edit), line_(line) {
+    if (outer != nullptr) Watch(line);
+    QObject::connect(line, &QLineEdit::textEdited, filter_, [this](const QString& text) {
+      if (g_quiet > 0) return;
+      TakeWidgetText(text);
+    });
+    QObject::connect(line, &QObject::destroyed, filter_, [this] { line_ = nullptr; });
+    if (auto* button = dynamic_cast<TButtonEdit*>(edit)) AddBrowseButton([button] { button->ButtonClick(); });
+  }
+
+  bool TypeKey(char key) override {
+    if (line_ == nullptr || g_quiet > 0) return false;
+    {
+      QSignalBlocker block(line_);
+      if (key == '\b') line_->backspace();
+      else if (static_cast<unsigned char>(key) >= 0x20) line_->insert(ToQt(std::string(1, key)));
+      else return true;
+    }
+    edit_->SetText(FromQt(line_->text()).value_or(edit_->Text()));
+    return true;
+  }
+
+  void SyncKind() override {
+    if (line_ == nullptr) return;
+    if (FromQt(line_->text()).value_or("") != edit_->Text()) line_->setText(ToQt(edit_->Text()));
+    line_->setReadOnly(edit_->ReadOnly);
+    line_->setMaxLength(edit_->MaxLength > 0 ? edit_->MaxLength : 32767);
+    line_->setPlaceholderText(ToQt(edit_->EmptyText));
+    auto* plain = dynamic_cast<TEdit*>(edit_);
+    line_->setEchoMode(plain != nullptr && plain->PasswordChar != 0 ? QLineEdit::Password : QLineEdit::Normal);
+    if (dynamic_cast<TCurrencyEdit*>(edit_) != nullptr || dynamic_cast<TSpinEdit*>(edit_) != nullptr) {
+      line_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+  }
+
+ protected:
+  bool TakesTyping() const override { return true; }
+
+  // A paste, a cut, the Delete key: the widget's text, unless it holds a
+  // character Windows-1252 cannot, which puts the core's text back.
+  void TakeWidgetText(const QString& text) {
+    const std::optional<std::string> w = FromQt(text);
+    if (!w) {
+      QApplication::beep();
+      if (Application != nullptr) Application->LogEvent("refused a text outside Windows-1252");
+      Sync();
+      return;
+    }
+    TCustomEdit* e = edit_;
+    const std::string value = *w;
+    Run(e, [e, value] { e->SetText(value); });
+  }
+
+  void AddBrowseButton(std::function<void()> press) {
+    QAction* action =
+        line_->addAction(line_->style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    QObject::connect(action, &QAction::triggered, filter_, [this, press] {
+      if (g_quiet > 0) return;
+      Run(edit_, press);
+    });
+  }
+
+  TCustomEdit* edit_;
+  QLineEdit* line_;
+};
+
+class TMemoPeer : public TPeer {
+ public:
+  explicit TMemoPeer(TMemo* memo)
+      : TPeer(memo, dynamic_cast<TRichView*>(memo) != nullptr ? static_cast<QWidget*>(new QTextBrowser) : new QPlainTextEdit), memo_(memo) {
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget_.data())) {
+      QObject::connect(plain, &QPlainTextEdit::textChanged, filter_, [this] {
+        if (g_quiet > 0) return;
+        auto* p = static_cast<QPlainTextEdit*>(widget_.data());
+        const std::optional<std::string> w = FromQt(p->toPlainText());
+        if (!w) {
+          QApplication::beep();
+          Sync();
+          return;
+        }
+        TMemo* m = memo_;
+        const std::string value = MultiLineToCore(p->toPlainText());
+        Run(m, [m, value] { m->SetText(value); });
+      });
+    }
+  }
+
+  bool TypeKey(char key) override {
+    auto* plain = qobject_cast<QPlainTextEdit*>(widget_.data());
+    if (plain == nullptr || g_quiet > 0) return false;
+    {
+      QSignalBlocker block(plain);
+      QTextCursor cursor = plain->textCursor();
+      if (key == '\b') cursor.deletePreviousChar();
+      else if (key == '\r') cursor.insertText("\n");
+      else if (static_cast<unsigned char>(key) >= 0x20) cursor.insertText(ToQt(std::string(1, key)));
+      plain->setTextCursor(cursor);
+    }
+    memo_->SetText(MultiLineToCore(plain->toPlainText()));
+    return true;
+  }
+
+  void SyncKind() override {
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget_.data())) {
+      if (MultiLineToCore(plain->toPlainText()) != memo_->Text()) plain->setPlainText(MultiLineToQt(memo_->Text()));
+      plain->setReadOnly(memo_->ReadOnly);
+      plain->setLineWrapMode(memo_->WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    } else if (auto* browser = qobject_cast<QTextBrowser*>(widget_.data())) {
+      // Kept as given: shown as plain text.
+      if (browser->toPlainText() != MultiLineToQt(memo_->Text())) browser->setPlainText(MultiLineToQt(memo_->Text()));
+    }
+  }
+
+ protected:
+  bool TakesTyping() const override { return true; }
+
+ private:
+  TMemo* memo_;
+};
+
+// Combo kinds: an editable combo types into its line edit like an edit; a
+// choice from the drop-down is the core's UserSelect.
+class TComboPeer : public TLineEditPeer {
+ public:
+  explicit TComboPeer(TComboBox* combo) : TComboPeer(combo, new QComboBox) {}
+
+  void SyncKind() override {
+    auto* box = static_cast<QComboBox*>(widget_.data());
+    const bool editable = combo_->Style == TComboBoxStyle::csDropDown;
+    if (box->isEditable() != editable) {
+      box->setEditable(editable);
+      ConnectLine(box);
+    }
+    QStringList items;
+    std::vector<QIcon> icons;
+    if (auto* image = dynamic_cast<TImageComboBox*>(combo_)) {
+      for (const auto& i : image->ImageItems()) {
+        items << ToQt(i.Description);
+        icons.push_back(IconOf(image->Images, i.ImageIndex));
+      }
+    } else {
+      items = ToQtList(combo_->Items);
+    }
+    if (items != items_) {
+      items_ = items;
+      box->clear();
+      for (int i = 0; i < items.size(); ++i) {
+        box->addItem(i < static_cast<int>(icons.size()) ? icons[static_cast<size_t>(i)] : QIcon(), items[i]);
+      }
+    }
+    box->setMaxVisibleItems(std::max(1, combo_->DropDownCount));
+    if (box->currentIndex() != combo_->ItemIndex()) box->setCurrentIndex(combo_->ItemIndex());
+    TLineEditPeer::SyncKind();
+  }
+
+ private:
+  TComboPeer(TComboBox* combo, QComboBox* box) : TLineEditPeer(combo, LineOf(box), box), combo_(combo) {
+    QObject::connect(box, qOverload<int>(&QComboBox::activated), filter_, [this](int index) {
+      if (g_quiet > 0) return;
+      TComboBox* c = combo_;
+      Run(c, [c, index] { c->UserSelect(index); });
+      Sync();
+    });
+    if (auto* mru = dynamic_cast<TMRUEdit*>(combo)) {
+      if (line_ != nullptr) AddBrowseButton([mru] { mru->ButtonClick(); });
+    }
+  }
+  // The line edit of an editable combo (made editable here so that its
+  // signals can be connected once).
+  static QLineEdit* LineOf(QComboBox* box) {
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    return box->lineEdit();
+  }
+  void ConnectLine(QComboBox* box) {
+    if (!box->isEditable()) {
+      line_ = nullptr;
+      return;
+    }
+    box->setInsertPolicy(QComboBox::NoInsert);
+    line_ = box->lineEdit();
+    Watch(line_);
+    QObject::connect(line_, &QObject::destroyed, filter_, [this] { line_ = nullptr; });
+    QObject::connect(line_, &QLineEdit::textEdited, filter_, [this](const QString& text) {
+      if (g_quiet > 0) return;
+      TakeWidgetText(text);
+    });
+  }
+
+  TComboBox* combo_;
+  QStringList items_;
+};
+
+// A combo of check boxes: the items are checkable; the line shows the
+// core's text (or its empty text).
+class TCheckComboPeer : public TPeer {
+ public:
+  explicit TCheckComboPeer(TCheckComboBox* combo) : TPeer(combo, new QComboBox), combo_(combo) {
+    auto* box = static_cast<QComboBox*>(widget_.data());
+    box->setEditable(true);
+    box->lineEdit()->setReadOnly(true);
+    box->setModel(model_ = new QStandardItemModel(box));
+    QObject::connect(model_, &QStandardItemModel::itemChanged, filter_, [this](QStandardItem* item) {
+      if (g_quiet > 0) return;
+      TCheckComboBox* c = combo_;
+      const int row = item->row();
+      const bool checked = item->checkState() == Qt::Checked;
+      Run(c, [c, row, checked] { c->SetChecked(row, checked); });
+      Sync();
+    });
+  }
+  void SyncKind() override {
+    auto* box = static_cast<QComboBox*>(widget_.data());
+    const QStringList items = ToQtList(combo_->Items);
+    if (items != items_) {
+      items_ = items;
+      model_->clear();
+      for (const QString& s : items) {
+        auto* item = new QStandardItem(s);
+        item->setCheckable(true);
+        model_->appendRow(item);
+      }
+    }
+    for (int i = 0; i < model_->rowCount(); ++i) {
+      model_->item(i)->setCheckState(combo_->Checked(i) ? Qt::Checked : Qt::Unchecked);
+    }
+    box->lineEdit()->setText(ToQt(combo_->Text()));
+    box->lineEdit()->setPlaceholderText(ToQt(combo_->EmptyText));
+  }
+
+ private:
+  TCheckComboBox* combo_;
+  QStandardItemModel* model_ = nullptr;
+  QStringList items_;
+};
+
+class TListPeer : public TPeer {
+ public:
+  explicit TListPeer(TListBox* list) : TPeer(list, new QListWidget), list_(list) {
+    auto* w = static_cast<QListWidget*>(widget_.data());
+    QObject::connect(w, &QListWidget::currentRowChanged, filter_, [this](int row) {
+      if (g_quiet > 0 || list_->MultiSelect) return;
+      TListBox* l = list_;
+      Run(l, [l, row] { l->SetItemIndex(row); });
+    });
+    QObject::connect(w, &QListWidget::itemSelectionChanged, filter_, [this] {
+      if (g_quiet > 0 || !list_->MultiSelect) return;
+      auto* lw = static_cast<QListWidget*>(widget_.data());
+      TListBox* l = list_;
+      std::vector<bool> selected;
+      for (int i = 0; i < lw->count(); ++i) selected.push_back(lw->item(i)->isSelected());
+      Run(l, [l, selected] {
+        for (size_t i = 0; i < selected.size(); ++i) l->SetSelected(static_cast<int>(i), selected[i]);
+      });
+    });
+    QObject::connect(w, &QListWidget::itemChanged, filter_, [this](QListWidgetItem* item) {
+      auto* check = dynamic_cast<TCheckListBox*>(list_);
+      if (g_quiet > 0 || check == nullptr) return;
+      const int row = static_cast<QListWidget*>(widget_.data())->row(item);
+      const bool checked = item->checkState() == Qt::Checked;
+      Run(check, [check, row, checked] { check->SetChecked(row, checked); });
+    });
+    QObject::connect(w, &QListWidget::itemDoubleClicked, filter_, [this](QListWidgetItem*) {
+      if (g_quiet > 0) return;
+      TListBox* l = list_;
+      Run(l, [l] { l->DblClick(); });
+    });
+  }
+  void SyncKind() override {
+    auto* w = static_cast<QListWidget*>(widget_.data());
+    auto* check = dynamic_cast<TCheckListBox*>(list_);
+    const QStringList items = ToQtList(list_->Items);
+    if (items != items_) {
+      items_ = items;
+      w->clear();
+      for (const QString& s : items) {
+        auto* item = new QListWidgetItem(s, w);
+        if (check != nullptr) item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      }
+    }
+    w->setSelectionMode(list_->MultiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    for (int i = 0; i < w->count(); ++i) {
+      if (check != nullptr) w->item(i)->setCheckState(check->Checked(i) ? Qt::Checked : Qt::Unchecked);
+      if (list_->MultiSelect) w->item(i)->setSelected(list_->Selected(i));
+    }
+    if (!list_->MultiSelect && w->currentRow() != list_->ItemIndex()) w->setCurrentRow(list_->ItemIndex());
+  }
+
+ private:
+  TListBox* list_;
+  QStringList items_;
+};
+
+class TCalendarPeer : public TPeer {
+ public:
+  explicit TCalendarPeer(TMonthCalendar* calendar) : TPeer(calendar, new QCalendarWidget), calendar_(calendar) {
+    QObject::connect(static_cast<QCalendarWidget*>(widget_.data()), &QCalendarWidget::clicked, filter_, [this](QDate d) {
+      if (g_quiet > 0) return;
+      TMonthCalendar* c = calendar_;
+      const TDateTime date = EncodeDate(d.year(), d.month(), d.day());
+      Run(c, [c, date] { c->SetDate(date); });
+    });
+  }
+  void SyncKind() override {
+    if (calendar_->Date() == 0) return;
+    int y, m, d;
+    DecodeDate(calendar_->Date(), y, m, d);
+    static_cast<QCalendarWidget*>(widget_.data())->setSelectedDate(QDate(y, m, d));
+  }
+
+ private:
+  TMonthCalendar* calendar_;
+};
+
+// ---- containers --------------------------------------------------------------------
+
+class TTabSheetPeer : public TPeer {
+ public:
+  explicit TTabSheetPeer(TTabSheet* sheet) : TPeer(sheet, new QWidget) {
+    widget_->setFocusPolicy(Qt::NoFocus);
+  }
+};
+
+class TPageControlPeer : public TPeer {
+ public:
+  explicit TPageControlPeer(TPageControl* pages) : TPeer(pages, new QTabWidget), pages_(pages) {
+    auto* tabs = static_cast<QTabWidget*>(widget_.data());
+    tabs->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(tabs, &QTabWidget::currentChanged, filter_, [this](int index) {
+      if (g_quiet > 0) return;
+      TTabSheet* sheet = SheetAt(index);
+      if (sheet == nullptr) return;
+      TPageControl* p = pages_;
+      Run(p, [p, sheet] { p->UserSelect(sheet); });
+      // A refused change puts the tab back.
+      Sync();
+    });
+  }
+
+  // Tab sheets are the tab widget's pages, in the core's page order; only
+  // sheets whose tab is visible have a tab.
+  void SyncKind() override {
+    auto* tabs = static_cast<QTabWidget*>(widget_.data());
+    std::vector<TTabSheet*> want;
+    for (int i = 0; i < pages_->PageCount(); ++i) {
+      if (pages_->Pages(i)->TabVisible()) want.push_back(pages_->Pages(i));
+    }
+    if (want != shown_) {
+      while (tabs->count() > 0) tabs->removeTab(0);
+      for (TTabSheet* sheet : want) {
+        QWidget* page = PeerWidget(sheet);
+        if (page != nullptr) tabs->addTab(page, CaptionOf(sheet->Caption()));
+      }
+      shown_ = want;
+    }
+    for (size_t i = 0; i < shown_.size(); ++i) {
+      tabs->setTabText(static_cast<int>(i), CaptionOf(shown_[i]->Caption()));
+      tabs->setTabIcon(static_cast<int>(i), IconOf(pages_->Images, shown_[i]->ImageIndex));
+    }
+    switch (pages_->TabPosition) {
+      case TTabPosition::tpTop: tabs->setTabPosition(QTabWidget::North); break;
+      case TTabPosition::tpBottom: tabs->setTabPosition(QTabWidget::South); break;
+      case TTabPosition::tpLeft: tabs->setTabPosition(QTabWidget::West); break;
+      case TTabPosition::tpRight: tabs->setTabPosition(QTabWidget::East); break;
+    }
+    tabs->tabBar()->setVisible(!pages_->HideTabs);
+    const auto it = std::find(shown_.begin(), shown_.end(), pages_->ActivePage());
+    if (it != shown_.end()) tabs->setCurrentIndex(static_cast<int>(it - shown_.begin()));
+  }
+
+ private:
+  TTabSheet* SheetAt(int index) const {
+    return index >= 0 && index < static_cast<int>(shown_.size()) ? shown_[static_cast<size_t>(index)] : nullptr;
+  }
+  TPageControl* pages_;
+  std::vector<TTabSheet*> shown_;
+};
+
+class TStatusBarPeer : public TPeer {
+ public:
+  explicit TStatusBarPeer(TStatusBar* bar) : TPeer(bar, new QFrame), bar_(bar) {
+    static_cast<QFrame*>(widget_.data())->setFrameStyle(QFrame::NoFrame);
+    widget_->setFocusPolicy(Qt::NoFocus);
+  }
+  void SyncKind() override {
+    while (static_cast<int>(labels_.size()) < bar_->PanelCount()) {
+      auto* label = new QLabel(widget_);
+      label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      label->setTextFormat(Qt::PlainText);
+      labels_.push_back(label);
+    }
+    while (static_cast<int>(labels_.size()) > bar_->PanelCount()) {
+      delete labels_.back();
+      labels_.pop_back();
+    }
+    if (bar_->SimplePanel) {
+      for (QLabel* l : labels_) l->hide();
+      static_cast<QFrame*>(widget_.data())->setToolTip(ToQt(bar_->SimpleText));
+      return;
+    }
+    for (int i = 0; i < bar_->PanelCount(); ++i) {
+      TStatusPanel* panel = bar_->Panels(i);
+      QLabel* l = labels_[static_cast<size_t>(i)];
+      const TRect r = bar_->PanelRect(i);
+      l->setGeometry(r.Left, r.Top, r.Width(), r.Height());
+      l->setText(ToQt(panel->Text()));
+      l->setAlignment((panel->Alignment == TAlignment::taCenter         ? Qt::AlignHCenter
+                       : panel->Alignment == TAlignment::taRightJustify ? Qt::AlignRight
+                                                                        : Qt::AlignLeft) |
+                      Qt::AlignVCenter);
+      l->setVisible(panel->Style != TStatusPanelStyle::psControl);
+      l->lower();
+    }
+  }
+
+ private:
+  TStatusBar* bar_;
+  std::vector<QLabel*> labels_;
+};
+
+class TProgressPeer : public TPeer {
+ public:
+  explicit TProgressPeer(TProgressBar* bar) : TPeer(bar, new QProgressBar), bar_(bar) {
+    widget_->setFocusPolicy(Qt::NoFocus);
+  }
+  void SyncKind() override {
+    auto* w = static_cast<QProgressBar*>(widget_.data());
+    w->setRange(bar_->Min(), bar_->Max());
+    w->setValue(bar_->Position());
+    w->setTextVisible(false);
+  }
+
+ private:
+  TProgressBar* bar_;
+};
+
+class TToolButtonPeer : public TPeer {
+ public:
+  explicit TToolButtonPeer(TToolButton* button) : TPeer(button, new QToolButton), button_(button) {
+    auto* w = static_cast<QToolButton*>(widget_.data());
+    w->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(w, &QToolButton::clicked, filter_, [this] {
+      if (g_quiet > 0) return;
+      TToolButton* b = button_;
+      TComponentRef<TToolButton> ref(b);
+      Run(b, [b] { b->Click(); });
+      if (ref.Get() == nullptr) return;
+      if (b->DropdownMenu != nullptr && widget_) {
+        ShowPopup(b->DropdownMenu, b, widget_->mapToGlobal(QPoint(0, widget_->height())));
+      }
+      Sync();
+    });
+  }
+  void SyncKind() override {
+    auto* w = static_cast<QToolButton*>(widget_.data());
+    TToolBar* bar = dynamic_cast<TToolBar*>(button_->Parent());
+    const bool separator =
+        button_->Style == TToolButtonStyle::tbsSeparator || button_->Style == TToolButtonStyle::tbsDivider;
+    w->setText(separator ? QString() : CaptionOf(button_->Caption()));
+    w->setAutoRaise(true);
+    w->setEnabled(!separator && button_->Enabled());
+    w->setCheckable(button_->Style == TToolButtonStyle::tbsCheck);
+    w->setChecked(button_->Down());
+    w->setIcon(IconOf(bar != nullptr ? bar->Images : nullptr, button_->ImageIndex));
+    w->setToolButtonStyle(bar != nullptr && bar->ShowCaptions ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    if (w->icon().isNull() && !separator) w->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  }
+
+ private:
+  TToolButton* button_;
+};
+
+class TNavigatorPeer : public TPeer {
+ public:
+  explicit TNavigatorPeer(TDBNavigator* nav) : TPeer(nav, new QFrame), nav_(nav) {
+    static const char* kCaptions[] = {"|<", "<", ">", ">|", "+", "-", "^", "\u2713", "x", "\u21bb"};
+    for (int i = 0; i < 10; ++i) {
+      auto* b = new QToolButton(widget_);
+      b->setText(QString::fromUtf8(kCaptions[i]));
+      b->setFocusPolicy(Qt::NoFocus);
+      const auto which = static_cast<TNavigateBtn>(i);
+      QObject::connect(b, &QToolButton::clicked, filter_, [this, which] {
+        if (g_quiet > 0) return;
+        TDBNavigator* n = nav_;
+        Run(n, [n, which] { n->BtnClick(which); });
+      });
+      buttons_.push_back(b);
+    }
+  }
+  void SyncKind() override {
+    const int w = std::max(1, nav_->Width() / 10);
+    for (int i = 0; i < 10; ++i) {
+      buttons_[static_cast<size_t>(i)]->setGeometry(i * w, 0, w, nav_->Height());
+      buttons_[static_cast<size_t>(i)]->setEnabled(nav_->ButtonEnabled(static_cast<TNavigateBtn>(i)));
+    }
+  }
+
+ private:
+  TDBNavigator* nav_;
+  std::vector<QToolButton*> buttons_;
+};
+
+// ---- making peers ------------------------------------------------------------------
+
+TPeer* PeerOf(const TControl* control) { return control != nullptr ? dynamic_cast<TPeer*>(control->Peer.get()) : nullptr; }
+
+std::unique_ptr<TPeer> MakePeer(TControl* c, QWidget* parent) {
+  std::unique_ptr<TPeer> peer;
+  if (auto* f = dynamic_cast<TForm*>(c)) peer = std::make_unique<TFormPeer>(f, parent);
+  else if (auto* x = dynamic_cast<TTabSheet*>(c)) peer = std::make_unique<TTabSheetPeer>(x);
+  else if (auto* x = dynamic_cast<TPageControl*>(c)) peer = std::make_unique<TPageControlPeer>(x);
+  else if (auto* x = dynamic_cast<TLabel*>(c)) peer = std::make_unique<TLabelPeer>(x);
+  else if (auto* x = dynamic_cast<TImage*>(c)) peer = std::make_unique<TImagePeer>(x);
+  else if (dynamic_cast<TBevel*>(c) != nullptr || dynamic_cast<TSplitter*>(c) != nullptr ||
+           dynamic_cast<TPanel*>(c) != nullptr || dynamic_cast<TScrollBox*>(c) != nullptr ||
+           dynamic_cast<TToolBar*>(c) != nullptr) {
+    peer = std::make_unique<TFramePeer>(c, new QFrame);
+  } else if (auto* x = dynamic_cast<TRadioGroup*>(c)) peer = std::make_unique<TRadioGroupPeer>(x);
+  else if (auto* x = dynamic_cast<TGroupBox*>(c)) peer = std::make_unique<TGroupBoxPeer>(x);
+  else if (auto* x = dynamic_cast<TButton*>(c)) peer = std::make_unique<TButtonPeer>(x);
+  else if (auto* x = dynamic_cast<TCheckBox*>(c)) peer = std::make_unique<TCheckBoxPeer>(x);
+  else if (auto* x = dynamic_cast<TRadioButton*>(c)) peer = std::make_unique<TRadioButtonPeer>(x);
+  else if (auto* x = dynamic_cast<TMemo*>(c)) peer = std::make_unique<TMemoPeer>(x);
+  else if (auto* x = dynamic_cast<TComboBox*>(c)) peer = std::make_unique<TComboPeer>(x);
+  else if (auto* x = dynamic_cast<TCheckComboBox*>(c)) peer = std::make_unique<TCheckComboPeer>(x);
+  else if (auto* x = dynamic_cast<TCustomEdit*>(c)) {
+    auto* line = new QLineEdit;
+    peer = std::make_unique<TLineEditPeer>(x, line, nullptr);
+  } else if (auto* x = dynamic_cast<TListBox*>(c)) peer = std::make_unique<TListPeer>(x);
+  else if (auto* x = dynamic_cast<TMonthCalendar*>(c)) peer = std::make_unique<TCalendarPeer>(x);
+  else if (auto* x = dynamic_cast<TStatusBar*>(c)) peer = std::make_unique<TStatusBarPeer>(x);
+  else if (auto* x = dynamic_cast<TProgressBar*>(c)) peer = std::make_unique<TProgressPeer>(x);
+  else if (auto* x = dynamic_cast<TToolButton*>(c)) peer = std::make_unique<TToolButtonPeer>(x);
+  else if (auto* x = dynamic_cast<TDBNavigator*>(c)) peer = std::make_unique<TNavigatorPeer>(x);
+  else peer = std::make_unique<TPaintedPeer>(c);  // painted controls: chart, grid
+  if (parent != nullptr && dynamic_cast<TForm*>(c) == nullptr) peer->Widget()->setParent(parent);
+  if (dynamic_cast<TWindowedControl*>(c) == nullptr) peer->Widget()->setFocusPolicy(Qt::NoFocus);
+  return peer;
+}
+
+// Makes the missing peers of `control` and its children; true when any
+// was made.
+bool Attach(TControl* control, QWidget* parent) {
+  bool made = false;
+  if (PeerOf(control) == nullptr) {
+    if (control->Peer) return false;  // another kind of peer (a test's)
+    Quiet quiet;
+    control->Peer = MakePeer(control, parent);
+    made = true;
+  }
+  TPeer* peer = PeerOf(control);
+  // A form docked into a sheet moves its window there.
+  if (auto* f = dynamic_cast<TForm*>(control)) {
+    QWidget* want = f->IsTopLevel() ? nullptr : parent;
+    if (peer->Widget()->parentWidget() != want) {
+      Quiet quiet;
+      peer->Widget()->setParent(want);
+      if (want == nullptr) peer->Widget()->setWindowFlags(Qt::Window);
+      made = true;
+    }
+  } else if (dynamic_cast<TTabSheet*>(control) == nullptr && peer->Widget()->parentWidget() != parent) {
+    Quiet quiet;
+    peer->Widget()->setParent(parent);
+    made = true;
+  }
+  if (auto* w = dynamic_cast<TWindowedControl*>(control)) {
+    for (int i = 0; i < w->ControlCount(); ++i) made = Attach(w->Controls(i), peer->ChildParent()) || made;
+  }
+  return made;
+}
+
+void SyncTree(TControl* control) {
+  TPeer* peer = PeerOf(control);
+  if (peer == nullptr) return;
+  if (auto* w = dynamic_cast<TWindowedControl*>(control)) {
+    for (int i = 0; i < w->ControlCount(); ++i) SyncTree(w->Controls(i));
+  }
+  // Containers after their children, so a page control finds its pages.
+  peer->Sync();
+}
+
+}  // namespace
+
+QWidget* PeerWidget(const TControl* control) {
+  TPeer* peer = PeerOf(control);
+  return peer != nullptr ? peer->Widget() : nullptr;
+}
+
+void AttachForm(TForm& form) {
+  QWidget* parent = nullptr;
+  if (!form.IsTopLevel()) {
+    TPeer* host = PeerOf(form.Parent());
+    if (host == nullptr) return;  // shown inside a sheet whose window is not up yet
+    parent = host->ChildParent();
+  }
+  Attach(&form, parent);
+  SyncTree(&form);
+}
+
+void SyncForm(TForm& form) {
+  if (PeerOf(&form) == nullptr) return;
+  AttachForm(form);
+  // Qt's focus follows the core's.
+  TWindowedControl* active = form.ActiveControl();
+  QWidget* w = PeerWidget(active);
+  if (auto* combo = qobject_cast<QComboBox*>(w); combo != nullptr && combo->lineEdit() != nullptr) w = combo->lineEdit();
+  QWidget* window = PeerWidget(&form);
+  if (w != nullptr && window != nullptr && window->isVisible() && !w->hasFocus()) {
+    Quiet quiet;
+    w->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+TKey KeyOf(int qtKey, const QString& text) {
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return static_cast<TKey>('A' + (qtKey - Qt::Key_A));
+  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return static_cast<TKey>('0' + (qtKey - Qt::Key_0));
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return static_cast<TKey>(VK_F1 + (qtKey - Qt::Key_F1));
+  switch (qtKey) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: break;
+  }
+  // Punctuation: the key of a US layout that types it.
+  if (text.size() == 1 && text.at(0).unicode() < 0x80) {
+    TKey key = 0;
+    TShiftState shift = 0;
+    CharToKey(static_cast<char>(text.at(0).unicode()), key, shift);
+    return key;
+  }
+  return 0;
+}
+
+TShiftState ShiftOf(Qt::KeyboardModifiers modifiers) {
+  TShiftState s = 0;
+  if (modifiers & Qt::ShiftModifier) s |= ssShift;
+  if (modifiers & Qt::ControlModifier) s |= ssCtrl;
+  if (modifiers & Qt::AltModifier) s |= ssAlt;
+  return s;
+}
+
+}  // namespace ks::qt
