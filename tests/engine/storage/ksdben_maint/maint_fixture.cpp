@@ -181,8 +181,8 @@ std::string NameOf(TKSDBTableManager& Table, const std::vector<uint8_t>& Image) 
   return std::string(reinterpret_cast<const char*>(Image.data() + name->Offset + 1));
 }
 
-std::string NoteOf(TKSDBTableManager& Table, const std::vector<uint8_t>& Image) {
-  const TKSDBFieldDefinition* notes = Table.DataFile().GetFieldDefinitionByPos(3);
+std::string NoteOf(TKSDBTableManager& Table, const std::vector<uint8_t>& Image, int32_t FieldPos) {
+  const TKSDBFieldDefinition* notes = Table.DataFile().GetFieldDefinitionByPos(FieldPos);
   int32_t number = KSDBGetInt32(Image.data() + notes->Offset + 1);
   if (Image[notes->Offset] == 0 || number == 0) return "";
   std::string text;

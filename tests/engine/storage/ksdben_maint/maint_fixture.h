@@ -52,7 +52,7 @@ void EditBlock(ksdb::TKSDBTableManager& Table, int32_t Number, const std::functi
 
 // The value of Name in a record image, and the memo's text read from its chain.
 std::string NameOf(ksdb::TKSDBTableManager& Table, const std::vector<uint8_t>& Image);
-std::string NoteOf(ksdb::TKSDBTableManager& Table, const std::vector<uint8_t>& Image);
+std::string NoteOf(ksdb::TKSDBTableManager& Table, const std::vector<uint8_t>& Image, int32_t FieldPos = 3);
 
 // Collects log lines; the first and last (started / completed) are kept
 // apart.
