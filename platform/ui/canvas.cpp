@@ -17,7 +17,7 @@ int TCanvas::TextWidth(const std::string& text) const { return ks::TextWidth(Fon
 int TCanvas::TextHeight(const std::string&) const { return ks::TextHeight(Font); }
 
 TRecordingCanvas::Item TRecordingCanvas::Make(Item::Kind kind, const TRect& r) const {
-  Item i{kind, r, {}, {}, Pen, Brush, Font, {}};
+  Item i{kind, r, {}, {}, Pen, Brush, Font, {}, 0, 0};
   return i;
 }
 
@@ -54,6 +54,27 @@ void TRecordingCanvas::StretchDraw(const TRect& r, const TPicture& picture) {
   items_.push_back(i);
 }
 
+void TRecordingCanvas::RotatedTextOut(int x, int y, const std::string& text) {
+  // The box the turned text covers: its height across, its width upwards.
+  const int w = TextWidth(text);
+  Item i = Make(Item::Text, TRect{x, y - w, x + TextHeight(text), y});
+  i.text = text;
+  i.angle = 90;
+  items_.push_back(i);
+}
+
+void TRecordingCanvas::RoundRect(const TRect& r, int radius) {
+  Item i = Make(Item::RoundRect, r);
+  i.radius = radius;
+  items_.push_back(i);
+}
+
+void TRecordingCanvas::Link(const TRect& r, const std::string& url) {
+  Item i = Make(Item::Link, r);
+  i.text = url;
+  items_.push_back(i);
+}
+
 std::string TRecordingCanvas::Dump() const {
   auto rect = [](const TRect& r) { return Format("%d,%d %dx%d", r.Left, r.Top, r.Width(), r.Height()); };
   std::string out;
@@ -80,7 +101,14 @@ std::string TRecordingCanvas::Dump() const {
         out += "text " + rect(i.rect) + " \"" + i.text + "\" " + i.font.Name + " " + std::to_string(i.font.Size) +
                (i.font.Bold() ? " bold" : "") + Format(" #%06X", static_cast<unsigned>(i.font.Color) & 0xFFFFFF);
         if (i.clip.Width() > 0) out += " clip " + rect(i.clip);
+        if (i.angle != 0) out += " rot" + std::to_string(i.angle);
         break;
+      case Item::RoundRect:
+        out += "roundrect " + rect(i.rect) + Format(" r%d pen #%06X brush #%06X", i.radius,
+                                                     static_cast<unsigned>(i.pen.Color) & 0xFFFFFF,
+                                                     static_cast<unsigned>(i.brush.Color) & 0xFFFFFF);
+        break;
+      case Item::Link: out += "link " + rect(i.rect) + " " + i.text; break;
       case Item::Picture: out += "picture " + rect(i.rect) + " " + i.text; break;
     }
     out += "\n";

@@ -51,6 +51,23 @@ class TCanvas {
   // Text at (x, y), clipped to r.
   virtual void TextRect(const TRect& r, int x, int y, const std::string& text) = 0;
   virtual void StretchDraw(const TRect& r, const TPicture& picture) = 0;
+  // Text turned 90 degrees counter-clockwise, reading upwards from (x, y),
+  // which is where the unturned text's top-left corner would be; it covers
+  // TextHeight to the right and TextWidth upwards.  A canvas that cannot
+  // turn text draws it level.
+  virtual void RotatedTextOut(int x, int y, const std::string& text) { TextOut(x, y - TextWidth(text), text); }
+  // A rectangle with corners rounded by `radius`; square corners where the
+  // canvas has no rounded ones.
+  virtual void RoundRect(const TRect& r, int radius) {
+    (void)radius;
+    Rectangle(r);
+  }
+  // Makes `r` a link to `url` where the output keeps links (a PDF); no-op
+  // elsewhere.
+  virtual void Link(const TRect& r, const std::string& url) {
+    (void)r;
+    (void)url;
+  }
   virtual int TextWidth(const std::string& text) const;
   virtual int TextHeight(const std::string& text) const;
 
@@ -62,7 +79,7 @@ class TCanvas {
 class TRecordingCanvas : public TCanvas {
  public:
   struct Item {
-    enum Kind { Line, Rectangle, FillRect, Ellipse, Polygon, Text, Picture } kind;
+    enum Kind { Line, Rectangle, FillRect, Ellipse, Polygon, Text, Picture, RoundRect, Link } kind;
     TRect rect;                   // Line: Left,Top -> Right,Bottom
     std::vector<TPoint> points;   // Polygon
     std::string text;             // Text
@@ -70,6 +87,8 @@ class TRecordingCanvas : public TCanvas {
     TBrush brush;
     TFont font;
     TRect clip;                   // Text from TextRect; empty otherwise
+    int angle = 0;                // Text: 90 when turned
+    int radius = 0;               // RoundRect
   };
 
   void Line(int x1, int y1, int x2, int y2) override;
@@ -80,6 +99,9 @@ class TRecordingCanvas : public TCanvas {
   void TextOut(int x, int y, const std::string& text) override;
   void TextRect(const TRect& r, int x, int y, const std::string& text) override;
   void StretchDraw(const TRect& r, const TPicture& picture) override;
+  void RotatedTextOut(int x, int y, const std::string& text) override;
+  void RoundRect(const TRect& r, int radius) override;
+  void Link(const TRect& r, const std::string& url) override;
 
   const std::vector<Item>& Items() const { return items_; }
   void Clear() { items_.clear(); }

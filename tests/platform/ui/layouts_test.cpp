@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/report/preview.h"
 #include "tests/platform/ui/test_forms.h"
 #include "tests/platform/ui/ui_test.h"
 
@@ -50,6 +51,7 @@ TFormPlain* MakePlain(const std::string& text, std::function<void(TFormBinder&)>
 TEST_F(LayoutTest, EveryResourceLoadsAndBinds) {
   // Each resource of the folder must have a window class here that binds it.
   int checked = 0;
+  RegisterReportClasses(TClassRegistry::Instance());
   for (const auto& entry : std::filesystem::directory_iterator(FormsDir())) {
     if (entry.path().extension() != ".form") continue;
     const std::string name = entry.path().stem().string();
@@ -58,6 +60,8 @@ TEST_F(LayoutTest, EveryResourceLoadsAndBinds) {
     if (name == "TFormLogin") form = MakeForm<TFormLogin>(Application);
     else if (name == "TFormDataEntryAncestor") form = MakeForm<TFormDataEntryAncestor>(Application);
     else if (name == "TFormSampleRecord") form = MakeForm<TFormSampleRecord>(Application);
+    else if (name == "TFormReportPreview") form = MakeForm<TFormReportPreview>(Application);
+    else if (name == "TFormReportPrintDialog") form = MakeForm<TFormReportPrintDialog>(Application);
     else ADD_FAILURE() << "no window class loads " << name;
     if (form != nullptr) {
       EXPECT_FALSE(form->IsLoading());
@@ -65,7 +69,7 @@ TEST_F(LayoutTest, EveryResourceLoadsAndBinds) {
       ++checked;
     }
   }
-  EXPECT_EQ(checked, 3);
+  EXPECT_EQ(checked, 5);
 }
 
 TEST_F(LayoutTest, LoginLayoutHasItsDesignedControls) {

@@ -1,0 +1,181 @@
+#include "platform/report/preview.h"
+
+#include <algorithm>
+
+#include "platform/runtime/sysutils.h"
+
+namespace ks {
+
+void TReportPreviewPage::Paint(TCanvas& canvas) {
+  canvas.Brush = TBrush{clGray, TBrushStyle::bsSolid};
+  canvas.FillRect(TRect{0, 0, Width(), Height()});
+  if (Model == nullptr || PageIndex >= Model->Pages.size()) return;
+  const TPage& page = Model->Pages[PageIndex];
+  const int w = static_cast<int>(page.Width * Scale), h = static_cast<int>(page.Height * Scale);
+  const TPoint origin{std::max(0, (Width() - w) / 2), std::max(0, (Height() - h) / 2)};
+  canvas.Brush = TBrush{clWhite, TBrushStyle::bsSolid};
+  canvas.FillRect(Bounds(origin.X, origin.Y, w, h));
+  RenderPage(page, canvas, Scale, origin);
+}
+
+// ---- preview ------------------------------------------------------------------
+
+void TFormReportPreview::Bind(TFormBinder& b) {
+  TForm::Bind(b);
+  b.Field("btnFirst", btnFirst)
+      .Field("btnPrior", btnPrior)
+      .Field("btnNext", btnNext)
+      .Field("btnLast", btnLast)
+      .Field("cbZoom", cbZoom)
+      .Field("btnPrint", btnPrint)
+      .Field("btnClose", btnClose)
+      .Field("lblPage", lblPage)
+      .Field("PageView", PageView);
+  b.Handler("NavClick", &TFormReportPreview::NavClick)
+      .Handler("ZoomChange", &TFormReportPreview::ZoomChange)
+      .Handler("PrintClick", &TFormReportPreview::PrintClick)
+      .Handler("CloseClick", &TFormReportPreview::CloseClick);
+}
+
+void TFormReportPreview::SetModel(TPageModel model, const TReportLayout& layout) {
+  model_ = std::move(model);
+  layout_ = layout;
+  page_ = 0;
+  SetCaption(layout.DocumentName.empty() ? "Print Preview" : layout.DocumentName);
+  btnPrint->SetVisible(layout.Preview.PrintButton);
+  if (layout.Preview.Maximized) SetWindowState(TWindowState::wsMaximized);
+  SetZoom(layout.Preview.Zoom);
+  Update();
+}
+
+void TFormReportPreview::GoToPage(size_t index) {
+  if (model_.Pages.empty()) return;
+  page_ = std::min(index, model_.Pages.size() - 1);
+  Update();
+}
+
+TPreviewZoom TFormReportPreview::Zoom() const {
+  switch (cbZoom->ItemIndex()) {
+    case 0: return TPreviewZoom::Actual;
+    case 1: return TPreviewZoom::PageWidth;
+    default: return TPreviewZoom::WholePage;
+  }
+}
+
+void TFormReportPreview::SetZoom(TPreviewZoom zoom) {
+  cbZoom->SetItemIndex(zoom == TPreviewZoom::Actual ? 0 : zoom == TPreviewZoom::PageWidth ? 1 : 2);
+  Update();
+}
+
+double TFormReportPreview::Scale() const {
+  const double actual = 96.0 / kUnitsPerInch;
+  if (model_.Pages.empty() || PageView == nullptr) return actual;
+  const TPage& p = model_.Pages[page_];
+  const double margin = 16;  // pixels of grey around the page
+  const double byWidth = std::max(1.0, PageView->Width() - margin) / p.Width;
+  const double byHeight = std::max(1.0, PageView->Height() - margin) / p.Height;
+  switch (Zoom()) {
+    case TPreviewZoom::Actual: return actual;
+    case TPreviewZoom::PageWidth: return byWidth;
+    case TPreviewZoom::WholePage: return std::min(byWidth, byHeight);
+  }
+  return actual;
+}
+
+void TFormReportPreview::Update() {
+  if (PageView == nullptr) return;
+  const size_t count = model_.Pages.size();
+  btnFirst->SetEnabled(page_ > 0);
+  btnPrior->SetEnabled(page_ > 0);
+  btnNext->SetEnabled(page_ + 1 < count);
+  btnLast->SetEnabled(page_ + 1 < count);
+  lblPage->SetCaption(Format("Page %d of %d", count == 0 ? 0 : static_cast<int>(page_) + 1, static_cast<int>(count)));
+  PageView->Model = &model_;
+  PageView->PageIndex = page_;
+  PageView->Scale = Scale();
+  PageView->Repaint();
+}
+
+void TFormReportPreview::NavClick(TPersistent* sender) {
+  if (model_.Pages.empty()) return;
+  if (sender == btnFirst) GoToPage(0);
+  if (sender == btnPrior && page_ > 0) GoToPage(page_ - 1);
+  if (sender == btnNext) GoToPage(page_ + 1);
+  if (sender == btnLast) GoToPage(model_.Pages.size() - 1);
+}
+
+void TFormReportPreview::ZoomChange(TPersistent*) { Update(); }
+
+void TFormReportPreview::PrintClick(TPersistent*) { PrintWithDialog(layout_, model_); }
+
+void TFormReportPreview::CloseClick(TPersistent*) {
+  if (IsModal()) {
+    SetModalResult(mrClose);
+  } else {
+    Close();
+  }
+}
+
+// ---- print dialog ----------------------------------------------------------------
+
+void TFormReportPrintDialog::Bind(TFormBinder& b) {
+  TForm::Bind(b);
+  b.Field("cbPrinter", cbPrinter)
+      .Field("seCopies", seCopies)
+      .Field("rgRange", rgRange)
+      .Field("seFromPage", seFromPage)
+      .Field("seToPage", seToPage)
+      .Field("cbPrintToFile", cbPrintToFile)
+      .Field("edFileName", edFileName)
+      .Field("btnOK", btnOK)
+      .Field("btnCancel", btnCancel);
+  b.Handler("PrintToFileClick", &TFormReportPrintDialog::PrintToFileClick)
+      .Handler("RangeClick", &TFormReportPrintDialog::RangeClick);
+}
+
+void TFormReportPrintDialog::SetUp(const std::vector<std::string>& printers, int pageCount, bool allowFile,
+                                   const std::string& fileName) {
+  cbPrinter->Items.Clear();
+  for (const std::string& p : printers) cbPrinter->Items.Add(p);
+  cbPrinter->SetItemIndex(printers.empty() ? -1 : 0);
+  seFromPage->MinValue = seToPage->MinValue = 1;
+  seFromPage->MaxValue = seToPage->MaxValue = std::max(1, pageCount);
+  seFromPage->SetValue(1);
+  seToPage->SetValue(std::max(1, pageCount));
+  cbPrintToFile->SetVisible(allowFile);
+  cbPrintToFile->SetChecked(false);
+  edFileName->SetText(fileName);
+  UpdateControls();
+}
+
+TPrintJob TFormReportPrintDialog::Job() const {
+  TPrintJob job;
+  job.ToFile = cbPrintToFile->Visible() && cbPrintToFile->Checked();
+  if (job.ToFile) {
+    job.FileName = edFileName->Text();
+  } else {
+    job.Printer = cbPrinter->Text();
+  }
+  job.Copies = std::max(1, static_cast<int>(seCopies->Value()));
+  if (rgRange->ItemIndex() == 1) {
+    job.FromPage = static_cast<int>(seFromPage->Value());
+    job.ToPage = static_cast<int>(seToPage->Value());
+  }
+  return job;
+}
+
+void TFormReportPrintDialog::PrintToFileClick(TPersistent*) { UpdateControls(); }
+void TFormReportPrintDialog::RangeClick(TPersistent*) { UpdateControls(); }
+
+void TFormReportPrintDialog::UpdateControls() {
+  const bool toFile = cbPrintToFile->Visible() && cbPrintToFile->Checked();
+  edFileName->SetEnabled(toFile);
+  cbPrinter->SetEnabled(!toFile && cbPrinter->Items.Count() > 0);
+  seCopies->SetEnabled(!toFile);
+  seFromPage->SetEnabled(rgRange->ItemIndex() == 1);
+  seToPage->SetEnabled(rgRange->ItemIndex() == 1);
+  // Printing needs a printer or a file.
+  btnOK->SetEnabled(toFile ? !Trim(edFileName->Text()).empty() : cbPrinter->ItemIndex() >= 0);
+}
+
+}  // namespace ks
