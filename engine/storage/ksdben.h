@@ -24,6 +24,7 @@
 #include "engine/storage/ksdben/table_create.h"
 #include "engine/storage/ksdben/indexnav.h"
 #include "engine/storage/ksdben/recordset.h"
+#include "engine/storage/ksdben/cursor.h"
 #include "engine/storage/ksdben/lockfile.h"
 #include "engine/storage/ksdben/database_manager.h"
 #include "engine/storage/ksdben/table_manager.h"

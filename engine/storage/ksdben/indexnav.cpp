@@ -10,8 +10,9 @@
 
 namespace ksdb {
 
-TKSDBIndexNavigator::TKSDBIndexNavigator(TKSDBDataFile* DataFile, TKSDBIndexFile* IndexFile, TKSDBCursor* Cursor)
-    : FDataFile(DataFile), FIndexFile(IndexFile), FCursor(Cursor) {
+TKSDBIndexNavigator::TKSDBIndexNavigator(TKSDBDataFile* DataFile, TKSDBIndexFile* IndexFile, TKSDBCursor* Cursor,
+                                         const uint8_t* CharMap, int32_t RecordLength)
+    : FDataFile(DataFile), FIndexFile(IndexFile), FCursor(Cursor), FCharMap(CharMap), FRecordLength(RecordLength) {
   Rebuild();
 }
 
@@ -31,7 +32,7 @@ void TKSDBIndexNavigator::Rebuild() {
     KSDBLoadKeyProperties(
         slot->Props, pos, FIndexFile->GetIndexDefinition(pos),
         [this](uint16_t n) -> const TKSDBFieldDefinition* { return FDataFile->GetFieldDefinitionByNumber(n); },
-        FDataFile->LocaleID(), nullptr, FIndexFile->TableName());
+        FDataFile->LocaleID(), FCharMap, FIndexFile->TableName(), FRecordLength);
     slot->Keys = std::make_unique<TKSDBIndexKeys>(*slot);
     slot->Tree = std::make_unique<TKSDBBTree>(FIndexFile, FCursor, &slot->Props, slot->Keys.get());
     slot->Tree->SetIndexPos(pos);
@@ -232,15 +233,18 @@ void TKSDBIndexNavigator::DeleteRecordKeys(const uint8_t* Record) {
   }
 }
 
-void TKSDBIndexNavigator::ModifyRecordKeys(const uint8_t* OldRecord, const uint8_t* NewRecord,
+bool TKSDBIndexNavigator::ModifyRecordKeys(const uint8_t* OldRecord, const uint8_t* NewRecord,
                                            int32_t RecordNumber) {
   std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE), old(KSDB_MAX_KEY_SIZE);
+  bool moved = false;
   for (auto& slot : FSlots) {
     slot->Keys->GetKeyValues(OldRecord, old.data());
     slot->Keys->GetKeyValues(NewRecord, key.data());
     if (slot->Keys->CompareKeyBuffers(key.data(), old.data(), slot->Props.FKeySize) == 0) continue;
     slot->Tree->ModifyIndexKey(old.data(), key.data(), RecordNumber);
+    moved = true;
   }
+  return moved;
 }
 
 bool TKSDBIndexNavigator::RecordIDInUse(int32_t ID) {

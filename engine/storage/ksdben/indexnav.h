@@ -32,7 +32,11 @@ class TKSDBCursor;
 class TKSDBIndexNavigator {
  public:
   // Cursor is handed to the cache for change detection (may be nullptr).
-  TKSDBIndexNavigator(TKSDBDataFile* DataFile, TKSDBIndexFile* IndexFile, TKSDBCursor* Cursor);
+  // CharMap orders strings under the table's locale (nullptr: byte order);
+  // RecordLength, when known (-1 otherwise), lets the key loader refuse key
+  // fields outside the record.
+  TKSDBIndexNavigator(TKSDBDataFile* DataFile, TKSDBIndexFile* IndexFile, TKSDBCursor* Cursor,
+                      const uint8_t* CharMap = nullptr, int32_t RecordLength = -1);
   ~TKSDBIndexNavigator();
 
   // Reloads the key properties of every slot from the definitions.
@@ -78,7 +82,8 @@ class TKSDBIndexNavigator {
   void CheckUniqueKeys(const uint8_t* Record, const uint8_t* OldRecord);
   void InsertRecordKeys(const uint8_t* Record, int32_t RecordNumber);
   void DeleteRecordKeys(const uint8_t* Record);
-  void ModifyRecordKeys(const uint8_t* OldRecord, const uint8_t* NewRecord, int32_t RecordNumber);
+  // Whether any index entry moved.
+  bool ModifyRecordKeys(const uint8_t* OldRecord, const uint8_t* NewRecord, int32_t RecordNumber);
 
   // The ID for a new record: the data header's next record ID, skipping IDs
   // that live records still hold once the counter has wrapped past
@@ -147,6 +152,8 @@ class TKSDBIndexNavigator {
   TKSDBDataFile* FDataFile;
   TKSDBIndexFile* FIndexFile;
   TKSDBCursor* FCursor;
+  const uint8_t* FCharMap;
+  int32_t FRecordLength;
   std::vector<std::unique_ptr<TSlot>> FSlots;
   int32_t FIndexPos = 0;
   std::string FNoName;

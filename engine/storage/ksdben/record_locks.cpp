@@ -82,17 +82,23 @@ bool TKSDBTableManager::LockRecord(int32_t RecordToLock) {
   bool result = false;
   if (!CheckForTransactionRecordLock(RecordToLock) && !IsRemote()) {
     TKSDBSessionManager* session = SessionManager();
-    if (!session->StrictChangeDetection()) result = ReadLockTable();
+    // The read lock only detects changes: one this call takes is released
+    // again, or the holder's next write lock on the table would wait for
+    // its own reader.
+    const bool detect = !session->StrictChangeDetection() && FTableManagerLocks != nullptr &&
+                        FTableManagerLocks->LockStates() == 0;
+    if (detect) result = ReadLockTable();
     int32_t failures = 0;
     while (!FDataFile->LockRecord(RecordToLock)) {
       // The reader's byte goes while this one waits, so the holder of the
       // record can write in the meantime.
-      ReadUnlockTable();
+      if (detect) ReadUnlockTable();
       if (++failures > session->LockRetries()) RaiseTableError(KSDB_RECLOCKFAILED);
       SleepMs(session->LockWait());
-      const bool changed = !session->StrictChangeDetection() && ReadLockTable();
+      const bool changed = detect && ReadLockTable();
       if (!result) result = changed;
     }
+    if (detect) ReadUnlockTable();
   }
   RaiseBitCountTo(*FRecordLocks, RecordToLock);
   FRecordLocks->SetBit(RecordToLock);

@@ -53,6 +53,13 @@ void TKSDBRecordSet::UpdateRecord(int32_t RecordNumber, bool InRange, bool Range
   FFilterRecordCount = std::min(FFilterBitmap.TotalBitsSet(), TableRecordCount);
 }
 
+void TKSDBRecordSet::RemoveRecord(int32_t RecordNumber, int32_t TableRecordCount) {
+  if (RecordNumber < 1 || RecordNumber > FFilterBitmap.BitCount()) return;
+  FFilterBitmap.ClearBit(RecordNumber);
+  if (RecordNumber <= FRangeBitmap.BitCount()) FRangeBitmap.ClearBit(RecordNumber);
+  FFilterRecordCount = std::min(FFilterBitmap.TotalBitsSet(), TableRecordCount);
+}
+
 bool TKSDBRecordSet::NextMember(int32_t& From) const {
   int32_t v = std::max(From, 1) - 1;
   if (!FFilterBitmap.NextBitSet(v) || v > FFilterBitmap.BitCount()) return false;

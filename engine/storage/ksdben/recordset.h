@@ -34,6 +34,9 @@ class TKSDBRecordSet {
   // follows InRange; the combined set and the count follow.
   void UpdateRecord(int32_t RecordNumber, bool InRange, bool RangeInEffect, int32_t TableRecordCount);
 
+  // A record found deleted leaves every set.
+  void RemoveRecord(int32_t RecordNumber, int32_t TableRecordCount);
+
   const TKSDBSparseBitmap& FilterBitmap() const { return FFilterBitmap; }
   const TKSDBSparseBitmap& RangeBitmap() const { return FRangeBitmap; }
   int32_t FilterRecordCount() const { return FFilterRecordCount; }

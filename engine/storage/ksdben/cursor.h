@@ -1,0 +1,579 @@
+// The cursor: one open handle on one table of one database.
+//
+// Every record-level operation of the engine goes through a TKSDBCursor:
+// opening and closing its table, navigation in physical and index order
+// (inside its range and filters), bookmarks, field access, appends,
+// modifications and deletions with their checks, locks, hashes and hooks,
+// index selection, finds, ranges and index maintenance.  Several cursors
+// of one database may be open on one table; they share its table manager
+// (files, caches, locks) and each keeps its own position, index, range,
+// filters and record buffers.
+//
+// The sources are split by concern:
+//   cursor_core.cpp    life cycle, change detection, properties, the page,
+//                      record-slot and BLOB-block services
+//   cursor_nav.cpp     navigation, position repair, bookmarks, read-ahead
+//   cursor_fields.cpp  field access, new records, validity checks, IDs, hash
+//   cursor_modify.cpp  append, modify, delete, cancel, locks, flushing
+//   cursor_index.cpp   index selection, finds, ranges, adding and deleting
+//                      indexes
+//   cursor_filter.cpp  range and filter sets                    (seam below)
+//   cursor_blob.cpp    BLOB values of records                   (seam below)
+//   cursor_text.cpp    full-text words and parameters           (seam below)
+//
+// Components the cursor owns:
+// - FIndexNavigator: the table's indexes with one B-tree per slot; the
+//   active tree holds the position in index order (its page copy, key
+//   counter, sequence number, descent path, range keys and ordinals, BOF and
+//   EOF), so those fields live there and not here.
+// - FRecordSet: the combined record set (range set and filter sets), which
+//   physical-order navigation and the filtered record count walk.
+//
+// Seams for the layers built on the cursor (each has its own source file;
+// other helpers fill them in with small, additive edits):
+// - Filters (cursor_filter.cpp): FFilterHandles, FFilters, the parser and
+//   verifier, the filter key list.  The cursor calls UpdateFiltersInEffect,
+//   RefreshRangeAndFilters, RefreshRangeAndFilterUpdate,
+//   RefreshRangeAndFilterDelete, RecordInRangeAndFilters, FreeAllFilters and
+//   HasFilterKeys.  Today they serve the range alone; no filter exists yet,
+//   so HasFilterKeys is false and navigation never walks a filter key list.
+// - BLOB values (cursor_blob.cpp): FBlobBuffers.  Append, modify, delete and
+//   close call CopyBlobBlocks, UpdateBlobBlocks, UpdateBlobSignatures,
+//   WriteAllBlobs, DeleteAllBlobs, FreeAllBlobs and ReleaseRecordBlobs, only
+//   for tables with BLOB fields.  Until BLOB buffers exist these leave the
+//   references in the record as they are.
+// - Full text (cursor_text.cpp): TextIndexAddRecord, TextIndexModifyRecord
+//   and TextIndexDeleteRecord are called by append, modify and delete; they
+//   do nothing until the text index is built.
+// - Cached updates, verification and the maintenance operations (create,
+//   alter, repair, optimize, import/export, streams, utilities) add their
+//   own methods; the fields they name are declared here already, and
+//   CloseCursor calls FreeCachedUpdates (cursor_core.cpp).
+//
+// Remote sessions: every operation that would talk to a database server
+// raises KSDBRaiseRemoteNotAvailable; the remote client is not built.
+//
+// A cursor is used by one thread at a time and holds no lock of its own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/storage/ksdbcn/formats.h"
+#include "engine/storage/ksdben/database_manager.h"
+#include "engine/storage/ksdben/hooks.h"
+#include "engine/storage/ksdben/indexnav.h"
+#include "engine/storage/ksdben/keys.h"
+#include "engine/storage/ksdben/recordset.h"
+#include "engine/storage/ksdblb/base.h"
+#include "engine/storage/ksdblb/bitmap.h"
+#include "engine/storage/ksdblb/text_stringlist.h"
+
+namespace ksdb {
+
+class TKSDBTableManager;
+class TKSDBSessionManager;
+class TKSDBExprParser;
+class TKSDBExprVerifier;
+class TKSDBRecord;
+class TKSDBBlock;
+class TKSDBPage;
+class TKSDBPageRef;
+
+using TKSDBProgressEvent = std::function<void(uint16_t PercentDone)>;
+// Cause 1 key violation, 0 any other error; ContextInfo the index name.
+using TKSDBDataLostEvent =
+    std::function<void(uint8_t Cause, const std::string& ContextInfo, bool& Continue, bool& StopAsking)>;
+using TKSDBCacheErrorEvent =
+    std::function<void(int32_t RecordNumber, uint16_t RecordSize, const uint8_t* RecordBuffer,
+                       const uint8_t* OldRecordBuffer, const std::exception& E, uint8_t OperationType,
+                       bool Retrying, uint8_t& Response)>;
+
+// Error-hook answers.
+enum : uint8_t { erFail = 0, erAbort = 1, erRetry = 2 };
+
+inline constexpr int32_t KSDB_NO_INDEX = 128;
+inline constexpr int32_t KSDB_FILTER_HANDLES = 64;
+inline constexpr int32_t KSDB_BLOB_HANDLES = 256;
+
+class TKSDBCursor : public TKSDBDatabaseClient {
+ public:
+  // --- Life cycle.
+  // A closed cursor registered with (and owned by) Owner's cursor list.
+  static TKSDBCursor* Create(TKSDBDatabaseManager* Owner, bool NoRemoteCall = false);
+  // Takes the cursor out of its database's list and frees it.
+  void Destroy();
+  ~TKSDBCursor() override;
+  // Closes and frees everything the cursor owns.
+  void Reset() override;
+  uint32_t RemoteID() const override { return static_cast<uint32_t>(FRemoteID); }
+
+  void OpenCursor(bool NoRemoteCall = false, bool InitializeOnly = false);
+  void CloseCursor(bool FreeIfTemporary = true);
+  const std::string& TableName() const { return FTableName; }
+  void SetTableName(const std::string& Value);
+  const std::string& ErrorTableName() const { return FErrorTableName; }
+  void SetErrorTableName(const std::string& Value);
+  std::string GetProperTableName() const;
+  std::string ProperTableName() const { return GetProperTableName(); }
+  std::string ProperDatabaseName() const;
+  // Raises ErrorCode (nothing for 0) naming this table and database.
+  void CheckError(uint16_t ErrorCode, const std::string& ErrorMsg = {}) const;
+  [[noreturn]] void RaiseError(uint16_t ErrorCode, const std::string& FieldName = {},
+                               const std::string& IndexName = {}) const;
+  void CheckExclusive() const;
+  void CheckNotReadOnly() const;
+  void CheckNotOpen() const;
+
+  // --- Change detection.
+  bool PerformChangeDetection() const;
+  void SynchLastUpdateStamps();
+  void Refresh();
+  void ForceRefresh();
+  bool ReadLockTable();
+  void ReadUnlockTable();
+  bool WriteLockTable();
+  void WriteUnlockTable();
+
+  // --- Full-text parameters (cursor_text.cpp).
+  void GetTextIndexParams();
+  const TKSDBLocaleStringList& GetTextStopWords();
+  TKSDBTextCharSet GetTextSpaceChars();
+  TKSDBTextCharSet GetTextIncludeChars();
+  // StopWords nullptr clears the list.
+  void SetTextIndexParams(const std::vector<std::string>* StopWords, const TKSDBTextCharSet& SpaceChars,
+                          const TKSDBTextCharSet& IncludeChars);
+
+  // --- Navigation (cursor_nav.cpp).  Reads return 0, 8705, 8706 or 8709.
+  void SetToBegin();
+  void SetToEnd();
+  bool SetToRecordNumber(int32_t Value);
+  uint16_t GetNextRecord(uint8_t* RecordBuffer);
+  uint16_t GetPriorRecord(uint8_t* RecordBuffer);
+  // With LockIt an edit starts (the record is checked against the caller's
+  // copy and, in the pessimistic protocol, locked).
+  uint16_t GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt = false);
+  void GetBookmark(uint8_t* BookmarkBuffer);
+  void ClearBookmark(uint8_t* BookmarkBuffer);
+  bool SetToBookmark(const uint8_t* BookmarkBuffer, bool NearSet = false, bool SuppressChangeDetection = false);
+  int CompareBookmarks(const uint8_t* FirstBuffer, const uint8_t* SecondBuffer) const;
+  void RefreshCurrentRecord(int32_t Direction);
+  void VerifyCurrentRecord(int32_t Direction);
+  void SetCurrentRecord(int32_t RecNumber);
+  void RepositionCurrentRecord();
+  void SetToFirst();
+  void SetToLast();
+  void MoveBy(int32_t Distance);
+  void SetEmptyPosition();
+  // The data file's read-ahead count for a read in Direction.
+  int32_t GetReadAheadRecords(int32_t MaxCount, int32_t Direction);
+
+  // --- Field access (cursor_fields.cpp).
+  void GetField(int32_t FieldNum, const uint8_t* RecordBuffer, void* FieldBuffer, bool& IsBlank) const;
+  void PutField(int32_t FieldNum, uint8_t* RecordBuffer, const void* FieldBuffer, bool WriteToExpressions = false,
+                bool BlobEmpty = false);
+  void GetPhysicalField(int32_t FieldNum, const uint8_t* RecordBuffer, void* FieldBuffer, bool& IsBlank) const;
+  void PutPhysicalField(int32_t FieldNum, uint8_t* RecordBuffer, const void* FieldBuffer, bool BlobEmpty = false);
+  const TKSDBFieldDefinition* GetFieldDefinition(int32_t FieldNum) const;
+  const TKSDBFieldDefinition* GetPhysicalFieldDefinition(int32_t FieldNum) const;
+  const TKSDBFieldDefinition* GetFieldDefinitionByPos(int32_t Position) const;
+  const TKSDBFieldDefinition* GetPhysicalFieldDefinitionByPos(int32_t Position) const;
+  const TKSDBFieldDefinition* GetFieldDefinitionByNumber(int32_t Number) const;
+  const TKSDBFieldDefinition* GetPhysicalFieldDefinitionByNumber(int32_t Number) const;
+  const TKSDBFieldDefinition* GetFieldDefinitionByName(const std::string& NameOfField) const;
+  const TKSDBFieldDefinition* GetPhysicalFieldDefinitionByName(const std::string& NameOfField) const;
+  const TKSDBFieldDefinition* GetPhysicalFieldDefinitionForFieldName(const std::string& NameOfField) const;
+  uint16_t GetPhysicalFieldNumber(const std::string& NameOfField) const;
+  bool FieldExists(const std::string& NameOfField) const;
+  void UpdateFieldDefinitionByPos(int32_t Position, const TKSDBFieldDefinition& Definition);
+  void UpdatePhysicalFieldDefinitionByPos(int32_t Position, const TKSDBFieldDefinition& Definition);
+  const TKSDBIndexDefinition& GetIndexDefinition(int32_t CurIndexPos) const;
+  void ResetBlobNull(int32_t FieldNum, uint8_t* RecordBuffer, bool UsePhysicalFields);
+
+  // --- Records (cursor_fields.cpp).
+  void ClearRecord(uint8_t* RecordBuffer) const;
+  void InitRecord(uint8_t* RecordBuffer);
+  void CheckRecordValidity(const uint8_t* RecordBuffer) const;
+  void SetAutoIncFields(uint8_t* RecordBuffer, bool Increment);
+  void SetRecordID(uint8_t* RecordBuffer, bool Increment);
+  TKSDBDigestBytes CalcRecordHash(const uint8_t* RecordBuffer);
+  static uint8_t GetRecordStatus(const uint8_t* RecordBuffer) { return RecordBuffer[0]; }
+  static void PutRecordStatus(uint8_t* RecordBuffer, uint8_t Value) { RecordBuffer[0] = Value; }
+  static int32_t GetRecordNo(const uint8_t* RecordBuffer) { return KSDBGetInt32(RecordBuffer + 1); }
+  static void PutRecordNo(uint8_t* RecordBuffer, int32_t Value) { KSDBPutInt32(RecordBuffer + 1, Value); }
+  static int32_t GetRecordID(const uint8_t* RecordBuffer) { return KSDBGetInt32(RecordBuffer + 5); }
+  static void PutRecordID(uint8_t* RecordBuffer, int32_t Value) { KSDBPutInt32(RecordBuffer + 5, Value); }
+  static TKSDBDigestBytes GetRecordHash(const uint8_t* RecordBuffer);
+  static void PutRecordHash(uint8_t* RecordBuffer, const TKSDBDigestBytes& Value);
+  const uint8_t* GetCurrentRecordBuffer() const { return FCurrentRecord.data(); }
+
+  // --- Modification (cursor_modify.cpp).
+  uint16_t CloneCurrentRecord(uint8_t* RecordBuffer);
+  void AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter = true, bool SetRecordHash = true,
+                    bool SkipKeyChecks = false, bool SkipAutoInc = false, bool CopyRecordNo = false);
+  void ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt = true, bool RefreshFilter = true,
+                    bool SkipKeyChecks = false);
+  void CancelRecord();
+  void DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter = true);
+
+  // --- Locks and buffers (cursor_modify.cpp).
+  bool LockRecord(int32_t RecordToLock);
+  void UnlockRecord(int32_t RecordToUnlock, bool NoRemoteCall = false);
+  bool RecordIsLocked() const;
+  bool LockTable();
+  void UnlockTable();
+  bool TableIsLocked() const;
+  bool LockSemaphore(int32_t SemaphoreToLock);
+  bool UnlockSemaphore(int32_t SemaphoreToUnlock);
+  void FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
+                    bool ForceBlobHeader);
+  void FlushOSBuffers();
+  void FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes);
+
+  // --- Indexes (cursor_index.cpp).
+  void SelectIndex(int32_t IndexPos);
+  void SetIndexName(const std::string& Value);
+  void SetIndexPos(int32_t Value);
+  void ClearRange();
+  const std::string& IndexName() const;
+  int32_t IndexPos() const;
+  int32_t IndexCount() const;
+  bool AutoPrimaryIndex() const;
+  int32_t BookmarkSize() const;
+  bool Find(bool KeyProvided, const uint8_t* Buffer, int32_t SearchFieldCount, bool IsSoftSeek,
+            int32_t PartialLength, uint8_t* NewRecordBuffer);
+  bool ExactFind(const uint8_t* Buffer, uint8_t* NewRecordBuffer);
+  bool CompareFind(const uint8_t* Buffer, int32_t SearchFieldCount);
+  bool IndexAvailableForFields(int32_t NumberOfFields, const uint16_t* Fields, bool IsCaseInsensitive,
+                               bool MatchDescending, int32_t& AvailableIndexPos) const;
+  bool CompareIndexDefinitions(const TKSDBIndexDefinition& First, const TKSDBIndexDefinition& Second,
+                               bool PartialFieldsMatch, bool DescendingFieldsMatch) const;
+  void SetRange(bool KeysProvided, const uint8_t* BeginBuffer, int32_t BeginFieldCount, const uint8_t* EndBuffer,
+                int32_t EndFieldCount);
+  void ResetRange();
+  void SetToPhysicalRecord(int32_t N);
+  void AddPrimaryIndex(const TKSDBIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation,
+                       bool SendProgress, bool SendDataLost);
+  void AddSecondaryIndex(const TKSDBIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation,
+                         bool SendProgress, bool SendDataLost);
+  void DeleteIndex(const std::string& DeleteIndexName);
+  void DeleteIndexByPos(int32_t CurIndexPos, bool AddPrimaryIfNeeded, bool AdjustIndexDefinitions);
+  void DeleteAllIndexes();
+  void RebuildPrimaryIndex();
+  std::string DumpIndex(int32_t IndexPosToDump);
+  void GetIndexFreeSpaceStats(int32_t IndexPosToCheck, int32_t& InternalCount, int64_t& InternalSpace,
+                              int32_t& ExternalCount, int64_t& ExternalSpace);
+  void GetIndexSpaceStats(int32_t IndexPosToCheck, int32_t& InternalCount, int64_t& InternalSpace,
+                          int32_t& ExternalCount, int64_t& ExternalSpace, int32_t& KeyCount);
+  // Whether every index verifies from its root (diagnostics and tests).
+  bool VerifyAllIndexes();
+
+  // --- Counts and numbers.
+  int32_t RecordCount() const;
+  int32_t TotalRecordCount() const;
+  int32_t RecordNumber() const;
+  int32_t PhysicalRecordNumber() const;
+  int32_t PhysicalRecordsUsed() const;
+  bool InTransaction() const;
+
+  // --- Seam: filters and the combined set (cursor_filter.cpp).
+  void UpdateFiltersInEffect();
+  void RefreshRangeAndFilters();
+  void RefreshRangeAndFilterUpdate(bool RecordUpdated, const uint8_t* RecordBuffer, const uint8_t* OldRecordBuffer);
+  void RefreshRangeAndFilterDelete(bool RecordDeleted, const uint8_t* RecordBuffer);
+  // The visibility test of navigation for the record under the cursor.
+  bool RecordInRangeAndFilters(const uint8_t* RecordBuffer);
+  void FreeAllFilters();
+  // Whether navigation in the active index walks the filter key list.
+  bool HasFilterKeys() const;
+  TKSDBRecordSet& RecordSet() { return *FRecordSet; }
+
+  // --- Seam: BLOB values of records (cursor_blob.cpp).
+  void CopyBlobBlocks(const uint8_t* SourceRecordBuffer, uint8_t* DestRecordBuffer, bool UsePhysicalFields);
+  void UpdateBlobBlocks(uint8_t* RecordBuffer, bool ReuseBlockNumbers, bool UsePhysicalFields);
+  void UpdateBlobSignatures(uint8_t* RecordBuffer, bool UsePhysicalFields);
+  // Whether any BLOB buffer was written.
+  bool WriteAllBlobs(uint8_t* RecordBuffer, bool UsePhysicalFields);
+  void DeleteAllBlobs(uint8_t* RecordBuffer);
+  void FreeAllBlobs(bool ForceFree, bool NoRemoteCall);
+  void CancelAllBlobs(uint8_t* RecordBuffer);
+  // After a trigger: frees BLOB buffers opened on the before-image and
+  // restores its BLOB references.
+  void ReleaseRecordBlobs(uint8_t* RecordBuffer);
+
+  // --- Seam: full-text words of records (cursor_text.cpp).
+  void TextIndexAddRecord(const uint8_t* RecordBuffer, int32_t RecordNumber);
+  // Whether the text index changed.
+  bool TextIndexModifyRecord(const uint8_t* OldRecordBuffer, const uint8_t* NewRecordBuffer, int32_t RecordNumber);
+  void TextIndexDeleteRecord(const uint8_t* RecordBuffer, int32_t RecordNumber);
+
+  // --- Services for the other cursor operations (cursor_core.cpp).
+  // Record slots: reads record N (retrying once after a change) into Buffer.
+  void ReadRecord(int32_t RecordNumber, uint8_t* Buffer, int32_t Direction = KSDB_DIRECTION_NONE);
+  // The pinned slot of record N, or false when the table changed.
+  bool GetRecord(int32_t RecordNumber, int32_t Direction, TKSDBRecord*& Record);
+  void PutRecord(TKSDBRecord* Record);
+  // Takes the next free slot (numbered) / frees slot Record.
+  TKSDBRecord* AllocateRecord();
+  void FreeRecord(TKSDBRecord* Record);
+  // BLOB blocks.
+  TKSDBBlock* AllocateBlock();
+  bool GetBlock(int32_t BlockNumber, int32_t ReadAheadBlocks, TKSDBBlock*& Block);
+  void PutBlock(TKSDBBlock* Block);
+
+  // --- Properties.
+  TKSDBDatabaseManager* DatabaseManager() const { return FDatabaseManager; }
+  TKSDBTableManager* TableManager() const { return FTableManager; }
+  TKSDBSessionManager* SessionManager() const;
+  TKSDBIndexNavigator& IndexNavigator() const { return *FIndexNavigator; }
+  bool IsRemote() const;
+  bool IsEncrypted() const;
+  bool IsOpen() const { return FIsOpen; }
+  bool Exclusive() const { return FExclusive; }
+  void SetExclusive(bool Value) { FExclusive = Value; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value) { FReadOnly = Value; }
+  bool MarkedReadOnly() const { return FMarkedReadOnly; }
+  bool ResultSet() const { return FResultSet; }
+  void SetResultSet(bool Value) { FResultSet = Value; }
+  bool SourceTable() const { return FSourceTable; }
+  void SetSourceTable(bool Value) { FSourceTable = Value; }
+  bool Temporary() const { return FTemporary; }
+  void SetTemporary(bool Value) { FTemporary = Value; }
+  bool SystemOpen() const { return FSystemOpen; }
+  void SetSystemOpen(bool Value) { FSystemOpen = Value; }
+  bool CachedUpdates() const { return FCachedUpdates; }
+  void SetCachedUpdates(bool Value) { FCachedUpdates = Value; }
+  bool Repairing() const { return FRepairing; }
+  void SetRepairing(bool Value) { FRepairing = Value; }
+  bool AlteringStructure() const { return FAlteringStructure; }
+  void SetAlteringStructure(bool Value) { FAlteringStructure = Value; }
+  bool SuppressRecordIDs() const { return FSuppressRecordIDs; }
+  void SetSuppressRecordIDs(bool Value) { FSuppressRecordIDs = Value; }
+  bool SuppressTriggers() const { return FSuppressTriggers; }
+  void SetSuppressTriggers(bool Value) { FSuppressTriggers = Value; }
+  bool SuppressFieldTrimming() const { return FSuppressFieldTrimming; }
+  void SetSuppressFieldTrimming(bool Value) { FSuppressFieldTrimming = Value; }
+  bool NoCursorChangeDetection() const { return FNoCursorChangeDetection; }
+  void SetNoCursorChangeDetection(bool Value) { FNoCursorChangeDetection = Value; }
+  int32_t RecordsToRead() const { return FRecordsToRead; }
+  void SetRecordsToRead(int32_t Value) { FRecordsToRead = Value; }
+  int32_t ReadAheadRecords() const { return FReadAheadRecords; }
+  void SetReadAheadRecords(int32_t Value) { FReadAheadRecords = Value; }
+  int32_t TotalReadAheads() const { return FTotalReadAheads; }
+  int32_t TotalSizeReadAheads() const { return FTotalSizeReadAheads; }
+  bool ServerSynched() const { return FServerSynched; }
+  bool IsEOF() const;
+  bool IsBOF() const;
+  bool RangeInEffect() const;
+  bool FiltersInEffect() const { return FFiltersInEffect; }
+  bool IsPhysicalNavigation() const { return IndexPos() == KSDB_PHYSICAL_ORDER; }
+  const uint8_t* CurrentRecord() const { return FCurrentRecord.data(); }
+  const uint8_t* LastRecord() const { return FLastRecord.data(); }
+  uint16_t RecordSize() const { return FRecordSize; }
+  uint16_t FieldCount() const { return FFieldCount; }
+  uint16_t PhysicalRecordSize() const;
+  uint16_t PhysicalFieldCount() const;
+  int32_t BlobFieldCount() const;
+  bool HasValidityChecks() const { return FHasValidityChecks; }
+  bool HasDefaultValues() const { return FHasDefaultValues; }
+  bool HasExpressionFields() const { return FHasExpressionFields; }
+  bool HasAutoIncFields() const { return FHasAutoIncFields; }
+  int32_t LocaleID() const { return FLocaleID; }
+  const uint8_t* CharMap() const { return FCharMap; }
+  int32_t LastRecordID() const;
+  void SetLastRecordID(int32_t Value);
+  int32_t LastAutoIncID() const;
+  void SetLastAutoIncID(int32_t Value);
+  int32_t NextFreeRecordNumber() const;
+  void SetNextFreeRecordNumber(int32_t Value);
+  int32_t BlobBlockSize() const;
+  int32_t IndexPageSize() const;
+  int32_t BlobBlockBufferSize() const { return BlobBlockSize() - 18; }
+  int32_t IndexPageBufferSize() const { return IndexPageSize() - 13; }
+  int64_t DataFileSize() const;
+  int64_t IndexFileSize() const;
+  int64_t BlobFileSize() const;
+  int64_t TableSize() const { return DataFileSize() + IndexFileSize() + BlobFileSize(); }
+  TKSDBHandleObjects& FilterHandles() { return *FFilterHandles; }
+  TKSDBObjectList& Filters() { return *FFilters; }
+  TKSDBHandleObjects& BlobBuffers() { return *FBlobBuffers; }
+  double FilterExecutionTime() const { return FFilterExecutionTime; }
+  TKSDBBaseObject* CallbackRecordObject() const { return FCallbackRecordObject.get(); }
+  void SetCallbackRecordObject(std::unique_ptr<TKSDBBaseObject> Value) { FCallbackRecordObject = std::move(Value); }
+  TKSDBBaseObject* CacheCallbackRecordObject() const { return FCacheCallbackRecordObject.get(); }
+  void SetCacheCallbackRecordObject(std::unique_ptr<TKSDBBaseObject> Value) {
+    FCacheCallbackRecordObject = std::move(Value);
+  }
+
+  TKSDBSteppedProgressEvent OnSteppedProgress;
+  TKSDBLogEvent OnLog;
+  TKSDBProgressEvent OnProgress;
+  TKSDBDataLostEvent OnDataLost;
+
+ private:
+  TKSDBCursor(TKSDBDatabaseManager* Owner, bool NoRemoteCall);
+
+  // The start of every reading operation: in strict change detection the
+  // table read lock, otherwise the stamp comparison with a refresh on a
+  // change.  The guard releases the read lock when the operation ends.
+  class TOperationCheck {
+   public:
+    explicit TOperationCheck(TKSDBCursor& Cursor, bool Skip = false);
+    ~TOperationCheck();
+    TOperationCheck(const TOperationCheck&) = delete;
+    TOperationCheck& operator=(const TOperationCheck&) = delete;
+
+   private:
+    TKSDBCursor& FCursor;
+    bool FLocked = false;
+  };
+  void RefreshAfterChange();
+  [[noreturn]] void RaiseRemote() const;
+  void BuildFieldDefinitions();
+  void FreeFieldDefinitions();
+  void FreeCachedUpdates();
+  // Writes the full-text parameters marked changed (at close).
+  void WriteTextIndexParams();
+  TKSDBBTree* ActiveTree() const;
+  // Hands the combined set and its count to the active tree.
+  void SyncTreeFilters();
+  // GetCurrentRecord with LockIt: checks the caller's copy and locks.
+  void StartEdit(const uint8_t* RecordBuffer);
+  void SetFlags(bool AtBOF, bool AtEOF);
+  // Physical order.
+  void PhysicalSetToFirst(bool Last);
+  void PhysicalMoveBy(int32_t Distance);
+  // One step of VerifyCurrentRecord.
+  void VerifyStep(bool Forward, int32_t Direction);
+  int32_t CurrentPhysicalNumber() const;
+  void CalculateExpressionFields(uint8_t* RecordBuffer);
+  TKSDBFieldDefinition* FieldDefinitionAt(int32_t FieldNum, bool Physical) const;
+  void PutFieldValue(const TKSDBFieldDefinition& Field, uint8_t* RecordBuffer, const void* FieldBuffer,
+                     bool BlobEmpty);
+  void FireTrigger(uint8_t Kind, int32_t RecordNumber, const uint8_t* RecordBuffer, const uint8_t* OldBuffer);
+  uint8_t FireError(uint8_t Kind, int32_t RecordNumber, const uint8_t* RecordBuffer, const std::exception& E);
+  void FireLockTrigger(uint8_t Kind, int32_t RecordNumber);
+  // Runs Body again while the error hook answers retry; an abort answer
+  // ends with the silent abort.
+  void WithErrorHook(uint8_t Kind, const uint8_t* RecordBuffer, const std::function<int32_t()>& RecordNumber,
+                     const std::function<void()>& Body);
+  void AddIndex(const TKSDBIndexDefinition& NewIndexDefinition, bool Primary, bool SuppressKeyViolation);
+  void DeleteViolatingRecord(int32_t RecordNumber, const uint8_t* RecordBuffer, int32_t NewIndexPos);
+  void DoProgress(uint16_t Percent);
+  void DoDataLost(uint8_t Cause, const std::string& ContextInfo, bool& Continue, bool& StopAsking);
+
+  // Identity and shared state.
+  TKSDBDatabaseManager* FDatabaseManager;
+  TKSDBTableManager* FTableManager = nullptr;
+  int32_t FRemoteID = 0;
+  std::string FTableName;
+  std::string FErrorTableName;
+  int32_t FLastDataUpdateStamp = 0;
+  int32_t FLastIndexUpdateStamp = 0;
+  int32_t FLastBlobUpdateStamp = 0;
+
+  // Open state and flags.
+  bool FIsOpen = false;
+  bool FExclusive = false;
+  bool FReadOnly = false;
+  bool FMarkedReadOnly = false;
+  bool FResultSet = false;
+  bool FSourceTable = false;
+  bool FTemporary = false;
+  bool FSystemOpen = false;
+  bool FCachedUpdates = false;
+  bool FRepairing = false;
+  bool FAlteringStructure = false;
+  bool FSuppressRecordIDs = false;
+  bool FSuppressTriggers = false;
+  bool FSuppressFieldTrimming = false;
+
+  // Record buffers, FRecordSize bytes each.
+  std::vector<uint8_t> FCurrentRecord;
+  std::vector<uint8_t> FLastRecord;
+  std::vector<uint8_t> FScratchRecord;
+  std::vector<uint8_t> FHashRecord;
+
+  // Position and active index: the index navigator's active tree holds the
+  // page copy, key counter, sequence number, descent path, key properties
+  // and, in index order, BOF and EOF.  Physical order keeps its own.
+  std::unique_ptr<TKSDBIndexNavigator> FIndexNavigator;
+  int32_t FCurRecordNumber = 0;
+  bool FEOF = false;
+  bool FBOF = false;
+
+  // Range and filters: the range keys and ordinals live in the active tree;
+  // the combined set and the range set in FRecordSet.
+  std::unique_ptr<TKSDBRecordSet> FRecordSet;
+  TKSDBExprParser* FFilterExpressionParser = nullptr;      // seam: filters
+  TKSDBExprVerifier* FFilterExpressionVerifier = nullptr;  // seam: filters
+  std::unique_ptr<TKSDBHandleObjects> FFilterHandles;
+  std::unique_ptr<TKSDBObjectList> FFilters;
+  bool FFiltersInEffect = false;
+  int32_t FFilterKeyIndexPos = 0;
+  std::vector<std::vector<uint8_t>> FFilterKeys;
+  int32_t FFilterKeyPos = 0;
+  double FFilterExecutionTime = 0;
+  bool FRangeFilterUpdating = false;
+
+  // BLOBs, fields, locale.
+  std::unique_ptr<TKSDBHandleObjects> FBlobBuffers;
+  // 1-based in the Part's terms: FFieldDefinitions[i - 1] is field i.
+  std::vector<std::unique_ptr<TKSDBFieldDefinition>> FFieldDefinitions;
+  int32_t FLocaleID = 0;
+  const uint8_t* FCharMap = nullptr;
+  uint16_t FFieldCount = 0;
+  uint16_t FRecordSize = 0;
+  bool FHasValidityChecks = false;
+  bool FHasDefaultValues = false;
+  bool FHasExpressionFields = false;
+  bool FHasAutoIncFields = false;
+  bool FCalculatingFields = false;
+
+  // Remote state (kept for the remote client; unused locally).
+  std::array<uint8_t, KSDB_MAX_KEY_SIZE> FBookmarkBuffer{};
+  int32_t FRecordCount = 0;
+  bool FServerSynched = false;
+
+  // Full-text parameters.
+  std::unique_ptr<TKSDBLocaleStringList> FTextStopWords;
+  TKSDBTextCharSet FTextSpaceChars{};
+  TKSDBTextCharSet FTextIncludeChars{};
+  bool FTextParamsDirty = false;
+  bool FTextParamsRead = false;
+
+  // Read-ahead.
+  int32_t FRecordsToRead = 1;
+  int32_t FReadAheadRecords = 1;
+  int32_t FReadAheadBlocks = 1;
+  int32_t FTotalReadAheads = 0;
+  int32_t FTotalSizeReadAheads = 0;
+
+  // Verification, callbacks, cached updates.
+  std::unique_ptr<TKSDBSparseBitmap> FRecordIDBitmap;
+  std::unique_ptr<TKSDBSparseBitmap> FBlockOffsetBitmap;
+  std::unique_ptr<TKSDBBaseObject> FCallbackRecordObject;
+  TKSDBSessionManager* FCacheSessionManager = nullptr;    // seam: cached updates
+  TKSDBDatabaseManager* FCacheDatabaseManager = nullptr;  // seam: cached updates
+  TKSDBCursor* FCacheCursor = nullptr;                    // seam: cached updates
+ public:
+  TKSDBCacheErrorEvent OnCacheError;
+
+ private:
+  std::unique_ptr<TKSDBBaseObject> FCacheCallbackRecordObject;
+  bool FNoCursorChangeDetection = false;
+
+  // The ID SetRecordID gave the record being appended.
+  int32_t FPendingRecordID = 0;
+  // Nesting of operations: only the outermost runs the change check.
+  int32_t FOperationDepth = 0;
+
+  friend class TOperationCheck;
+};
+
+}  // namespace ksdb

@@ -1,0 +1,468 @@
+// The cursor's life cycle, change detection, properties and the record-slot
+// and BLOB-block services of the other cursor sources.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/storage/ksdbcn/types.h"
+#include "engine/storage/ksdben/blobfile.h"
+#include "engine/storage/ksdben/cursor.h"
+#include "engine/storage/ksdben/datafile.h"
+#include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/table_manager.h"
+#include "engine/storage/ksdblb/text_files.h"
+
+namespace ksdb {
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+TKSDBCursor::TKSDBCursor(TKSDBDatabaseManager* Owner, bool /*NoRemoteCall*/) : FDatabaseManager(Owner) {
+  FRecordsToRead = 1;
+  FReadAheadRecords = 1;
+  FRecordSet = std::make_unique<TKSDBRecordSet>();
+  FRecordIDBitmap = std::make_unique<TKSDBSparseBitmap>(false);
+  FBlockOffsetBitmap = std::make_unique<TKSDBSparseBitmap>(false);
+  FFilterHandles = std::make_unique<TKSDBHandleObjects>(KSDB_FILTER_HANDLES, false);
+  FFilters = std::make_unique<TKSDBObjectList>(false);
+  FTextStopWords = std::make_unique<TKSDBLocaleStringList>();
+  FBlobBuffers = std::make_unique<TKSDBHandleObjects>(KSDB_BLOB_HANDLES, false);
+  FServerSynched = true;
+}
+
+TKSDBCursor* TKSDBCursor::Create(TKSDBDatabaseManager* Owner, bool NoRemoteCall) {
+  if (Owner == nullptr) throw std::invalid_argument("a cursor needs its database");
+  // Asking a server for a cursor identifier is the remote client's work.
+  if (Owner->IsRemote() && !NoRemoteCall) KSDBRaiseRemoteNotAvailable(Owner->ProperDatabaseName());
+  std::unique_ptr<TKSDBCursor> cursor(new TKSDBCursor(Owner, NoRemoteCall));
+  TKSDBCursor* result = cursor.get();
+  Owner->AddCursor(std::move(cursor));
+  return result;
+}
+
+void TKSDBCursor::Destroy() {
+  // The database hands over its ownership; while it frees itself it keeps
+  // it and frees the cursor on its own.
+  std::unique_ptr<TKSDBDatabaseClient> owned = FDatabaseManager->RemoveCursor(this);
+  Reset();
+}
+
+TKSDBCursor::~TKSDBCursor() {
+  try {
+    Reset();
+  } catch (...) {
+    // A destructor cannot report; the table manager stays consistent.
+  }
+}
+
+void TKSDBCursor::Reset() {
+  CloseCursor(true);
+  FRecordSet = std::make_unique<TKSDBRecordSet>();
+  FFilterKeys.clear();
+  FRecordIDBitmap->ClearBits();
+  FBlockOffsetBitmap->ClearBits();
+}
+
+void TKSDBCursor::RaiseRemote() const { KSDBRaiseRemoteNotAvailable(ProperDatabaseName()); }
+
+void TKSDBCursor::SetTableName(const std::string& Value) {
+  CheckNotOpen();
+  if (Value == FTableName) return;
+  std::string name = KSDBExtractTableName(Value, KSDBGetEngineManager()->DataExtension());
+  if (name.size() > 60) name.resize(60);
+  FTableName = name;
+}
+
+void TKSDBCursor::SetErrorTableName(const std::string& Value) {
+  if (Value == FErrorTableName) return;
+  std::string name = KSDBExtractTableName(Value, KSDBGetEngineManager()->DataExtension());
+  if (name.size() > 60) name.resize(60);
+  FErrorTableName = name;
+}
+
+std::string TKSDBCursor::GetProperTableName() const {
+  return FErrorTableName.empty() ? FTableName : FErrorTableName;
+}
+
+std::string TKSDBCursor::ProperDatabaseName() const { return FDatabaseManager->ProperDatabaseName(); }
+
+void TKSDBCursor::RaiseError(uint16_t ErrorCode, const std::string& FieldName, const std::string& IndexName) const {
+  KSDBRaiseError(ErrorCode, {.DatabaseName = ProperDatabaseName(),
+                             .TableName = GetProperTableName(),
+                             .FieldName = FieldName,
+                             .IndexName = IndexName});
+}
+
+void TKSDBCursor::CheckError(uint16_t ErrorCode, const std::string& ErrorMsg) const {
+  if (ErrorCode == 0) return;
+  KSDBRaiseError(ErrorCode, {.DatabaseName = ProperDatabaseName(),
+                             .TableName = GetProperTableName(),
+                             .Message = ErrorMsg});
+}
+
+void TKSDBCursor::CheckExclusive() const {
+  if (!FExclusive) RaiseError(KSDB_NEEDEXCLACCESS);
+}
+
+void TKSDBCursor::CheckNotReadOnly() const {
+  if (FReadOnly) RaiseError(KSDB_OSEACCES);
+}
+
+void TKSDBCursor::CheckNotOpen() const {
+  if (FIsOpen) RaiseError(KSDB_TABLEOPEN);
+}
+
+void TKSDBCursor::BuildFieldDefinitions() {
+  TKSDBDataFile& data = FTableManager->DataFile();
+  FFieldDefinitions.clear();
+  FHasAutoIncFields = FHasValidityChecks = FHasDefaultValues = FHasExpressionFields = false;
+  for (int32_t pos = 1; pos <= FFieldCount; ++pos) {
+    const TKSDBFieldDefinition* stored = data.GetFieldDefinitionByPos(pos);
+    if (stored == nullptr) RaiseError(KSDB_HEADERCORRUPT);
+    auto copy = std::make_unique<TKSDBFieldDefinition>(*stored);
+    if (!FResultSet) {
+      copy->OriginFieldNum = copy->FieldNum;
+      std::string origin = FTableName + "." + copy->FieldName;
+      if (origin.size() > 100) origin.resize(100);
+      copy->FieldOrigin = origin;
+      std::string database = FDatabaseManager->Directory();
+      if (database.size() > 100) database.resize(100);
+      copy->FieldDatabaseOrigin = database;
+    } else if (!FSourceTable) {
+      copy->OriginFieldNum = copy->FieldNum;
+    }
+    if (copy->DataType == KSDB_TYPE_INTEGER && copy->SubType == KSDB_SUBTYPE_AUTOINC) FHasAutoIncFields = true;
+    if (copy->Required || !copy->Minimum.empty() || !copy->Maximum.empty()) FHasValidityChecks = true;
+    if (!copy->Default.empty()) FHasDefaultValues = true;
+    FFieldDefinitions.push_back(std::move(copy));
+  }
+}
+
+void TKSDBCursor::FreeFieldDefinitions() { FFieldDefinitions.clear(); }
+
+void TKSDBCursor::OpenCursor(bool /*NoRemoteCall*/, bool InitializeOnly) {
+  if (FIsOpen) return;
+  if (IsRemote()) RaiseRemote();
+  FFieldDefinitions.clear();
+  if (!InitializeOnly) {
+    FTableManager = FDatabaseManager->OpenTable(FTableName, FErrorTableName, FExclusive, FTemporary, FResultSet,
+                                                FSourceTable, FSystemOpen, !(FRepairing || FAlteringStructure));
+  }
+  if (FTableManager == nullptr) RaiseError(KSDB_OSENOENT);
+  FIsOpen = true;
+  try {
+    if (FTableManager->ReadOnly()) FReadOnly = true;
+    FMarkedReadOnly = FTableManager->MarkedReadOnly();
+    if (FMarkedReadOnly) FReadOnly = true;
+    TKSDBDataFile& data = FTableManager->DataFile();
+    FLocaleID = data.LocaleID();
+    FCharMap = FLocaleID == 0 ? nullptr : KSDBGetEngineManager()->GetLocaleCharMap(FLocaleID).data();
+    FFieldCount = static_cast<uint16_t>(data.FieldCount());
+    FRecordSize = static_cast<uint16_t>(data.Header().RecordLength);
+    SynchLastUpdateStamps();
+    BuildFieldDefinitions();
+    FCurrentRecord.assign(FRecordSize, 0);
+    FLastRecord.assign(FRecordSize, 0);
+    FScratchRecord.assign(FRecordSize, 0);
+    FHashRecord.assign(FRecordSize, 0);
+    FIndexNavigator = std::make_unique<TKSDBIndexNavigator>(&data, &FTableManager->IndexFile(), this, FCharMap,
+                                                            FRecordSize);
+    FRecordSet = std::make_unique<TKSDBRecordSet>();
+    FFilterKeyPos = 0;
+    FFilterKeys.clear();
+    FCurRecordNumber = 0;
+    FBOF = FEOF = false;
+    if (FTableManager->MissingIndex()) RebuildPrimaryIndex();
+    if (FRepairing) return;
+    SelectIndex(FSourceTable ? KSDB_PHYSICAL_ORDER : 0);
+    UpdateFiltersInEffect();
+    RefreshRangeAndFilters();
+    SetToBegin();
+  } catch (...) {
+    try {
+      CloseCursor(true);
+    } catch (...) {
+      // The first error is the one to report.
+    }
+    throw;
+  }
+}
+
+void TKSDBCursor::FreeCachedUpdates() {
+  // Seam: cached updates free their private session, database and cursor
+  // here.  Nothing creates them yet.
+}
+
+void TKSDBCursor::CloseCursor(bool FreeIfTemporary) {
+  if (!FIsOpen) return;
+  FreeCachedUpdates();
+  struct TFinish {
+    TKSDBCursor& C;
+    ~TFinish() {
+      C.FLocaleID = 0;
+      C.FCharMap = nullptr;
+      C.FreeFieldDefinitions();
+      C.FFieldCount = C.FRecordSize = 0;
+      C.FHasValidityChecks = C.FHasDefaultValues = C.FHasExpressionFields = C.FHasAutoIncFields = false;
+      C.OnSteppedProgress = nullptr;
+      C.OnLog = nullptr;
+      C.OnProgress = nullptr;
+      C.OnDataLost = nullptr;
+      C.FIsOpen = false;
+    }
+  } finish{*this};
+  std::exception_ptr failure;
+  try {
+    FreeAllBlobs(true, true);
+    FreeAllFilters();
+    FFiltersInEffect = false;
+    FFilterKeys.clear();
+    FFilterKeyPos = 0;
+    if (FTextParamsDirty && FTableManager != nullptr) WriteTextIndexParams();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  FTextParamsDirty = false;
+  FIndexNavigator.reset();
+  FRecordSet = std::make_unique<TKSDBRecordSet>();
+  FCurrentRecord.clear();
+  FLastRecord.clear();
+  FScratchRecord.clear();
+  FHashRecord.clear();
+  FCurRecordNumber = 0;
+  FBOF = FEOF = false;
+  FCallbackRecordObject.reset();
+  FCacheCallbackRecordObject.reset();
+  if (FTableManager != nullptr) {
+    TKSDBTableManager* table = FTableManager;
+    FTableManager = nullptr;
+    FDatabaseManager->CloseTable(table, FreeIfTemporary, FResultSet, FSourceTable, FSystemOpen);
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+// ---------------------------------------------------------------------------
+// Change detection
+
+bool TKSDBCursor::PerformChangeDetection() const {
+  if (FTableManager == nullptr || FExclusive || FMarkedReadOnly) return false;
+  return FTableManager->LastDataUpdateStamp() != FLastDataUpdateStamp ||
+         FTableManager->LastIndexUpdateStamp() != FLastIndexUpdateStamp ||
+         FTableManager->LastBlobUpdateStamp() != FLastBlobUpdateStamp;
+}
+
+void TKSDBCursor::SynchLastUpdateStamps() {
+  if (FTableManager == nullptr) return;
+  FLastDataUpdateStamp = FTableManager->LastDataUpdateStamp();
+  FLastIndexUpdateStamp = FTableManager->LastIndexUpdateStamp();
+  FLastBlobUpdateStamp = FTableManager->LastBlobUpdateStamp();
+}
+
+void TKSDBCursor::RefreshAfterChange() {
+  SynchLastUpdateStamps();
+  RefreshRangeAndFilters();
+  RepositionCurrentRecord();
+}
+
+void TKSDBCursor::ForceRefresh() {
+  if (IsRemote()) RaiseRemote();
+  if (!FIsOpen) return;
+  RefreshAfterChange();
+}
+
+void TKSDBCursor::Refresh() {
+  if (IsRemote()) RaiseRemote();
+  if (!FIsOpen) return;
+  ReadLockTable();
+  ReadUnlockTable();
+}
+
+bool TKSDBCursor::ReadLockTable() {
+  if (IsRemote()) RaiseRemote();
+  if (FTableManager == nullptr || FExclusive || FMarkedReadOnly) return false;
+  const bool changed = FTableManager->ReadLockTable();
+  if (changed || PerformChangeDetection()) {
+    try {
+      RefreshAfterChange();
+    } catch (...) {
+      FTableManager->ReadUnlockTable();
+      throw;
+    }
+  }
+  return changed;
+}
+
+void TKSDBCursor::ReadUnlockTable() {
+  if (FTableManager == nullptr || FExclusive || FMarkedReadOnly) return;
+  FTableManager->ReadUnlockTable();
+}
+
+bool TKSDBCursor::WriteLockTable() {
+  if (IsRemote()) RaiseRemote();
+  if (FTableManager == nullptr || FExclusive || FMarkedReadOnly) return false;
+  const bool changed = FTableManager->WriteLockTable();
+  if (changed || PerformChangeDetection()) {
+    try {
+      RefreshAfterChange();
+    } catch (...) {
+      FTableManager->WriteUnlockTable();
+      throw;
+    }
+  }
+  return changed;
+}
+
+void TKSDBCursor::WriteUnlockTable() {
+  if (FTableManager == nullptr || FExclusive || FMarkedReadOnly) return;
+  FTableManager->WriteUnlockTable();
+}
+
+TKSDBCursor::TOperationCheck::TOperationCheck(TKSDBCursor& Cursor, bool Skip) : FCursor(Cursor) {
+  if (Cursor.FOperationDepth++ > 0 || Skip || Cursor.FTableManager == nullptr) return;
+  try {
+    if (Cursor.SessionManager()->StrictChangeDetection()) {
+      FLocked = true;
+      Cursor.ReadLockTable();
+    } else if (!Cursor.FNoCursorChangeDetection && Cursor.PerformChangeDetection()) {
+      Cursor.RefreshAfterChange();
+    }
+  } catch (...) {
+    // ReadLockTable releases its own lock when its refresh fails.
+    --Cursor.FOperationDepth;
+    throw;
+  }
+}
+
+TKSDBCursor::TOperationCheck::~TOperationCheck() {
+  --FCursor.FOperationDepth;
+  if (FLocked) FCursor.ReadUnlockTable();
+}
+
+// ---------------------------------------------------------------------------
+// Properties
+
+TKSDBSessionManager* TKSDBCursor::SessionManager() const { return FDatabaseManager->SessionManager(); }
+bool TKSDBCursor::IsRemote() const { return SessionManager()->IsRemote(); }
+bool TKSDBCursor::IsEncrypted() const { return SessionManager()->IsEncrypted(); }
+
+bool TKSDBCursor::InTransaction() const { return FTableManager != nullptr && FTableManager->InTransaction(); }
+
+uint16_t TKSDBCursor::PhysicalRecordSize() const {
+  return FTableManager == nullptr ? 0 : static_cast<uint16_t>(FTableManager->DataFile().Header().RecordLength);
+}
+uint16_t TKSDBCursor::PhysicalFieldCount() const {
+  return FTableManager == nullptr ? 0 : static_cast<uint16_t>(FTableManager->DataFile().FieldCount());
+}
+int32_t TKSDBCursor::BlobFieldCount() const {
+  return FTableManager == nullptr ? 0 : FTableManager->BlobFieldCount();
+}
+int32_t TKSDBCursor::LastRecordID() const {
+  return FTableManager == nullptr ? 0 : FTableManager->DataFile().GetLastRecordID();
+}
+void TKSDBCursor::SetLastRecordID(int32_t Value) {
+  if (FTableManager != nullptr) FTableManager->DataFile().SetLastRecordID(Value);
+}
+int32_t TKSDBCursor::LastAutoIncID() const {
+  return FTableManager == nullptr ? 0 : FTableManager->DataFile().GetLastAutoIncID();
+}
+void TKSDBCursor::SetLastAutoIncID(int32_t Value) {
+  if (FTableManager != nullptr) FTableManager->DataFile().SetLastAutoIncID(Value);
+}
+int32_t TKSDBCursor::NextFreeRecordNumber() const {
+  return FTableManager == nullptr ? 0 : FTableManager->DataFile().GetNextFreeRecordNumber();
+}
+void TKSDBCursor::SetNextFreeRecordNumber(int32_t Value) {
+  if (FTableManager != nullptr) FTableManager->DataFile().SetNextFreeRecordNumber(Value);
+}
+int32_t TKSDBCursor::BlobBlockSize() const {
+  return FTableManager == nullptr ? 0 : FTableManager->DataFile().BlobBlockSize();
+}
+int32_t TKSDBCursor::IndexPageSize() const {
+  return FTableManager == nullptr ? 0 : FTableManager->DataFile().IndexPageSize();
+}
+int64_t TKSDBCursor::DataFileSize() const { return FTableManager == nullptr ? 0 : FTableManager->DataFileSize(); }
+int64_t TKSDBCursor::IndexFileSize() const { return FTableManager == nullptr ? 0 : FTableManager->IndexFileSize(); }
+int64_t TKSDBCursor::BlobFileSize() const { return FTableManager == nullptr ? 0 : FTableManager->BlobFileSize(); }
+
+int32_t TKSDBCursor::PhysicalRecordsUsed() const {
+  return FTableManager == nullptr ? 0 : FTableManager->DataFile().IOBlocksUsed();
+}
+
+// ---------------------------------------------------------------------------
+// Record slots
+
+bool TKSDBCursor::GetRecord(int32_t RecordNumber, int32_t Direction, TKSDBRecord*& Record) {
+  TKSDBBuffer* buffer = nullptr;
+  Record = nullptr;
+  TKSDBDataFile& data = FTableManager->DataFile();
+  if (!data.GetBuffer(this, 0, RecordNumber, Direction != KSDB_DIRECTION_NONE, Direction, buffer)) return false;
+  Record = static_cast<TKSDBRecord*>(buffer);
+  if (!FCachedUpdates && Record->Status() != KSDB_RECORD_FREE) Record->SetOriginalNumber(RecordNumber);
+  return true;
+}
+
+void TKSDBCursor::PutRecord(TKSDBRecord* Record) {
+  if (Record != nullptr) FTableManager->DataFile().PutBuffer(Record);
+}
+
+void TKSDBCursor::ReadRecord(int32_t RecordNumber, uint8_t* Buffer, int32_t Direction) {
+  TKSDBRecord* record = nullptr;
+  if (!GetRecord(RecordNumber, Direction, record) && !GetRecord(RecordNumber, Direction, record)) {
+    RaiseError(KSDB_FILECORRUPT);
+  }
+  std::memcpy(Buffer, record->Buffer(), std::min<size_t>(FRecordSize, record->Size()));
+  PutRecord(record);
+}
+
+TKSDBRecord* TKSDBCursor::AllocateRecord() {
+  TKSDBDataFile& data = FTableManager->DataFile();
+  const int32_t number = data.GetNextFreeRecordNumber();
+  TKSDBRecord* record = nullptr;
+  if (!GetRecord(number, KSDB_DIRECTION_NONE, record) && !GetRecord(number, KSDB_DIRECTION_NONE, record)) {
+    RaiseError(KSDB_FILECORRUPT);
+  }
+  data.SetNextFreeRecordNumber(record->NextFreeNumber());
+  record->SetOriginalNumber(number);
+  return record;
+}
+
+void TKSDBCursor::FreeRecord(TKSDBRecord* Record) {
+  TKSDBDataFile& data = FTableManager->DataFile();
+  const int32_t number = Record->Number();
+  Record->SetStatus(KSDB_RECORD_FREE);
+  if (FCachedUpdates) return;
+  const int32_t nextFree = data.GetNextFreeRecordNumber();
+  Record->SetNextFreeNumber(nextFree == data.IOBlocksUsed() + 1 ? 0 : nextFree);
+  data.SetNextFreeRecordNumber(number);
+}
+
+// ---------------------------------------------------------------------------
+// BLOB blocks
+
+TKSDBBlock* TKSDBCursor::AllocateBlock() {
+  TKSDBBlobFile& blobs = FTableManager->BlobFile();
+  const int32_t number = blobs.GetNextFreeBlockNumber();
+  TKSDBBlock* block = nullptr;
+  if (!GetBlock(number, 1, block) && !GetBlock(number, 1, block)) RaiseError(KSDB_MEMOCORRUPT);
+  blobs.SetNextFreeBlockNumber(block->NextNumber());
+  block->Initialize(0);
+  return block;
+}
+
+bool TKSDBCursor::GetBlock(int32_t BlockNumber, int32_t ReadAheadBlocks, TKSDBBlock*& Block) {
+  FReadAheadBlocks = std::max(ReadAheadBlocks, 1);
+  TKSDBBuffer* buffer = nullptr;
+  Block = nullptr;
+  if (!FTableManager->BlobFile().GetBuffer(this, 0, BlockNumber, FReadAheadBlocks > 1, KSDB_DIRECTION_FORWARD,
+                                           buffer)) {
+    return false;
+  }
+  Block = static_cast<TKSDBBlock*>(buffer);
+  return true;
+}
+
+void TKSDBCursor::PutBlock(TKSDBBlock* Block) {
+  if (Block != nullptr) FTableManager->BlobFile().PutBuffer(Block);
+}
+
+}  // namespace ksdb

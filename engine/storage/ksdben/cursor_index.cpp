@@ -1,0 +1,415 @@
+// Index selection, finds, ranges, counts, and adding and deleting indexes
+// of an open table.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdben/cursor.h"
+#include "engine/storage/ksdben/datafile.h"
+#include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/indexfile.h"
+#include "engine/storage/ksdben/table_manager.h"
+#include "platform/runtime/sysutils.h"
+
+namespace ksdb {
+
+// ---------------------------------------------------------------------------
+// Selection
+
+void TKSDBCursor::SyncTreeFilters() {
+  if (TKSDBBTree* tree = ActiveTree()) {
+    tree->SetCombinedSet(&FRecordSet->FilterBitmap(), FFiltersInEffect, FRecordSet->FilterRecordCount());
+  }
+}
+
+void TKSDBCursor::SelectIndex(int32_t IndexPos) {
+  if (IndexPos == this->IndexPos()) return;
+  // The position flags travel to the new order, so that repositioning
+  // keeps a cursor before the first or after the last record there.
+  const bool bof = IsBOF(), eof = IsEOF();
+  FIndexNavigator->SelectIndex(IndexPos);
+  if (IndexPos == KSDB_PHYSICAL_ORDER) {
+    const int32_t number = GetRecordNo(FCurrentRecord.data());
+    if (FCurrentRecord[0] != KSDB_RECORD_FREE && number > 0) FCurRecordNumber = number;
+  }
+  SetFlags(bof, eof);
+  SyncTreeFilters();
+}
+
+void TKSDBCursor::SetIndexName(const std::string& Value) {
+  if (IsRemote()) RaiseRemote();
+  if (!IsPhysicalNavigation() && ks::SameText(Value, IndexName())) return;
+  TOperationCheck check(*this);
+  const bool bof = IsBOF(), eof = IsEOF();
+  FIndexNavigator->SetIndexName(Value);
+  SetFlags(bof, eof);
+  UpdateFiltersInEffect();
+  RefreshRangeAndFilters();
+  RepositionCurrentRecord();
+}
+
+void TKSDBCursor::SetIndexPos(int32_t Value) {
+  if (Value == IndexPos()) return;
+  TOperationCheck check(*this);
+  if (IsPhysicalNavigation() || Value == KSDB_PHYSICAL_ORDER) {
+    SelectIndex(Value);
+    ClearRange();
+  } else {
+    const bool bof = IsBOF(), eof = IsEOF();
+    FIndexNavigator->SetIndexPos(Value);
+    SetFlags(bof, eof);
+  }
+  UpdateFiltersInEffect();
+  RefreshRangeAndFilters();
+  RepositionCurrentRecord();
+}
+
+void TKSDBCursor::ClearRange() {
+  if (FIndexNavigator) FIndexNavigator->ClearRange();
+}
+
+const std::string& TKSDBCursor::IndexName() const {
+  static const std::string none;
+  return FIndexNavigator ? FIndexNavigator->IndexName() : none;
+}
+
+int32_t TKSDBCursor::IndexPos() const { return FIndexNavigator ? FIndexNavigator->IndexPos() : KSDB_NO_INDEX; }
+
+int32_t TKSDBCursor::IndexCount() const {
+  return FTableManager == nullptr ? 0 : FTableManager->IndexFile().IndexCount();
+}
+
+bool TKSDBCursor::AutoPrimaryIndex() const {
+  return FTableManager != nullptr && FTableManager->IndexFile().AutoPrimaryIndex();
+}
+
+bool TKSDBCursor::RangeInEffect() const {
+  const TKSDBBTree* tree = ActiveTree();
+  return tree != nullptr && tree->RangeInEffect();
+}
+
+// ---------------------------------------------------------------------------
+// Counts
+
+int32_t TKSDBCursor::RecordCount() const {
+  if (!FIsOpen || !FIndexNavigator) return 0;
+  if (const TKSDBBTree* tree = ActiveTree()) return tree->RecordCount();
+  return FRecordSet->FilterRecordCount();
+}
+
+int32_t TKSDBCursor::TotalRecordCount() const {
+  return FTableManager == nullptr ? 0 : FTableManager->DataFile().RecordCount();
+}
+
+int32_t TKSDBCursor::RecordNumber() const {
+  const TKSDBBTree* tree = ActiveTree();
+  return tree != nullptr ? tree->RecordNumber() : 0;
+}
+
+int32_t TKSDBCursor::PhysicalRecordNumber() const { return CurrentPhysicalNumber(); }
+
+// ---------------------------------------------------------------------------
+// Finding
+
+bool TKSDBCursor::Find(bool KeyProvided, const uint8_t* Buffer, int32_t SearchFieldCount, bool IsSoftSeek,
+                       int32_t PartialLength, uint8_t* NewRecordBuffer) {
+  if (Buffer == nullptr) return false;
+  if (IsRemote()) RaiseRemote();
+  TOperationCheck check(*this);
+  const bool found = FIndexNavigator->Find(KeyProvided, Buffer, SearchFieldCount, IsSoftSeek, PartialLength);
+  RefreshCurrentRecord(KSDB_DIRECTION_NONE);
+  VerifyCurrentRecord(KSDB_DIRECTION_NONE);
+  if (NewRecordBuffer != nullptr) std::memcpy(NewRecordBuffer, FCurrentRecord.data(), FRecordSize);
+  return found;
+}
+
+bool TKSDBCursor::ExactFind(const uint8_t* Buffer, uint8_t* NewRecordBuffer) {
+  if (Buffer == nullptr) return false;
+  TOperationCheck check(*this);
+  const bool found = FIndexNavigator->ExactFind(Buffer);
+  if (found) {
+    RefreshCurrentRecord(KSDB_DIRECTION_NONE);
+    if (NewRecordBuffer != nullptr) std::memcpy(NewRecordBuffer, FCurrentRecord.data(), FRecordSize);
+  }
+  return found;
+}
+
+bool TKSDBCursor::CompareFind(const uint8_t* Buffer, int32_t SearchFieldCount) {
+  if (Buffer == nullptr) return false;
+  TOperationCheck check(*this);
+  const bool result = FIndexNavigator->CompareFind(Buffer, SearchFieldCount);
+  RefreshCurrentRecord(KSDB_DIRECTION_NONE);
+  return result;
+}
+
+bool TKSDBCursor::IndexAvailableForFields(int32_t NumberOfFields, const uint16_t* Fields, bool IsCaseInsensitive,
+                                          bool MatchDescending, int32_t& AvailableIndexPos) const {
+  return FIndexNavigator->IndexAvailableForFields(NumberOfFields, Fields, IsCaseInsensitive, MatchDescending,
+                                                  AvailableIndexPos);
+}
+
+bool TKSDBCursor::CompareIndexDefinitions(const TKSDBIndexDefinition& First, const TKSDBIndexDefinition& Second,
+                                          bool PartialFieldsMatch, bool DescendingFieldsMatch) const {
+  return FIndexNavigator->CompareIndexDefinitions(First, Second, PartialFieldsMatch, DescendingFieldsMatch);
+}
+
+// ---------------------------------------------------------------------------
+// Ranges
+
+void TKSDBCursor::SetRange(bool KeysProvided, const uint8_t* BeginBuffer, int32_t BeginFieldCount,
+                           const uint8_t* EndBuffer, int32_t EndFieldCount) {
+  if (IsRemote()) RaiseRemote();
+  TOperationCheck check(*this);
+  FIndexNavigator->SetRange(KeysProvided, BeginBuffer, BeginFieldCount, EndBuffer, EndFieldCount);
+  RefreshRangeAndFilters();
+  RepositionCurrentRecord();
+}
+
+void TKSDBCursor::ResetRange() {
+  if (IsRemote()) RaiseRemote();
+  TOperationCheck check(*this);
+  ClearRange();
+  RefreshRangeAndFilters();
+  RepositionCurrentRecord();
+}
+
+// ---------------------------------------------------------------------------
+// Adding indexes
+
+void TKSDBCursor::DoProgress(uint16_t Percent) {
+  if (OnProgress) OnProgress(Percent);
+}
+
+void TKSDBCursor::DoDataLost(uint8_t Cause, const std::string& ContextInfo, bool& Continue, bool& StopAsking) {
+  if (OnDataLost) OnDataLost(Cause, ContextInfo, Continue, StopAsking);
+}
+
+void TKSDBCursor::AddPrimaryIndex(const TKSDBIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation,
+                                  bool /*SendProgress*/, bool /*SendDataLost*/) {
+  AddIndex(NewIndexDefinition, true, SuppressKeyViolation);
+}
+
+void TKSDBCursor::AddSecondaryIndex(const TKSDBIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation,
+                                    bool /*SendProgress*/, bool /*SendDataLost*/) {
+  AddIndex(NewIndexDefinition, false, SuppressKeyViolation);
+}
+
+void TKSDBCursor::DeleteViolatingRecord(int32_t RecordNumber, const uint8_t* RecordBuffer, int32_t NewIndexPos) {
+  std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE);
+  const int32_t count = IndexCount();
+  for (int32_t pos = NewIndexPos == 0 ? 1 : 0; pos <= count; ++pos) {
+    if (pos == NewIndexPos) continue;
+    FIndexNavigator->KeysAt(pos).GetKeyValues(RecordBuffer, key.data());
+    FIndexNavigator->TreeAt(pos).DeleteIndexKey(key.data());
+  }
+  FTableManager->DataFile().DecRecordCount();
+  std::vector<uint8_t> stored(RecordBuffer, RecordBuffer + FRecordSize);
+  if (FTableManager->HasBlobs()) {
+    DeleteAllBlobs(stored.data());
+    WriteAllBlobs(stored.data(), true);
+    FreeAllBlobs(false, true);
+  }
+  TextIndexDeleteRecord(stored.data(), RecordNumber);
+  TKSDBRecord* record = nullptr;
+  if (!GetRecord(RecordNumber, KSDB_DIRECTION_NONE, record)) RaiseError(KSDB_FILECORRUPT);
+  FreeRecord(record);
+  PutRecord(record);
+}
+
+void TKSDBCursor::AddIndex(const TKSDBIndexDefinition& NewIndexDefinition, bool Primary, bool SuppressKeyViolation) {
+  FDatabaseManager->CheckTransaction();
+  CheckExclusive();
+  CheckNotReadOnly();
+  const std::string errorName = Primary ? std::string("Primary") : NewIndexDefinition.IndexName;
+  TKSDBIndexDefinition definition = NewIndexDefinition;
+  int32_t keySize = 0, fieldCount = 0;
+  for (; fieldCount < KSDB_MAX_KEY_FIELDS && definition.KeyFields[fieldCount] != 0; ++fieldCount) {
+    const TKSDBFieldDefinition* f =
+        FTableManager->DataFile().GetFieldDefinitionByNumber(definition.KeyFields[fieldCount]);
+    keySize += (f != nullptr ? KSDBKeyWidth(*f) : 0) + 1;
+  }
+  if (keySize > 4106 || keySize > (IndexPageSize() - 13) / 3 || (!Primary && keySize == 0)) {
+    RaiseError(KSDB_INVALIDKEY, {}, errorName);
+  }
+  if (!Primary && !definition.KeyUnique) keySize += 4;
+  definition.KeySize = static_cast<uint16_t>(keySize);
+  definition.KeyFieldCount = static_cast<uint8_t>(fieldCount);
+  if (IsRemote()) RaiseRemote();
+
+  TKSDBIndexFile& index = FTableManager->IndexFile();
+  TKSDBDataFile& data = FTableManager->DataFile();
+  FTableManager->InternalBackupIndex(FDatabaseManager);
+  const int32_t savedIndex = IndexPos();
+  bool cont = true;
+  bool stopAsking = false;
+  try {
+    if (Primary) {
+      // The record-ID index that the new primary index replaces gives its
+      // pages back to the free chain.
+      if (index.AutoPrimaryIndex() && index.GetRootPageNumber(0) != 0) {
+        FIndexNavigator->TreeAt(0).ReleaseIndexPages(index.GetRootPageNumber(0));
+        index.SetRootPageNumber(0, 0);
+      }
+      index.AddPrimaryIndex(definition);
+    } else {
+      index.AddSecondaryIndex(definition);
+    }
+    if (savedIndex != KSDB_PHYSICAL_ORDER) FIndexNavigator->SelectIndex(0);
+    FIndexNavigator->Rebuild();
+    const int32_t newPos = Primary ? 0 : index.IndexCount();
+    TKSDBBTree& tree = FIndexNavigator->TreeAt(newPos);
+    const TKSDBIndexKeys& keys = FIndexNavigator->KeysAt(newPos);
+    const bool unique = Primary || definition.KeyUnique;
+    const int32_t used = PhysicalRecordsUsed();
+    std::vector<uint8_t> record(FRecordSize), key(KSDB_MAX_KEY_SIZE);
+    const uint16_t step = std::max<uint16_t>(SessionManager()->GetProgressPercent(), 1);
+    int32_t lastReported = 0;
+    bool reported100 = false;
+    if (TotalRecordCount() > 0) {
+      for (int32_t n = 1; n <= used && cont; ++n) {
+        ReadRecord(n, record.data());
+        if (record[0] != KSDB_RECORD_FREE) {
+          try {
+            keys.GetKeyValues(record.data(), key.data());
+            if (unique && tree.IndexKeyExists(key.data())) {
+              if (SuppressKeyViolation || stopAsking) {
+                DeleteViolatingRecord(n, record.data(), newPos);
+              } else {
+                tree.RaiseKeyViolation();
+              }
+            } else {
+              tree.InsertIndexKey(key.data(), n);
+            }
+          } catch (const EKSDBEngineError& e) {
+            if (e.ErrorCode() == KSDB_KEYVIOL) {
+              if (!stopAsking) DoDataLost(1, e.ErrorIndexName(), cont, stopAsking);
+              if (cont) DeleteViolatingRecord(n, record.data(), newPos);
+            } else if (!stopAsking) {
+              DoDataLost(0, {}, cont, stopAsking);
+            }
+          } catch (const std::exception&) {
+            DoDataLost(0, {}, cont, stopAsking);
+          }
+        }
+        const auto pct = static_cast<int32_t>(std::trunc(static_cast<double>(n) / used * 100.0));
+        if (pct >= lastReported + step) {
+          lastReported = pct;
+          DoProgress(static_cast<uint16_t>(pct));
+          reported100 = pct >= 100;
+        }
+      }
+      if (!reported100) DoProgress(100);
+    }
+  } catch (...) {
+    // A failure of the build itself restores the index file as it was.
+    FTableManager->InternalRestoreIndex(FDatabaseManager, false, true);
+    FTableManager->FreeBuffers(false, true, true);
+    FIndexNavigator->Rebuild();
+    throw;
+  }
+  if (cont) {
+    FlushBuffers(true, false, true, true, false);
+    FTableManager->InternalRestoreIndex(FDatabaseManager, true, true);
+  } else {
+    FTableManager->InternalRestoreIndex(FDatabaseManager, false, true);
+    FTableManager->FreeBuffers(false, true, true);
+    FIndexNavigator->Rebuild();
+  }
+  ClearRange();
+  SelectIndex(savedIndex == KSDB_PHYSICAL_ORDER || savedIndex <= IndexCount() ? savedIndex : 0);
+  UpdateFiltersInEffect();
+  RefreshRangeAndFilters();
+  SetToBegin();
+}
+
+// ---------------------------------------------------------------------------
+// Deleting indexes
+
+void TKSDBCursor::DeleteIndex(const std::string& DeleteIndexName) {
+  CheckExclusive();
+  CheckNotReadOnly();
+  if (IsRemote()) RaiseRemote();
+  const std::string wanted = ks::Trim(DeleteIndexName);
+  int32_t slot = -1;
+  for (int32_t pos = 0; pos <= IndexCount(); ++pos) {
+    if (ks::SameText(ks::Trim(GetIndexDefinition(pos).IndexName), wanted)) {
+      slot = pos;
+      break;
+    }
+  }
+  if (slot < 0) RaiseError(KSDB_INVALIDINDEXNAME, {}, DeleteIndexName);
+  ClearRange();
+  DeleteIndexByPos(slot, true, true);
+  SelectIndex(0);
+  RefreshRangeAndFilters();
+  SetToBegin();
+}
+
+void TKSDBCursor::DeleteIndexByPos(int32_t CurIndexPos, bool AddPrimaryIfNeeded, bool AdjustIndexDefinitions) {
+  if (IsRemote()) RaiseRemote();
+  const bool physical = IsPhysicalNavigation();
+  FIndexNavigator->DeleteIndexByPos(CurIndexPos, AddPrimaryIfNeeded, AdjustIndexDefinitions);
+  if (physical) FIndexNavigator->SelectIndex(KSDB_PHYSICAL_ORDER);
+  FlushBuffers(true, false, true, true, false);
+  SyncTreeFilters();
+}
+
+void TKSDBCursor::DeleteAllIndexes() {
+  CheckExclusive();
+  CheckNotReadOnly();
+  if (IsRemote()) RaiseRemote();
+  ClearRange();
+  FIndexNavigator->DeleteAllIndexes();
+  FlushBuffers(true, false, true, true, false);
+  SelectIndex(0);
+  SyncTreeFilters();
+  RefreshRangeAndFilters();
+  SetToBegin();
+}
+
+void TKSDBCursor::RebuildPrimaryIndex() {
+  WriteLockTable();
+  try {
+    FIndexNavigator->BuildPrimaryIndexKeys();
+  } catch (...) {
+    try {
+      FlushBuffers(true, false, true, true, false);
+    } catch (...) {
+      // The build's own error is the one to report.
+    }
+    WriteUnlockTable();
+    throw;
+  }
+  FlushBuffers(true, false, true, true, false);
+  WriteUnlockTable();
+}
+
+// ---------------------------------------------------------------------------
+// Diagnostics
+
+std::string TKSDBCursor::DumpIndex(int32_t IndexPosToDump) {
+  TOperationCheck check(*this);
+  return FIndexNavigator->DumpIndex(IndexPosToDump);
+}
+
+void TKSDBCursor::GetIndexFreeSpaceStats(int32_t IndexPosToCheck, int32_t& InternalCount, int64_t& InternalSpace,
+                                         int32_t& ExternalCount, int64_t& ExternalSpace) {
+  TOperationCheck check(*this);
+  FIndexNavigator->GetIndexFreeSpaceStats(IndexPosToCheck, InternalCount, InternalSpace, ExternalCount,
+                                          ExternalSpace);
+}
+
+void TKSDBCursor::GetIndexSpaceStats(int32_t IndexPosToCheck, int32_t& InternalCount, int64_t& InternalSpace,
+                                     int32_t& ExternalCount, int64_t& ExternalSpace, int32_t& KeyCount) {
+  TOperationCheck check(*this);
+  FIndexNavigator->GetIndexSpaceStats(IndexPosToCheck, InternalCount, InternalSpace, ExternalCount, ExternalSpace,
+                                      KeyCount);
+}
+
+bool TKSDBCursor::VerifyAllIndexes() {
+  TOperationCheck check(*this);
+  return FIndexNavigator->VerifyAllIndexes();
+}
+
+}  // namespace ksdb

@@ -1,0 +1,467 @@
+// Appends, modifications, deletions and edits with their locks, checks,
+// index upkeep, triggers and error hook; record, table and semaphore locks;
+// flushing.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdbcn/types.h"
+#include "engine/storage/ksdben/cursor.h"
+#include "engine/storage/ksdben/datafile.h"
+#include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/table_manager.h"
+#include "platform/runtime/sysutils.h"
+
+namespace ksdb {
+
+namespace {
+
+// Gives a pinned record slot back to the cache however the scope ends.
+class TSlotHold {
+ public:
+  TSlotHold(TKSDBCursor& Cursor, TKSDBRecord* Record) : FCursor(Cursor), FRecord(Record) {}
+  ~TSlotHold() { FCursor.PutRecord(FRecord); }
+  TSlotHold(const TSlotHold&) = delete;
+  TSlotHold& operator=(const TSlotHold&) = delete;
+  TKSDBRecord* operator->() const { return FRecord; }
+  TKSDBRecord* Get() const { return FRecord; }
+
+ private:
+  TKSDBCursor& FCursor;
+  TKSDBRecord* FRecord;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Hooks
+
+void TKSDBCursor::FireTrigger(uint8_t Kind, int32_t RecordNumber, const uint8_t* RecordBuffer,
+                              const uint8_t* OldBuffer) {
+  if (FSuppressTriggers) return;
+  KSDBGetEngineManager()->Trigger(Kind, SessionManager(), FDatabaseManager, this, RecordNumber, RecordBuffer,
+                                  OldBuffer);
+}
+
+uint8_t TKSDBCursor::FireError(uint8_t Kind, int32_t RecordNumber, const uint8_t* RecordBuffer,
+                               const std::exception& E) {
+  uint8_t response = erFail;
+  if (FSuppressTriggers) return response;
+  KSDBGetEngineManager()->Error(Kind, SessionManager(), FDatabaseManager, this, RecordNumber, RecordBuffer, E,
+                                response);
+  return response;
+}
+
+void TKSDBCursor::FireLockTrigger(uint8_t Kind, int32_t RecordNumber) {
+  if (FSuppressTriggers) return;
+  KSDBGetEngineManager()->RecordLockTrigger(Kind, SessionManager(), FDatabaseManager, this, RecordNumber);
+}
+
+void TKSDBCursor::WithErrorHook(uint8_t Kind, const uint8_t* RecordBuffer,
+                                const std::function<int32_t()>& RecordNumber, const std::function<void()>& Body) {
+  for (;;) {
+    try {
+      Body();
+      return;
+    } catch (const ks::EAbort&) {
+      throw;
+    } catch (const std::exception& e) {
+      const uint8_t response = FireError(Kind, RecordNumber(), RecordBuffer, e);
+      if (response == erRetry) continue;
+      if (response == erAbort) ks::Abort();
+      throw;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Edits
+
+void TKSDBCursor::StartEdit(const uint8_t* RecordBuffer) {
+  const int32_t number = CurrentPhysicalNumber();
+  if (number == 0 || IsBOF() || IsEOF()) return;
+  std::memcpy(FLastRecord.data(), FCurrentRecord.data(), FRecordSize);
+  const bool pessimistic = SessionManager()->LockProtocol() == lpPessimistic;
+  if (pessimistic) LockRecord(number);
+  if (FExclusive) return;
+  // The record as stored now, whatever this cursor read before.
+  ReadRecord(number, FCurrentRecord.data());
+  const bool changed = FCurrentRecord[0] == KSDB_RECORD_FREE ||
+                       (RecordBuffer != nullptr && GetRecordHash(RecordBuffer) != GetRecordHash(FCurrentRecord.data()));
+  if (changed) {
+    if (pessimistic) UnlockRecord(number);
+    RaiseError(KSDB_KEYORRECDELETED);
+  }
+}
+
+void TKSDBCursor::CancelRecord() {
+  if (IsRemote()) RaiseRemote();
+  const int32_t number = GetRecordNo(FLastRecord.data());
+  if (SessionManager()->LockProtocol() == lpPessimistic && number > 0 && FTableManager != nullptr &&
+      FTableManager->CheckForRecordLock(number)) {
+    UnlockRecord(number);
+  }
+  ClearRecord(FLastRecord.data());
+}
+
+uint16_t TKSDBCursor::CloneCurrentRecord(uint8_t* RecordBuffer) {
+  if (IsRemote()) RaiseRemote();
+  TOperationCheck check(*this);
+  RefreshCurrentRecord(KSDB_DIRECTION_NONE);
+  VerifyCurrentRecord(KSDB_DIRECTION_NONE);
+  if (IsBOF() && IsEOF()) return KSDB_NOCURRREC;
+  if (RecordBuffer == nullptr) return 0;
+  ClearRecord(RecordBuffer);
+  std::vector<uint8_t> value(KSDB_MAX_KEY_SIZE > FRecordSize ? KSDB_MAX_KEY_SIZE : FRecordSize);
+  for (int32_t pos = 1; pos <= FFieldCount; ++pos) {
+    const TKSDBFieldDefinition* f = GetFieldDefinitionByPos(pos);
+    bool blank = true;
+    GetField(pos, FCurrentRecord.data(), value.data(), blank);
+    if (blank) continue;
+    // BLOB values are copied by the BLOB layer (CopyBlobBlocks and the
+    // buffers it opens); auto-increment values are left for the append.
+    if (f->DataType == KSDB_TYPE_BLOB) continue;
+    if (f->DataType == KSDB_TYPE_INTEGER && f->SubType == KSDB_SUBTYPE_AUTOINC) continue;
+    PutField(pos, RecordBuffer, value.data());
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Append
+
+void TKSDBCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash, bool SkipKeyChecks,
+                               bool SkipAutoInc, bool CopyRecordNo) {
+  if (IsRemote()) RaiseRemote();
+  CheckNotReadOnly();
+  TKSDBDataFile& data = FTableManager->DataFile();
+  WithErrorHook(
+      etInsertFailed, RecordBuffer, [] { return -1; },
+      [&] {
+        ClearRecord(FLastRecord.data());
+        FireTrigger(ttBeforeInsert, -1, RecordBuffer, FLastRecord.data());
+        bool writeLocked = false;
+        int32_t locked = 0;
+        const int32_t savedIndex = IndexPos();
+        auto finish = [&] {
+          SelectIndex(savedIndex);
+          if (RefreshFilter) {
+            RefreshRangeAndFilterUpdate(true, FCurrentRecord.data(), nullptr);
+            RepositionCurrentRecord();
+          }
+          if (locked != 0) UnlockRecord(locked);
+          if (writeLocked) WriteUnlockTable();
+        };
+        try {
+          if (InTransaction()) {
+            if (PerformChangeDetection()) RefreshAfterChange();
+          } else {
+            WriteLockTable();
+            writeLocked = !FExclusive && !FMarkedReadOnly;
+          }
+          const int32_t number = data.GetNextFreeRecordNumber();
+          if (!FExclusive && !FMarkedReadOnly) {
+            LockRecord(number);
+            locked = FTableManager->CheckForRecordLock(number) ? number : 0;
+          }
+          uint8_t* scratch = FScratchRecord.data();
+          std::memcpy(scratch, RecordBuffer, FRecordSize);
+          scratch[0] = KSDB_RECORD_USED;
+          if (!CopyRecordNo) PutRecordNo(scratch, 0);
+          if (!SkipAutoInc && FHasAutoIncFields) SetAutoIncFields(scratch, false);
+          if (FHasValidityChecks) CheckRecordValidity(scratch);
+          SetRecordID(scratch, false);
+          if (SetRecordHash) PutRecordHash(scratch, CalcRecordHash(scratch));
+          if (!SkipKeyChecks) FIndexNavigator->CheckUniqueKeys(scratch, nullptr);
+
+          TSlotHold slot(*this, AllocateRecord());
+          const bool blobs = FTableManager->HasBlobs();
+          if (blobs) CopyBlobBlocks(slot->Buffer(), scratch, true);
+          if (FCachedUpdates) scratch[0] = 3;
+          slot->CopyBuffer(scratch);
+          data.IncRecordCount();
+          if (FHasAutoIncFields) SetAutoIncFields(scratch, true);
+          SetRecordID(scratch, true);
+          FIndexNavigator->InsertRecordKeys(scratch, number);
+          TextIndexAddRecord(scratch, number);
+          bool blobWritten = false;
+          if (blobs) {
+            UpdateBlobBlocks(scratch, true, true);
+            UpdateBlobSignatures(scratch, true);
+            blobWritten = WriteAllBlobs(scratch, true);
+            UpdateBlobBlocks(scratch, false, true);
+            FreeAllBlobs(false, true);
+            slot->CopyBuffer(scratch);
+          }
+          std::memcpy(FCurrentRecord.data(), scratch, FRecordSize);
+          PutRecordNo(FCurrentRecord.data(), number);
+          FCurRecordNumber = number;
+          PutRecordNo(RecordBuffer, number);
+          FlushBuffers(false, false, true, true, blobWritten);
+          FireTrigger(ttAfterInsert, number, FCurrentRecord.data(), FLastRecord.data());
+        } catch (...) {
+          try {
+            finish();
+          } catch (...) {
+            // The first failure is the one the caller sees.
+          }
+          throw;
+        }
+        finish();
+        ClearRecord(FLastRecord.data());
+      });
+}
+
+// ---------------------------------------------------------------------------
+// Modify
+
+void TKSDBCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks) {
+  if (IsRemote()) RaiseRemote();
+  CheckNotReadOnly();
+  TKSDBDataFile& data = FTableManager->DataFile();
+  const bool pessimistic = SessionManager()->LockProtocol() == lpPessimistic;
+  WithErrorHook(
+      etUpdateFailed, RecordBuffer, [this] { return GetRecordNo(FLastRecord.data()); },
+      [&] {
+        int32_t number = CurrentPhysicalNumber();
+        FireTrigger(ttBeforeUpdate, number, RecordBuffer, FLastRecord.data());
+        bool writeLocked = false;
+        int32_t optimisticLock = 0;
+        const int32_t savedIndex = IndexPos();
+        auto finish = [&] {
+          SelectIndex(savedIndex);
+          if (RefreshFilter) {
+            RefreshRangeAndFilterUpdate(true, FCurrentRecord.data(), FLastRecord.data());
+            RepositionCurrentRecord();
+          }
+          if (optimisticLock != 0) UnlockRecord(optimisticLock);
+          if (writeLocked) WriteUnlockTable();
+          if (!FSuppressTriggers && FTableManager->HasBlobs()) ReleaseRecordBlobs(FLastRecord.data());
+        };
+        try {
+          if (InTransaction()) {
+            if (PerformChangeDetection()) RefreshAfterChange();
+          } else {
+            WriteLockTable();
+            writeLocked = !FExclusive && !FMarkedReadOnly;
+          }
+          number = CurrentPhysicalNumber();
+          if (number == 0 || IsBOF() || IsEOF()) RaiseError(KSDB_NOCURRREC);
+          ReadRecord(number, FCurrentRecord.data());
+          if (!pessimistic && !FExclusive) {
+            if (FCurrentRecord[0] == KSDB_RECORD_FREE ||
+                GetRecordHash(FLastRecord.data()) != GetRecordHash(FCurrentRecord.data())) {
+              RaiseError(KSDB_KEYORRECDELETED);
+            }
+            LockRecord(number);
+            optimisticLock = FTableManager->CheckForRecordLock(number) ? number : 0;
+          } else if (FCurrentRecord[0] == KSDB_RECORD_FREE) {
+            RaiseError(KSDB_KEYORRECDELETED);
+          }
+          uint8_t* scratch = FScratchRecord.data();
+          std::memcpy(scratch, RecordBuffer, FRecordSize);
+          scratch[0] = KSDB_RECORD_USED;
+          if (FHasValidityChecks) CheckRecordValidity(scratch);
+          if (!FSuppressRecordIDs) PutRecordID(scratch, GetRecordID(FCurrentRecord.data()));
+          if (!FCachedUpdates) PutRecordHash(scratch, CalcRecordHash(scratch));
+          if (!SkipKeyChecks) FIndexNavigator->CheckUniqueKeys(scratch, FCurrentRecord.data());
+
+          TKSDBRecord* record = nullptr;
+          if (!GetRecord(number, KSDB_DIRECTION_NONE, record) && !GetRecord(number, KSDB_DIRECTION_NONE, record)) {
+            RaiseError(KSDB_FILECORRUPT);
+          }
+          TSlotHold slot(*this, record);
+          if (FCachedUpdates) scratch[0] = 3;
+          slot->CopyBuffer(scratch);
+          SetRecordID(scratch, true);
+          bool indexChanged = FIndexNavigator->ModifyRecordKeys(FCurrentRecord.data(), scratch, number);
+          if (TextIndexModifyRecord(FCurrentRecord.data(), scratch, number)) indexChanged = true;
+          bool blobWritten = false;
+          if (FTableManager->HasBlobs()) {
+            UpdateBlobSignatures(scratch, true);
+            blobWritten = WriteAllBlobs(scratch, true);
+            UpdateBlobBlocks(scratch, false, true);
+            FreeAllBlobs(false, true);
+            slot->CopyBuffer(scratch);
+          }
+          std::memcpy(FCurrentRecord.data(), scratch, FRecordSize);
+          PutRecordNo(FCurrentRecord.data(), number);
+          FlushBuffers(false, false, true, indexChanged, blobWritten);
+          FireTrigger(ttAfterUpdate, number, FCurrentRecord.data(), FLastRecord.data());
+          if (UnlockIt && pessimistic && FTableManager->CheckForRecordLock(number)) UnlockRecord(number);
+        } catch (...) {
+          try {
+            finish();
+          } catch (...) {
+            // The first failure is the one the caller sees.
+          }
+          throw;
+        }
+        finish();
+        ClearRecord(FLastRecord.data());
+      });
+}
+
+// ---------------------------------------------------------------------------
+// Delete
+
+void TKSDBCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
+  if (IsRemote()) RaiseRemote();
+  CheckNotReadOnly();
+  TKSDBDataFile& data = FTableManager->DataFile();
+  WithErrorHook(
+      etDeleteFailed, RecordBuffer, [this] { return GetRecordNo(FLastRecord.data()); },
+      [&] {
+        std::memcpy(FLastRecord.data(), FCurrentRecord.data(), FRecordSize);
+        int32_t number = CurrentPhysicalNumber();
+        FireTrigger(ttBeforeDelete, number, FCurrentRecord.data(), FLastRecord.data());
+        bool writeLocked = false;
+        int32_t locked = 0;
+        const int32_t savedIndex = IndexPos();
+        auto finish = [&] {
+          SelectIndex(savedIndex);
+          if (RefreshFilter) {
+            RefreshRangeAndFilterDelete(true, FCurrentRecord.data());
+            RepositionCurrentRecord();
+          }
+          if (locked != 0) UnlockRecord(locked);
+          if (writeLocked) WriteUnlockTable();
+          if (!FSuppressTriggers && FTableManager->HasBlobs()) ReleaseRecordBlobs(FLastRecord.data());
+        };
+        try {
+          if (InTransaction()) {
+            if (PerformChangeDetection()) RefreshAfterChange();
+          } else {
+            WriteLockTable();
+            writeLocked = !FExclusive && !FMarkedReadOnly;
+          }
+          number = CurrentPhysicalNumber();
+          if (!FExclusive && !FMarkedReadOnly) {
+            LockRecord(number);
+            locked = FTableManager->CheckForRecordLock(number) ? number : 0;
+            ReadRecord(number, FCurrentRecord.data());
+            if (FCurrentRecord[0] == KSDB_RECORD_FREE ||
+                (RecordBuffer != nullptr && GetRecordHash(RecordBuffer) != GetRecordHash(FCurrentRecord.data()))) {
+              RaiseError(KSDB_KEYORRECDELETED);
+            }
+          }
+          if (number == 0 || (IsBOF() && IsEOF())) {
+            if (RecordBuffer != nullptr) ClearRecord(RecordBuffer);
+            RaiseError(KSDB_NOCURRREC);
+          }
+          TKSDBRecord* record = nullptr;
+          if (!GetRecord(number, KSDB_DIRECTION_NONE, record) && !GetRecord(number, KSDB_DIRECTION_NONE, record)) {
+            RaiseError(KSDB_FILECORRUPT);
+          }
+          TSlotHold slot(*this, record);
+          if (slot->Status() == KSDB_RECORD_FREE) RaiseError(KSDB_KEYORRECDELETED);
+          std::vector<uint8_t> stored(slot->Buffer(), slot->Buffer() + FRecordSize);
+          FIndexNavigator->DeleteRecordKeys(stored.data());
+          data.DecRecordCount();
+          bool blobWritten = false;
+          if (FTableManager->HasBlobs()) {
+            DeleteAllBlobs(stored.data());
+            TextIndexDeleteRecord(stored.data(), number);
+            UpdateBlobSignatures(stored.data(), true);
+            blobWritten = WriteAllBlobs(stored.data(), true);
+            UpdateBlobBlocks(stored.data(), false, true);
+            FreeAllBlobs(false, true);
+          } else {
+            TextIndexDeleteRecord(stored.data(), number);
+          }
+          FreeRecord(slot.Get());
+          std::memcpy(FCurrentRecord.data(), slot->Buffer(), FRecordSize);
+          FlushBuffers(false, false, true, true, blobWritten);
+          ClearRecord(FScratchRecord.data());
+          PutRecordNo(FScratchRecord.data(), number);
+          FireTrigger(ttAfterDelete, number, FScratchRecord.data(), FLastRecord.data());
+        } catch (...) {
+          try {
+            finish();
+          } catch (...) {
+            // The first failure is the one the caller sees.
+          }
+          throw;
+        }
+        finish();
+        ClearRecord(FLastRecord.data());
+      });
+}
+
+// ---------------------------------------------------------------------------
+// Locks
+
+bool TKSDBCursor::LockRecord(int32_t RecordToLock) {
+  if (FExclusive || FMarkedReadOnly) return true;
+  if (IsRemote()) RaiseRemote();
+  const int32_t number = RecordToLock == 0 ? CurrentPhysicalNumber() : RecordToLock;
+  const bool changed = FTableManager->LockRecord(number);
+  FireLockTrigger(ltRecordLock, number);
+  if (changed || PerformChangeDetection()) RefreshAfterChange();
+  return true;
+}
+
+void TKSDBCursor::UnlockRecord(int32_t RecordToUnlock, bool /*NoRemoteCall*/) {
+  if (FExclusive || FMarkedReadOnly) return;
+  if (IsRemote()) RaiseRemote();
+  const int32_t number = RecordToUnlock == 0 ? CurrentPhysicalNumber() : RecordToUnlock;
+  FTableManager->UnlockRecord(number);
+  FireLockTrigger(ltRecordUnlock, number);
+}
+
+bool TKSDBCursor::RecordIsLocked() const {
+  if (FTableManager == nullptr) return false;
+  return FTableManager->RecordIsLocked(CurrentPhysicalNumber());
+}
+
+bool TKSDBCursor::LockTable() {
+  if (FExclusive || FMarkedReadOnly) return true;
+  if (IsRemote()) RaiseRemote();
+  if (FTableManager->LockTable() || PerformChangeDetection()) RefreshAfterChange();
+  return true;
+}
+
+void TKSDBCursor::UnlockTable() {
+  if (FExclusive || FMarkedReadOnly) return;
+  if (IsRemote()) RaiseRemote();
+  FTableManager->UnlockTable();
+}
+
+bool TKSDBCursor::TableIsLocked() const { return FTableManager != nullptr && FTableManager->TableIsLocked(); }
+
+bool TKSDBCursor::LockSemaphore(int32_t SemaphoreToLock) {
+  if (IsRemote()) RaiseRemote();
+  return FTableManager->LockSemaphore(SemaphoreToLock);
+}
+
+bool TKSDBCursor::UnlockSemaphore(int32_t SemaphoreToUnlock) {
+  if (IsRemote()) RaiseRemote();
+  return FTableManager->UnlockSemaphore(SemaphoreToUnlock);
+}
+
+// ---------------------------------------------------------------------------
+// Buffers
+
+void TKSDBCursor::FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
+                               bool ForceBlobHeader) {
+  if (IsRemote()) RaiseRemote();
+  if (ForceFlush || !FExclusive) {
+    FTableManager->FlushBuffers(AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader, false);
+  } else {
+    FTableManager->UpdateHeaderStamps(ForceDataHeader, ForceIndexHeader, ForceBlobHeader);
+  }
+  SynchLastUpdateStamps();
+}
+
+void TKSDBCursor::FlushOSBuffers() {
+  if (IsRemote()) RaiseRemote();
+  FTableManager->FlushOSBuffers();
+}
+
+void TKSDBCursor::FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes) {
+  if (IsRemote()) RaiseRemote();
+  FTableManager->FreeBuffers(AdjustBuffers, ReadHeaders, ReadIndexes);
+}
+
+}  // namespace ksdb

@@ -1,0 +1,435 @@
+// Navigation: the four position states, moves in index and physical order,
+// re-reading and verifying the record under the cursor, repositioning after
+// changes, bookmarks and read-ahead counts.
+//
+// In index order the active B-tree keeps the position and the flags; in
+// physical order the cursor keeps FCurRecordNumber and its own flags and
+// walks the combined record set.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdben/cursor.h"
+#include "engine/storage/ksdben/datafile.h"
+#include "engine/storage/ksdben/table_manager.h"
+
+namespace ksdb {
+
+TKSDBBTree* TKSDBCursor::ActiveTree() const {
+  if (!FIndexNavigator || FIndexNavigator->PhysicalOrder()) return nullptr;
+  return &FIndexNavigator->Tree();
+}
+
+bool TKSDBCursor::IsBOF() const {
+  const TKSDBBTree* tree = ActiveTree();
+  return tree != nullptr ? tree->BOF() : FBOF;
+}
+
+bool TKSDBCursor::IsEOF() const {
+  const TKSDBBTree* tree = ActiveTree();
+  return tree != nullptr ? tree->EOF_() : FEOF;
+}
+
+void TKSDBCursor::SetFlags(bool AtBOF, bool AtEOF) {
+  if (TKSDBBTree* tree = ActiveTree()) {
+    tree->SetBOF(AtBOF);
+    tree->SetEOF(AtEOF);
+  } else {
+    FBOF = AtBOF;
+    FEOF = AtEOF;
+  }
+}
+
+int32_t TKSDBCursor::CurrentPhysicalNumber() const {
+  if (RecordCount() == 0) return 0;
+  if (const TKSDBBTree* tree = ActiveTree()) return tree->CurrentRecordNumber();
+  return FCurRecordNumber;
+}
+
+void TKSDBCursor::SetEmptyPosition() {
+  FCurRecordNumber = 0;
+  FFilterKeyPos = 0;
+  if (TKSDBBTree* tree = ActiveTree()) {
+    tree->SetEmptyPosition();
+  } else {
+    FBOF = FEOF = true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Physical order
+
+void TKSDBCursor::PhysicalSetToFirst(bool Last) {
+  if (RecordCount() <= 0) {
+    SetEmptyPosition();
+    return;
+  }
+  int32_t number = Last ? PhysicalRecordsUsed() : 1;
+  const bool found = Last ? FRecordSet->PriorMember(number) : FRecordSet->NextMember(number);
+  if (!found) {
+    SetEmptyPosition();
+    return;
+  }
+  FBOF = FEOF = false;
+  FCurRecordNumber = number;
+}
+
+void TKSDBCursor::PhysicalMoveBy(int32_t Distance) {
+  if (RecordCount() <= 0) {
+    SetEmptyPosition();
+    return;
+  }
+  const bool forward = Distance > 0;
+  const int64_t steps = forward ? Distance : -static_cast<int64_t>(Distance);
+  int32_t number = FCurRecordNumber;
+  int64_t made = 0;
+  while (made < steps) {
+    int32_t next = forward ? number + 1 : number - 1;
+    if (forward ? (number == INT32_MAX || !FRecordSet->NextMember(next)) : (number <= 1 || !FRecordSet->PriorMember(next)))
+      break;
+    number = next;
+    ++made;
+  }
+  FCurRecordNumber = number;
+  if (made < steps) {
+    FBOF = !forward;
+    FEOF = forward;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Moves
+
+void TKSDBCursor::SetToFirst() {
+  TOperationCheck check(*this);
+  if (TKSDBBTree* tree = ActiveTree()) {
+    tree->SetToFirst();
+  } else {
+    PhysicalSetToFirst(false);
+  }
+}
+
+void TKSDBCursor::SetToLast() {
+  TOperationCheck check(*this);
+  if (TKSDBBTree* tree = ActiveTree()) {
+    tree->SetToLast();
+  } else {
+    PhysicalSetToFirst(true);
+  }
+}
+
+void TKSDBCursor::MoveBy(int32_t Distance) {
+  if (Distance == 0) return;
+  TOperationCheck check(*this);
+  if (TKSDBBTree* tree = ActiveTree()) {
+    tree->MoveBy(Distance);
+  } else {
+    PhysicalMoveBy(Distance);
+  }
+}
+
+void TKSDBCursor::SetToBegin() {
+  if (IsRemote()) RaiseRemote();
+  TOperationCheck check(*this);
+  SetToFirst();
+  RefreshCurrentRecord(KSDB_DIRECTION_FORWARD);
+  VerifyCurrentRecord(KSDB_DIRECTION_FORWARD);
+  MoveBy(-1);
+  RefreshCurrentRecord(KSDB_DIRECTION_BACKWARD);
+  VerifyCurrentRecord(KSDB_DIRECTION_BACKWARD);
+}
+
+void TKSDBCursor::SetToEnd() {
+  if (IsRemote()) RaiseRemote();
+  TOperationCheck check(*this);
+  SetToLast();
+  RefreshCurrentRecord(KSDB_DIRECTION_BACKWARD);
+  VerifyCurrentRecord(KSDB_DIRECTION_BACKWARD);
+  MoveBy(1);
+  RefreshCurrentRecord(KSDB_DIRECTION_FORWARD);
+  VerifyCurrentRecord(KSDB_DIRECTION_FORWARD);
+}
+
+uint16_t TKSDBCursor::GetNextRecord(uint8_t* RecordBuffer) {
+  if (IsRemote()) RaiseRemote();
+  TOperationCheck check(*this);
+  if (IsBOF()) {
+    SetToFirst();
+  } else {
+    MoveBy(1);
+  }
+  RefreshCurrentRecord(KSDB_DIRECTION_FORWARD);
+  VerifyCurrentRecord(KSDB_DIRECTION_FORWARD);
+  if (IsEOF()) {
+    if (RecordBuffer != nullptr) ClearRecord(RecordBuffer);
+    return KSDB_EOF;
+  }
+  if (RecordBuffer != nullptr) std::memcpy(RecordBuffer, FCurrentRecord.data(), FRecordSize);
+  return 0;
+}
+
+uint16_t TKSDBCursor::GetPriorRecord(uint8_t* RecordBuffer) {
+  if (IsRemote()) RaiseRemote();
+  TOperationCheck check(*this);
+  if (IsEOF()) {
+    SetToLast();
+  } else {
+    MoveBy(-1);
+  }
+  RefreshCurrentRecord(KSDB_DIRECTION_BACKWARD);
+  VerifyCurrentRecord(KSDB_DIRECTION_BACKWARD);
+  if (IsBOF()) {
+    if (RecordBuffer != nullptr) ClearRecord(RecordBuffer);
+    return KSDB_BOF;
+  }
+  if (RecordBuffer != nullptr) std::memcpy(RecordBuffer, FCurrentRecord.data(), FRecordSize);
+  return 0;
+}
+
+bool TKSDBCursor::SetToRecordNumber(int32_t Value) {
+  if (IsRemote()) RaiseRemote();
+  TOperationCheck check(*this);
+  if (TKSDBBTree* tree = ActiveTree()) {
+    tree->SetToSequenceNumber(Value);
+  } else {
+    int32_t number = 0;
+    if (FRecordSet->NthMember(Value, number)) {
+      FCurRecordNumber = number;
+      FBOF = FEOF = false;
+    } else if (Value < 1) {
+      PhysicalSetToFirst(false);
+      if (!(FBOF && FEOF)) FBOF = true;
+    } else {
+      PhysicalSetToFirst(true);
+      if (!(FBOF && FEOF)) FEOF = true;
+    }
+  }
+  RefreshCurrentRecord(KSDB_DIRECTION_FORWARD);
+  VerifyCurrentRecord(KSDB_DIRECTION_FORWARD);
+  return RecordNumber() == Value;
+}
+
+// ---------------------------------------------------------------------------
+// The record under the cursor
+
+void TKSDBCursor::RefreshCurrentRecord(int32_t Direction) {
+  const int32_t number = CurrentPhysicalNumber();
+  if (number != 0) {
+    ReadRecord(number, FCurrentRecord.data(), Direction);
+    FCurRecordNumber = number;
+  } else {
+    ClearRecord(FCurrentRecord.data());
+  }
+  CalculateExpressionFields(FCurrentRecord.data());
+}
+
+void TKSDBCursor::VerifyStep(bool Forward, int32_t Direction) {
+  const int32_t number = CurrentPhysicalNumber();
+  if (number > 0) {
+    FRecordSet->RemoveRecord(number, TotalRecordCount());
+    SyncTreeFilters();
+  }
+  MoveBy(Forward ? 1 : -1);
+  RefreshCurrentRecord(Direction);
+}
+
+void TKSDBCursor::VerifyCurrentRecord(int32_t Direction) {
+  TOperationCheck check(*this);
+  auto visible = [this] { return RecordInRangeAndFilters(FCurrentRecord.data()); };
+  const bool backward = Direction == KSDB_DIRECTION_BACKWARD;
+  // A move that makes no progress ends either loop through the flags: a
+  // step that cannot be made sets BOF or EOF.
+  if (backward) {
+    while (!IsBOF()) {
+      if (visible()) return;
+      VerifyStep(false, Direction);
+    }
+    while (!IsEOF()) {
+      if (visible()) {
+        SetFlags(true, false);
+        return;
+      }
+      VerifyStep(true, KSDB_DIRECTION_FORWARD);
+    }
+  } else {
+    while (!IsEOF()) {
+      if (visible()) return;
+      VerifyStep(true, Direction);
+    }
+    while (!IsBOF()) {
+      if (visible()) {
+        SetFlags(false, true);
+        return;
+      }
+      VerifyStep(false, KSDB_DIRECTION_BACKWARD);
+    }
+  }
+  SetFlags(true, true);
+}
+
+uint16_t TKSDBCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) {
+  if (IsRemote()) RaiseRemote();
+  TOperationCheck check(*this);
+  if (LockIt) StartEdit(RecordBuffer);
+  uint16_t code = 0;
+  if (IsBOF() && IsEOF()) {
+    code = KSDB_NOCURRREC;
+  } else if (IsBOF()) {
+    code = KSDB_BOF;
+  } else if (IsEOF()) {
+    code = KSDB_EOF;
+  }
+  if (RecordBuffer != nullptr) {
+    if (code != 0) {
+      ClearRecord(RecordBuffer);
+    } else {
+      std::memcpy(RecordBuffer, FCurrentRecord.data(), FRecordSize);
+    }
+  }
+  return code;
+}
+
+void TKSDBCursor::SetCurrentRecord(int32_t RecNumber) {
+  if (IsRemote()) RaiseRemote();
+  if (RecNumber < 1 || RecNumber > PhysicalRecordsUsed()) {
+    ClearRecord(FCurrentRecord.data());
+  } else {
+    TOperationCheck check(*this);
+    FCurRecordNumber = RecNumber;
+    ReadRecord(RecNumber, FCurrentRecord.data());
+    SetFlags(false, false);
+  }
+  CalculateExpressionFields(FCurrentRecord.data());
+}
+
+void TKSDBCursor::RepositionCurrentRecord() {
+  if (TKSDBBTree* tree = ActiveTree()) {
+    if (RecordCount() == 0) {
+      SetEmptyPosition();
+    } else {
+      std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE, 0);
+      FIndexNavigator->Keys().GetKeyValues(FCurrentRecord.data(), key.data());
+      tree->SeekKey(key.data(), true, true);
+    }
+  } else {
+    int32_t number = std::max(FCurRecordNumber, 1);
+    if (FRecordSet->NextMember(number)) {
+      FCurRecordNumber = number;
+    } else {
+      number = std::max(FCurRecordNumber, 1);
+      if (FRecordSet->PriorMember(number)) {
+        FCurRecordNumber = number;
+      } else {
+        SetEmptyPosition();
+      }
+    }
+  }
+  RefreshCurrentRecord(KSDB_DIRECTION_NONE);
+  VerifyCurrentRecord(KSDB_DIRECTION_NONE);
+}
+
+// ---------------------------------------------------------------------------
+// Bookmarks
+
+int32_t TKSDBCursor::BookmarkSize() const {
+  const TKSDBBTree* tree = ActiveTree();
+  return tree != nullptr ? tree->KeySize() : 4;
+}
+
+void TKSDBCursor::GetBookmark(uint8_t* BookmarkBuffer) {
+  if (IsRemote()) RaiseRemote();
+  if (const TKSDBBTree* tree = ActiveTree()) {
+    const uint8_t* key = tree->CurrentKey();
+    if (key != nullptr && RecordCount() > 0) {
+      std::memcpy(BookmarkBuffer, key, tree->KeySize());
+    } else {
+      std::memset(BookmarkBuffer, 0, tree->KeySize());
+    }
+  } else {
+    KSDBPutInt32(BookmarkBuffer, FCurRecordNumber);
+  }
+}
+
+void TKSDBCursor::ClearBookmark(uint8_t* BookmarkBuffer) {
+  std::memset(BookmarkBuffer, 0, static_cast<size_t>(BookmarkSize()));
+}
+
+int TKSDBCursor::CompareBookmarks(const uint8_t* FirstBuffer, const uint8_t* SecondBuffer) const {
+  if (const TKSDBBTree* tree = ActiveTree()) {
+    return FIndexNavigator->Keys().CompareKeyBuffers(FirstBuffer, SecondBuffer, tree->KeySize());
+  }
+  const int32_t a = KSDBGetInt32(FirstBuffer);
+  const int32_t b = KSDBGetInt32(SecondBuffer);
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+bool TKSDBCursor::SetToBookmark(const uint8_t* BookmarkBuffer, bool NearSet, bool SuppressChangeDetection) {
+  if (IsRemote()) RaiseRemote();
+  TOperationCheck check(*this, SuppressChangeDetection);
+  if (TKSDBBTree* tree = ActiveTree()) {
+    tree->SeekKey(BookmarkBuffer, true);
+  } else {
+    const int32_t number = KSDBGetInt32(BookmarkBuffer);
+    if (number != 0) SetToPhysicalRecord(number);
+  }
+  RefreshCurrentRecord(KSDB_DIRECTION_FORWARD);
+  VerifyCurrentRecord(KSDB_DIRECTION_FORWARD);
+  if (NearSet) return true;
+  std::vector<uint8_t> now(KSDB_MAX_KEY_SIZE, 0);
+  GetBookmark(now.data());
+  return CompareBookmarks(now.data(), BookmarkBuffer) == 0 && !IsBOF() && !IsEOF();
+}
+
+void TKSDBCursor::SetToPhysicalRecord(int32_t N) {
+  if (!IsPhysicalNavigation() || N == 0) return;
+  FBOF = FEOF = false;
+  FCurRecordNumber = std::clamp(N, 1, std::max(PhysicalRecordsUsed(), 1));
+  int32_t number = FCurRecordNumber;
+  if (FRecordSet->NextMember(number)) {
+    FCurRecordNumber = number;
+    return;
+  }
+  number = FCurRecordNumber;
+  if (FRecordSet->PriorMember(number)) {
+    FCurRecordNumber = number;
+    return;
+  }
+  SetEmptyPosition();
+}
+
+// ---------------------------------------------------------------------------
+// Read-ahead
+
+int32_t TKSDBCursor::GetReadAheadRecords(int32_t MaxCount, int32_t Direction) {
+  int32_t count = 1;
+  const bool forward = Direction != KSDB_DIRECTION_BACKWARD;
+  if (const TKSDBBTree* tree = ActiveTree()) {
+    if (tree->CurrentPage() != nullptr && tree->CurrentPage()->NumberOfKeys() > 0) {
+      count = const_cast<TKSDBBTree*>(tree)->CountContiguousRecords(tree->CurrentPage(), MaxCount,
+                                                                     tree->CurKeyCounter(), forward);
+    }
+  } else {
+    const TKSDBSparseBitmap& set = FRecordSet->FilterBitmap();
+    const int32_t last = set.BitCount();
+    const int32_t gap = MaxCount / 4;
+    int32_t n = forward ? FCurRecordNumber + 1 : FCurRecordNumber - 1;
+    auto within = [&](int32_t v) { return v >= 1 && v <= last; };
+    auto step = [&](int32_t& v) { v += forward ? 1 : -1; };
+    while (count < MaxCount && within(n)) {
+      while (count < MaxCount && within(n) && set.BitSet(n)) {
+        ++count;
+        step(n);
+      }
+      step(n);
+      const int32_t start = n;
+      while (count < MaxCount && within(n) && !set.BitSet(n) && std::abs(n - start) <= gap) step(n);
+      if (!within(n) || !set.BitSet(n)) break;
+    }
+  }
+  const int32_t answer = std::max(FReadAheadRecords, count);
+  ++FTotalReadAheads;
+  FTotalSizeReadAheads += answer;
+  return answer;
+}
+
+}  // namespace ksdb

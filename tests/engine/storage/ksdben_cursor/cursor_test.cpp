@@ -1,0 +1,167 @@
+// The cursor over a real table: opening and closing, navigation in index
+// and physical order, bookmarks, appends, modifications and deletions with
+// their checks and errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/ksdb_tables.h"
+#include "tests/support/temp_dir.h"
+
+namespace kstest {
+namespace {
+
+using namespace ksdb;
+using namespace kstest::tables;
+
+class CursorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session = std::make_unique<TSession>(dir.path());
+    CreateClubTable(session->Db(), "Club");
+    cursor = session->Open("Club");
+  }
+  void TearDown() override {
+    cursor->Destroy();
+    session.reset();
+  }
+
+  void Append(const TClubber& c) {
+    std::vector<uint8_t> r = ClubRecord(*cursor, c);
+    cursor->AppendRecord(r.data());
+  }
+  // The codes of the records in the active order, forward.
+  std::vector<int32_t> Forward() {
+    std::vector<int32_t> codes;
+    std::vector<uint8_t> r(cursor->RecordSize());
+    cursor->SetToBegin();
+    while (cursor->GetNextRecord(r.data()) == 0) codes.push_back(ReadClubber(*cursor, r.data()).Code);
+    return codes;
+  }
+  std::vector<int32_t> Backward() {
+    std::vector<int32_t> codes;
+    std::vector<uint8_t> r(cursor->RecordSize());
+    cursor->SetToEnd();
+    while (cursor->GetPriorRecord(r.data()) == 0) codes.push_back(ReadClubber(*cursor, r.data()).Code);
+    return codes;
+  }
+
+  TempDir dir;
+  std::unique_ptr<TSession> session;
+  TKSDBCursor* cursor = nullptr;
+};
+
+TEST_F(CursorTest, EmptyTableTakesTheEmptyPosition) {
+  std::vector<uint8_t> r(cursor->RecordSize(), 0xAB);
+  EXPECT_TRUE(cursor->IsBOF());
+  EXPECT_TRUE(cursor->IsEOF());
+  EXPECT_EQ(cursor->GetNextRecord(r.data()), KSDB_EOF);
+  EXPECT_TRUE(std::all_of(r.begin(), r.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(cursor->GetCurrentRecord(r.data()), KSDB_NOCURRREC);
+  EXPECT_EQ(cursor->RecordCount(), 0);
+  // A shared cursor cannot lock record 0.
+  EXPECT_EQ(EngineErrorOf([&] { cursor->DeleteRecord(r.data()); }), KSDB_RECLOCKFAILED);
+}
+
+TEST_F(CursorTest, NavigatesEveryOrder) {
+  Append({"Ruth", 30, 5});
+  Append({"abel", 10, 9});
+  Append({"Caleb", 20, 1});
+  EXPECT_EQ(cursor->RecordCount(), 3);
+  EXPECT_EQ(Forward(), (std::vector<int32_t>{30, 10, 20}));  // record ID order
+  EXPECT_EQ(Backward(), (std::vector<int32_t>{20, 10, 30}));
+  cursor->SetIndexName("ByCode");
+  EXPECT_EQ(Forward(), (std::vector<int32_t>{10, 20, 30}));
+  cursor->SetIndexName("ByPoints");
+  EXPECT_EQ(Forward(), (std::vector<int32_t>{10, 30, 20}));
+  cursor->SetIndexName("byname");
+  EXPECT_EQ(Forward(), (std::vector<int32_t>{10, 20, 30}));
+  cursor->SetIndexPos(KSDB_PHYSICAL_ORDER);
+  EXPECT_EQ(cursor->RecordCount(), 3);
+  EXPECT_EQ(Forward(), (std::vector<int32_t>{30, 10, 20}));
+  EXPECT_EQ(Backward(), (std::vector<int32_t>{20, 10, 30}));
+  EXPECT_EQ(EngineErrorOf([&] { cursor->SetIndexName("Nothing"); }), KSDB_INVALIDINDEXNAME);
+}
+
+TEST_F(CursorTest, MoveByStopsAtTheEnds) {
+  for (int32_t i = 1; i <= 3; ++i) Append({"N" + std::to_string(i), i, i});
+  for (int32_t order : {0, KSDB_PHYSICAL_ORDER}) {
+    cursor->SetIndexPos(order);
+    cursor->SetToBegin();
+    cursor->MoveBy(5);
+    cursor->RefreshCurrentRecord(0);
+    EXPECT_TRUE(cursor->IsEOF()) << order;
+    EXPECT_EQ(ReadClubber(*cursor, cursor->CurrentRecord()).Code, 3) << order;
+    cursor->MoveBy(-7);
+    cursor->RefreshCurrentRecord(0);
+    EXPECT_TRUE(cursor->IsBOF()) << order;
+    EXPECT_EQ(ReadClubber(*cursor, cursor->CurrentRecord()).Code, 1) << order;
+  }
+}
+
+TEST_F(CursorTest, BookmarksComeBackToTheirRecord) {
+  for (int32_t i = 1; i <= 20; ++i) Append({"N" + std::to_string(i), i, i % 4});
+  for (int32_t order : {0, 2, 3, KSDB_PHYSICAL_ORDER}) {
+    cursor->SetIndexPos(order);
+    std::vector<uint8_t> r(cursor->RecordSize()), mark(KSDB_MAX_KEY_SIZE), other(KSDB_MAX_KEY_SIZE);
+    cursor->SetToBegin();
+    for (int i = 0; i < 7; ++i) ASSERT_EQ(cursor->GetNextRecord(r.data()), 0);
+    const int32_t code = ReadClubber(*cursor, r.data()).Code;
+    cursor->GetBookmark(mark.data());
+    cursor->SetToEnd();
+    cursor->GetPriorRecord(r.data());
+    cursor->GetBookmark(other.data());
+    EXPECT_LT(cursor->CompareBookmarks(mark.data(), other.data()), 0) << order;
+    EXPECT_TRUE(cursor->SetToBookmark(mark.data()));
+    ASSERT_EQ(cursor->GetCurrentRecord(r.data()), 0);
+    EXPECT_EQ(ReadClubber(*cursor, r.data()).Code, code) << order;
+  }
+  cursor->SetIndexPos(KSDB_PHYSICAL_ORDER);
+  std::vector<uint8_t> mark(4, 0);
+  KSDBPutInt32(mark.data(), 1000);  // beyond the last record: the last one
+  cursor->SetToBookmark(mark.data(), true);
+  EXPECT_EQ(cursor->PhysicalRecordNumber(), 20);
+}
+
+TEST_F(CursorTest, ModifyAndDeleteMoveTheKeys) {
+  for (int32_t i = 1; i <= 5; ++i) Append({"N" + std::to_string(i), i, i});
+  cursor->SetIndexName("ByCode");
+  std::vector<uint8_t> r(cursor->RecordSize());
+  cursor->SetToBegin();
+  cursor->GetNextRecord(r.data());
+  ASSERT_EQ(cursor->GetCurrentRecord(r.data(), true), 0);
+  const int32_t code = 99;
+  cursor->PutField(2, r.data(), &code);
+  cursor->ModifyRecord(r.data());
+  EXPECT_EQ(Forward(), (std::vector<int32_t>{2, 3, 4, 5, 99}));
+  // Delete code 3.
+  cursor->SetToBegin();
+  cursor->GetNextRecord(r.data());
+  cursor->GetNextRecord(r.data());
+  cursor->DeleteRecord(r.data());
+  EXPECT_EQ(Forward(), (std::vector<int32_t>{2, 4, 5, 99}));
+  EXPECT_EQ(cursor->RecordCount(), 4);
+  EXPECT_TRUE(cursor->VerifyAllIndexes());
+  cursor->SetIndexPos(KSDB_PHYSICAL_ORDER);
+  EXPECT_EQ(Forward(), (std::vector<int32_t>{99, 2, 4, 5}));
+}
+
+TEST_F(CursorTest, DuplicateUniqueKeyNamesTheIndex) {
+  Append({"A", 1, 1});
+  std::vector<uint8_t> r = ClubRecord(*cursor, {"B", 1, 2});
+  try {
+    cursor->AppendRecord(r.data());
+    FAIL() << "no key violation";
+  } catch (const EKSDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), KSDB_KEYVIOL);
+    EXPECT_EQ(e.ErrorIndexName(), "ByCode");
+  }
+  EXPECT_EQ(cursor->RecordCount(), 1);
+  EXPECT_TRUE(cursor->VerifyAllIndexes());
+}
+
+}  // namespace
+}  // namespace kstest

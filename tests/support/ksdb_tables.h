@@ -1,0 +1,170 @@
+// Small tables for the storage engine's tests: an engine with the database
+// manager installed, a session with one database over a folder, and the
+// "club" table (Name string 16, Code integer, Points integer) with three
+// secondary indexes: ByCode unique, ByPoints descending, ByName
+// case-insensitive and fully compressed.  Header-only, so that every
+// storage test folder can use it without a library of its own.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/storage/ksdbcn.h"
+#include "engine/storage/ksdben.h"
+
+namespace kstest::tables {
+
+inline void StartEngine() {
+  ksdb::TKSDBEngineManager* engine = ksdb::KSDBGetEngineManager();
+  if (!engine->Initialized()) engine->Initialize("ksdb.lck");
+  ksdb::KSDBInstallDatabaseManager();
+}
+
+// A session of its own with one database open over Folder.
+class TSession {
+ public:
+  explicit TSession(const std::string& Folder, const std::string& Name = "Ravir") {
+    StartEngine();
+    FSession = ksdb::KSDBGetEngineManager()->StartSession();
+    FDb = ksdb::KSDBDatabaseManagerOf(FSession->OpenDatabase(Name, Folder));
+    if (FDb == nullptr) throw std::runtime_error("no database manager");
+  }
+  ~TSession() { ksdb::KSDBGetEngineManager()->CloseSession(FSession); }
+  TSession(const TSession&) = delete;
+  TSession& operator=(const TSession&) = delete;
+
+  ksdb::TKSDBSessionManager& Session() { return *FSession; }
+  ksdb::TKSDBDatabaseManager& Db() { return *FDb; }
+
+  // A cursor of this database opened on Table.
+  ksdb::TKSDBCursor* Open(const std::string& Table, bool Exclusive = false) {
+    ksdb::TKSDBCursor* c = ksdb::TKSDBCursor::Create(FDb);
+    c->SetTableName(Table);
+    c->SetExclusive(Exclusive);
+    try {
+      c->OpenCursor();
+    } catch (...) {
+      c->Destroy();
+      throw;
+    }
+    return c;
+  }
+
+ private:
+  ksdb::TKSDBSessionManager* FSession = nullptr;
+  ksdb::TKSDBDatabaseManager* FDb = nullptr;
+};
+
+inline ksdb::TKSDBFieldDefinition MakeField(uint16_t Num, const std::string& Name, uint8_t Type,
+                                            uint16_t Length = 0, uint8_t SubType = 0) {
+  ksdb::TKSDBFieldDefinition d;
+  d.FieldNum = Num;
+  d.FieldName = Name;
+  d.DataType = Type;
+  d.SubType = SubType;
+  d.Length = Length;
+  ksdb::KSDBSetDataSize(d);
+  return d;
+}
+
+// A one-field secondary index; the key size follows the field's key width
+// (and the record-ID suffix of a non-unique index).
+inline ksdb::TKSDBIndexDefinition MakeIndex(const std::string& Name, const ksdb::TKSDBFieldDefinition& Field,
+                                            bool Unique, bool Descending = false, bool CaseInsensitive = false) {
+  ksdb::TKSDBIndexDefinition d;
+  d.IndexName = Name;
+  d.KeyFieldCount = 1;
+  d.KeyFields[0] = Field.FieldNum;
+  d.KeyUnique = Unique;
+  d.KeyDescending = Descending;
+  d.KeyDescendingFields[0] = Descending;
+  d.KeyCaseInsensitive = CaseInsensitive;
+  d.KeySize = static_cast<uint16_t>(ksdb::KSDBKeyWidth(Field) + 1 + (Unique ? 0 : 4));
+  return d;
+}
+
+struct TTableOptions {
+  bool Indexes = true;
+  bool Encrypted = false;
+  std::string Password;
+  // Extra fields after the three of the club table (numbers 4, 5, ...).
+  std::vector<ksdb::TKSDBFieldDefinition> ExtraFields;
+};
+
+// Creates the club table closed.  Fields: 1 Name, 2 Code, 3 Points.
+inline void CreateClubTable(ksdb::TKSDBDatabaseManager& Db, const std::string& Table,
+                            const TTableOptions& Options = {}) {
+  using namespace ksdb;
+  TKSDBTableDefinition definition;
+  definition.NewDescription = "Clubbers";
+  definition.NewEncrypted = Options.Encrypted;
+  definition.NewPassword = Options.Password;
+  definition.FieldDefinitions = {MakeField(1, "Name", KSDB_TYPE_STRING, 16), MakeField(2, "Code", KSDB_TYPE_INTEGER),
+                                 MakeField(3, "Points", KSDB_TYPE_INTEGER)};
+  for (const auto& f : Options.ExtraFields) definition.FieldDefinitions.push_back(f);
+  int32_t offset = KSDB_RECORD_HEADER_SIZE;
+  for (auto& f : definition.FieldDefinitions) {
+    f.Offset = static_cast<uint16_t>(offset);
+    offset += f.DataSize + 1;
+  }
+  definition.IndexDefinitions[0] = TKSDBIndexDefinition::AutoPrimary();
+  if (Options.Indexes) {
+    const auto& f = definition.FieldDefinitions;
+    definition.NumberOfIndexes = 3;
+    definition.IndexDefinitions[1] = MakeIndex("ByCode", f[1], true);
+    definition.IndexDefinitions[2] = MakeIndex("ByPoints", f[2], false, true);
+    definition.IndexDefinitions[3] = MakeIndex("ByName", f[0], false, false, true);
+    definition.IndexDefinitions[3].KeyCompressionType = icFull;
+  }
+  TKSDBIndexDefinition text;
+  text.IndexName = KSDB_TEXT_INDEX_NAME;
+  text.KeySize = KSDB_TEXT_KEY_SIZE;
+  text.KeyCompressionType = icFull;
+  text.NoKeyStatistics = true;
+  definition.IndexDefinitions[KSDB_TEXT_INDEX_POS] = text;
+  TKSDBTableManager* table = Db.CreateTable(Table, definition, false, true, false);
+  Db.CloseTable(table, true, false, false, false);
+}
+
+// One club record as the cursor's field access writes it.
+struct TClubber {
+  std::string Name;
+  int32_t Code = 0;
+  int32_t Points = 0;
+};
+
+inline std::vector<uint8_t> ClubRecord(ksdb::TKSDBCursor& Cursor, const TClubber& C) {
+  std::vector<uint8_t> record(Cursor.RecordSize(), 0);
+  Cursor.InitRecord(record.data());
+  Cursor.PutField(1, record.data(), C.Name.c_str());
+  Cursor.PutField(2, record.data(), &C.Code);
+  Cursor.PutField(3, record.data(), &C.Points);
+  return record;
+}
+
+inline TClubber ReadClubber(const ksdb::TKSDBCursor& Cursor, const uint8_t* Record) {
+  TClubber c;
+  char name[17] = {};
+  bool blank = false;
+  Cursor.GetField(1, Record, name, blank);
+  c.Name = blank ? std::string() : std::string(name);
+  Cursor.GetField(2, Record, &c.Code, blank);
+  Cursor.GetField(3, Record, &c.Points, blank);
+  return c;
+}
+
+// The engine error code Action raises, 0 when it raises none.
+inline uint16_t EngineErrorOf(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const ksdb::EKSDBEngineError& e) {
+    return e.ErrorCode();
+  }
+  return 0;
+}
+
+}  // namespace kstest::tables
