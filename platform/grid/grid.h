@@ -1,0 +1,618 @@
+// The data-aware grid: TGrid -> levels -> views (table, banded, card).
+//
+// What the classes promise:
+// - A view shows the rows of its data controller.  Bound, the controller
+//   snapshots its dataset's rows (through a data source) on open, refresh,
+//   filter and the other structural data events, walking the dataset with
+//   its controls disabled and returning to the record that was current; a
+//   record change updates that one row.  While the dataset's controls are
+//   disabled nothing happens; enabling them gives one reload.  Unbound, the
+//   rows are typed cells set by code (text, number, date, empty).
+// - On the snapshot the view filters (its TGridFilter), sorts (ICU collation,
+//   case ignored; numbers and dates by value), groups by the columns with a
+//   group index, and computes footer and group summaries.  What a user sees
+//   is the list of visible rows: group rows and data rows of expanded groups.
+// - Focus and the dataset's current record follow each other by key fields:
+//   the dataset moving moves the focus, focusing a row moves the dataset.
+//   A reload keeps the focused record and clears the selection; groups keep
+//   their expanded state by group value.
+// - Columns are named components (owned by the window, found by name);
+//   bands, summary items, card rows' settings and editor definitions are
+//   owned by their view or repository.
+// - The user's entry points (ClickCell, KeyDown, KeyPress, ...) are what the
+//   headless driver and the Qt peer call; each answers "" or the reason it
+//   refused, and refuses what a user could not do.
+// - Nothing here paints through a toolkit: Paint draws on a TCanvas.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/data/datasource.h"
+#include "platform/grid/gridfilter.h"
+#include "platform/runtime/variant.h"
+#include "platform/ui/controls.h"
+
+namespace ks {
+
+class TGrid;
+class TGridLevel;
+class TGridView;
+class TGridColumn;
+class TGridDataController;
+class TGridSummaryItem;
+class TClassRegistry;
+
+enum class TGridSortOrder { soNone, soAscending, soDescending };
+enum class TGridSummaryKind { skNone, skCount, skSum, skAverage, skMin, skMax };
+enum class TGridEditorKind {
+  ekText,
+  ekCheckBox,
+  ekComboBox,
+  ekLookupComboBox,
+  ekImageComboBox,
+  ekDate,
+  ekCurrency,
+  ekSpin,
+  ekMemo
+};
+enum class TGridFilterBoxPosition { fpTop, fpNone };
+
+struct TGridImageComboItem {
+  std::string Value;
+  int ImageIndex = -1;
+  std::string Description;
+};
+
+// How a column's cells are edited and shown.  Several columns (and grids)
+// may share one through a TGridEditRepositoryItem.
+struct TGridEditorProperties {
+  TGridEditorKind Kind = TGridEditorKind::ekText;
+  // Writes the field at once (check boxes, combos) instead of on leaving
+  // the cell.
+  bool ImmediatePost = false;
+  std::string ValueChecked = "1", ValueUnchecked = "0";
+  std::vector<std::string> Items;                  // fixed-list combo
+  std::vector<TGridImageComboItem> ImageItems;     // image combo
+  TDataSource* ListSource = nullptr;               // lookup combo
+  std::string KeyFieldNames, ListFieldNames;
+  std::string DisplayFormat;                       // number pattern or date format
+  int MemoLines = 0;                               // card memo rows
+  // Before a lookup combo's list opens.
+  std::function<void(TGridColumn* column)> OnInitPopup;
+  // A value about to be written: set `error` (and `errorText`) to refuse,
+  // or change `value`.
+  std::function<void(TGridColumn* column, Variant& value, std::string& errorText, bool& error)> OnValidate;
+};
+
+class TGridEditRepository : public TComponent {
+ public:
+  explicit TGridEditRepository(TComponent* owner) : TComponent(owner) {}
+  std::string ClassName() const override { return "TGridEditRepository"; }
+};
+
+class TGridEditRepositoryItem : public TComponent {
+ public:
+  explicit TGridEditRepositoryItem(TComponent* owner) : TComponent(owner) {}
+  std::string ClassName() const override { return "TGridEditRepositoryItem"; }
+  TGridEditorProperties Properties;
+};
+
+class TGridColumn : public TComponent {
+ public:
+  explicit TGridColumn(TComponent* owner);
+  ~TGridColumn() override;
+  std::string ClassName() const override { return "TGridColumn"; }
+
+  TGridView* View() const { return view_; }
+  // Adds the column at the end of `view` (nullptr: removes it).
+  void SetView(TGridView* view);
+
+  std::string Caption;
+  const std::string& FieldName() const { return fieldName_; }
+  void SetFieldName(const std::string& name);
+  // The dataset's field, nullptr for an unbound column or a missing field.
+  TField* Field() const;
+  bool Visible() const { return visible_; }
+  void SetVisible(bool v);
+  int Width() const { return width_; }
+  void SetWidth(int w);
+  int BandIndex() const { return bandIndex_; }
+  void SetBandIndex(int b);
+  // Position among the view's columns.
+  int Index() const;
+  void SetIndex(int index);
+  TGridSortOrder SortOrder() const { return sortOrder_; }
+  void SetSortOrder(TGridSortOrder o);
+  int SortIndex() const { return sortIndex_; }
+  void SetSortIndex(int i);
+  int GroupIndex() const { return groupIndex_; }
+  void SetGroupIndex(int i);
+  // Switches that handlers change at any time.
+  bool ReadOnly = false;
+  bool Editing = true;
+  std::string HeaderHint;
+  // Painted with the highlight colour.
+  bool Highlighted = false;
+  // Card rows: caption shown, bold text.
+  bool CaptionVisible = true;
+  bool Bold = false;
+
+  // The editor: the repository item's when one is set, else the column's own.
+  TGridEditorProperties& Properties();
+  const TGridEditorProperties& Properties() const;
+  TGridEditRepositoryItem* RepositoryItem() const { return repositoryItem_; }
+  void SetRepositoryItem(TGridEditRepositoryItem* item);
+
+  std::function<void(TGridColumn* column, int record, std::string& text)> OnGetDisplayText;
+
+  // The snapshot slot of this column's values.
+  int Slot() const { return slot_; }
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  friend class TGridView;
+  TGridView* view_ = nullptr;
+  std::string fieldName_;
+  bool visible_ = true;
+  int width_ = 64;
+  int bandIndex_ = 0;
+  TGridSortOrder sortOrder_ = TGridSortOrder::soNone;
+  int sortIndex_ = -1;
+  int groupIndex_ = -1;
+  int slot_ = -1;
+  TGridEditorProperties properties_;
+  TGridEditRepositoryItem* repositoryItem_ = nullptr;
+};
+
+// Card view rows are columns shown one below the other.
+class TGridCardRow : public TGridColumn {
+ public:
+  explicit TGridCardRow(TComponent* owner) : TGridColumn(owner) {}
+  std::string ClassName() const override { return "TGridCardRow"; }
+};
+
+class TGridBand : public TComponent {
+ public:
+  explicit TGridBand(TComponent* owner) : TComponent(owner) {}
+  std::string ClassName() const override { return "TGridBand"; }
+  std::string Caption;
+  bool Visible = true;
+  int Width = 0;  // 0: the sum of its columns
+  enum TFixedKind { fkNone, fkLeft, fkRight } FixedKind = fkNone;
+};
+
+class TGridSummaryItem : public TComponent {
+ public:
+  explicit TGridSummaryItem(TComponent* owner) : TComponent(owner) {}
+  ~TGridSummaryItem() override;
+  std::string ClassName() const override { return "TGridSummaryItem"; }
+  TGridSummaryKind Kind = TGridSummaryKind::skSum;
+  // The column whose values are summed (for a count, any column).
+  TGridColumn* Column() const { return column_; }
+  void SetColumn(TGridColumn* c);
+  // Where the text is shown; the summed column when not set.
+  TGridColumn* DisplayColumn() const { return displayColumn_ ? displayColumn_ : column_; }
+  void SetDisplayColumn(TGridColumn* c);
+  std::string Format;
+  bool Group = false;  // a group summary (else a footer summary)
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  TGridColumn* column_ = nullptr;
+  TGridColumn* displayColumn_ = nullptr;
+};
+
+// One record of the snapshot.
+struct TGridRecord {
+  std::vector<Variant> Values;  // by column slot
+  std::string Key;              // the key fields' values, as text
+  std::string LinkKey;          // master-detail: the values the detail level links on
+  TBookmark Bookmark;
+};
+
+// What a visible row is.
+struct TGridRow {
+  enum Kind { Data, Group } kind = Data;
+  int record = -1;  // Data
+  int group = -1;   // Group: index into the view's groups
+  int level = 0;    // nesting depth
+};
+
+struct TGridGroup {
+  int column = -1;  // index into the grouping columns
+  Variant value;
+  std::string text;
+  std::string path;  // the values of this group and its parents (expanded state)
+  int parent = -1;
+  std::vector<int> children;  // groups
+  std::vector<int> records;   // records of this group (all levels below)
+  bool expanded = false;
+};
+
+// The rows of a view, bound to a dataset or set by code.
+class TGridDataController {
+ public:
+  explicit TGridDataController(TGridView& view);
+  ~TGridDataController();
+  TGridDataController(const TGridDataController&) = delete;
+  TGridDataController& operator=(const TGridDataController&) = delete;
+
+  TDataSource* DataSource() const;
+  void SetDataSource(TDataSource* source);
+  TDataSet* DataSet() const;
+  // Fields that identify a record, separated by ";".
+  std::string KeyFieldNames;
+  bool Bound() const { return DataSource() != nullptr; }
+
+  int RecordCount() const { return static_cast<int>(records_.size()); }
+  const TGridRecord& Record(int index) const { return records_.at(static_cast<size_t>(index)); }
+  Variant Value(int record, const TGridColumn* column) const;
+  std::string DisplayText(int record, const TGridColumn* column) const;
+
+  // Reloads every row from the dataset now.
+  void Refresh();
+  void BeginUpdate();
+  void EndUpdate();
+  bool Updating() const { return updateCount_ > 0; }
+  // How many full walks of the dataset have run (for tests and benchmarks).
+  int LoadCount() const { return loadCount_; }
+
+  // ---- unbound rows
+  void SetRecordCount(int count);
+  void SetValue(int record, TGridColumn* column, const Variant& value);
+  void Clear();
+
+  // The record whose key fields hold `key` (text form), -1 when none.
+  int FindRecordByKey(const std::string& key) const;
+  // The current dataset record's key text.
+  std::string CurrentKey() const;
+
+ private:
+  friend class TGridView;
+  class Link;
+  void Load();
+  void ReadRecord(TGridRecord& rec);
+  void UpdateCurrentRecord();
+  void DataSetScrolled();
+  void StructureChanged();
+  void ApplyChange(bool structural);
+  std::string KeyOf() const;
+
+  TGridView& view_;
+  std::unique_ptr<Link> link_;
+  std::vector<TGridRecord> records_;
+  std::map<std::string, int> byKey_;
+  int updateCount_ = 0;
+  bool pendingReload_ = false;
+  bool syncing_ = false;
+  int loadCount_ = 0;
+};
+
+// The view base: what the list ancestor's CurrentTV holds.
+class TGridView : public TComponent {
+ public:
+  explicit TGridView(TComponent* owner);
+  ~TGridView() override;
+  std::string ClassName() const override { return "TGridView"; }
+
+  TGrid* Grid() const { return grid_; }
+  TGridLevel* Level() const { return level_; }
+  TGridDataController& DataController() { return *controller_; }
+  const TGridDataController& DataController() const { return *controller_; }
+
+  // ---- columns, bands, summaries
+  int ColumnCount() const { return static_cast<int>(columns_.size()); }
+  TGridColumn* Columns(int i) const { return columns_.at(static_cast<size_t>(i)); }
+  TGridColumn* FindColumn(const std::string& name) const;
+  TGridColumn* ColumnByFieldName(const std::string& fieldName) const;
+  // Creates a column owned by the view's owner.
+  virtual TGridColumn* CreateColumn();
+  // The visible columns in display order (bands first, then index).
+  std::vector<TGridColumn*> VisibleColumns() const;
+  int BandCount() const { return static_cast<int>(bands_.size()); }
+  TGridBand* Bands(int i) const { return bands_.at(static_cast<size_t>(i)); }
+  TGridBand* AddBand();
+  // Takes a band or summary item made elsewhere (the layout loader).
+  void AdoptBand(TGridBand* band);
+  void AdoptSummary(TGridSummaryItem* item);
+  const std::vector<TGridSummaryItem*>& SummaryItems() const { return summaries_; }
+  TGridSummaryItem* AddSummary(TGridSummaryKind kind, TGridColumn* column, const std::string& format, bool group);
+  void RemoveSummaries();
+
+  // ---- options
+  bool Editing = false;          // cell editing allowed at all
+  bool CellSelect = true;        // false: rows are selected only, no cell focus
+  bool MultiSelect = false;
+  bool GroupByBox = true;
+  bool AlternateGroupStyle = false;
+  bool EvenRowColoring = false;
+  bool Footer = true;
+  bool IncSearch = false;
+  TGridColumn* IncSearchItem = nullptr;
+  bool GoToNextCellOnEnter = false;
+  std::string NoDataText = "<No data to display>";
+  TGridFilterBoxPosition FilterBoxPosition = TGridFilterBoxPosition::fpTop;
+
+  // ---- the structured filter
+  TGridFilter& Filter() { return filter_; }
+  const TGridFilter& Filter() const { return filter_; }
+  // Call after changing Filter().
+  void FilterChanged();
+  // The distinct display texts of a column over the rows (its value drop-down).
+  std::vector<std::string> ColumnFilterValues(const TGridColumn* column) const;
+  // A user's pick in the value drop-down: the column's filter becomes "= text".
+  void SetColumnFilterValue(TGridColumn* column, const std::string& text);
+  // The folder filter files are saved to and loaded from.
+  std::string FilterPath;
+  // The filter dialogs (modal); false when cancelled or refused.
+  bool ShowCustomFilterDialog();
+  bool LoadFilterFromDialog();
+  bool SaveFilterToDialog();
+
+  // ---- the shown rows
+  int RowCount() const { return static_cast<int>(rows_.size()); }
+  const TGridRow& Row(int i) const { return rows_.at(static_cast<size_t>(i)); }
+  // Records passing the filter, sorted (all groups).
+  const std::vector<int>& SortedRecords() const { return sorted_; }
+  const std::vector<TGridGroup>& Groups() const { return groups_; }
+  std::vector<TGridColumn*> GroupingColumns() const;
+  std::vector<TGridColumn*> SortingColumns() const;
+  void Expand(int row, bool expand);
+  void FullExpand();
+  void FullCollapse();
+  // The row showing `record`, -1 when it is filtered out or collapsed.
+  int RowOfRecord(int record) const;
+
+  // ---- focus and selection
+  int FocusedRow() const { return focusedRow_; }
+  int FocusedRecord() const;
+  TGridColumn* FocusedColumn() const { return focusedColumn_; }
+  void SetFocusedColumn(TGridColumn* column);
+  // Focuses a row and moves the dataset there; false when it cannot.
+  bool SetFocusedRow(int row);
+  // Selected records in the order they were selected.
+  const std::vector<int>& SelectedRecords() const { return selected_; }
+  int SelectedRowCount() const { return static_cast<int>(selected_.size()); }
+  void SelectRow(int row, bool add);
+  void ClearSelection();
+  bool IsRecordSelected(int record) const;
+
+  // ---- summaries
+  // The footer text under a column (several items joined by "  ").
+  std::string FooterText(const TGridColumn* column) const;
+  // A footer item's value (Null without rows for min/max/average).
+  Variant SummaryValue(const TGridSummaryItem* item, const std::vector<int>& records) const;
+  std::string SummaryText(const TGridSummaryItem* item, const std::vector<int>& records) const;
+  std::string GroupSummaryText(int group, const TGridColumn* column) const;
+  std::string GroupRowText(int group) const;
+
+  // ---- user's entry points ("" or the reason for the refusal)
+  std::string ClickCell(int row, TGridColumn* column, TShiftState shift = 0);
+  std::string ClickHeader(TGridColumn* column, TShiftState shift = 0);
+  std::string DoubleClick(int row);
+  std::string ToggleExpand(int row);
+  // Keys reach handlers first (OnKeyDown of the grid), then the view.
+  void KeyDown(TKey& key, TShiftState shift);
+  void KeyPress(char& key);
+  // Incremental search on the search column from the focused row.
+  bool IncrementalSearch(const std::string& text);
+  // Why the last key typed did nothing ("" when it acted).
+  std::string LastRefusal;
+  std::string IncSearchText() const { return incSearch_; }
+
+  // ---- in-cell editing (see gridedit.cpp)
+  bool IsEditing() const { return editing_; }
+  const std::string& EditText() const { return editText_; }
+  // Why the focused cell cannot be edited ("" when it can).
+  std::string EditRefusal(int row, const TGridColumn* column) const;
+  // Opens the editor on the focused cell; "" or the refusal.
+  std::string ShowEditor();
+  // Writes the editor's value to the field; false when it does not convert
+  // or the validate event refuses (the focus stays in the cell).
+  bool PostEditValue();
+  void HideEditor(bool post);
+  // Writes the focused row when the dataset is editing it.
+  void PostRow();
+  // The editor's value of a lookup or fixed-list combo (texts of its list).
+  std::vector<std::string> EditorListItems(TGridColumn* column);
+
+  // ---- events (handlers first)
+  std::function<void(TGridView* view, int record, TGridColumn* column, bool& allow)> OnEditing;
+  std::function<void(TGridView* view, int previousRecord, int record)> OnFocusedRecordChanged;
+  std::function<void(TGridView* view)> OnSelectionChanged;
+  std::function<void(TGridView* view, TGridSummaryItem* item, const Variant& value, std::string& text)>
+      OnSummaryText;
+  // Style of one cell: colour and bold; change them.
+  std::function<void(TGridView* view, int record, TGridColumn* column, TColor& color, bool& bold)> OnCellStyle;
+  TNotifyEvent OnDblClick;
+  TKeyEvent OnKeyDown;
+  // Unbound rows: before a cell's editor opens.
+  std::function<void(TGridView* view, int record, TGridColumn* column)> OnEditStart;
+
+  // A cell's text as shown (display format, editor items, OnGetDisplayText).
+  std::string CellText(int record, const TGridColumn* column) const;
+  // A text picture of what is shown: headers, rows, group rows, footers.
+  virtual std::string Dump() const;
+
+  // Paint of the shown rows from `firstRow` on the rectangle.
+  virtual void Paint(TCanvas& canvas, const TRect& rect, int firstRow) const;
+  int RowHeight = 18;
+  int HeaderHeight = 18;
+
+  // Set by the layout loader; the grid attaches the view.
+  void SetGrid(TGrid* grid) { grid_ = grid; }
+  void SetLevel(TGridLevel* level) { level_ = level; }
+  // Called whenever rows, sorting, grouping, filter or summaries change.
+  void Rebuild();
+  void ColumnsChanged();
+  // Asks the grid's peer to repaint (held during BeginUpdate).
+  void Invalidate();
+  int PaintCount() const { return paintCount_; }
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+  void Loaded() override;
+  std::string DumpTable() const;
+
+ private:
+  friend class TGridColumn;
+  friend class TGridDataController;
+  friend class TGridCardView;
+  void AddColumn(TGridColumn* column);
+  void RemoveColumn(TGridColumn* column);
+  void Sort();
+  void BuildGroups();
+  void BuildRows();
+  void AfterReload(const std::string& focusKey);
+  void SyncFocusToDataSet();
+  void MoveDataSetToFocus();
+  bool RowMatchesFilter(int record) const;
+  std::string CellRefusal(int row, TGridColumn* column) const;
+  bool MoveFocusedCell(int delta);
+  bool LeaveRow();
+  bool StartEdit(const std::string& initialText, bool replace);
+  bool ToggleCheck();
+
+  TGrid* grid_ = nullptr;
+  TGridLevel* level_ = nullptr;
+  std::unique_ptr<TGridDataController> controller_;
+  std::vector<TGridColumn*> columns_;
+  std::vector<TGridBand*> bands_;
+  std::vector<TGridSummaryItem*> summaries_;
+  int nextSlot_ = 0;
+  TGridFilter filter_;
+
+  std::vector<int> sorted_;
+  std::vector<TGridGroup> groups_;
+  std::vector<int> topGroups_;
+  std::vector<TGridRow> rows_;
+  std::map<std::string, bool> expandedPaths_;
+  int focusedRow_ = -1;
+  std::string focusedKey_;
+  TGridColumn* focusedColumn_ = nullptr;
+  std::vector<int> selected_;
+  int anchorRow_ = -1;
+  std::string incSearch_;
+  bool editing_ = false;
+  std::string editText_;
+  bool rowEdited_ = false;
+  int paintCount_ = 0;
+  bool invalidatePending_ = false;
+};
+
+class TGridTableView : public TGridView {
+ public:
+  explicit TGridTableView(TComponent* owner) : TGridView(owner) {}
+  std::string ClassName() const override { return "TGridTableView"; }
+};
+
+class TGridBandedTableView : public TGridTableView {
+ public:
+  explicit TGridBandedTableView(TComponent* owner) : TGridTableView(owner) {}
+  std::string ClassName() const override { return "TGridBandedTableView"; }
+};
+
+class TGridCardView : public TGridView {
+ public:
+  explicit TGridCardView(TComponent* owner);
+  std::string ClassName() const override { return "TGridCardView"; }
+  TGridColumn* CreateColumn() override;
+  int CardWidth = 200;
+  TColor CardBorderColor = clGray;
+  TColor SelectedColor = clNavy;
+  std::string Dump() const override;
+  void Paint(TCanvas& canvas, const TRect& rect, int firstRow) const override;
+};
+
+// A level shows one view; child levels are detail levels whose views hold the
+// detail rows of every master row, linked by key fields.
+class TGridLevel : public TComponent {
+ public:
+  explicit TGridLevel(TComponent* owner);
+  ~TGridLevel() override;
+  std::string ClassName() const override { return "TGridLevel"; }
+  TGridView* GridView() const { return view_; }
+  void SetGridView(TGridView* view);
+  TGridLevel* ParentLevel() const { return parent_; }
+  void SetParentLevel(TGridLevel* parent);
+  const std::vector<TGridLevel*>& Levels() const { return children_; }
+  TGrid* Grid() const { return grid_; }
+  void SetGrid(TGrid* grid) { grid_ = grid; }
+  bool Visible = true;
+  std::string Caption;
+  // Master-detail: the master view's fields and this view's fields that hold
+  // the same values.
+  std::string MasterKeyFieldNames, DetailKeyFieldNames;
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  TGrid* grid_ = nullptr;
+  TGridView* view_ = nullptr;
+  TGridLevel* parent_ = nullptr;
+  std::vector<TGridLevel*> children_;
+};
+
+class TGrid : public TWindowedControl {
+ public:
+  explicit TGrid(TComponent* owner);
+  ~TGrid() override;
+  std::string ClassName() const override { return "TGrid"; }
+
+  const std::vector<TGridLevel*>& Levels() const { return levels_; }
+  void AddLevel(TGridLevel* level);
+  // The view of the first level (what a user works in).
+  TGridView* ActiveView() const;
+  void SetActiveView(TGridView* view);
+  const std::vector<TGridView*>& Views() const { return views_; }
+  void AddView(TGridView* view);
+
+  // ---- master-detail (a detail level under the active view's level)
+  // The detail records of a master row in `detail`'s view.
+  std::vector<int> DetailRecords(TGridLevel* detail, int masterRecord) const;
+  bool DetailExpanded(int masterRecord) const;
+  // Expands or collapses a master row's details; the expanding event runs
+  // before a row first expands and may open the detail dataset.
+  void SetDetailExpanded(int masterRecord, bool expanded);
+  void ExpandAllDetails(bool expanded);
+  std::function<void(TGrid* grid, int masterRecord, bool& allow)> OnDetailExpanding;
+  // A double-click on a detail row: its view is focused on that record.
+  std::string DetailDoubleClick(TGridLevel* detail, int masterRecord, int detailIndex);
+
+  void KeyDown(TKey& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void Paint(TCanvas& canvas) override;
+  std::string DescribeState() const override;
+  std::string Dump() const;
+  void Changed(const char* property) { TControl::Changed(property); }
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  TGridView* active_ = nullptr;
+  std::vector<TGridLevel*> levels_;
+  std::vector<TGridView*> views_;
+  std::set<std::string> expandedMasters_;  // by the master record's key
+  std::set<std::string> expandedOnce_;
+};
+
+// The grid's log: a layout or filter file that could not be used, an item
+// skipped.  Defaults to standard error; tests catch the lines.
+void SetGridLogHandler(std::function<void(const std::string& line)> handler);
+void GridLog(const std::string& line);
+
+// Registers the grid's component kinds with the layout loader.
+void RegisterGridClasses(TClassRegistry& registry);
+
+}  // namespace ks

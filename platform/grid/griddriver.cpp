@@ -1,0 +1,134 @@
+#include "platform/grid/griddriver.h"
+
+#include "platform/ui/forms.h"
+
+namespace ks {
+
+bool TGridDriver::Refused(TGridView* view, const std::string& action, const std::string& why) {
+  refusal_ = why;
+  if (why.empty()) return false;
+  const std::string text = "cannot " + action + " in " + view->Name() + ": " + why;
+  ui_.Note(text);
+  if (!ExpectRefusals && ui_.OnFailure) ui_.OnFailure(text);
+  return true;
+}
+
+TGridColumn* TGridDriver::Column(TGridView* view, const std::string& name) {
+  TGridColumn* c = view->FindColumn(name);
+  if (c == nullptr) Refused(view, "find column " + name, "the view has no such column");
+  return c;
+}
+
+void TGridDriver::Dispatch(TGridView* view, const std::function<void()>& fn) {
+  Application->Dispatch(view, fn);
+  ui_.Pump();
+}
+
+bool TGridDriver::FocusRow(TGridView* view, int row) {
+  ui_.Note("focus row " + IntToStr(row) + " of " + view->Name());
+  std::string why;
+  Dispatch(view, [&] { why = view->ClickCell(row, view->FocusedColumn()); });
+  return !Refused(view, "focus row " + IntToStr(row), why);
+}
+
+bool TGridDriver::Select(TGridView* view, const std::vector<int>& rows) {
+  for (int r : rows) {
+    ui_.Note("ctrl-click row " + IntToStr(r) + " of " + view->Name());
+    std::string why;
+    Dispatch(view, [&] { why = view->ClickCell(r, nullptr, ssCtrl); });
+    if (Refused(view, "select row " + IntToStr(r), why)) return false;
+  }
+  return true;
+}
+
+bool TGridDriver::ClickCell(TGridView* view, int row, const std::string& column, TShiftState shift) {
+  TGridColumn* c = Column(view, column);
+  if (c == nullptr) return false;
+  ui_.Note("click " + view->Name() + " row " + IntToStr(row) + " " + column);
+  std::string why;
+  Dispatch(view, [&] { why = view->ClickCell(row, c, shift); });
+  return !Refused(view, "click row " + IntToStr(row) + " " + column, why);
+}
+
+bool TGridDriver::ClickHeader(TGridView* view, const std::string& column, TShiftState shift) {
+  TGridColumn* c = Column(view, column);
+  if (c == nullptr) return false;
+  ui_.Note("click header " + view->Name() + "." + column);
+  std::string why;
+  Dispatch(view, [&] { why = view->ClickHeader(c, shift); });
+  return !Refused(view, "click header " + column, why);
+}
+
+bool TGridDriver::DoubleClick(TGridView* view, int row) {
+  ui_.Note("double-click " + view->Name() + " row " + IntToStr(row));
+  std::string why;
+  Dispatch(view, [&] { why = view->DoubleClick(row); });
+  return !Refused(view, "double-click row " + IntToStr(row), why);
+}
+
+bool TGridDriver::Expand(TGridView* view, int row) {
+  ui_.Note("expand " + view->Name() + " row " + IntToStr(row));
+  std::string why;
+  Dispatch(view, [&] { why = view->ToggleExpand(row); });
+  return !Refused(view, "expand row " + IntToStr(row), why);
+}
+
+bool TGridDriver::Find(TGridView* view, const std::string& column, const std::string& text) {
+  TGridColumn* c = Column(view, column);
+  if (c == nullptr) return false;
+  if (view->CellSelect && view->FocusedColumn() != c) Dispatch(view, [&] { view->SetFocusedColumn(c); });
+  return Type(view, text);
+}
+
+bool TGridDriver::Type(TGridView* view, const std::string& text) {
+  ui_.Note("type " + view->Name() + " \"" + text + "\"");
+  TGrid* grid = view->Grid();
+  if (grid == nullptr) return !Refused(view, "type", "the view is in no grid");
+  TForm* form = grid->ParentForm();
+  if (form != nullptr && form->ActiveControl() != grid && grid->CanFocus()) ui_.Focus(grid);
+  for (char ch : text) {
+    TKey key = 0;
+    TShiftState shift = 0;
+    CharToKey(ch, key, shift);
+    Dispatch(view, [&] {
+      TKey down = key;
+      if (form != nullptr) form->DispatchKeyDown(down, shift);
+      else grid->KeyDown(down, shift);
+      if (down != 0) {
+        char c = ch;
+        view->LastRefusal.clear();
+        if (form != nullptr) form->DispatchKeyPress(c);
+        else grid->KeyPress(c);
+      }
+      TKey up = key;
+      if (form != nullptr) form->DispatchKeyUp(up, shift);
+    });
+    if (Refused(view, "type \"" + std::string(1, ch) + "\"", view->LastRefusal)) return false;
+  }
+  return true;
+}
+
+bool TGridDriver::Key(TGridView* view, TKey key, TShiftState shift) {
+  TGrid* grid = view->Grid();
+  if (grid == nullptr) return !Refused(view, "press a key", "the view is in no grid");
+  view->LastRefusal.clear();
+  if (grid->CanFocus()) return ui_.Key(grid, key, shift) && !Refused(view, "press a key", view->LastRefusal);
+  Dispatch(view, [&] {
+    TKey k = key;
+    grid->KeyDown(k, shift);
+  });
+  return !Refused(view, "press a key", view->LastRefusal);
+}
+
+bool TGridDriver::EditCell(TGridView* view, int row, const std::string& column, const std::string& text) {
+  if (!ClickCell(view, row, column)) return false;
+  if (!Type(view, text)) return false;
+  return Key(view, VK_RETURN);
+}
+
+std::string TGridDriver::Footer(TGridView* view, const std::string& column) {
+  TGridColumn* c = Column(view, column);
+  return c != nullptr ? view->FooterText(c) : std::string();
+}
+
+}  // namespace ks

@@ -1,0 +1,335 @@
+// In-cell editing and the view's keys.
+//
+// The protocol: the first key typed into an editable cell opens its editor
+// and puts the dataset into edit (once per row); the editor's value is
+// written to the field on leaving the cell, by Enter or PostEditValue, and
+// at once for editors with ImmediatePost; leaving the row posts it.
+// Escape closes the editor without writing, a second Escape cancels the
+// row.  The dataset's error events answer as they do everywhere: abort
+// leaves the row in edit and focused.
+#include <algorithm>
+
+#include "platform/data/dataset.h"
+#include "platform/grid/grid.h"
+#include "platform/runtime/formatfloat.h"
+#include "platform/ui/dialogs.h"
+
+namespace ks {
+
+std::string TGridView::EditRefusal(int row, const TGridColumn* column) const {
+  if (row < 0 || row >= RowCount()) return "there is no row " + IntToStr(row);
+  const TGridRow& r = rows_[static_cast<size_t>(row)];
+  if (r.kind != TGridRow::Data) return "row " + IntToStr(row) + " is a group row";
+  if (!CellSelect) return "view " + Name() + " selects whole rows only";
+  if (!Editing) return "view " + Name() + " is not editable";
+  if (column == nullptr) return "no cell is focused";
+  if (column->ReadOnly || !column->Editing) return "column " + column->Name() + " is read-only";
+  if (TField* f = column->Field()) {
+    if (!f->CanModify()) return "field " + f->FieldName() + " cannot be modified";
+  } else if (controller_->Bound() && !column->FieldName().empty()) {
+    return "column " + column->Name() + " has no field";
+  }
+  bool allow = true;
+  if (OnEditing) OnEditing(const_cast<TGridView*>(this), r.record, const_cast<TGridColumn*>(column), allow);
+  if (!allow) return "OnEditing refused row " + IntToStr(row);
+  return "";
+}
+
+bool TGridView::StartEdit(const std::string& initialText, bool replace) {
+  const int rec = FocusedRecord();
+  TGridColumn* col = focusedColumn_;
+  TField* f = col != nullptr ? col->Field() : nullptr;
+  if (f != nullptr) {
+    MoveDataSetToFocus();
+    TDataSet* ds = controller_->DataSet();
+    if (ds->State() == dsBrowse) ds->Edit();
+    rowEdited_ = true;
+  } else if (OnEditStart) {
+    OnEditStart(this, rec, col);
+  }
+  editing_ = true;
+  editText_ = replace ? initialText : CellText(rec, col) + initialText;
+  Invalidate();
+  return true;
+}
+
+std::string TGridView::ShowEditor() {
+  if (editing_) return "";
+  const std::string why = EditRefusal(focusedRow_, focusedColumn_);
+  if (!why.empty()) return why;
+  const int rec = FocusedRecord();
+  TField* f = focusedColumn_->Field();
+  StartEdit(f != nullptr ? f->Text() : VarToStr(controller_->Value(rec, focusedColumn_)), true);
+  return "";
+}
+
+namespace {
+
+// The value an editor's text stands for, in the field's terms.
+Variant EditorValue(const TGridColumn* col, const std::string& text) {
+  const TGridEditorProperties& p = col->Properties();
+  if (p.Kind == TGridEditorKind::ekImageComboBox) {
+    for (const auto& item : p.ImageItems)
+      if (SameText(item.Description, text) || item.Value == text) return Variant(item.Value);
+  }
+  return Variant(text);
+}
+
+}  // namespace
+
+bool TGridView::PostEditValue() {
+  if (!editing_) return true;
+  TGridColumn* col = focusedColumn_;
+  const int rec = FocusedRecord();
+  if (col == nullptr || rec < 0) {
+    editing_ = false;
+    return true;
+  }
+  Variant value = EditorValue(col, editText_);
+  const TGridEditorProperties& props = col->Properties();
+  if (props.OnValidate) {
+    const Variant before = value;
+    std::string errorText;
+    bool error = false;
+    props.OnValidate(col, value, errorText, error);
+    if (error) {
+      ShowErrorMessage(errorText.empty() ? std::string("Invalid input value") : errorText);
+      if (VarSameValue(before, value)) return false;  // refused: the focus stays in the cell
+      editText_ = VarToStr(value);
+    }
+  }
+  TField* f = col->Field();
+  if (f != nullptr) {
+    const std::string text = VarToStr(value);
+    // A text that does not convert raises before anything is stored; the
+    // editor stays open with what was typed.
+    if (text.empty()) f->Clear();
+    else f->SetText(text);
+  } else {
+    // Unbound cells keep the kind of value they hold when the text reads so.
+    const Variant old = controller_->Value(rec, col);
+    Variant stored(VarToStr(value));
+    double d;
+    if ((old.VarType() == varDouble || old.VarType() == varInteger) && TryStrToFloat(VarToStr(value), d))
+      stored = Variant(d);
+    if (VarToStr(value).empty()) stored = Variant();
+    controller_->SetValue(rec, col, stored);
+  }
+  editing_ = false;
+  editText_.clear();
+  Invalidate();
+  return true;
+}
+
+void TGridView::HideEditor(bool post) {
+  if (!editing_) return;
+  if (post) {
+    PostEditValue();
+    return;
+  }
+  editing_ = false;
+  editText_.clear();
+  Invalidate();
+}
+
+void TGridView::PostRow() {
+  if (editing_ && !PostEditValue()) return;
+  TDataSet* ds = controller_->DataSet();
+  if (ds != nullptr && (ds->State() == dsEdit || ds->State() == dsInsert)) ds->Post();
+  rowEdited_ = false;
+}
+
+bool TGridView::LeaveRow() {
+  if (editing_) {
+    try {
+      if (!PostEditValue()) return false;
+    } catch (const EAbort&) {
+      return false;
+    }
+  }
+  TDataSet* ds = controller_->DataSet();
+  if (ds == nullptr || !(ds->State() == dsEdit || ds->State() == dsInsert)) {
+    rowEdited_ = false;
+    return true;
+  }
+  try {
+    ds->Post();
+  } catch (const EAbort&) {
+    // An abort answer keeps the row in edit and focused.
+    return false;
+  }
+  rowEdited_ = false;
+  return true;
+}
+
+bool TGridView::ToggleCheck() {
+  TGridColumn* col = focusedColumn_;
+  const TGridEditorProperties& p = col->Properties();
+  const int rec = FocusedRecord();
+  const std::string current = editing_ ? editText_ : VarToStr(controller_->Value(rec, col));
+  const bool checked = SameText(current, p.ValueChecked) || (current == "True" && p.ValueChecked == "1");
+  const std::string next = checked ? p.ValueUnchecked : p.ValueChecked;
+  if (!editing_) StartEdit(next, true);
+  else editText_ = next;
+  if (p.ImmediatePost) return PostEditValue();
+  return true;
+}
+
+std::vector<std::string> TGridView::EditorListItems(TGridColumn* column) {
+  std::vector<std::string> out;
+  TGridEditorProperties& p = column->Properties();
+  switch (p.Kind) {
+    case TGridEditorKind::ekComboBox: return p.Items;
+    case TGridEditorKind::ekImageComboBox:
+      for (const auto& i : p.ImageItems) out.push_back(i.Description);
+      return out;
+    case TGridEditorKind::ekLookupComboBox: {
+      if (p.OnInitPopup) p.OnInitPopup(column);
+      TDataSet* ds = p.ListSource != nullptr ? p.ListSource->DataSet() : nullptr;
+      if (ds == nullptr || !ds->Active()) return out;
+      const std::string listField = p.ListFieldNames.substr(0, p.ListFieldNames.find(';'));
+      TField* f = ds->FindField(listField);
+      if (f == nullptr) return out;
+      ds->DisableControls();
+      TBookmark mark = ds->IsEmpty() ? TBookmark{} : ds->Bookmark();
+      ds->First();
+      while (!ds->Eof()) {
+        out.push_back(f->DisplayText());
+        ds->Next();
+      }
+      if (!mark.empty()) ds->GotoBookmark(mark);
+      ds->EnableControls();
+      return out;
+    }
+    default: return out;
+  }
+}
+
+bool TGridView::MoveFocusedCell(int delta) {
+  const std::vector<TGridColumn*> cols = VisibleColumns();
+  if (cols.empty()) return false;
+  auto it = std::find(cols.begin(), cols.end(), focusedColumn_);
+  int i = it == cols.end() ? 0 : static_cast<int>(it - cols.begin()) + delta;
+  if (i >= 0 && i < static_cast<int>(cols.size())) {
+    SetFocusedColumn(cols[static_cast<size_t>(i)]);
+    return focusedColumn_ == cols[static_cast<size_t>(i)];
+  }
+  // Past the last cell: the first cell of the next row (and back).
+  const int row = focusedRow_ + (delta > 0 ? 1 : -1);
+  if (row < 0 || row >= RowCount()) return false;
+  if (editing_ && !PostEditValue()) return false;
+  if (!SetFocusedRow(row)) return false;
+  SetFocusedColumn(delta > 0 ? cols.front() : cols.back());
+  return true;
+}
+
+void TGridView::KeyDown(TKey& key, TShiftState shift) {
+  if (OnKeyDown) OnKeyDown(this, key, shift);
+  if (key == 0) return;
+  const TKey k = key;
+  switch (k) {
+    case VK_ESCAPE:
+      if (editing_) {
+        HideEditor(false);
+        key = 0;
+      } else if (TDataSet* ds = controller_->DataSet();
+                 ds != nullptr && (ds->State() == dsEdit || ds->State() == dsInsert)) {
+        ds->Cancel();
+        rowEdited_ = false;
+        key = 0;
+      }
+      break;
+    case VK_RETURN:
+      if (editing_) {
+        if (!PostEditValue()) {
+          key = 0;
+          break;
+        }
+      }
+      if (GoToNextCellOnEnter && CellSelect) {
+        MoveFocusedCell(1);
+        key = 0;
+      }
+      break;
+    case VK_TAB:
+      if (CellSelect) {
+        MoveFocusedCell((shift & ssShift) != 0 ? -1 : 1);
+        key = 0;
+      }
+      break;
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (!editing_ && CellSelect) {
+        MoveFocusedCell(k == VK_RIGHT ? 1 : -1);
+        key = 0;
+      }
+      break;
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT: {
+      if (RowCount() == 0) break;
+      int row = focusedRow_;
+      if (k == VK_UP) row = std::max(0, row - 1);
+      else if (k == VK_DOWN) row = std::min(RowCount() - 1, row + 1);
+      else if (k == VK_HOME) row = 0;
+      else if (k == VK_END) row = RowCount() - 1;
+      else if (k == VK_PRIOR) row = std::max(0, row - 10);
+      else row = std::min(RowCount() - 1, row + 10);
+      ClickCell(row, focusedColumn_, (shift & ssShift) != 0 ? ssShift : 0);
+      key = 0;
+      break;
+    }
+    case VK_SPACE:
+      if (!editing_ && focusedColumn_ != nullptr &&
+          focusedColumn_->Properties().Kind == TGridEditorKind::ekCheckBox) {
+        LastRefusal = EditRefusal(focusedRow_, focusedColumn_);
+        if (LastRefusal.empty()) ToggleCheck();
+        key = 0;
+      }
+      break;
+    case VK_BACK:
+      if (editing_) {
+        if (!editText_.empty()) editText_.pop_back();
+        key = 0;
+      } else if (!incSearch_.empty()) {
+        incSearch_.pop_back();
+        key = 0;
+      }
+      break;
+    default: break;
+  }
+}
+
+void TGridView::KeyPress(char& key) {
+  const char ch = key;
+  if (static_cast<unsigned char>(ch) < 32) return;
+  LastRefusal.clear();
+  if (editing_) {
+    editText_ += ch;
+    key = 0;
+    Invalidate();
+    return;
+  }
+  const bool searchHere = IncSearch && (IncSearchItem == nullptr || !CellSelect || !Editing ||
+                                        focusedColumn_ == IncSearchItem || focusedColumn_ == nullptr);
+  if (searchHere) {
+    const std::string text = incSearch_ + ch;
+    if (!IncrementalSearch(text)) LastRefusal = "no row starts with \"" + text + "\"";
+    key = 0;
+    return;
+  }
+  LastRefusal = EditRefusal(focusedRow_, focusedColumn_);
+  if (!LastRefusal.empty()) return;
+  if (focusedColumn_->Properties().Kind == TGridEditorKind::ekCheckBox) {
+    if (ch == ' ') ToggleCheck();
+    key = 0;
+    return;
+  }
+  StartEdit(std::string(1, ch), true);
+  key = 0;
+}
+
+}  // namespace ks

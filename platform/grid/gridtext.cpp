@@ -1,0 +1,380 @@
+// Cell texts, the text picture of a view (Dump) and painting.
+#include <algorithm>
+
+#include "platform/data/dataset.h"
+#include "platform/grid/grid.h"
+#include "platform/runtime/formatfloat.h"
+#include "platform/ui/canvas.h"
+
+namespace ks {
+
+namespace {
+
+bool IsNumber(const Variant& v) {
+  switch (v.VarType()) {
+    case varSmallint:
+    case varInteger:
+    case varDouble:
+    case varCurrency:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64: return true;
+    default: return false;
+  }
+}
+
+std::string MoneyPattern() {
+  const std::string c = DefaultFormatSettings().CurrencyString;
+  return "'" + c + "',0.00;('" + c + "',0.00)";
+}
+
+
+}  // namespace
+
+std::string TGridView::CellText(int record, const TGridColumn* column) const {
+  if (column == nullptr) return "";
+  const Variant v = controller_->Value(record, column);
+  const TGridEditorProperties& p = column->Properties();
+  std::string text;
+  if (p.Kind == TGridEditorKind::ekImageComboBox) {
+    const std::string raw = VarToStr(v);
+    for (const auto& item : p.ImageItems)
+      if (item.Value == raw) text = item.Description;
+  } else if (v.IsClear()) {
+    text.clear();
+  } else if (!p.DisplayFormat.empty() && v.VarType() == varDate) {
+    text = FormatDateTime(p.DisplayFormat, v.AsDateTime());
+  } else if (!p.DisplayFormat.empty() && IsNumber(v)) {
+    text = FormatFloat(p.DisplayFormat, v.AsDouble());
+  } else if (p.Kind == TGridEditorKind::ekCurrency && IsNumber(v)) {
+    text = FormatFloat(MoneyPattern(), v.AsDouble());
+  } else if (TField* f = column->Field()) {
+    if (auto* nf = dynamic_cast<TNumericField*>(f); nf != nullptr && !nf->DisplayFormat.empty() && IsNumber(v)) {
+      text = FormatFloat(nf->DisplayFormat, v.AsDouble());
+    } else if (auto* ff = dynamic_cast<TFloatField*>(f); ff != nullptr && ff->IsCurrency && IsNumber(v)) {
+      text = FormatFloat(MoneyPattern(), v.AsDouble());
+    } else if (auto* df = dynamic_cast<TDateTimeField*>(f)) {
+      const TDateTime dt = v.AsDateTime();
+      if (!df->DisplayFormat.empty()) text = FormatDateTime(df->DisplayFormat, dt);
+      else if (f->DataType() == ftDate) text = DateToStr(dt);
+      else if (f->DataType() == ftTime) text = TimeToStr(dt);
+      else text = DateTimeToStr(dt);
+    } else if (auto* bf = dynamic_cast<TBooleanField*>(f)) {
+      const std::string dv = bf->DisplayValues();
+      const size_t semi = dv.find(';');
+      text = v.AsBoolean() ? dv.substr(0, semi) : (semi == std::string::npos ? "" : dv.substr(semi + 1));
+    } else {
+      text = VarToStr(v);
+    }
+  } else if (v.VarType() == varDate) {
+    text = DateToStr(v.AsDateTime());
+  } else {
+    text = VarToStr(v);
+  }
+  if (column->OnGetDisplayText) column->OnGetDisplayText(const_cast<TGridColumn*>(column), record, text);
+  return text;
+}
+
+std::string TGridView::DumpTable() const {
+  std::string out = ClassName() + " " + Name() + ": " + IntToStr(RowCount()) + " rows";
+  if (!selected_.empty()) out += ", " + IntToStr(SelectedRowCount()) + " selected";
+  out += "\n";
+  const std::vector<TGridColumn*> cols = VisibleColumns();
+  const std::vector<TGridColumn*> sorting = SortingColumns();
+  if (!sorting.empty()) {
+    out += "sort:";
+    for (TGridColumn* c : sorting)
+      out += " " + c->Caption + (c->SortOrder() == TGridSortOrder::soDescending ? " desc" : " asc");
+    out += "\n";
+  }
+  const std::vector<TGridColumn*> grouping = GroupingColumns();
+  if (!grouping.empty()) {
+    out += "group:";
+    for (TGridColumn* c : grouping) out += " " + c->Caption;
+    out += "\n";
+  }
+  if (!filter_.IsEmpty()) {
+    out += "filter: " + filter_.Text([this](const std::string& n) {
+      const TGridColumn* c = FindColumn(n);
+      return c != nullptr ? c->Caption : n;
+    }) + "\n";
+  }
+  if (!bands_.empty()) {
+    out += "bands:";
+    int last = -2;
+    for (TGridColumn* c : cols) {
+      int b = c->BandIndex() < 0 || c->BandIndex() >= BandCount() ? 0 : c->BandIndex();
+      if (b != last) {
+        out += (last == -2 ? " " : " | ") + bands_[static_cast<size_t>(b)]->Caption + ":";
+        last = b;
+      }
+      out += " " + c->Caption;
+    }
+    out += "\n";
+  }
+  out += "header:";
+  for (size_t i = 0; i < cols.size(); ++i) out += (i ? " | " : " ") + cols[i]->Caption;
+  out += "\n";
+  if (rows_.empty()) out += "  " + NoDataText + "\n";
+  for (int i = 0; i < RowCount(); ++i) {
+    const TGridRow& row = rows_[static_cast<size_t>(i)];
+    std::string line(static_cast<size_t>(row.level) * 2, ' ');
+    line += i == focusedRow_ ? ">" : " ";
+    if (row.kind == TGridRow::Group) {
+      const TGridGroup& g = groups_[static_cast<size_t>(row.group)];
+      line += (g.expanded ? "[-] " : "[+] ") + GroupRowText(row.group);
+    } else {
+      line += IsRecordSelected(row.record) ? "* " : "  ";
+      for (size_t c = 0; c < cols.size(); ++c) {
+        std::string t = CellText(row.record, cols[c]);
+        if (cols[c]->Properties().Kind == TGridEditorKind::ekCheckBox)
+          t = SameText(VarToStr(controller_->Value(row.record, cols[c])), cols[c]->Properties().ValueChecked) ? "[x]"
+                                                                                                           : "[ ]";
+        if (i == focusedRow_ && cols[c] == focusedColumn_ && editing_) t = "{" + editText_ + "}";
+        line += (c ? " | " : "") + t;
+      }
+      if (grid_ != nullptr && level_ != nullptr && !level_->Levels().empty() && grid_->DetailExpanded(row.record)) {
+        for (TGridLevel* dl : level_->Levels()) {
+          if (!dl->Visible || dl->GridView() == nullptr) continue;
+          TGridView* dv = dl->GridView();
+          const std::vector<TGridColumn*> dcols = dv->VisibleColumns();
+          std::string detail = "\n" + std::string(static_cast<size_t>(row.level) * 2 + 4, ' ') + dl->Caption + ":";
+          for (size_t c = 0; c < dcols.size(); ++c) detail += (c ? " | " : " ") + dcols[c]->Caption;
+          for (int dr : grid_->DetailRecords(dl, row.record)) {
+            detail += "\n" + std::string(static_cast<size_t>(row.level) * 2 + 6, ' ');
+            for (size_t c = 0; c < dcols.size(); ++c) detail += (c ? " | " : "") + dv->CellText(dr, dcols[c]);
+          }
+          line += detail;
+        }
+      }
+    }
+    out += line + "\n";
+  }
+  if (Footer) {
+    std::string foot;
+    for (TGridColumn* c : cols) {
+      const std::string t = FooterText(c);
+      if (!t.empty()) foot += (foot.empty() ? " " : " | ") + c->Caption + ": " + t;
+    }
+    if (!foot.empty()) out += "footer:" + foot + "\n";
+  }
+  return out;
+}
+
+std::string TGridView::Dump() const { return DumpTable(); }
+
+TGridCardView::TGridCardView(TComponent* owner) : TGridView(owner) { CellSelect = true; }
+
+TGridColumn* TGridCardView::CreateColumn() {
+  auto* c = new TGridCardRow(Owner() != nullptr ? Owner() : this);
+  c->SetView(this);
+  return c;
+}
+
+std::string TGridCardView::Dump() const {
+  std::string out = ClassName() + " " + Name() + ": " + IntToStr(RowCount()) + " cards, width " +
+                    IntToStr(CardWidth) + "\n";
+  if (rows_.empty()) out += "  " + NoDataText + "\n";
+  const std::vector<TGridColumn*> cols = VisibleColumns();
+  for (int i = 0; i < RowCount(); ++i) {
+    const TGridRow& row = rows_[static_cast<size_t>(i)];
+    if (row.kind != TGridRow::Data) continue;
+    out += std::string(i == focusedRow_ ? ">" : " ") + (IsRecordSelected(row.record) ? "* " : "  ") + "card " +
+           IntToStr(i) + "\n";
+    for (TGridColumn* c : cols) {
+      std::string t = CellText(row.record, c);
+      const int lines = c->Properties().MemoLines;
+      std::string label = c->CaptionVisible ? c->Caption + ": " : "";
+      if (c->Bold) label = "**" + label;
+      if (lines > 0) {
+        // A memo row shows n lines; the rest is behind its scroll bar.
+        std::vector<std::string> parts;
+        size_t pos = 0;
+        while (pos <= t.size()) {
+          size_t nl = t.find('\n', pos);
+          if (nl == std::string::npos) nl = t.size();
+          std::string piece = t.substr(pos, nl - pos);
+          if (!piece.empty() && piece.back() == '\r') piece.pop_back();
+          parts.push_back(piece);
+          pos = nl + 1;
+        }
+        out += "    " + label + "(memo, " + IntToStr(lines) + " lines" +
+               (static_cast<int>(parts.size()) > lines ? ", scroll bar" : "") + ")\n";
+        for (int l = 0; l < lines; ++l)
+          out += "      | " + (l < static_cast<int>(parts.size()) ? parts[static_cast<size_t>(l)] : "") + "\n";
+      } else {
+        out += "    " + label + t + (c->Bold ? "**" : "") + "\n";
+      }
+    }
+  }
+  return out;
+}
+
+// ---- painting ----
+
+void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) const {
+  const std::vector<TGridColumn*> cols = VisibleColumns();
+  canvas.Brush.Color = clWindow;
+  canvas.FillRect(rect);
+  int y = rect.Top;
+  if (GroupByBox) {
+    canvas.Brush.Color = clBtnFace;
+    canvas.FillRect(TRect{rect.Left, y, rect.Right, y + HeaderHeight + 8});
+    std::string text;
+    for (TGridColumn* c : GroupingColumns()) text += "[" + c->Caption + "] ";
+    if (text.empty()) text = "Drag a column header here to group by that column";
+    canvas.Font.Color = clGray;
+    canvas.TextOut(rect.Left + 4, y + 4, text);
+    y += HeaderHeight + 8;
+  }
+  // Bands, then column headers.
+  if (!bands_.empty()) {
+    int x = rect.Left;
+    int last = -1, start = x;
+    auto closeBand = [&](int b, int endX) {
+      if (b < 0) return;
+      canvas.Brush.Color = clBtnFace;
+      canvas.Pen.Color = clGray;
+      canvas.Rectangle(TRect{start, y, endX, y + HeaderHeight});
+      canvas.Font.Color = clBlack;
+      canvas.TextRect(TRect{start, y, endX, y + HeaderHeight}, start + 3, y + 2, bands_[static_cast<size_t>(b)]->Caption);
+    };
+    for (TGridColumn* c : cols) {
+      int b = c->BandIndex() < 0 || c->BandIndex() >= BandCount() ? 0 : c->BandIndex();
+      if (b != last) {
+        closeBand(last, x);
+        last = b;
+        start = x;
+      }
+      x += c->Width();
+    }
+    closeBand(last, x);
+    y += HeaderHeight;
+  }
+  int x = rect.Left;
+  for (TGridColumn* c : cols) {
+    canvas.Brush.Color = clBtnFace;
+    canvas.Pen.Color = clGray;
+    canvas.Rectangle(TRect{x, y, x + c->Width(), y + HeaderHeight});
+    canvas.Font.Color = clBlack;
+    std::string cap = c->Caption;
+    if (c->SortOrder() == TGridSortOrder::soAscending) cap += " \x5e";
+    if (c->SortOrder() == TGridSortOrder::soDescending) cap += " v";
+    canvas.TextRect(TRect{x, y, x + c->Width(), y + HeaderHeight}, x + 3, y + 2, cap);
+    x += c->Width();
+  }
+  const int width = x - rect.Left;
+  y += HeaderHeight;
+  if (FilterBoxPosition == TGridFilterBoxPosition::fpTop && !filter_.IsEmpty()) {
+    canvas.Brush.Color = clInfoBk;
+    canvas.FillRect(TRect{rect.Left, y, rect.Left + width, y + RowHeight});
+    canvas.Font.Color = clBlack;
+    canvas.TextOut(rect.Left + 4, y + 2, filter_.Text([this](const std::string& n) {
+      const TGridColumn* c = FindColumn(n);
+      return c != nullptr ? c->Caption : n;
+    }));
+    y += RowHeight;
+  }
+  const int footerTop = rect.Bottom - (Footer ? RowHeight + 2 : 0);
+  if (rows_.empty()) {
+    canvas.Font.Color = clGray;
+    canvas.TextOut(rect.Left + 8, y + 8, NoDataText);
+  }
+  for (int i = std::max(0, firstRow); i < RowCount() && y + RowHeight <= footerTop; ++i) {
+    const TGridRow& row = rows_[static_cast<size_t>(i)];
+    const int indent = row.level * 16;
+    if (row.kind == TGridRow::Group) {
+      canvas.Brush.Color = AlternateGroupStyle ? clSilver : clBtnFace;
+      canvas.FillRect(TRect{rect.Left + indent, y, rect.Left + width, y + RowHeight});
+      canvas.Font.Color = clBlack;
+      canvas.Font.Style = fsBold;
+      const TGridGroup& g = groups_[static_cast<size_t>(row.group)];
+      canvas.TextOut(rect.Left + indent + 4, y + 2, std::string(g.expanded ? "- " : "+ ") + GroupRowText(row.group));
+      canvas.Font.Style = 0;
+    } else {
+      const bool selected = IsRecordSelected(row.record) || i == focusedRow_;
+      int cx = rect.Left;
+      for (TGridColumn* c : cols) {
+        TColor color = selected ? clNavy : (EvenRowColoring && i % 2 == 1) ? clBtnFace : clWindow;
+        if (c->Highlighted && !selected) color = clInfoBk;
+        bool bold = false;
+        if (OnCellStyle) OnCellStyle(const_cast<TGridView*>(this), row.record, c, color, bold);
+        canvas.Brush.Color = color;
+        canvas.FillRect(TRect{cx, y, cx + c->Width(), y + RowHeight});
+        canvas.Font.Color = selected ? clWhite : clBlack;
+        canvas.Font.Style = bold ? fsBold : 0;
+        std::string t = CellText(row.record, c);
+        if (c->Properties().Kind == TGridEditorKind::ekCheckBox) {
+          canvas.Pen.Color = clGray;
+          canvas.Brush.Color = clWhite;
+          const int bx = cx + c->Width() / 2 - 6;
+          canvas.Rectangle(TRect{bx, y + 3, bx + 12, y + 15});
+          if (SameText(VarToStr(controller_->Value(row.record, c)), c->Properties().ValueChecked)) {
+            canvas.Pen.Color = clBlack;
+            canvas.Line(bx + 2, y + 9, bx + 5, y + 12);
+            canvas.Line(bx + 5, y + 12, bx + 10, y + 5);
+          }
+        } else {
+          if (i == focusedRow_ && c == focusedColumn_ && editing_) t = editText_;
+          canvas.TextRect(TRect{cx + (c == cols.front() ? indent : 0), y, cx + c->Width(), y + RowHeight},
+                          cx + 3 + (c == cols.front() ? indent : 0), y + 2, t);
+        }
+        canvas.Font.Style = 0;
+        cx += c->Width();
+      }
+      canvas.Pen.Color = clSilver;
+      canvas.Line(rect.Left, y + RowHeight - 1, rect.Left + width, y + RowHeight - 1);
+    }
+    y += RowHeight;
+  }
+  if (Footer) {
+    int fx = rect.Left;
+    canvas.Brush.Color = clBtnFace;
+    canvas.FillRect(TRect{rect.Left, footerTop, rect.Left + width, rect.Bottom});
+    for (TGridColumn* c : cols) {
+      const std::string t = FooterText(c);
+      if (!t.empty()) {
+        canvas.Font.Color = clBlack;
+        canvas.TextRect(TRect{fx, footerTop, fx + c->Width(), rect.Bottom}, fx + 3, footerTop + 3, t);
+      }
+      fx += c->Width();
+    }
+  }
+  ++const_cast<TGridView*>(this)->paintCount_;
+}
+
+void TGridCardView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) const {
+  canvas.Brush.Color = clWindow;
+  canvas.FillRect(rect);
+  const std::vector<TGridColumn*> cols = VisibleColumns();
+  int x = rect.Left + 4, y = rect.Top + 4;
+  for (int i = std::max(0, firstRow); i < RowCount(); ++i) {
+    const TGridRow& row = rows_[static_cast<size_t>(i)];
+    if (row.kind != TGridRow::Data) continue;
+    int lines = 0;
+    for (TGridColumn* c : cols) lines += std::max(1, c->Properties().MemoLines);
+    const int h = lines * RowHeight + 8;
+    if (y + h > rect.Bottom) {
+      y = rect.Top + 4;
+      x += CardWidth + 8;
+      if (x >= rect.Right) break;
+    }
+    canvas.Pen.Color = i == focusedRow_ ? SelectedColor : CardBorderColor;
+    canvas.Brush.Color = clWindow;
+    canvas.Rectangle(TRect{x, y, x + CardWidth, y + h});
+    int ry = y + 4;
+    for (TGridColumn* c : cols) {
+      canvas.Font.Style = c->Bold ? fsBold : 0;
+      canvas.Font.Color = clBlack;
+      const std::string label = c->CaptionVisible ? c->Caption + ": " : "";
+      canvas.TextRect(TRect{x + 2, ry, x + CardWidth - 2, ry + RowHeight * std::max(1, c->Properties().MemoLines)},
+                      x + 4, ry, label + CellText(row.record, c));
+      ry += RowHeight * std::max(1, c->Properties().MemoLines);
+    }
+    canvas.Font.Style = 0;
+    y += h + 8;
+  }
+}
+
+}  // namespace ks

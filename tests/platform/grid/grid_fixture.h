@@ -1,0 +1,86 @@
+// The grid tests' windows and data: a check-in-like list, the report list's
+// cards and a payments grid with applied fees, over the in-memory dataset.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/grid/grid.h"
+#include "platform/ui/ui.h"
+#include "tests/platform/data/memory_dataset.h"
+#include "tests/platform/ui/ui_test.h"
+
+namespace kstest {
+
+class TFormCheckInGrid : public ks::TForm {
+ public:
+  using TForm::TForm;
+  std::string ClassName() const override { return "TFormCheckInGrid"; }
+  TMemoryDataSet* tblCheckIn = nullptr;
+  TMemoryDataSet* qryTeamNames = nullptr;
+  ks::TGrid* cxGrid = nullptr;
+  ks::TGridBandedTableView* tv = nullptr;
+
+ protected:
+  void Bind(ks::TFormBinder& b) override;
+};
+
+class TFormReportList : public ks::TForm {
+ public:
+  using TForm::TForm;
+  std::string ClassName() const override { return "TFormReportList"; }
+  TMemoryDataSet* qryReports = nullptr;
+  ks::TGridCardView* cards = nullptr;
+
+ protected:
+  void Bind(ks::TFormBinder& b) override;
+};
+
+class TFormPayments : public ks::TForm {
+ public:
+  using TForm::TForm;
+  std::string ClassName() const override { return "TFormPayments"; }
+  TMemoryDataSet* qryPayments = nullptr;
+  TMemoryDataSet* qryApplied = nullptr;
+  ks::TGrid* cxGrid = nullptr;
+  ks::TGridTableView* tvPayments = nullptr;
+  ks::TGridTableView* tvApplied = nullptr;
+  ks::TGridLevel* lvlApplied = nullptr;
+
+ protected:
+  void Bind(ks::TFormBinder& b) override;
+};
+
+// One generated check-in row, so tests compute what the grid must show.
+struct CheckInRow {
+  int personId, sessionId;
+  std::string last, first, filing, club, color, team;
+  int attend, ssAttend, duesPd;
+  double duesAmt, offering;
+  int points;
+  std::string note;
+  ks::TDateTime modified;
+};
+
+// `n` rows; a few names pin the collation ("smith" and "Smith", "\xC1vila").
+std::vector<CheckInRow> CheckInRows(int n);
+void FillCheckIn(TMemoryDataSet& ds, const std::vector<CheckInRow>& rows);
+
+class TGridTest : public TUiTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Opens the check-in window over `n` generated rows.
+  TFormCheckInGrid* OpenCheckIn(int n = 300);
+  TFormReportList* OpenReports();
+  TFormPayments* OpenPayments(bool openApplied = true);
+  std::vector<CheckInRow> rows;
+  std::vector<std::string> log;  // grid log lines
+};
+
+// The column of a view by component name (fails the test when missing).
+ks::TGridColumn* Col(ks::TGridView* v, const std::string& name);
+// The shown row of the record whose `column` holds `text` (-1: none).
+int RowWhere(ks::TGridView* v, const std::string& column, const std::string& text);
+
+}  // namespace kstest
