@@ -1,0 +1,187 @@
+// In-cell editing through the driver, with the dataset logging its calls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/data/dataset.h"
+#include "platform/grid/griddriver.h"
+#include "platform/runtime/formatfloat.h"
+#include "tests/platform/grid/grid_fixture.h"
+
+namespace kstest {
+namespace {
+
+using namespace ks;
+
+class GridEdit : public TGridTest {
+ protected:
+  void SetUp() override {
+    TGridTest::SetUp();
+    f = OpenCheckIn(30);
+    tv = f->tv;
+    ds = f->tblCheckIn;
+    tv->FullExpand();
+    // The check-in list's rule: the amount is editable only while paid.
+    tv->OnFocusedRecordChanged = [this](TGridView*, int, int) {
+      Col(tv, "colDuesAmt")->ReadOnly = ds->FieldByName("Dues_Pd")->AsInteger() == 0;
+    };
+    ds->Calls().clear();
+  }
+  // The shown row of generated row i.
+  int RowOf(int i) { return RowWhere(tv, "colFiling", rows[static_cast<size_t>(i)].filing); }
+  int Count(const std::string& call) {
+    const auto& c = ds->Calls();
+    return static_cast<int>(std::count(c.begin(), c.end(), call));
+  }
+  Variant Stored(int i, const std::string& column) { return ds->StoredValue(i + 1, column); }
+  TFormCheckInGrid* f = nullptr;
+  TGridBandedTableView* tv = nullptr;
+  TMemoryDataSet* ds = nullptr;
+};
+
+TEST_F(GridEdit, TypingEditsOnceAndPostsWhenTheRowIsLeft) {
+  TGridDriver drv(ui());
+  ASSERT_TRUE(drv.ClickCell(tv, RowOf(3), "colOffering"));
+  ASSERT_TRUE(drv.Type(tv, "4.5"));
+  EXPECT_TRUE(tv->IsEditing());
+  ASSERT_TRUE(drv.Key(tv, VK_RETURN));  // writes the cell, moves to the next
+  EXPECT_EQ(tv->FocusedColumn()->Name(), "colPoints");
+  ASSERT_TRUE(drv.ClickCell(tv, RowOf(3), "colNote"));
+  ASSERT_TRUE(drv.Type(tv, "late"));
+  EXPECT_EQ(Count("InternalEdit"), 1);
+  EXPECT_EQ(Count("InternalPost"), 0);
+  EXPECT_EQ(ds->State(), dsEdit);
+  ASSERT_TRUE(drv.FocusRow(tv, RowOf(4)));
+  EXPECT_EQ(Count("InternalPost"), 1);
+  EXPECT_EQ(Stored(3, "Offering").AsDouble(), 4.5);
+  EXPECT_EQ(Stored(3, "Note").AsString(), "late");
+  EXPECT_EQ(tv->CellText(tv->Row(RowOf(3)).record, Col(tv, "colOffering")), "$4.50");
+}
+
+TEST_F(GridEdit, AnImmediateCheckBoxWritesAtTheClickWithoutPosting) {
+  TGridDriver drv(ui());
+  ASSERT_EQ(rows[1].attend, 0);
+  ASSERT_TRUE(drv.ClickCell(tv, RowOf(1), "colAttend"));
+  EXPECT_EQ(ds->FieldByName("Attend")->AsInteger(), 1);
+  EXPECT_EQ(ds->State(), dsEdit);
+  EXPECT_EQ(Count("InternalPost"), 0);
+  EXPECT_EQ(Stored(1, "Attend").AsInteger(), 0);
+  EXPECT_EQ(tv->FooterText(Col(tv, "colAttend")), "21");  // 20 generated, one more ticked
+}
+
+TEST_F(GridEdit, RefusedCellsReachNothingAndTheDriverNamesWhy) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    int row;
+    const char* column;
+    const char* why;
+  } cases[] = {
+      {"amount while not paid", [] {}, 1, "colDuesAmt", "column colDuesAmt is read-only"},
+      {"a locked member",
+       [this] {
+         tv->OnEditing = [](TGridView* v, int rec, TGridColumn*, bool& allow) {
+           allow = v->DataController().Value(rec, v->FindColumn("colPersonID")).AsInteger() != 1002;
+         };
+       },
+       2, "colOffering", "OnEditing refused row "},
+      {"rows only", [this] { tv->CellSelect = false; tv->IncSearch = false; }, 3, "colOffering", "view cxGridBandedTV selects whole rows only"},
+  };
+  TGridDriver drv(ui());
+  drv.ExpectRefusals = true;
+  for (const Case& c : cases) {
+    c.arrange();
+    drv.ClickCell(tv, RowOf(c.row), c.column);
+    ds->Calls().clear();
+    EXPECT_FALSE(drv.Type(tv, "5")) << c.name;
+    EXPECT_EQ(drv.LastRefusal().substr(0, std::string(c.why).size()), c.why) << c.name;
+    EXPECT_EQ(Count("InternalEdit"), 0) << c.name;
+    EXPECT_EQ(ds->State(), dsBrowse) << c.name;
+    EXPECT_FALSE(tv->IsEditing()) << c.name;
+  }
+  // Paid, the amount may be edited.
+  tv->CellSelect = true;
+  ASSERT_EQ(rows[5].duesPd, 1);
+  drv.ExpectRefusals = false;
+  ASSERT_TRUE(drv.ClickCell(tv, RowOf(5), "colDuesAmt"));
+  EXPECT_TRUE(drv.Type(tv, "3"));
+}
+
+TEST_F(GridEdit, EscapeCancelsTheCellThenTheRow) {
+  TGridDriver drv(ui());
+  ASSERT_TRUE(drv.ClickCell(tv, RowOf(6), "colNote"));
+  ASSERT_TRUE(drv.Type(tv, "x"));
+  ASSERT_TRUE(drv.Key(tv, VK_ESCAPE));
+  EXPECT_FALSE(tv->IsEditing());
+  EXPECT_EQ(ds->State(), dsEdit);
+  EXPECT_TRUE(ds->FieldByName("Note")->IsNull());
+  ASSERT_TRUE(drv.ClickCell(tv, RowOf(6), "colOffering"));
+  ASSERT_TRUE(drv.Type(tv, "9"));
+  ASSERT_TRUE(drv.Key(tv, VK_RETURN));
+  EXPECT_EQ(ds->FieldByName("Offering")->AsFloat(), 9.0);
+  ASSERT_TRUE(drv.Key(tv, VK_ESCAPE));
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(Count("InternalCancel"), 1);
+  EXPECT_EQ(Count("InternalPost"), 0);
+  EXPECT_EQ(ds->FieldByName("Offering")->AsFloat(), rows[6].offering);
+  EXPECT_EQ(tv->CellText(tv->Row(RowOf(6)).record, Col(tv, "colOffering")), FormatFloat("$,0.00", rows[6].offering));
+}
+
+TEST_F(GridEdit, AnAbortAnswerToAPostErrorKeepsTheRowInEditAndFocused) {
+  ds->BeforeCursorWrite = [](const std::string& op) {
+    if (op == "Post") throw EDatabaseError("Record locked by another user");
+  };
+  ds->OnPostError = [](TDataSet*, EDatabaseError&, TDataAction& action) { action = daAbort; };
+  TGridDriver drv(ui());
+  ASSERT_TRUE(drv.ClickCell(tv, RowOf(2), "colNote"));
+  ASSERT_TRUE(drv.Type(tv, "x"));
+  const int row = tv->FocusedRow();
+  drv.ExpectRefusals = true;
+  EXPECT_FALSE(drv.FocusRow(tv, RowOf(8)));
+  EXPECT_EQ(drv.LastRefusal(), "the row being edited could not be left");
+  EXPECT_EQ(tv->FocusedRow(), row);
+  EXPECT_EQ(ds->State(), dsEdit);
+  EXPECT_EQ(ds->FieldByName("Note")->AsString(), "x");
+}
+
+TEST_F(GridEdit, ValuesThatDoNotConvertOrValidateStayInTheCell) {
+  TGridDriver drv(ui());
+  // "abc" does not read as money: the box, the focus and the value stay.
+  ASSERT_TRUE(drv.ClickCell(tv, RowOf(4), "colOffering"));
+  ui().Expect(Box::Error("'abc' is not a valid").Prefix());
+  ASSERT_TRUE(drv.EditCell(tv, RowOf(4), "colOffering", "abc"));
+  EXPECT_TRUE(tv->IsEditing());
+  EXPECT_EQ(tv->FocusedColumn()->Name(), "colOffering");
+  EXPECT_EQ(ds->FieldByName("Offering")->AsFloat(), rows[4].offering);
+  ASSERT_TRUE(drv.Key(tv, VK_ESCAPE));
+  // The dues amount refuses negative amounts and puts 0 in their place.
+  Col(tv, "colDuesAmt")->Properties().OnValidate = [](TGridColumn*, Variant& value, std::string& text, bool& error) {
+    double d;
+    if (TryStrToFloat(VarToStr(value), d) && d < 0) {
+      error = true;
+      text = "Negative amounts are not permitted.";
+      value = Variant(0.0);
+    }
+  };
+  ASSERT_EQ(rows[10].duesPd, 1);
+  ui().Expect(Box::Error("Negative amounts are not permitted."));
+  ASSERT_TRUE(drv.EditCell(tv, RowOf(10), "colDuesAmt", "-5"));
+  EXPECT_EQ(ds->FieldByName("Dues_Pd_Amt")->AsFloat(), 0.0);
+  EXPECT_FALSE(tv->IsEditing());
+}
+
+TEST_F(GridEdit, LeavingARowPostsItAndCancelUndoesOnlyTheCurrentRow) {
+  // The column chooser's rule: ticks in two rows, then Cancel.
+  TGridDriver drv(ui());
+  ASSERT_EQ(rows[1].attend, 0);
+  ASSERT_EQ(rows[4].attend, 0);
+  ASSERT_TRUE(drv.ClickCell(tv, RowOf(1), "colAttend"));
+  ASSERT_TRUE(drv.ClickCell(tv, RowOf(4), "colAttend"));
+  ds->Cancel();
+  EXPECT_EQ(Stored(1, "Attend").AsInteger(), 1);
+  EXPECT_EQ(Stored(4, "Attend").AsInteger(), 0);
+  EXPECT_EQ(tv->DataController().Value(tv->Row(RowOf(4)).record, Col(tv, "colAttend")).AsInteger(), 0);
+}
+
+}  // namespace
+}  // namespace kstest
