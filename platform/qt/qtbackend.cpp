@@ -92,6 +92,18 @@ QPalette MakePalette(QColor window, QColor base, QColor highlight, bool dark) {
 
 }  // namespace
 
+// A nested loop (a modal window, a box, a dialog) pumps the core again,
+// also when it was opened from inside a pump (a timer's handler).
+struct TQtBackend::NestedLoop {
+  explicit NestedLoop(TQtBackend& b) : backend(b), was(b.pumping_) {
+    b.pumping_ = false;
+    if (!b.pumpTimer_.isActive()) b.pumpTimer_.start(0);
+  }
+  ~NestedLoop() { backend.pumping_ = was; }
+  TQtBackend& backend;
+  bool was;
+};
+
 TQtBackend::TQtBackend() {
   RegisterWidthTableFonts();
   clock_.start();
@@ -119,6 +131,7 @@ TModalResult TQtBackend::ShowMessageBox(const TMessageBoxRequest& r) {
   if (buttons == QMessageBox::NoButton) buttons = QMessageBox::Ok;
   box.setStandardButtons(buttons);
   box.setWindowModality(Qt::ApplicationModal);
+  NestedLoop nested(*this);
   const int pressed = box.exec();
   for (const ButtonMap& b : kButtons) {
     if (pressed == b.qt) return b.result;
@@ -132,6 +145,7 @@ bool TQtBackend::RunFileDialog(TFileDialogRequest& r) {
   QString dir = ToQt(r.initialDir);
   if (!r.fileName.empty()) dir = dir.isEmpty() ? ToQt(r.fileName) : dir + "/" + ToQt(r.fileName);
   QString chosen;
+  NestedLoop nested(*this);
   switch (r.kind) {
     case TFileDialogRequest::Folder: chosen = QFileDialog::getExistingDirectory(nullptr, title, dir); break;
     case TFileDialogRequest::Open: chosen = QFileDialog::getOpenFileName(nullptr, title, dir, QtFilter(r.filter)); break;
@@ -165,7 +179,8 @@ void TQtBackend::FormShown(TForm& form) {
   if (form.IsTopLevel()) {
     window->setWindowModality(form.IsModal() ? Qt::ApplicationModal : Qt::NonModal);
     window->show();
-    window->raise();
+    // The offscreen platform (tests) has no stacking to change.
+    if (QGuiApplication::platformName() != "offscreen") window->raise();
     window->activateWindow();
   } else {
     window->show();
@@ -197,6 +212,7 @@ void TQtBackend::RunModal(TForm& form) {
     if (ref.Get() == nullptr) return;
     if (form.ModalResult() == mrNone && !(Application != nullptr && Application->Terminated())) {
       QEventLoop loop;
+      NestedLoop nested(*this);
       modalLoops_.push_back(&loop);
       modalForms_.push_back(&form);
       loop.exec(QEventLoop::DialogExec);
@@ -265,9 +281,10 @@ void TQtBackend::ArmTimer() {
 }
 
 void TQtBackend::ProcessBackendEvents() {
-  // From the program's own "let pending messages through": deliver Qt's
-  // events.  From the backend's pump the loop is already running.
-  if (!pumping_) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // "Let pending messages through": Qt's events are delivered, and what the
+  // core changed without telling (items, tab positions) reaches the widgets.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  SyncShownForms();
 }
 
 void TQtBackend::RunLoop() {

@@ -77,6 +77,7 @@ class TQtBackend : public TUiBackend {
   void Pump();
   void ArmTimer();
   void SyncShownForms();
+  struct NestedLoop;
 
   QElapsedTimer clock_;
   QTimer pumpTimer_;   // the next turn of the loop: posted calls, frees, actions

@@ -779,13 +779,18 @@ class TLineEditPeer : public TPeer {
   void SyncKind() override {
     if (line_ == nullptr) return;
     if (FromQt(line_->text()).value_or("") != edit_->Text()) line_->setText(ToQt(edit_->Text()));
-    line_->setReadOnly(edit_->ReadOnly);
-    line_->setMaxLength(edit_->MaxLength > 0 ? edit_->MaxLength : 32767);
-    line_->setPlaceholderText(ToQt(edit_->EmptyText));
+    // Each setter only on a change: some put the caret at the end.
+    if (line_->isReadOnly() != edit_->ReadOnly) line_->setReadOnly(edit_->ReadOnly);
+    const int maxLength = edit_->MaxLength > 0 ? edit_->MaxLength : 32767;
+    if (line_->maxLength() != maxLength) line_->setMaxLength(maxLength);
+    const QString placeholder = ToQt(edit_->EmptyText);
+    if (line_->placeholderText() != placeholder) line_->setPlaceholderText(placeholder);
     auto* plain = dynamic_cast<TEdit*>(edit_);
-    line_->setEchoMode(plain != nullptr && plain->PasswordChar != 0 ? QLineEdit::Password : QLineEdit::Normal);
+    const QLineEdit::EchoMode echo =
+        plain != nullptr && plain->PasswordChar != 0 ? QLineEdit::Password : QLineEdit::Normal;
+    if (line_->echoMode() != echo) line_->setEchoMode(echo);
     if (dynamic_cast<TCurrencyEdit*>(edit_) != nullptr || dynamic_cast<TSpinEdit*>(edit_) != nullptr) {
-      line_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      if (line_->alignment() != (Qt::AlignRight | Qt::AlignVCenter)) line_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
   }
 
@@ -859,8 +864,9 @@ class TMemoPeer : public TPeer {
   void SyncKind() override {
     if (auto* plain = qobject_cast<QPlainTextEdit*>(widget_.data())) {
       if (MultiLineToCore(plain->toPlainText()) != memo_->Text()) plain->setPlainText(MultiLineToQt(memo_->Text()));
-      plain->setReadOnly(memo_->ReadOnly);
-      plain->setLineWrapMode(memo_->WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+      if (plain->isReadOnly() != memo_->ReadOnly) plain->setReadOnly(memo_->ReadOnly);
+      const auto wrap = memo_->WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap;
+      if (plain->lineWrapMode() != wrap) plain->setLineWrapMode(wrap);
     } else if (auto* browser = qobject_cast<QTextBrowser*>(widget_.data())) {
       // Kept as given: shown as plain text.
       if (browser->toPlainText() != MultiLineToQt(memo_->Text())) browser->setPlainText(MultiLineToQt(memo_->Text()));

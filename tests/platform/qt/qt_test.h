@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/qt/qtbackend.h"
+#include "platform/qt/qtconvert.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/ui/ui_test.h"
 

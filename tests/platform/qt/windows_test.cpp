@@ -1,0 +1,227 @@
+// Windows under Qt: nested modal loops and timers on the real event loop,
+// message boxes, page-control tabs, window state, skins, the cursor, the
+// clipboard, and a user's choices in the list and button kinds.
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTabWidget>
+
+#include "tests/platform/qt/qt_test.h"
+
+namespace kstest {
+namespace {
+
+using namespace ks;
+
+class WindowsTest : public QtUiTest {
+ protected:
+  TForm* NewForm(const std::string& name, int width = 300, int height = 200) {
+    auto* f = new TForm(Application);
+    f->SetName(name);
+    f->SetClientWidth(width);
+    f->SetClientHeight(height);
+    return f;
+  }
+  template <class T>
+  T* Add(TForm* form, const std::string& name, TRect bounds) {
+    T* c = new T(form);
+    c->SetName(name);
+    c->SetParent(form);
+    c->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+    return c;
+  }
+};
+
+TEST_F(WindowsTest, TimersOnTheEventLoopEndNestedModalWindows) {
+  TForm* outer = NewForm("FormOuter");
+  TForm* inner = NewForm("FormInner");
+  std::vector<std::string> order;
+  auto* outerTimer = new TTimer(outer);
+  outerTimer->SetInterval(20);
+  outerTimer->OnTimer = [&](TPersistent*) {
+    outerTimer->SetEnabled(false);
+    order.push_back("outer tick");
+    order.push_back("inner " + ModalResultName(inner->ShowModal()));
+    outer->SetModalResult(mrYes);
+  };
+  auto* innerTimer = new TTimer(inner);
+  innerTimer->SetInterval(20);
+  innerTimer->SetEnabled(false);
+  innerTimer->OnTimer = [&](TPersistent*) {
+    order.push_back("inner tick");
+    EXPECT_TRUE(W(inner)->isVisible());
+    EXPECT_EQ(W(inner)->windowModality(), Qt::ApplicationModal);
+    inner->SetModalResult(mrOk);
+  };
+  inner->OnShow = [&](TPersistent*) { innerTimer->SetEnabled(true); };
+  const int64_t start = Application->TickMs();
+  EXPECT_EQ(outer->ShowModal(), mrYes);
+  EXPECT_GE(Application->TickMs() - start, 40);
+  EXPECT_EQ(order, (std::vector<std::string>{"outer tick", "inner tick", "inner mrOk"}));
+  EXPECT_FALSE(W(outer)->isVisible());
+}
+
+TEST_F(WindowsTest, MessageBoxesAnswerWithTheButtonPressed) {
+  struct Case {
+    std::function<TModalResult()> show;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButton press;
+    TModalResult expected;
+  };
+  const std::vector<Case> cases = {
+      {[] { return AskYesNo("Reset your account?") ? mrYes : mrNo; }, QMessageBox::Question, QMessageBox::No, mrNo},
+      {[] { return AskYesNo("Reset your account?") ? mrYes : mrNo; }, QMessageBox::Question, QMessageBox::Yes, mrYes},
+      {[] { return MessageDlg("Caf\xE9 closed.", TMsgDlgType::Error, mbOK); }, QMessageBox::Critical, QMessageBox::Ok,
+       mrOk},
+      {[] { return MessageDlg("Retry?", TMsgDlgType::Warning, mbRetry | mbCancel); }, QMessageBox::Warning,
+       QMessageBox::Cancel, mrCancel},
+  };
+  for (const Case& c : cases) {
+    QString seen;
+    Soon([&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      seen = box->text();
+      EXPECT_EQ(box->icon(), c.icon);
+      ASSERT_NE(box->button(c.press), nullptr);
+      box->button(c.press)->click();
+    });
+    EXPECT_EQ(c.show(), c.expected);
+    EXPECT_FALSE(seen.isEmpty());
+  }
+}
+
+TEST_F(WindowsTest, PageControlTabPositionsAndARefusedChange) {
+  TForm* form = NewForm("FormPages", 400, 300);
+  auto* pages = Add<TPageControl>(form, "pages", TRect{0, 0, 400, 300});
+  std::vector<TTabSheet*> sheets;
+  for (const char* caption : {"&Home", "Chec&k-in", "&Reports"}) {
+    auto* sheet = new TTabSheet(form);
+    sheet->SetCaption(caption);
+    sheet->SetPageControl(pages);
+    sheets.push_back(sheet);
+  }
+  pages->SetActivePage(sheets[0]);
+  bool allow = false;
+  int changes = 0;
+  pages->OnChanging = [&](TPersistent*, bool& ok) { ok = allow; };
+  pages->OnChange = [&](TPersistent*) { ++changes; };
+  form->Show();
+  auto* tabs = qobject_cast<QTabWidget*>(W(pages));
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->count(), 3);
+  EXPECT_EQ(tabs->tabText(1), "Chec&k-in");
+  const std::pair<TTabPosition, QTabWidget::TabPosition> positions[] = {
+      {TTabPosition::tpLeft, QTabWidget::West}, {TTabPosition::tpRight, QTabWidget::East},
+      {TTabPosition::tpBottom, QTabWidget::South}, {TTabPosition::tpTop, QTabWidget::North}};
+  for (const auto& [core, qt] : positions) {
+    pages->TabPosition = core;
+    pages->Realign();
+    Application->ProcessMessages();
+    EXPECT_EQ(tabs->tabPosition(), qt);
+  }
+  tabs->setCurrentIndex(2);  // as a user's click on the tab
+  EXPECT_EQ(pages->ActivePage(), sheets[0]);
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_EQ(changes, 0);
+  allow = true;
+  tabs->setCurrentIndex(2);
+  EXPECT_EQ(pages->ActivePage(), sheets[2]);
+  EXPECT_EQ(changes, 1);
+  sheets[1]->SetTabVisible(false);
+  Application->ProcessMessages();
+  EXPECT_EQ(tabs->count(), 2);
+}
+
+TEST_F(WindowsTest, WindowStateStayOnTopSkinsCursorAndClipboard) {
+  TForm* form = NewForm("FormState");
+  form->Show();
+  QWidget* window = W(form);
+  form->SetFormStyle(TFormStyle::fsStayOnTop);
+  EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+  form->SetFormStyle(TFormStyle::fsNormal);
+  EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+  form->Minimize();
+  EXPECT_TRUE(window->windowState() & Qt::WindowMinimized);
+  form->Restore();
+  EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
+
+  const QColor native = QApplication::style()->standardPalette().color(QPalette::Window);
+  Application->Backend().SkinChanged("Xmas2008Blue");
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0xC4, 0xD7, 0xEE));
+  Application->Backend().SkinChanged("Office2010Black");
+  EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 100);
+  for (const char* name : {"Native", "Office11", "NoSuchSkin"}) {
+    Application->Backend().SkinChanged(name);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), native) << name;
+  }
+
+  {
+    TCursorGuard busy;
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  }
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+  Application->Backend().SetClipboardText("M\xFCller");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("M\u00FCller"));
+  EXPECT_EQ(Application->Backend().ClipboardText(), "M\xFCller");
+}
+
+TEST_F(WindowsTest, UserChoicesInListsAndButtonsReachTheCore) {
+  TForm* form = NewForm("FormChoices", 400, 300);
+  auto* combo = Add<TComboBox>(form, "comboClub", TRect{10, 10, 160, 31});
+  combo->Style = TComboBoxStyle::csDropDownList;
+  combo->Items.SetCommaText("Sparks,Flames,Torch");
+  auto* check = Add<TCheckBox>(form, "checkActive", TRect{10, 40, 110, 57});
+  check->SetCaption("Active");
+  auto* list = Add<TListBox>(form, "listNames", TRect{10, 70, 160, 150});
+  list->Items.SetCommaText("Ann,Bob,Cy");
+  auto* group = Add<TRadioGroup>(form, "groupKind", TRect{200, 10, 380, 100});
+  group->Items.SetCommaText("Clubbers,Leaders");
+  auto* button = Add<TButton>(form, "btnGo", TRect{200, 120, 275, 145});
+  button->SetCaption("Go");
+  std::vector<std::string> events;
+  combo->OnSelect = [&](TPersistent*) { events.push_back("select " + combo->Text()); };
+  check->OnClick = [&](TPersistent*) { events.push_back(check->Checked() ? "checked" : "unchecked"); };
+  list->OnClick = [&](TPersistent*) { events.push_back("list"); };
+  group->OnClick = [&](TPersistent*) { events.push_back("group " + std::to_string(group->ItemIndex())); };
+  button->OnClick = [&](TPersistent*) { events.push_back("go"); };
+  form->Show();
+
+  auto* box = qobject_cast<QComboBox*>(W(combo));
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(box->isEditable());
+  ASSERT_EQ(box->count(), 3);
+  box->setCurrentIndex(1);
+  emit box->activated(1);  // the user's pick from the drop-down
+  ClickOn(W(check));
+  auto* names = qobject_cast<QListWidget*>(W(list));
+  ASSERT_NE(names, nullptr);
+  names->setCurrentRow(2);
+  auto buttons = W(group)->findChildren<QRadioButton*>();
+  ASSERT_EQ(buttons.size(), 2);
+  buttons[1]->click();
+  ClickOn(W(button));
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  EXPECT_TRUE(check->Checked());
+  EXPECT_TRUE(qobject_cast<QCheckBox*>(W(check))->isChecked());
+  EXPECT_EQ(list->ItemIndex(), 2);
+  EXPECT_EQ(group->ItemIndex(), 1);
+  EXPECT_EQ(events, (std::vector<std::string>{"select Flames", "checked", "list", "group 1", "go"}));
+  // Disabled in the core: disabled on screen, and a click does nothing.
+  button->SetEnabled(false);
+  EXPECT_FALSE(W(button)->isEnabled());
+  ClickOn(W(button));
+  EXPECT_EQ(events.back(), "go");
+  EXPECT_EQ(std::count(events.begin(), events.end(), "go"), 1);
+}
+
+}  // namespace
+}  // namespace kstest
