@@ -84,13 +84,14 @@ struct Scaler {
   TRect R(const TRect& r) const { return TRect{X(r.Left), Y(r.Top), X(r.Right), Y(r.Bottom)}; }
 };
 
-void SetPen(TCanvas& c, const TPen& pen, const Scaler& s) {
+// Canvas pens are as wide as pixels at 96 per inch on every canvas.
+void SetPen(TCanvas& c, const TPen& pen) {
   c.Pen = pen;
   if (pen.Width <= 0) {
     c.Pen.Style = TPenStyle::psClear;
     c.Pen.Width = 0;
   } else {
-    c.Pen.Width = std::max(1, s.L(pen.Width));
+    c.Pen.Width = std::max(1, static_cast<int>(std::lround(pen.Width * 96.0 / kUnitsPerInch)));
   }
 }
 
@@ -109,21 +110,21 @@ void RenderPage(const TPage& page, TCanvas& canvas, double scale, TPoint origin)
         }
         break;
       case TPageItemKind::Line:
-        SetPen(canvas, i.Pen, s);
+        SetPen(canvas, i.Pen);
         canvas.Line(s.X(i.Box.Left), s.Y(i.Box.Top), s.X(i.Box.Right), s.Y(i.Box.Bottom));
         break;
       case TPageItemKind::Rectangle:
-        SetPen(canvas, i.Pen, s);
+        SetPen(canvas, i.Pen);
         canvas.Brush = i.Brush;
         canvas.Rectangle(s.R(i.Box));
         break;
       case TPageItemKind::RoundRect:
-        SetPen(canvas, i.Pen, s);
+        SetPen(canvas, i.Pen);
         canvas.Brush = i.Brush;
         canvas.RoundRect(s.R(i.Box), s.L(i.Radius));
         break;
       case TPageItemKind::Polygon: {
-        SetPen(canvas, i.Pen, s);
+        SetPen(canvas, i.Pen);
         canvas.Brush = i.Brush;
         std::vector<TPoint> pts;
         pts.reserve(i.Points.size());
@@ -137,7 +138,7 @@ void RenderPage(const TPage& page, TCanvas& canvas, double scale, TPoint origin)
       case TPageItemKind::CheckBox: {
         TPen pen;
         pen.Width = Inches(0.01);
-        SetPen(canvas, pen, s);
+        SetPen(canvas, pen);
         canvas.Brush = TBrush{clWhite, TBrushStyle::bsClear};
         const TRect r = s.R(i.Box);
         canvas.Rectangle(r);

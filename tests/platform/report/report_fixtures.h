@@ -68,3 +68,23 @@ inline const ks::TPageItem* FindText(const ks::TPageModel& m, const std::string&
 }
 
 }  // namespace kstest
+
+#include <turbojpeg.h>
+
+namespace kstest {
+
+// A JPEG of w x h grey pixels at quality 90.
+inline std::vector<uint8_t> MakeJpeg(int w, int h, uint8_t shade = 128) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(w * h * 3), shade);
+  for (size_t i = 0; i < rgb.size(); i += 7) rgb[i] = static_cast<uint8_t>(i * 31);  // some detail
+  tjhandle t = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  tjCompress2(t, rgb.data(), w, 0, h, TJPF_RGB, &out, &size, TJSAMP_420, 90, 0);
+  std::vector<uint8_t> bytes(out, out + size);
+  tjFree(out);
+  tjDestroy(t);
+  return bytes;
+}
+
+}  // namespace kstest
