@@ -238,6 +238,7 @@ void TUpgrade::ReadFields(TOlderFile& data) {
       Log("Field name '" + old + "'" + " is a reserved field name and has been changed to " + "'" + "_" + old + "'");
     }
     KSDBSetDataSize(d);
+    KSDBSetDataDecimals(d);
     d.Offset = static_cast<uint16_t>(offset);
     offset += d.DataSize + 1;
     if (offset > KSDB_MAX_RECORD_LENGTH) data.Corrupt();
