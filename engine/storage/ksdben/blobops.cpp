@@ -15,8 +15,6 @@ namespace ksdb {
 
 namespace {
 
-constexpr int32_t kMaxBlobHandles = 65535;
-
 // Holds one block of the cache and hands it back, unless the cache dropped
 // it (then it must not be put back).
 class TBlockRef {
@@ -226,10 +224,10 @@ bool KSDBBlobFieldBlank(const TKSDBFieldDefinition& field, const uint8_t* record
 
 // --- The cursor's BLOBs --------------------------------------------------------
 
-TKSDBCursorBlobs::TKSDBCursorBlobs(TKSDBBlobHost& host, TKSDBCursor* owner)
-    : FHost(host), FOwner(owner), FBlobBuffers(kMaxBlobHandles, false) {}
+TKSDBCursorBlobs::TKSDBCursorBlobs(TKSDBBlobHost& host, TKSDBCursor* owner, TKSDBHandleObjects& buffers)
+    : FHost(host), FOwner(owner), FBlobBuffers(buffers) {}
 
-TKSDBCursorBlobs::~TKSDBCursorBlobs() { FBlobBuffers.FreeObjects(); }
+TKSDBCursorBlobs::~TKSDBCursorBlobs() = default;
 
 void TKSDBCursorBlobs::Raise(uint16_t code) const {
   KSDBRaiseError(code, {.DatabaseName = FHost.DatabaseName(), .TableName = FHost.TableName()});

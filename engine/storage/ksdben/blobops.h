@@ -93,8 +93,9 @@ class TKSDBBlobHost {
 
 class TKSDBCursorBlobs {
  public:
-  // Owner is handed to the buffers as their cursor.
-  TKSDBCursorBlobs(TKSDBBlobHost& Host, TKSDBCursor* Owner);
+  // Owner is handed to the buffers as their cursor; Buffers is the
+  // cursor's container of open BLOBs, which owns them.
+  TKSDBCursorBlobs(TKSDBBlobHost& Host, TKSDBCursor* Owner, TKSDBHandleObjects& Buffers);
   ~TKSDBCursorBlobs();
   TKSDBCursorBlobs(const TKSDBCursorBlobs&) = delete;
   TKSDBCursorBlobs& operator=(const TKSDBCursorBlobs&) = delete;
@@ -144,7 +145,7 @@ class TKSDBCursorBlobs {
 
   TKSDBBlobHost& FHost;
   TKSDBCursor* FOwner;
-  TKSDBHandleObjects FBlobBuffers;
+  TKSDBHandleObjects& FBlobBuffers;
 };
 
 }  // namespace ksdb

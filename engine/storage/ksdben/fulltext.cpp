@@ -80,8 +80,13 @@ bool KSDBIsTextIndexField(const TKSDBIndexDefinition& definition, uint16_t field
   return false;
 }
 
-TKSDBFullText::TKSDBFullText(const TKSDBTextIndexParams& params, int32_t localeID, std::string tableName)
-    : FParams(params), FLocaleID(localeID), FTableName(std::move(tableName)) {}
+TKSDBFullText::TKSDBFullText(const TKSDBLocaleStringList& stopWords, const TKSDBTextCharSet& spaceChars,
+                             const TKSDBTextCharSet& includeChars, int32_t localeID, std::string tableName)
+    : FStopWords(stopWords),
+      FSpaceChars(spaceChars),
+      FIncludeChars(includeChars),
+      FLocaleID(localeID),
+      FTableName(std::move(tableName)) {}
 
 void TKSDBFullText::BuildTextWordList(const std::string& fieldName, bool searchMode, bool countingMode,
                                       TKSDBLocaleStringList& list, std::string_view text) const {
@@ -89,12 +94,12 @@ void TKSDBFullText::BuildTextWordList(const std::string& fieldName, bool searchM
   list.Duplicates = ks::dupIgnore;
   list.SetSorted(true);
   KSDBGetEngineManager()->BuildWordList(FTableName, fieldName, text.data(), static_cast<int32_t>(text.size()), list,
-                                        FParams.SpaceChars, FParams.IncludeChars, countingMode, searchMode);
+                                        FSpaceChars, FIncludeChars, countingMode, searchMode);
 }
 
 bool TKSDBFullText::IsStopWord(const std::string& word) const {
   int index = 0;
-  return FParams.StopWords.Count() > 0 && FParams.StopWords.Find(word, index);
+  return FStopWords.Count() > 0 && FStopWords.Find(word, index);
 }
 
 std::string TKSDBFullText::FilterText(const std::string& fieldName, std::string_view text) const {

@@ -58,12 +58,15 @@ struct TKSDBTextRecordSource {
 
 class TKSDBFullText {
  public:
-  // Params must outlive this object.
-  TKSDBFullText(const TKSDBTextIndexParams& Params, int32_t LocaleID, std::string TableName);
+  // The parameters are referred to, not copied: they must outlive this
+  // object (a cursor keeps them in its own fields).
+  TKSDBFullText(const TKSDBLocaleStringList& StopWords, const TKSDBTextCharSet& SpaceChars,
+                const TKSDBTextCharSet& IncludeChars, int32_t LocaleID, std::string TableName);
+  TKSDBFullText(const TKSDBTextIndexParams& Params, int32_t LocaleID, std::string TableName)
+      : TKSDBFullText(Params.StopWords, Params.SpaceChars, Params.IncludeChars, LocaleID, std::move(TableName)) {}
 
   int32_t LocaleID() const { return FLocaleID; }
   const std::string& TableName() const { return FTableName; }
-  const TKSDBTextIndexParams& Params() const { return FParams; }
 
   // --- Word lists.
   // The words of Text into List (cleared first, carrying the table's
@@ -130,7 +133,9 @@ class TKSDBFullText {
                   TKSDBLocaleStringList& List) const;
   void Key(uint8_t* Key, uint16_t FieldNum, const std::string& Word, int32_t RecordID) const;
 
-  const TKSDBTextIndexParams& FParams;
+  const TKSDBLocaleStringList& FStopWords;
+  const TKSDBTextCharSet& FSpaceChars;
+  const TKSDBTextCharSet& FIncludeChars;
   int32_t FLocaleID;
   std::string FTableName;
 };

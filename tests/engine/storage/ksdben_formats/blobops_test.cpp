@@ -115,7 +115,8 @@ class BlobOps : public ::testing::Test {
   static constexpr int32_t BlockSize = 512;  // 494 data bytes a block
   TSmallTable T{"BlobOps"};
   TBlobHost Host{T};
-  TKSDBCursorBlobs Blobs{Host, nullptr};
+  TKSDBHandleObjects Handles{256, false};
+  TKSDBCursorBlobs Blobs{Host, nullptr, Handles};
 };
 
 std::vector<uint8_t> Bytes(size_t size, uint32_t seed, bool compressible) {
