@@ -108,14 +108,17 @@ bool KSDBReadBlobChain(TKSDBBlobFile& file, TKSDBCursor* cursor, TKSDBBlobBuffer
     if (recheckTable && recheckTable()) block.Forget();  // the cache was refreshed
     return false;
   }
-  // A value never holds more bytes than the file's blocks do.
+  // A value never holds more bytes than the file's blocks do.  The header's
+  // count may be damaged too, so the buffer grows with the blocks read
+  // rather than with the length the first block claims.
   const int64_t total = block->TotalLength();
   if (total < 0 || total > static_cast<int64_t>(file.IOBlocksUsed()) * dataSize) Corrupt(file);
-  buffer.SetSize(static_cast<int32_t>(total));
+  buffer.SetSize(0);
   int32_t read = 0;
   std::unordered_set<int32_t> held{block.Number()};
   while (read < total) {
     const int32_t wanted = static_cast<int32_t>(std::min<int64_t>(dataSize, total - read));
+    buffer.SetSize(read + wanted);
     const int32_t got = block->GetBlockData(0, wanted, buffer.Buffer() + read);
     read += got;
     if (got < wanted || read >= total) break;

@@ -9,6 +9,8 @@
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/blobbuffer.h"
 #include "engine/storage/ksdben/btree.h"
+#include "engine/storage/ksdben/datafile.h"
+#include "engine/storage/ksdben/indexfile.h"
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdblb/bitmap.h"
 #include "engine/storage/ksdblb/text_compare.h"
@@ -70,6 +72,46 @@ void TKSDBTextIndexParams::SetDefaults(int32_t localeID) {
   StopWords.Clear();
   StopWords.SetLocaleID(localeID);
   KSDBGetEngineManager()->GetDefaultTextIndexParams(&StopWords, SpaceChars, IncludeChars);
+}
+
+TKSDBTextIndexTree::TKSDBTextIndexTree(TKSDBIndexFile* indexFile, TKSDBDataFile* dataFile, TKSDBCursor* cursor,
+                                       const uint8_t* charMap)
+    : FIndexFile(indexFile), FDataFile(dataFile), FCursor(cursor), FCharMap(charMap) {}
+
+TKSDBTextIndexTree::~TKSDBTextIndexTree() = default;
+
+const TKSDBIndexDefinition& TKSDBTextIndexTree::Definition() const {
+  return FIndexFile->GetIndexDefinition(KSDB_TEXT_INDEX_POS);
+}
+
+bool TKSDBTextIndexTree::HasFields() const { return Definition().KeyFields[0] != 0; }
+
+void TKSDBTextIndexTree::Load() {
+  if (FTree) return;
+  KSDBLoadKeyProperties(
+      FProps, KSDB_TEXT_INDEX_POS, Definition(),
+      [this](uint16_t n) -> const TKSDBFieldDefinition* { return FDataFile->GetFieldDefinitionByNumber(n); },
+      FDataFile->LocaleID(), FCharMap, FIndexFile->TableName());
+  FKeys = std::make_unique<TKSDBIndexKeys>(*this);
+  FTree = std::make_unique<TKSDBBTree>(FIndexFile, FCursor, &FProps, FKeys.get());
+  FTree->SetIndexPos(KSDB_TEXT_INDEX_POS);
+  FTree->TotalRecordCount = [this] { return FDataFile->RecordCount(); };
+  FTree->ClearRange();
+}
+
+TKSDBBTree& TKSDBTextIndexTree::Tree() {
+  Load();
+  return *FTree;
+}
+
+const TKSDBIndexKeys& TKSDBTextIndexTree::Keys() {
+  Load();
+  return *FKeys;
+}
+
+void TKSDBTextIndexTree::Reset() {
+  FTree.reset();
+  FKeys.reset();
 }
 
 bool KSDBIsTextIndexField(const TKSDBIndexDefinition& definition, uint16_t fieldNum) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ namespace ksdb {
 
 class TKSDBBTree;
 class TKSDBBlobBuffer;
+class TKSDBCursor;
+class TKSDBDataFile;
+class TKSDBIndexFile;
 class TKSDBSparseBitmap;
 
 // A table's full-text parameters.
@@ -138,6 +142,40 @@ class TKSDBFullText {
   const TKSDBTextCharSet& FIncludeChars;
   int32_t FLocaleID;
   std::string FTableName;
+};
+
+// The full-text index (slot 31) of an open table as a cursor works on it:
+// its key properties and its B-tree.  Built on first use; a table whose
+// full-text index has no fields never builds it.
+class TKSDBTextIndexTree : public TKSDBKeyCursor {
+ public:
+  // Cursor is handed to the cache (may be nullptr); CharMap orders words
+  // under the table's locale (nullptr: byte order).
+  TKSDBTextIndexTree(TKSDBIndexFile* IndexFile, TKSDBDataFile* DataFile, TKSDBCursor* Cursor,
+                     const uint8_t* CharMap);
+  ~TKSDBTextIndexTree() override;
+
+  const TKSDBIndexDefinition& Definition() const;
+  // Whether the index lists any field.
+  bool HasFields() const;
+  TKSDBBTree& Tree();
+  const TKSDBIndexKeys& Keys();
+  // Drops the tree; the next use loads the definition again.
+  void Reset();
+
+  const TKSDBKeyProperties& KeyProperties() const override { return FProps; }
+  const uint8_t* CurrentRecordBuffer() const override { return nullptr; }
+
+ private:
+  void Load();
+
+  TKSDBIndexFile* FIndexFile;
+  TKSDBDataFile* FDataFile;
+  TKSDBCursor* FCursor;
+  const uint8_t* FCharMap;
+  TKSDBKeyProperties FProps;
+  std::unique_ptr<TKSDBIndexKeys> FKeys;
+  std::unique_ptr<TKSDBBTree> FTree;
 };
 
 // Whether FieldNum is among the indexed fields (Definition's KeyFields).

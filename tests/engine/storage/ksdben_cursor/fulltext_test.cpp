@@ -41,7 +41,7 @@ TKSDBFieldDefinition Field(uint16_t num, const std::string& name, uint8_t type, 
 
 // A table with an indexed string Name (1), an indexed memo Notes (2) and a
 // string Other (3) outside the full-text index, and the full-text tree.
-class TTextTable : public TKSDBKeyCursor {
+class TTextTable {
  public:
   explicit TTextTable(const std::string& name) : FName(name) {
     if (!KSDBGetEngineManager()->Initialized()) KSDBGetEngineManager()->Initialize("ksdb.lck");
@@ -77,27 +77,21 @@ class TTextTable : public TKSDBKeyCursor {
     Index->SetIndexDefinition(KSDB_TEXT_INDEX_POS, text);
     Index->WriteHeader(true);
     Index->WriteIndexDefinitions(true);
-    KSDBLoadKeyProperties(
-        Props, KSDB_TEXT_INDEX_POS, Index->GetIndexDefinition(KSDB_TEXT_INDEX_POS),
-        [this](uint16_t n) -> const TKSDBFieldDefinition* { return Data->GetFieldDefinitionByNumber(n); }, 0,
-        nullptr, "Clubber");
-    Keys = std::make_unique<TKSDBIndexKeys>(*this);
-    Tree = std::make_unique<TKSDBBTree>(Index.get(), nullptr, &Props, Keys.get());
-    Tree->SetIndexPos(KSDB_TEXT_INDEX_POS);
+    TextTree = std::make_unique<TKSDBTextIndexTree>(Index.get(), Data.get(), nullptr, nullptr);
+    EXPECT_TRUE(TextTree->HasFields());
+    Tree = &TextTree->Tree();
+    Keys = &TextTree->Keys();
     Text = std::make_unique<TKSDBFullText>(Params, 0, "Clubber");
     Source.Definition = &Index->GetIndexDefinition(KSDB_TEXT_INDEX_POS);
     Source.Lookup = [this](uint16_t n) -> const TKSDBFieldDefinition* { return Data->GetFieldDefinitionByNumber(n); };
   }
-  ~TTextTable() override {
-    Tree.reset();
+  ~TTextTable() {
+    TextTree.reset();
     Index->CloseFile();
     Data->CloseFile();
     KSDBGetFileRegistry().DeleteFile("Memory/" + FName + ".dat", true);
     KSDBGetFileRegistry().DeleteFile("Memory/" + FName + ".idx", true);
   }
-  const TKSDBKeyProperties& KeyProperties() const override { return Props; }
-  const uint8_t* CurrentRecordBuffer() const override { return nullptr; }
-
   // A record image with ID and the string fields (nullptr leaves one blank).
   std::vector<uint8_t> Record(int32_t id, const char* name, const char* other = nullptr) const {
     std::vector<uint8_t> r(static_cast<size_t>(RecordSize), 0);
@@ -117,11 +111,11 @@ class TTextTable : public TKSDBKeyCursor {
     auto blob = std::make_unique<TKSDBBlobBuffer>(nullptr);
     blob->SetFieldDefinition(Data->GetFieldDefinitionByNumber(2));
     blob->SetSize(static_cast<int32_t>(oldText.size()));
-    std::memcpy(blob->Buffer(), oldText.data(), oldText.size());
+    if (!oldText.empty()) std::memcpy(blob->Buffer(), oldText.data(), oldText.size());
     blob->SaveBuffer();
     blob->SetSize(0);
     blob->SetSize(static_cast<int32_t>(newText.size()));
-    std::memcpy(blob->Buffer(), newText.data(), newText.size());
+    if (!newText.empty()) std::memcpy(blob->Buffer(), newText.data(), newText.size());
     blob->SetIsDirty(true);
     return blob;
   }
@@ -146,9 +140,9 @@ class TTextTable : public TKSDBKeyCursor {
   TKSDBTextIndexParams Params;
   std::unique_ptr<TKSDBDataFile> Data;
   std::unique_ptr<TKSDBIndexFile> Index;
-  TKSDBKeyProperties Props;
-  std::unique_ptr<TKSDBIndexKeys> Keys;
-  std::unique_ptr<TKSDBBTree> Tree;
+  std::unique_ptr<TKSDBTextIndexTree> TextTree;
+  TKSDBBTree* Tree = nullptr;
+  const TKSDBIndexKeys* Keys = nullptr;
   std::unique_ptr<TKSDBFullText> Text;
   TKSDBTextRecordSource Source;
   int32_t RecordSize = 0;
