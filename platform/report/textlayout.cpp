@@ -127,7 +127,12 @@ std::vector<TRichLine> LayoutRichText(const std::vector<TRichParagraph>& paragra
       const TUnits a = AscentUnits(word.font);
       ascent = std::max(ascent, a);
       descent = std::max(descent, LineHeightUnits(word.font) - a);
-      pending.push_back({a, TRichPiece{x, 0, word.font, text}});
+      // Words of one font on a line make one piece.
+      if (!pending.empty() && pending.back().second.Font == word.font) {
+        pending.back().second.Text += text;
+      } else {
+        pending.push_back({a, TRichPiece{x, 0, word.font, text}});
+      }
       x += tw;
     }
     TFont f = base;
