@@ -4,13 +4,9 @@
 // to the PNG.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QBuffer>
-#include <QImage>
-#include <cstdlib>
 
 #include "platform/chart/chartmodel.h"
-#include "platform/qt/qtcanvas.h"
+#include "platform/qt/qtapp.h"
 
 namespace {
 
@@ -46,12 +42,8 @@ BENCHMARK(RecordingCanvas)->Unit(benchmark::kMicrosecond);
 void PngThroughQtCanvas(benchmark::State& state) {
   const ks::TChartModel model = FiftyTwoWeeks();
   for (auto _ : state) {
-    const QImage image =
-        ks::qt::PaintImage(800, 300, [&](ks::TCanvas& c) { ks::PaintChart(model, ks::TRect{0, 0, 800, 300}, c); });
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const std::vector<uint8_t> png =
+        ks::qt::PaintPngBytes(800, 300, [&](ks::TCanvas& c) { ks::PaintChart(model, ks::TRect{0, 0, 800, 300}, c); });
     benchmark::DoNotOptimize(png.size());
   }
 }
@@ -60,8 +52,7 @@ BENCHMARK(PngThroughQtCanvas)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
+  ks::qt::TQtHost qt(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -3,12 +3,6 @@
 // A layout that does not load, or shows nothing, makes the run fail, so CI
 // catches a window that cannot show.  Handlers stay unbound: the windows'
 // behaviour is the program's, only their look is checked here.
-#include <QApplication>
-#include <QDir>
-#include <QImage>
-#include <QPixmap>
-#include <QWidget>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -17,7 +11,7 @@
 #include "platform/chart/chart.h"
 #include "platform/grid/grid.h"
 #include "platform/report/output.h"
-#include "platform/qt/qtbackend.h"
+#include "platform/qt/qtapp.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -32,18 +26,6 @@ class TLayoutForm : public ks::TForm {
   std::string className_;
 };
 
-// True when the picture holds more than one colour.
-bool ShowsSomething(const QImage& image) {
-  if (image.isNull()) return false;
-  const QRgb first = image.pixel(0, 0);
-  for (int y = 0; y < image.height(); y += 2) {
-    for (int x = 0; x < image.width(); x += 2) {
-      if (image.pixel(x, y) != first) return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,8 +33,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: ks_layoutshots <forms folder> <output folder>\n";
     return 2;
   }
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication qt(argc, argv);
+  ks::qt::TQtHost qt(argc, argv);
   const std::string forms = argv[1], out = argv[2];
   std::filesystem::create_directories(out);
   // Every layer's component kinds that layouts may name.
@@ -60,7 +41,7 @@ int main(int argc, char** argv) {
   ks::RegisterGridClasses(ks::TClassRegistry::Instance());
   ks::RegisterReportClasses(ks::TClassRegistry::Instance());
   ks::TLayoutStore::Instance().AddFolder(forms);
-  ks::TApplication app(std::make_unique<ks::qt::TQtBackend>());
+  ks::TApplication app(ks::qt::MakeQtBackend());
   app.Title = "Keystead Database";
   int failed = 0, shown = 0;
   app.OnException = [&](ks::TPersistent*, const ks::Exception& e) {
@@ -79,16 +60,13 @@ int main(int argc, char** argv) {
       form->EndLoading();
       form->Show();
       app.ProcessMessages();
-      const QImage image = ks::qt::TQtBackend::WidgetOf(form)->grab().toImage();
       const std::string file = out + "/" + name + ".png";
-      if (!ShowsSomething(image)) {
-        std::cerr << "ks_layoutshots: " << name << " shows nothing\n";
-        ++failed;
-      } else if (!image.save(QString::fromStdString(file))) {
-        std::cerr << "ks_layoutshots: cannot write " << file << "\n";
+      std::string error;
+      if (!ks::qt::SaveControlPng(*form, file, error)) {
+        std::cerr << "ks_layoutshots: " << name << ": " << error << "\n";
         ++failed;
       } else {
-        std::cout << file << " " << image.width() << "x" << image.height() << "\n";
+        std::cout << file << " " << form->ClientWidth() << "x" << form->ClientHeight() << "\n";
         ++shown;
       }
       form->Hide();

@@ -1,0 +1,74 @@
+#include "platform/qt/qtapp.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+#include <cstdlib>
+
+#include "platform/qt/qtbackend.h"
+#include "platform/qt/qtcanvas.h"
+#include "platform/qt/qtconvert.h"
+
+namespace ks::qt {
+
+struct TQtHost::Impl {
+  Impl(int& argc, char** argv) : app(argc, argv) {}
+  QApplication app;
+};
+
+namespace {
+
+void ChoosePlatform() {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool none = (display == nullptr || *display == 0) && (wayland == nullptr || *wayland == 0);
+  if (none) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+}
+
+}  // namespace
+
+TQtHost::TQtHost(int& argc, char** argv) {
+  ChoosePlatform();
+  impl_ = std::make_unique<Impl>(argc, argv);
+  RegisterWidthTableFonts();
+}
+
+TQtHost::~TQtHost() = default;
+
+std::unique_ptr<TUiBackend> MakeQtBackend() { return std::make_unique<TQtBackend>(); }
+
+bool SaveControlPng(const TControl& control, const std::string& fileName, std::string& error) {
+  QWidget* widget = TQtBackend::WidgetOf(&control);
+  if (widget == nullptr) {
+    error = control.DisplayName() + " has no window";
+    return false;
+  }
+  const QImage image = widget->grab().toImage();
+  bool varied = false;
+  const QRgb first = image.isNull() ? 0 : image.pixel(0, 0);
+  for (int y = 0; y < image.height() && !varied; y += 2) {
+    for (int x = 0; x < image.width() && !varied; x += 2) varied = image.pixel(x, y) != first;
+  }
+  if (!varied) {
+    error = control.DisplayName() + " shows nothing";
+    return false;
+  }
+  if (!image.save(QString::fromStdString(fileName), "PNG")) {
+    error = "cannot write " + fileName;
+    return false;
+  }
+  return true;
+}
+
+std::vector<uint8_t> PaintPngBytes(int width, int height, const std::function<void(TCanvas&)>& paint) {
+  const QImage image = PaintImage(width, height, paint);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return std::vector<uint8_t>(png.begin(), png.end());
+}
+
+}  // namespace ks::qt

@@ -1,0 +1,43 @@
+// The Qt backend for code outside platform/qt (the program's executable,
+// tools, benchmarks): no Qt header is needed to start it, show windows or
+// take pictures.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/application.h"
+#include "platform/ui/canvas.h"
+
+namespace ks::qt {
+
+// Owns the process's QApplication.  Without a display (QT_QPA_PLATFORM
+// unset and no DISPLAY or WAYLAND_DISPLAY) it runs on the offscreen
+// platform, as tests and tools do.
+class TQtHost {
+ public:
+  TQtHost(int& argc, char** argv);
+  ~TQtHost();
+  TQtHost(const TQtHost&) = delete;
+  TQtHost& operator=(const TQtHost&) = delete;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A new Qt backend for TApplication (a TQtHost must exist).
+std::unique_ptr<TUiBackend> MakeQtBackend();
+
+// Writes a PNG of a shown control's widget (a form: its window).  False,
+// with the reason, when it has no widget, shows a single colour only, or
+// the file cannot be written.
+bool SaveControlPng(const TControl& control, const std::string& fileName, std::string& error);
+
+// Paints through QtCanvas into a width x height picture and gives its PNG bytes.
+std::vector<uint8_t> PaintPngBytes(int width, int height, const std::function<void(TCanvas&)>& paint);
+
+}  // namespace ks::qt
