@@ -21,7 +21,13 @@ namespace {
 class TSlotHold {
  public:
   TSlotHold(TKSDBCursor& Cursor, TKSDBRecord* Record) : FCursor(Cursor), FRecord(Record) {}
-  ~TSlotHold() { FCursor.PutRecord(FRecord); }
+  ~TSlotHold() { Release(); }
+  // Gives the slot back now: the flush writes only released buffers.
+  void Release() {
+    TKSDBRecord* record = FRecord;
+    FRecord = nullptr;
+    FCursor.PutRecord(record);
+  }
   TSlotHold(const TSlotHold&) = delete;
   TSlotHold& operator=(const TSlotHold&) = delete;
   TKSDBRecord* operator->() const { return FRecord; }
@@ -198,6 +204,7 @@ void TKSDBCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
           PutRecordNo(FCurrentRecord.data(), number);
           FCurRecordNumber = number;
           PutRecordNo(RecordBuffer, number);
+          slot.Release();
           FlushBuffers(false, false, true, true, blobWritten);
           FireTrigger(ttAfterInsert, number, FCurrentRecord.data(), FLastRecord.data());
         } catch (...) {
@@ -287,6 +294,7 @@ void TKSDBCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool Refres
           }
           std::memcpy(FCurrentRecord.data(), scratch, FRecordSize);
           PutRecordNo(FCurrentRecord.data(), number);
+          slot.Release();
           FlushBuffers(false, false, true, indexChanged, blobWritten);
           FireTrigger(ttAfterUpdate, number, FCurrentRecord.data(), FLastRecord.data());
           if (UnlockIt && pessimistic && FTableManager->CheckForRecordLock(number)) UnlockRecord(number);
@@ -372,6 +380,7 @@ void TKSDBCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
           }
           FreeRecord(slot.Get());
           std::memcpy(FCurrentRecord.data(), slot->Buffer(), FRecordSize);
+          slot.Release();
           FlushBuffers(false, false, true, true, blobWritten);
           ClearRecord(FScratchRecord.data());
           PutRecordNo(FScratchRecord.data(), number);

@@ -1,0 +1,242 @@
+// Two processes on one table through their cursors: change detection in
+// strict and non-strict mode, edit conflicts in both lock protocols, and a
+// rolled-back transaction that leaves every record and key as it was.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/ksdb_tables.h"
+#include "tests/support/temp_dir.h"
+
+namespace kstest {
+namespace {
+
+using namespace ksdb;
+using namespace kstest::tables;
+
+// Every record in every order: the codes per index slot and physical order,
+// then each record's values and ID in code order.
+std::string Dump(TKSDBCursor& c) {
+  std::string text;
+  std::vector<uint8_t> r(c.RecordSize());
+  const int32_t saved = c.IndexPos();
+  for (int32_t slot : {0, 1, 2, 3, KSDB_PHYSICAL_ORDER}) {
+    c.SetIndexPos(slot);
+    text += std::to_string(slot) + ":";
+    c.SetToBegin();
+    while (c.GetNextRecord(r.data()) == 0) {
+      const TClubber m = ReadClubber(c, r.data());
+      text += std::to_string(m.Code) + ",";
+      if (slot == 1) {
+        text += "[" + m.Name + "/" + std::to_string(m.Points) + "/" +
+                std::to_string(TKSDBCursor::GetRecordID(r.data())) + "]";
+      }
+    }
+    text += ";";
+  }
+  text += c.VerifyAllIndexes() ? "verified" : "damaged";
+  c.SetIndexPos(saved);
+  return text;
+}
+
+bool GoToCode(TKSDBCursor& c, int32_t code) {
+  c.SetIndexName("ByCode");
+  std::vector<uint8_t> key = ClubRecord(c, {"", code, 0});
+  return c.Find(false, key.data(), 1, false, 0, nullptr);
+}
+
+std::string Outcome(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EKSDBEngineError& e) {
+    return "err " + std::to_string(e.ErrorCode());
+  }
+  return "ok";
+}
+
+// The other process: one session and one cursor on "Club", driven by lines.
+KS_CHILD(cursor_child) {
+  std::unique_ptr<TSession> session;
+  TKSDBCursor* cursor = nullptr;
+  std::vector<uint8_t> edit;
+  for (;;) {
+    const std::string line = ChildReadLine();
+    if (line.empty() || line == "quit") break;
+    std::stringstream in(line);
+    std::string command, a, b, d;
+    in >> command >> a >> b >> d;
+    if (command == "open") {  // open <folder> <strict 0/1> <p|o>
+      ChildWriteLine(Outcome([&] {
+        session = std::make_unique<TSession>(a);
+        session->Session().SetStrictChangeDetection(b == "1");
+        session->Session().SetLockProtocol(d == "o" ? lpOptimistic : lpPessimistic);
+        session->Session().SetLockRetries(2);
+        session->Session().SetLockWait(10);
+        cursor = session->Open("Club");
+      }));
+    } else if (command == "append") {  // append <code> <points>
+      ChildWriteLine(Outcome([&] {
+        std::vector<uint8_t> r = ClubRecord(*cursor, {"Child" + a, std::stoi(a), std::stoi(b)});
+        cursor->AppendRecord(r.data());
+      }));
+    } else if (command == "edit") {  // edit <code>: starts an edit
+      ChildWriteLine(Outcome([&] {
+        if (!GoToCode(*cursor, std::stoi(a))) throw std::runtime_error("no record");
+        edit.assign(cursor->RecordSize(), 0);
+        cursor->GetCurrentRecord(edit.data());
+        cursor->GetCurrentRecord(edit.data(), true);
+      }));
+    } else if (command == "post") {  // post <points>
+      ChildWriteLine(Outcome([&] {
+        const int32_t points = std::stoi(a);
+        cursor->PutField(3, edit.data(), &points);
+        cursor->ModifyRecord(edit.data());
+      }));
+    } else if (command == "cancel") {
+      ChildWriteLine(Outcome([&] { cursor->CancelRecord(); }));
+    } else if (command == "dump") {
+      std::string text;
+      const std::string outcome = Outcome([&] { text = Dump(*cursor); });
+      ChildWriteLine(outcome == "ok" ? text : outcome);
+    }
+  }
+  if (cursor != nullptr) cursor->Destroy();
+  session.reset();
+  return 0;
+}
+
+class CursorProcessTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void Start(TKSDBLockProtocol protocol) {
+    session = std::make_unique<TSession>(dir.path());
+    CreateClubTable(session->Db(), "Club");
+    session->Session().SetStrictChangeDetection(GetParam());
+    session->Session().SetLockProtocol(protocol);
+    session->Session().SetLockRetries(2);
+    session->Session().SetLockWait(10);
+    cursor = session->Open("Club");
+    for (int32_t code : {1, 2, 3}) {
+      std::vector<uint8_t> r = ClubRecord(*cursor, {"Parent" + std::to_string(code), code, code * 10});
+      cursor->AppendRecord(r.data());
+    }
+    child = std::make_unique<ChildProcess>("cursor_child");
+    child->Expect("open " + dir.path() + " " + (GetParam() ? "1" : "0") + " " +
+                      (protocol == lpOptimistic ? "o" : "p"),
+                  "ok");
+  }
+  void TearDown() override {
+    if (child) child->Send("quit");
+    child.reset();
+    if (cursor != nullptr) cursor->Destroy();
+    session.reset();
+  }
+
+  std::vector<int32_t> Codes() {
+    std::vector<int32_t> codes;
+    std::vector<uint8_t> r(cursor->RecordSize());
+    cursor->SetToBegin();
+    while (cursor->GetNextRecord(r.data()) == 0) codes.push_back(ReadClubber(*cursor, r.data()).Code);
+    return codes;
+  }
+
+  TempDir dir;
+  std::unique_ptr<TSession> session;
+  TKSDBCursor* cursor = nullptr;
+  std::unique_ptr<ChildProcess> child;
+};
+
+TEST_P(CursorProcessTest, AnAppendOfTheOtherProcessIsSeen) {
+  Start(lpPessimistic);
+  cursor->SetIndexName("ByCode");
+  EXPECT_EQ(Codes(), (std::vector<int32_t>{1, 2, 3}));
+  child->Expect("append 100 5", "ok");
+  // Without strict detection the cursor sees changes when a read misses
+  // its cache or when it refreshes; with it, every read checks.
+  if (!GetParam()) cursor->Refresh();
+  EXPECT_EQ(Codes(), (std::vector<int32_t>{1, 2, 3, 100}));
+  EXPECT_EQ(cursor->RecordCount(), 4);
+}
+
+TEST_P(CursorProcessTest, PessimisticEditConflictCannotLock) {
+  Start(lpPessimistic);
+  ASSERT_TRUE(GoToCode(*cursor, 2));
+  std::vector<uint8_t> r(cursor->RecordSize());
+  ASSERT_EQ(cursor->GetCurrentRecord(r.data()), 0);
+  ASSERT_EQ(cursor->GetCurrentRecord(r.data(), true), 0);
+  child->Expect("edit 2", "err " + std::to_string(KSDB_RECLOCKFAILED));
+  child->Expect("edit 3", "ok");
+  child->Expect("cancel", "ok");
+  const int32_t points = 77;
+  cursor->PutField(3, r.data(), &points);
+  cursor->ModifyRecord(r.data());
+  // Without strict detection the other process read its stale copy; the
+  // record lock finds the change and the edit refuses that copy once.
+  if (!GetParam()) child->Expect("edit 2", "err " + std::to_string(KSDB_KEYORRECDELETED));
+  child->Expect("edit 2", "ok");
+  child->Expect("post 78", "ok");
+}
+
+TEST_P(CursorProcessTest, OptimisticEditConflictFindsTheRecordChanged) {
+  Start(lpOptimistic);
+  ASSERT_TRUE(GoToCode(*cursor, 2));
+  std::vector<uint8_t> r(cursor->RecordSize());
+  ASSERT_EQ(cursor->GetCurrentRecord(r.data()), 0);
+  ASSERT_EQ(cursor->GetCurrentRecord(r.data(), true), 0);
+  child->Expect("edit 2", "ok");
+  child->Expect("post 55", "ok");
+  const int32_t points = 66;
+  cursor->PutField(3, r.data(), &points);
+  EXPECT_EQ(EngineErrorOf([&] { cursor->ModifyRecord(r.data()); }), KSDB_KEYORRECDELETED);
+  // Read again, the record carries the other process's change.
+  ASSERT_TRUE(GoToCode(*cursor, 2));
+  ASSERT_EQ(cursor->GetCurrentRecord(r.data()), 0);
+  EXPECT_EQ(ReadClubber(*cursor, r.data()).Points, 55);
+}
+
+TEST_P(CursorProcessTest, RollbackLeavesEveryRecordAndKeyAsItWas) {
+  Start(lpPessimistic);
+  for (int32_t code = 10; code < 200; ++code) {
+    std::vector<uint8_t> r = ClubRecord(*cursor, {"Before" + std::to_string(code % 17), code, code % 7});
+    cursor->AppendRecord(r.data());
+  }
+  const std::string before = Dump(*cursor);
+  ASSERT_NE(before.find("verified"), std::string::npos);
+  child->Expect("dump", before);
+
+  session->Db().StartTransaction(false);
+  std::vector<uint8_t> r(cursor->RecordSize());
+  for (int32_t code = 200; code < 400; ++code) {
+    std::vector<uint8_t> n = ClubRecord(*cursor, {"During", code, 3});
+    cursor->AppendRecord(n.data());
+  }
+  for (int32_t code = 10; code < 100; code += 2) {
+    ASSERT_TRUE(GoToCode(*cursor, code));
+    ASSERT_EQ(cursor->GetCurrentRecord(r.data()), 0);
+  ASSERT_EQ(cursor->GetCurrentRecord(r.data(), true), 0);
+    const int32_t points = 1000 + code;
+    cursor->PutField(3, r.data(), &points);
+    cursor->PutField(1, r.data(), "Changed");
+    cursor->ModifyRecord(r.data());
+  }
+  for (int32_t code = 101; code < 200; code += 3) {
+    ASSERT_TRUE(GoToCode(*cursor, code));
+    ASSERT_EQ(cursor->GetCurrentRecord(r.data()), 0);
+    cursor->DeleteRecord(r.data());
+  }
+  ASSERT_NE(Dump(*cursor), before);
+  session->Db().RollbackTransaction(false);
+
+  EXPECT_EQ(Dump(*cursor), before);
+  child->Expect("dump", before);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChangeDetection, CursorProcessTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Strict" : "NotStrict";
+                         });
+
+}  // namespace
+}  // namespace kstest
