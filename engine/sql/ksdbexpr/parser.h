@@ -132,6 +132,9 @@ class TKSDBExpressionParser : public TKSDBExprParser {
   // The storage engine's entry: KSDB_PARSE_EXTENDED_PREDICATES allows the
   // extended predicates, as filters do.
   TKSDBExprToken* ParseExpression1(uint32_t parseOptions) override;
+  void CheckEndOfExpression() override {
+    if (!CheckToken(tkEnd)) InvalidExpressionError(false);
+  }
   TKSDBExprToken* ParseExpression2(TKSDBParseOptions options);
   TKSDBExprToken* ParseExpression3(TKSDBParseOptions options);
   TKSDBExprToken* ParseExpression4(TKSDBParseOptions options);

@@ -889,7 +889,7 @@ void TKSDBBTree::SetToSequenceNumber(int32_t N) {
   }
 }
 
-bool TKSDBBTree::TryCalcBegin(int32_t& Begin) {
+bool TKSDBBTree::TryRankFrom(const uint8_t* Key, int32_t& Begin) {
   Begin = 0;
   TKSDBPageRef page;
   bool changed = false;
@@ -899,25 +899,25 @@ bool TKSDBBTree::TryCalcBegin(int32_t& Begin) {
   for (int32_t level = 1;; ++level) {
     if (level > KSDB_MAX_INDEX_LEVELS || page->NumberOfKeys() == 0) Corrupt();
     if (KSDBIsNodePage(page->PageType())) {
-      pos = SearchExact(page.Get(), FBeginBuffer.data(), KeySize(), found);
+      pos = SearchExact(page.Get(), Key, KeySize(), found);
       seq += page->GetPageKeyCount(pos);
       if (!GetPage(page->GetRecordNumber(pos), page)) return false;
       continue;
     }
-    pos = SearchNearest(page.Get(), FBeginBuffer.data(), found);
+    pos = SearchNearest(page.Get(), Key, found);
     seq += pos - 1;
     break;
   }
-  if (Compare(page->GetKey(pos), FBeginBuffer.data()) < 0) {
+  if (Compare(page->GetKey(pos), Key) < 0) {
     bool moved = false;
     if (!NextKey(page, seq, moved, changed, pos)) return !changed;
-    if (Compare(page->GetKey(pos), FBeginBuffer.data()) < 0) return true;
+    if (Compare(page->GetKey(pos), Key) < 0) return true;
   }
   Begin = seq;
   return true;
 }
 
-bool TKSDBBTree::TryCalcEnd(int32_t& End) {
+bool TKSDBBTree::TryRankTo(const uint8_t* Key, int32_t& End) {
   End = 0;
   TKSDBPageRef page;
   bool changed = false;
@@ -926,7 +926,7 @@ bool TKSDBBTree::TryCalcEnd(int32_t& End) {
   bool found = false;
   for (int32_t level = 1;; ++level) {
     if (level > KSDB_MAX_INDEX_LEVELS || page->NumberOfKeys() == 0) Corrupt();
-    pos = SearchExact(page.Get(), FEndBuffer.data(), KeySize(), found);
+    pos = SearchExact(page.Get(), Key, KeySize(), found);
     if (KSDBIsNodePage(page->PageType())) {
       seq += page->GetPageKeyCount(pos);
       if (!GetPage(page->GetRecordNumber(pos), page)) return false;
@@ -935,10 +935,10 @@ bool TKSDBBTree::TryCalcEnd(int32_t& End) {
     seq += pos - 1;
     break;
   }
-  if (Compare(page->GetKey(pos), FEndBuffer.data()) > 0) {
+  if (Compare(page->GetKey(pos), Key) > 0) {
     bool moved = false;
     if (!PriorKey(page, seq, moved, changed, pos)) return !changed;
-    if (Compare(page->GetKey(pos), FEndBuffer.data()) > 0) return true;
+    if (Compare(page->GetKey(pos), Key) > 0) return true;
   }
   End = seq;
   return true;
@@ -955,12 +955,23 @@ void TKSDBBTree::CalcRangeSequenceNumbers() {
     return;
   }
   int32_t begin = 0, end = 0;
-  while (!TryCalcBegin(begin)) {
+  while (!TryRankFrom(FBeginBuffer.data(), begin)) {
   }
-  while (!TryCalcEnd(end)) {
+  while (!TryRankTo(FEndBuffer.data(), end)) {
   }
   FBeginSequenceNumber = begin;
   FEndSequenceNumber = end;
+}
+
+int32_t TKSDBBTree::CountKeysInRange(const uint8_t* Low, const uint8_t* High) {
+  if (Compare(Low, High) > 0) return 0;
+  int32_t first = 0, last = 0;
+  while (!TryRankFrom(Low, first)) {
+  }
+  while (!TryRankTo(High, last)) {
+  }
+  if (first == 0 || last == 0) return 0;
+  return std::max(0, last - first + 1);
 }
 
 void TKSDBBTree::MarkRangeInBitmap(TKSDBSparseBitmap& Bitmap, TKSDBPageRef& Page, bool& Changed, int32_t& Position,

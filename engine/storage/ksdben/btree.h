@@ -120,6 +120,9 @@ class TKSDBBTree {
   // Descends to the first key not below Low and marks every key up to High
   // (nothing when Low > High).  Restarts on a change.
   void AddKeysInRangeToSet(const uint8_t* Low, const uint8_t* High, TKSDBSparseBitmap& Set);
+  // The keys from Low to High (inclusive) by the per-entry key counts: two
+  // descents, no leaf walk.  0 when Low > High.  Restarts on a change.
+  int32_t CountKeysInRange(const uint8_t* Low, const uint8_t* High);
   int32_t CountContiguousRecords(TKSDBPage* Page, int32_t MaxCount, int32_t Position, bool Forward);
 
   // --- Stepping (Moved: a step was made; Changed: restart from the root).
@@ -201,8 +204,10 @@ class TKSDBBTree {
   bool TrySeekKey(const uint8_t* Key, bool Nearest, bool& Result);
   bool TryMoveBy(int32_t Distance);
   bool TrySetToSequenceNumber(int32_t N);
-  bool TryCalcBegin(int32_t& Begin);
-  bool TryCalcEnd(int32_t& End);
+  // The 1-based rank of the first key not below Key / the last key not
+  // above it, 0 when there is none; false when the tree changed meanwhile.
+  bool TryRankFrom(const uint8_t* Key, int32_t& Rank);
+  bool TryRankTo(const uint8_t* Key, int32_t& Rank);
   // The failure rule of stepping: Forward was the failed direction.
   void StepFailed(TKSDBPageRef& Page, int32_t& Seq, int32_t& KeyCounter, bool Forward, bool Moved, bool& Changed,
                   bool& Empty);

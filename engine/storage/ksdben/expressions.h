@@ -266,6 +266,9 @@ class TKSDBExprParser : public TKSDBBaseObject {
   virtual void NextToken() = 0;
   // The parsed tree, owned by the caller.
   virtual TKSDBExprToken* ParseExpression1(uint32_t parseOptions) = 0;
+  // Raises FErrorCode when tokens are left after the parsed expression
+  // ("a = 1 b = 2" must not quietly filter on "a = 1").
+  virtual void CheckEndOfExpression() {}
 };
 
 // Type checker of expression trees; a cursor owns one.  Type errors raise

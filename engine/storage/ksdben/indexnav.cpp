@@ -60,6 +60,9 @@ const TKSDBIndexKeys& TKSDBIndexNavigator::Keys() const { return *Slot(FIndexPos
 const TKSDBKeyProperties& TKSDBIndexNavigator::KeyProperties() const { return Slot(FIndexPos).Props; }
 TKSDBBTree& TKSDBIndexNavigator::TreeAt(int32_t IndexPos) { return *Slot(IndexPos).Tree; }
 const TKSDBIndexKeys& TKSDBIndexNavigator::KeysAt(int32_t IndexPos) const { return *Slot(IndexPos).Keys; }
+const TKSDBKeyProperties& TKSDBIndexNavigator::KeyPropertiesAt(int32_t IndexPos) const {
+  return Slot(IndexPos).Props;
+}
 
 const std::string& TKSDBIndexNavigator::IndexName() const {
   if (PhysicalOrder()) return FNoName;

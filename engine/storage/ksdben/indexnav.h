@@ -56,6 +56,9 @@ class TKSDBIndexNavigator {
   const TKSDBKeyProperties& KeyProperties() const;
   TKSDBBTree& TreeAt(int32_t IndexPos);
   const TKSDBIndexKeys& KeysAt(int32_t IndexPos) const;
+  const TKSDBKeyProperties& KeyPropertiesAt(int32_t IndexPos) const;
+  // The slots 0..IndexCount.
+  int32_t SlotCount() const { return static_cast<int32_t>(FSlots.size()); }
 
   // --- Range.  Buffers are record images, or keys with KeysProvided.
   void SetRange(bool KeysProvided, const uint8_t* BeginBuffer, int32_t BeginFieldCount, const uint8_t* EndBuffer,

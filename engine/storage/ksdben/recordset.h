@@ -1,5 +1,5 @@
 // The combined record set of a cursor: the physical record numbers inside
-// its range (and, in a later stage, its filters).  Navigation in physical
+// its range and its filters.  Navigation in physical
 // order and the record count under filters walk this set.
 //
 // Without a range the set holds every record number 1..PhysicalRecordsUsed
@@ -7,8 +7,8 @@
 // the record checks of navigation).  With a range the set is the range set:
 // the records whose keys in the range's index lie between its begin and end
 // keys; its count is the smaller of its members and the table's record
-// count.  Filter sets are not built here yet: expression and callback
-// filters come with the filter engine.
+// count.  With filters, TKSDBCursorFilters (filters.h) builds both sets and
+// the count through the mutable accessors.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +38,10 @@ class TKSDBRecordSet {
   void RemoveRecord(int32_t RecordNumber, int32_t TableRecordCount);
 
   const TKSDBSparseBitmap& FilterBitmap() const { return FFilterBitmap; }
+  // The filter engine builds the sets and the count itself.
+  TKSDBSparseBitmap& MutableFilterBitmap() { return FFilterBitmap; }
+  TKSDBSparseBitmap& MutableRangeBitmap() { return FRangeBitmap; }
+  void SetFilterRecordCount(int32_t Value) { FFilterRecordCount = Value; }
   const TKSDBSparseBitmap& RangeBitmap() const { return FRangeBitmap; }
   int32_t FilterRecordCount() const { return FFilterRecordCount; }
 
