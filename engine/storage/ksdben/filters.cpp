@@ -215,7 +215,10 @@ TKSDBCursorFilters::TKSDBCursorFilters(TKSDBFilterHost& Host)
     : FHost(Host), FOptimizer(std::make_unique<TKSDBFilterOptimizer>(*this)), FFilterHandles(KSDB_MAX_FILTERS, false) {}
 
 TKSDBCursorFilters::~TKSDBCursorFilters() {
-  for (TKSDBFilter* f : FFilters) delete f;
+  for (TKSDBFilter* f : FFilters) {
+    FFilterHandles.RemoveObject(f);
+    delete f;
+  }
   FFilters.clear();
 }
 
@@ -274,7 +277,8 @@ uint32_t TKSDBCursorFilters::AddFilter(const std::string* FilterExpr, TKSDBExprT
         node->FSourceAlias.clear();
         return true;
       };
-      verifier.VerifyExpression(parsed, true, false, true);
+      // Unknown types allowed: the NULL of "IS NULL" has no type of its own.
+      verifier.VerifyExpression(parsed, true, true, true);
       if (parsed->FDataType != KSDB_TYPE_BOOLEAN) {
         Raise(KSDB_INVALIDFILTER, "filter expression must be a boolean expression", parsed->FLine, parsed->FColumn);
       }
