@@ -122,6 +122,23 @@ void QtCanvas::StretchDraw(const TRect& r, const TPicture& picture) {
   painter_.drawImage(Inner(r), image);
 }
 
+// Turned a quarter counter-clockwise about (x, y): the text's top-left
+// corner stays there and the text runs upwards.
+void QtCanvas::RotatedTextOut(int x, int y, const std::string& text) {
+  painter_.save();
+  painter_.translate(x, y);
+  painter_.rotate(-90);
+  DrawText(0, 0, text);
+  painter_.restore();
+}
+
+void QtCanvas::RoundRect(const TRect& r, int radius) {
+  if (r.Width() <= 0 || r.Height() <= 0) return;
+  ApplyPen();
+  ApplyBrush();
+  painter_.drawRoundedRect(QRectF(r.Left, r.Top, r.Width() - 1, r.Height() - 1), radius, radius);
+}
+
 int QtCanvas::TextWidth(const std::string& text) const {
   return static_cast<int>(std::lround(ks::TextWidth(Font, text) * scale_));
 }

@@ -36,6 +36,8 @@ class QtCanvas : public TCanvas {
   void TextOut(int x, int y, const std::string& text) override;
   void TextRect(const TRect& r, int x, int y, const std::string& text) override;
   void StretchDraw(const TRect& r, const TPicture& picture) override;
+  void RotatedTextOut(int x, int y, const std::string& text) override;
+  void RoundRect(const TRect& r, int radius) override;
   int TextWidth(const std::string& text) const override;
   int TextHeight(const std::string& text) const override;
 
