@@ -1,0 +1,185 @@
+// The storage engine against SQLite: seven workloads on the same data, each
+// engine in a child process of its own so that its peak memory is its own.
+//
+//   bench_storage_vs_sqlite [--scale N] [--folder DIR]
+//
+// Prints, for each durability mode (no flushing; flushing on both sides), a
+// row per workload with both times, their ratio (ours / SQLite's) and our
+// peak memory.  Compare ratios within one run: this machine is noisy.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/ksdb_side.h"
+#include "bench/sqlite_side.h"
+#include "bench/workload.h"
+
+namespace bench {
+
+int64_t KsdbSide::ScanFlag(int32_t flag) {
+  FCursor->SetIndexPos(ksdb::KSDB_PHYSICAL_ORDER);
+  FCursor->SetToBegin();
+  int64_t n = 0;
+  while (FCursor->GetNextRecord(FRecord.data()) == 0) {
+    int32_t value = 0;
+    bool blank = false;
+    FCursor->GetField(7, FRecord.data(), &value, blank);
+    if (!blank && value == flag) ++n;
+  }
+  return n;
+}
+
+}  // namespace bench
+
+namespace {
+
+constexpr int kWorkloads = 7;
+const char* const kNames[kWorkloads] = {
+    "W1 insert, one transaction", "W2 insert, a transaction each", "W3 primary-key look-ups",
+    "W4 text-index look-ups",     "W5 scan keeping 10 %",          "W6 update, then delete",
+    "W7 open 89 tables"};
+
+struct Result {
+  double Seconds[kWorkloads] = {};
+  int64_t Checks[kWorkloads] = {};  // counts both engines must agree on
+  long PeakKb = 0;
+  int Failed = 0;
+};
+
+double Time(const std::function<void()>& work) {
+  auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+template <typename Side>
+void RunAll(Side& side, const std::vector<bench::Row>& rows, int scale, Result& r) {
+  const int32_t n = static_cast<int32_t>(rows.size());
+  side.CreateMain();
+  r.Seconds[0] = Time([&] { side.Insert(rows, rows.size(), true); });
+  r.Checks[0] = n;
+  std::vector<int32_t> keys = bench::ShuffledKeys(n, 7);
+  r.Seconds[2] = Time([&] { r.Checks[2] = side.LookupKeys(keys); });
+  std::vector<std::string> names = bench::NameProbes(rows, n);
+  r.Seconds[3] = Time([&] { r.Checks[3] = side.LookupNames(names); });
+  r.Seconds[4] = Time([&] { r.Checks[4] = side.ScanFlag(3); });
+  std::vector<int32_t> changes(keys.begin(), keys.begin() + std::min(n, 10000 * scale));
+  std::vector<int32_t> deletes = bench::ShuffledKeys(n, 11);
+  deletes.resize(changes.size());
+  r.Seconds[5] = Time([&] {
+    side.UpdateAmounts(changes);
+    side.DeleteKeys(deletes);
+  });
+  r.Checks[5] = side.LookupKeys(keys);
+  side.CloseCursor();
+  side.CreateTables(89);
+  r.Seconds[6] = Time([&] { side.OpenTables(89); });
+}
+
+// W2 runs on a table of its own: the first 10,000 rows (times the scale).
+template <typename Side>
+void RunSmallTransactions(Side& side, const std::vector<bench::Row>& rows, int scale, Result& r) {
+  side.CreateMain();
+  size_t count = std::min<size_t>(rows.size(), 10000 * static_cast<size_t>(scale));
+  r.Seconds[1] = Time([&] { side.Insert(rows, count, false); });
+  r.Checks[1] = static_cast<int64_t>(count);
+  side.CloseCursor();
+}
+
+// Runs Body in a child process and brings back its result.
+Result InChild(const std::function<void(Result&)>& body) {
+  int pipes[2];
+  if (pipe(pipes) != 0) std::exit(2);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(pipes[0]);
+    Result r;
+    try {
+      body(r);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "failed: %s\n", e.what());
+      r.Failed = 1;
+    }
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    r.PeakKb = usage.ru_maxrss;
+    if (write(pipes[1], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) _exit(3);
+    _exit(0);
+  }
+  close(pipes[1]);
+  Result r;
+  if (read(pipes[0], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) r.Failed = 1;
+  close(pipes[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  int scale = 1;
+  std::string base = "/tmp/ks_bench";
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--scale" && i + 1 < argc) {
+      scale = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--folder" && i + 1 < argc) {
+      base = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: %s [--scale N] [--folder DIR]\n", argv[0]);
+      return 2;
+    }
+  }
+  const std::vector<bench::Row> rows = bench::MakeRows(100000 * scale);
+  std::printf("scale %dx: %zu records\n", scale, rows.size());
+  int failures = 0;
+  for (bool flush : {false, true}) {
+    std::printf("\n%s\n", flush ? "flushing on both sides (ForceBufferFlush true; synchronous=FULL)"
+                                : "no flushing (ForceBufferFlush false; synchronous=OFF)");
+    std::printf("%-32s %10s %10s %8s %10s\n", "workload", "KSDB s", "SQLite s", "ratio", "KSDB peak");
+    auto folder = [&](const char* side, const char* part) {
+      std::string f = base + "/" + side + (flush ? "-flush" : "-noflush") + "-" + part;
+      std::filesystem::remove_all(f);
+      std::filesystem::create_directories(f);
+      return f;
+    };
+    auto runOurs = [&](Result& r) {
+      {
+        bench::KsdbSide side(folder("ksdb", "main"), flush);
+        RunAll(side, rows, scale, r);
+      }
+      bench::KsdbSide small(folder("ksdb", "small"), flush);
+      RunSmallTransactions(small, rows, scale, r);
+    };
+    auto runSqlite = [&](Result& r) {
+      {
+        bench::SqliteSide side(folder("sqlite", "main"), flush);
+        RunAll(side, rows, scale, r);
+      }
+      bench::SqliteSide small(folder("sqlite", "small"), flush);
+      RunSmallTransactions(small, rows, scale, r);
+    };
+    Result ours = InChild(runOurs);
+    Result theirs = InChild(runSqlite);
+    for (int w = 0; w < kWorkloads; ++w) {
+      const char* mark = ours.Checks[w] == theirs.Checks[w] ? "" : "  (results differ)";
+      if (*mark) ++failures;
+      std::printf("%-32s %10.3f %10.3f %8.2f %8.1f MB%s\n", kNames[w], ours.Seconds[w], theirs.Seconds[w],
+                  theirs.Seconds[w] > 0 ? ours.Seconds[w] / theirs.Seconds[w] : 0.0, ours.PeakKb / 1024.0, mark);
+    }
+    std::printf("SQLite peak %.1f MB\n", theirs.PeakKb / 1024.0);
+    failures += ours.Failed + theirs.Failed;
+  }
+  std::filesystem::remove_all(base);
+  return failures ? 1 : 0;
+}
