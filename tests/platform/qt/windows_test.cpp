@@ -54,6 +54,7 @@ TEST_F(WindowsTest, TimersOnTheEventLoopEndNestedModalWindows) {
   innerTimer->SetInterval(20);
   innerTimer->SetEnabled(false);
   innerTimer->OnTimer = [&](TPersistent*) {
+    innerTimer->SetEnabled(false);
     order.push_back("inner tick");
     EXPECT_TRUE(W(inner)->isVisible());
     EXPECT_EQ(W(inner)->windowModality(), Qt::ApplicationModal);
