@@ -20,6 +20,7 @@
 //   cursor_filter.cpp  range and filter sets                    (seam below)
 //   cursor_blob.cpp    BLOB values of records                   (seam below)
 //   cursor_text.cpp    full-text words and parameters           (seam below)
+//   cursor_tables.cpp  create, delete, rename, copy and empty a table
 //
 // Components the cursor owns:
 // - FIndexNavigator: the table's indexes with one B-tree per slot; the
@@ -69,6 +70,7 @@
 #include "engine/storage/ksdben/indexnav.h"
 #include "engine/storage/ksdben/keys.h"
 #include "engine/storage/ksdben/recordset.h"
+#include "engine/storage/ksdben/table_create.h"
 #include "engine/storage/ksdblb/base.h"
 #include "engine/storage/ksdblb/bitmap.h"
 #include "engine/storage/ksdblb/text_stringlist.h"
@@ -325,6 +327,42 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   bool GetBlock(int32_t BlockNumber, int32_t ReadAheadBlocks, TKSDBBlock*& Block);
   void PutBlock(TKSDBBlock* Block);
 
+  // --- Table maintenance (cursor_tables.cpp).  Each commits an open
+  // transaction of the database first.
+  // Checks Definition, then makes the table named TableName from it; an
+  // existing table is refused (13060) unless OverwriteExisting, and is then
+  // replaced only by a complete new table, its files kept under the backup
+  // extensions.  With LeaveOpen the cursor is open afterwards.
+  void CreateTable(const TKSDBTableDefinition& Definition, bool OverwriteExisting, bool LeaveOpen);
+  // The cursor must be closed (10031); the table must be valid and its
+  // password known.
+  void DeleteTable();
+  void RenameTable(const std::string& NewTableName);
+  // Copies this table's structure (and with CopyData its records, keeping
+  // their IDs) to NewTableName in NewDatabaseName (empty: this database).
+  // An existing target is replaced only by a complete copy.
+  void CopyTable(const std::string& NewDatabaseName, const std::string& NewTableName, bool CopyIndexes,
+                 bool SendProgress, bool CopyData = true);
+  // The open, exclusive cursor's table loses every record.
+  void EmptyTable();
+  void EmptyIndex();
+  // Of the open table, or read from the closed table's file.
+  void GetDataHeader(TKSDBDataHeader& Header, std::string& Password);
+  // Nothing while the cursor is closed.
+  void GetIndexHeader(TKSDBIndexHeader& Header) const;
+  void GetBlobHeader(TKSDBBlobHeader& Header) const;
+  static int32_t GetMaxPageSize(const TKSDBTableDefinition& Definition);
+  // Result sets: the checked definitions replace the cursor's; expression
+  // fields are placed after the stored record.
+  void SetFieldMapping(const std::vector<TKSDBFieldDefinition>& NewFieldDefinitions);
+  void SetDefaultFieldMapping();
+  bool IndexExists(const std::string& NewName) const;
+  void CheckTransaction();
+  void InternalBackupTable();
+  void InternalRestoreTable(TKSDBDatabaseManager* ActualDatabaseManager, const std::string& ActualTableName);
+  void InternalBackupIndex(TKSDBDatabaseManager* TempDatabaseManager);
+  void InternalRestoreIndex(TKSDBDatabaseManager* TempDatabaseManager, bool RemoveOnly, bool RemoveBackup);
+
   // --- Properties.
   TKSDBDatabaseManager* DatabaseManager() const { return FDatabaseManager; }
   TKSDBTableManager* TableManager() const { return FTableManager; }
@@ -466,6 +504,11 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void DeleteViolatingRecord(int32_t RecordNumber, const uint8_t* RecordBuffer, int32_t NewIndexPos);
   void DoProgress(uint16_t Percent);
   void DoDataLost(uint8_t Cause, const std::string& ContextInfo, bool& Continue, bool& StopAsking);
+  void DoSteppedProgress(const std::string& Step, uint16_t PercentDone);
+  void DoLog(const std::string& LogMessage);
+  // The records of CopyTable.
+  void CopyRecords(TKSDBCursor& Target, bool SendProgress);
+  void PlaceExpressionFields();
 
   // Identity and shared state.
   TKSDBDatabaseManager* FDatabaseManager;

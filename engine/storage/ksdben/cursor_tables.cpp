@@ -1,0 +1,424 @@
+// The cursor's table maintenance: create, delete, rename, copy and empty a
+// table, the header of a closed table, field mappings of result sets, and
+// the events that maintenance reports through.
+//
+// A new table is made complete before it takes the place of anything: a
+// table that exists already is replaced only after its successor is written
+// in full under a temporary name, and its files stay behind under the backup
+// extensions; a failure removes what was made and leaves the old table as it
+// was.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdbcn/types.h"
+#include "engine/storage/ksdben/blobfile.h"
+#include "engine/storage/ksdben/blobops.h"
+#include "engine/storage/ksdben/cursor.h"
+#include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/table_maintenance.h"
+#include "engine/storage/ksdben/table_manager.h"
+
+namespace ksdb {
+
+namespace {
+
+TKSDBEngineManager& Engine() { return *KSDBGetEngineManager(); }
+
+template <class Action>
+void Quietly(Action&& action) {
+  try {
+    action();
+  } catch (...) {
+  }
+}
+
+std::string BareName(const std::string& name) {
+  return TKSDBDatabaseManager::BareTableName(name, Engine().DataExtension());
+}
+
+std::string CutText(const std::string& text) {
+  return text.size() > TKSDBFieldDefinition::kTextLength ? text.substr(0, TKSDBFieldDefinition::kTextLength)
+                                                         : text;
+}
+
+// The name under which a table is made before it replaces Name.
+std::string MakingName(TKSDBDatabaseManager& db) { return BareName(db.GetTempTableName()); }
+
+// Puts the finished table Made in its place as Name: a replacement keeps
+// the old files as backups.  Removes Made when that fails.
+void PutInPlace(TKSDBDatabaseManager& db, const std::string& made, const std::string& name, bool replace) {
+  try {
+    if (replace)
+      KSDBReplaceTable(db, name, made);
+    else
+      db.RenameTable(made, &db, name, false);
+  } catch (...) {
+    KSDBRemoveTableFiles(db, made);
+    throw;
+  }
+}
+
+}  // namespace
+
+// --- Preconditions and events ------------------------------------------------------
+
+void TKSDBCursor::CheckTransaction() {
+  if ((!FResultSet || FSourceTable) && FDatabaseManager->InTransaction()) FDatabaseManager->CheckTransaction();
+}
+
+void TKSDBCursor::DoSteppedProgress(const std::string& Step, uint16_t PercentDone) {
+  if (OnSteppedProgress) OnSteppedProgress(Step, PercentDone);
+}
+
+void TKSDBCursor::DoLog(const std::string& LogMessage) {
+  if (OnLog) OnLog(LogMessage);
+}
+
+// --- Create --------------------------------------------------------------------------
+
+void TKSDBCursor::CreateTable(const TKSDBTableDefinition& Definition, bool OverwriteExisting, bool LeaveOpen) {
+  CheckTransaction();
+  CheckExclusive();
+  CheckNotReadOnly();
+  TKSDBTableDefinition d = Definition;
+  KSDBCheckTableDefinition(d, {GetProperTableName(), ProperDatabaseName()});
+  if (IsRemote()) RaiseRemote();
+  const bool exists = FDatabaseManager->TableExists(FTableName, false, FTemporary);
+  if (exists && !OverwriteExisting) RaiseError(KSDB_TABLEEXISTS);
+  if (d.NewLastAutoIncID == -1) d.NewLastAutoIncID = 0;
+
+  // The full-text parameters: the engine's defaults for what is not given.
+  TKSDBLocaleStringList defaults;
+  defaults.SetLocaleID(d.NewLocaleID);
+  TKSDBTextCharSet spaceChars;
+  TKSDBTextCharSet includeChars;
+  Engine().GetDefaultTextIndexParams(&defaults, spaceChars, includeChars);
+  std::vector<std::string> stopWords;
+  if (d.NewTextIndexStopWords) {
+    stopWords = *d.NewTextIndexStopWords;
+  } else {
+    for (int i = 0; i < defaults.Count(); ++i) stopWords.push_back(defaults.Get(i));
+  }
+  if (d.NewTextIndexSpaceChars != TKSDBTextCharSet{}) spaceChars = d.NewTextIndexSpaceChars;
+  if (d.NewTextIndexIncludeChars != TKSDBTextCharSet{}) includeChars = d.NewTextIndexIncludeChars;
+
+  const std::string made = exists ? MakingName(*FDatabaseManager) : FTableName;
+  FTableManager = FDatabaseManager->CreateTable(made, d, FTemporary, true, FResultSet);
+  FIsOpen = true;
+  try {
+    SetTextIndexParams(&stopWords, spaceChars, includeChars);
+    if (!exists && LeaveOpen) {
+      FIsOpen = false;
+      OpenCursor(false, true);
+      return;
+    }
+    CloseCursor(false);
+  } catch (...) {
+    Quietly([&] { CloseCursor(false); });
+    KSDBRemoveTableFiles(*FDatabaseManager, made);
+    throw;
+  }
+  if (exists) PutInPlace(*FDatabaseManager, made, FTableName, true);
+  if (LeaveOpen) OpenCursor();
+}
+
+int32_t TKSDBCursor::GetMaxPageSize(const TKSDBTableDefinition& Definition) {
+  return KSDBGetMaxPageSize(Definition.FieldDefinitions, Definition.NumberOfIndexes, Definition.IndexDefinitions);
+}
+
+// --- Headers ---------------------------------------------------------------------------
+
+void TKSDBCursor::GetDataHeader(TKSDBDataHeader& Header, std::string& Password) {
+  Password.clear();
+  if (FIsOpen && FTableManager != nullptr) {
+    FTableManager->GetDataHeader(Header);
+    if (Header.Encrypted) {
+      if (TKSDBPassword* found = SessionManager()->FindPasswordByDigest(Header.Digest.data()))
+        Password = found->Password();
+    }
+    return;
+  }
+  if (IsRemote()) RaiseRemote();
+  KSDBReadTableHeader(*FDatabaseManager, FTableName, GetProperTableName(), Header, Password);
+}
+
+void TKSDBCursor::GetIndexHeader(TKSDBIndexHeader& Header) const {
+  if (FIsOpen && FTableManager != nullptr) FTableManager->GetIndexHeader(Header);
+}
+
+void TKSDBCursor::GetBlobHeader(TKSDBBlobHeader& Header) const {
+  if (FIsOpen && FTableManager != nullptr) FTableManager->GetBlobHeader(Header);
+}
+
+bool TKSDBCursor::IndexExists(const std::string& NewName) const {
+  return FTableManager != nullptr && FTableManager->IndexFile().IndexExists(NewName);
+}
+
+// --- Delete, rename, backup and restore ----------------------------------------------------
+
+void TKSDBCursor::DeleteTable() {
+  CheckTransaction();
+  CheckNotOpen();
+  TKSDBDataHeader header;
+  std::string password;
+  GetDataHeader(header, password);
+  FDatabaseManager->DeleteTable(FTableName);
+}
+
+void TKSDBCursor::RenameTable(const std::string& NewTableName) {
+  CheckTransaction();
+  CheckNotOpen();
+  TKSDBDataHeader header;
+  std::string password;
+  GetDataHeader(header, password);
+  FDatabaseManager->RenameTable(FTableName, FDatabaseManager, NewTableName, false);
+}
+
+void TKSDBCursor::InternalBackupTable() { FDatabaseManager->RenameTable(FTableName, FDatabaseManager, FTableName, true); }
+
+void TKSDBCursor::InternalRestoreTable(TKSDBDatabaseManager* ActualDatabaseManager,
+                                       const std::string& ActualTableName) {
+  FDatabaseManager->RenameTable(FTableName, ActualDatabaseManager, ActualTableName, false);
+}
+
+void TKSDBCursor::InternalBackupIndex(TKSDBDatabaseManager* TempDatabaseManager) {
+  if (FTableManager != nullptr) FTableManager->InternalBackupIndex(TempDatabaseManager);
+}
+
+void TKSDBCursor::InternalRestoreIndex(TKSDBDatabaseManager* TempDatabaseManager, bool RemoveOnly,
+                                       bool RemoveBackup) {
+  if (FTableManager != nullptr) FTableManager->InternalRestoreIndex(TempDatabaseManager, RemoveOnly, RemoveBackup);
+}
+
+// --- Empty -------------------------------------------------------------------------------
+
+void TKSDBCursor::EmptyTable() {
+  CheckTransaction();
+  CheckExclusive();
+  CheckNotReadOnly();
+  if (IsRemote()) RaiseRemote();
+  if (!FIsOpen || FTableManager == nullptr) RaiseError(KSDB_OSENOENT);
+  // The parameters live in the index file, whose header is cleared.
+  GetTextIndexParams();
+  FTableManager->EmptyTable();
+  FTextParamsDirty = true;
+  RefreshRangeAndFilters();
+  SetToBegin();
+}
+
+void TKSDBCursor::EmptyIndex() {
+  if (FTableManager != nullptr) FTableManager->EmptyIndex();
+}
+
+// --- Field mappings of result sets ---------------------------------------------------------
+
+void TKSDBCursor::PlaceExpressionFields() {
+  // From the stored record on, so that a second mapping places them again
+  // in the same spots.
+  FRecordSize = PhysicalRecordSize();
+  for (auto& f : FFieldDefinitions) {
+    if (!f->ExpressionField) continue;
+    f->Offset = FRecordSize;
+    FRecordSize = static_cast<uint16_t>(FRecordSize + f->DataSize + 1);
+    FHasExpressionFields = true;
+  }
+  for (auto* buffer : {&FCurrentRecord, &FLastRecord, &FScratchRecord, &FHashRecord})
+    if (!buffer->empty()) buffer->resize(FRecordSize, 0);
+}
+
+void TKSDBCursor::SetFieldMapping(const std::vector<TKSDBFieldDefinition>& NewFieldDefinitions) {
+  std::vector<TKSDBFieldDefinition> checked = NewFieldDefinitions;
+  KSDBCheckFieldDefinitions(checked, true, false, {GetProperTableName(), ProperDatabaseName()});
+  FFieldDefinitions.clear();
+  for (const TKSDBFieldDefinition& f : checked) FFieldDefinitions.push_back(std::make_unique<TKSDBFieldDefinition>(f));
+  FFieldCount = static_cast<uint16_t>(FFieldDefinitions.size());
+  PlaceExpressionFields();
+}
+
+void TKSDBCursor::SetDefaultFieldMapping() {
+  PlaceExpressionFields();
+  const std::string origin = FDatabaseManager->Directory();
+  for (auto& f : FFieldDefinitions) {
+    f->FieldOrigin = CutText(FTableName + "." + f->FieldName);
+    f->OriginFieldNum = f->FieldNum;
+    f->FieldDatabaseOrigin = CutText(origin);
+  }
+}
+
+// --- Copy --------------------------------------------------------------------------------
+
+namespace {
+
+// Copies the BLOB value of field From in the source record Record into
+// Target's BLOB file; field To of Copy receives the new reference.  The value
+// keeps its signature (the copy's header takes over the last one given out).
+void CopyBlobValue(TKSDBCursor& source, const TKSDBFieldDefinition& from, const uint8_t* record,
+                   TKSDBCursor& target, const TKSDBFieldDefinition& to, uint8_t* copy) {
+  const int32_t signature = KSDBGetBlobSignature(from, record);
+  TKSDBBlobBuffer value(&source);
+  value.SetFieldDefinition(&from);
+  value.SetBlockNumber(KSDBGetBlobReference(from, record));
+  value.SetSignature(signature);
+  // The source is read-locked for the whole copy: a value that does not
+  // match its record is damage, not a change by someone else.
+  if (!KSDBReadBlobChain(source.TableManager()->BlobFile(), &source, value, {}))
+    source.RaiseError(KSDB_MEMOCORRUPT, from.FieldName);
+  TKSDBBlobBuffer stored(&target);
+  stored.SetFieldDefinition(&to);
+  stored.SetSignature(signature);
+  stored.SetSize(value.Size());
+  if (value.Size() > 0) std::memcpy(stored.Buffer(), value.Buffer(), static_cast<size_t>(value.Size()));
+  KSDBWriteBlobChain(target.TableManager()->BlobFile(), &target, stored);
+  KSDBPutBlobReference(to, copy, stored.BlockNumber(), false);
+  KSDBPutBlobSignature(to, copy, signature);
+}
+
+}  // namespace
+
+void TKSDBCursor::CopyRecords(TKSDBCursor& Target, bool SendProgress) {
+  Target.SetSuppressRecordIDs(true);
+  Target.SetSuppressTriggers(true);
+  Target.SelectIndex(KSDB_PHYSICAL_ORDER);
+  // Source field position -> target position, hidden fields left out.
+  std::vector<std::pair<const TKSDBFieldDefinition*, const TKSDBFieldDefinition*>> fields;
+  int32_t targetPos = 0;
+  for (int32_t pos = 1; pos <= FFieldCount; ++pos) {
+    const TKSDBFieldDefinition* f = GetFieldDefinition(pos);
+    if (f->Hidden) continue;
+    fields.emplace_back(f, Target.GetFieldDefinition(++targetPos));
+  }
+  const int32_t total = RecordCount();
+  const uint16_t step = std::max<uint16_t>(FDatabaseManager->ProgressPercent(), 1);
+  int32_t done = 0;
+  int32_t reported = 0;
+  std::vector<uint8_t> record(FRecordSize);
+  std::vector<uint8_t> copy(Target.RecordSize());
+  SetToBegin();
+  while (GetNextRecord(record.data()) == 0) {
+    Target.InitRecord(copy.data());
+    for (const auto& [from, to] : fields) {
+      const uint8_t* value = record.data() + from->Offset;
+      uint8_t* target = copy.data() + to->Offset;
+      if (value[0] == 0) {
+        std::memset(target, 0, static_cast<size_t>(to->DataSize) + 1);
+      } else if (from->DataType == KSDB_TYPE_BLOB) {
+        CopyBlobValue(*this, *from, record.data(), Target, *to, copy.data());
+      } else {
+        std::memcpy(target, value, static_cast<size_t>(std::min(from->DataSize, to->DataSize)) + 1);
+      }
+    }
+    PutRecordID(copy.data(), GetRecordID(record.data()));
+    PutRecordHash(copy.data(), GetRecordHash(record.data()));
+    Target.AppendRecord(copy.data(), false, false, true, true, false);
+    FreeAllBlobs(false, true);
+    ++done;
+    if (SendProgress && total > 0) {
+      const auto percent = static_cast<int32_t>(static_cast<int64_t>(done) * 100 / total);
+      if (percent >= reported + step) {
+        reported = percent;
+        DoProgress(static_cast<uint16_t>(percent));
+      }
+    }
+  }
+  if (SendProgress && reported != 100) DoProgress(100);
+  Target.SetLastAutoIncID(LastAutoIncID());
+  Target.SetLastRecordID(LastRecordID());
+  if (FTableManager->HasBlobs() && Target.TableManager()->HasBlobs()) {
+    TKSDBDataFile& data = Target.TableManager()->DataFile();
+    data.SetLastBlobSignature(std::max(data.GetLastBlobSignature(), FTableManager->DataFile().GetLastBlobSignature()));
+  }
+}
+
+void TKSDBCursor::CopyTable(const std::string& NewDatabaseName, const std::string& NewTableName, bool CopyIndexes,
+                            bool SendProgress, bool CopyData) {
+  CheckTransaction();
+  if (IsRemote()) RaiseRemote();
+  // A closed cursor is opened for the copy and closed again.
+  const bool wasOpen = FIsOpen;
+  if (!wasOpen) OpenCursor();
+  struct TCloseAgain {
+    TKSDBCursor& C;
+    bool Close;
+    ~TCloseAgain() {
+      if (Close) Quietly([&] { C.CloseCursor(); });
+    }
+  } closeAgain{*this, !wasOpen};
+
+  // Held for the whole copy: no other process changes the source meanwhile.
+  ReadLockTable();
+  struct TUnlock {
+    TKSDBCursor& C;
+    ~TUnlock() {
+      Quietly([&] { C.ReadUnlockTable(); });
+    }
+  } unlock{*this};
+  // The reads of the copy run inside this one operation, so that none of
+  // them takes or lets go of the lock on its own.
+  TOperationCheck whole(*this, true);
+
+  TKSDBDatabaseManager* targetDb = KSDBOpenCopyDatabase(*FDatabaseManager, NewDatabaseName);
+  struct TCloseDb {
+    TKSDBDatabaseManager* Current;
+    TKSDBDatabaseManager* Target;
+    ~TCloseDb() {
+      if (Target != Current) Quietly([&] { Target->SessionManager()->CloseDatabase(Target); });
+    }
+  } closeDb{FDatabaseManager, targetDb};
+
+  // The definition of the copy, with this table's options.
+  std::vector<TKSDBFieldDefinition> fields;
+  for (int32_t pos = 1; pos <= FFieldCount; ++pos) fields.push_back(*GetFieldDefinition(pos));
+  TKSDBIndexFile& indexFile = FTableManager->IndexFile();
+  std::array<TKSDBIndexDefinition, KSDB_INDEX_SLOTS> indexes{};
+  for (int32_t slot = 0; slot <= indexFile.IndexCount(); ++slot) indexes[slot] = indexFile.GetIndexDefinition(slot);
+  indexes[KSDB_TEXT_INDEX_POS] = indexFile.GetIndexDefinition(KSDB_TEXT_INDEX_POS);
+  TKSDBTableDefinition d = KSDBCopyDefinition(fields, indexFile.IndexCount(), indexes, CopyIndexes);
+  TKSDBDataHeader header;
+  std::string password;
+  GetDataHeader(header, password);
+  d.NewLocaleID = header.LocaleID;
+  d.NewUserMajorVersion = header.UserMajorVersion;
+  d.NewUserMinorVersion = header.UserMinorVersion;
+  d.NewEncrypted = header.Encrypted;
+  d.NewPassword = password;
+  d.NewDescription = header.Description;
+  d.NewIndexPageSize = header.IndexPageSize;
+  d.NewBlobBlockSize = header.BlobBlockSize;
+  d.NewLastAutoIncID = header.LastAutoIncID;
+  GetTextIndexParams();
+  const TKSDBLocaleStringList& words = GetTextStopWords();
+  std::vector<std::string> stopWords;
+  for (int i = 0; i < words.Count(); ++i) stopWords.push_back(words.Get(i));
+  d.NewTextIndexStopWords = stopWords;
+  d.NewTextIndexSpaceChars = GetTextSpaceChars();
+  d.NewTextIndexIncludeChars = GetTextIncludeChars();
+
+  // The copy is made in full under a name of its own and put in place only
+  // then, so that a failure leaves an existing target as it was.
+  const std::string targetName = BareName(NewTableName);
+  const bool replace = targetDb->TableExists(targetName, false, false);
+  const std::string made = MakingName(*targetDb);
+  TKSDBCursor* target = TKSDBCursor::Create(targetDb);
+  struct TFreeTarget {
+    TKSDBCursor* C;
+    ~TFreeTarget() { C->Destroy(); }
+  } freeTarget{target};
+  target->SetTableName(made);
+  target->SetErrorTableName(GetProperTableName());
+  target->SetExclusive(true);
+  target->CreateTable(d, false, CopyData);
+  try {
+    if (CopyData) {
+      CopyRecords(*target, SendProgress);
+      target->CloseCursor(false);
+    }
+  } catch (...) {
+    Quietly([&] { target->CloseCursor(false); });
+    KSDBRemoveTableFiles(*targetDb, made);
+    throw;
+  }
+  PutInPlace(*targetDb, made, targetName, replace);
+}
+
+}  // namespace ksdb
