@@ -932,6 +932,10 @@ TPageModel Engine::Run() {
   model.DocumentName = L_.DocumentName;
   model.PaperBin = L_.Page.PaperBin;
   PageSink sink(*this, model);
+  // What a page's body holds, for sub-report columns laid out before the
+  // first page exists.
+  bodyHeight_ = L_.Page.Height() - L_.Page.TopMargin - L_.Page.BottomMargin -
+                (L_.PageHeader.Visible ? L_.PageHeader.Height : 0) - (L_.PageFooter.Visible ? L_.PageFooter.Height : 0);
   WalkLayout(L_, sink);
   sink.Finish();
   ResolvePlaceholders(model, sink.placeholders, sink.setStarts);

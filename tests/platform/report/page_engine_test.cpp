@@ -319,6 +319,86 @@ const Case kCases[] = {
        EXPECT_NE(d2.find("\"Ann\" Arial 10 #000000"), std::string::npos) << d2;
        EXPECT_NE(d2.find("rect 0.2500,0.5000"), std::string::npos) << d2;
      }},
+    {"a group header reprints on the pages its group continues on",
+     [] {
+       auto ds = Teams({{"A", 12}});
+       TReportLayout l = TeamLayout(ds.get(), false);
+       l.Groups[0].ReprintHeader = true;
+       const TPageModel m = RunReport(l);
+       ASSERT_EQ(m.Pages.size(), 2u);
+       EXPECT_EQ(Texts(m), "1 0.5000 0.2500 A\n" + Column(1, 1.0, 1, 0.25, 1, 9, "A") + "2 0.5000 0.2500 A\n" +
+                               Column(2, 1.0, 1, 0.25, 10, 12, "A"));
+     }},
+    {"a band taller than a page breaks between its lines, but never inside a region kept together",
+     [] {
+       std::string notes;
+       for (int i = 1; i <= 62; ++i) notes += (i > 1 ? "\n" : "") + std::string("line");
+       for (bool keep : {true, false}) {
+         TReportLayout l = Page();
+         l.Detail.Grows = true;
+         TReportItem memo = MakeLabel("Notes", 0, 0, Inches(2), Inches(0.2), notes);
+         memo.Kind = TReportItemKind::Memo;
+         l.Detail.Add(memo);
+         TReportItem region;
+         region.Kind = TReportItemKind::Region;
+         region.Name = "Region";
+         region.Height = Inches(0.6);
+         region.KeepTogether = keep;
+         region.ShiftRelativeTo = "Notes";
+         region.Top = Inches(0.2);  // right below the memo, which is 0.2 in high as designed
+         for (int i = 0; i < 3; ++i) region.Children.push_back(MakeLabel("L" + std::to_string(i), Inches(1), Inches(0.2 * i), Inches(1), Inches(0.2), "Kept " + std::to_string(i)));
+         l.Detail.Add(region);
+         const TPageModel m = RunReport(l);
+         ASSERT_EQ(m.Pages.size(), 2u);
+         size_t page = 0;
+         const TUnits lh = LineHeightUnits(memo.Font);
+         FindText(m, "Kept 0", &page);
+         EXPECT_EQ(page, keep ? 2u : 1u);
+         EXPECT_EQ(FindText(m, "Kept 0")->Box.Top, keep ? Inches(0.5) : Inches(0.5) + 62 * lh);
+         FindText(m, "Kept 2", &page);
+         EXPECT_EQ(page, 2u);
+       }
+     }},
+    {"check boxes follow Yes/No and 1/0 fields, or the code",
+     [] {
+       auto ds = Table({{"ID", ftInteger}, {"Flag", ftString, 3}},
+                       {{Variant(int32_t(1)), Variant("Yes")}, {Variant(int32_t(2)), Variant("No")},
+                        {Variant(int32_t(3)), Variant("1")}, {Variant(int32_t(4)), Variant("0")}, {Variant(int32_t(5)), Variant()}});
+       TReportLayout l = Page();
+       l.Pipeline = ds.get();
+       l.Detail.Height = Inches(0.2);
+       TReportItem box = MakeDBText("Box", 0, 0, Inches(0.15), Inches(0.15), "Flag");
+       box.Kind = TReportItemKind::CheckBox;
+       l.Detail.Add(box);
+       TReportItem coded = box;
+       coded.Name = "Coded";
+       coded.DataField = "";
+       coded.Left = Inches(1);
+       l.Detail.Add(coded);
+       l.Detail.BeforePrint = [](TReportBand& band, TReportContext& ctx) {
+         band.Find("Coded")->Checked = ctx.Pipeline->FieldByName("ID")->AsInteger() == 2;
+       };
+       std::string checks;
+       const TPageModel m = RunReport(l);
+       for (const TPageItem& i : m.Pages[0].Items) checks += i.Checked ? '1' : '0';
+       EXPECT_EQ(checks, "10" "01" "10" "00" "00");
+     }},
+    {"a sub-report in two columns at explicit offsets from its own left edge",
+     [] {
+       auto ds = Rows(5);
+       TReportLayout sub;
+       sub.Pipeline = ds.get();
+       sub.Columns = 2;
+       sub.ColumnPositions = {0, Millimetres(106.68)};
+       sub.Detail.Height = Inches(3);
+       sub.Detail.Add(Field("Name"));
+       TReportLayout l = Page();
+       l.Title.Grows = true;
+       l.Title.Height = Inches(0.1);
+       l.Title.Add(MakeSubReport("Two", Inches(0.5), 0, Inches(8), sub));
+       // Three rows fill the first column of the 10-in page body, then across.
+       EXPECT_EQ(Texts(RunReport(l)), Column(1, 0.5, 3, 0.75, 1, 3) + Column(1, 0.5, 3, 4.95, 4, 5));
+     }},
 };
 
 class PageEngine : public ::testing::TestWithParam<Case> {};
