@@ -383,6 +383,40 @@ TEST_F(CursorTablesTest, DeleteAndRenameNeedAClosedCursorAndAValidTable) {
   junk->Destroy();
 }
 
+TEST_F(CursorTablesTest, InternalBackupAndRestoreMoveTheFilesOfATable) {
+  TKSDBCursor* c = Make("Clubbers");
+  Append(*c, {"Ruth", 5, "Psalm", 1});
+  c->CloseCursor();
+  c->InternalBackupTable();
+  EXPECT_EQ(FilesIn(FDir.path()), (std::set<std::string>{"Clubbers.dbk", "Clubbers.ibk", "Clubbers.bbk"}));
+  c->Destroy();
+
+  // A table made in another database takes the place of the original.
+  TempDir work;
+  TKSDBDatabaseManager* temp = Open(work.path());
+  temp->SetKeepTablesOpen(true);
+  TKSDBCursor* made = Cursor("Work", true, temp);
+  made->CreateTable(Clubbers("rebuilt"), false, true);
+  Append(*made, {"Abel", 9, "", 2});
+  made->CloseCursor();
+  // A shared use leaves the table listed (and open) in its database.
+  made->SetExclusive(false);
+  made->OpenCursor();
+  made->CloseCursor();
+  ASSERT_NE(temp->FindTable("Work"), nullptr);
+  made->InternalRestoreTable(FDb, "Clubbers");
+  EXPECT_EQ(temp->FindTable("Work"), nullptr);
+  EXPECT_EQ(temp->FindTable("Clubbers"), nullptr);
+  made->Destroy();
+  FSession->CloseDatabase(temp);
+  TKSDBCursor* reopened = Cursor("Clubbers");
+  reopened->OpenCursor();
+  const std::vector<TRow> rows = Rows(*reopened);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Name, "Abel");
+  reopened->Destroy();
+}
+
 // --- Copy ----------------------------------------------------------------------------------
 
 TEST_F(CursorTablesTest, CopyWithIndexesKeepsRecordsIDsAndBlobsButNotHiddenFields) {
