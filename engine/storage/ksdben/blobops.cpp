@@ -408,9 +408,11 @@ void TKSDBCursorBlobs::DeleteAllBlobs(uint8_t* record) {
   }
 }
 
+// The destination keeps its own not-blank byte: a record appended into a
+// reused slot takes the slot's chains over, not the deleted record's values.
 void TKSDBCursorBlobs::CopyBlobBlocks(const uint8_t* source, uint8_t* dest, bool usePhysicalFields) {
   for (const TKSDBFieldDefinition* field : FHost.BlobFields(usePhysicalFields)) {
-    KSDBPutBlobReference(*field, dest, KSDBGetBlobReference(*field, source), false);
+    KSDBPutBlobReference(*field, dest, KSDBGetBlobReference(*field, source), KSDBBlobFieldBlank(*field, dest));
     KSDBPutBlobSignature(*field, dest, KSDBGetBlobSignature(*field, source));
   }
 }

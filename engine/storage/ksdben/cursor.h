@@ -38,14 +38,14 @@
 //   RefreshRangeAndFilterDelete, RecordInRangeAndFilters, FreeAllFilters and
 //   HasFilterKeys.  Today they serve the range alone; no filter exists yet,
 //   so HasFilterKeys is false and navigation never walks a filter key list.
-// - BLOB values (cursor_blob.cpp): FBlobBuffers.  Append, modify, delete and
-//   close call CopyBlobBlocks, UpdateBlobBlocks, UpdateBlobSignatures,
-//   WriteAllBlobs, DeleteAllBlobs, FreeAllBlobs and ReleaseRecordBlobs, only
-//   for tables with BLOB fields.  Until BLOB buffers exist these leave the
-//   references in the record as they are.
+// - BLOB values (cursor_blob.cpp): FBlobBuffers, worked on by FBlobs
+//   (blobops.h).  Append, modify, delete and close call CopyBlobBlocks,
+//   UpdateBlobBlocks, UpdateBlobSignatures, WriteAllBlobs, DeleteAllBlobs,
+//   FreeAllBlobs and ReleaseRecordBlobs, only for tables with BLOB fields.
 // - Full text (cursor_text.cpp): TextIndexAddRecord, TextIndexModifyRecord
 //   and TextIndexDeleteRecord are called by append, modify and delete; they
-//   do nothing until the text index is built.
+//   keep the words of the full-text index (slot 31, FTextTree) through
+//   TKSDBFullText (fulltext.h).
 // - Cached updates, verification and the maintenance operations (create,
 //   alter, repair, optimize, import/export, streams, utilities) add their
 //   own methods; the fields they name are declared here already, and
@@ -65,7 +65,9 @@
 #include <vector>
 
 #include "engine/storage/ksdbcn/formats.h"
+#include "engine/storage/ksdben/blobops.h"
 #include "engine/storage/ksdben/database_manager.h"
+#include "engine/storage/ksdben/fulltext.h"
 #include "engine/storage/ksdben/hooks.h"
 #include "engine/storage/ksdben/indexnav.h"
 #include "engine/storage/ksdben/keys.h"
@@ -307,6 +309,38 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // restores its BLOB references.
   void ReleaseRecordBlobs(uint8_t* RecordBuffer);
 
+  // --- BLOB values (cursor_blob.cpp; blobops.h says how they work).
+  void OpenBlob(int32_t FieldNum, uint8_t* RecordBuffer, uint8_t Mode, bool UsePhysicalFields, bool SystemBlob,
+                int32_t& NewSize, bool NoRemoteCall = false);
+  void FreeBlob(int32_t FieldNum, uint8_t* RecordBuffer, bool UsePhysicalFields, bool SystemBlob);
+  void GetBlob(int32_t FieldNum, const uint8_t* RecordBuffer, int32_t Offset, void* Buffer, int32_t ReadBytes,
+               int32_t& ActualBytes, bool UsePhysicalFields = false);
+  void PutBlob(int32_t FieldNum, uint8_t* RecordBuffer, int32_t Offset, const void* Buffer, int32_t WriteBytes,
+               bool UsePhysicalFields = false);
+  void TruncateBlob(int32_t FieldNum, uint8_t* RecordBuffer, int32_t NewBytes, bool UsePhysicalFields = false);
+  void GetBlobSize(int32_t FieldNum, const uint8_t* RecordBuffer, int32_t& Size, bool UsePhysicalFields = false);
+  bool ValidBlobHandle(int32_t FieldNum, const uint8_t* RecordBuffer, bool UsePhysicalFields = false);
+  TKSDBBlobBuffer* FindBlobBuffer(int32_t Handle);
+  void CreateBlobCopies(uint8_t* RecordBuffer, bool UsePhysicalFields);
+
+  // --- Full-text search (cursor_text.cpp; fulltext.h says how it works).
+  bool IsTextIndexField(uint16_t FieldNum);
+  void BuildTextWordList(const std::string& FieldName, bool SearchMode, bool CountingMode,
+                         TKSDBLocaleStringList& List, const char* Text, int32_t Length);
+  bool TextSearch(uint16_t FieldNum, const std::string& FieldName, const char* SearchWordBuffer,
+                  int32_t SearchWordBufferSize, const char* ValueWordBuffer, int32_t ValueWordBufferSize);
+  uint32_t TextOccurs(uint16_t FieldNum, const std::string& FieldName, const char* SearchWordBuffer,
+                      int32_t SearchWordBufferSize, const char* ValueWordBuffer, int32_t ValueWordBufferSize);
+  int32_t GetTextSearchOptimizationCount(uint16_t FieldNum, const std::string& FieldName,
+                                         const std::string& SearchText);
+  // The index answer of a search: Set (its BitCount kept) becomes the
+  // records whose field holds every search word.
+  void BuildTextSearchSet(TKSDBSparseBitmap& Set, uint16_t FieldNum, const std::string& SearchText,
+                          const std::string& FieldName);
+  // Repair and restructuring.
+  void RebuildTextKeys(const uint8_t* RecordBuffer, int32_t RecordNumber);
+  bool VerifyTextKeys(const uint8_t* RecordBuffer, int32_t RecordNumber);
+
   // --- Seam: full-text words of records (cursor_text.cpp).
   void TextIndexAddRecord(const uint8_t* RecordBuffer, int32_t RecordNumber);
   // Whether the text index changed.
@@ -478,6 +512,12 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // Writes the full-text parameters marked changed (at close).
   void WriteTextIndexParams();
   TKSDBBTree* ActiveTree() const;
+  // BLOBs and full text (cursor_blob.cpp, cursor_text.cpp).
+  class TBlobHost;
+  TKSDBCursorBlobs& Blobs();
+  TKSDBFullText FullText();
+  TKSDBTextIndexTree& TextTree();
+  TKSDBTextRecordSource TextSource();
   // Hands the combined set and its count to the active tree.
   void SyncTreeFilters();
   // GetCurrentRecord with LockIt: checks the caller's copy and locks.
@@ -566,6 +606,10 @@ class TKSDBCursor : public TKSDBDatabaseClient {
 
   // BLOBs, fields, locale.
   std::unique_ptr<TKSDBHandleObjects> FBlobBuffers;
+  std::unique_ptr<TBlobHost> FBlobHost;
+  std::unique_ptr<TKSDBCursorBlobs> FBlobs;
+  std::unique_ptr<TKSDBTextIndexTree> FTextTree;
+  TKSDBIndexFile* FTextTreeFile = nullptr;
   // 1-based in the Part's terms: FFieldDefinitions[i - 1] is field i.
   std::vector<std::unique_ptr<TKSDBFieldDefinition>> FFieldDefinitions;
   int32_t FLocaleID = 0;
@@ -617,6 +661,29 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   int32_t FOperationDepth = 0;
 
   friend class TOperationCheck;
+};
+
+// What the cursor's BLOB operations take from it (cursor_blob.cpp).
+class TKSDBCursor::TBlobHost : public TKSDBBlobHost {
+ public:
+  explicit TBlobHost(TKSDBCursor& Cursor) : FCursor(Cursor) {}
+  bool IsRemote() const override;
+  std::string TableName() const override;
+  std::string DatabaseName() const override;
+  TKSDBCursor* CacheCursor() override { return &FCursor; }
+  TKSDBBlobFile& BlobFile() override;
+  std::vector<const TKSDBFieldDefinition*> BlobFields(bool UsePhysicalFields) override;
+  const TKSDBFieldDefinition* FieldDefinition(uint16_t FieldNum, bool UsePhysicalFields) override;
+  void BeginBlobOperation() override;
+  void EndBlobOperation() override;
+  bool RecheckTable() override;
+  bool ReadRecord(int32_t RecordNumber, std::vector<uint8_t>& Record) override;
+  int32_t GetNextBlobSignature() override;
+  bool IsTextIndexField(const TKSDBFieldDefinition& Field) override;
+
+ private:
+  TKSDBCursor& FCursor;
+  std::vector<std::unique_ptr<TOperationCheck>> FChecks;
 };
 
 }  // namespace ksdb

@@ -1,29 +1,142 @@
-// BLOB values of records as append, modify, delete and close see them.
-//
-// Seam: the BLOB buffers of the cursor (FBlobBuffers) and the operations
-// that open, read, write and free them are built on these calls.  Until
-// then no BLOB buffer is ever open, so every reference in a record is a
-// block number already and stays as it is.
+// BLOB values of records: the cursor's BLOB operations, which its open
+// BLOBs (FBlobBuffers) and TKSDBCursorBlobs (blobops.h) carry out, and the
+// cursor's side of them (TBlobHost).
+#include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdbcn/types.h"
+#include "engine/storage/ksdben/blobfile.h"
 #include "engine/storage/ksdben/cursor.h"
+#include "engine/storage/ksdben/table_manager.h"
 
 namespace ksdb {
 
-void TKSDBCursor::CopyBlobBlocks(const uint8_t* /*SourceRecordBuffer*/, uint8_t* /*DestRecordBuffer*/,
-                                 bool /*UsePhysicalFields*/) {}
+// --- The cursor's side --------------------------------------------------------
 
-void TKSDBCursor::UpdateBlobBlocks(uint8_t* /*RecordBuffer*/, bool /*ReuseBlockNumbers*/,
-                                   bool /*UsePhysicalFields*/) {}
+bool TKSDBCursor::TBlobHost::IsRemote() const { return FCursor.IsRemote(); }
+std::string TKSDBCursor::TBlobHost::TableName() const { return FCursor.ProperTableName(); }
+std::string TKSDBCursor::TBlobHost::DatabaseName() const { return FCursor.ProperDatabaseName(); }
 
-void TKSDBCursor::UpdateBlobSignatures(uint8_t* /*RecordBuffer*/, bool /*UsePhysicalFields*/) {}
+TKSDBBlobFile& TKSDBCursor::TBlobHost::BlobFile() {
+  if (FCursor.FTableManager == nullptr || !FCursor.FTableManager->HasBlobs()) {
+    FCursor.RaiseError(KSDB_INVALIDBLOBHANDLE);
+  }
+  return FCursor.FTableManager->BlobFile();
+}
 
-bool TKSDBCursor::WriteAllBlobs(uint8_t* /*RecordBuffer*/, bool /*UsePhysicalFields*/) { return false; }
+std::vector<const TKSDBFieldDefinition*> TKSDBCursor::TBlobHost::BlobFields(bool usePhysicalFields) {
+  std::vector<const TKSDBFieldDefinition*> fields;
+  const int32_t count = usePhysicalFields ? FCursor.PhysicalFieldCount() : FCursor.FieldCount();
+  for (int32_t pos = 1; pos <= count; ++pos) {
+    const TKSDBFieldDefinition* f =
+        usePhysicalFields ? FCursor.GetPhysicalFieldDefinitionByPos(pos) : FCursor.GetFieldDefinitionByPos(pos);
+    if (f->DataType == KSDB_TYPE_BLOB) fields.push_back(f);
+  }
+  return fields;
+}
 
-void TKSDBCursor::DeleteAllBlobs(uint8_t* /*RecordBuffer*/) {}
+const TKSDBFieldDefinition* TKSDBCursor::TBlobHost::FieldDefinition(uint16_t fieldNum, bool usePhysicalFields) {
+  return usePhysicalFields ? FCursor.GetPhysicalFieldDefinition(fieldNum) : FCursor.GetFieldDefinition(fieldNum);
+}
 
-void TKSDBCursor::FreeAllBlobs(bool /*ForceFree*/, bool /*NoRemoteCall*/) { FBlobBuffers->FreeObjects(); }
+void TKSDBCursor::TBlobHost::BeginBlobOperation() { FChecks.push_back(std::make_unique<TOperationCheck>(FCursor)); }
 
-void TKSDBCursor::CancelAllBlobs(uint8_t* /*RecordBuffer*/) {}
+void TKSDBCursor::TBlobHost::EndBlobOperation() {
+  if (!FChecks.empty()) FChecks.pop_back();
+}
 
-void TKSDBCursor::ReleaseRecordBlobs(uint8_t* /*RecordBuffer*/) {}
+bool TKSDBCursor::TBlobHost::RecheckTable() {
+  return FCursor.FTableManager != nullptr && FCursor.FTableManager->DetectChanges(&FCursor);
+}
+
+bool TKSDBCursor::TBlobHost::ReadRecord(int32_t recordNumber, std::vector<uint8_t>& record) {
+  if (FCursor.FTableManager == nullptr || recordNumber < 1 ||
+      recordNumber > FCursor.FTableManager->DataFile().IOBlocksUsed()) {
+    return false;
+  }
+  record.assign(FCursor.FRecordSize, 0);
+  FCursor.ReadRecord(recordNumber, record.data());
+  return record[0] == KSDB_RECORD_USED;
+}
+
+int32_t TKSDBCursor::TBlobHost::GetNextBlobSignature() {
+  return FCursor.FTableManager->DataFile().GetNextBlobSignature();
+}
+
+bool TKSDBCursor::TBlobHost::IsTextIndexField(const TKSDBFieldDefinition& field) {
+  return FCursor.IsTextIndexField(FCursor.FResultSet ? field.OriginFieldNum : field.FieldNum);
+}
+
+TKSDBCursorBlobs& TKSDBCursor::Blobs() {
+  if (!FBlobs) {
+    FBlobHost = std::make_unique<TBlobHost>(*this);
+    FBlobs = std::make_unique<TKSDBCursorBlobs>(*FBlobHost, this, *FBlobBuffers);
+  }
+  return *FBlobs;
+}
+
+// --- Operations -------------------------------------------------------------
+
+void TKSDBCursor::OpenBlob(int32_t FieldNum, uint8_t* RecordBuffer, uint8_t Mode, bool UsePhysicalFields,
+                           bool SystemBlob, int32_t& NewSize, bool NoRemoteCall) {
+  Blobs().OpenBlob(static_cast<uint16_t>(FieldNum), RecordBuffer, Mode, UsePhysicalFields, SystemBlob, NewSize,
+                   NoRemoteCall);
+}
+
+void TKSDBCursor::FreeBlob(int32_t FieldNum, uint8_t* RecordBuffer, bool UsePhysicalFields, bool SystemBlob) {
+  Blobs().FreeBlob(static_cast<uint16_t>(FieldNum), RecordBuffer, UsePhysicalFields, SystemBlob);
+}
+
+void TKSDBCursor::GetBlob(int32_t FieldNum, const uint8_t* RecordBuffer, int32_t Offset, void* Buffer,
+                          int32_t ReadBytes, int32_t& ActualBytes, bool UsePhysicalFields) {
+  Blobs().GetBlob(static_cast<uint16_t>(FieldNum), RecordBuffer, Offset, Buffer, ReadBytes, ActualBytes,
+                  UsePhysicalFields);
+}
+
+void TKSDBCursor::PutBlob(int32_t FieldNum, uint8_t* RecordBuffer, int32_t Offset, const void* Buffer,
+                          int32_t WriteBytes, bool UsePhysicalFields) {
+  Blobs().PutBlob(static_cast<uint16_t>(FieldNum), RecordBuffer, Offset, Buffer, WriteBytes, UsePhysicalFields);
+}
+
+void TKSDBCursor::TruncateBlob(int32_t FieldNum, uint8_t* RecordBuffer, int32_t NewBytes, bool UsePhysicalFields) {
+  Blobs().TruncateBlob(static_cast<uint16_t>(FieldNum), RecordBuffer, NewBytes, UsePhysicalFields);
+}
+
+void TKSDBCursor::GetBlobSize(int32_t FieldNum, const uint8_t* RecordBuffer, int32_t& Size, bool UsePhysicalFields) {
+  Blobs().GetBlobSize(static_cast<uint16_t>(FieldNum), RecordBuffer, Size, UsePhysicalFields);
+}
+
+bool TKSDBCursor::ValidBlobHandle(int32_t FieldNum, const uint8_t* RecordBuffer, bool UsePhysicalFields) {
+  return Blobs().ValidBlobHandle(static_cast<uint16_t>(FieldNum), RecordBuffer, UsePhysicalFields);
+}
+
+TKSDBBlobBuffer* TKSDBCursor::FindBlobBuffer(int32_t Handle) { return Blobs().FindBlobBuffer(Handle); }
+
+void TKSDBCursor::CreateBlobCopies(uint8_t* RecordBuffer, bool UsePhysicalFields) {
+  Blobs().CreateBlobCopies(RecordBuffer, UsePhysicalFields);
+}
+
+void TKSDBCursor::CopyBlobBlocks(const uint8_t* SourceRecordBuffer, uint8_t* DestRecordBuffer,
+                                 bool UsePhysicalFields) {
+  Blobs().CopyBlobBlocks(SourceRecordBuffer, DestRecordBuffer, UsePhysicalFields);
+}
+
+void TKSDBCursor::UpdateBlobBlocks(uint8_t* RecordBuffer, bool ReuseBlockNumbers, bool UsePhysicalFields) {
+  Blobs().UpdateBlobBlocks(RecordBuffer, ReuseBlockNumbers, UsePhysicalFields);
+}
+
+void TKSDBCursor::UpdateBlobSignatures(uint8_t* RecordBuffer, bool UsePhysicalFields) {
+  Blobs().UpdateBlobSignatures(RecordBuffer, UsePhysicalFields);
+}
+
+bool TKSDBCursor::WriteAllBlobs(uint8_t* /*RecordBuffer*/, bool /*UsePhysicalFields*/) {
+  return Blobs().WriteAllBlobs();
+}
+
+void TKSDBCursor::DeleteAllBlobs(uint8_t* RecordBuffer) { Blobs().DeleteAllBlobs(RecordBuffer); }
+
+void TKSDBCursor::FreeAllBlobs(bool ForceFree, bool NoRemoteCall) { Blobs().FreeAllBlobs(ForceFree, NoRemoteCall); }
+
+void TKSDBCursor::CancelAllBlobs(uint8_t* RecordBuffer) { Blobs().CancelAllBlobs(RecordBuffer); }
+
+void TKSDBCursor::ReleaseRecordBlobs(uint8_t* RecordBuffer) { Blobs().ReleaseRecordBlobs(RecordBuffer, true); }
 
 }  // namespace ksdb

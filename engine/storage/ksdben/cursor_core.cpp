@@ -223,6 +223,8 @@ void TKSDBCursor::CloseCursor(bool FreeIfTemporary) {
     failure = std::current_exception();
   }
   FTextParamsDirty = false;
+  FTextTree.reset();
+  FTextTreeFile = nullptr;
   FIndexNavigator.reset();
   FRecordSet = std::make_unique<TKSDBRecordSet>();
   FCurrentRecord.clear();

@@ -375,6 +375,9 @@ void TKSDBCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
             blobWritten = WriteAllBlobs(stored.data(), true);
             UpdateBlobBlocks(stored.data(), false, true);
             FreeAllBlobs(false, true);
+            // The slot keeps the emptied chains with their new signatures
+            // for the next record appended into it.
+            slot->CopyBuffer(stored.data());
           } else {
             TextIndexDeleteRecord(stored.data(), number);
           }

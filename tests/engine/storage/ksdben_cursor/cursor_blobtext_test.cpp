@@ -1,0 +1,224 @@
+// BLOB values and full-text words through the cursor's own appends,
+// modifications and deletions on a real table.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/storage/ksdben/blobfile.h"
+#include "engine/storage/ksdben/table_manager.h"
+#include "tests/support/ksdb_tables.h"
+#include "tests/support/temp_dir.h"
+
+namespace kstest {
+namespace {
+
+using namespace ksdb;
+using namespace kstest::tables;
+
+// Name (string 40) and Notes (memo) in the full-text index, Photo (BLOB,
+// compressed) outside it.
+class CursorBlobText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session = std::make_unique<TSession>(dir.path());
+    TKSDBTableDefinition definition;
+    definition.FieldDefinitions = {MakeField(1, "Name", KSDB_TYPE_STRING, 40),
+                                   MakeField(2, "Notes", KSDB_TYPE_BLOB, 0, KSDB_SUBTYPE_MEMO),
+                                   MakeField(3, "Photo", KSDB_TYPE_BLOB, 0, KSDB_SUBTYPE_GRAPHIC)};
+    definition.FieldDefinitions[2].Compression = 6;
+    int32_t offset = KSDB_RECORD_HEADER_SIZE;
+    for (auto& f : definition.FieldDefinitions) {
+      f.Offset = static_cast<uint16_t>(offset);
+      offset += f.DataSize + 1;
+    }
+    definition.IndexDefinitions[0] = TKSDBIndexDefinition::AutoPrimary();
+    TKSDBIndexDefinition text;
+    text.IndexName = KSDB_TEXT_INDEX_NAME;
+    text.KeySize = KSDB_TEXT_KEY_SIZE;
+    text.KeyCompressionType = icFull;
+    text.NoKeyStatistics = true;
+    text.KeyFieldCount = 2;
+    text.KeyFields[0] = 1;
+    text.KeyFields[1] = 2;
+    definition.IndexDefinitions[KSDB_TEXT_INDEX_POS] = text;
+    TKSDBTableManager* table = session->Db().CreateTable("Notes", definition, false, true, false);
+    session->Db().CloseTable(table, true, false, false, false);
+    cursor = session->Open("Notes");
+  }
+  void TearDown() override {
+    cursor->Destroy();
+    session.reset();
+  }
+
+  // Sets the memo of Record (opened for writing and posted by the caller).
+  void SetBlob(std::vector<uint8_t>& record, int32_t field, const std::string& value) {
+    int32_t size = 0;
+    cursor->OpenBlob(field, record.data(), KSDB_BLOB_READWRITE, false, false, size);
+    cursor->TruncateBlob(field, record.data(), 0);
+    cursor->PutBlob(field, record.data(), 0, value.data(), static_cast<int32_t>(value.size()));
+  }
+  void FreeBlobs(std::vector<uint8_t>& record) {
+    for (int32_t field : {2, 3}) {
+      if (cursor->ValidBlobHandle(field, record.data())) cursor->FreeBlob(field, record.data(), false, false);
+    }
+  }
+  std::string GetBlob(std::vector<uint8_t>& record, int32_t field) {
+    int32_t size = 0;
+    cursor->OpenBlob(field, record.data(), KSDB_BLOB_READ, false, false, size);
+    std::string value(static_cast<size_t>(size), '\0');
+    int32_t actual = 0;
+    if (size > 0) cursor->GetBlob(field, record.data(), 0, value.data(), size, actual);
+    cursor->FreeBlob(field, record.data(), false, false);
+    return value;
+  }
+  void Append(const std::string& name, const std::string& notes) {
+    std::vector<uint8_t> r(cursor->RecordSize(), 0);
+    cursor->InitRecord(r.data());
+    cursor->PutField(1, r.data(), name.c_str());
+    if (!notes.empty()) SetBlob(r, 2, notes);
+    cursor->AppendRecord(r.data());
+    FreeBlobs(r);
+  }
+  // Goes to the record with physical number N (in physical order).
+  std::vector<uint8_t> Record(int32_t n) {
+    cursor->SetIndexPos(KSDB_PHYSICAL_ORDER);
+    cursor->SetToPhysicalRecord(n);
+    EXPECT_EQ(cursor->PhysicalRecordNumber(), n);
+    std::vector<uint8_t> r(cursor->RecordSize());
+    EXPECT_EQ(cursor->GetCurrentRecord(r.data()), 0);
+    EXPECT_EQ(cursor->GetCurrentRecord(r.data(), true), 0);
+    return r;
+  }
+  std::set<int32_t> Found(uint16_t field, const std::string& search) {
+    TKSDBSparseBitmap set;
+    set.SetBitCount(cursor->PhysicalRecordsUsed());
+    cursor->BuildTextSearchSet(set, field, search, field == 1 ? "Name" : "Notes");
+    std::set<int32_t> out;
+    int32_t n = 0;
+    while (set.NextBitSet(n)) out.insert(n);
+    return out;
+  }
+  int32_t BlocksUsed() { return cursor->TableManager()->BlobFile().IOBlocksUsed(); }
+
+  TempDir dir;
+  std::unique_ptr<TSession> session;
+  TKSDBCursor* cursor = nullptr;
+};
+
+TEST_F(CursorBlobText, PostedValuesReadBackAndChainsStayWithTheirSlot) {
+  const std::string longText(5000, 'x');
+  Append("Ann", "Trek night");
+  Append("Bob", longText);
+  std::vector<uint8_t> r = Record(2);
+  EXPECT_EQ(GetBlob(r, 2), longText);
+
+  // A compressed BLOB written through a modify; same-size rewrites reuse
+  // the chain.
+  std::string photo;
+  for (int i = 0; i < 3000; ++i) photo += static_cast<char>(i * 7 % 251);
+  SetBlob(r, 3, photo);
+  cursor->ModifyRecord(r.data());
+  FreeBlobs(r);
+  const int32_t used = BlocksUsed();
+  r = Record(2);
+  SetBlob(r, 2, std::string(5000, 'y'));
+  cursor->ModifyRecord(r.data());
+  FreeBlobs(r);
+  EXPECT_EQ(BlocksUsed(), used);
+  cursor->CloseCursor();
+  cursor->OpenCursor();
+  r = Record(2);
+  EXPECT_EQ(GetBlob(r, 3), photo);
+  EXPECT_EQ(GetBlob(r, 2), std::string(5000, 'y'));
+
+  // Deleting leaves the chain with the slot; the next append takes it over,
+  // and a memo the new record never set stays blank.
+  cursor->DeleteRecord(r.data());
+  Append("Cy", "");
+  EXPECT_EQ(BlocksUsed(), used);
+  r = Record(2);
+  std::vector<uint8_t> name(41);
+  bool blank = false;
+  cursor->GetField(2, r.data(), name.data(), blank);
+  EXPECT_TRUE(blank);
+  EXPECT_EQ(GetBlob(r, 2), "");
+  SetBlob(r, 2, std::string(4000, 'z'));
+  cursor->ModifyRecord(r.data());
+  FreeBlobs(r);
+  EXPECT_EQ(BlocksUsed(), used) << "the new record did not reuse the deleted record's chain";
+  r = Record(2);
+  EXPECT_EQ(GetBlob(r, 2), std::string(4000, 'z'));
+}
+
+TEST_F(CursorBlobText, IndexAnswerEqualsValueSearchAfterOwnChanges) {
+  std::mt19937 rng(81);
+  const std::vector<std::string> words = {"sparks", "trek",  "t&t",    "cubbies", "puggles", "the",
+                                          "and",    "spark", "tracks", "journey", "club",    "clubs"};
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  auto text = [&](size_t most) {
+    std::string s;
+    const size_t n = pick(most);
+    for (size_t i = 0; i < n; ++i) s += words[pick(words.size())] + " ";
+    return s;
+  };
+  std::map<int32_t, std::pair<std::string, std::string>> live;  // by record number
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = text(4), notes = text(12);
+    Append(name, notes);
+    live[cursor->PhysicalRecordNumber()] = {name, notes};
+  }
+  for (int step = 0; step < 60; ++step) {
+    auto it = live.begin();
+    std::advance(it, static_cast<long>(pick(live.size())));
+    std::vector<uint8_t> r = Record(it->first);
+    if (pick(4) == 0) {
+      cursor->DeleteRecord(r.data());
+      live.erase(it);
+      continue;
+    }
+    const std::string name = text(4);
+    cursor->PutField(1, r.data(), name.c_str());
+    it->second.first = name;
+    if (pick(2) == 0) {
+      it->second.second = text(12);
+      SetBlob(r, 2, it->second.second);
+    }
+    cursor->ModifyRecord(r.data());
+    FreeBlobs(r);
+  }
+  for (int round = 0; round < 60; ++round) {
+    std::string search = words[pick(words.size())];
+    if (pick(3) == 0) search = search.substr(0, 1 + pick(search.size())) + "*";
+    if (pick(2) == 0) search += " " + words[pick(words.size())];
+    for (uint16_t field : {uint16_t{1}, uint16_t{2}}) {
+      TKSDBLocaleStringList list;
+      cursor->BuildTextWordList("Name", true, false, list, search.data(), static_cast<int32_t>(search.size()));
+      bool onlyStops = true;
+      for (int i = 0; i < list.Count(); ++i) {
+        const std::string w = list.Get(i);
+        onlyStops &= w.back() != '*' && (w == "the" || w == "and");
+      }
+      if (onlyStops) continue;
+      std::set<int32_t> expected;
+      for (const auto& [number, values] : live) {
+        const std::string& value = field == 1 ? values.first : values.second;
+        if (cursor->TextSearch(field, "", search.data(), static_cast<int32_t>(search.size()), value.data(),
+                               static_cast<int32_t>(value.size()))) {
+          expected.insert(number);
+        }
+      }
+      ASSERT_EQ(Found(field, search), expected) << search << " in field " << field;
+    }
+  }
+  EXPECT_TRUE(cursor->IsTextIndexField(2));
+  EXPECT_FALSE(cursor->IsTextIndexField(3));
+  EXPECT_EQ(cursor->GetTextSearchOptimizationCount(1, "Name", "the"), 0);
+  EXPECT_TRUE(cursor->VerifyAllIndexes());
+}
+
+}  // namespace
+}  // namespace kstest
