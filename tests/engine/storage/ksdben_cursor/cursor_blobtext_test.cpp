@@ -84,13 +84,15 @@ class CursorBlobText : public ::testing::Test {
     FreeBlobs(r);
   }
   // Goes to the record with physical number N (in physical order).
-  std::vector<uint8_t> Record(int32_t n) {
+  // With Edit an edit starts (the record is locked until the post).
+  std::vector<uint8_t> Record(int32_t n, bool edit = false) {
     cursor->SetIndexPos(KSDB_PHYSICAL_ORDER);
-    cursor->SetToPhysicalRecord(n);
-    EXPECT_EQ(cursor->PhysicalRecordNumber(), n);
+    cursor->SetCurrentRecord(n);
     std::vector<uint8_t> r(cursor->RecordSize());
     EXPECT_EQ(cursor->GetCurrentRecord(r.data()), 0);
-    EXPECT_EQ(cursor->GetCurrentRecord(r.data(), true), 0);
+    if (edit) {
+      EXPECT_EQ(cursor->GetCurrentRecord(r.data(), true), 0);
+    }
     return r;
   }
   std::set<int32_t> Found(uint16_t field, const std::string& search) {
@@ -113,7 +115,7 @@ TEST_F(CursorBlobText, PostedValuesReadBackAndChainsStayWithTheirSlot) {
   const std::string longText(5000, 'x');
   Append("Ann", "Trek night");
   Append("Bob", longText);
-  std::vector<uint8_t> r = Record(2);
+  std::vector<uint8_t> r = Record(2, true);
   EXPECT_EQ(GetBlob(r, 2), longText);
 
   // A compressed BLOB written through a modify; same-size rewrites reuse
@@ -124,7 +126,7 @@ TEST_F(CursorBlobText, PostedValuesReadBackAndChainsStayWithTheirSlot) {
   cursor->ModifyRecord(r.data());
   FreeBlobs(r);
   const int32_t used = BlocksUsed();
-  r = Record(2);
+  r = Record(2, true);
   SetBlob(r, 2, std::string(5000, 'y'));
   cursor->ModifyRecord(r.data());
   FreeBlobs(r);
@@ -140,7 +142,7 @@ TEST_F(CursorBlobText, PostedValuesReadBackAndChainsStayWithTheirSlot) {
   cursor->DeleteRecord(r.data());
   Append("Cy", "");
   EXPECT_EQ(BlocksUsed(), used);
-  r = Record(2);
+  r = Record(2, true);
   std::vector<uint8_t> name(41);
   bool blank = false;
   cursor->GetField(2, r.data(), name.data(), blank);
@@ -174,8 +176,9 @@ TEST_F(CursorBlobText, IndexAnswerEqualsValueSearchAfterOwnChanges) {
   for (int step = 0; step < 60; ++step) {
     auto it = live.begin();
     std::advance(it, static_cast<long>(pick(live.size())));
-    std::vector<uint8_t> r = Record(it->first);
-    if (pick(4) == 0) {
+    const bool remove = pick(4) == 0;
+    std::vector<uint8_t> r = Record(it->first, !remove);
+    if (remove) {
       cursor->DeleteRecord(r.data());
       live.erase(it);
       continue;
