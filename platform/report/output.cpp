@@ -120,15 +120,14 @@ bool PrintWithDialog(const TReportLayout& layout, const TPageModel& model) {
   return true;
 }
 
-TPageModel PrintReport(const TReportLayout& layout, TReportDevice device, const TReportRunOptions& options) {
-  TPageModel model = RunReport(layout, options);
+void ShowOrPrint(const TReportLayout& layout, TPageModel model, TReportDevice device) {
   if (device == TReportDevice::Printer) {
     PrintWithDialog(layout, model);
-    return model;
+    return;
   }
   RegisterReportClasses(TClassRegistry::Instance());
   TFormReportPreview* preview = MakeForm<TFormReportPreview>(nullptr);
-  preview->SetModel(model, layout);
+  preview->SetModel(std::move(model), layout);
   if (layout.OnPreviewFormCreate) layout.OnPreviewFormCreate(*preview);
   if (layout.Preview.Modal) {
     std::unique_ptr<TFormReportPreview> owned(preview);
@@ -138,6 +137,11 @@ TPageModel PrintReport(const TReportLayout& layout, TReportDevice device, const 
     preview->OnClose = [](TPersistent*, TCloseAction& action) { action = TCloseAction::caFree; };
     preview->Show();
   }
+}
+
+TPageModel PrintReport(const TReportLayout& layout, TReportDevice device, const TReportRunOptions& options) {
+  TPageModel model = RunReport(layout, options);
+  ShowOrPrint(layout, model, device);
   return model;
 }
 

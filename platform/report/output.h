@@ -77,6 +77,11 @@ enum class TReportDevice { Screen, Printer };
 TPageModel PrintReport(const TReportLayout& layout, TReportDevice device,
                        const TReportRunOptions& options = {});
 
+// Shows or prints pages made elsewhere (a grid's print link builds its own
+// page model): `settings` gives the preview options, the document name, the
+// print-to-file proposal and the two events, as a layout does for its run.
+void ShowOrPrint(const TReportLayout& settings, TPageModel model, TReportDevice device);
+
 // The print dialog for `model`, then the job; false when cancelled.
 bool PrintWithDialog(const TReportLayout& layout, const TPageModel& model);
 

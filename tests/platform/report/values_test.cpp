@@ -147,3 +147,40 @@ TEST(Totals, SumAndCountResetPerGroupAndTotalInTheSummaryWithFormats) {
 
 }  // namespace
 }  // namespace kstest
+
+namespace kstest {
+namespace {
+
+using namespace ks;
+
+TEST(SystemValues, PrintDateTimePageNumberAndCountAndAHyperlink) {
+  TReportLayout l = Page();
+  l.Detail.Height = Inches(0.2);
+  const TSystemValue values[] = {TSystemValue::PrintDate, TSystemValue::PrintTime, TSystemValue::PrintDateTime,
+                                 TSystemValue::PageNumber, TSystemValue::PageCount};
+  for (size_t i = 0; i < std::size(values); ++i) {
+    l.PageFooter.Add(MakeSystemValue("V" + std::to_string(i), Inches(1.5 * static_cast<double>(i)), 0, Inches(1.4),
+                                     Inches(0.2), values[i]));
+  }
+  l.PageFooter.Height = Inches(0.2);
+  TReportItem link = MakeLabel("Web", 0, 0, Inches(3), Inches(0.2), "Church web site");
+  link.Kind = TReportItemKind::Hyperlink;
+  link.Url = "https://example.org/";
+  l.Detail.Add(link);
+  TReportRunOptions options;
+  options.PrintDateTime = EncodeDate(2026, 12, 16) + EncodeTime(19, 5, 0, 0);
+  const TPageModel m = RunReport(l, options);
+  std::vector<std::string> texts;
+  for (const TPageItem& i : m.Pages[0].Items) {
+    if (i.Kind == TPageItemKind::Text) texts.push_back(i.Text);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Church web site", "12/16/2026", "7:05 PM", "12/16/2026 7:05 PM", "1", "1"}));
+  const std::string dump = m.Dump();
+  EXPECT_NE(dump.find("link 0.2500,0.5000 " + UnitsText(TextWidthUnits(link.Font, "Church web site")) + "x"),
+            std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find(" https://example.org/\n"), std::string::npos) << dump;
+}
+
+}  // namespace
+}  // namespace kstest
