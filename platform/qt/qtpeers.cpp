@@ -361,6 +361,24 @@ class TFormPeer : public TPeer {
       }
       return false;
     }
+    if (watched == widget_ && form_->IsTopLevel() &&
+        (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)) {
+      // The user brought another window forward: the core's window order
+      // and activation follow (the screen's active form, "last active").
+      // A window the core just showed is its active one already.
+      TForm* f = form_;
+      const bool active = event->type() == QEvent::WindowActivate;
+      if (active && Screen.ActiveForm() == f) return false;
+      Run(f, [f, active] {
+        if (active) {
+          f->BringToFront();
+          if (f->OnActivate) f->OnActivate(f);
+        } else if (f->OnDeactivate) {
+          f->OnDeactivate(f);
+        }
+      });
+      return false;
+    }
     if (watched == widget_ && event->type() == QEvent::WindowStateChange && g_quiet == 0) {
       const Qt::WindowStates s = widget_->windowState();
       const TWindowState state = s & Qt::WindowMinimized   ? TWindowState::wsMinimized
@@ -409,7 +427,10 @@ class TFormPeer : public TPeer {
       default: break;
     }
     if (form_->FormStyle() == TFormStyle::fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
-    if (widget_->windowFlags() != flags) {
+    // Against what was set last: Qt adds hints of its own to the flags.
+    if (!flagsSet_ || flags != flags_) {
+      flags_ = flags;
+      flagsSet_ = true;
       const bool shown = widget_->isVisible();
       widget_->setWindowFlags(flags);
       if (shown) widget_->show();
@@ -469,6 +490,8 @@ class TFormPeer : public TPeer {
   TForm* form_;
   QWidget* client_;
   QPointer<QMenuBar> menuBar_;
+  Qt::WindowFlags flags_;
+  bool flagsSet_ = false;
   std::vector<std::string> menuCaptions_;
 };
 

@@ -142,8 +142,21 @@ TEST_F(WindowsTest, PageControlTabPositionsAndARefusedChange) {
 
 TEST_F(WindowsTest, WindowStateStayOnTopSkinsCursorAndClipboard) {
   TForm* form = NewForm("FormState");
+  TForm* other = NewForm("FormOther");
+  int activations = 0;
+  form->OnActivate = [&](TPersistent*) { ++activations; };
+  // The loop turns between the two, as it does between a user's actions.
   form->Show();
+  QApplication::processEvents();
+  other->Show();
+  QApplication::processEvents();
+  EXPECT_EQ(Screen.ActiveForm(), other);
   QWidget* window = W(form);
+  // The user brings the first window forward.
+  window->activateWindow();
+  QApplication::processEvents();
+  EXPECT_EQ(Screen.ActiveForm(), form);
+  EXPECT_EQ(activations, 2);  // on showing, and now
   form->SetFormStyle(TFormStyle::fsStayOnTop);
   EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
   form->SetFormStyle(TFormStyle::fsNormal);
