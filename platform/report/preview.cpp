@@ -6,16 +6,32 @@
 
 namespace ks {
 
+double TReportPreviewPage::Scale() const {
+  const double actual = 96.0 / kUnitsPerInch;
+  if (Model == nullptr || PageIndex >= Model->Pages.size()) return actual;
+  const TPage& p = Model->Pages[PageIndex];
+  const double margin = 16;  // pixels of grey around the page
+  const double byWidth = std::max(1.0, Width() - margin) / p.Width;
+  const double byHeight = std::max(1.0, Height() - margin) / p.Height;
+  switch (Zoom) {
+    case TPreviewZoom::Actual: return actual;
+    case TPreviewZoom::PageWidth: return byWidth;
+    case TPreviewZoom::WholePage: return std::min(byWidth, byHeight);
+  }
+  return actual;
+}
+
 void TReportPreviewPage::Paint(TCanvas& canvas) {
+  const double scale = Scale();
   canvas.Brush = TBrush{clGray, TBrushStyle::bsSolid};
   canvas.FillRect(TRect{0, 0, Width(), Height()});
   if (Model == nullptr || PageIndex >= Model->Pages.size()) return;
   const TPage& page = Model->Pages[PageIndex];
-  const int w = static_cast<int>(page.Width * Scale), h = static_cast<int>(page.Height * Scale);
+  const int w = static_cast<int>(page.Width * scale), h = static_cast<int>(page.Height * scale);
   const TPoint origin{std::max(0, (Width() - w) / 2), std::max(0, (Height() - h) / 2)};
   canvas.Brush = TBrush{clWhite, TBrushStyle::bsSolid};
   canvas.FillRect(Bounds(origin.X, origin.Y, w, h));
-  RenderPage(page, canvas, Scale, origin);
+  RenderPage(page, canvas, scale, origin);
 }
 
 // ---- preview ------------------------------------------------------------------
@@ -67,20 +83,7 @@ void TFormReportPreview::SetZoom(TPreviewZoom zoom) {
   Update();
 }
 
-double TFormReportPreview::Scale() const {
-  const double actual = 96.0 / kUnitsPerInch;
-  if (model_.Pages.empty() || PageView == nullptr) return actual;
-  const TPage& p = model_.Pages[page_];
-  const double margin = 16;  // pixels of grey around the page
-  const double byWidth = std::max(1.0, PageView->Width() - margin) / p.Width;
-  const double byHeight = std::max(1.0, PageView->Height() - margin) / p.Height;
-  switch (Zoom()) {
-    case TPreviewZoom::Actual: return actual;
-    case TPreviewZoom::PageWidth: return byWidth;
-    case TPreviewZoom::WholePage: return std::min(byWidth, byHeight);
-  }
-  return actual;
-}
+double TFormReportPreview::Scale() const { return PageView != nullptr ? PageView->Scale() : 96.0 / kUnitsPerInch; }
 
 void TFormReportPreview::Update() {
   if (PageView == nullptr) return;
@@ -92,7 +95,7 @@ void TFormReportPreview::Update() {
   lblPage->SetCaption(Format("Page %d of %d", count == 0 ? 0 : static_cast<int>(page_) + 1, static_cast<int>(count)));
   PageView->Model = &model_;
   PageView->PageIndex = page_;
-  PageView->Scale = Scale();
+  PageView->Zoom = Zoom();
   PageView->Repaint();
 }
 

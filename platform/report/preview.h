@@ -24,7 +24,10 @@ class TReportPreviewPage : public TControl {
   std::string ClassName() const override { return "TReportPreviewPage"; }
   const TPageModel* Model = nullptr;
   size_t PageIndex = 0;
-  double Scale = 96.0 / kUnitsPerInch;  // canvas pixels per 1/10000 inch
+  TPreviewZoom Zoom = TPreviewZoom::WholePage;
+  // Canvas pixels per 1/10000 inch at the zoom and the control's size now,
+  // so the page follows the window when it is resized.
+  double Scale() const;
   void Paint(TCanvas& canvas) override;
   // Asks the peer to paint again.
   void Repaint() { Changed("Invalidate"); }

@@ -107,7 +107,7 @@ TEST_F(PreviewTest, ModalPreviewPagesZoomsAndHidesPrintFromItsCreateHandler) {
     EXPECT_GT(p.Scale(), whole);
     EXPECT_NEAR(Inches(8.5) * p.Scale(), p.PageView->Width() - 16, 1);
     d.Select(p.cbZoom, "100 %");
-    EXPECT_DOUBLE_EQ(p.PageView->Scale, 96.0 / kUnitsPerInch);
+    EXPECT_DOUBLE_EQ(p.PageView->Scale(), 96.0 / kUnitsPerInch);
     // The page view draws the current page with the page renderer.
     TRecordingCanvas canvas;
     p.PageView->Paint(canvas);
