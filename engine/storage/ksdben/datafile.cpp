@@ -5,6 +5,7 @@
 
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdbcr/md5.h"
+#include "engine/storage/ksdben/cursor.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdblb/text_strings.h"
 #include "engine/storage/ksdben/engine_manager.h"
@@ -83,6 +84,11 @@ int32_t TKSDBDataFile::GetMaxBuffers() {
 }
 
 int32_t TKSDBDataFile::GetReadAheadBuffers() { return std::max(BufferCapacity() / 4, 1); }
+
+int32_t TKSDBDataFile::GetReadAheadCount(TKSDBCursor* Cursor, int32_t Direction) {
+  if (Cursor == nullptr) return 1;
+  return Cursor->GetReadAheadRecords(ReadAheadBuffers(), Direction);
+}
 
 int64_t TKSDBDataFile::GetHeaderSize() const {
   return KSDB_DATA_HEADER_SIZE + static_cast<int64_t>(KSDB_FIELD_DEFINITION_SIZE) * FHeader.FieldCount;

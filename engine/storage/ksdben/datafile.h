@@ -62,6 +62,8 @@ class TKSDBDataFile : public TKSDBBufferedFile {
   void AddIOBlock() override;
   int32_t GetMaxBuffers() override;
   int32_t GetReadAheadBuffers() override;
+  // The cursor that reads decides how many records follow in its order.
+  int32_t GetReadAheadCount(TKSDBCursor* Cursor, int32_t Direction) override;
   int32_t GetIOBlockSize() const override { return FHeader.RecordLength; }
   int32_t GetBufferSize() const override { return FHeader.RecordLength; }
   int64_t GetHeaderSize() const override;

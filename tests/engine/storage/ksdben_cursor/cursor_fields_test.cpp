@@ -339,3 +339,61 @@ TEST_F(CursorIndexTest, SharedCursorsMayNotChangeIndexes) {
 
 }  // namespace
 }  // namespace kstest
+
+// --- Full-text parameters ------------------------------------------------------
+
+namespace kstest {
+namespace {
+
+TEST(CursorTextParamsTest, StoredInTheIndexFileAcrossPages) {
+  TempDir dir;
+  TSession s(dir.path());
+  CreateClubTable(s.Db(), "Club");
+  TKSDBCursor* c = s.Open("Club");
+  std::vector<std::string> defaults;
+  for (int32_t i = 0; i < c->GetTextStopWords().Count(); ++i) defaults.push_back(c->GetTextStopWords().Get(i));
+  EXPECT_EQ(defaults.size(), KSDBDefaultStopWords().size());
+  EXPECT_EQ(c->GetTextSpaceChars(), KSDBDefaultTextSpaceChars());
+
+  // 600 words of 10 characters fill more than one page; one word's length
+  // ends a page and its characters start the next.
+  std::vector<std::string> words;
+  for (int32_t i = 0; i < 600; ++i) {
+    char w[16];
+    std::snprintf(w, sizeof w, "word%06d", i);
+    words.push_back(w);
+  }
+  TKSDBTextCharSet space, include;
+  space.Include(' ');
+  space.Include('-');
+  include.Include('#');
+  const int64_t before = c->IndexFileSize();
+  c->SetTextIndexParams(&words, space, include);
+  c->Destroy();
+
+  c = s.Open("Club");
+  EXPECT_EQ(c->IndexFileSize(), before + 3 * c->IndexPageSize());
+  std::vector<std::string> read;
+  for (int32_t i = 0; i < c->GetTextStopWords().Count(); ++i) read.push_back(c->GetTextStopWords().Get(i));
+  EXPECT_EQ(read, words);
+  EXPECT_EQ(c->GetTextSpaceChars(), space);
+  EXPECT_EQ(c->GetTextIncludeChars(), include);
+  c->Destroy();
+
+  // A chain that starts on a page of another kind is damaged.
+  c = s.Open("Club");
+  std::vector<uint8_t> r = ClubRecord(*c, {"A", 1, 1});
+  c->AppendRecord(r.data());
+  TKSDBIndexFile& index = c->TableManager()->IndexFile();
+  index.SetDataRootPageNumber(KSDB_TEXT_INDEX_POS, index.GetRootPageNumber(0));
+  TKSDBCursor* other = TKSDBCursor::Create(&s.Db());
+  other->SetTableName("Club");
+  other->OpenCursor(false, false);
+  EXPECT_EQ(EngineErrorOf([&] { other->GetTextIndexParams(); }), KSDB_INDEXCORRUPT);
+  other->Destroy();
+  index.SetDataRootPageNumber(KSDB_TEXT_INDEX_POS, 0);
+  c->Destroy();
+}
+
+}  // namespace
+}  // namespace kstest

@@ -98,8 +98,13 @@ KS_CHILD(cursor_child) {
     } else if (command == "cancel") {
       ChildWriteLine(Outcome([&] { cursor->CancelRecord(); }));
     } else if (command == "dump") {
+      // Without strict detection a cursor whose cache holds every page it
+      // walks sees changes once it refreshes.
       std::string text;
-      const std::string outcome = Outcome([&] { text = Dump(*cursor); });
+      const std::string outcome = Outcome([&] {
+        cursor->Refresh();
+        text = Dump(*cursor);
+      });
       ChildWriteLine(outcome == "ok" ? text : outcome);
     }
   }
