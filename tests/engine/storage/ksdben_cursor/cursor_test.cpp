@@ -126,6 +126,58 @@ TEST_F(CursorTest, BookmarksComeBackToTheirRecord) {
   EXPECT_EQ(cursor->PhysicalRecordNumber(), 20);
 }
 
+TEST_F(CursorTest, NearBookmarksAndEmptyRanges) {
+  for (int32_t i = 1; i <= 5; ++i) Append({"N" + std::to_string(i), i * 10, i});
+  cursor->SetIndexName("ByCode");
+  std::vector<uint8_t> r(cursor->RecordSize()), mark(KSDB_MAX_KEY_SIZE);
+  cursor->SetToBegin();
+  cursor->GetNextRecord(r.data());
+  cursor->GetNextRecord(r.data());  // code 20
+  cursor->GetBookmark(mark.data());
+  cursor->DeleteRecord(r.data());
+  EXPECT_FALSE(cursor->SetToBookmark(mark.data()));
+  EXPECT_TRUE(cursor->SetToBookmark(mark.data(), true));
+  ASSERT_EQ(cursor->GetCurrentRecord(r.data()), 0);
+  EXPECT_EQ(ReadClubber(*cursor, r.data()).Code, 30);
+  // A range between two codes holds nothing.
+  std::vector<uint8_t> low = ClubRecord(*cursor, {"", 31, 0}), high = ClubRecord(*cursor, {"", 39, 0});
+  cursor->SetRange(false, low.data(), 1, high.data(), 1);
+  EXPECT_EQ(cursor->RecordCount(), 0);
+  cursor->SetToBegin();
+  EXPECT_TRUE(cursor->IsBOF() && cursor->IsEOF());
+  EXPECT_EQ(cursor->GetNextRecord(r.data()), KSDB_EOF);
+  // Physical order: a bookmark of 0 leaves the position alone.
+  cursor->SetIndexPos(KSDB_PHYSICAL_ORDER);
+  cursor->SetToBegin();
+  cursor->GetNextRecord(r.data());
+  const int32_t at = cursor->PhysicalRecordNumber();
+  std::vector<uint8_t> zero(4, 0);
+  cursor->SetToBookmark(zero.data(), true);
+  EXPECT_EQ(cursor->PhysicalRecordNumber(), at);
+}
+
+TEST_F(CursorTest, ARecordDeletedInAnotherSessionIsPassedOver) {
+  for (int32_t i = 1; i <= 4; ++i) Append({"N" + std::to_string(i), i, i});
+  session->Session().SetStrictChangeDetection(true);
+  cursor->SetIndexName("ByCode");
+  std::vector<uint8_t> r(cursor->RecordSize());
+  cursor->SetToBegin();
+  cursor->GetNextRecord(r.data());
+  cursor->GetNextRecord(r.data());  // code 2
+  {
+    TSession other(dir.path());
+    TKSDBCursor* o = other.Open("Club");
+    o->SetIndexName("ByCode");
+    std::vector<uint8_t> key = ClubRecord(*o, {"", 2, 0});
+    ASSERT_TRUE(o->Find(false, key.data(), 1, false, 0, r.data()));
+    o->DeleteRecord(r.data());
+    o->Destroy();
+  }
+  ASSERT_EQ(cursor->GetCurrentRecord(r.data()), 0);
+  EXPECT_EQ(ReadClubber(*cursor, r.data()).Code, 3);
+  EXPECT_EQ(cursor->RecordCount(), 3);
+}
+
 TEST_F(CursorTest, ModifyAndDeleteMoveTheKeys) {
   for (int32_t i = 1; i <= 5; ++i) Append({"N" + std::to_string(i), i, i});
   cursor->SetIndexName("ByCode");
