@@ -1,6 +1,14 @@
 #include "engine/sql/ksdbexpr/glue.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string_view>
+
 #include "engine/storage/ksdbcn/formats.h"
+#include "engine/storage/ksdben/cursor.h"
+#include "engine/storage/ksdben/expressions.h"
+#include "engine/storage/ksdben/fulltext.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/hooks.h"
@@ -48,17 +56,45 @@ std::string KSDBExprDataExtension() {
   return manager != nullptr ? manager->DataExtension() : std::string(".dat");
 }
 
-// The cursor's full-text routines come with a later piece of the engine;
-// until then a full-text condition fails loudly rather than matching
-// nothing.
-bool KSDBExprTextSearch(TKSDBExprToken*, const std::string&) {
-  KSDBRaiseError(KSDB_SQLEXEC,
-                 {.Message = "TEXTSEARCH: full-text search is not available in this build"});
+namespace {
+
+// The column's text as the evaluator filled it: up to its terminator.
+std::string_view ColumnText(const TKSDBExprToken* column) {
+  if (column == nullptr || column->FIsNull || column->Value() == nullptr) return {};
+  const char* p = reinterpret_cast<const char*>(column->Value());
+  size_t limit = static_cast<size_t>(column->ValueBufferSize());
+  if (column->FDataSize >= 0) limit = std::min(limit, static_cast<size_t>(column->FDataSize));
+  return {p, strnlen(p, limit)};
 }
 
-int32_t KSDBExprTextOccurs(TKSDBExprToken*, const std::string&) {
-  KSDBRaiseError(KSDB_SQLEXEC,
-                 {.Message = "TEXTOCCURS: full-text search is not available in this build"});
+// A column without a cursor (a value outside any table) is searched under
+// the engine's default full-text parameters.
+template <class Search>
+auto WithFullText(const TKSDBExprToken* column, Search search) {
+  if (column != nullptr && column->FDataSource != nullptr) {
+    auto* cursor = static_cast<TKSDBCursor*>(column->FDataSource);
+    return search(cursor->FullText());
+  }
+  TKSDBTextIndexParams params;
+  params.SetDefaults(0);
+  return search(TKSDBFullText(params, 0, std::string()));
+}
+
+}  // namespace
+
+// Column nodes carry the cursor of their table as their data source.
+bool KSDBExprTextSearch(TKSDBExprToken* column, const std::string& searchText) {
+  const std::string_view value = ColumnText(column);
+  const std::string field = column != nullptr ? column->FFieldName : std::string();
+  return WithFullText(column, [&](const TKSDBFullText& text) { return text.TextSearch(field, searchText, value); });
+}
+
+int32_t KSDBExprTextOccurs(TKSDBExprToken* column, const std::string& searchText) {
+  const std::string_view value = ColumnText(column);
+  const std::string field = column != nullptr ? column->FFieldName : std::string();
+  return WithFullText(column, [&](const TKSDBFullText& text) {
+    return static_cast<int32_t>(std::min<uint32_t>(text.TextOccurs(field, searchText, value), INT32_MAX));
+  });
 }
 
 int32_t KSDBExprLastAutoInc(void*) { return 0; }

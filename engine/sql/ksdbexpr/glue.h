@@ -1,6 +1,6 @@
 // What the expression engine takes from the engine manager: custom function
 // definitions, the table data file extension, and the full-text routines of
-// the cursor (which a later piece of the engine provides).
+// the cursor.
 #pragma once
 
 #include <cstdint>
@@ -38,9 +38,8 @@ void KSDBExprCallCustomFunction(const std::string& upperName, int32_t paramCount
 // The table data file extension that table qualifiers drop.
 std::string KSDBExprDataExtension();
 
-// Full-text search of a column through its data source.  The cursor's
-// full-text routines are not part of this build yet: both raise a clear
-// engine error until they are.
+// Full-text search of a column's value under the full-text parameters of
+// its data source (the cursor of its table).
 bool KSDBExprTextSearch(TKSDBExprToken* column, const std::string& searchText);
 int32_t KSDBExprTextOccurs(TKSDBExprToken* column, const std::string& searchText);
 

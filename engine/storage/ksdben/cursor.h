@@ -324,6 +324,8 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void CreateBlobCopies(uint8_t* RecordBuffer, bool UsePhysicalFields);
 
   // --- Full-text search (cursor_text.cpp; fulltext.h says how it works).
+  // The table's word rules (its full-text parameters, read once).
+  TKSDBFullText FullText();
   bool IsTextIndexField(uint16_t FieldNum);
   void BuildTextWordList(const std::string& FieldName, bool SearchMode, bool CountingMode,
                          TKSDBLocaleStringList& List, const char* Text, int32_t Length);
@@ -515,7 +517,6 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // BLOBs and full text (cursor_blob.cpp, cursor_text.cpp).
   class TBlobHost;
   TKSDBCursorBlobs& Blobs();
-  TKSDBFullText FullText();
   TKSDBTextIndexTree& TextTree();
   TKSDBTextRecordSource TextSource();
   // Hands the combined set and its count to the active tree.

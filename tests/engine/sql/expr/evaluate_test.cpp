@@ -308,11 +308,25 @@ TEST(ExprEvaluate, Errors) {
   RaisedError e = Raised([&] { EvaluateExpressionTree(t.get(), nullptr, 0, nullptr); });
   EXPECT_EQ(e.code, KSDB_SQLPARSE);
   EXPECT_EQ(e.detail, "Internal error: Column \"Name\" specified illegally");
-  // Full-text search waits for the cursor's full-text routines.
-  Tree search = Prepared("TEXTSEARCH('abc' IN Name)");
-  RaisedError s = Raised([&] { EvaluateExpressionTree(search.get(), nullptr, 0, RowCallback(kRow)); });
-  EXPECT_EQ(s.code, KSDB_SQLEXEC);
-  EXPECT_EQ(s.detail, "TEXTSEARCH: full-text search is not available in this build");
+}
+
+// A column outside any table is searched under the engine's default word
+// rules (a column of a table under its table's, see the cursor's tests).
+TEST(ExprEvaluate, FullTextSearchOfAValue) {
+  const EvalCase cases[] = {
+      {"TEXTSEARCH('ABC' IN Name)", "True"},
+      {"TEXTSEARCH('ab*' IN Name)", "True"},
+      {"TEXTSEARCH('abd' IN Name)", "False"},
+      {"TEXTSEARCH('memo text' IN Notes)", "True"},
+      {"TEXTSEARCH('the' IN Notes)", "True"},
+      {"TEXTOCCURS('memo text' IN Notes)", "2"},
+      {"TEXTOCCURS('te*' IN Notes)", "1"},
+      {"TEXTOCCURS('x' IN Notes)", "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Eval(c.text, kRow), c.result);
+  }
 }
 
 TEST(ExprEvaluate, FilterOverFixtureRow) {
