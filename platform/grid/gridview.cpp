@@ -336,7 +336,7 @@ void TGridView::BuildRows() {
 }
 
 void TGridView::Rebuild() {
-  if (IsLoading() || IsDestroying()) return;
+  if (IsLoading() || IsDestroying() || controller_->Updating()) return;
   const std::string key = focusedKey_;
   Sort();
   BuildGroups();

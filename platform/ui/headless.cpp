@@ -163,6 +163,7 @@ void THeadlessBackend::RunModal(TForm& form) {
 }
 
 bool THeadlessBackend::RunFileDialog(TFileDialogRequest& r) {
+  lastDialog_ = r;
   const char* name = r.kind == TFileDialogRequest::Folder ? "folder" : r.kind == TFileDialogRequest::Open ? "open" : "save";
   const std::string shown = std::string(name) + " \"" + r.title + "\"";
   TExpectation* next = NextUnused();

@@ -196,6 +196,8 @@ class THeadlessBackend : public TUiBackend {
 
   // Recorded outside effects.
   const std::vector<std::string>& ShellCalls() const { return shell_; }
+  // The last file or folder dialog asked for (its title, folder, filter).
+  const TFileDialogRequest& LastFileDialog() const { return lastDialog_; }
   std::string Clipboard() const { return clipboard_; }
 
   // ---- TUiBackend
@@ -247,6 +249,7 @@ class THeadlessBackend : public TUiBackend {
   std::vector<std::function<void()>> atNextPump_;
   std::vector<std::string> shell_;
   std::string clipboard_;
+  TFileDialogRequest lastDialog_;
 };
 
 }  // namespace ks

@@ -301,9 +301,15 @@ size_t TMemoryDataSet::InsertPosition(const std::vector<uint8_t>& data) const {
     return v;
   };
   int64_t k = key(data);
-  size_t i = 0;
-  while (i < records_.size() && key(records_[i].data) <= k) ++i;
-  return i;
+  // Records are kept in key order: the first with a greater key, found by
+  // halving (rows added in order append without a walk).
+  size_t lo = 0, hi = records_.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (key(records_[mid].data) <= k) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
 }
 
 void TMemoryDataSet::SetMasterSource(TDataSource* source) {
@@ -501,6 +507,8 @@ bool TMemoryDataSet::MatchesFilterText(TRecordBuffer) {
 }
 
 int TMemoryDataSet::VisibleNumber(size_t index) {
+  // Unfiltered, every record is visible: no walk (large grids load fast).
+  if (!ranged_ && !Filtered() && !internalFiltered_) return static_cast<int>(std::min(index + 1, records_.size()));
   int n = 0;
   for (size_t i = 0; i <= index && i < records_.size(); ++i)
     if (Accept(i)) ++n;

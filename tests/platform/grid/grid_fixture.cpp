@@ -50,7 +50,7 @@ std::vector<CheckInRow> CheckInRows(int n) {
     r.duesAmt = r.duesPd ? 2.5 : 0;
     r.offering = (i % 7) * 0.25;
     r.points = i % 10;
-    r.note = i == 7 ? "<b>&\"" : i == 8 ? "comma, \"quoted\"|tilde~" : "";
+    r.note = i == 7 ? "<b>&\"" : i == 8 ? "comma, \"quoted\"|tilde~" : i == 9 ? "a~b" : i == 12 ? "c|d" : "";
     r.modified = EncodeDate(2026, 12, 1 + i % 28) + EncodeTime(10, 30, 0, 0);
     out.push_back(r);
   }
