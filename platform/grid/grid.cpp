@@ -21,6 +21,16 @@ void EraseValue(std::vector<T*>& list, const T* item) {
   list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 
+// Drops a component being destroyed from a list of a derived kind (the
+// component is no longer of that kind by then, so it is compared as what
+// it still is).
+template <class T>
+void EraseComponent(std::vector<T*>& list, const TComponent* component) {
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [component](T* item) { return static_cast<const TComponent*>(item) == component; }),
+             list.end());
+}
+
 }  // namespace
 
 void SetGridLogHandler(std::function<void(const std::string& line)> handler) { LogHandler() = std::move(handler); }
@@ -203,7 +213,7 @@ void TGridLevel::Notification(TComponent* component, TOperation operation) {
   if (operation != opRemove) return;
   if (component == view_) view_ = nullptr;
   if (component == parent_) parent_ = nullptr;
-  EraseValue(children_, static_cast<TGridLevel*>(component));
+  EraseComponent(children_, component);
 }
 
 // ---- TGrid ----
@@ -255,8 +265,8 @@ void TGrid::AddView(TGridView* view) {
 void TGrid::Notification(TComponent* component, TOperation operation) {
   TWindowedControl::Notification(component, operation);
   if (operation != opRemove) return;
-  EraseValue(levels_, static_cast<TGridLevel*>(component));
-  EraseValue(views_, static_cast<TGridView*>(component));
+  EraseComponent(levels_, component);
+  EraseComponent(views_, component);
   if (component == active_) active_ = nullptr;
 }
 

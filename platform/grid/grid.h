@@ -445,6 +445,15 @@ class TGridView : public TComponent {
 
   // Paint of the shown rows from `firstRow` on the rectangle.
   virtual void Paint(TCanvas& canvas, const TRect& rect, int firstRow) const;
+  // What a point of the painted rectangle shows (for mouse clicks).
+  struct THit {
+    enum Area { None, GroupByBox, Band, Header, Row, Footer } area = None;
+    int row = -1;
+    TGridColumn* column = nullptr;
+  };
+  THit HitTest(const TRect& rect, int firstRow, int x, int y) const;
+  // How many rows the rectangle shows at once.
+  int RowsInView(const TRect& rect) const;
   int RowHeight = 18;
   int HeaderHeight = 18;
 

@@ -344,6 +344,42 @@ void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) const {
   ++const_cast<TGridView*>(this)->paintCount_;
 }
 
+TGridView::THit TGridView::HitTest(const TRect& rect, int firstRow, int x, int y) const {
+  THit hit;
+  int top = rect.Top;
+  const auto area = [&](int height, THit::Area a) {
+    if (y >= top && y < top + height && hit.area == THit::None) hit.area = a;
+    top += height;
+  };
+  if (GroupByBox) area(HeaderHeight + 8, THit::GroupByBox);
+  if (!bands_.empty()) area(HeaderHeight, THit::Band);
+  area(HeaderHeight, THit::Header);
+  if (FilterBoxPosition == TGridFilterBoxPosition::fpTop && !filter_.IsEmpty()) area(RowHeight, THit::None);
+  const int footerTop = rect.Bottom - (Footer ? RowHeight + 2 : 0);
+  if (hit.area == THit::None && y >= top && y < footerTop) {
+    const int row = std::max(0, firstRow) + (y - top) / RowHeight;
+    if (row < RowCount()) {
+      hit.area = THit::Row;
+      hit.row = row;
+    }
+  } else if (hit.area == THit::None && y >= footerTop && y < rect.Bottom && Footer) {
+    hit.area = THit::Footer;
+  }
+  int cx = rect.Left;
+  for (TGridColumn* c : VisibleColumns()) {
+    if (x >= cx && x < cx + c->Width()) hit.column = c;
+    cx += c->Width();
+  }
+  return hit;
+}
+
+int TGridView::RowsInView(const TRect& rect) const {
+  int used = HeaderHeight + (GroupByBox ? HeaderHeight + 8 : 0) + (bands_.empty() ? 0 : HeaderHeight) +
+             (Footer ? RowHeight + 2 : 0) +
+             (FilterBoxPosition == TGridFilterBoxPosition::fpTop && !filter_.IsEmpty() ? RowHeight : 0);
+  return std::max(1, (rect.Height() - used) / RowHeight);
+}
+
 void TGridCardView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) const {
   canvas.Brush.Color = clWindow;
   canvas.FillRect(rect);

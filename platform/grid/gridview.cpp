@@ -23,6 +23,16 @@ void EraseValue(std::vector<T*>& list, const T* item) {
   list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 
+// Drops a component being destroyed from a list of a derived kind (the
+// component is no longer of that kind by then, so it is compared as what
+// it still is).
+template <class T>
+void EraseComponent(std::vector<T*>& list, const TComponent* component) {
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [component](T* item) { return static_cast<const TComponent*>(item) == component; }),
+             list.end());
+}
+
 bool IsNumberVariant(const Variant& v) {
   switch (v.VarType()) {
     case varSmallint:
@@ -110,8 +120,8 @@ void TGridView::Loaded() {
 void TGridView::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
   if (operation != opRemove) return;
-  EraseValue(bands_, static_cast<TGridBand*>(component));
-  EraseValue(summaries_, static_cast<TGridSummaryItem*>(component));
+  EraseComponent(bands_, component);
+  EraseComponent(summaries_, component);
   if (component == IncSearchItem) IncSearchItem = nullptr;
   if (component == focusedColumn_) focusedColumn_ = nullptr;
   if (component == level_) level_ = nullptr;

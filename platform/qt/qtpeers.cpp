@@ -1,5 +1,6 @@
 #include "platform/qt/qtpeers.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -14,6 +15,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -29,6 +32,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/grid/grid.h"
 #include "platform/qt/qtbackend.h"
 #include "platform/qt/qtcanvas.h"
 #include "platform/qt/qtconvert.h"
@@ -646,6 +650,111 @@ class TPaintedPeer : public TClickablePeer {
  public:
   explicit TPaintedPeer(TControl* control) : TClickablePeer(control, new TPaintedWidget(control)) {}
   void SyncKind() override { widget_->update(); }
+};
+
+// ---- the grid ----------------------------------------------------------------------
+
+// The grid: a scroll area whose viewport the core view paints through
+// QtCanvas from the first row the scroll bar shows, so only the visible rows
+// are drawn.  Mouse presses go to the view's entry points (the ones the
+// headless driver calls): a header sorts, a row or cell focuses and selects
+// (Ctrl, Shift), a check box toggles, a group row or a master row expands
+// on a double-click; keys go through the form's key dispatch like every
+// windowed control's.
+class TGridArea : public QAbstractScrollArea {
+ public:
+  explicit TGridArea(TGrid* grid) : grid_(grid) {
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setFocusProxy(this);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  }
+  TRect ViewRect() const { return TRect{0, 0, viewport()->width(), viewport()->height()}; }
+  int FirstRow() const { return verticalScrollBar()->value(); }
+  void UpdateRange() {
+    TGridView* v = grid_->ActiveView();
+    const int rows = v != nullptr ? v->RowCount() : 0;
+    const int shown = v != nullptr ? v->RowsInView(ViewRect()) : 1;
+    verticalScrollBar()->setRange(0, std::max(0, rows - shown));
+    verticalScrollBar()->setPageStep(shown);
+    // Keep the focused row in sight.
+    if (v != nullptr && v->FocusedRow() >= 0) {
+      if (v->FocusedRow() < FirstRow()) verticalScrollBar()->setValue(v->FocusedRow());
+      else if (v->FocusedRow() >= FirstRow() + shown) verticalScrollBar()->setValue(v->FocusedRow() - shown + 1);
+    }
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(viewport());
+    QtCanvas canvas(painter);
+    try {
+      if (TGridView* v = grid_->ActiveView()) v->Paint(canvas, ViewRect(), FirstRow());
+    } catch (const std::exception& e) {
+      if (Application != nullptr) Application->LogEvent(std::string("paint failed: ") + e.what());
+    }
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QAbstractScrollArea::resizeEvent(e);
+    UpdateRange();
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    setFocus();
+    TGridView* v = grid_->ActiveView();
+    if (v == nullptr) return;
+    const TGridView::THit hit = v->HitTest(ViewRect(), FirstRow(), e->position().toPoint().x(), e->position().toPoint().y());
+    const TShiftState shift = ShiftOf(e->modifiers());
+    TGrid* g = grid_;
+    if (hit.area == TGridView::THit::Header && hit.column != nullptr) {
+      Run(g, [v, hit, shift] { v->ClickHeader(hit.column, shift); });
+    } else if (hit.area == TGridView::THit::Row) {
+      Run(g, [v, hit, shift] {
+        if (v->Row(hit.row).kind == TGridRow::Group) v->ToggleExpand(hit.row);
+        else v->ClickCell(hit.row, hit.column, shift);
+      });
+    }
+    UpdateRange();
+    viewport()->update();
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    TGridView* v = grid_->ActiveView();
+    if (v == nullptr) return;
+    const TGridView::THit hit = v->HitTest(ViewRect(), FirstRow(), e->position().toPoint().x(), e->position().toPoint().y());
+    if (hit.area == TGridView::THit::Row) {
+      TGrid* g = grid_;
+      Run(g, [v, hit] { v->DoubleClick(hit.row); });
+    }
+    viewport()->update();
+  }
+
+ private:
+  TGrid* grid_;
+};
+
+class TGridPeer : public TPeer {
+ public:
+  explicit TGridPeer(TGrid* grid) : TPeer(grid, new TGridArea(grid)) { Watch(static_cast<TGridArea*>(widget_.data())->viewport()); }
+  void PropertyChanged(const char* property) override {
+    if (std::string(property) == "Invalidate") {
+      if (widget_) {
+        static_cast<TGridArea*>(widget_.data())->UpdateRange();
+        static_cast<TGridArea*>(widget_.data())->viewport()->update();
+      }
+      return;
+    }
+    TPeer::PropertyChanged(property);
+  }
+  bool HandleEvent(QObject* watched, QEvent* event) override {
+    // The scroll area gets the keys; the viewport's own are the same keys.
+    if (watched != widget_.data() && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+      return false;
+    const bool taken = TPeer::HandleEvent(watched, event);
+    if (event->type() == QEvent::KeyPress && widget_) {
+      static_cast<TGridArea*>(widget_.data())->UpdateRange();
+      static_cast<TGridArea*>(widget_.data())->viewport()->update();
+    }
+    return taken || event->type() == QEvent::KeyPress;
+  }
 };
 
 // ---- buttons -----------------------------------------------------------------------
@@ -1317,7 +1426,8 @@ std::unique_ptr<TPeer> MakePeer(TControl* c, QWidget* parent) {
   else if (auto* x = dynamic_cast<TProgressBar*>(c)) peer = std::make_unique<TProgressPeer>(x);
   else if (auto* x = dynamic_cast<TToolButton*>(c)) peer = std::make_unique<TToolButtonPeer>(x);
   else if (auto* x = dynamic_cast<TDBNavigator*>(c)) peer = std::make_unique<TNavigatorPeer>(x);
-  else peer = std::make_unique<TPaintedPeer>(c);  // painted controls: chart, grid
+  else if (auto* x = dynamic_cast<TGrid*>(c)) peer = std::make_unique<TGridPeer>(x);
+  else peer = std::make_unique<TPaintedPeer>(c);  // painted controls: chart
   if (parent != nullptr && dynamic_cast<TForm*>(c) == nullptr) peer->Widget()->setParent(parent);
   if (dynamic_cast<TWindowedControl*>(c) == nullptr) peer->Widget()->setFocusPolicy(Qt::NoFocus);
   return peer;
