@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/grid/gridexport.h"
+#include "platform/ui/canvas.h"
 #include "tests/platform/data/memory_dataset.cpp"  // NOLINT: the tests' in-memory dataset
 
 namespace {
