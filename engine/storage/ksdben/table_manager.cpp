@@ -62,6 +62,8 @@ std::string TKSDBTableManager::GetProperDatabaseName() const { return FDatabaseM
 
 bool TKSDBTableManager::IsRemote() const { return FDatabaseManager->IsRemote(); }
 
+bool TKSDBTableManager::Connected() const { return SessionManager()->Connected(); }
+
 bool TKSDBTableManager::GetStrictChangeDetection() const { return SessionManager()->StrictChangeDetection(); }
 
 bool TKSDBTableManager::GetForceBufferFlush() const { return SessionManager()->ForceBufferFlush(); }

@@ -184,6 +184,117 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   const TKSDBSparseBitmap& TransactionRecordLocks() const { return *FTransactionRecordLocks; }
   const TKSDBSparseBitmap& SemaphoreLocks() const { return *FSemaphoreLocks; }
 
+  // --- One-line forwarders to the three files, so that the layers above
+  // reach headers, definitions, buffers and statistics through one object.
+  // Data file header.
+  void SetRecordCount(int32_t Value) { FDataFile->SetRecordCount(Value); }
+  void IncRecordCount() { FDataFile->IncRecordCount(); }
+  void DecRecordCount() { FDataFile->DecRecordCount(); }
+  int32_t FieldCount() const { return FDataFile->FieldCount(); }
+  int32_t BlobBlockSize() const { return FDataFile->BlobBlockSize(); }
+  int32_t IndexPageSize() const { return FDataFile->IndexPageSize(); }
+  int32_t LocaleID() const { return FDataFile->LocaleID(); }
+  uint16_t UserMajorVersion() const { return FDataFile->UserMajorVersion(); }
+  uint16_t UserMinorVersion() const { return FDataFile->UserMinorVersion(); }
+  uint8_t VersionNum() const { return FDataFile->VersionNum(); }
+  const std::string& Description() const { return FDataFile->Description(); }
+  double LastUpdated() const { return FDataFile->LastUpdated(); }
+  bool Encrypted() const { return FDataFile->Encrypted(); }
+  int32_t GetLastRecordID() const { return FDataFile->GetLastRecordID(); }
+  void SetLastRecordID(int32_t Value) { FDataFile->SetLastRecordID(Value); }
+  int32_t GetNextRecordID() { return FDataFile->GetNextRecordID(); }
+  int32_t GetLastAutoIncID() const { return FDataFile->GetLastAutoIncID(); }
+  void SetLastAutoIncID(int32_t Value) { FDataFile->SetLastAutoIncID(Value); }
+  int32_t GetLastBlobSignature() const { return FDataFile->GetLastBlobSignature(); }
+  void SetLastBlobSignature(int32_t Value) { FDataFile->SetLastBlobSignature(Value); }
+  int32_t GetNextBlobSignature() { return FDataFile->GetNextBlobSignature(); }
+  int32_t GetNextFreeRecordNumber() const { return FDataFile->GetNextFreeRecordNumber(); }
+  void SetNextFreeRecordNumber(int32_t Value) { FDataFile->SetNextFreeRecordNumber(Value); }
+  // Field definitions.
+  TKSDBFieldDefinition* GetFieldDefinitionByPos(int32_t FieldIndex) {
+    return FDataFile->GetFieldDefinitionByPos(FieldIndex);
+  }
+  void UpdateFieldDefinitionByPos(int32_t FieldIndex, const TKSDBFieldDefinition& Buffer) {
+    FDataFile->UpdateFieldDefinitionByPos(FieldIndex, Buffer);
+  }
+  TKSDBFieldDefinition* GetFieldDefinitionByNumber(uint16_t FieldNum) {
+    return FDataFile->GetFieldDefinitionByNumber(FieldNum);
+  }
+  TKSDBFieldDefinition* GetFieldDefinitionByName(const std::string& NameOfField) {
+    return FDataFile->GetFieldDefinitionByName(NameOfField);
+  }
+  uint16_t GetFieldNumber(const std::string& NameOfField) { return FDataFile->GetFieldNumber(NameOfField); }
+  // The data file as a buffered file.
+  int32_t RecordSize() const { return FDataFile->Header().RecordLength; }
+  int32_t RecordBufferSize() const { return FDataFile->BufferSize(); }
+  int32_t PhysicalRecordsUsed() const { return FDataFile->IOBlocksUsed(); }
+  int32_t DataCacheHits() const { return FDataFile->CacheHits(); }
+  int32_t DataCacheMisses() const { return FDataFile->CacheMisses(); }
+  int32_t DataReads() const { return FDataFile->Reads(); }
+  int32_t DataWrites() const { return FDataFile->Writes(); }
+  // Index file.
+  int32_t IndexCount() const { return FIndexFile->IndexCount(); }
+  void SetIndexCount(int32_t Value) { FIndexFile->SetIndexCount(Value); }
+  bool AutoPrimaryIndex() const { return FIndexFile->AutoPrimaryIndex(); }
+  TKSDBIndexDefinition& GetIndexDefinition(int32_t CurIndexPos) { return FIndexFile->GetIndexDefinition(CurIndexPos); }
+  void SetIndexDefinition(int32_t IndexPos, const TKSDBIndexDefinition& Buffer) {
+    FIndexFile->SetIndexDefinition(IndexPos, Buffer);
+  }
+  void UpdateIndexDefinition(int32_t IndexPos, const TKSDBIndexDefinition& Buffer) {
+    FIndexFile->UpdateIndexDefinition(IndexPos, Buffer);
+  }
+  bool IndexExists(const std::string& NewName) const { return FIndexFile->IndexExists(NewName); }
+  void AddPrimaryIndex(const TKSDBIndexDefinition& NewIndexDefinition) {
+    FIndexFile->AddPrimaryIndex(NewIndexDefinition);
+  }
+  void AddSecondaryIndex(const TKSDBIndexDefinition& NewIndexDefinition) {
+    FIndexFile->AddSecondaryIndex(NewIndexDefinition);
+  }
+  void DeleteIndex(int32_t CurIndexPos, bool AdjustIndexDefinitions) {
+    FIndexFile->DeleteIndex(CurIndexPos, AdjustIndexDefinitions);
+  }
+  int32_t GetRootPageNumber(int32_t IndexPos) const { return FIndexFile->GetRootPageNumber(IndexPos); }
+  void SetRootPageNumber(int32_t IndexPos, int32_t Value) { FIndexFile->SetRootPageNumber(IndexPos, Value); }
+  int32_t GetDataRootPageNumber(int32_t IndexPos) const { return FIndexFile->GetDataRootPageNumber(IndexPos); }
+  void SetDataRootPageNumber(int32_t IndexPos, int32_t Value) { FIndexFile->SetDataRootPageNumber(IndexPos, Value); }
+  int32_t GetNextFreePageNumber() const { return FIndexFile->GetNextFreePageNumber(); }
+  void SetNextFreePageNumber(int32_t Value) { FIndexFile->SetNextFreePageNumber(Value); }
+  // The index file as a buffered file.
+  int32_t IndexPageBufferSize() const { return FIndexFile->BufferSize(); }
+  int32_t PhysicalPagesUsed() const { return FIndexFile->IOBlocksUsed(); }
+  int32_t IndexCacheHits() const { return FIndexFile->CacheHits(); }
+  int32_t IndexCacheMisses() const { return FIndexFile->CacheMisses(); }
+  int32_t IndexReads() const { return FIndexFile->Reads(); }
+  int32_t IndexWrites() const { return FIndexFile->Writes(); }
+  // BLOB file.
+  int32_t BlobBlockBufferSize() const { return FBlobFile->BufferSize(); }
+  int32_t PhysicalBlocksUsed() const { return HasBlobs() ? FBlobFile->IOBlocksUsed() : 0; }
+  int32_t BlobCacheHits() const { return FBlobFile->CacheHits(); }
+  int32_t BlobCacheMisses() const { return FBlobFile->CacheMisses(); }
+  int32_t BlobReads() const { return FBlobFile->Reads(); }
+  int32_t BlobWrites() const { return FBlobFile->Writes(); }
+  int32_t GetNextFreeBlockNumber() const { return FBlobFile->GetNextFreeBlockNumber(); }
+  void SetNextFreeBlockNumber(int32_t Value) { FBlobFile->SetNextFreeBlockNumber(Value); }
+  // Buffers of the three files.
+  bool GetRecord(TKSDBCursor* Cursor, int32_t RecordNum, bool ReadAhead, int32_t Direction, TKSDBBuffer*& RecordToGet) {
+    return FDataFile->GetBuffer(Cursor, 0, RecordNum, ReadAhead, Direction, RecordToGet);
+  }
+  void PutRecord(TKSDBBuffer* RecordToRelease) { FDataFile->PutBuffer(RecordToRelease); }
+  bool GetPage(TKSDBCursor* Cursor, int32_t DefinitionPos, int32_t PageNum, TKSDBBuffer*& PageToGet) {
+    return FIndexFile->GetBuffer(Cursor, DefinitionPos, PageNum, false, KSDB_DIRECTION_NONE, PageToGet);
+  }
+  void PutPage(TKSDBBuffer* PageToRelease) { FIndexFile->PutBuffer(PageToRelease); }
+  bool GetBlock(TKSDBCursor* Cursor, int32_t BlockNum, bool ReadAhead, int32_t Direction, TKSDBBuffer*& BlockToGet) {
+    return FBlobFile->GetBuffer(Cursor, 0, BlockNum, ReadAhead, Direction, BlockToGet);
+  }
+  void PutBlock(TKSDBBuffer* BlockToRelease) { FBlobFile->PutBuffer(BlockToRelease); }
+  // Remote tables: the table part of a remote cursor reply.
+  void UnpackStaticTableInfo() { RaiseRemote(); }
+  void UnpackVariableTableInfo() { FDataFile->UnpackVariableTableInfo(); }
+  void LocalUnpackVariableTableInfo(TKSDBCursor* Cursor) { FDataFile->LocalUnpackVariableTableInfo(Cursor); }
+  bool Connected() const;
+  std::string Password() const { return GetPassword(); }
+
   // The file names of the table in its database's folder.
   std::string DataFileName() const;
   std::string IndexFileName() const;
