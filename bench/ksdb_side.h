@@ -146,6 +146,12 @@ class KsdbSide {
     }
   }
 
+  // The main table's cursor opened afresh.
+  void Reopen() {
+    CloseCursor();
+    FCursor = FSession->Open("Member");
+  }
+
   void CloseCursor() {
     if (FCursor) {
       FCursor->CloseCursor();

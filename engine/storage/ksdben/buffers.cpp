@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <unordered_set>
 
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdben/engine_error.h"
@@ -556,15 +557,28 @@ void TKSDBBufferedFile::FreeBuffers() {
 
 void TKSDBBufferedFile::AdjustBuffers() {
   const int32_t target = std::max(GetMaxBuffers(), 1);
-  while (static_cast<int32_t>(FBuffers.size()) > target) {
-    TKSDBBuffer* victim = FindVictim();
-    if (victim == nullptr && Exclusive() && MayFlushToMakeRoom() && FlushBuffers()) victim = FindVictim();
-    if (victim == nullptr) break;
-    int32_t index = 0;
-    if (!FindBuffer(victim->Number(), index)) BuffersCorrupt();
-    ForgetWrite(victim);
-    Unlink(victim);
-    FBuffers.erase(FBuffers.begin() + index);
+  // After a large transaction the cache can be thousands of buffers over its
+  // limit: choose the victims in one walk from the least recently used end
+  // and drop them together, rather than one search and one erase each.
+  std::unordered_set<TKSDBBuffer*> victims;
+  auto choose = [&]() {
+    const size_t excess = FBuffers.size() - static_cast<size_t>(target);
+    for (TKSDBBuffer* b = FLastBuffer; b != nullptr && victims.size() < excess;) {
+      TKSDBBuffer* prev = b->FPrevBuffer;
+      if (!b->IsDirty() && !b->WriteFlag() && b->UseCount() == 0 && victims.insert(b).second) Unlink(b);
+      b = prev;
+    }
+  };
+  if (static_cast<int32_t>(FBuffers.size()) > target) {
+    choose();
+    if (static_cast<int32_t>(FBuffers.size() - victims.size()) > target && Exclusive() && MayFlushToMakeRoom() &&
+        FlushBuffers()) {
+      choose();
+    }
+  }
+  if (!victims.empty()) {
+    std::erase_if(FWriteBuffers, [&](TKSDBBuffer* b) { return victims.count(b) != 0; });
+    std::erase_if(FBuffers, [&](const std::unique_ptr<TKSDBBuffer>& b) { return victims.count(b.get()) != 0; });
   }
   FBufferCapacity = std::max(static_cast<int32_t>(FBuffers.size()), target);
   FBuffers.reserve(FBufferCapacity);
