@@ -201,6 +201,26 @@ TEST_F(CursorTest, ModifyAndDeleteMoveTheKeys) {
   EXPECT_EQ(Forward(), (std::vector<int32_t>{99, 2, 4, 5}));
 }
 
+TEST_F(CursorTest, AnEditLockLeavesNoTableLockBehind) {
+  Append({"A", 1, 1});
+  std::vector<uint8_t> r(cursor->RecordSize());
+  cursor->SetToBegin();
+  ASSERT_EQ(cursor->GetNextRecord(r.data()), 0);
+  ASSERT_EQ(cursor->GetCurrentRecord(r.data(), true), 0);
+  EXPECT_TRUE(cursor->RecordIsLocked());
+  // The read lock that detected changes is gone, so the post can write.
+  EXPECT_EQ(cursor->TableManager()->TableLockManager()->LockStates(), 0);
+  cursor->ModifyRecord(r.data());
+  EXPECT_FALSE(cursor->RecordIsLocked());
+}
+
+TEST_F(CursorTest, ModifyWithoutACurrentRecordWritesNothing) {
+  std::vector<uint8_t> r = ClubRecord(*cursor, {"A", 1, 1});
+  EXPECT_EQ(EngineErrorOf([&] { cursor->ModifyRecord(r.data()); }), KSDB_NOCURRREC);
+  EXPECT_EQ(cursor->TotalRecordCount(), 0);
+  EXPECT_EQ(cursor->PhysicalRecordsUsed(), 0);
+}
+
 TEST_F(CursorTest, DuplicateUniqueKeyNamesTheIndex) {
   Append({"A", 1, 1});
   std::vector<uint8_t> r = ClubRecord(*cursor, {"B", 1, 2});
