@@ -250,28 +250,21 @@ void TKSDBCursor::SetDefaultFieldMapping() {
 
 namespace {
 
-// Copies the BLOB value of field From in the source record Record into
-// Target's BLOB file; field To of Copy receives the new reference.  The value
-// keeps its signature (the copy's header takes over the last one given out).
-void CopyBlobValue(TKSDBCursor& source, const TKSDBFieldDefinition& from, const uint8_t* record,
-                   TKSDBCursor& target, const TKSDBFieldDefinition& to, uint8_t* copy) {
-  const int32_t signature = KSDBGetBlobSignature(from, record);
-  TKSDBBlobBuffer value(&source);
-  value.SetFieldDefinition(&from);
-  value.SetBlockNumber(KSDBGetBlobReference(from, record));
-  value.SetSignature(signature);
-  // The source is read-locked for the whole copy: a value that does not
-  // match its record is damage, not a change by someone else.
-  if (!KSDBReadBlobChain(source.TableManager()->BlobFile(), &source, value, {}))
-    source.RaiseError(KSDB_MEMOCORRUPT, from.FieldName);
-  TKSDBBlobBuffer stored(&target);
-  stored.SetFieldDefinition(&to);
-  stored.SetSignature(signature);
-  stored.SetSize(value.Size());
-  if (value.Size() > 0) std::memcpy(stored.Buffer(), value.Buffer(), static_cast<size_t>(value.Size()));
-  KSDBWriteBlobChain(target.TableManager()->BlobFile(), &target, stored);
-  KSDBPutBlobReference(to, copy, stored.BlockNumber(), false);
-  KSDBPutBlobSignature(to, copy, signature);
+// Copies the whole BLOB value of source field From (a position) of Record
+// into field To of the target's new record Copy, through the BLOB
+// operations of both cursors; the target's append writes it.
+void CopyBlobValue(TKSDBCursor& source, int32_t from, uint8_t* record, TKSDBCursor& target, int32_t to,
+                   uint8_t* copy) {
+  int32_t size = 0;
+  source.OpenBlob(from, record, KSDB_BLOB_READ, false, false, size);
+  std::vector<uint8_t> value(static_cast<size_t>(size));
+  int32_t got = 0;
+  if (size > 0) source.GetBlob(from, record, 0, value.data(), size, got);
+  source.FreeBlob(from, record, false, false);
+  if (got != size) source.RaiseError(KSDB_MEMOCORRUPT, source.GetFieldDefinition(from)->FieldName);
+  int32_t targetSize = 0;
+  target.OpenBlob(to, copy, KSDB_BLOB_READWRITE, false, false, targetSize);
+  if (size > 0) target.PutBlob(to, copy, 0, value.data(), size);
 }
 
 }  // namespace
@@ -281,12 +274,17 @@ void TKSDBCursor::CopyRecords(TKSDBCursor& Target, bool SendProgress) {
   Target.SetSuppressTriggers(true);
   Target.SelectIndex(KSDB_PHYSICAL_ORDER);
   // Source field position -> target position, hidden fields left out.
-  std::vector<std::pair<const TKSDBFieldDefinition*, const TKSDBFieldDefinition*>> fields;
+  struct TFieldCopy {
+    int32_t FromPos, ToPos;
+    const TKSDBFieldDefinition *From, *To;
+  };
+  std::vector<TFieldCopy> fields;
   int32_t targetPos = 0;
   for (int32_t pos = 1; pos <= FFieldCount; ++pos) {
     const TKSDBFieldDefinition* f = GetFieldDefinition(pos);
     if (f->Hidden) continue;
-    fields.emplace_back(f, Target.GetFieldDefinition(++targetPos));
+    ++targetPos;
+    fields.push_back({pos, targetPos, f, Target.GetFieldDefinition(targetPos)});
   }
   const int32_t total = RecordCount();
   const uint16_t step = std::max<uint16_t>(FDatabaseManager->ProgressPercent(), 1);
@@ -297,20 +295,24 @@ void TKSDBCursor::CopyRecords(TKSDBCursor& Target, bool SendProgress) {
   SetToBegin();
   while (GetNextRecord(record.data()) == 0) {
     Target.InitRecord(copy.data());
-    for (const auto& [from, to] : fields) {
-      const uint8_t* value = record.data() + from->Offset;
-      uint8_t* target = copy.data() + to->Offset;
+    for (const TFieldCopy& f : fields) {
+      const uint8_t* value = record.data() + f.From->Offset;
+      uint8_t* target = copy.data() + f.To->Offset;
       if (value[0] == 0) {
-        std::memset(target, 0, static_cast<size_t>(to->DataSize) + 1);
-      } else if (from->DataType == KSDB_TYPE_BLOB) {
-        CopyBlobValue(*this, *from, record.data(), Target, *to, copy.data());
+        if (f.To->DataType != KSDB_TYPE_BLOB) std::memset(target, 0, static_cast<size_t>(f.To->DataSize) + 1);
+      } else if (f.From->DataType == KSDB_TYPE_BLOB) {
+        CopyBlobValue(*this, f.FromPos, record.data(), Target, f.ToPos, copy.data());
       } else {
-        std::memcpy(target, value, static_cast<size_t>(std::min(from->DataSize, to->DataSize)) + 1);
+        std::memcpy(target, value, static_cast<size_t>(std::min(f.From->DataSize, f.To->DataSize)) + 1);
       }
     }
     PutRecordID(copy.data(), GetRecordID(record.data()));
     PutRecordHash(copy.data(), GetRecordHash(record.data()));
     Target.AppendRecord(copy.data(), false, false, true, true, false);
+    for (const TFieldCopy& f : fields) {
+      if (f.To->DataType == KSDB_TYPE_BLOB && Target.ValidBlobHandle(f.ToPos, copy.data()))
+        Target.FreeBlob(f.ToPos, copy.data(), false, false);
+    }
     FreeAllBlobs(false, true);
     ++done;
     if (SendProgress && total > 0) {
@@ -324,10 +326,6 @@ void TKSDBCursor::CopyRecords(TKSDBCursor& Target, bool SendProgress) {
   if (SendProgress && reported != 100) DoProgress(100);
   Target.SetLastAutoIncID(LastAutoIncID());
   Target.SetLastRecordID(LastRecordID());
-  if (FTableManager->HasBlobs() && Target.TableManager()->HasBlobs()) {
-    TKSDBDataFile& data = Target.TableManager()->DataFile();
-    data.SetLastBlobSignature(std::max(data.GetLastBlobSignature(), FTableManager->DataFile().GetLastBlobSignature()));
-  }
 }
 
 void TKSDBCursor::CopyTable(const std::string& NewDatabaseName, const std::string& NewTableName, bool CopyIndexes,

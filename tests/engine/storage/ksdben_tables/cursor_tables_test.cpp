@@ -118,40 +118,19 @@ class CursorTablesTest : public ::testing::Test {
     return c;
   }
 
-  // A BLOB value written straight into the table's chain, as the BLOB
-  // operations of a post leave it.
-  static void PutNotes(TKSDBCursor& c, uint8_t* record, const std::string& notes) {
-    const TKSDBFieldDefinition& f = *c.GetFieldDefinition(3);
-    const int32_t signature = c.TableManager()->DataFile().GetNextBlobSignature();
-    TKSDBBlobBuffer value(&c);
-    value.SetFieldDefinition(&f);
-    value.SetSignature(signature);
-    value.SetSize(static_cast<int32_t>(notes.size()));
-    std::memcpy(value.Buffer(), notes.data(), notes.size());
-    KSDBWriteBlobChain(c.TableManager()->BlobFile(), &c, value);
-    KSDBPutBlobReference(f, record, value.BlockNumber(), false);
-    KSDBPutBlobSignature(f, record, signature);
-  }
-
-  static std::string GetNotes(TKSDBCursor& c, const uint8_t* record) {
-    const TKSDBFieldDefinition& f = *c.GetFieldDefinition(3);
-    if (KSDBBlobFieldBlank(f, record)) return {};
-    TKSDBBlobBuffer value(&c);
-    value.SetFieldDefinition(&f);
-    value.SetBlockNumber(KSDBGetBlobReference(f, record));
-    value.SetSignature(KSDBGetBlobSignature(f, record));
-    EXPECT_TRUE(KSDBReadBlobChain(c.TableManager()->BlobFile(), &c, value, {}));
-    return std::string(reinterpret_cast<const char*>(value.Buffer()), static_cast<size_t>(value.Size()));
-  }
-
   static void Append(TKSDBCursor& c, const TRow& row) {
     std::vector<uint8_t> record(c.RecordSize());
     c.InitRecord(record.data());
     c.PutField(1, record.data(), row.Name.c_str());
     c.PutField(2, record.data(), &row.Points);
     if (c.FieldCount() >= 4) c.PutField(4, record.data(), &row.Secret);
-    if (!row.Notes.empty()) PutNotes(c, record.data(), row.Notes);
+    if (!row.Notes.empty()) {
+      int32_t size = 0;
+      c.OpenBlob(3, record.data(), KSDB_BLOB_READWRITE, false, false, size);
+      c.PutBlob(3, record.data(), 0, row.Notes.data(), static_cast<int32_t>(row.Notes.size()));
+    }
     c.AppendRecord(record.data());
+    if (c.ValidBlobHandle(3, record.data())) c.FreeBlob(3, record.data(), false, false);
   }
 
   // The rows in the active order; Secret only where the cursor has it.
@@ -166,7 +145,12 @@ class CursorTablesTest : public ::testing::Test {
       c.GetField(1, record.data(), name, blank);
       row.Name = name;
       c.GetField(2, record.data(), &row.Points, blank);
-      row.Notes = GetNotes(c, record.data());
+      int32_t size = 0;
+      c.OpenBlob(3, record.data(), KSDB_BLOB_READ, false, false, size);
+      row.Notes.resize(static_cast<size_t>(size));
+      int32_t got = 0;
+      if (size > 0) c.GetBlob(3, record.data(), 0, row.Notes.data(), size, got);
+      c.FreeBlob(3, record.data(), false, false);
       if (c.FieldCount() >= 4) c.GetField(4, record.data(), &row.Secret, blank);
       row.ID = TKSDBCursor::GetRecordID(record.data());
       rows.push_back(row);
@@ -441,6 +425,8 @@ TEST_F(CursorTablesTest, CopyWithIndexesKeepsRecordsIDsAndBlobsButNotHiddenField
 
   std::vector<TRow> expected = Rows(*source);
   for (TRow& row : expected) row.Secret = 0;
+  ASSERT_EQ(expected.size(), 35u);
+  EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [](const TRow& r) { return !r.Notes.empty(); }));
   TKSDBCursor* copy = Cursor("Copy");
   copy->OpenCursor();
   EXPECT_EQ(copy->FieldCount(), 3);
