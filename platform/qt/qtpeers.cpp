@@ -700,6 +700,12 @@ class TGridArea : public QAbstractScrollArea {
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() != Qt::LeftButton) return;
     setFocus();
+    // A click focuses the grid in the core as well (Qt's focus-in may not
+    // come while the window is not active).
+    if (TForm* form = grid_->ParentForm(); form != nullptr && form->ActiveControl() != grid_ && grid_->CanFocus()) {
+      TGrid* g = grid_;
+      Run(g, [form, g] { form->SetActiveControl(g); });
+    }
     TGridView* v = grid_->ActiveView();
     if (v == nullptr) return;
     const TGridView::THit hit = v->HitTest(ViewRect(), FirstRow(), e->position().toPoint().x(), e->position().toPoint().y());

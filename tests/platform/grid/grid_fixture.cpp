@@ -1,7 +1,6 @@
 #include "tests/platform/grid/grid_fixture.h"
 
 #include "platform/ui/formloader.h"
-#include "tests/platform/data/memory_dataset.cpp"  // NOLINT: the data tests' helper dataset
 
 namespace kstest {
 
