@@ -205,14 +205,20 @@ void TKSDBCursor::DeleteViolatingRecord(int32_t RecordNumber, const uint8_t* Rec
   }
   FTableManager->DataFile().DecRecordCount();
   std::vector<uint8_t> stored(RecordBuffer, RecordBuffer + FRecordSize);
-  if (FTableManager->HasBlobs()) {
-    DeleteAllBlobs(stored.data());
+  // As a delete: the memo words come from the emptied BLOBs' saved copies,
+  // so the text keys go before the BLOB buffers are freed.
+  const bool blobs = FTableManager->HasBlobs();
+  if (blobs) DeleteAllBlobs(stored.data());
+  TextIndexDeleteRecord(stored.data(), RecordNumber);
+  if (blobs) {
+    UpdateBlobSignatures(stored.data(), true);
     WriteAllBlobs(stored.data(), true);
+    UpdateBlobBlocks(stored.data(), false, true);
     FreeAllBlobs(false, true);
   }
-  TextIndexDeleteRecord(stored.data(), RecordNumber);
   TKSDBRecord* record = nullptr;
   if (!GetRecord(RecordNumber, KSDB_DIRECTION_NONE, record)) RaiseError(KSDB_FILECORRUPT);
+  if (blobs) record->CopyBuffer(stored.data());
   FreeRecord(record);
   PutRecord(record);
 }

@@ -223,5 +223,23 @@ TEST_F(CursorBlobText, IndexAnswerEqualsValueSearchAfterOwnChanges) {
   EXPECT_TRUE(cursor->VerifyAllIndexes());
 }
 
+// A record dropped for breaking a new unique index loses its words too.
+TEST_F(CursorBlobText, ARecordDroppedByAUniqueIndexLosesItsWords) {
+  cursor->Destroy();
+  cursor = session->Open("Notes", true);
+  Append("Ann", "sparks trek");
+  Append("Ann", "sparks journey");
+  ASSERT_EQ(Found(2, "sparks"), (std::set<int32_t>{1, 2}));
+  const TKSDBFieldDefinition name = *cursor->GetFieldDefinition(1);
+  cursor->AddSecondaryIndex(MakeIndex("ByName", name, true), true, false, false);
+  EXPECT_EQ(cursor->TotalRecordCount(), 1);
+  const std::set<int32_t> left = Found(2, "sparks");
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(Found(2, "trek").size() + Found(2, "journey").size(), 1u);
+  std::vector<uint8_t> r = Record(*left.begin());
+  EXPECT_TRUE(cursor->VerifyTextKeys(r.data(), *left.begin()));
+  EXPECT_TRUE(cursor->VerifyAllIndexes());
+}
+
 }  // namespace
 }  // namespace kstest
