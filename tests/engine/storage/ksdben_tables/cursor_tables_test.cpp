@@ -287,7 +287,10 @@ TEST_F(CursorTablesTest, FullTextParametersAreTheGivenOnesOrTheDefaults) {
   TKSDBTableDefinition d = Clubbers();
   d.NewTextIndexStopWords = std::vector<std::string>{"amen", "selah"};
   d.NewTextIndexSpaceChars.Include('#');
-  TKSDBCursor* given = Make("Given", d);
+  Make("Given", d)->Destroy();
+  // A cursor of its own reads them back from the table.
+  TKSDBCursor* given = Cursor("Given");
+  given->OpenCursor();
   const TKSDBLocaleStringList& words = given->GetTextStopWords();
   ASSERT_EQ(words.Count(), 2);
   EXPECT_EQ(words.Get(0), "amen");
@@ -295,7 +298,9 @@ TEST_F(CursorTablesTest, FullTextParametersAreTheGivenOnesOrTheDefaults) {
   EXPECT_EQ(given->GetTextIncludeChars(), KSDBGetEngineManager()->GetDefaultTextIndexIncludeChars());
   given->Destroy();
 
-  TKSDBCursor* plain = Make("Plain");
+  Make("Plain")->Destroy();
+  TKSDBCursor* plain = Cursor("Plain");
+  plain->OpenCursor();
   EXPECT_EQ(plain->GetTextStopWords().Count(), static_cast<int>(KSDBDefaultStopWords().size()));
   EXPECT_EQ(plain->GetTextSpaceChars(), KSDBGetEngineManager()->GetDefaultTextIndexSpaceChars());
   plain->Destroy();
@@ -526,11 +531,12 @@ TEST_F(CursorTablesTest, EmptyTableKeepsTheStructureAndTheTextParameters) {
   c->EmptyTable();
   EXPECT_EQ(c->RecordCount(), 0);
   EXPECT_TRUE(c->IsEOF() || c->IsBOF());
-  EXPECT_EQ(c->GetTextStopWords().Count(), 1);
   Append(*c, {"After", 1, "Psalm", 1});
-  c->CloseCursor();
+  c->Destroy();
+  c = Cursor("Clubbers");
   c->OpenCursor();
   EXPECT_TRUE(c->IndexExists("ByName"));
+  EXPECT_EQ(c->GetTextStopWords().Count(), 1);
   EXPECT_EQ(Rows(*c).size(), 1u);
   EXPECT_TRUE(c->VerifyAllIndexes());
   c->Destroy();
