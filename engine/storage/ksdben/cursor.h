@@ -32,12 +32,13 @@
 //
 // Seams for the layers built on the cursor (each has its own source file;
 // other helpers fill them in with small, additive edits):
-// - Filters (cursor_filter.cpp): FFilterHandles, FFilters, the parser and
-//   verifier, the filter key list.  The cursor calls UpdateFiltersInEffect,
-//   RefreshRangeAndFilters, RefreshRangeAndFilterUpdate,
-//   RefreshRangeAndFilterDelete, RecordInRangeAndFilters, FreeAllFilters and
-//   HasFilterKeys.  Today they serve the range alone; no filter exists yet,
-//   so HasFilterKeys is false and navigation never walks a filter key list.
+// - Filters (cursor_filter.cpp): FCursorFilters (filters.h) holds the
+//   filters, their sets, the parser and verifier and the filter key list;
+//   the cursor is its host (TFilterHost).  The cursor calls
+//   UpdateFiltersInEffect, RefreshRangeAndFilters,
+//   RefreshRangeAndFilterUpdate, RefreshRangeAndFilterDelete,
+//   RecordInRangeAndFilters and FreeAllFilters.  Navigation walks the
+//   combined set through the tree; it does not walk the filter key list.
 // - BLOB values (cursor_blob.cpp): FBlobBuffers, worked on by FBlobs
 //   (blobops.h).  Append, modify, delete and close call CopyBlobBlocks,
 //   UpdateBlobBlocks, UpdateBlobSignatures, WriteAllBlobs, DeleteAllBlobs,
@@ -67,6 +68,7 @@
 #include "engine/storage/ksdbcn/formats.h"
 #include "engine/storage/ksdben/blobops.h"
 #include "engine/storage/ksdben/database_manager.h"
+#include "engine/storage/ksdben/filters.h"
 #include "engine/storage/ksdben/fulltext.h"
 #include "engine/storage/ksdben/hooks.h"
 #include "engine/storage/ksdben/indexnav.h"
@@ -284,7 +286,21 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   int32_t PhysicalRecordsUsed() const;
   bool InTransaction() const;
 
-  // --- Seam: filters and the combined set (cursor_filter.cpp).
+  // --- Filters (cursor_filter.cpp; filters.h says how they work).
+  uint32_t AddFilter(const std::string* FilterExpr, TKSDBExprToken* NextToken, bool FreeTokens,
+                     const TKSDBFilterCallback& FilterHandler, bool UseExisting, bool CalculateCosts,
+                     bool CaseInsensitive, bool NoPartialMatch);
+  TKSDBFilter* FindFilter(uint32_t FilterHandle);
+  // Handle 0 applies to every filter.
+  void DropFilter(uint32_t FilterHandle, bool NoRemoteCall = false);
+  void ActivateFilter(uint32_t FilterHandle);
+  void DeactivateFilter(uint32_t FilterHandle);
+  void ResetFilter(uint32_t FilterHandle, const uint8_t* RecordBuffer,
+                   const TKSDBFieldValueCallback& FieldEvaluationHandler, int32_t LocaleID, bool ForceReset);
+  TKSDBOptimizeLevel GetFilterOptimizeLevel() const;
+  TKSDBCursorFilters& CursorFilters() { return *FCursorFilters; }
+
+  // --- Filters and the combined set as the other operations keep them.
   void UpdateFiltersInEffect();
   void RefreshRangeAndFilters();
   void RefreshRangeAndFilterUpdate(bool RecordUpdated, const uint8_t* RecordBuffer, const uint8_t* OldRecordBuffer);
@@ -473,10 +489,8 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   int64_t IndexFileSize() const;
   int64_t BlobFileSize() const;
   int64_t TableSize() const { return DataFileSize() + IndexFileSize() + BlobFileSize(); }
-  TKSDBHandleObjects& FilterHandles() { return *FFilterHandles; }
-  TKSDBObjectList& Filters() { return *FFilters; }
   TKSDBHandleObjects& BlobBuffers() { return *FBlobBuffers; }
-  double FilterExecutionTime() const { return FFilterExecutionTime; }
+  double FilterExecutionTime() const { return FCursorFilters->FilterExecutionTime(); }
   TKSDBBaseObject* CallbackRecordObject() const { return FCallbackRecordObject.get(); }
   void SetCallbackRecordObject(std::unique_ptr<TKSDBBaseObject> Value) { FCallbackRecordObject = std::move(Value); }
   TKSDBBaseObject* CacheCallbackRecordObject() const { return FCacheCallbackRecordObject.get(); }
@@ -521,6 +535,9 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   TKSDBTextRecordSource TextSource();
   // Hands the combined set and its count to the active tree.
   void SyncTreeFilters();
+  // What the filters take from the cursor (cursor_filter.cpp).
+  class TFilterHost;
+  void MakeFilters();
   // GetCurrentRecord with LockIt: checks the caller's copy and locks.
   void StartEdit(const uint8_t* RecordBuffer);
   void SetFlags(bool AtBOF, bool AtEOF);
@@ -594,16 +611,9 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // Range and filters: the range keys and ordinals live in the active tree;
   // the combined set and the range set in FRecordSet.
   std::unique_ptr<TKSDBRecordSet> FRecordSet;
-  TKSDBExprParser* FFilterExpressionParser = nullptr;      // seam: filters
-  TKSDBExprVerifier* FFilterExpressionVerifier = nullptr;  // seam: filters
-  std::unique_ptr<TKSDBHandleObjects> FFilterHandles;
-  std::unique_ptr<TKSDBObjectList> FFilters;
+  std::unique_ptr<TFilterHost> FFilterHost;
+  std::unique_ptr<TKSDBCursorFilters> FCursorFilters;
   bool FFiltersInEffect = false;
-  int32_t FFilterKeyIndexPos = 0;
-  std::vector<std::vector<uint8_t>> FFilterKeys;
-  int32_t FFilterKeyPos = 0;
-  double FFilterExecutionTime = 0;
-  bool FRangeFilterUpdating = false;
 
   // BLOBs, fields, locale.
   std::unique_ptr<TKSDBHandleObjects> FBlobBuffers;
@@ -685,6 +695,40 @@ class TKSDBCursor::TBlobHost : public TKSDBBlobHost {
  private:
   TKSDBCursor& FCursor;
   std::vector<std::unique_ptr<TOperationCheck>> FChecks;
+};
+
+// What the cursor's filters take from it (cursor_filter.cpp).
+class TKSDBCursor::TFilterHost : public TKSDBFilterHost {
+ public:
+  explicit TFilterHost(TKSDBCursor& Cursor) : FCursor(Cursor) {}
+  TKSDBCursor* FilterCursor() override;
+  bool FilterIsRemote() const override;
+  std::string FilterRemoteLocation() const override;
+  std::string FilterTableName() const override;
+  std::string FilterDatabaseName() const override;
+  int32_t FilterLocaleID() const override;
+  int32_t PhysicalRecordsUsed() override;
+  int32_t TableRecordCount() override;
+  int32_t PhysicalRecordSize() override;
+  TKSDBIndexNavigator& FilterNavigator() override;
+  bool FilterPhysicalOrder() override;
+  TKSDBRecordSet& FilterRecordSet() override;
+  const TKSDBFieldDefinition* FilterFieldByName(const std::string& Name) override;
+  const TKSDBFieldDefinition* FilterFieldByNumber(uint16_t FieldNum) override;
+  bool ReadFilterRecord(int32_t RecordNumber, uint8_t* Buffer) override;
+  std::string ReadFilterBlob(const uint8_t* Record, const TKSDBFieldDefinition& Field) override;
+  void BeginFilterOperation() override;
+  void ReadUnlockTable() override;
+  bool StrictChangeDetection() const override;
+  void RepositionAfterFilters() override;
+  bool IsTextIndexField(uint16_t FieldNum) override;
+  void BuildTextSearchSet(TKSDBSparseBitmap& Set, uint16_t FieldNum, const std::string& SearchText,
+                          const std::string& FieldName) override;
+  int32_t GetTextSearchOptimizationCount(uint16_t FieldNum, const std::string& FieldName,
+                                         const std::string& SearchText) override;
+
+ private:
+  TKSDBCursor& FCursor;
 };
 
 }  // namespace ksdb

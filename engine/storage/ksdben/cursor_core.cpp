@@ -23,8 +23,7 @@ TKSDBCursor::TKSDBCursor(TKSDBDatabaseManager* Owner, bool /*NoRemoteCall*/) : F
   FRecordSet = std::make_unique<TKSDBRecordSet>();
   FRecordIDBitmap = std::make_unique<TKSDBSparseBitmap>(false);
   FBlockOffsetBitmap = std::make_unique<TKSDBSparseBitmap>(false);
-  FFilterHandles = std::make_unique<TKSDBHandleObjects>(KSDB_FILTER_HANDLES, false);
-  FFilters = std::make_unique<TKSDBObjectList>(false);
+  MakeFilters();
   FTextStopWords = std::make_unique<TKSDBLocaleStringList>();
   FBlobBuffers = std::make_unique<TKSDBHandleObjects>(KSDB_BLOB_HANDLES, false);
   FServerSynched = true;
@@ -58,7 +57,6 @@ TKSDBCursor::~TKSDBCursor() {
 void TKSDBCursor::Reset() {
   CloseCursor(true);
   FRecordSet = std::make_unique<TKSDBRecordSet>();
-  FFilterKeys.clear();
   FRecordIDBitmap->ClearBits();
   FBlockOffsetBitmap->ClearBits();
 }
@@ -168,8 +166,6 @@ void TKSDBCursor::OpenCursor(bool /*NoRemoteCall*/, bool InitializeOnly) {
     FIndexNavigator = std::make_unique<TKSDBIndexNavigator>(&data, &FTableManager->IndexFile(), this, FCharMap,
                                                             FRecordSize);
     FRecordSet = std::make_unique<TKSDBRecordSet>();
-    FFilterKeyPos = 0;
-    FFilterKeys.clear();
     FCurRecordNumber = 0;
     FBOF = FEOF = false;
     if (FTableManager->MissingIndex()) RebuildPrimaryIndex();
@@ -216,8 +212,6 @@ void TKSDBCursor::CloseCursor(bool FreeIfTemporary) {
     FreeAllBlobs(true, true);
     FreeAllFilters();
     FFiltersInEffect = false;
-    FFilterKeys.clear();
-    FFilterKeyPos = 0;
     if (FTextParamsDirty && FTableManager != nullptr) WriteTextIndexParams();
   } catch (...) {
     failure = std::current_exception();
@@ -283,7 +277,9 @@ bool TKSDBCursor::ReadLockTable() {
   if (IsRemote()) RaiseRemote();
   if (FTableManager == nullptr || FExclusive || FMarkedReadOnly) return false;
   const bool changed = FTableManager->ReadLockTable();
-  if (changed || PerformChangeDetection()) {
+  // An active callback filter may answer differently each time: its set is
+  // rebuilt at every read lock, as after a change of the table.
+  if (changed || PerformChangeDetection() || FCursorFilters->HasActiveCallbackFilter()) {
     try {
       RefreshAfterChange();
     } catch (...) {

@@ -1,56 +1,157 @@
-// The range set and the combined record set of the cursor, and the
-// visibility test of navigation.
-//
-// Seam: expression and callback filters, the filter optimizer and the
-// filter key list are built on top of these.  Today no filter exists, so
-// the combined set is the range set (or every record), FFiltersInEffect
-// holds exactly in physical order, and the filter key list stays empty.
+// The cursor's filters and its combined record set: the cursor is the host
+// of its TKSDBCursorFilters (filters.h), which builds the filter sets, the
+// range set and the combined set that navigation walks, and keeps them
+// current after the cursor's own appends, modifications and deletions.
+#include <cstring>
 #include <vector>
 
 #include "engine/storage/ksdben/cursor.h"
 #include "engine/storage/ksdben/datafile.h"
+#include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/services.h"
 #include "engine/storage/ksdben/table_manager.h"
 
 namespace ksdb {
 
+TKSDBCursor* TKSDBCursor::TFilterHost::FilterCursor() { return &FCursor; }
+bool TKSDBCursor::TFilterHost::FilterIsRemote() const { return FCursor.IsRemote(); }
+std::string TKSDBCursor::TFilterHost::FilterRemoteLocation() const { return FCursor.ProperDatabaseName(); }
+std::string TKSDBCursor::TFilterHost::FilterTableName() const { return FCursor.ProperTableName(); }
+std::string TKSDBCursor::TFilterHost::FilterDatabaseName() const { return FCursor.ProperDatabaseName(); }
+int32_t TKSDBCursor::TFilterHost::FilterLocaleID() const { return FCursor.FLocaleID; }
+int32_t TKSDBCursor::TFilterHost::PhysicalRecordsUsed() { return FCursor.PhysicalRecordsUsed(); }
+int32_t TKSDBCursor::TFilterHost::TableRecordCount() { return FCursor.TotalRecordCount(); }
+int32_t TKSDBCursor::TFilterHost::PhysicalRecordSize() { return FCursor.FRecordSize; }
+TKSDBIndexNavigator& TKSDBCursor::TFilterHost::FilterNavigator() { return *FCursor.FIndexNavigator; }
+bool TKSDBCursor::TFilterHost::FilterPhysicalOrder() {
+  return FCursor.FIndexNavigator && FCursor.IsPhysicalNavigation();
+}
+TKSDBRecordSet& TKSDBCursor::TFilterHost::FilterRecordSet() { return *FCursor.FRecordSet; }
+
+const TKSDBFieldDefinition* TKSDBCursor::TFilterHost::FilterFieldByName(const std::string& Name) {
+  return FCursor.GetPhysicalFieldDefinitionByName(Name);
+}
+
+const TKSDBFieldDefinition* TKSDBCursor::TFilterHost::FilterFieldByNumber(uint16_t FieldNum) {
+  return FCursor.GetPhysicalFieldDefinitionByNumber(FieldNum);
+}
+
+bool TKSDBCursor::TFilterHost::ReadFilterRecord(int32_t RecordNumber, uint8_t* Buffer) {
+  FCursor.ReadRecord(RecordNumber, Buffer);
+  return Buffer[0] != KSDB_RECORD_FREE;
+}
+
+void TKSDBCursor::TFilterHost::BeginFilterOperation() {
+  if (FCursor.FTableManager == nullptr) return;
+  if (FCursor.SessionManager()->StrictChangeDetection()) {
+    FCursor.ReadLockTable();
+  } else if (!FCursor.FNoCursorChangeDetection && FCursor.PerformChangeDetection()) {
+    FCursor.RefreshAfterChange();
+  }
+}
+
+void TKSDBCursor::TFilterHost::ReadUnlockTable() { FCursor.ReadUnlockTable(); }
+
+bool TKSDBCursor::TFilterHost::StrictChangeDetection() const {
+  return FCursor.SessionManager()->StrictChangeDetection();
+}
+
+void TKSDBCursor::TFilterHost::RepositionAfterFilters() {
+  FCursor.FFiltersInEffect = FCursor.FCursorFilters->FiltersInEffect();
+  FCursor.SyncTreeFilters();
+  FCursor.RepositionCurrentRecord();
+}
+
+// --- The seams the BLOB and full-text layers fill in.
+
+std::string TKSDBCursor::TFilterHost::ReadFilterBlob(const uint8_t*, const TKSDBFieldDefinition& Field) {
+  // Seam: BLOB values come with the cursor's BLOB operations.
+  KSDBRaiseError(KSDB_SQLEXEC, {.DatabaseName = FCursor.ProperDatabaseName(),
+                                .TableName = FCursor.ProperTableName(),
+                                .FieldName = Field.FieldName,
+                                .Message = "BLOB values are not available to filters yet"});
+}
+
+// Seam: the full-text index of the cursor answers these.
+bool TKSDBCursor::TFilterHost::IsTextIndexField(uint16_t) { return false; }
+
+void TKSDBCursor::TFilterHost::BuildTextSearchSet(TKSDBSparseBitmap& Set, uint16_t, const std::string&,
+                                                  const std::string&) {
+  Set.ClearBits();
+}
+
+int32_t TKSDBCursor::TFilterHost::GetTextSearchOptimizationCount(uint16_t, const std::string&,
+                                                                 const std::string&) {
+  return 0;
+}
+
+// --- Filter operations.
+
+void TKSDBCursor::MakeFilters() {
+  FFilterHost = std::make_unique<TFilterHost>(*this);
+  FCursorFilters = std::make_unique<TKSDBCursorFilters>(*FFilterHost);
+}
+
+uint32_t TKSDBCursor::AddFilter(const std::string* FilterExpr, TKSDBExprToken* NextToken, bool FreeTokens,
+                                const TKSDBFilterCallback& FilterHandler, bool UseExisting, bool CalculateCosts,
+                                bool CaseInsensitive, bool NoPartialMatch) {
+  return FCursorFilters->AddFilter(FilterExpr, NextToken, FreeTokens, FilterHandler, UseExisting, CalculateCosts,
+                                   CaseInsensitive, NoPartialMatch);
+}
+
+TKSDBFilter* TKSDBCursor::FindFilter(uint32_t FilterHandle) { return FCursorFilters->FindFilter(FilterHandle); }
+
+void TKSDBCursor::DropFilter(uint32_t FilterHandle, bool NoRemoteCall) {
+  FCursorFilters->DropFilter(FilterHandle, NoRemoteCall);
+  FFiltersInEffect = FCursorFilters->FiltersInEffect();
+  SyncTreeFilters();
+}
+
+void TKSDBCursor::ActivateFilter(uint32_t FilterHandle) {
+  FCursorFilters->ActivateFilter(FilterHandle);
+  FFiltersInEffect = FCursorFilters->FiltersInEffect();
+  SyncTreeFilters();
+}
+
+void TKSDBCursor::DeactivateFilter(uint32_t FilterHandle) {
+  FCursorFilters->DeactivateFilter(FilterHandle);
+  FFiltersInEffect = FCursorFilters->FiltersInEffect();
+  SyncTreeFilters();
+}
+
+void TKSDBCursor::ResetFilter(uint32_t FilterHandle, const uint8_t* RecordBuffer,
+                              const TKSDBFieldValueCallback& FieldEvaluationHandler, int32_t LocaleID,
+                              bool ForceReset) {
+  FCursorFilters->ResetFilter(FilterHandle, RecordBuffer, FieldEvaluationHandler, LocaleID, ForceReset);
+  FFiltersInEffect = FCursorFilters->FiltersInEffect();
+  SyncTreeFilters();
+}
+
+TKSDBOptimizeLevel TKSDBCursor::GetFilterOptimizeLevel() const { return FCursorFilters->GetFilterOptimizeLevel(); }
+
+// --- Upkeep.
+
 void TKSDBCursor::UpdateFiltersInEffect() {
-  // Seam: or when any filter of FFilters is active.
-  FFiltersInEffect = IsPhysicalNavigation();
+  FCursorFilters->UpdateFiltersInEffect();
+  FFiltersInEffect = FCursorFilters->FiltersInEffect();
   SyncTreeFilters();
 }
 
 void TKSDBCursor::RefreshRangeAndFilters() {
-  if (FRangeFilterUpdating || !FIndexNavigator) return;
-  FRangeFilterUpdating = true;
-  struct TDone {
-    bool& Flag;
-    ~TDone() { Flag = false; }
-  } done{FRangeFilterUpdating};
+  if (FCursorFilters->RangeFilterUpdating() || !FIndexNavigator) return;
   FIndexNavigator->RefreshRange();
-  if (FFiltersInEffect) {
-    // Seam: ResetActiveFilters and BuildAllFilterSets go first, and
-    // BuildFilterKeys after.
-    FRecordSet->Refresh(ActiveTree(), RangeInEffect(), PhysicalRecordsUsed(), TotalRecordCount());
-  }
+  FCursorFilters->RefreshRangeAndFilters();
+  FFiltersInEffect = FCursorFilters->FiltersInEffect();
   SyncTreeFilters();
 }
 
 void TKSDBCursor::RefreshRangeAndFilterUpdate(bool RecordUpdated, const uint8_t* RecordBuffer,
-                                              const uint8_t* /*OldRecordBuffer*/) {
+                                              const uint8_t* OldRecordBuffer) {
   if (!FIndexNavigator) return;
   FIndexNavigator->RefreshRange();
   const int32_t number = GetRecordNo(RecordBuffer);
-  if (FFiltersInEffect && RecordUpdated && number > 0) {
-    bool inRange = true;
-    if (const TKSDBBTree* tree = ActiveTree(); tree != nullptr && tree->RangeInEffect()) {
-      std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE, 0);
-      const TKSDBIndexKeys& keys = FIndexNavigator->Keys();
-      keys.GetKeyValues(RecordBuffer, key.data());
-      inRange = keys.CompareKeyBuffers(key.data(), tree->BeginBuffer(), tree->KeySize()) >= 0 &&
-                keys.CompareKeyBuffers(key.data(), tree->EndBuffer(), tree->KeySize()) <= 0;
-    }
-    // Seam: each active filter decides too.
-    FRecordSet->UpdateRecord(number, inRange, RangeInEffect(), TotalRecordCount());
+  if (RecordUpdated && number > 0) {
+    FCursorFilters->RefreshRangeAndFilterUpdate(number, RecordBuffer, OldRecordBuffer);
   }
   SyncTreeFilters();
 }
@@ -58,44 +159,37 @@ void TKSDBCursor::RefreshRangeAndFilterUpdate(bool RecordUpdated, const uint8_t*
 void TKSDBCursor::RefreshRangeAndFilterDelete(bool RecordDeleted, const uint8_t* RecordBuffer) {
   if (!FIndexNavigator) return;
   FIndexNavigator->RefreshRange();
-  const int32_t number = GetRecordNo(RecordBuffer) != 0 ? GetRecordNo(RecordBuffer) : FCurRecordNumber;
-  if (FFiltersInEffect && RecordDeleted) FRecordSet->RemoveRecord(number, TotalRecordCount());
+  // After a delete the buffer holds the freed slot, whose bytes 1..4 chain
+  // the free slots; the image from before the delete has the record's
+  // number and its keys.
+  const uint8_t* image =
+      RecordBuffer[0] == KSDB_RECORD_FREE && FLastRecord.size() == FRecordSize ? FLastRecord.data() : RecordBuffer;
+  const int32_t number = GetRecordNo(image) != 0 ? GetRecordNo(image) : FCurRecordNumber;
+  if (RecordDeleted && number > 0) FCursorFilters->RefreshRangeAndFilterDelete(number, image);
   SyncTreeFilters();
 }
 
 bool TKSDBCursor::RecordInRangeAndFilters(const uint8_t* RecordBuffer) {
-  if (TotalRecordCount() == 0) return false;
+  if (TotalRecordCount() == 0 || !FIndexNavigator) return false;
   const int32_t number = CurrentPhysicalNumber();
+  const bool deleted = RecordBuffer[0] == KSDB_RECORD_FREE;
   // A deleted record is never visible, in physical order either: the set of
   // every record without a range holds deleted slots too.
-  if (RecordBuffer[0] == KSDB_RECORD_FREE) {
-    FRecordSet->RemoveRecord(number, TotalRecordCount());
-    SyncTreeFilters();
-    return false;
-  }
-  const TKSDBBTree* tree = ActiveTree();
-  if (tree == nullptr) return true;
-  if (tree->RangeInEffect()) {
-    std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE, 0);
-    const TKSDBIndexKeys& keys = FIndexNavigator->Keys();
-    keys.GetKeyValues(RecordBuffer, key.data());
-    const bool inRange = keys.CompareKeyBuffers(key.data(), tree->BeginBuffer(), tree->KeySize()) >= 0 &&
-                         keys.CompareKeyBuffers(key.data(), tree->EndBuffer(), tree->KeySize()) <= 0;
-    if (!inRange) return false;
-  }
-  // Seam: every active filter must accept the record.
-  return true;
+  if (deleted) FRecordSet->RemoveRecord(number, TotalRecordCount());
+  const bool result = FCursorFilters->RecordInRangeAndFilters(number, RecordBuffer, deleted);
+  if (deleted) SyncTreeFilters();
+  return result;
 }
 
 void TKSDBCursor::FreeAllFilters() {
-  // Seam: frees every filter of FFilters and its handle.
-  FFilters->Clear();
-  UpdateFiltersInEffect();
+  FCursorFilters->FreeAllFilters();
+  FFiltersInEffect = FCursorFilters->FiltersInEffect();
+  SyncTreeFilters();
 }
 
 bool TKSDBCursor::HasFilterKeys() const {
-  // Seam: true when the filter key list serves the active index.
-  return false;
+  return FIndexNavigator && !FCursorFilters->FilterKeys().empty() &&
+         FCursorFilters->FilterKeyIndexPos() == IndexPos();
 }
 
 }  // namespace ksdb

@@ -48,7 +48,7 @@ int32_t TKSDBCursor::CurrentPhysicalNumber() const {
 
 void TKSDBCursor::SetEmptyPosition() {
   FCurRecordNumber = 0;
-  FFilterKeyPos = 0;
+  FCursorFilters->FFilterKeyPos = 0;
   if (TKSDBBTree* tree = ActiveTree()) {
     tree->SetEmptyPosition();
   } else {

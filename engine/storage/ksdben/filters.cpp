@@ -56,6 +56,8 @@ TFinally(F) -> TFinally<F>;
 
 }  // namespace
 
+bool TKSDBFilterHost::FilterPhysicalOrder() { return FilterNavigator().PhysicalOrder(); }
+
 // ---------------------------------------------------------------------------
 // TKSDBFilter
 
@@ -356,7 +358,7 @@ void TKSDBCursorFilters::DeactivateAllFilters() {
 }
 
 void TKSDBCursorFilters::UpdateFiltersInEffect() {
-  FFiltersInEffect = FHost.FilterNavigator().PhysicalOrder() ||
+  FFiltersInEffect = FHost.FilterPhysicalOrder() ||
                      std::any_of(FFilters.begin(), FFilters.end(), [](TKSDBFilter* f) { return f->IsActive(); });
 }
 
@@ -458,8 +460,8 @@ bool TKSDBCursorFilters::RangeInEffect() {
 
 void TKSDBCursorFilters::BuildRangeSet() {
   if (!RangeInEffect()) return;
-  TKSDBSparseBitmap& range = FRecordSet.MutableRangeBitmap();
-  range.SetBitCount(FRecordSet.FilterBitmap().BitCount());
+  TKSDBSparseBitmap& range = Sets().MutableRangeBitmap();
+  range.SetBitCount(Sets().FilterBitmap().BitCount());
   range.ClearBits();
   TKSDBBTree& tree = FHost.FilterNavigator().Tree();
   tree.AddKeysInRangeToSet(tree.BeginBuffer(), tree.EndBuffer(), range);
@@ -471,7 +473,7 @@ void TKSDBCursorFilters::BuildOneFilterSet(TKSDBFilter* Filter, int32_t Used) {
   bool restricted = false;
   set.SetBitCount(Used);
   if (RangeInEffect()) {
-    set.Assign(FRecordSet.RangeBitmap());
+    set.Assign(Sets().RangeBitmap());
     set.SetBitCount(Used);
     restricted = true;
   }
@@ -494,7 +496,7 @@ void TKSDBCursorFilters::BuildOneFilterSet(TKSDBFilter* Filter, int32_t Used) {
 void TKSDBCursorFilters::BuildFilterSet(TKSDBFilter* Filter) {
   const int32_t used = FHost.PhysicalRecordsUsed();
   if (!Filter->IsActive() || used == 0) return;
-  FRecordSet.MutableFilterBitmap().SetBitCount(used);
+  Sets().MutableFilterBitmap().SetBitCount(used);
   BuildRangeSet();
   BuildOneFilterSet(Filter, used);
 }
@@ -502,7 +504,7 @@ void TKSDBCursorFilters::BuildFilterSet(TKSDBFilter* Filter) {
 void TKSDBCursorFilters::BuildAllFilterSets() {
   const int32_t used = FHost.PhysicalRecordsUsed();
   if (!FFiltersInEffect || used == 0) return;
-  FRecordSet.MutableFilterBitmap().SetBitCount(used);
+  Sets().MutableFilterBitmap().SetBitCount(used);
   BuildRangeSet();
   for (TKSDBFilter* filter : FFilters) {
     if (filter->IsActive()) BuildOneFilterSet(filter, used);
@@ -519,18 +521,18 @@ void TKSDBCursorFilters::ResetActiveFilters() {
 void TKSDBCursorFilters::CombineFilterSets() {
   if (!FFiltersInEffect) return;
   const int32_t used = FHost.PhysicalRecordsUsed();
-  TKSDBSparseBitmap& combined = FRecordSet.MutableFilterBitmap();
+  TKSDBSparseBitmap& combined = Sets().MutableFilterBitmap();
   TKSDBIndexNavigator& nav = FHost.FilterNavigator();
   if (used == 0) {
     combined.SetBitCount(0);
     combined.ClearBits();
-    FRecordSet.SetFilterRecordCount(0);
+    Sets().SetFilterRecordCount(0);
   } else {
     combined.SetBitCount(used);
     const bool range = RangeInEffect();
     bool first = true;
     if (range) {
-      combined.Assign(FRecordSet.RangeBitmap());
+      combined.Assign(Sets().RangeBitmap());
       combined.SetBitCount(used);
       first = false;
     }
@@ -545,17 +547,17 @@ void TKSDBCursorFilters::CombineFilterSets() {
       }
     }
     if (range) {
-      FRecordSet.SetFilterRecordCount(std::min(combined.TotalBitsSet(), FHost.TableRecordCount()));
+      Sets().SetFilterRecordCount(std::min(combined.TotalBitsSet(), FHost.TableRecordCount()));
     } else if (!first) {
-      FRecordSet.SetFilterRecordCount(combined.TotalBitsSet());
+      Sets().SetFilterRecordCount(combined.TotalBitsSet());
     } else {
       combined.SetBits();
-      FRecordSet.SetFilterRecordCount(FHost.TableRecordCount());
+      Sets().SetFilterRecordCount(FHost.TableRecordCount());
     }
   }
   // Navigation over the index steps through the combined set.
   if (!nav.PhysicalOrder()) {
-    nav.Tree().SetCombinedSet(&FRecordSet.FilterBitmap(), FFiltersInEffect, FRecordSet.FilterRecordCount());
+    nav.Tree().SetCombinedSet(&Sets().FilterBitmap(), FFiltersInEffect, Sets().FilterRecordCount());
   }
 }
 
@@ -577,14 +579,14 @@ void TKSDBCursorFilters::BuildFilterKeys() {
   FFilterKeyPos = 0;
   const int32_t used = FHost.PhysicalRecordsUsed();
   TKSDBIndexNavigator& nav = FHost.FilterNavigator();
-  const int32_t count = FRecordSet.FilterRecordCount();
+  const int32_t count = Sets().FilterRecordCount();
   if (used == 0 || nav.PhysicalOrder() || RangeInEffect() || count <= 0) return;
   const double percent = static_cast<double>(count) / used * 100.0;
   if (percent > KSDBGetEngineManager()->FilterIndexThreshhold()) return;
   FFilterKeyIndexPos = nav.IndexPos();
   std::vector<uint8_t> record(static_cast<size_t>(FHost.PhysicalRecordSize()), 0);
   int32_t n = 0;
-  const TKSDBSparseBitmap& combined = FRecordSet.FilterBitmap();
+  const TKSDBSparseBitmap& combined = Sets().FilterBitmap();
   while (combined.NextBitSet(n)) {
     if (!FHost.ReadFilterRecord(n, record.data())) continue;
     FFilterKeys.push_back(CurrentKeyOf(record.data()));
@@ -599,10 +601,9 @@ void TKSDBCursorFilters::RefreshRangeAndFilters() {
   TFinally done{[&] { FRangeFilterUpdating = false; }};
   UpdateFiltersInEffect();
   if (!FFiltersInEffect) {
+    // Without filters navigation does not look at the combined set.
     TKSDBIndexNavigator& nav = FHost.FilterNavigator();
-    FRecordSet.Refresh(nav.PhysicalOrder() ? nullptr : &nav.Tree(), RangeInEffect(), FHost.PhysicalRecordsUsed(),
-                       FHost.TableRecordCount());
-    if (!nav.PhysicalOrder()) nav.Tree().SetCombinedSet(&FRecordSet.FilterBitmap(), false, 0);
+    if (!nav.PhysicalOrder()) nav.Tree().SetCombinedSet(&Sets().FilterBitmap(), false, 0);
     return;
   }
   ResetActiveFilters();
@@ -740,7 +741,7 @@ bool TKSDBCursorFilters::RecordInRangeAndFilters(int32_t RecordNumber, const uin
   const int32_t used = FHost.PhysicalRecordsUsed();
   if (used == 0) return false;
   const bool range = RangeInEffect();
-  TKSDBSparseBitmap& rangeSet = FRecordSet.MutableRangeBitmap();
+  TKSDBSparseBitmap& rangeSet = Sets().MutableRangeBitmap();
   // A deleted record is never visible, in physical order either: without a
   // range the combined set holds deleted slots too.
   if (Deleted) {
@@ -770,9 +771,9 @@ bool TKSDBCursorFilters::RecordInRangeAndFilters(int32_t RecordNumber, const uin
 void TKSDBCursorFilters::UpdateRecordInFilterSets(int32_t RecordNumber, const uint8_t* RecordBuffer) {
   const int32_t used = FHost.PhysicalRecordsUsed();
   if (!FFiltersInEffect || used == 0) return;
-  FRecordSet.MutableFilterBitmap().SetBitCount(used);
+  Sets().MutableFilterBitmap().SetBitCount(used);
   if (RangeInEffect()) {
-    TKSDBSparseBitmap& rangeSet = FRecordSet.MutableRangeBitmap();
+    TKSDBSparseBitmap& rangeSet = Sets().MutableRangeBitmap();
     rangeSet.SetBitCount(used);
     if (KeyInRange(RecordBuffer)) rangeSet.SetBit(RecordNumber);
     else rangeSet.ClearBit(RecordNumber);
@@ -793,8 +794,8 @@ void TKSDBCursorFilters::UpdateFilterKey(int32_t RecordNumber, const uint8_t* Re
     auto it = std::lower_bound(FFilterKeys.begin(), FFilterKeys.end(), old, less);
     if (it != FFilterKeys.end() && CompareFilterKeys(*it, old) == 0) FFilterKeys.erase(it);
   }
-  if (FHost.PhysicalRecordsUsed() > 0 && FRecordSet.FilterRecordCount() > 0 &&
-      FRecordSet.FilterBitmap().BitSet(RecordNumber)) {
+  if (FHost.PhysicalRecordsUsed() > 0 && Sets().FilterRecordCount() > 0 &&
+      Sets().FilterBitmap().BitSet(RecordNumber)) {
     std::vector<uint8_t> key = CurrentKeyOf(RecordBuffer);
     FFilterKeys.insert(std::upper_bound(FFilterKeys.begin(), FFilterKeys.end(), key, less), std::move(key));
   }
@@ -802,11 +803,11 @@ void TKSDBCursorFilters::UpdateFilterKey(int32_t RecordNumber, const uint8_t* Re
 
 void TKSDBCursorFilters::DeleteRecordFromFilterSets(int32_t RecordNumber) {
   if (!FFiltersInEffect || FHost.PhysicalRecordsUsed() == 0) return;
-  if (RangeInEffect()) FRecordSet.MutableRangeBitmap().ClearBit(RecordNumber);
+  if (RangeInEffect()) Sets().MutableRangeBitmap().ClearBit(RecordNumber);
   for (TKSDBFilter* f : FFilters) {
     if (f->IsActive()) f->DeleteRecord(RecordNumber);
   }
-  FRecordSet.SetFilterRecordCount(std::max(0, FRecordSet.FilterRecordCount() - 1));
+  Sets().SetFilterRecordCount(std::max(0, Sets().FilterRecordCount() - 1));
 }
 
 void TKSDBCursorFilters::RemoveFilterKey(const uint8_t* RecordBuffer) {
@@ -826,11 +827,7 @@ void TKSDBCursorFilters::DiscardNodeSets() {
 void TKSDBCursorFilters::RefreshRangeAndFilterUpdate(int32_t RecordNumber, const uint8_t* RecordBuffer,
                                                      const uint8_t* OldRecordBuffer) {
   DiscardNodeSets();
-  if (!FFiltersInEffect) {
-    FRecordSet.UpdateRecord(RecordNumber, !RangeInEffect() || KeyInRange(RecordBuffer), RangeInEffect(),
-                            FHost.TableRecordCount());
-    return;
-  }
+  if (!FFiltersInEffect) return;
   UpdateRecordInFilterSets(RecordNumber, RecordBuffer);
   CombineFilterSets();
   UpdateFilterKey(RecordNumber, RecordBuffer, OldRecordBuffer);
@@ -838,10 +835,7 @@ void TKSDBCursorFilters::RefreshRangeAndFilterUpdate(int32_t RecordNumber, const
 
 void TKSDBCursorFilters::RefreshRangeAndFilterDelete(int32_t RecordNumber, const uint8_t* RecordBuffer) {
   DiscardNodeSets();
-  if (!FFiltersInEffect) {
-    FRecordSet.UpdateRecord(RecordNumber, false, RangeInEffect(), FHost.TableRecordCount());
-    return;
-  }
+  if (!FFiltersInEffect) return;
   DeleteRecordFromFilterSets(RecordNumber);
   CombineFilterSets();
   RemoveFilterKey(RecordBuffer);

@@ -72,6 +72,11 @@ class TKSDBFilterHost {
   virtual int32_t TableRecordCount() = 0;
   virtual int32_t PhysicalRecordSize() = 0;
   virtual TKSDBIndexNavigator& FilterNavigator() = 0;
+  // Whether the cursor walks records in physical order (index position 255).
+  virtual bool FilterPhysicalOrder();
+  // The cursor's combined record set, which its navigation walks; the
+  // filters build it.
+  virtual TKSDBRecordSet& FilterRecordSet() = 0;
 
   virtual const TKSDBFieldDefinition* FilterFieldByName(const std::string& Name) = 0;
   virtual const TKSDBFieldDefinition* FilterFieldByNumber(uint16_t FieldNum) = 0;
@@ -191,9 +196,9 @@ class TKSDBCursorFilters {
 
   // --- State.
   bool FiltersInEffect() const { return FFiltersInEffect; }
-  const TKSDBRecordSet& RecordSet() const { return FRecordSet; }
-  const TKSDBSparseBitmap& FilterBitmap() const { return FRecordSet.FilterBitmap(); }
-  int32_t FilterRecordCount() const { return FRecordSet.FilterRecordCount(); }
+  const TKSDBRecordSet& RecordSet() const { return FHost.FilterRecordSet(); }
+  const TKSDBSparseBitmap& FilterBitmap() const { return RecordSet().FilterBitmap(); }
+  int32_t FilterRecordCount() const { return RecordSet().FilterRecordCount(); }
   double FilterExecutionTime() const { return FFilterExecutionTime; }
   bool RangeFilterUpdating() const { return FRangeFilterUpdating; }
   int32_t FilterCount() const { return static_cast<int32_t>(FFilters.size()); }
@@ -245,6 +250,7 @@ class TKSDBCursorFilters {
   TKSDBFieldValueCallback FieldValueCallback();
 
   TKSDBFilterHost& Host() { return FHost; }
+  TKSDBRecordSet& Sets() { return FHost.FilterRecordSet(); }
   TKSDBFilterOptimizer& Optimizer() { return *FOptimizer; }
   [[noreturn]] void Raise(uint16_t Code, const std::string& Message = std::string(), int32_t Line = 0,
                           int32_t Column = 0) const;
@@ -270,7 +276,6 @@ class TKSDBCursorFilters {
   TKSDBHandleObjects FFilterHandles;
   std::vector<TKSDBFilter*> FFilters;
   bool FFiltersInEffect = false;
-  TKSDBRecordSet FRecordSet;
   std::vector<std::vector<uint8_t>> FFilterKeys;
   int32_t FFilterKeyIndexPos = -1;
   double FFilterExecutionTime = 0;

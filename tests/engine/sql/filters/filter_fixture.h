@@ -74,6 +74,7 @@ class TFilterTable : public ksdb::TKSDBFilterHost, public ksdb::TKSDBKeyCursor {
   int32_t TableRecordCount() override { return Data->RecordCount(); }
   int32_t PhysicalRecordSize() override { return Data->Header().RecordLength; }
   ksdb::TKSDBIndexNavigator& FilterNavigator() override { return *Nav; }
+  ksdb::TKSDBRecordSet& FilterRecordSet() override { return Sets; }
   const ksdb::TKSDBFieldDefinition* FilterFieldByName(const std::string& Name) override;
   const ksdb::TKSDBFieldDefinition* FilterFieldByNumber(uint16_t FieldNum) override;
   bool ReadFilterRecord(int32_t RecordNumber, uint8_t* Buffer) override;
@@ -101,6 +102,7 @@ class TFilterTable : public ksdb::TKSDBFilterHost, public ksdb::TKSDBKeyCursor {
   std::unique_ptr<ksdb::TKSDBBTree> TextTree;
   ksdb::TKSDBTextIndexParams TextParams;
   std::unique_ptr<ksdb::TKSDBFullText> Text;
+  ksdb::TKSDBRecordSet Sets;
   std::unique_ptr<ksdb::TKSDBCursorFilters> Filters;
   bool Remote = false;
   bool Strict = true;
