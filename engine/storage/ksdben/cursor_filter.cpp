@@ -2,6 +2,7 @@
 // of its TKSDBCursorFilters (filters.h), which builds the filter sets, the
 // range set and the combined set that navigation walks, and keeps them
 // current after the cursor's own appends, modifications and deletions.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -62,27 +63,38 @@ void TKSDBCursor::TFilterHost::RepositionAfterFilters() {
   FCursor.RepositionCurrentRecord();
 }
 
-// --- The seams the BLOB and full-text layers fill in.
+// --- BLOB values and the full-text index, through the cursor's own
+// operations.
 
-std::string TKSDBCursor::TFilterHost::ReadFilterBlob(const uint8_t*, const TKSDBFieldDefinition& Field) {
-  // Seam: BLOB values come with the cursor's BLOB operations.
-  KSDBRaiseError(KSDB_SQLEXEC, {.DatabaseName = FCursor.ProperDatabaseName(),
-                                .TableName = FCursor.ProperTableName(),
-                                .FieldName = Field.FieldName,
-                                .Message = "BLOB values are not available to filters yet"});
+std::string TKSDBCursor::TFilterHost::ReadFilterBlob(const uint8_t* Record, const TKSDBFieldDefinition& Field) {
+  // The BLOB is opened as the engine's own on a copy of the record, so that
+  // the caller's buffer and BLOB handles stay as they are.
+  std::vector<uint8_t> record(Record, Record + FCursor.FRecordSize);
+  int32_t size = 0;
+  FCursor.OpenBlob(Field.FieldNum, record.data(), KSDB_BLOB_READ, true, true, size);
+  struct TRelease {
+    TKSDBCursor& Cursor;
+    uint16_t FieldNum;
+    uint8_t* Record;
+    ~TRelease() { Cursor.FreeBlob(FieldNum, Record, true, true); }
+  } release{FCursor, Field.FieldNum, record.data()};
+  std::string value(static_cast<size_t>(std::max(size, 0)), '\0');
+  int32_t read = 0;
+  if (size > 0) FCursor.GetBlob(Field.FieldNum, record.data(), 0, value.data(), size, read, true);
+  value.resize(static_cast<size_t>(std::max(read, 0)));
+  return value;
 }
 
-// Seam: the full-text index of the cursor answers these.
-bool TKSDBCursor::TFilterHost::IsTextIndexField(uint16_t) { return false; }
+bool TKSDBCursor::TFilterHost::IsTextIndexField(uint16_t FieldNum) { return FCursor.IsTextIndexField(FieldNum); }
 
-void TKSDBCursor::TFilterHost::BuildTextSearchSet(TKSDBSparseBitmap& Set, uint16_t, const std::string&,
-                                                  const std::string&) {
-  Set.ClearBits();
+void TKSDBCursor::TFilterHost::BuildTextSearchSet(TKSDBSparseBitmap& Set, uint16_t FieldNum,
+                                                  const std::string& SearchText, const std::string& FieldName) {
+  FCursor.BuildTextSearchSet(Set, FieldNum, SearchText, FieldName);
 }
 
-int32_t TKSDBCursor::TFilterHost::GetTextSearchOptimizationCount(uint16_t, const std::string&,
-                                                                 const std::string&) {
-  return 0;
+int32_t TKSDBCursor::TFilterHost::GetTextSearchOptimizationCount(uint16_t FieldNum, const std::string& FieldName,
+                                                                 const std::string& SearchText) {
+  return FCursor.GetTextSearchOptimizationCount(FieldNum, FieldName, SearchText);
 }
 
 // --- Filter operations.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/sql/ksdbexpr/services.h"
+#include "engine/storage/ksdben/blobops.h"
 #include "tests/support/ksdb_tables.h"
 #include "tests/support/temp_dir.h"
 
@@ -168,6 +170,91 @@ TEST_F(CursorFiltersTest, IndexedComparisonIsAnsweredByTheIndex) {
   EXPECT_EQ(codes, (std::vector<int32_t>{7, 47, 87, 127, 167, 207, 247, 287}));
   c->DeactivateFilter(h);
   EXPECT_EQ(c->RecordCount(), 300);
+}
+
+}  // namespace
+}  // namespace kstest
+
+namespace kstest {
+namespace {
+
+using namespace ksdb;
+using namespace kstest::tables;
+
+// Name (string 40) and Notes (memo), both in the full-text index.
+TEST(CursorMemoFiltersTest, MemoValuesAreReadForFilters) {
+  KSDBInstallExpressionServices();
+  TempDir dir;
+  TSession session(dir.path());
+  TKSDBTableDefinition definition;
+  definition.FieldDefinitions = {MakeField(1, "Name", KSDB_TYPE_STRING, 40),
+                                 MakeField(2, "Notes", KSDB_TYPE_BLOB, 0, KSDB_SUBTYPE_MEMO)};
+  int32_t offset = KSDB_RECORD_HEADER_SIZE;
+  for (auto& f : definition.FieldDefinitions) {
+    f.Offset = static_cast<uint16_t>(offset);
+    offset += f.DataSize + 1;
+  }
+  definition.IndexDefinitions[0] = TKSDBIndexDefinition::AutoPrimary();
+  TKSDBIndexDefinition text;
+  text.IndexName = KSDB_TEXT_INDEX_NAME;
+  text.KeySize = KSDB_TEXT_KEY_SIZE;
+  text.KeyCompressionType = icFull;
+  text.NoKeyStatistics = true;
+  text.KeyFieldCount = 2;
+  text.KeyFields[0] = 1;
+  text.KeyFields[1] = 2;
+  definition.IndexDefinitions[KSDB_TEXT_INDEX_POS] = text;
+  session.Db().CloseTable(session.Db().CreateTable("Notes", definition, false, true, false), true, false, false,
+                          false);
+  TKSDBCursor* c = session.Open("Notes", true);
+
+  const char* words[] = {"apple", "berry", "cherry", "the", "and"};
+  std::mt19937 rng(4);
+  std::map<std::string, std::string> notesByName;
+  for (int i = 0; i < 60; ++i) {
+    std::string notes;
+    for (int w = 0; w < 3; ++w) notes += std::string(w ? " " : "") + words[rng() % 5];
+    if (i % 10 == 0) notes.clear();
+    const std::string name = "N" + std::to_string(i);
+    notesByName[name] = notes;
+    std::vector<uint8_t> r(c->RecordSize(), 0);
+    c->InitRecord(r.data());
+    c->PutField(1, r.data(), name.c_str());
+    if (!notes.empty()) {
+      int32_t size = 0;
+      c->OpenBlob(2, r.data(), KSDB_BLOB_READWRITE, false, false, size);
+      c->PutBlob(2, r.data(), 0, notes.data(), static_cast<int32_t>(notes.size()));
+    }
+    c->AppendRecord(r.data());
+    if (c->ValidBlobHandle(2, r.data())) c->FreeBlob(2, r.data(), false, false);
+  }
+  auto names = [&](const std::string& filter) {
+    const uint32_t h = c->AddFilter(&filter, nullptr, true, {}, false, true, false, false);
+    c->ActivateFilter(h);
+    std::set<std::string> out;
+    std::vector<uint8_t> r(c->RecordSize());
+    c->SetToBegin();
+    while (c->GetNextRecord(r.data()) == 0) {
+      char name[41] = {};
+      bool blank = false;
+      c->GetField(1, r.data(), name, blank);
+      out.insert(name);
+    }
+    EXPECT_EQ(c->RecordCount(), static_cast<int32_t>(out.size())) << filter;
+    c->DropFilter(h);
+    return out;
+  };
+  auto where = [&](const std::function<bool(const std::string&)>& keep) {
+    std::set<std::string> out;
+    for (const auto& [name, notes] : notesByName) {
+      if (keep(notes)) out.insert(name);
+    }
+    return out;
+  };
+  // A memo read record by record.
+  EXPECT_EQ(names("Notes LIKE '%cherry%'"),
+            where([](const std::string& n) { return n.find("cherry") != std::string::npos; }));
+  c->Destroy();
 }
 
 }  // namespace
