@@ -237,12 +237,19 @@ void TGridDataController::UpdateCurrentRecord() {
     return;
   }
   TGridRecord& rec = records_[static_cast<size_t>(it->second)];
+  const std::vector<Variant> before = rec.Values;
   std::vector<std::pair<int, Variant>> keep;
   for (TGridColumn* c : view_.columns_)
     if (c->FieldName().empty() && static_cast<size_t>(c->Slot()) < rec.Values.size())
       keep.emplace_back(c->Slot(), rec.Values[static_cast<size_t>(c->Slot())]);
   ReadRecord(rec);
   for (const auto& [slot, v] : keep) rec.Values[static_cast<size_t>(slot)] = v;
+  // Going into edit or posting an unchanged record changes nothing shown.
+  bool same = before.size() == rec.Values.size();
+  for (size_t i = 0; same && i < before.size(); ++i)
+    same = before[i].VarType() == rec.Values[i].VarType() && VarSameValue(before[i], rec.Values[i]);
+  if (same) return;
+  view_.InvalidateSortKeys(it->second);
   if (updateCount_ == 0) {
     view_.Rebuild();
   }
@@ -268,6 +275,7 @@ void TGridDataController::SetRecordCount(int count) {
   }
   byKey_.clear();
   for (size_t i = 0; i < records_.size(); ++i) byKey_.emplace(records_[i].Key, static_cast<int>(i));
+  view_.InvalidateSortKeys(-1);
   if (updateCount_ == 0) view_.Rebuild();
 }
 
@@ -276,12 +284,14 @@ void TGridDataController::SetValue(int record, TGridColumn* column, const Varian
   auto& vals = records_[static_cast<size_t>(record)].Values;
   if (static_cast<size_t>(column->Slot()) >= vals.size()) vals.resize(static_cast<size_t>(column->Slot()) + 1);
   vals[static_cast<size_t>(column->Slot())] = value;
+  view_.InvalidateSortKeys(record);
   if (updateCount_ == 0) view_.Rebuild();
 }
 
 void TGridDataController::Clear() {
   records_.clear();
   byKey_.clear();
+  view_.InvalidateSortKeys(-1);
   if (updateCount_ == 0) view_.Rebuild();
 }
 

@@ -46,6 +46,7 @@ class TGridColumn;
 class TGridDataController;
 class TGridSummaryItem;
 class TClassRegistry;
+struct TGridSortKeys;
 
 enum class TGridSortOrder { soNone, soAscending, soDescending };
 enum class TGridSummaryKind { skNone, skCount, skSum, skAverage, skMin, skMax };
@@ -463,6 +464,8 @@ class TGridView : public TComponent {
   // Called whenever rows, sorting, grouping, filter or summaries change.
   void Rebuild();
   void ColumnsChanged();
+  // Forgets the prepared sort values of one record (-1: of all).
+  void InvalidateSortKeys(int record);
   // Asks the grid's peer to repaint (held during BeginUpdate).
   void Invalidate();
   int PaintCount() const { return paintCount_; }
@@ -501,6 +504,7 @@ class TGridView : public TComponent {
   TGridFilter filter_;
 
   std::vector<int> sorted_;
+  std::unique_ptr<TGridSortKeys> sortKeys_;
   std::vector<TGridGroup> groups_;
   std::vector<int> topGroups_;
   std::vector<TGridRow> rows_;

@@ -99,6 +99,25 @@ static int CompareSortKeys(const SortKey& a, const SortKey& b) {
   return 0;
 }
 
+// Sort values by column slot and record, kept until the record changes.
+struct TGridSortKeys {
+  struct Slot {
+    std::vector<SortKey> keys;
+    std::vector<char> valid;
+  };
+  std::map<int, Slot> bySlot;
+};
+
+void TGridView::InvalidateSortKeys(int record) {
+  if (!sortKeys_) return;
+  if (record < 0) {
+    sortKeys_->bySlot.clear();
+    return;
+  }
+  for (auto& [slot, s] : sortKeys_->bySlot)
+    if (static_cast<size_t>(record) < s.valid.size()) s.valid[static_cast<size_t>(record)] = 0;
+}
+
 // ---- structure ----
 
 TGridView::TGridView(TComponent* owner) : TComponent(owner), controller_(std::make_unique<TGridDataController>(*this)) {}
@@ -266,20 +285,31 @@ void TGridView::Sort() {
   struct Part {
     TGridColumn* column;
     bool descending;
-    std::vector<SortKey> keys;
   };
   std::vector<Part> parts;
   for (TGridColumn* c : GroupingColumns())
-    parts.push_back({c, c->SortOrder() == TGridSortOrder::soDescending, {}});
-  for (TGridColumn* c : SortingColumns()) parts.push_back({c, c->SortOrder() == TGridSortOrder::soDescending, {}});
+    parts.push_back({c, c->SortOrder() == TGridSortOrder::soDescending});
+  for (TGridColumn* c : SortingColumns()) parts.push_back({c, c->SortOrder() == TGridSortOrder::soDescending});
   if (parts.empty()) return;
+  if (!sortKeys_) sortKeys_ = std::make_unique<TGridSortKeys>();
+  std::vector<const std::vector<SortKey>*> keys;
   for (Part& p : parts) {
-    p.keys.resize(static_cast<size_t>(n));
-    for (int r : sorted_) p.keys[static_cast<size_t>(r)] = MakeSortKey(controller_->Value(r, p.column));
+    TGridSortKeys::Slot& s = sortKeys_->bySlot[p.column->Slot()];
+    if (s.keys.size() != static_cast<size_t>(n)) {
+      s.keys.assign(static_cast<size_t>(n), SortKey{});
+      s.valid.assign(static_cast<size_t>(n), 0);
+    }
+    for (int r : sorted_) {
+      if (s.valid[static_cast<size_t>(r)]) continue;
+      s.keys[static_cast<size_t>(r)] = MakeSortKey(controller_->Value(r, p.column));
+      s.valid[static_cast<size_t>(r)] = 1;
+    }
+    keys.push_back(&s.keys);
   }
   std::stable_sort(sorted_.begin(), sorted_.end(), [&](int a, int b) {
-    for (const Part& p : parts) {
-      int c = CompareSortKeys(p.keys[static_cast<size_t>(a)], p.keys[static_cast<size_t>(b)]);
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const Part& p = parts[i];
+      int c = CompareSortKeys((*keys[i])[static_cast<size_t>(a)], (*keys[i])[static_cast<size_t>(b)]);
       if (c != 0) return p.descending ? c > 0 : c < 0;
     }
     return false;
@@ -380,6 +410,7 @@ void TGridView::Rebuild() {
 
 void TGridView::AfterReload(const std::string& focusKey) {
   // A reload clears the selection and keeps the focused record.
+  InvalidateSortKeys(-1);
   selected_.clear();
   if (!focusKey.empty()) focusedKey_ = focusKey;
   Rebuild();
