@@ -182,7 +182,7 @@ using namespace ksdb;
 using namespace kstest::tables;
 
 // Name (string 40) and Notes (memo), both in the full-text index.
-TEST(CursorMemoFiltersTest, MemoValuesAreReadForFilters) {
+TEST(CursorMemoFiltersTest, MemoValuesAndTextSearchesThroughTheCursor) {
   KSDBInstallExpressionServices();
   TempDir dir;
   TSession session(dir.path());
@@ -254,6 +254,32 @@ TEST(CursorMemoFiltersTest, MemoValuesAreReadForFilters) {
   // A memo read record by record.
   EXPECT_EQ(names("Notes LIKE '%cherry%'"),
             where([](const std::string& n) { return n.find("cherry") != std::string::npos; }));
+  // Text searches answered through the full-text index: the set and the
+  // count come from the index alone (records appended in order, so record
+  // number i + 1 is "N<i>").
+  auto indexAnswer = [&](const std::string& filter) {
+    const uint32_t h = c->AddFilter(&filter, nullptr, true, {}, false, true, false, false);
+    EXPECT_EQ(c->FindFilter(h)->OptimizeLevel(), olFull) << filter;
+    c->ActivateFilter(h);
+    std::set<std::string> out;
+    int32_t n = 0;
+    while (c->CursorFilters().FilterBitmap().NextBitSet(n)) out.insert("N" + std::to_string(n - 1));
+    EXPECT_EQ(c->RecordCount(), static_cast<int32_t>(out.size())) << filter;
+    c->DropFilter(h);
+    return out;
+  };
+  EXPECT_EQ(indexAnswer("TEXTSEARCH('apple berry' IN Notes)"), where([](const std::string& n) {
+              return n.find("apple") != std::string::npos && n.find("berry") != std::string::npos;
+            }));
+  EXPECT_EQ(indexAnswer("TEXTSEARCH('ber*' IN Notes)"),
+            where([](const std::string& n) { return n.find("berry") != std::string::npos; }));
+  // Only stop words: no record through the index.
+  EXPECT_TRUE(indexAnswer("TEXTSEARCH('the and' IN Notes)").empty());
+  // Navigation tests each record again by the search of its value.
+  std::set<std::string> cherryOrN1 =
+      where([](const std::string& n) { return n.find("cherry") != std::string::npos; });
+  cherryOrN1.insert("N1");
+  EXPECT_EQ(names("TEXTSEARCH('cherry' IN Notes) OR Name = 'N1'"), cherryOrN1);
   c->Destroy();
 }
 
