@@ -415,6 +415,39 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void InternalBackupIndex(TKSDBDatabaseManager* TempDatabaseManager);
   void InternalRestoreIndex(TKSDBDatabaseManager* TempDatabaseManager, bool RemoveOnly, bool RemoveBackup);
 
+  // --- Table maintenance (cursor_maint.cpp).  Repair, upgrade and optimize
+  // need the cursor closed and exclusive and open the table themselves; the
+  // log and progress go to OnLog and OnSteppedProgress (OnProgress for
+  // optimize).
+  bool RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool SendProgress, bool SendLog, bool ForceIndexRebuild,
+                   bool RecoverDeletedRecords);
+  void UpgradeTable(bool SendProgress, bool SendLog);
+  // The records written; an empty name means the primary index.
+  int32_t OptimizeTable(const std::string& OptimizeIndexName, bool SuppressBackups, bool SendProgress);
+  // Bytes of the BLOB blocks the records' values take and of the free
+  // blocks.
+  int64_t GetBlobSpaceUsed();
+  // Stands on the record SourceCursor (on the same table) stands on; 8710
+  // when this cursor's active index does not hold its key.
+  void SetToCursor(TKSDBCursor& SourceCursor);
+
+  // --- Import, export, streams and cached updates (cursor_stream.cpp).  The
+  // cursor is open.
+  int32_t ImportTable(const std::string& FileToImport, char Delimiter,
+                      std::vector<const TKSDBFieldDefinition*>& FieldDefinitions, const std::string& DateFormat,
+                      const std::string& TimeFormat, char DecSeparator, bool ReadHeaders, bool SendProgress);
+  int32_t ExportTable(const std::string& ExportToFile, char Delimiter,
+                      const std::vector<const TKSDBFieldDefinition*>& FieldDefinitions, const std::string& DateFormat,
+                      const std::string& TimeFormat, char DecSeparator, bool WriteHeaders, bool SendProgress);
+  void SaveToStream(std::vector<uint8_t>& DestBuffer, uint8_t Mode, bool SendProgress);
+  void LoadFromStream(const uint8_t* SourceBuffer, int64_t SourceBufferSize, uint8_t Mode, bool SendProgress,
+                      bool SendErrors);
+  TKSDBCursor* GetCachedUpdatesCursor();
+  void PopulateCachedUpdates();
+  void ApplyCachedUpdatesToCursor(TKSDBCursor* DestCursor, bool SendErrors);
+  void CacheError(int32_t RecordNumber, const uint8_t* RecordBuffer, const uint8_t* OldRecordBuffer,
+                  const std::exception& E, uint8_t OperationType, bool Retrying, uint8_t& Response);
+
   // --- Properties.
   TKSDBDatabaseManager* DatabaseManager() const { return FDatabaseManager; }
   TKSDBTableManager* TableManager() const { return FTableManager; }

@@ -185,8 +185,22 @@ void TKSDBCursor::OpenCursor(bool /*NoRemoteCall*/, bool InitializeOnly) {
 }
 
 void TKSDBCursor::FreeCachedUpdates() {
-  // Seam: cached updates free their private session, database and cursor
-  // here.  Nothing creates them yet.
+  // The cache cursor, the in-memory database it lives in and the private
+  // session of both (cursor_stream.cpp makes them).
+  if (FCacheCursor != nullptr) {
+    TKSDBCursor* cache = FCacheCursor;
+    FCacheCursor = nullptr;
+    try {
+      cache->CloseCursor();
+    } catch (const std::exception&) {
+    }
+    cache->Destroy();
+  }
+  if (FCacheDatabaseManager != nullptr && FCacheSessionManager != nullptr)
+    FCacheSessionManager->CloseDatabase(FCacheDatabaseManager);
+  FCacheDatabaseManager = nullptr;
+  if (FCacheSessionManager != nullptr) KSDBGetEngineManager()->CloseSession(FCacheSessionManager);
+  FCacheSessionManager = nullptr;
 }
 
 void TKSDBCursor::CloseCursor(bool FreeIfTemporary) {

@@ -184,7 +184,13 @@ void TKSDBTableRepair::RecordPass() {
   // has claimed its blocks: a stale reference left in a deleted slot must
   // never take a block away from a live record.
   std::vector<int32_t> freeSlots;
-  for (int32_t n = 1; n <= FData.IOBlocksUsed(); ++n) {
+  // A verification leaves a header that counts more slots than the file
+  // holds as it is (its check reported it): the pass reads only the slots
+  // that are there.
+  const int32_t length = FData.Header().RecordLength;
+  const int64_t onDisk = length > 0 ? std::max<int64_t>(FData.GetSize() - FData.HeaderSize(), 0) / length : 0;
+  auto slots = [&] { return static_cast<int32_t>(std::min<int64_t>(FData.IOBlocksUsed(), onDisk)); };
+  for (int32_t n = 1; n <= slots(); ++n) {
     int32_t id = 0;
     bool changed = false;
     try {
@@ -201,7 +207,7 @@ void TKSDBTableRepair::RecordPass() {
       FValid = false;
     }
     if (changed && !FOptions.VerifyOnly) WriteSlot(n, image);
-    RecordProgress(step, n, FData.IOBlocksUsed(), last);
+    RecordProgress(step, n, slots(), last);
   }
   if (!FBlobFields.empty()) {
     for (int32_t n : freeSlots) {
@@ -536,6 +542,9 @@ bool KSDBRepairTable(TKSDBDatabaseManager& database, const std::string& tableNam
   TKSDBTableManager* table = database.OpenTable(tableName, tableName, true, false, false, false, false, false);
   bool valid = false;
   try {
+    // A table manager the database kept open may still hold changes in its
+    // caches: the files are checked as they are once those are written.
+    table->FlushBuffers(true, true, true, true, false);
     TKSDBTableRepair repair(*table, nullptr, log, std::move(progress), database.ProgressPercent());
     valid = repair.Run(options);
     table->FlushBuffers(true, true, true, true, false);

@@ -194,8 +194,6 @@ TEST_F(TableRepair, PartialRecordSlotIsCutAndTheRestKept) {
   EXPECT_EQ(verify.Findings(),
             (std::vector<std::string>{
                 "Physical records not aligned on even record size boundaries", "Physical record count not correct",
-                "Unexpected error 'KSDB Engine Error # 9217 Error reading from the table or backup file 'Club'' "
-                "during verification for physical record # 4 (logical record ID of 0), continuing with verification",
                 "Indexes do not match record data and are invalid", "Invalid total record count of 4"}));
   TLines repair;
   EXPECT_FALSE(Repair(repair));
