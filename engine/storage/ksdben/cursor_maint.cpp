@@ -145,24 +145,30 @@ int32_t TKSDBCursor::OptimizeTable(const std::string& OptimizeIndexName, bool Su
     while (GetNextRecord(record.data()) == 0) {
       // The BLOBs move value by value, so the copy's chains lie in record
       // order without gaps.
+      // The BLOBs move value by value, so the copy's chains lie in record
+      // order without gaps.
       for (const TKSDBFieldDefinition* d : blobFields) {
-        const int32_t first = KSDBGetBlobReference(*d, record.data());
-        if (KSDBBlobFieldBlank(*d, record.data()) || first <= 0) continue;
-        TKSDBBlobBuffer source(this);
-        source.SetFieldDefinition(d);
-        source.SetBlockNumber(first);
-        source.SetSignature(KSDBGetBlobSignature(*d, record.data()));
-        if (!KSDBReadBlobChain(FTableManager->BlobFile(), this, source, [] { return false; }))
-          RaiseError(KSDB_MEMOCORRUPT, d->FieldName);
-        TKSDBBlobBuffer copy(target);
-        copy.SetFieldDefinition(target->GetPhysicalFieldDefinitionByPos(d->FieldNum));
-        copy.SetSignature(source.Signature());
-        copy.SetSize(source.Size());
-        if (source.Size() > 0) std::memcpy(copy.Buffer(), source.Buffer(), static_cast<size_t>(source.Size()));
-        KSDBWriteBlobChain(target->TableManager()->BlobFile(), target, copy);
-        KSDBPutBlobReference(*d, record.data(), copy.BlockNumber(), false);
+        const bool blank = record[d->Offset] == 0;
+        std::vector<uint8_t> value;
+        if (!blank) {
+          int32_t size = 0;
+          OpenBlob(d->FieldNum, record.data(), KSDB_BLOB_READ, true, false, size);
+          value.resize(static_cast<size_t>(std::max(size, 0)));
+          int32_t actual = 0;
+          if (size > 0) GetBlob(d->FieldNum, record.data(), 0, value.data(), size, actual, true);
+          FreeBlob(d->FieldNum, record.data(), true, false);
+        }
+        target->PutPhysicalField(d->FieldNum, record.data(), nullptr);
+        KSDBPutBlobReference(*d, record.data(), 0, true);
+        if (!blank) {
+          int32_t size = 0;
+          target->OpenBlob(d->FieldNum, record.data(), KSDB_BLOB_READWRITE, true, false, size);
+          if (!value.empty())
+            target->PutBlob(d->FieldNum, record.data(), 0, value.data(), static_cast<int32_t>(value.size()), true);
+        }
       }
       target->AppendRecord(record.data(), false, true, true, true, false);
+      target->FreeAllBlobs(true, true);
       ++written;
       if (total > 0) {
         const auto percent = static_cast<int32_t>(static_cast<int64_t>(written) * 100 / total);

@@ -67,30 +67,33 @@ TKSDBPercentProgress PercentProgress(const TKSDBProgressEvent& event) {
   return [&event](int32_t percent) { event(static_cast<uint16_t>(percent)); };
 }
 
-// The value of a BLOB field of a record image, read whole from its chain.
+// The value of a BLOB field of a record image, read whole through the
+// cursor's BLOB operations.
 std::vector<uint8_t> ReadBlobValue(TKSDBCursor& cursor, const TKSDBFieldDefinition& field, const uint8_t* record) {
-  const int32_t first = KSDBGetBlobReference(field, record);
-  if (KSDBBlobFieldBlank(field, record) || first <= 0) return {};
-  TKSDBBlobBuffer buffer(&cursor);
-  buffer.SetFieldDefinition(&field);
-  buffer.SetBlockNumber(first);
-  buffer.SetSignature(KSDBGetBlobSignature(field, record));
-  if (!KSDBReadBlobChain(cursor.TableManager()->BlobFile(), &cursor, buffer, [] { return false; }))
-    cursor.RaiseError(KSDB_MEMOCORRUPT, field.FieldName);
-  return std::vector<uint8_t>(buffer.Buffer(), buffer.Buffer() + buffer.Size());
+  std::vector<uint8_t> image(record, record + cursor.RecordSize());
+  int32_t size = 0;
+  cursor.OpenBlob(field.FieldNum, image.data(), KSDB_BLOB_READ, false, false, size);
+  std::vector<uint8_t> value(static_cast<size_t>(std::max(size, 0)));
+  int32_t actual = 0;
+  try {
+    if (size > 0) cursor.GetBlob(field.FieldNum, image.data(), 0, value.data(), size, actual);
+  } catch (...) {
+    cursor.FreeBlob(field.FieldNum, image.data(), false, false);
+    throw;
+  }
+  cursor.FreeBlob(field.FieldNum, image.data(), false, false);
+  value.resize(static_cast<size_t>(std::max(actual, 0)));
+  return value;
 }
 
-// Writes Bytes as a new BLOB of the record image's field.
+// Opens the field's BLOB in the record buffer and gives it Bytes; the
+// append or modify that follows writes it.
 void WriteBlobValue(TKSDBCursor& cursor, const TKSDBFieldDefinition& field, uint8_t* record, const uint8_t* bytes,
                     int32_t length) {
-  TKSDBBlobBuffer buffer(&cursor);
-  buffer.SetFieldDefinition(&field);
-  buffer.SetSignature(cursor.TableManager()->DataFile().GetNextBlobSignature());
-  buffer.SetSize(length);
-  if (length > 0) std::memcpy(buffer.Buffer(), bytes, static_cast<size_t>(length));
-  KSDBWriteBlobChain(cursor.TableManager()->BlobFile(), &cursor, buffer);
-  KSDBPutBlobReference(field, record, buffer.BlockNumber(), false);
-  KSDBPutBlobSignature(field, record, buffer.Signature());
+  int32_t size = 0;
+  cursor.OpenBlob(field.FieldNum, record, KSDB_BLOB_READWRITE, false, false, size);
+  cursor.TruncateBlob(field.FieldNum, record, 0);
+  if (length > 0) cursor.PutBlob(field.FieldNum, record, 0, bytes, length);
 }
 
 }  // namespace
@@ -266,6 +269,15 @@ void TKSDBCursor::LoadFromStream(const uint8_t* SourceBuffer, int64_t SourceBuff
   std::vector<uint8_t> value(65536 + 1024);
   int32_t last = 0;
   const int32_t step = std::max<int32_t>(FDatabaseManager->ProgressPercent(), 1);
+  struct TFreeBlobs {
+    TKSDBCursor& C;
+    ~TFreeBlobs() {
+      try {
+        C.FreeAllBlobs(true, true);
+      } catch (const std::exception&) {
+      }
+    }
+  } freeBlobs{*this};
   TKSDBStreamRecordHeader header;
   while (reader.NextRecord(Mode != KSDB_STREAM_PLAIN, header)) {
     InitRecord(record.data());
@@ -349,6 +361,7 @@ void TKSDBCursor::LoadFromStream(const uint8_t* SourceBuffer, int64_t SourceBuff
         }
       }
     }
+    FreeAllBlobs(true, true);
     const auto percent = static_cast<int32_t>(reader.Position() * 100 / reader.Size());
     if (percent >= last + step) DoProgress(static_cast<uint16_t>(last = percent));
   }

@@ -289,6 +289,17 @@ TEST_F(CursorMaint, BlobSpaceCountsValueBlocksAndFreeBlocks) {
   for (int32_t i = 0; i < 3; ++i) reader.ReadValue(i);
   const TKSDBStreamValue note = reader.ReadValue(3);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(note.Data), static_cast<size_t>(note.Length)), big);
+
+  // Optimizing carries the values into fresh chains of the same size.
+  const int64_t used = notes->GetBlobSpaceUsed();
+  extra.erase(std::find(extra.begin(), extra.end(), notes));
+  notes->Destroy();
+  EXPECT_EQ(Closed("Notes")->OptimizeTable("", true, false), 3);
+  notes = Open("Notes");
+  EXPECT_EQ(notes->GetBlobSpaceUsed(), used);
+  std::vector<uint8_t> again;
+  notes->SaveToStream(again, KSDB_STREAM_PLAIN, false);
+  EXPECT_EQ(again, out);
 }
 
 TEST_F(CursorMaint, SetToCursorFindsTheOtherCursorsRecord) {
