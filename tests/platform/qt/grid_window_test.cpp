@@ -6,6 +6,8 @@
 #include <QScrollBar>
 
 #include "platform/data/dataset.h"
+#include "platform/grid/gridprint.h"
+#include "platform/qt/qtreport.h"
 #include "platform/ui/formloader.h"
 #include "tests/platform/grid/grid_fixture.cpp"  // NOLINT: the grid tests' windows and data
 #include "tests/platform/qt/qt_test.h"
@@ -93,6 +95,26 @@ TEST_F(GridWindowTest, AClickAndTypedKeysReachTheDataset) {
   EXPECT_EQ(form->tblCheckIn->State(), dsBrowse);
   EXPECT_EQ(form->tblCheckIn->StoredValue(2, "Note").AsString(), "Late");
   EXPECT_EQ(form->tblCheckIn->StoredValue(2, "Attend").AsInteger(), 1);
+}
+
+TEST_F(GridWindowTest, PrintedPagesCarryTheHeadersAndFootersIntoThePdf) {
+  TempDir dir;
+  TGridPrintLink link(nullptr);
+  link.SetView(form->tv);
+  link.ReportTitle = "Check-in Listing";
+  const TPageModel model = link.BuildPages(EncodeDate(2026, 12, 16) + EncodeTime(19, 5, 0, 0));
+  ASSERT_GE(model.Pages.size(), 2u);
+  const std::string pdf = dir.File("grid.pdf");
+  qt::WriteReportPdf(model, pdf);
+  const std::string n = IntToStr(static_cast<int64_t>(model.Pages.size()));
+  for (size_t p = 1; p <= model.Pages.size(); ++p) {
+    const std::string page = IntToStr(static_cast<int64_t>(p));
+    const std::string text = CommandOutput("pdftotext -layout -f " + page + " -l " + page + " '" + pdf + "' -");
+    for (const char* h : {"Check-in Listing", "Name", "Attend", "Last", "First", "Offering"})
+      EXPECT_NE(text.find(h), std::string::npos) << h << " on page " << p;
+    EXPECT_NE(text.find("Page " + page + " of " + n), std::string::npos) << text;
+    EXPECT_NE(text.find("12/16/2026 7:05:00 PM"), std::string::npos);
+  }
 }
 
 }  // namespace
