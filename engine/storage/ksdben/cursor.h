@@ -339,6 +339,15 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   TKSDBBlobBuffer* FindBlobBuffer(int32_t Handle);
   void CreateBlobCopies(uint8_t* RecordBuffer, bool UsePhysicalFields);
 
+  // --- Table properties (cursor_blob.cpp): from the open table, or from the
+  // data header of a closed one (LastUpdated as a date-time).
+  std::string Description();
+  double LastUpdated();
+  bool Encrypted();
+  std::string Password();
+  int32_t PhysicalPagesUsed() const;
+  int32_t PhysicalBlocksUsed() const;
+
   // --- Full-text search (cursor_text.cpp; fulltext.h says how it works).
   // The table's word rules (its full-text parameters, read once).
   TKSDBFullText FullText();

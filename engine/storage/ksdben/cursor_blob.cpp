@@ -5,6 +5,8 @@
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/blobfile.h"
 #include "engine/storage/ksdben/cursor.h"
+#include "engine/storage/ksdben/datafile.h"
+#include "engine/storage/ksdben/indexfile.h"
 #include "engine/storage/ksdben/table_manager.h"
 
 namespace ksdb {
@@ -138,5 +140,47 @@ void TKSDBCursor::FreeAllBlobs(bool ForceFree, bool NoRemoteCall) { Blobs().Free
 void TKSDBCursor::CancelAllBlobs(uint8_t* RecordBuffer) { Blobs().CancelAllBlobs(RecordBuffer); }
 
 void TKSDBCursor::ReleaseRecordBlobs(uint8_t* RecordBuffer) { Blobs().ReleaseRecordBlobs(RecordBuffer, true); }
+
+// --- Table properties ------------------------------------------------------
+
+std::string TKSDBCursor::Description() {
+  if (FIsOpen && FTableManager != nullptr) return FTableManager->DataFile().Description();
+  TKSDBDataHeader header;
+  std::string password;
+  GetDataHeader(header, password);
+  return header.Description;
+}
+
+double TKSDBCursor::LastUpdated() {
+  if (FIsOpen && FTableManager != nullptr) return FTableManager->DataFile().LastUpdated();
+  TKSDBDataHeader header;
+  std::string password;
+  GetDataHeader(header, password);
+  return header.LastUpdated + KSDB_LASTUPDATED_OFFSET;
+}
+
+bool TKSDBCursor::Encrypted() {
+  if (FIsOpen && FTableManager != nullptr) return FTableManager->DataFile().Encrypted();
+  TKSDBDataHeader header;
+  std::string password;
+  GetDataHeader(header, password);
+  return header.Encrypted;
+}
+
+std::string TKSDBCursor::Password() {
+  if (FIsOpen && FTableManager != nullptr) return FTableManager->GetPassword();
+  TKSDBDataHeader header;
+  std::string password;
+  GetDataHeader(header, password);
+  return password;
+}
+
+int32_t TKSDBCursor::PhysicalPagesUsed() const {
+  return FTableManager == nullptr ? 0 : FTableManager->IndexFile().IOBlocksUsed();
+}
+
+int32_t TKSDBCursor::PhysicalBlocksUsed() const {
+  return FTableManager == nullptr || !FTableManager->HasBlobs() ? 0 : FTableManager->BlobFile().IOBlocksUsed();
+}
 
 }  // namespace ksdb

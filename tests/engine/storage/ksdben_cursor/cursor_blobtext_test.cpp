@@ -26,6 +26,7 @@ class CursorBlobText : public ::testing::Test {
   void SetUp() override {
     session = std::make_unique<TSession>(dir.path());
     TKSDBTableDefinition definition;
+    definition.NewDescription = "Club notes";
     definition.FieldDefinitions = {MakeField(1, "Name", KSDB_TYPE_STRING, 40),
                                    MakeField(2, "Notes", KSDB_TYPE_BLOB, 0, KSDB_SUBTYPE_MEMO),
                                    MakeField(3, "Photo", KSDB_TYPE_BLOB, 0, KSDB_SUBTYPE_GRAPHIC)};
@@ -104,7 +105,7 @@ class CursorBlobText : public ::testing::Test {
     while (set.NextBitSet(n)) out.insert(n);
     return out;
   }
-  int32_t BlocksUsed() { return cursor->TableManager()->BlobFile().IOBlocksUsed(); }
+  int32_t BlocksUsed() { return cursor->PhysicalBlocksUsed(); }
 
   TempDir dir;
   std::unique_ptr<TSession> session;
@@ -136,6 +137,23 @@ TEST_F(CursorBlobText, PostedValuesReadBackAndChainsStayWithTheirSlot) {
   r = Record(2);
   EXPECT_EQ(GetBlob(r, 3), photo);
   EXPECT_EQ(GetBlob(r, 2), std::string(5000, 'y'));
+  int32_t actual = 0;
+  char byte = 0;
+  EXPECT_EQ(EngineErrorOf([&] { cursor->GetBlob(2, r.data(), -1, &byte, 1, actual); }), KSDB_INVALIDBLOBHANDLE)
+      << "a field that holds no open BLOB";
+
+  // Table properties of the open and of the closed table.
+  EXPECT_EQ(cursor->Description(), "Club notes");
+  EXPECT_FALSE(cursor->Encrypted());
+  EXPECT_GT(cursor->PhysicalPagesUsed(), 0);
+  const double updated = cursor->LastUpdated();
+  EXPECT_GT(updated, 40000.0);
+  cursor->CloseCursor();
+  EXPECT_EQ(cursor->Description(), "Club notes");
+  EXPECT_DOUBLE_EQ(cursor->LastUpdated(), updated);
+  EXPECT_EQ(cursor->PhysicalBlocksUsed(), 0);
+  cursor->OpenCursor();
+  r = Record(2);
 
   // Deleting leaves the chain with the slot; the next append takes it over,
   // and a memo the new record never set stays blank.
