@@ -269,6 +269,12 @@ TEST_F(BlobOps, OpeningUsesHandlesInTheRecordBuffer) {
     Blobs.GetBlob(2, record.data(), r.offset, out, r.bytes, actual, true);
     EXPECT_EQ(actual, r.actual) << r.offset << "+" << r.bytes;
   }
+  {
+    char out[4] = {};
+    int32_t actual = 0;
+    EXPECT_EQ(ErrorOf([&] { Blobs.GetBlob(2, record.data(), -1, out, 1, actual, true); }), KSDB_INVALIDBLOBOFFSET);
+    EXPECT_EQ(ErrorOf([&] { Blobs.GetBlob(2, record.data(), 0, out, -1, actual, true); }), KSDB_INVALIDBLOBOFFSET);
+  }
   // Read mode: writes and truncation change nothing.
   Blobs.PutBlob(2, record.data(), 0, "xyz", 3, true);
   Blobs.TruncateBlob(2, record.data(), 1, true);
