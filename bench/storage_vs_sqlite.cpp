@@ -20,20 +20,24 @@
 
 #include "bench/ksdb_side.h"
 #include "bench/sqlite_side.h"
+#include "engine/sql/ksdbexpr/services.h"
 #include "bench/workload.h"
 
 namespace bench {
 
+// Our side of W5 is a table filter on the unindexed Flag field, walked in
+// physical order as the dataset layer walks a filtered table.
 int64_t KsdbSide::ScanFlag(int32_t flag) {
+  ksdb::KSDBInstallExpressionServices();
   FCursor->SetIndexPos(ksdb::KSDB_PHYSICAL_ORDER);
+  const std::string condition = "Flag = " + std::to_string(flag);
+  const uint32_t filter =
+      FCursor->AddFilter(&condition, nullptr, true, ksdb::TKSDBFilterCallback(), false, true, false, false);
+  FCursor->ActivateFilter(filter);
   FCursor->SetToBegin();
   int64_t n = 0;
-  while (FCursor->GetNextRecord(FRecord.data()) == 0) {
-    int32_t value = 0;
-    bool blank = false;
-    FCursor->GetField(7, FRecord.data(), &value, blank);
-    if (!blank && value == flag) ++n;
-  }
+  while (FCursor->GetNextRecord(FRecord.data()) == 0) ++n;
+  FCursor->DropFilter(filter);
   return n;
 }
 
