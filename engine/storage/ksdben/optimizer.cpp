@@ -577,50 +577,35 @@ void TKSDBFilterOptimizer::SetKeyRange(TKSDBExprOperator Operator, uint8_t DataT
   Keys().FillHighKeyFrom(High, fill);
 }
 
-void TKSDBFilterOptimizer::SetLowestKey(uint8_t* Key) const {
-  const uint8_t lowest = Props().FCharMap ? Props().FCharMap[0] : 0;
-  if (IsTextIndex()) {
-    std::memset(Key, 0, kTextWordStart);
-    std::memset(Key + kTextWordStart, lowest, kTextIDStart - kTextWordStart);
-    std::memset(Key + kTextIDStart, 0, KSDB_TEXT_KEY_SIZE - kTextIDStart);
-    return;
-  }
-  const TKSDBKeyProperties& p = Props();
-  const uint8_t highest = p.FCharMap ? p.FCharMap[255] : 255;
-  int32_t o = 0;
-  for (int i = 0; i < p.FKeyFieldCount; ++i) {
-    const TKSDBFieldDefinition* f = p.FKeyFieldDefinitions[i];
-    const int32_t w = KSDBKeyWidth(*f);
-    const bool isString = f->DataType == KSDB_TYPE_STRING;
-    const bool desc = p.FKeyDescendingFields[i];
-    Key[o] = desc ? 1 : 0;
-    std::memset(Key + o + 1, desc ? (isString ? highest : 255) : (isString ? lowest : 0), static_cast<size_t>(w));
-    o += w + 1;
-  }
-  if (p.FKeySize > o) std::memset(Key + o, 0, static_cast<size_t>(p.FKeySize - o));
-}
+void TKSDBFilterOptimizer::SetLowestKey(uint8_t* Key) const { SetExtremeKey(Key, false); }
 
-void TKSDBFilterOptimizer::SetHighestKey(uint8_t* Key) const {
-  const uint8_t highest = Props().FCharMap ? Props().FCharMap[255] : 255;
-  if (IsTextIndex()) {
-    std::memset(Key, 255, kTextWordStart);
-    std::memset(Key + kTextWordStart, highest, kTextIDStart - kTextWordStart);
-    std::memset(Key + kTextIDStart, 255, KSDB_TEXT_KEY_SIZE - kTextIDStart);
-    return;
-  }
+void TKSDBFilterOptimizer::SetHighestKey(uint8_t* Key) const { SetExtremeKey(Key, true); }
+
+// The key that sorts first (Highest false) or last in the active index: each
+// field's flag and bytes at that end of its order, reversed for a descending
+// field, and the padding after the fields likewise.
+void TKSDBFilterOptimizer::SetExtremeKey(uint8_t* Key, bool Highest) const {
   const TKSDBKeyProperties& p = Props();
   const uint8_t lowest = p.FCharMap ? p.FCharMap[0] : 0;
+  const uint8_t highest = p.FCharMap ? p.FCharMap[255] : 255;
+  const uint8_t edge = Highest ? 255 : 0;
+  if (IsTextIndex()) {
+    std::memset(Key, edge, kTextWordStart);
+    std::memset(Key + kTextWordStart, Highest ? highest : lowest, kTextIDStart - kTextWordStart);
+    std::memset(Key + kTextIDStart, edge, KSDB_TEXT_KEY_SIZE - kTextIDStart);
+    return;
+  }
   int32_t o = 0;
   for (int i = 0; i < p.FKeyFieldCount; ++i) {
     const TKSDBFieldDefinition* f = p.FKeyFieldDefinitions[i];
     const int32_t w = KSDBKeyWidth(*f);
     const bool isString = f->DataType == KSDB_TYPE_STRING;
-    const bool desc = p.FKeyDescendingFields[i];
-    Key[o] = desc ? 0 : 1;
-    std::memset(Key + o + 1, desc ? (isString ? lowest : 0) : (isString ? highest : 255), static_cast<size_t>(w));
+    const bool top = Highest != static_cast<bool>(p.FKeyDescendingFields[i]);
+    Key[o] = top ? 1 : 0;
+    std::memset(Key + o + 1, isString ? (top ? highest : lowest) : (top ? 255 : 0), static_cast<size_t>(w));
     o += w + 1;
   }
-  if (p.FKeySize > o) std::memset(Key + o, 255, static_cast<size_t>(p.FKeySize - o));
+  if (p.FKeySize > o) std::memset(Key + o, edge, static_cast<size_t>(p.FKeySize - o));
 }
 
 void TKSDBFilterOptimizer::SetNextKeyAbove(uint8_t* Key, const uint8_t* StartingKey, int32_t C, uint8_t DataType) {

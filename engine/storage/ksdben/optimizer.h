@@ -75,6 +75,7 @@ class TKSDBFilterOptimizer {
                    uint8_t* High, int32_t PartialLength, int32_t KeyWidth);
   void SetLowestKey(uint8_t* Key) const;
   void SetHighestKey(uint8_t* Key) const;
+  void SetExtremeKey(uint8_t* Key, bool Highest) const;
   void SetNextKeyAbove(uint8_t* Key, const uint8_t* StartingKey, int32_t C, uint8_t DataType);
   void SetNextKeyBelow(uint8_t* Key, const uint8_t* StartingKey, int32_t C, uint8_t DataType);
   void IncrementKey(uint8_t* Key, int32_t Position, int32_t FillPosition) const;
