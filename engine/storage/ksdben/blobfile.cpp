@@ -249,12 +249,12 @@ void TKSDBBlobFile::CreateFile() {
 bool TKSDBBlobFile::ValidFreePointer() const {
   return FHeader.NextFreeBlock == 0 ||
          (FHeader.NextEndingBlock != 1 && FHeader.NextFreeBlock >= 1 &&
-          FHeader.NextFreeBlock <= FHeader.NextEndingBlock - 1);
+          FHeader.NextFreeBlock < FHeader.NextEndingBlock);
 }
 
 void TKSDBBlobFile::CheckHeader() {
   if (IsRemote()) RaiseRemoteNotAvailable();
-  if (!ValidFreePointer()) HeaderCorrupt();
+  if (FHeader.NextEndingBlock < 1 || !ValidFreePointer()) HeaderCorrupt();
 }
 
 bool TKSDBBlobFile::RepairHeader(TKSDBCursor* cursor, bool verifyOnly) {

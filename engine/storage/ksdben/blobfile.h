@@ -91,7 +91,8 @@ class TKSDBBlobFile : public TKSDBBufferedFile {
   int32_t GetIOBlockSize() const override;
   int32_t GetBufferSize() const override { return GetIOBlockSize() - KSDB_BLOCK_HEADER_SIZE; }
   int64_t GetHeaderSize() const override { return KSDB_BLOB_HEADER_SIZE; }
-  int32_t GetIOBlocksUsed() const override { return FHeader.NextEndingBlock - 1; }
+  // A damaged header's block count below 1 counts as no block in use.
+  int32_t GetIOBlocksUsed() const override { return FHeader.NextEndingBlock > 0 ? FHeader.NextEndingBlock - 1 : 0; }
   int32_t GetLastUpdateStamp() const override { return FHeader.UpdateStamp; }
   int32_t GetMRUBuffers() const override { return 4; }
   int32_t GetBufferExpand() const override { return 32; }

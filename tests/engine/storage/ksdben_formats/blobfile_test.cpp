@@ -164,6 +164,20 @@ TEST(BlobFileTest, FreePointerCheck) {
   EXPECT_EQ(t.Blob->Header().NextFreeBlock, 0);
 }
 
+TEST(BlobFileTest, ABlockCountBelowOneIsACorruptHeader) {
+  TSmallTable t("BadCount");
+  t.Create(ClubberFields());
+  t.Open();
+  t.Blob->WriteHeader(false);
+  PatchFile(t.BlobName(), 29, {0x00, 0x00, 0x00, 0x80});  // NextEndingBlock = INT32_MIN
+  t.Blob->ReadHeader();
+  EXPECT_EQ(ErrorOf([&] { t.Blob->CheckHeader(); }), KSDB_HEADERCORRUPT);
+  EXPECT_EQ(t.Blob->IOBlocksUsed(), 0);
+  EXPECT_FALSE(t.Blob->RepairHeaderTo(nullptr, false));
+  EXPECT_EQ(t.Blob->Header().NextEndingBlock, 1);
+  EXPECT_NO_THROW(t.Blob->CheckHeader());
+}
+
 TEST(BlobFileTest, RepairCutsAPartialBlock) {
   TSmallTable t("PartialBlock");
   t.Create(ClubberFields());
