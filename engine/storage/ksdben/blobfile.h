@@ -91,8 +91,10 @@ class TKSDBBlobFile : public TKSDBBufferedFile {
   int32_t GetIOBlockSize() const override;
   int32_t GetBufferSize() const override { return GetIOBlockSize() - KSDB_BLOCK_HEADER_SIZE; }
   int64_t GetHeaderSize() const override { return KSDB_BLOB_HEADER_SIZE; }
-  // A damaged header's block count below 1 counts as no block in use.
-  int32_t GetIOBlocksUsed() const override { return FHeader.NextEndingBlock > 0 ? FHeader.NextEndingBlock - 1 : 0; }
+  // Without overflow on a damaged header (CheckHeader refuses a count below 1).
+  int32_t GetIOBlocksUsed() const override {
+    return FHeader.NextEndingBlock == INT32_MIN ? INT32_MIN : FHeader.NextEndingBlock - 1;
+  }
   int32_t GetLastUpdateStamp() const override { return FHeader.UpdateStamp; }
   int32_t GetMRUBuffers() const override { return 4; }
   int32_t GetBufferExpand() const override { return 32; }

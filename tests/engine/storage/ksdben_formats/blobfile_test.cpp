@@ -172,7 +172,7 @@ TEST(BlobFileTest, ABlockCountBelowOneIsACorruptHeader) {
   PatchFile(t.BlobName(), 29, {0x00, 0x00, 0x00, 0x80});  // NextEndingBlock = INT32_MIN
   t.Blob->ReadHeader();
   EXPECT_EQ(ErrorOf([&] { t.Blob->CheckHeader(); }), KSDB_HEADERCORRUPT);
-  EXPECT_EQ(t.Blob->IOBlocksUsed(), 0);
+  EXPECT_LT(t.Blob->IOBlocksUsed(), 0);
   EXPECT_FALSE(t.Blob->RepairHeaderTo(nullptr, false));
   EXPECT_EQ(t.Blob->Header().NextEndingBlock, 1);
   EXPECT_NO_THROW(t.Blob->CheckHeader());
