@@ -660,38 +660,18 @@ void TKSDBFilterOptimizer::FieldAt(int32_t Position, bool& IsString, bool& Desce
 }
 
 void TKSDBFilterOptimizer::IncrementKey(uint8_t* Key, int32_t Position, int32_t FillPosition) const {
-  const uint8_t lowest = Props().FCharMap ? Props().FCharMap[0] : 0;
-  const uint8_t highest = Props().FCharMap ? Props().FCharMap[255] : 255;
-  int32_t pos = Position;
-  bool isString = false, desc = false;
-  while (pos > 0) {
-    FieldAt(pos, isString, desc);
-    uint8_t& b = Key[pos];
-    if (!desc && !isString && b == 255) b = 0;
-    else if (!desc && isString && IsHighestChar(b)) b = lowest;
-    else if (desc && !isString && b == 0) b = 255;
-    else if (desc && isString && IsLowestChar(b)) b = highest;
-    else break;
-    --pos;
-  }
-  FieldAt(pos, isString, desc);
-  uint8_t& b = Key[pos];
-  if (!desc && !isString) {
-    if (b == 255) std::memset(Key, 255, static_cast<size_t>(FillPosition));
-    else ++b;
-  } else if (!desc) {
-    if (IsHighestChar(b)) Keys().FillHighKeyFrom(Key, FillPosition);
-    else b = NextChar(b);
-  } else if (!isString) {
-    if (b == 0) std::memset(Key, 0, static_cast<size_t>(FillPosition));
-    else --b;
-  } else {
-    if (IsLowestChar(b)) Keys().FillLowKeyFrom(Key, FillPosition);
-    else b = PriorChar(b);
-  }
+  StepKey(Key, Position, FillPosition, true);
 }
 
 void TKSDBFilterOptimizer::DecrementKey(uint8_t* Key, int32_t Position, int32_t FillPosition) const {
+  StepKey(Key, Position, FillPosition, false);
+}
+
+// Moves Key one step up (Up) or down in index order at Position.  A byte of a
+// descending field moves the other way; a byte already at the end of its
+// range wraps and carries to the byte before it, and a carry out of the first
+// byte fills the key from FillPosition with that end.
+void TKSDBFilterOptimizer::StepKey(uint8_t* Key, int32_t Position, int32_t FillPosition, bool Up) const {
   const uint8_t lowest = Props().FCharMap ? Props().FCharMap[0] : 0;
   const uint8_t highest = Props().FCharMap ? Props().FCharMap[255] : 255;
   int32_t pos = Position;
@@ -699,27 +679,29 @@ void TKSDBFilterOptimizer::DecrementKey(uint8_t* Key, int32_t Position, int32_t 
   while (pos > 0) {
     FieldAt(pos, isString, desc);
     uint8_t& b = Key[pos];
-    if (!desc && !isString && b == 0) b = 255;
-    else if (!desc && isString && IsLowestChar(b)) b = highest;
-    else if (desc && !isString && b == 255) b = 0;
-    else if (desc && isString && IsHighestChar(b)) b = lowest;
+    const bool rise = Up != desc;
+    if (rise && !isString && b == 255) b = 0;
+    else if (rise && isString && IsHighestChar(b)) b = lowest;
+    else if (!rise && !isString && b == 0) b = 255;
+    else if (!rise && isString && IsLowestChar(b)) b = highest;
     else break;
     --pos;
   }
   FieldAt(pos, isString, desc);
   uint8_t& b = Key[pos];
-  if (!desc && !isString) {
-    if (b == 0) std::memset(Key, 0, static_cast<size_t>(FillPosition));
-    else --b;
-  } else if (!desc) {
-    if (IsLowestChar(b)) Keys().FillLowKeyFrom(Key, FillPosition);
-    else b = PriorChar(b);
-  } else if (!isString) {
+  const bool rise = Up != desc;
+  if (rise && !isString) {
     if (b == 255) std::memset(Key, 255, static_cast<size_t>(FillPosition));
     else ++b;
-  } else {
+  } else if (rise) {
     if (IsHighestChar(b)) Keys().FillHighKeyFrom(Key, FillPosition);
     else b = NextChar(b);
+  } else if (!isString) {
+    if (b == 0) std::memset(Key, 0, static_cast<size_t>(FillPosition));
+    else --b;
+  } else {
+    if (IsLowestChar(b)) Keys().FillLowKeyFrom(Key, FillPosition);
+    else b = PriorChar(b);
   }
 }
 

@@ -80,6 +80,7 @@ class TKSDBFilterOptimizer {
   void SetNextKeyBelow(uint8_t* Key, const uint8_t* StartingKey, int32_t C, uint8_t DataType);
   void IncrementKey(uint8_t* Key, int32_t Position, int32_t FillPosition) const;
   void DecrementKey(uint8_t* Key, int32_t Position, int32_t FillPosition) const;
+  void StepKey(uint8_t* Key, int32_t Position, int32_t FillPosition, bool Up) const;
 
   // Character order of the table (the key properties' map; byte order
   // without one).
