@@ -563,6 +563,7 @@ class TKSDBCursor : public TKSDBDatabaseClient {
     bool FLocked = false;
   };
   void RefreshAfterChange();
+  bool LockForPost();
   [[noreturn]] void RaiseRemote() const;
   void BuildFieldDefinitions();
   void FreeFieldDefinitions();

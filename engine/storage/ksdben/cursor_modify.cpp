@@ -160,12 +160,7 @@ void TKSDBCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
           if (writeLocked) WriteUnlockTable();
         };
         try {
-          if (InTransaction()) {
-            if (PerformChangeDetection()) RefreshAfterChange();
-          } else {
-            WriteLockTable();
-            writeLocked = !FExclusive && !FMarkedReadOnly;
-          }
+          writeLocked = LockForPost();
           const int32_t number = data.GetNextFreeRecordNumber();
           if (!FExclusive && !FMarkedReadOnly) {
             LockRecord(number);
@@ -247,12 +242,7 @@ void TKSDBCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool Refres
           if (!FSuppressTriggers && FTableManager->HasBlobs()) ReleaseRecordBlobs(FLastRecord.data());
         };
         try {
-          if (InTransaction()) {
-            if (PerformChangeDetection()) RefreshAfterChange();
-          } else {
-            WriteLockTable();
-            writeLocked = !FExclusive && !FMarkedReadOnly;
-          }
+          writeLocked = LockForPost();
           number = CurrentPhysicalNumber();
           if (number == 0 || IsBOF() || IsEOF()) RaiseError(KSDB_NOCURRREC);
           ReadRecord(number, FCurrentRecord.data());
@@ -338,12 +328,7 @@ void TKSDBCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
           if (!FSuppressTriggers && FTableManager->HasBlobs()) ReleaseRecordBlobs(FLastRecord.data());
         };
         try {
-          if (InTransaction()) {
-            if (PerformChangeDetection()) RefreshAfterChange();
-          } else {
-            WriteLockTable();
-            writeLocked = !FExclusive && !FMarkedReadOnly;
-          }
+          writeLocked = LockForPost();
           number = CurrentPhysicalNumber();
           if (!FExclusive && !FMarkedReadOnly) {
             LockRecord(number);
@@ -454,6 +439,18 @@ bool TKSDBCursor::UnlockSemaphore(int32_t SemaphoreToUnlock) {
 
 // ---------------------------------------------------------------------------
 // Buffers
+
+// Inside a transaction the table is already write-locked: a post only
+// catches up with other users' changes.  Outside one it takes the table's
+// write lock; true when it took one that the caller must give back.
+bool TKSDBCursor::LockForPost() {
+  if (InTransaction()) {
+    if (PerformChangeDetection()) RefreshAfterChange();
+    return false;
+  }
+  WriteLockTable();
+  return !FExclusive && !FMarkedReadOnly;
+}
 
 void TKSDBCursor::FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
                                bool ForceBlobHeader) {
