@@ -273,17 +273,19 @@ bool TKSDBBTree::Acceptable(TKSDBPage* Page, int32_t KeyCounter) const {
 // ---------------------------------------------------------------------------
 // Stepping
 
-bool TKSDBBTree::NextKey(TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Moved, bool& Changed,
+// One key along the leaf chain.  False at the chain's end, or with Changed
+// when the neighbouring leaf could not be had as it was.
+bool TKSDBBTree::StepKey(bool Forward, TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Moved, bool& Changed,
                          int32_t& KeyCounter) {
   Moved = false;
   Changed = false;
-  if (KeyCounter < Page->NumberOfKeys()) {
-    ++KeyCounter;
+  if (Forward ? KeyCounter < Page->NumberOfKeys() : KeyCounter > 1) {
+    KeyCounter += Forward ? 1 : -1;
   } else {
-    const int32_t right = Page->RightNumber();
-    if (right == 0) return false;
+    const int32_t sibling = Forward ? Page->RightNumber() : Page->LeftNumber();
+    if (sibling == 0) return false;
     TKSDBPageRef next;
-    if (!GetPage(right, next)) {
+    if (!GetPage(sibling, next)) {
       Page.Forget();
       Changed = true;
       return false;
@@ -293,38 +295,21 @@ bool TKSDBBTree::NextKey(TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Move
       return false;
     }
     Page = std::move(next);
-    KeyCounter = 1;
+    KeyCounter = Forward ? 1 : Page->NumberOfKeys();
   }
-  ++SequenceNumber;
+  SequenceNumber += Forward ? 1 : -1;
   Moved = true;
   return true;
 }
 
+bool TKSDBBTree::NextKey(TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Moved, bool& Changed,
+                         int32_t& KeyCounter) {
+  return StepKey(true, Page, SequenceNumber, Moved, Changed, KeyCounter);
+}
+
 bool TKSDBBTree::PriorKey(TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Moved, bool& Changed,
                           int32_t& KeyCounter) {
-  Moved = false;
-  Changed = false;
-  if (KeyCounter > 1) {
-    --KeyCounter;
-  } else {
-    const int32_t left = Page->LeftNumber();
-    if (left == 0) return false;
-    TKSDBPageRef prior;
-    if (!GetPage(left, prior)) {
-      Page.Forget();
-      Changed = true;
-      return false;
-    }
-    if (prior->NumberOfKeys() == 0) {
-      Changed = true;
-      return false;
-    }
-    Page = std::move(prior);
-    KeyCounter = Page->NumberOfKeys();
-  }
-  --SequenceNumber;
-  Moved = true;
-  return true;
+  return StepKey(false, Page, SequenceNumber, Moved, Changed, KeyCounter);
 }
 
 bool TKSDBBTree::NextKeyInRange(TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Moved, bool& Changed,
@@ -339,56 +324,37 @@ bool TKSDBBTree::PriorKeyInRange(TKSDBPageRef& Page, int32_t& SequenceNumber, bo
   return Compare(Page->GetKey(KeyCounter), FBeginBuffer.data()) >= 0;
 }
 
-bool TKSDBBTree::NextFilteredKey(TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Moved, bool& Changed,
-                                 int32_t& KeyCounter) {
+bool TKSDBBTree::StepToSetMember(TStep Step, TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Moved,
+                                 bool& Changed, int32_t& KeyCounter) {
   bool any = false;
   for (;;) {
-    if (!NextKey(Page, SequenceNumber, Moved, Changed, KeyCounter)) {
+    if (!(this->*Step)(Page, SequenceNumber, Moved, Changed, KeyCounter)) {
       Moved = Moved || any;
       return false;
     }
     any = true;
     if (InSet(Page->GetRecordNumber(KeyCounter))) return true;
   }
+}
+
+bool TKSDBBTree::NextFilteredKey(TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Moved, bool& Changed,
+                                 int32_t& KeyCounter) {
+  return StepToSetMember(&TKSDBBTree::NextKey, Page, SequenceNumber, Moved, Changed, KeyCounter);
 }
 
 bool TKSDBBTree::PriorFilteredKey(TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Moved, bool& Changed,
                                   int32_t& KeyCounter) {
-  bool any = false;
-  for (;;) {
-    if (!PriorKey(Page, SequenceNumber, Moved, Changed, KeyCounter)) {
-      Moved = Moved || any;
-      return false;
-    }
-    any = true;
-    if (InSet(Page->GetRecordNumber(KeyCounter))) return true;
-  }
+  return StepToSetMember(&TKSDBBTree::PriorKey, Page, SequenceNumber, Moved, Changed, KeyCounter);
 }
 
 bool TKSDBBTree::NextFilteredKeyInRange(TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Moved, bool& Changed,
                                         int32_t& KeyCounter) {
-  bool any = false;
-  for (;;) {
-    if (!NextKeyInRange(Page, SequenceNumber, Moved, Changed, KeyCounter)) {
-      Moved = Moved || any;
-      return false;
-    }
-    any = true;
-    if (InSet(Page->GetRecordNumber(KeyCounter))) return true;
-  }
+  return StepToSetMember(&TKSDBBTree::NextKeyInRange, Page, SequenceNumber, Moved, Changed, KeyCounter);
 }
 
 bool TKSDBBTree::PriorFilteredKeyInRange(TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Moved, bool& Changed,
                                          int32_t& KeyCounter) {
-  bool any = false;
-  for (;;) {
-    if (!PriorKeyInRange(Page, SequenceNumber, Moved, Changed, KeyCounter)) {
-      Moved = Moved || any;
-      return false;
-    }
-    any = true;
-    if (InSet(Page->GetRecordNumber(KeyCounter))) return true;
-  }
+  return StepToSetMember(&TKSDBBTree::PriorKeyInRange, Page, SequenceNumber, Moved, Changed, KeyCounter);
 }
 
 TKSDBBTree::TStep TKSDBBTree::ForwardStep() const {

@@ -190,6 +190,11 @@ class TKSDBBTree {
   // A fetch that may not report a change (under the write lock).
   void FetchPage(int32_t PageNumber, TKSDBPageRef& Page);
   bool InSet(int32_t RecordNumber) const;
+  bool StepKey(bool Forward, TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Moved, bool& Changed,
+               int32_t& KeyCounter);
+  // Steps with Step until the key's record is in the filter set.
+  bool StepToSetMember(TStep Step, TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Moved, bool& Changed,
+                       int32_t& KeyCounter);
   TStep ForwardStep() const;
   TStep BackwardStep() const;
 
