@@ -244,7 +244,6 @@ void TKSDBCursor::AddIndex(const TKSDBIndexDefinition& NewIndexDefinition, bool 
   if (IsRemote()) RaiseRemote();
 
   TKSDBIndexFile& index = FTableManager->IndexFile();
-  TKSDBDataFile& data = FTableManager->DataFile();
   FTableManager->InternalBackupIndex(FDatabaseManager);
   const int32_t savedIndex = IndexPos();
   bool cont = true;

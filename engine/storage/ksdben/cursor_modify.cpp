@@ -221,7 +221,6 @@ void TKSDBCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
 void TKSDBCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks) {
   if (IsRemote()) RaiseRemote();
   CheckNotReadOnly();
-  TKSDBDataFile& data = FTableManager->DataFile();
   const bool pessimistic = SessionManager()->LockProtocol() == lpPessimistic;
   WithErrorHook(
       etUpdateFailed, RecordBuffer, [this] { return GetRecordNo(FLastRecord.data()); },

@@ -68,7 +68,9 @@ class CursorFiltersTest : public ::testing::Test {
         const std::vector<int32_t> got = Codes(backwards);
         ASSERT_EQ(std::set<int32_t>(got.begin(), got.end()), want) << when << " slot " << slot;
         ASSERT_EQ(got.size(), want.size()) << when << " slot " << slot;
-        if (slot == 1) ASSERT_TRUE(std::is_sorted(got.begin(), got.end())) << when;
+        if (slot == 1) {
+          ASSERT_TRUE(std::is_sorted(got.begin(), got.end())) << when;
+        }
       }
     }
   }

@@ -83,9 +83,13 @@ TEST(CursorScaleTest, HundredThousandRecordsAreFoundThroughEveryIndex) {
       std::vector<uint8_t> key = ClubRecord(*c, m);
       ASSERT_TRUE(c->Find(false, key.data(), 1, false, 0, found.data())) << index << " " << m.Code;
       const TClubber got = ReadClubber(*c, found.data());
-      if (name == "ByCode") ASSERT_EQ(got.Code, m.Code);
-      if (name == "ByPoints") ASSERT_EQ(got.Points, m.Points);
-      if (name == "ByName") ASSERT_EQ(Upper(got.Name), Upper(m.Name));
+      if (name == "ByCode") {
+        ASSERT_EQ(got.Code, m.Code);
+      } else if (name == "ByPoints") {
+        ASSERT_EQ(got.Points, m.Points);
+      } else if (name == "ByName") {
+        ASSERT_EQ(Upper(got.Name), Upper(m.Name));
+      }
     }
   }
 

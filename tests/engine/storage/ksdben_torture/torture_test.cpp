@@ -523,7 +523,9 @@ TEST(Torture, FailingDiskNeverReportsSuccessAndLosesNothingCommitted) {
       // are there are whole.
       if (run.BatchInDoubt) {
         for (int32_t i = 26; i <= 35; ++i) {
-          if (actual.count(i)) EXPECT_EQ(actual[i], i) << "kind " << kind << " call " << n;
+          if (actual.count(i)) {
+            EXPECT_EQ(actual[i], i) << "kind " << kind << " call " << n;
+          }
         }
       }
     }
