@@ -11,27 +11,14 @@
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/files.h"
+#include "tests/support/file_owner.h"
 #include "engine/storage/ksdben/keys.h"
 
 using namespace ksdb;
 
 namespace {
 
-class FuzzTable : public TKSDBTableFileOwner {
- public:
-  std::string GetProperTableName() const override { return "Fuzz"; }
-  std::string GetProperDatabaseName() const override { return "Memory"; }
-  bool GetIsRemote() const override { return false; }
-  bool GetInTransaction() const override { return false; }
-  bool GetWrittenTo() const override { return false; }
-  void SetWrittenTo() override {}
-  bool GetStrictChangeDetection() const override { return true; }
-  bool GetForceBufferFlush() const override { return false; }
-  bool DetectChanges(TKSDBCursor*) override { return false; }
-  bool GetEncrypted() const override { return false; }
-  void Encrypt(uint8_t*, int32_t) override {}
-  void Decrypt(uint8_t*, int32_t) override {}
-};
+using FuzzTable = kstest::TFakeFileOwner;
 
 class Cursor : public TKSDBKeyCursor {
  public:

@@ -10,15 +10,6 @@ namespace kstest {
 
 using namespace ksdb;
 
-uint16_t ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EKSDBEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
-
 std::vector<uint8_t> TTreeIndex::KeyOf(const std::vector<uint8_t>& record) const {
   std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE);
   Keys->GetKeyValues(record.data(), key.data());

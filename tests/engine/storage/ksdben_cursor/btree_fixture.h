@@ -16,25 +16,12 @@
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/indexfile.h"
 #include "engine/storage/ksdben/keys.h"
+#include "tests/support/file_owner.h"
+#include "tests/support/ksdb_tables.h"
 
 namespace kstest {
 
-class TTreeOwner : public ksdb::TKSDBTableFileOwner {
- public:
-  std::string GetProperTableName() const override { return "Clubber"; }
-  std::string GetProperDatabaseName() const override { return "Ravir"; }
-  bool GetIsRemote() const override { return false; }
-  bool GetInTransaction() const override { return false; }
-  bool GetWrittenTo() const override { return WrittenTo; }
-  void SetWrittenTo() override { WrittenTo = true; }
-  bool GetStrictChangeDetection() const override { return true; }
-  bool GetForceBufferFlush() const override { return false; }
-  bool DetectChanges(ksdb::TKSDBCursor*) override { return false; }
-  bool GetEncrypted() const override { return false; }
-  void Encrypt(uint8_t*, int32_t) override {}
-  void Decrypt(uint8_t*, int32_t) override {}
-  bool WrittenTo = false;
-};
+using TTreeOwner = TFakeFileOwner;
 
 // One index of the fixture: its key properties, key routines and tree.
 struct TTreeIndex : ksdb::TKSDBKeyCursor {
@@ -72,7 +59,6 @@ class TTreeTable {
   std::string FName;
 };
 
-// The engine error code an action raises, 0 when it raises none.
-uint16_t ErrorOf(const std::function<void()>& Action);
+using tables::EngineErrorOf;
 
 }  // namespace kstest

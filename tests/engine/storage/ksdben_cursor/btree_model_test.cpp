@@ -307,8 +307,8 @@ TEST(BTreeModelTest, EdgesOfSplitsAndSearches) {
   // A key that is not there cannot be deleted.
   primary.ClearRange();
   std::vector<uint8_t> missing = m.Key(0, {4242, "", 0});
-  EXPECT_EQ(ErrorOf([&] { primary.DeleteIndexKey(missing.data()); }), KSDB_INDEXCORRUPT);
-  EXPECT_EQ(ErrorOf([&] { primary.RaiseKeyViolation(); }), KSDB_KEYVIOL);
+  EXPECT_EQ(EngineErrorOf([&] { primary.DeleteIndexKey(missing.data()); }), KSDB_INDEXCORRUPT);
+  EXPECT_EQ(EngineErrorOf([&] { primary.RaiseKeyViolation(); }), KSDB_KEYVIOL);
   try {
     primary.RaiseKeyViolation();
   } catch (const EKSDBEngineError& err) {

@@ -262,7 +262,7 @@ TEST(IndexNavigatorTest, KeyViolationsAndNamesCarryTheirCodes) {
   EXPECT_NO_THROW(t.Nav->CheckUniqueKeys(after.data(), before.data()));
   t.Nav->ModifyRecordKeys(before.data(), after.data(), 1);
   EXPECT_TRUE(t.Nav->VerifyAllIndexes());
-  EXPECT_EQ(ErrorOf([&] { t.Nav->SetIndexName("NoSuchIndex"); }), KSDB_INVALIDINDEXNAME);
+  EXPECT_EQ(EngineErrorOf([&] { t.Nav->SetIndexName("NoSuchIndex"); }), KSDB_INVALIDINDEXNAME);
   t.Nav->SetIndexName("");
   EXPECT_EQ(t.Nav->IndexPos(), 0);
   // Deleting every key empties every tree.

@@ -15,43 +15,15 @@
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdben/buffers.h"
 #include "engine/storage/ksdben/engine_error.h"
+#include "tests/support/file_owner.h"
 
 namespace kstest {
 
-class TFakeTable : public ksdb::TKSDBTableFileOwner {
+// The cache's tests run with table names of their own and non-strict change
+// detection unless a test asks for strict.
+class TFakeTable : public TFakeFileOwner {
  public:
-  std::string GetProperTableName() const override { return "Blocks"; }
-  std::string GetProperDatabaseName() const override { return "TestDB"; }
-  bool GetIsRemote() const override { return Remote; }
-  bool GetInTransaction() const override { return InTransaction; }
-  bool GetWrittenTo() const override { return WrittenTo; }
-  void SetWrittenTo() override { WrittenTo = true; }
-  bool GetStrictChangeDetection() const override { return Strict; }
-  bool GetForceBufferFlush() const override { return ForceFlush; }
-  bool DetectChanges(ksdb::TKSDBCursor* /*Cursor*/) override {
-    ++DetectCalls;
-    return ChangeFound;
-  }
-  bool GetEncrypted() const override { return Encrypted; }
-  // A stand-in cipher that keeps the length and is its own inverse per
-  // 8-byte block, leaving a tail under 8 bytes plain, as the real one does.
-  void Encrypt(uint8_t* Buffer, int32_t Size) override { Scramble(Buffer, Size); }
-  void Decrypt(uint8_t* Buffer, int32_t Size) override { Scramble(Buffer, Size); }
-
-  bool Remote = false;
-  bool InTransaction = false;
-  bool WrittenTo = false;
-  bool Strict = false;
-  bool ForceFlush = false;
-  bool ChangeFound = false;
-  bool Encrypted = false;
-  int DetectCalls = 0;
-
- private:
-  static void Scramble(uint8_t* Buffer, int32_t Size) {
-    const int32_t whole = Size / 8 * 8;
-    for (int32_t i = 0; i < whole; ++i) Buffer[i] ^= static_cast<uint8_t>(0xA5 + i * 7);
-  }
+  TFakeTable() : TFakeFileOwner("Blocks", "TestDB") { Strict = false; }
 };
 
 struct TBlockFileOptions {

@@ -126,10 +126,10 @@ TEST(BlobFileTest, BlockDataStaysInsideTheBlock) {
   t.Open();
   TKSDBBlock* block = GetBlock(*t.Blob, t.Blob->GetNextFreeBlockNumber());
   std::vector<uint8_t> bytes(600, 1);
-  EXPECT_EQ(ErrorOf([&] { block->PutBlockData(0, 495, bytes.data()); }), KSDB_INVALIDBLOBLEN);
-  EXPECT_EQ(ErrorOf([&] { block->PutBlockData(10, 490, bytes.data()); }), KSDB_INVALIDBLOBLEN);
-  EXPECT_EQ(ErrorOf([&] { block->GetBlockData(0, 495, bytes.data()); }), KSDB_INVALIDBLOBLEN);
-  EXPECT_EQ(ErrorOf([&] { block->TruncateBlockData(494); }), KSDB_INVALIDBLOBLEN);
+  EXPECT_EQ(EngineErrorOf([&] { block->PutBlockData(0, 495, bytes.data()); }), KSDB_INVALIDBLOBLEN);
+  EXPECT_EQ(EngineErrorOf([&] { block->PutBlockData(10, 490, bytes.data()); }), KSDB_INVALIDBLOBLEN);
+  EXPECT_EQ(EngineErrorOf([&] { block->GetBlockData(0, 495, bytes.data()); }), KSDB_INVALIDBLOBLEN);
+  EXPECT_EQ(EngineErrorOf([&] { block->TruncateBlockData(494); }), KSDB_INVALIDBLOBLEN);
   EXPECT_EQ(block->PutBlockData(4, 490, bytes.data()), 490);
   EXPECT_EQ(block->Length(), 494);
   block->TruncateBlockData(10);
@@ -146,7 +146,7 @@ TEST(BlobFileTest, BlockDataStaysInsideTheBlock) {
   PatchFile(t.BlobName(), 512 + 8, {0xFF, 0xFF});
   block = GetBlock(*t.Blob, 1);
   EXPECT_EQ(block->Length(), 0xFFFF);
-  EXPECT_EQ(ErrorOf([&] { block->GetBlockData(0, 494, bytes.data()); }), KSDB_MEMOCORRUPT);
+  EXPECT_EQ(EngineErrorOf([&] { block->GetBlockData(0, 494, bytes.data()); }), KSDB_MEMOCORRUPT);
   t.Blob->PutBuffer(block);
 }
 
@@ -157,7 +157,7 @@ TEST(BlobFileTest, FreePointerCheck) {
   EXPECT_EQ(t.Blob->GetNextFreeBlockNumber(), 1);
   EXPECT_NO_THROW(t.Blob->CheckHeader());
   t.Blob->SetNextFreeBlockNumber(1);
-  EXPECT_EQ(ErrorOf([&] { t.Blob->CheckHeader(); }), KSDB_HEADERCORRUPT);
+  EXPECT_EQ(EngineErrorOf([&] { t.Blob->CheckHeader(); }), KSDB_HEADERCORRUPT);
   CollectedLog log;
   EXPECT_FALSE(t.Blob->RepairHeaderTo(&log, false));
   EXPECT_EQ(log.Lines, std::vector<std::string>{"Invalid free BLOB block pointer in header, error fixed"});
@@ -171,7 +171,7 @@ TEST(BlobFileTest, ABlockCountBelowOneIsACorruptHeader) {
   t.Blob->WriteHeader(false);
   PatchFile(t.BlobName(), 29, {0x00, 0x00, 0x00, 0x80});  // NextEndingBlock = INT32_MIN
   t.Blob->ReadHeader();
-  EXPECT_EQ(ErrorOf([&] { t.Blob->CheckHeader(); }), KSDB_HEADERCORRUPT);
+  EXPECT_EQ(EngineErrorOf([&] { t.Blob->CheckHeader(); }), KSDB_HEADERCORRUPT);
   EXPECT_LT(t.Blob->IOBlocksUsed(), 0);
   EXPECT_FALSE(t.Blob->RepairHeaderTo(nullptr, false));
   EXPECT_EQ(t.Blob->Header().NextEndingBlock, 1);
@@ -203,7 +203,7 @@ TEST(BlobFileTest, OpenRefusesABlockSizeTheEngineNeverCreates) {
   KSDBPutInt32(size.data(), 18);
   PatchFile(t.DataName(), 51, size);
   t.Data->OpenFile();
-  EXPECT_EQ(ErrorOf([&] { t.Blob->OpenFile(); }), KSDB_HEADERCORRUPT);
+  EXPECT_EQ(EngineErrorOf([&] { t.Blob->OpenFile(); }), KSDB_HEADERCORRUPT);
 }
 
 }  // namespace
@@ -256,7 +256,7 @@ TEST(BlobBufferTest, CompressedValueRoundTripsThroughBlocks) {
   EXPECT_EQ(empty.Size(), 0);
   back.SetSize(40);
   std::memset(back.Buffer(), 0x33, 40);
-  EXPECT_EQ(ErrorOf([&] { back.DecompressBuffer(); }), KSDB_UNCOMPRESS);
+  EXPECT_EQ(EngineErrorOf([&] { back.DecompressBuffer(); }), KSDB_UNCOMPRESS);
 }
 
 }  // namespace

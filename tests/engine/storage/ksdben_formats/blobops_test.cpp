@@ -222,7 +222,7 @@ TEST_F(BlobOps, DamagedChainsRaiseInsteadOfLoopingOrReadingOutside) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.damage();
-    EXPECT_EQ(ErrorOf([&] { Read(record, 2); }), c.error);
+    EXPECT_EQ(EngineErrorOf([&] { Read(record, 2); }), c.error);
     EXPECT_EQ(Blobs.Count(), 0) << "a failed open keeps no buffer";
     EXPECT_EQ(Host.Operations, 0) << "the read lock is given back";
     EXPECT_EQ(KSDBGetBlobReference(Notes(), record.data()), first);
@@ -235,7 +235,7 @@ TEST_F(BlobOps, DamagedChainsRaiseInsteadOfLoopingOrReadingOutside) {
   Blobs.PutBlob(2, record.data(), 0, longer.data(), static_cast<int32_t>(longer.size()), true);
   PatchBlock(first + 1, [&](TKSDBBlock& b) { b.SetNextNumber(first); });
   Blobs.UpdateBlobSignatures(record.data(), true);
-  EXPECT_EQ(ErrorOf([&] { Blobs.WriteAllBlobs(); }), KSDB_MEMOCORRUPT);
+  EXPECT_EQ(EngineErrorOf([&] { Blobs.WriteAllBlobs(); }), KSDB_MEMOCORRUPT);
   TKSDBBlock* head = Block(first);
   EXPECT_EQ(head->PrevNumber(), 0);
   EXPECT_EQ(head->TotalLength(), 4 * 494);
@@ -272,8 +272,8 @@ TEST_F(BlobOps, OpeningUsesHandlesInTheRecordBuffer) {
   {
     char out[4] = {};
     int32_t actual = 0;
-    EXPECT_EQ(ErrorOf([&] { Blobs.GetBlob(2, record.data(), -1, out, 1, actual, true); }), KSDB_INVALIDBLOBOFFSET);
-    EXPECT_EQ(ErrorOf([&] { Blobs.GetBlob(2, record.data(), 0, out, -1, actual, true); }), KSDB_INVALIDBLOBOFFSET);
+    EXPECT_EQ(EngineErrorOf([&] { Blobs.GetBlob(2, record.data(), -1, out, 1, actual, true); }), KSDB_INVALIDBLOBOFFSET);
+    EXPECT_EQ(EngineErrorOf([&] { Blobs.GetBlob(2, record.data(), 0, out, -1, actual, true); }), KSDB_INVALIDBLOBOFFSET);
   }
   // Read mode: writes and truncation change nothing.
   Blobs.PutBlob(2, record.data(), 0, "xyz", 3, true);
@@ -288,12 +288,12 @@ TEST_F(BlobOps, OpeningUsesHandlesInTheRecordBuffer) {
   EXPECT_EQ(Blobs.Count(), 0);
 
   // Errors of handles.
-  EXPECT_EQ(ErrorOf([&] { Blobs.FreeBlob(2, record.data(), true, false); }), KSDB_INVALIDBLOBHANDLE);
-  EXPECT_EQ(ErrorOf([&] { Blobs.FindBlobBuffer(77); }), KSDB_INVALIDBLOBHANDLE);
+  EXPECT_EQ(EngineErrorOf([&] { Blobs.FreeBlob(2, record.data(), true, false); }), KSDB_INVALIDBLOBHANDLE);
+  EXPECT_EQ(EngineErrorOf([&] { Blobs.FindBlobBuffer(77); }), KSDB_INVALIDBLOBHANDLE);
   int32_t actual = 0;
-  EXPECT_EQ(ErrorOf([&] { Blobs.GetBlob(1, record.data(), 0, nullptr, 0, actual, true); }), KSDB_INVALIDBLOBHANDLE);
+  EXPECT_EQ(EngineErrorOf([&] { Blobs.GetBlob(1, record.data(), 0, nullptr, 0, actual, true); }), KSDB_INVALIDBLOBHANDLE);
   KSDBPutBlobReference(Notes(), record.data(), -5, false);
-  EXPECT_EQ(ErrorOf([&] { Blobs.OpenBlob(2, record.data(), KSDB_BLOB_READ, true, false, size); }),
+  EXPECT_EQ(EngineErrorOf([&] { Blobs.OpenBlob(2, record.data(), KSDB_BLOB_READ, true, false, size); }),
             KSDB_INVALIDBLOBOFFSET);
 
   // A field without a value opens empty without reading the file.
@@ -319,9 +319,9 @@ TEST_F(BlobOps, ARewriteByAnotherSessionIsPickedUpFromTheRecord) {
   auto gone = record;
   KSDBPutBlobSignature(Notes(), gone.data(), 1);
   Host.Slots[1] = NewRecord(1, 99);  // the slot now holds another record
-  EXPECT_EQ(ErrorOf([&] { Read(gone, 2); }), KSDB_KEYORRECDELETED);
+  EXPECT_EQ(EngineErrorOf([&] { Read(gone, 2); }), KSDB_KEYORRECDELETED);
   Host.Slots.erase(1);
-  EXPECT_EQ(ErrorOf([&] { Read(gone, 2); }), KSDB_KEYORRECDELETED);
+  EXPECT_EQ(EngineErrorOf([&] { Read(gone, 2); }), KSDB_KEYORRECDELETED);
   EXPECT_EQ(Blobs.Count(), 0);
 }
 
@@ -389,15 +389,15 @@ TEST_F(BlobOps, CopiesCancelsReleasesAndRemoteSessions) {
   Blobs.OpenBlob(2, other.data(), KSDB_BLOB_READWRITE, true, true, size);
   Blobs.PutBlob(2, record.data(), 0, "a", 1, true);
   Blobs.PutBlob(2, other.data(), 0, "b", 1, true);
-  EXPECT_EQ(ErrorOf([&] { Blobs.WriteAllBlobs(); }), KSDB_MEMOCORRUPT);
+  EXPECT_EQ(EngineErrorOf([&] { Blobs.WriteAllBlobs(); }), KSDB_MEMOCORRUPT);
   Blobs.FreeAllBlobs(false);
   EXPECT_EQ(Blobs.Count(), 0);
 
   Host.Remote = true;
-  EXPECT_EQ(ErrorOf([&] { Blobs.OpenBlob(2, record.data(), KSDB_BLOB_READ, true, false, size); }),
+  EXPECT_EQ(EngineErrorOf([&] { Blobs.OpenBlob(2, record.data(), KSDB_BLOB_READ, true, false, size); }),
             KSDB_REMOTECONNECT);
-  EXPECT_EQ(ErrorOf([&] { Blobs.FreeAllBlobs(false); }), KSDB_REMOTECONNECT);
-  EXPECT_EQ(ErrorOf([&] { Blobs.WriteAllBlobs(); }), KSDB_REMOTECONNECT);
+  EXPECT_EQ(EngineErrorOf([&] { Blobs.FreeAllBlobs(false); }), KSDB_REMOTECONNECT);
+  EXPECT_EQ(EngineErrorOf([&] { Blobs.WriteAllBlobs(); }), KSDB_REMOTECONNECT);
 }
 
 }  // namespace

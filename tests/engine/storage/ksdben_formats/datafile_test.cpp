@@ -82,15 +82,15 @@ TEST(DataFileTest, RecordLengths) {
 
   std::vector<TKSDBFieldDefinition> blobs;
   for (int i = 1; i <= 257; ++i) blobs.push_back(MakeField(uint16_t(i), "B" + std::to_string(i), KSDB_TYPE_BLOB));
-  EXPECT_EQ(ErrorOf([&] { file.SetFieldDefinitions(256, blobs.data()); }), 0);
+  EXPECT_EQ(EngineErrorOf([&] { file.SetFieldDefinitions(256, blobs.data()); }), 0);
   EXPECT_EQ(file.BlobFieldCount(), 256);
-  EXPECT_EQ(ErrorOf([&] { file.SetFieldDefinitions(257, blobs.data()); }), KSDB_BLOBLIMIT);
+  EXPECT_EQ(EngineErrorOf([&] { file.SetFieldDefinitions(257, blobs.data()); }), KSDB_BLOBLIMIT);
 
   // 127 strings of 512 characters: 25 + 127 x 514 = 65303, rounded 65304.
   std::vector<TKSDBFieldDefinition> wide(128, MakeField(1, "S", KSDB_TYPE_STRING, 512));
-  EXPECT_EQ(ErrorOf([&] { file.SetFieldDefinitions(127, wide.data()); }), 0);
+  EXPECT_EQ(EngineErrorOf([&] { file.SetFieldDefinitions(127, wide.data()); }), 0);
   EXPECT_EQ(file.Header().RecordLength, 65304);
-  EXPECT_EQ(ErrorOf([&] { file.SetFieldDefinitions(128, wide.data()); }), KSDB_RECTOOBIG);
+  EXPECT_EQ(EngineErrorOf([&] { file.SetFieldDefinitions(128, wide.data()); }), KSDB_RECTOOBIG);
 }
 
 TEST(DataFileTest, OpenRefusesForeignAndDamagedHeaders) {
@@ -109,7 +109,7 @@ TEST(DataFileTest, OpenRefusesForeignAndDamagedHeaders) {
     TSmallTable t("Damaged");
     t.Create(ClubberFields());
     PatchFile(t.DataName(), c.offset, c.bytes);
-    EXPECT_EQ(ErrorOf([&] { t.Data->OpenFile(); }), c.code) << "offset " << c.offset;
+    EXPECT_EQ(EngineErrorOf([&] { t.Data->OpenFile(); }), c.code) << "offset " << c.offset;
   }
 }
 
@@ -129,7 +129,7 @@ TEST(DataFileTest, CheckAndRepairAPartialSlot) {
   EXPECT_NO_THROW(t.Data->CheckHeader());
   const int64_t full = 512 + 3 * 768 + 2 * 56;
   PatchFile(t.DataName(), full, std::vector<uint8_t>(20, 0x77));
-  EXPECT_EQ(ErrorOf([&] { t.Data->CheckHeader(); }), KSDB_HEADERCORRUPT);
+  EXPECT_EQ(EngineErrorOf([&] { t.Data->CheckHeader(); }), KSDB_HEADERCORRUPT);
 
   CollectedLog verify;
   EXPECT_FALSE(t.Data->RepairHeaderTo(&verify, true));
@@ -155,7 +155,7 @@ TEST(DataFileTest, RepairMendsFieldDefinitions) {
   TSmallTable t("Mend");
   t.Create(fields);
   t.Open();
-  EXPECT_EQ(ErrorOf([&] { t.Data->CheckHeader(); }), KSDB_HEADERCORRUPT);
+  EXPECT_EQ(EngineErrorOf([&] { t.Data->CheckHeader(); }), KSDB_HEADERCORRUPT);
 
   CollectedLog log;
   EXPECT_FALSE(t.Data->RepairHeaderTo(&log, false));
@@ -257,7 +257,7 @@ TEST(DataFileTest, EncryptedDefinitionsAreCipheredOnDiskOnly) {
 
 TEST(DataFileTest, RemoteTablesSayNoRemoteSessionIsAvailable) {
   TKSDBDataFile file(nullptr);
-  EXPECT_EQ(ErrorOf([&] { file.UnpackStaticTableInfo(); }), KSDB_REMOTECONNECT);
+  EXPECT_EQ(EngineErrorOf([&] { file.UnpackStaticTableInfo(); }), KSDB_REMOTECONNECT);
 }
 
 }  // namespace

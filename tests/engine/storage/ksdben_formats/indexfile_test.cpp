@@ -73,7 +73,7 @@ TEST(IndexFileTest, OpenRefusesDamagedHeaders) {
     t.Create(ClubberFields());
     PatchFile(t.IndexName(), c.offset, c.bytes);
     t.Data->OpenFile();
-    EXPECT_EQ(ErrorOf([&] { t.Index->OpenFile(); }), c.code) << c.offset;
+    EXPECT_EQ(EngineErrorOf([&] { t.Index->OpenFile(); }), c.code) << c.offset;
   }
   // A page size the engine never creates.
   TSmallTable t("BadPageSize");
@@ -82,7 +82,7 @@ TEST(IndexFileTest, OpenRefusesDamagedHeaders) {
   KSDBPutInt32(size.data(), 100);
   PatchFile(t.DataName(), 59, size);
   t.Data->OpenFile();
-  EXPECT_EQ(ErrorOf([&] { t.Index->OpenFile(); }), KSDB_HEADERCORRUPT);
+  EXPECT_EQ(EngineErrorOf([&] { t.Index->OpenFile(); }), KSDB_HEADERCORRUPT);
 }
 
 TEST(IndexFileTest, CompressedLeafThroughTheCache) {
@@ -130,13 +130,13 @@ TEST(IndexFileTest, CompressedLeafThroughTheCache) {
     ASSERT_EQ(page->GetRecordNumber(i), i * 10);
   }
   EXPECT_EQ(page->CompressedSize(), counted);
-  EXPECT_EQ(ErrorOf([&] { page->GetKey(81); }), KSDB_INDEXCORRUPT);
+  EXPECT_EQ(EngineErrorOf([&] { page->GetKey(81); }), KSDB_INDEXCORRUPT);
   x.PutBuffer(b);
   x.FreeBuffers();
 
   // A trailing count beyond the key size is damage, not a read past the page.
   PatchFile(t.IndexName(), 25088 + 13 + 1, {200});
-  EXPECT_EQ(ErrorOf([&] { x.GetBuffer(nullptr, 1, 1, false, KSDB_DIRECTION_NONE, b); }), KSDB_INDEXCORRUPT);
+  EXPECT_EQ(EngineErrorOf([&] { x.GetBuffer(nullptr, 1, 1, false, KSDB_DIRECTION_NONE, b); }), KSDB_INDEXCORRUPT);
 }
 
 TEST(IndexFileTest, AddingIndexesIsChecked) {
@@ -144,7 +144,7 @@ TEST(IndexFileTest, AddingIndexesIsChecked) {
   t.Create(ClubberFields());
   t.Open();
   TKSDBIndexFile& x = *t.Index;
-  auto add = [&](TKSDBIndexDefinition d) { return ErrorOf([&] { x.AddSecondaryIndex(d); }); };
+  auto add = [&](TKSDBIndexDefinition d) { return EngineErrorOf([&] { x.AddSecondaryIndex(d); }); };
   TKSDBIndexDefinition d = ByName();
   d.IndexName = "";
   EXPECT_EQ(add(d), KSDB_INDEXNAMEREQUIRED);
@@ -180,9 +180,9 @@ TEST(IndexFileTest, AddingIndexesIsChecked) {
   TKSDBIndexDefinition primary = ByName();
   primary.IndexName = "";
   primary.KeySize = 12;
-  EXPECT_EQ(ErrorOf([&] { x.AddPrimaryIndex(primary); }), 0);
+  EXPECT_EQ(EngineErrorOf([&] { x.AddPrimaryIndex(primary); }), 0);
   EXPECT_FALSE(x.AutoPrimaryIndex());
-  EXPECT_EQ(ErrorOf([&] { x.AddPrimaryIndex(primary); }), KSDB_PRIMARYKEYREDEFINE);
+  EXPECT_EQ(EngineErrorOf([&] { x.AddPrimaryIndex(primary); }), KSDB_PRIMARYKEYREDEFINE);
   x.DeleteIndex(0, true);
   EXPECT_TRUE(x.AutoPrimaryIndex());
 
@@ -211,7 +211,7 @@ TEST(IndexFileTest, CheckAndRepairDefinitions) {
   x.GetIndexDefinition(1).KeySize = 15;
   x.GetIndexDefinition(2).KeyFields[0] = 99;  // no such field: nothing left
   x.SetRootPageNumber(1, 5);                   // no pages yet
-  EXPECT_EQ(ErrorOf([&] { x.CheckHeader(); }), KSDB_HEADERCORRUPT);
+  EXPECT_EQ(EngineErrorOf([&] { x.CheckHeader(); }), KSDB_HEADERCORRUPT);
 
   CollectedLog verify;
   EXPECT_FALSE(x.RepairHeaderTo(&verify, true));

@@ -15,9 +15,12 @@
 #include "engine/storage/ksdben/keys.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/sysutils.h"
+#include "tests/support/ksdb_tables.h"
 
 namespace ksdb {
 namespace {
+
+using kstest::tables::EngineErrorOf;
 
 // A table of fields laid out as the data file lays them out, and a cursor
 // double whose active index is chosen by the test.
@@ -92,15 +95,6 @@ class KeyTable : public TKSDBKeyCursor {
   std::vector<TKSDBFieldDefinition> fields_;
   int32_t recordLength_ = KSDB_RECORD_HEADER_SIZE;
 };
-
-uint16_t ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EKSDBEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 template <typename T>
@@ -425,7 +419,7 @@ TEST(KeysTest, LoaderRefusesDefinitionsThatDoNotAddUp) {
     one.KeyFields[0] = field;
     one.KeySize = keySize;
     TKSDBKeyProperties p;
-    return ErrorOf([&] {
+    return EngineErrorOf([&] {
       KSDBLoadKeyProperties(p, 1, one, [&](uint16_t n) { return bad.Field(n); }, 0, nullptr, "K", bad.RecordLength());
     });
   };

@@ -45,27 +45,6 @@ void TruncateFile(const std::string& name, int64_t size) {
 
 void DeleteMemoryFile(const std::string& name) { KSDBGetFileRegistry().DeleteFile(name, true); }
 
-uint16_t ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EKSDBEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
-
-TKSDBFieldDefinition MakeField(uint16_t num, const std::string& name, uint8_t type, uint16_t length,
-                               uint8_t subType) {
-  TKSDBFieldDefinition d;
-  d.FieldNum = num;
-  d.FieldName = name;
-  d.DataType = type;
-  d.SubType = subType;
-  d.Length = length;
-  KSDBSetDataSize(d);
-  return d;
-}
-
 void LayOut(std::vector<TKSDBFieldDefinition>& fields) {
   int32_t offset = KSDB_RECORD_HEADER_SIZE;
   for (auto& f : fields) {

@@ -15,37 +15,15 @@
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/files.h"
 #include "engine/storage/ksdben/indexfile.h"
+#include "tests/support/file_owner.h"
+#include "tests/support/ksdb_tables.h"
 
 namespace kstest {
 
 // The table manager's side of the three files.  Its cipher is a stand-in:
 // every whole 8-byte block is XORed with a running byte, a tail under 8
 // bytes stays plain, like the engine's cipher does.
-class TFakeTableManager : public ksdb::TKSDBTableFileOwner {
- public:
-  std::string GetProperTableName() const override { return "Clubber"; }
-  std::string GetProperDatabaseName() const override { return "Ravir"; }
-  bool GetIsRemote() const override { return Remote; }
-  bool GetInTransaction() const override { return false; }
-  bool GetWrittenTo() const override { return WrittenTo; }
-  void SetWrittenTo() override { WrittenTo = true; }
-  bool GetStrictChangeDetection() const override { return true; }
-  bool GetForceBufferFlush() const override { return false; }
-  bool DetectChanges(ksdb::TKSDBCursor*) override { return false; }
-  bool GetEncrypted() const override { return Encrypted; }
-  void Encrypt(uint8_t* buffer, int32_t size) override { Cipher(buffer, size); }
-  void Decrypt(uint8_t* buffer, int32_t size) override { Cipher(buffer, size); }
-
-  static void Cipher(uint8_t* buffer, int32_t size) {
-    for (int32_t i = 0; i + 8 <= size; i += 8) {
-      for (int j = 0; j < 8; ++j) buffer[i + j] ^= static_cast<uint8_t>(0x5A + i / 8 + j);
-    }
-  }
-
-  bool Remote = false;
-  bool Encrypted = false;
-  bool WrittenTo = false;
-};
+using TFakeTableManager = TFakeFileOwner;
 
 // The raw bytes of a file of the in-memory database, and patches to them.
 std::vector<uint8_t> FileBytes(const std::string& Name);
@@ -53,13 +31,11 @@ void PatchFile(const std::string& Name, int64_t Offset, const std::vector<uint8_
 void TruncateFile(const std::string& Name, int64_t Size);
 void DeleteMemoryFile(const std::string& Name);
 
-// The engine error code an action raises, 0 when it raises none.
-uint16_t ErrorOf(const std::function<void()>& Action);
+using tables::EngineErrorOf;
 
 // A string field, a memo BLOB field and an integer field.
 std::vector<ksdb::TKSDBFieldDefinition> ClubberFields();
-ksdb::TKSDBFieldDefinition MakeField(uint16_t Num, const std::string& Name, uint8_t Type, uint16_t Length = 0,
-                                     uint8_t SubType = 0);
+using tables::MakeField;
 // Sets every definition's Offset from its DataSize, in order.
 void LayOut(std::vector<ksdb::TKSDBFieldDefinition>& Fields);
 

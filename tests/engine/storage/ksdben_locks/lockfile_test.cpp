@@ -10,7 +10,7 @@
 #include "tests/support/temp_dir.h"
 
 using namespace ksdb;
-using kstest::ErrorOf;
+using kstest::EngineErrorOf;
 using kstest::ReadFileBytes;
 using kstest::TSessionDb;
 
@@ -102,7 +102,7 @@ TEST(LockFileTest, UpdateCountWrapsToOneAndTheListStopsAt4096) {
   ASSERT_FALSE(locks->ReadOnly());
   EXPECT_EQ(locks->TableCount(), 4096);
   EXPECT_EQ(locks->AddTable("t17")->TableID(), 17);
-  EXPECT_EQ(ErrorOf([&] { locks->AddTable("Extra"); }), KSDB_DATABASEFULL);
+  EXPECT_EQ(EngineErrorOf([&] { locks->AddTable("Extra"); }), KSDB_DATABASEFULL);
   EXPECT_EQ(locks->TableCount(), 4096);
   EXPECT_EQ(ReadFileBytes(dir.File("ksdb.lck")), image) << "the file is unchanged";
 }
@@ -118,7 +118,7 @@ TEST(LockFileTest, ZeroTimeOutFailsAtOnceAndAFailedWriteLockHoldsNothing) {
   reader->ReadLockTable();
   {
     WriteLockTimeoutScope zero(0);
-    int64_t ms = MillisecondsOf([&] { EXPECT_EQ(ErrorOf([&] { writer->WriteLockTable(); }), KSDB_WRITELOCK); });
+    int64_t ms = MillisecondsOf([&] { EXPECT_EQ(EngineErrorOf([&] { writer->WriteLockTable(); }), KSDB_WRITELOCK); });
     EXPECT_LT(ms, 500);
   }
   EXPECT_EQ(writer->TableLockManager()->LockStates(), 0);
@@ -142,7 +142,7 @@ TEST(LockFileTest, WriterOfAnotherSessionTimesOutOnAHeldReadLock) {
   reader->ReadLockTable();
   WriteLockTimeoutScope two(2);
   const int64_t ms =
-      MillisecondsOf([&] { EXPECT_EQ(ErrorOf([&] { writer->WriteLockTable(); }), KSDB_WRITELOCK); });
+      MillisecondsOf([&] { EXPECT_EQ(EngineErrorOf([&] { writer->WriteLockTable(); }), KSDB_WRITELOCK); });
   EXPECT_GE(ms, 1900);
   EXPECT_LT(ms, 6000);
   EXPECT_EQ(writer->TableLockManager()->LockStates(), 0) << "nothing is left half-held";
@@ -200,7 +200,7 @@ TEST(LockFileTest, WriterOfAnotherProcessTimesOutOnAHeldReadLockAndChangesAreSee
   {
     WriteLockTimeoutScope two(2);
     const int64_t ms =
-        MillisecondsOf([&] { EXPECT_EQ(ErrorOf([&] { table->WriteLockTable(); }), KSDB_WRITELOCK); });
+        MillisecondsOf([&] { EXPECT_EQ(EngineErrorOf([&] { table->WriteLockTable(); }), KSDB_WRITELOCK); });
     EXPECT_GE(ms, 1900);
     EXPECT_LT(ms, 6000);
   }

@@ -23,7 +23,7 @@ std::vector<std::string> SplitList(const std::string& text) {
 
 std::string Outcome(const std::function<void()>& action) {
   const auto start = std::chrono::steady_clock::now();
-  const uint16_t code = kstest::ErrorOf(action);
+  const uint16_t code = kstest::EngineErrorOf(action);
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   return (code == 0 ? std::string("ok") : "err " + std::to_string(code)) + " " + std::to_string(ms);

@@ -30,21 +30,7 @@ TKSDBTableManager* TSessionDb::Open(const std::string& Table) {
 
 void TSessionDb::Close(TKSDBTableManager* Table) { FDb->CloseTable(Table, true, false, false, false); }
 
-namespace {
-
-TKSDBFieldDefinition MakeField(uint16_t num, const std::string& name, uint8_t type, uint16_t length,
-                               uint8_t subType = 0) {
-  TKSDBFieldDefinition d;
-  d.FieldNum = num;
-  d.FieldName = name;
-  d.DataType = type;
-  d.SubType = subType;
-  d.Length = length;
-  KSDBSetDataSize(d);
-  return d;
-}
-
-}  // namespace
+using tables::MakeField;
 
 void CreateTable(TKSDBDatabaseManager& Db, const std::string& Name, bool Blobs, bool Encrypted,
                  const std::string& Password) {
@@ -99,15 +85,6 @@ void AppendRecord(TKSDBTableManager& Table, int32_t Value) {
   }
   Table.FlushBuffers(true, true, false, false, false);
   Table.WriteUnlockTable();
-}
-
-uint16_t ErrorOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const EKSDBEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& Path) {

@@ -11,6 +11,7 @@
 
 #include "engine/storage/ksdbcn.h"
 #include "engine/storage/ksdben.h"
+#include "tests/support/ksdb_tables.h"
 
 namespace kstest {
 
@@ -44,8 +45,7 @@ void CreateTable(ksdb::TKSDBDatabaseManager& Db, const std::string& Name, bool B
 // write lock and writes it to the files.
 void AppendRecord(ksdb::TKSDBTableManager& Table, int32_t Value);
 
-// The engine error code Action raises, 0 when it raises none.
-uint16_t ErrorOf(const std::function<void()>& Action);
+using tables::EngineErrorOf;
 
 std::vector<uint8_t> ReadFileBytes(const std::string& Path);
 

@@ -8,7 +8,7 @@
 #include "tests/support/temp_dir.h"
 
 using namespace ksdb;
-using kstest::ErrorOf;
+using kstest::EngineErrorOf;
 using kstest::TSessionDb;
 
 namespace {
@@ -39,20 +39,20 @@ struct TwoSessions {
 
 TEST(RecordLockTest, BookkeepingErrorsAndTheOtherSession) {
   TwoSessions s;
-  EXPECT_EQ(ErrorOf([&] { s.TA->LockRecord(0); }), KSDB_RECLOCKFAILED);
-  EXPECT_EQ(ErrorOf([&] { s.TA->UnlockRecord(9); }), KSDB_UNLOCKFAILED);
+  EXPECT_EQ(EngineErrorOf([&] { s.TA->LockRecord(0); }), KSDB_RECLOCKFAILED);
+  EXPECT_EQ(EngineErrorOf([&] { s.TA->UnlockRecord(9); }), KSDB_UNLOCKFAILED);
   s.TA->LockRecord(9);
   s.TA->ReadUnlockTable();
   EXPECT_TRUE(s.TA->RecordIsLocked(9));
-  EXPECT_EQ(ErrorOf([&] { s.TA->LockRecord(9); }), KSDB_RECLOCKFAILED) << "twice";
+  EXPECT_EQ(EngineErrorOf([&] { s.TA->LockRecord(9); }), KSDB_RECLOCKFAILED) << "twice";
   // LockRetries 3 makes four attempts and three waits.
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(ErrorOf([&] { s.TB->LockRecord(9); }), KSDB_RECLOCKFAILED);
+  EXPECT_EQ(EngineErrorOf([&] { s.TB->LockRecord(9); }), KSDB_RECLOCKFAILED);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(15));
   EXPECT_FALSE(s.TB->RecordIsLocked(9));
   EXPECT_EQ(s.TB->TableLockManager()->LockStates(), 0) << "the failed attempt keeps no table read lock";
 
-  EXPECT_EQ(ErrorOf([&] { s.TA->LockTable(); }), KSDB_LOCKED) << "records are locked";
+  EXPECT_EQ(EngineErrorOf([&] { s.TA->LockTable(); }), KSDB_LOCKED) << "records are locked";
   s.TA->UnlockRecord(9);
   s.TB->LockRecord(9);
   s.TB->ReadUnlockTable();
@@ -61,10 +61,10 @@ TEST(RecordLockTest, BookkeepingErrorsAndTheOtherSession) {
   s.TA->LockTable();
   EXPECT_FALSE(s.TA->LockRecord(4)) << "the table lock covers the record";
   EXPECT_FALSE(s.TA->RecordIsLocked(4));
-  EXPECT_EQ(ErrorOf([&] { s.TB->LockRecord(4); }), KSDB_RECLOCKFAILED);
-  EXPECT_EQ(ErrorOf([&] { s.TB->LockTable(); }), KSDB_LOCKED);
+  EXPECT_EQ(EngineErrorOf([&] { s.TB->LockRecord(4); }), KSDB_RECLOCKFAILED);
+  EXPECT_EQ(EngineErrorOf([&] { s.TB->LockTable(); }), KSDB_LOCKED);
   s.TA->UnlockTable();
-  EXPECT_EQ(ErrorOf([&] { s.TA->UnlockTable(); }), KSDB_UNLOCKFAILED);
+  EXPECT_EQ(EngineErrorOf([&] { s.TA->UnlockTable(); }), KSDB_UNLOCKFAILED);
 }
 
 TEST(RecordLockTest, SemaphoresInRangeOnly) {
@@ -88,8 +88,8 @@ TEST(RecordLockTest, RecordUnlockedInATransactionStaysHeldUntilCommit) {
   s.TA->UnlockRecord(3);
   EXPECT_FALSE(s.TA->RecordIsLocked(3));
   EXPECT_TRUE(s.TA->CheckForTransactionRecordLock(3));
-  EXPECT_EQ(ErrorOf([&] { s.TB->LockRecord(3); }), KSDB_RECLOCKFAILED);
-  EXPECT_EQ(ErrorOf([&] { s.TA->LockTable(); }), KSDB_LOCKED) << "a kept record lock counts";
+  EXPECT_EQ(EngineErrorOf([&] { s.TB->LockRecord(3); }), KSDB_RECLOCKFAILED);
+  EXPECT_EQ(EngineErrorOf([&] { s.TA->LockTable(); }), KSDB_LOCKED) << "a kept record lock counts";
   s.TA->LockRecord(3);  // again at once, without a new attempt
   s.TA->UnlockRecord(3);
   s.A.Db().CommitTransaction(true, true, false);
@@ -112,7 +112,7 @@ TEST(RecordLockTest, RecordUnlockedInATransactionStaysHeldFromAnotherProcess) {
   EXPECT_EQ(child.ReadLine().substr(0, 2), "ok");
   db.Session().SetLockRetries(2);
   db.Session().SetLockWait(10);
-  EXPECT_EQ(ErrorOf([&] { table->LockRecord(5); }), KSDB_RECLOCKFAILED);
+  EXPECT_EQ(EngineErrorOf([&] { table->LockRecord(5); }), KSDB_RECLOCKFAILED);
   child.Send("unlockrec Clubber 5");
   EXPECT_EQ(child.ReadLine().substr(0, 2), "ok");
 
@@ -146,7 +146,7 @@ TEST(TransactionTest, RestrictedTransactionsInOppositeOrdersDoNotDeadlock) {
   for (int round = 0; round < 3; ++round) {
     child.Send("startcommit Award,Clubber");
     const std::vector<std::string> tables = {"Clubber", "Award"};
-    const uint16_t code = ErrorOf([&] { db.Db().StartTransaction(false, &tables); });
+    const uint16_t code = EngineErrorOf([&] { db.Db().StartTransaction(false, &tables); });
     if (code == 0) {
       const auto& locked = db.Db().TransactionTableManagers();
       ASSERT_EQ(locked.size(), 2u);

@@ -8,7 +8,7 @@
 #include "tests/support/temp_dir.h"
 
 using namespace ksdb;
-using kstest::ErrorOf;
+using kstest::EngineErrorOf;
 using kstest::TSessionDb;
 
 TEST(TableManagerTest, EncryptedTableOpensWithTheRightPasswordOnly) {
@@ -53,13 +53,13 @@ TEST(TableManagerTest, EncryptedTableOpensWithTheRightPasswordOnly) {
       session.AddPassword("Guess" + std::to_string(asked));
       return ++asked < 3;
     });
-    EXPECT_EQ(ErrorOf([&] { db.Open("Secret"); }), KSDB_NOTSUFFTABLERIGHTS);
+    EXPECT_EQ(EngineErrorOf([&] { db.Open("Secret"); }), KSDB_NOTSUFFTABLERIGHTS);
     EXPECT_EQ(asked, 3);
     EXPECT_FALSE(db.Db().HasOpenTables());
   }
   {
     TSessionDb db(dir.path());
-    EXPECT_EQ(ErrorOf([&] { db.Open("Secret"); }), KSDB_NOTSUFFTABLERIGHTS) << "no hook at all";
+    EXPECT_EQ(EngineErrorOf([&] { db.Open("Secret"); }), KSDB_NOTSUFFTABLERIGHTS) << "no hook at all";
   }
 }
 
@@ -86,9 +86,9 @@ TEST(TableManagerTest, SharingRulesOfTheDatabase) {
   TKSDBTableManager* second = db.Open("clubber.dat");
   EXPECT_EQ(first, second) << "one shared state per table";
   EXPECT_EQ(first->UseCount(), 2);
-  EXPECT_EQ(ErrorOf([&] { db.Db().OpenTable("Clubber", "", true, false, false, false, false, true); }),
+  EXPECT_EQ(EngineErrorOf([&] { db.Db().OpenTable("Clubber", "", true, false, false, false, false, true); }),
             KSDB_OSEACCES);
-  EXPECT_EQ(ErrorOf([&] { db.Db().DeleteTable("Clubber"); }), KSDB_OSEACCES) << "in use";
+  EXPECT_EQ(EngineErrorOf([&] { db.Db().DeleteTable("Clubber"); }), KSDB_OSEACCES) << "in use";
   db.Close(second);
   EXPECT_EQ(first->UseCount(), 1);
   db.Close(first);
@@ -104,7 +104,7 @@ TEST(TableManagerTest, SharingRulesOfTheDatabase) {
   db.Db().ListTableNames(names);
   EXPECT_TRUE(names.empty());
   TKSDBTableManager* dummy = nullptr;
-  EXPECT_EQ(ErrorOf([&] { dummy = db.Open("Member"); }), KSDB_OSENOENT);
+  EXPECT_EQ(EngineErrorOf([&] { dummy = db.Open("Member"); }), KSDB_OSENOENT);
 }
 
 TEST(TableManagerTest, IndexBackupAroundIndexMaintenance) {

@@ -16,21 +16,14 @@
 #include "engine/storage/ksdben/blobops.h"
 #include "engine/storage/ksdben/cursor.h"
 #include "engine/storage/ksdblb/os.h"
+#include "tests/support/ksdb_tables.h"
 #include "tests/support/temp_dir.h"
 
 namespace kstest {
 namespace {
 
 using namespace ksdb;
-
-uint16_t ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EKSDBEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
+using tables::EngineErrorOf;
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -215,7 +208,7 @@ TEST_F(CursorTablesTest, RefusedCreatesTouchNoFile) {
     TKSDBCursor* c = Cursor(k.Table);
     TKSDBTableDefinition d = Clubbers();
     k.Change(*c, d);
-    EXPECT_EQ(ErrorOf([&] { c->CreateTable(d, false, true); }), k.Code) << k.What;
+    EXPECT_EQ(EngineErrorOf([&] { c->CreateTable(d, false, true); }), k.Code) << k.What;
     EXPECT_FALSE(c->IsOpen()) << k.What;
     c->Destroy();
     EXPECT_EQ(FilesIn(FDir.path()), before) << k.What;
@@ -267,8 +260,8 @@ TEST_F(CursorTablesTest, EncryptedTableIsEncipheredOnDiskAndOpensOnlyWithItsPass
     return false;
   });
   TKSDBCursor* reader = Cursor("Secret", false);
-  EXPECT_EQ(ErrorOf([&] { reader->OpenCursor(); }), KSDB_NOTSUFFTABLERIGHTS);
-  EXPECT_EQ(ErrorOf([&] { reader->DeleteTable(); }), KSDB_NOTSUFFTABLERIGHTS);
+  EXPECT_EQ(EngineErrorOf([&] { reader->OpenCursor(); }), KSDB_NOTSUFFTABLERIGHTS);
+  EXPECT_EQ(EngineErrorOf([&] { reader->DeleteTable(); }), KSDB_NOTSUFFTABLERIGHTS);
   EXPECT_TRUE(KSDBFileExists(File("Secret.dat")));
   FSession->AddPassword("Puggles!");
   reader->OpenCursor();
@@ -354,12 +347,12 @@ TEST_F(CursorTablesTest, RecordsOfACreatedTableMeetItsPrimaryKeyAndValueChecks) 
 TEST_F(CursorTablesTest, DeleteAndRenameNeedAClosedCursorAndAValidTable) {
   TKSDBCursor* c = Make("Clubbers");
   Append(*c, {"Ruth", 5, "Psalm", 1});
-  EXPECT_EQ(ErrorOf([&] { c->RenameTable("Members"); }), KSDB_TABLEOPEN);
-  EXPECT_EQ(ErrorOf([&] { c->DeleteTable(); }), KSDB_TABLEOPEN);
+  EXPECT_EQ(EngineErrorOf([&] { c->RenameTable("Members"); }), KSDB_TABLEOPEN);
+  EXPECT_EQ(EngineErrorOf([&] { c->DeleteTable(); }), KSDB_TABLEOPEN);
   c->CloseCursor();
   c->RenameTable("Members");
   EXPECT_EQ(FilesIn(FDir.path()), (std::set<std::string>{"Members.dat", "Members.idx", "Members.blb"}));
-  EXPECT_EQ(ErrorOf([&] { c->DeleteTable(); }), KSDB_OSENOENT);
+  EXPECT_EQ(EngineErrorOf([&] { c->DeleteTable(); }), KSDB_OSENOENT);
   c->SetTableName("Members");
   c->DeleteTable();
   EXPECT_TRUE(FilesIn(FDir.path()).empty());
@@ -367,7 +360,7 @@ TEST_F(CursorTablesTest, DeleteAndRenameNeedAClosedCursorAndAValidTable) {
 
   std::ofstream(File("Junk.dat")) << "not a table at all, not a table at all, not a table at all";
   TKSDBCursor* junk = Cursor("Junk");
-  EXPECT_NE(ErrorOf([&] { junk->DeleteTable(); }), 0);
+  EXPECT_NE(EngineErrorOf([&] { junk->DeleteTable(); }), 0);
   EXPECT_TRUE(KSDBFileExists(File("Junk.dat")));
   junk->Destroy();
 }
@@ -543,7 +536,7 @@ TEST_F(CursorTablesTest, EmptyTableKeepsTheStructureAndTheTextParameters) {
 
   TKSDBCursor* shared = Cursor("Clubbers", false);
   shared->OpenCursor();
-  EXPECT_EQ(ErrorOf([&] { shared->EmptyTable(); }), KSDB_NEEDEXCLACCESS);
+  EXPECT_EQ(EngineErrorOf([&] { shared->EmptyTable(); }), KSDB_NEEDEXCLACCESS);
   EXPECT_EQ(shared->RecordCount(), 1);
   shared->Destroy();
 }
@@ -569,7 +562,7 @@ TEST_F(CursorTablesTest, FieldMappingsPlaceExpressionFieldsAfterTheRecordAndName
   EXPECT_EQ(c->GetFieldDefinition(2)->FieldDatabaseOrigin, FDb->Directory());
 
   fields[1].FieldName = "name";
-  EXPECT_EQ(ErrorOf([&] { c->SetFieldMapping(fields); }), KSDB_INVALIDFIELDNAME);
+  EXPECT_EQ(EngineErrorOf([&] { c->SetFieldMapping(fields); }), KSDB_INVALIDFIELDNAME);
   c->Destroy();
 }
 

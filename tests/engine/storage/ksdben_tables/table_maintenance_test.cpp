@@ -13,21 +13,14 @@
 #include "engine/storage/ksdben.h"
 #include "engine/storage/ksdben/tablefile_support.h"
 #include "engine/storage/ksdblb/os.h"
+#include "tests/support/ksdb_tables.h"
 #include "tests/support/temp_dir.h"
 
 namespace kstest {
 namespace {
 
 using namespace ksdb;
-
-uint16_t ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EKSDBEngineError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
+using tables::EngineErrorOf;
 
 std::vector<uint8_t> Bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -116,7 +109,7 @@ TEST_F(TableMaintenanceTest, EncryptedHeaderGivesThePasswordOrAsksUntilTheSessio
 
   FSession->DeleteAllPasswords();
   FSession->SetOnPassword([&](TKSDBSessionManager&) { return false; });
-  EXPECT_EQ(ErrorOf([&] { KSDBReadTableHeader(*FDb, "Secret", "Secret", header, password); }),
+  EXPECT_EQ(EngineErrorOf([&] { KSDBReadTableHeader(*FDb, "Secret", "Secret", header, password); }),
             KSDB_NOTSUFFTABLERIGHTS);
   FDb->DeleteTable("Secret");  // closed again after the failure too
 }
@@ -140,10 +133,10 @@ TEST_F(TableMaintenanceTest, RefusesUnknownVersionsForeignSignaturesAndShortFile
     WriteBytes(File("Clubbers.dat"), bytes);
     TKSDBDataHeader header;
     std::string password;
-    EXPECT_EQ(ErrorOf([&] { KSDBReadTableHeader(*FDb, "Clubbers", "Clubbers", header, password); }), c.Code)
+    EXPECT_EQ(EngineErrorOf([&] { KSDBReadTableHeader(*FDb, "Clubbers", "Clubbers", header, password); }), c.Code)
         << c.What;
   }
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(EngineErrorOf([&] {
               TKSDBDataHeader header;
               std::string password;
               KSDBReadTableHeader(*FDb, "Missing", "Missing", header, password);
@@ -255,7 +248,7 @@ TEST_F(TableMaintenanceTest, AFailedReplaceLeavesBothTablesAsTheyWere) {
       TKSDBEngineFile holder;
       holder.SetFileName(File(held));
       holder.OpenFile();
-      EXPECT_EQ(ErrorOf([&] { KSDBReplaceTable(*FDb, "Clubbers", "Fresh"); }), KSDB_OSEACCES) << held;
+      EXPECT_EQ(EngineErrorOf([&] { KSDBReplaceTable(*FDb, "Clubbers", "Fresh"); }), KSDB_OSEACCES) << held;
     }
     EXPECT_EQ(Bytes(File("Clubbers.dat")), oldData) << held;
     EXPECT_EQ(Bytes(File("Clubbers.idx")), oldIndex) << held;
