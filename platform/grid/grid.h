@@ -122,6 +122,8 @@ class TGridColumn : public TComponent {
   void SetVisible(bool v);
   int Width() const { return width_; }
   void SetWidth(int w);
+  // The narrowest the column is drawn when the view scales widths to fit.
+  int MinWidth = 20;
   int BandIndex() const { return bandIndex_; }
   void SetBandIndex(int b);
   // Position among the view's columns.
@@ -294,6 +296,7 @@ class TGridDataController {
   std::map<std::string, int> byKey_;
   int updateCount_ = 0;
   bool pendingReload_ = false;
+  bool pendingFocus_ = false;
   bool syncing_ = false;
   int loadCount_ = 0;
 };
@@ -340,6 +343,9 @@ class TGridView : public TComponent {
   bool IncSearch = false;
   TGridColumn* IncSearchItem = nullptr;
   bool GoToNextCellOnEnter = false;
+  // The visible columns are scaled to fill the view's width (see
+  // ColumnGeometry); the columns' own widths keep their proportions.
+  bool ColumnAutoWidth = false;
   std::string NoDataText = "<No data to display>";
   TGridFilterBoxPosition FilterBoxPosition = TGridFilterBoxPosition::fpTop;
 
@@ -358,6 +364,14 @@ class TGridView : public TComponent {
   bool ShowCustomFilterDialog();
   bool LoadFilterFromDialog();
   bool SaveFilterToDialog();
+
+  // ---- column customisation
+  // The customisation form (modal, see gridcustomize.h); true when it showed
+  // a hidden column or band again.
+  bool ShowCustomizationForm();
+  // Shows a hidden column again before `before` (in its band), or, without
+  // one, after every column of band `band` (-1: of the view).
+  void ShowColumnAt(TGridColumn* column, TGridColumn* before, int band = -1);
 
   // ---- the shown rows
   int RowCount() const { return static_cast<int>(rows_.size()); }
@@ -443,6 +457,36 @@ class TGridView : public TComponent {
   std::string CellText(int record, const TGridColumn* column) const;
   // A text picture of what is shown: headers, rows, group rows, footers.
   virtual std::string Dump() const;
+
+  // ---- column geometry
+  // Where a visible column is drawn across a view `viewWidth` pixels wide,
+  // in display order: its left edge from the view's left and its width.
+  // Paint and HitTest place columns by it.  With ColumnAutoWidth the widths
+  // fill the view exactly, in the proportions of the columns' own widths,
+  // none below its MinWidth (columns whose minimums exceed the view overflow
+  // it); otherwise they are the columns' own widths.
+  struct TColumnPlace {
+    TGridColumn* column = nullptr;
+    int left = 0;
+    int width = 0;
+    int band = -1;  // the band it shows under; -1 in a view without bands
+  };
+  std::vector<TColumnPlace> ColumnGeometry(int viewWidth) const;
+  // The font cells and headers are painted and measured with.
+  TFont PaintFont() const;
+  // A column's width fitting its caption (as the header shows it) and the
+  // texts of the rows shown, measured as Paint draws them, with the cell
+  // padding on both sides; never below MinWidth.
+  int BestFitWidth(const TGridColumn* column) const;
+  // Sets the column's width to BestFitWidth (nullptr: every visible column).
+  void ApplyBestFit(TGridColumn* column = nullptr);
+  // A header's text: the caption and the sort mark.
+  std::string HeaderText(const TGridColumn* column) const;
+  // Space between a cell's edge and its text; the indent of a group level;
+  // a check box's side.
+  static constexpr int kCellPadding = 3;
+  static constexpr int kGroupIndent = 16;
+  static constexpr int kCheckBoxSize = 12;
 
   // Paint of the shown rows from `firstRow` on the rectangle.
   virtual void Paint(TCanvas& canvas, const TRect& rect, int firstRow) const;

@@ -69,6 +69,7 @@ std::string GridLayoutText(const TGridView& view) {
   ini.WriteBool("Options", "AlternateGroupStyle", view.AlternateGroupStyle);
   ini.WriteBool("Options", "EvenRowColoring", view.EvenRowColoring);
   ini.WriteBool("Options", "Footer", view.Footer);
+  ini.WriteBool("Options", "ColumnAutoWidth", view.ColumnAutoWidth);
   ini.WriteString("Options", "FilterBox", view.FilterBoxPosition == TGridFilterBoxPosition::fpTop ? "Top" : "None");
   if (auto* card = dynamic_cast<const TGridCardView*>(&view)) ini.WriteInteger("Options", "CardWidth", card->CardWidth);
   for (int b = 0; b < view.BandCount(); ++b) {
@@ -128,6 +129,7 @@ bool ApplyGridLayoutText(TGridView& view, const std::string& text, const std::st
     if (ReadFlag(ini, "Options", "AlternateGroupStyle", flag)) view.AlternateGroupStyle = flag;
     if (ReadFlag(ini, "Options", "EvenRowColoring", flag)) view.EvenRowColoring = flag;
     if (ReadFlag(ini, "Options", "Footer", flag)) view.Footer = flag;
+    if (ReadFlag(ini, "Options", "ColumnAutoWidth", flag)) view.ColumnAutoWidth = flag;
     if (ini.ValueExists("Options", "FilterBox"))
       view.FilterBoxPosition = SameText(ini.ReadString("Options", "FilterBox", ""), "None")
                                    ? TGridFilterBoxPosition::fpNone

@@ -3,7 +3,8 @@
 //
 //   [Layout]           Format=KSGrid 1, View=<view name>
 //   [Options]          GroupByBox, AlternateGroupStyle, EvenRowColoring,
-//                      Footer, FilterBox (Top, None), CardWidth
+//                      Footer, ColumnAutoWidth, FilterBox (Top, None),
+//                      CardWidth
 //   [Band.<n>]         Caption, Visible, Width, FixedKind (None, Left, Right)
 //   [Column.<name>]    FieldName, Caption, Visible, Width, Band, Index,
 //                      SortOrder (None, Ascending, Descending), SortIndex,

@@ -214,7 +214,8 @@ std::string TGridCardView::Dump() const {
 // ---- painting ----
 
 void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) const {
-  const std::vector<TGridColumn*> cols = VisibleColumns();
+  const std::vector<TColumnPlace> cols = ColumnGeometry(rect.Width());
+  canvas.Font = PaintFont();
   canvas.Brush.Color = clWindow;
   canvas.FillRect(rect);
   int y = rect.Top;
@@ -228,43 +229,31 @@ void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) const {
     canvas.TextOut(rect.Left + 4, y + 4, text);
     y += HeaderHeight + 8;
   }
-  // Bands, then column headers.
+  // Bands over the runs of their columns, then column headers.
   if (!bands_.empty()) {
-    int x = rect.Left;
-    int last = -1, start = x;
-    auto closeBand = [&](int b, int endX) {
-      if (b < 0) return;
+    for (size_t i = 0; i < cols.size();) {
+      size_t j = i + 1;
+      while (j < cols.size() && cols[j].band == cols[i].band) ++j;
+      const int start = rect.Left + cols[i].left, endX = rect.Left + cols[j - 1].left + cols[j - 1].width;
       canvas.Brush.Color = clBtnFace;
       canvas.Pen.Color = clGray;
       canvas.Rectangle(TRect{start, y, endX, y + HeaderHeight});
       canvas.Font.Color = clBlack;
-      canvas.TextRect(TRect{start, y, endX, y + HeaderHeight}, start + 3, y + 2, bands_[static_cast<size_t>(b)]->Caption);
-    };
-    for (TGridColumn* c : cols) {
-      int b = c->BandIndex() < 0 || c->BandIndex() >= BandCount() ? 0 : c->BandIndex();
-      if (b != last) {
-        closeBand(last, x);
-        last = b;
-        start = x;
-      }
-      x += c->Width();
+      canvas.TextRect(TRect{start, y, endX, y + HeaderHeight}, start + kCellPadding, y + 2,
+                      bands_[static_cast<size_t>(cols[i].band)]->Caption);
+      i = j;
     }
-    closeBand(last, x);
     y += HeaderHeight;
   }
-  int x = rect.Left;
-  for (TGridColumn* c : cols) {
+  for (const TColumnPlace& p : cols) {
+    const int x = rect.Left + p.left;
     canvas.Brush.Color = clBtnFace;
     canvas.Pen.Color = clGray;
-    canvas.Rectangle(TRect{x, y, x + c->Width(), y + HeaderHeight});
+    canvas.Rectangle(TRect{x, y, x + p.width, y + HeaderHeight});
     canvas.Font.Color = clBlack;
-    std::string cap = c->Caption;
-    if (c->SortOrder() == TGridSortOrder::soAscending) cap += " \x5e";
-    if (c->SortOrder() == TGridSortOrder::soDescending) cap += " v";
-    canvas.TextRect(TRect{x, y, x + c->Width(), y + HeaderHeight}, x + 3, y + 2, cap);
-    x += c->Width();
+    canvas.TextRect(TRect{x, y, x + p.width, y + HeaderHeight}, x + kCellPadding, y + 2, HeaderText(p.column));
   }
-  const int width = x - rect.Left;
+  const int width = cols.empty() ? 0 : cols.back().left + cols.back().width;
   y += HeaderHeight;
   if (FilterBoxPosition == TGridFilterBoxPosition::fpTop && !filter_.IsEmpty()) {
     canvas.Brush.Color = clInfoBk;
@@ -283,7 +272,7 @@ void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) const {
   }
   for (int i = std::max(0, firstRow); i < RowCount() && y + RowHeight <= footerTop; ++i) {
     const TGridRow& row = rows_[static_cast<size_t>(i)];
-    const int indent = row.level * 16;
+    const int indent = row.level * kGroupIndent;
     if (row.kind == TGridRow::Group) {
       canvas.Brush.Color = AlternateGroupStyle ? clSilver : clBtnFace;
       canvas.FillRect(TRect{rect.Left + indent, y, rect.Left + width, y + RowHeight});
@@ -294,22 +283,23 @@ void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) const {
       canvas.Font.Style = 0;
     } else {
       const bool selected = IsRecordSelected(row.record) || i == focusedRow_;
-      int cx = rect.Left;
-      for (TGridColumn* c : cols) {
+      for (const TColumnPlace& p : cols) {
+        TGridColumn* c = p.column;
+        const int cx = rect.Left + p.left;
         TColor color = selected ? clNavy : (EvenRowColoring && i % 2 == 1) ? clBtnFace : clWindow;
         if (c->Highlighted && !selected) color = clInfoBk;
         bool bold = false;
         if (OnCellStyle) OnCellStyle(const_cast<TGridView*>(this), row.record, c, color, bold);
         canvas.Brush.Color = color;
-        canvas.FillRect(TRect{cx, y, cx + c->Width(), y + RowHeight});
+        canvas.FillRect(TRect{cx, y, cx + p.width, y + RowHeight});
         canvas.Font.Color = selected ? clWhite : clBlack;
         canvas.Font.Style = bold ? fsBold : 0;
         std::string t = CellText(row.record, c);
         if (c->Properties().Kind == TGridEditorKind::ekCheckBox) {
           canvas.Pen.Color = clGray;
           canvas.Brush.Color = clWhite;
-          const int bx = cx + c->Width() / 2 - 6;
-          canvas.Rectangle(TRect{bx, y + 3, bx + 12, y + 15});
+          const int bx = cx + p.width / 2 - kCheckBoxSize / 2;
+          canvas.Rectangle(TRect{bx, y + 3, bx + kCheckBoxSize, y + 3 + kCheckBoxSize});
           if (SameText(VarToStr(controller_->Value(row.record, c)), c->Properties().ValueChecked)) {
             canvas.Pen.Color = clBlack;
             canvas.Line(bx + 2, y + 9, bx + 5, y + 12);
@@ -317,11 +307,10 @@ void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) const {
           }
         } else {
           if (i == focusedRow_ && c == focusedColumn_ && editing_) t = editText_;
-          canvas.TextRect(TRect{cx + (c == cols.front() ? indent : 0), y, cx + c->Width(), y + RowHeight},
-                          cx + 3 + (c == cols.front() ? indent : 0), y + 2, t);
+          const int in = &p == &cols.front() ? indent : 0;
+          canvas.TextRect(TRect{cx + in, y, cx + p.width, y + RowHeight}, cx + kCellPadding + in, y + 2, t);
         }
         canvas.Font.Style = 0;
-        cx += c->Width();
       }
       canvas.Pen.Color = clSilver;
       canvas.Line(rect.Left, y + RowHeight - 1, rect.Left + width, y + RowHeight - 1);
@@ -329,16 +318,15 @@ void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) const {
     y += RowHeight;
   }
   if (Footer) {
-    int fx = rect.Left;
     canvas.Brush.Color = clBtnFace;
     canvas.FillRect(TRect{rect.Left, footerTop, rect.Left + width, rect.Bottom});
-    for (TGridColumn* c : cols) {
-      const std::string t = FooterText(c);
+    for (const TColumnPlace& p : cols) {
+      const std::string t = FooterText(p.column);
+      const int fx = rect.Left + p.left;
       if (!t.empty()) {
         canvas.Font.Color = clBlack;
-        canvas.TextRect(TRect{fx, footerTop, fx + c->Width(), rect.Bottom}, fx + 3, footerTop + 3, t);
+        canvas.TextRect(TRect{fx, footerTop, fx + p.width, rect.Bottom}, fx + kCellPadding, footerTop + 3, t);
       }
-      fx += c->Width();
     }
   }
   ++const_cast<TGridView*>(this)->paintCount_;
@@ -365,11 +353,8 @@ TGridView::THit TGridView::HitTest(const TRect& rect, int firstRow, int x, int y
   } else if (hit.area == THit::None && y >= footerTop && y < rect.Bottom && Footer) {
     hit.area = THit::Footer;
   }
-  int cx = rect.Left;
-  for (TGridColumn* c : VisibleColumns()) {
-    if (x >= cx && x < cx + c->Width()) hit.column = c;
-    cx += c->Width();
-  }
+  for (const TColumnPlace& p : ColumnGeometry(rect.Width()))
+    if (x >= rect.Left + p.left && x < rect.Left + p.left + p.width) hit.column = p.column;
   return hit;
 }
 

@@ -1,0 +1,135 @@
+// Column geometry: where the visible columns sit across the view, the
+// widths scaled to fill it (auto width), and a column's best-fit width.
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/grid/grid.h"
+#include "platform/ui/fontmetrics.h"
+
+namespace ks {
+
+namespace {
+
+// Widths filling `target` in proportion to `natural`, none below its
+// minimum.  Columns whose share would fall below their minimum are held
+// there and the rest share what is left; rounding leftovers go to the
+// largest fractions, so the widths add up to `target` exactly unless the
+// minimums alone exceed it.
+std::vector<int> FillWidths(const std::vector<int>& natural, const std::vector<int>& minimum, int target) {
+  const size_t n = natural.size();
+  std::vector<int> out(n, 0);
+  std::vector<char> held(n, 0);
+  for (;;) {
+    int64_t left = target, weight = 0;
+    size_t freeCount = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (held[i]) left -= minimum[i];
+      else {
+        weight += natural[i];
+        ++freeCount;
+      }
+    }
+    if (freeCount == 0 || left <= 0) {
+      for (size_t i = 0; i < n; ++i) out[i] = minimum[i];
+      return out;
+    }
+    // Exact shares as fractions of `weight` (equal shares when every free
+    // column has no width of its own).
+    auto share = [&](size_t i) -> std::pair<int64_t, int64_t> {
+      if (weight <= 0) return {left, static_cast<int64_t>(freeCount)};
+      return {left * natural[i], weight};
+    };
+    bool changed = false;
+    for (size_t i = 0; i < n; ++i) {
+      if (held[i]) continue;
+      const auto [num, den] = share(i);
+      if (num < static_cast<int64_t>(minimum[i]) * den) {
+        held[i] = 1;
+        changed = true;
+      }
+    }
+    if (changed) continue;
+    int64_t used = 0;
+    std::vector<std::pair<int64_t, size_t>> fractions;
+    for (size_t i = 0; i < n; ++i) {
+      if (held[i]) {
+        out[i] = minimum[i];
+        continue;
+      }
+      const auto [num, den] = share(i);
+      out[i] = static_cast<int>(num / den);
+      used += out[i];
+      // Fractions compared over a common denominator (den is the same for
+      // every free column).
+      fractions.emplace_back(num % den, i);
+    }
+    std::stable_sort(fractions.begin(), fractions.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t k = 0; used < left && k < fractions.size(); ++k, ++used) ++out[fractions[k].second];
+    return out;
+  }
+}
+
+}  // namespace
+
+std::vector<TGridView::TColumnPlace> TGridView::ColumnGeometry(int viewWidth) const {
+  std::vector<TColumnPlace> places;
+  for (TGridColumn* c : VisibleColumns()) {
+    TColumnPlace p;
+    p.column = c;
+    p.width = c->Width();
+    if (!bands_.empty()) p.band = c->BandIndex() < 0 || c->BandIndex() >= BandCount() ? 0 : c->BandIndex();
+    places.push_back(p);
+  }
+  if (ColumnAutoWidth && viewWidth > 0 && !places.empty()) {
+    std::vector<int> natural, minimum;
+    for (const TColumnPlace& p : places) {
+      natural.push_back(p.width);
+      minimum.push_back(std::max(0, p.column->MinWidth));
+    }
+    const std::vector<int> w = FillWidths(natural, minimum, viewWidth);
+    for (size_t i = 0; i < places.size(); ++i) places[i].width = w[i];
+  }
+  int x = 0;
+  for (TColumnPlace& p : places) {
+    p.left = x;
+    x += p.width;
+  }
+  return places;
+}
+
+TFont TGridView::PaintFont() const { return grid_ != nullptr ? grid_->Font() : TFont{}; }
+
+std::string TGridView::HeaderText(const TGridColumn* column) const {
+  std::string cap = column->Caption;
+  if (column->SortOrder() == TGridSortOrder::soAscending) cap += " \x5e";
+  if (column->SortOrder() == TGridSortOrder::soDescending) cap += " v";
+  return cap;
+}
+
+int TGridView::BestFitWidth(const TGridColumn* column) const {
+  TFont font = PaintFont();
+  font.Style = 0;
+  int widest = TextWidth(font, HeaderText(column));
+  const std::vector<TGridColumn*> cols = VisibleColumns();
+  const bool first = !cols.empty() && cols.front() == column;
+  const bool check = column->Properties().Kind == TGridEditorKind::ekCheckBox;
+  for (const TGridRow& row : rows_) {
+    if (row.kind != TGridRow::Data) continue;
+    // The first column's texts are indented by the group level, as painted.
+    const int indent = first ? row.level * kGroupIndent : 0;
+    const int w = check ? kCheckBoxSize : TextWidth(font, CellText(row.record, column));
+    widest = std::max(widest, indent + w);
+  }
+  return std::max(column->MinWidth, widest + 2 * kCellPadding);
+}
+
+void TGridView::ApplyBestFit(TGridColumn* column) {
+  if (column != nullptr) {
+    if (column->View() == this) column->SetWidth(BestFitWidth(column));
+    return;
+  }
+  for (TGridColumn* c : VisibleColumns()) c->SetWidth(BestFitWidth(c));
+}
+
+}  // namespace ks
