@@ -492,7 +492,9 @@ bool TDataSet::IsEmpty() const { return bof_ && eof_; }
 
 // ---- navigation ----
 
-void TDataSet::First() {
+void TDataSet::First() { GoFirst(dcPosition); }
+
+void TDataSet::GoFirst(TDataSetChangeKind change) {
   CheckBrowseMode();
   DoBeforeScroll();
   ClearBuffers();
@@ -502,11 +504,11 @@ void TDataSet::First() {
     GetNextRecords();
   } catch (...) {
     bof_ = true;
-    DataEvent(deDataSetChange, 0);
+    DataEvent(deDataSetChange, dcRecords);
     throw;
   }
   bof_ = true;
-  DataEvent(deDataSetChange, 0);
+  DataEvent(deDataSetChange, change);
   DoAfterScroll();
 }
 
@@ -520,11 +522,11 @@ void TDataSet::Last() {
     GetPriorRecords();
   } catch (...) {
     eof_ = true;
-    DataEvent(deDataSetChange, 0);
+    DataEvent(deDataSetChange, dcRecords);
     throw;
   }
   eof_ = true;
-  DataEvent(deDataSetChange, 0);
+  DataEvent(deDataSetChange, dcPosition);
   DoAfterScroll();
 }
 
@@ -581,7 +583,7 @@ int TDataSet::MoveBy(int distance) {
   return result;
 }
 
-void TDataSet::Resync(TResyncMode mode) {
+void TDataSet::Resync(TResyncMode mode, TDataSetChangeKind change) {
   TRecordBuffer spare = buffers_[static_cast<size_t>(recordCount_)];
   if (mode.Contains(rmExact)) {
     CursorPosChanged();
@@ -600,10 +602,10 @@ void TDataSet::Resync(TResyncMode mode) {
     GetNextRecords();
     GetPriorRecords();
   } catch (...) {
-    DataEvent(deDataSetChange, 0);
+    DataEvent(deDataSetChange, dcRecords);
     throw;
   }
-  DataEvent(deDataSetChange, 0);
+  DataEvent(deDataSetChange, change);
 }
 
 void TDataSet::Refresh() {
@@ -807,7 +809,7 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
   CheckBrowseMode();
   DoBeforeScroll();
   InternalGotoBookmark(bookmark);
-  Resync(TResyncMode{rmExact, rmCenter});
+  Resync(TResyncMode{rmExact, rmCenter}, dcPosition);
   DoAfterScroll();
 }
 
@@ -829,7 +831,7 @@ void TDataSet::SetFiltered(bool value) {
     CheckBrowseMode();
     if (filtered_ != value) {
       filtered_ = value;
-      First();
+      FirstAfterChange();
     }
   } else {
     filtered_ = value;
@@ -838,17 +840,17 @@ void TDataSet::SetFiltered(bool value) {
 
 void TDataSet::SetFilterText(const std::string& value) {
   filterText_ = value;
-  if (Active() && filtered_) First();
+  if (Active() && filtered_) FirstAfterChange();
 }
 
 void TDataSet::SetFilterOptions(TFilterOptions value) {
   filterOptions_ = value;
-  if (Active() && filtered_) First();
+  if (Active() && filtered_) FirstAfterChange();
 }
 
 void TDataSet::SetOnFilterRecord(TFilterRecordEvent value) {
   onFilterRecord_ = std::move(value);
-  if (Active() && filtered_) First();
+  if (Active() && filtered_) FirstAfterChange();
 }
 
 bool TDataSet::FindRecord(bool restart, bool goForward) {

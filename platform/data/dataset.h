@@ -20,6 +20,12 @@
 //   InternalCancel, AfterCancel, (AfterScroll).  Delete: BeforeDelete,
 //   BeforeScroll, InternalDelete, AfterDelete, AfterScroll.  Close:
 //   BeforeClose, InternalClose, AfterClose.
+// - A deDataSetChange says whether the records may have changed (dcRecords)
+//   or only the current record moved over the same records (dcPosition:
+//   First, Last, GotoBookmark, and a descendant's Locate, FindRecord and
+//   RecNo, which resync with dcPosition).  A descendant that changes its
+//   records and reads from the first again (a filter, a range, a master's
+//   move) calls FirstAfterChange, not First.
 // - InternalEdit, InternalPost and InternalDelete run under the error
 //   events: an EDatabaseError goes to OnEditError / OnPostError /
 //   OnDeleteError, whose answer daFail re-raises it, daAbort raises the
@@ -102,7 +108,9 @@ class TDataSet : public TComponent {
   bool Bof() const { return bof_; }
   bool IsEmpty() const;
   void Refresh();
-  void Resync(TResyncMode mode);
+  // Reads the buffers again around the cursor; `change` is what the links
+  // hear (see TDataSetChangeKind).
+  void Resync(TResyncMode mode, TDataSetChangeKind change = dcRecords);
   int RecNo() { return GetRecNo(); }
   void SetRecNo(int value) { SetRecNoValue(value); }
   int RecordCount() { return GetRecordCount(); }
@@ -288,6 +296,9 @@ class TDataSet : public TComponent {
   // A definition collection of this dataset changed.
   virtual void DefChanged(TPersistent* sender) { (void)sender; }
 
+  // First, after the records changed: the links read them again.
+  void FirstAfterChange() { GoFirst(dcRecords); }
+
   // ---- the platform's own steps, overridable ----
   virtual void OpenCursor(bool infoQuery);
   virtual void CloseCursor();
@@ -358,6 +369,7 @@ class TDataSet : public TComponent {
   friend class TDataSource;
   friend class TDataLink;
   friend class TField;
+  void GoFirst(TDataSetChangeKind change);
   friend class TFieldDefs;
   friend class TFieldDef;
   friend class TDefCollection;

@@ -231,13 +231,15 @@ void TDataLink::DataEvent(TDataEvent event, intptr_t info) {
       int count = 0;
       if (dataSource_->State() != dsSetKey) {
         int active = DataSet()->activeRecord_;
-        int first = firstRecord_ + static_cast<int>(info);
+        // Only a scroll's info is a distance.
+        int first = firstRecord_ + (event == deDataSetScroll ? static_cast<int>(info) : 0);
         int last = first + bufferCount_ - 1;
         if (active > last) count = active - last;
         else if (active < first) count = active - first;
         firstRecord_ = first + count;
       }
-      if (event == deDataSetChange) DataSetChanged();
+      if (event == deDataSetChange && info == dcPosition) DataSetRepositioned();
+      else if (event == deDataSetChange) DataSetChanged();
       else if (event == deDataSetScroll) DataSetScrolled(count);
       else LayoutChanged();
       break;

@@ -105,6 +105,9 @@ class TDataLink {
     (void)distance;
     DataSetChanged();
   }
+  // Another record became current over the same records (First, Last, a
+  // bookmark, a Locate; see TDataSetChangeKind); the buffers were read again.
+  virtual void DataSetRepositioned() { DataSetChanged(); }
   virtual void EditingChanged() {}
   virtual void FocusControl(TField* field) { (void)field; }
   virtual void LayoutChanged() { DataSetChanged(); }

@@ -72,6 +72,12 @@ enum TDataEvent {
   deConnectChange, deReconcileError, deDisabledStateChange
 };
 
+// What a deDataSetChange tells in its info: the records may have changed
+// (opened, refreshed, filtered, posted, deleted), or the same records stand
+// and only another one became current (First, Last, a bookmark, a Locate),
+// which a link holding a copy of the records need not read again.
+enum TDataSetChangeKind : intptr_t { dcRecords = 0, dcPosition = 1 };
+
 // What an OnEditError, OnPostError or OnDeleteError handler answers.
 enum TDataAction { daFail, daAbort, daRetry };
 

@@ -42,7 +42,8 @@ std::string ValuesKey(TDataSet* ds, const std::string& names) {
 // Reports the dataset's data events to the controller.  What counts as
 // structural (a reload): open and close, a refresh, a filter change, a
 // delete, an insert that was posted, enabling controls.  Posting an edited
-// record and field changes update that record only.
+// record and field changes update that record only.  A scroll or a move over
+// the same records (First, Last, a bookmark, a Locate) moves the focus.
 class TGridDataController::Link : public TDataLink {
  public:
   explicit Link(TGridDataController& c) : c_(c) {}
@@ -62,6 +63,15 @@ class TGridDataController::Link : public TDataLink {
   }
   void DataSetScrolled(int distance) override {
     (void)distance;
+    c_.DataSetScrolled();
+  }
+  void DataSetRepositioned() override {
+    TDataSet* ds = DataSet();
+    if (ds != nullptr && ds->State() == dsInsert) return;
+    if (leftEdit_) {
+      leftEdit_ = false;
+      c_.UpdateCurrentRecord();
+    }
     c_.DataSetScrolled();
   }
   void RecordChanged(TField* field) override {
@@ -120,8 +130,11 @@ void TGridDataController::EndUpdate() {
   if (updateCount_ == 0) return;
   if (--updateCount_ > 0) return;
   // One reload (or one rebuild), and with it one paint.
+  const bool follow = pendingFocus_;
+  pendingFocus_ = false;
   if (pendingReload_) Load();
   else view_.Rebuild();
+  if (follow) view_.SyncFocusToDataSet();
 }
 
 void TGridDataController::StructureChanged() {
@@ -256,7 +269,16 @@ void TGridDataController::UpdateCurrentRecord() {
 }
 
 void TGridDataController::DataSetScrolled() {
-  if (syncing_ || updateCount_ > 0) return;
+  if (syncing_) return;
+  if (updateCount_ > 0) {
+    pendingFocus_ = true;  // the focus follows at EndUpdate
+    return;
+  }
+  // A reload still owed (it waited for an edit to end) comes first.
+  if (pendingReload_) {
+    StructureChanged();
+    return;
+  }
   view_.SyncFocusToDataSet();
 }
 

@@ -93,7 +93,7 @@ TMemoryDataSet::TMemoryDataSet(TComponent* owner) : TDataSet(owner), masterLink_
   masterLink_.OnMasterChange = [this](TMasterDataLink*) { MasterChanged(); };
   masterLink_.OnMasterDisable = [this](TMasterDataLink*) {
     ranged_ = false;
-    if (Active()) First();
+    if (Active()) FirstAfterChange();
   };
 }
 
@@ -322,7 +322,7 @@ void TMemoryDataSet::MasterChanged() {
   range_.clear();
   for (TField* f : masterLink_.Fields()) range_.push_back(f->Value());
   ranged_ = true;
-  First();
+  FirstAfterChange();
 }
 
 // ---- buffers ----
@@ -619,7 +619,7 @@ void TMemoryDataSet::SetRecNoValue(int value) {
       break;
     }
   }
-  Resync(TResyncMode{rmExact, rmCenter});
+  Resync(TResyncMode{rmExact, rmCenter}, dcPosition);
   DoAfterScroll();
 }
 
@@ -804,7 +804,7 @@ void TMemoryDataSet::SetFiltered(bool value) {
   if (Active()) {
     CheckBrowseMode();
     if (value != Filtered()) StoreFiltered(value);
-    First();
+    FirstAfterChange();
   } else {
     StoreFiltered(value);
   }
@@ -815,7 +815,7 @@ void TMemoryDataSet::SetFilterText(const std::string& value) {
   if (Active() && Filtered()) {
     CheckBrowseMode();
     StoreFilterText(value);
-    First();
+    FirstAfterChange();
   } else {
     StoreFilterText(value);
   }
@@ -826,7 +826,7 @@ void TMemoryDataSet::SetFilterOptions(TFilterOptions value) {
   if (Active() && Filtered()) {
     CheckBrowseMode();
     StoreFilterOptions(value);
-    First();
+    FirstAfterChange();
   } else {
     StoreFilterOptions(value);
   }
@@ -840,7 +840,7 @@ void TMemoryDataSet::SetOnFilterRecord(TFilterRecordEvent value) {
   }
   CheckBrowseMode();
   StoreOnFilterRecord(std::move(value));
-  First();
+  FirstAfterChange();
 }
 
 bool TMemoryDataSet::FindRecord(bool restart, bool goForward) {
@@ -872,7 +872,7 @@ bool TMemoryDataSet::FindRecord(bool restart, bool goForward) {
   }
   if (switched) internalFiltered_ = false;
   if (r == grOK) {
-    Resync(TResyncMode{rmExact, rmCenter});
+    Resync(TResyncMode{rmExact, rmCenter}, dcPosition);
     SetFound(true);
     DoAfterScroll();
   }
@@ -935,7 +935,7 @@ bool TMemoryDataSet::Locate(const std::string& keyFields, const Variant& keyValu
   size_t index;
   if (!FindRecordForValues(keyFields, keyValues, options, index)) return false;
   pos_ = static_cast<long>(index);
-  Resync(TResyncMode{rmExact, rmCenter});
+  Resync(TResyncMode{rmExact, rmCenter}, dcPosition);
   DoAfterScroll();
   return true;
 }

@@ -67,6 +67,62 @@ TEST_F(GridSync, AFieldChangeUpdatesItsRowWithoutAReload) {
   EXPECT_EQ(FocusedPerson(), 1004);
 }
 
+TEST_F(GridSync, MovesOverTheSameRecordsOnlyMoveTheFocus) {
+  auto firsts = [&] {
+    const auto& c = ds->Calls();
+    return std::count(c.begin(), c.end(), std::string("InternalFirst"));
+  };
+  TBookmark mark;
+  struct Case {
+    const char* move;
+    std::function<void()> run;
+    int person;
+    long firsts;  // the move's own InternalFirst calls: any more is a walk
+  } moves[] = {
+      {"Locate", [&] { ds->Locate("Person_ID;Session_ID", VarArrayOf({Variant(1033), Variant(77)}), {}); }, 1033, 0},
+      {"First", [&] { ds->First(); }, 1000, 1},
+      {"Next", [&] { ds->Next(); }, 1001, 0},
+      {"Last", [&] { ds->Last(); }, 1059, 0},
+      {"Prior", [&] { mark = ds->Bookmark(); ds->Prior(); }, 1058, 0},
+      {"GotoBookmark", [&] { ds->GotoBookmark(mark); }, 1059, 0},
+      {"RecNo", [&] { ds->SetRecNo(10); }, 1009, 0},
+  };
+  for (const Case& c : moves) {
+    const int loads = tv->DataController().LoadCount();
+    ds->Calls().clear();
+    c.run();
+    EXPECT_EQ(Person(), c.person) << c.move;
+    EXPECT_EQ(FocusedPerson(), c.person) << c.move;
+    EXPECT_EQ(tv->DataController().LoadCount(), loads) << c.move;
+    EXPECT_EQ(firsts(), c.firsts) << c.move;
+  }
+  // What may change the records still reloads, once, and keeps the focus.
+  struct Change {
+    const char* change;
+    std::function<void()> run;
+    int records;
+  } changes[] = {
+      {"Refresh", [&] { ds->Refresh(); }, 60},
+      {"Filter", [&] { ds->SetFilter("Club_Name = 'Sparks'"); ds->SetFilteredValue(true); }, 21},
+      {"Filter text", [&] { ds->SetFilter("Club_Name = 'Cubbies'"); }, 21},
+      {"Unfiltered", [&] { ds->SetFilteredValue(false); }, 60},
+  };
+  ASSERT_TRUE(ds->Locate("Person_ID", Variant(1000), {}));
+  for (const Change& c : changes) {
+    const int loads = tv->DataController().LoadCount();
+    c.run();
+    EXPECT_EQ(tv->DataController().LoadCount(), loads + 1) << c.change;
+    EXPECT_EQ(tv->DataController().RecordCount(), c.records) << c.change;
+    EXPECT_EQ(FocusedPerson(), Person()) << c.change;
+  }
+  // Inside BeginUpdate a move is held; the focus follows at EndUpdate.
+  tv->DataController().BeginUpdate();
+  ds->Last();
+  EXPECT_NE(FocusedPerson(), 1059);
+  tv->DataController().EndUpdate();
+  EXPECT_EQ(FocusedPerson(), 1059);
+}
+
 TEST_F(GridSync, ReloadsWaitForControlsAndUpdates) {
   TDataSet& d = *ds;
   const int loads = tv->DataController().LoadCount();
