@@ -322,6 +322,9 @@ class TGridView : public TComponent {
   virtual TGridColumn* CreateColumn();
   // The visible columns in display order (bands first, then index).
   std::vector<TGridColumn*> VisibleColumns() const;
+  // The band a column shows under (one it names that is missing: the first);
+  // -1 in a view without bands.
+  int ColumnBand(const TGridColumn* column) const;
   int BandCount() const { return static_cast<int>(bands_.size()); }
   TGridBand* Bands(int i) const { return bands_.at(static_cast<size_t>(i)); }
   TGridBand* AddBand();

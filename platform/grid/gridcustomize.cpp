@@ -2,46 +2,30 @@
 
 #include <algorithm>
 
+#include "platform/grid/griddialog.h"
+
 namespace ks {
-
-namespace {
-
-template <class T>
-T* Make(TGridCustomizeDialog* form, const char* name, int left, int top, int width, int height) {
-  auto* c = new T(form);
-  c->SetName(name);
-  c->SetParent(form);
-  c->SetBounds(left, top, width, height);
-  return c;
-}
-
-int BandOf(const TGridView& view, const TGridColumn* c) {
-  if (view.BandCount() == 0) return -1;
-  return c->BandIndex() < 0 || c->BandIndex() >= view.BandCount() ? 0 : c->BandIndex();
-}
-
-}  // namespace
 
 TGridCustomizeDialog::TGridCustomizeDialog(TComponent* owner, TGridView& view) : TForm(owner), view_(view) {
   SetName("GridCustomizeDialog");
   SetCaption("Customize");
   SetClientWidth(420);
   SetClientHeight(300);
-  auto* columns = Make<TLabel>(this, "LabelColumns", 8, 8, 200, 13);
+  auto* columns = MakeDialogControl<TLabel>(this, "LabelColumns", 8, 8, 200, 13);
   columns->SetCaption("Hidden columns:");
-  ListColumns = Make<TListBox>(this, "ListColumns", 8, 24, 200, 200);
-  auto* place = Make<TLabel>(this, "LabelPlace", 8, 232, 200, 13);
+  ListColumns = MakeDialogControl<TListBox>(this, "ListColumns", 8, 24, 200, 200);
+  auto* place = MakeDialogControl<TLabel>(this, "LabelPlace", 8, 232, 200, 13);
   place->SetCaption("Show it:");
-  ComboPlace = Make<TComboBox>(this, "ComboPlace", 8, 248, 200, 21);
+  ComboPlace = MakeDialogControl<TComboBox>(this, "ComboPlace", 8, 248, 200, 21);
   ComboPlace->Style = TComboBoxStyle::csDropDownList;
-  ButtonShowColumn = Make<TButton>(this, "ButtonShowColumn", 8, 272, 75, 25);
+  ButtonShowColumn = MakeDialogControl<TButton>(this, "ButtonShowColumn", 8, 272, 75, 25);
   ButtonShowColumn->SetCaption("Show");
-  auto* bands = Make<TLabel>(this, "LabelBands", 216, 8, 196, 13);
+  auto* bands = MakeDialogControl<TLabel>(this, "LabelBands", 216, 8, 196, 13);
   bands->SetCaption("Hidden bands:");
-  ListBands = Make<TListBox>(this, "ListBands", 216, 24, 196, 200);
-  ButtonShowBand = Make<TButton>(this, "ButtonShowBand", 216, 232, 75, 25);
+  ListBands = MakeDialogControl<TListBox>(this, "ListBands", 216, 24, 196, 200);
+  ButtonShowBand = MakeDialogControl<TButton>(this, "ButtonShowBand", 216, 232, 75, 25);
   ButtonShowBand->SetCaption("Show");
-  ButtonClose = Make<TButton>(this, "ButtonClose", 337, 272, 75, 25);
+  ButtonClose = MakeDialogControl<TButton>(this, "ButtonClose", 337, 272, 75, 25);
   ButtonClose->SetCaption("Close");
   ButtonClose->ModalResult = mrOk;
   ButtonClose->Cancel = true;
@@ -57,7 +41,7 @@ TGridCustomizeDialog::TGridCustomizeDialog(TComponent* owner, TGridView& view) :
 }
 
 std::string TGridCustomizeDialog::ColumnText(const TGridColumn* column) const {
-  const int b = BandOf(view_, column);
+  const int b = view_.ColumnBand(column);
   return b < 0 ? column->Caption : view_.Bands(b)->Caption + ": " + column->Caption;
 }
 
@@ -81,7 +65,7 @@ void TGridCustomizeDialog::Fill() {
   }
   const std::vector<TGridColumn*> shown = view_.VisibleColumns();
   for (TGridColumn* c : shown) {
-    places_.push_back({c, BandOf(view_, c)});
+    places_.push_back({c, view_.ColumnBand(c)});
     ComboPlace->Items.Add("before " + ColumnText(c));
   }
   if (view_.BandCount() == 0) {
@@ -90,10 +74,12 @@ void TGridCustomizeDialog::Fill() {
   } else {
     // The ends of the shown bands, in the order they are shown.
     std::vector<int> order;
-    for (TGridColumn* c : shown)
-      if (std::find(order.begin(), order.end(), BandOf(view_, c)) == order.end()) order.push_back(BandOf(view_, c));
+    auto add = [&order](int b) {
+      if (std::find(order.begin(), order.end(), b) == order.end()) order.push_back(b);
+    };
+    for (TGridColumn* c : shown) add(view_.ColumnBand(c));
     for (int b = 0; b < view_.BandCount(); ++b)
-      if (view_.Bands(b)->Visible && std::find(order.begin(), order.end(), b) == order.end()) order.push_back(b);
+      if (view_.Bands(b)->Visible) add(b);
     for (int b : order) {
       places_.push_back({nullptr, b});
       ComboPlace->Items.Add("at the end of " + view_.Bands(b)->Caption);
@@ -126,7 +112,7 @@ void TGridCustomizeDialog::ShowBand() {
 void TGridView::ShowColumnAt(TGridColumn* column, TGridColumn* before, int band) {
   if (column == nullptr || column->View() != this) return;
   if (before != nullptr && before->View() == this && before != column) {
-    if (BandCount() > 0) column->SetBandIndex(BandOf(*this, before));
+    if (BandCount() > 0) column->SetBandIndex(ColumnBand(before));
     int target = before->Index();
     if (column->Index() < target) --target;  // it leaves its place first
     column->SetIndex(target);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/grid/griddialog.h"
 #include "platform/runtime/inifile.h"
 #include "platform/ui/dialogs.h"
 
@@ -26,15 +27,6 @@ const std::vector<std::pair<std::string, TGridFilterOperator>>& Operators() {
   return ops;
 }
 
-template <class T>
-T* Make(TGridFilterDialog* form, const char* name, int left, int top, int width, int height) {
-  auto* c = new T(form);
-  c->SetName(name);
-  c->SetParent(form);
-  c->SetBounds(left, top, width, height);
-  return c;
-}
-
 }  // namespace
 
 const std::vector<std::string>& FilterDialogOperatorTexts() {
@@ -51,15 +43,15 @@ TGridFilterDialog::TGridFilterDialog(TComponent* owner, TGridView& view) : TForm
   SetCaption("Custom Filter");
   SetClientWidth(460);
   SetClientHeight(170);
-  ComboColumn1 = Make<TComboBox>(this, "ComboColumn1", 8, 8, 140, 21);
-  ComboOperator1 = Make<TComboBox>(this, "ComboOperator1", 156, 8, 140, 21);
-  EditValue1 = Make<TEdit>(this, "EditValue1", 304, 8, 148, 21);
-  RadioJoin = Make<TRadioGroup>(this, "RadioJoin", 8, 36, 200, 40);
-  ComboColumn2 = Make<TComboBox>(this, "ComboColumn2", 8, 84, 140, 21);
-  ComboOperator2 = Make<TComboBox>(this, "ComboOperator2", 156, 84, 140, 21);
-  EditValue2 = Make<TEdit>(this, "EditValue2", 304, 84, 148, 21);
-  ButtonOK = Make<TButton>(this, "ButtonOK", 296, 136, 75, 25);
-  ButtonCancel = Make<TButton>(this, "ButtonCancel", 377, 136, 75, 25);
+  ComboColumn1 = MakeDialogControl<TComboBox>(this, "ComboColumn1", 8, 8, 140, 21);
+  ComboOperator1 = MakeDialogControl<TComboBox>(this, "ComboOperator1", 156, 8, 140, 21);
+  EditValue1 = MakeDialogControl<TEdit>(this, "EditValue1", 304, 8, 148, 21);
+  RadioJoin = MakeDialogControl<TRadioGroup>(this, "RadioJoin", 8, 36, 200, 40);
+  ComboColumn2 = MakeDialogControl<TComboBox>(this, "ComboColumn2", 8, 84, 140, 21);
+  ComboOperator2 = MakeDialogControl<TComboBox>(this, "ComboOperator2", 156, 84, 140, 21);
+  EditValue2 = MakeDialogControl<TEdit>(this, "EditValue2", 304, 84, 148, 21);
+  ButtonOK = MakeDialogControl<TButton>(this, "ButtonOK", 296, 136, 75, 25);
+  ButtonCancel = MakeDialogControl<TButton>(this, "ButtonCancel", 377, 136, 75, 25);
   RadioJoin->SetCaption("Join");
   RadioJoin->Items.Add("AND");
   RadioJoin->Items.Add("OR");

@@ -104,7 +104,7 @@ std::string TGridView::DumpTable() const {
     out += "bands:";
     int last = -2;
     for (TGridColumn* c : cols) {
-      int b = c->BandIndex() < 0 || c->BandIndex() >= BandCount() ? 0 : c->BandIndex();
+      const int b = ColumnBand(c);
       if (b != last) {
         out += (last == -2 ? " " : " | ") + bands_[static_cast<size_t>(b)]->Caption + ":";
         last = b;

@@ -207,13 +207,16 @@ std::vector<TGridColumn*> TGridView::VisibleColumns() const {
   }
   for (int b : order) {
     if (!bands_[static_cast<size_t>(b)]->Visible) continue;
-    for (TGridColumn* c : columns_) {
-      int cb = c->BandIndex();
-      if (cb < 0 || cb >= BandCount()) cb = 0;
-      if (cb == b && c->Visible()) out.push_back(c);
-    }
+    for (TGridColumn* c : columns_)
+      if (ColumnBand(c) == b && c->Visible()) out.push_back(c);
   }
   return out;
+}
+
+int TGridView::ColumnBand(const TGridColumn* column) const {
+  if (bands_.empty()) return -1;
+  const int b = column->BandIndex();
+  return b < 0 || b >= BandCount() ? 0 : b;
 }
 
 TGridBand* TGridView::AddBand() {

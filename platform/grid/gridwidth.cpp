@@ -78,7 +78,7 @@ std::vector<TGridView::TColumnPlace> TGridView::ColumnGeometry(int viewWidth) co
     TColumnPlace p;
     p.column = c;
     p.width = c->Width();
-    if (!bands_.empty()) p.band = c->BandIndex() < 0 || c->BandIndex() >= BandCount() ? 0 : c->BandIndex();
+    p.band = ColumnBand(c);
     places.push_back(p);
   }
   if (ColumnAutoWidth && viewWidth > 0 && !places.empty()) {

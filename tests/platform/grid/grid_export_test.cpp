@@ -170,7 +170,9 @@ TEST_F(GridExport, TextTypesHoldWhatIsShownQuotedAsDecided) {
       EXPECT_EQ(v[1], Win1252ToUtf8(tv->CellText(rec, Col(tv, "colLast"))));
       EXPECT_EQ(v[0], tv->CellText(rec, Col(tv, "colClub")));
       seen.insert(Win1252ToUtf8(rows[static_cast<size_t>(tv->DataController().Value(rec, Col(tv, "colPersonID")).AsInteger() - 1000)].filing));
-      if (c.sep == ',') EXPECT_EQ(lines[i].front(), '"');
+      if (c.sep == ',') {
+        EXPECT_EQ(lines[i].front(), '"');
+      }
     }
     std::set<std::string> expected;
     for (const std::string& s : Expected()) expected.insert(Win1252ToUtf8(s));

@@ -109,7 +109,9 @@ TEST_F(GridFilterLayout, FilterFilesAreOutsideBytes) {
     TGridFilter flt;
     const bool ok = flt.LoadFromText(c.text, [this](const std::string& n) { return tv->FindColumn(n) != nullptr; });
     EXPECT_EQ(ok, c.items >= 0) << c.text;
-    if (ok) EXPECT_EQ(static_cast<int>(flt.Root.Items.size()), c.items) << c.text;
+    if (ok) {
+      EXPECT_EQ(static_cast<int>(flt.Root.Items.size()), c.items) << c.text;
+    }
     EXPECT_EQ(static_cast<int>(log.size()), c.logLines) << c.text;
   }
 }
