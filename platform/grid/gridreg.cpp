@@ -93,6 +93,7 @@ void ViewProps(TClassInfo& v) {
   Bool<T>(v, "IncSearch", [](T* c, bool b) { c->IncSearch = b; });
   Ref<T, TGridColumn>(v, "IncSearchItem", [](T* c, TGridColumn* col) { c->IncSearchItem = col; });
   Bool<T>(v, "GoToNextCellOnEnter", [](T* c, bool b) { c->GoToNextCellOnEnter = b; });
+  Bool<T>(v, "ColumnAutoWidth", [](T* c, bool b) { c->ColumnAutoWidth = b; });
   Str<T>(v, "NoDataText", [](T* c, const std::string& s) { c->NoDataText = s; });
   Enum<T, TGridFilterBoxPosition>(v, "FilterBox",
                                   {{"fpTop", TGridFilterBoxPosition::fpTop}, {"fpNone", TGridFilterBoxPosition::fpNone}},
@@ -169,6 +170,7 @@ void RegisterGridClasses(TClassRegistry& r) {
   Str<TGridColumn>(col, "FieldName", [](TGridColumn* c, const std::string& s) { c->SetFieldName(s); });
   Bool<TGridColumn>(col, "Visible", [](TGridColumn* c, bool b) { c->SetVisible(b); });
   Prop<TGridColumn>(col, "Width", [](TGridColumn* c, const TLayoutValue& v, TLayoutContext& x) { c->SetWidth(AsInt(v, x)); });
+  Prop<TGridColumn>(col, "MinWidth", [](TGridColumn* c, const TLayoutValue& v, TLayoutContext& x) { c->MinWidth = AsInt(v, x); });
   Prop<TGridColumn>(col, "Band", [](TGridColumn* c, const TLayoutValue& v, TLayoutContext& x) { c->SetBandIndex(AsInt(v, x)); });
   Enum<TGridColumn, TGridSortOrder>(col, "SortOrder", kSortOrders, [](TGridColumn* c, TGridSortOrder o) { c->SetSortOrder(o); });
   Prop<TGridColumn>(col, "SortIndex",

@@ -62,15 +62,18 @@ TEST_F(GridColumns, TheCustomizationFormShowsHiddenColumnsAndBandsAgain) {
   EXPECT_EQ(Shown(tv), shown);
   EXPECT_EQ(Col(tv, "colNote")->BandIndex(), 0);
   EXPECT_NE(tv->Dump().find("bands: Name: Last Note First Club | Team: Color Name Filing Name |"), std::string::npos);
-  // A saved layout keeps them where they were put.
+  // A saved layout keeps them where they were put (and the auto width).
   TempDir dir;
+  tv->ColumnAutoWidth = true;
   SaveGridLayout(*tv, dir.path() + "/layout.ini");
+  tv->ColumnAutoWidth = false;
   Col(tv, "colNote")->SetVisible(false);
   Col(tv, "colFiling")->SetBandIndex(0);
   Col(tv, "colFiling")->SetVisible(false);
   tv->Bands(6)->Visible = false;
   ASSERT_TRUE(RestoreGridLayout(*tv, dir.path() + "/layout.ini"));
   EXPECT_EQ(Shown(tv), shown);
+  EXPECT_TRUE(tv->ColumnAutoWidth);
   // Closed with nothing shown: no change.
   ui().ExpectModal<TGridCustomizeDialog>([](TGridCustomizeDialog& d, TUiDriver& drv) { drv.Click(d.ButtonClose); });
   EXPECT_FALSE(tv->ShowCustomizationForm());
