@@ -478,7 +478,8 @@ class TGridView : public TComponent {
   // The font cells and headers are painted and measured with.
   TFont PaintFont() const;
   // A column's width fitting its caption (as the header shows it) and the
-  // texts of the rows shown, measured as Paint draws them, with the cell
+  // texts of the rows shown, measured as Paint draws them (bold where the
+  // cell style event makes them bold), with the cell
   // padding on both sides; never below MinWidth.
   int BestFitWidth(const TGridColumn* column) const;
   // Sets the column's width to BestFitWidth (nullptr: every visible column).

@@ -114,11 +114,19 @@ int TGridView::BestFitWidth(const TGridColumn* column) const {
   const std::vector<TGridColumn*> cols = VisibleColumns();
   const bool first = !cols.empty() && cols.front() == column;
   const bool check = column->Properties().Kind == TGridEditorKind::ekCheckBox;
+  TFont bold = font;
+  bold.Style = fsBold;
   for (const TGridRow& row : rows_) {
     if (row.kind != TGridRow::Data) continue;
-    // The first column's texts are indented by the group level, as painted.
+    // The first column's texts are indented by the group level, and a cell
+    // the style event makes bold is measured bold, as painted.
     const int indent = first ? row.level * kGroupIndent : 0;
-    const int w = check ? kCheckBoxSize : TextWidth(font, CellText(row.record, column));
+    bool isBold = false;
+    if (OnCellStyle && !check) {
+      TColor color = clWindow;
+      OnCellStyle(const_cast<TGridView*>(this), row.record, const_cast<TGridColumn*>(column), color, isBold);
+    }
+    const int w = check ? kCheckBoxSize : TextWidth(isBold ? bold : font, CellText(row.record, column));
     widest = std::max(widest, indent + w);
   }
   return std::max(column->MinWidth, widest + 2 * kCellPadding);

@@ -164,8 +164,17 @@ TEST_F(GridColumns, PaintAndHitTestPlaceColumnsByTheGeometry) {
 TEST_F(GridColumns, BestFitMeasuresTheCaptionAndTheShownTexts) {
   const TFont font = tv->PaintFont();
   auto text = [&](const std::string& t) { return TextWidth(font, t) + 2 * TGridView::kCellPadding; };
+  TFont bold = font;
+  bold.Style = fsBold;
   int widestLast = 0;
   for (const CheckInRow& r : rows) widestLast = std::max(widestLast, TextWidth(font, r.last + " (a longer text)"));
+  // The style event makes the widest note bold.
+  const std::string boldNote = "comma, \"quoted\"|tilde~";
+  ASSERT_EQ(rows[8].note, boldNote);
+  ASSERT_GT(TextWidth(bold, boldNote), TextWidth(font, boldNote));
+  tv->OnCellStyle = [&](TGridView* v, int record, TGridColumn* c, TColor&, bool& b) {
+    if (c->Name() == "colNote" && v->CellText(record, c) == boldNote) b = true;
+  };
   Col(tv, "colPoints")->Caption = "Points earned this evening";
   Col(tv, "colDuesPd")->Caption = "";
   Col(tv, "colFirst")->Caption = "A first-name caption wider than any name";
@@ -174,7 +183,7 @@ TEST_F(GridColumns, BestFitMeasuresTheCaptionAndTheShownTexts) {
     const char* column;
     int width;
   } cases[] = {
-      {"colNote", text("comma, \"quoted\"|tilde~")},  // the widest note
+      {"colNote", TextWidth(bold, boldNote) + 2 * TGridView::kCellPadding},  // the widest note, bold
       {"colPoints", text("Points earned this evening")},  // the caption is wider than any value
       // Texts as shown (the display-text event's), indented by the group level.
       {"colLast", TGridView::kGroupIndent + widestLast + 2 * TGridView::kCellPadding},
