@@ -1,7 +1,8 @@
 // The data-aware grid over the test dataset: reload, sort, group,
 // summaries and the first paint on the recording canvas of a 300-row
 // check-in-like view and a 5,000-row, 90-column clubber-like view; one
-// record changed at 5,000 rows; the export of the 5,000 rows in each type.
+// record changed and a Locate at 5,000 rows; the export of the 5,000 rows in
+// each type.
 // Aims: 300 rows under 100 ms, 5,000 rows under 1 s with cost growing no
 // faster than n log n between the two (compare within one run), a
 // one-record change under 5 ms, each export under 2 s.
@@ -116,6 +117,15 @@ void OneRecordChanged(benchmark::State& state) {
   }
 }
 BENCHMARK(OneRecordChanged)->Unit(benchmark::kMillisecond);
+
+// A Locate at 5,000 rows moves the focus over the same records: no reload.
+void LocateMovesTheFocus(benchmark::State& state) {
+  Fixture f(5000, 90);
+  f.SortGroupSum();
+  int i = 0;
+  for (auto _ : state) f.ds.Locate("ID", Variant(++i % 2 ? 1200 : 3800), {});
+}
+BENCHMARK(LocateMovesTheFocus)->Unit(benchmark::kMillisecond);
 
 void Export(benchmark::State& state) {
   Fixture f(5000, 90);
