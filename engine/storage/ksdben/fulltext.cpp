@@ -252,7 +252,8 @@ void TKSDBFullText::DeleteWordKeys(TKSDBBTree& tree, uint16_t fieldNum, const st
 }
 
 bool TKSDBFullText::WordKeysExist(TKSDBBTree& tree, uint16_t fieldNum, const std::string& fieldName,
-                                  int32_t recordNumber, int32_t recordID, std::string_view text) const {
+                                  int32_t recordNumber, int32_t recordID, std::string_view text,
+                                  int64_t* keyCount) const {
   TKSDBLocaleStringList words;
   ValueWords(fieldName, text, false, words);
   uint8_t key[KSDB_MAX_KEY_SIZE];
@@ -261,6 +262,7 @@ bool TKSDBFullText::WordKeysExist(TKSDBBTree& tree, uint16_t fieldNum, const std
     if (IsStopWord(word)) continue;
     Key(key, fieldNum, word, recordID);
     if (!tree.IndexKeyExistsForRecord(key, recordNumber)) return false;
+    if (keyCount != nullptr) ++*keyCount;
   }
   return true;
 }
@@ -357,35 +359,46 @@ void TKSDBFullText::DeleteTextKeys(TKSDBBTree& tree, const TKSDBTextRecordSource
   });
 }
 
-void TKSDBFullText::RebuildTextKeys(TKSDBBTree& tree, const TKSDBTextRecordSource& source, const uint8_t* record,
-                                    int32_t recordNumber) const {
-  const int32_t id = RecordIDOf(record);
+void TKSDBFullText::ForEachStoredText(
+    const TKSDBTextRecordSource& source, const uint8_t* record,
+    const std::function<bool(const TKSDBFieldDefinition& Field, std::string_view Text)>& visit) const {
+  bool more = true;
   ForEachTextField(source, [&](const TKSDBFieldDefinition& field) {
+    if (!more) return;
     if (IsMemo(field)) {
       std::string text;
-      if (source.ReadMemo && source.ReadMemo(field, record, text)) {
-        InsertWordKeys(tree, field.FieldNum, field.FieldName, recordNumber, id, text);
-      }
+      if (source.ReadMemo && source.ReadMemo(field, record, text)) more = visit(field, text);
     } else if (!IsBlank(field, record)) {
-      InsertWordKeys(tree, field.FieldNum, field.FieldName, recordNumber, id, StringValue(field, record));
+      more = visit(field, StringValue(field, record));
     }
   });
 }
 
+void TKSDBFullText::RebuildTextKeys(TKSDBBTree& tree, const TKSDBTextRecordSource& source, const uint8_t* record,
+                                    int32_t recordNumber) const {
+  const int32_t id = RecordIDOf(record);
+  ForEachStoredText(source, record, [&](const TKSDBFieldDefinition& field, std::string_view text) {
+    InsertWordKeys(tree, field.FieldNum, field.FieldName, recordNumber, id, text);
+    return true;
+  });
+}
+
+void TKSDBFullText::RemoveTextKeys(TKSDBBTree& tree, const TKSDBTextRecordSource& source,
+                                   const uint8_t* record) const {
+  const int32_t id = RecordIDOf(record);
+  ForEachStoredText(source, record, [&](const TKSDBFieldDefinition& field, std::string_view text) {
+    DeleteWordKeys(tree, field.FieldNum, field.FieldName, id, text);
+    return true;
+  });
+}
+
 bool TKSDBFullText::VerifyTextKeys(TKSDBBTree& tree, const TKSDBTextRecordSource& source, const uint8_t* record,
-                                   int32_t recordNumber) const {
+                                   int32_t recordNumber, int64_t* keyCount) const {
   const int32_t id = RecordIDOf(record);
   bool valid = true;
-  ForEachTextField(source, [&](const TKSDBFieldDefinition& field) {
-    if (!valid) return;
-    if (IsMemo(field)) {
-      std::string text;
-      if (source.ReadMemo && source.ReadMemo(field, record, text)) {
-        valid = WordKeysExist(tree, field.FieldNum, field.FieldName, recordNumber, id, text);
-      }
-    } else if (!IsBlank(field, record)) {
-      valid = WordKeysExist(tree, field.FieldNum, field.FieldName, recordNumber, id, StringValue(field, record));
-    }
+  ForEachStoredText(source, record, [&](const TKSDBFieldDefinition& field, std::string_view text) {
+    valid = WordKeysExist(tree, field.FieldNum, field.FieldName, recordNumber, id, text, keyCount);
+    return valid;
   });
   return valid;
 }

@@ -95,8 +95,9 @@ class TKSDBFullText {
                       int32_t RecordID, std::string_view Text) const;
   void DeleteWordKeys(TKSDBBTree& Tree, uint16_t FieldNum, const std::string& FieldName, int32_t RecordID,
                       std::string_view Text) const;
+  // KeyCount (may be nullptr) grows by each key found.
   bool WordKeysExist(TKSDBBTree& Tree, uint16_t FieldNum, const std::string& FieldName, int32_t RecordNumber,
-                     int32_t RecordID, std::string_view Text) const;
+                     int32_t RecordID, std::string_view Text, int64_t* KeyCount = nullptr) const;
   // Deletes the keys of the old words and inserts those of the new ones;
   // with an unchanged record ID, words in both texts keep their keys.
   // True when any key was deleted or inserted.
@@ -115,8 +116,11 @@ class TKSDBFullText {
   // Repair and restructuring: memo texts through Source.ReadMemo.
   void RebuildTextKeys(TKSDBBTree& Tree, const TKSDBTextRecordSource& Source, const uint8_t* Record,
                        int32_t RecordNumber) const;
+  void RemoveTextKeys(TKSDBBTree& Tree, const TKSDBTextRecordSource& Source, const uint8_t* Record) const;
+  // Whether every key of the record's words is in the tree, pointing at
+  // RecordNumber; KeyCount (may be nullptr) grows by the keys found.
   bool VerifyTextKeys(TKSDBBTree& Tree, const TKSDBTextRecordSource& Source, const uint8_t* Record,
-                      int32_t RecordNumber) const;
+                      int32_t RecordNumber, int64_t* KeyCount = nullptr) const;
 
   // --- The index answer of TEXTSEARCH.  Keys are the full-text index's
   // (its key properties).  Set (whose BitCount is kept) becomes the records
@@ -136,6 +140,11 @@ class TKSDBFullText {
   void ValueWords(const std::string& FieldName, std::string_view Value, bool CountingMode,
                   TKSDBLocaleStringList& List) const;
   void Key(uint8_t* Key, uint16_t FieldNum, const std::string& Word, int32_t RecordID) const;
+  // The stored text of each indexed field of Record that is not blank (memo
+  // texts through Source.ReadMemo), until Visit returns false.
+  void ForEachStoredText(const TKSDBTextRecordSource& Source, const uint8_t* Record,
+                         const std::function<bool(const TKSDBFieldDefinition& Field, std::string_view Text)>& Visit)
+      const;
 
   const TKSDBLocaleStringList& FStopWords;
   const TKSDBTextCharSet& FSpaceChars;

@@ -3,18 +3,24 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <unordered_set>
 
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdbcr/md5.h"
+#include "engine/storage/ksdben/blobbuffer.h"
 #include "engine/storage/ksdben/blobfile.h"
+#include "engine/storage/ksdben/blobops.h"
 #include "engine/storage/ksdben/database_manager.h"
 #include "engine/storage/ksdben/datafile.h"
 #include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/fulltext.h"
 #include "engine/storage/ksdben/indexfile.h"
 #include "engine/storage/ksdben/indexnav.h"
+#include "engine/storage/ksdben/indexpage_codec.h"
 #include "engine/storage/ksdben/services.h"
 #include "engine/storage/ksdben/table_manager.h"
+#include "engine/storage/ksdben/textparams.h"
 #include "engine/storage/ksdblb/bitmap.h"
 #include "platform/runtime/datetime.h"
 
@@ -49,6 +55,26 @@ class TSlotRef {
   TKSDBBufferedFile& FFile;
   TKSDBBuffer* FBuffer = nullptr;
 };
+
+// Adds the keys of the leaves under page Number to Count.  False for a page
+// outside the file or met twice (the pages run in a loop).
+bool CountLeafKeys(TKSDBBTree& tree, int32_t number, std::unordered_set<int32_t>& visited, int64_t& count) {
+  if (number <= 0 || number > tree.IndexFile()->IOBlocksUsed() || !visited.insert(number).second) return false;
+  TKSDBPageRef page;
+  if (!tree.GetPage(number, page)) return false;
+  const int32_t n = page->NumberOfKeys();
+  if (KSDBIsLeafPage(page->PageType())) {
+    count += n;
+    return true;
+  }
+  std::vector<int32_t> children;
+  for (int32_t i = 1; i <= n; ++i) children.push_back(page->GetRecordNumber(i));
+  page.Release();
+  for (int32_t child : children) {
+    if (!CountLeafKeys(tree, child, visited, count)) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -125,6 +151,7 @@ bool TKSDBTableRepair::Run(const TKSDBRepairOptions& options) {
   FNavigator = std::make_unique<TKSDBIndexNavigator>(&FData, &FTable.IndexFile(), FCursor);
   FNavigator->Rebuild();
   FNavigator->SetIndexPos(KSDB_PHYSICAL_ORDER);
+  StartFullText();
 
   FIDs = std::make_unique<TKSDBSparseBitmap>();
   FIDs->SetBitCount(INT32_MAX);
@@ -159,7 +186,46 @@ void TKSDBTableRepair::CheckHeaders() {
     FValid = false;
     FIndexesValid = false;
   }
+  ReadTextParams();
   Step(step, 100);
+}
+
+void TKSDBTableRepair::ReadTextParams() {
+  FTextParams = std::make_unique<TKSDBTextIndexParams>();
+  const int32_t locale = FData.LocaleID();
+  FTextParams->StopWords.SetLocaleID(locale);
+  try {
+    // The table is this repair's alone: nothing changes it meanwhile.
+    if (!KSDBReadTextIndexParams(FTable.IndexFile(), FCursor, FTextParams->StopWords, FTextParams->SpaceChars,
+                                 FTextParams->IncludeChars)) {
+      FTable.IndexFile().BuffersCorrupt();
+    }
+  } catch (const std::exception&) {
+    Log(Mode("Invalid or corrupt text indexing parameters in index",
+             "Invalid or corrupt text indexing parameters in index, error fixed"));
+    // The index rebuild that follows writes them into the emptied file.
+    FTextParams->SetDefaults(locale);
+    FValid = false;
+    FIndexesValid = false;
+  }
+}
+
+void TKSDBTableRepair::StartFullText() {
+  FTextTree = std::make_unique<TKSDBTextIndexTree>(&FTable.IndexFile(), &FData, FCursor, nullptr);
+  FFullText = std::make_unique<TKSDBFullText>(*FTextParams, FData.LocaleID(), FTable.ProperTableName());
+  FTextSource = std::make_unique<TKSDBTextRecordSource>();
+  FTextSource->Definition = &FTextTree->Definition();
+  FTextSource->Lookup = [this](uint16_t n) { return FData.GetFieldDefinitionByNumber(n); };
+  FTextSource->ReadMemo = [this](const TKSDBFieldDefinition& field, const uint8_t* record, std::string& text) {
+    if (KSDBBlobFieldBlank(field, record)) return false;
+    TKSDBBlobBuffer blob(FCursor);
+    blob.SetFieldDefinition(&field);
+    blob.SetBlockNumber(KSDBGetBlobReference(field, record));
+    blob.SetSignature(KSDBGetBlobSignature(field, record));
+    if (!KSDBReadBlobChain(FTable.BlobFile(), FCursor, blob, {})) FTable.BlobFile().BuffersCorrupt();
+    text.assign(reinterpret_cast<const char*>(blob.Buffer()), static_cast<size_t>(blob.Size()));
+    return true;
+  };
 }
 
 bool TKSDBTableRepair::ReadSlot(int32_t n, std::vector<uint8_t>& image) {
@@ -278,7 +344,32 @@ bool TKSDBTableRepair::CheckRecord(int32_t n, std::vector<uint8_t>& image) {
     if (image[d->Offset] != 0) FHighestAutoInc = std::max(FHighestAutoInc, KSDBGetInt32(image.data() + d->Offset + 1));
   }
   if (CheckBlobFields(n, image)) changed = true;
+  if (FIndexesValid && !FOptions.ForceIndexRebuild && !CheckTextKeys(n, image)) FIndexesValid = false;
   return changed;
+}
+
+bool TKSDBTableRepair::CheckTextKeys(int32_t n, const std::vector<uint8_t>& image) {
+  if (!FTextTree->HasFields()) return true;
+  try {
+    return FFullText->VerifyTextKeys(FTextTree->Tree(), *FTextSource, image.data(), n, &FTextKeys);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TKSDBTableRepair::TextIndexMatches() {
+  if (!FTextTree->HasFields()) return true;
+  try {
+    TKSDBBTree& tree = FTextTree->Tree();
+    const int32_t root = FTable.IndexFile().GetRootPageNumber(KSDB_TEXT_INDEX_POS);
+    int64_t count = 0;
+    std::unordered_set<int32_t> visited;
+    if (root != 0 && !CountLeafKeys(tree, root, visited, count)) return false;
+    if (count != FTextKeys) return false;
+    return count == 0 || tree.VerifyIndexPage(root, nullptr, 0);
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 bool TKSDBTableRepair::CheckIndexKeys(int32_t n, const std::vector<uint8_t>& image) {
@@ -422,6 +513,7 @@ void TKSDBTableRepair::IndexStructurePass() {
     }
     if (count > 0) Step(step, static_cast<int32_t>(static_cast<int64_t>(pos) * 100 / count));
   }
+  if (FIndexesValid && !TextIndexMatches()) FIndexesValid = false;
   Step(step, 100);
 }
 
@@ -450,6 +542,8 @@ void TKSDBTableRepair::FreeBlobChain(int32_t firstBlock) {
 }
 
 void TKSDBTableRepair::DropRecord(int32_t n, std::vector<uint8_t>& image) {
+  // The words first: a memo's text goes with its blocks.
+  if (FTextTree->HasFields()) FFullText->RemoveTextKeys(FTextTree->Tree(), *FTextSource, image.data());
   for (const TKSDBFieldDefinition* d : FBlobFields) {
     uint8_t* value = image.data() + d->Offset;
     const int32_t first = KSDBGetInt32(value + 1);
@@ -470,6 +564,8 @@ void TKSDBTableRepair::RebuildIndexes() {
     FTable.EmptyIndex();
     FNavigator->Rebuild();
     FNavigator->SetIndexPos(KSDB_PHYSICAL_ORDER);
+    FTextTree->Reset();
+    const bool text = FTextTree->HasFields();
     const std::string step = FOptions.ForceIndexRebuild ? "Rebuilding indexes" : "Repairing indexes";
     int32_t last = 0;
     std::vector<uint8_t> image;
@@ -481,11 +577,18 @@ void TKSDBTableRepair::RebuildIndexes() {
       try {
         FNavigator->CheckUniqueKeys(image.data(), nullptr);
         FNavigator->InsertRecordKeys(image.data(), n);
+        if (text) FFullText->RebuildTextKeys(FTextTree->Tree(), *FTextSource, image.data(), n);
       } catch (const EKSDBEngineError& e) {
         if (e.ErrorCode() == KSDB_KEYVIOL) {
           Log("Error rebuilding index keys for physical record # " + Num(n) + " (logical record ID of " + Num(id) +
               "), " + "error fixed but physical record deleted");
-          DropRecord(n, image);
+          try {
+            DropRecord(n, image);
+          } catch (const std::exception& dropError) {
+            Log("Unexpected error '" + std::string(dropError.what()) + "'" +
+                " during rebuild of index keys for physical record # " + Num(n) + " (logical record ID of " +
+                Num(id) + "), " + "continuing with repair");
+          }
         } else {
           Log("Unexpected error '" + std::string(e.what()) + "'" + " during rebuild of index keys for physical record # " +
               Num(n) + " (logical record ID of " + Num(id) + "), " + "continuing with repair");
@@ -498,6 +601,9 @@ void TKSDBTableRepair::RebuildIndexes() {
       }
       RecordProgress(step, n, slots, last);
     }
+    // The emptied file lost the parameter chain with the trees.
+    KSDBWriteTextIndexParams(FTable.IndexFile(), FCursor, FTextParams->StopWords, FTextParams->SpaceChars,
+                             FTextParams->IncludeChars);
     if (last != 100) Step(step, 100);
   }
   if (!FOptions.ForceIndexRebuild) {

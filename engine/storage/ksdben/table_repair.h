@@ -3,12 +3,18 @@
 //
 // TKSDBTableRepair works on a table that one caller holds open exclusively
 // (opened without the usual header checks).  It checks, and unless told only
-// to verify mends, in this order: the three file headers; every record
-// slot's ID, hash and BLOB chains and its keys in every index; the structure
-// of every index tree; then, when anything about the indexes was wrong (or a
-// rebuild is asked for), it rebuilds all indexes from the records; last the
-// next record ID, the next auto-increment value and the record count.  Each
-// finding is one line in the log.  The result is true when nothing was wrong.
+// to verify mends, in this order: the three file headers and the full-text
+// parameters; every record slot's ID, hash and BLOB chains, its keys in
+// every index and its words in the full-text index; the structure of every
+// index tree; then, when anything about the indexes was wrong (or a rebuild
+// is asked for), it rebuilds all indexes, the full-text index with them,
+// from the records; last the next record ID, the next auto-increment value
+// and the record count.  Each finding is one line in the log.  The result is
+// true when nothing was wrong.
+//
+// The full-text index keeps no key counts, so its keys are counted leaf by
+// leaf: they must be exactly the keys of the records' words, so that a key
+// of a word no record holds is found as well as a missing one.
 //
 // What a repair keeps: every record slot in use stays, with its data bytes as
 // found (a damaged record gets a fresh hash, a duplicate ID a new ID, a bad
@@ -35,6 +41,10 @@ class TKSDBCursor;
 class TKSDBDatabaseManager;
 class TKSDBDataFile;
 class TKSDBBlobFile;
+class TKSDBFullText;
+class TKSDBTextIndexTree;
+struct TKSDBTextIndexParams;
+struct TKSDBTextRecordSource;
 class TKSDBIndexNavigator;
 class TKSDBSparseBitmap;
 class TKSDBTableManager;
@@ -73,10 +83,18 @@ class TKSDBTableRepair {
   std::string RecordText(int32_t N, int32_t ID) const;
 
   void CheckHeaders();
+  // The full-text parameters from the index file; damaged ones give way to
+  // the engine's defaults (written again with the rebuilt indexes).
+  void ReadTextParams();
+  void StartFullText();
   void RecordPass();
   // One slot; returns whether the image changed.
   bool CheckRecord(int32_t N, std::vector<uint8_t>& Image);
   bool CheckIndexKeys(int32_t N, const std::vector<uint8_t>& Image);
+  bool CheckTextKeys(int32_t N, const std::vector<uint8_t>& Image);
+  // Whether the full-text index holds exactly the keys the record pass
+  // found, in a sound tree.
+  bool TextIndexMatches();
   bool CheckBlobFields(int32_t N, std::vector<uint8_t>& Image);
   bool VerifyBlobChain(int32_t& FirstBlock, int32_t Signature, int32_t N, int32_t ID);
   void IndexStructurePass();
@@ -110,6 +128,13 @@ class TKSDBTableRepair {
   int32_t FStartingLastID = 0;
   std::unique_ptr<TKSDBSparseBitmap> FIDs;
   std::unique_ptr<TKSDBSparseBitmap> FBlocks;
+
+  std::unique_ptr<TKSDBTextIndexParams> FTextParams;
+  std::unique_ptr<TKSDBTextIndexTree> FTextTree;
+  std::unique_ptr<TKSDBFullText> FFullText;
+  std::unique_ptr<TKSDBTextRecordSource> FTextSource;
+  // The full-text keys the record pass found.
+  int64_t FTextKeys = 0;
 };
 
 // Opens the closed table TableName of Database exclusively and without the

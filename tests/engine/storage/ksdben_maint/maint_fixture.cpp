@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/storage/ksdben/table_repair.h"
+#include "engine/storage/ksdben/textparams.h"
 
 namespace kstest {
 
@@ -55,7 +56,7 @@ void TMaintDb::Close(TKSDBTableManager* Table) {
   FDb->CloseTable(Table, true, false, false, false);
 }
 
-void CreateClubTable(TKSDBDatabaseManager& Db, const std::string& Name) {
+void CreateClubTable(TKSDBDatabaseManager& Db, const std::string& Name, bool FullText) {
   TKSDBTableDefinition definition;
   definition.NewBlobBlockSize = 64;
   definition.FieldDefinitions.push_back(MakeField(1, "Name", KSDB_TYPE_STRING, 20));
@@ -81,6 +82,11 @@ void CreateClubTable(TKSDBDatabaseManager& Db, const std::string& Name) {
   text.KeySize = KSDB_TEXT_KEY_SIZE;
   text.KeyCompressionType = icFull;
   text.NoKeyStatistics = true;
+  if (FullText) {
+    text.KeyFieldCount = 2;
+    text.KeyFields[0] = 1;
+    text.KeyFields[1] = 3;
+  }
   definition.IndexDefinitions[KSDB_TEXT_INDEX_POS] = text;
   TKSDBTableManager* table = Db.CreateTable(Name, definition, false, true, false);
   Db.CloseTable(table, true, false, false, false);
@@ -150,9 +156,43 @@ int32_t AppendClubRecord(TKSDBTableManager& Table, const std::string& Name, int3
   TKSDBIndexNavigator navigator(&data, &Table.IndexFile(), nullptr);
   navigator.Rebuild();
   navigator.InsertRecordKeys(image.data(), number);
+  TKSDBTextIndexTree tree(&Table.IndexFile(), &data, nullptr, nullptr);
+  if (tree.HasFields()) {
+    const TKSDBTextIndexParams params = TextParams(Table);
+    const TKSDBFullText text(params, data.LocaleID(), Name);
+    const int32_t id = KSDBGetInt32(image.data() + 5);
+    text.InsertWordKeys(tree.Tree(), name->FieldNum, name->FieldName, number, id, Name);
+    if (!Note.empty()) text.InsertWordKeys(tree.Tree(), notes->FieldNum, notes->FieldName, number, id, Note);
+  }
   data.IncRecordCount();
   Table.FlushBuffers(true, true, true, true, false);
   return number;
+}
+
+TKSDBTextIndexParams TextParams(TKSDBTableManager& Table) {
+  TKSDBTextIndexParams params;
+  params.StopWords.SetLocaleID(Table.DataFile().LocaleID());
+  if (!KSDBReadTextIndexParams(Table.IndexFile(), nullptr, params.StopWords, params.SpaceChars,
+                               params.IncludeChars)) {
+    throw std::runtime_error("changed");
+  }
+  return params;
+}
+
+std::vector<int32_t> TextSearch(TKSDBTableManager& Table, uint16_t FieldNum, const std::string& Search) {
+  TKSDBDataFile& data = Table.DataFile();
+  TKSDBTextIndexTree tree(&Table.IndexFile(), &data, nullptr, nullptr);
+  const TKSDBTextIndexParams params = TextParams(Table);
+  const TKSDBFullText text(params, data.LocaleID(), Table.ProperTableName());
+  TKSDBSparseBitmap set;
+  set.SetBitCount(std::max(data.IOBlocksUsed(), 1));
+  text.BuildTextSearchSet(tree.Tree(), tree.Keys(), set, FieldNum, data.GetFieldDefinitionByNumber(FieldNum)->FieldName,
+                          Search);
+  std::vector<int32_t> found;
+  for (int32_t n = 1; n <= data.IOBlocksUsed(); ++n) {
+    if (set.BitSet(n)) found.push_back(n);
+  }
+  return found;
 }
 
 std::vector<uint8_t> ReadSlot(TKSDBTableManager& Table, int32_t Number) {

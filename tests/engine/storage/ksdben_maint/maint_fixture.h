@@ -12,6 +12,7 @@
 
 #include "engine/storage/ksdbcn.h"
 #include "engine/storage/ksdben.h"
+#include "engine/storage/ksdben/fulltext.h"
 #include "engine/storage/ksdben/headercheck.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,13 +38,21 @@ class TMaintDb {
 };
 
 // Creates the closed table Club: Name (string 20), Points (integer, unique
-// index ByPoints), Notes (memo), Serial (auto-increment).
-void CreateClubTable(ksdb::TKSDBDatabaseManager& Db, const std::string& Name);
+// index ByPoints), Notes (memo), Serial (auto-increment); with FullText,
+// Name and Notes are in the full-text index.
+void CreateClubTable(ksdb::TKSDBDatabaseManager& Db, const std::string& Name, bool FullText = false);
 
-// Appends a record; Note empty leaves the memo blank, Serial 0 blank.
-// Returns its record number.
+// Appends a record; Note empty leaves the memo blank, Serial 0 blank.  The
+// words of the full-text fields get their keys under the table's stored
+// full-text parameters.  Returns its record number.
 int32_t AppendClubRecord(ksdb::TKSDBTableManager& Table, const std::string& Name, int32_t Points,
                          const std::string& Note, int32_t Serial = 0);
+
+// The table's full-text parameters as its index file holds them.
+ksdb::TKSDBTextIndexParams TextParams(ksdb::TKSDBTableManager& Table);
+// The record numbers whose field FieldNum holds every word of Search, as
+// the full-text index answers.
+std::vector<int32_t> TextSearch(ksdb::TKSDBTableManager& Table, uint16_t FieldNum, const std::string& Search);
 
 // A record's image, and writing one back as it is (no hash, no keys).
 std::vector<uint8_t> ReadSlot(ksdb::TKSDBTableManager& Table, int32_t Number);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/storage/ksdben/table_repair.h"
+#include "engine/storage/ksdben/textparams.h"
+#include "engine/storage/ksdben/textkeys.h"
 #include "tests/engine/storage/ksdben_maint/maint_fixture.h"
 
 namespace kstest {
@@ -18,20 +20,26 @@ using namespace ksdb;
 
 const std::string kNote1(120, 'a');  // three blocks of 46 bytes
 const std::string kNote3 = std::string(50, 'c') + "verse";
+// The notes of a table with full text: words to find.
+const std::string kPsalm = "Psalms sung at the morning service";
+const std::string kVerse = "A verse for the evening";
 
 class TableRepair : public ::testing::Test {
  protected:
   void SetUp() override { Build("Club"); }
 
   // The four records of the club table Name, which becomes the table the
-  // helpers work on.
-  void Build(const std::string& Name) {
+  // helpers work on.  Before the records, Prepare may set the table up (its
+  // full-text parameters, say).
+  void Build(const std::string& Name, bool FullText = false,
+             const std::function<void(TKSDBTableManager&)>& Prepare = {}) {
     Table = Name;
-    CreateClubTable(Fixture.Db(), Table);
+    CreateClubTable(Fixture.Db(), Table, FullText);
     TKSDBTableManager* t = Fixture.Open(Table);
-    AppendClubRecord(*t, "Ann", 10, kNote1, 1);
+    if (Prepare) Prepare(*t);
+    AppendClubRecord(*t, "Ann", 10, FullText ? kPsalm : kNote1, 1);
     AppendClubRecord(*t, "Ben", 20, "", 2);
-    AppendClubRecord(*t, "Cy", 30, kNote3, 3);
+    AppendClubRecord(*t, "Cy", 30, FullText ? kVerse : kNote3, 3);
     AppendClubRecord(*t, "Dee", 40, "", 4);
     Fixture.Close(t);
   }
@@ -280,6 +288,193 @@ TEST_F(TableRepair, FreeSlotsAreChainedAgainAndAStaleBlobReferenceTakesNoLiveBlo
   Fixture.Close(t);
   TLines again;
   EXPECT_TRUE(Verify(again));
+}
+
+// Full-text parameters of their own: "verse" is a stop word, and the list
+// is long enough to take two pages of the parameter chain.
+TKSDBTextIndexParams OwnTextParams() {
+  TKSDBTextIndexParams params;
+  params.StopWords.Add("verse");
+  for (int32_t i = 0; i < 400; ++i) params.StopWords.Add("filler" + std::to_string(1000 + i));
+  params.SpaceChars = KSDBDefaultTextSpaceChars();
+  params.SpaceChars.Include('!');
+  params.IncludeChars = KSDBDefaultTextIncludeChars();
+  return params;
+}
+
+void WriteTextParams(TKSDBTableManager& t, const TKSDBTextIndexParams& params) {
+  KSDBWriteTextIndexParams(t.IndexFile(), nullptr, params.StopWords, params.SpaceChars, params.IncludeChars);
+  t.FlushBuffers(true, true, true, true, false);
+}
+
+void EditTextPage(TKSDBTableManager& t, const std::function<void(TKSDBPage&)>& edit) {
+  TKSDBIndexFile& index = t.IndexFile();
+  TKSDBBuffer* buffer = nullptr;
+  ASSERT_TRUE(index.GetBuffer(nullptr, KSDB_TEXT_INDEX_POS, index.GetDataRootPageNumber(KSDB_TEXT_INDEX_POS), false,
+                              KSDB_DIRECTION_NONE, buffer));
+  edit(*static_cast<TKSDBPage*>(buffer));
+  buffer->SetIsDirty(true);
+  index.PutBuffer(buffer);
+  t.FlushBuffers(true, true, true, true, false);
+}
+
+std::vector<std::string> StopWordsOf(const TKSDBTextIndexParams& params) {
+  std::vector<std::string> words;
+  for (int32_t i = 0; i < params.StopWords.Count(); ++i) words.push_back(params.StopWords.Get(i));
+  return words;
+}
+
+TEST_F(TableRepair, OwnTextParametersSurviveTheRebuildAndDamagedOnesGiveWayToTheDefaults) {
+  const TKSDBTextIndexParams own = OwnTextParams();
+  Build("Words", true, [&](TKSDBTableManager& t) { WriteTextParams(t, own); });
+  {
+    TKSDBTableManager* t = Fixture.Open(Table);
+    EXPECT_GT(t->IndexFile().GetDataRootPageNumber(KSDB_TEXT_INDEX_POS), 0);
+    // Cy's note holds the stop word.
+    EXPECT_EQ(TextSearch(*t, 3, "verse"), std::vector<int32_t>{});
+    EXPECT_EQ(TextSearch(*t, 3, "even*"), std::vector<int32_t>{3});
+    Fixture.Close(t);
+  }
+  TLines rebuild;
+  EXPECT_TRUE(Run(rebuild, {.ForceIndexRebuild = true}));
+  EXPECT_EQ(rebuild.Findings(), std::vector<std::string>{});
+  {
+    TKSDBTableManager* t = Fixture.Open(Table);
+    const TKSDBTextIndexParams kept = TextParams(*t);
+    EXPECT_EQ(StopWordsOf(kept), StopWordsOf(own));
+    EXPECT_EQ(kept.SpaceChars, own.SpaceChars);
+    EXPECT_EQ(TextSearch(*t, 1, "Cy"), std::vector<int32_t>{3});
+    Fixture.Close(t);
+  }
+
+  TKSDBTextIndexParams defaults;
+  defaults.SetDefaults(0);
+  struct ChainDamage {
+    const char* Name;
+    std::function<void(TKSDBPage&)> Edit;
+  };
+  const std::vector<ChainDamage> cases = {
+      {"chain cut after its first page", [](TKSDBPage& p) { p.SetRightNumber(0); }},
+      {"first page leading back to itself", [](TKSDBPage& p) { p.SetRightNumber(p.Number()); }},
+      {"first page of another kind", [](TKSDBPage& p) { p.SetPageType(ptLeaf); }},
+  };
+  int32_t count = 0;
+  for (const ChainDamage& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build("Damaged" + std::to_string(++count), true, [&](TKSDBTableManager& t) { WriteTextParams(t, own); });
+    Damage([&](TKSDBTableManager& t) { EditTextPage(t, c.Edit); });
+    TLines verify;
+    EXPECT_FALSE(Verify(verify));
+    EXPECT_EQ(verify.Findings(), (std::vector<std::string>{"Invalid or corrupt text indexing parameters in index",
+                                                           "Indexes do not match record data and are invalid"}));
+    TLines repair;
+    EXPECT_FALSE(Repair(repair));
+    EXPECT_EQ(repair.Findings(),
+              (std::vector<std::string>{"Invalid or corrupt text indexing parameters in index, error fixed",
+                                        "Indexes do not match record data and are invalid, starting to fix indexes",
+                                        "Invalid indexes fixed"}));
+    TLines again;
+    EXPECT_TRUE(Verify(again));
+    EXPECT_EQ(again.Findings(), std::vector<std::string>{});
+    TKSDBTableManager* t = Fixture.Open(Table);
+    EXPECT_GT(t->IndexFile().GetDataRootPageNumber(KSDB_TEXT_INDEX_POS), 0);
+    const TKSDBTextIndexParams fixed = TextParams(*t);
+    EXPECT_EQ(StopWordsOf(fixed), StopWordsOf(defaults));
+    EXPECT_EQ(fixed.SpaceChars, defaults.SpaceChars);
+    EXPECT_EQ(fixed.IncludeChars, defaults.IncludeChars);
+    // "verse" is no stop word now: the rebuilt index holds it.
+    EXPECT_EQ(TextSearch(*t, 3, "verse"), std::vector<int32_t>{3});
+    Fixture.Close(t);
+  }
+}
+
+// The key of Word in field FieldNum of the record in slot N.
+void TextKey(TKSDBTableManager& t, uint8_t* key, uint16_t fieldNum, const std::string& word, int32_t n) {
+  KSDBBuildTextKey(key, fieldNum, word, KSDBGetInt32(ReadSlot(t, n).data() + 5), t.DataFile().LocaleID());
+}
+
+void EditTextTree(TKSDBTableManager& t, const std::function<void(TKSDBBTree&)>& edit) {
+  TKSDBTextIndexTree tree(&t.IndexFile(), &t.DataFile(), nullptr, nullptr);
+  edit(tree.Tree());
+  t.FlushBuffers(true, true, true, true, false);
+}
+
+TEST_F(TableRepair, FullTextKeysThatDoNotMatchTheRecordsAreRebuilt) {
+  const std::vector<std::string> rebuilt = {"Indexes do not match record data and are invalid, starting to fix indexes",
+                                            "Invalid indexes fixed"};
+  struct KeyCase {
+    const char* Name;
+    std::function<void(TKSDBTableManager&)> Damage;
+    std::vector<std::string> RepairFindings;
+    uint16_t FieldNum;
+    std::string Search;
+    std::vector<int32_t> FoundAfter;
+  };
+  const std::vector<KeyCase> cases = {
+      {"a word's key missing",
+       [](TKSDBTableManager& t) {
+         EditTextTree(t, [&](TKSDBBTree& tree) {
+           uint8_t key[KSDB_MAX_KEY_SIZE];
+           TextKey(t, key, 3, "verse", 3);
+           tree.DeleteIndexKey(key);
+         });
+       },
+       rebuilt, 3, "verse", {3}},
+      {"a key of a word the record does not hold",
+       [](TKSDBTableManager& t) {
+         EditTextTree(t, [&](TKSDBBTree& tree) {
+           uint8_t key[KSDB_MAX_KEY_SIZE];
+           TextKey(t, key, 1, "ghost", 2);
+           tree.InsertIndexKey(key, 2);
+         });
+       },
+       rebuilt, 1, "ghost", {}},
+      {"the words of a deleted record left behind",
+       [](TKSDBTableManager& t) {
+         std::vector<uint8_t> image = ReadSlot(t, 4);
+         // Its keys in the other indexes go, as a delete takes them.
+         TKSDBIndexNavigator navigator(&t.DataFile(), &t.IndexFile(), nullptr);
+         navigator.DeleteRecordKeys(image.data());
+         image[0] = KSDB_RECORD_FREE;
+         KSDBPutInt32(image.data() + 1, 0);
+         WriteSlot(t, 4, image);
+         t.DataFile().SetNextFreeRecordNumber(4);
+         t.DataFile().SetRecordCount(3);
+       },
+       rebuilt, 1, "Dee", {}},
+      {"a record dropped for its duplicate key takes its words along",
+       [](TKSDBTableManager& t) {
+         std::vector<uint8_t> image = ReadSlot(t, 4);
+         KSDBPutInt32(image.data() + t.DataFile().GetFieldDefinitionByPos(2)->Offset + 1, 30);
+         const TKSDBDigestBytes hash = KSDBCalcRecordHash(t.DataFile(), image.data());
+         std::memcpy(image.data() + 9, hash.data(), 16);
+         WriteSlot(t, 4, image);
+       },
+       {"Indexes do not match record data and are invalid, starting to fix indexes",
+        "Error rebuilding index keys for physical record # 4 (logical record ID of 4), error fixed but physical "
+        "record deleted",
+        "Invalid indexes fixed", "Invalid total record count of 4, error fixed"},
+       1, "Dee", {}},
+  };
+  int32_t count = 0;
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build("Keys" + std::to_string(++count), true);
+    Damage(c.Damage);
+    TLines verify;
+    EXPECT_FALSE(Verify(verify));
+    EXPECT_EQ(verify.Findings(), std::vector<std::string>{"Indexes do not match record data and are invalid"});
+    TLines repair;
+    EXPECT_FALSE(Repair(repair));
+    EXPECT_EQ(repair.Findings(), c.RepairFindings);
+    TLines again;
+    EXPECT_TRUE(Verify(again));
+    EXPECT_EQ(again.Findings(), std::vector<std::string>{});
+    TKSDBTableManager* t = Fixture.Open(Table);
+    EXPECT_EQ(TextSearch(*t, c.FieldNum, c.Search), c.FoundAfter);
+    EXPECT_EQ(TextSearch(*t, 1, "Cy"), std::vector<int32_t>{3});
+    Fixture.Close(t);
+  }
 }
 
 TEST_F(TableRepair, MissingTableRaisesAndOpenTableIsRefused) {
