@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/storage/ksdbcn/errors.h"
@@ -16,6 +17,7 @@
 #include "engine/storage/ksdben/indexfile.h"
 #include "engine/storage/ksdben/table_maintenance.h"
 #include "engine/storage/ksdben/table_manager.h"
+#include "engine/storage/ksdben/textparams.h"
 #include "engine/storage/ksdblb/os.h"
 #include "engine/storage/ksdblb/text_dates.h"
 #include "engine/storage/ksdblb/text_numbers.h"
@@ -167,6 +169,9 @@ class TUpgrade {
 
   void ReadFields(TOlderFile& data);
   void ReadIndexes();
+  // The full-text parameter chain of a version 5 index file, page by page
+  // in chain order.
+  void ReadTextParamPages(TOlderFile& file, const uint8_t* header);
   void WriteRecords(TOlderFile& data, TKSDBTableManager& table);
   void WriteBlobs(TKSDBTableManager& table);
   void PutInPlace(const std::string& tempName);
@@ -181,6 +186,7 @@ class TUpgrade {
   TKSDBTableDefinition FDefinition;
   int32_t FOldBlockSize = 0;
   bool FHasIndexFile = false;
+  std::vector<std::vector<uint8_t>> FTextParamPages;
 };
 
 void TUpgrade::ReadFields(TOlderFile& data) {
@@ -307,10 +313,26 @@ void TUpgrade::ReadIndexes() {
   }
   FDefinition.NumberOfIndexes = count;
   if (FVersion >= 3 && h[3978] != 0) indexes[0] = TKSDBIndexDefinition::AutoPrimary();
-  if (FVersion == 5) keyFields(h.data() + 3908, h[3891], text);
+  if (FVersion == 5) {
+    keyFields(h.data() + 3908, h[3891], text);
+    ReadTextParamPages(file, h.data());
+  }
   KSDBCheckIndexDefinitions(FDefinition.FieldDefinitions, FDefinition.NumberOfIndexes, indexes,
                             FDefinition.NewIndexPageSize, {.TableName = FName, .DatabaseName = FDb.ProperDatabaseName()});
   Step("Upgrading index definitions for " + FName, 100);
+}
+
+void TUpgrade::ReadTextParamPages(TOlderFile& file, const uint8_t* header) {
+  constexpr int32_t kPageSize = 4096;
+  std::unordered_set<int32_t> seen;
+  for (int32_t number = KSDBGetInt32(header + 3950); number != 0;) {
+    if (number < 0 || !seen.insert(number).second) file.Corrupt();
+    std::vector<uint8_t> page(kPageSize);
+    file.ReadAt(static_cast<int64_t>(number) * kPageSize, kPageSize, page.data());
+    if (FHeader.Encrypted) Unscramble(page.data(), page.size());
+    number = KSDBGetInt32(page.data() + 7);
+    FTextParamPages.push_back(std::move(page));
+  }
 }
 
 void TUpgrade::WriteRecords(TOlderFile& data, TKSDBTableManager& table) {
@@ -499,6 +521,8 @@ void TUpgrade::Run() {
     try {
       WriteRecords(data, *table);
       if (FHeader.BlobFieldCount > 0) WriteBlobs(*table);
+      // The new file has no pages yet: the chain becomes pages 1, 2, ...
+      if (!FTextParamPages.empty()) KSDBPutTextIndexParamPages(table->IndexFile(), nullptr, FTextParamPages);
       if (FHasIndexFile)
         Log("Index definitions of " + FName + " upgraded to " + "latest table version " + KSDB_TABLE_VERSION_TEXT);
       table->FlushBuffers(true, true, true, true, false);

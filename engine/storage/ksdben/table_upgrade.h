@@ -15,7 +15,11 @@
 // of the older record length; an index header of 2560 bytes (0..2) or 4096
 // bytes (3..5) with definitions of 76 or 120 bytes from byte 14; a BLOB file
 // of a 512-byte header and blocks of the older block size whose block
-// positions are byte offsets in versions 0..4.
+// positions are byte offsets in versions 0..4.  A version 5 index file also
+// keeps the full-text fields and the chain of full-text parameter pages
+// (4096 bytes each, page N at byte N x 4096, the next page's number at byte
+// 7): the pages are copied whole in chain order to pages 1, 2, ... of the
+// new index file, their links renumbered to match.
 #pragma once
 
 #include <string>

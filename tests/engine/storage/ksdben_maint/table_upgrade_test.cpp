@@ -3,6 +3,7 @@
 // format with their values, BLOBs and indexes, and then verify clean.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -36,9 +37,62 @@ struct OldField {
   int32_t Width = 0;
 };
 
+// The full-text parameters a version 5 table keeps: "ten" and 500 fillers
+// (two pages of the chain), the default characters and '!' as a space.
+std::vector<std::string> OldStopWords() {
+  std::vector<std::string> words = {"ten"};
+  for (int32_t i = 0; i < 500; ++i) words.push_back("filler" + std::to_string(1000 + i));
+  return words;
+}
+
+TKSDBTextCharSet OldSpaceChars() {
+  TKSDBTextCharSet set = KSDBDefaultTextSpaceChars();
+  set.Include('!');
+  return set;
+}
+
+// The parameter chain as whole 4096-byte data pages (next page's number at
+// byte 7, data from byte 13); no length or run straddles two pages.
+std::vector<std::vector<uint8_t>> OldParamPages() {
+  constexpr size_t kPage = 4096, kData = 13;
+  std::vector<std::vector<uint8_t>> pages;
+  size_t pos = kPage;
+  auto room = [&](size_t n) {
+    if (pos + n <= kPage) return;
+    pages.emplace_back(kPage, 0);
+    pages.back()[0] = ptData;
+    pos = kData;
+  };
+  auto putInt = [&](int32_t v) {
+    room(4);
+    KSDBPutInt32(pages.back().data() + pos, v);
+    pos += 4;
+  };
+  auto putRun = [&](const void* bytes, size_t n) {
+    room(n);
+    std::memcpy(pages.back().data() + pos, bytes, n);
+    pos += n;
+  };
+  const std::vector<std::string> words = OldStopWords();
+  putInt(static_cast<int32_t>(words.size()));
+  for (const std::string& w : words) {
+    putInt(static_cast<int32_t>(w.size()));
+    putRun(w.data(), w.size());
+  }
+  for (const TKSDBTextCharSet& set : {OldSpaceChars(), KSDBDefaultTextIncludeChars()}) {
+    uint8_t bytes[32];
+    for (int32_t i = 0; i < 32; ++i) bytes[i] = static_cast<uint8_t>(set.Bits[i / 4] >> (8 * (i % 4)));
+    putInt(32);
+    putRun(bytes, 32);
+  }
+  return pages;
+}
+
 // One older table: Name, Points (unique index ByPoints), Price (BCD), Notes
 // (memo), Serial (auto-increment), Joined (date, default "DATE") and a
-// field named RecordHash.  Three records; the second has no note.
+// field named RecordHash.  Three records; the second has no note.  Version 5
+// keeps Notes and Name in its full-text index, with a parameter chain of
+// its own on pages 3 and 1 (page 2 is a B-tree page).
 class OlderTable {
  public:
   OlderTable(uint8_t Version, bool Encrypted) : V(Version), Encrypted(Encrypted) {
@@ -194,10 +248,20 @@ class OlderTable {
       index[3978] = 1;  // no primary key of its own
     }
     if (V == 5) {
-      index[3891] = 1;
+      index[3891] = 2;
       KSDBPutUInt16(index.data() + 3908, 4);
+      KSDBPutUInt16(index.data() + 3910, 1);
+      KSDBPutInt32(index.data() + 3950, 3);
+      std::vector<std::vector<uint8_t>> pages = OldParamPages();
+      EXPECT_EQ(pages.size(), 2u);
+      KSDBPutInt32(pages[0].data() + 7, 1);
+      std::vector<uint8_t> btree(4096, 0);
+      btree[0] = ptLeaf;
+      for (const auto* page : {&pages[1], &btree, &pages[0]}) index.insert(index.end(), page->begin(), page->end());
     }
-    if (Encrypted) Scramble(index.data(), index.size());
+    if (Encrypted) {
+      for (size_t at = 0; at < index.size(); at += 4096) Scramble(index.data() + at, 4096);
+    }
     Save(Folder + "/" + Table + ".idx", index);
   }
 
@@ -285,6 +349,48 @@ TEST_F(TableUpgrade, EveryOlderVersionComesOutCurrentWithItsValuesAndVerifies) {
     }
     Fixture.Close(t);
     EXPECT_TRUE(std::filesystem::exists(Fixture.Folder() + "/" + name + KSDBGetEngineManager()->DataUpgradeExtension()));
+  }
+}
+
+TEST_F(TableUpgrade, Version5FullTextKeepsItsStoredParametersAndAnswersSearches) {
+  Fixture.Db().SessionManager()->AddPassword("Shepherd");
+  std::vector<std::string> stopWords = OldStopWords();
+  std::sort(stopWords.begin(), stopWords.end());
+  for (bool encrypted : {false, true}) {
+    SCOPED_TRACE(encrypted);
+    const std::string name = encrypted ? "TextSecret" : "Text";
+    OlderTable(5, encrypted).Write(Fixture.Folder(), name);
+    TLines log;
+    KSDBUpgradeTable(Fixture.Db(), name, &log);
+    for (const std::string& line : log.All) EXPECT_EQ(line.find("text indexing parameters"), std::string::npos);
+    TLines verify;
+    EXPECT_TRUE(KSDBRepairTable(Fixture.Db(), name, {.VerifyOnly = true}, &verify));
+    EXPECT_EQ(verify.Findings(), std::vector<std::string>{});
+
+    TKSDBTableManager* t = Fixture.Open(name);
+    const TKSDBTextIndexParams params = TextParams(*t);
+    std::vector<std::string> kept;
+    for (int32_t i = 0; i < params.StopWords.Count(); ++i) kept.push_back(params.StopWords.Get(i));
+    EXPECT_EQ(kept, stopWords);
+    EXPECT_EQ(params.SpaceChars, OldSpaceChars());
+    EXPECT_EQ(params.IncludeChars, KSDBDefaultTextIncludeChars());
+    // Under the stored list "ten" is a stop word and "and" is none: the
+    // defaults have it the other way round.
+    EXPECT_EQ(TextSearch(*t, 4, "ten"), std::vector<int32_t>{});
+    EXPECT_EQ(TextSearch(*t, 4, "and"), std::vector<int32_t>{1});
+    EXPECT_EQ(TextSearch(*t, 1, "Ann"), std::vector<int32_t>{1});
+    Fixture.Close(t);
+
+    TKSDBCursor* c = TKSDBCursor::Create(&Fixture.Db());
+    c->SetTableName(name);
+    c->OpenCursor();
+    EXPECT_EQ(c->GetTextStopWords().Count(), static_cast<int>(stopWords.size()));
+    TKSDBSparseBitmap set;
+    set.SetBitCount(3);
+    c->BuildTextSearchSet(set, 4, "verse", "Notes");
+    EXPECT_EQ(set.TotalBitsSet(), 1);
+    EXPECT_TRUE(set.BitSet(3));
+    c->Destroy();
   }
 }
 
