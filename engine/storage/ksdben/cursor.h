@@ -298,6 +298,8 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void ResetFilter(uint32_t FilterHandle, const uint8_t* RecordBuffer,
                    const TKSDBFieldValueCallback& FieldEvaluationHandler, int32_t LocaleID, bool ForceReset);
   TKSDBOptimizeLevel GetFilterOptimizeLevel() const;
+  // Every callback filter of the cursor asks FilterHandler from now on.
+  void SetFilterEventHandlers(const TKSDBFilterCallback& FilterHandler);
   TKSDBCursorFilters& CursorFilters() { return *FCursorFilters; }
 
   // --- Filters and the combined set as the other operations keep them.

@@ -141,6 +141,10 @@ void TKSDBCursor::ResetFilter(uint32_t FilterHandle, const uint8_t* RecordBuffer
 
 TKSDBOptimizeLevel TKSDBCursor::GetFilterOptimizeLevel() const { return FCursorFilters->GetFilterOptimizeLevel(); }
 
+void TKSDBCursor::SetFilterEventHandlers(const TKSDBFilterCallback& FilterHandler) {
+  FCursorFilters->SetFilterEventHandlers(FilterHandler);
+}
+
 // --- Upkeep.
 
 void TKSDBCursor::UpdateFiltersInEffect() {

@@ -77,6 +77,10 @@ TKSDBFilter::TKSDBFilter(TKSDBCursorFilters* Owner, const std::string& Expressio
   if (!Owner->Host().FilterIsRemote()) FFilterBitmap = std::make_unique<TKSDBSparseBitmap>();
 }
 
+void TKSDBFilter::SetOnFilter(const TKSDBFilterCallback& handler) {
+  if (FIsCallbackFilter && handler) FOnFilter = handler;
+}
+
 TKSDBFilter::~TKSDBFilter() {
   if (FFreeFilterTokens && FFilterTokens != nullptr && KSDBHasExpressionServices()) {
     Services().FreeExpressionTree(FFilterTokens);
@@ -360,6 +364,10 @@ void TKSDBCursorFilters::DeactivateAllFilters() {
 void TKSDBCursorFilters::UpdateFiltersInEffect() {
   FFiltersInEffect = FHost.FilterPhysicalOrder() ||
                      std::any_of(FFilters.begin(), FFilters.end(), [](TKSDBFilter* f) { return f->IsActive(); });
+}
+
+void TKSDBCursorFilters::SetFilterEventHandlers(const TKSDBFilterCallback& filterHandler) {
+  for (TKSDBFilter* filter : FFilters) filter->SetOnFilter(filterHandler);
 }
 
 bool TKSDBCursorFilters::HasActiveCallbackFilter() const {

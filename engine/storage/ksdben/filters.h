@@ -126,6 +126,9 @@ class TKSDBFilter : public TKSDBHandleObject {
   bool Rewritten() const { return FRewritten; }
   bool Costs() const { return FCosts; }
   const TKSDBFilterCallback& OnFilter() const { return FOnFilter; }
+  // A callback filter asks Handler from now on; an expression filter, and
+  // an empty Handler (which could not be asked), change nothing.
+  void SetOnFilter(const TKSDBFilterCallback& Handler);
 
   // Levels, counts and costs into the tree; the AND chains reordered.
   void SetOptimizeLevel();
@@ -193,6 +196,8 @@ class TKSDBCursorFilters {
                    const TKSDBFieldValueCallback& FieldEvaluationHandler, int32_t LocaleID, bool ForceReset);
   // The AND of the levels of every filter, active or not; olNone without any.
   TKSDBOptimizeLevel GetFilterOptimizeLevel() const;
+  // Every callback filter takes FilterHandler (SetOnFilter).
+  void SetFilterEventHandlers(const TKSDBFilterCallback& FilterHandler);
 
   // --- State.
   bool FiltersInEffect() const { return FFiltersInEffect; }

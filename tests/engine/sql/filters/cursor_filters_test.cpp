@@ -174,6 +174,48 @@ TEST_F(CursorFiltersTest, IndexedComparisonIsAnsweredByTheIndex) {
   EXPECT_EQ(c->RecordCount(), 300);
 }
 
+TEST_F(CursorFiltersTest, HandedOverHandlerServesEveryCallbackFilterAndNoExpressionFilter) {
+  for (int32_t code = 1; code <= 30; ++code) {
+    std::vector<uint8_t> r = ClubRecord(*c, {"Name", code, code * 10});
+    c->AppendRecord(r.data());
+  }
+  int32_t oldCalls = 0;
+  auto parity = [](int32_t remainder, int32_t* calls) {
+    return [remainder, calls](TKSDBCursor* cursor, uint16_t, const uint8_t* record, int32_t) {
+      if (calls != nullptr) ++*calls;
+      return ReadClubber(*cursor, record).Code % 2 == remainder;
+    };
+  };
+  const std::string points = "Points > 100";
+  c->AddFilter(nullptr, nullptr, false, parity(0, &oldCalls), false, false, false, false);
+  c->AddFilter(&points, nullptr, true, {}, false, true, false, false);
+  c->AddFilter(nullptr, nullptr, false, parity(0, &oldCalls), false, false, false, false);
+  c->ActivateFilter(0);
+  c->SetIndexPos(1);
+  EXPECT_EQ(Codes(), (std::vector<int32_t>{12, 14, 16, 18, 20, 22, 24, 26, 28, 30}));
+
+  c->SetFilterEventHandlers(parity(1, nullptr));
+  // An empty handler could not be asked: the filters keep the one they have.
+  c->SetFilterEventHandlers({});
+  std::vector<uint8_t> odd = ClubRecord(*c, {"Name", 7, 70});
+  for (int32_t i = 0; i < c->CursorFilters().FilterCount(); ++i) {
+    const TKSDBFilter* f = c->CursorFilters().FilterAt(i);
+    SCOPED_TRACE(i);
+    if (f->IsCallbackFilter()) {
+      ASSERT_TRUE(f->OnFilter());
+      EXPECT_TRUE(f->OnFilter()(c, static_cast<uint16_t>(c->RecordSize()), odd.data(), 7));
+    } else {
+      EXPECT_FALSE(f->OnFilter());
+      EXPECT_EQ(f->FilterExpr(), points);
+    }
+  }
+  const int32_t callsBefore = oldCalls;
+  c->DeactivateFilter(0);
+  c->ActivateFilter(0);
+  EXPECT_EQ(Codes(), (std::vector<int32_t>{11, 13, 15, 17, 19, 21, 23, 25, 27, 29}));
+  EXPECT_EQ(oldCalls, callsBefore);
+}
+
 }  // namespace
 }  // namespace kstest
 
