@@ -24,6 +24,23 @@ const std::string kNote3 = std::string(50, 'c') + "verse";
 const std::string kPsalm = "Psalms sung at the morning service";
 const std::string kVerse = "A verse for the evening";
 
+// Record 4 takes record 3's value of the unique ByPoints (its hash kept
+// right): the rebuild drops it.
+void DuplicatePoints(TKSDBTableManager& t) {
+  std::vector<uint8_t> image = ReadSlot(t, 4);
+  KSDBPutInt32(image.data() + t.DataFile().GetFieldDefinitionByPos(2)->Offset + 1, 30);
+  const TKSDBDigestBytes hash = KSDBCalcRecordHash(t.DataFile(), image.data());
+  std::memcpy(image.data() + 9, hash.data(), 16);
+  WriteSlot(t, 4, image);
+}
+
+std::vector<std::string> DroppedFindings() {
+  return {"Indexes do not match record data and are invalid, starting to fix indexes",
+          "Error rebuilding index keys for physical record # 4 (logical record ID of 4), error fixed but physical "
+          "record deleted",
+          "Invalid indexes fixed", "Invalid total record count of 4, error fixed"};
+}
+
 class TableRepair : public ::testing::Test {
  protected:
   void SetUp() override { Build("Club"); }
@@ -146,18 +163,9 @@ TEST_F(TableRepair, EachDamageIsFoundMendedAndVerifiesAfterwards) {
        {"Invalid next available auto-increment value of 2, error fixed"},
        all},
       {"duplicate key in a unique index",
-       [](TKSDBTableManager& t) {
-         std::vector<uint8_t> image = ReadSlot(t, 4);
-         KSDBPutInt32(image.data() + t.DataFile().GetFieldDefinitionByPos(2)->Offset + 1, 30);
-         const TKSDBDigestBytes hash = KSDBCalcRecordHash(t.DataFile(), image.data());
-         std::memcpy(image.data() + 9, hash.data(), 16);
-         WriteSlot(t, 4, image);
-       },
+       DuplicatePoints,
        {"Indexes do not match record data and are invalid"},
-       {"Indexes do not match record data and are invalid, starting to fix indexes",
-        "Error rebuilding index keys for physical record # 4 (logical record ID of 4), error fixed but physical "
-        "record deleted",
-        "Invalid indexes fixed", "Invalid total record count of 4, error fixed"},
+       DroppedFindings(),
        {"Ann", "Ben", "Cy"}},
   };
   int32_t count = 0;
@@ -443,17 +451,8 @@ TEST_F(TableRepair, FullTextKeysThatDoNotMatchTheRecordsAreRebuilt) {
        },
        rebuilt, 1, "Dee", {}},
       {"a record dropped for its duplicate key takes its words along",
-       [](TKSDBTableManager& t) {
-         std::vector<uint8_t> image = ReadSlot(t, 4);
-         KSDBPutInt32(image.data() + t.DataFile().GetFieldDefinitionByPos(2)->Offset + 1, 30);
-         const TKSDBDigestBytes hash = KSDBCalcRecordHash(t.DataFile(), image.data());
-         std::memcpy(image.data() + 9, hash.data(), 16);
-         WriteSlot(t, 4, image);
-       },
-       {"Indexes do not match record data and are invalid, starting to fix indexes",
-        "Error rebuilding index keys for physical record # 4 (logical record ID of 4), error fixed but physical "
-        "record deleted",
-        "Invalid indexes fixed", "Invalid total record count of 4, error fixed"},
+       DuplicatePoints,
+       DroppedFindings(),
        1, "Dee", {}},
   };
   int32_t count = 0;
