@@ -306,7 +306,7 @@ void TUpgrade::ReadIndexes() {
     d.KeyDescendingFields.fill(d.KeyDescending);
     d.KeyCaseInsensitive = (older ? b[33] : b[34]) != 0;
     d.KeyUnique = (older ? b[34] : b[35]) != 0;
-    d.KeyCompressionType = older ? icNone : std::min<uint8_t>(b[36], icFull);
+    d.KeyCompressionType = older ? static_cast<uint8_t>(icNone) : std::min<uint8_t>(b[36], icFull);
     keyFields(b + (older ? 36 : 54), older ? b[35] : b[37], d);
     if (pos == 0 && d.KeyFieldCount == 0) continue;
     indexes[static_cast<size_t>(pos)] = d;
