@@ -21,6 +21,7 @@
 //   cursor_blob.cpp    BLOB values of records                   (seam below)
 //   cursor_text.cpp    full-text words and parameters           (seam below)
 //   cursor_tables.cpp  create, delete, rename, copy and empty a table
+//   cursor_alter.cpp   alter a table's structure
 //
 // Components the cursor owns:
 // - FIndexNavigator: the table's indexes with one B-tree per slot; the
@@ -91,7 +92,10 @@ class TKSDBPage;
 class TKSDBPageRef;
 
 using TKSDBProgressEvent = std::function<void(uint16_t PercentDone)>;
-// Cause 1 key violation, 0 any other error; ContextInfo the index name.
+// Causes: 0 any other error, 1 key violation (ContextInfo the index name),
+// 2 validity check (the field name), 3 field dropped, 4 value not
+// convertible (both the field name).  Continue false abandons the
+// operation; StopAsking true accepts every later loss silently.
 using TKSDBDataLostEvent =
     std::function<void(uint8_t Cause, const std::string& ContextInfo, bool& Continue, bool& StopAsking)>;
 using TKSDBCacheErrorEvent =
@@ -426,6 +430,22 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void InternalBackupIndex(TKSDBDatabaseManager* TempDatabaseManager);
   void InternalRestoreIndex(TKSDBDatabaseManager* TempDatabaseManager, bool RemoveOnly, bool RemoveBackup);
 
+  // --- Altering the structure (cursor_alter.cpp).  The cursor must be
+  // closed and exclusive.  Definition is the new structure as for
+  // CreateTable: a field that continues an existing one carries that field's
+  // number, a new field a number no existing field has, and an existing
+  // field whose number is missing is dropped; key fields name these
+  // numbers.  NewLastAutoIncID -1 keeps the current value, no stop-word list
+  // the current list and an empty character set the current set.  Values
+  // that cannot be carried over go to OnDataLost; with Continue false the
+  // table stays exactly as it was.  Only the headers are rewritten when no
+  // field changes in its stored form and no index changes; only the changed
+  // indexes are rebuilt when no field changes; otherwise every record is
+  // copied into a new table that then takes the old one's place (the old
+  // files stay under the backup extensions unless SuppressBackups).
+  void AlterTable(const TKSDBTableDefinition& Definition, bool SuppressBackups, bool SendProgress,
+                  bool SendDataLost);
+
   // --- Table maintenance (cursor_maint.cpp).  Repair, upgrade and optimize
   // need the cursor closed and exclusive and open the table themselves; the
   // log and progress go to OnLog and OnSteppedProgress (OnProgress for
@@ -605,6 +625,22 @@ class TKSDBCursor : public TKSDBDatabaseClient {
                      const std::function<void()>& Body);
   void AddIndex(const TKSDBIndexDefinition& NewIndexDefinition, bool Primary, bool SuppressKeyViolation);
   void DeleteViolatingRecord(int32_t RecordNumber, const uint8_t* RecordBuffer, int32_t NewIndexPos);
+  // Takes a live record out of the table: its keys from each index HoldsKey
+  // names, its full-text words when TextHoldsWords, its BLOBs and its slot.
+  void DropRecord(int32_t RecordNumber, const uint8_t* RecordBuffer, const std::function<bool(int32_t)>& HoldsKey,
+                  bool TextHoldsWords);
+  // Altering (cursor_alter.cpp).
+  static bool FieldDefinitionChanged(const TKSDBFieldDefinition& Old, const TKSDBFieldDefinition& New);
+  bool IndexDefinitionChanged(const TKSDBIndexDefinition& Old, const TKSDBIndexDefinition& New,
+                              const std::vector<TKSDBFieldDefinition>& NewFields) const;
+  bool TextParamsDiffer(const TKSDBTableDefinition& Definition);
+  void RestructureTable(const TKSDBTableDefinition& Definition, bool SuppressBackups);
+  // Copies every record into Target; Continue false when the handler
+  // abandoned the alteration.
+  void CopyAlteredRecords(TKSDBCursor& Target, const std::vector<TKSDBFieldDefinition>& NewFields, bool& Continue);
+  void RenumberFields();
+  void RebuildAlteredIndexes(const TKSDBTableDefinition& Definition, bool SuppressBackups);
+  void WriteAlteredHeaders(const TKSDBTableDefinition& Definition);
   void DoProgress(uint16_t Percent);
   void DoDataLost(uint8_t Cause, const std::string& ContextInfo, bool& Continue, bool& StopAsking);
   void DoSteppedProgress(const std::string& Step, uint16_t PercentDone);
@@ -775,5 +811,14 @@ class TKSDBCursor::TFilterHost : public TKSDBFilterHost {
  private:
   TKSDBCursor& FCursor;
 };
+
+// The value of a BLOB field of a record image, read whole through the
+// cursor's BLOB operations.
+std::vector<uint8_t> KSDBReadBlobValue(TKSDBCursor& Cursor, const TKSDBFieldDefinition& Field,
+                                       const uint8_t* Record);
+// Opens the field's BLOB in the record buffer and gives it Bytes; the
+// append or modify that follows writes it.
+void KSDBWriteBlobValue(TKSDBCursor& Cursor, const TKSDBFieldDefinition& Field, uint8_t* Record,
+                        const uint8_t* Bytes, int32_t Length);
 
 }  // namespace ksdb

@@ -1,6 +1,8 @@
 // BLOB values of records: the cursor's BLOB operations, which its open
 // BLOBs (FBlobBuffers) and TKSDBCursorBlobs (blobops.h) carry out, and the
 // cursor's side of them (TBlobHost).
+#include <algorithm>
+
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/blobfile.h"
@@ -181,6 +183,33 @@ int32_t TKSDBCursor::PhysicalPagesUsed() const {
 
 int32_t TKSDBCursor::PhysicalBlocksUsed() const {
   return FTableManager == nullptr || !FTableManager->HasBlobs() ? 0 : FTableManager->BlobFile().IOBlocksUsed();
+}
+
+// --- Whole values -------------------------------------------------------------
+
+std::vector<uint8_t> KSDBReadBlobValue(TKSDBCursor& cursor, const TKSDBFieldDefinition& field, const uint8_t* record) {
+  std::vector<uint8_t> image(record, record + cursor.RecordSize());
+  int32_t size = 0;
+  cursor.OpenBlob(field.FieldNum, image.data(), KSDB_BLOB_READ, false, false, size);
+  std::vector<uint8_t> value(static_cast<size_t>(std::max(size, 0)));
+  int32_t actual = 0;
+  try {
+    if (size > 0) cursor.GetBlob(field.FieldNum, image.data(), 0, value.data(), size, actual);
+  } catch (...) {
+    cursor.FreeBlob(field.FieldNum, image.data(), false, false);
+    throw;
+  }
+  cursor.FreeBlob(field.FieldNum, image.data(), false, false);
+  value.resize(static_cast<size_t>(std::max(actual, 0)));
+  return value;
+}
+
+void KSDBWriteBlobValue(TKSDBCursor& cursor, const TKSDBFieldDefinition& field, uint8_t* record, const uint8_t* bytes,
+                        int32_t length) {
+  int32_t size = 0;
+  cursor.OpenBlob(field.FieldNum, record, KSDB_BLOB_READWRITE, false, false, size);
+  cursor.TruncateBlob(field.FieldNum, record, 0);
+  if (length > 0) cursor.PutBlob(field.FieldNum, record, 0, bytes, length);
 }
 
 }  // namespace ksdb

@@ -291,6 +291,8 @@ void TKSDBCursor::InitRecord(uint8_t* RecordBuffer) {
   for (int32_t pos = 1; pos <= data.FieldCount(); ++pos) {
     const TKSDBFieldDefinition& f = *data.GetFieldDefinitionByPos(pos);
     if (f.Default.empty() || f.DataType == KSDB_TYPE_BLOB) continue;
+    // A table being restructured addresses its fields by number.
+    const int32_t number = FAlteringStructure ? f.FieldNum : pos;
     const std::string& text = f.Default;
     alignas(8) uint8_t value[KSDB_MAX_KEY_SIZE] = {};
     bool put = true;
@@ -299,7 +301,7 @@ void TKSDBCursor::InitRecord(uint8_t* RecordBuffer) {
         const std::string s = ks::SameText(text, "CURRENT_GUID") ? KSDBCreateGUIDStr() : text;
         std::vector<char> z(s.begin(), s.end());
         z.push_back(0);
-        PutPhysicalField(pos, RecordBuffer, z.data());
+        PutPhysicalField(number, RecordBuffer, z.data());
         put = false;
         break;
       }
@@ -356,7 +358,7 @@ void TKSDBCursor::InitRecord(uint8_t* RecordBuffer) {
         put = false;
         break;
     }
-    if (put) PutPhysicalField(pos, RecordBuffer, value);
+    if (put) PutPhysicalField(number, RecordBuffer, value);
   }
 }
 

@@ -196,10 +196,15 @@ void TKSDBCursor::AddSecondaryIndex(const TKSDBIndexDefinition& NewIndexDefiniti
 }
 
 void TKSDBCursor::DeleteViolatingRecord(int32_t RecordNumber, const uint8_t* RecordBuffer, int32_t NewIndexPos) {
+  DropRecord(RecordNumber, RecordBuffer, [NewIndexPos](int32_t pos) { return pos != NewIndexPos; }, true);
+}
+
+void TKSDBCursor::DropRecord(int32_t RecordNumber, const uint8_t* RecordBuffer,
+                             const std::function<bool(int32_t)>& HoldsKey, bool TextHoldsWords) {
   std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE);
   const int32_t count = IndexCount();
-  for (int32_t pos = NewIndexPos == 0 ? 1 : 0; pos <= count; ++pos) {
-    if (pos == NewIndexPos) continue;
+  for (int32_t pos = 0; pos <= count; ++pos) {
+    if (!HoldsKey(pos)) continue;
     FIndexNavigator->KeysAt(pos).GetKeyValues(RecordBuffer, key.data());
     FIndexNavigator->TreeAt(pos).DeleteIndexKey(key.data());
   }
@@ -209,7 +214,7 @@ void TKSDBCursor::DeleteViolatingRecord(int32_t RecordNumber, const uint8_t* Rec
   // so the text keys go before the BLOB buffers are freed.
   const bool blobs = FTableManager->HasBlobs();
   if (blobs) DeleteAllBlobs(stored.data());
-  TextIndexDeleteRecord(stored.data(), RecordNumber);
+  if (TextHoldsWords) TextIndexDeleteRecord(stored.data(), RecordNumber);
   if (blobs) {
     UpdateBlobSignatures(stored.data(), true);
     WriteAllBlobs(stored.data(), true);

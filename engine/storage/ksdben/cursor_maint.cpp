@@ -195,15 +195,7 @@ int32_t TKSDBCursor::OptimizeTable(const std::string& OptimizeIndexName, bool Su
     CloseCursor();
     throw;
   }
-  if (SuppressBackups) {
-    TKSDBEngineManager& engine = *KSDBGetEngineManager();
-    for (const std::string& ext :
-         {engine.DataBackupExtension(), engine.IndexBackupExtension(), engine.BlobBackupExtension()}) {
-      const std::string path = FDatabaseManager->Directory() + FTableName + ext;
-      if (KSDBGetFileRegistry().FileExists(path, FDatabaseManager->InMemory(), false))
-        KSDBGetFileRegistry().DeleteFile(path, FDatabaseManager->InMemory());
-    }
-  }
+  if (SuppressBackups) KSDBRemoveTableBackups(*FDatabaseManager, FTableName);
   return written;
 }
 

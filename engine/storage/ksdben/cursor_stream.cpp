@@ -67,35 +67,6 @@ TKSDBPercentProgress PercentProgress(const TKSDBProgressEvent& event) {
   return [&event](int32_t percent) { event(static_cast<uint16_t>(percent)); };
 }
 
-// The value of a BLOB field of a record image, read whole through the
-// cursor's BLOB operations.
-std::vector<uint8_t> ReadBlobValue(TKSDBCursor& cursor, const TKSDBFieldDefinition& field, const uint8_t* record) {
-  std::vector<uint8_t> image(record, record + cursor.RecordSize());
-  int32_t size = 0;
-  cursor.OpenBlob(field.FieldNum, image.data(), KSDB_BLOB_READ, false, false, size);
-  std::vector<uint8_t> value(static_cast<size_t>(std::max(size, 0)));
-  int32_t actual = 0;
-  try {
-    if (size > 0) cursor.GetBlob(field.FieldNum, image.data(), 0, value.data(), size, actual);
-  } catch (...) {
-    cursor.FreeBlob(field.FieldNum, image.data(), false, false);
-    throw;
-  }
-  cursor.FreeBlob(field.FieldNum, image.data(), false, false);
-  value.resize(static_cast<size_t>(std::max(actual, 0)));
-  return value;
-}
-
-// Opens the field's BLOB in the record buffer and gives it Bytes; the
-// append or modify that follows writes it.
-void WriteBlobValue(TKSDBCursor& cursor, const TKSDBFieldDefinition& field, uint8_t* record, const uint8_t* bytes,
-                    int32_t length) {
-  int32_t size = 0;
-  cursor.OpenBlob(field.FieldNum, record, KSDB_BLOB_READWRITE, false, false, size);
-  cursor.TruncateBlob(field.FieldNum, record, 0);
-  if (length > 0) cursor.PutBlob(field.FieldNum, record, 0, bytes, length);
-}
-
 }  // namespace
 
 int32_t TKSDBCursor::ImportTable(const std::string& FileToImport, char Delimiter,
@@ -202,7 +173,7 @@ void TKSDBCursor::SaveToStream(std::vector<uint8_t>& DestBuffer, uint8_t Mode, b
       if (record[d->Offset] == 0) {
         writer.WriteBlank();
       } else if (d->DataType == KSDB_TYPE_BLOB) {
-        const std::vector<uint8_t> value = ReadBlobValue(*this, *d, record.data());
+        const std::vector<uint8_t> value = KSDBReadBlobValue(*this, *d, record.data());
         writer.WriteBlob(value.data(), static_cast<int32_t>(value.size()));
       } else {
         writer.WriteValue(record.data() + d->Offset + 1, d->DataSize);
@@ -291,7 +262,7 @@ void TKSDBCursor::LoadFromStream(const uint8_t* SourceBuffer, int64_t SourceBuff
         PutField(t.FieldNum, record.data(), nullptr);
       } else if (t.DataType == KSDB_TYPE_BLOB) {
         if (sf.DataType != KSDB_TYPE_BLOB) reader.Raise("Invalid data value in stream data", t.FieldName);
-        WriteBlobValue(*this, t, record.data(), v.Data, v.Length);
+        KSDBWriteBlobValue(*this, t, record.data(), v.Data, v.Length);
       } else {
         if (sf.DataType == KSDB_TYPE_BLOB) reader.Raise("Invalid data value in stream data", t.FieldName);
         const size_t room = std::max<size_t>({static_cast<size_t>(v.Length), t.DataSize, 513});

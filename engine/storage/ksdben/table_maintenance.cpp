@@ -249,14 +249,26 @@ void KSDBReplaceTable(TKSDBDatabaseManager& db, const std::string& tableName, co
   }
 }
 
-void KSDBRemoveTableFiles(TKSDBDatabaseManager& db, const std::string& tableName) {
+namespace {
+
+void RemoveFiles(TKSDBDatabaseManager& db, const std::string& tableName, const TTableFileSet& extensions) {
   auto& registry = KSDBGetFileRegistry();
   const std::string base =
       db.Directory() + TKSDBDatabaseManager::BareTableName(tableName, Engine().DataExtension());
-  for (const std::string& extension : {Engine().DataExtension(), Engine().IndexExtension(), Engine().BlobExtension()}) {
+  for (const std::string& extension : {extensions.Data, extensions.Index, extensions.Blob}) {
     if (registry.FileExists(base + extension, db.InMemory(), false))
       registry.DeleteFile(base + extension, db.InMemory());
   }
+}
+
+}  // namespace
+
+void KSDBRemoveTableFiles(TKSDBDatabaseManager& db, const std::string& tableName) {
+  RemoveFiles(db, tableName, NormalExtensions());
+}
+
+void KSDBRemoveTableBackups(TKSDBDatabaseManager& db, const std::string& tableName) {
+  RemoveFiles(db, tableName, BackupExtensions());
 }
 
 // --- Copies -----------------------------------------------------------------------------

@@ -79,6 +79,9 @@ void KSDBReplaceTable(TKSDBDatabaseManager& Database, const std::string& TableNa
 // a table whose making failed.
 void KSDBRemoveTableFiles(TKSDBDatabaseManager& Database, const std::string& TableName);
 
+// Deletes whatever backup files of TableName exist; never raises.
+void KSDBRemoveTableBackups(TKSDBDatabaseManager& Database, const std::string& TableName);
+
 // The definition of a copy of a table with Fields and Indexes (32 slots,
 // NumberOfIndexes secondary ones): hidden fields are left out and expression
 // fields become stored ones; with CopyIndexes every index whose key fields
