@@ -308,6 +308,20 @@ const std::vector<TChange>& Changes() {
        },
        'A', {{1, "ByPts"}, {1, "ByPts"}}, {kRows[0], kRows[1], kRows[4]}},
       {"a dropped index", [](TKSDBTableDefinition& d) { d.NumberOfIndexes = 2; }, 'B', {}, kRows},
+      {"a new indexed field in front moves the others",
+       [](TKSDBTableDefinition& d) {
+         TKSDBFieldDefinition extra = MakeField(9, "Extra", KSDB_TYPE_INTEGER);
+         extra.Default = "5";
+         d.FieldDefinitions.insert(d.FieldDefinitions.begin(), extra);
+         d.IndexDefinitions[++d.NumberOfIndexes] = MakeIndex("ByExtra", extra, false);
+       },
+       'A', {}, kRows},
+      {"encrypting the table",
+       [](TKSDBTableDefinition& d) {
+         d.NewEncrypted = true;
+         d.NewPassword = "secret";
+       },
+       'A', {}, kRows},
   };
   return changes;
 }
