@@ -129,7 +129,7 @@ bool TField::IsNull() const { return !GetData(nullptr); }
 
 void TField::Clear() { SetData(nullptr); }
 
-std::string TField::AsString() const { return GetText(false); }
+std::string TField::AsString() const { return ClassName(); }
 void TField::SetAsString(const std::string&) { AccessError("String"); }
 int32_t TField::AsInteger() const { AccessError("Integer"); }
 void TField::SetAsInteger(int32_t) { AccessError("Integer"); }
@@ -148,7 +148,8 @@ void TField::SetAsBytes(const TBytes&) { AccessError("Bytes"); }
 Variant TField::Value() const { AccessError("Variant"); }
 void TField::SetValue(const Variant&) { AccessError("Variant"); }
 
-std::string TField::GetText(bool) const { return ClassName(); }
+// The text is the value as a string unless a field class shows it otherwise.
+std::string TField::GetText(bool) const { return AsString(); }
 
 std::string TField::Text() const {
   std::string t;

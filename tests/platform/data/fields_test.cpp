@@ -98,6 +98,10 @@ TEST_F(FieldClasses, RoundTripsThroughTheAccessors) {
     c.set(f);
     EXPECT_FALSE(f->IsNull()) << c.field;
     EXPECT_EQ(f->IsBlob() && f->DataType() != ftMemo ? f->DisplayText() : f->AsString(), c.asString) << c.field;
+    if (!f->IsBlob()) {  // what editors and lists show
+      EXPECT_EQ(f->Text(), c.asString) << c.field;
+      EXPECT_EQ(f->DisplayText(), c.asString) << c.field;
+    }
     EXPECT_EQ(f->Value().VarType(), c.valueType) << c.field;
     f->Clear();
     EXPECT_TRUE(f->IsNull()) << c.field;
