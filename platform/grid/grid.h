@@ -421,6 +421,16 @@ class TGridView : public TComponent {
   // Keys reach handlers first (OnKeyDown of the grid), then the view.
   void KeyDown(TKey& key, TShiftState shift);
   void KeyPress(char& key);
+  // Header gestures: dragging a header's right border to `width` (at least
+  // the column's MinWidth); dragging a header onto another, the column goes before
+  // `target` (after it with `after`) and, banded, into its band; dragging a
+  // band's header onto another moves the band; dragging a header onto the
+  // group-by box groups by the column at `position` among the grouping
+  // columns, -1 (dragged out of the box) ungroups it.
+  std::string ResizeColumn(TGridColumn* column, int width);
+  std::string MoveColumn(TGridColumn* column, TGridColumn* target, bool after = false);
+  std::string MoveBand(TGridBand* band, TGridBand* target, bool after = false);
+  std::string GroupByColumn(TGridColumn* column, int position);
   // Incremental search on the search column from the focused row.
   bool IncrementalSearch(const std::string& text);
   // Why the last key typed did nothing ("" when it acted).
@@ -430,6 +440,11 @@ class TGridView : public TComponent {
   // ---- in-cell editing (see gridedit.cpp)
   bool IsEditing() const { return editing_; }
   const std::string& EditText() const { return editText_; }
+  // The editor's whole text as a real editor holds it (a paste, a deletion
+  // at its caret, a pick from a combo's list); a pick (`chosen`) of an
+  // immediate-post editor is written at once.  False when no editor is open
+  // or the pick could not be written.
+  bool SetEditText(const std::string& text, bool chosen = false);
   // Why the focused cell cannot be edited ("" when it can).
   std::string EditRefusal(int row, const TGridColumn* column) const;
   // Opens the editor on the focused cell; "" or the refusal.
@@ -494,13 +509,26 @@ class TGridView : public TComponent {
 
   // Paint of the shown rows from `firstRow` on the rectangle.
   virtual void Paint(TCanvas& canvas, const TRect& rect, int firstRow) const;
-  // What a point of the painted rectangle shows (for mouse clicks).
+  // What a point of the painted rectangle shows (for mouse gestures).
   struct THit {
     enum Area { None, GroupByBox, Band, Header, Row, Footer } area = None;
     int row = -1;
+    // The column under x; in the group-by box, the grouped column whose
+    // button is there (nullptr between buttons).
     TGridColumn* column = nullptr;
+    // Band and Header: the band under x.
+    TGridBand* band = nullptr;
+    // Header: on the column's right border (a drag there resizes it).
+    bool border = false;
+    // Group-by box: the grouping position a header dropped here takes.
+    int groupPosition = -1;
   };
   THit HitTest(const TRect& rect, int firstRow, int x, int y) const;
+  // Where things are painted on the rectangle: a cell of a shown row (empty
+  // when scrolled out or not shown), the group-by box's button of each
+  // grouping column.
+  TRect CellRect(const TRect& rect, int firstRow, int row, const TGridColumn* column) const;
+  std::vector<TRect> GroupByButtons(const TRect& rect) const;
   // How many rows the rectangle shows at once.
   int RowsInView(const TRect& rect) const;
   int RowHeight = 18;
@@ -522,6 +550,9 @@ class TGridView : public TComponent {
   void Notification(TComponent* component, TOperation operation) override;
   void Loaded() override;
   std::string DumpTable() const;
+  // The top of the column headers and of the first row.
+  int HeaderTop(const TRect& rect) const;
+  int RowsTop(const TRect& rect) const;
 
  private:
   friend class TGridColumn;

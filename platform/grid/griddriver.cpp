@@ -126,6 +126,46 @@ bool TGridDriver::EditCell(TGridView* view, int row, const std::string& column, 
   return Key(view, VK_RETURN);
 }
 
+bool TGridDriver::ResizeColumn(TGridView* view, const std::string& column, int width) {
+  TGridColumn* c = Column(view, column);
+  if (c == nullptr) return false;
+  ui_.Note("drag the border of " + view->Name() + "." + column + " to width " + IntToStr(width));
+  std::string why;
+  Dispatch(view, [&] { why = view->ResizeColumn(c, width); });
+  return !Refused(view, "resize " + column, why);
+}
+
+bool TGridDriver::MoveColumn(TGridView* view, const std::string& column, const std::string& target, bool after) {
+  TGridColumn* c = Column(view, column);
+  TGridColumn* t = c != nullptr ? Column(view, target) : nullptr;
+  if (t == nullptr) return false;
+  ui_.Note("drag header " + view->Name() + "." + column + (after ? " after " : " before ") + target);
+  std::string why;
+  Dispatch(view, [&] { why = view->MoveColumn(c, t, after); });
+  return !Refused(view, "move " + column, why);
+}
+
+bool TGridDriver::MoveBand(TGridView* view, int band, int target, bool after) {
+  const std::string what = "band " + IntToStr(band);
+  if (band < 0 || band >= view->BandCount() || target < 0 || target >= view->BandCount())
+    return !Refused(view, "move " + what, "the view has no such band");
+  ui_.Note("drag " + what + " of " + view->Name() + (after ? " after band " : " before band ") + IntToStr(target));
+  std::string why;
+  Dispatch(view, [&] { why = view->MoveBand(view->Bands(band), view->Bands(target), after); });
+  return !Refused(view, "move " + what, why);
+}
+
+bool TGridDriver::GroupBy(TGridView* view, const std::string& column, int position) {
+  TGridColumn* c = Column(view, column);
+  if (c == nullptr) return false;
+  ui_.Note(position < 0 ? "drag " + view->Name() + "." + column + " out of the group-by box"
+                        : "drag header " + view->Name() + "." + column + " to the group-by box at " +
+                              IntToStr(position));
+  std::string why;
+  Dispatch(view, [&] { why = view->GroupByColumn(c, position); });
+  return !Refused(view, (position < 0 ? "ungroup " : "group by ") + column, why);
+}
+
 std::string TGridDriver::Footer(TGridView* view, const std::string& column) {
   TGridColumn* c = Column(view, column);
   return c != nullptr ? view->FooterText(c) : std::string();

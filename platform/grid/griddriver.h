@@ -34,6 +34,15 @@ class TGridDriver {
   // Clicks the cell, types the text and presses Enter.
   bool EditCell(TGridView* view, int row, const std::string& column, const std::string& text);
   std::string Footer(TGridView* view, const std::string& column);
+  // Header gestures: drags a header's right border to `width`; drags a
+  // header onto another (before it, after it with `after`); drags band
+  // `band`'s header onto band `target`'s; drags a header into the group-by
+  // box at button slot `position` (0: before the first button), or, with
+  // -1, a grouped column's button out of the box.
+  bool ResizeColumn(TGridView* view, const std::string& column, int width);
+  bool MoveColumn(TGridView* view, const std::string& column, const std::string& target, bool after = false);
+  bool MoveBand(TGridView* view, int band, int target, bool after = false);
+  bool GroupBy(TGridView* view, const std::string& column, int position);
 
   const std::string& LastRefusal() const { return refusal_; }
   bool ExpectRefusals = false;

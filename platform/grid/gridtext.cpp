@@ -5,6 +5,7 @@
 #include "platform/grid/grid.h"
 #include "platform/runtime/formatfloat.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/fontmetrics.h"
 
 namespace ks {
 
@@ -222,11 +223,18 @@ void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) const {
   if (GroupByBox) {
     canvas.Brush.Color = clBtnFace;
     canvas.FillRect(TRect{rect.Left, y, rect.Right, y + HeaderHeight + 8});
-    std::string text;
-    for (TGridColumn* c : GroupingColumns()) text += "[" + c->Caption + "] ";
-    if (text.empty()) text = "Drag a column header here to group by that column";
-    canvas.Font.Color = clGray;
-    canvas.TextOut(rect.Left + 4, y + 4, text);
+    const std::vector<TGridColumn*> grouped = GroupingColumns();
+    const std::vector<TRect> buttons = GroupByButtons(rect);
+    if (grouped.empty()) {
+      canvas.Font.Color = clGray;
+      canvas.TextOut(rect.Left + 4, y + 4, "Drag a column header here to group by that column");
+    }
+    for (size_t i = 0; i < grouped.size(); ++i) {
+      canvas.Pen.Color = clGray;
+      canvas.Rectangle(buttons[i]);
+      canvas.Font.Color = clBlack;
+      canvas.TextRect(buttons[i], buttons[i].Left + 6, buttons[i].Top + 2, grouped[i]->Caption);
+    }
     y += HeaderHeight + 8;
   }
   // Bands over the runs of their columns, then column headers.
@@ -332,36 +340,88 @@ void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) const {
   ++const_cast<TGridView*>(this)->paintCount_;
 }
 
+int TGridView::HeaderTop(const TRect& rect) const {
+  return rect.Top + (GroupByBox ? HeaderHeight + 8 : 0) + (bands_.empty() ? 0 : HeaderHeight);
+}
+
+int TGridView::RowsTop(const TRect& rect) const {
+  return HeaderTop(rect) + HeaderHeight +
+         (FilterBoxPosition == TGridFilterBoxPosition::fpTop && !filter_.IsEmpty() ? RowHeight : 0);
+}
+
+TRect TGridView::CellRect(const TRect& rect, int firstRow, int row, const TGridColumn* column) const {
+  firstRow = std::max(0, firstRow);
+  if (row < firstRow || row >= RowCount()) return TRect{};
+  const int top = RowsTop(rect) + (row - firstRow) * RowHeight;
+  const int footerTop = rect.Bottom - (Footer ? RowHeight + 2 : 0);
+  if (top + RowHeight > footerTop) return TRect{};
+  for (const TColumnPlace& p : ColumnGeometry(rect.Width()))
+    if (p.column == column) return TRect{rect.Left + p.left, top, rect.Left + p.left + p.width, top + RowHeight};
+  return TRect{};
+}
+
+std::vector<TRect> TGridView::GroupByButtons(const TRect& rect) const {
+  std::vector<TRect> out;
+  int x = rect.Left + 4;
+  const TFont font = PaintFont();
+  for (TGridColumn* c : GroupingColumns()) {
+    const int w = TextWidth(font, c->Caption) + 12;
+    out.push_back(TRect{x, rect.Top + 4, x + w, rect.Top + 4 + HeaderHeight});
+    x += w + 4;
+  }
+  return out;
+}
+
 TGridView::THit TGridView::HitTest(const TRect& rect, int firstRow, int x, int y) const {
   THit hit;
-  int top = rect.Top;
-  const auto area = [&](int height, THit::Area a) {
-    if (y >= top && y < top + height && hit.area == THit::None) hit.area = a;
-    top += height;
-  };
-  if (GroupByBox) area(HeaderHeight + 8, THit::GroupByBox);
-  if (!bands_.empty()) area(HeaderHeight, THit::Band);
-  area(HeaderHeight, THit::Header);
-  if (FilterBoxPosition == TGridFilterBoxPosition::fpTop && !filter_.IsEmpty()) area(RowHeight, THit::None);
+  if (GroupByBox && y >= rect.Top && y < rect.Top + HeaderHeight + 8) {
+    hit.area = THit::GroupByBox;
+    const std::vector<TGridColumn*> grouped = GroupingColumns();
+    const std::vector<TRect> buttons = GroupByButtons(rect);
+    hit.groupPosition = 0;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      if (x >= buttons[i].Left + buttons[i].Width() / 2) hit.groupPosition = static_cast<int>(i) + 1;
+      if (x >= buttons[i].Left && x < buttons[i].Right && y >= buttons[i].Top && y < buttons[i].Bottom)
+        hit.column = grouped[i];
+    }
+    return hit;
+  }
+  const int headerTop = HeaderTop(rect);
+  const int rowsTop = RowsTop(rect);
   const int footerTop = rect.Bottom - (Footer ? RowHeight + 2 : 0);
-  if (hit.area == THit::None && y >= top && y < footerTop) {
-    const int row = std::max(0, firstRow) + (y - top) / RowHeight;
+  if (!bands_.empty() && y >= headerTop - HeaderHeight && y < headerTop) {
+    hit.area = THit::Band;
+  } else if (y >= headerTop && y < headerTop + HeaderHeight) {
+    hit.area = THit::Header;
+  } else if (y >= rowsTop && y < footerTop) {
+    const int row = std::max(0, firstRow) + (y - rowsTop) / RowHeight;
     if (row < RowCount()) {
       hit.area = THit::Row;
       hit.row = row;
     }
-  } else if (hit.area == THit::None && y >= footerTop && y < rect.Bottom && Footer) {
+  } else if (Footer && y >= footerTop && y < rect.Bottom) {
     hit.area = THit::Footer;
   }
-  for (const TColumnPlace& p : ColumnGeometry(rect.Width()))
-    if (x >= rect.Left + p.left && x < rect.Left + p.left + p.width) hit.column = p.column;
+  // A few pixels either side of a header's right edge are its border.
+  constexpr int kBorder = 3;
+  for (const TColumnPlace& p : ColumnGeometry(rect.Width())) {
+    const int left = rect.Left + p.left, right = left + p.width;
+    if (x >= left && x < right && !hit.border) {
+      hit.column = p.column;
+      hit.band = p.band >= 0 ? bands_[static_cast<size_t>(p.band)] : nullptr;
+    }
+    if (hit.area == THit::Header && x >= right - kBorder && x < right + kBorder) {
+      hit.column = p.column;
+      hit.band = p.band >= 0 ? bands_[static_cast<size_t>(p.band)] : nullptr;
+      hit.border = true;
+    }
+  }
+  if (hit.area != THit::Band && hit.area != THit::Header) hit.band = nullptr;
   return hit;
 }
 
 int TGridView::RowsInView(const TRect& rect) const {
-  int used = HeaderHeight + (GroupByBox ? HeaderHeight + 8 : 0) + (bands_.empty() ? 0 : HeaderHeight) +
-             (Footer ? RowHeight + 2 : 0) +
-             (FilterBoxPosition == TGridFilterBoxPosition::fpTop && !filter_.IsEmpty() ? RowHeight : 0);
+  const int used = RowsTop(rect) - rect.Top + (Footer ? RowHeight + 2 : 0);
   return std::max(1, (rect.Height() - used) / RowHeight);
 }
 

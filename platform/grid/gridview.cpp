@@ -704,6 +704,75 @@ std::string TGridView::ClickHeader(TGridColumn* column, TShiftState shift) {
   return "";
 }
 
+// A header a user can reach: a visible column of a shown band.
+static bool HeaderShown(const TGridView& view, const TGridColumn* column) {
+  if (column == nullptr || column->View() != &view || !column->Visible()) return false;
+  const std::vector<TGridColumn*> shown = view.VisibleColumns();
+  return std::find(shown.begin(), shown.end(), column) != shown.end();
+}
+
+std::string TGridView::ResizeColumn(TGridColumn* column, int width) {
+  if (!HeaderShown(*this, column)) return "the column is not shown";
+  column->SetWidth(std::max(column->MinWidth, width));
+  return "";
+}
+
+std::string TGridView::MoveColumn(TGridColumn* column, TGridColumn* target, bool after) {
+  if (!HeaderShown(*this, column)) return "the column is not shown";
+  if (!HeaderShown(*this, target)) return "the target column is not shown";
+  if (target == column) return "";
+  if (!bands_.empty()) column->bandIndex_ = target->BandIndex();
+  // The place among all columns (hidden ones keep theirs).
+  EraseValue(columns_, column);
+  auto at = std::find(columns_.begin(), columns_.end(), target);
+  columns_.insert(after ? at + 1 : at, column);
+  Invalidate();
+  return "";
+}
+
+std::string TGridView::MoveBand(TGridBand* band, TGridBand* target, bool after) {
+  const auto from = std::find(bands_.begin(), bands_.end(), band);
+  if (band == nullptr || from == bands_.end() || !band->Visible) return "the band is not shown";
+  if (target == nullptr || std::find(bands_.begin(), bands_.end(), target) == bands_.end() || !target->Visible)
+    return "the target band is not shown";
+  if (target == band) return "";
+  // Columns name their band by index: remember theirs by band.
+  std::vector<std::pair<TGridColumn*, TGridBand*>> owners;
+  for (TGridColumn* c : columns_) {
+    const int b = c->BandIndex();
+    owners.emplace_back(c, b >= 0 && b < BandCount() ? bands_[static_cast<size_t>(b)] : nullptr);
+  }
+  bands_.erase(from);
+  auto at = std::find(bands_.begin(), bands_.end(), target);
+  bands_.insert(after ? at + 1 : at, band);
+  for (auto& [c, b] : owners)
+    if (b != nullptr) c->bandIndex_ = static_cast<int>(std::find(bands_.begin(), bands_.end(), b) - bands_.begin());
+  Invalidate();
+  return "";
+}
+
+std::string TGridView::GroupByColumn(TGridColumn* column, int position) {
+  if (!GroupByBox) return "view " + Name() + " shows no group-by box";
+  if (column == nullptr || column->View() != this) return "the column is not in the view";
+  std::vector<TGridColumn*> grouped = GroupingColumns();
+  const auto was = std::find(grouped.begin(), grouped.end(), column);
+  if (position < 0) {
+    if (was == grouped.end()) return "column " + column->Name() + " is not grouped";
+  } else if (was == grouped.end() && !HeaderShown(*this, column)) {
+    return "column " + column->Name() + " is hidden";
+  }
+  // `position` is the slot among the buttons shown before the drop.
+  if (was != grouped.end()) {
+    if (position > was - grouped.begin()) --position;
+    grouped.erase(was);
+  }
+  if (position >= 0) grouped.insert(grouped.begin() + std::min<long>(position, std::ssize(grouped)), column);
+  column->groupIndex_ = -1;
+  for (size_t i = 0; i < grouped.size(); ++i) grouped[i]->groupIndex_ = static_cast<int>(i);
+  Rebuild();
+  return "";
+}
+
 std::string TGridView::DoubleClick(int row) {
   if (row < 0 || row >= RowCount()) return "there is no row " + IntToStr(row);
   if (!SetFocusedRow(row)) return "the row being edited could not be left";

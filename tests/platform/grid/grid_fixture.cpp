@@ -134,6 +134,12 @@ TGridColumn* Col(TGridView* v, const std::string& name) {
   return c;
 }
 
+std::string Names(const std::vector<TGridColumn*>& columns) {
+  std::string out;
+  for (TGridColumn* c : columns) out += (out.empty() ? "" : " ") + c->Name();
+  return out;
+}
+
 int RowWhere(TGridView* v, const std::string& column, const std::string& text) {
   TGridColumn* c = v->FindColumn(column);
   for (int i = 0; i < v->RowCount(); ++i)

@@ -80,6 +80,8 @@ class TGridTest : public TUiTest {
 
 // The column of a view by component name (fails the test when missing).
 ks::TGridColumn* Col(ks::TGridView* v, const std::string& name);
+// Component names of columns, separated by spaces.
+std::string Names(const std::vector<ks::TGridColumn*>& columns);
 // The shown row of the record whose `column` holds `text` (-1: none).
 int RowWhere(ks::TGridView* v, const std::string& column, const std::string& text);
 
