@@ -121,6 +121,21 @@ bool TGridView::PostEditValue() {
   return true;
 }
 
+bool TGridView::SetEditText(const std::string& text, bool chosen) {
+  if (!editing_) return false;
+  if (text != editText_) {
+    editText_ = text;
+    Invalidate();
+  }
+  if (chosen && focusedColumn_ != nullptr && focusedColumn_->Properties().ImmediatePost) return PostEditValue();
+  return true;
+}
+
+// A real editor over the cell (the grid's peer) types at its caret and
+// hands its text back through SetEditText; without one the text grows at
+// its end.
+static bool PeerTypes(TGrid* grid, char key) { return grid != nullptr && grid->Peer && grid->Peer->TypeKey(key); }
+
 void TGridView::HideEditor(bool post) {
   if (!editing_) return;
   if (post) {
@@ -271,6 +286,8 @@ void TGridView::KeyDown(TKey& key, TShiftState shift) {
     case VK_PRIOR:
     case VK_NEXT: {
       if (RowCount() == 0) break;
+      // Home and End move an open editor's caret, not the focus.
+      if (editing_ && (k == VK_HOME || k == VK_END)) break;
       int row = focusedRow_;
       if (k == VK_UP) row = std::max(0, row - 1);
       else if (k == VK_DOWN) row = std::min(RowCount() - 1, row + 1);
@@ -292,8 +309,9 @@ void TGridView::KeyDown(TKey& key, TShiftState shift) {
       break;
     case VK_BACK:
       if (editing_) {
-        if (!editText_.empty()) editText_.pop_back();
+        if (!PeerTypes(grid_, '\b') && !editText_.empty()) editText_.pop_back();
         key = 0;
+        Invalidate();
       } else if (!incSearch_.empty()) {
         incSearch_.pop_back();
         key = 0;
@@ -308,7 +326,7 @@ void TGridView::KeyPress(char& key) {
   if (static_cast<unsigned char>(ch) < 32) return;
   LastRefusal.clear();
   if (editing_) {
-    editText_ += ch;
+    if (!PeerTypes(grid_, ch)) editText_ += ch;
     key = 0;
     Invalidate();
     return;

@@ -656,16 +656,20 @@ class TPaintedPeer : public TClickablePeer {
 
 // The grid: a scroll area whose viewport the core view paints through
 // QtCanvas from the first row the scroll bar shows, so only the visible rows
-// are drawn.  Mouse presses go to the view's entry points (the ones the
-// headless driver calls): a header sorts, a row or cell focuses and selects
-// (Ctrl, Shift), a check box toggles, a group row or a master row expands
-// on a double-click; keys go through the form's key dispatch like every
-// windowed control's.
+// are drawn.  Mouse gestures go to the view's entry points (the ones the
+// headless driver calls), placed by the view's own hit test: a row or cell
+// focuses and selects (Ctrl, Shift) at the press, a check box toggles, a
+// group row expands; a header released where it was pressed sorts; dragging
+// a header's border resizes its column, dragging a header moves it (onto
+// the group-by box: groups by it), dragging a band's header moves the band,
+// dragging a group-by button out of the box ungroups.  Keys go through the
+// form's key dispatch like every windowed control's.
 class TGridArea : public QAbstractScrollArea {
  public:
   explicit TGridArea(TGrid* grid) : grid_(grid) {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setFocusProxy(this);
+    viewport()->setMouseTracking(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
   TRect ViewRect() const { return TRect{0, 0, viewport()->width(), viewport()->height()}; }
@@ -682,6 +686,8 @@ class TGridArea : public QAbstractScrollArea {
       else if (v->FocusedRow() >= FirstRow() + shown) verticalScrollBar()->setValue(v->FocusedRow() - shown + 1);
     }
   }
+  // After anything that moves cells: the peer places its cell editor.
+  std::function<void()> OnLayout;
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -696,9 +702,15 @@ class TGridArea : public QAbstractScrollArea {
   void resizeEvent(QResizeEvent* e) override {
     QAbstractScrollArea::resizeEvent(e);
     UpdateRange();
+    Relayout();
+  }
+  void scrollContentsBy(int, int) override {
+    viewport()->update();
+    Relayout();
   }
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() != Qt::LeftButton) return;
+    drag_ = Drag{};
     setFocus();
     // A click focuses the grid in the core as well (Qt's focus-in may not
     // come while the window is not active).
@@ -708,19 +720,92 @@ class TGridArea : public QAbstractScrollArea {
     }
     TGridView* v = grid_->ActiveView();
     if (v == nullptr) return;
-    const TGridView::THit hit = v->HitTest(ViewRect(), FirstRow(), e->position().toPoint().x(), e->position().toPoint().y());
+    const QPoint at = e->position().toPoint();
+    const TGridView::THit hit = v->HitTest(ViewRect(), FirstRow(), at.x(), at.y());
     const TShiftState shift = ShiftOf(e->modifiers());
     TGrid* g = grid_;
+    drag_.start = at;
+    drag_.column = hit.column;
     if (hit.area == TGridView::THit::Header && hit.column != nullptr) {
-      Run(g, [v, hit, shift] { v->ClickHeader(hit.column, shift); });
+      drag_.kind = hit.border ? Drag::Border : Drag::Header;
+      drag_.width = hit.column->Width();
+    } else if (hit.area == TGridView::THit::Band && hit.band != nullptr) {
+      drag_.kind = Drag::Band;
+      drag_.band = hit.band;
+    } else if (hit.area == TGridView::THit::GroupByBox && hit.column != nullptr) {
+      drag_.kind = Drag::GroupButton;
     } else if (hit.area == TGridView::THit::Row) {
       Run(g, [v, hit, shift] {
         if (v->Row(hit.row).kind == TGridRow::Group) v->ToggleExpand(hit.row);
         else v->ClickCell(hit.row, hit.column, shift);
       });
     }
-    UpdateRange();
-    viewport()->update();
+    Changed();
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    TGridView* v = grid_->ActiveView();
+    if (v == nullptr) return;
+    const QPoint at = e->position().toPoint();
+    if ((e->buttons() & Qt::LeftButton) == 0 || drag_.kind == Drag::None) {
+      // A header's border shows that it can be dragged.
+      const TGridView::THit hit = v->HitTest(ViewRect(), FirstRow(), at.x(), at.y());
+      if (hit.border) viewport()->setCursor(Qt::SplitHCursor);
+      else viewport()->unsetCursor();
+      return;
+    }
+    if (drag_.kind == Drag::Border) {
+      Resize(v, at);
+      return;
+    }
+    if (!drag_.moved && (at - drag_.start).manhattanLength() >= QApplication::startDragDistance()) {
+      drag_.moved = true;
+      viewport()->setCursor(Qt::DragMoveCursor);
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    const Drag d = drag_;
+    drag_ = Drag{};
+    viewport()->unsetCursor();
+    TGridView* v = grid_->ActiveView();
+    if (v == nullptr || d.kind == Drag::None) return;
+    const QPoint at = e->position().toPoint();
+    const TGridView::THit hit = v->HitTest(ViewRect(), FirstRow(), at.x(), at.y());
+    const TShiftState shift = ShiftOf(e->modifiers());
+    TGridColumn* column = d.column;
+    TGrid* g = grid_;
+    using H = TGridView::THit;
+    if (d.kind == Drag::Border) {
+      Resize(v, at);
+    } else if (!d.moved) {
+      // A press and release in place: a header (or a grouped column's
+      // button) sorts.
+      if (d.kind == Drag::Header || d.kind == Drag::GroupButton)
+        Run(g, [v, column, shift] { v->ClickHeader(column, shift); });
+    } else if (d.kind == Drag::Header || d.kind == Drag::GroupButton) {
+      if (hit.area == H::GroupByBox) {
+        Run(g, [v, column, hit] { v->GroupByColumn(column, hit.groupPosition); });
+      } else if (d.kind == Drag::GroupButton) {
+        Run(g, [v, column] { v->GroupByColumn(column, -1); });
+      } else if ((hit.area == H::Header || hit.area == H::Band) && hit.column != nullptr && hit.column != column) {
+        // Dropped on the right half of a header: after it.
+        const int left = v->ColumnLeft(ViewRect(), hit.column);
+        const bool after = at.x() >= left + hit.column->Width() / 2;
+        TGridColumn* target = hit.column;
+        Run(g, [v, column, target, after] { v->MoveColumn(column, target, after); });
+      }
+    } else if (d.kind == Drag::Band && hit.area == H::Band && hit.band != nullptr && hit.band != d.band) {
+      // Onto a band further right: after it.
+      int from = -1, to = -1;
+      for (int b = 0; b < v->BandCount(); ++b) {
+        if (v->Bands(b) == d.band) from = b;
+        if (v->Bands(b) == hit.band) to = b;
+      }
+      TGridBand* band = d.band;
+      TGridBand* target = hit.band;
+      Run(g, [v, band, target, after = to > from] { v->MoveBand(band, target, after); });
+    }
+    Changed();
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     TGridView* v = grid_->ActiveView();
@@ -730,37 +815,231 @@ class TGridArea : public QAbstractScrollArea {
       TGrid* g = grid_;
       Run(g, [v, hit] { v->DoubleClick(hit.row); });
     }
-    viewport()->update();
+    Changed();
   }
 
  private:
+  // A gesture begun by a press on a header, a band or a group-by button.
+  struct Drag {
+    enum Kind { None, Border, Header, Band, GroupButton } kind = None;
+    QPoint start;
+    TGridColumn* column = nullptr;
+    TGridBand* band = nullptr;
+    int width = 0;  // Border: the column's width at the press
+    bool moved = false;
+  };
+  void Resize(TGridView* v, const QPoint& at) {
+    TGridColumn* column = drag_.kind == Drag::Border ? drag_.column : nullptr;
+    const int width = drag_.width + at.x() - drag_.start.x();
+    if (column == nullptr) return;
+    TGrid* g = grid_;
+    Run(g, [v, column, width] { v->ResizeColumn(column, width); });
+    Changed();
+  }
+  void Changed() {
+    UpdateRange();
+    viewport()->update();
+    Relayout();
+  }
+  void Relayout() {
+    if (OnLayout) OnLayout();
+  }
+
   TGrid* grid_;
+  Drag drag_;
 };
 
+// A cell editor's combo fills its list as it drops down, after the
+// column's event before the drop-down.
+class TGridCombo : public QComboBox {
+ public:
+  std::function<void()> OnPopup;
+  void showPopup() override {
+    if (OnPopup) OnPopup();
+    QComboBox::showPopup();
+  }
+};
+
+// The grid's peer places an editor over the focused cell while the core
+// view is editing it, as part two's editors look: a line edit (right-aligned
+// for money and numbers), an editable combo for the list kinds; check boxes
+// have none, they are painted and toggle at a click.  The core keeps the
+// edit value: keys in the editor go through the grid's key dispatch, which
+// types them at the editor's caret (TypeKey) and takes the editor's text
+// back; pastes and deletions come back through SetEditText; Enter, Tab and
+// Escape are the view's.  The editor goes when the core ends the edit.
 class TGridPeer : public TPeer {
  public:
-  explicit TGridPeer(TGrid* grid) : TPeer(grid, new TGridArea(grid)) { Watch(static_cast<TGridArea*>(widget_.data())->viewport()); }
+  explicit TGridPeer(TGrid* grid) : TPeer(grid, new TGridArea(grid)), grid_(grid) {
+    Watch(Area()->viewport());
+    Area()->OnLayout = [this] { PlaceEditor(); };
+  }
   void PropertyChanged(const char* property) override {
     if (std::string(property) == "Invalidate") {
       if (widget_) {
-        static_cast<TGridArea*>(widget_.data())->UpdateRange();
-        static_cast<TGridArea*>(widget_.data())->viewport()->update();
+        Area()->UpdateRange();
+        Area()->viewport()->update();
+        PlaceEditor();
       }
       return;
     }
     TPeer::PropertyChanged(property);
   }
+  bool TypeKey(char key) override {
+    TGridView* v = grid_->ActiveView();
+    if (line_ == nullptr || v == nullptr || g_quiet > 0) return false;
+    {
+      QSignalBlocker block(line_.data());
+      if (key == '\b') line_->backspace();
+      else if (static_cast<unsigned char>(key) >= 0x20) line_->insert(ToQt(std::string(1, key)));
+      else return true;
+    }
+    v->SetEditText(FromQt(line_->text()).value_or(v->EditText()));
+    return true;
+  }
   bool HandleEvent(QObject* watched, QEvent* event) override {
-    // The scroll area gets the keys; the viewport's own are the same keys.
-    if (watched != widget_.data() && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
-      return false;
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    const bool fromEditor = line_ != nullptr && watched == line_.data();
+    // The scroll area gets the keys (the viewport's own are the same keys),
+    // and so does the cell editor's line.
+    if (key && watched != widget_.data() && !fromEditor) return false;
+    QPointer<QLineEdit> line(line_);
+    QPointer<QWidget> editor(editor_);
     const bool taken = TPeer::HandleEvent(watched, event);
     if (event->type() == QEvent::KeyPress && widget_) {
-      static_cast<TGridArea*>(widget_.data())->UpdateRange();
-      static_cast<TGridArea*>(widget_.data())->viewport()->update();
+      Area()->UpdateRange();
+      Area()->viewport()->update();
+      PlaceEditor();
+    }
+    if (fromEditor && key) {
+      // What the core left alone is the editor's (the caret keys, Delete,
+      // a combo's drop-down key); nothing goes on to the grid, which would
+      // take the key a second time.
+      if (!taken && line != nullptr) {
+        event->accept();
+        static_cast<QObject*>(line.data())->event(event);
+        if (!event->isAccepted() && editor != nullptr && editor.data() != line.data())
+          static_cast<QObject*>(editor.data())->event(event);
+      }
+      return true;
     }
     return taken || event->type() == QEvent::KeyPress;
   }
+
+ protected:
+  bool TakesTyping() const override { return line_ != nullptr; }
+
+ private:
+  TGridArea* Area() const { return static_cast<TGridArea*>(widget_.data()); }
+
+  // Shows, moves or removes the editor to match the core view.
+  void PlaceEditor() {
+    if (!widget_) return;
+    TGridView* v = grid_->ActiveView();
+    TGridColumn* column = v != nullptr ? v->FocusedColumn() : nullptr;
+    const bool editing = v != nullptr && v->IsEditing() && column != nullptr &&
+                         column->Properties().Kind != TGridEditorKind::ekCheckBox;
+    if (!editing || column != editorColumn_ || v->FocusedRow() != editorRow_) DropEditor();
+    if (!editing) return;
+    Quiet quiet;
+    if (editor_ == nullptr) MakeEditor(v, column);
+    const TRect r = v->CellRect(Area()->ViewRect(), Area()->FirstRow(), v->FocusedRow(), column);
+    if (r.Width() <= 0) {
+      editor_->hide();
+      return;
+    }
+    editor_->setGeometry(r.Left, r.Top, r.Width(), r.Height());
+    if (line_ != nullptr && FromQt(line_->text()).value_or("") != v->EditText()) line_->setText(ToQt(v->EditText()));
+    editor_->show();
+    // The grid's focus is the editor's while it is up.
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusHere = focus == Area() || focus == Area()->viewport();
+    Area()->setFocusProxy(editor_);
+    if (focusHere) editor_->setFocus(Qt::OtherFocusReason);
+  }
+
+  void MakeEditor(TGridView* v, TGridColumn* column) {
+    const TGridEditorKind kind = column->Properties().Kind;
+    QWidget* parent = Area()->viewport();
+    if (kind == TGridEditorKind::ekComboBox || kind == TGridEditorKind::ekLookupComboBox ||
+        kind == TGridEditorKind::ekImageComboBox) {
+      auto* box = new TGridCombo;
+      box->setParent(parent);
+      box->setEditable(true);
+      box->setInsertPolicy(QComboBox::NoInsert);
+      box->setFrame(false);
+      TGrid* g = grid_;
+      box->OnPopup = [g, v, column, box] {
+        std::vector<std::string> items;
+        Run(g, [&] { items = v->EditorListItems(column); });
+        Quiet quiet;
+        QSignalBlocker block(box);
+        const QString text = box->currentText();
+        box->clear();
+        for (const std::string& item : items) box->addItem(ToQt(item));
+        box->setEditText(text);
+      };
+      QObject::connect(box, qOverload<int>(&QComboBox::activated), filter_, [this, g, v, box](int index) {
+        if (g_quiet > 0 || index < 0) return;
+        const std::string text = FromQt(box->itemText(index)).value_or("");
+        Run(g, [v, text] { v->SetEditText(text, true); });
+        PlaceEditor();
+      });
+      editor_ = box;
+      line_ = box->lineEdit();
+    } else {
+      auto* line = new QLineEdit(parent);
+      line->setFrame(false);
+      if (kind == TGridEditorKind::ekCurrency || kind == TGridEditorKind::ekSpin)
+        line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      editor_ = line;
+      line_ = line;
+    }
+    editor_->setObjectName(QString::fromStdString(column->Name() + "Editor"));
+    editor_->setFont(ToQFont(grid_->Font()));
+    Watch(editor_);
+    if (line_.data() != editor_.data()) Watch(line_);
+    line_->setText(ToQt(v->EditText()));
+    // A paste, a cut, the Delete key: the editor's text, unless it holds a
+    // character Windows-1252 cannot, which puts the core's text back.
+    QObject::connect(line_.data(), &QLineEdit::textEdited, filter_, [this](const QString& text) {
+      if (g_quiet > 0) return;
+      TGridView* view = grid_->ActiveView();
+      const std::optional<std::string> w = FromQt(text);
+      if (view == nullptr) return;
+      if (!w) {
+        QApplication::beep();
+        if (Application != nullptr) Application->LogEvent("refused a text outside Windows-1252");
+      } else {
+        const std::string value = *w;
+        TGrid* g = grid_;
+        Run(g, [view, value] { view->SetEditText(value); });
+      }
+      PlaceEditor();
+    });
+    editorColumn_ = column;
+    editorRow_ = v->FocusedRow();
+  }
+
+  void DropEditor() {
+    if (editor_ == nullptr) return;
+    Quiet quiet;
+    const bool focused = editor_->hasFocus() || (line_ != nullptr && line_->hasFocus());
+    Area()->setFocusProxy(nullptr);
+    editor_->hide();
+    editor_->deleteLater();
+    editor_ = nullptr;
+    line_ = nullptr;
+    editorColumn_ = nullptr;
+    editorRow_ = -1;
+    if (focused) Area()->setFocus(Qt::OtherFocusReason);
+  }
+
+  TGrid* grid_;
+  QPointer<QWidget> editor_;
+  QPointer<QLineEdit> line_;
+  TGridColumn* editorColumn_ = nullptr;
+  int editorRow_ = -1;
 };
 
 // ---- buttons -----------------------------------------------------------------------

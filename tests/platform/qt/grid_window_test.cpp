@@ -1,9 +1,12 @@
 // The check-in-like grid under Qt: a picture of bands, group rows and
-// footers, and a click and typed keys through Qt reaching the dataset by
-// the view's entry points.
+// footers; clicks, header gestures, typed keys and the cell editors
+// through Qt reaching the view and the dataset by the view's entry points.
 #include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <functional>
 
 #include "platform/data/dataset.h"
 #include "platform/grid/gridprint.h"
@@ -26,26 +29,49 @@ class GridWindowTest : public QtUiTest {
     if (TClassRegistry::Instance().Find("TMemoryDataSet") == nullptr)
       TClassRegistry::Instance().Register<TMemoryDataSet>("TMemoryDataSet", "TDataSet");
     TLayoutStore::Instance().AddFolder(RepoRoot() + "/tests/platform/grid/forms");
+    Open();
+  }
+  void Open() {
     form = MakeForm<TFormCheckInGrid>(Application);
     rows = CheckInRows(60);
     FillCheckIn(*form->tblCheckIn, rows);
     form->qryTeamNames->SetColumns({{"Team_Name", ftString, 20}});
+    for (const char* t : {"Bears", "Lions", "Tigers"}) form->qryTeamNames->AddRow({Variant(t)});
     form->qryTeamNames->Open();
     form->tblCheckIn->Open();
     form->tv->FullExpand();
     form->Show();
   }
-  // The viewport point at the middle of a cell of a shown row.
-  QPoint CellPoint(int row, const std::string& column) {
-    TGridView* v = form->tv;
+  // Where the check-in view paints: the group-by box, then the band row and
+  // the column headers, then the rows.
+  int BandY() const { return form->tv->HeaderHeight + 8 + form->tv->HeaderHeight / 2; }
+  int HeaderY() const { return form->tv->HeaderHeight * 2 + 8 + form->tv->HeaderHeight / 2; }
+  int ColumnX(const std::string& column) const {
     int x = 0;
-    for (TGridColumn* c : v->VisibleColumns()) {
+    for (TGridColumn* c : form->tv->VisibleColumns()) {
       if (c->Name() == column) break;
       x += c->Width();
     }
-    x += Col(v, column)->Width() / 2;
+    return x;
+  }
+  int MidX(const std::string& column) { return ColumnX(column) + Col(form->tv, column)->Width() / 2; }
+  // The viewport point at the middle of a cell of a shown row.
+  QPoint CellPoint(int row, const std::string& column) {
+    TGridView* v = form->tv;
     const int top = v->HeaderHeight * 2 + (v->GroupByBox ? v->HeaderHeight + 8 : 0);
-    return QPoint(x, top + row * v->RowHeight + v->RowHeight / 2);
+    return QPoint(MidX(column), top + row * v->RowHeight + v->RowHeight / 2);
+  }
+  void Mouse(QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QWidget* viewport = Viewport();
+    QMouseEvent e(type, at, viewport->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  buttons, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &e);
+  }
+  // A press, moves through the points between, and a release at the last.
+  void Drag(std::vector<QPoint> path) {
+    Mouse(QEvent::MouseButtonPress, path.front(), Qt::LeftButton);
+    for (size_t i = 1; i < path.size(); ++i) Mouse(QEvent::MouseMove, path[i], Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, path.back(), Qt::NoButton);
   }
   void Click(QWidget* viewport, QPoint at) {
     QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
@@ -95,6 +121,123 @@ TEST_F(GridWindowTest, AClickAndTypedKeysReachTheDataset) {
   EXPECT_EQ(form->tblCheckIn->State(), dsBrowse);
   EXPECT_EQ(form->tblCheckIn->StoredValue(2, "Note").AsString(), "Late");
   EXPECT_EQ(form->tblCheckIn->StoredValue(2, "Attend").AsInteger(), 1);
+}
+
+TEST_F(GridWindowTest, HeaderGesturesThroughQtChangeTheView) {
+  struct Case {
+    const char* name;
+    std::function<std::vector<QPoint>()> path;
+    std::function<void(TGridBandedTableView*)> check;
+  } cases[] = {
+      {"border dragged 40 wider",
+       [this] {
+         const int edge = ColumnX("colNote") + Col(form->tv, "colNote")->Width() - 1;
+         return std::vector<QPoint>{{edge, HeaderY()}, {edge + 20, HeaderY()}, {edge + 40, HeaderY() + 30}};
+       },
+       [](TGridBandedTableView* v) { EXPECT_EQ(Col(v, "colNote")->Width(), 64 + 40); }},
+      {"header onto another's left half",
+       [this] {
+         return std::vector<QPoint>{{MidX("colFirst"), HeaderY()}, {MidX("colFirst") - 20, HeaderY()},
+                                    {ColumnX("colLast") + 5, HeaderY()}};
+       },
+       [](TGridBandedTableView* v) { EXPECT_EQ(Names(v->VisibleColumns()).substr(0, 17), "colFirst colLast "); }},
+      {"header onto the group-by box",
+       [this] {
+         return std::vector<QPoint>{{MidX("colTeamName"), HeaderY()}, {MidX("colTeamName"), HeaderY() - 30},
+                                    {900, 12}};
+       },
+       [](TGridBandedTableView* v) { EXPECT_EQ(Names(v->GroupingColumns()), "colClub colTeamName"); }},
+      {"group-by button dragged out",
+       [this] { return std::vector<QPoint>{{8, 12}, {20, 40}, CellPoint(4, "colNote")}; },
+       [](TGridBandedTableView* v) {
+         EXPECT_TRUE(v->GroupingColumns().empty());
+         EXPECT_EQ(v->RowCount(), 60);
+       }},
+      {"band header onto the first band",
+       [this] { return std::vector<QPoint>{{MidX("colPoints"), BandY()}, {300, BandY()}, {5, BandY()}}; },
+       [](TGridBandedTableView* v) {
+         EXPECT_EQ(v->Bands(0)->Caption, "Total");
+         EXPECT_EQ(Names(v->VisibleColumns()).substr(0, 17), "colPoints colNote");
+       }},
+      {"header pressed and released in place sorts",
+       [this] { return std::vector<QPoint>{{MidX("colFirst"), HeaderY()}, {MidX("colFirst") + 1, HeaderY()}}; },
+       [](TGridBandedTableView* v) {
+         EXPECT_EQ(Col(v, "colFirst")->SortOrder(), TGridSortOrder::soDescending);
+         EXPECT_EQ(Col(v, "colLast")->SortOrder(), TGridSortOrder::soNone);
+         EXPECT_EQ(Names(v->VisibleColumns()).substr(0, 16), "colLast colFirst");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open();
+    ASSERT_EQ(Col(form->tv, "colNote")->Width(), 64);
+    Drag(c.path());
+    c.check(form->tv);
+  }
+}
+
+TEST_F(GridWindowTest, AnEditorOverTheFocusedCellTypesAtItsCaretAndPostsOnEnter) {
+  TGridView* v = form->tv;
+  const int row = RowWhere(v, "colFiling", rows[1].filing);
+  ASSERT_GE(row, 0);
+  Click(Viewport(), CellPoint(row, "colNote"));
+  EXPECT_EQ(Viewport()->findChild<QLineEdit*>(), nullptr);
+  Keys(W(form->cxGrid), "L");
+  ASSERT_TRUE(v->IsEditing());
+  QPointer<QLineEdit> line = Viewport()->findChild<QLineEdit*>("colNoteEditor");
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_TRUE(line->geometry().contains(CellPoint(row, "colNote")));
+  EXPECT_EQ(line->geometry().left(), ColumnX("colNote"));
+  EXPECT_EQ(line->width(), Col(v, "colNote")->Width());
+  EXPECT_EQ(line->text(), "L");
+  // Keys into the editor go through the grid's dispatch and type at the
+  // caret; what the editor does itself (Delete) comes back as its text.
+  Keys(line, "ate");
+  line->setCursorPosition(0);
+  Keys(line, "X");
+  EXPECT_EQ(line->text(), "XLate");
+  EXPECT_EQ(v->EditText(), "XLate");
+  Key(line, Qt::Key_Delete);
+  EXPECT_EQ(v->EditText(), "Xate");
+  Key(line, Qt::Key_Backspace);
+  EXPECT_EQ(line->text(), "ate");
+  EXPECT_EQ(v->EditText(), "ate");
+  Keys(line, "L");
+  Key(line, Qt::Key_End);
+  Keys(line, "!");
+  EXPECT_EQ(v->EditText(), "Late!");
+  EXPECT_EQ(v->FocusedRow(), row);
+  EXPECT_EQ(VarToStr(form->tblCheckIn->StoredValue(2, "Note")), rows[1].note);
+  // Enter writes the cell and, past the last cell, posts the row; the
+  // editor goes with the edit.
+  Key(line, Qt::Key_Return);
+  EXPECT_FALSE(v->IsEditing());
+  EXPECT_EQ(v->FocusedRow(), row + 1);
+  EXPECT_EQ(form->tblCheckIn->State(), dsBrowse);
+  EXPECT_EQ(form->tblCheckIn->StoredValue(2, "Note").AsString(), "Late!");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(line.isNull());
+}
+
+TEST_F(GridWindowTest, AComboEditorListsItsItemsAndAPickPostsAtOnce) {
+  TGridView* v = form->tv;
+  const int row = RowWhere(v, "colFiling", rows[1].filing);
+  Click(Viewport(), CellPoint(row, "colTeamName"));
+  Keys(W(form->cxGrid), "B");
+  QPointer<QComboBox> box = Viewport()->findChild<QComboBox*>("colTeamNameEditor");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->geometry().left(), ColumnX("colTeamName"));
+  box->showPopup();
+  ASSERT_EQ(box->count(), 3);
+  EXPECT_EQ(box->itemText(2), "Tigers");
+  box->hidePopup();
+  emit box->activated(2);
+  EXPECT_FALSE(v->IsEditing());
+  EXPECT_EQ(form->tblCheckIn->FieldByName("Team_Name")->AsString(), "Tigers");
+  EXPECT_EQ(form->tblCheckIn->State(), dsEdit);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(box.isNull());
 }
 
 TEST_F(GridWindowTest, PrintedPagesCarryTheHeadersAndFootersIntoThePdf) {
