@@ -402,19 +402,14 @@ TGridView::THit TGridView::HitTest(const TRect& rect, int firstRow, int x, int y
   } else if (Footer && y >= footerTop && y < rect.Bottom) {
     hit.area = THit::Footer;
   }
-  // A few pixels either side of a header's right edge are its border.
-  constexpr int kBorder = 3;
+  // A header's last few pixels are its border.
+  constexpr int kBorder = 4;
   for (const TColumnPlace& p : ColumnGeometry(rect.Width())) {
     const int left = rect.Left + p.left, right = left + p.width;
-    if (x >= left && x < right && !hit.border) {
-      hit.column = p.column;
-      hit.band = p.band >= 0 ? bands_[static_cast<size_t>(p.band)] : nullptr;
-    }
-    if (hit.area == THit::Header && x >= right - kBorder && x < right + kBorder) {
-      hit.column = p.column;
-      hit.band = p.band >= 0 ? bands_[static_cast<size_t>(p.band)] : nullptr;
-      hit.border = true;
-    }
+    if (x < left || x >= right) continue;
+    hit.column = p.column;
+    hit.band = p.band >= 0 ? bands_[static_cast<size_t>(p.band)] : nullptr;
+    hit.border = hit.area == THit::Header && x >= right - kBorder;
   }
   if (hit.area != THit::Band && hit.area != THit::Header) hit.band = nullptr;
   return hit;

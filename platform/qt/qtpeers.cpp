@@ -728,7 +728,7 @@ class TGridArea : public QAbstractScrollArea {
     drag_.column = hit.column;
     if (hit.area == TGridView::THit::Header && hit.column != nullptr) {
       drag_.kind = hit.border ? Drag::Border : Drag::Header;
-      drag_.width = hit.column->Width();
+      drag_.width = Place(v, hit.column).width;
     } else if (hit.area == TGridView::THit::Band && hit.band != nullptr) {
       drag_.kind = Drag::Band;
       drag_.band = hit.band;
@@ -789,8 +789,8 @@ class TGridArea : public QAbstractScrollArea {
         Run(g, [v, column] { v->GroupByColumn(column, -1); });
       } else if ((hit.area == H::Header || hit.area == H::Band) && hit.column != nullptr && hit.column != column) {
         // Dropped on the right half of a header: after it.
-        const int left = v->ColumnLeft(ViewRect(), hit.column);
-        const bool after = at.x() >= left + hit.column->Width() / 2;
+        const TGridView::TColumnPlace p = Place(v, hit.column);
+        const bool after = at.x() >= p.left + p.width / 2;
         TGridColumn* target = hit.column;
         Run(g, [v, column, target, after] { v->MoveColumn(column, target, after); });
       }
@@ -811,9 +811,12 @@ class TGridArea : public QAbstractScrollArea {
     TGridView* v = grid_->ActiveView();
     if (v == nullptr) return;
     const TGridView::THit hit = v->HitTest(ViewRect(), FirstRow(), e->position().toPoint().x(), e->position().toPoint().y());
+    TGrid* g = grid_;
     if (hit.area == TGridView::THit::Row) {
-      TGrid* g = grid_;
       Run(g, [v, hit] { v->DoubleClick(hit.row); });
+    } else if (hit.area == TGridView::THit::Header && hit.border) {
+      // A double-click on a header's border fits the column to its texts.
+      Run(g, [v, hit] { v->ApplyBestFit(hit.column); });
     }
     Changed();
   }
@@ -828,6 +831,12 @@ class TGridArea : public QAbstractScrollArea {
     int width = 0;  // Border: the column's width at the press
     bool moved = false;
   };
+  // Where a column is shown (auto width may show it wider than its width).
+  TGridView::TColumnPlace Place(TGridView* v, const TGridColumn* column) const {
+    for (const TGridView::TColumnPlace& p : v->ColumnGeometry(viewport()->width()))
+      if (p.column == column) return p;
+    return {};
+  }
   void Resize(TGridView* v, const QPoint& at) {
     TGridColumn* column = drag_.kind == Drag::Border ? drag_.column : nullptr;
     const int width = drag_.width + at.x() - drag_.start.x();

@@ -141,8 +141,7 @@ TEST_F(GridHeader, HitTestFindsBordersBandsButtonsAndCells) {
       {"band row", 5, band, H::Band, "colLast", false, -1},
       {"inside a header", last / 2, header, H::Header, "colLast", false, -1},
       {"left of a right border", last - 2, header, H::Header, "colLast", true, -1},
-      {"right of a right border", last + 2, header, H::Header, "colLast", true, -1},
-      {"past the border", last + 6, header, H::Header, "colFirst", false, -1},
+      {"the next header's first pixel", last, header, H::Header, "colFirst", false, -1},
       {"a border is no border in a row", last - 1, v->RowHeight * 6, H::Row, "colLast", false, -1},
   };
   for (const Case& c : cases) {
