@@ -2,6 +2,9 @@
 // in-memory test dataset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "tests/platform/data/memory_dataset.h"
 
 namespace kstest {
@@ -129,6 +132,61 @@ TEST_F(Linked, ActiveIsDeferredWhileLoading) {
   form_.EndLoading();
   EXPECT_TRUE(clubs_->Active());
   EXPECT_EQ(clubs_->FieldByName("Name")->AsString(), "Sparks");
+}
+
+// A link hears a move over the same records apart from a change that may
+// alter them; one that does not tell them apart hears a change for both.
+TEST_F(Linked, LinksTellAMoveFromAChangeOfTheRecords) {
+  struct Heard : TDataLink {
+    std::vector<std::string> events;
+    bool split = true;
+    void DataSetChanged() override { events.push_back("change"); }
+    void DataSetScrolled(int) override { events.push_back("scroll"); }
+    void DataSetRepositioned() override {
+      if (split) events.push_back("move");
+      else TDataLink::DataSetRepositioned();
+    }
+  } link;
+  link.SetDataSource(memberSource_);
+  members_->SetMasterSource(clubSource_);
+  members_->SetMasterFields("ID");
+  members_->DetailFields = "ClubID";
+  clubs_->Open();
+  members_->Open();
+  TBookmark mark;
+  struct Case {
+    const char* op;
+    std::function<void()> run;
+    const char* heard;
+  } cases[] = {
+      {"First", [&] { members_->First(); }, "move"},
+      {"Next", [&] { members_->Next(); }, "scroll"},
+      {"Last", [&] { mark = members_->Bookmark(); members_->Last(); }, "move"},
+      {"GotoBookmark", [&] { members_->GotoBookmark(mark); }, "move"},
+      {"Locate", [&] { members_->Locate("Name", Variant("Cat"), {}); }, "move"},
+      {"RecNo", [&] { members_->SetRecNo(1); }, "move"},
+      {"Refresh", [&] { members_->Refresh(); }, "change"},
+      {"Filter", [&] { members_->SetFilter("Name = 'Ann'"); members_->SetFilteredValue(true); }, "change"},
+      {"Unfiltered", [&] { members_->SetFilteredValue(false); }, "change"},
+      {"The master moves", [&] { clubs_->Next(); }, "change"},
+      {"Post", [&] { members_->Edit(); members_->FieldByName("Name")->SetAsString("Bea"); members_->Post(); },
+       "change"},
+      {"Delete", [&] { members_->Delete(); }, "change"},
+  };
+  for (const Case& c : cases) {
+    link.events.clear();
+    c.run();
+    ASSERT_FALSE(link.events.empty()) << c.op;
+    EXPECT_EQ(link.events.back(), c.heard) << c.op;
+    // Nothing before the last event says the records moved.
+    if (std::string(c.heard) != "move") {
+      EXPECT_EQ(std::count(link.events.begin(), link.events.end(), "move"), 0) << c.op;
+    }
+  }
+  link.split = false;
+  link.events.clear();
+  members_->Last();
+  EXPECT_EQ(link.events, (std::vector<std::string>{"change"}));
 }
 
 TEST_F(Linked, DisabledControlsHearOneChangeWhenEnabledAgain) {
