@@ -5,7 +5,8 @@
 //   snapshots its dataset's rows (through a data source) on open, refresh,
 //   filter and the other structural data events, walking the dataset with
 //   its controls disabled and returning to the record that was current; a
-//   record change updates that one row.  While the dataset's controls are
+//   record change updates that one row; a move over the same records (a
+//   scroll, First, Last, a bookmark, a Locate) only moves the focus.  While the dataset's controls are
 //   disabled nothing happens; enabling them gives one reload.  Unbound, the
 //   rows are typed cells set by code (text, number, date, empty).
 // - On the snapshot the view filters (its TGridFilter), sorts (ICU collation,
@@ -22,7 +23,8 @@
 // - The user's entry points (ClickCell, KeyDown, KeyPress, ...) are what the
 //   headless driver and the Qt peer call; each answers "" or the reason it
 //   refused, and refuses what a user could not do.
-// - Nothing here paints through a toolkit: Paint draws on a TCanvas.
+// - Nothing here paints through a toolkit: Paint draws on a TCanvas, with
+//   the columns where ColumnGeometry places them (HitTest finds them there).
 #pragma once
 
 #include <functional>
