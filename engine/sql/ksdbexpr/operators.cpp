@@ -84,12 +84,6 @@ __int128 RoundDiv(__int128 num, __int128 den) {
   return q;
 }
 
-int64_t CurrFromDouble(long double v) {
-  long double r = std::nearbyint(v);
-  if (!(r >= -9223372036854775808.0L && r < 9223372036854775808.0L)) CurrencyOverflow();
-  return static_cast<int64_t>(r);
-}
-
 void PutBool(TKSDBExprToken* result, bool v) { KSDBWriteValue<int16_t>(result->Value(), v ? -1 : 0); }
 void PutI32(TKSDBExprToken* result, int64_t v) { KSDBWriteValue<int32_t>(result->Value(), Low32(v)); }
 void PutI64(TKSDBExprToken* result, int64_t v) { KSDBWriteValue<int64_t>(result->Value(), v); }

@@ -18,7 +18,7 @@ namespace ksdb {
 // TKSDBTextImportParser implements the storage engine's TKSDBImportParser.
 class TKSDBTextImportParser : public TKSDBImportParser {
  public:
-  explicit TKSDBTextImportParser(void* owner = nullptr) : FOwner(owner) {}
+  explicit TKSDBTextImportParser(void* /*owner*/ = nullptr) {}
 
   // Keeps its own copy of the text.
   void SetExpression(const std::string& text) override;
@@ -52,7 +52,6 @@ class TKSDBTextImportParser : public TKSDBImportParser {
  private:
   [[noreturn]] void Raise(const std::string& detail);
 
-  void* FOwner;
   std::string FErrorDBName;
   std::string FText;
   const char* FExpression = nullptr;

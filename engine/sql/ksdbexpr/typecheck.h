@@ -59,7 +59,7 @@ using TKSDBExprTokenTypeSet = std::initializer_list<TKSDBExprTokenType>;
 // TKSDBExpressionVerifier implements the storage engine's TKSDBExprVerifier.
 class TKSDBExpressionVerifier : public TKSDBExprVerifier {
  public:
-  explicit TKSDBExpressionVerifier(void* owner = nullptr) : FOwner(owner) {}
+  explicit TKSDBExpressionVerifier(void* /*owner*/ = nullptr) {}
 
   void VerifyExpression(TKSDBExprToken* expression, bool transformBooleans, bool allowUnknownTypes,
                         bool setupParameters) override;
@@ -117,7 +117,6 @@ class TKSDBExpressionVerifier : public TKSDBExprVerifier {
   void ParamType(TKSDBExprToken* t, uint8_t type, int32_t size);
   int32_t SizeArgument(TKSDBExprToken* t);
 
-  void* FOwner;
   std::function<void(TKSDBExprToken*)> FOnTableReference;
   bool FTransformBooleans = false;
   bool FAllowUnknownTypes = false;

@@ -52,7 +52,7 @@ class BufferCacheTest : public ::testing::Test {
     {
       TFakeTable writer;
       TBlockFile file(&writer, TBlockFileOptions{.BlockSize = Options.BlockSize, .HeaderSize = Options.HeaderSize});
-      Setup(file);
+      Prepare(file);
       file.CreateFile();
       for (int32_t n = 1; n <= Blocks; ++n) {
         TKSDBBuffer* b = Get(file, n);
@@ -66,13 +66,13 @@ class BufferCacheTest : public ::testing::Test {
       file.CloseFile();
     }
     Open = std::make_unique<TBlockFile>(&Table, Options);
-    Setup(*Open);
+    Prepare(*Open);
     Open->SetExclusive(Exclusive);
     Open->OpenFile();
     return *Open;
   }
 
-  void Setup(TBlockFile& File) {
+  void Prepare(TBlockFile& File) {
     File.SetFileName(FileName);
     File.SetInMemory(InMemory);
   }
