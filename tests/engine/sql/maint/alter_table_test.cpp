@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -361,7 +362,8 @@ TEST_F(AlterTable, StopAskingAcceptsEveryLaterLossSilently) {
 
 // Continue false on any question leaves the table exactly as it was, also
 // after earlier questions were answered with Continue: the record that
-// violated the new index at the first question is still there.
+// violated the new index at the first question is still there.  So does a
+// failure in the middle of the walk.
 TEST_F(AlterTable, AbandoningLeavesTheTableAsItWasOnEveryPath) {
   // A data cache of one record writes each changed record out at once, so
   // nothing the alteration changed can stay unwritten until the end.
@@ -400,16 +402,29 @@ TEST_F(AlterTable, AbandoningLeavesTheTableAsItWasOnEveryPath) {
        },
        2},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    losses.clear();
-    TKSDBTableDefinition d = Current();
-    c.Change(d);
-    Alter(d, [&](size_t question, bool& cont, bool&) { cont = question < c.AbandonAt; });
-    EXPECT_EQ(losses.size(), c.AbandonAt);
-    EXPECT_EQ(Snapshot(), before);
-    EXPECT_EQ(Files(), files);
-    EXPECT_TRUE(WithCursor([](TKSDBCursor& cur) { return cur.VerifyAllIndexes(); }));
+  // A failure at the same point (the handler raises) undoes as much.
+  for (const bool fail : {false, true}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (fail ? ", failing" : ""));
+      losses.clear();
+      TKSDBTableDefinition d = Current();
+      c.Change(d);
+      auto alter = [&] {
+        Alter(d, [&](size_t question, bool& cont, bool&) {
+          if (question < c.AbandonAt) return;
+          if (fail) throw std::runtime_error("handler fails");
+          cont = false;
+        });
+      };
+      if (fail)
+        EXPECT_THROW(alter(), std::runtime_error);
+      else
+        alter();
+      EXPECT_EQ(losses.size(), c.AbandonAt);
+      EXPECT_EQ(Snapshot(), before);
+      EXPECT_EQ(Files(), files);
+      EXPECT_TRUE(WithCursor([](TKSDBCursor& cur) { return cur.VerifyAllIndexes(); }));
+    }
   }
 }
 
