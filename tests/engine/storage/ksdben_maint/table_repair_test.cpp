@@ -394,6 +394,16 @@ TEST_F(TableRepair, OwnTextParametersSurviveTheRebuildAndDamagedOnesGiveWayToThe
     EXPECT_EQ(TextSearch(*t, 3, "verse"), std::vector<int32_t>{3});
     Fixture.Close(t);
   }
+  // A rebuild asked for logs no index finding of its own; the damaged
+  // parameters still make the table one that was not sound.
+  Build("DamagedForced", true, [&](TKSDBTableManager& t) { WriteTextParams(t, own); });
+  Damage([&](TKSDBTableManager& t) { EditTextPage(t, cases[0].Edit); });
+  TLines forced;
+  EXPECT_FALSE(Run(forced, {.ForceIndexRebuild = true}));
+  EXPECT_EQ(forced.Findings(),
+            std::vector<std::string>{"Invalid or corrupt text indexing parameters in index, error fixed"});
+  TLines again;
+  EXPECT_TRUE(Verify(again));
 }
 
 // The key of Word in field FieldNum of the record in slot N.
