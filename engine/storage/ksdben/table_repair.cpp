@@ -366,7 +366,7 @@ bool TKSDBTableRepair::TextIndexMatches() {
     std::unordered_set<int32_t> visited;
     if (root != 0 && !CountLeafKeys(tree, root, visited, count)) return false;
     if (count != FTextKeys) return false;
-    return count == 0 || tree.VerifyIndexPage(root, nullptr, 0);
+    return count == 0 || tree.VerifyIndexPage(root, nullptr, static_cast<int32_t>(count));
   } catch (const std::exception&) {
     return false;
   }
