@@ -381,10 +381,13 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void TextIndexDeleteRecord(const uint8_t* RecordBuffer, int32_t RecordNumber);
 
   // --- Services for the other cursor operations (cursor_core.cpp).
-  // Record slots: reads record N (retrying once after a change) into Buffer.
+  // Record slots: reads record N (again while the table is found changed)
+  // into Buffer.
   void ReadRecord(int32_t RecordNumber, uint8_t* Buffer, int32_t Direction = KSDB_DIRECTION_NONE);
   // The pinned slot of record N, or false when the table changed.
   bool GetRecord(int32_t RecordNumber, int32_t Direction, TKSDBRecord*& Record);
+  // The pinned slot of record N, read again while the table is found changed.
+  TKSDBRecord* FetchRecord(int32_t RecordNumber, int32_t Direction);
   void PutRecord(TKSDBRecord* Record);
   // Takes the next free slot (numbered) / frees slot Record.
   TKSDBRecord* AllocateRecord();

@@ -417,11 +417,22 @@ void TKSDBCursor::PutRecord(TKSDBRecord* Record) {
   if (Record != nullptr) FTableManager->DataFile().PutBuffer(Record);
 }
 
-void TKSDBCursor::ReadRecord(int32_t RecordNumber, uint8_t* Buffer, int32_t Direction) {
+// Each false answer of a read means another process really changed the table
+// (the caches were dropped and the header read again), so a busy table is
+// read again rather than reported damaged: several processes committing one
+// after the other can change it between two reads.  Only a table that never
+// stops reporting changes counts as corrupt.
+TKSDBRecord* TKSDBCursor::FetchRecord(int32_t RecordNumber, int32_t Direction) {
+  constexpr int kChangedReadAttempts = 1000;
   TKSDBRecord* record = nullptr;
-  if (!GetRecord(RecordNumber, Direction, record) && !GetRecord(RecordNumber, Direction, record)) {
-    RaiseError(KSDB_FILECORRUPT);
+  for (int attempt = 1; !GetRecord(RecordNumber, Direction, record); ++attempt) {
+    if (attempt == kChangedReadAttempts) RaiseError(KSDB_FILECORRUPT);
   }
+  return record;
+}
+
+void TKSDBCursor::ReadRecord(int32_t RecordNumber, uint8_t* Buffer, int32_t Direction) {
+  TKSDBRecord* record = FetchRecord(RecordNumber, Direction);
   std::memcpy(Buffer, record->Buffer(), std::min<size_t>(FRecordSize, record->Size()));
   PutRecord(record);
 }
@@ -429,10 +440,7 @@ void TKSDBCursor::ReadRecord(int32_t RecordNumber, uint8_t* Buffer, int32_t Dire
 TKSDBRecord* TKSDBCursor::AllocateRecord() {
   TKSDBDataFile& data = FTableManager->DataFile();
   const int32_t number = data.GetNextFreeRecordNumber();
-  TKSDBRecord* record = nullptr;
-  if (!GetRecord(number, KSDB_DIRECTION_NONE, record) && !GetRecord(number, KSDB_DIRECTION_NONE, record)) {
-    RaiseError(KSDB_FILECORRUPT);
-  }
+  TKSDBRecord* record = FetchRecord(number, KSDB_DIRECTION_NONE);
   data.SetNextFreeRecordNumber(record->NextFreeNumber());
   record->SetOriginalNumber(number);
   return record;

@@ -221,8 +221,7 @@ void TKSDBCursor::DropRecord(int32_t RecordNumber, const uint8_t* RecordBuffer,
     UpdateBlobBlocks(stored.data(), false, true);
     FreeAllBlobs(false, true);
   }
-  TKSDBRecord* record = nullptr;
-  if (!GetRecord(RecordNumber, KSDB_DIRECTION_NONE, record)) RaiseError(KSDB_FILECORRUPT);
+  TKSDBRecord* record = FetchRecord(RecordNumber, KSDB_DIRECTION_NONE);
   if (blobs) record->CopyBuffer(stored.data());
   FreeRecord(record);
   PutRecord(record);

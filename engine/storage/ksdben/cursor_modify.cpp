@@ -263,10 +263,7 @@ void TKSDBCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool Refres
           if (!FCachedUpdates) PutRecordHash(scratch, CalcRecordHash(scratch));
           if (!SkipKeyChecks) FIndexNavigator->CheckUniqueKeys(scratch, FCurrentRecord.data());
 
-          TKSDBRecord* record = nullptr;
-          if (!GetRecord(number, KSDB_DIRECTION_NONE, record) && !GetRecord(number, KSDB_DIRECTION_NONE, record)) {
-            RaiseError(KSDB_FILECORRUPT);
-          }
+          TKSDBRecord* record = FetchRecord(number, KSDB_DIRECTION_NONE);
           TSlotHold slot(*this, record);
           if (FCachedUpdates) scratch[0] = 3;
           slot->CopyBuffer(scratch);
@@ -342,10 +339,7 @@ void TKSDBCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
             if (RecordBuffer != nullptr) ClearRecord(RecordBuffer);
             RaiseError(KSDB_NOCURRREC);
           }
-          TKSDBRecord* record = nullptr;
-          if (!GetRecord(number, KSDB_DIRECTION_NONE, record) && !GetRecord(number, KSDB_DIRECTION_NONE, record)) {
-            RaiseError(KSDB_FILECORRUPT);
-          }
+          TKSDBRecord* record = FetchRecord(number, KSDB_DIRECTION_NONE);
           TSlotHold slot(*this, record);
           if (slot->Status() == KSDB_RECORD_FREE) RaiseError(KSDB_KEYORRECDELETED);
           std::vector<uint8_t> stored(slot->Buffer(), slot->Buffer() + FRecordSize);

@@ -151,12 +151,14 @@ bool IsEngineError(const std::function<void()>& Action, std::string& Message) {
 
 // Retries Action while another process holds what it needs.
 void WithRetries(const std::function<void()>& Action) {
+  std::string first;
   std::string message;
   for (int attempt = 0; attempt < 200; ++attempt) {
     if (!IsEngineError(Action, message)) return;
+    if (attempt == 0) first = message;
     std::this_thread::sleep_for(std::chrono::milliseconds(2 + attempt % 7));
   }
-  throw std::runtime_error("gave up: " + message);
+  throw std::runtime_error("gave up: " + message + " (the first attempt: " + first + ")");
 }
 
 constexpr int32_t kTables = 3;
