@@ -317,14 +317,36 @@ void TGrid::ExpandAllDetails(bool expanded) {
   master->Invalidate();
 }
 
-std::string TGrid::DetailDoubleClick(TGridLevel* detail, int masterRecord, int detailIndex) {
-  if (!DetailExpanded(masterRecord)) return "the master row is not expanded";
+int TGrid::DetailRow(TGridLevel* detail, int masterRecord, int detailIndex, std::string& why) const {
+  if (!DetailExpanded(masterRecord)) {
+    why = "the master row is not expanded";
+    return -1;
+  }
   const std::vector<int> recs = DetailRecords(detail, masterRecord);
-  if (detailIndex < 0 || detailIndex >= static_cast<int>(recs.size())) return "no such detail row";
+  if (detailIndex < 0 || detailIndex >= static_cast<int>(recs.size())) {
+    why = "no such detail row";
+    return -1;
+  }
+  const int row = detail->GridView()->RowOfRecord(recs[static_cast<size_t>(detailIndex)]);
+  if (row < 0) why = "the detail row is not shown";
+  return row;
+}
+
+std::string TGrid::DetailClick(TGridLevel* detail, int masterRecord, int detailIndex, TGridColumn* column,
+                               TShiftState shift) {
+  std::string why;
+  const int row = DetailRow(detail, masterRecord, detailIndex, why);
+  if (row < 0) return why;
   TGridView* dv = detail->GridView();
-  const int row = dv->RowOfRecord(recs[static_cast<size_t>(detailIndex)]);
-  if (row < 0) return "the detail row is not shown";
-  return dv->DoubleClick(row);
+  if (column != nullptr && column->View() != dv) column = nullptr;
+  return dv->ClickCell(row, column, shift);
+}
+
+std::string TGrid::DetailDoubleClick(TGridLevel* detail, int masterRecord, int detailIndex) {
+  std::string why;
+  const int row = DetailRow(detail, masterRecord, detailIndex, why);
+  if (row < 0) return why;
+  return detail->GridView()->DoubleClick(row);
 }
 
 void TGrid::KeyDown(TKey& key, TShiftState shift) {

@@ -419,7 +419,13 @@ class TGridView : public TComponent {
   std::string ClickCell(int row, TGridColumn* column, TShiftState shift = 0);
   std::string ClickHeader(TGridColumn* column, TShiftState shift = 0);
   std::string DoubleClick(int row);
+  // A master row's expand button, or a group row: expands or collapses it.
   std::string ToggleExpand(int row);
+  // A click of the pointer: on the focused cell (without Ctrl or Shift, not
+  // a check box) it opens the cell's editor, refused as ShowEditor refuses
+  // (the refusal is also LastRefusal, as a key's is); elsewhere it is
+  // ClickCell.
+  std::string MouseClickCell(int row, TGridColumn* column, TShiftState shift = 0);
   // Keys reach handlers first (OnKeyDown of the grid), then the view.
   void KeyDown(TKey& key, TShiftState shift);
   void KeyPress(char& key);
@@ -508,12 +514,15 @@ class TGridView : public TComponent {
   static constexpr int kCellPadding = 3;
   static constexpr int kGroupIndent = 16;
   static constexpr int kCheckBoxSize = 12;
+  static constexpr int kExpandButtonSize = 11;
 
   // Paint of the shown rows from `firstRow` on the rectangle.
   virtual void Paint(TCanvas& canvas, const TRect& rect, int firstRow) const;
-  // What a point of the painted rectangle shows (for mouse gestures).
+  // What a point of the painted rectangle shows (for mouse gestures).  In a
+  // card view a card is a Row and its card rows are its columns.
   struct THit {
-    enum Area { None, GroupByBox, Band, Header, Row, Footer } area = None;
+    enum Area { None, GroupByBox, Band, Header, Row, Detail, Footer } area = None;
+    // Row: the row; Detail: the master row the detail line is under.
     int row = -1;
     // The column under x; in the group-by box, the grouped column whose
     // button is there (nullptr between buttons).
@@ -524,15 +533,27 @@ class TGridView : public TComponent {
     bool border = false;
     // Group-by box: the grouping position a header dropped here takes.
     int groupPosition = -1;
+    // Row: on a master row's expand button.
+    bool expandButton = false;
+    // Detail: the detail level and the index among the master row's detail
+    // records (-1: the line of the detail's column headers); `column` is
+    // the detail view's column under x.
+    TGridLevel* detail = nullptr;
+    int detailIndex = -1;
   };
-  THit HitTest(const TRect& rect, int firstRow, int x, int y) const;
+  virtual THit HitTest(const TRect& rect, int firstRow, int x, int y) const;
   // Where things are painted on the rectangle: a cell of a shown row (empty
-  // when scrolled out or not shown), the group-by box's button of each
-  // grouping column.
-  TRect CellRect(const TRect& rect, int firstRow, int row, const TGridColumn* column) const;
+  // when scrolled out or not shown; in a card view the card row), a master
+  // row's expand button (empty for other rows), the group-by box's button of
+  // each grouping column.
+  virtual TRect CellRect(const TRect& rect, int firstRow, int row, const TGridColumn* column) const;
+  TRect ExpandButtonRect(const TRect& rect, int firstRow, int row) const;
   std::vector<TRect> GroupByButtons(const TRect& rect) const;
-  // How many rows the rectangle shows at once.
-  int RowsInView(const TRect& rect) const;
+  // How many rows (cards) the rectangle shows at once.
+  virtual int RowsInView(const TRect& rect) const;
+  // Rows of the active view whose level has detail levels are master rows:
+  // each has an expand button, and its expanded details are painted under it.
+  bool ShowsDetails() const;
   int RowHeight = 18;
   int HeaderHeight = 18;
 
@@ -555,6 +576,21 @@ class TGridView : public TComponent {
   // The top of the column headers and of the first row.
   int HeaderTop(const TRect& rect) const;
   int RowsTop(const TRect& rect) const;
+  int FooterTop(const TRect& rect) const;
+  // The lines painted from `firstRow` on, down to the footer: each row, and
+  // under an expanded master row its detail levels' header and detail lines.
+  struct TRowLine {
+    int row = -1;
+    int top = 0;
+    TGridLevel* detail = nullptr;  // a detail line under `row`
+    int detailIndex = -1;          // -1: the detail's column headers
+    int detailRecord = -1;
+  };
+  std::vector<TRowLine> RowLines(const TRect& rect, int firstRow) const;
+  // The indent of a row's first cell: its group level, and a master row's
+  // expand button.
+  int RowIndent(const TGridRow& row) const;
+  void PaintDetailLine(TCanvas& canvas, const TRect& rect, const TRowLine& line) const;
 
  private:
   friend class TGridColumn;
@@ -625,6 +661,18 @@ class TGridCardView : public TGridView {
   TColor SelectedColor = clNavy;
   std::string Dump() const override;
   void Paint(TCanvas& canvas, const TRect& rect, int firstRow) const override;
+  THit HitTest(const TRect& rect, int firstRow, int x, int y) const override;
+  TRect CellRect(const TRect& rect, int firstRow, int row, const TGridColumn* column) const override;
+  int RowsInView(const TRect& rect) const override;
+  // Where the cards from `firstRow` on are painted: top to bottom, then in
+  // the next column of cards, as far as the rectangle reaches.
+  struct TCardPlace {
+    int row = -1;
+    TRect rect;
+  };
+  std::vector<TCardPlace> CardPlaces(const TRect& rect, int firstRow) const;
+  // A card row's place in a card.
+  TRect CardRowRect(const TRect& card, const TGridColumn* column) const;
 };
 
 // A level shows one view; child levels are detail levels whose views hold the
@@ -680,7 +728,11 @@ class TGrid : public TWindowedControl {
   void SetDetailExpanded(int masterRecord, bool expanded);
   void ExpandAllDetails(bool expanded);
   std::function<void(TGrid* grid, int masterRecord, bool& allow)> OnDetailExpanding;
-  // A double-click on a detail row: its view is focused on that record.
+  // A click on a detail row focuses its view on that record (the cell's
+  // column, Ctrl and Shift as ClickCell takes them); a double-click also
+  // reaches the detail view's double-click.
+  std::string DetailClick(TGridLevel* detail, int masterRecord, int detailIndex, TGridColumn* column = nullptr,
+                          TShiftState shift = 0);
   std::string DetailDoubleClick(TGridLevel* detail, int masterRecord, int detailIndex);
 
   void KeyDown(TKey& key, TShiftState shift) override;
@@ -699,6 +751,8 @@ class TGrid : public TWindowedControl {
   std::vector<TGridView*> views_;
   std::set<std::string> expandedMasters_;  // by the master record's key
   std::set<std::string> expandedOnce_;
+  // The detail view's row of a master row's detail record; -1 and `why`.
+  int DetailRow(TGridLevel* detail, int masterRecord, int detailIndex, std::string& why) const;
 };
 
 // The grid's log: a layout or filter file that could not be used, an item

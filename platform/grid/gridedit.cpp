@@ -299,6 +299,15 @@ void TGridView::KeyDown(TKey& key, TShiftState shift) {
       key = 0;
       break;
     }
+    case VK_F2:
+      // F2 opens the focused cell's editor (a check box has none: Space and
+      // a click toggle it).
+      if (!editing_ && (shift & (ssCtrl | ssAlt)) == 0 && (focusedColumn_ == nullptr ||
+          focusedColumn_->Properties().Kind != TGridEditorKind::ekCheckBox)) {
+        LastRefusal = ShowEditor();
+        key = 0;
+      }
+      break;
     case VK_SPACE:
       if (!editing_ && focusedColumn_ != nullptr &&
           focusedColumn_->Properties().Kind == TGridEditorKind::ekCheckBox) {

@@ -273,14 +273,21 @@ void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) const {
     }));
     y += RowHeight;
   }
-  const int footerTop = rect.Bottom - (Footer ? RowHeight + 2 : 0);
+  const int footerTop = FooterTop(rect);
   if (rows_.empty()) {
     canvas.Font.Color = clGray;
     canvas.TextOut(rect.Left + 8, y + 8, NoDataText);
   }
-  for (int i = std::max(0, firstRow); i < RowCount() && y + RowHeight <= footerTop; ++i) {
+  const bool masters = ShowsDetails();
+  for (const TRowLine& line : RowLines(rect, firstRow)) {
+    if (line.detail != nullptr) {
+      PaintDetailLine(canvas, rect, line);
+      continue;
+    }
+    const int i = line.row;
+    y = line.top;
     const TGridRow& row = rows_[static_cast<size_t>(i)];
-    const int indent = row.level * kGroupIndent;
+    const int indent = RowIndent(row);
     if (row.kind == TGridRow::Group) {
       canvas.Brush.Color = AlternateGroupStyle ? clSilver : clBtnFace;
       canvas.FillRect(TRect{rect.Left + indent, y, rect.Left + width, y + RowHeight});
@@ -320,10 +327,20 @@ void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) const {
         }
         canvas.Font.Style = 0;
       }
+      if (masters && !cols.empty()) {
+        const TRect b = ExpandButtonRect(rect, firstRow, i);
+        canvas.Brush.Color = clWindow;
+        canvas.FillRect(TRect{rect.Left + cols.front().left, y, b.Right + 2, y + RowHeight});
+        canvas.Pen.Color = clGray;
+        canvas.Rectangle(b);
+        canvas.Pen.Color = clBlack;
+        const int mx = (b.Left + b.Right) / 2, my = (b.Top + b.Bottom) / 2;
+        canvas.Line(b.Left + 2, my, b.Right - 2, my);
+        if (!grid_->DetailExpanded(row.record)) canvas.Line(mx, b.Top + 2, mx, b.Bottom - 2);
+      }
       canvas.Pen.Color = clSilver;
       canvas.Line(rect.Left, y + RowHeight - 1, rect.Left + width, y + RowHeight - 1);
     }
-    y += RowHeight;
   }
   if (Footer) {
     canvas.Brush.Color = clBtnFace;
@@ -349,14 +366,89 @@ int TGridView::RowsTop(const TRect& rect) const {
          (FilterBoxPosition == TGridFilterBoxPosition::fpTop && !filter_.IsEmpty() ? RowHeight : 0);
 }
 
+int TGridView::FooterTop(const TRect& rect) const { return rect.Bottom - (Footer ? RowHeight + 2 : 0); }
+
+bool TGridView::ShowsDetails() const {
+  return grid_ != nullptr && level_ != nullptr && !level_->Levels().empty() && grid_->ActiveView() == this;
+}
+
+int TGridView::RowIndent(const TGridRow& row) const {
+  return row.level * kGroupIndent + (row.kind == TGridRow::Data && ShowsDetails() ? kGroupIndent : 0);
+}
+
+std::vector<TGridView::TRowLine> TGridView::RowLines(const TRect& rect, int firstRow) const {
+  std::vector<TRowLine> out;
+  const int footerTop = FooterTop(rect);
+  const bool masters = ShowsDetails();
+  int y = RowsTop(rect);
+  for (int i = std::max(0, firstRow); i < RowCount() && y + RowHeight <= footerTop; ++i) {
+    out.push_back(TRowLine{i, y});
+    y += RowHeight;
+    const TGridRow& row = rows_[static_cast<size_t>(i)];
+    if (!masters || row.kind != TGridRow::Data || !grid_->DetailExpanded(row.record)) continue;
+    for (TGridLevel* dl : level_->Levels()) {
+      if (!dl->Visible || dl->GridView() == nullptr) continue;
+      const std::vector<int> recs = grid_->DetailRecords(dl, row.record);
+      for (int d = -1; d < static_cast<int>(recs.size()) && y + RowHeight <= footerTop; ++d) {
+        out.push_back(TRowLine{i, y, dl, d, d < 0 ? -1 : recs[static_cast<size_t>(d)]});
+        y += RowHeight;
+      }
+    }
+  }
+  return out;
+}
+
+// A detail line: under the master row's expand button, the detail view's
+// column headers, then one line per detail record.
+void TGridView::PaintDetailLine(TCanvas& canvas, const TRect& rect, const TRowLine& line) const {
+  const TGridView* dv = line.detail->GridView();
+  const int left = rect.Left + rows_[static_cast<size_t>(line.row)].level * kGroupIndent + kGroupIndent;
+  const int y = line.top;
+  for (const TColumnPlace& p : dv->ColumnGeometry(rect.Right - left)) {
+    const int x = left + p.left;
+    const TRect r{x, y, x + p.width, y + RowHeight};
+    canvas.Font.Color = clBlack;
+    if (line.detailIndex < 0) {
+      canvas.Brush.Color = clBtnFace;
+      canvas.Pen.Color = clGray;
+      canvas.Rectangle(r);
+      canvas.TextRect(r, x + kCellPadding, y + 2, dv->HeaderText(p.column));
+    } else {
+      canvas.Brush.Color = clWindow;
+      canvas.FillRect(r);
+      canvas.TextRect(r, x + kCellPadding, y + 2, dv->CellText(line.detailRecord, p.column));
+    }
+  }
+  if (line.detailIndex >= 0) {
+    canvas.Pen.Color = clSilver;
+    canvas.Line(left, y + RowHeight - 1, rect.Right, y + RowHeight - 1);
+  }
+}
+
 TRect TGridView::CellRect(const TRect& rect, int firstRow, int row, const TGridColumn* column) const {
-  firstRow = std::max(0, firstRow);
-  if (row < firstRow || row >= RowCount()) return TRect{};
-  const int top = RowsTop(rect) + (row - firstRow) * RowHeight;
-  const int footerTop = rect.Bottom - (Footer ? RowHeight + 2 : 0);
-  if (top + RowHeight > footerTop) return TRect{};
-  for (const TColumnPlace& p : ColumnGeometry(rect.Width()))
-    if (p.column == column) return TRect{rect.Left + p.left, top, rect.Left + p.left + p.width, top + RowHeight};
+  for (const TRowLine& line : RowLines(rect, firstRow)) {
+    if (line.row != row || line.detail != nullptr) continue;
+    for (const TColumnPlace& p : ColumnGeometry(rect.Width()))
+      if (p.column == column)
+        return TRect{rect.Left + p.left, line.top, rect.Left + p.left + p.width, line.top + RowHeight};
+    break;
+  }
+  return TRect{};
+}
+
+TRect TGridView::ExpandButtonRect(const TRect& rect, int firstRow, int row) const {
+  if (!ShowsDetails() || row < 0 || row >= RowCount() || rows_[static_cast<size_t>(row)].kind != TGridRow::Data)
+    return TRect{};
+  const std::vector<TColumnPlace> cols = ColumnGeometry(rect.Width());
+  if (cols.empty()) return TRect{};
+  for (const TRowLine& line : RowLines(rect, firstRow)) {
+    if (line.row != row || line.detail != nullptr) continue;
+    // Centred in the indent before the first cell's text.
+    const int left = rect.Left + cols.front().left + rows_[static_cast<size_t>(row)].level * kGroupIndent +
+                     (kGroupIndent - kExpandButtonSize) / 2;
+    const int top = line.top + (RowHeight - kExpandButtonSize) / 2;
+    return TRect{left, top, left + kExpandButtonSize, top + kExpandButtonSize};
+  }
   return TRect{};
 }
 
@@ -388,23 +480,26 @@ TGridView::THit TGridView::HitTest(const TRect& rect, int firstRow, int x, int y
   }
   const int headerTop = HeaderTop(rect);
   const int rowsTop = RowsTop(rect);
-  const int footerTop = rect.Bottom - (Footer ? RowHeight + 2 : 0);
+  const int footerTop = FooterTop(rect);
+  TRowLine at;
   if (!bands_.empty() && y >= headerTop - HeaderHeight && y < headerTop) {
     hit.area = THit::Band;
   } else if (y >= headerTop && y < headerTop + HeaderHeight) {
     hit.area = THit::Header;
   } else if (y >= rowsTop && y < footerTop) {
-    const int row = std::max(0, firstRow) + (y - rowsTop) / RowHeight;
-    if (row < RowCount()) {
-      hit.area = THit::Row;
-      hit.row = row;
+    for (const TRowLine& line : RowLines(rect, firstRow))
+      if (y >= line.top && y < line.top + RowHeight) at = line;
+    if (at.row >= 0) {
+      hit.area = at.detail != nullptr ? THit::Detail : THit::Row;
+      hit.row = at.row;
     }
   } else if (Footer && y >= footerTop && y < rect.Bottom) {
     hit.area = THit::Footer;
   }
   // A header's last few pixels are its border.
   constexpr int kBorder = 4;
-  for (const TColumnPlace& p : ColumnGeometry(rect.Width())) {
+  const std::vector<TColumnPlace> cols = ColumnGeometry(rect.Width());
+  for (const TColumnPlace& p : cols) {
     const int left = rect.Left + p.left, right = left + p.width;
     if (x < left || x >= right) continue;
     hit.column = p.column;
@@ -412,6 +507,19 @@ TGridView::THit TGridView::HitTest(const TRect& rect, int firstRow, int x, int y
     hit.border = hit.area == THit::Header && x >= right - kBorder;
   }
   if (hit.area != THit::Band && hit.area != THit::Header) hit.band = nullptr;
+  if (hit.area == THit::Row && ShowsDetails() && !cols.empty() && rows_[static_cast<size_t>(at.row)].kind == TGridRow::Data) {
+    // The expand button's whole indent takes the click.
+    const int left = rect.Left + cols.front().left + rows_[static_cast<size_t>(at.row)].level * kGroupIndent;
+    hit.expandButton = x >= left && x < left + kGroupIndent;
+  }
+  if (hit.area == THit::Detail) {
+    hit.detail = at.detail;
+    hit.detailIndex = at.detailIndex;
+    hit.column = nullptr;
+    const int left = rect.Left + rows_[static_cast<size_t>(at.row)].level * kGroupIndent + kGroupIndent;
+    for (const TColumnPlace& p : at.detail->GridView()->ColumnGeometry(rect.Right - left))
+      if (x >= left + p.left && x < left + p.left + p.width) hit.column = p.column;
+  }
   return hit;
 }
 
@@ -420,37 +528,81 @@ int TGridView::RowsInView(const TRect& rect) const {
   return std::max(1, (rect.Height() - used) / RowHeight);
 }
 
-void TGridCardView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) const {
-  canvas.Brush.Color = clWindow;
-  canvas.FillRect(rect);
-  const std::vector<TGridColumn*> cols = VisibleColumns();
+// ---- cards ----
+
+std::vector<TGridCardView::TCardPlace> TGridCardView::CardPlaces(const TRect& rect, int firstRow) const {
+  std::vector<TCardPlace> out;
+  int lines = 0;
+  for (TGridColumn* c : VisibleColumns()) lines += std::max(1, c->Properties().MemoLines);
+  const int h = lines * RowHeight + 8;
   int x = rect.Left + 4, y = rect.Top + 4;
   for (int i = std::max(0, firstRow); i < RowCount(); ++i) {
-    const TGridRow& row = rows_[static_cast<size_t>(i)];
-    if (row.kind != TGridRow::Data) continue;
-    int lines = 0;
-    for (TGridColumn* c : cols) lines += std::max(1, c->Properties().MemoLines);
-    const int h = lines * RowHeight + 8;
+    if (rows_[static_cast<size_t>(i)].kind != TGridRow::Data) continue;
     if (y + h > rect.Bottom) {
       y = rect.Top + 4;
       x += CardWidth + 8;
       if (x >= rect.Right) break;
     }
-    canvas.Pen.Color = i == focusedRow_ ? SelectedColor : CardBorderColor;
+    out.push_back(TCardPlace{i, TRect{x, y, x + CardWidth, y + h}});
+    y += h + 8;
+  }
+  return out;
+}
+
+TRect TGridCardView::CardRowRect(const TRect& card, const TGridColumn* column) const {
+  int ry = card.Top + 4;
+  for (TGridColumn* c : VisibleColumns()) {
+    const int h = RowHeight * std::max(1, c->Properties().MemoLines);
+    if (c == column) return TRect{card.Left + 2, ry, card.Right - 2, ry + h};
+    ry += h;
+  }
+  return TRect{};
+}
+
+void TGridCardView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) const {
+  canvas.Brush.Color = clWindow;
+  canvas.FillRect(rect);
+  const std::vector<TGridColumn*> cols = VisibleColumns();
+  for (const TCardPlace& card : CardPlaces(rect, firstRow)) {
+    const int record = rows_[static_cast<size_t>(card.row)].record;
+    canvas.Pen.Color = card.row == focusedRow_ || IsRecordSelected(record) ? SelectedColor : CardBorderColor;
     canvas.Brush.Color = clWindow;
-    canvas.Rectangle(TRect{x, y, x + CardWidth, y + h});
-    int ry = y + 4;
+    canvas.Rectangle(card.rect);
     for (TGridColumn* c : cols) {
+      const TRect r = CardRowRect(card.rect, c);
       canvas.Font.Style = c->Bold ? fsBold : 0;
       canvas.Font.Color = clBlack;
       const std::string label = c->CaptionVisible ? c->Caption + ": " : "";
-      canvas.TextRect(TRect{x + 2, ry, x + CardWidth - 2, ry + RowHeight * std::max(1, c->Properties().MemoLines)},
-                      x + 4, ry, label + CellText(row.record, c));
-      ry += RowHeight * std::max(1, c->Properties().MemoLines);
+      canvas.TextRect(r, r.Left + 2, r.Top, label + CellText(record, c));
     }
     canvas.Font.Style = 0;
-    y += h + 8;
   }
+  ++const_cast<TGridCardView*>(this)->paintCount_;
+}
+
+TGridView::THit TGridCardView::HitTest(const TRect& rect, int firstRow, int x, int y) const {
+  THit hit;
+  for (const TCardPlace& card : CardPlaces(rect, firstRow)) {
+    const TRect& r = card.rect;
+    if (x < r.Left || x >= r.Right || y < r.Top || y >= r.Bottom) continue;
+    hit.area = THit::Row;
+    hit.row = card.row;
+    for (TGridColumn* c : VisibleColumns()) {
+      const TRect cr = CardRowRect(r, c);
+      if (y >= cr.Top && y < cr.Bottom) hit.column = c;
+    }
+  }
+  return hit;
+}
+
+TRect TGridCardView::CellRect(const TRect& rect, int firstRow, int row, const TGridColumn* column) const {
+  for (const TCardPlace& card : CardPlaces(rect, firstRow))
+    if (card.row == row) return CardRowRect(card.rect, column);
+  return TRect{};
+}
+
+int TGridCardView::RowsInView(const TRect& rect) const {
+  return std::max(1, static_cast<int>(CardPlaces(rect, 0).size()));
 }
 
 }  // namespace ks

@@ -685,6 +685,16 @@ std::string TGridView::ClickCell(int row, TGridColumn* column, TShiftState shift
   return "";
 }
 
+std::string TGridView::MouseClickCell(int row, TGridColumn* column, TShiftState shift) {
+  const bool onFocusedCell = !editing_ && CellSelect && column != nullptr && row == focusedRow_ &&
+                             column == focusedColumn_ && (shift & (ssCtrl | ssShift)) == 0 &&
+                             column->Properties().Kind != TGridEditorKind::ekCheckBox;
+  const std::string why = ClickCell(row, column, shift);
+  if (!why.empty() || !onFocusedCell) return why;
+  LastRefusal = ShowEditor();
+  return LastRefusal;
+}
+
 std::string TGridView::ClickHeader(TGridColumn* column, TShiftState shift) {
   if (column == nullptr || !column->Visible()) return "the column is not shown";
   const TGridSortOrder next =

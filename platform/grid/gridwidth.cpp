@@ -118,9 +118,9 @@ int TGridView::BestFitWidth(const TGridColumn* column) const {
   bold.Style = fsBold;
   for (const TGridRow& row : rows_) {
     if (row.kind != TGridRow::Data) continue;
-    // The first column's texts are indented by the group level, and a cell
-    // the style event makes bold is measured bold, as painted.
-    const int indent = first ? row.level * kGroupIndent : 0;
+    // The first column's texts are indented (group level, expand button),
+    // and a cell the style event makes bold is measured bold, as painted.
+    const int indent = first ? RowIndent(row) : 0;
     bool isBold = false;
     if (OnCellStyle && !check) {
       TColor color = clWindow;

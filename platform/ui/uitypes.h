@@ -90,6 +90,7 @@ constexpr TKey VK_DOWN = 40;
 constexpr TKey VK_INSERT = 45;
 constexpr TKey VK_DELETE = 46;
 constexpr TKey VK_F1 = 112;
+constexpr TKey VK_F2 = 113;
 constexpr TKey VK_F5 = 116;
 constexpr TKey VK_F12 = 123;
 
