@@ -602,7 +602,9 @@ TRect TGridCardView::CellRect(const TRect& rect, int firstRow, int row, const TG
 }
 
 int TGridCardView::RowsInView(const TRect& rect) const {
-  return std::max(1, static_cast<int>(CardPlaces(rect, 0).size()));
+  int whole = 0;
+  for (const TCardPlace& card : CardPlaces(rect, 0)) whole += card.rect.Right <= rect.Right ? 1 : 0;
+  return std::max(1, whole);
 }
 
 }  // namespace ks

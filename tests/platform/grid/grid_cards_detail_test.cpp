@@ -3,6 +3,7 @@
 
 #include "platform/data/dataset.h"
 #include "platform/grid/griddriver.h"
+#include "platform/ui/canvas.h"
 #include "tests/platform/grid/grid_fixture.h"
 
 namespace kstest {
@@ -54,6 +55,109 @@ TEST_F(GridCards, OneCardPerRowWithBoldTitleAndMemoRows) {
   // A hidden row is not shown.
   Col(cv, "rowCategory")->SetVisible(false);
   EXPECT_EQ(cv->Dump().find("Category:"), std::string::npos);
+}
+
+// Where a text was painted (its first pixel), failing the test when it was not.
+TPoint PaintedAt(const TRecordingCanvas& canvas, const std::string& text) {
+  for (const auto& item : canvas.Items())
+    if (item.kind == TRecordingCanvas::Item::Text && item.text == text) return TPoint{item.rect.Left, item.rect.Top};
+  ADD_FAILURE() << "not painted: " << text;
+  return TPoint{-100, -100};
+}
+
+TEST_F(GridCards, HitTestFindsTheCardAndCardRowPaintedThere) {
+  TGridCardView* cv = OpenReports()->cards;
+  const TRect rect{0, 0, 600, 200};  // one card high: cards side by side
+  using H = TGridView::THit;
+  struct Case {
+    int firstRow;
+    const char* text;
+    int row;
+    const char* column;
+  } cases[] = {
+      {0, "Attendance Summary", 0, "rowTitle"},
+      {0, "Category: Ledger", 1, "rowCategory"},
+      {0, "Weekly counts", 0, "rowDescription"},
+      {0, "Member Roster", 2, "rowTitle"},
+      {1, "Dues Owed", 1, "rowTitle"},  // scrolled: the first card shown
+      {1, "Category: Members", 2, "rowCategory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TRecordingCanvas canvas;
+    cv->Paint(canvas, rect, c.firstRow);
+    const TPoint at = PaintedAt(canvas, c.text);
+    const H hit = cv->HitTest(rect, c.firstRow, at.X + 1, at.Y + 1);
+    EXPECT_EQ(hit.area, H::Row);
+    EXPECT_EQ(hit.row, c.row);
+    EXPECT_EQ(hit.column != nullptr ? hit.column->Name() : "", c.column);
+    // The cell's rectangle (an editor's place) is where it was hit.
+    const TRect cell = cv->CellRect(rect, c.firstRow, c.row, hit.column);
+    EXPECT_TRUE(at.X > cell.Left && at.X < cell.Right && at.Y >= cell.Top && at.Y < cell.Bottom);
+  }
+  // Between cards, and past the last one, nothing is hit; a card cut off at
+  // the right edge does not count as shown.
+  const TRect first = cv->CellRect(rect, 0, 0, Col(cv, "rowTitle"));
+  EXPECT_EQ(cv->HitTest(rect, 0, first.Right + 5, first.Top + 1).area, H::None);
+  EXPECT_EQ(cv->HitTest(rect, 1, 560, first.Top + 1).area, H::None);
+  EXPECT_EQ(cv->RowsInView(rect), 2);
+  EXPECT_EQ(cv->CellRect(rect, 1, 0, Col(cv, "rowTitle")).Width(), 0);
+}
+
+TEST_F(GridCards, ExpandButtonsAndDetailLinesInTheHitTest) {
+  TFormPayments* f = OpenPayments();
+  TGridView* pv = f->tvPayments;
+  const TRect rect{0, 0, 800, 400};
+  using H = TGridView::THit;
+  const TRect button = pv->ExpandButtonRect(rect, 0, 0);
+  ASSERT_GT(button.Width(), 0);
+  const TRect row0 = pv->CellRect(rect, 0, 0, Col(pv, "colPaymentID"));
+  EXPECT_TRUE(button.Left >= row0.Left && button.Right <= row0.Left + TGridView::kGroupIndent);
+  EXPECT_EQ(f->tvApplied->ExpandButtonRect(rect, 0, 0).Width(), 0);  // not the active view: no master rows
+  H hit = pv->HitTest(rect, 0, (button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2);
+  EXPECT_EQ(hit.area, H::Row);
+  EXPECT_EQ(hit.row, 0);
+  EXPECT_TRUE(hit.expandButton);
+  EXPECT_FALSE(pv->HitTest(rect, 0, row0.Left + TGridView::kGroupIndent + 1, row0.Top + 1).expandButton);
+  // The first cell's text moves past the button.
+  TRecordingCanvas canvas;
+  pv->Paint(canvas, rect, 0);
+  EXPECT_EQ(PaintedAt(canvas, "11").X, row0.Left + TGridView::kGroupIndent + TGridView::kCellPadding);
+
+  // Expanded: the detail headers and the two fees are lines under row 0,
+  // painted where the hit test finds them; row 1 moves down past them.
+  ASSERT_TRUE(TGridDriver(ui()).Expand(pv, 0));
+  canvas.Clear();
+  pv->Paint(canvas, rect, 0);
+  struct Case {
+    const char* text;
+    int row;
+    H::Area area;
+    int detailIndex;
+    const char* column;
+  } cases[] = {
+      {"Fee", 0, H::Detail, -1, "colFee"},
+      {"Registration", 0, H::Detail, 0, "colFee"},
+      {"$10.00", 0, H::Detail, 1, "colApplied"},
+      {"12", 1, H::Row, -1, "colPaymentID"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const TPoint at = PaintedAt(canvas, c.text);
+    hit = pv->HitTest(rect, 0, at.X + 1, at.Y + 1);
+    EXPECT_EQ(hit.area, c.area);
+    EXPECT_EQ(hit.row, c.row);
+    EXPECT_EQ(hit.detailIndex, c.detailIndex);
+    EXPECT_EQ(hit.detail, c.area == H::Detail ? f->lvlApplied : nullptr);
+    EXPECT_EQ(hit.column != nullptr ? hit.column->Name() : "", c.column);
+  }
+  EXPECT_EQ(pv->CellRect(rect, 0, 1, Col(pv, "colPaymentID")).Top, row0.Top + 4 * pv->RowHeight);
+  // A click on a detail line focuses the detail view on its record.
+  EXPECT_EQ(f->cxGrid->DetailClick(f->lvlApplied, 0, 1, Col(f->tvApplied, "colApplied")), "");
+  EXPECT_EQ(f->qryApplied->FieldByName("Fee_Name")->AsString(), "Book");
+  EXPECT_EQ(f->tvApplied->FocusedColumn(), Col(f->tvApplied, "colApplied"));
+  EXPECT_EQ(f->cxGrid->DetailClick(f->lvlApplied, 0, 2), "no such detail row");
+  EXPECT_EQ(f->cxGrid->DetailClick(f->lvlApplied, 1, 0), "the master row is not expanded");
 }
 
 TEST_F(GridCards, PaymentsShowTheirAppliedFeesWhenExpanded) {

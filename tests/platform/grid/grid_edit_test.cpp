@@ -98,6 +98,14 @@ TEST_F(GridEdit, RefusedCellsReachNothingAndTheDriverNamesWhy) {
     EXPECT_EQ(Count("InternalEdit"), 0) << c.name;
     EXPECT_EQ(ds->State(), dsBrowse) << c.name;
     EXPECT_FALSE(tv->IsEditing()) << c.name;
+    // F2 and a second click on the cell refuse alike (a rows-only view has
+    // no focused cell to click).
+    EXPECT_FALSE(drv.Key(tv, VK_F2)) << c.name;
+    EXPECT_EQ(drv.LastRefusal().substr(0, std::string(c.why).size()), c.why) << c.name;
+    const std::string why = tv->MouseClickCell(RowOf(c.row), Col(tv, c.column));
+    EXPECT_EQ(why.substr(0, std::string(c.why).size()), tv->CellSelect ? c.why : "") << c.name;
+    EXPECT_EQ(Count("InternalEdit"), 0) << c.name;
+    EXPECT_FALSE(tv->IsEditing()) << c.name;
   }
   // Paid, the amount may be edited.
   tv->CellSelect = true;
@@ -105,6 +113,44 @@ TEST_F(GridEdit, RefusedCellsReachNothingAndTheDriverNamesWhy) {
   drv.ExpectRefusals = false;
   ASSERT_TRUE(drv.ClickCell(tv, RowOf(5), "colDuesAmt"));
   EXPECT_TRUE(drv.Type(tv, "3"));
+}
+
+TEST_F(GridEdit, F2OrAClickOnTheFocusedCellOpensItsEditor) {
+  TGridDriver drv(ui());
+  tv->MultiSelect = true;
+  const int row = RowOf(3);
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    bool opens;
+    int edits;  // the dataset's edits
+  } cases[] = {
+      {"a click on another cell", [&] { tv->MouseClickCell(row, Col(tv, "colNote")); }, false, 0},
+      {"a second click", [&] { tv->MouseClickCell(row, Col(tv, "colOffering")); }, true, 1},
+      {"a ctrl-click", [&] { tv->MouseClickCell(row, Col(tv, "colOffering"), ssCtrl); }, false, 0},
+      {"F2", [&] { drv.Key(tv, VK_F2); }, true, 1},
+      {"a check box's second click toggles it back", [&] {
+         tv->MouseClickCell(row, Col(tv, "colAttend"));
+         tv->MouseClickCell(row, Col(tv, "colAttend"));
+         EXPECT_EQ(ds->FieldByName("Attend")->AsInteger(), rows[3].attend);
+       }, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(drv.ClickCell(tv, row, "colOffering"));
+    ds->Calls().clear();
+    c.act();
+    EXPECT_EQ(tv->IsEditing(), c.opens);
+    EXPECT_EQ(Count("InternalEdit"), c.edits);
+    if (c.opens) {
+      // The editor holds the field's text, caret at its end.
+      EXPECT_EQ(tv->EditText(), ds->FieldByName("Offering")->Text());
+      ASSERT_TRUE(drv.Type(tv, "5"));
+      EXPECT_EQ(tv->EditText(), ds->FieldByName("Offering")->Text() + "5");
+    }
+    drv.Key(tv, VK_ESCAPE);
+    drv.Key(tv, VK_ESCAPE);
+  }
 }
 
 TEST_F(GridEdit, EscapeCancelsTheCellThenTheRow) {
