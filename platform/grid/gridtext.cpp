@@ -404,7 +404,8 @@ void TGridView::PaintDetailLine(TCanvas& canvas, const TRect& rect, const TRowLi
   const TGridView* dv = line.detail->GridView();
   const int left = rect.Left + rows_[static_cast<size_t>(line.row)].level * kGroupIndent + kGroupIndent;
   const int y = line.top;
-  for (const TColumnPlace& p : dv->ColumnGeometry(rect.Right - left)) {
+  const std::vector<TColumnPlace> cols = dv->ColumnGeometry(rect.Right - left);
+  for (const TColumnPlace& p : cols) {
     const int x = left + p.left;
     const TRect r{x, y, x + p.width, y + RowHeight};
     canvas.Font.Color = clBlack;
@@ -419,9 +420,10 @@ void TGridView::PaintDetailLine(TCanvas& canvas, const TRect& rect, const TRowLi
       canvas.TextRect(r, x + kCellPadding, y + 2, dv->CellText(line.detailRecord, p.column));
     }
   }
-  if (line.detailIndex >= 0) {
+  if (line.detailIndex >= 0 && !cols.empty()) {
+    const int right = left + cols.back().left + cols.back().width;
     canvas.Pen.Color = clSilver;
-    canvas.Line(left, y + RowHeight - 1, rect.Right, y + RowHeight - 1);
+    canvas.Line(left, y + RowHeight - 1, right, y + RowHeight - 1);
   }
 }
 

@@ -657,9 +657,12 @@ class TPaintedPeer : public TClickablePeer {
 // The grid: a scroll area whose viewport the core view paints through
 // QtCanvas from the first row the scroll bar shows, so only the visible rows
 // are drawn.  Mouse gestures go to the view's entry points (the ones the
-// headless driver calls), placed by the view's own hit test: a row or cell
-// focuses and selects (Ctrl, Shift) at the press, a check box toggles, a
-// group row expands; a header released where it was pressed sorts; dragging
+// headless driver calls), placed by the view's own hit test: a row, cell
+// or card focuses and selects (Ctrl, Shift) at the press, a check box
+// toggles, a click on the focused cell opens its editor, a group row or a
+// master row's expand button expands, a detail line focuses the detail
+// view (a double-click reaches its handler); a header released where it was
+// pressed sorts; dragging
 // a header's border resizes its column, dragging a header moves it (onto
 // the group-by box: groups by it), dragging a band's header moves the band,
 // dragging a group-by button out of the box ungroups.  Keys go through the
@@ -736,9 +739,11 @@ class TGridArea : public QAbstractScrollArea {
       drag_.kind = Drag::GroupButton;
     } else if (hit.area == TGridView::THit::Row) {
       Run(g, [v, hit, shift] {
-        if (v->Row(hit.row).kind == TGridRow::Group) v->ToggleExpand(hit.row);
-        else v->ClickCell(hit.row, hit.column, shift);
+        if (v->Row(hit.row).kind == TGridRow::Group || hit.expandButton) v->ToggleExpand(hit.row);
+        else v->MouseClickCell(hit.row, hit.column, shift);
       });
+    } else if (hit.area == TGridView::THit::Detail && hit.detailIndex >= 0) {
+      Run(g, [g, v, hit, shift] { g->DetailClick(hit.detail, v->Row(hit.row).record, hit.detailIndex, hit.column, shift); });
     }
     Changed();
   }
@@ -812,8 +817,13 @@ class TGridArea : public QAbstractScrollArea {
     if (v == nullptr) return;
     const TGridView::THit hit = v->HitTest(ViewRect(), FirstRow(), e->position().toPoint().x(), e->position().toPoint().y());
     TGrid* g = grid_;
-    if (hit.area == TGridView::THit::Row) {
+    if (hit.area == TGridView::THit::Row && hit.expandButton) {
+      // The second click on an expand button.
+      Run(g, [v, hit] { v->ToggleExpand(hit.row); });
+    } else if (hit.area == TGridView::THit::Row) {
       Run(g, [v, hit] { v->DoubleClick(hit.row); });
+    } else if (hit.area == TGridView::THit::Detail && hit.detailIndex >= 0) {
+      Run(g, [g, v, hit] { g->DetailDoubleClick(hit.detail, v->Row(hit.row).record, hit.detailIndex); });
     } else if (hit.area == TGridView::THit::Header && hit.border) {
       // A double-click on a header's border fits the column to its texts.
       Run(g, [v, hit] { v->ApplyBestFit(hit.column); });

@@ -98,7 +98,11 @@ TFormCheckInGrid* TGridTest::OpenCheckIn(int n) {
   return f;
 }
 
-TFormReportList* TGridTest::OpenReports() {
+TFormReportList* TGridTest::OpenReports() { return OpenReportList(); }
+
+TFormPayments* TGridTest::OpenPayments(bool openApplied) { return OpenPaymentsGrid(openApplied); }
+
+TFormReportList* OpenReportList() {
   auto* f = MakeForm<TFormReportList>(Application);
   f->qryReports->SetColumns({{"Report_ID", ftInteger}, {"Title", ftString, 40}, {"Category", ftString, 20},
                              {"Description", ftString, 200}});
@@ -111,7 +115,7 @@ TFormReportList* TGridTest::OpenReports() {
   return f;
 }
 
-TFormPayments* TGridTest::OpenPayments(bool openApplied) {
+TFormPayments* OpenPaymentsGrid(bool openApplied) {
   auto* f = MakeForm<TFormPayments>(Application);
   f->qryPayments->SetColumns({{"Payment_ID", ftInteger}, {"Payment_Date", ftDate}, {"Amount", ftCurrency}});
   f->qryPayments->AddRow({Variant(11), Variant::FromDateTime(EncodeDate(2026, 9, 1)), Variant(30.0)});

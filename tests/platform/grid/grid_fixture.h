@@ -78,6 +78,11 @@ class TGridTest : public TUiTest {
   std::vector<std::string> log;  // grid log lines
 };
 
+// The report list's three cards; the payments grid (its applied fees opened
+// or not); both shown.  The fixture's OpenReports and OpenPayments.
+TFormReportList* OpenReportList();
+TFormPayments* OpenPaymentsGrid(bool openApplied = true);
+
 // The column of a view by component name (fails the test when missing).
 ks::TGridColumn* Col(ks::TGridView* v, const std::string& name);
 // Component names of columns, separated by spaces.

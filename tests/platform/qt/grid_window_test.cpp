@@ -73,15 +73,25 @@ class GridWindowTest : public QtUiTest {
     for (size_t i = 1; i < path.size(); ++i) Mouse(QEvent::MouseMove, path[i], Qt::LeftButton);
     Mouse(QEvent::MouseButtonRelease, path.back(), Qt::NoButton);
   }
-  void Click(QWidget* viewport, QPoint at) {
-    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+  void Click(QWidget* viewport, QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, mods);
     QApplication::sendEvent(viewport, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, mods);
+    QApplication::sendEvent(viewport, &release);
+  }
+  void DoubleClick(QWidget* viewport, QPoint at) {
+    Click(viewport, at);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(viewport, &dbl);
     QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(viewport, &release);
   }
-  QWidget* Viewport() { return static_cast<QAbstractScrollArea*>(W(form->cxGrid))->viewport(); }
+  static QWidget* ViewportOf(TGrid* grid) { return static_cast<QAbstractScrollArea*>(W(grid))->viewport(); }
+  static TRect ViewRect(QWidget* viewport) { return TRect{0, 0, viewport->width(), viewport->height()}; }
+  static QPoint Middle(const TRect& r) { return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2); }
+  QWidget* Viewport() { return ViewportOf(form->cxGrid); }
   TFormCheckInGrid* form = nullptr;
   std::vector<CheckInRow> rows;
 };
@@ -218,6 +228,80 @@ TEST_F(GridWindowTest, AnEditorOverTheFocusedCellTypesAtItsCaretAndPostsOnEnter)
   EXPECT_EQ(form->tblCheckIn->StoredValue(2, "Note").AsString(), "Late!");
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(line.isNull());
+}
+
+TEST_F(GridWindowTest, AClickOnTheFocusedCellOrF2ShowsTheEditorOverTheCell) {
+  TGridView* v = form->tv;
+  const int row = RowWhere(v, "colFiling", rows[1].filing);
+  ASSERT_GE(row, 0);
+  Click(Viewport(), CellPoint(row, "colNote"));
+  EXPECT_EQ(Viewport()->findChild<QLineEdit*>(), nullptr);
+  for (const char* how : {"second click", "F2"}) {
+    SCOPED_TRACE(how);
+    if (std::string(how) == "F2") Key(W(form->cxGrid), Qt::Key_F2);
+    else Click(Viewport(), CellPoint(row, "colNote"));
+    ASSERT_TRUE(v->IsEditing());
+    QPointer<QLineEdit> line = Viewport()->findChild<QLineEdit*>("colNoteEditor");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    const TRect cell = v->CellRect(ViewRect(Viewport()), 0, row, Col(v, "colNote"));
+    EXPECT_EQ(line->geometry(), QRect(cell.Left, cell.Top, cell.Width(), cell.Height()));
+    // It holds the cell's text, and typing goes on at its end.
+    EXPECT_EQ(line->text().toStdString(), rows[1].note);
+    Keys(line, "!");
+    EXPECT_EQ(v->EditText(), rows[1].note + "!");
+    Key(line, Qt::Key_Escape);
+    Key(W(form->cxGrid), Qt::Key_Escape);
+    EXPECT_FALSE(v->IsEditing());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(line.isNull());
+  }
+  EXPECT_EQ(form->tblCheckIn->State(), dsBrowse);
+}
+
+TEST_F(GridWindowTest, ClicksOnCardsFocusAndSelectThem) {
+  TGridCardView* cv = OpenReportList()->cards;
+  cv->MultiSelect = true;
+  QWidget* vp = ViewportOf(cv->Grid());
+  const TRect rect = ViewRect(vp);
+  auto card = [&](int row) { return Middle(cv->CellRect(rect, 0, row, Col(cv, "rowCategory"))); };
+  Click(vp, card(0));
+  EXPECT_EQ(cv->FocusedRow(), 0);
+  EXPECT_EQ(cv->FocusedColumn(), Col(cv, "rowCategory"));
+  EXPECT_EQ(cv->DataController().DataSet()->FieldByName("Title")->AsString(), "Attendance Summary");
+  Click(vp, card(2), Qt::ControlModifier);
+  EXPECT_EQ(cv->FocusedRow(), 2);
+  EXPECT_EQ(cv->DataController().DataSet()->FieldByName("Title")->AsString(), "Member Roster");
+  // Shift from the last Ctrl-click: rows 2 and 1, in that order.
+  Click(vp, card(1), Qt::ShiftModifier);
+  const std::vector<int> expected = {cv->Row(2).record, cv->Row(1).record};
+  EXPECT_EQ(cv->SelectedRecords(), expected);
+}
+
+TEST_F(GridWindowTest, AnExpandButtonShowsTheDetailRowsWhichTakeClicks) {
+  TFormPayments* p = OpenPaymentsGrid();
+  TGridView* pv = p->tvPayments;
+  int expanding = 0;
+  p->cxGrid->OnDetailExpanding = [&](TGrid*, int, bool&) { ++expanding; };
+  std::string seen;
+  p->tvApplied->OnDblClick = [&](TPersistent*) { seen = p->qryApplied->FieldByName("Fee_Name")->AsString(); };
+  QWidget* vp = ViewportOf(p->cxGrid);
+  const TRect rect = ViewRect(vp);
+  const TRect row1 = pv->CellRect(rect, 0, 1, Col(pv, "colAmount"));
+  Click(vp, Middle(pv->ExpandButtonRect(rect, 0, 0)));
+  EXPECT_TRUE(p->cxGrid->DetailExpanded(pv->Row(0).record));
+  EXPECT_EQ(expanding, 1);
+  // Row 0's two fees and their headers push row 1 down.
+  EXPECT_EQ(pv->CellRect(rect, 0, 1, Col(pv, "colAmount")).Top, row1.Top + 3 * pv->RowHeight);
+  // Under the headers where row 1 was: Registration, then Book.
+  const QPoint book(TGridView::kGroupIndent + 10, row1.Top + 2 * pv->RowHeight + pv->RowHeight / 2);
+  Click(vp, book);
+  EXPECT_EQ(p->qryApplied->FieldByName("Fee_Name")->AsString(), "Book");
+  DoubleClick(vp, QPoint(book.x(), book.y() - pv->RowHeight));
+  EXPECT_EQ(seen, "Registration");
+  Click(vp, Middle(pv->ExpandButtonRect(rect, 0, 0)));
+  EXPECT_FALSE(p->cxGrid->DetailExpanded(pv->Row(0).record));
+  EXPECT_EQ(pv->CellRect(rect, 0, 1, Col(pv, "colAmount")).Top, row1.Top);
 }
 
 TEST_F(GridWindowTest, AComboEditorListsItsItemsAndAPickPostsAtOnce) {
