@@ -436,6 +436,12 @@ class TGridView : public TComponent {
   // group-by box groups by the column at `position` among the grouping
   // columns, -1 (dragged out of the box) ungroups it.
   std::string ResizeColumn(TGridColumn* column, int width);
+  // A header's right border dragged to `right` (from the view's left) in a
+  // view `viewWidth` wide: with ColumnAutoWidth the column's own width is
+  // set so that the scaled geometry puts the border there, as near as whole
+  // pixels allow (the last column's border stays at the view's edge);
+  // otherwise ResizeColumn to `right` less the column's left.
+  std::string DragColumnBorder(TGridColumn* column, int right, int viewWidth);
   std::string MoveColumn(TGridColumn* column, TGridColumn* target, bool after = false);
   std::string MoveBand(TGridBand* band, TGridBand* target, bool after = false);
   std::string GroupByColumn(TGridColumn* column, int position);
@@ -598,6 +604,8 @@ class TGridView : public TComponent {
   friend class TGridCardView;
   void AddColumn(TGridColumn* column);
   void RemoveColumn(TGridColumn* column);
+  // ColumnGeometry with `column` given its own width `width`.
+  std::vector<TColumnPlace> ColumnGeometryWith(int viewWidth, const TGridColumn* column, int width) const;
   void Sort();
   void BuildGroups();
   void BuildRows();

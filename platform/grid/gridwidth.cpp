@@ -73,11 +73,16 @@ std::vector<int> FillWidths(const std::vector<int>& natural, const std::vector<i
 }  // namespace
 
 std::vector<TGridView::TColumnPlace> TGridView::ColumnGeometry(int viewWidth) const {
+  return ColumnGeometryWith(viewWidth, nullptr, 0);
+}
+
+std::vector<TGridView::TColumnPlace> TGridView::ColumnGeometryWith(int viewWidth, const TGridColumn* column,
+                                                                    int width) const {
   std::vector<TColumnPlace> places;
   for (TGridColumn* c : VisibleColumns()) {
     TColumnPlace p;
     p.column = c;
-    p.width = c->Width();
+    p.width = c == column ? width : c->Width();
     p.band = ColumnBand(c);
     places.push_back(p);
   }
@@ -105,6 +110,31 @@ std::string TGridView::HeaderText(const TGridColumn* column) const {
   if (column->SortOrder() == TGridSortOrder::soAscending) cap += " \x5e";
   if (column->SortOrder() == TGridSortOrder::soDescending) cap += " v";
   return cap;
+}
+
+std::string TGridView::DragColumnBorder(TGridColumn* column, int right, int viewWidth) {
+  const std::vector<TColumnPlace> now = ColumnGeometry(viewWidth);
+  const auto at = std::find_if(now.begin(), now.end(), [&](const TColumnPlace& p) { return p.column == column; });
+  if (column == nullptr || column->View() != this || at == now.end()) return "the column is not shown";
+  if (!ColumnAutoWidth) return ResizeColumn(column, right - at->left);
+  // Auto width: the last column's border is the view's edge.
+  if (at + 1 == now.end()) return "";
+  // The border moves right as the column's own width grows: the smallest
+  // width that puts it at or past `right`, or the one before when nearer.
+  auto border = [&](int w) {
+    for (const TColumnPlace& p : ColumnGeometryWith(viewWidth, column, w))
+      if (p.column == column) return p.left + p.width;
+    return 0;
+  };
+  int lo = std::max(0, column->MinWidth), hi = 1 << 20;
+  if (border(hi) < right) lo = hi;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (border(mid) >= right) hi = mid;
+    else lo = mid + 1;
+  }
+  if (lo > std::max(0, column->MinWidth) && right - border(lo - 1) < border(lo) - right) --lo;
+  return ResizeColumn(column, lo);
 }
 
 int TGridView::BestFitWidth(const TGridColumn* column) const {

@@ -731,7 +731,8 @@ class TGridArea : public QAbstractScrollArea {
     drag_.column = hit.column;
     if (hit.area == TGridView::THit::Header && hit.column != nullptr) {
       drag_.kind = hit.border ? Drag::Border : Drag::Header;
-      drag_.width = Place(v, hit.column).width;
+      const TGridView::TColumnPlace p = Place(v, hit.column);
+      drag_.right = p.left + p.width;
     } else if (hit.area == TGridView::THit::Band && hit.band != nullptr) {
       drag_.kind = Drag::Band;
       drag_.band = hit.band;
@@ -838,7 +839,7 @@ class TGridArea : public QAbstractScrollArea {
     QPoint start;
     TGridColumn* column = nullptr;
     TGridBand* band = nullptr;
-    int width = 0;  // Border: the column's width at the press
+    int right = 0;  // Border: the column's right edge at the press
     bool moved = false;
   };
   // Where a column is shown (auto width may show it wider than its width).
@@ -848,11 +849,13 @@ class TGridArea : public QAbstractScrollArea {
     return {};
   }
   void Resize(TGridView* v, const QPoint& at) {
+    // The border follows the pointer (auto width: through the view's scale).
     TGridColumn* column = drag_.kind == Drag::Border ? drag_.column : nullptr;
-    const int width = drag_.width + at.x() - drag_.start.x();
+    const int right = drag_.right + at.x() - drag_.start.x();
     if (column == nullptr) return;
     TGrid* g = grid_;
-    Run(g, [v, column, width] { v->ResizeColumn(column, width); });
+    const int viewWidth = viewport()->width();
+    Run(g, [v, column, right, viewWidth] { v->DragColumnBorder(column, right, viewWidth); });
     Changed();
   }
   void Changed() {

@@ -135,6 +135,48 @@ TEST_F(GridColumns, AutoWidthFillsTheViewInProportion) {
   for (const auto& p : overflow) EXPECT_EQ(p.width, p.column->MinWidth) << p.column->Name();
 }
 
+TEST_F(GridColumns, ADraggedBorderEndsWhereItWasDropped) {
+  const int viewWidth = 900;
+  auto border = [&](const char* column) {
+    for (const auto& p : tv->ColumnGeometry(viewWidth))
+      if (p.column->Name() == column) return p.left + p.width;
+    return -1;
+  };
+  struct Case {
+    const char* name;
+    bool autoWidth;
+    const char* column;
+    int by;      // the border dragged this far
+    int within;  // pixels from the drop point it may end
+  } cases[] = {
+      {"wider", false, "colNote", 40, 0},
+      {"auto width, wider", true, "colPoints", 40, 1},
+      {"auto width, narrower", true, "colFirst", -25, 1},
+      {"auto width, far right", true, "colLast", 400, 1},
+      {"auto width, past the minimum", true, "colFirst", -500, -1},
+      {"auto width, the last column", true, nullptr, 60, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFormCheckInGrid* g = OpenCheckIn(10);
+    tv = g->tv;
+    tv->ColumnAutoWidth = c.autoWidth;
+    const std::string column = c.column != nullptr ? c.column : tv->VisibleColumns().back()->Name();
+    TGridColumn* col = Col(tv, column);
+    const int before = border(column.c_str()), own = col->Width();
+    ASSERT_EQ(tv->DragColumnBorder(col, before + c.by, viewWidth), "");
+    if (c.within >= 0) {
+      EXPECT_LE(std::abs(border(column.c_str()) - (before + c.by)), c.within) << border(column.c_str());
+    } else if (c.column != nullptr) {
+      EXPECT_EQ(col->Width(), col->MinWidth);  // held at the minimum
+    } else {
+      EXPECT_EQ(col->Width(), own);  // at the view's edge, unchanged
+      EXPECT_EQ(border(column.c_str()), viewWidth);
+    }
+  }
+  EXPECT_EQ(tv->DragColumnBorder(Col(tv, "colFiling"), 100, viewWidth), "the column is not shown");
+}
+
 TEST_F(GridColumns, PaintAndHitTestPlaceColumnsByTheGeometry) {
   tv->ColumnAutoWidth = true;
   const TRect rect{10, 0, 910, 400};

@@ -92,6 +92,13 @@ class GridWindowTest : public QtUiTest {
   static TRect ViewRect(QWidget* viewport) { return TRect{0, 0, viewport->width(), viewport->height()}; }
   static QPoint Middle(const TRect& r) { return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2); }
   QWidget* Viewport() { return ViewportOf(form->cxGrid); }
+  // A column's right border as the geometry places it in the viewport.
+  int AutoBorder(const std::string& column) {
+    for (const auto& p : form->tv->ColumnGeometry(Viewport()->width()))
+      if (p.column->Name() == column) return p.left + p.width;
+    return -1;
+  }
+  int autoStart = 0;
   TFormCheckInGrid* form = nullptr;
   std::vector<CheckInRow> rows;
 };
@@ -145,6 +152,14 @@ TEST_F(GridWindowTest, HeaderGesturesThroughQtChangeTheView) {
          return std::vector<QPoint>{{edge, HeaderY()}, {edge + 20, HeaderY()}, {edge + 40, HeaderY() + 30}};
        },
        [](TGridBandedTableView* v) { EXPECT_EQ(Col(v, "colNote")->Width(), 64 + 40); }},
+      {"border dragged 40 wider under auto width",
+       [this] {
+         form->tv->ColumnAutoWidth = true;
+         autoStart = AutoBorder("colPoints");
+         const int edge = autoStart - 1;
+         return std::vector<QPoint>{{edge, HeaderY()}, {edge + 20, HeaderY()}, {edge + 40, HeaderY() + 30}};
+       },
+       [this](TGridBandedTableView*) { EXPECT_LE(std::abs(AutoBorder("colPoints") - (autoStart + 40)), 1); }},
       {"header onto another's left half",
        [this] {
          return std::vector<QPoint>{{MidX("colFirst"), HeaderY()}, {MidX("colFirst") - 20, HeaderY()},
