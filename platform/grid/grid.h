@@ -557,6 +557,9 @@ class TGridView : public TComponent {
   std::vector<TRect> GroupByButtons(const TRect& rect) const;
   // How many rows (cards) the rectangle shows at once.
   virtual int RowsInView(const TRect& rect) const;
+  // Whether a row (card) is shown whole from `firstRow` on (expanded
+  // details take lines of their own).
+  virtual bool RowShown(const TRect& rect, int firstRow, int row) const;
   // Rows of the active view whose level has detail levels are master rows:
   // each has an expand button, and its expanded details are painted under it.
   bool ShowsDetails() const;
@@ -672,6 +675,7 @@ class TGridCardView : public TGridView {
   THit HitTest(const TRect& rect, int firstRow, int x, int y) const override;
   TRect CellRect(const TRect& rect, int firstRow, int row, const TGridColumn* column) const override;
   int RowsInView(const TRect& rect) const override;
+  bool RowShown(const TRect& rect, int firstRow, int row) const override;
   // Where the cards from `firstRow` on are painted: top to bottom, then in
   // the next column of cards, as far as the rectangle reaches.
   struct TCardPlace {

@@ -530,6 +530,13 @@ int TGridView::RowsInView(const TRect& rect) const {
   return std::max(1, (rect.Height() - used) / RowHeight);
 }
 
+bool TGridView::RowShown(const TRect& rect, int firstRow, int row) const {
+  if (row < std::max(0, firstRow)) return false;
+  for (const TRowLine& line : RowLines(rect, firstRow))
+    if (line.row == row && line.detail == nullptr) return true;
+  return false;
+}
+
 // ---- cards ----
 
 std::vector<TGridCardView::TCardPlace> TGridCardView::CardPlaces(const TRect& rect, int firstRow) const {
@@ -601,6 +608,12 @@ TRect TGridCardView::CellRect(const TRect& rect, int firstRow, int row, const TG
   for (const TCardPlace& card : CardPlaces(rect, firstRow))
     if (card.row == row) return CardRowRect(card.rect, column);
   return TRect{};
+}
+
+bool TGridCardView::RowShown(const TRect& rect, int firstRow, int row) const {
+  for (const TCardPlace& card : CardPlaces(rect, firstRow))
+    if (card.row == row) return card.rect.Right <= rect.Right;
+  return false;
 }
 
 int TGridCardView::RowsInView(const TRect& rect) const {

@@ -681,13 +681,23 @@ class TGridArea : public QAbstractScrollArea {
     TGridView* v = grid_->ActiveView();
     const int rows = v != nullptr ? v->RowCount() : 0;
     const int shown = v != nullptr ? v->RowsInView(ViewRect()) : 1;
-    verticalScrollBar()->setRange(0, std::max(0, rows - shown));
+    // The scroll bar reaches the first row from which the last row is
+    // shown (expanded details take lines of their own).
+    verticalScrollBar()->setRange(0, v != nullptr ? FirstRowShowing(v, rows - 1) : 0);
     verticalScrollBar()->setPageStep(shown);
     // Keep the focused row in sight.
     if (v != nullptr && v->FocusedRow() >= 0) {
       if (v->FocusedRow() < FirstRow()) verticalScrollBar()->setValue(v->FocusedRow());
-      else if (v->FocusedRow() >= FirstRow() + shown) verticalScrollBar()->setValue(v->FocusedRow() - shown + 1);
+      else if (!v->RowShown(ViewRect(), FirstRow(), v->FocusedRow()))
+        verticalScrollBar()->setValue(FirstRowShowing(v, v->FocusedRow()));
     }
+  }
+  // The lowest first row from which `row` is still shown.
+  int FirstRowShowing(TGridView* v, int row) const {
+    if (row <= 0) return 0;
+    int first = row;
+    while (first > 0 && v->RowShown(ViewRect(), first - 1, row)) --first;
+    return first;
   }
   // After anything that moves cells: the peer places its cell editor.
   std::function<void()> OnLayout;

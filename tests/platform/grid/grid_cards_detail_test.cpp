@@ -152,6 +152,12 @@ TEST_F(GridCards, ExpandButtonsAndDetailLinesInTheHitTest) {
     EXPECT_EQ(hit.column != nullptr ? hit.column->Name() : "", c.column);
   }
   EXPECT_EQ(pv->CellRect(rect, 0, 1, Col(pv, "colPaymentID")).Top, row0.Top + 4 * pv->RowHeight);
+  // Four lines high, the rows below an expanded row are shown only scrolled.
+  const TRect fourLines{rect.Left, rect.Top, rect.Right, row0.Top + 4 * pv->RowHeight + pv->RowHeight + 2};
+  EXPECT_TRUE(pv->RowShown(fourLines, 0, 0));
+  EXPECT_FALSE(pv->RowShown(fourLines, 0, 1));
+  EXPECT_TRUE(pv->RowShown(fourLines, 1, 1));
+  EXPECT_EQ(pv->RowsInView(fourLines), 4);
   // A click on a detail line focuses the detail view on its record.
   EXPECT_EQ(f->cxGrid->DetailClick(f->lvlApplied, 0, 1, Col(f->tvApplied, "colApplied")), "");
   EXPECT_EQ(f->qryApplied->FieldByName("Fee_Name")->AsString(), "Book");
