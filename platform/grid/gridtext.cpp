@@ -509,7 +509,8 @@ TGridView::THit TGridView::HitTest(const TRect& rect, int firstRow, int x, int y
     hit.border = hit.area == THit::Header && x >= right - kBorder;
   }
   if (hit.area != THit::Band && hit.area != THit::Header) hit.band = nullptr;
-  if (hit.area == THit::Row && ShowsDetails() && !cols.empty() && rows_[static_cast<size_t>(at.row)].kind == TGridRow::Data) {
+  if (hit.area == THit::Row && ShowsDetails() && !cols.empty() &&
+      rows_[static_cast<size_t>(at.row)].kind == TGridRow::Data) {
     // The expand button's whole indent takes the click.
     const int left = rect.Left + cols.front().left + rows_[static_cast<size_t>(at.row)].level * kGroupIndent;
     hit.expandButton = x >= left && x < left + kGroupIndent;

@@ -662,10 +662,10 @@ class TPaintedPeer : public TClickablePeer {
 // toggles, a click on the focused cell opens its editor, a group row or a
 // master row's expand button expands, a detail line focuses the detail
 // view (a double-click reaches its handler); a header released where it was
-// pressed sorts; dragging
-// a header's border resizes its column, dragging a header moves it (onto
-// the group-by box: groups by it), dragging a band's header moves the band,
-// dragging a group-by button out of the box ungroups.  Keys go through the
+// pressed sorts; dragging a header's border resizes its column (the border
+// follows the pointer, auto width included), dragging a header moves it
+// (onto the group-by box: groups by it), dragging a band's header moves the
+// band, dragging a group-by button out of the box ungroups.  Keys go through the
 // form's key dispatch like every windowed control's.
 class TGridArea : public QAbstractScrollArea {
  public:
@@ -754,7 +754,9 @@ class TGridArea : public QAbstractScrollArea {
         else v->MouseClickCell(hit.row, hit.column, shift);
       });
     } else if (hit.area == TGridView::THit::Detail && hit.detailIndex >= 0) {
-      Run(g, [g, v, hit, shift] { g->DetailClick(hit.detail, v->Row(hit.row).record, hit.detailIndex, hit.column, shift); });
+      Run(g, [g, v, hit, shift] {
+        g->DetailClick(hit.detail, v->Row(hit.row).record, hit.detailIndex, hit.column, shift);
+      });
     }
     Changed();
   }
