@@ -734,8 +734,17 @@ bool TKSDBBTree::IndexKeyExistsForRecord(const uint8_t* Key, int32_t RecordNumbe
 }
 
 bool TKSDBBTree::VerifyIndexPage(int32_t PageNumber, const uint8_t* FirstKey, int32_t ExpectedCount) {
+  std::unordered_set<int32_t> visited;
+  return VerifySubtree(PageNumber, FirstKey, ExpectedCount, 1, visited);
+}
+
+// A damaged tree may point back at a page it has been through or nest
+// deeper than any tree grows: both fail the check instead of looping.
+bool TKSDBBTree::VerifySubtree(int32_t PageNumber, const uint8_t* FirstKey, int32_t ExpectedCount, int32_t Level,
+                               std::unordered_set<int32_t>& Visited) {
   TKSDBPageRef page;
   if (PageNumber <= 0 || PageNumber > FIndexFile->IOBlocksUsed()) return false;
+  if (Level > KSDB_MAX_INDEX_LEVELS || !Visited.insert(PageNumber).second) return false;
   if (!GetPage(PageNumber, page)) return false;
   const int32_t n = page->NumberOfKeys();
   if (n == 0) return false;
@@ -764,7 +773,7 @@ bool TKSDBBTree::VerifyIndexPage(int32_t PageNumber, const uint8_t* FirstKey, in
     }
     page.Release();
     for (const Child& c : children) {
-      if (!VerifyIndexPage(c.Page, c.Key.data(), c.Count)) return false;
+      if (!VerifySubtree(c.Page, c.Key.data(), c.Count, Level + 1, Visited)) return false;
       count += c.Count;
     }
   }

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "engine/storage/ksdbcn/formats.h"
 #include "engine/storage/ksdben/indexfile.h"
@@ -192,6 +193,8 @@ class TKSDBBTree {
   bool InSet(int32_t RecordNumber) const;
   bool StepKey(bool Forward, TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Moved, bool& Changed,
                int32_t& KeyCounter);
+  bool VerifySubtree(int32_t PageNumber, const uint8_t* FirstKey, int32_t ExpectedCount, int32_t Level,
+                     std::unordered_set<int32_t>& Visited);
   // Steps with Step until the key's record is in the filter set.
   bool StepToSetMember(TStep Step, TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Moved, bool& Changed,
                        int32_t& KeyCounter);

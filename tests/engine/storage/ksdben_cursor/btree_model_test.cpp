@@ -279,6 +279,19 @@ TEST(BTreeModelTest, EdgesOfSplitsAndSearches) {
   root.Release();
   primary.CalcRangeSequenceNumbers();
   EXPECT_TRUE(primary.VerifyIndexPage(rootNumber, nullptr, 1000));
+  {
+    // A root whose first child pointer leads back to itself (its first key
+    // matches, as a child's would) fails the check instead of recursing.
+    ASSERT_TRUE(primary.GetPage(rootNumber, root));
+    const int32_t child = root->GetRecordNumber(1);
+    root->SetRecordNumber(1, rootNumber);
+    root.Release();
+    EXPECT_FALSE(primary.VerifyIndexPage(rootNumber, nullptr, 1000));
+    ASSERT_TRUE(primary.GetPage(rootNumber, root));
+    root->SetRecordNumber(1, child);
+    root.Release();
+    EXPECT_TRUE(primary.VerifyIndexPage(rootNumber, nullptr, 1000));
+  }
 
   std::vector<uint8_t> beyond = m.Key(0, {5000, "", 0});
   EXPECT_FALSE(primary.SeekKey(beyond.data(), true));
