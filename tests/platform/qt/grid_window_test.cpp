@@ -274,6 +274,22 @@ TEST_F(GridWindowTest, AClickOnTheFocusedCellOrF2ShowsTheEditorOverTheCell) {
   EXPECT_EQ(form->tblCheckIn->State(), dsBrowse);
 }
 
+TEST_F(GridWindowTest, CtrlClicksSelectRowsInTheOrderClicked) {
+  TGridView* v = form->tv;
+  v->MultiSelect = true;
+  const int a = RowWhere(v, "colFiling", rows[1].filing), b = RowWhere(v, "colFiling", rows[2].filing);
+  const int c = RowWhere(v, "colFiling", rows[4].filing);
+  Click(Viewport(), CellPoint(a, "colLast"));
+  Click(Viewport(), CellPoint(c, "colLast"), Qt::ControlModifier);
+  Click(Viewport(), CellPoint(b, "colAttend"), Qt::ControlModifier);  // a check box is not toggled
+  std::vector<int> expected = {v->Row(a).record, v->Row(c).record, v->Row(b).record};
+  EXPECT_EQ(v->SelectedRecords(), expected);
+  EXPECT_EQ(form->tblCheckIn->State(), dsBrowse);
+  Click(Viewport(), CellPoint(c, "colLast"), Qt::ControlModifier);  // again: out of the selection
+  expected.erase(expected.begin() + 1);
+  EXPECT_EQ(v->SelectedRecords(), expected);
+}
+
 TEST_F(GridWindowTest, ClicksOnCardsFocusAndSelectThem) {
   TGridCardView* cv = OpenReportList()->cards;
   cv->MultiSelect = true;
