@@ -627,11 +627,20 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void WithErrorHook(uint8_t Kind, const uint8_t* RecordBuffer, const std::function<int32_t()>& RecordNumber,
                      const std::function<void()>& Body);
   void AddIndex(const TKSDBIndexDefinition& NewIndexDefinition, bool Primary, bool SuppressKeyViolation);
-  void DeleteViolatingRecord(int32_t RecordNumber, const uint8_t* RecordBuffer, int32_t NewIndexPos);
   // Takes a live record out of the table: its keys from each index HoldsKey
   // names, its full-text words when TextHoldsWords, its BLOBs and its slot.
   void DropRecord(int32_t RecordNumber, const uint8_t* RecordBuffer, const std::function<bool(int32_t)>& HoldsKey,
                   bool TextHoldsWords);
+  // Records (numbers and images) that break a unique index while indexes
+  // are built.  They are only noted during the build and dropped once it has
+  // finished without being abandoned, so that the saved index file alone is
+  // the way back.
+  using TViolatingRecords = std::vector<std::pair<int32_t, std::vector<uint8_t>>>;
+  void DropViolatingRecords(const TViolatingRecords& Records, const std::function<bool(int32_t)>& HoldsKey,
+                            bool TextHoldsWords);
+  // Puts the index file saved before an index build back, with the cached
+  // index pages, definitions and full-text parameters dropped.
+  void PutBackIndexFile();
   // Altering (cursor_alter.cpp).
   static bool FieldDefinitionChanged(const TKSDBFieldDefinition& Old, const TKSDBFieldDefinition& New);
   bool IndexDefinitionChanged(const TKSDBIndexDefinition& Old, const TKSDBIndexDefinition& New,

@@ -201,18 +201,7 @@ void TKSDBCursor::RebuildAlteredIndexes(const TKSDBTableDefinition& Definition, 
   std::array<bool, KSDB_INDEX_SLOTS> changed{};
   bool cont = true;
   bool stopAsking = false;
-  // Records that violate a rebuilt unique index, with their images: they
-  // leave the table only after a walk that was not abandoned.
-  std::vector<std::pair<int32_t, std::vector<uint8_t>>> violating;
-
-  auto putBack = [&] {
-    FTableManager->InternalRestoreIndex(FDatabaseManager, false, true);
-    FTableManager->FreeBuffers(false, true, true);
-    FIndexNavigator->Rebuild();
-    TextTree().Reset();
-    FTextParamsDirty = false;
-    FTextParamsRead = false;
-  };
+  TViolatingRecords violating;
   FTableManager->InternalBackupIndex(FDatabaseManager);
   try {
     for (int32_t pos = oldCount; pos > newCount; --pos) DeleteIndexByPos(pos, false, true);
@@ -286,19 +275,18 @@ void TKSDBCursor::RebuildAlteredIndexes(const TKSDBTableDefinition& Definition, 
     }
     if (cont) FlushBuffers(true, false, true, true, false);
   } catch (...) {
-    Quietly(putBack);
+    Quietly([&] { PutBackIndexFile(); });
     throw;
   }
   if (!cont) {
-    putBack();
+    PutBackIndexFile();
     return;
   }
   // A violating record found none of its keys in the rebuilt indexes (the
   // unique checks come before any insert) and, when the full-text index was
   // rebuilt, added no words to it; every other index holds its keys.
   const bool textRebuilt = changed[KSDB_TEXT_INDEX_POS];
-  for (auto& [number, image] : violating)
-    DropRecord(number, image.data(), [&changed](int32_t pos) { return !changed[pos]; }, !textRebuilt);
+  DropViolatingRecords(violating, [&changed](int32_t pos) { return !changed[pos]; }, !textRebuilt);
   FTableManager->InternalRestoreIndex(FDatabaseManager, true, SuppressBackups);
   WriteAlteredHeaders(Definition);
 }

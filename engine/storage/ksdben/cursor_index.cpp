@@ -195,10 +195,6 @@ void TKSDBCursor::AddSecondaryIndex(const TKSDBIndexDefinition& NewIndexDefiniti
   AddIndex(NewIndexDefinition, false, SuppressKeyViolation);
 }
 
-void TKSDBCursor::DeleteViolatingRecord(int32_t RecordNumber, const uint8_t* RecordBuffer, int32_t NewIndexPos) {
-  DropRecord(RecordNumber, RecordBuffer, [NewIndexPos](int32_t pos) { return pos != NewIndexPos; }, true);
-}
-
 void TKSDBCursor::DropRecord(int32_t RecordNumber, const uint8_t* RecordBuffer,
                              const std::function<bool(int32_t)>& HoldsKey, bool TextHoldsWords) {
   std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE);
@@ -227,6 +223,20 @@ void TKSDBCursor::DropRecord(int32_t RecordNumber, const uint8_t* RecordBuffer,
   PutRecord(record);
 }
 
+void TKSDBCursor::DropViolatingRecords(const TViolatingRecords& Records, const std::function<bool(int32_t)>& HoldsKey,
+                                       bool TextHoldsWords) {
+  for (const auto& [number, image] : Records) DropRecord(number, image.data(), HoldsKey, TextHoldsWords);
+}
+
+void TKSDBCursor::PutBackIndexFile() {
+  FTableManager->InternalRestoreIndex(FDatabaseManager, false, true);
+  FTableManager->FreeBuffers(false, true, true);
+  FIndexNavigator->Rebuild();
+  TextTree().Reset();
+  FTextParamsDirty = false;
+  FTextParamsRead = false;
+}
+
 void TKSDBCursor::AddIndex(const TKSDBIndexDefinition& NewIndexDefinition, bool Primary, bool SuppressKeyViolation) {
   FDatabaseManager->CheckTransaction();
   CheckExclusive();
@@ -252,6 +262,8 @@ void TKSDBCursor::AddIndex(const TKSDBIndexDefinition& NewIndexDefinition, bool 
   const int32_t savedIndex = IndexPos();
   bool cont = true;
   bool stopAsking = false;
+  int32_t newPos = 0;
+  TViolatingRecords violating;
   try {
     if (Primary) {
       // The record-ID index that the new primary index replaces gives its
@@ -266,7 +278,7 @@ void TKSDBCursor::AddIndex(const TKSDBIndexDefinition& NewIndexDefinition, bool 
     }
     if (savedIndex != KSDB_PHYSICAL_ORDER) FIndexNavigator->SelectIndex(0);
     FIndexNavigator->Rebuild();
-    const int32_t newPos = Primary ? 0 : index.IndexCount();
+    newPos = Primary ? 0 : index.IndexCount();
     TKSDBBTree& tree = FIndexNavigator->TreeAt(newPos);
     const TKSDBIndexKeys& keys = FIndexNavigator->KeysAt(newPos);
     const bool unique = Primary || definition.KeyUnique;
@@ -283,7 +295,7 @@ void TKSDBCursor::AddIndex(const TKSDBIndexDefinition& NewIndexDefinition, bool 
             keys.GetKeyValues(record.data(), key.data());
             if (unique && tree.IndexKeyExists(key.data())) {
               if (SuppressKeyViolation || stopAsking) {
-                DeleteViolatingRecord(n, record.data(), newPos);
+                violating.emplace_back(n, record);
               } else {
                 tree.RaiseKeyViolation();
               }
@@ -293,7 +305,7 @@ void TKSDBCursor::AddIndex(const TKSDBIndexDefinition& NewIndexDefinition, bool 
           } catch (const EKSDBEngineError& e) {
             if (e.ErrorCode() == KSDB_KEYVIOL) {
               if (!stopAsking) DoDataLost(1, e.ErrorIndexName(), cont, stopAsking);
-              if (cont) DeleteViolatingRecord(n, record.data(), newPos);
+              if (cont) violating.emplace_back(n, record);
             } else if (!stopAsking) {
               DoDataLost(0, {}, cont, stopAsking);
             }
@@ -312,18 +324,16 @@ void TKSDBCursor::AddIndex(const TKSDBIndexDefinition& NewIndexDefinition, bool 
     }
   } catch (...) {
     // A failure of the build itself restores the index file as it was.
-    FTableManager->InternalRestoreIndex(FDatabaseManager, false, true);
-    FTableManager->FreeBuffers(false, true, true);
-    FIndexNavigator->Rebuild();
+    PutBackIndexFile();
     throw;
   }
   if (cont) {
+    // The new index never held a violating record's key.
+    DropViolatingRecords(violating, [newPos](int32_t pos) { return pos != newPos; }, true);
     FlushBuffers(true, false, true, true, false);
     FTableManager->InternalRestoreIndex(FDatabaseManager, true, true);
   } else {
-    FTableManager->InternalRestoreIndex(FDatabaseManager, false, true);
-    FTableManager->FreeBuffers(false, true, true);
-    FIndexNavigator->Rebuild();
+    PutBackIndexFile();
   }
   ClearRange();
   SelectIndex(savedIndex == KSDB_PHYSICAL_ORDER || savedIndex <= IndexCount() ? savedIndex : 0);

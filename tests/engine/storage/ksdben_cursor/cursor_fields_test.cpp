@@ -3,8 +3,11 @@
 // index maintenance of an open table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -298,6 +301,70 @@ TEST_F(CursorIndexTest, TheDataLostHandlerCanStopTheBuild) {
   EXPECT_EQ(c->IndexCount(), 0) << "the saved index file is back";
   EXPECT_EQ(c->TotalRecordCount(), 4);
   EXPECT_TRUE(c->VerifyAllIndexes());
+}
+
+// Continue false at a later question, or a failure there, leaves the table
+// exactly as it was: the record that broke the key at the first question is
+// still there with its keys, and no saved index file stays behind.  A data
+// cache of one record writes any changed record out at once.
+TEST_F(CursorIndexTest, AnAbandonedOrFailedBuildLeavesTheTableAsItWas) {
+  TKSDBEngineManager& engine = *KSDBGetEngineManager();
+  struct TCache {
+    TKSDBEngineManager& E;
+    int32_t Size = E.MaxDataBufferSize(), Count = E.MaxDataBufferCount();
+    ~TCache() {
+      E.SetMaxDataBufferSize(Size);
+      E.SetMaxDataBufferCount(Count);
+    }
+  } cache{engine};
+  engine.SetMaxDataBufferSize(1);
+  engine.SetMaxDataBufferCount(1);
+  c->Destroy();
+  c = session->Open("Club", true);
+  std::vector<uint8_t> e = ClubRecord(*c, {"E", 3, 1});
+  c->AppendRecord(e.data());
+  c->AddSecondaryIndex(MakeIndex("ByPoints", Field(3), false), false, false, false);
+  // Every record slot, each index's definition and order, the count and the
+  // folder's files.
+  auto state = [&] {
+    std::vector<std::string> s;
+    std::vector<uint8_t> r(c->RecordSize());
+    for (int32_t n = 1; n <= c->PhysicalRecordsUsed(); ++n) {
+      c->ReadRecord(n, r.data());
+      s.emplace_back(r.begin(), r.end());
+    }
+    for (int32_t slot = 0; slot <= c->IndexCount(); ++slot) {
+      c->SetIndexPos(slot);
+      std::string text = c->GetIndexDefinition(slot).IndexName + ":";
+      for (const std::string& name : Names()) text += name;
+      s.push_back(text);
+    }
+    s.push_back(std::to_string(c->TotalRecordCount()));
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    s.insert(s.end(), files.begin(), files.end());
+    return s;
+  };
+  const std::vector<std::string> before = state();
+  for (const bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "failing" : "abandoned");
+    int asked = 0;
+    c->OnDataLost = [&](uint8_t, const std::string&, bool& cont, bool&) {
+      if (++asked < 2) return;
+      if (fail) throw std::runtime_error("handler fails");
+      cont = false;
+    };
+    auto build = [&] { c->AddSecondaryIndex(MakeIndex("ByCode", Field(2), true), false, false, false); };
+    if (fail)
+      EXPECT_THROW(build(), std::runtime_error);
+    else
+      build();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(c->VerifyAllIndexes());
+  }
 }
 
 TEST_F(CursorIndexTest, PrimaryIndexComesAndGoes) {
