@@ -121,15 +121,15 @@ int32_t TKSDBCursor::OptimizeTable(const std::string& OptimizeIndexName, bool Su
 
     tempName = TKSDBDatabaseManager::BareTableName(FDatabaseManager->GetTempTableName(),
                                                    KSDBGetEngineManager()->DataExtension());
-    TKSDBTableManager* created = FDatabaseManager->CreateTable(tempName, definition, false, true, false);
-    FDatabaseManager->CloseTable(created, true, false, false, false);
     target = Create(FDatabaseManager);
     target->SetTableName(tempName);
     target->SetErrorTableName(ProperTableName());
     target->SetExclusive(true);
     target->SetSuppressRecordIDs(true);
     target->SetSuppressTriggers(true);
-    target->OpenCursor();
+    // The cursor's own creation also gives the copy the full-text
+    // parameters.
+    target->CreateTable(definition, true, true);
     target->SetIndexPos(KSDB_PHYSICAL_ORDER);
 
     std::vector<const TKSDBFieldDefinition*> blobFields;
@@ -143,8 +143,6 @@ int32_t TKSDBCursor::OptimizeTable(const std::string& OptimizeIndexName, bool Su
     std::vector<uint8_t> record(RecordSize());
     SetToBegin();
     while (GetNextRecord(record.data()) == 0) {
-      // The BLOBs move value by value, so the copy's chains lie in record
-      // order without gaps.
       // The BLOBs move value by value, so the copy's chains lie in record
       // order without gaps.
       for (const TKSDBFieldDefinition* d : blobFields) {

@@ -237,6 +237,67 @@ TEST_F(CursorMaint, OptimizeOnASecondaryIndexLaysRecordsOutInItsOrder) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/Club" + KSDBGetEngineManager()->DataBackupExtension()));
 }
 
+// The optimized copy takes the table's full-text parameters along: its own
+// stop words and word characters stay, and its words are found as before.
+TEST_F(CursorMaint, OptimizeKeepsTheFullTextParameters) {
+  Append(*cursor, {"Eve_Lyn", 5, 60});
+  TKSDBTableDefinition d;
+  for (int32_t pos = 1; pos <= cursor->PhysicalFieldCount(); ++pos)
+    d.FieldDefinitions.push_back(*cursor->GetPhysicalFieldDefinitionByPos(pos));
+  d.NumberOfIndexes = cursor->IndexCount();
+  for (int32_t slot = 0; slot <= d.NumberOfIndexes; ++slot) d.IndexDefinitions[slot] = cursor->GetIndexDefinition(slot);
+  d.IndexDefinitions[KSDB_TEXT_INDEX_POS] = cursor->GetIndexDefinition(KSDB_TEXT_INDEX_POS);
+  d.IndexDefinitions[KSDB_TEXT_INDEX_POS].KeyFields[0] = 1;
+  d.NewDescription = "Clubbers";
+  d.NewLastAutoIncID = -1;
+  d.NewTextIndexStopWords = std::vector<std::string>{"cy", "dee"};
+  d.NewTextIndexSpaceChars = cursor->GetTextSpaceChars();
+  d.NewTextIndexSpaceChars.Include('_');
+  d.NewTextIndexIncludeChars = cursor->GetTextIncludeChars();
+  d.NewTextIndexIncludeChars.Exclude('_');
+  cursor->Destroy();
+  cursor = nullptr;
+  Closed("Club")->AlterTable(d, true, false, false);
+
+  struct TParams {
+    std::vector<std::string> StopWords;
+    TKSDBTextCharSet Space, Include;
+    std::vector<int32_t> Found;  // records found for "lyn", "eve", "ann", "cy"
+    bool operator==(const TParams&) const = default;
+  };
+  auto params = [&] {
+    TKSDBCursor* c = Open("Club");
+    TParams p;
+    for (int32_t i = 0; i < c->GetTextStopWords().Count(); ++i) p.StopWords.push_back(c->GetTextStopWords().Get(i));
+    p.Space = c->GetTextSpaceChars();
+    p.Include = c->GetTextIncludeChars();
+    for (const char* word : {"lyn", "eve", "ann", "cy"}) {
+      TKSDBSparseBitmap set;
+      set.SetBitCount(c->PhysicalRecordsUsed());
+      c->BuildTextSearchSet(set, 1, word, "Name");
+      p.Found.push_back(static_cast<int32_t>(set.TotalBitsSet()));
+    }
+    extra.erase(std::find(extra.begin(), extra.end(), c));
+    c->Destroy();
+    return p;
+  };
+  const TParams altered = params();
+  ASSERT_EQ(altered, (TParams{{"cy", "dee"}, d.NewTextIndexSpaceChars, d.NewTextIndexIncludeChars, {1, 1, 1, 0}}));
+  EXPECT_EQ(Closed("Club")->OptimizeTable("ByName", true, false), 5);
+  const TParams optimized = params();
+  EXPECT_EQ(optimized.StopWords, altered.StopWords);
+  EXPECT_TRUE(optimized.Space == altered.Space);
+  EXPECT_TRUE(optimized.Include == altered.Include);
+  EXPECT_EQ(optimized.Found, altered.Found);
+  TKSDBCursor* c = Open("Club");
+  std::vector<uint8_t> r(c->RecordSize());
+  for (int32_t n = 1; n <= c->PhysicalRecordsUsed(); ++n) {
+    c->ReadRecord(n, r.data());
+    EXPECT_TRUE(c->VerifyTextKeys(r.data(), n)) << n;
+  }
+  EXPECT_TRUE(c->VerifyAllIndexes());
+}
+
 TEST_F(CursorMaint, RepairThroughTheCursorLogsAndNeedsItClosedAndExclusive) {
   EXPECT_EQ(EngineErrorOf([&] { cursor->RepairTable(true, false, false, false, false, false); }), KSDB_TABLEOPEN);
   cursor->Destroy();
