@@ -436,19 +436,27 @@ void TKSDBCursor::RestructureTable(const TKSDBTableDefinition& Definition, bool 
                                                                KSDBGetEngineManager()->DataExtension());
   TKSDBCursor* target = Create(FDatabaseManager);
   bool placed = false;
+  // Creating the new table tells the session its password; one that the
+  // session did not know before is forgotten again at the end, so the
+  // table then opens as any encrypted table does, with the password given.
+  const std::string forget =
+      Definition.NewEncrypted && !SessionManager()->CheckForPassword(Definition.NewPassword) ? Definition.NewPassword
+                                                                                             : std::string();
   struct TCleanUp {
     TKSDBCursor*& Target;
     TKSDBDatabaseManager& Db;
     const std::string& Made;
     bool& Placed;
+    const std::string& Forget;
     ~TCleanUp() {
       if (Target != nullptr) {
         Quietly([&] { Target->CloseCursor(); });
         Target->Destroy();
       }
       if (!Placed) KSDBRemoveTableFiles(Db, Made);
+      if (!Forget.empty()) Db.SessionManager()->DeletePassword(Forget);
     }
-  } cleanUp{target, *FDatabaseManager, made, placed};
+  } cleanUp{target, *FDatabaseManager, made, placed, forget};
 
   target->SetTableName(made);
   target->SetErrorTableName(ProperTableName());

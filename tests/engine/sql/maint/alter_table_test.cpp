@@ -335,6 +335,8 @@ TEST_P(AlterChange, TakesItsWayAndLosesOnlyWhatItMust) {
   TKSDBTableDefinition d = Current();
   c.Change(d);
   Alter(d);
+  // The session forgets a new password again; the table opens with it given.
+  if (d.NewEncrypted) session->Session().AddPassword(d.NewPassword);
   EXPECT_EQ(Path(), c.Path);
   EXPECT_EQ(losses, c.Losses);
   EXPECT_EQ(Rows(), c.After);
@@ -494,6 +496,46 @@ TEST_F(AlterTable, NewStopWordsRebuildOnlyTheFullTextIndex) {
     EXPECT_EQ(set.TotalBitsSet(), 1);
     return 0;
   });
+}
+
+// A password that the session did not know is known only while the table
+// is restructured; afterwards the table opens as any encrypted table does,
+// once the password is given.  A password the session knew stays known, and
+// an abandoned encryption forgets the new one as well.
+TEST_F(AlterTable, ANewPasswordIsKnownOnlyWhileTheTableIsEncrypted) {
+  TKSDBSessionManager& s = session->Session();
+  TKSDBTableDefinition d = Current();
+  DropField(d, kTag);
+  d.NewEncrypted = true;
+  d.NewPassword = "secret";
+  Alter(d, [](size_t, bool& cont, bool&) { cont = false; });
+  EXPECT_FALSE(s.CheckForPassword("secret"));
+  EXPECT_EQ(Rows(), kRows);
+
+  Alter(d, [&](size_t, bool&, bool& stop) {
+    EXPECT_TRUE(s.CheckForPassword("secret")) << "known during the copy";
+    stop = true;
+  });
+  EXPECT_FALSE(s.CheckForPassword("secret"));
+  EXPECT_EQ(EngineErrorOf([&] { WithCursor([](TKSDBCursor&) { return 0; }); }), KSDB_NOTSUFFTABLERIGHTS);
+  int asked = 0;
+  s.SetOnPassword([&](TKSDBSessionManager& who) {
+    ++asked;
+    who.AddPassword("secret");
+    return true;
+  });
+  EXPECT_EQ(Rows(), ChangedRows([](TRow& r) { r.Tag = "-"; }));
+  EXPECT_EQ(asked, 1);
+  s.SetOnPassword({});
+
+  // Known before: a new restructure under the same password keeps it.
+  d = Current();
+  d.NewEncrypted = true;
+  d.NewPassword = "secret";
+  Field(d, kName).Length = 3;
+  Alter(d);
+  EXPECT_TRUE(s.CheckForPassword("secret"));
+  EXPECT_EQ(Rows().front().Name, "Ann");
 }
 
 TEST_F(AlterTable, RefusedAlterationsTouchNothing) {
