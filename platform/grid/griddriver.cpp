@@ -50,6 +50,52 @@ bool TGridDriver::ClickCell(TGridView* view, int row, const std::string& column,
   return !Refused(view, "click row " + IntToStr(row) + " " + column, why);
 }
 
+bool TGridDriver::MouseClickCell(TGridView* view, int row, const std::string& column, TShiftState shift) {
+  TGridColumn* c = Column(view, column);
+  if (c == nullptr) return false;
+  ui_.Note("mouse click " + view->Name() + " row " + IntToStr(row) + " " + column);
+  std::string why;
+  Dispatch(view, [&] { why = view->MouseClickCell(row, c, shift); });
+  return !Refused(view, "click row " + IntToStr(row) + " " + column, why);
+}
+
+int TGridDriver::MasterRecord(TGridView* view, int row, TGridLevel* detail, const std::string& action) {
+  if (detail == nullptr || detail->GridView() == nullptr) {
+    Refused(view, action, "there is no such detail level");
+    return -1;
+  }
+  if (view->Grid() == nullptr || row < 0 || row >= view->RowCount() || view->Row(row).kind != TGridRow::Data) {
+    Refused(view, action, "there is no master row " + IntToStr(row));
+    return -1;
+  }
+  return view->Row(row).record;
+}
+
+bool TGridDriver::DetailClick(TGridView* view, int row, TGridLevel* detail, int detailIndex,
+                              const std::string& column, TShiftState shift) {
+  const std::string action = "click detail row " + IntToStr(detailIndex) + " under row " + IntToStr(row);
+  const int master = MasterRecord(view, row, detail, action);
+  if (master < 0) return false;
+  TGridColumn* c = nullptr;
+  if (!column.empty() && (c = Column(detail->GridView(), column)) == nullptr) return false;
+  ui_.Note("click " + detail->GridView()->Name() + " detail row " + IntToStr(detailIndex) + " under " +
+           view->Name() + " row " + IntToStr(row) + (column.empty() ? "" : " " + column));
+  std::string why;
+  Dispatch(view, [&] { why = view->Grid()->DetailClick(detail, master, detailIndex, c, shift); });
+  return !Refused(view, action, why);
+}
+
+bool TGridDriver::DetailDoubleClick(TGridView* view, int row, TGridLevel* detail, int detailIndex) {
+  const std::string action = "double-click detail row " + IntToStr(detailIndex) + " under row " + IntToStr(row);
+  const int master = MasterRecord(view, row, detail, action);
+  if (master < 0) return false;
+  ui_.Note("double-click " + detail->GridView()->Name() + " detail row " + IntToStr(detailIndex) + " under " +
+           view->Name() + " row " + IntToStr(row));
+  std::string why;
+  Dispatch(view, [&] { why = view->Grid()->DetailDoubleClick(detail, master, detailIndex); });
+  return !Refused(view, action, why);
+}
+
 bool TGridDriver::ClickHeader(TGridView* view, const std::string& column, TShiftState shift) {
   TGridColumn* c = Column(view, column);
   if (c == nullptr) return false;
@@ -132,6 +178,16 @@ bool TGridDriver::ResizeColumn(TGridView* view, const std::string& column, int w
   ui_.Note("drag the border of " + view->Name() + "." + column + " to width " + IntToStr(width));
   std::string why;
   Dispatch(view, [&] { why = view->ResizeColumn(c, width); });
+  return !Refused(view, "resize " + column, why);
+}
+
+bool TGridDriver::DragColumnBorder(TGridView* view, const std::string& column, int right, int viewWidth) {
+  TGridColumn* c = Column(view, column);
+  if (c == nullptr) return false;
+  ui_.Note("drag the border of " + view->Name() + "." + column + " to " + IntToStr(right) + " in a view " +
+           IntToStr(viewWidth) + " wide");
+  std::string why;
+  Dispatch(view, [&] { why = view->DragColumnBorder(c, right, viewWidth); });
   return !Refused(view, "resize " + column, why);
 }
 

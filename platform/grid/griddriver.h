@@ -23,6 +23,14 @@ class TGridDriver {
   // Ctrl-clicks the rows in this order.
   bool Select(TGridView* view, const std::vector<int>& rows);
   bool ClickCell(TGridView* view, int row, const std::string& column, TShiftState shift = 0);
+  // A click of the pointer on a cell: on the focused cell it opens the
+  // editor (a refusal of the editor fails the verb).
+  bool MouseClickCell(TGridView* view, int row, const std::string& column, TShiftState shift = 0);
+  // Clicks (double-clicks) detail record `detailIndex` of `detail` under
+  // master row `row` of `view`, on the detail view's `column` ("" for none).
+  bool DetailClick(TGridView* view, int row, TGridLevel* detail, int detailIndex, const std::string& column = "",
+                   TShiftState shift = 0);
+  bool DetailDoubleClick(TGridView* view, int row, TGridLevel* detail, int detailIndex);
   bool ClickHeader(TGridView* view, const std::string& column, TShiftState shift = 0);
   bool DoubleClick(TGridView* view, int row);
   bool Expand(TGridView* view, int row);
@@ -40,6 +48,9 @@ class TGridDriver {
   // box at button slot `position` (0: before the first button), or, with
   // -1, a grouped column's button out of the box.
   bool ResizeColumn(TGridView* view, const std::string& column, int width);
+  // Drags a header's right border to `right` (from the view's left) in a
+  // view `viewWidth` wide, as the pointer does (auto width included).
+  bool DragColumnBorder(TGridView* view, const std::string& column, int right, int viewWidth);
   bool MoveColumn(TGridView* view, const std::string& column, const std::string& target, bool after = false);
   bool MoveBand(TGridView* view, int band, int target, bool after = false);
   bool GroupBy(TGridView* view, const std::string& column, int position);
@@ -50,6 +61,8 @@ class TGridDriver {
  private:
   bool Refused(TGridView* view, const std::string& action, const std::string& why);
   TGridColumn* Column(TGridView* view, const std::string& name);
+  // The record of master row `row` (-1 and a refusal when it is none).
+  int MasterRecord(TGridView* view, int row, TGridLevel* detail, const std::string& action);
   void Dispatch(TGridView* view, const std::function<void()>& fn);
   THeadlessBackend& ui_;
   std::string refusal_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/grid/gridcustomize.h"
+#include "platform/grid/griddriver.h"
 #include "platform/grid/gridlayout.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/fontmetrics.h"
@@ -164,7 +165,7 @@ TEST_F(GridColumns, ADraggedBorderEndsWhereItWasDropped) {
     const std::string column = c.column != nullptr ? c.column : tv->VisibleColumns().back()->Name();
     TGridColumn* col = Col(tv, column);
     const int before = border(column.c_str()), own = col->Width();
-    ASSERT_EQ(tv->DragColumnBorder(col, before + c.by, viewWidth), "");
+    ASSERT_TRUE(TGridDriver(ui()).DragColumnBorder(tv, column, before + c.by, viewWidth));
     if (c.within >= 0) {
       EXPECT_LE(std::abs(border(column.c_str()) - (before + c.by)), c.within) << border(column.c_str());
     } else if (c.column != nullptr) {
@@ -174,7 +175,10 @@ TEST_F(GridColumns, ADraggedBorderEndsWhereItWasDropped) {
       EXPECT_EQ(border(column.c_str()), viewWidth);
     }
   }
-  EXPECT_EQ(tv->DragColumnBorder(Col(tv, "colFiling"), 100, viewWidth), "the column is not shown");
+  TGridDriver drv(ui());
+  drv.ExpectRefusals = true;
+  EXPECT_FALSE(drv.DragColumnBorder(tv, "colFiling", 100, viewWidth));
+  EXPECT_EQ(drv.LastRefusal(), "the column is not shown");
 }
 
 TEST_F(GridColumns, PaintAndHitTestPlaceColumnsByTheGeometry) {

@@ -102,8 +102,8 @@ TEST_F(GridEdit, RefusedCellsReachNothingAndTheDriverNamesWhy) {
     // no focused cell to click).
     EXPECT_FALSE(drv.Key(tv, VK_F2)) << c.name;
     EXPECT_EQ(drv.LastRefusal().substr(0, std::string(c.why).size()), c.why) << c.name;
-    const std::string why = tv->MouseClickCell(RowOf(c.row), Col(tv, c.column));
-    EXPECT_EQ(why.substr(0, std::string(c.why).size()), tv->CellSelect ? c.why : "") << c.name;
+    drv.MouseClickCell(tv, RowOf(c.row), c.column);
+    EXPECT_EQ(drv.LastRefusal().substr(0, std::string(c.why).size()), tv->CellSelect ? c.why : "") << c.name;
     EXPECT_EQ(Count("InternalEdit"), 0) << c.name;
     EXPECT_FALSE(tv->IsEditing()) << c.name;
   }
@@ -125,13 +125,13 @@ TEST_F(GridEdit, F2OrAClickOnTheFocusedCellOpensItsEditor) {
     bool opens;
     int edits;  // the dataset's edits
   } cases[] = {
-      {"a click on another cell", [&] { tv->MouseClickCell(row, Col(tv, "colNote")); }, false, 0},
-      {"a second click", [&] { tv->MouseClickCell(row, Col(tv, "colOffering")); }, true, 1},
-      {"a ctrl-click", [&] { tv->MouseClickCell(row, Col(tv, "colOffering"), ssCtrl); }, false, 0},
+      {"a click on another cell", [&] { drv.MouseClickCell(tv, row, "colNote"); }, false, 0},
+      {"a second click", [&] { drv.MouseClickCell(tv, row, "colOffering"); }, true, 1},
+      {"a ctrl-click", [&] { drv.MouseClickCell(tv, row, "colOffering", ssCtrl); }, false, 0},
       {"F2", [&] { drv.Key(tv, VK_F2); }, true, 1},
       {"a check box's second click toggles it back", [&] {
-         tv->MouseClickCell(row, Col(tv, "colAttend"));
-         tv->MouseClickCell(row, Col(tv, "colAttend"));
+         drv.MouseClickCell(tv, row, "colAttend");
+         drv.MouseClickCell(tv, row, "colAttend");
          EXPECT_EQ(ds->FieldByName("Attend")->AsInteger(), rows[3].attend);
        }, false, 1},
   };
