@@ -409,6 +409,8 @@ class TGridView : public TComponent {
   // ---- summaries
   // The footer text under a column (several items joined by "  ").
   std::string FooterText(const TGridColumn* column) const;
+  // The same over some of the records (a master row's detail records).
+  std::string FooterText(const TGridColumn* column, const std::vector<int>& records) const;
   // A footer item's value (Null without rows for min/max/average).
   Variant SummaryValue(const TGridSummaryItem* item, const std::vector<int>& records) const;
   std::string SummaryText(const TGridSummaryItem* item, const std::vector<int>& records) const;
@@ -546,6 +548,9 @@ class TGridView : public TComponent {
     // the detail view's column under x.
     TGridLevel* detail = nullptr;
     int detailIndex = -1;
+    // Detail: the detail view's footer line (its summaries of the master
+    // row's detail records).
+    bool detailFooter = false;
   };
   virtual THit HitTest(const TRect& rect, int firstRow, int x, int y) const;
   // Where things are painted on the rectangle: a cell of a shown row (empty
@@ -594,12 +599,21 @@ class TGridView : public TComponent {
     TGridLevel* detail = nullptr;  // a detail line under `row`
     int detailIndex = -1;          // -1: the detail's column headers
     int detailRecord = -1;
+    bool detailFooter = false;     // the detail's footer (detailIndex -1)
   };
   std::vector<TRowLine> RowLines(const TRect& rect, int firstRow) const;
   // The indent of a row's first cell: its group level, and a master row's
   // expand button.
   int RowIndent(const TGridRow& row) const;
   void PaintDetailLine(TCanvas& canvas, const TRect& rect, const TRowLine& line) const;
+  // Where a master row's detail lines start across.
+  int DetailLeft(const TRect& rect, int row) const;
+  void PaintCells(TCanvas& canvas, const std::vector<TColumnPlace>& cols, int left, int y, int record, bool focused,
+                  bool shaded, int indent) const;
+  void PaintFooter(TCanvas& canvas, const std::vector<TColumnPlace>& cols, const TRect& area,
+                   const std::vector<int>& records) const;
+  // The dump's footer texts over `records` ("" without any).
+  std::string FooterDump(const std::vector<int>& records) const;
 
  private:
   friend class TGridColumn;

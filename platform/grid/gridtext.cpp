@@ -142,10 +142,15 @@ std::string TGridView::DumpTable() const {
           const std::vector<TGridColumn*> dcols = dv->VisibleColumns();
           std::string detail = "\n" + std::string(static_cast<size_t>(row.level) * 2 + 4, ' ') + dl->Caption + ":";
           for (size_t c = 0; c < dcols.size(); ++c) detail += (c ? " | " : " ") + dcols[c]->Caption;
-          for (int dr : grid_->DetailRecords(dl, row.record)) {
-            detail += "\n" + std::string(static_cast<size_t>(row.level) * 2 + 6, ' ');
+          const std::vector<int> recs = grid_->DetailRecords(dl, row.record);
+          const int focused = dv->FocusedRecord();
+          for (int dr : recs) {
+            detail += "\n" + std::string(static_cast<size_t>(row.level) * 2 + 4, ' ') + (dr == focused ? ">" : " ") +
+                      (dv->IsRecordSelected(dr) ? "*" : " ");
             for (size_t c = 0; c < dcols.size(); ++c) detail += (c ? " | " : "") + dv->CellText(dr, dcols[c]);
           }
+          const std::string foot = dv->Footer ? dv->FooterDump(recs) : std::string();
+          if (!foot.empty()) detail += "\n" + std::string(static_cast<size_t>(row.level) * 2 + 6, ' ') + "footer:" + foot;
           line += detail;
         }
       }
@@ -153,14 +158,19 @@ std::string TGridView::DumpTable() const {
     out += line + "\n";
   }
   if (Footer) {
-    std::string foot;
-    for (TGridColumn* c : cols) {
-      const std::string t = FooterText(c);
-      if (!t.empty()) foot += (foot.empty() ? " " : " | ") + c->Caption + ": " + t;
-    }
+    const std::string foot = FooterDump(sorted_);
     if (!foot.empty()) out += "footer:" + foot + "\n";
   }
   return out;
+}
+
+std::string TGridView::FooterDump(const std::vector<int>& records) const {
+  std::string foot;
+  for (TGridColumn* c : VisibleColumns()) {
+    const std::string t = FooterText(c, records);
+    if (!t.empty()) foot += (foot.empty() ? " " : " | ") + c->Caption + ": " + t;
+  }
+  return foot;
 }
 
 std::string TGridView::Dump() const { return DumpTable(); }
@@ -297,36 +307,7 @@ void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) const {
       canvas.TextOut(rect.Left + indent + 4, y + 2, std::string(g.expanded ? "- " : "+ ") + GroupRowText(row.group));
       canvas.Font.Style = 0;
     } else {
-      const bool selected = IsRecordSelected(row.record) || i == focusedRow_;
-      for (const TColumnPlace& p : cols) {
-        TGridColumn* c = p.column;
-        const int cx = rect.Left + p.left;
-        TColor color = selected ? clNavy : (EvenRowColoring && i % 2 == 1) ? clBtnFace : clWindow;
-        if (c->Highlighted && !selected) color = clInfoBk;
-        bool bold = false;
-        if (OnCellStyle) OnCellStyle(const_cast<TGridView*>(this), row.record, c, color, bold);
-        canvas.Brush.Color = color;
-        canvas.FillRect(TRect{cx, y, cx + p.width, y + RowHeight});
-        canvas.Font.Color = selected ? clWhite : clBlack;
-        canvas.Font.Style = bold ? fsBold : 0;
-        std::string t = CellText(row.record, c);
-        if (c->Properties().Kind == TGridEditorKind::ekCheckBox) {
-          canvas.Pen.Color = clGray;
-          canvas.Brush.Color = clWhite;
-          const int bx = cx + p.width / 2 - kCheckBoxSize / 2;
-          canvas.Rectangle(TRect{bx, y + 3, bx + kCheckBoxSize, y + 3 + kCheckBoxSize});
-          if (SameText(VarToStr(controller_->Value(row.record, c)), c->Properties().ValueChecked)) {
-            canvas.Pen.Color = clBlack;
-            canvas.Line(bx + 2, y + 9, bx + 5, y + 12);
-            canvas.Line(bx + 5, y + 12, bx + 10, y + 5);
-          }
-        } else {
-          if (i == focusedRow_ && c == focusedColumn_ && editing_) t = editText_;
-          const int in = &p == &cols.front() ? indent : 0;
-          canvas.TextRect(TRect{cx + in, y, cx + p.width, y + RowHeight}, cx + kCellPadding + in, y + 2, t);
-        }
-        canvas.Font.Style = 0;
-      }
+      PaintCells(canvas, cols, rect.Left, y, row.record, i == focusedRow_, EvenRowColoring && i % 2 == 1, indent);
       if (masters && !cols.empty()) {
         const TRect b = ExpandButtonRect(rect, firstRow, i);
         canvas.Brush.Color = clWindow;
@@ -338,23 +319,70 @@ void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) const {
         canvas.Line(b.Left + 2, my, b.Right - 2, my);
         if (!grid_->DetailExpanded(row.record)) canvas.Line(mx, b.Top + 2, mx, b.Bottom - 2);
       }
-      canvas.Pen.Color = clSilver;
-      canvas.Line(rect.Left, y + RowHeight - 1, rect.Left + width, y + RowHeight - 1);
     }
   }
-  if (Footer) {
-    canvas.Brush.Color = clBtnFace;
-    canvas.FillRect(TRect{rect.Left, footerTop, rect.Left + width, rect.Bottom});
-    for (const TColumnPlace& p : cols) {
-      const std::string t = FooterText(p.column);
-      const int fx = rect.Left + p.left;
-      if (!t.empty()) {
-        canvas.Font.Color = clBlack;
-        canvas.TextRect(TRect{fx, footerTop, fx + p.width, rect.Bottom}, fx + kCellPadding, footerTop + 3, t);
-      }
-    }
-  }
+  if (Footer) PaintFooter(canvas, cols, TRect{rect.Left, footerTop, rect.Right, rect.Bottom}, sorted_);
   ++const_cast<TGridView*>(this)->paintCount_;
+}
+
+// One data row's cells from `left` (a master row's, or a detail line's in
+// its detail view): the focused and selected rows in the selection colour,
+// check boxes drawn, the cell style event asked; the first cell's text after
+// `indent`.
+void TGridView::PaintCells(TCanvas& canvas, const std::vector<TColumnPlace>& cols, int left, int y, int record,
+                           bool focused, bool shaded, int indent) const {
+  const bool selected = focused || IsRecordSelected(record);
+  for (const TColumnPlace& p : cols) {
+    TGridColumn* c = p.column;
+    const int cx = left + p.left;
+    TColor color = selected ? clNavy : shaded ? clBtnFace : clWindow;
+    if (c->Highlighted && !selected) color = clInfoBk;
+    bool bold = false;
+    if (OnCellStyle) OnCellStyle(const_cast<TGridView*>(this), record, c, color, bold);
+    canvas.Brush.Color = color;
+    canvas.FillRect(TRect{cx, y, cx + p.width, y + RowHeight});
+    canvas.Font.Color = selected ? clWhite : clBlack;
+    canvas.Font.Style = bold ? fsBold : 0;
+    std::string t = CellText(record, c);
+    if (c->Properties().Kind == TGridEditorKind::ekCheckBox) {
+      canvas.Pen.Color = clGray;
+      canvas.Brush.Color = clWhite;
+      const int bx = cx + p.width / 2 - kCheckBoxSize / 2;
+      canvas.Rectangle(TRect{bx, y + 3, bx + kCheckBoxSize, y + 3 + kCheckBoxSize});
+      if (SameText(VarToStr(controller_->Value(record, c)), c->Properties().ValueChecked)) {
+        canvas.Pen.Color = clBlack;
+        canvas.Line(bx + 2, y + 9, bx + 5, y + 12);
+        canvas.Line(bx + 5, y + 12, bx + 10, y + 5);
+      }
+    } else {
+      if (focused && c == focusedColumn_ && editing_) t = editText_;
+      const int in = &p == &cols.front() ? indent : 0;
+      canvas.TextRect(TRect{cx + in, y, cx + p.width, y + RowHeight}, cx + kCellPadding + in, y + 2, t);
+    }
+    canvas.Font.Style = 0;
+  }
+  if (!cols.empty()) {
+    canvas.Pen.Color = clSilver;
+    const int right = left + cols.back().left + cols.back().width;
+    canvas.Line(left, y + RowHeight - 1, right, y + RowHeight - 1);
+  }
+}
+
+// The footer band over `area` (as wide as the columns): each column's
+// footer summaries over `records`.
+void TGridView::PaintFooter(TCanvas& canvas, const std::vector<TColumnPlace>& cols, const TRect& area,
+                            const std::vector<int>& records) const {
+  const int width = cols.empty() ? 0 : cols.back().left + cols.back().width;
+  canvas.Brush.Color = clBtnFace;
+  canvas.FillRect(TRect{area.Left, area.Top, area.Left + width, area.Bottom});
+  for (const TColumnPlace& p : cols) {
+    const std::string t = FooterText(p.column, records);
+    const int fx = area.Left + p.left;
+    if (!t.empty()) {
+      canvas.Font.Color = clBlack;
+      canvas.TextRect(TRect{fx, area.Top, fx + p.width, area.Bottom}, fx + kCellPadding, area.Top + 3, t);
+    }
+  }
 }
 
 int TGridView::HeaderTop(const TRect& rect) const {
@@ -393,38 +421,44 @@ std::vector<TGridView::TRowLine> TGridView::RowLines(const TRect& rect, int firs
         out.push_back(TRowLine{i, y, dl, d, d < 0 ? -1 : recs[static_cast<size_t>(d)]});
         y += RowHeight;
       }
+      if (dl->GridView()->Footer && y + RowHeight <= footerTop) {
+        out.push_back(TRowLine{i, y, dl, -1, -1, true});
+        y += RowHeight;
+      }
     }
   }
   return out;
 }
 
 // A detail line: under the master row's expand button, the detail view's
-// column headers, then one line per detail record.
+// column headers, then one line per detail record painted as the detail
+// view paints its rows (its focus and selection), then its footer.
 void TGridView::PaintDetailLine(TCanvas& canvas, const TRect& rect, const TRowLine& line) const {
   const TGridView* dv = line.detail->GridView();
-  const int left = rect.Left + rows_[static_cast<size_t>(line.row)].level * kGroupIndent + kGroupIndent;
+  const int left = DetailLeft(rect, line.row);
   const int y = line.top;
   const std::vector<TColumnPlace> cols = dv->ColumnGeometry(rect.Right - left);
-  for (const TColumnPlace& p : cols) {
-    const int x = left + p.left;
-    const TRect r{x, y, x + p.width, y + RowHeight};
-    canvas.Font.Color = clBlack;
-    if (line.detailIndex < 0) {
+  if (line.detailFooter) {
+    dv->PaintFooter(canvas, cols, TRect{left, y, rect.Right, y + RowHeight},
+                    grid_->DetailRecords(line.detail, rows_[static_cast<size_t>(line.row)].record));
+  } else if (line.detailIndex >= 0) {
+    dv->PaintCells(canvas, cols, left, y, line.detailRecord, line.detailRecord == dv->FocusedRecord(),
+                   dv->EvenRowColoring && line.detailIndex % 2 == 1, 0);
+  } else {
+    for (const TColumnPlace& p : cols) {
+      const int x = left + p.left;
+      const TRect r{x, y, x + p.width, y + RowHeight};
+      canvas.Font.Color = clBlack;
       canvas.Brush.Color = clBtnFace;
       canvas.Pen.Color = clGray;
       canvas.Rectangle(r);
       canvas.TextRect(r, x + kCellPadding, y + 2, dv->HeaderText(p.column));
-    } else {
-      canvas.Brush.Color = clWindow;
-      canvas.FillRect(r);
-      canvas.TextRect(r, x + kCellPadding, y + 2, dv->CellText(line.detailRecord, p.column));
     }
   }
-  if (line.detailIndex >= 0 && !cols.empty()) {
-    const int right = left + cols.back().left + cols.back().width;
-    canvas.Pen.Color = clSilver;
-    canvas.Line(left, y + RowHeight - 1, right, y + RowHeight - 1);
-  }
+}
+
+int TGridView::DetailLeft(const TRect& rect, int row) const {
+  return rect.Left + rows_[static_cast<size_t>(row)].level * kGroupIndent + kGroupIndent;
 }
 
 TRect TGridView::CellRect(const TRect& rect, int firstRow, int row, const TGridColumn* column) const {
@@ -518,8 +552,9 @@ TGridView::THit TGridView::HitTest(const TRect& rect, int firstRow, int x, int y
   if (hit.area == THit::Detail) {
     hit.detail = at.detail;
     hit.detailIndex = at.detailIndex;
+    hit.detailFooter = at.detailFooter;
     hit.column = nullptr;
-    const int left = rect.Left + rows_[static_cast<size_t>(at.row)].level * kGroupIndent + kGroupIndent;
+    const int left = DetailLeft(rect, at.row);
     for (const TColumnPlace& p : at.detail->GridView()->ColumnGeometry(rect.Right - left))
       if (x >= left + p.left && x < left + p.left + p.width) hit.column = p.column;
   }

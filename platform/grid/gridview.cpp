@@ -612,10 +612,12 @@ std::string TGridView::SummaryText(const TGridSummaryItem* item, const std::vect
   return text;
 }
 
-std::string TGridView::FooterText(const TGridColumn* column) const {
+std::string TGridView::FooterText(const TGridColumn* column) const { return FooterText(column, sorted_); }
+
+std::string TGridView::FooterText(const TGridColumn* column, const std::vector<int>& records) const {
   std::string out;
   for (const TGridSummaryItem* s : summaries_)
-    if (!s->Group && s->DisplayColumn() == column) out += SummaryText(s, sorted_);
+    if (!s->Group && s->DisplayColumn() == column) out += SummaryText(s, records);
   return out;
 }
 

@@ -1,6 +1,8 @@
 // The report list's cards and the payments grid's applied-fees details.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/data/dataset.h"
 #include "platform/grid/griddriver.h"
 #include "platform/ui/canvas.h"
@@ -57,12 +59,31 @@ TEST_F(GridCards, OneCardPerRowWithBoldTitleAndMemoRows) {
   EXPECT_EQ(cv->Dump().find("Category:"), std::string::npos);
 }
 
-// Where a text was painted (its first pixel), failing the test when it was not.
-TPoint PaintedAt(const TRecordingCanvas& canvas, const std::string& text) {
+// Where a text was painted (its first pixel; the n-th time it was painted),
+// failing the test when it was not.
+TPoint PaintedAt(const TRecordingCanvas& canvas, const std::string& text, int n = 0) {
   for (const auto& item : canvas.Items())
-    if (item.kind == TRecordingCanvas::Item::Text && item.text == text) return TPoint{item.rect.Left, item.rect.Top};
+    if (item.kind == TRecordingCanvas::Item::Text && item.text == text && n-- == 0)
+      return TPoint{item.rect.Left, item.rect.Top};
   ADD_FAILURE() << "not painted: " << text;
   return TPoint{-100, -100};
+}
+
+// The colours a text was painted in: its own and the fill under it.
+struct Colours {
+  TColor text = clNone, fill = clNone;
+};
+Colours PaintedIn(const TRecordingCanvas& canvas, const std::string& text) {
+  Colours out;
+  for (const auto& item : canvas.Items()) {
+    if (item.kind == TRecordingCanvas::Item::Text && item.text == text) {
+      out.text = item.font.Color;
+      return out;
+    }
+    if (item.kind == TRecordingCanvas::Item::FillRect) out.fill = item.brush.Color;
+  }
+  ADD_FAILURE() << "not painted: " << text;
+  return out;
 }
 
 TEST_F(GridCards, HitTestFindsTheCardAndCardRowPaintedThere) {
@@ -151,7 +172,7 @@ TEST_F(GridCards, ExpandButtonsAndDetailLinesInTheHitTest) {
     EXPECT_EQ(hit.detail, c.area == H::Detail ? f->lvlApplied : nullptr);
     EXPECT_EQ(hit.column != nullptr ? hit.column->Name() : "", c.column);
   }
-  EXPECT_EQ(pv->CellRect(rect, 0, 1, Col(pv, "colPaymentID")).Top, row0.Top + 4 * pv->RowHeight);
+  EXPECT_EQ(pv->CellRect(rect, 0, 1, Col(pv, "colPaymentID")).Top, row0.Top + 5 * pv->RowHeight);
   // Four lines high, the rows below an expanded row are shown only scrolled.
   const TRect fourLines{rect.Left, rect.Top, rect.Right, row0.Top + 4 * pv->RowHeight + pv->RowHeight + 2};
   EXPECT_TRUE(pv->RowShown(fourLines, 0, 0));
@@ -159,11 +180,120 @@ TEST_F(GridCards, ExpandButtonsAndDetailLinesInTheHitTest) {
   EXPECT_TRUE(pv->RowShown(fourLines, 1, 1));
   EXPECT_EQ(pv->RowsInView(fourLines), 4);
   // A click on a detail line focuses the detail view on its record.
-  EXPECT_EQ(f->cxGrid->DetailClick(f->lvlApplied, 0, 1, Col(f->tvApplied, "colApplied")), "");
+  TGridDriver drv(ui());
+  ASSERT_TRUE(drv.DetailClick(pv, 0, f->lvlApplied, 1, "colApplied"));
   EXPECT_EQ(f->qryApplied->FieldByName("Fee_Name")->AsString(), "Book");
   EXPECT_EQ(f->tvApplied->FocusedColumn(), Col(f->tvApplied, "colApplied"));
-  EXPECT_EQ(f->cxGrid->DetailClick(f->lvlApplied, 0, 2), "no such detail row");
-  EXPECT_EQ(f->cxGrid->DetailClick(f->lvlApplied, 1, 0), "the master row is not expanded");
+  drv.ExpectRefusals = true;
+  struct Refusal {
+    int row;
+    TGridLevel* detail;
+    int detailIndex;
+    const char* column;
+    const char* why;
+  } refusals[] = {
+      {0, f->lvlApplied, 2, "", "no such detail row"},
+      {1, f->lvlApplied, 0, "", "the master row is not expanded"},
+      {5, f->lvlApplied, 0, "", "there is no master row 5"},
+      {0, nullptr, 0, "", "there is no such detail level"},
+      {0, f->lvlApplied, 0, "colAmount", "the view has no such column"},  // a master column
+  };
+  for (const Refusal& r : refusals) {
+    EXPECT_FALSE(drv.DetailClick(pv, r.row, r.detail, r.detailIndex, r.column)) << r.why;
+    EXPECT_EQ(drv.LastRefusal(), r.why);
+  }
+  EXPECT_EQ(f->qryApplied->FieldByName("Fee_Name")->AsString(), "Book");
+}
+
+TEST_F(GridCards, DetailLinesShowTheDetailFocusSelectionAndFooter) {
+  TFormPayments* f = OpenPayments();
+  TGridView* pv = f->tvPayments;
+  TGridView* av = f->tvApplied;
+  av->MultiSelect = true;
+  f->cxGrid->ExpandAllDetails(true);
+  const TRect rect{0, 0, 800, 400};
+  TGridDriver drv(ui());
+  // Each step, then which fees are painted in the selection colour.
+  struct Step {
+    const char* name;
+    std::function<bool()> act;
+    bool registration, book, uniform;
+  } steps[] = {
+      {"expanded: the detail dataset's record", [] { return true; }, true, false, false},
+      {"a click on Book", [&] { return drv.DetailClick(pv, 0, f->lvlApplied, 1); }, false, true, false},
+      {"a ctrl-click on Uniform under the next payment",
+       [&] { return drv.DetailClick(pv, 1, f->lvlApplied, 0, "colFee", ssCtrl); }, false, true, true},
+      {"Uniform ctrl-clicked again: focused, no longer selected; Book still selected",
+       [&] { return drv.DetailClick(pv, 1, f->lvlApplied, 0, "colFee", ssCtrl); }, false, true, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    ASSERT_TRUE(s.act());
+    TRecordingCanvas canvas;
+    pv->Paint(canvas, rect, 0);
+    for (auto [text, shown] : {std::pair{"Registration", s.registration}, {"Book", s.book}, {"Uniform", s.uniform}}) {
+      const Colours c = PaintedIn(canvas, text);
+      EXPECT_EQ(c.fill, shown ? clNavy : clWindow) << text;
+      EXPECT_EQ(c.text, shown ? clWhite : clBlack) << text;
+    }
+  }
+  const std::vector<int> selected = {av->Row(RowWhere(av, "colFee", "Book")).record};
+  EXPECT_EQ(av->SelectedRecords(), selected);
+  // The text picture marks them as the master rows are marked.
+  EXPECT_EQ(pv->Dump(),
+            "TGridTableView tvPayments: 3 rows\n"
+            "header: Pymt ID | Date | Amount\n"
+            ">  11 | 9/1/2026 | $30.00\n"
+            "    Applied Fees: Fee | Applied\n"
+            "      Registration | $20.00\n"
+            "     *Book | $10.00\n"
+            "      footer: Applied: $30.00\n"
+            "   12 | 9/8/2026 | $12.50\n"
+            "    Applied Fees: Fee | Applied\n"
+            "    > Uniform | $12.50\n"
+            "      footer: Applied: $12.50\n"
+            "   13 | 9/15/2026 | $5.00\n"
+            "    Applied Fees: Fee | Applied\n"
+            "      footer: Applied: $0.00\n"
+            "footer: Amount: $47.50\n");
+
+  // Each payment's fees are summed on a footer line under them, in the
+  // detail's column, painted as the master's footer is; the master's footer
+  // sums the payments.
+  TRecordingCanvas canvas;
+  pv->Paint(canvas, rect, 0);
+  using H = TGridView::THit;
+  struct Case {
+    const char* text;
+    int n;  // the n-th time it is painted
+    H::Area area;
+    int row;
+    bool detailFooter;
+    const char* column;
+  } cases[] = {
+      {"$30.00", 0, H::Row, 0, false, "colAmount"},
+      {"$30.00", 1, H::Detail, 0, true, "colApplied"},
+      {"$12.50", 0, H::Row, 1, false, "colAmount"},
+      {"$12.50", 1, H::Detail, 1, false, "colApplied"},  // Uniform
+      {"$12.50", 2, H::Detail, 1, true, "colApplied"},
+      {"$0.00", 0, H::Detail, 2, true, "colApplied"},
+      {"$47.50", 0, H::Footer, -1, false, "colAmount"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " #" + std::to_string(c.n));
+    const TPoint at = PaintedAt(canvas, c.text, c.n);
+    const H hit = pv->HitTest(rect, 0, at.X + 1, at.Y + 1);
+    EXPECT_EQ(hit.area, c.area);
+    EXPECT_EQ(hit.row, c.row);
+    EXPECT_EQ(hit.detailFooter, c.detailFooter);
+    EXPECT_EQ(hit.column != nullptr ? hit.column->Name() : "", c.column);
+  }
+  EXPECT_EQ(PaintedIn(canvas, "$0.00").fill, clBtnFace);
+  // A detail view without its footer has no footer lines.
+  av->Footer = false;
+  EXPECT_EQ(pv->Dump().find("footer: Applied"), std::string::npos);
+  const TRect row1 = pv->CellRect(rect, 0, 1, Col(pv, "colAmount"));
+  EXPECT_EQ(row1.Top, pv->CellRect(rect, 0, 0, Col(pv, "colAmount")).Top + 4 * pv->RowHeight);
 }
 
 TEST_F(GridCards, PaymentsShowTheirAppliedFeesWhenExpanded) {
@@ -179,8 +309,9 @@ TEST_F(GridCards, PaymentsShowTheirAppliedFeesWhenExpanded) {
             "header: Pymt ID | Date | Amount\n"
             ">  11 | 9/1/2026 | $30.00\n"
             "    Applied Fees: Fee | Applied\n"
-            "      Registration | $20.00\n"
+            "    > Registration | $20.00\n"
             "      Book | $10.00\n"
+            "      footer: Applied: $30.00\n"
             "   12 | 9/8/2026 | $12.50\n"
             "   13 | 9/15/2026 | $5.00\n"
             "footer: Amount: $47.50\n");
@@ -196,9 +327,11 @@ TEST_F(GridCards, PaymentsShowTheirAppliedFeesWhenExpanded) {
     seen = f->qryApplied->FieldByName("Fee_Name")->AsString() + " " + f->qryApplied->FieldByName("Payment_ID")->AsString();
   };
   grid->SetDetailExpanded(0, true);
-  EXPECT_EQ(grid->DetailDoubleClick(f->lvlApplied, 0, 1), "");
+  EXPECT_TRUE(drv.DetailDoubleClick(pv, 0, f->lvlApplied, 1));
   EXPECT_EQ(seen, "Book 11");
-  EXPECT_EQ(grid->DetailDoubleClick(f->lvlApplied, 1, 0), "the master row is not expanded");
+  drv.ExpectRefusals = true;
+  EXPECT_FALSE(drv.DetailDoubleClick(pv, 1, f->lvlApplied, 0));
+  EXPECT_EQ(drv.LastRefusal(), "the master row is not expanded");
 }
 
 TEST_F(GridCards, TheExpandingEventOpensTheDetailDatasetOnce) {

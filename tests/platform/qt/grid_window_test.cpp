@@ -322,8 +322,8 @@ TEST_F(GridWindowTest, AnExpandButtonShowsTheDetailRowsWhichTakeClicks) {
   Click(vp, Middle(pv->ExpandButtonRect(rect, 0, 0)));
   EXPECT_TRUE(p->cxGrid->DetailExpanded(pv->Row(0).record));
   EXPECT_EQ(expanding, 1);
-  // Row 0's two fees and their headers push row 1 down.
-  EXPECT_EQ(pv->CellRect(rect, 0, 1, Col(pv, "colAmount")).Top, row1.Top + 3 * pv->RowHeight);
+  // Row 0's two fees, their headers and their footer push row 1 down.
+  EXPECT_EQ(pv->CellRect(rect, 0, 1, Col(pv, "colAmount")).Top, row1.Top + 4 * pv->RowHeight);
   // Under the headers where row 1 was: Registration, then Book.
   const QPoint book(TGridView::kGroupIndent + 10, row1.Top + 2 * pv->RowHeight + pv->RowHeight / 2);
   Click(vp, book);
