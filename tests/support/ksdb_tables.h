@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -155,6 +156,32 @@ inline TClubber ReadClubber(const ksdb::TKSDBCursor& Cursor, const uint8_t* Reco
   Cursor.GetField(2, Record, &c.Code, blank);
   Cursor.GetField(3, Record, &c.Points, blank);
   return c;
+}
+
+// Code -> points: the contents of one club table.
+using TContents = std::map<int32_t, int32_t>;
+
+// The record with Code through the unique ByCode index, into Record.
+inline bool FindCode(ksdb::TKSDBCursor& Cursor, int32_t Code, std::vector<uint8_t>& Record) {
+  std::vector<uint8_t> key(Cursor.RecordSize(), 0);
+  Cursor.InitRecord(key.data());
+  Cursor.PutField(2, key.data(), &Code);
+  Cursor.SetIndexName("ByCode");
+  Record.assign(Cursor.RecordSize(), 0);
+  return Cursor.Find(false, key.data(), 1, false, 0, Record.data());
+}
+
+// Every record of the table, walked in ByCode order.
+inline TContents ReadContents(ksdb::TKSDBCursor& Cursor) {
+  TContents contents;
+  std::vector<uint8_t> r(Cursor.RecordSize());
+  Cursor.SetIndexName("ByCode");
+  Cursor.SetToBegin();
+  while (Cursor.GetNextRecord(r.data()) == 0) {
+    TClubber c = ReadClubber(Cursor, r.data());
+    contents[c.Code] = c.Points;
+  }
+  return contents;
 }
 
 // The engine error code Action raises, 0 when it raises none.

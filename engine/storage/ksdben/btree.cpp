@@ -222,6 +222,7 @@ void TKSDBBTree::SetEmptyPosition() {
 void TKSDBBTree::TakePosition(TKSDBPage* Page, int32_t KeyCounter, int32_t SequenceNumber) {
   FCurrentPage->Copy(*Page);
   FCurrentPage->SetIsDirty(false);
+  FPositionGeneration = FIndexFile->CacheGeneration();
   FCurKeyCounter = KeyCounter;
   FSequenceNumber = SequenceNumber;
 }
@@ -483,9 +484,12 @@ bool TKSDBBTree::TryMoveBy(int32_t Distance) {
   if (HasCurrentKey()) std::memcpy(key.data(), CurrentKey(), KeySize());
   const bool hadKey = HasCurrentKey();
   // The copy may be stale: the page may have been split, emptied or reused
-  // by another cursor since; then the key is found again first.
-  if (number <= 0 || !GetPage(number, page) || page->NumberOfKeys() == 0 || !KSDBIsLeafPage(page->PageType()) ||
-      page->KeySize() != KeySize() || !hadKey ||
+  // by another cursor since; then the key is found again first.  After the
+  // cache was emptied (another process changed the table) the page number
+  // itself is not to be trusted: the page may now be another index's, and
+  // fetching it would leave it in the cache read with this index's layout.
+  if (number <= 0 || FPositionGeneration != FIndexFile->CacheGeneration() || !GetPage(number, page) ||
+      page->NumberOfKeys() == 0 || !KSDBIsLeafPage(page->PageType()) || page->KeySize() != KeySize() || !hadKey ||
       Compare(page->GetKey(std::min<int32_t>(std::max(FCurKeyCounter, 1), page->NumberOfKeys())), key.data()) != 0) {
     page.Release();
     if (!hadKey) {

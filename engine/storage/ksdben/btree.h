@@ -239,6 +239,8 @@ class TKSDBBTree {
 
   int32_t FIndexPos = 0;
   std::unique_ptr<TKSDBPage> FCurrentPage;
+  // The index file's cache generation when the position was taken.
+  uint32_t FPositionGeneration = 0;
   int32_t FCurKeyCounter = 0;
   int32_t FSequenceNumber = 0;
   bool FBOF = true;

@@ -549,6 +549,7 @@ void TKSDBBufferedFile::PatchReadWindow(int32_t Number, const uint8_t* PlainBloc
 }
 
 void TKSDBBufferedFile::FreeBuffers() {
+  ++FCacheGeneration;
   FFirstBuffer = nullptr;
   FLastBuffer = nullptr;
   FWriteBuffers.clear();

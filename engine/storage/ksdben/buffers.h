@@ -201,6 +201,11 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   bool FlushBuffers();
   // Drops every buffer, changed ones included.
   void FreeBuffers();
+  // Counts the times the cache was emptied.  A block number remembered from
+  // before may since have been freed and reused: an index page then belongs
+  // to another index, and read with the wrong index's layout it would stay
+  // in the cache misread.
+  uint32_t CacheGeneration() const { return FCacheGeneration; }
   // Shrinks the cache back to its limit.
   void AdjustBuffers();
 
@@ -264,6 +269,7 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   int64_t FTotalReads = 0;
   int32_t FReadAheadBuffers = 0;
   bool FBufferAll = false;
+  uint32_t FCacheGeneration = 0;
 
  private:
   // Binary search: the index of block Number, or where it would go.

@@ -178,6 +178,50 @@ TEST_F(CursorTest, ARecordDeletedInAnotherSessionIsPassedOver) {
   EXPECT_EQ(cursor->RecordCount(), 3);
 }
 
+// Another session empties the table and fills it again: the index pages come
+// back from the free chain for other indexes.  This cursor still holds its old
+// position and finds the change only while it steps; the page number of that
+// position must not bring a page into the cache read as one of its own index
+// when another index now owns it, or the next change of that index spoils it.
+TEST_F(CursorTest, AStalePositionLeavesThePagesOfOtherIndexesSound) {
+  constexpr int32_t kCount = 40;
+  std::vector<uint8_t> r(cursor->RecordSize());
+  {
+    TSession other(dir.path());
+    TKSDBCursor* o = other.Open("Club");
+    for (int32_t code = kCount; code >= 1; --code) {
+      std::vector<uint8_t> record = ClubRecord(*o, {"N" + std::to_string(code), code, code * 10});
+      o->AppendRecord(record.data());
+    }
+    o->Destroy();
+  }
+  // This session has the ByCode page cached, but not the record of its first
+  // key (code 1 is the last record).
+  cursor->Refresh();
+  ASSERT_TRUE(FindCode(*cursor, kCount / 2, r));
+  {
+    TSession other(dir.path());
+    TKSDBCursor* o = other.Open("Club");
+    for (int32_t code = 1; code <= kCount; ++code) {
+      ASSERT_TRUE(FindCode(*o, code, r));
+      o->DeleteRecord(r.data());
+    }
+    std::vector<uint8_t> fresh = ClubRecord(*o, {"N50", 50, 500});
+    o->AppendRecord(fresh.data());
+    o->Destroy();
+  }
+  cursor->SetToBegin();
+  ASSERT_EQ(cursor->GetNextRecord(r.data()), 0);
+  EXPECT_EQ(ReadClubber(*cursor, r.data()).Code, 50);
+  Append({"N60", 60, 600});
+  Append({"N70", 70, 700});
+  TSession check(dir.path());
+  TKSDBCursor* c = check.Open("Club");
+  EXPECT_TRUE(c->VerifyAllIndexes());
+  EXPECT_EQ(ReadContents(*c), (TContents{{50, 500}, {60, 600}, {70, 700}}));
+  c->Destroy();
+}
+
 TEST_F(CursorTest, ModifyAndDeleteMoveTheKeys) {
   for (int32_t i = 1; i <= 5; ++i) Append({"N" + std::to_string(i), i, i});
   cursor->SetIndexName("ByCode");

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -23,31 +22,10 @@ inline bool LongMode() {
   return v != nullptr && *v != '\0' && *v != '0';
 }
 
-// Code -> points: the contents of one club table.
-using TContents = std::map<int32_t, int32_t>;
-
-// The record with Code through the unique ByCode index, into Record.
-inline bool FindCode(ksdb::TKSDBCursor& Cursor, int32_t Code, std::vector<uint8_t>& Record) {
-  std::vector<uint8_t> key(Cursor.RecordSize(), 0);
-  Cursor.InitRecord(key.data());
-  Cursor.PutField(2, key.data(), &Code);
-  Cursor.SetIndexName("ByCode");
-  Record.assign(Cursor.RecordSize(), 0);
-  return Cursor.Find(false, key.data(), 1, false, 0, Record.data());
-}
-
-// Every record of the table, walked in ByCode order.
-inline TContents ReadContents(ksdb::TKSDBCursor& Cursor) {
-  TContents contents;
-  std::vector<uint8_t> r(Cursor.RecordSize());
-  Cursor.SetIndexName("ByCode");
-  Cursor.SetToBegin();
-  while (Cursor.GetNextRecord(r.data()) == 0) {
-    tables::TClubber c = tables::ReadClubber(Cursor, r.data());
-    contents[c.Code] = c.Points;
-  }
-  return contents;
-}
+// The contents of a club table and the reads of them are the shared ones.
+using tables::FindCode;
+using tables::ReadContents;
+using tables::TContents;
 
 // Verifies Table; when that fails, repairs it and verifies again.  Returns
 // the log lines of every run for the failure message; Clean tells whether the
