@@ -524,8 +524,24 @@ class TGridView : public TComponent {
   static constexpr int kCheckBoxSize = 12;
   static constexpr int kExpandButtonSize = 11;
 
-  // Paint of the shown rows from `firstRow` on the rectangle.
-  virtual void Paint(TCanvas& canvas, const TRect& rect, int firstRow) const;
+  // ---- lines: what the view scrolls by
+  // A row is one line; under an expanded master row its detail levels take
+  // lines of their own (each level's column headers, its records, its
+  // footer).  Paint, HitTest, CellRect, ExpandButtonRect and RowShown take
+  // the first line shown, so a master with more details than fit can be
+  // scrolled through.  A card view scrolls by cards: its lines are its rows.
+  virtual int LineCount() const;
+  // The line a row is painted on (RowCount(): the line count).
+  virtual int LineOfRow(int row) const;
+  // The scroll range: the highest first line, from which the last line is
+  // shown at the bottom.
+  virtual int LastFirstLine(const TRect& rect) const;
+  // The first line that keeps `row` shown whole: `firstLine` itself when it
+  // does, else the nearest one that does.
+  virtual int FirstLineShowing(const TRect& rect, int firstLine, int row) const;
+
+  // Paint of the shown lines from `firstLine` on the rectangle.
+  virtual void Paint(TCanvas& canvas, const TRect& rect, int firstLine) const;
   // What a point of the painted rectangle shows (for mouse gestures).  In a
   // card view a card is a Row and its card rows are its columns.
   struct THit {
@@ -552,19 +568,18 @@ class TGridView : public TComponent {
     // row's detail records).
     bool detailFooter = false;
   };
-  virtual THit HitTest(const TRect& rect, int firstRow, int x, int y) const;
+  virtual THit HitTest(const TRect& rect, int firstLine, int x, int y) const;
   // Where things are painted on the rectangle: a cell of a shown row (empty
   // when scrolled out or not shown; in a card view the card row), a master
   // row's expand button (empty for other rows), the group-by box's button of
   // each grouping column.
-  virtual TRect CellRect(const TRect& rect, int firstRow, int row, const TGridColumn* column) const;
-  TRect ExpandButtonRect(const TRect& rect, int firstRow, int row) const;
+  virtual TRect CellRect(const TRect& rect, int firstLine, int row, const TGridColumn* column) const;
+  TRect ExpandButtonRect(const TRect& rect, int firstLine, int row) const;
   std::vector<TRect> GroupByButtons(const TRect& rect) const;
-  // How many rows (cards) the rectangle shows at once.
+  // How many lines (cards) the rectangle shows at once (the page step).
   virtual int RowsInView(const TRect& rect) const;
-  // Whether a row (card) is shown whole from `firstRow` on (expanded
-  // details take lines of their own).
-  virtual bool RowShown(const TRect& rect, int firstRow, int row) const;
+  // Whether a row (card) is shown whole from `firstLine` on.
+  virtual bool RowShown(const TRect& rect, int firstLine, int row) const;
   // Rows of the active view whose level has detail levels are master rows:
   // each has an expand button, and its expanded details are painted under it.
   bool ShowsDetails() const;
@@ -591,8 +606,8 @@ class TGridView : public TComponent {
   int HeaderTop(const TRect& rect) const;
   int RowsTop(const TRect& rect) const;
   int FooterTop(const TRect& rect) const;
-  // The lines painted from `firstRow` on, down to the footer: each row, and
-  // under an expanded master row its detail levels' header and detail lines.
+  // The lines painted from `firstLine` on, down to the footer: each row, and
+  // under an expanded master row its detail lines.
   struct TRowLine {
     int row = -1;
     int top = 0;
@@ -601,7 +616,10 @@ class TGridView : public TComponent {
     int detailRecord = -1;
     bool detailFooter = false;     // the detail's footer (detailIndex -1)
   };
-  std::vector<TRowLine> RowLines(const TRect& rect, int firstRow) const;
+  std::vector<TRowLine> RowLines(const TRect& rect, int firstLine) const;
+  // The detail lines under a row (none unless it is an expanded master row),
+  // their tops not set.
+  std::vector<TRowLine> DetailLines(int row) const;
   // The indent of a row's first cell: its group level, and a master row's
   // expand button.
   int RowIndent(const TGridRow& row) const;
@@ -690,6 +708,10 @@ class TGridCardView : public TGridView {
   TRect CellRect(const TRect& rect, int firstRow, int row, const TGridColumn* column) const override;
   int RowsInView(const TRect& rect) const override;
   bool RowShown(const TRect& rect, int firstRow, int row) const override;
+  int LineCount() const override;
+  int LineOfRow(int row) const override;
+  int LastFirstLine(const TRect& rect) const override;
+  int FirstLineShowing(const TRect& rect, int firstLine, int row) const override;
   // Where the cards from `firstRow` on are painted: top to bottom, then in
   // the next column of cards, as far as the rectangle reaches.
   struct TCardPlace {

@@ -224,7 +224,7 @@ std::string TGridCardView::Dump() const {
 
 // ---- painting ----
 
-void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) const {
+void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstLine) const {
   const std::vector<TColumnPlace> cols = ColumnGeometry(rect.Width());
   canvas.Font = PaintFont();
   canvas.Brush.Color = clWindow;
@@ -289,7 +289,7 @@ void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) const {
     canvas.TextOut(rect.Left + 8, y + 8, NoDataText);
   }
   const bool masters = ShowsDetails();
-  for (const TRowLine& line : RowLines(rect, firstRow)) {
+  for (const TRowLine& line : RowLines(rect, firstLine)) {
     if (line.detail != nullptr) {
       PaintDetailLine(canvas, rect, line);
       continue;
@@ -309,7 +309,7 @@ void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) const {
     } else {
       PaintCells(canvas, cols, rect.Left, y, row.record, i == focusedRow_, EvenRowColoring && i % 2 == 1, indent);
       if (masters && !cols.empty()) {
-        const TRect b = ExpandButtonRect(rect, firstRow, i);
+        const TRect b = ExpandButtonRect(rect, firstLine, i);
         canvas.Brush.Color = clWindow;
         canvas.FillRect(TRect{rect.Left + cols.front().left, y, b.Right + 2, y + RowHeight});
         canvas.Pen.Color = clGray;
@@ -404,27 +404,59 @@ int TGridView::RowIndent(const TGridRow& row) const {
   return row.level * kGroupIndent + (row.kind == TGridRow::Data && ShowsDetails() ? kGroupIndent : 0);
 }
 
-std::vector<TGridView::TRowLine> TGridView::RowLines(const TRect& rect, int firstRow) const {
+std::vector<TGridView::TRowLine> TGridView::DetailLines(int row) const {
+  std::vector<TRowLine> out;
+  const TGridRow& r = rows_[static_cast<size_t>(row)];
+  if (!ShowsDetails() || r.kind != TGridRow::Data || !grid_->DetailExpanded(r.record)) return out;
+  for (TGridLevel* dl : level_->Levels()) {
+    if (!dl->Visible || dl->GridView() == nullptr) continue;
+    const std::vector<int> recs = grid_->DetailRecords(dl, r.record);
+    for (int d = -1; d < static_cast<int>(recs.size()); ++d)
+      out.push_back(TRowLine{row, 0, dl, d, d < 0 ? -1 : recs[static_cast<size_t>(d)]});
+    if (dl->GridView()->Footer) out.push_back(TRowLine{row, 0, dl, -1, -1, true});
+  }
+  return out;
+}
+
+int TGridView::LineCount() const { return LineOfRow(RowCount()); }
+
+int TGridView::LineOfRow(int row) const {
+  if (!ShowsDetails()) return row;
+  int line = 0;
+  for (int i = 0; i < row && i < RowCount(); ++i) line += 1 + static_cast<int>(DetailLines(i).size());
+  return line;
+}
+
+int TGridView::LastFirstLine(const TRect& rect) const { return std::max(0, LineCount() - RowsInView(rect)); }
+
+int TGridView::FirstLineShowing(const TRect& rect, int firstLine, int row) const {
+  const int line = LineOfRow(row), shown = RowsInView(rect);
+  if (line < firstLine) return line;
+  if (line >= firstLine + shown) return line - shown + 1;
+  return firstLine;
+}
+
+std::vector<TGridView::TRowLine> TGridView::RowLines(const TRect& rect, int firstLine) const {
   std::vector<TRowLine> out;
   const int footerTop = FooterTop(rect);
+  const int first = std::max(0, firstLine);
   const bool masters = ShowsDetails();
   int y = RowsTop(rect);
-  for (int i = std::max(0, firstRow); i < RowCount() && y + RowHeight <= footerTop; ++i) {
-    out.push_back(TRowLine{i, y});
-    y += RowHeight;
-    const TGridRow& row = rows_[static_cast<size_t>(i)];
-    if (!masters || row.kind != TGridRow::Data || !grid_->DetailExpanded(row.record)) continue;
-    for (TGridLevel* dl : level_->Levels()) {
-      if (!dl->Visible || dl->GridView() == nullptr) continue;
-      const std::vector<int> recs = grid_->DetailRecords(dl, row.record);
-      for (int d = -1; d < static_cast<int>(recs.size()) && y + RowHeight <= footerTop; ++d) {
-        out.push_back(TRowLine{i, y, dl, d, d < 0 ? -1 : recs[static_cast<size_t>(d)]});
-        y += RowHeight;
-      }
-      if (dl->GridView()->Footer && y + RowHeight <= footerTop) {
-        out.push_back(TRowLine{i, y, dl, -1, -1, true});
-        y += RowHeight;
-      }
+  // Without details a row is a line; with them, whole rows before the first
+  // line are stepped over.
+  int line = masters ? 0 : first;
+  for (int i = line; i < RowCount() && y + RowHeight <= footerTop; ++i) {
+    std::vector<TRowLine> lines{TRowLine{i}};
+    if (masters) {
+      const std::vector<TRowLine> details = DetailLines(i);
+      lines.insert(lines.end(), details.begin(), details.end());
+    }
+    for (TRowLine& l : lines) {
+      if (line++ < first) continue;
+      if (y + RowHeight > footerTop) break;
+      l.top = y;
+      out.push_back(l);
+      y += RowHeight;
     }
   }
   return out;
@@ -461,8 +493,8 @@ int TGridView::DetailLeft(const TRect& rect, int row) const {
   return rect.Left + rows_[static_cast<size_t>(row)].level * kGroupIndent + kGroupIndent;
 }
 
-TRect TGridView::CellRect(const TRect& rect, int firstRow, int row, const TGridColumn* column) const {
-  for (const TRowLine& line : RowLines(rect, firstRow)) {
+TRect TGridView::CellRect(const TRect& rect, int firstLine, int row, const TGridColumn* column) const {
+  for (const TRowLine& line : RowLines(rect, firstLine)) {
     if (line.row != row || line.detail != nullptr) continue;
     for (const TColumnPlace& p : ColumnGeometry(rect.Width()))
       if (p.column == column)
@@ -472,12 +504,12 @@ TRect TGridView::CellRect(const TRect& rect, int firstRow, int row, const TGridC
   return TRect{};
 }
 
-TRect TGridView::ExpandButtonRect(const TRect& rect, int firstRow, int row) const {
+TRect TGridView::ExpandButtonRect(const TRect& rect, int firstLine, int row) const {
   if (!ShowsDetails() || row < 0 || row >= RowCount() || rows_[static_cast<size_t>(row)].kind != TGridRow::Data)
     return TRect{};
   const std::vector<TColumnPlace> cols = ColumnGeometry(rect.Width());
   if (cols.empty()) return TRect{};
-  for (const TRowLine& line : RowLines(rect, firstRow)) {
+  for (const TRowLine& line : RowLines(rect, firstLine)) {
     if (line.row != row || line.detail != nullptr) continue;
     // Centred in the indent before the first cell's text.
     const int left = rect.Left + cols.front().left + rows_[static_cast<size_t>(row)].level * kGroupIndent +
@@ -500,7 +532,7 @@ std::vector<TRect> TGridView::GroupByButtons(const TRect& rect) const {
   return out;
 }
 
-TGridView::THit TGridView::HitTest(const TRect& rect, int firstRow, int x, int y) const {
+TGridView::THit TGridView::HitTest(const TRect& rect, int firstLine, int x, int y) const {
   THit hit;
   if (GroupByBox && y >= rect.Top && y < rect.Top + HeaderHeight + 8) {
     hit.area = THit::GroupByBox;
@@ -523,7 +555,7 @@ TGridView::THit TGridView::HitTest(const TRect& rect, int firstRow, int x, int y
   } else if (y >= headerTop && y < headerTop + HeaderHeight) {
     hit.area = THit::Header;
   } else if (y >= rowsTop && y < footerTop) {
-    for (const TRowLine& line : RowLines(rect, firstRow))
+    for (const TRowLine& line : RowLines(rect, firstLine))
       if (y >= line.top && y < line.top + RowHeight) at = line;
     if (at.row >= 0) {
       hit.area = at.detail != nullptr ? THit::Detail : THit::Row;
@@ -566,9 +598,8 @@ int TGridView::RowsInView(const TRect& rect) const {
   return std::max(1, (rect.Height() - used) / RowHeight);
 }
 
-bool TGridView::RowShown(const TRect& rect, int firstRow, int row) const {
-  if (row < std::max(0, firstRow)) return false;
-  for (const TRowLine& line : RowLines(rect, firstRow))
+bool TGridView::RowShown(const TRect& rect, int firstLine, int row) const {
+  for (const TRowLine& line : RowLines(rect, firstLine))
     if (line.row == row && line.detail == nullptr) return true;
   return false;
 }
@@ -650,6 +681,24 @@ bool TGridCardView::RowShown(const TRect& rect, int firstRow, int row) const {
   for (const TCardPlace& card : CardPlaces(rect, firstRow))
     if (card.row == row) return card.rect.Right <= rect.Right;
   return false;
+}
+
+int TGridCardView::LineCount() const { return RowCount(); }
+
+int TGridCardView::LineOfRow(int row) const { return row; }
+
+// The lowest first card from which `row` is still shown whole.
+static int LowestFirstShowing(const TGridCardView& view, const TRect& rect, int row) {
+  int first = std::max(0, row);
+  while (first > 0 && view.RowShown(rect, first - 1, row)) --first;
+  return first;
+}
+
+int TGridCardView::LastFirstLine(const TRect& rect) const { return LowestFirstShowing(*this, rect, RowCount() - 1); }
+
+int TGridCardView::FirstLineShowing(const TRect& rect, int firstLine, int row) const {
+  if (row < firstLine) return std::max(0, row);
+  return RowShown(rect, firstLine, row) ? firstLine : LowestFirstShowing(*this, rect, row);
 }
 
 int TGridCardView::RowsInView(const TRect& rect) const {

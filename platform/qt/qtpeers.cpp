@@ -676,28 +676,20 @@ class TGridArea : public QAbstractScrollArea {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
   TRect ViewRect() const { return TRect{0, 0, viewport()->width(), viewport()->height()}; }
-  int FirstRow() const { return verticalScrollBar()->value(); }
+  // The scroll bar counts lines: a row, or a line of an expanded master
+  // row's details.
+  int FirstLine() const { return verticalScrollBar()->value(); }
   void UpdateRange() {
     TGridView* v = grid_->ActiveView();
-    const int rows = v != nullptr ? v->RowCount() : 0;
-    const int shown = v != nullptr ? v->RowsInView(ViewRect()) : 1;
-    // The scroll bar reaches the first row from which the last row is
-    // shown (expanded details take lines of their own).
-    verticalScrollBar()->setRange(0, v != nullptr ? FirstRowShowing(v, rows - 1) : 0);
-    verticalScrollBar()->setPageStep(shown);
-    // Keep the focused row in sight.
-    if (v != nullptr && v->FocusedRow() >= 0) {
-      if (v->FocusedRow() < FirstRow()) verticalScrollBar()->setValue(v->FocusedRow());
-      else if (!v->RowShown(ViewRect(), FirstRow(), v->FocusedRow()))
-        verticalScrollBar()->setValue(FirstRowShowing(v, v->FocusedRow()));
-    }
-  }
-  // The lowest first row from which `row` is still shown.
-  int FirstRowShowing(TGridView* v, int row) const {
-    if (row <= 0) return 0;
-    int first = row;
-    while (first > 0 && v->RowShown(ViewRect(), first - 1, row)) --first;
-    return first;
+    verticalScrollBar()->setRange(0, v != nullptr ? v->LastFirstLine(ViewRect()) : 0);
+    verticalScrollBar()->setPageStep(v != nullptr ? v->RowsInView(ViewRect()) : 1);
+    // When the focus moves, the focused row comes into sight (scrolled
+    // away from it, the view stays where it is).
+    const int focused = v != nullptr ? v->FocusedRow() : -1;
+    if (focused >= 0 && (focused != shownFocus_ || v != shownView_))
+      verticalScrollBar()->setValue(v->FirstLineShowing(ViewRect(), FirstLine(), focused));
+    shownFocus_ = focused;
+    shownView_ = v;
   }
   // After anything that moves cells: the peer places its cell editor.
   std::function<void()> OnLayout;
@@ -707,7 +699,7 @@ class TGridArea : public QAbstractScrollArea {
     QPainter painter(viewport());
     QtCanvas canvas(painter);
     try {
-      if (TGridView* v = grid_->ActiveView()) v->Paint(canvas, ViewRect(), FirstRow());
+      if (TGridView* v = grid_->ActiveView()) v->Paint(canvas, ViewRect(), FirstLine());
     } catch (const std::exception& e) {
       if (Application != nullptr) Application->LogEvent(std::string("paint failed: ") + e.what());
     }
@@ -734,7 +726,7 @@ class TGridArea : public QAbstractScrollArea {
     TGridView* v = grid_->ActiveView();
     if (v == nullptr) return;
     const QPoint at = e->position().toPoint();
-    const TGridView::THit hit = v->HitTest(ViewRect(), FirstRow(), at.x(), at.y());
+    const TGridView::THit hit = v->HitTest(ViewRect(), FirstLine(), at.x(), at.y());
     const TShiftState shift = ShiftOf(e->modifiers());
     TGrid* g = grid_;
     drag_.start = at;
@@ -766,7 +758,7 @@ class TGridArea : public QAbstractScrollArea {
     const QPoint at = e->position().toPoint();
     if ((e->buttons() & Qt::LeftButton) == 0 || drag_.kind == Drag::None) {
       // A header's border shows that it can be dragged.
-      const TGridView::THit hit = v->HitTest(ViewRect(), FirstRow(), at.x(), at.y());
+      const TGridView::THit hit = v->HitTest(ViewRect(), FirstLine(), at.x(), at.y());
       if (hit.border) viewport()->setCursor(Qt::SplitHCursor);
       else viewport()->unsetCursor();
       return;
@@ -788,7 +780,7 @@ class TGridArea : public QAbstractScrollArea {
     TGridView* v = grid_->ActiveView();
     if (v == nullptr || d.kind == Drag::None) return;
     const QPoint at = e->position().toPoint();
-    const TGridView::THit hit = v->HitTest(ViewRect(), FirstRow(), at.x(), at.y());
+    const TGridView::THit hit = v->HitTest(ViewRect(), FirstLine(), at.x(), at.y());
     const TShiftState shift = ShiftOf(e->modifiers());
     TGridColumn* column = d.column;
     TGrid* g = grid_;
@@ -828,7 +820,7 @@ class TGridArea : public QAbstractScrollArea {
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     TGridView* v = grid_->ActiveView();
     if (v == nullptr) return;
-    const TGridView::THit hit = v->HitTest(ViewRect(), FirstRow(), e->position().toPoint().x(), e->position().toPoint().y());
+    const TGridView::THit hit = v->HitTest(ViewRect(), FirstLine(), e->position().toPoint().x(), e->position().toPoint().y());
     TGrid* g = grid_;
     if (hit.area == TGridView::THit::Row && hit.expandButton) {
       // The second click on an expand button.
@@ -881,6 +873,9 @@ class TGridArea : public QAbstractScrollArea {
 
   TGrid* grid_;
   Drag drag_;
+  // The focused row last brought into sight, and its view.
+  int shownFocus_ = -1;
+  TGridView* shownView_ = nullptr;
 };
 
 // A cell editor's combo fills its list as it drops down, after the
@@ -977,7 +972,7 @@ class TGridPeer : public TPeer {
     if (!editing) return;
     Quiet quiet;
     if (editor_ == nullptr) MakeEditor(v, column);
-    const TRect r = v->CellRect(Area()->ViewRect(), Area()->FirstRow(), v->FocusedRow(), column);
+    const TRect r = v->CellRect(Area()->ViewRect(), Area()->FirstLine(), v->FocusedRow(), column);
     if (r.Width() <= 0) {
       editor_->hide();
       return;

@@ -175,9 +175,12 @@ TEST_F(GridCards, ExpandButtonsAndDetailLinesInTheHitTest) {
   EXPECT_EQ(pv->CellRect(rect, 0, 1, Col(pv, "colPaymentID")).Top, row0.Top + 5 * pv->RowHeight);
   // Four lines high, the rows below an expanded row are shown only scrolled.
   const TRect fourLines{rect.Left, rect.Top, rect.Right, row0.Top + 4 * pv->RowHeight + pv->RowHeight + 2};
+  // Row 1 is line 5 (after row 0, the headers, two fees and the footer).
   EXPECT_TRUE(pv->RowShown(fourLines, 0, 0));
   EXPECT_FALSE(pv->RowShown(fourLines, 0, 1));
-  EXPECT_TRUE(pv->RowShown(fourLines, 1, 1));
+  EXPECT_EQ(pv->LineOfRow(1), 5);
+  EXPECT_FALSE(pv->RowShown(fourLines, 1, 1));
+  EXPECT_TRUE(pv->RowShown(fourLines, 2, 1));
   EXPECT_EQ(pv->RowsInView(fourLines), 4);
   // A click on a detail line focuses the detail view on its record.
   TGridDriver drv(ui());
@@ -294,6 +297,62 @@ TEST_F(GridCards, DetailLinesShowTheDetailFocusSelectionAndFooter) {
   EXPECT_EQ(pv->Dump().find("footer: Applied"), std::string::npos);
   const TRect row1 = pv->CellRect(rect, 0, 1, Col(pv, "colAmount"));
   EXPECT_EQ(row1.Top, pv->CellRect(rect, 0, 0, Col(pv, "colAmount")).Top + 4 * pv->RowHeight);
+}
+
+TEST_F(GridCards, AMasterWithMoreDetailsThanFitScrollsByLinesToItsLastDetail) {
+  TFormPayments* f = OpenPayments();
+  AddAppliedFees(f, 12, 20);  // payment 12: Uniform and 20 more
+  TGridView* pv = f->tvPayments;
+  TGridDriver drv(ui());
+  ASSERT_TRUE(drv.Expand(pv, 1));
+  const TRect wide{0, 0, 800, 400};
+  const int top = pv->CellRect(wide, 0, 0, Col(pv, "colPaymentID")).Top;
+  const int rh = pv->RowHeight;
+  const TRect rect{0, 0, 800, top + 6 * rh + rh + 2};  // six lines and the footer
+  // Rows 11 and 12, 12's headers, 21 fees and footer, row 13.
+  ASSERT_EQ(pv->RowsInView(rect), 6);
+  EXPECT_EQ(pv->LineCount(), 26);
+  EXPECT_EQ(pv->LastFirstLine(rect), 20);
+  EXPECT_EQ(pv->FirstLineShowing(rect, 0, 2), 20);
+  EXPECT_EQ(pv->FirstLineShowing(rect, 20, 0), 0);
+  EXPECT_EQ(pv->FirstLineShowing(rect, 3, 1), 1);
+  using H = TGridView::THit;
+  struct Case {
+    int firstLine;
+    const char* text;
+    int line;  // lines below the first
+    H::Area area;
+    int row, detailIndex;
+  } cases[] = {
+      {2, "Fee", 0, H::Detail, 1, -1},
+      {3, "Uniform", 0, H::Detail, 1, 0},
+      {3, "Extra 5", 5, H::Detail, 1, 5},
+      {20, "Extra 17", 0, H::Detail, 1, 17},
+      {20, "Extra 20", 3, H::Detail, 1, 20},
+      {20, "$32.50", 4, H::Detail, 1, -1},
+      {20, "13", 5, H::Row, 2, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " from line " + std::to_string(c.firstLine));
+    TRecordingCanvas canvas;
+    pv->Paint(canvas, rect, c.firstLine);
+    const TPoint at = PaintedAt(canvas, c.text);
+    EXPECT_EQ((at.Y - top) / rh, c.line);
+    const H hit = pv->HitTest(rect, c.firstLine, at.X + 1, at.Y + 1);
+    EXPECT_EQ(hit.area, c.area);
+    EXPECT_EQ(hit.row, c.row);
+    EXPECT_EQ(hit.detailIndex, c.detailIndex);
+  }
+  EXPECT_TRUE(pv->RowShown(rect, 20, 2));
+  EXPECT_FALSE(pv->RowShown(rect, 20, 1));  // scrolled past its master row
+  EXPECT_EQ(pv->CellRect(rect, 20, 2, Col(pv, "colAmount")).Top, top + 5 * rh);
+  // The last fee, clicked where it is painted, is the one focused.
+  TRecordingCanvas canvas;
+  pv->Paint(canvas, rect, 20);
+  const TPoint at = PaintedAt(canvas, "Extra 20");
+  const H hit = pv->HitTest(rect, 20, at.X + 1, at.Y + 1);
+  ASSERT_TRUE(drv.DetailClick(pv, hit.row, hit.detail, hit.detailIndex));
+  EXPECT_EQ(f->qryApplied->FieldByName("Fee_Name")->AsString(), "Extra 20");
 }
 
 TEST_F(GridCards, PaymentsShowTheirAppliedFeesWhenExpanded) {

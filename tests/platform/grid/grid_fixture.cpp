@@ -132,6 +132,13 @@ TFormPayments* OpenPaymentsGrid(bool openApplied) {
   return f;
 }
 
+void AddAppliedFees(TFormPayments* f, int paymentId, int count) {
+  f->qryApplied->Close();
+  for (int i = 1; i <= count; ++i)
+    f->qryApplied->AddRow({Variant(100 + i), Variant(paymentId), Variant("Extra " + IntToStr(i)), Variant(1.0)});
+  f->qryApplied->Open();
+}
+
 TGridColumn* Col(TGridView* v, const std::string& name) {
   TGridColumn* c = v->FindColumn(name);
   EXPECT_NE(c, nullptr) << name;

@@ -83,6 +83,10 @@ class TGridTest : public TUiTest {
 TFormReportList* OpenReportList();
 TFormPayments* OpenPaymentsGrid(bool openApplied = true);
 
+// Gives a payment `count` more applied fees, "Extra 1" to "Extra <count>"
+// of $1.00 each (the applied fees reopened).
+void AddAppliedFees(TFormPayments* f, int paymentId, int count);
+
 // The column of a view by component name (fails the test when missing).
 ks::TGridColumn* Col(ks::TGridView* v, const std::string& name);
 // Component names of columns, separated by spaces.

@@ -335,6 +335,30 @@ TEST_F(GridWindowTest, AnExpandButtonShowsTheDetailRowsWhichTakeClicks) {
   EXPECT_EQ(pv->CellRect(rect, 0, 1, Col(pv, "colAmount")).Top, row1.Top);
 }
 
+TEST_F(GridWindowTest, TheScrollBarReachesTheLastDetailLineOfALongMaster) {
+  TFormPayments* p = OpenPaymentsGrid();
+  AddAppliedFees(p, 12, 40);
+  TGridView* pv = p->tvPayments;
+  QWidget* vp = ViewportOf(p->cxGrid);
+  QScrollBar* bar = static_cast<QAbstractScrollArea*>(W(p->cxGrid))->verticalScrollBar();
+  const TRect rect = ViewRect(vp);
+  Click(vp, Middle(pv->ExpandButtonRect(rect, 0, 1)));
+  ASSERT_TRUE(p->cxGrid->DetailExpanded(pv->Row(1).record));
+  // The bar counts lines, past the master row's own line.
+  EXPECT_EQ(bar->maximum(), pv->LastFirstLine(rect));
+  EXPECT_GT(bar->maximum(), pv->RowCount());
+  bar->setValue(bar->maximum());
+  // The last row at the bottom; the last fee two lines above it, then the
+  // fees' footer.
+  const TRect last = pv->CellRect(rect, bar->value(), 2, Col(pv, "colAmount"));
+  ASSERT_GT(last.Height(), 0);
+  Click(vp, QPoint(TGridView::kGroupIndent + 10, last.Top - 2 * pv->RowHeight + pv->RowHeight / 2));
+  EXPECT_EQ(p->qryApplied->FieldByName("Fee_Name")->AsString(), "Extra 40");
+  // A click on a detail line leaves the view where it is (the focused
+  // master row stays scrolled away).
+  EXPECT_EQ(bar->value(), bar->maximum());
+}
+
 TEST_F(GridWindowTest, AComboEditorListsItsItemsAndAPickPostsAtOnce) {
   TGridView* v = form->tv;
   const int row = RowWhere(v, "colFiling", rows[1].filing);
