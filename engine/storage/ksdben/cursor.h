@@ -589,6 +589,10 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   };
   void RefreshAfterChange();
   bool LockForPost();
+  // After a post outside a transaction failed before its flush, still under
+  // its write lock: its half-made changes leave the cache, which takes the
+  // table as it is in the files again.
+  void DiscardFailedPost(bool WriteLocked, bool Flushing);
   [[noreturn]] void RaiseRemote() const;
   void BuildFieldDefinitions();
   void FreeFieldDefinitions();

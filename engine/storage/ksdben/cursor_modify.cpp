@@ -148,6 +148,7 @@ void TKSDBCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
         ClearRecord(FLastRecord.data());
         FireTrigger(ttBeforeInsert, -1, RecordBuffer, FLastRecord.data());
         bool writeLocked = false;
+        bool flushing = false;
         int32_t locked = 0;
         const int32_t savedIndex = IndexPos();
         auto finish = [&] {
@@ -200,9 +201,11 @@ void TKSDBCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
           FCurRecordNumber = number;
           PutRecordNo(RecordBuffer, number);
           slot.Release();
+          flushing = true;
           FlushBuffers(false, false, true, true, blobWritten);
           FireTrigger(ttAfterInsert, number, FCurrentRecord.data(), FLastRecord.data());
         } catch (...) {
+          DiscardFailedPost(writeLocked, flushing);
           try {
             finish();
           } catch (...) {
@@ -228,6 +231,7 @@ void TKSDBCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool Refres
         int32_t number = CurrentPhysicalNumber();
         FireTrigger(ttBeforeUpdate, number, RecordBuffer, FLastRecord.data());
         bool writeLocked = false;
+        bool flushing = false;
         int32_t optimisticLock = 0;
         const int32_t savedIndex = IndexPos();
         auto finish = [&] {
@@ -281,10 +285,12 @@ void TKSDBCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool Refres
           std::memcpy(FCurrentRecord.data(), scratch, FRecordSize);
           PutRecordNo(FCurrentRecord.data(), number);
           slot.Release();
+          flushing = true;
           FlushBuffers(false, false, true, indexChanged, blobWritten);
           FireTrigger(ttAfterUpdate, number, FCurrentRecord.data(), FLastRecord.data());
           if (UnlockIt && pessimistic && FTableManager->CheckForRecordLock(number)) UnlockRecord(number);
         } catch (...) {
+          DiscardFailedPost(writeLocked, flushing);
           try {
             finish();
           } catch (...) {
@@ -311,6 +317,7 @@ void TKSDBCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
         int32_t number = CurrentPhysicalNumber();
         FireTrigger(ttBeforeDelete, number, FCurrentRecord.data(), FLastRecord.data());
         bool writeLocked = false;
+        bool flushing = false;
         int32_t locked = 0;
         const int32_t savedIndex = IndexPos();
         auto finish = [&] {
@@ -362,11 +369,13 @@ void TKSDBCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
           FreeRecord(slot.Get());
           std::memcpy(FCurrentRecord.data(), slot->Buffer(), FRecordSize);
           slot.Release();
+          flushing = true;
           FlushBuffers(false, false, true, true, blobWritten);
           ClearRecord(FScratchRecord.data());
           PutRecordNo(FScratchRecord.data(), number);
           FireTrigger(ttAfterDelete, number, FScratchRecord.data(), FLastRecord.data());
         } catch (...) {
+          DiscardFailedPost(writeLocked, flushing);
           try {
             finish();
           } catch (...) {
@@ -432,6 +441,17 @@ bool TKSDBCursor::UnlockSemaphore(int32_t SemaphoreToUnlock) {
 
 // ---------------------------------------------------------------------------
 // Buffers
+
+void TKSDBCursor::DiscardFailedPost(bool WriteLocked, bool Flushing) {
+  // A shared table's cache holds nothing unwritten between posts; a failed
+  // flush keeps its blocks queued for the next one (they are whole).
+  if (!WriteLocked || Flushing || InTransaction() || FExclusive || FCachedUpdates) return;
+  try {
+    FTableManager->FreeBuffers(false, true, false);
+  } catch (...) {
+    // The failure of the post is the one the caller sees.
+  }
+}
 
 // Inside a transaction the table is already write-locked: a post only
 // catches up with other users' changes.  Outside one it takes the table's

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/ksdblb/os.h"
 #include "tests/support/ksdb_tables.h"
 #include "tests/support/temp_dir.h"
 
@@ -220,6 +221,70 @@ TEST_F(CursorTest, AStalePositionLeavesThePagesOfOtherIndexesSound) {
   EXPECT_TRUE(c->VerifyAllIndexes());
   EXPECT_EQ(ReadContents(*c), (TContents{{50, 500}, {60, 600}, {70, 700}}));
   c->Destroy();
+}
+
+// A shared table's post that fails half-way (here: a read of a page fails
+// while its keys go in) leaves nothing behind that the next post would write:
+// the table holds exactly the posts that were reported done.
+TEST(CursorFailedPost, LeavesNoHalfChangeForTheNextPost) {
+  // Run 0 counts the reads of the posts; run n fails the nth of them.
+  int64_t reads = 0;
+  for (int64_t n = 0; n == 0 || n <= reads; ++n) {
+    TempDir dir;
+    {
+      TSession maker(dir.path());
+      CreateClubTable(maker.Db(), "Club");
+      TKSDBCursor* m = maker.Open("Club");
+      for (int32_t code = 1; code <= 3; ++code) {
+        std::vector<uint8_t> record = ClubRecord(*m, {"N" + std::to_string(code), code, code * 10});
+        m->AppendRecord(record.data());
+      }
+      m->Destroy();
+    }
+    TContents expected{{1, 10}, {2, 20}, {3, 30}};
+    {
+      TSession s(dir.path());
+      TKSDBCursor* c = s.Open("Club");
+      std::vector<uint8_t> r(c->RecordSize());
+      KSDBDisarmFileFaults();
+      KSDBArmFileFault(fkRead, n);
+      bool done = false;
+      for (const TClubber& change : {TClubber{"N4", 4, 40}, TClubber{"N2", 2, 25}, TClubber{"N1", 1, 0}}) {
+        done = EngineErrorOf([&] {
+                 if (change.Code == 4) {
+                   r = ClubRecord(*c, change);
+                   c->AppendRecord(r.data());
+                 } else if (!FindCode(*c, change.Code, r)) {
+                   throw std::runtime_error("gone");
+                 } else if (change.Points == 0) {
+                   c->DeleteRecord(r.data());
+                 } else {
+                   ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
+                   c->PutField(3, r.data(), &change.Points);
+                   c->ModifyRecord(r.data());
+                 }
+               }) == 0;
+        if (!done) break;
+        if (change.Points == 0) expected.erase(change.Code);
+        else expected[change.Code] = change.Points;
+      }
+      if (n == 0) {
+        ASSERT_TRUE(done);
+        reads = KSDBFileFaultCalls(fkRead);
+      }
+      KSDBDisarmFileFaults();
+      if (!done) c->CancelRecord();
+      std::vector<uint8_t> later = ClubRecord(*c, {"N9", 9, 90});
+      EXPECT_EQ(EngineErrorOf([&] { c->AppendRecord(later.data()); }), 0) << "read " << n;
+      expected[9] = 90;
+      c->Destroy();
+    }
+    TSession check(dir.path());
+    TKSDBCursor* c = check.Open("Club");
+    EXPECT_TRUE(c->VerifyAllIndexes()) << "read " << n;
+    EXPECT_EQ(ReadContents(*c), expected) << "read " << n;
+    c->Destroy();
+  }
 }
 
 TEST_F(CursorTest, ModifyAndDeleteMoveTheKeys) {
