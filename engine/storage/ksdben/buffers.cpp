@@ -427,8 +427,14 @@ TKSDBBuffer* TKSDBBufferedFile::ReadBlocks(int32_t BufferNum, int32_t Count, int
       std::unique_ptr<TKSDBBuffer> buffer = ObtainBuffer(number, DefinitionPos);
       TKSDBBuffer* raw = buffer.get();
       // Obtaining may have flushed and so refilled nothing of the window;
-      // the slot is still the bytes read.
-      raw->Read(slot);
+      // the slot is still the bytes read.  A block that does not decode is
+      // dropped, so it must leave the recently-used list it already joined.
+      try {
+        raw->Read(slot);
+      } catch (...) {
+        Unlink(raw);
+        throw;
+      }
       InsertBuffer(std::move(buffer));
       return raw;
     };

@@ -42,13 +42,26 @@ class TBlockFile : public ksdb::TKSDBBufferedFile {
       : TKSDBBufferedFile(Owner), Options(Options) {}
   ~TBlockFile() override { CloseFile(); }
 
-  std::unique_ptr<ksdb::TKSDBBuffer> CreateBuffer() override { return std::make_unique<ksdb::TKSDBBuffer>(this); }
+  // A block whose bytes do not decode, as a damaged page does not.
+  class TBlock : public ksdb::TKSDBBuffer {
+   public:
+    explicit TBlock(TBlockFile* File) : TKSDBBuffer(File), FFile(File) {}
+    void Read(const uint8_t* ReadBuffer) override {
+      if (Number() == FFile->UndecodableBlock) FFile->BuffersCorrupt();
+      TKSDBBuffer::Read(ReadBuffer);
+    }
+
+   private:
+    TBlockFile* FFile;
+  };
+  std::unique_ptr<ksdb::TKSDBBuffer> CreateBuffer() override { return std::make_unique<TBlock>(this); }
   [[noreturn]] void BuffersCorrupt() override { ksdb::KSDBRaiseError(ksdb::KSDB_FILECORRUPT, {.TableName = TableName()}); }
   void CheckFileFull() override {}
   void AddIOBlock() override {
     ++Used;
     HeaderDirty = true;
   }
+  int32_t UndecodableBlock = 0;
   int32_t GetMaxBuffers() override { return Options.MaxBuffers; }
   int32_t GetReadAheadBuffers() override { return Options.ReadAheadReserve; }
   int32_t GetIOBlockSize() const override { return Options.BlockSize; }

@@ -160,6 +160,34 @@ TEST_F(BufferCacheTest, FullCacheReplacesTheLeastRecentlyUsedCleanBuffer) {
   EXPECT_EQ(file.CacheHits(), 1);
 }
 
+// A block that fails to decode, in a fresh buffer or in one taken over from
+// a full cache, leaves the cache's list and its index agreeing.
+TEST_F(BufferCacheTest, ABlockThatDoesNotDecodeLeavesNoBufferBehind) {
+  for (const int32_t before : {0, 4}) {
+    TBlockFile& file = Make(10, {.MaxBuffers = 4, .ReadAheadReserve = 1, .Expand = 4});
+    for (int32_t n = 1; n <= before; ++n) Touch(file, n);
+    file.UndecodableBlock = 6;
+    TKSDBBuffer* b = nullptr;
+    EXPECT_EQ(CodeOf([&] { file.GetBuffer(nullptr, 0, 6, false, KSDB_DIRECTION_NONE, b); }),
+              ksdb::KSDB_FILECORRUPT);
+    file.UndecodableBlock = 0;
+    Touch(file, 7);
+    Touch(file, 6);
+    std::set<const TKSDBBuffer*> held;
+    for (int32_t i = 0; i < file.BufferCount(); ++i) held.insert(file.BufferAt(i));
+    int32_t linked = 0;
+    for (TKSDBBuffer* p = file.FirstBuffer(); p != nullptr && linked <= file.BufferCount(); p = p->NextBuffer()) {
+      ++linked;
+      EXPECT_TRUE(held.count(p)) << before << ": a linked buffer the cache does not hold";
+    }
+    EXPECT_EQ(linked, file.BufferCount()) << before;
+    EXPECT_EQ(file.FirstBuffer()->Number(), 6);
+    EXPECT_TRUE(Filled(file.FirstBuffer()->Buffer(), 100, Pattern(6)));
+    Open.reset();
+    ksdb::KSDBGetFileRegistry().DeleteFile(FileName, InMemory);
+  }
+}
+
 TEST_F(BufferCacheTest, SharedCacheGrowsWhileEverythingIsChangedAndShrinksAfterAFlush) {
   TBlockFile& file = Make(10, {.MaxBuffers = 4, .ReadAheadReserve = 1, .Expand = 4});
   for (int32_t n = 1; n <= 4; ++n) Change(file, n, 0x40);
