@@ -184,6 +184,30 @@ inline TContents ReadContents(ksdb::TKSDBCursor& Cursor) {
   return contents;
 }
 
+// While it lives, the engine keeps one record of each table's data in its
+// cache, so every changed record is written out at once.
+class TOneRecordDataCache {
+ public:
+  TOneRecordDataCache() {
+    ksdb::TKSDBEngineManager& e = *ksdb::KSDBGetEngineManager();
+    FSize = e.MaxDataBufferSize();
+    FCount = e.MaxDataBufferCount();
+    e.SetMaxDataBufferSize(1);
+    e.SetMaxDataBufferCount(1);
+  }
+  ~TOneRecordDataCache() {
+    ksdb::TKSDBEngineManager& e = *ksdb::KSDBGetEngineManager();
+    e.SetMaxDataBufferSize(FSize);
+    e.SetMaxDataBufferCount(FCount);
+  }
+  TOneRecordDataCache(const TOneRecordDataCache&) = delete;
+  TOneRecordDataCache& operator=(const TOneRecordDataCache&) = delete;
+
+ private:
+  int32_t FSize = 0;
+  int32_t FCount = 0;
+};
+
 // The engine error code Action raises, 0 when it raises none.
 inline uint16_t EngineErrorOf(const std::function<void()>& Action) {
   try {

@@ -369,17 +369,7 @@ TEST_F(AlterTable, StopAskingAcceptsEveryLaterLossSilently) {
 TEST_F(AlterTable, AbandoningLeavesTheTableAsItWasOnEveryPath) {
   // A data cache of one record writes each changed record out at once, so
   // nothing the alteration changed can stay unwritten until the end.
-  TKSDBEngineManager& engine = *KSDBGetEngineManager();
-  struct TCache {
-    TKSDBEngineManager& E;
-    int32_t Size = E.MaxDataBufferSize(), Count = E.MaxDataBufferCount();
-    ~TCache() {
-      E.SetMaxDataBufferSize(Size);
-      E.SetMaxDataBufferCount(Count);
-    }
-  } cache{engine};
-  engine.SetMaxDataBufferSize(1);
-  engine.SetMaxDataBufferCount(1);
+  const tables::TOneRecordDataCache cache;
   const TSnapshot before = Snapshot();
   const std::set<std::string> files = Files();
   struct TCase {

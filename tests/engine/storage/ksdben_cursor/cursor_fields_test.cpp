@@ -308,17 +308,7 @@ TEST_F(CursorIndexTest, TheDataLostHandlerCanStopTheBuild) {
 // still there with its keys, and no saved index file stays behind.  A data
 // cache of one record writes any changed record out at once.
 TEST_F(CursorIndexTest, AnAbandonedOrFailedBuildLeavesTheTableAsItWas) {
-  TKSDBEngineManager& engine = *KSDBGetEngineManager();
-  struct TCache {
-    TKSDBEngineManager& E;
-    int32_t Size = E.MaxDataBufferSize(), Count = E.MaxDataBufferCount();
-    ~TCache() {
-      E.SetMaxDataBufferSize(Size);
-      E.SetMaxDataBufferCount(Count);
-    }
-  } cache{engine};
-  engine.SetMaxDataBufferSize(1);
-  engine.SetMaxDataBufferCount(1);
+  const tables::TOneRecordDataCache cache;
   c->Destroy();
   c = session->Open("Club", true);
   std::vector<uint8_t> e = ClubRecord(*c, {"E", 3, 1});
