@@ -91,9 +91,9 @@ inline ksdb::TKSDBIndexDefinition MakeIndex(const std::string& Name, const ksdb:
 struct TTableOptions {
   bool Indexes = true;
   bool Encrypted = false;
-  std::string Password;
+  std::string Password{};
   // Extra fields after the three of the club table (numbers 4, 5, ...).
-  std::vector<ksdb::TKSDBFieldDefinition> ExtraFields;
+  std::vector<ksdb::TKSDBFieldDefinition> ExtraFields{};
 };
 
 // Creates the club table closed.  Fields: 1 Name, 2 Code, 3 Points.

@@ -110,7 +110,9 @@ TEST_F(GridHeader, GesturesAUserCannotMakeAreRefused) {
     EXPECT_FALSE(c.act(drv, f->tv));
     EXPECT_NE(drv.LastRefusal().find(c.why), std::string::npos) << drv.LastRefusal();
     EXPECT_EQ(Names(f->tv->GroupingColumns()), "colClub");
-    if (std::string(c.name) != "no group-by box") EXPECT_EQ(f->tv->Dump(), before);
+    if (std::string(c.name) != "no group-by box") {
+      EXPECT_EQ(f->tv->Dump(), before);
+    }
   }
 }
 

@@ -156,7 +156,9 @@ TEST(ExprConvert, FieldAgainstNumericConversion) {
     EXPECT_EQ(ConvertFieldValue(c.sourceType, static_cast<uint16_t>(KSDBGetDataTypeSize(c.sourceType, 0)), 4,
                                 c.targetType, size, 0, field.bytes),
               c.fieldOk);
-    if (c.fieldOk) EXPECT_EQ(read(field.bytes, c.targetType), c.field);
+    if (c.fieldOk) {
+      EXPECT_EQ(read(field.bytes, c.targetType), c.field);
+    }
     Buffer target("");
     bool overflow = false;
     ConvertNumericValue(c.sourceType, c.source.bytes, c.targetType, 0, target.bytes, overflow);

@@ -341,7 +341,9 @@ TEST_P(AlterChange, TakesItsWayAndLosesOnlyWhatItMust) {
   EXPECT_EQ(losses, c.Losses);
   EXPECT_EQ(Rows(), c.After);
   EXPECT_TRUE(WithCursor([](TKSDBCursor& cur) { return cur.VerifyAllIndexes(); }));
-  if (c.Path == 'A') EXPECT_EQ(progress.empty() ? 0 : progress.back(), 100);
+  if (c.Path == 'A') {
+    EXPECT_EQ(progress.empty() ? 0 : progress.back(), 100);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, AlterChange, ::testing::Range<size_t>(0, Changes().size()));
