@@ -418,6 +418,14 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void EmptyIndex();
   // Of the open table, or read from the closed table's file.
   void GetDataHeader(TKSDBDataHeader& Header, std::string& Password);
+  // This table's index definitions: slots 0 to the index count and the
+  // full-text slot.
+  std::array<TKSDBIndexDefinition, KSDB_INDEX_SLOTS> CurrentIndexDefinitions() const;
+  // This table's stop words as a plain list.
+  std::vector<std::string> TextStopWordList();
+  // Gives Definition this table's options from Header and its full-text
+  // parameters (not its encryption, which each caller decides).
+  void PutTableOptions(TKSDBTableDefinition& Definition, const TKSDBDataHeader& Header);
   // Nothing while the cursor is closed.
   void GetIndexHeader(TKSDBIndexHeader& Header) const;
   void GetBlobHeader(TKSDBBlobHeader& Header) const;

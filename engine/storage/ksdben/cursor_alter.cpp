@@ -46,12 +46,6 @@ void Quietly(Action&& action) {
   }
 }
 
-std::vector<std::string> ListWords(const TKSDBLocaleStringList& list) {
-  std::vector<std::string> words;
-  for (int32_t i = 0; i < list.Count(); ++i) words.push_back(list.Get(i));
-  return words;
-}
-
 // Percentages of a walk over the record slots, each reported once it has
 // grown by the session's step.
 class TWalkProgress {
@@ -145,7 +139,7 @@ void TKSDBCursor::AlterTable(const TKSDBTableDefinition& Definition, bool Suppre
   SelectIndex(KSDB_PHYSICAL_ORDER);
 
   // The effective options: what is not given stays as it is.
-  if (!d.NewTextIndexStopWords) d.NewTextIndexStopWords = ListWords(GetTextStopWords());
+  if (!d.NewTextIndexStopWords) d.NewTextIndexStopWords = TextStopWordList();
   if (d.NewTextIndexSpaceChars == TKSDBTextCharSet{}) d.NewTextIndexSpaceChars = GetTextSpaceChars();
   if (d.NewTextIndexIncludeChars == TKSDBTextCharSet{}) d.NewTextIndexIncludeChars = GetTextIncludeChars();
   if (d.NewLastAutoIncID == -1) d.NewLastAutoIncID = LastAutoIncID();

@@ -97,27 +97,12 @@ int32_t TKSDBCursor::OptimizeTable(const std::string& OptimizeIndexName, bool Su
     TKSDBTableDefinition definition;
     for (int32_t pos = 1; pos <= PhysicalFieldCount(); ++pos)
       definition.FieldDefinitions.push_back(*GetPhysicalFieldDefinitionByPos(pos));
-    TKSDBIndexFile& index = FTableManager->IndexFile();
-    definition.NumberOfIndexes = index.IndexCount();
-    for (int32_t pos = 0; pos <= definition.NumberOfIndexes; ++pos)
-      definition.IndexDefinitions[static_cast<size_t>(pos)] = index.GetIndexDefinition(pos);
-    definition.IndexDefinitions[KSDB_TEXT_INDEX_POS] = index.GetIndexDefinition(KSDB_TEXT_INDEX_POS);
+    definition.NumberOfIndexes = FTableManager->IndexFile().IndexCount();
+    definition.IndexDefinitions = CurrentIndexDefinitions();
     const TKSDBDataHeader& header = FTableManager->DataFile().Header();
-    definition.NewLocaleID = header.LocaleID;
-    definition.NewUserMajorVersion = header.UserMajorVersion;
-    definition.NewUserMinorVersion = header.UserMinorVersion;
+    PutTableOptions(definition, header);
     definition.NewEncrypted = header.Encrypted;
     definition.NewPassword = header.Encrypted ? FTableManager->GetPassword() : "";
-    definition.NewDescription = header.Description;
-    definition.NewIndexPageSize = header.IndexPageSize;
-    definition.NewBlobBlockSize = header.BlobBlockSize;
-    definition.NewLastAutoIncID = header.LastAutoIncID;
-    const TKSDBLocaleStringList& stopWords = GetTextStopWords();
-    std::vector<std::string> words;
-    for (int32_t i = 0; i < stopWords.Count(); ++i) words.push_back(stopWords.Get(i));
-    definition.NewTextIndexStopWords = words;
-    definition.NewTextIndexSpaceChars = GetTextSpaceChars();
-    definition.NewTextIndexIncludeChars = GetTextIncludeChars();
 
     tempName = TKSDBDatabaseManager::BareTableName(FDatabaseManager->GetTempTableName(),
                                                    KSDBGetEngineManager()->DataExtension());

@@ -356,26 +356,9 @@ TKSDBCursor* TKSDBCursor::GetCachedUpdatesCursor() {
       }
       std::vector<TKSDBFieldDefinition> fields;
       for (int32_t pos = 1; pos <= FFieldCount; ++pos) fields.push_back(*GetFieldDefinitionByPos(pos));
-      std::array<TKSDBIndexDefinition, KSDB_INDEX_SLOTS> indexes{};
-      TKSDBIndexFile& index = FTableManager->IndexFile();
-      for (int32_t pos = 0; pos <= index.IndexCount(); ++pos)
-        indexes[static_cast<size_t>(pos)] = index.GetIndexDefinition(pos);
-      indexes[KSDB_TEXT_INDEX_POS] = index.GetIndexDefinition(KSDB_TEXT_INDEX_POS);
-      TKSDBTableDefinition definition = KSDBCopyDefinition(fields, index.IndexCount(), indexes, true);
-      const TKSDBDataHeader& header = FTableManager->DataFile().Header();
-      definition.NewLocaleID = header.LocaleID;
-      definition.NewUserMajorVersion = header.UserMajorVersion;
-      definition.NewUserMinorVersion = header.UserMinorVersion;
-      definition.NewDescription = header.Description;
-      definition.NewIndexPageSize = header.IndexPageSize;
-      definition.NewBlobBlockSize = header.BlobBlockSize;
-      definition.NewLastAutoIncID = header.LastAutoIncID;
-      const TKSDBLocaleStringList& stopWords = GetTextStopWords();
-      std::vector<std::string> words;
-      for (int32_t i = 0; i < stopWords.Count(); ++i) words.push_back(stopWords.Get(i));
-      definition.NewTextIndexStopWords = words;
-      definition.NewTextIndexSpaceChars = GetTextSpaceChars();
-      definition.NewTextIndexIncludeChars = GetTextIncludeChars();
+      TKSDBTableDefinition definition =
+          KSDBCopyDefinition(fields, FTableManager->IndexFile().IndexCount(), CurrentIndexDefinitions(), true);
+      PutTableOptions(definition, FTableManager->DataFile().Header());
       const std::string name =
           TKSDBDatabaseManager::BareTableName(FCacheDatabaseManager->GetTempTableName(), engine.DataExtension());
       TKSDBTableManager* table = FCacheDatabaseManager->CreateTable(name, definition, false, true, false);

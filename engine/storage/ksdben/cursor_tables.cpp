@@ -129,6 +129,34 @@ int32_t TKSDBCursor::GetMaxPageSize(const TKSDBTableDefinition& Definition) {
 
 // --- Headers ---------------------------------------------------------------------------
 
+std::array<TKSDBIndexDefinition, KSDB_INDEX_SLOTS> TKSDBCursor::CurrentIndexDefinitions() const {
+  TKSDBIndexFile& index = FTableManager->IndexFile();
+  std::array<TKSDBIndexDefinition, KSDB_INDEX_SLOTS> definitions{};
+  for (int32_t slot = 0; slot <= index.IndexCount(); ++slot) definitions[slot] = index.GetIndexDefinition(slot);
+  definitions[KSDB_TEXT_INDEX_POS] = index.GetIndexDefinition(KSDB_TEXT_INDEX_POS);
+  return definitions;
+}
+
+std::vector<std::string> TKSDBCursor::TextStopWordList() {
+  const TKSDBLocaleStringList& list = GetTextStopWords();
+  std::vector<std::string> words;
+  for (int32_t i = 0; i < list.Count(); ++i) words.push_back(list.Get(i));
+  return words;
+}
+
+void TKSDBCursor::PutTableOptions(TKSDBTableDefinition& Definition, const TKSDBDataHeader& Header) {
+  Definition.NewLocaleID = Header.LocaleID;
+  Definition.NewUserMajorVersion = Header.UserMajorVersion;
+  Definition.NewUserMinorVersion = Header.UserMinorVersion;
+  Definition.NewDescription = Header.Description;
+  Definition.NewIndexPageSize = Header.IndexPageSize;
+  Definition.NewBlobBlockSize = Header.BlobBlockSize;
+  Definition.NewLastAutoIncID = Header.LastAutoIncID;
+  Definition.NewTextIndexStopWords = TextStopWordList();
+  Definition.NewTextIndexSpaceChars = GetTextSpaceChars();
+  Definition.NewTextIndexIncludeChars = GetTextIncludeChars();
+}
+
 void TKSDBCursor::GetDataHeader(TKSDBDataHeader& Header, std::string& Password) {
   Password.clear();
   if (FIsOpen && FTableManager != nullptr) {
@@ -367,30 +395,14 @@ void TKSDBCursor::CopyTable(const std::string& NewDatabaseName, const std::strin
   // The definition of the copy, with this table's options.
   std::vector<TKSDBFieldDefinition> fields;
   for (int32_t pos = 1; pos <= FFieldCount; ++pos) fields.push_back(*GetFieldDefinition(pos));
-  TKSDBIndexFile& indexFile = FTableManager->IndexFile();
-  std::array<TKSDBIndexDefinition, KSDB_INDEX_SLOTS> indexes{};
-  for (int32_t slot = 0; slot <= indexFile.IndexCount(); ++slot) indexes[slot] = indexFile.GetIndexDefinition(slot);
-  indexes[KSDB_TEXT_INDEX_POS] = indexFile.GetIndexDefinition(KSDB_TEXT_INDEX_POS);
-  TKSDBTableDefinition d = KSDBCopyDefinition(fields, indexFile.IndexCount(), indexes, CopyIndexes);
+  TKSDBTableDefinition d =
+      KSDBCopyDefinition(fields, FTableManager->IndexFile().IndexCount(), CurrentIndexDefinitions(), CopyIndexes);
   TKSDBDataHeader header;
   std::string password;
   GetDataHeader(header, password);
-  d.NewLocaleID = header.LocaleID;
-  d.NewUserMajorVersion = header.UserMajorVersion;
-  d.NewUserMinorVersion = header.UserMinorVersion;
+  PutTableOptions(d, header);
   d.NewEncrypted = header.Encrypted;
   d.NewPassword = password;
-  d.NewDescription = header.Description;
-  d.NewIndexPageSize = header.IndexPageSize;
-  d.NewBlobBlockSize = header.BlobBlockSize;
-  d.NewLastAutoIncID = header.LastAutoIncID;
-  GetTextIndexParams();
-  const TKSDBLocaleStringList& words = GetTextStopWords();
-  std::vector<std::string> stopWords;
-  for (int i = 0; i < words.Count(); ++i) stopWords.push_back(words.Get(i));
-  d.NewTextIndexStopWords = stopWords;
-  d.NewTextIndexSpaceChars = GetTextSpaceChars();
-  d.NewTextIndexIncludeChars = GetTextIncludeChars();
 
   // The copy is made in full under a name of its own and put in place only
   // then, so that a failure leaves an existing target as it was.
