@@ -72,6 +72,15 @@ inline ksdb::TKSDBFieldDefinition MakeField(uint16_t Num, const std::string& Nam
   return d;
 }
 
+// Sets every definition's Offset from its DataSize, in order.
+inline void LayOutFields(std::vector<ksdb::TKSDBFieldDefinition>& Fields) {
+  int32_t offset = ksdb::KSDB_RECORD_HEADER_SIZE;
+  for (auto& f : Fields) {
+    f.Offset = static_cast<uint16_t>(offset);
+    offset += f.DataSize + 1;
+  }
+}
+
 // A one-field secondary index; the key size follows the field's key width
 // (and the record-ID suffix of a non-unique index).
 inline ksdb::TKSDBIndexDefinition MakeIndex(const std::string& Name, const ksdb::TKSDBFieldDefinition& Field,
@@ -107,11 +116,7 @@ inline void CreateClubTable(ksdb::TKSDBDatabaseManager& Db, const std::string& T
   definition.FieldDefinitions = {MakeField(1, "Name", KSDB_TYPE_STRING, 16), MakeField(2, "Code", KSDB_TYPE_INTEGER),
                                  MakeField(3, "Points", KSDB_TYPE_INTEGER)};
   for (const auto& f : Options.ExtraFields) definition.FieldDefinitions.push_back(f);
-  int32_t offset = KSDB_RECORD_HEADER_SIZE;
-  for (auto& f : definition.FieldDefinitions) {
-    f.Offset = static_cast<uint16_t>(offset);
-    offset += f.DataSize + 1;
-  }
+  LayOutFields(definition.FieldDefinitions);
   definition.IndexDefinitions[0] = TKSDBIndexDefinition::AutoPrimary();
   if (Options.Indexes) {
     const auto& f = definition.FieldDefinitions;
@@ -121,11 +126,7 @@ inline void CreateClubTable(ksdb::TKSDBDatabaseManager& Db, const std::string& T
     definition.IndexDefinitions[3] = MakeIndex("ByName", f[0], false, false, true);
     definition.IndexDefinitions[3].KeyCompressionType = icFull;
   }
-  TKSDBIndexDefinition text;
-  text.IndexName = KSDB_TEXT_INDEX_NAME;
-  text.KeySize = KSDB_TEXT_KEY_SIZE;
-  text.KeyCompressionType = icFull;
-  text.NoKeyStatistics = true;
+  TKSDBIndexDefinition text = TKSDBIndexDefinition::FullText();
   definition.IndexDefinitions[KSDB_TEXT_INDEX_POS] = text;
   TKSDBTableManager* table = Db.CreateTable(Table, definition, false, true, false);
   Db.CloseTable(table, true, false, false, false);

@@ -270,6 +270,15 @@ TKSDBIndexDefinition TKSDBIndexDefinition::AutoPrimary() {
   return d;
 }
 
+TKSDBIndexDefinition TKSDBIndexDefinition::FullText() {
+  TKSDBIndexDefinition d;
+  d.IndexName = KSDB_TEXT_INDEX_NAME;
+  d.KeySize = KSDB_TEXT_KEY_SIZE;
+  d.KeyCompressionType = icFull;
+  d.NoKeyStatistics = true;
+  return d;
+}
+
 void TKSDBPageHeader::Decode(const uint8_t* b) {
   PageType = b[0];
   NumberOfKeys = KSDBGetUInt16(b + 1);

@@ -248,6 +248,8 @@ struct TKSDBIndexDefinition {
   // The definition of the index a table without a defined primary key has
   // in slot 0: unique, one ascending key field, the record ID.
   static TKSDBIndexDefinition AutoPrimary();
+  // The full-text slot's definition, "Sys Text", over no field yet.
+  static TKSDBIndexDefinition FullText();
   bool IsAutoPrimary() const { return KeyFields[0] == KSDB_RECORDID_FIELDNUM; }
 };
 

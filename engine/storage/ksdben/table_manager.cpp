@@ -161,12 +161,7 @@ void TKSDBTableManager::RebuildIndexFile() {
   FIndexFile->CloseFile();
   FIndexFile->CreateFile();
   FIndexFile->SetIndexDefinition(0, TKSDBIndexDefinition::AutoPrimary());
-  TKSDBIndexDefinition text;
-  text.IndexName = KSDB_TEXT_INDEX_NAME;
-  text.KeySize = KSDB_TEXT_KEY_SIZE;
-  text.KeyCompressionType = icFull;
-  text.NoKeyStatistics = true;
-  FIndexFile->SetIndexDefinition(KSDB_TEXT_INDEX_POS, text);
+  FIndexFile->SetIndexDefinition(KSDB_TEXT_INDEX_POS, TKSDBIndexDefinition::FullText());
   FIndexFile->WriteHeader(true);
   FIndexFile->WriteIndexDefinitions(true);
   FIndexFile->CloseFile();

@@ -271,10 +271,7 @@ void TUpgrade::ReadIndexes() {
   auto& indexes = FDefinition.IndexDefinitions;
   indexes[0] = TKSDBIndexDefinition::AutoPrimary();
   TKSDBIndexDefinition& text = indexes[KSDB_TEXT_INDEX_POS];
-  text.IndexName = KSDB_TEXT_INDEX_NAME;
-  text.KeySize = KSDB_TEXT_KEY_SIZE;
-  text.KeyCompressionType = icFull;
-  text.NoKeyStatistics = true;
+  text = TKSDBIndexDefinition::FullText();
   TOlderFile file(Path(Engine().IndexExtension()), FDb.InMemory(), FName, FDb.ProperDatabaseName());
   if (!file.Exists()) return;
   FHasIndexFile = true;

@@ -233,17 +233,9 @@ TEST(CursorMemoFiltersTest, MemoValuesAndTextSearchesThroughTheCursor) {
   TKSDBTableDefinition definition;
   definition.FieldDefinitions = {MakeField(1, "Name", KSDB_TYPE_STRING, 40),
                                  MakeField(2, "Notes", KSDB_TYPE_BLOB, 0, KSDB_SUBTYPE_MEMO)};
-  int32_t offset = KSDB_RECORD_HEADER_SIZE;
-  for (auto& f : definition.FieldDefinitions) {
-    f.Offset = static_cast<uint16_t>(offset);
-    offset += f.DataSize + 1;
-  }
+  LayOutFields(definition.FieldDefinitions);
   definition.IndexDefinitions[0] = TKSDBIndexDefinition::AutoPrimary();
-  TKSDBIndexDefinition text;
-  text.IndexName = KSDB_TEXT_INDEX_NAME;
-  text.KeySize = KSDB_TEXT_KEY_SIZE;
-  text.KeyCompressionType = icFull;
-  text.NoKeyStatistics = true;
+  TKSDBIndexDefinition text = TKSDBIndexDefinition::FullText();
   text.KeyFieldCount = 2;
   text.KeyFields[0] = 1;
   text.KeyFields[1] = 2;

@@ -76,11 +76,7 @@ TFilterTable::TFilterTable(const std::string& name, bool withIndexes) : FName(na
     Index->SetIndexDefinition(4, Secondary("ByQty", 3, 4));
     Index->SetIndexDefinition(5, points);
   }
-  TKSDBIndexDefinition text;
-  text.IndexName = KSDB_TEXT_INDEX_NAME;
-  text.KeySize = KSDB_TEXT_KEY_SIZE;
-  text.KeyCompressionType = icFull;
-  text.NoKeyStatistics = true;
+  TKSDBIndexDefinition text = TKSDBIndexDefinition::FullText();
   if (withIndexes) {
     text.KeyFieldCount = 1;
     text.KeyFields[0] = 7;

@@ -82,11 +82,7 @@ TEST_F(CursorMaint, StreamLoadsIntoWiderFieldsAndDamageRaises) {
   // Wide: Name is a string of 30, Points a large integer, and no Code.
   TKSDBTableDefinition wide;
   wide.FieldDefinitions = {MakeField(1, "Name", KSDB_TYPE_STRING, 30), MakeField(2, "Points", KSDB_TYPE_LARGEINT)};
-  int32_t offset = KSDB_RECORD_HEADER_SIZE;
-  for (auto& f : wide.FieldDefinitions) {
-    f.Offset = static_cast<uint16_t>(offset);
-    offset += f.DataSize + 1;
-  }
+  LayOutFields(wide.FieldDefinitions);
   wide.IndexDefinitions[0] = TKSDBIndexDefinition::AutoPrimary();
   wide.IndexDefinitions[KSDB_TEXT_INDEX_POS].IndexName = KSDB_TEXT_INDEX_NAME;
   wide.IndexDefinitions[KSDB_TEXT_INDEX_POS].KeySize = KSDB_TEXT_KEY_SIZE;
@@ -104,11 +100,7 @@ TEST_F(CursorMaint, StreamLoadsIntoWiderFieldsAndDamageRaises) {
   // The same records without Code: a table of Name and Points only.
   TKSDBTableDefinition narrow = wide;
   narrow.FieldDefinitions = {MakeField(1, "Name", KSDB_TYPE_STRING, 10), MakeField(2, "Points", KSDB_TYPE_INTEGER)};
-  offset = KSDB_RECORD_HEADER_SIZE;
-  for (auto& f : narrow.FieldDefinitions) {
-    f.Offset = static_cast<uint16_t>(offset);
-    offset += f.DataSize + 1;
-  }
+  LayOutFields(narrow.FieldDefinitions);
   session->Db().CloseTable(session->Db().CreateTable("Narrow", narrow, false, true, false), true, false, false, false);
   TKSDBCursor* source = Open("Narrow");
   for (const char* name : {"Ann", "Ben", "Cy"}) {

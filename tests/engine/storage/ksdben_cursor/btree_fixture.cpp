@@ -68,11 +68,7 @@ TTreeTable::TTreeTable(const std::string& name, int32_t pageSize) : FName(name) 
   Index->SetIndexCount(2);
   Index->SetIndexDefinition(1, points);
   Index->SetIndexDefinition(2, names);
-  TKSDBIndexDefinition text;
-  text.IndexName = KSDB_TEXT_INDEX_NAME;
-  text.KeySize = KSDB_TEXT_KEY_SIZE;
-  text.KeyCompressionType = icFull;
-  text.NoKeyStatistics = true;
+  TKSDBIndexDefinition text = TKSDBIndexDefinition::FullText();
   Index->SetIndexDefinition(KSDB_TEXT_INDEX_POS, text);
   Index->WriteHeader(true);
   Index->WriteIndexDefinitions(true);

@@ -66,11 +66,7 @@ class TTextTable {
     Data->WriteHeader(true);
     Index->CreateFile();
     Index->SetIndexDefinition(0, TKSDBIndexDefinition::AutoPrimary());
-    TKSDBIndexDefinition text;
-    text.IndexName = KSDB_TEXT_INDEX_NAME;
-    text.KeySize = KSDB_TEXT_KEY_SIZE;
-    text.KeyCompressionType = icFull;
-    text.NoKeyStatistics = true;
+    TKSDBIndexDefinition text = TKSDBIndexDefinition::FullText();
     text.KeyFieldCount = 2;
     text.KeyFields[0] = 1;
     text.KeyFields[1] = 2;

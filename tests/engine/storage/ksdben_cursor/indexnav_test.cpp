@@ -79,11 +79,7 @@ class ClubTable {
     Index->SetIndexDefinition(1, code);
     Index->SetIndexDefinition(2, points);
     Index->SetIndexDefinition(3, names);
-    TKSDBIndexDefinition text;
-    text.IndexName = KSDB_TEXT_INDEX_NAME;
-    text.KeySize = KSDB_TEXT_KEY_SIZE;
-    text.KeyCompressionType = icFull;
-    text.NoKeyStatistics = true;
+    TKSDBIndexDefinition text = TKSDBIndexDefinition::FullText();
     Index->SetIndexDefinition(KSDB_TEXT_INDEX_POS, text);
     Index->WriteHeader(true);
     Index->WriteIndexDefinitions(true);

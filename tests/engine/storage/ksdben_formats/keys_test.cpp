@@ -433,11 +433,7 @@ TEST(KeysTest, LoaderRefusesDefinitionsThatDoNotAddUp) {
 TEST(KeysTest, FullTextKeysAndPadding) {
   KeyTable t;
   t.AddField(KSDB_TYPE_STRING, 20);
-  TKSDBIndexDefinition d;
-  d.IndexName = KSDB_TEXT_INDEX_NAME;
-  d.KeySize = KSDB_TEXT_KEY_SIZE;
-  d.KeyCompressionType = icFull;
-  d.NoKeyStatistics = true;
+  TKSDBIndexDefinition d = TKSDBIndexDefinition::FullText();
   d.KeyFieldCount = 1;
   d.KeyFields[0] = 1;
   KSDBLoadKeyProperties(t.props_, KSDB_TEXT_INDEX_POS, d, [&](uint16_t n) { return t.Field(n); }, 0, nullptr, "T",

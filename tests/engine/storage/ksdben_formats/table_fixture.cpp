@@ -45,13 +45,7 @@ void TruncateFile(const std::string& name, int64_t size) {
 
 void DeleteMemoryFile(const std::string& name) { KSDBGetFileRegistry().DeleteFile(name, true); }
 
-void LayOut(std::vector<TKSDBFieldDefinition>& fields) {
-  int32_t offset = KSDB_RECORD_HEADER_SIZE;
-  for (auto& f : fields) {
-    f.Offset = static_cast<uint16_t>(offset);
-    offset += f.DataSize + 1;
-  }
-}
+void LayOut(std::vector<TKSDBFieldDefinition>& fields) { tables::LayOutFields(fields); }
 
 std::vector<TKSDBFieldDefinition> ClubberFields() {
   std::vector<TKSDBFieldDefinition> fields = {MakeField(1, "Name", KSDB_TYPE_STRING, 10),
@@ -100,11 +94,7 @@ void TSmallTable::Create(std::vector<TKSDBFieldDefinition> fields, int32_t index
 
   Index->CreateFile();
   Index->SetIndexDefinition(0, TKSDBIndexDefinition::AutoPrimary());
-  TKSDBIndexDefinition text;
-  text.IndexName = KSDB_TEXT_INDEX_NAME;
-  text.KeySize = KSDB_TEXT_KEY_SIZE;
-  text.KeyCompressionType = icFull;
-  text.NoKeyStatistics = true;
+  TKSDBIndexDefinition text = TKSDBIndexDefinition::FullText();
   Index->SetIndexDefinition(KSDB_TEXT_INDEX_POS, text);
   Index->WriteHeader(true);
   Index->WriteIndexDefinitions(true);

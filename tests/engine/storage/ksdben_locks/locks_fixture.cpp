@@ -41,17 +41,9 @@ void CreateTable(TKSDBDatabaseManager& Db, const std::string& Name, bool Blobs, 
   definition.FieldDefinitions.push_back(MakeField(1, "Name", KSDB_TYPE_STRING, 20));
   definition.FieldDefinitions.push_back(MakeField(2, "Points", KSDB_TYPE_INTEGER, 0));
   if (Blobs) definition.FieldDefinitions.push_back(MakeField(3, "Notes", KSDB_TYPE_BLOB, 0, KSDB_SUBTYPE_MEMO));
-  int32_t offset = KSDB_RECORD_HEADER_SIZE;
-  for (auto& f : definition.FieldDefinitions) {
-    f.Offset = static_cast<uint16_t>(offset);
-    offset += f.DataSize + 1;
-  }
+  tables::LayOutFields(definition.FieldDefinitions);
   definition.IndexDefinitions[0] = TKSDBIndexDefinition::AutoPrimary();
-  TKSDBIndexDefinition text;
-  text.IndexName = KSDB_TEXT_INDEX_NAME;
-  text.KeySize = KSDB_TEXT_KEY_SIZE;
-  text.KeyCompressionType = icFull;
-  text.NoKeyStatistics = true;
+  TKSDBIndexDefinition text = TKSDBIndexDefinition::FullText();
   definition.IndexDefinitions[KSDB_TEXT_INDEX_POS] = text;
   TKSDBTableManager* table = Db.CreateTable(Name, definition, false, true, false);
   Db.CloseTable(table, true, false, false, false);

@@ -63,11 +63,7 @@ void CreateClubTable(TKSDBDatabaseManager& Db, const std::string& Name, bool Ful
   definition.FieldDefinitions.push_back(MakeField(2, "Points", KSDB_TYPE_INTEGER, 0));
   definition.FieldDefinitions.push_back(MakeField(3, "Notes", KSDB_TYPE_BLOB, 0, KSDB_SUBTYPE_MEMO));
   definition.FieldDefinitions.push_back(MakeField(4, "Serial", KSDB_TYPE_INTEGER, 0, KSDB_SUBTYPE_AUTOINC));
-  int32_t offset = KSDB_RECORD_HEADER_SIZE;
-  for (auto& f : definition.FieldDefinitions) {
-    f.Offset = static_cast<uint16_t>(offset);
-    offset += f.DataSize + 1;
-  }
+  tables::LayOutFields(definition.FieldDefinitions);
   definition.IndexDefinitions[0] = TKSDBIndexDefinition::AutoPrimary();
   TKSDBIndexDefinition points;
   points.IndexName = "ByPoints";
@@ -77,11 +73,7 @@ void CreateClubTable(TKSDBDatabaseManager& Db, const std::string& Name, bool Ful
   points.KeyUnique = true;
   definition.NumberOfIndexes = 1;
   definition.IndexDefinitions[1] = points;
-  TKSDBIndexDefinition text;
-  text.IndexName = KSDB_TEXT_INDEX_NAME;
-  text.KeySize = KSDB_TEXT_KEY_SIZE;
-  text.KeyCompressionType = icFull;
-  text.NoKeyStatistics = true;
+  TKSDBIndexDefinition text = TKSDBIndexDefinition::FullText();
   if (FullText) {
     text.KeyFieldCount = 2;
     text.KeyFields[0] = 1;

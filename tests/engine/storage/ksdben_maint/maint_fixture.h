@@ -14,6 +14,7 @@
 #include "engine/storage/ksdben.h"
 #include "engine/storage/ksdben/fulltext.h"
 #include "engine/storage/ksdben/headercheck.h"
+#include "tests/support/ksdb_tables.h"
 #include "tests/support/temp_dir.h"
 
 namespace kstest {
