@@ -168,12 +168,7 @@ class KsdbSide {
       offset += f.DataSize + 1;
     }
     d.IndexDefinitions[0] = ksdb::TKSDBIndexDefinition::AutoPrimary();
-    ksdb::TKSDBIndexDefinition text;
-    text.IndexName = ksdb::KSDB_TEXT_INDEX_NAME;
-    text.KeySize = ksdb::KSDB_TEXT_KEY_SIZE;
-    text.KeyCompressionType = ksdb::icFull;
-    text.NoKeyStatistics = true;
-    d.IndexDefinitions[ksdb::KSDB_TEXT_INDEX_POS] = text;
+    d.IndexDefinitions[ksdb::KSDB_TEXT_INDEX_POS] = ksdb::TKSDBIndexDefinition::FullText();
   }
 
   void Create(const std::string& name, const ksdb::TKSDBTableDefinition& d) {
