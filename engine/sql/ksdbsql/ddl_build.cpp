@@ -35,15 +35,15 @@ int32_t FindField(const std::vector<TKSDBFieldDefinition>& Fields, const std::st
   return -1;
 }
 
-// Opens the target for preparation exclusively, as the engine's own cursor,
-// and closes it again when the preparation ends.
+// Opens the target for preparation exclusively and closes it again when the
+// preparation ends, so that the definitions are built from a table nobody
+// changes meanwhile.
 class TPrepareOpen {
  public:
   explicit TPrepareOpen(TKSDBCursor& Cursor) : FCursor(Cursor) {
     FCursor.SetExclusive(true);
     FCursor.SetTemporary(false);
     FCursor.SetResultSet(false);
-    FCursor.SetSystemOpen(true);
     FCursor.OpenCursor();
   }
   ~TPrepareOpen() {
@@ -52,7 +52,6 @@ class TPrepareOpen {
     } catch (...) {
       // Nothing was written; the close only releases.
     }
-    FCursor.SetSystemOpen(false);
   }
   TPrepareOpen(const TPrepareOpen&) = delete;
   TPrepareOpen& operator=(const TPrepareOpen&) = delete;

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <map>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/sql/ksdbsql.h"
@@ -55,6 +58,18 @@ class StatementTest : public ::testing::Test {
   TSqlError Fails(const std::string& Sql, int32_t Line = 1, int32_t Column = 1);
   // The table's files in the folder ("x.dat", "x.idx" ...), sorted.
   std::vector<std::string> Files() const;
+
+  // Rows through a cursor, for the tables the statements then change.
+  // Integers, texts and booleans are written to the column of that name.
+  using TValue = std::variant<int32_t, std::string, bool>;
+  using TRow = std::vector<std::pair<std::string, TValue>>;
+  void Append(const std::string& Table, const std::vector<TRow>& Rows);
+  // Every record in physical order, each column as text ("" when blank,
+  // "T"/"F" for booleans).
+  std::vector<std::map<std::string, std::string>> Rows(const std::string& Table);
+  // The columns in position order as "name type(length)" plus " NOT NULL"
+  // and " DEFAULT x" where set.
+  std::vector<std::string> Layout(const std::string& Table);
 
   TempDir dir;
   std::unique_ptr<tables::TSession> session;
