@@ -80,7 +80,7 @@ TSqlError ErrorOf(const std::function<void()>& Action) {
     std::string text = e.what();
     std::string prefix = "KSDB Engine Error # " + std::to_string(e.ErrorCode()) + " ";
     if (text.rfind(prefix, 0) == 0) text = text.substr(prefix.size());
-    return {e.ErrorCode(), text};
+    return {e.ErrorCode(), text, e.ErrorLine()};
   }
   ADD_FAILURE() << "no engine error";
   return {};
