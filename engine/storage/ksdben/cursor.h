@@ -323,7 +323,7 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void UpdateBlobBlocks(uint8_t* RecordBuffer, bool ReuseBlockNumbers, bool UsePhysicalFields);
   void UpdateBlobSignatures(uint8_t* RecordBuffer, bool UsePhysicalFields);
   // Whether any BLOB buffer was written.
-  bool WriteAllBlobs(uint8_t* RecordBuffer, bool UsePhysicalFields);
+  bool WriteAllBlobs(uint8_t* RecordBuffer, bool UsePhysicalFields, std::vector<int32_t>* ReleasedChains = nullptr);
   void DeleteAllBlobs(uint8_t* RecordBuffer);
   void FreeAllBlobs(bool ForceFree, bool NoRemoteCall);
   void CancelAllBlobs(uint8_t* RecordBuffer);

@@ -304,9 +304,10 @@ void TKSDBCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool Refres
           bool indexChanged = FIndexNavigator->ModifyRecordKeys(FCurrentRecord.data(), scratch, number);
           if (TextIndexModifyRecord(FCurrentRecord.data(), scratch, number)) indexChanged = true;
           bool blobWritten = false;
+          std::vector<int32_t> oldChains;
           if (FTableManager->HasBlobs()) {
             UpdateBlobSignatures(scratch, true);
-            blobWritten = WriteAllBlobs(scratch, true);
+            blobWritten = WriteAllBlobs(scratch, true, &oldChains);
             UpdateBlobBlocks(scratch, false, true);
             FreeAllBlobs(false, true);
             slot->CopyBuffer(scratch);
@@ -314,6 +315,7 @@ void TKSDBCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool Refres
           std::memcpy(FCurrentRecord.data(), scratch, FRecordSize);
           PutRecordNo(FCurrentRecord.data(), number);
           slot.Release();
+          for (int32_t chain : oldChains) FTableManager->QueueBlobChainRelease(chain);
           flushing = true;
           FlushBuffers(false, false, true, indexChanged, blobWritten);
           FireTrigger(ttAfterUpdate, number, FCurrentRecord.data(), FLastRecord.data());
@@ -388,15 +390,16 @@ void TKSDBCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
           FIndexNavigator->DeleteRecordKeys(stored.data());
           data.DecRecordCount();
           bool blobWritten = false;
+          std::vector<int32_t> oldChains;
           if (FTableManager->HasBlobs()) {
             DeleteAllBlobs(stored.data());
             TextIndexDeleteRecord(stored.data(), number);
             UpdateBlobSignatures(stored.data(), true);
-            blobWritten = WriteAllBlobs(stored.data(), true);
+            blobWritten = WriteAllBlobs(stored.data(), true, &oldChains);
             UpdateBlobBlocks(stored.data(), false, true);
             FreeAllBlobs(false, true);
-            // The slot keeps the emptied chains with their new signatures
-            // for the next record appended into it.
+            // The freed slot names no chain: its record's chains go to the
+            // free blocks once the freed slot is in the file.
             slot->CopyBuffer(stored.data());
           } else {
             TextIndexDeleteRecord(stored.data(), number);
@@ -404,6 +407,7 @@ void TKSDBCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
           FreeRecord(slot.Get());
           std::memcpy(FCurrentRecord.data(), slot->Buffer(), FRecordSize);
           slot.Release();
+          for (int32_t chain : oldChains) FTableManager->QueueBlobChainRelease(chain);
           flushing = true;
           FlushBuffers(false, false, true, true, blobWritten);
           ClearRecord(FScratchRecord.data());
