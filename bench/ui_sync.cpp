@@ -149,16 +149,25 @@ int main(int argc, char** argv) {
   };
   auto pump = [&] { Application->ProcessMessages(); };
 
+  // Widgets written per call: what changed, not what is shown.
+  auto written = [](const std::function<void()>& fn) {
+    const int64_t before = qt::WidgetSyncCount();
+    for (int i = 0; i < 10; ++i) fn();
+    return static_cast<double>(qt::WidgetSyncCount() - before) / 10;
+  };
+
   first->Show();
   first->SetActiveControl(edit);
   qt::TurnEventLoop();
   const double key1 = MsPer(key, 40);
   const double pump1 = MsPer(pump, 40);
+  const double keyWrites1 = written(key), pumpWrites1 = written(pump);
   for (size_t i = 1; i < windows.size(); ++i) windows[i].form->Show();
   first->BringToFront();
   qt::TurnEventLoop();
   const double key10 = MsPer(key, 40);
   const double pump10 = MsPer(pump, 40);
+  const double keyWrites10 = written(key), pumpWrites10 = written(pump);
 
   std::printf("ui_sync: windows of %d controls (5 tabs, 130 edits, a grid)\n", windows[0].controls);
   std::printf("key press,        1 window shown:  %8.3f ms\n", key1);
@@ -167,5 +176,7 @@ int main(int argc, char** argv) {
   std::printf("ProcessMessages, 10 windows shown: %8.3f ms\n", pump10);
   std::printf("key press, 10 windows / 1 window: %.2f (aim: at most 1.5)\n", key10 / key1);
   std::printf("ProcessMessages, 10 windows / 1 window: %.2f\n", pump10 / pump1);
+  std::printf("widgets written per key press: %.1f (1 window), %.1f (10 windows); per ProcessMessages: %.1f, %.1f\n",
+              keyWrites1, keyWrites10, pumpWrites1, pumpWrites10);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "platform/qt/qtbackend.h"
 #include "platform/qt/qtcanvas.h"
 #include "platform/qt/qtconvert.h"
+#include "platform/qt/qtpeers.h"
 
 namespace ks::qt {
 
@@ -75,6 +76,8 @@ void SendKeyToControl(const TControl& control, char key) {
   QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
   QApplication::sendEvent(widget, &release);
 }
+
+int64_t WidgetSyncCount() { return PeerSyncTotal(); }
 
 void TurnEventLoop() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 

@@ -41,6 +41,9 @@ bool SaveControlPng(const TControl& control, const std::string& fileName, std::s
 // release of `key` (a letter or digit, or '\b' for Backspace).  For
 // benchmarks and tools that drive real windows.
 void SendKeyToControl(const TControl& control, char key);
+// How many times a control's widget has been written from the core in this
+// process (benchmarks show that an untouched window costs nothing).
+int64_t WidgetSyncCount();
 // Lets the event loop deliver what is pending (posted events, due timers)
 // once, without waiting.
 void TurnEventLoop();
