@@ -98,7 +98,7 @@ class TForm : public TWindowedControl {
   void Release();
 
   bool KeyPreview = false;
-  TMainMenu* Menu = nullptr;
+  TShown<TMainMenu*> Menu{this, nullptr};
 
   // ---- focus
   TWindowedControl* ActiveControl() const { return focused_; }
