@@ -35,17 +35,9 @@
 #include <vector>
 
 #include "platform/ui/forms.h"
+#include "platform/ui/layoutsyntax.h"
 
 namespace ks {
-
-// A parsed value of a layout.
-struct TLayoutValue {
-  enum Kind { String, Number, Ident, List } kind = Ident;
-  std::string text;  // String: Windows-1252 text; Ident: the identifier
-  double number = 0;
-  std::vector<TLayoutValue> items;
-  int line = 0;
-};
 
 class TLayoutContext;
 
