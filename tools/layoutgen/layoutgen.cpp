@@ -224,9 +224,10 @@ std::string Generate(const Options& options) {
   if (inherits) {
     w.Line("template <class Self, class Ancestor>");
     w.Line("class " + layout + " : public Ancestor {");
-    w.FromForm(doc.inheritsLine, "  static_assert(Ancestor::kLayoutName == std::string_view(" + Quoted(doc.inherits) +
-                                     "), \"the ancestor of " + layout + " must be the window class of layout " +
-                                     doc.inherits + "\");");
+    // A requires-expression, so an ancestor with no layout at all gets this message too.
+    w.FromForm(doc.inheritsLine, "  static_assert(requires { requires Ancestor::kLayoutName == std::string_view(" +
+                                     Quoted(doc.inherits) + "); }, \"the ancestor of " + layout +
+                                     " must be the window class of layout " + doc.inherits + "\");");
     w.Line(" public:");
     w.Line("  using LayoutBase = Ancestor;");
     w.Line("  using Ancestor::Ancestor;");
