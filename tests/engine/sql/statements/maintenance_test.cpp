@@ -16,6 +16,7 @@
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdben/cursor.h"
 #include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/table_manager.h"
 #include "engine/sql/ksdbexpr/services.h"
 #include "tests/engine/sql/statements/statement_fixture.h"
@@ -48,7 +49,16 @@ class Maintenance : public StatementTest {
 };
 
 TEST_F(Maintenance, EmptyDropAndRename) {
+  // Every execution reaches the engine's SQL trigger with its kind, its
+  // text and the rows it affected.
+  std::vector<std::string> fired;
+  KSDBGetEngineManager()->OnSQLTrigger = [&](TKSDBSessionManager*, TKSDBSessionDatabase*, uint8_t kind,
+                                             const std::string& sql, double, int32_t rows) {
+    fired.push_back(std::to_string(kind) + " " + sql + " " + std::to_string(rows));
+  };
   EXPECT_EQ(Run("EMPTY TABLE t"), 3);
+  KSDBGetEngineManager()->OnSQLTrigger = nullptr;
+  EXPECT_EQ(fired, (std::vector<std::string>{"7 EMPTY TABLE t 3"}));
   EXPECT_TRUE(Rows("t").empty());
   Run("RENAME TABLE t TO u");
   EXPECT_EQ(Files(), (std::vector<std::string>{"u.dat", "u.idx"}));
