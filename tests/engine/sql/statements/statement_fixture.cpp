@@ -148,6 +148,14 @@ void StatementTest::Append(const std::string& Table, const std::vector<TRow>& Ro
       } else if (d->DataType == KSDB_TYPE_SMALLINT) {
         int16_t v = static_cast<int16_t>(std::get<int32_t>(value));
         c->PutField(d->FieldNum, record.data(), &v);
+      } else if (d->DataType == KSDB_TYPE_FLOAT) {
+        double v = std::get<int32_t>(value);
+        c->PutField(d->FieldNum, record.data(), &v);
+      } else if (d->DataType == KSDB_TYPE_LARGEINT) {
+        int64_t v = std::get<int32_t>(value);
+        c->PutField(d->FieldNum, record.data(), &v);
+      } else if (d->DataType != KSDB_TYPE_INTEGER) {
+        throw std::runtime_error("no number fixture for column " + name);
       } else {
         int32_t v = std::get<int32_t>(value);
         c->PutField(d->FieldNum, record.data(), &v);
