@@ -34,11 +34,13 @@ size_t NameStart(const std::string& Name) {
 
 TKSDBFileRegistry& KSDBGetFileRegistry() { return KSDBGetEngineManager()->FileRegistry(); }
 
-int KSDBCompareFileNames(const std::string& A, const std::string& B) {
-  // The folder is the file system's: two folders differing only in letter
-  // case are two folders.  Only the file's own name inside its folder is
-  // matched without regard to case.
+int KSDBCompareFileNames(const std::string& A, const std::string& B, bool IsMemory) {
+  // A disk file's folder is the file system's: two folders differing only in
+  // letter case are two folders, and only the file's own name inside its
+  // folder is matched without regard to case.  Memory files have no file
+  // system behind them; their whole name is matched without case.
   const std::string a = TrimBlanks(A), b = TrimBlanks(B);
+  if (IsMemory) return KSDBCompareText(a, b);
   const size_t cutA = a.find_last_of("/\\"), cutB = b.find_last_of("/\\");
   const std::string folderA = cutA == std::string::npos ? std::string() : a.substr(0, cutA);
   const std::string folderB = cutB == std::string::npos ? std::string() : b.substr(0, cutB);
@@ -71,7 +73,7 @@ bool TKSDBFileRegistry::FindFile(const std::string& Value, bool IsMemory, int32_
   int32_t high = static_cast<int32_t>(list.size()) - 1;
   while (low <= high) {
     const int32_t mid = low + (high - low) / 2;
-    const int cmp = KSDBCompareFileNames(list[mid]->FileName(), Value);
+    const int cmp = KSDBCompareFileNames(list[mid]->FileName(), Value, IsMemory);
     if (cmp == 0) {
       IndexPos = mid;
       return true;
