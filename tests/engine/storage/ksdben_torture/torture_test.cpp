@@ -42,7 +42,8 @@ std::string WorkerLog(const std::string& Folder, int32_t Id) {
 // args: folder, worker number, tables, operations (0: until killed), seed.
 // Carries on from its log: settles what a kill left in doubt, then makes
 // random changes of its own records, alone or in transactions (some rolled
-// back), each logged and synced before and after.
+// back), each logged and synced before and after.  An engine error other
+// than a lock that another process held too long ends it with a failure.
 KS_CHILD(torture_worker) {
   try {
     const std::string folder = args.at(0);
@@ -62,7 +63,9 @@ KS_CHILD(torture_worker) {
       const std::vector<TChange> changes = plan.Plan(own, count);
       const bool rollback = transaction && plan.Roll(5) == 0;
       std::string message;
-      if (!worker.Run(changes, transaction, rollback, message)) {
+      if (const uint16_t code = worker.Run(changes, transaction, rollback, message); code != 0) {
+        // Waiting too long for another process is all that may go wrong.
+        if (!IsBusy(code)) throw std::runtime_error("the engine raised " + message);
         worker.SettleInDoubt(own, changes);
       } else if (!rollback) {
         for (const TChange& c : changes) Apply(own, c);
@@ -224,9 +227,9 @@ bool RunFaultPlan(TLoggedWorker& Worker) {
   for (int32_t i = 26; i <= 35; ++i) batch.push_back(append(i));
   std::string message;
   for (const std::vector<TChange>& changes : plan) {
-    if (!Worker.Run(changes, false, false, message)) return true;
+    if (Worker.Run(changes, false, false, message) != 0) return true;
   }
-  return !Worker.Run(batch, true, false, message);
+  return Worker.Run(batch, true, false, message) != 0;
 }
 
 // args: folder, fault kind, N (0 only counts the calls), "close" or "kill".
@@ -278,6 +281,7 @@ TEST(Torture, FailingDiskNeverReportsSuccessAndLosesNothingCommitted) {
       calls = clean.Calls;
     }
     ASSERT_GT(calls, 0) << "kind " << kind;
+    RecordProperty("calls_of_kind_" + std::to_string(kind), static_cast<int>(calls));
     // Every call and both ends in the long mode; in the short mode every
     // twelfth call, closed and killed in turn.
     const int64_t step = LongMode() ? 1 : std::max<int64_t>(1, calls / 12);

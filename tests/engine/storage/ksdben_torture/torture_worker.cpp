@@ -7,13 +7,29 @@ namespace kstest::torture {
 
 using namespace ksdb;
 
-bool IsEngineError(const std::function<void()>& Action, std::string& Message) {
+uint16_t EngineError(const std::function<void()>& Action, std::string& Message) {
   try {
     Action();
-    return false;
+    return 0;
   } catch (const EKSDBEngineError& e) {
     Message = e.what();
-    return true;
+    // An error without a code still is one.
+    return e.ErrorCode() != 0 ? e.ErrorCode() : UINT16_MAX;
+  }
+}
+
+bool IsBusy(uint16_t Code) {
+  switch (Code) {
+    case KSDB_LOCKREADLOCK:
+    case KSDB_LOCKWRITELOCK:
+    case KSDB_READLOCK:
+    case KSDB_WRITELOCK:
+    case KSDB_TRANSLOCK:
+    case KSDB_LOCKED:
+    case KSDB_RECLOCKFAILED:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -112,9 +128,10 @@ TLoggedWorker::TLoggedWorker(const std::string& Folder, int32_t TableCount, cons
                              bool SyncLog, bool Flush)
     : FWorker(Folder, TableCount, Flush), FLog(LogFile, SyncLog) {}
 
-bool TLoggedWorker::Run(const std::vector<TChange>& Changes, bool Transaction, bool Rollback, std::string& Message) {
+uint16_t TLoggedWorker::Run(const std::vector<TChange>& Changes, bool Transaction, bool Rollback,
+                           std::string& Message) {
   FLog.Begin(Changes);
-  const bool raised = IsEngineError([&] {
+  const uint16_t raised = EngineError([&] {
     if (Transaction) FWorker.Db().StartTransaction(false);
     for (const TChange& c : Changes) FWorker.Do(c);
     if (Transaction && Rollback) {
@@ -130,10 +147,10 @@ bool TLoggedWorker::Run(const std::vector<TChange>& Changes, bool Transaction, b
       } catch (const EKSDBEngineError&) {
       }
     }
-    return false;
+    return raised;
   }
   FLog.End(!(Transaction && Rollback));
-  return true;
+  return 0;
 }
 
 void TLoggedWorker::SettleInDoubt(TTables& Own, const std::vector<TChange>& InDoubt) {
@@ -141,8 +158,10 @@ void TLoggedWorker::SettleInDoubt(TTables& Own, const std::vector<TChange>& InDo
   TTables actual;
   std::string message;
   // Another process may hold the table for a moment.
-  for (int attempt = 0; IsEngineError([&] { actual = FWorker.ReadTouched(InDoubt); }, message); ++attempt) {
-    if (attempt == 200) throw std::runtime_error("cannot read the records in doubt: " + message);
+  for (int attempt = 0;; ++attempt) {
+    const uint16_t code = EngineError([&] { actual = FWorker.ReadTouched(InDoubt); }, message);
+    if (code == 0) break;
+    if (!IsBusy(code) || attempt == 200) throw std::runtime_error("cannot read the records in doubt: " + message);
   }
   const std::string difference = CompareWithLog(actual, Own, InDoubt, true);
   if (!difference.empty()) throw std::runtime_error(difference);

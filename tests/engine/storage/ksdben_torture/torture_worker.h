@@ -12,8 +12,11 @@
 
 namespace kstest::torture {
 
-// Whether Action raised an engine error (its message in Message).
-bool IsEngineError(const std::function<void()>& Action, std::string& Message);
+// The code of the engine error Action raised (its message in Message), 0
+// when it raised none.
+uint16_t EngineError(const std::function<void()>& Action, std::string& Message);
+// Whether Code only says that another process held a lock for too long.
+bool IsBusy(uint16_t Code);
 
 // One session on a torture folder with a cursor on each of its tables.
 class TWorker {
@@ -50,9 +53,10 @@ class TLoggedWorker {
   TWorker& Worker() { return FWorker; }
 
   // Runs Changes, in a transaction when Transaction (rolled back at the end
-  // when Rollback).  True when they went through; false when the engine
-  // raised, with its message in Message: the changes are then in doubt.
-  bool Run(const std::vector<TChange>& Changes, bool Transaction, bool Rollback, std::string& Message);
+  // when Rollback).  Returns 0 when they went through, else the code of the
+  // engine error raised (its message in Message): the changes are then in
+  // doubt.
+  uint16_t Run(const std::vector<TChange>& Changes, bool Transaction, bool Rollback, std::string& Message);
   // Reads what the changes in doubt left, checks that each record is as
   // before or as after them, and logs it as settled.  Raises when a record
   // is neither.
