@@ -323,7 +323,7 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void UpdateBlobBlocks(uint8_t* RecordBuffer, bool ReuseBlockNumbers, bool UsePhysicalFields);
   void UpdateBlobSignatures(uint8_t* RecordBuffer, bool UsePhysicalFields);
   // Whether any BLOB buffer was written.
-  bool WriteAllBlobs(uint8_t* RecordBuffer, bool UsePhysicalFields);
+  bool WriteAllBlobs(uint8_t* RecordBuffer, bool UsePhysicalFields, std::vector<int32_t>* ReleasedChains = nullptr);
   void DeleteAllBlobs(uint8_t* RecordBuffer);
   void FreeAllBlobs(bool ForceFree, bool NoRemoteCall);
   void CancelAllBlobs(uint8_t* RecordBuffer);
@@ -601,6 +601,8 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // its write lock: its half-made changes leave the cache, which takes the
   // table as it is in the files again.
   void DiscardFailedPost(bool WriteLocked, bool Flushing);
+  // Gives back a record lock that a post took itself (0: it took none).
+  void UnlockTakenRecord(int32_t RecordNumber);
   [[noreturn]] void RaiseRemote() const;
   void BuildFieldDefinitions();
   void FreeFieldDefinitions();

@@ -155,6 +155,8 @@ bool TKSDBTableRepair::Run(const TKSDBRepairOptions& options) {
 
   FIDs = std::make_unique<TKSDBSparseBitmap>();
   FIDs->SetBitCount(INT32_MAX);
+  FLiveIDs = std::make_unique<TKSDBSparseBitmap>();
+  FLiveIDs->SetBitCount(INT32_MAX);
   FBlocks = std::make_unique<TKSDBSparseBitmap>();
   FBlocks->SetBitCount(INT32_MAX);
   FStartingLastID = FData.GetLastRecordID();
@@ -275,6 +277,24 @@ void TKSDBTableRepair::RecordPass() {
     if (changed && !FOptions.VerifyOnly) WriteSlot(n, image);
     RecordProgress(step, n, slots(), last);
   }
+  const std::vector<int32_t> damaged = std::move(FDamagedSlots);
+  FDamagedSlots.clear();
+  for (int32_t n : damaged) {
+    int32_t id = 0;
+    try {
+      ReadSlot(n, image);
+      id = KSDBGetInt32(image.data() + 5);
+      const bool changed = CheckDamagedRecord(n, image);
+      if (image[0] == KSDB_RECORD_USED) FDamagedSlots.push_back(n);
+      if (changed && !FOptions.VerifyOnly) WriteSlot(n, image);
+    } catch (const std::exception& e) {
+      Log("Unexpected error '" + std::string(e.what()) + "'" +
+          Mode(" during verification for physical record # ", " during repair for physical record # ") + Num(n) +
+          " (logical record ID of " + Num(id) + "), " +
+          Mode("continuing with verification", "continuing with repair"));
+      FValid = false;
+    }
+  }
   if (!FBlobFields.empty()) {
     for (int32_t n : freeSlots) {
       int32_t id = 0;
@@ -296,6 +316,68 @@ void TKSDBTableRepair::RecordPass() {
 
 bool TKSDBTableRepair::CheckRecord(int32_t n, std::vector<uint8_t>& image) {
   bool changed = false;
+  if (FOptions.RecoverDeletedRecords && image[0] == KSDB_RECORD_FREE) {
+    image[0] = KSDB_RECORD_USED;
+    KSDBPutInt32(image.data() + 1, n);
+    changed = true;
+  }
+  if (image[0] != KSDB_RECORD_USED) {
+    if (ClaimRecordID(n, image)) changed = true;
+    if (!FOptions.VerifyOnly) {
+      ChainFreeSlot(n, image);
+      changed = true;
+    }
+    return changed;
+  }
+  const TKSDBDigestBytes hash = KSDBCalcRecordHash(FData, image.data());
+  if (std::memcmp(hash.data(), image.data() + 9, hash.size()) != 0) {
+    // A slot cut short by a crash can hold the start of one record and the
+    // rest of another: it must not take the ID or the blocks of a sound one.
+    FDamagedSlots.push_back(n);
+    return changed;
+  }
+  if (ClaimRecordID(n, image)) changed = true;
+  FLiveIDs->SetBit(KSDBGetInt32(image.data() + 5));
+  if (CheckLiveRecord(n, image)) changed = true;
+  return changed;
+}
+
+bool TKSDBTableRepair::CheckDamagedRecord(int32_t n, std::vector<uint8_t>& image) {
+  const int32_t id = KSDBGetInt32(image.data() + 5);
+  Log("Checksum for physical record # " + Num(n) + " (logical record ID of " + Num(id) + ") is invalid and " +
+      Mode("the data is most likely corrupted", "the data is most likely corrupted, error fixed"));
+  FValid = false;
+  if (id > 0 && FLiveIDs->BitSet(id)) {
+    // The sound record of this ID is the one that stays.
+    const std::string what = "Physical record # " + Num(n) + " (logical record ID of " + Num(id) +
+                             ") is a damaged copy of another record";
+    Log(Mode(what, what + ", error fixed but physical record deleted"));
+    if (FOptions.VerifyOnly) return false;
+    for (const TKSDBFieldDefinition* d : FBlobFields) {
+      uint8_t* value = image.data() + d->Offset;
+      value[0] = 0;
+      KSDBPutInt32(value + 1, 0);
+    }
+    // The freed slot keeps an ID of its own: every slot's ID is unique.
+    const int32_t freeID = FData.GetNextRecordID();
+    KSDBPutInt32(image.data() + 5, freeID);
+    FIDs->SetBit(freeID);
+    FHighestID = std::max(FHighestID, freeID);
+    ChainFreeSlot(n, image);
+    return true;
+  }
+  bool changed = ClaimRecordID(n, image);
+  if (!FOptions.VerifyOnly) {
+    const TKSDBDigestBytes hash = KSDBCalcRecordHash(FData, image.data());
+    std::memcpy(image.data() + 9, hash.data(), hash.size());
+    changed = true;
+  }
+  if (CheckLiveRecord(n, image)) changed = true;
+  return changed;
+}
+
+bool TKSDBTableRepair::ClaimRecordID(int32_t n, std::vector<uint8_t>& image) {
+  bool changed = false;
   int32_t id = KSDBGetInt32(image.data() + 5);
   // IDs are positive; one that is not, or that another slot already holds,
   // is replaced.
@@ -314,30 +396,11 @@ bool TKSDBTableRepair::CheckRecord(int32_t n, std::vector<uint8_t>& image) {
   }
   FIDs->SetBit(id);
   FHighestID = std::max(FHighestID, id);
+  return changed;
+}
 
-  if (FOptions.RecoverDeletedRecords && image[0] == KSDB_RECORD_FREE) {
-    image[0] = KSDB_RECORD_USED;
-    KSDBPutInt32(image.data() + 1, n);
-    changed = true;
-  }
-  if (image[0] != KSDB_RECORD_USED) {
-    if (!FOptions.VerifyOnly) {
-      ChainFreeSlot(n, image);
-      changed = true;
-    }
-    return changed;
-  }
-
-  const TKSDBDigestBytes hash = KSDBCalcRecordHash(FData, image.data());
-  if (std::memcmp(hash.data(), image.data() + 9, hash.size()) != 0) {
-    Log("Checksum for physical record # " + Num(n) + " (logical record ID of " + Num(id) + ") is invalid and " +
-        Mode("the data is most likely corrupted", "the data is most likely corrupted, error fixed"));
-    if (!FOptions.VerifyOnly) {
-      std::memcpy(image.data() + 9, hash.data(), hash.size());
-      changed = true;
-    }
-    FValid = false;
-  }
+bool TKSDBTableRepair::CheckLiveRecord(int32_t n, std::vector<uint8_t>& image) {
+  bool changed = false;
   ++FActiveRecords;
   if (FIndexesValid && !FOptions.ForceIndexRebuild && !CheckIndexKeys(n, image)) FIndexesValid = false;
   for (const TKSDBFieldDefinition* d : FAutoIncFields) {
@@ -570,7 +633,20 @@ void TKSDBTableRepair::RebuildIndexes() {
     int32_t last = 0;
     std::vector<uint8_t> image;
     const int32_t slots = FData.IOBlocksUsed();
+    // Sound slots first, damaged ones after them: of two slots with one
+    // unique key, the damaged one is the one the clash drops.
+    std::vector<int32_t> order;
+    order.reserve(static_cast<size_t>(std::max(slots, 0)));
+    const std::unordered_set<int32_t> damaged(FDamagedSlots.begin(), FDamagedSlots.end());
     for (int32_t n = 1; n <= slots; ++n) {
+      if (damaged.count(n) == 0) order.push_back(n);
+    }
+    for (int32_t n : FDamagedSlots) {
+      if (n <= slots) order.push_back(n);
+    }
+    int32_t done = 0;
+    for (int32_t n : order) {
+      ++done;
       ReadSlot(n, image);
       if (image[0] == KSDB_RECORD_FREE) continue;
       const int32_t id = KSDBGetInt32(image.data() + 5);
@@ -599,7 +675,7 @@ void TKSDBTableRepair::RebuildIndexes() {
             Num(n) + " (logical record ID of " + Num(id) + "), " + "continuing with repair");
         FValid = false;
       }
-      RecordProgress(step, n, slots, last);
+      RecordProgress(step, done, slots, last);
     }
     // The emptied file lost the parameter chain with the trees.
     KSDBWriteTextIndexParams(FTable.IndexFile(), FCursor, FTextParams->StopWords, FTextParams->SpaceChars,

@@ -18,9 +18,13 @@
 //
 // What a repair keeps: every record slot in use stays, with its data bytes as
 // found (a damaged record gets a fresh hash, a duplicate ID a new ID, a bad
-// BLOB reference is cut).  A record is dropped only when the index rebuild
-// finds it violates a unique index; the log names its physical number and
-// ID.  The free-slot chain is rebuilt from the slots' status bytes.
+// BLOB reference is cut).  A record is dropped only when it clashes with
+// another one, and then always the damaged one (whose hash does not match)
+// of the two: a damaged slot that holds the record ID of a sound one, or,
+// in the index rebuild, the later of two slots of one unique key, where the
+// sound slots go in before every damaged one.  The log names the physical
+// number and ID of each.  The free-slot chain is rebuilt from the slots'
+// status bytes.
 //
 // A verification writes nothing, except that FixBlobSignatures corrects BLOB
 // block signatures in either mode.
@@ -88,8 +92,17 @@ class TKSDBTableRepair {
   void ReadTextParams();
   void StartFullText();
   void RecordPass();
-  // One slot; returns whether the image changed.
+  // One slot; returns whether the image changed.  A live slot whose hash
+  // does not match goes to FDamagedSlots instead, for CheckDamagedRecord once
+  // every sound slot has claimed its record ID and BLOB blocks.
   bool CheckRecord(int32_t N, std::vector<uint8_t>& Image);
+  bool CheckDamagedRecord(int32_t N, std::vector<uint8_t>& Image);
+  // Takes the record's ID (a new one when it is invalid or taken) into the
+  // ID bitmap; returns whether the image changed.
+  bool ClaimRecordID(int32_t N, std::vector<uint8_t>& Image);
+  // The checks of a live record after its ID: count, index keys,
+  // auto-increment values, BLOB chains and words.
+  bool CheckLiveRecord(int32_t N, std::vector<uint8_t>& Image);
   bool CheckIndexKeys(int32_t N, const std::vector<uint8_t>& Image);
   bool CheckTextKeys(int32_t N, const std::vector<uint8_t>& Image);
   // Whether the full-text index holds exactly the keys the record pass
@@ -122,11 +135,16 @@ class TKSDBTableRepair {
   bool FValid = true;
   bool FIndexesValid = true;
   int32_t FActiveRecords = 0;
+  // Live slots whose hash did not match, in physical order; they are checked
+  // after the sound ones and go into the rebuilt indexes after them.
+  std::vector<int32_t> FDamagedSlots;
   int32_t FHighestID = 0;
   int32_t FHighestAutoInc = 0;
   int32_t FExpectedNextID = 0;
   int32_t FStartingLastID = 0;
   std::unique_ptr<TKSDBSparseBitmap> FIDs;
+  // The IDs of the live slots whose hash matches.
+  std::unique_ptr<TKSDBSparseBitmap> FLiveIDs;
   std::unique_ptr<TKSDBSparseBitmap> FBlocks;
 
   std::unique_ptr<TKSDBTextIndexParams> FTextParams;
