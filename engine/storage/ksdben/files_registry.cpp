@@ -37,11 +37,17 @@ TKSDBFileRegistry& KSDBGetFileRegistry() { return KSDBGetEngineManager()->FileRe
 int KSDBCompareFileNames(const std::string& A, const std::string& B) {
   // The folder is the file system's: two folders differing only in letter
   // case are two folders.  Only the file's own name inside its folder is
-  // matched without regard to case.
+  // matched without regard to case, and so is "Memory", which names the
+  // in-memory database rather than a folder.
   const std::string a = TrimBlanks(A), b = TrimBlanks(B);
   const size_t cutA = a.find_last_of("/\\"), cutB = b.find_last_of("/\\");
-  const std::string folderA = cutA == std::string::npos ? std::string() : a.substr(0, cutA);
-  const std::string folderB = cutB == std::string::npos ? std::string() : b.substr(0, cutB);
+  // Spelled one way, so that the lists stay in one consistent order.
+  const auto folderOf = [](const std::string& name, size_t cut) {
+    std::string folder = cut == std::string::npos ? std::string() : name.substr(0, cut);
+    if (KSDBCompareText(folder, "Memory") == 0) folder = "Memory";
+    return folder;
+  };
+  const std::string folderA = folderOf(a, cutA), folderB = folderOf(b, cutB);
   if (const int folders = folderA.compare(folderB); folders != 0) return folders < 0 ? -1 : 1;
   return KSDBCompareText(cutA == std::string::npos ? a : a.substr(cutA + 1),
                          cutB == std::string::npos ? b : b.substr(cutB + 1));
