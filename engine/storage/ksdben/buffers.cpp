@@ -471,7 +471,18 @@ void TKSDBBufferedFile::PutBuffer(TKSDBBuffer* BufferToRelease) {
 // ---------------------------------------------------------------------------
 // Flushing and shrinking
 
-bool TKSDBBufferedFile::FlushBuffers() {
+bool TKSDBBufferedFile::FlushNewBlocks() {
+  if (IsRemote()) return false;
+  const int32_t blockSize = GetIOBlockSize();
+  if (blockSize <= 0) BuffersCorrupt();
+  // The file as it is on disk: the header's count already holds the new blocks.
+  const int64_t onDisk = std::max<int64_t>(GetSize() - GetHeaderSize(), 0) / blockSize;
+  return WriteQueued(onDisk + 1);
+}
+
+bool TKSDBBufferedFile::FlushBuffers() { return WriteQueued(1); }
+
+bool TKSDBBufferedFile::WriteQueued(int64_t FromNumber) {
   if (IsRemote()) return false;
   if (Exclusive()) {
     FWriteBuffers.clear();
@@ -479,6 +490,20 @@ bool TKSDBBufferedFile::FlushBuffers() {
       if (b->WriteFlag() && b->UseCount() == 0) FWriteBuffers.push_back(b.get());
     }
   }
+  // The blocks below FromNumber stay queued, after whatever this call
+  // leaves queued itself.
+  std::vector<TKSDBBuffer*> kept;
+  if (FromNumber > 1) {
+    auto later = std::stable_partition(FWriteBuffers.begin(), FWriteBuffers.end(),
+                                       [&](const TKSDBBuffer* b) { return b->Number() >= FromNumber; });
+    kept.assign(later, FWriteBuffers.end());
+    FWriteBuffers.erase(later, FWriteBuffers.end());
+  }
+  struct TRequeue {
+    std::vector<TKSDBBuffer*>& Queue;
+    std::vector<TKSDBBuffer*>& Kept;
+    ~TRequeue() { Queue.insert(Queue.end(), Kept.begin(), Kept.end()); }
+  } requeue{FWriteBuffers, kept};
   if (FWriteBuffers.empty()) return false;
 
   const int32_t blockSize = GetIOBlockSize();

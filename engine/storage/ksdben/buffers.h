@@ -199,6 +199,9 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   // Writes the released changed blocks; whether anything was written.
   // Raises 9218 when a run does not reach the file.
   bool FlushBuffers();
+  // Writes only the queued blocks that lie past the end of the file (the
+  // rest stay queued): the writes that a full disk can refuse.
+  bool FlushNewBlocks();
   // Drops every buffer, changed ones included.
   void FreeBuffers();
   // Counts the times the cache was emptied.  A block number remembered from
@@ -272,6 +275,8 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   uint32_t FCacheGeneration = 0;
 
  private:
+  // Writes the queued blocks numbered FromNumber or above.
+  bool WriteQueued(int64_t FromNumber);
   // Binary search: the index of block Number, or where it would go.
   bool FindBuffer(int32_t Number, int32_t& Index) const;
   void LinkFront(TKSDBBuffer* Buffer);

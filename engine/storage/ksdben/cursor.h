@@ -603,6 +603,7 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // its write lock: its half-made changes leave the cache, which takes the
   // table as it is in the files again.
   void DiscardFailedPost(bool WriteLocked, bool Flushing);
+  void DropDamagedFreeChain();
   // Gives back a record lock that a post took itself (0: it took none).
   void UnlockTakenRecord(int32_t RecordNumber);
   [[noreturn]] void RaiseRemote() const;

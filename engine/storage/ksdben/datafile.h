@@ -156,6 +156,9 @@ class TKSDBDataFile : public TKSDBBufferedFile {
   void CheckSignature() const;
   // The size of the file on disk.
   int64_t DiskFileSize();
+  // Whether records of RecordLength fill the file's slots exactly as the
+  // header counts them.
+  bool LayoutFitsFile(int32_t RecordLength);
   int32_t RoundedRecordLength(int32_t RunningOffset) const { return (RunningOffset + 7) / 8 * 8; }
 
   TKSDBDataHeader FHeader;

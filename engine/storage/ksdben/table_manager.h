@@ -315,8 +315,11 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   bool InRestrictedTransaction() const;
   void CloseFiles();
   void RebuildIndexFile();
-  // One ordered pass over the changed blocks and headers of the three files.
-  void WriteChanges(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader, bool OSFlush);
+  // One ordered pass over the changed blocks and headers of the three files;
+  // Overwrote tells, also when it raises, whether it began to overwrite
+  // what readers of the files reach.
+  void WriteChanges(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader, bool OSFlush,
+                    bool& Overwrote);
 
   TKSDBDatabaseManager* FDatabaseManager;
   int16_t FUseCount = 0;

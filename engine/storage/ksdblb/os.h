@@ -197,8 +197,10 @@ std::string KSDBSysErrorMessage(int32_t Code);
 // from 1, over every handle of the process) fails without touching the file:
 // a read or write returns -1, a flush false, with OSError as the last error.
 // When Sticky, every later call of that kind fails too, until disarmed.
+// fkGrow counts only the writes that would make a file longer, the writes a
+// full disk refuses (give it ENOSPC).
 
-enum TKSDBFileFaultKind { fkRead = 0, fkWrite = 1, fkFlush = 2 };
+enum TKSDBFileFaultKind { fkRead = 0, fkWrite = 1, fkFlush = 2, fkGrow = 3 };
 
 void KSDBArmFileFault(TKSDBFileFaultKind Kind, int64_t Nth, bool Sticky = false,
                       int32_t OSError = EIO);

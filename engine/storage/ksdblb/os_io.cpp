@@ -56,7 +56,7 @@ int32_t KSDBFileRead(int32_t Handle, void* Buffer, int32_t Count) {
 int32_t KSDBFileWrite(int32_t Handle, const void* Buffer, int32_t Count) {
   auto file = FindHandle(Handle);
   if (!file) return -1;
-  if (FaultHit(fkWrite)) return -1;
+  if (FaultHit(fkWrite) || GrowFaultHit(file->Fd, Count)) return -1;
   if (!file->CanWrite) {
     Fail(EACCES);
     return -1;
