@@ -454,7 +454,11 @@ void TKSDBTableManager::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, b
 // is already in the files: BLOB blocks before the records that name them,
 // records before the index pages that point at them, and the headers, with
 // their counts, free lists and update stamps, last (the data header, whose
-// stamp stands for the whole table, after the others).  With OSFlush each
+// stamp stands for the whole table, after the others).  The BLOB header is
+// the exception: it goes right after its blocks, before the records, because
+// its free list and block count allot the blocks the records stand on; left
+// behind them, a cut would leave a record on blocks the file still counts as
+// free, and the next value written would take them over.  With OSFlush each
 // step reaches the disk before the next one begins.
 void TKSDBTableManager::WriteChanges(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader,
                                      bool OSFlush) {
@@ -466,10 +470,10 @@ void TKSDBTableManager::WriteChanges(bool ForceDataHeader, bool ForceIndexHeader
   const bool data = FDataFile->IsOpen();
   const bool index = FIndexFile->IsOpen();
   const bool blocks = blobs && settle(*FBlobFile, FBlobFile->FlushBuffers());
-  const bool records = data && settle(*FDataFile, FDataFile->FlushBuffers());
-  const bool pages = index && settle(*FIndexFile, FIndexFile->FlushBuffers());
   bool otherHeaders = false;
   if (blobs) otherHeaders = settle(*FBlobFile, FBlobFile->WriteHeader(ForceBlobHeader || blocks));
+  const bool records = data && settle(*FDataFile, FDataFile->FlushBuffers());
+  const bool pages = index && settle(*FIndexFile, FIndexFile->FlushBuffers());
   if (index) {
     const bool definitions = FIndexFile->IndexesAreDirty() && FIndexFile->WriteIndexDefinitions(false);
     const bool header = FIndexFile->WriteHeader(ForceIndexHeader || pages);
