@@ -461,8 +461,10 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // need the cursor closed and exclusive and open the table themselves; the
   // log and progress go to OnLog and OnSteppedProgress (OnProgress for
   // optimize).
+  // FirstDamage, when given, receives the first kind of damage found as
+  // its engine error (table_repair.h), 0 for a sound table.
   bool RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool SendProgress, bool SendLog, bool ForceIndexRebuild,
-                   bool RecoverDeletedRecords);
+                   bool RecoverDeletedRecords, uint16_t* FirstDamage = nullptr);
   void UpgradeTable(bool SendProgress, bool SendLog);
   // The records written; an empty name means the primary index.
   int32_t OptimizeTable(const std::string& OptimizeIndexName, bool SuppressBackups, bool SendProgress);

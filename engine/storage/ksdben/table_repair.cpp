@@ -109,6 +109,11 @@ TKSDBTableRepair::TKSDBTableRepair(TKSDBTableManager& table, TKSDBCursor* cursor
 
 TKSDBTableRepair::~TKSDBTableRepair() = default;
 
+void TKSDBTableRepair::Damaged(uint16_t code) {
+  FValid = false;
+  if (FFirstDamage == 0) FFirstDamage = code;
+}
+
 void TKSDBTableRepair::Log(const std::string& message) {
   if (FLog != nullptr) FLog->LogMessage(message);
 }
@@ -178,14 +183,14 @@ void TKSDBTableRepair::CheckHeaders() {
   const bool dataValid = FData.RepairHeaderTo(FLog, verify);
   const bool indexValid = FTable.IndexFile().RepairHeaderTo(FLog, verify);
   const bool blobValid = !FTable.HasBlobs() || FTable.BlobFile().RepairHeaderTo(FLog, verify);
-  FValid = dataValid && indexValid && blobValid;
+  if (!dataValid || !indexValid || !blobValid) Damaged(KSDB_HEADERCORRUPT);
   FIndexesValid = indexValid;
   if (FTable.MissingIndex()) {
     // The open recreated the index file with the record-ID primary index
     // alone: the definitions the lost file held are gone for good.
     Log("Index file missing or unreadable, recreated with only the record ID primary index; the definitions of "
         "the primary, secondary and text indexes it held could not be restored");
-    FValid = false;
+    Damaged(KSDB_INDEXCORRUPT);
     FIndexesValid = false;
   }
   ReadTextParams();
@@ -207,7 +212,7 @@ void TKSDBTableRepair::ReadTextParams() {
              "Invalid or corrupt text indexing parameters in index, error fixed"));
     // The index rebuild that follows writes them into the emptied file.
     FTextParams->SetDefaults(locale);
-    FValid = false;
+    Damaged(KSDB_HEADERCORRUPT);
     FIndexesValid = false;
   }
 }
@@ -272,7 +277,7 @@ void TKSDBTableRepair::RecordPass() {
           Mode(" during verification for physical record # ", " during repair for physical record # ") + Num(n) +
           " (logical record ID of " + Num(id) + "), " +
           Mode("continuing with verification", "continuing with repair"));
-      FValid = false;
+      Damaged(KSDB_FILECORRUPT);
     }
     if (changed && !FOptions.VerifyOnly) WriteSlot(n, image);
     RecordProgress(step, n, slots(), last);
@@ -292,7 +297,7 @@ void TKSDBTableRepair::RecordPass() {
           Mode(" during verification for physical record # ", " during repair for physical record # ") + Num(n) +
           " (logical record ID of " + Num(id) + "), " +
           Mode("continuing with verification", "continuing with repair"));
-      FValid = false;
+      Damaged(KSDB_FILECORRUPT);
     }
   }
   if (!FBlobFields.empty()) {
@@ -307,7 +312,7 @@ void TKSDBTableRepair::RecordPass() {
             Mode(" during verification for physical record # ", " during repair for physical record # ") + Num(n) +
             " (logical record ID of " + Num(id) + "), " +
             Mode("continuing with verification", "continuing with repair"));
-        FValid = false;
+        Damaged(KSDB_FILECORRUPT);
       }
     }
   }
@@ -346,7 +351,7 @@ bool TKSDBTableRepair::CheckDamagedRecord(int32_t n, std::vector<uint8_t>& image
   const int32_t id = KSDBGetInt32(image.data() + 5);
   Log("Checksum for physical record # " + Num(n) + " (logical record ID of " + Num(id) + ") is invalid and " +
       Mode("the data is most likely corrupted", "the data is most likely corrupted, error fixed"));
-  FValid = false;
+  Damaged(KSDB_FILECORRUPT);
   if (id > 0 && FLiveIDs->BitSet(id)) {
     // The sound record of this ID is the one that stays.
     const std::string what = "Physical record # " + Num(n) + " (logical record ID of " + Num(id) +
@@ -392,7 +397,7 @@ bool TKSDBTableRepair::ClaimRecordID(int32_t n, std::vector<uint8_t>& image) {
       changed = true;
     }
     KSDBPutInt32(image.data() + 5, id);
-    FValid = false;
+    Damaged(KSDB_FILECORRUPT);
   }
   FIDs->SetBit(id);
   FHighestID = std::max(FHighestID, id);
@@ -465,16 +470,16 @@ bool TKSDBTableRepair::CheckBlobFields(int32_t n, std::vector<uint8_t>& image) {
                                 : "Invalid BLOB offset into BLOB file for physical record # " + Num(n) +
                                       "(logical record ID of " + Num(id) + "), error fixed");
         first = 0;
-        FValid = false;
+        Damaged(KSDB_MEMOCORRUPT);
       } else if (!VerifyBlobChain(first, signature, n, id)) {
-        FValid = false;
+        Damaged(KSDB_MEMOCORRUPT);
       }
     } else if (notBlank) {
       Log(FOptions.VerifyOnly ? "Invalid BLOB offset into BLOB file for physical record # " + Num(n) +
                                     " (logical record ID of " + Num(id) + ")"
                               : "Invalid BLOB offset into BLOB file for physical record # " + Num(n) +
                                     "(logical record ID of " + Num(id) + "), error fixed");
-      FValid = false;
+      Damaged(KSDB_MEMOCORRUPT);
     }
     if (!FOptions.VerifyOnly) {
       const int32_t stored = KSDBGetInt32(value + 1);
@@ -620,6 +625,7 @@ void TKSDBTableRepair::DropRecord(int32_t n, std::vector<uint8_t>& image) {
 }
 
 void TKSDBTableRepair::RebuildIndexes() {
+  if (!FOptions.ForceIndexRebuild) Damaged(KSDB_INDEXCORRUPT);
   if (FOptions.VerifyOnly) {
     Log("Indexes do not match record data and are invalid");
   } else {
@@ -669,11 +675,11 @@ void TKSDBTableRepair::RebuildIndexes() {
           Log("Unexpected error '" + std::string(e.what()) + "'" + " during rebuild of index keys for physical record # " +
               Num(n) + " (logical record ID of " + Num(id) + "), " + "continuing with repair");
         }
-        FValid = false;
+        Damaged(KSDB_INDEXCORRUPT);
       } catch (const std::exception& e) {
         Log("Unexpected error '" + std::string(e.what()) + "'" + " during rebuild of index keys for physical record # " +
             Num(n) + " (logical record ID of " + Num(id) + "), " + "continuing with repair");
-        FValid = false;
+        Damaged(KSDB_INDEXCORRUPT);
       }
       RecordProgress(step, done, slots, last);
     }
@@ -682,10 +688,7 @@ void TKSDBTableRepair::RebuildIndexes() {
                              FTextParams->IncludeChars);
     if (last != 100) Step(step, 100);
   }
-  if (!FOptions.ForceIndexRebuild) {
-    FValid = false;
-    if (!FOptions.VerifyOnly) Log("Invalid indexes fixed");
-  }
+  if (!FOptions.ForceIndexRebuild && !FOptions.VerifyOnly) Log("Invalid indexes fixed");
 }
 
 void TKSDBTableRepair::CheckCounters() {
@@ -693,18 +696,18 @@ void TKSDBTableRepair::CheckCounters() {
   if (verify) {
     if (FExpectedNextID < FHighestID || FExpectedNextID == INT32_MAX) {
       Log("Invalid next available record ID of " + Num(FExpectedNextID));
-      FValid = false;
+      Damaged(KSDB_HEADERCORRUPT);
     }
   } else if (FData.GetLastRecordID() < FHighestID || FStartingLastID == INT32_MAX) {
     Log("Invalid next available record ID of " + Num(FData.GetLastRecordID()) + ", error fixed");
     FData.SetLastRecordID(FHighestID);
-    FValid = false;
+    Damaged(KSDB_HEADERCORRUPT);
   }
   const int32_t lastAutoInc = FData.GetLastAutoIncID();
   if (lastAutoInc < FHighestAutoInc || lastAutoInc == INT32_MAX) {
     Log("Invalid next available auto-increment value of " + Num(lastAutoInc) + (verify ? "" : KSDB_ERROR_FIXED));
     if (!verify) FData.SetLastAutoIncID(FHighestAutoInc);
-    FValid = false;
+    Damaged(KSDB_HEADERCORRUPT);
   }
   if (FData.RecordCount() != FActiveRecords) {
     if (FOptions.RecoverDeletedRecords) {
@@ -713,12 +716,12 @@ void TKSDBTableRepair::CheckCounters() {
       Log("Invalid total record count of " + Num(FData.RecordCount()) + (verify ? "" : KSDB_ERROR_FIXED));
     }
     if (!verify) FData.SetRecordCount(FActiveRecords);
-    FValid = false;
+    Damaged(KSDB_HEADERCORRUPT);
   }
 }
 
 bool KSDBRepairTable(TKSDBDatabaseManager& database, const std::string& tableName, const TKSDBRepairOptions& options,
-                     TKSDBRepairLog* log, TKSDBRepairProgress progress) {
+                     TKSDBRepairLog* log, TKSDBRepairProgress progress, uint16_t* firstDamage) {
   if (database.IsRemote()) KSDBRaiseRemoteNotAvailable("RepairTable");
   if (!options.VerifyOnly) database.CheckNotReadOnly(tableName);
   TKSDBTableManager* table = database.OpenTable(tableName, tableName, true, false, false, false, false, false);
@@ -729,6 +732,7 @@ bool KSDBRepairTable(TKSDBDatabaseManager& database, const std::string& tableNam
     table->FlushBuffers(true, true, true, true, false);
     TKSDBTableRepair repair(*table, nullptr, log, std::move(progress), database.ProgressPercent());
     valid = repair.Run(options);
+    if (firstDamage != nullptr) *firstDamage = repair.FirstDamage();
     table->FlushBuffers(true, true, true, true, false);
   } catch (...) {
     try {

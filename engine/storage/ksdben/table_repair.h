@@ -26,6 +26,13 @@
 // number and ID of each.  The free-slot chain is rebuilt from the slots'
 // status bytes.
 //
+// Besides true or false the run keeps the first kind of damage it logged,
+// as the engine error that names it: KSDB_HEADERCORRUPT (8961) for a file
+// header, the counters it holds or the full-text parameters,
+// KSDB_FILECORRUPT (8962) for a record slot, KSDB_MEMOCORRUPT (8963) for a
+// BLOB reference or chain, KSDB_INDEXCORRUPT (8965) for an index or
+// full-text key; 0 for a sound table.
+//
 // A verification writes nothing, except that FixBlobSignatures corrects BLOB
 // block signatures in either mode.
 #pragma once
@@ -77,9 +84,13 @@ class TKSDBTableRepair {
   ~TKSDBTableRepair();
 
   bool Run(const TKSDBRepairOptions& Options);
+  // The first kind of damage the run found (above), 0 when none.
+  uint16_t FirstDamage() const { return FFirstDamage; }
 
  private:
   void Log(const std::string& Message);
+  // Marks the table damaged; the first call names the kind.
+  void Damaged(uint16_t Code);
   void Step(const std::string& Text, int32_t Percent);
   // Progress by record number N of Total under Text.
   void RecordProgress(const std::string& Text, int32_t N, int32_t Total, int32_t& LastPercent);
@@ -133,6 +144,7 @@ class TKSDBTableRepair {
   std::vector<const TKSDBFieldDefinition*> FAutoIncFields;
 
   bool FValid = true;
+  uint16_t FFirstDamage = 0;
   bool FIndexesValid = true;
   int32_t FActiveRecords = 0;
   // Live slots whose hash did not match, in physical order; they are checked
@@ -158,8 +170,8 @@ class TKSDBTableRepair {
 // Opens the closed table TableName of Database exclusively and without the
 // header checks, runs the repair and closes the table again (buffers
 // flushed), also on error.  A remote database raises that no remote session
-// is available.
+// is available.  FirstDamage, when given, receives the run's FirstDamage.
 bool KSDBRepairTable(TKSDBDatabaseManager& Database, const std::string& TableName, const TKSDBRepairOptions& Options,
-                     TKSDBRepairLog* Log, TKSDBRepairProgress Progress = {});
+                     TKSDBRepairLog* Log, TKSDBRepairProgress Progress = {}, uint16_t* FirstDamage = nullptr);
 
 }  // namespace ksdb
