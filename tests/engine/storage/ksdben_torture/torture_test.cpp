@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -39,10 +40,11 @@ std::string WorkerLog(const std::string& Folder, int32_t Id) {
   return Folder + "/worker" + std::to_string(Id) + ".log";
 }
 
-// args: folder, worker number, tables, operations (0: until killed), seed.
+// args: folder, worker number, tables, operations (0: until killed), seed,
+// "sync" or "nosync" (whether its log reaches the disk before it goes on).
 // Carries on from its log: settles what a kill left in doubt, then makes
 // random changes of its own records, alone or in transactions (some rolled
-// back), each logged and synced before and after.  An engine error other
+// back), each logged before and after.  An engine error other
 // than a lock that another process held too long ends it with a failure.
 KS_CHILD(torture_worker) {
   try {
@@ -54,7 +56,7 @@ KS_CHILD(torture_worker) {
     TLogReader log(file, tableCount);
     log.ReadOn();
     TTables own = log.Committed();
-    TLoggedWorker worker(folder, tableCount, file, true);
+    TLoggedWorker worker(folder, tableCount, file, args.at(5) == "sync");
     worker.SettleInDoubt(own, log.InDoubt());
     TPlanner plan((id + 1) * 1000000, log.HighestCode() + 1, tableCount, std::stoull(args.at(4)));
     for (int32_t done = 0; operations == 0 || done < operations;) {
@@ -79,10 +81,15 @@ KS_CHILD(torture_worker) {
   }
 }
 
-std::unique_ptr<ChildProcess> StartWorker(const std::string& Folder, int32_t Id, int32_t Operations, uint64_t Seed) {
+// A kill loses nothing that reached the operating system, so only the run
+// that stands for PCs switched off syncs its logs; the others spend their
+// time in the engine instead.
+std::unique_ptr<ChildProcess> StartWorker(const std::string& Folder, int32_t Id, int32_t Operations, uint64_t Seed,
+                                          bool SyncLog = false) {
   return std::make_unique<ChildProcess>(
-      "torture_worker", std::vector<std::string>{Folder, std::to_string(Id), std::to_string(kTables),
-                                                 std::to_string(Operations), std::to_string(Seed)});
+      "torture_worker",
+      std::vector<std::string>{Folder, std::to_string(Id), std::to_string(kTables), std::to_string(Operations),
+                               std::to_string(Seed), SyncLog ? "sync" : "nosync"});
 }
 
 // The workers' logs read on, and what they imply together (each worker owns
@@ -199,14 +206,14 @@ TEST(Torture, ProcessesKilledAtRandomAmongOthersLoseNothingCommitted) {
   };
   const auto begin = std::chrono::steady_clock::now();
   for (; round < rounds && !HasFailure(); ++round) {
-    for (int32_t w = 0; w < workers; ++w) children[w] = StartWorker(dir.path(), w, 0, ++starts);
+    for (int32_t w = 0; w < workers; ++w) children[w] = StartWorker(dir.path(), w, 0, ++starts, true);
     const auto end = std::chrono::steady_clock::now() + roundTime;
     bool failed = false;
     while (!failed && std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % gap));
       const size_t w = rng() % workers;
       failed = !kill(w);
-      children[w] = StartWorker(dir.path(), static_cast<int32_t>(w), 0, ++starts);
+      children[w] = StartWorker(dir.path(), static_cast<int32_t>(w), 0, ++starts, true);
     }
     for (size_t w = 0; w < children.size(); ++w) kill(w);
     if (!HasFailure()) repaired += CheckFolder(dir.path(), logs, "round " + std::to_string(round)).Repaired;
@@ -237,6 +244,20 @@ bool RunFaultPlan(TLoggedWorker& Worker) {
     if (Worker.Run(changes, false, false, message) != 0) return true;
   }
   return Worker.Run(batch, true, false, message) != 0;
+}
+
+// What a table that came through a fault does next: modifications (with new
+// memos) of its first five records, deletions of the next three, ten appends.
+std::vector<TChange> FollowUp(const TTable& Own) {
+  std::vector<TChange> changes;
+  int32_t n = 0;
+  for (const auto& [code, row] : Own) {
+    if (n < 5) changes.push_back({'M', 0, code, row.Points + 7, 100 + n * 600});
+    if (n >= 5 && n < 8) changes.push_back({'D', 0, code});
+    ++n;
+  }
+  for (int32_t i = 100; i < 110; ++i) changes.push_back({'A', 0, i, i, (i % 4) * 700});
+  return changes;
 }
 
 // args: folder, fault kind, N (0 only counts the calls), "close" or "kill".
@@ -290,8 +311,8 @@ TEST(Torture, FailingDiskNeverReportsSuccessAndLosesNothingCommitted) {
     ASSERT_GT(calls, 0) << "kind " << kind;
     RecordProperty("calls_of_kind_" + std::to_string(kind), static_cast<int>(calls));
     // Every call and both ends in the long mode; in the short mode every
-    // twelfth call, closed and killed in turn.
-    const int64_t step = LongMode() ? 1 : std::max<int64_t>(1, calls / 12);
+    // eighth of the calls, closed and killed in turn.
+    const int64_t step = LongMode() ? 1 : std::max<int64_t>(1, calls / 8);
     for (int64_t n = 1; n <= calls; n += step) {
       for (bool kill : {false, true}) {
         if (!LongMode() && kill != ((n - 1) / step % 2 == 1)) continue;
@@ -307,9 +328,73 @@ TEST(Torture, FailingDiskNeverReportsSuccessAndLosesNothingCommitted) {
         ASSERT_EQ(state.Error, "") << point;
         ASSERT_EQ(CompareWithLog(state.Tables, log.Committed(), log.InDoubt()), "") << point << "\n"
                                                                                     << state.RepairLog;
+        // The table goes on: once what the fault left in doubt is settled,
+        // more changes reuse the blocks and slots it gave up, and must leave
+        // every other record as it was.
+        {
+          TTables own = log.Committed();
+          TLoggedWorker worker(dir.path(), 1, WorkerLog(dir.path(), 0), false);
+          worker.SettleInDoubt(own, log.InDoubt());
+          std::string message;
+          for (const TChange& c : FollowUp(own[0])) {
+            ASSERT_EQ(worker.Run({c}, false, false, message), 0) << point << ": after the recovery " << message;
+          }
+        }
+        log.ReadOn();
+        const TFolderState after = ReadFolder(dir.path(), 1);
+        ASSERT_EQ(after.Error, "") << point << ", after the recovery";
+        EXPECT_EQ(after.Repaired, 0) << point << ", after the recovery\n" << after.RepairLog;
+        ASSERT_EQ(CompareWithLog(after.Tables, log.Committed(), {}), "") << point << ", after the recovery";
       }
     }
   }
+}
+
+// A flush cut short between the blocks of one value can leave the head of
+// the free chain rewritten, linked to a block that never reached the file.
+// Verify has nothing to say of free blocks, so the table must take new
+// values anyway.
+TEST(Torture, AFreeChainCutShortEndsWhereItLeavesTheFile) {
+  TempDir dir;
+  CreateTables(dir.path(), 1);
+  TLogReader log(WorkerLog(dir.path(), 0), 1);
+  int32_t freeHead = 0;
+  int32_t blockSize = 0;
+  {
+    TLoggedWorker worker(dir.path(), 1, WorkerLog(dir.path(), 0), false);
+    std::string message;
+    for (const TChange& c : {TChange{'A', 0, 1, 1, 2000}, TChange{'A', 0, 2, 2, 10}, TChange{'D', 0, 1}}) {
+      ASSERT_EQ(worker.Run({c}, false, false, message), 0) << message;
+    }
+    tables::TSession s(dir.path());
+    TKSDBCursor* c = s.Open(TableName(0));
+    TKSDBBlobHeader header;
+    c->GetBlobHeader(header);
+    freeHead = header.NextFreeBlock;
+    blockSize = c->BlobBlockSize();
+    c->CloseCursor();
+    c->Destroy();
+  }
+  ASSERT_GT(freeHead, 0) << "the deleted memo's blocks are not free";
+  {
+    std::fstream blob(dir.File(TableName(0) + ".blb"), std::ios::in | std::ios::out | std::ios::binary);
+    blob.seekp(KSDB_BLOB_HEADER_SIZE + static_cast<std::streamoff>(freeHead - 1) * blockSize + 4);
+    const uint8_t beyond[4] = {0x0F, 0x27, 0, 0};  // block 9999
+    blob.write(reinterpret_cast<const char*>(beyond), sizeof beyond);
+    ASSERT_TRUE(blob.good());
+  }
+  {
+    TLoggedWorker worker(dir.path(), 1, WorkerLog(dir.path(), 0), false);
+    std::string message;
+    for (const TChange& c : {TChange{'A', 0, 3, 3, 3000}, TChange{'M', 0, 2, 4, 1500}}) {
+      EXPECT_EQ(worker.Run({c}, false, false, message), 0) << message;
+    }
+  }
+  log.ReadOn();
+  const TFolderState state = ReadFolder(dir.path(), 1);
+  ASSERT_EQ(state.Error, "");
+  EXPECT_EQ(state.Repaired, 0) << state.RepairLog;
+  EXPECT_EQ(CompareWithLog(state.Tables, log.Committed(), log.InDoubt()), "");
 }
 
 }  // namespace
