@@ -16,7 +16,7 @@ struct FaultSlot {
   std::atomic<int32_t> Error{EIO};
 };
 
-FaultSlot g_faults[3];
+FaultSlot g_faults[4];
 
 }  // namespace
 
