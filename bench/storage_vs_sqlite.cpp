@@ -20,7 +20,6 @@
 
 #include "bench/ksdb_side.h"
 #include "bench/sqlite_side.h"
-#include "engine/sql/ksdbexpr/services.h"
 #include "bench/workload.h"
 
 namespace bench {
@@ -28,7 +27,6 @@ namespace bench {
 // Our side of W5 is a table filter on the unindexed Flag field, walked in
 // physical order as the dataset layer walks a filtered table.
 int64_t KsdbSide::ScanFlag(int32_t flag) {
-  ksdb::KSDBInstallExpressionServices();
   FCursor->SetIndexPos(ksdb::KSDB_PHYSICAL_ORDER);
   const std::string condition = "Flag = " + std::to_string(flag);
   const uint32_t filter =

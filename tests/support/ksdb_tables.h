@@ -256,6 +256,24 @@ class TOneRecordDataCache {
   int32_t FCount = 0;
 };
 
+// The engine's verify of Table in Db (closed there): whether it is sound,
+// and its log lines in Log.
+inline bool VerifyTable(ksdb::TKSDBDatabaseManager& Db, const std::string& Table, std::vector<std::string>& Log) {
+  ksdb::TKSDBCursor* cursor = ksdb::TKSDBCursor::Create(&Db);
+  cursor->SetTableName(Table);
+  cursor->SetExclusive(true);
+  cursor->OnLog = [&Log](const std::string& line) { Log.push_back(line); };
+  bool sound = false;
+  try {
+    sound = cursor->RepairTable(true, false, false, false, false, false);
+  } catch (...) {
+    cursor->Destroy();
+    throw;
+  }
+  cursor->Destroy();
+  return sound;
+}
+
 // The engine error code Action raises, 0 when it raises none.
 inline uint16_t EngineErrorOf(const std::function<void()>& Action) {
   try {

@@ -372,13 +372,35 @@ int32_t TKSDBCursor::LastRecordID() const {
   return FTableManager == nullptr ? 0 : FTableManager->DataFile().GetLastRecordID();
 }
 void TKSDBCursor::SetLastRecordID(int32_t Value) {
-  if (FTableManager != nullptr) FTableManager->DataFile().SetLastRecordID(Value);
+  ChangeDataHeader([Value](TKSDBDataFile& data) { data.SetLastRecordID(Value); });
 }
 int32_t TKSDBCursor::LastAutoIncID() const {
   return FTableManager == nullptr ? 0 : FTableManager->DataFile().GetLastAutoIncID();
 }
 void TKSDBCursor::SetLastAutoIncID(int32_t Value) {
-  if (FTableManager != nullptr) FTableManager->DataFile().SetLastAutoIncID(Value);
+  ChangeDataHeader([Value](TKSDBDataFile& data) { data.SetLastAutoIncID(Value); });
+}
+
+void TKSDBCursor::ChangeDataHeader(const std::function<void(TKSDBDataFile&)>& Change) {
+  if (FTableManager == nullptr) return;
+  if (FExclusive) {
+    // Nobody else reads the header meanwhile; it is written when the table
+    // is flushed or closed.
+    Change(FTableManager->DataFile());
+    return;
+  }
+  // A shared table's header is read anew by every change detection: the
+  // value is written at once, under the write lock, as a post writes it.
+  CheckNotReadOnly();
+  const bool writeLocked = LockForPost();
+  try {
+    Change(FTableManager->DataFile());
+    FlushBuffers(false, false, true, false, false);
+  } catch (...) {
+    if (writeLocked) WriteUnlockTable();
+    throw;
+  }
+  if (writeLocked) WriteUnlockTable();
 }
 int32_t TKSDBCursor::NextFreeRecordNumber() const {
   return FTableManager == nullptr ? 0 : FTableManager->DataFile().GetNextFreeRecordNumber();

@@ -200,6 +200,9 @@ class TKSDBFileRegistry {
   int32_t CloseFile(TKSDBFile* ExistingFile, bool IsMemory, int32_t FileHandle);
   int32_t RenameFile(const std::string& Value, bool IsMemory, const std::string& NewName);
   int32_t DeleteFile(const std::string& Value, bool IsMemory);
+  // Makes the entries of Folder durable after files were created, deleted or
+  // renamed in it (nothing to do for memory files): 0 or -9218.
+  int32_t SyncFolder(const std::string& Folder, bool IsMemory);
 
   // Copy streams (see copy_stream.cpp for the format).  They return 0 or a
   // negative engine code; a damaged compressed stream raises 15002.

@@ -323,6 +323,8 @@ void TKSDBIndexFile::DeleteIndex(int32_t indexPos, bool adjustIndexDefinitions) 
 }
 
 bool TKSDBIndexFile::IndexExists(const std::string& newName) const {
+  // The primary index has no name: an empty name names no index.
+  if (ks::Trim(newName).empty()) return false;
   for (int i = 0; i <= FHeader.IndexCount && i <= KSDB_MAX_SECONDARY_INDEXES; ++i) {
     if (ks::SameText(FIndexDefinitions[i].IndexName, newName)) return true;
   }

@@ -111,6 +111,9 @@ void TKSDBTableManager::AssignTableParams(bool UseTemporaryFlag, bool IsResultSe
 }
 
 void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
+  // Every open proves the password anew, also of a table that stays open:
+  // a password removed from the session opens nothing more.
+  if (FIsOpen && !SystemOpen && FDataFile->Encrypted()) VerifyDigest(FDataFile->Header().Digest);
   if (!SystemOpen) IncUseCount();
   if (FIsOpen) return;
   if (IsRemote()) RaiseRemote();
@@ -166,6 +169,7 @@ void TKSDBTableManager::RebuildIndexFile() {
   FIndexFile->WriteHeader(true);
   FIndexFile->WriteIndexDefinitions(true);
   FIndexFile->CloseFile();
+  SyncFolder();
   FIndexFile->OpenFile();
   FMissingIndex = true;
 }
@@ -178,6 +182,7 @@ void TKSDBTableManager::CloseFiles() {
   FMissingIndex = false;
   FWrittenTo = false;
   FIsOpen = false;
+  FDataPassword = nullptr;
 }
 
 void TKSDBTableManager::CloseTable(bool FreeIfTemporary, bool SystemOpen) {
@@ -251,6 +256,7 @@ void TKSDBTableManager::CreateTable(const TKSDBTableDefinition& Definition, bool
       FBlobFile->WriteHeader(true);
       FBlobFile->InitializeBuffers();
     }
+    SyncFolder();
   } catch (...) {
     TKSDBBufferedFile* files[] = {FIndexFile.get(), FBlobFile.get(), FDataFile.get()};
     for (TKSDBBufferedFile* file : files) {
@@ -273,6 +279,14 @@ void TKSDBTableManager::DeleteTable() {
   FDataFile->DeleteFile();
   FIndexFile->DeleteFile();
   if (FBlobFile->Exists()) FBlobFile->DeleteFile();
+  SyncFolder();
+}
+
+void TKSDBTableManager::SyncFolder() {
+  // A temporary table goes with its last user; nothing needs it after a
+  // power cut.
+  if (FTemporary && FUseTemporaryFlag) return;
+  FDatabaseManager->SyncFolder(ProperTableName());
 }
 
 void TKSDBTableManager::RenameTable(TKSDBDatabaseManager* NewDatabaseManager, const std::string& NewTableName,
@@ -298,6 +312,8 @@ void TKSDBTableManager::RenameTable(TKSDBDatabaseManager* NewDatabaseManager, co
     }
     step.File->RenameFile(newName);
   }
+  NewDatabaseManager->SyncFolder(ProperTableName());
+  if (NewDatabaseManager != FDatabaseManager) FDatabaseManager->SyncFolder(ProperTableName());
 }
 
 void TKSDBTableManager::EmptyTable() {

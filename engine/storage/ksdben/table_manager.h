@@ -309,6 +309,9 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
  private:
   [[noreturn]] void RaiseTableError(uint16_t Code) const;
   [[noreturn]] void RaiseRemote() const;
+  // The database folder's sync after this table's files were created,
+  // deleted or renamed.
+  void SyncFolder();
   // The password of an encrypted table, asked for when the first enciphered
   // area is read before the open path checked the digest.
   void EnsurePassword();

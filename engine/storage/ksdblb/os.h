@@ -110,6 +110,11 @@ bool KSDBFileTruncate(int32_t Handle);
 // read-only (it has nothing to write).
 bool KSDBFileFlush(int32_t Handle);
 
+// Writes a folder's entries to the disk, so that the files created, deleted
+// or renamed in it stay so after a power cut.  An empty name is the current
+// folder.  A file system that cannot sync folders counts as done.
+bool KSDBSyncFolder(const std::string& Folder);
+
 // Non-blocking exclusive lock of Length bytes from Offset.  False at once
 // when another handle (of any process) holds any byte of the range, or this
 // handle holds an overlapping range (EAGAIN); Length must be at least 1 and
@@ -198,9 +203,10 @@ std::string KSDBSysErrorMessage(int32_t Code);
 // a read or write returns -1, a flush false, with OSError as the last error.
 // When Sticky, every later call of that kind fails too, until disarmed.
 // fkGrow counts only the writes that would make a file longer, the writes a
-// full disk refuses (give it ENOSPC).
+// full disk refuses (give it ENOSPC); fkFolderSync the syncs of a folder
+// after files in it were created, deleted, renamed or swapped.
 
-enum TKSDBFileFaultKind { fkRead = 0, fkWrite = 1, fkFlush = 2, fkGrow = 3 };
+enum TKSDBFileFaultKind { fkRead = 0, fkWrite = 1, fkFlush = 2, fkGrow = 3, fkFolderSync = 4 };
 
 void KSDBArmFileFault(TKSDBFileFaultKind Kind, int64_t Nth, bool Sticky = false,
                       int32_t OSError = EIO);

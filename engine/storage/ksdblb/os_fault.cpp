@@ -19,7 +19,7 @@ struct FaultSlot {
   std::atomic<int32_t> Error{EIO};
 };
 
-FaultSlot g_faults[4];
+FaultSlot g_faults[5];
 
 }  // namespace
 

@@ -290,7 +290,6 @@ TEST(ExprImportTokenizer, UnterminatedQuote) {
 }
 
 TEST(ExprServices, InstalledForTheStorageEngine) {
-  KSDBInstallExpressionServices();
   TKSDBExpressionServices& services = KSDBGetExpressionServices();
   EXPECT_EQ(&services, &KSDBExpressionEngineServices());
   std::unique_ptr<TKSDBExprParser> parser = services.CreateParser(nullptr);

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/ksdbexpr/services.h"
 #include "engine/storage/ksdben/blobops.h"
 #include "tests/support/ksdb_tables.h"
 #include "tests/support/temp_dir.h"
@@ -26,7 +25,6 @@ using namespace kstest::tables;
 class CursorFiltersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    KSDBInstallExpressionServices();
     session = std::make_unique<TSession>(dir.path());
     CreateClubTable(session->Db(), "Club");
     c = session->Open("Club", true);
@@ -227,7 +225,6 @@ using namespace kstest::tables;
 
 // Name (string 40) and Notes (memo), both in the full-text index.
 TEST(CursorMemoFiltersTest, MemoValuesAndTextSearchesThroughTheCursor) {
-  KSDBInstallExpressionServices();
   TempDir dir;
   TSession session(dir.path());
   TKSDBTableDefinition definition;

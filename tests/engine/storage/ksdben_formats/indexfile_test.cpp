@@ -58,7 +58,7 @@ TEST(IndexFileTest, NewFileSizeAndDefinitionsOnDisk) {
   t.Open();
   EXPECT_TRUE(t.Index->AutoPrimaryIndex());
   EXPECT_NO_THROW(t.Index->CheckHeader());
-  EXPECT_TRUE(t.Index->IndexExists(""));
+  EXPECT_FALSE(t.Index->IndexExists("")) << "the primary index has no name";
   EXPECT_EQ(t.Index->GetNextFreePageNumber(), 1);
 }
 
