@@ -33,20 +33,19 @@ class TReportPreviewPage : public TControl {
   void Repaint() { Changed("Invalidate"); }
 };
 
-class TFormReportPreview : public TForm {
- public:
-  using TForm::TForm;
-  std::string ClassName() const override { return "TFormReportPreview"; }
+}  // namespace ks
 
-  TButton* btnFirst = nullptr;
-  TButton* btnPrior = nullptr;
-  TButton* btnNext = nullptr;
-  TButton* btnLast = nullptr;
-  TComboBox* cbZoom = nullptr;
-  TButton* btnPrint = nullptr;
-  TButton* btnClose = nullptr;
-  TLabel* lblPage = nullptr;
-  TReportPreviewPage* PageView = nullptr;
+// The layouts' members and bindings; they name TReportPreviewPage.
+#include "layouts/TFormReportPreview.layout.h"
+#include "layouts/TFormReportPrintDialog.layout.h"
+
+namespace ks {
+
+class TFormReportPreview : public TFormReportPreviewLayout<TFormReportPreview> {
+  friend TFormReportPreviewLayout;
+
+ public:
+  using TFormReportPreviewLayout::TFormReportPreviewLayout;
 
   // The pages shown and the layout whose print settings Print uses.
   void SetModel(TPageModel model, const TReportLayout& layout);
@@ -57,9 +56,6 @@ class TFormReportPreview : public TForm {
   void SetZoom(TPreviewZoom zoom);
   // Pixels per 1/10000 inch at the current zoom and window size.
   double Scale() const;
-
- protected:
-  void Bind(TFormBinder& b) override;
 
  private:
   void NavClick(TPersistent* sender);
@@ -72,28 +68,16 @@ class TFormReportPreview : public TForm {
   size_t page_ = 0;
 };
 
-class TFormReportPrintDialog : public TForm {
- public:
-  using TForm::TForm;
-  std::string ClassName() const override { return "TFormReportPrintDialog"; }
+class TFormReportPrintDialog : public TFormReportPrintDialogLayout<TFormReportPrintDialog> {
+  friend TFormReportPrintDialogLayout;
 
-  TComboBox* cbPrinter = nullptr;
-  TSpinEdit* seCopies = nullptr;
-  TRadioGroup* rgRange = nullptr;
-  TSpinEdit* seFromPage = nullptr;
-  TSpinEdit* seToPage = nullptr;
-  TCheckBox* cbPrintToFile = nullptr;
-  TEdit* edFileName = nullptr;
-  TButton* btnOK = nullptr;
-  TButton* btnCancel = nullptr;
+ public:
+  using TFormReportPrintDialogLayout::TFormReportPrintDialogLayout;
 
   // Fills the dialog: the printers, the page count, the proposed file.
   void SetUp(const std::vector<std::string>& printers, int pageCount, bool allowFile, const std::string& fileName);
   // What the user chose.
   TPrintJob Job() const;
-
- protected:
-  void Bind(TFormBinder& b) override;
 
  private:
   void PrintToFileClick(TPersistent* sender);

@@ -33,11 +33,13 @@
 #include <vector>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/layoutsyntax.h"
 
 namespace ks {
 
 class TMainMenu;
 class TButton;
+class TActionList;
 class TFormBinder;
 
 enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -98,7 +100,7 @@ class TForm : public TWindowedControl {
   void Release();
 
   bool KeyPreview = false;
-  TMainMenu* Menu = nullptr;
+  TShown<TMainMenu*> Menu{this, nullptr};
 
   // ---- focus
   TWindowedControl* ActiveControl() const { return focused_; }
@@ -173,6 +175,10 @@ class TForm : public TWindowedControl {
   bool modal_ = false;
   bool shownOnce_ = false;
   int64_t zOrder_ = 0;
+  // The action lists among the components, found again after an insertion:
+  // the update after every event must not walk every component.
+  std::vector<TActionList*> actionLists_;
+  bool actionListsStale_ = true;
 };
 
 // A non-visual container of components (the program's data modules).
@@ -185,11 +191,6 @@ class TDataModule : public TComponent {
 };
 
 // ---- binding a resource to C++ members --------------------------------------
-class ELayoutError : public Exception {
- public:
-  using Exception::Exception;
-};
-
 // A handler the layout refers to by name, kept with its exact signature so
 // that the loader refuses an event whose type differs.
 class THandlerRef {
@@ -216,6 +217,15 @@ template <class Fn>
 std::string EventTypeName() {
   return DemangledTypeName(typeid(Fn));
 }
+
+// Whether member function type `Method` can serve an event of type `Event`.
+// TFormBinder::Handler keeps a method's exact signature and the loader
+// accepts it only for an event of that same type, so the generated binding
+// of a layout checks this at compile time.
+template <class Event, class Method>
+inline constexpr bool kHandlerFits = false;
+template <class R, class... A, class C>
+inline constexpr bool kHandlerFits<std::function<R(A...)>, R (C::*)(A...)> = true;
 
 class TFormBinder {
  public:
