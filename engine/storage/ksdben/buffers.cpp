@@ -12,6 +12,13 @@
 
 namespace ksdb {
 
+namespace {
+
+// The most bytes one write of a flush moves.
+constexpr int32_t kWriteAreaBytes = 256 * 1024;
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // TKSDBBuffer
 
@@ -396,16 +403,7 @@ TKSDBBuffer* TKSDBBufferedFile::ReadBlocks(int32_t BufferNum, int32_t Count, int
     // file be shorter than its header says.
     const bool tolerateShort = FTableManager != nullptr && FTableManager->GetWrittenTo() &&
                                (Exclusive() || FTableManager->GetInTransaction());
-    int32_t got = 0;
-    LockFile();
-    try {
-      if (Seek(FReadFilePos, KSDB_SEEK_FROM_START) != FReadFilePos) RaiseFileError(KSDB_READERR);
-      got = Read(area, FReadSize, tolerateShort);
-    } catch (...) {
-      UnlockFile();
-      throw;
-    }
-    UnlockFile();
+    const int32_t got = ReadAt(FReadFilePos, area, FReadSize, tolerateShort);
     ++FReads;
     FTotalReads += got;
 
@@ -508,8 +506,10 @@ bool TKSDBBufferedFile::WriteQueued(int64_t FromNumber) {
 
   const int32_t blockSize = GetIOBlockSize();
   if (blockSize <= 0) BuffersCorrupt();
-  // One write moves at most what a 32-bit count can say.
-  const size_t maxRun = static_cast<size_t>(std::max(INT32_MAX / blockSize, 1));
+  // One write moves at most kWriteAreaBytes (at least one block): a large
+  // transaction's commit writes its thousands of neighbouring blocks in
+  // pieces instead of copying them all into one more area first.
+  const size_t maxRun = static_cast<size_t>(std::max(std::min(INT32_MAX, kWriteAreaBytes) / blockSize, 1));
   size_t start = 0;
   while (start < FWriteBuffers.size()) {
     size_t end = start + 1;
@@ -534,16 +534,7 @@ bool TKSDBBufferedFile::WriteQueued(int64_t FromNumber) {
       EncryptBuffer(slot, blockSize);
     }
     try {
-      LockFile();
-      try {
-        const int64_t position = GetHeaderSize() + static_cast<int64_t>(firstNumber - 1) * blockSize;
-        if (Seek(position, KSDB_SEEK_FROM_START) != position) RaiseFileError(KSDB_WRITEERR);
-        Write(area, blockSize * runLength);
-      } catch (...) {
-        UnlockFile();
-        throw;
-      }
-      UnlockFile();
+      WriteAt(GetHeaderSize() + static_cast<int64_t>(firstNumber - 1) * blockSize, area, blockSize * runLength);
     } catch (...) {
       // The bytes of this run and of every later one did not reach the file:
       // they stay changed and queued for the next flush.
@@ -567,7 +558,7 @@ bool TKSDBBufferedFile::WriteQueued(int64_t FromNumber) {
     start = end;
   }
   FWriteBuffers.clear();
-  FWriteBuffer.clear();
+  std::vector<uint8_t>().swap(FWriteBuffer);
   return true;
 }
 

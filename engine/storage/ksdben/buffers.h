@@ -21,8 +21,9 @@
 // - Every GetBuffer that returns a buffer is balanced by one PutBuffer.
 //
 // The cache takes no lock of its own: its table manager serialises its
-// callers.  Seek-and-read and seek-and-write go through LockFile/UnlockFile of
-// the shared file, because other table managers of the process share it.
+// callers.  Blocks and headers move with positioned reads and writes, so the
+// position of the handle that other table managers of the process share is
+// never part of a block's transfer.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +64,9 @@ class TKSDBTableFileOwner {
   // Called on a cache miss when strict change detection is off.  Unless
   // Cursor holds the table exclusively or read-only, read-locks the table and
   // compares the data header's stamp; when another process changed the table
-  // it drops the buffers of all three files and returns true.
+  // it drops the buffers of all three files and returns true.  Inside an
+  // operation of Cursor the read lock stays until that operation ends, so
+  // the rest of the operation reads the state it detected.
   virtual bool DetectChanges(TKSDBCursor* Cursor) = 0;
   // The data header's Encrypted flag, and the table's cipher (whole 8-byte
   // blocks from a fresh chain, a shorter tail left plain).

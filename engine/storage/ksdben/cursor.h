@@ -143,6 +143,9 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void ReadUnlockTable();
   bool WriteLockTable();
   void WriteUnlockTable();
+  // Whether an operation of this cursor is under way; its first cache miss
+  // keeps the read lock of change detection until it ends.
+  bool InOperation() const { return FOperationDepth > 0; }
 
   // --- Full-text parameters (cursor_text.cpp).
   void GetTextIndexParams();
@@ -629,6 +632,8 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // Physical order.
   void PhysicalSetToFirst(bool Last);
   void PhysicalMoveBy(int32_t Distance);
+  // Positions on entry Target of the filter key list with the given flags.
+  void FilterKeySeek(int32_t Target, bool AtBOF, bool AtEOF);
   // One step of VerifyCurrentRecord.
   void VerifyStep(bool Forward, int32_t Direction);
   int32_t CurrentPhysicalNumber() const;
@@ -782,6 +787,9 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   int32_t FPendingRecordID = 0;
   // Nesting of operations: only the outermost runs the change check.
   int32_t FOperationDepth = 0;
+  // The change check of this operation moved the cursor onto the record
+  // after one that another process changed (RefreshAfterChange).
+  bool FRepositionedAhead = false;
 
   friend class TOperationCheck;
 };
@@ -829,7 +837,11 @@ class TKSDBCursor::TFilterHost : public TKSDBFilterHost {
   const TKSDBFieldDefinition* FilterFieldByNumber(uint16_t FieldNum) override;
   bool ReadFilterRecord(int32_t RecordNumber, uint8_t* Buffer) override;
   std::string ReadFilterBlob(const uint8_t* Record, const TKSDBFieldDefinition& Field) override;
+  bool VisitFilterRecord(int32_t RecordNumber, int32_t Ahead,
+                         const std::function<void(const uint8_t*)>& Visit) override;
+  int32_t FilterReadAhead() override;
   void BeginFilterOperation() override;
+  void EndFilterOperation() override;
   void ReadUnlockTable() override;
   bool StrictChangeDetection() const override;
   void RepositionAfterFilters() override;

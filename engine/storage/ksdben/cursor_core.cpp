@@ -271,7 +271,13 @@ void TKSDBCursor::SynchLastUpdateStamps() {
 void TKSDBCursor::RefreshAfterChange() {
   SynchLastUpdateStamps();
   RefreshRangeAndFilters();
+  const bool onRecord = !IsBOF() && !IsEOF() && ActiveTree() != nullptr;
+  const int32_t id = GetRecordID(FCurrentRecord.data());
   RepositionCurrentRecord();
+  // Another process changed the key of the record the cursor stood on, or
+  // took it away: the cursor now stands on the record after that key, which
+  // the next forward read must return rather than step over.
+  FRepositionedAhead = onRecord && !IsBOF() && !IsEOF() && GetRecordID(FCurrentRecord.data()) != id;
 }
 
 void TKSDBCursor::ForceRefresh() {
@@ -330,7 +336,9 @@ void TKSDBCursor::WriteUnlockTable() {
 }
 
 TKSDBCursor::TOperationCheck::TOperationCheck(TKSDBCursor& Cursor, bool Skip) : FCursor(Cursor) {
-  if (Cursor.FOperationDepth++ > 0 || Skip || Cursor.FTableManager == nullptr) return;
+  if (Cursor.FOperationDepth++ > 0) return;
+  Cursor.FRepositionedAhead = false;
+  if (Skip || Cursor.FTableManager == nullptr) return;
   try {
     if (Cursor.SessionManager()->StrictChangeDetection()) {
       FLocked = true;
@@ -346,8 +354,17 @@ TKSDBCursor::TOperationCheck::TOperationCheck(TKSDBCursor& Cursor, bool Skip) : 
 }
 
 TKSDBCursor::TOperationCheck::~TOperationCheck() {
-  --FCursor.FOperationDepth;
-  if (FLocked) FCursor.ReadUnlockTable();
+  if (--FCursor.FOperationDepth > 0) return;
+  if (FLocked) {
+    FCursor.ReadUnlockTable();
+  } else if (FCursor.FTableManager != nullptr) {
+    try {
+      FCursor.FTableManager->ReleaseDetectionLock(&FCursor);
+    } catch (...) {
+      // An operation that fails already reports its own error; one that
+      // succeeded still holds what it read.
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -140,6 +140,8 @@ class TKSDBDataFile : public TKSDBBufferedFile {
   // --- Locks (never wait).
   bool LockRecord(int32_t RecordToLock);
   bool UnlockRecord(int32_t RecordToUnlock);
+  // Releases the locks of the records First..Last, each held, in one step.
+  bool UnlockRecords(int32_t First, int32_t Last);
   bool LockTable();
   bool UnlockTable();
   bool LockSemaphore(int32_t SemaphoreToLock);

@@ -79,8 +79,14 @@ class TKSDBFile {
   virtual bool Flush(int32_t FileHandle);
   // From: 0 start, 1 current, 2 end.  Returns the new position.
   virtual int64_t Seek(int32_t FileHandle, int64_t Position, int32_t From);
+  // A read or write at Position as one step; the handle's position after it
+  // is unspecified (a disk file leaves it alone).
+  virtual int32_t ReadAt(int32_t FileHandle, int64_t Position, void* Buffer, int32_t NumBytes);
+  virtual int32_t WriteAt(int32_t FileHandle, int64_t Position, const void* Buffer, int32_t NumBytes);
   virtual bool Lock(int64_t Offset, int64_t LockLength);
   virtual bool Unlock(int64_t Offset, int64_t LockLength);
+  // Releases every lock held inside the range at once (KSDBFileUnlockWithin).
+  virtual bool UnlockWithin(int64_t Offset, int64_t LockLength);
 
   void LockFileSection() { FFileSection.Enter(); }
   void UnlockFileSection() { FFileSection.Leave(); }
@@ -161,8 +167,11 @@ class TKSDBPhysicalFile : public TKSDBFile {
   int32_t Write(int32_t FileHandle, const void* Buffer, int32_t NumBytes) override;
   bool Flush(int32_t FileHandle) override;
   int64_t Seek(int32_t FileHandle, int64_t Position, int32_t From) override;
+  int32_t ReadAt(int32_t FileHandle, int64_t Position, void* Buffer, int32_t NumBytes) override;
+  int32_t WriteAt(int32_t FileHandle, int64_t Position, const void* Buffer, int32_t NumBytes) override;
   bool Lock(int64_t Offset, int64_t LockLength) override;
   bool Unlock(int64_t Offset, int64_t LockLength) override;
+  bool UnlockWithin(int64_t Offset, int64_t LockLength) override;
 
  private:
   void CloseHandle();
@@ -270,6 +279,9 @@ class TKSDBEngineFile {
   virtual int32_t Write(const void* Buffer, int32_t NumBytes);
   // Raises 9218 when the system cannot flush the file to disk.
   virtual void Flush();
+  // Read and Write at Position in one step, with the same errors.
+  int32_t ReadAt(int64_t Position, void* Buffer, int32_t NumBytes, bool IgnoreLessBytes);
+  void WriteAt(int64_t Position, const void* Buffer, int32_t NumBytes);
 
   // The length (at most 255) as one byte, then the characters.
   void WriteString(const std::string& Buffer);
@@ -277,6 +289,7 @@ class TKSDBEngineFile {
   int64_t GetPos();
   int64_t GetSize();
   bool LockRegion(int64_t Offset, int64_t LockLength, bool LockIt);
+  bool UnlockRegionsWithin(int64_t Offset, int64_t LockLength);
   bool Exists();
   void LockFile();
   void UnlockFile();

@@ -365,17 +365,16 @@ void TKSDBDatabaseLockManager::ReadTableList() {
     ~TFreeBlock() { std::vector<uint8_t>().swap(Block); }
   } freeBlock{FLockFileBuffer};
   uint8_t head[8];
-  FLockFile->Seek(0, KSDB_SEEK_FROM_START);
-  FLockFile->Read(head, 4, false);
+  FLockFile->ReadAt(0, head, 4, false);
   const uint32_t count = GetUInt32(head);
   if (count == FUpdateCount) return;
-  FLockFile->Read(head + 4, 4, false);
+  FLockFile->ReadAt(4, head + 4, 4, false);
   const uint32_t size = GetUInt32(head + 4);
   // Size counts itself; anything else is not a lock file this engine wrote.
   if (size < 4 || size > 4 + static_cast<uint32_t>(KSDB_MAX_LOCK_TABLES) * 256u)
     KSDBRaiseError(KSDB_READERR, {.TableName = FLockFile->ProperFileName()});
   FLockFileBuffer.resize(size - 4);
-  if (size > 4) FLockFile->Read(FLockFileBuffer.data(), static_cast<int32_t>(size - 4), false);
+  if (size > 4) FLockFile->ReadAt(8, FLockFileBuffer.data(), static_cast<int32_t>(size - 4), false);
   DecodeEntries(FLockFileBuffer.data(), static_cast<int32_t>(size - 4));
   FUpdateCount = count;
 }
@@ -389,20 +388,16 @@ void TKSDBDatabaseLockManager::WriteTableList() {
   } freeBlock{FLockFileBuffer};
   int32_t size = 4;
   for (const auto& entry : FTableLockManagers) size += entry->StoredSize();
-  FLockFileBuffer.assign(static_cast<size_t>(size), 0);
-  PutUInt32(FLockFileBuffer.data(), static_cast<uint32_t>(size));
-  int32_t at = 4;
-  for (const auto& entry : FTableLockManagers) at += entry->Write(FLockFileBuffer.data() + at);
-  // Entries and Size reach the file before the count that announces them: a
-  // reader that sees the new count finds every entry already there.
-  FLockFile->Seek(4, KSDB_SEEK_FROM_START);
-  FLockFile->Write(FLockFileBuffer.data(), size);
-  FLockFile->Flush();
+  // The count, Size and the entries go out in one write and one flush: every
+  // reader holds the lock file's read lock, which this writer's write lock
+  // excludes, so none can see the count before its entries.
+  FLockFileBuffer.assign(static_cast<size_t>(size) + 4, 0);
   const uint32_t next = KSDBNextLockUpdateCount(FUpdateCount);
-  uint8_t countBytes[4];
-  PutUInt32(countBytes, next);
-  FLockFile->Seek(0, KSDB_SEEK_FROM_START);
-  FLockFile->Write(countBytes, 4);
+  PutUInt32(FLockFileBuffer.data(), next);
+  PutUInt32(FLockFileBuffer.data() + 4, static_cast<uint32_t>(size));
+  int32_t at = 8;
+  for (const auto& entry : FTableLockManagers) at += entry->Write(FLockFileBuffer.data() + at);
+  FLockFile->WriteAt(0, FLockFileBuffer.data(), size + 4);
   FLockFile->Flush();
   FUpdateCount = next;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdben/blobops.h"
+#include "engine/storage/ksdben/cursor.h"
 #include "engine/storage/ksdben/database_manager.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
@@ -346,14 +347,25 @@ bool TKSDBTableManager::PerformChangeDetection() {
   return true;
 }
 
-bool TKSDBTableManager::DetectChanges(TKSDBCursor* /*Cursor*/) {
+bool TKSDBTableManager::DetectChanges(TKSDBCursor* Cursor) {
   if (FExclusive || FMarkedReadOnly || FTableManagerLocks == nullptr || FTableLock) return false;
   // A lock the caller already holds keeps the table from changing, and is
   // the caller's to release.
   if (FTableManagerLocks->LockStates() != 0) return false;
   const bool changed = ReadLockTable();
-  ReadUnlockTable();
+  // Without the lock another process could commit between two misses of one
+  // operation, which would then see half of the old table and half of the
+  // new one.  Outside an operation nobody would give the lock back.
+  if (Cursor != nullptr && Cursor->InOperation() && FTableManagerLocks->Has(lsReadLocked)) {
+    FDetectionLockOwner = Cursor;
+  } else {
+    ReadUnlockTable();
+  }
   return changed;
+}
+
+void TKSDBTableManager::ReleaseDetectionLock(const TKSDBCursor* Cursor) {
+  if (Cursor != nullptr && FDetectionLockOwner == Cursor) ReadUnlockTable();
 }
 
 // --- Transactions ----------------------------------------------------------------

@@ -76,6 +76,9 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   void ReadUnlockTable();
   bool WriteLockTable();
   void WriteUnlockTable();
+  // Gives back the read lock that a cache miss of Cursor's operation took
+  // for change detection (DetectChanges), once that operation has ended.
+  void ReleaseDetectionLock(const TKSDBCursor* Cursor);
   bool LockRecord(int32_t RecordToLock);
   void UnlockRecord(int32_t RecordToUnlock);
   void UnlockAll(bool TransactionLocks);
@@ -341,6 +344,9 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   std::unique_ptr<TKSDBSparseBitmap> FTransactionRecordLocks;
   bool FTableLock = false;
   bool FTransactionTableLock = false;
+  // The cursor whose operation holds the read lock that change detection
+  // took at its first cache miss; none when no such lock is held.
+  const TKSDBCursor* FDetectionLockOwner = nullptr;
   std::unique_ptr<TKSDBSparseBitmap> FSemaphoreLocks;
   std::unique_ptr<TKSDBDataFile> FDataFile;
   std::unique_ptr<TKSDBIndexFile> FIndexFile;

@@ -103,6 +103,11 @@ int32_t KSDBFileRead(int32_t Handle, void* Buffer, int32_t Count);
 // refuses with EACCES.  Count 0 writes nothing.
 int32_t KSDBFileWrite(int32_t Handle, const void* Buffer, int32_t Count);
 
+// The same at Position, leaving the handle's position where it was: one
+// system call, and no seek that another user of the handle could disturb.
+int32_t KSDBFileReadAt(int32_t Handle, int64_t Position, void* Buffer, int32_t Count);
+int32_t KSDBFileWriteAt(int32_t Handle, int64_t Position, const void* Buffer, int32_t Count);
+
 // Sets the end of the file at the current position.
 bool KSDBFileTruncate(int32_t Handle);
 
@@ -124,6 +129,11 @@ bool KSDBFileLock(int32_t Handle, int64_t Length, int64_t Offset);
 // Releases a range held through this handle; Offset and Length must be those
 // of the lock (ENOLCK otherwise).
 bool KSDBFileUnlock(int32_t Handle, int64_t Length, int64_t Offset);
+
+// Releases with one call every range this handle holds inside the Length
+// bytes from Offset, each of which it had locked by itself; ENOLCK when a held
+// range reaches across either end of them or none lies inside.
+bool KSDBFileUnlockWithin(int32_t Handle, int64_t Length, int64_t Offset);
 
 // ---------------------------------------------------------------------------
 // Directories and names

@@ -41,6 +41,11 @@ bool Fail(int Error);
 // does not exist, else the name as given.
 std::string ResolveName(const std::string& Name);
 
+// The same, also giving the status of the resolved path as stat() sees it
+// (links followed): true with St filled, or false with errno set.  One
+// system call when the name exists as given.
+bool ResolveAndStat(const std::string& Name, std::string& Native, struct stat& St);
+
 // The native path of a name as given, not resolved.
 std::string NativeName(const std::string& Name);
 

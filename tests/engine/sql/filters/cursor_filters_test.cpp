@@ -23,7 +23,7 @@ using namespace ksdb;
 using namespace kstest::tables;
 
 class CursorFiltersTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     session = std::make_unique<TSession>(dir.path());
     CreateClubTable(session->Db(), "Club");
@@ -84,7 +84,33 @@ class CursorFiltersTest : public ::testing::Test {
   std::map<int32_t, TClubber> model;  // by code
 };
 
-TEST_F(CursorFiltersTest, CountAndNavigationFollowTheCursorsOwnChanges) {
+// Appends 2000 records, filters them and changes them at random, checking
+// count and navigation in every order as it goes.
+void FollowOwnChanges(CursorFiltersTest& t);
+
+TEST_F(CursorFiltersTest, CountAndNavigationFollowTheCursorsOwnChanges) { FollowOwnChanges(*this); }
+
+// With the filter key list kept for any share of the table, navigation in
+// index order walks that list instead of the tree: it must agree all the same.
+TEST_F(CursorFiltersTest, NavigationOverTheFilterKeyListFollowsTheCursorsOwnChanges) {
+  TKSDBEngineManager& engine = *KSDBGetEngineManager();
+  const uint8_t saved = engine.FilterIndexThreshhold();
+  engine.SetFilterIndexThreshhold(100);
+  struct TRestore {
+    TKSDBEngineManager& Engine;
+    uint8_t Value;
+    ~TRestore() { Engine.SetFilterIndexThreshhold(Value); }
+  } restore{engine, saved};
+  FollowOwnChanges(*this);
+}
+
+void FollowOwnChanges(CursorFiltersTest& t) {
+  auto& c = t.c;
+  auto& model = t.model;
+  auto Check = [&](const std::string& when) { t.Check(when); };
+  auto GoTo = [&](int32_t code) { t.GoTo(code); };
+  auto Expected = [&] { return t.Expected(); };
+  auto Codes = [&] { return t.Codes(); };
   std::mt19937 rng(8);
   int32_t nextCode = 1;
   auto randomValues = [&](int32_t code) {
@@ -144,7 +170,7 @@ TEST_F(CursorFiltersTest, CountAndNavigationFollowTheCursorsOwnChanges) {
     }
     if (op % 50 == 0) {
       Check("operation " + std::to_string(op));
-      if (HasFatalFailure()) return;
+      if (::testing::Test::HasFatalFailure()) return;
     }
   }
   // Without filters every record is back.
