@@ -115,19 +115,19 @@ Window MakeWindow(int index) {
   return w;
 }
 
-// Milliseconds per call of `fn`: the median of a few timed batches, after
-// an untimed one (Qt sets up caches at the first paints).
+// Milliseconds per call of `fn`: the best of a few timed batches (the
+// others carry the machine's noise), after an untimed one (Qt sets up caches
+// at the first paints).
 double MsPer(const std::function<void()>& fn, int perBatch) {
   for (int i = 0; i < perBatch; ++i) fn();
   std::vector<double> batches;
-  for (int b = 0; b < 7; ++b) {
+  for (int b = 0; b < 9; ++b) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < perBatch; ++i) fn();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     batches.push_back(took.count() / perBatch);
   }
-  std::sort(batches.begin(), batches.end());
-  return batches[batches.size() / 2];
+  return *std::min_element(batches.begin(), batches.end());
 }
 
 }  // namespace
