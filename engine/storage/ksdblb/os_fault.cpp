@@ -56,10 +56,10 @@ bool FaultHit(TKSDBFileFaultKind Kind) {
   return false;
 }
 
-bool GrowFaultHit(int Fd, int32_t Count) {
+bool GrowFaultHit(int Fd, int64_t Position, int32_t Count) {
   if (g_faults[fkGrow].Nth.load(std::memory_order_relaxed) == 0) return false;
   struct stat info {};
-  const off_t position = ::lseek(Fd, 0, SEEK_CUR);
+  const off_t position = Position >= 0 ? static_cast<off_t>(Position) : ::lseek(Fd, 0, SEEK_CUR);
   if (position < 0 || ::fstat(Fd, &info) != 0) return false;
   if (position + Count <= info.st_size) return false;
   return FaultHit(fkGrow);

@@ -69,9 +69,10 @@ void CloseKeepError(int Fd);
 
 // True when this call of Kind is to fail (the last error is then set).
 bool FaultHit(TKSDBFileFaultKind Kind);
-// The fault of a write of Count bytes at the handle's position that would
+// The fault of a write of Count bytes at Position (the handle's own position
+// when negative) that would
 // make the file longer.
-bool GrowFaultHit(int Fd, int32_t Count);
+bool GrowFaultHit(int Fd, int64_t Position, int32_t Count);
 
 // Windows-1252 case folding of file names (to upper case).
 std::string FoldName(const std::string& Name);

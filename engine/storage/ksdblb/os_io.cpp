@@ -61,7 +61,7 @@ int32_t ReadBytes(int32_t Handle, int64_t Position, void* Buffer, int32_t Count)
 int32_t WriteBytes(int32_t Handle, int64_t Position, const void* Buffer, int32_t Count) {
   auto file = FindHandle(Handle);
   if (!file) return -1;
-  if (FaultHit(fkWrite) || GrowFaultHit(file->Fd, Count)) return -1;
+  if (FaultHit(fkWrite) || GrowFaultHit(file->Fd, Position, Count)) return -1;
   if (!file->CanWrite) {
     Fail(EACCES);
     return -1;
