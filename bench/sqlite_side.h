@@ -21,7 +21,8 @@ class SqliteSide {
     Close();
     if (sqlite3_open((FFolder + "/" + file).c_str(), &FDb) != SQLITE_OK) Fail("open");
     Exec(FFlush ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
-    Exec("PRAGMA journal_mode=DELETE");
+    // Without flushing our engine writes no journal either.
+    Exec(FFlush ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=MEMORY");
   }
   void Close() {
     for (sqlite3_stmt* s : FStatements) sqlite3_finalize(s);
@@ -73,9 +74,9 @@ class SqliteSide {
     return found;
   }
 
-  // W4.
+  // W4: Amount is not in the index, so the row is read as on our side.
   int64_t LookupNames(const std::vector<std::string>& names) {
-    sqlite3_stmt* s = Prepare("SELECT Key FROM Member WHERE Name = ?");
+    sqlite3_stmt* s = Prepare("SELECT Amount FROM Member WHERE Name = ?");
     int64_t found = 0;
     for (const std::string& n : names) {
       sqlite3_bind_text(s, 1, n.c_str(), static_cast<int>(n.size()), SQLITE_STATIC);

@@ -1,15 +1,20 @@
 // The storage engine against SQLite: seven workloads on the same data, each
 // engine in a child process of its own so that its peak memory is its own.
 //
-//   bench_storage_vs_sqlite [--scale N] [--folder DIR]
+//   bench_storage_vs_sqlite [--scale N] [--folder DIR] [--rounds N] [--lean-flush]
 //
+// --lean-flush leaves out the workloads that commit once per row (W2, W6) in
+// the flushing mode, whose time is the disk's flush time on both sides.
 // Prints, for each durability mode (no flushing; flushing on both sides), a
 // row per workload with both times, their ratio (ours / SQLite's) and our
-// peak memory.  Compare ratios within one run: this machine is noisy.
+// peak memory.  Each time is the least of the rounds (three by default), each
+// round a fresh pair of child processes; the peak is the largest.  Compare
+// ratios within one run: this machine is noisy.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +25,6 @@
 
 #include "bench/ksdb_side.h"
 #include "bench/sqlite_side.h"
-#include "engine/sql/ksdbexpr/services.h"
 #include "bench/workload.h"
 
 namespace bench {
@@ -28,7 +32,6 @@ namespace bench {
 // Our side of W5 is a table filter on the unindexed Flag field, walked in
 // physical order as the dataset layer walks a filtered table.
 int64_t KsdbSide::ScanFlag(int32_t flag) {
-  ksdb::KSDBInstallExpressionServices();
   FCursor->SetIndexPos(ksdb::KSDB_PHYSICAL_ORDER);
   const std::string condition = "Flag = " + std::to_string(flag);
   const uint32_t filter =
@@ -45,11 +48,11 @@ int64_t KsdbSide::ScanFlag(int32_t flag) {
 
 namespace {
 
-constexpr int kWorkloads = 7;
+constexpr int kWorkloads = 8;
 const char* const kNames[kWorkloads] = {
     "W1 insert, one transaction", "W2 insert, a transaction each", "W3 primary-key look-ups",
     "W4 text-index look-ups",     "W5 scan keeping 10 %",          "W6 update, then delete",
-    "W7 open 89 tables"};
+    "W7 open 89 tables, first",   "W7 open 89 tables, again"};
 
 struct Result {
   double Seconds[kWorkloads] = {};
@@ -64,8 +67,21 @@ double Time(const std::function<void()>& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// W6: a share of the records updated, then as many deleted.
 template <typename Side>
-void RunAll(Side& side, const std::vector<bench::Row>& rows, int scale, Result& r) {
+void RunChanges(Side& side, const std::vector<int32_t>& keys, int32_t n, int scale, Result& r) {
+  std::vector<int32_t> changes(keys.begin(), keys.begin() + std::min(n, 10000 * scale));
+  std::vector<int32_t> deletes = bench::ShuffledKeys(n, 11);
+  deletes.resize(changes.size());
+  r.Seconds[5] = Time([&] {
+    side.UpdateAmounts(changes);
+    side.DeleteKeys(deletes);
+  });
+  r.Checks[5] = side.LookupKeys(keys);
+}
+
+template <typename Side>
+void RunAll(Side& side, const std::vector<bench::Row>& rows, int scale, bool lean, Result& r) {
   const int32_t n = static_cast<int32_t>(rows.size());
   side.CreateMain();
   r.Seconds[0] = Time([&] { side.Insert(rows, rows.size(), true); });
@@ -75,17 +91,17 @@ void RunAll(Side& side, const std::vector<bench::Row>& rows, int scale, Result& 
   std::vector<std::string> names = bench::NameProbes(rows, n);
   r.Seconds[3] = Time([&] { r.Checks[3] = side.LookupNames(names); });
   r.Seconds[4] = Time([&] { r.Checks[4] = side.ScanFlag(3); });
-  std::vector<int32_t> changes(keys.begin(), keys.begin() + std::min(n, 10000 * scale));
-  std::vector<int32_t> deletes = bench::ShuffledKeys(n, 11);
-  deletes.resize(changes.size());
-  r.Seconds[5] = Time([&] {
-    side.UpdateAmounts(changes);
-    side.DeleteKeys(deletes);
-  });
-  r.Checks[5] = side.LookupKeys(keys);
+  if (lean) {
+    r.Seconds[5] = -1;
+  } else {
+    RunChanges(side, keys, n, scale, r);
+  }
   side.CloseCursor();
   side.CreateTables(89);
+  // The first open of a table also enters it in the lock file; the second
+  // finds everything in place.
   r.Seconds[6] = Time([&] { side.OpenTables(89); });
+  r.Seconds[7] = Time([&] { side.OpenTables(89); });
 }
 
 // W2 runs on a table of its own: the first 10,000 rows (times the scale).
@@ -127,11 +143,24 @@ Result InChild(const std::function<void(Result&)>& body) {
   return r;
 }
 
+// Folds another round into R: the least time of each workload, the largest
+// peak, every failure; the counts must not differ between rounds.
+void KeepLeast(Result& r, const Result& next) {
+  for (int w = 0; w < kWorkloads; ++w) {
+    r.Seconds[w] = std::min(r.Seconds[w], next.Seconds[w]);
+    if (r.Checks[w] != next.Checks[w]) r.Failed = 1;
+  }
+  r.PeakKb = std::max(r.PeakKb, next.PeakKb);
+  r.Failed += next.Failed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   int scale = 1;
+  int rounds = 3;
+  bool leanFlush = false;
   std::string base = "/tmp/ks_bench";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -139,8 +168,12 @@ int main(int argc, char** argv) {
       scale = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--folder" && i + 1 < argc) {
       base = argv[++i];
+    } else if (a == "--lean-flush") {
+      leanFlush = true;
+    } else if (a == "--rounds" && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: %s [--scale N] [--folder DIR]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--scale N] [--folder DIR] [--rounds N] [--lean-flush]\n", argv[0]);
       return 2;
     }
   }
@@ -157,10 +190,15 @@ int main(int argc, char** argv) {
       std::filesystem::create_directories(f);
       return f;
     };
+    const bool lean = flush && leanFlush;
     auto runOurs = [&](Result& r) {
       {
         bench::KsdbSide side(folder("ksdb", "main"), flush);
-        RunAll(side, rows, scale, r);
+        RunAll(side, rows, scale, lean, r);
+      }
+      if (lean) {
+        r.Seconds[1] = -1;
+        return;
       }
       bench::KsdbSide small(folder("ksdb", "small"), flush);
       RunSmallTransactions(small, rows, scale, r);
@@ -168,14 +206,26 @@ int main(int argc, char** argv) {
     auto runSqlite = [&](Result& r) {
       {
         bench::SqliteSide side(folder("sqlite", "main"), flush);
-        RunAll(side, rows, scale, r);
+        RunAll(side, rows, scale, lean, r);
+      }
+      if (lean) {
+        r.Seconds[1] = -1;
+        return;
       }
       bench::SqliteSide small(folder("sqlite", "small"), flush);
       RunSmallTransactions(small, rows, scale, r);
     };
     Result ours = InChild(runOurs);
     Result theirs = InChild(runSqlite);
+    for (int round = 1; round < rounds; ++round) {
+      KeepLeast(ours, InChild(runOurs));
+      KeepLeast(theirs, InChild(runSqlite));
+    }
     for (int w = 0; w < kWorkloads; ++w) {
+      if (ours.Seconds[w] < 0) {
+        std::printf("%-32s %10s %10s %8s\n", kNames[w], "-", "-", "-");
+        continue;
+      }
       const char* mark = ours.Checks[w] == theirs.Checks[w] ? "" : "  (results differ)";
       if (*mark) ++failures;
       std::printf("%-32s %10.3f %10.3f %8.2f %8.1f MB%s\n", kNames[w], ours.Seconds[w], theirs.Seconds[w],

@@ -115,17 +115,19 @@ Window MakeWindow(int index) {
   return w;
 }
 
-// Milliseconds per call of `fn`: the median of a few timed batches.
+// Milliseconds per call of `fn`: the best of a few timed batches (the
+// others carry the machine's noise), after an untimed one (Qt sets up caches
+// at the first paints).
 double MsPer(const std::function<void()>& fn, int perBatch) {
+  for (int i = 0; i < perBatch; ++i) fn();
   std::vector<double> batches;
-  for (int b = 0; b < 7; ++b) {
+  for (int b = 0; b < 9; ++b) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < perBatch; ++i) fn();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     batches.push_back(took.count() / perBatch);
   }
-  std::sort(batches.begin(), batches.end());
-  return batches[batches.size() / 2];
+  return *std::min_element(batches.begin(), batches.end());
 }
 
 }  // namespace
@@ -162,8 +164,11 @@ int main(int argc, char** argv) {
   const double key1 = MsPer(key, 40);
   const double pump1 = MsPer(pump, 40);
   const double keyWrites1 = written(key), pumpWrites1 = written(pump);
+  // The typed window shown last again, so it is the active one as before.
   for (size_t i = 1; i < windows.size(); ++i) windows[i].form->Show();
-  first->BringToFront();
+  first->Hide();
+  first->Show();
+  first->SetActiveControl(edit);
   qt::TurnEventLoop();
   const double key10 = MsPer(key, 40);
   const double pump10 = MsPer(pump, 40);

@@ -11,7 +11,7 @@
 //   [Filter]     Format=KSGridFilter 1, Active=1, Operator=And
 //   [Filter.3]   Parent=0 (0: the root group; else a group written before
 //                it), Kind=Condition|Group, Column=colClub, Operator=Equal,
-//                Value0=S:Awana ... ("S:" text, "N:" number, "D:" date as
+//                Value0=S:Sparks ... ("S:" text, "N:" number, "D:" date as
 //                a day number, "B:" 0/1, "Null")
 // Reading is outside bytes: an item that names an unknown column, operator
 // or parent, or a value that does not read, is skipped with a log line;
@@ -73,7 +73,7 @@ class TGridFilter {
 
   // Whether a row passes; `value` gives a column's value by name.
   bool Matches(const std::function<Variant(const std::string& column)>& value) const;
-  // The filter box text: "(colClub = Awana) AND (colAttend = 1)", with
+  // The filter box text: "(colClub = Sparks) AND (colAttend = 1)", with
   // `caption` naming each column.
   std::string Text(const std::function<std::string(const std::string& column)>& caption) const;
 

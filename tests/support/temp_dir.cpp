@@ -1,5 +1,9 @@
 #include "tests/support/temp_dir.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -7,6 +11,25 @@
 namespace kstest {
 
 std::string g_fixtures_dir;  // set by test_main.cpp
+
+namespace {
+
+TableCheck& InstalledCheck() {
+  static TableCheck check;
+  return check;
+}
+
+std::string Upper(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return s;
+}
+
+}  // namespace
+
+bool SetTableCheck(TableCheck check) {
+  InstalledCheck() = std::move(check);
+  return true;
+}
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
@@ -16,11 +39,22 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+  if (const TableCheck& check = InstalledCheck()) {
+    try {
+      for (const std::string& finding : check(path_, passwords_, damaged_)) ADD_FAILURE() << finding;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "the tables left in " << path_ << " could not be checked: " << e.what();
+    }
+  }
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }
 
 std::string TempDir::File(const std::string& name) const { return path_ + "/" + name; }
+
+void TempDir::MarkDamaged(const std::string& table) { damaged_.insert(Upper(table)); }
+
+void TempDir::AddPassword(const std::string& password) { passwords_.push_back(password); }
 
 std::string FixturesDir() { return g_fixtures_dir; }
 

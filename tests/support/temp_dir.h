@@ -1,7 +1,16 @@
 // A fresh folder for one test, removed with everything in it afterwards.
+//
+// Before it goes, the folder has every table left in it verified (in its
+// subfolders too), where the test program has a table check (the programs
+// that make tables have the engine's verify, table_check.cpp): each finding
+// fails the running test, unless the test marked that table as damaged on
+// purpose.
 #pragma once
 
+#include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace kstest {
 
@@ -16,9 +25,25 @@ class TempDir {
   // path() + "/" + name
   std::string File(const std::string& name) const;
 
+  // The test damages Table (its name without extension, any case, in any
+  // folder below this one) on purpose: its findings do not count.
+  void MarkDamaged(const std::string& table);
+  // A password that opens encrypted tables left in the folder.
+  void AddPassword(const std::string& password);
+
  private:
   std::string path_;
+  std::set<std::string> damaged_;  // upper case
+  std::vector<std::string> passwords_;
 };
+
+// The check of the tables left in a folder.  It gets the folder, the
+// passwords to try and the tables not to check (upper case), and returns
+// one line per finding.
+using TableCheck = std::function<std::vector<std::string>(
+    const std::string& folder, const std::vector<std::string>& passwords, const std::set<std::string>& skipped)>;
+// Installs the check of this test program; returns true.
+bool SetTableCheck(TableCheck check);
 
 // The folder of byte fixtures that must not change (tests/fixtures).
 std::string FixturesDir();

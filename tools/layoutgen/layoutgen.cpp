@@ -111,7 +111,7 @@ class Reader {
   TLayoutDocument Read(const std::string& file, bool own, int depth = 0) {
     TLayoutDocument doc = ks::ParseLayout(ReadFile(file), file);
     const std::string stem = std::filesystem::path(file).stem().string();
-    if (doc.root.kind != stem) {
+    if (Lower(doc.root.kind) != Lower(stem)) {
       throw ELayoutError(file + ":" + std::to_string(doc.root.line) + ": the layout describes " + doc.root.kind +
                          " but resource " + stem + " was asked for");
     }
@@ -119,8 +119,7 @@ class Reader {
       if (depth > 16) throw ELayoutError(file + ":" + std::to_string(doc.inheritsLine) + ": resource " + stem + " inherits itself");
       Read(FindResource(doc.inherits, file, doc.inheritsLine), false, depth + 1);
     }
-    own_ = own;
-    Walk(doc.root, "LayoutBase", doc.root.name.empty() ? doc.root.kind : doc.root.name);
+    Walk(doc.root, "LayoutBase", doc.root.name.empty() ? doc.root.kind : doc.root.name, own);
     return doc;
   }
 
@@ -128,22 +127,23 @@ class Reader {
   std::vector<EventUse> events;
 
  private:
-  void Walk(const TLayoutNode& node, const std::string& owner, const std::string& label) {
+  // `owner` is the C++ type of the node's component, `label` its name for messages.
+  void Walk(const TLayoutNode& node, const std::string& owner, const std::string& label, bool own) {
     for (const TLayoutNode::Item& item : node.items) {
       if (!item.isChild) {
         const auto& p = item.property;
-        if (own_ && IsEvent(p.name, p.value)) events.push_back({owner, label, p.name, p.value.text, p.line});
+        if (own && IsEvent(p.name, p.value)) events.push_back({owner, label, p.name, p.value.text, p.line});
         continue;
       }
       const TLayoutNode& child = *item.child;
       if (!child.singleWord) {
         known_[Lower(child.name)] = child.kind;
-        if (own_) members.push_back({child.name, child.kind, child.line});
-        Walk(child, Kind(child.kind), child.name);
+        if (own) members.push_back({child.name, child.kind, child.line});
+        Walk(child, Kind(child.kind), child.name, own);
       } else if (auto it = known_.find(Lower(child.kind)); it != known_.end()) {
-        Walk(child, Kind(it->second), child.kind);  // a component made before, overridden
+        Walk(child, Kind(it->second), child.kind, own);  // a component made before, overridden
       } else {
-        Walk(child, Kind(child.kind), child.kind);  // an unnamed component of that kind
+        Walk(child, Kind(child.kind), child.kind, own);  // an unnamed component of that kind
       }
     }
   }
@@ -152,7 +152,6 @@ class Reader {
 
   const Options& options_;
   std::map<std::string, std::string> known_;  // lower-case name -> kind
-  bool own_ = false;
 };
 
 std::string Quoted(const std::string& s) {

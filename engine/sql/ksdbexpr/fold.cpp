@@ -252,7 +252,10 @@ TKSDBExprToken* FoldConstantToken(const TKSDBExprToken* reference, TKSDBExprToke
       ConvertNumericValue(type, constant->Value(), reference->FDataType, reference->FDataDecimals, scratch,
                           overflow);
       constant->SetDataSize(reference->FDataSize);
-      std::memset(constant->Value(), 0, static_cast<size_t>(constant->ValueBufferSize()));
+      // A reference without value bytes leaves the constant none to clear.
+      if (constant->ValueBufferSize() > 0) {
+        std::memset(constant->Value(), 0, static_cast<size_t>(constant->ValueBufferSize()));
+      }
       int32_t n = std::min(reference->FDataSize, kKSDBConvertBufferSize);
       if (n > 0) std::memcpy(constant->Value(), scratch, static_cast<size_t>(n));
       constant->FInvalidValue = overflow;

@@ -84,11 +84,6 @@ class ExpressionServices : public TKSDBExpressionServices {
   }
 };
 
-struct Installer {
-  Installer() { KSDBInstallExpressionServices(); }
-};
-const Installer gInstaller;
-
 }  // namespace
 
 TKSDBExpressionServices& KSDBExpressionEngineServices() {

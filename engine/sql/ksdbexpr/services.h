@@ -2,9 +2,9 @@
 // services (parser, type checker, import tokenizer, evaluation, folding,
 // tree operations, packing and conversion).
 //
-// The services are installed when this library is loaded and can be
-// installed again explicitly with KSDBInstallExpressionServices (after a
-// test has put a double in their place, for example).
+// Every program linked with the SQL layer has the services installed before
+// main runs (engine/sql/registration); KSDBInstallExpressionServices installs
+// them again, after a test has put a double in their place for example.
 #pragma once
 
 #include "engine/storage/ksdben/expressions.h"

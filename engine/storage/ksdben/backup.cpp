@@ -1,9 +1,6 @@
 // Backup and restore of a database, and the backup file's reader.
 #include "engine/storage/ksdben/backup.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "engine/storage/ksdbcn/errors.h"
@@ -52,16 +49,6 @@ std::string FolderPart(const std::string& path) {
 
 bool SameDigest(const uint8_t* bytes, const TMD5Digest& digest) {
   return std::memcmp(bytes, &digest, sizeof digest) == 0;
-}
-
-// A renamed file survives a crash only once its folder's entry is on disk.
-void SyncFolder(const std::string& folder, bool inMemory) {
-  if (inMemory) return;
-  const std::string path = folder.empty() ? std::string(".") : folder;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 void RaiseRegistryResult(int32_t result, const std::string& name) {
@@ -276,7 +263,9 @@ bool TKSDBDatabaseManager::Backup(const std::string& BackupName, const std::stri
     file.CloseFile();
     DeleteIfExists(BackupName, false);
     RaiseRegistryResult(KSDBGetFileRegistry().RenameFile(tempName, false, BackupName), BackupName);
-    SyncFolder(FolderPart(BackupName), false);
+    // A renamed file survives a power cut only once its folder's entry is
+    // on disk.
+    RaiseRegistryResult(KSDBGetFileRegistry().SyncFolder(FolderPart(BackupName), false), BackupName);
     FLockManager->TransUnlockDatabase();
     transLocked = false;
     ReportLog("Backup of database " + ProperDatabaseName() + " completed at " + NowText());
@@ -463,7 +452,7 @@ bool TKSDBDatabaseManager::Restore(const std::string& BackupName, const std::vec
       }
       MoveTableIntoPlace(files, extraOld, inMemory);
       pending.clear();
-      SyncFolder(Directory(), inMemory);
+      SyncFolder(name);
       ReportLog("Restore of table " + name + " completed");
     }
     FLockManager->TransWriteUnlockDatabase();

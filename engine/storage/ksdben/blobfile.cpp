@@ -174,11 +174,7 @@ int32_t TKSDBBlobFile::GetReadAheadCount(TKSDBCursor*, int32_t) {
 
 void TKSDBBlobFile::ReadHeader() {
   uint8_t bytes[KSDB_BLOB_HEADER_SIZE];
-  {
-    TKSDBFileLockGuard guard(*this);
-    Seek(0, KSDB_SEEK_FROM_START);
-    Read(bytes, KSDB_BLOB_HEADER_SIZE, false);
-  }
+  ReadAt(0, bytes, KSDB_BLOB_HEADER_SIZE, false);
   DecryptBuffer(bytes, KSDB_BLOB_HEADER_SIZE);
   FHeader.Decode(bytes);
 }
@@ -190,11 +186,7 @@ bool TKSDBBlobFile::WriteHeader(bool forceHeader) {
   uint8_t bytes[KSDB_BLOB_HEADER_SIZE];
   FHeader.Encode(bytes);
   EncryptBuffer(bytes, KSDB_BLOB_HEADER_SIZE);
-  {
-    TKSDBFileLockGuard guard(*this);
-    Seek(0, KSDB_SEEK_FROM_START);
-    Write(bytes, KSDB_BLOB_HEADER_SIZE);
-  }
+  WriteAt(0, bytes, KSDB_BLOB_HEADER_SIZE);
   if (FTableManager) FTableManager->SetWrittenTo();
   FHeader.IsDirty = false;
   return true;

@@ -77,8 +77,12 @@ void AllocateBlock(TKSDBBlobFile& file, TKSDBCursor* cursor, TBlockRef& block) {
   if (!block.Get(cursor, number, 1)) Corrupt(file);  // under the write lock nothing may change
   int32_t next = 0;
   if (fromFreeChain) {
+    // A flush cut short between the blocks of one value can leave the head
+    // of the free chain rewritten, linked to a block that never reached the
+    // file; the chain ends there (the blocks behind it are lost to reuse,
+    // nothing else), rather than every later value failing.
     next = block->NextNumber();
-    if (next != 0 && !InFile(file, next)) Corrupt(file);
+    if (next != 0 && !InFile(file, next)) next = 0;
   }
   file.SetNextFreeBlockNumber(next);
   block->SetPrevNumber(0);

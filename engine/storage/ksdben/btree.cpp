@@ -473,7 +473,14 @@ void TKSDBBTree::SetToEnd() {
   if (!(FBOF && FEOF)) MoveBy(1);
 }
 
-bool TKSDBBTree::TryMoveBy(int32_t Distance) {
+bool TKSDBBTree::ReseekLandsAhead(const uint8_t* Key) {
+  SeekKey(Key, true);
+  if (FBOF || FEOF || !HasCurrentKey() || Compare(CurrentKey(), Key) <= 0) return false;
+  if (FRangeInEffect && Compare(CurrentKey(), FEndBuffer.data()) > 0) return false;
+  return !FFiltersInEffect || InSet(CurrentRecordNumber());
+}
+
+bool TKSDBBTree::TryMoveBy(int32_t& Distance) {
   if (RecordCount() == 0) {
     SetEmptyPosition();
     return true;
@@ -496,8 +503,7 @@ bool TKSDBBTree::TryMoveBy(int32_t Distance) {
       SetToFirst();
       return true;
     }
-    SeekKey(key.data(), true);
-    return false;
+    return Reseek(key.data(), Distance);
   }
   int32_t kc = std::min<int32_t>(std::max(FCurKeyCounter, 1), page->NumberOfKeys());
   int32_t seq = FSequenceNumber;
@@ -508,8 +514,8 @@ bool TKSDBBTree::TryMoveBy(int32_t Distance) {
   while (remaining > 0) {
     if (!(this->*step)(page, seq, moved, changed, kc)) {
       if (changed) {
-        SeekKey(key.data(), true);
-        return false;
+        page.Release();
+        return Reseek(key.data(), Distance);
       }
       failed = true;
       break;
@@ -523,8 +529,8 @@ bool TKSDBBTree::TryMoveBy(int32_t Distance) {
       TStep reverse = forward ? BackwardStep() : ForwardStep();
       if (!(this->*reverse)(page, seq, back, changed, kc)) {
         if (changed) {
-          SeekKey(key.data(), true);
-          return false;
+          page.Release();
+          return Reseek(key.data(), Distance);
         }
         SetEmptyPosition();
         return true;
@@ -538,6 +544,31 @@ bool TKSDBBTree::TryMoveBy(int32_t Distance) {
   TakePosition(page.Get(), kc, seq);
   FBOF = FEOF = false;
   return true;
+}
+
+// A move starts again from the key it stood on.  Had another process taken
+// that key away, its nearest neighbour is already one step forward: counting
+// it again would skip a record.
+bool TKSDBBTree::Reseek(const uint8_t* Key, int32_t& Distance) {
+  const bool ahead = ReseekLandsAhead(Key);
+  return Distance > 0 && ahead && --Distance == 0;
+}
+
+void TKSDBBTree::FindPositionAgain(bool Backward) {
+  if (!HasCurrentKey()) return;
+  const bool wasBOF = FBOF && !FEOF;
+  const bool wasEOF = FEOF && !FBOF;
+  const std::vector<uint8_t> key(CurrentKey(), CurrentKey() + KeySize());
+  const bool exact = SeekKey(key.data(), true);
+  if (FBOF && FEOF) return;
+  if (!exact && Backward) MoveBy(-1);
+  if (wasBOF) {
+    FBOF = true;
+    FEOF = false;
+  } else if (wasEOF) {
+    FEOF = true;
+    FBOF = false;
+  }
 }
 
 void TKSDBBTree::MoveBy(int32_t Distance) {

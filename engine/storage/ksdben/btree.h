@@ -149,6 +149,9 @@ class TKSDBBTree {
   void SetToEnd();
   // Moves Distance visible keys; flags as the cursor's MoveBy.
   void MoveBy(int32_t Distance);
+  // After the table changed: stands on the current key again, or, when it
+  // has gone, on the key that follows it (precedes it when Backward).
+  void FindPositionAgain(bool Backward);
 
   // --- Range.
   // Stores the range keys (KeySize bytes each, already padded) and sets it.
@@ -210,7 +213,15 @@ class TKSDBBTree {
   void TakePosition(TKSDBPage* Page, int32_t KeyCounter, int32_t SequenceNumber);
   bool TrySetToFirst(bool Last);
   bool TrySeekKey(const uint8_t* Key, bool Nearest, bool& Result);
-  bool TryMoveBy(int32_t Distance);
+  // One pass of MoveBy; false when the table changed under it and the pass
+  // must be made again with the Distance still to go.
+  bool TryMoveBy(int32_t& Distance);
+  // Finds the key the cursor stood on again after a change (nearest).  When
+  // that key has gone, the cursor lands on the visible key that follows it,
+  // which is then already the first step of a forward move: true.
+  bool ReseekLandsAhead(const uint8_t* Key);
+  // The re-seek of a pass of MoveBy: true when the landing completed the move.
+  bool Reseek(const uint8_t* Key, int32_t& Distance);
   bool TrySetToSequenceNumber(int32_t N);
   // The 1-based rank of the first key not below Key / the last key not
   // above it, 0 when there is none; false when the tree changed meanwhile.

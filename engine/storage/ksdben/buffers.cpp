@@ -12,6 +12,13 @@
 
 namespace ksdb {
 
+namespace {
+
+// The most bytes one write of a flush moves.
+constexpr int32_t kWriteAreaBytes = 256 * 1024;
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // TKSDBBuffer
 
@@ -396,16 +403,7 @@ TKSDBBuffer* TKSDBBufferedFile::ReadBlocks(int32_t BufferNum, int32_t Count, int
     // file be shorter than its header says.
     const bool tolerateShort = FTableManager != nullptr && FTableManager->GetWrittenTo() &&
                                (Exclusive() || FTableManager->GetInTransaction());
-    int32_t got = 0;
-    LockFile();
-    try {
-      if (Seek(FReadFilePos, KSDB_SEEK_FROM_START) != FReadFilePos) RaiseFileError(KSDB_READERR);
-      got = Read(area, FReadSize, tolerateShort);
-    } catch (...) {
-      UnlockFile();
-      throw;
-    }
-    UnlockFile();
+    const int32_t got = ReadAt(FReadFilePos, area, FReadSize, tolerateShort);
     ++FReads;
     FTotalReads += got;
 
@@ -471,7 +469,18 @@ void TKSDBBufferedFile::PutBuffer(TKSDBBuffer* BufferToRelease) {
 // ---------------------------------------------------------------------------
 // Flushing and shrinking
 
-bool TKSDBBufferedFile::FlushBuffers() {
+bool TKSDBBufferedFile::FlushNewBlocks() {
+  if (IsRemote()) return false;
+  const int32_t blockSize = GetIOBlockSize();
+  if (blockSize <= 0) BuffersCorrupt();
+  // The file as it is on disk: the header's count already holds the new blocks.
+  const int64_t onDisk = std::max<int64_t>(GetSize() - GetHeaderSize(), 0) / blockSize;
+  return WriteQueued(onDisk + 1);
+}
+
+bool TKSDBBufferedFile::FlushBuffers() { return WriteQueued(1); }
+
+bool TKSDBBufferedFile::WriteQueued(int64_t FromNumber) {
   if (IsRemote()) return false;
   if (Exclusive()) {
     FWriteBuffers.clear();
@@ -479,12 +488,28 @@ bool TKSDBBufferedFile::FlushBuffers() {
       if (b->WriteFlag() && b->UseCount() == 0) FWriteBuffers.push_back(b.get());
     }
   }
+  // The blocks below FromNumber stay queued, after whatever this call
+  // leaves queued itself.
+  std::vector<TKSDBBuffer*> kept;
+  if (FromNumber > 1) {
+    auto later = std::stable_partition(FWriteBuffers.begin(), FWriteBuffers.end(),
+                                       [&](const TKSDBBuffer* b) { return b->Number() >= FromNumber; });
+    kept.assign(later, FWriteBuffers.end());
+    FWriteBuffers.erase(later, FWriteBuffers.end());
+  }
+  struct TRequeue {
+    std::vector<TKSDBBuffer*>& Queue;
+    std::vector<TKSDBBuffer*>& Kept;
+    ~TRequeue() { Queue.insert(Queue.end(), Kept.begin(), Kept.end()); }
+  } requeue{FWriteBuffers, kept};
   if (FWriteBuffers.empty()) return false;
 
   const int32_t blockSize = GetIOBlockSize();
   if (blockSize <= 0) BuffersCorrupt();
-  // One write moves at most what a 32-bit count can say.
-  const size_t maxRun = static_cast<size_t>(std::max(INT32_MAX / blockSize, 1));
+  // One write moves at most kWriteAreaBytes (at least one block): a large
+  // transaction's commit writes its thousands of neighbouring blocks in
+  // pieces instead of copying them all into one more area first.
+  const size_t maxRun = static_cast<size_t>(std::max(std::min(INT32_MAX, kWriteAreaBytes) / blockSize, 1));
   size_t start = 0;
   while (start < FWriteBuffers.size()) {
     size_t end = start + 1;
@@ -509,16 +534,7 @@ bool TKSDBBufferedFile::FlushBuffers() {
       EncryptBuffer(slot, blockSize);
     }
     try {
-      LockFile();
-      try {
-        const int64_t position = GetHeaderSize() + static_cast<int64_t>(firstNumber - 1) * blockSize;
-        if (Seek(position, KSDB_SEEK_FROM_START) != position) RaiseFileError(KSDB_WRITEERR);
-        Write(area, blockSize * runLength);
-      } catch (...) {
-        UnlockFile();
-        throw;
-      }
-      UnlockFile();
+      WriteAt(GetHeaderSize() + static_cast<int64_t>(firstNumber - 1) * blockSize, area, blockSize * runLength);
     } catch (...) {
       // The bytes of this run and of every later one did not reach the file:
       // they stay changed and queued for the next flush.
@@ -542,7 +558,7 @@ bool TKSDBBufferedFile::FlushBuffers() {
     start = end;
   }
   FWriteBuffers.clear();
-  FWriteBuffer.clear();
+  std::vector<uint8_t>().swap(FWriteBuffer);
   return true;
 }
 

@@ -21,8 +21,9 @@
 // - Every GetBuffer that returns a buffer is balanced by one PutBuffer.
 //
 // The cache takes no lock of its own: its table manager serialises its
-// callers.  Seek-and-read and seek-and-write go through LockFile/UnlockFile of
-// the shared file, because other table managers of the process share it.
+// callers.  Blocks and headers move with positioned reads and writes, so the
+// position of the handle that other table managers of the process share is
+// never part of a block's transfer.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +64,9 @@ class TKSDBTableFileOwner {
   // Called on a cache miss when strict change detection is off.  Unless
   // Cursor holds the table exclusively or read-only, read-locks the table and
   // compares the data header's stamp; when another process changed the table
-  // it drops the buffers of all three files and returns true.
+  // it drops the buffers of all three files and returns true.  Inside an
+  // operation of Cursor the read lock stays until that operation ends, so
+  // the rest of the operation reads the state it detected.
   virtual bool DetectChanges(TKSDBCursor* Cursor) = 0;
   // The data header's Encrypted flag, and the table's cipher (whole 8-byte
   // blocks from a fresh chain, a shorter tail left plain).
@@ -199,6 +202,9 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   // Writes the released changed blocks; whether anything was written.
   // Raises 9218 when a run does not reach the file.
   bool FlushBuffers();
+  // Writes only the queued blocks that lie past the end of the file (the
+  // rest stay queued): the writes that a full disk can refuse.
+  bool FlushNewBlocks();
   // Drops every buffer, changed ones included.
   void FreeBuffers();
   // Counts the times the cache was emptied.  A block number remembered from
@@ -272,6 +278,8 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   uint32_t FCacheGeneration = 0;
 
  private:
+  // Writes the queued blocks numbered FromNumber or above.
+  bool WriteQueued(int64_t FromNumber);
   // Binary search: the index of block Number, or where it would go.
   bool FindBuffer(int32_t Number, int32_t& Index) const;
   void LinkFront(TKSDBBuffer* Buffer);

@@ -31,27 +31,21 @@
 // - FRecordSet: the combined record set (range set and filter sets), which
 //   physical-order navigation and the filtered record count walk.
 //
-// Seams for the layers built on the cursor (each has its own source file;
-// other helpers fill them in with small, additive edits):
-// - Filters (cursor_filter.cpp): FCursorFilters (filters.h) holds the
-//   filters, their sets, the parser and verifier and the filter key list;
-//   the cursor is its host (TFilterHost).  The cursor calls
-//   UpdateFiltersInEffect, RefreshRangeAndFilters,
-//   RefreshRangeAndFilterUpdate, RefreshRangeAndFilterDelete,
-//   RecordInRangeAndFilters and FreeAllFilters.  Navigation walks the
-//   combined set through the tree; it does not walk the filter key list.
-// - BLOB values (cursor_blob.cpp): FBlobBuffers, worked on by FBlobs
-//   (blobops.h).  Append, modify, delete and close call CopyBlobBlocks,
-//   UpdateBlobBlocks, UpdateBlobSignatures, WriteAllBlobs, DeleteAllBlobs,
-//   FreeAllBlobs and ReleaseRecordBlobs, only for tables with BLOB fields.
-// - Full text (cursor_text.cpp): TextIndexAddRecord, TextIndexModifyRecord
-//   and TextIndexDeleteRecord are called by append, modify and delete; they
-//   keep the words of the full-text index (slot 31, FTextTree) through
-//   TKSDBFullText (fulltext.h).
-// - Cached updates, verification and the maintenance operations (create,
-//   alter, repair, optimize, import/export, streams, utilities) add their
-//   own methods; the fields they name are declared here already, and
-//   CloseCursor calls FreeCachedUpdates (cursor_core.cpp).
+// Seams: what the layers built on the cursor are for.
+// - Filters (cursor_filter.cpp): narrow what navigation and record counts
+//   see to the records inside the range and every filter in effect.
+//   FCursorFilters (filters.h) keeps the filters, their record sets and the
+//   filter key list, with the cursor as its host (TFilterHost).
+// - BLOB values (cursor_blob.cpp): hold the BLOB values that a record's
+//   fields have open (FBlobBuffers, worked on by FBlobs, blobops.h) and
+//   write them, with their block chains, together with the record.
+// - Full text (cursor_text.cpp): keep the words of the full-text index
+//   (slot 31, FTextTree, through TKSDBFullText in fulltext.h) in step with
+//   the records that appends, modifications and deletions change.
+// - Cached updates: keep a caller's changes in a private copy of the table
+//   until they are applied or cancelled.
+// - Maintenance (create, alter, verify and repair, optimize, import and
+//   export, streams, utilities): work on the table as a whole.
 //
 // Remote sessions: every operation that would talk to a database server
 // raises KSDBRaiseRemoteNotAvailable; the remote client is not built.
@@ -83,6 +77,7 @@
 namespace ksdb {
 
 class TKSDBTableManager;
+class TKSDBDataFile;
 class TKSDBSessionManager;
 class TKSDBExprParser;
 class TKSDBExprVerifier;
@@ -148,6 +143,9 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void ReadUnlockTable();
   bool WriteLockTable();
   void WriteUnlockTable();
+  // Whether an operation of this cursor is under way; its first cache miss
+  // keeps the read lock of change detection until it ends.
+  bool InOperation() const { return FOperationDepth > 0; }
 
   // --- Full-text parameters (cursor_text.cpp).
   void GetTextIndexParams();
@@ -553,6 +551,8 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   int32_t LocaleID() const { return FLocaleID; }
   const uint8_t* CharMap() const { return FCharMap; }
   int32_t LastRecordID() const;
+  // A shared cursor writes the new value to the table at once, so that other
+  // cursors and processes see it.
   void SetLastRecordID(int32_t Value);
   int32_t LastAutoIncID() const;
   void SetLastAutoIncID(int32_t Value);
@@ -599,10 +599,14 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   };
   void RefreshAfterChange();
   bool LockForPost();
+  // Changes a counter of the data header; a shared cursor writes the header
+  // at once under the table's write lock.
+  void ChangeDataHeader(const std::function<void(TKSDBDataFile&)>& Change);
   // After a post outside a transaction failed before its flush, still under
   // its write lock: its half-made changes leave the cache, which takes the
   // table as it is in the files again.
   void DiscardFailedPost(bool WriteLocked, bool Flushing);
+  void DropDamagedFreeChain();
   // Gives back a record lock that a post took itself (0: it took none).
   void UnlockTakenRecord(int32_t RecordNumber);
   [[noreturn]] void RaiseRemote() const;
@@ -628,6 +632,8 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // Physical order.
   void PhysicalSetToFirst(bool Last);
   void PhysicalMoveBy(int32_t Distance);
+  // Positions on entry Target of the filter key list with the given flags.
+  void FilterKeySeek(int32_t Target, bool AtBOF, bool AtEOF);
   // One step of VerifyCurrentRecord.
   void VerifyStep(bool Forward, int32_t Direction);
   int32_t CurrentPhysicalNumber() const;
@@ -652,6 +658,8 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // finished without being abandoned, so that the saved index file alone is
   // the way back.
   using TViolatingRecords = std::vector<std::pair<int32_t, std::vector<uint8_t>>>;
+  // Drops them and flushes the table, all or nothing: when a drop or the
+  // flush fails, the table is put back as it was before the build.
   void DropViolatingRecords(const TViolatingRecords& Records, const std::function<bool(int32_t)>& HoldsKey,
                             bool TextHoldsWords);
   // Puts the index file saved before an index build back, with the cached
@@ -779,6 +787,9 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   int32_t FPendingRecordID = 0;
   // Nesting of operations: only the outermost runs the change check.
   int32_t FOperationDepth = 0;
+  // The change check of this operation moved the cursor onto the record
+  // after one that another process changed (RefreshAfterChange).
+  bool FRepositionedAhead = false;
 
   friend class TOperationCheck;
 };
@@ -826,7 +837,11 @@ class TKSDBCursor::TFilterHost : public TKSDBFilterHost {
   const TKSDBFieldDefinition* FilterFieldByNumber(uint16_t FieldNum) override;
   bool ReadFilterRecord(int32_t RecordNumber, uint8_t* Buffer) override;
   std::string ReadFilterBlob(const uint8_t* Record, const TKSDBFieldDefinition& Field) override;
+  bool VisitFilterRecord(int32_t RecordNumber, int32_t Ahead,
+                         const std::function<void(const uint8_t*)>& Visit) override;
+  int32_t FilterReadAhead() override;
   void BeginFilterOperation() override;
+  void EndFilterOperation() override;
   void ReadUnlockTable() override;
   bool StrictChangeDetection() const override;
   void RepositionAfterFilters() override;

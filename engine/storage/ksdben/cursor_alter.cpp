@@ -291,24 +291,13 @@ void TKSDBCursor::RenumberFields() {
   TKSDBDataFile& data = FTableManager->DataFile();
   TKSDBIndexFile& index = FTableManager->IndexFile();
   const int32_t count = data.FieldCount();
-  auto position = [&](uint16_t number) -> uint16_t {
-    if (number == 0 || KSDBIsPseudoField(number)) return number;
-    for (int32_t pos = 1; pos <= count; ++pos)
-      if (data.GetFieldDefinitionByPos(pos)->FieldNum == number) return static_cast<uint16_t>(pos);
-    return number;
-  };
-  auto renumber = [&](int32_t slot) {
-    TKSDBIndexDefinition d = index.GetIndexDefinition(slot);
-    for (uint16_t& number : d.KeyFields) number = position(number);
-    index.UpdateIndexDefinition(slot, d);
-  };
-  for (int32_t slot = 0; slot <= index.IndexCount(); ++slot) renumber(slot);
-  renumber(KSDB_TEXT_INDEX_POS);
-  for (int32_t pos = 1; pos <= count; ++pos) {
-    TKSDBFieldDefinition f = *data.GetFieldDefinitionByPos(pos);
-    f.FieldNum = static_cast<uint16_t>(pos);
-    data.UpdateFieldDefinitionByPos(pos, f);
-  }
+  std::vector<TKSDBFieldDefinition> fields;
+  for (int32_t pos = 1; pos <= count; ++pos) fields.push_back(*data.GetFieldDefinitionByPos(pos));
+  std::array<TKSDBIndexDefinition, KSDB_INDEX_SLOTS> indexes = CurrentIndexDefinitions();
+  KSDBNumberFieldsByPosition(fields, index.IndexCount(), indexes);
+  for (int32_t slot = 0; slot <= index.IndexCount(); ++slot) index.UpdateIndexDefinition(slot, indexes[slot]);
+  index.UpdateIndexDefinition(KSDB_TEXT_INDEX_POS, indexes[KSDB_TEXT_INDEX_POS]);
+  for (int32_t pos = 1; pos <= count; ++pos) data.UpdateFieldDefinitionByPos(pos, fields[pos - 1]);
 }
 
 void TKSDBCursor::CopyAlteredRecords(TKSDBCursor& Target, const std::vector<TKSDBFieldDefinition>& NewFields,

@@ -271,7 +271,13 @@ void TKSDBCursor::SynchLastUpdateStamps() {
 void TKSDBCursor::RefreshAfterChange() {
   SynchLastUpdateStamps();
   RefreshRangeAndFilters();
+  const bool onRecord = !IsBOF() && !IsEOF() && ActiveTree() != nullptr;
+  const int32_t id = GetRecordID(FCurrentRecord.data());
   RepositionCurrentRecord();
+  // Another process changed the key of the record the cursor stood on, or
+  // took it away: the cursor now stands on the record after that key, which
+  // the next forward read must return rather than step over.
+  FRepositionedAhead = onRecord && !IsBOF() && !IsEOF() && GetRecordID(FCurrentRecord.data()) != id;
 }
 
 void TKSDBCursor::ForceRefresh() {
@@ -330,7 +336,9 @@ void TKSDBCursor::WriteUnlockTable() {
 }
 
 TKSDBCursor::TOperationCheck::TOperationCheck(TKSDBCursor& Cursor, bool Skip) : FCursor(Cursor) {
-  if (Cursor.FOperationDepth++ > 0 || Skip || Cursor.FTableManager == nullptr) return;
+  if (Cursor.FOperationDepth++ > 0) return;
+  Cursor.FRepositionedAhead = false;
+  if (Skip || Cursor.FTableManager == nullptr) return;
   try {
     if (Cursor.SessionManager()->StrictChangeDetection()) {
       FLocked = true;
@@ -346,8 +354,17 @@ TKSDBCursor::TOperationCheck::TOperationCheck(TKSDBCursor& Cursor, bool Skip) : 
 }
 
 TKSDBCursor::TOperationCheck::~TOperationCheck() {
-  --FCursor.FOperationDepth;
-  if (FLocked) FCursor.ReadUnlockTable();
+  if (--FCursor.FOperationDepth > 0) return;
+  if (FLocked) {
+    FCursor.ReadUnlockTable();
+  } else if (FCursor.FTableManager != nullptr) {
+    try {
+      FCursor.FTableManager->ReleaseDetectionLock(&FCursor);
+    } catch (...) {
+      // An operation that fails already reports its own error; one that
+      // succeeded still holds what it read.
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -372,13 +389,35 @@ int32_t TKSDBCursor::LastRecordID() const {
   return FTableManager == nullptr ? 0 : FTableManager->DataFile().GetLastRecordID();
 }
 void TKSDBCursor::SetLastRecordID(int32_t Value) {
-  if (FTableManager != nullptr) FTableManager->DataFile().SetLastRecordID(Value);
+  ChangeDataHeader([Value](TKSDBDataFile& data) { data.SetLastRecordID(Value); });
 }
 int32_t TKSDBCursor::LastAutoIncID() const {
   return FTableManager == nullptr ? 0 : FTableManager->DataFile().GetLastAutoIncID();
 }
 void TKSDBCursor::SetLastAutoIncID(int32_t Value) {
-  if (FTableManager != nullptr) FTableManager->DataFile().SetLastAutoIncID(Value);
+  ChangeDataHeader([Value](TKSDBDataFile& data) { data.SetLastAutoIncID(Value); });
+}
+
+void TKSDBCursor::ChangeDataHeader(const std::function<void(TKSDBDataFile&)>& Change) {
+  if (FTableManager == nullptr) return;
+  if (FExclusive) {
+    // Nobody else reads the header meanwhile; it is written when the table
+    // is flushed or closed.
+    Change(FTableManager->DataFile());
+    return;
+  }
+  // A shared table's header is read anew by every change detection: the
+  // value is written at once, under the write lock, as a post writes it.
+  CheckNotReadOnly();
+  const bool writeLocked = LockForPost();
+  try {
+    Change(FTableManager->DataFile());
+    FlushBuffers(false, false, true, false, false);
+  } catch (...) {
+    if (writeLocked) WriteUnlockTable();
+    throw;
+  }
+  if (writeLocked) WriteUnlockTable();
 }
 int32_t TKSDBCursor::NextFreeRecordNumber() const {
   return FTableManager == nullptr ? 0 : FTableManager->DataFile().GetNextFreeRecordNumber();

@@ -42,12 +42,66 @@ bool TKSDBCursor::TFilterHost::ReadFilterRecord(int32_t RecordNumber, uint8_t* B
   return Buffer[0] != KSDB_RECORD_FREE;
 }
 
+bool TKSDBCursor::TFilterHost::VisitFilterRecord(int32_t RecordNumber, int32_t Ahead,
+                                                 const std::function<void(const uint8_t*)>& Visit) {
+  // The data file asks the cursor how far to read: at least Ahead records.
+  const int32_t saved = FCursor.FReadAheadRecords;
+  FCursor.FReadAheadRecords = std::max(Ahead, 1);
+  TKSDBRecord* record = nullptr;
+  try {
+    record = FCursor.FetchRecord(RecordNumber, Ahead > 1 ? KSDB_DIRECTION_FORWARD : KSDB_DIRECTION_NONE);
+  } catch (...) {
+    FCursor.FReadAheadRecords = saved;
+    throw;
+  }
+  FCursor.FReadAheadRecords = saved;
+  struct TRelease {
+    TKSDBCursor& Cursor;
+    TKSDBRecord* Record;
+    ~TRelease() { Cursor.PutRecord(Record); }
+  } release{FCursor, record};
+  if (record->Buffer()[0] == KSDB_RECORD_FREE) return false;
+  if (record->Size() >= static_cast<int32_t>(FCursor.FRecordSize)) {
+    Visit(record->Buffer());
+  } else {
+    // The cursor's record is longer than the stored one (calculated fields
+    // follow it): those bytes read as zeros, as in a copy.
+    std::vector<uint8_t> copy(FCursor.FRecordSize, 0);
+    std::memcpy(copy.data(), record->Buffer(), static_cast<size_t>(record->Size()));
+    Visit(copy.data());
+  }
+  return true;
+}
+
+int32_t TKSDBCursor::TFilterHost::FilterReadAhead() {
+  return FCursor.FTableManager == nullptr ? 1 : FCursor.FTableManager->DataFile().ReadAheadBuffers();
+}
+
+// A filter operation counts as an operation of the cursor, so that the read
+// lock its first cache miss takes for change detection lasts to its end (or
+// to the end of a scan's batch).
 void TKSDBCursor::TFilterHost::BeginFilterOperation() {
+  ++FCursor.FOperationDepth;
+  if (FCursor.FTableManager == nullptr) return;
+  try {
+    if (FCursor.SessionManager()->StrictChangeDetection()) {
+      FCursor.ReadLockTable();
+    } else if (!FCursor.FNoCursorChangeDetection && FCursor.PerformChangeDetection()) {
+      FCursor.RefreshAfterChange();
+    }
+  } catch (...) {
+    --FCursor.FOperationDepth;
+    throw;
+  }
+}
+
+void TKSDBCursor::TFilterHost::EndFilterOperation() {
+  if (FCursor.FOperationDepth > 0) --FCursor.FOperationDepth;
   if (FCursor.FTableManager == nullptr) return;
   if (FCursor.SessionManager()->StrictChangeDetection()) {
-    FCursor.ReadLockTable();
-  } else if (!FCursor.FNoCursorChangeDetection && FCursor.PerformChangeDetection()) {
-    FCursor.RefreshAfterChange();
+    FCursor.ReadUnlockTable();
+  } else if (FCursor.FOperationDepth == 0) {
+    FCursor.FTableManager->ReleaseDetectionLock(&FCursor);
   }
 }
 

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdben/cursor.h"
 #include "engine/storage/ksdben/datafile.h"
 #include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/files.h"
 #include "engine/storage/ksdben/indexfile.h"
 #include "engine/storage/ksdben/table_manager.h"
 #include "platform/runtime/sysutils.h"
@@ -223,9 +226,78 @@ void TKSDBCursor::DropRecord(int32_t RecordNumber, const uint8_t* RecordBuffer,
   PutRecord(record);
 }
 
+namespace {
+
+template <class Action>
+void Quietly(Action&& action) {
+  try {
+    action();
+  } catch (...) {
+  }
+}
+
+// Copies of a table's data and BLOB files, kept beside the table while the
+// records that break a new unique index are dropped.
+class TDropCopies {
+ public:
+  TDropCopies(TKSDBDatabaseManager& Db, TKSDBTableManager& Table) : FDb(Db), FTable(Table) {
+    TKSDBEngineManager& engine = *KSDBGetEngineManager();
+    const std::string base =
+        FDb.Directory() + TKSDBDatabaseManager::BareTableName(FDb.GetTempTableName(), engine.DataExtension());
+    FData = base + engine.DataBackupExtension();
+    FBlob = base + engine.BlobBackupExtension();
+    FTable.FlushBuffers(false, false, false, false, false);
+    try {
+      FTable.DataFile().CopyToFile(FData, 0, TKSDBCopyFileEvent(), 0);
+      if (FTable.HasBlobs()) FTable.BlobFile().CopyToFile(FBlob, 0, TKSDBCopyFileEvent(), 0);
+    } catch (...) {
+      Remove();
+      throw;
+    }
+  }
+  // Both files as they were, their changed buffers dropped unwritten.
+  void PutBack() {
+    FTable.DataFile().FreeBuffers();
+    FTable.DataFile().CopyFromFile(FData, TKSDBCopyFileEvent(), 0);
+    if (FTable.HasBlobs()) {
+      FTable.BlobFile().FreeBuffers();
+      FTable.BlobFile().CopyFromFile(FBlob, TKSDBCopyFileEvent(), 0);
+    }
+  }
+  void Remove() {
+    auto& registry = KSDBGetFileRegistry();
+    for (const std::string& name : {FData, FBlob}) {
+      if (registry.FileExists(name, FDb.InMemory(), false)) registry.DeleteFile(name, FDb.InMemory());
+    }
+  }
+
+ private:
+  TKSDBDatabaseManager& FDb;
+  TKSDBTableManager& FTable;
+  std::string FData;
+  std::string FBlob;
+};
+
+}  // namespace
+
 void TKSDBCursor::DropViolatingRecords(const TViolatingRecords& Records, const std::function<bool(int32_t)>& HoldsKey,
                                        bool TextHoldsWords) {
-  for (const auto& [number, image] : Records) DropRecord(number, image.data(), HoldsKey, TextHoldsWords);
+  // All or nothing: a drop, or the flush that ends the rebuild, that fails
+  // puts the data and BLOB files back from their copies and the index file
+  // from the copy its caller made, so the table is as it was before.
+  std::optional<TDropCopies> copies;
+  try {
+    if (!Records.empty()) copies.emplace(*FDatabaseManager, *FTableManager);
+    for (const auto& [number, image] : Records) DropRecord(number, image.data(), HoldsKey, TextHoldsWords);
+    FlushBuffers(true, false, true, true, true);
+  } catch (...) {
+    Quietly([&] { FreeAllBlobs(true, true); });
+    if (copies) Quietly([&] { copies->PutBack(); });
+    Quietly([&] { PutBackIndexFile(); });
+    if (copies) copies->Remove();
+    throw;
+  }
+  if (copies) copies->Remove();
 }
 
 void TKSDBCursor::PutBackIndexFile() {
@@ -327,19 +399,26 @@ void TKSDBCursor::AddIndex(const TKSDBIndexDefinition& NewIndexDefinition, bool 
     PutBackIndexFile();
     throw;
   }
-  if (cont) {
-    // The new index never held a violating record's key.
-    DropViolatingRecords(violating, [newPos](int32_t pos) { return pos != newPos; }, true);
-    FlushBuffers(true, false, true, true, false);
-    FTableManager->InternalRestoreIndex(FDatabaseManager, true, true);
-  } else {
-    PutBackIndexFile();
+  auto reposition = [&] {
+    ClearRange();
+    SelectIndex(savedIndex == KSDB_PHYSICAL_ORDER || savedIndex <= IndexCount() ? savedIndex : 0);
+    UpdateFiltersInEffect();
+    RefreshRangeAndFilters();
+    SetToBegin();
+  };
+  try {
+    if (cont) {
+      // The new index never held a violating record's key.
+      DropViolatingRecords(violating, [newPos](int32_t pos) { return pos != newPos; }, true);
+      FTableManager->InternalRestoreIndex(FDatabaseManager, true, true);
+    } else {
+      PutBackIndexFile();
+    }
+  } catch (...) {
+    Quietly(reposition);
+    throw;
   }
-  ClearRange();
-  SelectIndex(savedIndex == KSDB_PHYSICAL_ORDER || savedIndex <= IndexCount() ? savedIndex : 0);
-  UpdateFiltersInEffect();
-  RefreshRangeAndFilters();
-  SetToBegin();
+  reposition();
 }
 
 // ---------------------------------------------------------------------------

@@ -185,6 +185,7 @@ void TKSDBCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
         };
         try {
           writeLocked = LockForPost();
+          if (!FCachedUpdates) DropDamagedFreeChain();
           const int32_t number = data.GetNextFreeRecordNumber();
           if (!FExclusive && !FMarkedReadOnly) {
             locked = FTableManager->CheckForRecordLock(number) ? 0 : number;
@@ -438,6 +439,20 @@ bool TKSDBCursor::LockRecord(int32_t RecordToLock) {
   FireLockTrigger(ltRecordLock, number);
   if (changed || PerformChangeDetection()) RefreshAfterChange();
   return true;
+}
+
+// The header's chain of free slots is written after the records: a write
+// cut short can leave it starting at a slot that holds a record again, and
+// an append there would overwrite that record.  Such a chain is given up
+// (its slots stay free until a repair chains them again).
+void TKSDBCursor::DropDamagedFreeChain() {
+  TKSDBDataFile& data = FTableManager->DataFile();
+  const int32_t head = data.GetNextFreeRecordNumber();
+  if (head == data.IOBlocksUsed() + 1) return;
+  TKSDBRecord* record = FetchRecord(head, KSDB_DIRECTION_NONE);
+  const bool live = record->Status() != KSDB_RECORD_FREE;
+  PutRecord(record);
+  if (live) data.SetNextFreeRecordNumber(0);
 }
 
 // A post gives back the record lock it took itself; the lock may be missing

@@ -7,6 +7,7 @@
 // walks the combined record set.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdben/cursor.h"
@@ -100,10 +101,27 @@ void TKSDBCursor::PhysicalMoveBy(int32_t Distance) {
 // ---------------------------------------------------------------------------
 // Moves
 
+// With few records inside the filters the cursor walks the sorted filter key
+// list instead of the tree: a move is a step in the list and one search of
+// the key it reaches.  A key the tree no longer holds leaves no position.
+void TKSDBCursor::FilterKeySeek(int32_t Target, bool AtBOF, bool AtEOF) {
+  const auto& keys = FCursorFilters->FilterKeys();
+  if (!ActiveTree()->SeekKey(keys[static_cast<size_t>(Target)].data(), false)) {
+    SetEmptyPosition();
+    return;
+  }
+  SetFlags(AtBOF, AtEOF);
+  FCursorFilters->FFilterKeyPos = Target;
+}
+
 void TKSDBCursor::SetToFirst() {
   TOperationCheck check(*this);
   if (TKSDBBTree* tree = ActiveTree()) {
-    tree->SetToFirst();
+    if (HasFilterKeys()) {
+      FilterKeySeek(0, false, false);
+    } else {
+      tree->SetToFirst();
+    }
   } else {
     PhysicalSetToFirst(false);
   }
@@ -112,7 +130,11 @@ void TKSDBCursor::SetToFirst() {
 void TKSDBCursor::SetToLast() {
   TOperationCheck check(*this);
   if (TKSDBBTree* tree = ActiveTree()) {
-    tree->SetToLast();
+    if (HasFilterKeys()) {
+      FilterKeySeek(static_cast<int32_t>(FCursorFilters->FilterKeys().size()) - 1, false, false);
+    } else {
+      tree->SetToLast();
+    }
   } else {
     PhysicalSetToFirst(true);
   }
@@ -122,7 +144,19 @@ void TKSDBCursor::MoveBy(int32_t Distance) {
   if (Distance == 0) return;
   TOperationCheck check(*this);
   if (TKSDBBTree* tree = ActiveTree()) {
-    tree->MoveBy(Distance);
+    if (HasFilterKeys()) {
+      const int64_t last = static_cast<int64_t>(FCursorFilters->FilterKeys().size()) - 1;
+      const int64_t target = static_cast<int64_t>(FCursorFilters->FFilterKeyPos) + Distance;
+      if (target > last) {
+        FilterKeySeek(static_cast<int32_t>(last), false, true);
+      } else if (target < 0) {
+        FilterKeySeek(0, true, false);
+      } else {
+        FilterKeySeek(static_cast<int32_t>(target), false, false);
+      }
+    } else {
+      tree->MoveBy(Distance);
+    }
   } else {
     PhysicalMoveBy(Distance);
   }
@@ -155,7 +189,7 @@ uint16_t TKSDBCursor::GetNextRecord(uint8_t* RecordBuffer) {
   TOperationCheck check(*this);
   if (IsBOF()) {
     SetToFirst();
-  } else {
+  } else if (!std::exchange(FRepositionedAhead, false)) {
     MoveBy(1);
   }
   RefreshCurrentRecord(KSDB_DIRECTION_FORWARD);
@@ -213,9 +247,21 @@ bool TKSDBCursor::SetToRecordNumber(int32_t Value) {
 // The record under the cursor
 
 void TKSDBCursor::RefreshCurrentRecord(int32_t Direction) {
-  const int32_t number = CurrentPhysicalNumber();
-  if (number != 0) {
-    ReadRecord(number, FCurrentRecord.data(), Direction);
+  int32_t number = CurrentPhysicalNumber();
+  TKSDBRecord* record = nullptr;
+  if (number != 0 && !GetRecord(number, Direction, record)) {
+    // Another process changed the table after this operation found its
+    // position in the cache: the position is found again in the table as it
+    // is now, which the read lock just taken keeps so to the end of the
+    // operation.  The record read otherwise could be a newer version
+    // standing elsewhere in the order, or another record altogether.
+    if (TKSDBBTree* tree = ActiveTree()) tree->FindPositionAgain(Direction == KSDB_DIRECTION_BACKWARD);
+    number = CurrentPhysicalNumber();
+    record = number != 0 ? FetchRecord(number, Direction) : nullptr;
+  }
+  if (record != nullptr) {
+    std::memcpy(FCurrentRecord.data(), record->Buffer(), std::min<size_t>(FRecordSize, record->Size()));
+    PutRecord(record);
     FCurRecordNumber = number;
   } else {
     ClearRecord(FCurrentRecord.data());

@@ -83,6 +83,9 @@ void TKSDBCursor::CreateTable(const TKSDBTableDefinition& Definition, bool Overw
   CheckNotReadOnly();
   TKSDBTableDefinition d = Definition;
   KSDBCheckTableDefinition(d, {GetProperTableName(), ProperDatabaseName()});
+  // An alteration's new fields carry the numbers of the fields they
+  // continue until its copy is done; it renumbers them itself.
+  if (!FAlteringStructure) KSDBNumberFieldsByPosition(d.FieldDefinitions, d.NumberOfIndexes, d.IndexDefinitions);
   if (IsRemote()) RaiseRemote();
   const bool exists = FDatabaseManager->TableExists(FTableName, false, FTemporary);
   if (exists && !OverwriteExisting) RaiseError(KSDB_TABLEEXISTS);
@@ -314,6 +317,13 @@ void TKSDBCursor::CopyRecords(TKSDBCursor& Target, bool SendProgress) {
     ++targetPos;
     fields.push_back({pos, targetPos, f, Target.GetFieldDefinition(targetPos)});
   }
+  // A record's hash is taken over its bytes: it carries over only to a copy
+  // whose records are laid out as this table's are.
+  bool sameLayout = Target.RecordSize() == FRecordSize && static_cast<int32_t>(fields.size()) == FFieldCount;
+  for (const TFieldCopy& f : fields) {
+    sameLayout = sameLayout && f.From->Offset == f.To->Offset && f.From->DataType == f.To->DataType &&
+                 f.From->DataSize == f.To->DataSize;
+  }
   const int32_t total = RecordCount();
   const uint16_t step = std::max<uint16_t>(FDatabaseManager->ProgressPercent(), 1);
   int32_t done = 0;
@@ -335,8 +345,8 @@ void TKSDBCursor::CopyRecords(TKSDBCursor& Target, bool SendProgress) {
       }
     }
     PutRecordID(copy.data(), GetRecordID(record.data()));
-    PutRecordHash(copy.data(), GetRecordHash(record.data()));
-    Target.AppendRecord(copy.data(), false, false, true, true, false);
+    if (sameLayout) PutRecordHash(copy.data(), GetRecordHash(record.data()));
+    Target.AppendRecord(copy.data(), false, !sameLayout, true, true, false);
     for (const TFieldCopy& f : fields) {
       if (f.To->DataType == KSDB_TYPE_BLOB && Target.ValidBlobHandle(f.ToPos, copy.data()))
         Target.FreeBlob(f.ToPos, copy.data(), false, false);
@@ -395,8 +405,11 @@ void TKSDBCursor::CopyTable(const std::string& NewDatabaseName, const std::strin
   // The definition of the copy, with this table's options.
   std::vector<TKSDBFieldDefinition> fields;
   for (int32_t pos = 1; pos <= FFieldCount; ++pos) fields.push_back(*GetFieldDefinition(pos));
-  TKSDBTableDefinition d =
-      KSDBCopyDefinition(fields, FTableManager->IndexFile().IndexCount(), CurrentIndexDefinitions(), CopyIndexes);
+  std::vector<std::string> leftOut;
+  TKSDBTableDefinition d = KSDBCopyDefinition(fields, FTableManager->IndexFile().IndexCount(),
+                                              CurrentIndexDefinitions(), CopyIndexes, &leftOut);
+  for (const std::string& index : leftOut)
+    DoLog("Index " + index + " of table " + GetProperTableName() + " is not copied: its key holds a hidden field");
   TKSDBDataHeader header;
   std::string password;
   GetDataHeader(header, password);

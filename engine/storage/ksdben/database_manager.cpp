@@ -354,6 +354,11 @@ void TKSDBDatabaseManager::ListTableNames(std::vector<std::string>& TableNameLis
                                      TableNameList);
 }
 
+void TKSDBDatabaseManager::SyncFolder(const std::string& ProperTableName) {
+  if (KSDBGetFileRegistry().SyncFolder(Directory(), InMemory()) < 0)
+    KSDBRaiseError(KSDB_WRITEERR, {.DatabaseName = ProperDatabaseName(), .TableName = ProperTableName});
+}
+
 std::string TKSDBDatabaseManager::GetTempTableName() {
   int64_t id = KSDBGetThreadID();
   if (id < 0) id = -id;

@@ -156,6 +156,10 @@ class TKSDBDatabaseManager : public TKSDBSessionDatabase, public TKSDBLockFileOw
   bool TableExists(const std::string& SearchTableName, bool OpenOnly, bool IsTemporary);
   void ListTableNames(std::vector<std::string>& TableNameList) override;
   std::string GetTempTableName();
+  // Makes the files created, deleted or renamed in the database's folder
+  // stay so after a power cut; raises 9218 naming the table when the folder
+  // cannot be synced.
+  void SyncFolder(const std::string& ProperTableName);
   void CheckNotReadOnly(const std::string& TableName) const;
   // The table manager of the bare name, or none.
   TKSDBTableManager* FindTable(const std::string& TableName) const;

@@ -98,11 +98,7 @@ int64_t TKSDBDataFile::GetHeaderSize() const {
 
 void TKSDBDataFile::ReadHeader() {
   uint8_t bytes[KSDB_DATA_HEADER_SIZE];
-  {
-    TKSDBFileLockGuard guard(*this);
-    Seek(0, KSDB_SEEK_FROM_START);
-    Read(bytes, KSDB_DATA_HEADER_SIZE, false);
-  }
+  ReadAt(0, bytes, KSDB_DATA_HEADER_SIZE, false);
   FHeader.Decode(bytes);
 }
 
@@ -113,11 +109,7 @@ bool TKSDBDataFile::WriteHeader(bool forceHeader) {
   FHeader.LastUpdated = ks::Now() - KSDB_LASTUPDATED_OFFSET;
   uint8_t bytes[KSDB_DATA_HEADER_SIZE];
   FHeader.Encode(bytes);
-  {
-    TKSDBFileLockGuard guard(*this);
-    Seek(0, KSDB_SEEK_FROM_START);
-    Write(bytes, KSDB_DATA_HEADER_SIZE);
-  }
+  WriteAt(0, bytes, KSDB_DATA_HEADER_SIZE);
   if (FTableManager) FTableManager->SetWrittenTo();
   FHeader.IsDirty = false;
   return true;
@@ -389,6 +381,13 @@ bool TKSDBDataFile::LockRecord(int32_t record) {
 
 bool TKSDBDataFile::UnlockRecord(int32_t record) {
   return LockRegion(KSDBGetEngineManager()->RecordLockByte() - record, 1, false);
+}
+
+bool TKSDBDataFile::UnlockRecords(int32_t First, int32_t Last) {
+  if (First == Last) return UnlockRecord(First);
+  // Record N locks the byte N below the record lock byte: a run of records
+  // is one run of bytes, the last record's byte first.
+  return UnlockRegionsWithin(KSDBGetEngineManager()->RecordLockByte() - Last, static_cast<int64_t>(Last) - First + 1);
 }
 
 bool TKSDBDataFile::LockTable() {

@@ -140,6 +140,8 @@ class TKSDBDataFile : public TKSDBBufferedFile {
   // --- Locks (never wait).
   bool LockRecord(int32_t RecordToLock);
   bool UnlockRecord(int32_t RecordToUnlock);
+  // Releases the locks of the records First..Last, each held, in one step.
+  bool UnlockRecords(int32_t First, int32_t Last);
   bool LockTable();
   bool UnlockTable();
   bool LockSemaphore(int32_t SemaphoreToLock);
@@ -156,6 +158,9 @@ class TKSDBDataFile : public TKSDBBufferedFile {
   void CheckSignature() const;
   // The size of the file on disk.
   int64_t DiskFileSize();
+  // Whether records of RecordLength fill the file's slots exactly as the
+  // header counts them.
+  bool LayoutFitsFile(int32_t RecordLength);
   int32_t RoundedRecordLength(int32_t RunningOffset) const { return (RunningOffset + 7) / 8 * 8; }
 
   TKSDBDataHeader FHeader;

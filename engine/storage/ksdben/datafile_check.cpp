@@ -102,6 +102,14 @@ void TKSDBDataFile::CheckHeader() {
   if ((f - h) % FHeader.RecordLength != 0) HeaderCorrupt();
   if (FHeader.NextEndingRecord != slots + 1) HeaderCorrupt();
   if (FHeader.NextFreeRecord < 0 || FHeader.NextFreeRecord > slots) HeaderCorrupt();
+  // More live records than slots, or fewer than none, is a damaged count: a
+  // table taken at its word would read as empty or run past its records.
+  if (FHeader.RecordCount < 0 || FHeader.RecordCount > slots) HeaderCorrupt();
+}
+
+bool TKSDBDataFile::LayoutFitsFile(int32_t RecordLength) {
+  const int64_t data = DiskFileSize() - GetHeaderSize();
+  return RecordLength > 0 && data >= 0 && data % RecordLength == 0 && data / RecordLength == FHeader.NextEndingRecord - 1;
 }
 
 bool TKSDBDataFile::RepairHeader(TKSDBCursor* cursor, bool verifyOnly) {
@@ -112,6 +120,12 @@ bool TKSDBDataFile::RepairHeaderTo(TKSDBRepairLog* log, bool verifyOnly) {
   if (IsRemote()) RaiseRemoteNotAvailable();
   FaultLog faults(log, verifyOnly);
   const bool mend = !verifyOnly;
+  // Put back when the definitions turn out not to be trusted.
+  std::vector<TKSDBFieldDefinition> saved;
+  if (mend) {
+    for (const auto& d : FFieldDefinitions) saved.push_back(*d);
+  }
+  const TKSDBDataHeader savedHeader = FHeader;
   int32_t running = KSDB_RECORD_HEADER_SIZE;
   int32_t blobFields = 0;
   for (size_t i = 0; i < FFieldDefinitions.size(); ++i) {
@@ -187,6 +201,16 @@ bool TKSDBDataFile::RepairHeaderTo(TKSDBRepairLog* log, bool verifyOnly) {
   }
 
   const int32_t rounded = RoundedRecordLength(running);
+  if (mend && FHeader.RecordLength != rounded && !LayoutFitsFile(rounded)) {
+    // The definitions lay records out otherwise than the header and the file
+    // do (a damaged field count or length): mended, they would misread every
+    // record.  Nothing is changed; the definitions cannot be trusted.
+    for (size_t i = 0; i < FFieldDefinitions.size() && i < saved.size(); ++i) *FFieldDefinitions[i] = saved[i];
+    FHeader = savedHeader;
+    faults.Line("Field definitions in table header do not match the record length" +
+                std::string(KSDB_ERROR_NOT_FIXED) + ", table left as it was");
+    HeaderCorrupt();
+  }
   if (FHeader.RecordLength != rounded) {
     faults.Whole("Invalid physical record length in table header");
     if (mend && rounded <= KSDB_MAX_RECORD_LENGTH + 1) FHeader.RecordLength = static_cast<uint16_t>(rounded);

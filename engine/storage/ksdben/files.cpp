@@ -100,6 +100,18 @@ int32_t TKSDBFile::Write(int32_t FileHandle, const void* /*Buffer*/, int32_t Num
 
 bool TKSDBFile::Flush(int32_t /*FileHandle*/) { return true; }
 
+int32_t TKSDBFile::ReadAt(int32_t FileHandle, int64_t Position, void* Buffer, int32_t NumBytes) {
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
+  if (Seek(FileHandle, Position, KSDB_SEEK_FROM_START) != Position) return -1;
+  return Read(FileHandle, Buffer, NumBytes);
+}
+
+int32_t TKSDBFile::WriteAt(int32_t FileHandle, int64_t Position, const void* Buffer, int32_t NumBytes) {
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
+  if (Seek(FileHandle, Position, KSDB_SEEK_FROM_START) != Position) return -1;
+  return Write(FileHandle, Buffer, NumBytes);
+}
+
 int64_t TKSDBFile::Seek(int32_t FileHandle, int64_t Position, int32_t From) {
   std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   TKSDBFileHandleEntry* entry = FindHandle(FileHandle);
@@ -144,6 +156,20 @@ bool TKSDBFile::Unlock(int64_t Offset, int64_t /*LockLength*/) {
                              [](const TKSDBLockRange& r, int64_t v) { return r.FirstByte < v; });
   if (it == FLocksList.end() || it->FirstByte != Offset) return false;
   FLocksList.erase(it);
+  return true;
+}
+
+bool TKSDBFile::UnlockWithin(int64_t Offset, int64_t LockLength) {
+  std::lock_guard<TKSDBCriticalSection> hold(FLockSection);
+  if (LockLength <= 0 || Offset < 0 || Offset > INT64_MAX - (LockLength - 1)) return false;
+  const int64_t last = Offset + LockLength - 1;
+  auto byFirst = [](const TKSDBLockRange& r, int64_t v) { return r.FirstByte < v; };
+  auto first = std::lower_bound(FLocksList.begin(), FLocksList.end(), Offset, byFirst);
+  if (first != FLocksList.begin() && std::prev(first)->LastByte >= Offset) return false;
+  auto end = std::upper_bound(FLocksList.begin(), FLocksList.end(), last,
+                              [](int64_t v, const TKSDBLockRange& r) { return v < r.FirstByte; });
+  if (first == end || std::prev(end)->LastByte > last) return false;
+  FLocksList.erase(first, end);
   return true;
 }
 
@@ -352,6 +378,25 @@ int64_t TKSDBPhysicalFile::Seek(int32_t /*FileHandle*/, int64_t Position, int32_
   return KSDBFileSeek(FPhysicalHandle, From, Position);
 }
 
+int32_t TKSDBPhysicalFile::ReadAt(int32_t /*FileHandle*/, int64_t Position, void* Buffer, int32_t NumBytes) {
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
+  if (FPhysicalHandle == 0) return -1;
+  if (NumBytes <= 0) return 0;
+  const int32_t count = KSDBFileReadAt(FPhysicalHandle, Position, Buffer, NumBytes);
+  if (count < 0) KSDBFileOSError();
+  return count;
+}
+
+int32_t TKSDBPhysicalFile::WriteAt(int32_t /*FileHandle*/, int64_t Position, const void* Buffer,
+                                   int32_t NumBytes) {
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
+  // Setting the end of the file stays with Seek and Write.
+  if (FPhysicalHandle == 0 || NumBytes <= 0) return -1;
+  const int32_t count = KSDBFileWriteAt(FPhysicalHandle, Position, Buffer, NumBytes);
+  if (count < 0) KSDBFileOSError();
+  return count;
+}
+
 bool TKSDBPhysicalFile::Lock(int64_t Offset, int64_t LockLength) {
   std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   if (FPhysicalHandle == 0) return false;
@@ -362,6 +407,12 @@ bool TKSDBPhysicalFile::Unlock(int64_t Offset, int64_t LockLength) {
   std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   if (FPhysicalHandle == 0) return false;
   return KSDBFileUnlock(FPhysicalHandle, LockLength, Offset);
+}
+
+bool TKSDBPhysicalFile::UnlockWithin(int64_t Offset, int64_t LockLength) {
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
+  if (FPhysicalHandle == 0) return false;
+  return KSDBFileUnlockWithin(FPhysicalHandle, LockLength, Offset);
 }
 
 }  // namespace ksdb

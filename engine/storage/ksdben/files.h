@@ -79,8 +79,14 @@ class TKSDBFile {
   virtual bool Flush(int32_t FileHandle);
   // From: 0 start, 1 current, 2 end.  Returns the new position.
   virtual int64_t Seek(int32_t FileHandle, int64_t Position, int32_t From);
+  // A read or write at Position as one step; the handle's position after it
+  // is unspecified (a disk file leaves it alone).
+  virtual int32_t ReadAt(int32_t FileHandle, int64_t Position, void* Buffer, int32_t NumBytes);
+  virtual int32_t WriteAt(int32_t FileHandle, int64_t Position, const void* Buffer, int32_t NumBytes);
   virtual bool Lock(int64_t Offset, int64_t LockLength);
   virtual bool Unlock(int64_t Offset, int64_t LockLength);
+  // Releases every lock held inside the range at once (KSDBFileUnlockWithin).
+  virtual bool UnlockWithin(int64_t Offset, int64_t LockLength);
 
   void LockFileSection() { FFileSection.Enter(); }
   void UnlockFileSection() { FFileSection.Leave(); }
@@ -161,8 +167,11 @@ class TKSDBPhysicalFile : public TKSDBFile {
   int32_t Write(int32_t FileHandle, const void* Buffer, int32_t NumBytes) override;
   bool Flush(int32_t FileHandle) override;
   int64_t Seek(int32_t FileHandle, int64_t Position, int32_t From) override;
+  int32_t ReadAt(int32_t FileHandle, int64_t Position, void* Buffer, int32_t NumBytes) override;
+  int32_t WriteAt(int32_t FileHandle, int64_t Position, const void* Buffer, int32_t NumBytes) override;
   bool Lock(int64_t Offset, int64_t LockLength) override;
   bool Unlock(int64_t Offset, int64_t LockLength) override;
+  bool UnlockWithin(int64_t Offset, int64_t LockLength) override;
 
  private:
   void CloseHandle();
@@ -200,6 +209,9 @@ class TKSDBFileRegistry {
   int32_t CloseFile(TKSDBFile* ExistingFile, bool IsMemory, int32_t FileHandle);
   int32_t RenameFile(const std::string& Value, bool IsMemory, const std::string& NewName);
   int32_t DeleteFile(const std::string& Value, bool IsMemory);
+  // Makes the entries of Folder durable after files were created, deleted or
+  // renamed in it (nothing to do for memory files): 0 or -9218.
+  int32_t SyncFolder(const std::string& Folder, bool IsMemory);
 
   // Copy streams (see copy_stream.cpp for the format).  They return 0 or a
   // negative engine code; a damaged compressed stream raises 15002.
@@ -267,6 +279,9 @@ class TKSDBEngineFile {
   virtual int32_t Write(const void* Buffer, int32_t NumBytes);
   // Raises 9218 when the system cannot flush the file to disk.
   virtual void Flush();
+  // Read and Write at Position in one step, with the same errors.
+  int32_t ReadAt(int64_t Position, void* Buffer, int32_t NumBytes, bool IgnoreLessBytes);
+  void WriteAt(int64_t Position, const void* Buffer, int32_t NumBytes);
 
   // The length (at most 255) as one byte, then the characters.
   void WriteString(const std::string& Buffer);
@@ -274,6 +289,7 @@ class TKSDBEngineFile {
   int64_t GetPos();
   int64_t GetSize();
   bool LockRegion(int64_t Offset, int64_t LockLength, bool LockIt);
+  bool UnlockRegionsWithin(int64_t Offset, int64_t LockLength);
   bool Exists();
   void LockFile();
   void UnlockFile();

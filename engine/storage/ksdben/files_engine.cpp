@@ -117,6 +117,19 @@ int32_t TKSDBEngineFile::Read(void* Buffer, int32_t NumBytes, bool IgnoreLessByt
   return count;
 }
 
+int32_t TKSDBEngineFile::ReadAt(int64_t Position, void* Buffer, int32_t NumBytes, bool IgnoreLessBytes) {
+  if (FBaseFile == nullptr) RaiseFileError(KSDB_READERR);
+  const int32_t count = NumBytes <= 0 ? 0 : FBaseFile->ReadAt(FHandle, Position, Buffer, NumBytes);
+  if (count < 0 || (count < NumBytes && !IgnoreLessBytes)) RaiseFileError(KSDB_READERR);
+  return count;
+}
+
+void TKSDBEngineFile::WriteAt(int64_t Position, const void* Buffer, int32_t NumBytes) {
+  if (NumBytes <= 0) return;
+  if (FBaseFile == nullptr) RaiseFileError(KSDB_WRITEERR);
+  if (FBaseFile->WriteAt(FHandle, Position, Buffer, NumBytes) != NumBytes) RaiseFileError(KSDB_WRITEERR);
+}
+
 int32_t TKSDBEngineFile::ReadString(std::string& Buffer, bool IgnoreLessBytes) {
   uint8_t length = 0;
   Buffer.clear();
@@ -166,6 +179,10 @@ int64_t TKSDBEngineFile::GetSize() {
 bool TKSDBEngineFile::LockRegion(int64_t Offset, int64_t LockLength, bool LockIt) {
   if (FBaseFile == nullptr) return false;
   return LockIt ? FBaseFile->Lock(Offset, LockLength) : FBaseFile->Unlock(Offset, LockLength);
+}
+
+bool TKSDBEngineFile::UnlockRegionsWithin(int64_t Offset, int64_t LockLength) {
+  return FBaseFile != nullptr && FBaseFile->UnlockWithin(Offset, LockLength);
 }
 
 bool TKSDBEngineFile::Exists() { return KSDBGetFileRegistry().FileExists(FFileName, FInMemory, FHidden); }

@@ -310,7 +310,7 @@ uint32_t TKSDBCursorFilters::AddFilter(const std::string* FilterExpr, TKSDBExprT
   if (FHost.FilterIsRemote()) RaiseRemote();
   {
     FHost.BeginFilterOperation();
-    TFinally unlock{[&] { FHost.ReadUnlockTable(); }};
+    TFinally unlock{[&] { FHost.EndFilterOperation(); }};
     filter->SetOptimizeLevel();
   }
   FFilterHandles.AddObject(filter.get());
@@ -399,7 +399,7 @@ void TKSDBCursorFilters::DropFilter(uint32_t FilterHandle, bool NoRemoteCall) {
     return;
   }
   FHost.BeginFilterOperation();
-  TFinally unlock{[&] { FHost.ReadUnlockTable(); }};
+  TFinally unlock{[&] { FHost.EndFilterOperation(); }};
   if (!FHost.FilterNavigator().PhysicalOrder()) FHost.FilterNavigator().RefreshRange();
   AfterSetsBuilt();
 }
@@ -410,7 +410,7 @@ void TKSDBCursorFilters::DeactivateFilter(uint32_t FilterHandle) {
   UpdateFiltersInEffect();
   if (FHost.FilterIsRemote()) RaiseRemote();
   FHost.BeginFilterOperation();
-  TFinally unlock{[&] { FHost.ReadUnlockTable(); }};
+  TFinally unlock{[&] { FHost.EndFilterOperation(); }};
   if (!FHost.FilterNavigator().PhysicalOrder()) FHost.FilterNavigator().RefreshRange();
   AfterSetsBuilt();
 }
@@ -426,7 +426,7 @@ void TKSDBCursorFilters::ActivateFilter(uint32_t FilterHandle) {
   UpdateFiltersInEffect();
   if (FHost.FilterIsRemote()) RaiseRemote();
   FHost.BeginFilterOperation();
-  TFinally unlock{[&] { FHost.ReadUnlockTable(); }};
+  TFinally unlock{[&] { FHost.EndFilterOperation(); }};
   if (!FHost.FilterNavigator().PhysicalOrder()) FHost.FilterNavigator().RefreshRange();
   const uint32_t started = KSDBGetTickCount();
   {
@@ -445,7 +445,7 @@ void TKSDBCursorFilters::ResetFilter(uint32_t FilterHandle, const uint8_t* Recor
                                      bool ForceReset) {
   if (FHost.FilterIsRemote()) RaiseRemote();
   FHost.BeginFilterOperation();
-  TFinally unlock{[&] { FHost.ReadUnlockTable(); }};
+  TFinally unlock{[&] { FHost.EndFilterOperation(); }};
   TKSDBFilter* filter = FindFilter(FilterHandle);
   filter->Activate();
   UpdateFiltersInEffect();
@@ -623,22 +623,47 @@ void TKSDBCursorFilters::RefreshRangeAndFilters() {
 // ---------------------------------------------------------------------------
 // Scans
 
+bool TKSDBFilterHost::VisitFilterRecord(int32_t RecordNumber, int32_t /*Ahead*/,
+                                        const std::function<void(const uint8_t*)>& Visit) {
+  std::vector<uint8_t> record(static_cast<size_t>(PhysicalRecordSize()), 0);
+  if (!ReadFilterRecord(RecordNumber, record.data())) return false;
+  Visit(record.data());
+  return true;
+}
+
+namespace {
+
+// The span of record numbers from N on that one read-ahead of a restricted
+// scan covers: up to Count members of Set, across gaps of at most Count / 4.
+int32_t SpanOfMembers(const TKSDBSparseBitmap& Set, int32_t N, int32_t Count, int32_t Last) {
+  int32_t last = N;
+  int32_t next = N;
+  for (int32_t members = 1; members < Count && Set.NextBitSet(next) && next <= Last; ++members) {
+    if (next - last > Count / 4 + 1) break;
+    last = next;
+  }
+  return last - N + 1;
+}
+
+}  // namespace
+
 void TKSDBCursorFilters::ScanRecordsIntoSet(TKSDBSparseBitmap& Set, TKSDBExprToken* Tree,
                                             const TKSDBFilterCallback* Callback, bool Restricted) {
   TFinally done{[&] {
     UpdateFiltersInEffect();
     if (!FHost.StrictChangeDetection()) FHost.ReadUnlockTable();
   }};
-  std::vector<uint8_t> record(static_cast<size_t>(FHost.PhysicalRecordSize()), 0);
   const int32_t lockCount = std::max<int32_t>(1, KSDBGetEngineManager()->MaxReadLockCount());
   const bool strict = FHost.StrictChangeDetection();
-  auto visit = [&](int32_t n) {
+  const int32_t reserve = std::max(1, FHost.FilterReadAhead());
+  // A batch ends with the read lock that its first cache miss took for change
+  // detection; a read-ahead stays inside its batch, so that every record is
+  // read under the lock of the batch that evaluates it.
+  auto visit = [&](int32_t n, int32_t ahead) {
     try {
-      if (!FHost.ReadFilterRecord(n, record.data())) {
-        Set.ClearBit(n);
-      } else {
-        EvaluateFilterRecord(record.data(), n, Tree, Callback, &Set);
-      }
+      const bool used = FHost.VisitFilterRecord(
+          n, ahead, [&](const uint8_t* record) { EvaluateFilterRecord(record, n, Tree, Callback, &Set); });
+      if (!used) Set.ClearBit(n);
     } catch (const EKSDBEngineError& e) {
       if (e.ErrorCode() != KSDB_KEYORRECDELETED) throw;
       Set.ClearBit(n);
@@ -649,7 +674,8 @@ void TKSDBCursorFilters::ScanRecordsIntoSet(TKSDBSparseBitmap& Set, TKSDBExprTok
     int32_t n = 0, done = 0;
     // The walk reads ahead of the bit it clears, so clearing is safe.
     while (Set.NextBitSet(n)) {
-      visit(n);
+      const int32_t left = batch - done % batch;
+      visit(n, SpanOfMembers(Set, n, std::min(reserve, left), Set.BitCount()));
       if (++done % batch == 0 && !strict) FHost.ReadUnlockTable();
     }
   } else {
@@ -657,7 +683,8 @@ void TKSDBCursorFilters::ScanRecordsIntoSet(TKSDBSparseBitmap& Set, TKSDBExprTok
     const int32_t batch = std::max(1, count / lockCount);
     Set.SetBits();
     for (int32_t n = 1; n <= count; ++n) {
-      visit(n);
+      const int32_t batchEnd = std::min(count, (n + batch - 1) / batch * batch);
+      visit(n, std::min(reserve, batchEnd - n + 1));
       if (n % batch == 0 && !strict) FHost.ReadUnlockTable();
     }
   }

@@ -83,12 +83,22 @@ class TKSDBFilterHost {
   // Reads the record in slot RecordNumber into Buffer (PhysicalRecordSize
   // bytes); false for a free slot.  May raise 8708 when the record went away.
   virtual bool ReadFilterRecord(int32_t RecordNumber, uint8_t* Buffer) = 0;
+  // The scan's read of record RecordNumber: when it is not cached, it is read
+  // with the records after it, Ahead in all, in one read.  Visit gets the
+  // record's bytes in place (valid during the call); a free slot gets no
+  // visit and false.  May raise 8708 like ReadFilterRecord.
+  virtual bool VisitFilterRecord(int32_t RecordNumber, int32_t Ahead,
+                                 const std::function<void(const uint8_t*)>& Visit);
+  // How many records one read of a scan may take at most.
+  virtual int32_t FilterReadAhead() { return 1; }
   // The whole value of a BLOB field of Record that is not blank.
   virtual std::string ReadFilterBlob(const uint8_t* Record, const TKSDBFieldDefinition& Field) = 0;
 
   // The cursor's per-operation check (read lock under strict change
-  // detection, change detection otherwise) and its release.
+  // detection, change detection otherwise) and its end, which releases the
+  // table read lock.  ReadUnlockTable alone ends a scan's batch.
   virtual void BeginFilterOperation() = 0;
+  virtual void EndFilterOperation() { ReadUnlockTable(); }
   virtual void ReadUnlockTable() = 0;
   virtual bool StrictChangeDetection() const = 0;
   // After sets changed: the cursor finds its current record again.

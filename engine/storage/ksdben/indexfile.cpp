@@ -72,11 +72,7 @@ bool TKSDBIndexFile::ValidPageNumber(int32_t page) const {
 
 void TKSDBIndexFile::ReadHeader() {
   uint8_t bytes[KSDB_INDEX_HEADER_SIZE];
-  {
-    TKSDBFileLockGuard guard(*this);
-    Seek(0, KSDB_SEEK_FROM_START);
-    Read(bytes, KSDB_INDEX_HEADER_SIZE, false);
-  }
+  ReadAt(0, bytes, KSDB_INDEX_HEADER_SIZE, false);
   DecryptBuffer(bytes, KSDB_INDEX_HEADER_SIZE);
   FHeader.Decode(bytes);
 }
@@ -88,11 +84,7 @@ bool TKSDBIndexFile::WriteHeader(bool forceHeader) {
   uint8_t bytes[KSDB_INDEX_HEADER_SIZE];
   FHeader.Encode(bytes);
   EncryptBuffer(bytes, KSDB_INDEX_HEADER_SIZE);
-  {
-    TKSDBFileLockGuard guard(*this);
-    Seek(0, KSDB_SEEK_FROM_START);
-    Write(bytes, KSDB_INDEX_HEADER_SIZE);
-  }
+  WriteAt(0, bytes, KSDB_INDEX_HEADER_SIZE);
   if (FTableManager) FTableManager->SetWrittenTo();
   FHeader.IsDirty = false;
   return true;
@@ -323,6 +315,8 @@ void TKSDBIndexFile::DeleteIndex(int32_t indexPos, bool adjustIndexDefinitions) 
 }
 
 bool TKSDBIndexFile::IndexExists(const std::string& newName) const {
+  // The primary index has no name: an empty name names no index.
+  if (ks::Trim(newName).empty()) return false;
   for (int i = 0; i <= FHeader.IndexCount && i <= KSDB_MAX_SECONDARY_INDEXES; ++i) {
     if (ks::SameText(FIndexDefinitions[i].IndexName, newName)) return true;
   }

@@ -51,6 +51,11 @@ TKSDBIndexNavigator::TSlot& TKSDBIndexNavigator::Slot(int32_t IndexPos) {
   return *FSlots[static_cast<size_t>(IndexPos)];
 }
 
+uint8_t* TKSDBIndexNavigator::ClearedKey(std::vector<uint8_t>& Key, int32_t Size) {
+  std::memset(Key.data(), 0, static_cast<size_t>(std::clamp<int32_t>(Size, 0, KSDB_MAX_KEY_SIZE)));
+  return Key.data();
+}
+
 const TKSDBIndexNavigator::TSlot& TKSDBIndexNavigator::Slot(int32_t IndexPos) const {
   return const_cast<TKSDBIndexNavigator*>(this)->Slot(IndexPos);
 }
@@ -155,96 +160,98 @@ bool TKSDBIndexNavigator::Find(bool KeyProvided, const uint8_t* Buffer, int32_t 
   TKSDBBTree& tree = Tree();
   const TKSDBIndexKeys& keys = Keys();
   const int32_t size = KeyProperties().FKeySize;
-  std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE, 0);
-  if (KeyProvided) std::memcpy(key.data(), Buffer, size);
-  else keys.GetKeyValues(Buffer, key.data());
+  uint8_t* key = ClearedKey(FKey, size);
+  if (KeyProvided) std::memcpy(key, Buffer, size);
+  else keys.GetKeyValues(Buffer, key);
   int32_t fields = SearchFieldCount;
   int32_t length = 0;
   bool found;
   if (PrefixSearch(fields, PartialLength)) {
     length = keys.CompareLength(fields, PartialLength);
-    keys.FillLowKeyFrom(key.data(), length);
-    tree.SeekKey(key.data(), true);
+    keys.FillLowKeyFrom(key, length);
+    tree.SeekKey(key, true);
     found = tree.RecordCount() > 0 && tree.HasCurrentKey() &&
-            keys.CompareKeyBuffers(tree.CurrentKey(), key.data(), length) == 0;
+            keys.CompareKeyBuffers(tree.CurrentKey(), key, length) == 0;
   } else {
-    found = tree.SeekKey(key.data(), IsSoftSeek);
+    found = tree.SeekKey(key, IsSoftSeek);
   }
   if (tree.EOF_() && !tree.BOF()) tree.SetToLast();
   if (found && !IsSoftSeek) {
     found = tree.HasCurrentKey() &&
-            keys.CompareKeyBuffers(tree.CurrentKey(), key.data(), length > 0 ? length : size) == 0;
+            keys.CompareKeyBuffers(tree.CurrentKey(), key, length > 0 ? length : size) == 0;
   }
   return found;
 }
 
 bool TKSDBIndexNavigator::ExactFind(const uint8_t* Buffer) {
   if (Buffer == nullptr) return false;
-  std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE, 0);
-  Keys().GetKeyValues(Buffer, key.data());
-  return Tree().SeekExactKey(key.data());
+  uint8_t* key = ClearedKey(FKey, KeyProperties().FKeySize);
+  Keys().GetKeyValues(Buffer, key);
+  return Tree().SeekExactKey(key);
 }
 
 bool TKSDBIndexNavigator::CompareFind(const uint8_t* Buffer, int32_t SearchFieldCount) {
   if (Buffer == nullptr) return false;
   TKSDBBTree& tree = Tree();
   const TKSDBIndexKeys& keys = Keys();
-  std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE, 0);
-  keys.GetKeyValues(Buffer, key.data());
+  uint8_t* key = ClearedKey(FKey, KeyProperties().FKeySize);
+  keys.GetKeyValues(Buffer, key);
   bool result;
   if (SearchFieldCount >= 1 && SearchFieldCount <= KeyProperties().FKeyFieldCount - 1) {
     const int32_t length = keys.CompareLength(SearchFieldCount);
-    keys.FillLowKeyFrom(key.data(), length);
-    tree.SeekKey(key.data(), true);
+    keys.FillLowKeyFrom(key, length);
+    tree.SeekKey(key, true);
     result = tree.RecordCount() > 0 && tree.HasCurrentKey() &&
-             keys.CompareKeyBuffers(tree.CurrentKey(), key.data(), length) <= 0;
+             keys.CompareKeyBuffers(tree.CurrentKey(), key, length) <= 0;
   } else {
-    result = tree.SeekKey(key.data(), true);
+    result = tree.SeekKey(key, true);
   }
   if (tree.EOF_() && !tree.BOF()) tree.SetToLast();
   return result;
 }
 
 void TKSDBIndexNavigator::CheckUniqueKeys(const uint8_t* Record, const uint8_t* OldRecord) {
-  std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE), old(KSDB_MAX_KEY_SIZE);
   for (auto& slot : FSlots) {
     if (!slot->Props.FKeyUnique) continue;
-    slot->Keys->GetKeyValues(Record, key.data());
+    uint8_t* key = ClearedKey(FKey, slot->Props.FKeySize);
+    slot->Keys->GetKeyValues(Record, key);
     if (OldRecord != nullptr) {
-      slot->Keys->GetKeyValues(OldRecord, old.data());
-      if (slot->Keys->CompareKeyBuffers(key.data(), old.data(), slot->Props.FKeySize) == 0) continue;
+      uint8_t* old = ClearedKey(FOldKey, slot->Props.FKeySize);
+      slot->Keys->GetKeyValues(OldRecord, old);
+      if (slot->Keys->CompareKeyBuffers(key, old, slot->Props.FKeySize) == 0) continue;
     }
-    if (slot->Tree->IndexKeyExists(key.data())) slot->Tree->RaiseKeyViolation();
+    if (slot->Tree->IndexKeyExists(key)) slot->Tree->RaiseKeyViolation();
   }
 }
 
 void TKSDBIndexNavigator::InsertRecordKeys(const uint8_t* Record, int32_t RecordNumber) {
   if (FRecordIDs) FRecordIDs->insert(KSDBGetInt32(Record + 5));
-  std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE);
   for (auto& slot : FSlots) {
-    slot->Keys->GetKeyValues(Record, key.data());
-    slot->Tree->InsertIndexKey(key.data(), RecordNumber);
+    uint8_t* key = ClearedKey(FKey, slot->Props.FKeySize);
+    slot->Keys->GetKeyValues(Record, key);
+    slot->Tree->InsertIndexKey(key, RecordNumber);
   }
 }
 
 void TKSDBIndexNavigator::DeleteRecordKeys(const uint8_t* Record) {
   if (FRecordIDs) FRecordIDs->erase(KSDBGetInt32(Record + 5));
-  std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE);
   for (auto& slot : FSlots) {
-    slot->Keys->GetKeyValues(Record, key.data());
-    slot->Tree->DeleteIndexKey(key.data());
+    uint8_t* key = ClearedKey(FKey, slot->Props.FKeySize);
+    slot->Keys->GetKeyValues(Record, key);
+    slot->Tree->DeleteIndexKey(key);
   }
 }
 
 bool TKSDBIndexNavigator::ModifyRecordKeys(const uint8_t* OldRecord, const uint8_t* NewRecord,
                                            int32_t RecordNumber) {
-  std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE), old(KSDB_MAX_KEY_SIZE);
   bool moved = false;
   for (auto& slot : FSlots) {
-    slot->Keys->GetKeyValues(OldRecord, old.data());
-    slot->Keys->GetKeyValues(NewRecord, key.data());
-    if (slot->Keys->CompareKeyBuffers(key.data(), old.data(), slot->Props.FKeySize) == 0) continue;
-    slot->Tree->ModifyIndexKey(old.data(), key.data(), RecordNumber);
+    uint8_t* old = ClearedKey(FOldKey, slot->Props.FKeySize);
+    uint8_t* key = ClearedKey(FKey, slot->Props.FKeySize);
+    slot->Keys->GetKeyValues(OldRecord, old);
+    slot->Keys->GetKeyValues(NewRecord, key);
+    if (slot->Keys->CompareKeyBuffers(key, old, slot->Props.FKeySize) == 0) continue;
+    slot->Tree->ModifyIndexKey(old, key, RecordNumber);
     moved = true;
   }
   return moved;

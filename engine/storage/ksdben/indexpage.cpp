@@ -1,6 +1,7 @@
 #include "engine/storage/ksdben/indexpage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/storage/ksdben/engine_error.h"
@@ -160,26 +161,36 @@ void TKSDBPage::SetLowerKeyCount(int32_t keyCounter, int32_t value) {
   FIsDirty = true;
 }
 
+namespace {
+
+// Counts come from the file and may be damaged: sums and steps stay within
+// 32 bits (the index check then finds them wrong) instead of overflowing.
+int32_t ClampCount(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
 void TKSDBPage::IncLowerKeyCount(int32_t keyCounter) {
   if (!IsNodeWithCounts() || FHeader.NumberOfKeys == 0) return;
   uint8_t* e = Entry(keyCounter);
-  KSDBSetEntryLowerCount(e, FKeyInfo, KSDBEntryLowerCount(e, FKeyInfo) + 1);
+  KSDBSetEntryLowerCount(e, FKeyInfo, ClampCount(static_cast<int64_t>(KSDBEntryLowerCount(e, FKeyInfo)) + 1));
   FIsDirty = true;
 }
 
 void TKSDBPage::DecLowerKeyCount(int32_t keyCounter) {
   if (!IsNodeWithCounts() || FHeader.NumberOfKeys == 0) return;
   uint8_t* e = Entry(keyCounter);
-  KSDBSetEntryLowerCount(e, FKeyInfo, KSDBEntryLowerCount(e, FKeyInfo) - 1);
+  KSDBSetEntryLowerCount(e, FKeyInfo, ClampCount(static_cast<int64_t>(KSDBEntryLowerCount(e, FKeyInfo)) - 1));
   FIsDirty = true;
 }
 
 int32_t TKSDBPage::GetPageKeyCount(int32_t keyCounter) {
   if (KSDBIsLeafPage(FHeader.PageType)) return keyCounter - 1;
-  int32_t total = 0;
+  int64_t total = 0;
   int32_t last = std::min<int32_t>(keyCounter - 1, FHeader.NumberOfKeys);
   for (int32_t i = 1; i <= last; ++i) total += KSDBEntryLowerCount(Entry(i), FKeyInfo);
-  return total;
+  return ClampCount(total);
 }
 
 int32_t TKSDBPage::TotalLowerKeyCount() {

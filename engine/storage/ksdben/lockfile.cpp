@@ -241,18 +241,33 @@ void TKSDBDatabaseLockManager::Open() {
   }
   FLockFile->SetExclusive(false);
 
-  start = KSDBGetTickCount();
-  first = true;
+  // A lock file that opens but whose list does not decode (cut short, or
+  // garbage) would otherwise leave the whole folder read-only without a
+  // word: nobody else can be relying on it while an exclusive open of it
+  // succeeds, so it is then written anew from the folder's tables.
+  if (OpenShared(bound) && !inMemory) {
+    RebuildDamagedLockFile();
+    OpenShared(bound);
+  }
+  if (!FLockFile->IsOpen()) FReadOnly = true;
+}
+
+bool TKSDBDatabaseLockManager::OpenShared(uint32_t Bound) {
+  const uint32_t start = KSDBGetTickCount();
+  bool first = true;
+  bool damaged = false;
   // A lock file another process is still creating is held exclusively until
   // it is complete; giving up after the short bound would leave this
   // database without any locking while the other process writes.  Its
   // creator needs a few milliseconds, a slow disk somewhat more.
-  uint32_t openBound = bound;
+  uint32_t openBound = Bound;
   while (!FLockFile->IsOpen() && FLockFile->Exists() &&
          (first || KSDBTickDiff(start, KSDBGetTickCount()) < openBound)) {
     first = false;
+    bool opened = false;
     try {
       FLockFile->OpenFile();
+      opened = true;
       FReadOnly = FLockFile->MarkedReadOnly();
       if (!FTableLockManagers.empty()) break;
       LockFileReadLock();
@@ -267,11 +282,47 @@ void TKSDBDatabaseLockManager::Open() {
     } catch (const std::exception& e) {
       const auto* engineError = dynamic_cast<const EKSDBEngineError*>(&e);
       if (engineError != nullptr && engineError->ErrorCode() == KSDB_OSEACCES) openBound = kCreatorWaitMs;
+      damaged = opened && !FReadOnly && engineError != nullptr && engineError->ErrorCode() == KSDB_READERR;
       FLockFile->CloseFile();
+      FTableLockManagers.clear();
+      FUpdateCount = 0;
       KSDBYield();
     }
   }
-  if (!FLockFile->IsOpen()) FReadOnly = true;
+  return !FLockFile->IsOpen() && damaged;
+}
+
+void TKSDBDatabaseLockManager::RebuildDamagedLockFile() {
+  FLockFile->SetExclusive(true);
+  try {
+    FLockFile->OpenFile();
+  } catch (const std::exception&) {
+    FLockFile->SetExclusive(false);
+    // Another process has the folder open over this lock file: it cannot be
+    // mended under it, and working without locks would corrupt the tables.
+    KSDBRaiseError(KSDB_HEADERCORRUPT,
+                   {.DatabaseName = GetProperDatabaseName(), .TableName = FLockFile->ProperFileName()});
+  }
+  try {
+    FUpdateCount = 0;
+    BuildTableList();
+    WriteTableList();
+    // The new list may be shorter than the bytes it replaces.
+    int64_t length = 8;
+    for (const auto& entry : FTableLockManagers) length += entry->StoredSize();
+    {
+      TFileSectionHold hold(*FLockFile);
+      FLockFile->Seek(length, KSDB_SEEK_FROM_START);
+      FLockFile->Write(nullptr, 0);
+    }
+    FLockFile->Flush();
+  } catch (const std::exception&) {
+    // Left as it was, the folder opens read-only as before.
+  }
+  FLockFile->CloseFile();
+  FLockFile->SetExclusive(false);
+  FTableLockManagers.clear();
+  FUpdateCount = 0;
 }
 
 void TKSDBDatabaseLockManager::BuildTableList() {
@@ -314,17 +365,16 @@ void TKSDBDatabaseLockManager::ReadTableList() {
     ~TFreeBlock() { std::vector<uint8_t>().swap(Block); }
   } freeBlock{FLockFileBuffer};
   uint8_t head[8];
-  FLockFile->Seek(0, KSDB_SEEK_FROM_START);
-  FLockFile->Read(head, 4, false);
+  FLockFile->ReadAt(0, head, 4, false);
   const uint32_t count = GetUInt32(head);
   if (count == FUpdateCount) return;
-  FLockFile->Read(head + 4, 4, false);
+  FLockFile->ReadAt(4, head + 4, 4, false);
   const uint32_t size = GetUInt32(head + 4);
   // Size counts itself; anything else is not a lock file this engine wrote.
   if (size < 4 || size > 4 + static_cast<uint32_t>(KSDB_MAX_LOCK_TABLES) * 256u)
     KSDBRaiseError(KSDB_READERR, {.TableName = FLockFile->ProperFileName()});
   FLockFileBuffer.resize(size - 4);
-  if (size > 4) FLockFile->Read(FLockFileBuffer.data(), static_cast<int32_t>(size - 4), false);
+  if (size > 4) FLockFile->ReadAt(8, FLockFileBuffer.data(), static_cast<int32_t>(size - 4), false);
   DecodeEntries(FLockFileBuffer.data(), static_cast<int32_t>(size - 4));
   FUpdateCount = count;
 }
@@ -338,20 +388,16 @@ void TKSDBDatabaseLockManager::WriteTableList() {
   } freeBlock{FLockFileBuffer};
   int32_t size = 4;
   for (const auto& entry : FTableLockManagers) size += entry->StoredSize();
-  FLockFileBuffer.assign(static_cast<size_t>(size), 0);
-  PutUInt32(FLockFileBuffer.data(), static_cast<uint32_t>(size));
-  int32_t at = 4;
-  for (const auto& entry : FTableLockManagers) at += entry->Write(FLockFileBuffer.data() + at);
-  // Entries and Size reach the file before the count that announces them: a
-  // reader that sees the new count finds every entry already there.
-  FLockFile->Seek(4, KSDB_SEEK_FROM_START);
-  FLockFile->Write(FLockFileBuffer.data(), size);
-  FLockFile->Flush();
+  // The count, Size and the entries go out in one write and one flush: every
+  // reader holds the lock file's read lock, which this writer's write lock
+  // excludes, so none can see the count before its entries.
+  FLockFileBuffer.assign(static_cast<size_t>(size) + 4, 0);
   const uint32_t next = KSDBNextLockUpdateCount(FUpdateCount);
-  uint8_t countBytes[4];
-  PutUInt32(countBytes, next);
-  FLockFile->Seek(0, KSDB_SEEK_FROM_START);
-  FLockFile->Write(countBytes, 4);
+  PutUInt32(FLockFileBuffer.data(), next);
+  PutUInt32(FLockFileBuffer.data() + 4, static_cast<uint32_t>(size));
+  int32_t at = 8;
+  for (const auto& entry : FTableLockManagers) at += entry->Write(FLockFileBuffer.data() + at);
+  FLockFile->WriteAt(0, FLockFileBuffer.data(), size + 4);
   FLockFile->Flush();
   FUpdateCount = next;
 }

@@ -40,12 +40,17 @@ bool TKSDBTableManager::ReadLockTable() {
 }
 
 void TKSDBTableManager::ReadUnlockTable() {
+  FDetectionLockOwner = nullptr;
   if (FTableManagerLocks == nullptr || FTableLock) return;
   FTableManagerLocks->ReadUnlock();
 }
 
 bool TKSDBTableManager::WriteLockTable() {
   if (FTableManagerLocks == nullptr || FTableLock) return false;
+  // A reader's byte of our own would keep our writer out: an operation that
+  // goes on to write gives its detection lock back first, and the write
+  // lock detects whatever changed meanwhile.
+  if (FDetectionLockOwner != nullptr) ReadUnlockTable();
   const bool outside = !FInTransaction;
   const bool hadTrans = FTableManagerLocks->Has(lsTransLocked);
   FTableManagerLocks->WriteLock(outside);
@@ -125,7 +130,24 @@ void TKSDBTableManager::UnlockRecord(int32_t RecordToUnlock) {
 void TKSDBTableManager::UnlockAll(bool TransactionLocks) {
   TKSDBSparseBitmap& set = TransactionLocks ? *FTransactionRecordLocks : *FRecordLocks;
   int32_t record = 0;
-  while (set.NextBitSet(record)) UnlockRecord(record);
+  if (FInTransaction || FTableLock || FTransactionTableLock || IsRemote()) {
+    while (set.NextBitSet(record)) UnlockRecord(record);
+  } else {
+    // A transaction that appended or changed neighbouring records holds their
+    // locks side by side: each run of them goes in one system call.
+    while (set.NextBitSet(record)) {
+      const int32_t first = record;
+      int32_t last = first;
+      int32_t next = first;
+      while (set.NextBitSet(next) && next == last + 1) last = next;
+      if (!FDataFile->UnlockRecords(first, last)) RaiseTableError(KSDB_UNLOCKFAILED);
+      for (int32_t n = first; n <= last; ++n) {
+        FTransactionRecordLocks->ClearBit(n);
+        FRecordLocks->ClearBit(n);
+      }
+      record = last;
+    }
+  }
   if (TransactionLocks ? FTransactionTableLock : FTableLock) UnlockTable();
 }
 

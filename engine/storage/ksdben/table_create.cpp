@@ -191,6 +191,22 @@ void KSDBCheckTableDefinition(TKSDBTableDefinition& d, const TKSDBDefinitionCont
   KSDBCheckIndexDefinitions(d.FieldDefinitions, d.NumberOfIndexes, d.IndexDefinitions, d.NewIndexPageSize, c);
 }
 
+void KSDBNumberFieldsByPosition(std::vector<TKSDBFieldDefinition>& fields, int32_t numberOfIndexes,
+                                std::array<TKSDBIndexDefinition, KSDB_INDEX_SLOTS>& indexes) {
+  auto position = [&](uint16_t number) -> uint16_t {
+    if (number == 0 || KSDBIsPseudoField(number)) return number;
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (fields[i].FieldNum == number) return static_cast<uint16_t>(i + 1);
+    return number;
+  };
+  auto renumber = [&](TKSDBIndexDefinition& d) {
+    for (uint16_t& number : d.KeyFields) number = position(number);
+  };
+  for (int32_t slot = 0; slot <= std::min(numberOfIndexes, kMaxSecondaryIndexes); ++slot) renumber(indexes[slot]);
+  renumber(indexes[KSDB_TEXT_INDEX_POS]);
+  for (size_t i = 0; i < fields.size(); ++i) fields[i].FieldNum = static_cast<uint16_t>(i + 1);
+}
+
 int32_t KSDBGetMaxPageSize(const std::vector<TKSDBFieldDefinition>& fields, int32_t numberOfIndexes,
                            const std::array<TKSDBIndexDefinition, KSDB_INDEX_SLOTS>& indexes) {
   int32_t largest = 0;

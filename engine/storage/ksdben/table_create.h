@@ -63,6 +63,13 @@ void KSDBCheckIndexDefinitions(const std::vector<TKSDBFieldDefinition>& Fields, 
                                std::array<TKSDBIndexDefinition, KSDB_INDEX_SLOTS>& Indexes, int32_t IndexPageSize,
                                const TKSDBDefinitionContext& Context);
 
+// Numbers the fields 1..n by their position, as every data file stores
+// them, and maps each index key field that names a field (slots
+// 0..NumberOfIndexes and 31) to that field's new number.  The record ID, the
+// record hash and numbers that name no field are left as they are.
+void KSDBNumberFieldsByPosition(std::vector<TKSDBFieldDefinition>& Fields, int32_t NumberOfIndexes,
+                                std::array<TKSDBIndexDefinition, KSDB_INDEX_SLOTS>& Indexes);
+
 // The index page size for a result table: 4096, 8192 or 16384 by its largest
 // key.
 int32_t KSDBGetMaxPageSize(const std::vector<TKSDBFieldDefinition>& Fields, int32_t NumberOfIndexes,

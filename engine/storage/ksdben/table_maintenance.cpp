@@ -275,7 +275,7 @@ void KSDBRemoveTableBackups(TKSDBDatabaseManager& db, const std::string& tableNa
 
 TKSDBTableDefinition KSDBCopyDefinition(const std::vector<TKSDBFieldDefinition>& fields, int32_t numberOfIndexes,
                                         const std::array<TKSDBIndexDefinition, KSDB_INDEX_SLOTS>& indexes,
-                                        bool copyIndexes) {
+                                        bool copyIndexes, std::vector<std::string>* leftOut) {
   TKSDBTableDefinition d;
   for (const TKSDBFieldDefinition& f : fields) {
     if (f.Hidden) continue;
@@ -284,27 +284,38 @@ TKSDBTableDefinition KSDBCopyDefinition(const std::vector<TKSDBFieldDefinition>&
     copy.ExpressionTokens = nullptr;
     d.FieldDefinitions.push_back(copy);
   }
-  if (!copyIndexes) return d;
-  auto copied = [&](uint16_t number) {
-    if (KSDBIsPseudoField(number)) return true;
-    for (const TKSDBFieldDefinition& f : d.FieldDefinitions)
-      if (f.FieldNum == number) return true;
-    return false;
-  };
-  auto keyFieldsCopied = [&](const TKSDBIndexDefinition& index) {
-    for (int32_t k = 0; k < KSDB_MAX_KEY_FIELDS && index.KeyFields[k] != 0; ++k)
-      if (!copied(index.KeyFields[k])) return false;
-    return true;
-  };
-  int32_t slot = 0;
-  for (int32_t source = 0; source <= numberOfIndexes && source <= KSDB_MAX_SECONDARY_INDEXES; ++source) {
-    if (!keyFieldsCopied(indexes[source])) continue;
-    d.IndexDefinitions[slot++] = indexes[source];
+  if (copyIndexes) {
+    auto copied = [&](uint16_t number) {
+      if (KSDBIsPseudoField(number)) return true;
+      for (const TKSDBFieldDefinition& f : d.FieldDefinitions)
+        if (f.FieldNum == number) return true;
+      return false;
+    };
+    auto keyFieldsCopied = [&](const TKSDBIndexDefinition& index) {
+      for (int32_t k = 0; k < KSDB_MAX_KEY_FIELDS && index.KeyFields[k] != 0; ++k)
+        if (!copied(index.KeyFields[k])) return false;
+      return true;
+    };
+    auto leave = [&](const std::string& name) {
+      if (leftOut != nullptr) leftOut->push_back(name);
+    };
+    int32_t slot = 0;
+    for (int32_t source = 0; source <= numberOfIndexes && source <= KSDB_MAX_SECONDARY_INDEXES; ++source) {
+      if (!keyFieldsCopied(indexes[source])) {
+        leave(source == 0 ? std::string("Primary") : indexes[source].IndexName);
+        continue;
+      }
+      d.IndexDefinitions[slot++] = indexes[source];
+    }
+    d.NumberOfIndexes = slot > 0 ? slot - 1 : 0;
+    TKSDBIndexDefinition text = indexes[KSDB_TEXT_INDEX_POS];
+    if (!keyFieldsCopied(text)) {
+      text.KeyFields.fill(0);
+      leave(KSDB_TEXT_INDEX_NAME);
+    }
+    d.IndexDefinitions[KSDB_TEXT_INDEX_POS] = text;
   }
-  d.NumberOfIndexes = slot > 0 ? slot - 1 : 0;
-  TKSDBIndexDefinition text = indexes[KSDB_TEXT_INDEX_POS];
-  if (!keyFieldsCopied(text)) text.KeyFields.fill(0);
-  d.IndexDefinitions[KSDB_TEXT_INDEX_POS] = text;
+  KSDBNumberFieldsByPosition(d.FieldDefinitions, d.NumberOfIndexes, d.IndexDefinitions);
   return d;
 }
 

@@ -84,14 +84,17 @@ void KSDBRemoveTableBackups(TKSDBDatabaseManager& Database, const std::string& T
 
 // The definition of a copy of a table with Fields and Indexes (32 slots,
 // NumberOfIndexes secondary ones): hidden fields are left out and expression
-// fields become stored ones; with CopyIndexes every index whose key fields
-// all lie within the fields (or are the record ID or hash) is copied, the
-// first of them becoming the primary index, and the full-text index too;
-// without it the copy has the record-ID primary index only.  The table
-// options are left at their defaults.
+// fields become stored ones; the copied fields are numbered by position.
+// With CopyIndexes every index whose key fields all lie within the copied
+// fields (or are the record ID or hash) is copied with its key fields
+// renumbered, the first of them becoming the primary index, and the
+// full-text index too; without it the copy has the record-ID primary index
+// only.  LeftOut, when given, receives the names of the indexes left out
+// ("Primary" for the primary index, "Sys Text" for the full-text index).
+// The table options are left at their defaults.
 TKSDBTableDefinition KSDBCopyDefinition(const std::vector<TKSDBFieldDefinition>& Fields, int32_t NumberOfIndexes,
                                         const std::array<TKSDBIndexDefinition, KSDB_INDEX_SLOTS>& Indexes,
-                                        bool CopyIndexes);
+                                        bool CopyIndexes, std::vector<std::string>* LeftOut = nullptr);
 
 // The database a copy goes to, opened in Session, and whether it is
 // Current itself.  An empty name (trailing path delimiters removed) is

@@ -6,6 +6,7 @@
 
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdben/blobops.h"
+#include "engine/storage/ksdben/cursor.h"
 #include "engine/storage/ksdben/database_manager.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
@@ -111,6 +112,9 @@ void TKSDBTableManager::AssignTableParams(bool UseTemporaryFlag, bool IsResultSe
 }
 
 void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
+  // Every open proves the password anew, also of a table that stays open:
+  // a password removed from the session opens nothing more.
+  if (FIsOpen && !SystemOpen && FDataFile->Encrypted()) VerifyDigest(FDataFile->Header().Digest);
   if (!SystemOpen) IncUseCount();
   if (FIsOpen) return;
   if (IsRemote()) RaiseRemote();
@@ -166,6 +170,7 @@ void TKSDBTableManager::RebuildIndexFile() {
   FIndexFile->WriteHeader(true);
   FIndexFile->WriteIndexDefinitions(true);
   FIndexFile->CloseFile();
+  SyncFolder();
   FIndexFile->OpenFile();
   FMissingIndex = true;
 }
@@ -178,6 +183,7 @@ void TKSDBTableManager::CloseFiles() {
   FMissingIndex = false;
   FWrittenTo = false;
   FIsOpen = false;
+  FDataPassword = nullptr;
 }
 
 void TKSDBTableManager::CloseTable(bool FreeIfTemporary, bool SystemOpen) {
@@ -251,6 +257,7 @@ void TKSDBTableManager::CreateTable(const TKSDBTableDefinition& Definition, bool
       FBlobFile->WriteHeader(true);
       FBlobFile->InitializeBuffers();
     }
+    SyncFolder();
   } catch (...) {
     TKSDBBufferedFile* files[] = {FIndexFile.get(), FBlobFile.get(), FDataFile.get()};
     for (TKSDBBufferedFile* file : files) {
@@ -273,6 +280,14 @@ void TKSDBTableManager::DeleteTable() {
   FDataFile->DeleteFile();
   FIndexFile->DeleteFile();
   if (FBlobFile->Exists()) FBlobFile->DeleteFile();
+  SyncFolder();
+}
+
+void TKSDBTableManager::SyncFolder() {
+  // A temporary table goes with its last user; nothing needs it after a
+  // power cut.
+  if (FTemporary && FUseTemporaryFlag) return;
+  FDatabaseManager->SyncFolder(ProperTableName());
 }
 
 void TKSDBTableManager::RenameTable(TKSDBDatabaseManager* NewDatabaseManager, const std::string& NewTableName,
@@ -298,6 +313,8 @@ void TKSDBTableManager::RenameTable(TKSDBDatabaseManager* NewDatabaseManager, co
     }
     step.File->RenameFile(newName);
   }
+  NewDatabaseManager->SyncFolder(ProperTableName());
+  if (NewDatabaseManager != FDatabaseManager) FDatabaseManager->SyncFolder(ProperTableName());
 }
 
 void TKSDBTableManager::EmptyTable() {
@@ -330,14 +347,25 @@ bool TKSDBTableManager::PerformChangeDetection() {
   return true;
 }
 
-bool TKSDBTableManager::DetectChanges(TKSDBCursor* /*Cursor*/) {
+bool TKSDBTableManager::DetectChanges(TKSDBCursor* Cursor) {
   if (FExclusive || FMarkedReadOnly || FTableManagerLocks == nullptr || FTableLock) return false;
   // A lock the caller already holds keeps the table from changing, and is
   // the caller's to release.
   if (FTableManagerLocks->LockStates() != 0) return false;
   const bool changed = ReadLockTable();
-  ReadUnlockTable();
+  // Without the lock another process could commit between two misses of one
+  // operation, which would then see half of the old table and half of the
+  // new one.  Outside an operation nobody would give the lock back.
+  if (Cursor != nullptr && Cursor->InOperation() && FTableManagerLocks->Has(lsReadLocked)) {
+    FDetectionLockOwner = Cursor;
+  } else {
+    ReadUnlockTable();
+  }
   return changed;
+}
+
+void TKSDBTableManager::ReleaseDetectionLock(const TKSDBCursor* Cursor) {
+  if (Cursor != nullptr && FDetectionLockOwner == Cursor) ReadUnlockTable();
 }
 
 // --- Transactions ----------------------------------------------------------------
@@ -432,14 +460,32 @@ void TKSDBTableManager::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, b
     return;
   }
   const bool osFlush = ForceOSFlush || GetForceBufferFlush();
-  WriteChanges(ForceDataHeader, ForceIndexHeader, ForceBlobHeader, osFlush);
+  bool overwrote = false;
+  try {
+    WriteChanges(ForceDataHeader, ForceIndexHeader, ForceBlobHeader, osFlush, overwrote);
+  } catch (...) {
+    // Nothing a reader of the files can reach was written (a full disk
+    // refuses only the writes that grow a file): the change is dropped, so
+    // that the operation that raises has not taken effect, here or later.
+    // An exclusive table's cache holds more than this change, and a
+    // change that was partly overwritten in place is finished by the next
+    // flush rather than left half done.
+    if (!overwrote && !FExclusive) {
+      try {
+        FreeBuffers(false, true, false);
+      } catch (const std::exception&) {
+      }
+    }
+    throw;
+  }
   if (!FReleasedBlobChains.empty() && HasBlobs() && FBlobFile->IsOpen()) {
     // The records that stood on these chains are written: only now may
     // the chains be handed out again.
     const std::vector<int32_t> chains = std::move(FReleasedBlobChains);
     FReleasedBlobChains.clear();
     for (int32_t first : chains) KSDBReleaseBlobChain(*FBlobFile, first);
-    WriteChanges(false, false, false, osFlush);
+    // A failure here only leaves the chains unused.
+    WriteChanges(false, false, false, osFlush, overwrote);
   }
   FReleasedBlobChains.clear();
   if (AdjustBuffers) {
@@ -452,12 +498,24 @@ void TKSDBTableManager::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, b
 // Without a journal a kill or a power cut can stop these writes anywhere,
 // so they go in the order in which every block written refers only to what
 // is already in the files: BLOB blocks before the records that name them,
-// records before the index pages that point at them, and the headers, with
-// their counts, free lists and update stamps, last (the data header, whose
-// stamp stands for the whole table, after the others).  With OSFlush each
-// step reaches the disk before the next one begins.
+// records before the index pages that point at them, and the index and data
+// headers, with their counts, free lists and update stamps, last (the data
+// header, whose stamp stands for the whole table, after the others).  The
+// BLOB header goes right after its blocks: the blocks a change took off its
+// free list must be off it in the files before a record names them (a cut
+// in between only leaves blocks that nothing refers to), and the chains a
+// change gives back join the list only after the records (FlushBuffers).
+//
+// Every write that makes a file longer (the only kind a full disk refuses)
+// comes before the first one that overwrites what a reader of the files
+// reaches: new BLOB blocks, then the BLOB blocks taken from the free list
+// and the BLOB header, new record slots past the header's count and new
+// index pages nothing points at yet.  Overwrote tells, also when this
+// raises, whether it got past them.  With OSFlush each step reaches the
+// disk before the next one begins.
 void TKSDBTableManager::WriteChanges(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader,
-                                     bool OSFlush) {
+                                     bool OSFlush, bool& Overwrote) {
+  Overwrote = false;
   auto settle = [OSFlush](TKSDBBufferedFile& file, bool written) {
     if (written && OSFlush) file.Flush();
     return written;
@@ -465,11 +523,17 @@ void TKSDBTableManager::WriteChanges(bool ForceDataHeader, bool ForceIndexHeader
   const bool blobs = HasBlobs() && FBlobFile->IsOpen();
   const bool data = FDataFile->IsOpen();
   const bool index = FIndexFile->IsOpen();
-  const bool blocks = blobs && settle(*FBlobFile, FBlobFile->FlushBuffers());
-  const bool records = data && settle(*FDataFile, FDataFile->FlushBuffers());
-  const bool pages = index && settle(*FIndexFile, FIndexFile->FlushBuffers());
   bool otherHeaders = false;
-  if (blobs) otherHeaders = settle(*FBlobFile, FBlobFile->WriteHeader(ForceBlobHeader || blocks));
+  if (blobs) {
+    bool blocks = settle(*FBlobFile, FBlobFile->FlushNewBlocks());
+    if (settle(*FBlobFile, FBlobFile->FlushBuffers())) blocks = true;
+    otherHeaders = settle(*FBlobFile, FBlobFile->WriteHeader(ForceBlobHeader || blocks));
+  }
+  bool records = data && settle(*FDataFile, FDataFile->FlushNewBlocks());
+  bool pages = index && settle(*FIndexFile, FIndexFile->FlushNewBlocks());
+  Overwrote = true;
+  if (data && settle(*FDataFile, FDataFile->FlushBuffers())) records = true;
+  if (index && settle(*FIndexFile, FIndexFile->FlushBuffers())) pages = true;
   if (index) {
     const bool definitions = FIndexFile->IndexesAreDirty() && FIndexFile->WriteIndexDefinitions(false);
     const bool header = FIndexFile->WriteHeader(ForceIndexHeader || pages);

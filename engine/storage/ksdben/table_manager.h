@@ -76,6 +76,9 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   void ReadUnlockTable();
   bool WriteLockTable();
   void WriteUnlockTable();
+  // Gives back the read lock that a cache miss of Cursor's operation took
+  // for change detection (DetectChanges), once that operation has ended.
+  void ReleaseDetectionLock(const TKSDBCursor* Cursor);
   bool LockRecord(int32_t RecordToLock);
   void UnlockRecord(int32_t RecordToUnlock);
   void UnlockAll(bool TransactionLocks);
@@ -309,14 +312,20 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
  private:
   [[noreturn]] void RaiseTableError(uint16_t Code) const;
   [[noreturn]] void RaiseRemote() const;
+  // The database folder's sync after this table's files were created,
+  // deleted or renamed.
+  void SyncFolder();
   // The password of an encrypted table, asked for when the first enciphered
   // area is read before the open path checked the digest.
   void EnsurePassword();
   bool InRestrictedTransaction() const;
   void CloseFiles();
   void RebuildIndexFile();
-  // One ordered pass over the changed blocks and headers of the three files.
-  void WriteChanges(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader, bool OSFlush);
+  // One ordered pass over the changed blocks and headers of the three files;
+  // Overwrote tells, also when it raises, whether it began to overwrite
+  // what readers of the files reach.
+  void WriteChanges(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader, bool OSFlush,
+                    bool& Overwrote);
 
   TKSDBDatabaseManager* FDatabaseManager;
   int16_t FUseCount = 0;
@@ -335,6 +344,9 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   std::unique_ptr<TKSDBSparseBitmap> FTransactionRecordLocks;
   bool FTableLock = false;
   bool FTransactionTableLock = false;
+  // The cursor whose operation holds the read lock that change detection
+  // took at its first cache miss; none when no such lock is held.
+  const TKSDBCursor* FDetectionLockOwner = nullptr;
   std::unique_ptr<TKSDBSparseBitmap> FSemaphoreLocks;
   std::unique_ptr<TKSDBDataFile> FDataFile;
   std::unique_ptr<TKSDBIndexFile> FIndexFile;

@@ -465,6 +465,7 @@ void TUpgrade::PutInPlace(const std::string& tempName) {
     if (registry.FileExists(current, memory, false)) rename(current, kept);
     rename(dir + tempName + k.Extension, current);
   }
+  FDb.SyncFolder(FName);
 }
 
 void TUpgrade::Run() {
@@ -510,6 +511,7 @@ void TUpgrade::Run() {
   FDefinition.NewBlobBlockSize =
       std::max(KSDB_MIN_BLOB_BLOCK_SIZE, (std::max(FHeader.BlobBlockSize, 0) + 7) / 8 * 8);
   FDefinition.NewLastAutoIncID = FHeader.LastRecordID;
+  KSDBNumberFieldsByPosition(FDefinition.FieldDefinitions, FDefinition.NumberOfIndexes, FDefinition.IndexDefinitions);
 
   const std::string tempName =
       TKSDBDatabaseManager::BareTableName(FDb.GetTempTableName(), Engine().DataExtension());

@@ -103,12 +103,22 @@ int32_t KSDBFileRead(int32_t Handle, void* Buffer, int32_t Count);
 // refuses with EACCES.  Count 0 writes nothing.
 int32_t KSDBFileWrite(int32_t Handle, const void* Buffer, int32_t Count);
 
+// The same at Position, leaving the handle's position where it was: one
+// system call, and no seek that another user of the handle could disturb.
+int32_t KSDBFileReadAt(int32_t Handle, int64_t Position, void* Buffer, int32_t Count);
+int32_t KSDBFileWriteAt(int32_t Handle, int64_t Position, const void* Buffer, int32_t Count);
+
 // Sets the end of the file at the current position.
 bool KSDBFileTruncate(int32_t Handle);
 
 // Writes the file's buffers to the disk.  Trivially true for a handle opened
 // read-only (it has nothing to write).
 bool KSDBFileFlush(int32_t Handle);
+
+// Writes a folder's entries to the disk, so that the files created, deleted
+// or renamed in it stay so after a power cut.  An empty name is the current
+// folder.  A file system that cannot sync folders counts as done.
+bool KSDBSyncFolder(const std::string& Folder);
 
 // Non-blocking exclusive lock of Length bytes from Offset.  False at once
 // when another handle (of any process) holds any byte of the range, or this
@@ -119,6 +129,11 @@ bool KSDBFileLock(int32_t Handle, int64_t Length, int64_t Offset);
 // Releases a range held through this handle; Offset and Length must be those
 // of the lock (ENOLCK otherwise).
 bool KSDBFileUnlock(int32_t Handle, int64_t Length, int64_t Offset);
+
+// Releases with one call every range this handle holds inside the Length
+// bytes from Offset, each of which it had locked by itself; ENOLCK when a held
+// range reaches across either end of them or none lies inside.
+bool KSDBFileUnlockWithin(int32_t Handle, int64_t Length, int64_t Offset);
 
 // ---------------------------------------------------------------------------
 // Directories and names
@@ -197,8 +212,11 @@ std::string KSDBSysErrorMessage(int32_t Code);
 // from 1, over every handle of the process) fails without touching the file:
 // a read or write returns -1, a flush false, with OSError as the last error.
 // When Sticky, every later call of that kind fails too, until disarmed.
+// fkGrow counts only the writes that would make a file longer, the writes a
+// full disk refuses (give it ENOSPC); fkFolderSync the syncs of a folder
+// after files in it were created, deleted, renamed or swapped.
 
-enum TKSDBFileFaultKind { fkRead = 0, fkWrite = 1, fkFlush = 2 };
+enum TKSDBFileFaultKind { fkRead = 0, fkWrite = 1, fkFlush = 2, fkGrow = 3, fkFolderSync = 4 };
 
 void KSDBArmFileFault(TKSDBFileFaultKind Kind, int64_t Nth, bool Sticky = false,
                       int32_t OSError = EIO);

@@ -1,5 +1,8 @@
 // The fault hook of the file routines, for tests that make the disk fail.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 
 #include "engine/storage/ksdblb/os.h"
@@ -16,7 +19,7 @@ struct FaultSlot {
   std::atomic<int32_t> Error{EIO};
 };
 
-FaultSlot g_faults[3];
+FaultSlot g_faults[5];
 
 }  // namespace
 
@@ -51,6 +54,15 @@ bool FaultHit(TKSDBFileFaultKind Kind) {
     return true;
   }
   return false;
+}
+
+bool GrowFaultHit(int Fd, int64_t Position, int32_t Count) {
+  if (g_faults[fkGrow].Nth.load(std::memory_order_relaxed) == 0) return false;
+  struct stat info {};
+  const off_t position = Position >= 0 ? static_cast<off_t>(Position) : ::lseek(Fd, 0, SEEK_CUR);
+  if (position < 0 || ::fstat(Fd, &info) != 0) return false;
+  if (position + Count <= info.st_size) return false;
+  return FaultHit(fkGrow);
 }
 
 }  // namespace osimpl

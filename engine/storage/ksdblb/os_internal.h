@@ -41,6 +41,11 @@ bool Fail(int Error);
 // does not exist, else the name as given.
 std::string ResolveName(const std::string& Name);
 
+// The same, also giving the status of the resolved path as stat() sees it
+// (links followed): true with St filled, or false with errno set.  One
+// system call when the name exists as given.
+bool ResolveAndStat(const std::string& Name, std::string& Native, struct stat& St);
+
 // The native path of a name as given, not resolved.
 std::string NativeName(const std::string& Name);
 
@@ -64,6 +69,10 @@ void CloseKeepError(int Fd);
 
 // True when this call of Kind is to fail (the last error is then set).
 bool FaultHit(TKSDBFileFaultKind Kind);
+// The fault of a write of Count bytes at Position (the handle's own position
+// when negative) that would
+// make the file longer.
+bool GrowFaultHit(int Fd, int64_t Position, int32_t Count);
 
 // Windows-1252 case folding of file names (to upper case).
 std::string FoldName(const std::string& Name);

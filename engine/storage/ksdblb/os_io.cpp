@@ -29,7 +29,11 @@ int64_t KSDBFileSeek(int32_t Handle, int32_t Origin, int64_t Offset) {
   return position;
 }
 
-int32_t KSDBFileRead(int32_t Handle, void* Buffer, int32_t Count) {
+namespace {
+
+// Reads Count bytes at Position, or at the current position when Position is
+// negative; stops early only at the end of the file.
+int32_t ReadBytes(int32_t Handle, int64_t Position, void* Buffer, int32_t Count) {
   auto file = FindHandle(Handle);
   if (!file) return -1;
   if (FaultHit(fkRead)) return -1;
@@ -40,7 +44,8 @@ int32_t KSDBFileRead(int32_t Handle, void* Buffer, int32_t Count) {
   auto* bytes = static_cast<char*>(Buffer);
   int32_t done = 0;
   while (done < Count) {
-    ssize_t n = ::read(file->Fd, bytes + done, Count - done);
+    ssize_t n = Position < 0 ? ::read(file->Fd, bytes + done, Count - done)
+                             : ::pread(file->Fd, bytes + done, Count - done, Position + done);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (done > 0) break;
@@ -53,10 +58,10 @@ int32_t KSDBFileRead(int32_t Handle, void* Buffer, int32_t Count) {
   return done;
 }
 
-int32_t KSDBFileWrite(int32_t Handle, const void* Buffer, int32_t Count) {
+int32_t WriteBytes(int32_t Handle, int64_t Position, const void* Buffer, int32_t Count) {
   auto file = FindHandle(Handle);
   if (!file) return -1;
-  if (FaultHit(fkWrite)) return -1;
+  if (FaultHit(fkWrite) || GrowFaultHit(file->Fd, Position, Count)) return -1;
   if (!file->CanWrite) {
     Fail(EACCES);
     return -1;
@@ -68,7 +73,8 @@ int32_t KSDBFileWrite(int32_t Handle, const void* Buffer, int32_t Count) {
   const auto* bytes = static_cast<const char*>(Buffer);
   int32_t done = 0;
   while (done < Count) {
-    ssize_t n = ::write(file->Fd, bytes + done, Count - done);
+    ssize_t n = Position < 0 ? ::write(file->Fd, bytes + done, Count - done)
+                             : ::pwrite(file->Fd, bytes + done, Count - done, Position + done);
     if (n < 0) {
       if (errno == EINTR) continue;
       // A write that stopped part-way reports what reached the file; the
@@ -80,6 +86,30 @@ int32_t KSDBFileWrite(int32_t Handle, const void* Buffer, int32_t Count) {
     done += static_cast<int32_t>(n);
   }
   return done;
+}
+
+}  // namespace
+
+int32_t KSDBFileRead(int32_t Handle, void* Buffer, int32_t Count) { return ReadBytes(Handle, -1, Buffer, Count); }
+
+int32_t KSDBFileWrite(int32_t Handle, const void* Buffer, int32_t Count) {
+  return WriteBytes(Handle, -1, Buffer, Count);
+}
+
+int32_t KSDBFileReadAt(int32_t Handle, int64_t Position, void* Buffer, int32_t Count) {
+  if (Position < 0) {
+    Fail(EINVAL);
+    return -1;
+  }
+  return ReadBytes(Handle, Position, Buffer, Count);
+}
+
+int32_t KSDBFileWriteAt(int32_t Handle, int64_t Position, const void* Buffer, int32_t Count) {
+  if (Position < 0) {
+    Fail(EINVAL);
+    return -1;
+  }
+  return WriteBytes(Handle, Position, Buffer, Count);
 }
 
 bool KSDBFileTruncate(int32_t Handle) {

@@ -67,4 +67,25 @@ bool KSDBFileUnlock(int32_t Handle, int64_t Length, int64_t Offset) {
   return true;
 }
 
+bool KSDBFileUnlockWithin(int32_t Handle, int64_t Length, int64_t Offset) {
+  auto file = FindHandle(Handle);
+  if (!file) return false;
+  if (!ValidRange(Length, Offset)) return Fail(EINVAL);
+  const int64_t last = Offset + Length - 1;
+  std::lock_guard guard(file->RangeSection);
+  auto& ranges = file->Ranges;
+  auto first = ranges.lower_bound(Offset);
+  if (first != ranges.begin()) {
+    auto prior = std::prev(first);
+    if (prior->first + prior->second - 1 >= Offset) return Fail(ENOLCK);
+  }
+  auto end = ranges.upper_bound(last);
+  if (first == end) return Fail(ENOLCK);
+  auto tail = std::prev(end);
+  if (tail->first + tail->second - 1 > last) return Fail(ENOLCK);
+  if (!SetRange(file->Fd, F_UNLCK, Length, Offset)) return Fail(errno);
+  ranges.erase(first, end);
+  return true;
+}
+
 }  // namespace ksdb

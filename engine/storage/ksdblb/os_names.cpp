@@ -97,13 +97,14 @@ std::string FoldName(const std::string& Name) { return ks::UpperCase(Name); }
 
 std::string NativeName(const std::string& Name) { return ks::Win1252ToUtf8(Name); }
 
-std::string ResolveName(const std::string& Name) {
-  std::string native = NativeName(Name);
-  struct stat st;
-  if (native.empty() || ::lstat(native.c_str(), &st) == 0 || errno != ENOENT) return native;
+namespace {
+
+// The entry of Native's folder that matches Name without regard to case, or
+// Native when there is none (errno is then ENOENT).
+std::string SearchFolder(const std::string& Name, const std::string& Native) {
   std::string folder, last;
-  SplitPath(native, folder, last);
-  if (last.empty() || last == "." || last == "..") return native;
+  SplitPath(Native, folder, last);
+  if (last.empty() || last == "." || last == "..") return Native;
   std::string wanted;
   {
     std::string folder1252, last1252;
@@ -111,7 +112,7 @@ std::string ResolveName(const std::string& Name) {
     wanted = FoldName(last1252);
   }
   DIR* dir = ::opendir(OpenableFolder(folder).c_str());
-  if (!dir) return native;
+  if (!dir) return Native;
   std::string found;
   while (struct dirent* entry = ::readdir(dir)) {
     std::string entry_name = entry->d_name;
@@ -122,7 +123,34 @@ std::string ResolveName(const std::string& Name) {
   }
   ::closedir(dir);
   errno = ENOENT;
-  return found.empty() ? native : folder + found;
+  return found.empty() ? Native : folder + found;
+}
+
+}  // namespace
+
+std::string ResolveName(const std::string& Name) {
+  std::string native = NativeName(Name);
+  struct stat st;
+  if (native.empty() || ::lstat(native.c_str(), &st) == 0 || errno != ENOENT) return native;
+  return SearchFolder(Name, native);
+}
+
+bool ResolveAndStat(const std::string& Name, std::string& Native, struct stat& St) {
+  Native = NativeName(Name);
+  if (Native.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  if (::stat(Native.c_str(), &St) == 0) return true;
+  if (errno != ENOENT) return false;
+  // A link that points nowhere is the entry of that name: no search.
+  struct stat link;
+  if (::lstat(Native.c_str(), &link) == 0) {
+    errno = ENOENT;
+    return false;
+  }
+  Native = SearchFolder(Name, Native);
+  return ::stat(Native.c_str(), &St) == 0;
 }
 
 }  // namespace osimpl
@@ -130,9 +158,9 @@ std::string ResolveName(const std::string& Name) {
 using namespace osimpl;
 
 int32_t KSDBFileAttributes(const std::string& Name) {
-  std::string native = ResolveName(Name);
+  std::string native;
   struct stat st;
-  if (::stat(native.c_str(), &st) != 0) {
+  if (!ResolveAndStat(Name, native, st)) {
     Fail(ENOENT);
     return -1;
   }
@@ -140,9 +168,9 @@ int32_t KSDBFileAttributes(const std::string& Name) {
 }
 
 int32_t KSDBFileAge(const std::string& Name) {
-  std::string native = ResolveName(Name);
+  std::string native;
   struct stat st;
-  if (::stat(native.c_str(), &st) != 0) {
+  if (!ResolveAndStat(Name, native, st)) {
     Fail(errno);
     return -1;
   }
@@ -167,9 +195,9 @@ int32_t KSDBFileAge(const std::string& Name) {
 
 bool KSDBFileExists(const std::string& Name) {
   // Not through the DOS time stamp: a file dated before 1980 exists too.
-  std::string native = ResolveName(Name);
+  std::string native;
   struct stat st;
-  if (::stat(native.c_str(), &st) != 0) return Fail(errno);
+  if (!ResolveAndStat(Name, native, st)) return Fail(errno);
   if (!S_ISREG(st.st_mode)) return Fail(EISDIR);
   return true;
 }

@@ -22,6 +22,22 @@ Tree Folded(const std::string& text, bool caseInsensitive = false, bool noPartia
 
 std::string ConstText(const TKSDBExprToken* t) { return reinterpret_cast<const char*>(t->Value()); }
 
+// A constant folded to the type of a reference that carries no value bytes
+// takes the type without writing through the empty value buffer (found by
+// the sanitizers).
+TEST(ExprFold, ConstantTypedLikeAReferenceWithoutValueBytes) {
+  Tree value = CheckedTree("2.5");
+  TKSDBExprToken reference;
+  reference.FTokenType = etFIELD;
+  reference.FDataType = KSDB_TYPE_INTEGER;
+  reference.SetDataSize(0);
+  Tree folded(FoldConstantToken(&reference, value.get(), nullptr, 0, nullptr));
+  ASSERT_NE(folded.get(), nullptr);
+  EXPECT_EQ(folded->FTokenType, etCONST);
+  EXPECT_EQ(folded->FDataType, KSDB_TYPE_INTEGER);
+  EXPECT_EQ(folded->ValueBufferSize(), 0);
+}
+
 TEST(ExprFold, PartialMatches) {
   Tree star = Folded("Name = 'Smi*'");
   EXPECT_EQ(star->FTokenType, etCOMPARE);
@@ -274,7 +290,6 @@ TEST(ExprImportTokenizer, UnterminatedQuote) {
 }
 
 TEST(ExprServices, InstalledForTheStorageEngine) {
-  KSDBInstallExpressionServices();
   TKSDBExpressionServices& services = KSDBGetExpressionServices();
   EXPECT_EQ(&services, &KSDBExpressionEngineServices());
   std::unique_ptr<TKSDBExprParser> parser = services.CreateParser(nullptr);

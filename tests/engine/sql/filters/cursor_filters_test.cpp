@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/ksdbexpr/services.h"
 #include "engine/storage/ksdben/blobops.h"
 #include "tests/support/ksdb_tables.h"
 #include "tests/support/temp_dir.h"
@@ -24,9 +23,8 @@ using namespace ksdb;
 using namespace kstest::tables;
 
 class CursorFiltersTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
-    KSDBInstallExpressionServices();
     session = std::make_unique<TSession>(dir.path());
     CreateClubTable(session->Db(), "Club");
     c = session->Open("Club", true);
@@ -86,7 +84,33 @@ class CursorFiltersTest : public ::testing::Test {
   std::map<int32_t, TClubber> model;  // by code
 };
 
-TEST_F(CursorFiltersTest, CountAndNavigationFollowTheCursorsOwnChanges) {
+// Appends 2000 records, filters them and changes them at random, checking
+// count and navigation in every order as it goes.
+void FollowOwnChanges(CursorFiltersTest& t);
+
+TEST_F(CursorFiltersTest, CountAndNavigationFollowTheCursorsOwnChanges) { FollowOwnChanges(*this); }
+
+// With the filter key list kept for any share of the table, navigation in
+// index order walks that list instead of the tree: it must agree all the same.
+TEST_F(CursorFiltersTest, NavigationOverTheFilterKeyListFollowsTheCursorsOwnChanges) {
+  TKSDBEngineManager& engine = *KSDBGetEngineManager();
+  const uint8_t saved = engine.FilterIndexThreshhold();
+  engine.SetFilterIndexThreshhold(100);
+  struct TRestore {
+    TKSDBEngineManager& Engine;
+    uint8_t Value;
+    ~TRestore() { Engine.SetFilterIndexThreshhold(Value); }
+  } restore{engine, saved};
+  FollowOwnChanges(*this);
+}
+
+void FollowOwnChanges(CursorFiltersTest& t) {
+  auto& c = t.c;
+  auto& model = t.model;
+  auto Check = [&](const std::string& when) { t.Check(when); };
+  auto GoTo = [&](int32_t code) { t.GoTo(code); };
+  auto Expected = [&] { return t.Expected(); };
+  auto Codes = [&] { return t.Codes(); };
   std::mt19937 rng(8);
   int32_t nextCode = 1;
   auto randomValues = [&](int32_t code) {
@@ -146,7 +170,7 @@ TEST_F(CursorFiltersTest, CountAndNavigationFollowTheCursorsOwnChanges) {
     }
     if (op % 50 == 0) {
       Check("operation " + std::to_string(op));
-      if (HasFatalFailure()) return;
+      if (::testing::Test::HasFatalFailure()) return;
     }
   }
   // Without filters every record is back.
@@ -227,7 +251,6 @@ using namespace kstest::tables;
 
 // Name (string 40) and Notes (memo), both in the full-text index.
 TEST(CursorMemoFiltersTest, MemoValuesAndTextSearchesThroughTheCursor) {
-  KSDBInstallExpressionServices();
   TempDir dir;
   TSession session(dir.path());
   TKSDBTableDefinition definition;

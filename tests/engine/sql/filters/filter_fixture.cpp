@@ -37,7 +37,6 @@ TKSDBIndexDefinition Secondary(const std::string& name, uint16_t field, uint16_t
 
 TFilterTable::TFilterTable(const std::string& name, bool withIndexes) : FName(name) {
   if (!KSDBGetEngineManager()->Initialized()) KSDBGetEngineManager()->Initialize("ksdb.lck");
-  KSDBInstallExpressionServices();
   Data = std::make_unique<TKSDBDataFile>(&Owner);
   Data->SetFileName("Memory/" + name + ".dat");
   Data->SetInMemory(true);

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/ksdbexpr/services.h"
 #include "engine/storage/ksdben/blobops.h"
 #include "engine/storage/ksdben/cursor.h"
 #include "tests/support/ksdb_tables.h"
@@ -76,7 +75,6 @@ class AlterTable : public ::testing::Test {
  protected:
   void SetUp() override {
     session = std::make_unique<TSession>(dir.path());
-    KSDBInstallExpressionServices();
     CreateClubTable(session->Db(), "Club",
                     {.ExtraFields = {MakeField(kNotes, "Notes", KSDB_TYPE_BLOB, 0, KSDB_SUBTYPE_MEMO),
                                      MakeField(kTag, "Tag", KSDB_TYPE_STRING, 8)}});
@@ -336,7 +334,10 @@ TEST_P(AlterChange, TakesItsWayAndLosesOnlyWhatItMust) {
   c.Change(d);
   Alter(d);
   // The session forgets a new password again; the table opens with it given.
-  if (d.NewEncrypted) session->Session().AddPassword(d.NewPassword);
+  if (d.NewEncrypted) {
+    session->Session().AddPassword(d.NewPassword);
+    dir.AddPassword(d.NewPassword);
+  }
   EXPECT_EQ(Path(), c.Path);
   EXPECT_EQ(losses, c.Losses);
   EXPECT_EQ(Rows(), c.After);
@@ -495,6 +496,7 @@ TEST_F(AlterTable, NewStopWordsRebuildOnlyTheFullTextIndex) {
 // once the password is given.  A password the session knew stays known, and
 // an abandoned encryption forgets the new one as well.
 TEST_F(AlterTable, ANewPasswordIsKnownOnlyWhileTheTableIsEncrypted) {
+  dir.AddPassword("secret");
   TKSDBSessionManager& s = session->Session();
   TKSDBTableDefinition d = Current();
   DropField(d, kTag);

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/ksdbexpr/services.h"
 #include "engine/storage/ksdben/blobops.h"
 #include "engine/storage/ksdben/cursor.h"
 #include "engine/storage/ksdben/table_stream.h"
@@ -29,7 +28,6 @@ class CursorMaint : public ::testing::Test {
  protected:
   void SetUp() override {
     session = std::make_unique<TSession>(dir.path());
-    KSDBInstallExpressionServices();
     CreateClubTable(session->Db(), "Club");
     cursor = session->Open("Club");
     for (const TClubber& c : std::vector<TClubber>{{"Ann", 1, 30}, {"Ben", 2, 10}, {"Cy", 3, 50}, {"Dee", 4, 20}})

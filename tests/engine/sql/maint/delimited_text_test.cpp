@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/ksdbexpr/services.h"
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/delimited_text.h"
 #include "engine/storage/ksdben/engine_error.h"
@@ -92,7 +91,6 @@ class DelimitedText : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!KSDBGetEngineManager()->Initialized()) KSDBGetEngineManager()->Initialize("ksdb.lck");
-    KSDBInstallExpressionServices();
   }
 
   std::string Path(const std::string& name) const { return Dir.File(name); }

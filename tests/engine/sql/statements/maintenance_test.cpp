@@ -18,7 +18,6 @@
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/table_manager.h"
-#include "engine/sql/ksdbexpr/services.h"
 #include "tests/engine/sql/statements/statement_fixture.h"
 
 namespace kstest::sql {
@@ -213,6 +212,7 @@ TEST_F(Verify, EachKindOfDamageRaisesItsErrorAfterItsLogLines) {
        KSDB_MEMOCORRUPT},
       {"keys", [&] { Patch("keys.idx", "Zebediah", "Zebediax"); }, KSDB_INDEXCORRUPT},
   };
+  for (const TCase& c : cases) dir.MarkDamaged(c.Table);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Table);
     MakeClub(c.Table);
@@ -229,7 +229,6 @@ TEST_F(Verify, EachKindOfDamageRaisesItsErrorAfterItsLogLines) {
 // program; a sound database raises nothing and keeps no backup files.
 TEST(DatabaseUtilities, VerifyThenOptimizeEveryTable) {
   TempDir dir;
-  ksdb::KSDBInstallExpressionServices();
   tables::TSession session(dir.path());
   TKSDBDatabaseManager& db = session.Db();
   auto run = [&](const std::string& sql) {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/ksdbexpr/services.h"
 #include "engine/sql/ksdbsql.h"
 #include "engine/storage/ksdben/cursor.h"
 #include "tests/support/ksdb_tables.h"
@@ -22,7 +21,6 @@ using namespace ksdb;
 class StatementSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    KSDBInstallExpressionServices();
     tables::StartEngine();
     session = KSDBGetEngineManager()->StartSession();
     db = KSDBDatabaseManagerOf(session->OpenDatabase("Ravir", dir.path()));

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/sql/ksdbexpr/services.h"
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/cursor.h"
 #include "engine/storage/ksdben/engine_error.h"
@@ -87,7 +86,6 @@ TSqlError ErrorOf(const std::function<void()>& Action) {
 }
 
 void StatementTest::SetUp() {
-  KSDBInstallExpressionServices();
   session = std::make_unique<tables::TSession>(dir.path());
 }
 

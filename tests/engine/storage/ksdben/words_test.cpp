@@ -63,7 +63,7 @@ TEST(WordList, LongWordsAndManyOccurrences) {
   EXPECT_EQ(one[1], std::make_pair(std::string("y"), uintptr_t{71}));
 
   std::string many;
-  for (int i = 0; i < 70000; ++i) many += "Awana ";
+  for (int i = 0; i < 70000; ++i) many += "Sparks ";
   Entries counted = Words(many, true, false);
   ASSERT_EQ(counted.size(), 1u);
   EXPECT_EQ(counted[0].second, 65535u);

@@ -10,6 +10,7 @@
 
 #include "engine/storage/ksdben/blobfile.h"
 #include "engine/storage/ksdben/table_manager.h"
+#include "engine/storage/ksdblb/os.h"
 #include "tests/support/ksdb_tables.h"
 #include "tests/support/temp_dir.h"
 
@@ -25,6 +26,15 @@ class CursorBlobText : public ::testing::Test {
  protected:
   void SetUp() override {
     session = std::make_unique<TSession>(dir.path());
+    CreateNotes("Notes");
+    cursor = session->Open("Notes");
+  }
+  void TearDown() override {
+    if (cursor != nullptr) cursor->Destroy();
+    session.reset();
+  }
+
+  void CreateNotes(const std::string& table) {
     TKSDBTableDefinition definition;
     definition.NewDescription = "Club notes";
     definition.FieldDefinitions = {MakeField(1, "Name", KSDB_TYPE_STRING, 40),
@@ -38,13 +48,8 @@ class CursorBlobText : public ::testing::Test {
     text.KeyFields[0] = 1;
     text.KeyFields[1] = 2;
     definition.IndexDefinitions[KSDB_TEXT_INDEX_POS] = text;
-    TKSDBTableManager* table = session->Db().CreateTable("Notes", definition, false, true, false);
-    session->Db().CloseTable(table, true, false, false, false);
-    cursor = session->Open("Notes");
-  }
-  void TearDown() override {
-    cursor->Destroy();
-    session.reset();
+    TKSDBTableManager* made = session->Db().CreateTable(table, definition, false, true, false);
+    session->Db().CloseTable(made, true, false, false, false);
   }
 
   // Sets the memo of Record (opened for writing and posted by the caller).
@@ -240,6 +245,28 @@ TEST_F(CursorBlobText, IndexAnswerEqualsValueSearchAfterOwnChanges) {
   EXPECT_TRUE(cursor->VerifyAllIndexes());
 }
 
+// A BLOB field that has no block is blank in the record: after a
+// modification that empties a value which never had blocks, and in the slot
+// of a deleted record whose values never had any.
+TEST_F(CursorBlobText, AFieldWithoutBlocksIsWrittenBlank) {
+  Append("Ann", "");
+  Append("Bob", "");
+  Append("Cy", "trek");
+  std::vector<uint8_t> r = Record(1, true);
+  SetBlob(r, 2, "");
+  cursor->ModifyRecord(r.data());
+  FreeBlobs(r);
+  r = Record(2);
+  cursor->DeleteRecord(r.data());
+  r = Record(1);
+  EXPECT_EQ(r[cursor->GetFieldDefinition(2)->Offset], 0) << "the emptied memo";
+  cursor->Destroy();
+  cursor = nullptr;
+  std::vector<std::string> log;
+  EXPECT_TRUE(VerifyTable(session->Db(), "Notes", log)) << ::testing::PrintToString(log);
+  cursor = session->Open("Notes");
+}
+
 // A record dropped for breaking a new unique index loses its words too.
 TEST_F(CursorBlobText, ARecordDroppedByAUniqueIndexLosesItsWords) {
   cursor->Destroy();
@@ -256,6 +283,46 @@ TEST_F(CursorBlobText, ARecordDroppedByAUniqueIndexLosesItsWords) {
   std::vector<uint8_t> r = Record(*left.begin());
   EXPECT_TRUE(cursor->VerifyTextKeys(r.data(), *left.begin()));
   EXPECT_TRUE(cursor->VerifyAllIndexes());
+}
+
+// The drops of records that break a new unique index are all or nothing:
+// whichever write fails, the table either has the index and lost exactly
+// the breaking records, or is as it was, and verifies clean either way.
+TEST_F(CursorBlobText, DropsForANewUniqueIndexAreAllOrNothing) {
+  cursor->Destroy();
+  cursor = nullptr;
+  const std::string longText(3000, 'v');
+  auto attempt = [&](const std::string& table, int64_t failingWrite) {
+    CreateNotes(table);
+    cursor = session->Open(table, true);
+    for (const char* name : {"Ann", "Bob", "Ann", "Cy", "Bob", "Ann"}) Append(name, std::string(name) + longText);
+    const TKSDBFieldDefinition field = *cursor->GetFieldDefinition(1);
+    KSDBDisarmFileFaults();
+    if (failingWrite > 0) KSDBArmFileFault(fkWrite, failingWrite);
+    const bool failed =
+        EngineErrorOf([&] { cursor->AddSecondaryIndex(MakeIndex("ByName", field, true), true, false, false); }) != 0;
+    const int64_t writes = KSDBFileFaultCalls(fkWrite);
+    KSDBDisarmFileFaults();
+    EXPECT_EQ(cursor->IndexCount(), failed ? 0 : 1) << failingWrite;
+    EXPECT_EQ(cursor->TotalRecordCount(), failed ? 6 : 3) << failingWrite;
+    for (int32_t n = 1; n <= cursor->PhysicalRecordsUsed(); ++n) {
+      std::vector<uint8_t> r(cursor->RecordSize());
+      cursor->ReadRecord(n, r.data());
+      if (r[0] == KSDB_RECORD_FREE) continue;
+      char name[41] = {};
+      bool blank = false;
+      cursor->GetField(1, r.data(), name, blank);
+      EXPECT_EQ(GetBlob(r, 2), std::string(name) + longText) << failingWrite;
+    }
+    cursor->Destroy();
+    cursor = nullptr;
+    std::vector<std::string> log;
+    EXPECT_TRUE(VerifyTable(session->Db(), table, log)) << failingWrite << ::testing::PrintToString(log);
+    return writes;
+  };
+  const int64_t writes = attempt("Clean", 0);
+  ASSERT_GT(writes, 0);
+  for (int64_t n = 1; n <= writes; ++n) attempt("Fails" + std::to_string(n), n);
 }
 
 }  // namespace

@@ -152,6 +152,8 @@ TEST_F(CursorFieldsTest, ValidityChecksRaiseTheirCodes) {
 }
 
 TEST_F(CursorFieldsTest, AutoIncrementValuesFollowTheCounter) {
+  // The counter wraps below the values taken, which verify reports.
+  dir.MarkDamaged("Checks");
   ReopenExclusive();
   auto appendSerial = [&](int32_t code, const int32_t* serial) {
     std::vector<uint8_t> r = Valid(code);
@@ -172,6 +174,8 @@ TEST_F(CursorFieldsTest, AutoIncrementValuesFollowTheCounter) {
 }
 
 TEST_F(CursorFieldsTest, RecordIDsStayUniqueAcrossTheWrap) {
+  // The counter wraps below the IDs taken, which verify reports.
+  dir.MarkDamaged("Checks");
   ReopenExclusive();
   for (int32_t code = 1; code <= 3; ++code) {
     std::vector<uint8_t> r = Valid(code);

@@ -179,6 +179,29 @@ TEST_F(CursorTest, ARecordDeletedInAnotherSessionIsPassedOver) {
   EXPECT_EQ(cursor->RecordCount(), 3);
 }
 
+// The last record ID and AUTOINC value set through a shared cursor reach
+// the table at once: another session reads them, and this cursor's own
+// next change detection does not take them back.
+TEST_F(CursorTest, CountersSetThroughASharedCursorReachTheTable) {
+  Append({"Ann", 1, 1});
+  cursor->SetLastRecordID(900);
+  cursor->SetLastAutoIncID(500);
+  {
+    TSession other(dir.path());
+    TKSDBCursor* o = other.Open("Club");
+    EXPECT_EQ(o->LastRecordID(), 900);
+    EXPECT_EQ(o->LastAutoIncID(), 500);
+    std::vector<uint8_t> r = ClubRecord(*o, {"Ben", 2, 2});
+    o->AppendRecord(r.data());
+    EXPECT_EQ(TKSDBCursor::GetRecordID(o->CurrentRecord()), 901);
+    o->Destroy();
+  }
+  std::vector<uint8_t> r = ClubRecord(*cursor, {"Cy", 3, 3});
+  cursor->AppendRecord(r.data());
+  EXPECT_EQ(TKSDBCursor::GetRecordID(cursor->CurrentRecord()), 902);
+  EXPECT_EQ(cursor->LastAutoIncID(), 500);
+}
+
 // Another session empties the table and fills it again: the index pages come
 // back from the free chain for other indexes.  This cursor still holds its old
 // position and finds the change only while it steps; the page number of that

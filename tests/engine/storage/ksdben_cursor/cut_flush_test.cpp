@@ -1,4 +1,4 @@
-// A commit whose writes stop part-way, as a kill or a power cut stops them:
+// Flushes that fail.  A commit whose writes stop part-way, as a kill or a power cut stops them:
 // every write of one commit's flush fails in turn, and from then on every
 // write (the process is gone), with and without flushes to disk.  The table
 // then verifies or is repaired, and holds each record as it was before the
@@ -7,6 +7,9 @@
 // read.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -221,9 +224,80 @@ TEST_P(CutShortCommit, EveryCutLeavesEachRecordAsBeforeOrAfter) {
     if (n == 0) {
       EXPECT_EQ(got, Expected(true));
     }
+    // The free slots and blocks the cut left take new records without
+    // overwriting any that is there.
+    Append(*c, 50, 500, Note(50, 4));
+    Append(*c, 51, 510, Note(51, 4) + std::string(1500, 'm'));
+    got[50] = {{500, Note(50, 4)}};
+    got[51] = {{510, Note(51, 4) + std::string(1500, 'm')}};
+    EXPECT_EQ(ReadTable(*c), got);
     c->Destroy();
+    TRepairLines later;
+    EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &later)) << later.Text;
     if (HasFailure()) return;
   }
+}
+
+// A full disk refuses every write that would make a file longer.  A post
+// that raises then has not taken effect, neither for this process nor in
+// the files, and one that succeeds is there whole; a refused post leaves
+// nothing behind for the next one to write.
+TEST(FullDisk, APostThatRaisesHasNotTakenEffect) {
+  TempDir dir;
+  {
+    TSession s(dir.path());
+    CreateClubTable(s.Db(), "Club", WithNotes());
+    TKSDBCursor* c = s.Open("Club");
+    for (int32_t code = 1; code <= 6; ++code) Append(*c, code, code, Note(code, 0));
+    c->Destroy();
+  }
+  TTable model;
+  for (int32_t code = 1; code <= 6; ++code) model[code] = {{code, Note(code, 0)}};
+  int failed = 0;
+  int done = 0;
+  {
+    TSession s(dir.path());
+    TKSDBCursor* c = s.Open("Club");
+    KSDBDisarmFileFaults();
+    KSDBArmFileFault(fkGrow, 1, true, ENOSPC);
+    struct TStep {
+      std::function<void()> Post;
+      std::function<void()> Effect;
+    } steps[] = {
+        {[&] { Append(*c, 7, 7, ""); }, [&] { model[7] = {{7, ""}}; }},
+        {[&] { Delete(*c, 2); }, [&] { model.erase(2); }},
+        {[&] { Modify(*c, 3, 33, std::nullopt); }, [&] { model[3] = {{33, Note(3, 0)}}; }},
+        {[&] { Modify(*c, 4, 44, Note(4, 1) + std::string(3000, 'q')); },
+         [&] { model[4] = {{44, Note(4, 1) + std::string(3000, 'q')}}; }},
+        {[&] { Append(*c, 8, 8, Note(8, 2)); }, [&] { model[8] = {{8, Note(8, 2)}}; }},
+        {[&] { Delete(*c, 5); }, [&] { model.erase(5); }},
+        {[&] { Modify(*c, 6, 66, std::string("s")); }, [&] { model[6] = {{66, "s"}}; }},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+      const uint16_t code = EngineErrorOf(steps[i].Post);
+      if (code == 0) {
+        steps[i].Effect();
+        ++done;
+      } else {
+        EXPECT_EQ(code, KSDB_WRITEERR) << "step " << i;
+        c->CancelRecord();
+        ++failed;
+      }
+      TTable seen;
+      EXPECT_EQ(EngineErrorOf([&] { seen = ReadTable(*c); }), 0) << "step " << i;
+      EXPECT_EQ(seen, model) << "step " << i << (code == 0 ? " done" : " refused");
+    }
+    KSDBDisarmFileFaults();
+    c->Destroy();
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(done, 0);
+  TSession s(dir.path());
+  TRepairLines verify;
+  EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &verify)) << verify.Text;
+  TKSDBCursor* c = s.Open("Club");
+  EXPECT_EQ(ReadTable(*c), model);
+  c->Destroy();
 }
 
 INSTANTIATE_TEST_SUITE_P(Flush, CutShortCommit, ::testing::Values(false, true),

@@ -310,7 +310,7 @@ TEST(FullText, RebuildAndVerify) {
   TTextTable t("TextRebuild");
   auto record = t.Record(4, "puggles cubbies");
   t.Source.ReadMemo = [](const TKSDBFieldDefinition&, const uint8_t*, std::string& text) {
-    text = "awana clubs";
+    text = "ravir clubs";
     return true;
   };
   EXPECT_FALSE(t.Text->VerifyTextKeys(*t.Tree, t.Source, record.data(), 9));

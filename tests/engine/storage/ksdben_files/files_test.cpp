@@ -256,6 +256,7 @@ TEST(FileRegistry, NamesAreTrimmedAndMatchedWithoutCase) {
 
 TEST(DiskFile, ALaterOpenerLearnsThatTheSharedHandleIsReadOnly) {
   kstest::TempDir dir;
+  dir.MarkDamaged("ro");  // an empty file, no table
   TKSDBEngineFile creator;
   creator.SetFileName(dir.File("ro.dat"));
   creator.CreateFile();

@@ -58,7 +58,7 @@ TEST(IndexFileTest, NewFileSizeAndDefinitionsOnDisk) {
   t.Open();
   EXPECT_TRUE(t.Index->AutoPrimaryIndex());
   EXPECT_NO_THROW(t.Index->CheckHeader());
-  EXPECT_TRUE(t.Index->IndexExists(""));
+  EXPECT_FALSE(t.Index->IndexExists("")) << "the primary index has no name";
   EXPECT_EQ(t.Index->GetNextFreePageNumber(), 1);
 }
 
@@ -137,6 +137,34 @@ TEST(IndexFileTest, CompressedLeafThroughTheCache) {
   // A trailing count beyond the key size is damage, not a read past the page.
   PatchFile(t.IndexName(), 25088 + 13 + 1, {200});
   EXPECT_EQ(EngineErrorOf([&] { x.GetBuffer(nullptr, 1, 1, false, KSDB_DIRECTION_NONE, b); }), KSDB_INDEXCORRUPT);
+}
+
+// Lower-key counts come from the file: damaged ones as large as a count can
+// be add up and step within 32 bits rather than overflow.
+TEST(IndexFileTest, DamagedKeyCountsStayWithin32Bits) {
+  TSmallTable t("Counts");
+  t.Create(ClubberFields(), 1024);
+  t.Open();
+  TKSDBIndexFile& x = *t.Index;
+  x.AddSecondaryIndex(ByName());
+  TKSDBBuffer* b = nullptr;
+  ASSERT_TRUE(x.GetBuffer(nullptr, 1, 1, false, KSDB_DIRECTION_NONE, b));
+  auto* page = static_cast<TKSDBPage*>(b);
+  page->SetPageType(ptRoot);
+  std::vector<uint8_t> key(16, 0);
+  int32_t counter = 0;
+  for (int i = 0; i < 3; ++i) {
+    key[1] = static_cast<uint8_t>('a' + i);
+    page->InsertKey(key.data(), counter);
+    page->SetLowerKeyCount(counter, i == 2 ? INT32_MIN : INT32_MAX);
+  }
+  EXPECT_EQ(page->GetPageKeyCount(3), INT32_MAX);
+  page->IncLowerKeyCount(1);
+  EXPECT_EQ(page->GetLowerKeyCount(1), INT32_MAX);
+  page->DecLowerKeyCount(3);
+  EXPECT_EQ(page->GetLowerKeyCount(3), INT32_MIN);
+  x.PutBuffer(b);
+  x.FreeBuffers();
 }
 
 TEST(IndexFileTest, AddingIndexesIsChecked) {

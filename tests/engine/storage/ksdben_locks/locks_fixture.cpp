@@ -18,8 +18,13 @@ void StartEngine() {
 TSessionDb::TSessionDb(const std::string& Folder, const std::string& Name) {
   StartEngine();
   FSession = KSDBGetEngineManager()->StartSession();
-  FDb = KSDBDatabaseManagerOf(FSession->OpenDatabase(Name, Folder));
-  if (FDb == nullptr) throw std::runtime_error("no database manager");
+  try {
+    FDb = KSDBDatabaseManagerOf(FSession->OpenDatabase(Name, Folder));
+    if (FDb == nullptr) throw std::runtime_error("no database manager");
+  } catch (...) {
+    KSDBGetEngineManager()->CloseSession(FSession);
+    throw;
+  }
 }
 
 TSessionDb::~TSessionDb() { KSDBGetEngineManager()->CloseSession(FSession); }
@@ -50,33 +55,29 @@ void CreateTable(TKSDBDatabaseManager& Db, const std::string& Name, bool Blobs, 
 }
 
 void AppendRecord(TKSDBTableManager& Table, int32_t Value) {
-  Table.WriteLockTable();
-  TKSDBDataFile& data = Table.DataFile();
-  const int32_t number = data.GetNextFreeRecordNumber();
-  TKSDBBuffer* buffer = nullptr;
-  ASSERT_TRUE(data.GetBuffer(nullptr, 0, number, false, KSDB_DIRECTION_NONE, buffer));
-  auto* record = static_cast<TKSDBRecord*>(buffer);
-  data.SetNextFreeRecordNumber(record->NextFreeNumber());
-  record->SetOriginalNumber(number);
-  record->SetStatus(KSDB_RECORD_USED);
-  record->SetID(data.GetNextRecordID());
-  data.PutBuffer(buffer);
-  data.IncRecordCount();
-  if (Table.HasBlobs()) {
-    TKSDBBlobFile& blobs = Table.BlobFile();
-    const int32_t blockNumber = blobs.GetNextFreeBlockNumber();
-    ASSERT_TRUE(blobs.GetBuffer(nullptr, 0, blockNumber, false, KSDB_DIRECTION_NONE, buffer));
-    auto* block = static_cast<TKSDBBlock*>(buffer);
-    blobs.SetNextFreeBlockNumber(block->NextNumber());
-    block->Initialize(0);
-    const std::string note = "Memory verse " + std::to_string(Value);
-    block->PutBlockData(0, static_cast<int32_t>(note.size()), reinterpret_cast<const uint8_t*>(note.data()));
-    block->SetSignature(data.GetNextBlobSignature());
-    block->SetTotalLength(static_cast<int32_t>(note.size()));
-    blobs.PutBuffer(buffer);
+  TKSDBCursor* cursor = TKSDBCursor::Create(Table.DatabaseManager());
+  cursor->SetTableName(Table.TableName());
+  cursor->SetExclusive(Table.Exclusive());
+  try {
+    cursor->OpenCursor();
+    std::vector<uint8_t> record(cursor->RecordSize());
+    cursor->InitRecord(record.data());
+    const std::string name = "Member " + std::to_string(Value);
+    cursor->PutField(1, record.data(), name.c_str());
+    cursor->PutField(2, record.data(), &Value);
+    if (Table.HasBlobs()) {
+      const std::string note = "Memory verse " + std::to_string(Value);
+      int32_t size = 0;
+      cursor->OpenBlob(3, record.data(), KSDB_BLOB_READWRITE, false, false, size);
+      cursor->PutBlob(3, record.data(), 0, note.data(), static_cast<int32_t>(note.size()));
+    }
+    cursor->AppendRecord(record.data());
+    if (Table.HasBlobs() && cursor->ValidBlobHandle(3, record.data())) cursor->FreeBlob(3, record.data(), false, false);
+  } catch (...) {
+    cursor->Destroy();
+    throw;
   }
-  Table.FlushBuffers(true, true, false, false, false);
-  Table.WriteUnlockTable();
+  cursor->Destroy();
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& Path) {

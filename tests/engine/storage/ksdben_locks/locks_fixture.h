@@ -1,7 +1,6 @@
 // Shared pieces of the lock, transaction and backup tests: an engine with
 // the database manager installed, sessions over a folder, small tables made
-// through the database manager, and records and BLOB blocks written the way
-// the cursor will write them.
+// through the database manager, and records appended through the cursor.
 #pragma once
 
 #include <cstdint>
@@ -41,8 +40,9 @@ class TSessionDb {
 void CreateTable(ksdb::TKSDBDatabaseManager& Db, const std::string& Name, bool Blobs = false,
                  bool Encrypted = false, const std::string& Password = "");
 
-// Appends a record (and with a BLOB file one BLOB block) under the table's
-// write lock and writes it to the files.
+// Appends a record through a cursor of Table's database (with a BLOB file,
+// a memo of one block), as a post does: under the table's write lock,
+// written to the files unless a transaction holds it.
 void AppendRecord(ksdb::TKSDBTableManager& Table, int32_t Value);
 
 using tables::EngineErrorOf;

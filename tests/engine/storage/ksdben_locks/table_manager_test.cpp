@@ -13,6 +13,7 @@ using kstest::TSessionDb;
 
 TEST(TableManagerTest, EncryptedTableOpensWithTheRightPasswordOnly) {
   kstest::TempDir dir;
+  dir.AddPassword("Puggles!");
   {
     TSessionDb maker(dir.path());
     kstest::CreateTable(maker.Db(), "Secret", true, true, "Puggles!");

@@ -28,6 +28,10 @@ class TMaintDb {
 
   ksdb::TKSDBDatabaseManager& Db() { return *FDb; }
   const std::string& Folder() const { return FDir.path(); }
+  // The folder's check leaves Table alone (see TempDir).
+  void MarkDamaged(const std::string& Table) { FDir.MarkDamaged(Table); }
+  // A password the folder's check opens encrypted tables with.
+  void AddPassword(const std::string& Password) { FDir.AddPassword(Password); }
   // Exclusive, without header checks.
   ksdb::TKSDBTableManager* Open(const std::string& Table);
   void Close(ksdb::TKSDBTableManager* Table);

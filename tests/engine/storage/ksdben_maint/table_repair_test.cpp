@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,11 @@ namespace kstest {
 namespace {
 
 using namespace ksdb;
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 const std::string kNote1(120, 'a');  // three blocks of 46 bytes
 const std::string kNote3 = std::string(50, 'c') + "verse";
@@ -236,6 +243,73 @@ TEST_F(TableRepair, ClashingSlotsKeepTheSoundOne) {
   EXPECT_EQ(repair.Findings(), std::vector<std::string>{"Checksum for physical record # 2 (logical record ID of 2) is "
                                                         "invalid and the data is most likely corrupted, error fixed"});
   EXPECT_EQ(Names(), (std::vector<std::string>{"Ann", "BEn", "Cy", "Dee"}));
+}
+
+// A damaged field length or field count lays the records out otherwise than
+// the file holds them: repair refuses with 8961 and leaves the files as they
+// were, rather than mend the definitions into a layout that misreads every
+// record.
+TEST_F(TableRepair, DefinitionsThatDoNotFitTheRecordsAreRefused) {
+  struct TDamage {
+    int64_t Offset;
+    std::vector<char> Bytes;
+  } damages[] = {
+      {512 + 166, {static_cast<char>(200), 0}},  // Name's length, 20 in the records
+      {47, {2, 0}},                               // the field count, 4
+  };
+  for (size_t i = 0; i < std::size(damages); ++i) {
+    SCOPED_TRACE(i);
+    Build("Fields" + std::to_string(i));
+    const std::string path = (std::filesystem::path(Fixture.Folder()) / (Table + ".dat")).string();
+    {
+      std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(damages[i].Offset);
+      file.write(damages[i].Bytes.data(), static_cast<std::streamsize>(damages[i].Bytes.size()));
+    }
+    // The repair's opening flush stamps the header: the update stamp (the
+    // first 4 bytes) is the one byte range that may change.
+    auto unstamped = [&] {
+      std::vector<uint8_t> bytes = ReadFileBytes(path);
+      bytes.erase(bytes.begin(), bytes.begin() + 4);
+      return bytes;
+    };
+    const std::vector<uint8_t> before = unstamped();
+    TLines repair;
+    EXPECT_EQ(ErrorOf([&] { Repair(repair); }), KSDB_HEADERCORRUPT);
+    EXPECT_THAT(repair.All, ::testing::Contains("Field definitions in table header do not match the record length, "
+                                                "error cannot be fixed, table left as it was"));
+    EXPECT_EQ(unstamped(), before);
+  }
+}
+
+// A record count below none or above the slots is refused at open with 8961
+// rather than read as an empty table; repair mends it.
+TEST_F(TableRepair, DamagedRecordCountIsRefusedAtOpen) {
+  for (const int32_t count : {-1, 5}) {
+    SCOPED_TRACE(count);
+    Build("Count" + std::to_string(count + 1));
+    const std::string path = (std::filesystem::path(Fixture.Folder()) / (Table + ".dat")).string();
+    {
+      uint8_t bytes[4];
+      KSDBPutInt32(bytes, count);
+      std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(41);  // the header's record count
+      file.write(reinterpret_cast<const char*>(bytes), 4);
+    }
+    auto openCount = [&] {
+      tables::TSession session(Fixture.Folder());
+      TKSDBCursor* c = session.Open(Table);
+      const int32_t n = c->RecordCount();
+      c->Destroy();
+      return n;
+    };
+    EXPECT_EQ(ErrorOf([&] { openCount(); }), KSDB_HEADERCORRUPT);
+    TLines repair;
+    EXPECT_FALSE(Repair(repair));
+    EXPECT_THAT(repair.Findings(),
+                ::testing::Contains("Invalid total record count of " + std::to_string(count) + ", error fixed"));
+    EXPECT_EQ(openCount(), 4);
+  }
 }
 
 TEST_F(TableRepair, CutChainKeepsWhatItHolds) {

@@ -14,6 +14,7 @@
 #include "engine/storage/ksdben/table_maintenance.h"
 #include "engine/storage/ksdben/table_repair.h"
 #include "engine/storage/ksdben/table_upgrade.h"
+#include "engine/storage/ksdblb/os.h"
 #include "engine/storage/ksdblb/text_numbers.h"
 #include "platform/runtime/currency.h"
 #include "tests/engine/storage/ksdben_maint/maint_fixture.h"
@@ -354,6 +355,7 @@ TEST_F(TableUpgrade, EveryOlderVersionComesOutCurrentWithItsValuesAndVerifies) {
 
 TEST_F(TableUpgrade, Version5FullTextKeepsItsStoredParametersAndAnswersSearches) {
   Fixture.Db().SessionManager()->AddPassword("Shepherd");
+  Fixture.AddPassword("Shepherd");
   std::vector<std::string> stopWords = OldStopWords();
   std::sort(stopWords.begin(), stopWords.end());
   for (bool encrypted : {false, true}) {
@@ -395,6 +397,7 @@ TEST_F(TableUpgrade, Version5FullTextKeepsItsStoredParametersAndAnswersSearches)
 }
 
 TEST_F(TableUpgrade, EncryptedOlderTableNeedsItsPassword) {
+  Fixture.AddPassword("Shepherd");
   OlderTable old(4, true);
   old.Write(Fixture.Folder(), "Secret");
   const std::vector<uint8_t> before = [&] {
@@ -425,6 +428,7 @@ TEST_F(TableUpgrade, CurrentTableIsLeftAloneAndDamagedOlderFilesLeaveNothingBehi
   EXPECT_EQ(log.All, std::vector<std::string>{"Club is already at the highest table version of 4.00, upgrade aborted"});
 
   OlderTable old(3, false);
+  Fixture.MarkDamaged("Cut");
   old.Write(Fixture.Folder(), "Cut");
   // The third record is cut short.
   const std::string path = Fixture.Folder() + "/Cut.dat";
@@ -433,6 +437,21 @@ TEST_F(TableUpgrade, CurrentTableIsLeftAloneAndDamagedOlderFilesLeaveNothingBehi
   EXPECT_EQ(ErrorOf([&] { KSDBUpgradeTable(Fixture.Db(), "Cut", nullptr); }), KSDB_HEADERCORRUPT);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Fixture.Folder()), {}), filesBefore);
   EXPECT_FALSE(std::filesystem::exists(Fixture.Folder() + "/Cut" + KSDBGetEngineManager()->DataUpgradeExtension()));
+}
+
+TEST_F(TableUpgrade, TheUpgradedFilesAreSyncedIntoTheFolder) {
+  OlderTable old(5, false);
+  old.Write(Fixture.Folder(), "Old");
+  KSDBDisarmFileFaults();
+  KSDBUpgradeTable(Fixture.Db(), "Old", nullptr);
+  EXPECT_GE(KSDBFileFaultCalls(fkFolderSync), 1);
+
+  // Still in the older format after the failure.
+  Fixture.MarkDamaged("Again");
+  old.Write(Fixture.Folder(), "Again");
+  KSDBArmFileFault(fkFolderSync, 1, true);
+  EXPECT_EQ(ErrorOf([&] { KSDBUpgradeTable(Fixture.Db(), "Again", nullptr); }), KSDB_WRITEERR);
+  KSDBDisarmFileFaults();
 }
 
 }  // namespace

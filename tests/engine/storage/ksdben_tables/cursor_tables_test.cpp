@@ -165,6 +165,7 @@ TEST_F(CursorTablesTest, CreatedTableIsOpenWithItsIndexesAndReopens) {
   ASSERT_TRUE(c->IsOpen());
   EXPECT_TRUE(c->IndexExists("bypoints"));
   EXPECT_FALSE(c->IndexExists("ByAge"));
+  EXPECT_FALSE(c->IndexExists("")) << "the primary index has no name";
   Append(*c, {"Ruth", 5, "Memory verse", 1});
   Append(*c, {"Abel", 9, "", 2});
   c->CloseCursor();
@@ -245,6 +246,7 @@ TEST_F(CursorTablesTest, EncryptedTableIsEncipheredOnDiskAndOpensOnlyWithItsPass
   TKSDBTableDefinition d = Clubbers();
   d.NewEncrypted = true;
   d.NewPassword = "Puggles!";
+  FDir.AddPassword("Puggles!");
   TKSDBCursor* c = Make("Secret", d);
   Append(*c, {"Nightingale", 7, "Warbler of the hedges", 3});
   c->Destroy();
@@ -273,6 +275,17 @@ TEST_F(CursorTablesTest, EncryptedTableIsEncipheredOnDiskAndOpensOnlyWithItsPass
   std::string password;
   reader->GetDataHeader(header, password);
   EXPECT_EQ(password, "Puggles!");
+
+  // A password taken from the session opens the table no more, also while
+  // another cursor keeps the table open.
+  FSession->DeletePassword("Puggles!");
+  TKSDBCursor* second = Cursor("Secret", false);
+  EXPECT_EQ(EngineErrorOf([&] { second->OpenCursor(); }), KSDB_NOTSUFFTABLERIGHTS);
+  EXPECT_FALSE(second->IsOpen());
+  EXPECT_EQ(Rows(*reader).size(), 1u) << "the cursor opened before keeps reading";
+  FSession->AddPassword("Puggles!");
+  second->OpenCursor();
+  second->Destroy();
   reader->Destroy();
 }
 
@@ -358,6 +371,7 @@ TEST_F(CursorTablesTest, DeleteAndRenameNeedAClosedCursorAndAValidTable) {
   EXPECT_TRUE(FilesIn(FDir.path()).empty());
   c->Destroy();
 
+  FDir.MarkDamaged("Junk");
   std::ofstream(File("Junk.dat")) << "not a table at all, not a table at all, not a table at all";
   TKSDBCursor* junk = Cursor("Junk");
   EXPECT_NE(EngineErrorOf([&] { junk->DeleteTable(); }), 0);
@@ -444,6 +458,107 @@ TEST_F(CursorTablesTest, CopyWithIndexesKeepsRecordsIDsAndBlobsButNotHiddenField
   }
   copy->Destroy();
   source->Destroy();
+}
+
+// Every data file numbers its fields by position; the keys follow the
+// fields to their numbers.  Each table opens with its header checked and
+// verifies clean.
+TEST_F(CursorTablesTest, ADefinitionNumberedWithGapsIsStoredNumberedByPosition) {
+  TKSDBTableDefinition d;
+  d.FieldDefinitions = {Field(1, "Name", KSDB_TYPE_STRING, 30), Field(3, "Points", KSDB_TYPE_INTEGER)};
+  d.NumberOfIndexes = 1;
+  d.IndexDefinitions[1].IndexName = "ByPoints";
+  d.IndexDefinitions[1].KeyFields[0] = 3;
+  d.IndexDefinitions[KSDB_TEXT_INDEX_POS].KeyFields[0] = 1;
+  TKSDBCursor* c = Make("Gaps", d);
+  for (int32_t points : {30, 10, 20}) {
+    std::vector<uint8_t> record(c->RecordSize());
+    c->InitRecord(record.data());
+    c->PutField(1, record.data(), "Member");
+    c->PutField(2, record.data(), &points);
+    c->AppendRecord(record.data());
+  }
+  c->CloseCursor();
+  c->OpenCursor();
+  EXPECT_EQ(c->GetFieldDefinition(2)->FieldNum, 2);
+  c->SetIndexName("ByPoints");
+  std::vector<int32_t> order;
+  std::vector<uint8_t> record(c->RecordSize());
+  c->SetToBegin();
+  while (c->GetNextRecord(record.data()) == 0) {
+    int32_t points = 0;
+    bool blank = false;
+    c->GetField(2, record.data(), &points, blank);
+    order.push_back(points);
+  }
+  EXPECT_EQ(order, (std::vector<int32_t>{10, 20, 30}));
+  c->Destroy();
+  std::vector<std::string> log;
+  EXPECT_TRUE(tables::VerifyTable(*FDb, "Gaps", log)) << ::testing::PrintToString(log);
+}
+
+TEST_F(CursorTablesTest, ACopyWithoutItsHiddenFieldIsNumberedAnewHashedAnewAndVerifiesClean) {
+  for (const bool memo : {false, true}) {
+    SCOPED_TRACE(memo ? "with a memo" : "without BLOBs");
+    const std::string name = memo ? "WithNotes" : "Plain";
+    // Name, Secret (hidden), Points and Notes.
+    TKSDBTableDefinition d;
+    d.FieldDefinitions = {Field(1, "Name", KSDB_TYPE_STRING, 30), Field(2, "Secret", KSDB_TYPE_INTEGER),
+                          Field(3, "Points", KSDB_TYPE_INTEGER)};
+    if (memo) d.FieldDefinitions.push_back(Field(4, "Notes", KSDB_TYPE_BLOB, 0, KSDB_SUBTYPE_MEMO));
+    d.FieldDefinitions[1].Hidden = true;
+    d.NumberOfIndexes = 2;
+    d.IndexDefinitions[1].IndexName = "ByPoints";
+    d.IndexDefinitions[1].KeyFields[0] = 3;
+    d.IndexDefinitions[2].IndexName = "BySecret";
+    d.IndexDefinitions[2].KeyFields[0] = 2;
+    TKSDBCursor* source = Make(name, d);
+    for (int32_t i = 1; i <= 20; ++i) {
+      std::vector<uint8_t> record(source->RecordSize());
+      source->InitRecord(record.data());
+      const std::string member = "Member" + std::to_string(i);
+      const int32_t points = i * 7 % 20;
+      source->PutField(1, record.data(), member.c_str());
+      source->PutField(2, record.data(), &i);
+      source->PutField(3, record.data(), &points);
+      if (memo && i % 2 == 0) {
+        const std::string notes = "Verse " + std::to_string(i);
+        int32_t size = 0;
+        source->OpenBlob(4, record.data(), KSDB_BLOB_READWRITE, false, false, size);
+        source->PutBlob(4, record.data(), 0, notes.data(), static_cast<int32_t>(notes.size()));
+      }
+      source->AppendRecord(record.data());
+      if (memo && source->ValidBlobHandle(4, record.data())) source->FreeBlob(4, record.data(), false, false);
+    }
+    std::vector<std::string> copyLog;
+    source->OnLog = [&](const std::string& line) { copyLog.push_back(line); };
+    source->CopyTable("", name + "Copy", true, false);
+    source->Destroy();
+    EXPECT_EQ(copyLog, (std::vector<std::string>{"Index BySecret of table " + name +
+                                                 " is not copied: its key holds a hidden field"}));
+
+    TKSDBCursor* copy = Cursor(name + "Copy");
+    copy->OpenCursor();
+    ASSERT_EQ(copy->FieldCount(), memo ? 3 : 2);
+    EXPECT_EQ(copy->GetFieldDefinition(2)->FieldName, "Points");
+    EXPECT_EQ(copy->GetFieldDefinition(2)->FieldNum, 2);
+    EXPECT_FALSE(copy->IndexExists("BySecret"));
+    copy->SetIndexName("ByPoints");
+    std::vector<int32_t> order;
+    std::vector<uint8_t> record(copy->RecordSize());
+    copy->SetToBegin();
+    while (copy->GetNextRecord(record.data()) == 0) {
+      int32_t points = 0;
+      bool blank = false;
+      copy->GetField(2, record.data(), &points, blank);
+      order.push_back(points);
+    }
+    EXPECT_EQ(order.size(), 20u);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    copy->Destroy();
+    std::vector<std::string> log;
+    EXPECT_TRUE(tables::VerifyTable(*FDb, name + "Copy", log)) << ::testing::PrintToString(log);
+  }
 }
 
 TEST_F(CursorTablesTest, CopyHoldsTheSourceReadLockThroughout) {

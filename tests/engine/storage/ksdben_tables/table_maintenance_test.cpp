@@ -115,6 +115,7 @@ TEST_F(TableMaintenanceTest, EncryptedHeaderGivesThePasswordOrAsksUntilTheSessio
 }
 
 TEST_F(TableMaintenanceTest, RefusesUnknownVersionsForeignSignaturesAndShortFiles) {
+  FDir.MarkDamaged("Clubbers");
   Create("Clubbers", "");
   const std::vector<uint8_t> good = Bytes(File("Clubbers.dat"));
   struct Case {
@@ -170,6 +171,8 @@ TEST_F(TableMaintenanceTest, OlderHeaderIsRebuiltInTheCurrentForm) {
   const std::string stored(bytes.begin(), bytes.end());
   EXPECT_EQ(stored.find("Kestrel"), std::string::npos);
   EXPECT_EQ(stored.find("Old club"), std::string::npos);
+  // A header alone, of a format that only the upgrade reads.
+  FDir.MarkDamaged("Elders");
   WriteBytes(File("Elders.dat"), bytes);
 
   int asked = 0;
@@ -262,7 +265,7 @@ TEST_F(TableMaintenanceTest, AFailedReplaceLeavesBothTablesAsTheyWere) {
 
 // --- Copies ---------------------------------------------------------------------------------
 
-TEST(CopyDefinitionTest, DropsHiddenFieldsAndTheIndexesOnThem) {
+TEST(CopyDefinitionTest, DropsHiddenFieldsAndTheIndexesOnThemAndNumbersTheRestByPosition) {
   std::vector<TKSDBFieldDefinition> fields = {Field(1, "Name", KSDB_TYPE_STRING, 20),
                                               Field(2, "Secret", KSDB_TYPE_INTEGER),
                                               Field(3, "Points", KSDB_TYPE_INTEGER)};
@@ -278,17 +281,21 @@ TEST(CopyDefinitionTest, DropsHiddenFieldsAndTheIndexesOnThem) {
   indexes[3].KeyFields = {KSDB_RECORDID_FIELDNUM, 3};
   indexes[KSDB_TEXT_INDEX_POS].KeyFields[0] = 1;
 
-  TKSDBTableDefinition d = KSDBCopyDefinition(fields, 3, indexes, true);
+  std::vector<std::string> leftOut;
+  TKSDBTableDefinition d = KSDBCopyDefinition(fields, 3, indexes, true, &leftOut);
   ASSERT_EQ(d.FieldDefinitions.size(), 2u);
   EXPECT_EQ(d.FieldDefinitions[0].FieldName, "Name");
   EXPECT_EQ(d.FieldDefinitions[1].FieldName, "Points");
+  EXPECT_EQ(d.FieldDefinitions[1].FieldNum, 2) << "Points takes the hidden field's place";
   EXPECT_FALSE(d.FieldDefinitions[1].ExpressionField);
   // The first copied index becomes the primary.
   EXPECT_EQ(d.NumberOfIndexes, 1);
   EXPECT_EQ(d.IndexDefinitions[0].IndexName, "ByName");
   EXPECT_EQ(d.IndexDefinitions[1].IndexName, "ByID");
+  EXPECT_EQ(d.IndexDefinitions[1].KeyFields[1], 2) << "the key follows Points to its new number";
   EXPECT_EQ(d.IndexDefinitions[2].KeyFields[0], 0);
   EXPECT_EQ(d.IndexDefinitions[KSDB_TEXT_INDEX_POS].KeyFields[0], 1);
+  EXPECT_EQ(leftOut, (std::vector<std::string>{"Primary", "BySecret"}));
 
   d = KSDBCopyDefinition(fields, 3, indexes, false);
   EXPECT_EQ(d.NumberOfIndexes, 0);
