@@ -61,13 +61,13 @@ bool TKSDBQueryManager::ExecuteQuery(TKSDBCursor*& ResultSet) {
       AddPlanLine("SQL statement (Executed with 4.48 Build 6)");
       AddPlanLine(std::string(kPlanWidth, '='));
       AddPlanLine("");
-      AddPlanLine(RightTrimmed(Parser().Expression()));
+      AddPlanLine(RightTrimmed(MaskSecrets(Parser().Expression())));
     } else {
       AddPlanLine(std::string(kPlanWidth, '-'));
       AddPlanLine(FSubSelectType != stNone ? std::string("Sub-query") : KSDBMergeTypeToStr(FMergeType) + " query");
       AddPlanLine(std::string(kPlanWidth, '-'));
       AddPlanLine("");
-      AddPlanLine(RightTrimmed(FStatementText));
+      AddPlanLine(RightTrimmed(MaskSecrets(FStatementText)));
     }
     AddPlanLine("");
   }

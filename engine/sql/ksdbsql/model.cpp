@@ -118,4 +118,27 @@ TKSDBExpressionParser& TKSDBQueryManager::Parser() const { return *FStatementMan
 
 TKSDBExpressionVerifier& TKSDBQueryManager::Verifier() const { return *FStatementManager->ExpressionVerifier(); }
 
+std::string TKSDBQueryManager::MaskSecrets(const std::string& Text) const {
+  std::string result = Text;
+  if (!FEncryptionPassword.empty()) {
+    // The password stands in the text as a string literal, in either quote,
+    // with its own quotes doubled.
+    for (const char quote : {'\'', '"'}) {
+      std::string literal(1, quote);
+      for (const char c : FEncryptionPassword) {
+        literal += c;
+        if (c == quote) literal += c;
+      }
+      literal += quote;
+      const std::string mask = std::string(1, quote) + "********" + quote;
+      for (size_t at = result.find(literal); at != std::string::npos; at = result.find(literal, at + mask.size())) {
+        result.replace(at, literal.size(), mask);
+      }
+    }
+  }
+  for (const auto& sub : FSubQueries) result = sub->MaskSecrets(result);
+  for (const auto& merge : FMergeQueries) result = merge->MaskSecrets(result);
+  return result;
+}
+
 }  // namespace ksdb

@@ -320,6 +320,10 @@ class TKSDBQueryManager {
   const std::vector<std::string>* TransactionTables() const { return FTransactionTables.get(); }
   bool GeneratePlan() const;
   const std::string& StatementText() const { return FStatementText; }
+  // Text with the table password of an ENCRYPTED WITH clause (this query's
+  // or a sub-query's) masked, for the plan and the SQL trigger, which are
+  // shown to users and logged.
+  std::string MaskSecrets(const std::string& Text) const;
   // The definitions built by preparation: fields 1 to FFieldCount in
   // position order, index slots 0 (primary) to 31 (text index).
   const std::vector<TKSDBFieldDefinition>& FieldDefinitions() const { return FFieldDefinitions; }

@@ -158,7 +158,7 @@ void TKSDBStatementManager::ExecuteStatement(TKSDBCursor*& ResultSet, uint16_t P
   FQueryManager->ExecuteQuery(ResultSet);
   FExecutionTime = FQueryManager->ExecutionTime();
   FRowsAffected = FQueryManager->RowsAffected();
-  KSDBGetEngineManager()->SQLTrigger(SessionManager(), FDatabaseManager, FStatementType, FSQLText,
+  KSDBGetEngineManager()->SQLTrigger(SessionManager(), FDatabaseManager, FStatementType, FQueryManager->MaskSecrets(FSQLText),
                                      FExecutionTime, FRowsAffected);
   if (PlanText != nullptr) {
     PlanText->clear();

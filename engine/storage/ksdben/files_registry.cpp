@@ -248,6 +248,11 @@ int32_t TKSDBFileRegistry::DeleteFile(const std::string& Value, bool IsMemory) {
   return file.Delete();
 }
 
+int32_t TKSDBFileRegistry::SyncFolder(const std::string& Folder, bool IsMemory) {
+  if (IsMemory) return 0;
+  return KSDBSyncFolder(Folder) ? 0 : -KSDB_WRITEERR;
+}
+
 void TKSDBFileRegistry::GetFileNames(bool IsMemory, const std::string& DirMask, bool IncludePath,
                                      bool IncludeExtensions, std::vector<std::string>& List) {
   List.clear();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdben/engine_manager.h"
 #include "tests/engine/sql/statements/statement_fixture.h"
 
 namespace kstest::sql {
@@ -154,6 +155,24 @@ TEST_F(ParseErrors, ExecutedPlanHasItsFrame) {
                         "\r\n>>>>> 0 rows affected in # seconds\r\n" + rule + "\r\n");
   s.ExecuteStatement(result);
   EXPECT_TRUE(s.Plan().empty());
+}
+
+TEST_F(ParseErrors, ATablePasswordIsMaskedInThePlanAndTheTrigger) {
+  dir.AddPassword("it's secret");
+  std::string fired;
+  ksdb::KSDBGetEngineManager()->OnSQLTrigger = [&](ksdb::TKSDBSessionManager*, ksdb::TKSDBSessionDatabase*, uint8_t,
+                                                   const std::string& sql, double, int32_t) { fired = sql; };
+  struct TReset {
+    ~TReset() { ksdb::KSDBGetEngineManager()->OnSQLTrigger = nullptr; }
+  } reset;
+  TKSDBStatementManager& s = NewStatement();
+  s.PrepareStatement("CREATE TABLE e (a INTEGER, ENCRYPTED WITH 'it''s secret')");
+  TKSDBCursor* result = nullptr;
+  std::string plan;
+  s.ExecuteStatement(result, 0, nullptr, nullptr, true, &plan);
+  EXPECT_EQ(fired, "CREATE TABLE e (a INTEGER, ENCRYPTED WITH '********')");
+  EXPECT_NE(plan.find("ENCRYPTED WITH '********'"), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("secret"), std::string::npos) << plan;
 }
 
 }  // namespace
