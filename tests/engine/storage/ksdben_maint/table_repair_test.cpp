@@ -312,6 +312,31 @@ TEST_F(TableRepair, DamagedRecordCountIsRefusedAtOpen) {
   }
 }
 
+// A locale identifier the engine does not know keeps the table from opening
+// (15878): verify and repair say so instead of calling the table sound.
+TEST_F(TableRepair, UnknownLocaleIsReported) {
+  const std::string path = (std::filesystem::path(Fixture.Folder()) / (Table + ".dat")).string();
+  {
+    uint8_t bytes[4];
+    KSDBPutInt32(bytes, 0x7abc1234);
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(189);  // the header's locale identifier
+    file.write(reinterpret_cast<const char*>(bytes), 4);
+  }
+  EXPECT_EQ(ErrorOf([&] {
+              tables::TSession session(Fixture.Folder());
+              session.Open(Table)->Destroy();
+            }),
+            KSDB_CANNOTLOADLDDRV);
+  const std::string line = "Invalid locale identifier " + std::to_string(0x7abc1234) + " in table header";
+  TLines verify;
+  EXPECT_FALSE(Verify(verify));
+  EXPECT_THAT(verify.Findings(), ::testing::Contains(line));
+  TLines repair;
+  EXPECT_FALSE(Repair(repair));
+  EXPECT_THAT(repair.Findings(), ::testing::Contains(line + ", error cannot be fixed"));
+}
+
 TEST_F(TableRepair, CutChainKeepsWhatItHolds) {
   Damage([](TKSDBTableManager& t) { EditBlock(t, 2, [](TKSDBBlock& b) { b.SetNextNumber(1); }); });
   TLines repair;
