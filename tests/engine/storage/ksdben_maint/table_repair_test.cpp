@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -266,11 +267,13 @@ TEST_F(TableRepair, DefinitionsThatDoNotFitTheRecordsAreRefused) {
       file.seekp(damages[i].Offset);
       file.write(damages[i].Bytes.data(), static_cast<std::streamsize>(damages[i].Bytes.size()));
     }
-    // The repair's opening flush stamps the header: the update stamp (the
-    // first 4 bytes) is the one byte range that may change.
+    // The repair's opening flush stamps the header: its update stamp (bytes
+    // 0 to 3) and the time it was last written (bytes 63 to 70) are the
+    // ranges that may change.
     auto unstamped = [&] {
       std::vector<uint8_t> bytes = ReadFileBytes(path);
-      bytes.erase(bytes.begin(), bytes.begin() + 4);
+      std::fill(bytes.begin() + 63, bytes.begin() + 71, 0);
+      std::fill(bytes.begin(), bytes.begin() + 4, 0);
       return bytes;
     };
     const std::vector<uint8_t> before = unstamped();
