@@ -244,6 +244,13 @@ bool TKSDBDataFile::RepairHeaderTo(TKSDBRepairLog* log, bool verifyOnly) {
       if (mend) FHeader.NextFreeRecord = 0;
     }
   }
+  // Open refuses a locale the engine does not know (15878): verify says so.
+  // The keys of the indexes were ordered under the lost value, which the
+  // header alone cannot tell, so repair leaves it for a person to set.
+  if (FHeader.LocaleID != 0 && !KSDBGetEngineManager()->IsValidLocale(FHeader.LocaleID)) {
+    faults.Line("Invalid locale identifier " + ks::IntToStr(FHeader.LocaleID) + " in table header" +
+                (verifyOnly ? "" : KSDB_ERROR_NOT_FIXED));
+  }
   if (FHeader.BlobFieldCount != blobFields) {
     faults.Whole("Invalid BLOB field count in table header");
     if (mend) FHeader.BlobFieldCount = static_cast<uint16_t>(blobFields);

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -266,11 +267,13 @@ TEST_F(TableRepair, DefinitionsThatDoNotFitTheRecordsAreRefused) {
       file.seekp(damages[i].Offset);
       file.write(damages[i].Bytes.data(), static_cast<std::streamsize>(damages[i].Bytes.size()));
     }
-    // The repair's opening flush stamps the header: the update stamp (the
-    // first 4 bytes) is the one byte range that may change.
+    // The repair's opening flush stamps the header: its update stamp (bytes
+    // 0 to 3) and the time it was last written (bytes 63 to 70) are the
+    // ranges that may change.
     auto unstamped = [&] {
       std::vector<uint8_t> bytes = ReadFileBytes(path);
-      bytes.erase(bytes.begin(), bytes.begin() + 4);
+      std::fill(bytes.begin() + 63, bytes.begin() + 71, 0);
+      std::fill(bytes.begin(), bytes.begin() + 4, 0);
       return bytes;
     };
     const std::vector<uint8_t> before = unstamped();
@@ -310,6 +313,31 @@ TEST_F(TableRepair, DamagedRecordCountIsRefusedAtOpen) {
                 ::testing::Contains("Invalid total record count of " + std::to_string(count) + ", error fixed"));
     EXPECT_EQ(openCount(), 4);
   }
+}
+
+// A locale identifier the engine does not know keeps the table from opening
+// (15878): verify and repair say so instead of calling the table sound.
+TEST_F(TableRepair, UnknownLocaleIsReported) {
+  const std::string path = (std::filesystem::path(Fixture.Folder()) / (Table + ".dat")).string();
+  {
+    uint8_t bytes[4];
+    KSDBPutInt32(bytes, 0x7abc1234);
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(189);  // the header's locale identifier
+    file.write(reinterpret_cast<const char*>(bytes), 4);
+  }
+  EXPECT_EQ(ErrorOf([&] {
+              tables::TSession session(Fixture.Folder());
+              session.Open(Table)->Destroy();
+            }),
+            KSDB_CANNOTLOADLDDRV);
+  const std::string line = "Invalid locale identifier " + std::to_string(0x7abc1234) + " in table header";
+  TLines verify;
+  EXPECT_FALSE(Verify(verify));
+  EXPECT_THAT(verify.Findings(), ::testing::Contains(line));
+  TLines repair;
+  EXPECT_FALSE(Repair(repair));
+  EXPECT_THAT(repair.Findings(), ::testing::Contains(line + ", error cannot be fixed"));
 }
 
 TEST_F(TableRepair, CutChainKeepsWhatItHolds) {
