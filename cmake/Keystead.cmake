@@ -22,3 +22,39 @@ function(keystead_layer target)
     target_link_libraries(${target} INTERFACE ${ARG_LINKS})
   endif()
 endfunction()
+
+# keystead_layouts(<target> NAMESPACE <ns> KINDS <ns>... FORMS <file.form>...)
+#
+# Writes <build>/generated/layouts/<Name>.layout.h from each window layout
+# with tools/layoutgen before <target> compiles, and puts the generated
+# folder on the include path of <target> and of what links it.  The class
+# templates go into namespace <ns>; component kinds are looked up in the
+# KINDS namespaces.  A layout may inherit any other of its folder, so each
+# header is made again when any layout of the folder changes (the generator
+# leaves an unchanged header alone).  A project outside this tree sets
+# KEYSTEAD_LAYOUTGEN to the generator's path.
+function(keystead_layouts target)
+  cmake_parse_arguments(ARG "" "NAMESPACE" "KINDS;FORMS" ${ARGN})
+  if(KEYSTEAD_LAYOUTGEN)
+    set(generator ${KEYSTEAD_LAYOUTGEN})
+    set(generator_target)
+  else()
+    set(generator $<TARGET_FILE:ks_layoutgen>)
+    set(generator_target ks_layoutgen)
+  endif()
+  string(REPLACE ";" "," kinds "${ARG_KINDS}")
+  set(headers)
+  foreach(form ${ARG_FORMS})
+    get_filename_component(name ${form} NAME_WE)
+    get_filename_component(folder ${form} DIRECTORY)
+    file(GLOB siblings CONFIGURE_DEPENDS ${folder}/*.form)
+    set(header ${CMAKE_BINARY_DIR}/generated/layouts/${name}.layout.h)
+    add_custom_command(OUTPUT ${header}
+      COMMAND ${generator} --namespace ${ARG_NAMESPACE} --kinds ${kinds} --out ${header} ${form}
+      DEPENDS ${siblings} ${generator_target}
+      COMMENT "Binding layout ${name}")
+    list(APPEND headers ${header})
+  endforeach()
+  target_sources(${target} PRIVATE ${headers})
+  target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/generated)
+endfunction()

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QWidget>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "platform/qt/qtbackend.h"
 #include "platform/qt/qtcanvas.h"
 #include "platform/qt/qtconvert.h"
+#include "platform/qt/qtpeers.h"
 
 namespace ks::qt {
 
@@ -61,6 +63,23 @@ bool SaveControlPng(const TControl& control, const std::string& fileName, std::s
   }
   return true;
 }
+
+void SendKeyToControl(const TControl& control, char key) {
+  QWidget* widget = TQtBackend::WidgetOf(&control);
+  if (widget == nullptr) return;
+  if (widget->focusProxy() != nullptr) widget = widget->focusProxy();
+  const bool back = key == '\b';
+  const int code = back ? static_cast<int>(Qt::Key_Backspace) : QChar(key).toUpper().unicode();
+  const QString text = back ? QString() : QString(QChar(key));
+  QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+  QApplication::sendEvent(widget, &release);
+}
+
+int64_t WidgetSyncCount() { return PeerSyncTotal(); }
+
+void TurnEventLoop() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 std::vector<uint8_t> PaintPngBytes(int width, int height, const std::function<void(TCanvas&)>& paint) {
   const QImage image = PaintImage(width, height, paint);

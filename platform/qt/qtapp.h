@@ -37,6 +37,17 @@ std::unique_ptr<TUiBackend> MakeQtBackend();
 // the file cannot be written.
 bool SaveControlPng(const TControl& control, const std::string& fileName, std::string& error);
 
+// A user's key on a shown control's widget as Qt delivers it: a press and a
+// release of `key` (a letter or digit, or '\b' for Backspace).  For
+// benchmarks and tools that drive real windows.
+void SendKeyToControl(const TControl& control, char key);
+// How many times a control's widget has been written from the core in this
+// process (benchmarks show that an untouched window costs nothing).
+int64_t WidgetSyncCount();
+// Lets the event loop deliver what is pending (posted events, due timers)
+// once, without waiting.
+void TurnEventLoop();
+
 // Paints through QtCanvas into a width x height picture and gives its PNG bytes.
 std::vector<uint8_t> PaintPngBytes(int width, int height, const std::function<void(TCanvas&)>& paint);
 

@@ -119,6 +119,8 @@ TQtBackend::~TQtBackend() {
 
 QWidget* TQtBackend::WidgetOf(const TControl* control) { return PeerWidget(control); }
 
+int TQtBackend::SyncCount(const TControl* control) { return PeerSyncCount(control); }
+
 // ---- boxes and dialogs -----------------------------------------------------------------
 
 TModalResult TQtBackend::ShowMessageBox(const TMessageBoxRequest& r) {
@@ -228,13 +230,9 @@ void TQtBackend::RunModal(TForm& form) {
 }
 
 void TQtBackend::SyncShownForms() {
-  if (Application == nullptr) return;
-  const std::vector<TForm*> forms = Application->Forms();
-  for (TForm* f : forms) {
-    const auto& now = Application->Forms();
-    if (std::find(now.begin(), now.end(), f) == now.end()) continue;
-    if (f->Visible()) SyncForm(*f);
-  }
+  // Only what was marked changed: a shown window that nothing touched costs
+  // nothing here.
+  if (Application != nullptr) SyncMarkedControls();
 }
 
 void TQtBackend::AfterEvent() {
@@ -281,8 +279,8 @@ void TQtBackend::ArmTimer() {
 }
 
 void TQtBackend::ProcessBackendEvents() {
-  // "Let pending messages through": Qt's events are delivered, and what the
-  // core changed without telling (items, tab positions) reaches the widgets.
+  // "Let pending messages through": Qt's events are delivered, and the
+  // fields and lists written since reach their widgets.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   SyncShownForms();
 }

@@ -5,6 +5,11 @@
 //   controls added later get theirs at the next pump.  Core geometry goes to
 //   setGeometry (no Qt layouts); a form's menu bar sits above its client
 //   area, which keeps the core's client size.
+// - The cost follows what changed: a setter's change reaches its widget at
+//   once; a written field or list marks its control, and after each event
+//   and in each ProcessMessages only the marked controls of shown windows
+//   are written; a widget is given only values that differ from what it
+//   shows, so an untouched window costs nothing.
 // - Both ways: a core change reaches the widget under QSignalBlocker; a
 //   widget's signals and key events call the entry points the headless
 //   driver uses (DispatchKeyDown/Press/Up, Click, UserSelect, SetItemIndex,
@@ -65,11 +70,15 @@ class TQtBackend : public TUiBackend {
   std::string ClipboardText() override;
 
   // After an event a widget delivered: ends the innermost modal loop whose
-  // window has its result, syncs the widgets and pumps at the next turn.
+  // window has its result, writes the controls marked changed to their
+  // widgets and pumps at the next turn.
   void AfterEvent();
   // The widget of a control (nullptr before its form was shown); for a form,
   // its top-level window.
   static QWidget* WidgetOf(const TControl* control);
+  // How often the control's widget was written from the core (tests read it
+  // to see that a sync visits only controls marked changed).
+  static int SyncCount(const TControl* control);
   // The palette a skin name shows.
   static QPalette SkinPalette(const std::string& skinName);
 

@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <tuple>
 
 #include "platform/grid/grid.h"
@@ -55,6 +56,15 @@ struct Quiet {
   Quiet& operator=(const Quiet&) = delete;
 };
 
+class TPeer;
+TPeer* PeerOf(const TControl* control);
+void SyncFocus(TForm& form);
+
+// Peers of controls marked changed since the last sync, in marking order (a
+// freed peer leaves nullptr behind).
+std::vector<TPeer*> g_marked;
+int64_t g_syncTotal = 0;
+
 TQtBackend* Backend() { return Application != nullptr ? dynamic_cast<TQtBackend*>(&Application->Backend()) : nullptr; }
 
 // A user's event: in the one dispatch, then the backend follows up.
@@ -74,6 +84,30 @@ QIcon IconOf(TImageList* images, int index) {
   if (images == nullptr || index < 0 || index >= images->Count()) return {};
   return QIcon(PixmapOf(images->Image(index)));
 }
+
+// The icon a widget shows from an image list: made and written only when the
+// list, the index or the list's length changed (making one decodes a picture).
+class TShownIcon {
+ public:
+  template <class Write>
+  void Put(TImageList* images, int index, Write write) {
+    const Key key{images, index, images != nullptr ? images->Count() : 0};
+    if (written_ && key == key_) return;
+    written_ = true;
+    key_ = key;
+    write(IconOf(images, index));
+  }
+
+ private:
+  struct Key {
+    TImageList* images = nullptr;
+    int index = -1;
+    int count = 0;
+    bool operator==(const Key&) const = default;
+  };
+  Key key_;
+  bool written_ = false;
+};
 
 // "&Log In" keeps its access key; core and Qt mark it the same way.
 QString CaptionOf(const std::string& caption) { return ToQt(caption); }
@@ -96,14 +130,25 @@ QString MultiLineToQt(const std::string& text) {
   return ToQt(s);
 }
 
+// A widget's rectangle, written only when it moved or changed size.
+void PlaceWidget(QWidget* w, const QRect& r) {
+  if (w->geometry() != r) w->setGeometry(r);
+}
+
+// A widget's palette colour, written only when it differs.
+void PaintRole(QWidget* w, QPalette::ColorRole role, const QColor& color) {
+  if (w->palette().color(role) == color) return;
+  QPalette palette = w->palette();
+  palette.setColor(role, color);
+  w->setPalette(palette);
+}
+
 // Writes `items` into a Qt list of texts when they differ.
 QStringList ToQtList(const TStrings& items) {
   QStringList list;
   for (int i = 0; i < items.Count(); ++i) list << ToQt(items[i]);
   return list;
 }
-
-class TPeer;
 
 class TPeerFilter : public QObject {
  public:
@@ -175,6 +220,7 @@ class TPeer : public TControlPeer {
   }
   ~TPeer() override {
     Quiet quiet;
+    if (marked_) std::replace(g_marked.begin(), g_marked.end(), this, static_cast<TPeer*>(nullptr));
     delete filter_;
     delete widget_.data();
   }
@@ -186,6 +232,23 @@ class TPeer : public TControlPeer {
     }
     Sync();
   }
+  void MarkChanged() override {
+    if (marked_) return;
+    marked_ = true;
+    g_marked.push_back(this);
+  }
+  // The marked sync: controls added or moved here since get their widgets,
+  // then this widget is written.  A hidden window's controls wait: the whole
+  // window is written when it shows.
+  void SyncMarked() {
+    marked_ = false;
+    TForm* form = control_->ParentForm();
+    if (!widget_ || form == nullptr || !form->Visible() || PeerOf(form) == nullptr) return;
+    AttachChildren();
+    Sync();
+    if (form == control_) SyncFocus(*form);
+  }
+  int SyncCount() const { return syncs_; }
 
   QWidget* Widget() const { return widget_; }
   // Where the widgets of child controls go.
@@ -195,6 +258,8 @@ class TPeer : public TControlPeer {
   void Sync() {
     if (!widget_) return;
     Quiet quiet;
+    ++syncs_;
+    ++g_syncTotal;
     SyncCommon();
     SyncKind();
   }
@@ -205,6 +270,7 @@ class TPeer : public TControlPeer {
   void Watch(QWidget* w) { w->installEventFilter(filter_); }
   virtual void SyncKind() {}
   virtual void SyncCommon();
+  virtual bool ShownEnabled() const { return control_->Enabled(); }
   // Editors take typed characters themselves (TypeKey); other widgets let
   // Qt act on keys the core left alone (space on a button).
   virtual bool TakesTyping() const { return false; }
@@ -218,7 +284,15 @@ class TPeer : public TControlPeer {
   TControl* control_;
   QPointer<QWidget> widget_;
   TPeerFilter* filter_;
+
+ private:
+  void AttachChildren();
+  bool marked_ = false;
+  int syncs_ = 0;
+  std::optional<TFont> font_;  // as last written
 };
+
+TPeer* PeerOf(const TControl* control) { return control != nullptr ? dynamic_cast<TPeer*>(control->Peer.get()) : nullptr; }
 
 bool TPeerFilter::eventFilter(QObject* watched, QEvent* event) {
   if (g_quiet > 0 || Application == nullptr) return false;
@@ -227,14 +301,20 @@ bool TPeerFilter::eventFilter(QObject* watched, QEvent* event) {
 
 void TPeer::SyncCommon() {
   if (dynamic_cast<TForm*>(control_) == nullptr && dynamic_cast<TTabSheet*>(control_) == nullptr) {
-    widget_->setGeometry(control_->Left(), control_->Top(), std::max(0, control_->Width()),
-                         std::max(0, control_->Height()));
-    widget_->setVisible(control_->Visible());
+    const QRect bounds(control_->Left(), control_->Top(), std::max(0, control_->Width()),
+                       std::max(0, control_->Height()));
+    if (widget_->geometry() != bounds) widget_->setGeometry(bounds);
+    if (widget_->isHidden() == control_->Visible()) widget_->setVisible(control_->Visible());
   }
-  widget_->setEnabled(control_->Enabled());
-  widget_->setToolTip(control_->ShowHint || !control_->Hint().empty() ? ToQt(control_->Hint()) : QString());
-  const QFont font = ToQFont(control_->Font());
-  if (widget_->font() != font) widget_->setFont(font);
+  const bool enabled = ShownEnabled();
+  if (widget_->testAttribute(Qt::WA_ForceDisabled) == enabled) widget_->setEnabled(enabled);
+  const QString tip = control_->ShowHint || !control_->Hint().empty() ? ToQt(control_->Hint()) : QString();
+  if (widget_->toolTip() != tip) widget_->setToolTip(tip);
+  if (!font_ || !(*font_ == control_->Font())) {
+    font_ = control_->Font();
+    const QFont font = ToQFont(*font_);
+    if (widget_->font() != font) widget_->setFont(font);
+  }
   const TColor fontColor = control_->Font().Color;
   QPalette palette = widget_->palette();
   const QColor text = ToQColor(fontColor);
@@ -459,7 +539,8 @@ class TFormPeer : public TPeer {
   }
 
   void SyncKind() override {
-    widget_->setWindowTitle(ToQt(form_->Caption()));
+    const QString title = ToQt(form_->Caption());
+    if (widget_->windowTitle() != title) widget_->setWindowTitle(title);
     SyncMenu();
     const int menu = MenuHeight();
     const TRect client = form_->ClientRect();
@@ -471,14 +552,12 @@ class TFormPeer : public TPeer {
       }
       SyncWindowState();
     } else {
-      widget_->setGeometry(form_->Left(), form_->Top(), form_->Width(), form_->Height());
-      widget_->setVisible(form_->Visible());
+      PlaceWidget(widget_, QRect(form_->Left(), form_->Top(), form_->Width(), form_->Height()));
+      if (widget_->isHidden() == form_->Visible()) widget_->setVisible(form_->Visible());
     }
-    if (menuBar_ != nullptr) menuBar_->setGeometry(0, 0, client.Width(), menu);
-    client_->setGeometry(0, menu, client.Width(), client.Height());
-    QPalette palette = client_->palette();
-    palette.setColor(QPalette::Window, ToQColor(form_->Color()));
-    client_->setPalette(palette);
+    if (menuBar_ != nullptr) PlaceWidget(menuBar_, QRect(0, 0, client.Width(), menu));
+    PlaceWidget(client_, QRect(0, menu, client.Width(), client.Height()));
+    PaintRole(client_, QPalette::Window, ToQColor(form_->Color()));
   }
 
   int MenuHeight() const { return menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0; }
@@ -631,8 +710,28 @@ class TLabelWidget : public QWidget {
 
 class TLabelPeer : public TClickablePeer {
  public:
-  explicit TLabelPeer(TLabel* label) : TClickablePeer(label, new TLabelWidget(label)) {}
-  void SyncKind() override { widget_->update(); }
+  explicit TLabelPeer(TLabel* label) : TClickablePeer(label, new TLabelWidget(label)), label_(label) {}
+  // Repainted when what it draws changed (the common part moves it).
+  void SyncKind() override {
+    Shown now{label_->Caption(), label_->Font(), label_->Color(), label_->WordWrap, label_->Transparent,
+              label_->Alignment, label_->Enabled()};
+    if (now == shown_) return;
+    shown_ = std::move(now);
+    widget_->update();
+  }
+
+ private:
+  struct Shown {
+    std::string caption;
+    TFont font;
+    TColor color = clNone;
+    bool wordWrap = false, transparent = false;
+    TAlignment alignment = TAlignment::taLeftJustify;
+    bool enabled = false;
+    bool operator==(const Shown&) const = default;
+  };
+  TLabel* label_;
+  Shown shown_;
 };
 
 class TImagePeer : public TClickablePeer {
@@ -640,23 +739,37 @@ class TImagePeer : public TClickablePeer {
   explicit TImagePeer(TImage* image) : TClickablePeer(image, new QLabel), image_(image) {}
   void SyncKind() override {
     auto* w = static_cast<QLabel*>(widget_.data());
+    bool changed = false;
     if (image_->Picture.Bytes() != shown_) {
       shown_ = image_->Picture.Bytes();
       pixmap_ = PixmapOf(image_->Picture);
+      changed = true;
     }
-    QPixmap p = pixmap_;
-    if (!p.isNull() && image_->Stretch) {
-      p = p.scaled(w->size(), image_->Proportional ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio,
-                   Qt::SmoothTransformation);
+    // Scaled again only when the picture, the size or the way changed.
+    const Scaling scaling{w->size(), image_->Stretch, image_->Proportional};
+    if (changed || scaling != scaling_) {
+      scaling_ = scaling;
+      QPixmap p = pixmap_;
+      if (!p.isNull() && image_->Stretch) {
+        p = p.scaled(w->size(), image_->Proportional ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio,
+                     Qt::SmoothTransformation);
+      }
+      w->setPixmap(p);
     }
-    w->setPixmap(p);
-    w->setAlignment(image_->Center || image_->Proportional ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+    const Qt::Alignment align = image_->Center || image_->Proportional ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop;
+    if (w->alignment() != align) w->setAlignment(align);
   }
 
  private:
+  struct Scaling {
+    QSize size;
+    bool stretch = false, proportional = false;
+    bool operator==(const Scaling&) const = default;
+  };
   TImage* image_;
   std::vector<uint8_t> shown_;
   QPixmap pixmap_;
+  Scaling scaling_;
 };
 
 class TFramePeer : public TClickablePeer {
@@ -667,16 +780,26 @@ class TFramePeer : public TClickablePeer {
   }
   void SyncKind() override {
     auto* f = static_cast<QFrame*>(widget_.data());
+    int style = -1;
     if (auto* panel = dynamic_cast<TPanel*>(control_)) {
-      f->setFrameStyle(panel->BevelWidth > 0 ? QFrame::Panel | QFrame::Raised : QFrame::NoFrame);
-      f->setLineWidth(std::max(1, panel->BevelWidth));
-      QPalette palette = f->palette();
-      palette.setColor(QPalette::Window, ToQColor(panel->Color()));
-      f->setPalette(palette);
+      style = panel->BevelWidth > 0 ? QFrame::Panel | QFrame::Raised : QFrame::NoFrame;
+      const int lineWidth = std::max(1, panel->BevelWidth.Get());
+      if (f->lineWidth() != lineWidth) f->setLineWidth(lineWidth);
+      PaintRole(f, QPalette::Window, ToQColor(panel->Color()));
     } else if (dynamic_cast<TBevel*>(control_) != nullptr) {
-      f->setFrameStyle(control_->Height() <= 2   ? QFrame::HLine | QFrame::Sunken
-                       : control_->Width() <= 2 ? QFrame::VLine | QFrame::Sunken
-                                                : QFrame::Box | QFrame::Sunken);
+      style = control_->Height() <= 2  ? QFrame::HLine | QFrame::Sunken
+              : control_->Width() <= 2 ? QFrame::VLine | QFrame::Sunken
+                                       : QFrame::Box | QFrame::Sunken;
+    }
+    if (style >= 0 && f->frameStyle() != style) f->setFrameStyle(style);
+  }
+  // A tool bar's buttons show its captions setting and images.
+  void MarkChanged() override {
+    TPeer::MarkChanged();
+    if (auto* bar = dynamic_cast<TToolBar*>(control_)) {
+      for (int i = 0; i < bar->ControlCount(); ++i) {
+        if (TPeer* button = PeerOf(bar->Controls(i))) button->MarkChanged();
+      }
     }
   }
 };
@@ -686,7 +809,11 @@ class TGroupBoxPeer : public TClickablePeer {
   explicit TGroupBoxPeer(TWindowedControl* box) : TClickablePeer(box, new QGroupBox) {
     widget_->setFocusPolicy(Qt::NoFocus);
   }
-  void SyncKind() override { static_cast<QGroupBox*>(widget_.data())->setTitle(CaptionOf(control_->Caption())); }
+  void SyncKind() override {
+    auto* box = static_cast<QGroupBox*>(widget_.data());
+    const QString title = CaptionOf(control_->Caption());
+    if (box->title() != title) box->setTitle(title);
+  }
 };
 
 // Painted controls (the chart, later the grid): the core paints through
@@ -1254,13 +1381,15 @@ class TButtonPeer : public TPeer {
   }
   void SyncKind() override {
     auto* w = static_cast<QPushButton*>(widget_.data());
-    w->setText(CaptionOf(button_->Caption()));
-    w->setDefault(button_->Default);
-    w->setIcon(IconOf(button_->Images, button_->ImageIndex));
+    const QString text = CaptionOf(button_->Caption());
+    if (w->text() != text) w->setText(text);
+    if (w->isDefault() != button_->Default) w->setDefault(button_->Default);
+    icon_.Put(button_->Images, button_->ImageIndex, [w](const QIcon& icon) { w->setIcon(icon); });
   }
 
  private:
   TButton* button_;
+  TShownIcon icon_;
 };
 
 class TCheckBoxPeer : public TPeer {
@@ -1275,11 +1404,13 @@ class TCheckBoxPeer : public TPeer {
   }
   void SyncKind() override {
     auto* w = static_cast<QCheckBox*>(widget_.data());
-    w->setText(CaptionOf(box_->Caption()));
-    w->setTristate(box_->AllowGrayed);
-    w->setCheckState(box_->State() == TCheckBoxState::cbChecked   ? Qt::Checked
-                     : box_->State() == TCheckBoxState::cbGrayed ? Qt::PartiallyChecked
-                                                                 : Qt::Unchecked);
+    const QString text = CaptionOf(box_->Caption());
+    if (w->text() != text) w->setText(text);
+    if (w->isTristate() != box_->AllowGrayed) w->setTristate(box_->AllowGrayed);
+    const Qt::CheckState state = box_->State() == TCheckBoxState::cbChecked  ? Qt::Checked
+                                 : box_->State() == TCheckBoxState::cbGrayed ? Qt::PartiallyChecked
+                                                                             : Qt::Unchecked;
+    if (w->checkState() != state) w->setCheckState(state);
   }
 
  private:
@@ -1300,8 +1431,9 @@ class TRadioButtonPeer : public TPeer {
   }
   void SyncKind() override {
     auto* w = static_cast<QRadioButton*>(widget_.data());
-    w->setText(CaptionOf(radio_->Caption()));
-    w->setChecked(radio_->Checked());
+    const QString text = CaptionOf(radio_->Caption());
+    if (w->text() != text) w->setText(text);
+    if (w->isChecked() != radio_->Checked()) w->setChecked(radio_->Checked());
   }
 
  private:
@@ -1313,7 +1445,8 @@ class TRadioGroupPeer : public TPeer {
   explicit TRadioGroupPeer(TRadioGroup* group) : TPeer(group, new QGroupBox), group_(group) {}
   void SyncKind() override {
     auto* box = static_cast<QGroupBox*>(widget_.data());
-    box->setTitle(CaptionOf(group_->Caption()));
+    const QString title = CaptionOf(group_->Caption());
+    if (box->title() != title) box->setTitle(title);
     const QStringList items = ToQtList(group_->Items);
     if (items != items_) {
       items_ = items;
@@ -1333,10 +1466,11 @@ class TRadioGroupPeer : public TPeer {
       }
     }
     for (int i = 0; i < static_cast<int>(buttons_.size()); ++i) {
+      QRadioButton* b = buttons_[static_cast<size_t>(i)];
       const TRect r = group_->ItemRect(i);
-      buttons_[static_cast<size_t>(i)]->setGeometry(r.Left, r.Top, r.Width(), r.Height());
-      buttons_[static_cast<size_t>(i)]->setChecked(i == group_->ItemIndex());
-      buttons_[static_cast<size_t>(i)]->show();
+      PlaceWidget(b, QRect(r.Left, r.Top, r.Width(), r.Height()));
+      if (b->isChecked() != (i == group_->ItemIndex())) b->setChecked(i == group_->ItemIndex());
+      if (b->isHidden()) b->show();
     }
   }
 
@@ -1591,7 +1725,8 @@ class TComboPeer : public TLineEditPeer {
         box->addItem(i < static_cast<int>(icons.size()) ? icons[static_cast<size_t>(i)] : QIcon(), items[i]);
       }
     }
-    box->setMaxVisibleItems(std::max(1, combo_->DropDownCount));
+    const int visibleItems = std::max(1, combo_->DropDownCount.Get());
+    if (box->maxVisibleItems() != visibleItems) box->setMaxVisibleItems(visibleItems);
     if (box->currentIndex() != combo_->ItemIndex()) box->setCurrentIndex(combo_->ItemIndex());
     TLineEditPeer::SyncKind();
   }
@@ -1665,10 +1800,13 @@ class TCheckComboPeer : public TPeer {
       }
     }
     for (int i = 0; i < model_->rowCount(); ++i) {
-      model_->item(i)->setCheckState(combo_->Checked(i) ? Qt::Checked : Qt::Unchecked);
+      const Qt::CheckState state = combo_->Checked(i) ? Qt::Checked : Qt::Unchecked;
+      if (model_->item(i)->checkState() != state) model_->item(i)->setCheckState(state);
     }
-    box->lineEdit()->setText(ToQt(combo_->Text()));
-    box->lineEdit()->setPlaceholderText(ToQt(combo_->EmptyText));
+    const QString text = ToQt(combo_->Text());
+    if (box->lineEdit()->text() != text) box->lineEdit()->setText(text);
+    const QString placeholder = ToQt(combo_->EmptyText);
+    if (box->lineEdit()->placeholderText() != placeholder) box->lineEdit()->setPlaceholderText(placeholder);
   }
 
  private:
@@ -1721,10 +1859,13 @@ class TListPeer : public TPeer {
         if (check != nullptr) item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
       }
     }
-    w->setSelectionMode(list_->MultiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    const auto mode = list_->MultiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection;
+    if (w->selectionMode() != mode) w->setSelectionMode(mode);
     for (int i = 0; i < w->count(); ++i) {
-      if (check != nullptr) w->item(i)->setCheckState(check->Checked(i) ? Qt::Checked : Qt::Unchecked);
-      if (list_->MultiSelect) w->item(i)->setSelected(list_->Selected(i));
+      QListWidgetItem* item = w->item(i);
+      const Qt::CheckState state = check != nullptr && check->Checked(i) ? Qt::Checked : Qt::Unchecked;
+      if (check != nullptr && item->checkState() != state) item->setCheckState(state);
+      if (list_->MultiSelect && item->isSelected() != list_->Selected(i)) item->setSelected(list_->Selected(i));
     }
     if (!list_->MultiSelect && w->currentRow() != list_->ItemIndex()) w->setCurrentRow(list_->ItemIndex());
   }
@@ -1748,7 +1889,8 @@ class TCalendarPeer : public TPeer {
     if (calendar_->Date() == 0) return;
     int y, m, d;
     DecodeDate(calendar_->Date(), y, m, d);
-    static_cast<QCalendarWidget*>(widget_.data())->setSelectedDate(QDate(y, m, d));
+    auto* w = static_cast<QCalendarWidget*>(widget_.data());
+    if (w->selectedDate() != QDate(y, m, d)) w->setSelectedDate(QDate(y, m, d));
   }
 
  private:
@@ -1757,11 +1899,26 @@ class TCalendarPeer : public TPeer {
 
 // ---- containers --------------------------------------------------------------------
 
+// A sheet's caption, image and tab visibility are its page control's tabs.
 class TTabSheetPeer : public TPeer {
  public:
-  explicit TTabSheetPeer(TTabSheet* sheet) : TPeer(sheet, new QWidget) {
+  explicit TTabSheetPeer(TTabSheet* sheet) : TPeer(sheet, new QWidget), sheet_(sheet) {
     widget_->setFocusPolicy(Qt::NoFocus);
   }
+  void PropertyChanged(const char* property) override {
+    TPeer::PropertyChanged(property);
+    MarkTabs();
+  }
+  void MarkChanged() override {
+    TPeer::MarkChanged();
+    MarkTabs();
+  }
+
+ private:
+  void MarkTabs() {
+    if (TPeer* tabs = PeerOf(sheet_->PageControl())) tabs->MarkChanged();
+  }
+  TTabSheet* sheet_;
 };
 
 class TPageControlPeer : public TPeer {
@@ -1795,20 +1952,30 @@ class TPageControlPeer : public TPeer {
         if (page != nullptr) tabs->addTab(page, CaptionOf(sheet->Caption()));
       }
       shown_ = want;
+      icons_.assign(shown_.size(), TShownIcon());
     }
+    // A tab's text or icon makes the tab bar lay itself out and repaint:
+    // each only when it differs.
     for (size_t i = 0; i < shown_.size(); ++i) {
-      tabs->setTabText(static_cast<int>(i), CaptionOf(shown_[i]->Caption()));
-      tabs->setTabIcon(static_cast<int>(i), IconOf(pages_->Images, shown_[i]->ImageIndex));
+      const int index = static_cast<int>(i);
+      const QString text = CaptionOf(shown_[i]->Caption());
+      if (tabs->tabText(index) != text) tabs->setTabText(index, text);
+      icons_[i].Put(pages_->Images, shown_[i]->ImageIndex, [tabs, index](const QIcon& icon) {
+        tabs->setTabIcon(index, icon);
+      });
     }
+    QTabWidget::TabPosition position = QTabWidget::North;
     switch (pages_->TabPosition) {
-      case TTabPosition::tpTop: tabs->setTabPosition(QTabWidget::North); break;
-      case TTabPosition::tpBottom: tabs->setTabPosition(QTabWidget::South); break;
-      case TTabPosition::tpLeft: tabs->setTabPosition(QTabWidget::West); break;
-      case TTabPosition::tpRight: tabs->setTabPosition(QTabWidget::East); break;
+      case TTabPosition::tpTop: position = QTabWidget::North; break;
+      case TTabPosition::tpBottom: position = QTabWidget::South; break;
+      case TTabPosition::tpLeft: position = QTabWidget::West; break;
+      case TTabPosition::tpRight: position = QTabWidget::East; break;
     }
-    tabs->tabBar()->setVisible(!pages_->HideTabs);
+    if (tabs->tabPosition() != position) tabs->setTabPosition(position);
+    if (tabs->tabBar()->isHidden() != pages_->HideTabs) tabs->tabBar()->setVisible(!pages_->HideTabs);
     const auto it = std::find(shown_.begin(), shown_.end(), pages_->ActivePage());
-    if (it != shown_.end()) tabs->setCurrentIndex(static_cast<int>(it - shown_.begin()));
+    const int current = static_cast<int>(it - shown_.begin());
+    if (it != shown_.end() && tabs->currentIndex() != current) tabs->setCurrentIndex(current);
   }
 
  private:
@@ -1817,6 +1984,7 @@ class TPageControlPeer : public TPeer {
   }
   TPageControl* pages_;
   std::vector<TTabSheet*> shown_;
+  std::vector<TShownIcon> icons_;
 };
 
 // A panel: its text as a label shows it, or, owner-drawn, the bar's draw
@@ -1858,6 +2026,8 @@ class TStatusBarPeer : public TClickablePeer {
       auto* label = new TStatusPanelWidget(bar_, widget_);
       label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
       label->setTextFormat(Qt::PlainText);
+      // Under hosted controls (the progress bar).
+      label->lower();
       labels_.push_back(label);
     }
     while (static_cast<int>(labels_.size()) > bar_->PanelCount()) {
@@ -1866,7 +2036,8 @@ class TStatusBarPeer : public TClickablePeer {
     }
     if (bar_->SimplePanel) {
       for (QLabel* l : labels_) l->hide();
-      static_cast<QFrame*>(widget_.data())->setToolTip(ToQt(bar_->SimpleText));
+      const QString tip = ToQt(bar_->SimpleText);
+      if (widget_->toolTip() != tip) widget_->setToolTip(tip);
       return;
     }
     for (int i = 0; i < bar_->PanelCount(); ++i) {
@@ -1874,15 +2045,19 @@ class TStatusBarPeer : public TClickablePeer {
       TStatusPanelWidget* l = labels_[static_cast<size_t>(i)];
       l->index = i;
       const TRect r = bar_->PanelRect(i);
-      l->setGeometry(r.Left, r.Top, r.Width(), r.Height());
-      l->setText(panel->Style == TStatusPanelStyle::psText ? ToQt(panel->Text()) : QString());
-      l->setAlignment((panel->Alignment == TAlignment::taCenter         ? Qt::AlignHCenter
-                       : panel->Alignment == TAlignment::taRightJustify ? Qt::AlignRight
-                                                                        : Qt::AlignLeft) |
-                      Qt::AlignVCenter);
-      l->setVisible(panel->Style != TStatusPanelStyle::psControl);
-      l->lower();
-      l->update();
+      PlaceWidget(l, QRect(r.Left, r.Top, r.Width(), r.Height()));
+      // An owner-drawn panel shows what its draw event paints, no text.
+      const bool drawn = panel->Style == TStatusPanelStyle::psOwnerDraw;
+      const QString text = drawn ? QString() : ToQt(panel->Text());
+      if (l->text() != text) l->setText(text);
+      const Qt::Alignment align = (panel->Alignment == TAlignment::taCenter         ? Qt::AlignHCenter
+                                   : panel->Alignment == TAlignment::taRightJustify ? Qt::AlignRight
+                                                                                    : Qt::AlignLeft) |
+                                  Qt::AlignVCenter;
+      if (l->alignment() != align) l->setAlignment(align);
+      const bool shown = panel->Style != TStatusPanelStyle::psControl;
+      if (l->isHidden() == shown) l->setVisible(shown);
+      if (drawn) l->update();
     }
   }
 
@@ -1895,12 +2070,12 @@ class TProgressPeer : public TPeer {
  public:
   explicit TProgressPeer(TProgressBar* bar) : TPeer(bar, new QProgressBar), bar_(bar) {
     widget_->setFocusPolicy(Qt::NoFocus);
+    static_cast<QProgressBar*>(widget_.data())->setTextVisible(false);
   }
   void SyncKind() override {
     auto* w = static_cast<QProgressBar*>(widget_.data());
-    w->setRange(bar_->Min(), bar_->Max());
-    w->setValue(bar_->Position());
-    w->setTextVisible(false);
+    if (w->minimum() != bar_->Min() || w->maximum() != bar_->Max()) w->setRange(bar_->Min(), bar_->Max());
+    if (w->value() != bar_->Position()) w->setValue(bar_->Position());
   }
 
  private:
@@ -1912,6 +2087,7 @@ class TToolButtonPeer : public TPeer {
   explicit TToolButtonPeer(TToolButton* button) : TPeer(button, new QToolButton), button_(button) {
     auto* w = static_cast<QToolButton*>(widget_.data());
     w->setFocusPolicy(Qt::NoFocus);
+    w->setAutoRaise(true);
     QObject::connect(w, &QToolButton::clicked, filter_, [this] {
       if (g_quiet > 0) return;
       TToolButton* b = button_;
@@ -1929,18 +2105,26 @@ class TToolButtonPeer : public TPeer {
     TToolBar* bar = dynamic_cast<TToolBar*>(button_->Parent());
     const bool separator =
         button_->Style == TToolButtonStyle::tbsSeparator || button_->Style == TToolButtonStyle::tbsDivider;
-    w->setText(separator ? QString() : CaptionOf(button_->Caption()));
-    w->setAutoRaise(true);
-    w->setEnabled(!separator && button_->Enabled());
-    w->setCheckable(button_->Style == TToolButtonStyle::tbsCheck);
-    w->setChecked(button_->Down());
-    w->setIcon(IconOf(bar != nullptr ? bar->Images : nullptr, button_->ImageIndex));
-    w->setToolButtonStyle(bar != nullptr && bar->ShowCaptions ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
-    if (w->icon().isNull() && !separator) w->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const QString text = separator ? QString() : CaptionOf(button_->Caption());
+    if (w->text() != text) w->setText(text);
+    const bool checkable = button_->Style == TToolButtonStyle::tbsCheck;
+    if (w->isCheckable() != checkable) w->setCheckable(checkable);
+    if (w->isChecked() != button_->Down()) w->setChecked(button_->Down());
+    icon_.Put(bar != nullptr ? bar->Images.Get() : nullptr, button_->ImageIndex, [w](const QIcon& icon) { w->setIcon(icon); });
+    Qt::ToolButtonStyle style =
+        bar != nullptr && bar->ShowCaptions ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly;
+    if (w->icon().isNull() && !separator) style = Qt::ToolButtonTextOnly;
+    if (w->toolButtonStyle() != style) w->setToolButtonStyle(style);
   }
 
  private:
+  // A separator is never pressed.
+  bool ShownEnabled() const override {
+    return button_->Style != TToolButtonStyle::tbsSeparator && button_->Style != TToolButtonStyle::tbsDivider &&
+           button_->Enabled();
+  }
   TToolButton* button_;
+  TShownIcon icon_;
 };
 
 class TNavigatorPeer : public TPeer {
@@ -1963,8 +2147,10 @@ class TNavigatorPeer : public TPeer {
   void SyncKind() override {
     const int w = std::max(1, nav_->Width() / 10);
     for (int i = 0; i < 10; ++i) {
-      buttons_[static_cast<size_t>(i)]->setGeometry(i * w, 0, w, nav_->Height());
-      buttons_[static_cast<size_t>(i)]->setEnabled(nav_->ButtonEnabled(static_cast<TNavigateBtn>(i)));
+      QToolButton* b = buttons_[static_cast<size_t>(i)];
+      PlaceWidget(b, QRect(i * w, 0, w, nav_->Height()));
+      const bool enabled = nav_->ButtonEnabled(static_cast<TNavigateBtn>(i));
+      if (b->testAttribute(Qt::WA_ForceDisabled) == enabled) b->setEnabled(enabled);
     }
   }
 
@@ -1974,8 +2160,6 @@ class TNavigatorPeer : public TPeer {
 };
 
 // ---- making peers ------------------------------------------------------------------
-
-TPeer* PeerOf(const TControl* control) { return control != nullptr ? dynamic_cast<TPeer*>(control->Peer.get()) : nullptr; }
 
 std::unique_ptr<TPeer> MakePeer(TControl* c, QWidget* parent) {
   std::unique_ptr<TPeer> peer;
@@ -2013,6 +2197,16 @@ std::unique_ptr<TPeer> MakePeer(TControl* c, QWidget* parent) {
   return peer;
 }
 
+// The widget parent a control's widget belongs under, given its parent
+// control's child area: a tab sheet's is its tab widget's (not moved here),
+// a top-level form's none.
+bool PlacedUnder(TControl* control, TPeer* peer, QWidget* parent) {
+  if (dynamic_cast<TTabSheet*>(control) != nullptr) return true;
+  QWidget* want = parent;
+  if (auto* f = dynamic_cast<TForm*>(control); f != nullptr && f->IsTopLevel()) want = nullptr;
+  return peer->Widget()->parentWidget() == want;
+}
+
 // Makes the missing peers of `control` and its children; true when any
 // was made.
 bool Attach(TControl* control, QWidget* parent) {
@@ -2025,17 +2219,12 @@ bool Attach(TControl* control, QWidget* parent) {
   }
   TPeer* peer = PeerOf(control);
   // A form docked into a sheet moves its window there.
-  if (auto* f = dynamic_cast<TForm*>(control)) {
-    QWidget* want = f->IsTopLevel() ? nullptr : parent;
-    if (peer->Widget()->parentWidget() != want) {
-      Quiet quiet;
-      peer->Widget()->setParent(want);
-      if (want == nullptr) peer->Widget()->setWindowFlags(Qt::Window);
-      made = true;
-    }
-  } else if (dynamic_cast<TTabSheet*>(control) == nullptr && peer->Widget()->parentWidget() != parent) {
+  if (!PlacedUnder(control, peer, parent)) {
     Quiet quiet;
-    peer->Widget()->setParent(parent);
+    auto* f = dynamic_cast<TForm*>(control);
+    const bool topLevel = f != nullptr && f->IsTopLevel();
+    peer->Widget()->setParent(topLevel ? nullptr : parent);
+    if (topLevel) peer->Widget()->setWindowFlags(Qt::Window);
     made = true;
   }
   if (auto* w = dynamic_cast<TWindowedControl*>(control)) {
@@ -2052,6 +2241,31 @@ void SyncTree(TControl* control) {
   }
   // Containers after their children, so a page control finds its pages.
   peer->Sync();
+}
+
+void TPeer::AttachChildren() {
+  auto* w = dynamic_cast<TWindowedControl*>(control_);
+  if (w == nullptr) return;
+  for (int i = 0; i < w->ControlCount(); ++i) {
+    TControl* child = w->Controls(i);
+    TPeer* peer = PeerOf(child);
+    if (peer != nullptr && PlacedUnder(child, peer, ChildParent())) continue;
+    if (peer == nullptr && child->Peer) continue;  // another kind of peer (a test's)
+    Attach(child, ChildParent());
+    SyncTree(child);
+  }
+}
+
+// Qt's focus follows the core's.
+void SyncFocus(TForm& form) {
+  TWindowedControl* active = form.ActiveControl();
+  QWidget* w = PeerWidget(active);
+  if (auto* combo = qobject_cast<QComboBox*>(w); combo != nullptr && combo->lineEdit() != nullptr) w = combo->lineEdit();
+  QWidget* window = PeerWidget(&form);
+  if (w != nullptr && window != nullptr && window->isVisible() && !w->hasFocus()) {
+    Quiet quiet;
+    w->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 }  // namespace
@@ -2075,16 +2289,23 @@ void AttachForm(TForm& form) {
 void SyncForm(TForm& form) {
   if (PeerOf(&form) == nullptr) return;
   AttachForm(form);
-  // Qt's focus follows the core's.
-  TWindowedControl* active = form.ActiveControl();
-  QWidget* w = PeerWidget(active);
-  if (auto* combo = qobject_cast<QComboBox*>(w); combo != nullptr && combo->lineEdit() != nullptr) w = combo->lineEdit();
-  QWidget* window = PeerWidget(&form);
-  if (w != nullptr && window != nullptr && window->isVisible() && !w->hasFocus()) {
-    Quiet quiet;
-    w->setFocus(Qt::OtherFocusReason);
-  }
+  SyncFocus(form);
 }
+
+void SyncMarkedControls() {
+  // A sync may mark more (a tool bar its buttons): they follow in this pass.
+  for (size_t i = 0; i < g_marked.size(); ++i) {
+    if (TPeer* peer = g_marked[i]) peer->SyncMarked();
+  }
+  g_marked.clear();
+}
+
+int PeerSyncCount(const TControl* control) {
+  TPeer* peer = PeerOf(control);
+  return peer != nullptr ? peer->SyncCount() : 0;
+}
+
+int64_t PeerSyncTotal() { return g_syncTotal; }
 
 TKey KeyOf(int qtKey, const QString& text) {
   if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return static_cast<TKey>('A' + (qtKey - Qt::Key_A));

@@ -76,25 +76,8 @@ void TReportPreviewPage::Paint(TCanvas& canvas) {
 
 // ---- preview ------------------------------------------------------------------
 
-void TFormReportPreview::Bind(TFormBinder& b) {
-  TForm::Bind(b);
-  b.Field("btnFirst", btnFirst)
-      .Field("btnPrior", btnPrior)
-      .Field("btnNext", btnNext)
-      .Field("btnLast", btnLast)
-      .Field("cbZoom", cbZoom)
-      .Field("btnPrint", btnPrint)
-      .Field("btnClose", btnClose)
-      .Field("lblPage", lblPage)
-      .Field("PageView", PageView);
-  b.Handler("NavClick", &TFormReportPreview::NavClick)
-      .Handler("ZoomChange", &TFormReportPreview::ZoomChange)
-      .Handler("PrintClick", &TFormReportPreview::PrintClick)
-      .Handler("CloseClick", &TFormReportPreview::CloseClick);
-}
-
 void TFormReportPreview::Created() {
-  TForm::Created();
+  TFormReportPreviewLayout<TFormReportPreview>::Created();
   // The page keys turn pages wherever the focus is.
   KeyPreview = true;
   OnKeyDown = [this](TPersistent* sender, TKey& key, TShiftState shift) { PreviewKeyDown(sender, key, shift); };
@@ -181,21 +164,6 @@ void TFormReportPreview::CloseClick(TPersistent*) {
 }
 
 // ---- print dialog ----------------------------------------------------------------
-
-void TFormReportPrintDialog::Bind(TFormBinder& b) {
-  TForm::Bind(b);
-  b.Field("cbPrinter", cbPrinter)
-      .Field("seCopies", seCopies)
-      .Field("rgRange", rgRange)
-      .Field("seFromPage", seFromPage)
-      .Field("seToPage", seToPage)
-      .Field("cbPrintToFile", cbPrintToFile)
-      .Field("edFileName", edFileName)
-      .Field("btnOK", btnOK)
-      .Field("btnCancel", btnCancel);
-  b.Handler("PrintToFileClick", &TFormReportPrintDialog::PrintToFileClick)
-      .Handler("RangeClick", &TFormReportPrintDialog::RangeClick);
-}
 
 void TFormReportPrintDialog::SetUp(const std::vector<std::string>& printers, int pageCount, bool allowFile,
                                    const std::string& fileName) {

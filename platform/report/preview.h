@@ -66,20 +66,19 @@ class TReportPreviewPage : public TControl {
   int scrollX_ = 0, scrollY_ = 0;
 };
 
-class TFormReportPreview : public TForm {
- public:
-  using TForm::TForm;
-  std::string ClassName() const override { return "TFormReportPreview"; }
+}  // namespace ks
 
-  TButton* btnFirst = nullptr;
-  TButton* btnPrior = nullptr;
-  TButton* btnNext = nullptr;
-  TButton* btnLast = nullptr;
-  TComboBox* cbZoom = nullptr;
-  TButton* btnPrint = nullptr;
-  TButton* btnClose = nullptr;
-  TLabel* lblPage = nullptr;
-  TReportPreviewPage* PageView = nullptr;
+// The layouts' members and bindings; they name TReportPreviewPage.
+#include "layouts/TFormReportPreview.layout.h"
+#include "layouts/TFormReportPrintDialog.layout.h"
+
+namespace ks {
+
+class TFormReportPreview : public TFormReportPreviewLayout<TFormReportPreview> {
+  friend TFormReportPreviewLayout;
+
+ public:
+  using TFormReportPreviewLayout::TFormReportPreviewLayout;
 
   // The pages shown and the layout whose print settings Print uses.
   void SetModel(TPageModel model, const TReportLayout& layout);
@@ -92,7 +91,6 @@ class TFormReportPreview : public TForm {
   double Scale() const;
 
  protected:
-  void Bind(TFormBinder& b) override;
   void Created() override;
 
  private:
@@ -107,28 +105,16 @@ class TFormReportPreview : public TForm {
   size_t page_ = 0;
 };
 
-class TFormReportPrintDialog : public TForm {
- public:
-  using TForm::TForm;
-  std::string ClassName() const override { return "TFormReportPrintDialog"; }
+class TFormReportPrintDialog : public TFormReportPrintDialogLayout<TFormReportPrintDialog> {
+  friend TFormReportPrintDialogLayout;
 
-  TComboBox* cbPrinter = nullptr;
-  TSpinEdit* seCopies = nullptr;
-  TRadioGroup* rgRange = nullptr;
-  TSpinEdit* seFromPage = nullptr;
-  TSpinEdit* seToPage = nullptr;
-  TCheckBox* cbPrintToFile = nullptr;
-  TEdit* edFileName = nullptr;
-  TButton* btnOK = nullptr;
-  TButton* btnCancel = nullptr;
+ public:
+  using TFormReportPrintDialogLayout::TFormReportPrintDialogLayout;
 
   // Fills the dialog: the printers, the page count, the proposed file.
   void SetUp(const std::vector<std::string>& printers, int pageCount, bool allowFile, const std::string& fileName);
   // What the user chose.
   TPrintJob Job() const;
-
- protected:
-  void Bind(TFormBinder& b) override;
 
  private:
   void PrintToFileClick(TPersistent* sender);

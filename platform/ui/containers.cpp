@@ -167,10 +167,19 @@ std::string TPageControl::DescribeState() const {
 
 TStatusPanel::~TStatusPanel() { SetStatusBar(nullptr); }
 
-void TStatusPanel::SetText(const std::string& t) { text_ = t; }
+void TStatusPanel::MarkChanged() {
+  if (bar_ != nullptr) bar_->MarkChanged();
+}
+
+void TStatusPanel::SetText(const std::string& t) {
+  if (t == text_) return;
+  text_ = t;
+  MarkChanged();
+}
 
 void TStatusPanel::SetWidth(int w) {
   width_ = w;
+  MarkChanged();
   if (bar_ != nullptr) bar_->ArrangePanels();
 }
 
@@ -196,6 +205,7 @@ void TStatusPanel::SetStatusBar(TStatusBar* bar) {
     bar->panels_.push_back(this);
     bar->FreeNotification(this);
     bar->ArrangePanels();
+    bar->MarkChanged();
   }
 }
 
@@ -298,11 +308,13 @@ TProgressBar::TProgressBar(TComponent* owner) : TWindowedControl(owner) {
 
 void TProgressBar::SetMin(int v) {
   min_ = v;
+  MarkChanged();
   SetPosition(position_);
 }
 
 void TProgressBar::SetMax(int v) {
   max_ = v;
+  MarkChanged();
   SetPosition(position_);
 }
 

@@ -34,7 +34,7 @@ class TTabSheet : public TWindowedControl {
   bool TabVisible() const { return tabVisible_; }
   void SetTabVisible(bool v);
   int PageIndex() const;
-  int ImageIndex = -1;
+  TShown<int> ImageIndex{this, -1};
   TNotifyEvent OnShow;
   TNotifyEvent OnHide;
 
@@ -58,12 +58,12 @@ class TPageControl : public TWindowedControl {
   void SetActivePageIndex(int index);
   // A user's click on a tab: OnChanging may refuse; false when refused.
   bool UserSelect(TTabSheet* page);
-  TTabPosition TabPosition = TTabPosition::tpTop;
+  TShown<TTabPosition> TabPosition{this, TTabPosition::tpTop};
   // No tabs drawn (pages switched by code only).
-  bool HideTabs = false;
+  TShown<bool> HideTabs{this, false};
   int TabHeight = 0;
   bool Rotate = false;
-  TImageList* Images = nullptr;
+  TShown<TImageList*> Images{this, nullptr};
   TNotifyEvent OnChange;
   TTabChangingEvent OnChanging;
   TRect ClientRect() const override;
@@ -98,8 +98,10 @@ class TStatusPanel : public TComponent {
   void SetText(const std::string& t);
   int Width() const { return width_; }
   void SetWidth(int w);
-  TAlignment Alignment = TAlignment::taLeftJustify;
-  TStatusPanelStyle Style = TStatusPanelStyle::psText;
+  TShown<TAlignment, TStatusPanel> Alignment{this, TAlignment::taLeftJustify};
+  TShown<TStatusPanelStyle, TStatusPanel> Style{this, TStatusPanelStyle::psText};
+  // Marks the panel's status bar changed (its fields call it).
+  void MarkChanged();
   // The hosted control (psControl), kept inside the panel.
   TControl* Control() const { return control_; }
   void SetControl(TControl* control);
@@ -134,8 +136,8 @@ class TStatusBar : public TWindowedControl {
   int PanelAt(int x) const;
   // The panel the last press of the pointer hit (-1: none, or no press yet).
   int HitPanel() const { return hitPanel_; }
-  bool SimplePanel = false;
-  std::string SimpleText;
+  TShown<bool> SimplePanel{this, false};
+  TShown<std::string> SimpleText{this, ""};
   // Places hosted controls in their panels.
   void ArrangePanels();
   // Paints the panels: text panels their text, owner-drawn ones through
@@ -181,8 +183,8 @@ class TToolButton : public TControl {
  public:
   explicit TToolButton(TComponent* owner);
   std::string ClassName() const override { return "TToolButton"; }
-  TToolButtonStyle Style = TToolButtonStyle::tbsButton;
-  int ImageIndex = -1;
+  TShown<TToolButtonStyle> Style{this, TToolButtonStyle::tbsButton};
+  TShown<int> ImageIndex{this, -1};
   bool Down() const { return down_; }
   // Down in a Grouped check button raises the others of its group.
   void SetDown(bool v);
@@ -202,10 +204,11 @@ class TToolBar : public TWindowedControl {
  public:
   explicit TToolBar(TComponent* owner);
   std::string ClassName() const override { return "TToolBar"; }
-  bool ShowCaptions = false;
+  // Shown by the buttons: the bar's peer passes a change on to them.
+  TShown<bool> ShowCaptions{this, false};
   int ButtonWidth = 23;
   int ButtonHeight = 22;
-  TImageList* Images = nullptr;
+  TShown<TImageList*> Images{this, nullptr};
   // Lays the children out left to right.
   void Arrange();
   // Children in their order on the bar.

@@ -236,6 +236,8 @@ void TWindowedControl::InsertControl(TControl* control) {
   if (dynamic_cast<TWindowedControl*>(control) != nullptr) tabOrder_.push_back(control);
   if (control->align_ != TAlign::alNone) Realign();
   ControlListChanged();
+  // The new child gets its widget at the backend's next sync.
+  MarkChanged();
 }
 
 void TWindowedControl::RemoveControl(TControl* control) {

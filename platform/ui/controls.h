@@ -11,7 +11,10 @@
 // - A control linked to an action mirrors its caption, hint, enabled,
 //   visible and checked state, and a click executes the action.
 // - Every setter that changes what a user sees tells the peer (the widget of
-//   a real backend), which is absent when headless.
+//   a real backend), which is absent when headless.  A public field or list
+//   that the widget shows (TShown, TShownStrings) marks the control changed
+//   when written, and the backend writes it at its next sync; a backend
+//   never has to look at a control that was not marked.
 //
 // TWindowedControl adds children, the tab order and focus (OnEnter, OnExit)
 // and key events.  Focus lives in the form; see forms.h.
@@ -19,12 +22,15 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/uitypes.h"
 
 namespace ks {
 
+class TControl;
 class TWindowedControl;
 class TForm;
 class TPopupMenu;
@@ -35,7 +41,12 @@ class TCanvas;
 class TControlPeer {
  public:
   virtual ~TControlPeer() = default;
+  // A setter changed what the widget shows: written to it at once.
   virtual void PropertyChanged(const char* property) = 0;
+  // A field or list the widget shows was written (see TControl::MarkChanged):
+  // written to it at the backend's next sync, after the event or in
+  // ProcessMessages.
+  virtual void MarkChanged() {}
   // A real editor types at its caret, not at the end: the peer puts `key`
   // (a character, or backspace) into its widget, hands the widget's text to
   // the core and returns true.  Without a peer the core types at the end.
@@ -43,6 +54,37 @@ class TControlPeer {
     (void)key;
     return false;
   }
+};
+
+// A public field that a control's widget shows (`edit->ReadOnly = true`):
+// it reads as its value, and writing a different value marks its owner
+// changed, so the backend's next sync writes it to the widget.  The owner is
+// the control, or a part of one that has a MarkChanged of its own (a status
+// panel, a menu item).
+template <class T, class Owner = TControl>
+class TShown {
+ public:
+  TShown(Owner* owner, T value) : owner_(owner), value_(std::move(value)) {}
+  TShown(const TShown&) = delete;
+  TShown& operator=(const TShown& other) { return *this = other.value_; }
+  TShown& operator=(const T& value) {
+    if (!(value_ == value)) {
+      value_ = value;
+      owner_->MarkChanged();
+    }
+    return *this;
+  }
+  operator const T&() const { return value_; }
+  const T& Get() const { return value_; }
+  // A pointer field reads through as the pointer (`form->Menu->Items()`).
+  auto operator->() const {
+    if constexpr (std::is_pointer_v<T>) return value_;
+    else return &value_;
+  }
+
+ private:
+  Owner* owner_;
+  T value_;
 };
 
 class TControl : public TComponent {
@@ -89,7 +131,7 @@ class TControl : public TComponent {
   virtual void SetCaption(const std::string& value);
   const std::string& Hint() const { return hint_; }
   void SetHint(const std::string& value);
-  bool ShowHint = false;
+  TShown<bool> ShowHint{this, false};
 
   TColor Color() const { return color_; }
   void SetColor(TColor value);
@@ -131,6 +173,13 @@ class TControl : public TComponent {
   std::string DisplayName() const;
 
   std::unique_ptr<TControlPeer> Peer;
+  // Tells the backend that a field or list its widget shows was written
+  // (TShown fields and TShownStrings lists call it themselves); a control
+  // kind whose widget shows more than its setters report calls it too.
+  // Nothing happens headless.
+  void MarkChanged() {
+    if (Peer) Peer->MarkChanged();
+  }
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;

@@ -311,6 +311,10 @@ void TDBText::ShowField() {
 // ---- navigator -----------------------------------------------------------------------------
 
 TDBNavigator::TDBNavigator(TComponent* owner) : TWindowedControl(owner), link_(this) {
+  // The buttons' enabled states follow the dataset's state and position.
+  link_.OnDataChange = [this] { MarkChanged(); };
+  link_.OnEditingChange = [this] { MarkChanged(); };
+  link_.OnActiveChange = [this] { MarkChanged(); };
   SetBounds(0, 0, 240, 25);
   TabStop = false;
 }

@@ -237,6 +237,7 @@ void TCheckComboBox::SetChecked(int index, bool value) {
   if (index < 0 || index >= Items.Count()) throw EListError(Format("List index out of bounds (%d)", index));
   checked_.resize(static_cast<size_t>(Items.Count()), false);
   checked_[static_cast<size_t>(index)] = value;
+  MarkChanged();
   Rebuild();
 }
 
@@ -247,6 +248,7 @@ void TCheckComboBox::CheckOnly(const std::vector<std::string>& captions) {
     if (i < 0) throw EListError("Item \"" + c + "\" is not in the list of " + DisplayName());
     checked_[static_cast<size_t>(i)] = true;
   }
+  MarkChanged();
   Rebuild();
 }
 
@@ -332,6 +334,7 @@ void TListBox::SetSelected(int index, bool value) {
     return;
   }
   selected_[static_cast<size_t>(index)] = value;
+  MarkChanged();
 }
 
 int TListBox::SelCount() const {
@@ -343,6 +346,7 @@ void TListBox::Clear() {
   Items.Clear();
   selected_.clear();
   itemIndex_ = -1;
+  MarkChanged();
 }
 
 std::string TListBox::DescribeState() const {
@@ -362,6 +366,7 @@ void TCheckListBox::SetChecked(int index, bool value) {
   checked_.resize(static_cast<size_t>(Items.Count()), false);
   if (checked_[static_cast<size_t>(index)] == value) return;
   checked_[static_cast<size_t>(index)] = value;
+  MarkChanged();
   if (OnClickCheck && !IsLoading()) OnClickCheck(this);
 }
 

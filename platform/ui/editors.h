@@ -12,7 +12,7 @@
 
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/stringlist.h"
-#include "platform/ui/controls.h"
+#include "platform/ui/stdctrls.h"
 
 namespace ks {
 
@@ -28,11 +28,11 @@ class TCustomEdit : public TWindowedControl {
   const std::string& Text() const { return text_; }
   // Runs OnChange when the text differs.
   virtual void SetText(const std::string& value);
-  bool ReadOnly = false;
-  int MaxLength = 0;
+  TShown<bool> ReadOnly{this, false};
+  TShown<int> MaxLength{this, 0};
   TEditCharCase CharCase = TEditCharCase::ecNormal;
   // Text shown when empty (the check combo's "(All Clubs)").
-  std::string EmptyText;
+  TShown<std::string> EmptyText{this, ""};
   void Clear() { SetText(""); }
   void SelectAll() {}
   TNotifyEvent OnChange;
@@ -58,7 +58,7 @@ class TEdit : public TCustomEdit {
   explicit TEdit(TComponent* owner) : TCustomEdit(owner) {}
   std::string ClassName() const override { return "TEdit"; }
   // Not 0: the text is shown as this character (a password).
-  char PasswordChar = 0;
+  TShown<char> PasswordChar{this, 0};
 
  protected:
   std::string ShownText() const override;
@@ -80,7 +80,7 @@ class TMemo : public TCustomEdit {
   explicit TMemo(TComponent* owner);
   std::string ClassName() const override { return "TMemo"; }
   bool WantReturns = true;
-  bool WordWrap = true;
+  TShown<bool> WordWrap{this, true};
   // The text split at line breaks.
   TStringList Lines() const;
   void SetLines(const TStrings& lines);
@@ -148,9 +148,9 @@ class TComboBox : public TCustomEdit {
  public:
   explicit TComboBox(TComponent* owner);
   std::string ClassName() const override { return "TComboBox"; }
-  TStringList Items;
-  TComboBoxStyle Style = TComboBoxStyle::csDropDown;
-  int DropDownCount = 8;
+  TShownStrings Items{this};
+  TShown<TComboBoxStyle> Style{this, TComboBoxStyle::csDropDown};
+  TShown<int> DropDownCount{this, 8};
   int ItemIndex() const;
   // -1 clears; the text follows the item.  Runs OnChange when it changes.
   void SetItemIndex(int index);
@@ -181,7 +181,7 @@ class TCheckComboBox : public TCustomEdit {
  public:
   explicit TCheckComboBox(TComponent* owner) : TCustomEdit(owner) {}
   std::string ClassName() const override { return "TCheckComboBox"; }
-  TStringList Items;
+  TShownStrings Items{this};
   std::string Delimiter = ";";
   bool Checked(int index) const;
   // Runs OnChange after the text followed.
@@ -205,7 +205,7 @@ class TImageComboBox : public TComboBox {
  public:
   explicit TImageComboBox(TComponent* owner) : TComboBox(owner) { Style = TComboBoxStyle::csDropDownList; }
   std::string ClassName() const override { return "TImageComboBox"; }
-  TImageList* Images = nullptr;
+  TShown<TImageList*> Images{this, nullptr};
   void AddItem(const std::string& description, int imageIndex, const std::string& value);
   const std::vector<TImageComboItem>& ImageItems() const { return imageItems_; }
   // The Value of the selected item ("" when none).
@@ -231,8 +231,8 @@ class TListBox : public TWindowedControl {
  public:
   explicit TListBox(TComponent* owner);
   std::string ClassName() const override { return "TListBox"; }
-  TStringList Items;
-  bool MultiSelect = false;
+  TShownStrings Items{this};
+  TShown<bool> MultiSelect{this, false};
   int ItemIndex() const { return itemIndex_ < Items.Count() ? itemIndex_ : -1; }
   void SetItemIndex(int index);
   bool Selected(int index) const;

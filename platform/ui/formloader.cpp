@@ -1,11 +1,9 @@
 #include "platform/ui/formloader.h"
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "platform/runtime/encoding.h"
 
 namespace ks {
 
@@ -146,212 +144,67 @@ bool TLayoutStore::Find(const std::string& name, std::string& text, std::string&
   return false;
 }
 
-// ---- parser -------------------------------------------------------------------------
+// ---- building a component tree from a parsed resource ------------------------------
 
 namespace {
 
-struct Token {
-  enum Kind { End, Ident, String, Number, Symbol, Newline } kind = End;
-  std::string text;
-  double number = 0;
-  int line = 0;
-};
-
-class Lexer {
+class Builder {
  public:
-  Lexer(const std::string& text, TLayoutContext& ctx) : s_(text), ctx_(ctx) {}
+  explicit Builder(TLayoutContext& ctx) : ctx_(ctx) {}
 
-  Token Next() {
-    for (;;) {
-      while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\r')) ++pos_;
-      if (pos_ + 1 < s_.size() && s_[pos_] == '/' && s_[pos_ + 1] == '/') {
-        while (pos_ < s_.size() && s_[pos_] != '\n') ++pos_;
-        continue;
-      }
-      break;
+  void Root(TComponent& root, const TLayoutNode& node, const std::string& resourceName) {
+    if (!SameText(node.kind, resourceName)) {
+      ctx_.Fail(node.line, "the layout describes " + node.kind + " but resource " + resourceName + " was asked for");
     }
-    Token t;
-    t.line = line_;
-    if (pos_ >= s_.size()) return t;
-    const char c = s_[pos_];
-    if (c == '\n') {
-      ++pos_;
-      ++line_;
-      t.kind = Token::Newline;
-      return t;
-    }
-    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-      size_t start = pos_;
-      while (pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_' || s_[pos_] == '.')) ++pos_;
-      t.kind = Token::Ident;
-      t.text = s_.substr(start, pos_ - start);
-      return t;
-    }
-    if (std::isdigit(static_cast<unsigned char>(c)) ||
-        (c == '-' && pos_ + 1 < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_ + 1])))) {
-      size_t start = pos_++;
-      while (pos_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.')) ++pos_;
-      t.kind = Token::Number;
-      t.text = s_.substr(start, pos_ - start);
+    if (!node.name.empty()) {
+      ctx_.line = node.line;
       try {
-        t.number = std::stod(t.text);
-      } catch (...) {
-        ctx_.Fail(line_, "bad number " + t.text);
-      }
-      return t;
-    }
-    if (c == '"') {
-      ++pos_;
-      std::string utf8;
-      for (;;) {
-        if (pos_ >= s_.size() || s_[pos_] == '\n') ctx_.Fail(t.line, "unterminated text");
-        char d = s_[pos_++];
-        if (d == '"') break;
-        if (d == '\\') {
-          if (pos_ >= s_.size()) ctx_.Fail(t.line, "unterminated text");
-          char e = s_[pos_++];
-          switch (e) {
-            case 'r': utf8 += '\r'; break;
-            case 'n': utf8 += '\n'; break;
-            case 't': utf8 += '\t'; break;
-            case '"': utf8 += '"'; break;
-            case '\\': utf8 += '\\'; break;
-            default: ctx_.Fail(t.line, std::string("unknown escape \\") + e);
-          }
-          continue;
-        }
-        utf8 += d;
-      }
-      auto text = Utf8ToWin1252(utf8);
-      if (!text) ctx_.Fail(t.line, "text \"" + utf8 + "\" cannot be held in Windows-1252");
-      t.kind = Token::String;
-      t.text = *text;
-      return t;
-    }
-    if (std::string("{}=;,[]+").find(c) != std::string::npos) {
-      ++pos_;
-      t.kind = Token::Symbol;
-      t.text = std::string(1, c);
-      return t;
-    }
-    ctx_.Fail(line_, std::string("unexpected character '") + c + "'");
-  }
-
- private:
-  const std::string& s_;
-  TLayoutContext& ctx_;
-  size_t pos_ = 0;
-  int line_ = 1;
-};
-
-class Parser {
- public:
-  Parser(const std::string& text, TLayoutContext& ctx) : lex_(text, ctx), ctx_(ctx) { Advance(); }
-
-  // "inherits X" when present.
-  std::string Header() {
-    SkipNewlines();
-    if (tok_.kind == Token::Ident && tok_.text == "inherits") {
-      ctx_.line = tok_.line;
-      Advance();
-      if (tok_.kind != Token::Ident && tok_.kind != Token::String) ctx_.Fail(tok_.line, "inherits needs a resource name");
-      std::string name = tok_.text;
-      Advance();
-      return name;
-    }
-    return "";
-  }
-
-  void Root(TComponent& root, const std::string& resourceName) {
-    SkipNewlines();
-    if (tok_.kind != Token::Ident) ctx_.Fail(tok_.line, "a layout starts with its class and name");
-    const std::string kind = tok_.text;
-    const int line = tok_.line;
-    Advance();
-    if (!SameText(kind, resourceName)) {
-      ctx_.Fail(line, "the layout describes " + kind + " but resource " + resourceName + " was asked for");
-    }
-    if (tok_.kind == Token::Ident) {
-      ctx_.line = tok_.line;
-      try {
-        root.SetName(tok_.text);
+        root.SetName(node.name);
       } catch (const Exception& e) {
-        ctx_.Fail(tok_.line, e.Message());
+        ctx_.Fail(node.line, e.Message());
       }
-      Advance();
     }
     const TClassInfo* info = TClassRegistry::Instance().ClassOf(&root);
-    if (info == nullptr) ctx_.Fail(line, root.ClassName() + " has no registered layout class");
-    Body(root, info);
-    SkipNewlines();
-    if (tok_.kind != Token::End) ctx_.Fail(tok_.line, "text after the end of the layout");
+    if (info == nullptr) ctx_.Fail(node.line, root.ClassName() + " has no registered layout class");
+    Body(root, info, node);
   }
 
  private:
-  void Advance() { tok_ = lex_.Next(); }
-  void SkipNewlines() {
-    while (tok_.kind == Token::Newline || (tok_.kind == Token::Symbol && tok_.text == ";")) Advance();
-  }
-  bool IsSymbol(const char* s) const { return tok_.kind == Token::Symbol && tok_.text == s; }
-  void Expect(const char* s) {
-    if (!IsSymbol(s)) ctx_.Fail(tok_.line, std::string("expected '") + s + "'");
-    Advance();
-  }
-
-  void Body(TComponent& component, const TClassInfo* info) {
-    Expect("{");
-    for (;;) {
-      SkipNewlines();
-      if (IsSymbol("}")) {
-        Advance();
-        return;
-      }
-      if (tok_.kind != Token::Ident) ctx_.Fail(tok_.line, "expected a property or a component");
-      const Token first = tok_;
-      Advance();
-      if (IsSymbol("=")) {
-        Advance();
-        TLayoutValue v = Value();
-        if (!(tok_.kind == Token::Newline || tok_.kind == Token::End || IsSymbol(";") || IsSymbol("}"))) {
-          ctx_.Fail(tok_.line, "expected the end of the property");
-        }
-        SetProperty(component, info, first.text, v, first.line);
-      } else if (tok_.kind == Token::Ident) {
-        const Token name = tok_;
-        Advance();
-        NewChild(component, info, first, name.text);
-      } else if (IsSymbol("{")) {
-        if (TClassRegistry::Instance().Find(first.text) != nullptr) {
-          NewChild(component, info, first, "");
-        } else {
-          Override(first);
-        }
+  void Body(TComponent& component, const TClassInfo* info, const TLayoutNode& node) {
+    for (const TLayoutNode::Item& item : node.items) {
+      if (!item.isChild) {
+        SetProperty(component, info, item.property);
+      } else if (!item.child->singleWord) {
+        NewChild(component, info, *item.child);
+      } else if (TClassRegistry::Instance().Find(item.child->kind) != nullptr) {
+        NewChild(component, info, *item.child);  // an unnamed component of that kind
       } else {
-        ctx_.Fail(tok_.line, "expected '=' or a component after " + first.text);
+        Override(*item.child);
       }
     }
   }
 
-  void NewChild(TComponent& parent, const TClassInfo* parentInfo, const Token& kind, const std::string& name) {
-    const TClassInfo* info = TClassRegistry::Instance().Find(kind.text);
-    if (info == nullptr) ctx_.Fail(kind.line, "unknown component kind " + kind.text);
-    if (!info->create) ctx_.Fail(kind.line, kind.text + " cannot be placed in a layout");
+  void NewChild(TComponent& parent, const TClassInfo* parentInfo, const TLayoutNode& node) {
+    const TClassInfo* info = TClassRegistry::Instance().Find(node.kind);
+    if (info == nullptr) ctx_.Fail(node.line, "unknown component kind " + node.kind);
+    if (!info->create) ctx_.Fail(node.line, node.kind + " cannot be placed in a layout");
     TComponent& root = ctx_.Root();
+    const std::string& name = node.name;
     if (!name.empty() && (root.FindComponent(name) != nullptr || SameText(root.Name(), name))) {
-      ctx_.Fail(kind.line, "a component named " + name + " already exists");
+      ctx_.Fail(node.line, "a component named " + name + " already exists");
     }
     TComponent* child = info->create(&root);
     child->BeginLoading();
-    ctx_.line = kind.line;
+    ctx_.line = node.line;
     try {
       if (!name.empty()) child->SetName(name);
       Adopt(parent, parentInfo, child);
     } catch (const ELayoutError&) {
       throw;
     } catch (const Exception& e) {
-      ctx_.Fail(kind.line, e.Message());
+      ctx_.Fail(node.line, e.Message());
     }
-    Body(*child, info);
+    Body(*child, info, node);
   }
 
   void Adopt(TComponent& parent, const TClassInfo* parentInfo, TComponent* child) {
@@ -364,86 +217,28 @@ class Parser {
     ctx_.Fail(child->ClassName() + " cannot be placed in " + parent.ClassName());
   }
 
-  void Override(const Token& name) {
-    TComponent* c = FindByPath(ctx_.Root(), name.text);
+  void Override(const TLayoutNode& node) {
+    TComponent* c = FindByPath(ctx_.Root(), node.kind);
     if (c == nullptr || c == &ctx_.Root()) {
-      ctx_.Fail(name.line, "no inherited component " + name.text + " to override (or an unknown component kind)");
+      ctx_.Fail(node.line, "no inherited component " + node.kind + " to override (or an unknown component kind)");
     }
-    Body(*c, TClassRegistry::Instance().ClassOf(c));
+    Body(*c, TClassRegistry::Instance().ClassOf(c), node);
   }
 
-  TLayoutValue Single() {
-    TLayoutValue v;
-    v.line = tok_.line;
-    if (tok_.kind == Token::String) {
-      v.kind = TLayoutValue::String;
-      v.text = tok_.text;
-      Advance();
-      while (IsSymbol("+")) {
-        Advance();
-        while (tok_.kind == Token::Newline) Advance();
-        if (tok_.kind != Token::String) ctx_.Fail(tok_.line, "'+' joins texts only");
-        v.text += tok_.text;
-        Advance();
-      }
-    } else if (tok_.kind == Token::Number) {
-      v.kind = TLayoutValue::Number;
-      v.number = tok_.number;
-      v.text = tok_.text;
-      Advance();
-    } else if (tok_.kind == Token::Ident) {
-      v.kind = TLayoutValue::Ident;
-      v.text = tok_.text;
-      Advance();
-    } else if (IsSymbol("[")) {
-      Advance();
-      v.kind = TLayoutValue::List;
-      for (;;) {
-        while (tok_.kind == Token::Newline) Advance();
-        if (IsSymbol("]")) break;
-        v.items.push_back(Single());
-        while (tok_.kind == Token::Newline) Advance();
-        if (IsSymbol(",")) Advance();
-        else if (!IsSymbol("]")) ctx_.Fail(tok_.line, "expected ',' or ']'");
-      }
-      Advance();
-    } else {
-      ctx_.Fail(tok_.line, "expected a value");
-    }
-    return v;
-  }
-
-  TLayoutValue Value() {
-    TLayoutValue first = Single();
-    if (!IsSymbol(",")) return first;
-    TLayoutValue list;
-    list.kind = TLayoutValue::List;
-    list.line = first.line;
-    list.items.push_back(first);
-    while (IsSymbol(",")) {
-      Advance();
-      while (tok_.kind == Token::Newline) Advance();
-      list.items.push_back(Single());
-    }
-    return list;
-  }
-
-  void SetProperty(TComponent& c, const TClassInfo* info, const std::string& name, const TLayoutValue& v, int line) {
-    ctx_.line = line;
-    const TPropertyInfo* p = TClassRegistry::Instance().FindProperty(info, name);
-    if (p == nullptr) ctx_.Fail(line, "unknown property " + name + " of " + (info ? info->name : c.ClassName()));
+  void SetProperty(TComponent& c, const TClassInfo* info, const TLayoutProperty& prop) {
+    ctx_.line = prop.line;
+    const TPropertyInfo* p = TClassRegistry::Instance().FindProperty(info, prop.name);
+    if (p == nullptr) ctx_.Fail(prop.line, "unknown property " + prop.name + " of " + (info ? info->name : c.ClassName()));
     try {
-      p->set(&c, v, ctx_);
+      p->set(&c, prop.value, ctx_);
     } catch (const ELayoutError&) {
       throw;
     } catch (const Exception& e) {
-      ctx_.Fail(line, name + ": " + e.Message());
+      ctx_.Fail(prop.line, prop.name + ": " + e.Message());
     }
   }
 
-  Lexer lex_;
   TLayoutContext& ctx_;
-  Token tok_;
 };
 
 // The contexts of loaded roots, until they are bound.
@@ -452,8 +247,8 @@ std::map<const TComponent*, std::unique_ptr<TLayoutContext>>& Pending() {
   return pending;
 }
 
-void LoadInto(TComponent& root, const std::string& text, const std::string& file, const std::string& name,
-              TLayoutContext& ctx, int depth);
+void LoadDocument(TComponent& root, const TLayoutDocument& doc, const std::string& file, const std::string& name,
+                  TLayoutContext& ctx, int depth);
 
 void LoadNamed(TComponent& root, const std::string& name, TLayoutContext& ctx, int depth) {
   if (depth > 16) ctx.Fail("resource " + name + " inherits itself");
@@ -462,20 +257,19 @@ void LoadNamed(TComponent& root, const std::string& name, TLayoutContext& ctx, i
     if (depth == 0) throw ELayoutError("Layout resource " + name + " was not found");
     ctx.Fail("the ancestor resource " + name + " was not found");
   }
-  LoadInto(root, text, file, name, ctx, depth);
+  LoadDocument(root, ParseLayout(text, file), file, name, ctx, depth);
 }
 
-void LoadInto(TComponent& root, const std::string& text, const std::string& file, const std::string& name,
-              TLayoutContext& ctx, int depth) {
+void LoadDocument(TComponent& root, const TLayoutDocument& doc, const std::string& file, const std::string& name,
+                  TLayoutContext& ctx, int depth) {
   const std::string outer = ctx.File();
   ctx.SetFile(file);
-  Parser header(text, ctx);
-  const std::string ancestor = header.Header();
-  if (!ancestor.empty()) {
-    LoadNamed(root, ancestor, ctx, depth + 1);
+  if (!doc.inherits.empty()) {
+    ctx.line = doc.inheritsLine;
+    LoadNamed(root, doc.inherits, ctx, depth + 1);
     ctx.SetFile(file);
   }
-  header.Root(root, name);
+  Builder(ctx).Root(root, doc.root, name);
   ctx.SetFile(outer);
 }
 
@@ -503,25 +297,9 @@ void LoadLayoutText(TComponent& root, const std::string& text, const std::string
   root.BeginLoading();
   TLayoutContext& ctx = ContextFor(root);
   try {
-    // The root's kind line names the resource; take it from the text itself.
-    std::string kind;
-    {
-      std::istringstream in(text);
-      std::string word;
-      while (in >> word) {
-        if (word.rfind("//", 0) == 0) {
-          std::getline(in, word);
-          continue;
-        }
-        if (word == "inherits") {
-          in >> word;
-          continue;
-        }
-        kind = word;
-        break;
-      }
-    }
-    LoadInto(root, text, file, kind, ctx, 0);
+    // The root's kind names the resource.
+    const TLayoutDocument doc = ParseLayout(text, file);
+    LoadDocument(root, doc, file, doc.root.kind, ctx, 0);
     ctx.ResolveRefs();
   } catch (...) {
     Pending().erase(&root);

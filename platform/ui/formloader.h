@@ -25,6 +25,12 @@
 // override of a component no ancestor made, and (when binding) a handler the
 // window does not bind or binds with another signature, and a member field
 // whose component the layout lacks or has of another class.
+//
+// A window class does not usually write its members and Bind itself: the
+// build generates them from its layout (tools/layoutgen), so that a handler
+// or member that the layout and the class disagree on is a compile error at
+// the layout's line.  A hand-written Bind (components made at run time,
+// tests) binds through TFormBinder in the same way.
 #pragma once
 
 #include <functional>
@@ -35,17 +41,9 @@
 #include <vector>
 
 #include "platform/ui/forms.h"
+#include "platform/ui/layoutsyntax.h"
 
 namespace ks {
-
-// A parsed value of a layout.
-struct TLayoutValue {
-  enum Kind { String, Number, Ident, List } kind = Ident;
-  std::string text;  // String: Windows-1252 text; Ident: the identifier
-  double number = 0;
-  std::vector<TLayoutValue> items;
-  int line = 0;
-};
 
 class TLayoutContext;
 

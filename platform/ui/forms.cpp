@@ -301,6 +301,8 @@ void TForm::SetActiveControl(TWindowedControl* control) {
   // OnExit may refuse by raising: focus then stays where it was.
   if (old != nullptr && visible_) old->DoExit();
   focused_ = control;
+  // The widgets' focus follows at the backend's next sync.
+  MarkChanged();
   if (control != nullptr && visible_) control->DoEnter();
 }
 

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/layoutsyntax.h"
 
 namespace ks {
 
@@ -98,7 +99,7 @@ class TForm : public TWindowedControl {
   void Release();
 
   bool KeyPreview = false;
-  TMainMenu* Menu = nullptr;
+  TShown<TMainMenu*> Menu{this, nullptr};
 
   // ---- focus
   TWindowedControl* ActiveControl() const { return focused_; }
@@ -190,11 +191,6 @@ class TDataModule : public TComponent {
 };
 
 // ---- binding a resource to C++ members --------------------------------------
-class ELayoutError : public Exception {
- public:
-  using Exception::Exception;
-};
-
 // A handler the layout refers to by name, kept with its exact signature so
 // that the loader refuses an event whose type differs.
 class THandlerRef {
@@ -221,6 +217,15 @@ template <class Fn>
 std::string EventTypeName() {
   return DemangledTypeName(typeid(Fn));
 }
+
+// Whether member function type `Method` can serve an event of type `Event`.
+// TFormBinder::Handler keeps a method's exact signature and the loader
+// accepts it only for an event of that same type, so the generated binding
+// of a layout checks this at compile time.
+template <class Event, class Method>
+inline constexpr bool kHandlerFits = false;
+template <class R, class... A, class C>
+inline constexpr bool kHandlerFits<std::function<R(A...)>, R (C::*)(A...)> = true;
 
 class TFormBinder {
  public:

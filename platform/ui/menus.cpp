@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/actions.h"
+#include "platform/ui/forms.h"
 
 namespace ks {
 
@@ -28,6 +29,23 @@ std::string TMenuItem::PlainCaption() const {
     s += caption_[i];
   }
   return s;
+}
+
+void TMenuItem::SetCaption(const std::string& v) {
+  if (v == caption_) return;
+  caption_ = v;
+  MarkChanged();
+}
+
+void TMenuItem::MarkChanged() {
+  TMenu* menu = GetParentMenu();
+  if (menu == nullptr || IsDestroying()) return;
+  for (TComponent* o = menu->Owner(); o != nullptr; o = o->Owner()) {
+    if (auto* form = dynamic_cast<TForm*>(o)) {
+      if (form->Menu.Get() == menu) form->MarkChanged();
+      return;
+    }
+  }
 }
 
 void TMenuItem::SetChecked(bool v) {
@@ -59,6 +77,7 @@ void TMenuItem::ActionChanged() {
   checked_ = a->Checked();
   ShortCut = a->ShortCut();
   ImageIndex = a->ImageIndex();
+  MarkChanged();
 }
 
 void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
@@ -68,11 +87,13 @@ void TMenuItem::Insert(int index, TMenuItem* item) {
   index = std::clamp(index, 0, Count());
   items_.insert(items_.begin() + index, item);
   item->parent_ = this;
+  MarkChanged();
 }
 
 void TMenuItem::Remove(TMenuItem* item) {
   items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end());
   if (item->parent_ == this) item->parent_ = nullptr;
+  MarkChanged();
 }
 
 void TMenuItem::Clear() {

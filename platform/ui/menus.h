@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/uitypes.h"
+#include "platform/ui/controls.h"
 
 namespace ks {
 
@@ -25,14 +25,14 @@ class TMenuItem : public TComponent {
   std::string ClassName() const override { return "TMenuItem"; }
 
   const std::string& Caption() const { return caption_; }
-  void SetCaption(const std::string& v) { caption_ = v; }
+  void SetCaption(const std::string& v);
   // The caption without "&" access-key marks ("&&" stays one "&").
   std::string PlainCaption() const;
   bool IsLine() const { return caption_ == "-"; }
   bool Checked() const { return checked_; }
   void SetChecked(bool v);
   bool Enabled = true;
-  bool Visible = true;
+  TShown<bool, TMenuItem> Visible{this, true};
   bool RadioItem = false;
   bool AutoCheck = false;
   int GroupIndex = 0;
@@ -56,6 +56,10 @@ class TMenuItem : public TComponent {
   TMenu* GetParentMenu() const;
   // A child found by its plain caption, or nullptr.
   TMenuItem* Find(const std::string& caption) const;
+
+  // Marks the form that owns this item's main menu changed, so its menu
+  // bar follows a caption, a visibility or the items (see TShown).
+  void MarkChanged();
 
   // A user's click: toggles AutoCheck items, then the action or OnClick.
   virtual void Click();

@@ -149,7 +149,7 @@ TRect TRadioGroup::ClientRect() const { return FramedClientRect(*this); }
 TRect TRadioGroup::ItemRect(int index) const {
   const int count = Items.Count();
   if (index < 0 || index >= count) return TRect{};
-  const int columns = std::max(1, Columns);
+  const int columns = std::max(1, Columns.Get());
   const int rows = std::max(1, (count + columns - 1) / columns);
   const TRect client = ClientRect();
   const int rowHeight = std::max(1, client.Height() / rows);

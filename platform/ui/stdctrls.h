@@ -9,6 +9,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/runtime/stringlist.h"
 #include "platform/ui/controls.h"
@@ -20,6 +22,55 @@ class TImageList;
 
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
+// A control's list of items that its widget shows: every change marks the
+// control changed (see TShown).
+class TShownStrings : public TStringList {
+ public:
+  explicit TShownStrings(TControl* owner) : owner_(owner) {}
+  TShownStrings(const TShownStrings&) = delete;
+  // Takes the other list's items (the control's own settings stay).
+  TShownStrings& operator=(const TStrings& other) {
+    Assign(other);
+    return *this;
+  }
+  TShownStrings& operator=(const TShownStrings& other) { return *this = static_cast<const TStrings&>(other); }
+
+ protected:
+  void Changed() override {
+    TStringList::Changed();
+    owner_->MarkChanged();
+  }
+
+ private:
+  TControl* owner_;
+};
+
+// A control's picture: loading, setting or clearing it marks the control
+// changed.
+class TShownPicture : public TPicture {
+ public:
+  explicit TShownPicture(TControl* owner) : owner_(owner) {}
+  TShownPicture(const TShownPicture&) = delete;
+  TShownPicture& operator=(const TPicture& other) {
+    TPicture::operator=(other);
+    owner_->MarkChanged();
+    return *this;
+  }
+  TShownPicture& operator=(const TShownPicture& other) { return *this = static_cast<const TPicture&>(other); }
+  void SetBytes(std::vector<uint8_t> bytes) {
+    TPicture::SetBytes(std::move(bytes));
+    owner_->MarkChanged();
+  }
+  void Clear() { SetBytes({}); }
+  void LoadFromFile(const std::string& fileName) {
+    TPicture::LoadFromFile(fileName);
+    owner_->MarkChanged();
+  }
+
+ private:
+  TControl* owner_;
+};
+
 class TLabel : public TControl {
  public:
   explicit TLabel(TComponent* owner);
@@ -27,9 +78,9 @@ class TLabel : public TControl {
   void SetCaption(const std::string& value) override;
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool v);
-  bool WordWrap = false;
-  bool Transparent = true;
-  TAlignment Alignment = TAlignment::taLeftJustify;
+  TShown<bool> WordWrap{this, false};
+  TShown<bool> Transparent{this, true};
+  TShown<TAlignment> Alignment{this, TAlignment::taLeftJustify};
   TWindowedControl* FocusControl = nullptr;
   // Recomputes the size from the caption when AutoSize is on.
   void AdjustSize();
@@ -49,10 +100,10 @@ class TImage : public TControl {
  public:
   explicit TImage(TComponent* owner) : TControl(owner) { SetBounds(0, 0, 105, 105); }
   std::string ClassName() const override { return "TImage"; }
-  TPicture Picture;
-  bool Stretch = false;
-  bool Proportional = false;
-  bool Center = false;
+  TShownPicture Picture{this};
+  TShown<bool> Stretch{this, false};
+  TShown<bool> Proportional{this, false};
+  TShown<bool> Center{this, false};
   std::string DescribeState() const override;
 };
 
@@ -66,7 +117,7 @@ class TPanel : public TWindowedControl {
  public:
   explicit TPanel(TComponent* owner);
   std::string ClassName() const override { return "TPanel"; }
-  int BevelWidth = 1;
+  TShown<int> BevelWidth{this, 1};
   bool ParentBackground = true;
 };
 
@@ -94,11 +145,11 @@ class TButton : public TWindowedControl {
  public:
   explicit TButton(TComponent* owner);
   std::string ClassName() const override { return "TButton"; }
-  bool Default = false;
+  TShown<bool> Default{this, false};
   bool Cancel = false;
   TModalResult ModalResult = mrNone;
-  int ImageIndex = -1;
-  TImageList* Images = nullptr;
+  TShown<int> ImageIndex{this, -1};
+  TShown<TImageList*> Images{this, nullptr};
   void Click() override;
   std::string DescribeState() const override;
 };
@@ -122,7 +173,7 @@ class TCheckBox : public TWindowedControl {
   void SetChecked(bool v) { SetState(v ? TCheckBoxState::cbChecked : TCheckBoxState::cbUnchecked); }
   TCheckBoxState State() const { return state_; }
   virtual void SetState(TCheckBoxState s);
-  bool AllowGrayed = false;
+  TShown<bool> AllowGrayed{this, false};
   // A user's click toggles (through grayed when allowed).
   void Click() override;
   std::string DescribeState() const override;
@@ -152,8 +203,8 @@ class TRadioGroup : public TWindowedControl {
  public:
   explicit TRadioGroup(TComponent* owner);
   std::string ClassName() const override { return "TRadioGroup"; }
-  TStringList Items;
-  int Columns = 1;
+  TShownStrings Items{this};
+  TShown<int> Columns{this, 1};
   TRect ClientRect() const override;
   // Where item `index` is drawn, in the group's coordinates.
   TRect ItemRect(int index) const;

@@ -204,6 +204,21 @@ void KSDBWriteEmptyBlob(TKSDBBlobFile& file, TKSDBCursor* cursor, TKSDBBlobBuffe
   buffer.SetIsDirty(false);
 }
 
+void KSDBReleaseBlobChain(TKSDBBlobFile& file, int32_t first) {
+  if (!InFile(file, first)) return;
+  std::unordered_set<int32_t> seen{first};
+  TBlockRef block(file);
+  if (!block.Get(nullptr, first, 1)) return;
+  for (int32_t next = block->NextNumber(); next != 0; next = block->NextNumber()) {
+    if (!InFile(file, next) || !seen.insert(next).second) return;
+    if (!block.Get(nullptr, next, 1)) return;
+  }
+  // Only the last block and the header change: a reader of the old value
+  // never follows the last block's link.
+  block->SetNextNumber(file.Header().NextFreeBlock);
+  file.SetNextFreeBlockNumber(first);
+}
+
 // --- Record fields -------------------------------------------------------------
 
 int32_t KSDBGetBlobReference(const TKSDBFieldDefinition& field, const uint8_t* record) {
@@ -423,7 +438,8 @@ void TKSDBCursorBlobs::UpdateBlobBlocks(uint8_t* record, bool reuseBlockNumbers,
     const TKSDBFieldDefinition* field = FHost.FieldDefinition(buffer->FieldDefinition()->FieldNum, usePhysicalFields);
     if (field == nullptr) continue;
     if (!reuseBlockNumbers || buffer->BlockNumber() != 0) {
-      KSDBPutBlobReference(*field, record, buffer->BlockNumber(), false);
+      // A value without a chain is a blank field.
+      KSDBPutBlobReference(*field, record, buffer->BlockNumber(), buffer->BlockNumber() == 0);
     } else {
       // The slot's deleted record left its chain in the field.
       buffer->SetBlockNumber(std::max(KSDBGetBlobReference(*field, record), 0));
@@ -450,22 +466,36 @@ void TKSDBCursorBlobs::CreateBlobCopies(uint8_t* record, bool usePhysicalFields)
   }
 }
 
-bool TKSDBCursorBlobs::WriteAllBlobs() {
+bool TKSDBCursorBlobs::WriteAllBlobs(std::vector<int32_t>* releasedChains) {
   if (FHost.IsRemote()) KSDBRaiseRemoteNotAvailable(FHost.DatabaseName());
   bool written = false;
   bool first = true;
   int32_t recordNumber = 0;
-  for (TKSDBBlobBuffer* buffer : Buffers()) {
-    if (!buffer->IsDirty() || buffer->OpenMode() == KSDB_BLOB_PRIVATE) continue;
-    if (first) {
-      recordNumber = buffer->RecordNumber();
-      first = false;
-    } else if (buffer->RecordNumber() != recordNumber) {
-      Raise(KSDB_MEMOCORRUPT);
+  std::vector<std::pair<TKSDBBlobBuffer*, int32_t>> detached;
+  try {
+    for (TKSDBBlobBuffer* buffer : Buffers()) {
+      if (!buffer->IsDirty() || buffer->OpenMode() == KSDB_BLOB_PRIVATE) continue;
+      if (first) {
+        recordNumber = buffer->RecordNumber();
+        first = false;
+      } else if (buffer->RecordNumber() != recordNumber) {
+        Raise(KSDB_MEMOCORRUPT);
+      }
+      if (releasedChains != nullptr && buffer->BlockNumber() > 0) {
+        detached.emplace_back(buffer, buffer->BlockNumber());
+        buffer->SetBlockNumber(0);
+      }
+      if (buffer->Size() <= 0) KSDBWriteEmptyBlob(FHost.BlobFile(), FHost.CacheCursor(), *buffer);
+      else KSDBWriteBlobChain(FHost.BlobFile(), FHost.CacheCursor(), *buffer);
+      written = true;
     }
-    if (buffer->Size() <= 0) KSDBWriteEmptyBlob(FHost.BlobFile(), FHost.CacheCursor(), *buffer);
-    else KSDBWriteBlobChain(FHost.BlobFile(), FHost.CacheCursor(), *buffer);
-    written = true;
+  } catch (...) {
+    // The record keeps standing on its old chains.
+    for (const auto& [buffer, block] : detached) buffer->SetBlockNumber(block);
+    throw;
+  }
+  if (releasedChains != nullptr) {
+    for (const auto& entry : detached) releasedChains->push_back(entry.second);
   }
   return written;
 }

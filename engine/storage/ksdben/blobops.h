@@ -54,6 +54,10 @@ void KSDBWriteBlobChain(TKSDBBlobFile& File, TKSDBCursor* Cursor, TKSDBBlobBuffe
 // An empty value: its first block, when it has one, gets TotalLength 0 and
 // the signature; the chain stays linked for later growth.
 void KSDBWriteEmptyBlob(TKSDBBlobFile& File, TKSDBCursor* Cursor, TKSDBBlobBuffer& Buffer);
+// Puts the whole chain that starts at First in front of the file's free
+// blocks.  A chain that leaves the file or runs in a loop is left alone: its
+// blocks stay unused rather than be handed out twice.
+void KSDBReleaseBlobChain(TKSDBBlobFile& File, int32_t First);
 
 // --- BLOB fields of record buffers.
 int32_t KSDBGetBlobReference(const TKSDBFieldDefinition& Field, const uint8_t* Record);
@@ -124,8 +128,12 @@ class TKSDBCursorBlobs {
   void UpdateBlobSignatures(uint8_t* RecordBuffer, bool UsePhysicalFields);
   void CreateBlobCopies(uint8_t* RecordBuffer, bool UsePhysicalFields);
   // Writes every changed buffer (private copies excepted); whether any was.
-  // Raises 8963 when they belong to two different records.
-  bool WriteAllBlobs();
+  // Raises 8963 when they belong to two different records.  With
+  // ReleasedChains, a changed value never overwrites the chain that the
+  // record in the files stands on: it goes into a chain of its own, and the
+  // old chain's first block is added to ReleasedChains for the caller to
+  // free once the record is posted.
+  bool WriteAllBlobs(std::vector<int32_t>* ReleasedChains = nullptr);
   // Releases one use of each BLOB the record buffer holds open, without a
   // request; the last use puts the block number back.
   void ReleaseRecordBlobs(uint8_t* RecordBuffer, bool UsePhysicalFields);

@@ -323,7 +323,7 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void UpdateBlobBlocks(uint8_t* RecordBuffer, bool ReuseBlockNumbers, bool UsePhysicalFields);
   void UpdateBlobSignatures(uint8_t* RecordBuffer, bool UsePhysicalFields);
   // Whether any BLOB buffer was written.
-  bool WriteAllBlobs(uint8_t* RecordBuffer, bool UsePhysicalFields);
+  bool WriteAllBlobs(uint8_t* RecordBuffer, bool UsePhysicalFields, std::vector<int32_t>* ReleasedChains = nullptr);
   void DeleteAllBlobs(uint8_t* RecordBuffer);
   void FreeAllBlobs(bool ForceFree, bool NoRemoteCall);
   void CancelAllBlobs(uint8_t* RecordBuffer);
@@ -461,8 +461,10 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // need the cursor closed and exclusive and open the table themselves; the
   // log and progress go to OnLog and OnSteppedProgress (OnProgress for
   // optimize).
+  // FirstDamage, when given, receives the first kind of damage found as
+  // its engine error (table_repair.h), 0 for a sound table.
   bool RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool SendProgress, bool SendLog, bool ForceIndexRebuild,
-                   bool RecoverDeletedRecords);
+                   bool RecoverDeletedRecords, uint16_t* FirstDamage = nullptr);
   void UpgradeTable(bool SendProgress, bool SendLog);
   // The records written; an empty name means the primary index.
   int32_t OptimizeTable(const std::string& OptimizeIndexName, bool SuppressBackups, bool SendProgress);
@@ -601,6 +603,8 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // its write lock: its half-made changes leave the cache, which takes the
   // table as it is in the files again.
   void DiscardFailedPost(bool WriteLocked, bool Flushing);
+  // Gives back a record lock that a post took itself (0: it took none).
+  void UnlockTakenRecord(int32_t RecordNumber);
   [[noreturn]] void RaiseRemote() const;
   void BuildFieldDefinitions();
   void FreeFieldDefinitions();

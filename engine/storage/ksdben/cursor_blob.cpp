@@ -131,8 +131,9 @@ void TKSDBCursor::UpdateBlobSignatures(uint8_t* RecordBuffer, bool UsePhysicalFi
   Blobs().UpdateBlobSignatures(RecordBuffer, UsePhysicalFields);
 }
 
-bool TKSDBCursor::WriteAllBlobs(uint8_t* /*RecordBuffer*/, bool /*UsePhysicalFields*/) {
-  return Blobs().WriteAllBlobs();
+bool TKSDBCursor::WriteAllBlobs(uint8_t* /*RecordBuffer*/, bool /*UsePhysicalFields*/,
+                                std::vector<int32_t>* ReleasedChains) {
+  return Blobs().WriteAllBlobs(ReleasedChains);
 }
 
 void TKSDBCursor::DeleteAllBlobs(uint8_t* RecordBuffer) { Blobs().DeleteAllBlobs(RecordBuffer); }

@@ -45,7 +45,7 @@ TKSDBRepairProgress SteppedProgress(const TKSDBSteppedProgressEvent& event) {
 }  // namespace
 
 bool TKSDBCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool /*SendProgress*/, bool /*SendLog*/,
-                              bool ForceIndexRebuild, bool RecoverDeletedRecords) {
+                              bool ForceIndexRebuild, bool RecoverDeletedRecords, uint16_t* FirstDamage) {
   if (IsRemote()) RaiseRemote();
   FDatabaseManager->CheckTransaction();
   CheckNotOpen();
@@ -62,7 +62,7 @@ bool TKSDBCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool /*Se
                           .FixBlobSignatures = FixBlobSignatures,
                           .ForceIndexRebuild = ForceIndexRebuild,
                           .RecoverDeletedRecords = RecoverDeletedRecords},
-                         &log, SteppedProgress(OnSteppedProgress));
+                         &log, SteppedProgress(OnSteppedProgress), FirstDamage);
 }
 
 void TKSDBCursor::UpgradeTable(bool /*SendProgress*/, bool /*SendLog*/) {

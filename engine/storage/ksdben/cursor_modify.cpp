@@ -3,6 +3,9 @@
 // flushing.
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <initializer_list>
 
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdbcn/types.h"
@@ -37,6 +40,23 @@ class TSlotHold {
   TKSDBCursor& FCursor;
   TKSDBRecord* FRecord;
 };
+
+// Runs every step of a post's clean-up, even after one of them fails, and
+// then raises the first failure.  The refresh of the range reads the table;
+// a read that fails there must not keep the record and table locks that the
+// steps after it give back: another process would wait on them until this
+// one closes the table.
+void RunEveryStep(std::initializer_list<std::function<void()>> Steps) {
+  std::exception_ptr first;
+  for (const auto& step : Steps) {
+    try {
+      step();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
+}
 
 }  // namespace
 
@@ -152,20 +172,23 @@ void TKSDBCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
         int32_t locked = 0;
         const int32_t savedIndex = IndexPos();
         auto finish = [&] {
-          SelectIndex(savedIndex);
-          if (RefreshFilter) {
-            RefreshRangeAndFilterUpdate(true, FCurrentRecord.data(), nullptr);
-            RepositionCurrentRecord();
-          }
-          if (locked != 0) UnlockRecord(locked);
-          if (writeLocked) WriteUnlockTable();
+          RunEveryStep({[&] {
+                          SelectIndex(savedIndex);
+                          if (RefreshFilter) {
+                            RefreshRangeAndFilterUpdate(true, FCurrentRecord.data(), nullptr);
+                            RepositionCurrentRecord();
+                          }
+                        },
+                        [&] { UnlockTakenRecord(locked); }, [&] {
+                          if (writeLocked) WriteUnlockTable();
+                        }});
         };
         try {
           writeLocked = LockForPost();
           const int32_t number = data.GetNextFreeRecordNumber();
           if (!FExclusive && !FMarkedReadOnly) {
+            locked = FTableManager->CheckForRecordLock(number) ? 0 : number;
             LockRecord(number);
-            locked = FTableManager->CheckForRecordLock(number) ? number : 0;
           }
           uint8_t* scratch = FScratchRecord.data();
           std::memcpy(scratch, RecordBuffer, FRecordSize);
@@ -235,14 +258,20 @@ void TKSDBCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool Refres
         int32_t optimisticLock = 0;
         const int32_t savedIndex = IndexPos();
         auto finish = [&] {
-          SelectIndex(savedIndex);
-          if (RefreshFilter) {
-            RefreshRangeAndFilterUpdate(true, FCurrentRecord.data(), FLastRecord.data());
-            RepositionCurrentRecord();
-          }
-          if (optimisticLock != 0) UnlockRecord(optimisticLock);
-          if (writeLocked) WriteUnlockTable();
-          if (!FSuppressTriggers && FTableManager->HasBlobs()) ReleaseRecordBlobs(FLastRecord.data());
+          RunEveryStep({[&] {
+                          SelectIndex(savedIndex);
+                          if (RefreshFilter) {
+                            RefreshRangeAndFilterUpdate(true, FCurrentRecord.data(), FLastRecord.data());
+                            RepositionCurrentRecord();
+                          }
+                        },
+                        [&] { UnlockTakenRecord(optimisticLock); },
+                        [&] {
+                          if (writeLocked) WriteUnlockTable();
+                        },
+                        [&] {
+                          if (!FSuppressTriggers && FTableManager->HasBlobs()) ReleaseRecordBlobs(FLastRecord.data());
+                        }});
         };
         try {
           writeLocked = LockForPost();
@@ -254,8 +283,8 @@ void TKSDBCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool Refres
                 GetRecordHash(FLastRecord.data()) != GetRecordHash(FCurrentRecord.data())) {
               RaiseError(KSDB_KEYORRECDELETED);
             }
+            optimisticLock = FTableManager->CheckForRecordLock(number) ? 0 : number;
             LockRecord(number);
-            optimisticLock = FTableManager->CheckForRecordLock(number) ? number : 0;
           } else if (FCurrentRecord[0] == KSDB_RECORD_FREE) {
             RaiseError(KSDB_KEYORRECDELETED);
           }
@@ -275,9 +304,10 @@ void TKSDBCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool Refres
           bool indexChanged = FIndexNavigator->ModifyRecordKeys(FCurrentRecord.data(), scratch, number);
           if (TextIndexModifyRecord(FCurrentRecord.data(), scratch, number)) indexChanged = true;
           bool blobWritten = false;
+          std::vector<int32_t> oldChains;
           if (FTableManager->HasBlobs()) {
             UpdateBlobSignatures(scratch, true);
-            blobWritten = WriteAllBlobs(scratch, true);
+            blobWritten = WriteAllBlobs(scratch, true, &oldChains);
             UpdateBlobBlocks(scratch, false, true);
             FreeAllBlobs(false, true);
             slot->CopyBuffer(scratch);
@@ -285,6 +315,7 @@ void TKSDBCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool Refres
           std::memcpy(FCurrentRecord.data(), scratch, FRecordSize);
           PutRecordNo(FCurrentRecord.data(), number);
           slot.Release();
+          for (int32_t chain : oldChains) FTableManager->QueueBlobChainRelease(chain);
           flushing = true;
           FlushBuffers(false, false, true, indexChanged, blobWritten);
           FireTrigger(ttAfterUpdate, number, FCurrentRecord.data(), FLastRecord.data());
@@ -321,21 +352,27 @@ void TKSDBCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
         int32_t locked = 0;
         const int32_t savedIndex = IndexPos();
         auto finish = [&] {
-          SelectIndex(savedIndex);
-          if (RefreshFilter) {
-            RefreshRangeAndFilterDelete(true, FCurrentRecord.data());
-            RepositionCurrentRecord();
-          }
-          if (locked != 0) UnlockRecord(locked);
-          if (writeLocked) WriteUnlockTable();
-          if (!FSuppressTriggers && FTableManager->HasBlobs()) ReleaseRecordBlobs(FLastRecord.data());
+          RunEveryStep({[&] {
+                          SelectIndex(savedIndex);
+                          if (RefreshFilter) {
+                            RefreshRangeAndFilterDelete(true, FCurrentRecord.data());
+                            RepositionCurrentRecord();
+                          }
+                        },
+                        [&] { UnlockTakenRecord(locked); },
+                        [&] {
+                          if (writeLocked) WriteUnlockTable();
+                        },
+                        [&] {
+                          if (!FSuppressTriggers && FTableManager->HasBlobs()) ReleaseRecordBlobs(FLastRecord.data());
+                        }});
         };
         try {
           writeLocked = LockForPost();
           number = CurrentPhysicalNumber();
           if (!FExclusive && !FMarkedReadOnly) {
+            locked = FTableManager->CheckForRecordLock(number) ? 0 : number;
             LockRecord(number);
-            locked = FTableManager->CheckForRecordLock(number) ? number : 0;
             ReadRecord(number, FCurrentRecord.data());
             if (FCurrentRecord[0] == KSDB_RECORD_FREE ||
                 (RecordBuffer != nullptr && GetRecordHash(RecordBuffer) != GetRecordHash(FCurrentRecord.data()))) {
@@ -353,15 +390,16 @@ void TKSDBCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
           FIndexNavigator->DeleteRecordKeys(stored.data());
           data.DecRecordCount();
           bool blobWritten = false;
+          std::vector<int32_t> oldChains;
           if (FTableManager->HasBlobs()) {
             DeleteAllBlobs(stored.data());
             TextIndexDeleteRecord(stored.data(), number);
             UpdateBlobSignatures(stored.data(), true);
-            blobWritten = WriteAllBlobs(stored.data(), true);
+            blobWritten = WriteAllBlobs(stored.data(), true, &oldChains);
             UpdateBlobBlocks(stored.data(), false, true);
             FreeAllBlobs(false, true);
-            // The slot keeps the emptied chains with their new signatures
-            // for the next record appended into it.
+            // The freed slot names no chain: its record's chains go to the
+            // free blocks once the freed slot is in the file.
             slot->CopyBuffer(stored.data());
           } else {
             TextIndexDeleteRecord(stored.data(), number);
@@ -369,6 +407,7 @@ void TKSDBCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
           FreeRecord(slot.Get());
           std::memcpy(FCurrentRecord.data(), slot->Buffer(), FRecordSize);
           slot.Release();
+          for (int32_t chain : oldChains) FTableManager->QueueBlobChainRelease(chain);
           flushing = true;
           FlushBuffers(false, false, true, true, blobWritten);
           ClearRecord(FScratchRecord.data());
@@ -399,6 +438,12 @@ bool TKSDBCursor::LockRecord(int32_t RecordToLock) {
   FireLockTrigger(ltRecordLock, number);
   if (changed || PerformChangeDetection()) RefreshAfterChange();
   return true;
+}
+
+// A post gives back the record lock it took itself; the lock may be missing
+// when taking it failed half-way (the refresh after a change, a trigger).
+void TKSDBCursor::UnlockTakenRecord(int32_t RecordNumber) {
+  if (RecordNumber != 0 && FTableManager->CheckForRecordLock(RecordNumber)) UnlockRecord(RecordNumber);
 }
 
 void TKSDBCursor::UnlockRecord(int32_t RecordToUnlock, bool /*NoRemoteCall*/) {

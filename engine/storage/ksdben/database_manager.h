@@ -38,6 +38,7 @@
 namespace ksdb {
 
 class TKSDBTableManager;
+class TKSDBCursor;
 
 // Progress and log lines of backup and restore.
 using TKSDBSteppedProgressEvent = std::function<void(const std::string& Text, uint16_t PercentDone)>;
@@ -52,6 +53,37 @@ class TKSDBDatabaseClient : public TKSDBHandleObject {
   virtual void Reset() = 0;
   // The object's identifier on a database server (0 locally).
   virtual uint32_t RemoteID() const { return 0; }
+};
+
+// The events a prepared statement reports through.  Causes of data loss are
+// those of the cursor's data-lost event.
+using TKSDBAbortProgressEvent = std::function<void(uint16_t PercentDone, bool& Abort)>;
+using TKSDBStatementProgressEvent = std::function<void(uint16_t PercentDone)>;
+using TKSDBStatementDataLostEvent =
+    std::function<void(uint8_t Cause, const std::string& ContextInfo, bool& Continue, bool& StopAsking)>;
+using TKSDBFilterEvent =
+    std::function<bool(TKSDBCursor* Cursor, uint16_t RecordSize, const uint8_t* RecordBuffer, int32_t RecordNumber)>;
+
+// A prepared statement as its database sees it: the SQL layer derives its
+// statement from this, and the database gives it the session's handlers.
+class TKSDBStatementClient : public TKSDBDatabaseClient {
+ public:
+  TKSDBAbortProgressEvent FOnAbortProgress;
+  TKSDBStatementProgressEvent FOnProgress;
+  TKSDBSteppedProgressEvent FOnSteppedProgress;
+  TKSDBStatementDataLostEvent FOnDataLost;
+  TKSDBLogEvent FOnLog;
+};
+
+// The handlers a session hands to every database it holds, and each
+// database to its cursors and statements.
+struct TKSDBDatabaseEventHandlers {
+  TKSDBFilterEvent FilterHandler;
+  TKSDBAbortProgressEvent AbortProgressHandler;
+  TKSDBStatementDataLostEvent DataLostHandler;
+  TKSDBStatementProgressEvent ProgressHandler;
+  TKSDBLogEvent LogHandler;
+  TKSDBSteppedProgressEvent SteppedProgressHandler;
 };
 
 class TKSDBDatabaseManager : public TKSDBSessionDatabase, public TKSDBLockFileOwner {
@@ -70,7 +102,7 @@ class TKSDBDatabaseManager : public TKSDBSessionDatabase, public TKSDBLockFileOw
   bool IsRemote() const;
   bool InMemory() const;
   bool ReadOnly() const { return FReadOnly; }
-  bool Resetting() const { return FResetting; }
+  bool Resetting() const override { return FResetting; }
   bool InTransaction() const { return FInTransaction; }
   bool RestrictedTransaction() const { return FRestrictedTransaction; }
   bool SuppressTriggers() const { return FSuppressTriggers; }
@@ -96,6 +128,17 @@ class TKSDBDatabaseManager : public TKSDBSessionDatabase, public TKSDBLockFileOw
   void AddStatementManager(std::unique_ptr<TKSDBDatabaseClient> StatementManagerToAdd);
   std::unique_ptr<TKSDBDatabaseClient> RemoveStatementManager(TKSDBDatabaseClient* StatementManagerToRemove);
   TKSDBDatabaseClient* FindCursorByRemoteID(uint32_t ID) const;
+  // Every registered cursor, respectively statement, gets these handlers
+  // (event_handlers.cpp).
+  void SetCursorEventHandlers(const TKSDBSteppedProgressEvent& SteppedProgressHandler,
+                              const TKSDBLogEvent& LogHandler, const TKSDBStatementProgressEvent& ProgressHandler,
+                              const TKSDBStatementDataLostEvent& DataLostHandler,
+                              const TKSDBFilterEvent& FilterHandler);
+  void SetStatementEventHandlers(const TKSDBSteppedProgressEvent& SteppedProgressHandler,
+                                 const TKSDBLogEvent& LogHandler,
+                                 const TKSDBStatementProgressEvent& ProgressHandler,
+                                 const TKSDBStatementDataLostEvent& DataLostHandler,
+                                 const TKSDBAbortProgressEvent& AbortProgressHandler);
   const std::vector<std::unique_ptr<TKSDBDatabaseClient>>& Cursors() const { return FCursorList; }
   const std::vector<std::unique_ptr<TKSDBDatabaseClient>>& Statements() const { return FStatementManagerList; }
 

@@ -306,19 +306,6 @@ class TKSDBImportParser : public TKSDBBaseObject {
   [[noreturn]] virtual void ExpectedTokenError(int kind) = 0;
 };
 
-// A prepared SQL statement registered with its database.  The database sets
-// the handlers and calls Reset for every statement when it is reset.
-class TKSDBStatementManager : public TKSDBHandleObject {
- public:
-  std::function<bool()> FOnAbortProgress;
-  std::function<void(int32_t percentDone)> FOnProgress;
-  std::function<void(const std::string& status, int32_t percentDone, bool& stop)> FOnSteppedProgress;
-  std::function<void(const std::string& cause, bool& proceed)> FOnDataLost;
-  std::function<void(const std::string& message)> FOnLog;
-
-  virtual void Reset() = 0;
-};
-
 // The routines of the expression engine.
 class TKSDBExpressionServices {
  public:

@@ -1,10 +1,13 @@
 #include "engine/storage/ksdben/services.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdblb/os.h"
 #include "engine/storage/ksdblb/text_compare.h"
+#include "engine/storage/ksdblb/text_files.h"
 #include "platform/runtime/sysutils.h"
 
 namespace ksdb {
@@ -25,6 +28,23 @@ std::string WithTrailingDelimiter(const std::string& s) {
 
 bool SameText(const std::string& a, const std::string& b) {
   return KSDBCompareText(Trim(a), Trim(b)) == 0;
+}
+
+// Whether two database directories are one folder: the in-memory database
+// by its name, any other as the file layer reaches it (delimiters
+// normalised, relative to the current directory, "." and ".." and links
+// resolved), with letter case counting as it does for the file system.
+bool SameFolder(const std::string& a, const std::string& b) {
+  std::string x = Trim(a), y = Trim(b);
+  if (x.empty() || y.empty() || KSDBIsMemoryDirectory(x) || KSDBIsMemoryDirectory(y)) return SameText(x, y);
+  std::error_code ex, ey;
+  std::filesystem::path px = std::filesystem::weakly_canonical(KSDBSlashesToBackslashes(x), ex);
+  std::filesystem::path py = std::filesystem::weakly_canonical(KSDBSlashesToBackslashes(y), ey);
+  if (ex || ey) return KSDBSlashesToBackslashes(x) == KSDBSlashesToBackslashes(y);
+  std::string cx = px.string(), cy = py.string();
+  while (cx.size() > 1 && cx.back() == '/') cx.pop_back();
+  while (cy.size() > 1 && cy.back() == '/') cy.pop_back();
+  return cx == cy;
 }
 
 }  // namespace
@@ -107,7 +127,7 @@ TKSDBSessionDatabase* TKSDBSessionManager::OpenDatabase(const std::string& newNa
   if (directory.empty() && !inMemory) directory = Trim(KSDBGetCurrentDir());
   directory = WithTrailingDelimiter(directory);
   for (const auto& d : FDatabases) {
-    if (!SameText(d->Directory(), directory)) continue;
+    if (!SameFolder(d->Directory(), directory)) continue;
     if (compareNames && !SameText(d->Name(), newName)) continue;
     ++d->FUseCount;
     return d.get();
@@ -128,14 +148,20 @@ void TKSDBSessionManager::CloseDatabase(TKSDBSessionDatabase* database, bool /*n
   auto it = std::find_if(FDatabases.begin(), FDatabases.end(),
                          [database](const auto& d) { return d.get() == database; });
   if (it == FDatabases.end() || (*it)->FUseCount <= 0) return;
-  if (--(*it)->FUseCount > 0) return;
+  if (--(*it)->FUseCount > 0 || (*it)->Resetting()) return;
   std::unique_ptr<TKSDBSessionDatabase> closing = std::move(*it);
   FDatabases.erase(it);
   closing->Reset(false);
 }
 
 void TKSDBSessionManager::ResetDatabaseManagers(bool resetCursors) {
-  for (const auto& d : FDatabases) d->Reset(resetCursors);
+  std::vector<TKSDBSessionDatabase*> walk;
+  for (const auto& d : FDatabases) walk.push_back(d.get());
+  for (TKSDBSessionDatabase* database : walk) {
+    bool stillOpen = std::any_of(FDatabases.begin(), FDatabases.end(),
+                                 [database](const auto& d) { return d.get() == database; });
+    if (stillOpen) database->Reset(resetCursors);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -42,6 +42,7 @@ namespace ksdb {
 
 class TKSDBEngineManager;
 class TKSDBSessionManager;
+struct TKSDBDatabaseEventHandlers;
 
 enum TKSDBLockProtocol : uint8_t { lpPessimistic = 0, lpOptimistic = 1 };
 
@@ -90,6 +91,9 @@ class TKSDBSessionDatabase : public TKSDBBaseObject {
   // Drops the database's open tables (and, with ResetCursors, its cursors)
   // before it is freed.  Nothing here; the database manager overrides it.
   virtual void Reset(bool resetCursors);
+  // While true, closing the database leaves it in the session's list: its
+  // own reset is what closes it.
+  virtual bool Resetting() const { return false; }
 
   TKSDBSessionManager* SessionManager() const { return FSessionManager; }
   // The directory with a trailing path delimiter; empty for the in-memory
@@ -196,15 +200,22 @@ class TKSDBSessionManager : public TKSDBBaseObject {
   // The database for Directory (and, with CompareNames, Name), its use count
   // raised by one.  "Memory" (any case) names the in-memory database, whose
   // directory is the given one or empty; any other database without a
-  // directory uses the current directory.
+  // directory uses the current directory.  Two directories are one database
+  // when they name the same folder as the file layer resolves paths (letter
+  // case counts: two folders differing only in case are two databases).
   TKSDBSessionDatabase* OpenDatabase(const std::string& newName, const std::string& databasePath,
                                      bool compareNames = false, bool noRemoteCall = false,
                                      bool keepSharedTablesOpen = false);
   // One use less; at 0 the database is reset and freed.  A database this
   // session does not hold is left alone.
   void CloseDatabase(TKSDBSessionDatabase* database, bool noRemoteCall = false);
-  // Calls Reset on every open database.
+  // Calls Reset on every open database.  A reset may close other databases
+  // of the session (a statement's target in another folder): the walk goes
+  // over a copy of the list and skips databases freed meanwhile.
   void ResetDatabaseManagers(bool resetCursors);
+  // Every open database gets the stepped-progress handler and hands the
+  // whole set to its cursors and statements (event_handlers.cpp).
+  void SetDatabaseEventHandlers(const TKSDBDatabaseEventHandlers& handlers);
   bool GetHasOpenDirectories() const { return !FDatabases.empty(); }
   const std::vector<std::unique_ptr<TKSDBSessionDatabase>>& Databases() const { return FDatabases; }
 

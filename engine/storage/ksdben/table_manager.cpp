@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdben/blobops.h"
 #include "engine/storage/ksdben/database_manager.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
@@ -431,39 +432,66 @@ void TKSDBTableManager::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, b
     return;
   }
   const bool osFlush = ForceOSFlush || GetForceBufferFlush();
-  bool dataHeaderWritten = false;
-  bool otherHeaderWritten = false;
-  if (FDataFile->IsOpen()) {
-    const bool written = FDataFile->FlushBuffers();
-    dataHeaderWritten = FDataFile->WriteHeader(ForceDataHeader || written);
-    const bool definitions = FDataFile->FieldsAreDirty() && FDataFile->WriteFieldDefinitions();
-    if ((written || dataHeaderWritten || definitions) && osFlush) FDataFile->Flush();
-    if (AdjustBuffers) FDataFile->AdjustBuffers();
+  WriteChanges(ForceDataHeader, ForceIndexHeader, ForceBlobHeader, osFlush);
+  if (!FReleasedBlobChains.empty() && HasBlobs() && FBlobFile->IsOpen()) {
+    // The records that stood on these chains are written: only now may
+    // the chains be handed out again.
+    const std::vector<int32_t> chains = std::move(FReleasedBlobChains);
+    FReleasedBlobChains.clear();
+    for (int32_t first : chains) KSDBReleaseBlobChain(*FBlobFile, first);
+    WriteChanges(false, false, false, osFlush);
   }
-  if (FIndexFile->IsOpen()) {
-    const bool written = FIndexFile->FlushBuffers();
-    const bool header = FIndexFile->WriteHeader(ForceIndexHeader || written);
-    const bool definitions = FIndexFile->IndexesAreDirty() && FIndexFile->WriteIndexDefinitions(false);
-    otherHeaderWritten = otherHeaderWritten || header;
-    if ((written || header || definitions) && osFlush) FIndexFile->Flush();
-    if (AdjustBuffers) FIndexFile->AdjustBuffers();
-  }
-  if (HasBlobs() && FBlobFile->IsOpen()) {
-    const bool written = FBlobFile->FlushBuffers();
-    const bool header = FBlobFile->WriteHeader(ForceBlobHeader || written);
-    otherHeaderWritten = otherHeaderWritten || header;
-    if ((written || header) && osFlush) FBlobFile->Flush();
-    if (AdjustBuffers) FBlobFile->AdjustBuffers();
-  }
-  // The data header's stamp stands for the whole table: other processes
-  // notice a change of the index or BLOB file only through it.
-  if (FDataFile->IsOpen() && !dataHeaderWritten && otherHeaderWritten) {
-    FDataFile->WriteHeader(true);
-    if (osFlush) FDataFile->Flush();
+  FReleasedBlobChains.clear();
+  if (AdjustBuffers) {
+    if (FDataFile->IsOpen()) FDataFile->AdjustBuffers();
+    if (FIndexFile->IsOpen()) FIndexFile->AdjustBuffers();
+    if (HasBlobs() && FBlobFile->IsOpen()) FBlobFile->AdjustBuffers();
   }
 }
 
+// Without a journal a kill or a power cut can stop these writes anywhere,
+// so they go in the order in which every block written refers only to what
+// is already in the files: BLOB blocks before the records that name them,
+// records before the index pages that point at them, and the headers, with
+// their counts, free lists and update stamps, last (the data header, whose
+// stamp stands for the whole table, after the others).  With OSFlush each
+// step reaches the disk before the next one begins.
+void TKSDBTableManager::WriteChanges(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader,
+                                     bool OSFlush) {
+  auto settle = [OSFlush](TKSDBBufferedFile& file, bool written) {
+    if (written && OSFlush) file.Flush();
+    return written;
+  };
+  const bool blobs = HasBlobs() && FBlobFile->IsOpen();
+  const bool data = FDataFile->IsOpen();
+  const bool index = FIndexFile->IsOpen();
+  const bool blocks = blobs && settle(*FBlobFile, FBlobFile->FlushBuffers());
+  const bool records = data && settle(*FDataFile, FDataFile->FlushBuffers());
+  const bool pages = index && settle(*FIndexFile, FIndexFile->FlushBuffers());
+  bool otherHeaders = false;
+  if (blobs) otherHeaders = settle(*FBlobFile, FBlobFile->WriteHeader(ForceBlobHeader || blocks));
+  if (index) {
+    const bool definitions = FIndexFile->IndexesAreDirty() && FIndexFile->WriteIndexDefinitions(false);
+    const bool header = FIndexFile->WriteHeader(ForceIndexHeader || pages);
+    settle(*FIndexFile, definitions || header);
+    otherHeaders = otherHeaders || header;
+  }
+  if (data) {
+    const bool definitions = FDataFile->FieldsAreDirty() && FDataFile->WriteFieldDefinitions();
+    // Other processes notice a change of the index or BLOB file only
+    // through the data header's stamp.
+    const bool header = FDataFile->WriteHeader(ForceDataHeader || records || otherHeaders);
+    settle(*FDataFile, definitions || header);
+  }
+}
+
+void TKSDBTableManager::QueueBlobChainRelease(int32_t FirstBlock) {
+  if (FirstBlock > 0) FReleasedBlobChains.push_back(FirstBlock);
+}
+
 void TKSDBTableManager::FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes) {
+  // The posts that gave these chains up leave the cache unwritten.
+  FReleasedBlobChains.clear();
   TKSDBBufferedFile* files[] = {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
   for (TKSDBBufferedFile* file : files) {
     if (!file->IsOpen()) continue;

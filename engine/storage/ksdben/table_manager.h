@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/storage/ksdben/blobfile.h"
 #include "engine/storage/ksdben/buffers.h"
@@ -98,6 +99,11 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
                     bool ForceOSFlush);
   void FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes);
   void FlushOSBuffers();
+  // A posted record no longer stands on the BLOB chain that starts at
+  // FirstBlock: the chain joins the free blocks once the record's new image
+  // is in the files, never before (until then a cut-short write would leave
+  // the old image naming blocks that were already given away).
+  void QueueBlobChainRelease(int32_t FirstBlock);
   void UpdateHeaderStamps(bool UpdateDataHeader, bool UpdateIndexHeader, bool UpdateBlobHeader);
   void ReadHeaders();
   void CheckHeaders();
@@ -309,6 +315,8 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   bool InRestrictedTransaction() const;
   void CloseFiles();
   void RebuildIndexFile();
+  // One ordered pass over the changed blocks and headers of the three files.
+  void WriteChanges(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader, bool OSFlush);
 
   TKSDBDatabaseManager* FDatabaseManager;
   int16_t FUseCount = 0;
@@ -334,6 +342,8 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   bool FMissingIndex = false;
   bool FInTransaction = false;
   bool FWrittenTo = false;
+  // First blocks of BLOB chains to free after the next write of the files.
+  std::vector<int32_t> FReleasedBlobChains;
   // The session's password object that opens the table (the session keeps
   // every password object alive until it is destroyed).
   TKSDBPassword* FDataPassword = nullptr;

@@ -109,6 +109,11 @@ TKSDBTableRepair::TKSDBTableRepair(TKSDBTableManager& table, TKSDBCursor* cursor
 
 TKSDBTableRepair::~TKSDBTableRepair() = default;
 
+void TKSDBTableRepair::Damaged(uint16_t code) {
+  FValid = false;
+  if (FFirstDamage == 0) FFirstDamage = code;
+}
+
 void TKSDBTableRepair::Log(const std::string& message) {
   if (FLog != nullptr) FLog->LogMessage(message);
 }
@@ -155,6 +160,8 @@ bool TKSDBTableRepair::Run(const TKSDBRepairOptions& options) {
 
   FIDs = std::make_unique<TKSDBSparseBitmap>();
   FIDs->SetBitCount(INT32_MAX);
+  FLiveIDs = std::make_unique<TKSDBSparseBitmap>();
+  FLiveIDs->SetBitCount(INT32_MAX);
   FBlocks = std::make_unique<TKSDBSparseBitmap>();
   FBlocks->SetBitCount(INT32_MAX);
   FStartingLastID = FData.GetLastRecordID();
@@ -176,14 +183,14 @@ void TKSDBTableRepair::CheckHeaders() {
   const bool dataValid = FData.RepairHeaderTo(FLog, verify);
   const bool indexValid = FTable.IndexFile().RepairHeaderTo(FLog, verify);
   const bool blobValid = !FTable.HasBlobs() || FTable.BlobFile().RepairHeaderTo(FLog, verify);
-  FValid = dataValid && indexValid && blobValid;
+  if (!dataValid || !indexValid || !blobValid) Damaged(KSDB_HEADERCORRUPT);
   FIndexesValid = indexValid;
   if (FTable.MissingIndex()) {
     // The open recreated the index file with the record-ID primary index
     // alone: the definitions the lost file held are gone for good.
     Log("Index file missing or unreadable, recreated with only the record ID primary index; the definitions of "
         "the primary, secondary and text indexes it held could not be restored");
-    FValid = false;
+    Damaged(KSDB_INDEXCORRUPT);
     FIndexesValid = false;
   }
   ReadTextParams();
@@ -205,7 +212,7 @@ void TKSDBTableRepair::ReadTextParams() {
              "Invalid or corrupt text indexing parameters in index, error fixed"));
     // The index rebuild that follows writes them into the emptied file.
     FTextParams->SetDefaults(locale);
-    FValid = false;
+    Damaged(KSDB_HEADERCORRUPT);
     FIndexesValid = false;
   }
 }
@@ -270,10 +277,28 @@ void TKSDBTableRepair::RecordPass() {
           Mode(" during verification for physical record # ", " during repair for physical record # ") + Num(n) +
           " (logical record ID of " + Num(id) + "), " +
           Mode("continuing with verification", "continuing with repair"));
-      FValid = false;
+      Damaged(KSDB_FILECORRUPT);
     }
     if (changed && !FOptions.VerifyOnly) WriteSlot(n, image);
     RecordProgress(step, n, slots(), last);
+  }
+  const std::vector<int32_t> damaged = std::move(FDamagedSlots);
+  FDamagedSlots.clear();
+  for (int32_t n : damaged) {
+    int32_t id = 0;
+    try {
+      ReadSlot(n, image);
+      id = KSDBGetInt32(image.data() + 5);
+      const bool changed = CheckDamagedRecord(n, image);
+      if (image[0] == KSDB_RECORD_USED) FDamagedSlots.push_back(n);
+      if (changed && !FOptions.VerifyOnly) WriteSlot(n, image);
+    } catch (const std::exception& e) {
+      Log("Unexpected error '" + std::string(e.what()) + "'" +
+          Mode(" during verification for physical record # ", " during repair for physical record # ") + Num(n) +
+          " (logical record ID of " + Num(id) + "), " +
+          Mode("continuing with verification", "continuing with repair"));
+      Damaged(KSDB_FILECORRUPT);
+    }
   }
   if (!FBlobFields.empty()) {
     for (int32_t n : freeSlots) {
@@ -287,7 +312,7 @@ void TKSDBTableRepair::RecordPass() {
             Mode(" during verification for physical record # ", " during repair for physical record # ") + Num(n) +
             " (logical record ID of " + Num(id) + "), " +
             Mode("continuing with verification", "continuing with repair"));
-        FValid = false;
+        Damaged(KSDB_FILECORRUPT);
       }
     }
   }
@@ -295,6 +320,68 @@ void TKSDBTableRepair::RecordPass() {
 }
 
 bool TKSDBTableRepair::CheckRecord(int32_t n, std::vector<uint8_t>& image) {
+  bool changed = false;
+  if (FOptions.RecoverDeletedRecords && image[0] == KSDB_RECORD_FREE) {
+    image[0] = KSDB_RECORD_USED;
+    KSDBPutInt32(image.data() + 1, n);
+    changed = true;
+  }
+  if (image[0] != KSDB_RECORD_USED) {
+    if (ClaimRecordID(n, image)) changed = true;
+    if (!FOptions.VerifyOnly) {
+      ChainFreeSlot(n, image);
+      changed = true;
+    }
+    return changed;
+  }
+  const TKSDBDigestBytes hash = KSDBCalcRecordHash(FData, image.data());
+  if (std::memcmp(hash.data(), image.data() + 9, hash.size()) != 0) {
+    // A slot cut short by a crash can hold the start of one record and the
+    // rest of another: it must not take the ID or the blocks of a sound one.
+    FDamagedSlots.push_back(n);
+    return changed;
+  }
+  if (ClaimRecordID(n, image)) changed = true;
+  FLiveIDs->SetBit(KSDBGetInt32(image.data() + 5));
+  if (CheckLiveRecord(n, image)) changed = true;
+  return changed;
+}
+
+bool TKSDBTableRepair::CheckDamagedRecord(int32_t n, std::vector<uint8_t>& image) {
+  const int32_t id = KSDBGetInt32(image.data() + 5);
+  Log("Checksum for physical record # " + Num(n) + " (logical record ID of " + Num(id) + ") is invalid and " +
+      Mode("the data is most likely corrupted", "the data is most likely corrupted, error fixed"));
+  Damaged(KSDB_FILECORRUPT);
+  if (id > 0 && FLiveIDs->BitSet(id)) {
+    // The sound record of this ID is the one that stays.
+    const std::string what = "Physical record # " + Num(n) + " (logical record ID of " + Num(id) +
+                             ") is a damaged copy of another record";
+    Log(Mode(what, what + ", error fixed but physical record deleted"));
+    if (FOptions.VerifyOnly) return false;
+    for (const TKSDBFieldDefinition* d : FBlobFields) {
+      uint8_t* value = image.data() + d->Offset;
+      value[0] = 0;
+      KSDBPutInt32(value + 1, 0);
+    }
+    // The freed slot keeps an ID of its own: every slot's ID is unique.
+    const int32_t freeID = FData.GetNextRecordID();
+    KSDBPutInt32(image.data() + 5, freeID);
+    FIDs->SetBit(freeID);
+    FHighestID = std::max(FHighestID, freeID);
+    ChainFreeSlot(n, image);
+    return true;
+  }
+  bool changed = ClaimRecordID(n, image);
+  if (!FOptions.VerifyOnly) {
+    const TKSDBDigestBytes hash = KSDBCalcRecordHash(FData, image.data());
+    std::memcpy(image.data() + 9, hash.data(), hash.size());
+    changed = true;
+  }
+  if (CheckLiveRecord(n, image)) changed = true;
+  return changed;
+}
+
+bool TKSDBTableRepair::ClaimRecordID(int32_t n, std::vector<uint8_t>& image) {
   bool changed = false;
   int32_t id = KSDBGetInt32(image.data() + 5);
   // IDs are positive; one that is not, or that another slot already holds,
@@ -310,34 +397,15 @@ bool TKSDBTableRepair::CheckRecord(int32_t n, std::vector<uint8_t>& image) {
       changed = true;
     }
     KSDBPutInt32(image.data() + 5, id);
-    FValid = false;
+    Damaged(KSDB_FILECORRUPT);
   }
   FIDs->SetBit(id);
   FHighestID = std::max(FHighestID, id);
+  return changed;
+}
 
-  if (FOptions.RecoverDeletedRecords && image[0] == KSDB_RECORD_FREE) {
-    image[0] = KSDB_RECORD_USED;
-    KSDBPutInt32(image.data() + 1, n);
-    changed = true;
-  }
-  if (image[0] != KSDB_RECORD_USED) {
-    if (!FOptions.VerifyOnly) {
-      ChainFreeSlot(n, image);
-      changed = true;
-    }
-    return changed;
-  }
-
-  const TKSDBDigestBytes hash = KSDBCalcRecordHash(FData, image.data());
-  if (std::memcmp(hash.data(), image.data() + 9, hash.size()) != 0) {
-    Log("Checksum for physical record # " + Num(n) + " (logical record ID of " + Num(id) + ") is invalid and " +
-        Mode("the data is most likely corrupted", "the data is most likely corrupted, error fixed"));
-    if (!FOptions.VerifyOnly) {
-      std::memcpy(image.data() + 9, hash.data(), hash.size());
-      changed = true;
-    }
-    FValid = false;
-  }
+bool TKSDBTableRepair::CheckLiveRecord(int32_t n, std::vector<uint8_t>& image) {
+  bool changed = false;
   ++FActiveRecords;
   if (FIndexesValid && !FOptions.ForceIndexRebuild && !CheckIndexKeys(n, image)) FIndexesValid = false;
   for (const TKSDBFieldDefinition* d : FAutoIncFields) {
@@ -402,16 +470,16 @@ bool TKSDBTableRepair::CheckBlobFields(int32_t n, std::vector<uint8_t>& image) {
                                 : "Invalid BLOB offset into BLOB file for physical record # " + Num(n) +
                                       "(logical record ID of " + Num(id) + "), error fixed");
         first = 0;
-        FValid = false;
+        Damaged(KSDB_MEMOCORRUPT);
       } else if (!VerifyBlobChain(first, signature, n, id)) {
-        FValid = false;
+        Damaged(KSDB_MEMOCORRUPT);
       }
     } else if (notBlank) {
       Log(FOptions.VerifyOnly ? "Invalid BLOB offset into BLOB file for physical record # " + Num(n) +
                                     " (logical record ID of " + Num(id) + ")"
                               : "Invalid BLOB offset into BLOB file for physical record # " + Num(n) +
                                     "(logical record ID of " + Num(id) + "), error fixed");
-      FValid = false;
+      Damaged(KSDB_MEMOCORRUPT);
     }
     if (!FOptions.VerifyOnly) {
       const int32_t stored = KSDBGetInt32(value + 1);
@@ -557,6 +625,7 @@ void TKSDBTableRepair::DropRecord(int32_t n, std::vector<uint8_t>& image) {
 }
 
 void TKSDBTableRepair::RebuildIndexes() {
+  if (!FOptions.ForceIndexRebuild) Damaged(KSDB_INDEXCORRUPT);
   if (FOptions.VerifyOnly) {
     Log("Indexes do not match record data and are invalid");
   } else {
@@ -570,7 +639,20 @@ void TKSDBTableRepair::RebuildIndexes() {
     int32_t last = 0;
     std::vector<uint8_t> image;
     const int32_t slots = FData.IOBlocksUsed();
+    // Sound slots first, damaged ones after them: of two slots with one
+    // unique key, the damaged one is the one the clash drops.
+    std::vector<int32_t> order;
+    order.reserve(static_cast<size_t>(std::max(slots, 0)));
+    const std::unordered_set<int32_t> damaged(FDamagedSlots.begin(), FDamagedSlots.end());
     for (int32_t n = 1; n <= slots; ++n) {
+      if (damaged.count(n) == 0) order.push_back(n);
+    }
+    for (int32_t n : FDamagedSlots) {
+      if (n <= slots) order.push_back(n);
+    }
+    int32_t done = 0;
+    for (int32_t n : order) {
+      ++done;
       ReadSlot(n, image);
       if (image[0] == KSDB_RECORD_FREE) continue;
       const int32_t id = KSDBGetInt32(image.data() + 5);
@@ -593,23 +675,20 @@ void TKSDBTableRepair::RebuildIndexes() {
           Log("Unexpected error '" + std::string(e.what()) + "'" + " during rebuild of index keys for physical record # " +
               Num(n) + " (logical record ID of " + Num(id) + "), " + "continuing with repair");
         }
-        FValid = false;
+        Damaged(KSDB_INDEXCORRUPT);
       } catch (const std::exception& e) {
         Log("Unexpected error '" + std::string(e.what()) + "'" + " during rebuild of index keys for physical record # " +
             Num(n) + " (logical record ID of " + Num(id) + "), " + "continuing with repair");
-        FValid = false;
+        Damaged(KSDB_INDEXCORRUPT);
       }
-      RecordProgress(step, n, slots, last);
+      RecordProgress(step, done, slots, last);
     }
     // The emptied file lost the parameter chain with the trees.
     KSDBWriteTextIndexParams(FTable.IndexFile(), FCursor, FTextParams->StopWords, FTextParams->SpaceChars,
                              FTextParams->IncludeChars);
     if (last != 100) Step(step, 100);
   }
-  if (!FOptions.ForceIndexRebuild) {
-    FValid = false;
-    if (!FOptions.VerifyOnly) Log("Invalid indexes fixed");
-  }
+  if (!FOptions.ForceIndexRebuild && !FOptions.VerifyOnly) Log("Invalid indexes fixed");
 }
 
 void TKSDBTableRepair::CheckCounters() {
@@ -617,18 +696,18 @@ void TKSDBTableRepair::CheckCounters() {
   if (verify) {
     if (FExpectedNextID < FHighestID || FExpectedNextID == INT32_MAX) {
       Log("Invalid next available record ID of " + Num(FExpectedNextID));
-      FValid = false;
+      Damaged(KSDB_HEADERCORRUPT);
     }
   } else if (FData.GetLastRecordID() < FHighestID || FStartingLastID == INT32_MAX) {
     Log("Invalid next available record ID of " + Num(FData.GetLastRecordID()) + ", error fixed");
     FData.SetLastRecordID(FHighestID);
-    FValid = false;
+    Damaged(KSDB_HEADERCORRUPT);
   }
   const int32_t lastAutoInc = FData.GetLastAutoIncID();
   if (lastAutoInc < FHighestAutoInc || lastAutoInc == INT32_MAX) {
     Log("Invalid next available auto-increment value of " + Num(lastAutoInc) + (verify ? "" : KSDB_ERROR_FIXED));
     if (!verify) FData.SetLastAutoIncID(FHighestAutoInc);
-    FValid = false;
+    Damaged(KSDB_HEADERCORRUPT);
   }
   if (FData.RecordCount() != FActiveRecords) {
     if (FOptions.RecoverDeletedRecords) {
@@ -637,12 +716,12 @@ void TKSDBTableRepair::CheckCounters() {
       Log("Invalid total record count of " + Num(FData.RecordCount()) + (verify ? "" : KSDB_ERROR_FIXED));
     }
     if (!verify) FData.SetRecordCount(FActiveRecords);
-    FValid = false;
+    Damaged(KSDB_HEADERCORRUPT);
   }
 }
 
 bool KSDBRepairTable(TKSDBDatabaseManager& database, const std::string& tableName, const TKSDBRepairOptions& options,
-                     TKSDBRepairLog* log, TKSDBRepairProgress progress) {
+                     TKSDBRepairLog* log, TKSDBRepairProgress progress, uint16_t* firstDamage) {
   if (database.IsRemote()) KSDBRaiseRemoteNotAvailable("RepairTable");
   if (!options.VerifyOnly) database.CheckNotReadOnly(tableName);
   TKSDBTableManager* table = database.OpenTable(tableName, tableName, true, false, false, false, false, false);
@@ -653,6 +732,7 @@ bool KSDBRepairTable(TKSDBDatabaseManager& database, const std::string& tableNam
     table->FlushBuffers(true, true, true, true, false);
     TKSDBTableRepair repair(*table, nullptr, log, std::move(progress), database.ProgressPercent());
     valid = repair.Run(options);
+    if (firstDamage != nullptr) *firstDamage = repair.FirstDamage();
     table->FlushBuffers(true, true, true, true, false);
   } catch (...) {
     try {

@@ -18,9 +18,20 @@
 //
 // What a repair keeps: every record slot in use stays, with its data bytes as
 // found (a damaged record gets a fresh hash, a duplicate ID a new ID, a bad
-// BLOB reference is cut).  A record is dropped only when the index rebuild
-// finds it violates a unique index; the log names its physical number and
-// ID.  The free-slot chain is rebuilt from the slots' status bytes.
+// BLOB reference is cut).  A record is dropped only when it clashes with
+// another one, and then always the damaged one (whose hash does not match)
+// of the two: a damaged slot that holds the record ID of a sound one, or,
+// in the index rebuild, the later of two slots of one unique key, where the
+// sound slots go in before every damaged one.  The log names the physical
+// number and ID of each.  The free-slot chain is rebuilt from the slots'
+// status bytes.
+//
+// Besides true or false the run keeps the first kind of damage it logged,
+// as the engine error that names it: KSDB_HEADERCORRUPT (8961) for a file
+// header, the counters it holds or the full-text parameters,
+// KSDB_FILECORRUPT (8962) for a record slot, KSDB_MEMOCORRUPT (8963) for a
+// BLOB reference or chain, KSDB_INDEXCORRUPT (8965) for an index or
+// full-text key; 0 for a sound table.
 //
 // A verification writes nothing, except that FixBlobSignatures corrects BLOB
 // block signatures in either mode.
@@ -73,9 +84,13 @@ class TKSDBTableRepair {
   ~TKSDBTableRepair();
 
   bool Run(const TKSDBRepairOptions& Options);
+  // The first kind of damage the run found (above), 0 when none.
+  uint16_t FirstDamage() const { return FFirstDamage; }
 
  private:
   void Log(const std::string& Message);
+  // Marks the table damaged; the first call names the kind.
+  void Damaged(uint16_t Code);
   void Step(const std::string& Text, int32_t Percent);
   // Progress by record number N of Total under Text.
   void RecordProgress(const std::string& Text, int32_t N, int32_t Total, int32_t& LastPercent);
@@ -88,8 +103,17 @@ class TKSDBTableRepair {
   void ReadTextParams();
   void StartFullText();
   void RecordPass();
-  // One slot; returns whether the image changed.
+  // One slot; returns whether the image changed.  A live slot whose hash
+  // does not match goes to FDamagedSlots instead, for CheckDamagedRecord once
+  // every sound slot has claimed its record ID and BLOB blocks.
   bool CheckRecord(int32_t N, std::vector<uint8_t>& Image);
+  bool CheckDamagedRecord(int32_t N, std::vector<uint8_t>& Image);
+  // Takes the record's ID (a new one when it is invalid or taken) into the
+  // ID bitmap; returns whether the image changed.
+  bool ClaimRecordID(int32_t N, std::vector<uint8_t>& Image);
+  // The checks of a live record after its ID: count, index keys,
+  // auto-increment values, BLOB chains and words.
+  bool CheckLiveRecord(int32_t N, std::vector<uint8_t>& Image);
   bool CheckIndexKeys(int32_t N, const std::vector<uint8_t>& Image);
   bool CheckTextKeys(int32_t N, const std::vector<uint8_t>& Image);
   // Whether the full-text index holds exactly the keys the record pass
@@ -120,13 +144,19 @@ class TKSDBTableRepair {
   std::vector<const TKSDBFieldDefinition*> FAutoIncFields;
 
   bool FValid = true;
+  uint16_t FFirstDamage = 0;
   bool FIndexesValid = true;
   int32_t FActiveRecords = 0;
+  // Live slots whose hash did not match, in physical order; they are checked
+  // after the sound ones and go into the rebuilt indexes after them.
+  std::vector<int32_t> FDamagedSlots;
   int32_t FHighestID = 0;
   int32_t FHighestAutoInc = 0;
   int32_t FExpectedNextID = 0;
   int32_t FStartingLastID = 0;
   std::unique_ptr<TKSDBSparseBitmap> FIDs;
+  // The IDs of the live slots whose hash matches.
+  std::unique_ptr<TKSDBSparseBitmap> FLiveIDs;
   std::unique_ptr<TKSDBSparseBitmap> FBlocks;
 
   std::unique_ptr<TKSDBTextIndexParams> FTextParams;
@@ -140,8 +170,8 @@ class TKSDBTableRepair {
 // Opens the closed table TableName of Database exclusively and without the
 // header checks, runs the repair and closes the table again (buffers
 // flushed), also on error.  A remote database raises that no remote session
-// is available.
+// is available.  FirstDamage, when given, receives the run's FirstDamage.
 bool KSDBRepairTable(TKSDBDatabaseManager& Database, const std::string& TableName, const TKSDBRepairOptions& Options,
-                     TKSDBRepairLog* Log, TKSDBRepairProgress Progress = {});
+                     TKSDBRepairLog* Log, TKSDBRepairProgress Progress = {}, uint16_t* FirstDamage = nullptr);
 
 }  // namespace ksdb

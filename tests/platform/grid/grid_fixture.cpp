@@ -7,23 +7,13 @@ namespace kstest {
 using namespace ks;
 
 void TFormCheckInGrid::Bind(TFormBinder& b) {
-  TForm::Bind(b);
-  b.Field("tblCheckIn", tblCheckIn).Field("qryTeamNames", qryTeamNames).Field("cxGrid", cxGrid).Field("cxGridBandedTV", tv);
+  TFormCheckInGridLayout::Bind(b);
+  b.Field("cxGridBandedTV", tv);
 }
 
 void TFormReportList::Bind(TFormBinder& b) {
-  TForm::Bind(b);
-  b.Field("qryReports", qryReports).Field("cxGridCardView", cards);
-}
-
-void TFormPayments::Bind(TFormBinder& b) {
-  TForm::Bind(b);
-  b.Field("qryPayments", qryPayments)
-      .Field("qryApplied", qryApplied)
-      .Field("cxGrid", cxGrid)
-      .Field("tvPayments", tvPayments)
-      .Field("tvApplied", tvApplied)
-      .Field("lvlApplied", lvlApplied);
+  TFormReportListLayout::Bind(b);
+  b.Field("cxGridCardView", cards);
 }
 
 std::vector<CheckInRow> CheckInRows(int n) {

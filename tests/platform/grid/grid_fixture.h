@@ -9,46 +9,36 @@
 #include "platform/ui/ui.h"
 #include "tests/platform/data/memory_dataset.h"
 #include "tests/platform/ui/ui_test.h"
+// After the kinds they name (the in-memory dataset).
+#include "layouts/TFormCheckInGrid.layout.h"
+#include "layouts/TFormPayments.layout.h"
+#include "layouts/TFormReportList.layout.h"
 
 namespace kstest {
 
-class TFormCheckInGrid : public ks::TForm {
+// The grid windows' classes.  The tests reach the views by short names,
+// which Bind adds to what the layouts bind.
+class TFormCheckInGrid : public TFormCheckInGridLayout<TFormCheckInGrid> {
  public:
-  using TForm::TForm;
-  std::string ClassName() const override { return "TFormCheckInGrid"; }
-  TMemoryDataSet* tblCheckIn = nullptr;
-  TMemoryDataSet* qryTeamNames = nullptr;
-  ks::TGrid* cxGrid = nullptr;
+  using TFormCheckInGridLayout::TFormCheckInGridLayout;
   ks::TGridBandedTableView* tv = nullptr;
 
  protected:
   void Bind(ks::TFormBinder& b) override;
 };
 
-class TFormReportList : public ks::TForm {
+class TFormReportList : public TFormReportListLayout<TFormReportList> {
  public:
-  using TForm::TForm;
-  std::string ClassName() const override { return "TFormReportList"; }
-  TMemoryDataSet* qryReports = nullptr;
+  using TFormReportListLayout::TFormReportListLayout;
   ks::TGridCardView* cards = nullptr;
 
  protected:
   void Bind(ks::TFormBinder& b) override;
 };
 
-class TFormPayments : public ks::TForm {
+class TFormPayments : public TFormPaymentsLayout<TFormPayments> {
  public:
-  using TForm::TForm;
-  std::string ClassName() const override { return "TFormPayments"; }
-  TMemoryDataSet* qryPayments = nullptr;
-  TMemoryDataSet* qryApplied = nullptr;
-  ks::TGrid* cxGrid = nullptr;
-  ks::TGridTableView* tvPayments = nullptr;
-  ks::TGridTableView* tvApplied = nullptr;
-  ks::TGridLevel* lvlApplied = nullptr;
-
- protected:
-  void Bind(ks::TFormBinder& b) override;
+  using TFormPaymentsLayout::TFormPaymentsLayout;
 };
 
 // One generated check-in row, so tests compute what the grid must show.

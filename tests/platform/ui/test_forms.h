@@ -6,26 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "layouts/TFormDataEntryAncestor.layout.h"
+#include "layouts/TFormLogin.layout.h"
+#include "layouts/TFormSampleRecord.layout.h"
 #include "platform/ui/ui.h"
 
 namespace kstest {
 
-class TFormLogin : public ks::TForm {
- public:
-  using TForm::TForm;
-  std::string ClassName() const override { return "TFormLogin"; }
+class TFormLogin : public ks::TFormLoginLayout<TFormLogin> {
+  friend TFormLoginLayout;
 
-  ks::TEdit* editUserName = nullptr;
-  ks::TEdit* editPassword = nullptr;
-  ks::TButton* btnOK = nullptr;
-  ks::TButton* btnCancel = nullptr;
-  ks::TTimer* Timer1 = nullptr;
-  ks::TDBImage* cxDBImage1 = nullptr;
-  ks::TPopupMenu* PopupMenu1 = nullptr;
-  ks::TMenuItem* mnuRestore = nullptr;
-  ks::TMenuItem* mnuRepair = nullptr;
-  ks::TLabel* cxLabelTempPath = nullptr;
-  ks::TMRUEdit* cxMRUEdit1 = nullptr;
+ public:
+  using TFormLoginLayout::TFormLoginLayout;
 
   // What the tests' handlers saw.
   std::vector<ks::TDateTime> ticks;
@@ -33,43 +25,26 @@ class TFormLogin : public ks::TForm {
   std::string loginAnswer;  // the box btnOKClick shows ("" for none)
 
  protected:
-  void Bind(ks::TFormBinder& b) override {
-    ks::TForm::Bind(b);
-    b.Field("editUserName", editUserName)
-        .Field("editPassword", editPassword)
-        .Field("btnOK", btnOK)
-        .Field("btnCancel", btnCancel)
-        .Field("Timer1", Timer1)
-        .Field("cxDBImage1", cxDBImage1)
-        .Field("PopupMenu1", PopupMenu1)
-        .Field("mnuRestore", mnuRestore)
-        .Field("mnuRepair", mnuRepair)
-        .Field("cxLabelTempPath", cxLabelTempPath)
-        .Field("cxMRUEdit1", cxMRUEdit1);
-    b.Handler("FormShow", &TFormLogin::Note)
-        .Handler("FormClose", &TFormLogin::FormClose)
-        .Handler("btnOKClick", &TFormLogin::btnOKClick)
-        .Handler("btnCancelClick", &TFormLogin::Note)
-        .Handler("editUserNameExit", &TFormLogin::UpdateLoginButton)
-        .Handler("editPasswordExit", &TFormLogin::UpdateLoginButton)
-        .Handler("editPasswordKeyUp", &TFormLogin::editPasswordKeyUp)
-        .Handler("Timer1Timer", &TFormLogin::Timer1Timer)
-        .Handler("cxImageKSdbLogoClick", &TFormLogin::Note)
-        .Handler("lblVersionClick", &TFormLogin::Note)
-        .Handler("LabelLocalDataPathClick", &TFormLogin::LabelLocalDataPathClick)
-        .Handler("cxMRUEdit1Enter", &TFormLogin::Note)
-        .Handler("cxMRUEdit1Exit", &TFormLogin::Note)
-        .Handler("cxMRUEdit1PropertiesCloseUp", &TFormLogin::Note)
-        .Handler("cxMRUEdit1PropertiesButtonClick", &TFormLogin::Note)
-        .Handler("pmnuLogOffAllUsersClick", &TFormLogin::Note)
-        .Handler("mnuRestoreClick", &TFormLogin::ToggleRadio)
-        .Handler("mnuRepairClick", &TFormLogin::ToggleRadio)
-        .Handler("Setthefolderforthelocaltempfiles1Click", &TFormLogin::Note)
-        .Handler("mnuRemoveMRUPathItemClick", &TFormLogin::Note);
-  }
   void Created() override { Timer1->SetEnabled(true); }
 
  private:
+  // The handlers that only note who called them.
+  void FormShow(ks::TPersistent* sender) { Note(sender); }
+  void btnCancelClick(ks::TPersistent* sender) { Note(sender); }
+  void cxImageKSdbLogoClick(ks::TPersistent* sender) { Note(sender); }
+  void lblVersionClick(ks::TPersistent* sender) { Note(sender); }
+  void cxMRUEdit1Enter(ks::TPersistent* sender) { Note(sender); }
+  void cxMRUEdit1Exit(ks::TPersistent* sender) { Note(sender); }
+  void cxMRUEdit1PropertiesCloseUp(ks::TPersistent* sender) { Note(sender); }
+  void cxMRUEdit1PropertiesButtonClick(ks::TPersistent* sender) { Note(sender); }
+  void pmnuLogOffAllUsersClick(ks::TPersistent* sender) { Note(sender); }
+  void Setthefolderforthelocaltempfiles1Click(ks::TPersistent* sender) { Note(sender); }
+  void mnuRemoveMRUPathItemClick(ks::TPersistent* sender) { Note(sender); }
+  void editUserNameExit(ks::TPersistent* sender) { UpdateLoginButton(sender); }
+  void editPasswordExit(ks::TPersistent* sender) { UpdateLoginButton(sender); }
+  void mnuRestoreClick(ks::TPersistent* sender) { ToggleRadio(sender); }
+  void mnuRepairClick(ks::TPersistent* sender) { ToggleRadio(sender); }
+
   void Note(ks::TPersistent* sender) {
     auto* c = dynamic_cast<ks::TComponent*>(sender);
     calls.push_back(c != nullptr ? c->Name() : "?");
@@ -101,40 +76,20 @@ class TFormLogin : public ks::TForm {
   }
 };
 
-class TFormDataEntryAncestor : public ks::TForm {
- public:
-  using TForm::TForm;
-  std::string ClassName() const override { return "TFormDataEntryAncestor"; }
+class TFormDataEntryAncestor : public ks::TFormDataEntryAncestorLayout<TFormDataEntryAncestor> {
+  friend TFormDataEntryAncestorLayout;
 
-  ks::TToolBar* ToolBar = nullptr;
-  ks::TToolButton* dxBarButtonStayOnTop = nullptr;
-  ks::TToolButton* dxBarButtonPrint = nullptr;
-  ks::TStatusBar* StatusBar = nullptr;
-  ks::TPanel* panelClientArea = nullptr;
-  ks::TAction* ActionSave = nullptr;
+ public:
+  using TFormDataEntryAncestorLayout::TFormDataEntryAncestorLayout;
   std::vector<std::string> executed;
 
- protected:
-  void Bind(ks::TFormBinder& b) override {
-    ks::TForm::Bind(b);
-    b.Field("ToolBar", ToolBar)
-        .Field("dxBarButtonStayOnTop", dxBarButtonStayOnTop)
-        .Field("dxBarButtonPrint", dxBarButtonPrint)
-        .Field("StatusBar", StatusBar)
-        .Field("panelClientArea", panelClientArea)
-        .Field("ActionSave", ActionSave);
-    b.Handler("FormShow", &TFormDataEntryAncestor::Executed)
-        .Handler("FormClose", &TFormDataEntryAncestor::FormClose)
-        .Handler("dxBarButtonStayOnTopClick", &TFormDataEntryAncestor::dxBarButtonStayOnTopClick)
-        .Handler("ActionRefreshExecute", &TFormDataEntryAncestor::Executed)
-        .Handler("ActionCloseExecute", &TFormDataEntryAncestor::ActionCloseExecute)
-        .Handler("ActionPrintExecute", &TFormDataEntryAncestor::Executed)
-        .Handler("ActionSaveExecute", &TFormDataEntryAncestor::Executed)
-        .Handler("ActionSaveAndCloseExecute", &TFormDataEntryAncestor::Executed)
-        .Handler("ActionDeleteExecute", &TFormDataEntryAncestor::Executed);
-  }
-
  private:
+  void FormShow(ks::TPersistent* sender) { Executed(sender); }
+  void ActionRefreshExecute(ks::TPersistent* sender) { Executed(sender); }
+  void ActionPrintExecute(ks::TPersistent* sender) { Executed(sender); }
+  void ActionSaveExecute(ks::TPersistent* sender) { Executed(sender); }
+  void ActionSaveAndCloseExecute(ks::TPersistent* sender) { Executed(sender); }
+  void ActionDeleteExecute(ks::TPersistent* sender) { Executed(sender); }
   void Executed(ks::TPersistent* sender) {
     auto* c = dynamic_cast<ks::TComponent*>(sender);
     executed.push_back(c != nullptr ? c->Name() : "?");
@@ -148,18 +103,12 @@ class TFormDataEntryAncestor : public ks::TForm {
   }
 };
 
-class TFormSampleRecord : public TFormDataEntryAncestor {
- public:
-  using TFormDataEntryAncestor::TFormDataEntryAncestor;
-  std::string ClassName() const override { return "TFormSampleRecord"; }
-  ks::TEdit* editNote = nullptr;
-  int notesClicks = 0;
+class TFormSampleRecord : public ks::TFormSampleRecordLayout<TFormSampleRecord, TFormDataEntryAncestor> {
+  friend TFormSampleRecordLayout;
 
- protected:
-  void Bind(ks::TFormBinder& b) override {
-    TFormDataEntryAncestor::Bind(b);
-    b.Field("editNote", editNote).Handler("dxBarButtonNotesClick", &TFormSampleRecord::dxBarButtonNotesClick);
-  }
+ public:
+  using TFormSampleRecordLayout::TFormSampleRecordLayout;
+  int notesClicks = 0;
 
  private:
   void dxBarButtonNotesClick(ks::TPersistent*) { ++notesClicks; }

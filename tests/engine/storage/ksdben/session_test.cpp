@@ -59,8 +59,12 @@ TEST_F(SessionTest, ProgressPercentAndPrivateDirectory) {
 
 TEST_F(SessionTest, DatabasesAreSharedByDirectory) {
   TKSDBSessionDatabase* a = s->OpenDatabase("Ravir", "/data/club");
-  TKSDBSessionDatabase* b = s->OpenDatabase("Other", " /DATA/Club/ ");
+  TKSDBSessionDatabase* b = s->OpenDatabase("Other", " /data/x/../club/ ");
   EXPECT_EQ(a, b);
+  // Folders differing only in letter case are two folders on this system.
+  TKSDBSessionDatabase* upper = s->OpenDatabase("Ravir", "/DATA/Club");
+  EXPECT_NE(upper, a);
+  s->CloseDatabase(upper);
   EXPECT_EQ(a->Directory(), "/data/club/");
   EXPECT_EQ(a->UseCount(), 2);
   TKSDBSessionDatabase* named = s->OpenDatabase("Other", "/data/club", true);

@@ -104,26 +104,33 @@ class CursorBlobText : public ::testing::Test {
   TKSDBCursor* cursor = nullptr;
 };
 
-TEST_F(CursorBlobText, PostedValuesReadBackAndChainsStayWithTheirSlot) {
+TEST_F(CursorBlobText, PostedValuesReadBackAndFreedChainsAreReused) {
   const std::string longText(5000, 'x');
   Append("Ann", "Trek night");
   Append("Bob", longText);
   std::vector<uint8_t> r = Record(2, true);
   EXPECT_EQ(GetBlob(r, 2), longText);
 
-  // A compressed BLOB written through a modify; same-size rewrites reuse
-  // the chain.
+  // A compressed BLOB written through a modify.  A rewrite goes into a
+  // chain of its own and the record's old chain is freed once the record is
+  // written: after the first rewrite, rewrites of one size take freed blocks
+  // and the file stops growing.
   std::string photo;
   for (int i = 0; i < 3000; ++i) photo += static_cast<char>(i * 7 % 251);
   SetBlob(r, 3, photo);
   cursor->ModifyRecord(r.data());
   FreeBlobs(r);
-  const int32_t used = BlocksUsed();
-  r = Record(2, true);
-  SetBlob(r, 2, std::string(5000, 'y'));
-  cursor->ModifyRecord(r.data());
-  FreeBlobs(r);
-  EXPECT_EQ(BlocksUsed(), used);
+  int32_t used = 0;
+  for (const char c : {'w', 'v', 'y'}) {
+    r = Record(2, true);
+    SetBlob(r, 2, std::string(5000, c));
+    cursor->ModifyRecord(r.data());
+    FreeBlobs(r);
+    if (c != 'w') {
+      EXPECT_EQ(BlocksUsed(), used) << c;
+    }
+    used = BlocksUsed();
+  }
   cursor->CloseCursor();
   cursor->OpenCursor();
   r = Record(2);
@@ -147,8 +154,8 @@ TEST_F(CursorBlobText, PostedValuesReadBackAndChainsStayWithTheirSlot) {
   cursor->OpenCursor();
   r = Record(2);
 
-  // Deleting leaves the chain with the slot; the next append takes it over,
-  // and a memo the new record never set stays blank.
+  // Deleting frees the record's chains: the next record set into its slot
+  // takes freed blocks, and a memo the new record never set stays blank.
   cursor->DeleteRecord(r.data());
   Append("Cy", "");
   EXPECT_EQ(BlocksUsed(), used);
@@ -161,7 +168,7 @@ TEST_F(CursorBlobText, PostedValuesReadBackAndChainsStayWithTheirSlot) {
   SetBlob(r, 2, std::string(4000, 'z'));
   cursor->ModifyRecord(r.data());
   FreeBlobs(r);
-  EXPECT_EQ(BlocksUsed(), used) << "the new record did not reuse the deleted record's chain";
+  EXPECT_EQ(BlocksUsed(), used) << "the new record did not reuse the deleted record's blocks";
   r = Record(2);
   EXPECT_EQ(GetBlob(r, 2), std::string(4000, 'z'));
 }

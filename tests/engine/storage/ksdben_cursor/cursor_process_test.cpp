@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/ksdblb/os.h"
 #include "tests/support/child_process.h"
 #include "tests/support/ksdb_tables.h"
 #include "tests/support/temp_dir.h"
@@ -95,6 +96,9 @@ KS_CHILD(cursor_child) {
         cursor->PutField(3, edit.data(), &points);
         cursor->ModifyRecord(edit.data());
       }));
+    } else if (command == "timeout") {  // timeout <seconds>: of the table write lock
+      KSDBGetEngineManager()->SetWriteLockTimeout(static_cast<uint16_t>(std::stoi(a)));
+      ChildWriteLine("ok");
     } else if (command == "cancel") {
       ChildWriteLine(Outcome([&] { cursor->CancelRecord(); }));
     } else if (command == "dump") {
@@ -236,6 +240,47 @@ TEST_P(CursorProcessTest, RollbackLeavesEveryRecordAndKeyAsItWas) {
 
   EXPECT_EQ(Dump(*cursor), before);
   child->Expect("dump", before);
+}
+
+// A post of this process whose read fails part-way (every read of it in
+// turn) gives back the table's write lock and the record lock it took: the
+// other process's append, right after, goes through without waiting.
+TEST_P(CursorProcessTest, AFailedReadOfAPostLeavesNoLockBehind) {
+  Start(lpPessimistic);
+  child->Expect("timeout 2", "ok");
+  int32_t childCode = 1000;
+  std::vector<uint8_t> r(cursor->RecordSize());
+  for (const char* kind : {"append", "modify", "delete"}) {
+    bool done = false;
+    for (int64_t n = 1; !done; ++n) {
+      int32_t target = 0;
+      if (std::string(kind) != "append") {
+        cursor->SetIndexName("ByCode");
+        cursor->SetToBegin();
+        ASSERT_EQ(cursor->GetNextRecord(r.data()), 0);
+        target = ReadClubber(*cursor, r.data()).Code;
+      }
+      KSDBArmFileFault(fkRead, n);
+      const uint16_t code = EngineErrorOf([&] {
+        if (std::string(kind) == "append") {
+          r = ClubRecord(*cursor, {"Parent", 500 + static_cast<int32_t>(n), 1});
+          cursor->AppendRecord(r.data());
+        } else if (std::string(kind) == "modify") {
+          ASSERT_EQ(cursor->GetCurrentRecord(r.data(), true), 0);
+          const int32_t points = 7000 + static_cast<int32_t>(n);
+          cursor->PutField(3, r.data(), &points);
+          cursor->ModifyRecord(r.data());
+        } else {
+          cursor->DeleteRecord(r.data());
+        }
+      });
+      KSDBDisarmFileFaults();
+      done = code == 0;
+      if (!done) cursor->CancelRecord();
+      child->Send("append " + std::to_string(++childCode) + " 1");
+      ASSERT_EQ(child->ReadLine(), "ok") << kind << " of " << target << " failing at read " << n;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ChangeDetection, CursorProcessTest, ::testing::Values(true, false),

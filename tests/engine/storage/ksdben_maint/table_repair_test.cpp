@@ -1,6 +1,7 @@
 // Verify and repair over damaged tables: each damage is found with its exact
 // log lines, the repair mends it keeping every record it is not told to
 // drop, and a second verification finds nothing.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -184,6 +185,57 @@ TEST_F(TableRepair, EachDamageIsFoundMendedAndVerifiesAfterwards) {
     EXPECT_EQ(again.Findings(), std::vector<std::string>{});
     EXPECT_EQ(Names(), c.NamesAfter);
   }
+}
+
+// Slot 1 becomes a damaged copy of slot 4 (Dee), as a write cut short
+// leaves one: Dee's image with a byte of its name changed and its hash not,
+// with ID as given (Dee's own, 4, or a free one) and Dee's unique points.
+void DamagedCopyOfDee(TKSDBTableManager& t, int32_t ID) {
+  std::vector<uint8_t> image = ReadSlot(t, 4);
+  image[t.DataFile().GetFieldDefinitionByPos(1)->Offset + 2] ^= 0x20;
+  KSDBPutInt32(image.data() + 1, 1);
+  KSDBPutInt32(image.data() + 5, ID);
+  WriteSlot(t, 1, image);
+}
+
+// Of two slots that clash, by record ID or by unique key, the sound one
+// stays whichever comes first; a damaged slot that clashes with none stays.
+TEST_F(TableRepair, ClashingSlotsKeepTheSoundOne) {
+  struct TCase {
+    int32_t ID;
+    std::vector<std::string> Names;
+    std::string Line;
+  } cases[] = {
+      {4, {"Ben", "Cy", "Dee"},
+       "Physical record # 1 (logical record ID of 4) is a damaged copy of another record, error fixed but "
+       "physical record deleted"},
+      {9, {"Ben", "Cy", "Dee"},
+       "Error rebuilding index keys for physical record # 1 (logical record ID of 9), error fixed but physical "
+       "record deleted"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.ID);
+    Build("Clash" + std::to_string(c.ID));
+    Damage([&](TKSDBTableManager& t) { DamagedCopyOfDee(t, c.ID); });
+    TLines repair;
+    EXPECT_FALSE(Repair(repair));
+    EXPECT_THAT(repair.Findings(), ::testing::Contains(c.Line));
+    EXPECT_EQ(Names(), c.Names);
+    TLines again;
+    EXPECT_TRUE(Verify(again)) << testing::PrintToString(again.Findings());
+  }
+  // No clash: the damaged slot stays, with its number in the log.
+  Build("Alone");
+  Damage([](TKSDBTableManager& t) {
+    std::vector<uint8_t> image = ReadSlot(t, 2);
+    image[t.DataFile().GetFieldDefinitionByPos(1)->Offset + 2] ^= 0x20;
+    WriteSlot(t, 2, image);
+  });
+  TLines repair;
+  EXPECT_FALSE(Repair(repair));
+  EXPECT_EQ(repair.Findings(), std::vector<std::string>{"Checksum for physical record # 2 (logical record ID of 2) is "
+                                                        "invalid and the data is most likely corrupted, error fixed"});
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Ann", "BEn", "Cy", "Dee"}));
 }
 
 TEST_F(TableRepair, CutChainKeepsWhatItHolds) {

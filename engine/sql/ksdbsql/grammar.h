@@ -1,0 +1,87 @@
+// The statement grammars: the pieces every grammar shares and one routine
+// per statement kind.  Used only by the query manager's ParseQuery; the
+// routines are spread over dispatch.cpp (shared pieces), ddl_grammar.cpp and
+// maintenance.cpp.
+//
+// Every error is 11949 "SQL parsing error - %s at line %u, column %u" raised
+// at the offending token, its detail ending in " in " and the statement's
+// context ("CREATE TABLE SQL statement").  Nothing is changed while a
+// statement is parsed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/sql/ksdbexpr/parser.h"
+#include "engine/sql/ksdbexpr/typecheck.h"
+#include "engine/sql/ksdbsql/model.h"
+
+namespace ksdb {
+
+class TKSDBStatementGrammar {
+ public:
+  explicit TKSDBStatementGrammar(TKSDBQueryManager& Query);
+
+  // --- Shared pieces (dispatch.cpp).
+  bool Is(const char* Word) const { return P.CheckTokenSymbol(Word); }
+  bool IsAny(std::initializer_list<const char*> Words) const;
+  void Next() { P.NextToken(); }
+  // The current word must be Word (else Expected Expected); skips it.
+  void Expect(const char* Word, const char* Expected);
+  // Skips the word when it is there.
+  bool Skip(const char* Word);
+  [[noreturn]] void Expected(const std::string& What) { P.ExpectedExpressionError(What, false); }
+  // A message of its own at the current token, or at Line and Column.
+  [[noreturn]] void Error(const std::string& Message);
+  [[noreturn]] void ErrorAt(int32_t Line, int32_t Column, const std::string& Message);
+  // A name token (plain, bracketed or quoted), skipped.
+  std::string Name(const char* Expected);
+  // A table name, optionally "database\table".
+  std::string TableName();
+  // An integer token within [Min, Max], skipped.
+  int64_t Integer(int64_t Min, int64_t Max);
+  // A string token, skipped.
+  std::string String(const char* Expected);
+  // ";" or the end of the text; what follows a ";" is not read.
+  void EndOfStatement();
+  // "IF" "EXISTS" / "IF" "NOT" "EXISTS" when present.
+  bool IfExists();
+  bool IfNotExists();
+
+  // --- Table definition (ddl_grammar.cpp).
+  void CreateTable();
+  void CreateIndex();
+  void AlterTable();
+  void DropIndex();
+
+  // --- Maintenance and transactions (maintenance.cpp).
+  void TableStatement();
+  void StartTransaction();
+  void Rollback();
+  void Commit();
+
+ private:
+  // ddl_grammar.cpp
+  void ColumnDefinition(TKSDBCreateField& Field, bool TypeRequired, bool SecondName);
+  void DataType(TKSDBCreateField& Field, TKSDBExprToken* Column, bool Required);
+  void ColumnAttributes(TKSDBCreateField& Field, bool Alter);
+  std::string AttributeValue(const char* Expected);
+  TKSDBCreateIndex& NewIndexItem(int32_t Line, int32_t Column);
+  void PrimaryKeyConstraint(TKSDBCreateIndex& Item);
+  void IndexFieldList(TKSDBCreateIndex& Item, bool MayBeEmpty);
+  void IndexOptions(TKSDBCreateIndex& Item);
+  void TableOptions(bool Alter);
+  std::string EvaluatedText();
+  void LocaleOption();
+  void EncryptedOption();
+  void CheckColumnCount();
+  // maintenance.cpp
+  void FileOptions();
+  char CharacterConstant();
+
+  TKSDBQueryManager& Q;
+  TKSDBExpressionParser& P;
+  TKSDBExpressionVerifier& V;
+};
+
+}  // namespace ksdb

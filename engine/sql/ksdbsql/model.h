@@ -1,0 +1,465 @@
+// The statement model: the parsed form of one SQL statement.
+//
+// A TKSDBQueryManager is owned by its prepared statement (statement.h) and
+// filled by ParseQuery, completed by PrepareQuery and run by ExecuteQuery.
+// It is a tree: sub-selects and the SELECTs joined by set operators are
+// query managers of their own, owned by the one whose text holds them.
+//
+// The grammars live one concern a file:
+//   dispatch.cpp     the first words, the end of statement, table names,
+//                    the frames of ParseQuery and PrepareQuery
+//   ddl_grammar.cpp  CREATE TABLE, CREATE INDEX, ALTER TABLE, DROP INDEX
+//   ddl_build.cpp    their definitions and their execution
+//   maintenance.cpp  the table-level maintenance, import/export and
+//                    transaction statements, and the target resolution
+//   execute.cpp      the frame of ExecuteQuery and the plan text
+// A statement kind that has no grammar yet is refused at its first word
+// (dispatch.cpp holds the one table that says which kinds are built).
+//
+// Invariants: every expression tree held here belongs to this query manager
+// and is freed with it; a database opened for the target table is closed
+// through the session exactly once, when the query manager is freed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sql/ksdbexpr/tree.h"
+#include "engine/storage/ksdbcn/formats.h"
+#include "engine/storage/ksdben/hooks.h"
+#include "engine/storage/ksdben/services.h"
+#include "engine/storage/ksdben/table_create.h"
+#include "engine/storage/ksdblb/text_names.h"
+
+namespace ksdb {
+
+class TKSDBCursor;
+class TKSDBDatabaseManager;
+class TKSDBExpressionParser;
+class TKSDBExpressionVerifier;
+class TKSDBQueryManager;
+class TKSDBStatementManager;
+
+// Statement kind codes.  The parser yields 1 to 20; 21 and 22 only name
+// rights.
+enum TKSDBStatementKind : uint8_t {
+  skSelect = 1,
+  skInsert = 2,
+  skUpdate = 3,
+  skDelete = 4,
+  skCreateTable = 5,
+  skAlterTable = 6,
+  skEmptyTable = 7,
+  skOptimizeTable = 8,
+  skExportTable = 9,
+  skImportTable = 10,
+  skVerifyTable = 11,
+  skRepairTable = 12,
+  skUpgradeTable = 13,
+  skDropTable = 14,
+  skRenameTable = 15,
+  skCreateIndex = 16,
+  skDropIndex = 17,
+  skStartTransaction = 18,
+  skRollback = 19,
+  skCommit = 20,
+  skBackup = 21,
+  skRestore = 22,
+};
+
+// The right a statement kind needs; false for the transaction statements,
+// which need none.  Only a server session asks for the check.
+bool KSDBStatementRight(uint8_t Kind, TDatabaseRight& Right);
+
+enum TKSDBSubSelectType : uint8_t { stNone = 0, stInsertSelect = 1, stSubSelect = 2 };
+// TKSDBMergeType and TKSDBJoinType come with the plan texts (text_names.h).
+enum TDataLossCause : uint8_t {
+  dlUnknown = 0,
+  dlKeyViolation = 1,
+  dlValidityCheckFail = 2,
+  dlFieldDeletion = 3,
+  dlFieldConversion = 4
+};
+
+// A tree freed with its holder.
+class TKSDBOwnedTree {
+ public:
+  TKSDBOwnedTree() = default;
+  explicit TKSDBOwnedTree(TKSDBExprToken* tree) : FTree(tree) {}
+  ~TKSDBOwnedTree() { Reset(); }
+  TKSDBOwnedTree(const TKSDBOwnedTree&) = delete;
+  TKSDBOwnedTree& operator=(const TKSDBOwnedTree&) = delete;
+  TKSDBOwnedTree& operator=(TKSDBExprToken* tree) {
+    Reset();
+    FTree = tree;
+    return *this;
+  }
+  void Reset();
+  TKSDBExprToken* get() const { return FTree; }
+  TKSDBExprToken* operator->() const { return FTree; }
+  explicit operator bool() const { return FTree != nullptr; }
+
+ private:
+  TKSDBExprToken* FTree = nullptr;
+};
+
+// --- Clause classes.  Each remembers the query manager that made it.
+
+struct TKSDBResultField {
+  explicit TKSDBResultField(TKSDBQueryManager* Owner) : FQueryManager(Owner) {}
+  TKSDBQueryManager* FQueryManager;
+  void* FSourceTable = nullptr;
+  std::string FFieldName;
+  int16_t FFieldNum = 0;
+  std::string FAliasName;
+  uint8_t FDataType = 0, FSubType = 0;
+  int16_t FDataSize = 0;
+  uint8_t FDataDecimals = 0;
+  std::string FResultName;
+  bool FAutoResultName = true;
+  int16_t FResultNum = 0;
+  uint8_t FResultDataType = 0, FResultSubType = 0;
+  int16_t FResultDataSize = 0;
+  uint8_t FResultDataDecimals = 0;
+  bool FIsExpression = false;
+  uint8_t FCalculationType = 0;
+  int16_t FCountNum = 0, FSumNum = 0;
+  bool FCountAll = false;
+  std::string FListSeparator;
+  bool FIsHidden = false;
+  bool FIsAggregateExpression = false;
+  std::string FExpressionLiteral;
+  TKSDBOwnedTree FExpressionTokens;
+  std::string FResultExpressionLiteral;
+  TKSDBOwnedTree FResultExpressionTokens;
+
+  // "*" without a result name names the result "*" too.
+  void SetFieldName(const std::string& Value);
+};
+
+struct TKSDBUpdateField {
+  explicit TKSDBUpdateField(TKSDBQueryManager* Owner) : FQueryManager(Owner) {}
+  TKSDBQueryManager* FQueryManager;
+  void* FSourceTable = nullptr;
+  std::string FFieldName;
+  int16_t FFieldNum = 0;
+  std::string FAliasName;
+  uint8_t FDataType = 0, FSubType = 0;
+  int16_t FDataSize = 0;
+  uint8_t FDataDecimals = 0;
+  std::string FExpressionLiteral;
+  TKSDBOwnedTree FExpressionTokens;
+};
+
+struct TKSDBUpdateValue {
+  explicit TKSDBUpdateValue(TKSDBQueryManager* Owner) : FQueryManager(Owner) {}
+  TKSDBQueryManager* FQueryManager;
+  std::string FExpressionLiteral;
+  TKSDBOwnedTree FExpressionTokens;
+};
+
+// One column item of CREATE TABLE or of an ALTER TABLE action.
+struct TKSDBCreateField {
+  explicit TKSDBCreateField(TKSDBQueryManager* Owner) : FQueryManager(Owner) {}
+  TKSDBQueryManager* FQueryManager;
+  std::string FFieldName;
+  std::string FNewFieldName;
+  uint16_t FFieldNum = 0;
+  uint8_t FDataType = 0, FSubType = 0;  // 0: not given
+  int16_t FLength = 0;
+  uint8_t FDecimals = 0;
+  std::string FDescription;
+  bool FDescriptionSet = false;
+  bool FRequired = false, FRequiredSet = false;
+  uint8_t FCharCase = 0;
+  bool FCharCaseSet = false;
+  uint8_t FCompression = 0;
+  bool FCompressionSet = false;
+  std::string FMinimumValue, FMaximumValue, FDefaultValue;
+  bool FMinimumValueSet = false, FMaximumValueSet = false, FDefaultValueSet = false;
+  bool FAddField = false, FRedefineField = false, FDropField = false;
+  int16_t FAtPos = 0;
+  std::string FExpressionLiteral;
+  TKSDBOwnedTree FExpressionTokens;
+  std::string FNewExpressionLiteral;
+  TKSDBOwnedTree FNewExpressionTokens;
+  bool FOnlyIfExists = false, FOnlyIfNotExists = false;
+  // Where the item's column name stands, for the messages of preparation.
+  int32_t FLine = 0, FColumn = 0;
+};
+
+struct TKSDBCreateIndexField {
+  explicit TKSDBCreateIndexField(TKSDBQueryManager* Owner) : FQueryManager(Owner) {}
+  TKSDBQueryManager* FQueryManager;
+  std::string FFieldName;
+  bool FDescending = false;
+  std::string FExpressionLiteral;
+  TKSDBOwnedTree FExpressionTokens;
+};
+
+struct TKSDBCreateIndex {
+  explicit TKSDBCreateIndex(TKSDBQueryManager* Owner) : FQueryManager(Owner) {}
+  TKSDBQueryManager* FQueryManager;
+  std::string FIndexName;
+  std::vector<std::unique_ptr<TKSDBCreateIndexField>> FFieldsList;
+  bool FUnique = false, FCaseInsensitive = false;
+  uint8_t FCompressionLevel = 0;  // 0 NONE, 1 DUPBYTE, 2 TRAILBYTE, 3 FULL
+  bool FNoKeyStats = false, FAddIndex = false, FRedefineIndex = false, FDropIndex = false, FTextIndex = false;
+  uint32_t FLine = 0, FColumn = 0;
+};
+
+struct TKSDBOrderByField {
+  explicit TKSDBOrderByField(TKSDBQueryManager* Owner) : FQueryManager(Owner) {}
+  TKSDBQueryManager* FQueryManager;
+  std::string FFieldName, FAliasName;
+  int16_t FFieldNum = 0;
+  bool FDescending = false;
+  std::string FExpressionLiteral;
+  TKSDBOwnedTree FExpressionTokens;
+};
+
+struct TKSDBGroupByField {
+  explicit TKSDBGroupByField(TKSDBQueryManager* Owner) : FQueryManager(Owner) {}
+  TKSDBQueryManager* FQueryManager;
+  std::string FFieldName, FAliasName;
+  int16_t FFieldNum = 0;
+  std::string FExpressionLiteral;
+  TKSDBOwnedTree FExpressionTokens;
+};
+
+class TKSDBSourceTable;
+
+struct TKSDBJoinExpression {
+  TKSDBJoinExpression(TKSDBQueryManager* Owner, TKSDBJoinType JoinType, TKSDBExprToken* JoinTokens,
+                      TKSDBSourceTable* TargetTable)
+      : FQueryManager(Owner), FJoinType(JoinType), FTargetTable(TargetTable), FJoinTokens(JoinTokens) {}
+  TKSDBQueryManager* FQueryManager;
+  TKSDBJoinType FJoinType;
+  TKSDBSourceTable* FTargetTable;
+  TKSDBOwnedTree FJoinTokens;
+};
+
+// One table of a FROM list: what the parser records of it.  Opening its
+// cursor and its joins belong to the SELECT layer that runs it.
+class TKSDBSourceTable {
+ public:
+  explicit TKSDBSourceTable(TKSDBQueryManager* Owner) : FQueryManager(Owner) {}
+  virtual ~TKSDBSourceTable() = default;
+  // Joins refer to other source tables; they are dropped first.
+  virtual void ClearJoins() { FJoins.clear(); }
+
+  TKSDBQueryManager* FQueryManager;
+  std::string FTableName;
+  std::string FAliasName;
+  int32_t FOutputOrder = 0;
+  int32_t FJoinOrder = 0;
+  bool FExclusive = false;
+  int32_t FLine = 0, FColumn = 0;
+  std::vector<TKSDBSourceTable*> FJoins;
+};
+
+// A set of characters (bit N for character N).
+using TKSDBCharSet = TKSDBTextCharSet;
+
+class TKSDBQueryManager {
+ public:
+  explicit TKSDBQueryManager(TKSDBStatementManager* Owner);
+  ~TKSDBQueryManager();
+  TKSDBQueryManager(const TKSDBQueryManager&) = delete;
+  TKSDBQueryManager& operator=(const TKSDBQueryManager&) = delete;
+
+  // --- Parsing and preparing (dispatch.cpp).
+  void ParseQuery(TKSDBQueryManager* CallingQuery);
+  void PrepareQuery();
+  // --- Execution (execute.cpp).  False when a progress event asked to
+  // stop; ResultSet gets the result cursor of a SELECT, else nullptr.
+  bool ExecuteQuery(TKSDBCursor*& ResultSet);
+
+  void AddSubQuery(std::unique_ptr<TKSDBQueryManager> NewSubQuery);
+  void AddMergeQuery(std::unique_ptr<TKSDBQueryManager> NewMergeQuery);
+  // Raises 11950 "SQL execution error - %s" naming the statement's database.
+  [[noreturn]] void ExecuteError(const std::string& ErrorMessage) const;
+
+  // --- Accessors.
+  TKSDBStatementManager* StatementManager() const { return FStatementManager; }
+  TKSDBSessionManager* SessionManager() const;
+  TKSDBDatabaseManager* DatabaseManager() const;
+  TKSDBQueryManager* ParentQuery() const { return FParentQuery; }
+  uint8_t QueryType() const { return FQueryType; }
+  const std::vector<std::unique_ptr<TKSDBQueryManager>>& SubQueries() const { return FSubQueries; }
+  const std::vector<std::unique_ptr<TKSDBQueryManager>>& MergeQueries() const { return FMergeQueries; }
+  TKSDBSourceTable* MasterSourceTable() const {
+    return FSourceTables.empty() ? nullptr : FSourceTables.front().get();
+  }
+  const std::vector<std::unique_ptr<TKSDBSourceTable>>& SourceTables() const { return FSourceTables; }
+  const std::vector<std::unique_ptr<TKSDBSourceTable>>& ExtraTables() const { return FExtraTables; }
+  const std::vector<std::unique_ptr<TKSDBJoinExpression>>& JoinExpressions() const { return FJoinExpressions; }
+  const std::vector<std::unique_ptr<TKSDBResultField>>& ResultFields() const { return FResultFields; }
+  const std::vector<TKSDBResultField*>& HiddenResultFields() const { return FHiddenResultFields; }
+  double ExecutionTime() const { return FExecutionTime; }
+  bool IsOpen() const { return FIsOpen; }
+  TKSDBSubSelectType SubSelectType() const { return FSubSelectType; }
+  TKSDBMergeType MergeType() const { return FMergeType; }
+  bool GroupedResult() const { return FGroupedResult; }
+  int32_t MaxNumOfRows() const { return FMaxNumOfRows; }
+  void SetMaxNumOfRows(int32_t Value) { FMaxNumOfRows = Value; }
+  bool WantLiveResult() const { return FWantLiveResult; }
+  void SetWantLiveResult(bool Value) { FWantLiveResult = Value; }
+  bool IsLiveResult() const { return FLiveResult; }
+  bool InPlaceResult() const { return FInPlaceResult; }
+  int32_t RowsAffected() const { return FRowsAffected; }
+  bool SelectAllColumns() const { return FSelectAllColumns; }
+  TKSDBCursor* ResultCursor() const { return FResultCursor; }
+  TKSDBDatabaseManager* ResultDatabaseManager() const { return FResultDatabaseManager; }
+  int32_t LocaleID() const { return FLocaleID; }
+  bool UsingParentheses() const { return FUsingParentheses; }
+  uint16_t ProgressPercent() const;
+  const std::vector<std::string>* TransactionTables() const { return FTransactionTables.get(); }
+  bool GeneratePlan() const;
+  const std::string& StatementText() const { return FStatementText; }
+  // The definitions built by preparation: fields 1 to FFieldCount in
+  // position order, index slots 0 (primary) to 31 (text index).
+  const std::vector<TKSDBFieldDefinition>& FieldDefinitions() const { return FFieldDefinitions; }
+  const std::array<TKSDBIndexDefinition, KSDB_INDEX_SLOTS>& IndexDefinitions() const { return FIndexDefinitions; }
+  uint8_t IndexCount() const { return FIndexCount; }
+  bool StructureAltered() const { return FStructureAltered; }
+
+  // --- Fields (the parser and preparation fill them).
+  TKSDBStatementManager* FStatementManager;
+  TKSDBQueryManager* FParentQuery = nullptr;
+  std::vector<std::unique_ptr<TKSDBQueryManager>> FSubQueries;
+  std::vector<std::unique_ptr<TKSDBQueryManager>> FMergeQueries;
+  bool FIsOpen = false;
+  uint8_t FQueryType = 0;
+  bool FNoCaseIndex = false, FUniqueIndex = false;
+  bool FUsingParentheses = false;
+  double FExecutionTime = 0;
+  bool FWantLiveResult = false;
+  int32_t FRowsAffected = 0;
+  int32_t FMaxNumOfRows = -1;
+  bool FDistinctResult = false;
+  bool FHasAggregateCalcs = false, FHasAvgs = false, FHasStdDevs = false, FHasRunSums = false;
+  bool FHasExpressions = false, FHasBlobExpressions = false;
+  bool FHasScanExpressions = false, FHasTempScanExpressions = false;
+  bool FJoinedResult = false;
+  bool FNoJoinOptimizations = false, FJoinOptimizeCosts = false, FNoWhereJoins = false;
+  bool FHasWhereExpression = false, FHasHavingExpression = false;
+  bool FOrderedResult = false, FAutoOrderedResult = false;
+  bool FOrderByExistingIndex = false;
+  uint8_t FOrderByIndexPos = KSDB_PHYSICAL_ORDER_POS;
+  bool FOrderByContainsExpressions = false;
+  std::vector<std::unique_ptr<TKSDBOrderByField>> FOrderByFields;
+  bool FOrderByCaseInsensitive = false;
+  bool FGroupedResult = false;
+  std::vector<std::unique_ptr<TKSDBGroupByField>> FGroupByFields;
+  bool FSingleRowResult = false, FSimpleFunctionResult = false;
+  uint8_t FSimpleFunctionIndexPos = 0;
+  bool FHavingResult = false;
+  bool FLiveResult = false, FInPlaceResult = false;
+  TKSDBSubSelectType FSubSelectType = stNone;
+  TKSDBMergeType FMergeType = mtNone;
+  std::string FResultTableName;
+  std::string FNewResultTableName;
+  bool FResultExclusive = false;
+  std::string FResultIndexName;
+  std::string FResultFile;
+  char FDelimiter = ',';
+  bool FHeaders = false;
+  std::unique_ptr<std::vector<std::string>> FFields;
+  std::string FDateFormat = "yyyy-mm-dd";
+  std::string FTimeFormat = "hh:mm:ss.zzz ampm";
+  char FDecSeparator = '.';
+  bool FForceIndexRebuild = false;
+  TKSDBDatabaseManager* FResultDatabaseManager = nullptr;
+  TKSDBCursor* FResultCursor = nullptr;
+  bool FHasBlobFields = false;
+  std::vector<std::unique_ptr<TKSDBSourceTable>> FSourceTables;
+  std::vector<std::unique_ptr<TKSDBSourceTable>> FExtraTables;
+  std::vector<TKSDBSourceTable*> FLastSmallestTable;
+  std::vector<std::unique_ptr<TKSDBJoinExpression>> FJoinExpressions;
+  std::vector<std::unique_ptr<TKSDBResultField>> FResultFields;
+  std::vector<TKSDBResultField*> FHiddenResultFields;
+  std::vector<std::unique_ptr<TKSDBUpdateField>> FUpdateFields;
+  std::vector<std::unique_ptr<TKSDBUpdateValue>> FUpdateValues;
+  std::vector<std::unique_ptr<TKSDBCreateField>> FCreateFields;
+  std::vector<std::unique_ptr<TKSDBCreateIndex>> FCreateIndexes;
+  std::unique_ptr<TKSDBCreateIndex> FCreateTextIndex;
+  bool FWhereCostSet = false;
+  int64_t FTotalWhereCost = 0;
+  TKSDBOwnedTree FWhereExpressionTokens, FHavingExpressionTokens, FScanExpressionTokens,
+      FTempScanExpressionTokens;
+  int32_t FSubSelectFilterHandle = 0;
+  bool FEncrypted = false;
+  std::string FEncryptionPassword;
+  int32_t FLocaleID = 0;
+  int32_t FIndexPageSize = 4096;
+  int32_t FBlobBlockSize = 512;
+  std::string FDescription;
+  uint16_t FUserMajorVersion = 1;
+  uint16_t FUserMinorVersion = 0;
+  int32_t FLastAutoInc = -1;
+  bool FNoBackups = false;
+  int32_t FCommitInterval = 0;
+  bool FCommitFlush = false;
+  bool FEncryptedSet = false, FLocaleIDSet = false, FIndexPageSizeSet = false, FBlobBlockSizeSet = false,
+       FDescriptionSet = false, FUserMajorVersionSet = false, FUserMinorVersionSet = false,
+       FCommitIntervalSet = false;
+  int32_t FTopRows = -1;
+  bool FOnlyIfExists = false, FOnlyIfNotExists = false;
+  std::vector<std::string> FStopWords;
+  bool FStopWordsSet = false;
+  TKSDBCharSet FSpaceChars{};
+  bool FSpaceCharsSet = false;
+  TKSDBCharSet FIncludeChars{};
+  bool FIncludeCharsSet = false;
+  bool FSelectAllColumns = false;
+  std::unique_ptr<std::vector<std::string>> FTransactionTables;
+  uint16_t FFieldCount = 0;
+  std::vector<TKSDBFieldDefinition> FFieldDefinitions;
+  uint8_t FIndexCount = 0;
+  std::array<TKSDBIndexDefinition, KSDB_INDEX_SLOTS> FIndexDefinitions{};
+  std::string FStatementText;
+  bool FIdentityOnly = false;
+  bool FStructureAltered = false;
+  bool FContainsNonCalcFields = false, FContainsCalcFields = false;
+
+ private:
+  friend class TKSDBStatementGrammar;
+
+  TKSDBExpressionParser& Parser() const;
+  TKSDBExpressionVerifier& Verifier() const;
+
+  // ddl_build.cpp
+  void PrepareCreateTable();
+  void PrepareCreateIndex();
+  void PrepareAlterTable();
+  void ExecuteCreateTable();
+  void ExecuteAlterTable();
+  void ExecuteCreateIndex();
+  void ExecuteDropIndex();
+  TKSDBTableDefinition TableDefinition() const;
+  void FreeDefinitions();
+  void BuildIndexDefinition(const TKSDBCreateIndex& Item, TKSDBIndexDefinition& Definition,
+                            const std::vector<TKSDBFieldDefinition>& Fields, bool ByPosition);
+  void FillFieldDefinition(const TKSDBCreateField& Item, TKSDBFieldDefinition& Definition) const;
+  // maintenance.cpp
+  void ResolveTargetTable();
+  void CloseTarget();
+  bool TargetMissing();
+  void ExecuteTableStatement();
+  void ExecuteTransactionStatement();
+  void ExecuteExport(bool Import);
+  // The target cursor's events routed to the statement's.
+  void RouteCursorEvents(bool Progress, bool SteppedProgressAndLog, bool DataLost);
+  void ClearCursorEvents();
+  // execute.cpp
+  void AddPlanLine(const std::string& Text) const;
+
+  // The database the target resolution opened (closed with this object).
+  TKSDBSessionDatabase* FOpenedDatabase = nullptr;
+};
+
+}  // namespace ksdb

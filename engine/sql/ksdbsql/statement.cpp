@@ -1,0 +1,215 @@
+#include "engine/sql/ksdbsql/statement.h"
+
+#include <cstring>
+
+#include "engine/sql/ksdbexpr/prepare.h"
+#include "engine/sql/ksdbexpr/raise.h"
+#include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdben/cursor.h"
+#include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdbcn/formats.h"
+#include "engine/storage/ksdbcn/types.h"
+
+namespace ksdb {
+
+TKSDBStatementManager* TKSDBStatementManager::Create(TKSDBDatabaseManager* Owner) {
+  std::unique_ptr<TKSDBStatementManager> statement(new TKSDBStatementManager(Owner));
+  TKSDBStatementManager* result = statement.get();
+  Owner->AddStatementManager(std::move(statement));
+  return result;
+}
+
+TKSDBStatementManager::TKSDBStatementManager(TKSDBDatabaseManager* Owner) : FDatabaseManager(Owner) {
+  if (Owner->IsRemote()) KSDBRaiseRemoteNotAvailable(Owner->SessionManager()->GetRemoteLocation());
+}
+
+void TKSDBStatementManager::Destroy() {
+  std::unique_ptr<TKSDBDatabaseClient> self = FDatabaseManager->RemoveStatementManager(this);
+  if (self == nullptr) delete this;  // not registered: ours alone
+}
+
+TKSDBStatementManager::~TKSDBStatementManager() { Reset(); }
+
+void TKSDBStatementManager::Reset() {
+  // The query manager first: its trees hold the parameter nodes, and it
+  // closes the databases its target resolution opened.
+  FQueryManager.reset();
+  FExpressionVerifier.reset();
+  FExpressionParser.reset();
+  FPlan.clear();
+  FConstantParameters.clear();
+  FParametersCount = 0;
+}
+
+TKSDBSessionManager* TKSDBStatementManager::SessionManager() const { return FDatabaseManager->SessionManager(); }
+
+std::string TKSDBStatementManager::ProperDatabaseName() const { return FDatabaseManager->ProperDatabaseName(); }
+
+TKSDBCursor* TKSDBStatementManager::ResultCursor() const {
+  return FQueryManager != nullptr ? FQueryManager->ResultCursor() : nullptr;
+}
+
+void TKSDBStatementManager::SetMaxNumOfRows(int32_t Value) {
+  FMaxNumOfRows = Value;
+  if (FQueryManager != nullptr) FQueryManager->SetMaxNumOfRows(Value);
+}
+
+bool TKSDBStatementManager::IsRemote() const { return SessionManager()->IsRemote(); }
+
+uint16_t TKSDBStatementManager::ProgressPercent() const { return SessionManager()->GetProgressPercent(); }
+
+void TKSDBStatementManager::ExecuteError(const std::string& ErrorMessage) const {
+  KSDBExprRaise(KSDB_SQLEXEC, ErrorMessage, 0, 0, std::string(), ProperDatabaseName());
+}
+
+// ---------------------------------------------------------------------------
+// Prepare
+
+void TKSDBStatementManager::PrepareStatement(const std::string& SQLText, int32_t SQLLineOffset,
+                                             int32_t SQLColumnOffset) {
+  if (IsRemote()) KSDBRaiseRemoteNotAvailable(SessionManager()->GetRemoteLocation());
+  Reset();
+  FStatementType = 0;
+  FTableName.clear();
+  FIsLiveResult = FInplaceResult = FSelectAllColumns = false;
+  FSQLText = SQLText;
+  FExpressionParser = std::make_unique<TKSDBExpressionParser>(this);
+  FExpressionVerifier = std::make_unique<TKSDBExpressionVerifier>(this);
+  FQueryManager = std::make_unique<TKSDBQueryManager>(this);
+
+  TKSDBExpressionParser& parser = *FExpressionParser;
+  parser.SetErrorCode(KSDB_SQLPARSE);
+  parser.SetErrorDBName(ProperDatabaseName());
+  parser.SetErrorTableName(std::string());
+  parser.SetErrorContext("SQL statement");
+  parser.SetObjectContext(FQueryManager.get());
+  parser.SetStatementOwner(this);
+  TKSDBExpressionVerifier& verifier = *FExpressionVerifier;
+  verifier.SetErrorCode(KSDB_SQLPARSE);
+  verifier.SetErrorDBName(ProperDatabaseName());
+  verifier.SetErrorContext("SQL statement");
+
+  parser.SetExpression(SQLText, SQLLineOffset, SQLColumnOffset);
+  parser.NextToken();
+  FQueryManager->ParseQuery(nullptr);
+  FStatementType = FQueryManager->QueryType();
+  if (FStatementType == skSelect) {
+    FQueryManager->SetWantLiveResult(FWantLiveResult);
+    FQueryManager->SetMaxNumOfRows(FMaxNumOfRows);
+  } else {
+    FQueryManager->SetWantLiveResult(true);
+    FQueryManager->SetMaxNumOfRows(-1);
+  }
+  FQueryManager->PrepareQuery();
+  FIsLiveResult = FQueryManager->IsLiveResult();
+  FInplaceResult = FQueryManager->InPlaceResult();
+  FSelectAllColumns = FQueryManager->SelectAllColumns();
+  FParametersCount = static_cast<int32_t>(FConstantParameters.size());
+  if (FStatementType >= skInsert && FStatementType <= skDelete) {
+    if (TKSDBSourceTable* master = FQueryManager->MasterSourceTable()) FTableName = master->FTableName;
+  } else if (FStatementType >= skCreateTable && FStatementType <= skDropIndex) {
+    if (FQueryManager->ResultCursor() != nullptr) FTableName = FQueryManager->ResultCursor()->TableName();
+  }
+}
+
+void TKSDBStatementManager::AddConstantParameter(TKSDBExprToken* token) { FConstantParameters.push_back(token); }
+
+void* TKSDBStatementManager::CreateSubQuery(void* parentContext) {
+  auto* parent = static_cast<TKSDBQueryManager*>(parentContext);
+  auto sub = std::make_unique<TKSDBQueryManager>(this);
+  sub->FWantLiveResult = true;
+  sub->FSubSelectType = stSubSelect;
+  TKSDBQueryManager* result = sub.get();
+  parent->AddSubQuery(std::move(sub));
+  return result;
+}
+
+void TKSDBStatementManager::ParseSubQuery(void* subQuery, void* parentContext, std::string& statementText) {
+  auto* sub = static_cast<TKSDBQueryManager*>(subQuery);
+  sub->ParseQuery(static_cast<TKSDBQueryManager*>(parentContext));
+  statementText = sub->StatementText();
+}
+
+// ---------------------------------------------------------------------------
+// Execute
+
+void TKSDBStatementManager::ExecuteStatement(TKSDBCursor*& ResultSet, uint16_t ParamCount,
+                                             const TKSDBFieldDefinition* const* ParamDefinitions,
+                                             const uint8_t* RecordBuffer, bool GenPlan, std::string* PlanText,
+                                             bool SendProgress, bool SendDataLost, bool SendLog) {
+  ResultSet = nullptr;
+  if (IsRemote()) KSDBRaiseRemoteNotAvailable(SessionManager()->GetRemoteLocation());
+  if (FQueryManager == nullptr) ExecuteError("The statement is not prepared");
+  FSendProgress = SendProgress;
+  FSendDataLost = SendDataLost;
+  FSendLog = SendLog;
+  FGeneratePlan = GenPlan;
+  FPlan.clear();
+  if (ParamCount != 0) SetStatementParameters(ParamCount, ParamDefinitions, RecordBuffer);
+  FQueryManager->ExecuteQuery(ResultSet);
+  FExecutionTime = FQueryManager->ExecutionTime();
+  FRowsAffected = FQueryManager->RowsAffected();
+  KSDBGetEngineManager()->SQLTrigger(SessionManager(), FDatabaseManager, FStatementType, FSQLText,
+                                     FExecutionTime, FRowsAffected);
+  if (PlanText != nullptr) {
+    PlanText->clear();
+    if (GenPlan) {
+      for (const std::string& line : FPlan) *PlanText += line + "\r\n";
+    }
+  }
+}
+
+void TKSDBStatementManager::SetStatementParameters(uint16_t ParamCount,
+                                                   const TKSDBFieldDefinition* const* ParamDefinitions,
+                                                   const uint8_t* RecordBuffer) {
+  for (size_t i = 0; i < ParamCount && i < FConstantParameters.size(); ++i) {
+    const TKSDBFieldDefinition& d = *ParamDefinitions[i];
+    TKSDBExprToken* n = FConstantParameters[i];
+    n->FDataType = d.DataType;
+    n->FSubType = d.SubType;
+    const uint8_t* at = RecordBuffer + d.Offset;
+    n->FIsNull = at[0] == 0;
+    if (d.DataType != KSDB_TYPE_BLOB) {
+      n->SetDataSize(d.DataSize);
+      n->FDataDecimals = d.DataDecimals;
+      std::memcpy(n->Value(), at + 1, d.DataSize);
+      continue;
+    }
+    int32_t length = KSDBGetInt32(at + 1);
+    // In the process a BLOB value is referred to by its address, which
+    // follows the length in the pointer's own width.
+    const uint8_t* data = nullptr;
+    std::memcpy(&data, at + 5, sizeof(data));
+    bool memo = d.SubType == KSDB_SUBTYPE_MEMO;
+    n->SetDataSize(memo ? length + 1 : length);
+    n->FDataDecimals = 0;
+    if (length > 0 && data != nullptr) std::memcpy(n->Value(), data, static_cast<size_t>(length));
+    if (memo) n->Value()[length] = 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+void TKSDBStatementManager::DoAbortProgress(uint16_t PercentDone, bool& Abort) {
+  if (FOnAbortProgress) FOnAbortProgress(PercentDone, Abort);
+}
+
+void TKSDBStatementManager::DoProgress(uint16_t PercentDone) {
+  if (FOnProgress) FOnProgress(PercentDone);
+}
+
+void TKSDBStatementManager::DoSteppedProgress(const std::string& Step, uint16_t PercentDone) {
+  if (FOnSteppedProgress) FOnSteppedProgress(Step, PercentDone);
+}
+
+void TKSDBStatementManager::DoDataLost(uint8_t Cause, const std::string& ContextInfo, bool& Continue,
+                                       bool& StopAsking) {
+  if (FOnDataLost) FOnDataLost(Cause, ContextInfo, Continue, StopAsking);
+}
+
+void TKSDBStatementManager::DoLog(const std::string& Text) {
+  if (FOnLog) FOnLog(Text);
+}
+
+}  // namespace ksdb
