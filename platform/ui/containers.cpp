@@ -366,6 +366,7 @@ void TToolButton::ActionChanged() {
   if (auto* a = dynamic_cast<TAction*>(Action())) {
     ImageIndex = a->ImageIndex();
     if (Style == TToolButtonStyle::tbsCheck) down_ = a->Checked();
+    MarkChanged();
   }
 }
 

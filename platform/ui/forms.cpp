@@ -468,9 +468,15 @@ void TForm::DispatchKeyUp(TKey& key, TShiftState shift) {
 }
 
 void TForm::UpdateActions() {
-  for (int i = 0; i < ComponentCount(); ++i) {
-    if (auto* list = dynamic_cast<TActionList*>(Components(i))) list->UpdateActions();
+  if (actionListsStale_) {
+    actionLists_.clear();
+    for (int i = 0; i < ComponentCount(); ++i) {
+      if (auto* list = dynamic_cast<TActionList*>(Components(i))) actionLists_.push_back(list);
+    }
+    actionListsStale_ = false;
   }
+  // By index: an update handler may free a list (which leaves the vector).
+  for (size_t i = 0; i < actionLists_.size(); ++i) actionLists_[i]->UpdateActions();
 }
 
 std::string TForm::DescribeState() const { return DisplayName() + " \"" + Caption() + "\""; }
@@ -512,6 +518,12 @@ void TForm::Created() {}
 void TForm::Notification(TComponent* component, TOperation operation) {
   TWindowedControl::Notification(component, operation);
   if (operation == opRemove && component == Menu) Menu = nullptr;
+  // An insertion comes from the new component's constructor, before its
+  // kind is known: the lists are found again at the next update.
+  if (operation == opInsert) actionListsStale_ = true;
+  if (operation == opRemove) {
+    actionLists_.erase(std::remove(actionLists_.begin(), actionLists_.end(), component), actionLists_.end());
+  }
 }
 
 }  // namespace ks

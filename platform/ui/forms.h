@@ -39,6 +39,7 @@ namespace ks {
 
 class TMainMenu;
 class TButton;
+class TActionList;
 class TFormBinder;
 
 enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -179,6 +180,10 @@ class TForm : public TWindowedControl {
   bool modal_ = false;
   bool shownOnce_ = false;
   int64_t zOrder_ = 0;
+  // The action lists among the components, found again after an insertion:
+  // the update after every event must not walk every component.
+  std::vector<TActionList*> actionLists_;
+  bool actionListsStale_ = true;
 };
 
 // A non-visual container of components (the program's data modules).

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,9 +35,18 @@ class TSession {
     FDb = ksdb::KSDBDatabaseManagerOf(FSession->OpenDatabase(Name, Folder));
     if (FDb == nullptr) throw std::runtime_error("no database manager");
   }
-  ~TSession() { ksdb::KSDBGetEngineManager()->CloseSession(FSession); }
+  ~TSession() { Close(); }
   TSession(const TSession&) = delete;
   TSession& operator=(const TSession&) = delete;
+
+  // Closes the session (and its database) now, raising what closing raises;
+  // afterwards the object only waits to be destroyed.
+  void Close() {
+    ksdb::TKSDBSessionManager* session = FSession;
+    FSession = nullptr;
+    FDb = nullptr;
+    if (session != nullptr) ksdb::KSDBGetEngineManager()->CloseSession(session);
+  }
 
   ksdb::TKSDBSessionManager& Session() { return *FSession; }
   ksdb::TKSDBDatabaseManager& Db() { return *FDb; }
@@ -159,8 +169,32 @@ inline TClubber ReadClubber(const ksdb::TKSDBCursor& Cursor, const uint8_t* Reco
   return c;
 }
 
+// Records keyed by their Code.  A code read a second time is not folded
+// into the first one: it is counted in Duplicates, so that a table holding
+// a record twice never compares equal to a model that holds it once.
+template <class Value>
+class TByCode : public std::map<int32_t, Value> {
+ public:
+  using std::map<int32_t, Value>::map;
+
+  int32_t Duplicates = 0;
+
+  void Add(int32_t Code, const Value& Row) {
+    if (!this->emplace(Code, Row).second) ++Duplicates;
+  }
+  bool operator==(const TByCode&) const = default;
+
+  friend void PrintTo(const TByCode& Rows, std::ostream* Out) {
+    *Out << Rows.size() << " records";
+    if (Rows.Duplicates != 0) *Out << " and " << Rows.Duplicates << " duplicates";
+    *Out << " {";
+    for (const auto& [code, row] : Rows) *Out << ' ' << code << ": " << row << ';';
+    *Out << " }";
+  }
+};
+
 // Code -> points: the contents of one club table.
-using TContents = std::map<int32_t, int32_t>;
+using TContents = TByCode<int32_t>;
 
 // The record with Code through the unique ByCode index, into Record.
 inline bool FindCode(ksdb::TKSDBCursor& Cursor, int32_t Code, std::vector<uint8_t>& Record) {
@@ -172,16 +206,29 @@ inline bool FindCode(ksdb::TKSDBCursor& Cursor, int32_t Code, std::vector<uint8_
   return Cursor.Find(false, key.data(), 1, false, 0, Record.data());
 }
 
-// Every record of the table, walked in ByCode order.
-inline TContents ReadContents(ksdb::TKSDBCursor& Cursor) {
-  TContents contents;
+// Calls Visit with every record of the table, in the order of Index, or in
+// physical order (every active slot, whatever the indexes say) when Index is
+// empty.
+inline void ForEachRecord(ksdb::TKSDBCursor& Cursor, const std::string& Index,
+                          const std::function<void(uint8_t* Record)>& Visit) {
   std::vector<uint8_t> r(Cursor.RecordSize());
-  Cursor.SetIndexName("ByCode");
-  Cursor.SetToBegin();
-  while (Cursor.GetNextRecord(r.data()) == 0) {
-    TClubber c = ReadClubber(Cursor, r.data());
-    contents[c.Code] = c.Points;
+  if (Index.empty()) {
+    Cursor.SetIndexPos(ksdb::KSDB_PHYSICAL_ORDER);
+  } else {
+    Cursor.SetIndexName(Index);
   }
+  Cursor.SetToBegin();
+  while (Cursor.GetNextRecord(r.data()) == 0) Visit(r.data());
+}
+
+// Every record of the table, walked in the order of Index (ByCode unless
+// another is named; empty for physical order).
+inline TContents ReadContents(ksdb::TKSDBCursor& Cursor, const std::string& Index = "ByCode") {
+  TContents contents;
+  ForEachRecord(Cursor, Index, [&](uint8_t* r) {
+    TClubber c = ReadClubber(Cursor, r);
+    contents.Add(c.Code, c.Points);
+  });
   return contents;
 }
 

@@ -83,7 +83,7 @@ void TKSDBQueryManager::FillFieldDefinition(const TKSDBCreateField& Item, TKSDBF
 }
 
 void TKSDBQueryManager::BuildIndexDefinition(const TKSDBCreateIndex& Item, TKSDBIndexDefinition& Definition,
-                                             const std::vector<TKSDBFieldDefinition>& Fields, bool /*ByPosition*/) {
+                                             const std::vector<TKSDBFieldDefinition>& Fields) {
   Definition = TKSDBIndexDefinition{};
   Definition.IndexName = Cut(Item.FIndexName, TKSDBIndexDefinition::kIndexNameLength);
   Definition.KeyUnique = Item.FUnique;
@@ -169,13 +169,13 @@ void TKSDBQueryManager::PrepareCreateTable() {
     FIndexDefinitions[0] = RecordIDPrimary();
   } else {
     for (size_t i = 0; i < FCreateIndexes.size(); ++i) {
-      BuildIndexDefinition(*FCreateIndexes[i], FIndexDefinitions[i], FFieldDefinitions, false);
+      BuildIndexDefinition(*FCreateIndexes[i], FIndexDefinitions[i], FFieldDefinitions);
     }
     FIndexCount = static_cast<uint8_t>(FCreateIndexes.size() - 1);
   }
   if (FCreateTextIndex != nullptr) {
     TKSDBIndexDefinition& text = FIndexDefinitions[KSDB_TEXT_INDEX_POS];
-    BuildIndexDefinition(*FCreateTextIndex, text, FFieldDefinitions, false);
+    BuildIndexDefinition(*FCreateTextIndex, text, FFieldDefinitions);
     TextIndexDefinition(text);
   }
 }
@@ -188,7 +188,7 @@ void TKSDBQueryManager::PrepareCreateIndex() {
   for (int32_t pos = 1; pos <= FResultCursor->FieldCount(); ++pos) {
     fields.push_back(*FResultCursor->GetFieldDefinitionByPos(pos));
   }
-  BuildIndexDefinition(*FCreateIndexes.front(), FIndexDefinitions[0], fields, true);
+  BuildIndexDefinition(*FCreateIndexes.front(), FIndexDefinitions[0], fields);
 }
 
 void TKSDBQueryManager::PrepareAlterTable() {
@@ -325,12 +325,12 @@ void TKSDBQueryManager::PrepareAlterTable() {
       Verifier().GeneralError(static_cast<int32_t>(item->FLine), static_cast<int32_t>(item->FColumn),
                               "Cannot REDEFINE an existing primary index using the ADD keyword");
     }
-    BuildIndexDefinition(*item, FIndexDefinitions[0], FFieldDefinitions, false);
+    BuildIndexDefinition(*item, FIndexDefinitions[0], FFieldDefinitions);
   }
   FIndexDefinitions[KSDB_TEXT_INDEX_POS] = current[KSDB_TEXT_INDEX_POS];
   if (FCreateTextIndex != nullptr) {
     TKSDBIndexDefinition& text = FIndexDefinitions[KSDB_TEXT_INDEX_POS];
-    BuildIndexDefinition(*FCreateTextIndex, text, FFieldDefinitions, false);
+    BuildIndexDefinition(*FCreateTextIndex, text, FFieldDefinitions);
     TextIndexDefinition(text);
     FStructureAltered = true;
   }

@@ -229,8 +229,9 @@ std::string TKSDBStatementGrammar::EvaluatedText() {
   V.VerifyExpression(value.get(), false, false, false);
   V.CheckStringTypes(value.get(), false);
   EvaluateExpressionTree(value.get(), nullptr, 0, TKSDBFieldValueCallback{});
-  if (value->FIsNull) return std::string();
-  return std::string(reinterpret_cast<const char*>(value->Value()));
+  if (value->FIsNull || value->Value() == nullptr) return std::string();
+  const char* text = reinterpret_cast<const char*>(value->Value());
+  return std::string(text, strnlen(text, static_cast<size_t>(value->ValueBufferSize())));
 }
 
 void TKSDBStatementGrammar::LocaleOption() {

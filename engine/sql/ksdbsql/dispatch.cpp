@@ -1,5 +1,6 @@
 // The statement dispatch: the first words decide the kind, the kind's
 // grammar fills the query manager, and preparation completes it.
+#include <array>
 #include <charconv>
 
 #include "engine/sql/ksdbsql/grammar.h"
@@ -16,7 +17,7 @@ using TGrammar = void (TKSDBStatementGrammar::*)();
 // recognised and refused until its grammar is built.
 struct TStatementWords {
   const char* First;
-  std::initializer_list<const char*> Second;  // empty: the first word alone
+  std::array<const char*, 3> Second;  // none: the first word alone
   uint8_t Kind;
   TGrammar Grammar;
 };
@@ -174,14 +175,14 @@ void TKSDBQueryManager::ParseQuery(TKSDBQueryManager* CallingQuery) {
       }
     }
     if (found == nullptr) grammar.Expected(kStatementWordsExpected);
-    if (found->Second.size() != 0) {
+    if (found->Second[0] != nullptr) {
       std::string first = found->First;
       parser.NextToken();
       found = nullptr;
       for (const auto& s : kStatements) {
         if (first != s.First) continue;
         for (const char* second : s.Second) {
-          if (!parser.CheckTokenSymbol(second)) continue;
+          if (second == nullptr || !parser.CheckTokenSymbol(second)) continue;
           found = &s;
           if (s.Kind == skCreateIndex) {
             FUniqueIndex = parser.CheckTokenSymbol("UNIQUE");

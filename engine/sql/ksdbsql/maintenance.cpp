@@ -20,7 +20,7 @@ char TKSDBStatementGrammar::CharacterConstant() {
   V.VerifyExpression(value.get(), false, false, false);
   V.CheckStringTypes(value.get(), false);
   V.CheckConstantTokenType(value.get());
-  if (value->FIsNull) V.ExpectedExpressionError(value.get(), "String");
+  if (value->FIsNull || value->Value() == nullptr) V.ExpectedExpressionError(value.get(), "String");
   return static_cast<char>(value->Value()[0]);
 }
 

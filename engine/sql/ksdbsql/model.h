@@ -442,8 +442,10 @@ class TKSDBQueryManager {
   void ExecuteDropIndex();
   TKSDBTableDefinition TableDefinition() const;
   void FreeDefinitions();
+  // Fills Definition from Item, its fields looked up among Fields by name
+  // (then RecordID and RecordHash).
   void BuildIndexDefinition(const TKSDBCreateIndex& Item, TKSDBIndexDefinition& Definition,
-                            const std::vector<TKSDBFieldDefinition>& Fields, bool ByPosition);
+                            const std::vector<TKSDBFieldDefinition>& Fields);
   void FillFieldDefinition(const TKSDBCreateField& Item, TKSDBFieldDefinition& Definition) const;
   // maintenance.cpp
   void ResolveTargetTable();

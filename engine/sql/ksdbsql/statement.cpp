@@ -39,6 +39,7 @@ void TKSDBStatementManager::Reset() {
   FPlan.clear();
   FConstantParameters.clear();
   FParametersCount = 0;
+  FPrepared = false;
 }
 
 TKSDBSessionManager* TKSDBStatementManager::SessionManager() const { return FDatabaseManager->SessionManager(); }
@@ -65,8 +66,8 @@ void TKSDBStatementManager::ExecuteError(const std::string& ErrorMessage) const 
 // ---------------------------------------------------------------------------
 // Prepare
 
-void TKSDBStatementManager::PrepareStatement(const std::string& SQLText, int32_t SQLLineOffset,
-                                             int32_t SQLColumnOffset) {
+void TKSDBStatementManager::ParseStatement(const std::string& SQLText, int32_t SQLLineOffset,
+                                           int32_t SQLColumnOffset) {
   if (IsRemote()) KSDBRaiseRemoteNotAvailable(SessionManager()->GetRemoteLocation());
   Reset();
   FStatementType = 0;
@@ -93,6 +94,11 @@ void TKSDBStatementManager::PrepareStatement(const std::string& SQLText, int32_t
   parser.NextToken();
   FQueryManager->ParseQuery(nullptr);
   FStatementType = FQueryManager->QueryType();
+}
+
+void TKSDBStatementManager::PrepareStatement(const std::string& SQLText, int32_t SQLLineOffset,
+                                             int32_t SQLColumnOffset) {
+  ParseStatement(SQLText, SQLLineOffset, SQLColumnOffset);
   if (FStatementType == skSelect) {
     FQueryManager->SetWantLiveResult(FWantLiveResult);
     FQueryManager->SetMaxNumOfRows(FMaxNumOfRows);
@@ -110,6 +116,7 @@ void TKSDBStatementManager::PrepareStatement(const std::string& SQLText, int32_t
   } else if (FStatementType >= skCreateTable && FStatementType <= skDropIndex) {
     if (FQueryManager->ResultCursor() != nullptr) FTableName = FQueryManager->ResultCursor()->TableName();
   }
+  FPrepared = true;
 }
 
 void TKSDBStatementManager::AddConstantParameter(TKSDBExprToken* token) { FConstantParameters.push_back(token); }
@@ -139,7 +146,9 @@ void TKSDBStatementManager::ExecuteStatement(TKSDBCursor*& ResultSet, uint16_t P
                                              bool SendProgress, bool SendDataLost, bool SendLog) {
   ResultSet = nullptr;
   if (IsRemote()) KSDBRaiseRemoteNotAvailable(SessionManager()->GetRemoteLocation());
-  if (FQueryManager == nullptr) ExecuteError("The statement is not prepared");
+  // A statement whose prepare failed (or that was only parsed) holds a
+  // model that is only freed.
+  if (!FPrepared) ExecuteError("The statement is not prepared");
   FSendProgress = SendProgress;
   FSendDataLost = SendDataLost;
   FSendLog = SendLog;

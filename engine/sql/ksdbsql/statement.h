@@ -46,6 +46,9 @@ class TKSDBStatementManager : public TKSDBStatementClient, private TKSDBExprPars
   // Parses and prepares SQLText; positions in messages count from the
   // given line and column.
   void PrepareStatement(const std::string& SQLText, int32_t SQLLineOffset = 1, int32_t SQLColumnOffset = 1);
+  // The parse alone: the statement model is filled, no table is looked at.
+  // The statement cannot be executed until it is prepared.
+  void ParseStatement(const std::string& SQLText, int32_t SQLLineOffset = 1, int32_t SQLColumnOffset = 1);
   // Runs the prepared statement.  ParamDefinitions[i] describes parameter
   // i's value in RecordBuffer (a null flag byte at Offset, then the value).
   void ExecuteStatement(TKSDBCursor*& ResultSet, uint16_t ParamCount = 0,
@@ -121,6 +124,7 @@ class TKSDBStatementManager : public TKSDBStatementClient, private TKSDBExprPars
   bool FGeneratePlan = false;
   std::vector<std::string> FPlan;
   std::string FSQLText;
+  bool FPrepared = false;
   bool FSendProgress = false, FSendDataLost = false, FSendLog = false;
 };
 

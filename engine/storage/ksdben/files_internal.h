@@ -11,8 +11,9 @@ namespace ksdb {
 // Call at once after the failed system call.
 int32_t KSDBFileOSError();
 
-// Order of the registry lists: names trimmed, then compared without regard
-// to case.  -1, 0 or 1.
+// Order of the registry lists: names trimmed, their folders compared byte
+// for byte, then the file names inside them without regard to case.  -1, 0
+// or 1.
 int KSDBCompareFileNames(const std::string& A, const std::string& B);
 
 }  // namespace ksdb

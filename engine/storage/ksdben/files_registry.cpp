@@ -35,7 +35,16 @@ size_t NameStart(const std::string& Name) {
 TKSDBFileRegistry& KSDBGetFileRegistry() { return KSDBGetEngineManager()->FileRegistry(); }
 
 int KSDBCompareFileNames(const std::string& A, const std::string& B) {
-  return KSDBCompareText(TrimBlanks(A), TrimBlanks(B));
+  // The folder is the file system's: two folders differing only in letter
+  // case are two folders.  Only the file's own name inside its folder is
+  // matched without regard to case.
+  const std::string a = TrimBlanks(A), b = TrimBlanks(B);
+  const size_t cutA = a.find_last_of("/\\"), cutB = b.find_last_of("/\\");
+  const std::string folderA = cutA == std::string::npos ? std::string() : a.substr(0, cutA);
+  const std::string folderB = cutB == std::string::npos ? std::string() : b.substr(0, cutB);
+  if (const int folders = folderA.compare(folderB); folders != 0) return folders < 0 ? -1 : 1;
+  return KSDBCompareText(cutA == std::string::npos ? a : a.substr(cutA + 1),
+                         cutB == std::string::npos ? b : b.substr(cutB + 1));
 }
 
 TKSDBFileRegistry::TKSDBFileRegistry(TKSDBEngineManager* Owner) : FEngineManager(Owner) {}

@@ -241,18 +241,33 @@ void TKSDBDatabaseLockManager::Open() {
   }
   FLockFile->SetExclusive(false);
 
-  start = KSDBGetTickCount();
-  first = true;
+  // A lock file that opens but whose list does not decode (cut short, or
+  // garbage) would otherwise leave the whole folder read-only without a
+  // word: nobody else can be relying on it while an exclusive open of it
+  // succeeds, so it is then written anew from the folder's tables.
+  if (OpenShared(bound) && !inMemory) {
+    RebuildDamagedLockFile();
+    OpenShared(bound);
+  }
+  if (!FLockFile->IsOpen()) FReadOnly = true;
+}
+
+bool TKSDBDatabaseLockManager::OpenShared(uint32_t Bound) {
+  const uint32_t start = KSDBGetTickCount();
+  bool first = true;
+  bool damaged = false;
   // A lock file another process is still creating is held exclusively until
   // it is complete; giving up after the short bound would leave this
   // database without any locking while the other process writes.  Its
   // creator needs a few milliseconds, a slow disk somewhat more.
-  uint32_t openBound = bound;
+  uint32_t openBound = Bound;
   while (!FLockFile->IsOpen() && FLockFile->Exists() &&
          (first || KSDBTickDiff(start, KSDBGetTickCount()) < openBound)) {
     first = false;
+    bool opened = false;
     try {
       FLockFile->OpenFile();
+      opened = true;
       FReadOnly = FLockFile->MarkedReadOnly();
       if (!FTableLockManagers.empty()) break;
       LockFileReadLock();
@@ -267,11 +282,47 @@ void TKSDBDatabaseLockManager::Open() {
     } catch (const std::exception& e) {
       const auto* engineError = dynamic_cast<const EKSDBEngineError*>(&e);
       if (engineError != nullptr && engineError->ErrorCode() == KSDB_OSEACCES) openBound = kCreatorWaitMs;
+      damaged = opened && !FReadOnly && engineError != nullptr && engineError->ErrorCode() == KSDB_READERR;
       FLockFile->CloseFile();
+      FTableLockManagers.clear();
+      FUpdateCount = 0;
       KSDBYield();
     }
   }
-  if (!FLockFile->IsOpen()) FReadOnly = true;
+  return !FLockFile->IsOpen() && damaged;
+}
+
+void TKSDBDatabaseLockManager::RebuildDamagedLockFile() {
+  FLockFile->SetExclusive(true);
+  try {
+    FLockFile->OpenFile();
+  } catch (const std::exception&) {
+    FLockFile->SetExclusive(false);
+    // Another process has the folder open over this lock file: it cannot be
+    // mended under it, and working without locks would corrupt the tables.
+    KSDBRaiseError(KSDB_HEADERCORRUPT,
+                   {.DatabaseName = GetProperDatabaseName(), .TableName = FLockFile->ProperFileName()});
+  }
+  try {
+    FUpdateCount = 0;
+    BuildTableList();
+    WriteTableList();
+    // The new list may be shorter than the bytes it replaces.
+    int64_t length = 8;
+    for (const auto& entry : FTableLockManagers) length += entry->StoredSize();
+    {
+      TFileSectionHold hold(*FLockFile);
+      FLockFile->Seek(length, KSDB_SEEK_FROM_START);
+      FLockFile->Write(nullptr, 0);
+    }
+    FLockFile->Flush();
+  } catch (const std::exception&) {
+    // Left as it was, the folder opens read-only as before.
+  }
+  FLockFile->CloseFile();
+  FLockFile->SetExclusive(false);
+  FTableLockManagers.clear();
+  FUpdateCount = 0;
 }
 
 void TKSDBDatabaseLockManager::BuildTableList() {

@@ -126,8 +126,11 @@ class TKSDBDatabaseLockManager : public TKSDBBaseObject {
   explicit TKSDBDatabaseLockManager(TKSDBLockFileOwner* Owner);
   ~TKSDBDatabaseLockManager() override;
 
-  // Finds, creates or opens the lock file and loads the list.  Never raises:
-  // a folder whose lock file cannot be had leaves the manager read-only.
+  // Finds, creates or opens the lock file and loads the list.  A folder
+  // whose lock file cannot be had leaves the manager read-only.  A lock
+  // file whose list does not decode is written anew from the folder's
+  // tables when no other process holds it open; when one does, raises 8961
+  // naming the lock file.
   void Open();
 
   // The entry of the name, appended to the file when it is new.  Raises 9480
@@ -173,6 +176,10 @@ class TKSDBDatabaseLockManager : public TKSDBBaseObject {
   bool TryLock(int64_t Offset, int64_t Length);
   // Appends the entries of Image that are beyond the list.
   void DecodeEntries(const uint8_t* Image, int32_t Size);
+  // Opens the existing lock file shared and reads its list, retrying within
+  // Bound milliseconds; true when it opened but its list did not decode.
+  bool OpenShared(uint32_t Bound);
+  void RebuildDamagedLockFile();
 
   TKSDBLockFileOwner* FOwner;
   std::unique_ptr<TKSDBEngineFile> FLockFile;

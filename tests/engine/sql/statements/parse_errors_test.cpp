@@ -125,6 +125,17 @@ TEST_F(ParseErrors, TooManyIndexesForTheSlots) {
   EXPECT_TRUE(Files().empty());
 }
 
+TEST_F(ParseErrors, AStatementWhosePrepareFailedCannotRun) {
+  TKSDBStatementManager& s = NewStatement();
+  EXPECT_EQ(ErrorOf([&] { s.PrepareStatement("ALTER TABLE missing ADD a INTEGER"); }).Code, KSDB_OSENOENT);
+  TSqlError e = ErrorOf([&] {
+    TKSDBCursor* result = nullptr;
+    s.ExecuteStatement(result);
+  });
+  EXPECT_EQ(e.Code, KSDB_SQLEXEC);
+  EXPECT_EQ(e.Message, "SQL execution error - The statement is not prepared");
+}
+
 TEST_F(ParseErrors, TextAfterTheSemicolonIsNotRead) {
   Run("CREATE TABLE t (a INTEGER); this is 'not read");
   EXPECT_EQ(Files(), (std::vector<std::string>{"t.dat", "t.idx"}));

@@ -80,7 +80,7 @@ TSqlError ErrorOf(const std::function<void()>& Action) {
     std::string text = e.what();
     std::string prefix = "KSDB Engine Error # " + std::to_string(e.ErrorCode()) + " ";
     if (text.rfind(prefix, 0) == 0) text = text.substr(prefix.size());
-    return {e.ErrorCode(), text};
+    return {e.ErrorCode(), text, e.ErrorLine()};
   }
   ADD_FAILURE() << "no engine error";
   return {};
@@ -148,6 +148,14 @@ void StatementTest::Append(const std::string& Table, const std::vector<TRow>& Ro
       } else if (d->DataType == KSDB_TYPE_SMALLINT) {
         int16_t v = static_cast<int16_t>(std::get<int32_t>(value));
         c->PutField(d->FieldNum, record.data(), &v);
+      } else if (d->DataType == KSDB_TYPE_FLOAT) {
+        double v = std::get<int32_t>(value);
+        c->PutField(d->FieldNum, record.data(), &v);
+      } else if (d->DataType == KSDB_TYPE_LARGEINT) {
+        int64_t v = std::get<int32_t>(value);
+        c->PutField(d->FieldNum, record.data(), &v);
+      } else if (d->DataType != KSDB_TYPE_INTEGER) {
+        throw std::runtime_error("no number fixture for column " + name);
       } else {
         int32_t v = std::get<int32_t>(value);
         c->PutField(d->FieldNum, record.data(), &v);

@@ -25,6 +25,7 @@ namespace kstest::sql {
 struct TSqlError {
   uint16_t Code = 0;
   std::string Message;
+  int32_t Line = 0;
 };
 
 // One statement of a script with the line and column it starts at.

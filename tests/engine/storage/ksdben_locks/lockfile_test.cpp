@@ -227,3 +227,57 @@ TEST(LockFileTest, WriterOfAnotherProcessTimesOutOnAHeldReadLockAndChangesAreSee
   child.Send("quit");
   EXPECT_EQ(child.Wait(), 0);
 }
+
+// A lock file cut short or overwritten with garbage is written anew from the
+// folder's tables when no other process holds it open, so the folder stays
+// writable; while another process holds it, opening the folder is refused
+// with an error that names the lock file.
+TEST(LockFileTest, DamagedLockFileIsRebuiltOrRefusedWhileInUse) {
+  auto damage = [](const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  };
+  const std::vector<std::vector<uint8_t>> damages = {
+      {},                                        // empty
+      {2, 0},                                    // cut inside the count
+      {1, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f},      // a size no list has
+      {1, 0, 0, 0, 40, 0, 0, 0, 3, 'C', 'l'},    // cut inside the entries
+      {1, 0, 0, 0, 9, 0, 0, 0, 200, 'x', 'y', 'z', 'w', 'v'},  // an entry longer than the list
+  };
+  for (size_t i = 0; i < damages.size(); ++i) {
+    SCOPED_TRACE(i);
+    kstest::TempDir dir;
+    {
+      TSessionDb maker(dir.path());
+      kstest::CreateTable(maker.Db(), "Clubber");
+    }
+    damage(dir.File("ksdb.lck"), damages[i]);
+    TSessionDb db(dir.path());
+    EXPECT_FALSE(db.Db().ReadOnly());
+    TKSDBTableManager* clubber = db.Open("Clubber");
+    EXPECT_EQ(EngineErrorOf([&] { kstest::AppendRecord(*clubber, 5); }), 0);
+    db.Close(clubber);
+    const std::vector<uint8_t> bytes = ReadFileBytes(dir.File("ksdb.lck"));
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(bytes.size(), U32(bytes, 4) + 4);
+    EXPECT_EQ(Entries(bytes), std::vector<std::string>{"Clubber"});
+  }
+
+  kstest::TempDir dir;
+  {
+    TSessionDb maker(dir.path());
+    kstest::CreateTable(maker.Db(), "Clubber");
+  }
+  kstest::ChildProcess child("locks_child");
+  child.Expect("open " + dir.path(), "ok");
+  damage(dir.File("ksdb.lck"), {2, 0});
+  std::string message;
+  try {
+    TSessionDb db(dir.path());
+  } catch (const EKSDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), KSDB_HEADERCORRUPT);
+    message = e.what();
+  }
+  EXPECT_NE(message.find("ksdb.lck"), std::string::npos) << message;
+  child.Send("quit");
+}

@@ -18,8 +18,13 @@ void StartEngine() {
 TSessionDb::TSessionDb(const std::string& Folder, const std::string& Name) {
   StartEngine();
   FSession = KSDBGetEngineManager()->StartSession();
-  FDb = KSDBDatabaseManagerOf(FSession->OpenDatabase(Name, Folder));
-  if (FDb == nullptr) throw std::runtime_error("no database manager");
+  try {
+    FDb = KSDBDatabaseManagerOf(FSession->OpenDatabase(Name, Folder));
+    if (FDb == nullptr) throw std::runtime_error("no database manager");
+  } catch (...) {
+    KSDBGetEngineManager()->CloseSession(FSession);
+    throw;
+  }
 }
 
 TSessionDb::~TSessionDb() { KSDBGetEngineManager()->CloseSession(FSession); }

@@ -1,0 +1,1 @@
+VERIFY TABLE t

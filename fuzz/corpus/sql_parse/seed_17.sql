@@ -1,0 +1,1 @@
+EXPORT TABLE t EXCLUSIVE TO "t.txt" DELIMITER ';' WITH HEADERS COLUMNS (a, b) DATE 'dd.mm.yyyy' TIME 'hh:mm' DECIMAL ','

@@ -1,0 +1,1 @@
+CREATE TABLE IF NOT EXISTS "Person_Session" ("Person_ID" INTEGER NOT NULL, "Session_Date" DATE, "Points" SMALLINT, PRIMARY KEY ("Person_ID", "Session_Date"))
