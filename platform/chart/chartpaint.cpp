@@ -234,15 +234,14 @@ TChartLayout PaintChart(const TChartModel& model, const TRect& rect, TCanvas& ca
   }
 
   if (!model.LeftAxisTitle.empty()) {
-    // The canvas draws text upright only, so the title stands level at the
-    // middle of the left side.
+    // Turned a quarter to read upwards, centred on the left side.
     const int w = TextWidth(model.AxisTitleFont, model.LeftAxisTitle);
     const int h = TextHeight(model.AxisTitleFont);
-    const int y = (inner.Top + inner.Bottom) / 2 - h / 2;
-    out.LeftAxisTitle = Bounds(inner.Left, y, w, h);
+    const int bottom = (inner.Top + inner.Bottom) / 2 + w / 2;
+    out.LeftAxisTitle = TRect{inner.Left, bottom - w, inner.Left + h, bottom};
     SetText(canvas, model.AxisTitleFont);
-    canvas.TextOut(inner.Left, y, model.LeftAxisTitle);
-    inner.Left += w + kGap;
+    canvas.RotatedTextOut(inner.Left, bottom, model.LeftAxisTitle);
+    inner.Left += h + kGap;
   }
 
   // Value axis over the visible points.

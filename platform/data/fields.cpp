@@ -6,6 +6,7 @@
 
 #include "platform/data/dataset.h"
 #include "platform/data/dbconsts.h"
+#include "platform/runtime/formatfloat.h"
 
 namespace ks {
 
@@ -347,6 +348,16 @@ TWordField::TWordField(TComponent* owner) : TIntegerField(owner) {
 }
 
 TAutoIncField::TAutoIncField(TComponent* owner) : TIntegerField(owner) { SetDataType(ftAutoInc); }
+
+// ---- TNumericField ----
+
+std::string TNumericField::GetText(bool displayText) const {
+  if (IsNull()) return std::string();
+  const std::string& pattern = displayText ? DisplayFormat : EditFormat;
+  if (!pattern.empty()) return FormatFloat(pattern, AsFloat());
+  if (displayText && ShowsMoney()) return FormatFloat(CurrencyPattern(DefaultFormatSettings()), AsFloat());
+  return AsString();
+}
 
 // ---- TLargeintField ----
 

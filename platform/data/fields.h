@@ -208,12 +208,20 @@ class TGuidField : public TStringField {
   std::string ClassName() const override { return "TGuidField"; }
 };
 
-// Shared by the number fields.
+// Shared by the number fields.  DisplayFormat (a FormatFloat pattern) writes
+// the display text, EditFormat the editing text; without them the display
+// text of a currency field is the settings' money form ("$1,234.50",
+// "($3.00)") and every other text is the plain value.
 class TNumericField : public TField {
  public:
   using TField::TField;
   std::string ClassName() const override { return "TNumericField"; }
   std::string DisplayFormat, EditFormat;
+
+ protected:
+  std::string GetText(bool displayText) const override;
+  // Shown as money when no display format is set.
+  virtual bool ShowsMoney() const { return false; }
 };
 
 // Integer, Smallint, Word and AutoInc fields.
@@ -296,6 +304,9 @@ class TFloatField : public TNumericField {
   void SetAsCurrency(Currency v) override { SetAsFloat(v.ToDouble()); }
   Variant Value() const override;
   void SetValue(const Variant& v) override;
+
+ protected:
+  bool ShowsMoney() const override { return IsCurrency; }
 };
 
 class TCurrencyField : public TFloatField {

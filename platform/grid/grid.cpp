@@ -77,6 +77,12 @@ void TGridColumn::SetWidth(int w) {
   if (view_ != nullptr) view_->Invalidate();
 }
 
+void TGridColumn::SetAlignment(TAlignment a) {
+  alignment_ = a;
+  alignmentSet_ = true;
+  if (view_ != nullptr) view_->Invalidate();
+}
+
 void TGridColumn::SetBandIndex(int b) {
   bandIndex_ = b;
   if (view_ != nullptr) view_->Invalidate();
@@ -349,6 +355,18 @@ std::string TGrid::DetailDoubleClick(TGridLevel* detail, int masterRecord, int d
   return detail->GridView()->DoubleClick(row);
 }
 
+void TGrid::SetViewportWidth(int width) {
+  if (width == viewportWidth_) return;
+  viewportWidth_ = width;
+  // A wider view may leave the sideways scroll past its new end.
+  for (TGridView* v : views_) v->SetLeftPos(v->LeftPos());
+}
+
+void TGrid::PostEditValue() {
+  for (TGridView* v : views_)
+    if (v->IsEditing()) v->PostEditValue();
+}
+
 void TGrid::KeyDown(TKey& key, TShiftState shift) {
   TWindowedControl::KeyDown(key, shift);
   if (key != 0)
@@ -362,7 +380,7 @@ void TGrid::KeyPress(char& key) {
 }
 
 void TGrid::Paint(TCanvas& canvas) {
-  if (TGridView* v = ActiveView()) v->Paint(canvas, TRect{0, 0, Width(), Height()}, 0);
+  if (TGridView* v = ActiveView()) v->Paint(canvas, TRect{0, 0, ViewWidth(), Height()}, 0);
 }
 
 std::string TGrid::DescribeState() const {

@@ -24,7 +24,10 @@
 //   headless driver and the Qt peer call; each answers "" or the reason it
 //   refused, and refuses what a user could not do.
 // - Nothing here paints through a toolkit: Paint draws on a TCanvas, with
-//   the columns where ColumnGeometry places them (HitTest finds them there).
+//   the columns where ShownColumns places them (HitTest finds them there):
+//   ColumnGeometry moved sideways by the view's LeftPos, the columns of
+//   fixed bands pinned at their edge.  Moving the focus brings the focused
+//   cell into sight.
 #pragma once
 
 #include <functional>
@@ -38,6 +41,7 @@
 #include "platform/grid/gridfilter.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dbctrls.h"
 
 namespace ks {
 
@@ -146,6 +150,13 @@ class TGridColumn : public TComponent {
   // Card rows: caption shown, bold text.
   bool CaptionVisible = true;
   bool Bold = false;
+  // How the cells' texts sit in their cells.  Unless set (a layout may),
+  // numbers, money and dates are right-aligned, as a desktop grid does:
+  // by the editor kind (currency, spin, date), else the field's type, else
+  // (unbound) each value's type; everything else is left-aligned.
+  bool AlignmentSet() const { return alignmentSet_; }
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment a);
 
   // The editor: the repository item's when one is set, else the column's own.
   TGridEditorProperties& Properties();
@@ -174,6 +185,8 @@ class TGridColumn : public TComponent {
   int slot_ = -1;
   TGridEditorProperties properties_;
   TGridEditRepositoryItem* repositoryItem_ = nullptr;
+  TAlignment alignment_ = TAlignment::taLeftJustify;
+  bool alignmentSet_ = false;
 };
 
 // Card view rows are columns shown one below the other.
@@ -489,6 +502,14 @@ class TGridView : public TComponent {
 
   // A cell's text as shown (display format, editor items, OnGetDisplayText).
   std::string CellText(int record, const TGridColumn* column) const;
+  // How a cell's text sits (see TGridColumn::Alignment).
+  TAlignment CellAlignment(int record, const TGridColumn* column) const;
+  // `text` as a cell `width` pixels wide shows it in `font`, the padding
+  // taken off both sides: whole when it fits, else cut and ended with "...".
+  static std::string FitCellText(const TFont& font, const std::string& text, int width);
+  // The three points of a check mark (a tick) drawn in `box`, as the cells
+  // and the printed grid draw it.
+  static std::vector<TPoint> CheckMarkPoints(const TRect& box);
   // A text picture of what is shown: headers, rows, group rows, footers.
   virtual std::string Dump() const;
 
@@ -504,8 +525,34 @@ class TGridView : public TComponent {
     int left = 0;
     int width = 0;
     int band = -1;  // the band it shows under; -1 in a view without bands
+    // ShownColumns: the part of the column in sight, [clipLeft, clipRight)
+    // from the view's left (a column scrolled partly under a fixed band is
+    // cut there).
+    int clipLeft = 0;
+    int clipRight = 0;
   };
   std::vector<TColumnPlace> ColumnGeometry(int viewWidth) const;
+
+  // ---- sideways scrolling
+  // Pixels the scrolling columns are moved left by; the columns of fixed
+  // bands stay at their edge of the view.  Within [0, MaxLeftPos] of the
+  // view width it is used with.
+  int LeftPos() const { return leftPos_; }
+  // Clamped to the range of the grid's view width; asks for a repaint.
+  void SetLeftPos(int pos);
+  // How far the columns can scroll in a view `viewWidth` wide (0 when they
+  // fit).
+  int MaxLeftPos(int viewWidth) const;
+  // Where the visible columns are shown in a view `viewWidth` wide, in
+  // display order: the fixed-left columns at their places, the scrolling
+  // ones moved by LeftPos and cut to the room between the fixed bands (one
+  // scrolled wholly out of it is left out), the fixed-right ones at the
+  // view's right edge.  Columns that fit are shown as ColumnGeometry has
+  // them.
+  std::vector<TColumnPlace> ShownColumns(int viewWidth) const;
+  // Scrolls the least that shows the column whole (its left edge when it
+  // is wider than the room between the fixed bands).
+  void MakeColumnVisible(const TGridColumn* column);
   // The font cells and headers are painted and measured with.
   TFont PaintFont() const;
   // A column's width fitting its caption (as the header shows it) and the
@@ -523,6 +570,7 @@ class TGridView : public TComponent {
   static constexpr int kGroupIndent = 16;
   static constexpr int kCheckBoxSize = 12;
   static constexpr int kExpandButtonSize = 11;
+  static constexpr int kSortArrowSize = 8;
 
   // ---- lines: what the view scrolls by
   // A row is one line; under an expanded master row its detail levels take
@@ -626,6 +674,7 @@ class TGridView : public TComponent {
   void PaintDetailLine(TCanvas& canvas, const TRect& rect, const TRowLine& line) const;
   // Where a master row's detail lines start across.
   int DetailLeft(const TRect& rect, int row) const;
+  void PaintHeader(TCanvas& canvas, const TColumnPlace& place, int left, int y) const;
   void PaintCells(TCanvas& canvas, const std::vector<TColumnPlace>& cols, int left, int y, int record, bool focused,
                   bool shaded, int indent) const;
   void PaintFooter(TCanvas& canvas, const std::vector<TColumnPlace>& cols, const TRect& area,
@@ -680,6 +729,7 @@ class TGridView : public TComponent {
   bool rowEdited_ = false;
   int paintCount_ = 0;
   bool invalidatePending_ = false;
+  int leftPos_ = 0;
 };
 
 class TGridTableView : public TGridView {
@@ -753,7 +803,7 @@ class TGridLevel : public TComponent {
   std::vector<TGridLevel*> children_;
 };
 
-class TGrid : public TWindowedControl {
+class TGrid : public TWindowedControl, public IPendingEditValue {
  public:
   explicit TGrid(TComponent* owner);
   ~TGrid() override;
@@ -783,6 +833,14 @@ class TGrid : public TWindowedControl {
                           TShiftState shift = 0);
   std::string DetailDoubleClick(TGridLevel* detail, int masterRecord, int detailIndex);
 
+  // Writes the value of every view's open cell editor (a value that does
+  // not convert stays in its editor).
+  void PostEditValue() override;
+  // The width the views are painted across: what a backend shows inside
+  // its scroll bars (set by its peer), else (headless) the control's.
+  int ViewWidth() const { return viewportWidth_ > 0 ? viewportWidth_ : Width(); }
+  void SetViewportWidth(int width);
+
   void KeyDown(TKey& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void Paint(TCanvas& canvas) override;
@@ -799,6 +857,7 @@ class TGrid : public TWindowedControl {
   std::vector<TGridView*> views_;
   std::set<std::string> expandedMasters_;  // by the master record's key
   std::set<std::string> expandedOnce_;
+  int viewportWidth_ = 0;
   // The detail view's row of a master row's detail record; -1 and `why`.
   int DetailRow(TGridLevel* detail, int masterRecord, int detailIndex, std::string& why) const;
 };

@@ -39,6 +39,24 @@ TPageItem Frame(TUnits left, TUnits top, TUnits width, TUnits height, TColor fil
   return item;
 }
 
+// A check-box cell as the screen shows it: a box in the middle of the cell
+// and, checked, a tick drawn with the grid's own check mark.
+void AddCheckBox(TPage& page, TUnits left, TUnits top, TUnits width, TUnits height, bool checked) {
+  const TUnits side = std::min<TUnits>(height - Inches(0.04), Inches(0.12));
+  const TUnits bx = left + (width - side) / 2, by = top + (height - side) / 2;
+  page.Items.push_back(Frame(bx, by, side, side, clWhite));
+  if (!checked) return;
+  const std::vector<TPoint> tick = TGridView::CheckMarkPoints(TRect{bx, by, bx + side, by + side});
+  for (size_t i = 0; i + 1 < tick.size(); ++i) {
+    TPageItem line;
+    line.Kind = TPageItemKind::Line;
+    line.Box = TRect{tick[i].X, tick[i].Y, tick[i + 1].X, tick[i + 1].Y};
+    line.Pen.Color = clBlack;
+    line.Pen.Width = Inches(0.012);
+    page.Items.push_back(line);
+  }
+}
+
 }  // namespace
 
 TGridPrintLink::~TGridPrintLink() { SetView(nullptr); }
@@ -160,12 +178,9 @@ TPageModel TGridPrintLink::BuildPages(TDateTime printed) const {
       for (size_t c = 0; c < cols.size(); ++c) {
         std::string t = v.CellText(row.record, cols[c]);
         if (cols[c]->Properties().Kind == TGridEditorKind::ekCheckBox) {
-          TPageItem box;
-          box.Kind = TPageItemKind::CheckBox;
-          const TUnits s = std::min<TUnits>(rowH - Inches(0.04), Inches(0.12));
-          box.Box = TRect{xs[c] + kPad, y + Inches(0.02), xs[c] + kPad + s, y + Inches(0.02) + s};
-          box.Checked = SameText(VarToStr(v.DataController().Value(row.record, cols[c])), cols[c]->Properties().ValueChecked);
-          page->Items.push_back(box);
+          const bool checked =
+              SameText(VarToStr(v.DataController().Value(row.record, cols[c])), cols[c]->Properties().ValueChecked);
+          AddCheckBox(*page, xs[c], y, widths[c], rowH, checked);
           continue;
         }
         if (!t.empty()) page->Items.push_back(TextItem(Font, xs[c], y, widths[c], rowH, t));

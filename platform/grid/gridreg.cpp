@@ -178,6 +178,7 @@ void RegisterGridClasses(TClassRegistry& r) {
   Prop<TGridColumn>(col, "GroupIndex",
                     [](TGridColumn* c, const TLayoutValue& v, TLayoutContext& x) { c->SetGroupIndex(AsInt(v, x)); });
   Bool<TGridColumn>(col, "ReadOnly", [](TGridColumn* c, bool b) { c->ReadOnly = b; });
+  Enum<TGridColumn, TAlignment>(col, "Alignment", layout::AlignmentNames(), [](TGridColumn* c, TAlignment a) { c->SetAlignment(a); });
   Bool<TGridColumn>(col, "Editing", [](TGridColumn* c, bool b) { c->Editing = b; });
   Str<TGridColumn>(col, "HeaderHint", [](TGridColumn* c, const std::string& s) { c->HeaderHint = s; });
   Bool<TGridColumn>(col, "Highlighted", [](TGridColumn* c, bool b) { c->Highlighted = b; });

@@ -25,10 +25,7 @@ bool IsNumber(const Variant& v) {
   }
 }
 
-std::string MoneyPattern() {
-  const std::string c = DefaultFormatSettings().CurrencyString;
-  return "'" + c + "',0.00;('" + c + "',0.00)";
-}
+std::string MoneyPattern() { return CurrencyPattern(DefaultFormatSettings()); }
 
 
 }  // namespace
@@ -75,6 +72,47 @@ std::string TGridView::CellText(int record, const TGridColumn* column) const {
   }
   if (column->OnGetDisplayText) column->OnGetDisplayText(const_cast<TGridColumn*>(column), record, text);
   return text;
+}
+
+TAlignment TGridView::CellAlignment(int record, const TGridColumn* column) const {
+  if (column->AlignmentSet()) return column->Alignment();
+  switch (column->Properties().Kind) {
+    case TGridEditorKind::ekCurrency:
+    case TGridEditorKind::ekSpin:
+    case TGridEditorKind::ekDate: return TAlignment::taRightJustify;
+    case TGridEditorKind::ekCheckBox: return TAlignment::taCenter;
+    case TGridEditorKind::ekText: break;
+    default: return TAlignment::taLeftJustify;
+  }
+  if (TField* f = column->Field()) {
+    const bool right = dynamic_cast<TNumericField*>(f) != nullptr || dynamic_cast<TDateTimeField*>(f) != nullptr;
+    return right ? TAlignment::taRightJustify : TAlignment::taLeftJustify;
+  }
+  if (record < 0 || column->FieldName() != "") return TAlignment::taLeftJustify;
+  const Variant v = controller_->Value(record, column);
+  return IsNumber(v) || v.VarType() == varDate ? TAlignment::taRightJustify : TAlignment::taLeftJustify;
+}
+
+std::string TGridView::FitCellText(const TFont& font, const std::string& text, int width) {
+  const int room = width - 2 * kCellPadding;
+  if (TextWidth(font, text) <= room) return text;
+  static const std::string kEllipsis = "...";
+  // The longest start of the text that leaves room for the ellipsis.
+  size_t lo = 0, hi = text.size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi + 1) / 2;
+    if (TextWidth(font, text.substr(0, mid) + kEllipsis) <= room) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo == 0 && TextWidth(font, kEllipsis) > room ? std::string() : text.substr(0, lo) + kEllipsis;
+}
+
+std::vector<TPoint> TGridView::CheckMarkPoints(const TRect& box) {
+  // A tick: down from the left third to the bottom middle, then up to the
+  // top right, as a check box shows it.
+  const int w = box.Width(), h = box.Height();
+  return {TPoint{box.Left + w / 6, box.Top + h / 2}, TPoint{box.Left + 5 * w / 12, box.Top + 3 * h / 4},
+          TPoint{box.Left + 5 * w / 6, box.Top + h / 6}};
 }
 
 std::string TGridView::DumpTable() const {
@@ -225,7 +263,7 @@ std::string TGridCardView::Dump() const {
 // ---- painting ----
 
 void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstLine) const {
-  const std::vector<TColumnPlace> cols = ColumnGeometry(rect.Width());
+  const std::vector<TColumnPlace> cols = ShownColumns(rect.Width());
   canvas.Font = PaintFont();
   canvas.Brush.Color = clWindow;
   canvas.FillRect(rect);
@@ -252,7 +290,7 @@ void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstLine) const {
     for (size_t i = 0; i < cols.size();) {
       size_t j = i + 1;
       while (j < cols.size() && cols[j].band == cols[i].band) ++j;
-      const int start = rect.Left + cols[i].left, endX = rect.Left + cols[j - 1].left + cols[j - 1].width;
+      const int start = rect.Left + cols[i].clipLeft, endX = rect.Left + cols[j - 1].clipRight;
       canvas.Brush.Color = clBtnFace;
       canvas.Pen.Color = clGray;
       canvas.Rectangle(TRect{start, y, endX, y + HeaderHeight});
@@ -263,15 +301,8 @@ void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstLine) const {
     }
     y += HeaderHeight;
   }
-  for (const TColumnPlace& p : cols) {
-    const int x = rect.Left + p.left;
-    canvas.Brush.Color = clBtnFace;
-    canvas.Pen.Color = clGray;
-    canvas.Rectangle(TRect{x, y, x + p.width, y + HeaderHeight});
-    canvas.Font.Color = clBlack;
-    canvas.TextRect(TRect{x, y, x + p.width, y + HeaderHeight}, x + kCellPadding, y + 2, HeaderText(p.column));
-  }
-  const int width = cols.empty() ? 0 : cols.back().left + cols.back().width;
+  for (const TColumnPlace& p : cols) PaintHeader(canvas, p, rect.Left, y);
+  const int width = cols.empty() ? 0 : cols.back().clipRight;
   y += HeaderHeight;
   if (FilterBoxPosition == TGridFilterBoxPosition::fpTop && !filter_.IsEmpty()) {
     canvas.Brush.Color = clInfoBk;
@@ -325,6 +356,31 @@ void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstLine) const {
   ++const_cast<TGridView*>(this)->paintCount_;
 }
 
+// A column's header: its caption (cut with an ellipsis when too long) and,
+// sorted, the sort arrow at its right end.
+void TGridView::PaintHeader(TCanvas& canvas, const TColumnPlace& p, int left, int y) const {
+  const int x = left + p.left;
+  const TRect clip{left + p.clipLeft, y, left + p.clipRight, y + HeaderHeight};
+  canvas.Brush.Color = clBtnFace;
+  canvas.Pen.Color = clGray;
+  canvas.Rectangle(clip);
+  canvas.Font.Color = clBlack;
+  const TGridSortOrder order = p.column->SortOrder();
+  const int arrowRoom = order == TGridSortOrder::soNone ? 0 : kSortArrowSize + kCellPadding;
+  canvas.TextRect(clip, x + kCellPadding, y + 2, FitCellText(canvas.Font, p.column->Caption, p.width - arrowRoom));
+  if (order == TGridSortOrder::soNone) return;
+  const int ax = x + p.width - kCellPadding - kSortArrowSize;
+  const int ay = y + (HeaderHeight - kSortArrowSize / 2) / 2;
+  if (ax < clip.Left || ax + kSortArrowSize > clip.Right) return;
+  canvas.Brush.Color = clGray;
+  canvas.Pen.Color = clGray;
+  const int half = kSortArrowSize / 2;
+  if (order == TGridSortOrder::soAscending)
+    canvas.Polygon({TPoint{ax, ay + half}, TPoint{ax + kSortArrowSize, ay + half}, TPoint{ax + half, ay}});
+  else
+    canvas.Polygon({TPoint{ax, ay}, TPoint{ax + kSortArrowSize, ay}, TPoint{ax + half, ay + half}});
+}
+
 // One data row's cells from `left` (a master row's, or a detail line's in
 // its detail view): the focused and selected rows in the selection colour,
 // check boxes drawn, the cell style event asked; the first cell's text after
@@ -335,35 +391,45 @@ void TGridView::PaintCells(TCanvas& canvas, const std::vector<TColumnPlace>& col
   for (const TColumnPlace& p : cols) {
     TGridColumn* c = p.column;
     const int cx = left + p.left;
+    const TRect cell{left + p.clipLeft, y, left + p.clipRight, y + RowHeight};
     TColor color = selected ? clNavy : shaded ? clBtnFace : clWindow;
     if (c->Highlighted && !selected) color = clInfoBk;
     bool bold = false;
     if (OnCellStyle) OnCellStyle(const_cast<TGridView*>(this), record, c, color, bold);
     canvas.Brush.Color = color;
-    canvas.FillRect(TRect{cx, y, cx + p.width, y + RowHeight});
+    canvas.FillRect(cell);
     canvas.Font.Color = selected ? clWhite : clBlack;
     canvas.Font.Style = bold ? fsBold : 0;
-    std::string t = CellText(record, c);
     if (c->Properties().Kind == TGridEditorKind::ekCheckBox) {
-      canvas.Pen.Color = clGray;
-      canvas.Brush.Color = clWhite;
       const int bx = cx + p.width / 2 - kCheckBoxSize / 2;
-      canvas.Rectangle(TRect{bx, y + 3, bx + kCheckBoxSize, y + 3 + kCheckBoxSize});
-      if (SameText(VarToStr(controller_->Value(record, c)), c->Properties().ValueChecked)) {
-        canvas.Pen.Color = clBlack;
-        canvas.Line(bx + 2, y + 9, bx + 5, y + 12);
-        canvas.Line(bx + 5, y + 12, bx + 10, y + 5);
+      const TRect box{bx, y + 3, bx + kCheckBoxSize, y + 3 + kCheckBoxSize};
+      if (box.Left >= cell.Left && box.Right <= cell.Right) {
+        canvas.Pen.Color = clGray;
+        canvas.Brush.Color = clWhite;
+        canvas.Rectangle(box);
+        if (SameText(VarToStr(controller_->Value(record, c)), c->Properties().ValueChecked)) {
+          canvas.Pen.Color = clBlack;
+          const std::vector<TPoint> tick = CheckMarkPoints(box);
+          canvas.Line(tick[0].X, tick[0].Y, tick[1].X, tick[1].Y);
+          canvas.Line(tick[1].X, tick[1].Y, tick[2].X, tick[2].Y);
+        }
       }
     } else {
-      if (focused && c == focusedColumn_ && editing_) t = editText_;
+      std::string t = focused && c == focusedColumn_ && editing_ ? editText_ : CellText(record, c);
       const int in = &p == &cols.front() ? indent : 0;
-      canvas.TextRect(TRect{cx + in, y, cx + p.width, y + RowHeight}, cx + kCellPadding + in, y + 2, t);
+      t = FitCellText(canvas.Font, t, p.width - in);
+      const int tw = canvas.TextWidth(t);
+      const TAlignment align = CellAlignment(record, c);
+      const int tx = align == TAlignment::taRightJustify ? cx + p.width - kCellPadding - tw
+                     : align == TAlignment::taCenter    ? cx + in + (p.width - in - tw) / 2
+                                                        : cx + kCellPadding + in;
+      canvas.TextRect(TRect{std::max(cell.Left, cx + in), y, cell.Right, y + RowHeight}, tx, y + 2, t);
     }
     canvas.Font.Style = 0;
   }
   if (!cols.empty()) {
     canvas.Pen.Color = clSilver;
-    const int right = left + cols.back().left + cols.back().width;
+    const int right = left + cols.back().clipRight;
     canvas.Line(left, y + RowHeight - 1, right, y + RowHeight - 1);
   }
 }
@@ -372,16 +438,20 @@ void TGridView::PaintCells(TCanvas& canvas, const std::vector<TColumnPlace>& col
 // footer summaries over `records`.
 void TGridView::PaintFooter(TCanvas& canvas, const std::vector<TColumnPlace>& cols, const TRect& area,
                             const std::vector<int>& records) const {
-  const int width = cols.empty() ? 0 : cols.back().left + cols.back().width;
+  const int width = cols.empty() ? 0 : cols.back().clipRight;
   canvas.Brush.Color = clBtnFace;
   canvas.FillRect(TRect{area.Left, area.Top, area.Left + width, area.Bottom});
   for (const TColumnPlace& p : cols) {
-    const std::string t = FooterText(p.column, records);
+    const std::string t = FitCellText(canvas.Font, FooterText(p.column, records), p.width);
+    if (t.empty()) continue;
     const int fx = area.Left + p.left;
-    if (!t.empty()) {
-      canvas.Font.Color = clBlack;
-      canvas.TextRect(TRect{fx, area.Top, fx + p.width, area.Bottom}, fx + kCellPadding, area.Top + 3, t);
-    }
+    canvas.Font.Color = clBlack;
+    const int tw = canvas.TextWidth(t);
+    const TAlignment align = CellAlignment(-1, p.column);
+    const int tx = align == TAlignment::taRightJustify ? fx + p.width - kCellPadding - tw
+                   : align == TAlignment::taCenter    ? fx + (p.width - tw) / 2
+                                                      : fx + kCellPadding;
+    canvas.TextRect(TRect{area.Left + p.clipLeft, area.Top, area.Left + p.clipRight, area.Bottom}, tx, area.Top + 3, t);
   }
 }
 
@@ -496,9 +566,9 @@ int TGridView::DetailLeft(const TRect& rect, int row) const {
 TRect TGridView::CellRect(const TRect& rect, int firstLine, int row, const TGridColumn* column) const {
   for (const TRowLine& line : RowLines(rect, firstLine)) {
     if (line.row != row || line.detail != nullptr) continue;
-    for (const TColumnPlace& p : ColumnGeometry(rect.Width()))
+    for (const TColumnPlace& p : ShownColumns(rect.Width()))
       if (p.column == column)
-        return TRect{rect.Left + p.left, line.top, rect.Left + p.left + p.width, line.top + RowHeight};
+        return TRect{rect.Left + p.clipLeft, line.top, rect.Left + p.clipRight, line.top + RowHeight};
     break;
   }
   return TRect{};
@@ -507,7 +577,7 @@ TRect TGridView::CellRect(const TRect& rect, int firstLine, int row, const TGrid
 TRect TGridView::ExpandButtonRect(const TRect& rect, int firstLine, int row) const {
   if (!ShowsDetails() || row < 0 || row >= RowCount() || rows_[static_cast<size_t>(row)].kind != TGridRow::Data)
     return TRect{};
-  const std::vector<TColumnPlace> cols = ColumnGeometry(rect.Width());
+  const std::vector<TColumnPlace> cols = ShownColumns(rect.Width());
   if (cols.empty()) return TRect{};
   for (const TRowLine& line : RowLines(rect, firstLine)) {
     if (line.row != row || line.detail != nullptr) continue;
@@ -566,13 +636,13 @@ TGridView::THit TGridView::HitTest(const TRect& rect, int firstLine, int x, int 
   }
   // A header's last few pixels are its border.
   constexpr int kBorder = 4;
-  const std::vector<TColumnPlace> cols = ColumnGeometry(rect.Width());
+  const std::vector<TColumnPlace> cols = ShownColumns(rect.Width());
   for (const TColumnPlace& p : cols) {
-    const int left = rect.Left + p.left, right = left + p.width;
-    if (x < left || x >= right) continue;
+    if (x < rect.Left + p.clipLeft || x >= rect.Left + p.clipRight) continue;
+    const int right = rect.Left + p.left + p.width;
     hit.column = p.column;
     hit.band = p.band >= 0 ? bands_[static_cast<size_t>(p.band)] : nullptr;
-    hit.border = hit.area == THit::Header && x >= right - kBorder;
+    hit.border = hit.area == THit::Header && x >= right - kBorder && right <= rect.Left + p.clipRight;
   }
   if (hit.area != THit::Band && hit.area != THit::Header) hit.band = nullptr;
   if (hit.area == THit::Row && ShowsDetails() && !cols.empty() &&

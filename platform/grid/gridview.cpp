@@ -487,6 +487,7 @@ void TGridView::SetFocusedColumn(TGridColumn* column) {
   if (editing_ && !PostEditValue()) return;
   focusedColumn_ = column;
   incSearch_.clear();
+  MakeColumnVisible(column);
   Invalidate();
 }
 
@@ -503,6 +504,8 @@ bool TGridView::SetFocusedRow(int row) {
   MoveDataSetToFocus();
   const int after = FocusedRecord();
   if (before != after && OnFocusedRecordChanged) OnFocusedRecordChanged(this, before, after);
+  // The focused cell comes into sight on its new row.
+  MakeColumnVisible(focusedColumn_);
   Invalidate();
   return true;
 }
@@ -540,6 +543,7 @@ void TGridView::SyncFocusToDataSet() {
   focusedRow_ = row;
   focusedKey_ = controller_->Record(rec).Key;
   if (OnFocusedRecordChanged) OnFocusedRecordChanged(this, before, rec);
+  MakeColumnVisible(focusedColumn_);
   Invalidate();
 }
 
@@ -648,11 +652,16 @@ std::string TGridView::ClickCell(int row, TGridColumn* column, TShiftState shift
   const bool ctrl = (shift & ssCtrl) != 0 && MultiSelect;
   const bool shiftSel = (shift & ssShift) != 0 && MultiSelect;
   const bool sameCell = row == focusedRow_ && column == focusedColumn_;
+  const int scrolled = leftPos_;
   if (!SetFocusedRow(row)) return "the row being edited could not be left";
+  // A click shows the cell it hit: moving to its row does not scroll to
+  // the column focused before.
+  if (column != nullptr) SetLeftPos(scrolled);
   if (CellSelect && column != nullptr && column != focusedColumn_) {
     SetFocusedColumn(column);
     if (focusedColumn_ != column) return "the cell being edited could not be left";
   }
+  MakeColumnVisible(focusedColumn_);
   if (ctrl) {
     const int rec = FocusedRecord();
     if (IsRecordSelected(rec)) {

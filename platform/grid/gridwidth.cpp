@@ -98,9 +98,84 @@ std::vector<TGridView::TColumnPlace> TGridView::ColumnGeometryWith(int viewWidth
   int x = 0;
   for (TColumnPlace& p : places) {
     p.left = x;
+    p.clipLeft = x;
+    p.clipRight = x + p.width;
     x += p.width;
   }
   return places;
+}
+
+namespace {
+
+TGridBand::TFixedKind FixedKindOf(const TGridView& v, const TGridView::TColumnPlace& p) {
+  return p.band >= 0 && p.band < v.BandCount() ? v.Bands(p.band)->FixedKind : TGridBand::fkNone;
+}
+
+// The widths of the fixed-left and fixed-right columns of `places`.
+std::pair<int, int> FixedWidths(const TGridView& v, const std::vector<TGridView::TColumnPlace>& places) {
+  int left = 0, right = 0;
+  for (const TGridView::TColumnPlace& p : places) {
+    const TGridBand::TFixedKind k = FixedKindOf(v, p);
+    if (k == TGridBand::fkLeft) left += p.width;
+    if (k == TGridBand::fkRight) right += p.width;
+  }
+  return {left, right};
+}
+
+int TotalWidth(const std::vector<TGridView::TColumnPlace>& places) {
+  return places.empty() ? 0 : places.back().left + places.back().width;
+}
+
+}  // namespace
+
+int TGridView::MaxLeftPos(int viewWidth) const { return std::max(0, TotalWidth(ColumnGeometry(viewWidth)) - viewWidth); }
+
+void TGridView::SetLeftPos(int pos) {
+  pos = std::max(0, pos);
+  if (grid_ != nullptr) pos = std::min(pos, MaxLeftPos(grid_->ViewWidth()));
+  if (pos == leftPos_) return;
+  leftPos_ = pos;
+  Invalidate();
+}
+
+std::vector<TGridView::TColumnPlace> TGridView::ShownColumns(int viewWidth) const {
+  std::vector<TColumnPlace> places = ColumnGeometry(viewWidth);
+  const int total = TotalWidth(places);
+  const int pos = std::min(leftPos_, std::max(0, total - viewWidth));
+  const auto [fixedLeft, fixedRight] = FixedWidths(*this, places);
+  std::vector<TColumnPlace> out;
+  for (TColumnPlace p : places) {
+    const TGridBand::TFixedKind kind = total > viewWidth ? FixedKindOf(*this, p) : TGridBand::fkNone;
+    if (kind == TGridBand::fkRight) {
+      // Pinned to the view's right edge.
+      p.left = viewWidth - (total - p.left);
+    } else if (kind == TGridBand::fkNone) {
+      p.left -= pos;
+    }
+    p.clipLeft = p.left;
+    p.clipRight = p.left + p.width;
+    if (kind == TGridBand::fkNone && total > viewWidth) {
+      p.clipLeft = std::max(p.clipLeft, fixedLeft);
+      p.clipRight = std::min(p.clipRight, viewWidth - fixedRight);
+      if (p.clipLeft >= p.clipRight) continue;
+    }
+    out.push_back(p);
+  }
+  return out;
+}
+
+void TGridView::MakeColumnVisible(const TGridColumn* column) {
+  if (grid_ == nullptr || column == nullptr) return;
+  const int viewWidth = grid_->ViewWidth();
+  const std::vector<TColumnPlace> places = ColumnGeometry(viewWidth);
+  const auto at = std::find_if(places.begin(), places.end(), [&](const TColumnPlace& p) { return p.column == column; });
+  if (at == places.end() || FixedKindOf(*this, *at) != TGridBand::fkNone) return;
+  const auto [fixedLeft, fixedRight] = FixedWidths(*this, places);
+  // Shown at [left - pos, right - pos), which must lie between the bands.
+  int pos = leftPos_;
+  if (at->left + at->width - pos > viewWidth - fixedRight) pos = at->left + at->width - (viewWidth - fixedRight);
+  if (at->left - pos < fixedLeft) pos = at->left - fixedLeft;
+  SetLeftPos(pos);
 }
 
 TFont TGridView::PaintFont() const { return grid_ != nullptr ? grid_->Font() : TFont{}; }

@@ -28,15 +28,18 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QWheelEvent>
 #include <QToolButton>
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include "platform/grid/grid.h"
 #include "platform/qt/qtbackend.h"
 #include "platform/qt/qtcanvas.h"
 #include "platform/qt/qtconvert.h"
+#include "platform/report/preview.h"
 #include "platform/ui/ui.h"
 
 namespace ks::qt {
@@ -272,6 +275,11 @@ class TPeer : public TControlPeer {
   // Qt act on keys the core left alone (space on a button).
   virtual bool TakesTyping() const { return false; }
   bool HandleKey(QKeyEvent* e, bool press);
+  // A press, release or move over the widget (or one of its own): the
+  // control's pointer event at the point in the control's coordinates.  A
+  // double-click's press is a press with ssDouble.  Moves reach the core
+  // only when a handler listens: the core itself does nothing with them.
+  void Pointer(QMouseEvent* e);
 
   TControl* control_;
   QPointer<QWidget> widget_;
@@ -368,11 +376,55 @@ bool TPeer::HandleKey(QKeyEvent* e, bool press) {
   return key == VK_TAB;
 }
 
+namespace {
+
+TMouseButton ButtonOf(Qt::MouseButton b) {
+  return b == Qt::RightButton ? TMouseButton::mbRight : b == Qt::MiddleButton ? TMouseButton::mbMiddle : TMouseButton::mbLeft;
+}
+
+}  // namespace
+
+void TPeer::Pointer(QMouseEvent* e) {
+  if (!widget_ || !control_->IsEnabledInTree()) return;
+  const QPoint at = widget_->mapFromGlobal(e->globalPosition().toPoint());
+  TShiftState shift = ShiftOf(e->modifiers());
+  if (e->buttons() & Qt::LeftButton) shift |= ssLeft;
+  if (e->buttons() & Qt::RightButton) shift |= ssRight;
+  TControl* c = control_;
+  const TMouseButton button = ButtonOf(e->button());
+  const int x = at.x(), y = at.y();
+  switch (e->type()) {
+    case QEvent::MouseButtonPress: Run(c, [=] { c->MouseDown(button, shift, x, y); }); break;
+    case QEvent::MouseButtonDblClick: Run(c, [=] { c->MouseDown(button, shift | ssDouble, x, y); }); break;
+    case QEvent::MouseButtonRelease: Run(c, [=] { c->MouseUp(button, shift, x, y); }); break;
+    case QEvent::MouseMove:
+      if (c->OnMouseMove) Run(c, [=] { c->MouseMove(shift, x, y); });
+      break;
+    default: break;
+  }
+}
+
 bool TPeer::HandleEvent(QObject* watched, QEvent* event) {
   (void)watched;
   switch (event->type()) {
     case QEvent::KeyPress: return HandleKey(static_cast<QKeyEvent*>(event), true);
     case QEvent::KeyRelease: return HandleKey(static_cast<QKeyEvent*>(event), false);
+    case QEvent::ShortcutOverride: {
+      // An access key that a control of the form answers comes on as a key
+      // press, so the core's dispatch takes it (not a widget's mnemonic).
+      auto* k = static_cast<QKeyEvent*>(event);
+      TForm* form = control_->ParentForm();
+      if (form != nullptr && ShiftOf(k->modifiers()) == ssAlt &&
+          form->AccessKeyTarget(KeyOf(k->key(), k->text())) != nullptr) {
+        event->accept();
+        return true;
+      }
+      return false;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove: Pointer(static_cast<QMouseEvent*>(event)); return false;
     case QEvent::FocusIn: {
       auto* self = dynamic_cast<TWindowedControl*>(control_);
       TForm* form = control_->ParentForm();
@@ -392,25 +444,36 @@ bool TPeer::HandleEvent(QObject* watched, QEvent* event) {
   }
 }
 
-// Labels, images, panels: a click is the control's OnClick.
+// Labels, images, panels, the status bar: a click is the control's OnClick.
+// Qt's double-click is press, release, double-click, release; the core's is
+// one Click and one DblClick, so the last release clicks no more.
 class TClickablePeer : public TPeer {
  public:
   using TPeer::TPeer;
   bool HandleEvent(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && control_->IsEnabledInTree()) {
-      // Consumed, so the click does not reach the panel beneath as well.
-      TControl* c = control_;
-      Run(c, [c] { c->Click(); });
-      return true;
+    const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+                       event->type() == QEvent::MouseButtonDblClick;
+    if (!mouse || !control_->IsEnabledInTree()) return TPeer::HandleEvent(watched, event);
+    auto* e = static_cast<QMouseEvent*>(event);
+    QPointer<QWidget> alive(widget_);
+    TControl* c = control_;
+    if (event->type() == QEvent::MouseButtonRelease && e->button() == Qt::LeftButton) {
+      if (!afterDouble_) Run(c, [c] { c->Click(); });
+      afterDouble_ = false;
     }
-    if (event->type() == QEvent::MouseButtonDblClick && control_->IsEnabledInTree()) {
-      TControl* c = control_;
+    if (alive.isNull()) return true;
+    Pointer(e);
+    if (alive.isNull()) return true;
+    if (event->type() == QEvent::MouseButtonDblClick && e->button() == Qt::LeftButton) {
+      afterDouble_ = true;
       Run(c, [c] { c->DblClick(); });
-      return true;
     }
-    return TPeer::HandleEvent(watched, event);
+    // Consumed, so the click does not reach the panel beneath as well.
+    return true;
   }
+
+ private:
+  bool afterDouble_ = false;
 };
 
 // ---- forms -------------------------------------------------------------------------
@@ -779,6 +842,86 @@ class TPaintedPeer : public TClickablePeer {
   void SyncKind() override { widget_->update(); }
 };
 
+// ---- the report preview's page ------------------------------------------------------
+
+// The page in a scrolling area with both scroll bars: the core keeps the
+// scroll position and range (told the viewport's size), the bars mirror
+// them, and moving a bar or turning the wheel scrolls the core.
+class TPreviewArea : public QAbstractScrollArea {
+ public:
+  explicit TPreviewArea(TReportPreviewPage* page) : page_(page) {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFocusPolicy(Qt::NoFocus);
+  }
+  void UpdateRange() {
+    Quiet quiet;
+    page_->SetViewSize(viewport()->width(), viewport()->height());
+    QScrollBar* h = horizontalScrollBar();
+    QScrollBar* v = verticalScrollBar();
+    h->setRange(0, page_->MaxScrollX());
+    h->setPageStep(std::max(1, page_->ViewWidth()));
+    h->setSingleStep(TReportPreviewPage::kWheelStep / 3);
+    v->setRange(0, page_->MaxScrollY());
+    v->setPageStep(std::max(1, page_->ViewHeight()));
+    v->setSingleStep(TReportPreviewPage::kWheelStep / 3);
+    h->setValue(page_->ScrollX());
+    v->setValue(page_->ScrollY());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(viewport());
+    QtCanvas canvas(painter);
+    try {
+      page_->Paint(canvas);
+    } catch (const std::exception& e) {
+      if (Application != nullptr) Application->LogEvent(std::string("paint failed: ") + e.what());
+    }
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QAbstractScrollArea::resizeEvent(e);
+    UpdateRange();
+  }
+  void scrollContentsBy(int, int) override {
+    if (g_quiet == 0) {
+      TReportPreviewPage* p = page_;
+      const int x = horizontalScrollBar()->value(), y = verticalScrollBar()->value();
+      Run(p, [p, x, y] { p->ScrollTo(x, y); });
+    }
+    viewport()->update();
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    TReportPreviewPage* p = page_;
+    const int delta = e->angleDelta().y();
+    Run(p, [p, delta] { p->MouseWheel(delta); });
+    UpdateRange();
+    e->accept();
+  }
+
+ private:
+  TReportPreviewPage* page_;
+};
+
+class TPreviewPeer : public TPeer {
+ public:
+  explicit TPreviewPeer(TReportPreviewPage* page) : TPeer(page, new TPreviewArea(page)) {
+    Watch(static_cast<TPreviewArea*>(widget_.data())->viewport());
+  }
+  void SyncKind() override {
+    auto* area = static_cast<TPreviewArea*>(widget_.data());
+    area->UpdateRange();
+    area->viewport()->update();
+  }
+  void PropertyChanged(const char* property) override {
+    if (std::string(property) == "Invalidate") {
+      if (widget_) SyncKind();
+      return;
+    }
+    TPeer::PropertyChanged(property);
+  }
+};
+
 // ---- the grid ----------------------------------------------------------------------
 
 // The grid: a scroll area whose viewport the core view paints through
@@ -800,7 +943,6 @@ class TGridArea : public QAbstractScrollArea {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setFocusProxy(this);
     viewport()->setMouseTracking(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
   TRect ViewRect() const { return TRect{0, 0, viewport()->width(), viewport()->height()}; }
   // The scroll bar counts lines: a row, or a line of an expanded master
@@ -808,6 +950,14 @@ class TGridArea : public QAbstractScrollArea {
   int FirstLine() const { return verticalScrollBar()->value(); }
   void UpdateRange() {
     TGridView* v = grid_->ActiveView();
+    // Sideways the core scrolls by pixels: the bar mirrors its position.
+    settingRange_ = true;
+    grid_->SetViewportWidth(viewport()->width());
+    horizontalScrollBar()->setRange(0, v != nullptr ? v->MaxLeftPos(viewport()->width()) : 0);
+    horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
+    horizontalScrollBar()->setSingleStep(20);
+    horizontalScrollBar()->setValue(v != nullptr ? v->LeftPos() : 0);
+    settingRange_ = false;
     verticalScrollBar()->setRange(0, v != nullptr ? v->LastFirstLine(ViewRect()) : 0);
     verticalScrollBar()->setPageStep(v != nullptr ? v->RowsInView(ViewRect()) : 1);
     // When the focus moves, the focused row comes into sight (scrolled
@@ -836,7 +986,14 @@ class TGridArea : public QAbstractScrollArea {
     UpdateRange();
     Relayout();
   }
-  void scrollContentsBy(int, int) override {
+  void scrollContentsBy(int dx, int) override {
+    // A drag of the bar or a sideways wheel: the core's position follows.
+    if (dx != 0 && !settingRange_ && g_quiet == 0) {
+      if (TGridView* v = grid_->ActiveView()) {
+        const int pos = horizontalScrollBar()->value();
+        Run(grid_, [v, pos] { v->SetLeftPos(pos); });
+      }
+    }
     viewport()->update();
     Relayout();
   }
@@ -860,8 +1017,9 @@ class TGridArea : public QAbstractScrollArea {
     drag_.column = hit.column;
     if (hit.area == TGridView::THit::Header && hit.column != nullptr) {
       drag_.kind = hit.border ? Drag::Border : Drag::Header;
-      const TGridView::TColumnPlace p = Place(v, hit.column);
-      drag_.right = p.left + p.width;
+      // The border is dragged in unscrolled positions, as the core takes it.
+      for (const TGridView::TColumnPlace& p : v->ColumnGeometry(viewport()->width()))
+        if (p.column == hit.column) drag_.right = p.left + p.width;
     } else if (hit.area == TGridView::THit::Band && hit.band != nullptr) {
       drag_.kind = Drag::Band;
       drag_.band = hit.band;
@@ -973,9 +1131,10 @@ class TGridArea : public QAbstractScrollArea {
     int right = 0;  // Border: the column's right edge at the press
     bool moved = false;
   };
-  // Where a column is shown (auto width may show it wider than its width).
+  // Where a column is shown (auto width may show it wider than its width;
+  // scrolled sideways, moved).
   TGridView::TColumnPlace Place(TGridView* v, const TGridColumn* column) const {
-    for (const TGridView::TColumnPlace& p : v->ColumnGeometry(viewport()->width()))
+    for (const TGridView::TColumnPlace& p : v->ShownColumns(viewport()->width()))
       if (p.column == column) return p;
     return {};
   }
@@ -1000,6 +1159,7 @@ class TGridArea : public QAbstractScrollArea {
 
   TGrid* grid_;
   Drag drag_;
+  bool settingRange_ = false;
   // The focused row last brought into sight, and its view.
   int shownFocus_ = -1;
   TGridView* shownView_ = nullptr;
@@ -1305,16 +1465,10 @@ class TRadioGroupPeer : public TPeer {
         buttons_.push_back(b);
       }
     }
-    // Items flow down the columns, as the platform lays them out.
-    const int columns = std::max(1, group_->Columns.Get());
-    const int rows = std::max<int>(1, (static_cast<int>(buttons_.size()) + columns - 1) / columns);
-    const TRect client = group_->ClientRect();
-    const int rowHeight = std::max(1, client.Height() / rows);
-    const int columnWidth = std::max(1, client.Width() / columns);
     for (int i = 0; i < static_cast<int>(buttons_.size()); ++i) {
       QRadioButton* b = buttons_[static_cast<size_t>(i)];
-      PlaceWidget(b, QRect(client.Left + 6 + (i / rows) * columnWidth, client.Top + (i % rows) * rowHeight,
-                           columnWidth - 8, std::min(rowHeight, 20)));
+      const TRect r = group_->ItemRect(i);
+      PlaceWidget(b, QRect(r.Left, r.Top, r.Width(), r.Height()));
       if (b->isChecked() != (i == group_->ItemIndex())) b->setChecked(i == group_->ItemIndex());
       if (b->isHidden()) b->show();
     }
@@ -1341,6 +1495,22 @@ class TLineEditPeer : public TPeer {
     });
     QObject::connect(line, &QObject::destroyed, filter_, [this] { line_ = nullptr; });
     if (auto* button = dynamic_cast<TButtonEdit*>(edit)) AddBrowseButton([button] { button->ButtonClick(); });
+    if (auto* spin = dynamic_cast<TSpinEdit*>(edit)) AddArrows([spin](int times) { spin->UserStep(times); });
+    if (auto* money = dynamic_cast<TCurrencyEdit*>(edit)) AddArrows([money](int times) { money->UserStep(times); });
+    if (auto* date = dynamic_cast<TDateEdit*>(edit)) AddCalendar(date);
+  }
+  ~TLineEditPeer() override { delete calendar_.data(); }
+
+  bool HandleEvent(QObject* watched, QEvent* event) override {
+    // Alt+Down and F4 drop the calendar down, as a date editor's do.
+    if (date_ != nullptr && event->type() == QEvent::KeyPress) {
+      auto* k = static_cast<QKeyEvent*>(event);
+      if (k->key() == Qt::Key_F4 || (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier))) {
+        ShowCalendar();
+        return true;
+      }
+    }
+    return TPeer::HandleEvent(watched, event);
   }
 
   bool TypeKey(char key) override {
@@ -1371,6 +1541,7 @@ class TLineEditPeer : public TPeer {
     if (dynamic_cast<TCurrencyEdit*>(edit_) != nullptr || dynamic_cast<TSpinEdit*>(edit_) != nullptr) {
       if (line_->alignment() != (Qt::AlignRight | Qt::AlignVCenter)) line_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
+    PlaceEdgeButtons();
   }
 
  protected:
@@ -1400,8 +1571,73 @@ class TLineEditPeer : public TPeer {
     });
   }
 
+  // Buttons inside the line at its right end, stacked (a number editor's
+  // up and down arrows) or alone (a date editor's drop-down); the text keeps
+  // clear of them.
+  void AddEdgeButton(const char* name, Qt::ArrowType arrow, bool repeat, std::function<void()> press) {
+    auto* b = new QToolButton(line_);
+    b->setObjectName(name);
+    b->setArrowType(arrow);
+    b->setAutoRaise(true);
+    b->setAutoRepeat(repeat);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::ArrowCursor);
+    QObject::connect(b, &QToolButton::clicked, filter_, [press] {
+      if (g_quiet == 0) press();
+    });
+    edgeButtons_.push_back(b);
+    line_->setTextMargins(0, 0, kEdgeButtonWidth, 0);
+  }
+
+  void PlaceEdgeButtons() {
+    if (line_ == nullptr || edgeButtons_.empty()) return;
+    const int n = static_cast<int>(edgeButtons_.size());
+    const int h = std::max(2, line_->height() - 2) / n;
+    for (int i = 0; i < n; ++i)
+      edgeButtons_[static_cast<size_t>(i)]->setGeometry(line_->width() - kEdgeButtonWidth - 1, 1 + i * h, kEdgeButtonWidth, h);
+  }
+
+  void AddArrows(std::function<void(int)> step) {
+    for (auto [name, arrow, times] : {std::tuple{"stepUp", Qt::UpArrow, 1}, std::tuple{"stepDown", Qt::DownArrow, -1}}) {
+      AddEdgeButton(name, arrow, true, [this, step, times = times] { Run(edit_, [step, times] { step(times); }); });
+    }
+  }
+
+  // A date editor's drop-down button opens a calendar under the line; a
+  // click on a day is the user's pick.
+  void AddCalendar(TDateEdit* date) {
+    date_ = date;
+    AddEdgeButton("dropDown", Qt::DownArrow, false, [this] { ShowCalendar(); });
+  }
+
+  void ShowCalendar() {
+    if (date_ == nullptr || line_ == nullptr || !edit_->IsEnabledInTree() || edit_->ReadOnly) return;
+    if (calendar_ == nullptr) {
+      calendar_ = new QCalendarWidget;
+      calendar_->setObjectName(QString::fromStdString(edit_->Name() + "Calendar"));
+      calendar_->setWindowFlags(Qt::Popup);
+      QObject::connect(calendar_.data(), &QCalendarWidget::clicked, filter_, [this](QDate day) {
+        if (g_quiet > 0) return;
+        calendar_->hide();
+        TDateEdit* d = date_;
+        const TDateTime picked = EncodeDate(day.year(), day.month(), day.day());
+        Run(d, [d, picked] { d->UserPickDate(picked); });
+      });
+    }
+    int y = 0, m = 0, d = 0;
+    if (date_->Date() != 0) DecodeDate(date_->Date(), y, m, d);
+    else DecodeDate(Application->Now(), y, m, d);
+    calendar_->setSelectedDate(QDate(y, m, d));
+    calendar_->move(line_->mapToGlobal(QPoint(0, line_->height())));
+    calendar_->show();
+  }
+
+  static constexpr int kEdgeButtonWidth = 15;
   TCustomEdit* edit_;
   QLineEdit* line_;
+  TDateEdit* date_ = nullptr;
+  QPointer<QCalendarWidget> calendar_;
+  std::vector<QToolButton*> edgeButtons_;
 };
 
 class TMemoPeer : public TPeer {
@@ -1751,15 +1987,43 @@ class TPageControlPeer : public TPeer {
   std::vector<TShownIcon> icons_;
 };
 
-class TStatusBarPeer : public TPeer {
+// A panel: its text as a label shows it, or, owner-drawn, the bar's draw
+// event through QtCanvas in the bar's coordinates.
+class TStatusPanelWidget : public QLabel {
  public:
-  explicit TStatusBarPeer(TStatusBar* bar) : TPeer(bar, new QFrame), bar_(bar) {
+  TStatusPanelWidget(TStatusBar* bar, QWidget* parent) : QLabel(parent), bar_(bar) {}
+  int index = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    if (index >= bar_->PanelCount() || bar_->Panels(index)->Style != TStatusPanelStyle::psOwnerDraw) {
+      QLabel::paintEvent(e);
+      return;
+    }
+    QPainter painter(this);
+    const TRect r = bar_->PanelRect(index);
+    painter.translate(-r.Left, -r.Top);
+    QtCanvas canvas(painter);
+    try {
+      bar_->DrawPanel(canvas, index);
+    } catch (const std::exception& ex) {
+      if (Application != nullptr) Application->LogEvent(std::string("paint failed: ") + ex.what());
+    }
+  }
+
+ private:
+  TStatusBar* bar_;
+};
+
+class TStatusBarPeer : public TClickablePeer {
+ public:
+  explicit TStatusBarPeer(TStatusBar* bar) : TClickablePeer(bar, new QFrame), bar_(bar) {
     static_cast<QFrame*>(widget_.data())->setFrameStyle(QFrame::NoFrame);
     widget_->setFocusPolicy(Qt::NoFocus);
   }
   void SyncKind() override {
     while (static_cast<int>(labels_.size()) < bar_->PanelCount()) {
-      auto* label = new QLabel(widget_);
+      auto* label = new TStatusPanelWidget(bar_, widget_);
       label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
       label->setTextFormat(Qt::PlainText);
       // Under hosted controls (the progress bar).
@@ -1778,10 +2042,13 @@ class TStatusBarPeer : public TPeer {
     }
     for (int i = 0; i < bar_->PanelCount(); ++i) {
       TStatusPanel* panel = bar_->Panels(i);
-      QLabel* l = labels_[static_cast<size_t>(i)];
+      TStatusPanelWidget* l = labels_[static_cast<size_t>(i)];
+      l->index = i;
       const TRect r = bar_->PanelRect(i);
       PlaceWidget(l, QRect(r.Left, r.Top, r.Width(), r.Height()));
-      const QString text = ToQt(panel->Text());
+      // An owner-drawn panel shows what its draw event paints, no text.
+      const bool drawn = panel->Style == TStatusPanelStyle::psOwnerDraw;
+      const QString text = drawn ? QString() : ToQt(panel->Text());
       if (l->text() != text) l->setText(text);
       const Qt::Alignment align = (panel->Alignment == TAlignment::taCenter         ? Qt::AlignHCenter
                                    : panel->Alignment == TAlignment::taRightJustify ? Qt::AlignRight
@@ -1790,12 +2057,13 @@ class TStatusBarPeer : public TPeer {
       if (l->alignment() != align) l->setAlignment(align);
       const bool shown = panel->Style != TStatusPanelStyle::psControl;
       if (l->isHidden() == shown) l->setVisible(shown);
+      if (drawn) l->update();
     }
   }
 
  private:
   TStatusBar* bar_;
-  std::vector<QLabel*> labels_;
+  std::vector<TStatusPanelWidget*> labels_;
 };
 
 class TProgressPeer : public TPeer {
@@ -1922,6 +2190,7 @@ std::unique_ptr<TPeer> MakePeer(TControl* c, QWidget* parent) {
   else if (auto* x = dynamic_cast<TToolButton*>(c)) peer = std::make_unique<TToolButtonPeer>(x);
   else if (auto* x = dynamic_cast<TDBNavigator*>(c)) peer = std::make_unique<TNavigatorPeer>(x);
   else if (auto* x = dynamic_cast<TGrid*>(c)) peer = std::make_unique<TGridPeer>(x);
+  else if (auto* x = dynamic_cast<TReportPreviewPage*>(c)) peer = std::make_unique<TPreviewPeer>(x);
   else peer = std::make_unique<TPaintedPeer>(c);  // painted controls: chart
   if (parent != nullptr && dynamic_cast<TForm*>(c) == nullptr) peer->Widget()->setParent(parent);
   if (dynamic_cast<TWindowedControl*>(c) == nullptr) peer->Widget()->setFocusPolicy(Qt::NoFocus);

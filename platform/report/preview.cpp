@@ -1,6 +1,7 @@
 #include "platform/report/preview.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/runtime/sysutils.h"
 
@@ -10,9 +11,9 @@ double TReportPreviewPage::Scale() const {
   const double actual = 96.0 / kUnitsPerInch;
   if (Model == nullptr || PageIndex >= Model->Pages.size()) return actual;
   const TPage& p = Model->Pages[PageIndex];
-  const double margin = 16;  // pixels of grey around the page
-  const double byWidth = std::max(1.0, Width() - margin) / p.Width;
-  const double byHeight = std::max(1.0, Height() - margin) / p.Height;
+  const double margin = 2 * kMargin;
+  const double byWidth = std::max(1.0, ViewWidth() - margin) / p.Width;
+  const double byHeight = std::max(1.0, ViewHeight() - margin) / p.Height;
   switch (Zoom) {
     case TPreviewZoom::Actual: return actual;
     case TPreviewZoom::PageWidth: return byWidth;
@@ -21,20 +22,77 @@ double TReportPreviewPage::Scale() const {
   return actual;
 }
 
+TPoint TReportPreviewPage::ContentSize() const {
+  if (Model == nullptr || PageIndex >= Model->Pages.size()) return TPoint{0, 0};
+  const TPoint page = PageSize();
+  return TPoint{page.X + 2 * kMargin, page.Y + 2 * kMargin};
+}
+
+TPoint TReportPreviewPage::PageSize() const {
+  if (Model == nullptr || PageIndex >= Model->Pages.size()) return TPoint{0, 0};
+  const TPage& page = Model->Pages[PageIndex];
+  const double scale = Scale();
+  return TPoint{static_cast<int>(std::lround(page.Width * scale)), static_cast<int>(std::lround(page.Height * scale))};
+}
+
+void TReportPreviewPage::SetViewSize(int width, int height) {
+  if (width == viewWidth_ && height == viewHeight_) return;
+  viewWidth_ = width;
+  viewHeight_ = height;
+  Repaint();
+}
+
+void TReportPreviewPage::ScrollTo(int x, int y) {
+  x = std::clamp(x, 0, MaxScrollX());
+  y = std::clamp(y, 0, MaxScrollY());
+  if (x == ScrollX() && y == ScrollY()) return;
+  scrollX_ = x;
+  scrollY_ = y;
+  Repaint();
+}
+
+void TReportPreviewPage::MouseWheel(int delta) { ScrollTo(ScrollX(), ScrollY() - delta * kWheelStep / 120); }
+
+TPoint TReportPreviewPage::PageOrigin() const {
+  const TPoint content = ContentSize();
+  // Centred when it fits; else scrolled, with its margin at either end.
+  const int x = content.X <= ViewWidth() ? (ViewWidth() - content.X) / 2 + kMargin : kMargin - ScrollX();
+  const int y = content.Y <= ViewHeight() ? (ViewHeight() - content.Y) / 2 + kMargin : kMargin - ScrollY();
+  return TPoint{x, y};
+}
+
 void TReportPreviewPage::Paint(TCanvas& canvas) {
   const double scale = Scale();
   canvas.Brush = TBrush{clGray, TBrushStyle::bsSolid};
-  canvas.FillRect(TRect{0, 0, Width(), Height()});
+  canvas.FillRect(TRect{0, 0, ViewWidth(), ViewHeight()});
   if (Model == nullptr || PageIndex >= Model->Pages.size()) return;
   const TPage& page = Model->Pages[PageIndex];
-  const int w = static_cast<int>(page.Width * scale), h = static_cast<int>(page.Height * scale);
-  const TPoint origin{std::max(0, (Width() - w) / 2), std::max(0, (Height() - h) / 2)};
+  const TPoint size = PageSize();
+  const TPoint origin = PageOrigin();
   canvas.Brush = TBrush{clWhite, TBrushStyle::bsSolid};
-  canvas.FillRect(Bounds(origin.X, origin.Y, w, h));
+  canvas.FillRect(Bounds(origin.X, origin.Y, size.X, size.Y));
   RenderPage(page, canvas, scale, origin);
 }
 
 // ---- preview ------------------------------------------------------------------
+
+void TFormReportPreview::Created() {
+  TFormReportPreviewLayout<TFormReportPreview>::Created();
+  // The page keys turn pages wherever the focus is.
+  KeyPreview = true;
+  OnKeyDown = [this](TPersistent* sender, TKey& key, TShiftState shift) { PreviewKeyDown(sender, key, shift); };
+}
+
+void TFormReportPreview::PreviewKeyDown(TPersistent*, TKey& key, TShiftState shift) {
+  if ((shift & (ssAlt | ssCtrl | ssShift)) != 0 || model_.Pages.empty()) return;
+  if (key == VK_NEXT) {
+    key = 0;
+    GoToPage(page_ + 1);
+  } else if (key == VK_PRIOR) {
+    key = 0;
+    GoToPage(page_ > 0 ? page_ - 1 : 0);
+  }
+}
 
 void TFormReportPreview::SetModel(TPageModel model, const TReportLayout& layout) {
   model_ = std::move(model);
@@ -49,7 +107,10 @@ void TFormReportPreview::SetModel(TPageModel model, const TReportLayout& layout)
 
 void TFormReportPreview::GoToPage(size_t index) {
   if (model_.Pages.empty()) return;
-  page_ = std::min(index, model_.Pages.size() - 1);
+  index = std::min(index, model_.Pages.size() - 1);
+  // A page turned to is shown from its top.
+  if (index != page_ && PageView != nullptr) PageView->ScrollTo(PageView->ScrollX(), 0);
+  page_ = index;
   Update();
 }
 

@@ -258,4 +258,12 @@ std::string FormatFloat(const std::string& pattern, double value, const TFormatS
   return out;
 }
 
+std::string CurrencyPattern(const TFormatSettings& fs) {
+  std::string number = ",0";
+  if (fs.CurrencyDecimals > 0) number += "." + std::string(static_cast<size_t>(fs.CurrencyDecimals), '0');
+  // The symbol is quoted, so a "$" or "." in it stays literal.
+  const std::string symbol = "'" + fs.CurrencyString + "'";
+  return symbol + number + ";(" + symbol + number + ")";
+}
+
 }  // namespace ks

@@ -28,4 +28,8 @@ namespace ks {
 std::string FormatFloat(const std::string& pattern, double value);
 std::string FormatFloat(const std::string& pattern, double value, const TFormatSettings& fs);
 
+// The pattern of a money text in the settings' currency: "'$',0.00;('$',0.00)"
+// (the currency's decimals; a negative amount in brackets).
+std::string CurrencyPattern(const TFormatSettings& fs);
+
 }  // namespace ks

@@ -20,6 +20,13 @@ void RegisterDataAwareClasses(TClassRegistry& registry);  // dbctrls.cpp
 
 namespace layout {
 
+const std::vector<std::pair<const char*, TAlignment>>& AlignmentNames() {
+  static const std::vector<std::pair<const char*, TAlignment>> names = {
+      {"taLeftJustify", TAlignment::taLeftJustify}, {"taRightJustify", TAlignment::taRightJustify},
+      {"taCenter", TAlignment::taCenter}};
+  return names;
+}
+
 int AsInt(const TLayoutValue& v, TLayoutContext& ctx) {
   if (v.kind != TLayoutValue::Number || v.number != std::floor(v.number)) ctx.Fail(v.line, "a whole number is expected");
   return static_cast<int>(v.number);
@@ -84,9 +91,11 @@ const std::vector<std::pair<const char*, TAlign>> kAligns = {
     {"alNone", TAlign::alNone}, {"alTop", TAlign::alTop},       {"alBottom", TAlign::alBottom},
     {"alLeft", TAlign::alLeft}, {"alRight", TAlign::alRight},   {"alClient", TAlign::alClient},
     {"alCustom", TAlign::alCustom}};
-const std::vector<std::pair<const char*, TAlignment>> kAlignments = {
-    {"taLeftJustify", TAlignment::taLeftJustify}, {"taRightJustify", TAlignment::taRightJustify},
-    {"taCenter", TAlignment::taCenter}};
+const std::vector<std::pair<const char*, TStatusPanelStyle>> kPanelStyles = {
+    {"psText", TStatusPanelStyle::psText}, {"psOwnerDraw", TStatusPanelStyle::psOwnerDraw},
+    {"psControl", TStatusPanelStyle::psControl}};
+
+const std::vector<std::pair<const char*, TAlignment>>& kAlignments = layout::AlignmentNames();
 
 void Adopt(TComponent* parent, TComponent* child) {
   if (auto* ctl = dynamic_cast<TControl*>(child)) {
@@ -159,6 +168,9 @@ void RegisterControls(TClassRegistry& r) {
   Ref<TControl, TBasicAction>(ctl, "Action", [](TControl* c, TBasicAction* a) { c->SetAction(a); });
   Event<TControl>(ctl, "OnClick", &TControl::OnClick);
   Event<TControl>(ctl, "OnDblClick", &TControl::OnDblClick);
+  Event<TControl>(ctl, "OnMouseDown", &TControl::OnMouseDown);
+  Event<TControl>(ctl, "OnMouseUp", &TControl::OnMouseUp);
+  Event<TControl>(ctl, "OnMouseMove", &TControl::OnMouseMove);
   Event<TControl>(ctl, "OnResize", &TControl::OnResize);
 
   auto& win = r.Register<TWindowedControl>("TWindowedControl", "TControl", false);
@@ -368,9 +380,11 @@ void RegisterContainers(TClassRegistry& r) {
   Prop<TStatusPanel>(sp, "Width", [](TStatusPanel* c, const TLayoutValue& v, TLayoutContext& x) { c->SetWidth(AsInt(v, x)); });
   Enum<TStatusPanel, TAlignment>(sp, "Alignment", kAlignments, [](TStatusPanel* c, TAlignment a) { c->Alignment = a; });
   Ref<TStatusPanel, TControl>(sp, "Control", [](TStatusPanel* c, TControl* t) { c->SetControl(t); });
+  Enum<TStatusPanel, TStatusPanelStyle>(sp, "Style", kPanelStyles, [](TStatusPanel* c, TStatusPanelStyle st) { c->Style = st; });
   auto& sb = r.Register<TStatusBar>("TStatusBar", "TWindowedControl");
   Bool<TStatusBar>(sb, "SimplePanel", [](TStatusBar* c, bool b) { c->SimplePanel = b; });
   Str<TStatusBar>(sb, "SimpleText", [](TStatusBar* c, const std::string& s) { c->SimpleText = s; });
+  Event<TStatusBar>(sb, "OnDrawPanel", &TStatusBar::OnDrawPanel);
   auto& pb = r.Register<TProgressBar>("TProgressBar", "TWindowedControl");
   Prop<TProgressBar>(pb, "Min", [](TProgressBar* c, const TLayoutValue& v, TLayoutContext& x) { c->SetMin(AsInt(v, x)); });
   Prop<TProgressBar>(pb, "Max", [](TProgressBar* c, const TLayoutValue& v, TLayoutContext& x) { c->SetMax(AsInt(v, x)); });

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/canvas.h"
 #include "platform/ui/fontmetrics.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/menus.h"
@@ -90,11 +91,20 @@ TRect TPageControl::ClientRect() const {
   return r;
 }
 
-void TPageControl::ShowOnly(TTabSheet* sheet) {
+void TPageControl::PlaceSheets() {
   const TRect r = ClientRect();
+  for (int i = 0; i < PageCount(); ++i) Pages(i)->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+}
+
+void TPageControl::Resized(int oldWidth, int oldHeight) {
+  TWindowedControl::Resized(oldWidth, oldHeight);
+  PlaceSheets();
+}
+
+void TPageControl::ShowOnly(TTabSheet* sheet) {
+  PlaceSheets();
   for (int i = 0; i < PageCount(); ++i) {
     TTabSheet* t = Pages(i);
-    t->SetBounds(r.Left, r.Top, r.Width(), r.Height());
     if (t != sheet && t->Visible()) {
       t->SetVisible(false);
       if (t->OnHide && !IsLoading()) t->OnHide(t);
@@ -229,6 +239,45 @@ TRect TStatusBar::PanelRect(int index) const {
   const bool last = index + 1 == PanelCount();
   const int w = last ? std::max(0, Width() - x) : panels_[static_cast<size_t>(index)]->Width();
   return Bounds(x, 0, w, Height());
+}
+
+int TStatusBar::PanelAt(int x) const {
+  if (SimplePanel || x < 0) return -1;
+  for (int i = 0; i < PanelCount(); ++i) {
+    const TRect r = PanelRect(i);
+    if (x >= r.Left && x < r.Right) return i;
+  }
+  return -1;
+}
+
+void TStatusBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  hitPanel_ = PanelAt(x);
+  TWindowedControl::MouseDown(button, shift, x, y);
+}
+
+void TStatusBar::DrawPanel(TCanvas& canvas, int index) {
+  TStatusPanel* panel = Panels(index);
+  const TRect r = PanelRect(index);
+  if (panel->Style == TStatusPanelStyle::psOwnerDraw) {
+    if (OnDrawPanel) OnDrawPanel(this, panel, r, canvas);
+    return;
+  }
+  if (panel->Style != TStatusPanelStyle::psText) return;
+  canvas.Font = Font();
+  const int w = canvas.TextWidth(panel->Text());
+  const int x = panel->Alignment == TAlignment::taCenter         ? r.Left + (r.Width() - w) / 2
+                : panel->Alignment == TAlignment::taRightJustify ? r.Right - 2 - w
+                                                                 : r.Left + 2;
+  canvas.TextRect(r, x, r.Top + (r.Height() - canvas.TextHeight(panel->Text())) / 2, panel->Text());
+}
+
+void TStatusBar::Paint(TCanvas& canvas) {
+  if (SimplePanel) {
+    canvas.Font = Font();
+    canvas.TextOut(2, (Height() - canvas.TextHeight(SimpleText)) / 2, SimpleText);
+    return;
+  }
+  for (int i = 0; i < PanelCount(); ++i) DrawPanel(canvas, i);
 }
 
 void TStatusBar::ArrangePanels() {

@@ -6,7 +6,9 @@
 // active page runs OnChange only.  A form docked into a sheet
 // (form->SetParent(sheet)) is a child of the sheet and dies with it.
 // A status panel may host a control (the progress bar), which is kept in the
-// panel's rectangle.  A tool bar lays its children out left to right in
+// panel's rectangle; an owner-drawn panel is painted by the bar's
+// OnDrawPanel.  A press on the bar remembers the panel it hit, so its click
+// and double-click handlers know which panel the user meant.  A tool bar lays its children out left to right in
 // their order, buttons measured from their captions when ShowCaptions.
 #pragma once
 
@@ -19,6 +21,7 @@
 namespace ks {
 
 class TPageControl;
+class TCanvas;
 class TImageList;
 class TPopupMenu;
 
@@ -70,11 +73,14 @@ class TPageControl : public TWindowedControl {
   void ValidateInsert(TControl* control) override;
   void ControlListChanged() override;
   void Loaded() override;
+  void Resized(int oldWidth, int oldHeight) override;
 
  private:
   friend class TTabSheet;
   void SheetRemoved(TTabSheet* sheet);
   void ShowOnly(TTabSheet* sheet);
+  // Gives every sheet the client rectangle.
+  void PlaceSheets();
   TTabSheet* active_ = nullptr;
 };
 
@@ -113,6 +119,9 @@ class TStatusPanel : public TComponent {
   TStatusBar* bar_ = nullptr;
 };
 
+using TDrawPanelEvent =
+    std::function<void(TStatusBar* sender, TStatusPanel* panel, const TRect& rect, TCanvas& canvas)>;
+
 class TStatusBar : public TWindowedControl {
  public:
   explicit TStatusBar(TComponent* owner);
@@ -123,10 +132,20 @@ class TStatusBar : public TWindowedControl {
   TStatusPanel* AddPanel();
   // The panel's rectangle in the bar (the last panel takes the rest).
   TRect PanelRect(int index) const;
+  // The panel at `x` across the bar; -1 for none (a simple bar has none).
+  int PanelAt(int x) const;
+  // The panel the last press of the pointer hit (-1: none, or no press yet).
+  int HitPanel() const { return hitPanel_; }
   TShown<bool> SimplePanel{this, false};
   TShown<std::string> SimpleText{this, ""};
   // Places hosted controls in their panels.
   void ArrangePanels();
+  // Paints the panels: text panels their text, owner-drawn ones through
+  // OnDrawPanel (in the panel's rectangle of the bar).
+  void Paint(TCanvas& canvas) override;
+  void DrawPanel(TCanvas& canvas, int index);
+  TDrawPanelEvent OnDrawPanel;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   std::string DescribeState() const override;
 
  protected:
@@ -135,6 +154,7 @@ class TStatusBar : public TWindowedControl {
  private:
   friend class TStatusPanel;
   std::vector<TStatusPanel*> panels_;
+  int hitPanel_ = -1;
 };
 
 class TProgressBar : public TWindowedControl {

@@ -181,6 +181,18 @@ void TControl::DblClick() {
   if (OnDblClick) OnDblClick(this);
 }
 
+void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+}
+
+void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+}
+
+void TControl::MouseMove(TShiftState shift, int x, int y) {
+  if (OnMouseMove) OnMouseMove(this, shift, x, y);
+}
+
 void TControl::Paint(TCanvas&) {}
 
 std::string TControl::DisplayName() const { return Name().empty() ? ClassName() : Name(); }

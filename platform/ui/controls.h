@@ -153,6 +153,16 @@ class TControl : public TComponent {
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
   TNotifyEvent OnResize;
+  // The pointer over the control, at a point of its own coordinates.  The
+  // backends and the headless driver run a user's click as MouseDown, Click,
+  // MouseUp, and a double-click's second press as MouseDown (with ssDouble),
+  // DblClick, MouseUp.
+  virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseMove(TShiftState shift, int x, int y);
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
 
   // Paints the control; painted controls (grid, chart) override it.
   virtual void Paint(TCanvas& canvas);

@@ -1,6 +1,7 @@
 #include "platform/ui/dbctrls.h"
 
 #include "platform/data/dataset.h"
+#include "platform/runtime/formatsettings.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/layoutprops.h"
 
@@ -10,6 +11,18 @@ std::string FieldShownText(const TField* field, bool editing) {
   const std::string t = editing ? field->Text() : field->DisplayText();
   if (!field->OnGetText && t == field->ClassName()) return field->AsString();
   return t;
+}
+
+std::vector<IDataAwareControl*> DataAwareControls(const TComponent* owner) {
+  std::vector<IDataAwareControl*> out;
+  for (int i = 0; i < owner->ComponentCount(); ++i)
+    if (auto* c = dynamic_cast<IDataAwareControl*>(owner->Components(i))) out.push_back(c);
+  return out;
+}
+
+void PostEditValues(const TComponent* owner) {
+  for (int i = 0; i < owner->ComponentCount(); ++i)
+    if (auto* c = dynamic_cast<IPendingEditValue*>(owner->Components(i))) c->PostEditValue();
 }
 
 // ---- TFieldDataLink --------------------------------------------------------------------
@@ -68,15 +81,37 @@ void TFieldDataLink::FocusControl(TField* field) {
   if (auto* w = dynamic_cast<TWindowedControl*>(control_); w != nullptr && w->CanFocus()) w->SetFocus();
 }
 
+std::string TDBMemo::FieldText(TField* field) const {
+  // A memo field's display text is its kind ("(MEMO)"); the editor shows
+  // the text itself.
+  if (field->IsBlob() && !field->OnGetText) return field->AsString();
+  return FieldShownText(field, link_.Editing());
+}
+
+void TDBCurrencyEdit::StoreText(TField* field, const std::string& text) {
+  // The currency sign and the thousands separators are display only; what
+  // is left must be a number, or the field refuses it as typed.
+  const TFormatSettings& fs = DefaultFormatSettings();
+  std::string number;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!fs.CurrencyString.empty() && text.compare(i, fs.CurrencyString.size(), fs.CurrencyString) == 0) {
+      i += fs.CurrencyString.size() - 1;
+      continue;
+    }
+    if (text[i] != fs.ThousandSeparator) number += text[i];
+  }
+  field->SetText(number);
+}
+
 // ---- combo kinds ----------------------------------------------------------------------------
 
 void TDBComboBox::UserSelect(int index) {
-  if (!link_.EditField()) return;
+  if (IsReadOnly() || !link_.EditField()) return;
   TComboBox::UserSelect(index);
 }
 
 void TDBImageComboBox::UserSelect(int index) {
-  if (!link_.EditField()) return;
+  if (IsReadOnly() || !link_.EditField()) return;
   TImageComboBox::UserSelect(index);
 }
 
@@ -151,7 +186,7 @@ void TLookupComboBox::SetKeyValue(const std::string& key) {
 }
 
 void TDBLookupComboBox::UserSelect(int index) {
-  if (!link_.EditField()) return;
+  if (IsReadOnly() || !link_.EditField()) return;
   TLookupComboBox::UserSelect(index);
 }
 
@@ -329,6 +364,7 @@ template <class T>
 void DataProps(TClassInfo& info) {
   Ref<T, TDataSource>(info, "DataSource", [](T* c, TDataSource* s) { c->SetDataSource(s); });
   Str<T>(info, "DataField", [](T* c, const std::string& s) { c->SetDataField(s); });
+  Bool<T>(info, "ReadOnly", [](T* c, bool b) { c->SetReadOnly(b); });
 }
 
 }  // namespace
@@ -364,7 +400,6 @@ void RegisterDataAwareClasses(TClassRegistry& r) {
 
   auto& image = r.Register<TDBImage>("TDBImage", "TImage");
   DataProps<TDBImage>(image);
-  Bool<TDBImage>(image, "ReadOnly", [](TDBImage* c, bool b) { c->ReadOnly = b; });
   DataProps<TDBText>(r.Register<TDBText>("TDBText", "TLabel"));
   auto& nav = r.Register<TDBNavigator>("TDBNavigator", "TWindowedControl");
   Ref<TDBNavigator, TDataSource>(nav, "DataSource", [](TDBNavigator* c, TDataSource* s) { c->SetDataSource(s); });

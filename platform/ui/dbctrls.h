@@ -11,6 +11,9 @@
 //   before the dataset posts, and by PostEditValue().  A value the field
 //   refuses (a conversion error) raises from the exit, so the focus stays.
 // - While the dataset's controls are disabled, the link is silent.
+// - Every data-aware control answers IDataAwareControl, so a window makes
+//   all its editors read-only, or posts all their pending values, in one
+//   loop over its components.
 #pragma once
 
 #include <functional>
@@ -25,6 +28,34 @@
 namespace ks {
 
 class TField;
+
+// A control or grid that may hold a value typed but not yet written.
+class IPendingEditValue {
+ public:
+  virtual ~IPendingEditValue() = default;
+  // Writes the pending value now (nothing when none is pending); a value
+  // the field refuses raises.
+  virtual void PostEditValue() = 0;
+};
+
+// What every data-aware control answers.
+class IDataAwareControl : public IPendingEditValue {
+ public:
+  virtual TDataSource* DataSource() const = 0;
+  virtual const std::string& DataField() const = 0;
+  // The bound field; nullptr while unbound or inactive.
+  virtual TField* Field() const = 0;
+  // Read-only: keys, toggles, picks and pastes are refused and the dataset
+  // is not put into edit.
+  virtual bool IsReadOnly() const = 0;
+  virtual void SetReadOnly(bool value) = 0;
+};
+
+// The data-aware controls that `owner` owns (a window's), in creation order.
+std::vector<IDataAwareControl*> DataAwareControls(const TComponent* owner);
+// Posts the pending value of everything `owner` owns that may hold one: its
+// data-aware controls and its grids' cell editors.
+void PostEditValues(const TComponent* owner);
 
 // The text a control shows for `field`: its editing Text or its DisplayText.
 // Field classes of the data layer that keep their text in AsString alone
@@ -72,7 +103,7 @@ class TFieldDataLink : public TDataLink {
 // The link plumbing shared by the data-aware editors of the TCustomEdit
 // family; Base is the plain editor.
 template <class Base>
-class TDBEditorOf : public Base {
+class TDBEditorOf : public Base, public IDataAwareControl {
  public:
   explicit TDBEditorOf(TComponent* owner) : Base(owner), link_(this) {
     link_.OnDataChange = [this] { ShowField(); };
@@ -80,21 +111,26 @@ class TDBEditorOf : public Base {
     link_.OnActiveChange = [this] { ShowField(); };
     link_.OnUpdateData = [this] { StoreField(); };
   }
-  TDataSource* DataSource() const { return link_.DataSource(); }
+  TDataSource* DataSource() const override { return link_.DataSource(); }
   void SetDataSource(TDataSource* source) {
     link_.SetDataSource(source);
     ShowField();
   }
-  const std::string& DataField() const { return link_.FieldName(); }
+  const std::string& DataField() const override { return link_.FieldName(); }
   void SetDataField(const std::string& name) { link_.SetFieldName(name); }
-  TField* Field() const { return link_.Field(); }
+  TField* Field() const override { return link_.Field(); }
   TFieldDataLink& DataLink() { return link_; }
-  // Writes a pending value to the field now.
-  void PostEditValue() { link_.UpdateRecord(); }
+  bool IsReadOnly() const override { return link_.ReadOnly() || this->ReadOnly; }
+  void SetReadOnly(bool value) override {
+    link_.SetReadOnly(value);
+    this->ReadOnly = value;
+    this->Changed("ReadOnly");
+  }
+  void PostEditValue() override { link_.UpdateRecord(); }
 
   void KeyPress(char& key) override {
     const unsigned char c = static_cast<unsigned char>(key);
-    if ((c >= 0x20 || key == '\b') && !link_.EditField()) {
+    if ((c >= 0x20 || key == '\b') && (IsReadOnly() || !link_.EditField())) {
       key = 0;  // refused: the keystroke is dropped
       return;
     }
@@ -111,6 +147,7 @@ class TDBEditorOf : public Base {
     if (!showing_) link_.Modified();
     Base::Change();
   }
+  bool AllowUserChange() override { return !IsReadOnly() && link_.EditField(); }
   virtual std::string FieldText(TField* field) const;
   virtual void StoreText(TField* field, const std::string& text);
   void ShowField() {
@@ -137,10 +174,15 @@ class TDBEdit : public TDBEditorOf<TEdit> {
   std::string ClassName() const override { return "TDBEdit"; }
 };
 
+// Shows the memo's text in every state (grids keep their own rule for memo
+// cells).
 class TDBMemo : public TDBEditorOf<TMemo> {
  public:
   using TDBEditorOf::TDBEditorOf;
   std::string ClassName() const override { return "TDBMemo"; }
+
+ protected:
+  std::string FieldText(TField* field) const override;
 };
 
 class TDBSpinEdit : public TDBEditorOf<TSpinEdit> {
@@ -149,10 +191,14 @@ class TDBSpinEdit : public TDBEditorOf<TSpinEdit> {
   std::string ClassName() const override { return "TDBSpinEdit"; }
 };
 
+// Stores its money text ("$1,234.50", as its steps write it) as a number.
 class TDBCurrencyEdit : public TDBEditorOf<TCurrencyEdit> {
  public:
   using TDBEditorOf::TDBEditorOf;
   std::string ClassName() const override { return "TDBCurrencyEdit"; }
+
+ protected:
+  void StoreText(TField* field, const std::string& text) override;
 };
 
 class TDBDateEdit : public TDBEditorOf<TDateEdit> {
@@ -228,18 +274,20 @@ class TDBLookupComboBox : public TDBEditorOf<TLookupComboBox> {
 
 // A check box bound to a Boolean field, or to a text or number field that
 // holds ValueChecked and ValueUnchecked ("Yes"/"No", "1"/"0").
-class TDBCheckBox : public TCheckBox {
+class TDBCheckBox : public TCheckBox, public IDataAwareControl {
  public:
   explicit TDBCheckBox(TComponent* owner);
   std::string ClassName() const override { return "TDBCheckBox"; }
-  TDataSource* DataSource() const { return link_.DataSource(); }
+  TDataSource* DataSource() const override { return link_.DataSource(); }
   void SetDataSource(TDataSource* source);
-  const std::string& DataField() const { return link_.FieldName(); }
+  const std::string& DataField() const override { return link_.FieldName(); }
   void SetDataField(const std::string& name) { link_.SetFieldName(name); }
-  TField* Field() const { return link_.Field(); }
+  TField* Field() const override { return link_.Field(); }
+  bool IsReadOnly() const override { return link_.ReadOnly(); }
+  void SetReadOnly(bool value) override { link_.SetReadOnly(value); }
   std::string ValueChecked = "True";
   std::string ValueUnchecked = "False";
-  void PostEditValue() { link_.UpdateRecord(); }
+  void PostEditValue() override { link_.UpdateRecord(); }
   // A user's toggle: refused (no change) when the field cannot be edited.
   void Click() override;
   void DoExit() override;
@@ -252,19 +300,24 @@ class TDBCheckBox : public TCheckBox {
 };
 
 // A picture kept in a BLOB field (JPEG photos).
-class TDBImage : public TImage {
+class TDBImage : public TImage, public IDataAwareControl {
  public:
   explicit TDBImage(TComponent* owner);
   std::string ClassName() const override { return "TDBImage"; }
-  TDataSource* DataSource() const { return link_.DataSource(); }
+  TDataSource* DataSource() const override { return link_.DataSource(); }
   void SetDataSource(TDataSource* source);
-  const std::string& DataField() const { return link_.FieldName(); }
+  const std::string& DataField() const override { return link_.FieldName(); }
   void SetDataField(const std::string& name) { link_.SetFieldName(name); }
-  TField* Field() const { return link_.Field(); }
+  TField* Field() const override { return link_.Field(); }
   bool ReadOnly = false;
+  bool IsReadOnly() const override { return ReadOnly || link_.ReadOnly(); }
+  void SetReadOnly(bool value) override {
+    ReadOnly = value;
+    link_.SetReadOnly(value);
+  }
   // A user's paste or load: edits the field; false when refused.
   bool LoadPicture(const std::vector<uint8_t>& bytes);
-  void PostEditValue() { link_.UpdateRecord(); }
+  void PostEditValue() override { link_.UpdateRecord(); }
   std::string DescribeState() const override;
 
  private:
@@ -272,15 +325,20 @@ class TDBImage : public TImage {
   TFieldDataLink link_;
 };
 
-// A label showing a field's DisplayText.
-class TDBText : public TLabel {
+// A label showing a field's DisplayText; it never edits, so it is always
+// read-only and holds no pending value.
+class TDBText : public TLabel, public IDataAwareControl {
  public:
   explicit TDBText(TComponent* owner);
   std::string ClassName() const override { return "TDBText"; }
-  TDataSource* DataSource() const { return link_.DataSource(); }
+  TDataSource* DataSource() const override { return link_.DataSource(); }
   void SetDataSource(TDataSource* source);
-  const std::string& DataField() const { return link_.FieldName(); }
+  const std::string& DataField() const override { return link_.FieldName(); }
   void SetDataField(const std::string& name) { link_.SetFieldName(name); }
+  TField* Field() const override { return link_.Field(); }
+  bool IsReadOnly() const override { return true; }
+  void SetReadOnly(bool) override {}
+  void PostEditValue() override {}
 
  private:
   void ShowField();

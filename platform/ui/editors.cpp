@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/runtime/formatsettings.h"
+#include "platform/ui/application.h"
 #include "platform/ui/forms.h"
 
 namespace ks {
@@ -125,6 +126,51 @@ double TCurrencyEdit::Value() const {
 
 void TCurrencyEdit::SetValue(double v) { SetText(MoneyText(v, DisplayFormat.find('$') != std::string::npos)); }
 
+namespace {
+
+// The steps the arrow keys give a number editor: Up and Down one, Page Up
+// and Page Down ten; 0 for other keys.
+int ArrowSteps(TKey key, TShiftState shift) {
+  if ((shift & (ssAlt | ssCtrl)) != 0) return 0;
+  switch (key) {
+    case VK_UP: return 1;
+    case VK_DOWN: return -1;
+    case VK_PRIOR: return 10;
+    case VK_NEXT: return -10;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool TSpinEdit::UserStep(int times) {
+  if (!AllowUserChange()) return false;
+  Step(times);
+  return true;
+}
+
+void TSpinEdit::KeyDown(TKey& key, TShiftState shift) {
+  TCustomEdit::KeyDown(key, shift);
+  if (const int steps = ArrowSteps(key, shift); steps != 0) {
+    key = 0;
+    UserStep(steps);
+  }
+}
+
+bool TCurrencyEdit::UserStep(int times) {
+  if (!AllowUserChange()) return false;
+  SetValue(Value() + Increment * times);
+  return true;
+}
+
+void TCurrencyEdit::KeyDown(TKey& key, TShiftState shift) {
+  TCustomEdit::KeyDown(key, shift);
+  if (const int steps = ArrowSteps(key, shift); steps != 0) {
+    key = 0;
+    UserStep(steps);
+  }
+}
+
 TDateTime TDateEdit::Date() const {
   TDateTime d = 0;
   if (Text().empty() || !TryStrToDate(Text(), d, DefaultFormatSettings())) return 0;
@@ -132,6 +178,21 @@ TDateTime TDateEdit::Date() const {
 }
 
 void TDateEdit::SetDate(TDateTime d) { SetText(d == 0 ? "" : DateToStr(d)); }
+
+bool TDateEdit::UserPickDate(TDateTime d) {
+  if (!AllowUserChange()) return false;
+  SetDate(std::floor(d));
+  return true;
+}
+
+void TDateEdit::KeyDown(TKey& key, TShiftState shift) {
+  TCustomEdit::KeyDown(key, shift);
+  if ((shift & (ssAlt | ssCtrl)) != 0 || (key != VK_UP && key != VK_DOWN)) return;
+  const int step = key == VK_UP ? 1 : -1;
+  key = 0;
+  const TDateTime today = std::floor(Application != nullptr ? Application->Now() : Now());
+  UserPickDate(Date() != 0 ? Date() + step : today);
+}
 
 // ---- combo boxes -------------------------------------------------------------------------
 

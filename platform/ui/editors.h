@@ -44,6 +44,10 @@ class TCustomEdit : public TWindowedControl {
   // The text as reports show it (passwords masked).
   virtual std::string ShownText() const { return text_; }
   virtual void Change();
+  // Whether a user's change that is no typing (an arrow's step, a pick from
+  // a calendar) may go ahead; the data-aware twins first put their dataset
+  // into edit, as a keystroke does.
+  virtual bool AllowUserChange() { return !ReadOnly; }
 
  private:
   std::string text_;
@@ -104,6 +108,10 @@ class TSpinEdit : public TCustomEdit {
   double Increment = 1;
   int Decimals = 0;
   void Step(int times) { SetValue(Value() + Increment * times); }
+  // A user's press of the up (+1) or down (-1) arrow; false when refused
+  // (read-only).  Up and Down step once, Page Up and Page Down ten times.
+  bool UserStep(int times);
+  void KeyDown(TKey& key, TShiftState shift) override;
 };
 
 class TCurrencyEdit : public TCustomEdit {
@@ -114,6 +122,10 @@ class TCurrencyEdit : public TCustomEdit {
   void SetValue(double v);
   // "$,0.00" by default.
   std::string DisplayFormat = "$,0.00";
+  // The arrows and keys step as a spin editor's do, by Increment.
+  double Increment = 1;
+  bool UserStep(int times);
+  void KeyDown(TKey& key, TShiftState shift) override;
 };
 
 // A date editor; an empty text is no date (Date() == 0).
@@ -123,6 +135,11 @@ class TDateEdit : public TCustomEdit {
   std::string ClassName() const override { return "TDateEdit"; }
   TDateTime Date() const;
   void SetDate(TDateTime d);
+  // A user's pick from the calendar drop-down; false when refused
+  // (read-only).  Up and Down step the date a day (an empty one becomes
+  // today).
+  bool UserPickDate(TDateTime d);
+  void KeyDown(TKey& key, TShiftState shift) override;
 };
 
 enum class TComboBoxStyle { csDropDown, csDropDownList };

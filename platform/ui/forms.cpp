@@ -380,6 +380,20 @@ void TForm::DispatchKeyDown(TKey& key, TShiftState shift) {
       }
     }
   }
+  if ((shift & (ssAlt | ssCtrl)) == ssAlt) {
+    if (TControl* target = AccessKeyTarget(key)) {
+      key = 0;
+      // A label hands the focus on; the others act as a click would.
+      if (auto* label = dynamic_cast<TLabel*>(target)) {
+        label->FocusControl->SetFocus();
+      } else {
+        auto* w = static_cast<TWindowedControl*>(target);
+        if (w->CanFocus()) w->SetFocus();
+        w->Click();
+      }
+      return;
+    }
+  }
   if (focused_ != nullptr) focused_->KeyDown(key, shift);
   if (key == 0) return;
   switch (key) {
@@ -412,6 +426,35 @@ void TForm::DispatchKeyDown(TKey& key, TShiftState shift) {
       break;
     default: break;
   }
+}
+
+namespace {
+
+TControl* FindAccessKeyTarget(const TWindowedControl* parent, char letter) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* c = parent->Controls(i);
+    if (!c->Visible() || !c->Enabled()) continue;
+    if (auto* label = dynamic_cast<TLabel*>(c)) {
+      if (AccessKeyOf(label->Caption()) == letter && label->FocusControl != nullptr && label->FocusControl->CanFocus())
+        return label;
+      continue;
+    }
+    const bool clickable = dynamic_cast<TButton*>(c) != nullptr || dynamic_cast<TCheckBox*>(c) != nullptr ||
+                           dynamic_cast<TRadioButton*>(c) != nullptr;
+    if (clickable && AccessKeyOf(c->Caption()) == letter) return c;
+    // A docked window is a form of its own with its own access keys.
+    if (auto* w = dynamic_cast<TWindowedControl*>(c); w != nullptr && dynamic_cast<TForm*>(c) == nullptr) {
+      if (TControl* found = FindAccessKeyTarget(w, letter)) return found;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TControl* TForm::AccessKeyTarget(TKey key) const {
+  const bool letter = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+  return letter ? FindAccessKeyTarget(this, static_cast<char>(key)) : nullptr;
 }
 
 void TForm::DispatchKeyPress(char& key) {

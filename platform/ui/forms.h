@@ -114,6 +114,11 @@ class TForm : public TWindowedControl {
   void DispatchKeyDown(TKey& key, TShiftState shift);
   void DispatchKeyPress(char& key);
   void DispatchKeyUp(TKey& key, TShiftState shift);
+  // The control an access key (Alt and the letter a caption marks with "&")
+  // reaches: a shown, enabled label whose FocusControl can take the focus,
+  // or a button, check box or radio button; the first in the order of the
+  // controls, nullptr when none.
+  TControl* AccessKeyTarget(TKey key) const;
   // The Default and Cancel buttons of the form, or nullptr.
   TButton* DefaultButton() const;
   TButton* CancelButton() const;

@@ -325,6 +325,52 @@ bool THeadlessBackend::DblClick(TControl* control) {
   return true;
 }
 
+namespace {
+
+const char* ButtonName(TMouseButton b) {
+  return b == TMouseButton::mbLeft ? "left" : b == TMouseButton::mbRight ? "right" : "middle";
+}
+
+TShiftState Held(TMouseButton b) { return b == TMouseButton::mbLeft ? ssLeft : b == TMouseButton::mbRight ? ssRight : 0; }
+
+}  // namespace
+
+bool THeadlessBackend::MouseDown(TControl* control, TMouseButton button, int x, int y, TShiftState shift) {
+  if (Refuse("press", control)) return false;
+  Act(std::string("press ") + ButtonName(button) + " " + Path(control) + " at " + IntToStr(x) + "," + IntToStr(y));
+  Application->Dispatch(control, [=] { control->MouseDown(button, shift | Held(button), x, y); });
+  Pump();
+  return true;
+}
+
+bool THeadlessBackend::MouseUp(TControl* control, TMouseButton button, int x, int y, TShiftState shift) {
+  if (Refuse("release", control)) return false;
+  Act(std::string("release ") + ButtonName(button) + " " + Path(control) + " at " + IntToStr(x) + "," + IntToStr(y));
+  Application->Dispatch(control, [=] { control->MouseUp(button, shift, x, y); });
+  Pump();
+  return true;
+}
+
+bool THeadlessBackend::MouseMove(TControl* control, int x, int y, TShiftState shift) {
+  if (Refuse("move over", control)) return false;
+  Application->Dispatch(control, [=] { control->MouseMove(shift, x, y); });
+  Pump();
+  return true;
+}
+
+bool THeadlessBackend::ClickAt(TControl* control, int x, int y, TMouseButton button, TShiftState shift) {
+  if (!MouseDown(control, button, x, y, shift)) return false;
+  if (button == TMouseButton::mbLeft && !Click(control)) return false;
+  return MouseUp(control, button, x, y, shift);
+}
+
+bool THeadlessBackend::DblClickAt(TControl* control, int x, int y, TShiftState shift) {
+  if (!ClickAt(control, x, y, TMouseButton::mbLeft, shift)) return false;
+  if (!MouseDown(control, TMouseButton::mbLeft, x, y, shift | ssDouble)) return false;
+  if (!DblClick(control)) return false;
+  return MouseUp(control, TMouseButton::mbLeft, x, y, shift);
+}
+
 bool THeadlessBackend::Focus(TWindowedControl* control) {
   if (Refuse("focus", control)) return false;
   Act("focus " + Path(control));

@@ -172,6 +172,15 @@ class THeadlessBackend : public TUiBackend {
   // ---- driving
   bool Click(TControl* control);
   bool DblClick(TControl* control);
+  // Pointer gestures at a point of the control (its own coordinates): a
+  // press, a release, a move (the buttons held in `shift`); a click there
+  // (press, Click for the left button, release) and a double-click (the
+  // first click, then a press with ssDouble, DblClick and the release).
+  bool MouseDown(TControl* control, TMouseButton button, int x, int y, TShiftState shift = 0);
+  bool MouseUp(TControl* control, TMouseButton button, int x, int y, TShiftState shift = 0);
+  bool MouseMove(TControl* control, int x, int y, TShiftState shift = 0);
+  bool ClickAt(TControl* control, int x, int y, TMouseButton button = TMouseButton::mbLeft, TShiftState shift = 0);
+  bool DblClickAt(TControl* control, int x, int y, TShiftState shift = 0);
   bool Type(TCustomEdit* edit, const std::string& text);
   bool Key(TWindowedControl* control, TKey key, TShiftState shift = 0);
   bool Focus(TWindowedControl* control);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ui/formloader.h"
+#include "platform/ui/stdctrls.h"
 
 namespace ks {
 
@@ -25,6 +26,8 @@ TColor AsColor(const TLayoutValue& v, TLayoutContext& ctx);
 std::string AsIdent(const TLayoutValue& v, TLayoutContext& ctx);
 // Loads a picture file named relative to the resource's folder.
 void Picture(TPicture& picture, const TLayoutValue& v, TLayoutContext& ctx);
+// The names of the text alignments ("taLeftJustify", ...).
+const std::vector<std::pair<const char*, TAlignment>>& AlignmentNames();
 
 }  // namespace layout
 

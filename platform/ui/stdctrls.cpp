@@ -50,11 +50,17 @@ TGroupBox::TGroupBox(TComponent* owner) : TWindowedControl(owner) {
   TabStop = false;
 }
 
-TRect TGroupBox::ClientRect() const {
-  // The caption line and the frame take their room.
-  const int top = Caption().empty() ? 2 : TextHeight(Font());
-  return TRect{2, top, std::max(2, Width() - 2), std::max(top, Height() - 2)};
+namespace {
+
+// Inside a captioned frame: the caption line and the frame take their room.
+TRect FramedClientRect(const TControl& c) {
+  const int top = c.Caption().empty() ? 2 : TextHeight(c.Font());
+  return TRect{2, top, std::max(2, c.Width() - 2), std::max(top, c.Height() - 2)};
 }
+
+}  // namespace
+
+TRect TGroupBox::ClientRect() const { return FramedClientRect(*this); }
 
 TScrollBox::TScrollBox(TComponent* owner) : TWindowedControl(owner) {
   SetBounds(0, 0, 185, 41);
@@ -136,6 +142,22 @@ void TRadioGroup::SetItemIndex(int index) {
   itemIndex_ = index;
   Changed("ItemIndex");
   if (!IsLoading()) TControl::Click();
+}
+
+TRect TRadioGroup::ClientRect() const { return FramedClientRect(*this); }
+
+TRect TRadioGroup::ItemRect(int index) const {
+  const int count = Items.Count();
+  if (index < 0 || index >= count) return TRect{};
+  const int columns = std::max(1, Columns.Get());
+  const int rows = std::max(1, (count + columns - 1) / columns);
+  const TRect client = ClientRect();
+  const int rowHeight = std::max(1, client.Height() / rows);
+  const int columnWidth = std::max(1, client.Width() / columns);
+  const int height = std::min(rowHeight, 20);
+  const int left = client.Left + 6 + (index / rows) * columnWidth;
+  const int top = client.Top + (index % rows) * rowHeight + (rowHeight - height) / 2;
+  return TRect{left, top, left + std::max(0, columnWidth - 8), top + height};
 }
 
 std::string TRadioGroup::DescribeState() const {

@@ -196,12 +196,18 @@ class TRadioButton : public TWindowedControl {
   bool checked_ = false;
 };
 
+// A framed group of radio items under its caption: the items share the
+// client rectangle (below the caption, inside the frame) as a group box's
+// children do, flowing down the columns in rows of equal height.
 class TRadioGroup : public TWindowedControl {
  public:
   explicit TRadioGroup(TComponent* owner);
   std::string ClassName() const override { return "TRadioGroup"; }
   TShownStrings Items{this};
   TShown<int> Columns{this, 1};
+  TRect ClientRect() const override;
+  // Where item `index` is drawn, in the group's coordinates.
+  TRect ItemRect(int index) const;
   int ItemIndex() const { return itemIndex_; }
   // Runs OnClick when the index changes.
   void SetItemIndex(int index);

@@ -111,6 +111,9 @@ std::string ShortCutToText(TShortCut shortCut);
 // The virtual key and shift state that type `ch` on a US keyboard
 // (0 when no key types it).
 void CharToKey(char ch, TKey& key, TShiftState& shift);
+// The access key a caption marks with "&" ("&First Name:" -> 'F'; "&&" is
+// a plain "&"), upper case; 0 when it marks none.
+char AccessKeyOf(const std::string& caption);
 
 // ---- modal results, message boxes --------------------------------------
 using TModalResult = int;
@@ -172,6 +175,11 @@ class TPicture {
 // Events shared by many classes.
 using TKeyEvent = std::function<void(TPersistent* sender, TKey& key, TShiftState shift)>;
 using TKeyPressEvent = std::function<void(TPersistent* sender, char& key)>;
-using TMouseEvent = std::function<void(TPersistent* sender, TShiftState shift, int x, int y)>;
+// Pointer events: the button pressed or released, the shift state (keys and
+// the buttons held, ssDouble on a double-click's press) and the point in the
+// control's own coordinates.
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+using TMouseEvent = std::function<void(TPersistent* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TPersistent* sender, TShiftState shift, int x, int y)>;
 
 }  // namespace ks

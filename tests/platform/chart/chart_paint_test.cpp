@@ -116,6 +116,9 @@ TEST_P(ChartPaintTable, DisplayListShowsSeriesLegendTitlesAndMarks) {
   EXPECT_LE(foot[0]->rect.Bottom, area.Bottom);
   auto axisTitle = texts("Present");
   ASSERT_EQ(axisTitle.size(), 1u);
+  // Turned to read upwards: taller than wide.
+  EXPECT_EQ(axisTitle[0]->angle, 90);
+  EXPECT_GT(axisTitle[0]->rect.Height(), axisTitle[0]->rect.Width());
   EXPECT_LE(axisTitle[0]->rect.Right, plot.Left);
   EXPECT_GE(axisTitle[0]->rect.Top, plot3D.Top);
   EXPECT_LE(axisTitle[0]->rect.Bottom, plot.Bottom);

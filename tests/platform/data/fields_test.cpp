@@ -100,7 +100,8 @@ TEST_F(FieldClasses, RoundTripsThroughTheAccessors) {
     EXPECT_EQ(f->IsBlob() && f->DataType() != ftMemo ? f->DisplayText() : f->AsString(), c.asString) << c.field;
     if (!f->IsBlob()) {  // what editors and lists show
       EXPECT_EQ(f->Text(), c.asString) << c.field;
-      EXPECT_EQ(f->DisplayText(), c.asString) << c.field;
+      // Money is displayed in the currency's form.
+      EXPECT_EQ(f->DisplayText(), f->DataType() == ftCurrency ? "$12.35" : c.asString) << c.field;
     }
     EXPECT_EQ(f->Value().VarType(), c.valueType) << c.field;
     f->Clear();
@@ -118,6 +119,40 @@ TEST_F(FieldClasses, RoundTripsThroughTheAccessors) {
   EXPECT_EQ(DateTimeToTimeStamp(F("DT")->AsDateTime()).Date, DateTimeToTimeStamp(when).Date);
   EXPECT_DOUBLE_EQ(F("T")->AsDateTime(), EncodeTime(13, 2, 3, 0));
   EXPECT_EQ(F("VB")->AsBytes(), (TBytes{'x', 'y'}));
+}
+
+TEST_F(FieldClasses, NumberFieldsWriteTheirDisplayAndEditFormats) {
+  struct Case {
+    const char* field;
+    double value;
+    const char* displayFormat;
+    const char* editFormat;
+    const char* display;
+    const char* text;
+  } cases[] = {
+      {"I", 12345, "#,##0", "0", "12,345", "12345"},
+      {"SI", -12, "0;(0)", "", "(12)", "-12"},
+      {"W", 7, "000", "", "007", "7"},
+      {"LI", 1234567, "#,##0", "0", "1,234,567", "1234567"},
+      {"F", 2.5, "0.00", "0.0", "2.50", "2.5"},
+      {"BC", 1250.5, "$,0.00", "0.00", "$1,250.50", "1250.50"},
+      // Money without a format: the settings' currency form for display only.
+      {"C", 12.5, "", "", "$12.50", "12.5"},
+      {"C", -3, "", "", "($3.00)", "-3"},
+      {"F", 12.5, "", "", "12.5", "12.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.displayFormat);
+    auto* f = dynamic_cast<TNumericField*>(F(c.field));
+    ASSERT_NE(f, nullptr);
+    f->DisplayFormat = c.displayFormat;
+    f->EditFormat = c.editFormat;
+    f->SetAsFloat(c.value);
+    EXPECT_EQ(f->DisplayText(), c.display);
+    EXPECT_EQ(f->Text(), c.text);
+    f->Clear();
+    EXPECT_EQ(f->DisplayText(), "");
+  }
 }
 
 TEST_F(FieldClasses, TheRecordHoldsTheEnginesDayNumberAndMilliseconds) {

@@ -192,7 +192,7 @@ TEST_F(GridColumns, PaintAndHitTestPlaceColumnsByTheGeometry) {
     const int left = rect.Left + p.left;
     bool drawn = false;
     for (const auto& item : canvas.Items())
-      if (item.kind == TRecordingCanvas::Item::Text && item.text == tv->HeaderText(p.column) &&
+      if (item.kind == TRecordingCanvas::Item::Text && item.text == p.column->Caption &&
           item.rect.Top == headerTop + 2)
         drawn = drawn || (item.rect.Left == left + TGridView::kCellPadding && item.clip.Right == left + p.width);
     EXPECT_TRUE(drawn) << p.column->Name();

@@ -148,4 +148,46 @@ int RowWhere(TGridView* v, const std::string& column, const std::string& text) {
   return -1;
 }
 
+TWideGrid MakeWideGrid(TForm* form, int bands, int perBand, int rows) {
+  TWideGrid w;
+  w.grid = new TGrid(form);
+  w.grid->SetName("gridWide");
+  w.grid->SetParent(form);
+  w.grid->SetBounds(0, 0, 600, 300);
+  w.view = new TGridBandedTableView(form);
+  w.view->SetName("tvWide");
+  w.view->GroupByBox = false;
+  auto* level = new TGridLevel(form);
+  level->SetGridView(w.view);
+  w.grid->AddLevel(level);
+  auto band = [&](const std::string& caption, TGridBand::TFixedKind kind) {
+    TGridBand* b = w.view->AddBand();
+    b->Caption = caption;
+    b->FixedKind = kind;
+    return w.view->BandCount() - 1;
+  };
+  auto column = [&](const std::string& name, int bandIndex, int width) {
+    TGridColumn* c = w.view->CreateColumn();
+    c->SetName(name);
+    c->Caption = name.substr(3);
+    c->SetBandIndex(bandIndex);
+    c->SetWidth(width);
+  };
+  const int name = band("Name", TGridBand::fkLeft);
+  column("colLast", name, 90);
+  column("colFirst", name, 90);
+  for (int b = 0; b < bands; ++b) {
+    const int index = band("Band " + IntToStr(b + 1), TGridBand::fkNone);
+    for (int c = 0; c < perBand; ++c) column("colB" + IntToStr(b + 1) + "C" + IntToStr(c + 1), index, 80);
+  }
+  column("colFlag", band("Flags", TGridBand::fkRight), 60);
+  TGridDataController& data = w.view->DataController();
+  data.SetRecordCount(rows);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < w.view->ColumnCount(); ++c)
+      data.SetValue(r, w.view->Columns(c), Variant("r" + IntToStr(r) + "c" + IntToStr(c)));
+  w.view->Rebuild();
+  return w;
+}
+
 }  // namespace kstest

@@ -84,4 +84,14 @@ std::string Names(const std::vector<ks::TGridColumn*>& columns);
 // The shown row of the record whose `column` holds `text` (-1: none).
 int RowWhere(ks::TGridView* v, const std::string& column, const std::string& text);
 
+// A wide unbound grid of the clubber list's shape on `form` (grid 600 by
+// 300): a fixed-left band "Name" (Last, First, 90 wide each), `bands` bands
+// of `perBand` columns 80 wide, a fixed-right band "Flags" (one column 60
+// wide), and `rows` rows of "r<row>c<column>" texts.
+struct TWideGrid {
+  ks::TGrid* grid = nullptr;
+  ks::TGridBandedTableView* view = nullptr;
+};
+TWideGrid MakeWideGrid(ks::TForm* form, int bands = 9, int perBand = 10, int rows = 40);
+
 }  // namespace kstest

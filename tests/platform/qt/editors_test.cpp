@@ -1,10 +1,12 @@
 // Editors under Qt: Windows-1252 text crosses at the widget unchanged, a
 // character the code page lacks is refused whether typed or pasted, and
 // typing goes in at the caret.
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QToolButton>
 
 #include "tests/platform/qt/qt_test.h"
 
@@ -89,6 +91,64 @@ TEST_F(EditorsTest, TypingGoesInAtTheCaretAndBackspaceRemovesBeforeIt) {
   Key(plain, Qt::Key_Return);
   Keys(plain, "3");
   EXPECT_EQ(memo->Text(), "one\r\ntwo\r\n3");
+}
+
+TEST_F(EditorsTest, NumberArrowsKeyStepsAndTheDateCalendarReachTheCore) {
+  auto* spin = new TSpinEdit(form);
+  spin->SetParent(form);
+  spin->SetBounds(220, 10, 70, 21);
+  auto* date = new TDateEdit(form);
+  date->SetParent(form);
+  date->SetName("editBorn");
+  date->SetBounds(220, 40, 90, 21);
+  Application->ProcessMessages();
+  auto* spinLine = qobject_cast<QLineEdit*>(W(spin));
+  auto* dateLine = qobject_cast<QLineEdit*>(W(date));
+  ASSERT_NE(spinLine, nullptr);
+  ASSERT_NE(dateLine, nullptr);
+  auto* up = spinLine->findChild<QToolButton*>("stepUp");
+  auto* down = spinLine->findChild<QToolButton*>("stepDown");
+  ASSERT_NE(up, nullptr);
+  ASSERT_NE(down, nullptr);
+  // Stacked inside the line's right end.
+  EXPECT_EQ(up->geometry().right(), down->geometry().right());
+  EXPECT_LT(up->geometry().bottom(), down->geometry().top());
+  EXPECT_LE(up->geometry().right(), spinLine->width());
+  up->click();
+  up->click();
+  down->click();
+  EXPECT_EQ(spin->Text(), "1");
+  EXPECT_EQ(spinLine->text(), "1");
+  // The keys step through the core's dispatch, as the headless tests drive them.
+  spinLine->setFocus();
+  form->SetActiveControl(spin);
+  Key(spinLine, Qt::Key_Up);
+  Key(spinLine, Qt::Key_PageUp);
+  EXPECT_EQ(spin->Text(), "12");
+
+  form->SetActiveControl(date);
+  date->SetDate(EncodeDate(2026, 12, 16));
+  Application->ProcessMessages();
+  auto* drop = dateLine->findChild<QToolButton*>("dropDown");
+  ASSERT_NE(drop, nullptr);
+  drop->click();
+  QCalendarWidget* calendar = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "editBornCalendar") calendar = qobject_cast<QCalendarWidget*>(w);
+  ASSERT_NE(calendar, nullptr);
+  EXPECT_TRUE(calendar->isVisible());
+  EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 16));
+  emit calendar->clicked(QDate(2027, 1, 5));
+  EXPECT_FALSE(calendar->isVisible());
+  EXPECT_EQ(date->Date(), EncodeDate(2027, 1, 5));
+  EXPECT_EQ(dateLine->text(), "1/5/2027");
+  // Alt+Down drops it down again; a read-only editor keeps it closed.
+  Key(dateLine, Qt::Key_Down, Qt::AltModifier);
+  EXPECT_TRUE(calendar->isVisible());
+  calendar->hide();
+  date->ReadOnly = true;
+  drop->click();
+  EXPECT_FALSE(calendar->isVisible());
 }
 
 }  // namespace

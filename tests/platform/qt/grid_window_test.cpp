@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <functional>
 
 #include "platform/data/dataset.h"
@@ -397,6 +398,54 @@ TEST_F(GridWindowTest, PrintedPagesCarryTheHeadersAndFootersIntoThePdf) {
     EXPECT_NE(text.find("Page " + page + " of " + n), std::string::npos) << text;
     EXPECT_NE(text.find("12/16/2026 7:05:00 PM"), std::string::npos);
   }
+}
+
+class WideGridWindowTest : public QtUiTest {};
+
+TEST_F(WideGridWindowTest, TheSidewaysBarAndWheelMoveTheColumnsWithTheFixedBandsPinned) {
+  TempDir dir;
+  auto* f = new TForm(Application);
+  f->SetName("FormClubbers");
+  f->SetClientWidth(600);
+  f->SetClientHeight(300);
+  const TWideGrid wide = MakeWideGrid(f);
+  f->Show();
+  Application->ProcessMessages();
+  auto* area = qobject_cast<QAbstractScrollArea*>(W(wide.grid));
+  ASSERT_NE(area, nullptr);
+  QScrollBar* bar = area->horizontalScrollBar();
+  const int viewWidth = area->viewport()->width();
+  // The core paints across the viewport, and the bar's range is the core's.
+  EXPECT_EQ(wide.grid->ViewWidth(), viewWidth);
+  EXPECT_EQ(bar->maximum(), wide.view->MaxLeftPos(viewWidth));
+  EXPECT_GT(bar->maximum(), 5000);
+  EXPECT_TRUE(bar->isVisible());
+
+  bar->setValue(bar->maximum() / 2);  // as a drag of the bar ends
+  EXPECT_EQ(wide.view->LeftPos(), bar->maximum() / 2);
+  const QPointF at(300, 100);
+  QWheelEvent wheel(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(-120, 0), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(area->viewport(), &wheel);
+  EXPECT_NE(bar->value(), bar->maximum() / 2);
+  EXPECT_EQ(wide.view->LeftPos(), bar->value());
+  bar->setValue(bar->maximum() / 2);
+  const std::vector<TGridView::TColumnPlace> shown = wide.view->ShownColumns(viewWidth);
+  EXPECT_EQ(shown.front().column->Name(), "colLast");
+  EXPECT_EQ(shown.back().column->Name(), "colFlag");
+  EXPECT_EQ(shown.back().left, viewWidth - 60);
+
+  // Core code moving the focus scrolls the bar with it.
+  wide.view->ClickCell(0, Col(wide.view, "colB1C1"));
+  Application->ProcessMessages();
+  EXPECT_EQ(wide.view->LeftPos(), 0);
+  EXPECT_EQ(bar->value(), 0);
+
+  bar->setValue(bar->maximum() / 2);
+  Application->ProcessMessages();
+  const QImage shot = area->grab().toImage();
+  EXPECT_TRUE(shot.save(QString::fromStdString(ScreenshotPath(dir.path(), "wide-grid-scrolled.png"))));
+  delete f;
 }
 
 }  // namespace

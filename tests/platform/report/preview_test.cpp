@@ -119,6 +119,49 @@ TEST_F(PreviewTest, ModalPreviewPagesZoomsAndHidesPrintFromItsCreateHandler) {
   EXPECT_TRUE(devices_->Jobs.empty());
 }
 
+TEST_F(PreviewTest, APageLargerThanTheViewScrollsAndPageKeysTurnPages) {
+  ui().ExpectModal<TFormReportPreview>([](TFormReportPreview& p, TUiDriver& d) {
+    TReportPreviewPage* v = p.PageView;
+    EXPECT_EQ(v->MaxScrollX(), 0);  // the whole page fits
+    EXPECT_EQ(v->MaxScrollY(), 0);
+    d.Select(p.cbZoom, "100 %");
+    // Letter at 96 pixels an inch with its grey margin, in an 820 by 866 view.
+    EXPECT_EQ(v->ContentSize().X, 816 + 16);
+    EXPECT_EQ(v->ContentSize().Y, 1056 + 16);
+    EXPECT_EQ(v->MaxScrollX(), 832 - v->Width());
+    EXPECT_EQ(v->MaxScrollY(), 1072 - v->Height());
+    v->MouseWheel(-120);  // a notch towards the user: down the page
+    EXPECT_EQ(v->ScrollY(), TReportPreviewPage::kWheelStep);
+    for (int i = 0; i < 20; ++i) v->MouseWheel(-120);
+    EXPECT_EQ(v->ScrollY(), v->MaxScrollY());
+    // Scrolled to the end, the page's foot and its margin are in sight.
+    EXPECT_EQ(v->PageOrigin().Y + 1056 + TReportPreviewPage::kMargin, v->Height());
+    TRecordingCanvas canvas;
+    v->Paint(canvas);
+    bool pageDrawn = false;
+    for (const auto& item : canvas.Items())
+      pageDrawn = pageDrawn || (item.kind == TRecordingCanvas::Item::FillRect && item.rect.Bottom == v->Height() - 8);
+    EXPECT_TRUE(pageDrawn);
+    v->ScrollTo(-5, 100000);
+    EXPECT_EQ(v->ScrollX(), 0);
+    EXPECT_EQ(v->ScrollY(), v->MaxScrollY());
+    d.Select(p.cbZoom, "Page Width");
+    EXPECT_EQ(v->MaxScrollX(), 0);
+    EXPECT_GT(v->MaxScrollY(), 0);
+    // Page Down and Page Up turn pages, each shown from its top.
+    d.Key(p.cbZoom, VK_NEXT);
+    EXPECT_EQ(p.PageIndex(), 1u);
+    EXPECT_EQ(v->ScrollY(), 0);
+    d.Key(p.cbZoom, VK_NEXT);
+    d.Key(p.cbZoom, VK_NEXT);
+    EXPECT_EQ(p.PageIndex(), 2u);
+    d.Key(p.cbZoom, VK_PRIOR);
+    EXPECT_EQ(p.PageIndex(), 1u);
+    d.Click(p.btnClose);
+  });
+  PrintReport(layout_, TReportDevice::Screen);
+}
+
 TEST_F(PreviewTest, ModelessPreviewStaysOpenUntilClosed) {
   layout_.Preview.Modal = false;
   TFormReportPreview* shown = nullptr;

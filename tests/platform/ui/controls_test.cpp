@@ -248,5 +248,156 @@ TEST_F(ControlsTest, TextIsMeasuredWithTheFreeTwinsOfTheLayoutFonts) {
             "text 5,6 18x15 \"AA\" Arial 10 #000000\n");
 }
 
+TEST_F(ControlsTest, TabSheetsFollowEveryResizeOfTheirPageControl) {
+  auto* f = new TForm(Application);
+  f->SetClientWidth(400);
+  f->SetClientHeight(300);
+  auto* pc = new TPageControl(f);
+  pc->SetParent(f);
+  pc->SetAlign(TAlign::alClient);
+  auto* shown = new TTabSheet(f);
+  shown->SetPageControl(pc);
+  auto* hidden = new TTabSheet(f);
+  hidden->SetPageControl(pc);
+  auto* grid = new TPanel(f);
+  grid->SetParent(shown);
+  grid->SetAlign(TAlign::alClient);
+  f->Show();
+  // A maximised window: every sheet (shown or not) and what fills it grow.
+  f->SetClientWidth(1000);
+  f->SetClientHeight(700);
+  const TRect client = pc->ClientRect();
+  for (TTabSheet* sheet : {shown, hidden}) {
+    EXPECT_EQ(sheet->BoundsRect().Width(), client.Width());
+    EXPECT_EQ(sheet->BoundsRect().Height(), client.Height());
+  }
+  EXPECT_EQ(grid->Width(), shown->ClientWidth());
+  EXPECT_EQ(grid->Height(), shown->ClientHeight());
+  delete f;
+}
+
+TEST_F(ControlsTest, RadioGroupItemsSitBelowTheCaptionInsideTheFrame) {
+  auto* f = new TForm(Application);
+  auto* group = new TRadioGroup(f);
+  group->SetParent(f);
+  group->SetBounds(10, 10, 200, 90);
+  group->SetCaption("Page Range");
+  group->Items.Add("All");
+  group->Items.Add("Pages");
+  group->Items.Add("Current");
+  group->Columns = 2;
+  const int captionBottom = TextHeight(group->Font());
+  for (int i = 0; i < 3; ++i) {
+    const TRect r = group->ItemRect(i);
+    EXPECT_GE(r.Top, captionBottom) << i;
+    EXPECT_GE(r.Left, group->ClientRect().Left) << i;
+    EXPECT_LE(r.Right, group->Width() - 2) << i;
+    EXPECT_LE(r.Bottom, group->Height() - 2) << i;
+  }
+  // Down the first column, then the second; no item overlaps another.
+  EXPECT_EQ(group->ItemRect(0).Left, group->ItemRect(1).Left);
+  EXPECT_GE(group->ItemRect(1).Top, group->ItemRect(0).Bottom);
+  EXPECT_GT(group->ItemRect(2).Left, group->ItemRect(0).Right);
+  EXPECT_EQ(group->ItemRect(3).Width(), 0);
+  delete f;
+}
+
+TEST_F(ControlsTest, PointerEventsReachHandlersAndTheStatusBarNamesThePanel) {
+  auto* f = new TForm(Application);
+  f->SetClientWidth(500);
+  auto* bar = new TStatusBar(f);
+  bar->SetParent(f);
+  for (int w : {100, 150, 80}) bar->AddPanel()->SetWidth(w);
+  std::vector<std::string> seen;
+  auto note = [&](const std::string& what) { seen.push_back(what + " " + IntToStr(bar->HitPanel())); };
+  bar->OnMouseDown = [&](TPersistent*, TMouseButton b, TShiftState s, int x, int y) {
+    note(std::string(b == TMouseButton::mbRight ? "right" : "down") + ((s & ssDouble) ? " double" : "") + " " +
+         IntToStr(x) + "," + IntToStr(y));
+  };
+  bar->OnMouseUp = [&](TPersistent*, TMouseButton, TShiftState, int, int) { note("up"); };
+  bar->OnClick = [&](TPersistent*) { note("click"); };
+  bar->OnDblClick = [&](TPersistent*) { note("double-click"); };
+  bar->OnMouseMove = [&](TPersistent*, TShiftState s, int x, int) { note("move " + IntToStr(x) + ((s & ssLeft) ? " left" : "")); };
+  f->Show();
+  ui().ClickAt(bar, 120, 5);
+  ui().DblClickAt(bar, 260, 5);
+  ui().ClickAt(bar, 40, 5, TMouseButton::mbRight);
+  ui().MouseMove(bar, 300, 4, ssLeft);
+  EXPECT_EQ(seen, (std::vector<std::string>{"down 120,5 1", "click 1", "up 1", "down 260,5 2", "click 2", "up 2",
+                                            "down double 260,5 2", "double-click 2", "up 2", "right 40,5 0", "up 0",
+                                            "move 300 left 0"}));
+  // The last panel takes the rest of the bar; a simple bar has no panels.
+  EXPECT_EQ(bar->PanelAt(499), 2);
+  EXPECT_EQ(bar->PanelAt(500), -1);
+  bar->SimplePanel = true;
+  EXPECT_EQ(bar->PanelAt(10), -1);
+  delete f;
+}
+
+TEST_F(ControlsTest, OwnerDrawnStatusPanelsGetTheirDrawEvent) {
+  auto* f = new TForm(Application);
+  f->SetClientWidth(300);
+  auto* bar = new TStatusBar(f);
+  bar->SetParent(f);
+  bar->AddPanel()->SetText("Browse");
+  TStatusPanel* drawn = bar->AddPanel();
+  drawn->Style = TStatusPanelStyle::psOwnerDraw;
+  drawn->SetText("not shown");
+  std::vector<TRect> asked;
+  bar->OnDrawPanel = [&](TStatusBar*, TStatusPanel* panel, const TRect& r, TCanvas& canvas) {
+    EXPECT_EQ(panel, drawn);
+    asked.push_back(r);
+    canvas.Brush.Color = clRed;
+    canvas.FillRect(r);
+  };
+  TRecordingCanvas canvas;
+  bar->Paint(canvas);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].Left, 50);
+  EXPECT_EQ(asked[0].Right, 300);
+  std::vector<std::string> texts;
+  for (const auto& item : canvas.Items())
+    if (item.kind == TRecordingCanvas::Item::Text) texts.push_back(item.text);
+  EXPECT_EQ(texts, std::vector<std::string>{"Browse"});
+  delete f;
+}
+
+TEST_F(ControlsTest, NumberAndDateEditorsStepByKeysAndArrows) {
+  auto* f = new TForm(Application);
+  auto* spin = new TSpinEdit(f);
+  spin->SetParent(f);
+  spin->MinValue = 0;
+  spin->MaxValue = 20;
+  auto* money = new TCurrencyEdit(f);
+  money->SetParent(f);
+  money->Increment = 0.25;
+  auto* date = new TDateEdit(f);
+  date->SetParent(f);
+  f->Show();
+  struct Case {
+    TCustomEdit* edit;
+    TKey key;
+    std::string text;
+  };
+  const std::vector<Case> cases = {{spin, VK_UP, "1"},        {spin, VK_PRIOR, "11"},     {spin, VK_PRIOR, "20"},
+                                   {spin, VK_NEXT, "10"},     {spin, VK_DOWN, "9"},       {money, VK_UP, "$0.25"},
+                                   {money, VK_DOWN, "$0.00"}, {date, VK_UP, "12/16/2026"}, {date, VK_UP, "12/17/2026"},
+                                   {date, VK_DOWN, "12/16/2026"}};
+  for (const Case& c : cases) {
+    ui().Key(c.edit, c.key);
+    EXPECT_EQ(c.edit->Text(), c.text) << c.edit->ClassName() << " key " << c.key;
+  }
+  // The arrows and the calendar are the same steps; a read-only editor refuses them.
+  EXPECT_TRUE(spin->UserStep(-2));
+  EXPECT_EQ(spin->Text(), "7");
+  EXPECT_TRUE(date->UserPickDate(EncodeDate(2027, 1, 2) + 0.75));
+  EXPECT_EQ(date->Date(), EncodeDate(2027, 1, 2));
+  date->ReadOnly = true;
+  EXPECT_FALSE(date->UserPickDate(EncodeDate(2027, 1, 3)));
+  ui().Key(date, VK_UP);
+  EXPECT_EQ(date->Date(), EncodeDate(2027, 1, 2));
+  delete f;
+}
+
 }  // namespace
 }  // namespace kstest

@@ -72,6 +72,22 @@ TEST_F(LayoutTest, EveryResourceLoadsAndBinds) {
   EXPECT_EQ(checked, 5);
 }
 
+TEST_F(LayoutTest, LoginLabelsSitLeftOfTheirEdits) {
+  auto* f = MakeForm<TFormLogin>(Application);
+  for (const char* name : {"Label1", "Label2"}) {
+    SCOPED_TRACE(name);
+    auto* label = dynamic_cast<TLabel*>(f->FindComponent(name));
+    ASSERT_NE(label, nullptr);
+    const TWindowedControl* edit = label->FocusControl;
+    ASSERT_NE(edit, nullptr);
+    EXPECT_LT(label->Left() + label->Width(), edit->Left());
+    // On the edit's line, not under it.
+    EXPECT_GE(label->Top(), edit->Top());
+    EXPECT_LE(label->Top() + label->Height(), edit->Top() + edit->Height());
+  }
+  delete f;
+}
+
 TEST_F(LayoutTest, LoginLayoutHasItsDesignedControls) {
   auto* f = MakeForm<TFormLogin>(Application);
   EXPECT_EQ(f->Name(), "FormLogin");

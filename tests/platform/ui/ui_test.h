@@ -10,18 +10,45 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "platform/ui/ui.h"
 #include "tests/support/temp_dir.h"
 
 namespace kstest {
 
-// The repository's root and its resources/forms folder (tests/fixtures need
-// not exist, so the root is found by name, not through the file system).
-inline std::string RepoRoot() { return std::filesystem::path(FixturesDir()).parent_path().parent_path().string(); }
+// The source tree as seen from the running executable: a folder above it
+// that holds resources/forms (a build folder inside the tree), or the tree
+// its build folder's CMakeCache.txt names.  "" when neither is found.
+inline std::string SourceTreeOfExecutable() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return "";
+  for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+    if (fs::is_directory(dir / "resources" / "forms", ec)) return dir.string();
+    std::ifstream cache(dir / "CMakeCache.txt");
+    const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+    for (std::string line; std::getline(cache, line);)
+      if (line.rfind(key, 0) == 0) return line.substr(key.size());
+    if (dir == dir.root_path()) break;
+  }
+  return "";
+}
+
+// The repository's root and its resources/forms folder.  Under CTest the
+// root is the one the fixtures option names (tests/fixtures need not exist,
+// so it is found by name, not through the file system); run as a plain
+// program, the executable finds it from its own location.
+inline std::string RepoRoot() {
+  if (!FixturesDir().empty()) return std::filesystem::path(FixturesDir()).parent_path().parent_path().string();
+  static const std::string root = SourceTreeOfExecutable();
+  return root;
+}
 inline std::string FormsDir() { return RepoRoot() + "/resources/forms"; }
 
 class TUiTest : public ::testing::Test {
