@@ -201,14 +201,17 @@ bool TKSDBDataFile::RepairHeaderTo(TKSDBRepairLog* log, bool verifyOnly) {
   }
 
   const int32_t rounded = RoundedRecordLength(running);
-  if (mend && FHeader.RecordLength != rounded && !LayoutFitsFile(rounded)) {
+  if (FHeader.RecordLength != rounded && !LayoutFitsFile(rounded)) {
     // The definitions lay records out otherwise than the header and the file
     // do (a damaged field count or length): mended, they would misread every
-    // record.  Nothing is changed; the definitions cannot be trusted.
+    // record, and a verification that read the records through them would
+    // read past each one.  Nothing is changed; the definitions cannot be
+    // trusted.
     for (size_t i = 0; i < FFieldDefinitions.size() && i < saved.size(); ++i) *FFieldDefinitions[i] = saved[i];
     FHeader = savedHeader;
-    faults.Line("Field definitions in table header do not match the record length" +
-                std::string(KSDB_ERROR_NOT_FIXED) + ", table left as it was");
+    faults.Line(mend ? "Field definitions in table header do not match the record length" +
+                           std::string(KSDB_ERROR_NOT_FIXED) + ", table left as it was"
+                     : std::string("Field definitions in table header do not match the record length"));
     HeaderCorrupt();
   }
   if (FHeader.RecordLength != rounded) {

@@ -276,7 +276,13 @@ TEST_F(TableRepair, DefinitionsThatDoNotFitTheRecordsAreRefused) {
       std::fill(bytes.begin(), bytes.begin() + 4, 0);
       return bytes;
     };
+    Fixture.MarkDamaged(Table);
     const std::vector<uint8_t> before = unstamped();
+    // A verification must not read the records through the untrusted
+    // definitions either (they reach past every record).
+    TLines verify;
+    EXPECT_EQ(ErrorOf([&] { Verify(verify); }), KSDB_HEADERCORRUPT);
+    EXPECT_THAT(verify.All, ::testing::Contains("Field definitions in table header do not match the record length"));
     TLines repair;
     EXPECT_EQ(ErrorOf([&] { Repair(repair); }), KSDB_HEADERCORRUPT);
     EXPECT_THAT(repair.All, ::testing::Contains("Field definitions in table header do not match the record length, "
