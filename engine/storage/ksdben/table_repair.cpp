@@ -114,6 +114,13 @@ void TKSDBTableRepair::Damaged(uint16_t code) {
   if (FFirstDamage == 0) FFirstDamage = code;
 }
 
+void TKSDBTableRepair::RecordFailed(const std::exception& error, int32_t n, int32_t id) {
+  Log("Unexpected error '" + std::string(error.what()) + "'" +
+      Mode(" during verification for physical record # ", " during repair for physical record # ") + Num(n) +
+      " (logical record ID of " + Num(id) + "), " + Mode("continuing with verification", "continuing with repair"));
+  Damaged(KSDB_FILECORRUPT);
+}
+
 void TKSDBTableRepair::Log(const std::string& message) {
   if (FLog != nullptr) FLog->LogMessage(message);
 }
@@ -273,11 +280,7 @@ void TKSDBTableRepair::RecordPass() {
       id = KSDBGetInt32(image.data() + 5);
       if (image[0] != KSDB_RECORD_USED) freeSlots.push_back(n);
     } catch (const std::exception& e) {
-      Log("Unexpected error '" + std::string(e.what()) + "'" +
-          Mode(" during verification for physical record # ", " during repair for physical record # ") + Num(n) +
-          " (logical record ID of " + Num(id) + "), " +
-          Mode("continuing with verification", "continuing with repair"));
-      Damaged(KSDB_FILECORRUPT);
+      RecordFailed(e, n, id);
     }
     if (changed && !FOptions.VerifyOnly) WriteSlot(n, image);
     RecordProgress(step, n, slots(), last);
@@ -293,11 +296,7 @@ void TKSDBTableRepair::RecordPass() {
       if (image[0] == KSDB_RECORD_USED) FDamagedSlots.push_back(n);
       if (changed && !FOptions.VerifyOnly) WriteSlot(n, image);
     } catch (const std::exception& e) {
-      Log("Unexpected error '" + std::string(e.what()) + "'" +
-          Mode(" during verification for physical record # ", " during repair for physical record # ") + Num(n) +
-          " (logical record ID of " + Num(id) + "), " +
-          Mode("continuing with verification", "continuing with repair"));
-      Damaged(KSDB_FILECORRUPT);
+      RecordFailed(e, n, id);
     }
   }
   if (!FBlobFields.empty()) {
@@ -308,11 +307,7 @@ void TKSDBTableRepair::RecordPass() {
         id = KSDBGetInt32(image.data() + 5);
         if (CheckBlobFields(n, image) && !FOptions.VerifyOnly) WriteSlot(n, image);
       } catch (const std::exception& e) {
-        Log("Unexpected error '" + std::string(e.what()) + "'" +
-            Mode(" during verification for physical record # ", " during repair for physical record # ") + Num(n) +
-            " (logical record ID of " + Num(id) + "), " +
-            Mode("continuing with verification", "continuing with repair"));
-        Damaged(KSDB_FILECORRUPT);
+        RecordFailed(e, n, id);
       }
     }
   }

@@ -38,6 +38,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,6 +90,8 @@ class TKSDBTableRepair {
 
  private:
   void Log(const std::string& Message);
+  // Logs a record check that raised and goes on: the slot counts as damaged.
+  void RecordFailed(const std::exception& Error, int32_t N, int32_t Id);
   // Marks the table damaged; the first call names the kind.
   void Damaged(uint16_t Code);
   void Step(const std::string& Text, int32_t Percent);

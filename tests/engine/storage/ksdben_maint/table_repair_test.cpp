@@ -332,6 +332,7 @@ TEST_F(TableRepair, UnknownLocaleIsReported) {
     file.seekp(189);  // the header's locale identifier
     file.write(reinterpret_cast<const char*>(bytes), 4);
   }
+  Fixture.MarkDamaged(Table);
   EXPECT_EQ(ErrorOf([&] {
               tables::TSession session(Fixture.Folder());
               session.Open(Table)->Destroy();
