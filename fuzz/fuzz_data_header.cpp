@@ -73,7 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.CheckHeader();
   } catch (const EKSDBEngineError&) {
   }
-  file.RepairHeaderTo(nullptr, true);
+  try {
+    file.RepairHeaderTo(nullptr, true);
+  } catch (const EKSDBEngineError&) {
+    // Definitions that do not fit the records are refused, not walked.
+    file.CloseFile();
+    KSDBGetFileRegistry().DeleteFile(kName, true);
+    return 0;
+  }
 
   // A one-field index on every field, keys built from a record of zeros.
   Cursor cursor;
