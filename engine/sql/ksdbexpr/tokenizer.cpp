@@ -11,12 +11,12 @@ bool IsLineBreakOrEnd(char c) { return c == 0 || c == '\r' || c == '\n'; }
 
 }  // namespace
 
-void TKSDBTextImportParser::SetExpression(const std::string& text) {
+void TKSDBTextImportParser::SetExpression(const std::string& text, int32_t firstLine) {
   FText = text;
   FExpression = FText.c_str();
   FPtr = FTokenPtr = FStringPtr = FLinePtr = FExpression;
   FToken = 0;
-  FCurLine = 1;
+  FCurLine = firstLine;
 }
 
 void TKSDBTextImportParser::IncLine() {

@@ -21,7 +21,7 @@ class TKSDBTextImportParser : public TKSDBImportParser {
   explicit TKSDBTextImportParser(void* /*owner*/ = nullptr) {}
 
   // Keeps its own copy of the text.
-  void SetExpression(const std::string& text) override;
+  void SetExpression(const std::string& text, int32_t firstLine = 1) override;
   void IncLine() override;
   void SkipBlanks();
   int NextToken() override;
@@ -44,7 +44,7 @@ class TKSDBTextImportParser : public TKSDBImportParser {
   void SetErrorDBName(const std::string& v) { FErrorDBName = v; }
   void SetErrorTableName(const std::string& v) { FErrorTableName = v; }
   void SetErrorContext(const std::string& v) { FErrorContext = v; }
-  int32_t CurLine() const { return FCurLine; }
+  int32_t CurLine() const override { return FCurLine; }
   int32_t CurColumn() const;
   const char* TokenPtr() const { return FTokenPtr; }
   int Token() const { return FToken; }

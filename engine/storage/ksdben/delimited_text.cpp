@@ -197,7 +197,8 @@ int32_t KSDBImportDelimited(TKSDBEngineFile& file, const TKSDBDelimitedFormat& f
       wholeLines = lastBreak != std::string_view::npos;
       usable = wholeLines ? lastBreak + 2 : filled;
     }
-    parser->SetExpression(std::string(chunk.data(), usable));
+    // A chunk starts at a line the previous one ended before.
+    parser->SetExpression(std::string(chunk.data(), usable), parser->CurLine() > 0 ? parser->CurLine() : 1);
     if (fields.empty() && !readHeaders) parser->InvalidError("No fields specified");
     size_t column = 0;
     bool lineHasValue = false;

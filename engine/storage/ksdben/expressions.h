@@ -296,7 +296,10 @@ class TKSDBImportParser : public TKSDBBaseObject {
   std::string FErrorContext;
   const char* FTokenPtr = nullptr;
 
-  virtual void SetExpression(const std::string& text) = 0;
+  // Text whose first line is line FirstLine of the file, as the line
+  // numbers of errors say.
+  virtual void SetExpression(const std::string& text, int32_t firstLine = 1) = 0;
+  virtual int32_t CurLine() const = 0;
   virtual int NextToken() = 0;
   virtual bool CheckToken(int kind) const = 0;
   virtual void IncLine() = 0;

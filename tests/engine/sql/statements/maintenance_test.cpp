@@ -100,6 +100,19 @@ TEST_F(Maintenance, AnImportFailingOnItsFiveHundredthLineKeepsTheRows) {
   EXPECT_FALSE(Db().InTransaction());
 }
 
+TEST_F(Maintenance, AnImportErrorPastTheFirstChunkNamesItsLineInTheFile) {
+  // The file is read in chunks; the line of an error counts from the file's
+  // start, not the chunk's.
+  std::string text = "a,b,f\r\n";
+  for (int i = 0; i < 12000; ++i) text += std::to_string(1000 + i) + ",x,True\r\n";
+  text += "oops,x,True\r\n";
+  ASSERT_GT(text.size(), 128u * 1024u);
+  WriteText("big.txt", text);
+  TSqlError e = Fails("IMPORT TABLE t FROM \"" + dir.File("big.txt") + "\" WITH HEADERS");
+  EXPECT_EQ(e.Code, KSDB_IMPORTERROR);
+  EXPECT_EQ(e.Line, 12002) << e.Message;
+}
+
 TEST_F(Maintenance, TransactionStatements) {
   const std::string name = Db().ProperDatabaseName();
   Run("START TRANSACTION WITH t");
