@@ -182,7 +182,7 @@ TEST_F(AlterStatements, Update331PreparesTheAwardSets) {
 TEST_F(AlterStatements, Updates335To337ReplaceThePrimaryKey) {
   Run("CREATE TABLE Gen_Event_Award (Event_Name VARCHAR(40), Award_Name VARCHAR(40), Item_Number VARCHAR(10), "
       "Default_AsChecked BOOLEAN, Sort_Order INTEGER, PRIMARY KEY (Event_Name, Item_Number))");
-  Append("Gen_Event_Award", {{{"Event_Name", "Awana Grand Prix"}, {"Award_Name", "Pin"}, {"Item_Number", "M110"}}});
+  Append("Gen_Event_Award", {{{"Event_Name", "Ravir Grand Prix"}, {"Award_Name", "Pin"}, {"Item_Number", "M110"}}});
   const char* update =
       "DROP INDEX Gen_Event_Award.PRIMARY;"
       "ALTER TABLE IF EXISTS Gen_Event_Award ADD UNIQUE NOCASE PRIMARY KEY (Event_Name, Award_Name);";
@@ -198,7 +198,7 @@ TEST_F(AlterStatements, Updates335To337ReplaceThePrimaryKey) {
   c->Destroy();
   RunScript(update);
   EXPECT_EQ(State("Gen_Event_Award"), after);
-  EXPECT_EQ(ErrorOf([&] { Append("Gen_Event_Award", {{{"Event_Name", "AWANA GRAND PRIX"}, {"Award_Name", "pin"}}}); })
+  EXPECT_EQ(ErrorOf([&] { Append("Gen_Event_Award", {{{"Event_Name", "RAVIR GRAND PRIX"}, {"Award_Name", "pin"}}}); })
                 .Code,
             KSDB_KEYVIOL);
   Run("DROP INDEX IF EXISTS Gen_Event_Award.Nothing");
