@@ -33,6 +33,14 @@ bool ValidRange(int64_t Length, int64_t Offset) {
   return Offset >= 0 && Length >= 1 && Length <= kShareByte - Offset;
 }
 
+// True when the held range just before Next reaches Offset or past it.
+template <typename Ranges>
+bool PriorReaches(const Ranges& ranges, typename Ranges::const_iterator next, int64_t Offset) {
+  if (next == ranges.begin()) return false;
+  const auto prior = std::prev(next);
+  return prior->first + prior->second - 1 >= Offset;
+}
+
 }  // namespace
 
 bool KSDBFileLock(int32_t Handle, int64_t Length, int64_t Offset) {
@@ -45,10 +53,7 @@ bool KSDBFileLock(int32_t Handle, int64_t Length, int64_t Offset) {
   // The first range starting after Offset, and the one before it.
   auto next = ranges.upper_bound(Offset);
   if (next != ranges.end() && next->first <= last) return Fail(EAGAIN);
-  if (next != ranges.begin()) {
-    auto prior = std::prev(next);
-    if (prior->first + prior->second - 1 >= Offset) return Fail(EAGAIN);
-  }
+  if (PriorReaches(ranges, next, Offset)) return Fail(EAGAIN);
   if (!SetRange(file->Fd, file->ReadLocks ? F_RDLCK : F_WRLCK, Length, Offset)) {
     return Fail(errno == EACCES ? EAGAIN : errno);
   }
@@ -75,10 +80,7 @@ bool KSDBFileUnlockWithin(int32_t Handle, int64_t Length, int64_t Offset) {
   std::lock_guard guard(file->RangeSection);
   auto& ranges = file->Ranges;
   auto first = ranges.lower_bound(Offset);
-  if (first != ranges.begin()) {
-    auto prior = std::prev(first);
-    if (prior->first + prior->second - 1 >= Offset) return Fail(ENOLCK);
-  }
+  if (PriorReaches(ranges, first, Offset)) return Fail(ENOLCK);
   auto end = ranges.upper_bound(last);
   if (first == end) return Fail(ENOLCK);
   auto tail = std::prev(end);
