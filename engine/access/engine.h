@@ -31,9 +31,11 @@
 #include <vector>
 
 #include "engine/access/functions.h"
-#include "engine/access/literals.h"
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/string_list.h"
+#include "engine/storage/ksdblb/text_dates.h"
+#include "engine/storage/ksdblb/text_numbers.h"
+#include "engine/storage/ksdblb/text_strings.h"
 #include "platform/runtime/classes.h"
 
 namespace ksdb {
@@ -348,7 +350,7 @@ class TKSDBEngine : public ks::TComponent {
   std::string ConvertIDToLocaleConstant(int32_t localeID) const;
   void GetLocaleNames(ks::TStrings& list) const;
 
-  // --- SQL literal forms (literals.h) --------------------------------------
+  // --- SQL literal forms (the foundation's text routines) ------------------
   std::string QuotedSQLStr(const std::string& value) const { return KSDBQuotedSQLStr(value); }
   std::string DateToAnsiStr(ks::TDateTime value) const { return KSDBDateToAnsiStr(value); }
   std::string TimeToAnsiStr(ks::TDateTime value, bool militaryTime) const {
