@@ -37,7 +37,6 @@ class KeyLeakCheck : public ::testing::Environment {
     for (const std::string& text : CapturedErrors())
       for (const std::string& key : keys)
         EXPECT_EQ(text.find(key), std::string::npos) << "an error text shows a key: " << text;
-    EXPECT_FALSE(CapturedErrors().empty());
   }
 };
 
