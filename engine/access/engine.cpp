@@ -117,8 +117,6 @@ uint8_t KSDBDayOrdinalFromEngine(uint8_t engineOrdinal) {
 TKSDBEngineInstance::TKSDBEngineInstance()
     : FHandle(KSDBGetEngineManager()), FFunctions(std::make_unique<TKSDBFunctions>(this)) {
   InstallEngineServices();
-  FSettings.ServerEncryptionPassword = KSDBEngineEncryptionPassword();
-  FSettings.ServerConfigPassword = KSDBEngineConfigPassword();
   // The process's manager may have been used before: it starts from the
   // defaults again.
   if (FHandle->Initialized()) FHandle->Reset();
@@ -197,6 +195,14 @@ void TKSDBEngineInstance::ApplyToManager() {
   m.SetMaxReadLockCount(s.TableMaxReadLockCount);
 }
 
+std::string TKSDBEngineInstance::ServerEncryptionPassword() const {
+  return FSettings.ServerEncryptionPassword.value_or(KSDBEngineEncryptionPassword());
+}
+
+std::string TKSDBEngineInstance::ServerConfigPassword() const {
+  return FSettings.ServerConfigPassword.value_or(KSDBEngineConfigPassword());
+}
+
 void TKSDBEngineInstance::SetActive(bool value) {
   std::lock_guard<std::recursive_mutex> lock(FSection);
   if (value == FHandle->Initialized()) return;
@@ -219,9 +225,9 @@ void TKSDBEngineInstance::Activate() {
   server.ServerAdminPort = s.ServerAdminPort;
   server.ServerAdminThreadCacheSize = s.ServerAdminThreadCacheSize;
   server.ServerEncryptedOnly = s.ServerEncryptedOnly;
-  server.ServerEncryptionPassword = s.ServerEncryptionPassword;
+  server.ServerEncryptionPassword = ServerEncryptionPassword();
   server.ServerConfigFileName = s.ServerConfigFileName;
-  server.ServerConfigPassword = s.ServerConfigPassword;
+  server.ServerConfigPassword = ServerConfigPassword();
   FHandle->Initialize(s.LockFileName, server);
   FHandle->StartAdminServer();
   FHandle->StartMainServer();

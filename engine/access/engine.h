@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,9 +156,10 @@ struct TKSDBEngineSettings {
   int32_t ServerAdminPort = 12006;
   int32_t ServerAdminThreadCacheSize = 1;
   bool ServerEncryptedOnly = false;
-  std::string ServerEncryptionPassword;  // from the settings file
+  // Unset: the key of the settings file (settings.h), read when needed.
+  std::optional<std::string> ServerEncryptionPassword;
   std::string ServerConfigFileName = "dbsrvr.scf";
-  std::string ServerConfigPassword;  // from the settings file
+  std::optional<std::string> ServerConfigPassword;
 
   bool operator==(const TKSDBEngineSettings&) const = default;
 };
@@ -183,6 +185,9 @@ class TKSDBEngineInstance : public ks::TPersistent {
   void ChangeSettings(const std::function<void(TKSDBEngineSettings&)>& change, bool guarded = true);
 
   TKSDBFunctions& Functions() { return *FFunctions; }
+  // The server keys in force: the ones set, else the settings file's.
+  std::string ServerEncryptionPassword() const;
+  std::string ServerConfigPassword() const;
 
   // Session registry.
   void AddSession(TKSDBSession* session);
@@ -314,11 +319,11 @@ class TKSDBEngine : public ks::TComponent {
   void SetServerAdminThreadCacheSize(int32_t value);
   bool ServerEncryptedOnly() const { return Settings().ServerEncryptedOnly; }
   void SetServerEncryptedOnly(bool value);
-  std::string ServerEncryptionPassword() const { return Settings().ServerEncryptionPassword; }
+  std::string ServerEncryptionPassword() const;
   void SetServerEncryptionPassword(const std::string& value);
   std::string ServerConfigFileName() const { return Settings().ServerConfigFileName; }
   void SetServerConfigFileName(const std::string& value);
-  std::string ServerConfigPassword() const { return Settings().ServerConfigPassword; }
+  std::string ServerConfigPassword() const;
   void SetServerConfigPassword(const std::string& value);
 
   // --- Sessions -------------------------------------------------------------

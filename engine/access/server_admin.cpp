@@ -43,14 +43,18 @@ void TKSDBEngine::SetServerAdminThreadCacheSize(int32_t v) {
   Set(Instance(), &TKSDBEngineSettings::ServerAdminThreadCacheSize, v);
 }
 void TKSDBEngine::SetServerEncryptedOnly(bool v) { Set(Instance(), &TKSDBEngineSettings::ServerEncryptedOnly, v); }
+std::string TKSDBEngine::ServerEncryptionPassword() const { return Instance().ServerEncryptionPassword(); }
 void TKSDBEngine::SetServerEncryptionPassword(const std::string& v) {
-  Set(Instance(), &TKSDBEngineSettings::ServerEncryptionPassword, v);
+  if (v == ServerEncryptionPassword()) return;
+  Set(Instance(), &TKSDBEngineSettings::ServerEncryptionPassword, std::optional<std::string>(v));
 }
 void TKSDBEngine::SetServerConfigFileName(const std::string& v) {
   Set(Instance(), &TKSDBEngineSettings::ServerConfigFileName, v);
 }
+std::string TKSDBEngine::ServerConfigPassword() const { return Instance().ServerConfigPassword(); }
 void TKSDBEngine::SetServerConfigPassword(const std::string& v) {
-  Set(Instance(), &TKSDBEngineSettings::ServerConfigPassword, v);
+  if (v == ServerConfigPassword()) return;
+  Set(Instance(), &TKSDBEngineSettings::ServerConfigPassword, std::optional<std::string>(v));
 }
 
 // --- Users --------------------------------------------------------------------------

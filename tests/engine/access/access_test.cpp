@@ -14,12 +14,7 @@ void AccessTest::ResetEngine() {
   instance.OnStartup = nullptr;
   instance.OnShutdown = nullptr;
   instance.Functions().Clear();
-  instance.ChangeSettings([](ksdb::TKSDBEngineSettings& s) {
-    ksdb::TKSDBEngineSettings defaults;
-    defaults.ServerEncryptionPassword = ksdb::KSDBEngineEncryptionPassword();
-    defaults.ServerConfigPassword = ksdb::KSDBEngineConfigPassword();
-    s = defaults;
-  });
+  instance.ChangeSettings([](ksdb::TKSDBEngineSettings& s) { s = ksdb::TKSDBEngineSettings{}; });
   // Sessions other than the default one that a test left behind.
   for (int i = instance.GetSessionCount(); i-- > 0;) {
     ksdb::TKSDBSession* s = instance.GetSession(i);
