@@ -13,6 +13,9 @@
 //   maintenance.cpp  the table-level maintenance, import/export and
 //                    transaction statements, and the target resolution
 //   execute.cpp      the frame of ExecuteQuery and the plan text
+//   select_grammar.cpp  the SELECT grammar: select list, FROM list with
+//                    its joins, clauses, options, set operations
+//   result_naming.cpp  the names of result columns, the alias lists
 // A statement kind that has no grammar yet is refused at its first word
 // (dispatch.cpp holds the one table that says which kinds are built).
 //
@@ -41,6 +44,7 @@ class TKSDBDatabaseManager;
 class TKSDBExpressionParser;
 class TKSDBExpressionVerifier;
 class TKSDBQueryManager;
+class TKSDBStatementGrammar;
 class TKSDBStatementManager;
 
 // Statement kind codes.  The parser yields 1 to 20; 21 and 22 only name
@@ -75,6 +79,19 @@ enum TKSDBStatementKind : uint8_t {
 bool KSDBStatementRight(uint8_t Kind, TDatabaseRight& Right);
 
 enum TKSDBSubSelectType : uint8_t { stNone = 0, stInsertSelect = 1, stSubSelect = 2 };
+// The aggregate a result column computes (FCalculationType).
+enum TKSDBResultCalculation : uint8_t {
+  rcNone = 0,
+  rcSum = 1,
+  rcRunSum = 2,
+  rcMin = 3,
+  rcMax = 4,
+  rcAvg = 5,
+  rcStdDev = 6,
+  rcStdDevSum = 7,  // never produced by SQL
+  rcCount = 8,
+  rcList = 9,
+};
 // TKSDBMergeType and TKSDBJoinType come with the plan texts (text_names.h).
 enum TDataLossCause : uint8_t {
   dlUnknown = 0,
@@ -99,6 +116,12 @@ class TKSDBOwnedTree {
   }
   void Reset();
   TKSDBExprToken* get() const { return FTree; }
+  // Gives the tree up to the caller.
+  TKSDBExprToken* Release() {
+    TKSDBExprToken* tree = FTree;
+    FTree = nullptr;
+    return tree;
+  }
   TKSDBExprToken* operator->() const { return FTree; }
   explicit operator bool() const { return FTree != nullptr; }
 
@@ -429,11 +452,19 @@ class TKSDBQueryManager {
   bool FIdentityOnly = false;
   bool FStructureAltered = false;
   bool FContainsNonCalcFields = false, FContainsCalcFields = false;
+  // Where the query starts in the text (its SELECT, or the set operator
+  // that joins it), for the messages about the query as a whole.
+  int32_t FLine = 0, FColumn = 0;
+
+  // A new source table of this query's FROM list (select_grammar.cpp).
+  std::unique_ptr<TKSDBSourceTable> NewSourceTable();
 
  private:
   friend class TKSDBStatementGrammar;
 
   TKSDBExpressionParser& Parser() const;
+  // dispatch.cpp: the kind's words and grammar, from the current token.
+  void ParseText(TKSDBStatementGrammar& Grammar);
   TKSDBExpressionVerifier& Verifier() const;
 
   // ddl_build.cpp
@@ -463,6 +494,9 @@ class TKSDBQueryManager {
   void ClearCursorEvents();
   // execute.cpp
   void AddPlanLine(const std::string& Text) const;
+  // select_grammar.cpp: refuses, at the construct, what a SELECT may say
+  // but this engine does not run yet.
+  void RefuseUnbuiltSelect() const;
 
   // The database the target resolution opened (closed with this object).
   TKSDBSessionDatabase* FOpenedDatabase = nullptr;
