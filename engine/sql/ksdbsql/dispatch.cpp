@@ -241,6 +241,9 @@ void TKSDBQueryManager::PrepareQuery() {
   for (auto& sub : FSubQueries) sub->PrepareQuery();
   for (auto& merge : FMergeQueries) merge->PrepareQuery();
   switch (FQueryType) {
+    case skSelect:
+      PrepareSelect();
+      break;
     case skCreateTable:
       PrepareCreateTable();
       break;
