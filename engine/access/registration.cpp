@@ -60,8 +60,10 @@ void RegisterEngine(ks::TClassRegistry& r) {
       {"ServerAdminAddress", &TKSDBEngine::SetServerAdminAddress},
       {"ServerConfigFileName", &TKSDBEngine::SetServerConfigFileName},
   };
-  for (const auto& [name, setter] : extensions)
-    ks::Str<TKSDBEngine>(e, name, [setter](TKSDBEngine* c, const std::string& s) { (c->*setter)(s); });
+  for (const auto& entry : extensions) {
+    auto setter = entry.second;
+    ks::Str<TKSDBEngine>(e, entry.first, [setter](TKSDBEngine* c, const std::string& s) { (c->*setter)(s); });
+  }
   ks::Bool<TKSDBEngine>(e, "CreateTempTablesInDatabase",
                         [](TKSDBEngine* c, bool b) { c->SetCreateTempTablesInDatabase(b); });
   Int<TKSDBEngine>(e, "TableFilterIndexThreshhold",
