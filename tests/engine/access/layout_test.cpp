@@ -49,7 +49,7 @@ TEST_F(AccessTest, LayoutConnectsTheDatabaseAfterLoading) {
 KS_CHILD(access_leftovers) {
   kstest::TempDir dir;
   // What a program may leave at exit: its own engine component, two
-  // sessions and an open database.
+  // sessions and open databases.
   static ksdb::TKSDBEngine* engine = new ksdb::TKSDBEngine(nullptr);
   engine->SetActive(true);
   auto* first = new TKSDBSession(nullptr);
@@ -61,7 +61,12 @@ KS_CHILD(access_leftovers) {
   db->SetDatabaseName("Left");
   db->SetDirectory(dir.path());
   db->Open();
-  kstest::ChildWriteLine(db->Connected() ? "open" : "closed");
+  // And one of its own on the default session, which goes before it.
+  static TKSDBDatabase* loose = new TKSDBDatabase(nullptr);
+  loose->SetDatabaseName("Loose");
+  loose->SetDirectory(dir.path());
+  loose->Open();
+  kstest::ChildWriteLine(db->Connected() && loose->Connected() ? "open" : "closed");
   return 0;
 }
 
