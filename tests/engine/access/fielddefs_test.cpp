@@ -108,6 +108,11 @@ TEST(IndexDefinitions, OptionsAndDescendingFields) {
   EXPECT_EQ(expr->FieldExpression(), "UPPER(Last)");
   expr->SetFields("UPPER(Last)");
   EXPECT_FALSE(expr->Options().Contains(ixExpression));
+  // Lookups by fields see the definitions' own state.
+  EXPECT_EQ(defs.GetIndexForFields("last", false), byName);
+  EXPECT_EQ(defs.GetIndexForFields("Last", true), nullptr);
+  EXPECT_EQ(defs.FindIndexForFields("code"), byCode);
+  EXPECT_EQ(ErrorOf([&] { defs.FindIndexForFields("Las"); }), "No index for fields 'Las'");
   EXPECT_EQ(ErrorOf([&] { defs.Add("byname", "Code", {}); }), "Duplicate index name 'byname'");
   EXPECT_EQ(ErrorOf([&] { defs.Find("Nowhere"); }), "Index 'Nowhere' not found");
 }
