@@ -133,7 +133,7 @@ TEST_F(AccessTest, FailedStartupLeavesTheEngineInactive) {
   EXPECT_EQ(shutdowns, 1);
 }
 
-TEST_F(AccessTest, TextIndexHelpers) {
+TEST_F(AccessTest, TextIndexOperations) {
   Engine().SetActive(true);
   ks::TStringList stopWords;
   std::string space, include;
