@@ -145,6 +145,26 @@ void TKSDBFieldDef::SetRequired(bool value) {
   SetAttributes(a);
 }
 
+// The platform's definition of the same field over the same dataset makes
+// the field, as the dataset's own definitions do.
+TFieldClass TKSDBFieldDef::FieldClass() const {
+  auto* defs = dynamic_cast<const TKSDBFieldDefs*>(Collection());
+  if (defs == nullptr) return nullptr;
+  TFieldDefs plain(defs->DataSet());
+  TFieldDef* d = plain.AddFieldDef();
+  AssignTo(*d);
+  return d->FieldClass();
+}
+
+TField* TKSDBFieldDef::CreateField(TComponent* owner, const std::string& fieldName) const {
+  auto* defs = dynamic_cast<const TKSDBFieldDefs*>(Collection());
+  if (defs == nullptr) DatabaseError(Format(dbconsts::SFieldUnknownType, Name().c_str()));
+  TFieldDefs plain(defs->DataSet());
+  TFieldDef* d = plain.AddFieldDef();
+  AssignTo(*d);
+  return d->CreateField(owner, fieldName);
+}
+
 void TKSDBFieldDef::Assign(const TPersistent& source) {
   auto* own = dynamic_cast<const TKSDBFieldDef*>(&source);
   auto* plain = dynamic_cast<const TFieldDef*>(&source);

@@ -53,6 +53,14 @@ class TKSDBFieldDef : public ks::TNamedItem {
   TFieldCharCase CharCase = fcNoChange;
   uint8_t Compression = 0;
 
+  // The field class the collection's dataset chooses for the type (the
+  // platform's own without a dataset); none outside a TKSDBFieldDefs.
+  ks::TFieldClass FieldClass() const;
+  // A field of FieldClass owned by Owner, named FieldName (or after the
+  // definition), bound to the collection's dataset.  Raises "Field '%s' is
+  // of an unknown type" without a class; a field that fails is freed.
+  ks::TField* CreateField(ks::TComponent* owner, const std::string& fieldName = std::string()) const;
+
   // Copies from a TKSDBFieldDef (everything) or a platform field
   // definition (number, name, type, size, attributes).
   void Assign(const ks::TPersistent& source) override;

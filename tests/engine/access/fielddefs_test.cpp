@@ -1,4 +1,5 @@
 // Field and index definitions and their engine records.
+#include <memory>
 #include <string>
 
 #include "tests/engine/access/access_test.h"
@@ -70,6 +71,15 @@ TEST(FieldDefinitions, SizesFollowTheirType) {
   def->SetDataType(ftString);
   EXPECT_EQ(ErrorOf([&] { def->SetSize(600); }), "Invalid field size");
   EXPECT_EQ(def->Size(), 600u);
+
+  // Fields made from the definitions.
+  std::unique_ptr<TField> name(defs.Add("Name", ftFixedChar, 12, true)->CreateField(nullptr));
+  EXPECT_EQ(name->FieldName(), "Name");
+  EXPECT_EQ(name->Size(), 12);
+  EXPECT_TRUE(name->Required);
+  EXPECT_TRUE(dynamic_cast<TStringField*>(name.get())->FixedChar);
+  EXPECT_EQ(ErrorOf([&] { defs.Add("Odd", ftVariant)->CreateField(nullptr, "Odd"); }),
+            "Field 'Odd' is of an unknown type");
 
   EXPECT_EQ(ErrorOf([&] { defs.Add("", ftString, 10); }), "Field name missing");
   EXPECT_EQ(ErrorOf([&] { defs.Add("f1", ftInteger); }), "Duplicate name 'f1' in TKSDBFieldDefs");
