@@ -645,6 +645,9 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void PhysicalMoveBy(int32_t Distance);
   // Positions on entry Target of the filter key list with the given flags.
   void FilterKeySeek(int32_t Target, bool AtBOF, bool AtEOF);
+  // After the tree was positioned by a search or a bookmark: the filter key
+  // list's position follows it, so that the next move steps from there.
+  void SyncFilterKeyPos();
   // One step of VerifyCurrentRecord.
   void VerifyStep(bool Forward, int32_t Direction);
   int32_t CurrentPhysicalNumber() const;

@@ -99,6 +99,7 @@ bool TKSDBCursor::Locate(int32_t NumberOfFields, const uint16_t* Fields, const u
     SetFlags(bof, eof);
     return false;
   }
+  SyncFilterKeyPos();
   if (NewRecordBuffer != nullptr) std::memcpy(NewRecordBuffer, FCurrentRecord.data(), FRecordSize);
   return true;
 }
