@@ -222,6 +222,23 @@ TEST_F(SelectAggregates, ShortcutsGiveWhatReadingEveryRowGives) {
   }
 }
 
+TEST_F(SelectAggregates, NameTheResultColumns) {
+  Add({{"1", "a", "1"}});
+  auto names = [](TKSDBCursor& Result) {
+    std::vector<std::string> out;
+    for (int32_t num = 1; num <= Result.FieldCount(); ++num) {
+      if (!Result.GetFieldDefinition(num)->Hidden) out.push_back(Result.GetFieldDefinition(num)->FieldName);
+    }
+    return out;
+  };
+  const std::string seventy = std::string(10, 'x') + std::string(60, 'y');
+  EXPECT_EQ(names(*Run("SELECT n AS Amount, s AS Amount, f Amount, id AS recordid, g AS " + seventy +
+                       " FROM t ORDER BY 1")),
+            (TRows{"Amount", "Amount_1", "Amount_2", "recordid_1", std::string(60, 'y')}));
+  EXPECT_EQ(names(*Run("SELECT g, COUNT(n + 1), LIST(g || 'x'), AVG(n), n + 1 - 1 FROM t GROUP BY g")),
+            (TRows{"g", "Count Of Expr", "List of Expr", "Average Of n", "Expression"}));
+}
+
 TEST_F(SelectAggregates, RefuseBadGroupingWithItsText) {
   const std::string ctx = " in SELECT SQL statement at line 1, column ";
   struct TCase {
