@@ -54,7 +54,9 @@ void TKSDBQueryManager::PrepareSelect() {
   }
   if (FDistinctResult && !FGroupByFields.empty()) FDistinctResult = false;
   OpenSourceTables();
+  AddHiddenAggregateFields();
   BuildResultFields();
+  ReplaceAggregateExpressionCalls();
   if (FGroupByFields.empty()) {
     if (FHasHavingExpression) {
       Verifier().GeneralError(FHavingExpressionTokens.get(),
@@ -64,12 +66,6 @@ void TKSDBQueryManager::PrepareSelect() {
   }
   if (FOrderedResult) CheckOrderByFields();
   FindOrderByIndex();
-  // The grouping and distinct runners plug in here; until they do such a
-  // statement is refused rather than answered wrongly.
-  if (FGroupedResult || FDistinctResult || FHasAggregateCalcs) {
-    Verifier().GeneralError(FResultFields.front()->FExpressionTokens.get(),
-                            "Grouped and distinct results are not available yet");
-  }
   if (CanReturnLiveResult()) {
     FInPlaceResult = FLiveResult = true;
     if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), false);
@@ -87,6 +83,8 @@ void TKSDBQueryManager::PrepareSelect() {
   if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), false);
   if (FGroupedResult && !FSingleRowResult) CheckGroupByFields();
   if (FDistinctResult) CheckDistinctFields();
+  PrepareHaving();
+  if (FSingleRowResult) DecideSimpleFunction();
   if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), false);
   CreateResultTable();
   OpenExtraTables();
@@ -175,7 +173,13 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
             "generated");
         AddPlanLine("");
       }
-      completed = FIdentityOnly ? RunIdentityOnly() : RunRows();
+      if (FGroupedResult) {
+        completed = FSingleRowResult ? RunSingleGroupRow() : RunGroupedRows();
+      } else if (FDistinctResult) {
+        completed = RunDistinctRows();
+      } else {
+        completed = FIdentityOnly ? RunIdentityOnly() : RunRows();
+      }
     } catch (...) {
       EmptyResultAfterFailure();
       throw;
@@ -329,7 +333,12 @@ void TKSDBQueryManager::StoreResultValue(const TKSDBResultField& Field, uint8_t*
   const int32_t number = Field.FResultNum;
   const TKSDBFieldDefinition& target = ResultDefinition(result, number);
   if (Node.FIsNull) {
+    // A NULL adds nothing: COUNT and the hidden counts start at 0 and are
+    // never NULL, a hidden sum waits for the first value.
     result.PutField(number, Record, nullptr);
+    if (Field.FCalculationType == rcCount) PutInteger(result, Record, number, 0);
+    if (Field.FCountNum > 0) PutInteger(result, Record, Field.FCountNum, 0);
+    if (Field.FSumNum > 0) result.PutField(Field.FSumNum, Record, nullptr);
     return;
   }
   if (target.DataType == KSDB_TYPE_BLOB) {
@@ -532,16 +541,18 @@ void TKSDBQueryManager::AddTopRow(uint8_t* Record) {
       }
     }
   } restore{result, previous};
+  // The count of the index is asked for each row: every change refreshes
+  // the range it counts.
   if (result.RecordCount() < FTopRows) {
-    result.AppendRecord(Record, false, true, true, true);
+    result.AppendRecord(Record, true, true, true, true);
     return;
   }
   result.CompareFind(Record, static_cast<int32_t>(FOrderByFields.size()));
   if (result.RecordNumber() > FTopRows || result.IsEOF()) return;
-  result.AppendRecord(Record, false, true, true, true);
+  result.AppendRecord(Record, true, true, true, true);
   std::vector<uint8_t> last(result.RecordSize(), 0);
   result.SetToEnd();
-  if (result.GetPriorRecord(last.data()) == 0) result.DeleteRecord(last.data(), false);
+  if (result.GetPriorRecord(last.data()) == 0) result.DeleteRecord(last.data(), true);
 }
 
 bool TKSDBQueryManager::RunIdentityOnly() {
