@@ -72,7 +72,7 @@ void TKSDBQueryManager::PrepareSelect() {
   }
   if (CanReturnLiveResult()) {
     FInPlaceResult = FLiveResult = true;
-    if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), false);
+    if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), true);
     TKSDBCursor& master = *MasterSourceTable()->Cursor();
     if (FSubSelectType == stNone && FMergeType == mtNone) master.SetResultSet(true);
     OpenExtraTables();
@@ -84,10 +84,10 @@ void TKSDBQueryManager::PrepareSelect() {
   }
   FLiveResult = FInPlaceResult = false;
   if (FTopRows == -1) FOrderByExistingIndex = false;
-  if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), false);
+  if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), true);
   if (FGroupedResult && !FSingleRowResult) CheckGroupByFields();
   if (FDistinctResult) CheckDistinctFields();
-  if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), false);
+  if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), true);
   CreateResultTable();
   OpenExtraTables();
 }
@@ -109,8 +109,8 @@ void TKSDBQueryManager::ResetExecution() {
 
 void TKSDBQueryManager::RecheckParameters() {
   if (FStatementManager->ConstantParameters().empty()) return;
-  if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), true);
-  if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), true);
+  if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), false);
+  if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), false);
 }
 
 bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
@@ -502,13 +502,25 @@ bool TKSDBQueryManager::RunCandidateRows(bool SuppressRecordIDs, int32_t /*RowLi
   return true;
 }
 
+void TKSDBQueryManager::AppendResultRow(uint8_t* Record, bool Refresh) {
+  TKSDBCursor& result = *FResultCursor;
+  result.AppendRecord(Record, Refresh, true, true, true);
+  if (!FHasBlobFields) return;
+  // The values are written; the buffers the row opened go.
+  for (const auto& f : FResultFields) {
+    if (f->FResultDataType == KSDB_TYPE_BLOB && result.ValidBlobHandle(f->FResultNum, Record)) {
+      result.FreeBlob(f->FResultNum, Record, false, false);
+    }
+  }
+}
+
 bool TKSDBQueryManager::RunRows() {
   const bool appendAll = FTopRows == -1 || !FMergeQueries.empty() || FOrderByExistingIndex;
   return RunCandidateRows(
       true, FMaxNumOfRows,
       [&](uint8_t* record) {
         if (appendAll) {
-          FResultCursor->AppendRecord(record, false, true, true, true);
+          AppendResultRow(record);
         } else {
           AddTopRow(record);
         }
@@ -532,16 +544,18 @@ void TKSDBQueryManager::AddTopRow(uint8_t* Record) {
       }
     }
   } restore{result, previous};
+  // The rows are appended with the index's counts kept, which the search
+  // for a row's place reads.
   if (result.RecordCount() < FTopRows) {
-    result.AppendRecord(Record, false, true, true, true);
+    AppendResultRow(Record, true);
     return;
   }
   result.CompareFind(Record, static_cast<int32_t>(FOrderByFields.size()));
   if (result.RecordNumber() > FTopRows || result.IsEOF()) return;
-  result.AppendRecord(Record, false, true, true, true);
+  AppendResultRow(Record, true);
   std::vector<uint8_t> last(result.RecordSize(), 0);
   result.SetToEnd();
-  if (result.GetPriorRecord(last.data()) == 0) result.DeleteRecord(last.data(), false);
+  if (result.GetPriorRecord(last.data()) == 0) result.DeleteRecord(last.data(), true);
 }
 
 bool TKSDBQueryManager::RunIdentityOnly() {
