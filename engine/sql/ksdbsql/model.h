@@ -13,6 +13,9 @@
 //   maintenance.cpp  the table-level maintenance, import/export and
 //                    transaction statements, and the target resolution
 //   execute.cpp      the frame of ExecuteQuery and the plan text
+//   select_grammar.cpp  the SELECT grammar: select list, FROM list with
+//                    its joins, clauses, options, set operations
+//   result_naming.cpp  the names of result columns, the alias lists
 // A statement kind that has no grammar yet is refused at its first word
 // (dispatch.cpp holds the one table that says which kinds are built).
 //
@@ -42,6 +45,7 @@ class TKSDBDatabaseManager;
 class TKSDBExpressionParser;
 class TKSDBExpressionVerifier;
 class TKSDBQueryManager;
+class TKSDBStatementGrammar;
 class TKSDBStatementManager;
 
 // Statement kind codes.  The parser yields 1 to 20; 21 and 22 only name
@@ -501,12 +505,20 @@ class TKSDBQueryManager {
   bool FIdentityOnly = false;
   bool FStructureAltered = false;
   bool FContainsNonCalcFields = false, FContainsCalcFields = false;
+  // Where the query starts in the text (its SELECT, or the set operator
+  // that joins it), for the messages about the query as a whole.
+  int32_t FLine = 0, FColumn = 0;
+
+  // A new source table of this query's FROM list (select_grammar.cpp).
+  std::unique_ptr<TKSDBSourceTable> NewSourceTable();
 
  private:
   friend class TKSDBStatementGrammar;
   friend class TKSDBSourceTable;
 
   TKSDBExpressionParser& Parser() const;
+  // dispatch.cpp: the kind's words and grammar, from the current token.
+  void ParseText(TKSDBStatementGrammar& Grammar);
   TKSDBExpressionVerifier& Verifier() const;
 
   // ddl_build.cpp
@@ -536,6 +548,9 @@ class TKSDBQueryManager {
   void ClearCursorEvents();
   // execute.cpp
   void AddPlanLine(const std::string& Text) const;
+  // select_grammar.cpp: refuses, at the construct, what a SELECT may say
+  // but this engine does not run yet.
+  void RefuseUnbuiltSelect() const;
 
   // --- SELECT over one table.
   // source_table.cpp
