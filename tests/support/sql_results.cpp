@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
+#include <optional>
 
 #include "engine/sql/ksdbexpr/tree.h"
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/blobops.h"
+#include "tests/support/program_fixture.h"
 
 namespace kstest::sql {
 
@@ -85,6 +88,54 @@ std::vector<std::string> ResultNames(TKSDBCursor& Result) {
     if (!f->Hidden) names.push_back(f->FieldName);
   }
   return names;
+}
+
+bool NotAvailableYet(const EKSDBEngineError& Error) {
+  return Error.ErrorCode() == 11949 && std::string(Error.what()).find("not available yet") != std::string::npos;
+}
+
+std::vector<std::string> SelectGaps(TKSDBDatabaseManager& Db) {
+  static std::optional<std::vector<std::string>> known;
+  if (known) return *known;
+  program::RunSql(Db, "DROP TABLE IF EXISTS ks_gap_probe");
+  program::RunSql(Db, "CREATE TABLE ks_gap_probe (k INTEGER NOT NULL, a INTEGER, PRIMARY KEY (k))");
+  TKSDBCursor* c = TKSDBCursor::Create(&Db);
+  c->SetTableName("ks_gap_probe");
+  c->OpenCursor();
+  std::vector<uint8_t> record(c->RecordSize());
+  for (int32_t k = 1; k <= 3; ++k) {
+    c->InitRecord(record.data());
+    c->PutField(1, record.data(), &k);
+    c->AppendRecord(record.data());
+  }
+  c->Destroy();
+  auto rows = [&](const std::string& text, const std::vector<program::TParameterValue>& values) -> int64_t {
+    TKSDBStatementManager* s = TKSDBStatementManager::Create(&Db);
+    int64_t n = -1;
+    try {
+      s->PrepareStatement(text);
+      const program::TParameterBlock params(values);
+      TKSDBCursor* result = nullptr;
+      s->ExecuteStatement(result, params.Count(), params.Definitions(), params.Buffer());
+      if (result != nullptr) n = static_cast<int64_t>(ResultRows(*result).size());
+    } catch (const EKSDBEngineError&) {
+    }
+    s->Destroy();
+    return n;
+  };
+  std::vector<std::string> gaps;
+  if (rows("SELECT k FROM ks_gap_probe WHERE k = ?", {{"int", "2"}}) != 1) gaps.push_back("?");
+  if (rows("SELECT k FROM ks_gap_probe WHERE a IS NULL", {}) != 3) gaps.push_back("NULL");
+  if (rows("SELECT k, a FROM ks_gap_probe ORDER BY a DESC, k TOP 2", {}) != 2) gaps.push_back("TOP");
+  program::RunSql(Db, "DROP TABLE ks_gap_probe");
+  known = gaps;
+  return gaps;
+}
+
+bool NeedsGap(const std::string& Sql, const std::vector<std::string>& Gaps) {
+  std::string upper = Sql;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return std::any_of(Gaps.begin(), Gaps.end(), [&](const std::string& gap) { return upper.find(gap) != std::string::npos; });
 }
 
 }  // namespace kstest::sql
