@@ -118,7 +118,10 @@ class KsdbSql {
       pointers.push_back(&d);
     }
     ksdb::TKSDBCursor* result = nullptr;
-    FStatement->ExecuteStatement(result, static_cast<uint16_t>(params.size()), pointers.data(), buffer.data());
+    ksdb::TKSDBParameterBlock block;
+    block.RecordBuffer = buffer.data();
+    block.RecordSize = buffer.size();
+    FStatement->ExecuteStatement(result, static_cast<uint16_t>(params.size()), pointers.data(), &block);
     if (result == nullptr) return 0;
     std::vector<uint8_t> record(result->RecordSize());
     int64_t rows = 0;

@@ -13,6 +13,7 @@
 
 #include "engine/storage/ksdbcn/formats.h"
 #include "engine/storage/ksdben/database_manager.h"
+#include "engine/sql/ksdbsql/statement.h"
 
 namespace kstest::program {
 
@@ -51,12 +52,18 @@ class TParameterBlock {
   explicit TParameterBlock(const std::vector<TParameterValue>& Values);
   uint16_t Count() const { return static_cast<uint16_t>(FDefinitions.size()); }
   const ksdb::TKSDBFieldDefinition* const* Definitions() const { return FPointers.data(); }
-  const uint8_t* Buffer() const { return FBuffer.data(); }
+  // The block the statement reads the values from; valid while this lives.
+  const ksdb::TKSDBParameterBlock* Buffer() const {
+    FBlock.RecordBuffer = FBuffer.data();
+    FBlock.RecordSize = FBuffer.size();
+    return &FBlock;
+  }
 
  private:
   std::vector<std::unique_ptr<ksdb::TKSDBFieldDefinition>> FDefinitions;
   std::vector<const ksdb::TKSDBFieldDefinition*> FPointers;
   std::vector<uint8_t> FBuffer;
+  mutable ksdb::TKSDBParameterBlock FBlock;
 };
 
 }  // namespace kstest::program
