@@ -2,6 +2,7 @@
 // failures, the edit and post errors of two sessions, index choice, key
 // searches and ranges, master/detail, and the table's own properties.
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ using ksdb::TKSDBSession;
 using ksdb::TKSDBTable;
 
 constexpr uint16_t kSerial = 4;
+// The type and sizes of the first field definition after the data header.
+constexpr std::streamoff kDamageOffset = 672;
 
 class TableTest : public AccessTest {
  protected:
@@ -55,6 +58,21 @@ class TableTest : public AccessTest {
 };
 
 TEST_F(TableTest, FailedOpensLeaveNothingHeld) {
+  {
+    tables::TSession maker(dir.path());
+    tables::CreateClubTable(maker.Db(), "Secret", {.Encrypted = true, .Password = "Hidden1"});
+    tables::CreateClubTable(maker.Db(), "Broken");
+  }
+  dir.AddPassword("Hidden1");
+  dir.MarkDamaged("Broken");
+  {
+    // Field definitions that no longer fit the records.
+    std::fstream data(dir.path() + "/Broken" + ksdb::KSDBGetEngineManager()->DataExtension(),
+                      std::ios::in | std::ios::out | std::ios::binary);
+    data.seekp(kDamageOffset);
+    const std::string junk(64, '\xEE');
+    data.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
   TKSDBDatabase db(nullptr);
   db.SetDatabaseName("Ravir");
   db.SetDirectory(dir.path());
@@ -70,6 +88,9 @@ TEST_F(TableTest, FailedOpensLeaveNothingHeld) {
   } cases[] = {
       {"missing table", [](TKSDBTable* t) { t->SetTableName("Nowhere"); }, ksdb::KSDB_OSENOENT},
       {"exclusive while held", [](TKSDBTable* t) { t->SetExclusive(true); }, ksdb::KSDB_OSEACCES},
+      {"encrypted without its password", [](TKSDBTable* t) { t->SetTableName("Secret"); },
+       ksdb::KSDB_NOTSUFFTABLERIGHTS},
+      {"damaged header", [](TKSDBTable* t) { t->SetTableName("Broken"); }, ksdb::KSDB_HEADERCORRUPT},
   };
   for (const Case& c : cases) {
     for (const std::string& database : {std::string("Ravir"), dir.path()}) {
