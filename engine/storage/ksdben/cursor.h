@@ -808,6 +808,10 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // The change check of this operation moved the cursor onto the record
   // after one that another process changed (RefreshAfterChange).
   bool FRepositionedAhead = false;
+  // The key that RepositionCurrentRecord seeks, kept so that every post does
+  // not allocate one; a reposition nested in another's search takes its own.
+  std::vector<uint8_t> FRepositionKey;
+  bool FRepositioning = false;
 
   friend class TOperationCheck;
 };
