@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/access/dbdataset.h"
+#include "platform/ui/formloader.h"
 
 namespace ksdb {
 
@@ -130,5 +131,8 @@ class TKSDBTable : public TKSDBDBDataSet {
   std::string FTableName;
   std::string FIndexName;
 };
+
+// Registers TKSDBTable as a layout kind (table_registration.cpp).
+void RegisterTableClass(ks::TClassRegistry& Registry);
 
 }  // namespace ksdb

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/access/registration.h"
 #include "engine/access/table.h"
+#include "platform/ui/forms.h"
 #include "tests/engine/access/access_test.h"
 #include "tests/support/ksdb_tables.h"
 #include "tests/support/temp_dir.h"
@@ -310,6 +312,41 @@ TEST_F(TableTest, TablePropertiesAndCurrentRecords) {
   t->Close();
   EXPECT_FALSE(t->Exists());
   dir.MarkDamaged("Club");
+}
+
+}  // namespace
+}  // namespace kstest::access
+
+namespace kstest::access {
+namespace {
+
+TEST_F(TableTest, LayoutOpensMasterAndDetailWhateverTheOrder) {
+  ksdb::RegisterAccessClasses(ks::TClassRegistry::Instance());
+  const std::string database = "  TKSDBDatabase Db { DatabaseName = \"Ravir\"; Directory = \"" + dir.path() + "\" }\n";
+  const std::string master =
+      "  TKSDBTable Master { Active = true; TableName = \"Other\"; IndexName = \"ByCode\"; DatabaseName = \"Ravir\" }\n"
+      "  TDataSource MasterSource { DataSet = Master }\n";
+  const std::string detail =
+      "  TKSDBTable Detail {\n"
+      "    Active = true; MasterFields = \"Points\"; MasterSource = MasterSource\n"
+      "    DatabaseName = \"Ravir\"; TableName = \"Club\"; IndexName = \"ByPoints\"\n"
+      "  }\n";
+  for (bool detailFirst : {false, true}) {
+    ks::TDataModule root(nullptr);
+    root.SetName("DM1");
+    ks::LoadLayoutText(root,
+                       "TDataModule DM1 {\n" + database + (detailFirst ? detail + master : master + detail) + "}\n",
+                       "dm1.form");
+    root.EndLoading();
+    auto* m = dynamic_cast<TKSDBTable*>(root.FindComponent("Master"));
+    auto* d = dynamic_cast<TKSDBTable*>(root.FindComponent("Detail"));
+    ASSERT_TRUE(m != nullptr && d != nullptr);
+    ASSERT_TRUE(m->Active() && d->Active()) << detailFirst;
+    EXPECT_EQ(d->RecordCount(), 9) << detailFirst;  // master code 1: points 0
+    ASSERT_TRUE(m->FindKey({Variant(int32_t(31 - 1))}));
+    EXPECT_EQ(d->RecordCount(), 1) << detailFirst;  // points 3: code 30
+    EXPECT_EQ(Code(d), 30);
+  }
 }
 
 }  // namespace
