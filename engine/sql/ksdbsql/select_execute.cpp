@@ -518,6 +518,7 @@ bool TKSDBQueryManager::RunRows() {
       [&](uint8_t* record) {
         if (appendAll) {
           FResultCursor->AppendRecord(record, false, true, true, true);
+          DropRowBlobs(record);
         } else {
           AddTopRow(record);
         }
@@ -545,11 +546,16 @@ void TKSDBQueryManager::AddTopRow(uint8_t* Record) {
   // the range it counts.
   if (result.RecordCount() < FTopRows) {
     result.AppendRecord(Record, true, true, true, true);
+    DropRowBlobs(Record);
     return;
   }
   result.CompareFind(Record, static_cast<int32_t>(FOrderByFields.size()));
-  if (result.RecordNumber() > FTopRows || result.IsEOF()) return;
+  if (result.RecordNumber() > FTopRows || result.IsEOF()) {
+    DropRowBlobs(Record);
+    return;
+  }
   result.AppendRecord(Record, true, true, true, true);
+  DropRowBlobs(Record);
   std::vector<uint8_t> last(result.RecordSize(), 0);
   result.SetToEnd();
   if (result.GetPriorRecord(last.data()) == 0) result.DeleteRecord(last.data(), true);
