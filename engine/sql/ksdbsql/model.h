@@ -572,7 +572,9 @@ class TKSDBQueryManager {
   void CreateResultTable();
   // where.cpp
   void InstallColumnCallbacks();
-  void VerifyCondition(TKSDBExprToken* Tree, bool AllowUnknownTypes);
+  // Parameters take the types of their context once, at preparation
+  // (SetupParameters); the re-check of an execution keeps their values.
+  void VerifyCondition(TKSDBExprToken* Tree, bool SetupParameters);
   void ApplyWhereClause(uint8_t Pass);
   void ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TKSDBSourceTable& Table);
   void WriteWherePlanHeader(uint8_t Pass);
@@ -599,6 +601,9 @@ class TKSDBQueryManager {
   bool TopWhileReading() const;
   bool RunRows();
   void AddTopRow(uint8_t* Record);
+  // Appends a built row to the result (no key checks; the filter sets and
+  // counts refreshed only with Refresh).
+  void AppendResultRow(uint8_t* Record, bool Refresh = false);
   // One row: the session's last auto-increment value.
   bool RunIdentityOnly();
   void FillResultRecord(uint8_t* Record);

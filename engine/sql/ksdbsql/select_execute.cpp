@@ -68,7 +68,7 @@ void TKSDBQueryManager::PrepareSelect() {
   FindOrderByIndex();
   if (CanReturnLiveResult()) {
     FInPlaceResult = FLiveResult = true;
-    if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), false);
+    if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), true);
     TKSDBCursor& master = *MasterSourceTable()->Cursor();
     if (FSubSelectType == stNone && FMergeType == mtNone) master.SetResultSet(true);
     OpenExtraTables();
@@ -80,12 +80,12 @@ void TKSDBQueryManager::PrepareSelect() {
   }
   FLiveResult = FInPlaceResult = false;
   if (FTopRows == -1) FOrderByExistingIndex = false;
-  if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), false);
+  if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), true);
   if (FGroupedResult && !FSingleRowResult) CheckGroupByFields();
   if (FDistinctResult) CheckDistinctFields();
   PrepareHaving();
   if (FSingleRowResult) DecideSimpleFunction();
-  if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), false);
+  if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), true);
   CreateResultTable();
   OpenExtraTables();
 }
@@ -107,8 +107,8 @@ void TKSDBQueryManager::ResetExecution() {
 
 void TKSDBQueryManager::RecheckParameters() {
   if (FStatementManager->ConstantParameters().empty()) return;
-  if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), true);
-  if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), true);
+  if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), false);
+  if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), false);
 }
 
 bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
@@ -511,14 +511,20 @@ bool TKSDBQueryManager::RunCandidateRows(bool SuppressRecordIDs, int32_t /*RowLi
   return true;
 }
 
+void TKSDBQueryManager::AppendResultRow(uint8_t* Record, bool Refresh) {
+  TKSDBCursor& result = *FResultCursor;
+  result.AppendRecord(Record, Refresh, true, true, true);
+  // The values are written; the buffers the row opened go.
+  DropRowBlobs(Record);
+}
+
 bool TKSDBQueryManager::RunRows() {
   const bool appendAll = FTopRows == -1 || !FMergeQueries.empty() || FOrderByExistingIndex;
   return RunCandidateRows(
       true, FMaxNumOfRows,
       [&](uint8_t* record) {
         if (appendAll) {
-          FResultCursor->AppendRecord(record, false, true, true, true);
-          DropRowBlobs(record);
+          AppendResultRow(record);
         } else {
           AddTopRow(record);
         }
@@ -542,11 +548,10 @@ void TKSDBQueryManager::AddTopRow(uint8_t* Record) {
       }
     }
   } restore{result, previous};
-  // The count of the index is asked for each row: every change refreshes
-  // the range it counts.
+  // The rows are appended with the index's counts kept, which the search
+  // for a row's place reads.
   if (result.RecordCount() < FTopRows) {
-    result.AppendRecord(Record, true, true, true, true);
-    DropRowBlobs(Record);
+    AppendResultRow(Record, true);
     return;
   }
   result.CompareFind(Record, static_cast<int32_t>(FOrderByFields.size()));
@@ -554,8 +559,7 @@ void TKSDBQueryManager::AddTopRow(uint8_t* Record) {
     DropRowBlobs(Record);
     return;
   }
-  result.AppendRecord(Record, true, true, true, true);
-  DropRowBlobs(Record);
+  AppendResultRow(Record, true);
   std::vector<uint8_t> last(result.RecordSize(), 0);
   result.SetToEnd();
   if (result.GetPriorRecord(last.data()) == 0) result.DeleteRecord(last.data(), true);
