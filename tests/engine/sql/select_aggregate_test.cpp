@@ -225,6 +225,12 @@ TEST_F(SelectAggregates, ShortcutsGiveWhatReadingEveryRowGives) {
     SCOPED_TRACE(c.Sql);
     EXPECT_EQ(Query(c.Sql), TRows{c.Value});
   }
+  auto shortcut = [&](const char* Sql) { return Prepare(Sql).QueryManager()->FSimpleFunctionResult; };
+  EXPECT_TRUE(shortcut("SELECT COUNT(*) FROM t"));
+  EXPECT_TRUE(shortcut("SELECT MAX(n) FROM t WHERE g = 'b'"));
+  EXPECT_FALSE(shortcut("SELECT MIN(txt) FROM t"));
+  EXPECT_FALSE(shortcut("SELECT MIN(f) FROM t"));
+  EXPECT_FALSE(shortcut("SELECT COUNT(n) FROM t"));
 }
 
 TEST_F(SelectAggregates, CannedRowsKeepTheirMemoValues) {
