@@ -514,13 +514,8 @@ bool TKSDBQueryManager::RunCandidateRows(bool SuppressRecordIDs, int32_t /*RowLi
 void TKSDBQueryManager::AppendResultRow(uint8_t* Record, bool Refresh) {
   TKSDBCursor& result = *FResultCursor;
   result.AppendRecord(Record, Refresh, true, true, true);
-  if (!FHasBlobFields) return;
   // The values are written; the buffers the row opened go.
-  for (const auto& f : FResultFields) {
-    if (f->FResultDataType == KSDB_TYPE_BLOB && result.ValidBlobHandle(f->FResultNum, Record)) {
-      result.FreeBlob(f->FResultNum, Record, false, false);
-    }
-  }
+  DropRowBlobs(Record);
 }
 
 bool TKSDBQueryManager::RunRows() {
@@ -560,7 +555,10 @@ void TKSDBQueryManager::AddTopRow(uint8_t* Record) {
     return;
   }
   result.CompareFind(Record, static_cast<int32_t>(FOrderByFields.size()));
-  if (result.RecordNumber() > FTopRows || result.IsEOF()) return;
+  if (result.RecordNumber() > FTopRows || result.IsEOF()) {
+    DropRowBlobs(Record);
+    return;
+  }
   AppendResultRow(Record, true);
   std::vector<uint8_t> last(result.RecordSize(), 0);
   result.SetToEnd();
