@@ -599,6 +599,8 @@ class TKSDBQueryManager {
   bool RowLimitReached(int32_t Rows) const;
   // TOP applies while rows are read (not trimmed afterwards).
   bool TopWhileReading() const;
+  // The runner the result's kind asks for.
+  bool RunSelectRows();
   bool RunRows();
   void AddTopRow(uint8_t* Record);
   // Appends a built row to the result (no key checks; the filter sets and

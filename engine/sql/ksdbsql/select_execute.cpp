@@ -64,12 +64,6 @@ void TKSDBQueryManager::PrepareSelect() {
   }
   if (FOrderedResult) CheckOrderByFields();
   FindOrderByIndex();
-  // The grouping and distinct runners plug in here; until they do such a
-  // statement is refused rather than answered wrongly.
-  if (FGroupedResult || FDistinctResult || FHasAggregateCalcs) {
-    Verifier().GeneralError(FResultFields.front()->FExpressionTokens.get(),
-                            "Grouped and distinct results are not available yet");
-  }
   if (CanReturnLiveResult()) {
     FInPlaceResult = FLiveResult = true;
     if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), true);
@@ -175,7 +169,7 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
             "generated");
         AddPlanLine("");
       }
-      completed = FIdentityOnly ? RunIdentityOnly() : RunRows();
+      completed = RunSelectRows();
     } catch (...) {
       EmptyResultAfterFailure();
       throw;
@@ -512,6 +506,16 @@ void TKSDBQueryManager::AppendResultRow(uint8_t* Record, bool Refresh) {
       result.FreeBlob(f->FResultNum, Record, false, false);
     }
   }
+}
+
+bool TKSDBQueryManager::RunSelectRows() {
+  if (FIdentityOnly) return RunIdentityOnly();
+  // The grouping and distinct runners plug in here; until they do such a
+  // statement is refused rather than answered wrongly.
+  if (FGroupedResult || FDistinctResult || FHasAggregateCalcs) {
+    ExecuteError("Grouped and distinct results are not available yet");
+  }
+  return RunRows();
 }
 
 bool TKSDBQueryManager::RunRows() {
