@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdblb/text_names.h"
 #include "tests/engine/sql/select_fixture.h"
 
 namespace kstest::sql {
@@ -42,6 +43,19 @@ TEST_F(SelectExecute, CannedResultsHoldTheRowsOfTheirConditionsInTheirOrder) {
     SCOPED_TRACE(c.Sql);
     EXPECT_EQ(Select(c.Sql), c.Expected);
   }
+}
+
+TEST_F(SelectExecute, ResultColumnsTakeTheirNamesAndTypes) {
+  TKSDBStatementManager& s = Prepare("SELECT *, Name, Points * 2, UPPER(Name) AS RecordID FROM Clubber");
+  Execute(s);
+  TKSDBCursor& result = *s.ResultCursor();
+  std::vector<std::string> columns;
+  for (int32_t pos = 1; pos <= result.FieldCount(); ++pos) {
+    const TKSDBFieldDefinition& d = *result.GetFieldDefinitionByPos(pos);
+    columns.push_back(d.FieldName + " " + KSDBDataTypeToSQLStr(d.DataType, d.SubType, d.DataSize, d.Decimals));
+  }
+  EXPECT_EQ(columns, (TRows{"ID AUTOINC", "Name VARCHAR(20)", "Club VARCHAR(10)", "Points INTEGER", "Active BOOLEAN",
+                            "Notes MEMO", "Name_1 VARCHAR(20)", "Expression INTEGER", "RecordID_1 VARCHAR(20)"}));
 }
 
 TEST_F(SelectExecute, APreparedSelectRunsAgainWithNewValuesFromAnEmptiedResult) {
