@@ -140,8 +140,7 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
     ApplyWhereClause(0);
   } else {
     if (plan) WriteResultSetPlan();
-    result.DropFilter(0);
-    result.EmptyTable();
+    EmptyResultTable();
     if (FDistinctResult) {
       result.SetIndexName("Distinct");
     } else if (FGroupedResult && !FSingleRowResult) {
@@ -182,6 +181,28 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
   ResultSet = FResultCursor;
   FIsOpen = true;
   return completed;
+}
+
+void TKSDBQueryManager::EmptyResultTable() {
+  TKSDBCursor& result = *FResultCursor;
+  result.DropFilter(0);
+  const int32_t count = result.TotalRecordCount();
+  if (count == 0) return;
+  // Emptying the table rewrites and cuts its three files; the few rows of
+  // a typical lookup are cheaper taken out one by one.
+  constexpr int32_t kDeleteRowsUpTo = 64;
+  if (count > kDeleteRowsUpTo) {
+    result.EmptyTable();
+    return;
+  }
+  std::vector<uint8_t> record(result.RecordSize(), 0);
+  result.SelectIndex(0);
+  // From the start each time: a deletion moves the position on.
+  for (;;) {
+    result.SetToBegin();
+    if (result.GetNextRecord(record.data()) != 0) break;
+    result.DeleteRecord(record.data(), true);
+  }
 }
 
 void TKSDBQueryManager::EmptyResultAfterFailure() noexcept {
