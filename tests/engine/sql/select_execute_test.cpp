@@ -100,6 +100,17 @@ TEST_F(SelectExecute, ParameterValuesOutsideTheirBlockAreRefusedBeforeAnyIsTaken
   EXPECT_EQ(RowsOf(*result), (TRows{"Cal"}));
 }
 
+TEST_F(SelectExecute, ALongMemoParameterFitsItsNode) {
+  TKSDBStatementManager& s = Prepare("SELECT Name FROM Clubber WHERE Notes = ?");
+  const std::string text(3000, 'm');
+  TParams memo;
+  memo.Memo(text);
+  EXPECT_EQ(Execute(s, &memo), TRows{});
+  const TKSDBExprToken& node = *s.ConstantParameters()[0];
+  ASSERT_EQ(node.FDataSize, 3001);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(node.Value())), text);
+}
+
 TEST_F(SelectExecute, IdentityIsTheSessionsLastAutoIncAndLastAutoIncTheNamedTables) {
   RunScript("CREATE TABLE Visit (VisitID AUTOINC, Note VARCHAR(10))");
   Append("Visit", {{{"Note", std::string("a")}}, {{"Note", std::string("b")}}});
