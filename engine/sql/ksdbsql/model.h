@@ -626,6 +626,40 @@ class TKSDBQueryManager {
   void EmptyResultTable();
   // The result table loses the rows of a run that failed part-way.
   void EmptyResultAfterFailure() noexcept;
+  // --- Grouping, aggregates and DISTINCT.
+  // select_aggregates.cpp: each aggregate call inside an aggregate
+  // expression gets a hidden result column (appended to FResultFields and
+  // listed in FHiddenResultFields) that the call node names as its data
+  // source; once the result columns are resolved those calls become column
+  // nodes of the result.
+  void AddHiddenAggregates(TKSDBExprToken* Tree);
+  void AddHiddenAggregateFields();
+  void ReplaceAggregatesByColumns(TKSDBExprToken* Tree);
+  void ReplaceAggregateExpressionCalls();
+  // The HAVING tree: its aggregate calls become the equal result columns,
+  // then every column is resolved against the result.
+  void ResolveHavingAggregates(TKSDBExprToken* Tree);
+  void PrepareHaving();
+  // COUNT(*) of the record count, MIN or MAX from a fitting index.
+  void DecideSimpleFunction();
+  // Group rows of the result table: a new row's aggregate values combined
+  // into a group row, and a finished group's AVG, STDDEV and aggregate
+  // expressions.
+  void AccumulateGroupRow(uint8_t* NewRow, uint8_t* GroupRow);
+  void FinishGroupRow(uint8_t* Row);
+  void AddResultValue(const TKSDBResultField& Field, uint8_t* Total, const uint8_t* Value) const;
+  // select_runners.cpp
+  bool RunGroupedRows();
+  void FinishGroupedRows();
+  void TrimToTop();
+  bool HavingTrue(const uint8_t* Record);
+  bool RunSingleGroupRow();
+  bool SimpleFunctionApplies() const;
+  void RunSimpleFunction(uint8_t* Record);
+  bool RunDistinctRows();
+  // Frees the BLOB values written into a result row once it is stored or
+  // dropped, so that the next row's write meets only its own.
+  void DropRowBlobs(uint8_t* Row);
 
  public:
   void SaveResultToTable(const std::string& NewDatabaseName, const std::string& NewTableName, bool SendProgress);

@@ -54,7 +54,9 @@ void TKSDBQueryManager::PrepareSelect() {
   }
   if (FDistinctResult && !FGroupByFields.empty()) FDistinctResult = false;
   OpenSourceTables();
+  AddHiddenAggregateFields();
   BuildResultFields();
+  ReplaceAggregateExpressionCalls();
   if (FGroupByFields.empty()) {
     if (FHasHavingExpression) {
       Verifier().GeneralError(FHavingExpressionTokens.get(),
@@ -81,6 +83,8 @@ void TKSDBQueryManager::PrepareSelect() {
   if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), true);
   if (FGroupedResult && !FSingleRowResult) CheckGroupByFields();
   if (FDistinctResult) CheckDistinctFields();
+  PrepareHaving();
+  if (FSingleRowResult) DecideSimpleFunction();
   if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), true);
   CreateResultTable();
   OpenExtraTables();
@@ -344,7 +348,12 @@ void TKSDBQueryManager::StoreResultValue(const TKSDBResultField& Field, uint8_t*
   const int32_t number = Field.FResultNum;
   const TKSDBFieldDefinition& target = ResultDefinition(result, number);
   if (Node.FIsNull) {
+    // A NULL adds nothing: COUNT and the hidden counts start at 0 and are
+    // never NULL, a hidden sum waits for the first value.
     result.PutField(number, Record, nullptr);
+    if (Field.FCalculationType == rcCount) PutInteger(result, Record, number, 0);
+    if (Field.FCountNum > 0) PutInteger(result, Record, Field.FCountNum, 0);
+    if (Field.FSumNum > 0) result.PutField(Field.FSumNum, Record, nullptr);
     return;
   }
   if (target.DataType == KSDB_TYPE_BLOB) {
@@ -530,13 +539,9 @@ void TKSDBQueryManager::AppendResultRow(uint8_t* Record, bool Refresh) {
 }
 
 bool TKSDBQueryManager::RunSelectRows() {
-  if (FIdentityOnly) return RunIdentityOnly();
-  // The grouping and distinct runners plug in here; until they do such a
-  // statement is refused rather than answered wrongly.
-  if (FGroupedResult || FDistinctResult || FHasAggregateCalcs) {
-    ExecuteError("Grouped and distinct results are not available yet");
-  }
-  return RunRows();
+  if (FGroupedResult) return FSingleRowResult ? RunSingleGroupRow() : RunGroupedRows();
+  if (FDistinctResult) return RunDistinctRows();
+  return FIdentityOnly ? RunIdentityOnly() : RunRows();
 }
 
 bool TKSDBQueryManager::RunRows() {

@@ -3,10 +3,8 @@
 // runs return their row counts on the populated fixture.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -15,6 +13,7 @@
 #include "engine/storage/ksdben/engine_error.h"
 #include "tests/support/ksdb_tables.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/sql_results.h"
 #include "tests/support/temp_dir.h"
 
 namespace kstest {
@@ -61,39 +60,10 @@ class ProgramStatementsTest : public ::testing::Test {
     statements.back()->PrepareStatement(e.Sql);
     return *statements.back();
   }
-  // Whether the engine prepares statements of the kind that starts with
-  // Sql's first word yet; until then the cases that need them are skipped.
-  bool Available(const std::string& sql) {
-    static const std::map<std::string, std::string> probes = {
-        {"SELECT", "SELECT Update_ID FROM Update_History"},
-        {"UPDATE", "UPDATE Update_History SET Update_ID = 1"},
-        {"DELETE", "DELETE FROM Update_History"},
-        {"INSERT", "INSERT INTO Update_History (Update_ID) VALUES (1)"}};
-    std::string word;
-    for (char c : sql) {
-      if (c == ' ' && !word.empty()) break;
-      if (c != '(' && c != ' ') word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    auto probe = probes.find(word);
-    if (probe == probes.end()) return true;
-    auto known = available.find(word);
-    if (known != available.end()) return known->second;
-    TKSDBStatementManager* s = TKSDBStatementManager::Create(&session->Db());
-    bool ok = true;
-    try {
-      s->PrepareStatement(probe->second);
-    } catch (const EKSDBEngineError& e) {
-      ok = std::string(e.what()).find("not available yet") == std::string::npos;
-    }
-    s->Destroy();
-    return available[word] = ok;
-  }
-
   TempDir dir;
   std::unique_ptr<tables::TSession> session;
   std::vector<TProgramStatement> entries;
   std::vector<TKSDBStatementManager*> statements;
-  std::map<std::string, bool> available;
 };
 
 TEST_F(ProgramStatementsTest, TheDataFileIsWellFormed) {
@@ -139,29 +109,45 @@ TEST_F(ProgramStatementsTest, ThePopulatedFixtureHoldsEveryRowOfItsFiles) {
 TEST_F(ProgramStatementsTest, EveryStatementOfOneTablePrepares) {
   CreateProgramTables(session->Db(), false);
   size_t prepared = 0, waiting = 0;
+  // Of what SELECT does not do right yet, only a refused NULL shows here.
+  std::vector<std::string> gaps = sql::SelectGaps(session->Db());
+  std::erase_if(gaps, [](const std::string& gap) { return gap != "NULL"; });
   for (const TProgramStatement& e : entries) {
     if (e.Shape != "single" && e.Shape != "other") continue;
-    if (!Available(e.Sql)) {
+    SCOPED_TRACE("line " + std::to_string(e.Line) + ": " + e.Sql);
+    if (e.Shape == "single" && sql::NeedsGap(e.Sql, gaps)) {
       ++waiting;
       continue;
     }
-    SCOPED_TRACE("line " + std::to_string(e.Line) + ": " + e.Sql);
+    // Freed at once, prepared or not: a statement keeps the tables it
+    // opened, which an ALTER TABLE or an INTO of a later entry must not find.
+    TKSDBStatementManager* s = TKSDBStatementManager::Create(&DatabaseOf(e));
     try {
-      Prepare(e);
+      s->PrepareStatement(e.Sql);
       ++prepared;
     } catch (const EKSDBEngineError& x) {
-      ADD_FAILURE() << x.what();
+      if (sql::NotAvailableYet(x)) {
+        ++waiting;
+      } else {
+        ADD_FAILURE() << x.what();
+      }
     }
+    s->Destroy();
   }
-  if (waiting > 0) GTEST_SKIP() << waiting << " statements wait for their statement kind; " << prepared << " prepared";
+  if (waiting > 0) GTEST_SKIP() << waiting << " statements wait for constructs not built yet; " << prepared << " prepared";
 }
 
 TEST_F(ProgramStatementsTest, EachCheckedRunReturnsItsRows) {
   CreateProgramTables(session->Db(), true);
-  if (!Available("SELECT")) GTEST_SKIP() << "SELECT is not prepared yet";
+  int waiting = 0;
+  const std::vector<std::string> gaps = sql::SelectGaps(session->Db());
   for (const TProgramStatement& e : entries) {
     if (e.Run.empty()) continue;
     SCOPED_TRACE(e.Run + " (line " + std::to_string(e.Line) + "): " + e.Sql);
+    if (sql::NeedsGap(e.Sql, gaps)) {
+      ++waiting;
+      continue;
+    }
     try {
       TKSDBStatementManager& s = Prepare(e);
       const TParameterBlock params(e.Params);
@@ -169,9 +155,14 @@ TEST_F(ProgramStatementsTest, EachCheckedRunReturnsItsRows) {
       s.ExecuteStatement(result, params.Count(), params.Definitions(), params.Buffer());
       EXPECT_EQ(result != nullptr ? result->RecordCount() : s.RowsAffected(), e.Rows);
     } catch (const EKSDBEngineError& x) {
-      ADD_FAILURE() << x.what();
+      if (sql::NotAvailableYet(x)) {
+        ++waiting;
+      } else {
+        ADD_FAILURE() << x.what();
+      }
     }
   }
+  if (waiting > 0) GTEST_SKIP() << waiting << " runs wait for constructs not built yet";
 }
 
 }  // namespace

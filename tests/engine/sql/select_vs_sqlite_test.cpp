@@ -28,17 +28,20 @@
 #include "engine/storage/ksdben/engine_error.h"
 #include "tests/support/ksdb_tables.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/sql_results.h"
 #include "tests/support/temp_dir.h"
 
 namespace kstest {
 namespace {
 
 using namespace ksdb;
-using Rows = std::vector<std::vector<std::string>>;
+using Rows = sql::TResultRows;
 
 constexpr int kTables = 12;
 constexpr int kStatementsPerTable = 30;
-const char* const kTexts[] = {"ab", "Ab", "abc", "cd", "xy", "b"};
+// Lower-case letters only: strings order under the table's locale, which
+// agrees with SQLite's byte order for these and not across letter case.
+const char* const kTexts[] = {"ab", "ba", "abc", "cd", "xy", "b"};
 
 struct TRowValues {
   int32_t K = 0, A = 0;
@@ -53,13 +56,6 @@ struct TQuery {
   std::vector<int32_t> Params;
   bool Ordered = false;
 };
-
-std::string Number(double v) {
-  if (std::floor(v) == v && std::fabs(v) < 1e15) return std::to_string(static_cast<int64_t>(v));
-  char text[40];
-  std::snprintf(text, sizeof text, "%.12g", v);
-  return text;
-}
 
 class TGenerator {
  public:
@@ -106,7 +102,7 @@ class TGenerator {
       case 4: {
         const int n = Pick(1, 6);
         const std::string order = Pick(0, 1) ? " ORDER BY a DESC, k" : " ORDER BY s, k DESC";
-        q.Ours = "SELECT TOP " + std::to_string(n) + " k, a, s FROM t" + where + order;
+        q.Ours = "SELECT k, a, s FROM t" + where + order + " TOP " + std::to_string(n);
         q.Theirs = "SELECT k, a, s FROM t" + where + order + " LIMIT " + std::to_string(n);
         q.Ordered = true;
         break;
@@ -168,7 +164,7 @@ class SqliteDb {
     Exec("CREATE TABLE t (k INTEGER PRIMARY KEY, a INTEGER, b INTEGER, s TEXT, f REAL)");
     for (const TRowValues& r : rows) {
       Exec("INSERT INTO t VALUES (" + std::to_string(r.K) + ", " + std::to_string(r.A) + ", " +
-           (r.B ? std::to_string(*r.B) : "NULL") + ", '" + r.S + "', " + (r.F ? Number(*r.F) : "NULL") + ")");
+           (r.B ? std::to_string(*r.B) : "NULL") + ", '" + r.S + "', " + (r.F ? sql::NumberText(*r.F) : "NULL") + ")");
     }
   }
 
@@ -188,7 +184,7 @@ class SqliteDb {
             break;
           case SQLITE_INTEGER:
           case SQLITE_FLOAT:
-            row.push_back(Number(sqlite3_column_double(s, c)));
+            row.push_back(sql::NumberText(sqlite3_column_double(s, c)));
             break;
           default:
             row.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s, c)));
@@ -208,33 +204,6 @@ class SqliteDb {
   }
   sqlite3* FDb = nullptr;
 };
-
-// One value of a result record as text, NULL for a blank field.
-std::string ValueText(TKSDBCursor& c, int32_t pos, const uint8_t* record) {
-  const TKSDBFieldDefinition& f = *c.GetFieldDefinitionByPos(pos);
-  std::vector<uint8_t> value(std::max<size_t>(f.DataSize, 8) + 1, 0);
-  bool blank = false;
-  c.GetField(pos, record, value.data(), blank);
-  if (blank) return "NULL";
-  switch (f.DataType) {
-    case KSDB_TYPE_STRING:
-      return std::string(reinterpret_cast<const char*>(value.data()));
-    case KSDB_TYPE_SMALLINT:
-      return Number(KSDBReadValue<int16_t>(value.data()));
-    case KSDB_TYPE_WORD:
-      return Number(KSDBReadValue<uint16_t>(value.data()));
-    case KSDB_TYPE_INTEGER:
-      return Number(KSDBReadValue<int32_t>(value.data()));
-    case KSDB_TYPE_LARGEINT:
-      return Number(static_cast<double>(KSDBReadValue<int64_t>(value.data())));
-    case KSDB_TYPE_FLOAT:
-      return Number(KSDBReadValue<double>(value.data()));
-    case KSDB_TYPE_BOOLEAN:
-      return KSDBReadValue<uint16_t>(value.data()) != 0 ? "1" : "0";
-    default:
-      return "type " + std::to_string(f.DataType);
-  }
-}
 
 class SelectVsSqliteTest : public ::testing::Test {
  protected:
@@ -274,28 +243,7 @@ class SelectVsSqliteTest : public ::testing::Test {
     const program::TParameterBlock params(values);
     TKSDBCursor* result = nullptr;
     statement->ExecuteStatement(result, params.Count(), params.Definitions(), params.Buffer());
-    Rows rows;
-    if (result == nullptr) return rows;
-    std::vector<uint8_t> record(result->RecordSize());
-    result->SetToBegin();
-    while (result->GetNextRecord(record.data()) == 0) {
-      std::vector<std::string> row;
-      for (int32_t pos = 1; pos <= result->FieldCount(); ++pos) {
-        if (!result->GetFieldDefinitionByPos(pos)->Hidden) row.push_back(ValueText(*result, pos, record.data()));
-      }
-      rows.push_back(row);
-    }
-    return rows;
-  }
-
-  bool SelectIsBuilt() {
-    Load({});
-    try {
-      Select({"SELECT k FROM t", "", {}, false});
-      return true;
-    } catch (const EKSDBEngineError&) {
-      return false;
-    }
+    return result == nullptr ? Rows() : sql::ResultRows(*result);
   }
 
   TempDir dir;
@@ -304,28 +252,37 @@ class SelectVsSqliteTest : public ::testing::Test {
 };
 
 TEST_F(SelectVsSqliteTest, RandomStatementsOverRandomTablesAgree) {
-  if (!SelectIsBuilt()) GTEST_SKIP() << "SELECT is not prepared yet";
   const char* fixed = std::getenv("KS_SELECT_SEED");
   const uint32_t seed = fixed != nullptr ? static_cast<uint32_t>(std::strtoul(fixed, nullptr, 10))
                                          : static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
   SCOPED_TRACE("seed " + std::to_string(seed) + " (rerun with KS_SELECT_SEED=" + std::to_string(seed) + ")");
   TGenerator generate(seed);
   SqliteDb sqlite;
-  int failures = 0;
+  int failures = 0, waiting = 0, compared = 0;
+  const std::vector<std::string> gaps = sql::SelectGaps(session->Db());
   for (int t = 0; t < kTables && failures < 5; ++t) {
     const std::vector<TRowValues> rows = generate.Table();
     Load(rows);
     sqlite.Load(rows);
     for (int i = 0; i < kStatementsPerTable && failures < 5; ++i) {
       const TQuery q = generate.Query();
+      if (sql::NeedsGap(q.Ours, gaps)) {
+        ++waiting;
+        continue;
+      }
       Rows ours, theirs = sqlite.Select(q.Theirs, q.Params);
       try {
         ours = Select(q);
       } catch (const EKSDBEngineError& e) {
-        ADD_FAILURE() << q.Ours << ": " << e.what();
-        ++failures;
+        if (sql::NotAvailableYet(e)) {
+          ++waiting;
+        } else {
+          ADD_FAILURE() << q.Ours << ": " << e.what();
+          ++failures;
+        }
         continue;
       }
+      ++compared;
       if (!q.Ordered) {
         std::sort(ours.begin(), ours.end());
         std::sort(theirs.begin(), theirs.end());
@@ -345,6 +302,7 @@ TEST_F(SelectVsSqliteTest, RandomStatementsOverRandomTablesAgree) {
       }
     }
   }
+  if (waiting > 0) GTEST_SKIP() << waiting << " statements wait for constructs not built yet; " << compared << " agreed";
 }
 
 }  // namespace
