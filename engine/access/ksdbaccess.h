@@ -16,5 +16,6 @@
 #include "engine/access/fielddefs.h"
 #include "engine/access/functions.h"
 #include "engine/access/session.h"
+#include "engine/access/registration.h"
 #include "engine/access/settings.h"
 #include "engine/storage/ksdben/engine_error.h"

@@ -42,7 +42,7 @@ TKSDBSession::TKSDBSession(ks::TComponent* owner)
 TKSDBSession::~TKSDBSession() {
   Destroying();
   try {
-    SetActive(false);
+    if (Active()) Deactivate();
   } catch (...) {
     // The session goes whatever closing raised.
   }

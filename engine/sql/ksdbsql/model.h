@@ -572,7 +572,9 @@ class TKSDBQueryManager {
   void CreateResultTable();
   // where.cpp
   void InstallColumnCallbacks();
-  void VerifyCondition(TKSDBExprToken* Tree, bool AllowUnknownTypes);
+  // Parameters take the types of their context once, at preparation
+  // (SetupParameters); the re-check of an execution keeps their values.
+  void VerifyCondition(TKSDBExprToken* Tree, bool SetupParameters);
   void ApplyWhereClause(uint8_t Pass);
   void ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TKSDBSourceTable& Table);
   void WriteWherePlanHeader(uint8_t Pass);
@@ -599,6 +601,9 @@ class TKSDBQueryManager {
   bool TopWhileReading() const;
   bool RunRows();
   void AddTopRow(uint8_t* Record);
+  // Appends a built row to the result (no key checks; the filter sets and
+  // counts refreshed only with Refresh).
+  void AppendResultRow(uint8_t* Record, bool Refresh = false);
   // One row: the session's last auto-increment value.
   bool RunIdentityOnly();
   void FillResultRecord(uint8_t* Record);
@@ -617,6 +622,40 @@ class TKSDBQueryManager {
   bool ConditionTrue(TKSDBExprToken* Tree);
   // The result table loses the rows of a run that failed part-way.
   void EmptyResultAfterFailure() noexcept;
+  // --- Grouping, aggregates and DISTINCT.
+  // select_aggregates.cpp: each aggregate call inside an aggregate
+  // expression gets a hidden result column (appended to FResultFields and
+  // listed in FHiddenResultFields) that the call node names as its data
+  // source; once the result columns are resolved those calls become column
+  // nodes of the result.
+  void AddHiddenAggregates(TKSDBExprToken* Tree);
+  void AddHiddenAggregateFields();
+  void ReplaceAggregatesByColumns(TKSDBExprToken* Tree);
+  void ReplaceAggregateExpressionCalls();
+  // The HAVING tree: its aggregate calls become the equal result columns,
+  // then every column is resolved against the result.
+  void ResolveHavingAggregates(TKSDBExprToken* Tree);
+  void PrepareHaving();
+  // COUNT(*) of the record count, MIN or MAX from a fitting index.
+  void DecideSimpleFunction();
+  // Group rows of the result table: a new row's aggregate values combined
+  // into a group row, and a finished group's AVG, STDDEV and aggregate
+  // expressions.
+  void AccumulateGroupRow(uint8_t* NewRow, uint8_t* GroupRow);
+  void FinishGroupRow(uint8_t* Row);
+  void AddResultValue(const TKSDBResultField& Field, uint8_t* Total, const uint8_t* Value) const;
+  // select_runners.cpp
+  bool RunGroupedRows();
+  void FinishGroupedRows();
+  void TrimToTop();
+  bool HavingTrue(const uint8_t* Record);
+  bool RunSingleGroupRow();
+  bool SimpleFunctionApplies() const;
+  void RunSimpleFunction(uint8_t* Record);
+  bool RunDistinctRows();
+  // Frees the BLOB values written into a result row once it is stored or
+  // dropped, so that the next row's write meets only its own.
+  void DropRowBlobs(uint8_t* Row);
 
  public:
   void SaveResultToTable(const std::string& NewDatabaseName, const std::string& NewTableName, bool SendProgress);

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "engine/sql/ksdbexpr/prepare.h"
+#include "engine/sql/ksdbsql/result_naming.h"
 #include "engine/sql/ksdbsql/statement.h"
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/cursor.h"
@@ -32,44 +33,6 @@ bool IsAggregate(const TKSDBResultField& Field) { return Field.FCalculationType 
 
 // A plain column: a copy of its stored definition makes its result column.
 bool IsPlainColumn(const TKSDBResultField& Field) { return !Field.FIsExpression && !IsAggregate(Field); }
-
-// The base name of a result column without an AS name.
-std::string AutomaticName(const TKSDBResultField& Field) {
-  static const char* const kColumn[] = {"",       "Sum Of ",     "Running Sum Of ", "Min Of ",   "Max Of ",
-                                        "Average Of ", "StdDev Of ", "",                 "Count Of ", "List Of "};
-  static const char* const kExpression[] = {"Expression",     "Sum Of Expr",     "Running Sum Of Expr",
-                                            "Min Of Expr",    "Max Of Expr",     "Average Of Expr",
-                                            "StdDev Of Expr", "Expression",      "Count Of Expr",
-                                            "List of Expr"};
-  const uint8_t kind = Field.FCalculationType <= rcList ? Field.FCalculationType : 0;
-  if (Field.FIsExpression) return kExpression[kind];
-  return kColumn[kind] + Field.FFieldName;
-}
-
-// Names must differ from the pseudo columns and from every earlier result
-// column; a counter is appended until they do, the name cut from the front
-// so that it stays within 60 characters.
-void NameResultField(const std::vector<std::unique_ptr<TKSDBResultField>>& Fields, TKSDBResultField& Field) {
-  std::string base = Field.FAutoResultName || Field.FResultName.empty() ? AutomaticName(Field) : Field.FResultName;
-  if (base.size() > kMaxResultNameLength) base = base.substr(base.size() - kMaxResultNameLength);
-  auto taken = [&](const std::string& candidate) {
-    if (KSDBCompareText(candidate, KSDB_RECORDID_FIELDNAME) == 0) return true;
-    if (KSDBCompareText(candidate, KSDB_RECORDHASH_FIELDNAME) == 0) return true;
-    for (const auto& other : Fields) {
-      if (other.get() == &Field) break;
-      if (KSDBCompareText(candidate, other->FResultName) == 0) return true;
-    }
-    return false;
-  };
-  std::string candidate = base;
-  for (int32_t n = 1; taken(candidate); ++n) {
-    const std::string suffix = "_" + std::to_string(n);
-    candidate = base.size() + suffix.size() <= kMaxResultNameLength
-                    ? base + suffix
-                    : base.substr(base.size() - (kMaxResultNameLength - suffix.size())) + suffix;
-  }
-  Field.FResultName = candidate;
-}
 
 // The column node a result column stands on, for the positions of messages.
 TKSDBExprToken* NodeOf(const TKSDBResultField& Field) { return Field.FExpressionTokens.get(); }
@@ -218,7 +181,7 @@ void TKSDBQueryManager::BuildResultFields() {
       }
     }
     f.FResultNum = static_cast<int16_t>(i + 1);
-    NameResultField(FResultFields, f);
+    f.FResultName = KSDBResultColumnName(*this, f);
   }
   if (firstAggregate != nullptr && FContainsNonCalcFields && FGroupByFields.empty()) {
     verifier.GeneralError(NodeOf(*firstAggregate),

@@ -54,7 +54,9 @@ void TKSDBQueryManager::PrepareSelect() {
   }
   if (FDistinctResult && !FGroupByFields.empty()) FDistinctResult = false;
   OpenSourceTables();
+  AddHiddenAggregateFields();
   BuildResultFields();
+  ReplaceAggregateExpressionCalls();
   if (FGroupByFields.empty()) {
     if (FHasHavingExpression) {
       Verifier().GeneralError(FHavingExpressionTokens.get(),
@@ -64,15 +66,9 @@ void TKSDBQueryManager::PrepareSelect() {
   }
   if (FOrderedResult) CheckOrderByFields();
   FindOrderByIndex();
-  // The grouping and distinct runners plug in here; until they do such a
-  // statement is refused rather than answered wrongly.
-  if (FGroupedResult || FDistinctResult || FHasAggregateCalcs) {
-    Verifier().GeneralError(FResultFields.front()->FExpressionTokens.get(),
-                            "Grouped and distinct results are not available yet");
-  }
   if (CanReturnLiveResult()) {
     FInPlaceResult = FLiveResult = true;
-    if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), false);
+    if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), true);
     TKSDBCursor& master = *MasterSourceTable()->Cursor();
     if (FSubSelectType == stNone && FMergeType == mtNone) master.SetResultSet(true);
     OpenExtraTables();
@@ -84,10 +80,12 @@ void TKSDBQueryManager::PrepareSelect() {
   }
   FLiveResult = FInPlaceResult = false;
   if (FTopRows == -1) FOrderByExistingIndex = false;
-  if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), false);
+  if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), true);
   if (FGroupedResult && !FSingleRowResult) CheckGroupByFields();
   if (FDistinctResult) CheckDistinctFields();
-  if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), false);
+  PrepareHaving();
+  if (FSingleRowResult) DecideSimpleFunction();
+  if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), true);
   CreateResultTable();
   OpenExtraTables();
 }
@@ -109,8 +107,8 @@ void TKSDBQueryManager::ResetExecution() {
 
 void TKSDBQueryManager::RecheckParameters() {
   if (FStatementManager->ConstantParameters().empty()) return;
-  if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), true);
-  if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), true);
+  if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), false);
+  if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), false);
 }
 
 bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
@@ -175,7 +173,13 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
             "generated");
         AddPlanLine("");
       }
-      completed = FIdentityOnly ? RunIdentityOnly() : RunRows();
+      if (FGroupedResult) {
+        completed = FSingleRowResult ? RunSingleGroupRow() : RunGroupedRows();
+      } else if (FDistinctResult) {
+        completed = RunDistinctRows();
+      } else {
+        completed = FIdentityOnly ? RunIdentityOnly() : RunRows();
+      }
     } catch (...) {
       EmptyResultAfterFailure();
       throw;
@@ -329,7 +333,12 @@ void TKSDBQueryManager::StoreResultValue(const TKSDBResultField& Field, uint8_t*
   const int32_t number = Field.FResultNum;
   const TKSDBFieldDefinition& target = ResultDefinition(result, number);
   if (Node.FIsNull) {
+    // A NULL adds nothing: COUNT and the hidden counts start at 0 and are
+    // never NULL, a hidden sum waits for the first value.
     result.PutField(number, Record, nullptr);
+    if (Field.FCalculationType == rcCount) PutInteger(result, Record, number, 0);
+    if (Field.FCountNum > 0) PutInteger(result, Record, Field.FCountNum, 0);
+    if (Field.FSumNum > 0) result.PutField(Field.FSumNum, Record, nullptr);
     return;
   }
   if (target.DataType == KSDB_TYPE_BLOB) {
@@ -502,13 +511,25 @@ bool TKSDBQueryManager::RunCandidateRows(bool SuppressRecordIDs, int32_t /*RowLi
   return true;
 }
 
+void TKSDBQueryManager::AppendResultRow(uint8_t* Record, bool Refresh) {
+  TKSDBCursor& result = *FResultCursor;
+  result.AppendRecord(Record, Refresh, true, true, true);
+  if (!FHasBlobFields) return;
+  // The values are written; the buffers the row opened go.
+  for (const auto& f : FResultFields) {
+    if (f->FResultDataType == KSDB_TYPE_BLOB && result.ValidBlobHandle(f->FResultNum, Record)) {
+      result.FreeBlob(f->FResultNum, Record, false, false);
+    }
+  }
+}
+
 bool TKSDBQueryManager::RunRows() {
   const bool appendAll = FTopRows == -1 || !FMergeQueries.empty() || FOrderByExistingIndex;
   return RunCandidateRows(
       true, FMaxNumOfRows,
       [&](uint8_t* record) {
         if (appendAll) {
-          FResultCursor->AppendRecord(record, false, true, true, true);
+          AppendResultRow(record);
         } else {
           AddTopRow(record);
         }
@@ -532,16 +553,18 @@ void TKSDBQueryManager::AddTopRow(uint8_t* Record) {
       }
     }
   } restore{result, previous};
+  // The rows are appended with the index's counts kept, which the search
+  // for a row's place reads.
   if (result.RecordCount() < FTopRows) {
-    result.AppendRecord(Record, false, true, true, true);
+    AppendResultRow(Record, true);
     return;
   }
   result.CompareFind(Record, static_cast<int32_t>(FOrderByFields.size()));
   if (result.RecordNumber() > FTopRows || result.IsEOF()) return;
-  result.AppendRecord(Record, false, true, true, true);
+  AppendResultRow(Record, true);
   std::vector<uint8_t> last(result.RecordSize(), 0);
   result.SetToEnd();
-  if (result.GetPriorRecord(last.data()) == 0) result.DeleteRecord(last.data(), false);
+  if (result.GetPriorRecord(last.data()) == 0) result.DeleteRecord(last.data(), true);
 }
 
 bool TKSDBQueryManager::RunIdentityOnly() {

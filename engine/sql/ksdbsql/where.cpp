@@ -48,10 +48,11 @@ void TKSDBQueryManager::InstallColumnCallbacks() {
   verifier.SetOnTableReference([this](TKSDBExprToken* node) { AddExtraTable(node); });
 }
 
-void TKSDBQueryManager::VerifyCondition(TKSDBExprToken* Tree, bool AllowUnknownTypes) {
+void TKSDBQueryManager::VerifyCondition(TKSDBExprToken* Tree, bool SetupParameters) {
   TKSDBExpressionVerifier& verifier = Verifier();
-  verifier.VerifyExpression(Tree, true, AllowUnknownTypes, true);
-  verifier.CheckBooleanTypes(Tree, AllowUnknownTypes);
+  // Unknown types pass: the NULL of "= null" has no type of its own.
+  verifier.VerifyExpression(Tree, true, true, SetupParameters);
+  verifier.CheckBooleanTypes(Tree, true);
 }
 
 // ---------------------------------------------------------------------------
