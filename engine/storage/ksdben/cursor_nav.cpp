@@ -114,6 +114,20 @@ void TKSDBCursor::FilterKeySeek(int32_t Target, bool AtBOF, bool AtEOF) {
   FCursorFilters->FFilterKeyPos = Target;
 }
 
+void TKSDBCursor::SyncFilterKeyPos() {
+  if (!HasFilterKeys()) return;
+  const TKSDBBTree* tree = ActiveTree();
+  const uint8_t* current = tree->CurrentKey();
+  if (current == nullptr) return;
+  const auto& keys = FCursorFilters->FilterKeys();
+  const TKSDBIndexKeys& order = FIndexNavigator->Keys();
+  const size_t size = tree->KeySize();
+  auto at = std::lower_bound(keys.begin(), keys.end(), current, [&](const std::vector<uint8_t>& k, const uint8_t* c) {
+    return order.CompareKeyBuffers(k.data(), c, static_cast<int32_t>(std::min(k.size(), size))) < 0;
+  });
+  if (at != keys.end()) FCursorFilters->FFilterKeyPos = static_cast<int32_t>(at - keys.begin());
+}
+
 void TKSDBCursor::SetToFirst() {
   TOperationCheck check(*this);
   if (TKSDBBTree* tree = ActiveTree()) {
@@ -430,6 +444,7 @@ bool TKSDBCursor::SetToBookmark(const uint8_t* BookmarkBuffer, bool NearSet, boo
   }
   RefreshCurrentRecord(KSDB_DIRECTION_FORWARD);
   VerifyCurrentRecord(KSDB_DIRECTION_FORWARD);
+  SyncFilterKeyPos();
   if (NearSet) return true;
   std::vector<uint8_t> now(KSDB_MAX_KEY_SIZE, 0);
   GetBookmark(now.data());

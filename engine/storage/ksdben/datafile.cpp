@@ -115,6 +115,16 @@ bool TKSDBDataFile::WriteHeader(bool forceHeader) {
   return true;
 }
 
+void TKSDBDataFile::WriteStampAhead() {
+  if (IsRemote()) RaiseRemoteNotAvailable();
+  ++FHeader.UpdateStamp;
+  // The stamp is the header's first field.
+  uint8_t stamp[4];
+  KSDBPutInt32(stamp, FHeader.UpdateStamp);
+  WriteAt(0, stamp, sizeof stamp);
+  if (FTableManager) FTableManager->SetWrittenTo();
+}
+
 void TKSDBDataFile::UpdateHeaderStamp() {
   ++FHeader.UpdateStamp;
   FHeader.IsDirty = true;

@@ -74,6 +74,10 @@ class TKSDBDataFile : public TKSDBBufferedFile {
   void ReadHeader() override;
   bool WriteHeader(bool ForceHeader) override;
   void UpdateHeaderStamp() override;
+  // Raises the update stamp and writes it alone: the rest of the header in
+  // the file stays as the last flush left it.  Other processes then drop
+  // their caches before this one's flush overwrites anything they hold.
+  void WriteStampAhead();
   void ClearHeader() override;
   void CheckHeader() override;
   bool RepairHeader(TKSDBCursor* Cursor, bool VerifyOnly) override;

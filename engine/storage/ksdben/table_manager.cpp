@@ -513,6 +513,16 @@ void TKSDBTableManager::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, b
 // index pages nothing points at yet.  Overwrote tells, also when this
 // raises, whether it got past them.  With OSFlush each step reaches the
 // disk before the next one begins.
+//
+// Other processes sharing the table notice a change through the data
+// header's stamp alone, and that header goes last: a process killed among
+// these writes would leave the others working from the headers and blocks
+// they hold, which no longer match the files, so that they hand out again
+// the BLOB blocks and record slots the written records stand on.  The stamp
+// therefore goes ahead of every other write, on its own (the header's counts
+// stay as they are in the file until the end): whoever takes the table next
+// drops its caches and reads every header again.  A stamp raised in vain
+// costs the others one refill of their caches.
 void TKSDBTableManager::WriteChanges(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader,
                                      bool OSFlush, bool& Overwrote) {
   Overwrote = false;
@@ -523,6 +533,9 @@ void TKSDBTableManager::WriteChanges(bool ForceDataHeader, bool ForceIndexHeader
   const bool blobs = HasBlobs() && FBlobFile->IsOpen();
   const bool data = FDataFile->IsOpen();
   const bool index = FIndexFile->IsOpen();
+  const bool queued = (blobs && FBlobFile->WriteBufferCount() > 0) || (data && FDataFile->WriteBufferCount() > 0) ||
+                      (index && FIndexFile->WriteBufferCount() > 0);
+  if (data && queued && FTableManagerLocks != nullptr) FDataFile->WriteStampAhead();
   bool otherHeaders = false;
   if (blobs) {
     bool blocks = settle(*FBlobFile, FBlobFile->FlushNewBlocks());

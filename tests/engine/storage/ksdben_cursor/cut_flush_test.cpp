@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -17,6 +18,7 @@
 
 #include "engine/storage/ksdben/table_repair.h"
 #include "engine/storage/ksdblb/os.h"
+#include "tests/support/child_process.h"
 #include "tests/support/ksdb_tables.h"
 #include "tests/support/temp_dir.h"
 
@@ -234,6 +236,75 @@ TEST_P(CutShortCommit, EveryCutLeavesEachRecordAsBeforeOrAfter) {
     c->Destroy();
     TRepairLines later;
     EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &later)) << later.Text;
+    if (HasFailure()) return;
+  }
+}
+
+// args: folder, n.  Makes the commit with every write from write n on cut
+// (none when n is 0) and leaves at once, as a process killed there would;
+// reports how many writes the commit made.
+KS_CHILD(cut_commit_child) {
+  TSession s(args.at(0));
+  TKSDBCursor* c = s.Open("Club");
+  const int64_t n = std::stoll(args.at(1));
+  KSDBDisarmFileFaults();
+  if (n > 0) KSDBArmFileFault(fkWrite, n, true);
+  (void)EngineErrorOf([&] { Commit(s.Db(), *c); });
+  ChildWriteLine(std::to_string(KSDBFileFaultCalls(fkWrite)));
+  std::_Exit(0);
+}
+
+// A process killed in the middle of a commit while another keeps the table
+// open and goes on posting: whatever the cut left in the files, the other
+// process's posts must neither take the blocks, slots or pages that the cut
+// commit's written records stand on nor fail over them.
+TEST(CutShortCommit, AnotherProcessGoesOnFromWhatEveryCutLeft) {
+  int64_t writes = 0;
+  for (int64_t n = 0; n == 0 || n <= writes; ++n) {
+    SCOPED_TRACE("cut at write " + std::to_string(n) + " of " + std::to_string(writes));
+    TempDir dir;
+    TTable got;
+    std::string log;
+    {
+      TSession survivor(dir.path());
+      CreateClubTable(survivor.Db(), "Club", WithNotes());
+      TKSDBCursor* sc = survivor.Open("Club");
+      MakeBefore(*sc);
+      // Everything the survivor holds now dates from before the commit.
+      (void)ReadTable(*sc);
+      ChildProcess child("cut_commit_child", {dir.path(), std::to_string(n)});
+      const int64_t made = std::stoll(child.ReadLine());
+      ASSERT_EQ(child.Wait(), 0);
+      if (n == 0) writes = made;
+      // Fresh blocks, a chain given back and taken again, and slots of the
+      // survivor's own.
+      const uint16_t code = EngineErrorOf([&] {
+        Append(*sc, 50, 500, Note(50, 4));
+        Append(*sc, 51, 510, Note(51, 4) + std::string(1500, 'm'));
+        Modify(*sc, 50, 501, Note(50, 5) + std::string(700, 'k'));
+        Append(*sc, 52, 520, Note(52, 4));
+      });
+      ASSERT_EQ(code, 0);
+      sc->Destroy();
+    }
+    TSession s(dir.path());
+    TRepairLines verify;
+    if (!KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &verify)) {
+      TRepairLines repair;
+      KSDBRepairTable(s.Db(), "Club", {}, &repair);
+      log = verify.Text + repair.Text;
+    }
+    TKSDBCursor* c = s.Open("Club");
+    EXPECT_EQ(EngineErrorOf([&] { got = ReadTable(*c); }), 0) << log;
+    c->Destroy();
+    const TTable own = {{50, {{501, Note(50, 5) + std::string(700, 'k')}}},
+                        {51, {{510, Note(51, 4) + std::string(1500, 'm')}}},
+                        {52, {{520, Note(52, 4)}}}};
+    for (const auto& [code, records] : own) {
+      EXPECT_EQ(got[code], records) << "code " << code << "\n" << log;
+      got.erase(code);
+    }
+    EXPECT_EQ(CompareBeforeOrAfter(got), "") << log;
     if (HasFailure()) return;
   }
 }
