@@ -62,7 +62,7 @@ TEST_F(RecordTest, ShowsOneRecordWithoutHiddenFields) {
   ds.Next();
   EXPECT_TRUE(ds.Eof());
   ds.Prior();
-  EXPECT_FALSE(ds.Eof());
+  EXPECT_TRUE(ds.Bof());
   EXPECT_EQ(ds.FieldByName("Code")->AsInteger(), 2);
   EXPECT_EQ(record.RecNo(), 2);
   EXPECT_EQ(record.RecordID(), ksdb::TKSDBCursor::GetRecordID(buffer.data()));
