@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/access/dataset.h"
+#include "engine/storage/ksdblb/base.h"
 
 namespace ksdb {
 
@@ -88,10 +89,12 @@ class TKSDBRecordDataSet : public TKSDBBaseDataSet {
   int32_t FIndexFieldCount = 0;
 };
 
-class TKSDBRecordComponent {
+// Kept by the engine cursor it serves (one for triggers, one for cache
+// errors) and freed with it.
+class TKSDBRecordComponent : public TKSDBBaseObject {
  public:
   TKSDBRecordComponent();
-  ~TKSDBRecordComponent();
+  ~TKSDBRecordComponent() override;
   TKSDBRecordComponent(const TKSDBRecordComponent&) = delete;
   TKSDBRecordComponent& operator=(const TKSDBRecordComponent&) = delete;
 

@@ -140,6 +140,9 @@ class TKSDBTable : public TKSDBDBDataSet {
   void DoOnNewRecord() override;
   void GetDetailLinkFields(std::vector<ks::TField*>& MasterFields, std::vector<ks::TField*>& DetailFields) override;
   void UpdateIndexDefs() override;
+  // The master link is put aside with the filters while cached updates run.
+  void SaveFilterState() override;
+  void RestoreFilterState() override;
   void DataEvent(ks::TDataEvent Event, intptr_t Info) override;
   bool GetCanModify() override { return TKSDBDBDataSet::GetCanModify() && !FReadOnly; }
   void Loaded() override;
@@ -171,6 +174,8 @@ class TKSDBTable : public TKSDBDBDataSet {
   bool FFieldsIndex = false;
   std::string FTableName;
   std::string FIndexName;
+  ks::TDataSource* FSaveMasterSource = nullptr;
+  std::string FSaveMasterFields;
 };
 
 // Registers TKSDBTable as a layout kind (table_registration.cpp).
