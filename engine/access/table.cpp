@@ -178,7 +178,8 @@ void TKSDBTable::AfterCursorOpened() {
 void TKSDBTable::UpdateIndexDefs() {
   if (FIndexDefs->Updated()) return;
   if (FTableName.empty()) return;
-  FieldDefs().Update();
+  // The key fields are named from the cursor's own field definitions: the
+  // platform's field definitions would open this dataset to be read.
   FIndexDefs->Clear();
   WithCursor<void>(true, false, [&](TKSDBCursor& c) {
     auto nameOf = [&](uint16_t number) -> std::string {
