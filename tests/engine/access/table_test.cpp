@@ -464,3 +464,74 @@ TEST_F(TableTest, TheProgramsTableSequence) {
 
 }  // namespace
 }  // namespace kstest::access
+
+namespace kstest::access {
+namespace {
+
+TEST_F(TableTest, DatabaseUseFollowsTheOpenTables) {
+  TKSDBDatabase ravir(nullptr);
+  ravir.SetDatabaseName("Ravir");
+  ravir.SetDirectory(dir.path());
+  ravir.SetKeepConnection(false);
+  TKSDBTable* a = Table();
+  TKSDBTable* b = Table("Other");
+  // A name with the other delimiter is stored with the path delimiter.
+  a->SetDatabaseName("Ra\\vir");
+  EXPECT_EQ(a->DatabaseName(), "Ra/vir");
+  a->SetDatabaseName("Ravir");
+  b->SetDatabaseName("Ravir");
+  a->SetDatabaseName("Ravir");
+  a->Open();
+  b->Open();
+  EXPECT_EQ(a->Database(), &ravir);
+  EXPECT_EQ(b->Database(), &ravir);
+  EXPECT_EQ(ravir.RefCount(), 2);
+  EXPECT_EQ(ErrorOf([&] { a->SetDatabaseName("Elsewhere"); }), "Cannot perform this operation on an open dataset");
+  a->Close();
+  EXPECT_EQ(a->Database(), nullptr);
+  EXPECT_TRUE(ravir.Connected());
+  EXPECT_EQ(ravir.RefCount(), 1);
+  // The database closes the tables still open on it.
+  ravir.Close();
+  EXPECT_FALSE(b->Active());
+  EXPECT_EQ(b->Database(), nullptr);
+  EXPECT_EQ(ravir.RefCount(), 0);
+
+  TKSDBTable* lost = Table();
+  lost->SetSessionName("Nobody");
+  EXPECT_EQ(ErrorOf([&] { lost->Open(); }), "Session name 'Nobody' is not valid");
+  EXPECT_EQ(lost->Database(), nullptr);
+}
+
+TEST_F(TableTest, ReadSizesLabelsAndCopiedAppends) {
+  TKSDBTable* t = Table();
+  t->SetRemoteReadSize(10);
+  for (int32_t ignored : {0, -5}) {
+    t->SetRemoteReadSize(ignored);
+    t->SetLocalReadSize(ignored);
+  }
+  EXPECT_EQ(t->RemoteReadSize(), 10);
+  EXPECT_EQ(t->LocalReadSize(), 1);
+  t->Open();
+  EXPECT_EQ(t->Handle()->RecordsToRead(), 10);
+  t->SetLocalReadSize(8);
+  EXPECT_EQ(t->Handle()->ReadAheadRecords(), 8);
+
+  t->SetCopyOnAppend(true);
+  t->SetRecNo(4);
+  t->Append();
+  EXPECT_EQ(t->FieldByName("Name")->AsString(), "Clubber4");
+  EXPECT_EQ(t->RecNo(), 0);
+  t->Cancel();
+  t->SetCopyOnAppend(false);
+  t->Append();
+  EXPECT_TRUE(t->FieldByName("Name")->IsNull());
+  t->Cancel();
+  EXPECT_EQ(t->FilterOptimizeLevel(), ksdb::foNone);
+  t->SetFilter("Code = 7");
+  t->SetFilteredValue(true);
+  EXPECT_EQ(t->FilterOptimizeLevel(), ksdb::foFull);
+}
+
+}  // namespace
+}  // namespace kstest::access
