@@ -64,8 +64,7 @@ bool TKSDBQueryManager::RunGroupedRows() {
         } else {
           // The group is found and changed again: the index's count
           // must know it.
-          result.AppendRecord(row, true, true, true, true);
-          DropRowBlobs(row);
+          AppendResultRow(row, true);
         }
         return true;
       },
@@ -150,7 +149,7 @@ bool TKSDBQueryManager::RunSingleGroupRow() {
   std::vector<uint8_t> group(result.RecordSize(), 0);
   if (SimpleFunctionApplies()) {
     RunSimpleFunction(group.data());
-    result.AppendRecord(group.data(), false, true, true, true);
+    AppendResultRow(group.data());
     bool ignored = false;
     FStatementManager->DoAbortProgress(100, ignored);
     return true;
@@ -178,8 +177,7 @@ bool TKSDBQueryManager::RunSingleGroupRow() {
           }
         }
         FinishGroupRow(group.data());
-        result.AppendRecord(group.data(), false, true, true, true);
-        DropRowBlobs(group.data());
+        AppendResultRow(group.data());
       });
 }
 

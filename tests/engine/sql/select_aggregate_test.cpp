@@ -29,8 +29,9 @@ class SelectAggregates : public ::testing::Test {
  protected:
   void SetUp() override {
     session = std::make_unique<tables::TSession>(dir.path());
-    // t: g the group, n an integer, s a smallint, f a float, txt a text.
-    Run("CREATE TABLE t (id INTEGER, g VARCHAR(10), n INTEGER, s SMALLINT, f FLOAT, txt VARCHAR(20), "
+    // t: g the group, n an integer, s a smallint, f a float, txt a text,
+    // note a memo.
+    Run("CREATE TABLE t (id INTEGER, g VARCHAR(10), n INTEGER, s SMALLINT, f FLOAT, txt VARCHAR(20), note MEMO, "
         "PRIMARY KEY (id))");
     Run("CREATE INDEX ByN ON t (n)");
     Run("CREATE NOCASE INDEX ByTxt ON t (txt)");
@@ -53,7 +54,7 @@ class SelectAggregates : public ::testing::Test {
     return result;
   }
 
-  // Appends rows of (id, g, n, s, f, txt); an empty optional is NULL.
+  // Appends rows of (id, g, n, s, f, txt, note); an empty optional is NULL.
   void Add(const std::vector<std::vector<TCell>>& Rows) {
     TKSDBCursor* c = session->Open("t");
     std::vector<uint8_t> record(c->RecordSize(), 0);
@@ -65,6 +66,9 @@ class SelectAggregates : public ::testing::Test {
         const TKSDBFieldDefinition* def = c->GetFieldDefinition(num);
         if (def->DataType == KSDB_TYPE_STRING) {
           c->PutField(num, record.data(), row[i]->c_str());
+        } else if (def->DataType == KSDB_TYPE_BLOB) {
+          KSDBWriteBlobValue(*c, *def, record.data(), reinterpret_cast<const uint8_t*>(row[i]->data()),
+                             static_cast<int32_t>(row[i]->size()));
         } else if (def->DataType == KSDB_TYPE_FLOAT) {
           const double v = std::stod(*row[i]);
           c->PutField(num, record.data(), &v);
@@ -77,6 +81,7 @@ class SelectAggregates : public ::testing::Test {
         }
       }
       c->AppendRecord(record.data());
+      if (row.size() > 6 && row[6]) c->FreeBlob(7, record.data(), false, false);
     }
     c->Destroy();
   }
@@ -220,6 +225,22 @@ TEST_F(SelectAggregates, ShortcutsGiveWhatReadingEveryRowGives) {
     SCOPED_TRACE(c.Sql);
     EXPECT_EQ(Query(c.Sql), TRows{c.Value});
   }
+  auto shortcut = [&](const char* Sql) { return Prepare(Sql).QueryManager()->FSimpleFunctionResult; };
+  EXPECT_TRUE(shortcut("SELECT COUNT(*) FROM t"));
+  EXPECT_TRUE(shortcut("SELECT MAX(n) FROM t WHERE g = 'b'"));
+  EXPECT_FALSE(shortcut("SELECT MIN(txt) FROM t"));
+  EXPECT_FALSE(shortcut("SELECT MIN(f) FROM t"));
+  EXPECT_FALSE(shortcut("SELECT COUNT(n) FROM t"));
+}
+
+TEST_F(SelectAggregates, CannedRowsKeepTheirMemoValues) {
+  Add({{"1", "a", "1", "1", "1", "x", "first"},
+       {"2", "a", "2", "1", "1", "y", std::nullopt},
+       {"3", "b", "3", "1", "1", "z", "third"},
+       {"4", "b", "4", "1", "1", "w", "fourth"}});
+  EXPECT_EQ(Query("SELECT id, note FROM t ORDER BY id DESC"), (TRows{"4|fourth", "3|third", "2|null", "1|first"}));
+  EXPECT_EQ(Query("SELECT txt, note FROM t ORDER BY txt TOP 2"), (TRows{"w|fourth", "x|first"}));
+  EXPECT_EQ(Query("SELECT g, LIST(note, '+') FROM t GROUP BY g"), (TRows{"a|first", "b|third+fourth"}));
 }
 
 TEST_F(SelectAggregates, NameTheResultColumns) {
