@@ -236,6 +236,15 @@ TEST_F(TableTest, IndexChoiceSearchesAndRanges) {
   t->ApplyRange();
   EXPECT_EQ(t->RecordCount(), 2);
   t->CancelRange();
+  // A range with only a start is open at its end.
+  t->SetRangeStart();
+  t->FieldByName("Code")->SetAsInteger(25);
+  t->Post();
+  t->ApplyRange();
+  EXPECT_EQ(t->RecordCount(), 6);
+  t->Last();
+  EXPECT_EQ(Code(t), 30);
+  t->CancelRange();
   t->CancelRange();
   EXPECT_FALSE(t->Ranged());
   EXPECT_EQ(t->RecordCount(), 30);
