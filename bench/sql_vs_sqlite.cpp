@@ -186,33 +186,56 @@ double Time(const std::function<void()>& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// One workload: W's time and row count, or -1 as its time when the engine
+// refused it (the others still run).
+void Measure(Result& r, int w, const std::function<int64_t()>& work) {
+  try {
+    int64_t rows = 0;
+    r.Seconds[w] = Time([&] { rows = work(); });
+    r.Checks[w] = rows;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", kNames[w], e.what());
+    r.Seconds[w] = -1;
+  }
+}
+
 // The SQL workloads on one side: Sql prepares and runs statements.
 template <typename Sql>
 void RunQueries(Sql& sql, const std::vector<bench::Row>& rows, Result& r) {
   const int32_t n = static_cast<int32_t>(rows.size());
   const std::vector<int32_t> keys = bench::ShuffledKeys(n, 7);
-  sql.Prepare("SELECT * FROM Member WHERE Key = ?");
-  r.Seconds[0] = Time([&] {
-    for (int32_t k : keys) r.Checks[0] += sql.Run({I(k)});
+  Measure(r, 0, [&] {
+    sql.Prepare("SELECT * FROM Member WHERE Key = ?");
+    int64_t found = 0;
+    for (int32_t k : keys) found += sql.Run({I(k)});
+    return found;
   });
   const std::vector<std::string> names = bench::NameProbes(rows, n);
-  sql.Prepare("SELECT * FROM Member WHERE Name = ?");
-  r.Seconds[2] = Time([&] {
-    for (const std::string& name : names) r.Checks[2] += sql.Run({T(name)});
+  Measure(r, 2, [&] {
+    sql.Prepare("SELECT * FROM Member WHERE Name = ?");
+    int64_t found = 0;
+    for (const std::string& name : names) found += sql.Run({T(name)});
+    return found;
   });
-  sql.Prepare("SELECT Flag, COUNT(*), SUM(Amount) FROM Member GROUP BY Flag");
-  r.Seconds[3] = Time([&] { r.Checks[3] = sql.Run({}); });
-  sql.Prepare("SELECT Flag, COUNT(*), SUM(Amount) FROM Member WHERE Notes > 'm' GROUP BY Flag");
-  r.Seconds[4] = Time([&] { r.Checks[4] = sql.Run({}); });
+  Measure(r, 3, [&] {
+    sql.Prepare("SELECT Flag, COUNT(*), SUM(Amount) FROM Member GROUP BY Flag");
+    return sql.Run({});
+  });
+  Measure(r, 4, [&] {
+    sql.Prepare("SELECT Flag, COUNT(*), SUM(Amount) FROM Member WHERE Notes > 'm' GROUP BY Flag");
+    return sql.Run({});
+  });
 }
 
 template <typename Sql>
 void RunProgram(Sql& sql, Result& r) {
   for (int w = 0; w < 3; ++w) {
     const auto params = S4Params(w, 1000);
-    sql.Prepare(kS4[w]);
-    r.Seconds[5 + w] = Time([&] {
-      for (const auto& p : params) r.Checks[5 + w] += sql.Run(p);
+    Measure(r, 5 + w, [&] {
+      sql.Prepare(kS4[w]);
+      int64_t found = 0;
+      for (const auto& p : params) found += sql.Run(p);
+      return found;
     });
   }
 }
@@ -352,11 +375,10 @@ int main(int argc, char** argv) {
       side.CreateMain();
       side.Insert(rows, rows.size(), true);
       SqliteSql sql(side.Handle());
-      r.Seconds[1] = Time([&] {
-        sql.Prepare("SELECT Key FROM Member WHERE Key = ?");
-        for (int32_t k : bench::ShuffledKeys(static_cast<int32_t>(rows.size()), 7)) r.Checks[1] += sql.Run({I(k)});
-      });
       RunQueries(sql, rows, r);
+      // SQLite has no cursor level: our W3 row stands against its S1.
+      r.Seconds[1] = r.Seconds[0];
+      r.Checks[1] = r.Checks[0];
       LoadSessionsTheirs(side.Handle(), sessions);
       RunProgram(sql, r);
     };
@@ -378,13 +400,12 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
-    if (a.Failed != 0) {
-      // SQLite's times still show what the target is.
-      ++failures;
-      for (int w = 0; w < kWorkloads; ++w) std::printf("%-32s %10s %10.3f\n", kNames[w], "failed", b.Seconds[w]);
-      continue;
-    }
     for (int w = 0; w < kWorkloads; ++w) {
+      if (a.Failed != 0 || a.Seconds[w] < 0) {
+        ++failures;
+        std::printf("%-32s %10s %10.3f\n", kNames[w], "refused", b.Seconds[w]);
+        continue;
+      }
       const bool agree = a.Checks[w] == b.Checks[w];
       if (!agree) ++failures;
       std::printf("%-32s %10.3f %10.3f %8.2f %8ld KB%s\n", kNames[w], a.Seconds[w], b.Seconds[w],

@@ -42,6 +42,8 @@ TKSDBDatabase::TKSDBDatabase(ks::TComponent* owner) : ks::TCustomConnection(owne
     }
   }
   if (FSession == nullptr) FSession = GetDefaultSession();
+  // None only once the layer has been torn down at exit.
+  if (FSession == nullptr) return;
   FSessionName = FSession->SessionName();
   FSession->AddDatabase(this);
   if (FSession != owner) FreeNotification(FSession);
@@ -173,7 +175,7 @@ void TKSDBDatabase::BindSession(bool required) {
   if (required) FSession->SetActive(true);
 }
 
-void TKSDBDatabase::SessionRemoved() {
+void TKSDBDatabase::SessionRemoved(bool rebind) {
   try {
     Close();
   } catch (...) {
@@ -185,7 +187,7 @@ void TKSDBDatabase::SessionRemoved() {
     FSession = nullptr;
   }
   FSessionName.clear();
-  BindSession(false);
+  if (rebind) BindSession(false);
 }
 
 void TKSDBDatabase::Loaded() {

@@ -111,8 +111,9 @@ class TKSDBDatabase : public ks::TCustomConnection {
   void CheckClosed() const;
   void CheckOpen() const;
   void CheckInTransaction() const;
-  // Called by the session while it is destroyed.
-  void SessionRemoved();
+  // Called by the session while it is destroyed: closes the database and,
+  // with Rebind, binds it to the default session.
+  void SessionRemoved(bool rebind);
   template <class Call>
   bool WithBackupHooks(const TSteppedProgressEvent& progress, const TLogEvent& log, Call&& call);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/access/blob_stream.h"
+#include "engine/access/fielddefs.h"
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/engine_error.h"
@@ -27,32 +28,14 @@ constexpr uint16_t kRecInfoSize = 5;
 
 // The platform's type and size of an engine field.
 TFieldType FieldTypeOf(const TKSDBFieldDefinition& d, int& Size) {
-  Size = 0;
   switch (d.DataType) {
     case KSDB_TYPE_STRING:
-      Size = d.Length;
-      if (d.SubType == KSDB_SUBTYPE_FIXED) return ftFixedChar;
-      if (d.SubType == KSDB_SUBTYPE_WIDE) return ftWideString;
-      if (d.SubType == KSDB_SUBTYPE_GUID) return ftGuid;
-      return ftString;
-    case KSDB_TYPE_DATE: return ftDate;
-    case KSDB_TYPE_BLOB:
-      if (d.SubType == KSDB_SUBTYPE_MEMO) return ftMemo;
-      if (d.SubType == KSDB_SUBTYPE_GRAPHIC) return ftGraphic;
-      return ftBlob;
-    case KSDB_TYPE_BOOLEAN: return ftBoolean;
-    case KSDB_TYPE_SMALLINT: return ftSmallint;
-    case KSDB_TYPE_INTEGER: return d.SubType == KSDB_SUBTYPE_AUTOINC ? ftAutoInc : ftInteger;
-    case KSDB_TYPE_FLOAT: return d.SubType == KSDB_SUBTYPE_MONEY ? ftCurrency : ftFloat;
-    case KSDB_TYPE_BCD: Size = d.Decimals; return ftBCD;
-    case KSDB_TYPE_BYTES: Size = d.Length; return ftBytes;
-    case KSDB_TYPE_TIME: return ftTime;
-    case KSDB_TYPE_TIMESTAMP: return ftDateTime;
-    case KSDB_TYPE_WORD: return ftWord;
-    case KSDB_TYPE_VARBYTES: Size = d.Length; return ftVarBytes;
-    case KSDB_TYPE_LARGEINT: return ftLargeint;
-    default: return ftUnknown;
+    case KSDB_TYPE_BYTES:
+    case KSDB_TYPE_VARBYTES: Size = d.Length; break;
+    case KSDB_TYPE_BCD: Size = d.Decimals; break;
+    default: Size = 0; break;
   }
+  return KSDBEngineTypeToFieldType(d.DataType, d.SubType);
 }
 
 bool IsDataKind(const TField* f) {

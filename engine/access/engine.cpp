@@ -358,9 +358,10 @@ TKSDBEngine::TKSDBEngine(ks::TComponent* owner) : ks::TComponent(owner) {
 TKSDBEngine::~TKSDBEngine() {
   TAccessUnit& u = Unit();
   if (u.EngineCount > 0 && --u.EngineCount == 0 && u.Instance != nullptr) {
-    TKSDBEngineInstance* instance = u.Instance;
+    // The sessions the instance frees unregister through the unit's pointer,
+    // so it is cleared only afterwards.
+    delete u.Instance;
     u.Instance = nullptr;
-    delete instance;
   }
 }
 

@@ -145,6 +145,26 @@ void TKSDBFieldDef::SetRequired(bool value) {
   SetAttributes(a);
 }
 
+// The platform's definition of the same field over the same dataset makes
+// the field, as the dataset's own definitions do.
+TFieldClass TKSDBFieldDef::FieldClass() const {
+  auto* defs = dynamic_cast<const TKSDBFieldDefs*>(Collection());
+  if (defs == nullptr) return nullptr;
+  TFieldDefs plain(defs->DataSet());
+  TFieldDef* d = plain.AddFieldDef();
+  AssignTo(*d);
+  return d->FieldClass();
+}
+
+TField* TKSDBFieldDef::CreateField(TComponent* owner, const std::string& fieldName) const {
+  auto* defs = dynamic_cast<const TKSDBFieldDefs*>(Collection());
+  if (defs == nullptr) DatabaseError(Format(dbconsts::SFieldUnknownType, Name().c_str()));
+  TFieldDefs plain(defs->DataSet());
+  TFieldDef* d = plain.AddFieldDef();
+  AssignTo(*d);
+  return d->CreateField(owner, fieldName);
+}
+
 void TKSDBFieldDef::Assign(const TPersistent& source) {
   auto* own = dynamic_cast<const TKSDBFieldDef*>(&source);
   auto* plain = dynamic_cast<const TFieldDef*>(&source);
@@ -262,32 +282,32 @@ TKSDBFieldDef* TKSDBFieldDefs::Find(const std::string& name) const {
 // --- TKSDBIndexDef -----------------------------------------------------------------
 
 std::string TKSDBIndexDef::Fields() const {
-  return FOptions.Contains(ixExpression) ? std::string() : FFieldExpression;
+  return Options().Contains(ixExpression) ? std::string() : FieldExpression();
 }
 
 void TKSDBIndexDef::SetFields(const std::string& value) {
-  if (value == FFieldExpression && !FOptions.Contains(ixExpression)) return;
-  FOptions.Exclude(ixExpression);
-  FFieldExpression = value;
+  if (value == FieldExpression() && !Options().Contains(ixExpression)) return;
+  TIndexDef::Options.Exclude(ixExpression);
+  TIndexDef::Fields = value;
   Changed(false);
 }
 
 void TKSDBIndexDef::SetDescFields(const std::string& value) {
-  if (value == FDescFields) return;
-  if (!value.empty()) FOptions.Include(ixDescending);
-  FDescFields = value;
+  if (value == DescFields()) return;
+  if (!value.empty()) TIndexDef::Options.Include(ixDescending);
+  TIndexDef::DescFields = value;
   Changed(false);
 }
 
 void TKSDBIndexDef::SetOptions(TIndexOptions value) {
-  if (value == FOptions) return;
-  FOptions = value;
-  if (FOptions.Contains(ixDescending) && FDescFields.empty()) FDescFields = Fields();
+  if (value == Options()) return;
+  TIndexDef::Options = value;
+  if (value.Contains(ixDescending) && DescFields().empty()) TIndexDef::DescFields = Fields();
   Changed(false);
 }
 
 std::string TKSDBIndexDef::DisplayName() const {
-  if (Name().empty() && FOptions.Contains(ixPrimary)) return "<Primary>";
+  if (Name().empty() && Options().Contains(ixPrimary)) return "<Primary>";
   return Name();
 }
 
@@ -295,7 +315,7 @@ void TKSDBIndexDef::Assign(const TPersistent& source) {
   auto* own = dynamic_cast<const TKSDBIndexDef*>(&source);
   auto* plain = dynamic_cast<const TIndexDef*>(&source);
   if (own == nullptr && plain == nullptr) {
-    TNamedItem::Assign(source);
+    TIndexDef::Assign(source);
     return;
   }
   TCollection* c = Collection();
@@ -304,15 +324,15 @@ void TKSDBIndexDef::Assign(const TPersistent& source) {
     if (own != nullptr) {
       SetName(own->Name());
       SetFields(own->Fields());
-      SetDescFields(own->FDescFields);
-      SetOptions(own->FOptions);
+      SetDescFields(own->DescFields());
+      SetOptions(own->Options());
       Compression = own->Compression;
       NoKeyStatistics = own->NoKeyStatistics;
     } else {
       SetName(plain->Name());
-      SetFields(plain->Fields);
-      SetDescFields(plain->DescFields);
-      SetOptions(plain->Options);
+      SetFields(plain->TIndexDef::Fields);
+      SetDescFields(plain->TIndexDef::DescFields);
+      SetOptions(plain->TIndexDef::Options);
       Compression = icNone;
       NoKeyStatistics = false;
     }
@@ -326,7 +346,7 @@ void TKSDBIndexDef::Assign(const TPersistent& source) {
 void TKSDBIndexDef::AssignTo(TPersistent& dest) const {
   auto* d = dynamic_cast<TIndexDef*>(&dest);
   if (d == nullptr) {
-    TNamedItem::AssignTo(dest);
+    TIndexDef::AssignTo(dest);
     return;
   }
   TCollection* c = d->Collection();
@@ -334,8 +354,8 @@ void TKSDBIndexDef::AssignTo(TPersistent& dest) const {
   try {
     d->SetName(Name());
     d->Fields = Fields();
-    d->DescFields = FDescFields;
-    d->Options = FOptions;
+    d->DescFields = DescFields();
+    d->Options = Options();
   } catch (...) {
     if (c != nullptr) c->EndUpdate();
     throw;
@@ -359,12 +379,6 @@ TKSDBIndexDef* TKSDBIndexDefs::Add(const std::string& name, const std::string& f
   def->Compression = compression;
   def->NoKeyStatistics = noKeyStatistics;
   return def;
-}
-
-TKSDBIndexDef* TKSDBIndexDefs::Find(const std::string& name) const {
-  int i = IndexOf(name);
-  if (i < 0) RaiseFor(this, Format(dbconsts::SIndexNotFound, name.c_str()));
-  return Items(i);
 }
 
 // --- Engine records ----------------------------------------------------------------

@@ -53,6 +53,14 @@ class TKSDBFieldDef : public ks::TNamedItem {
   TFieldCharCase CharCase = fcNoChange;
   uint8_t Compression = 0;
 
+  // The field class the collection's dataset chooses for the type (the
+  // platform's own without a dataset); none outside a TKSDBFieldDefs.
+  ks::TFieldClass FieldClass() const;
+  // A field of FieldClass owned by Owner, named FieldName (or after the
+  // definition), bound to the collection's dataset.  Raises "Field '%s' is
+  // of an unknown type" without a class; a field that fails is freed.
+  ks::TField* CreateField(ks::TComponent* owner, const std::string& fieldName = std::string()) const;
+
   // Copies from a TKSDBFieldDef (everything) or a platform field
   // definition (number, name, type, size, attributes).
   void Assign(const ks::TPersistent& source) override;
@@ -100,19 +108,22 @@ class TKSDBFieldDefs : public ks::TDefCollection {
   std::string DataSetName() const;
 };
 
-class TKSDBIndexDef : public ks::TNamedItem {
+// The platform's index definition with the engine's rules on its fields:
+// the platform's members Fields (the field expression), DescFields and
+// Options hold the state, so the platform's lookups by fields see it.
+class TKSDBIndexDef : public ks::TIndexDef {
  public:
-  explicit TKSDBIndexDef(ks::TCollection* collection) : ks::TNamedItem(collection) {}
+  explicit TKSDBIndexDef(ks::TCollection* collection) : ks::TIndexDef(collection) {}
   std::string ClassName() const override { return "TKSDBIndexDef"; }
 
-  const std::string& FieldExpression() const { return FFieldExpression; }
+  const std::string& FieldExpression() const { return ks::TIndexDef::Fields; }
   // Empty for an expression index.
   std::string Fields() const;
   void SetFields(const std::string& value);
-  const std::string& DescFields() const { return FDescFields; }
+  const std::string& DescFields() const { return ks::TIndexDef::DescFields; }
   // A non-empty text adds ixDescending; clearing it leaves the option.
   void SetDescFields(const std::string& value);
-  ks::TIndexOptions Options() const { return FOptions; }
+  ks::TIndexOptions Options() const { return ks::TIndexDef::Options; }
   // ixDescending with no DescFields makes every field descending.
   void SetOptions(ks::TIndexOptions value);
   TIndexCompression Compression = icNone;
@@ -123,17 +134,12 @@ class TKSDBIndexDef : public ks::TNamedItem {
 
  protected:
   void AssignTo(ks::TPersistent& dest) const override;
-
- private:
-  std::string FFieldExpression;
-  std::string FDescFields;
-  ks::TIndexOptions FOptions;
 };
 
-class TKSDBIndexDefs : public ks::TDefCollection {
+class TKSDBIndexDefs : public ks::TIndexDefs {
  public:
   explicit TKSDBIndexDefs(ks::TDataSet* dataSet, ks::TPersistent* owner = nullptr)
-      : ks::TDefCollection(dataSet, owner) {}
+      : ks::TIndexDefs(dataSet, owner) {}
   std::string ClassName() const override { return "TKSDBIndexDefs"; }
   TKSDBIndexDef* Items(int index) const { return static_cast<TKSDBIndexDef*>(TCollection::Items(index)); }
   TKSDBIndexDef* AddIndexDef() { return static_cast<TKSDBIndexDef*>(TCollection::Add()); }
@@ -142,7 +148,18 @@ class TKSDBIndexDefs : public ks::TDefCollection {
                      const std::string& descFields = {}, TIndexCompression compression = icNone,
                      bool noKeyStatistics = false);
   // Raises "Index '%s' not found" with the dataset's name.
-  TKSDBIndexDef* Find(const std::string& name) const;
+  TKSDBIndexDef* Find(const std::string& name) const {
+    return static_cast<TKSDBIndexDef*>(ks::TIndexDefs::Find(name));
+  }
+  // The platform's two passes: exact, then the first index that begins
+  // with these fields; none when nothing fits.
+  TKSDBIndexDef* GetIndexForFields(const std::string& fields, bool caseInsensitive) const {
+    return static_cast<TKSDBIndexDef*>(ks::TIndexDefs::GetIndexForFields(fields, caseInsensitive));
+  }
+  // Raises "No index for fields '%s'" with the dataset's name.
+  TKSDBIndexDef* FindIndexForFields(const std::string& fields) const {
+    return static_cast<TKSDBIndexDef*>(ks::TIndexDefs::FindIndexForFields(fields));
+  }
 
  protected:
   std::unique_ptr<ks::TCollectionItem> CreateItem() override { return std::make_unique<TKSDBIndexDef>(this); }

@@ -3,6 +3,7 @@
 #include "engine/access/database.h"
 #include "engine/access/engine.h"
 #include "engine/access/session.h"
+#include "engine/access/table.h"
 #include "platform/ui/layoutprops.h"
 
 namespace ksdb {
@@ -160,6 +161,7 @@ void RegisterAccessClasses(ks::TClassRegistry& registry) {
   RegisterEngine(registry);
   RegisterSession(registry);
   RegisterDatabase(registry);
+  RegisterTableClass(registry);
 }
 
 }  // namespace ksdb

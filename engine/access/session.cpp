@@ -36,7 +36,7 @@ TKSDBSession::TKSDBSession(ks::TComponent* owner)
   // The global engine component exists before any session (the default
   // session is made right after it).
   GetDefaultEngine();
-  GetEngineInstance()->AddSession(this);
+  if (TKSDBEngineInstance* instance = GetEngineInstance()) instance->AddSession(this);
 }
 
 TKSDBSession::~TKSDBSession() {
@@ -52,8 +52,10 @@ TKSDBSession::~TKSDBSession() {
     std::lock_guard<std::recursive_mutex> lock(FDatabaseSection);
     bound = FDatabases;
   }
+  // The default session's databases have no session to move to.
+  const bool rebind = !FDefault && GetDefaultSession() != this;
   for (TKSDBDatabase* db : bound)
-    if (db->Owner() != this) db->SessionRemoved();
+    if (db->Owner() != this) db->SessionRemoved(rebind);
   DestroyComponents();
   if (TKSDBEngineInstance* instance = GetEngineInstance()) {
     if (FAutoSessionName) instance->ReleaseSessionNumber(FSessionNumber);

@@ -599,6 +599,8 @@ class TKSDBQueryManager {
   bool RowLimitReached(int32_t Rows) const;
   // TOP applies while rows are read (not trimmed afterwards).
   bool TopWhileReading() const;
+  // The runner the result's kind asks for.
+  bool RunSelectRows();
   bool RunRows();
   void AddTopRow(uint8_t* Record);
   // Appends a built row to the result (no key checks; the filter sets and
@@ -620,6 +622,8 @@ class TKSDBQueryManager {
   void StoreResultValue(const TKSDBResultField& Field, uint8_t* Record, const TKSDBExprToken& Node);
   bool ScanConditionsPass();
   bool ConditionTrue(TKSDBExprToken* Tree);
+  // A re-execution starts from an empty result table.
+  void EmptyResultTable();
   // The result table loses the rows of a run that failed part-way.
   void EmptyResultAfterFailure() noexcept;
   // --- Grouping, aggregates and DISTINCT.

@@ -144,8 +144,7 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
     ApplyWhereClause(0);
   } else {
     if (plan) WriteResultSetPlan();
-    result.DropFilter(0);
-    result.EmptyTable();
+    EmptyResultTable();
     if (FDistinctResult) {
       result.SetIndexName("Distinct");
     } else if (FGroupedResult && !FSingleRowResult) {
@@ -173,13 +172,7 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
             "generated");
         AddPlanLine("");
       }
-      if (FGroupedResult) {
-        completed = FSingleRowResult ? RunSingleGroupRow() : RunGroupedRows();
-      } else if (FDistinctResult) {
-        completed = RunDistinctRows();
-      } else {
-        completed = FIdentityOnly ? RunIdentityOnly() : RunRows();
-      }
+      completed = RunSelectRows();
     } catch (...) {
       EmptyResultAfterFailure();
       throw;
@@ -192,6 +185,28 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
   ResultSet = FResultCursor;
   FIsOpen = true;
   return completed;
+}
+
+void TKSDBQueryManager::EmptyResultTable() {
+  TKSDBCursor& result = *FResultCursor;
+  result.DropFilter(0);
+  const int32_t count = result.TotalRecordCount();
+  if (count == 0) return;
+  // Emptying the table rewrites and cuts its three files; the few rows of
+  // a typical lookup are cheaper taken out one by one.
+  constexpr int32_t kDeleteRowsUpTo = 64;
+  if (count > kDeleteRowsUpTo) {
+    result.EmptyTable();
+    return;
+  }
+  std::vector<uint8_t> record(result.RecordSize(), 0);
+  result.SelectIndex(0);
+  // From the start each time: a deletion moves the position on.
+  for (;;) {
+    result.SetToBegin();
+    if (result.GetNextRecord(record.data()) != 0) break;
+    result.DeleteRecord(record.data(), true);
+  }
 }
 
 void TKSDBQueryManager::EmptyResultAfterFailure() noexcept {
@@ -516,6 +531,12 @@ void TKSDBQueryManager::AppendResultRow(uint8_t* Record, bool Refresh) {
   result.AppendRecord(Record, Refresh, true, true, true);
   // The values are written; the buffers the row opened go.
   DropRowBlobs(Record);
+}
+
+bool TKSDBQueryManager::RunSelectRows() {
+  if (FGroupedResult) return FSingleRowResult ? RunSingleGroupRow() : RunGroupedRows();
+  if (FDistinctResult) return RunDistinctRows();
+  return FIdentityOnly ? RunIdentityOnly() : RunRows();
 }
 
 bool TKSDBQueryManager::RunRows() {

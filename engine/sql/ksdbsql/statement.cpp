@@ -180,10 +180,11 @@ void TKSDBStatementManager::SetStatementParameters(uint16_t ParamCount,
   const size_t count = std::min<size_t>(ParamCount, FConstantParameters.size());
   // Every value is checked first, so that a bad block changes no node.
   for (size_t i = 0; i < count; ++i) {
+    const std::string which = "Parameter " + std::to_string(i + 1);
+    if (ParamDefinitions[i] == nullptr) ExecuteError(which + " has no definition");
     const TKSDBFieldDefinition& d = *ParamDefinitions[i];
     const bool blob = d.DataType == KSDB_TYPE_BLOB;
     const size_t end = size_t{d.Offset} + 1 + (blob ? 8 : d.DataSize);
-    const std::string which = "Parameter " + std::to_string(i + 1);
     if (Parameters.RecordBuffer == nullptr || end > Parameters.RecordSize) {
       ExecuteError(which + " lies outside the parameter values");
     }

@@ -246,7 +246,9 @@ void TKSDBQueryManager::ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TK
     AddPlanLine("");
   };
   auto applyFilter = [&](TKSDBExprToken* copy, bool addCost) {
-    const uint32_t handle = cursor.AddFilter(nullptr, copy, true, {}, true, true, false, false);
+    // Costs are estimated for the plan and for the choices of a join.
+    const bool costs = plan || FJoinedResult;
+    const uint32_t handle = cursor.AddFilter(nullptr, copy, true, {}, true, costs, false, false);
     TKSDBFilter* filter = cursor.FindFilter(handle);
     const TKSDBExprToken* root = filter != nullptr ? filter->FilterTokens() : nullptr;
     if (addCost && root != nullptr) {

@@ -325,7 +325,11 @@ void TKSDBCursorBlobs::OpenBlob(uint16_t fieldNum, uint8_t* record, uint8_t mode
     buffer.SetSignature(KSDBGetBlobSignature(field, record));
     if (!ReadBuffer(buffer)) {
       // The value was rewritten since the record buffer was read: take the
-      // record's current reference, when the record is still this one.
+      // record's current reference, when the record is still this one.  The
+      // record and its chain are read again as one state of the table, or
+      // a commit in between would leave the record naming a chain this
+      // process has not seen yet.
+      FHost.HoldTable();
       std::vector<uint8_t> current;
       if (!FHost.ReadRecord(buffer.RecordNumber(), current) ||
           current.size() < static_cast<size_t>(field.Offset) + 9 ||

@@ -87,6 +87,10 @@ class TKSDBBlobHost {
   virtual void EndBlobOperation() = 0;
   // Takes the table's read lock again; true when the table changed.
   virtual bool RecheckTable() = 0;
+  // Holds the table's read lock from here to the end of the operation (a
+  // lock the operation already holds serves), detecting changes as it takes
+  // it: no other process commits between the reads that follow.
+  virtual void HoldTable() = 0;
   // Reads the record in slot RecordNumber (the record layout the fields
   // address); false when the slot holds no live record.
   virtual bool ReadRecord(int32_t RecordNumber, std::vector<uint8_t>& Record) = 0;

@@ -830,13 +830,20 @@ class TKSDBCursor::TBlobHost : public TKSDBBlobHost {
   void BeginBlobOperation() override;
   void EndBlobOperation() override;
   bool RecheckTable() override;
+  void HoldTable() override;
   bool ReadRecord(int32_t RecordNumber, std::vector<uint8_t>& Record) override;
   int32_t GetNextBlobSignature() override;
   bool IsTextIndexField(const TKSDBFieldDefinition& Field) override;
 
  private:
+  // One BLOB operation: its change check, and whether it holds the table's
+  // read lock of its own (HoldTable).
+  struct TOperation {
+    std::unique_ptr<TOperationCheck> Check;
+    bool Held = false;
+  };
   TKSDBCursor& FCursor;
-  std::vector<std::unique_ptr<TOperationCheck>> FChecks;
+  std::vector<TOperation> FOperations;
 };
 
 // What the cursor's filters take from it (cursor_filter.cpp).

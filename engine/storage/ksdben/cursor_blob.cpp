@@ -41,14 +41,29 @@ const TKSDBFieldDefinition* TKSDBCursor::TBlobHost::FieldDefinition(uint16_t fie
   return usePhysicalFields ? FCursor.GetPhysicalFieldDefinition(fieldNum) : FCursor.GetFieldDefinition(fieldNum);
 }
 
-void TKSDBCursor::TBlobHost::BeginBlobOperation() { FChecks.push_back(std::make_unique<TOperationCheck>(FCursor)); }
+void TKSDBCursor::TBlobHost::BeginBlobOperation() {
+  FOperations.push_back({std::make_unique<TOperationCheck>(FCursor), false});
+}
 
 void TKSDBCursor::TBlobHost::EndBlobOperation() {
-  if (!FChecks.empty()) FChecks.pop_back();
+  if (FOperations.empty()) return;
+  const bool held = FOperations.back().Held;
+  FOperations.pop_back();
+  if (held) FCursor.FTableManager->ReadUnlockTable();
 }
 
 bool TKSDBCursor::TBlobHost::RecheckTable() {
   return FCursor.FTableManager != nullptr && FCursor.FTableManager->DetectChanges(&FCursor);
+}
+
+void TKSDBCursor::TBlobHost::HoldTable() {
+  TKSDBTableManager* table = FCursor.FTableManager;
+  if (FOperations.empty() || FOperations.back().Held || table == nullptr || table->TableLockManager() == nullptr ||
+      table->TableLockManager()->LockStates() != 0) {
+    return;
+  }
+  table->ReadLockTable();
+  FOperations.back().Held = true;
 }
 
 bool TKSDBCursor::TBlobHost::ReadRecord(int32_t recordNumber, std::vector<uint8_t>& record) {

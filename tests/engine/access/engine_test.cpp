@@ -1,5 +1,6 @@
 // The engine component: its guarded settings, activation, and the SQL
 // literal forms.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "engine/storage/ksdblb/text_numbers.h"
 #include "engine/storage/ksdblb/text_strings.h"
 #include "platform/runtime/formatsettings.h"
+#include "platform/runtime/stringlist.h"
 #include "tests/engine/access/access_test.h"
 
 namespace kstest::access {
@@ -129,6 +131,25 @@ TEST_F(AccessTest, FailedStartupLeavesTheEngineInactive) {
   EXPECT_EQ(Engine().ConvertIDToLocaleConstant(0), "ANSI Standard");
   Engine().SetActive(false);
   EXPECT_EQ(shutdowns, 1);
+}
+
+TEST_F(AccessTest, TextIndexOperations) {
+  Engine().SetActive(true);
+  ks::TStringList stopWords;
+  std::string space, include;
+  Engine().GetDefaultTextIndexParams(stopWords, space, include);
+  EXPECT_EQ(stopWords.Count(), 22);
+  EXPECT_NE(space.find(' '), std::string::npos);
+  EXPECT_NE(include.find('a'), std::string::npos);
+  EXPECT_EQ(include.find('\0'), std::string::npos);
+  EXPECT_TRUE(std::is_sorted(include.begin(), include.end(),
+                             [](char a, char b) { return uint8_t(a) < uint8_t(b); }));
+  ksdb::TKSDBStringList words;
+  Engine().BuildWordList("Person", "Notes", "Sparks meet, weekly", words, " ,", include, false, false);
+  ks::TStringList got;
+  for (int i = 0; i < words.Count(); ++i) got.Add(words[i]);
+  got.Sort();
+  EXPECT_EQ(ks::UpperCase(got.CommaText()), "MEET,SPARKS,WEEKLY");
 }
 
 // --- Literal forms ----------------------------------------------------------------

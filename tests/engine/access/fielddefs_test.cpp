@@ -1,4 +1,5 @@
 // Field and index definitions and their engine records.
+#include <memory>
 #include <string>
 
 #include "tests/engine/access/access_test.h"
@@ -71,6 +72,15 @@ TEST(FieldDefinitions, SizesFollowTheirType) {
   EXPECT_EQ(ErrorOf([&] { def->SetSize(600); }), "Invalid field size");
   EXPECT_EQ(def->Size(), 600u);
 
+  // Fields made from the definitions.
+  std::unique_ptr<TField> name(defs.Add("Name", ftFixedChar, 12, true)->CreateField(nullptr));
+  EXPECT_EQ(name->FieldName(), "Name");
+  EXPECT_EQ(name->Size(), 12);
+  EXPECT_TRUE(name->Required);
+  EXPECT_TRUE(dynamic_cast<TStringField*>(name.get())->FixedChar);
+  EXPECT_EQ(ErrorOf([&] { defs.Add("Odd", ftVariant)->CreateField(nullptr, "Odd"); }),
+            "Field 'Odd' is of an unknown type");
+
   EXPECT_EQ(ErrorOf([&] { defs.Add("", ftString, 10); }), "Field name missing");
   EXPECT_EQ(ErrorOf([&] { defs.Add("f1", ftInteger); }), "Duplicate name 'f1' in TKSDBFieldDefs");
   EXPECT_EQ(ErrorOf([&] { defs.Find("Nowhere"); }), "Field 'Nowhere' not found");
@@ -108,6 +118,11 @@ TEST(IndexDefinitions, OptionsAndDescendingFields) {
   EXPECT_EQ(expr->FieldExpression(), "UPPER(Last)");
   expr->SetFields("UPPER(Last)");
   EXPECT_FALSE(expr->Options().Contains(ixExpression));
+  // Lookups by fields see the definitions' own state.
+  EXPECT_EQ(defs.GetIndexForFields("last", false), byName);
+  EXPECT_EQ(defs.GetIndexForFields("Last", true), nullptr);
+  EXPECT_EQ(defs.FindIndexForFields("code"), byCode);
+  EXPECT_EQ(ErrorOf([&] { defs.FindIndexForFields("Las"); }), "No index for fields 'Las'");
   EXPECT_EQ(ErrorOf([&] { defs.Add("byname", "Code", {}); }), "Duplicate index name 'byname'");
   EXPECT_EQ(ErrorOf([&] { defs.Find("Nowhere"); }), "Index 'Nowhere' not found");
 }

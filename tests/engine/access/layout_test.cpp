@@ -17,10 +17,11 @@ TEST_F(AccessTest, LayoutConnectsTheDatabaseAfterLoading) {
   kstest::TempDir dir;
   ks::TDataModule root(nullptr);
   root.SetName("DM0");
-  // Connected comes before the name and folder it needs.
+  // Active and Connected come before the settings and names they need.
   ks::LoadLayoutText(root,
                      "TDataModule DM0 {\n"
-                     "  TKSDBSession SessionMain { SessionName = \"Main\"; PrivateDir = \"" + dir.path() + "\" }\n"
+                     "  TKSDBEngine Engine1 { Active = true; MaxTableDataBufferSize = 65536; TableDataTempExtension = \"tmpd\" }\n"
+                     "  TKSDBSession SessionMain { Active = true; SessionName = \"Main\"; PrivateDir = \"" + dir.path() + "\" }\n"
                      "  TKSDBDatabase DatabaseMain {\n"
                      "    Connected = true; SessionName = \"Main\"\n"
                      "    DatabaseName = \"Ravir\"; Directory = \"" + dir.path() + "\"\n"
@@ -32,6 +33,9 @@ TEST_F(AccessTest, LayoutConnectsTheDatabaseAfterLoading) {
   EXPECT_FALSE(db->Connected());
   root.EndLoading();
   auto* session = dynamic_cast<TKSDBSession*>(root.FindComponent("SessionMain"));
+  EXPECT_TRUE(Engine().Active());
+  EXPECT_EQ(ksdb::KSDBGetEngineManager()->MaxDataBufferSize(), 65536);
+  EXPECT_EQ(ksdb::KSDBGetEngineManager()->DataTempExtension(), ".tmpd");
   ASSERT_TRUE(db->Connected());
   EXPECT_EQ(db->Session(), session);
   EXPECT_TRUE(session->Active());
@@ -49,7 +53,7 @@ TEST_F(AccessTest, LayoutConnectsTheDatabaseAfterLoading) {
 KS_CHILD(access_leftovers) {
   kstest::TempDir dir;
   // What a program may leave at exit: its own engine component, two
-  // sessions and an open database.
+  // sessions and open databases.
   static ksdb::TKSDBEngine* engine = new ksdb::TKSDBEngine(nullptr);
   engine->SetActive(true);
   auto* first = new TKSDBSession(nullptr);
@@ -61,7 +65,12 @@ KS_CHILD(access_leftovers) {
   db->SetDatabaseName("Left");
   db->SetDirectory(dir.path());
   db->Open();
-  kstest::ChildWriteLine(db->Connected() ? "open" : "closed");
+  // And one of its own on the default session, which goes before it.
+  static TKSDBDatabase* loose = new TKSDBDatabase(nullptr);
+  loose->SetDatabaseName("Loose");
+  loose->SetDirectory(dir.path());
+  loose->Open();
+  kstest::ChildWriteLine(db->Connected() && loose->Connected() ? "open" : "closed");
   return 0;
 }
 

@@ -155,6 +155,36 @@ TEST_F(AccessTest, SessionAndDatabaseErrors) {
   EXPECT_EQ(db->Directory(), dir.path());
 }
 
+TEST_F(AccessTest, AttachedEngineObjectsStayTheEngines) {
+  kstest::TempDir dir;
+  Engine().SetActive(true);
+  ksdb::TKSDBEngineManager& manager = *ksdb::KSDBGetEngineManager();
+  ksdb::TKSDBSessionManager* engineSession = manager.StartSession();
+  engineSession->SetName("Trigger_3");
+  engineSession->SetLockWait(42);
+  ksdb::TKSDBDatabaseManager* engineDb =
+      ksdb::KSDBDatabaseManagerOf(engineSession->OpenDatabase("Club", dir.path()));
+  {
+    TKSDBSession session(nullptr);
+    session.SetHandle(engineSession);
+    EXPECT_TRUE(session.Active());
+    EXPECT_TRUE(session.AcquiredHandle());
+    EXPECT_EQ(session.SessionName(), "Trigger_3");
+    EXPECT_EQ(session.LockWaitTime(), 42);
+    TKSDBDatabase db(&session);
+    db.SetHandle(engineDb);
+    EXPECT_TRUE(db.Connected());
+    EXPECT_EQ(db.DatabaseName(), "Club");
+    db.Close();
+    session.Close();
+    EXPECT_FALSE(session.Active());
+  }
+  // Closing the components only let go of them.
+  EXPECT_EQ(engineDb->UseCount(), 1);
+  EXPECT_EQ(manager.SessionCount(), 1u);
+  manager.CloseSession(engineSession);
+}
+
 // Opens Table in the database and closes it again.
 void OpenTable(TKSDBDatabase& db, const std::string& table) {
   ksdb::TKSDBCursor* c = ksdb::TKSDBCursor::Create(db.Handle());

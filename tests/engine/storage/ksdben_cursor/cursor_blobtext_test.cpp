@@ -2,6 +2,7 @@
 // modifications and deletions on a real table.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -176,6 +177,59 @@ TEST_F(CursorBlobText, PostedValuesReadBackAndFreedChainsAreReused) {
   EXPECT_EQ(BlocksUsed(), used) << "the new record did not reuse the deleted record's blocks";
   r = Record(2);
   EXPECT_EQ(GetBlob(r, 2), std::string(4000, 'z'));
+}
+
+// Another session rewrites a memo after this one read the record, and gives
+// the old chain's blocks to another record.  Reading the memo through the
+// record read before finds the record's new chain (or, while this session
+// still holds the old chain unchanged in its cache and does not check the
+// files at every operation, the old value): never a memo reported damaged.
+TEST_F(CursorBlobText, AMemoRewrittenElsewhereIsReadFromTheRecordsNewChain) {
+  const std::string before(900, 'a');
+  const std::string after(2500, 'A');
+  int tables = 0;
+  for (const bool strict : {false, true}) {
+    for (const bool cached : {false, true}) {
+      SCOPED_TRACE(std::string(strict ? "strict" : "default") + (cached ? ", old chain cached" : ""));
+      session->Session().SetStrictChangeDetection(strict);
+      const std::string table = "Shared" + std::to_string(++tables);
+      CreateNotes(table);
+      TSession other(dir.path());
+      // Runs Change on the other session's cursor.
+      auto elsewhere = [&](const std::function<void()>& Change) {
+        TKSDBCursor* mine = cursor;
+        cursor = other.Open(table);
+        Change();
+        cursor->Destroy();
+        cursor = mine;
+      };
+      elsewhere([&] {
+        Append("Ann", before);
+        Append("Ben", "short");
+      });
+      cursor->Destroy();
+      cursor = session->Open(table);
+      std::vector<uint8_t> stale = Record(1);
+      if (cached) {
+        ASSERT_EQ(GetBlob(stale, 2), before);
+      }
+      elsewhere([&] {
+        for (const auto& [n, value] : {std::pair{1, after}, std::pair{2, std::string(before.size(), 'b')}}) {
+          std::vector<uint8_t> r = Record(n, true);
+          SetBlob(r, 2, value);
+          cursor->ModifyRecord(r.data());
+          FreeBlobs(r);
+        }
+      });
+      std::string read;
+      EXPECT_EQ(EngineErrorOf([&] { read = GetBlob(stale, 2); }), 0);
+      if (cached && !strict) {
+        EXPECT_TRUE(read == before || read == after) << read.size();
+      } else {
+        EXPECT_EQ(read, after);
+      }
+    }
+  }
 }
 
 TEST_F(CursorBlobText, IndexAnswerEqualsValueSearchAfterOwnChanges) {

@@ -46,6 +46,7 @@ class TBlobHost : public TKSDBBlobHost {
   void BeginBlobOperation() override { ++Operations; }
   void EndBlobOperation() override { --Operations; }
   bool RecheckTable() override { return false; }
+  void HoldTable() override { ++Holds; }
   bool ReadRecord(int32_t number, std::vector<uint8_t>& record) override {
     auto it = Slots.find(number);
     if (it == Slots.end()) return false;
@@ -60,6 +61,7 @@ class TBlobHost : public TKSDBBlobHost {
   bool Remote = false;
   int32_t Signature = 100;
   int32_t Operations = 0;
+  int32_t Holds = 0;
 };
 
 class BlobOps : public ::testing::Test {
@@ -314,6 +316,7 @@ TEST_F(BlobOps, ARewriteByAnotherSessionIsPickedUpFromTheRecord) {
   // reference is taken into the caller's buffer.
   KSDBPutBlobReference(Notes(), stale.data(), KSDBGetBlobReference(Notes(), record.data()), false);
   EXPECT_EQ(Read(stale, 2), Bytes(600, 6, false));
+  EXPECT_EQ(Host.Holds, 1) << "the record and its new chain are read under the table's read lock";
   EXPECT_EQ(KSDBGetBlobSignature(Notes(), stale.data()), KSDBGetBlobSignature(Notes(), record.data()));
 
   auto gone = record;
