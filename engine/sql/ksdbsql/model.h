@@ -622,6 +622,8 @@ class TKSDBQueryManager {
   void StoreResultValue(const TKSDBResultField& Field, uint8_t* Record, const TKSDBExprToken& Node);
   bool ScanConditionsPass();
   bool ConditionTrue(TKSDBExprToken* Tree);
+  // The HAVING condition's text as written, for the plan.
+  std::string FHavingText;
   // A re-execution starts from an empty result table.
   void EmptyResultTable();
   // The result table loses the rows of a run that failed part-way.
