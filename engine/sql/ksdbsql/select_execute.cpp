@@ -118,10 +118,8 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
   RecheckParameters();
   const bool plan = GeneratePlan();
   bool completed = true;
-  if (!FIdentityOnly) {
-    RefreshSourceTables();
-    RefreshExtraTables();
-  }
+  RefreshSourceTables();
+  RefreshExtraTables();
   TKSDBCursor& result = *FResultCursor;
   if (FLiveResult) {
     if (plan) {
@@ -159,8 +157,8 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
     try {
       // A simple-function result takes every condition as a filter of its
       // table in one pass, as a live result does.
-      if (!FIdentityOnly && !FSimpleFunctionResult) ApplyWhereClause(1);
-      if (!FIdentityOnly) ApplyWhereClause(0);
+      if (!FSimpleFunctionResult) ApplyWhereClause(1);
+      ApplyWhereClause(0);
       if (plan && FScanExpressionTokens) {
         AddPlanLine("Scan Expression Execution");
         AddPlanLine(std::string(25, '-'));
