@@ -26,6 +26,8 @@ class KsdbSide {
     FSession.reset();
   }
 
+  ksdb::TKSDBDatabaseManager& Db() { return FSession->Db(); }
+
   void CreateMain() {
     using namespace ksdb;
     using kstest::tables::MakeField;

@@ -31,6 +31,8 @@ class SqliteSide {
     FDb = nullptr;
   }
 
+  sqlite3* Handle() { return FDb; }
+
   // Our side closes its table cursor here; SQLite keeps its connection.
   void CloseCursor() {}
 

@@ -39,10 +39,16 @@ void TDataSource::Edit() {
 }
 
 bool TDataSource::IsLinkedTo(TDataSet* dataSet) const {
+  // Downstream: the details of this source, and the details of theirs
+  // through the sources that show them.  A detail's own master source is
+  // this one, which leads back up, not on.
   for (TDataLink* l : links_) {
     TDataSet* detail = l->GetDetailDataSet();
+    if (detail == nullptr) continue;
     if (detail == dataSet) return true;
-    if (detail && detail->GetDataSource() && detail->GetDataSource()->IsLinkedTo(dataSet)) return true;
+    for (TDataSource* s : detail->dataSources_) {
+      if (s != this && s->IsLinkedTo(dataSet)) return true;
+    }
   }
   return false;
 }

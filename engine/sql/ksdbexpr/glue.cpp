@@ -97,6 +97,12 @@ int32_t KSDBExprTextOccurs(TKSDBExprToken* column, const std::string& searchText
   });
 }
 
-int32_t KSDBExprLastAutoInc(void*) { return 0; }
+// The data source of a LASTAUTOINC() or IDENT_CURRENT() node is the cursor
+// the statement opened on the named table; before it is open there is no
+// value to give.
+int32_t KSDBExprLastAutoInc(void* dataSource) {
+  auto* cursor = static_cast<TKSDBCursor*>(dataSource);
+  return cursor != nullptr && cursor->IsOpen() ? cursor->LastAutoIncID() : 0;
+}
 
 }  // namespace ksdb

@@ -43,7 +43,8 @@ std::string KSDBExprDataExtension();
 bool KSDBExprTextSearch(TKSDBExprToken* column, const std::string& searchText);
 int32_t KSDBExprTextOccurs(TKSDBExprToken* column, const std::string& searchText);
 
-// The last auto-increment value of a data source's table (0 when unknown).
+// The last auto-increment value of the table whose cursor is the data
+// source (0 while the cursor is not open).
 int32_t KSDBExprLastAutoInc(void* dataSource);
 
 }  // namespace ksdb

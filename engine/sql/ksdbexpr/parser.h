@@ -119,6 +119,17 @@ class TKSDBExpressionParser : public TKSDBExprParser {
 
   void MarkStatement() { FStatementPtr = FTokenPtr; }
   void MarkExpression() { FExpressionPtr = FTokenPtr; }
+  // The two marks, kept by a statement that parses another inside its own
+  // text (a sub-select, a set operation) and put back afterwards.
+  struct TMarks {
+    const char* Statement;
+    const char* Expression;
+  };
+  TMarks Marks() const { return {FStatementPtr, FExpressionPtr}; }
+  void RestoreMarks(const TMarks& marks) {
+    FStatementPtr = marks.Statement;
+    FExpressionPtr = marks.Expression;
+  }
   std::string StatementAsString() const;
   std::string ExpressionAsString() const;
   void MarkSaveToken();

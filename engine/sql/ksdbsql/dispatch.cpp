@@ -23,7 +23,7 @@ struct TStatementWords {
 };
 
 const TStatementWords kStatements[] = {
-    {"SELECT", {}, skSelect, nullptr},
+    {"SELECT", {}, skSelect, &TKSDBStatementGrammar::Select},
     {"INSERT", {}, skInsert, nullptr},
     {"UPDATE", {}, skUpdate, nullptr},
     {"DELETE", {}, skDelete, nullptr},
@@ -52,6 +52,9 @@ const char* SecondWordExpected(const std::string& first) {
   if (first == "START") return "TRANSACTION";
   return "TABLE";
 }
+
+// Deeper sub-selects are refused (the program's statements nest two).
+constexpr int32_t kMaxSelectNesting = 32;
 
 const char* kStatementWordsExpected =
     "SELECT, INSERT, UPDATE, DELETE, CREATE, ALTER, DROP, RENAME, EMPTY, OPTIMIZE, EXPORT, IMPORT, VERIFY, "
@@ -152,6 +155,28 @@ void TKSDBQueryManager::ParseQuery(TKSDBQueryManager* CallingQuery) {
   if (FIsOpen) return;
   TKSDBExpressionParser& parser = Parser();
   TKSDBStatementGrammar grammar(*this);
+  if (CallingQuery != nullptr) {
+    // A sub-select or the SELECT after a set operator, inside the text of
+    // CallingQuery: its marks and error context are that query's again
+    // once it is parsed.  Sub-selects nest through the grammar, so their
+    // depth is bounded before the stack is.
+    int32_t depth = 0;
+    for (const TKSDBQueryManager* q = CallingQuery; q != nullptr; q = q->FParentQuery) ++depth;
+    if (depth > kMaxSelectNesting) grammar.Error("SELECT statements are nested too deeply");
+    if (!parser.CheckToken('(') && !parser.CheckTokenSymbol("SELECT")) grammar.Expected("SELECT");
+    const TKSDBExpressionParser::TMarks marks = parser.Marks();
+    const std::string context = parser.ErrorContext();
+    ParseText(grammar);
+    parser.RestoreMarks(marks);
+    parser.SetErrorContext(context);
+    Verifier().SetErrorContext(context);
+    return;
+  }
+  ParseText(grammar);
+}
+
+void TKSDBQueryManager::ParseText(TKSDBStatementGrammar& grammar) {
+  TKSDBExpressionParser& parser = Parser();
   const TStatementWords* found = nullptr;
   int32_t line = 0, column = 0;
   if (parser.CheckToken('(')) {
@@ -195,6 +220,8 @@ void TKSDBQueryManager::ParseQuery(TKSDBQueryManager* CallingQuery) {
     }
   }
   FQueryType = found->Kind;
+  FLine = line;
+  FColumn = column;
   parser.NextToken();
   std::string context = ks::UpperCase(parser.ExpressionAsString()) + " SQL statement";
   parser.SetErrorContext(context);
@@ -210,9 +237,13 @@ void TKSDBQueryManager::ParseQuery(TKSDBQueryManager* CallingQuery) {
 // PrepareQuery
 
 void TKSDBQueryManager::PrepareQuery() {
+  if (FQueryType == skSelect) RefuseUnbuiltSelect();
   for (auto& sub : FSubQueries) sub->PrepareQuery();
   for (auto& merge : FMergeQueries) merge->PrepareQuery();
   switch (FQueryType) {
+    case skSelect:
+      PrepareSelect();
+      break;
     case skCreateTable:
       PrepareCreateTable();
       break;

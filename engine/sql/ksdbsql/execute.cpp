@@ -80,7 +80,10 @@ bool TKSDBQueryManager::ExecuteQuery(TKSDBCursor*& ResultSet) {
     if (!merge->ExecuteQuery(unused)) return false;
   }
   FRowsAffected = 0;
-  if (FQueryType >= skCreateTable && FQueryType <= skDropIndex) {
+  bool completed = true;
+  if (FQueryType == skSelect) {
+    completed = ExecuteSelect(ResultSet);
+  } else if (FQueryType >= skCreateTable && FQueryType <= skDropIndex) {
     ExecuteTableStatement();
   } else if (FQueryType >= skStartTransaction && FQueryType <= skCommit) {
     ExecuteTransactionStatement();
@@ -102,7 +105,7 @@ bool TKSDBQueryManager::ExecuteQuery(TKSDBCursor*& ResultSet) {
       AddPlanLine(std::string(kPlanWidth, '='));
     }
   }
-  return true;
+  return completed;
 }
 
 }  // namespace ksdb

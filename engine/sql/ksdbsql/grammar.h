@@ -1,7 +1,7 @@
 // The statement grammars: the pieces every grammar shares and one routine
 // per statement kind.  Used only by the query manager's ParseQuery; the
-// routines are spread over dispatch.cpp (shared pieces), ddl_grammar.cpp and
-// maintenance.cpp.
+// routines are spread over dispatch.cpp (shared pieces), ddl_grammar.cpp,
+// select_grammar.cpp and maintenance.cpp.
 //
 // Every error is 11949 "SQL parsing error - %s at line %u, column %u" raised
 // at the offending token, its detail ending in " in " and the statement's
@@ -17,6 +17,11 @@
 #include "engine/sql/ksdbsql/model.h"
 
 namespace ksdb {
+
+// Sets up Field as the aggregate Call stands for (kind, separator, the
+// column it aggregates); raises 11949 for an aggregate inside its argument.
+void KSDBClassifyAggregate(TKSDBQueryManager& Query, TKSDBResultField& Field, TKSDBExprToken* Call,
+                           TKSDBExpressionVerifier& Verifier);
 
 class TKSDBStatementGrammar {
  public:
@@ -54,6 +59,10 @@ class TKSDBStatementGrammar {
   void AlterTable();
   void DropIndex();
 
+  // --- SELECT (select_grammar.cpp): the statement, a sub-select or the
+  // SELECT after a set operator, told apart by the query's own fields.
+  void Select();
+
   // --- Maintenance and transactions (maintenance.cpp).
   void TableStatement();
   void StartTransaction();
@@ -75,6 +84,17 @@ class TKSDBStatementGrammar {
   void LocaleOption();
   void EncryptedOption();
   void CheckColumnCount();
+  // select_grammar.cpp
+  void SelectItem();
+  void ResultName(TKSDBResultField& Field);
+  void TableReferences();
+  TKSDBSourceTable& TableReference(bool Joined);
+  void JoinClause(int32_t& Parentheses);
+  void CheckAlias(const TKSDBSourceTable& Table);
+  void GroupBy();
+  bool OrderBy();
+  void SelectOptions();
+  void SetOperations();
   // maintenance.cpp
   void FileOptions();
   char CharacterConstant();

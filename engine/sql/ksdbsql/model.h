@@ -13,6 +13,9 @@
 //   maintenance.cpp  the table-level maintenance, import/export and
 //                    transaction statements, and the target resolution
 //   execute.cpp      the frame of ExecuteQuery and the plan text
+//   select_grammar.cpp  the SELECT grammar: select list, FROM list with
+//                    its joins, clauses, options, set operations
+//   result_naming.cpp  the names of result columns, the alias lists
 // A statement kind that has no grammar yet is refused at its first word
 // (dispatch.cpp holds the one table that says which kinds are built).
 //
@@ -23,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +45,7 @@ class TKSDBDatabaseManager;
 class TKSDBExpressionParser;
 class TKSDBExpressionVerifier;
 class TKSDBQueryManager;
+class TKSDBStatementGrammar;
 class TKSDBStatementManager;
 
 // Statement kind codes.  The parser yields 1 to 20; 21 and 22 only name
@@ -75,6 +80,19 @@ enum TKSDBStatementKind : uint8_t {
 bool KSDBStatementRight(uint8_t Kind, TDatabaseRight& Right);
 
 enum TKSDBSubSelectType : uint8_t { stNone = 0, stInsertSelect = 1, stSubSelect = 2 };
+// The aggregate a result column computes (FCalculationType).
+enum TKSDBResultCalculation : uint8_t {
+  rcNone = 0,
+  rcSum = 1,
+  rcRunSum = 2,
+  rcMin = 3,
+  rcMax = 4,
+  rcAvg = 5,
+  rcStdDev = 6,
+  rcStdDevSum = 7,  // never produced by SQL
+  rcCount = 8,
+  rcList = 9,
+};
 // TKSDBMergeType and TKSDBJoinType come with the plan texts (text_names.h).
 enum TDataLossCause : uint8_t {
   dlUnknown = 0,
@@ -99,6 +117,12 @@ class TKSDBOwnedTree {
   }
   void Reset();
   TKSDBExprToken* get() const { return FTree; }
+  // Gives the tree up to the caller.
+  TKSDBExprToken* Release() {
+    TKSDBExprToken* tree = FTree;
+    FTree = nullptr;
+    return tree;
+  }
   TKSDBExprToken* operator->() const { return FTree; }
   explicit operator bool() const { return FTree != nullptr; }
 
@@ -242,16 +266,42 @@ struct TKSDBJoinExpression {
   TKSDBOwnedTree FJoinTokens;
 };
 
-// One table of a FROM list: what the parser records of it.  Opening its
-// cursor and its joins belong to the SELECT layer that runs it.
+// One table of a FROM list (source_table.cpp).  The parser records its
+// name, alias and position; preparation resolves the name to a database and
+// a table, opens a cursor on it and steps through its records, keeping the
+// current one in FCurRecordBuffer.  The cursor and the database are closed
+// with the object.
 class TKSDBSourceTable {
  public:
   explicit TKSDBSourceTable(TKSDBQueryManager* Owner) : FQueryManager(Owner) {}
-  virtual ~TKSDBSourceTable() = default;
+  virtual ~TKSDBSourceTable();
+  TKSDBSourceTable(const TKSDBSourceTable&) = delete;
+  TKSDBSourceTable& operator=(const TKSDBSourceTable&) = delete;
   // Joins refer to other source tables; they are dropped first.
   virtual void ClearJoins() { FJoins.clear(); }
 
+  // Resolves Value ("table", "folder\table", "Memory\table", a name with
+  // the data extension) into FDatabaseName and FTableName; nothing once the
+  // cursor is open.
+  void SetTableName(const std::string& Value);
+  // Opens the database and a cursor on the table (read-only unless
+  // WantLive) and reads the first record.
+  void Open(bool WantLive);
+  // The database and a closed cursor, so that nodes can refer to the
+  // cursor before the table is opened.
+  void CreateCursor();
+  // The table's physical field number of a column, 0 when absent.
+  uint16_t FindField(const std::string& SourceFieldName) const;
+  TKSDBCursor* Cursor() const { return FCursor; }
+  // Stepping: true when a record is positioned in FCurRecordBuffer.
+  bool FirstRecord();
+  bool LastRecord();
+  bool NextRecord();
+  bool PriorRecord();
+  bool RefreshRecord() { return NextRecord(); }
+
   TKSDBQueryManager* FQueryManager;
+  std::string FDatabaseName;  // "Memory", or a directory
   std::string FTableName;
   std::string FAliasName;
   int32_t FOutputOrder = 0;
@@ -259,6 +309,18 @@ class TKSDBSourceTable {
   bool FExclusive = false;
   int32_t FLine = 0, FColumn = 0;
   std::vector<TKSDBSourceTable*> FJoins;
+  TKSDBSessionDatabase* FDatabase = nullptr;
+  TKSDBDatabaseManager* FDatabaseManager = nullptr;
+  TKSDBCursor* FCursor = nullptr;
+  uint16_t FRecordSize = 0;
+  std::vector<uint8_t> FCurRecordBuffer;
+  bool FBeginOfTable = false, FEndOfTable = false;
+  // Conditions each record must meet when read as a join target.
+  TKSDBOwnedTree FJoinScanTokens;
+
+ private:
+  bool Skip(bool Forward);
+  bool Resolved() const { return !FDatabaseName.empty(); }
 };
 
 // A set of characters (bit N for character N).
@@ -330,6 +392,20 @@ class TKSDBQueryManager {
   const std::array<TKSDBIndexDefinition, KSDB_INDEX_SLOTS>& IndexDefinitions() const { return FIndexDefinitions; }
   uint8_t IndexCount() const { return FIndexCount; }
   bool StructureAltered() const { return FStructureAltered; }
+
+  // --- Name lookups (source_table.cpp, result_fields.cpp).  A source
+  // table by correlation name (the first for an empty one); the first
+  // source table holding a column (FieldName "*" yields the table); the
+  // source table whose cursor a column node carries; a result column by
+  // name or position, aggregates only with IncludeCalculated; a result
+  // column by its expression tree.
+  TKSDBSourceTable* FindSourceTable(const std::string& Alias) const;
+  TKSDBSourceTable* FindSourceField(const std::string& Alias, const std::string& FieldName, uint16_t& FieldNum,
+                                    bool AllowStar) const;
+  TKSDBSourceTable* SourceTableOfCursor(const void* Cursor) const;
+  TKSDBResultField* FindResultField(bool IncludeCalculated, const std::string& FieldName, int16_t& ResultNum,
+                                    const std::string& Alias) const;
+  TKSDBResultField* FindResultFieldByExpression(const TKSDBExprToken* Tree) const;
 
   // --- Fields (the parser and preparation fill them).
   TKSDBStatementManager* FStatementManager;
@@ -429,11 +505,20 @@ class TKSDBQueryManager {
   bool FIdentityOnly = false;
   bool FStructureAltered = false;
   bool FContainsNonCalcFields = false, FContainsCalcFields = false;
+  // Where the query starts in the text (its SELECT, or the set operator
+  // that joins it), for the messages about the query as a whole.
+  int32_t FLine = 0, FColumn = 0;
+
+  // A new source table of this query's FROM list (select_grammar.cpp).
+  std::unique_ptr<TKSDBSourceTable> NewSourceTable();
 
  private:
   friend class TKSDBStatementGrammar;
+  friend class TKSDBSourceTable;
 
   TKSDBExpressionParser& Parser() const;
+  // dispatch.cpp: the kind's words and grammar, from the current token.
+  void ParseText(TKSDBStatementGrammar& Grammar);
   TKSDBExpressionVerifier& Verifier() const;
 
   // ddl_build.cpp
@@ -463,7 +548,123 @@ class TKSDBQueryManager {
   void ClearCursorEvents();
   // execute.cpp
   void AddPlanLine(const std::string& Text) const;
+  // select_grammar.cpp: refuses, at the construct, what a SELECT may say
+  // but this engine does not run yet.
+  void RefuseUnbuiltSelect() const;
 
+  // --- SELECT over one table.
+  // source_table.cpp
+  void OpenSourceTables();
+  void OpenExtraTables();
+  void RefreshSourceTables();
+  void RefreshExtraTables();
+  // A LASTAUTOINC() or IDENT_CURRENT() node: its table becomes an extra
+  // table and the node's data source that table's cursor.
+  void AddExtraTable(TKSDBExprToken* Node);
+  // result_fields.cpp
+  void BuildResultFields();
+  void CheckOrderByFields();
+  void CheckGroupByFields();
+  void CheckDistinctFields();
+  void FindOrderByIndex();
+  bool CanReturnLiveResult() const;
+  void MapLiveResultFields();
+  void CreateResultTable();
+  // where.cpp
+  void InstallColumnCallbacks();
+  // Parameters take the types of their context once, at preparation
+  // (SetupParameters); the re-check of an execution keeps their values.
+  void VerifyCondition(TKSDBExprToken* Tree, bool SetupParameters);
+  void ApplyWhereClause(uint8_t Pass);
+  void ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TKSDBSourceTable& Table);
+  void WriteWherePlanHeader(uint8_t Pass);
+  void AddWhereCondition(TKSDBExprToken* Node);
+  void AddScanCondition(TKSDBExprToken* Node);
+  void AddTempScanCondition(TKSDBExprToken* Node);
+  // True when Node spans several tables in a way that cannot be split;
+  // Names gets the correlation names it refers to (";" between them).
+  bool GetExpressionTableNames(std::string& Names, TKSDBExprToken* Node);
+  static bool MergeTableNames(const std::string& A, const std::string& B, std::string& Names);
+  // select_execute.cpp
+  void PrepareSelect();
+  bool ExecuteSelect(TKSDBCursor*& ResultSet);
+  void ResetExecution();
+  void RecheckParameters();
+  void WriteResultSetPlan();
+  // The candidate-row loop the runners share: Step gets each built result
+  // row (false from it leaves the loop), Finish runs once after a loop that
+  // was not aborted.  False when a progress event asked to stop.
+  bool RunCandidateRows(bool SuppressRecordIDs, int32_t RowLimit, const std::function<bool(uint8_t*)>& Step,
+                        const std::function<void()>& Finish);
+  bool RowLimitReached(int32_t Rows) const;
+  // TOP applies while rows are read (not trimmed afterwards).
+  bool TopWhileReading() const;
+  // The runner the result's kind asks for.
+  bool RunSelectRows();
+  bool RunRows();
+  void AddTopRow(uint8_t* Record);
+  // Appends a built row to the result (no key checks; the filter sets and
+  // counts refreshed only with Refresh).
+  void AppendResultRow(uint8_t* Record, bool Refresh = false);
+  // One row: the session's last auto-increment value.
+  bool RunIdentityOnly();
+  void FillResultRecord(uint8_t* Record);
+  void CalculateExpressions(uint8_t* Record);
+  void ReleaseSourceBlobs();
+  // A column node's value from its source table's current record.
+  void SourceFieldValue(TKSDBExprToken* Node);
+  // A column node's value from a record of the result cursor.
+  void ResultFieldValue(const uint8_t* Record, TKSDBExprToken* Node);
+  TKSDBFieldValueCallback SourceRowCallback();
+  TKSDBFieldValueCallback ResultRowCallback();
+  // Stores the value of Node in result column Field of Record as the
+  // column's calculation keeps it.
+  void StoreResultValue(const TKSDBResultField& Field, uint8_t* Record, const TKSDBExprToken& Node);
+  bool ScanConditionsPass();
+  bool ConditionTrue(TKSDBExprToken* Tree);
+  // A re-execution starts from an empty result table.
+  void EmptyResultTable();
+  // The result table loses the rows of a run that failed part-way.
+  void EmptyResultAfterFailure() noexcept;
+  // --- Grouping, aggregates and DISTINCT.
+  // select_aggregates.cpp: each aggregate call inside an aggregate
+  // expression gets a hidden result column (appended to FResultFields and
+  // listed in FHiddenResultFields) that the call node names as its data
+  // source; once the result columns are resolved those calls become column
+  // nodes of the result.
+  void AddHiddenAggregates(TKSDBExprToken* Tree);
+  void AddHiddenAggregateFields();
+  void ReplaceAggregatesByColumns(TKSDBExprToken* Tree);
+  void ReplaceAggregateExpressionCalls();
+  // The HAVING tree: its aggregate calls become the equal result columns,
+  // then every column is resolved against the result.
+  void ResolveHavingAggregates(TKSDBExprToken* Tree);
+  void PrepareHaving();
+  // COUNT(*) of the record count, MIN or MAX from a fitting index.
+  void DecideSimpleFunction();
+  // Group rows of the result table: a new row's aggregate values combined
+  // into a group row, and a finished group's AVG, STDDEV and aggregate
+  // expressions.
+  void AccumulateGroupRow(uint8_t* NewRow, uint8_t* GroupRow);
+  void FinishGroupRow(uint8_t* Row);
+  void AddResultValue(const TKSDBResultField& Field, uint8_t* Total, const uint8_t* Value) const;
+  // select_runners.cpp
+  bool RunGroupedRows();
+  void FinishGroupedRows();
+  void TrimToTop();
+  bool HavingTrue(const uint8_t* Record);
+  bool RunSingleGroupRow();
+  bool SimpleFunctionApplies() const;
+  void RunSimpleFunction(uint8_t* Record);
+  bool RunDistinctRows();
+  // Frees the BLOB values written into a result row once it is stored or
+  // dropped, so that the next row's write meets only its own.
+  void DropRowBlobs(uint8_t* Row);
+
+ public:
+  void SaveResultToTable(const std::string& NewDatabaseName, const std::string& NewTableName, bool SendProgress);
+
+ private:
   // The database the target resolution opened (closed with this object).
   TKSDBSessionDatabase* FOpenedDatabase = nullptr;
 };

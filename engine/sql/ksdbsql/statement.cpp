@@ -1,7 +1,9 @@
 #include "engine/sql/ksdbsql/statement.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "engine/sql/ksdbexpr/evaluate.h"
 #include "engine/sql/ksdbexpr/prepare.h"
 #include "engine/sql/ksdbexpr/raise.h"
 #include "engine/storage/ksdbcn/errors.h"
@@ -142,8 +144,9 @@ void TKSDBStatementManager::ParseSubQuery(void* subQuery, void* parentContext, s
 
 void TKSDBStatementManager::ExecuteStatement(TKSDBCursor*& ResultSet, uint16_t ParamCount,
                                              const TKSDBFieldDefinition* const* ParamDefinitions,
-                                             const uint8_t* RecordBuffer, bool GenPlan, std::string* PlanText,
-                                             bool SendProgress, bool SendDataLost, bool SendLog) {
+                                             const TKSDBParameterBlock* Parameters, bool GenPlan,
+                                             std::string* PlanText, bool SendProgress, bool SendDataLost,
+                                             bool SendLog) {
   ResultSet = nullptr;
   if (IsRemote()) KSDBRaiseRemoteNotAvailable(SessionManager()->GetRemoteLocation());
   // A statement whose prepare failed (or that was only parsed) holds a
@@ -154,7 +157,10 @@ void TKSDBStatementManager::ExecuteStatement(TKSDBCursor*& ResultSet, uint16_t P
   FSendLog = SendLog;
   FGeneratePlan = GenPlan;
   FPlan.clear();
-  if (ParamCount != 0) SetStatementParameters(ParamCount, ParamDefinitions, RecordBuffer);
+  if (ParamCount != 0) {
+    if (Parameters == nullptr || ParamDefinitions == nullptr) ExecuteError("The parameter values are missing");
+    SetStatementParameters(ParamCount, ParamDefinitions, *Parameters);
+  }
   FQueryManager->ExecuteQuery(ResultSet);
   FExecutionTime = FQueryManager->ExecutionTime();
   FRowsAffected = FQueryManager->RowsAffected();
@@ -170,31 +176,69 @@ void TKSDBStatementManager::ExecuteStatement(TKSDBCursor*& ResultSet, uint16_t P
 
 void TKSDBStatementManager::SetStatementParameters(uint16_t ParamCount,
                                                    const TKSDBFieldDefinition* const* ParamDefinitions,
-                                                   const uint8_t* RecordBuffer) {
-  for (size_t i = 0; i < ParamCount && i < FConstantParameters.size(); ++i) {
+                                                   const TKSDBParameterBlock& Parameters) {
+  const size_t count = std::min<size_t>(ParamCount, FConstantParameters.size());
+  // Every value is checked first, so that a bad block changes no node.
+  for (size_t i = 0; i < count; ++i) {
+    const std::string which = "Parameter " + std::to_string(i + 1);
+    if (ParamDefinitions[i] == nullptr) ExecuteError(which + " has no definition");
+    const TKSDBFieldDefinition& d = *ParamDefinitions[i];
+    const bool blob = d.DataType == KSDB_TYPE_BLOB;
+    const size_t end = size_t{d.Offset} + 1 + (blob ? 8 : d.DataSize);
+    if (Parameters.RecordBuffer == nullptr || end > Parameters.RecordSize) {
+      ExecuteError(which + " lies outside the parameter values");
+    }
+    const uint8_t* at = Parameters.RecordBuffer + d.Offset;
+    if (!blob || at[0] == 0) continue;
+    const int32_t length = KSDBGetInt32(at + 1);
+    const uint32_t handle = static_cast<uint32_t>(KSDBGetInt32(at + 5));
+    const bool none = handle == 0 && length == 0;
+    if (length < 0 || (!none && (handle == 0 || handle > Parameters.Blobs.size() ||
+                                 static_cast<size_t>(length) > Parameters.Blobs[handle - 1].size()))) {
+      ExecuteError(which + " names a BLOB value it was not given");
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
     const TKSDBFieldDefinition& d = *ParamDefinitions[i];
     TKSDBExprToken* n = FConstantParameters[i];
     n->FDataType = d.DataType;
     n->FSubType = d.SubType;
-    const uint8_t* at = RecordBuffer + d.Offset;
-    n->FIsNull = at[0] == 0;
+    const uint8_t* at = Parameters.RecordBuffer + d.Offset;
+    const bool memo = d.DataType == KSDB_TYPE_BLOB && d.SubType == KSDB_SUBTYPE_MEMO;
+    if (at[0] == 0) {
+      // NULL whatever the bytes after the flag hold.
+      n->SetDataSize(d.DataType == KSDB_TYPE_BLOB ? (memo ? 1 : 0) : d.DataSize);
+      n->FDataDecimals = d.DataType == KSDB_TYPE_BLOB ? 0 : d.DataDecimals;
+      KSDBSetNullValue(n);
+      continue;
+    }
+    n->FIsNull = false;
     if (d.DataType != KSDB_TYPE_BLOB) {
       n->SetDataSize(d.DataSize);
       n->FDataDecimals = d.DataDecimals;
-      std::memcpy(n->Value(), at + 1, d.DataSize);
+      if (d.DataSize > 0) std::memcpy(n->Value(), at + 1, d.DataSize);
       continue;
     }
-    int32_t length = KSDBGetInt32(at + 1);
-    // In the process a BLOB value is referred to by its address, which
-    // follows the length in the pointer's own width.
-    const uint8_t* data = nullptr;
-    std::memcpy(&data, at + 5, sizeof(data));
-    bool memo = d.SubType == KSDB_SUBTYPE_MEMO;
+    const int32_t length = KSDBGetInt32(at + 1);
+    const uint32_t handle = static_cast<uint32_t>(KSDBGetInt32(at + 5));
     n->SetDataSize(memo ? length + 1 : length);
     n->FDataDecimals = 0;
-    if (length > 0 && data != nullptr) std::memcpy(n->Value(), data, static_cast<size_t>(length));
+    if (length > 0) std::memcpy(n->Value(), Parameters.Blobs[handle - 1].data(), static_cast<size_t>(length));
     if (memo) n->Value()[length] = 0;
   }
+}
+
+void TKSDBStatementManager::SaveResultToTable(const std::string& NewDatabaseName, const std::string& NewTableName,
+                                              bool /*SendProgress*/) {
+  if (IsRemote()) KSDBRaiseRemoteNotAvailable(SessionManager()->GetRemoteLocation());
+  if (!FPrepared || FQueryManager == nullptr) ExecuteError("The statement is not prepared");
+  // Progress reporting is not passed on.
+  FQueryManager->SaveResultToTable(NewDatabaseName, NewTableName, false);
+}
+
+int32_t TKSDBStatementManager::LocaleID() const {
+  if (FStatementType != skSelect || ResultCursor() == nullptr || !ResultCursor()->IsOpen()) return 0;
+  return ResultCursor()->LocaleID();
 }
 
 // ---------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/sql/ksdbexpr/parser.h"
@@ -31,6 +32,18 @@
 namespace ksdb {
 
 class TKSDBCursor;
+
+// The values of one execution's parameters.  Parameter i stands at the
+// Offset of its definition in RecordBuffer: a byte that is 1 when it has a
+// value, then the value (DataSize bytes), or for a BLOB a 32-bit length and
+// a 32-bit handle, 1 for Blobs[0] and so on (0 with length 0 for none).
+// Every offset, size, length and handle is checked against the block before
+// a byte is read.  Nothing is owned.
+struct TKSDBParameterBlock {
+  const uint8_t* RecordBuffer = nullptr;
+  size_t RecordSize = 0;
+  std::vector<std::string_view> Blobs;
+};
 
 class TKSDBStatementManager : public TKSDBStatementClient, private TKSDBExprParserOwner {
  public:
@@ -50,14 +63,22 @@ class TKSDBStatementManager : public TKSDBStatementClient, private TKSDBExprPars
   // The statement cannot be executed until it is prepared.
   void ParseStatement(const std::string& SQLText, int32_t SQLLineOffset = 1, int32_t SQLColumnOffset = 1);
   // Runs the prepared statement.  ParamDefinitions[i] describes parameter
-  // i's value in RecordBuffer (a null flag byte at Offset, then the value).
+  // i's value in Parameters.
   void ExecuteStatement(TKSDBCursor*& ResultSet, uint16_t ParamCount = 0,
                         const TKSDBFieldDefinition* const* ParamDefinitions = nullptr,
-                        const uint8_t* RecordBuffer = nullptr, bool GenPlan = false,
+                        const TKSDBParameterBlock* Parameters = nullptr, bool GenPlan = false,
                         std::string* PlanText = nullptr, bool SendProgress = false, bool SendDataLost = false,
                         bool SendLog = false);
+  // Gives the parameter nodes their types and values; a parameter whose
+  // definition or BLOB reaches outside the block raises 11950 before any
+  // node changes.
   void SetStatementParameters(uint16_t ParamCount, const TKSDBFieldDefinition* const* ParamDefinitions,
-                              const uint8_t* RecordBuffer);
+                              const TKSDBParameterBlock& Parameters);
+  // The statement's result copied into a table (with its indexes).
+  void SaveResultToTable(const std::string& NewDatabaseName, const std::string& NewTableName,
+                         bool SendProgress = false);
+  // The locale of a SELECT's result cursor; 0 for other statements.
+  int32_t LocaleID() const;
   [[noreturn]] void ExecuteError(const std::string& ErrorMessage) const;
 
   // --- Properties.

@@ -209,9 +209,9 @@ uint8_t* TKSDBBufferedFile::AllocWriteBuffer(int32_t Size) {
 
 bool TKSDBBufferedFile::FindBuffer(int32_t Number, int32_t& Index) const {
   auto it = std::lower_bound(FBuffers.begin(), FBuffers.end(), Number,
-                             [](const std::unique_ptr<TKSDBBuffer>& b, int32_t n) { return b->Number() < n; });
+                             [](const TCachedBlock& b, int32_t n) { return b.Number < n; });
   Index = static_cast<int32_t>(it - FBuffers.begin());
-  return it != FBuffers.end() && (*it)->Number() == Number;
+  return it != FBuffers.end() && it->Number == Number;
 }
 
 void TKSDBBufferedFile::LinkFront(TKSDBBuffer* Buffer) {
@@ -287,7 +287,7 @@ std::unique_ptr<TKSDBBuffer> TKSDBBufferedFile::ObtainBuffer(int32_t Number, int
   int32_t index = 0;
   if (!FindBuffer(victim->Number(), index)) BuffersCorrupt();
   ForgetWrite(victim);
-  std::unique_ptr<TKSDBBuffer> reused = std::move(FBuffers[index]);
+  std::unique_ptr<TKSDBBuffer> reused(FBuffers[index].Buffer);
   FBuffers.erase(FBuffers.begin() + index);
   MoveToFront(reused.get());
   reused->Initialize(DefinitionPos);
@@ -301,7 +301,8 @@ void TKSDBBufferedFile::InsertBuffer(std::unique_ptr<TKSDBBuffer> Buffer) {
     Unlink(Buffer.get());
     BuffersCorrupt();
   }
-  FBuffers.insert(FBuffers.begin() + index, std::move(Buffer));
+  FBuffers.insert(FBuffers.begin() + index, TCachedBlock{Buffer->Number(), Buffer.get()});
+  Buffer.release();
 }
 
 // ---------------------------------------------------------------------------
@@ -348,7 +349,7 @@ bool TKSDBBufferedFile::GetBuffer(TKSDBCursor* Cursor, int32_t DefinitionPos, in
 
   int32_t index = 0;
   if (FindBuffer(BufferNum, index)) {
-    TKSDBBuffer* b = FBuffers[index].get();
+    TKSDBBuffer* b = FBuffers[index].Buffer;
     MoveToFront(b);
     ++FCacheHits;
     b->IncUseCount();
@@ -367,11 +368,11 @@ bool TKSDBBufferedFile::GetBuffer(TKSDBCursor* Cursor, int32_t DefinitionPos, in
     const auto cached = static_cast<int32_t>(FBuffers.size());
     const bool between = index > 0 && index < cached;
     if (Direction == KSDB_DIRECTION_FORWARD) {
-      const int64_t limit = between ? static_cast<int64_t>(FBuffers[index]->Number()) - BufferNum
+      const int64_t limit = between ? static_cast<int64_t>(FBuffers[index].Number) - BufferNum
                                     : static_cast<int64_t>(used) - BufferNum + 1;
       count = static_cast<int32_t>(std::min<int64_t>(count, limit));
     } else {
-      const int64_t limit = between ? static_cast<int64_t>(BufferNum) - FBuffers[index - 1]->Number() : BufferNum;
+      const int64_t limit = between ? static_cast<int64_t>(BufferNum) - FBuffers[index - 1].Number : BufferNum;
       count = static_cast<int32_t>(std::min<int64_t>(count, limit));
     }
     count = std::max(count, 1);
@@ -398,7 +399,10 @@ TKSDBBuffer* TKSDBBufferedFile::ReadBlocks(int32_t BufferNum, int32_t Count, int
   try {
     FReadSize = blockSize * Count;
     FReadFilePos = GetHeaderSize() + static_cast<int64_t>(first - 1) * blockSize;
-    uint8_t* area = AllocReadBuffer(FReadSize);
+    // Only the whole blocks the read returns are taken, so the window needs
+    // no clearing first.
+    if (FReadBuffer.size() < static_cast<size_t>(FReadSize)) FReadBuffer.resize(static_cast<size_t>(FReadSize));
+    uint8_t* area = FReadBuffer.data();
     // Blocks appended in the cache may not be on disk yet; only then may the
     // file be shorter than its header says.
     const bool tolerateShort = FTableManager != nullptr && FTableManager->GetWrittenTo() &&
@@ -418,7 +422,7 @@ TKSDBBuffer* TKSDBBufferedFile::ReadBlocks(int32_t BufferNum, int32_t Count, int
       const uint8_t* slot = area + static_cast<int64_t>(number - first) * blockSize;
       int32_t index = 0;
       if (FindBuffer(number, index)) {
-        TKSDBBuffer* cached = FBuffers[index].get();
+        TKSDBBuffer* cached = FBuffers[index].Buffer;
         cached->Read(slot);
         return cached;
       }
@@ -484,8 +488,8 @@ bool TKSDBBufferedFile::WriteQueued(int64_t FromNumber) {
   if (IsRemote()) return false;
   if (Exclusive()) {
     FWriteBuffers.clear();
-    for (const auto& b : FBuffers) {
-      if (b->WriteFlag() && b->UseCount() == 0) FWriteBuffers.push_back(b.get());
+    for (const TCachedBlock& b : FBuffers) {
+      if (b.Buffer->WriteFlag() && b.Buffer->UseCount() == 0) FWriteBuffers.push_back(b.Buffer);
     }
   }
   // The blocks below FromNumber stay queued, after whatever this call
@@ -575,6 +579,7 @@ void TKSDBBufferedFile::FreeBuffers() {
   FFirstBuffer = nullptr;
   FLastBuffer = nullptr;
   FWriteBuffers.clear();
+  for (const TCachedBlock& b : FBuffers) delete b.Buffer;
   FBuffers.clear();
 }
 
@@ -601,7 +606,11 @@ void TKSDBBufferedFile::AdjustBuffers() {
   }
   if (!victims.empty()) {
     std::erase_if(FWriteBuffers, [&](TKSDBBuffer* b) { return victims.count(b) != 0; });
-    std::erase_if(FBuffers, [&](const std::unique_ptr<TKSDBBuffer>& b) { return victims.count(b.get()) != 0; });
+    std::erase_if(FBuffers, [&](const TCachedBlock& b) {
+      if (victims.count(b.Buffer) == 0) return false;
+      delete b.Buffer;
+      return true;
+    });
   }
   FBufferCapacity = std::max(static_cast<int32_t>(FBuffers.size()), target);
   FBuffers.reserve(FBufferCapacity);

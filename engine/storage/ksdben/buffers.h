@@ -252,7 +252,7 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
 
   // For inspection: the cached buffers in number order, and the capacity.
   int32_t BufferCount() const { return static_cast<int32_t>(FBuffers.size()); }
-  TKSDBBuffer* BufferAt(int32_t Index) const { return FBuffers[Index].get(); }
+  TKSDBBuffer* BufferAt(int32_t Index) const { return FBuffers[Index].Buffer; }
   int32_t BufferCapacity() const { return FBufferCapacity; }
   TKSDBBuffer* FirstBuffer() const { return FFirstBuffer; }
   TKSDBBuffer* LastBuffer() const { return FLastBuffer; }
@@ -306,7 +306,14 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
 
   TKSDBBuffer* FFirstBuffer = nullptr;
   TKSDBBuffer* FLastBuffer = nullptr;
-  std::vector<std::unique_ptr<TKSDBBuffer>> FBuffers;
+  // The cache owns the buffers of FBuffers.  Each entry carries its block's
+  // number, so that a search reads no buffer and a read-ahead that moves the
+  // entries moves plain values.
+  struct TCachedBlock {
+    int32_t Number;
+    TKSDBBuffer* Buffer;
+  };
+  std::vector<TCachedBlock> FBuffers;
   int32_t FBufferCapacity = 1;
   std::vector<TKSDBBuffer*> FWriteBuffers;
 };

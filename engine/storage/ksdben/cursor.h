@@ -17,6 +17,7 @@
 //   cursor_modify.cpp  append, modify, delete, cancel, locks, flushing
 //   cursor_index.cpp   index selection, finds, ranges, adding and deleting
 //                      indexes
+//   cursor_locate.cpp  locating a record by field values
 //   cursor_filter.cpp  range and filter sets                    (seam below)
 //   cursor_blob.cpp    BLOB values of records                   (seam below)
 //   cursor_text.cpp    full-text words and parameters           (seam below)
@@ -258,6 +259,14 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   bool CompareFind(const uint8_t* Buffer, int32_t SearchFieldCount);
   bool IndexAvailableForFields(int32_t NumberOfFields, const uint16_t* Fields, bool IsCaseInsensitive,
                                bool MatchDescending, int32_t& AvailableIndexPos) const;
+  // (cursor_locate.cpp) Whether a record carries the values RecordBuffer
+  // holds in the given fields (the last one compared over its first
+  // LastPartialLength characters when that is above 0); positions on the
+  // first such record of the serving index, or of the active order when no
+  // index serves, and copies it into NewRecordBuffer when given.  The active
+  // index stays, and a failed search keeps the position.
+  bool Locate(int32_t NumberOfFields, const uint16_t* Fields, const uint8_t* RecordBuffer, bool IsCaseInsensitive,
+              int32_t LastPartialLength, uint8_t* NewRecordBuffer);
   bool CompareIndexDefinitions(const TKSDBIndexDefinition& First, const TKSDBIndexDefinition& Second,
                                bool PartialFieldsMatch, bool DescendingFieldsMatch) const;
   void SetRange(bool KeysProvided, const uint8_t* BeginBuffer, int32_t BeginFieldCount, const uint8_t* EndBuffer,
@@ -626,6 +635,8 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // What the filters take from the cursor (cursor_filter.cpp).
   class TFilterHost;
   void MakeFilters();
+  // After a filter was dropped or deactivated: the tree and the range follow.
+  void AfterFilterLeft();
   // GetCurrentRecord with LockIt: checks the caller's copy and locks.
   void StartEdit(const uint8_t* RecordBuffer);
   void SetFlags(bool AtBOF, bool AtEOF);
@@ -634,6 +645,9 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void PhysicalMoveBy(int32_t Distance);
   // Positions on entry Target of the filter key list with the given flags.
   void FilterKeySeek(int32_t Target, bool AtBOF, bool AtEOF);
+  // After the tree was positioned by a search or a bookmark: the filter key
+  // list's position follows it, so that the next move steps from there.
+  void SyncFilterKeyPos();
   // One step of VerifyCurrentRecord.
   void VerifyStep(bool Forward, int32_t Direction);
   int32_t CurrentPhysicalNumber() const;
@@ -649,6 +663,10 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void WithErrorHook(uint8_t Kind, const uint8_t* RecordBuffer, const std::function<int32_t()>& RecordNumber,
                      const std::function<void()>& Body);
   void AddIndex(const TKSDBIndexDefinition& NewIndexDefinition, bool Primary, bool SuppressKeyViolation);
+  // The two ways of Locate (cursor_locate.cpp).
+  bool LocateByIndex(int32_t Slot, int32_t NumberOfFields, const uint8_t* RecordBuffer, int32_t LastPartialLength);
+  bool LocateByFilter(int32_t NumberOfFields, const uint16_t* Fields, const uint8_t* RecordBuffer,
+                      bool IsCaseInsensitive, int32_t LastPartialLength);
   // Takes a live record out of the table: its keys from each index HoldsKey
   // names, its full-text words when TextHoldsWords, its BLOBs and its slot.
   void DropRecord(int32_t RecordNumber, const uint8_t* RecordBuffer, const std::function<bool(int32_t)>& HoldsKey,
@@ -790,6 +808,10 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // The change check of this operation moved the cursor onto the record
   // after one that another process changed (RefreshAfterChange).
   bool FRepositionedAhead = false;
+  // The key that RepositionCurrentRecord seeks, kept so that every post does
+  // not allocate one; a reposition nested in another's search takes its own.
+  std::vector<uint8_t> FRepositionKey;
+  bool FRepositioning = false;
 
   friend class TOperationCheck;
 };

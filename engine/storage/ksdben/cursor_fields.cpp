@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdbcr/md5.h"
 #include "engine/storage/ksdben/cursor.h"
 #include "engine/storage/ksdben/datafile.h"
+#include "engine/storage/ksdben/expressions.h"
+#include "engine/storage/ksdben/filters.h"
 #include "engine/storage/ksdben/indexfile.h"
 #include "engine/storage/ksdben/services.h"
 #include "engine/storage/ksdben/table_manager.h"
@@ -263,10 +266,49 @@ void TKSDBCursor::ResetBlobNull(int32_t FieldNum, uint8_t* RecordBuffer, bool Us
   RecordBuffer[f->Offset] = 1;
 }
 
-void TKSDBCursor::CalculateExpressionFields(uint8_t* /*RecordBuffer*/) {
+void TKSDBCursor::CalculateExpressionFields(uint8_t* RecordBuffer) {
   // Expression fields come only from the field mapping of query results,
-  // which the SQL layer builds; a table's cursor never has any.
-  if (!FHasExpressionFields || FCalculatingFields) return;
+  // which the SQL layer builds; their trees read the stored fields of the
+  // same record, never another expression field, so one pass in field order
+  // computes them all.
+  if (!FHasExpressionFields || FCalculatingFields || RecordBuffer == nullptr) return;
+  struct TCalculating {
+    bool& Flag;
+    ~TCalculating() { Flag = false; }
+  } calculating{FCalculatingFields};
+  FCalculatingFields = true;
+  TKSDBExpressionServices& services = KSDBGetExpressionServices();
+  TKSDBCursorFilters& filters = CursorFilters();
+  // The stored fields are read as a filter reads them: strings with their
+  // terminating 0, BLOBs whole, blank fields as null.
+  const TKSDBFieldValueCallback value = [&filters](const void* record, TKSDBExprToken* node, void*) {
+    filters.GetFilterFieldValue(static_cast<const uint8_t*>(record), node);
+  };
+  for (int32_t pos = 1; pos <= static_cast<int32_t>(FFieldDefinitions.size()); ++pos) {
+    const TKSDBFieldDefinition& f = *FFieldDefinitions[static_cast<size_t>(pos - 1)];
+    if (!f.ExpressionField || f.ExpressionTokens == nullptr) continue;
+    auto* tree = static_cast<TKSDBExprToken*>(f.ExpressionTokens);
+    services.EvaluateExpressionTree(tree, RecordBuffer, FLocaleID, value, this);
+    if (tree->FIsNull || tree->Value() == nullptr) {
+      PutFieldValue(f, RecordBuffer, nullptr, false);
+      continue;
+    }
+    // The tree's type is the column's as a rule; a value of another type is
+    // converted in a buffer large enough for either, and one the column
+    // cannot hold leaves it blank rather than holding foreign bytes.
+    const size_t size = std::max<size_t>({static_cast<size_t>(std::max(tree->FDataSize, 0)), f.DataSize, 16u}) + 1;
+    std::vector<uint8_t> buffer(size, 0);
+    std::memcpy(buffer.data(), tree->Value(),
+                std::min<size_t>(static_cast<size_t>(std::max(tree->FDataSize, 0)),
+                                 static_cast<size_t>(tree->ValueBufferSize())));
+    if (tree->FDataType != f.DataType &&
+        !services.ConvertFieldValue(tree->FDataType, tree->FDataSize, tree->FDataDecimals, f.DataType, f.DataSize,
+                                    f.DataDecimals, buffer.data())) {
+      PutFieldValue(f, RecordBuffer, nullptr, false);
+      continue;
+    }
+    PutFieldValue(f, RecordBuffer, buffer.data(), false);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -169,8 +169,7 @@ TKSDBFilter* TKSDBCursor::FindFilter(uint32_t FilterHandle) { return FCursorFilt
 
 void TKSDBCursor::DropFilter(uint32_t FilterHandle, bool NoRemoteCall) {
   FCursorFilters->DropFilter(FilterHandle, NoRemoteCall);
-  FFiltersInEffect = FCursorFilters->FiltersInEffect();
-  SyncTreeFilters();
+  AfterFilterLeft();
 }
 
 void TKSDBCursor::ActivateFilter(uint32_t FilterHandle) {
@@ -181,8 +180,18 @@ void TKSDBCursor::ActivateFilter(uint32_t FilterHandle) {
 
 void TKSDBCursor::DeactivateFilter(uint32_t FilterHandle) {
   FCursorFilters->DeactivateFilter(FilterHandle);
+  AfterFilterLeft();
+}
+
+void TKSDBCursor::AfterFilterLeft() {
   FFiltersInEffect = FCursorFilters->FiltersInEffect();
   SyncTreeFilters();
+  // The filters counted the range's ordinals while the tree still walked
+  // the combined set; with the last filter gone they are the range's own.
+  if (!FFiltersInEffect && RangeInEffect() && !IsRemote()) {
+    FIndexNavigator->RefreshRange();
+    RepositionCurrentRecord();
+  }
 }
 
 void TKSDBCursor::ResetFilter(uint32_t FilterHandle, const uint8_t* RecordBuffer,

@@ -123,6 +123,7 @@ bool TKSDBCursor::Find(bool KeyProvided, const uint8_t* Buffer, int32_t SearchFi
   const bool found = FIndexNavigator->Find(KeyProvided, Buffer, SearchFieldCount, IsSoftSeek, PartialLength);
   RefreshCurrentRecord(KSDB_DIRECTION_NONE);
   VerifyCurrentRecord(KSDB_DIRECTION_NONE);
+  SyncFilterKeyPos();
   if (NewRecordBuffer != nullptr) std::memcpy(NewRecordBuffer, FCurrentRecord.data(), FRecordSize);
   return found;
 }

@@ -114,6 +114,20 @@ void TKSDBCursor::FilterKeySeek(int32_t Target, bool AtBOF, bool AtEOF) {
   FCursorFilters->FFilterKeyPos = Target;
 }
 
+void TKSDBCursor::SyncFilterKeyPos() {
+  if (!HasFilterKeys()) return;
+  const TKSDBBTree* tree = ActiveTree();
+  const uint8_t* current = tree->CurrentKey();
+  if (current == nullptr) return;
+  const auto& keys = FCursorFilters->FilterKeys();
+  const TKSDBIndexKeys& order = FIndexNavigator->Keys();
+  const size_t size = tree->KeySize();
+  auto at = std::lower_bound(keys.begin(), keys.end(), current, [&](const std::vector<uint8_t>& k, const uint8_t* c) {
+    return order.CompareKeyBuffers(k.data(), c, static_cast<int32_t>(std::min(k.size(), size))) < 0;
+  });
+  if (at != keys.end()) FCursorFilters->FFilterKeyPos = static_cast<int32_t>(at - keys.begin());
+}
+
 void TKSDBCursor::SetToFirst() {
   TOperationCheck check(*this);
   if (TKSDBBTree* tree = ActiveTree()) {
@@ -353,9 +367,19 @@ void TKSDBCursor::RepositionCurrentRecord() {
     if (RecordCount() == 0) {
       SetEmptyPosition();
     } else {
-      std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE, 0);
+      std::vector<uint8_t> nested;
+      std::vector<uint8_t>& key = FRepositioning ? nested : FRepositionKey;
+      key.assign(KSDB_MAX_KEY_SIZE, 0);
       FIndexNavigator->Keys().GetKeyValues(FCurrentRecord.data(), key.data());
-      tree->SeekKey(key.data(), true, true);
+      const bool outer = !FRepositioning;
+      FRepositioning = true;
+      try {
+        tree->SeekKey(key.data(), true, true);
+      } catch (...) {
+        if (outer) FRepositioning = false;
+        throw;
+      }
+      if (outer) FRepositioning = false;
     }
   } else {
     int32_t number = std::max(FCurRecordNumber, 1);
@@ -420,6 +444,7 @@ bool TKSDBCursor::SetToBookmark(const uint8_t* BookmarkBuffer, bool NearSet, boo
   }
   RefreshCurrentRecord(KSDB_DIRECTION_FORWARD);
   VerifyCurrentRecord(KSDB_DIRECTION_FORWARD);
+  SyncFilterKeyPos();
   if (NearSet) return true;
   std::vector<uint8_t> now(KSDB_MAX_KEY_SIZE, 0);
   GetBookmark(now.data());
@@ -455,22 +480,27 @@ int32_t TKSDBCursor::GetReadAheadRecords(int32_t MaxCount, int32_t Direction) {
                                                                      tree->CurKeyCounter(), forward);
     }
   } else {
+    // The data file reads the answer's blocks in one run from the current
+    // record on, so the answer is the run that reaches the members counted,
+    // gaps included: a sparse filter then needs one read for several of its
+    // records instead of one read each.
     const TKSDBSparseBitmap& set = FRecordSet->FilterBitmap();
     const int32_t last = set.BitCount();
-    const int32_t gap = MaxCount / 4;
-    int32_t n = forward ? FCurRecordNumber + 1 : FCurRecordNumber - 1;
-    auto within = [&](int32_t v) { return v >= 1 && v <= last; };
-    auto step = [&](int32_t& v) { v += forward ? 1 : -1; };
-    while (count < MaxCount && within(n)) {
-      while (count < MaxCount && within(n) && set.BitSet(n)) {
+    const int32_t gap = MaxCount / 4 + 1;
+    int32_t reached = FCurRecordNumber;
+    int32_t missing = 0;  // non-members since the last member
+    for (int32_t n = FCurRecordNumber + (forward ? 1 : -1);
+         count < MaxCount && n >= 1 && n <= last && std::abs(n - FCurRecordNumber) < MaxCount;
+         n += forward ? 1 : -1) {
+      if (set.BitSet(n)) {
         ++count;
-        step(n);
+        reached = n;
+        missing = 0;
+      } else if (++missing > gap) {
+        break;
       }
-      step(n);
-      const int32_t start = n;
-      while (count < MaxCount && within(n) && !set.BitSet(n) && std::abs(n - start) <= gap) step(n);
-      if (!within(n) || !set.BitSet(n)) break;
     }
+    count = std::abs(reached - FCurRecordNumber) + 1;
   }
   const int32_t answer = std::max(FReadAheadRecords, count);
   ++FTotalReadAheads;

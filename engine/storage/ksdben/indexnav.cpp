@@ -123,7 +123,11 @@ void TKSDBIndexNavigator::SetRange(bool KeysProvided, const uint8_t* BeginBuffer
   const TKSDBKeyProperties& p = KeyProperties();
   std::vector<uint8_t> begin(KSDB_MAX_KEY_SIZE, 0), end(KSDB_MAX_KEY_SIZE, 0);
   auto build = [&](const uint8_t* buffer, int32_t count, std::vector<uint8_t>& key, bool high) {
-    if (buffer == nullptr) return;
+    // A side without a key is open: the lowest key begins, the highest ends.
+    if (buffer == nullptr) {
+      if (high) keys.FillHighKeyFrom(key.data(), 0);
+      return;
+    }
     if (KeysProvided) std::memcpy(key.data(), buffer, p.FKeySize);
     else keys.GetKeyValues(buffer, key.data());
     if ((count >= 1 && count <= p.FKeyFieldCount - 1) || !p.FKeyUnique) {

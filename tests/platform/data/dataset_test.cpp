@@ -94,6 +94,15 @@ TEST_F(Linked, CircularLinksAreRefused) {
   // Pointing the master's own source at the detail makes a circle too.
   EXPECT_THROW(clubSource_->SetDataSet(members_), EDatabaseError);
   EXPECT_EQ(clubSource_->DataSet(), clubs_);
+  // A source that gets its dataset after a detail follows it (as a layout
+  // may resolve them): no circle.
+  auto* fourth = new TMemoryDataSet(&form_);
+  fourth->SetColumns({{"ID", ftInteger}});
+  auto* late = new TDataSource(&form_);
+  fourth->SetMasterSource(late);
+  late->SetDataSet(third);
+  EXPECT_EQ(late->DataSet(), third);
+  EXPECT_THROW(late->SetDataSet(fourth), EDatabaseError);
 }
 
 TEST_F(Linked, LookupFieldsShowTheLookedUpValue) {

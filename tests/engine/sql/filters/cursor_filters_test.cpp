@@ -198,6 +198,32 @@ TEST_F(CursorFiltersTest, IndexedComparisonIsAnsweredByTheIndex) {
   EXPECT_EQ(c->RecordCount(), 300);
 }
 
+// The range's own count and position come back when its last filter is
+// dropped or deactivated.
+TEST_F(CursorFiltersTest, RangeCountsAgainWhenItsLastFilterLeaves) {
+  for (int32_t code = 1; code <= 20; ++code) {
+    std::vector<uint8_t> r = ClubRecord(*c, {"Name", code, code});
+    c->AppendRecord(r.data());
+  }
+  c->SetIndexName("ByCode");
+  std::vector<uint8_t> low = ClubRecord(*c, {"", 5}), high = ClubRecord(*c, {"", 12});
+  c->SetRange(false, low.data(), 1, high.data(), 1);
+  const std::string text = "Points > 8";
+  for (bool drop : {false, true}) {
+    SCOPED_TRACE(drop ? "dropped" : "deactivated");
+    const uint32_t h = c->AddFilter(&text, nullptr, true, {}, false, false, false, false);
+    c->ActivateFilter(h);
+    EXPECT_EQ(c->RecordCount(), 4);
+    GoTo(10);
+    if (drop) c->DropFilter(h);
+    else c->DeactivateFilter(h);
+    EXPECT_EQ(c->RecordCount(), 8);
+    EXPECT_EQ(c->RecordNumber(), 6);
+    EXPECT_EQ(Codes(), (std::vector<int32_t>{5, 6, 7, 8, 9, 10, 11, 12}));
+    if (!drop) c->DropFilter(h);
+  }
+}
+
 TEST_F(CursorFiltersTest, HandedOverHandlerServesEveryCallbackFilterAndNoExpressionFilter) {
   for (int32_t code = 1; code <= 30; ++code) {
     std::vector<uint8_t> r = ClubRecord(*c, {"Name", code, code * 10});

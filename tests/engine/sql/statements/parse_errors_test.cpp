@@ -84,7 +84,7 @@ TEST_F(ParseErrors, GiveTheExactMessageAndPosition) {
        "Maximum number of columns (1024) exceeded in CREATE TABLE SQL statement at line 1, column 14270"},
       {"CREATE TABLE t (c1 INTEGER, PRIMARY KEY (" + KeyFields(129) + "))",
        "Maximum number of index columns (128) exceeded in CREATE TABLE SQL statement at line 1, column 702"},
-      {"SELECT * FROM t", "The SELECT statement is not available yet in SELECT SQL statement at line 1, column 1"},
+      {"SELECT * FROM", "Missing table name in SELECT SQL statement at line 1, column 14"},
       {"INSERT INTO t VALUES (1)",
        "The INSERT statement is not available yet in INSERT SQL statement at line 1, column 1"},
       {"UPDATE t SET a = 1", "The UPDATE statement is not available yet in UPDATE SQL statement at line 1, column 1"},

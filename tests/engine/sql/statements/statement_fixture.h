@@ -16,6 +16,7 @@
 
 #include "engine/sql/ksdbsql.h"
 #include "tests/support/ksdb_tables.h"
+#include "tests/support/sql_script.h"
 #include "tests/support/temp_dir.h"
 
 namespace kstest::sql {
@@ -27,20 +28,6 @@ struct TSqlError {
   std::string Message;
   int32_t Line = 0;
 };
-
-// One statement of a script with the line and column it starts at.
-struct TScriptStatement {
-  std::string Text;
-  int32_t Line = 1;
-  int32_t Column = 1;
-};
-
-// Splits a script at the ";" that stand outside quotes, brackets and
-// comments; statements holding only blanks and comments are left out.
-std::vector<TScriptStatement> SplitScript(const std::string& Script);
-std::string ReadFile(const std::string& Path);
-// resources/schema/tables.sql of the source tree.
-std::string SchemaScriptPath();
 
 class StatementTest : public ::testing::Test {
  protected:

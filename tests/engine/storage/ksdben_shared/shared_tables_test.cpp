@@ -2,8 +2,10 @@
 // (change detection not strict): each appends, modifies (its memo too) and
 // deletes records of its own and scans both tables in index and physical
 // order, checking every record and memo it sees.  Nobody may get an engine
-// error, no scan may skip or repeat a record, and the tables must verify
-// clean afterwards.
+// error but 8708 for a record deleted meanwhile, no scan may skip or repeat a
+// record (a record another process moved past the cursor is met again, as a
+// new version), every memo is whole and of its record, and the tables must
+// verify clean afterwards.
 //
 // A few seconds by default; KS_SHARED_SECONDS=60 in the environment runs the
 // long mode.
@@ -17,7 +19,6 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,16 +43,27 @@ int Seconds() {
   return seconds > 0 ? seconds : 3;
 }
 
+size_t MemoLength(int32_t Code, int32_t Points) { return 8 + static_cast<size_t>((Code * 131 + Points * 7) % 2600); }
+
 // The memo a record with Code and Points carries: its length varies from a
 // few bytes to several BLOB blocks, and its text names both values, so a memo
 // read from another version of the record shows.
 std::string MemoOf(int32_t Code, int32_t Points) {
   const std::string unit = "c" + std::to_string(Code) + "p" + std::to_string(Points) + ";";
-  const size_t length = 8 + static_cast<size_t>((Code * 131 + Points * 7) % 2600);
+  const size_t length = MemoLength(Code, Points);
   std::string memo;
   while (memo.size() < length) memo += unit;
   memo.resize(length);
   return memo;
+}
+
+// Whether Memo is the memo of record Code with some points.  A short memo
+// cuts its unit short, so the points are not read from it but tried.
+bool IsMemoOfSomeVersion(const std::string& Memo, int32_t Code) {
+  for (int32_t points = 0; points < 1000; ++points) {
+    if (MemoLength(Code, points) == Memo.size() && Memo == MemoOf(Code, points)) return true;
+  }
+  return false;
 }
 
 // One worker's view of one table: the records it owns (code -> points).
@@ -170,20 +182,27 @@ class TWorker {
     if (Order == 0) c.SetIndexName("ByCode");
     else if (Order == 1) c.SetIndexName("ByPoints");
     else c.SetIndexPos(KSDB_PHYSICAL_ORDER);
-    std::set<int32_t> seen;
+    std::map<int32_t, int32_t> seen;  // code -> points when last met
     TOwned ownSeen;
     int32_t previousCode = 0;
     int32_t previousPoints = INT32_MAX;
     int32_t memoChecks = 0;
+    std::vector<int32_t> vanished;
     std::vector<uint8_t> r(c.RecordSize());
     c.SetToBegin();
     while (c.GetNextRecord(r.data()) == 0) {
       const TClubber m = ReadClubber(c, r.data());
       const bool own = m.Code / 1000000 == FId;
-      // Between two reads another process may change a record's points and
-      // so move it past the cursor: only then may a scan meet it twice.
-      if (!seen.insert(m.Code).second && (Order != 1 || own)) {
-        return Problem(where + ": record " + std::to_string(m.Code) + " twice");
+      // Between two reads another process may lower a record's points and so
+      // move it past the cursor: only such a move lets a scan meet a record
+      // again, and then as a later version of it.
+      auto [met, first] = seen.emplace(m.Code, m.Points);
+      if (!first) {
+        if (Order != 1 || m.Points >= met->second) {
+          return Problem(where + ": record " + std::to_string(m.Code) + " twice, points " +
+                         std::to_string(met->second) + " then " + std::to_string(m.Points));
+        }
+        met->second = m.Points;
       }
       if (Order == 0 && m.Code <= previousCode) return Problem(where + ": " + std::to_string(m.Code) + " after " + std::to_string(previousCode));
       if (Order == 1 && m.Points > previousPoints) return Problem(where + ": points out of order at " + std::to_string(m.Code));
@@ -196,18 +215,23 @@ class TWorker {
           return Problem(where + ": memo of own record " + std::to_string(m.Code) + " differs");
         }
       } else if (++memoChecks % 8 == 0) {
-        // Another process may have changed or deleted the record since the
-        // scan read it: the engine says so (8708) rather than read its old
-        // blocks.  Anything else, 8963 above all, is a fault.
+        // Another process may have changed the record since the scan read
+        // it: the memo is then that of its new version, whole.  Only a record
+        // deleted meanwhile may answer 8708; anything else is a fault.
         try {
-          const std::string memo = GetMemo(c, r);
-          if (memo.rfind("c" + std::to_string(m.Code) + "p", 0) != 0) {
-            return Problem(where + ": memo of record " + std::to_string(m.Code) + " belongs to another");
+          if (!IsMemoOfSomeVersion(GetMemo(c, r), m.Code)) {
+            return Problem(where + ": memo of record " + std::to_string(m.Code) + " is not one of its versions");
           }
         } catch (const EKSDBEngineError& e) {
           if (e.ErrorCode() != KSDB_KEYORRECDELETED) throw;
+          vanished.push_back(m.Code);
         }
       }
+    }
+    // Codes are never used again, so a record found now was live at its 8708.
+    for (int32_t code : vanished) {
+      std::vector<uint8_t> found;
+      if (FindCode(c, code, found)) return Problem(where + ": 8708 on the memo of live record " + std::to_string(code));
     }
     // Nobody else changes our records: the scan saw each exactly as we left it.
     if (ownSeen != FOwned[T]) {

@@ -1,0 +1,265 @@
+// The engine's datasets: the platform's dataset running over one engine
+// cursor.
+//
+// TKSDBBaseDataSet is what every engine dataset shares (the cursor handle,
+// the buffer that field access reads in each state, the field definitions
+// taken from the engine); TKSDBDataSet adds the record buffers, opening,
+// navigation, counts, bookmarks, field values, BLOBs and the editing
+// protocol against the cursor (dataset.cpp), and the filters, searches, key
+// buffers and ranges (dataset_search.cpp).  Where the cursor comes from is
+// the descendant's: CreateCursor hands over an unopened or opened cursor
+// that the dataset then owns, unless it is a query's result set.
+//
+// Record buffer, one per platform buffer, in this order: the engine record
+// (the cursor's record size), the calculated-field area (per calculated or
+// lookup field a presence byte and its data), the record information
+// (record number, 32-bit, 0 for a new record; bookmark flag, 8-bit) and the
+// cursor's bookmark.
+//
+// Notifications: positioning (Locate, finds, record numbers) resynchronises
+// with dcPosition; a change of the records seen (filters, ranges, index
+// switches) with dcRecords, reading from the first record where the records
+// were replaced.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/storage/ksdben/cursor.h"
+#include "platform/data/db.h"
+
+namespace ksdb {
+
+class TKSDBBlobStream;
+
+// How far the active filters are answered from indexes.
+enum TFilterOptimizeLevel { foNone, foPartial, foFull };
+
+class TKSDBBaseDataSet : public ks::TDataSet {
+ public:
+  using ks::TDataSet::TDataSet;
+  std::string ClassName() const override { return "TKSDBBaseDataSet"; }
+
+  // The engine cursor; none while closed.
+  TKSDBCursor* Handle() const { return FHandle; }
+  // The buffer that field access works on in the current state.
+  virtual bool GetActiveRecordBuffer(ks::TRecordBuffer& Buffer) = 0;
+  // Adds one platform field definition for an engine field.
+  virtual void AddFieldDefFromEngine(int FieldNo, const std::string& Name, ks::TFieldType FieldType, int Size,
+                                     bool Required);
+  void DataConvert(ks::TField* Field, const void* Source, void* Dest, bool ToNative) override;
+
+ protected:
+  TKSDBCursor* FHandle = nullptr;
+};
+
+class TKSDBDataSet : public TKSDBBaseDataSet {
+ public:
+  explicit TKSDBDataSet(ks::TComponent* Owner);
+  ~TKSDBDataSet() override;
+  std::string ClassName() const override { return "TKSDBDataSet"; }
+
+  bool GetActiveRecordBuffer(ks::TRecordBuffer& Buffer) override;
+
+  // --- Field values.
+  using ks::TDataSet::GetFieldData;
+  using ks::TDataSet::SetFieldData;
+  bool GetFieldData(ks::TField* Field, void* Buffer) override;
+  bool GetFieldData(int FieldNo, void* Buffer) override;
+  void SetFieldData(ks::TField* Field, const void* Buffer) override;
+  void SetStateFieldValue(ks::TDataSetState State, ks::TField* Field, const ks::Variant& Value) override;
+  int GetBlobFieldData(int FieldNo, ks::TBytes& Buffer) override;
+  std::unique_ptr<ks::TStream> CreateBlobStream(ks::TField* Field, ks::TBlobStreamMode Mode) override;
+  void CloseBlob(ks::TField* Field) override;
+  // Reads the active record again from the cursor into Buffer (the engine
+  // record); false when closed, empty or not on a read record.
+  bool GetCurrentRecord(uint8_t* Buffer);
+
+  // --- Bookmarks.
+  bool BookmarkValid(const ks::TBookmark& Bookmark) override;
+  int CompareBookmarks(const ks::TBookmark& First, const ks::TBookmark& Second) override;
+
+  // --- Editing.
+  void Post() override;
+  void Cancel() override;
+  // Writes what the cursor holds to disk.
+  void FlushBuffers();
+
+  // --- Properties.
+  int32_t RecordID();
+  void SetRecordID(int32_t Value);
+  // 32 upper-case hexadecimal digits.
+  std::string RecordHash();
+  int KeySize() const { return FKeySize; }
+  int32_t RemoteReadSize() const { return FRemoteReadSize; }
+  void SetRemoteReadSize(int32_t Value);
+  int32_t LocalReadSize() const { return FLocalReadSize; }
+  void SetLocalReadSize(int32_t Value);
+  bool AutoDisplayLabels() const { return FAutoDisplayLabels; }
+  void SetAutoDisplayLabels(bool Value);
+  bool CopyOnAppend() const { return FCopyOnAppend; }
+  void SetCopyOnAppend(bool Value) { FCopyOnAppend = Value; }
+  bool StoreActive() const { return FStoreActive; }
+  void SetStoreActive(bool Value) { FStoreActive = Value; }
+  TFilterOptimizeLevel FilterOptimizeLevel();
+  int FilterRecordCount() { return GetFilterRecordCount(); }
+  double FilterExecutionTime() const { return FFilterExecutionTime; }
+  // The active index's case rule, key field count, key fields and key size.
+  void GetIndexInfo();
+
+  // --- Searching (dataset_search.cpp).
+  bool Locate(const std::string& KeyFields, const ks::Variant& KeyValues, ks::TLocateOptions Options) override;
+  ks::Variant Lookup(const std::string& KeyFields, const ks::Variant& KeyValues,
+                     const std::string& ResultFields) override;
+  // The fields of the active index, by position.
+  ks::TField* IndexFields(int Index);
+  void SetIndexFields(int Index, ks::TField* Value);
+  int IndexFieldCount() const { return FIndexFieldCount; }
+  // The number of key fields given in the key buffer being edited.
+  int KeyFieldCount();
+  void SetKeyFieldCount(int Value);
+
+ protected:
+  // --- The key buffers (dataset_search.cpp): a header (Modified, Exclusive,
+  // FieldCount) and one engine record.
+  enum TKeyIndex { kiLookup = 0, kiRangeStart, kiRangeEnd, kiCurRangeStart, kiCurRangeEnd, kiSave };
+  struct TKeyBuffer {
+    bool Modified = false;
+    bool Exclusive = false;
+    int32_t FieldCount = 0;
+    std::vector<uint8_t> Record;
+    bool operator==(const TKeyBuffer&) const = default;
+  };
+
+  // --- What a descendant supplies or refines.
+  virtual TKSDBCursor* CreateCursor() { return nullptr; }
+  virtual void DestroyCursor();
+  virtual int GetFilterRecordCount();
+  virtual void ClearFieldDefs();
+  virtual void AfterCursorOpened() {}
+  virtual void ApplyDisplayLabels();
+  virtual void ApplyFieldOrigins();
+  // The engine component's setting: a filtered dataset's record count
+  // counts only the matching records (on) or the whole table (off).
+  virtual bool FilterRecordCounts() const { return true; }
+  // A live query result over a source table counts as filtered.
+  virtual bool IsLiveResult() const { return false; }
+
+  // --- The platform's cursor operations.
+  ks::TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(ks::TRecordBuffer& Buffer) override;
+  void GetBookmarkData(ks::TRecordBuffer Buffer, ks::TBookmark& Data) override;
+  void SetBookmarkData(ks::TRecordBuffer Buffer, const ks::TBookmark& Data) override;
+  ks::TBookmarkFlag GetBookmarkFlag(ks::TRecordBuffer Buffer) override;
+  void SetBookmarkFlag(ks::TRecordBuffer Buffer, ks::TBookmarkFlag Flag) override;
+  ks::TGetResult GetRecord(ks::TRecordBuffer Buffer, ks::TGetMode Mode, bool DoCheck) override;
+  int GetRecordSize() override { return FRecordSize; }
+  void InternalAddRecord(ks::TRecordBuffer Buffer, bool Append) override;
+  void InternalClose() override;
+  void InternalDelete() override;
+  void InternalFirst() override;
+  void InternalLast() override;
+  void InternalGotoBookmark(const ks::TBookmark& Bookmark) override;
+  void InternalInitFieldDefs() override;
+  void InternalInitRecord(ks::TRecordBuffer Buffer) override;
+  void InternalOpen() override;
+  void InternalPost() override;
+  void InternalSetToRecord(ks::TRecordBuffer Buffer) override;
+  bool IsCursorOpen() const override { return FHandle != nullptr; }
+  void InternalCancel() override;
+  void InternalEdit() override;
+  void InternalRefresh() override;
+  bool GetCanModify() override { return FCanModify; }
+  int GetRecNo() override;
+  void SetRecNoValue(int Value) override;
+  int GetRecordCount() override;
+  bool IsSequenced() override;
+  void ClearCalcFields(ks::TRecordBuffer Buffer) override;
+  bool GetIsIndexField(ks::TField* Field) override;
+  bool FindRecord(bool Restart, bool GoForward) override;
+  void OpenCursor(bool InfoQuery) override;
+  void CloseCursor() override;
+  void InitRecord(ks::TRecordBuffer Buffer) override;
+  int GetNextRecords() override;
+  int GetPriorRecords() override;
+  void SetBlockReadSize(int Value) override;
+  void SetFiltered(bool Value) override;
+  void SetFilterText(const std::string& Value) override;
+  void SetFilterOptions(ks::TFilterOptions Value) override;
+  void SetOnFilterRecord(ks::TFilterRecordEvent Value) override;
+  void DoBeforeClose() override;
+  void DoBeforeDelete() override;
+  void DoOnNewRecord() override;
+
+  // --- Filters, searches, key buffers and ranges (dataset_search.cpp).
+  uint32_t CreateExpressionFilter(const std::string& Text, ks::TFilterOptions Options);
+  uint32_t CreateCallbackFilter();
+  void ReplaceFilter(uint32_t& Handle, uint32_t NewHandle);
+  void InstallFilters();
+  void SuspendFilters();
+  void SetInternalFiltered(bool Value);
+  bool FindRecordForValues(const std::string& KeyFields, const ks::Variant& KeyValues, ks::TLocateOptions Options);
+  void SwitchToIndex(const std::string& IndexName);
+  void AllocateKeyBuffers();
+  void ReleaseKeyBuffers();
+  TKeyBuffer& ClearKeyBuffer(TKeyBuffer& Buffer);
+  TKeyBuffer& GetKeyBuffer(TKeyIndex Index) { return FKeyBuffers[Index]; }
+  void BeginKeyEdit(TKeyIndex Index, bool Clear);
+  void EndKeyEdit(bool Commit);
+  void SetKeyValues(TKeyIndex Index, const std::vector<ks::Variant>& Values);
+  void SetMasterLinkRange(const std::vector<ks::TField*>& MasterFields);
+  // Puts key buffers 1 and 2 on the cursor as its range; false (and no
+  // cursor call) when they equal the range in effect.
+  bool ApplyCursorRange();
+  // Drops the cursor's range; false when it had none.
+  bool ClearCursorRange();
+  // Whether the cursor has the range of key buffers 3 and 4 in effect.
+  bool KeyBufferRangeInEffect();
+  // Marks the cursor position as unknown to the platform and, when the
+  // dataset has records, puts the cursor back on the active one.
+  void PositionCursorOnActive();
+
+  // Record buffer geometry and the state behind field access.
+  uint16_t FRecordSize = 0;
+  uint16_t FBookmarkSize = 0;
+  uint16_t FRecInfoOfs = 0;
+  uint16_t FBookmarkOfs = 0;
+  uint16_t FRecBufSize = 0;
+  std::vector<uint8_t> FOldRecordBuffer;
+  ks::TRecordBuffer FFilterBuffer = nullptr;
+  std::array<TKeyBuffer, 6> FKeyBuffers;
+  TKeyBuffer* FKeyBuffer = nullptr;
+  bool FCanModify = false;
+
+  // The active index.
+  std::array<uint16_t, 128> FIndexFieldMap{};
+  int32_t FIndexFieldCount = 0;
+  int16_t FKeySize = 0;
+  bool FCaseInsIndex = false;
+
+  // Filters.
+  bool FInternalFiltered = false;
+  uint32_t FExprFilter = 0;
+  uint32_t FFuncFilter = 0;
+  double FFilterExecutionTime = 0;
+
+  bool FAutoDisplayLabels = false;
+  bool FCopyOnAppend = false;
+  bool FStoreActive = true;
+  bool FDestroying = false;
+  int32_t FRemoteReadSize = 1;
+  int32_t FLocalReadSize = 1;
+
+ private:
+  void RecomputeGeometry();
+  bool FilterRecord(const uint8_t* Record);
+  int32_t& RecordNumberOf(ks::TRecordBuffer Buffer) const;
+  // Reads the record information's record number from the cursor.
+  void StoreRecordNumber(ks::TRecordBuffer Buffer);
+  void ChangeFilter(const std::string& Text, ks::TFilterOptions Options);
+};
+
+}  // namespace ksdb

@@ -1,0 +1,63 @@
+// The dataset bound to a database component and a session by name: the base
+// of the table and query components.
+//
+// The dataset holds its database only while one of its use flags is set:
+// flag 0 while its cursor is open, flag 3 while a table operation reads the
+// table through a temporary cursor.  The first flag set obtains the
+// database through the session (a directory name gets a temporary database
+// component) and registers the dataset with it; the last flag cleared
+// unregisters it and gives the database back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/access/dataset.h"
+
+namespace ksdb {
+
+class TKSDBDatabase;
+class TKSDBSession;
+
+class TKSDBDBDataSet : public TKSDBDataSet {
+ public:
+  explicit TKSDBDBDataSet(ks::TComponent* Owner) : TKSDBDataSet(Owner) {}
+  ~TKSDBDBDataSet() override;
+  std::string ClassName() const override { return "TKSDBDBDataSet"; }
+
+  const std::string& DatabaseName() const { return FDatabaseName; }
+  // "/" becomes "\"; a different name needs a closed dataset and no held
+  // database.
+  void SetDatabaseName(const std::string& Value);
+  const std::string& SessionName() const { return FSessionName; }
+  void SetSessionName(const std::string& Value);
+
+  TKSDBDatabase* Database() const { return FDatabase; }
+  TKSDBDatabaseManager* DBHandle() const;
+  // The held database's session, else the session SessionName names (the
+  // default one when it names none).
+  TKSDBSession* DBSession() const;
+
+  // The session's database of DatabaseName, opened with one more user.
+  TKSDBDatabase* OpenDatabase();
+  void CloseDatabase(TKSDBDatabase* Database);
+  virtual void CloseForDatabase() { Close(); }
+  // Whether the flag was set before.
+  virtual bool SetDatabaseUseFlag(int Flag, bool Value);
+  bool DatabaseUseFlag(int Flag) const { return Flag >= 0 && Flag < 16 && (FDBFlags & (1u << Flag)) != 0; }
+
+ protected:
+  void OpenCursor(bool InfoQuery) override;
+  void CloseCursor() override;
+  bool FilterRecordCounts() const override;
+
+ private:
+  TKSDBSession* NamedSession() const;
+
+  uint16_t FDBFlags = 0;
+  TKSDBDatabase* FDatabase = nullptr;
+  std::string FDatabaseName;
+  std::string FSessionName;
+};
+
+}  // namespace ksdb

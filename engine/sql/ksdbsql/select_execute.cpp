@@ -1,0 +1,598 @@
+// The preparation and execution of a SELECT over one table: the order of
+// the preparation steps, the execution frame (per-execution reset, the
+// parameter re-check, the refreshes, the result-set plan lines), the
+// candidate-row loop that every runner shares, the plain row runner with
+// its TOP handling, the identity query, and SaveResultToTable.
+//
+// A canned result table belongs to the prepared statement: each execution
+// empties and refills it, and an execution that fails part-way leaves it
+// empty, so that no half result is read as a result.
+#include <cstring>
+
+#include "engine/sql/ksdbexpr/convert.h"
+#include "engine/sql/ksdbexpr/evaluate.h"
+#include "engine/sql/ksdbexpr/prepare.h"
+#include "engine/sql/ksdbsql/statement.h"
+#include "engine/storage/ksdbcn/types.h"
+#include "engine/storage/ksdben/cursor.h"
+
+namespace ksdb {
+
+namespace {
+
+bool IsAggregate(const TKSDBResultField& Field) { return Field.FCalculationType != rcNone; }
+
+const TKSDBFieldDefinition& ResultDefinition(TKSDBCursor& Cursor, int32_t FieldNum) {
+  return *Cursor.GetPhysicalFieldDefinitionByNumber(static_cast<uint16_t>(FieldNum));
+}
+
+void PutInteger(TKSDBCursor& Cursor, uint8_t* Record, int32_t FieldNum, int32_t Value) {
+  Cursor.PutField(FieldNum, Record, &Value);
+}
+
+void PutFloat(TKSDBCursor& Cursor, uint8_t* Record, int32_t FieldNum, double Value) {
+  Cursor.PutField(FieldNum, Record, &Value);
+}
+
+// The text of a string or memo value, up to its terminator.
+std::string TextOf(const TKSDBExprToken& Node) {
+  if (Node.Value() == nullptr || Node.FDataSize <= 0) return {};
+  const auto* text = reinterpret_cast<const char*>(Node.Value());
+  return std::string(text, strnlen(text, static_cast<size_t>(Node.FDataSize)));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Preparation
+
+void TKSDBQueryManager::PrepareSelect() {
+  InstallColumnCallbacks();
+  if (FIdentityOnly) {
+    CreateResultTable();
+    return;
+  }
+  if (FDistinctResult && !FGroupByFields.empty()) FDistinctResult = false;
+  OpenSourceTables();
+  AddHiddenAggregateFields();
+  BuildResultFields();
+  ReplaceAggregateExpressionCalls();
+  if (FGroupByFields.empty()) {
+    if (FHasHavingExpression) {
+      Verifier().GeneralError(FHavingExpressionTokens.get(),
+                              "A GROUP BY clause must exist in order to use the HAVING clause");
+    }
+    if (FContainsCalcFields && !FContainsNonCalcFields) FSingleRowResult = FGroupedResult = true;
+  }
+  if (FOrderedResult) CheckOrderByFields();
+  FindOrderByIndex();
+  if (CanReturnLiveResult()) {
+    FInPlaceResult = FLiveResult = true;
+    if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), true);
+    TKSDBCursor& master = *MasterSourceTable()->Cursor();
+    if (FSubSelectType == stNone && FMergeType == mtNone) master.SetResultSet(true);
+    OpenExtraTables();
+    MapLiveResultFields();
+    FResultCursor = &master;
+    const bool physical = FSubSelectType == stSubSelect || FMergeType != mtNone;
+    FResultCursor->SelectIndex(physical ? KSDB_PHYSICAL_ORDER_POS : FOrderByIndexPos);
+    return;
+  }
+  FLiveResult = FInPlaceResult = false;
+  if (FTopRows == -1) FOrderByExistingIndex = false;
+  if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), true);
+  if (FGroupedResult && !FSingleRowResult) CheckGroupByFields();
+  if (FDistinctResult) CheckDistinctFields();
+  PrepareHaving();
+  if (FSingleRowResult) DecideSimpleFunction();
+  if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), true);
+  CreateResultTable();
+  OpenExtraTables();
+}
+
+// ---------------------------------------------------------------------------
+// Execution
+
+void TKSDBQueryManager::ResetExecution() {
+  FWhereCostSet = false;
+  FTotalWhereCost = 0;
+  for (auto& table : FSourceTables) {
+    if (table->Cursor() != nullptr && table->Cursor()->IsOpen()) table->Cursor()->DropFilter(0);
+    table->FEndOfTable = false;
+  }
+  FSubSelectFilterHandle = 0;
+  FHasTempScanExpressions = false;
+  FTempScanExpressionTokens.Reset();
+}
+
+void TKSDBQueryManager::RecheckParameters() {
+  if (FStatementManager->ConstantParameters().empty()) return;
+  if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), false);
+  if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), false);
+}
+
+bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
+  ResetExecution();
+  RecheckParameters();
+  const bool plan = GeneratePlan();
+  bool completed = true;
+  if (!FIdentityOnly) {
+    RefreshSourceTables();
+    RefreshExtraTables();
+  }
+  TKSDBCursor& result = *FResultCursor;
+  if (FLiveResult) {
+    if (plan) {
+      AddPlanLine("Result Set Generation");
+      AddPlanLine(std::string(21, '-'));
+      AddPlanLine("");
+      AddPlanLine("Result set will be live");
+      AddPlanLine("");
+      AddPlanLine("Result set will consist of one or more rows");
+      AddPlanLine("");
+      const std::string master = MasterSourceTable()->FTableName;
+      if (FSubSelectType == stSubSelect || FMergeType != mtNone) {
+        AddPlanLine("Result set will be in physical record order for the table " + master);
+      } else if (FOrderByIndexPos > 0) {
+        AddPlanLine("Result set will be ordered by the secondary index " +
+                    result.GetIndexDefinition(FOrderByIndexPos).IndexName + " for the table " + master);
+      } else {
+        AddPlanLine("Result set will be ordered by the primary index for the table " + master);
+      }
+      AddPlanLine("");
+    }
+    ApplyWhereClause(0);
+  } else {
+    if (plan) WriteResultSetPlan();
+    EmptyResultTable();
+    if (FDistinctResult) {
+      result.SetIndexName("Distinct");
+    } else if (FGroupedResult && !FSingleRowResult) {
+      result.SetIndexName("GroupBy");
+    } else if (FSubSelectType == stSubSelect || FMergeType != mtNone) {
+      result.SelectIndex(KSDB_PHYSICAL_ORDER_POS);
+    } else {
+      result.SelectIndex(0);
+    }
+    try {
+      if (!FIdentityOnly) {
+        ApplyWhereClause(1);
+        ApplyWhereClause(0);
+      }
+      if (plan && FScanExpressionTokens) {
+        AddPlanLine("Scan Expression Execution");
+        AddPlanLine(std::string(25, '-'));
+        AddPlanLine("");
+        AddPlanLine("The expression:");
+        AddPlanLine("");
+        AddPlanLine(ExpressionTreeToText(FScanExpressionTokens.get()));
+        AddPlanLine("");
+        AddPlanLine(
+            "is UN-OPTIMIZED and will be applied to each candidate row in the result set as the result set is "
+            "generated");
+        AddPlanLine("");
+      }
+      completed = RunSelectRows();
+    } catch (...) {
+      EmptyResultAfterFailure();
+      throw;
+    }
+    result.ForceRefresh();
+    result.SelectIndex(0);
+    result.SetToBegin();
+  }
+  FRowsAffected = result.RecordCount();
+  ResultSet = FResultCursor;
+  FIsOpen = true;
+  return completed;
+}
+
+void TKSDBQueryManager::EmptyResultTable() {
+  TKSDBCursor& result = *FResultCursor;
+  result.DropFilter(0);
+  const int32_t count = result.TotalRecordCount();
+  if (count == 0) return;
+  // Emptying the table rewrites and cuts its three files; the few rows of
+  // a typical lookup are cheaper taken out one by one.
+  constexpr int32_t kDeleteRowsUpTo = 64;
+  if (count > kDeleteRowsUpTo) {
+    result.EmptyTable();
+    return;
+  }
+  std::vector<uint8_t> record(result.RecordSize(), 0);
+  result.SelectIndex(0);
+  // From the start each time: a deletion moves the position on.
+  for (;;) {
+    result.SetToBegin();
+    if (result.GetNextRecord(record.data()) != 0) break;
+    result.DeleteRecord(record.data(), true);
+  }
+}
+
+void TKSDBQueryManager::EmptyResultAfterFailure() noexcept {
+  try {
+    FResultCursor->FreeAllBlobs(true, true);
+    FResultCursor->DropFilter(0);
+    FResultCursor->EmptyTable();
+  } catch (...) {
+    // The failure that brought us here is the one the caller hears of.
+  }
+}
+
+void TKSDBQueryManager::WriteResultSetPlan() {
+  TKSDBCursor& result = *FResultCursor;
+  auto fieldName = [&](uint16_t number) { return ResultDefinition(result, number).FieldName; };
+  AddPlanLine("Result Set Generation");
+  AddPlanLine(std::string(21, '-'));
+  AddPlanLine("");
+  AddPlanLine("Result set will be canned");
+  AddPlanLine("");
+  if (FGroupedResult && FSingleRowResult) {
+    AddPlanLine("Result set will consist of one grouped row");
+    AddPlanLine("");
+  } else if (FGroupedResult) {
+    AddPlanLine("Result set will consist of one or more grouped rows");
+    AddPlanLine("");
+    AddPlanLine("Result set will be grouped by the following column(s) using a temporary index:");
+    AddPlanLine("");
+    const TKSDBIndexDefinition& group = result.GetIndexDefinition(1);
+    for (int32_t k = 0; k < group.KeyFieldCount; ++k) AddPlanLine(fieldName(group.KeyFields[k]));
+    AddPlanLine("");
+    if (FHavingExpressionTokens) {
+      AddPlanLine("The expression:");
+      AddPlanLine("");
+      AddPlanLine(ExpressionTreeToText(FHavingExpressionTokens.get()));
+      AddPlanLine("");
+      AddPlanLine("will be applied to each grouped row in the result set after the result set is generated");
+      AddPlanLine("");
+    }
+  } else if (FDistinctResult) {
+    AddPlanLine("Result set will consist of one or more distinct rows");
+    AddPlanLine("");
+    AddPlanLine("Duplicate result set rows will be removed using a temporary index on all of the result set columns");
+    AddPlanLine("");
+  } else {
+    AddPlanLine("Result set will consist of one or more rows");
+    AddPlanLine("");
+  }
+  const std::string master = MasterSourceTable() != nullptr ? MasterSourceTable()->FTableName : std::string();
+  if (FOrderedResult && FOrderByExistingIndex) {
+    if (FOrderByIndexPos > 0) {
+      AddPlanLine("Result set will be ordered by the secondary index " +
+                  MasterSourceTable()->Cursor()->GetIndexDefinition(FOrderByIndexPos).IndexName + " for the table " +
+                  master);
+    } else {
+      AddPlanLine("Result set will be ordered by the primary index for the table " + master);
+    }
+    AddPlanLine("");
+  } else if (FOrderedResult) {
+    AddPlanLine(std::string("Result set will be ordered by the following column(s) using a ") +
+                (FOrderByCaseInsensitive ? "case-insensitive" : "case-sensitive") + " temporary index:");
+    AddPlanLine("");
+    const TKSDBIndexDefinition& primary = result.GetIndexDefinition(0);
+    for (int32_t k = 0; k < primary.KeyFieldCount; ++k) {
+      if (KSDBIsPseudoField(primary.KeyFields[k])) continue;
+      AddPlanLine(fieldName(primary.KeyFields[k]) + (primary.KeyDescendingFields[k] ? " DESC" : " ASC"));
+    }
+    AddPlanLine("");
+  } else if (FGroupedResult && !FSingleRowResult) {
+    AddPlanLine("Result set will be ordered by the temporary index created for the grouping");
+    AddPlanLine("");
+  }
+  if (!FMergeQueries.empty()) {
+    AddPlanLine(
+        "Result set will be merged with another result set by the UNION, INTERSECT, or EXCEPT operations, and any "
+        "distinct merging will use a temporary index");
+    AddPlanLine("");
+  }
+}
+
+void TKSDBQueryManager::SaveResultToTable(const std::string& NewDatabaseName, const std::string& NewTableName,
+                                          bool SendProgress) {
+  TKSDBCursor* cursor = FInPlaceResult ? MasterSourceTable()->Cursor() : FResultCursor;
+  if (cursor == nullptr || !FIsOpen) ExecuteError("The statement has no result to save");
+  TKSDBStatementManager* statement = FStatementManager;
+  cursor->OnProgress = [statement](uint16_t percent) { statement->DoProgress(percent); };
+  struct TClear {
+    TKSDBCursor* C;
+    ~TClear() { C->OnProgress = nullptr; }
+  } clear{cursor};
+  cursor->CopyTable(NewDatabaseName, NewTableName, true, SendProgress, true);
+}
+
+// ---------------------------------------------------------------------------
+// Conditions and values
+
+TKSDBFieldValueCallback TKSDBQueryManager::SourceRowCallback() {
+  return [this](const void*, TKSDBExprToken* node, void*) { SourceFieldValue(node); };
+}
+
+TKSDBFieldValueCallback TKSDBQueryManager::ResultRowCallback() {
+  return [this](const void* record, TKSDBExprToken* node, void*) {
+    ResultFieldValue(static_cast<const uint8_t*>(record), node);
+  };
+}
+
+void TKSDBQueryManager::SourceFieldValue(TKSDBExprToken* Node) {
+  TKSDBSourceTable* table = SourceTableOfCursor(Node->FDataSource);
+  auto* owner = Node->FSourceObject != nullptr ? static_cast<TKSDBQueryManager*>(Node->FSourceObject) : this;
+  if (table == nullptr && owner != this) table = owner->SourceTableOfCursor(Node->FDataSource);
+  if (table == nullptr || table->FCurRecordBuffer.empty()) {
+    Node->SetDataSize(0);
+    Node->FIsNull = true;
+    return;
+  }
+  table->Cursor()->CursorFilters().GetFilterFieldValue(table->FCurRecordBuffer.data(), Node);
+}
+
+void TKSDBQueryManager::ResultFieldValue(const uint8_t* Record, TKSDBExprToken* Node) {
+  FResultCursor->CursorFilters().GetFilterFieldValue(Record, Node);
+}
+
+bool TKSDBQueryManager::ConditionTrue(TKSDBExprToken* Tree) {
+  EvaluateExpressionTree(Tree, nullptr, static_cast<uint32_t>(FLocaleID), SourceRowCallback());
+  return KSDBIsTrue(Tree);
+}
+
+bool TKSDBQueryManager::ScanConditionsPass() {
+  if (FScanExpressionTokens && !ConditionTrue(FScanExpressionTokens.get())) return false;
+  if (FTempScanExpressionTokens && !ConditionTrue(FTempScanExpressionTokens.get())) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Building result rows
+
+void TKSDBQueryManager::StoreResultValue(const TKSDBResultField& Field, uint8_t* Record, const TKSDBExprToken& Node) {
+  TKSDBCursor& result = *FResultCursor;
+  const int32_t number = Field.FResultNum;
+  const TKSDBFieldDefinition& target = ResultDefinition(result, number);
+  if (Node.FIsNull) {
+    // A NULL adds nothing: COUNT and the hidden counts start at 0 and are
+    // never NULL, a hidden sum waits for the first value.
+    result.PutField(number, Record, nullptr);
+    if (Field.FCalculationType == rcCount) PutInteger(result, Record, number, 0);
+    if (Field.FCountNum > 0) PutInteger(result, Record, Field.FCountNum, 0);
+    if (Field.FSumNum > 0) result.PutField(Field.FSumNum, Record, nullptr);
+    return;
+  }
+  if (target.DataType == KSDB_TYPE_BLOB) {
+    const bool blob = Node.FDataType == KSDB_TYPE_BLOB;
+    std::string text;
+    const uint8_t* bytes = Node.Value();
+    int32_t length = Node.FDataSize;
+    if (!blob || target.SubType == KSDB_SUBTYPE_MEMO) {
+      // Text up to its terminator (a memo value counts one byte more).
+      text = TextOf(Node);
+      bytes = reinterpret_cast<const uint8_t*>(text.data());
+      length = static_cast<int32_t>(text.size());
+    }
+    KSDBWriteBlobValue(result, target, Record, bytes, length);
+    return;
+  }
+  switch (Field.FCalculationType) {
+    case rcCount:
+      PutInteger(result, Record, number, 1);
+      return;
+    case rcStdDev: {
+      const double value = static_cast<double>(GetNumericValueAsFloat(Node.FDataType, Node.Value()));
+      PutFloat(result, Record, number, value * value);
+      PutFloat(result, Record, Field.FSumNum, value);
+      PutInteger(result, Record, Field.FCountNum, 1);
+      return;
+    }
+    default:
+      break;
+  }
+  // Every other value in the column's own type.
+  alignas(8) uint8_t buffer[TKSDBExprToken::kMinValueBufferSize + 8] = {};
+  const int32_t size = std::min<int32_t>(Node.FDataSize, TKSDBExprToken::kMinValueBufferSize);
+  if (size > 0) std::memcpy(buffer, Node.Value(), static_cast<size_t>(size));
+  if (Node.FDataType != target.DataType &&
+      !ConvertFieldValue(Node.FDataType, static_cast<uint16_t>(size), Node.FDataDecimals, target.DataType,
+                         target.DataSize, target.DataDecimals, buffer)) {
+    ExecuteError("The value of column " + Field.FResultName + " cannot be converted to the column's type");
+  }
+  result.PutField(number, Record, buffer);
+  if (Field.FCalculationType == rcAvg) PutInteger(result, Record, Field.FCountNum, 1);
+}
+
+void TKSDBQueryManager::FillResultRecord(uint8_t* Record) {
+  TKSDBExprToken value;
+  for (const auto& item : FResultFields) {
+    const TKSDBResultField& f = *item;
+    if (f.FIsExpression || f.FIsAggregateExpression) continue;
+    auto* table = static_cast<TKSDBSourceTable*>(f.FSourceTable);
+    if (table == nullptr) continue;
+    if (f.FCountAll) {
+      PutInteger(*FResultCursor, Record, f.FResultNum, 1);
+      continue;
+    }
+    const TKSDBFieldDefinition& source = ResultDefinition(*table->Cursor(), f.FFieldNum);
+    if (source.DataType == KSDB_TYPE_BLOB && f.FResultDataType == KSDB_TYPE_BLOB &&
+        f.FCalculationType == rcNone) {
+      if (table->FCurRecordBuffer[source.Offset] == 0) {
+        FResultCursor->PutField(f.FResultNum, Record, nullptr);
+        continue;
+      }
+      const std::vector<uint8_t> bytes = KSDBReadBlobValue(*table->Cursor(), source, table->FCurRecordBuffer.data());
+      KSDBWriteBlobValue(*FResultCursor, ResultDefinition(*FResultCursor, f.FResultNum), Record, bytes.data(),
+                         static_cast<int32_t>(bytes.size()));
+      continue;
+    }
+    value.FFieldNumber = static_cast<uint16_t>(f.FFieldNum);
+    value.FDataSource = table->Cursor();
+    table->Cursor()->CursorFilters().GetFilterFieldValue(table->FCurRecordBuffer.data(), &value);
+    value.FDataType = source.DataType;
+    value.FSubType = source.SubType;
+    value.FDataDecimals = source.DataDecimals;
+    StoreResultValue(f, Record, value);
+  }
+}
+
+void TKSDBQueryManager::CalculateExpressions(uint8_t* Record) {
+  for (const auto& item : FResultFields) {
+    const TKSDBResultField& f = *item;
+    if (!f.FIsExpression || f.FIsAggregateExpression || !f.FExpressionTokens) continue;
+    TKSDBExprToken* tree = f.FExpressionTokens.get();
+    // An aggregate over an expression collects its argument's values.
+    if (IsAggregate(f) && tree->GetArgumentExpToken(0) != nullptr) tree = tree->GetArgumentExpToken(0);
+    EvaluateExpressionTree(tree, nullptr, static_cast<uint32_t>(FLocaleID), SourceRowCallback());
+    StoreResultValue(f, Record, *tree);
+  }
+}
+
+void TKSDBQueryManager::ReleaseSourceBlobs() {
+  if (!FHasBlobFields) return;
+  for (auto& table : FSourceTables) table->Cursor()->FreeAllBlobs(true, true);
+}
+
+// ---------------------------------------------------------------------------
+// The candidate-row loop and the plain runner
+
+bool TKSDBQueryManager::RowLimitReached(int32_t Rows) const {
+  if (FMaxNumOfRows >= 0 && Rows >= FMaxNumOfRows) return true;
+  return FTopRows != -1 && TopWhileReading() && Rows >= FTopRows;
+}
+
+bool TKSDBQueryManager::TopWhileReading() const {
+  return FMergeQueries.empty() && !FHavingResult && !FGroupedResult && !FDistinctResult &&
+         (!FOrderedResult || FOrderByExistingIndex);
+}
+
+bool TKSDBQueryManager::RunCandidateRows(bool SuppressRecordIDs, int32_t /*RowLimit*/,
+                                         const std::function<bool(uint8_t*)>& Step,
+                                         const std::function<void()>& Finish) {
+  TKSDBSourceTable& master = *MasterSourceTable();
+  TKSDBCursor& cursor = *master.Cursor();
+  TKSDBCursor& result = *FResultCursor;
+  std::vector<uint8_t> record(result.RecordSize(), 0);
+  const int32_t total = cursor.RecordCount();
+  const uint16_t step = std::max<uint16_t>(1, ProgressPercent());
+  int32_t lastPercent = 0, counter = 1, rows = 0, lastRecord = -1;
+  bool aborted = false;
+  const bool suppress = SuppressRecordIDs && FSourceTables.size() == 1 && result.GetIndexDefinition(0).IsAutoPrimary();
+  struct TEnd {
+    TKSDBQueryManager& Q;
+    TKSDBCursor& Result;
+    ~TEnd() {
+      Result.SetSuppressRecordIDs(false);
+      try {
+        Q.ReleaseSourceBlobs();
+      } catch (...) {
+        // The blobs go with the cursor at the latest.
+      }
+    }
+  } end{*this, result};
+  result.SetSuppressRecordIDs(suppress);
+  if (FOrderByExistingIndex) cursor.SelectIndex(FOrderByIndexPos);
+
+  bool have = true;
+  // Conditions without a column are answered once.
+  for (TKSDBExprToken* tree : {FScanExpressionTokens.get(), FTempScanExpressionTokens.get()}) {
+    if (tree != nullptr && !HasFieldReference(tree) && !ConditionTrue(tree)) have = false;
+  }
+  if (have) have = master.FirstRecord();
+  while (have) {
+    const int32_t physical = cursor.PhysicalRecordNumber();
+    if (physical != lastRecord) {
+      lastRecord = physical;
+      const int32_t percent = total > 0 ? static_cast<int32_t>(int64_t{counter} * 100 / total) : 100;
+      if (percent >= lastPercent + step) {
+        FStatementManager->DoAbortProgress(static_cast<uint16_t>(std::min(percent, 100)), aborted);
+        lastPercent = percent;
+        if (aborted) break;
+      }
+      ++counter;
+    }
+    if (ScanConditionsPass()) {
+      if (RowLimitReached(rows)) break;
+      result.InitRecord(record.data());
+      FillResultRecord(record.data());
+      if (FHasExpressions) CalculateExpressions(record.data());
+      if (suppress) TKSDBCursor::PutRecordID(record.data(), TKSDBCursor::GetRecordID(master.FCurRecordBuffer.data()));
+      ++rows;
+      if (!Step(record.data())) break;
+    }
+    ReleaseSourceBlobs();
+    have = master.NextRecord();
+  }
+  if (aborted) return false;
+  Finish();
+  if (lastPercent != 100) {
+    bool ignored = false;
+    FStatementManager->DoAbortProgress(100, ignored);
+  }
+  return true;
+}
+
+void TKSDBQueryManager::AppendResultRow(uint8_t* Record, bool Refresh) {
+  TKSDBCursor& result = *FResultCursor;
+  result.AppendRecord(Record, Refresh, true, true, true);
+  // The values are written; the buffers the row opened go.
+  DropRowBlobs(Record);
+}
+
+bool TKSDBQueryManager::RunSelectRows() {
+  if (FGroupedResult) return FSingleRowResult ? RunSingleGroupRow() : RunGroupedRows();
+  if (FDistinctResult) return RunDistinctRows();
+  return FIdentityOnly ? RunIdentityOnly() : RunRows();
+}
+
+bool TKSDBQueryManager::RunRows() {
+  const bool appendAll = FTopRows == -1 || !FMergeQueries.empty() || FOrderByExistingIndex;
+  return RunCandidateRows(
+      true, FMaxNumOfRows,
+      [&](uint8_t* record) {
+        if (appendAll) {
+          AppendResultRow(record);
+        } else {
+          AddTopRow(record);
+        }
+        return true;
+      },
+      [] {});
+}
+
+void TKSDBQueryManager::AddTopRow(uint8_t* Record) {
+  TKSDBCursor& result = *FResultCursor;
+  const int32_t previous = result.IndexPos();
+  result.SelectIndex(0);
+  struct TRestore {
+    TKSDBCursor& C;
+    int32_t Pos;
+    ~TRestore() {
+      try {
+        C.SelectIndex(Pos);
+      } catch (...) {
+        // The index stays as it is; the runner's end switches it anyway.
+      }
+    }
+  } restore{result, previous};
+  // The rows are appended with the index's counts kept, which the search
+  // for a row's place reads.
+  if (result.RecordCount() < FTopRows) {
+    AppendResultRow(Record, true);
+    return;
+  }
+  result.CompareFind(Record, static_cast<int32_t>(FOrderByFields.size()));
+  if (result.RecordNumber() > FTopRows || result.IsEOF()) {
+    DropRowBlobs(Record);
+    return;
+  }
+  AppendResultRow(Record, true);
+  std::vector<uint8_t> last(result.RecordSize(), 0);
+  result.SetToEnd();
+  if (result.GetPriorRecord(last.data()) == 0) result.DeleteRecord(last.data(), true);
+}
+
+bool TKSDBQueryManager::RunIdentityOnly() {
+  TKSDBCursor& result = *FResultCursor;
+  std::vector<uint8_t> record(result.RecordSize(), 0);
+  result.InitRecord(record.data());
+  PutInteger(result, record.data(), 1, static_cast<int32_t>(SessionManager()->SessionLastAutoInc()));
+  result.AppendRecord(record.data(), false, true, true, true);
+  return true;
+}
+
+}  // namespace ksdb

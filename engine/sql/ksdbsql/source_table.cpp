@@ -1,0 +1,267 @@
+// Source tables: resolving a table reference, opening its database and
+// cursor, stepping through its records; the query manager's lookups of
+// source tables and columns, and the extra tables that LASTAUTOINC() and
+// IDENT_CURRENT() read.
+#include "engine/sql/ksdbsql/source_table.h"
+
+#include "engine/sql/ksdbexpr/evaluate.h"
+#include "engine/sql/ksdbexpr/prepare.h"
+#include "engine/sql/ksdbsql/statement.h"
+#include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdben/cursor.h"
+#include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdblb/text_compare.h"
+#include "engine/storage/ksdblb/text_files.h"
+
+namespace ksdb {
+
+TKSDBTableReference KSDBResolveTableReference(const std::string& Name) {
+  TKSDBTableReference reference;
+  const std::string name = KSDBSlashesToBackslashes(Name);
+  std::string table = name;
+  if (KSDBIsPathName(name)) {
+    const size_t cut = name.find_last_of(KSDBPathDelimiter);
+    const std::string directory = cut == std::string::npos ? name.substr(0, name.find(KSDBDriveDelimiter) + 1)
+                                                           : KSDBExcludeTrailingBackslashes(name.substr(0, cut));
+    table = cut == std::string::npos ? name.substr(directory.size()) : name.substr(cut + 1);
+    if (KSDBIsMemoryDirectory(directory)) {
+      reference.Kind = TKSDBTableReference::rkMemory;
+    } else {
+      reference.Kind = TKSDBTableReference::rkDirectory;
+      reference.Directory = directory;
+    }
+  }
+  reference.TableName = KSDBExtractTableName(table, KSDBGetEngineManager()->DataExtension());
+  return reference;
+}
+
+TKSDBSessionDatabase* KSDBOpenReferencedDatabase(TKSDBQueryManager& Query, const TKSDBTableReference& Reference) {
+  TKSDBSessionManager& session = *Query.SessionManager();
+  switch (Reference.Kind) {
+    case TKSDBTableReference::rkMemory: {
+      std::string path;
+      session.DoGetPath("Memory", path);
+      return session.OpenDatabase("Memory", path);
+    }
+    case TKSDBTableReference::rkDirectory:
+      return session.OpenDatabase(Reference.Directory, Reference.Directory);
+    case TKSDBTableReference::rkOwn:
+      break;
+  }
+  TKSDBDatabaseManager* own = Query.DatabaseManager();
+  return session.OpenDatabase(own->Name(), own->Directory());
+}
+
+// ---------------------------------------------------------------------------
+// TKSDBSourceTable
+
+TKSDBSourceTable::~TKSDBSourceTable() {
+  FJoins.clear();
+  FJoinScanTokens.Reset();
+  if (FCursor != nullptr) {
+    TKSDBCursor* cursor = FCursor;
+    FCursor = nullptr;
+    if (cursor->IsOpen()) {
+      try {
+        cursor->CloseCursor();
+      } catch (...) {
+        // Freeing goes on: the cursor's reset releases what it holds.
+      }
+    }
+    cursor->Destroy();
+  }
+  if (FDatabase != nullptr) {
+    TKSDBSessionDatabase* database = FDatabase;
+    FDatabase = nullptr;
+    try {
+      FQueryManager->SessionManager()->CloseDatabase(database);
+    } catch (...) {
+      // The session frees its databases when it ends.
+    }
+  }
+}
+
+void TKSDBSourceTable::SetTableName(const std::string& Value) {
+  if (FCursor != nullptr && FCursor->IsOpen()) return;
+  const TKSDBTableReference reference = KSDBResolveTableReference(Value);
+  FTableName = reference.TableName;
+  switch (reference.Kind) {
+    case TKSDBTableReference::rkMemory:
+      FDatabaseName = "Memory";
+      break;
+    case TKSDBTableReference::rkDirectory:
+      FDatabaseName = reference.Directory;
+      break;
+    case TKSDBTableReference::rkOwn: {
+      TKSDBDatabaseManager* own = FQueryManager->DatabaseManager();
+      FDatabaseName = own->InMemory() ? std::string("Memory") : own->Directory();
+      break;
+    }
+  }
+  if (FAliasName.empty()) FAliasName = FTableName;
+}
+
+void TKSDBSourceTable::CreateCursor() {
+  if (FCursor != nullptr) return;
+  // The parser records the name as written; it is resolved on first use.
+  if (!Resolved()) SetTableName(FTableName);
+  TKSDBTableReference reference;
+  TKSDBDatabaseManager* own = FQueryManager->DatabaseManager();
+  const bool ownDatabase = FDatabaseName == (own->InMemory() ? std::string("Memory") : own->Directory());
+  if (ownDatabase) {
+    reference.Kind = TKSDBTableReference::rkOwn;
+  } else if (KSDBIsMemoryDirectory(FDatabaseName)) {
+    reference.Kind = TKSDBTableReference::rkMemory;
+  } else {
+    reference.Kind = TKSDBTableReference::rkDirectory;
+    reference.Directory = FDatabaseName;
+  }
+  FDatabase = KSDBOpenReferencedDatabase(*FQueryManager, reference);
+  FDatabaseManager = KSDBDatabaseManagerOf(FDatabase);
+  if (FDatabaseManager == nullptr) FQueryManager->ExecuteError("The database of table " + FTableName + " is not open");
+  FCursor = TKSDBCursor::Create(FDatabaseManager);
+  FCursor->SetTableName(FTableName);
+}
+
+void TKSDBSourceTable::Open(bool WantLive) {
+  CreateCursor();
+  if (FCursor->IsOpen()) return;
+  FCursor->SetReadOnly(!WantLive);
+  FCursor->SetExclusive(FExclusive);
+  FCursor->SetSourceTable(true);
+  FCursor->OpenCursor();
+  FRecordSize = FCursor->RecordSize();
+  FCurRecordBuffer.assign(FRecordSize, 0);
+  FCursor->SetToBegin();
+  FCursor->GetNextRecord(FCurRecordBuffer.data());
+}
+
+uint16_t TKSDBSourceTable::FindField(const std::string& SourceFieldName) const {
+  return FCursor != nullptr && FCursor->IsOpen() ? FCursor->GetPhysicalFieldNumber(SourceFieldName) : 0;
+}
+
+bool TKSDBSourceTable::Skip(bool Forward) {
+  bool& edge = Forward ? FEndOfTable : FBeginOfTable;
+  edge = false;
+  for (;;) {
+    const uint16_t rc =
+        Forward ? FCursor->GetNextRecord(FCurRecordBuffer.data()) : FCursor->GetPriorRecord(FCurRecordBuffer.data());
+    if (rc == KSDB_EOF || rc == KSDB_BOF) {
+      edge = true;
+      return false;
+    }
+    if (rc != 0) FCursor->CheckError(rc);
+    if (TKSDBCursor::GetRecordStatus(FCurRecordBuffer.data()) != 0) continue;
+    if (!FJoinScanTokens) return true;
+    EvaluateExpressionTree(FJoinScanTokens.get(), nullptr, static_cast<uint32_t>(FQueryManager->LocaleID()),
+                           FQueryManager->SourceRowCallback(), nullptr);
+    if (KSDBIsTrue(FJoinScanTokens.get())) return true;
+  }
+}
+
+bool TKSDBSourceTable::FirstRecord() {
+  FCursor->SetToBegin();
+  return Skip(true);
+}
+
+bool TKSDBSourceTable::LastRecord() {
+  FCursor->SetToEnd();
+  return Skip(false);
+}
+
+bool TKSDBSourceTable::NextRecord() { return Skip(true); }
+
+bool TKSDBSourceTable::PriorRecord() { return Skip(false); }
+
+// ---------------------------------------------------------------------------
+// The query manager's source tables
+
+void TKSDBQueryManager::OpenSourceTables() {
+  for (size_t i = 0; i < FSourceTables.size(); ++i) {
+    TKSDBSourceTable& table = *FSourceTables[i];
+    table.FJoinOrder = static_cast<int32_t>(i + 1);
+    table.Open(FWantLiveResult);
+    if (i == 0 && !FLocaleIDSet) FLocaleID = table.Cursor()->LocaleID();
+  }
+}
+
+void TKSDBQueryManager::OpenExtraTables() {
+  for (auto& table : FExtraTables) table->Open(false);
+}
+
+void TKSDBQueryManager::RefreshSourceTables() {
+  const bool plan = GeneratePlan();
+  if (plan) {
+    AddPlanLine("Tables Involved");
+    AddPlanLine("---------------");
+    AddPlanLine("");
+  }
+  for (auto& table : FSourceTables) {
+    TKSDBCursor& cursor = *table->Cursor();
+    cursor.Refresh();
+    if (plan) {
+      AddPlanLine(table->FTableName + " (" + table->FAliasName + ") table opened " +
+                  (cursor.Exclusive() ? "exclusive" : "shared") + ", has " +
+                  std::to_string(cursor.TotalRecordCount()) + " rows");
+    }
+  }
+  if (plan) AddPlanLine("");
+}
+
+void TKSDBQueryManager::RefreshExtraTables() {
+  for (auto& table : FExtraTables) {
+    if (table->Cursor() == nullptr || !table->Cursor()->IsOpen()) {
+      ExecuteError("Illegal use of LASTAUTOINC() or IDENT_CURRENT() functions");
+    }
+    table->Cursor()->Refresh();
+  }
+}
+
+void TKSDBQueryManager::AddExtraTable(TKSDBExprToken* Node) {
+  TKSDBExprToken* name = Node->GetArgumentExpToken(0);
+  if (name == nullptr || name->FIsNull || name->Value() == nullptr) return;
+  const std::string text(reinterpret_cast<const char*>(name->Value()));
+  auto table = std::make_unique<TKSDBSourceTable>(this);
+  table->SetTableName(text);
+  // One extra table per table, however often the statement names it.
+  for (auto& existing : FExtraTables) {
+    if (KSDBCompareText(existing->FDatabaseName, table->FDatabaseName) == 0 &&
+        KSDBCompareText(existing->FTableName, table->FTableName) == 0) {
+      Node->FDataSource = existing->Cursor();
+      return;
+    }
+  }
+  table->CreateCursor();
+  Node->FDataSource = table->Cursor();
+  FExtraTables.push_back(std::move(table));
+}
+
+TKSDBSourceTable* TKSDBQueryManager::FindSourceTable(const std::string& Alias) const {
+  if (Alias.empty()) return MasterSourceTable();
+  for (const auto& table : FSourceTables) {
+    if (KSDBCompareText(table->FAliasName, Alias) == 0) return table.get();
+  }
+  return nullptr;
+}
+
+TKSDBSourceTable* TKSDBQueryManager::FindSourceField(const std::string& Alias, const std::string& FieldName,
+                                                     uint16_t& FieldNum, bool AllowStar) const {
+  FieldNum = 0;
+  const bool star = FieldName == "*" || (AllowStar && FieldName.empty());
+  for (const auto& table : FSourceTables) {
+    if (!Alias.empty() && KSDBCompareText(table->FAliasName, Alias) != 0) continue;
+    if (star) return table.get();
+    FieldNum = table->FindField(FieldName);
+    if (FieldNum != 0) return table.get();
+  }
+  return nullptr;
+}
+
+TKSDBSourceTable* TKSDBQueryManager::SourceTableOfCursor(const void* Cursor) const {
+  for (const auto& table : FSourceTables) {
+    if (table->Cursor() == Cursor) return table.get();
+  }
+  return nullptr;
+}
+
+}  // namespace ksdb

@@ -1,0 +1,292 @@
+// WHERE conditions of a statement over one table: the column callbacks of
+// the type checker, the table-name analysis that tells which table a
+// condition belongs to, the condition lists, and the application of the
+// WHERE tree at every execution as filters on the source cursors, with the
+// conditions no index can answer left for the record scan.
+//
+// Two passes: pass 1 applies only the conditions the cursor can answer from
+// its indexes, pass 0 the rest (a live result and a simple-function result
+// have only pass 0, and every condition becomes a filter there).
+#include "engine/sql/ksdbexpr/prepare.h"
+#include "engine/sql/ksdbsql/statement.h"
+#include "engine/storage/ksdben/cursor.h"
+#include "engine/storage/ksdben/optimizer.h"
+#include "engine/storage/ksdblb/text_compare.h"
+
+namespace ksdb {
+
+namespace {
+
+bool IsComparison(const TKSDBExprToken* Node) {
+  return Node->FTokenType == etCOMPARE ||
+         (Node->FTokenType == etBINARY && Node->FTokenOperator >= eoEQ && Node->FTokenOperator <= eoLE);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Column callbacks
+
+void TKSDBQueryManager::InstallColumnCallbacks() {
+  TKSDBExpressionVerifier& verifier = Verifier();
+  // A column resolves in the query whose text holds it.
+  verifier.FOnVerifyField = [this](TKSDBExprToken* node) {
+    auto* owner = node->FSourceObject != nullptr ? static_cast<TKSDBQueryManager*>(node->FSourceObject) : this;
+    uint16_t number = 0;
+    TKSDBSourceTable* table = owner->FindSourceField(node->FSourceAlias, node->FFieldName, number, false);
+    if (table == nullptr) return false;
+    const TKSDBFieldDefinition& f = *table->Cursor()->GetPhysicalFieldDefinitionByNumber(number);
+    node->FDataSource = table->Cursor();
+    node->FFieldNumber = number;
+    node->FSourceAlias = table->FAliasName;
+    node->FDataType = f.DataType;
+    node->FSubType = f.SubType;
+    node->SetDataSize(f.DataSize);
+    node->FDataDecimals = f.DataDecimals;
+    return true;
+  };
+  verifier.SetOnTableReference([this](TKSDBExprToken* node) { AddExtraTable(node); });
+}
+
+void TKSDBQueryManager::VerifyCondition(TKSDBExprToken* Tree, bool SetupParameters) {
+  TKSDBExpressionVerifier& verifier = Verifier();
+  // Unknown types pass: the NULL of "= null" has no type of its own.
+  verifier.VerifyExpression(Tree, true, true, SetupParameters);
+  verifier.CheckBooleanTypes(Tree, true);
+}
+
+// ---------------------------------------------------------------------------
+// Table-name analysis
+
+bool TKSDBQueryManager::MergeTableNames(const std::string& A, const std::string& B, std::string& Names) {
+  if (A.empty() || B.empty()) {
+    Names = A.empty() ? B : A;
+    return false;
+  }
+  const bool listA = A.find(';') != std::string::npos, listB = B.find(';') != std::string::npos;
+  if (!listA && !listB) {
+    if (KSDBCompareText(A, B) == 0) {
+      Names = A;
+      return false;
+    }
+    Names = A + ";" + B;
+    return true;
+  }
+  auto split = [](const std::string& text) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    for (size_t at = text.find(';'); at != std::string::npos; at = text.find(';', start)) {
+      names.push_back(text.substr(start, at - start));
+      start = at + 1;
+    }
+    names.push_back(text.substr(start));
+    return names;
+  };
+  auto contains = [](const std::vector<std::string>& set, const std::vector<std::string>& sub) {
+    for (const std::string& name : sub) {
+      bool found = false;
+      for (const std::string& have : set) found = found || KSDBCompareText(have, name) == 0;
+      if (!found) return false;
+    }
+    return true;
+  };
+  const std::vector<std::string> a = split(A), b = split(B);
+  if (contains(a, b)) {
+    Names = A;
+    return false;
+  }
+  if (contains(b, a)) {
+    Names = B;
+    return false;
+  }
+  Names = A + ";" + B;
+  return true;
+}
+
+bool TKSDBQueryManager::GetExpressionTableNames(std::string& Names, TKSDBExprToken* Node) {
+  Names.clear();
+  if (Node == nullptr) return false;
+  switch (Node->FTokenType) {
+    case etUNARY:
+      return GetExpressionTableNames(Names, Node->FLeftExpToken);
+    case etBINARY:
+    case etCOMPARE: {
+      std::string left, right;
+      if (GetExpressionTableNames(left, Node->FLeftExpToken)) return true;
+      if (GetExpressionTableNames(right, Node->FRightExpToken)) return true;
+      const bool spans = MergeTableNames(left, right, Names);
+      // A comparison of columns of two tables is a join, not unsplittable.
+      if (IsComparison(Node) && HasFieldReference(Node->FLeftExpToken) && HasFieldReference(Node->FRightExpToken)) {
+        return false;
+      }
+      return spans;
+    }
+    case etEXTBINARY:
+    case etFUNC: {
+      if (Node->FTokenOperator == eoSUBIN || Node->FTokenOperator == eoNOTSUBIN) return true;
+      for (TKSDBExprToken* argument : Node->FArgumentExpTokens) {
+        std::string names;
+        if (GetExpressionTableNames(names, argument)) return true;
+        if (MergeTableNames(Names, names, Names)) return true;
+      }
+      return false;
+    }
+    case etFIELD: {
+      uint16_t number = 0;
+      auto* owner = Node->FSourceObject != nullptr ? static_cast<TKSDBQueryManager*>(Node->FSourceObject) : this;
+      TKSDBSourceTable* table = owner->FindSourceField(Node->FSourceAlias, Node->FFieldName, number, false);
+      if (table == nullptr) return false;
+      Node->FDataSource = table->Cursor();
+      Node->FFieldNumber = number;
+      Node->FSourceAlias = table->FAliasName;
+      Names = owner == this ? table->FAliasName : std::string();
+      return false;
+    }
+    default:
+      Names = Node->FSourceAlias;
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Condition lists
+
+void TKSDBQueryManager::AddWhereCondition(TKSDBExprToken* Node) {
+  TKSDBExprToken* tree = FWhereExpressionTokens.Release();
+  AddAndExpression(tree, Node);
+  FWhereExpressionTokens = tree;
+  FHasWhereExpression = true;
+}
+
+void TKSDBQueryManager::AddScanCondition(TKSDBExprToken* Node) {
+  TKSDBExprToken* tree = FScanExpressionTokens.Release();
+  AddAndExpression(tree, Node);
+  FScanExpressionTokens = tree;
+  FHasScanExpressions = true;
+}
+
+void TKSDBQueryManager::AddTempScanCondition(TKSDBExprToken* Node) {
+  TKSDBExprToken* tree = FTempScanExpressionTokens.Release();
+  AddAndExpression(tree, Node);
+  FTempScanExpressionTokens = tree;
+  FHasTempScanExpressions = true;
+}
+
+// ---------------------------------------------------------------------------
+// Applying the WHERE tree
+
+void TKSDBQueryManager::WriteWherePlanHeader(uint8_t Pass) {
+  if (Pass == 1) {
+    AddPlanLine("WHERE Clause Execution (Optimized Only)");
+    AddPlanLine(std::string(39, '-'));
+  } else {
+    AddPlanLine("WHERE Clause Execution (Optimized and Un-Optimized)");
+    AddPlanLine(std::string(51, '-'));
+  }
+  AddPlanLine("");
+  if (!FNoWhereJoins) {
+    AddPlanLine("Optimizer will attempt to move any joins in the WHERE clause into the JOIN clause");
+    AddPlanLine(
+        "Use the NOWHEREJOINS clause at the end of the SQL statement to force the optimizer to leave the joins in "
+        "the WHERE clause so that they are evaluated after the JOIN clause expressions");
+    AddPlanLine("");
+  }
+  if (HasTextSearch(FWhereExpressionTokens.get())) {
+    AddPlanLine("NOTE: Optimized TEXTSEARCH() conditions do not use statistics and will show zero (0) for any I/O costs");
+    AddPlanLine("");
+  }
+  if (HasNotOperator(FWhereExpressionTokens.get())) {
+    AddPlanLine(
+        "NOTE: Using a NOT operator will force an optimized condition to be partially-optimized due to the need for "
+        "an additional record scan to remove deleted records");
+    AddPlanLine("");
+  }
+}
+
+void TKSDBQueryManager::ApplyWhereClause(uint8_t Pass) {
+  if (!FWhereExpressionTokens) return;
+  if (GeneratePlan()) WriteWherePlanHeader(Pass);
+  std::function<void(TKSDBExprToken*)> walk = [&](TKSDBExprToken* node) {
+    std::string names;
+    const bool spans = GetExpressionTableNames(names, node) || names.find(';') != std::string::npos;
+    if (spans) {
+      if (node->FTokenType == etEXTBINARY || node->FTokenType == etFUNC) {
+        ExecuteError("Internal error: table filter error");
+      }
+      if (node->FLeftExpToken != nullptr) walk(node->FLeftExpToken);
+      if (node->FRightExpToken != nullptr) walk(node->FRightExpToken);
+      return;
+    }
+    TKSDBSourceTable* table = FindSourceTable(names);
+    if (table == nullptr) {
+      ExecuteError("Internal error: table correlation name " + names + " referenced in WHERE clause is " +
+                   "not defined in the FROM clause");
+    }
+    ApplyWhereToTable(Pass, node, *table);
+  };
+  walk(FWhereExpressionTokens.get());
+}
+
+void TKSDBQueryManager::ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TKSDBSourceTable& Table) {
+  TKSDBCursor& cursor = *Table.Cursor();
+  const bool plan = GeneratePlan();
+  const std::string text = ExpressionTreeToText(Node);
+  auto fold = [&] {
+    return FoldExpressionConstants(Node, static_cast<uint32_t>(FLocaleID), false, false, SourceRowCallback());
+  };
+  auto perRow = [&](TKSDBOptimizeLevel level) {
+    AddTempScanCondition(fold());
+    if (!plan) return;
+    AddPlanLine("The expression:");
+    AddPlanLine("");
+    AddPlanLine(text);
+    AddPlanLine("");
+    AddPlanLine("is " + KSDBOptimizeLevelToStr(level) + " and will be applied to each candidate row in the " +
+                Table.FTableName + " table (" + Table.FAliasName + ") as the result set is generated");
+    AddPlanLine("");
+  };
+  auto applyFilter = [&](TKSDBExprToken* copy, bool addCost) {
+    // Costs are estimated for the plan and for the choices of a join.
+    const bool costs = plan || FJoinedResult;
+    const uint32_t handle = cursor.AddFilter(nullptr, copy, true, {}, true, costs, false, false);
+    TKSDBFilter* filter = cursor.FindFilter(handle);
+    const TKSDBExprToken* root = filter != nullptr ? filter->FilterTokens() : nullptr;
+    if (addCost && root != nullptr) {
+      FTotalWhereCost += root->FOptimizeCost;
+      FWhereCostSet = true;
+    }
+    if (plan && filter != nullptr) {
+      AddPlanLine("The expression:");
+      AddPlanLine("");
+      AddPlanLine(text);
+      AddPlanLine("");
+      AddPlanLine(std::string(filter->Rewritten() ? "has been rewritten and is " : "is ") +
+                  KSDBOptimizeLevelToStr(filter->OptimizeLevel()) + ", covers " +
+                  std::to_string(root != nullptr ? root->FOptimizeCount : 0) + " rows or index keys, costs " +
+                  std::to_string(root != nullptr ? root->FOptimizeCost : 0) + " bytes, and will be applied " +
+                  "to the " + Table.FTableName + " table (" + Table.FAliasName + ") before any joins");
+      AddPlanLine("");
+    }
+    cursor.ActivateFilter(handle);
+  };
+
+  TKSDBExprToken* copy = fold();
+  if (FLiveResult || FSimpleFunctionResult) {
+    applyFilter(copy, false);
+    return;
+  }
+  const TKSDBOptimizeLevel level = cursor.CursorFilters().Optimizer().GetExpressionOptimizeLevel(copy, false);
+  if (level != olNone) {
+    if (Pass == 1) {
+      applyFilter(copy, true);
+    } else {
+      FreeExpressionTree(copy);
+    }
+    return;
+  }
+  FreeExpressionTree(copy);
+  if (Pass == 1) return;
+  perRow(level);
+}
+
+}  // namespace ksdb

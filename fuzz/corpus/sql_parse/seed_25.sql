@@ -1,0 +1,1 @@
+SELECT COUNT(*), SUM(a), AVG(a), STDDEV(a), RUNSUM(a), MIN(b), MAX(b), LIST(b, '; ') FROM t GROUP BY b HAVING COUNT(*) > 1

@@ -1,0 +1,1 @@
+SELECT a FROM ((t JOIN t u ON t.a = u.a) LEFT OUTER JOIN t v ON u.a = v.a), t w EXCLUSIVE

@@ -1,0 +1,1 @@
+SELECT MAX(a) - MIN(a), UPPER(b), a + 1 FROM t GROUP BY 2, b

@@ -1,0 +1,353 @@
+// The table component over club tables in a folder: opening and its
+// failures, the edit and post errors of two sessions, index choice, key
+// searches and ranges, master/detail, and the table's own properties.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/access/registration.h"
+#include "engine/access/table.h"
+#include "platform/ui/forms.h"
+#include "tests/engine/access/access_test.h"
+#include "tests/support/ksdb_tables.h"
+#include "tests/support/temp_dir.h"
+
+namespace kstest::access {
+namespace {
+
+using namespace ks;
+using ksdb::TKSDBDatabase;
+using ksdb::TKSDBSession;
+using ksdb::TKSDBTable;
+
+constexpr uint16_t kSerial = 4;
+// The type and sizes of the first field definition after the data header.
+constexpr std::streamoff kDamageOffset = 672;
+
+class TableTest : public AccessTest {
+ protected:
+  void SetUp() override {
+    AccessTest::SetUp();
+    // Club (Name, Code, Points, Serial auto-increment): codes 1..30, points
+    // the code's tens (0..3), names "Clubber<code>".
+    tables::TSession maker(dir.path());
+    for (const char* name : {"Club", "Other"}) {
+      tables::CreateClubTable(
+          maker.Db(), name,
+          {.ExtraFields = {tables::MakeField(kSerial, "Serial", ksdb::KSDB_TYPE_INTEGER, 0,
+                                             ksdb::KSDB_SUBTYPE_AUTOINC)}});
+      ksdb::TKSDBCursor* c = maker.Open(name);
+      for (int32_t code = 1; code <= 30; ++code) {
+        std::vector<uint8_t> r = tables::ClubRecord(*c, {"Clubber" + std::to_string(code), code, code / 10});
+        c->AppendRecord(r.data());
+      }
+      c->Destroy();
+    }
+  }
+  TKSDBTable* Table(const std::string& name = "Club", TKSDBSession* session = nullptr) {
+    auto* t = new TKSDBTable(&owner);
+    if (session != nullptr) t->SetSessionName(session->SessionName());
+    t->SetDatabaseName(dir.path());
+    t->SetTableName(name);
+    return t;
+  }
+  static int Code(TDataSet* t) { return t->FieldByName("Code")->AsInteger(); }
+
+  TempDir dir;
+  TComponent owner;
+};
+
+TEST_F(TableTest, FailedOpensLeaveNothingHeld) {
+  {
+    tables::TSession maker(dir.path());
+    tables::CreateClubTable(maker.Db(), "Secret", {.Encrypted = true, .Password = "Hidden1"});
+    tables::CreateClubTable(maker.Db(), "Broken");
+  }
+  dir.AddPassword("Hidden1");
+  dir.MarkDamaged("Broken");
+  {
+    // Field definitions that no longer fit the records.
+    std::fstream data(dir.path() + "/Broken" + ksdb::KSDBGetEngineManager()->DataExtension(),
+                      std::ios::in | std::ios::out | std::ios::binary);
+    data.seekp(kDamageOffset);
+    const std::string junk(64, '\xEE');
+    data.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  TKSDBDatabase db(nullptr);
+  db.SetDatabaseName("Ravir");
+  db.SetDirectory(dir.path());
+  db.Open();
+  TKSDBTable* holder = Table();
+  holder->SetDatabaseName("Ravir");
+  holder->Open();
+  const int uses = db.RefCount();
+  struct Case {
+    const char* what;
+    std::function<void(TKSDBTable*)> setUp;
+    uint16_t code;
+  } cases[] = {
+      {"missing table", [](TKSDBTable* t) { t->SetTableName("Nowhere"); }, ksdb::KSDB_OSENOENT},
+      {"exclusive while held", [](TKSDBTable* t) { t->SetExclusive(true); }, ksdb::KSDB_OSEACCES},
+      {"encrypted without its password", [](TKSDBTable* t) { t->SetTableName("Secret"); },
+       ksdb::KSDB_NOTSUFFTABLERIGHTS},
+      {"damaged header", [](TKSDBTable* t) { t->SetTableName("Broken"); }, ksdb::KSDB_HEADERCORRUPT},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& database : {std::string("Ravir"), dir.path()}) {
+      TKSDBTable* t = Table();
+      t->SetDatabaseName(database);
+      c.setUp(t);
+      const int databases = ksdb::GetDefaultSession()->DatabaseCount();
+      EXPECT_EQ(EngineErrorOf([&] { t->Open(); }), c.code) << c.what;
+      EXPECT_FALSE(t->Active()) << c.what;
+      EXPECT_EQ(t->Database(), nullptr) << c.what;
+      EXPECT_EQ(db.RefCount(), uses) << c.what;
+      EXPECT_EQ(ksdb::GetDefaultSession()->DatabaseCount(), databases) << c.what << " " << database;
+      delete t;
+    }
+  }
+  EXPECT_EQ(ErrorOf([&] { Table("")->Open(); }), "Missing table name");
+  EXPECT_EQ(ErrorOf([&] { holder->EmptyTable(); }), "Table operation not available");
+  EXPECT_EQ(holder->RecordCount(), 30);
+}
+
+TEST_F(TableTest, EditAndPostErrorsOfTwoSessions) {
+  TKSDBSession second(nullptr);
+  second.SetSessionName("Second");
+  second.Open();
+  TKSDBTable* mine = Table();
+  TKSDBTable* theirs = Table("Club", &second);
+  mine->Open();
+  theirs->Open();
+  mine->SetIndexName("ByCode");
+  theirs->SetIndexName("ByCode");
+  ASSERT_TRUE(mine->FindKey({Variant(int32_t(5))}));
+  ASSERT_TRUE(theirs->FindKey({Variant(int32_t(5))}));
+  theirs->Edit();  // holds the record's lock
+
+  int calls = 0;
+  TDataAction answer = daRetry;
+  mine->OnEditError = [&](TDataSet*, EDatabaseError& e, TDataAction& action) {
+    ++calls;
+    EXPECT_EQ(dynamic_cast<ksdb::EKSDBEngineError&>(e).ErrorCode(), ksdb::KSDB_RECLOCKFAILED);
+    if (calls == 2) theirs->Cancel();  // the other user lets go before the retry
+    action = answer;
+  };
+  answer = daAbort;
+  EXPECT_THROW(mine->Edit(), EAbort);
+  EXPECT_EQ(mine->State(), dsBrowse);
+  EXPECT_EQ(mine->FieldByName("Name")->AsString(), "Clubber5");
+  answer = daRetry;
+  theirs->Edit();
+  mine->Edit();  // the first try fails, the retry after the cancel edits
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(mine->State(), dsEdit);
+  mine->Cancel();
+
+  // A duplicate key: abort keeps the edit and the user's values.
+  mine->OnPostError = [&](TDataSet*, EDatabaseError& e, TDataAction& action) {
+    EXPECT_EQ(dynamic_cast<ksdb::EKSDBEngineError&>(e).ErrorCode(), ksdb::KSDB_KEYVIOL);
+    action = daAbort;
+  };
+  mine->Edit();
+  mine->FieldByName("Code")->SetAsInteger(6);
+  mine->FieldByName("Name")->SetAsString("Changed");
+  EXPECT_THROW(mine->Post(), EAbort);
+  EXPECT_EQ(mine->State(), dsEdit);
+  EXPECT_EQ(mine->FieldByName("Name")->AsString(), "Changed");
+  mine->Cancel();
+  EXPECT_EQ(Code(mine), 5);
+}
+
+TEST_F(TableTest, OptimisticPostOfAChangedRecordWritesNothing) {
+  TKSDBSession second(nullptr);
+  second.SetSessionName("Second");
+  second.SetLockProtocol(ksdb::lpOptimistic);
+  second.Open();
+  TKSDBTable* mine = Table("Club", &second);
+  TKSDBTable* theirs = Table();
+  mine->SetIndexName("ByCode");
+  theirs->SetIndexName("ByCode");
+  mine->Open();
+  theirs->Open();
+  ASSERT_TRUE(mine->FindKey({Variant(int32_t(7))}));
+  ASSERT_TRUE(theirs->FindKey({Variant(int32_t(7))}));
+  mine->Edit();
+  mine->FieldByName("Name")->SetAsString("Mine");
+  theirs->Edit();
+  theirs->FieldByName("Name")->SetAsString("Theirs");
+  theirs->Post();
+  // The program's answer: cancel, refresh, retry.
+  mine->OnPostError = [&](TDataSet* d, EDatabaseError& e, TDataAction& action) {
+    EXPECT_EQ(dynamic_cast<ksdb::EKSDBEngineError&>(e).ErrorCode(), ksdb::KSDB_KEYORRECDELETED);
+    d->Cancel();
+    d->Refresh();
+    action = daRetry;
+  };
+  mine->Post();
+  EXPECT_EQ(mine->State(), dsBrowse);
+  EXPECT_EQ(mine->FieldByName("Name")->AsString(), "Theirs");
+  EXPECT_EQ(mine->RecordCount(), 30);
+  theirs->Refresh();
+  EXPECT_EQ(theirs->FieldByName("Name")->AsString(), "Theirs");
+}
+
+TEST_F(TableTest, IndexChoiceSearchesAndRanges) {
+  TKSDBTable* t = Table();
+  t->Open();
+  t->SetRecNo(17);
+  t->SetIndexName("ByPoints");  // descending points, then record order
+  EXPECT_EQ(Code(t), 17);
+  t->SetIndexFieldNames("Name");
+  EXPECT_EQ(t->IndexName(), "");
+  EXPECT_EQ(Code(t), 17);
+  EXPECT_EQ(ErrorOf([&] { t->SetIndexFieldNames("Points;Code"); }), "No index for fields 'Points;Code'");
+  EXPECT_EQ(Code(t), 17);
+  t->SetIndexName("ByCode");
+  EXPECT_EQ(t->IndexFieldNames(), "");
+
+  EXPECT_TRUE(t->FindKey({Variant(int32_t(12))}));
+  EXPECT_EQ(Code(t), 12);
+  EXPECT_FALSE(t->FindKey({Variant(int32_t(99))}));
+  EXPECT_EQ(Code(t), 12);
+  t->SetKey();
+  t->FieldByName("Code")->SetAsInteger(40);
+  t->Post();
+  EXPECT_FALSE(t->GotoKey());
+  EXPECT_EQ(Code(t), 12);
+  t->GotoNearest();  // no greater key: the last record
+  EXPECT_EQ(Code(t), 30);
+  t->SetIndexName("ByPoints");
+  t->FindNearest({Variant(int32_t(2))});  // descending: the first record with points 2
+  EXPECT_EQ(t->FieldByName("Points")->AsInteger(), 2);
+  EXPECT_TRUE(t->FindKey({Variant(int32_t(1))}));
+  EXPECT_EQ(Code(t), 10);
+
+  t->SetIndexName("ByCode");
+  t->SetRange({Variant(int32_t(5))}, {Variant(int32_t(9))});
+  EXPECT_TRUE(t->Ranged());
+  EXPECT_EQ(t->RecordCount(), 5);
+  EXPECT_EQ(Code(t), 5);
+  t->SetRangeEnd();
+  t->FieldByName("Code")->SetAsInteger(6);
+  t->Post();
+  t->ApplyRange();
+  EXPECT_EQ(t->RecordCount(), 2);
+  t->CancelRange();
+  t->CancelRange();
+  EXPECT_FALSE(t->Ranged());
+  EXPECT_EQ(t->RecordCount(), 30);
+  EXPECT_EQ(t->PhysicalRecordCount(), 30);
+}
+
+TEST_F(TableTest, DetailFollowsItsMaster) {
+  TKSDBTable* master = Table("Other");
+  master->SetIndexName("ByCode");
+  TDataSource source;
+  source.SetDataSet(master);
+  TKSDBTable* detail = Table();
+  detail->SetIndexName("ByPoints");
+  detail->SetMasterSource(&source);
+  detail->SetMasterFields("Points");
+  master->Open();
+  detail->Open();
+  auto codes = [&] {
+    std::vector<int> seen;
+    for (detail->First(); !detail->Eof(); detail->Next()) seen.push_back(Code(detail));
+    return seen;
+  };
+  EXPECT_EQ(codes(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));  // master Points 0
+  ASSERT_TRUE(master->FindKey({Variant(int32_t(25))}));                // Points 2
+  EXPECT_EQ(codes(), (std::vector<int>{20, 21, 22, 23, 24, 25, 26, 27, 28, 29}));
+  detail->Append();
+  EXPECT_EQ(detail->FieldByName("Points")->AsInteger(), 2);
+  detail->FieldByName("Code")->SetAsInteger(31);
+  detail->Post();
+  EXPECT_EQ(detail->RecordCount(), 11);
+
+  TDataSource own;
+  own.SetDataSet(detail);
+  EXPECT_EQ(ErrorOf([&] { detail->SetMasterSource(&own); }), "Circular data links are not allowed");
+  TDataSource back;
+  back.SetDataSet(detail);
+  EXPECT_EQ(ErrorOf([&] { master->SetMasterSource(&back); }), "Circular data links are not allowed");
+}
+
+TEST_F(TableTest, TablePropertiesAndCurrentRecords) {
+  TKSDBTable* t = Table();
+  EXPECT_EQ(t->LastAutoIncValue(), 30);
+  EXPECT_TRUE(t->Exists());
+  EXPECT_FALSE(t->Active());
+  t->Open();
+  t->Append();
+  t->FieldByName("Code")->SetAsInteger(31);
+  t->Post();
+  EXPECT_EQ(t->LastAutoIncValue(), 31);
+  EXPECT_EQ(t->FieldByName("Serial")->AsInteger(), 31);
+  t->FlushBuffers();
+
+  TKSDBTable* same = Table();
+  TKSDBTable* other = Table("Other");
+  same->Open();
+  other->Open();
+  t->SetRecNo(12);
+  same->GotoCurrent(t);
+  EXPECT_EQ(Code(same), 12);
+  EXPECT_EQ(ErrorOf([&] { other->GotoCurrent(t); }), "Source and destination tables are incompatible");
+
+  // An open table exists even when its files are gone; a closed one over
+  // the same name does not.
+  same->Close();
+  t->Close();
+  t->SetTableName(dir.path() + "/Club");
+  EXPECT_EQ(t->TableName(), "Club");
+  EXPECT_EQ(t->DatabaseName(), dir.path() + "/");
+  t->Open();
+  for (const auto& f : std::filesystem::directory_iterator(dir.path())) {
+    if (f.path().stem() == "Club") std::filesystem::remove(f.path());
+  }
+  EXPECT_TRUE(t->Exists());
+  t->Close();
+  EXPECT_FALSE(t->Exists());
+  dir.MarkDamaged("Club");
+}
+
+}  // namespace
+}  // namespace kstest::access
+
+namespace kstest::access {
+namespace {
+
+TEST_F(TableTest, LayoutOpensMasterAndDetailWhateverTheOrder) {
+  ksdb::RegisterAccessClasses(ks::TClassRegistry::Instance());
+  const std::string database = "  TKSDBDatabase Db { DatabaseName = \"Ravir\"; Directory = \"" + dir.path() + "\" }\n";
+  const std::string master =
+      "  TKSDBTable Master { Active = true; TableName = \"Other\"; IndexName = \"ByCode\"; DatabaseName = \"Ravir\" }\n"
+      "  TDataSource MasterSource { DataSet = Master }\n";
+  const std::string detail =
+      "  TKSDBTable Detail {\n"
+      "    Active = true; MasterFields = \"Points\"; MasterSource = MasterSource\n"
+      "    DatabaseName = \"Ravir\"; TableName = \"Club\"; IndexName = \"ByPoints\"\n"
+      "  }\n";
+  for (bool detailFirst : {false, true}) {
+    ks::TDataModule root(nullptr);
+    root.SetName("DM1");
+    ks::LoadLayoutText(root,
+                       "TDataModule DM1 {\n" + database + (detailFirst ? detail + master : master + detail) + "}\n",
+                       "dm1.form");
+    root.EndLoading();
+    auto* m = dynamic_cast<TKSDBTable*>(root.FindComponent("Master"));
+    auto* d = dynamic_cast<TKSDBTable*>(root.FindComponent("Detail"));
+    ASSERT_TRUE(m != nullptr && d != nullptr);
+    ASSERT_TRUE(m->Active() && d->Active()) << detailFirst;
+    EXPECT_EQ(d->RecordCount(), 9) << detailFirst;  // master code 1: points 0
+    ASSERT_TRUE(m->FindKey({Variant(int32_t(31 - 1))}));
+    EXPECT_EQ(d->RecordCount(), 1) << detailFirst;  // points 3: code 30
+    EXPECT_EQ(Code(d), 30);
+  }
+}
+
+}  // namespace
+}  // namespace kstest::access

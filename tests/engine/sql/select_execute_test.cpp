@@ -1,0 +1,187 @@
+// Executing a SELECT over one table into a canned result: the rows of
+// conditions, orderings and TOP; INTO tables; a prepared SELECT run again
+// with new parameters; the checks of the parameter block; the identity and
+// the last auto-increment values; the temporary result table's files; and
+// a run that fails part-way.
+#include <filesystem>
+
+#include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdblb/text_names.h"
+#include "tests/engine/sql/select_fixture.h"
+
+namespace kstest::sql {
+namespace {
+
+using namespace ksdb;
+using TRows = std::vector<std::string>;
+
+class SelectExecute : public SelectTest {};
+
+struct TCase {
+  const char* Sql;
+  TRows Expected;
+};
+
+TEST_F(SelectExecute, CannedResultsHoldTheRowsOfTheirConditionsInTheirOrder) {
+  const TCase cases[] = {
+      {"SELECT Name, Points FROM Clubber WHERE Points > 15 ORDER BY Points", {"Cal|20", "Ann|30", "Eve|40"}},
+      {"SELECT Name, Points FROM Clubber WHERE Club = 'Sparks' ORDER BY Name DESC", {"Cal|20", "Ann|30"}},
+      {"SELECT Name FROM Clubber WHERE Name LIKE 'C%' OR Points < 15", {"Ben", "Cal"}},
+      {"SELECT UPPER(Name) AS Big FROM Clubber WHERE UPPER(Club) = 'TREK'", {"BEN"}},
+      {"SELECT Name, Points * 2 AS Twice FROM Clubber WHERE Points >= 20 AND Active", {"Ann|60", "Cal|40"}},
+      {"SELECT * FROM Clubber WHERE Name = 'Ben'", {"2|Ben|Trek|10|F|null"}},
+      // "= null" selects the empty values, "<> null" the others.
+      {"SELECT Name FROM Clubber WHERE Club = null", {"Eve"}},
+      {"SELECT Name FROM Clubber WHERE Club <> null", {"Ann", "Ben", "Cal", "Dee"}},
+      // TOP with an unindexed ORDER BY keeps the first rows of the ordering.
+      {"SELECT Name, Club FROM Clubber ORDER BY Club DESC, Name TOP 3", {"Ben|Trek", "Ann|Sparks", "Cal|Sparks"}},
+      {"SELECT Name, Club FROM Clubber ORDER BY Club, Name TOP 2", {"Eve|null", "Dee|Cubbies"}},
+      {"SELECT Name FROM Clubber TOP 2", {"Ann", "Ben"}},
+      {"SELECT Name FROM Clubber WHERE Points > 100", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Select(c.Sql), c.Expected);
+  }
+}
+
+TEST_F(SelectExecute, ResultColumnsTakeTheirNamesAndTypes) {
+  TKSDBStatementManager& s = Prepare("SELECT *, Name, Points * 2, UPPER(Name) AS RecordID FROM Clubber");
+  Execute(s);
+  TKSDBCursor& result = *s.ResultCursor();
+  std::vector<std::string> columns;
+  for (int32_t pos = 1; pos <= result.FieldCount(); ++pos) {
+    const TKSDBFieldDefinition& d = *result.GetFieldDefinitionByPos(pos);
+    columns.push_back(d.FieldName + " " + KSDBDataTypeToSQLStr(d.DataType, d.SubType, d.DataSize, d.Decimals));
+  }
+  EXPECT_EQ(columns, (TRows{"ID AUTOINC", "Name VARCHAR(20)", "Club VARCHAR(10)", "Points INTEGER", "Active BOOLEAN",
+                            "Notes MEMO", "Name_1 VARCHAR(20)", "Expression INTEGER", "RecordID_1 VARCHAR(20)"}));
+}
+
+TEST_F(SelectExecute, APreparedSelectRunsAgainWithNewValuesFromAnEmptiedResult) {
+  TKSDBStatementManager& s = Prepare("SELECT Name FROM Clubber WHERE Club = ? ORDER BY Name");
+  const TKSDBQueryManager* parsed = s.QueryManager();
+  TParams sparks;
+  sparks.Text("Sparks", 11);
+  EXPECT_EQ(Execute(s, &sparks), (TRows{"Ann", "Cal"}));
+  TKSDBCursor* result = s.ResultCursor();
+  TParams trek;
+  trek.Text("Trek", 11);
+  EXPECT_EQ(Execute(s, &trek), (TRows{"Ben"}));
+  EXPECT_EQ(s.RowsAffected(), 1);
+  EXPECT_EQ(s.QueryManager(), parsed);
+  EXPECT_EQ(s.ResultCursor(), result);
+  // A NULL parameter is NULL whatever its bytes: it matches the empty club.
+  TParams none;
+  none.Null(KSDB_TYPE_STRING, 11);
+  EXPECT_EQ(Execute(s, &none), (TRows{"Eve"}));
+}
+
+TEST_F(SelectExecute, ParameterValuesOutsideTheirBlockAreRefusedBeforeAnyIsTaken) {
+  TKSDBStatementManager& s = Prepare("SELECT Name FROM Clubber WHERE Club = ? AND Name <> ?");
+  TParams good;
+  good.Text("Sparks", 11).Text("Ann");
+  EXPECT_EQ(Execute(s, &good), (TRows{"Cal"}));
+
+  TParams cut;
+  cut.Text("Trek", 11).Text("Ann");
+  cut.Buffer.resize(cut.Buffer.size() - 1);
+  TParams unknownBlob;
+  unknownBlob.Text("Trek", 11).Memo("x");
+  unknownBlob.Blobs.clear();
+  for (TParams* bad : {&cut, &unknownBlob}) {
+    TSqlError e = ErrorOf([&] { Execute(s, bad); });
+    EXPECT_EQ(e.Code, KSDB_SQLEXEC);
+    EXPECT_NE(e.Message.find("Parameter 2"), std::string::npos) << e.Message;
+  }
+  // The refused values changed nothing: the last good ones still apply.
+  TKSDBCursor* result = nullptr;
+  s.ExecuteStatement(result);
+  EXPECT_EQ(RowsOf(*result), (TRows{"Cal"}));
+}
+
+TEST_F(SelectExecute, ALongMemoParameterFitsItsNode) {
+  TKSDBStatementManager& s = Prepare("SELECT Name FROM Clubber WHERE Notes = ?");
+  const std::string text(3000, 'm');
+  TParams memo;
+  memo.Memo(text);
+  EXPECT_EQ(Execute(s, &memo), TRows{});
+  const TKSDBExprToken& node = *s.ConstantParameters()[0];
+  ASSERT_EQ(node.FDataSize, 3001);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(node.Value())), text);
+}
+
+TEST_F(SelectExecute, IdentityIsTheSessionsLastAutoIncAndLastAutoIncTheNamedTables) {
+  RunScript("CREATE TABLE Visit (VisitID AUTOINC, Note VARCHAR(10))");
+  Append("Visit", {{{"Note", std::string("a")}}, {{"Note", std::string("b")}}});
+  EXPECT_EQ(Select("SELECT @@IDENTITY"), (TRows{"2"}));
+  EXPECT_EQ(Select("SELECT Name, LASTAUTOINC('Clubber'), IDENT_CURRENT('Visit') FROM Clubber WHERE ID = 1"),
+            (TRows{"Ann|5|2"}));
+}
+
+TEST_F(SelectExecute, IntoTablesOutliveTheirStatement) {
+  std::filesystem::create_directory(dir.path() + "/out");
+  const std::string folder = dir.path() + "/out/Best";
+  for (const std::string& into : {std::string("\"\\Memory\\Best\""), "\"" + folder + "\""}) {
+    SCOPED_TRACE(into);
+    TKSDBStatementManager& s = Prepare("SELECT Name, Points INTO " + into + " FROM Clubber WHERE Points > 25");
+    Execute(s);
+    EXPECT_EQ(s.RowsAffected(), 2);
+    statements.pop_back();
+    s.Destroy();
+    Run("EMPTY TABLE " + into);  // found again by its name
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder + ".dat"));
+}
+
+TEST_F(SelectExecute, IntoOneOfItsOwnSourcesFailsAndLeavesItIntact) {
+  TSqlError e = Fails("SELECT Name INTO Clubber FROM Clubber WHERE Points > 15");
+  EXPECT_EQ(e.Code, KSDB_OSEACCES);
+  EXPECT_EQ(Rows("Clubber").size(), 5u);
+}
+
+TEST_F(SelectExecute, ARunThatFailsPartWayLeavesItsResultEmpty) {
+  // The third row's value does not fit the integer CEILING gives.
+  for (const char* into : {"", " INTO Big"}) {
+    SCOPED_TRACE(into);
+    TKSDBStatementManager& s = Prepare(std::string("SELECT ID, CEILING(ID * 1000000000.0)") + into + " FROM Clubber");
+    EXPECT_ANY_THROW(Execute(s));
+    ASSERT_NE(s.ResultCursor(), nullptr);
+    EXPECT_EQ(s.ResultCursor()->RecordCount(), 0);
+    statements.pop_back();
+    s.Destroy();
+  }
+  EXPECT_TRUE(Rows("Big").empty());
+}
+
+TEST_F(SelectExecute, TheTemporaryResultTableIsGoneWithItsStatement) {
+  TKSDBStatementManager& s = Prepare("SELECT Name, Club FROM Clubber ORDER BY Club");
+  Execute(s);
+  TKSDBCursor& result = *s.ResultCursor();
+  EXPECT_TRUE(result.Temporary());
+  const std::string path = result.DatabaseManager()->Directory() + result.TableName();
+  bool found = false;
+  for (const auto& e : std::filesystem::directory_iterator(result.DatabaseManager()->Directory())) {
+    found = found || e.path().string().rfind(path, 0) == 0;
+  }
+  EXPECT_TRUE(found);
+  statements.pop_back();
+  s.Destroy();
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+    EXPECT_NE(e.path().string().rfind(path, 0), 0u) << e.path();
+  }
+}
+
+TEST_F(SelectExecute, SaveResultToTableCopiesTheResult) {
+  for (bool live : {false, true}) {
+    TKSDBStatementManager& s = Prepare("SELECT Name, Points FROM Clubber WHERE Points > 25", live);
+    Execute(s);
+    EXPECT_EQ(s.IsLiveResult(), live);
+    const std::string name = live ? "SavedLive" : "Saved";
+    s.SaveResultToTable(Db().Directory(), name);
+    EXPECT_EQ(Rows(name).size(), 2u);
+  }
+}
+
+}  // namespace
+}  // namespace kstest::sql
