@@ -343,7 +343,9 @@ class TKSDBDataSet : public TKSDBBaseDataSet {
   } FSavedFilterState;
   void RecomputeGeometry();
   bool FilterRecord(const uint8_t* Record);
-  int32_t& RecordNumberOf(ks::TRecordBuffer Buffer) const;
+  // The record information's record number (unaligned in the buffer).
+  int32_t RecordNumberOf(ks::TRecordBuffer Buffer) const;
+  void PutRecordNumber(ks::TRecordBuffer Buffer, int32_t Value) const;
   // Reads the record information's record number from the cursor.
   void StoreRecordNumber(ks::TRecordBuffer Buffer);
   void ChangeFilter(const std::string& Text, ks::TFilterOptions Options);

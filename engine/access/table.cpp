@@ -180,7 +180,8 @@ void TKSDBTable::UpdateIndexDefs() {
   if (FTableName.empty()) return;
   // A table still to be created has only the definitions given to it.
   if (!Active() && !Exists()) return;
-  FieldDefs().Update();
+  // The key fields are named from the cursor's own field definitions: the
+  // platform's field definitions would open this dataset to be read.
   FIndexDefs->Clear();
   WithCursor<void>(true, false, [&](TKSDBCursor& c) {
     auto nameOf = [&](uint16_t number) -> std::string {
