@@ -67,7 +67,6 @@ void TKSDBDataSet::ApplyCachedUpdates() {
       auto* buffer = const_cast<uint8_t*>(RecordBuffer);
       if (!Retrying) {
         record->EndEdit();
-        if (cache->BlobFieldCount() > 0) cache->CreateBlobCopies(buffer, false);
         record->Bind(cache, static_cast<uint32_t>(RecordNumber), buffer, const_cast<uint8_t*>(OldRecordBuffer),
                      false);
       }

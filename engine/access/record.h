@@ -44,6 +44,9 @@ class TKSDBRecordDataSet : public TKSDBBaseDataSet {
   void SetFieldData(ks::TField* Field, const void* Buffer) override;
   void SetStateFieldValue(ks::TDataSetState State, ks::TField* Field, const ks::Variant& Value) override;
   int GetBlobFieldData(int FieldNo, ks::TBytes& Buffer) override;
+  // A BLOB of the bound record reads as a copy of its bytes; it cannot be
+  // written through the record.
+  std::unique_ptr<ks::TStream> CreateBlobStream(ks::TField* Field, ks::TBlobStreamMode Mode) override;
   void CloseBlob(ks::TField* Field) override;
 
  protected:
