@@ -1,5 +1,8 @@
 // The engine events: record triggers of the six kinds with their callback
 // record, the record-error answers, record-lock and transaction triggers.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "engine/access/events.h"
 #include "engine/access/table.h"
 #include "tests/engine/access/access_test.h"
+#include "tests/support/ksdb_tables.h"
 #include "tests/support/temp_dir.h"
 
 namespace kstest::access {
@@ -204,6 +208,82 @@ TEST_F(EventsTest, RecordErrorsAndLockAndTransactionTriggers) {
       << message;
   EXPECT_NE(message.find("Not now"), std::string::npos) << message;
   EXPECT_FALSE(db->InTransaction());
+}
+
+TEST_F(EventsTest, HooksReplaceAndRestoreTheBuiltInBehaviour) {
+  auto& events = KSDBEngineEvents();
+  {
+    // A compressed memo, written through a handler that stores the bytes as
+    // they are, then with the engine's own method again.
+    tables::TSession maker(dir.path());
+    std::vector<ksdb::TKSDBFieldDefinition> fields{
+        tables::MakeField(1, "Code", ksdb::KSDB_TYPE_INTEGER),
+        tables::MakeField(2, "Notes", ksdb::KSDB_TYPE_BLOB, 0, ksdb::KSDB_SUBTYPE_MEMO)};
+    fields[1].Compression = 6;
+    tables::LayOutFields(fields);
+    ksdb::TKSDBTableDefinition definition;
+    definition.FieldDefinitions = fields;
+    definition.IndexDefinitions[0] = ksdb::TKSDBIndexDefinition::AutoPrimary();
+    definition.IndexDefinitions[ksdb::KSDB_TEXT_INDEX_POS] = ksdb::TKSDBIndexDefinition::FullText();
+    maker.Db().CloseTable(maker.Db().CreateTable("Packed", definition, false, true, false), true, false, false,
+                          false);
+  }
+  int packed = 0;
+  auto copy = [](const void* in, int32_t n, void*& out, int32_t& outBytes) {
+    out = std::malloc(static_cast<size_t>(n));
+    std::memcpy(out, in, static_cast<size_t>(n));
+    outBytes = n;
+  };
+  events.OnCompress = [&](TPersistent*, const void* in, int32_t n, uint8_t, void*& out, int32_t& outBytes) {
+    ++packed;
+    copy(in, n, out, outBytes);
+  };
+  events.OnDecompress = [&](TPersistent*, const void* in, int32_t n, void*& out, int32_t& outBytes) {
+    copy(in, n, out, outBytes);
+  };
+  const std::string text(3000, 'k');
+  auto table = std::make_unique<TKSDBTable>(&owner);
+  table->SetDatabaseName(dir.path());
+  table->SetTableName("Packed");
+  table->Open();
+  table->AppendRecord({Variant(int32_t(1)), Variant(text)});
+  table->Refresh();
+  EXPECT_EQ(table->FieldByName("Notes")->AsString(), text);
+  EXPECT_GT(packed, 0);
+  table->Delete();
+  const int before = packed;
+  events.OnCompress = nullptr;
+  events.OnDecompress = nullptr;
+  table->AppendRecord({Variant(int32_t(2)), Variant(text + "z")});
+  table->Close();
+  table->Open();
+  EXPECT_EQ(table->FieldByName("Notes")->AsString(), text + "z");
+  EXPECT_EQ(packed, before);
+  table->Close();
+
+  // The full-text index holds the words the filter hands back (so a check
+  // without the filter finds it does not match the records).
+  dir.MarkDamaged("Words");
+  events.OnTextIndexFilter = [](TPersistent*, const std::string& tableName, const std::string& field,
+                                std::string& textToIndex) {
+    EXPECT_EQ(field, "Notes");
+    EXPECT_NE(tableName.find("Words"), std::string::npos);
+    if (textToIndex.find("apple") != std::string::npos) textToIndex = "pear";
+  };
+  TKSDBTable* words = new TKSDBTable(&owner);
+  words->SetDatabaseName(dir.path());
+  words->SetTableName("Words");
+  words->FieldDefs().Add("Code", ftInteger);
+  words->FieldDefs().Add("Notes", ftMemo);
+  words->CreateTable(0, 1, 0, false, "", "", 4096, 512, -1, "Notes");
+  words->Open();
+  words->AppendRecord({Variant(int32_t(1)), Variant("an apple a day")});
+  words->AppendRecord({Variant(int32_t(2)), Variant("a plum")});
+  words->SetFilter("TEXTSEARCH('pear' IN Notes)");
+  words->SetFilteredValue(true);
+  EXPECT_EQ(words->RecordCount(), 1);
+  words->SetFilter("TEXTSEARCH('apple' IN Notes)");
+  EXPECT_EQ(words->RecordCount(), 0);
 }
 
 }  // namespace
