@@ -66,6 +66,47 @@ class TableOpsTest : public AccessTest {
   TComponent owner;
 };
 
+// Which cursor each operation runs on: those that need the table closed
+// refuse an open one; the others run on the open table's own cursor, which
+// holds the table exclusively, so a second cursor would be refused.
+TEST_F(TableOpsTest, OperationsOnAnOpenTable) {
+  TKSDBTable* t = Table();
+  t->SetExclusive(true);
+  t->Open();
+  const std::string inactive = "Cannot perform this operation on an open dataset";
+  const struct {
+    const char* what;
+    std::function<void()> run;
+  } closedOnly[] = {
+      {"CreateTable", [&] { t->CreateTable(); }},
+      {"AlterTable", [&] { t->AlterTable(); }},
+      {"DeleteTable", [&] { t->DeleteTable(); }},
+      {"RenameTable", [&] { t->RenameTable("Other"); }},
+      {"OptimizeTable", [&] { t->OptimizeTable("", true); }},
+      {"VerifyTable", [&] { t->VerifyTable(); }},
+      {"RepairTable", [&] { t->RepairTable(true); }},
+      {"UpgradeTable", [&] { t->UpgradeTable(); }},
+  };
+  for (const auto& c : closedOnly) EXPECT_EQ(ErrorOf(c.run), inactive) << c.what;
+  const std::string csv = dir.path() + "/own.csv";
+  TMemoryStream image;
+  const struct {
+    const char* what;
+    std::function<void()> run;
+  } ownCursor[] = {
+      {"AddIndex", [&] { t->AddIndex("ByNameToo", "Name", TIndexOptions{}); }},
+      {"DeleteIndex", [&] { t->DeleteIndex("ByNameToo"); }},
+      {"CopyTable", [&] { t->CopyTable(dir.path(), "Copied", true); }},
+      {"ExportTable", [&] { t->ExportTable(csv); }},
+      {"SaveToStream", [&] { t->SaveToStream(image); }},
+      {"EmptyTable", [&] { t->EmptyTable(); }},
+  };
+  for (const auto& c : ownCursor) EXPECT_EQ(ErrorOf(c.run), "") << c.what;
+  EXPECT_TRUE(t->Active());
+  EXPECT_EQ(t->RecordCount(), 0);
+  EXPECT_EQ(Codes(Table("Copied")).size(), 20u);
+}
+
 TEST_F(TableOpsTest, CreatingScratchTables) {
   {
     // The primary index listed second becomes the table's primary index.
