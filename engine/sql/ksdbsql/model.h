@@ -631,6 +631,8 @@ class TKSDBQueryManager {
   void StoreResultValue(const TKSDBResultField& Field, uint8_t* Record, const TKSDBExprToken& Node);
   bool ScanConditionsPass();
   bool ConditionTrue(TKSDBExprToken* Tree);
+  // The node FillResultRecord reads source values into.
+  std::unique_ptr<TKSDBExprToken> FSourceValue;
   // The HAVING condition's text as written, for the plan.
   std::string FHavingText;
   // A re-execution starts from an empty result table.
