@@ -1,6 +1,7 @@
 #include "engine/sql/ksdbsql/result_naming.h"
 
 #include <algorithm>
+#include <set>
 
 #include "engine/storage/ksdblb/text_compare.h"
 
@@ -31,14 +32,9 @@ std::string LastCharacters(const std::string& Text, size_t Count) {
   return Text.size() <= Count ? Text : Text.substr(Text.size() - Count);
 }
 
-bool NameTaken(const TKSDBQueryManager& Query, const TKSDBResultField& Field, const std::string& Name) {
-  if (KSDBCompareText(Name, "RecordID") == 0 || KSDBCompareText(Name, "RecordHash") == 0) return true;
-  for (const auto& other : Query.ResultFields()) {
-    if (other.get() == &Field) break;
-    if (KSDBCompareText(other->FResultName, Name) == 0) return true;
-  }
-  return false;
-}
+struct TCaseInsensitiveLess {
+  bool operator()(const std::string& A, const std::string& B) const { return KSDBCompareText(A, B) < 0; }
+};
 
 }  // namespace
 
@@ -49,8 +45,16 @@ std::string KSDBResultColumnName(const TKSDBQueryManager& Query, const TKSDBResu
   } else {
     base = BaseName(Field.FCalculationType, Field.FIsExpression ? std::string() : Field.FFieldName);
   }
+  // The names a candidate must differ from: the pseudo columns and every
+  // result column before this one.  A sorted set keeps a list of many
+  // equal names from costing a scan per counter value.
+  std::set<std::string, TCaseInsensitiveLess> taken = {"RecordID", "RecordHash"};
+  for (const auto& other : Query.ResultFields()) {
+    if (other.get() == &Field) break;
+    taken.insert(other->FResultName);
+  }
   std::string candidate = base;
-  for (int n = 1; NameTaken(Query, Field, candidate); ++n) {
+  for (int n = 1; taken.count(candidate) != 0; ++n) {
     const std::string suffix = "_" + std::to_string(n);
     candidate = LastCharacters(base, kMaxResultName - suffix.size()) + suffix;
   }

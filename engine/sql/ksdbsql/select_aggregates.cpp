@@ -70,7 +70,8 @@ int CompareValues(uint8_t Type, int32_t Locale, const uint8_t* A, const uint8_t*
     case KSDB_TYPE_BCD: return sign(KSDBExprBCDToCurr(A), KSDBExprBCDToCurr(B));
     default:
       if (IsInteger32(Type)) return sign(KSDBReadValue<int32_t>(A), KSDBReadValue<int32_t>(B));
-      return std::memcmp(A, B, 1) < 0 ? -1 : 0;
+      // The type checker lets no other type into MIN and MAX.
+      return 0;
   }
 }
 

@@ -7,6 +7,10 @@
 // Grouping and DISTINCT never sort: each candidate row costs one search of
 // the result table's "GroupBy" or "Distinct" index.
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/sql/ksdbexpr/evaluate.h"
 #include "engine/sql/ksdbsql/statement.h"
@@ -36,6 +40,71 @@ bool ReadAt(TKSDBCursor& Cursor, const std::vector<uint8_t>& Mark, std::vector<u
   return Cursor.SetToBookmark(Mark.data()) && Cursor.GetCurrentRecord(Record.data()) == 0;
 }
 
+// Group rows held in memory while the candidate rows are read, so that a
+// row of a known group costs a hash look-up instead of a search and a
+// rewrite of the result table.  Every group is also appended to the table
+// when it first appears, so the "GroupBy" index still decides which rows
+// form one group (a row whose key bytes are new but which the index finds
+// joins that group); the held rows are written back once at the end.
+// Results with BLOB columns keep their groups in the table only (a held
+// row's open BLOB would meet the others' when one is written), and so do
+// the groups after the first kMaxHeldGroups.
+class TGroupRows {
+ public:
+  explicit TGroupRows(TKSDBCursor& Result) : FResult(Result) {}
+
+  bool Usable(const TKSDBQueryManager& Query) {
+    for (const auto& field : Query.ResultFields()) {
+      if (field->FResultDataType == KSDB_TYPE_BLOB) return false;
+    }
+    const TKSDBIndexDefinition& index = FResult.GetIndexDefinition(FResult.IndexPos());
+    for (int32_t k = 0; k < index.KeyFieldCount; ++k) {
+      if (KSDBIsPseudoField(index.KeyFields[k])) continue;
+      const TKSDBFieldDefinition* field = FResult.GetFieldDefinition(index.KeyFields[k]);
+      FKeyParts.emplace_back(field->Offset, field->DataSize + 1);
+    }
+    return true;
+  }
+  std::vector<uint8_t>* Find(const uint8_t* Row) {
+    auto it = FByKey.find(Key(Row));
+    return it == FByKey.end() ? nullptr : &FRows[it->second];
+  }
+  // Row's key bytes lead to the held group whose stored row is Stored.
+  std::vector<uint8_t>* Alias(const uint8_t* Row, const uint8_t* Stored) {
+    auto it = FByKey.find(Key(Stored));
+    if (it == FByKey.end()) return nullptr;
+    FByKey.emplace(Key(Row), it->second);
+    return &FRows[it->second];
+  }
+  void Add(const uint8_t* Row) {
+    if (FRows.size() >= kMaxHeldGroups) return;
+    FByKey.emplace(Key(Row), FRows.size());
+    FRows.emplace_back(Row, Row + FResult.RecordSize());
+  }
+  // Each held group replaces its stored row; the groups are let go.
+  void WriteBack(std::vector<uint8_t>& Found) {
+    for (std::vector<uint8_t>& row : FRows) {
+      if (FResult.ExactFind(row.data(), Found.data())) FResult.ModifyRecord(row.data(), false, false, true);
+    }
+    FRows.clear();
+    FByKey.clear();
+  }
+
+ private:
+  static constexpr size_t kMaxHeldGroups = 10000;
+
+  std::string Key(const uint8_t* Row) const {
+    std::string key;
+    for (const auto& [offset, size] : FKeyParts) key.append(reinterpret_cast<const char*>(Row) + offset, size);
+    return key;
+  }
+
+  TKSDBCursor& FResult;
+  std::vector<std::pair<size_t, size_t>> FKeyParts;  // offset and size of each key field with its null flag
+  std::unordered_map<std::string, size_t> FByKey;
+  std::vector<std::vector<uint8_t>> FRows;
+};
+
 }  // namespace
 
 void TKSDBQueryManager::DropRowBlobs(uint8_t* Row) {
@@ -52,23 +121,42 @@ void TKSDBQueryManager::DropRowBlobs(uint8_t* Row) {
 
 bool TKSDBQueryManager::RunGroupedRows() {
   TKSDBCursor& result = *FResultCursor;
-  std::vector<uint8_t> group(result.RecordSize(), 0);
-  return RunCandidateRows(
+  TGroupRows groups(result);
+  std::vector<uint8_t> found(result.RecordSize(), 0);
+  const bool cached = groups.Usable(*this);
+  const bool completed = RunCandidateRows(
       false, FMaxNumOfRows,
       [&](uint8_t* row) {
-        if (result.ExactFind(row, group.data())) {
-          AccumulateGroupRow(row, group.data());
-          DropRowBlobs(row);
-          result.ModifyRecord(group.data(), false, false, true);
-          DropRowBlobs(group.data());
+        std::vector<uint8_t>* held = cached ? groups.Find(row) : nullptr;
+        if (held != nullptr) {
+          AccumulateGroupRow(row, held->data());
+        } else if (result.ExactFind(row, found.data())) {
+          // Equal to a group under the index's comparison but not in its
+          // bytes: the row joins that group and its bytes lead there too.
+          held = cached ? groups.Alias(row, found.data()) : nullptr;
+          if (held != nullptr) {
+            AccumulateGroupRow(row, held->data());
+          } else {
+            AccumulateGroupRow(row, found.data());
+            DropRowBlobs(row);
+            result.ModifyRecord(found.data(), false, false, true);
+            DropRowBlobs(found.data());
+          }
         } else {
+          if (cached) groups.Add(row);
           // The group is found and changed again: the index's count
           // must know it.
           AppendResultRow(row, true);
         }
         return true;
       },
-      [&] { FinishGroupedRows(); });
+      [&] {
+        groups.WriteBack(found);
+        FinishGroupedRows();
+      });
+  // An aborted run keeps the groups it has built.
+  if (!completed) groups.WriteBack(found);
+  return completed;
 }
 
 void TKSDBQueryManager::FinishGroupedRows() {

@@ -109,7 +109,8 @@ TEST_F(TableTest, FailedOpensLeaveNothingHeld) {
     }
   }
   EXPECT_EQ(ErrorOf([&] { Table("")->Open(); }), "Missing table name");
-  EXPECT_EQ(ErrorOf([&] { holder->EmptyTable(); }), "Table operation not available");
+  // A shared table cannot be emptied; its records stay.
+  EXPECT_EQ(EngineErrorOf([&] { holder->EmptyTable(); }), ksdb::KSDB_NEEDEXCLACCESS);
   EXPECT_EQ(holder->RecordCount(), 30);
 }
 

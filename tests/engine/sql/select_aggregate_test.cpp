@@ -56,7 +56,7 @@ class SelectAggregates : public ::testing::Test {
 
   // Appends rows of (id, g, n, s, f, txt, note); an empty optional is NULL.
   void Add(const std::vector<std::vector<TCell>>& Rows) {
-    TKSDBCursor* c = session->Open("t");
+    TKSDBCursor* c = session->Open("t", true);
     std::vector<uint8_t> record(c->RecordSize(), 0);
     for (const auto& row : Rows) {
       c->InitRecord(record.data());
@@ -202,6 +202,20 @@ TEST_F(SelectAggregates, ARowLimitAggregatesOnlyThatManyCandidateRows) {
   EXPECT_EQ(Query("SELECT COUNT(*), SUM(n) FROM t", 10), (TRows{"10|55"}));
   EXPECT_EQ(Query("SELECT g, COUNT(*) FROM t GROUP BY g", 10), (TRows{"even|5", "odd|5"}));
   EXPECT_EQ(Query("SELECT COUNT(*) FROM t"), (TRows{"25"}));
+}
+
+TEST_F(SelectAggregates, ManyGroupsCountEveryRow) {
+  // More groups than are held in memory while the rows are read; each
+  // group's two rows stand far apart.
+  const int groups = 10050;
+  std::vector<std::vector<TCell>> rows;
+  for (int i = 0; i < 2 * groups; ++i) {
+    rows.push_back({std::to_string(i), std::nullopt, std::to_string(i % groups), std::to_string(i / groups)});
+  }
+  Add(rows);
+  const TRows result = Query("SELECT n, COUNT(*), SUM(s) FROM t GROUP BY n");
+  ASSERT_EQ(result.size(), static_cast<size_t>(groups));
+  for (size_t i = 0; i < result.size(); ++i) ASSERT_EQ(result[i], std::to_string(i) + "|2|1");
 }
 
 TEST_F(SelectAggregates, ShortcutsGiveWhatReadingEveryRowGives) {
