@@ -39,8 +39,8 @@ void RegisterTableClass(ks::TClassRegistry& r) {
            {"BeforeScroll", &TDataSet::BeforeScroll},   {"AfterScroll", &TDataSet::AfterScroll},
            {"BeforeRefresh", &TDataSet::BeforeRefresh}, {"AfterRefresh", &TDataSet::AfterRefresh},
            {"OnCalcFields", &TDataSet::OnCalcFields},   {"OnNewRecord", &TDataSet::OnNewRecord}}) {
-    ks::Prop<T>(t, name, [member](T* c, const ks::TLayoutValue& v, ks::TLayoutContext& ctx) {
-      ctx.HandlerLater<ks::TDataSetNotifyEvent>(c, ks::layout::AsIdent(v, ctx), &(c->*member));
+    ks::Prop<T>(t, name, [event = member](T* c, const ks::TLayoutValue& v, ks::TLayoutContext& ctx) {
+      ctx.HandlerLater<ks::TDataSetNotifyEvent>(c, ks::layout::AsIdent(v, ctx), &(c->*event));
     });
   }
   for (const auto& [name, member] :
@@ -48,8 +48,8 @@ void RegisterTableClass(ks::TClassRegistry& r) {
            {"OnEditError", &TDataSet::OnEditError},
            {"OnPostError", &TDataSet::OnPostError},
            {"OnDeleteError", &TDataSet::OnDeleteError}}) {
-    ks::Prop<T>(t, name, [member](T* c, const ks::TLayoutValue& v, ks::TLayoutContext& ctx) {
-      ctx.HandlerLater<ks::TDataSetErrorEvent>(c, ks::layout::AsIdent(v, ctx), &(c->*member));
+    ks::Prop<T>(t, name, [event = member](T* c, const ks::TLayoutValue& v, ks::TLayoutContext& ctx) {
+      ctx.HandlerLater<ks::TDataSetErrorEvent>(c, ks::layout::AsIdent(v, ctx), &(c->*event));
     });
   }
 }
