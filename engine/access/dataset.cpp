@@ -201,8 +201,10 @@ void TKSDBDataSet::FreeRecordBuffer(TRecordBuffer& Buffer) {
   Buffer = nullptr;
 }
 
-int32_t& TKSDBDataSet::RecordNumberOf(TRecordBuffer Buffer) const {
-  return *reinterpret_cast<int32_t*>(Buffer + FRecInfoOfs);
+int32_t TKSDBDataSet::RecordNumberOf(TRecordBuffer Buffer) const { return KSDBGetInt32(Buffer + FRecInfoOfs); }
+
+void TKSDBDataSet::PutRecordNumber(TRecordBuffer Buffer, int32_t Value) const {
+  KSDBPutInt32(Buffer + FRecInfoOfs, Value);
 }
 
 void TKSDBDataSet::GetBookmarkData(TRecordBuffer Buffer, TBookmark& Data) {
@@ -225,7 +227,7 @@ void TKSDBDataSet::ClearCalcFields(TRecordBuffer Buffer) {
 
 void TKSDBDataSet::InitRecord(TRecordBuffer Buffer) {
   TDataSet::InitRecord(Buffer);
-  RecordNumberOf(Buffer) = 0;
+  PutRecordNumber(Buffer, 0);
   SetBookmarkFlag(Buffer, bfInserted);
 }
 
@@ -236,7 +238,7 @@ void TKSDBDataSet::InternalInitRecord(TRecordBuffer Buffer) {
 // ---------------------------------------------------------------------------
 // Reading
 
-void TKSDBDataSet::StoreRecordNumber(TRecordBuffer Buffer) { RecordNumberOf(Buffer) = FHandle->RecordNumber(); }
+void TKSDBDataSet::StoreRecordNumber(TRecordBuffer Buffer) { PutRecordNumber(Buffer, FHandle->RecordNumber()); }
 
 TGetResult TKSDBDataSet::GetRecord(TRecordBuffer Buffer, TGetMode Mode, bool DoCheck) {
   if (FHandle == nullptr) return grError;

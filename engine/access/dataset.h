@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,15 @@ class TKSDBBlobStream;
 
 // How far the active filters are answered from indexes.
 enum TFilterOptimizeLevel { foNone, foPartial, foFull };
+
+// The events of the operations that move or check many records at once.
+enum TDataLossCause : uint8_t { dlUnknown, dlKeyViolation, dlValidityCheckFail, dlFieldDeletion, dlFieldConversion };
+using TProgressEvent = std::function<void(ks::TPersistent* Sender, uint16_t PercentDone)>;
+using TSteppedProgressEvent =
+    std::function<void(ks::TPersistent* Sender, const std::string& Step, uint16_t PercentDone)>;
+using TLogEvent = std::function<void(ks::TPersistent* Sender, const std::string& LogMessage)>;
+using TDataLostEvent = std::function<void(ks::TPersistent* Sender, TDataLossCause Cause,
+                                          const std::string& ContextInfo, bool& Continue, bool& StopAsking)>;
 
 class TKSDBBaseDataSet : public ks::TDataSet {
  public:
@@ -109,6 +119,14 @@ class TKSDBDataSet : public TKSDBBaseDataSet {
   double FilterExecutionTime() const { return FFilterExecutionTime; }
   // The active index's case rule, key field count, key fields and key size.
   void GetIndexInfo();
+
+  // --- Events of the many-record operations (dataset_io.cpp).  Each engine
+  // hook is set only for the call and only when its event is assigned.
+  TProgressEvent OnImportProgress, OnExportProgress, OnLoadFromStreamProgress, OnSaveToStreamProgress,
+      OnIndexProgress, OnCopyProgress, OnOptimizeProgress, OnAlterProgress;
+  TSteppedProgressEvent OnVerifyProgress, OnRepairProgress, OnUpgradeProgress;
+  TLogEvent OnVerifyLog, OnRepairLog, OnUpgradeLog;
+  TDataLostEvent OnDataLost;
 
   // --- Searching (dataset_search.cpp).
   bool Locate(const std::string& KeyFields, const ks::Variant& KeyValues, ks::TLocateOptions Options) override;
@@ -194,6 +212,22 @@ class TKSDBDataSet : public TKSDBBaseDataSet {
   void DoBeforeDelete() override;
   void DoOnNewRecord() override;
 
+  // --- Import, export and streams over Cursor, the caller's open cursor
+  // (dataset_io.cpp).  A field list holds at most 1,024 names.
+  void ImportFromFile(TKSDBCursor& Cursor, const std::string& FileToImport, char Delimiter, bool ReadHeaders,
+                      const std::vector<std::string>* FieldsToImport, const std::string& DateFormat,
+                      const std::string& TimeFormat, char DecSeparator);
+  void ExportToFile(TKSDBCursor& Cursor, const std::string& ExportToFile, char Delimiter, bool WriteHeaders,
+                    const std::vector<std::string>* FieldsToExport, const std::string& DateFormat,
+                    const std::string& TimeFormat, char DecSeparator);
+  // Adds the records of the whole stream's table image.
+  void LoadCursorFromStream(TKSDBCursor& Cursor, ks::TStream& SourceStream);
+  // Replaces the stream's whole content with the table image.
+  void SaveCursorToStream(TKSDBCursor& Cursor, ks::TStream& DestStream);
+  // After a many-record operation on the open dataset's cursor: the cursor
+  // back on the active record and the buffers read again.
+  void ResyncAfterBulk(TKSDBCursor& Cursor, bool Resynchronise);
+
   // --- Filters, searches, key buffers and ranges (dataset_search.cpp).
   uint32_t CreateExpressionFilter(const std::string& Text, ks::TFilterOptions Options);
   uint32_t CreateCallbackFilter();
@@ -256,7 +290,9 @@ class TKSDBDataSet : public TKSDBBaseDataSet {
  private:
   void RecomputeGeometry();
   bool FilterRecord(const uint8_t* Record);
-  int32_t& RecordNumberOf(ks::TRecordBuffer Buffer) const;
+  // The record information's record number (unaligned in the buffer).
+  int32_t RecordNumberOf(ks::TRecordBuffer Buffer) const;
+  void PutRecordNumber(ks::TRecordBuffer Buffer, int32_t Value) const;
   // Reads the record information's record number from the cursor.
   void StoreRecordNumber(ks::TRecordBuffer Buffer);
   void ChangeFilter(const std::string& Text, ks::TFilterOptions Options);

@@ -178,7 +178,10 @@ void TKSDBTable::AfterCursorOpened() {
 void TKSDBTable::UpdateIndexDefs() {
   if (FIndexDefs->Updated()) return;
   if (FTableName.empty()) return;
-  FieldDefs().Update();
+  // A table still to be created has only the definitions given to it.
+  if (!Active() && !Exists()) return;
+  // The key fields are named from the cursor's own field definitions: the
+  // platform's field definitions would open this dataset to be read.
   FIndexDefs->Clear();
   WithCursor<void>(true, false, [&](TKSDBCursor& c) {
     auto nameOf = [&](uint16_t number) -> std::string {
@@ -425,24 +428,5 @@ bool TKSDBTable::UnlockSemaphore(int32_t Value) {
   CheckActive();
   return FHandle != nullptr && FHandle->UnlockSemaphore(Value);
 }
-
-// ---------------------------------------------------------------------------
-// Table operations
-
-void TKSDBTable::NotAvailable() const { DatabaseError("Table operation not available"); }
-
-void TKSDBTable::CreateTable() { NotAvailable(); }
-void TKSDBTable::AlterTable() { NotAvailable(); }
-void TKSDBTable::AddIndex(const std::string&, const std::string&, TIndexOptions) { NotAvailable(); }
-void TKSDBTable::DeleteIndex(const std::string&) { NotAvailable(); }
-void TKSDBTable::DeleteAllIndexes() { NotAvailable(); }
-void TKSDBTable::EmptyTable() { NotAvailable(); }
-void TKSDBTable::DeleteTable() { NotAvailable(); }
-void TKSDBTable::RenameTable(const std::string&) { NotAvailable(); }
-void TKSDBTable::CopyTable(const std::string&, const std::string&, bool) { NotAvailable(); }
-void TKSDBTable::OptimizeTable(const std::string&, bool) { NotAvailable(); }
-bool TKSDBTable::VerifyTable() { NotAvailable(); }
-bool TKSDBTable::RepairTable(bool) { NotAvailable(); }
-void TKSDBTable::UpgradeTable() { NotAvailable(); }
 
 }  // namespace ksdb

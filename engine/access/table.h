@@ -4,9 +4,7 @@
 // and ranges over the dataset's key buffers, master/detail through a range
 // on the current index, the table's header properties (read without opening
 // the table) and the locks.  Each table-level operation that is not open
-// works on a temporary cursor of its own that it always frees.  The table
-// operations that rebuild or move a table are not available yet and refuse
-// before touching anything.
+// works on a temporary cursor of its own that it always frees.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +14,8 @@
 #include <vector>
 
 #include "engine/access/dbdataset.h"
+#include "engine/access/fielddefs.h"
+#include "engine/storage/ksdben/table_create.h"
 #include "platform/ui/formloader.h"
 
 namespace ksdb {
@@ -85,13 +85,35 @@ class TKSDBTable : public TKSDBDBDataSet {
   bool LockSemaphore(int32_t Value);
   bool UnlockSemaphore(int32_t Value);
 
-  // --- Table operations: not available yet; each raises before anything
-  // is touched.
-  void CreateTable();
-  void AlterTable();
-  void AddIndex(const std::string& Name, const std::string& Fields, ks::TIndexOptions Options);
+  // --- Table operations (table_ops.cpp).  Each runs on the open cursor or
+  // on a temporary one as the operation needs, under a database-use flag
+  // cleared again also on failure; engine errors pass through unchanged.
+  // The definitions come from FieldDefs (else the data fields) and
+  // IndexDefs; more than 1,024 fields or 30 secondary indexes are refused
+  // (9492, 9487) before anything is converted.
+  void CreateTable(int32_t NewLocaleID = 0, uint16_t NewUserMajorVersion = 1, uint16_t NewUserMinorVersion = 0,
+                   bool NewEncrypted = false, const std::string& NewPassword = {},
+                   const std::string& NewDescription = {}, int32_t NewIndexPageSize = 4096,
+                   int32_t NewBlobBlockSize = 512, int32_t NewLastAutoIncValue = -1,
+                   const std::string& NewTextIndexFields = {},
+                   const std::vector<std::string>& NewTextIndexStopWords = {},
+                   const std::string& NewTextIndexSpaceChars = {},
+                   const std::string& NewTextIndexIncludeChars = {});
+  // Definitions keep their field numbers; number 0 marks a new field.
+  void AlterTable(int32_t NewLocaleID = 0, uint16_t NewUserMajorVersion = 1, uint16_t NewUserMinorVersion = 0,
+                  bool NewEncrypted = false, const std::string& NewPassword = {},
+                  const std::string& NewDescription = {}, int32_t NewIndexPageSize = 4096,
+                  int32_t NewBlobBlockSize = 512, int32_t NewLastAutoIncValue = -1,
+                  const std::string& NewTextIndexFields = {},
+                  const std::vector<std::string>& NewTextIndexStopWords = {},
+                  const std::string& NewTextIndexSpaceChars = {},
+                  const std::string& NewTextIndexIncludeChars = {}, bool SuppressBackups = false);
+  void AddIndex(const std::string& Name, const std::string& Fields, ks::TIndexOptions Options,
+                const std::string& DescFields = {}, TIndexCompression Compression = icNone,
+                bool NoKeyStatistics = false);
   void DeleteIndex(const std::string& Name);
   void DeleteAllIndexes();
+  void GetIndexNames(std::vector<std::string>& List);
   void EmptyTable();
   void DeleteTable();
   void RenameTable(const std::string& NewTableName);
@@ -100,6 +122,17 @@ class TKSDBTable : public TKSDBDBDataSet {
   bool VerifyTable();
   bool RepairTable(bool ForceIndexRebuild);
   void UpgradeTable();
+
+  // --- Import, export and streams (table_io.cpp).  No field list: every
+  // field.
+  void ImportTable(const std::string& FileToImport, char Delimiter = ',', bool ReadHeaders = true,
+                   const std::vector<std::string>* FieldsToImport = nullptr, const std::string& DateFormat = {},
+                   const std::string& TimeFormat = {}, char DecSeparator = '.');
+  void ExportTable(const std::string& ExportToFile, char Delimiter = ',', bool WriteHeaders = true,
+                   const std::vector<std::string>* FieldsToExport = nullptr, const std::string& DateFormat = {},
+                   const std::string& TimeFormat = {}, char DecSeparator = '.');
+  void LoadFromStream(ks::TStream& SourceStream);
+  void SaveToStream(ks::TStream& DestStream);
 
  protected:
   TKSDBCursor* CreateCursor() override;
@@ -121,7 +154,15 @@ class TKSDBTable : public TKSDBDBDataSet {
   // exclusive or shared) under database-use flag 3, always freed.
   template <class Result>
   Result WithCursor(bool Open, bool Exclusive, const std::function<Result(TKSDBCursor&)>& Action);
-  [[noreturn]] void NotAvailable() const;
+  // How an operation gets its cursor: the open one when there is one
+  // (unless it needs the table closed), else a temporary one.
+  enum TOperationCursor { ocOwnOrOpened, ocOwnOrOpenedExclusive, ocClosedExclusive };
+  // Runs Action under database-use flag Flag; Own tells whether it got the
+  // dataset's own cursor.
+  void WithOperationCursor(int Flag, TOperationCursor Use, bool NotReadOnly,
+                           const std::function<void(TKSDBCursor& Cursor, bool Own)>& Action);
+  // The engine definition of the table component's definitions.
+  void BuildTableDefinition(TKSDBTableDefinition& Definition, bool Renumber, const std::string& TextIndexFields);
 
   ks::TMasterDataLink FMasterLink;
   std::unique_ptr<ks::TIndexDefs> FIndexDefs;

@@ -27,7 +27,7 @@ void RegisterTableClass(ks::TClassRegistry& r) {
   ks::Bool<T>(t, "StoreActive", [](T* c, bool b) { c->SetStoreActive(b); });
   ks::Str<T>(t, "EngineVersion", [](T*, const std::string&) {});
   using ks::TDataSet;
-  for (const auto& [name, member] :
+  for (const auto& entry :
        std::initializer_list<std::pair<const char*, ks::TDataSetNotifyEvent TDataSet::*>>{
            {"BeforeOpen", &TDataSet::BeforeOpen},       {"AfterOpen", &TDataSet::AfterOpen},
            {"BeforeClose", &TDataSet::BeforeClose},     {"AfterClose", &TDataSet::AfterClose},
@@ -39,17 +39,19 @@ void RegisterTableClass(ks::TClassRegistry& r) {
            {"BeforeScroll", &TDataSet::BeforeScroll},   {"AfterScroll", &TDataSet::AfterScroll},
            {"BeforeRefresh", &TDataSet::BeforeRefresh}, {"AfterRefresh", &TDataSet::AfterRefresh},
            {"OnCalcFields", &TDataSet::OnCalcFields},   {"OnNewRecord", &TDataSet::OnNewRecord}}) {
-    ks::Prop<T>(t, name, [event = member](T* c, const ks::TLayoutValue& v, ks::TLayoutContext& ctx) {
-      ctx.HandlerLater<ks::TDataSetNotifyEvent>(c, ks::layout::AsIdent(v, ctx), &(c->*event));
+    auto member = entry.second;
+    ks::Prop<T>(t, entry.first, [member](T* c, const ks::TLayoutValue& v, ks::TLayoutContext& ctx) {
+      ctx.HandlerLater<ks::TDataSetNotifyEvent>(c, ks::layout::AsIdent(v, ctx), &(c->*member));
     });
   }
-  for (const auto& [name, member] :
+  for (const auto& entry :
        std::initializer_list<std::pair<const char*, ks::TDataSetErrorEvent TDataSet::*>>{
            {"OnEditError", &TDataSet::OnEditError},
            {"OnPostError", &TDataSet::OnPostError},
            {"OnDeleteError", &TDataSet::OnDeleteError}}) {
-    ks::Prop<T>(t, name, [event = member](T* c, const ks::TLayoutValue& v, ks::TLayoutContext& ctx) {
-      ctx.HandlerLater<ks::TDataSetErrorEvent>(c, ks::layout::AsIdent(v, ctx), &(c->*event));
+    auto member = entry.second;
+    ks::Prop<T>(t, entry.first, [member](T* c, const ks::TLayoutValue& v, ks::TLayoutContext& ctx) {
+      ctx.HandlerLater<ks::TDataSetErrorEvent>(c, ks::layout::AsIdent(v, ctx), &(c->*member));
     });
   }
 }

@@ -6,7 +6,9 @@
 // so far: CREATE TABLE, CREATE INDEX, ALTER TABLE, DROP INDEX, the table
 // maintenance statements (EMPTY, OPTIMIZE, VERIFY, REPAIR, UPGRADE, DROP,
 // RENAME, EXPORT and IMPORT TABLE) and START TRANSACTION, ROLLBACK and
-// COMMIT.  SELECT, INSERT, UPDATE and DELETE are recognised and refused.
+// COMMIT, and SELECT over one table.  A SELECT over several tables, with an
+// IN sub-select or a set operation, and INSERT, UPDATE and DELETE are
+// recognised and refused.
 #pragma once
 
 #include "engine/sql/ksdbsql/model.h"

@@ -16,6 +16,15 @@
 //   select_grammar.cpp  the SELECT grammar: select list, FROM list with
 //                    its joins, clauses, options, set operations
 //   result_naming.cpp  the names of result columns, the alias lists
+//   source_table.cpp the tables a statement reads: resolving, opening,
+//                    stepping, the lookups of tables and columns, the
+//                    extra tables of LASTAUTOINC() and IDENT_CURRENT()
+//   result_fields.cpp  a SELECT's result columns, the checks of ORDER BY,
+//                    GROUP BY and DISTINCT, the live result's mapping and
+//                    the canned result table
+//   where.cpp        WHERE conditions as filters and scan conditions
+//   select_execute.cpp  the preparation and execution of a SELECT, the
+//                    candidate-row loop and the plain row runner
 // A statement kind that has no grammar yet is refused at its first word
 // (dispatch.cpp holds the one table that says which kinds are built).
 //
@@ -622,6 +631,8 @@ class TKSDBQueryManager {
   void StoreResultValue(const TKSDBResultField& Field, uint8_t* Record, const TKSDBExprToken& Node);
   bool ScanConditionsPass();
   bool ConditionTrue(TKSDBExprToken* Tree);
+  // The HAVING condition's text as written, for the plan.
+  std::string FHavingText;
   // A re-execution starts from an empty result table.
   void EmptyResultTable();
   // The result table loses the rows of a run that failed part-way.

@@ -83,6 +83,8 @@ void TKSDBQueryManager::PrepareSelect() {
   if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), true);
   if (FGroupedResult && !FSingleRowResult) CheckGroupByFields();
   if (FDistinctResult) CheckDistinctFields();
+  // The plan shows HAVING as written, before its aggregates become columns.
+  if (FHavingExpressionTokens) FHavingText = ExpressionTreeToText(FHavingExpressionTokens.get());
   PrepareHaving();
   if (FSingleRowResult) DecideSimpleFunction();
   if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), true);
@@ -116,10 +118,8 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
   RecheckParameters();
   const bool plan = GeneratePlan();
   bool completed = true;
-  if (!FIdentityOnly) {
-    RefreshSourceTables();
-    RefreshExtraTables();
-  }
+  RefreshSourceTables();
+  RefreshExtraTables();
   TKSDBCursor& result = *FResultCursor;
   if (FLiveResult) {
     if (plan) {
@@ -155,10 +155,10 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
       result.SelectIndex(0);
     }
     try {
-      if (!FIdentityOnly) {
-        ApplyWhereClause(1);
-        ApplyWhereClause(0);
-      }
+      // A simple-function result takes every condition as a filter of its
+      // table in one pass, as a live result does.
+      if (!FSimpleFunctionResult) ApplyWhereClause(1);
+      ApplyWhereClause(0);
       if (plan && FScanExpressionTokens) {
         AddPlanLine("Scan Expression Execution");
         AddPlanLine(std::string(25, '-'));
@@ -241,7 +241,7 @@ void TKSDBQueryManager::WriteResultSetPlan() {
     if (FHavingExpressionTokens) {
       AddPlanLine("The expression:");
       AddPlanLine("");
-      AddPlanLine(ExpressionTreeToText(FHavingExpressionTokens.get()));
+      AddPlanLine(FHavingText);
       AddPlanLine("");
       AddPlanLine("will be applied to each grouped row in the result set after the result set is generated");
       AddPlanLine("");

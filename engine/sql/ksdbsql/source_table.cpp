@@ -83,7 +83,8 @@ TKSDBSourceTable::~TKSDBSourceTable() {
 
 void TKSDBSourceTable::SetTableName(const std::string& Value) {
   if (FCursor != nullptr && FCursor->IsOpen()) return;
-  const TKSDBTableReference reference = KSDBResolveTableReference(Value);
+  const std::string written = Value;  // Value may be FTableName itself
+  const TKSDBTableReference reference = KSDBResolveTableReference(written);
   FTableName = reference.TableName;
   switch (reference.Kind) {
     case TKSDBTableReference::rkMemory:
@@ -98,7 +99,9 @@ void TKSDBSourceTable::SetTableName(const std::string& Value) {
       break;
     }
   }
-  if (FAliasName.empty()) FAliasName = FTableName;
+  // The parser takes the name as written for the alias; the alias is the
+  // bare table name ("Temp" of "Memory\Temp").
+  if (FAliasName.empty() || FAliasName == written) FAliasName = FTableName;
 }
 
 void TKSDBSourceTable::CreateCursor() {

@@ -23,6 +23,15 @@ struct TOnExit {
 template <class Action>
 TOnExit(Action) -> TOnExit<Action>;
 
+// Frees a tree built here (comparisons joined by AND) that no filter took
+// over; needs no expression engine.
+void DeleteTree(TKSDBExprToken* Node) {
+  if (Node == nullptr) return;
+  DeleteTree(Node->FLeftExpToken);
+  DeleteTree(Node->FRightExpToken);
+  delete Node;
+}
+
 TKSDBExprToken* NewNode(TKSDBExprTokenType Type, TKSDBExprOperator Operator) {
   auto* node = new TKSDBExprToken();
   node->FTokenType = Type;
@@ -156,7 +165,7 @@ bool TKSDBCursor::LocateByFilter(int32_t NumberOfFields, const uint16_t* Fields,
   uint32_t handle = 0;
   TOnExit drop{[&] {
     if (handle != 0) DropFilter(handle);
-    else if (tree != nullptr) KSDBGetExpressionServices().FreeExpressionTree(tree);
+    else DeleteTree(tree);
   }};
   for (int32_t k = 0; k < NumberOfFields; ++k) {
     const TKSDBFieldDefinition* field = GetFieldDefinition(Fields[k]);

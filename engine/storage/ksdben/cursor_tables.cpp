@@ -233,6 +233,9 @@ void TKSDBCursor::EmptyTable() {
   // The parameters live in the index file, whose header is cleared.
   GetTextIndexParams();
   FTableManager->EmptyTable();
+  // The record IDs kept for a table without the record-ID primary index
+  // are all gone; new records must not be refused as holding them.
+  FIndexNavigator->ForgetRecordIDs();
   FTextParamsDirty = true;
   RefreshRangeAndFilters();
   SetToBegin();

@@ -282,7 +282,7 @@ void TKSDBPhysicalFile::CloseHandle() {
 int64_t TKSDBPhysicalFile::GetFileSize() {
   std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   if (FPhysicalHandle == 0) return 0;
-  const int64_t size = KSDBFileSeek(FPhysicalHandle, KSDB_SEEK_FROM_END, 0);
+  const int64_t size = KSDBFileGetSize(FPhysicalHandle);
   return size < 0 ? 0 : size;
 }
 

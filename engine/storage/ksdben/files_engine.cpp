@@ -168,10 +168,9 @@ int64_t TKSDBEngineFile::GetPos() { return Seek(0, KSDB_SEEK_FROM_CURRENT); }
 
 int64_t TKSDBEngineFile::GetSize() {
   if (FBaseFile == nullptr) return 0;
+  // One query of the length, not three seeks of the handle it shares.
   FBaseFile->LockFileSection();
-  const int64_t position = FBaseFile->Seek(FHandle, 0, KSDB_SEEK_FROM_CURRENT);
-  const int64_t size = FBaseFile->Seek(FHandle, 0, KSDB_SEEK_FROM_END);
-  FBaseFile->Seek(FHandle, position, KSDB_SEEK_FROM_START);
+  const int64_t size = FBaseFile->GetFileSize();
   FBaseFile->UnlockFileSection();
   return size;
 }

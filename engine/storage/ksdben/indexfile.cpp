@@ -175,6 +175,42 @@ void TKSDBIndexFile::OpenFile() {
   InitializeBuffers();
 }
 
+void TKSDBIndexFile::OpenCutShort() {
+  TKSDBBufferedFile::OpenFile();
+  FHeader = TKSDBIndexHeader{};
+  FHeader.VersionNum = KSDB_TABLE_VERSION;
+  FHeader.FileSignature = KSDBEngineSignatureBytes();
+  FHeader.NextEndingPage = 1;
+  ClearIndexDefinitions();
+  std::vector<uint8_t> bytes(static_cast<size_t>(GetHeaderSize()), 0);
+  const int64_t held = std::clamp<int64_t>(GetSize(), 0, GetHeaderSize());
+  if (held > 0) ReadAt(0, bytes.data(), static_cast<int32_t>(held), true);
+  int32_t count = 0;
+  if (held >= KSDB_INDEX_HEADER_SIZE) {
+    DecryptBuffer(bytes.data(), KSDB_INDEX_HEADER_SIZE);
+    TKSDBIndexHeader header;
+    header.Decode(bytes.data());
+    count = std::min<int32_t>(header.IndexCount, KSDB_MAX_SECONDARY_INDEXES);
+  }
+  // Each slot is deciphered only from the bytes before it and its own.
+  uint8_t* definitions = bytes.data() + KSDB_INDEX_HEADER_SIZE;
+  DecryptBuffer(definitions, KSDB_INDEX_DEFINITIONS_SIZE);
+  auto whole = [&](int32_t slot) {
+    return KSDB_INDEX_HEADER_SIZE + static_cast<int64_t>(slot + 1) * KSDB_INDEX_DEFINITION_SIZE <= held;
+  };
+  auto take = [&](int32_t slot) { FIndexDefinitions[slot].Decode(definitions + slot * KSDB_INDEX_DEFINITION_SIZE); };
+  if (whole(0)) take(0);
+  else FIndexDefinitions[0] = TKSDBIndexDefinition::AutoPrimary();
+  int32_t kept = 0;
+  while (kept < count && whole(kept + 1)) take(++kept);
+  FHeader.IndexCount = static_cast<uint8_t>(kept);
+  if (whole(KSDB_TEXT_INDEX_POS)) take(KSDB_TEXT_INDEX_POS);
+  else FIndexDefinitions[KSDB_TEXT_INDEX_POS] = TKSDBIndexDefinition::FullText();
+  FHeader.IsDirty = true;
+  FIndexesAreDirty = true;
+  InitializeBuffers();
+}
+
 void TKSDBIndexFile::CloseFile() {
   ClearIndexDefinitions();
   TKSDBBufferedFile::CloseFile();

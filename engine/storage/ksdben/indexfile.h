@@ -57,6 +57,11 @@ class TKSDBIndexFile : public TKSDBBufferedFile {
   void CheckHeader() override;
   bool RepairHeader(TKSDBCursor* Cursor, bool VerifyOnly) override;
   bool CheckForChanges() override;
+  // Opens a file cut short within its header or its definitions: the
+  // definitions it still holds whole are taken (the automatic primary and
+  // the empty full-text definition in place of lost ones), its trees are left
+  // empty for a rebuild, and nothing is written until a flush.
+  void OpenCutShort();
 
   void OpenFile() override;
   void CloseFile() override;

@@ -64,6 +64,9 @@ class TKSDBIndexNavigator {
   void SetRange(bool KeysProvided, const uint8_t* BeginBuffer, int32_t BeginFieldCount, const uint8_t* EndBuffer,
                 int32_t EndFieldCount);
   void ResetRange();
+  // Forgets the IDs of live records (a table emptied has none); they are
+  // read again on the next need.
+  void ForgetRecordIDs() { FRecordIDs.reset(); }
   void ClearRange();
   void RefreshRange();
 

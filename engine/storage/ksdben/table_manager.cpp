@@ -119,6 +119,7 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
   if (FIsOpen) return;
   if (IsRemote()) RaiseRemote();
   FMissingIndex = false;
+  FCutShortIndex = false;
   FIsOpen = true;
   try {
     AssignTableParams(true, false);
@@ -127,8 +128,13 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     try {
       FIndexFile->OpenFile();
     } catch (const std::exception& e) {
-      if (!IsEngineErrorCode(e, KSDB_OSENOENT) && !IsEngineErrorCode(e, KSDB_READERR)) throw;
-      RebuildIndexFile();
+      // Only a missing index file is made anew; one cut short still holds
+      // the definitions that a repair rebuilds the indexes from.
+      if (IsEngineErrorCode(e, KSDB_OSENOENT)) {
+        RebuildIndexFile();
+      } else if (!IsEngineErrorCode(e, KSDB_READERR) || !OpenCutShortIndex(DoHeaderChecks)) {
+        throw;
+      }
     }
     if (HasBlobs()) FBlobFile->OpenFile();
     FReadOnly = FDatabaseReadOnly || FDataFile->ReadOnly() || FIndexFile->ReadOnly() ||
@@ -175,12 +181,32 @@ void TKSDBTableManager::RebuildIndexFile() {
   FMissingIndex = true;
 }
 
+bool TKSDBTableManager::OpenCutShortIndex(bool Refuse) {
+  if (FIndexFile->IsOpen()) FIndexFile->CloseFile();
+  FIndexFile->OpenCutShort();
+  if (FIndexFile->GetSize() >= FIndexFile->HeaderSize()) {
+    FIndexFile->CloseFile();
+    return false;
+  }
+  if (Refuse) {
+    FIndexFile->CloseFile();
+    RaiseTableError(KSDB_INDEXCORRUPT);
+  }
+  FCutShortIndex = true;
+  return true;
+}
+
+void TKSDBTableManager::CloseCutShortIndex() {
+  if (FCutShortIndex && FIndexFile->IsOpen()) FIndexFile->CloseFile();
+}
+
 void TKSDBTableManager::CloseFiles() {
   if (FIndexFile->IsOpen()) FIndexFile->CloseFile();
   if (FBlobFile->IsOpen()) FBlobFile->CloseFile();
   if (FDataFile->IsOpen()) FDataFile->CloseFile();
   FTableManagerLocks = nullptr;
   FMissingIndex = false;
+  FCutShortIndex = false;
   FWrittenTo = false;
   FIsOpen = false;
   FDataPassword = nullptr;
@@ -595,7 +621,7 @@ void TKSDBTableManager::ReadHeaders() {
 
 void TKSDBTableManager::CheckHeaders() {
   FDataFile->CheckHeader();
-  if (!FMissingIndex) FIndexFile->CheckHeader();
+  if (!FMissingIndex && !FCutShortIndex) FIndexFile->CheckHeader();
   if (HasBlobs() && FBlobFile->IsOpen()) FBlobFile->CheckHeader();
 }
 

@@ -177,6 +177,11 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   bool IsRemote() const;
   bool IsOpen() const { return FIsOpen; }
   bool MissingIndex() const { return FMissingIndex; }
+  // The index file was shorter than its header and definitions at open: the
+  // definitions it still held are in memory, its trees empty, nothing written.
+  bool CutShortIndex() const { return FCutShortIndex; }
+  // A verification leaves such a file as it found it: closes it unwritten.
+  void CloseCutShortIndex();
   bool InTransaction() const { return FInTransaction; }
   bool WrittenTo() const { return FWrittenTo; }
   TKSDBPassword* DataPassword() const { return FDataPassword; }
@@ -321,6 +326,10 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   bool InRestrictedTransaction() const;
   void CloseFiles();
   void RebuildIndexFile();
+  // After the index file failed to read at open: false when it is not cut
+  // short (the failure is the disk's); else raises 8965 when Refuse, or
+  // opens what it holds (OpenCutShort) and marks it.
+  bool OpenCutShortIndex(bool Refuse);
   // One ordered pass over the changed blocks and headers of the three files;
   // Overwrote tells, also when it raises, whether it began to overwrite
   // what readers of the files reach.
@@ -352,6 +361,7 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   std::unique_ptr<TKSDBIndexFile> FIndexFile;
   std::unique_ptr<TKSDBBlobFile> FBlobFile;
   bool FMissingIndex = false;
+  bool FCutShortIndex = false;
   bool FInTransaction = false;
   bool FWrittenTo = false;
   // First blocks of BLOB chains to free after the next write of the files.

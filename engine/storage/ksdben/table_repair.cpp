@@ -192,6 +192,11 @@ void TKSDBTableRepair::CheckHeaders() {
   const bool blobValid = !FTable.HasBlobs() || FTable.BlobFile().RepairHeaderTo(FLog, verify);
   if (!dataValid || !indexValid || !blobValid) Damaged(KSDB_HEADERCORRUPT);
   FIndexesValid = indexValid;
+  if (FTable.CutShortIndex()) {
+    Log("Index file shorter than its header says, recreated with the index definitions it still holds");
+    Damaged(KSDB_INDEXCORRUPT);
+    FIndexesValid = false;
+  }
   if (FTable.MissingIndex()) {
     // The open recreated the index file with the record-ID primary index
     // alone: the definitions the lost file held are gone for good.
@@ -723,11 +728,13 @@ bool KSDBRepairTable(TKSDBDatabaseManager& database, const std::string& tableNam
   bool valid = false;
   try {
     // A table manager the database kept open may still hold changes in its
-    // caches: the files are checked as they are once those are written.
-    table->FlushBuffers(true, true, true, true, false);
+    // caches: the files are checked as they are once those are written.  An
+    // index file cut short holds nothing a verification may write.
+    if (!(options.VerifyOnly && table->CutShortIndex())) table->FlushBuffers(true, true, true, true, false);
     TKSDBTableRepair repair(*table, nullptr, log, std::move(progress), database.ProgressPercent());
     valid = repair.Run(options);
     if (firstDamage != nullptr) *firstDamage = repair.FirstDamage();
+    if (options.VerifyOnly) table->CloseCutShortIndex();
     table->FlushBuffers(true, true, true, true, false);
   } catch (...) {
     try {

@@ -94,6 +94,8 @@ constexpr int32_t KSDBSeekFromEnd = 2;
 // position, 2 from the end) and returns the new position; Origin 2 with
 // Offset 0 gives the file size.  -1 on failure.
 int64_t KSDBFileSeek(int32_t Handle, int32_t Origin, int64_t Offset);
+// The length of an open file, or -1; the handle's position stays.
+int64_t KSDBFileGetSize(int32_t Handle);
 
 // Bytes read at the current position (fewer at the end of the file), or -1.
 int32_t KSDBFileRead(int32_t Handle, void* Buffer, int32_t Count);

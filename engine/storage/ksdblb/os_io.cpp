@@ -1,5 +1,6 @@
 // Reading, writing, seeking, truncating and flushing open files.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,17 @@ int64_t KSDBFileSeek(int32_t Handle, int32_t Origin, int64_t Offset) {
     return -1;
   }
   return position;
+}
+
+int64_t KSDBFileGetSize(int32_t Handle) {
+  auto file = FindHandle(Handle);
+  if (!file) return -1;
+  struct stat info {};
+  if (::fstat(file->Fd, &info) != 0) {
+    Fail(errno);
+    return -1;
+  }
+  return info.st_size;
 }
 
 namespace {

@@ -109,7 +109,8 @@ TEST_F(TableTest, FailedOpensLeaveNothingHeld) {
     }
   }
   EXPECT_EQ(ErrorOf([&] { Table("")->Open(); }), "Missing table name");
-  EXPECT_EQ(ErrorOf([&] { holder->EmptyTable(); }), "Table operation not available");
+  // A shared table cannot be emptied; its records stay.
+  EXPECT_EQ(EngineErrorOf([&] { holder->EmptyTable(); }), ksdb::KSDB_NEEDEXCLACCESS);
   EXPECT_EQ(holder->RecordCount(), 30);
 }
 
@@ -236,6 +237,15 @@ TEST_F(TableTest, IndexChoiceSearchesAndRanges) {
   t->ApplyRange();
   EXPECT_EQ(t->RecordCount(), 2);
   t->CancelRange();
+  // A range with only a start is open at its end.
+  t->SetRangeStart();
+  t->FieldByName("Code")->SetAsInteger(25);
+  t->Post();
+  t->ApplyRange();
+  EXPECT_EQ(t->RecordCount(), 6);
+  t->Last();
+  EXPECT_EQ(Code(t), 30);
+  t->CancelRange();
   t->CancelRange();
   EXPECT_FALSE(t->Ranged());
   EXPECT_EQ(t->RecordCount(), 30);
@@ -347,6 +357,190 @@ TEST_F(TableTest, LayoutOpensMasterAndDetailWhateverTheOrder) {
     EXPECT_EQ(d->RecordCount(), 1) << detailFirst;  // points 3: code 30
     EXPECT_EQ(Code(d), 30);
   }
+}
+
+}  // namespace
+}  // namespace kstest::access
+
+namespace kstest::access {
+namespace {
+
+// The program's way with its tables: encrypted tables of the database
+// "Ravir" in the default session, components on an index by name or by
+// fields, two master/detail pairs, a filter, searches, an edit, an append
+// with its new ID, a flush, and an exclusive open refused.
+TEST_F(TableTest, TheProgramsTableSequence) {
+  dir.AddPassword("Hidden1");
+  {
+    tables::TSession maker(dir.path());
+    const struct {
+      const char* name;
+      int32_t rows, households;
+    } tablesToMake[] = {{"Household", 5, 0}, {"Person", 30, 5}, {"Person_Session", 60, 30}};
+    for (const auto& t : tablesToMake) {
+      tables::CreateClubTable(
+          maker.Db(), t.name,
+          {.Encrypted = true,
+           .Password = "Hidden1",
+           .ExtraFields = {tables::MakeField(kSerial, "Serial", ksdb::KSDB_TYPE_INTEGER, 0,
+                                             ksdb::KSDB_SUBTYPE_AUTOINC)}});
+      maker.Session().AddPassword("Hidden1");
+      ksdb::TKSDBCursor* c = maker.Open(t.name);
+      for (int32_t code = 1; code <= t.rows; ++code) {
+        // Points name the row's master: a household for a person, a person
+        // for a session.
+        const int32_t points = t.households == 0 ? 0 : code % t.households + 1;
+        std::vector<uint8_t> r = tables::ClubRecord(*c, {"Clubber" + std::to_string(code), code, points});
+        c->AppendRecord(r.data());
+      }
+      c->Destroy();
+    }
+  }
+  TKSDBSession* session = ksdb::GetDefaultSession();
+  session->Open();
+  session->AddPassword("Hidden1");
+  TKSDBDatabase ravir(nullptr);
+  ravir.SetDatabaseName("Ravir");
+  ravir.SetDirectory(dir.path());
+  ravir.Open();
+  auto table = [&](const char* name) {
+    auto* t = new TKSDBTable(&owner);
+    t->SetDatabaseName("Ravir");
+    t->SetTableName(name);
+    return t;
+  };
+  TKSDBTable* households = table("Household");
+  households->SetIndexName("ByCode");
+  TDataSource householdSource;
+  householdSource.SetDataSet(households);
+  TKSDBTable* people = table("Person");
+  people->SetIndexFieldNames("Points");
+  people->SetMasterSource(&householdSource);
+  people->SetMasterFields("Code");
+  TDataSource personSource;
+  personSource.SetDataSet(people);
+  TKSDBTable* sessions = table("Person_Session");
+  sessions->SetIndexName("ByPoints");
+  sessions->SetMasterSource(&personSource);
+  sessions->SetMasterFields("Code");
+  households->Open();
+  people->Open();
+  sessions->Open();
+  EXPECT_EQ(ravir.RefCount(), 3);
+
+  ASSERT_TRUE(households->FindKey({Variant(int32_t(3))}));
+  EXPECT_EQ(people->RecordCount(), 6);  // codes 2, 7, 12, 17, 22, 27
+  EXPECT_EQ(Code(people), 2);
+  EXPECT_EQ(sessions->RecordCount(), 2);  // codes 1 and 31
+  EXPECT_EQ(Code(sessions), 1);
+
+  households->SetFilter("Code > 3");
+  households->SetFilteredValue(true);
+  EXPECT_EQ(households->RecordCount(), 2);
+  households->SetFilteredValue(false);
+  EXPECT_EQ(households->RecordCount(), 5);
+  ASSERT_TRUE(households->FindKey({Variant(int32_t(3))}));
+
+  ASSERT_TRUE(people->Locate("Name", Variant("clubber12"), {loCaseInsensitive}));
+  EXPECT_EQ(Code(people), 12);
+  EXPECT_EQ(Code(sessions), 11);
+  ASSERT_TRUE(people->Locate("Name;Code", VarArrayOf({Variant("Clubber17"), Variant(int32_t(17))}), {}));
+  EXPECT_FALSE(people->Locate("Name", Variant("Clubber13"), {}));  // another household's
+  EXPECT_EQ(Code(people), 17);
+
+  people->Edit();
+  people->FieldByName("Name")->SetAsString("Renamed");
+  people->Post();
+  people->Append();
+  EXPECT_EQ(people->FieldByName("Points")->AsInteger(), 3);
+  people->FieldByName("Code")->SetAsInteger(31);
+  people->FieldByName("Name")->SetAsString("Newcomer");
+  people->Post();
+  EXPECT_EQ(people->LastAutoIncValue(), 31);
+  EXPECT_EQ(people->FieldByName("Serial")->AsInteger(), 31);
+  EXPECT_EQ(people->RecordCount(), 7);
+  people->FlushBuffers();
+
+  TKSDBTable* alone = table("Household");
+  alone->SetExclusive(true);
+  EXPECT_EQ(EngineErrorOf([&] { alone->Open(); }), ksdb::KSDB_OSEACCES);
+  EXPECT_EQ(ravir.RefCount(), 3);
+  sessions->Close();
+  people->Close();
+  people->Open();
+  ASSERT_TRUE(people->Locate("Code", Variant(int32_t(17)), {}));
+  EXPECT_EQ(people->FieldByName("Name")->AsString(), "Renamed");
+}
+
+}  // namespace
+}  // namespace kstest::access
+
+namespace kstest::access {
+namespace {
+
+TEST_F(TableTest, DatabaseUseFollowsTheOpenTables) {
+  TKSDBDatabase ravir(nullptr);
+  ravir.SetDatabaseName("Ravir");
+  ravir.SetDirectory(dir.path());
+  ravir.SetKeepConnection(false);
+  TKSDBTable* a = Table();
+  TKSDBTable* b = Table("Other");
+  // A name with the other delimiter is stored with the path delimiter.
+  a->SetDatabaseName("Ra\\vir");
+  EXPECT_EQ(a->DatabaseName(), "Ra/vir");
+  a->SetDatabaseName("Ravir");
+  b->SetDatabaseName("Ravir");
+  a->SetDatabaseName("Ravir");
+  a->Open();
+  b->Open();
+  EXPECT_EQ(a->Database(), &ravir);
+  EXPECT_EQ(b->Database(), &ravir);
+  EXPECT_EQ(ravir.RefCount(), 2);
+  EXPECT_EQ(ErrorOf([&] { a->SetDatabaseName("Elsewhere"); }), "Cannot perform this operation on an open dataset");
+  a->Close();
+  EXPECT_EQ(a->Database(), nullptr);
+  EXPECT_TRUE(ravir.Connected());
+  EXPECT_EQ(ravir.RefCount(), 1);
+  // The database closes the tables still open on it.
+  ravir.Close();
+  EXPECT_FALSE(b->Active());
+  EXPECT_EQ(b->Database(), nullptr);
+  EXPECT_EQ(ravir.RefCount(), 0);
+
+  TKSDBTable* lost = Table();
+  lost->SetSessionName("Nobody");
+  EXPECT_EQ(ErrorOf([&] { lost->Open(); }), "Session name 'Nobody' is not valid");
+  EXPECT_EQ(lost->Database(), nullptr);
+}
+
+TEST_F(TableTest, ReadSizesLabelsAndCopiedAppends) {
+  TKSDBTable* t = Table();
+  t->SetRemoteReadSize(10);
+  for (int32_t ignored : {0, -5}) {
+    t->SetRemoteReadSize(ignored);
+    t->SetLocalReadSize(ignored);
+  }
+  EXPECT_EQ(t->RemoteReadSize(), 10);
+  EXPECT_EQ(t->LocalReadSize(), 1);
+  t->Open();
+  EXPECT_EQ(t->Handle()->RecordsToRead(), 10);
+  t->SetLocalReadSize(8);
+  EXPECT_EQ(t->Handle()->ReadAheadRecords(), 8);
+
+  t->SetCopyOnAppend(true);
+  t->SetRecNo(4);
+  t->Append();
+  EXPECT_EQ(t->FieldByName("Name")->AsString(), "Clubber4");
+  EXPECT_EQ(t->RecNo(), 0);
+  t->Cancel();
+  t->SetCopyOnAppend(false);
+  t->Append();
+  EXPECT_TRUE(t->FieldByName("Name")->IsNull());
+  t->Cancel();
+  EXPECT_EQ(t->FilterOptimizeLevel(), ksdb::foNone);
+  t->SetFilter("Code = 7");
+  t->SetFilteredValue(true);
+  EXPECT_EQ(t->FilterOptimizeLevel(), ksdb::foFull);
 }
 
 }  // namespace

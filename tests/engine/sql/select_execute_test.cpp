@@ -134,6 +134,19 @@ TEST_F(SelectExecute, IntoTablesOutliveTheirStatement) {
   EXPECT_TRUE(std::filesystem::exists(folder + ".dat"));
 }
 
+TEST_F(SelectExecute, TableReferencesNameTheirDatabase) {
+  std::filesystem::create_directory(dir.path() + "/data");
+  const std::string orders = dir.path() + "/data/orders";
+  for (const std::string& sql : {std::string("SELECT Points INTO \"\\Memory\\Temp\" FROM Clubber WHERE Points > 25"),
+                                 "SELECT Name INTO \"" + orders + "\" FROM Clubber WHERE ID = 2"}) {
+    Run(sql);
+    statements.back()->Destroy();  // the INTO table is free again
+    statements.pop_back();
+  }
+  EXPECT_EQ(Select("SELECT Temp.Points FROM Memory\\Temp"), (TRows{"30", "40"}));
+  EXPECT_EQ(Select("SELECT orders.Name FROM \"" + orders + ".dat\""), (TRows{"Ben"}));
+}
+
 TEST_F(SelectExecute, IntoOneOfItsOwnSourcesFailsAndLeavesItIntact) {
   TSqlError e = Fails("SELECT Name INTO Clubber FROM Clubber WHERE Points > 15");
   EXPECT_EQ(e.Code, KSDB_OSEACCES);

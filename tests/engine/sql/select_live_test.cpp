@@ -42,6 +42,7 @@ TEST_F(SelectLive, WhatALiveResultCannotShowMakesItCanned) {
   const char* canned[] = {
       "SELECT Name FROM Clubber WHERE Points > 15 ORDER BY Name TOP 2",
       "SELECT Name, Club FROM Clubber ORDER BY Club",
+      "SELECT DISTINCT Club FROM Clubber",
       "SELECT Name INTO Copy FROM Clubber",
       "SELECT Name, CAST(Name AS MEMO) FROM Clubber",
   };

@@ -31,6 +31,8 @@ TEST_F(SelectPlan, PlansEqualTheirGoldenFiles) {
       {"canned_temporary_order", "SELECT Name, Club FROM Clubber ORDER BY Club DESC, Name NOCASE", false},
       {"where_optimized", "SELECT Name FROM Clubber WHERE Name >= 'B'", false},
       {"where_unoptimized", "SELECT Name FROM Clubber WHERE Club = 'Sparks'", false},
+      {"grouped_having", "SELECT Club, COUNT(*) AS Members FROM Clubber GROUP BY Club HAVING COUNT(*) > 1", false},
+      {"count_from_record_count", "SELECT COUNT(*) FROM Clubber WHERE Points > 15", false},
   };
   for (const TPlanCase& c : cases) {
     SCOPED_TRACE(c.Golden);

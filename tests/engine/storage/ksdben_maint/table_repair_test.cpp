@@ -413,6 +413,61 @@ TEST_F(TableRepair, DeletedIndexFileComesBackWithThePrimaryIndexOnly) {
   Fixture.Close(t);
 }
 
+// An index file shorter than its header says, cut in its definitions or in
+// its pages, is damage rather than a missing file: a session cannot open the
+// table (8965), and repair rebuilds the indexes from the definitions the
+// file still holds, so that ByPoints and its unique rule stay.
+TEST_F(TableRepair, TruncatedIndexFileIsRebuiltFromTheDefinitionsItHolds) {
+  const int64_t definitions = KSDB_INDEX_HEADER_SIZE + static_cast<int64_t>(KSDB_INDEX_DEFINITION_SIZE) * 32;
+  const std::string cut = "Index file shorter than its header says, recreated with the index definitions it still holds";
+  struct TCut {
+    const char* Where;
+    int64_t Length;  // below 0: that many bytes short of the whole file
+    std::vector<std::string> Findings;
+  };
+  const std::vector<TCut> cuts = {
+      {"in the definitions", KSDB_INDEX_HEADER_SIZE + 2 * KSDB_INDEX_DEFINITION_SIZE + 100,
+       {cut, "Indexes do not match record data and are invalid"}},
+      {"in the pages", -1, {"Indexes do not match record data and are invalid"}},
+  };
+  int tables = 0;
+  for (const TCut& c : cuts) {
+    SCOPED_TRACE(c.Where);
+    Build("Cut" + std::to_string(++tables));
+    std::string indexFile;
+    Damage([&](TKSDBTableManager& t) { indexFile = t.IndexFileName(); });
+    const int64_t size = static_cast<int64_t>(std::filesystem::file_size(indexFile));
+    ASSERT_GT(size, definitions);
+    std::filesystem::resize_file(indexFile, c.Length < 0 ? size + c.Length : c.Length);
+    const std::vector<uint8_t> damaged = ReadFileBytes(indexFile);
+    Fixture.MarkDamaged(Table);
+    EXPECT_EQ(ErrorOf([&] {
+                tables::TSession session(Fixture.Folder());
+                session.Open(Table)->Destroy();
+              }),
+              KSDB_INDEXCORRUPT);
+    TLines verify;
+    EXPECT_FALSE(Verify(verify));
+    EXPECT_EQ(verify.Findings(), c.Findings);
+    // Verify leaves the file as it found it, apart from the header's stamp.
+    auto unstamped = [](std::vector<uint8_t> bytes) {
+      if (bytes.size() >= 4) std::fill(bytes.begin(), bytes.begin() + 4, 0);
+      return bytes;
+    };
+    EXPECT_EQ(unstamped(ReadFileBytes(indexFile)), unstamped(damaged));
+    TLines repair;
+    EXPECT_FALSE(Repair(repair));
+    TLines again;
+    EXPECT_TRUE(Verify(again));
+    EXPECT_EQ(again.Findings(), std::vector<std::string>{});
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Ann", "Ben", "Cy", "Dee"}));
+    TKSDBTableManager* t = Fixture.Open(Table);
+    ASSERT_EQ(t->IndexFile().IndexCount(), 1);
+    EXPECT_TRUE(t->IndexFile().GetIndexDefinition(1).KeyUnique);
+    Fixture.Close(t);
+  }
+}
+
 TEST_F(TableRepair, RecoverDeletedRecordsBringsFreeSlotsBack) {
   Damage([](TKSDBTableManager& t) {
     std::vector<uint8_t> image = ReadSlot(t, 2);

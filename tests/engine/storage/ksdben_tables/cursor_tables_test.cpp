@@ -658,6 +658,27 @@ TEST_F(CursorTablesTest, EmptyTableKeepsTheStructureAndTheTextParameters) {
 
 // --- Field mappings ------------------------------------------------------------------------------
 
+TEST_F(CursorTablesTest, AnEmptiedTableWithADefinedPrimaryKeyTakesAsManyRecordsAgain) {
+  // Without the record-ID primary index the cursor keeps the IDs in use
+  // itself; emptying the table must clear them.
+  TKSDBTableDefinition d = Clubbers();
+  d.IndexDefinitions[0] = TKSDBIndexDefinition{};
+  d.IndexDefinitions[0].KeyUnique = true;
+  d.IndexDefinitions[0].KeyFieldCount = 1;
+  d.IndexDefinitions[0].KeyFields[0] = 2;
+  TKSDBCursor* c = Make("Clubbers", d);
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 1; i <= 40; ++i) Append(*c, {"M" + std::to_string(i), i, "", i});
+    std::vector<TRow> rows = Rows(*c);
+    ASSERT_EQ(rows.size(), 40u) << round;
+    std::set<int32_t> ids;
+    for (const TRow& r : rows) ids.insert(r.ID);
+    EXPECT_EQ(ids.size(), 40u) << round;
+    c->EmptyTable();
+  }
+  c->Destroy();
+}
+
 TEST_F(CursorTablesTest, FieldMappingsPlaceExpressionFieldsAfterTheRecordAndNameOrigins) {
   TKSDBCursor* c = Make("Clubbers");
   const uint16_t stored = c->RecordSize();

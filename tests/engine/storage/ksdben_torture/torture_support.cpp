@@ -130,10 +130,21 @@ void TLogReader::Line(const std::string& Text) {
     if (!s || c.Table < 0 || static_cast<size_t>(c.Table) >= FCommitted.size()) {
       throw std::runtime_error(FFile + ": an unreadable change: " + Text);
     }
-    FPending.push_back(c);
+    if (c.Kind == 'U') {
+      c.Kind = 'A';
+      FUnsettled.push_back(c);
+    } else {
+      FPending.push_back(c);
+    }
     --FExpected;
     FHighestCode = std::max(FHighestCode, c.Code);
   }
+}
+
+std::vector<TChange> TLogReader::InDoubt() const {
+  std::vector<TChange> all = FUnsettled;
+  all.insert(all.end(), FPending.begin(), FPending.end());
+  return all;
 }
 
 namespace {
@@ -195,7 +206,10 @@ std::vector<TChange> Settle(const TTables& Actual, const std::vector<TChange>& I
   for (const TChange& c : InDoubt) {
     if (!done.insert({c.Table, c.Code}).second) continue;
     TChange s{.Kind = 'D', .Table = c.Table, .Code = c.Code};
-    if (auto row = StateOf(Actual.at(static_cast<size_t>(c.Table)), c.Code)) {
+    if (c.Kind == 'A' && !StateOf(Actual.at(static_cast<size_t>(c.Table)), c.Code)) {
+      s = c;
+      s.Kind = 'U';
+    } else if (auto row = StateOf(Actual.at(static_cast<size_t>(c.Table)), c.Code)) {
       // The record is as before or as after its commit (CompareWithLog said
       // so), and either state is one that a change of the log describes.
       s.Kind = 'A';

@@ -54,7 +54,11 @@ std::string NotesText(int32_t Code, int32_t Points, int32_t Length);
 TRow RowOf(int32_t Points, const std::string& Notes);
 
 // One change of a record.  'A' appends a record, or in a settling block sets
-// it to the values given; 'M' modifies points and memo; 'D' deletes.
+// it to the values given; 'M' modifies points and memo; 'D' deletes.  'U'
+// settles an append cut short that the table shows absent: a kill between
+// its record and its index entries leaves the record in its slot where no
+// index finds it, and the repair after the round brings it back as
+// appended, so its code stays in doubt (the process never touches it again).
 struct TChange {
   char Kind = 'A';
   int32_t Table = 0;
@@ -99,8 +103,12 @@ class TLogReader {
 
   void ReadOn();
   const TTables& Committed() const { return FCommitted; }
-  // The changes of the last block that was neither committed nor rolled back.
-  const std::vector<TChange>& InDoubt() const { return FPending; }
+  // The changes of the last block that was neither committed nor rolled
+  // back: what the process settles when it starts again.
+  const std::vector<TChange>& Pending() const { return FPending; }
+  // Those and the appends settled as 'U' (as 'A'): what a table may hold
+  // either way.
+  std::vector<TChange> InDoubt() const;
   // The highest code any change of the log named (0 when none did).
   int32_t HighestCode() const { return FHighestCode; }
 
@@ -111,6 +119,7 @@ class TLogReader {
   uint64_t FOffset = 0;
   TTables FCommitted;
   std::vector<TChange> FPending;
+  std::vector<TChange> FUnsettled;
   int32_t FExpected = 0;  // change lines still to come in the current block
   int32_t FHighestCode = 0;
 };
@@ -125,7 +134,7 @@ std::string CompareWithLog(const TTables& Actual, const TTables& Committed, cons
                            bool TouchedOnly = false);
 
 // The changes of a settling block: every record InDoubt touched set to its
-// state in Actual.
+// state in Actual ('U' for an append Actual does not hold).
 std::vector<TChange> Settle(const TTables& Actual, const std::vector<TChange>& InDoubt);
 
 // Verifies Table; when that fails, repairs it and verifies again.  Returns

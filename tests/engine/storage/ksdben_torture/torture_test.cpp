@@ -57,7 +57,7 @@ KS_CHILD(torture_worker) {
     log.ReadOn();
     TTables own = log.Committed();
     TLoggedWorker worker(folder, tableCount, file, args.at(5) == "sync");
-    worker.SettleInDoubt(own, log.InDoubt());
+    worker.SettleInDoubt(own, log.Pending());
     TPlanner plan((id + 1) * 1000000, log.HighestCode() + 1, tableCount, std::stoull(args.at(4)));
     for (int32_t done = 0; operations == 0 || done < operations;) {
       const bool transaction = plan.Roll(4) == 0;
@@ -111,7 +111,10 @@ class TLogs {
   }
   std::vector<TChange> InDoubt() const {
     std::vector<TChange> all;
-    for (const TLogReader& r : FReaders) all.insert(all.end(), r.InDoubt().begin(), r.InDoubt().end());
+    for (const TLogReader& r : FReaders) {
+      const std::vector<TChange> doubt = r.InDoubt();
+      all.insert(all.end(), doubt.begin(), doubt.end());
+    }
     return all;
   }
 
@@ -176,12 +179,11 @@ TEST(Torture, WriterKilledAtRandomLosesNoCommittedTransaction) {
 // again while the others go on; between rounds, with all of them stopped,
 // the tables are checked against the logs.
 TEST(Torture, ProcessesKilledAtRandomAmongOthersLoseNothingCommitted) {
-  // A process killed after writing its records but before its BLOB header
-  // leaves the header's free list and block count behind the blocks those
-  // records name; the processes that go on hand those blocks out again (a
-  // committed memo overwritten) or fail with 8963.  Until the flush writes
-  // what the BLOB header allots before the records, this run is long-mode
-  // only.
+  // The processes that go on work over what a kill left, unrepaired until
+  // the round ends: a process killed in the middle of its index page writes
+  // can leave a tree in which the others meet a page that does not fit
+  // (8965).  Until an index's pages are written so that every cut leaves a
+  // tree that can be walked, this run is long-mode only.
   if (!LongMode()) GTEST_SKIP() << "run with KS_TORTURE_LONG=1";
   TempDir dir;
   CreateTables(dir.path(), kTables);
@@ -334,7 +336,7 @@ TEST(Torture, FailingDiskNeverReportsSuccessAndLosesNothingCommitted) {
         {
           TTables own = log.Committed();
           TLoggedWorker worker(dir.path(), 1, WorkerLog(dir.path(), 0), false);
-          worker.SettleInDoubt(own, log.InDoubt());
+          worker.SettleInDoubt(own, log.Pending());
           std::string message;
           for (const TChange& c : FollowUp(own[0])) {
             ASSERT_EQ(worker.Run({c}, false, false, message), 0) << point << ": after the recovery " << message;

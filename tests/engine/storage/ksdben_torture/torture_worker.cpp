@@ -168,7 +168,9 @@ void TLoggedWorker::SettleInDoubt(TTables& Own, const std::vector<TChange>& InDo
   const std::vector<TChange> settled = Settle(actual, InDoubt);
   FLog.Begin(settled);
   FLog.End(true);
-  for (const TChange& c : settled) Apply(Own, c);
+  for (const TChange& c : settled) {
+    if (c.Kind != 'U') Apply(Own, c);
+  }
 }
 
 TPlanner::TPlanner(int32_t Base, int32_t Next, int32_t TableCount, uint64_t Seed)

@@ -1,0 +1,96 @@
+// The record component over one engine record buffer: one record shown,
+// writes into the bound buffer, old values read-only, hidden fields left out.
+#include <string>
+#include <vector>
+
+#include "engine/access/record.h"
+#include "tests/engine/access/access_test.h"
+#include "tests/support/ksdb_tables.h"
+#include "tests/support/temp_dir.h"
+
+namespace kstest::access {
+namespace {
+
+using namespace ks;
+using ksdb::TKSDBRecordComponent;
+
+class RecordTest : public AccessTest {
+ protected:
+  void SetUp() override {
+    AccessTest::SetUp();
+    maker = std::make_unique<tables::TSession>(dir.path());
+    ksdb::TKSDBFieldDefinition secret = tables::MakeField(4, "Secret", ksdb::KSDB_TYPE_INTEGER);
+    secret.Hidden = true;
+    tables::CreateClubTable(maker->Db(), "Club", {.ExtraFields = {secret}});
+    cursor = maker->Open("Club");
+    for (int32_t code = 1; code <= 3; ++code) {
+      std::vector<uint8_t> r = tables::ClubRecord(*cursor, {"Clubber" + std::to_string(code), code, code});
+      cursor->AppendRecord(r.data());
+    }
+    ASSERT_TRUE(tables::FindCode(*cursor, 2, buffer));
+    old = buffer;
+  }
+  void TearDown() override {
+    cursor->Destroy();
+    maker.reset();
+    AccessTest::TearDown();
+  }
+  int32_t Points(const std::vector<uint8_t>& record) {
+    int32_t value = 0;
+    bool blank = true;
+    cursor->GetField(3, record.data(), &value, blank);
+    return value;
+  }
+
+  TempDir dir;
+  std::unique_ptr<tables::TSession> maker;
+  ksdb::TKSDBCursor* cursor = nullptr;
+  std::vector<uint8_t> buffer, old;
+};
+
+TEST_F(RecordTest, ShowsOneRecordWithoutHiddenFields) {
+  TKSDBRecordComponent record;
+  for (bool physical : {false, true}) {
+    record.Bind(cursor, 2, buffer.data(), old.data(), physical);
+    EXPECT_EQ(record.FieldCount(), 3) << physical;
+    EXPECT_EQ(record.FindField("Secret"), nullptr) << physical;
+    EXPECT_EQ(record.FieldByName("Name")->AsString(), "Clubber2") << physical;
+  }
+  ksdb::TKSDBRecordDataSet& ds = record.RecordDataSet();
+  EXPECT_EQ(ds.RecordCount(), 1);
+  ds.First();
+  ds.Next();
+  EXPECT_TRUE(ds.Eof());
+  ds.Prior();
+  EXPECT_TRUE(ds.Bof());
+  EXPECT_EQ(ds.FieldByName("Code")->AsInteger(), 2);
+  EXPECT_EQ(record.RecNo(), 2);
+  EXPECT_EQ(record.RecordID(), ksdb::TKSDBCursor::GetRecordID(buffer.data()));
+  EXPECT_EQ(record.RecordHash().size(), 32u);
+}
+
+TEST_F(RecordTest, EditsGoIntoTheBoundBufferAndOldValuesStay) {
+  TKSDBRecordComponent record;
+  record.Bind(cursor, 2, buffer.data(), old.data(), false);
+  EXPECT_FALSE(record.IsEditing());
+  // Outside an edit a write is ignored.
+  record.FieldByName("Points")->SetAsInteger(5);
+  EXPECT_EQ(Points(buffer), 2);
+
+  record.BeginEdit();
+  EXPECT_TRUE(record.IsEditing());
+  record.SetFieldValue("Points", Variant(int32_t(9)));
+  record.EndEdit();
+  EXPECT_FALSE(record.IsEditing());
+  EXPECT_EQ(Points(buffer), 9);
+  EXPECT_EQ(record.FieldByName("Points")->OldValue().AsInteger(), 2);
+
+  record.BeginEdit();
+  record.RecordDataSet().SetStateFieldValue(dsOldValue, record.FieldByName("Points"), Variant(int32_t(4)));
+  record.EndEdit();
+  EXPECT_EQ(Points(old), 2);
+  EXPECT_EQ(Points(buffer), 9);
+}
+
+}  // namespace
+}  // namespace kstest::access

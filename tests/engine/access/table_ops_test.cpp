@@ -1,0 +1,363 @@
+// The table component's table-level operations: creating scratch tables in
+// "Memory", altering, the index operations, emptying and deleting, the
+// maintenance runs and their events, import, export and streams.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/access/database.h"
+#include "engine/access/session.h"
+#include "engine/access/table.h"
+#include "platform/runtime/classes.h"
+#include "tests/engine/access/access_test.h"
+#include "tests/support/ksdb_tables.h"
+#include "tests/support/temp_dir.h"
+
+namespace kstest::access {
+namespace {
+
+using namespace ks;
+using ksdb::TKSDBTable;
+using ksdb::TDataLossCause;
+
+class TableOpsTest : public AccessTest {
+ protected:
+  void SetUp() override {
+    AccessTest::SetUp();
+    // Club (Name, Code, Points): codes 1..20, points the code's tens.
+    tables::TSession maker(dir.path());
+    tables::CreateClubTable(maker.Db(), "Club");
+    ksdb::TKSDBCursor* c = maker.Open("Club");
+    for (int32_t code = 1; code <= 20; ++code) {
+      std::vector<uint8_t> r = tables::ClubRecord(*c, {"Clubber" + std::to_string(code), code, code / 10});
+      c->AppendRecord(r.data());
+    }
+    c->Destroy();
+  }
+  TKSDBTable* Table(const std::string& name = "Club", const std::string& database = {}) {
+    auto* t = new TKSDBTable(&owner);
+    t->SetDatabaseName(database.empty() ? dir.path() : database);
+    t->SetTableName(name);
+    return t;
+  }
+  // A scratch table as the program defines one: an ID, a name and a count.
+  TKSDBTable* Scratch(const std::string& name) {
+    TKSDBTable* t = Table(name, "Memory");
+    t->FieldDefs().Add("ID", ftAutoInc);
+    t->FieldDefs().Add("Name", ftString, 30);
+    t->FieldDefs().Add("Count", ftInteger);
+    return t;
+  }
+  static std::vector<int> Codes(TKSDBTable* t) {
+    std::vector<int> codes;
+    const bool was = t->Active();
+    t->Open();
+    for (t->First(); !t->Eof(); t->Next()) codes.push_back(t->FieldByName("Code")->AsInteger());
+    if (!was) t->Close();
+    return codes;
+  }
+  std::string File(const std::string& table, const std::string& extension) {
+    return dir.path() + "/" + table + extension;
+  }
+
+  TempDir dir;
+  TComponent owner;
+};
+
+TEST_F(TableOpsTest, CreatingScratchTables) {
+  {
+    // The primary index listed second becomes the table's primary index.
+    TKSDBTable* t = Scratch("Second");
+    t->IndexDefs().Add("ByName", "Name", TIndexOptions{ixCaseInsensitive});
+    t->IndexDefs().Add("Key", "ID", TIndexOptions{ixPrimary, ixUnique});
+    t->CreateTable(0, 1, 0, false, "", "", 4096, 512);
+    EXPECT_EQ(t->FieldDefs().Items(2)->FieldNo(), 3);
+    t->Open();
+    t->AppendRecord({Variant(), Variant("Anna"), Variant(int32_t(2))});
+    EXPECT_EQ(t->RecordCount(), 1);
+    t->Close();
+    t->IndexDefs();  // read back from the table
+    ASSERT_EQ(t->IndexDefs().Count(), 2);
+    EXPECT_EQ(t->IndexDefs().Items(0)->Fields, "ID");
+    EXPECT_TRUE(t->IndexDefs().Items(0)->Options.Contains(ixPrimary));
+    EXPECT_EQ(t->IndexDefs().Items(1)->Name(), "ByName");
+
+    // A second creation of the name fails and leaves the first table.
+    EXPECT_EQ(EngineErrorOf([&] { t->CreateTable(); }), ksdb::KSDB_TABLEEXISTS);
+    EXPECT_FALSE(t->Active());
+    t->Open();
+    EXPECT_EQ(t->RecordCount(), 1);
+    t->Close();
+  }
+  {
+    // No index definition: the engine's default primary index.
+    TKSDBTable* t = Scratch("NoIndex");
+    t->CreateTable();
+    t->Open();
+    EXPECT_EQ(t->Handle()->IndexCount(), 0);
+    t->Close();
+  }
+  struct Case {
+    const char* what;
+    std::function<void(TKSDBTable*)> define;
+    std::string message;
+    uint16_t code;
+  } refused[] = {
+      {"two primary indexes",
+       [](TKSDBTable* t) {
+         t->IndexDefs().Add("One", "ID", TIndexOptions{ixPrimary});
+         t->IndexDefs().Add("Two", "Name", TIndexOptions{ixPrimary});
+       },
+       "Only one primary index allowed per table", 0},
+      {"1,025 fields",
+       [](TKSDBTable* t) {
+         for (int i = 3; i < 1025; ++i) t->FieldDefs().Add("F" + std::to_string(i), ftInteger);
+       },
+       "", ksdb::KSDB_FLDLIMIT},
+      {"31 secondary indexes",
+       [](TKSDBTable* t) {
+         for (int i = 0; i < 31; ++i) t->IndexDefs().Add("I" + std::to_string(i), "Count", TIndexOptions{});
+       },
+       "", ksdb::KSDB_INDEXLIMIT},
+  };
+  for (const Case& c : refused) {
+    TKSDBTable* t = Scratch("Refused");
+    c.define(t);
+    if (c.code != 0) {
+      EXPECT_EQ(EngineErrorOf([&] { t->CreateTable(); }), c.code) << c.what;
+    } else {
+      EXPECT_EQ(ErrorOf([&] { t->CreateTable(); }), c.message) << c.what;
+    }
+    EXPECT_FALSE(t->Exists()) << c.what;
+    EXPECT_EQ(t->Database(), nullptr) << c.what;
+  }
+}
+
+TEST_F(TableOpsTest, AlteringKeepsFieldNumbersAndAsksAboutLosses) {
+  TKSDBTable* t = Table();
+  t->FieldDefs().Update();
+  t->IndexDefs();
+  t->FieldDefs().Add("Extra", ftInteger);  // number 0: a new field
+  t->AlterTable();
+  t->FieldDefs().Update();
+  ASSERT_EQ(t->FieldDefs().Count(), 4);
+  EXPECT_EQ(t->FieldDefs().Find("Name")->FieldNo(), 1);
+  EXPECT_EQ(t->FieldDefs().Find("Points")->FieldNo(), 3);
+  EXPECT_EQ(t->FieldDefs().Find("Extra")->FieldNo(), 4);
+  std::vector<int> all;
+  for (int i = 1; i <= 20; ++i) all.push_back(i);
+  t->SetIndexName("ByCode");
+  EXPECT_EQ(Codes(t), all);
+
+  // Names that cannot become numbers are lost; the answer Continue false
+  // keeps the table as it was.
+  std::vector<TDataLossCause> causes;
+  t->OnDataLost = [&](TPersistent* sender, TDataLossCause cause, const std::string&, bool& go, bool&) {
+    EXPECT_EQ(sender, t);
+    causes.push_back(cause);
+    go = false;
+  };
+  t->FieldDefs().Find("Name")->SetDataType(ftInteger);
+  ErrorOf([&] { t->AlterTable(); });
+  ASSERT_FALSE(causes.empty());
+  EXPECT_EQ(causes.front(), ksdb::dlFieldConversion);
+  t->Open();
+  t->First();
+  EXPECT_EQ(t->FieldByName("Name")->AsString(), "Clubber1");
+  EXPECT_EQ(t->FieldByName("Name")->DataType(), ftString);
+}
+
+TEST_F(TableOpsTest, IndexOperations) {
+  // The program's sequence on a closed table: every index dropped, then a
+  // case-insensitive one added.
+  TKSDBTable* t = Table();
+  t->DeleteAllIndexes();
+  EXPECT_EQ(t->IndexDefs().Count(), 1);
+  t->AddIndex("Name_ndx", "Name", TIndexOptions{ixCaseInsensitive}, "", ksdb::icNone, false);
+  ASSERT_EQ(t->IndexDefs().Count(), 2);
+  EXPECT_EQ(t->IndexDefs().Items(1)->Name(), "Name_ndx");
+  EXPECT_TRUE(t->IndexDefs().Items(1)->Options.Contains(ixCaseInsensitive));
+  EXPECT_FALSE(t->Active());
+
+  // Deleting the index an open table is on puts it on the primary index.
+  int progress = 0;
+  t->OnIndexProgress = [&](TPersistent*, uint16_t) { ++progress; };
+  t->AddIndex("ByCode", "Code", TIndexOptions{ixUnique, ixDescending});
+  EXPECT_GT(progress, 0);
+  t->SetIndexName("ByCode");
+  t->SetExclusive(true);
+  t->Open();
+  t->First();
+  EXPECT_EQ(t->FieldByName("Code")->AsInteger(), 20);
+  t->DeleteIndex("ByCode");
+  EXPECT_EQ(t->IndexName(), "");
+  EXPECT_EQ(t->IndexDefs().Count(), 2);
+  EXPECT_EQ(t->RecordCount(), 20);
+}
+
+TEST_F(TableOpsTest, EmptyingAndDeleting) {
+  {
+    // Open and shown: a pending insert goes, the records go, the view is
+    // told once.
+    TKSDBTable* t = Table();
+    t->SetExclusive(true);
+    t->Open();
+    TDataSource source(&owner);
+    source.SetDataSet(t);
+    int changes = 0;
+    // The cancelled insert's own change still sees the records.
+    source.OnDataChange = [&](TPersistent*, TField* field) {
+      if (field == nullptr && t->State() == dsBrowse && t->RecordCount() == 0) ++changes;
+    };
+    t->Insert();
+    t->EmptyTable();
+    EXPECT_EQ(t->State(), dsBrowse);
+    EXPECT_EQ(t->RecordCount(), 0);
+    EXPECT_TRUE(t->Eof());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(ErrorOf([&] { t->DeleteTable(); }), "Cannot perform this operation on an open dataset");
+    t->Close();
+    t->DeleteTable();
+    EXPECT_FALSE(std::filesystem::exists(File("Club", ksdb::KSDBGetEngineManager()->DataExtension())));
+  }
+  {
+    // Closed: emptied without opening the component; in "Memory" the
+    // table itself goes.
+    TKSDBTable* t = Scratch("Scratch");
+    t->CreateTable();
+    t->Open();
+    t->AppendRecord({Variant(), Variant("Bea"), Variant(int32_t(1))});
+    t->Close();
+    t->EmptyTable();
+    EXPECT_FALSE(t->Active());
+    t->Open();
+    EXPECT_EQ(t->RecordCount(), 0);
+    t->Close();
+    t->DeleteTable();
+    EXPECT_FALSE(t->Exists());
+  }
+}
+
+TEST_F(TableOpsTest, MaintenanceRuns) {
+  TKSDBTable* t = Table();
+  std::vector<std::string> log;
+  t->OnVerifyLog = [&](TPersistent*, const std::string& line) { log.push_back(line); };
+  EXPECT_TRUE(t->VerifyTable());
+
+  // Held by another session: access denied; files gone: not found.
+  {
+    ksdb::TKSDBSession other(nullptr);
+    other.SetSessionName("Other");
+    other.Open();
+    TKSDBTable* holder = Table();
+    holder->SetSessionName("Other");
+    holder->Open();
+    EXPECT_EQ(EngineErrorOf([&] { t->VerifyTable(); }), ksdb::KSDB_OSEACCES);
+    delete holder;
+  }
+  TKSDBTable* missing = Table("Gone");
+  EXPECT_EQ(EngineErrorOf([&] { missing->VerifyTable(); }), ksdb::KSDB_OSENOENT);
+  EXPECT_EQ(missing->Database(), nullptr);
+
+  // Copies with and without data; copy progress only when asked for.
+  int copyProgress = 0;
+  t->CopyTable(dir.path(), "Empty", false);
+  t->OnCopyProgress = [&](TPersistent*, uint16_t) { ++copyProgress; };
+  t->CopyTable(dir.path(), "Copy", true);
+  EXPECT_GT(copyProgress, 0);
+  EXPECT_TRUE(Codes(Table("Empty")).empty());
+  EXPECT_EQ(Codes(Table("Copy")).size(), 20u);
+
+  t->OptimizeTable("ByCode", true);
+  t->UpgradeTable();
+  TKSDBTable* copy = Table("Copy");
+  copy->RenameTable("Renamed");
+  for (const char* name : {"Club", "Empty", "Renamed"}) {
+    log.clear();
+    TKSDBTable* check = Table(name);
+    check->OnVerifyLog = t->OnVerifyLog;
+    EXPECT_TRUE(check->VerifyTable()) << name;
+  }
+  EXPECT_EQ(EngineErrorOf([&] { Table("Copy")->VerifyTable(); }), ksdb::KSDB_OSENOENT);
+
+  // A damaged copy: findings logged one per call, the repair logs its
+  // steps and leaves a sound table.
+  t->CopyTable(dir.path(), "Damaged", true);
+  {
+    std::fstream index(File("Damaged", ksdb::KSDBGetEngineManager()->IndexExtension()),
+                       std::ios::in | std::ios::out | std::ios::binary);
+    index.seekp(ksdb::KSDB_INDEX_FILE_HEADER_SIZE + 16);
+    const std::string junk(256, '\x5A');
+    index.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  TKSDBTable* damaged = Table("Damaged");
+  log.clear();
+  damaged->OnVerifyLog = t->OnVerifyLog;
+  EXPECT_FALSE(damaged->VerifyTable());
+  EXPECT_FALSE(log.empty());
+  for (const std::string& line : log) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+  std::vector<std::string> steps;
+  damaged->OnRepairLog = [&](TPersistent*, const std::string& line) { steps.push_back(line); };
+  EXPECT_TRUE(damaged->RepairTable(true));
+  EXPECT_FALSE(steps.empty());
+  EXPECT_TRUE(damaged->VerifyTable());
+  EXPECT_EQ(Codes(damaged).size(), 20u);
+}
+
+TEST_F(TableOpsTest, ImportExportAndStreams) {
+  TKSDBTable* t = Table();
+  const std::string csv = dir.path() + "/club.csv";
+  const std::vector<std::string> unknown{"Name", "Nickname"};
+  EXPECT_EQ(EngineErrorOf([&] { t->ExportTable(csv, ',', true, &unknown); }), ksdb::KSDB_OUTOFRANGE);
+  const std::vector<std::string> tooMany(1025, "Name");
+  EXPECT_EQ(EngineErrorOf([&] { t->ExportTable(csv, ',', true, &tooMany); }), ksdb::KSDB_FLDLIMIT);
+  t->ExportTable(csv, ',', false);
+
+  // Import into an empty copy, naming a column the table lacks: the other
+  // columns arrive.
+  t->CopyTable(dir.path(), "Imported", false);
+  TKSDBTable* imported = Table("Imported");
+  const std::vector<std::string> columns{"Name", "Code", "Rank"};
+  int progress = 0;
+  imported->OnImportProgress = [&](TPersistent*, uint16_t) { ++progress; };
+  imported->ImportTable(csv, ',', false, &columns);
+  EXPECT_GT(progress, 0);
+  imported->SetIndexName("ByCode");
+  imported->Open();
+  EXPECT_EQ(imported->RecordCount(), 20);
+  imported->Last();
+  EXPECT_EQ(imported->FieldByName("Name")->AsString(), "Clubber20");
+  EXPECT_TRUE(imported->FieldByName("Points")->IsNull());
+  imported->Close();
+
+  // The stream's other bytes give way to exactly the image.
+  TMemoryStream stream;
+  const std::string other(10240, 'x');
+  stream.WriteBuffer(other.data(), static_cast<int64_t>(other.size()));
+  t->SaveToStream(stream);
+  TMemoryStream alone;
+  t->SaveToStream(alone);
+  EXPECT_EQ(stream.Bytes(), alone.Bytes());
+
+  t->CopyTable(dir.path(), "Loaded", false);
+  TKSDBTable* loaded = Table("Loaded");
+  loaded->SetIndexName("ByCode");
+  loaded->Open();
+  loaded->LoadFromStream(stream);
+  t->SetIndexName("ByCode");
+  EXPECT_EQ(Codes(loaded), Codes(t));
+  EXPECT_EQ(loaded->RecordCount(), 20);
+
+  // Half an image is refused and the component stays usable.
+  TMemoryStream half;
+  half.WriteBuffer(alone.Memory(), static_cast<int64_t>(alone.Bytes().size() / 2));
+  EXPECT_NE(EngineErrorOf([&] { loaded->LoadFromStream(half); }), 0);
+  EXPECT_TRUE(loaded->Active());
+  loaded->First();
+  EXPECT_EQ(loaded->FieldByName("Code")->AsInteger(), 1);
+}
+
+}  // namespace
+}  // namespace kstest::access
