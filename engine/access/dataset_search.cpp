@@ -1,4 +1,5 @@
 // The dataset's filters, searches, index switch, key buffers and ranges.
+#include <array>
 #include <cstring>
 
 #include "engine/access/dataset.h"
@@ -227,7 +228,7 @@ bool TKSDBDataSet::FindRecordForValues(const std::string& KeyFields, const Varia
   if (Options.Contains(loPartialKey) && last->DataType() == ftString) {
     partial = static_cast<int32_t>(last->AsString().size());
   }
-  std::vector<uint16_t> numbers(kMaxLocateFields, 0);
+  std::array<uint16_t, kMaxLocateFields> numbers{};
   for (size_t i = 0; i < fields.size(); ++i) {
     const TKSDBFieldDefinition* d = FHandle->GetPhysicalFieldDefinitionForFieldName(fields[i]->FieldName());
     if (d == nullptr) DatabaseError(Format(dbconsts::SFieldNotFound, fields[i]->FieldName().c_str()), Name());

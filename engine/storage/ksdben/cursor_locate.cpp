@@ -2,6 +2,7 @@
 // that starts with those fields when one serves, otherwise through a
 // temporary filter of equality comparisons.  Either way the cursor keeps its
 // active index, and a search that finds nothing leaves it where it stood.
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -94,7 +95,7 @@ bool TKSDBCursor::Locate(int32_t NumberOfFields, const uint16_t* Fields, const u
   if (RecordBuffer == nullptr) return false;
   if (IsRemote()) RaiseRemote();
   TOperationCheck check(*this);
-  std::vector<uint8_t> bookmark(KSDB_MAX_KEY_SIZE, 0);
+  std::array<uint8_t, KSDB_MAX_KEY_SIZE> bookmark;  // GetBookmark fills what is read
   GetBookmark(bookmark.data());
   const bool bof = IsBOF(), eof = IsEOF();
   int32_t slot = 0;
@@ -135,7 +136,7 @@ bool TKSDBCursor::LocateByIndex(int32_t Slot, int32_t NumberOfFields, const uint
                           (compared == 0 && LastPartialLength != 0);
       if (!p.FKeyUnique && compared == 0 && LastPartialLength == 0) compared = p.FKeyFieldCount;
       const int32_t length = prefix ? keys.CompareLength(compared, LastPartialLength) : p.FKeySize;
-      std::vector<uint8_t> wanted(KSDB_MAX_KEY_SIZE, 0), current(KSDB_MAX_KEY_SIZE, 0);
+      std::array<uint8_t, KSDB_MAX_KEY_SIZE> wanted, current;  // keys fill what is compared
       keys.GetKeyValues(RecordBuffer, wanted.data());
       keys.GetKeyValues(FCurrentRecord.data(), current.data());
       found = RecordCount() > 0 && FCurrentRecord[0] != KSDB_RECORD_FREE &&
@@ -147,7 +148,7 @@ bool TKSDBCursor::LocateByIndex(int32_t Slot, int32_t NumberOfFields, const uint
   // The order that was active stands on the record found, through its own
   // key of that record (which ends in the record ID when not unique).
   if (TKSDBBTree* tree = ActiveTree()) {
-    std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE, 0);
+    std::array<uint8_t, KSDB_MAX_KEY_SIZE> key;
     FIndexNavigator->Keys().GetKeyValues(FCurrentRecord.data(), key.data());
     tree->SeekKey(key.data(), true);
   }
