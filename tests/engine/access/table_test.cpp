@@ -513,6 +513,25 @@ TEST_F(TableTest, DatabaseUseFollowsTheOpenTables) {
   EXPECT_EQ(lost->Database(), nullptr);
 }
 
+TEST_F(TableTest, ADatabaseParkedInTheDefaultSessionMovesToItsOwn) {
+  TKSDBDatabase ravir(nullptr);
+  ravir.SetDatabaseName("Ravir");
+  ravir.SetDirectory(dir.path());
+  // Its session does not exist yet, so it stays in the default one.
+  ravir.SetSessionName("Club");
+  ASSERT_EQ(ravir.Session(), ksdb::GetDefaultSession());
+  auto club = std::make_unique<TKSDBSession>(nullptr);
+  club->SetSessionName("Club");
+  TKSDBTable* t = Table("Club", club.get());
+  t->SetDatabaseName("Ravir");
+  t->Open();
+  EXPECT_EQ(t->Database(), &ravir);
+  EXPECT_EQ(ravir.Session(), club.get());
+  EXPECT_TRUE(club->Active());
+  EXPECT_EQ(t->RecordCount(), 30);
+  t->Close();
+}
+
 TEST_F(TableTest, ReadSizesLabelsAndCopiedAppends) {
   TKSDBTable* t = Table();
   t->SetRemoteReadSize(10);
