@@ -532,6 +532,38 @@ TEST_F(TableTest, ADatabaseParkedInTheDefaultSessionMovesToItsOwn) {
   t->Close();
 }
 
+TEST_F(TableTest, HeaderAndFullTextPropertiesOpenOrClosed) {
+  ksdb::GetDefaultSession()->SetActive(true);
+  ksdb::GetDefaultSession()->AddPassword("Hidden1");
+  dir.AddPassword("Hidden1");
+  TKSDBTable* t = Table("Props");
+  t->FieldDefs().Add("Name", ftString, 20);
+  t->FieldDefs().Add("Notes", ftMemo);
+  const TDateTime created = Now();
+  t->CreateTable(0, 3, 7, true, "Hidden1", "Scratch", 4096, 512, -1, "Name;Notes", {"and", "the"}, "- ", "_#");
+  for (bool open : {false, true}) {
+    if (open) t->Open();
+    EXPECT_EQ(t->VersionNum(), "4.00") << open;
+    EXPECT_EQ(t->UserMajorVersion(), 3) << open;
+    EXPECT_EQ(t->UserMinorVersion(), 7) << open;
+    EXPECT_EQ(t->LocaleID(), 0) << open;
+    EXPECT_EQ(t->Password(), "Hidden1") << open;
+    EXPECT_NEAR(t->LastUpdated(), created, 1.0) << open;
+    EXPECT_EQ(t->TextIndexFields(), "Name;Notes") << open;
+    const ks::TStrings& words = t->TextIndexStopWords();
+    ASSERT_EQ(words.Count(), 2) << open;
+    EXPECT_EQ(words[0] + "," + words[1], "and,the") << open;
+    EXPECT_EQ(t->TextIndexSpaceChars(), " -") << open;
+    EXPECT_EQ(t->TextIndexIncludeChars(), "#_") << open;
+    // Reading the properties neither opens nor closes the table.
+    EXPECT_EQ(t->Active(), open);
+  }
+  t->Close();
+  EXPECT_EQ(t->Database(), nullptr);
+  EXPECT_EQ(Table()->Password(), "");
+  EXPECT_EQ(Table()->TextIndexFields(), "");
+}
+
 TEST_F(TableTest, ReadSizesLabelsAndCopiedAppends) {
   TKSDBTable* t = Table();
   t->SetRemoteReadSize(10);
