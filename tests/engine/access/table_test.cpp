@@ -359,6 +359,30 @@ TEST_F(TableTest, LayoutOpensMasterAndDetailWhateverTheOrder) {
   }
 }
 
+TEST_F(TableTest, LayoutBindsTheRecordFilter) {
+  ksdb::RegisterAccessClasses(ks::TClassRegistry::Instance());
+  ks::TDataModule root(nullptr);
+  root.SetName("DM2");
+  ks::LoadLayoutText(root,
+                     "TDataModule DM2 {\n"
+                     "  TKSDBTable Low {\n"
+                     "    Active = true; Filtered = true; OnFilterRecord = KeepLowCodes\n"
+                     "    DatabaseName = \"" + dir.path() + "\"; TableName = \"Club\"\n"
+                     "  }\n"
+                     "}\n",
+                     "dm2.form");
+  ks::TFormBinder binder(&root);
+  binder.HandlerOf<ks::TFilterRecordEvent>(
+      "KeepLowCodes", [](TDataSet* d, bool& accept) { accept = d->FieldByName("Code")->AsInteger() <= 5; });
+  ks::BindLoadedTree(&root, binder);
+  root.EndLoading();
+  auto* low = dynamic_cast<TKSDBTable*>(root.FindComponent("Low"));
+  ASSERT_TRUE(low != nullptr && low->Active());
+  EXPECT_EQ(low->RecordCount(), 5);
+  low->Last();
+  EXPECT_EQ(Code(low), 5);
+}
+
 }  // namespace
 }  // namespace kstest::access
 
