@@ -631,6 +631,8 @@ class TKSDBQueryManager {
   void StoreResultValue(const TKSDBResultField& Field, uint8_t* Record, const TKSDBExprToken& Node);
   bool ScanConditionsPass();
   bool ConditionTrue(TKSDBExprToken* Tree);
+  // The node FillResultRecord reads source values into.
+  std::unique_ptr<TKSDBExprToken> FSourceValue;
   // The HAVING condition's text as written, for the plan.
   std::string FHavingText;
   // A re-execution starts from an empty result table.
@@ -651,7 +653,8 @@ class TKSDBQueryManager {
   // then every column is resolved against the result.
   void ResolveHavingAggregates(TKSDBExprToken* Tree);
   void PrepareHaving();
-  // COUNT(*) of the record count, MIN or MAX from a fitting index.
+  // COUNT(*) of the record count, MIN or MAX without a condition from a
+  // fitting index.
   void DecideSimpleFunction();
   // Group rows of the result table: a new row's aggregate values combined
   // into a group row, and a finished group's AVG, STDDEV and aggregate

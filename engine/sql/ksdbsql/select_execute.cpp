@@ -385,20 +385,27 @@ void TKSDBQueryManager::StoreResultValue(const TKSDBResultField& Field, uint8_t*
       break;
   }
   // Every other value in the column's own type.
-  alignas(8) uint8_t buffer[TKSDBExprToken::kMinValueBufferSize + 8] = {};
-  const int32_t size = std::min<int32_t>(Node.FDataSize, TKSDBExprToken::kMinValueBufferSize);
-  if (size > 0) std::memcpy(buffer, Node.Value(), static_cast<size_t>(size));
-  if (Node.FDataType != target.DataType &&
-      !ConvertFieldValue(Node.FDataType, static_cast<uint16_t>(size), Node.FDataDecimals, target.DataType,
-                         target.DataSize, target.DataDecimals, buffer)) {
-    ExecuteError("The value of column " + Field.FResultName + " cannot be converted to the column's type");
+  if (Node.FDataType == target.DataType) {
+    result.PutField(number, Record, Node.Value());
+  } else {
+    alignas(8) uint8_t buffer[TKSDBExprToken::kMinValueBufferSize + 8];
+    const int32_t size = std::min<int32_t>(Node.FDataSize, TKSDBExprToken::kMinValueBufferSize);
+    // The conversion reads and writes the larger of both sizes.
+    std::memset(buffer, 0, std::max<size_t>(static_cast<size_t>(std::max(size, 0)), target.DataSize) + 8);
+    if (size > 0) std::memcpy(buffer, Node.Value(), static_cast<size_t>(size));
+    if (!ConvertFieldValue(Node.FDataType, static_cast<uint16_t>(size), Node.FDataDecimals, target.DataType,
+                           target.DataSize, target.DataDecimals, buffer)) {
+      ExecuteError("The value of column " + Field.FResultName + " cannot be converted to the column's type");
+    }
+    result.PutField(number, Record, buffer);
   }
-  result.PutField(number, Record, buffer);
   if (Field.FCalculationType == rcAvg) PutInteger(result, Record, Field.FCountNum, 1);
 }
 
 void TKSDBQueryManager::FillResultRecord(uint8_t* Record) {
-  TKSDBExprToken value;
+  // One node for every value of every row: its buffer is made once.
+  if (!FSourceValue) FSourceValue = std::make_unique<TKSDBExprToken>();
+  TKSDBExprToken& value = *FSourceValue;
   for (const auto& item : FResultFields) {
     const TKSDBResultField& f = *item;
     if (f.FIsExpression || f.FIsAggregateExpression) continue;
