@@ -3,6 +3,7 @@
 #include "engine/storage/ksdben/table_manager.h"
 
 #include <cstring>
+#include <exception>
 
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdben/blobops.h"
@@ -417,6 +418,23 @@ void TKSDBTableManager::CommitTransaction(bool ForceFlush, bool ReleaseLocks) {
   FInTransaction = false;
   const bool restricted = InRestrictedTransaction() && FTableManagerLocks != nullptr;
   if (ReleaseLocks) {
+    // Once its flush has begun the transaction is over for this table (the
+    // flush itself decides what becomes of a change it could not write), so
+    // the rollback that follows a failed commit passes this table by: its
+    // record locks are given back here, or no other session could edit
+    // those records until this one closed the table.
+    struct TRecordLocksOnFailure {
+      TKSDBTableManager& Table;
+      int Pending = std::uncaught_exceptions();
+      ~TRecordLocksOnFailure() {
+        if (std::uncaught_exceptions() > Pending && !Table.FInTransaction) {
+          try {
+            Table.UnlockAll(true);
+          } catch (...) {
+          }
+        }
+      }
+    } releaseOnFailure{*this};
     if (restricted) {
       try {
         FTableManagerLocks->WriteLock(false);

@@ -283,6 +283,28 @@ TEST_P(CursorProcessTest, AFailedReadOfAPostLeavesNoLockBehind) {
   }
 }
 
+// A commit whose flush fails gives back the record locks of its
+// transaction, though the rollback after it passes the table by: the other
+// process can edit the record at once.
+TEST_P(CursorProcessTest, AFailedCommitLeavesNoRecordLockBehind) {
+  Start(lpPessimistic);
+  std::vector<uint8_t> r(cursor->RecordSize());
+  session->Db().StartTransaction(false);
+  ASSERT_TRUE(GoToCode(*cursor, 2));
+  ASSERT_EQ(cursor->GetCurrentRecord(r.data()), 0);
+  ASSERT_EQ(cursor->GetCurrentRecord(r.data(), true), 0);
+  const int32_t points = 777;
+  cursor->PutField(3, r.data(), &points);
+  cursor->ModifyRecord(r.data());
+  KSDBArmFileFault(fkWrite, 1, true);
+  const uint16_t code = EngineErrorOf([&] { session->Db().CommitTransaction(false, true, false); });
+  KSDBDisarmFileFaults();
+  ASSERT_NE(code, 0);
+  session->Db().RollbackTransaction(false);
+  child->Expect("edit 2", "ok");
+  child->Expect("cancel", "ok");
+}
+
 INSTANTIATE_TEST_SUITE_P(ChangeDetection, CursorProcessTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "Strict" : "NotStrict";
