@@ -271,7 +271,15 @@ bool TKSDBQueryManager::RunSingleGroupRow() {
 
 bool TKSDBQueryManager::SimpleFunctionApplies() const {
   // A condition left for the scan, or a row limit, needs the rows read.
-  return FSimpleFunctionResult && !FScanExpressionTokens && !FTempScanExpressionTokens && FMaxNumOfRows < 0;
+  if (!FSimpleFunctionResult || FScanExpressionTokens || FTempScanExpressionTokens || FMaxNumOfRows >= 0) return false;
+  if (FResultFields.front()->FCalculationType == rcCount) return true;
+  // MIN and MAX walk their index from one end until a row passes the
+  // filters; where the filters leave only a few candidate rows, the walk
+  // may pass most of the index first (the rows it wants can all lie at the
+  // far end), so reading the candidates themselves costs less.
+  constexpr int64_t kCandidateShare = 16;
+  const TKSDBCursor& cursor = *MasterSourceTable()->Cursor();
+  return int64_t{cursor.RecordCount()} * kCandidateShare > int64_t{cursor.TotalRecordCount()};
 }
 
 void TKSDBQueryManager::RunSimpleFunction(uint8_t* Record) {

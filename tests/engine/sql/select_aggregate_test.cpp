@@ -249,6 +249,33 @@ TEST_F(SelectAggregates, ShortcutsGiveWhatReadingEveryRowGives) {
   EXPECT_FALSE(shortcut("SELECT COUNT(n) FROM t"));
 }
 
+TEST_F(SelectAggregates, MinAndMaxOverFewCandidateRowsReadThoseRows) {
+  // An indexed condition leaves a handful of the 200 rows; the wanted
+  // values lie far from the ends of the index on n.
+  std::vector<std::vector<TCell>> rows;
+  for (int i = 1; i <= 200; ++i) {
+    rows.push_back({std::to_string(i), i % 2 ? "odd" : "even",
+                    i % 7 == 0 ? std::optional<std::string>() : std::optional<std::string>(std::to_string(1000 - i))});
+  }
+  Add(rows);
+  struct TCase {
+    const char* Sql;
+    const char* Value;
+  };
+  const TCase cases[] = {
+      {"SELECT MAX(n) FROM t WHERE id >= 100 AND id <= 104 AND g = 'odd'", "899"},
+      {"SELECT MIN(n) FROM t WHERE id >= 100 AND id <= 104", "896"},
+      {"SELECT MAX(n) FROM t WHERE id = 105", "null"},
+      {"SELECT MIN(n) FROM t WHERE id >= 105 AND id <= 106 AND g = 'odd'", "null"},
+      {"SELECT MAX(n) FROM t WHERE id > 300", "null"},
+      {"SELECT MAX(n) FROM t WHERE id >= 10", "990"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Query(c.Sql), TRows{c.Value});
+  }
+}
+
 TEST_F(SelectAggregates, CannedRowsKeepTheirMemoValues) {
   Add({{"1", "a", "1", "1", "1", "x", "first"},
        {"2", "a", "2", "1", "1", "y", std::nullopt},
