@@ -185,6 +185,9 @@ void TKSDBTable::AlterTable(int32_t NewLocaleID, uint16_t NewUserMajorVersion, u
                             const std::string& NewTextIndexSpaceChars, const std::string& NewTextIndexIncludeChars,
                             bool SuppressBackups) {
   CheckInactive();
+  // Field definitions read from the table come with its indexes, which an
+  // alteration given none of them would drop.
+  if (FieldDefs().Updated() && !FIndexDefs->Updated()) UpdateIndexDefs();
   TKSDBTableDefinition definition;
   BuildTableDefinition(definition, false, NewTextIndexFields);
   PutTableOptions(definition, NewLocaleID, NewUserMajorVersion, NewUserMinorVersion, NewEncrypted, NewPassword,

@@ -178,8 +178,8 @@ TEST_F(TableOpsTest, CreatingScratchTables) {
 
 TEST_F(TableOpsTest, AlteringKeepsFieldNumbersAndAsksAboutLosses) {
   TKSDBTable* t = Table();
+  // The index definitions are not read: the table keeps its indexes.
   t->FieldDefs().Update();
-  t->IndexDefs();
   t->FieldDefs().Add("Extra", ftInteger);  // number 0: a new field
   t->AlterTable();
   t->FieldDefs().Update();
