@@ -259,6 +259,10 @@ class TKSDBDataSet : public TKSDBBaseDataSet {
   // After a many-record operation on the open dataset's cursor: the cursor
   // back on the active record and the buffers read again.
   void ResyncAfterBulk(TKSDBCursor& Cursor, bool Resynchronise);
+  // Runs a many-record operation with its progress event hooked for the
+  // call and the dataset resynchronised afterwards, also on a failure.
+  template <class TProgressEvent, class TAction>
+  void RunBulk(TKSDBCursor& Cursor, bool Resynchronise, const TProgressEvent& OnProgress, TAction&& Action);
 
   // --- Cached updates (cached_updates.cpp): the filters and key buffers put
   // aside while the cache is in use, and back to the table cursor.

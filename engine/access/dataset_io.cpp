@@ -34,6 +34,25 @@ void TKSDBDataSet::ResyncAfterBulk(TKSDBCursor& Cursor, bool Resynchronise) {
   if (Resynchronise) Resync(TResyncMode{});
 }
 
+template <class TProgressEvent, class TAction>
+void TKSDBDataSet::RunBulk(TKSDBCursor& Cursor, bool Resynchronise, const TProgressEvent& OnProgress,
+                           TAction&& Action) {
+  struct TAfter {
+    TKSDBDataSet& DataSet;
+    TKSDBCursor& Cursor;
+    bool Resynchronise;
+    ~TAfter() {
+      try {
+        DataSet.ResyncAfterBulk(Cursor, Resynchronise);
+      } catch (...) {
+        // The operation's own outcome is what the caller hears of.
+      }
+    }
+  } after{*this, Cursor, Resynchronise};
+  TCursorHooks hooks(Cursor, this);
+  Action(hooks.Progress(OnProgress));
+}
+
 void TKSDBDataSet::ImportFromFile(TKSDBCursor& Cursor, const std::string& FileToImport, char Delimiter,
                                   bool ReadHeaders, const std::vector<std::string>* FieldsToImport,
                                   const std::string& DateFormat, const std::string& TimeFormat, char DecSeparator) {
@@ -51,26 +70,15 @@ void TKSDBDataSet::ImportFromFile(TKSDBCursor& Cursor, const std::string& FileTo
       }
     }
   }
-  struct TAfter {
-    TKSDBDataSet& DataSet;
-    TKSDBCursor& Cursor;
-    ~TAfter() {
-      try {
-        DataSet.ResyncAfterBulk(Cursor, true);
-      } catch (...) {
-        // The import's own outcome is what the caller hears of.
-      }
-    }
-  } after{*this, Cursor};
-  TCursorHooks hooks(Cursor, this);
-  const bool progress = hooks.Progress(OnImportProgress);
-  Cursor.ImportTable(FileToImport, Delimiter, definitions, DateFormat, TimeFormat, DecSeparator, ReadHeaders,
-                     progress);
+  RunBulk(Cursor, true, OnImportProgress, [&](bool progress) {
+    Cursor.ImportTable(FileToImport, Delimiter, definitions, DateFormat, TimeFormat, DecSeparator, ReadHeaders,
+                       progress);
+  });
 }
 
-void TKSDBDataSet::ExportToFile(TKSDBCursor& Cursor, const std::string& ExportToFile, char Delimiter,
-                                bool WriteHeaders, const std::vector<std::string>* FieldsToExport,
-                                const std::string& DateFormat, const std::string& TimeFormat, char DecSeparator) {
+void TKSDBDataSet::ExportToFile(TKSDBCursor& Cursor, const std::string& ExportToFile, char Delimiter, bool WriteHeaders,
+                                const std::vector<std::string>* FieldsToExport, const std::string& DateFormat,
+                                const std::string& TimeFormat, char DecSeparator) {
   if (Active()) CheckBrowseMode();
   CheckFieldListSize(Cursor, FieldsToExport);
   std::vector<const TKSDBFieldDefinition*> definitions;
@@ -80,20 +88,10 @@ void TKSDBDataSet::ExportToFile(TKSDBCursor& Cursor, const std::string& ExportTo
     // An unknown name raises 9985.
     for (const std::string& name : *FieldsToExport) definitions.push_back(Cursor.GetFieldDefinitionByName(name));
   }
-  struct TAfter {
-    TKSDBDataSet& DataSet;
-    TKSDBCursor& Cursor;
-    ~TAfter() {
-      try {
-        DataSet.ResyncAfterBulk(Cursor, false);
-      } catch (...) {
-      }
-    }
-  } after{*this, Cursor};
-  TCursorHooks hooks(Cursor, this);
-  const bool progress = hooks.Progress(OnExportProgress);
-  Cursor.ExportTable(ExportToFile, Delimiter, definitions, DateFormat, TimeFormat, DecSeparator, WriteHeaders,
-                     progress);
+  RunBulk(Cursor, false, OnExportProgress, [&](bool progress) {
+    Cursor.ExportTable(ExportToFile, Delimiter, definitions, DateFormat, TimeFormat, DecSeparator, WriteHeaders,
+                       progress);
+  });
 }
 
 void TKSDBDataSet::LoadCursorFromStream(TKSDBCursor& Cursor, TStream& SourceStream) {
@@ -103,38 +101,16 @@ void TKSDBDataSet::LoadCursorFromStream(TKSDBCursor& Cursor, TStream& SourceStre
   std::vector<uint8_t> buffer(static_cast<size_t>(SourceStream.Size()));
   SourceStream.SetPosition(0);
   if (!buffer.empty()) SourceStream.ReadBuffer(buffer.data(), static_cast<int64_t>(buffer.size()));
-  struct TAfter {
-    TKSDBDataSet& DataSet;
-    TKSDBCursor& Cursor;
-    ~TAfter() {
-      try {
-        DataSet.ResyncAfterBulk(Cursor, true);
-      } catch (...) {
-      }
-    }
-  } after{*this, Cursor};
-  TCursorHooks hooks(Cursor, this);
-  const bool progress = hooks.Progress(OnLoadFromStreamProgress);
-  Cursor.LoadFromStream(buffer.data(), static_cast<int64_t>(buffer.size()), 0, progress, false);
+  RunBulk(Cursor, true, OnLoadFromStreamProgress, [&](bool progress) {
+    Cursor.LoadFromStream(buffer.data(), static_cast<int64_t>(buffer.size()), 0, progress, false);
+  });
 }
 
 void TKSDBDataSet::SaveCursorToStream(TKSDBCursor& Cursor, TStream& DestStream) {
   if (Active()) CheckBrowseMode();
   std::vector<uint8_t> image;
   {
-    struct TAfter {
-      TKSDBDataSet& DataSet;
-      TKSDBCursor& Cursor;
-      ~TAfter() {
-        try {
-          DataSet.ResyncAfterBulk(Cursor, false);
-        } catch (...) {
-        }
-      }
-    } after{*this, Cursor};
-    TCursorHooks hooks(Cursor, this);
-    const bool progress = hooks.Progress(OnSaveToStreamProgress);
-    Cursor.SaveToStream(image, 0, progress);
+    RunBulk(Cursor, false, OnSaveToStreamProgress, [&](bool progress) { Cursor.SaveToStream(image, 0, progress); });
   }
   // Only a complete image replaces what the stream held.
   DestStream.SetSize(0);
