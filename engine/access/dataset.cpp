@@ -487,23 +487,28 @@ bool TKSDBDataSet::GetIsIndexField(TField* Field) {
   return false;
 }
 
-int TKSDBDataSet::GetBlobFieldData(int FieldNo, TBytes& Buffer) {
-  TRecordBuffer record;
-  if (FHandle == nullptr || !GetActiveRecordBuffer(record)) return 0;
+int TKSDBBaseDataSet::ReadBlobField(TKSDBCursor& Cursor, int FieldNo, TRecordBuffer Record, bool PhysicalFields,
+                                    TBytes& Buffer) {
   int32_t size = 0;
-  FHandle->OpenBlob(FieldNo, record, 1, false, false, size, false);
+  Cursor.OpenBlob(FieldNo, Record, 1, PhysicalFields, false, size, false);
   try {
     if (size > 0) {
       if (Buffer.size() < static_cast<size_t>(size)) Buffer.resize(static_cast<size_t>(size));
       int32_t read = 0;
-      FHandle->GetBlob(FieldNo, record, 0, Buffer.data(), size, read);
+      Cursor.GetBlob(FieldNo, Record, 0, Buffer.data(), size, read);
     }
   } catch (...) {
-    FHandle->FreeBlob(FieldNo, record, false, false);
+    Cursor.FreeBlob(FieldNo, Record, PhysicalFields, false);
     throw;
   }
-  FHandle->FreeBlob(FieldNo, record, false, false);
+  Cursor.FreeBlob(FieldNo, Record, PhysicalFields, false);
   return size;
+}
+
+int TKSDBDataSet::GetBlobFieldData(int FieldNo, TBytes& Buffer) {
+  TRecordBuffer record;
+  if (FHandle == nullptr || !GetActiveRecordBuffer(record)) return 0;
+  return ReadBlobField(*FHandle, FieldNo, record, false, Buffer);
 }
 
 std::unique_ptr<TStream> TKSDBDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {

@@ -77,6 +77,10 @@ class TKSDBBaseDataSet : public ks::TDataSet {
   TKSDBCursor* Handle() const { return FHandle; }
   // The buffer that field access works on in the current state.
   virtual bool GetActiveRecordBuffer(ks::TRecordBuffer& Buffer) = 0;
+  // A BLOB field's whole value read into Buffer (grown to fit); its size.
+  // The BLOB is freed again also when the read fails.
+  static int ReadBlobField(TKSDBCursor& Cursor, int FieldNo, ks::TRecordBuffer Record, bool PhysicalFields,
+                           ks::TBytes& Buffer);
   // Adds one platform field definition for an engine field.
   virtual void AddFieldDefFromEngine(int FieldNo, const std::string& Name, ks::TFieldType FieldType, int Size,
                                      bool Required);

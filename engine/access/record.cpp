@@ -141,20 +141,7 @@ void TKSDBRecordDataSet::SetStateFieldValue(TDataSetState State, TField* Field, 
 int TKSDBRecordDataSet::GetBlobFieldData(int FieldNo, TBytes& Buffer) {
   TRecordBuffer record;
   if (FCursor == nullptr || !GetActiveRecordBuffer(record)) return 0;
-  int32_t size = 0;
-  FCursor->OpenBlob(FieldNo, record, 1, FPhysicalFields, false, size, false);
-  try {
-    if (size > 0) {
-      if (Buffer.size() < static_cast<size_t>(size)) Buffer.resize(static_cast<size_t>(size));
-      int32_t read = 0;
-      FCursor->GetBlob(FieldNo, record, 0, Buffer.data(), size, read);
-    }
-  } catch (...) {
-    FCursor->FreeBlob(FieldNo, record, FPhysicalFields, false);
-    throw;
-  }
-  FCursor->FreeBlob(FieldNo, record, FPhysicalFields, false);
-  return size;
+  return ReadBlobField(*FCursor, FieldNo, record, FPhysicalFields, Buffer);
 }
 
 std::unique_ptr<TStream> TKSDBRecordDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
