@@ -105,6 +105,9 @@ class TKSDBDatabase : public ks::TCustomConnection {
 
  private:
   friend class TKSDBSession;
+  // A dataset moves a database parked in the default session to the session
+  // the database names (BindSession with the session required).
+  friend class TKSDBDBDataSet;
   void ConnectDatabase();
   void DisconnectDatabase();
   void BindSession(bool required);

@@ -82,6 +82,7 @@ void TKSDBBaseDataSet::DataConvert(TField* Field, const void* Source, void* Dest
 TKSDBDataSet::TKSDBDataSet(TComponent* Owner) : TKSDBBaseDataSet(Owner) {}
 
 TKSDBDataSet::~TKSDBDataSet() {
+  SetUpdateObject(nullptr);
   FDestroying = true;
   Destroying();
   try {
@@ -114,6 +115,7 @@ void TKSDBDataSet::CloseCursor() {
 }
 
 void TKSDBDataSet::DestroyCursor() {
+  EndCachingMode();
   TKSDBCursor* cursor = FHandle;
   FHandle = nullptr;
   if (cursor == nullptr || cursor->ResultSet()) return;

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,6 +48,25 @@ using TSteppedProgressEvent =
 using TLogEvent = std::function<void(ks::TPersistent* Sender, const std::string& LogMessage)>;
 using TDataLostEvent = std::function<void(ks::TPersistent* Sender, TDataLossCause Cause,
                                           const std::string& ContextInfo, bool& Continue, bool& StopAsking)>;
+
+// The actions of an update handler and the kinds of update it handles.
+enum TUpdateAction : uint8_t { uaFail, uaAbort, uaSkip, uaRetry, uaApplied };
+enum TUpdateType : uint8_t { utInsert, utUpdate, utDelete };
+class TKSDBRecordComponent;
+using TCachedUpdateErrorEvent =
+    std::function<void(ks::TPersistent* Sender, TKSDBRecordComponent* CurrentRecord, const std::exception& E,
+                       TUpdateType UpdateType, TUpdateAction& Action)>;
+
+class TKSDBDataSet;
+// What turns a dataset's cached changes into statements.  It is only the
+// link: no concrete kind exists, a descendant supplies the statements.
+class TKSDBDataSetUpdateObject : public ks::TComponent {
+ public:
+  using ks::TComponent::TComponent;
+  virtual TKSDBDataSet* GetDataSet() const = 0;
+  virtual void SetDataSet(TKSDBDataSet* Value) = 0;
+  virtual std::string GetSQL(ks::TUpdateKind UpdateKind) = 0;
+};
 
 class TKSDBBaseDataSet : public ks::TDataSet {
  public:
@@ -127,6 +147,18 @@ class TKSDBDataSet : public TKSDBBaseDataSet {
   TSteppedProgressEvent OnVerifyProgress, OnRepairProgress, OnUpgradeProgress;
   TLogEvent OnVerifyLog, OnRepairLog, OnUpgradeLog;
   TDataLostEvent OnDataLost;
+
+  // --- Cached updates (cached_updates.cpp): edits go to an engine-side
+  // copy of the records the cursor admits until they are applied to the
+  // table in one step or cancelled.
+  bool CachingUpdates() const { return FCachingUpdates; }
+  void BeginCachedUpdates();
+  // Caching always ends with the apply, also when it fails.
+  void ApplyCachedUpdates();
+  void CancelCachedUpdates();
+  TCachedUpdateErrorEvent OnCachedUpdateError;
+  TKSDBDataSetUpdateObject* UpdateObject() const { return FUpdateObject; }
+  void SetUpdateObject(TKSDBDataSetUpdateObject* Value);
 
   // --- Searching (dataset_search.cpp).
   bool Locate(const std::string& KeyFields, const ks::Variant& KeyValues, ks::TLocateOptions Options) override;
@@ -228,6 +260,12 @@ class TKSDBDataSet : public TKSDBBaseDataSet {
   // back on the active record and the buffers read again.
   void ResyncAfterBulk(TKSDBCursor& Cursor, bool Resynchronise);
 
+  // --- Cached updates (cached_updates.cpp): the filters and key buffers put
+  // aside while the cache is in use, and back to the table cursor.
+  virtual void SaveFilterState();
+  virtual void RestoreFilterState();
+  void EndCachingMode();
+
   // --- Filters, searches, key buffers and ranges (dataset_search.cpp).
   uint32_t CreateExpressionFilter(const std::string& Text, ks::TFilterOptions Options);
   uint32_t CreateCallbackFilter();
@@ -280,6 +318,11 @@ class TKSDBDataSet : public TKSDBBaseDataSet {
   uint32_t FFuncFilter = 0;
   double FFilterExecutionTime = 0;
 
+  // Cached updates: the table's own cursor while FHandle is the cache's.
+  bool FCachingUpdates = false;
+  TKSDBCursor* FCachedHandle = nullptr;
+  TKSDBDataSetUpdateObject* FUpdateObject = nullptr;
+
   bool FAutoDisplayLabels = false;
   bool FCopyOnAppend = false;
   bool FStoreActive = true;
@@ -288,6 +331,16 @@ class TKSDBDataSet : public TKSDBBaseDataSet {
   int32_t FLocalReadSize = 1;
 
  private:
+  struct TSavedFilterState {
+    bool Filtered = false;
+    bool InternalFiltered = false;
+    std::string FilterText;
+    ks::TFilterOptions FilterOptions;
+    uint32_t ExprFilter = 0;
+    uint32_t FuncFilter = 0;
+    double FilterExecutionTime = 0;
+    std::array<TKeyBuffer, 6> KeyBuffers;
+  } FSavedFilterState;
   void RecomputeGeometry();
   bool FilterRecord(const uint8_t* Record);
   // The record information's record number (unaligned in the buffer).

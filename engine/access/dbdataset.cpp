@@ -62,6 +62,14 @@ TKSDBSession* TKSDBDBDataSet::DBSession() const {
   return s != nullptr ? s : GetDefaultSession();
 }
 
+void TKSDBDBDataSet::RebindDatabaseSession() {
+  if (FSessionName.empty() || FDatabaseName.empty()) return;
+  TKSDBSession* named = GetDefaultEngine()->FindSession(FSessionName);
+  if (named == nullptr || named->FindDatabase(FDatabaseName) != nullptr) return;
+  TKSDBDatabase* parked = GetDefaultSession()->FindDatabase(FDatabaseName);
+  if (parked != nullptr) parked->BindSession(true);
+}
+
 TKSDBDatabase* TKSDBDBDataSet::OpenDatabase() { return NamedSession()->OpenDatabase(FDatabaseName); }
 
 void TKSDBDBDataSet::CloseDatabase(TKSDBDatabase* Database) {
@@ -75,6 +83,7 @@ bool TKSDBDBDataSet::SetDatabaseUseFlag(int Flag, bool Value) {
   if (Value) {
     if (previous) return true;
     if (FDBFlags == 0) {
+      RebindDatabaseSession();
       TKSDBDatabase* database = OpenDatabase();
       try {
         database->RegisterClient(this);

@@ -53,6 +53,11 @@ class TKSDBDBDataSet : public TKSDBDataSet {
 
  private:
   TKSDBSession* NamedSession() const;
+  // A database component loaded before the session it names existed was
+  // parked in the default session: when the named session lacks the
+  // database and the default session has it, the database is moved to its
+  // own session.
+  void RebindDatabaseSession();
 
   uint16_t FDBFlags = 0;
   TKSDBDatabase* FDatabase = nullptr;

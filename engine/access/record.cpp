@@ -4,10 +4,16 @@
 #include <cstdio>
 
 #include "engine/access/fielddefs.h"
+#include "platform/runtime/classes.h"
+#include "platform/runtime/sysutils.h"
 
 namespace ksdb {
 
 using namespace ks;
+
+namespace {
+constexpr const char* kBlobReadOnly = "Field '%s' cannot be modified";
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // TKSDBRecordDataSet
@@ -149,6 +155,16 @@ int TKSDBRecordDataSet::GetBlobFieldData(int FieldNo, TBytes& Buffer) {
   }
   FCursor->FreeBlob(FieldNo, record, FPhysicalFields, false);
   return size;
+}
+
+std::unique_ptr<TStream> TKSDBRecordDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
+  if (Mode != bmRead) DatabaseError(Format(kBlobReadOnly, Field->DisplayName().c_str()));
+  auto stream = std::make_unique<TMemoryStream>();
+  TBytes bytes;
+  const int size = GetBlobFieldData(Field->FieldNo(), bytes);
+  if (size > 0) stream->WriteBuffer(bytes.data(), size);
+  stream->SetPosition(0);
+  return stream;
 }
 
 void TKSDBRecordDataSet::CloseBlob(TField* Field) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/access/dataset.h"
+#include "engine/storage/ksdblb/base.h"
 
 namespace ksdb {
 
@@ -43,6 +44,9 @@ class TKSDBRecordDataSet : public TKSDBBaseDataSet {
   void SetFieldData(ks::TField* Field, const void* Buffer) override;
   void SetStateFieldValue(ks::TDataSetState State, ks::TField* Field, const ks::Variant& Value) override;
   int GetBlobFieldData(int FieldNo, ks::TBytes& Buffer) override;
+  // A BLOB of the bound record reads as a copy of its bytes; it cannot be
+  // written through the record.
+  std::unique_ptr<ks::TStream> CreateBlobStream(ks::TField* Field, ks::TBlobStreamMode Mode) override;
   void CloseBlob(ks::TField* Field) override;
 
  protected:
@@ -88,10 +92,12 @@ class TKSDBRecordDataSet : public TKSDBBaseDataSet {
   int32_t FIndexFieldCount = 0;
 };
 
-class TKSDBRecordComponent {
+// Kept by the engine cursor it serves (one for triggers, one for cache
+// errors) and freed with it.
+class TKSDBRecordComponent : public TKSDBBaseObject {
  public:
   TKSDBRecordComponent();
-  ~TKSDBRecordComponent();
+  ~TKSDBRecordComponent() override;
   TKSDBRecordComponent(const TKSDBRecordComponent&) = delete;
   TKSDBRecordComponent& operator=(const TKSDBRecordComponent&) = delete;
 

@@ -19,6 +19,35 @@ namespace {
 // The database-use flag of the table operations that read the table.
 constexpr int kTableFlag = 3;
 
+// The ";"-separated names of an index's key fields, and of its descending
+// ones into Desc.  Names come from the cursor's own field definitions: the
+// platform's field definitions would open the dataset to be read.
+std::string KeyFieldNames(TKSDBCursor& Cursor, const TKSDBIndexDefinition& Definition, std::string* Desc) {
+  std::string fields;
+  for (int32_t k = 0; k < Definition.KeyFieldCount && k < KSDB_MAX_KEY_FIELDS; ++k) {
+    const uint16_t number = Definition.KeyFields[static_cast<size_t>(k)];
+    std::string name;
+    if (number == KSDB_RECORDID_FIELDNUM) {
+      name = "RecordID";
+    } else if (number == KSDB_RECORDHASH_FIELDNUM) {
+      name = "RecordHash";
+    } else if (const TKSDBFieldDefinition* d = Cursor.GetFieldDefinition(number)) {
+      name = d->FieldName;
+    }
+    fields += (fields.empty() ? "" : ";") + name;
+    if (Desc != nullptr && Definition.KeyDescendingFields[static_cast<size_t>(k)])
+      *Desc += (Desc->empty() ? "" : ";") + name;
+  }
+  return fields;
+}
+
+std::string CharSetText(const TKSDBTextCharSet& Set) {
+  std::string text;
+  for (int c = 1; c <= 255; ++c)
+    if (Set.Contains(static_cast<uint8_t>(c))) text += static_cast<char>(c);
+  return text;
+}
+
 }  // namespace
 
 TKSDBTable::TKSDBTable(TComponent* Owner)
@@ -184,20 +213,10 @@ void TKSDBTable::UpdateIndexDefs() {
   // platform's field definitions would open this dataset to be read.
   FIndexDefs->Clear();
   WithCursor<void>(true, false, [&](TKSDBCursor& c) {
-    auto nameOf = [&](uint16_t number) -> std::string {
-      if (number == KSDB_RECORDID_FIELDNUM) return "RecordID";
-      if (number == KSDB_RECORDHASH_FIELDNUM) return "RecordHash";
-      const TKSDBFieldDefinition* d = c.GetFieldDefinition(number);
-      return d != nullptr ? d->FieldName : std::string();
-    };
     for (int32_t slot = 0; slot <= c.IndexCount(); ++slot) {
       const TKSDBIndexDefinition& d = c.GetIndexDefinition(slot);
-      std::string fields, desc;
-      for (int32_t k = 0; k < d.KeyFieldCount; ++k) {
-        const std::string name = nameOf(d.KeyFields[static_cast<size_t>(k)]);
-        fields += (fields.empty() ? "" : ";") + name;
-        if (d.KeyDescendingFields[static_cast<size_t>(k)]) desc += (desc.empty() ? "" : ";") + name;
-      }
+      std::string desc;
+      const std::string fields = KeyFieldNames(c, d, &desc);
       TIndexOptions options;
       if (slot == 0) options.Include(ixPrimary);
       if (d.KeyUnique) options.Include(ixUnique);
@@ -274,6 +293,61 @@ int32_t TKSDBTable::BlobBlockSize() {
     c.GetDataHeader(header, password);
     return static_cast<int32_t>(header.BlobBlockSize);
   });
+}
+
+TKSDBDataHeader TKSDBTable::DataHeader() {
+  return WithCursor<TKSDBDataHeader>(false, false, [](TKSDBCursor& c) {
+    TKSDBDataHeader header;
+    std::string password;
+    c.GetDataHeader(header, password);
+    return header;
+  });
+}
+
+std::string TKSDBTable::VersionNum() { return TKSDBEngineManager::VersionToStr(DataHeader().VersionNum); }
+
+uint16_t TKSDBTable::UserMajorVersion() { return DataHeader().UserMajorVersion; }
+
+uint16_t TKSDBTable::UserMinorVersion() { return DataHeader().UserMinorVersion; }
+
+int32_t TKSDBTable::LocaleID() {
+  return WithCursor<int32_t>(false, false, [](TKSDBCursor& c) {
+    if (c.IsOpen()) return c.LocaleID();
+    TKSDBDataHeader header;
+    std::string password;
+    c.GetDataHeader(header, password);
+    return header.LocaleID;
+  });
+}
+
+std::string TKSDBTable::Password() {
+  return WithCursor<std::string>(false, false, [](TKSDBCursor& c) { return c.Password(); });
+}
+
+TDateTime TKSDBTable::LastUpdated() {
+  return WithCursor<TDateTime>(false, false, [](TKSDBCursor& c) { return c.LastUpdated(); });
+}
+
+std::string TKSDBTable::TextIndexFields() {
+  return WithCursor<std::string>(true, false, [](TKSDBCursor& c) {
+    return KeyFieldNames(c, c.GetIndexDefinition(KSDB_TEXT_INDEX_POS), nullptr);
+  });
+}
+
+const TStrings& TKSDBTable::TextIndexStopWords() {
+  const std::vector<std::string> words =
+      WithCursor<std::vector<std::string>>(true, false, [](TKSDBCursor& c) { return c.TextStopWordList(); });
+  FTempStopWords.Clear();
+  for (const std::string& w : words) FTempStopWords.Add(w);
+  return FTempStopWords;
+}
+
+std::string TKSDBTable::TextIndexSpaceChars() {
+  return WithCursor<std::string>(true, false, [](TKSDBCursor& c) { return CharSetText(c.GetTextSpaceChars()); });
+}
+
+std::string TKSDBTable::TextIndexIncludeChars() {
+  return WithCursor<std::string>(true, false, [](TKSDBCursor& c) { return CharSetText(c.GetTextIncludeChars()); });
 }
 
 // ---------------------------------------------------------------------------

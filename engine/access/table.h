@@ -16,6 +16,8 @@
 #include "engine/access/dbdataset.h"
 #include "engine/access/fielddefs.h"
 #include "engine/storage/ksdben/table_create.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/stringlist.h"
 #include "platform/ui/formloader.h"
 
 namespace ksdb {
@@ -59,6 +61,21 @@ class TKSDBTable : public TKSDBDBDataSet {
   bool Encrypted();
   int32_t IndexPageSize();
   int32_t BlobBlockSize();
+  // The engine's text of the table's file version ("4.00").
+  std::string VersionNum();
+  uint16_t UserMajorVersion();
+  uint16_t UserMinorVersion();
+  int32_t LocaleID();
+  // A secret: kept out of layouts, logs and error texts.
+  std::string Password();
+  ks::TDateTime LastUpdated();
+  // The full-text parameters open the table (shared).  The field names are
+  // ";"-separated; the character sets list characters 1..255 in order.
+  std::string TextIndexFields();
+  // Owned by the table; the next read overwrites it.
+  const ks::TStrings& TextIndexStopWords();
+  std::string TextIndexSpaceChars();
+  std::string TextIndexIncludeChars();
 
   // --- Searches and ranges.
   void SetKey();
@@ -140,6 +157,9 @@ class TKSDBTable : public TKSDBDBDataSet {
   void DoOnNewRecord() override;
   void GetDetailLinkFields(std::vector<ks::TField*>& MasterFields, std::vector<ks::TField*>& DetailFields) override;
   void UpdateIndexDefs() override;
+  // The master link is put aside with the filters while cached updates run.
+  void SaveFilterState() override;
+  void RestoreFilterState() override;
   void DataEvent(ks::TDataEvent Event, intptr_t Info) override;
   bool GetCanModify() override { return TKSDBDBDataSet::GetCanModify() && !FReadOnly; }
   void Loaded() override;
@@ -154,6 +174,8 @@ class TKSDBTable : public TKSDBDBDataSet {
   // exclusive or shared) under database-use flag 3, always freed.
   template <class Result>
   Result WithCursor(bool Open, bool Exclusive, const std::function<Result(TKSDBCursor&)>& Action);
+  // The stored data header, read without opening the table.
+  TKSDBDataHeader DataHeader();
   // How an operation gets its cursor: the open one when there is one
   // (unless it needs the table closed), else a temporary one.
   enum TOperationCursor { ocOwnOrOpened, ocOwnOrOpenedExclusive, ocClosedExclusive };
@@ -171,6 +193,9 @@ class TKSDBTable : public TKSDBDBDataSet {
   bool FFieldsIndex = false;
   std::string FTableName;
   std::string FIndexName;
+  ks::TDataSource* FSaveMasterSource = nullptr;
+  std::string FSaveMasterFields;
+  ks::TStringList FTempStopWords;
 };
 
 // Registers TKSDBTable as a layout kind (table_registration.cpp).

@@ -44,6 +44,9 @@ void RegisterTableClass(ks::TClassRegistry& r) {
       ctx.HandlerLater<ks::TDataSetNotifyEvent>(c, ks::layout::AsIdent(v, ctx), &(c->*member));
     });
   }
+  ks::Prop<T>(t, "OnFilterRecord", [](T* c, const ks::TLayoutValue& v, ks::TLayoutContext& ctx) {
+    ctx.HandlerLater<ks::TFilterRecordEvent>(c, ks::layout::AsIdent(v, ctx), c->OnFilterRecordSlot());
+  });
   for (const auto& entry :
        std::initializer_list<std::pair<const char*, ks::TDataSetErrorEvent TDataSet::*>>{
            {"OnEditError", &TDataSet::OnEditError},

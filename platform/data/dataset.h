@@ -147,6 +147,10 @@ class TDataSet : public TComponent {
   void SetFilterOptionsValue(TFilterOptions o) { SetFilterOptions(o); }
   const TFilterRecordEvent& OnFilterRecord() const { return onFilterRecord_; }
   void SetOnFilterRecordValue(TFilterRecordEvent e) { SetOnFilterRecord(std::move(e)); }
+  // The slot a layout binds its handler into.  Layouts bind before the
+  // tree's Loaded opens any dataset, so storing past SetOnFilterRecord
+  // installs nothing that an open dataset would have to rebuild.
+  TFilterRecordEvent* OnFilterRecordSlot() { return &onFilterRecord_; }
   bool FindFirst() { return FindRecord(true, true); }
   bool FindLast() { return FindRecord(true, false); }
   bool FindNext() { return FindRecord(false, true); }

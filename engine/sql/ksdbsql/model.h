@@ -653,7 +653,8 @@ class TKSDBQueryManager {
   // then every column is resolved against the result.
   void ResolveHavingAggregates(TKSDBExprToken* Tree);
   void PrepareHaving();
-  // COUNT(*) of the record count, MIN or MAX from a fitting index.
+  // COUNT(*) of the record count, MIN or MAX without a condition from a
+  // fitting index.
   void DecideSimpleFunction();
   // Group rows of the result table: a new row's aggregate values combined
   // into a group row, and a finished group's AVG, STDDEV and aggregate

@@ -202,6 +202,10 @@ void TKSDBQueryManager::DecideSimpleFunction() {
     return;
   }
   if (field.FCalculationType != rcMin && field.FCalculationType != rcMax) return;
+  // With a condition the index would be walked past every row that fails
+  // it until the first that meets it; reading the rows the condition
+  // selects is the shorter way then.
+  if (FHasWhereExpression) return;
   TKSDBCursor& cursor = *MasterSourceTable()->Cursor();
   // An index answers only where its order of strings is the one MIN and
   // MAX compare by: case-sensitive, in the query's locale.

@@ -192,6 +192,11 @@ class TKSDBSessionManager : public TKSDBBaseObject {
   // Always false: this engine never runs as a database server.
   bool GetIsServer() const;
   bool InsideEngine() const { return FInsideEngine; }
+  // The component that wraps this session for the application's hooks:
+  // created on first use, then owned here and freed with the session unless
+  // it was detached first (set to none).
+  TKSDBBaseObject* CallbackSessionObject() const { return FCallbackSessionObject.get(); }
+  void SetCallbackSessionObject(std::unique_ptr<TKSDBBaseObject> Value) { FCallbackSessionObject = std::move(Value); }
   // On a change to true keeps a copy of the password handler; on a change to
   // false puts the copy back.
   void SetInsideEngine(bool value);
@@ -298,6 +303,9 @@ class TKSDBSessionManager : public TKSDBBaseObject {
   bool FIsRemote = false;
   bool FInsideEngine = false;
   uint16_t FPingInterval = 60;
+  // Freed after the databases (the destructor frees those first), whose
+  // callback objects may refer to it.
+  std::unique_ptr<TKSDBBaseObject> FCallbackSessionObject;
   int64_t FRemoteEngineVersion = 0;
   uint32_t FRemoteEngineBuildNumber = 0;
   bool FIsEncrypted = false;

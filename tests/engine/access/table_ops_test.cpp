@@ -66,6 +66,47 @@ class TableOpsTest : public AccessTest {
   TComponent owner;
 };
 
+// Which cursor each operation runs on: those that need the table closed
+// refuse an open one; the others run on the open table's own cursor, which
+// holds the table exclusively, so a second cursor would be refused.
+TEST_F(TableOpsTest, OperationsOnAnOpenTable) {
+  TKSDBTable* t = Table();
+  t->SetExclusive(true);
+  t->Open();
+  const std::string inactive = "Cannot perform this operation on an open dataset";
+  const struct {
+    const char* what;
+    std::function<void()> run;
+  } closedOnly[] = {
+      {"CreateTable", [&] { t->CreateTable(); }},
+      {"AlterTable", [&] { t->AlterTable(); }},
+      {"DeleteTable", [&] { t->DeleteTable(); }},
+      {"RenameTable", [&] { t->RenameTable("Other"); }},
+      {"OptimizeTable", [&] { t->OptimizeTable("", true); }},
+      {"VerifyTable", [&] { t->VerifyTable(); }},
+      {"RepairTable", [&] { t->RepairTable(true); }},
+      {"UpgradeTable", [&] { t->UpgradeTable(); }},
+  };
+  for (const auto& c : closedOnly) EXPECT_EQ(ErrorOf(c.run), inactive) << c.what;
+  const std::string csv = dir.path() + "/own.csv";
+  TMemoryStream image;
+  const struct {
+    const char* what;
+    std::function<void()> run;
+  } ownCursor[] = {
+      {"AddIndex", [&] { t->AddIndex("ByNameToo", "Name", TIndexOptions{}); }},
+      {"DeleteIndex", [&] { t->DeleteIndex("ByNameToo"); }},
+      {"CopyTable", [&] { t->CopyTable(dir.path(), "Copied", true); }},
+      {"ExportTable", [&] { t->ExportTable(csv); }},
+      {"SaveToStream", [&] { t->SaveToStream(image); }},
+      {"EmptyTable", [&] { t->EmptyTable(); }},
+  };
+  for (const auto& c : ownCursor) EXPECT_EQ(ErrorOf(c.run), "") << c.what;
+  EXPECT_TRUE(t->Active());
+  EXPECT_EQ(t->RecordCount(), 0);
+  EXPECT_EQ(Codes(Table("Copied")).size(), 20u);
+}
+
 TEST_F(TableOpsTest, CreatingScratchTables) {
   {
     // The primary index listed second becomes the table's primary index.
@@ -357,6 +398,71 @@ TEST_F(TableOpsTest, ImportExportAndStreams) {
   EXPECT_TRUE(loaded->Active());
   loaded->First();
   EXPECT_EQ(loaded->FieldByName("Code")->AsInteger(), 1);
+}
+
+// The program's maintenance sequence over a folder of club tables.
+TEST_F(TableOpsTest, TheProgramsMaintenanceSequence) {
+  // Scratch tables come and go in "Memory".
+  for (const char* name : {"ScratchA", "ScratchB"}) {
+    TKSDBTable* t = Scratch(name);
+    t->IndexDefs().Add("", "ID", TIndexOptions{ixPrimary});
+    t->IndexDefs().Add("ByName", "Name", TIndexOptions{ixCaseInsensitive});
+    t->CreateTable(0, 1, 0, false, "", "", 4096, 512);
+    t->SetExclusive(true);
+    t->Open();
+    for (int i = 0; i < 5; ++i) t->AppendRecord({Variant(), Variant("Row" + std::to_string(i)), Variant(i)});
+    t->EmptyTable();
+    EXPECT_EQ(t->RecordCount(), 0) << name;
+    t->Close();
+    t->DeleteTable();
+    EXPECT_FALSE(t->Exists()) << name;
+  }
+
+  // A copy into another database.
+  TempDir other;
+  Table()->CopyTable(other.path(), "Club", true);
+  EXPECT_EQ(Codes(Table("Club", other.path())).size(), 20u);
+
+  // The role table's indexes rebuilt: all dropped, one case-insensitive
+  // index added.
+  TKSDBTable* roles = Table("Gen_Leadership_Role");
+  roles->FieldDefs().Add("Leadership_Role_ID", ftAutoInc);
+  roles->FieldDefs().Add("Leadership_Role", ftString, 40);
+  roles->IndexDefs().Add("", "Leadership_Role_ID", TIndexOptions{ixPrimary, ixUnique});
+  roles->IndexDefs().Add("ByRole", "Leadership_Role", TIndexOptions{});
+  roles->CreateTable();
+  roles->DeleteAllIndexes();
+  roles->AddIndex("Leadership_Role_ndx", "Leadership_Role", TIndexOptions{ixCaseInsensitive}, "", ksdb::icNone,
+                  false);
+  std::vector<std::string> names;
+  roles->GetIndexNames(names);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[1], "Leadership_Role_ndx");
+
+  // Every table of the folder verified, the log collected.
+  Table()->CopyTable(dir.path(), "Damaged", true);
+  {
+    std::fstream index(File("Damaged", ksdb::KSDBGetEngineManager()->IndexExtension()),
+                       std::ios::in | std::ios::out | std::ios::binary);
+    index.seekp(ksdb::KSDB_INDEX_FILE_HEADER_SIZE + 16);
+    const std::string junk(256, '\x5A');
+    index.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  const std::string ext = ksdb::KSDBGetEngineManager()->DataExtension();
+  std::vector<std::string> log, unsound;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().extension() != ext) continue;
+    const std::string name = entry.path().stem().string();
+    TKSDBTable* t = Table(name);
+    t->OnVerifyLog = [&](TPersistent*, const std::string& line) { log.push_back(name + ": " + line); };
+    if (!t->VerifyTable()) unsound.push_back(name);
+  }
+  EXPECT_EQ(unsound, std::vector<std::string>{"Damaged"});
+  // At least the start and the end of each of the three.
+  EXPECT_GE(log.size(), 2u * 3u);
+  TKSDBTable* damaged = Table("Damaged");
+  EXPECT_TRUE(damaged->RepairTable(true));
+  EXPECT_TRUE(damaged->VerifyTable());
 }
 
 }  // namespace

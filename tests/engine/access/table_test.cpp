@@ -359,6 +359,30 @@ TEST_F(TableTest, LayoutOpensMasterAndDetailWhateverTheOrder) {
   }
 }
 
+TEST_F(TableTest, LayoutBindsTheRecordFilter) {
+  ksdb::RegisterAccessClasses(ks::TClassRegistry::Instance());
+  ks::TDataModule root(nullptr);
+  root.SetName("DM2");
+  ks::LoadLayoutText(root,
+                     "TDataModule DM2 {\n"
+                     "  TKSDBTable Low {\n"
+                     "    Active = true; Filtered = true; OnFilterRecord = KeepLowCodes\n"
+                     "    DatabaseName = \"" + dir.path() + "\"; TableName = \"Club\"\n"
+                     "  }\n"
+                     "}\n",
+                     "dm2.form");
+  ks::TFormBinder binder(&root);
+  binder.HandlerOf<ks::TFilterRecordEvent>(
+      "KeepLowCodes", [](TDataSet* d, bool& accept) { accept = d->FieldByName("Code")->AsInteger() <= 5; });
+  ks::BindLoadedTree(&root, binder);
+  root.EndLoading();
+  auto* low = dynamic_cast<TKSDBTable*>(root.FindComponent("Low"));
+  ASSERT_TRUE(low != nullptr && low->Active());
+  EXPECT_EQ(low->RecordCount(), 5);
+  low->Last();
+  EXPECT_EQ(Code(low), 5);
+}
+
 }  // namespace
 }  // namespace kstest::access
 
@@ -511,6 +535,57 @@ TEST_F(TableTest, DatabaseUseFollowsTheOpenTables) {
   lost->SetSessionName("Nobody");
   EXPECT_EQ(ErrorOf([&] { lost->Open(); }), "Session name 'Nobody' is not valid");
   EXPECT_EQ(lost->Database(), nullptr);
+}
+
+TEST_F(TableTest, ADatabaseParkedInTheDefaultSessionMovesToItsOwn) {
+  TKSDBDatabase ravir(nullptr);
+  ravir.SetDatabaseName("Ravir");
+  ravir.SetDirectory(dir.path());
+  // Its session does not exist yet, so it stays in the default one.
+  ravir.SetSessionName("Club");
+  ASSERT_EQ(ravir.Session(), ksdb::GetDefaultSession());
+  auto club = std::make_unique<TKSDBSession>(nullptr);
+  club->SetSessionName("Club");
+  TKSDBTable* t = Table("Club", club.get());
+  t->SetDatabaseName("Ravir");
+  t->Open();
+  EXPECT_EQ(t->Database(), &ravir);
+  EXPECT_EQ(ravir.Session(), club.get());
+  EXPECT_TRUE(club->Active());
+  EXPECT_EQ(t->RecordCount(), 30);
+  t->Close();
+}
+
+TEST_F(TableTest, HeaderAndFullTextPropertiesOpenOrClosed) {
+  ksdb::GetDefaultSession()->SetActive(true);
+  ksdb::GetDefaultSession()->AddPassword("Hidden1");
+  dir.AddPassword("Hidden1");
+  TKSDBTable* t = Table("Props");
+  t->FieldDefs().Add("Name", ftString, 20);
+  t->FieldDefs().Add("Notes", ftMemo);
+  const TDateTime created = Now();
+  t->CreateTable(0, 3, 7, true, "Hidden1", "Scratch", 4096, 512, -1, "Name;Notes", {"and", "the"}, "- ", "_#");
+  for (bool open : {false, true}) {
+    if (open) t->Open();
+    EXPECT_EQ(t->VersionNum(), "4.00") << open;
+    EXPECT_EQ(t->UserMajorVersion(), 3) << open;
+    EXPECT_EQ(t->UserMinorVersion(), 7) << open;
+    EXPECT_EQ(t->LocaleID(), 0) << open;
+    EXPECT_EQ(t->Password(), "Hidden1") << open;
+    EXPECT_NEAR(t->LastUpdated(), created, 1.0) << open;
+    EXPECT_EQ(t->TextIndexFields(), "Name;Notes") << open;
+    const ks::TStrings& words = t->TextIndexStopWords();
+    ASSERT_EQ(words.Count(), 2) << open;
+    EXPECT_EQ(words[0] + "," + words[1], "and,the") << open;
+    EXPECT_EQ(t->TextIndexSpaceChars(), " -") << open;
+    EXPECT_EQ(t->TextIndexIncludeChars(), "#_") << open;
+    // Reading the properties neither opens nor closes the table.
+    EXPECT_EQ(t->Active(), open);
+  }
+  t->Close();
+  EXPECT_EQ(t->Database(), nullptr);
+  EXPECT_EQ(Table()->Password(), "");
+  EXPECT_EQ(Table()->TextIndexFields(), "");
 }
 
 TEST_F(TableTest, ReadSizesLabelsAndCopiedAppends) {

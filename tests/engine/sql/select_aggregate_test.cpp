@@ -252,7 +252,9 @@ TEST_F(SelectAggregates, ShortcutsGiveWhatReadingEveryRowGives) {
   }
   auto shortcut = [&](const char* Sql) { return Prepare(Sql).QueryManager()->FSimpleFunctionResult; };
   EXPECT_TRUE(shortcut("SELECT COUNT(*) FROM t"));
-  EXPECT_TRUE(shortcut("SELECT MAX(n) FROM t WHERE g = 'b'"));
+  EXPECT_TRUE(shortcut("SELECT MAX(n) FROM t"));
+  EXPECT_TRUE(shortcut("SELECT COUNT(*) FROM t WHERE g = 'b'"));
+  EXPECT_FALSE(shortcut("SELECT MAX(n) FROM t WHERE g = 'b'"));
   EXPECT_FALSE(shortcut("SELECT MIN(txt) FROM t"));
   EXPECT_FALSE(shortcut("SELECT MIN(f) FROM t"));
   EXPECT_FALSE(shortcut("SELECT COUNT(n) FROM t"));

@@ -1,0 +1,258 @@
+// The engine events' dispatchers and the callback components.
+#include "engine/access/events.h"
+
+#include <memory>
+
+#include "engine/access/database.h"
+#include "engine/access/engine.h"
+#include "engine/access/session.h"
+#include "engine/storage/ksdben/database_manager.h"
+#include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/engine_manager.h"
+
+namespace ksdb {
+
+using namespace ks;
+
+namespace {
+
+constexpr uint16_t kTransactionTriggerError = 11315;
+
+// Holds a component for an engine object that keeps only base objects.
+template <class Component>
+struct TCallbackObject : TKSDBBaseObject {
+  std::unique_ptr<Component> Object;
+};
+
+TPersistent* Sender() { return GetEngineInstance(); }
+
+TKSDBRecordComponent& CallbackRecord(TKSDBCursor& Cursor) {
+  if (Cursor.CallbackRecordObject() == nullptr) {
+    Cursor.SetCallbackRecordObject(std::make_unique<TKSDBRecordComponent>());
+  }
+  return *static_cast<TKSDBRecordComponent*>(Cursor.CallbackRecordObject());
+}
+
+// Runs a handler; anything but an engine error becomes engine error Code
+// with the handler's message.
+template <class Handler>
+void Guarded(uint16_t Code, const TKSDBErrorContext& Context, Handler&& Call) {
+  try {
+    Call();
+  } catch (const EKSDBEngineError&) {
+    throw;
+  } catch (const std::exception& e) {
+    TKSDBErrorContext context = Context;
+    context.Message = e.what();
+    KSDBRaiseError(Code, context);
+  }
+}
+
+}  // namespace
+
+TKSDBSession* KSDBCallbackSession(TKSDBSessionManager* Session) {
+  if (Session == nullptr) return nullptr;
+  if (Session->CallbackSessionObject() == nullptr) {
+    auto holder = std::make_unique<TCallbackObject<TKSDBSession>>();
+    holder->Object = std::make_unique<TKSDBSession>(nullptr);
+    holder->Object->SetHandle(Session);
+    Session->SetCallbackSessionObject(std::move(holder));
+  }
+  return static_cast<TCallbackObject<TKSDBSession>*>(Session->CallbackSessionObject())->Object.get();
+}
+
+TKSDBDatabase* KSDBCallbackDatabase(TKSDBSessionManager* Session, TKSDBSessionDatabase* Database) {
+  TKSDBDatabaseManager* manager = Database != nullptr ? KSDBDatabaseManagerOf(Database) : nullptr;
+  if (manager == nullptr) return nullptr;
+  KSDBCallbackSession(Session);
+  if (manager->CallbackDatabaseObject() == nullptr) {
+    auto holder = std::make_unique<TCallbackObject<TKSDBDatabase>>();
+    holder->Object = std::make_unique<TKSDBDatabase>(nullptr);
+    holder->Object->SetHandle(manager);
+    manager->SetCallbackDatabaseObject(std::move(holder));
+  }
+  return static_cast<TCallbackObject<TKSDBDatabase>*>(manager->CallbackDatabaseObject())->Object.get();
+}
+
+TKSDBEngineEvents& KSDBEngineEvents() {
+  static TKSDBEngineEvents events;
+  return events;
+}
+
+void TKSDBEngineEvents::Clear() {
+  OnCryptoInit = nullptr;
+  OnEncryptBlock = nullptr;
+  OnDecryptBlock = nullptr;
+  OnCryptoReset = nullptr;
+  OnCompress = nullptr;
+  OnDecompress = nullptr;
+  OnTextIndexFilter = nullptr;
+  OnTextIndexTokenFilter = nullptr;
+  for (auto* e : {&BeforeInsertTrigger, &AfterInsertTrigger, &BeforeUpdateTrigger, &AfterUpdateTrigger,
+                  &BeforeDeleteTrigger, &AfterDeleteTrigger}) {
+    *e = nullptr;
+  }
+  OnInsertError = nullptr;
+  OnUpdateError = nullptr;
+  OnDeleteError = nullptr;
+  RecordLockTrigger = nullptr;
+  RecordUnlockTrigger = nullptr;
+  StartTransactionTrigger = nullptr;
+  CommitTrigger = nullptr;
+  RollbackTrigger = nullptr;
+}
+
+bool TKSDBEngineEvents::AnyRecordTrigger() const {
+  return BeforeInsertTrigger || AfterInsertTrigger || BeforeUpdateTrigger || AfterUpdateTrigger ||
+         BeforeDeleteTrigger || AfterDeleteTrigger;
+}
+
+bool TKSDBEngineEvents::AnyRecordError() const { return OnInsertError || OnUpdateError || OnDeleteError; }
+
+void TKSDBEngineEvents::UpdateHooks() {
+  TKSDBEngineManager* engine = KSDBGetEngineManager();
+  if (engine == nullptr) return;
+  // The handler of a hook is read when the engine calls, so one closure
+  // serves every later assignment.
+  engine->OnCryptoInit = OnCryptoInit ? TKSDBCryptoInitEvent([this](const void* k, int32_t n, void*& d, int32_t& b) {
+    OnCryptoInit(Sender(), k, n, d, b);
+  })
+                                      : nullptr;
+  engine->OnEncryptBlock =
+      OnEncryptBlock ? TKSDBEncryptBlockEvent([this](void* d, uint8_t* b) { OnEncryptBlock(Sender(), d, b); })
+                     : nullptr;
+  engine->OnDecryptBlock =
+      OnDecryptBlock ? TKSDBDecryptBlockEvent([this](void* d, uint8_t* b) { OnDecryptBlock(Sender(), d, b); })
+                     : nullptr;
+  engine->OnCryptoReset =
+      OnCryptoReset ? TKSDBCryptoResetEvent([this](void* d) { OnCryptoReset(Sender(), d); }) : nullptr;
+  engine->OnCompress = OnCompress ? TKSDBCompressEvent([this](const void* in, int32_t n, uint8_t level, void*& out,
+                                                              int32_t& outBytes) {
+    OnCompress(Sender(), in, n, level, out, outBytes);
+  })
+                                  : nullptr;
+  engine->OnDecompress =
+      OnDecompress ? TKSDBDecompressEvent([this](const void* in, int32_t n, void*& out, int32_t& outBytes) {
+        OnDecompress(Sender(), in, n, out, outBytes);
+      })
+                   : nullptr;
+  engine->OnTextIndexFilter =
+      OnTextIndexFilter ? TKSDBTextIndexFilterEvent([this](const std::string& t, const std::string& f,
+                                                           std::string& text) { OnTextIndexFilter(Sender(), t, f, text); })
+                        : nullptr;
+  engine->OnTextIndexTokenFilter =
+      OnTextIndexTokenFilter
+          ? TKSDBTextIndexTokenFilterEvent([this](const std::string& t, const std::string& f,
+                                                  const std::string& token, bool& include) {
+              OnTextIndexTokenFilter(Sender(), t, f, token, include);
+            })
+          : nullptr;
+  engine->OnTrigger = AnyRecordTrigger()
+                          ? TKSDBTriggerEvent([this](uint8_t k, TKSDBSessionManager* s, TKSDBSessionDatabase* d,
+                                                     TKSDBCursor* c, int32_t n, const void* r, const void* o) {
+                              Trigger(k, s, d, c, n, r, o);
+                            })
+                          : nullptr;
+  engine->OnError = AnyRecordError()
+                        ? TKSDBErrorEvent([this](uint8_t k, TKSDBSessionManager* s, TKSDBSessionDatabase* d,
+                                                 TKSDBCursor* c, int32_t n, const void* r, const std::exception& e,
+                                                 uint8_t& response) { Error(k, s, d, c, n, r, e, response); })
+                        : nullptr;
+  engine->OnRecordLockTrigger =
+      RecordLockTrigger || RecordUnlockTrigger
+          ? TKSDBRecordLockTriggerEvent([this](uint8_t k, TKSDBSessionManager* s, TKSDBSessionDatabase* d,
+                                               TKSDBCursor* c, int32_t n) { LockTrigger(k, s, d, c, n); })
+          : nullptr;
+  engine->OnTransactionTrigger =
+      StartTransactionTrigger || CommitTrigger || RollbackTrigger
+          ? TKSDBTransactionTriggerEvent([this](uint8_t k, TKSDBSessionManager* s, TKSDBSessionDatabase* d,
+                                                const std::vector<std::string>* t) { TransactionTrigger(k, s, d, t); })
+          : nullptr;
+}
+
+void TKSDBEngineEvents::Trigger(uint8_t Kind, TKSDBSessionManager* Session, TKSDBSessionDatabase* Database,
+                                TKSDBCursor* Cursor, int32_t RecordNumber, const void* RecordBuffer,
+                                const void* OldRecordBuffer) {
+  if (!AnyRecordTrigger() || Cursor == nullptr || Kind > ttAfterDelete) return;
+  const TEngineEvent<TTriggerEvent>* handlers[] = {&BeforeInsertTrigger, &AfterInsertTrigger,
+                                                   &BeforeUpdateTrigger, &AfterUpdateTrigger,
+                                                   &BeforeDeleteTrigger, &AfterDeleteTrigger};
+  const TEngineEvent<TTriggerEvent>& handler = *handlers[Kind];
+  TKSDBSession* session = KSDBCallbackSession(Session);
+  TKSDBDatabase* database = KSDBCallbackDatabase(Session, Database);
+  TKSDBRecordComponent& record = CallbackRecord(*Cursor);
+  // The engine hands over the buffers it stores from; a before trigger
+  // changes the record there.
+  auto* buffer = const_cast<uint8_t*>(static_cast<const uint8_t*>(RecordBuffer));
+  auto* old = const_cast<uint8_t*>(static_cast<const uint8_t*>(OldRecordBuffer));
+  // A BLOB field of the record reads its stored value straight from the
+  // record's blocks; no private copies are opened on the engine's buffer,
+  // whose BLOB state the engine is about to store.
+  const std::string table = Cursor->GetProperTableName();
+  const bool before = Kind == ttBeforeInsert || Kind == ttBeforeUpdate || Kind == ttBeforeDelete;
+  if (!before) record.EndEdit();
+  if (!handler) return;
+  if (!before || !record.IsEditing()) {
+    record.Bind(Cursor, static_cast<uint32_t>(RecordNumber), buffer, old != nullptr ? old : buffer, true);
+    if (before) record.BeginEdit();
+  }
+  try {
+    Guarded(KSDB_TRIGGERERROR, {.TableName = table}, [&] { handler(Sender(), session, database, table, &record); });
+  } catch (...) {
+    record.EndEdit();
+    throw;
+  }
+}
+
+void TKSDBEngineEvents::Error(uint8_t Kind, TKSDBSessionManager* Session, TKSDBSessionDatabase* Database,
+                              TKSDBCursor* Cursor, int32_t RecordNumber, const void* RecordBuffer,
+                              const std::exception& E, uint8_t& Response) {
+  TDataAction action = daFail;
+  if (AnyRecordError() && Cursor != nullptr) {
+    const TEngineEvent<TErrorEvent>* handler = Kind == etInsertFailed   ? &OnInsertError
+                                               : Kind == etUpdateFailed ? &OnUpdateError
+                                               : Kind == etDeleteFailed ? &OnDeleteError
+                                                                        : nullptr;
+    TKSDBSession* session = KSDBCallbackSession(Session);
+    TKSDBDatabase* database = KSDBCallbackDatabase(Session, Database);
+    TKSDBRecordComponent& record = CallbackRecord(*Cursor);
+    if (handler != nullptr && *handler) {
+      if (!record.IsEditing()) {
+        auto* buffer = const_cast<uint8_t*>(static_cast<const uint8_t*>(RecordBuffer));
+        record.Bind(Cursor, static_cast<uint32_t>(RecordNumber), buffer, buffer, true);
+        record.BeginEdit();
+      }
+      (*handler)(Sender(), session, database, Cursor->GetProperTableName(), &record, E, action);
+    }
+    // With a retry the record stays editing: the engine writes it again
+    // with the values the handler changed.
+    if (action != daRetry) record.EndEdit();
+  }
+  Response = static_cast<uint8_t>(action);
+}
+
+void TKSDBEngineEvents::LockTrigger(uint8_t Kind, TKSDBSessionManager* Session, TKSDBSessionDatabase* Database,
+                                    TKSDBCursor* Cursor, int32_t RecordNumber) {
+  const TEngineEvent<TRecordLockTriggerEvent>& handler = Kind == ltRecordLock ? RecordLockTrigger : RecordUnlockTrigger;
+  if (!handler || Cursor == nullptr) return;
+  TKSDBSession* session = KSDBCallbackSession(Session);
+  TKSDBDatabase* database = KSDBCallbackDatabase(Session, Database);
+  const std::string table = Cursor->GetProperTableName();
+  Guarded(KSDB_TRIGGERERROR, {.TableName = table},
+          [&] { handler(Sender(), session, database, table, RecordNumber); });
+}
+
+void TKSDBEngineEvents::TransactionTrigger(uint8_t Kind, TKSDBSessionManager* Session,
+                                           TKSDBSessionDatabase* Database, const std::vector<std::string>* Tables) {
+  TKSDBSession* session = KSDBCallbackSession(Session);
+  TKSDBDatabase* database = KSDBCallbackDatabase(Session, Database);
+  TKSDBDatabaseManager* manager = Database != nullptr ? KSDBDatabaseManagerOf(Database) : nullptr;
+  const std::string name = manager != nullptr ? manager->GetProperDatabaseName() : std::string();
+  Guarded(kTransactionTriggerError, {.DatabaseName = name}, [&] {
+    if (Kind == ttTransactionStart && StartTransactionTrigger) StartTransactionTrigger(Sender(), session, database, Tables);
+    if (Kind == ttTransactionCommit && CommitTrigger) CommitTrigger(Sender(), session, database);
+    if (Kind == ttTransactionRollback && RollbackTrigger) RollbackTrigger(Sender(), session, database);
+  });
+}
+
+}  // namespace ksdb
