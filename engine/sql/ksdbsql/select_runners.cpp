@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -327,9 +328,33 @@ bool TKSDBQueryManager::RunDistinctRows() {
   TKSDBCursor& result = *FResultCursor;
   std::vector<uint8_t> found(result.RecordSize(), 0);
   const bool appendAll = FTopRows == -1 || !FMergeQueries.empty() || FOrderByExistingIndex;
+  // The rows kept so far, by the bytes their hash is made of (the visible
+  // non-BLOB fields of a result set): a repeat of one of them is dropped
+  // without its hash computed and looked up. Rows a TOP may push out again
+  // are not remembered.
+  std::vector<std::pair<uint16_t, uint16_t>> hashed;
+  if (appendAll && result.ResultSet()) {
+    for (int32_t number = 1; number <= result.PhysicalFieldCount(); ++number) {
+      const TKSDBFieldDefinition* f = result.GetPhysicalFieldDefinitionByNumber(number);
+      if (f == nullptr || f->DataType == KSDB_TYPE_BLOB || f->Hidden) continue;
+      hashed.emplace_back(f->Offset, static_cast<uint16_t>(f->DataSize + 1u));
+    }
+  }
+  constexpr size_t kRememberedRowsUpTo = 4096;
+  std::unordered_set<std::string> kept;
+  std::string image;
   return RunCandidateRows(
       true, FMaxNumOfRows,
       [&](uint8_t* row) {
+        if (!hashed.empty()) {
+          image.clear();
+          for (const auto& [offset, size] : hashed) image.append(reinterpret_cast<const char*>(row) + offset, size);
+          if (kept.contains(image)) {
+            DropRowBlobs(row);
+            return true;
+          }
+          if (kept.size() < kRememberedRowsUpTo) kept.insert(image);
+        }
         TKSDBCursor::PutRecordHash(row, result.CalcRecordHash(row));
         if (result.ExactFind(row, found.data())) {
           DropRowBlobs(row);

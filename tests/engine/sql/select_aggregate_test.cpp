@@ -195,6 +195,17 @@ TEST_F(SelectAggregates, DistinctKeepsLetterCaseVariantsAndDropsRepeats) {
   EXPECT_EQ(Query("SELECT DISTINCT n FROM t ORDER BY n DESC TOP 1"), (TRows{"2"}));
 }
 
+TEST_F(SelectAggregates, DistinctDropsRepeatsOfManyRows) {
+  // More distinct rows than are remembered in memory, each seen twice.
+  const int values = 5000;
+  std::vector<std::vector<TCell>> rows;
+  for (int i = 0; i < 2 * values; ++i) rows.push_back({std::to_string(i + 1), "x", std::to_string((i * 7) % values)});
+  rows.push_back({std::to_string(2 * values + 1), std::nullopt, "0"});
+  Add(rows);
+  EXPECT_EQ(Query("SELECT DISTINCT n FROM t").size(), static_cast<size_t>(values));
+  EXPECT_EQ(Query("SELECT DISTINCT g FROM t ORDER BY g"), (TRows{"null", "x"}));
+}
+
 TEST_F(SelectAggregates, ARowLimitAggregatesOnlyThatManyCandidateRows) {
   std::vector<std::vector<TCell>> rows;
   for (int i = 1; i <= 25; ++i) rows.push_back({std::to_string(i), i % 2 ? "odd" : "even", std::to_string(i)});
