@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_run.h"
 #include "bench/ksdb_side.h"
 #include "bench/sqlite_side.h"
 #include "bench/workload.h"
@@ -115,33 +116,7 @@ void RunSmallTransactions(Side& side, const std::vector<bench::Row>& rows, int s
 }
 
 // Runs Body in a child process and brings back its result.
-Result InChild(const std::function<void(Result&)>& body) {
-  int pipes[2];
-  if (pipe(pipes) != 0) std::exit(2);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(pipes[0]);
-    Result r;
-    try {
-      body(r);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "failed: %s\n", e.what());
-      r.Failed = 1;
-    }
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    r.PeakKb = usage.ru_maxrss;
-    if (write(pipes[1], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) _exit(3);
-    _exit(0);
-  }
-  close(pipes[1]);
-  Result r;
-  if (read(pipes[0], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) r.Failed = 1;
-  close(pipes[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return r;
-}
+Result InChild(const std::function<void(Result&)>& body) { return ksbench::RunInChild<Result>(body); }
 
 // Folds another round into R: the least time of each workload, the largest
 // peak, every failure; the counts must not differ between rounds.
