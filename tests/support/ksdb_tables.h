@@ -158,6 +158,19 @@ inline std::vector<uint8_t> ClubRecord(ksdb::TKSDBCursor& Cursor, const TClubber
   return record;
 }
 
+// A new Club table of the clubbers 1..Count: "Clubber<code>", the code and
+// the points Points gives for it.
+inline void CreateFilledClubTable(TSession& Session, const std::string& Table, int32_t Count,
+                                  const std::function<int32_t(int32_t)>& Points) {
+  CreateClubTable(Session.Db(), Table);
+  ksdb::TKSDBCursor* c = Session.Open(Table);
+  for (int32_t code = 1; code <= Count; ++code) {
+    std::vector<uint8_t> r = ClubRecord(*c, {"Clubber" + std::to_string(code), code, Points(code)});
+    c->AppendRecord(r.data());
+  }
+  c->Destroy();
+}
+
 inline TClubber ReadClubber(const ksdb::TKSDBCursor& Cursor, const uint8_t* Record) {
   TClubber c;
   char name[17] = {};

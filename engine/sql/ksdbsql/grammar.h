@@ -91,6 +91,8 @@ class TKSDBStatementGrammar {
   TKSDBSourceTable& TableReference(bool Joined);
   void JoinClause(int32_t& Parentheses);
   void CheckAlias(const TKSDBSourceTable& Table);
+  template <class TItem>
+  void ColumnItem(TItem& Item);
   void GroupBy();
   bool OrderBy();
   void SelectOptions();

@@ -20,6 +20,21 @@ namespace ksdb {
 
 namespace {
 
+// The field definition of a result column's own type (an expression, an
+// aggregate): the sizes as the result column carries them.
+TKSDBFieldDefinition ResultTypeDefinition(const TKSDBResultField& f) {
+  TKSDBFieldDefinition d;
+  d.DataType = f.FResultDataType;
+  d.SubType = f.FResultSubType;
+  if (d.DataType == KSDB_TYPE_STRING) d.Length = static_cast<uint16_t>(f.FResultDataSize - 1);
+  if (d.DataType == KSDB_TYPE_BCD) d.Decimals = f.FResultDataDecimals;
+  if (d.DataType == KSDB_TYPE_BYTES || d.DataType == KSDB_TYPE_VARBYTES) {
+    d.Length = static_cast<uint16_t>(f.FResultDataSize);
+  }
+  KSDBSetDataSize(d);
+  return d;
+}
+
 constexpr int32_t kMaxResultFieldSize = 512;
 constexpr size_t kMaxResultNameLength = 60;
 constexpr size_t kMaxOriginLength = 100;
@@ -338,14 +353,7 @@ void TKSDBQueryManager::MapLiveResultFields() {
     const TKSDBResultField& f = *item;
     TKSDBFieldDefinition d;
     if (f.FIsExpression) {
-      d.DataType = f.FResultDataType;
-      d.SubType = f.FResultSubType;
-      if (d.DataType == KSDB_TYPE_STRING) d.Length = static_cast<uint16_t>(f.FResultDataSize - 1);
-      if (d.DataType == KSDB_TYPE_BCD) d.Decimals = f.FResultDataDecimals;
-      if (d.DataType == KSDB_TYPE_BYTES || d.DataType == KSDB_TYPE_VARBYTES) {
-        d.Length = static_cast<uint16_t>(f.FResultDataSize);
-      }
-      KSDBSetDataSize(d);
+      d = ResultTypeDefinition(f);
       d.ExpressionField = true;
       d.ExpressionTokens = f.FExpressionTokens.get();
       d.FieldNum = static_cast<uint16_t>(f.FResultNum);
@@ -385,14 +393,7 @@ void TKSDBQueryManager::CreateResultTable() {
     if (IsPlainColumn(f) && table != nullptr) {
       d = *table->Cursor()->GetPhysicalFieldDefinitionByNumber(static_cast<uint16_t>(f.FFieldNum));
     } else {
-      d.DataType = f.FResultDataType;
-      d.SubType = f.FResultSubType;
-      if (d.DataType == KSDB_TYPE_STRING) d.Length = static_cast<uint16_t>(f.FResultDataSize - 1);
-      if (d.DataType == KSDB_TYPE_BCD) d.Decimals = f.FResultDataDecimals;
-      if (d.DataType == KSDB_TYPE_BYTES || d.DataType == KSDB_TYPE_VARBYTES) {
-        d.Length = static_cast<uint16_t>(f.FResultDataSize);
-      }
-      KSDBSetDataSize(d);
+      d = ResultTypeDefinition(f);
     }
     d.FieldNum = static_cast<uint16_t>(f.FResultNum);
     d.FieldName = Cut(f.FResultName, kMaxResultNameLength);

@@ -246,21 +246,28 @@ void TKSDBStatementGrammar::TableReferences() {
 // ---------------------------------------------------------------------------
 // GROUP BY, ORDER BY, options
 
+// A GROUP BY or ORDER BY item: a column, or the position of a select-list
+// column as an integer constant.
+template <class TItem>
+void TKSDBStatementGrammar::ColumnItem(TItem& Item) {
+  Item.FExpressionTokens = P.ParseExpression8({pmAllowTableQualifier});
+  TKSDBExprToken* t = Item.FExpressionTokens.get();
+  V.CheckFieldConstantTokenType(t);
+  Item.FExpressionLiteral = t->FTokenLiteral;
+  if (t->FTokenType == etFIELD) {
+    Item.FAliasName = t->FSourceAlias;
+    Item.FFieldName = t->FFieldName;
+  } else {
+    V.CheckIntegerTypes(t, false);
+    Item.FFieldNum = ConstantPosition(t);
+  }
+}
+
 void TKSDBStatementGrammar::GroupBy() {
   Expect("BY", "BY");
   do {
     auto item = std::make_unique<TKSDBGroupByField>(&Q);
-    item->FExpressionTokens = P.ParseExpression8({pmAllowTableQualifier});
-    TKSDBExprToken* t = item->FExpressionTokens.get();
-    V.CheckFieldConstantTokenType(t);
-    item->FExpressionLiteral = t->FTokenLiteral;
-    if (t->FTokenType == etFIELD) {
-      item->FAliasName = t->FSourceAlias;
-      item->FFieldName = t->FFieldName;
-    } else {
-      V.CheckIntegerTypes(t, false);
-      item->FFieldNum = ConstantPosition(t);
-    }
+    ColumnItem(*item);
     Q.FGroupByFields.push_back(std::move(item));
   } while (P.SkipToken(','));
   Q.FGroupedResult = true;
@@ -272,17 +279,7 @@ bool TKSDBStatementGrammar::OrderBy() {
   Expect("BY", "BY");
   do {
     auto item = std::make_unique<TKSDBOrderByField>(&Q);
-    item->FExpressionTokens = P.ParseExpression8({pmAllowTableQualifier});
-    TKSDBExprToken* t = item->FExpressionTokens.get();
-    V.CheckFieldConstantTokenType(t);
-    item->FExpressionLiteral = t->FTokenLiteral;
-    if (t->FTokenType == etFIELD) {
-      item->FAliasName = t->FSourceAlias;
-      item->FFieldName = t->FFieldName;
-    } else {
-      V.CheckIntegerTypes(t, false);
-      item->FFieldNum = ConstantPosition(t);
-    }
+    ColumnItem(*item);
     if (Skip("DESC") || Skip("DESCENDING")) {
       item->FDescending = true;
     } else if (!Skip("ASC")) {

@@ -24,13 +24,7 @@ class CachedUpdatesTest : public AccessTest {
     AccessTest::SetUp();
     // Club (Name, Code, Points): codes 1..10, points the code's tens.
     tables::TSession maker(dir.path());
-    tables::CreateClubTable(maker.Db(), "Club");
-    ksdb::TKSDBCursor* c = maker.Open("Club");
-    for (int32_t code = 1; code <= 10; ++code) {
-      std::vector<uint8_t> r = tables::ClubRecord(*c, {"Clubber" + std::to_string(code), code, code / 10});
-      c->AppendRecord(r.data());
-    }
-    c->Destroy();
+    tables::CreateFilledClubTable(maker, "Club", 10, [](int32_t code) { return code / 10; });
   }
   TKSDBTable* Table() {
     auto* t = new TKSDBTable(&owner);

@@ -26,13 +26,7 @@ class TableEvents : public AccessTest {
     AccessTest::SetUp();
     {
       tables::TSession maker(dir.path());
-      tables::CreateClubTable(maker.Db(), "Club");
-      ksdb::TKSDBCursor* c = maker.Open("Club");
-      for (int32_t code = 1; code <= 200; ++code) {
-        std::vector<uint8_t> r = tables::ClubRecord(*c, {"Clubber" + std::to_string(code), code, code % 10});
-        c->AppendRecord(r.data());
-      }
-      c->Destroy();
+      tables::CreateFilledClubTable(maker, "Club", 200, [](int32_t code) { return code % 10; });
     }
     table = new TKSDBTable(&owner);
     table->SetDatabaseName(dir.path());

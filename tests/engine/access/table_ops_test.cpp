@@ -28,13 +28,7 @@ class TableOpsTest : public AccessTest {
     AccessTest::SetUp();
     // Club (Name, Code, Points): codes 1..20, points the code's tens.
     tables::TSession maker(dir.path());
-    tables::CreateClubTable(maker.Db(), "Club");
-    ksdb::TKSDBCursor* c = maker.Open("Club");
-    for (int32_t code = 1; code <= 20; ++code) {
-      std::vector<uint8_t> r = tables::ClubRecord(*c, {"Clubber" + std::to_string(code), code, code / 10});
-      c->AppendRecord(r.data());
-    }
-    c->Destroy();
+    tables::CreateFilledClubTable(maker, "Club", 20, [](int32_t code) { return code / 10; });
   }
   TKSDBTable* Table(const std::string& name = "Club", const std::string& database = {}) {
     auto* t = new TKSDBTable(&owner);
