@@ -24,6 +24,19 @@ struct TCallbackObject : TKSDBBaseObject {
   std::unique_ptr<Component> Object;
 };
 
+// The component an engine object keeps for its callbacks, made on first use
+// around that object and owned by it.
+template <class Component, class EngineObject, class Get, class Set>
+Component* CallbackComponent(EngineObject* Handle, Get Current, Set Keep) {
+  if (Current() == nullptr) {
+    auto holder = std::make_unique<TCallbackObject<Component>>();
+    holder->Object = std::make_unique<Component>(nullptr);
+    holder->Object->SetHandle(Handle);
+    Keep(std::move(holder));
+  }
+  return static_cast<TCallbackObject<Component>*>(Current())->Object.get();
+}
+
 TPersistent* Sender() { return GetEngineInstance(); }
 
 TKSDBRecordComponent& CallbackRecord(TKSDBCursor& Cursor) {
@@ -52,26 +65,18 @@ void Guarded(uint16_t Code, const TKSDBErrorContext& Context, Handler&& Call) {
 
 TKSDBSession* KSDBCallbackSession(TKSDBSessionManager* Session) {
   if (Session == nullptr) return nullptr;
-  if (Session->CallbackSessionObject() == nullptr) {
-    auto holder = std::make_unique<TCallbackObject<TKSDBSession>>();
-    holder->Object = std::make_unique<TKSDBSession>(nullptr);
-    holder->Object->SetHandle(Session);
-    Session->SetCallbackSessionObject(std::move(holder));
-  }
-  return static_cast<TCallbackObject<TKSDBSession>*>(Session->CallbackSessionObject())->Object.get();
+  return CallbackComponent<TKSDBSession>(
+      Session, [&] { return Session->CallbackSessionObject(); },
+      [&](std::unique_ptr<TKSDBBaseObject> Holder) { Session->SetCallbackSessionObject(std::move(Holder)); });
 }
 
 TKSDBDatabase* KSDBCallbackDatabase(TKSDBSessionManager* Session, TKSDBSessionDatabase* Database) {
   TKSDBDatabaseManager* manager = Database != nullptr ? KSDBDatabaseManagerOf(Database) : nullptr;
   if (manager == nullptr) return nullptr;
   KSDBCallbackSession(Session);
-  if (manager->CallbackDatabaseObject() == nullptr) {
-    auto holder = std::make_unique<TCallbackObject<TKSDBDatabase>>();
-    holder->Object = std::make_unique<TKSDBDatabase>(nullptr);
-    holder->Object->SetHandle(manager);
-    manager->SetCallbackDatabaseObject(std::move(holder));
-  }
-  return static_cast<TCallbackObject<TKSDBDatabase>*>(manager->CallbackDatabaseObject())->Object.get();
+  return CallbackComponent<TKSDBDatabase>(
+      manager, [&] { return manager->CallbackDatabaseObject(); },
+      [&](std::unique_ptr<TKSDBBaseObject> Holder) { manager->SetCallbackDatabaseObject(std::move(Holder)); });
 }
 
 TKSDBEngineEvents& KSDBEngineEvents() {

@@ -31,6 +31,16 @@ TKSDBIndexDefinition ByName() {
   return d;
 }
 
+// A new table with the ByName index, and that index's first page read
+// through the cache into B; nullptr when it cannot be read.
+TKSDBPage* NewByNamePage(TSmallTable& t, TKSDBBuffer*& b) {
+  t.Create(ClubberFields(), 1024);
+  t.Open();
+  t.Index->AddSecondaryIndex(ByName());
+  if (!t.Index->GetBuffer(nullptr, 1, 1, false, KSDB_DIRECTION_NONE, b)) return nullptr;
+  return static_cast<TKSDBPage*>(b);
+}
+
 TEST(IndexFileTest, NewFileSizeAndDefinitionsOnDisk) {
   TSmallTable t("GoldenIndex");
   t.Create(ClubberFields());
@@ -87,13 +97,10 @@ TEST(IndexFileTest, OpenRefusesDamagedHeaders) {
 
 TEST(IndexFileTest, CompressedLeafThroughTheCache) {
   TSmallTable t("Pages");
-  t.Create(ClubberFields(), 1024);
-  t.Open();
-  TKSDBIndexFile& x = *t.Index;
-  x.AddSecondaryIndex(ByName());
   TKSDBBuffer* b = nullptr;
-  ASSERT_TRUE(x.GetBuffer(nullptr, 1, 1, false, KSDB_DIRECTION_NONE, b));
-  auto* page = static_cast<TKSDBPage*>(b);
+  auto* page = NewByNamePage(t, b);
+  ASSERT_NE(page, nullptr);
+  TKSDBIndexFile& x = *t.Index;
   EXPECT_EQ(page->KeySize(), 16);
   page->SetPageType(ptRootLeaf);
   std::vector<std::vector<uint8_t>> keys;
@@ -143,13 +150,10 @@ TEST(IndexFileTest, CompressedLeafThroughTheCache) {
 // be add up and step within 32 bits rather than overflow.
 TEST(IndexFileTest, DamagedKeyCountsStayWithin32Bits) {
   TSmallTable t("Counts");
-  t.Create(ClubberFields(), 1024);
-  t.Open();
-  TKSDBIndexFile& x = *t.Index;
-  x.AddSecondaryIndex(ByName());
   TKSDBBuffer* b = nullptr;
-  ASSERT_TRUE(x.GetBuffer(nullptr, 1, 1, false, KSDB_DIRECTION_NONE, b));
-  auto* page = static_cast<TKSDBPage*>(b);
+  auto* page = NewByNamePage(t, b);
+  ASSERT_NE(page, nullptr);
+  TKSDBIndexFile& x = *t.Index;
   page->SetPageType(ptRoot);
   std::vector<uint8_t> key(16, 0);
   int32_t counter = 0;
