@@ -503,7 +503,10 @@ void TKSDBTableManager::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, b
     UpdateHeaderStamps(ForceDataHeader, ForceIndexHeader, ForceBlobHeader);
     return;
   }
-  const bool osFlush = ForceOSFlush || GetForceBufferFlush();
+  // A temporary table is deleted when it closes: the session's flush rule
+  // is for tables that must outlive a power cut, so its writes stay with the
+  // operating system unless a caller asks for the flush itself.
+  const bool osFlush = ForceOSFlush || (GetForceBufferFlush() && !(FTemporary && FUseTemporaryFlag));
   bool overwrote = false;
   try {
     WriteChanges(ForceDataHeader, ForceIndexHeader, ForceBlobHeader, osFlush, overwrote);
