@@ -43,12 +43,20 @@ void CreateProgramTables(TKSDBDatabaseManager& Db, bool Populated) {
     if (e.path().extension() == ".csv") files.push_back(e.path());
   }
   std::sort(files.begin(), files.end());
+  // An import holds its file exclusively, and test processes that run side by
+  // side load the same fixture: each imports its own copies, made in the
+  // database's folder (a folder of the test's own).
+  const std::filesystem::path copies = std::filesystem::path(Db.Directory()) / "fixture-import";
+  std::filesystem::create_directories(copies);
   for (const std::filesystem::path& file : files) {
     const std::string table = file.stem().string();
     const std::string target = table.rfind("memTable", 0) == 0 ? "\\Memory\\" + table : table;
-    RunSql(Db, "IMPORT TABLE \"" + target + "\" FROM \"" + file.string() +
+    const std::filesystem::path copy = copies / file.filename();
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+    RunSql(Db, "IMPORT TABLE \"" + target + "\" FROM \"" + copy.string() +
                    "\" WITH HEADERS DATE 'yyyy-mm-dd' TIME 'hh:mm:ss'");
   }
+  std::filesystem::remove_all(copies);
 }
 
 namespace {

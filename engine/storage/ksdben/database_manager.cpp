@@ -360,9 +360,7 @@ void TKSDBDatabaseManager::SyncFolder(const std::string& ProperTableName) {
 }
 
 std::string TKSDBDatabaseManager::GetTempTableName() {
-  int64_t id = KSDBGetThreadID();
-  if (id < 0) id = -id;
-  const std::string prefix = std::to_string(id).substr(0, 5);
+  const std::string prefix = KSDBTempNameStem();
   for (uint32_t n = 0; n <= 0xFFFF; ++n) {
     const std::string name = prefix + std::to_string(n) + Engine().DataExtension();
     if (!TableExists(name, false, true)) return name;

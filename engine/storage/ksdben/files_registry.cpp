@@ -110,9 +110,7 @@ bool TKSDBFileRegistry::FileExists(const std::string& Value, bool IsMemory, bool
 
 std::string TKSDBFileRegistry::GetTempFileName(const std::string& TempDirectory, const std::string& Extension,
                                                bool IsMemory, bool IsHidden) {
-  const int64_t id = static_cast<int64_t>(KSDBGetThreadID());
-  const std::string digits = std::to_string(id < 0 ? -id : id).substr(0, 5);
-  const std::string prefix = KSDBIncludeTrailingBackslash(TempDirectory) + digits;
+  const std::string prefix = KSDBIncludeTrailingBackslash(TempDirectory) + KSDBTempNameStem();
   for (uint32_t counter = 0;; ++counter) {
     std::string name = prefix + std::to_string(counter) + Extension;
     if (!FileExists(name, IsMemory, IsHidden)) return name;

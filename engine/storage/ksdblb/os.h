@@ -163,6 +163,13 @@ std::string KSDBGetComputerName();
 int32_t KSDBGetProcessID();
 int32_t KSDBGetThreadID();
 
+// The stem of the names the calling thread gives its temporary tables and
+// files: the whole thread identifier and a "_", after which the caller puts
+// a counter.  Live threads never share an identifier, and the "_" keeps one
+// thread's stem and counter from spelling another's, so two processes that
+// share a temporary folder never pick the same free name at the same time.
+std::string KSDBTempNameStem();
+
 // ---------------------------------------------------------------------------
 // Time slices, identifiers and locales
 //

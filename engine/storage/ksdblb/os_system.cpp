@@ -56,6 +56,8 @@ int32_t KSDBGetProcessID() { return static_cast<int32_t>(::getpid()); }
 
 int32_t KSDBGetThreadID() { return static_cast<int32_t>(::gettid()); }
 
+std::string KSDBTempNameStem() { return std::to_string(KSDBGetThreadID()) + '_'; }
+
 void KSDBYield() { ::sched_yield(); }
 
 bool KSDBIsValidLocale(uint32_t LCID) {

@@ -224,7 +224,10 @@ TEST(MemoryFile, RangeLocksRefuseOverlapsThroughAnyHandle) {
 TEST(FileRegistry, TemporaryNamesSkipNamesInUse) {
   ksdb::TKSDBFileRegistry& registry = KSDBGetFileRegistry();
   const std::string first = registry.GetTempFileName("Memory", ".tmp", true, false);
-  const std::string digits = std::to_string(ksdb::KSDBGetThreadID()).substr(0, 5);
+  // The whole thread identifier: a stem cut to five digits is shared by
+  // threads of other processes (identifiers 1234567 and 1234568), which then
+  // race for one free name in a shared temporary folder.
+  const std::string digits = std::to_string(ksdb::KSDBGetThreadID()) + "_";
   EXPECT_EQ(first, "Memory/" + digits + "0.tmp");
   TKSDBFile* file = nullptr;
   const int32_t handle = registry.CreateFile(first, true, file, false, false);
