@@ -116,6 +116,25 @@ TEST_F(EventsTest, RecordTriggers) {
          t->Post();
        },
        "", [&] { EXPECT_EQ(seen, "first notes"); }},
+      {"before update of the memo sees both values",
+       [&] {
+         events.BeforeUpdateTrigger = [&](TPersistent*, TKSDBSession*, TKSDBDatabase*, const std::string&,
+                                          TKSDBRecordComponent* r) {
+           seen = r->FieldByName("Notes")->AsString() + "|" + r->FieldByName("Notes")->OldValue().AsString();
+         };
+       },
+       [&] {
+         ASSERT_TRUE(t->Locate("Name", Variant("Ben"), {}));
+         t->Edit();
+         t->FieldByName("Notes")->SetAsString("rewritten");
+         t->Post();
+       },
+       "", [&] {
+         EXPECT_EQ(seen, "rewritten|more notes");
+         t->Refresh();
+         ASSERT_TRUE(t->Locate("Name", Variant("Ben"), {}));
+         EXPECT_EQ(t->FieldByName("Notes")->AsString(), "rewritten");
+       }},
       {"before update writes the memo",
        [&] {
          events.BeforeUpdateTrigger = [&](TPersistent*, TKSDBSession*, TKSDBDatabase*, const std::string&,
