@@ -438,8 +438,31 @@ TEST_F(TableOpsTest, ImportExportAndStreams) {
   EXPECT_EQ(loaded->FieldByName("Code")->AsInteger(), 1);
 }
 
-// The program's maintenance sequence over a folder of club tables.
+// The program's maintenance sequence over a folder of club tables, two of
+// them encrypted as the program's are, reached through the database
+// "Ravir" of the default session.
 TEST_F(TableOpsTest, TheProgramsMaintenanceSequence) {
+  dir.AddPassword("Hidden1");
+  {
+    tables::TSession maker(dir.path());
+    for (const char* name : {"Household", "Person"}) {
+      tables::CreateClubTable(maker.Db(), name, {.Encrypted = true, .Password = "Hidden1"});
+      maker.Session().AddPassword("Hidden1");
+      ksdb::TKSDBCursor* c = maker.Open(name);
+      for (int32_t code = 1; code <= 5; ++code) {
+        std::vector<uint8_t> r = tables::ClubRecord(*c, {"Clubber" + std::to_string(code), code, 0});
+        c->AppendRecord(r.data());
+      }
+      c->Destroy();
+    }
+  }
+  ksdb::TKSDBSession* session = ksdb::GetDefaultSession();
+  session->Open();
+  session->AddPassword("Hidden1");
+  ksdb::TKSDBDatabase ravir(nullptr);
+  ravir.SetDatabaseName("Ravir");
+  ravir.SetDirectory(dir.path());
+
   // Scratch tables come and go in "Memory".
   for (const char* name : {"ScratchA", "ScratchB"}) {
     TKSDBTable* t = Scratch(name);
@@ -484,14 +507,14 @@ TEST_F(TableOpsTest, TheProgramsMaintenanceSequence) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     if (entry.path().extension() != ext) continue;
     const std::string name = entry.path().stem().string();
-    TKSDBTable* t = Table(name);
+    TKSDBTable* t = Table(name, "Ravir");
     t->OnVerifyLog = [&](TPersistent*, const std::string& line) { log.push_back(name + ": " + line); };
     if (!t->VerifyTable()) unsound.push_back(name);
   }
   EXPECT_EQ(unsound, std::vector<std::string>{"Damaged"});
-  // At least the start and the end of each of the three.
-  EXPECT_GE(log.size(), 2u * 3u);
-  TKSDBTable* damaged = Table("Damaged");
+  // At least the start and the end of each of the five.
+  EXPECT_GE(log.size(), 2u * 5u);
+  TKSDBTable* damaged = Table("Damaged", "Ravir");
   EXPECT_TRUE(damaged->RepairTable(true));
   EXPECT_TRUE(damaged->VerifyTable());
 }
