@@ -18,8 +18,8 @@ constexpr int64_t kLargestOffset = std::numeric_limits<int32_t>::max();
 }  // namespace
 
 TKSDBBlobStream::TKSDBBlobStream(TField* Field, TBlobStreamMode Mode)
-    : FField(dynamic_cast<TBlobField*>(Field)), FDataSet(dynamic_cast<TKSDBDataSet*>(Field->DataSet())),
-      FFieldNo(Field->FieldNo()) {
+    : FField(dynamic_cast<TBlobField*>(Field)), FDataSet(dynamic_cast<TKSDBBaseDataSet*>(Field->DataSet())),
+      FPhysical(FDataSet != nullptr && FDataSet->UsesPhysicalFields()), FFieldNo(Field->FieldNo()) {
   if (FField == nullptr || FDataSet == nullptr) throw Exception("Invalid class typecast");
   if (!FDataSet->GetActiveRecordBuffer(FBuffer)) return;
   const TDataSetState state = FDataSet->State();
@@ -36,7 +36,7 @@ TKSDBBlobStream::TKSDBBlobStream(TField* Field, TBlobStreamMode Mode)
     }
     if (TKSDBCursor* cursor = FDataSet->Handle()) {
       int32_t size = 0;
-      cursor->OpenBlob(FFieldNo, FBuffer, openMode, false, false, size, false);
+      cursor->OpenBlob(FFieldNo, FBuffer, openMode, FPhysical, false, size, false);
     }
   }
   FOpened = true;
@@ -48,7 +48,7 @@ TKSDBBlobStream::~TKSDBBlobStream() {
   try {
     if (FModified) FField->SetModified(true);
     if (Unchanged()) {
-      if (TKSDBCursor* cursor = FDataSet->Handle()) cursor->FreeBlob(FFieldNo, FBuffer, false, false);
+      if (TKSDBCursor* cursor = FDataSet->Handle()) cursor->FreeBlob(FFieldNo, FBuffer, FPhysical, false);
     }
     if (FModified) FDataSet->DataEvent(deFieldChange, reinterpret_cast<intptr_t>(FField));
   } catch (...) {
@@ -67,7 +67,7 @@ int64_t TKSDBBlobStream::Read(void* Buffer, int64_t Count) {
   int32_t read = 0;
   if (TKSDBCursor* cursor = FDataSet->Handle()) {
     const int32_t wanted = static_cast<int32_t>(std::min<int64_t>(Count, kLargestOffset));
-    cursor->GetBlob(FFieldNo, FBuffer, FPosition, Buffer, wanted, read);
+    cursor->GetBlob(FFieldNo, FBuffer, FPosition, Buffer, wanted, read, FPhysical);
   }
   FPosition += read;
   return read;
@@ -79,7 +79,7 @@ int64_t TKSDBBlobStream::Write(const void* Buffer, int64_t Count) {
     DatabaseError("BLOB size limit exceeded", FDataSet->Name());
   }
   if (TKSDBCursor* cursor = FDataSet->Handle()) {
-    cursor->PutBlob(FFieldNo, FBuffer, FPosition, Buffer, static_cast<int32_t>(Count));
+    cursor->PutBlob(FFieldNo, FBuffer, FPosition, Buffer, static_cast<int32_t>(Count), FPhysical);
   }
   FPosition += static_cast<int32_t>(Count);
   FModified = true;
@@ -100,7 +100,7 @@ int64_t TKSDBBlobStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 int64_t TKSDBBlobStream::Size() {
   if (!FOpened) return 0;
   int32_t size = 0;
-  if (TKSDBCursor* cursor = FDataSet->Handle()) cursor->GetBlobSize(FFieldNo, FBuffer, size);
+  if (TKSDBCursor* cursor = FDataSet->Handle()) cursor->GetBlobSize(FFieldNo, FBuffer, size, FPhysical);
   return size;
 }
 
@@ -110,15 +110,15 @@ void TKSDBBlobStream::SetSize(int64_t NewSize) {
   if (!FOpened || NewSize == current) return;
   TKSDBCursor* cursor = FDataSet->Handle();
   if (cursor != nullptr) {
-    if (NewSize > current) cursor->PutBlob(FFieldNo, FBuffer, static_cast<int32_t>(NewSize), nullptr, 0);
-    else cursor->TruncateBlob(FFieldNo, FBuffer, static_cast<int32_t>(NewSize));
+    if (NewSize > current) cursor->PutBlob(FFieldNo, FBuffer, static_cast<int32_t>(NewSize), nullptr, 0, FPhysical);
+    else cursor->TruncateBlob(FFieldNo, FBuffer, static_cast<int32_t>(NewSize), FPhysical);
   }
   FModified = true;
 }
 
 void TKSDBBlobStream::Truncate() {
   if (!FOpened) return;
-  if (TKSDBCursor* cursor = FDataSet->Handle()) cursor->TruncateBlob(FFieldNo, FBuffer, FPosition);
+  if (TKSDBCursor* cursor = FDataSet->Handle()) cursor->TruncateBlob(FFieldNo, FBuffer, FPosition, FPhysical);
   FModified = true;
 }
 

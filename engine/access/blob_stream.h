@@ -1,5 +1,6 @@
 // The stream through which an engine dataset's BLOB, memo and graphic
-// fields read and write the BLOB of the active record.
+// fields read and write the BLOB of the active record (the table's or the
+// record component's, with the dataset's field numbering).
 //
 // The stream opens the BLOB on the dataset's active record buffer; a stream
 // that changed it leaves it open there, so that the post (or cancel) of the
@@ -13,7 +14,7 @@
 
 namespace ksdb {
 
-class TKSDBDataSet;
+class TKSDBBaseDataSet;
 
 class TKSDBBlobStream : public ks::TStream {
  public:
@@ -37,7 +38,8 @@ class TKSDBBlobStream : public ks::TStream {
   bool Unchanged() const;
 
   ks::TBlobField* FField;
-  TKSDBDataSet* FDataSet;
+  TKSDBBaseDataSet* FDataSet;
+  bool FPhysical;
   ks::TRecordBuffer FBuffer = nullptr;
   int32_t FFieldNo;
   bool FOpened = false;

@@ -495,7 +495,7 @@ int TKSDBBaseDataSet::ReadBlobField(TKSDBCursor& Cursor, int FieldNo, TRecordBuf
     if (size > 0) {
       if (Buffer.size() < static_cast<size_t>(size)) Buffer.resize(static_cast<size_t>(size));
       int32_t read = 0;
-      Cursor.GetBlob(FieldNo, Record, 0, Buffer.data(), size, read);
+      Cursor.GetBlob(FieldNo, Record, 0, Buffer.data(), size, read, PhysicalFields);
     }
   } catch (...) {
     Cursor.FreeBlob(FieldNo, Record, PhysicalFields, false);

@@ -77,6 +77,9 @@ class TKSDBBaseDataSet : public ks::TDataSet {
   TKSDBCursor* Handle() const { return FHandle; }
   // The buffer that field access works on in the current state.
   virtual bool GetActiveRecordBuffer(ks::TRecordBuffer& Buffer) = 0;
+  // Whether field numbers are the table's stored numbers rather than the
+  // cursor's.
+  virtual bool UsesPhysicalFields() const { return false; }
   // A BLOB field's whole value read into Buffer (grown to fit); its size.
   // The BLOB is freed again also when the read fails.
   static int ReadBlobField(TKSDBCursor& Cursor, int FieldNo, ks::TRecordBuffer Record, bool PhysicalFields,

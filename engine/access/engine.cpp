@@ -115,7 +115,9 @@ uint8_t KSDBDayOrdinalFromEngine(uint8_t engineOrdinal) {
 // TKSDBEngineInstance
 
 TKSDBEngineInstance::TKSDBEngineInstance()
-    : FHandle(KSDBGetEngineManager()), FFunctions(std::make_unique<TKSDBFunctions>(this)) {
+    : FHandle(KSDBGetEngineManager()),
+      FFunctions(std::make_unique<TKSDBFunctions>(this)),
+      FEvents(std::make_unique<TKSDBEngineEvents>(this, FHandle)) {
   InstallEngineServices();
   // The process's manager may have been used before: it starts from the
   // defaults again.

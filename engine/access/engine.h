@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/access/events.h"
 #include "engine/access/functions.h"
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/string_list.h"
@@ -185,6 +186,8 @@ class TKSDBEngineInstance : public ks::TPersistent {
   void ChangeSettings(const std::function<void(TKSDBEngineSettings&)>& change, bool guarded = true);
 
   TKSDBFunctions& Functions() { return *FFunctions; }
+  // The engine's hooks as events (events.h).
+  TKSDBEngineEvents& Events() { return *FEvents; }
   // The server keys in force: the ones set, else the settings file's.
   std::string ServerEncryptionPassword() const;
   std::string ServerConfigPassword() const;
@@ -220,6 +223,7 @@ class TKSDBEngineInstance : public ks::TPersistent {
   std::recursive_mutex FSessionSection;
   std::vector<bool> FSessionNumbers;
   std::unique_ptr<TKSDBFunctions> FFunctions;
+  std::unique_ptr<TKSDBEngineEvents> FEvents;
 };
 
 class TKSDBEngine : public ks::TComponent {
@@ -460,6 +464,31 @@ class TKSDBEngine : public ks::TComponent {
   // --- Events (the instance's; Sender is the instance) --------------------
   ks::TNotifyEvent& OnStartup() const { return Instance().OnStartup; }
   ks::TNotifyEvent& OnShutdown() const { return Instance().OnShutdown; }
+  // The engine's hooks: assigning one takes effect at once for every
+  // component, since they share the instance.
+  TKSDBEngineEvents& Events() const { return Instance().Events(); }
+  TEngineEvent<TCryptoInitEvent>& OnCryptoInit() const { return Events().OnCryptoInit; }
+  TEngineEvent<TEncryptBlockEvent>& OnEncryptBlock() const { return Events().OnEncryptBlock; }
+  TEngineEvent<TDecryptBlockEvent>& OnDecryptBlock() const { return Events().OnDecryptBlock; }
+  TEngineEvent<TCryptoResetEvent>& OnCryptoReset() const { return Events().OnCryptoReset; }
+  TEngineEvent<TCompressEvent>& OnCompress() const { return Events().OnCompress; }
+  TEngineEvent<TDecompressEvent>& OnDecompress() const { return Events().OnDecompress; }
+  TEngineEvent<TTextIndexFilterEvent>& OnTextIndexFilter() const { return Events().OnTextIndexFilter; }
+  TEngineEvent<TTextIndexTokenFilterEvent>& OnTextIndexTokenFilter() const { return Events().OnTextIndexTokenFilter; }
+  TEngineEvent<TTriggerEvent>& BeforeInsertTrigger() const { return Events().BeforeInsertTrigger; }
+  TEngineEvent<TTriggerEvent>& AfterInsertTrigger() const { return Events().AfterInsertTrigger; }
+  TEngineEvent<TErrorEvent>& OnInsertError() const { return Events().OnInsertError; }
+  TEngineEvent<TTriggerEvent>& BeforeUpdateTrigger() const { return Events().BeforeUpdateTrigger; }
+  TEngineEvent<TTriggerEvent>& AfterUpdateTrigger() const { return Events().AfterUpdateTrigger; }
+  TEngineEvent<TErrorEvent>& OnUpdateError() const { return Events().OnUpdateError; }
+  TEngineEvent<TTriggerEvent>& BeforeDeleteTrigger() const { return Events().BeforeDeleteTrigger; }
+  TEngineEvent<TTriggerEvent>& AfterDeleteTrigger() const { return Events().AfterDeleteTrigger; }
+  TEngineEvent<TErrorEvent>& OnDeleteError() const { return Events().OnDeleteError; }
+  TEngineEvent<TRecordLockTriggerEvent>& RecordLockTrigger() const { return Events().RecordLockTrigger; }
+  TEngineEvent<TRecordLockTriggerEvent>& RecordUnlockTrigger() const { return Events().RecordUnlockTrigger; }
+  TEngineEvent<TStartTransactionTriggerEvent>& StartTransactionTrigger() const { return Events().StartTransactionTrigger; }
+  TEngineEvent<TEndTransactionTriggerEvent>& CommitTrigger() const { return Events().CommitTrigger; }
+  TEngineEvent<TEndTransactionTriggerEvent>& RollbackTrigger() const { return Events().RollbackTrigger; }
 
  protected:
   void Loaded() override;

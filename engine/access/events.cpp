@@ -37,8 +37,6 @@ Component* CallbackComponent(EngineObject* Handle, Get Current, Set Keep) {
   return static_cast<TCallbackObject<Component>*>(Current())->Object.get();
 }
 
-TPersistent* Sender() { return GetEngineInstance(); }
-
 TKSDBRecordComponent& CallbackRecord(TKSDBCursor& Cursor) {
   if (Cursor.CallbackRecordObject() == nullptr) {
     Cursor.SetCallbackRecordObject(std::make_unique<TKSDBRecordComponent>());
@@ -79,9 +77,9 @@ TKSDBDatabase* KSDBCallbackDatabase(TKSDBSessionManager* Session, TKSDBSessionDa
       [&](std::unique_ptr<TKSDBBaseObject> Holder) { manager->SetCallbackDatabaseObject(std::move(Holder)); });
 }
 
-TKSDBEngineEvents& KSDBEngineEvents() {
-  static TKSDBEngineEvents events;
-  return events;
+TKSDBEngineEvents::~TKSDBEngineEvents() {
+  // No hook may call into a set that is gone.
+  Clear();
 }
 
 void TKSDBEngineEvents::Clear() {
@@ -115,41 +113,41 @@ bool TKSDBEngineEvents::AnyRecordTrigger() const {
 bool TKSDBEngineEvents::AnyRecordError() const { return OnInsertError || OnUpdateError || OnDeleteError; }
 
 void TKSDBEngineEvents::UpdateHooks() {
-  TKSDBEngineManager* engine = KSDBGetEngineManager();
+  TKSDBEngineManager* engine = FEngine;
   if (engine == nullptr) return;
   // The handler of a hook is read when the engine calls, so one closure
   // serves every later assignment.
   engine->OnCryptoInit = OnCryptoInit ? TKSDBCryptoInitEvent([this](const void* k, int32_t n, void*& d, int32_t& b) {
-    OnCryptoInit(Sender(), k, n, d, b);
+    OnCryptoInit(FSender, k, n, d, b);
   })
                                       : nullptr;
   engine->OnEncryptBlock =
-      OnEncryptBlock ? TKSDBEncryptBlockEvent([this](void* d, uint8_t* b) { OnEncryptBlock(Sender(), d, b); })
+      OnEncryptBlock ? TKSDBEncryptBlockEvent([this](void* d, uint8_t* b) { OnEncryptBlock(FSender, d, b); })
                      : nullptr;
   engine->OnDecryptBlock =
-      OnDecryptBlock ? TKSDBDecryptBlockEvent([this](void* d, uint8_t* b) { OnDecryptBlock(Sender(), d, b); })
+      OnDecryptBlock ? TKSDBDecryptBlockEvent([this](void* d, uint8_t* b) { OnDecryptBlock(FSender, d, b); })
                      : nullptr;
   engine->OnCryptoReset =
-      OnCryptoReset ? TKSDBCryptoResetEvent([this](void* d) { OnCryptoReset(Sender(), d); }) : nullptr;
+      OnCryptoReset ? TKSDBCryptoResetEvent([this](void* d) { OnCryptoReset(FSender, d); }) : nullptr;
   engine->OnCompress = OnCompress ? TKSDBCompressEvent([this](const void* in, int32_t n, uint8_t level, void*& out,
                                                               int32_t& outBytes) {
-    OnCompress(Sender(), in, n, level, out, outBytes);
+    OnCompress(FSender, in, n, level, out, outBytes);
   })
                                   : nullptr;
   engine->OnDecompress =
       OnDecompress ? TKSDBDecompressEvent([this](const void* in, int32_t n, void*& out, int32_t& outBytes) {
-        OnDecompress(Sender(), in, n, out, outBytes);
+        OnDecompress(FSender, in, n, out, outBytes);
       })
                    : nullptr;
   engine->OnTextIndexFilter =
       OnTextIndexFilter ? TKSDBTextIndexFilterEvent([this](const std::string& t, const std::string& f,
-                                                           std::string& text) { OnTextIndexFilter(Sender(), t, f, text); })
+                                                           std::string& text) { OnTextIndexFilter(FSender, t, f, text); })
                         : nullptr;
   engine->OnTextIndexTokenFilter =
       OnTextIndexTokenFilter
           ? TKSDBTextIndexTokenFilterEvent([this](const std::string& t, const std::string& f,
                                                   const std::string& token, bool& include) {
-              OnTextIndexTokenFilter(Sender(), t, f, token, include);
+              OnTextIndexTokenFilter(FSender, t, f, token, include);
             })
           : nullptr;
   engine->OnTrigger = AnyRecordTrigger()
@@ -202,7 +200,7 @@ void TKSDBEngineEvents::Trigger(uint8_t Kind, TKSDBSessionManager* Session, TKSD
     if (before) record.BeginEdit();
   }
   try {
-    Guarded(KSDB_TRIGGERERROR, {.TableName = table}, [&] { handler(Sender(), session, database, table, &record); });
+    Guarded(KSDB_TRIGGERERROR, {.TableName = table}, [&] { handler(FSender, session, database, table, &record); });
   } catch (...) {
     record.EndEdit();
     throw;
@@ -227,7 +225,7 @@ void TKSDBEngineEvents::Error(uint8_t Kind, TKSDBSessionManager* Session, TKSDBS
         record.Bind(Cursor, static_cast<uint32_t>(RecordNumber), buffer, buffer, true);
         record.BeginEdit();
       }
-      (*handler)(Sender(), session, database, Cursor->GetProperTableName(), &record, E, action);
+      (*handler)(FSender, session, database, Cursor->GetProperTableName(), &record, E, action);
     }
     // With a retry the record stays editing: the engine writes it again
     // with the values the handler changed.
@@ -244,7 +242,7 @@ void TKSDBEngineEvents::LockTrigger(uint8_t Kind, TKSDBSessionManager* Session, 
   TKSDBDatabase* database = KSDBCallbackDatabase(Session, Database);
   const std::string table = Cursor->GetProperTableName();
   Guarded(KSDB_TRIGGERERROR, {.TableName = table},
-          [&] { handler(Sender(), session, database, table, RecordNumber); });
+          [&] { handler(FSender, session, database, table, RecordNumber); });
 }
 
 void TKSDBEngineEvents::TransactionTrigger(uint8_t Kind, TKSDBSessionManager* Session,
@@ -254,9 +252,9 @@ void TKSDBEngineEvents::TransactionTrigger(uint8_t Kind, TKSDBSessionManager* Se
   TKSDBDatabaseManager* manager = Database != nullptr ? KSDBDatabaseManagerOf(Database) : nullptr;
   const std::string name = manager != nullptr ? manager->GetProperDatabaseName() : std::string();
   Guarded(kTransactionTriggerError, {.DatabaseName = name}, [&] {
-    if (Kind == ttTransactionStart && StartTransactionTrigger) StartTransactionTrigger(Sender(), session, database, Tables);
-    if (Kind == ttTransactionCommit && CommitTrigger) CommitTrigger(Sender(), session, database);
-    if (Kind == ttTransactionRollback && RollbackTrigger) RollbackTrigger(Sender(), session, database);
+    if (Kind == ttTransactionStart && StartTransactionTrigger) StartTransactionTrigger(FSender, session, database, Tables);
+    if (Kind == ttTransactionCommit && CommitTrigger) CommitTrigger(FSender, session, database);
+    if (Kind == ttTransactionRollback && RollbackTrigger) RollbackTrigger(FSender, session, database);
   });
 }
 

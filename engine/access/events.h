@@ -2,11 +2,13 @@
 // compression, the full-text filters, record triggers, record errors,
 // record-lock and transaction triggers.
 //
-// The process has one set (KSDBEngineEvents()).  Assigning an event sets
-// the engine manager's hook to a dispatcher that turns the engine's
-// buffers and handles into components; clearing the last event of a hook
-// clears the hook again, so the engine goes back to its built-in behaviour
-// and a trigger that nobody handles costs nothing.
+// The set belongs to the shared engine instance (its Events()), and every
+// engine component offers its events under their own names; in every call
+// the Sender is the instance.  Assigning an event sets the engine manager's
+// hook to a dispatcher that turns the engine's buffers and handles into
+// components; clearing the last event of a hook clears the hook again, so
+// the engine goes back to its built-in behaviour and a trigger that nobody
+// handles costs nothing.  The set clears the hooks when it goes.
 //
 // A trigger receives the callback session, database and record of the
 // engine objects concerned: components created on first use that wrap the
@@ -83,7 +85,10 @@ class TEngineEvent {
 
 class TKSDBEngineEvents {
  public:
-  TKSDBEngineEvents() = default;
+  // Sender is what the handlers receive; Engine the manager whose hooks
+  // follow the events.
+  TKSDBEngineEvents(ks::TPersistent* Sender, TKSDBEngineManager* Engine) : FSender(Sender), FEngine(Engine) {}
+  ~TKSDBEngineEvents();
   TKSDBEngineEvents(const TKSDBEngineEvents&) = delete;
   TKSDBEngineEvents& operator=(const TKSDBEngineEvents&) = delete;
 
@@ -120,6 +125,9 @@ class TKSDBEngineEvents {
                           const std::vector<std::string>* Tables);
   bool AnyRecordTrigger() const;
   bool AnyRecordError() const;
+
+  ks::TPersistent* FSender;
+  TKSDBEngineManager* FEngine;
 };
 
 template <class Event>
@@ -128,9 +136,6 @@ TEngineEvent<Event>& TEngineEvent<Event>::operator=(Event Value) {
   FOwner.UpdateHooks();
   return *this;
 }
-
-// The process's engine events.
-TKSDBEngineEvents& KSDBEngineEvents();
 
 // The components that wrap an engine session and a database manager for
 // the hooks (created on first use, owned by the engine objects).

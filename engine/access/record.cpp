@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "engine/access/blob_stream.h"
 #include "engine/access/fielddefs.h"
 #include "platform/runtime/classes.h"
 #include "platform/runtime/sysutils.h"
@@ -10,10 +11,6 @@
 namespace ksdb {
 
 using namespace ks;
-
-namespace {
-constexpr const char* kBlobReadOnly = "Field '%s' cannot be modified";
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // TKSDBRecordDataSet
@@ -29,7 +26,7 @@ TKSDBRecordDataSet::~TKSDBRecordDataSet() {
 
 void TKSDBRecordDataSet::SetRecord(TKSDBCursor* Cursor, bool PhysicalFields, uint32_t RecordNumber,
                                    uint8_t* RecordBuffer, uint8_t* OldRecordBuffer) {
-  FCursor = Cursor;
+  FHandle = Cursor;
   FPhysicalFields = PhysicalFields;
   FRecordNumber = RecordNumber;
   FRecordBuffer = RecordBuffer;
@@ -43,12 +40,12 @@ bool TKSDBRecordDataSet::GetActiveRecordBuffer(TRecordBuffer& Buffer) {
 
 void TKSDBRecordDataSet::InternalInitFieldDefs() {
   ClearFieldDefs();
-  if (FCursor == nullptr) return;
-  const int32_t count = FPhysicalFields ? FCursor->PhysicalFieldCount() : FCursor->FieldCount();
+  if (FHandle == nullptr) return;
+  const int32_t count = FPhysicalFields ? FHandle->PhysicalFieldCount() : FHandle->FieldCount();
   TKSDBFieldDefs converted(nullptr);
   for (int32_t n = 1; n <= count; ++n) {
     const TKSDBFieldDefinition* d =
-        FPhysicalFields ? FCursor->GetPhysicalFieldDefinition(n) : FCursor->GetFieldDefinition(n);
+        FPhysicalFields ? FHandle->GetPhysicalFieldDefinition(n) : FHandle->GetFieldDefinition(n);
     if (d == nullptr || d->Hidden) continue;
     TKSDBFieldDef* f = converted.AddFieldDef();
     KSDBDefinitionToFieldDef(*d, *f);
@@ -57,7 +54,7 @@ void TKSDBRecordDataSet::InternalInitFieldDefs() {
 }
 
 void TKSDBRecordDataSet::InternalOpen() {
-  if (FCursor == nullptr) return;
+  if (FHandle == nullptr) return;
   FieldDefs().SetUpdated(false);
   FieldDefs().Update();
   GetIndexInfo();
@@ -75,7 +72,7 @@ void TKSDBRecordDataSet::InternalClose() {
 }
 
 TGetResult TKSDBRecordDataSet::GetRecord(TRecordBuffer, TGetMode Mode, bool) {
-  if (FCursor == nullptr) return grError;
+  if (FHandle == nullptr) return grError;
   switch (Mode) {
     case gmNext:
       ++FPosition;
@@ -93,9 +90,9 @@ void TKSDBRecordDataSet::GetIndexInfo() {
   FIndexFieldCount = 0;
   FKeySize = 0;
   FCaseInsIndex = false;
-  if (FCursor == nullptr) return;
-  const int32_t pos = FCursor->IsPhysicalNavigation() ? 0 : FCursor->IndexPos();
-  const TKSDBIndexDefinition& d = FCursor->GetIndexDefinition(pos);
+  if (FHandle == nullptr) return;
+  const int32_t pos = FHandle->IsPhysicalNavigation() ? 0 : FHandle->IndexPos();
+  const TKSDBIndexDefinition& d = FHandle->GetIndexDefinition(pos);
   FCaseInsIndex = d.KeyCaseInsensitive;
   FIndexFieldCount = std::min<int32_t>(d.KeyFieldCount, static_cast<int32_t>(FIndexFieldMap.size()));
   for (int32_t k = 0; k < FIndexFieldCount; ++k) FIndexFieldMap[static_cast<size_t>(k)] = d.KeyFields[static_cast<size_t>(k)];
@@ -112,10 +109,10 @@ bool TKSDBRecordDataSet::GetIsIndexField(TField* Field) {
 
 bool TKSDBRecordDataSet::GetFieldData(int FieldNo, void* Buffer) {
   TRecordBuffer record;
-  if (FCursor == nullptr || !GetActiveRecordBuffer(record) || record == nullptr) return false;
+  if (FHandle == nullptr || !GetActiveRecordBuffer(record) || record == nullptr) return false;
   bool blank = true;
-  if (FPhysicalFields) FCursor->GetPhysicalField(FieldNo, record, Buffer, blank);
-  else FCursor->GetField(FieldNo, record, Buffer, blank);
+  if (FPhysicalFields) FHandle->GetPhysicalField(FieldNo, record, Buffer, blank);
+  else FHandle->GetField(FieldNo, record, Buffer, blank);
   return !blank;
 }
 
@@ -125,9 +122,9 @@ void TKSDBRecordDataSet::SetFieldData(TField* Field, const void* Buffer) {
   const TDataSetState s = State();
   if (s != dsEdit && s != dsInsert && s != dsSetKey) return;
   TRecordBuffer record;
-  if (Field->FieldNo() > 0 && FCursor != nullptr && GetActiveRecordBuffer(record)) {
-    if (FPhysicalFields) FCursor->PutPhysicalField(Field->FieldNo(), record, Buffer, false);
-    else FCursor->PutField(Field->FieldNo(), record, Buffer, false, false);
+  if (Field->FieldNo() > 0 && FHandle != nullptr && GetActiveRecordBuffer(record)) {
+    if (FPhysicalFields) FHandle->PutPhysicalField(Field->FieldNo(), record, Buffer, false);
+    else FHandle->PutField(Field->FieldNo(), record, Buffer, false, false);
   }
   DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
 }
@@ -140,24 +137,18 @@ void TKSDBRecordDataSet::SetStateFieldValue(TDataSetState State, TField* Field, 
 
 int TKSDBRecordDataSet::GetBlobFieldData(int FieldNo, TBytes& Buffer) {
   TRecordBuffer record;
-  if (FCursor == nullptr || !GetActiveRecordBuffer(record)) return 0;
-  return ReadBlobField(*FCursor, FieldNo, record, FPhysicalFields, Buffer);
+  if (FHandle == nullptr || !GetActiveRecordBuffer(record)) return 0;
+  return ReadBlobField(*FHandle, FieldNo, record, FPhysicalFields, Buffer);
 }
 
 std::unique_ptr<TStream> TKSDBRecordDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
-  if (Mode != bmRead) DatabaseError(Format(kBlobReadOnly, Field->DisplayName().c_str()));
-  auto stream = std::make_unique<TMemoryStream>();
-  TBytes bytes;
-  const int size = GetBlobFieldData(Field->FieldNo(), bytes);
-  if (size > 0) stream->WriteBuffer(bytes.data(), size);
-  stream->SetPosition(0);
-  return stream;
+  return std::make_unique<TKSDBBlobStream>(Field, Mode);
 }
 
 void TKSDBRecordDataSet::CloseBlob(TField* Field) {
   TRecordBuffer record;
-  if (FCursor != nullptr && GetActiveRecordBuffer(record)) {
-    FCursor->FreeBlob(Field->FieldNo(), record, FPhysicalFields, false);
+  if (FHandle != nullptr && GetActiveRecordBuffer(record)) {
+    FHandle->FreeBlob(Field->FieldNo(), record, FPhysicalFields, false);
   }
 }
 
@@ -166,8 +157,8 @@ int32_t TKSDBRecordDataSet::RecordID() const {
 }
 
 std::string TKSDBRecordDataSet::RecordHash() const {
-  if (FRecordBuffer == nullptr || FCursor == nullptr) return std::string();
-  const TKSDBDigestBytes hash = FCursor->CalcRecordHash(FRecordBuffer);
+  if (FRecordBuffer == nullptr || FHandle == nullptr) return std::string();
+  const TKSDBDigestBytes hash = FHandle->CalcRecordHash(FRecordBuffer);
   std::string text;
   char digits[3];
   for (uint8_t byte : hash) {

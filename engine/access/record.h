@@ -32,6 +32,7 @@ class TKSDBRecordDataSet : public TKSDBBaseDataSet {
   void SetRecord(TKSDBCursor* Cursor, bool PhysicalFields, uint32_t RecordNumber, uint8_t* RecordBuffer,
                  uint8_t* OldRecordBuffer);
   bool GetActiveRecordBuffer(ks::TRecordBuffer& Buffer) override;
+  bool UsesPhysicalFields() const override { return FPhysicalFields; }
   int32_t RecordID() const;
   // 32 upper-case hexadecimal digits.
   std::string RecordHash() const;
@@ -44,8 +45,8 @@ class TKSDBRecordDataSet : public TKSDBBaseDataSet {
   void SetFieldData(ks::TField* Field, const void* Buffer) override;
   void SetStateFieldValue(ks::TDataSetState State, ks::TField* Field, const ks::Variant& Value) override;
   int GetBlobFieldData(int FieldNo, ks::TBytes& Buffer) override;
-  // A BLOB of the bound record reads as a copy of its bytes; it cannot be
-  // written through the record.
+  // A BLOB field reads and, while editing, writes the BLOB of the bound
+  // buffer; the engine stores it with the record.
   std::unique_ptr<ks::TStream> CreateBlobStream(ks::TField* Field, ks::TBlobStreamMode Mode) override;
   void CloseBlob(ks::TField* Field) override;
 
@@ -59,7 +60,7 @@ class TKSDBRecordDataSet : public TKSDBBaseDataSet {
   ks::TBookmarkFlag GetBookmarkFlag(ks::TRecordBuffer) override { return ks::bfCurrent; }
   void SetBookmarkFlag(ks::TRecordBuffer, ks::TBookmarkFlag) override {}
   ks::TGetResult GetRecord(ks::TRecordBuffer Buffer, ks::TGetMode Mode, bool DoCheck) override;
-  int GetRecordSize() override { return FCursor != nullptr ? FCursor->RecordSize() : 0; }
+  int GetRecordSize() override { return FHandle != nullptr ? FHandle->RecordSize() : 0; }
   int GetRecordCount() override { return 1; }
   int GetRecNo() override { return static_cast<int>(FRecordNumber); }
   bool GetCanModify() override { return true; }
@@ -75,12 +76,11 @@ class TKSDBRecordDataSet : public TKSDBBaseDataSet {
   void InternalOpen() override;
   void InternalPost() override {}
   void InternalSetToRecord(ks::TRecordBuffer) override {}
-  bool IsCursorOpen() const override { return FCursor != nullptr; }
+  bool IsCursorOpen() const override { return FHandle != nullptr; }
 
  private:
   void GetIndexInfo();
 
-  TKSDBCursor* FCursor = nullptr;
   bool FPhysicalFields = false;
   int32_t FPosition = 0;
   std::array<uint16_t, 128> FIndexFieldMap{};

@@ -26,6 +26,48 @@ void InstanceEvent(TClassInfo& info, const std::string& name, ks::TNotifyEvent T
   });
 }
 
+// One of the engine's hooks, an event of the shared instance's set: the
+// layout's handler is assigned through the event, so that the hook follows.
+template <class E>
+void HookEvent(TClassInfo& info, const std::string& name, TEngineEvent<E> TKSDBEngineEvents::*slot) {
+  ks::Prop<TKSDBEngine>(info, name, [slot](TKSDBEngine* c, const TLayoutValue& v, TLayoutContext& ctx) {
+    TEngineEvent<E>* event = &(c->Events().*slot);
+    ctx.Handlers().push_back({ks::layout::AsIdent(v, ctx), ctx.File(), ctx.line, ks::EventTypeName<E>(),
+                              [event](const ks::THandlerRef& h) {
+                                const E* fn = h.template As<E>();
+                                if (fn == nullptr) return false;
+                                *event = *fn;
+                                return true;
+                              }});
+  });
+}
+
+void RegisterEngineHooks(TClassInfo& e) {
+  using V = TKSDBEngineEvents;
+  HookEvent(e, "OnCryptoInit", &V::OnCryptoInit);
+  HookEvent(e, "OnEncryptBlock", &V::OnEncryptBlock);
+  HookEvent(e, "OnDecryptBlock", &V::OnDecryptBlock);
+  HookEvent(e, "OnCryptoReset", &V::OnCryptoReset);
+  HookEvent(e, "OnCompress", &V::OnCompress);
+  HookEvent(e, "OnDecompress", &V::OnDecompress);
+  HookEvent(e, "OnTextIndexFilter", &V::OnTextIndexFilter);
+  HookEvent(e, "OnTextIndexTokenFilter", &V::OnTextIndexTokenFilter);
+  HookEvent(e, "BeforeInsertTrigger", &V::BeforeInsertTrigger);
+  HookEvent(e, "AfterInsertTrigger", &V::AfterInsertTrigger);
+  HookEvent(e, "OnInsertError", &V::OnInsertError);
+  HookEvent(e, "BeforeUpdateTrigger", &V::BeforeUpdateTrigger);
+  HookEvent(e, "AfterUpdateTrigger", &V::AfterUpdateTrigger);
+  HookEvent(e, "OnUpdateError", &V::OnUpdateError);
+  HookEvent(e, "BeforeDeleteTrigger", &V::BeforeDeleteTrigger);
+  HookEvent(e, "AfterDeleteTrigger", &V::AfterDeleteTrigger);
+  HookEvent(e, "OnDeleteError", &V::OnDeleteError);
+  HookEvent(e, "RecordLockTrigger", &V::RecordLockTrigger);
+  HookEvent(e, "RecordUnlockTrigger", &V::RecordUnlockTrigger);
+  HookEvent(e, "StartTransactionTrigger", &V::StartTransactionTrigger);
+  HookEvent(e, "CommitTrigger", &V::CommitTrigger);
+  HookEvent(e, "RollbackTrigger", &V::RollbackTrigger);
+}
+
 void RegisterEngine(ks::TClassRegistry& r) {
   auto& e = r.Register<TKSDBEngine>("TKSDBEngine", "TComponent");
   ks::Bool<TKSDBEngine>(e, "Active", [](TKSDBEngine* c, bool b) { c->SetActive(b); });
@@ -85,6 +127,7 @@ void RegisterEngine(ks::TClassRegistry& r) {
   ks::Bool<TKSDBEngine>(e, "ServerEncryptedOnly", [](TKSDBEngine* c, bool b) { c->SetServerEncryptedOnly(b); });
   InstanceEvent(e, "OnStartup", &TKSDBEngineInstance::OnStartup);
   InstanceEvent(e, "OnShutdown", &TKSDBEngineInstance::OnShutdown);
+  RegisterEngineHooks(e);
 }
 
 void RegisterSession(ks::TClassRegistry& r) {

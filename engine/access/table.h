@@ -136,7 +136,10 @@ class TKSDBTable : public TKSDBDBDataSet {
   void RenameTable(const std::string& NewTableName);
   void CopyTable(const std::string& NewDatabaseName, const std::string& NewTableName, bool CopyData);
   void OptimizeTable(const std::string& OptimizeIndexName, bool SuppressBackups);
+  // False when the table is damaged; each finding is one OnVerifyLog call.
   bool VerifyTable();
+  // True when the table needed no repair or was repaired; each step is one
+  // OnRepairLog call.
   bool RepairTable(bool ForceIndexRebuild);
   void UpgradeTable();
 

@@ -318,10 +318,17 @@ bool TKSDBTable::VerifyTable() {
 bool TKSDBTable::RepairTable(bool ForceIndexRebuild) {
   bool result = false;
   WithOperationCursor(kTableFlag, ocClosedExclusive, false, [&](TKSDBCursor& c, bool) {
-    TCursorHooks hooks(c, this);
-    const bool progress = hooks.SteppedProgress(OnRepairProgress);
-    const bool log = hooks.Log(OnRepairLog);
-    result = c.RepairTable(false, false, progress, log, ForceIndexRebuild, false);
+    {
+      TCursorHooks hooks(c, this);
+      const bool progress = hooks.SteppedProgress(OnRepairProgress);
+      const bool log = hooks.Log(OnRepairLog);
+      result = c.RepairTable(false, false, progress, log, ForceIndexRebuild, false);
+    }
+    // The engine answers whether it found anything wrong; the caller asks
+    // whether the table is sound now.  A repair that mended all it found
+    // leaves a table that verifies clean (checked quietly, without the
+    // events).
+    if (!result) result = c.RepairTable(true, false, false, false, false, false);
   });
   return result;
 }

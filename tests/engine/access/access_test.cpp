@@ -13,6 +13,7 @@ void AccessTest::ResetEngine() {
   ksdb::TKSDBEngineInstance& instance = engine.Instance();
   instance.OnStartup = nullptr;
   instance.OnShutdown = nullptr;
+  instance.Events().Clear();
   instance.Functions().Clear();
   instance.ChangeSettings([](ksdb::TKSDBEngineSettings& s) { s = ksdb::TKSDBEngineSettings{}; });
   // Sessions other than the default one that a test left behind.

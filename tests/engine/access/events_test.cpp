@@ -9,7 +9,9 @@
 
 #include "engine/access/database.h"
 #include "engine/access/events.h"
+#include "engine/access/registration.h"
 #include "engine/access/table.h"
+#include "platform/ui/forms.h"
 #include "tests/engine/access/access_test.h"
 #include "tests/support/ksdb_tables.h"
 #include "tests/support/temp_dir.h"
@@ -18,7 +20,6 @@ namespace kstest::access {
 namespace {
 
 using namespace ks;
-using ksdb::KSDBEngineEvents;
 using ksdb::TKSDBDatabase;
 using ksdb::TKSDBRecordComponent;
 using ksdb::TKSDBSession;
@@ -43,10 +44,6 @@ class EventsTest : public AccessTest {
     t->AppendRecord({Variant(), Variant("Anna"), Variant(int32_t(1)), Variant("first notes")});
     t->AppendRecord({Variant(), Variant("Ben"), Variant(int32_t(2)), Variant("more notes")});
   }
-  void TearDown() override {
-    KSDBEngineEvents().Clear();
-    AccessTest::TearDown();
-  }
   int Points(const std::string& name) {
     t->Refresh();
     return t->Locate("Name", Variant(name), {}) ? t->FieldByName("Points")->AsInteger() : -1;
@@ -58,7 +55,7 @@ class EventsTest : public AccessTest {
 };
 
 TEST_F(EventsTest, RecordTriggers) {
-  auto& events = KSDBEngineEvents();
+  auto& events = Engine().Events();
   struct Case {
     const char* what;
     std::function<void()> arm;
@@ -119,6 +116,46 @@ TEST_F(EventsTest, RecordTriggers) {
          t->Post();
        },
        "", [&] { EXPECT_EQ(seen, "first notes"); }},
+      {"before update of the memo sees both values",
+       [&] {
+         events.BeforeUpdateTrigger = [&](TPersistent*, TKSDBSession*, TKSDBDatabase*, const std::string&,
+                                          TKSDBRecordComponent* r) {
+           seen = r->FieldByName("Notes")->AsString() + "|" + r->FieldByName("Notes")->OldValue().AsString();
+         };
+       },
+       [&] {
+         ASSERT_TRUE(t->Locate("Name", Variant("Ben"), {}));
+         t->Edit();
+         t->FieldByName("Notes")->SetAsString("rewritten");
+         t->Post();
+       },
+       "", [&] {
+         EXPECT_EQ(seen, "rewritten|more notes");
+         t->Refresh();
+         ASSERT_TRUE(t->Locate("Name", Variant("Ben"), {}));
+         EXPECT_EQ(t->FieldByName("Notes")->AsString(), "rewritten");
+       }},
+      {"before update writes the memo",
+       [&] {
+         events.BeforeUpdateTrigger = [&](TPersistent*, TKSDBSession*, TKSDBDatabase*, const std::string&,
+                                          TKSDBRecordComponent* r) {
+           seen = r->FieldByName("Notes")->OldValue().AsString();
+           r->FieldByName("Notes")->SetAsString(seen + ", checked");
+         };
+       },
+       [&] {
+         ASSERT_TRUE(t->Locate("Name", Variant("Anna"), {}));
+         t->Edit();
+         t->FieldByName("Points")->SetAsInteger(6);
+         t->Post();
+       },
+       "", [&] {
+         EXPECT_EQ(seen, "first notes");
+         t->Refresh();
+         ASSERT_TRUE(t->Locate("Name", Variant("Anna"), {}));
+         EXPECT_EQ(t->FieldByName("Notes")->AsString(), "first notes, checked");
+         EXPECT_EQ(t->FieldByName("Points")->AsInteger(), 6);
+       }},
       {"before and after delete",
        [&] {
          events.BeforeDeleteTrigger = [&](TPersistent*, TKSDBSession*, TKSDBDatabase*, const std::string&,
@@ -161,7 +198,7 @@ TEST_F(EventsTest, RecordTriggers) {
 }
 
 TEST_F(EventsTest, RecordErrorsAndLockAndTransactionTriggers) {
-  auto& events = KSDBEngineEvents();
+  auto& events = Engine().Events();
   // A duplicate name: the handler renames and retries.
   int calls = 0;
   events.OnUpdateError = [&](TPersistent*, TKSDBSession*, TKSDBDatabase*, const std::string&,
@@ -203,7 +240,13 @@ TEST_F(EventsTest, RecordErrorsAndLockAndTransactionTriggers) {
   events.StartTransactionTrigger = [](TPersistent*, TKSDBSession*, TKSDBDatabase*,
                                       const std::vector<std::string>*) { throw std::runtime_error("Not now"); };
   TKSDBDatabase* db = t->Database();
-  const std::string message = ErrorOf([&] { db->StartTransaction(); });
+  std::string message;
+  try {
+    db->StartTransaction();
+  } catch (const ksdb::EKSDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), 11315);
+    message = e.what();
+  }
   EXPECT_NE(message.find("An error occurred during a transaction trigger on the database"), std::string::npos)
       << message;
   EXPECT_NE(message.find("Not now"), std::string::npos) << message;
@@ -211,7 +254,7 @@ TEST_F(EventsTest, RecordErrorsAndLockAndTransactionTriggers) {
 }
 
 TEST_F(EventsTest, HooksReplaceAndRestoreTheBuiltInBehaviour) {
-  auto& events = KSDBEngineEvents();
+  auto& events = Engine().Events();
   {
     // A compressed memo, written through a handler that stores the bytes as
     // they are, then with the engine's own method again.
@@ -284,6 +327,55 @@ TEST_F(EventsTest, HooksReplaceAndRestoreTheBuiltInBehaviour) {
   EXPECT_EQ(words->RecordCount(), 1);
   words->SetFilter("TEXTSEARCH('apple' IN Notes)");
   EXPECT_EQ(words->RecordCount(), 0);
+}
+
+// The events are the engine component's own: a layout binds them by name,
+// and every engine component shows the one set of the shared instance.
+TEST_F(EventsTest, LayoutBindsTheEngineEvents) {
+  ksdb::RegisterAccessClasses(TClassRegistry::Instance());
+  TDataModule root(nullptr);
+  root.SetName("DM3");
+  LoadLayoutText(root,
+                 "TDataModule DM3 {\n"
+                 "  TKSDBEngine Engine3 { Active = true; BeforeInsertTrigger = StampPoints; RecordLockTrigger = CountLocks }\n"
+                 "}\n",
+                 "dm3.form");
+  TFormBinder binder(&root);
+  binder.HandlerOf<ksdb::TTriggerEvent>("StampPoints", [](TPersistent* sender, TKSDBSession*, TKSDBDatabase*,
+                                                          const std::string&, TKSDBRecordComponent* r) {
+    EXPECT_EQ(sender, ksdb::GetEngineInstance());
+    r->FieldByName("Points")->SetAsInteger(42);
+  });
+  int locks = 0;
+  binder.HandlerOf<ksdb::TRecordLockTriggerEvent>(
+      "CountLocks", [&](TPersistent*, TKSDBSession*, TKSDBDatabase*, const std::string&, int32_t) { ++locks; });
+  BindLoadedTree(&root, binder);
+  root.EndLoading();
+  auto* engine = dynamic_cast<ksdb::TKSDBEngine*>(root.FindComponent("Engine3"));
+  ASSERT_NE(engine, nullptr);
+  EXPECT_TRUE(static_cast<bool>(Engine().BeforeInsertTrigger()));
+  // Loading an engine component restarts the engine, which closed the table.
+  t->Open();
+  t->AppendRecord({Variant(), Variant("Cleo"), Variant(int32_t(3))});
+  EXPECT_EQ(Points("Cleo"), 42);
+  const int before = locks;
+  t->Edit();
+  t->Cancel();
+  EXPECT_EQ(locks, before + 1);
+
+  // A handler of another signature is refused with the layout's line.
+  TDataModule bad(nullptr);
+  bad.SetName("DM4");
+  LoadLayoutText(bad, "TDataModule DM4 {\n  TKSDBEngine Engine4 { Active = true; OnCompress = StampPoints }\n}\n", "dm4.form");
+  const std::string error = ErrorOf([&] { BindLoadedTree(&bad, binder); });
+  EXPECT_NE(error.find("dm4.form:2"), std::string::npos) << error;
+  EXPECT_FALSE(static_cast<bool>(engine->OnCompress()));
+  t->Open();
+
+  // Cleared through any engine component, the hook goes with it.
+  engine->BeforeInsertTrigger() = nullptr;
+  t->AppendRecord({Variant(), Variant("Dora"), Variant(int32_t(4))});
+  EXPECT_EQ(Points("Dora"), 4);
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ class RecordTest : public AccessTest {
     maker = std::make_unique<tables::TSession>(dir.path());
     ksdb::TKSDBFieldDefinition secret = tables::MakeField(4, "Secret", ksdb::KSDB_TYPE_INTEGER);
     secret.Hidden = true;
-    tables::CreateClubTable(maker->Db(), "Club", {.ExtraFields = {secret}});
+    const ksdb::TKSDBFieldDefinition notes =
+        tables::MakeField(5, "Notes", ksdb::KSDB_TYPE_BLOB, 0, ksdb::KSDB_SUBTYPE_MEMO);
+    tables::CreateClubTable(maker->Db(), "Club", {.ExtraFields = {secret, notes}});
     cursor = maker->Open("Club");
     for (int32_t code = 1; code <= 3; ++code) {
       std::vector<uint8_t> r = tables::ClubRecord(*cursor, {"Clubber" + std::to_string(code), code, code});
@@ -52,7 +54,7 @@ TEST_F(RecordTest, ShowsOneRecordWithoutHiddenFields) {
   TKSDBRecordComponent record;
   for (bool physical : {false, true}) {
     record.Bind(cursor, 2, buffer.data(), old.data(), physical);
-    EXPECT_EQ(record.FieldCount(), 3) << physical;
+    EXPECT_EQ(record.FieldCount(), 4) << physical;
     EXPECT_EQ(record.FindField("Secret"), nullptr) << physical;
     EXPECT_EQ(record.FieldByName("Name")->AsString(), "Clubber2") << physical;
   }
@@ -90,6 +92,31 @@ TEST_F(RecordTest, EditsGoIntoTheBoundBufferAndOldValuesStay) {
   record.EndEdit();
   EXPECT_EQ(Points(old), 2);
   EXPECT_EQ(Points(buffer), 9);
+}
+
+// A BLOB field writes the bound buffer's BLOB, which the engine stores with
+// the record; outside an edit it cannot be written.
+TEST_F(RecordTest, BlobFieldsWriteTheBoundRecord) {
+  TKSDBRecordComponent record;
+  for (bool physical : {false, true}) {
+    SCOPED_TRACE(physical);
+    ASSERT_TRUE(tables::FindCode(*cursor, 2, buffer));
+    record.Bind(cursor, 2, buffer.data(), buffer.data(), physical);
+    EXPECT_NE(ErrorOf([&] { record.FieldByName("Notes")->SetAsString("refused"); }), "");
+    const std::string text = std::string(700, physical ? 'p' : 'c') + " end";
+    record.BeginEdit();
+    record.FieldByName("Notes")->SetAsString(text);
+    record.EndEdit();
+    EXPECT_EQ(record.FieldByName("Notes")->AsString(), text);
+    cursor->ModifyRecord(buffer.data());
+    cursor->FreeAllBlobs(true, false);
+
+    std::vector<uint8_t> stored;
+    ASSERT_TRUE(tables::FindCode(*cursor, 2, stored));
+    record.Bind(cursor, 2, stored.data(), stored.data(), physical);
+    EXPECT_EQ(record.FieldByName("Notes")->AsString(), text);
+    EXPECT_EQ(Points(stored), 2);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The table component's table-level operations: creating scratch tables in
 // "Memory", altering, the index operations, emptying and deleting, the
 // maintenance runs and their events, import, export and streams.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -54,6 +55,38 @@ class TableOpsTest : public AccessTest {
   }
   std::string File(const std::string& table, const std::string& extension) {
     return dir.path() + "/" + table + extension;
+  }
+  // Overwrites Count bytes of a table's file at Offset.
+  void Damage(const std::string& table, const std::string& extension, int64_t offset, size_t count) {
+    std::fstream file(File(table, extension), std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(file.is_open()) << table << extension;
+    file.seekp(offset);
+    const std::string junk(count, '\x5A');
+    file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    ASSERT_TRUE(file.good());
+  }
+  // A copy of Club whose records carry memos of three BLOB blocks each,
+  // sound when made; then its first index page and the header of its
+  // second BLOB block are overwritten on disk.
+  TKSDBTable* DamagedCopy(const std::string& name) {
+    Table()->CopyTable(dir.path(), name, true);
+    TKSDBTable* t = Table(name);
+    t->FieldDefs().Update();
+    t->FieldDefs().Add("Notes", ftMemo);
+    t->AlterTable();
+    t->Open();
+    for (t->First(); !t->Eof(); t->Next()) {
+      t->Edit();
+      t->FieldByName("Notes")->SetAsString(std::string(1200, static_cast<char>('a' + t->RecNo() % 26)));
+      t->Post();
+    }
+    const int32_t blockSize = t->BlobBlockSize();
+    t->Close();
+    EXPECT_TRUE(t->VerifyTable()) << name;
+    ksdb::TKSDBEngineManager* engine = ksdb::KSDBGetEngineManager();
+    Damage(name, engine->IndexExtension(), ksdb::KSDB_INDEX_FILE_HEADER_SIZE + 16, 256);
+    Damage(name, engine->BlobExtension(), ksdb::KSDB_BLOB_HEADER_SIZE + blockSize, ksdb::KSDB_BLOCK_HEADER_SIZE);
+    return t;
   }
 
   TempDir dir;
@@ -319,26 +352,37 @@ TEST_F(TableOpsTest, MaintenanceRuns) {
 
   // A damaged copy: findings logged one per call, the repair logs its
   // steps and leaves a sound table.
-  t->CopyTable(dir.path(), "Damaged", true);
-  {
-    std::fstream index(File("Damaged", ksdb::KSDBGetEngineManager()->IndexExtension()),
-                       std::ios::in | std::ios::out | std::ios::binary);
-    index.seekp(ksdb::KSDB_INDEX_FILE_HEADER_SIZE + 16);
-    const std::string junk(256, '\x5A');
-    index.write(junk.data(), static_cast<std::streamsize>(junk.size()));
-  }
-  TKSDBTable* damaged = Table("Damaged");
+  TKSDBTable* damaged = DamagedCopy("Damaged");
   log.clear();
   damaged->OnVerifyLog = t->OnVerifyLog;
   EXPECT_FALSE(damaged->VerifyTable());
-  EXPECT_FALSE(log.empty());
+  // The start, a finding of the broken chain and one of the index, the end.
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log.front().rfind("Verification of table Damaged started at ", 0), 0u) << log.front();
+  EXPECT_EQ(log.back().rfind("Verification of table Damaged completed at ", 0), 0u) << log.back();
+  auto logged = [&](const std::string& part) {
+    return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(logged("in BLOB file for physical record # 1"));
+  EXPECT_TRUE(logged("Indexes do not match record data and are invalid"));
   for (const std::string& line : log) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
   std::vector<std::string> steps;
   damaged->OnRepairLog = [&](TPersistent*, const std::string& line) { steps.push_back(line); };
   EXPECT_TRUE(damaged->RepairTable(true));
-  EXPECT_FALSE(steps.empty());
+  // The repair's own lines only: its start and end, the mended chain.
+  ASSERT_GE(steps.size(), 3u);
+  EXPECT_EQ(steps.front().rfind("Repair of table Damaged started at ", 0), 0u) << steps.front();
+  EXPECT_EQ(steps.back().rfind("Repair of table Damaged completed at ", 0), 0u) << steps.back();
+  for (const std::string& line : steps) EXPECT_EQ(line.find("Verification"), std::string::npos) << line;
+  log.clear();
   EXPECT_TRUE(damaged->VerifyTable());
+  EXPECT_EQ(log.size(), 2u);
   EXPECT_EQ(Codes(damaged).size(), 20u);
+  // The other records keep their memos.
+  damaged->Open();
+  damaged->Last();
+  EXPECT_EQ(damaged->FieldByName("Notes")->AsString().size(), 1200u);
+  damaged->Close();
 }
 
 TEST_F(TableOpsTest, ImportExportAndStreams) {
@@ -394,8 +438,31 @@ TEST_F(TableOpsTest, ImportExportAndStreams) {
   EXPECT_EQ(loaded->FieldByName("Code")->AsInteger(), 1);
 }
 
-// The program's maintenance sequence over a folder of club tables.
+// The program's maintenance sequence over a folder of club tables, two of
+// them encrypted as the program's are, reached through the database
+// "Ravir" of the default session.
 TEST_F(TableOpsTest, TheProgramsMaintenanceSequence) {
+  dir.AddPassword("Hidden1");
+  {
+    tables::TSession maker(dir.path());
+    for (const char* name : {"Household", "Person"}) {
+      tables::CreateClubTable(maker.Db(), name, {.Encrypted = true, .Password = "Hidden1"});
+      maker.Session().AddPassword("Hidden1");
+      ksdb::TKSDBCursor* c = maker.Open(name);
+      for (int32_t code = 1; code <= 5; ++code) {
+        std::vector<uint8_t> r = tables::ClubRecord(*c, {"Clubber" + std::to_string(code), code, 0});
+        c->AppendRecord(r.data());
+      }
+      c->Destroy();
+    }
+  }
+  ksdb::TKSDBSession* session = ksdb::GetDefaultSession();
+  session->Open();
+  session->AddPassword("Hidden1");
+  ksdb::TKSDBDatabase ravir(nullptr);
+  ravir.SetDatabaseName("Ravir");
+  ravir.SetDirectory(dir.path());
+
   // Scratch tables come and go in "Memory".
   for (const char* name : {"ScratchA", "ScratchB"}) {
     TKSDBTable* t = Scratch(name);
@@ -434,27 +501,20 @@ TEST_F(TableOpsTest, TheProgramsMaintenanceSequence) {
   EXPECT_EQ(names[1], "Leadership_Role_ndx");
 
   // Every table of the folder verified, the log collected.
-  Table()->CopyTable(dir.path(), "Damaged", true);
-  {
-    std::fstream index(File("Damaged", ksdb::KSDBGetEngineManager()->IndexExtension()),
-                       std::ios::in | std::ios::out | std::ios::binary);
-    index.seekp(ksdb::KSDB_INDEX_FILE_HEADER_SIZE + 16);
-    const std::string junk(256, '\x5A');
-    index.write(junk.data(), static_cast<std::streamsize>(junk.size()));
-  }
+  DamagedCopy("Damaged");
   const std::string ext = ksdb::KSDBGetEngineManager()->DataExtension();
   std::vector<std::string> log, unsound;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     if (entry.path().extension() != ext) continue;
     const std::string name = entry.path().stem().string();
-    TKSDBTable* t = Table(name);
+    TKSDBTable* t = Table(name, "Ravir");
     t->OnVerifyLog = [&](TPersistent*, const std::string& line) { log.push_back(name + ": " + line); };
     if (!t->VerifyTable()) unsound.push_back(name);
   }
   EXPECT_EQ(unsound, std::vector<std::string>{"Damaged"});
-  // At least the start and the end of each of the three.
-  EXPECT_GE(log.size(), 2u * 3u);
-  TKSDBTable* damaged = Table("Damaged");
+  // At least the start and the end of each of the five.
+  EXPECT_GE(log.size(), 2u * 5u);
+  TKSDBTable* damaged = Table("Damaged", "Ravir");
   EXPECT_TRUE(damaged->RepairTable(true));
   EXPECT_TRUE(damaged->VerifyTable());
 }
