@@ -46,6 +46,15 @@ class TKSDBDBDataSet : public TKSDBDataSet {
   virtual bool SetDatabaseUseFlag(int Flag, bool Value);
   bool DatabaseUseFlag(int Flag) const { return Flag >= 0 && Flag < 16 && (FDBFlags & (1u << Flag)) != 0; }
 
+  // --- Provider support: statements through the database component's
+  // Execute (values only as parameters), transactions under flag 6.
+  int PSExecuteStatement(const std::string& SQL, ks::TParams* Params) override;
+  std::string PSGetQuoteChar() override { return "\""; }
+  bool PSIsSQLBased() override { return false; }
+  bool PSInTransaction() override;
+  void PSStartTransaction() override;
+  void PSEndTransaction(bool Commit) override;
+
  protected:
   void OpenCursor(bool InfoQuery) override;
   void CloseCursor() override;
