@@ -144,7 +144,8 @@ void TKSDBQuery::RestorePositions() {
 void TKSDBQuery::SQLChanged() {
   ResetPositions();
   if (IsLoading()) {
-    ScanNext(false);
+    // Layouts store no parameters: they come from the text here too.
+    ScanNext(FParamCheck);
     return;
   }
   CloseForDatabase();
