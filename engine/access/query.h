@@ -139,7 +139,6 @@ class TKSDBQuery : public TKSDBDBDataSet {
   std::unique_ptr<ks::TIndexDef> PSGetDefaultOrder() override;
   void PSSetParams(ks::TParams* AParams) override;
   ks::TParams* PSGetParams() override;
-  void PSReset() override;
   void PSSetCommandText(const std::string& CommandText);
   void PSExecute() { ExecSQL(); }
 

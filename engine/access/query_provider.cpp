@@ -6,6 +6,7 @@
 #include "engine/access/database.h"
 #include "engine/access/query.h"
 #include "engine/access/session.h"
+#include "engine/access/table.h"
 #include "engine/storage/ksdben/cursor.h"
 #include "platform/data/fielddefs.h"
 #include "platform/runtime/sysutils.h"
@@ -200,9 +201,21 @@ void TKSDBQuery::PSSetParams(TParams* AParams) {
   Close();
 }
 
-void TKSDBQuery::PSReset() {
-  TKSDBDBDataSet::PSReset();
-  if (FHandle != nullptr) FHandle->Refresh();
+// ---------------------------------------------------------------------------
+// TKSDBTable provider support
+
+std::string TKSDBTable::PSGetKeyFields() {
+  if (!Exists()) return std::string();
+  for (int i = 0; i < IndexDefs().Count(); ++i) {
+    const TIndexDef* index = IndexDefs().Items(i);
+    if (!index->Options.Contains(ixUnique) && !index->Options.Contains(ixPrimary)) continue;
+    if (FieldCount() == 0) return index->Fields;
+    bool all = true;
+    size_t pos = 0;
+    while (pos < index->Fields.size()) all = all && FindField(ExtractFieldName(index->Fields, pos)) != nullptr;
+    if (all) return index->Fields;
+  }
+  return std::string();
 }
 
 }  // namespace ksdb

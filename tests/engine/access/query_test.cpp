@@ -535,6 +535,25 @@ TEST_F(QueryTest, ProviderOperations) {
          t->PSEndTransaction(false);
          EXPECT_FALSE(t->PSInTransaction());
        }},
+      {"key fields of a table with a unique index", [&] { EXPECT_EQ(t->PSGetKeyFields(), "Code"); }},
+      {"an update error keeps the engine's code", [&] {
+         try {
+           Exec("SELECT * FROM Nowhere");
+         } catch (const EKSDBEngineError& e) {
+           ks::EUpdateError previous("before", "", 7, 0);
+           auto error = t->PSGetUpdateException(e, &previous);
+           EXPECT_EQ(error->ErrorCode(), e.ErrorCode());
+           EXPECT_EQ(error->PreviousError(), 7);
+           EXPECT_EQ(error->Message(), e.Message());
+         }
+       }},
+      {"an update record handler", [&] {
+         EXPECT_FALSE(t->PSUpdateRecord(ks::ukModify, nullptr));
+         t->OnUpdateRecord = [](TDataSet*, ks::TUpdateKind, ksdb::TUpdateAction& action) {
+           action = ksdb::uaApplied;
+         };
+         EXPECT_TRUE(t->PSUpdateRecord(ks::ukModify, nullptr));
+       }},
       {"a statement with two parameters", [&] {
          TParams params;
          params.CreateParam(ftInteger, "v", ptInput)->SetAsInteger(9);
