@@ -125,6 +125,16 @@ int32_t TKSDBDatabase::Execute(const std::string& sql, const TKSDBParams* params
 // TKSDBDBDataSet provider support
 
 int TKSDBDBDataSet::PSExecuteStatement(const std::string& SQL, TParams* Params) {
+  return ExecuteForProvider(SQL, Params, nullptr);
+}
+
+int TKSDBDBDataSet::PSExecuteStatement(const std::string& SQL, TParams* Params, TDataSet*& ResultSet) {
+  auto* query = new TKSDBQuery(nullptr);
+  ResultSet = query;
+  return ExecuteForProvider(SQL, Params, query);
+}
+
+int TKSDBDBDataSet::ExecuteForProvider(const std::string& SQL, TParams* Params, TKSDBQuery* Query) {
   const bool held = SetDatabaseUseFlag(6, true);
   struct TPutBack {
     TKSDBDBDataSet& DataSet;
@@ -143,7 +153,7 @@ int TKSDBDBDataSet::PSExecuteStatement(const std::string& SQL, TParams* Params) 
     copy = std::make_unique<TKSDBParams>(nullptr);
     copy->Assign(*Params);
   }
-  return FDatabase->Execute(SQL, copy.get(), nullptr);
+  return FDatabase->Execute(SQL, copy.get(), Query);
 }
 
 bool TKSDBDBDataSet::PSInTransaction() {

@@ -296,9 +296,15 @@ TEST_F(QueryTest, LiveCannedAndReadOnlyResults) {
   canned->Edit();
   canned->FieldByName("Points")->SetAsInteger(88);
   canned->Post();
+  // The result with its edit copied into a table of its own.
+  canned->SaveToTable(dir.path(), "Saved");
   canned->Close();
   EXPECT_EQ(CountWhere("Points = 88"), 0);
-  // A read-only result turns ReadOnly on for good.
+  std::unique_ptr<TKSDBQuery> saved(Query("SELECT COUNT(*) AS N FROM Saved WHERE Points = 88"));
+  saved->Open();
+  EXPECT_EQ(saved->FieldByName("N")->AsInteger(), 1);
+  // A read-only result turns ReadOnly on for good.  (No SELECT of the SQL
+  // engine gives one today; the check runs once one does.)
   TKSDBQuery* ro = Query("SELECT COUNT(*) AS N FROM Club");
   ro->SetRequestLive(true);
   ro->Open();
@@ -309,7 +315,10 @@ TEST_F(QueryTest, LiveCannedAndReadOnlyResults) {
     ro->SetSQL("SELECT * FROM Club");
     ro->Open();
     EXPECT_TRUE(ro->ReadOnly());
+  } else {
+    EXPECT_FALSE(ro->ReadOnly());
   }
+  ro->Close();
   // Open on a text without a result.
   EXPECT_EQ(ErrorOf([&] { Query("CREATE TABLE Other (A INTEGER)")->Open(); }), "Error creating table handle");
 }
@@ -534,6 +543,16 @@ TEST_F(QueryTest, ProviderOperations) {
          EXPECT_TRUE(t->PSInTransaction());
          t->PSEndTransaction(false);
          EXPECT_FALSE(t->PSInTransaction());
+       }},
+      {"a statement with a result set", [&] {
+         TParams params;
+         params.CreateParam(ftInteger, "c", ptInput)->SetAsInteger(4);
+         TDataSet* result = nullptr;
+         t->PSExecuteStatement("SELECT * FROM Club WHERE Code < :c", &params, result);
+         std::unique_ptr<TDataSet> owned(result);
+         ASSERT_NE(result, nullptr);
+         EXPECT_TRUE(result->Active());
+         EXPECT_EQ(result->RecordCount(), 3);
        }},
       {"key fields of a table with a unique index", [&] { EXPECT_EQ(t->PSGetKeyFields(), "Code"); }},
       {"an update error keeps the engine's code", [&] {
