@@ -224,7 +224,9 @@ void TKSDBStatementManager::SetStatementParameters(uint16_t ParamCount,
     const uint32_t handle = static_cast<uint32_t>(KSDBGetInt32(at + 5));
     n->SetDataSize(memo ? length + 1 : length);
     n->FDataDecimals = 0;
-    if (length > 0) std::memcpy(n->Value(), Parameters.Blobs[KSDBParameterBlobIndex(handle)].data(), static_cast<size_t>(length));
+    if (length > 0) {
+      std::memcpy(n->Value(), Parameters.Blobs[KSDBParameterBlobIndex(handle)].data(), static_cast<size_t>(length));
+    }
     if (memo) n->Value()[length] = 0;
   }
 }

@@ -216,8 +216,10 @@ TEST(ParamsPackTest, ValuesByteForByte) {
     } else if (a->DataType() != ftCurrency) {
       EXPECT_EQ(b->DataType(), a->DataType()) << a->Name();
     }
-    EXPECT_EQ(b->AsString(), a->DataType() == ftString ? std::string(a->AsString()).substr(0, a->AsString().find_last_not_of(' ') + 1) : a->AsString())
-        << a->Name();
+    // Text goes without its trailing blanks.
+    std::string expected = a->AsString();
+    if (a->DataType() == ftString) expected.erase(expected.find_last_not_of(' ') + 1);
+    EXPECT_EQ(b->AsString(), expected) << a->Name();
   }
 }
 
