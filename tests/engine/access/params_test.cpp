@@ -88,6 +88,13 @@ TEST(ParamsScanTest, StatementsCountLinesAndColumnsOfTheWholeText) {
   EXPECT_EQ(lastLine, 3u);
   EXPECT_EQ(lastColumn, 4u);
   EXPECT_GT(pos, text.size());
+  // Statements within one line count their columns from the line's start.
+  const std::string row = "a; b; c";
+  pos = line = column = lastLine = lastColumn = 1;
+  for (uint32_t start : {1u, 4u, 7u}) {
+    params.ScanStatement(row, pos, line, column, lastLine, lastColumn, true, statement);
+    EXPECT_EQ(lastColumn, start);
+  }
 }
 
 // One packed parameter: its definition and its slot.
