@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/access/dbdataset.h"
 #include "engine/access/engine.h"
 #include "engine/access/session.h"
 #include "engine/storage/ksdblb/text_files.h"
@@ -231,7 +232,13 @@ void TKSDBDatabase::DisconnectDatabase() {
 void TKSDBDatabase::CloseDataSets() {
   while (DataSetCount() > 0) {
     ks::TDataSet* ds = DataSets(DataSetCount() - 1);
-    ds->Close();
+    // A query also gives up its prepared statement, which lives in this
+    // database.
+    if (auto* bound = dynamic_cast<TKSDBDBDataSet*>(ds)) {
+      bound->CloseForDatabase();
+    } else {
+      ds->Close();
+    }
     // A dataset that stays attached after closing is detached here, or the
     // loop would not end.
     if (DataSetCount() > 0 && DataSets(DataSetCount() - 1) == ds) UnRegisterClient(ds);
@@ -327,6 +334,5 @@ bool TKSDBDatabase::BackupInfo(const std::string& backupName, std::string& backu
   return ok;
 }
 
-int32_t TKSDBDatabase::Execute(const std::string&) { ks::DatabaseError(SExecuteNotAvailable); }
 
 }  // namespace ksdb

@@ -28,6 +28,8 @@
 namespace ksdb {
 
 class TKSDBSession;
+class TKSDBParams;
+class TKSDBQuery;
 
 inline constexpr const char* SDatabaseClosed = "Cannot perform this operation on a closed database";
 inline constexpr const char* SDatabaseOpen = "Cannot perform this operation on an open database";
@@ -36,7 +38,6 @@ inline constexpr const char* SInvalidDatabaseName = "Database name '%s' is not v
 inline constexpr const char* SDuplicateDatabaseName = "Database name '%s' already exists";
 inline constexpr const char* SInTransaction = "Database '%s' already has an active transaction";
 inline constexpr const char* SNotInTransaction = "Database '%s' has no active transaction";
-inline constexpr const char* SExecuteNotAvailable = "Execute is not available";
 
 using TSteppedProgressEvent = std::function<void(ks::TPersistent* sender, const std::string& Step, uint16_t PercentDone)>;
 using TLogEvent = std::function<void(ks::TPersistent* sender, const std::string& LogMessage)>;
@@ -90,8 +91,9 @@ class TKSDBDatabase : public ks::TCustomConnection {
   // Raises "Database name '%s' already exists" when another database of the
   // session has the name (a temporary one that nobody uses is freed).
   void ValidateName(const std::string& name);
-  // Statements come with the query component; until then this raises.
-  int32_t Execute(const std::string& sql);
+  // Runs SQL (values as Params, never pasted into the text) through Query,
+  // or a temporary query freed whatever happens; the rows affected.
+  int32_t Execute(const std::string& sql, const TKSDBParams* params = nullptr, TKSDBQuery* query = nullptr);
 
   TSteppedProgressEvent OnBackupProgress, OnRestoreProgress;
   TLogEvent OnBackupLog, OnRestoreLog;

@@ -684,4 +684,26 @@ void TKSDBDataSet::GetIndexInfo() {
   FKeySize = static_cast<int16_t>(d.KeySize);
 }
 
+// --- Provider support --------------------------------------------------------------
+
+void TKSDBDataSet::PSReset() {
+  TKSDBBaseDataSet::PSReset();
+  if (FHandle != nullptr) FHandle->Refresh();
+}
+
+bool TKSDBDataSet::PSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) {
+  if (!OnUpdateRecord) return false;
+  TUpdateAction action = uaFail;
+  OnUpdateRecord(Delta, UpdateKind, action);
+  return action == uaApplied;
+}
+
+std::unique_ptr<EUpdateError> TKSDBDataSet::PSGetUpdateException(const Exception& E, const EUpdateError* Prev) {
+  if (auto* engine = dynamic_cast<const EKSDBEngineError*>(&E)) {
+    return std::make_unique<EUpdateError>(engine->Message(), std::string(), engine->ErrorCode(),
+                                          Prev != nullptr ? Prev->ErrorCode() : 0);
+  }
+  return TKSDBBaseDataSet::PSGetUpdateException(E, Prev);
+}
+
 }  // namespace ksdb

@@ -164,6 +164,19 @@ class TKSDBDataSet : public TKSDBBaseDataSet {
   void ApplyCachedUpdates();
   void CancelCachedUpdates();
   TCachedUpdateErrorEvent OnCachedUpdateError;
+  // A provider's update of one record: Action uaApplied when the handler
+  // applied it.
+  std::function<void(ks::TDataSet* DeltaDataSet, ks::TUpdateKind UpdateKind, TUpdateAction& Action)>
+      OnUpdateRecord;
+
+  // --- Provider support.
+  bool PSIsSQLSupported() override { return true; }
+  // The platform's reset, then the cursor read again.
+  void PSReset() override;
+  bool PSUpdateRecord(ks::TUpdateKind UpdateKind, ks::TDataSet* Delta) override;
+  // An engine error keeps its code in the update error.
+  std::unique_ptr<ks::EUpdateError> PSGetUpdateException(const ks::Exception& E,
+                                                         const ks::EUpdateError* Prev) override;
   TKSDBDataSetUpdateObject* UpdateObject() const { return FUpdateObject; }
   void SetUpdateObject(TKSDBDataSetUpdateObject* Value);
 

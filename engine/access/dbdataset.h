@@ -17,6 +17,7 @@
 namespace ksdb {
 
 class TKSDBDatabase;
+class TKSDBQuery;
 class TKSDBSession;
 
 class TKSDBDBDataSet : public TKSDBDataSet {
@@ -46,12 +47,26 @@ class TKSDBDBDataSet : public TKSDBDataSet {
   virtual bool SetDatabaseUseFlag(int Flag, bool Value);
   bool DatabaseUseFlag(int Flag) const { return Flag >= 0 && Flag < 16 && (FDBFlags & (1u << Flag)) != 0; }
 
+  // --- Provider support: statements through the database component's
+  // Execute (values only as parameters), transactions under flag 6.
+  int PSExecuteStatement(const std::string& SQL, ks::TParams* Params) override;
+  // The same through a new query without owner, handed back in ResultSet
+  // (the caller's from then on, also when the statement fails).
+  int PSExecuteStatement(const std::string& SQL, ks::TParams* Params, ks::TDataSet*& ResultSet) override;
+  std::string PSGetQuoteChar() override { return "\""; }
+  bool PSIsSQLBased() override { return false; }
+  bool PSInTransaction() override;
+  void PSStartTransaction() override;
+  void PSEndTransaction(bool Commit) override;
+
  protected:
   void OpenCursor(bool InfoQuery) override;
   void CloseCursor() override;
   bool FilterRecordCounts() const override;
 
  private:
+  // Runs SQL through the database component's Execute under flag 6.
+  int ExecuteForProvider(const std::string& SQL, ks::TParams* Params, TKSDBQuery* Query);
   TKSDBSession* NamedSession() const;
   // A database component loaded before the session it names existed was
   // parked in the default session: when the named session lacks the

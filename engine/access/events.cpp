@@ -1,7 +1,11 @@
 // The engine events' dispatchers and the callback components.
 #include "engine/access/events.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 
 #include "engine/access/database.h"
 #include "engine/access/engine.h"
@@ -9,6 +13,9 @@
 #include "engine/storage/ksdben/database_manager.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/expressions.h"
+#include "engine/storage/ksdbcn/types.h"
+#include "engine/storage/ksdblb/text_numbers.h"
 
 namespace ksdb {
 
@@ -17,6 +24,9 @@ using namespace ks;
 namespace {
 
 constexpr uint16_t kTransactionTriggerError = 11315;
+constexpr uint16_t kSQLTriggerError = 11316;
+// The buffer a custom function's value is written into and converted in.
+constexpr size_t kFunctionResultSize = 513;
 
 // Holds a component for an engine object that keeps only base objects.
 template <class Component>
@@ -103,6 +113,8 @@ void TKSDBEngineEvents::Clear() {
   StartTransactionTrigger = nullptr;
   CommitTrigger = nullptr;
   RollbackTrigger = nullptr;
+  OnCustomFunction = nullptr;
+  SQLTrigger = nullptr;
 }
 
 bool TKSDBEngineEvents::AnyRecordTrigger() const {
@@ -166,6 +178,19 @@ void TKSDBEngineEvents::UpdateHooks() {
           ? TKSDBRecordLockTriggerEvent([this](uint8_t k, TKSDBSessionManager* s, TKSDBSessionDatabase* d,
                                                TKSDBCursor* c, int32_t n) { LockTrigger(k, s, d, c, n); })
           : nullptr;
+  engine->OnCustomFunction =
+      OnCustomFunction
+          ? TKSDBFunctionEvent([this](const std::string& n, uint16_t c, const TKSDBFieldDefinition* d,
+                                      const void* b, uint8_t t, uint8_t st, int32_t& size, void*& result) {
+              CustomFunction(n, c, d, b, t, st, size, result);
+            })
+          : nullptr;
+  engine->OnSQLTrigger =
+      SQLTrigger ? TKSDBSQLTriggerEvent([this](TKSDBSessionManager* s, TKSDBSessionDatabase* d, uint8_t k,
+                                               const std::string& sql, double time, int32_t rows) {
+        StatementTrigger(s, d, k, sql, time, rows);
+      })
+                 : nullptr;
   engine->OnTransactionTrigger =
       StartTransactionTrigger || CommitTrigger || RollbackTrigger
           ? TKSDBTransactionTriggerEvent([this](uint8_t k, TKSDBSessionManager* s, TKSDBSessionDatabase* d,
@@ -255,6 +280,98 @@ void TKSDBEngineEvents::TransactionTrigger(uint8_t Kind, TKSDBSessionManager* Se
     if (Kind == ttTransactionStart && StartTransactionTrigger) StartTransactionTrigger(FSender, session, database, Tables);
     if (Kind == ttTransactionCommit && CommitTrigger) CommitTrigger(FSender, session, database);
     if (Kind == ttTransactionRollback && RollbackTrigger) RollbackTrigger(FSender, session, database);
+  });
+}
+
+void TKSDBEngineEvents::CustomFunction(const std::string& Name, uint16_t Count,
+                                       const TKSDBFieldDefinition* Definitions, const void* RecordBuffer,
+                                       uint8_t ResultType, uint8_t ResultSubType, int32_t& ResultSize,
+                                       void*& ResultBuffer) {
+  ResultBuffer = nullptr;
+  ResultSize = 0;
+  if (!OnCustomFunction) return;
+  TKSDBParameterBlock block;
+  block.RecordBuffer = static_cast<const uint8_t*>(RecordBuffer);
+  for (uint16_t i = 0; i < Count; ++i) {
+    const TKSDBFieldDefinition& d = Definitions[i];
+    block.RecordSize = std::max<size_t>(block.RecordSize, size_t{d.Offset} + 1 +
+                                                              (d.DataType == KSDB_TYPE_BLOB ? 8 : d.DataSize));
+  }
+  Variant result = Variant::Null();
+  {
+    TKSDBParams params(nullptr);
+    params.LoadFromParamDefinitions(Count, Definitions, block);
+    OnCustomFunction(Sender(), Name, params, result);
+  }
+  if (result.IsClear()) return;
+  const bool text = result.VarType() == varString;
+  auto allocate = [](size_t Size) {
+    void* p = std::calloc(std::max<size_t>(Size, 1), 1);
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<uint8_t*>(p);
+  };
+  if (ResultType == KSDB_TYPE_BLOB ||
+      (ResultType == KSDB_TYPE_STRING && text && result.AsString().size() > KSDB_MAX_STRING_PARAM)) {
+    if (!text) return;
+    const std::string value = result.AsString();
+    const bool zeroEnded = ResultType == KSDB_TYPE_STRING || ResultSubType == KSDB_SUBTYPE_MEMO;
+    const size_t size = value.size() + (zeroEnded ? 1 : 0);
+    uint8_t* buffer = allocate(size);
+    std::memcpy(buffer, value.data(), value.size());
+    ResultBuffer = buffer;
+    ResultSize = static_cast<int32_t>(size);
+    return;
+  }
+  uint8_t* buffer = allocate(kFunctionResultSize);
+  uint8_t source = 0;
+  int32_t size = 0;
+  auto put = [&](const auto& v, uint8_t Type) {
+    std::memcpy(buffer, &v, sizeof v);
+    size = sizeof v;
+    source = Type;
+  };
+  switch (result.VarType()) {
+    case varSmallint: case varByte: put(static_cast<int16_t>(result.AsInteger()), KSDB_TYPE_SMALLINT); break;
+    case varInteger: put(result.AsInteger(), KSDB_TYPE_INTEGER); break;
+    case varDouble: put(result.AsDouble(), KSDB_TYPE_FLOAT); break;
+    case varCurrency: {
+      TBcd bcd{};
+      KSDBCurrToBCD(4, result.AsCurrency(), bcd);
+      put(bcd, KSDB_TYPE_BCD);
+      break;
+    }
+    case varDate: put(TimeStampToMSecs(DateTimeToTimeStamp(result.AsDateTime())), KSDB_TYPE_TIMESTAMP); break;
+    case varBoolean: put(static_cast<int16_t>(result.AsBoolean() ? 1 : 0), KSDB_TYPE_BOOLEAN); break;
+    case varInt64: put(result.AsInt64(), KSDB_TYPE_LARGEINT); break;
+    case varString: {
+      const std::string value = result.AsString();
+      std::memcpy(buffer, value.data(), value.size());
+      size = static_cast<int32_t>(value.size() + 1);
+      source = KSDB_TYPE_STRING;
+      break;
+    }
+    default: break;
+  }
+  const int32_t target = KSDBGetDataTypeSize(ResultType, ResultSubType);
+  if (source == 0 ||
+      !KSDBGetExpressionServices().ConvertFieldValue(source, size, 4, ResultType, target, 4, buffer)) {
+    std::free(buffer);
+    return;
+  }
+  ResultBuffer = buffer;
+  ResultSize = target;
+}
+
+void TKSDBEngineEvents::StatementTrigger(TKSDBSessionManager* Session, TKSDBSessionDatabase* Database,
+                                         uint8_t Kind, const std::string& SQL, double ExecutionTime,
+                                         int32_t RowsAffected) {
+  if (!SQLTrigger) return;
+  TKSDBSession* session = KSDBCallbackSession(Session);
+  TKSDBDatabase* database = KSDBCallbackDatabase(Session, Database);
+  TKSDBDatabaseManager* manager = Database != nullptr ? KSDBDatabaseManagerOf(Database) : nullptr;
+  const std::string name = manager != nullptr ? manager->GetProperDatabaseName() : std::string();
+  Guarded(kSQLTriggerError, {.DatabaseName = name}, [&] {
+    SQLTrigger(Sender(), session, database, KSDBStatementTypeOf(Kind), SQL, ExecutionTime, RowsAffected);
   });
 }
 

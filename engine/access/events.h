@@ -1,6 +1,6 @@
 // The application's hooks into the storage engine: encryption,
 // compression, the full-text filters, record triggers, record errors,
-// record-lock and transaction triggers.
+// record-lock, transaction and SQL triggers, and the custom functions.
 //
 // The set belongs to the shared engine instance (its Events()), and every
 // engine component offers its events under their own names; in every call
@@ -16,7 +16,10 @@
 // those engine objects from then on.  A before trigger's edits go straight
 // into the engine's record buffer; an exception other than an engine error
 // becomes engine error 11314 (record and record-lock triggers) or 11315
-// (transaction triggers) with the handler's message.
+// (transaction triggers) or 11316 (SQL triggers) with the handler's
+// message.  A custom function's handler gets its arguments as parameters
+// and answers a Variant, which goes back to the engine in the declared
+// result type; NULL when it answers nothing or the value does not convert.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/access/params.h"
+#include "engine/access/query.h"
 #include "engine/access/record.h"
 #include "platform/data/dbtypes.h"
 
@@ -62,6 +67,12 @@ using TStartTransactionTriggerEvent =
                        const std::vector<std::string>* Tables)>;
 using TEndTransactionTriggerEvent =
     std::function<void(ks::TPersistent* Sender, TKSDBSession* TriggerSession, TKSDBDatabase* TriggerDatabase)>;
+
+using TCustomFunctionEvent = std::function<void(ks::TPersistent* Sender, const std::string& FunctionName,
+                                                TKSDBParams& FunctionParams, ks::Variant& Result)>;
+using TSQLTriggerEvent = std::function<void(ks::TPersistent* Sender, TKSDBSession* TriggerSession,
+                                            TKSDBDatabase* TriggerDatabase, TSQLStatementType StatementType,
+                                            const std::string& SQL, double ExecutionTime, int32_t RowsAffected)>;
 
 class TKSDBEngineEvents;
 
@@ -107,6 +118,8 @@ class TKSDBEngineEvents {
   TEngineEvent<TRecordLockTriggerEvent> RecordLockTrigger{*this}, RecordUnlockTrigger{*this};
   TEngineEvent<TStartTransactionTriggerEvent> StartTransactionTrigger{*this};
   TEngineEvent<TEndTransactionTriggerEvent> CommitTrigger{*this}, RollbackTrigger{*this};
+  TEngineEvent<TCustomFunctionEvent> OnCustomFunction{*this};
+  TEngineEvent<TSQLTriggerEvent> SQLTrigger{*this};
 
   // Every event cleared and every hook with it.
   void Clear();
@@ -123,6 +136,11 @@ class TKSDBEngineEvents {
                    TKSDBCursor* Cursor, int32_t RecordNumber);
   void TransactionTrigger(uint8_t Kind, TKSDBSessionManager* Session, TKSDBSessionDatabase* Database,
                           const std::vector<std::string>* Tables);
+  void CustomFunction(const std::string& Name, uint16_t Count, const TKSDBFieldDefinition* Definitions,
+                      const void* RecordBuffer, uint8_t ResultType, uint8_t ResultSubType, int32_t& ResultSize,
+                      void*& ResultBuffer);
+  void StatementTrigger(TKSDBSessionManager* Session, TKSDBSessionDatabase* Database, uint8_t Kind,
+                        const std::string& SQL, double ExecutionTime, int32_t RowsAffected);
   bool AnyRecordTrigger() const;
   bool AnyRecordError() const;
 

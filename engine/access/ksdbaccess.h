@@ -8,6 +8,9 @@
 //   TKSDBFieldDef(s), TKSDBIndexDef(s)  table structure and the engine's
 //                   definition records (fielddefs.h)
 //   TKSDBFunctions  custom-function declarations (functions.h)
+//   TKSDBParams     query parameters and their packed form (params.h)
+//   TKSDBQuery      SQL text run as statements, a dataset over the result
+//                   (query.h)
 //   RegisterAccessClasses  the components as layout kinds (registration.h)
 #pragma once
 
@@ -15,6 +18,8 @@
 #include "engine/access/engine.h"
 #include "engine/access/fielddefs.h"
 #include "engine/access/functions.h"
+#include "engine/access/params.h"
+#include "engine/access/query.h"
 #include "engine/access/session.h"
 #include "engine/access/registration.h"
 #include "engine/access/settings.h"

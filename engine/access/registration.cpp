@@ -3,6 +3,7 @@
 #include "engine/access/database.h"
 #include "engine/access/engine.h"
 #include "engine/access/session.h"
+#include "engine/access/query.h"
 #include "engine/access/table.h"
 #include "platform/ui/layoutprops.h"
 
@@ -205,6 +206,7 @@ void RegisterAccessClasses(ks::TClassRegistry& registry) {
   RegisterSession(registry);
   RegisterDatabase(registry);
   RegisterTableClass(registry);
+  RegisterQueryClass(registry);
 }
 
 }  // namespace ksdb

@@ -48,6 +48,9 @@ class TKSDBTable : public TKSDBDBDataSet {
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value);
   ks::TIndexDefs& IndexDefs();
+  // The fields of the first unique index whose fields the dataset has (of
+  // the first unique index when it has no fields); "" for none.
+  std::string PSGetKeyFields();
 
   // --- Table properties.
   // True while open, even when the table's files have gone.

@@ -1,4 +1,5 @@
 // The table component as a layout kind.
+#include "engine/access/dataset_registration.h"
 #include "engine/access/table.h"
 #include "platform/ui/layoutprops.h"
 
@@ -7,14 +8,8 @@ namespace ksdb {
 void RegisterTableClass(ks::TClassRegistry& r) {
   using T = TKSDBTable;
   auto& t = r.Register<T>("TKSDBTable", "TDataSet");
-  // Active in a layout is kept until the tree has loaded (the platform's
-  // dataset opens in Loaded), so the order of the lines does not matter.
-  ks::Bool<T>(t, "Active", [](T* c, bool b) { c->SetActive(b); });
-  ks::Bool<T>(t, "AutoCalcFields", [](T* c, bool b) { c->AutoCalcFields = b; });
-  ks::Bool<T>(t, "AutoDisplayLabels", [](T* c, bool b) { c->SetAutoDisplayLabels(b); });
+  RegisterDBDataSetProperties<T>(t);
   ks::Bool<T>(t, "CopyOnAppend", [](T* c, bool b) { c->SetCopyOnAppend(b); });
-  ks::Str<T>(t, "DatabaseName", [](T* c, const std::string& s) { c->SetDatabaseName(s); });
-  ks::Str<T>(t, "SessionName", [](T* c, const std::string& s) { c->SetSessionName(s); });
   ks::Str<T>(t, "TableName", [](T* c, const std::string& s) { c->SetTableName(s); });
   ks::Str<T>(t, "IndexName", [](T* c, const std::string& s) { c->SetIndexName(s); });
   ks::Str<T>(t, "IndexFieldNames", [](T* c, const std::string& s) { c->SetIndexFieldNames(s); });
@@ -22,41 +17,6 @@ void RegisterTableClass(ks::TClassRegistry& r) {
   ks::Ref<T, ks::TDataSource>(t, "MasterSource", [](T* c, ks::TDataSource* s) { c->SetMasterSource(s); });
   ks::Bool<T>(t, "Exclusive", [](T* c, bool b) { c->SetExclusive(b); });
   ks::Bool<T>(t, "ReadOnly", [](T* c, bool b) { c->SetReadOnly(b); });
-  ks::Str<T>(t, "Filter", [](T* c, const std::string& s) { c->SetFilter(s); });
-  ks::Bool<T>(t, "Filtered", [](T* c, bool b) { c->SetFilteredValue(b); });
-  ks::Bool<T>(t, "StoreActive", [](T* c, bool b) { c->SetStoreActive(b); });
-  ks::Str<T>(t, "EngineVersion", [](T*, const std::string&) {});
-  using ks::TDataSet;
-  for (const auto& entry :
-       std::initializer_list<std::pair<const char*, ks::TDataSetNotifyEvent TDataSet::*>>{
-           {"BeforeOpen", &TDataSet::BeforeOpen},       {"AfterOpen", &TDataSet::AfterOpen},
-           {"BeforeClose", &TDataSet::BeforeClose},     {"AfterClose", &TDataSet::AfterClose},
-           {"BeforeInsert", &TDataSet::BeforeInsert},   {"AfterInsert", &TDataSet::AfterInsert},
-           {"BeforeEdit", &TDataSet::BeforeEdit},       {"AfterEdit", &TDataSet::AfterEdit},
-           {"BeforePost", &TDataSet::BeforePost},       {"AfterPost", &TDataSet::AfterPost},
-           {"BeforeCancel", &TDataSet::BeforeCancel},   {"AfterCancel", &TDataSet::AfterCancel},
-           {"BeforeDelete", &TDataSet::BeforeDelete},   {"AfterDelete", &TDataSet::AfterDelete},
-           {"BeforeScroll", &TDataSet::BeforeScroll},   {"AfterScroll", &TDataSet::AfterScroll},
-           {"BeforeRefresh", &TDataSet::BeforeRefresh}, {"AfterRefresh", &TDataSet::AfterRefresh},
-           {"OnCalcFields", &TDataSet::OnCalcFields},   {"OnNewRecord", &TDataSet::OnNewRecord}}) {
-    auto member = entry.second;
-    ks::Prop<T>(t, entry.first, [member](T* c, const ks::TLayoutValue& v, ks::TLayoutContext& ctx) {
-      ctx.HandlerLater<ks::TDataSetNotifyEvent>(c, ks::layout::AsIdent(v, ctx), &(c->*member));
-    });
-  }
-  ks::Prop<T>(t, "OnFilterRecord", [](T* c, const ks::TLayoutValue& v, ks::TLayoutContext& ctx) {
-    ctx.HandlerLater<ks::TFilterRecordEvent>(c, ks::layout::AsIdent(v, ctx), c->OnFilterRecordSlot());
-  });
-  for (const auto& entry :
-       std::initializer_list<std::pair<const char*, ks::TDataSetErrorEvent TDataSet::*>>{
-           {"OnEditError", &TDataSet::OnEditError},
-           {"OnPostError", &TDataSet::OnPostError},
-           {"OnDeleteError", &TDataSet::OnDeleteError}}) {
-    auto member = entry.second;
-    ks::Prop<T>(t, entry.first, [member](T* c, const ks::TLayoutValue& v, ks::TLayoutContext& ctx) {
-      ctx.HandlerLater<ks::TDataSetErrorEvent>(c, ks::layout::AsIdent(v, ctx), &(c->*member));
-    });
-  }
 }
 
 }  // namespace ksdb

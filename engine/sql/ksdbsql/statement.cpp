@@ -193,8 +193,9 @@ void TKSDBStatementManager::SetStatementParameters(uint16_t ParamCount,
     const int32_t length = KSDBGetInt32(at + 1);
     const uint32_t handle = static_cast<uint32_t>(KSDBGetInt32(at + 5));
     const bool none = handle == 0 && length == 0;
-    if (length < 0 || (!none && (handle == 0 || handle > Parameters.Blobs.size() ||
-                                 static_cast<size_t>(length) > Parameters.Blobs[handle - 1].size()))) {
+    const size_t index = KSDBParameterBlobIndex(handle);
+    if (length < 0 || (!none && (index >= Parameters.Blobs.size() ||
+                                 static_cast<size_t>(length) > Parameters.Blobs[index].size()))) {
       ExecuteError(which + " names a BLOB value it was not given");
     }
   }
@@ -223,7 +224,9 @@ void TKSDBStatementManager::SetStatementParameters(uint16_t ParamCount,
     const uint32_t handle = static_cast<uint32_t>(KSDBGetInt32(at + 5));
     n->SetDataSize(memo ? length + 1 : length);
     n->FDataDecimals = 0;
-    if (length > 0) std::memcpy(n->Value(), Parameters.Blobs[handle - 1].data(), static_cast<size_t>(length));
+    if (length > 0) {
+      std::memcpy(n->Value(), Parameters.Blobs[KSDBParameterBlobIndex(handle)].data(), static_cast<size_t>(length));
+    }
     if (memo) n->Value()[length] = 0;
   }
 }

@@ -27,23 +27,12 @@
 #include "engine/sql/ksdbexpr/parser.h"
 #include "engine/sql/ksdbexpr/typecheck.h"
 #include "engine/sql/ksdbsql/model.h"
+#include "engine/sql/ksdbsql/parameter_block.h"
 #include "engine/storage/ksdben/database_manager.h"
 
 namespace ksdb {
 
 class TKSDBCursor;
-
-// The values of one execution's parameters.  Parameter i stands at the
-// Offset of its definition in RecordBuffer: a byte that is 1 when it has a
-// value, then the value (DataSize bytes), or for a BLOB a 32-bit length and
-// a 32-bit handle, 1 for Blobs[0] and so on (0 with length 0 for none).
-// Every offset, size, length and handle is checked against the block before
-// a byte is read.  Nothing is owned.
-struct TKSDBParameterBlock {
-  const uint8_t* RecordBuffer = nullptr;
-  size_t RecordSize = 0;
-  std::vector<std::string_view> Blobs;
-};
 
 class TKSDBStatementManager : public TKSDBStatementClient, private TKSDBExprParserOwner {
  public:

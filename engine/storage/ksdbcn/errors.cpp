@@ -112,6 +112,7 @@ constexpr TKSDBErrorInfo kErrors[] = {
     {11313, "KSDB_SAVESTREAMERROR", "An error occurred during the saving of the table '%s' to a stream - %s", "TM"},
     {11314, "KSDB_TRIGGERERROR", "An error occurred during a trigger on the table '%s' - %s", "TM"},
     {11315, "", "An error occurred during a transaction trigger on the database '%s' - %s", "DM"},
+    {11316, "", "An error occurred during an SQL trigger on the database '%s' - %s", "DM"},
     {11949, "KSDB_SQLPARSE", "SQL parsing error - %s at line %u, column %u", "MLC"},
     {11950, "KSDB_SQLEXEC", "SQL execution error - %s", "M"},
     {12035, "KSDB_OLDVERSION", "The table '%s' is not the correct version", "T"},

@@ -1,5 +1,7 @@
 #include "tests/engine/access/access_test.h"
 
+#include "engine/access/events.h"
+
 namespace kstest::access {
 
 std::vector<std::string>& CapturedErrors() {
@@ -15,6 +17,7 @@ void AccessTest::ResetEngine() {
   instance.OnShutdown = nullptr;
   instance.Events().Clear();
   instance.Functions().Clear();
+  ksdb::KSDBEngineEvents().Clear();
   instance.ChangeSettings([](ksdb::TKSDBEngineSettings& s) { s = ksdb::TKSDBEngineSettings{}; });
   // Sessions other than the default one that a test left behind.
   for (int i = instance.GetSessionCount(); i-- > 0;) {

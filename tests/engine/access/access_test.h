@@ -47,7 +47,8 @@ class AccessTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetEngine(); }
   void TearDown() override { ResetEngine(); }
-  // Inactive, default settings, no declarations, no handlers; the sessions
+  // Inactive, default settings, no declarations, no handlers (engine events
+  // included); the sessions
   // the test made are gone.
   static void ResetEngine();
   ksdb::TKSDBEngine& Engine() { return *ksdb::GetDefaultEngine(); }

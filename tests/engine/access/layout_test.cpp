@@ -1,4 +1,5 @@
 // The access components in layouts, and the layer's teardown at exit.
+#include "engine/access/query.h"
 #include "engine/access/registration.h"
 #include "platform/ui/forms.h"
 #include "tests/engine/access/access_test.h"
@@ -26,6 +27,11 @@ TEST_F(AccessTest, LayoutConnectsTheDatabaseAfterLoading) {
                      "    Connected = true; SessionName = \"Main\"\n"
                      "    DatabaseName = \"Ravir\"; Directory = \"" + dir.path() + "\"\n"
                      "  }\n"
+                     "  TKSDBQuery qryLastAttend {\n"
+                     "    SessionName = \"Main\"; DatabaseName = \"Ravir\"; RequestLive = true; MaxRowCount = 5\n"
+                     "    SQL = [\"select Max (Session_Date) as Session_Date from Person_Session\",\n"
+                     "      \"where Person_ID = :vPerson_ID and Club_Year = :vClub_Year\"]\n"
+                     "  }\n"
                      "}\n",
                      "dm0.form");
   auto* db = dynamic_cast<TKSDBDatabase*>(root.FindComponent("DatabaseMain"));
@@ -41,6 +47,15 @@ TEST_F(AccessTest, LayoutConnectsTheDatabaseAfterLoading) {
   EXPECT_TRUE(session->Active());
   EXPECT_EQ(session->Handle()->GetPrivateDirectory(), dir.path() + "/");
   EXPECT_EQ(db->Handle()->Directory(), dir.path() + "/");
+  auto* query = dynamic_cast<ksdb::TKSDBQuery*>(root.FindComponent("qryLastAttend"));
+  ASSERT_NE(query, nullptr);
+  EXPECT_EQ(query->SQL().Count(), 2);
+  EXPECT_EQ(query->Text(),
+            "select Max (Session_Date) as Session_Date from Person_Session\nwhere Person_ID = ? and Club_Year = ?");
+  ASSERT_EQ(query->ParamCount(), 2);
+  EXPECT_EQ(query->Params().Item(1)->Name(), "vClub_Year");
+  EXPECT_TRUE(query->RequestLive());
+  EXPECT_EQ(query->MaxRowCount(), 5);
 
   ks::TDataModule bad(nullptr);
   bad.SetName("Bad");

@@ -140,7 +140,6 @@ TEST_F(AccessTest, SessionAndDatabaseErrors) {
          other.SetSessionName("Nobody");
          other.Open();
        }, "Session name 'Nobody' is not valid"},
-      {"statements before the query component", [&] { db->Execute("SELECT 1"); }, ksdb::SExecuteNotAvailable},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.act), c.error) << c.what;
   // The automatic name is the component's name and its number plus one.

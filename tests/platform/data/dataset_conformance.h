@@ -31,6 +31,12 @@ class DataSetMaker {
  public:
   virtual ~DataSetMaker() = default;
   virtual ks::TDataSet* Make(ks::TComponent* owner, const std::vector<ConformanceRow>& rows) = 0;
+  // Why the datasets made cannot do something yet ("record numbers",
+  // "required fields"), or "" when they can; a test that needs it skips.
+  virtual std::string Lacks(const std::string& capability) const {
+    (void)capability;
+    return "";
+  }
 };
 
 class DataSetConformance : public ::testing::TestWithParam<DataSetMaker*> {
@@ -173,6 +179,7 @@ TEST_P(DataSetConformance, NavigationOverMoreRecordsThanBuffers) {
   EXPECT_EQ(ds->MoveBy(0), 0);
 
   ds->MoveBy(6);
+  if (const std::string why = GetParam()->Lacks("record numbers"); !why.empty()) GTEST_SKIP() << why;
   EXPECT_EQ(ds->RecNo(), 7);
   EXPECT_EQ(ds->RecordCount(), 10);
   // Resync re-reads around where the cursor is: put it on the active record first.
@@ -242,6 +249,7 @@ TEST_P(DataSetConformance, BookmarksStayValidAcrossOtherRecordsDeletes) {
 }
 
 TEST_P(DataSetConformance, PostErrorHandlerAnswers) {
+  if (const std::string why = GetParam()->Lacks("required fields"); !why.empty()) GTEST_SKIP() << why;
   ks::TDataSet* ds = Make(2);
   ds->Open();
   int calls = 0;

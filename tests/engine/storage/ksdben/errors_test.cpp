@@ -124,6 +124,7 @@ const ErrorCase kErrorCases[] = {
     {11313, "KSDB_SAVESTREAMERROR", "An error occurred during the saving of the table 'Person' to a stream - bad token"},
     {11314, "KSDB_TRIGGERERROR", "An error occurred during a trigger on the table 'Person' - bad token"},
     {11315, "", "An error occurred during a transaction trigger on the database 'Ravir' - bad token"},
+    {11316, "", "An error occurred during an SQL trigger on the database 'Ravir' - bad token"},
     {11949, "KSDB_SQLPARSE", "SQL parsing error - bad token at line 3, column 17"},
     {11950, "KSDB_SQLEXEC", "SQL execution error - bad token"},
     {12035, "KSDB_OLDVERSION", "The table 'Person' is not the correct version"},
@@ -190,7 +191,7 @@ TEST(EngineErrors, CodesWithoutTextAndUnknownCodes) {
   const struct {
     uint16_t code;
     const char* constant;
-  } cases[] = {{0, "KSDB_NONE"}, {11284, "KSDB_REMOTECALLBACK"}, {11316, ""}, {1, ""}, {65535, ""}};
+  } cases[] = {{0, "KSDB_NONE"}, {11284, "KSDB_REMOTECALLBACK"}, {11317, ""}, {1, ""}, {65535, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(KSDBTranslateErrorConstant(c.code), c.constant);
