@@ -675,6 +675,29 @@ class TKSDBQueryManager {
   // dropped, so that the next row's write meets only its own.
   void DropRowBlobs(uint8_t* Row);
 
+  // --- INSERT, UPDATE and DELETE.
+  // dml_prepare.cpp: the target and its columns, the values checked
+  // against the columns' types.
+  void PrepareInsert();
+  void PrepareChange();
+  void RefuseUnbuiltChange() const;
+  void BuildInsertSelectValues();
+  void ResolveUpdateFields(bool AllowStar);
+  void ExpandUpdateFields(size_t At, TKSDBSourceTable& Table, int32_t Line, int32_t Column);
+  void VerifyUpdateValues(bool AllowUnknownTypes, bool SetupParameters);
+  // dml_execute.cpp: the runs.  False never means more than that a
+  // progress event stopped the run, which was then undone.
+  void ExecuteChange();
+  void ExecuteInsertValues();
+  void ExecuteInsertSelect();
+  void ExecuteUpdate();
+  void ExecuteDelete();
+  void SetNoCursorChangeDetection(bool Value);
+  // The value Node stored in the target column Field of Record.
+  void StoreUpdateValue(const TKSDBUpdateField& Field, uint8_t* Record, const TKSDBExprToken& Node,
+                        const std::string& Literal);
+  friend class TKSDBChangeRun;
+
  public:
   void SaveResultToTable(const std::string& NewDatabaseName, const std::string& NewTableName, bool SendProgress);
 
