@@ -65,6 +65,27 @@ void CopyField(TKSDBCursor& Cursor, const TKSDBFieldDefinition& Field, const uin
   Cursor.PutField(Field.FieldNum, To, blank ? nullptr : Value.data());
 }
 
+// Frees the BLOB buffers a record buffer opened, once its record is written
+// or given up: the next record that uses the buffer meets only its own.
+void DropBlobs(TKSDBCursor& Cursor, uint8_t* Record) {
+  if (Cursor.BlobFieldCount() == 0) return;
+  for (int32_t pos = 1; pos <= Cursor.PhysicalFieldCount(); ++pos) {
+    const TKSDBFieldDefinition& d = *Cursor.GetPhysicalFieldDefinitionByPos(pos);
+    if (d.DataType != KSDB_TYPE_BLOB) continue;
+    while (Cursor.ValidBlobHandle(d.FieldNum, Record)) Cursor.FreeBlob(d.FieldNum, Record, false, false);
+  }
+}
+
+// Gives up the BLOB values a failed write left in Record.
+void CancelBlobs(TKSDBCursor& Cursor, uint8_t* Record) noexcept {
+  try {
+    Cursor.CancelAllBlobs(Record);
+    DropBlobs(Cursor, Record);
+  } catch (...) {
+    // The write's own error is the one reported.
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -187,10 +208,11 @@ void TKSDBChangeRun::ApplyUndo() {
             }
             Cursor.ModifyRecord(record.data(), true, false);
           } catch (...) {
-            Cursor.CancelAllBlobs(record.data());
+            CancelBlobs(Cursor, record.data());
             Cursor.CancelRecord();
             throw;
           }
+          DropBlobs(Cursor, record.data());
           break;
         }
         case TUndoItem::ukDeleted: {
@@ -210,9 +232,10 @@ void TKSDBChangeRun::ApplyUndo() {
             Cursor.AppendRecord(record.data(), false, true, false, true);
             Cursor.SetSuppressRecordIDs(false);
           } catch (...) {
-            Cursor.CancelAllBlobs(record.data());
+            CancelBlobs(Cursor, record.data());
             throw;
           }
+          DropBlobs(Cursor, record.data());
           break;
         }
       }
@@ -328,14 +351,10 @@ void TKSDBQueryManager::ExecuteInsertValues() {
     cursor.AppendRecord(record.data(), true, true, false, false);
   } catch (...) {
     // A value that failed before the append leaves no BLOB blocks behind.
-    try {
-      cursor.CancelAllBlobs(record.data());
-    } catch (...) {
-      // The first error is the one reported.
-    }
+    CancelBlobs(cursor, record.data());
     throw;
   }
-  cursor.CancelAllBlobs(record.data());
+  DropBlobs(cursor, record.data());
   FRowsAffected = 1;
 }
 
@@ -385,10 +404,10 @@ void TKSDBQueryManager::ExecuteInsertSelect() {
         }
         cursor.AppendRecord(record.data(), true, true, false, false);
       } catch (...) {
-        cursor.CancelAllBlobs(record.data());
+        CancelBlobs(cursor, record.data());
         throw;
       }
-      cursor.CancelAllBlobs(record.data());
+      DropBlobs(cursor, record.data());
       if (select.FHasBlobFields) source.FreeAllBlobs(true, true);
       if (run.Undoing()) run.Remember({TUndoItem::ukAppended, cursor.PhysicalRecordNumber(), {}, {}});
       run.Done();
@@ -504,15 +523,15 @@ void TKSDBQueryManager::ExecuteUpdate() {
           }
           cursor.ModifyRecord(record.data(), true, false);
         } catch (...) {
+          CancelBlobs(cursor, record.data());
           try {
-            cursor.CancelAllBlobs(record.data());
             cursor.CancelRecord();
           } catch (...) {
             // The change's own error is the one reported.
           }
           throw;
         }
-        cursor.CancelAllBlobs(record.data());
+        DropBlobs(cursor, record.data());
       } else {
         cursor.DeleteRecord(target.FCurRecordBuffer.data(), false);
       }

@@ -25,6 +25,10 @@
 //   where.cpp        WHERE conditions as filters and scan conditions
 //   select_execute.cpp  the preparation and execution of a SELECT, the
 //                    candidate-row loop and the plain row runner
+//   dml_grammar.cpp  INSERT, UPDATE and DELETE with their COMMIT clause
+//   dml_prepare.cpp  their column lists and values checked at preparation
+//   dml_execute.cpp  their runs: the statement's own transaction, the undo
+//                    of its changes inside the caller's
 // A statement kind that has no grammar yet is refused at its first word
 // (dispatch.cpp holds the one table that says which kinds are built).
 //
@@ -685,8 +689,8 @@ class TKSDBQueryManager {
   void ResolveUpdateFields(bool AllowStar);
   void ExpandUpdateFields(size_t At, TKSDBSourceTable& Table, int32_t Line, int32_t Column);
   void VerifyUpdateValues(bool AllowUnknownTypes, bool SetupParameters);
-  // dml_execute.cpp: the runs.  False never means more than that a
-  // progress event stopped the run, which was then undone.
+  // dml_execute.cpp: the runs.  A run a progress event stopped is undone
+  // and returns normally.
   void ExecuteChange();
   void ExecuteInsertValues();
   void ExecuteInsertSelect();

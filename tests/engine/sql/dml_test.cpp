@@ -240,6 +240,24 @@ TEST_F(DmlTest, UpdateStoresNullsExpressionsAndBlobs) {
       << e.Message;
 }
 
+TEST_F(DmlTest, AChangeUndoneInsideTheCallersTransactionGetsBackItsBlobsAndRecordIDs) {
+  Run("UPDATE Clubber SET Notes = 'note ' + Name WHERE Points > 10");
+  const std::vector<std::string> before = State("Clubber");
+  const std::vector<std::string> notes = Select("SELECT Name, Notes FROM Clubber ORDER BY Name");
+  Run("START TRANSACTION");
+  for (const char* sql : {"UPDATE Clubber SET Notes = 'changed', Points = 1", "DELETE FROM Clubber"}) {
+    SCOPED_TRACE(sql);
+    TKSDBStatementManager& s = Prepare(sql);
+    AbortAt(s, 80);  // at the fourth of five records
+    Execute(s);
+    EXPECT_EQ(s.RowsAffected(), 0);
+    EXPECT_EQ(State("Clubber"), before);
+    EXPECT_EQ(Select("SELECT Name, Notes FROM Clubber ORDER BY Name"), notes);
+  }
+  Run("COMMIT");
+  EXPECT_EQ(State("Clubber"), before);
+}
+
 // ---------------------------------------------------------------------------
 // Failures and aborts leave every table as it was
 

@@ -68,5 +68,29 @@ TEST(ProgramChanges, EachStatementChangesTheRowsItsEntryGives) {
   if (waiting > 0) GTEST_SKIP() << waiting << " statements wait for constructs not built yet; " << ran << " ran";
 }
 
+// The leader conversion moves a member's rows inside one transaction and
+// goes on when the attendance cannot be moved: the failed move leaves its
+// table as it was, the others are committed.
+TEST(ProgramChanges, AMoveThatMeetsADuplicateKeyLeavesItsTableAndTheOthersAreCommitted) {
+  TempDir dir;
+  auto session = std::make_unique<tables::TSession>(dir.path());
+  TKSDBDatabaseManager& db = session->Db();
+  CreateProgramTables(db, true);
+  const int32_t sessions = RunSql(db, "select Person_ID from Person_Session");
+  db.StartTransaction(false);
+  try {
+    RunSql(db, "update Person_Session set Person_ID = 2 where Person_ID = 3");
+    ADD_FAILURE() << "no duplicate key";
+  } catch (const EKSDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), 9729);
+  }
+  EXPECT_TRUE(db.InTransaction());
+  EXPECT_EQ(RunSql(db, "update Role set Person_ID = 2 where Person_ID = 3"), 1);
+  db.CommitTransaction(false, true, false);
+  EXPECT_EQ(RunSql(db, "select Person_ID from Person_Session where Person_ID = 3"), 1);
+  EXPECT_EQ(RunSql(db, "select Person_ID from Person_Session"), sessions);
+  EXPECT_EQ(RunSql(db, "select Person_ID from Role where Person_ID = 3"), 0);
+}
+
 }  // namespace
 }  // namespace kstest
