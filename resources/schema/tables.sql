@@ -348,6 +348,7 @@ CREATE TABLE IF NOT EXISTS "Gen_Club_Name" (
   "Modified_By" INTEGER,
   PRIMARY KEY ("Club_Name", "Club_Year")
 );
+CREATE INDEX IF NOT EXISTS "Logical_Order_ndx" ON "Gen_Club_Name" ("Logical_Order");
 
 CREATE TABLE IF NOT EXISTS "Gen_Club_Team_Name" (
   "Club_Year" VARCHAR(10),
