@@ -31,8 +31,8 @@ const char* const kStamp = "2026-08-01 09:00:00";
 // The audit user of the builder's rows: a system account.
 constexpr int32_t kBuilderUser = 1;
 
-const char* const kGrades[] = {"N", "P0", "P1", "P2", "TK", "K", "1", "2", "3", "4",
-                               "5", "6",  "7",  "8",  "9",  "10", "11", "12"};
+const char* const kGrades[] = {"N", "P0", "P1", "P2", "TK", "K", "1",  "2",  "3",
+                               "4", "5",  "6",  "7",  "8",  "9", "10", "11", "12"};
 
 std::string ReadWholeFile(const std::string& Path) {
   std::ifstream in(Path, std::ios::binary);
@@ -155,10 +155,26 @@ class TBuilder {
   void Administration() {
     const std::string s = "Church";
     TSqlRow row;
-    for (const char* key : {"Church_Name", "Club_Name", "Address_Line1", "City", "State", "Postal_Code", "Country",
-                            "Area_Code", "Email_Address", "Web_Address", "Pastor_Name", "Commander_Name",
-                            "Club_Charter_Number", "Missionary_Name", "Missionary_Address_Line1", "Missionary_City",
-                            "Missionary_State", "Missionary_Postal_Code", "Missionary_Email", "Default_Translation"}) {
+    for (const char* key : {"Church_Name",
+                            "Club_Name",
+                            "Address_Line1",
+                            "City",
+                            "State",
+                            "Postal_Code",
+                            "Country",
+                            "Area_Code",
+                            "Email_Address",
+                            "Web_Address",
+                            "Pastor_Name",
+                            "Commander_Name",
+                            "Club_Charter_Number",
+                            "Missionary_Name",
+                            "Missionary_Address_Line1",
+                            "Missionary_City",
+                            "Missionary_State",
+                            "Missionary_Postal_Code",
+                            "Missionary_Email",
+                            "Default_Translation"}) {
       row.push_back({key, SqlStr(Sample(s, key))});
     }
     row.push_back({"City_State_Postal_Code",
@@ -177,9 +193,10 @@ class TBuilder {
     row.push_back({"Login_Graphic", SqlGraphic(MakePicture(320, 200, FSource.Seed + 1))});
     InsertRow(FDb, "Administration", Stamped(std::move(row)));
 
-    InsertRow(FDb, "Default_CSZ", {{"Postal_Code", SqlStr(Sample(s, "Postal_Code"))},
-                                   {"City", SqlStr(Sample(s, "City"))},
-                                   {"State", SqlStr(Sample(s, "State"))}});
+    InsertRow(FDb, "Default_CSZ",
+              {{"Postal_Code", SqlStr(Sample(s, "Postal_Code"))},
+               {"City", SqlStr(Sample(s, "City"))},
+               {"State", SqlStr(Sample(s, "State"))}});
   }
 
   void Account(int32_t UserID, const std::string& Section, const std::string& Type, int32_t AdminAccess) {
@@ -202,13 +219,14 @@ class TBuilder {
     Account(100, "Demo Account", "Administrator", 2);
     Account(101, "User Account", "User", 0);
     Account(102, "Kiosk Account", "Kiosk", 0);
-    InsertRow(FDb, "Kiosk",
-              Stamped({{"User_ID", SqlInt(102)},
-                       {"Reset_Interval", SqlSmallInt(30)},
-                       {"AllowPrinting", SqlBool(true)},
-                       {"Default_Label_Count", SqlSmallInt(1)},
-                       {"Instructions",
-                        SqlMemo("Use this field to display instructions and/or announcements at the top of the screen")}}));
+    InsertRow(
+        FDb, "Kiosk",
+        Stamped({{"User_ID", SqlInt(102)},
+                 {"Reset_Interval", SqlSmallInt(30)},
+                 {"AllowPrinting", SqlBool(true)},
+                 {"Default_Label_Count", SqlSmallInt(1)},
+                 {"Instructions",
+                  SqlMemo("Use this field to display instructions and/or announcements at the top of the screen")}}));
     // The login window's hint line names the demonstration account.
     InsertRow(FDb, "Report_Text",
               Stamped({{"ReportID", SqlInt(0)},
@@ -238,7 +256,8 @@ class TBuilder {
 
     InsertRow(FDb, "Gen_Club_Year",
               {{"Club_Year", SqlStr(year)}, {"Logical_Order", SqlInt(1)}, {"Meeting_Interval", SqlInt(7)}});
-    for (std::chrono::sys_days d : excluded) InsertRow(FDb, "Club_Date_Exclude", {{"Excluded_Date", SqlDate(IsoDate(d))}});
+    for (std::chrono::sys_days d : excluded)
+      InsertRow(FDb, "Club_Date_Exclude", {{"Excluded_Date", SqlDate(IsoDate(d))}});
 
     int32_t order = 0;
     for (const std::string& section : Clubs()) {
@@ -249,7 +268,8 @@ class TBuilder {
       }
       if (dates.empty()) throw std::runtime_error(FSource.SampleFile + ": club " + club + " has no meeting day");
       ++order;
-      const double dues = std::stod(Sample(section, "Dues_Amt")), annual = std::stod(Sample(section, "Dues_Amt_Annual"));
+      const double dues = std::stod(Sample(section, "Dues_Amt")),
+                   annual = std::stod(Sample(section, "Dues_Amt_Annual"));
       InsertRow(FDb, "Gen_Club_Name",
                 Stamped({{"Club_Year", SqlStr(year)},
                          {"Club_Name", SqlStr(club)},
@@ -279,22 +299,24 @@ class TBuilder {
                          {"Game_3rd", SqlInt(50)},
                          {"Game_4th", SqlInt(25)}}));
       for (const std::string& team : SplitList(Sample(section, "Teams"))) {
-        InsertRow(FDb, "Gen_Club_Team_Name", {{"Club_Year", SqlStr(year)},
-                                              {"Club_Name", SqlStr(club)},
-                                              {"Team_Name", SqlStr(team)},
-                                              {"Location", SqlStr(Sample(section, "Location"))}});
+        InsertRow(FDb, "Gen_Club_Team_Name",
+                  {{"Club_Year", SqlStr(year)},
+                   {"Club_Name", SqlStr(club)},
+                   {"Team_Name", SqlStr(team)},
+                   {"Location", SqlStr(Sample(section, "Location"))}});
       }
       for (const std::string& grade : SplitList(Sample(section, "Grades"))) {
         const auto at = std::find(std::begin(kGrades), std::end(kGrades), grade);
         if (at == std::end(kGrades)) throw std::runtime_error(FSource.SampleFile + ": unknown grade " + grade);
         for (const char* gender : {"Female", "Male"}) {
-          InsertRow(FDb, "Gen_Club_Assignment", {{"Club_Year", SqlStr(year)},
-                                                 {"Grade_Sequence", SqlInt(at - std::begin(kGrades) + 1)},
-                                                 {"Grade", SqlStr(grade)},
-                                                 {"Gender", SqlStr(gender)},
-                                                 {"Club_Name", SqlStr(club)},
-                                                 {"Meeting_Day", SqlStr(day)},
-                                                 {"Entrance_Book_ID", SqlInt(order * 100 + 1)}});
+          InsertRow(FDb, "Gen_Club_Assignment",
+                    {{"Club_Year", SqlStr(year)},
+                     {"Grade_Sequence", SqlInt(at - std::begin(kGrades) + 1)},
+                     {"Grade", SqlStr(grade)},
+                     {"Gender", SqlStr(gender)},
+                     {"Club_Name", SqlStr(club)},
+                     {"Meeting_Day", SqlStr(day)},
+                     {"Entrance_Book_ID", SqlInt(order * 100 + 1)}});
         }
       }
       static const char* const quarters[] = {"1st", "2nd", "3rd", "4th"};
@@ -346,15 +368,16 @@ class TBuilder {
   // A small invented curriculum: an entrance booklet and a handbook for each
   // club, each with a few sections, and the catalogue items that sell them.
   void Curriculum() {
-    InsertRow(FDb, "Vendor", {{"vendor_id", SqlInt(1)},
-                              {"vendor_name", SqlStr("Ravir Clubs Catalogue")},
-                              {"Address_Line", SqlStr("100 Catalogue Way")},
-                              {"City", SqlStr("Fairhaven")},
-                              {"State", SqlStr("IL")},
-                              {"Postal_Code", SqlStr("60100")},
-                              {"Phone", SqlStr("555-0198")},
-                              {"Email", SqlStr("orders@ravir.example.org")},
-                              {"Website", SqlStr("www.ravir.example.org")}});
+    InsertRow(FDb, "Vendor",
+              {{"vendor_id", SqlInt(1)},
+               {"vendor_name", SqlStr("Ravir Clubs Catalogue")},
+               {"Address_Line", SqlStr("100 Catalogue Way")},
+               {"City", SqlStr("Fairhaven")},
+               {"State", SqlStr("IL")},
+               {"Postal_Code", SqlStr("60100")},
+               {"Phone", SqlStr("555-0198")},
+               {"Email", SqlStr("orders@ravir.example.org")},
+               {"Website", SqlStr("www.ravir.example.org")}});
     int32_t order = 0, section = 0;
     for (const std::string& s : Clubs()) {
       ++order;
@@ -366,20 +389,21 @@ class TBuilder {
         const bool entrance = book == 1;
         const std::string name = club + (entrance ? " Entrance Booklet" : " Handbook 1");
         const int32_t sections = entrance ? 2 : 4;
-        InsertRow(FDb, "Gen_Book", Stamped({{"Book_ID", SqlInt(bookID)},
-                                            {"Book_Name", SqlStr(name)},
-                                            {"Base_Club", SqlStr(base)},
-                                            {"Book_Order", SqlSmallInt(book)},
-                                            {"ClubOrder_BookOrder", SqlInt(bookID)},
-                                            {"Used_By_Grades", SqlStr(used)},
-                                            {"Required", SqlStr("Yes")},
-                                            {"Req_Section_Count", SqlSmallInt(sections)},
-                                            {"Verse_Count", SqlInt(sections)},
-                                            {"IsEntranceBooklet", SqlBool(entrance)},
-                                            {"IsBibleReading", SqlBool(false)},
-                                            {"CountsInAccumAward", SqlBool(!entrance)},
-                                            {"Default_Award_Set", SqlStr("Standard")},
-                                            {"IsSelected", SqlBool(false)}}));
+        InsertRow(FDb, "Gen_Book",
+                  Stamped({{"Book_ID", SqlInt(bookID)},
+                           {"Book_Name", SqlStr(name)},
+                           {"Base_Club", SqlStr(base)},
+                           {"Book_Order", SqlSmallInt(book)},
+                           {"ClubOrder_BookOrder", SqlInt(bookID)},
+                           {"Used_By_Grades", SqlStr(used)},
+                           {"Required", SqlStr("Yes")},
+                           {"Req_Section_Count", SqlSmallInt(sections)},
+                           {"Verse_Count", SqlInt(sections)},
+                           {"IsEntranceBooklet", SqlBool(entrance)},
+                           {"IsBibleReading", SqlBool(false)},
+                           {"CountsInAccumAward", SqlBool(!entrance)},
+                           {"Default_Award_Set", SqlStr("Standard")},
+                           {"IsSelected", SqlBool(false)}}));
         InsertRow(FDb, "Gen_Book_Club", {{"Base_Club", SqlStr(base)}, {"Book_ID", SqlInt(bookID)}});
         for (int32_t n = 1; n <= sections; ++n) {
           const int32_t unit = (n + 1) / 2;
@@ -426,9 +450,9 @@ class TBuilder {
       c->Destroy();
       std::string display = name;
       std::replace(display.begin(), display.end(), '_', ' ');
-      InsertRow(FDb, "SystemTable", {{"PhysicalTableName", SqlStr(name)},
-                                     {"DisplayName", SqlStr(display)},
-                                     {"IncludeInPurge", SqlBool(purge)}});
+      InsertRow(
+          FDb, "SystemTable",
+          {{"PhysicalTableName", SqlStr(name)}, {"DisplayName", SqlStr(display)}, {"IncludeInPurge", SqlBool(purge)}});
     }
   }
 
@@ -440,7 +464,8 @@ class TBuilder {
 
 bool IsTableFile(const fs::path& Path) {
   std::string ext = Path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext == ".dat" || ext == ".idx" || ext == ".blb";
 }
 

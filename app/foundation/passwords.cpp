@@ -33,6 +33,9 @@ bool VerifyPassword(const std::string& Stored, const std::string& Typed) {
     // The verifier reads the limits and the salt from the stored text.
     return crypto_pwhash_argon2id_str_verify(Stored.c_str(), Typed.data(), Typed.size()) == 0;
   }
+  // No account may have a blank password, so an empty stored value opens
+  // nothing (not even an empty typed one).
+  if (Stored.empty()) return false;
   // A password stored as typed: compare digests of both texts, so that the
   // time taken says nothing about where or whether they differ.
   unsigned char a[crypto_generichash_BYTES], b[crypto_generichash_BYTES];

@@ -26,6 +26,7 @@ bool IsPasswordHashForm(const std::string& Stored);
 // True when Typed is the password that Stored holds: for a hash form by
 // deriving the hash with the parameters and salt of Stored; for a value
 // stored as typed by an exact, case-sensitive comparison in constant time.
+// An empty Stored verifies nothing.
 bool VerifyPassword(const std::string& Stored, const std::string& Typed);
 
 }  // namespace ks

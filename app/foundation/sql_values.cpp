@@ -48,8 +48,8 @@ class TParameters {
         value.assign(std::max<size_t>(d->DataSize, v.Text.size()) + 64, 0);
         std::memcpy(value.data(), v.Text.data(), v.Text.size());
         if (!v.IsNull && v.Type != KSDB_TYPE_STRING &&
-            !KSDBGetExpressionServices().ConvertFieldValue(KSDB_TYPE_STRING, static_cast<int32_t>(v.Text.size()) + 1,
-                                                           0, d->DataType, d->DataSize, 0, value.data())) {
+            !KSDBGetExpressionServices().ConvertFieldValue(KSDB_TYPE_STRING, static_cast<int32_t>(v.Text.size()) + 1, 0,
+                                                           d->DataType, d->DataSize, 0, value.data())) {
           throw std::invalid_argument("the value \"" + v.Text + "\" does not convert to its column's type");
         }
         value.resize(d->DataSize);

@@ -24,8 +24,8 @@ TSqlValue SqlInt(int64_t Value);
 TSqlValue SqlSmallInt(int32_t Value);
 TSqlValue SqlStr(const std::string& Value);
 TSqlValue SqlBool(bool Value);
-TSqlValue SqlDate(const std::string& IsoDate);             // "yyyy-mm-dd"
-TSqlValue SqlTimestamp(const std::string& IsoTimestamp);   // "yyyy-mm-dd hh:mm:ss"
+TSqlValue SqlDate(const std::string& IsoDate);            // "yyyy-mm-dd"
+TSqlValue SqlTimestamp(const std::string& IsoTimestamp);  // "yyyy-mm-dd hh:mm:ss"
 TSqlValue SqlMoney(double Value);
 TSqlValue SqlMemo(const std::string& Value);
 TSqlValue SqlGraphic(const std::string& Bytes);
@@ -38,8 +38,7 @@ using TSqlRow = std::vector<std::pair<std::string, TSqlValue>>;
 // Prepares Sql on Db, runs it with Values as its parameters in order of
 // appearance (the "?" marks), and returns the rows it affected.  Raises the
 // engine's error.
-int32_t ExecuteSql(ksdb::TKSDBDatabaseManager& Db, const std::string& Sql,
-                   const std::vector<TSqlValue>& Values = {});
+int32_t ExecuteSql(ksdb::TKSDBDatabaseManager& Db, const std::string& Sql, const std::vector<TSqlValue>& Values = {});
 
 // INSERT INTO Table (columns of Row) VALUES (one "?" parameter each).
 void InsertRow(ksdb::TKSDBDatabaseManager& Db, const std::string& Table, const TSqlRow& Row);

@@ -3,13 +3,13 @@
 // Builds the starting DATA folder in <folder> from the schema script, the
 // lookup and first-start rows and the sample data.  Refuses, with a
 // message and exit code 2, a folder that already holds table files.
+#include "app/foundation/datafolder.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
-
-#include "app/foundation/datafolder.h"
 
 int main(int argc, char** argv) {
   ks::TDataFolderSource source = ks::DefaultDataFolderSource();

@@ -125,14 +125,34 @@ TEST_F(DataFolder, HoldsEachTableInItsFilesVerifiedAndRegistered) {
 TEST_F(DataFolder, ColumnsAndNamedIndexesAreThoseTheProgramReads) {
   // Column counts as the table descriptions list them; Gen_Club_Name,
   // Order and Administration have one column more that the program reads.
-  const std::map<std::string, int> columns = {
-      {"Person", 68},           {"Household", 19},     {"Communication", 16},   {"Role", 12},
-      {"Visitor", 13},          {"Photo", 11},         {"Award", 21},           {"Contact", 13},
-      {"Event", 11},            {"Leader_Service", 15}, {"Leader_Training", 12}, {"Gen_Club_Name", 33},
-      {"Club_Session", 22},     {"Person_Session", 41}, {"Gen_Book", 19},        {"Gen_Section", 19},
-      {"Book", 21},             {"Section", 15},       {"Fee", 22},             {"Payment", 16},
-      {"Fee_Payment", 10},      {"Donation", 14},      {"Inventory", 51},       {"Order", 43},
-      {"Administration", 59},   {"Option", 68},        {"DB_User", 33},         {"Club_Checkout", 16}};
+  const std::map<std::string, int> columns = {{"Person", 68},
+                                              {"Household", 19},
+                                              {"Communication", 16},
+                                              {"Role", 12},
+                                              {"Visitor", 13},
+                                              {"Photo", 11},
+                                              {"Award", 21},
+                                              {"Contact", 13},
+                                              {"Event", 11},
+                                              {"Leader_Service", 15},
+                                              {"Leader_Training", 12},
+                                              {"Gen_Club_Name", 33},
+                                              {"Club_Session", 22},
+                                              {"Person_Session", 41},
+                                              {"Gen_Book", 19},
+                                              {"Gen_Section", 19},
+                                              {"Book", 21},
+                                              {"Section", 15},
+                                              {"Fee", 22},
+                                              {"Payment", 16},
+                                              {"Fee_Payment", 10},
+                                              {"Donation", 14},
+                                              {"Inventory", 51},
+                                              {"Order", 43},
+                                              {"Administration", 59},
+                                              {"Option", 68},
+                                              {"DB_User", 33},
+                                              {"Club_Checkout", 16}};
   for (const auto& [table, count] : columns) {
     TKSDBCursor* c = session->Open(table);
     EXPECT_EQ(c->FieldCount(), count) << table;
@@ -145,6 +165,17 @@ TEST_F(DataFolder, ColumnsAndNamedIndexesAreThoseTheProgramReads) {
   EXPECT_EQ(inventory->GetFieldDefinitionByPos(2)->FieldName, "Item_Number");
   EXPECT_EQ(inventory->GetFieldDefinitionByPos(51)->FieldName, "Modified_By");
   inventory->Destroy();
+  // Room for a password's hash form and for a whole folder path.
+  TKSDBCursor* user = session->Open("DB_User");
+  EXPECT_GE(user->GetFieldDefinitionByName("Password")->Length, PasswordHashFormMaxLength);
+  user->Destroy();
+  TKSDBCursor* admin = session->Open("Administration");
+  for (const char* path : {"Data_Path", "Backup_Path", "Temp_Path", "Help_Path", "Report_Path", "Filter_Path",
+                           "Import_Path", "Checkout_Path"}) {
+    EXPECT_GE(admin->GetFieldDefinitionByName(path)->Length, 250) << path;
+  }
+  EXPECT_EQ(admin->GetFieldDefinitionByName("Login_Graphic")->SubType, KSDB_SUBTYPE_GRAPHIC);
+  admin->Destroy();
 
   struct TIndex {
     const char* Table;
@@ -189,7 +220,8 @@ TEST_F(DataFolder, ColumnsAndNamedIndexesAreThoseTheProgramReads) {
     TKSDBCursor* c = session->Open(x.Table);
     ASSERT_TRUE(c->IndexExists(x.Name));
     const auto all = c->CurrentIndexDefinitions();
-    const auto found = std::find_if(all.begin(), all.end(), [&](const TKSDBIndexDefinition& d) { return d.IndexName == x.Name; });
+    const auto found =
+        std::find_if(all.begin(), all.end(), [&](const TKSDBIndexDefinition& d) { return d.IndexName == x.Name; });
     ASSERT_NE(found, all.end());
     std::vector<std::string> fields;
     for (int32_t k = 0; k < found->KeyFieldCount; ++k) {
@@ -209,7 +241,8 @@ TEST_F(DataFolder, KeysRefuseWhatTheProgramCountsOnBeingRefused) {
   session = std::make_unique<kstest::tables::TSession>(copy.path());
   const std::string date = "2026-09-09";
   const std::string insertSession =
-      "INSERT INTO Person_Session (Person_ID, Session_ID, Session_Date, Club_Name, Person_Status) VALUES (?, ?, ?, ?, ?)";
+      "INSERT INTO Person_Session (Person_ID, Session_ID, Session_Date, Club_Name, Person_Status) VALUES (?, ?, ?, ?, "
+      "?)";
   ExecuteSql(Db(), insertSession, {SqlInt(7), SqlInt(1), SqlDate(date), SqlStr("Sparks"), SqlStr("Active")});
   struct TCase {
     const char* What;
@@ -217,14 +250,18 @@ TEST_F(DataFolder, KeysRefuseWhatTheProgramCountsOnBeingRefused) {
     std::vector<TSqlValue> Values;
   };
   const std::vector<TCase> refused = {
-      {"a member's second session row on one date, under another club", insertSession,
+      {"a member's second session row on one date, under another club",
+       insertSession,
        {SqlInt(7), SqlInt(2), SqlDate(date), SqlStr("T&T"), SqlStr("Active")}},
       {"an event award repeated in other letter case",
-       "INSERT INTO Gen_Event_Award (Event_Name, Award_Name) VALUES (?, ?)", {SqlStr("FAMILY NIGHT"), SqlStr("PIN")}},
+       "INSERT INTO Gen_Event_Award (Event_Name, Award_Name) VALUES (?, ?)",
+       {SqlStr("FAMILY NIGHT"), SqlStr("PIN")}},
       {"a lookup value repeated in other letter case", "INSERT INTO Gen_Title (Title) VALUES (?)", {SqlStr("MRS")}},
-      {"an excluded date listed twice", "INSERT INTO Club_Date_Exclude (Excluded_Date) VALUES (?)",
+      {"an excluded date listed twice",
+       "INSERT INTO Club_Date_Exclude (Excluded_Date) VALUES (?)",
        {SqlDate("2026-12-23")}},
-      {"a postal code listed twice", "INSERT INTO Default_CSZ (Postal_Code, City) VALUES (?, ?)",
+      {"a postal code listed twice",
+       "INSERT INTO Default_CSZ (Postal_Code, City) VALUES (?, ?)",
        {SqlStr("60199"), SqlStr("Elsewhere")}},
   };
   ExecuteSql(Db(), "INSERT INTO Gen_Event_Award (Event_Name, Award_Name) VALUES (?, ?)",
@@ -280,9 +317,10 @@ TEST_F(DataFolder, HoldsTheRowsOfAFirstStart) {
 
   const TResultRows accounts =
       Rows("SELECT User_ID, Account_Type, Admin_Access, Active_Ind, Deleted, Login_ID FROM DB_User ORDER BY User_ID");
-  EXPECT_EQ(accounts, (TResultRows{{"100", "Administrator", "2", "Yes", "No", sample.ReadString("Demo Account", "Login_ID", "")},
-                                   {"101", "User", "0", "Yes", "No", sample.ReadString("User Account", "Login_ID", "")},
-                                   {"102", "Kiosk", "0", "Yes", "No", sample.ReadString("Kiosk Account", "Login_ID", "")}}));
+  EXPECT_EQ(accounts,
+            (TResultRows{{"100", "Administrator", "2", "Yes", "No", sample.ReadString("Demo Account", "Login_ID", "")},
+                         {"101", "User", "0", "Yes", "No", sample.ReadString("User Account", "Login_ID", "")},
+                         {"102", "Kiosk", "0", "Yes", "No", sample.ReadString("Kiosk Account", "Login_ID", "")}}));
   EXPECT_EQ(Rows("SELECT User_ID, Reset_Interval, AllowPrinting, Default_Label_Count FROM Kiosk"),
             (TResultRows{{"102", "30", "1", "1"}}));
 
@@ -291,7 +329,8 @@ TEST_F(DataFolder, HoldsTheRowsOfAFirstStart) {
   const std::string typed = sample.ReadString("Demo Account", "Password", "");
   ASSERT_FALSE(typed.empty());
   std::string otherCase = typed;
-  for (char& c : otherCase) c = static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
+  for (char& c : otherCase)
+    c = static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
   EXPECT_TRUE(IsPasswordHashForm(stored));
   EXPECT_TRUE(VerifyPassword(stored, typed));
   EXPECT_FALSE(VerifyPassword(stored, otherCase));
@@ -300,7 +339,8 @@ TEST_F(DataFolder, HoldsTheRowsOfAFirstStart) {
 
 TEST_F(DataFolder, TheCalendarMeetsOnEachClubsDayAndSkipsTheExcludedDates) {
   std::set<std::string> excluded;
-  for (const auto& row : Rows("SELECT CAST(Excluded_Date AS VARCHAR(10)) FROM Club_Date_Exclude")) excluded.insert(row[0]);
+  for (const auto& row : Rows("SELECT CAST(Excluded_Date AS VARCHAR(10)) FROM Club_Date_Exclude"))
+    excluded.insert(row[0]);
   ASSERT_FALSE(excluded.empty());
   const TResultRows clubs = Rows("SELECT Club_Name, Meeting_Day FROM Gen_Club_Name WHERE Club_Year = '2026-2027'");
   ASSERT_EQ(clubs.size(), 6u);
@@ -309,8 +349,9 @@ TEST_F(DataFolder, TheCalendarMeetsOnEachClubsDayAndSkipsTheExcludedDates) {
   for (const auto& club : clubs) {
     SCOPED_TRACE(club[0]);
     const TResultRows sessions = Rows(
-        "SELECT CAST(Session_Date AS VARCHAR(10)) AS Day, Week_Number, Meeting_Day, Quarter FROM Club_Session WHERE Club_Name = '" + club[0] +
-        "' ORDER BY Day");
+        "SELECT CAST(Session_Date AS VARCHAR(10)) AS Day, Week_Number, Meeting_Day, Quarter FROM Club_Session WHERE "
+        "Club_Name = '" +
+        club[0] + "' ORDER BY Day");
     ASSERT_GE(sessions.size(), 30u);
     size_t quarter = 0;
     for (size_t i = 0; i < sessions.size(); ++i) {
@@ -332,8 +373,8 @@ TEST_F(DataFolder, TheCalendarMeetsOnEachClubsDayAndSkipsTheExcludedDates) {
     EXPECT_EQ(sessions.back()[0].substr(0, 7), "2027-05");
   }
   // One club for each grade and gender the clubs serve.
-  const TResultRows assignments =
-      Rows("SELECT Grade, Gender, COUNT(*) FROM Gen_Club_Assignment WHERE Club_Year = '2026-2027' GROUP BY Grade, Gender");
+  const TResultRows assignments = Rows(
+      "SELECT Grade, Gender, COUNT(*) FROM Gen_Club_Assignment WHERE Club_Year = '2026-2027' GROUP BY Grade, Gender");
   EXPECT_EQ(assignments.size(), 2u * 16u);  // N, P0, P1, K and 1 to 12
   for (const auto& row : assignments) EXPECT_EQ(row[2], "1") << row[0] << " " << row[1];
 }

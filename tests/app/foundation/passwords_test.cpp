@@ -20,12 +20,18 @@ TEST(Passwords, VerifyAgainstEitherStoredForm) {
     bool Verifies;
   };
   const std::vector<TCase> cases = {
-      {secret, "Secret1", true},        {secret, "secret1", false},
-      {secret, "Secret", false},        {secret, "", false},
-      {"Plain#9", "Plain#9", true},     {"Plain#9", "plain#9", false},
-      {"Plain#9", "Plain#", false},     {"Plain#9", "Plain#9 ", false},
-      {"", "", true},                   {"", "x", false},
-      {KioskFixture, "Kiosk#42", true}, {KioskFixture, "kiosk#42", false},
+      {secret, "Secret1", true},
+      {secret, "secret1", false},
+      {secret, "Secret", false},
+      {secret, "", false},
+      {"Plain#9", "Plain#9", true},
+      {"Plain#9", "plain#9", false},
+      {"Plain#9", "Plain#", false},
+      {"Plain#9", "Plain#9 ", false},
+      {"", "", false},
+      {"", "x", false},
+      {KioskFixture, "Kiosk#42", true},
+      {KioskFixture, "kiosk#42", false},
       // A value stored as typed that merely looks like a hash form.
       {"$argon2i$v=19$x", "$argon2i$v=19$x", true},
   };
