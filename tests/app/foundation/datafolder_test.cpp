@@ -109,6 +109,7 @@ TEST_F(DataFolder, HoldsEachTableInItsFilesVerifiedAndRegistered) {
     TKSDBCursor* c = session->Open(name);
     bool blob = false;
     for (int32_t i = 1; i <= c->FieldCount(); ++i) blob |= c->GetFieldDefinitionByPos(i)->DataType == KSDB_TYPE_BLOB;
+    EXPECT_EQ(c->LocaleID(), 0);
     c->Destroy();
     EXPECT_TRUE(files.count(name + ".dat"));
     EXPECT_TRUE(files.count(name + ".idx"));
