@@ -1,11 +1,14 @@
 #!/bin/sh
-# Installs what is missing, builds everything, and starts the program.
+# Installs what is missing, builds everything, and starts the program.  The
+# program looks for its DATA folder beside itself first, so the first run
+# builds the starting DATA folder (the sample data) there.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh default
+scripts/sample_data.sh build/default
 if [ -x build/default/app/keystead ]; then
   exec build/default/app/keystead "$@"
 fi
-echo "Built the engine foundation and its tests; the program's window is not there yet."
+echo "The program's window is not there yet."
 echo "Run the tests with: scripts/test.sh"

@@ -2,6 +2,20 @@
 -- that code selects by name.  The starting DATA folder, the tests and the
 -- benchmarks are built from this script; every statement may run again
 -- over tables it made and then changes nothing.
+--
+-- Settled here where the table descriptions leave a point open:
+-- - 88 tables, each with the default locale (code 0: byte order with the
+--   fixed case table), so no index needs rebuilding when the collation
+--   library changes.  A table has a BLOB file exactly when it has a MEMO or
+--   GRAPHIC column.
+-- - A VARCHAR without a stated size is 60 characters; folders and paths
+--   are 250.
+-- - Each simple lookup table is keyed, without regard to case, by its value
+--   column, so a value cannot be listed twice.  One-row tables and the
+--   staging and log tables without a natural key keep the engine's default
+--   index.
+-- - Every Person_ID, Household_ID and Session_Date that queries filter by
+--   is the first field of a key or index.
 CREATE TABLE IF NOT EXISTS "Person" (
   "Person_ID" AUTOINC,
   "Household_ID" INTEGER,
@@ -74,6 +88,7 @@ CREATE TABLE IF NOT EXISTS "Person" (
   PRIMARY KEY ("Person_ID")
 );
 CREATE INDEX IF NOT EXISTS "Filing_Name_ndx" ON "Person" ("Filing_Name");
+CREATE INDEX IF NOT EXISTS "Household_ID_ndx" ON "Person" ("Household_ID");
 
 CREATE TABLE IF NOT EXISTS "Household" (
   "Household_ID" AUTOINC,
@@ -119,6 +134,7 @@ CREATE TABLE IF NOT EXISTS "Communication" (
   PRIMARY KEY ("Communication_ID")
 );
 CREATE INDEX IF NOT EXISTS "HouseholdID_Type_ndx" ON "Communication" ("Household_ID", "Type");
+CREATE INDEX IF NOT EXISTS "Person_ID_ndx" ON "Communication" ("Person_ID");
 
 CREATE TABLE IF NOT EXISTS "Role" (
   "Role_ID" AUTOINC,
@@ -154,6 +170,7 @@ CREATE TABLE IF NOT EXISTS "Visitor" (
   "Modified_By" INTEGER,
   PRIMARY KEY ("Visitor_ID")
 );
+CREATE INDEX IF NOT EXISTS "Person_ID_ndx" ON "Visitor" ("Person_ID");
 
 CREATE TABLE IF NOT EXISTS "Photo" (
   "Photo_ID" AUTOINC,
@@ -175,7 +192,9 @@ CREATE INDEX IF NOT EXISTS "Person_ID_ndx" ON "Photo" ("Person_ID");
 CREATE TABLE IF NOT EXISTS "Default_CSZ" (
   "Postal_Code" VARCHAR(60),
   "City" VARCHAR(60),
-  "State" VARCHAR(60)
+  "State" VARCHAR(60),
+  -- One row per postal code: a lookup by code finds one city and state.
+  NOCASE PRIMARY KEY ("Postal_Code")
 );
 
 CREATE TABLE IF NOT EXISTS "Award" (
@@ -222,6 +241,7 @@ CREATE TABLE IF NOT EXISTS "Contact" (
   "Modified_By" INTEGER,
   PRIMARY KEY ("Contact_ID")
 );
+CREATE INDEX IF NOT EXISTS "Person_ID_ndx" ON "Contact" ("Person_ID");
 
 CREATE TABLE IF NOT EXISTS "Event" (
   "Event_ID" AUTOINC,
@@ -237,6 +257,7 @@ CREATE TABLE IF NOT EXISTS "Event" (
   "Modified_By" INTEGER,
   PRIMARY KEY ("Event_ID")
 );
+CREATE INDEX IF NOT EXISTS "Person_ID_ndx" ON "Event" ("Person_ID");
 
 CREATE TABLE IF NOT EXISTS "Leader_Service" (
   "Leader_Service_ID" AUTOINC,
@@ -273,6 +294,7 @@ CREATE TABLE IF NOT EXISTS "Leader_Training" (
   "Modified_By" INTEGER,
   PRIMARY KEY ("Leader_Training_ID")
 );
+CREATE INDEX IF NOT EXISTS "Person_ID_ndx" ON "Leader_Training" ("Person_ID");
 
 CREATE TABLE IF NOT EXISTS "Gen_Club_Year" (
   "Club_Year" VARCHAR(10),
@@ -319,12 +341,14 @@ CREATE TABLE IF NOT EXISTS "Gen_Club_Name" (
   "Game_2nd" INTEGER,
   "Game_3rd" INTEGER,
   "Game_4th" INTEGER,
+  "Checkout_Key" INTEGER,
   "Created" TIMESTAMP,
   "Created_By" INTEGER,
   "Modified" TIMESTAMP,
   "Modified_By" INTEGER,
   PRIMARY KEY ("Club_Name", "Club_Year")
 );
+CREATE INDEX IF NOT EXISTS "Logical_Order_ndx" ON "Gen_Club_Name" ("Logical_Order");
 
 CREATE TABLE IF NOT EXISTS "Gen_Club_Team_Name" (
   "Club_Year" VARCHAR(10),
@@ -353,7 +377,9 @@ CREATE TABLE IF NOT EXISTS "Gen_Grade_Assignment" (
 );
 
 CREATE TABLE IF NOT EXISTS "Club_Date_Exclude" (
-  "Excluded_Date" DATE
+  "Excluded_Date" DATE,
+  -- A date is excluded once; a second row for it is a key violation.
+  PRIMARY KEY ("Excluded_Date")
 );
 
 CREATE TABLE IF NOT EXISTS "Club_Session" (
@@ -623,6 +649,8 @@ CREATE TABLE IF NOT EXISTS "Payment" (
   "Modified_By" INTEGER,
   PRIMARY KEY ("Payment_ID")
 );
+CREATE INDEX IF NOT EXISTS "Person_ID_ndx" ON "Payment" ("Person_ID");
+CREATE INDEX IF NOT EXISTS "Household_ID_ndx" ON "Payment" ("Household_ID");
 
 CREATE TABLE IF NOT EXISTS "Fee_Payment" (
   "Fee_ID" INTEGER,
@@ -637,6 +665,7 @@ CREATE TABLE IF NOT EXISTS "Fee_Payment" (
   "Modified_By" INTEGER,
   PRIMARY KEY ("Fee_ID", "Payment_ID")
 );
+CREATE INDEX IF NOT EXISTS "Person_ID_ndx" ON "Fee_Payment" ("Person_ID");
 
 CREATE TABLE IF NOT EXISTS "Donation" (
   "Donation_ID" AUTOINC,
@@ -796,6 +825,7 @@ CREATE TABLE IF NOT EXISTS "Order" (
   "Ravir_CSZ" VARCHAR(60),
   "Ravir_Email" VARCHAR(60),
   "Ravir_Fax" VARCHAR(60),
+  "Ravir_Phone" VARCHAR(60),
   "Line_Items" INTEGER,
   "SubTotal" MONEY,
   "Shipping_Cost" MONEY,
@@ -895,14 +925,16 @@ CREATE TABLE IF NOT EXISTS "Administration" (
   "InMaintenanceMode" BOOLEAN,
   "FirstTimeLogin" BOOLEAN,
   "DataPurged" BOOLEAN,
-  "Data_Path" VARCHAR(60),
-  "Backup_Path" VARCHAR(60),
-  "Temp_Path" VARCHAR(60),
-  "Help_Path" VARCHAR(60),
-  "Report_Path" VARCHAR(60),
-  "Filter_Path" VARCHAR(60),
-  "Import_Path" VARCHAR(60),
-  "Checkout_Path" VARCHAR(60),
+  "Data_Path" VARCHAR(250),
+  "Backup_Path" VARCHAR(250),
+  "Temp_Path" VARCHAR(250),
+  "Help_Path" VARCHAR(250),
+  "Report_Path" VARCHAR(250),
+  "Filter_Path" VARCHAR(250),
+  "Import_Path" VARCHAR(250),
+  "Checkout_Path" VARCHAR(250),
+  -- The picture the login window shows.
+  "Login_Graphic" GRAPHIC,
   "Last_Backup" TIMESTAMP,
   "Last_Optimize" TIMESTAMP,
   "Last_CheckForUpdates" TIMESTAMP,
@@ -993,6 +1025,7 @@ CREATE TABLE IF NOT EXISTS "Option" (
 CREATE TABLE IF NOT EXISTS "DB_User" (
   "User_ID" AUTOINC,
   "Login_ID" VARCHAR(60),
+  -- Room for the hash form of a password.
   "Password" VARCHAR(128),
   "Screen_Name" VARCHAR(60),
   "User_Full_Name" VARCHAR(60),
@@ -1025,6 +1058,9 @@ CREATE TABLE IF NOT EXISTS "DB_User" (
   "Modified" TIMESTAMP,
   "Modified_By" INTEGER,
   PRIMARY KEY ("User_ID")
+  -- Numbers below 100 are system accounts: the first account a user makes
+  -- is 100 or above.
+  LAST AUTOINC 99
 );
 
 CREATE TABLE IF NOT EXISTS "User_Club_Access" (
@@ -1051,7 +1087,8 @@ CREATE TABLE IF NOT EXISTS "Error_Log" (
   "Error_Timestamp" TIMESTAMP,
   "User_ID" INTEGER,
   "User_Screen_Name" VARCHAR(60),
-  "Error_Description" VARCHAR(60),
+  -- Long engine messages are kept whole.
+  "Error_Description" MEMO,
   "Version" VARCHAR(60),
   PRIMARY KEY ("Error_Log_ID")
 );
@@ -1069,6 +1106,8 @@ CREATE TABLE IF NOT EXISTS "Deletion_Log" (
   "Created_By" VARCHAR(60),
   PRIMARY KEY ("Deletion_Log_ID")
 );
+CREATE INDEX IF NOT EXISTS "Person_ID_ndx" ON "Deletion_Log" ("Person_ID");
+CREATE INDEX IF NOT EXISTS "Household_ID_ndx" ON "Deletion_Log" ("Household_ID");
 
 CREATE TABLE IF NOT EXISTS "Club_Checkout" (
   "SecondaryDb_Name" VARCHAR(40) NOT NULL,
@@ -1180,9 +1219,9 @@ CREATE TABLE IF NOT EXISTS "Update_History" (
   PRIMARY KEY ("Update_ID")
 );
 
+-- Shipped with the folder and never opened.
 CREATE TABLE IF NOT EXISTS "System" (
-  "Name" VARCHAR(60),
-  "Value" MEMO
+  "System_Value" INTEGER
 );
 
 CREATE TABLE IF NOT EXISTS "Gen_Book_Award" (
@@ -1229,7 +1268,7 @@ CREATE TABLE IF NOT EXISTS "Gen_Attendance_Award" (
 
 CREATE TABLE IF NOT EXISTS "Gen_Event" (
   "Event_Name" VARCHAR(60),
-  PRIMARY KEY ("Event_Name")
+  NOCASE PRIMARY KEY ("Event_Name")
 );
 
 CREATE TABLE IF NOT EXISTS "Gen_Event_Award" (
@@ -1307,61 +1346,75 @@ CREATE TABLE IF NOT EXISTS "Photo_Home" (
 );
 
 CREATE TABLE IF NOT EXISTS "Gen_Inventory_Category" (
-  "category_name" VARCHAR(60)
+  "category_name" VARCHAR(60),
+  NOCASE PRIMARY KEY ("category_name")
 );
 
 CREATE TABLE IF NOT EXISTS "Gen_Expense_Category" (
-  "Expense_Category" VARCHAR(60)
+  "Expense_Category" VARCHAR(60),
+  NOCASE PRIMARY KEY ("Expense_Category")
 );
 
 CREATE TABLE IF NOT EXISTS "Gen_Shipping_Method" (
-  "Shipping_Method" VARCHAR(60)
+  "Shipping_Method" VARCHAR(60),
+  NOCASE PRIMARY KEY ("Shipping_Method")
 );
 
 CREATE TABLE IF NOT EXISTS "Gen_Church_Name" (
-  "Church_Name" VARCHAR(60)
+  "Church_Name" VARCHAR(60),
+  NOCASE PRIMARY KEY ("Church_Name")
 );
 
 CREATE TABLE IF NOT EXISTS "Gen_Contact_Purpose" (
-  "Contact_Purpose" VARCHAR(60)
+  "Contact_Purpose" VARCHAR(60),
+  NOCASE PRIMARY KEY ("Contact_Purpose")
 );
 
 CREATE TABLE IF NOT EXISTS "Gen_Contact_Relationship" (
-  "Contact_Relationship" VARCHAR(60)
+  "Contact_Relationship" VARCHAR(60),
+  NOCASE PRIMARY KEY ("Contact_Relationship")
 );
 
 CREATE TABLE IF NOT EXISTS "Gen_Contact_Type" (
-  "Contact_Type" VARCHAR(60)
+  "Contact_Type" VARCHAR(60),
+  NOCASE PRIMARY KEY ("Contact_Type")
 );
 
 CREATE TABLE IF NOT EXISTS "Gen_Language" (
-  "Language_Name" VARCHAR(60)
+  "Language_Name" VARCHAR(60),
+  NOCASE PRIMARY KEY ("Language_Name")
 );
 
 CREATE TABLE IF NOT EXISTS "Gen_Leadership_Role" (
-  "Leadership_Role" VARCHAR(60)
+  "Leadership_Role" VARCHAR(60),
+  NOCASE PRIMARY KEY ("Leadership_Role")
 );
 CREATE INDEX IF NOT EXISTS "Leadership_Role_ndx" ON "Gen_Leadership_Role" ("Leadership_Role");
 
 CREATE TABLE IF NOT EXISTS "Gen_School_Name" (
-  "School_Name" VARCHAR(60)
+  "School_Name" VARCHAR(60),
+  NOCASE PRIMARY KEY ("School_Name")
 );
 
 CREATE TABLE IF NOT EXISTS "Gen_State" (
-  "State" VARCHAR(60)
+  "State" VARCHAR(60),
+  NOCASE PRIMARY KEY ("State")
 );
 
 CREATE TABLE IF NOT EXISTS "Gen_Title" (
-  "Title" VARCHAR(60)
+  "Title" VARCHAR(60),
+  NOCASE PRIMARY KEY ("Title")
 );
 
 CREATE TABLE IF NOT EXISTS "Gen_Carrier_Domain" (
   "Carrier" VARCHAR(60),
-  "Domain" VARCHAR(60)
+  "Domain" VARCHAR(60),
+  NOCASE PRIMARY KEY ("Carrier")
 );
 
 CREATE TABLE IF NOT EXISTS "Gen_Comm_Type" (
   "Comm_Type" VARCHAR(60),
   "Category" VARCHAR(10),
-  "Auto_Add" VARCHAR(3)
+  "Auto_Add" VARCHAR(3),
+  NOCASE PRIMARY KEY ("Comm_Type")
 );

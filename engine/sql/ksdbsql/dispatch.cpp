@@ -24,9 +24,9 @@ struct TStatementWords {
 
 const TStatementWords kStatements[] = {
     {"SELECT", {}, skSelect, &TKSDBStatementGrammar::Select},
-    {"INSERT", {}, skInsert, nullptr},
-    {"UPDATE", {}, skUpdate, nullptr},
-    {"DELETE", {}, skDelete, nullptr},
+    {"INSERT", {}, skInsert, &TKSDBStatementGrammar::Insert},
+    {"UPDATE", {}, skUpdate, &TKSDBStatementGrammar::Update},
+    {"DELETE", {}, skDelete, &TKSDBStatementGrammar::Delete},
     {"CREATE", {"TABLE"}, skCreateTable, &TKSDBStatementGrammar::CreateTable},
     {"CREATE", {"INDEX", "UNIQUE", "NOCASE"}, skCreateIndex, &TKSDBStatementGrammar::CreateIndex},
     {"ALTER", {"TABLE"}, skAlterTable, &TKSDBStatementGrammar::AlterTable},
@@ -238,11 +238,19 @@ void TKSDBQueryManager::ParseText(TKSDBStatementGrammar& grammar) {
 
 void TKSDBQueryManager::PrepareQuery() {
   if (FQueryType == skSelect) RefuseUnbuiltSelect();
+  if (FQueryType >= skInsert && FQueryType <= skDelete) RefuseUnbuiltChange();
   for (auto& sub : FSubQueries) sub->PrepareQuery();
   for (auto& merge : FMergeQueries) merge->PrepareQuery();
   switch (FQueryType) {
     case skSelect:
       PrepareSelect();
+      break;
+    case skInsert:
+      PrepareInsert();
+      break;
+    case skUpdate:
+    case skDelete:
+      PrepareChange();
       break;
     case skCreateTable:
       PrepareCreateTable();

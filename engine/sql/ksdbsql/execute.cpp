@@ -71,7 +71,9 @@ bool TKSDBQueryManager::ExecuteQuery(TKSDBCursor*& ResultSet) {
     }
     AddPlanLine("");
   }
+  // An INSERT runs its SELECT itself (ExecuteInsertSelect).
   for (auto& sub : FSubQueries) {
+    if (FQueryType == skInsert) break;
     TKSDBCursor* unused = nullptr;
     if (!sub->ExecuteQuery(unused)) return false;
   }
@@ -83,6 +85,10 @@ bool TKSDBQueryManager::ExecuteQuery(TKSDBCursor*& ResultSet) {
   bool completed = true;
   if (FQueryType == skSelect) {
     completed = ExecuteSelect(ResultSet);
+  } else if (FQueryType >= skInsert && FQueryType <= skDelete) {
+    // A run a progress event stopped was undone; the statement still
+    // counts as executed.
+    ExecuteChange();
   } else if (FQueryType >= skCreateTable && FQueryType <= skDropIndex) {
     ExecuteTableStatement();
   } else if (FQueryType >= skStartTransaction && FQueryType <= skCommit) {

@@ -69,6 +69,11 @@ class TKSDBStatementGrammar {
   void Rollback();
   void Commit();
 
+  // --- INSERT, UPDATE and DELETE (dml_grammar.cpp).
+  void Insert();
+  void Update();
+  void Delete();
+
  private:
   // ddl_grammar.cpp
   void ColumnDefinition(TKSDBCreateField& Field, bool TypeRequired, bool SecondName);
@@ -97,6 +102,11 @@ class TKSDBStatementGrammar {
   bool OrderBy();
   void SelectOptions();
   void SetOperations();
+  // dml_grammar.cpp
+  void UpdateFromList();
+  void CommitClause();
+  void JoinOptions();
+  TKSDBUpdateField& NewUpdateColumn(TKSDBExprToken* Column);
   // maintenance.cpp
   void FileOptions();
   char CharacterConstant();

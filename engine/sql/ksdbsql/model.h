@@ -25,6 +25,10 @@
 //   where.cpp        WHERE conditions as filters and scan conditions
 //   select_execute.cpp  the preparation and execution of a SELECT, the
 //                    candidate-row loop and the plain row runner
+//   dml_grammar.cpp  INSERT, UPDATE and DELETE with their COMMIT clause
+//   dml_prepare.cpp  their column lists and values checked at preparation
+//   dml_execute.cpp  their runs: the statement's own transaction, the undo
+//                    of its changes inside the caller's
 // A statement kind that has no grammar yet is refused at its first word
 // (dispatch.cpp holds the one table that says which kinds are built).
 //
@@ -674,6 +678,29 @@ class TKSDBQueryManager {
   // Frees the BLOB values written into a result row once it is stored or
   // dropped, so that the next row's write meets only its own.
   void DropRowBlobs(uint8_t* Row);
+
+  // --- INSERT, UPDATE and DELETE.
+  // dml_prepare.cpp: the target and its columns, the values checked
+  // against the columns' types.
+  void PrepareInsert();
+  void PrepareChange();
+  void RefuseUnbuiltChange() const;
+  void BuildInsertSelectValues();
+  void ResolveUpdateFields(bool AllowStar);
+  void ExpandUpdateFields(size_t At, TKSDBSourceTable& Table, int32_t Line, int32_t Column);
+  void VerifyUpdateValues(bool AllowUnknownTypes, bool SetupParameters);
+  // dml_execute.cpp: the runs.  A run a progress event stopped is undone
+  // and returns normally.
+  void ExecuteChange();
+  void ExecuteInsertValues();
+  void ExecuteInsertSelect();
+  void ExecuteUpdate();
+  void ExecuteDelete();
+  void SetNoCursorChangeDetection(bool Value);
+  // The value Node stored in the target column Field of Record.
+  void StoreUpdateValue(const TKSDBUpdateField& Field, uint8_t* Record, const TKSDBExprToken& Node,
+                        const std::string& Literal);
+  friend class TKSDBChangeRun;
 
  public:
   void SaveResultToTable(const std::string& NewDatabaseName, const std::string& NewTableName, bool SendProgress);

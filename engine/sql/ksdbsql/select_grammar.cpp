@@ -190,8 +190,9 @@ TKSDBSourceTable& TKSDBStatementGrammar::TableReference(bool Joined) {
   table->FTableName = TableName();
   if (Skip("AS")) {
     table->FAliasName = Name("table correlation name");
-  } else if (P.TokenIsSymbol() &&
-             (Joined ? !IsAny({"EXCLUSIVE", "ON"}) : !IsAny(kSelectReserved))) {
+  } else if (P.TokenIsSymbol() && (Joined ? !IsAny({"EXCLUSIVE", "ON"}) : !IsAny(kSelectReserved)) &&
+             !(Is("COMMIT") && (Q.FQueryType != skSelect || Q.FSubSelectType == stInsertSelect))) {
+    // COMMIT begins the COMMIT clause of a data-changing statement.
     table->FAliasName = Name("table correlation name");
   } else {
     table->FAliasName = table->FTableName;

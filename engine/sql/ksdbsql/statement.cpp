@@ -161,7 +161,14 @@ void TKSDBStatementManager::ExecuteStatement(TKSDBCursor*& ResultSet, uint16_t P
     if (Parameters == nullptr || ParamDefinitions == nullptr) ExecuteError("The parameter values are missing");
     SetStatementParameters(ParamCount, ParamDefinitions, *Parameters);
   }
-  FQueryManager->ExecuteQuery(ResultSet);
+  try {
+    FQueryManager->ExecuteQuery(ResultSet);
+  } catch (...) {
+    // A failed run of many records may have committed some of them (COMMIT
+    // INTERVAL): the count says how many.
+    FRowsAffected = FQueryManager->RowsAffected();
+    throw;
+  }
   FExecutionTime = FQueryManager->ExecutionTime();
   FRowsAffected = FQueryManager->RowsAffected();
   KSDBGetEngineManager()->SQLTrigger(SessionManager(), FDatabaseManager, FStatementType, FQueryManager->MaskSecrets(FSQLText),

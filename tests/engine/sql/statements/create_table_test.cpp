@@ -193,7 +193,8 @@ TEST_F(CreateTable, TheProgramsSchemaScript) {
       {"Inventory", 51, false, {"Item_Number_ndx", "Description_ndx"}},
       {"Person_Session", 41, false, {"SessionDate_ClubName_ndx"}},
       {"Gen_Event_Award", 5, false, {}},
-      {"Gen_Language", 1, true, {}},
+      {"Gen_Language", 1, false, {}},
+      {"Option", 68, true, {}},
       {"Photo", 11, false, {"PersonID_IsPrimaryDESC_PhotoDate_ndx", "Person_ID_ndx"}},
   };
   for (const auto& p : probes) {

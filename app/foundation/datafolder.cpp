@@ -1,0 +1,516 @@
+#include "app/foundation/datafolder.h"
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "app/foundation/passwords.h"
+#include "app/foundation/sql_values.h"
+#include "app/foundation/version.h"
+#include "engine/storage/ksdbcn/types.h"
+#include "engine/storage/ksdben.h"
+#include "platform/runtime/inifile.h"
+
+namespace ks {
+
+using namespace ksdb;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Rows the builder writes carry this stamp, so two builds give equal rows.
+const char* const kStamp = "2026-08-01 09:00:00";
+// The audit user of the builder's rows: a system account.
+constexpr int32_t kBuilderUser = 1;
+
+const char* const kGrades[] = {"N", "P0", "P1", "P2", "TK", "K", "1",  "2",  "3",
+                               "4", "5",  "6",  "7",  "8",  "9", "10", "11", "12"};
+
+std::string ReadWholeFile(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + Path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> SplitList(const std::string& Text) {
+  std::vector<std::string> out;
+  std::stringstream s(Text);
+  std::string item;
+  while (std::getline(s, item, ',')) {
+    const size_t a = item.find_first_not_of(' ');
+    if (a == std::string::npos) continue;
+    out.push_back(item.substr(a, item.find_last_not_of(' ') - a + 1));
+  }
+  return out;
+}
+
+std::chrono::sys_days ParseDate(const std::string& Iso) {
+  int y = 0;
+  unsigned m = 0, d = 0;
+  if (std::sscanf(Iso.c_str(), "%d-%u-%u", &y, &m, &d) != 3) throw std::runtime_error("not a date: " + Iso);
+  const std::chrono::year_month_day ymd{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
+  if (!ymd.ok()) throw std::runtime_error("not a date: " + Iso);
+  return std::chrono::sys_days{ymd};
+}
+
+std::string IsoDate(std::chrono::sys_days Day) {
+  const std::chrono::year_month_day ymd{Day};
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                static_cast<unsigned>(ymd.day()));
+  return text;
+}
+
+const char* DayName(std::chrono::sys_days Day) {
+  static const char* const names[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  return names[std::chrono::weekday{Day}.c_encoding()];
+}
+
+// A landscape of our own as a JPEG: sky, sun and hills in the colours that
+// Seed picks.
+std::string MakePicture(int Width, int Height, uint32_t Seed) {
+  std::mt19937 random(Seed);
+  const int hue = static_cast<int>(random() % 60);
+  std::vector<unsigned char> pixels(static_cast<size_t>(Width) * Height * 3);
+  const double sunX = Width * 0.7, sunY = Height * 0.3, sunR = Height * 0.12;
+  for (int y = 0; y < Height; ++y) {
+    for (int x = 0; x < Width; ++x) {
+      unsigned char* p = &pixels[(static_cast<size_t>(y) * Width + x) * 3];
+      const double hill = Height * (0.65 + 0.08 * std::sin(x * 6.283 / Width + hue));
+      if (y > hill) {
+        p[0] = static_cast<unsigned char>(40 + hue);
+        p[1] = static_cast<unsigned char>(120 + (y - hill) * 80 / Height);
+        p[2] = 50;
+      } else if (std::hypot(x - sunX, y - sunY) < sunR) {
+        p[0] = 250, p[1] = 210, p[2] = 80;
+      } else {
+        p[0] = static_cast<unsigned char>(90 + hue);
+        p[1] = static_cast<unsigned char>(150 + y * 60 / Height);
+        p[2] = 230;
+      }
+    }
+  }
+  tjhandle handle = tjInitCompress();
+  if (handle == nullptr) throw std::runtime_error("the picture encoder cannot start");
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  const int failed = tjCompress2(handle, pixels.data(), Width, 0, Height, TJPF_RGB, &jpeg, &size, TJSAMP_420, 90, 0);
+  std::string out;
+  if (failed == 0) out.assign(reinterpret_cast<const char*>(jpeg), size);
+  tjFree(jpeg);
+  tjDestroy(handle);
+  if (failed != 0) throw std::runtime_error("the picture cannot be encoded");
+  return out;
+}
+
+TSqlRow Stamped(TSqlRow Row) {
+  Row.push_back({"Created", SqlTimestamp(kStamp)});
+  Row.push_back({"Created_By", SqlInt(kBuilderUser)});
+  Row.push_back({"Modified", SqlTimestamp(kStamp)});
+  Row.push_back({"Modified_By", SqlInt(kBuilderUser)});
+  return Row;
+}
+
+class TBuilder {
+ public:
+  TBuilder(TKSDBDatabaseManager& Db, const TDataFolderSource& Source) : FDb(Db), FSource(Source), FRandom(Source.Seed) {
+    if (!FSample.LoadFromFile(Source.SampleFile)) throw std::runtime_error("cannot read " + Source.SampleFile);
+  }
+
+  void Run() {
+    const fs::path schema(FSource.SchemaDir);
+    for (const char* script : {"tables.sql", "lookup_rows.sql", "first_start_rows.sql"}) {
+      ExecuteScript(FDb, ReadWholeFile((schema / script).string()), script);
+    }
+    Administration();
+    Accounts();
+    Pictures();
+    Calendar();
+    Curriculum();
+    // Last, so that it lists every table the steps above made.
+    TableRegistry();
+  }
+
+ private:
+  std::string Sample(const std::string& Section, const std::string& Key) const {
+    if (!FSample.ValueExists(Section, Key)) {
+      throw std::runtime_error(FSource.SampleFile + ": [" + Section + "] has no " + Key);
+    }
+    return FSample.ReadString(Section, Key, "");
+  }
+
+  // A telephone number of the range kept for fiction.
+  std::string Phone() { return "555-01" + std::to_string(10 + FRandom() % 90); }
+
+  void Administration() {
+    const std::string s = "Church";
+    TSqlRow row;
+    for (const char* key : {"Church_Name",
+                            "Club_Name",
+                            "Address_Line1",
+                            "City",
+                            "State",
+                            "Postal_Code",
+                            "Country",
+                            "Area_Code",
+                            "Email_Address",
+                            "Web_Address",
+                            "Pastor_Name",
+                            "Commander_Name",
+                            "Club_Charter_Number",
+                            "Missionary_Name",
+                            "Missionary_Address_Line1",
+                            "Missionary_City",
+                            "Missionary_State",
+                            "Missionary_Postal_Code",
+                            "Missionary_Email",
+                            "Default_Translation"}) {
+      row.push_back({key, SqlStr(Sample(s, key))});
+    }
+    row.push_back({"City_State_Postal_Code",
+                   SqlStr(Sample(s, "City") + ", " + Sample(s, "State") + "  " + Sample(s, "Postal_Code"))});
+    row.push_back({"Phone", SqlStr(Phone())});
+    for (const char* key : {"Missionary_Office_Phone", "Missionary_Home_Phone", "Missionary_Cell_Phone"}) {
+      row.push_back({key, SqlStr(Phone())});
+    }
+    row.push_back({"Homepage_Notes", SqlMemo(Sample(s, "Homepage_Notes"))});
+    row.push_back({"Current_Club_Year", SqlStr(Sample("Calendar", "Club_Year"))});
+    row.push_back({"Version", SqlStr(ProgramVersion())});
+    row.push_back({"IsPrimary", SqlBool(true)});
+    row.push_back({"InMaintenanceMode", SqlBool(false)});
+    row.push_back({"FirstTimeLogin", SqlBool(true)});
+    row.push_back({"DataPurged", SqlBool(false)});
+    row.push_back({"Login_Graphic", SqlGraphic(MakePicture(320, 200, FSource.Seed + 1))});
+    InsertRow(FDb, "Administration", Stamped(std::move(row)));
+
+    InsertRow(FDb, "Default_CSZ",
+              {{"Postal_Code", SqlStr(Sample(s, "Postal_Code"))},
+               {"City", SqlStr(Sample(s, "City"))},
+               {"State", SqlStr(Sample(s, "State"))}});
+  }
+
+  void Account(int32_t UserID, const std::string& Section, const std::string& Type, int32_t AdminAccess) {
+    InsertRow(FDb, "DB_User",
+              Stamped({{"User_ID", SqlInt(UserID)},
+                       {"Login_ID", SqlStr(Sample(Section, "Login_ID"))},
+                       {"Password", SqlStr(PasswordHashForm(Sample(Section, "Password")))},
+                       {"Screen_Name", SqlStr(Sample(Section, "Screen_Name"))},
+                       {"User_Full_Name", SqlStr(Sample(Section, "User_Full_Name"))},
+                       {"Account_Type", SqlStr(Type)},
+                       {"Admin_Access", SqlInt(AdminAccess)},
+                       {"Active_Ind", SqlStr("Yes")},
+                       {"Deleted", SqlStr("No")},
+                       {"Keep_Activity_Log", SqlStr("No")},
+                       {"Email_Separator", SqlStr("Semicolon")},
+                       {"Is_Logged_In", SqlBool(false)}}));
+  }
+
+  void Accounts() {
+    Account(100, "Demo Account", "Administrator", 2);
+    Account(101, "User Account", "User", 0);
+    Account(102, "Kiosk Account", "Kiosk", 0);
+    InsertRow(
+        FDb, "Kiosk",
+        Stamped({{"User_ID", SqlInt(102)},
+                 {"Reset_Interval", SqlSmallInt(30)},
+                 {"AllowPrinting", SqlBool(true)},
+                 {"Default_Label_Count", SqlSmallInt(1)},
+                 {"Instructions",
+                  SqlMemo("Use this field to display instructions and/or announcements at the top of the screen")}}));
+    // The login window's hint line names the demonstration account.
+    InsertRow(FDb, "Report_Text",
+              Stamped({{"ReportID", SqlInt(0)},
+                       {"Text_Name", SqlStr("Login_Hint")},
+                       {"Text_Value", SqlMemo(Sample("Demo Account", "Login_Hint"))}}));
+  }
+
+  void Pictures() {
+    InsertRow(FDb, "Login_Photo", {{"Image", SqlGraphic(MakePicture(320, 240, FSource.Seed + 2))}});
+    InsertRow(FDb, "Photo_Home", {{"Image1", SqlGraphic(MakePicture(480, 320, FSource.Seed + 3))}});
+  }
+
+  std::vector<std::string> Clubs() const {
+    std::vector<std::string> out;
+    for (const std::string& section : FSample.ReadSections()) {
+      if (section.rfind("Club ", 0) == 0) out.push_back(section);
+    }
+    return out;
+  }
+
+  void Calendar() {
+    const std::string year = Sample("Calendar", "Club_Year");
+    const std::chrono::sys_days first = ParseDate(Sample("Calendar", "First_Date"));
+    const std::chrono::sys_days last = ParseDate(Sample("Calendar", "Last_Date"));
+    std::vector<std::chrono::sys_days> excluded;
+    for (const std::string& d : SplitList(Sample("Calendar", "Excluded_Dates"))) excluded.push_back(ParseDate(d));
+
+    InsertRow(FDb, "Gen_Club_Year",
+              {{"Club_Year", SqlStr(year)}, {"Logical_Order", SqlInt(1)}, {"Meeting_Interval", SqlInt(7)}});
+    for (std::chrono::sys_days d : excluded)
+      InsertRow(FDb, "Club_Date_Exclude", {{"Excluded_Date", SqlDate(IsoDate(d))}});
+
+    int32_t order = 0;
+    for (const std::string& section : Clubs()) {
+      const std::string club = section.substr(5), day = Sample(section, "Meeting_Day");
+      std::vector<std::chrono::sys_days> dates;
+      for (std::chrono::sys_days d = first; d <= last; d += std::chrono::days{1}) {
+        if (DayName(d) == day && std::find(excluded.begin(), excluded.end(), d) == excluded.end()) dates.push_back(d);
+      }
+      if (dates.empty()) throw std::runtime_error(FSource.SampleFile + ": club " + club + " has no meeting day");
+      ++order;
+      const double dues = std::stod(Sample(section, "Dues_Amt")),
+                   annual = std::stod(Sample(section, "Dues_Amt_Annual"));
+      InsertRow(FDb, "Gen_Club_Name",
+                Stamped({{"Club_Year", SqlStr(year)},
+                         {"Club_Name", SqlStr(club)},
+                         {"Base_Club", SqlStr(Sample(section, "Base_Club"))},
+                         {"Logical_Order", SqlInt(order)},
+                         {"Club_Status", SqlStr("Active")},
+                         {"Starting_Date", SqlDate(IsoDate(dates.front()))},
+                         {"Ending_Date", SqlDate(IsoDate(dates.back()))},
+                         {"Meeting_Day", SqlStr(day)},
+                         {"Session_Count", SqlInt(static_cast<int64_t>(dates.size()))},
+                         {"Location", SqlStr(Sample(section, "Location"))},
+                         {"Dues_Amt", SqlMoney(dues)},
+                         {"Dues_Amt_Annual", SqlMoney(annual)},
+                         {"Attendance_Pts", SqlInt(100)},
+                         {"SS_Attend_Pts", SqlInt(50)},
+                         {"Uniform_Pts", SqlInt(50)},
+                         {"Bible_Pts", SqlInt(50)},
+                         {"Handbook_Pts", SqlInt(50)},
+                         {"Dues_Pd_Pts", SqlInt(dues > 0 ? 25 : 0)},
+                         {"Visitor_Pts", SqlInt(100)},
+                         {"Bonus_Pts", SqlInt(25)},
+                         {"Custom_Chkbox1_Pts", SqlInt(25)},
+                         {"Custom_Chkbox2_Pts", SqlInt(25)},
+                         {"Offering_Pts", SqlInt(25)},
+                         {"Game_1st", SqlInt(100)},
+                         {"Game_2nd", SqlInt(75)},
+                         {"Game_3rd", SqlInt(50)},
+                         {"Game_4th", SqlInt(25)}}));
+      for (const std::string& team : SplitList(Sample(section, "Teams"))) {
+        InsertRow(FDb, "Gen_Club_Team_Name",
+                  {{"Club_Year", SqlStr(year)},
+                   {"Club_Name", SqlStr(club)},
+                   {"Team_Name", SqlStr(team)},
+                   {"Location", SqlStr(Sample(section, "Location"))}});
+      }
+      for (const std::string& grade : SplitList(Sample(section, "Grades"))) {
+        const auto at = std::find(std::begin(kGrades), std::end(kGrades), grade);
+        if (at == std::end(kGrades)) throw std::runtime_error(FSource.SampleFile + ": unknown grade " + grade);
+        for (const char* gender : {"Female", "Male"}) {
+          InsertRow(FDb, "Gen_Club_Assignment",
+                    {{"Club_Year", SqlStr(year)},
+                     {"Grade_Sequence", SqlInt(at - std::begin(kGrades) + 1)},
+                     {"Grade", SqlStr(grade)},
+                     {"Gender", SqlStr(gender)},
+                     {"Club_Name", SqlStr(club)},
+                     {"Meeting_Day", SqlStr(day)},
+                     {"Entrance_Book_ID", SqlInt(order * 100 + 1)}});
+        }
+      }
+      static const char* const quarters[] = {"1st", "2nd", "3rd", "4th"};
+      const size_t n = dates.size();
+      for (size_t week = 1; week <= n; ++week) {
+        InsertRow(FDb, "Club_Session",
+                  Stamped({{"Club_Year", SqlStr(year)},
+                           {"Club_Name", SqlStr(club)},
+                           {"Session_Date", SqlDate(IsoDate(dates[week - 1]))},
+                           {"Week_Number", SqlSmallInt(static_cast<int32_t>(week))},
+                           {"Quarter", SqlStr(quarters[(week - 1) * 4 / n])},
+                           {"Meeting_Day", SqlStr(day)},
+                           {"IsClubDate", SqlBool(true)},
+                           {"Offering_Fund", SqlStr("General")},
+                           {"Clubbers", SqlSmallInt(0)},
+                           {"Leaders", SqlSmallInt(0)},
+                           {"Visitors", SqlSmallInt(0)},
+                           {"Sections", SqlSmallInt(0)},
+                           {"NeedsToBeUpdated", SqlBool(false)}}));
+      }
+    }
+  }
+
+  void CatalogueItem(const std::string& Number, const std::string& Description, const std::string& Category,
+                     const std::string& BaseClub, double Price, bool IsBook) {
+    InsertRow(FDb, "Inventory",
+              Stamped({{"Item_Number", SqlStr(Number)},
+                       {"Description", SqlStr(Description)},
+                       {"Category", SqlStr(Category)},
+                       {"Sell_Price", SqlMoney(Price)},
+                       {"Cost", SqlMoney(Price)},
+                       {"Unit", SqlStr("Each")},
+                       {"Pkg_Qty", SqlInt(1)},
+                       {"qty_in_stock", SqlInt(IsBook ? static_cast<int64_t>(5 + FRandom() % 20) : 0)},
+                       {"Order_Level", SqlInt(IsBook ? 3 : 0)},
+                       {"Order_Qty", SqlInt(IsBook ? 10 : 0)},
+                       {"Is_Fee", SqlBool(IsBook)},
+                       {"Is_Book", SqlBool(IsBook)},
+                       {"Is_Award", SqlBool(false)},
+                       {"In_Use", SqlBool(true)},
+                       {"Obsolete", SqlBool(false)},
+                       {"Base_Club", SqlStr(BaseClub)},
+                       {"Expense_Category", SqlStr(Category)},
+                       {"Fee_Category", SqlStr(IsBook ? "Handbook" : "Donation")},
+                       {"Vendor_ID", SqlInt(IsBook ? 1 : 0)},
+                       {"Status", SqlStr("Active")}}));
+  }
+
+  // A small invented curriculum: an entrance booklet and a handbook for each
+  // club, each with a few sections, and the catalogue items that sell them.
+  void Curriculum() {
+    InsertRow(FDb, "Vendor",
+              {{"vendor_id", SqlInt(1)},
+               {"vendor_name", SqlStr("Ravir Clubs Catalogue")},
+               {"Address_Line", SqlStr("100 Catalogue Way")},
+               {"City", SqlStr("Fairhaven")},
+               {"State", SqlStr("IL")},
+               {"Postal_Code", SqlStr("60100")},
+               {"Phone", SqlStr("555-0198")},
+               {"Email", SqlStr("orders@ravir.example.org")},
+               {"Website", SqlStr("www.ravir.example.org")}});
+    int32_t order = 0, section = 0;
+    for (const std::string& s : Clubs()) {
+      ++order;
+      const std::string club = s.substr(5), base = Sample(s, "Base_Club");
+      const std::vector<std::string> grades = SplitList(Sample(s, "Grades"));
+      std::string used = grades.front() + (grades.size() > 1 ? "-" + grades.back() : "");
+      for (int32_t book = 1; book <= 2; ++book) {
+        const int32_t bookID = order * 100 + book;
+        const bool entrance = book == 1;
+        const std::string name = club + (entrance ? " Entrance Booklet" : " Handbook 1");
+        const int32_t sections = entrance ? 2 : 4;
+        InsertRow(FDb, "Gen_Book",
+                  Stamped({{"Book_ID", SqlInt(bookID)},
+                           {"Book_Name", SqlStr(name)},
+                           {"Base_Club", SqlStr(base)},
+                           {"Book_Order", SqlSmallInt(book)},
+                           {"ClubOrder_BookOrder", SqlInt(bookID)},
+                           {"Used_By_Grades", SqlStr(used)},
+                           {"Required", SqlStr("Yes")},
+                           {"Req_Section_Count", SqlSmallInt(sections)},
+                           {"Verse_Count", SqlInt(sections)},
+                           {"IsEntranceBooklet", SqlBool(entrance)},
+                           {"IsBibleReading", SqlBool(false)},
+                           {"CountsInAccumAward", SqlBool(!entrance)},
+                           {"Default_Award_Set", SqlStr("Standard")},
+                           {"IsSelected", SqlBool(false)}}));
+        InsertRow(FDb, "Gen_Book_Club", {{"Base_Club", SqlStr(base)}, {"Book_ID", SqlInt(bookID)}});
+        for (int32_t n = 1; n <= sections; ++n) {
+          const int32_t unit = (n + 1) / 2;
+          InsertRow(FDb, "Gen_Section",
+                    Stamped({{"Section_ID", SqlInt(++section)},
+                             {"Book_ID", SqlInt(bookID)},
+                             {"Unit_Order", SqlInt(unit)},
+                             {"Unit_Name", SqlStr("Unit " + std::to_string(unit))},
+                             {"Section_Order", SqlInt(n)},
+                             {"Section_Num", SqlStr(std::to_string(unit) + "." + std::to_string((n + 1) % 2 + 1))},
+                             {"Section_Name", SqlStr("Section " + std::to_string(n))},
+                             {"Group_Name", SqlStr("Unit " + std::to_string(unit))},
+                             {"Required", SqlStr("Yes")},
+                             {"Section_Points", SqlInt(50)},
+                             {"Counts_In_Accum_Award", SqlBool(!entrance)}}));
+        }
+        char number[16];
+        std::snprintf(number, sizeof number, "KS%04d", static_cast<int>(bookID));
+        CatalogueItem(number, name, "Handbooks", base, entrance ? 3.0 : 9.5 + order, true);
+      }
+    }
+    CatalogueItem("DONATION", "Donation", "Donation", "Ravir", 0.0, false);
+  }
+
+  // SystemTable lists every physical table; a table of the members'
+  // records (one with a member or household column) is emptied by the
+  // go-live purge.
+  void TableRegistry() {
+    std::vector<std::string> names;
+    FDb.ListTableNames(names);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      TKSDBCursor* c = TKSDBCursor::Create(&FDb);
+      bool purge = false;
+      try {
+        c->SetTableName(name);
+        c->OpenCursor();
+        purge = c->FieldExists("Person_ID") || c->FieldExists("Household_ID");
+        c->CloseCursor();
+      } catch (...) {
+        c->Destroy();
+        throw;
+      }
+      c->Destroy();
+      std::string display = name;
+      std::replace(display.begin(), display.end(), '_', ' ');
+      InsertRow(
+          FDb, "SystemTable",
+          {{"PhysicalTableName", SqlStr(name)}, {"DisplayName", SqlStr(display)}, {"IncludeInPurge", SqlBool(purge)}});
+    }
+  }
+
+  TKSDBDatabaseManager& FDb;
+  const TDataFolderSource& FSource;
+  TMemIniFile FSample;
+  std::mt19937 FRandom;
+};
+
+bool IsTableFile(const fs::path& Path) {
+  std::string ext = Path.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == ".dat" || ext == ".idx" || ext == ".blb";
+}
+
+}  // namespace
+
+TDataFolderSource DefaultDataFolderSource() {
+  const fs::path resources(KEYSTEAD_RESOURCE_DIR);
+  return {(resources / "schema").string(), (resources / "sample" / "sample_data.ini").string(), 1};
+}
+
+bool FolderHoldsTableFiles(const std::string& Folder) {
+  std::error_code e;
+  if (!fs::is_directory(Folder, e)) return false;
+  for (const fs::directory_entry& entry : fs::directory_iterator(Folder)) {
+    if (entry.is_regular_file() && IsTableFile(entry.path())) return true;
+  }
+  return false;
+}
+
+void BuildDataFolder(const std::string& Folder, const TDataFolderSource& Source) {
+  if (FolderHoldsTableFiles(Folder)) {
+    throw EDataFolderNotEmpty("The folder " + Folder + " already holds table files; nothing was changed.");
+  }
+  fs::create_directories(Folder);
+  TKSDBEngineManager* engine = KSDBGetEngineManager();
+  if (!engine->Initialized()) engine->Initialize("ksdb.lck");
+  KSDBInstallDatabaseManager();
+  TKSDBSessionManager* session = engine->StartSession();
+  try {
+    TKSDBDatabaseManager* db = KSDBDatabaseManagerOf(session->OpenDatabase("Ravir", Folder));
+    if (db == nullptr) throw std::runtime_error("the folder " + Folder + " cannot be opened as a database");
+    TBuilder(*db, Source).Run();
+  } catch (...) {
+    try {
+      engine->CloseSession(session);
+    } catch (...) {
+      // The build's own failure is the one to report.
+    }
+    // The folder held no table files before: every one there now is ours.
+    for (const fs::directory_entry& entry : fs::directory_iterator(Folder)) {
+      if (entry.is_regular_file() && IsTableFile(entry.path())) fs::remove(entry.path());
+    }
+    throw;
+  }
+  engine->CloseSession(session);
+}
+
+}  // namespace ks

@@ -1,0 +1,559 @@
+// The execution of INSERT, UPDATE and DELETE.
+//
+// INSERT ... VALUES is one append, which fails whole.  INSERT ... SELECT,
+// UPDATE and DELETE change many records, and a run that fails or is
+// stopped by a progress event leaves the target as it was:
+// - outside a transaction of the caller the run is its own transaction on
+//   the target, committed only at its end (or every COMMIT INTERVAL
+//   records, which the caller asked for; a failure then undoes the records
+//   since the last interval commit);
+// - inside the caller's transaction the run commits nothing (unless COMMIT
+//   INTERVAL says so) and keeps a list of its own changes, which it undoes
+//   in reverse before the error passes on, so that the caller's
+//   transaction holds what it held before the statement.  A failed undo
+//   rolls the caller's whole transaction back: a half-undone statement is
+//   never committed.
+//
+// UPDATE and DELETE first collect the record numbers of the qualifying
+// records and then change them in physical order, each exactly once,
+// whatever the change does to the WHERE's filters or to any index.
+#include <cstring>
+
+#include "engine/sql/ksdbexpr/convert.h"
+#include "engine/sql/ksdbexpr/evaluate.h"
+#include "engine/sql/ksdbexpr/prepare.h"
+#include "engine/sql/ksdbsql/statement.h"
+#include "engine/storage/ksdbcn/types.h"
+#include "engine/storage/ksdben/cursor.h"
+#include "engine/storage/ksdblb/text_compare.h"
+
+namespace ksdb {
+
+namespace {
+
+const char* StatementWord(uint8_t Kind) {
+  switch (Kind) {
+    case skInsert: return "INSERT";
+    case skUpdate: return "UPDATE";
+    default: return "DELETE";
+  }
+}
+
+// The text of a string or memo value, up to its terminator.
+std::string TextOf(const TKSDBExprToken& Node) {
+  if (Node.Value() == nullptr || Node.FDataSize <= 0) return {};
+  const auto* text = reinterpret_cast<const char*>(Node.Value());
+  return std::string(text, strnlen(text, static_cast<size_t>(Node.FDataSize)));
+}
+
+// One change of the run, as the undo needs it.
+struct TUndoItem {
+  enum TKind : uint8_t { ukAppended, ukModified, ukDeleted } Kind;
+  int32_t RecordNumber = 0;
+  std::vector<uint8_t> Record;  // the record as it was
+  // BLOB contents by physical field number (changed columns of an
+  // UPDATE, every BLOB of a deleted record); a missing one was NULL.
+  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> Blobs;
+};
+
+// Copies field Field of From into To through the cursor's field access.
+void CopyField(TKSDBCursor& Cursor, const TKSDBFieldDefinition& Field, const uint8_t* From, uint8_t* To,
+               std::vector<uint8_t>& Value) {
+  bool blank = false;
+  std::fill(Value.begin(), Value.end(), 0);
+  Cursor.GetField(Field.FieldNum, From, Value.data(), blank);
+  Cursor.PutField(Field.FieldNum, To, blank ? nullptr : Value.data());
+}
+
+// Frees the BLOB buffers a record buffer opened, once its record is written
+// or given up: the next record that uses the buffer meets only its own.
+void DropBlobs(TKSDBCursor& Cursor, uint8_t* Record) {
+  if (Cursor.BlobFieldCount() == 0) return;
+  for (int32_t pos = 1; pos <= Cursor.PhysicalFieldCount(); ++pos) {
+    const TKSDBFieldDefinition& d = *Cursor.GetPhysicalFieldDefinitionByPos(pos);
+    if (d.DataType != KSDB_TYPE_BLOB) continue;
+    while (Cursor.ValidBlobHandle(d.FieldNum, Record)) Cursor.FreeBlob(d.FieldNum, Record, false, false);
+  }
+}
+
+// Gives up the BLOB values a failed write left in Record.
+void CancelBlobs(TKSDBCursor& Cursor, uint8_t* Record) noexcept {
+  try {
+    Cursor.CancelAllBlobs(Record);
+    DropBlobs(Cursor, Record);
+  } catch (...) {
+    // The write's own error is the one reported.
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The frame of a run over many records
+
+class TKSDBChangeRun {
+ public:
+  explicit TKSDBChangeRun(TKSDBQueryManager& Query)
+      : Q(Query),
+        Target(*Query.MasterSourceTable()),
+        Cursor(*Target.Cursor()),
+        Database(*Target.FDatabaseManager),
+        Own(!Database.InTransaction()) {
+    Q.FRowsAffected = 0;
+    if (!Own) return;
+    if (!Q.FTransactionTables) Q.FTransactionTables = std::make_unique<std::vector<std::string>>();
+    Q.FTransactionTables->assign(1, Target.FTableName);
+    Database.StartTransaction(false, Q.FTransactionTables.get());
+  }
+  TKSDBChangeRun(const TKSDBChangeRun&) = delete;
+  TKSDBChangeRun& operator=(const TKSDBChangeRun&) = delete;
+
+  // One record changed; the interval rules.
+  void Done() {
+    ++Count;
+    if (!Own) Q.FRowsAffected = Count;
+    if (!Q.FCommitIntervalSet || Count % Q.FCommitInterval != 0) return;
+    Database.CommitTransaction(Q.FCommitFlush, false, false);
+    Cursor.SynchLastUpdateStamps();
+    Committed = Count;
+    Undo.clear();
+    Q.FRowsAffected = Count;
+  }
+  void Finish() {
+    if (Own) {
+      Own = false;
+      Database.CommitTransaction(Q.FCommitFlush, true, false);
+    }
+    Q.FRowsAffected = Count;
+  }
+  // A failure or an abort: the run's uncommitted work is taken back.
+  void TakeBack() {
+    Q.FRowsAffected = Committed;
+    if (Own) {
+      Own = false;
+      Database.RollbackTransaction(false);
+      Cursor.ForceRefresh();
+      return;
+    }
+    ApplyUndo();
+  }
+  // Whether the run keeps an undo list: only inside the caller's
+  // transaction, whose changes no rollback of ours may touch.
+  bool Undoing() const { return !Own && !Finished; }
+  void Remember(TUndoItem Item) { Undo.push_back(std::move(Item)); }
+  ~TKSDBChangeRun() {
+    if (!Own) return;
+    try {
+      Database.RollbackTransaction(false);
+    } catch (...) {
+      // Only reached while another error passes on.
+    }
+  }
+
+  TKSDBQueryManager& Q;
+  TKSDBSourceTable& Target;
+  TKSDBCursor& Cursor;
+  TKSDBDatabaseManager& Database;
+  bool Own;
+  bool Finished = false;
+  int32_t Count = 0, Committed = 0;
+  std::vector<TUndoItem> Undo;
+
+ private:
+  void ApplyUndo();
+};
+
+void TKSDBChangeRun::ApplyUndo() {
+  if (Undo.empty()) return;
+  struct TRestore {
+    TKSDBCursor& C;
+    ~TRestore() {
+      C.SetSuppressTriggers(false);
+      C.SetSuppressRecordIDs(false);
+    }
+  } restore{Cursor};
+  try {
+    Cursor.SetSuppressTriggers(true);
+    Cursor.DropFilter(0);
+    Cursor.SelectIndex(KSDB_PHYSICAL_ORDER_POS);
+    std::vector<uint8_t> record(Cursor.RecordSize(), 0);
+    std::vector<uint8_t> value(std::max<size_t>(Cursor.RecordSize(), KSDB_MAX_KEY_SIZE) + 8, 0);
+    auto blobOf = [](const TUndoItem& Item, uint16_t Field) -> const std::vector<uint8_t>* {
+      for (const auto& b : Item.Blobs) {
+        if (b.first == Field) return &b.second;
+      }
+      return nullptr;
+    };
+    for (auto item = Undo.rbegin(); item != Undo.rend(); ++item) {
+      switch (item->Kind) {
+        case TUndoItem::ukAppended:
+          Cursor.SetCurrentRecord(item->RecordNumber);
+          Cursor.GetCurrentRecord(record.data());
+          Cursor.DeleteRecord(record.data(), false);
+          break;
+        case TUndoItem::ukModified: {
+          Cursor.SetCurrentRecord(item->RecordNumber);
+          Cursor.GetCurrentRecord(record.data());
+          Cursor.GetCurrentRecord(record.data(), true);
+          try {
+            for (const auto& column : Q.FUpdateFields) {
+              const TKSDBFieldDefinition& d = *Cursor.GetPhysicalFieldDefinitionByNumber(column->FFieldNum);
+              if (d.DataType != KSDB_TYPE_BLOB) {
+                CopyField(Cursor, d, item->Record.data(), record.data(), value);
+              } else if (const std::vector<uint8_t>* bytes = blobOf(*item, d.FieldNum)) {
+                KSDBWriteBlobValue(Cursor, d, record.data(), bytes->data(), static_cast<int32_t>(bytes->size()));
+              } else {
+                KSDBWriteBlobValue(Cursor, d, record.data(), nullptr, 0);
+              }
+            }
+            Cursor.ModifyRecord(record.data(), true, false);
+          } catch (...) {
+            CancelBlobs(Cursor, record.data());
+            Cursor.CancelRecord();
+            throw;
+          }
+          DropBlobs(Cursor, record.data());
+          break;
+        }
+        case TUndoItem::ukDeleted: {
+          Cursor.InitRecord(record.data());
+          try {
+            for (int32_t pos = 1; pos <= Cursor.PhysicalFieldCount(); ++pos) {
+              const TKSDBFieldDefinition& d = *Cursor.GetPhysicalFieldDefinitionByPos(pos);
+              if (d.Hidden) continue;
+              if (d.DataType != KSDB_TYPE_BLOB) {
+                CopyField(Cursor, d, item->Record.data(), record.data(), value);
+              } else if (const std::vector<uint8_t>* bytes = blobOf(*item, d.FieldNum)) {
+                KSDBWriteBlobValue(Cursor, d, record.data(), bytes->data(), static_cast<int32_t>(bytes->size()));
+              }
+            }
+            TKSDBCursor::PutRecordID(record.data(), TKSDBCursor::GetRecordID(item->Record.data()));
+            Cursor.SetSuppressRecordIDs(true);
+            Cursor.AppendRecord(record.data(), false, true, false, true);
+            Cursor.SetSuppressRecordIDs(false);
+          } catch (...) {
+            CancelBlobs(Cursor, record.data());
+            throw;
+          }
+          DropBlobs(Cursor, record.data());
+          break;
+        }
+      }
+    }
+    Undo.clear();
+  } catch (...) {
+    // A table that cannot take its own records back is damaged: nothing
+    // of the caller's transaction may be committed after a half undo.
+    Undo.clear();
+    try {
+      Database.RollbackTransaction(false);
+    } catch (...) {
+      // The undo's error is the one to report.
+    }
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Storing a value
+
+void TKSDBQueryManager::StoreUpdateValue(const TKSDBUpdateField& Field, uint8_t* Record, const TKSDBExprToken& Node,
+                                         const std::string& Literal) {
+  TKSDBCursor& cursor = *MasterSourceTable()->Cursor();
+  const TKSDBFieldDefinition& d = *cursor.GetPhysicalFieldDefinitionByNumber(Field.FFieldNum);
+  if (d.DataType == KSDB_TYPE_BLOB) {
+    if (Node.FIsNull) {
+      // An INSERT leaves the column NULL; an UPDATE empties it.
+      if (FQueryType == skUpdate) KSDBWriteBlobValue(cursor, d, Record, nullptr, 0);
+      return;
+    }
+    if (Node.FDataType == KSDB_TYPE_STRING || (Node.FDataType == KSDB_TYPE_BLOB && Node.FSubType == KSDB_SUBTYPE_MEMO)) {
+      // Text without its terminator.
+      const std::string text = TextOf(Node);
+      KSDBWriteBlobValue(cursor, d, Record, reinterpret_cast<const uint8_t*>(text.data()),
+                         static_cast<int32_t>(text.size()));
+      return;
+    }
+    KSDBWriteBlobValue(cursor, d, Record, Node.Value(), Node.FDataSize);
+    return;
+  }
+  if (Node.FIsNull) {
+    cursor.PutField(d.FieldNum, Record, nullptr);
+    return;
+  }
+  // At most the longest column's bytes are taken; the conversion reads and
+  // writes at least 513 bytes.
+  alignas(8) uint8_t buffer[kKSDBConvertBufferSize + KSDB_MAX_KEY_SIZE + 16] = {};
+  const int32_t size = std::min<int32_t>(std::max(Node.FDataSize, 0), kKSDBConvertBufferSize);
+  if (size > 0 && Node.Value() != nullptr) std::memcpy(buffer, Node.Value(), static_cast<size_t>(size));
+  if (Node.FDataType == KSDB_TYPE_STRING) buffer[kKSDBConvertBufferSize - 1] = 0;
+  if (Node.FDataType != d.DataType &&
+      !ConvertFieldValue(Node.FDataType, static_cast<uint16_t>(size), Node.FDataDecimals, d.DataType, d.DataSize,
+                         d.DataDecimals, buffer)) {
+    ExecuteError("Internal error: type mismatch between column " + d.FieldName + " and constant value " + Literal +
+                 " in " + StatementWord(FQueryType) + " statement");
+  }
+  cursor.PutField(d.FieldNum, Record, buffer);
+}
+
+void TKSDBQueryManager::SetNoCursorChangeDetection(bool Value) {
+  const TKSDBSourceTable& target = *MasterSourceTable();
+  for (auto& table : FSourceTables) {
+    if (table->Cursor() == nullptr) continue;
+    if (table.get() == &target || (table->FDatabaseManager == target.FDatabaseManager &&
+                                   KSDBCompareText(table->FTableName, target.FTableName) == 0)) {
+      table->Cursor()->SetNoCursorChangeDetection(Value);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Dispatch
+
+void TKSDBQueryManager::ExecuteChange() {
+  ResetExecution();
+  if (!FStatementManager->ConstantParameters().empty()) {
+    if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), false);
+    if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), false);
+    if (FQueryType != skDelete) VerifyUpdateValues(true, false);
+  }
+  if (FQueryType == skInsert && FSubQueries.empty()) {
+    ExecuteInsertValues();
+    FIsOpen = true;
+    return;
+  }
+  RefreshSourceTables();
+  RefreshExtraTables();
+  switch (FQueryType) {
+    case skInsert: ExecuteInsertSelect(); break;
+    case skUpdate: ExecuteUpdate(); break;
+    default: ExecuteDelete(); break;
+  }
+  FIsOpen = true;
+}
+
+// ---------------------------------------------------------------------------
+// INSERT
+
+void TKSDBQueryManager::ExecuteInsertValues() {
+  FRowsAffected = 0;
+  TKSDBSourceTable& target = *MasterSourceTable();
+  TKSDBCursor& cursor = *target.Cursor();
+  std::vector<uint8_t>& record = target.FCurRecordBuffer;
+  record.assign(cursor.RecordSize(), 0);
+  cursor.InitRecord(record.data());
+  try {
+    for (size_t i = 0; i < FUpdateFields.size(); ++i) {
+      TKSDBExprToken* value = FUpdateValues[i]->FExpressionTokens.get();
+      EvaluateExpressionTree(value, nullptr, static_cast<uint32_t>(FLocaleID), TKSDBFieldValueCallback{});
+      StoreUpdateValue(*FUpdateFields[i], record.data(), *value, FUpdateValues[i]->FExpressionLiteral);
+    }
+    cursor.AppendRecord(record.data(), true, true, false, false);
+  } catch (...) {
+    // A value that failed before the append leaves no BLOB blocks behind.
+    CancelBlobs(cursor, record.data());
+    throw;
+  }
+  DropBlobs(cursor, record.data());
+  FRowsAffected = 1;
+}
+
+void TKSDBQueryManager::ExecuteInsertSelect() {
+  TKSDBQueryManager& select = *FSubQueries.front();
+  {
+    // The statement's progress is that of its appends: the SELECT's own
+    // run reports none, and nothing can stop it half-way.
+    TKSDBAbortProgressEvent abort = std::move(FStatementManager->FOnAbortProgress);
+    FStatementManager->FOnAbortProgress = nullptr;
+    struct TRestore {
+      TKSDBStatementManager& S;
+      TKSDBAbortProgressEvent& E;
+      ~TRestore() { S.FOnAbortProgress = std::move(E); }
+    } restore{*FStatementManager, abort};
+    TKSDBCursor* unused = nullptr;
+    select.ExecuteQuery(unused);
+  }
+  TKSDBCursor& source = *select.FResultCursor;
+  TKSDBSourceTable& target = *MasterSourceTable();
+  TKSDBCursor& cursor = *target.Cursor();
+  std::vector<uint8_t> row(source.RecordSize(), 0);
+  std::vector<uint8_t> record(cursor.RecordSize(), 0);
+  const TKSDBFieldValueCallback rowValue = select.ResultRowCallback();
+  const int32_t total = source.RecordCount();
+  const uint16_t step = std::max<uint16_t>(1, ProgressPercent());
+  int32_t lastPercent = 0, n = 0;
+  bool aborted = false;
+  TKSDBChangeRun run(*this);
+  try {
+    source.SetToBegin();
+    while (source.GetNextRecord(row.data()) == 0) {
+      ++n;
+      const int32_t percent = total > 0 ? static_cast<int32_t>(int64_t{n} * 100 / total) : 100;
+      if (percent >= lastPercent + step) {
+        FStatementManager->DoAbortProgress(static_cast<uint16_t>(std::min(percent, 100)), aborted);
+        lastPercent = percent;
+        if (aborted) break;
+      }
+      if (TKSDBCursor::GetRecordStatus(row.data()) == 1) continue;
+      cursor.InitRecord(record.data());
+      try {
+        for (size_t i = 0; i < FUpdateFields.size(); ++i) {
+          TKSDBExprToken* value = FUpdateValues[i]->FExpressionTokens.get();
+          EvaluateExpressionTree(value, row.data(), static_cast<uint32_t>(FLocaleID), rowValue);
+          StoreUpdateValue(*FUpdateFields[i], record.data(), *value, FUpdateValues[i]->FExpressionLiteral);
+        }
+        cursor.AppendRecord(record.data(), true, true, false, false);
+      } catch (...) {
+        CancelBlobs(cursor, record.data());
+        throw;
+      }
+      DropBlobs(cursor, record.data());
+      if (select.FHasBlobFields) source.FreeAllBlobs(true, true);
+      if (run.Undoing()) run.Remember({TUndoItem::ukAppended, cursor.PhysicalRecordNumber(), {}, {}});
+      run.Done();
+    }
+    if (aborted) {
+      run.TakeBack();
+      return;
+    }
+    run.Finish();
+  } catch (...) {
+    run.TakeBack();
+    throw;
+  }
+  if (lastPercent != 100) {
+    bool ignored = false;
+    FStatementManager->DoAbortProgress(100, ignored);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// UPDATE and DELETE
+
+namespace {
+
+// The physical record numbers of the records that pass the WHERE clause,
+// read once before anything changes.
+std::vector<int32_t> QualifyingRecords(TKSDBSourceTable& Target, const std::function<bool()>& Passes) {
+  std::vector<int32_t> numbers;
+  TKSDBCursor& cursor = *Target.Cursor();
+  for (bool have = Target.FirstRecord(); have; have = Target.NextRecord()) {
+    if (Passes()) numbers.push_back(cursor.PhysicalRecordNumber());
+  }
+  return numbers;
+}
+
+}  // namespace
+
+void TKSDBQueryManager::ExecuteUpdate() {
+  TKSDBSourceTable& target = *MasterSourceTable();
+  TKSDBCursor& cursor = *target.Cursor();
+  ApplyWhereClause(1);
+  ApplyWhereClause(0);
+  if (GeneratePlan() && FScanExpressionTokens) {
+    AddPlanLine("Scan Expression Execution");
+    AddPlanLine(std::string(25, '-'));
+    AddPlanLine("");
+    AddPlanLine("The expression:");
+    AddPlanLine("");
+    AddPlanLine(ExpressionTreeToText(FScanExpressionTokens.get()));
+    AddPlanLine("");
+    AddPlanLine(
+        "is UN-OPTIMIZED and will be applied to each candidate row in the result set as the result set is "
+        "generated");
+    AddPlanLine("");
+  }
+  bool constantsPass = true;
+  for (TKSDBExprToken* tree : {FScanExpressionTokens.get(), FTempScanExpressionTokens.get()}) {
+    if (tree != nullptr && !HasFieldReference(tree) && !ConditionTrue(tree)) constantsPass = false;
+  }
+  std::vector<int32_t> numbers;
+  if (constantsPass) numbers = QualifyingRecords(target, [this] { return ScanConditionsPass(); });
+  ReleaseSourceBlobs();
+
+  const bool isUpdate = FQueryType == skUpdate;
+  const int32_t total = static_cast<int32_t>(numbers.size());
+  const uint16_t step = std::max<uint16_t>(1, ProgressPercent());
+  int32_t lastPercent = 0;
+  bool aborted = false;
+  std::vector<uint8_t> record(cursor.RecordSize(), 0);
+  struct TClear {
+    TKSDBQueryManager& Q;
+    ~TClear() { Q.SetNoCursorChangeDetection(false); }
+  } clear{*this};
+  SetNoCursorChangeDetection(true);
+  TKSDBChangeRun run(*this);
+  try {
+    // The changes go by record number: the filters and the index order
+    // they would move are no longer walked.
+    cursor.DropFilter(0);
+    cursor.SelectIndex(KSDB_PHYSICAL_ORDER_POS);
+    for (int32_t i = 0; i < total; ++i) {
+      const int32_t percent = static_cast<int32_t>(int64_t{i + 1} * 100 / total);
+      if (percent >= lastPercent + step) {
+        FStatementManager->DoAbortProgress(static_cast<uint16_t>(std::min(percent, 100)), aborted);
+        lastPercent = percent;
+        if (aborted) break;
+      }
+      cursor.SetCurrentRecord(numbers[static_cast<size_t>(i)]);
+      if (cursor.GetCurrentRecord(target.FCurRecordBuffer.data()) != 0 ||
+          TKSDBCursor::GetRecordStatus(target.FCurRecordBuffer.data()) != 0) {
+        continue;
+      }
+      TUndoItem undo{isUpdate ? TUndoItem::ukModified : TUndoItem::ukDeleted, numbers[static_cast<size_t>(i)],
+                     {}, {}};
+      if (run.Undoing()) {
+        undo.Record = target.FCurRecordBuffer;
+        for (int32_t pos = 1; pos <= cursor.PhysicalFieldCount(); ++pos) {
+          const TKSDBFieldDefinition& d = *cursor.GetPhysicalFieldDefinitionByPos(pos);
+          if (d.DataType != KSDB_TYPE_BLOB || undo.Record[d.Offset] == 0) continue;
+          bool changed = !isUpdate;
+          for (const auto& column : FUpdateFields) changed = changed || column->FFieldNum == d.FieldNum;
+          if (changed) undo.Blobs.emplace_back(d.FieldNum, KSDBReadBlobValue(cursor, d, undo.Record.data()));
+        }
+      }
+      if (isUpdate) {
+        record = target.FCurRecordBuffer;
+        cursor.GetCurrentRecord(record.data(), true);
+        try {
+          for (size_t v = 0; v < FUpdateFields.size(); ++v) {
+            TKSDBExprToken* value = FUpdateValues[v]->FExpressionTokens.get();
+            EvaluateExpressionTree(value, nullptr, static_cast<uint32_t>(FLocaleID), SourceRowCallback());
+            StoreUpdateValue(*FUpdateFields[v], record.data(), *value, FUpdateValues[v]->FExpressionLiteral);
+          }
+          cursor.ModifyRecord(record.data(), true, false);
+        } catch (...) {
+          CancelBlobs(cursor, record.data());
+          try {
+            cursor.CancelRecord();
+          } catch (...) {
+            // The change's own error is the one reported.
+          }
+          throw;
+        }
+        DropBlobs(cursor, record.data());
+      } else {
+        cursor.DeleteRecord(target.FCurRecordBuffer.data(), false);
+      }
+      ReleaseSourceBlobs();
+      if (run.Undoing()) run.Remember(std::move(undo));
+      run.Done();
+    }
+    if (aborted) {
+      run.TakeBack();
+      return;
+    }
+    run.Finish();
+  } catch (...) {
+    run.TakeBack();
+    throw;
+  }
+  if (lastPercent != 100) {
+    bool ignored = false;
+    FStatementManager->DoAbortProgress(100, ignored);
+  }
+}
+
+void TKSDBQueryManager::ExecuteDelete() { ExecuteUpdate(); }
+
+}  // namespace ksdb
