@@ -489,6 +489,8 @@ class TKSDBEngine : public ks::TComponent {
   TEngineEvent<TStartTransactionTriggerEvent>& StartTransactionTrigger() const { return Events().StartTransactionTrigger; }
   TEngineEvent<TEndTransactionTriggerEvent>& CommitTrigger() const { return Events().CommitTrigger; }
   TEngineEvent<TEndTransactionTriggerEvent>& RollbackTrigger() const { return Events().RollbackTrigger; }
+  TEngineEvent<TCustomFunctionEvent>& OnCustomFunction() const { return Events().OnCustomFunction; }
+  TEngineEvent<TSQLTriggerEvent>& SQLTrigger() const { return Events().SQLTrigger; }
 
  protected:
   void Loaded() override;

@@ -301,7 +301,7 @@ void TKSDBEngineEvents::CustomFunction(const std::string& Name, uint16_t Count,
   {
     TKSDBParams params(nullptr);
     params.LoadFromParamDefinitions(Count, Definitions, block);
-    OnCustomFunction(Sender(), Name, params, result);
+    OnCustomFunction(FSender, Name, params, result);
   }
   if (result.IsClear()) return;
   const bool text = result.VarType() == varString;
@@ -371,7 +371,7 @@ void TKSDBEngineEvents::StatementTrigger(TKSDBSessionManager* Session, TKSDBSess
   TKSDBDatabaseManager* manager = Database != nullptr ? KSDBDatabaseManagerOf(Database) : nullptr;
   const std::string name = manager != nullptr ? manager->GetProperDatabaseName() : std::string();
   Guarded(kSQLTriggerError, {.DatabaseName = name}, [&] {
-    SQLTrigger(Sender(), session, database, KSDBStatementTypeOf(Kind), SQL, ExecutionTime, RowsAffected);
+    SQLTrigger(FSender, session, database, KSDBStatementTypeOf(Kind), SQL, ExecutionTime, RowsAffected);
   });
 }
 

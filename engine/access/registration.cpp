@@ -67,6 +67,8 @@ void RegisterEngineHooks(TClassInfo& e) {
   HookEvent(e, "StartTransactionTrigger", &V::StartTransactionTrigger);
   HookEvent(e, "CommitTrigger", &V::CommitTrigger);
   HookEvent(e, "RollbackTrigger", &V::RollbackTrigger);
+  HookEvent(e, "OnCustomFunction", &V::OnCustomFunction);
+  HookEvent(e, "SQLTrigger", &V::SQLTrigger);
 }
 
 void RegisterEngine(ks::TClassRegistry& r) {

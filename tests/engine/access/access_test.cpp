@@ -17,7 +17,6 @@ void AccessTest::ResetEngine() {
   instance.OnShutdown = nullptr;
   instance.Events().Clear();
   instance.Functions().Clear();
-  ksdb::KSDBEngineEvents().Clear();
   instance.ChangeSettings([](ksdb::TKSDBEngineSettings& s) { s = ksdb::TKSDBEngineSettings{}; });
   // Sessions other than the default one that a test left behind.
   for (int i = instance.GetSessionCount(); i-- > 0;) {

@@ -445,7 +445,7 @@ TEST_F(QueryTest, CustomFunctionResults) {
   declare("Broken", ftInteger);
   Engine().SetActive(true);
   std::vector<int> arguments;
-  ksdb::KSDBEngineEvents().OnCustomFunction = [&](TPersistent*, const std::string& name,
+  Engine().OnCustomFunction() = [&](TPersistent*, const std::string& name,
                                                   ksdb::TKSDBParams& params, Variant& result) {
     if (params.Count() > 0) arguments.push_back(params.Items(0)->AsInteger());
     if (name == "LONGTEXT") result = Variant(std::string(600, 'L'));
@@ -483,14 +483,14 @@ TEST_F(QueryTest, SQLTriggerSeesEveryStatement) {
     std::string Directory;
   } seen;
   Engine().SetActive(true);
-  ksdb::KSDBEngineEvents().SQLTrigger = [&](TPersistent*, ksdb::TKSDBSession*, TKSDBDatabase*,
+  Engine().SQLTrigger() = [&](TPersistent*, ksdb::TKSDBSession*, TKSDBDatabase*,
                                             ksdb::TSQLStatementType, const std::string&, double,
                                             int32_t) { throw EDatabaseError("refused"); };
   EXPECT_EQ(EngineErrorOf([&] { Exec("SELECT * FROM Club"); }), 11316);
   const std::string message = CapturedErrors().back();
   EXPECT_NE(message.find("An error occurred during an SQL trigger on the database"), std::string::npos) << message;
   EXPECT_NE(message.find("refused"), std::string::npos) << message;
-  ksdb::KSDBEngineEvents().SQLTrigger = [&](TPersistent*, ksdb::TKSDBSession*, TKSDBDatabase* database,
+  Engine().SQLTrigger() = [&](TPersistent*, ksdb::TKSDBSession*, TKSDBDatabase* database,
                                             ksdb::TSQLStatementType kind, const std::string& sql, double,
                                             int32_t rows) {
     seen = {kind, sql, rows, database != nullptr ? database->Directory() : ""};
@@ -646,7 +646,7 @@ TEST_F(QueryTest, TheProgramsQueries) {
   WAITING_FOR(update->ExecSQL());
   EXPECT_EQ(update->RowsAffected(), 6);
   EXPECT_EQ(EngineErrorOf([&] {
-              Exec("insert into Person_Session (Person_ID, Session_Date) values (1, DATE '2026-09-02')");
+              Exec("insert into Person_Session (Person_ID, Session_Date) values (1, '2026-09-02')");
             }),
             9729);
   // The leaders' lookup with its sub-select.
