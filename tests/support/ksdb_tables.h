@@ -6,8 +6,12 @@
 // storage test folder can use it without a library of its own.
 #pragma once
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -26,12 +30,20 @@ inline void StartEngine() {
   ksdb::KSDBInstallDatabaseManager();
 }
 
-// A session of its own with one database open over Folder.
+// A session of its own with one database open over Folder.  Its private
+// directory (canned results and other temporary tables) is a folder of its
+// own beside Folder, removed when the session closes: test processes
+// running side by side never meet in one private directory, where the
+// engine's temporary names are unique only within a process.
 class TSession {
  public:
   explicit TSession(const std::string& Folder, const std::string& Name = "Ravir") {
     StartEngine();
+    static std::atomic<int> sessions{0};
+    FPrivate = Folder + ".private" + std::to_string(getpid()) + "_" + std::to_string(++sessions);
+    std::filesystem::create_directories(FPrivate);
     FSession = ksdb::KSDBGetEngineManager()->StartSession();
+    FSession->SetPrivateDirectory(FPrivate);
     FDb = ksdb::KSDBDatabaseManagerOf(FSession->OpenDatabase(Name, Folder));
     if (FDb == nullptr) throw std::runtime_error("no database manager");
   }
@@ -46,6 +58,11 @@ class TSession {
     FSession = nullptr;
     FDb = nullptr;
     if (session != nullptr) ksdb::KSDBGetEngineManager()->CloseSession(session);
+    if (!FPrivate.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(FPrivate, ignored);
+      FPrivate.clear();
+    }
   }
 
   ksdb::TKSDBSessionManager& Session() { return *FSession; }
@@ -68,6 +85,7 @@ class TSession {
  private:
   ksdb::TKSDBSessionManager* FSession = nullptr;
   ksdb::TKSDBDatabaseManager* FDb = nullptr;
+  std::string FPrivate;
 };
 
 inline ksdb::TKSDBFieldDefinition MakeField(uint16_t Num, const std::string& Name, uint8_t Type,

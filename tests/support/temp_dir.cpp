@@ -48,6 +48,15 @@ TempDir::~TempDir() {
   }
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+  // The private folders of the sessions over this folder (ksdb_tables.h),
+  // also those of child processes that ended without closing theirs.
+  const std::string prefix = path_ + ".private";
+  const std::filesystem::path parent = std::filesystem::path(path_).parent_path();
+  std::vector<std::filesystem::path> privates;
+  for (const auto& entry : std::filesystem::directory_iterator(parent, ec)) {
+    if (entry.path().string().rfind(prefix, 0) == 0) privates.push_back(entry.path());
+  }
+  for (const auto& folder : privates) std::filesystem::remove_all(folder, ec);
 }
 
 std::string TempDir::File(const std::string& name) const { return path_ + "/" + name; }
