@@ -11,6 +11,15 @@
 //     an unindexed column
 // S4  the program's one-table statements over a Person_Session-shaped
 //     table of 100,000 rows, 1,000 executions each with new values
+// S8  INSERT: 100,000 rows by a prepared INSERT ... VALUES in one
+//     transaction, 10,000 each in its own, one INSERT ... SELECT of 100,000
+// S9  UPDATE: 10,000 one-row UPDATEs by key with new values, one UPDATE of
+//     10,000 of the 100,000 rows through the key, one of every row
+// S10 DELETE: 10,000 one-row DELETEs by key, one DELETE with a NOT IN
+//     sub-select over 100,000 rows
+// Each of S8 to S10 runs in a child of its own after the 100,000 rows are
+// loaded, so that its peak memory is its own (beside it the peak before the
+// statement ran).  The counts grow with --scale.
 //
 // Prints, for each durability mode, a row per workload with both times,
 // their ratio (ours / SQLite's) and our peak memory; each time is the least
@@ -40,13 +49,15 @@ namespace {
 
 // A statement parameter: an integer, a day number for a DATE, or a text.
 struct Value {
-  enum Kind { Int, Date, Text } Type = Int;
+  enum Kind { Int, Date, Text, Float } Type = Int;
   int32_t Number = 0;
   std::string String;
+  double Real = 0;
 };
 Value I(int32_t v) { return {Value::Int, v, {}}; }
 Value D(int32_t v) { return {Value::Date, v, {}}; }
 Value T(const std::string& v) { return {Value::Text, 0, v}; }
+Value F(double v) { return {Value::Float, 0, {}, v}; }
 
 // The Person_Session-shaped rows of S4: 2,000 members over 50 club dates of
 // two club years, four clubs.
@@ -104,8 +115,10 @@ class KsdbSql {
       ksdb::TKSDBFieldDefinition& d = defs[i];
       const Value& v = params[i];
       d.FieldNum = static_cast<uint16_t>(i + 1);
-      d.DataType = v.Type == Value::Text ? ksdb::KSDB_TYPE_STRING
-                                         : v.Type == Value::Date ? ksdb::KSDB_TYPE_DATE : ksdb::KSDB_TYPE_INTEGER;
+      d.DataType = v.Type == Value::Text    ? ksdb::KSDB_TYPE_STRING
+                   : v.Type == Value::Date  ? ksdb::KSDB_TYPE_DATE
+                   : v.Type == Value::Float ? ksdb::KSDB_TYPE_FLOAT
+                                            : ksdb::KSDB_TYPE_INTEGER;
       d.Length = static_cast<uint16_t>(v.String.size());
       ksdb::KSDBSetDataSize(d);
       d.Offset = static_cast<uint16_t>(buffer.size());
@@ -113,6 +126,8 @@ class KsdbSql {
       buffer[d.Offset] = 1;
       if (v.Type == Value::Text) {
         std::memcpy(buffer.data() + d.Offset + 1, v.String.data(), v.String.size());
+      } else if (v.Type == Value::Float) {
+        std::memcpy(buffer.data() + d.Offset + 1, &v.Real, 8);
       } else {
         std::memcpy(buffer.data() + d.Offset + 1, &v.Number, 4);
       }
@@ -123,7 +138,7 @@ class KsdbSql {
     block.RecordBuffer = buffer.data();
     block.RecordSize = buffer.size();
     FStatement->ExecuteStatement(result, static_cast<uint16_t>(params.size()), pointers.data(), &block);
-    if (result == nullptr) return 0;
+    if (result == nullptr) return FStatement->RowsAffected();
     std::vector<uint8_t> record(result->RecordSize());
     int64_t rows = 0;
     result->SetToBegin();
@@ -134,6 +149,10 @@ class KsdbSql {
  private:
   ksdb::TKSDBDatabaseManager& FDb;
   ksdb::TKSDBStatementManager* FStatement = nullptr;
+
+ public:
+  void Begin() { FDb.StartTransaction(false); }
+  void Commit() { FDb.CommitTransaction(false, true, false); }
 };
 
 class SqliteSql {
@@ -154,13 +173,25 @@ class SqliteSql {
       if (params[i].Type == Value::Text) {
         sqlite3_bind_text(FStatement, n, params[i].String.c_str(), static_cast<int>(params[i].String.size()),
                           SQLITE_TRANSIENT);
+      } else if (params[i].Type == Value::Float) {
+        sqlite3_bind_double(FStatement, n, params[i].Real);
       } else {
         sqlite3_bind_int(FStatement, n, params[i].Number);
       }
     }
     int64_t rows = 0;
-    while (sqlite3_step(FStatement) == SQLITE_ROW) ++rows;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(FStatement)) == SQLITE_ROW) ++rows;
+    if (rc != SQLITE_DONE) throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(FDb));
+    if (sqlite3_column_count(FStatement) == 0) return sqlite3_changes(FDb);
     return rows;
+  }
+  void Begin() { Exec("BEGIN"); }
+  void Commit() { Exec("COMMIT"); }
+  void Exec(const char* sql) {
+    if (sqlite3_exec(FDb, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(FDb));
+    }
   }
 
  private:
@@ -297,6 +328,102 @@ void LoadSessionsTheirs(sqlite3* db, const std::vector<Session>& rows) {
   exec("COMMIT");
 }
 
+// --- S8 to S10
+
+constexpr int kChanges = 8;
+const char* const kChangeNames[kChanges] = {
+    "S8 INSERT VALUES, one trans.", "S8 INSERT VALUES, each its own", "S8 INSERT ... SELECT",
+    "S9 one-row UPDATEs by key",    "S9 UPDATE 10% by the key",       "S9 UPDATE every row",
+    "S10 one-row DELETEs by key",   "S10 DELETE ... NOT IN (SELECT)"};
+
+// What one of them took: its time, the rows it changed, and the peak
+// memory of its child before it ran.
+struct ChangeResult {
+  double Seconds = -1;
+  int64_t Checks = 0;
+  long BeforeKb = 0;
+  long PeakKb = 0;
+  int Failed = 0;
+};
+
+long PeakNowKb() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+std::vector<Value> RowValues(const bench::Row& r, int32_t key) {
+  return {I(key), T(r.Name), T(r.City), D(r.Day), F(r.Amount), T(r.Notes), I(r.Flag)};
+}
+
+// Workload W of S8 to S10 on a side whose Member table holds Rows and whose
+// Copy table (the same columns and indexes) is empty.
+template <typename Sql>
+void RunChange(Sql& sql, const std::vector<bench::Row>& rows, int scale, int w, ChangeResult& r) {
+  const int32_t n = static_cast<int32_t>(rows.size()), few = 10000 * scale;
+  const std::vector<int32_t> keys = bench::ShuffledKeys(n, 11);
+  const char* insert = "INSERT INTO Copy VALUES (?, ?, ?, ?, ?, ?, ?)";
+  std::function<int64_t()> work;
+  switch (w) {
+    case 0:
+      sql.Prepare(insert);
+      work = [&] {
+        int64_t count = 0;
+        sql.Begin();
+        for (const bench::Row& row : rows) count += sql.Run(RowValues(row, row.Key));
+        sql.Commit();
+        return count;
+      };
+      break;
+    case 1:
+      sql.Prepare(insert);
+      work = [&] {
+        int64_t count = 0;
+        for (int32_t i = 0; i < few; ++i) count += sql.Run(RowValues(rows[static_cast<size_t>(i)], i + 1));
+        return count;
+      };
+      break;
+    case 2:
+      sql.Prepare("INSERT INTO Copy SELECT * FROM Member");
+      work = [&] { return sql.Run({}); };
+      break;
+    case 3:
+      sql.Prepare("UPDATE Member SET Amount = ?, Flag = ? WHERE Key = ?");
+      work = [&] {
+        int64_t count = 0;
+        for (int32_t i = 0; i < few; ++i) count += sql.Run({F(i * 0.25), I(i % 10), I(keys[static_cast<size_t>(i)])});
+        return count;
+      };
+      break;
+    case 4:
+      sql.Prepare("UPDATE Member SET Flag = Flag + 10 WHERE Key <= ?");
+      work = [&] { return sql.Run({I(n / 10)}); };
+      break;
+    case 5:
+      sql.Prepare("UPDATE Member SET Amount = Amount + 1");
+      work = [&] { return sql.Run({}); };
+      break;
+    case 6:
+      sql.Prepare("DELETE FROM Member WHERE Key = ?");
+      work = [&] {
+        int64_t count = 0;
+        for (int32_t i = 0; i < few; ++i) count += sql.Run({I(keys[static_cast<size_t>(i)])});
+        return count;
+      };
+      break;
+    default:
+      sql.Prepare("INSERT INTO Copy SELECT * FROM Member WHERE Flag < 5");
+      sql.Run({});
+      sql.Prepare("DELETE FROM Member WHERE Key NOT IN (SELECT Key FROM Copy)");
+      work = [&] { return sql.Run({}); };
+      break;
+  }
+  r.BeforeKb = PeakNowKb();
+  int64_t count = 0;
+  r.Seconds = Time([&] { count = work(); });
+  r.Checks = count;
+}
+
 // Runs Body in a child process and brings back its result.
 Result InChild(const std::function<void(Result&)>& body) { return ksbench::RunInChild<Result>(body); }
 
@@ -385,6 +512,66 @@ int main(int argc, char** argv) {
       if (!agree) ++failures;
       std::printf("%-32s %10.3f %10.3f %8.2f %8ld KB%s\n", kNames[w], a.Seconds[w], b.Seconds[w],
                   b.Seconds[w] > 0 ? a.Seconds[w] / b.Seconds[w] : 0.0, a.PeakKb,
+                  agree ? "" : "  (row counts differ)");
+    }
+  }
+  for (bool flush : {false, true}) {
+    std::printf("\n%s: INSERT, UPDATE and DELETE, each in a child of its own\n",
+                flush ? "flushing on both sides" : "no flushing");
+    std::printf("%-32s %10s %10s %8s %10s %10s\n", "workload", "KSDB s", "SQLite s", "ratio", "KSDB peak",
+                "before");
+    for (int w = 0; w < kChanges; ++w) {
+      auto folder = [&](const char* side) {
+        std::string f = base + "/" + side + "-change";
+        std::filesystem::remove_all(f);
+        std::filesystem::create_directories(f);
+        return f;
+      };
+      auto ours = [&](ChangeResult& r) {
+        bench::KsdbSide side(folder("ksdb"), flush);
+        side.CreateMain();
+        side.Insert(rows, rows.size(), true);
+        side.CloseCursor();
+        KsdbSql sql(side.Db());
+        sql.Prepare(
+            "CREATE TABLE Copy (Key INTEGER, Name VARCHAR(30), City VARCHAR(30), Day DATE, Amount MONEY, "
+            "Notes VARCHAR(100), Flag INTEGER, PRIMARY KEY (Key))");
+        sql.Run({});
+        sql.Prepare("CREATE UNIQUE INDEX ByName ON Copy (Name)");
+        sql.Run({});
+        sql.Prepare("CREATE INDEX ByCity ON Copy (City)");
+        sql.Run({});
+        RunChange(sql, rows, scale, w, r);
+      };
+      auto theirs = [&](ChangeResult& r) {
+        bench::SqliteSide side(folder("sqlite"), flush);
+        side.CreateMain();
+        side.Insert(rows, rows.size(), true);
+        SqliteSql sql(side.Handle());
+        sql.Exec("CREATE TABLE Copy (Key INTEGER PRIMARY KEY, Name TEXT, City TEXT, Day INTEGER, Amount REAL, "
+                 "Notes TEXT, Flag INTEGER)");
+        sql.Exec("CREATE UNIQUE INDEX CopyByName ON Copy(Name)");
+        sql.Exec("CREATE INDEX CopyByCity ON Copy(City)");
+        RunChange(sql, rows, scale, w, r);
+      };
+      ChangeResult a, b;
+      for (int round = 0; round < rounds; ++round) {
+        const ChangeResult x = ksbench::RunInChild<ChangeResult>(ours);
+        const ChangeResult y = ksbench::RunInChild<ChangeResult>(theirs);
+        if (round == 0 || (x.Seconds >= 0 && x.Seconds < a.Seconds)) a = x;
+        if (round == 0 || (y.Seconds >= 0 && y.Seconds < b.Seconds)) b = y;
+        a.PeakKb = std::max(a.PeakKb, x.PeakKb);
+      }
+      if (a.Failed != 0 || a.Seconds < 0 || b.Failed != 0) {
+        ++failures;
+        std::printf("%-32s %10s %10.3f\n", kChangeNames[w], a.Failed != 0 || a.Seconds < 0 ? "refused" : "-",
+                    b.Seconds);
+        continue;
+      }
+      const bool agree = a.Checks == b.Checks;
+      if (!agree) ++failures;
+      std::printf("%-32s %10.3f %10.3f %8.2f %7ld KB %7ld KB%s\n", kChangeNames[w], a.Seconds, b.Seconds,
+                  b.Seconds > 0 ? a.Seconds / b.Seconds : 0.0, a.PeakKb, a.BeforeKb,
                   agree ? "" : "  (row counts differ)");
     }
   }

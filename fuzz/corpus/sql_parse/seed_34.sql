@@ -1,0 +1,1 @@
+INSERT INTO t (SELECT a + 10, b, n FROM t WHERE a > 1)

@@ -1,0 +1,1 @@
+UPDATE t y SET a = a + 1000 FROM t y WHERE y.b LIKE 'o%' OR y.a IN (SELECT a FROM t)

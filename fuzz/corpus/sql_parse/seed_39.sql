@@ -1,0 +1,1 @@
+DELETE FROM t WHERE a NOT IN (SELECT a FROM t WHERE b = 'two')
