@@ -106,14 +106,13 @@ TEST_F(ProgramStatementsTest, ThePopulatedFixtureHoldsEveryRowOfItsFiles) {
   EXPECT_GT(tables, 40u);
 }
 
-TEST_F(ProgramStatementsTest, EveryStatementOfOneTablePrepares) {
+TEST_F(ProgramStatementsTest, EveryStatementPrepares) {
   CreateProgramTables(session->Db(), false);
   size_t prepared = 0, waiting = 0;
   // Of what SELECT does not do right yet, only a refused NULL shows here.
   std::vector<std::string> gaps = sql::SelectGaps(session->Db());
   std::erase_if(gaps, [](const std::string& gap) { return gap != "NULL"; });
   for (const TProgramStatement& e : entries) {
-    if (e.Shape != "single" && e.Shape != "other") continue;
     SCOPED_TRACE("line " + std::to_string(e.Line) + ": " + e.Sql);
     if (e.Shape == "single" && sql::NeedsGap(e.Sql, gaps)) {
       ++waiting;
