@@ -1,6 +1,9 @@
 // main() of every test executable: runs a requested child routine, or the tests.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 
 #include "tests/support/child_process.h"
@@ -17,6 +20,16 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a.rfind(fixtures, 0) == 0) kstest::g_fixtures_dir = a.substr(fixtures.size());
   }
+  // Temporary tables (canned results among them) are named from the first
+  // digits of the thread number, which test processes running side by side
+  // share: each process gets a temporary folder of its own.
+  std::string own = std::filesystem::temp_directory_path().string() + "/ks-test-XXXXXX";
+  const bool isolated = mkdtemp(own.data()) != nullptr && setenv("TMPDIR", own.c_str(), 1) == 0;
   testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  if (isolated) {
+    std::error_code ignored;
+    std::filesystem::remove_all(own, ignored);
+  }
+  return result;
 }
