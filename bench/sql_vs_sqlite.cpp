@@ -11,6 +11,16 @@
 //     an unindexed column
 // S4  the program's one-table statements over a Person_Session-shaped
 //     table of 100,000 rows, 1,000 executions each with new values
+// S5  a two-table join on an indexed key (25,000 members, 100,000 roles):
+//     written in the WHERE with a parameter, and as LEFT OUTER JOIN with the
+//     parameter in ON, with GROUP BY, COUNT and MAX, 1,000 executions each
+//     with new values; one run over all rows; and the WHERE form again with
+//     the index on the roles' key dropped (20 executions: every driver row
+//     scans the target then, which has no target to meet)
+// S6  a NOT IN orphan check over 100,000 rows against 50,000 keys, and an
+//     IN look-up with a sub-select per execution (the shape of
+//     GetSumOfPaymentsOnFeesForPerson; 50 executions, each reads every
+//     payment: the IN is checked for each row of the outer table)
 //
 // Prints, for each durability mode, a row per workload with both times,
 // their ratio (ours / SQLite's) and our peak memory; each time is the least
@@ -168,11 +178,14 @@ class SqliteSql {
   sqlite3_stmt* FStatement = nullptr;
 };
 
-constexpr int kWorkloads = 8;
+constexpr int kWorkloads = 14;
 const char* const kNames[kWorkloads] = {"S1 key look-ups, canned",    "S1 beside: W3 at cursor level",
                                         "S2 text-index look-ups",     "S3 GROUP BY, all rows",
                                         "S3 GROUP BY, unindexed cond", "S4 qryLastAttend",
-                                        "S4 attendance count",         "S4 club years"};
+                                        "S4 attendance count",         "S4 club years",
+                                        "S5 WHERE join by member",     "S5 LEFT JOIN, param in ON",
+                                        "S5 join over all rows",       "S6 NOT IN orphan check",
+                                        "S6 IN sub-select (50 runs)",  "S5 WHERE join, no index (20)"};
 
 struct Result {
   double Seconds[kWorkloads] = {};
@@ -239,6 +252,126 @@ void RunProgram(Sql& sql, Result& r) {
       return found;
     });
   }
+}
+
+// The integer tables of S5 and S6: name, columns (the first the primary
+// key), the indexed column (empty for none) and the rows.
+struct IntTable {
+  std::string Name;
+  std::vector<std::string> Columns;
+  std::string Indexed;
+  std::vector<std::vector<int32_t>> Rows;
+};
+std::vector<IntTable> MakeJoinTables(int32_t scale) {
+  const int32_t members = 25000 * scale, roles = 100000 * scale, parents = 50000 * scale;
+  std::vector<IntTable> t = {{"Members", {"Person_ID", "Club"}, "", {}},
+                             {"Roles", {"Role_ID", "Person_ID", "Club_Year", "Points"}, "Person_ID", {}},
+                             {"Parents", {"Parent_ID"}, "", {}},
+                             {"Children", {"Child_ID", "Parent_ID"}, "", {}},
+                             {"Fees", {"Fee_ID", "Person_ID"}, "Person_ID", {}},
+                             {"Payments", {"Payment_ID", "Fee_ID", "Amount"}, "Fee_ID", {}}};
+  for (int32_t i = 1; i <= members; ++i) t[0].Rows.push_back({i, i % 7});
+  // Some roles name no member and some members have none.
+  for (int32_t i = 1; i <= roles; ++i) t[1].Rows.push_back({i, (i * 13) % (members + 500) + 1, 2020 + i % 6, i % 97});
+  for (int32_t i = 1; i <= parents; ++i) t[2].Rows.push_back({i});
+  for (int32_t i = 1; i <= 100000 * scale; ++i) t[3].Rows.push_back({i, (i * 7) % (parents + parents / 5) + 1});
+  for (int32_t i = 1; i <= members; ++i) t[4].Rows.push_back({i, i % 5000 + 1});
+  for (int32_t i = 1; i <= 100000 * scale; ++i) t[5].Rows.push_back({i, (i * 11) % members + 1, i % 50});
+  return t;
+}
+
+void LoadIntTablesOurs(ksdb::TKSDBDatabaseManager& db, const std::vector<IntTable>& tables) {
+  KsdbSql ddl(db);
+  for (const IntTable& t : tables) {
+    std::string create = "CREATE TABLE " + t.Name + " (";
+    for (const std::string& c : t.Columns) create += c + " INTEGER, ";
+    ddl.Prepare(create + "PRIMARY KEY (" + t.Columns[0] + "))");
+    ddl.Run({});
+    if (!t.Indexed.empty()) {
+      ddl.Prepare("CREATE INDEX By" + t.Indexed + " ON " + t.Name + " (" + t.Indexed + ")");
+      ddl.Run({});
+    }
+    ksdb::TKSDBCursor* c = ksdb::TKSDBCursor::Create(&db);
+    c->SetTableName(t.Name);
+    c->OpenCursor();
+    std::vector<uint8_t> record(c->RecordSize());
+    db.StartTransaction(false);
+    for (const auto& row : t.Rows) {
+      c->InitRecord(record.data());
+      for (size_t k = 0; k < row.size(); ++k) c->PutField(static_cast<int32_t>(k) + 1, record.data(), &row[k]);
+      c->AppendRecord(record.data());
+    }
+    db.CommitTransaction(false, true, false);
+    c->Destroy();
+  }
+}
+
+void LoadIntTablesTheirs(sqlite3* db, const std::vector<IntTable>& tables) {
+  auto exec = [&](const std::string& sql) {
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+  };
+  for (const IntTable& t : tables) {
+    std::string create = "CREATE TABLE " + t.Name + " (", insert = "INSERT INTO " + t.Name + " VALUES (";
+    for (size_t k = 0; k < t.Columns.size(); ++k) {
+      create += t.Columns[k] + " INTEGER, ";
+      insert += k ? ",?" : "?";
+    }
+    exec(create + "PRIMARY KEY (" + t.Columns[0] + "))");
+    if (!t.Indexed.empty()) exec("CREATE INDEX " + t.Name + "_By" + t.Indexed + " ON " + t.Name + " (" + t.Indexed + ")");
+    exec("BEGIN");
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &s, nullptr);
+    for (const auto& row : t.Rows) {
+      for (size_t k = 0; k < row.size(); ++k) sqlite3_bind_int(s, static_cast<int>(k) + 1, row[k]);
+      sqlite3_step(s);
+      sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    exec("COMMIT");
+  }
+}
+
+const char* const kS5Where =
+    "SELECT M.Club, COUNT(*), MAX(R.Points) FROM Members M, Roles R WHERE M.Person_ID = R.Person_ID AND "
+    "M.Person_ID = ? GROUP BY M.Club";
+
+// S5 and S6; DropIndex drops the roles' index between them and the last.
+template <typename Sql>
+void RunJoins(Sql& sql, int32_t members, Result& r, const std::function<void()>& DropIndex) {
+  auto byMember = [&](int runs, int w, const char* text, bool year) {
+    Measure(r, w, [&] {
+      sql.Prepare(text);
+      int64_t found = 0;
+      for (int i = 0; i < runs; ++i) {
+        const int32_t person = (i * 7919) % (members + 500) + 1;
+        found += year ? sql.Run({I(2020 + i % 6), I(person)}) : sql.Run({I(person)});
+      }
+      return found;
+    });
+  };
+  byMember(1000, 8, kS5Where, false);
+  byMember(1000, 9,
+           "SELECT M.Club, COUNT(R.Role_ID), MAX(R.Points) FROM Members M LEFT OUTER JOIN Roles R ON "
+           "M.Person_ID = R.Person_ID AND R.Club_Year = ? WHERE M.Person_ID = ? GROUP BY M.Club",
+           true);
+  Measure(r, 10, [&] {
+    sql.Prepare("SELECT M.Club, COUNT(*), MAX(R.Points) FROM Members M, Roles R WHERE M.Person_ID = R.Person_ID "
+                "GROUP BY M.Club");
+    return sql.Run({});
+  });
+  Measure(r, 11, [&] {
+    sql.Prepare("select * from Children where Parent_ID not in (select Parent_ID from Parents)");
+    return sql.Run({});
+  });
+  Measure(r, 12, [&] {
+    sql.Prepare("select Sum(Amount) as Total from Payments where Fee_ID in (select Fee_ID from Fees where "
+                "Person_ID = ?)");
+    int64_t found = 0;
+    for (int i = 0; i < 50; ++i) found += sql.Run({I(i * 37 % 5000 + 1)});
+    return found;
+  });
+  DropIndex();
+  byMember(20, 13, kS5Where, false);
 }
 
 void LoadSessionsOurs(ksdb::TKSDBDatabaseManager& db, const std::vector<Session>& rows) {
@@ -321,6 +454,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<bench::Row> rows = bench::MakeRows(100000 * scale);
   const std::vector<Session> sessions = MakeSessions(100000 * scale);
+  const std::vector<IntTable> joins = MakeJoinTables(scale);
   std::printf("scale %dx: %zu records, %zu sessions\n", scale, rows.size(), sessions.size());
   int failures = 0;
   for (bool flush : {false, true}) {
@@ -344,6 +478,12 @@ int main(int argc, char** argv) {
       RunQueries(sql, rows, r);
       LoadSessionsOurs(side.Db(), sessions);
       RunProgram(sql, r);
+      LoadIntTablesOurs(side.Db(), joins);
+      RunJoins(sql, 25000 * scale, r, [&] {
+        KsdbSql ddl(side.Db());
+        ddl.Prepare("DROP INDEX Roles.ByPerson_ID");
+        ddl.Run({});
+      });
     };
     auto theirs = [&](Result& r) {
       bench::SqliteSide side(folder("sqlite"), flush);
@@ -356,6 +496,10 @@ int main(int argc, char** argv) {
       r.Checks[1] = r.Checks[0];
       LoadSessionsTheirs(side.Handle(), sessions);
       RunProgram(sql, r);
+      LoadIntTablesTheirs(side.Handle(), joins);
+      RunJoins(sql, 25000 * scale, r, [&] {
+        sqlite3_exec(side.Handle(), "DROP INDEX Roles_ByPerson_ID", nullptr, nullptr, nullptr);
+      });
     };
     Result a, b;
     for (int round = 0; round < rounds; ++round) {

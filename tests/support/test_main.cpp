@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -24,7 +25,10 @@ int main(int argc, char** argv) {
   // digits of the thread number, which test processes running side by side
   // share: each process gets a temporary folder of its own.
   std::string own = std::filesystem::temp_directory_path().string() + "/ks-test-XXXXXX";
-  const bool isolated = mkdtemp(own.data()) != nullptr && setenv("TMPDIR", own.c_str(), 1) == 0;
+  // Open to every user as the system's own is: some tests run a child as
+  // another user on files in it.
+  const bool isolated = mkdtemp(own.data()) != nullptr && chmod(own.c_str(), 01777) == 0 &&
+                        setenv("TMPDIR", own.c_str(), 1) == 0;
   testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   if (isolated) {

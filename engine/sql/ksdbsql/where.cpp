@@ -317,7 +317,8 @@ void TKSDBQueryManager::ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TK
   }
   // Joined: a filter while it costs no more than the filters applied so
   // far, else a condition of each candidate row.
-  const uint32_t handle = cursor.AddFilter(nullptr, copy, true, {}, true, true, false, false);
+  // A filter of its own (never an equal one already applied), for its cost.
+  const uint32_t handle = cursor.AddFilter(nullptr, copy, true, {}, false, true, false, false);
   TKSDBFilter* filter = cursor.FindFilter(handle);
   const TKSDBExprToken* root = filter != nullptr ? filter->FilterTokens() : nullptr;
   const int64_t cost = root != nullptr ? root->FOptimizeCost : 0;

@@ -35,7 +35,7 @@ namespace {
 using namespace ksdb;
 using Rows = sql::TResultRows;
 
-constexpr int kFixtures = 6;
+constexpr int kFixtures = 4;
 constexpr int kStatementsPerFixture = 30;
 const char* const kTexts[] = {"ab", "ba", "cd", "xy"};
 
@@ -68,7 +68,6 @@ std::vector<TTable> Schema() {
 struct TQuery {
   std::string Ours, Theirs;
   std::vector<int32_t> Params;
-  bool Joined = false;
 };
 
 class TGenerator {
@@ -109,19 +108,16 @@ class TGenerator {
         const std::string pa = bracket ? "[P1]" : "P1", ca = bracket ? "[C1]" : "C1";
         q.Ours = q.Theirs = "SELECT " + pa + ".pk, " + ca + ".ck, " + ca + ".w FROM p " + pa + ", c " + ca +
                             " WHERE " + pa + ".pk = " + ca + ".pk" + And(q, "P1.g", "C1.s");
-        q.Joined = true;
         break;
       }
       case 1:  // three tables in the WHERE clause
         q.Ours = q.Theirs =
             "SELECT p.pk, c.ck, d.dk, d.x FROM p, c, d WHERE c.ck = d.ck AND p.pk = c.pk" + And(q, "p.g", "c.s");
-        q.Joined = true;
         break;
       case 2:  // INNER JOIN chains
         q.Ours = q.Theirs = "SELECT p.pk, p.s, c.ck, d.x FROM p INNER JOIN c ON p.pk = c.pk " +
                             std::string(Pick(0, 1) ? "INNER " : "") + "JOIN d ON c.ck = d.ck" +
                             Where(q, "d.x", "p.s");
-        q.Joined = true;
         break;
       case 3: {  // LEFT OUTER JOIN chains, constant and parameter terms in ON
         std::string on1 = "p.pk = c.pk";
@@ -134,27 +130,22 @@ class TGenerator {
         }
         q.Ours = q.Theirs = "SELECT p.pk, p.g, c.ck, c.s, d.dk, d.x FROM p LEFT OUTER JOIN c ON " + on1 +
                             " LEFT OUTER JOIN d ON " + on2 + Where(q, "p.g", "p.s");
-        q.Joined = true;
         break;
       }
       case 4:  // a LEFT OUTER JOIN after a comma list
         q.Ours = q.Theirs =
             "SELECT e.ek, p.pk, c.ck, c.w FROM e, p LEFT OUTER JOIN c ON p.pk = c.pk WHERE e.g = p.g" +
             And(q, "p.g", "e.t");
-        q.Joined = true;
         break;
       case 5:  // RIGHT OUTER JOIN
         q.Ours = q.Theirs = "SELECT c.ck, c.s, p.pk, p.v FROM c RIGHT OUTER JOIN p ON c.pk = p.pk" + Where(q, "p.g", "p.s");
-        q.Joined = true;
         break;
       case 6:  // GROUP BY with HAVING over joined rows
         q.Ours = q.Theirs = "SELECT p.g, COUNT(*), SUM(c.w), MAX(c.ck), COUNT(c.w) FROM p INNER JOIN c ON p.pk = c.pk"
                             " GROUP BY p.g" + std::string(Pick(0, 1) ? " HAVING COUNT(*) > 1" : "");
-        q.Joined = true;
         break;
       case 7:  // DISTINCT over joined rows
         q.Ours = q.Theirs = "SELECT DISTINCT p.g, c.s FROM p, c WHERE p.pk = c.pk" + And(q, "p.g", "c.s");
-        q.Joined = true;
         break;
       case 8: {  // IN and NOT IN sub-selects
         const char* in = Pick(0, 1) ? " IN " : " NOT IN ";
@@ -197,7 +188,6 @@ class TGenerator {
       default:  // a set operation over joins
         q.Ours = q.Theirs = std::string("SELECT p.pk, c.s FROM p INNER JOIN c ON p.pk = c.pk") +
                             (Pick(0, 1) ? " UNION " : " UNION ALL ") + "SELECT e.g, e.t FROM e, p WHERE e.g = p.pk";
-        q.Joined = true;
         break;
     }
     return q;
@@ -357,7 +347,6 @@ TEST_F(JoinVsSqliteTest, RandomJoinsSubSelectsAndSetOperationsAgree) {
           ++failures;
           break;
         }
-        if (!q.Joined) break;
       }
       if (Contents(fixture) != before) {
         ADD_FAILURE() << "fixture " << f << ": " << q.Ours << " changed a source table";
