@@ -62,6 +62,9 @@ TEST_F(JoinPlan, PlansEqualTheirGoldenFiles) {
        "SELECT Clubber.Name, Club.Leader FROM Clubber LEFT OUTER JOIN Club ON Clubber.Club = Club.Club "
        "WHERE Club.Leader = 'Kim'"},
       {"join_sub_query", "SELECT Name FROM Clubber WHERE Club IN (SELECT Club FROM Club WHERE Leader <> 'Lou')"},
+      // No index leads with Leader: the sub-query's result is canned, its
+      // primary index ordered by the column the outer rows look up.
+      {"join_sub_query_canned", "SELECT Name FROM Clubber WHERE Name NOT IN (SELECT Leader FROM Club)"},
       {"join_union", "SELECT Name FROM Clubber WHERE Points > 15 UNION SELECT Leader FROM Club"},
   };
   for (const TCase& c : cases) {
