@@ -11,6 +11,20 @@
 //     an unindexed column
 // S4  the program's one-table statements over a Person_Session-shaped
 //     table of 100,000 rows, 1,000 executions each with new values
+// S5  a two-table join on an indexed key (25,000 members, 100,000 roles):
+//     written in the WHERE with a parameter, and as LEFT OUTER JOIN with the
+//     parameter in ON, with GROUP BY, COUNT and MAX, 1,000 executions each
+//     with new values; one run over all rows; and the WHERE form again with
+//     the index on the roles' key dropped (20 executions: every driver row
+//     scans the target then, which has no target to meet)
+// S6  a NOT IN orphan check over 100,000 rows against 50,000 keys, and an
+//     IN look-up with a sub-select per execution (the shape of
+//     GetSumOfPaymentsOnFeesForPerson; 50 executions, each reads every
+//     payment: the IN is checked for each row of the outer table)
+// S7  the program's joined statements over 10,000 members (their roles,
+//     households, books and phone rows): qryClubbers and qryOther_Persons,
+//     1,000 executions each with new values, and the clubber list (four
+//     LEFT OUTER JOINs, GROUP BY; 10 executions, each over every clubber)
 // S8  INSERT: 100,000 rows by a prepared INSERT ... VALUES in one
 //     transaction, 10,000 each in its own, one INSERT ... SELECT of 100,000
 // S9  UPDATE: 10,000 one-row UPDATEs by key with new values, one UPDATE of
@@ -199,11 +213,16 @@ class SqliteSql {
   sqlite3_stmt* FStatement = nullptr;
 };
 
-constexpr int kWorkloads = 8;
+constexpr int kWorkloads = 17;
 const char* const kNames[kWorkloads] = {"S1 key look-ups, canned",    "S1 beside: W3 at cursor level",
                                         "S2 text-index look-ups",     "S3 GROUP BY, all rows",
                                         "S3 GROUP BY, unindexed cond", "S4 qryLastAttend",
-                                        "S4 attendance count",         "S4 club years"};
+                                        "S4 attendance count",         "S4 club years",
+                                        "S5 WHERE join by member",     "S5 LEFT JOIN, param in ON",
+                                        "S5 join over all rows",       "S6 NOT IN orphan check",
+                                        "S6 IN sub-select (50 runs)",  "S5 WHERE join, no index (20)",
+                                        "S7 qryClubbers",              "S7 qryOther_Persons",
+                                        "S7 clubber list (10 runs)"};
 
 struct Result {
   double Seconds[kWorkloads] = {};
@@ -270,6 +289,300 @@ void RunProgram(Sql& sql, Result& r) {
       return found;
     });
   }
+}
+
+// The integer tables of S5 and S6: name, columns (the first the primary
+// key), the indexed column (empty for none) and the rows.
+struct IntTable {
+  std::string Name;
+  std::vector<std::string> Columns;
+  std::string Indexed;
+  std::vector<std::vector<int32_t>> Rows;
+};
+std::vector<IntTable> MakeJoinTables(int32_t scale) {
+  const int32_t members = 25000 * scale, roles = 100000 * scale, parents = 50000 * scale;
+  std::vector<IntTable> t = {{"Members", {"Person_ID", "Club"}, "", {}},
+                             {"Roles", {"Role_ID", "Person_ID", "Club_Year", "Points"}, "Person_ID", {}},
+                             {"Parents", {"Parent_ID"}, "", {}},
+                             {"Children", {"Child_ID", "Parent_ID"}, "", {}},
+                             {"Fees", {"Fee_ID", "Person_ID"}, "Person_ID", {}},
+                             {"Payments", {"Payment_ID", "Fee_ID", "Amount"}, "Fee_ID", {}}};
+  for (int32_t i = 1; i <= members; ++i) t[0].Rows.push_back({i, i % 7});
+  // Some roles name no member and some members have none.
+  for (int32_t i = 1; i <= roles; ++i) t[1].Rows.push_back({i, (i * 13) % (members + 500) + 1, 2020 + i % 6, i % 97});
+  for (int32_t i = 1; i <= parents; ++i) t[2].Rows.push_back({i});
+  for (int32_t i = 1; i <= 100000 * scale; ++i) t[3].Rows.push_back({i, (i * 7) % (parents + parents / 5) + 1});
+  for (int32_t i = 1; i <= members; ++i) t[4].Rows.push_back({i, i % 5000 + 1});
+  for (int32_t i = 1; i <= 100000 * scale; ++i) t[5].Rows.push_back({i, (i * 11) % members + 1, i % 50});
+  return t;
+}
+
+void LoadIntTablesOurs(ksdb::TKSDBDatabaseManager& db, const std::vector<IntTable>& tables) {
+  KsdbSql ddl(db);
+  for (const IntTable& t : tables) {
+    std::string create = "CREATE TABLE " + t.Name + " (";
+    for (const std::string& c : t.Columns) create += c + " INTEGER, ";
+    ddl.Prepare(create + "PRIMARY KEY (" + t.Columns[0] + "))");
+    ddl.Run({});
+    if (!t.Indexed.empty()) {
+      ddl.Prepare("CREATE INDEX By" + t.Indexed + " ON " + t.Name + " (" + t.Indexed + ")");
+      ddl.Run({});
+    }
+    ksdb::TKSDBCursor* c = ksdb::TKSDBCursor::Create(&db);
+    c->SetTableName(t.Name);
+    c->OpenCursor();
+    std::vector<uint8_t> record(c->RecordSize());
+    db.StartTransaction(false);
+    for (const auto& row : t.Rows) {
+      c->InitRecord(record.data());
+      for (size_t k = 0; k < row.size(); ++k) c->PutField(static_cast<int32_t>(k) + 1, record.data(), &row[k]);
+      c->AppendRecord(record.data());
+    }
+    db.CommitTransaction(false, true, false);
+    c->Destroy();
+  }
+}
+
+void LoadIntTablesTheirs(sqlite3* db, const std::vector<IntTable>& tables) {
+  auto exec = [&](const std::string& sql) {
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+  };
+  for (const IntTable& t : tables) {
+    std::string create = "CREATE TABLE " + t.Name + " (", insert = "INSERT INTO " + t.Name + " VALUES (";
+    for (size_t k = 0; k < t.Columns.size(); ++k) {
+      create += t.Columns[k] + " INTEGER, ";
+      insert += k ? ",?" : "?";
+    }
+    exec(create + "PRIMARY KEY (" + t.Columns[0] + "))");
+    if (!t.Indexed.empty()) exec("CREATE INDEX " + t.Name + "_By" + t.Indexed + " ON " + t.Name + " (" + t.Indexed + ")");
+    exec("BEGIN");
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &s, nullptr);
+    for (const auto& row : t.Rows) {
+      for (size_t k = 0; k < row.size(); ++k) sqlite3_bind_int(s, static_cast<int>(k) + 1, row[k]);
+      sqlite3_step(s);
+      sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    exec("COMMIT");
+  }
+}
+
+const char* const kS5Where =
+    "SELECT M.Club, COUNT(*), MAX(R.Points) FROM Members M, Roles R WHERE M.Person_ID = R.Person_ID AND "
+    "M.Person_ID = ? GROUP BY M.Club";
+
+// S5 and S6; DropIndex drops the roles' index between them and the last.
+template <typename Sql>
+void RunJoins(Sql& sql, int32_t members, Result& r, const std::function<void()>& DropIndex) {
+  auto byMember = [&](int runs, int w, const char* text, bool year) {
+    Measure(r, w, [&] {
+      sql.Prepare(text);
+      int64_t found = 0;
+      for (int i = 0; i < runs; ++i) {
+        const int32_t person = (i * 7919) % (members + 500) + 1;
+        found += year ? sql.Run({I(2020 + i % 6), I(person)}) : sql.Run({I(person)});
+      }
+      return found;
+    });
+  };
+  byMember(1000, 8, kS5Where, false);
+  byMember(1000, 9,
+           "SELECT M.Club, COUNT(R.Role_ID), MAX(R.Points) FROM Members M LEFT OUTER JOIN Roles R ON "
+           "M.Person_ID = R.Person_ID AND R.Club_Year = ? WHERE M.Person_ID = ? GROUP BY M.Club",
+           true);
+  Measure(r, 10, [&] {
+    sql.Prepare("SELECT M.Club, COUNT(*), MAX(R.Points) FROM Members M, Roles R WHERE M.Person_ID = R.Person_ID "
+                "GROUP BY M.Club");
+    return sql.Run({});
+  });
+  Measure(r, 11, [&] {
+    sql.Prepare("select * from Children where Parent_ID not in (select Parent_ID from Parents)");
+    return sql.Run({});
+  });
+  Measure(r, 12, [&] {
+    sql.Prepare("select Sum(Amount) as Total from Payments where Fee_ID in (select Fee_ID from Fees where "
+                "Person_ID = ?)");
+    int64_t found = 0;
+    for (int i = 0; i < 50; ++i) found += sql.Run({I(i * 37 % 5000 + 1)});
+    return found;
+  });
+  DropIndex();
+  byMember(20, 13, kS5Where, false);
+}
+
+// The program's tables of S7, cut to the columns its statements read:
+// name, "column TYPE" pairs (the first the primary key), indexed columns and
+// the rows as text (booleans True/False, dates yyyy-mm-dd).
+struct TextTable {
+  std::string Name;
+  std::vector<std::pair<std::string, std::string>> Columns;
+  std::vector<std::string> Indexed;
+  std::vector<std::vector<std::string>> Rows;
+};
+std::vector<TextTable> MakeProgramTables(int32_t scale) {
+  const std::string V20 = "VARCHAR(20)", V40 = "VARCHAR(40)";
+  std::vector<TextTable> t = {
+      {"Person",
+       {{"Person_ID", "INTEGER"}, {"Household_ID", "INTEGER"}, {"Leader_ID", "INTEGER"}, {"Filing_Name", V40},
+        {"Mailing_Name", V40}, {"Gender", "VARCHAR(1)"}, {"Member_Type", V20}, {"Status", V20},
+        {"Birth_Date", "DATE"}},
+       {"Household_ID", "Leader_ID"},
+       {}},
+      {"Role",
+       {{"Role_ID", "INTEGER"}, {"Person_ID", "INTEGER"}, {"Club_Year", "VARCHAR(10)"}, {"Club_Name", V20},
+        {"Team_Name", V20}, {"Team_Color", V20}, {"IsPrimary", "BOOLEAN"}},
+       {"Person_ID"},
+       {}},
+      {"Household",
+       {{"Household_ID", "INTEGER"}, {"Filing_Name", V40}, {"Mailing_Name", V40}, {"External_ID", V20},
+        {"Parent_Name", V40}, {"Address_Line1", V40}, {"City", V20}, {"State", V20}, {"Postal_Code", V20},
+        {"Church_Name", V40}, {"Non_Parent_Pickup", V40}},
+       {},
+       {}},
+      {"Book",
+       {{"Book_ID", "INTEGER"}, {"Person_ID", "INTEGER"}, {"IsPrimary", "BOOLEAN"}, {"Percent_Complete", "INTEGER"},
+        {"Award_Set", V20}},
+       {"Person_ID"},
+       {}},
+      {"Communication",
+       {{"Communication_ID", "INTEGER"}, {"Household_ID", "INTEGER"}, {"Category", V20}, {"Display_As", V20},
+        {"Carrier", V20}, {"OkToText", "BOOLEAN"}, {"IsPrimary", "BOOLEAN"}},
+       {"Household_ID"},
+       {}}};
+  const int32_t members = 10000 * scale, households = members / 3 + 1;
+  const char* const clubs[] = {"Sparks", "Flames", "Trek", "Journey"};
+  auto n = [](int32_t v) { return std::to_string(v); };
+  auto b = [](bool v) { return std::string(v ? "True" : "False"); };
+  for (int32_t i = 1; i <= members; ++i) {
+    const std::string name = "Name" + n((i * 7919) % members);
+    char day[16];
+    std::snprintf(day, sizeof day, "%04d-%02d-%02d", 2008 + i % 12, 1 + i % 12, 1 + i % 28);
+    t[0].Rows.push_back({n(i), n((i - 1) / 3 + 1), n(i % 500 + 1), name, "Mr " + name, i % 2 ? "M" : "F",
+                         i % 5 ? "Clubber" : "Leader", i % 10 ? "Active" : "Inactive", day});
+    for (int y = 0; y < 2; ++y) {
+      t[1].Rows.push_back({n(2 * i - 1 + y), n(i), y ? "2025-2026" : "2024-2025", clubs[(i + y) % 4],
+                           "Team" + n(i % 6), "Color" + n(i % 6), b(i % 9 != 0)});
+    }
+    if (i % 5) t[3].Rows.push_back({n(i), n(i), b(true), n(i % 101), "Standard"});
+  }
+  for (int32_t h = 1; h <= households; ++h) {
+    const std::string name = "Family" + n(h);
+    t[2].Rows.push_back({n(h), name, "The " + name, "X" + n(h), "Parent" + n(h), n(h) + " Main St", "Town" + n(h % 40),
+                         "ST", n(10000 + h % 900), "Church" + n(h % 30), "Grandparent" + n(h)});
+    t[4].Rows.push_back({n(2 * h - 1), n(h), "Phone", "555-" + n(h % 10000), "Carrier" + n(h % 4), b(h % 2), b(true)});
+    t[4].Rows.push_back({n(2 * h), n(h), "Email", "f" + n(h) + "@example.org", "", b(false), b(true)});
+  }
+  return t;
+}
+
+// Ours imports each table from a CSV file written into Folder.
+void LoadTextTablesOurs(ksdb::TKSDBDatabaseManager& db, const std::vector<TextTable>& tables, const std::string& folder) {
+  KsdbSql ddl(db);
+  for (const TextTable& t : tables) {
+    std::string create = "CREATE TABLE " + t.Name + " (", header;
+    std::vector<bool> text;
+    for (const auto& [name, type] : t.Columns) {
+      create += name + " " + type + ", ";
+      header += (header.empty() ? "" : ",") + name;
+      text.push_back(type != "INTEGER" && type != "BOOLEAN");
+    }
+    ddl.Prepare(create + "PRIMARY KEY (" + t.Columns[0].first + "))");
+    ddl.Run({});
+    for (const std::string& c : t.Indexed) {
+      ddl.Prepare("CREATE INDEX " + c + "_ndx ON " + t.Name + " (" + c + ")");
+      ddl.Run({});
+    }
+    const std::string file = folder + "/" + t.Name + ".csv";
+    {
+      std::FILE* f = std::fopen(file.c_str(), "w");
+      if (f == nullptr) throw std::runtime_error("cannot write " + file);
+      // The importer reads lines ended by CR LF.
+      std::fprintf(f, "%s\r\n", header.c_str());
+      for (const auto& row : t.Rows) {
+        for (size_t k = 0; k < row.size(); ++k) {
+          std::fprintf(f, text[k] ? "%s\"%s\"" : "%s%s", k ? "," : "", row[k].c_str());
+        }
+        std::fputs("\r\n", f);
+      }
+      std::fclose(f);
+    }
+    ddl.Prepare("IMPORT TABLE " + t.Name + " FROM \"" + file + "\" WITH HEADERS DATE 'yyyy-mm-dd'");
+    ddl.Run({});
+  }
+}
+
+void LoadTextTablesTheirs(sqlite3* db, const std::vector<TextTable>& tables) {
+  auto exec = [&](const std::string& sql) {
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+  };
+  for (const TextTable& t : tables) {
+    std::string create = "CREATE TABLE " + t.Name + " (", insert = "INSERT INTO " + t.Name + " VALUES (";
+    std::vector<int> kind;  // 0 integer, 1 text, 2 boolean
+    for (const auto& [name, type] : t.Columns) {
+      kind.push_back(type == "INTEGER" ? 0 : type == "BOOLEAN" ? 2 : 1);
+      create += name + (kind.back() == 1 ? " TEXT, " : " INTEGER, ");
+      insert += kind.size() > 1 ? ",?" : "?";
+    }
+    exec(create + "PRIMARY KEY (" + t.Columns[0].first + "))");
+    for (const std::string& c : t.Indexed) exec("CREATE INDEX " + t.Name + "_" + c + " ON " + t.Name + " (" + c + ")");
+    exec("BEGIN");
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &s, nullptr);
+    for (const auto& row : t.Rows) {
+      for (size_t k = 0; k < row.size(); ++k) {
+        const int n = static_cast<int>(k) + 1;
+        if (kind[k] == 1) {
+          sqlite3_bind_text(s, n, row[k].c_str(), -1, SQLITE_TRANSIENT);
+        } else {
+          sqlite3_bind_int(s, n, kind[k] == 2 ? row[k] == "True" : std::atoi(row[k].c_str()));
+        }
+      }
+      sqlite3_step(s);
+      sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    exec("COMMIT");
+  }
+}
+
+// The clubber list as the program writes it; SQLite refuses its GROUP BY
+// name as ambiguous and gets it qualified.
+std::string ClubberList(bool qualified) {
+  return std::string(
+             "select P.*, R.Club_Name, R.Team_Color, R.Team_Name, H.Filing_Name as \"HH_Filing_Name\", "
+             "H.Mailing_Name as \"HH_Mailing_Name\", H.External_ID as \"HH_External_ID\", H.Parent_Name, "
+             "H.Address_Line1, H.City, H.State, H.Postal_Code, H.Church_Name, H.Non_Parent_Pickup, C.Display_As as "
+             "\"Primary_Phone\", C.Carrier, C.OkToText, B.Percent_Complete, B.Award_Set from Person P Left Outer Join "
+             "Role R on (P.Person_ID = R.Person_ID and R.IsPrimary=True and R.Club_Year = ?) Left Outer Join "
+             "Household H on (P.Household_ID = H.Household_ID) Left Outer Join Book B on (P.Person_ID = B.Person_ID "
+             "and B.IsPrimary=True) Left Outer Join Communication C on (C.Household_ID = H.Household_ID and "
+             "C.IsPrimary=True and C.Category= 'Phone') where P.Member_Type = 'Clubber' Group By ") +
+         (qualified ? "P." : "") + "Person_ID Order by P.Filing_Name";
+}
+
+template <typename Sql>
+void RunProgramJoins(Sql& sql, int32_t members, bool sqlite, Result& r) {
+  auto runs = [&](int w, const std::string& text, int count, const std::function<std::vector<Value>(int)>& params) {
+    Measure(r, w, [&] {
+      sql.Prepare(text);
+      int64_t found = 0;
+      for (int i = 0; i < count; ++i) found += sql.Run(params(i));
+      return found;
+    });
+  };
+  auto year = [](int i) { return T(i % 2 ? "2025-2026" : "2024-2025"); };
+  runs(14,
+       "select P.Leader_ID, P.Person_ID, P.Filing_Name, P.Status, P.Birth_Date, P.Gender, R.Club_Name, R.Team_Color "
+       "from Person P, Role R where P.Person_ID = R.Person_ID and R.IsPrimary = True and R.Club_Year = ? and "
+       "P.Leader_ID = ? order by Filing_Name",
+       1000, [&](int i) { return std::vector<Value>{year(i), I((i * 131) % 520 + 1)}; });
+  runs(15,
+       "select P.Person_ID, P.Household_ID, P.Mailing_Name, P.Gender, P.Member_Type, P.Status, P.Birth_Date, 'vAge' "
+       "as vAge, R.Club_Name from Person P Left Outer Join Role R on R.Person_ID = P.Person_ID and R.IsPrimary=True "
+       "and R.Club_Year=? where P.Household_ID = ? order by P.Birth_Date",
+       1000, [&](int i) { return std::vector<Value>{year(i), I((i * 7919) % (members / 3 + 20) + 1)}; });
+  runs(16, ClubberList(sqlite), 10, [&](int i) { return std::vector<Value>{year(i)}; });
 }
 
 void LoadSessionsOurs(ksdb::TKSDBDatabaseManager& db, const std::vector<Session>& rows) {
@@ -448,6 +761,8 @@ int main(int argc, char** argv) {
   }
   const std::vector<bench::Row> rows = bench::MakeRows(100000 * scale);
   const std::vector<Session> sessions = MakeSessions(100000 * scale);
+  const std::vector<IntTable> joins = MakeJoinTables(scale);
+  const std::vector<TextTable> program = MakeProgramTables(scale);
   std::printf("scale %dx: %zu records, %zu sessions\n", scale, rows.size(), sessions.size());
   int failures = 0;
   for (bool flush : {false, true}) {
@@ -461,7 +776,8 @@ int main(int argc, char** argv) {
       return f;
     };
     auto ours = [&](Result& r) {
-      bench::KsdbSide side(folder("ksdb"), flush);
+      const std::string at = folder("ksdb");
+      bench::KsdbSide side(at, flush);
       side.CreateMain();
       side.Insert(rows, rows.size(), true);
       const std::vector<int32_t> keys = bench::ShuffledKeys(static_cast<int32_t>(rows.size()), 7);
@@ -471,6 +787,14 @@ int main(int argc, char** argv) {
       RunQueries(sql, rows, r);
       LoadSessionsOurs(side.Db(), sessions);
       RunProgram(sql, r);
+      LoadIntTablesOurs(side.Db(), joins);
+      RunJoins(sql, 25000 * scale, r, [&] {
+        KsdbSql ddl(side.Db());
+        ddl.Prepare("DROP INDEX Roles.ByPerson_ID");
+        ddl.Run({});
+      });
+      LoadTextTablesOurs(side.Db(), program, at);
+      RunProgramJoins(sql, 10000 * scale, false, r);
     };
     auto theirs = [&](Result& r) {
       bench::SqliteSide side(folder("sqlite"), flush);
@@ -483,6 +807,12 @@ int main(int argc, char** argv) {
       r.Checks[1] = r.Checks[0];
       LoadSessionsTheirs(side.Handle(), sessions);
       RunProgram(sql, r);
+      LoadIntTablesTheirs(side.Handle(), joins);
+      RunJoins(sql, 25000 * scale, r, [&] {
+        sqlite3_exec(side.Handle(), "DROP INDEX Roles_ByPerson_ID", nullptr, nullptr, nullptr);
+      });
+      LoadTextTablesTheirs(side.Handle(), program);
+      RunProgramJoins(sql, 10000 * scale, true, r);
     };
     Result a, b;
     for (int round = 0; round < rounds; ++round) {

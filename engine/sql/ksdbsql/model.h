@@ -269,6 +269,49 @@ struct TKSDBGroupByField {
 
 class TKSDBSourceTable;
 
+// One join (join.cpp): the driving table's link to the table it joins,
+// with the condition that ties them.  The condition becomes a filter on
+// the target's cursor whose parameters are the driving tables' current
+// values, reset every time the join starts again.  By convention a
+// comparison of two columns has the target's column on the right.
+class TKSDBJoin {
+ public:
+  TKSDBJoin(TKSDBSourceTable* Owner, TKSDBJoinType JoinType, TKSDBExprToken* NextJoinToken,
+            TKSDBSourceTable* TargetTable)
+      : FSourceTable(Owner), FJoinType(JoinType), FTargetTable(TargetTable), FJoinTokens(NextJoinToken) {}
+  ~TKSDBJoin();
+  TKSDBJoin(const TKSDBJoin&) = delete;
+  TKSDBJoin& operator=(const TKSDBJoin&) = delete;
+
+  // ANDs a condition onto the join's own and takes JoinType (nothing for
+  // nullptr).
+  void AddJoinTokens(TKSDBJoinType JoinType, TKSDBExprToken* NextJoinToken);
+  // Mirrors every comparison, for a join turned round.
+  void FlipJoinTokens();
+  // Sorts the condition's parts into the join proper, the WHERE tree and
+  // the target's scan conditions.
+  void ReduceJoinExpression();
+  void BuildJoinFilter();
+  void ResetJoinFilter();
+  // Resets the filter from the current rows and starts the target; a
+  // LEFT OUTER join without a match succeeds with the target's rows NULL.
+  bool InitializeJoin();
+  bool DependsUpon(const TKSDBSourceTable* ParentTable) const;
+
+  TKSDBSourceTable* FSourceTable;
+  TKSDBJoinType FJoinType;
+  TKSDBSourceTable* FTargetTable;
+  TKSDBOwnedTree FJoinTokens;
+  uint32_t FJoinFilterHandle = 0;
+  bool FJoinFilterReset = false;
+  uint8_t FJoinOptimizeLevel = 0;
+
+ private:
+  // Returns whether Node left the condition (then it is owned elsewhere or
+  // freed).
+  TKSDBExprToken* Reduce(TKSDBExprToken* Node, bool UnderOr, bool Below);
+};
+
 struct TKSDBJoinExpression {
   TKSDBJoinExpression(TKSDBQueryManager* Owner, TKSDBJoinType JoinType, TKSDBExprToken* JoinTokens,
                       TKSDBSourceTable* TargetTable)
@@ -291,7 +334,7 @@ class TKSDBSourceTable {
   TKSDBSourceTable(const TKSDBSourceTable&) = delete;
   TKSDBSourceTable& operator=(const TKSDBSourceTable&) = delete;
   // Joins refer to other source tables; they are dropped first.
-  virtual void ClearJoins() { FJoins.clear(); }
+  virtual void ClearJoins();
 
   // Resolves Value ("table", "folder\table", "Memory\table", a name with
   // the data extension) into FDatabaseName and FTableName; nothing once the
@@ -313,6 +356,28 @@ class TKSDBSourceTable {
   bool PriorRecord();
   bool RefreshRecord() { return NextRecord(); }
 
+  // --- Joins (join.cpp).  AddJoin ANDs the condition onto a join of the
+  // same target whose type is JoinType or jtNone, else appends a join.
+  void AddJoin(TKSDBJoinType NewJoinType, TKSDBExprToken* NextJoinToken, TKSDBSourceTable* NewTargetTable);
+  TKSDBJoin* GetJoin(TKSDBJoinType JoinType, const TKSDBSourceTable* TargetTable) const;
+  bool IsJoinedTo(TKSDBJoinType JoinType, const TKSDBSourceTable* TargetTable) const {
+    return GetJoin(JoinType, TargetTable) != nullptr;
+  }
+  void BumpJoinOrders();
+  size_t GetJoinPosition(const TKSDBJoin& ExistingJoin) const;
+  void AddJoinScanTokens(TKSDBExprToken* NextJoinToken);
+  void ReduceJoins();
+  void BuildJoinFilters();
+  void ResetJoinFilters();
+  // Joined reading: each positions this table and every table it joins on
+  // the next joined row; false when there is none.
+  bool FirstRecordRead(TKSDBJoinType JoinType);
+  bool NextRecordRead();
+  bool PriorJoinReadNext(int32_t JoinPos);
+  // Every table joined below this one reads as NULL (the target of a
+  // LEFT OUTER join without a match).
+  void ClearJoinedRows();
+
   TKSDBQueryManager* FQueryManager;
   std::string FDatabaseName;  // "Memory", or a directory
   std::string FTableName;
@@ -321,7 +386,7 @@ class TKSDBSourceTable {
   int32_t FJoinOrder = 0;
   bool FExclusive = false;
   int32_t FLine = 0, FColumn = 0;
-  std::vector<TKSDBSourceTable*> FJoins;
+  std::vector<std::unique_ptr<TKSDBJoin>> FJoins;
   TKSDBSessionDatabase* FDatabase = nullptr;
   TKSDBDatabaseManager* FDatabaseManager = nullptr;
   TKSDBCursor* FCursor = nullptr;
@@ -335,6 +400,9 @@ class TKSDBSourceTable {
   bool Skip(bool Forward);
   bool Resolved() const { return !FDatabaseName.empty(); }
 };
+
+// The most tables one query reads (FROM list and JOIN clauses together).
+inline constexpr size_t KSDB_MAX_SOURCE_TABLES = 64;
 
 // A set of characters (bit N for character N).
 using TKSDBCharSet = TKSDBTextCharSet;
@@ -518,6 +586,8 @@ class TKSDBQueryManager {
   bool FIdentityOnly = false;
   bool FStructureAltered = false;
   bool FContainsNonCalcFields = false, FContainsCalcFields = false;
+  // The hidden mark column of INTERSECT (0 without one).
+  int16_t FIntersectMarkNum = 0;
   // Where the query starts in the text (its SELECT, or the set operator
   // that joins it), for the messages about the query as a whole.
   int32_t FLine = 0, FColumn = 0;
@@ -528,6 +598,7 @@ class TKSDBQueryManager {
  private:
   friend class TKSDBStatementGrammar;
   friend class TKSDBSourceTable;
+  friend class TKSDBJoin;
 
   TKSDBExpressionParser& Parser() const;
   // dispatch.cpp: the kind's words and grammar, from the current token.
@@ -561,9 +632,6 @@ class TKSDBQueryManager {
   void ClearCursorEvents();
   // execute.cpp
   void AddPlanLine(const std::string& Text) const;
-  // select_grammar.cpp: refuses, at the construct, what a SELECT may say
-  // but this engine does not run yet.
-  void RefuseUnbuiltSelect() const;
 
   // --- SELECT over one table.
   // source_table.cpp
@@ -598,6 +666,56 @@ class TKSDBQueryManager {
   // Names gets the correlation names it refers to (";" between them).
   bool GetExpressionTableNames(std::string& Names, TKSDBExprToken* Node);
   static bool MergeTableNames(const std::string& A, const std::string& B, std::string& Names);
+  // --- Joins (join_prepare.cpp, join_order.cpp).  The join tree of a
+  // SELECT is built at preparation; the join order is chosen at execution.
+  void PrepareJoins();
+  // A query reads at most KSDB_MAX_SOURCE_TABLES tables: the joined reading
+  // recurses once per join.
+  void CheckSourceTableCount() const;
+  void AddCrossJoins();
+  void AddJoinClauseJoins();
+  TKSDBSourceTable* FindJoinParentTable(TKSDBExprToken* Condition, TKSDBSourceTable* Table);
+  bool ColumnsAvailableAtJoinOrder(TKSDBExprToken* Node, int32_t Order);
+  void ConvertRightOuterJoins();
+  // Returns what stays of Node in the WHERE tree (nullptr when it left).
+  TKSDBExprToken* MoveWhereJoins(TKSDBExprToken* Node, bool NoWhereJoins);
+  void MoveWhereJoinsOfTree();
+  void RemoveSupersededJoins();
+  void SortSourceTables();
+  void RenumberJoinOrders();
+  void VerifyJoins(bool SetupParameters);
+  TKSDBSourceTable* GetJoinParent(TKSDBJoinType JoinType, const TKSDBSourceTable* Table) const;
+  bool IsUnderJoinType(TKSDBJoinType JoinType, const TKSDBSourceTable* Table) const;
+  bool IsJoinReachable(const TKSDBSourceTable* From, const TKSDBSourceTable* To) const;
+  void RerootJoinTree(TKSDBJoinType JoinType, TKSDBSourceTable* Table);
+  void MoveSourceTable(TKSDBSourceTable* Parent, TKSDBSourceTable* Table, bool Insert);
+  size_t SourceTableIndex(const TKSDBSourceTable* Table) const;
+  bool HasDriverCandidate();
+  TKSDBSourceTable* FindDriverCandidate();
+  TKSDBSourceTable* TryDriverCandidate();
+  void RestoreDriver(TKSDBSourceTable* Table);
+  TKSDBOptimizeLevel GetJoinOptimizeLevel();
+  bool JoinConditionsValid();
+  void OptimizeJoinOrder();
+  void WriteJoinPlanLines();
+  void WriteJoinExecutionPlan();
+ public:
+  // The filter form of a join or sub-select condition for Target's cursor:
+  // the other tables' values become parameters re-evaluated at each reset.
+  TKSDBExprToken* BuildFilterForm(TKSDBExprToken* Node, const TKSDBSourceTable* Target);
+  // The sub-query side of IN (SELECT ...) (select_subquery.cpp): the result
+  // filtered on the outer value of Node, its record count.
+  int64_t CountSubSelect(TKSDBExprToken* Node);
+  void BuildSubSelectFilter(TKSDBExprToken* NextToken);
+ private:
+  // The sub-select node of an IN takes the type of the sub-query's column.
+  bool ResolveSubSelectNode(TKSDBExprToken* Node);
+  void CheckSubQueryColumns();
+  // Set operations (select_setop.cpp).
+  void CheckMergeQueries();
+  void RunSetOperations();
+  void AddMergeIndex(TKSDBMergeType MergeType);
+  void DropMergeIndex();
   // select_execute.cpp
   void PrepareSelect();
   bool ExecuteSelect(TKSDBCursor*& ResultSet);

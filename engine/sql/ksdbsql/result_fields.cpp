@@ -326,9 +326,21 @@ bool TKSDBQueryManager::CanReturnLiveResult() const {
   }
   if (FOrderedResult && (!FOrderByExistingIndex || FOrderByContainsExpressions)) return false;
   if (FHasBlobExpressions || FTopRows != -1 || !FMergeQueries.empty() || !FSubQueries.empty()) return false;
+  // The SELECT after a set operator is read record by record into the
+  // first query's result, which wants the result's own layout.
+  if (FMergeType != mtNone) return false;
   switch (FSubSelectType) {
-    case stSubSelect:
-      return !FHasExpressions;
+    case stSubSelect: {
+      if (FHasExpressions) return false;
+      // Each outer row looks its value up: live only where an index of the
+      // table leads with the column, else the canned result's primary index
+      // (ordered by the column) serves.
+      const TKSDBResultField& first = *FResultFields.front();
+      const uint16_t field = static_cast<uint16_t>(first.FFieldNum);
+      int32_t position = 0;
+      return first.FSourceTable == MasterSourceTable() &&
+             MasterSourceTable()->Cursor()->IndexAvailableForFields(1, &field, false, false, position);
+    }
     case stInsertSelect: {
       const TKSDBSourceTable* target = FParentQuery != nullptr ? FParentQuery->MasterSourceTable() : nullptr;
       for (const auto& table : FSourceTables) {
@@ -430,6 +442,13 @@ void TKSDBQueryManager::CreateResultTable() {
     if (item->FCalculationType == rcStdDev) {
       item->FCountNum = addHidden("Sys__StdDev__Count", KSDB_TYPE_INTEGER);
       item->FSumNum = addHidden("Sys__StdDev__Sum", KSDB_TYPE_FLOAT);
+    }
+  }
+  FIntersectMarkNum = 0;
+  for (const auto& merge : FMergeQueries) {
+    if (merge->FMergeType == mtIntersect || merge->FMergeType == mtIntersectAll) {
+      FIntersectMarkNum = addHidden("Sys__Intersect__Mark", KSDB_TYPE_BOOLEAN);
+      break;
     }
   }
 

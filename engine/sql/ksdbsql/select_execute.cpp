@@ -53,9 +53,12 @@ void TKSDBQueryManager::PrepareSelect() {
     return;
   }
   if (FDistinctResult && !FGroupByFields.empty()) FDistinctResult = false;
+  CheckSourceTableCount();
   OpenSourceTables();
   AddHiddenAggregateFields();
   BuildResultFields();
+  CheckSubQueryColumns();
+  CheckMergeQueries();
   ReplaceAggregateExpressionCalls();
   if (FGroupByFields.empty()) {
     if (FHasHavingExpression) {
@@ -79,15 +82,29 @@ void TKSDBQueryManager::PrepareSelect() {
     return;
   }
   FLiveResult = FInPlaceResult = false;
+  if (FJoinedResult) PrepareJoins();
   if (FTopRows == -1) FOrderByExistingIndex = false;
-  if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), true);
+  if (FWhereExpressionTokens) {
+    VerifyCondition(FWhereExpressionTokens.get(), true);
+    MoveWhereJoinsOfTree();
+  }
   if (FGroupedResult && !FSingleRowResult) CheckGroupByFields();
   if (FDistinctResult) CheckDistinctFields();
   // The plan shows HAVING as written, before its aggregates become columns.
   if (FHavingExpressionTokens) FHavingText = ExpressionTreeToText(FHavingExpressionTokens.get());
   PrepareHaving();
+  if (FJoinedResult) {
+    SortSourceTables();
+    RenumberJoinOrders();
+    RemoveSupersededJoins();
+  }
   if (FSingleRowResult) DecideSimpleFunction();
   if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), true);
+  if (FJoinedResult) {
+    VerifyJoins(true);
+    for (auto& table : FSourceTables) table->ReduceJoins();
+    MoveWhereJoinsOfTree();
+  }
   CreateResultTable();
   OpenExtraTables();
 }
@@ -98,6 +115,7 @@ void TKSDBQueryManager::PrepareSelect() {
 void TKSDBQueryManager::ResetExecution() {
   FWhereCostSet = false;
   FTotalWhereCost = 0;
+  for (auto& table : FSourceTables) table->ResetJoinFilters();
   for (auto& table : FSourceTables) {
     if (table->Cursor() != nullptr && table->Cursor()->IsOpen()) table->Cursor()->DropFilter(0);
     table->FEndOfTable = false;
@@ -111,6 +129,7 @@ void TKSDBQueryManager::RecheckParameters() {
   if (FStatementManager->ConstantParameters().empty()) return;
   if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), false);
   if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), false);
+  if (FJoinedResult) VerifyJoins(false);
 }
 
 bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
@@ -158,6 +177,7 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
       // A simple-function result takes every condition as a filter of its
       // table in one pass, as a live result does.
       if (!FSimpleFunctionResult) ApplyWhereClause(1);
+      if (FJoinedResult && !FOrderByExistingIndex) OptimizeJoinOrder();
       ApplyWhereClause(0);
       if (plan && FScanExpressionTokens) {
         AddPlanLine("Scan Expression Execution");
@@ -172,7 +192,13 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
             "generated");
         AddPlanLine("");
       }
+      if (FJoinedResult) {
+        if (plan) WriteJoinExecutionPlan();
+        for (auto& table : FSourceTables) table->BuildJoinFilters();
+      }
       completed = RunSelectRows();
+      // The merge runs also after an aborted runner.
+      RunSetOperations();
     } catch (...) {
       EmptyResultAfterFailure();
       throw;
@@ -499,7 +525,8 @@ bool TKSDBQueryManager::RunCandidateRows(bool SuppressRecordIDs, int32_t /*RowLi
   for (TKSDBExprToken* tree : {FScanExpressionTokens.get(), FTempScanExpressionTokens.get()}) {
     if (tree != nullptr && !HasFieldReference(tree) && !ConditionTrue(tree)) have = false;
   }
-  if (have) have = master.FirstRecord();
+  const bool joined = FSourceTables.size() > 1;
+  if (have) have = joined ? master.FirstRecordRead(jtNone) : master.FirstRecord();
   while (have) {
     const int32_t physical = cursor.PhysicalRecordNumber();
     if (physical != lastRecord) {
@@ -522,7 +549,7 @@ bool TKSDBQueryManager::RunCandidateRows(bool SuppressRecordIDs, int32_t /*RowLi
       if (!Step(record.data())) break;
     }
     ReleaseSourceBlobs();
-    have = master.NextRecord();
+    have = joined ? master.NextRecordRead() : master.NextRecord();
   }
   if (aborted) return false;
   Finish();

@@ -1,7 +1,6 @@
 // The SELECT grammar: @@IDENTITY, the select list with its aggregates and
 // result names, INTO, the FROM list with its joins, WHERE, GROUP BY,
-// HAVING, ORDER BY, the trailing options, the set operations, and the
-// refusal at preparation of what the engine cannot run yet.
+// HAVING, ORDER BY, the trailing options and the set operations.
 //
 // One grammar serves three kinds of SELECT, told apart by the query's own
 // fields: the statement's own query, an IN sub-select (FSubSelectType), and
@@ -393,26 +392,6 @@ void TKSDBStatementGrammar::Select() {
     Q.FAutoOrderedResult = true;
   }
   if (Q.FSubSelectType == stNone) EndOfStatement();
-}
-
-// ---------------------------------------------------------------------------
-// Preparation: what is parsed but not run yet
-
-void TKSDBQueryManager::RefuseUnbuiltSelect() const {
-  TKSDBExpressionVerifier& v = Verifier();
-  if (FSourceTables.size() > 1) {
-    const TKSDBSourceTable& second = *FSourceTables[1];
-    v.GeneralError(second.FLine, second.FColumn, "A SELECT over more than one table is not available yet");
-  }
-  if (!FSubQueries.empty()) {
-    const TKSDBQueryManager& sub = *FSubQueries.front();
-    v.GeneralError(sub.FLine, sub.FColumn, "An IN sub-query is not available yet");
-  }
-  if (!FMergeQueries.empty()) {
-    const TKSDBQueryManager& merge = *FMergeQueries.front();
-    v.GeneralError(merge.FLine, merge.FColumn,
-                   "The " + KSDBMergeTypeToStr(merge.FMergeType) + " operation is not available yet");
-  }
 }
 
 }  // namespace ksdb

@@ -8,6 +8,7 @@
 // its indexes, pass 0 the rest (a live result and a simple-function result
 // have only pass 0, and every condition becomes a filter there).
 #include "engine/sql/ksdbexpr/prepare.h"
+#include "engine/sql/ksdbsql/join.h"
 #include "engine/sql/ksdbsql/statement.h"
 #include "engine/storage/ksdben/cursor.h"
 #include "engine/storage/ksdben/optimizer.h"
@@ -15,14 +16,6 @@
 
 namespace ksdb {
 
-namespace {
-
-bool IsComparison(const TKSDBExprToken* Node) {
-  return Node->FTokenType == etCOMPARE ||
-         (Node->FTokenType == etBINARY && Node->FTokenOperator >= eoEQ && Node->FTokenOperator <= eoLE);
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Column callbacks
@@ -32,6 +25,10 @@ void TKSDBQueryManager::InstallColumnCallbacks() {
   // A column resolves in the query whose text holds it.
   verifier.FOnVerifyField = [this](TKSDBExprToken* node) {
     auto* owner = node->FSourceObject != nullptr ? static_cast<TKSDBQueryManager*>(node->FSourceObject) : this;
+    // The node of an IN (SELECT ...) stands for the sub-query's column.
+    if (node->FFieldName.empty() && owner != this && owner->SubSelectType() == stSubSelect) {
+      return owner->ResolveSubSelectNode(node);
+    }
     uint16_t number = 0;
     TKSDBSourceTable* table = owner->FindSourceField(node->FSourceAlias, node->FFieldName, number, false);
     if (table == nullptr) return false;
@@ -116,7 +113,7 @@ bool TKSDBQueryManager::GetExpressionTableNames(std::string& Names, TKSDBExprTok
       if (GetExpressionTableNames(right, Node->FRightExpToken)) return true;
       const bool spans = MergeTableNames(left, right, Names);
       // A comparison of columns of two tables is a join, not unsplittable.
-      if (IsComparison(Node) && HasFieldReference(Node->FLeftExpToken) && HasFieldReference(Node->FRightExpToken)) {
+      if (KSDBIsComparisonNode(Node) && HasFieldReference(Node->FLeftExpToken) && HasFieldReference(Node->FRightExpToken)) {
         return false;
       }
       return spans;
@@ -270,23 +267,68 @@ void TKSDBQueryManager::ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TK
     cursor.ActivateFilter(handle);
   };
 
+  // A condition on the target of an OUTER join is met by each joined row
+  // (the target's NULL row of an unmatched driver row included), never by
+  // the target's records before the join.
+  auto outerRow = [&] {
+    AddTempScanCondition(fold());
+    if (!plan) return;
+    AddPlanLine("The expression:");
+    AddPlanLine("");
+    AddPlanLine(text);
+    AddPlanLine("");
+    AddPlanLine("will be applied to each candidate row in the result set as the result set is generated due to the " +
+                Table.FTableName + " table (" + Table.FAliasName + ") being the target of an OUTER join");
+    AddPlanLine("");
+  };
+
   TKSDBExprToken* copy = fold();
   if (FLiveResult || FSimpleFunctionResult) {
     applyFilter(copy, false);
     return;
   }
+  const bool joined = FJoinedResult && FSourceTables.size() > 1;
+  const bool outer = joined && IsUnderJoinType(jtLeftOuter, &Table);
   const TKSDBOptimizeLevel level = cursor.CursorFilters().Optimizer().GetExpressionOptimizeLevel(copy, false);
   if (level != olNone) {
-    if (Pass == 1) {
+    if (Pass == 1 && outer) {
+      FreeExpressionTree(copy);
+      outerRow();
+    } else if (Pass == 1) {
       applyFilter(copy, true);
     } else {
       FreeExpressionTree(copy);
     }
     return;
   }
-  FreeExpressionTree(copy);
-  if (Pass == 1) return;
-  perRow(level);
+  if (Pass == 1) {
+    FreeExpressionTree(copy);
+    return;
+  }
+  if (outer) {
+    FreeExpressionTree(copy);
+    outerRow();
+    return;
+  }
+  if (!joined) {
+    FreeExpressionTree(copy);
+    perRow(level);
+    return;
+  }
+  // Joined: a filter while it costs no more than the filters applied so
+  // far, else a condition of each candidate row.
+  // A filter of its own (never an equal one already applied), for its cost.
+  const uint32_t handle = cursor.AddFilter(nullptr, copy, true, {}, false, true, false, false);
+  TKSDBFilter* filter = cursor.FindFilter(handle);
+  const TKSDBExprToken* root = filter != nullptr ? filter->FilterTokens() : nullptr;
+  const int64_t cost = root != nullptr ? root->FOptimizeCost : 0;
+  if (FWhereCostSet && cost > FTotalWhereCost) {
+    cursor.DropFilter(handle);
+    perRow(level);
+    return;
+  }
+  cursor.DropFilter(handle);
+  applyFilter(fold(), true);
 }
 
 }  // namespace ksdb

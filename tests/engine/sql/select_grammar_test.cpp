@@ -247,28 +247,6 @@ TEST_F(SelectGrammar, BoundsTheNestingOfSubSelects) {
       << e.Message;
 }
 
-TEST_F(SelectGrammar, PreparationRefusesWhatDoesNotRunYet) {
-  struct TCase {
-    const char* Sql;
-    const char* Message;
-  };
-  const TCase cases[] = {
-      {"SELECT a FROM t, u", "A SELECT over more than one table is not available yet"
-                             " in SELECT SQL statement at line 1, column 18"},
-      {"SELECT a FROM t\n  LEFT JOIN u ON t.a = u.a", "A SELECT over more than one table is not available yet"
-                                                     " in SELECT SQL statement at line 2, column 13"},
-      {"SELECT a FROM t WHERE a NOT IN (SELECT b FROM u)",
-       "An IN sub-query is not available yet in SELECT SQL statement at line 1, column 33"},
-      {"SELECT a FROM t INTERSECT ALL SELECT a FROM u",
-       "The INTERSECT ALL operation is not available yet in SELECT SQL statement at line 1, column 17"},
-  };
-  for (const auto& c : cases) {
-    TError e = Fails(c.Sql, true);
-    EXPECT_EQ(e.Code, KSDB_SQLPARSE) << c.Sql;
-    EXPECT_EQ(e.Message, c.Message) << c.Sql;
-  }
-}
-
 TEST_F(SelectGrammar, AcceptsUpToTheMaximumNumberOfColumns) {
   auto list = [](int n) {
     std::string s = "SELECT ";

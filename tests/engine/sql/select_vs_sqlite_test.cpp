@@ -8,7 +8,6 @@
 // with an ORDER BY that ends in the unique column.  Rows are compared in
 // order where the ORDER BY fixes it and as multisets otherwise.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +28,7 @@
 #include "tests/support/ksdb_tables.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/sql_results.h"
+#include "tests/support/sqlite_db.h"
 #include "tests/support/temp_dir.h"
 
 namespace kstest {
@@ -151,14 +151,8 @@ class TGenerator {
   std::mt19937 FRandom;
 };
 
-class SqliteDb {
+class SqliteDb : public sql::TSqliteDb {
  public:
-  SqliteDb() {
-    sqlite3_open(":memory:", &FDb);
-    Exec("PRAGMA case_sensitive_like = ON");
-  }
-  ~SqliteDb() { sqlite3_close(FDb); }
-
   void Load(const std::vector<TRowValues>& rows) {
     Exec("DROP TABLE IF EXISTS t");
     Exec("CREATE TABLE t (k INTEGER PRIMARY KEY, a INTEGER, b INTEGER, s TEXT, f REAL)");
@@ -167,42 +161,6 @@ class SqliteDb {
            (r.B ? std::to_string(*r.B) : "NULL") + ", '" + r.S + "', " + (r.F ? sql::NumberText(*r.F) : "NULL") + ")");
     }
   }
-
-  Rows Select(const std::string& sql, const std::vector<int32_t>& params) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(FDb, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
-      throw std::runtime_error(std::string("SQLite: ") + sqlite3_errmsg(FDb) + " in " + sql);
-    }
-    for (size_t i = 0; i < params.size(); ++i) sqlite3_bind_int(s, static_cast<int>(i) + 1, params[i]);
-    Rows rows;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-      std::vector<std::string> row;
-      for (int c = 0; c < sqlite3_column_count(s); ++c) {
-        switch (sqlite3_column_type(s, c)) {
-          case SQLITE_NULL:
-            row.push_back("NULL");
-            break;
-          case SQLITE_INTEGER:
-          case SQLITE_FLOAT:
-            row.push_back(sql::NumberText(sqlite3_column_double(s, c)));
-            break;
-          default:
-            row.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s, c)));
-        }
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(s);
-    return rows;
-  }
-
- private:
-  void Exec(const std::string& sql) {
-    if (sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-      throw std::runtime_error(std::string("SQLite: ") + sqlite3_errmsg(FDb));
-    }
-  }
-  sqlite3* FDb = nullptr;
 };
 
 class SelectVsSqliteTest : public ::testing::Test {

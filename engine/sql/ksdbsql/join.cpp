@@ -1,0 +1,486 @@
+// Joins between source tables: a join's condition sorted into the join
+// proper, the WHERE tree and the target's scan conditions; the filter the
+// condition becomes on the target's cursor, reset from the current rows of
+// the driving tables every time the join starts; and the joined reading
+// that positions every table of the join tree on the next joined row.
+//
+// A driver row without a match in a LEFT OUTER target is kept once with the
+// target, and every table joined below it, read as NULL: the tables below
+// are cleared, not started from the NULL row (two NULL keys are equal to
+// the storage engine, so a NULL row would find other rows' NULL keys).
+#include "engine/sql/ksdbsql/join.h"
+
+#include <algorithm>
+
+#include "engine/sql/ksdbexpr/evaluate.h"
+#include "engine/sql/ksdbexpr/prepare.h"
+#include "engine/sql/ksdbsql/statement.h"
+#include "engine/storage/ksdben/cursor.h"
+#include "engine/storage/ksdben/optimizer.h"
+
+namespace ksdb {
+
+// ---------------------------------------------------------------------------
+// Tree helpers
+
+void KSDBTablesOfTree(const TKSDBQueryManager& Query, const TKSDBExprToken* Tree,
+                      std::vector<TKSDBSourceTable*>& Tables) {
+  if (Tree == nullptr) return;
+  if (Tree->FTokenType == etFIELD) {
+    if (Tree->FSourceObject != nullptr && Tree->FSourceObject != &Query) return;
+    TKSDBSourceTable* table = Query.SourceTableOfCursor(Tree->FDataSource);
+    if (table != nullptr && std::find(Tables.begin(), Tables.end(), table) == Tables.end()) Tables.push_back(table);
+    return;
+  }
+  KSDBTablesOfTree(Query, Tree->FLeftExpToken, Tables);
+  KSDBTablesOfTree(Query, Tree->FRightExpToken, Tables);
+  for (const TKSDBExprToken* a : Tree->FArgumentExpTokens) KSDBTablesOfTree(Query, a, Tables);
+}
+
+bool KSDBHasSubSelect(const TKSDBExprToken* Tree) {
+  if (Tree == nullptr) return false;
+  if ((Tree->FTokenType == etEXTBINARY || Tree->FTokenType == etFUNC) &&
+      (Tree->FTokenOperator == eoSUBIN || Tree->FTokenOperator == eoNOTSUBIN)) {
+    return true;
+  }
+  if (KSDBHasSubSelect(Tree->FLeftExpToken) || KSDBHasSubSelect(Tree->FRightExpToken)) return true;
+  for (const TKSDBExprToken* a : Tree->FArgumentExpTokens) {
+    if (KSDBHasSubSelect(a)) return true;
+  }
+  return false;
+}
+
+TKSDBExprToken* KSDBCopyNodeOnly(const TKSDBExprToken* Node) {
+  auto* copy = new TKSDBExprToken();
+  KSDBExprCopyToken(copy, *Node);
+  copy->FLine = Node->FLine;
+  copy->FColumn = Node->FColumn;
+  copy->FLeftExpToken = copy->FRightExpToken = nullptr;
+  copy->FUpperExpToken = nullptr;
+  copy->FArgumentExpTokens.clear();
+  return copy;
+}
+
+void KSDBFreeNodeOnly(TKSDBExprToken* Node) {
+  Node->FLeftExpToken = Node->FRightExpToken = nullptr;
+  Node->FArgumentExpTokens.clear();
+  FreeExpressionTree(Node);
+}
+
+namespace {
+
+bool OnlyTable(const TKSDBQueryManager& Q, const TKSDBExprToken* Tree, const TKSDBSourceTable* Table) {
+  std::vector<TKSDBSourceTable*> tables;
+  KSDBTablesOfTree(Q, Tree, tables);
+  return tables.size() == 1 && tables.front() == Table;
+}
+
+bool Mentions(const TKSDBQueryManager& Q, const TKSDBExprToken* Tree, const TKSDBSourceTable* Table) {
+  std::vector<TKSDBSourceTable*> tables;
+  KSDBTablesOfTree(Q, Tree, tables);
+  return std::find(tables.begin(), tables.end(), Table) != tables.end();
+}
+
+bool Spans(const TKSDBQueryManager& Q, const TKSDBExprToken* Tree) {
+  std::vector<TKSDBSourceTable*> tables;
+  KSDBTablesOfTree(Q, Tree, tables);
+  return tables.size() > 1;
+}
+
+bool IsUpperOrLower(const TKSDBExprToken* Node) {
+  return Node != nullptr && Node->FTokenType == etFUNC &&
+         (Node->FTokenOperator == eoUPPER || Node->FTokenOperator == eoLOWER);
+}
+
+// A comparison of columns of two different tables somewhere in Tree
+// (through NOT, AND and OR).
+bool HoldsTwoTableComparison(const TKSDBQueryManager& Q, const TKSDBExprToken* Tree) {
+  if (Tree == nullptr) return false;
+  if (Tree->FTokenType == etUNARY) return HoldsTwoTableComparison(Q, Tree->FLeftExpToken);
+  if (KSDBIsAndOrNode(Tree)) {
+    return HoldsTwoTableComparison(Q, Tree->FLeftExpToken) || HoldsTwoTableComparison(Q, Tree->FRightExpToken);
+  }
+  return KSDBIsComparisonNode(Tree) && HasFieldReference(Tree->FLeftExpToken) &&
+         HasFieldReference(Tree->FRightExpToken) && Spans(Q, Tree);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The filter form
+
+TKSDBExprToken* TKSDBQueryManager::BuildFilterForm(TKSDBExprToken* Node, const TKSDBSourceTable* Target) {
+  const uint32_t locale = static_cast<uint32_t>(FLocaleID);
+  const TKSDBFieldValueCallback callback = SourceRowCallback();
+  // A constant that a reset evaluates again from Subtree.
+  auto param = [&](const TKSDBExprToken* reference, TKSDBExprToken* subtree) {
+    TKSDBExprToken* constant = FoldConstantToken(reference, subtree, nullptr, locale, callback);
+    constant->FParamExpToken = subtree;
+    return constant;
+  };
+  auto fold = [&](TKSDBExprToken* tree) { return FoldExpressionConstants(tree, locale, false, false, callback); };
+  auto targetOnly = [&](const TKSDBExprToken* tree) {
+    std::vector<TKSDBSourceTable*> tables;
+    KSDBTablesOfTree(*this, tree, tables);
+    return tables.empty() || (tables.size() == 1 && tables.front() == Target);
+  };
+  if (Node == nullptr) return nullptr;
+  if (targetOnly(Node) && !KSDBHasSubSelect(Node)) return fold(Node);
+  if (KSDBIsComparisonNode(Node)) {
+    TKSDBExprToken* left = Node->FLeftExpToken;
+    TKSDBExprToken* right = Node->FRightExpToken;
+    const bool rightTarget = HasFieldReference(right) && OnlyTable(*this, right, Target) &&
+                             !Mentions(*this, left, Target);
+    if (rightTarget) {
+      TKSDBExprToken* compare = KSDBCopyNodeOnly(Node);
+      compare->FLeftExpToken = fold(right);
+      compare->FRightExpToken = param(right, left);
+      MirrorComparisonOperator(compare);
+      if (IsUpperOrLower(left) && IsUpperOrLower(right) && left->FTokenOperator == right->FTokenOperator) {
+        compare->FCaseInsensitive = true;
+      }
+      return compare;
+    }
+    TKSDBExprToken* compare = KSDBCopyNodeOnly(Node);
+    compare->FLeftExpToken = param(left, left);
+    compare->FRightExpToken = param(left, right);
+    return compare;
+  }
+  switch (Node->FTokenType) {
+    case etUNARY:
+    case etBINARY: {
+      TKSDBExprToken* copy = KSDBCopyNodeOnly(Node);
+      try {
+        copy->FLeftExpToken = BuildFilterForm(Node->FLeftExpToken, Target);
+        copy->FRightExpToken = BuildFilterForm(Node->FRightExpToken, Target);
+      } catch (...) {
+        FreeExpressionTree(copy);
+        throw;
+      }
+      return copy;
+    }
+    case etEXTBINARY:
+    case etFUNC: {
+      TKSDBExprToken* first = Node->GetArgumentExpToken(0);
+      if (first != nullptr && first->FTokenType == etFIELD && !OnlyTable(*this, first, Target) &&
+          !KSDBHasSubSelect(Node)) {
+        TKSDBExprToken* copy = KSDBCopyNodeOnly(Node);
+        try {
+          for (TKSDBExprToken* a : Node->FArgumentExpTokens) {
+            copy->FArgumentExpTokens.push_back(a == nullptr ? nullptr : param(first, a));
+          }
+        } catch (...) {
+          FreeExpressionTree(copy);
+          throw;
+        }
+        return copy;
+      }
+      return param(Node, Node);
+    }
+    default:
+      return param(Node, Node);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TKSDBJoin
+
+TKSDBJoin::~TKSDBJoin() {
+  try {
+    ResetJoinFilter();
+  } catch (...) {
+    // The cursor frees its filters when it closes.
+  }
+}
+
+void TKSDBJoin::AddJoinTokens(TKSDBJoinType JoinType, TKSDBExprToken* NextJoinToken) {
+  if (NextJoinToken == nullptr) return;
+  FJoinType = JoinType;
+  TKSDBExprToken* tree = FJoinTokens.Release();
+  AddAndExpression(tree, NextJoinToken);
+  FJoinTokens = tree;
+}
+
+void TKSDBJoin::FlipJoinTokens() {
+  std::function<void(TKSDBExprToken*)> flip = [&](TKSDBExprToken* node) {
+    if (node == nullptr) return;
+    if (KSDBIsComparisonNode(node)) {
+      ReverseComparison(node);
+      return;
+    }
+    if (node->FTokenType == etUNARY && node->FTokenOperator == eoNOT) {
+      flip(node->FLeftExpToken);
+    } else if (node->FTokenType == etBINARY) {
+      flip(node->FLeftExpToken);
+      flip(node->FRightExpToken);
+    }
+  };
+  flip(FJoinTokens.get());
+}
+
+bool TKSDBJoin::DependsUpon(const TKSDBSourceTable* ParentTable) const {
+  TKSDBQueryManager& q = *FSourceTable->FQueryManager;
+  std::function<bool(const TKSDBExprToken*)> depends = [&](const TKSDBExprToken* node) {
+    if (node == nullptr) return false;
+    if (node->FTokenType == etUNARY || KSDBIsAndOrNode(node)) {
+      return depends(node->FLeftExpToken) || depends(node->FRightExpToken);
+    }
+    return KSDBIsComparisonNode(node) && Mentions(q, node, ParentTable);
+  };
+  if (depends(FJoinTokens.get())) return true;
+  for (const auto& join : FTargetTable->FJoins) {
+    if (join->DependsUpon(ParentTable)) return true;
+  }
+  return false;
+}
+
+void TKSDBJoin::ReduceJoinExpression() {
+  TKSDBExprToken* tree = FJoinTokens.Release();
+  try {
+    FJoinTokens = Reduce(tree, false, false);
+  } catch (...) {
+    // What Reduce kept is still in the tree it was given.
+    FJoinTokens = tree;
+    throw;
+  }
+}
+
+TKSDBExprToken* TKSDBJoin::Reduce(TKSDBExprToken* Node, bool UnderOr, bool Below) {
+  if (Node == nullptr) return nullptr;
+  TKSDBQueryManager& q = *FSourceTable->FQueryManager;
+  auto optimizable = [&](TKSDBExprToken* node) {
+    TKSDBOwnedTree form(q.BuildFilterForm(node, FTargetTable));
+    return FTargetTable->Cursor()->CursorFilters().Optimizer().GetExpressionOptimizeLevel(form.get(), false) !=
+           olNone;
+  };
+  auto toScan = [&](TKSDBExprToken* node) {
+    FTargetTable->AddJoinScanTokens(node);
+    return static_cast<TKSDBExprToken*>(nullptr);
+  };
+  // A condition of one table (or of none): by the join's type.
+  auto byType = [&](TKSDBExprToken* node) -> TKSDBExprToken* {
+    if (FJoinType == jtInner && !UnderOr) {
+      q.AddWhereCondition(node);
+      return nullptr;
+    }
+    if (FJoinType == jtLeftOuter && !UnderOr && !Below && !optimizable(node)) return toScan(node);
+    return node;
+  };
+  const bool mixed = Spans(q, Node) || KSDBHasSubSelect(Node);
+  if (KSDBIsComparisonNode(Node)) {
+    const bool left = HasFieldReference(Node->FLeftExpToken), right = HasFieldReference(Node->FRightExpToken);
+    if (left && right) {
+      const bool sideSpans = Spans(q, Node->FLeftExpToken) || Spans(q, Node->FRightExpToken);
+      return sideSpans ? toScan(Node) : Node;
+    }
+    if (!left && !right) return Node;
+    if (right) ReverseComparison(Node);
+    return mixed ? toScan(Node) : byType(Node);
+  }
+  if (KSDBIsAndOrNode(Node)) {
+    const bool isOr = Node->FTokenOperator == eoOR;
+    if (isOr && mixed && !HoldsTwoTableComparison(q, Node)) return toScan(Node);
+    if (!HoldsTwoTableComparison(q, Node->FLeftExpToken) && !HoldsTwoTableComparison(q, Node->FRightExpToken)) {
+      if (mixed) return toScan(Node);
+      return byType(Node);
+    }
+    TKSDBExprToken* left = Reduce(Node->FLeftExpToken, UnderOr || isOr, isOr);
+    Node->FLeftExpToken = left;
+    TKSDBExprToken* right = Reduce(Node->FRightExpToken, UnderOr || isOr, isOr);
+    Node->FRightExpToken = right;
+    if (left != nullptr && right != nullptr) return Node;
+    KSDBFreeNodeOnly(Node);
+    return left != nullptr ? left : right;
+  }
+  if (Node->FTokenType == etUNARY || Node->FTokenType == etEXTBINARY || Node->FTokenType == etFUNC) {
+    return mixed ? toScan(Node) : byType(Node);
+  }
+  return Node;
+}
+
+void TKSDBJoin::BuildJoinFilter() {
+  TKSDBQueryManager& q = *FSourceTable->FQueryManager;
+  TKSDBCursor& cursor = *FTargetTable->Cursor();
+  const bool plan = q.GeneratePlan();
+  if (FJoinTokens && FJoinFilterHandle == 0) {
+    TKSDBExprToken* form = q.BuildFilterForm(FJoinTokens.get(), FTargetTable);
+    FJoinFilterHandle = cursor.AddFilter(nullptr, form, true, {}, false, q.FJoinOptimizeCosts, false, false);
+    FJoinFilterReset = true;
+    if (plan) {
+      const std::string text = ExpressionTreeToText(FJoinTokens.get());
+      if (HasTextSearch(FJoinTokens.get())) {
+        q.AddPlanLine("NOTE: Optimized TEXTSEARCH() conditions do not use statistics and will show zero (0) for any "
+                      "I/O costs");
+      }
+      if (HasNotOperator(FJoinTokens.get())) {
+        q.AddPlanLine(
+            "NOTE: Using a NOT operator will force an optimized condition to be partially-optimized due to the "
+            "need for an additional record scan to remove deleted records");
+      }
+      TKSDBFilter* filter = cursor.FindFilter(FJoinFilterHandle);
+      std::string line = std::string(filter->Rewritten() ? "has been rewritten and is " : "is ") +
+                         KSDBOptimizeLevelToStr(filter->OptimizeLevel());
+      if (q.FJoinOptimizeCosts) {
+        const TKSDBExprToken* root = filter->FilterTokens();
+        line += " and is estimated to cost " + std::to_string(root != nullptr ? root->FOptimizeCost : 0) +
+                " bytes per candidate row";
+      }
+      q.AddPlanLine("The expression:");
+      q.AddPlanLine("");
+      q.AddPlanLine(text);
+      q.AddPlanLine("");
+      q.AddPlanLine(line);
+      q.AddPlanLine("");
+    }
+  }
+  if (FTargetTable->FJoinScanTokens && plan) {
+    q.AddPlanLine("The expression:");
+    q.AddPlanLine("");
+    q.AddPlanLine(ExpressionTreeToText(FTargetTable->FJoinScanTokens.get()));
+    q.AddPlanLine("");
+    q.AddPlanLine("is UN-OPTIMIZED");
+    q.AddPlanLine("");
+  }
+}
+
+void TKSDBJoin::ResetJoinFilter() {
+  if (FJoinFilterHandle == 0) return;
+  const uint32_t handle = FJoinFilterHandle;
+  FJoinFilterHandle = 0;
+  TKSDBCursor* cursor = FTargetTable->Cursor();
+  if (cursor != nullptr && cursor->IsOpen()) cursor->DropFilter(handle);
+}
+
+bool TKSDBJoin::InitializeJoin() {
+  TKSDBQueryManager& q = *FSourceTable->FQueryManager;
+  if (FJoinFilterHandle != 0) {
+    FTargetTable->Cursor()->ResetFilter(FJoinFilterHandle, nullptr, q.SourceRowCallback(), q.LocaleID(),
+                                        FJoinFilterReset);
+    FJoinFilterReset = false;
+  }
+  if (FTargetTable->FirstRecordRead(FJoinType)) return true;
+  return FJoinType == jtLeftOuter;
+}
+
+// ---------------------------------------------------------------------------
+// The joins of a source table
+
+void TKSDBSourceTable::ClearJoins() { FJoins.clear(); }
+
+void TKSDBSourceTable::AddJoin(TKSDBJoinType NewJoinType, TKSDBExprToken* NextJoinToken,
+                               TKSDBSourceTable* NewTargetTable) {
+  for (auto& join : FJoins) {
+    if (join->FTargetTable != NewTargetTable) continue;
+    if (join->FJoinType != NewJoinType && join->FJoinType != jtNone) continue;
+    join->AddJoinTokens(NewJoinType, NextJoinToken);
+    return;
+  }
+  FJoins.push_back(std::make_unique<TKSDBJoin>(this, NewJoinType, NextJoinToken, NewTargetTable));
+}
+
+TKSDBJoin* TKSDBSourceTable::GetJoin(TKSDBJoinType JoinType, const TKSDBSourceTable* TargetTable) const {
+  for (const auto& join : FJoins) {
+    if (join->FJoinType == JoinType && join->FTargetTable == TargetTable) return join.get();
+  }
+  return nullptr;
+}
+
+void TKSDBSourceTable::BumpJoinOrders() {
+  for (auto& join : FJoins) {
+    if (join->FJoinType == jtNone) continue;
+    join->FTargetTable->FJoinOrder = FJoinOrder + 1;
+    join->FTargetTable->BumpJoinOrders();
+  }
+}
+
+size_t TKSDBSourceTable::GetJoinPosition(const TKSDBJoin& ExistingJoin) const {
+  size_t position = 0;
+  for (size_t i = 0; i < FJoins.size(); ++i) {
+    if (ExistingJoin.DependsUpon(FJoins[i]->FTargetTable)) position = i + 1;
+  }
+  return position;
+}
+
+void TKSDBSourceTable::AddJoinScanTokens(TKSDBExprToken* NextJoinToken) {
+  TKSDBExprToken* tree = FJoinScanTokens.Release();
+  AddAndExpression(tree, NextJoinToken);
+  FJoinScanTokens = tree;
+}
+
+void TKSDBSourceTable::ReduceJoins() {
+  for (auto& join : FJoins) {
+    if (join->FJoinTokens) join->ReduceJoinExpression();
+  }
+}
+
+void TKSDBSourceTable::BuildJoinFilters() {
+  for (auto& join : FJoins) join->BuildJoinFilter();
+}
+
+void TKSDBSourceTable::ResetJoinFilters() {
+  for (auto& join : FJoins) join->ResetJoinFilter();
+}
+
+void TKSDBSourceTable::ClearJoinedRows() {
+  for (auto& join : FJoins) {
+    TKSDBSourceTable& target = *join->FTargetTable;
+    std::fill(target.FCurRecordBuffer.begin(), target.FCurRecordBuffer.end(), 0);
+    target.FEndOfTable = true;
+    target.ClearJoinedRows();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Joined reading
+
+bool TKSDBSourceTable::FirstRecordRead(TKSDBJoinType /*JoinType*/) {
+  const bool master = this == FQueryManager->MasterSourceTable();
+  bool have = FirstRecord();
+  while (have) {
+    if (FJoins.empty()) return true;
+    bool all = true;
+    // Every join starts, also after one has failed.
+    for (auto& join : FJoins) {
+      if (!join->InitializeJoin()) all = false;
+    }
+    if (all) return true;
+    have = NextRecord();
+  }
+  if (!master) ClearJoinedRows();
+  return false;
+}
+
+bool TKSDBSourceTable::NextRecordRead() {
+  // A table at its end (a LEFT OUTER target without a match among them)
+  // has no joined rows to step on to.
+  if (FEndOfTable) return false;
+  if (FJoins.empty()) return NextRecord();
+  if (PriorJoinReadNext(static_cast<int32_t>(FJoins.size()) - 1)) return true;
+  const bool master = this == FQueryManager->MasterSourceTable();
+  for (;;) {
+    if (!NextRecord()) {
+      if (!master) ClearJoinedRows();
+      return false;
+    }
+    bool all = true;
+    for (auto& join : FJoins) {
+      if (!join->InitializeJoin()) {
+        all = false;
+        break;
+      }
+    }
+    if (all) return true;
+  }
+}
+
+bool TKSDBSourceTable::PriorJoinReadNext(int32_t JoinPos) {
+  if (JoinPos < 0) return false;
+  TKSDBJoin& join = *FJoins[static_cast<size_t>(JoinPos)];
+  if (join.FTargetTable->NextRecordRead()) return true;
+  if (!PriorJoinReadNext(JoinPos - 1)) return false;
+  // The joins before it moved on: the target starts again from their new
+  // rows, its filter reset from them.
+  return join.InitializeJoin();
+}
+
+}  // namespace ksdb

@@ -1,0 +1,120 @@
+// IN and NOT IN sub-selects.  A sub-query runs once, before the rows of
+// the query that holds it; each outer row then filters the sub-query's
+// result on the outer value (a filter reset, not rebuilt, for every row)
+// and asks how many records are left.
+//
+// A sub-select's columns resolve in its own tables only, so a correlated
+// sub-select is refused at its outer column as an unknown column.
+#include "engine/sql/ksdbexpr/evaluate.h"
+#include "engine/sql/ksdbexpr/prepare.h"
+#include "engine/sql/ksdbsql/join.h"
+#include "engine/sql/ksdbsql/statement.h"
+#include "engine/storage/ksdbcn/types.h"
+#include "engine/storage/ksdben/cursor.h"
+
+namespace ksdb {
+
+namespace {
+
+class TSubQueryEvaluator final : public TKSDBSubQueryEvaluator {
+ public:
+  int64_t CountSubSelect(void* subQuery, TKSDBExprToken* node) override {
+    return static_cast<TKSDBQueryManager*>(subQuery)->CountSubSelect(node);
+  }
+};
+
+}  // namespace
+
+void KSDBRegisterSubQueryEvaluator() {
+  static TSubQueryEvaluator evaluator;
+  KSDBSetSubQueryEvaluator(&evaluator);
+}
+
+bool TKSDBQueryManager::ResolveSubSelectNode(TKSDBExprToken* Node) {
+  if (FSubSelectType != stSubSelect || FResultFields.empty() || FResultCursor == nullptr) return false;
+  const TKSDBResultField& first = *FResultFields.front();
+  if (FLiveResult) {
+    const TKSDBFieldDefinition& d =
+        *MasterSourceTable()->Cursor()->GetPhysicalFieldDefinitionByNumber(static_cast<uint16_t>(first.FFieldNum));
+    Node->FDataSource = MasterSourceTable()->Cursor();
+    Node->FFieldNumber = static_cast<uint16_t>(first.FFieldNum);
+    Node->FDataType = d.DataType;
+    Node->FSubType = d.SubType;
+    Node->SetDataSize(d.DataSize);
+    Node->FDataDecimals = d.DataDecimals;
+  } else {
+    const TKSDBFieldDefinition& d = *FResultCursor->GetPhysicalFieldDefinitionByNumber(first.FResultNum);
+    Node->FDataSource = FResultCursor;
+    Node->FFieldNumber = static_cast<uint16_t>(first.FResultNum);
+    Node->FDataType = d.DataType;
+    Node->FSubType = d.SubType;
+    Node->SetDataSize(d.DataSize);
+    Node->FDataDecimals = d.DataDecimals;
+  }
+  Node->FSourceAlias.clear();
+  return true;
+}
+
+void TKSDBQueryManager::CheckSubQueryColumns() {
+  if (!FSubQueries.empty()) KSDBRegisterSubQueryEvaluator();
+  if (FSubSelectType != stSubSelect) return;
+  size_t visible = 0;
+  for (const auto& f : FResultFields) {
+    if (f->FIsHidden) continue;
+    if (++visible == 2) {
+      Verifier().GeneralError(f->FExpressionTokens.get(), "The number of columns in an IN sub-query cannot be more than 1");
+    }
+  }
+}
+
+void TKSDBQueryManager::BuildSubSelectFilter(TKSDBExprToken* NextToken) {
+  TKSDBCursor& cursor = *FResultCursor;
+  // The outer value is read from the rows of the query that holds the IN.
+  const TKSDBFieldValueCallback callback =
+      FParentQuery != nullptr ? FParentQuery->SourceRowCallback() : SourceRowCallback();
+  if (FSubSelectFilterHandle != 0) {
+    cursor.ResetFilter(static_cast<uint32_t>(FSubSelectFilterHandle), nullptr, callback, FLocaleID, false);
+    return;
+  }
+  TKSDBExprToken* outer = NextToken->GetArgumentExpToken(0);
+  TKSDBExprToken* column = NextToken->GetArgumentExpToken(1);
+  TKSDBOwnedTree equal(new TKSDBExprToken());
+  equal->FTokenType = etBINARY;
+  equal->FTokenOperator = eoEQ;
+  equal->FTokenLiteral = "=";
+  equal->FDataType = KSDB_TYPE_BOOLEAN;
+  equal->SetDataSize(2);
+  TKSDBExprToken* left = KSDBCopyNodeOnly(column);
+  left->FTokenLiteral = FResultFields.front()->FResultName;
+  left->FFieldName = FResultFields.front()->FResultName;
+  equal->FLeftExpToken = left;
+  TKSDBExprToken* right = FoldConstantToken(left, outer, nullptr, static_cast<uint32_t>(FLocaleID), callback);
+  right->FParamExpToken = outer;
+  equal->FRightExpToken = right;
+  const bool plan = GeneratePlan();
+  const uint32_t handle = cursor.AddFilter(nullptr, equal.Release(), true, {}, false, plan, false, false);
+  FSubSelectFilterHandle = static_cast<int32_t>(handle);
+  cursor.ResetFilter(handle, nullptr, callback, FLocaleID, true);
+  if (!plan) return;
+  TKSDBFilter* filter = cursor.FindFilter(handle);
+  const TKSDBExprToken* root = filter->FilterTokens();
+  AddPlanLine("Sub-Query Execution");
+  AddPlanLine(std::string(19, '-'));
+  AddPlanLine("");
+  AddPlanLine("The expression:");
+  AddPlanLine("");
+  AddPlanLine(ExpressionTreeToText(NextToken));
+  AddPlanLine("");
+  AddPlanLine(std::string(filter->Rewritten() ? "has been rewritten and is " : "is ") +
+              KSDBOptimizeLevelToStr(filter->OptimizeLevel()) + " and is estimated to cost " +
+              std::to_string(root != nullptr ? root->FOptimizeCost : 0) + " bytes per candidate row");
+  AddPlanLine("");
+}
+
+int64_t TKSDBQueryManager::CountSubSelect(TKSDBExprToken* Node) {
+  if (!FIsOpen || FResultCursor == nullptr) ExecuteError("Internal error: sub-select evaluated without a query");
+  BuildSubSelectFilter(Node);
+  return FResultCursor->RecordCount();
+}
+
+}  // namespace ksdb

@@ -1,0 +1,1 @@
+SELECT a FROM t x INNER JOIN t y ON 1 = 1

@@ -1,0 +1,1 @@
+SELECT x.a FROM t x INNER JOIN t y ON x.a + y.a > 10 AND x.b = y.b JOIN t z ON z.a = w.a

@@ -1,0 +1,1 @@
+SELECT x.a, y.b FROM t x, t y WHERE x.a = y.a AND x.b = 'p'

@@ -1,0 +1,1 @@
+SELECT x.a, [y].b FROM t x INNER JOIN t [y] ON x.a = y.a JOIN t z ON y.a = z.a WHERE z.b <> ? NOJOINOPTIMIZE

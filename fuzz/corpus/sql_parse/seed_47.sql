@@ -1,0 +1,1 @@
+SELECT x.a, y.a, z.a FROM t x LEFT OUTER JOIN t y ON x.a = y.a AND y.b = 'q' LEFT OUTER JOIN t z ON y.a = z.a AND z.a > ? NOWHEREJOINS

@@ -1,0 +1,1 @@
+SELECT y.a, x.b FROM t x RIGHT OUTER JOIN t y ON x.a = y.a WHERE y.b = 'r'

@@ -1,0 +1,1 @@
+SELECT x.a, COUNT(*), MAX(y.b) FROM t x, t y WHERE x.a = y.a GROUP BY x.a HAVING COUNT(*) > 1

@@ -1,0 +1,1 @@
+SELECT a, b FROM t WHERE a IN (SELECT a FROM t WHERE a NOT IN (SELECT a FROM t WHERE b = 'x'))

@@ -1,0 +1,1 @@
+SELECT a FROM t WHERE a NOT IN (SELECT x.a FROM t x LEFT OUTER JOIN t y ON x.a = y.a WHERE y.b = 'z')
