@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_run.h"
 #include "bench/ksdb_side.h"
 #include "bench/sqlite_side.h"
 #include "bench/workload.h"
@@ -29,11 +30,7 @@
 
 namespace {
 
-double Time(const std::function<void()>& work) {
-  auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using ksbench::Time;
 
 // The walks and look-ups of our side, over the access layer's components.
 class AccessSide {

@@ -6,12 +6,36 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <functional>
 
 namespace ksbench {
+
+// Seconds that Work takes.
+inline double Time(const std::function<void()>& Work) {
+  auto start = std::chrono::steady_clock::now();
+  Work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One workload W: its time and the row count Work returns into R's Seconds
+// and Checks, or -1 as its time when the engine refused it (Name says which
+// on stderr; the other workloads still run).
+template <class TResult>
+void Measure(TResult& R, int W, const char* Name, const std::function<int64_t()>& Work) {
+  try {
+    int64_t rows = 0;
+    R.Seconds[W] = Time([&] { rows = Work(); });
+    R.Checks[W] = rows;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", Name, e.what());
+    R.Seconds[W] = -1;
+  }
+}
 
 // Runs Body in a child and brings back what it filled in.  TResult is a
 // plain struct with `Failed` and `PeakKb` members; a failure of the child

@@ -99,21 +99,10 @@ std::string LogTable(bool sqlite) {
 const int32_t kFirstDay = 739000;  // a day number of the engine's calendar
 std::string Year(int i) { return i % 2 ? "2025-2026" : "2026-2027"; }
 
-double Time(const std::function<void()>& work) {
-  auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using ksbench::Time;
 
 void Measure(Result& r, int w, const std::function<int64_t()>& work) {
-  try {
-    int64_t rows = 0;
-    r.Seconds[w] = Time([&] { rows = work(); });
-    r.Checks[w] = rows;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", kNames[w], e.what());
-    r.Seconds[w] = -1;
-  }
+  ksbench::Measure(r, w, kNames[w], work);
 }
 
 // Our engine: the database component over a folder of the tables.

@@ -231,23 +231,10 @@ struct Result {
   int Failed = 0;
 };
 
-double Time(const std::function<void()>& work) {
-  auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using ksbench::Time;
 
-// One workload: W's time and row count, or -1 as its time when the engine
-// refused it (the others still run).
 void Measure(Result& r, int w, const std::function<int64_t()>& work) {
-  try {
-    int64_t rows = 0;
-    r.Seconds[w] = Time([&] { rows = work(); });
-    r.Checks[w] = rows;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", kNames[w], e.what());
-    r.Seconds[w] = -1;
-  }
+  ksbench::Measure(r, w, kNames[w], work);
 }
 
 // The SQL workloads on one side: Sql prepares and runs statements.

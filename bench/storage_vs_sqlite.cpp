@@ -62,11 +62,7 @@ struct Result {
   int Failed = 0;
 };
 
-double Time(const std::function<void()>& work) {
-  auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using ksbench::Time;
 
 // W6: a share of the records updated, then as many deleted.
 template <typename Side>

@@ -3,6 +3,7 @@
 // work by its kind.
 #include <cstdio>
 
+#include "engine/sql/ksdbexpr/prepare.h"
 #include "engine/sql/ksdbsql/statement.h"
 #include "engine/storage/ksdblb/threads.h"
 
@@ -48,6 +49,25 @@ std::string Seconds(double Value) {
 
 void TKSDBQueryManager::AddPlanLine(const std::string& Text) const {
   FStatementManager->PlanLines().push_back(WrapPlanLine(Text));
+}
+
+void TKSDBQueryManager::AddExpressionPlan(const std::string& Expression, const std::string& Verdict) const {
+  AddPlanLine("The expression:");
+  AddPlanLine("");
+  AddPlanLine(Expression);
+  AddPlanLine("");
+  AddPlanLine(Verdict);
+  AddPlanLine("");
+}
+
+void TKSDBQueryManager::AddScanExpressionPlan() const {
+  if (!FScanExpressionTokens) return;
+  AddPlanLine("Scan Expression Execution");
+  AddPlanLine(std::string(25, '-'));
+  AddPlanLine("");
+  AddExpressionPlan(ExpressionTreeToText(FScanExpressionTokens.get()),
+                    "is UN-OPTIMIZED and will be applied to each candidate row in the result set as the result set "
+                    "is generated");
 }
 
 bool TKSDBQueryManager::ExecuteQuery(TKSDBCursor*& ResultSet) {

@@ -325,21 +325,11 @@ void TKSDBJoin::BuildJoinFilter() {
         line += " and is estimated to cost " + std::to_string(root != nullptr ? root->FOptimizeCost : 0) +
                 " bytes per candidate row";
       }
-      q.AddPlanLine("The expression:");
-      q.AddPlanLine("");
-      q.AddPlanLine(text);
-      q.AddPlanLine("");
-      q.AddPlanLine(line);
-      q.AddPlanLine("");
+      q.AddExpressionPlan(text, line);
     }
   }
   if (FTargetTable->FJoinScanTokens && plan) {
-    q.AddPlanLine("The expression:");
-    q.AddPlanLine("");
-    q.AddPlanLine(ExpressionTreeToText(FTargetTable->FJoinScanTokens.get()));
-    q.AddPlanLine("");
-    q.AddPlanLine("is UN-OPTIMIZED");
-    q.AddPlanLine("");
+    q.AddExpressionPlan(ExpressionTreeToText(FTargetTable->FJoinScanTokens.get()), "is UN-OPTIMIZED");
   }
 }
 

@@ -632,6 +632,12 @@ class TKSDBQueryManager {
   void ClearCursorEvents();
   // execute.cpp
   void AddPlanLine(const std::string& Text) const;
+  // The plan's block of one condition: "The expression:", its text and
+  // what becomes of it, each followed by an empty line.
+  void AddExpressionPlan(const std::string& Expression, const std::string& Verdict) const;
+  // The "Scan Expression Execution" section of the statement's remaining
+  // scan condition, when there is one.
+  void AddScanExpressionPlan() const;
 
   // --- SELECT over one table.
   // source_table.cpp

@@ -179,19 +179,7 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
       if (!FSimpleFunctionResult) ApplyWhereClause(1);
       if (FJoinedResult && !FOrderByExistingIndex) OptimizeJoinOrder();
       ApplyWhereClause(0);
-      if (plan && FScanExpressionTokens) {
-        AddPlanLine("Scan Expression Execution");
-        AddPlanLine(std::string(25, '-'));
-        AddPlanLine("");
-        AddPlanLine("The expression:");
-        AddPlanLine("");
-        AddPlanLine(ExpressionTreeToText(FScanExpressionTokens.get()));
-        AddPlanLine("");
-        AddPlanLine(
-            "is UN-OPTIMIZED and will be applied to each candidate row in the result set as the result set is "
-            "generated");
-        AddPlanLine("");
-      }
+      if (plan) AddScanExpressionPlan();
       if (FJoinedResult) {
         if (plan) WriteJoinExecutionPlan();
         for (auto& table : FSourceTables) table->BuildJoinFilters();

@@ -101,14 +101,10 @@ void TKSDBQueryManager::BuildSubSelectFilter(TKSDBExprToken* NextToken) {
   AddPlanLine("Sub-Query Execution");
   AddPlanLine(std::string(19, '-'));
   AddPlanLine("");
-  AddPlanLine("The expression:");
-  AddPlanLine("");
-  AddPlanLine(ExpressionTreeToText(NextToken));
-  AddPlanLine("");
-  AddPlanLine(std::string(filter->Rewritten() ? "has been rewritten and is " : "is ") +
-              KSDBOptimizeLevelToStr(filter->OptimizeLevel()) + " and is estimated to cost " +
-              std::to_string(root != nullptr ? root->FOptimizeCost : 0) + " bytes per candidate row");
-  AddPlanLine("");
+  AddExpressionPlan(ExpressionTreeToText(NextToken),
+                    std::string(filter->Rewritten() ? "has been rewritten and is " : "is ") +
+                        KSDBOptimizeLevelToStr(filter->OptimizeLevel()) + " and is estimated to cost " +
+                        std::to_string(root != nullptr ? root->FOptimizeCost : 0) + " bytes per candidate row");
 }
 
 int64_t TKSDBQueryManager::CountSubSelect(TKSDBExprToken* Node) {

@@ -234,13 +234,9 @@ void TKSDBQueryManager::ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TK
   auto perRow = [&](TKSDBOptimizeLevel level) {
     AddTempScanCondition(fold());
     if (!plan) return;
-    AddPlanLine("The expression:");
-    AddPlanLine("");
-    AddPlanLine(text);
-    AddPlanLine("");
-    AddPlanLine("is " + KSDBOptimizeLevelToStr(level) + " and will be applied to each candidate row in the " +
-                Table.FTableName + " table (" + Table.FAliasName + ") as the result set is generated");
-    AddPlanLine("");
+    AddExpressionPlan(text, "is " + KSDBOptimizeLevelToStr(level) +
+                                " and will be applied to each candidate row in the " + Table.FTableName + " table (" +
+                                Table.FAliasName + ") as the result set is generated");
   };
   auto applyFilter = [&](TKSDBExprToken* copy, bool addCost) {
     // Costs are estimated for the plan and for the choices of a join.
@@ -253,16 +249,12 @@ void TKSDBQueryManager::ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TK
       FWhereCostSet = true;
     }
     if (plan && filter != nullptr) {
-      AddPlanLine("The expression:");
-      AddPlanLine("");
-      AddPlanLine(text);
-      AddPlanLine("");
-      AddPlanLine(std::string(filter->Rewritten() ? "has been rewritten and is " : "is ") +
-                  KSDBOptimizeLevelToStr(filter->OptimizeLevel()) + ", covers " +
-                  std::to_string(root != nullptr ? root->FOptimizeCount : 0) + " rows or index keys, costs " +
-                  std::to_string(root != nullptr ? root->FOptimizeCost : 0) + " bytes, and will be applied " +
-                  "to the " + Table.FTableName + " table (" + Table.FAliasName + ") before any joins");
-      AddPlanLine("");
+      AddExpressionPlan(text,
+                        std::string(filter->Rewritten() ? "has been rewritten and is " : "is ") +
+                            KSDBOptimizeLevelToStr(filter->OptimizeLevel()) + ", covers " +
+                            std::to_string(root != nullptr ? root->FOptimizeCount : 0) + " rows or index keys, costs " +
+                            std::to_string(root != nullptr ? root->FOptimizeCost : 0) + " bytes, and will be applied " +
+                            "to the " + Table.FTableName + " table (" + Table.FAliasName + ") before any joins");
     }
     cursor.ActivateFilter(handle);
   };
@@ -273,13 +265,9 @@ void TKSDBQueryManager::ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TK
   auto outerRow = [&] {
     AddTempScanCondition(fold());
     if (!plan) return;
-    AddPlanLine("The expression:");
-    AddPlanLine("");
-    AddPlanLine(text);
-    AddPlanLine("");
-    AddPlanLine("will be applied to each candidate row in the result set as the result set is generated due to the " +
-                Table.FTableName + " table (" + Table.FAliasName + ") being the target of an OUTER join");
-    AddPlanLine("");
+    AddExpressionPlan(
+        text, "will be applied to each candidate row in the result set as the result set is generated due to the " +
+                  Table.FTableName + " table (" + Table.FAliasName + ") being the target of an OUTER join");
   };
 
   TKSDBExprToken* copy = fold();
