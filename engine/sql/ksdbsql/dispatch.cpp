@@ -237,7 +237,6 @@ void TKSDBQueryManager::ParseText(TKSDBStatementGrammar& grammar) {
 // PrepareQuery
 
 void TKSDBQueryManager::PrepareQuery() {
-  if (FQueryType >= skInsert && FQueryType <= skDelete) RefuseUnbuiltChange();
   for (auto& sub : FSubQueries) sub->PrepareQuery();
   for (auto& merge : FMergeQueries) merge->PrepareQuery();
   switch (FQueryType) {

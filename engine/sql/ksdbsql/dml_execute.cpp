@@ -15,13 +15,17 @@
 //   never committed.
 //
 // UPDATE and DELETE first collect the record numbers of the qualifying
-// records and then change them in physical order, each exactly once,
-// whatever the change does to the WHERE's filters or to any index.
+// records (with the joined tables' rows, when joined) and then change them,
+// each exactly once per qualifying row, whatever the change does to the
+// WHERE's filters or to any index.  Sub-selects that read the target are
+// canned, so the statement's own changes never change which rows qualify.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/sql/ksdbexpr/convert.h"
 #include "engine/sql/ksdbexpr/evaluate.h"
 #include "engine/sql/ksdbexpr/prepare.h"
+#include "engine/sql/ksdbsql/join.h"
 #include "engine/sql/ksdbsql/statement.h"
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/cursor.h"
@@ -315,6 +319,7 @@ void TKSDBQueryManager::ExecuteChange() {
   if (!FStatementManager->ConstantParameters().empty()) {
     if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), false);
     if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), false);
+    if (FJoinedResult) VerifyJoins(false);
     if (FQueryType != skDelete) VerifyUpdateValues(true, false);
   }
   if (FQueryType == skInsert && FSubQueries.empty()) {
@@ -432,15 +437,44 @@ void TKSDBQueryManager::ExecuteInsertSelect() {
 
 namespace {
 
-// The physical record numbers of the records that pass the WHERE clause,
-// read once before anything changes.
-std::vector<int32_t> QualifyingRecords(TKSDBSourceTable& Target, const std::function<bool()>& Passes) {
-  std::vector<int32_t> numbers;
+// One row that passed the WHERE clause: the target's physical record
+// number and, when joined, the current records of the other source tables.
+struct TQualifyingRow {
+  int32_t RecordNumber = 0;
+  std::vector<std::vector<uint8_t>> Others;
+};
+
+// The rows that pass the WHERE clause, read once before anything changes.
+// A joined DELETE takes each target record once; a joined UPDATE applies
+// the SET of every joined row.
+std::vector<TQualifyingRow> QualifyingRows(TKSDBQueryManager& Q, TKSDBSourceTable& Target, bool Joined,
+                                           bool EachRecordOnce, const std::function<bool()>& Passes) {
+  std::vector<TQualifyingRow> rows;
   TKSDBCursor& cursor = *Target.Cursor();
-  for (bool have = Target.FirstRecord(); have; have = Target.NextRecord()) {
-    if (Passes()) numbers.push_back(cursor.PhysicalRecordNumber());
+  int32_t last = -1;
+  for (bool have = Joined ? Target.FirstRecordRead(jtNone) : Target.FirstRecord(); have;
+       have = Joined ? Target.NextRecordRead() : Target.NextRecord()) {
+    if (!Passes()) continue;
+    const int32_t number = cursor.PhysicalRecordNumber();
+    if (EachRecordOnce && number == last) continue;
+    last = number;
+    TQualifyingRow row;
+    row.RecordNumber = number;
+    if (Joined) {
+      for (size_t i = 1; i < Q.SourceTables().size(); ++i) row.Others.push_back(Q.SourceTables()[i]->FCurRecordBuffer);
+    }
+    rows.push_back(std::move(row));
   }
-  return numbers;
+  if (EachRecordOnce && Joined) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const TQualifyingRow& a, const TQualifyingRow& b) { return a.RecordNumber < b.RecordNumber; });
+    rows.erase(std::unique(rows.begin(), rows.end(),
+                           [](const TQualifyingRow& a, const TQualifyingRow& b) {
+                             return a.RecordNumber == b.RecordNumber;
+                           }),
+               rows.end());
+  }
+  return rows;
 }
 
 }  // namespace
@@ -448,7 +482,9 @@ std::vector<int32_t> QualifyingRecords(TKSDBSourceTable& Target, const std::func
 void TKSDBQueryManager::ExecuteUpdate() {
   TKSDBSourceTable& target = *MasterSourceTable();
   TKSDBCursor& cursor = *target.Cursor();
+  const bool joined = FJoinedResult && FSourceTables.size() > 1;
   ApplyWhereClause(1);
+  if (joined && !FOrderByExistingIndex) OptimizeJoinOrder();
   ApplyWhereClause(0);
   if (GeneratePlan() && FScanExpressionTokens) {
     AddPlanLine("Scan Expression Execution");
@@ -467,12 +503,19 @@ void TKSDBQueryManager::ExecuteUpdate() {
   for (TKSDBExprToken* tree : {FScanExpressionTokens.get(), FTempScanExpressionTokens.get()}) {
     if (tree != nullptr && !HasFieldReference(tree) && !ConditionTrue(tree)) constantsPass = false;
   }
-  std::vector<int32_t> numbers;
-  if (constantsPass) numbers = QualifyingRecords(target, [this] { return ScanConditionsPass(); });
-  ReleaseSourceBlobs();
-
+  if (joined) {
+    if (GeneratePlan()) WriteJoinExecutionPlan();
+    for (auto& table : FSourceTables) table->BuildJoinFilters();
+  }
   const bool isUpdate = FQueryType == skUpdate;
-  const int32_t total = static_cast<int32_t>(numbers.size());
+  std::vector<TQualifyingRow> rows;
+  if (constantsPass) rows = QualifyingRows(*this, target, joined, !isUpdate, [this] { return ScanConditionsPass(); });
+  ReleaseSourceBlobs();
+  if (joined) {
+    for (auto& table : FSourceTables) table->ResetJoinFilters();
+  }
+
+  const int32_t total = static_cast<int32_t>(rows.size());
   const uint16_t step = std::max<uint16_t>(1, ProgressPercent());
   int32_t lastPercent = 0;
   bool aborted = false;
@@ -495,12 +538,16 @@ void TKSDBQueryManager::ExecuteUpdate() {
         lastPercent = percent;
         if (aborted) break;
       }
-      cursor.SetCurrentRecord(numbers[static_cast<size_t>(i)]);
+      const TQualifyingRow& row = rows[static_cast<size_t>(i)];
+      // The other tables' rows as the join met them: the SET reads them
+      // as they were before the statement changed anything.
+      for (size_t t = 0; t < row.Others.size(); ++t) FSourceTables[t + 1]->FCurRecordBuffer = row.Others[t];
+      cursor.SetCurrentRecord(row.RecordNumber);
       if (cursor.GetCurrentRecord(target.FCurRecordBuffer.data()) != 0 ||
           TKSDBCursor::GetRecordStatus(target.FCurRecordBuffer.data()) != 0) {
         continue;
       }
-      TUndoItem undo{isUpdate ? TUndoItem::ukModified : TUndoItem::ukDeleted, numbers[static_cast<size_t>(i)],
+      TUndoItem undo{isUpdate ? TUndoItem::ukModified : TUndoItem::ukDeleted, row.RecordNumber,
                      {}, {}};
       if (run.Undoing()) {
         undo.Record = target.FCurRecordBuffer;

@@ -3,6 +3,7 @@
 // expanded to the target's columns), the counts of columns and values
 // compared, and every value checked against its column's type.
 #include "engine/sql/ksdbexpr/prepare.h"
+#include "engine/sql/ksdbsql/join.h"
 #include "engine/sql/ksdbsql/statement.h"
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/cursor.h"
@@ -27,20 +28,6 @@ void TypeColumnNode(TKSDBExprToken& Node, TKSDBSourceTable& Table, const TKSDBFi
 
 }  // namespace
 
-void TKSDBQueryManager::RefuseUnbuiltChange() const {
-  TKSDBExpressionVerifier& v = Verifier();
-  if (FSourceTables.size() > 1) {
-    const TKSDBSourceTable& second = *FSourceTables[1];
-    v.GeneralError(second.FLine, second.FColumn,
-                   "An " + std::string(FQueryType == skUpdate ? "UPDATE" : "DELETE") +
-                       " over more than one table is not available yet");
-  }
-  if (FQueryType != skInsert && !FSubQueries.empty()) {
-    const TKSDBQueryManager& sub = *FSubQueries.front();
-    v.GeneralError(sub.FLine, sub.FColumn, "An IN sub-query is not available yet");
-  }
-}
-
 void TKSDBQueryManager::PrepareInsert() {
   InstallColumnCallbacks();
   OpenSourceTables();
@@ -51,9 +38,29 @@ void TKSDBQueryManager::PrepareInsert() {
 }
 
 void TKSDBQueryManager::PrepareChange() {
+  if (!FSubQueries.empty()) KSDBRegisterSubQueryEvaluator();
   InstallColumnCallbacks();
   OpenSourceTables();
-  if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), true);
+  // The joins are prepared as a SELECT's are; the target stays the driver.
+  const TKSDBSourceTable* target = MasterSourceTable();
+  if (FSourceTables.size() > 1) FJoinedResult = true;
+  if (FJoinedResult) PrepareJoins();
+  if (FWhereExpressionTokens) {
+    VerifyCondition(FWhereExpressionTokens.get(), true);
+    MoveWhereJoinsOfTree();
+  }
+  if (FJoinedResult) {
+    SortSourceTables();
+    RenumberJoinOrders();
+    RemoveSupersededJoins();
+  }
+  if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), true);
+  if (FJoinedResult) {
+    VerifyJoins(true);
+    for (auto& table : FSourceTables) table->ReduceJoins();
+    MoveWhereJoinsOfTree();
+    if (MasterSourceTable() != target) Verifier().GeneralError(FLine, FColumn, "Internal error: join optimization error");
+  }
   if (FQueryType == skUpdate) {
     ResolveUpdateFields(false);
     VerifyUpdateValues(true, true);

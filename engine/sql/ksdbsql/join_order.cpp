@@ -85,6 +85,8 @@ TKSDBSourceTable* TKSDBQueryManager::FindDriverCandidate() {
     TKSDBSourceTable* t = item.get();
     TKSDBSourceTable* parent = GetJoinParent(jtInner, t);
     if (parent == nullptr || IsUnderJoinType(jtLeftOuter, parent) || !reachesDriver(t)) continue;
+    // A change keeps its target as the driver.
+    if (FQueryType != skSelect && (t == master || JoinRoot(t) == master)) continue;
     if (std::find(FLastSmallestTable.begin(), FLastSmallestTable.end(), t) != FLastSmallestTable.end()) continue;
     const int32_t count = t->Cursor()->RecordCount();
     if (best == nullptr || count < bestCount) {

@@ -147,6 +147,10 @@ void TKSDBQueryManager::ConvertRightOuterJoins() {
       }
     }
     if (found == nullptr) return;
+    if (FQueryType != skSelect && JoinRoot(found) == MasterSourceTable()) {
+      Verifier().GeneralError(found->FLine, found->FColumn,
+                              found->FTableName + " table cannot be the target of a RIGHT OUTER JOIN");
+    }
     RerootJoinTree(jtRightOuter, found);
     RenumberJoinOrders();
   }
@@ -221,10 +225,19 @@ TKSDBExprToken* TKSDBQueryManager::MoveWhereJoins(TKSDBExprToken* Node, bool NoW
           ReverseComparison(Node);
         } else if (GetJoinParent(jtInner, b) != nullptr) {
           if (IsJoinReachable(a, b) || GetJoinParent(jtInner, a) != nullptr) return toScan(Node);
-          std::swap(a, b);
-          ReverseComparison(Node);
-          b->FJoinOrder = a->FJoinOrder + 1;
-          b->BumpJoinOrders();
+          if (FQueryType != skSelect && a->FJoinOrder == 1) {
+            // The target of a change stays the driver: B's tree is turned
+            // round to hang from B, which A then joins (a tree that hangs
+            // from A through cartesian joins cannot turn without A).
+            if (JoinRoot(b) == a) return toScan(Node);
+            RerootJoinTree(jtInner, b);
+            RenumberJoinOrders();
+          } else {
+            std::swap(a, b);
+            ReverseComparison(Node);
+            b->FJoinOrder = a->FJoinOrder + 1;
+            b->BumpJoinOrders();
+          }
         }
       }
       TKSDBExprToken* r = Node->FRightExpToken;
@@ -299,6 +312,21 @@ TKSDBSourceTable* TKSDBQueryManager::GetJoinParent(TKSDBJoinType JoinType, const
     if (table->IsJoinedTo(JoinType, Table)) return table.get();
   }
   return nullptr;
+}
+
+TKSDBSourceTable* TKSDBQueryManager::JoinRoot(TKSDBSourceTable* Table) const {
+  TKSDBSourceTable* t = Table;
+  for (size_t steps = 0; steps <= FSourceTables.size(); ++steps) {
+    TKSDBSourceTable* parent = nullptr;
+    for (const auto& table : FSourceTables) {
+      for (const auto& join : table->FJoins) {
+        if (join->FTargetTable == t) parent = table.get();
+      }
+    }
+    if (parent == nullptr) return t;
+    t = parent;
+  }
+  return t;
 }
 
 bool TKSDBQueryManager::IsUnderJoinType(TKSDBJoinType JoinType, const TKSDBSourceTable* Table) const {

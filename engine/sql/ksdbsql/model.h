@@ -655,6 +655,10 @@ class TKSDBQueryManager {
   void CheckDistinctFields();
   void FindOrderByIndex();
   bool CanReturnLiveResult() const;
+  // Whether this SELECT reads the target table of the INSERT, UPDATE or
+  // DELETE it is part of: its result is then canned, so that the
+  // statement's own changes never change which rows qualify.
+  bool ReadsChangeTarget() const;
   void MapLiveResultFields();
   void CreateResultTable();
   // where.cpp
@@ -697,6 +701,8 @@ class TKSDBQueryManager {
   void MoveSourceTable(TKSDBSourceTable* Parent, TKSDBSourceTable* Table, bool Insert);
   size_t SourceTableIndex(const TKSDBSourceTable* Table) const;
   bool HasDriverCandidate();
+  // The root of Table's join tree (Table itself without a parent).
+  TKSDBSourceTable* JoinRoot(TKSDBSourceTable* Table) const;
   TKSDBSourceTable* FindDriverCandidate();
   TKSDBSourceTable* TryDriverCandidate();
   void RestoreDriver(TKSDBSourceTable* Table);
@@ -808,7 +814,6 @@ class TKSDBQueryManager {
   // against the columns' types.
   void PrepareInsert();
   void PrepareChange();
-  void RefuseUnbuiltChange() const;
   void BuildInsertSelectValues();
   void ResolveUpdateFields(bool AllowStar);
   void ExpandUpdateFields(size_t At, TKSDBSourceTable& Table, int32_t Line, int32_t Column);

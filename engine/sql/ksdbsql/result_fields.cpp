@@ -319,6 +319,23 @@ void TKSDBQueryManager::FindOrderByIndex() {
 // ---------------------------------------------------------------------------
 // Live results
 
+bool TKSDBQueryManager::ReadsChangeTarget() const {
+  // The statement at the top: sub-selects nest in SELECTs and in the SELECT
+  // of an INSERT.
+  const TKSDBQueryManager* top = FParentQuery;
+  while (top != nullptr && top->FParentQuery != nullptr) top = top->FParentQuery;
+  if (top == nullptr || top->FQueryType < skInsert || top->FQueryType > skDelete) return false;
+  const TKSDBSourceTable* target = top->MasterSourceTable();
+  if (target == nullptr) return false;
+  for (const auto& table : FSourceTables) {
+    if (KSDBCompareText(table->FDatabaseName, target->FDatabaseName) == 0 &&
+        KSDBCompareText(table->FTableName, target->FTableName) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool TKSDBQueryManager::CanReturnLiveResult() const {
   if (!FWantLiveResult || !FResultTableName.empty() || FDistinctResult || FJoinedResult ||
       FSourceTables.size() != 1 || FGroupedResult || FContainsCalcFields || FHavingResult) {
@@ -331,7 +348,7 @@ bool TKSDBQueryManager::CanReturnLiveResult() const {
   if (FMergeType != mtNone) return false;
   switch (FSubSelectType) {
     case stSubSelect: {
-      if (FHasExpressions) return false;
+      if (FHasExpressions || ReadsChangeTarget()) return false;
       // Each outer row looks its value up: live only where an index of the
       // table leads with the column, else the canned result's primary index
       // (ordered by the column) serves.
@@ -341,16 +358,8 @@ bool TKSDBQueryManager::CanReturnLiveResult() const {
       return first.FSourceTable == MasterSourceTable() &&
              MasterSourceTable()->Cursor()->IndexAvailableForFields(1, &field, false, false, position);
     }
-    case stInsertSelect: {
-      const TKSDBSourceTable* target = FParentQuery != nullptr ? FParentQuery->MasterSourceTable() : nullptr;
-      for (const auto& table : FSourceTables) {
-        if (target != nullptr && KSDBCompareText(table->FDatabaseName, target->FDatabaseName) == 0 &&
-            KSDBCompareText(table->FTableName, target->FTableName) == 0) {
-          return false;
-        }
-      }
-      return true;
-    }
+    case stInsertSelect:
+      return !ReadsChangeTarget();
     case stNone:
       break;
   }

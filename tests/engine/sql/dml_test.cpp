@@ -376,5 +376,71 @@ TEST_F(DmlFailureTest, AFailureInsideTheCallersTransactionUndoesOnlyItsOwnChange
   }
 }
 
+// ---------------------------------------------------------------------------
+// Joins and sub-selects
+
+TEST_F(DmlTest, JoinedUpdatesAndDeletesChangeTheTargetsRowsOfEachJoinedRow) {
+  EXPECT_EQ(Run("INSERT INTO Item (Code, Label) SELECT ID, Name FROM Clubber"), 5);
+  EXPECT_EQ(Run("UPDATE Item SET Amount = c.Points FROM Item INNER JOIN Clubber c ON c.ID = Item.Code"
+                " WHERE c.Club = 'Sparks'"),
+            2);
+  // The join written in the WHERE clause, the target under a correlation
+  // name; Label keeps five characters.
+  EXPECT_EQ(Run("UPDATE Item i SET Label = c.Club FROM Item i, Clubber c WHERE i.Code = c.ID AND c.Points > 15"), 3);
+  EXPECT_EQ(Select("SELECT Code, Label, Amount FROM Item ORDER BY Code"),
+            (std::vector<std::string>{"1|Spark|30", "2|Ben|7", "3|Spark|20", "4|Dee|7", "5|null|7"}));
+  // The target joined a second time reads the rows as they were before the
+  // statement, and its own changes are no change by another user (8708).
+  EXPECT_EQ(Run("UPDATE Item SET Amount = d.Amount + 1 FROM Item INNER JOIN Item d ON d.Code = Item.Code - 1"), 4);
+  EXPECT_EQ(Select("SELECT Code, Amount FROM Item ORDER BY Code"),
+            (std::vector<std::string>{"1|30", "2|31", "3|8", "4|21", "5|8"}));
+  // A record that several joined rows meet is deleted once.
+  EXPECT_EQ(Run("DELETE FROM Item INNER JOIN Clubber c ON c.Points > Item.Amount WHERE Item.Code > 3"), 2);
+  EXPECT_EQ(Run("DELETE FROM Item, Clubber c WHERE c.ID = Item.Code AND c.Club = 'Sparks'"), 2);
+  EXPECT_EQ(Select("SELECT Code FROM Item"), std::vector<std::string>{"2"});
+  EXPECT_EQ(Select("SELECT COUNT(*) FROM Clubber"), std::vector<std::string>{"5"});
+}
+
+TEST_F(DmlTest, JoinedChangesRefuseOtherTablesColumnsAndARightOuterTarget) {
+  struct TCase {
+    const char* Sql;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"UPDATE Item SET c.Points = 1 FROM Item INNER JOIN Clubber c ON c.ID = Item.Code",
+       "Only columns from the table being updated can be assigned a value in UPDATE SQL statement at line 1, column 17"},
+      {"UPDATE Item SET Amount = 1 FROM Item RIGHT OUTER JOIN Clubber c ON c.ID = Item.Code",
+       "Clubber table cannot be the target of a RIGHT OUTER JOIN in UPDATE SQL statement at line 1, column 55"},
+      {"DELETE FROM Item RIGHT OUTER JOIN Clubber ON Clubber.ID = Item.Code",
+       "Clubber table cannot be the target of a RIGHT OUTER JOIN in DELETE SQL statement at line 1, column 35"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    const TSqlError e = Fails(c.Sql);
+    EXPECT_EQ(e.Code, 11949);
+    EXPECT_NE(e.Message.find(c.Message), std::string::npos) << e.Message;
+  }
+  // A LEFT OUTER join keeps the target's rows without a match.
+  RunScript("INSERT INTO Item (Code) VALUES (2); INSERT INTO Item (Code) VALUES (9)");
+  EXPECT_EQ(Run("UPDATE Item SET Amount = c.Points FROM Item LEFT OUTER JOIN Clubber c ON c.ID = Item.Code"), 2);
+  EXPECT_EQ(Select("SELECT Code, Amount FROM Item ORDER BY Code"), (std::vector<std::string>{"2|10", "9|null"}));
+}
+
+TEST_F(DmlTest, SubSelectsOfTheTargetSeeTheRowsOfBeforeTheStatement) {
+  // Sparks is not in Src when the statement starts: both of its rows go in.
+  const char* copy = "INSERT INTO Src (T) SELECT Club FROM Clubber WHERE Club NOT IN (SELECT T FROM Src) AND Points < 40";
+  EXPECT_EQ(Run(copy), 3);
+  EXPECT_EQ(Run(copy), 0);
+  EXPECT_EQ(Select("SELECT T FROM Src ORDER BY T"), (std::vector<std::string>{"Sparks", "Sparks", "Trek"}));
+  Fill("Big", 10, [](int32_t i) { return Numbers(i, i, "t"); });
+  EXPECT_EQ(Run("UPDATE Big SET K = K + 100 WHERE K IN (SELECT K FROM Big WHERE K <= 5)"), 5);
+  EXPECT_EQ(Run("DELETE FROM Big WHERE K NOT IN (SELECT K FROM Big WHERE ID > 3)"), 3);
+  EXPECT_EQ(Select("SELECT ID, K FROM Big ORDER BY ID"),
+            (std::vector<std::string>{"4|104", "5|105", "6|6", "7|7", "8|8", "9|9", "10|10"}));
+  // A sub-select of another table.
+  EXPECT_EQ(Run("DELETE FROM Big WHERE ID IN (SELECT ID FROM Clubber WHERE Club = 'Sparks' OR Points = 40)"), 1);
+  EXPECT_EQ(Select("SELECT COUNT(*) FROM Big"), std::vector<std::string>{"6"});
+}
+
 }  // namespace
 }  // namespace kstest::sql

@@ -92,5 +92,33 @@ TEST(ProgramChanges, AMoveThatMeetsADuplicateKeyLeavesItsTableAndTheOthersAreCom
   EXPECT_EQ(RunSql(db, "select Person_ID from Role where Person_ID = 3"), 0);
 }
 
+// The catalogue merge frees the entrance booklets' items, written once with
+// an IN sub-select over a join and once as UPDATE ... FROM ... INNER JOIN:
+// both change the same rows.
+TEST(ProgramChanges, TheEntranceBookletPricesAreClearedByBothForms) {
+  const char* forms[] = {
+      "update Inventory set Sell_Price = 0 where Item_Number in (select t.Item_Number from Gen_Book_Translation t,"
+      " Gen_Book b where t.Book_ID = b.Book_ID and b.IsEntranceBooklet = True)",
+      "update Inventory set Sell_Price = 0 from Inventory inner join Gen_Book_Translation t on t.Item_Number ="
+      " Inventory.Item_Number inner join Gen_Book b on b.Book_ID = t.Book_ID where b.IsEntranceBooklet = True",
+  };
+  for (const char* form : forms) {
+    SCOPED_TRACE(form);
+    TempDir dir;
+    auto session = std::make_unique<tables::TSession>(dir.path());
+    TKSDBDatabaseManager& db = session->Db();
+    CreateProgramTables(db, true);
+    // Book 10 is the fixture's entrance booklet (items A10 and F10); A350
+    // belongs to a book that is none.
+    RunSql(db, "update Inventory set Item_Number = 'A10' where Item_Number = 'B300'");
+    RunSql(db, "update Inventory set Item_Number = 'F10' where Item_Number = 'C400'");
+    RunSql(db, "update Inventory set Item_Number = 'A350' where Item_Number = 'A200'");
+    EXPECT_EQ(RunSql(db, form), 2);
+    EXPECT_EQ(RunSql(db, "select Item_Number from Inventory where Sell_Price = 0"), 2);
+    EXPECT_EQ(RunSql(db, "select Item_Number from Inventory where Sell_Price = 0 and Item_Number in ('A10', 'F10')"), 2);
+    EXPECT_EQ(RunSql(db, "select Item_Number from Inventory where Sell_Price > 0"), 2);
+  }
+}
+
 }  // namespace
 }  // namespace kstest
