@@ -426,10 +426,7 @@ void TKSDBQueryManager::ExecuteInsertSelect() {
     run.TakeBack();
     throw;
   }
-  if (lastPercent != 100) {
-    bool ignored = false;
-    FStatementManager->DoAbortProgress(100, ignored);
-  }
+  ReportFinalProgress(lastPercent);
 }
 
 // ---------------------------------------------------------------------------
@@ -486,19 +483,7 @@ void TKSDBQueryManager::ExecuteUpdate() {
   ApplyWhereClause(1);
   if (joined && !FOrderByExistingIndex) OptimizeJoinOrder();
   ApplyWhereClause(0);
-  if (GeneratePlan() && FScanExpressionTokens) {
-    AddPlanLine("Scan Expression Execution");
-    AddPlanLine(std::string(25, '-'));
-    AddPlanLine("");
-    AddPlanLine("The expression:");
-    AddPlanLine("");
-    AddPlanLine(ExpressionTreeToText(FScanExpressionTokens.get()));
-    AddPlanLine("");
-    AddPlanLine(
-        "is UN-OPTIMIZED and will be applied to each candidate row in the result set as the result set is "
-        "generated");
-    AddPlanLine("");
-  }
+  if (GeneratePlan()) AddScanExpressionPlan();
   bool constantsPass = true;
   for (TKSDBExprToken* tree : {FScanExpressionTokens.get(), FTempScanExpressionTokens.get()}) {
     if (tree != nullptr && !HasFieldReference(tree) && !ConditionTrue(tree)) constantsPass = false;
@@ -595,10 +580,7 @@ void TKSDBQueryManager::ExecuteUpdate() {
     run.TakeBack();
     throw;
   }
-  if (lastPercent != 100) {
-    bool ignored = false;
-    FStatementManager->DoAbortProgress(100, ignored);
-  }
+  ReportFinalProgress(lastPercent);
 }
 
 void TKSDBQueryManager::ExecuteDelete() { ExecuteUpdate(); }

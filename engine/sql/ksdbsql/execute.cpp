@@ -60,6 +60,12 @@ void TKSDBQueryManager::AddExpressionPlan(const std::string& Expression, const s
   AddPlanLine("");
 }
 
+void TKSDBQueryManager::ReportFinalProgress(int32_t LastPercent) const {
+  if (LastPercent == 100) return;
+  bool ignored = false;
+  FStatementManager->DoAbortProgress(100, ignored);
+}
+
 void TKSDBQueryManager::AddScanExpressionPlan() const {
   if (!FScanExpressionTokens) return;
   AddPlanLine("Scan Expression Execution");

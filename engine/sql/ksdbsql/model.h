@@ -638,6 +638,9 @@ class TKSDBQueryManager {
   // The "Scan Expression Execution" section of the statement's remaining
   // scan condition, when there is one.
   void AddScanExpressionPlan() const;
+  // The progress event's 100 % at the end of a run whose last report
+  // (LastPercent) was short of it; the event can no longer stop the run.
+  void ReportFinalProgress(int32_t LastPercent) const;
 
   // --- SELECT over one table.
   // source_table.cpp

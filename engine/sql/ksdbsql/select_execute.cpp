@@ -541,10 +541,7 @@ bool TKSDBQueryManager::RunCandidateRows(bool SuppressRecordIDs, int32_t /*RowLi
   }
   if (aborted) return false;
   Finish();
-  if (lastPercent != 100) {
-    bool ignored = false;
-    FStatementManager->DoAbortProgress(100, ignored);
-  }
+  ReportFinalProgress(lastPercent);
   return true;
 }
 

@@ -239,8 +239,7 @@ bool TKSDBQueryManager::RunSingleGroupRow() {
   if (SimpleFunctionApplies()) {
     RunSimpleFunction(group.data());
     AppendResultRow(group.data());
-    bool ignored = false;
-    FStatementManager->DoAbortProgress(100, ignored);
+    ReportFinalProgress(0);
     return true;
   }
   bool seen = false;

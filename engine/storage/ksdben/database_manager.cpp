@@ -362,8 +362,10 @@ void TKSDBDatabaseManager::SyncFolder(const std::string& ProperTableName) {
 std::string TKSDBDatabaseManager::GetTempTableName() {
   const std::string prefix = KSDBTempNameStem();
   for (uint32_t n = 0; n <= 0xFFFF; ++n) {
-    const std::string name = prefix + std::to_string(n) + Engine().DataExtension();
-    if (!TableExists(name, false, true)) return name;
+    // Looked for without an extension: a temporary table's files carry the
+    // temporary extensions, which need not be the tables' own.
+    const std::string bare = prefix + std::to_string(n);
+    if (!TableExists(bare, false, true)) return bare + Engine().DataExtension();
   }
   return prefix + Engine().DataExtension();
 }

@@ -371,6 +371,12 @@ TEST_F(QueryTest, CannedResultsLiveInThePrivateDirectory) {
   std::unique_ptr<TKSDBQuery> q(Query("SELECT * FROM Club ORDER BY Points DESC"));
   q->Open();
   EXPECT_EQ(tempFiles(), 1);
+  // A second canned result while the first is open gets a name of its own,
+  // although the temporary extension is not the tables' own.
+  std::unique_ptr<TKSDBQuery> second(Query("SELECT * FROM Club ORDER BY Name DESC"));
+  second->Open();
+  EXPECT_EQ(tempFiles(), 2);
+  second->Close();
   q->Close();
   EXPECT_EQ(tempFiles(), 0);
   // Execute of a SELECT leaves no query and no table behind.
