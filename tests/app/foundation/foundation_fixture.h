@@ -30,7 +30,7 @@ class FoundationTest : public TUiTest {
 
   // The settings folder's file.
   ks::TRegistryIniFile& SettingsFile() { return *FSettings; }
-  const kstest::TempDir& Dir() const { return FDir; }
+  kstest::TempDir& Dir() { return FDir; }
   std::string DataFolder() const { return FDir.File("Data"); }
 
   // TDM0 over a copy of the starting DATA folder, the database open, then
