@@ -3,6 +3,7 @@
 #include "app/foundation/app_settings.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/error_log.h"
+#include "app/foundation/main_window_services.h"
 #include "app/foundation/messages.h"
 #include "app/foundation/session_state.h"
 #include "engine/access/database.h"
@@ -136,6 +137,8 @@ TDM1::TDM1(TComponent* Owner) : TDataModule(Owner) {
   tblReport_Text->BeforePost = [this](TDataSet* d) { tblReport_TextBeforePost(d); };
   tblBook->BeforePost = [this](TDataSet* d) { tblBookBeforePost(d); };
   tblSection->BeforePost = [this](TDataSet* d) { tblSectionBeforePost(d); };
+  tblSection->BeforeOpen = [this](TDataSet* d) { AddCalculatedFields(d, {{"vUnit_Name", 30}, {"vSection_Num", 4}}); };
+  tblSection->OnCalcFields = [this](TDataSet* d) { tblSectionCalcFields(d); };
   tblClub_Date_Exclude->OnPostError = [this](TDataSet* d, EDatabaseError& e, TDataAction& a) {
     tblClub_Date_ExcludePostError(d, e, a);
   };
@@ -185,6 +188,8 @@ TDM1::TDM1(TComponent* Owner) : TDataModule(Owner) {
                            "from Person P, Role R", "where (P.BDate_Hidden between :vFromDate and :vToDate) and",
                            "(P.Status = 'Active') and (R.Club_Year = :vClub_Year) and (R.IsPrimary=True) and",
                            "(R.Person_ID = P.Person_ID)", "order by Filing_Name"});
+  qryBirthdays->BeforeOpen = [this](TDataSet* d) { AddCalculatedFields(d, {{"vPartialBday", 10}}); };
+  qryBirthdays->OnCalcFields = [this](TDataSet* d) { qryBirthdaysCalcFields(d); };
   qryFeeBalance = AddQuery("qryFeeBalance", {"select Fee_ID, Person_ID, Club_Year, For_Dues, Balance_Due", "from Fee"});
 
   dsInventoryItemAndMultipackNumbers = new TDataSource(this);
@@ -456,6 +461,36 @@ void TDM1::qryInventoryAwardBeforeOpen(TDataSet*) { qryInventoryAward->SetRemote
 void TDM1::qryLeaderLookupBeforeOpen(TDataSet*) {
   qryLeaderLookup->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
 }
+
+void TDM1::AddCalculatedFields(TDataSet* DataSet, const std::vector<std::pair<std::string, int>>& Calculated) {
+  if (DataSet->FieldCount() > 0) return;
+  DataSet->FieldDefs().Update();
+  for (int i = 0; i < DataSet->FieldDefs().Count(); ++i) DataSet->FieldDefs()[i]->CreateField(this);
+  for (const auto& [name, size] : Calculated) {
+    auto* field = new TStringField(this);
+    field->SetFieldName(name);
+    field->SetSize(size);
+    field->SetFieldKind(fkCalculated);
+    field->SetDataSet(DataSet);
+  }
+}
+
+std::string TDM1::PartialBirthday(TDateTime BirthDate, const std::string& LocaleCode) {
+  int year = 0, month = 0, day = 0;
+  DecodeDate(BirthDate, year, month, day);
+  if (LocaleCode == "0c09" || LocaleCode == "1009") return IntToStr(day) + "/" + IntToStr(month);
+  return IntToStr(month) + "/" + IntToStr(day);
+}
+
+void TDM1::qryBirthdaysCalcFields(TDataSet* DataSet) {
+  TField* birth = DataSet->FieldByName("Birth_Date");
+  IMainWindowServices* main = MainWindowServices();
+  DataSet->FieldByName("vPartialBday")
+      ->SetAsString(birth->IsNull() ? std::string()
+                                    : PartialBirthday(birth->AsDateTime(), main != nullptr ? main->LocaleCode() : ""));
+}
+
+void TDM1::tblSectionCalcFields(TDataSet*) {}
 
 TDM1* DM1() { return GDM1; }
 

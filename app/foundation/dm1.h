@@ -226,6 +226,11 @@ class TDM1 : public TDataModule {
   void tblGen_TrainingBeforeEdit(TDataSet* DataSet);
   void tblGen_TrainingBeforePost(TDataSet* DataSet);
   void qryInventoryAwardBeforeOpen(TDataSet* DataSet);
+  void qryBirthdaysCalcFields(TDataSet* DataSet);
+  // Left empty until the section routines of the main window fill them.
+  void tblSectionCalcFields(TDataSet* DataSet);
+  // "3/5" for 5 March; "5/3" for the locale codes "0c09" and "1009".
+  static std::string PartialBirthday(TDateTime BirthDate, const std::string& LocaleCode);
   void qryLeaderLookupBeforeOpen(TDataSet* DataSet);
 
   TDateTime ClubSessionDateBeforeEdit() const { return FClubSessionDateBeforeEdit; }
@@ -235,6 +240,9 @@ class TDM1 : public TDataModule {
   ksdb::TKSDBQuery* AddQuery(const std::string& Name, const std::vector<std::string>& Sql);
   void CreateMemTableInventoryItemNumbers();
   std::string TrainingText(TDataSet* DataSet) const;
+  // Before the first open: persistent fields for the dataset's columns
+  // and the calculated text fields Calculated (name and size).
+  void AddCalculatedFields(TDataSet* DataSet, const std::vector<std::pair<std::string, int>>& Calculated);
 
   std::vector<ksdb::TKSDBTable*> FTables;
   std::vector<ksdb::TKSDBQuery*> FQueries;

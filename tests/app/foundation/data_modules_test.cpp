@@ -276,6 +276,47 @@ TEST_F(DataModules, Handlers) {
   EXPECT_EQ(dm.qryLeaderLookup->ParamByName("vClub_Year")->AsString(), "2026-2027");
 }
 
+TEST_F(DataModules, CalculatedFields) {
+  struct TCase {
+    const char* Locale;
+    const char* Text;
+  };
+  for (const TCase& c : {TCase{"0409", "3/5"}, TCase{"0c09", "5/3"}, TCase{"1009", "5/3"}, TCase{"", "3/5"}}) {
+    EXPECT_EQ(TDM1::PartialBirthday(EncodeDate(2015, 3, 5), c.Locale), c.Text) << c.Locale;
+  }
+  EXPECT_EQ(TDM1::PartialBirthday(EncodeDate(2015, 11, 25), "0409"), "11/25");
+
+  kstest::foundation::TRecordingMainWindow main;
+  main.Locale = "0c09";
+  OpenDataModules();
+  EXPECT_EQ(main.Calls, std::vector<std::string>{"SetStatusBar"});  // the database connected
+  ksdb::TKSDBTable& section = Opened(Dm1().tblSection);
+  ASSERT_NE(section.FindField("vUnit_Name"), nullptr);
+  EXPECT_EQ(section.FindField("vUnit_Name")->FieldKind(), fkCalculated);
+  EXPECT_EQ(section.FindField("vSection_Num")->AsString(), "");
+  EXPECT_NE(section.FindField("Section_ID"), nullptr);
+}
+
+TEST_F(DataModules, BirthdaysFollowTheLocaleCode) {
+  kstest::foundation::TRecordingMainWindow main;
+  main.Locale = "0c09";
+  OpenDataModules();
+  ksdb::TKSDBQuery& birthdays = *Dm1().qryBirthdays;
+  birthdays.ParamByName("vFromDate")->SetAsString("0101");
+  birthdays.ParamByName("vToDate")->SetAsString("1231");
+  birthdays.ParamByName("vClub_Year")->SetAsString("2026-2027");
+  try {
+    birthdays.Open();
+  } catch (const ksdb::EKSDBEngineError& e) {
+    if (!kstest::sql::NotAvailableYet(e)) throw;
+    GTEST_SKIP() << "the birthday query waits for joins: " << e.what();
+  }
+  for (birthdays.First(); !birthdays.Eof(); birthdays.Next()) {
+    EXPECT_EQ(birthdays.FieldByName("vPartialBday")->AsString(),
+              TDM1::PartialBirthday(birthdays.FieldByName("Birth_Date")->AsDateTime(), "0c09"));
+  }
+}
+
 TEST_F(DataModules, RefreshingAndClosingEverything) {
   OpenDataModules();
   TDM1& dm = Dm1();

@@ -8,14 +8,39 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
+#include "app/foundation/main_window_services.h"
 #include "platform/runtime/registryini.h"
 #include "tests/platform/ui/ui_test.h"
 #include "tests/support/temp_dir.h"
 
 namespace kstest::foundation {
+
+// The main window as the foundation sees it: records what is asked of it.
+class TRecordingMainWindow : public ks::IMainWindowServices {
+ public:
+  TRecordingMainWindow() { ks::RegisterMainWindowServices(this); }
+  ~TRecordingMainWindow() override { ks::RegisterMainWindowServices(nullptr); }
+  bool MainWindowVisible() override { return Visible; }
+  void SetStatusBar() override { Calls.push_back("SetStatusBar"); }
+  std::string fsGetTempPath() override { return TempPath; }
+  std::string LocaleCode() override { return Locale; }
+  int DataDialogModalResult() override { return DialogResult; }
+  void SetDataDialogModalResult(int Value) override { DialogResult = Value; }
+  void SetNeedToUpdateAdminDataPath(bool Value) override { NeedToUpdateAdminDataPath = Value; }
+  void RestoreFromBackup() override { Calls.push_back("RestoreFromBackup"); }
+  void TerminateProgram() override { Calls.push_back("TerminateProgram"); }
+
+  bool Visible = true;
+  std::string TempPath = "/tmp/";
+  std::string Locale = "0409";
+  int DialogResult = 0;
+  bool NeedToUpdateAdminDataPath = false;
+  std::vector<std::string> Calls;
+};
 
 // A copy of the starting DATA folder (built once per process) at Folder.
 void CopyStartingDataFolder(const std::string& Folder);
