@@ -77,9 +77,9 @@ TDataAction EngineErrorAction(TDataSet* DataSet, const ksdb::EKSDBEngineError& E
       const uint64_t operation = DataSet != nullptr ? DataSet->OperationSerial() : 0;
       if (count.Operation != operation) count = TDeniedCount{operation, 0};
       if (++count.Failures > kAccessDeniedRetries) {
+        // Denied again and again: the engine's error reaches the caller.
         DeniedCounts().erase(DataSet);
-        WriteErrorLog(message);
-        throw Exception(message);
+        return daFail;
       }
       ShowWarningMessage(kAntiVirusAdvice + twoBreaks + kAntiVirusExclusions);
       return daRetry;

@@ -138,8 +138,14 @@ TEST_F(ErrorLogTest, AccessDeniedRetriesTwiceThenFails) {
   const ksdb::EKSDBEngineError denied(11013);
   EXPECT_EQ(HandleDataSetError(&Admin(), denied), daRetry);
   EXPECT_EQ(HandleDataSetError(&Admin(), denied), daRetry);
-  EXPECT_THROW(HandleDataSetError(&Admin(), denied), Exception);
-  EXPECT_EQ(Logged().back(), denied.what());
+  const size_t logged = Logged().size();
+  EXPECT_EQ(HandleDataSetError(&Admin(), denied), daFail);
+  EXPECT_EQ(Logged().size(), logged);
+  // A new operation starts counting afresh.
+  ui().Expect(box);
+  Admin().Edit();
+  Admin().Cancel();
+  EXPECT_EQ(HandleDataSetError(&Admin(), denied), daRetry);
 }
 
 TEST_F(ErrorLogTest, RecordChangedInAPostDropsTheChange) {
