@@ -620,6 +620,7 @@ void TDataSet::Refresh() {
 // ---- editing ----
 
 void TDataSet::CheckOperation(TDataOperation operation, const TDataSetErrorEvent& errorEvent) {
+  ++operationSerial_;
   for (;;) {
     try {
       UpdateCursorPos();

@@ -212,6 +212,10 @@ class TDataSet : public TComponent {
       BeforeEdit, AfterEdit, BeforePost, AfterPost, BeforeCancel, AfterCancel, BeforeDelete, AfterDelete,
       BeforeScroll, AfterScroll, BeforeRefresh, AfterRefresh, OnCalcFields, OnNewRecord;
   TDataSetErrorEvent OnEditError, OnPostError, OnDeleteError;
+  // Counts the edit, post and delete operations begun; the retries of one
+  // operation (daRetry) keep its number, so an error handler can tell a
+  // retry from a new operation.
+  uint64_t OperationSerial() const { return operationSerial_; }
 
   // ---- provider support (declared for descendants; thin here) ----
   virtual int PSExecuteStatement(const std::string& sql, TParams* params);
@@ -379,6 +383,7 @@ class TDataSet : public TComponent {
   friend class TDefCollection;
   using TDataOperation = void (TDataSet::*)();
   void CheckOperation(TDataOperation operation, const TDataSetErrorEvent& errorEvent);
+  uint64_t operationSerial_ = 0;
   void DoInternalOpen();
   void OpenCursorComplete();
   void MoveBuffer(int curIndex, int newIndex);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/runtime/sysutils.h"
@@ -155,14 +156,21 @@ void TMemIniFile::EraseSection(const std::string& section) {
   }
 }
 
-void WriteFileReplacing(const std::string& path, const std::string& bytes) {
+void WriteFileReplacing(const std::string& path, const std::string& bytes, unsigned mode) {
   const std::string temp = path + ".tmp" + IntToStr(static_cast<int64_t>(getpid()));
   auto fail = [&](int err) {
     std::remove(temp.c_str());
     throw Exception(Format("Cannot create file \"%s\". %s", path.c_str(), std::strerror(err)));
   };
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) fail(errno);
+  std::remove(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) fail(errno);
+  FILE* f = ::fdopen(fd, "wb");
+  if (f == nullptr) {
+    const int e = errno;
+    ::close(fd);
+    fail(e);
+  }
   const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   int err = written ? 0 : errno;
   if (std::fflush(f) != 0 && err == 0) err = errno;

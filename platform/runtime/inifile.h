@@ -51,8 +51,9 @@ class TMemIniFile {
 
 // Writes `bytes` to `path` through a temporary file in the same folder that
 // is renamed over the target, so that a failed write leaves no partial file
-// and an earlier file unchanged.  Raises EFCreateError-style Exception
+// and an earlier file unchanged.  The new file is created with `mode` (less
+// the process's umask).  Raises EFCreateError-style Exception
 // ("Cannot create file \"%s\". %s") on failure.
-void WriteFileReplacing(const std::string& path, const std::string& bytes);
+void WriteFileReplacing(const std::string& path, const std::string& bytes, unsigned mode = 0666);
 
 }  // namespace ks

@@ -1,0 +1,161 @@
+#include "app/foundation/error_log.h"
+
+#include <map>
+#include <utility>
+
+#include "app/foundation/dm1.h"
+#include "app/foundation/messages.h"
+#include "app/foundation/session_state.h"
+#include "engine/access/table.h"
+#include "engine/storage/ksdben/engine_error.h"
+#include "platform/runtime/datetime.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
+
+namespace ks {
+
+namespace {
+
+// Engine error codes with advice of their own.
+constexpr uint16_t kAccessDenied = 11013;
+constexpr uint16_t kRecordLockFailed = 10258;
+constexpr uint16_t kKeyOrRecordDeleted = 8708;
+constexpr uint16_t kHeaderCorrupt = 8961;
+constexpr uint16_t kFileCorrupt = 8962;
+constexpr uint16_t kMemoCorrupt = 8963;
+constexpr uint16_t kIndexCorrupt = 8965;
+constexpr uint16_t kReadError = 9217;
+constexpr uint16_t kWriteError = 9218;
+constexpr uint16_t kKeyViolation = 9729;
+
+// An operation denied access this many times in a row fails.
+constexpr int kAccessDeniedRetries = 2;
+
+const char* const kAntiVirusAdvice =
+    "The anti-virus software may have interfered with the database engine's TEMP files. As a test, please "
+    "temporarily disable your AV software and run this procedure again.";
+const char* const kAntiVirusExclusions =
+    "You may be able to adjust the settings of your anti-virus program to exclude specific folders or file types "
+    "from being scanned, or you may be able to change the AV options to scan \"Programs files and documents only\" "
+    "instead of scanning \"All Files\". If you can exclude specific file extensions, try excluding \".tmpd\" and "
+    "\".tmpi\" and \".tmpb\".  If this problem persists, contact Tech Support.";
+const char* const kRecordLockedQuestion =
+    "The record you are trying to edit is currently locked. Do you want to try to edit this record again? ";
+const char* const kRecordLockedNote =
+    "Note:  If you are running the database over a network, you are most likely seeing this message because "
+    "another user is currently editing this record.";
+const char* const kRecordChanged =
+    "The record you are trying to edit has been modified since it was last retrieved, the record will now be "
+    "refreshed.";
+const char* const kRepairAdvice =
+    "Warning! A database file is damaged. You must run the REPAIR utility found under Admin > Database Utilities, "
+    "then exit and restart KSdb. If the problem persists, contact Tech Support.";
+const char* const kWriteAdvice =
+    "Warning! The database is unable to write data. This may be caused by a damaged file, or you may have run out "
+    "of storage space on the drive. First check for available drive space and if that is not the problem, run the "
+    "REPAIR utility found under Admin > Database Utilities, then exit and restart KSdb. ";
+const char* const kDuplicateKeyAdvice =
+    "A record with the same key value(s) already exists, please change the record to make the value(s) unique and "
+    "re-post the record.";
+
+// The access-denied failures of the operation each dataset is retrying.
+struct TDeniedCount {
+  uint64_t Operation = 0;
+  int Failures = 0;
+};
+std::map<const TDataSet*, TDeniedCount>& DeniedCounts() {
+  static std::map<const TDataSet*, TDeniedCount> counts;
+  return counts;
+}
+
+TDataAction EngineErrorAction(TDataSet* DataSet, const ksdb::EKSDBEngineError& E) {
+  const std::string message = E.what();
+  const std::string twoBreaks = std::string(LineBreak) + LineBreak;
+  switch (E.ErrorCode()) {
+    case kAccessDenied: {
+      TDeniedCount& count = DeniedCounts()[DataSet];
+      const uint64_t operation = DataSet != nullptr ? DataSet->OperationSerial() : 0;
+      if (count.Operation != operation) count = TDeniedCount{operation, 0};
+      if (++count.Failures > kAccessDeniedRetries) {
+        // Denied again and again: the engine's error reaches the caller.
+        DeniedCounts().erase(DataSet);
+        return daFail;
+      }
+      ShowWarningMessage(kAntiVirusAdvice + twoBreaks + kAntiVirusExclusions);
+      return daRetry;
+    }
+    case kRecordLockFailed:
+      return AskYesNo(kRecordLockedQuestion + twoBreaks + kRecordLockedNote, TMsgDlgType::Warning) ? daRetry
+                                                                                                  : daAbort;
+    case kKeyOrRecordDeleted: {
+      ShowInformationMessage(kRecordChanged);
+      // In a post the row is no longer edited after the cancel: running the
+      // post again would fail, so the change is dropped and the fresh values
+      // shown.  An edit or a delete is tried again on the fresh row.
+      const bool posting = DataSet != nullptr && (DataSet->State() == dsEdit || DataSet->State() == dsInsert);
+      if (DataSet != nullptr) {
+        DataSet->Cancel();
+        DataSet->Refresh();
+      }
+      return posting ? daAbort : daRetry;
+    }
+    case kHeaderCorrupt:
+    case kFileCorrupt:
+    case kMemoCorrupt:
+    case kIndexCorrupt:
+    case kReadError:
+      WriteErrorLog(message);
+      ShowWarningMessage(kRepairAdvice + twoBreaks + message);
+      return daFail;
+    case kWriteError:
+      WriteErrorLog(message);
+      ShowWarningMessage(kWriteAdvice + twoBreaks + message);
+      return daFail;
+    case kKeyViolation:
+      WriteErrorLog(message);
+      ShowWarningMessage(kDuplicateKeyAdvice);
+      return daAbort;
+    default:
+      ShowWarningMessage(message);
+      WriteErrorLog(message);
+      throw Exception(message);
+  }
+}
+
+}  // namespace
+
+void WriteErrorLog(const std::string& Text) {
+  TDM1* dm1 = DM1();
+  if (dm1 == nullptr) return;  // no database yet: nowhere to write
+  ksdb::TKSDBTable& log = *dm1->tblError_Log;
+  try {
+    if (!log.Active()) log.Open();
+    log.Insert();
+    log.FieldByName("Error_Timestamp")->SetAsDateTime(Now());
+    log.FieldByName("User_Id")->SetAsInteger(CurrentUserID());
+    log.FieldByName("User_Screen_Name")->SetAsString(CurrentUserScreenName());
+    log.FieldByName("Error_Description")->SetAsString(Text);
+    log.FieldByName("Version")->SetAsString(Version());
+    log.Post();
+  } catch (...) {
+    if (log.Active() && log.State() == dsInsert) log.Cancel();
+    throw;
+  }
+}
+
+TDataAction HandleDataSetError(TDataSet* DataSet, const std::exception& E) {
+  Screen.SetCursor(TCursor::crDefault);
+  if (const auto* engineError = dynamic_cast<const ksdb::EKSDBEngineError*>(&E)) {
+    return EngineErrorAction(DataSet, *engineError);
+  }
+  if (dynamic_cast<const ENoRecordsToDisplayError*>(&E) != nullptr || dynamic_cast<const EDBEditError*>(&E) != nullptr) {
+    ShowInformationMessage(E.what());
+    return daFail;
+  }
+  const std::string message = E.what();
+  ShowWarningMessage(message);
+  WriteErrorLog(message);
+  throw Exception(message);
+}
+
+}  // namespace ks

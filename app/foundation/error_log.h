@@ -1,0 +1,49 @@
+// The error log (table Error_Log), the program's own exception classes and
+// the advice for errors raised while a dataset row is edited, posted or
+// deleted.
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "platform/data/dataset.h"
+#include "platform/runtime/sysutils.h"
+
+namespace ks {
+
+// A required value is missing: shown as information, not logged.
+class EDBEditError : public Exception {
+ public:
+  using Exception::Exception;
+};
+// Nothing to show: shown as information, not logged.
+class ENoRecordsToDisplayError : public Exception {
+ public:
+  using Exception::Exception;
+};
+// A record a routine needs is missing: logged and shown by the callers.
+class ERecordNotFoundError : public Exception {
+ public:
+  using Exception::Exception;
+};
+// The deletion of a user account failed.
+class EDeleteDBUserError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Appends one row to Error_Log through TDM1's tblError_Log: the time, the
+// current user (0 and an empty screen name before login), Text and the
+// program version.  A failure reaches the caller; no insert is left
+// pending either way.
+void WriteErrorLog(const std::string& Text);
+
+// The advice for an error of a dataset operation, and what the dataset
+// does next: the shared body of the edit, post and delete error handlers.
+// Engine errors are decided by their code; EDBEditError and
+// ENoRecordsToDisplayError are shown as information and fail; any other
+// failure is shown, logged and raised again as a plain Exception.  The
+// screen cursor is the arrow afterwards.
+TDataAction HandleDataSetError(TDataSet* DataSet, const std::exception& E);
+
+}  // namespace ks

@@ -1,0 +1,250 @@
+// The error log and the advice for dataset errors, over real engine errors
+// where a test can make them and constructed ones otherwise.
+#include "app/foundation/error_log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/foundation/messages.h"
+#include "app/foundation/session_state.h"
+#include "engine/access/database.h"
+#include "engine/access/query.h"
+#include "engine/access/session.h"
+#include "engine/access/table.h"
+#include "engine/storage/ksdben/engine_error.h"
+#include "platform/ui/application.h"
+#include "tests/app/foundation/foundation_fixture.h"
+
+namespace ks {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ErrorLogTest : public kstest::foundation::FoundationTest {
+ protected:
+  void SetUp() override {
+    FoundationTest::SetUp();
+    OpenDataModules();
+  }
+  // The descriptions of the log's rows, oldest first.
+  std::vector<std::string> Logged() {
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName(RavirDatabaseName);
+    q.SetSQL("select Error_Log_ID, Error_Description from Error_Log order by Error_Log_ID");
+    q.Open();
+    std::vector<std::string> out;
+    for (q.First(); !q.Eof(); q.Next()) out.push_back(q.FieldByName("Error_Description")->AsString());
+    return out;
+  }
+  ksdb::TKSDBTable& Admin() {
+    ksdb::TKSDBTable& t = *Dm1().tblAdministration;
+    if (!t.Active()) t.Open();
+    return t;
+  }
+};
+
+TEST_F(ErrorLogTest, ARowBeforeLoginAndAMissingTable) {
+  SetVersion("1.2.0.7", 1207);
+  WriteErrorLog("TFormTest.Run: it broke");
+  ksdb::TKSDBTable& log = *Dm1().tblError_Log;
+  log.Last();
+  EXPECT_EQ(log.FieldByName("User_Id")->AsInteger(), 0);
+  EXPECT_EQ(log.FieldByName("User_Screen_Name")->AsString(), "");
+  EXPECT_EQ(log.FieldByName("Error_Description")->AsString(), "TFormTest.Run: it broke");
+  EXPECT_EQ(log.FieldByName("Version")->AsString(), "1.2.0.7");
+  EXPECT_GT(log.FieldByName("Error_Timestamp")->AsDateTime(), 0);
+
+  log.Close();
+  for (const char* ext : {".dat", ".idx", ".blb"}) fs::remove(DataFolder() + "/Error_Log" + ext);
+  EXPECT_THROW(WriteErrorLog("lost"), ksdb::EKSDBEngineError);
+  EXPECT_NE(log.State(), dsInsert);
+}
+
+TEST_F(ErrorLogTest, ConstructedEngineErrorsAndOtherFailures) {
+  const std::string twoBreaks = std::string(LineBreak) + LineBreak;
+  const std::string repair =
+      "Warning! A database file is damaged. You must run the REPAIR utility found under Admin > Database Utilities, "
+      "then exit and restart KSdb. If the problem persists, contact Tech Support.";
+  const std::string write =
+      "Warning! The database is unable to write data. This may be caused by a damaged file, or you may have run out "
+      "of storage space on the drive. First check for available drive space and if that is not the problem, run the "
+      "REPAIR utility found under Admin > Database Utilities, then exit and restart KSdb. ";
+  enum TOutcome { Fails, Raises };
+  struct TCase {
+    std::string Name;
+    std::function<void(const std::string& Message)> Expect;  // the boxes
+    std::function<void()> Raise;
+    TOutcome Outcome;
+    bool Logged;
+  };
+  auto engine = [](uint16_t code) { return [code] { throw ksdb::EKSDBEngineError(code); }; };
+  auto warning = [&](std::string prefix, bool withMessage) {
+    return [this, prefix, withMessage](const std::string& m) {
+      ui().Expect(Box::Warning(withMessage ? prefix + m : prefix));
+    };
+  };
+  std::vector<TCase> cases;
+  for (uint16_t code : {8961, 8962, 8963, 8965, 9217}) {
+    cases.push_back({"code " + std::to_string(code), warning(repair + twoBreaks, true), engine(code), Fails, true});
+  }
+  cases.push_back({"code 9218", warning(write + twoBreaks, true), engine(9218), Fails, true});
+  cases.push_back({"another engine code", warning("", true), engine(9999), Raises, true});
+  cases.push_back({"EDBEditError", [this](const std::string& m) { ui().Expect(Box::Information(m)); },
+                   [] { throw EDBEditError("Values are required for all fields"); }, Fails, false});
+  cases.push_back({"ENoRecordsToDisplayError", [this](const std::string& m) { ui().Expect(Box::Information(m)); },
+                   [] { throw ENoRecordsToDisplayError("No records match the selection criteria."); }, Fails, false});
+  cases.push_back({"any other exception", warning("", true), [] { throw std::runtime_error("out of paper"); }, Raises,
+                   true});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const size_t before = Logged().size();
+    try {
+      c.Raise();
+    } catch (const std::exception& e) {
+      const std::string message = e.what();
+      c.Expect(message);
+      Screen.SetCursor(TCursor::crHourGlass);
+      if (c.Outcome == Fails) {
+        EXPECT_EQ(HandleDataSetError(&Admin(), e), daFail);
+      } else {
+        try {
+          HandleDataSetError(&Admin(), e);
+          ADD_FAILURE() << "nothing raised";
+        } catch (const Exception& raised) {
+          EXPECT_EQ(typeid(raised), typeid(Exception));
+          EXPECT_EQ(raised.Message(), message);
+        }
+      }
+      EXPECT_EQ(Screen.Cursor(), TCursor::crDefault);
+      const std::vector<std::string> logged = Logged();
+      ASSERT_EQ(logged.size(), before + (c.Logged ? 1 : 0));
+      if (c.Logged) {
+        EXPECT_EQ(logged.back(), message);
+      }
+    }
+  }
+}
+
+TEST_F(ErrorLogTest, AccessDeniedRetriesTwiceThenFails) {
+  const std::string advice = "The anti-virus software may have interfered with the database engine's TEMP files.";
+  Box box = Box::Warning(advice);
+  ui().Expect(box.Prefix());
+  ui().Expect(box);
+  const ksdb::EKSDBEngineError denied(11013);
+  EXPECT_EQ(HandleDataSetError(&Admin(), denied), daRetry);
+  EXPECT_EQ(HandleDataSetError(&Admin(), denied), daRetry);
+  const size_t logged = Logged().size();
+  EXPECT_EQ(HandleDataSetError(&Admin(), denied), daFail);
+  EXPECT_EQ(Logged().size(), logged);
+  // A new operation starts counting afresh.
+  ui().Expect(box);
+  Admin().Edit();
+  Admin().Cancel();
+  EXPECT_EQ(HandleDataSetError(&Admin(), denied), daRetry);
+}
+
+TEST_F(ErrorLogTest, RecordChangedInAPostDropsTheChange) {
+  const std::string changed =
+      "The record you are trying to edit has been modified since it was last retrieved, the record will now be "
+      "refreshed.";
+  ksdb::TKSDBTable& admin = Admin();
+  const std::string city = admin.FieldByName("City")->AsString();
+  admin.Edit();
+  admin.FieldByName("City")->SetAsString("Nowhere");
+  ui().Expect(Box::Information(changed));
+  EXPECT_EQ(HandleDataSetError(&admin, ksdb::EKSDBEngineError(8708)), daAbort);
+  EXPECT_EQ(admin.State(), dsBrowse);
+  EXPECT_EQ(admin.FieldByName("City")->AsString(), city);
+  // Not editing: the operation is tried again.
+  ui().Expect(Box::Information(changed));
+  EXPECT_EQ(HandleDataSetError(&admin, ksdb::EKSDBEngineError(8708)), daRetry);
+}
+
+// A second session of the program over the same folder.
+struct TOtherCopy {
+  explicit TOtherCopy(const std::string& Folder) : Session(nullptr), Db(nullptr), Table(nullptr) {
+    Session.SetSessionName("OtherCopy");
+    Session.Open();
+    Db.SetSessionName("OtherCopy");
+    Db.SetDatabaseName("OtherRavir");
+    Db.SetDirectory(Folder);
+    Table.SetSessionName("OtherCopy");
+    Table.SetDatabaseName("OtherRavir");
+    Table.SetTableName("Administration");
+    Table.Open();
+  }
+  ksdb::TKSDBSession Session;
+  ksdb::TKSDBDatabase Db;
+  ksdb::TKSDBTable Table;
+};
+
+TEST_F(ErrorLogTest, RealEngineErrors) {
+  const std::string locked =
+      std::string("The record you are trying to edit is currently locked. Do you want to try to edit this record "
+                  "again? ") +
+      LineBreak + LineBreak +
+      "Note:  If you are running the database over a network, you are most likely seeing this message because "
+      "another user is currently editing this record.";
+  TOtherCopy other(DataFolder());
+  // A locked record fails at once rather than after the usual waits.
+  ksdb::TKSDBSession& session = *Dm0().KSDBDatabase1->Session();
+  const uint8_t retries = session.LockRetryCount();
+  const uint16_t wait = session.LockWaitTime();
+  session.SetLockRetryCount(1);
+  session.SetLockWaitTime(10);
+  ksdb::TKSDBTable& admin = Admin();
+  const std::string city = admin.FieldByName("City")->AsString();
+  admin.OnEditError = [&](TDataSet* d, EDatabaseError& e, TDataAction& a) {
+    a = HandleDataSetError(d, e);
+    if (a == daRetry && other.Table.State() == dsEdit) other.Table.Cancel();
+  };
+
+  // 10258: No leaves the row as it was; Yes retries once the lock is gone.
+  other.Table.Edit();
+  ui().Expect(Box::Question(locked)).Answer(mrNo);
+  EXPECT_THROW(admin.Edit(), EAbort);
+  EXPECT_EQ(admin.State(), dsBrowse);
+  EXPECT_EQ(admin.FieldByName("City")->AsString(), city);
+  ui().Expect(Box::Question(locked)).Answer(mrYes);
+  admin.Edit();
+  EXPECT_EQ(admin.State(), dsEdit);
+  admin.Cancel();
+
+  // 8708 in an edit: the other copy changed the row; refreshed and retried.
+  other.Table.Edit();
+  other.Table.FieldByName("City")->SetAsString("Shelbyville");
+  other.Table.Post();
+  ui().Expect(Box::Information(
+      "The record you are trying to edit has been modified since it was last retrieved, the record will now be "
+      "refreshed."));
+  admin.Edit();
+  EXPECT_EQ(admin.State(), dsEdit);
+  EXPECT_EQ(admin.FieldByName("City")->AsString(), "Shelbyville");
+  admin.Cancel();
+
+  // 9729: logged, the advice only, the row still being inserted.
+  ksdb::TKSDBTable& history = *Dm1().tblUpdate_History;
+  history.OnPostError = [&](TDataSet* d, EDatabaseError& e, TDataAction& a) { a = HandleDataSetError(d, e); };
+  history.Open();
+  history.Append();
+  history.FieldByName("Update_ID")->SetAsInteger(41);
+  history.Post();
+  history.Append();
+  history.FieldByName("Update_ID")->SetAsInteger(41);
+  ui().Expect(Box::Warning("A record with the same key value(s) already exists, please change the record to make "
+                           "the value(s) unique and re-post the record."));
+  EXPECT_THROW(history.Post(), EAbort);
+  EXPECT_EQ(history.State(), dsInsert);
+  EXPECT_NE(Logged().back().find("9729"), std::string::npos);
+  history.Cancel();
+  session.SetLockRetryCount(retries);
+  session.SetLockWaitTime(wait);
+}
+
+}  // namespace
+}  // namespace ks

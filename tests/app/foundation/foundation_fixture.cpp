@@ -1,0 +1,105 @@
+#include "tests/app/foundation/foundation_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/foundation/datafolder.h"
+#include "app/foundation/session_state.h"
+#include "engine/access/database.h"
+#include "engine/access/engine.h"
+#include "engine/access/session.h"
+#include "platform/ui/application.h"
+
+namespace kstest::foundation {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The starting DATA folder, built on first use and removed at the end of
+// the run.
+class StartingFolder : public ::testing::Environment {
+ public:
+  static const std::string& Path() {
+    static StartingFolder* env = [] {
+      auto* e = new StartingFolder;
+      ::testing::AddGlobalTestEnvironment(e);
+      return e;
+    }();
+    if (env->FDir == nullptr) {
+      env->FDir = std::make_unique<kstest::TempDir>();
+      env->FPath = env->FDir->File("Data");
+      ks::BuildDataFolder(env->FPath, ks::DefaultDataFolderSource());
+    }
+    return env->FPath;
+  }
+  void TearDown() override { FDir.reset(); }
+
+ private:
+  std::unique_ptr<kstest::TempDir> FDir;
+  std::string FPath;
+};
+
+}  // namespace
+
+void CopyStartingDataFolder(const std::string& Folder) {
+  fs::create_directories(Folder);
+  for (const fs::directory_entry& e : fs::directory_iterator(StartingFolder::Path())) {
+    fs::copy_file(e.path(), fs::path(Folder) / e.path().filename());
+  }
+}
+
+void ResetEngine() {
+  ksdb::TKSDBEngine& engine = *ksdb::GetDefaultEngine();
+  engine.SetActive(false);
+  ksdb::TKSDBEngineInstance& instance = engine.Instance();
+  instance.ChangeSettings([](ksdb::TKSDBEngineSettings& s) { s = ksdb::TKSDBEngineSettings{}; });
+  for (int i = instance.GetSessionCount(); i-- > 0;) {
+    ksdb::TKSDBSession* s = instance.GetSession(i);
+    if (s != ksdb::GetDefaultSession() && s->Owner() == nullptr) delete s;
+  }
+}
+
+void FoundationTest::SetUp() {
+  TUiTest::SetUp();
+  ResetEngine();
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  FHadConfig = old != nullptr;
+  if (FHadConfig) FOldConfig = old;
+  setenv("XDG_CONFIG_HOME", FDir.File("config").c_str(), 1);
+  ks::ResetSessionState();
+  FSettings = std::make_unique<ks::TRegistryIniFile>();
+  ks::SetSettingsIniFile(FSettings.get());
+}
+
+void FoundationTest::TearDown() {
+  CloseDataModules();
+  ks::ResetSessionState();
+  FSettings.reset();
+  ResetEngine();
+  if (FHadConfig) {
+    setenv("XDG_CONFIG_HOME", FOldConfig.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  TUiTest::TearDown();
+}
+
+void FoundationTest::OpenDataModules() {
+  if (!fs::exists(DataFolder())) CopyStartingDataFolder(DataFolder());
+  FDm0 = new ks::TDM0(ks::Application);
+  ks::SetDataPath(DataFolder());
+  FDm0->KSDBDatabase1->SetDirectory(DataFolder());
+  FDm0->KSDBDatabase1->Open();
+  FDm1 = new ks::TDM1(ks::Application);
+}
+
+void FoundationTest::CloseDataModules() {
+  delete FDm1;
+  FDm1 = nullptr;
+  if (FDm0 != nullptr) FDm0->KSDBDatabase1->Close();
+  delete FDm0;
+  FDm0 = nullptr;
+}
+
+}  // namespace kstest::foundation

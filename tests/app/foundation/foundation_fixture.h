@@ -1,0 +1,77 @@
+// The program foundation's tests: the application headless, a settings
+// file under a test XDG_CONFIG_HOME, the session values back at their start,
+// the process's one engine at its defaults, and on request the two data
+// modules over a copy of the starting DATA folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/foundation/dm0.h"
+#include "app/foundation/dm1.h"
+#include "app/foundation/main_window_services.h"
+#include "platform/runtime/registryini.h"
+#include "tests/platform/ui/ui_test.h"
+#include "tests/support/temp_dir.h"
+
+namespace kstest::foundation {
+
+// The main window as the foundation sees it: records what is asked of it.
+class TRecordingMainWindow : public ks::IMainWindowServices {
+ public:
+  TRecordingMainWindow() { ks::RegisterMainWindowServices(this); }
+  ~TRecordingMainWindow() override { ks::RegisterMainWindowServices(nullptr); }
+  bool MainWindowVisible() override { return Visible; }
+  void SetStatusBar() override { Calls.push_back("SetStatusBar"); }
+  std::string fsGetTempPath() override { return TempPath; }
+  std::string LocaleCode() override { return Locale; }
+  int DataDialogModalResult() override { return DialogResult; }
+  void SetDataDialogModalResult(int Value) override { DialogResult = Value; }
+  void SetNeedToUpdateAdminDataPath(bool Value) override { NeedToUpdateAdminDataPath = Value; }
+  void RestoreFromBackup() override { Calls.push_back("RestoreFromBackup"); }
+  void TerminateProgram() override { Calls.push_back("TerminateProgram"); }
+
+  bool Visible = true;
+  std::string TempPath = "/tmp/";
+  std::string Locale = "0409";
+  int DialogResult = 0;
+  bool NeedToUpdateAdminDataPath = false;
+  std::vector<std::string> Calls;
+};
+
+// A copy of the starting DATA folder (built once per process) at Folder.
+void CopyStartingDataFolder(const std::string& Folder);
+
+// The engine inactive at its defaults, the sessions a test made gone.
+void ResetEngine();
+
+class FoundationTest : public TUiTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The settings folder's file.
+  ks::TRegistryIniFile& SettingsFile() { return *FSettings; }
+  kstest::TempDir& Dir() { return FDir; }
+  std::string DataFolder() const { return FDir.File("Data"); }
+
+  // TDM0 over a copy of the starting DATA folder, the database open, then
+  // TDM1.
+  void OpenDataModules();
+  void CloseDataModules();
+  ks::TDM0& Dm0() { return *FDm0; }
+  ks::TDM1& Dm1() { return *FDm1; }
+
+ private:
+  kstest::TempDir FDir;
+  std::string FOldConfig;
+  bool FHadConfig = false;
+  std::unique_ptr<ks::TRegistryIniFile> FSettings;
+  ks::TDM0* FDm0 = nullptr;
+  ks::TDM1* FDm1 = nullptr;
+};
+
+}  // namespace kstest::foundation
