@@ -302,8 +302,8 @@ TEST_F(DataModules, BirthdaysFollowTheLocaleCode) {
   main.Locale = "0c09";
   OpenDataModules();
   ksdb::TKSDBQuery& birthdays = *Dm1().qryBirthdays;
-  birthdays.ParamByName("vFromDate")->SetAsString("0101");
-  birthdays.ParamByName("vToDate")->SetAsString("1231");
+  birthdays.ParamByName("vFromDate")->SetAsDate(EncodeDate(2000, 1, 1));
+  birthdays.ParamByName("vToDate")->SetAsDate(EncodeDate(2000, 12, 31));
   birthdays.ParamByName("vClub_Year")->SetAsString("2026-2027");
   try {
     birthdays.Open();
