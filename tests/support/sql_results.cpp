@@ -1,9 +1,11 @@
 #include "tests/support/sql_results.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "engine/sql/ksdbexpr/tree.h"
@@ -66,6 +68,22 @@ std::string ValueText(TKSDBCursor& c, int32_t pos, uint8_t* record) {
 }
 
 }  // namespace
+
+std::string RowsText(const TResultRows& Rows) {
+  std::string text;
+  for (const auto& row : Rows) {
+    text += " (";
+    for (const std::string& v : row) text += v + ",";
+    text += ")";
+  }
+  return text;
+}
+
+uint32_t RandomSeed(const char* EnvName) {
+  const char* fixed = std::getenv(EnvName);
+  if (fixed != nullptr) return static_cast<uint32_t>(std::strtoul(fixed, nullptr, 10));
+  return static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
 
 TResultRows ResultRows(TKSDBCursor& Result) {
   TResultRows rows;

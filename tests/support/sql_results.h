@@ -5,6 +5,7 @@
 // columns are left out.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ using TResultRows = std::vector<std::vector<std::string>>;
 
 std::string NumberText(double Value);
 TResultRows ResultRows(ksdb::TKSDBCursor& Result);
+// Rows as one line of text, " (a,b,)" a row, for a failure's message.
+std::string RowsText(const TResultRows& Rows);
+// The seed of a random run: the number the environment variable EnvName
+// holds, or one drawn from the clock.
+uint32_t RandomSeed(const char* EnvName);
 std::vector<std::string> ResultNames(ksdb::TKSDBCursor& Result);
 
 // Whether an error is the refusal of a construct the engine does not build

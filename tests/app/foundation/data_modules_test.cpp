@@ -28,12 +28,6 @@ namespace fs = std::filesystem;
 
 class DataModules : public kstest::foundation::FoundationTest {
  protected:
-  void Exec(const std::string& Sql) {
-    ksdb::TKSDBQuery q(nullptr);
-    q.SetDatabaseName(RavirDatabaseName);
-    q.SetSQL(Sql);
-    q.ExecSQL();
-  }
   std::vector<std::string> Column(const std::string& Sql) {
     ksdb::TKSDBQuery q(nullptr);
     q.SetDatabaseName(RavirDatabaseName);

@@ -25,12 +25,6 @@ namespace fs = std::filesystem;
 
 class FoldersTest : public kstest::foundation::FoundationTest {
  protected:
-  void Exec(const std::string& Sql) {
-    ksdb::TKSDBQuery q(nullptr);
-    q.SetDatabaseName(RavirDatabaseName);
-    q.SetSQL(Sql);
-    q.ExecSQL();
-  }
   std::string StoredTempPath() {
     ksdb::TKSDBTable& admin = *Dm1().tblAdministration;
     if (admin.Active()) admin.Refresh();

@@ -7,6 +7,7 @@
 #include "app/foundation/session_state.h"
 #include "engine/access/database.h"
 #include "engine/access/engine.h"
+#include "engine/access/query.h"
 #include "engine/access/session.h"
 #include "platform/ui/application.h"
 
@@ -92,6 +93,13 @@ void FoundationTest::OpenDataModules() {
   FDm0->KSDBDatabase1->SetDirectory(DataFolder());
   FDm0->KSDBDatabase1->Open();
   FDm1 = new ks::TDM1(ks::Application);
+}
+
+void FoundationTest::Exec(const std::string& Sql) {
+  ksdb::TKSDBQuery q(nullptr);
+  q.SetDatabaseName(ks::RavirDatabaseName);
+  q.SetSQL(Sql);
+  q.ExecSQL();
 }
 
 void FoundationTest::CloseDataModules() {

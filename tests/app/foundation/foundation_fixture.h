@@ -64,6 +64,8 @@ class FoundationTest : public TUiTest {
   void CloseDataModules();
   ks::TDM0& Dm0() { return *FDm0; }
   ks::TDM1& Dm1() { return *FDm1; }
+  // Runs Sql on the database "Ravir" through a query of its own.
+  void Exec(const std::string& Sql);
 
  private:
   kstest::TempDir FDir;

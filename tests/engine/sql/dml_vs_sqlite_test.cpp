@@ -272,20 +272,8 @@ class DmlVsSqliteTest : public ::testing::Test {
   TKSDBStatementManager* readers[2] = {nullptr, nullptr};
 };
 
-std::string Text(const Rows& rows) {
-  std::string text;
-  for (const auto& row : rows) {
-    text += " (";
-    for (const std::string& v : row) text += v + ",";
-    text += ")";
-  }
-  return text;
-}
-
 TEST_F(DmlVsSqliteTest, RandomChangesOfRandomTablesAgree) {
-  const char* fixed = std::getenv("KS_DML_SEED");
-  const uint32_t seed = fixed != nullptr ? static_cast<uint32_t>(std::strtoul(fixed, nullptr, 10))
-                                         : static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  const uint32_t seed = sql::RandomSeed("KS_DML_SEED");
   SCOPED_TRACE("seed " + std::to_string(seed) + " (rerun with KS_DML_SEED=" + std::to_string(seed) + ")");
   TGenerator generate(seed);
   SqliteDb sqlite;
@@ -329,8 +317,8 @@ TEST_F(DmlVsSqliteTest, RandomChangesOfRandomTablesAgree) {
         const Rows other = sqlite.Select(std::string("SELECT k, a, b, s, c FROM ") + table + " ORDER BY k");
         if (mine != other) {
           ++failures;
-          ADD_FAILURE() << "round " << round << ", after " << c.Ours << ", table " << table << "\n KSDB:" << Text(mine)
-                        << "\n SQLite:" << Text(other);
+          ADD_FAILURE() << "round " << round << ", after " << c.Ours << ", table " << table
+                        << "\n KSDB:" << sql::RowsText(mine) << "\n SQLite:" << sql::RowsText(other);
         }
       }
     }

@@ -306,20 +306,8 @@ class JoinVsSqliteTest : public ::testing::Test {
   sql::TSqliteDb sqlite;
 };
 
-std::string RowsText(const Rows& rows) {
-  std::string text;
-  for (const auto& row : rows) {
-    text += " (";
-    for (const std::string& v : row) text += v + ",";
-    text += ")";
-  }
-  return text;
-}
-
 TEST_F(JoinVsSqliteTest, RandomJoinsSubSelectsAndSetOperationsAgree) {
-  const char* fixed = std::getenv("KS_JOIN_SEED");
-  const uint32_t seed = fixed != nullptr ? static_cast<uint32_t>(std::strtoul(fixed, nullptr, 10))
-                                         : static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  const uint32_t seed = sql::RandomSeed("KS_JOIN_SEED");
   SCOPED_TRACE("seed " + std::to_string(seed) + " (rerun with KS_JOIN_SEED=" + std::to_string(seed) + ")");
   TGenerator generate(seed);
   int failures = 0;
@@ -342,8 +330,8 @@ TEST_F(JoinVsSqliteTest, RandomJoinsSubSelectsAndSetOperationsAgree) {
           break;
         }
         if (ours != theirs) {
-          ADD_FAILURE() << "fixture " << f << ": " << text << "\n KSDB:" << RowsText(ours) << "\n SQLite:"
-                        << RowsText(theirs);
+          ADD_FAILURE() << "fixture " << f << ": " << text << "\n KSDB:" << sql::RowsText(ours)
+                        << "\n SQLite:" << sql::RowsText(theirs);
           ++failures;
           break;
         }

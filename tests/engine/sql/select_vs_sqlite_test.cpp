@@ -210,9 +210,7 @@ class SelectVsSqliteTest : public ::testing::Test {
 };
 
 TEST_F(SelectVsSqliteTest, RandomStatementsOverRandomTablesAgree) {
-  const char* fixed = std::getenv("KS_SELECT_SEED");
-  const uint32_t seed = fixed != nullptr ? static_cast<uint32_t>(std::strtoul(fixed, nullptr, 10))
-                                         : static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  const uint32_t seed = sql::RandomSeed("KS_SELECT_SEED");
   SCOPED_TRACE("seed " + std::to_string(seed) + " (rerun with KS_SELECT_SEED=" + std::to_string(seed) + ")");
   TGenerator generate(seed);
   SqliteDb sqlite;
@@ -247,16 +245,8 @@ TEST_F(SelectVsSqliteTest, RandomStatementsOverRandomTablesAgree) {
       }
       if (ours != theirs) {
         ++failures;
-        std::string text;
-        for (const Rows* side : {&ours, &theirs}) {
-          text += side == &ours ? "\n KSDB:" : "\n SQLite:";
-          for (const auto& row : *side) {
-            text += " (";
-            for (const std::string& v : row) text += v + ",";
-            text += ")";
-          }
-        }
-        ADD_FAILURE() << "table " << t << " (" << rows.size() << " rows), " << q.Ours << text;
+        ADD_FAILURE() << "table " << t << " (" << rows.size() << " rows), " << q.Ours << "\n KSDB:"
+                      << sql::RowsText(ours) << "\n SQLite:" << sql::RowsText(theirs);
       }
     }
   }
