@@ -329,6 +329,8 @@ TEST_F(DataModules, RefreshingAndClosingEverything) {
   dm.Query1->SetSQL("select Person_ID from Person where Person_ID = :vID");
   dm.Query1->ParamByName("vID")->SetAsInteger(1);
   dm.Query1->Open();
+  dm.qryFeeBalance->Open();  // a second canned result beside the first
+  EXPECT_TRUE(dm.qryFeeBalance->Active());
   dm.CloseAllDataSets();
   for (ksdb::TKSDBTable* t : dm.Tables()) EXPECT_FALSE(t->Active()) << t->Name();
   for (ksdb::TKSDBQuery* q : dm.Queries()) {
