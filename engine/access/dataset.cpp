@@ -505,19 +505,21 @@ int TKSDBBaseDataSet::ReadBlobField(TKSDBCursor& Cursor, int FieldNo, TRecordBuf
   return size;
 }
 
-int TKSDBDataSet::GetBlobFieldData(int FieldNo, TBytes& Buffer) {
+int TKSDBBaseDataSet::GetBlobFieldData(int FieldNo, TBytes& Buffer) {
   TRecordBuffer record;
   if (FHandle == nullptr || !GetActiveRecordBuffer(record)) return 0;
-  return ReadBlobField(*FHandle, FieldNo, record, false, Buffer);
+  return ReadBlobField(*FHandle, FieldNo, record, UsesPhysicalFields(), Buffer);
 }
 
-std::unique_ptr<TStream> TKSDBDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
+std::unique_ptr<TStream> TKSDBBaseDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
   return std::make_unique<TKSDBBlobStream>(Field, Mode);
 }
 
-void TKSDBDataSet::CloseBlob(TField* Field) {
+void TKSDBBaseDataSet::CloseBlob(TField* Field) {
   TRecordBuffer record;
-  if (FHandle != nullptr && GetActiveRecordBuffer(record)) FHandle->FreeBlob(Field->FieldNo(), record, false, false);
+  if (FHandle != nullptr && GetActiveRecordBuffer(record)) {
+    FHandle->FreeBlob(Field->FieldNo(), record, UsesPhysicalFields(), false);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -88,6 +88,12 @@ class TKSDBBaseDataSet : public ks::TDataSet {
   virtual void AddFieldDefFromEngine(int FieldNo, const std::string& Name, ks::TFieldType FieldType, int Size,
                                      bool Required);
   void DataConvert(ks::TField* Field, const void* Source, void* Dest, bool ToNative) override;
+  // A BLOB field reads and, while editing, writes the BLOB of the active
+  // buffer, numbered as UsesPhysicalFields says; the engine stores it with
+  // the record.
+  int GetBlobFieldData(int FieldNo, ks::TBytes& Buffer) override;
+  std::unique_ptr<ks::TStream> CreateBlobStream(ks::TField* Field, ks::TBlobStreamMode Mode) override;
+  void CloseBlob(ks::TField* Field) override;
 
  protected:
   TKSDBCursor* FHandle = nullptr;
@@ -108,9 +114,6 @@ class TKSDBDataSet : public TKSDBBaseDataSet {
   bool GetFieldData(int FieldNo, void* Buffer) override;
   void SetFieldData(ks::TField* Field, const void* Buffer) override;
   void SetStateFieldValue(ks::TDataSetState State, ks::TField* Field, const ks::Variant& Value) override;
-  int GetBlobFieldData(int FieldNo, ks::TBytes& Buffer) override;
-  std::unique_ptr<ks::TStream> CreateBlobStream(ks::TField* Field, ks::TBlobStreamMode Mode) override;
-  void CloseBlob(ks::TField* Field) override;
   // Reads the active record again from the cursor into Buffer (the engine
   // record); false when closed, empty or not on a read record.
   bool GetCurrentRecord(uint8_t* Buffer);

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "engine/access/blob_stream.h"
 #include "engine/access/fielddefs.h"
 #include "platform/runtime/classes.h"
 #include "platform/runtime/sysutils.h"
@@ -135,22 +134,6 @@ void TKSDBRecordDataSet::SetStateFieldValue(TDataSetState State, TField* Field, 
   TKSDBBaseDataSet::SetStateFieldValue(State, Field, Value);
 }
 
-int TKSDBRecordDataSet::GetBlobFieldData(int FieldNo, TBytes& Buffer) {
-  TRecordBuffer record;
-  if (FHandle == nullptr || !GetActiveRecordBuffer(record)) return 0;
-  return ReadBlobField(*FHandle, FieldNo, record, FPhysicalFields, Buffer);
-}
-
-std::unique_ptr<TStream> TKSDBRecordDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
-  return std::make_unique<TKSDBBlobStream>(Field, Mode);
-}
-
-void TKSDBRecordDataSet::CloseBlob(TField* Field) {
-  TRecordBuffer record;
-  if (FHandle != nullptr && GetActiveRecordBuffer(record)) {
-    FHandle->FreeBlob(Field->FieldNo(), record, FPhysicalFields, false);
-  }
-}
 
 int32_t TKSDBRecordDataSet::RecordID() const {
   return FRecordBuffer != nullptr ? TKSDBCursor::GetRecordID(FRecordBuffer) : 0;

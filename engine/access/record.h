@@ -44,11 +44,6 @@ class TKSDBRecordDataSet : public TKSDBBaseDataSet {
   bool GetFieldData(int FieldNo, void* Buffer) override;
   void SetFieldData(ks::TField* Field, const void* Buffer) override;
   void SetStateFieldValue(ks::TDataSetState State, ks::TField* Field, const ks::Variant& Value) override;
-  int GetBlobFieldData(int FieldNo, ks::TBytes& Buffer) override;
-  // A BLOB field reads and, while editing, writes the BLOB of the bound
-  // buffer; the engine stores it with the record.
-  std::unique_ptr<ks::TStream> CreateBlobStream(ks::TField* Field, ks::TBlobStreamMode Mode) override;
-  void CloseBlob(ks::TField* Field) override;
 
  protected:
   virtual void ClearFieldDefs() { FieldDefs().Clear(); }
