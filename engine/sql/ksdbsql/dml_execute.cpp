@@ -130,6 +130,23 @@ class TKSDBChangeRun {
     }
     Q.FRowsAffected = Count;
   }
+  // Runs Body, which changes the records and says whether it went to the
+  // end (false: the progress event stopped it).  A run that went to the end
+  // is finished; one that was stopped or failed is taken back, and a
+  // failure passes on.  Whether the run went to the end.
+  bool Complete(const std::function<bool()>& Body) {
+    try {
+      if (Body()) {
+        Finish();
+        return true;
+      }
+    } catch (...) {
+      TakeBack();
+      throw;
+    }
+    TakeBack();
+    return false;
+  }
   // A failure or an abort: the run's uncommitted work is taken back.
   void TakeBack() {
     Q.FRowsAffected = Committed;
@@ -389,7 +406,7 @@ void TKSDBQueryManager::ExecuteInsertSelect() {
   int32_t lastPercent = 0, n = 0;
   bool aborted = false;
   TKSDBChangeRun run(*this);
-  try {
+  const bool completed = run.Complete([&] {
     source.SetToBegin();
     while (source.GetNextRecord(row.data()) == 0) {
       ++n;
@@ -417,15 +434,9 @@ void TKSDBQueryManager::ExecuteInsertSelect() {
       if (run.Undoing()) run.Remember({TUndoItem::ukAppended, cursor.PhysicalRecordNumber(), {}, {}});
       run.Done();
     }
-    if (aborted) {
-      run.TakeBack();
-      return;
-    }
-    run.Finish();
-  } catch (...) {
-    run.TakeBack();
-    throw;
-  }
+    return !aborted;
+  });
+  if (!completed) return;
   ReportFinalProgress(lastPercent);
 }
 
@@ -465,11 +476,10 @@ std::vector<TQualifyingRow> QualifyingRows(TKSDBQueryManager& Q, TKSDBSourceTabl
   if (EachRecordOnce && Joined) {
     std::stable_sort(rows.begin(), rows.end(),
                      [](const TQualifyingRow& a, const TQualifyingRow& b) { return a.RecordNumber < b.RecordNumber; });
-    rows.erase(std::unique(rows.begin(), rows.end(),
-                           [](const TQualifyingRow& a, const TQualifyingRow& b) {
-                             return a.RecordNumber == b.RecordNumber;
-                           }),
-               rows.end());
+    rows.erase(
+        std::unique(rows.begin(), rows.end(),
+                    [](const TQualifyingRow& a, const TQualifyingRow& b) { return a.RecordNumber == b.RecordNumber; }),
+        rows.end());
   }
   return rows;
 }
@@ -511,7 +521,7 @@ void TKSDBQueryManager::ExecuteUpdate() {
   } clear{*this};
   SetNoCursorChangeDetection(true);
   TKSDBChangeRun run(*this);
-  try {
+  const bool completed = run.Complete([&] {
     // The changes go by record number: the filters and the index order
     // they would move are no longer walked.
     cursor.DropFilter(0);
@@ -532,8 +542,7 @@ void TKSDBQueryManager::ExecuteUpdate() {
           TKSDBCursor::GetRecordStatus(target.FCurRecordBuffer.data()) != 0) {
         continue;
       }
-      TUndoItem undo{isUpdate ? TUndoItem::ukModified : TUndoItem::ukDeleted, row.RecordNumber,
-                     {}, {}};
+      TUndoItem undo{isUpdate ? TUndoItem::ukModified : TUndoItem::ukDeleted, row.RecordNumber, {}, {}};
       if (run.Undoing()) {
         undo.Record = target.FCurRecordBuffer;
         for (int32_t pos = 1; pos <= cursor.PhysicalFieldCount(); ++pos) {
@@ -571,15 +580,9 @@ void TKSDBQueryManager::ExecuteUpdate() {
       if (run.Undoing()) run.Remember(std::move(undo));
       run.Done();
     }
-    if (aborted) {
-      run.TakeBack();
-      return;
-    }
-    run.Finish();
-  } catch (...) {
-    run.TakeBack();
-    throw;
-  }
+    return !aborted;
+  });
+  if (!completed) return;
   ReportFinalProgress(lastPercent);
 }
 

@@ -62,25 +62,27 @@ void TKSDBStatementGrammar::JoinOptions() {
 // ---------------------------------------------------------------------------
 // INSERT
 
+void TKSDBStatementGrammar::TargetTable(std::initializer_list<const char*> Followers) {
+  std::unique_ptr<TKSDBSourceTable> table = Q.NewSourceTable();
+  table->FOutputOrder = 1;
+  table->FLine = P.CurLine();
+  table->FColumn = P.CurColumn();
+  table->FTableName = TableName();
+  if (Skip("AS")) {
+    table->FAliasName = Name("table correlation name");
+  } else if (P.TokenIsSymbol() && !IsAny(Followers)) {
+    table->FAliasName = Name("table correlation name");
+  } else {
+    table->FAliasName = table->FTableName;
+  }
+  table->FExclusive = Skip("EXCLUSIVE");
+  Q.FSourceTables.push_back(std::move(table));
+}
+
 void TKSDBStatementGrammar::Insert() {
   Q.FWantLiveResult = true;
   Expect("INTO", "INTO");
-  {
-    std::unique_ptr<TKSDBSourceTable> table = Q.NewSourceTable();
-    table->FOutputOrder = 1;
-    table->FLine = P.CurLine();
-    table->FColumn = P.CurColumn();
-    table->FTableName = TableName();
-    if (Skip("AS")) {
-      table->FAliasName = Name("table correlation name");
-    } else if (P.TokenIsSymbol() && !IsAny({"EXCLUSIVE", "VALUES", "SELECT"})) {
-      table->FAliasName = Name("table correlation name");
-    } else {
-      table->FAliasName = table->FTableName;
-    }
-    table->FExclusive = Skip("EXCLUSIVE");
-    Q.FSourceTables.push_back(std::move(table));
-  }
+  TargetTable({"EXCLUSIVE", "VALUES", "SELECT"});
   auto starColumn = [&] {
     auto* star = new TKSDBExprToken();
     star->FTokenType = etFIELD;
@@ -130,15 +132,7 @@ void TKSDBStatementGrammar::Insert() {
     select->FColumn = P.CurColumn();
     TKSDBQueryManager* query = select.get();
     Q.AddSubQuery(std::move(select));
-    void* context = P.ObjectContext();
-    P.SetObjectContext(query);
-    try {
-      query->ParseQuery(&Q);
-    } catch (...) {
-      P.SetObjectContext(context);
-      throw;
-    }
-    P.SetObjectContext(context);
+    ParseNestedQuery(*query);
   } else {
     Expected("VALUES or SELECT");
   }
@@ -181,22 +175,7 @@ void TKSDBStatementGrammar::UpdateFromList() {
 
 void TKSDBStatementGrammar::Update() {
   Q.FWantLiveResult = true;
-  {
-    std::unique_ptr<TKSDBSourceTable> table = Q.NewSourceTable();
-    table->FOutputOrder = 1;
-    table->FLine = P.CurLine();
-    table->FColumn = P.CurColumn();
-    table->FTableName = TableName();
-    if (Skip("AS")) {
-      table->FAliasName = Name("table correlation name");
-    } else if (P.TokenIsSymbol() && !IsAny({"EXCLUSIVE", "SET"})) {
-      table->FAliasName = Name("table correlation name");
-    } else {
-      table->FAliasName = table->FTableName;
-    }
-    table->FExclusive = Skip("EXCLUSIVE");
-    Q.FSourceTables.push_back(std::move(table));
-  }
+  TargetTable({"EXCLUSIVE", "SET"});
   Expect("SET", "SET");
   do {
     TKSDBOwnedTree column(P.ParseExpression8(kColumnOptions));

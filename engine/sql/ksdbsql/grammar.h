@@ -102,7 +102,13 @@ class TKSDBStatementGrammar {
   bool OrderBy();
   void SelectOptions();
   void SetOperations();
+  // Parses Query (a sub-query or merge query of this statement) with the
+  // nodes of its clauses built for it, not for the statement.
+  void ParseNestedQuery(TKSDBQueryManager& Query);
   // dml_grammar.cpp
+  // The target table of an INSERT or UPDATE with its correlation name (a
+  // plain name counts unless it is one of Followers) and EXCLUSIVE.
+  void TargetTable(std::initializer_list<const char*> Followers);
   void UpdateFromList();
   void CommitClause();
   void JoinOptions();

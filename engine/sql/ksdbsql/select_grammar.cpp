@@ -304,6 +304,18 @@ void TKSDBStatementGrammar::SelectOptions() {
 // ---------------------------------------------------------------------------
 // Set operations
 
+void TKSDBStatementGrammar::ParseNestedQuery(TKSDBQueryManager& Query) {
+  void* context = P.ObjectContext();
+  P.SetObjectContext(&Query);
+  try {
+    Query.ParseQuery(&Q);
+  } catch (...) {
+    P.SetObjectContext(context);
+    throw;
+  }
+  P.SetObjectContext(context);
+}
+
 void TKSDBStatementGrammar::SetOperations() {
   bool any = false;
   while (IsAny({"UNION", "INTERSECT", "EXCEPT"})) {
@@ -319,16 +331,7 @@ void TKSDBStatementGrammar::SetOperations() {
     merge->FMergeType = type;
     TKSDBQueryManager* query = merge.get();
     Q.AddMergeQuery(std::move(merge));
-    // The nodes of the merge query's clauses are built for it.
-    void* context = P.ObjectContext();
-    P.SetObjectContext(query);
-    try {
-      query->ParseQuery(&Q);
-    } catch (...) {
-      P.SetObjectContext(context);
-      throw;
-    }
-    P.SetObjectContext(context);
+    ParseNestedQuery(*query);
     query->FLine = line;
     query->FColumn = column;
     any = true;
