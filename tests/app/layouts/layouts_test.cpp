@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/foundation/data_not_found_dialog.h"
+#include "app/foundation/error_log_window.h"
 #include "platform/chart/chart.h"
 #include "platform/grid/grid.h"
 #include "platform/report/preview.h"
@@ -21,14 +22,31 @@ namespace {
 
 class ProgramLayoutTest : public kstest::TUiTest {};
 
+// A window of class T loaded and bound, its creation steps left out (they
+// need the data modules and more; each window's own tests run them).
+template <class T>
+class TBoundOnly : public T {
+ public:
+  using T::T;
+
+ protected:
+  void Created() override {}
+};
+
+template <class T>
+TForm* Bound() {
+  return MakeForm<TBoundOnly<T>>(Application);
+}
+
 TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
   RegisterChartClasses(TClassRegistry::Instance());
   RegisterGridClasses(TClassRegistry::Instance());
   RegisterReportClasses(TClassRegistry::Instance());
   const std::map<std::string, std::function<TForm*()>> classes = {
-      {"TDialogDataNotFound", [] { return MakeForm<TDialogDataNotFound>(Application); }},
-      {"TFormReportPreview", [] { return MakeForm<TFormReportPreview>(Application); }},
-      {"TFormReportPrintDialog", [] { return MakeForm<TFormReportPrintDialog>(Application); }},
+      {"TDialogDataNotFound", Bound<TDialogDataNotFound>},
+      {"TFormErrorLogDlg", Bound<TFormErrorLogDlg>},
+      {"TFormReportPreview", Bound<TFormReportPreview>},
+      {"TFormReportPrintDialog", Bound<TFormReportPrintDialog>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {"TFormLogin", "TFormDataEntryAncestor"};
