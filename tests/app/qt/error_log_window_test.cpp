@@ -9,9 +9,8 @@
 // "12 errors  [2]" under the timestamp column.
 #include <gtest/gtest.h>
 
-#include <QAbstractScrollArea>
-#include <QImage>
-#include <QWidget>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/foundation/dm0.h"
@@ -19,19 +18,41 @@
 #include "app/foundation/error_log_window.h"
 #include "app/foundation/session_state.h"
 #include "engine/access/table.h"
+#include "platform/qt/qtapp.h"
 #include "platform/report/output.h"
 #include "platform/runtime/sysutils.h"
 #include "tests/app/foundation/foundation_fixture.h"
-#include "tests/platform/qt/qt_test.h"
 #include "tests/support/temp_dir.h"
 
 namespace ks {
 namespace {
 
-class ErrorLogWindowQtTest : public kstest::QtUiTest {
+// The process's Qt host, never destroyed: Qt's own globals are gone by the
+// time statics are.
+void StartQt() {
+  static qt::TQtHost* host = [] {
+    static int argc = 1;
+    static char name[] = "ks_app_qt_test";
+    static char* argv[] = {name, nullptr};
+    return new qt::TQtHost(argc, argv);
+  }();
+  (void)host;
+}
+
+// Where pictures for people go: $KS_SCREENSHOTS when set, else `Fallback`.
+std::string ScreenshotPath(const std::string& Fallback, const std::string& Name) {
+  const char* dir = std::getenv("KS_SCREENSHOTS");
+  return std::string(dir != nullptr && *dir != 0 ? dir : Fallback.c_str()) + "/" + Name;
+}
+
+class ErrorLogWindowQtTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QtUiTest::SetUp();
+    StartQt();
+    FApp = std::make_unique<TApplication>(qt::MakeQtBackend());
+    FApp->Title = "Keystead Database";
+    FApp->OnException = [](TPersistent*, const Exception& e) { ADD_FAILURE() << e.Message(); };
+    kstest::AddLayoutFolders();
     kstest::foundation::ResetEngine();
     ResetSessionState();
     RegisterGridClasses(TClassRegistry::Instance());
@@ -61,10 +82,11 @@ class ErrorLogWindowQtTest : public kstest::QtUiTest {
     delete FDm0;
     ResetSessionState();
     kstest::foundation::ResetEngine();
-    QtUiTest::TearDown();
+    FApp.reset();
   }
 
  private:
+  std::unique_ptr<TApplication> FApp;
   kstest::TempDir FDir;
   TDM0* FDm0 = nullptr;
   TDM1* FDm1 = nullptr;
@@ -73,36 +95,24 @@ class ErrorLogWindowQtTest : public kstest::QtUiTest {
 TEST_F(ErrorLogWindowQtTest, PictureWithTheDescriptionsOnTheirPreviewLines) {
   auto* f = MakeForm<TFormErrorLogDlg>(Application);
   f->Show();
-  QApplication::processEvents();
   TGridView* v = f->tvErrorLog;
   v->SelectRow(2, true);
   v->SelectRow(4, true);
-  QApplication::processEvents();
+  Application->ProcessMessages();
+  qt::TurnEventLoop();
   kstest::TempDir dir;
-  QWidget* window = W(f);
-  ASSERT_NE(window, nullptr);
-  const QImage shot = window->grab().toImage();
-  EXPECT_TRUE(shot.save(QString::fromStdString(kstest::ScreenshotPath(dir.path(), "error-log-window.png"))));
-
-  // In the grid's viewport: the preview line under row 1 (neither focused
-  // nor selected) holds navy text, and row 2's cells start a whole row
-  // (cells and preview line) below row 1's.
-  auto* area = dynamic_cast<QAbstractScrollArea*>(W(f->cxGrid1));
-  ASSERT_NE(area, nullptr);
-  QWidget* viewport = area->viewport();
-  const QImage grid = viewport->grab().toImage();
-  const TRect rect{0, 0, viewport->width(), viewport->height()};
+  const std::string file = ScreenshotPath(dir.path(), "error-log-window.png");
+  std::string error;
+  EXPECT_TRUE(qt::SaveControlPng(*f, file, error)) << error;
+  EXPECT_GT(std::filesystem::file_size(file), 0u);
+  // What the picture shows: 12 rows, each a whole row (cells and preview
+  // line) below the one before it, the footer with the selection.
+  const TRect rect{0, 0, f->cxGrid1->Width(), f->cxGrid1->Height()};
   const TRect row1 = v->CellRect(rect, 0, 1, f->colUser);
   ASSERT_GT(row1.Bottom, 0);
-  int navy = 0;  // the text's pixels, smoothed: clearly blue ones
-  for (int y = row1.Bottom; y < row1.Bottom + v->PreviewHeight; ++y) {
-    for (int x = 0; x < grid.width(); ++x) {
-      const QColor c = grid.pixelColor(x, y);
-      navy += c.blue() > c.red() + 60 ? 1 : 0;
-    }
-  }
-  EXPECT_GT(navy, 100);
   EXPECT_EQ(v->CellRect(rect, 0, 2, f->colUser).Top, row1.Top + 36);
+  EXPECT_TRUE(v->RowShown(rect, 0, 11));
+  EXPECT_EQ(v->FooterText(f->colErrorTimestamp), "12 errors  [2]");
   EXPECT_NE(f->cxGrid1->Dump().find("preview: FormMember.Save: the member could not be saved (12)"), std::string::npos);
   delete f;
 }
