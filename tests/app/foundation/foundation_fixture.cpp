@@ -43,6 +43,19 @@ class StartingFolder : public ::testing::Environment {
 
 }  // namespace
 
+TOtherCopy::TOtherCopy(const std::string& Folder, const std::string& TableName)
+    : Session(nullptr), Db(nullptr), Table(nullptr) {
+  Session.SetSessionName("OtherCopy");
+  Session.Open();
+  Db.SetSessionName("OtherCopy");
+  Db.SetDatabaseName("OtherRavir");
+  Db.SetDirectory(Folder);
+  Table.SetSessionName("OtherCopy");
+  Table.SetDatabaseName("OtherRavir");
+  Table.SetTableName(TableName);
+  Table.Open();
+}
+
 void CopyStartingDataFolder(const std::string& Folder) {
   fs::create_directories(Folder);
   for (const fs::directory_entry& e : fs::directory_iterator(StartingFolder::Path())) {

@@ -13,6 +13,9 @@
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/main_window_services.h"
+#include "engine/access/database.h"
+#include "engine/access/session.h"
+#include "engine/access/table.h"
 #include "platform/runtime/registryini.h"
 #include "tests/platform/ui/ui_test.h"
 #include "tests/support/temp_dir.h"
@@ -40,6 +43,15 @@ class TRecordingMainWindow : public ks::IMainWindowServices {
   int DialogResult = 0;
   bool NeedToUpdateAdminDataPath = false;
   std::vector<std::string> Calls;
+};
+
+// A second copy of the program over the same folder, with one table of it
+// open (to lock its rows).
+struct TOtherCopy {
+  explicit TOtherCopy(const std::string& Folder, const std::string& TableName = "Administration");
+  ksdb::TKSDBSession Session;
+  ksdb::TKSDBDatabase Db;
+  ksdb::TKSDBTable Table;
 };
 
 // A copy of the starting DATA folder (built once per process) at Folder.
