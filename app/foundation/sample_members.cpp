@@ -387,6 +387,9 @@ void WriteSampleMembers(const std::string& Folder, const std::string& SampleFile
   ksdb::TKSDBDatabase database(nullptr);
   database.SetDatabaseName(RavirDatabaseName);
   database.SetDirectory(Folder);
+  // The routines open and close their queries over the same few tables for
+  // every household; kept open, the tables are not looked up again each time.
+  database.SetKeepTablesOpen(true);
   database.Open();
   struct TClose {
     ksdb::TKSDBDatabase& D;
