@@ -43,6 +43,39 @@ std::vector<std::string> ItemNumbersOfDescription(const std::string& aDescriptio
   return out;
 }
 
+// An item as the shared item query shows it, found by its item number,
+// else by its multipack item number.  Read through a query of its own: a
+// search of the live shared query by any column but its first ones can
+// land on the wrong row.
+struct TInventoryItem {
+  bool Found = false;
+  std::string KeyColumn;
+  int32_t InventoryID = 0;
+  bool ForDues = false, Obsolete = false;
+  int32_t OrderQty = 0, OrderLevel = 0, InStock = 0;
+};
+
+TInventoryItem FindItem(const std::string& aItemNumber) {
+  TInventoryItem item;
+  for (const char* column : {"Item_Number", "Multipack_Item_Number"}) {
+    TRavirQuery q("select Inventory_ID, For_Dues, Obsolete, Order_Qty, Order_Level, qty_in_stock from Inventory "
+                  "where " + std::string(column) + " = :vItem_Number");
+    q.Str("vItem_Number", aItemNumber);
+    ksdb::TKSDBQuery& r = q.Open();
+    if (r.IsEmpty()) continue;
+    item.Found = true;
+    item.KeyColumn = column;
+    item.InventoryID = r.FieldByName("Inventory_ID")->AsInteger();
+    item.ForDues = r.FieldByName("For_Dues")->AsBoolean();
+    item.Obsolete = r.FieldByName("Obsolete")->AsBoolean();
+    item.OrderQty = r.FieldByName("Order_Qty")->AsInteger();
+    item.OrderLevel = r.FieldByName("Order_Level")->AsInteger();
+    item.InStock = r.FieldByName("qty_in_stock")->AsInteger();
+    break;
+  }
+  return item;
+}
+
 }  // namespace
 
 std::string GetBookAwardSet(int32_t aPersonID, int32_t aBookID) {
@@ -155,11 +188,8 @@ int32_t GetWingBadgeAwardCount(int32_t aPersonID, int32_t aBookID, const std::st
 int32_t GetInventoryIDByItemNumber(const std::string& aItemNumber) {
   ksdb::TKSDBQuery& items = *DM1()->qryInventoryItem;
   if (!items.Active()) items.Open();
-  if (!items.Locate("Item_Number", Variant(aItemNumber), {}) &&
-      !items.Locate("Multipack_Item_Number", Variant(aItemNumber), {})) {
-    return -1;
-  }
-  return items.FieldByName("Inventory_ID")->AsInteger();
+  const TInventoryItem item = FindItem(aItemNumber);
+  return item.Found ? item.InventoryID : -1;
 }
 
 std::string GetInventoryDescription(const std::string& aItemNumber) {
@@ -246,16 +276,13 @@ bool UpdateInventoryCount(const std::string& aItemNumber, int32_t aQuantity) {
   try {
     ksdb::TKSDBQuery& items = *DM1()->qryInventoryItem;
     if (!items.Active()) items.Open();
-    std::string keyColumn = "Item_Number";
-    if (items.Locate("Item_Number", Variant(aItemNumber), {})) {
-      if (items.FieldByName("For_Dues")->AsBoolean()) return false;
-    } else if (items.Locate("Multipack_Item_Number", Variant(aItemNumber), {})) {
-      keyColumn = "Multipack_Item_Number";
-    } else {
+    const TInventoryItem item = FindItem(aItemNumber);
+    if (!item.Found) {
       WriteErrorLog("UpdateInventoryCount: Could not locate an Inventory record using Item Number " + aItemNumber);
       return false;
     }
-    TRavirQuery("update Inventory set qty_in_stock = qty_in_stock + :vQuantity where " + keyColumn +
+    if (item.KeyColumn == "Item_Number" && item.ForDues) return false;
+    TRavirQuery("update Inventory set qty_in_stock = qty_in_stock + :vQuantity where " + item.KeyColumn +
                 " = :vItem_Number")
         .Int("vQuantity", aQuantity)
         .Str("vItem_Number", aItemNumber)
@@ -264,9 +291,8 @@ bool UpdateInventoryCount(const std::string& aItemNumber, int32_t aQuantity) {
     items.Close();
     items.Open();
     if (RefreshHook()) RefreshHook()(aItemNumber);
-    if (!items.Locate(keyColumn, Variant(aItemNumber), {})) return result;
-    if (aQuantity < 0 && items.FieldByName("Order_Qty")->AsInteger() > 0 && !items.FieldByName("Obsolete")->AsBoolean() &&
-        items.FieldByName("Order_Level")->AsInteger() >= items.FieldByName("Qty_In_Stock")->AsInteger()) {
+    const TInventoryItem now = FindItem(aItemNumber);
+    if (aQuantity < 0 && now.Found && now.OrderQty > 0 && !now.Obsolete && now.OrderLevel >= now.InStock) {
       if (IMainWindowServices* main = MainWindowServices()) {
         main->AddItemToAnOrder(aItemNumber, "UpdateInventoryCount", false);
       }
