@@ -423,6 +423,16 @@ TEST(DataFolderTool, BuildsRefusesAFolderWithTablesAndRepeatsItsRows) {
   EXPECT_EQ(AllRows(first), AllRows(second));
 }
 
+TEST(DataFolderTool, BuildsAFolderOfFiveThousandMembers) {
+  kstest::TempDir dir;
+  const std::string folder = dir.File("large");
+  int status = 0;
+  const std::string out = RunCommand(std::string(KS_DATAFOLDER_TOOL) + " --members 5000 " + Quoted(folder), status);
+  ASSERT_EQ(status, 0) << out;
+  kstest::tables::TSession session(folder);
+  EXPECT_EQ(Select(session.Db(), "SELECT COUNT(*) FROM Person"), (TResultRows{{"5000"}}));
+}
+
 TEST(DataFolderBuilder, RefusesAnyTableFileAndLeavesNoHalfBuiltFolder) {
   kstest::TempDir dir;
   // A table file in other letter case is a table file too.
