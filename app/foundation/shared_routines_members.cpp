@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
 #include "app/foundation/main_window_services.h"
@@ -32,6 +33,47 @@ void UpdatePersonColumn(int32_t aPersonID, const std::string& aColumn, const std
       .Str("vValue", aValue)
       .Int("vPerson_ID", aPersonID)
       .Exec();
+}
+
+struct THouseholdMember {
+  std::string PreferredName, LastName, Status;
+  bool HasBirthDate = false;
+  TDateTime BirthDate = 0;
+};
+
+// The household's members, in the order of their records, read through a
+// table of its own over the index by household (bulk callers run this for
+// every household; a query would make a temporary result each time).
+std::vector<THouseholdMember> HouseholdMembers(int32_t aHouseholdID) {
+  ksdb::TKSDBTable person(nullptr);
+  person.SetDatabaseName(RavirDatabaseName);
+  person.SetTableName("Person");
+  person.SetIndexName("Household_ID_ndx");
+  person.Open();
+  person.SetRange({Variant(aHouseholdID)}, {Variant(aHouseholdID)});
+  std::vector<THouseholdMember> members;
+  for (person.First(); !person.Eof(); person.Next()) {
+    THouseholdMember m;
+    m.PreferredName = Trim(person.FieldByName("Preferred_Name")->AsString());
+    m.LastName = Trim(person.FieldByName("Last_Name")->AsString());
+    m.Status = person.FieldByName("Status")->AsString();
+    TField* birth = person.FieldByName("Birth_Date");
+    m.HasBirthDate = !birth->IsNull() && birth->AsDateTime() != 0;
+    if (m.HasBirthDate) m.BirthDate = birth->AsDateTime();
+    members.push_back(std::move(m));
+  }
+  return members;
+}
+
+std::string PreferredNames(std::vector<THouseholdMember> aMembers) {
+  // Those without a birth date first, then the oldest.
+  std::stable_sort(aMembers.begin(), aMembers.end(), [](const THouseholdMember& a, const THouseholdMember& b) {
+    if (a.HasBirthDate != b.HasBirthDate) return !a.HasBirthDate;
+    return a.BirthDate < b.BirthDate;
+  });
+  std::string out;
+  for (const THouseholdMember& m : aMembers) out += (out.empty() ? "" : ", ") + m.PreferredName;
+  return out;
 }
 
 }  // namespace
@@ -217,42 +259,19 @@ bool SetPersonUniformValues(int32_t aPersonID, const std::string& aHasUniform, c
 void SetPersonLIT(int32_t aPersonID, const std::string& aLIT) { UpdatePersonColumn(aPersonID, "LIT", aLIT); }
 
 std::string GetHouseholdPreferredNames(int32_t aHouseholdID) {
-  struct TMember {
-    bool HasBirthDate;
-    TDateTime BirthDate;
-    std::string Name;
-  };
-  std::vector<TMember> members;
-  TRavirQuery q(
-      "select Person_ID, Birth_Date, Preferred_Name from Person where Household_ID = :vHousehold_ID "
-      "order by Person_ID");
-  q.Int("vHousehold_ID", aHouseholdID);
-  ksdb::TKSDBQuery& r = q.Open();
-  for (r.First(); !r.Eof(); r.Next()) {
-    TField* birth = r.FieldByName("Birth_Date");
-    const bool has = !birth->IsNull() && birth->AsDateTime() != 0;
-    members.push_back({has, has ? birth->AsDateTime() : 0, Trim(r.FieldByName("Preferred_Name")->AsString())});
-  }
-  // Those without a birth date first, then the oldest.
-  std::stable_sort(members.begin(), members.end(), [](const TMember& a, const TMember& b) {
-    if (a.HasBirthDate != b.HasBirthDate) return !a.HasBirthDate;
-    return a.BirthDate < b.BirthDate;
-  });
-  std::string out;
-  for (const TMember& m : members) out += (out.empty() ? "" : ", ") + m.Name;
-  return out;
+  return PreferredNames(HouseholdMembers(aHouseholdID));
 }
 
 std::string BuildHouseholdFilingName(int32_t aHouseholdID) {
-  TRavirQuery q("select distinct Last_Name from Person where Household_ID = :vHousehold_ID order by Last_Name");
-  q.Int("vHousehold_ID", aHouseholdID);
-  ksdb::TKSDBQuery& r = q.Open();
+  const std::vector<THouseholdMember> members = HouseholdMembers(aHouseholdID);
+  if (members.empty()) return std::string();
   std::vector<std::string> lastNames;
-  for (r.First(); !r.Eof(); r.Next()) lastNames.push_back(Trim(r.FieldByName("Last_Name")->AsString()));
-  if (lastNames.empty()) return std::string();
+  for (const THouseholdMember& m : members) lastNames.push_back(m.LastName);
+  std::sort(lastNames.begin(), lastNames.end());
+  lastNames.erase(std::unique(lastNames.begin(), lastNames.end()), lastNames.end());
   std::string joined;
   for (const std::string& name : lastNames) joined += (joined.empty() ? "" : "/") + name;
-  return joined + " - " + GetHouseholdPreferredNames(aHouseholdID);
+  return joined + " - " + PreferredNames(members);
 }
 
 void UpdateHouseholdFilingName(int32_t aHouseholdID) {
@@ -278,19 +297,13 @@ bool IsFilingNameOfHousehold(int32_t aHouseholdID, const std::string& aFilingNam
 
 void SetHouseholdStatus(int32_t aHouseholdID) {
   int active = 0, archived = 0, inactive = 0, visitor = 0, prospect = 0, graduated = 0;
-  {
-    TRavirQuery q("select Status from Person where Household_ID = :vHousehold_ID");
-    q.Int("vHousehold_ID", aHouseholdID);
-    ksdb::TKSDBQuery& r = q.Open();
-    for (r.First(); !r.Eof(); r.Next()) {
-      const std::string s = r.FieldByName("Status")->AsString();
-      active += s == "Active";
-      archived += s == "Archived";
-      inactive += s == "Inactive";
-      visitor += s == "Visitor";
-      prospect += s == "Prospect";
-      graduated += s == "Graduated";
-    }
+  for (const THouseholdMember& m : HouseholdMembers(aHouseholdID)) {
+    active += m.Status == "Active";
+    archived += m.Status == "Archived";
+    inactive += m.Status == "Inactive";
+    visitor += m.Status == "Visitor";
+    prospect += m.Status == "Prospect";
+    graduated += m.Status == "Graduated";
   }
   std::string status = "Inactive";
   if (active > 0) {
