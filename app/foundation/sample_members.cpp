@@ -248,8 +248,7 @@ class TMemberWriter {
     household.FieldByName("Filing_Name")->SetAsString(last);
     household.FieldByName("Mailing_Name")->SetAsString("The " + last + " Family");
     household.FieldByName("Parent_Name")->SetAsString(parent);
-    household.FieldByName("Address_Line1")
-        ->SetAsString(std::to_string(10 + FRandom() % 890) + " " + Pick(FStreets));
+    household.FieldByName("Address_Line1")->SetAsString(std::to_string(10 + FRandom() % 890) + " " + Pick(FStreets));
     household.FieldByName("City")->SetAsString(FCity);
     household.FieldByName("State")->SetAsString(FState);
     household.FieldByName("Postal_Code")->SetAsString(Pick(FPostalCodes));

@@ -203,15 +203,14 @@ std::string GetPreviousClubYearForInterval(const std::string& aClubYear, int32_t
 }
 
 int32_t GetClubSessionWeekNumber(const std::string& aClubName, TDateTime aDate) {
-  TRavirQuery q(
-      "select Week_Number from Club_Session where Club_Name = :vClub_Name and Session_Date = :vSession_Date");
+  TRavirQuery q("select Week_Number from Club_Session where Club_Name = :vClub_Name and Session_Date = :vSession_Date");
   q.Str("vClub_Name", aClubName).Date("vSession_Date", aDate);
   return CountOf(q);
 }
 
 std::string GetPrimaryRoleTeamName(int32_t aPersonID, const std::string& aClubName) {
-  return RoleText("Person_ID;Club_Year;Club_Name;IsPrimary", VarArrayOf({aPersonID, CurrentClubYear(), aClubName, true}),
-                  "Team_Name");
+  return RoleText("Person_ID;Club_Year;Club_Name;IsPrimary",
+                  VarArrayOf({aPersonID, CurrentClubYear(), aClubName, true}), "Team_Name");
 }
 
 std::string GetRoleTeamName(int32_t aPersonID, const std::string& aClubName, const std::string& aClubYear) {
@@ -246,9 +245,9 @@ int32_t GetAttendedSessionCount(int32_t aPersonID, const std::string& aClubName)
 }
 
 int32_t CountNonZeroSessionCategories(TDataSet* aSessionRow) {
-  static const char* const categories[] = {"Attend",         "Uniform",        "Bible",   "Handbook",     "Visitors",
-                                           "SS_Attend",      "Bonus",          "Custom_Chkbox1", "Custom_Chkbox2",
-                                           "Offering",       "Other_Points",   "Game_Points",    "Sections"};
+  static const char* const categories[] = {
+      "Attend",         "Uniform",        "Bible",    "Handbook",     "Visitors",    "SS_Attend", "Bonus",
+      "Custom_Chkbox1", "Custom_Chkbox2", "Offering", "Other_Points", "Game_Points", "Sections"};
   int32_t n = 0;
   for (const char* name : categories) n += aSessionRow->FieldByName(name)->AsFloat() > 0;
   return n;

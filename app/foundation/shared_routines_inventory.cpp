@@ -58,8 +58,10 @@ struct TInventoryItem {
 TInventoryItem FindItem(const std::string& aItemNumber) {
   TInventoryItem item;
   for (const char* column : {"Item_Number", "Multipack_Item_Number"}) {
-    TRavirQuery q("select Inventory_ID, For_Dues, Obsolete, Order_Qty, Order_Level, qty_in_stock from Inventory "
-                  "where " + std::string(column) + " = :vItem_Number");
+    TRavirQuery q(
+        "select Inventory_ID, For_Dues, Obsolete, Order_Qty, Order_Level, qty_in_stock from Inventory "
+        "where " +
+        std::string(column) + " = :vItem_Number");
     q.Str("vItem_Number", aItemNumber);
     ksdb::TKSDBQuery& r = q.Open();
     if (r.IsEmpty()) continue;
@@ -228,8 +230,10 @@ std::string GetInventoryItemNumberByDescription(const std::string& aDescription)
   found = ItemNumbersOfDescription(d, true);
   if (found.size() > 1) {
     WriteErrorLog(logLine);
-    ShowErrorMessage(opening + " This procedure found more than one discontinued Inventory item with the same "
-                               "description." + LineBreak + LineBreak +
+    ShowErrorMessage(opening +
+                     " This procedure found more than one discontinued Inventory item with the same "
+                     "description." +
+                     LineBreak + LineBreak +
                      "Special handling is required to properly resolve this problem. Please contact Tech Support for "
                      "instructions.");
     return std::string();
@@ -330,7 +334,8 @@ int32_t GetDuesFeeID(int32_t aPersonID, const std::string& aClubYear) {
 std::string GetLastPayorOfHousehold(int32_t aHouseholdID) {
   ksdb::TKSDBTable& option = OpenShared(DM1()->tblOption);
   option.First();
-  const std::string waiver = option.IsEmpty() ? std::string() : option.FieldByName("PayorNameForWaivedFees")->AsString();
+  const std::string waiver =
+      option.IsEmpty() ? std::string() : option.FieldByName("PayorNameForWaivedFees")->AsString();
   TRavirQuery q(
       "select Payment_ID, Payor from Payment where Household_ID = :vHousehold_ID and Payor <> '' "
       "order by Payment_ID");

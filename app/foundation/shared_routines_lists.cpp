@@ -161,8 +161,8 @@ void FillComboWithHouseholdPayors(TComboBox* aCombo, int32_t aHouseholdID) {
 
 std::string GetEmailSeparator() {
   ksdb::TKSDBTable& user = OpenShared(DM1()->tblDB_User);
-  const bool comma =
-      user.Locate("User_ID", Variant(CurrentUserID()), {}) && user.FieldByName("Email_Separator")->AsString() == "Comma";
+  const bool comma = user.Locate("User_ID", Variant(CurrentUserID()), {}) &&
+                     user.FieldByName("Email_Separator")->AsString() == "Comma";
   return comma ? ", " : "; ";
 }
 

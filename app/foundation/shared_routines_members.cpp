@@ -258,9 +258,7 @@ bool SetPersonUniformValues(int32_t aPersonID, const std::string& aHasUniform, c
 
 void SetPersonLIT(int32_t aPersonID, const std::string& aLIT) { UpdatePersonColumn(aPersonID, "LIT", aLIT); }
 
-std::string GetHouseholdPreferredNames(int32_t aHouseholdID) {
-  return PreferredNames(HouseholdMembers(aHouseholdID));
-}
+std::string GetHouseholdPreferredNames(int32_t aHouseholdID) { return PreferredNames(HouseholdMembers(aHouseholdID)); }
 
 std::string BuildHouseholdFilingName(int32_t aHouseholdID) {
   const std::vector<THouseholdMember> members = HouseholdMembers(aHouseholdID);
@@ -316,7 +314,8 @@ void SetHouseholdStatus(int32_t aHouseholdID) {
   }
   ksdb::TKSDBTable& household = OpenShared(DM1()->tblHousehold);
   if (!household.Locate("Household_ID", Variant(aHouseholdID), {})) {
-    const std::string text = "UnitQueryUtils.SetHouseholdStatus could not locate Household_ID of " + IntToStr(aHouseholdID);
+    const std::string text =
+        "UnitQueryUtils.SetHouseholdStatus could not locate Household_ID of " + IntToStr(aHouseholdID);
     ShowErrorMessage(text);
     WriteErrorLog(text);
     return;

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <utility>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/foundation/shared_routines_members.h"
@@ -100,7 +100,8 @@ TEST_F(SampleMembersTest, RolesClubsGradesAndBirthDates) {
   EXPECT_LE(leaders, 50);
   EXPECT_GT(parents, 5);
   EXPECT_GT(registered, clubbers * 3 / 4);
-  for (const char* kind : {"Clubber Visitor", "Clubber Prospect", "Clubber Inactive"}) EXPECT_GT(kinds[kind], 0) << kind;
+  for (const char* kind : {"Clubber Visitor", "Clubber Prospect", "Clubber Inactive"})
+    EXPECT_GT(kinds[kind], 0) << kind;
 }
 
 TEST_F(SampleMembersTest, ContactsAndStamps) {
@@ -108,8 +109,9 @@ TEST_F(SampleMembersTest, ContactsAndStamps) {
   ASSERT_FALSE(types.empty());
   const std::string households = Value("select count(*) from Household");
   for (const auto& t : types) {
-    EXPECT_EQ(std::to_string(Rows("select distinct Household_ID from Communication where Type = '" + t[0] + "'").size()),
-              households)
+    EXPECT_EQ(
+        std::to_string(Rows("select distinct Household_ID from Communication where Type = '" + t[0] + "'").size()),
+        households)
         << t[0];
   }
   EXPECT_EQ(Rows("select Household_ID, Category, count(*) as N from Communication where IsPrimary = True "

@@ -21,8 +21,10 @@ using TRows = std::vector<std::vector<std::string>>;
 class ClubRoutinesTest : public kstest::foundation::SharedRoutinesTest {
  protected:
   void AddMember(int PersonID) {
-    Exec("insert into Person (Person_ID, Household_ID, First_Name, Last_Name, Member_Type, Status, Mailing_Name) "
-         "values (" + std::to_string(PersonID) + ", 0, 'Ann', 'Reed', 'Clubber', 'Active', 'Ann Reed')");
+    Exec(
+        "insert into Person (Person_ID, Household_ID, First_Name, Last_Name, Member_Type, Status, Mailing_Name) "
+        "values (" +
+        std::to_string(PersonID) + ", 0, 'Ann', 'Reed', 'Clubber', 'Active', 'Ann Reed')");
   }
   void AddRole(int PersonID, const std::string& Year, const std::string& Club, const std::string& Role,
                const std::string& Team, bool Primary) {
@@ -31,9 +33,10 @@ class ClubRoutinesTest : public kstest::foundation::SharedRoutinesTest {
          (Primary ? "True" : "False") + ")");
   }
   void AddSession(int PersonID, const std::string& Year, const std::string& Club, const std::string& Date) {
-    Exec("insert into Person_Session (Person_ID, Session_ID, Club_Year, Club_Name, Session_Date, Team_Name, "
-         "Team_Color, Person_Status, Attend) values (" +
-         std::to_string(PersonID) + ", 1, '" + Year + "', '" + Club + "', '" + Date + "', 'Old', 'Old', 'Active', 1)");
+    Exec(
+        "insert into Person_Session (Person_ID, Session_ID, Club_Year, Club_Name, Session_Date, Team_Name, "
+        "Team_Color, Person_Status, Attend) values (" +
+        std::to_string(PersonID) + ", 1, '" + Year + "', '" + Club + "', '" + Date + "', 'Old', 'Old', 'Active', 1)");
   }
 };
 
@@ -102,8 +105,9 @@ TEST_F(ClubRoutinesTest, ClubsOfTheYearAndOfTheMeetingDay) {
   EXPECT_EQ(GetClubSessionWeekNumber("Sparks", EncodeDate(2026, 9, 16)), 2);
   EXPECT_EQ(GetClubSessionWeekNumber("Sparks", EncodeDate(2026, 9, 17)), 0);
 
-  Exec("insert into Gen_Club_Name (Club_Year, Club_Name, Base_Club, Logical_Order, Club_Status, Meeting_Day) "
-       "values ('VBS 2016', 'VBS', 'VBS', 1, 'Active', 'Monday')");
+  Exec(
+      "insert into Gen_Club_Name (Club_Year, Club_Name, Base_Club, Logical_Order, Club_Status, Meeting_Day) "
+      "values ('VBS 2016', 'VBS', 'VBS', 1, 'Active', 'Monday')");
   SetCurrentClubYear("VBS 2016");
   SetCurrentClubDate(EncodeDate(2016, 6, 13));  // a Monday
   EXPECT_EQ(GetClubNameForCurrentMeetingDay(), "VBS");
@@ -144,7 +148,8 @@ TEST_F(ClubRoutinesTest, RoleAndSessionLookups) {
 
   ksdb::TKSDBTable& sessions = *Dm1().tblPerson_Session;
   sessions.Open();
-  ASSERT_TRUE(sessions.Locate("Person_ID;Session_Date", VarArrayOf({9001, Variant::FromDateTime(EncodeDate(2026, 9, 9))}), {}));
+  ASSERT_TRUE(
+      sessions.Locate("Person_ID;Session_Date", VarArrayOf({9001, Variant::FromDateTime(EncodeDate(2026, 9, 9))}), {}));
   sessions.Edit();
   for (const char* f : {"Attend", "Uniform", "Bible", "Handbook", "Visitors", "SS_Attend", "Bonus", "Custom_Chkbox1",
                         "Custom_Chkbox2", "Other_Points", "Game_Points", "Sections"}) {
@@ -174,9 +179,9 @@ TEST_F(ClubRoutinesTest, TeamColoursAndNamesOfTheRole) {
       "assignment.  If this is unexpected, open the Member record and select a valid Club Name and Team Color."));
   EXPECT_FALSE(SetPersonTeamColor(9001, "Trek", "Red"));
   ui().Expect(Box::Warning(std::string("UnitQueryUtils.SetPersonSessionTeamName: Could not locate Role record "
-                                               "for Ann Reed") +
-                                   "\n and therefore cannot complete the Team Name assignment. Open this member's "
-                                   "individual record and select a valid Club Name and Team Name."));
+                                       "for Ann Reed") +
+                           "\n and therefore cannot complete the Team Name assignment. Open this member's "
+                           "individual record and select a valid Club Name and Team Name."));
   EXPECT_FALSE(SetPersonSessionTeamName(9001, "Trek", "Red"));
 }
 
@@ -199,13 +204,14 @@ TEST_F(ClubRoutinesTest, FutureSessionsAndMovesChangeExactlyTheirRows) {
                                    {"2027-09-08", "Sparks", "Blue", "Old"}}));
 
   MovePersonSessionsToClub(9001, "Sparks", "Cubbies", EncodeDate(2026, 9, 16));
-  EXPECT_EQ(Rows("select cast(Session_Date as varchar(10)) as Day, Club_Name from Person_Session where Person_ID = 9001 "
-                 "order by Day"),
-            (TRows{{"2026-09-09", "Sparks"},
-                   {"2026-09-16", "Cubbies"},
-                   {"2026-09-23", "Cubbies"},
-                   {"2026-09-30", "T&T"},
-                   {"2027-09-08", "Sparks"}}));
+  EXPECT_EQ(
+      Rows("select cast(Session_Date as varchar(10)) as Day, Club_Name from Person_Session where Person_ID = 9001 "
+           "order by Day"),
+      (TRows{{"2026-09-09", "Sparks"},
+             {"2026-09-16", "Cubbies"},
+             {"2026-09-23", "Cubbies"},
+             {"2026-09-30", "T&T"},
+             {"2027-09-08", "Sparks"}}));
   EXPECT_EQ(Value("select count(*) from Person_Session where Person_ID = 9001 and Modified_By = 100"), "3");
 
   AddRole(9001, "2026-2027", "Sparks", "Leader", "", true);
@@ -223,8 +229,9 @@ TEST_F(ClubRoutinesTest, FutureSessionsAndMovesChangeExactlyTheirRows) {
                      "Service_Pin) values (9001, '2026-2027', 'Sparks', '") +
          role + "', 1, 1)");
   }
-  Exec("insert into Leader_Service (Person_ID, Club_Year, Club_Name, Leadership_Role, Yr_Count, Service_Pin) "
-       "values (9001, '2024-2025', 'Sparks', 'Leader', 2, 0)");
+  Exec(
+      "insert into Leader_Service (Person_ID, Club_Year, Club_Name, Leadership_Role, Yr_Count, Service_Pin) "
+      "values (9001, '2024-2025', 'Sparks', 'Leader', 2, 0)");
   MoveLeaderServiceToClub(9001, "Leader", "Sparks", "Trek", EncodeDate(2026, 10, 1));
   EXPECT_EQ(Rows("select Club_Year, Leadership_Role, Club_Name, cast(From_Date as varchar(10)), Modified_By "
                  "from Leader_Service where Person_ID = 9001 order by Club_Year, Leadership_Role"),

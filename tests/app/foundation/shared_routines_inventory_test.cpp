@@ -22,9 +22,11 @@ class InventoryRoutinesTest : public kstest::foundation::SharedRoutinesTest {
  protected:
   void AddItem(const std::string& Number, const std::string& Description, int Stock, int Level, int OrderQty,
                const std::string& Extra = "", const std::string& ExtraValues = "") {
-    Exec("insert into Inventory (Item_Number, Description, qty_in_stock, Order_Level, Order_Qty, Obsolete, For_Dues, "
-         "Status" + Extra + ") values ('" + Number + "', '" + Description + "', " + std::to_string(Stock) + ", " +
-         std::to_string(Level) + ", " + std::to_string(OrderQty) + ", False, False, 'Active'" + ExtraValues + ")");
+    Exec(
+        "insert into Inventory (Item_Number, Description, qty_in_stock, Order_Level, Order_Qty, Obsolete, For_Dues, "
+        "Status" +
+        Extra + ") values ('" + Number + "', '" + Description + "', " + std::to_string(Stock) + ", " +
+        std::to_string(Level) + ", " + std::to_string(OrderQty) + ", False, False, 'Active'" + ExtraValues + ")");
   }
   std::string Stock(const std::string& Number) {
     return Value("select qty_in_stock from Inventory where Item_Number = '" + Number + "'");
@@ -65,8 +67,8 @@ TEST_F(InventoryRoutinesTest, UpdateInventoryCountInThePrimaryAndInASecondary) {
   }
   SetRefreshInventoryItemHook(nullptr);
   EXPECT_EQ(refreshed, (std::vector<std::string>{"T300M", "T100", "T100", "T100", "T100"}));
-  EXPECT_EQ(NewLogLines(),
-            std::vector<std::string>{"UpdateInventoryCount: Could not locate an Inventory record using Item Number NOPE"});
+  EXPECT_EQ(NewLogLines(), std::vector<std::string>{
+                               "UpdateInventoryCount: Could not locate an Inventory record using Item Number NOPE"});
   EXPECT_EQ(Journal(), "0");
 
   // A Secondary copy journals every call, whatever the item, and leaves the
@@ -109,8 +111,10 @@ TEST_F(InventoryRoutinesTest, TheItemOfADescription) {
                                    "Support for instructions."));
   EXPECT_EQ(GetInventoryItemNumberByDescription("Vest*"), "");
   Exec("update Inventory set Status = 'Discontinued' where Item_Number in ('D1', 'D4')");
-  ui().Expect(Box::Error(opening + " This procedure found more than one discontinued Inventory item with the same "
-                                   "description." + LineBreak + LineBreak +
+  ui().Expect(Box::Error(opening +
+                         " This procedure found more than one discontinued Inventory item with the same "
+                         "description." +
+                         LineBreak + LineBreak +
                          "Special handling is required to properly resolve this problem. Please contact Tech Support "
                          "for instructions."));
   EXPECT_EQ(GetInventoryItemNumberByDescription("Vest"), "");
@@ -118,8 +122,9 @@ TEST_F(InventoryRoutinesTest, TheItemOfADescription) {
 }
 
 TEST_F(InventoryRoutinesTest, InUseIsStampedInTheInventoryOnly) {
-  Exec("insert into Gen_Book_Translation (Book_ID, Translation, Item_Number, In_Use) values (102, 'KJV', 'KS0102', "
-       "True)");
+  Exec(
+      "insert into Gen_Book_Translation (Book_ID, Translation, Item_Number, In_Use) values (102, 'KJV', 'KS0102', "
+      "True)");
   SetInventoryInUse("KS0102", false);
   EXPECT_EQ(Rows("select In_Use, Modified_By from Inventory where Item_Number = 'KS0102'"), (TRows{{"False", "100"}}));
   EXPECT_EQ(Value("select In_Use from Gen_Book_Translation where Item_Number = 'KS0102'"), "False");
@@ -128,15 +133,18 @@ TEST_F(InventoryRoutinesTest, InUseIsStampedInTheInventoryOnly) {
 }
 
 TEST_F(InventoryRoutinesTest, CurriculumAndCatalogueLookups) {
-  Exec("insert into Book (Person_ID, Book_ID, Book_Name, Person_Status, Award_Set, IsCurrent, IsPrimary) values "
-       "(9001, 102, 'H', 'Active', 'Standard', True, True)");
-  Exec("insert into Book (Person_ID, Book_ID, Book_Name, Person_Status, IsCurrent, IsPrimary) values "
-       "(9001, 101, 'E', 'Active', True, False)");
+  Exec(
+      "insert into Book (Person_ID, Book_ID, Book_Name, Person_Status, Award_Set, IsCurrent, IsPrimary) values "
+      "(9001, 102, 'H', 'Active', 'Standard', True, True)");
+  Exec(
+      "insert into Book (Person_ID, Book_ID, Book_Name, Person_Status, IsCurrent, IsPrimary) values "
+      "(9001, 101, 'E', 'Active', True, False)");
   Exec("insert into Gen_Book_Translation (Book_ID, Translation, Item_Number) values (102, 'KJV', 'KS0102')");
   Exec("insert into Gen_Book_Translation (Book_ID, Translation, Item_Number) values (202, 'KJV', 'TWO')");
   Exec("insert into Gen_Book_Translation (Book_ID, Translation, Item_Number) values (202, 'NIV', 'TWO')");
-  Exec("insert into Gen_Section_Group_Award (Book_ID, Award_Set, Group_Name, Item_Number, Award_Name) values "
-       "(102, 'Standard', 'Unit 1', 'WB1', 'Silver Wing Badge')");
+  Exec(
+      "insert into Gen_Section_Group_Award (Book_ID, Award_Set, Group_Name, Item_Number, Award_Name) values "
+      "(102, 'Standard', 'Unit 1', 'WB1', 'Silver Wing Badge')");
   Exec("insert into Award (Person_ID, Item_Number, Award_Name) values (9001, 'WB1', 'Silver Wing Badge')");
   Exec("update Inventory set Is_Uniform = True where Item_Number = 'KS0201'");
   const std::string inventoryID = Value("select Inventory_ID from Inventory where Item_Number = 'KS0101'");
@@ -147,7 +155,8 @@ TEST_F(InventoryRoutinesTest, CurriculumAndCatalogueLookups) {
   };
   const auto s = [](int v) { return std::to_string(v); };
   const std::vector<TCase> cases = {
-      {"AwardSet", [] { return GetBookAwardSet(9001, 102); }, [] { return GetBookAwardSet(9001, 999); }, "Standard", ""},
+      {"AwardSet", [] { return GetBookAwardSet(9001, 102); }, [] { return GetBookAwardSet(9001, 999); }, "Standard",
+       ""},
       {"CurrentBooks", [&] { return s(GetCurrentBookCount(9001)); }, [&] { return s(GetCurrentBookCount(1)); }, "2",
        "0"},
       {"PrimaryBooks", [&] { return s(GetPrimaryBookCount(9001)); }, [&] { return s(GetPrimaryBookCount(1)); }, "1",
@@ -187,10 +196,12 @@ TEST_F(InventoryRoutinesTest, CurriculumAndCatalogueLookups) {
 }
 
 TEST_F(InventoryRoutinesTest, FeesAndPayments) {
-  Exec("insert into Fee (Fee_ID, Person_ID, Household_ID, Club_Year, Fee_Description, For_Dues) values "
-       "(9101, 9001, 9000, '2026-2027', 'Sparks dues', True)");
-  Exec("insert into Fee (Fee_ID, Person_ID, Household_ID, Club_Year, Fee_Description, For_Dues) values "
-       "(9102, 9001, 9000, '2026-2027', 'Vest', False)");
+  Exec(
+      "insert into Fee (Fee_ID, Person_ID, Household_ID, Club_Year, Fee_Description, For_Dues) values "
+      "(9101, 9001, 9000, '2026-2027', 'Sparks dues', True)");
+  Exec(
+      "insert into Fee (Fee_ID, Person_ID, Household_ID, Club_Year, Fee_Description, For_Dues) values "
+      "(9102, 9001, 9000, '2026-2027', 'Vest', False)");
   Exec("insert into Payment (Payment_ID, Household_ID, Type, Payor) values (9201, 9000, 'Discount', 'Ann Reed')");
   Exec("insert into Payment (Payment_ID, Household_ID, Type, Payor) values (9202, 9000, 'Cash', 'Waived')");
   Exec("insert into Payment (Payment_ID, Household_ID, Type, Payor) values (9203, 9001, 'Cash', '')");

@@ -99,8 +99,9 @@ TEST_F(ListRoutinesTest, AQuotedTextOfAnyBytesFindsItsOwnRowInSqlAndInAFilter) {
 }
 
 TEST_F(ListRoutinesTest, FillersOverTheStartingFolder) {
-  Exec("insert into Club_Session (Club_Year, Club_Name, Session_Date, IsClubDate) values "
-       "('2025-2026', 'Sparks', '2026-05-06', True)");
+  Exec(
+      "insert into Club_Session (Club_Year, Club_Name, Session_Date, IsClubDate) values "
+      "('2025-2026', 'Sparks', '2026-05-06', True)");
   SetCurrentClubDate(EncodeDate(2026, 9, 16));
   auto* years = Control<TComboBox>();
   FillComboWithClubYears(years);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/foundation/main_window_services.h"
 #include "app/foundation/session_state.h"
 #include "engine/access/table.h"
 #include "platform/ui/application.h"
@@ -15,7 +16,6 @@
 
 namespace ks {
 namespace {
-
 
 class MemberRoutinesTest : public kstest::foundation::SharedRoutinesTest {
  protected:
@@ -26,11 +26,12 @@ class MemberRoutinesTest : public kstest::foundation::SharedRoutinesTest {
          std::to_string(HouseholdID) + ", 'Provisional " + std::to_string(HouseholdID) + "', 'Mail', 'Active')");
     for (size_t i = 0; i < Members.size(); ++i) {
       const auto& m = Members[i];
-      Exec("insert into Person (Person_ID, Household_ID, First_Name, Last_Name, Preferred_Name, Member_Type, "
-           "Status, Birth_Date, Grade, Mailing_Name, IsCheckedOut) values (" +
-           std::to_string(Base + static_cast<int>(i)) + ", " + std::to_string(HouseholdID) + ", '" + m[0] + "', '" +
-           m[1] + "', '" + m[0] + "', '" + m[4] + "', '" + m[3] + "', " + (m[2].empty() ? "NULL" : "'" + m[2] + "'") +
-           ", '3', '" + m[0] + " " + m[1] + "', False)");
+      Exec(
+          "insert into Person (Person_ID, Household_ID, First_Name, Last_Name, Preferred_Name, Member_Type, "
+          "Status, Birth_Date, Grade, Mailing_Name, IsCheckedOut) values (" +
+          std::to_string(Base + static_cast<int>(i)) + ", " + std::to_string(HouseholdID) + ", '" + m[0] + "', '" +
+          m[1] + "', '" + m[0] + "', '" + m[4] + "', '" + m[3] + "', " + (m[2].empty() ? "NULL" : "'" + m[2] + "'") +
+          ", '3', '" + m[0] + " " + m[1] + "', False)");
     }
   }
   std::string HouseholdStatus(int HouseholdID) {
@@ -114,14 +115,17 @@ TEST_F(MemberRoutinesTest, PersonIsLockedFollowsTheCopyAndTheCheckOut) {
 
 TEST_F(MemberRoutinesTest, LookupsGiveTheirValueOrTheirSentinel) {
   AddHousehold(9000, {{"Ann", "Locke", "2010-03-04", "Active", "Clubber"}}, 9001);
-  Exec("update Person set Filing_Name = 'Locke, Ann', Translation = 'NIV', Preferred_Name = 'Annie' "
-       "where Person_ID = 9001");
+  Exec(
+      "update Person set Filing_Name = 'Locke, Ann', Translation = 'NIV', Preferred_Name = 'Annie' "
+      "where Person_ID = 9001");
   Exec("update Household set Mailing_Name = 'The Locke Family' where Household_ID = 9000");
-  Exec("insert into Book (Person_ID, Book_ID, Book_Name, Person_Status, Percent_Complete) values "
-       "(9001, 101, 'B', 'Active', 40)");
+  Exec(
+      "insert into Book (Person_ID, Book_ID, Book_Name, Person_Status, Percent_Complete) values "
+      "(9001, 101, 'B', 'Active', 40)");
   Exec("insert into Payment (Payment_ID, Household_ID, Session_ID, Payor) values (9100, 9000, 77, 'Ann')");
-  Exec("insert into Club_Checkout (SecondaryDb_Name, IsSelected, IsCheckedOut, Checkout_Key) values "
-       "('Laptop', False, True, 4242)");
+  Exec(
+      "insert into Club_Checkout (SecondaryDb_Name, IsSelected, IsCheckedOut, Checkout_Key) values "
+      "('Laptop', False, True, 4242)");
   struct TCase {
     const char* Name;
     std::function<std::string(bool)> Run;  // true: the key that exists
@@ -140,10 +144,9 @@ TEST_F(MemberRoutinesTest, LookupsGiveTheirValueOrTheirSentinel) {
       {"Translation", [&](bool e) { return GetPersonTranslation(id(e)); }, "NIV", ""},
       {"BookPercent", [&](bool e) { return std::to_string(GetBookPercentComplete(9001, e ? 101 : 102)); }, "40", "0"},
       {"HouseholdOfPerson", [&](bool e) { return std::to_string(GetHouseholdIDOfPerson(id(e))); }, "9000", "-1"},
-      {"HouseholdFilingName",
-       [&](bool e) { return GetHouseholdFilingName(e ? 9000 : 9999); }, "Provisional 9000", ""},
-      {"HouseholdMailingName",
-       [&](bool e) { return GetHouseholdMailingName(e ? 9000 : 9999); }, "The Locke Family", ""},
+      {"HouseholdFilingName", [&](bool e) { return GetHouseholdFilingName(e ? 9000 : 9999); }, "Provisional 9000", ""},
+      {"HouseholdMailingName", [&](bool e) { return GetHouseholdMailingName(e ? 9000 : 9999); }, "The Locke Family",
+       ""},
       {"CityOfPostalCode", [&](bool e) { return GetCityOfPostalCode(e ? "60198" : "99999"); }, "Millbrook", ""},
       {"UserScreenName", [&](bool e) { return GetUserScreenName(e ? 101 : 999); }, "Leader", ""},
       {"PaymentSession", [&](bool e) { return std::to_string(GetPaymentSessionID(e ? 9100 : 9999)); }, "77", "0"},
@@ -160,8 +163,9 @@ TEST_F(MemberRoutinesTest, LookupsGiveTheirValueOrTheirSentinel) {
 }
 
 TEST_F(MemberRoutinesTest, SetPersonFlagWarnsOfAMissingMemberAndStampsItsEdit) {
-  ui().Expect(Box::Warning("SetPersonFlag: Could not locate a Person record for  and therefore cannot complete the "
-                           "Flag assignment."));
+  ui().Expect(
+      Box::Warning("SetPersonFlag: Could not locate a Person record for  and therefore cannot complete the "
+                   "Flag assignment."));
   EXPECT_FALSE(SetPersonFlag(9999, "Red"));
   AddHousehold(9000, {{"Ann", "Locke", "", "Active", "Clubber"}}, 9001);
   EXPECT_TRUE(SetPersonFlag(9001, "Blue"));
@@ -171,10 +175,12 @@ TEST_F(MemberRoutinesTest, SetPersonFlagWarnsOfAMissingMemberAndStampsItsEdit) {
 
 TEST_F(MemberRoutinesTest, ArchivingClearsTheGradeAndCarriesTheStatusToSessionsBooksAndHousehold) {
   AddHousehold(9000, {{"Ann", "Locke", "", "Active", "Clubber"}, {"Bob", "Locke", "", "Archived", "Clubber"}}, 9001);
-  Exec("insert into Person_Session (Person_ID, Session_ID, Session_Date, Person_Status) values "
-       "(9001, 1, '2026-09-09', 'Active')");
-  Exec("insert into Person_Session (Person_ID, Session_ID, Session_Date, Person_Status) values "
-       "(9001, 2, '2026-09-16', 'Active')");
+  Exec(
+      "insert into Person_Session (Person_ID, Session_ID, Session_Date, Person_Status) values "
+      "(9001, 1, '2026-09-09', 'Active')");
+  Exec(
+      "insert into Person_Session (Person_ID, Session_ID, Session_Date, Person_Status) values "
+      "(9001, 2, '2026-09-16', 'Active')");
   Exec("insert into Book (Person_ID, Book_ID, Book_Name, Person_Status) values (9001, 101, 'B', 'Active')");
   SetPersonStatus(9001, "Archived");
   EXPECT_EQ(Rows("select Status, Grade, Modified_By from Person where Person_ID = 9001"),
@@ -196,6 +202,34 @@ TEST_F(MemberRoutinesTest, OnlyALeaderMadeActiveHasItsServiceBroughtUpToDate) {
   EXPECT_TRUE(Main.Calls.empty());
   SetPersonStatus(9001, "Active");
   EXPECT_EQ(Main.Calls, std::vector<std::string>{"UpdateLeaderServiceRecord 9001"});
+}
+
+// A main window that does not offer the leader-service update yet.
+class TPlaceholderMainWindow : public IMainWindowServices {
+ public:
+  bool MainWindowVisible() override { return true; }
+  void SetStatusBar() override {}
+  std::string fsGetTempPath() override { return "/tmp/"; }
+  std::string LocaleCode() override { return "0409"; }
+  int DataDialogModalResult() override { return 0; }
+  void SetDataDialogModalResult(int) override {}
+  void SetNeedToUpdateAdminDataPath(bool) override {}
+  void RestoreFromBackup() override {}
+  void TerminateProgram() override {}
+};
+
+TEST_F(MemberRoutinesTest, AMainWindowWithoutTheServiceUpdateSaysSoRatherThanSkipIt) {
+  AddHousehold(9000, {{"Lee", "Locke", "", "Inactive", "Leader"}}, 9001);
+  TPlaceholderMainWindow placeholder;
+  RegisterMainWindowServices(&placeholder);
+  try {
+    SetPersonStatus(9001, "Active");
+    ADD_FAILURE() << "no error";
+  } catch (const ENotAvailableInThisVersion& e) {
+    EXPECT_STREQ(e.what(), "UpdateLeaderServiceRecord is not available in this version.");
+  }
+  RegisterMainWindowServices(&Main);
+  EXPECT_EQ(Value("select Status from Person where Person_ID = 9001"), "Active");
 }
 
 TEST_F(MemberRoutinesTest, TheSingleColumnSettersChangeOnlyTheirColumn) {
@@ -238,14 +272,16 @@ TEST_F(MemberRoutinesTest, TheSingleColumnSettersChangeOnlyTheirColumn) {
 
 TEST_F(MemberRoutinesTest, FilingNamesOfHouseholds) {
   // Ann born 2010, Bob 2008, Carl without a birth date.
-  AddHousehold(9000, {{"Ann", "Smith", "2010-05-01", "Active", "Clubber"},
-                      {"Bob", "Smith", "2008-05-01", "Active", "Clubber"},
-                      {"Carl", "Smith", "", "Active", "Clubber"}},
+  AddHousehold(9000,
+               {{"Ann", "Smith", "2010-05-01", "Active", "Clubber"},
+                {"Bob", "Smith", "2008-05-01", "Active", "Clubber"},
+                {"Carl", "Smith", "", "Active", "Clubber"}},
                9001);
   EXPECT_EQ(BuildHouseholdFilingName(9000), "Smith - Carl, Bob, Ann");
-  AddHousehold(9010, {{"Ann", "Smith", "1980-01-01", "Active", "Leader"},
-                      {"Bob", "Jones", "2008-05-01", "Active", "Clubber"},
-                      {"Carl", "Smith", "2012-05-01", "Active", "Clubber"}},
+  AddHousehold(9010,
+               {{"Ann", "Smith", "1980-01-01", "Active", "Leader"},
+                {"Bob", "Jones", "2008-05-01", "Active", "Clubber"},
+                {"Carl", "Smith", "2012-05-01", "Active", "Clubber"}},
                9011);
   EXPECT_EQ(BuildHouseholdFilingName(9010), "Jones/Smith - Ann, Bob, Carl");
   AddHousehold(9020, {}, 9021);
@@ -261,10 +297,11 @@ TEST_F(MemberRoutinesTest, FilingNamesOfHouseholds) {
   EXPECT_TRUE(NewLogLines().empty());
 
   // 60 characters: cut to the column's 50, with one line naming the household.
-  AddHousehold(9030, {{"Bartholomew", "Featherstonehaugh", "", "Active", "Clubber"},
-                      {"Maximiliana", "Featherstonehaugh", "", "Active", "Clubber"},
-                      {"Christopher", "Featherstonehaugh", "", "Active", "Clubber"},
-                      {"J", "Featherstonehaugh", "", "Active", "Clubber"}},
+  AddHousehold(9030,
+               {{"Bartholomew", "Featherstonehaugh", "", "Active", "Clubber"},
+                {"Maximiliana", "Featherstonehaugh", "", "Active", "Clubber"},
+                {"Christopher", "Featherstonehaugh", "", "Active", "Clubber"},
+                {"J", "Featherstonehaugh", "", "Active", "Clubber"}},
                9031);
   const std::string name = BuildHouseholdFilingName(9030);
   ASSERT_EQ(name.size(), 60u);
@@ -281,9 +318,12 @@ TEST_F(MemberRoutinesTest, TheHouseholdStatusComesFromItsMembers) {
     std::string Expected;
   };
   const std::vector<TCase> cases = {
-      {{"Archived", "Graduated"}, "Graduated"}, {{"Inactive", "Graduated"}, "Inactive"},
-      {{"Prospect", "Archived"}, "Prospect"},   {{"Archived"}, "Archived"},
-      {{"Visitor", "Prospect"}, "Visitor"},     {{"Active", "Archived"}, "Active"},
+      {{"Archived", "Graduated"}, "Graduated"},
+      {{"Inactive", "Graduated"}, "Inactive"},
+      {{"Prospect", "Archived"}, "Prospect"},
+      {{"Archived"}, "Archived"},
+      {{"Visitor", "Prospect"}, "Visitor"},
+      {{"Active", "Archived"}, "Active"},
       {{}, "Inactive"},
   };
   int household = 9000;
