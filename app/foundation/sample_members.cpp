@@ -1,6 +1,7 @@
 #include "app/foundation/sample_members.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -179,10 +180,8 @@ class TMemberWriter {
   // A birth date of a member of that age in whole years on the grade
   // reference day of the club year.
   TDateTime BirthDateForAge(int Age) {
-    const TDateTime reference = EncodeDate(FFirstYear, FReferenceMonth, FReferenceDay);
     const TDateTime latest = EncodeDate(FFirstYear - Age, FReferenceMonth, FReferenceDay);
     const TDateTime earliest = EncodeDate(FFirstYear - Age - 1, FReferenceMonth, FReferenceDay) + 1;
-    (void)reference;
     return earliest + static_cast<double>(FRandom() % static_cast<uint32_t>(latest - earliest + 1));
   }
 
