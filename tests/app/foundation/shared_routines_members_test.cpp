@@ -96,6 +96,10 @@ TEST_F(MemberRoutinesTest, TheBeforePostHandlersStampBooksSectionsTextsAndAdmini
 }
 
 TEST_F(MemberRoutinesTest, PersonIsLockedFollowsTheCopyAndTheCheckOut) {
+  // 0 is answered without a lookup: the shared table stays closed.
+  ASSERT_FALSE(Dm1().tblPerson->Active());
+  EXPECT_FALSE(PersonIsLocked(0));
+  EXPECT_FALSE(Dm1().tblPerson->Active());
   AddHousehold(9000, {{"Ann", "Locke", "", "Active", "Clubber"}, {"Bob", "Locke", "", "Active", "Clubber"}}, 9001);
   Exec("update Person set IsCheckedOut = True where Person_ID = 9001");
   struct TCase {
@@ -156,6 +160,9 @@ TEST_F(MemberRoutinesTest, LookupsGiveTheirValueOrTheirSentinel) {
     EXPECT_EQ(c.Run(true), c.Found) << c.Name;
     EXPECT_EQ(c.Run(false), c.Missing) << c.Name;
   }
+  // A lookup leaves the shared table on the row it found.
+  GetPersonStatus(9001);
+  EXPECT_EQ(Dm1().tblPerson->FieldByName("Person_ID")->AsInteger(), 9001);
   EXPECT_EQ(GetActiveAdministratorCount(), 1);
   Exec("update DB_User set Active_Ind = 'No' where User_ID = 100");
   EXPECT_EQ(GetActiveAdministratorCount(), 0);
