@@ -260,8 +260,9 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   bool IndexAvailableForFields(int32_t NumberOfFields, const uint16_t* Fields, bool IsCaseInsensitive,
                                bool MatchDescending, int32_t& AvailableIndexPos) const;
   // (cursor_locate.cpp) Whether a record carries the values RecordBuffer
-  // holds in the given fields (the last one compared over its first
-  // LastPartialLength characters when that is above 0); positions on the
+  // holds in the given fields, by the data file's field numbers (the last
+  // one compared over its first LastPartialLength characters when that is
+  // above 0); positions on the
   // first such record of the serving index, or of the active order when no
   // index serves, and copies it into NewRecordBuffer when given.  The active
   // index stays, and a failed search keeps the position.

@@ -168,8 +168,11 @@ bool TKSDBCursor::LocateByFilter(int32_t NumberOfFields, const uint16_t* Fields,
     if (handle != 0) DropFilter(handle);
     else DeleteTree(tree);
   }};
+  // Fields are the data file's field numbers, as for the index search, and
+  // RecordBuffer holds a whole record: a cursor whose fields are mapped (a
+  // live result) numbers its own fields otherwise.
   for (int32_t k = 0; k < NumberOfFields; ++k) {
-    const TKSDBFieldDefinition* field = GetFieldDefinition(Fields[k]);
+    const TKSDBFieldDefinition* field = GetPhysicalFieldDefinition(Fields[k]);
     if (field == nullptr) RaiseError(KSDB_INVALIDFIELDNAME, std::to_string(Fields[k]));
     const bool last = k == NumberOfFields - 1;
     TKSDBExprToken* comparison =

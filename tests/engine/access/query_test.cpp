@@ -323,6 +323,33 @@ TEST_F(QueryTest, LiveCannedAndReadOnlyResults) {
   EXPECT_EQ(ErrorOf([&] { Query("CREATE TABLE Other (A INTEGER)")->Open(); }), "Error creating table handle");
 }
 
+TEST_F(QueryTest, LocateInALiveResultWhoseColumnsStandInAnotherOrder) {
+  // Note and Name sit at other positions in the result than in the table;
+  // neither has an index, so the search runs as a filter.
+  std::unique_ptr<TKSDBQuery> notes(Query("UPDATE Club SET Note = 'n' || Name WHERE Code IN (7, 21)"));
+  notes->ExecSQL();
+  TKSDBQuery* live = Query("SELECT Points, Note, Code, Name FROM Club");
+  live->SetRequestLive(true);
+  live->Open();
+  ASSERT_TRUE(live->ResultIsLive());
+  struct Case {
+    const char* Field;
+    Variant Value;
+    int32_t Code;  // 0: not found
+  } cases[] = {
+      {"Note", Variant("nClubber21"), 21}, {"Name", Variant("Clubber7"), 7}, {"Code", Variant(int32_t(12)), 12},
+      {"Note", Variant("nothing"), 0},     {"Name", Variant("Nobody"), 0},
+  };
+  for (const Case& c : cases) {
+    live->First();
+    const bool found = live->Locate(c.Field, c.Value, {});
+    EXPECT_EQ(found, c.Code != 0) << c.Field;
+    if (found) EXPECT_EQ(live->FieldByName("Code")->AsInteger(), c.Code) << c.Field;
+  }
+  EXPECT_EQ(live->Lookup("Note", Variant("nClubber7"), "Code").AsInteger(), 7);
+  live->Close();
+}
+
 TEST_F(QueryTest, DetailFollowsItsMaster) {
   TKSDBTable* master = Table("Club");
   TDataSource source;
