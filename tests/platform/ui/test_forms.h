@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/access/query.h"
+#include "engine/access/registration.h"
+#include "engine/access/table.h"
 #include "layouts/TFormDataEntryAncestor.layout.h"
 #include "layouts/TFormLogin.layout.h"
 #include "layouts/TFormSampleRecord.layout.h"
@@ -17,7 +20,10 @@ class TFormLogin : public ks::TFormLoginLayout<TFormLogin> {
   friend TFormLoginLayout;
 
  public:
-  using TFormLoginLayout::TFormLoginLayout;
+  // The layout holds the access layer's table and queries.
+  explicit TFormLogin(ks::TComponent* owner) : TFormLoginLayout(owner) {
+    ksdb::RegisterAccessClasses(ks::TClassRegistry::Instance());
+  }
 
   // What the tests' handlers saw.
   std::vector<ks::TDateTime> ticks;
