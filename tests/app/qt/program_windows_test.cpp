@@ -9,6 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "app/foundation/dialog_select_member.h"
+#include "app/foundation/dm0.h"
+#include "app/foundation/dm1.h"
+#include "app/foundation/formexportdlg.h"
 #include "app/foundation/formlogin.h"
 #include "app/foundation/formmaintenancelogin.h"
 #include "app/foundation/formsmallwindows.h"
@@ -158,6 +162,27 @@ TEST_F(ProgramWindowsTest, PicturesOfTheSmallWindows) {
   ks::qt::TurnEventLoop();
   Picture(*about, "about-box.png");
   delete about;
+
+  // The two dialogs that read tables, over the starting folder.
+  MakeDataFolder();
+  auto* dm0 = new TDM0(Application);
+  dm0->KSDBDatabase1->SetDirectory(dir_.File("Data"));
+  dm0->KSDBDatabase1->Open();
+  new TDM1(Application);
+  SetReportPath(dir_.path());
+  auto* exportDlg = MakeForm<TFormExportDlg>(Application);
+  exportDlg->SetFilename("Clubbers");
+  exportDlg->Show();
+  ks::qt::TurnEventLoop();
+  Picture(*exportDlg, "export-dialog.png");
+  delete exportDlg;
+  auto* picker = MakeForm<TDialogSelectMember>(Application);
+  picker->SetSearchText("a");
+  picker->Show();
+  ks::qt::TurnEventLoop();
+  Picture(*picker, "member-picker.png");
+  delete picker;
+  dm0->KSDBDatabase1->Close();
 
   auto* notice = MakeForm<TFormMaintenanceModeLoginMsgDlg>(Application);
   notice->Show();

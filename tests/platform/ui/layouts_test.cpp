@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/grid/grid.h"
 #include "platform/report/preview.h"
 #include "tests/platform/ui/test_forms.h"
 #include "tests/platform/ui/ui_test.h"
@@ -64,6 +65,8 @@ TEST_F(LayoutTest, EveryResourceLoadsAndBinds) {
   // only have to load.
   int checked = 0;
   RegisterReportClasses(TClassRegistry::Instance());
+  RegisterGridClasses(TClassRegistry::Instance());
+  ksdb::RegisterAccessClasses(TClassRegistry::Instance());
   for (const auto& entry : std::filesystem::directory_iterator(FormsDir())) {
     if (entry.path().extension() != ".form") continue;
     const std::string name = entry.path().stem().string();
