@@ -23,9 +23,11 @@ function(keystead_layer target)
   endif()
 endfunction()
 
-# keystead_layouts(<target> NAMESPACE <ns> KINDS <ns>... FORMS <file.form>...)
+# keystead_layouts(<target> NAMESPACE <ns> KINDS <ns>... [DIR <sub>] FORMS <file.form>...)
 #
-# Writes <build>/generated/layouts/<Name>.layout.h from each window layout
+# Writes <build>/generated/<sub>/<Name>.layout.h (<sub> is "layouts" unless
+# given; a copy of a layout kept in another folder takes another <sub>)
+# from each window layout
 # with tools/layoutgen before <target> compiles, and puts the generated
 # folder on the include path of <target> and of what links it.  The class
 # templates go into namespace <ns>; component kinds are looked up in the
@@ -34,7 +36,10 @@ endfunction()
 # leaves an unchanged header alone).  A project outside this tree sets
 # KEYSTEAD_LAYOUTGEN to the generator's path.
 function(keystead_layouts target)
-  cmake_parse_arguments(ARG "" "NAMESPACE" "KINDS;FORMS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAMESPACE;DIR" "KINDS;FORMS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR layouts)
+  endif()
   if(KEYSTEAD_LAYOUTGEN)
     set(generator ${KEYSTEAD_LAYOUTGEN})
     set(generator_target)
@@ -48,7 +53,7 @@ function(keystead_layouts target)
     get_filename_component(name ${form} NAME_WE)
     get_filename_component(folder ${form} DIRECTORY)
     file(GLOB siblings CONFIGURE_DEPENDS ${folder}/*.form)
-    set(header ${CMAKE_BINARY_DIR}/generated/layouts/${name}.layout.h)
+    set(header ${CMAKE_BINARY_DIR}/generated/${ARG_DIR}/${name}.layout.h)
     add_custom_command(OUTPUT ${header}
       COMMAND ${generator} --namespace ${ARG_NAMESPACE} --kinds ${kinds} --out ${header} ${form}
       DEPENDS ${siblings} ${generator_target}

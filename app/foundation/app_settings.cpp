@@ -76,6 +76,13 @@ std::string EnvironmentTempFolder() {
   return folder;
 }
 
+std::string HomeFolder() {
+  const char* v = std::getenv("HOME");
+  std::string folder = v != nullptr ? std::string(v) : std::string();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
 void ReadPathSettings() {
   TRegistryIniFile& settings = Settings();
   if (!settings.SectionExists(SettingsSection)) return;

@@ -16,6 +16,8 @@ inline constexpr const char* SettingsSection = "Keystead";
 std::string RunningProgramFolder();
 // The TEMP folder of the environment: $TMPDIR, else "/tmp".
 std::string EnvironmentTempFolder();
+// The user's home folder ($HOME), which stands for the root of a drive.
+std::string HomeFolder();
 
 // Reads the folders and the version from the settings into the session
 // values and writes the version back; nothing when the section is missing.

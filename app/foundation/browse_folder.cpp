@@ -1,15 +1,9 @@
 #include "app/foundation/browse_folder.h"
 
-#include <cstdlib>
-
+#include "app/foundation/app_settings.h"
 #include "platform/ui/dialogs.h"
 
 namespace ks {
-
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  return home != nullptr && *home != 0 ? std::string(home) : std::string("/");
-}
 
 std::string BrowseForFolderFromHome(const std::string& Title) {
   std::string chosen = BrowseForFolder(Title, HomeFolder());

@@ -10,9 +10,6 @@ namespace ks {
 // The longest folder path the browser gives.
 inline constexpr size_t MaxBrowsedPathLength = 260;
 
-// The user's home folder ($HOME, else "/").
-std::string HomeFolder();
-
 // The chosen folder's full path, or empty text when the user cancels or the
 // path is too long.
 std::string BrowseForFolderFromHome(const std::string& Title);

@@ -38,7 +38,7 @@ void TDialogSelectMember::cxTextEditSearchKeyUp(TPersistent*, TKey&, TShiftState
 }
 
 void TDialogSelectMember::ChooseFocusedMember() {
-  if (!Query1->Active() || Query1->Eof() && Query1->Bof()) return;
+  if (!Query1->Active() || (Query1->Eof() && Query1->Bof())) return;
   if (IMainWindowServices* main = MainWindowServices()) {
     main->SetFindDialogRecordID(Query1->FieldByName("Person_ID")->AsInteger());
   }

@@ -64,11 +64,6 @@ void RefreshOrOpen(ksdb::TKSDBTable& Table) {
   else Table.Open();
 }
 
-bool IsEngineError(const std::exception& E, uint16_t Code) {
-  const auto* engine = dynamic_cast<const ksdb::EKSDBEngineError*>(&E);
-  return engine != nullptr && engine->ErrorCode() == Code;
-}
-
 // The version of the running program file, else the one this code was
 // built with.
 void TakeProgramVersion() {

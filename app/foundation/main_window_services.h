@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace ks {
@@ -61,15 +62,18 @@ class IMainWindowServices {
   // The recent DATA folders of table MRU_Path.
   virtual void AddPathToMRU(const std::string& aPath, const std::string& aType) { (void)aPath, (void)aType; }
   virtual void RemovePathToMRU(const std::string& aPath, const std::string& aType) { (void)aPath, (void)aType; }
-  // The leader's service row of the current club year.
-  virtual void UpdateLeaderServiceRecord(int32_t aPerson_ID) { (void)aPerson_ID; }
-  // Adds the item to the open supply order; the order's ID, 0 when nothing
-  // was done.
-  virtual int32_t AddItemToAnOrder(const std::string& anItem_Number, const std::string& aSender,
-                                   bool aMultipack_Param) {
-    (void)anItem_Number, (void)aSender, (void)aMultipack_Param;
-    return 0;
-  }
+  // Brings the leader's Leader_Service row of the current club year up to
+  // date (after the leader was made "Active").
+  virtual void UpdateLeaderServiceRecord(int32_t aPersonID);
+  // Adds the item to the open supply order; aCaller names the routine that
+  // asks.
+  virtual void AddItemToAnOrder(const std::string& aItemNumber, const std::string& aCaller, bool aShowMessage);
+};
+
+// Raised by a main window that does not offer a routine yet.
+class ENotAvailableInThisVersion : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // The registered main window, or null.

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "app/foundation/app_settings.h"
-#include "app/foundation/data_files.h"
+#include "app/foundation/data_folder_rule.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/formlogin.h"
@@ -40,13 +40,6 @@ void CloseAllEngineSessions() {
 }
 
 }  // namespace
-
-std::string ChooseStartDataFolder() {
-  const std::string besideProgram = RunningProgramFolder().empty() ? std::string() : RunningProgramFolder() + "/Data";
-  if (DataFileExists(besideProgram, "Administration.dat")) return besideProgram;
-  if (DataFileExists(DataPath(), "Administration.dat")) return DataPath();
-  return std::string();
-}
 
 TFormMain::~TFormMain() { ReleaseSharedObjects(); }
 
@@ -88,18 +81,11 @@ void TFormMain::FormCreate() {
     LoadEngineBufferSettings();
 
     // 9: the DATA folder.
-    const std::string folder = ChooseStartDataFolder();
-    if (folder.empty()) {
-      ShowErrorMessage("The data files were not found in the following path:" + std::string(LineBreak) +
-                       (DataPath().empty() ? RunningProgramFolder() + "/Data" : DataPath()));
-      TerminateProgram();
+    if (!ChooseDataFolderAtStart()) {
       ReleaseSharedObjects();
       return;
     }
-    SetDataPath(folder);
     ksdb::TKSDBDatabase& db = *DM0()->KSDBDatabase1;
-    db.Close();
-    db.SetDirectory(folder);
 
     // 10 to 12: the database, the tables data module, DB_User and
     // Administration.

@@ -58,9 +58,4 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines 
   bool FReleased = false;
 };
 
-// The DATA folder the start-up opens: the folder "Data" beside the program
-// when it holds Administration.dat, else the stored DataPath; empty when
-// neither holds the tables.
-std::string ChooseStartDataFolder();
-
 }  // namespace ks

@@ -236,14 +236,6 @@ void TMainWindowRoutines::RemovePathToMRU(const std::string& aPath, const std::s
   mru->Close();
 }
 
-void TMainWindowRoutines::UpdateLeaderServiceRecord(int32_t) {
-  throw Exception("UpdateLeaderServiceRecord: the leader service records are not available in this version.");
-}
-
-int32_t TMainWindowRoutines::AddItemToAnOrder(const std::string&, const std::string&, bool) {
-  throw Exception("AddItemToAnOrder: the supply orders are not available in this version.");
-}
-
 void TMainWindowRoutines::DeleteDatabaseEngineTempFiles() {
   try {
     const std::string folder = DataPath();

@@ -48,10 +48,6 @@ class TMainWindowRoutines : public IMainWindowServices {
   std::string GetStringOfCheckedOutClubs(const std::string& aDatabase) override;
   void AddPathToMRU(const std::string& aPath, const std::string& aType) override;
   void RemovePathToMRU(const std::string& aPath, const std::string& aType) override;
-  // Not built yet: each raises an Exception saying so.
-  void UpdateLeaderServiceRecord(int32_t aPerson_ID) override;
-  int32_t AddItemToAnOrder(const std::string& anItem_Number, const std::string& aSender,
-                           bool aMultipack_Param) override;
 
   // Deletes the engine's leftover temporary files of the DATA folder
   // ("*.tmp?" and files whose name before the first point is a number);

@@ -366,6 +366,19 @@ class TGridView : public TComponent {
   bool ColumnAutoWidth = false;
   std::string NoDataText = "<No data to display>";
   TGridFilterBoxPosition FilterBoxPosition = TGridFilterBoxPosition::fpTop;
+  // The preview row: under the cells of each data row, one line of
+  // PreviewHeight pixels showing PreviewColumn's text across the row's
+  // width.  The column shows there whatever its Visible says; a layout
+  // hides it among the cells.
+  bool Preview = false;
+  TGridColumn* PreviewColumn = nullptr;
+  int PreviewHeight = 18;
+  // Whether data rows carry the preview line.
+  bool ShowsPreview() const { return Preview && PreviewColumn != nullptr; }
+  // The height of a data row: its cells and, when shown, its preview line.
+  int DataRowHeight() const { return RowHeight + (ShowsPreview() ? PreviewHeight : 0); }
+  // A data row's preview text (its column's cell text).
+  std::string PreviewText(int record) const;
 
   // ---- the structured filter
   TGridFilter& Filter() { return filter_; }
@@ -665,6 +678,8 @@ class TGridView : public TComponent {
     bool detailFooter = false;     // the detail's footer (detailIndex -1)
   };
   std::vector<TRowLine> RowLines(const TRect& rect, int firstLine) const;
+  // How high a line is painted: a data row of this view with its preview.
+  int LineHeight(const TRowLine& line) const;
   // The detail lines under a row (none unless it is an expanded master row),
   // their tops not set.
   std::vector<TRowLine> DetailLines(int row) const;

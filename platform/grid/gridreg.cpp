@@ -95,6 +95,11 @@ void ViewProps(TClassInfo& v) {
   Bool<T>(v, "GoToNextCellOnEnter", [](T* c, bool b) { c->GoToNextCellOnEnter = b; });
   Bool<T>(v, "ColumnAutoWidth", [](T* c, bool b) { c->ColumnAutoWidth = b; });
   Str<T>(v, "NoDataText", [](T* c, const std::string& s) { c->NoDataText = s; });
+  Prop<T>(v, "RowHeight", [](T* c, const TLayoutValue& val, TLayoutContext& x) { c->RowHeight = AsInt(val, x); });
+  Bool<T>(v, "Preview", [](T* c, bool b) { c->Preview = b; });
+  Ref<T, TGridColumn>(v, "PreviewColumn", [](T* c, TGridColumn* col) { c->PreviewColumn = col; });
+  Prop<T>(v, "PreviewHeight",
+          [](T* c, const TLayoutValue& val, TLayoutContext& x) { c->PreviewHeight = AsInt(val, x); });
   Enum<T, TGridFilterBoxPosition>(v, "FilterBox",
                                   {{"fpTop", TGridFilterBoxPosition::fpTop}, {"fpNone", TGridFilterBoxPosition::fpNone}},
                                   [](T* c, TGridFilterBoxPosition p) { c->FilterBoxPosition = p; });

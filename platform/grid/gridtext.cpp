@@ -173,6 +173,8 @@ std::string TGridView::DumpTable() const {
         if (i == focusedRow_ && cols[c] == focusedColumn_ && editing_) t = "{" + editText_ + "}";
         line += (c ? " | " : "") + t;
       }
+      if (ShowsPreview())
+        line += "\n" + std::string(static_cast<size_t>(row.level) * 2 + 4, ' ') + "preview: " + PreviewText(row.record);
       if (grid_ != nullptr && level_ != nullptr && !level_->Levels().empty() && grid_->DetailExpanded(row.record)) {
         for (TGridLevel* dl : level_->Levels()) {
           if (!dl->Visible || dl->GridView() == nullptr) continue;
@@ -212,6 +214,10 @@ std::string TGridView::FooterDump(const std::vector<int>& records) const {
 }
 
 std::string TGridView::Dump() const { return DumpTable(); }
+
+std::string TGridView::PreviewText(int record) const {
+  return PreviewColumn != nullptr ? CellText(record, PreviewColumn) : std::string();
+}
 
 TGridCardView::TGridCardView(TComponent* owner) : TGridView(owner) { CellSelect = true; }
 
@@ -339,6 +345,18 @@ void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstLine) const {
       canvas.Font.Style = 0;
     } else {
       PaintCells(canvas, cols, rect.Left, y, row.record, i == focusedRow_, EvenRowColoring && i % 2 == 1, indent);
+      if (ShowsPreview()) {
+        // The preview line across the row, its text cut to the row's width.
+        const bool selected = i == focusedRow_ || IsRecordSelected(row.record);
+        const TRect area{rect.Left + indent, y + RowHeight, rect.Left + width, y + RowHeight + PreviewHeight};
+        canvas.Brush.Color = selected ? clNavy : clWindow;
+        canvas.FillRect(area);
+        canvas.Font.Color = selected ? clWhite : clNavy;
+        canvas.TextRect(area, area.Left + kCellPadding + kGroupIndent, area.Top + 2,
+                        FitCellText(canvas.Font, PreviewText(row.record), area.Width() - kGroupIndent));
+        canvas.Pen.Color = clSilver;
+        canvas.Line(area.Left, area.Bottom - 1, area.Right, area.Bottom - 1);
+      }
       if (masters && !cols.empty()) {
         const TRect b = ExpandButtonRect(rect, firstLine, i);
         canvas.Brush.Color = clWindow;
@@ -523,13 +541,19 @@ std::vector<TGridView::TRowLine> TGridView::RowLines(const TRect& rect, int firs
     }
     for (TRowLine& l : lines) {
       if (line++ < first) continue;
-      if (y + RowHeight > footerTop) break;
+      const int h = LineHeight(l);
+      if (y + h > footerTop) break;
       l.top = y;
       out.push_back(l);
-      y += RowHeight;
+      y += h;
     }
   }
   return out;
+}
+
+int TGridView::LineHeight(const TRowLine& line) const {
+  if (line.detail != nullptr || rows_[static_cast<size_t>(line.row)].kind != TGridRow::Data) return RowHeight;
+  return DataRowHeight();
 }
 
 // A detail line: under the master row's expand button, the detail view's
@@ -626,7 +650,7 @@ TGridView::THit TGridView::HitTest(const TRect& rect, int firstLine, int x, int 
     hit.area = THit::Header;
   } else if (y >= rowsTop && y < footerTop) {
     for (const TRowLine& line : RowLines(rect, firstLine))
-      if (y >= line.top && y < line.top + RowHeight) at = line;
+      if (y >= line.top && y < line.top + LineHeight(line)) at = line;
     if (at.row >= 0) {
       hit.area = at.detail != nullptr ? THit::Detail : THit::Row;
       hit.row = at.row;
@@ -665,7 +689,7 @@ TGridView::THit TGridView::HitTest(const TRect& rect, int firstLine, int x, int 
 
 int TGridView::RowsInView(const TRect& rect) const {
   const int used = RowsTop(rect) - rect.Top + (Footer ? RowHeight + 2 : 0);
-  return std::max(1, (rect.Height() - used) / RowHeight);
+  return std::max(1, (rect.Height() - used) / DataRowHeight());
 }
 
 bool TGridView::RowShown(const TRect& rect, int firstLine, int row) const {

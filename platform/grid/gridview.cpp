@@ -142,6 +142,7 @@ void TGridView::Notification(TComponent* component, TOperation operation) {
   EraseComponent(bands_, component);
   EraseComponent(summaries_, component);
   if (component == IncSearchItem) IncSearchItem = nullptr;
+  if (component == PreviewColumn) PreviewColumn = nullptr;
   if (component == focusedColumn_) focusedColumn_ = nullptr;
   if (component == level_) level_ = nullptr;
   if (component == grid_) grid_ = nullptr;
@@ -160,6 +161,7 @@ void TGridView::RemoveColumn(TGridColumn* column) {
   column->view_ = nullptr;
   if (focusedColumn_ == column) focusedColumn_ = nullptr;
   if (IncSearchItem == column) IncSearchItem = nullptr;
+  if (PreviewColumn == column) PreviewColumn = nullptr;
   if (!IsDestroying()) Rebuild();
 }
 

@@ -165,24 +165,6 @@ TEST_F(ErrorLogTest, RecordChangedInAPostDropsTheChange) {
   EXPECT_EQ(HandleDataSetError(&admin, ksdb::EKSDBEngineError(8708)), daRetry);
 }
 
-// A second session of the program over the same folder.
-struct TOtherCopy {
-  explicit TOtherCopy(const std::string& Folder) : Session(nullptr), Db(nullptr), Table(nullptr) {
-    Session.SetSessionName("OtherCopy");
-    Session.Open();
-    Db.SetSessionName("OtherCopy");
-    Db.SetDatabaseName("OtherRavir");
-    Db.SetDirectory(Folder);
-    Table.SetSessionName("OtherCopy");
-    Table.SetDatabaseName("OtherRavir");
-    Table.SetTableName("Administration");
-    Table.Open();
-  }
-  ksdb::TKSDBSession Session;
-  ksdb::TKSDBDatabase Db;
-  ksdb::TKSDBTable Table;
-};
-
 TEST_F(ErrorLogTest, RealEngineErrors) {
   const std::string locked =
       std::string("The record you are trying to edit is currently locked. Do you want to try to edit this record "
@@ -190,7 +172,7 @@ TEST_F(ErrorLogTest, RealEngineErrors) {
       LineBreak + LineBreak +
       "Note:  If you are running the database over a network, you are most likely seeing this message because "
       "another user is currently editing this record.";
-  TOtherCopy other(DataFolder());
+  kstest::foundation::TOtherCopy other(DataFolder());
   // A locked record fails at once rather than after the usual waits.
   ksdb::TKSDBSession& session = *Dm0().KSDBDatabase1->Session();
   const uint8_t retries = session.LockRetryCount();

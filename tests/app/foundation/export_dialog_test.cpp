@@ -114,7 +114,9 @@ TEST_F(ExportDialogTest, EachTypeWritesItsFileAndTheTypeIsKept) {
     ASSERT_TRUE(fs::exists(file));
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!c.start.empty()) EXPECT_NE(bytes.find(c.start), std::string::npos) << bytes.substr(0, 80);
+    if (!c.start.empty()) {
+      EXPECT_NE(bytes.find(c.start), std::string::npos) << bytes.substr(0, 80);
+    }
     EXPECT_EQ(Value("select Export_Format_Index from Option"), std::to_string(c.type)) << "kept on closing";
   }
   // The kept type is preselected.

@@ -17,35 +17,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The starting DATA folder, built on first use and removed at the end of
-// the run.
-class StartingFolder : public ::testing::Environment {
- public:
-  static const std::string& Path() {
-    static StartingFolder* env = [] {
-      auto* e = new StartingFolder;
-      ::testing::AddGlobalTestEnvironment(e);
-      return e;
-    }();
-    if (env->FDir == nullptr) {
-      env->FDir = std::make_unique<kstest::TempDir>();
-      env->FPath = env->FDir->File("Data");
-      ks::BuildDataFolder(env->FPath, ks::DefaultDataFolderSource());
-    }
-    return env->FPath;
-  }
-  void TearDown() override { FDir.reset(); }
-
- private:
-  std::unique_ptr<kstest::TempDir> FDir;
-  std::string FPath;
-};
+// The starting DATA folder, which the build makes with the builder tool
+// (tests/CMakeLists.txt); tests copy it and never change it.
+const char* StartingFolderPath() { return KS_TEST_STARTING_FOLDER; }
 
 }  // namespace
 
+TOtherCopy::TOtherCopy(const std::string& Folder, const std::string& TableName)
+    : Session(nullptr), Db(nullptr), Table(nullptr) {
+  Session.SetSessionName("OtherCopy");
+  Session.Open();
+  Db.SetSessionName("OtherCopy");
+  Db.SetDatabaseName("OtherRavir");
+  Db.SetDirectory(Folder);
+  Table.SetSessionName("OtherCopy");
+  Table.SetDatabaseName("OtherRavir");
+  Table.SetTableName(TableName);
+  Table.Open();
+}
+
 void CopyStartingDataFolder(const std::string& Folder) {
   fs::create_directories(Folder);
-  for (const fs::directory_entry& e : fs::directory_iterator(StartingFolder::Path())) {
+  for (const fs::directory_entry& e : fs::directory_iterator(StartingFolderPath())) {
     fs::copy_file(e.path(), fs::path(Folder) / e.path().filename());
   }
 }

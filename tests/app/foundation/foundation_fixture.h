@@ -13,6 +13,9 @@
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/main_window_services.h"
+#include "engine/access/database.h"
+#include "engine/access/session.h"
+#include "engine/access/table.h"
 #include "platform/runtime/registryini.h"
 #include "tests/platform/ui/ui_test.h"
 #include "tests/support/temp_dir.h"
@@ -33,6 +36,12 @@ class TRecordingMainWindow : public ks::IMainWindowServices {
   void SetNeedToUpdateAdminDataPath(bool Value) override { NeedToUpdateAdminDataPath = Value; }
   void RestoreFromBackup() override { Calls.push_back("RestoreFromBackup"); }
   void TerminateProgram() override { Calls.push_back("TerminateProgram"); }
+  void UpdateLeaderServiceRecord(int32_t aPersonID) override {
+    Calls.push_back("UpdateLeaderServiceRecord " + std::to_string(aPersonID));
+  }
+  void AddItemToAnOrder(const std::string& aItemNumber, const std::string& aCaller, bool aShowMessage) override {
+    Calls.push_back("AddItemToAnOrder " + aItemNumber + " " + aCaller + (aShowMessage ? " true" : " false"));
+  }
 
   bool Visible = true;
   std::string TempPath = "/tmp/";
@@ -40,6 +49,15 @@ class TRecordingMainWindow : public ks::IMainWindowServices {
   int DialogResult = 0;
   bool NeedToUpdateAdminDataPath = false;
   std::vector<std::string> Calls;
+};
+
+// A second copy of the program over the same folder, with one table of it
+// open (to lock its rows).
+struct TOtherCopy {
+  explicit TOtherCopy(const std::string& Folder, const std::string& TableName = "Administration");
+  ksdb::TKSDBSession Session;
+  ksdb::TKSDBDatabase Db;
+  ksdb::TKSDBTable Table;
 };
 
 // A copy of the starting DATA folder (built once per process) at Folder.

@@ -1,5 +1,5 @@
-// The member picker over a copy of the starting DATA folder with a few
-// members whose filing names hold an apostrophe.
+// The member picker over a copy of the starting DATA folder whose sample
+// members give way to a few whose filing names hold an apostrophe.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +20,7 @@ class SelectMemberTest : public LoginTest {
  protected:
   void SetUp() override {
     LoginTest::SetUp();
+    Exec("delete from Person");
     for (const char* filing : {"O'Brien, Pat", "Lobo, O'Brady", "Obrien, Sam", "Brown, Tom", "Zo'be, Ann"}) {
       ksdb::TKSDBQuery q(nullptr);
       q.SetDatabaseName(RavirDatabaseName);

@@ -63,7 +63,7 @@ class QtUiTest : public ::testing::Test {
     app_ = std::make_unique<ks::TApplication>(std::move(backend));
     app_->Title = "Keystead Database";
     app_->OnException = [](ks::TPersistent*, const ks::Exception& e) { ADD_FAILURE() << e.Message(); };
-    ks::TLayoutStore::Instance().AddFolder(FormsDir());
+    AddLayoutFolders();
   }
   void TearDown() override { app_.reset(); }
 

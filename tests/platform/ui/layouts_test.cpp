@@ -1,4 +1,4 @@
-// Layout resources: every resource under resources/forms loads and binds;
+// Layout resources: every layout the platform's tests use loads and binds;
 // bad resources are refused with their file and line; a descendant inherits
 // its ancestor's layout.
 #include <gtest/gtest.h>
@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/grid/grid.h"
 #include "platform/report/preview.h"
 #include "tests/platform/ui/test_forms.h"
 #include "tests/platform/ui/ui_test.h"
@@ -49,52 +48,29 @@ TFormPlain* MakePlain(const std::string& text, std::function<void(TFormBinder&)>
   return f;
 }
 
-// A window of whatever class a layout names, its handlers left unbound.
-class TFormNamed : public TForm {
- public:
-  TFormNamed(TComponent* owner, std::string name) : TForm(owner), name_(std::move(name)) {}
-  std::string ClassName() const override { return name_; }
-
- private:
-  std::string name_;
-};
-
 TEST_F(LayoutTest, EveryResourceLoadsAndBinds) {
-  // The resources the platform's stand-ins bind are bound here; the
-  // program's own windows bind theirs in the program's tests, and here they
-  // only have to load.
+  // Each copy under tests/platform/ui/forms must have a stand-in here that
+  // binds it; the platform's own windows load from resources/forms (the
+  // program's windows there are the program's tests' business).
   int checked = 0;
   RegisterReportClasses(TClassRegistry::Instance());
-  RegisterGridClasses(TClassRegistry::Instance());
-  ksdb::RegisterAccessClasses(TClassRegistry::Instance());
-  for (const auto& entry : std::filesystem::directory_iterator(FormsDir())) {
+  auto check = [&](TForm* form) {
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->IsLoading());
+    delete form;
+    ++checked;
+  };
+  for (const auto& entry : std::filesystem::directory_iterator(TestFormsDir())) {
     if (entry.path().extension() != ".form") continue;
     const std::string name = entry.path().stem().string();
     SCOPED_TRACE(name);
-    TForm* form = nullptr;
-    if (name == "TFormLogin") form = MakeForm<TFormLogin>(Application);
-    else if (name == "TFormDataEntryAncestor") form = MakeForm<TFormDataEntryAncestor>(Application);
-    else if (name == "TFormSampleRecord") form = MakeForm<TFormSampleRecord>(Application);
-    else if (name == "TFormReportPreview") form = MakeForm<TFormReportPreview>(Application);
-    else if (name == "TFormReportPrintDialog") form = MakeForm<TFormReportPrintDialog>(Application);
-    else {
-      auto* named = new TFormNamed(Application, name);
-      try {
-        named->LoadFromResources();
-        DiscardLayout(named);
-        named->EndLoading();
-      } catch (const std::exception& e) {
-        ADD_FAILURE() << name << ": " << e.what();
-        DiscardLayout(named);
-      }
-      delete named;
-    }
-    if (form != nullptr) {
-      EXPECT_FALSE(form->IsLoading());
-      delete form;
-      ++checked;
-    }
+    if (name == "TFormLogin") check(MakeForm<TFormLogin>(Application));
+    else if (name == "TFormDataEntryAncestor") check(MakeForm<TFormDataEntryAncestor>(Application));
+    else if (name == "TFormSampleRecord") check(MakeForm<TFormSampleRecord>(Application));
+    else ADD_FAILURE() << "no window class loads " << name;
   }
+  check(MakeForm<TFormReportPreview>(Application));
+  check(MakeForm<TFormReportPrintDialog>(Application));
   EXPECT_EQ(checked, 5);
 }
 

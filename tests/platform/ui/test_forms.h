@@ -1,29 +1,24 @@
-// Windows of the tests' own over the real layouts: the login window and the
-// record-window ancestor with a small descendant.  Their handlers are the
-// tests' (the windows' behaviour belongs to the program).
+// Windows of the tests' own over copies of program layouts (under
+// tests/platform/ui/forms): the login window and the record-window ancestor
+// with a small descendant.  Their handlers are the tests' (the windows'
+// behaviour belongs to the program).
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "engine/access/query.h"
-#include "engine/access/registration.h"
-#include "engine/access/table.h"
-#include "layouts/TFormDataEntryAncestor.layout.h"
-#include "layouts/TFormLogin.layout.h"
-#include "layouts/TFormSampleRecord.layout.h"
 #include "platform/ui/ui.h"
+#include "test_layouts/TFormDataEntryAncestor.layout.h"
+#include "test_layouts/TFormLogin.layout.h"
+#include "test_layouts/TFormSampleRecord.layout.h"
 
 namespace kstest {
 
-class TFormLogin : public ks::TFormLoginLayout<TFormLogin> {
+class TFormLogin : public TFormLoginLayout<TFormLogin> {
   friend TFormLoginLayout;
 
  public:
-  // The layout holds the access layer's table and queries.
-  explicit TFormLogin(ks::TComponent* owner) : TFormLoginLayout(owner) {
-    ksdb::RegisterAccessClasses(ks::TClassRegistry::Instance());
-  }
+  using TFormLoginLayout::TFormLoginLayout;
 
   // What the tests' handlers saw.
   std::vector<ks::TDateTime> ticks;
@@ -82,7 +77,7 @@ class TFormLogin : public ks::TFormLoginLayout<TFormLogin> {
   }
 };
 
-class TFormDataEntryAncestor : public ks::TFormDataEntryAncestorLayout<TFormDataEntryAncestor> {
+class TFormDataEntryAncestor : public TFormDataEntryAncestorLayout<TFormDataEntryAncestor> {
   friend TFormDataEntryAncestorLayout;
 
  public:
@@ -109,7 +104,7 @@ class TFormDataEntryAncestor : public ks::TFormDataEntryAncestorLayout<TFormData
   }
 };
 
-class TFormSampleRecord : public ks::TFormSampleRecordLayout<TFormSampleRecord, TFormDataEntryAncestor> {
+class TFormSampleRecord : public TFormSampleRecordLayout<TFormSampleRecord, TFormDataEntryAncestor> {
   friend TFormSampleRecordLayout;
 
  public:

@@ -2,7 +2,7 @@
 //
 // It installs an application over the headless backend with a virtual clock
 // at a given moment and a screen size, points the layout store at
-// resources/forms, and reports script failures as test failures.  At the end
+// resources/forms (see AddLayoutFolders), and reports script failures as test failures.  At the end
 // every expectation must have been used; a failing test prints the
 // transcript and the state of the windows involved.
 #pragma once
@@ -50,6 +50,21 @@ inline std::string RepoRoot() {
   return root;
 }
 inline std::string FormsDir() { return RepoRoot() + "/resources/forms"; }
+// The platform tests' copies of the program layouts their stand-in windows
+// load (the login window and the record-window ancestor), with the sample
+// descendant.
+inline std::string TestFormsDir() { return RepoRoot() + "/tests/platform/ui/forms"; }
+
+// Where a test's windows find their layouts: resources/forms, and for the
+// platform's own tests (KS_PLATFORM_LAYOUT_COPIES, set for their
+// executables) their copies first, so the program's layouts may change
+// without touching them.
+inline void AddLayoutFolders() {
+#ifdef KS_PLATFORM_LAYOUT_COPIES
+  ks::TLayoutStore::Instance().AddFolder(TestFormsDir());
+#endif
+  ks::TLayoutStore::Instance().AddFolder(FormsDir());
+}
 
 class TUiTest : public ::testing::Test {
  protected:
@@ -63,7 +78,7 @@ class TUiTest : public ::testing::Test {
     ui_->OnFailure = [](const std::string& message) { ADD_FAILURE() << message; };
     app_ = std::make_unique<ks::TApplication>(std::move(backend));
     app_->Title = "Keystead Database";
-    ks::TLayoutStore::Instance().AddFolder(FormsDir());
+    AddLayoutFolders();
   }
 
   void TearDown() override {

@@ -19,6 +19,7 @@
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/optimizer.h"
 #include "tests/engine/sql/filters/filter_fixture.h"
+#include "tests/support/scale.h"
 
 namespace kstest {
 namespace {
@@ -136,7 +137,7 @@ class FilterTest : public ::testing::Test {
 TEST_F(FilterTest, RandomTreesEqualBruteForceWithAndWithoutIndexes) {
   TFilterTable indexed("FiltersIndexed", true), plain("FiltersPlain", false);
   std::mt19937 rng(2026);
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < Scaled(20000); ++i) {
     TRow row = RandomRow(rng);
     indexed.Append(row);
     plain.Append(row);

@@ -13,6 +13,7 @@
 
 #include "engine/storage/ksdblb/bitmap.h"
 #include "tests/engine/storage/ksdben_cursor/btree_fixture.h"
+#include "tests/support/scale.h"
 
 namespace kstest {
 namespace {
@@ -183,7 +184,7 @@ TEST(BTreeModelTest, RandomChangesAgreeWithTheModel) {
   std::uniform_int_distribution<int> op(0, 99), points(0, 100);
   int32_t nextID = 1, nextRecno = 1;
   std::vector<int32_t> freeRecnos;
-  const int kOps = 50000, kBatch = 2500;
+  const int kOps = Scaled(50000), kBatch = 2500;
   for (int i = 1; i <= kOps; ++i) {
     const int o = op(rng);
     // Grow in the first half, shrink in the second, so that merges happen too.

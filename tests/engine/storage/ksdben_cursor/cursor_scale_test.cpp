@@ -14,6 +14,7 @@
 
 #include "tests/support/ksdb_tables.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/scale.h"
 
 namespace kstest {
 namespace {
@@ -47,7 +48,7 @@ std::vector<int32_t> CodesInOrder(TKSDBCursor& c) {
 
 TEST(CursorScaleTest, HundredThousandRecordsAreFoundThroughEveryIndex) {
   TempDir dir;
-  constexpr int32_t kRecords = 100000;
+  constexpr int32_t kRecords = Scaled(100000);
   std::mt19937 rng(20261217);
   std::vector<TClubber> model;
   std::vector<int32_t> codes(kRecords);
@@ -226,7 +227,7 @@ class CursorModelTest : public ::testing::Test {
 
 TEST_F(CursorModelTest, FiftyThousandChangesAgreeWithTheModel) {
   std::mt19937 rng(7);
-  constexpr int kOperations = 50000;
+  constexpr int kOperations = Scaled(50000);
   constexpr int kBatch = 2500;
   int32_t nextCode = 1;
   std::vector<uint8_t> r(c->RecordSize());

@@ -16,6 +16,7 @@
 #include "engine/storage/ksdben/indexnav.h"
 #include "engine/storage/ksdben/recordset.h"
 #include "tests/engine/storage/ksdben_cursor/btree_fixture.h"
+#include "tests/support/scale.h"
 
 namespace kstest {
 namespace {
@@ -164,7 +165,7 @@ std::string NameOf(int32_t i) {
 }
 
 TEST(IndexNavigatorTest, HundredThousandRecordsThroughEveryIndex) {
-  constexpr int32_t kRecords = 100000;
+  constexpr int32_t kRecords = Scaled(100000);
   ClubTable t("Clubbers100k");
   std::mt19937 rng(7);
   std::vector<int32_t> codes(kRecords);

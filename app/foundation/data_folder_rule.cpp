@@ -1,0 +1,127 @@
+#include "app/foundation/data_folder_rule.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "app/foundation/app_settings.h"
+#include "app/foundation/data_not_found_dialog.h"
+#include "app/foundation/dm0.h"
+#include "app/foundation/main_window_services.h"
+#include "app/foundation/messages.h"
+#include "app/foundation/session_state.h"
+#include "engine/access/database.h"
+#include "platform/runtime/sysutils.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
+
+namespace ks {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program file's fixed name; any other name leaves the program folder
+// empty.
+constexpr const char* ProgramFileName = "keystead";
+// The file that tells a DATA folder.
+constexpr const char* MarkerFileName = "Administration.dat";
+
+// True when Folder holds the marker file, its name in any letter case.
+bool HoldsMarkerFile(const std::string& Folder) {
+  std::error_code ec;
+  if (Folder.empty() || !fs::is_directory(Folder, ec)) return false;
+  for (fs::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (SameText(it->path().filename().string(), MarkerFileName) && it->is_regular_file(ec)) return true;
+  }
+  return false;
+}
+
+// The folder of the running program file when the file has the program's
+// name, else empty (which stands for the home folder).
+std::string ProgramFolder() {
+  if (Application == nullptr || fs::path(Application->ExeName).filename() != ProgramFileName) return std::string();
+  return RunningProgramFolder();
+}
+
+ksdb::TKSDBDatabase& RavirDatabase() {
+  if (DM0() == nullptr) throw Exception("The engine data module does not exist");
+  return *DM0()->KSDBDatabase1;
+}
+
+void EndProgram() {
+  if (IMainWindowServices* main = MainWindowServices()) main->TerminateProgram();
+  else if (Application != nullptr) Application->Terminate();
+}
+
+}  // namespace
+
+bool ChooseDataFolderAtStart() {
+  ksdb::TKSDBDatabase& database = RavirDatabase();
+  database.Close();
+  const std::string programFolder = ProgramFolder();
+  const std::string besideProgram = (programFolder.empty() ? HomeFolder() : programFolder) + "/Data";
+  try {
+    if (HoldsMarkerFile(besideProgram)) {
+      SetDataPath(besideProgram);
+      database.SetDirectory(besideProgram);
+    } else {
+      database.SetDirectory(DataPath());
+    }
+  } catch (const std::exception&) {
+    database.SetDirectory(DataPath());
+  }
+  if (HoldsMarkerFile(database.Directory())) return true;
+
+  auto* dialog = MakeForm<TDialogDataNotFound>(Application);
+  dialog->SetPath(database.Directory());
+  dialog->ShowModal();
+  IMainWindowServices* main = MainWindowServices();
+  switch (main != nullptr ? main->DataDialogModalResult() : 0) {
+    case 1:
+      main->RestoreFromBackup();
+      return true;
+    case 2:
+      EndProgram();
+      return false;
+    default:
+      return ResetDataConnection();
+  }
+}
+
+bool ResetDataConnection() {
+  try {
+    ksdb::TKSDBDatabase& database = RavirDatabase();
+    database.Close();
+    if (IMainWindowServices* main = MainWindowServices()) main->SetNeedToUpdateAdminDataPath(true);
+    SetDataPath(BrowseForFolder("Select the location of the DATA folder", HomeFolder()));
+    if (!HoldsMarkerFile(DataPath())) {
+      const bool again = MessageDlg("The data files were not found in folder " + DataPath() + LineBreak + LineBreak +
+                                        "Do you want to try again to locate the Data folder using the Directory "
+                                        "Browser?",
+                                    TMsgDlgType::Error, mbYes | mbNo) == mrYes;
+      if (!again) {
+        ShowErrorMessage("Since the Keystead's DATA folder was not found, the application must terminate.");
+        EndProgram();
+        return false;
+      }
+      SetDataPath(BrowseForFolder("Select the location of the Database DATA folder", HomeFolder()));
+    }
+    database.SetDirectory(DataPath());
+    database.Open();
+    SetPrivateDirectoryPath();
+    WritePathSettings();
+    return true;
+  } catch (const std::exception& e) {
+    ShowErrorMessage(std::string("Error: FormMain.ResetDataConnection: ") + e.what());
+    ShowErrorMessage(std::string("An error was encountered when trying to open the data files in the selected "
+                                 "folder. The application must terminate.") +
+                     LineBreak + LineBreak + LineBreak + LineBreak +
+                     "Note: You may try to run the application again and use the directorybrowser to locate the "
+                     "DATA folder.");
+    EndProgram();
+    return false;
+  }
+}
+
+}  // namespace ks

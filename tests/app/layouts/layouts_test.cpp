@@ -1,0 +1,96 @@
+// Every window layout of resources/forms loads and binds with its window
+// class: the program's windows and the platform's report preview and print
+// dialog.  A layout whose program class a later change brings is named as
+// waiting; any other layout without a class fails.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "app/foundation/data_not_found_dialog.h"
+#include "app/foundation/dialog_select_member.h"
+#include "app/foundation/error_log_window.h"
+#include "app/foundation/formexportdlg.h"
+#include "app/foundation/formlogin.h"
+#include "app/foundation/formmaintenancelogin.h"
+#include "app/foundation/formpassworddlgs.h"
+#include "app/foundation/formsmallwindows.h"
+#include "app/foundation/formsplash.h"
+#include "app/main/formmain.h"
+#include "engine/access/registration.h"
+#include "platform/chart/chart.h"
+#include "platform/grid/grid.h"
+#include "platform/report/preview.h"
+#include "tests/platform/ui/ui_test.h"
+
+namespace ks {
+namespace {
+
+class ProgramLayoutTest : public kstest::TUiTest {};
+
+// A window of class T loaded and bound, its creation steps left out (they
+// need the data modules and more; each window's own tests run them).
+template <class T>
+class TBoundOnly : public T {
+ public:
+  using T::T;
+
+ protected:
+  void Created() override {}
+};
+
+template <class T>
+TForm* Bound() {
+  return MakeForm<TBoundOnly<T>>(Application);
+}
+
+TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
+  RegisterChartClasses(TClassRegistry::Instance());
+  RegisterGridClasses(TClassRegistry::Instance());
+  RegisterReportClasses(TClassRegistry::Instance());
+  ksdb::RegisterAccessClasses(TClassRegistry::Instance());
+  const std::map<std::string, std::function<TForm*()>> classes = {
+      {"TDialogAncestor", Bound<TDialogAncestor>},
+      {"TDialogDataNotFound", Bound<TDialogDataNotFound>},
+      {"TDialogSelectMember", Bound<TDialogSelectMember>},
+      {"TFormAboutBox", Bound<TFormAboutBox>},
+      {"TFormChangePasswordDlg", Bound<TFormChangePasswordDlg>},
+      {"TFormErrorLogDlg", Bound<TFormErrorLogDlg>},
+      {"TFormExportDlg", Bound<TFormExportDlg>},
+      {"TFormLogin", Bound<TFormLogin>},
+      {"TFormMain", Bound<TFormMain>},
+      {"TFormMaintenanceModeLoginMsgDlg", Bound<TFormMaintenanceModeLoginMsgDlg>},
+      {"TFormMaintenanceModeMessageDlg", Bound<TFormMaintenanceModeMessageDlg>},
+      {"TFormNewAdminUserDlg", Bound<TFormNewAdminUserDlg>},
+      {"TFormSplash", Bound<TFormSplash>},
+      {"TFormReportPreview", Bound<TFormReportPreview>},
+      {"TFormReportPrintDialog", Bound<TFormReportPrintDialog>},
+  };
+  // Layouts whose window classes are still to come.
+  const std::set<std::string> waiting = {"TFormDataEntryAncestor"};
+  std::set<std::string> seen;
+  for (const auto& entry : std::filesystem::directory_iterator(kstest::FormsDir())) {
+    if (entry.path().extension() != ".form") continue;
+    const std::string name = entry.path().stem().string();
+    SCOPED_TRACE(name);
+    seen.insert(name);
+    const auto it = classes.find(name);
+    if (it == classes.end()) {
+      if (waiting.count(name) == 0) ADD_FAILURE() << "no window class loads " << name;
+      continue;
+    }
+    EXPECT_EQ(waiting.count(name), 0u) << "a window class binds it: take its name off the waiting list";
+    TForm* form = it->second();
+    EXPECT_EQ(form->ClassName(), name);
+    EXPECT_FALSE(form->IsLoading());
+    delete form;
+  }
+  for (const auto& [name, make] : classes) EXPECT_EQ(seen.count(name), 1u) << name << " has no layout";
+  for (const std::string& name : waiting) EXPECT_EQ(seen.count(name), 1u) << name << " waits for a layout it lacks";
+}
+
+}  // namespace
+}  // namespace ks

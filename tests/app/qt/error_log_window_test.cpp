@@ -1,0 +1,121 @@
+// The error log window shown for real (Qt, offscreen): a picture of it with
+// two rows selected, each row's description painted on its preview line.
+//
+// The picture (error-log-window.png, under $KS_SCREENSHOTS when set) shows
+// the tool bar (Close, Refresh, Print Preview, Delete Selected Error(s),
+// Delete All), the grid's headers ID, User_ID, User, Error Timestamp and
+// Version, twelve rows newest first, each with its description in navy on
+// the line under its cells, rows 2 and 4 selected, and the footer
+// "12 errors  [2]" under the timestamp column.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/foundation/dm0.h"
+#include "app/foundation/dm1.h"
+#include "app/foundation/error_log_window.h"
+#include "app/foundation/session_state.h"
+#include "engine/access/table.h"
+#include "platform/qt/qtapp.h"
+#include "platform/report/output.h"
+#include "platform/runtime/sysutils.h"
+#include "tests/app/foundation/foundation_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace ks {
+namespace {
+
+// The process's Qt host, never destroyed: Qt's own globals are gone by the
+// time statics are.
+void StartQt() {
+  static qt::TQtHost* host = [] {
+    static int argc = 1;
+    static char name[] = "ks_app_qt_test";
+    static char* argv[] = {name, nullptr};
+    return new qt::TQtHost(argc, argv);
+  }();
+  (void)host;
+}
+
+// Where pictures for people go: $KS_SCREENSHOTS when set, else `Fallback`.
+std::string ScreenshotPath(const std::string& Fallback, const std::string& Name) {
+  const char* dir = std::getenv("KS_SCREENSHOTS");
+  return std::string(dir != nullptr && *dir != 0 ? dir : Fallback.c_str()) + "/" + Name;
+}
+
+class ErrorLogWindowQtTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartQt();
+    FApp = std::make_unique<TApplication>(qt::MakeQtBackend());
+    FApp->Title = "Keystead Database";
+    FApp->OnException = [](TPersistent*, const Exception& e) { ADD_FAILURE() << e.Message(); };
+    kstest::AddLayoutFolders();
+    kstest::foundation::ResetEngine();
+    ResetSessionState();
+    RegisterGridClasses(TClassRegistry::Instance());
+    RegisterReportClasses(TClassRegistry::Instance());
+    kstest::foundation::CopyStartingDataFolder(FDir.File("Data"));
+    FDm0 = new TDM0(Application);
+    FDm0->KSDBDatabase1->SetDirectory(FDir.File("Data"));
+    FDm0->KSDBDatabase1->Open();
+    FDm1 = new TDM1(Application);
+    ksdb::TKSDBTable& log = *FDm1->tblError_Log;
+    log.Open();
+    for (int i = 1; i <= 12; ++i) {
+      log.Append();
+      log.FieldByName("Error_Timestamp")->SetAsDateTime(EncodeDate(2026, 12, 1) + EncodeTime(8, i, 0, 0));
+      log.FieldByName("User_ID")->SetAsInteger(100);
+      log.FieldByName("User_Screen_Name")->SetAsString("admin");
+      log.FieldByName("Error_Description")->SetAsString("FormMember.Save: the member could not be saved (" +
+                                                       IntToStr(i) + ")");
+      log.FieldByName("Version")->SetAsString("1.0.0.1");
+      log.Post();
+    }
+    SetCurrentUser(100, "admin", "The Administrator", "Administrator", 2);
+  }
+  void TearDown() override {
+    delete FDm1;
+    FDm0->KSDBDatabase1->Close();
+    delete FDm0;
+    ResetSessionState();
+    kstest::foundation::ResetEngine();
+    FApp.reset();
+  }
+
+ private:
+  std::unique_ptr<TApplication> FApp;
+  kstest::TempDir FDir;
+  TDM0* FDm0 = nullptr;
+  TDM1* FDm1 = nullptr;
+};
+
+TEST_F(ErrorLogWindowQtTest, PictureWithTheDescriptionsOnTheirPreviewLines) {
+  auto* f = MakeForm<TFormErrorLogDlg>(Application);
+  f->Show();
+  TGridView* v = f->tvErrorLog;
+  v->SelectRow(2, true);
+  v->SelectRow(4, true);
+  Application->ProcessMessages();
+  qt::TurnEventLoop();
+  kstest::TempDir dir;
+  const std::string file = ScreenshotPath(dir.path(), "error-log-window.png");
+  std::string error;
+  EXPECT_TRUE(qt::SaveControlPng(*f, file, error)) << error;
+  EXPECT_GT(std::filesystem::file_size(file), 0u);
+  // What the picture shows: 12 rows, each a whole row (cells and preview
+  // line) below the one before it, the footer with the selection.
+  const TRect rect{0, 0, f->cxGrid1->Width(), f->cxGrid1->Height()};
+  const TRect row1 = v->CellRect(rect, 0, 1, f->colUser);
+  ASSERT_GT(row1.Bottom, 0);
+  EXPECT_EQ(v->CellRect(rect, 0, 2, f->colUser).Top, row1.Top + 36);
+  EXPECT_TRUE(v->RowShown(rect, 0, 11));
+  EXPECT_EQ(v->FooterText(f->colErrorTimestamp), "12 errors  [2]");
+  EXPECT_NE(f->cxGrid1->Dump().find("preview: FormMember.Save: the member could not be saved (12)"), std::string::npos);
+  delete f;
+}
+
+}  // namespace
+}  // namespace ks
