@@ -7,8 +7,4 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh default
 scripts/sample_data.sh build/default
-if [ -x build/default/app/keystead ]; then
-  exec build/default/app/keystead "$@"
-fi
-echo "The program's window is not there yet."
-echo "Run the tests with: scripts/test.sh"
+exec build/default/app/keystead "$@"

@@ -32,6 +32,36 @@ class IMainWindowServices {
   virtual void RestoreFromBackup() = 0;
   // Ends the program: no later start-up step runs.
   virtual void TerminateProgram() = 0;
+
+  // What the login window, the maintenance notices and the member picker
+  // call.  A main window that lacks them (the tests' stand-ins) does
+  // nothing.
+  virtual void SetChurchName(const std::string& Value) { (void)Value; }
+  virtual void SetClubName(const std::string& Value) { (void)Value; }
+  virtual void SetOkToRunUpdates(bool Value) { (void)Value; }
+  virtual void SetApplicationIsTerminating(bool Value) { (void)Value; }
+  virtual void SetSwitchUserWasInvoked(bool Value) { (void)Value; }
+  virtual void SetNeedToInvokeKioskMode(bool Value) { (void)Value; }
+  virtual void SetFindDialogRecordID(int32_t Value) { (void)Value; }
+  // The minute timer: the login window stops it while it is up.
+  virtual void SetMinuteTimerEnabled(bool Value) { (void)Value; }
+  // The skin of the program's windows by its stored name ("Native").
+  virtual void SetSkin(const std::string& Name) { (void)Name; }
+  // Records the log-out of the current user.
+  virtual void LogoutUser() {}
+  // Marks every account logged off and releases maintenance mode, after a
+  // confirmation when Ask is true; true when it did so.
+  virtual bool LogOffAllUsers(bool Ask) { (void)Ask; return false; }
+  // Stores this computer's name in the current user's row.
+  virtual void LogMyComputerName() {}
+  // Opens the database utilities on their repair function, then ends.
+  virtual void RunRepair() {}
+  // The club names and household letters checked out to Secondary copies,
+  // comma-separated.
+  virtual std::string GetStringOfCheckedOutClubs(const std::string& aDatabase) { (void)aDatabase; return {}; }
+  // The recent DATA folders of table MRU_Path.
+  virtual void AddPathToMRU(const std::string& aPath, const std::string& aType) { (void)aPath, (void)aType; }
+  virtual void RemovePathToMRU(const std::string& aPath, const std::string& aType) { (void)aPath, (void)aType; }
   // Brings the leader's Leader_Service row of the current club year up to
   // date (after the leader was made "Active").
   virtual void UpdateLeaderServiceRecord(int32_t aPersonID);

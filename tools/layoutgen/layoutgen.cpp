@@ -211,7 +211,9 @@ std::string Generate(const Options& options) {
   w.Line("");
   w.Line("#include \"platform/ui/ui.h\"");
   w.Line("");
-  w.Line("// Where the layouts' component kinds are found.");
+  w.Line("// Where the layouts' component kinds are found.  A namespace of kinds");
+  w.Line("// that the including file does not use is only declared here.");
+  for (const std::string& k : options.kinds) w.Line("namespace " + k + " {}");
   w.Line("namespace " + options.ns + "::layout_kinds {");
   for (const std::string& k : options.kinds) w.Line("using namespace ::" + k + ";");
   w.Line("}  // namespace " + options.ns + "::layout_kinds");

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "engine/access/registration.h"
 #include "platform/chart/chart.h"
 #include "platform/grid/grid.h"
 #include "platform/report/output.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   ks::RegisterChartClasses(ks::TClassRegistry::Instance());
   ks::RegisterGridClasses(ks::TClassRegistry::Instance());
   ks::RegisterReportClasses(ks::TClassRegistry::Instance());
+  ksdb::RegisterAccessClasses(ks::TClassRegistry::Instance());
   ks::TLayoutStore::Instance().AddFolder(forms);
   ks::TApplication app(ks::qt::MakeQtBackend());
   app.Title = "Keystead Database";

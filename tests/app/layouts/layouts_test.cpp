@@ -11,7 +11,16 @@
 #include <string>
 
 #include "app/foundation/data_not_found_dialog.h"
+#include "app/foundation/dialog_select_member.h"
 #include "app/foundation/error_log_window.h"
+#include "app/foundation/formexportdlg.h"
+#include "app/foundation/formlogin.h"
+#include "app/foundation/formmaintenancelogin.h"
+#include "app/foundation/formpassworddlgs.h"
+#include "app/foundation/formsmallwindows.h"
+#include "app/foundation/formsplash.h"
+#include "app/main/formmain.h"
+#include "engine/access/registration.h"
 #include "platform/chart/chart.h"
 #include "platform/grid/grid.h"
 #include "platform/report/preview.h"
@@ -42,14 +51,26 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
   RegisterChartClasses(TClassRegistry::Instance());
   RegisterGridClasses(TClassRegistry::Instance());
   RegisterReportClasses(TClassRegistry::Instance());
+  ksdb::RegisterAccessClasses(TClassRegistry::Instance());
   const std::map<std::string, std::function<TForm*()>> classes = {
+      {"TDialogAncestor", Bound<TDialogAncestor>},
       {"TDialogDataNotFound", Bound<TDialogDataNotFound>},
+      {"TDialogSelectMember", Bound<TDialogSelectMember>},
+      {"TFormAboutBox", Bound<TFormAboutBox>},
+      {"TFormChangePasswordDlg", Bound<TFormChangePasswordDlg>},
       {"TFormErrorLogDlg", Bound<TFormErrorLogDlg>},
+      {"TFormExportDlg", Bound<TFormExportDlg>},
+      {"TFormLogin", Bound<TFormLogin>},
+      {"TFormMain", Bound<TFormMain>},
+      {"TFormMaintenanceModeLoginMsgDlg", Bound<TFormMaintenanceModeLoginMsgDlg>},
+      {"TFormMaintenanceModeMessageDlg", Bound<TFormMaintenanceModeMessageDlg>},
+      {"TFormNewAdminUserDlg", Bound<TFormNewAdminUserDlg>},
+      {"TFormSplash", Bound<TFormSplash>},
       {"TFormReportPreview", Bound<TFormReportPreview>},
       {"TFormReportPrintDialog", Bound<TFormReportPrintDialog>},
   };
   // Layouts whose window classes are still to come.
-  const std::set<std::string> waiting = {"TFormLogin", "TFormDataEntryAncestor"};
+  const std::set<std::string> waiting = {"TFormDataEntryAncestor"};
   std::set<std::string> seen;
   for (const auto& entry : std::filesystem::directory_iterator(kstest::FormsDir())) {
     if (entry.path().extension() != ".form") continue;

@@ -1,0 +1,50 @@
+// The two password dialogs: the logged-in user changes his own password,
+// and the go-live purge has the kept administrator account (User_ID 100)
+// completed.  Both store only the hash form of a password.
+#pragma once
+
+#include "engine/access/registration.h"
+#include "engine/access/table.h"
+#include "layouts/TFormChangePasswordDlg.layout.h"
+#include "layouts/TFormNewAdminUserDlg.layout.h"
+
+namespace ks {
+
+class TFormChangePasswordDlg : public TFormChangePasswordDlgLayout<TFormChangePasswordDlg> {
+  friend TFormChangePasswordDlgLayout;
+
+ public:
+  explicit TFormChangePasswordDlg(TComponent* Owner) : TFormChangePasswordDlgLayout(Owner) {
+    ksdb::RegisterAccessClasses(TClassRegistry::Instance());
+  }
+
+ private:
+  void editPasswordExit(TPersistent* Sender);
+  void btnOKClick(TPersistent* Sender);
+  void btnCancelClick(TPersistent* Sender);
+  void FormClose(TPersistent* Sender, TCloseAction& Action);
+};
+
+class TFormNewAdminUserDlg : public TFormNewAdminUserDlgLayout<TFormNewAdminUserDlg> {
+  friend TFormNewAdminUserDlgLayout;
+
+ public:
+  explicit TFormNewAdminUserDlg(TComponent* Owner) : TFormNewAdminUserDlgLayout(Owner) {
+    ksdb::RegisterAccessClasses(TClassRegistry::Instance());
+  }
+
+ protected:
+  void Created() override;
+
+ private:
+  // Runs the checks in order; the first that fails shows its error, focuses
+  // its field and gives false.
+  bool ChecksPass();
+  void editPasswordExit(TPersistent* Sender);
+  void btnOKClick(TPersistent* Sender);
+  void FormCloseQuery(TPersistent* Sender, bool& CanClose);
+  void FormClose(TPersistent* Sender, TCloseAction& Action);
+  bool FSaved = false;
+};
+
+}  // namespace ks

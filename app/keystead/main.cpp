@@ -1,0 +1,17 @@
+// The Keystead Database program: the Qt host and backend under the
+// application, then the program entry.
+#include <filesystem>
+#include <system_error>
+
+#include "app/main/program.h"
+#include "platform/qt/qtapp.h"
+#include "platform/ui/application.h"
+
+int main(int argc, char** argv) {
+  ks::qt::TQtHost host(argc, argv);
+  ks::TApplication app(ks::qt::MakeQtBackend());
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  app.ExeName = ec ? std::string(argv[0]) : exe.string();
+  return ks::RunKeysteadProgram();
+}

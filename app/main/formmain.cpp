@@ -1,0 +1,236 @@
+#include "app/main/formmain.h"
+
+#include <filesystem>
+
+#include "app/foundation/app_settings.h"
+#include "app/foundation/data_folder_rule.h"
+#include "app/foundation/dm0.h"
+#include "app/foundation/dm1.h"
+#include "app/foundation/formlogin.h"
+#include "app/foundation/formmaintenancelogin.h"
+#include "app/foundation/formsplash.h"
+#include "app/foundation/general_helpers.h"
+#include "app/foundation/messages.h"
+#include "app/foundation/session_state.h"
+#include "engine/access/database.h"
+#include "engine/access/engine.h"
+#include "engine/access/session.h"
+#include "engine/access/table.h"
+#include "engine/storage/ksdben/engine_error.h"
+#include "platform/runtime/registryini.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
+
+namespace ks {
+
+bool MainFormIsLoading = false;
+
+namespace {
+
+// The engine's errors of a damaged table: header, data record buffers,
+// BLOB block buffers, index page buffers.
+bool IsDamagedTableError(uint16_t Code) { return Code == 8961 || Code == 8962 || Code == 8963 || Code == 8965; }
+
+void CloseAllEngineSessions() {
+  ksdb::TKSDBEngine* engine = ksdb::GetDefaultEngine();
+  if (engine == nullptr) return;
+  for (int i = engine->GetSessionCount(); i-- > 0;) {
+    if (ksdb::TKSDBSession* session = engine->GetSession(i)) session->Close();
+  }
+}
+
+}  // namespace
+
+TFormMain::~TFormMain() { ReleaseSharedObjects(); }
+
+void TFormMain::Created() { FormCreate(); }
+
+void TFormMain::SetMinuteTimerEnabled(bool Value) { Timer1->SetEnabled(Value); }
+
+void TFormMain::Timer1Timer(TPersistent*) {
+  // The minute's work (pending edits, maintenance mode, the accounts reset
+  // elsewhere) comes with the timer's own routines.
+}
+
+void TFormMain::SetStatusBar() {
+  std::string role;
+  if (DM1() != nullptr) role = IsPrimaryDatabase() ? "Primary Database" : "Secondary Database";
+  StatusBar1->Panels(0)->SetText("User: " + DoubleAmpersands(CurrentUserFullName()));
+  StatusBar1->Panels(1)->SetText(role);
+}
+
+void TFormMain::FormCreate() {
+  // 1 to 5: the timer, the locale, the settings file, the splash.
+  Timer1->SetEnabled(false);
+  FLocaleCode = GetLocaleInfoString(LOCALE_ILANGUAGE);
+  FSettingsIniFile = std::make_unique<TRegistryIniFile>();
+  SetSettingsIniFile(FSettingsIniFile.get());
+  MainFormIsLoading = true;
+  FSplash = MakeForm<TFormSplash>(this);
+  FSplash->DisplayMessage("now loading, please wait...");
+  FSplash->Show();
+  Application->ProcessMessages();
+  FSwitchUserWasInvoked = false;
+  FOkToRunUpdates = true;
+
+  try {
+    // 7 and 8: the engine data module (its session's private folder is the
+    // TEMP folder), the paths and the engine's buffers.
+    new TDM0(Application);
+    ReadPathSettings();
+    LoadEngineBufferSettings();
+
+    // 9: the DATA folder.
+    if (!ChooseDataFolderAtStart()) {
+      ReleaseSharedObjects();
+      return;
+    }
+    ksdb::TKSDBDatabase& db = *DM0()->KSDBDatabase1;
+
+    // 10 to 12: the database, the tables data module, DB_User and
+    // Administration.
+    db.Open();
+    new TDM1(Application);
+    DM1()->tblAdministration->DisableControls();
+    if (FDatabaseWasJustRestored) {
+      TerminateProgram();
+      ReleaseSharedObjects();
+      return;
+    }
+    if (!db.Connected()) db.Open();
+    DM1()->tblDB_User->Open();
+    DM1()->tblAdministration->Open();
+
+    // 13 and 14: maintenance mode.
+    if (DM1()->tblAdministration->FieldByName("InMaintenanceMode")->AsBoolean()) {
+      DM1()->tblDB_User->Close();
+      DM1()->tblAdministration->Close();
+      FSplash->Hide();
+      auto* notice = MakeForm<TFormMaintenanceModeLoginMsgDlg>(this);
+      notice->ShowModal();
+      delete notice;
+    }
+    if (FApplicationIsTerminating) {
+      TerminateProgram();
+      ReleaseSharedObjects();
+      Screen.SetCursor(TCursor::crDefault);
+      return;
+    }
+
+    // 15 and 16: the shared tables, the login with the timer on around it.
+    DM1()->tblOption->Open();
+    DM1()->tblNext_ID->Open();
+    DM1()->tblError_Log->Open();
+    DM1()->tblDefault_CSZ->Open();
+    FSplash->Hide();
+    Timer1->SetEnabled(true);
+    ShowLoginDialog();
+    Timer1->SetEnabled(false);
+    FMyComputerOS = OperatingSystemText();
+    if (FProgramEnded) {
+      // The repair chosen at the login has ended the program.
+      ReleaseSharedObjects();
+      return;
+    }
+
+    // 17 and 18.
+    FSplash->DisplayMessage("now loading the local database, please wait...");
+    FSplash->Show();
+    Screen.SetCursor(TCursor::crHourGlass);
+    Application->ProcessMessages();
+    if (FLoginFailed) {
+      ShutDownAfterFailedLogin();
+      return;
+    }
+
+    // What the rest of the start-up will do first: the engine's private
+    // folder for this user, with the paths written.
+    SetPrivateDirectoryPath();
+    DM1()->tblAdministration->EnableControls();
+    FSplash->Close();
+    FSplash = nullptr;
+    MainFormIsLoading = false;
+    SetCaption("Keystead Database");
+    SetStatusBar();
+    Screen.SetCursor(TCursor::crDefault);
+  } catch (const std::exception& e) {
+    StartUpFailed(e);
+  }
+}
+
+void TFormMain::StartUpFailed(const std::exception& E) {
+  Screen.SetCursor(TCursor::crDefault);
+  if (FSplash != nullptr) FSplash->Hide();
+  const auto* engine = dynamic_cast<const ksdb::EKSDBEngineError*>(&E);
+  if (engine != nullptr && IsDamagedTableError(engine->ErrorCode())) {
+    ShowErrorMessage(std::string(E.what()) + LineBreak + LineBreak + LineBreak +
+                     "You will need to run the Database Repair utility.");
+    LogOffAllUsers(false);
+    RunRepair();
+  }
+  ShowErrorMessage(std::string("The following error has prevented the application from running:") + LineBreak +
+                   LineBreak + E.what());
+  TerminateProgram();
+  ReleaseSharedObjects();
+}
+
+void TFormMain::ShowLoginDialog() {
+  auto* login = MakeForm<TFormLogin>(Application);
+  TComponentRef<TFormLogin> ref(login);
+  const TModalResult result = login->ShowModal();
+  // The login frees itself when it closes; make sure it is gone now.
+  Application->ProcessMessages();
+  if (ref.Get() != nullptr) delete ref.Get();
+  if (result != mrOk) {
+    FOkToRunUpdates = false;
+    FLoginFailed = true;
+    if (FSwitchUserWasInvoked) ShutDownAfterFailedLogin();
+  }
+}
+
+void TFormMain::ShutDownAfterFailedLogin() {
+  Hide();
+  SetHeight(1);
+  Application->ProcessMessages();
+  Application->Sleep(1000);
+  DeleteDatabaseEngineTempFiles();
+  ReleaseSharedObjects();
+  Screen.SetCursor(TCursor::crDefault);
+  TerminateProgram();
+}
+
+void TFormMain::ReleaseSharedObjects() {
+  if (FReleased) return;
+  FReleased = true;
+  if (FSplash != nullptr) {
+    delete FSplash;
+    FSplash = nullptr;
+  }
+  if (SettingsIniFile() == FSettingsIniFile.get()) SetSettingsIniFile(nullptr);
+  FSettingsIniFile.reset();
+  CloseAllEngineSessions();
+}
+
+void TFormMain::FormCloseQuery(TPersistent*, bool& CanClose) {
+  CanClose = true;
+  Timer1->SetEnabled(false);
+  LogoutUser();
+}
+
+void TFormMain::FormClose(TPersistent*, TCloseAction&) {
+  Timer1->SetEnabled(false);
+  FApplicationIsTerminating = true;
+  {
+    TCursorGuard hourglass;
+    Application->ProcessMessages();
+    try {
+      DeleteDatabaseEngineTempFiles();
+    } catch (...) {
+      ReleaseSharedObjects();
+      throw;
+    }
+    ReleaseSharedObjects();
+  }
+}
+
+}  // namespace ks

@@ -1,0 +1,275 @@
+#include "app/main/main_routines.h"
+
+#include <sys/utsname.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "app/foundation/app_settings.h"
+#include "app/foundation/data_files.h"
+#include "app/foundation/dm0.h"
+#include "app/foundation/dm1.h"
+#include "app/foundation/error_log.h"
+#include "app/foundation/messages.h"
+#include "app/foundation/session_state.h"
+#include "engine/access/query.h"
+#include "engine/access/table.h"
+#include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdblb/os.h"
+#include "platform/data/fields.h"
+#include "platform/runtime/sysutils.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
+
+namespace ks {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint16_t kTableMissing = 11010;
+constexpr size_t kMaxTempPathLength = 100;
+
+const char* const kMaintenanceLogoutNote =
+    "IMPORTANT: The database is currently in Maintenance Mode which will prevent other users from logging in until "
+    "this mode is released. When YOU (the Admin who invoked this mode) logs out, the maintenance mode will be "
+    "released.  ";
+const char* const kMaintenanceLogoutAdvice =
+    "Therefore, if you intend to apply a database update, you should be prepared to do so immediately after you "
+    "exit to ensure other users do not log in before you have been able to complete your task. ";
+
+bool IsEngineError(const std::exception& E, uint16_t Code) {
+  const auto* engine = dynamic_cast<const ksdb::EKSDBEngineError*>(&E);
+  return engine != nullptr && engine->ErrorCode() == Code;
+}
+
+// A name made of digits only.
+bool IsWholeNumber(const std::string& Text) {
+  if (Text.empty()) return false;
+  for (char c : Text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// "x.tmp" followed by one character, in any letter case.
+bool IsEngineTempExtension(const std::string& FileName) {
+  const size_t dot = FileName.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string ext = UpperCase(FileName.substr(dot + 1));
+  return ext.size() == 4 && ext.compare(0, 3, "TMP") == 0;
+}
+
+void RunOnRavir(ksdb::TKSDBQuery& Query, const std::string& Sql) {
+  Query.SetDatabaseName(RavirDatabaseName);
+  Query.SetSQL(Sql);
+}
+
+}  // namespace
+
+TMainWindowRoutines::TMainWindowRoutines() { RegisterMainWindowServices(this); }
+
+TMainWindowRoutines::~TMainWindowRoutines() {
+  if (MainWindowServices() == this) RegisterMainWindowServices(nullptr);
+}
+
+std::string TMainWindowRoutines::fsGetTempPath() {
+  std::string folder = EnvironmentTempFolder();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  if (folder.size() > kMaxTempPathLength) return std::string();
+  return folder;
+}
+
+void TMainWindowRoutines::RestoreFromBackup() { ShowInformationMessage(UtilitiesNotAvailableMessage); }
+
+void TMainWindowRoutines::RunRepair() {
+  ShowInformationMessage(UtilitiesNotAvailableMessage);
+  ShowInformationMessage("The application will now exit. Please login again.");
+  LogOffAllUsers(false);
+  TerminateProgram();
+}
+
+void TMainWindowRoutines::TerminateProgram() {
+  FProgramEnded = true;
+  if (Application != nullptr) Application->Terminate();
+}
+
+void TMainWindowRoutines::SetSkin(const std::string& Name) {
+  if (Application != nullptr) Application->Backend().SkinChanged(Name);
+}
+
+void TMainWindowRoutines::LogoutUser() {
+  TDM1* dm1 = DM1();
+  if (dm1 == nullptr) return;
+  ksdb::TKSDBTable* users = dm1->tblDB_User;
+  try {
+    const TDateTime now = Application->Now();
+    ksdb::TKSDBQuery query(nullptr);
+    RunOnRavir(query,
+               "update DB_User set Is_Logged_In = False, Last_Logout = :vNow "
+               "where User_ID < 100 ");
+    query.ParamByName("vNow")->SetAsDateTime(now);
+    query.ExecSQL();
+    if (!users->Active()) users->Open();
+    users->Refresh();
+    if (users->Locate("User_ID", Variant(CurrentUserID()), {})) {
+      users->Edit();
+      users->FieldByName("Last_Logout")->SetAsDateTime(now);
+      users->FieldByName("Is_Logged_In")->SetAsBoolean(false);
+      users->Post();
+    }
+    if (CurrentUserID() > 0 && CurrentUserID() == FMaintenanceModeInvokedBy && !FDatabaseWasJustRestored) {
+      ShowInformationMessage(std::string(kMaintenanceLogoutNote) + LineBreak + LineBreak + kMaintenanceLogoutAdvice);
+      ksdb::TKSDBTable* admin = dm1->tblAdministration;
+      if (admin->Active()) admin->Refresh();
+      else admin->Open();
+      admin->Edit();
+      admin->FieldByName("InMaintenanceMode")->SetAsBoolean(false);
+      admin->Post();
+    }
+  } catch (const std::exception& e) {
+    const std::string id = IntToStr(CurrentUserID());
+    ShowErrorMessage("Error, unable to record Logout timestamp for UserID: " + id);
+    try {
+      WriteErrorLog("LogoutUser: Unable to record Logout for UserID: " + id + " due to: " + e.what());
+    } catch (const std::exception&) {
+      // The log lives in the same database; the box has told the user.
+    }
+  }
+  if (CurrentUserID() > 0 && (users->State() == dsEdit || users->State() == dsInsert)) users->Cancel();
+}
+
+bool TMainWindowRoutines::LogOffAllUsers(bool Ask) {
+  TDM1* dm1 = DM1();
+  if (dm1 == nullptr) return false;
+  if (Ask &&
+      !AskYesNo(std::string("Are you sure you want to reset all user accounts as being \"Logged off\"?") + LineBreak +
+                LineBreak +
+                "Caution: You should only perform this action if you are certain no one else is logged in, "
+                "otherwise you risk data corruption.")) {
+    return false;
+  }
+  try {
+    ksdb::TKSDBQuery query(nullptr);
+    RunOnRavir(query, "update DB_User set Is_Logged_In = False, Last_Logout = :vNow, Reset_By = :vReset_By");
+    query.ParamByName("vNow")->SetAsDateTime(Application->Now());
+    query.ParamByName("vReset_By")->SetAsString(CurrentUserScreenName());
+    query.ExecSQL();
+    ksdb::TKSDBQuery admin(nullptr);
+    RunOnRavir(admin, "update Administration set InMaintenanceMode = False");
+    admin.ExecSQL();
+    if (dm1->tblDB_User->Active()) dm1->tblDB_User->Refresh();
+    if (dm1->tblAdministration->Active()) dm1->tblAdministration->Refresh();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TMainWindowRoutines::LogMyComputerName() {
+  FMyComputerName = ksdb::KSDBGetComputerName();
+  TDM1* dm1 = DM1();
+  if (dm1 == nullptr) return;
+  ksdb::TKSDBTable* users = dm1->tblDB_User;
+  if (!users->Active()) users->Open();
+  if (!users->Locate("User_ID", Variant(CurrentUserID()), {})) return;
+  users->Edit();
+  users->FieldByName("Computer_Name")->SetAsString(FMyComputerName);
+  users->Post();
+}
+
+std::string TMainWindowRoutines::GetStringOfCheckedOutClubs(const std::string& aDatabase) {
+  std::string list;
+  if (DM1() == nullptr) return list;
+  try {
+    ksdb::TKSDBQuery query(nullptr);
+    query.SetDatabaseName(aDatabase);
+    query.SetSQL("select Club_Names from Club_Checkout where Checkout_Key > 0");
+    query.Open();
+    for (query.First(); !query.Eof(); query.Next()) list += query.FieldByName("Club_Names")->AsString() + ", ";
+    query.Close();
+    ksdb::TKSDBTable table(nullptr);
+    table.SetDatabaseName(aDatabase);
+    table.SetTableName("Household_Checkout");
+    table.Open();
+    for (table.First(); !table.Eof(); table.Next()) {
+      if (table.FieldByName("Checkout_Key")->AsInteger() > 0) list += table.FieldByName("Letter")->AsString() + ", ";
+    }
+    table.Close();
+  } catch (const std::exception& e) {
+    if (!IsEngineError(e, kTableMissing)) ShowErrorMessage(std::string("FormMain.GetStringOfCheckedOutClubs: ") + e.what());
+  }
+  list = Trim(list);
+  if (!list.empty()) list.pop_back();
+  return list;
+}
+
+void TMainWindowRoutines::AddPathToMRU(const std::string& aPath, const std::string& aType) {
+  TDM1* dm1 = DM1();
+  if (aPath.empty() || dm1 == nullptr || !DataFileExists(DataPath(), "MRU_Path.dat")) return;
+  ksdb::TKSDBTable* mru = dm1->tblMRU_Path;
+  if (!mru->Active()) mru->Open();
+  bool found = false;
+  for (mru->First(); !mru->Eof() && !found; mru->Next()) found = mru->FieldByName("Path")->AsString() == aPath;
+  if (!found) {
+    mru->Append();
+    mru->FieldByName("Type")->SetAsString(aType);
+    mru->FieldByName("Path")->SetAsString(aPath);
+    mru->Post();
+  }
+  mru->Close();
+}
+
+void TMainWindowRoutines::RemovePathToMRU(const std::string& aPath, const std::string&) {
+  TDM1* dm1 = DM1();
+  if (dm1 == nullptr || !DataFileExists(DataPath(), "MRU_Path.dat")) return;
+  ksdb::TKSDBTable* mru = dm1->tblMRU_Path;
+  if (!mru->Active()) mru->Open();
+  const std::string wanted = UpperCase(aPath);
+  mru->First();
+  while (!mru->Eof()) {
+    if (UpperCase(mru->FieldByName("Path")->AsString()) == wanted) mru->Delete();
+    else mru->Next();
+  }
+  mru->Close();
+}
+
+void TMainWindowRoutines::DeleteDatabaseEngineTempFiles() {
+  try {
+    const std::string folder = DataPath();
+    if (folder.empty()) return;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code fileEc;
+      if (!it->is_regular_file(fileEc)) continue;
+      const std::string name = it->path().filename().string();
+      const std::string stem = name.substr(0, name.find('.'));
+      if (!IsEngineTempExtension(name) && !IsWholeNumber(stem)) continue;
+      fs::remove(it->path(), fileEc);  // a file in use is skipped
+    }
+    if (ec) throw Exception(ec.message());
+  } catch (const std::exception& e) {
+    try {
+      WriteErrorLog(std::string("TFormMain.DeleteDatabaseEngineTempFiles: ") + e.what());
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+std::string OperatingSystemText() {
+  std::string pretty;
+  std::ifstream release("/etc/os-release");
+  for (std::string line; std::getline(release, line);) {
+    if (line.rfind("PRETTY_NAME=", 0) != 0) continue;
+    pretty = line.substr(12);
+    if (pretty.size() >= 2 && (pretty.front() == '"' || pretty.front() == '\'')) pretty = pretty.substr(1, pretty.size() - 2);
+  }
+  if (pretty.empty()) pretty = "Linux";
+  struct utsname u {};
+  if (uname(&u) == 0) pretty += std::string(", kernel ") + u.release;
+  return pretty;
+}
+
+}  // namespace ks

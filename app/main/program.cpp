@@ -1,0 +1,50 @@
+#include "app/main/program.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/foundation/version.h"
+#include "app/main/formmain.h"
+#include "engine/access/registration.h"
+#include "platform/ui/application.h"
+#include "platform/ui/embedded_layouts.h"
+#include "platform/ui/formloader.h"
+
+#ifndef KEYSTEAD_RESOURCE_DIR
+#define KEYSTEAD_RESOURCE_DIR ""
+#endif
+
+namespace ks {
+
+namespace {
+
+// The layouts name their pictures relative to their own folder, so the
+// program reads them from the source tree's resources when it is there;
+// the compiled-in texts serve otherwise.
+void FindLayouts() {
+  const std::string forms = std::string(KEYSTEAD_RESOURCE_DIR) + "/forms";
+  std::error_code ec;
+  if (std::filesystem::is_directory(forms, ec)) TLayoutStore::Instance().AddFolder(forms);
+  else RegisterEmbeddedLayouts();
+}
+
+}  // namespace
+
+int RunKeysteadProgram() {
+  Application->Title = "Keystead Database";
+  Application->Version = ProgramVersion();
+  FindLayouts();
+  // The layouts hold the access layer's tables and queries.
+  ksdb::RegisterAccessClasses(TClassRegistry::Instance());
+  auto* main = MakeForm<TFormMain>(Application);
+  if (main->ProgramEnded() || Application->Terminated()) {
+    delete main;
+    return 0;
+  }
+  Application->SetMainForm(main);
+  main->Show();
+  Application->Run();
+  return 0;
+}
+
+}  // namespace ks

@@ -1,0 +1,282 @@
+// The program's start, headless through the program entry: the program
+// file in a test folder with the starting DATA folder beside it, a fresh
+// settings folder, and the sample accounts with fast hash forms.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "app/foundation/dm0.h"
+#include "app/foundation/formlogin.h"
+#include "app/foundation/formmaintenancelogin.h"
+#include "app/foundation/formsplash.h"
+#include "app/foundation/session_state.h"
+#include "app/main/formmain.h"
+#include "app/main/main_routines.h"
+#include "app/main/program.h"
+#include "engine/access/database.h"
+#include "engine/access/query.h"
+#include "platform/data/fields.h"
+#include "platform/runtime/registryini.h"
+#include "tests/app/foundation/login_fixture.h"
+
+namespace kstest::foundation {
+namespace {
+
+using namespace ks;
+namespace fs = std::filesystem;
+
+const char* const kFinalError = "The following error has prevented the application from running:";
+
+class StartTest : public FoundationTest {
+ protected:
+  void SetUp() override {
+    FoundationTest::SetUp();
+    // The starting folder with fast hash forms, then closed again: the
+    // program opens it itself.
+    OpenDataModules();
+    for (auto [id, password] : {std::pair{100, DemoPassword}, {101, LeaderPassword}, {102, KioskPassword}}) {
+      Exec("update DB_User set Password = '" + FastHashForm(password) + "' where User_ID = " + std::to_string(id));
+    }
+    CloseDataModules();
+    ResetEngine();
+    Application->ExeName = Dir().File("keystead");
+  }
+
+  // Opens the folder with a database of its own and gives the first column
+  // of the first row of Sql as text.
+  std::string Value(const std::string& Sql) {
+    ksdb::TKSDBDatabase db(nullptr);
+    db.SetDatabaseName("Check");
+    db.SetDirectory(DataFolder());
+    db.Open();
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName("Check");
+    q.SetSQL(Sql);
+    q.Open();
+    const std::string v = q.Eof() ? std::string() : q.Fields().Fields(0)->AsString();
+    q.Close();
+    db.Close();
+    return v;
+  }
+
+  // Closes the main window once it shows (checked at each pump of the
+  // message loop), after Check has looked at it.
+  void CloseMainWindowWhenShown(std::function<void(TFormMain&)> Check) {
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [this, step, Check]() {
+      auto* main = dynamic_cast<TFormMain*>(Application->MainForm());
+      if (main == nullptr || !main->Visible()) {
+        Application->Post(*step);
+        return;
+      }
+      mainShown_ = true;
+      Check(*main);
+      main->Close();
+    };
+    Application->Post(*step);
+  }
+
+  // The login answered with the demonstration account.
+  void ExpectLogin(const std::string& Name = "demo", const std::string& Password = DemoPassword) {
+    ui().ExpectModal<TFormLogin>([=](TFormLogin& d, TUiDriver& drv) {
+      drv.Type(d.editUserName, Name);
+      drv.Type(d.editPassword, Password);
+      drv.Click(d.btnOK);
+    });
+  }
+
+  bool mainShown_ = false;
+};
+
+TEST_F(StartTest, FromTheFirstStartToTheMainWindowAndBack) {
+  ASSERT_FALSE(fs::exists(SettingsFile().FileName()));
+  // Leftovers of the engine's temporary tables.
+  std::ofstream(DataFolder() + "/1234.dat") << "x";
+  std::ofstream(DataFolder() + "/Person.tmpd") << "x";
+  std::string splashAtLogin, splashAfterLogin;
+  bool splashShownAfterLogin = false;
+  ui().ExpectModal<TFormLogin>([&](TFormLogin& d, TUiDriver& drv) {
+    auto* splash = dynamic_cast<TFormSplash*>(Application->FindForm("TFormSplash"));
+    ASSERT_NE(splash, nullptr);
+    splashAtLogin = splash->PanelMessage->Caption();
+    EXPECT_FALSE(splash->Visible()) << "hidden while the login is up";
+    EXPECT_TRUE(dynamic_cast<TFormMain*>(d.Owner()) == nullptr);
+    // The splash's second text, looked for at each pump until the splash
+    // has gone.
+    auto watch = std::make_shared<std::function<void()>>();
+    *watch = [&, watch] {
+      auto* s = dynamic_cast<TFormSplash*>(Application->FindForm("TFormSplash"));
+      if (s == nullptr) return;
+      if (s->PanelMessage->Caption() != splashAtLogin) {
+        splashAfterLogin = s->PanelMessage->Caption();
+        splashShownAfterLogin = s->Visible();
+        return;
+      }
+      Application->Post(*watch);
+    };
+    Application->Post(*watch);
+    drv.Type(d.editUserName, "demo");
+    drv.Type(d.editPassword, DemoPassword);
+    drv.Click(d.btnOK);
+  });
+  std::string caption, userPanel;
+  CloseMainWindowWhenShown([&](TFormMain& main) {
+    caption = main.Caption();
+    userPanel = main.StatusBar1->Panels(0)->Text();
+    EXPECT_EQ(main.StatusBar1->Panels(1)->Text(), "Primary Database");
+    EXPECT_FALSE(main.Timer1->Enabled());
+    EXPECT_EQ(Value("select Is_Logged_In from DB_User where User_ID = 100"), "True");
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(mainShown_);
+  EXPECT_EQ(splashAtLogin, "now loading, please wait...");
+  EXPECT_EQ(splashAfterLogin, "now loading the local database, please wait...");
+  EXPECT_TRUE(splashShownAfterLogin);
+  EXPECT_EQ(caption, "Keystead Database");
+  EXPECT_EQ(userPanel, "User: Demonstration Administrator");
+
+  TRegistryIniFile settings;
+  EXPECT_EQ(settings.ReadString("Keystead", "DataPath", ""), DataFolder());
+  EXPECT_EQ(settings.ReadString("Keystead", "ExePath", ""), Dir().path());
+  EXPECT_EQ(settings.ReadString("Keystead", "Version", ""), "1.0.0.1");
+  EXPECT_EQ(SettingsIniFile(), nullptr) << "the settings object is freed";
+
+  EXPECT_EQ(Value("select Is_Logged_In from DB_User where User_ID = 100"), "False");
+  EXPECT_EQ(Value("select Last_Logout from DB_User where User_ID = 100"), DateTimeToStr(Application->Now()));
+  EXPECT_FALSE(fs::exists(DataFolder() + "/1234.dat"));
+  EXPECT_FALSE(fs::exists(DataFolder() + "/Person.tmpd"));
+  EXPECT_TRUE(fs::exists(DataFolder() + "/Person.dat"));
+}
+
+TEST_F(StartTest, ExitAtTheLoginEndsWithoutAMainWindowOrAChange) {
+  const std::string before = Value("select Last_Login, Last_Logout from DB_User where User_ID = 100") +
+                             Value("select count(*) from DB_User where Is_Logged_In = True");
+  ui().ExpectModal<TFormLogin>([](TFormLogin& d, TUiDriver& drv) { drv.Click(d.btnCancel); });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_EQ(Application->MainForm(), nullptr);
+  EXPECT_EQ(Value("select Last_Login, Last_Logout from DB_User where User_ID = 100") +
+                Value("select count(*) from DB_User where Is_Logged_In = True"),
+            before);
+}
+
+TEST_F(StartTest, MaintenanceModeShowsTheNoticeBeforeAnyLogin) {
+  OpenDataModules();
+  Exec("update Administration set InMaintenanceMode = True");
+  CloseDataModules();
+  ResetEngine();
+  // OK ends the program.
+  ui().ExpectModal<TFormMaintenanceModeLoginMsgDlg>([](TFormMaintenanceModeLoginMsgDlg& d, TUiDriver& drv) {
+    EXPECT_EQ(d.Height(), 170);
+    drv.Click(d.btnOK);
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_EQ(Application->MainForm(), nullptr);
+  EXPECT_EQ(Value("select InMaintenanceMode from Administration"), "True");
+}
+
+TEST_F(StartTest, TheAdministratorReleasesMaintenanceModeOnTheNotice) {
+  OpenDataModules();
+  Exec("update Administration set InMaintenanceMode = True");
+  Exec("update DB_User set Is_Logged_In = True");
+  CloseDataModules();
+  ResetEngine();
+  ui().ExpectModal<TFormMaintenanceModeLoginMsgDlg>([](TFormMaintenanceModeLoginMsgDlg& d, TUiDriver& drv) {
+    EXPECT_FALSE(d.editUserName->Enabled());
+    drv.Click(d.lblAdminOptions);
+    EXPECT_EQ(d.Height(), 290);
+    EXPECT_TRUE(d.editUserName->Enabled());
+    EXPECT_TRUE(d.editPassword->Enabled());
+    EXPECT_EQ(d.ActiveControl(), d.editUserName);
+    drv.Click(d.lblAdminOptions);
+    EXPECT_EQ(d.Height(), 170);
+    EXPECT_FALSE(d.editUserName->Enabled());
+    drv.Click(d.lblAdminOptions);
+    // A wrong password, an account with read-only access, then the
+    // administrator.
+    drv.Expect(Box::Error("Invalid Admin User Name or Password."));
+    drv.Type(d.editUserName, "demo");
+    drv.Type(d.editPassword, "wrong");
+    EXPECT_TRUE(d.btnLogIn->Enabled());
+    drv.Click(d.btnLogIn);
+    EXPECT_FALSE(d.btnRelease->Enabled());
+    drv.Expect(Box::Error("You do not have Admin privileges."));
+    drv.Focus(d.editUserName);
+    for (int i = 0; i < 4; ++i) drv.Key(d.editUserName, VK_BACK);
+    drv.Type(d.editUserName, "leader");
+    drv.Focus(d.editPassword);
+    for (int i = 0; i < 5; ++i) drv.Key(d.editPassword, VK_BACK);
+    drv.Type(d.editPassword, LeaderPassword);
+    drv.Click(d.btnLogIn);
+    EXPECT_FALSE(d.btnRelease->Enabled());
+    for (int i = 0; i < 6; ++i) drv.Key(d.editUserName, VK_BACK);
+    drv.Focus(d.editUserName);
+    for (int i = 0; i < 6; ++i) drv.Key(d.editUserName, VK_BACK);
+    drv.Type(d.editUserName, "demo");
+    drv.Focus(d.editPassword);
+    for (int i = 0; i < 10; ++i) drv.Key(d.editPassword, VK_BACK);
+    drv.Type(d.editPassword, DemoPassword);
+    drv.Click(d.btnLogIn);
+    EXPECT_TRUE(d.btnRelease->Enabled());
+    drv.Expect(Box::Question("Are you sure you want to reset all user accounts").Prefix()).Answer(mrYes);
+    drv.Expect(Box::Information("Maintenance Mode has been released and all user accounts have been reset. You can "
+                                 "now restart the database and log in."));
+    drv.Click(d.btnRelease);
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_EQ(Application->MainForm(), nullptr);
+  EXPECT_EQ(Value("select InMaintenanceMode from Administration"), "False");
+  EXPECT_EQ(Value("select count(*) from DB_User where Is_Logged_In = True"), "0");
+  EXPECT_EQ(CurrentUserID(), 0) << "the notice's login changes no session value";
+}
+
+TEST_F(StartTest, DecliningTheReleaseGoesOnToTheLoginWhichRefuses) {
+  OpenDataModules();
+  Exec("update DB_User set Admin_Access = 2 where User_ID = 101");
+  Exec("update Administration set InMaintenanceMode = True");
+  CloseDataModules();
+  ResetEngine();
+  ui().ExpectModal<TFormMaintenanceModeLoginMsgDlg>([](TFormMaintenanceModeLoginMsgDlg& d, TUiDriver& drv) {
+    drv.Click(d.lblAdminOptions);
+    drv.Type(d.editUserName, "leader");
+    drv.Type(d.editPassword, LeaderPassword);
+    drv.Click(d.btnLogIn);
+    drv.Expect(Box::Question("Are you sure you want to reset all user accounts").Prefix()).Answer(mrNo);
+    drv.ExpectModal<TFormLogin>([](TFormLogin& login, TUiDriver& drv) {
+      drv.Expect(Box::Warning("The Keystead Database is not available right now").Prefix());
+      drv.Type(login.editUserName, "demo");
+      drv.Type(login.editPassword, DemoPassword);
+      drv.Click(login.btnOK);
+      EXPECT_EQ(login.ModalResult(), mrNone);
+      drv.Click(login.btnCancel);
+    });
+    drv.Click(d.btnRelease);
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_EQ(Application->MainForm(), nullptr);
+  EXPECT_EQ(Value("select InMaintenanceMode from Administration"), "True");
+}
+
+TEST_F(StartTest, ADamagedUserTableLogsEveryoneOffAndEndsAfterTheRepairMessages) {
+  // An index file shorter than its header says.
+  fs::resize_file(DataFolder() + "/DB_User.idx", 100);
+  Dir().MarkDamaged("DB_User");
+  ui().Expect(Box::Error("[\\s\\S]*You will need to run the Database Repair utility\\.").Regex());
+  ui().Expect(Box::Information(UtilitiesNotAvailableMessage));
+  ui().Expect(Box::Information("The application will now exit. Please login again."));
+  ui().Expect(Box::Error(std::string(kFinalError) + "\n\nKSDB Engine Error # 8965").Prefix());
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+TEST_F(StartTest, AMissingOptionTableGivesOnlyTheFinalMessage) {
+  fs::remove(DataFolder() + "/Option.dat");
+  ui().Expect(Box::Error(std::string(kFinalError) + "\n\nKSDB Engine Error # 11010").Prefix());
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+}  // namespace
+}  // namespace kstest::foundation

@@ -1,0 +1,200 @@
+// The program under the Qt backend on the offscreen platform: the start
+// through the program entry with the name and password typed as Qt key
+// events, and pictures of the program's windows.  The pictures go to
+// $KS_SCREENSHOTS when it is set, else into the test's folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/foundation/dialog_select_member.h"
+#include "app/foundation/dm0.h"
+#include "app/foundation/dm1.h"
+#include "app/foundation/formexportdlg.h"
+#include "app/foundation/formlogin.h"
+#include "app/foundation/formmaintenancelogin.h"
+#include "app/foundation/formsmallwindows.h"
+#include "app/foundation/formsplash.h"
+#include "app/foundation/session_state.h"
+#include "app/main/formmain.h"
+#include "app/main/program.h"
+#include "engine/access/database.h"
+#include "engine/access/query.h"
+#include "engine/access/registration.h"
+#include "platform/qt/qtapp.h"
+#include "platform/ui/ui.h"
+#include "tests/app/foundation/foundation_fixture.h"
+#include "tests/app/foundation/login_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace kstest::foundation {
+namespace {
+
+using namespace ks;
+
+// One Qt host for the executable; never destroyed (Qt's globals go first).
+void QtHost() {
+  static ks::qt::TQtHost* host = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "test_app_qt";
+    static char* argv[] = {name, nullptr};
+    return new ks::qt::TQtHost(argc, argv);
+  }();
+  (void)host;
+}
+
+class ProgramWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QtHost();
+    ResetEngine();
+    ResetSessionState();
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    hadConfig_ = old != nullptr;
+    if (hadConfig_) oldConfig_ = old;
+    setenv("XDG_CONFIG_HOME", dir_.File("config").c_str(), 1);
+    app_ = std::make_unique<TApplication>(ks::qt::MakeQtBackend());
+    app_->ExeName = dir_.File("keystead");
+    app_->OnException = [](TPersistent*, const Exception& e) { ADD_FAILURE() << e.Message(); };
+    TLayoutStore::Instance().AddFolder(FormsDir());
+    ksdb::RegisterAccessClasses(TClassRegistry::Instance());
+  }
+  void TearDown() override {
+    app_.reset();
+    ResetSessionState();
+    ResetEngine();
+    if (hadConfig_) setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+  }
+
+  // The starting folder beside the program, with fast hash forms.
+  void MakeDataFolder() {
+    CopyStartingDataFolder(dir_.File("Data"));
+    ksdb::TKSDBDatabase db(nullptr);
+    db.SetDatabaseName("Setup");
+    db.SetDirectory(dir_.File("Data"));
+    db.Open();
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName("Setup");
+    q.SetSQL("update DB_User set Password = :vPassword where User_ID = 100");
+    q.ParamByName("vPassword")->SetAsString(FastHashForm(DemoPassword));
+    q.ExecSQL();
+    db.Close();
+  }
+
+  std::string Shot(const std::string& name) {
+    const char* d = std::getenv("KS_SCREENSHOTS");
+    return std::string(d != nullptr && *d != 0 ? d : dir_.path().c_str()) + "/" + name;
+  }
+  void Picture(const TControl& control, const std::string& name) {
+    std::string error;
+    EXPECT_TRUE(ks::qt::SaveControlPng(control, Shot(name), error)) << name << ": " << error;
+  }
+
+  kstest::TempDir dir_;
+  std::unique_ptr<TApplication> app_;
+  std::string oldConfig_;
+  bool hadConfig_ = false;
+};
+
+TEST_F(ProgramWindowsTest, TheStartReachesTheMainWindowWithKeysTypedIntoTheLogin) {
+  MakeDataFolder();
+  bool typed = false, mainShown = false;
+  std::string userPanel;
+  int ticks = 0;
+  // The script runs on a timer of the core, inside whatever loop is turning.
+  TTimer driver(nullptr);
+  driver.SetInterval(20);
+  driver.OnTimer = [&](TPersistent*) {
+    if (++ticks > 1500) {  // half a minute: give up rather than hang
+      ADD_FAILURE() << "the start did not reach the main window";
+      for (TForm* f : Application->Forms()) {
+        if (f->IsModal()) f->SetModalResult(mrCancel);
+      }
+      Application->Terminate();
+      driver.SetEnabled(false);
+      return;
+    }
+    auto* login = dynamic_cast<TFormLogin*>(Application->FindForm("TFormLogin"));
+    if (!typed && login != nullptr && login->Visible()) {
+      typed = true;
+      Picture(*login, "login.png");
+      for (char c : std::string("demo")) ks::qt::SendKeyToControl(*login->editUserName, c);
+      // The user moves to the password as a click into it would.
+      Application->Dispatch(login, [login] { login->editPassword->SetFocus(); });
+      for (char c : std::string(DemoPassword)) ks::qt::SendKeyToControl(*login->editPassword, c);
+      ks::qt::TurnEventLoop();
+      EXPECT_EQ(login->editUserName->Text(), "demo");
+      EXPECT_TRUE(login->btnOK->Enabled());
+      Application->Dispatch(login->btnOK, [login] { login->btnOK->Click(); });
+      return;
+    }
+    auto* main = dynamic_cast<TFormMain*>(Application->MainForm());
+    if (main != nullptr && main->Visible()) {
+      mainShown = true;
+      driver.SetEnabled(false);
+      ks::qt::TurnEventLoop();
+      userPanel = main->StatusBar1->Panels(0)->Text();
+      Picture(*main, "main-window.png");
+      main->Close();
+    }
+  };
+  driver.SetEnabled(true);
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(typed);
+  EXPECT_TRUE(mainShown);
+  EXPECT_EQ(userPanel, "User: Demonstration Administrator");
+}
+
+TEST_F(ProgramWindowsTest, PicturesOfTheSmallWindows) {
+  auto* splash = MakeForm<TFormSplash>(Application);
+  splash->Show();
+  ks::qt::TurnEventLoop();
+  Picture(*splash, "splash.png");
+  delete splash;
+
+  SetVersion("1.0.0.1", 1001);
+  auto* about = MakeForm<TFormAboutBox>(Application);
+  about->Show();
+  ks::qt::TurnEventLoop();
+  Picture(*about, "about-box.png");
+  delete about;
+
+  // The two dialogs that read tables, over the starting folder.
+  MakeDataFolder();
+  auto* dm0 = new TDM0(Application);
+  dm0->KSDBDatabase1->SetDirectory(dir_.File("Data"));
+  dm0->KSDBDatabase1->Open();
+  new TDM1(Application);
+  SetReportPath(dir_.path());
+  auto* exportDlg = MakeForm<TFormExportDlg>(Application);
+  exportDlg->SetFilename("Clubbers");
+  exportDlg->Show();
+  ks::qt::TurnEventLoop();
+  Picture(*exportDlg, "export-dialog.png");
+  delete exportDlg;
+  auto* picker = MakeForm<TDialogSelectMember>(Application);
+  picker->SetSearchText("a");
+  picker->Show();
+  ks::qt::TurnEventLoop();
+  Picture(*picker, "member-picker.png");
+  delete picker;
+  dm0->KSDBDatabase1->Close();
+
+  auto* notice = MakeForm<TFormMaintenanceModeLoginMsgDlg>(Application);
+  notice->Show();
+  ks::qt::TurnEventLoop();
+  Picture(*notice, "maintenance-notice-170.png");
+  notice->SetHeight(TFormMaintenanceModeLoginMsgDlg::TallHeight);
+  notice->editUserName->SetEnabled(true);
+  notice->editPassword->SetEnabled(true);
+  ks::qt::TurnEventLoop();
+  Picture(*notice, "maintenance-notice-290.png");
+  delete notice;
+}
+
+}  // namespace
+}  // namespace kstest::foundation
