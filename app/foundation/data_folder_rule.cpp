@@ -2,9 +2,9 @@
 
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "app/foundation/app_settings.h"
+#include "app/foundation/data_files.h"
 #include "app/foundation/data_not_found_dialog.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/main_window_services.h"
@@ -28,14 +28,7 @@ constexpr const char* ProgramFileName = "keystead";
 constexpr const char* MarkerFileName = "Administration.dat";
 
 // True when Folder holds the marker file, its name in any letter case.
-bool HoldsMarkerFile(const std::string& Folder) {
-  std::error_code ec;
-  if (Folder.empty() || !fs::is_directory(Folder, ec)) return false;
-  for (fs::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (SameText(it->path().filename().string(), MarkerFileName) && it->is_regular_file(ec)) return true;
-  }
-  return false;
-}
+bool HoldsMarkerFile(const std::string& Folder) { return DataFileExists(Folder, MarkerFileName); }
 
 // The folder of the running program file when the file has the program's
 // name, else empty (which stands for the home folder).
