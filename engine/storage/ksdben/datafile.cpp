@@ -300,8 +300,7 @@ void TKSDBDataFile::ReadFieldDefinitions() {
   std::vector<uint8_t> area(static_cast<size_t>(size));
   if (size > 0) {
     TKSDBFileLockGuard guard(*this);
-    Seek(KSDB_DATA_HEADER_SIZE, KSDB_SEEK_FROM_START);
-    Read(area.data(), size, false);
+    ReadAt(KSDB_DATA_HEADER_SIZE, area.data(), size, false);
   }
   DecryptBuffer(area.data(), size);
   ClearFieldDefinitions();
