@@ -481,6 +481,16 @@ bool TKSDBBufferedFile::VisitBlocks(TKSDBCursor* Cursor, int32_t First, int32_t 
   FindBuffer(First, index);
   const auto cachedEnd = std::lower_bound(FBuffers.begin() + index, FBuffers.end(), end,
                                           [](const TCachedBlock& b, int32_t n) { return b.Number < n; });
+  // A visit may start a scan of its own over this file (a filter callback
+  // that reads the table again): that one reads into a window of its own.
+  std::vector<uint8_t> nested;
+  std::vector<uint8_t>& area = FScanning ? nested : FScanBuffer;
+  struct TScanning {
+    bool& Flag;
+    bool Saved;
+    ~TScanning() { Flag = Saved; }
+  } scanning{FScanning, FScanning};
+  FScanning = true;
   int32_t got = 0;
   if (cachedEnd - (FBuffers.begin() + index) < Count) {
     if (FTableManager != nullptr && !FTableManager->GetStrictChangeDetection() &&
@@ -488,16 +498,16 @@ bool TKSDBBufferedFile::VisitBlocks(TKSDBCursor* Cursor, int32_t First, int32_t 
       return false;
     }
     const int32_t bytes = blockSize * Count;
-    if (FScanBuffer.size() < static_cast<size_t>(bytes)) FScanBuffer.resize(static_cast<size_t>(bytes));
+    if (area.size() < static_cast<size_t>(bytes)) area.resize(static_cast<size_t>(bytes));
     const bool tolerateShort = FTableManager != nullptr && FTableManager->GetWrittenTo() &&
                                (Exclusive() || FTableManager->GetInTransaction());
     const int32_t read =
-        ReadAt(GetHeaderSize() + static_cast<int64_t>(First - 1) * blockSize, FScanBuffer.data(), bytes, tolerateShort);
+        ReadAt(GetHeaderSize() + static_cast<int64_t>(First - 1) * blockSize, area.data(), bytes, tolerateShort);
     ++FCacheMisses;
     ++FReads;
     FTotalReads += read;
     got = std::max(read, 0) / blockSize;
-    for (int32_t i = 0; i < got; ++i) DecryptBuffer(FScanBuffer.data() + static_cast<int64_t>(i) * blockSize, blockSize);
+    for (int32_t i = 0; i < got; ++i) DecryptBuffer(area.data() + static_cast<int64_t>(i) * blockSize, blockSize);
   }
 
   for (int32_t number = First; number < end; ++number) {
@@ -514,7 +524,7 @@ bool TKSDBBufferedFile::VisitBlocks(TKSDBCursor* Cursor, int32_t First, int32_t 
       }
       cached->DecUseCount();
     } else if (number - First < got) {
-      Visit(number, FScanBuffer.data() + static_cast<int64_t>(number - First) * blockSize);
+      Visit(number, area.data() + static_cast<int64_t>(number - First) * blockSize);
     } else {
       break;
     }

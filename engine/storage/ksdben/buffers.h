@@ -323,6 +323,7 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   // The window of VisitBlocks, apart from FReadBuffer: a visit may read
   // through the cache.
   std::vector<uint8_t> FScanBuffer;
+  bool FScanning = false;
   // The cache owns the buffers of FBuffers.  Each entry carries its block's
   // number, so that a search reads no buffer and a read-ahead that moves the
   // entries moves plain values.

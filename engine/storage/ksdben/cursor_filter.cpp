@@ -76,6 +76,12 @@ void TKSDBCursor::TFilterHost::VisitFilterRecords(int32_t First, int32_t Count,
     }
     n += done;
     if (n >= end) break;
+    // Past the last slot (another process emptied the table meanwhile): a
+    // fetch there would append a slot.
+    if (n > data.IOBlocksUsed()) {
+      Visit(n++, nullptr);
+      continue;
+    }
     // A record that neither the cache nor the read held (past the end of a
     // short read) comes through the cache.
     TKSDBRecord* record = nullptr;
