@@ -1,6 +1,7 @@
 #include "engine/storage/ksdbcr/md5.h"
 
 #include <cstring>
+#include <utility>
 
 namespace ksdb {
 
@@ -32,26 +33,44 @@ constexpr uint32_t kT[64] = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 constexpr int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
+// Step I of the 64: its function, word and shift are constants, so that the
+// steps unroll into straight code.
+template <int I>
+inline void Step(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t x[16]) {
+  constexpr int round = I / 16;
+  uint32_t f;
+  int g;
+  if constexpr (round == 0) {
+    f = (b & c) | (~b & d);
+    g = I;
+  } else if constexpr (round == 1) {
+    f = (b & d) | (c & ~d);
+    g = (5 * I + 1) % 16;
+  } else if constexpr (round == 2) {
+    f = b ^ c ^ d;
+    g = (3 * I + 5) % 16;
+  } else {
+    f = c ^ (b | ~d);
+    g = (7 * I) % 16;
+  }
+  const uint32_t next = b + RotateLeft(a + f + x[g] + kT[I], kShift[round][I % 4]);
+  a = d;
+  d = c;
+  c = b;
+  b = next;
+}
+
+template <int... I>
+inline void Steps(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t x[16],
+                  std::integer_sequence<int, I...>) {
+  (Step<I>(a, b, c, d, x), ...);
+}
+
 void Transform(uint32_t state[4], const uint8_t block[64]) {
   uint32_t x[16];
   for (int i = 0; i < 16; ++i) x[i] = LoadLE32(block + 4 * i);
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-  for (int i = 0; i < 64; ++i) {
-    const int round = i / 16;
-    uint32_t f;
-    int g;
-    switch (round) {
-      case 0: f = (b & c) | (~b & d); g = i; break;
-      case 1: f = (b & d) | (c & ~d); g = (5 * i + 1) % 16; break;
-      case 2: f = b ^ c ^ d; g = (3 * i + 5) % 16; break;
-      default: f = c ^ (b | ~d); g = (7 * i) % 16; break;
-    }
-    const uint32_t next = b + RotateLeft(a + f + x[g] + kT[i], kShift[round][i % 4]);
-    a = d;
-    d = c;
-    c = b;
-    b = next;
-  }
+  Steps(a, b, c, d, x, std::make_integer_sequence<int, 64>{});
   state[0] += a;
   state[1] += b;
   state[2] += c;

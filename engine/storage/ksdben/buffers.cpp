@@ -381,15 +381,15 @@ bool TKSDBBufferedFile::GetBuffer(TKSDBCursor* Cursor, int32_t DefinitionPos, in
   const int32_t blockSize = std::max(GetIOBlockSize(), 1);
   count = std::min(count, std::max(INT32_MAX / blockSize, 1));
 
-  TKSDBBuffer* result = ReadBlocks(BufferNum, count, Direction, DefinitionPos);
+  TKSDBBuffer* result = ReadBlocks(Cursor, BufferNum, count, Direction, DefinitionPos);
   if (result == nullptr || result->Number() != BufferNum) BuffersCorrupt();
   result->IncUseCount();
   BufferToGet = result;
   return true;
 }
 
-TKSDBBuffer* TKSDBBufferedFile::ReadBlocks(int32_t BufferNum, int32_t Count, int32_t Direction,
-                                           int32_t DefinitionPos) {
+TKSDBBuffer* TKSDBBufferedFile::ReadBlocks(TKSDBCursor* Cursor, int32_t BufferNum, int32_t Count,
+                                           int32_t Direction, int32_t DefinitionPos) {
   ++FCacheMisses;
   const int32_t blockSize = GetIOBlockSize();
   const bool backward = Direction == KSDB_DIRECTION_BACKWARD;
@@ -442,11 +442,13 @@ TKSDBBuffer* TKSDBBufferedFile::ReadBlocks(int32_t BufferNum, int32_t Count, int
     };
     if (backward) {
       for (int32_t number = first; number <= std::min(last, BufferNum); ++number) {
+        if (number != BufferNum && !KeepsReadAhead(Cursor, number)) continue;
         TKSDBBuffer* b = take(number);
         if (number == BufferNum) result = b;
       }
     } else {
       for (int32_t number = last; number >= first; --number) {
+        if (number != BufferNum && !KeepsReadAhead(Cursor, number)) continue;
         TKSDBBuffer* b = take(number);
         if (number == BufferNum) result = b;
       }
@@ -459,6 +461,76 @@ TKSDBBuffer* TKSDBBufferedFile::ReadBlocks(int32_t BufferNum, int32_t Count, int
   FReadSize = 0;
   FReadFilePos = 0;
   return result;
+}
+
+bool TKSDBBufferedFile::VisitBlocks(TKSDBCursor* Cursor, int32_t First, int32_t Count,
+                                    const std::function<void(int32_t, uint8_t*)>& Visit, int32_t& Done) {
+  Done = 0;
+  if (IsRemote()) RaiseRemoteNotAvailable();
+  const int32_t blockSize = GetIOBlockSize();
+  if (First <= 0 || blockSize <= 0 || GetBufferSize() < 0) BuffersCorrupt();
+  const int32_t used = GetIOBlocksUsed();
+  Count = static_cast<int32_t>(std::min<int64_t>(Count, static_cast<int64_t>(used) - First + 1));
+  Count = std::min(Count, std::max(INT32_MAX / blockSize, 1));
+  if (Count <= 0) return true;
+  const int32_t end = First + Count;  // one past the window
+
+  // Only a window that the cache does not hold whole is read, and a read
+  // looks for changes first, as a miss of GetBuffer does.
+  int32_t index = 0;
+  FindBuffer(First, index);
+  const auto cachedEnd = std::lower_bound(FBuffers.begin() + index, FBuffers.end(), end,
+                                          [](const TCachedBlock& b, int32_t n) { return b.Number < n; });
+  // A visit may start a scan of its own over this file (a filter callback
+  // that reads the table again): that one reads into a window of its own.
+  std::vector<uint8_t> nested;
+  std::vector<uint8_t>& area = FScanning ? nested : FScanBuffer;
+  struct TScanning {
+    bool& Flag;
+    bool Saved;
+    ~TScanning() { Flag = Saved; }
+  } scanning{FScanning, FScanning};
+  FScanning = true;
+  int32_t got = 0;
+  if (cachedEnd - (FBuffers.begin() + index) < Count) {
+    if (FTableManager != nullptr && !FTableManager->GetStrictChangeDetection() &&
+        FTableManager->DetectChanges(Cursor)) {
+      return false;
+    }
+    const int32_t bytes = blockSize * Count;
+    if (area.size() < static_cast<size_t>(bytes)) area.resize(static_cast<size_t>(bytes));
+    const bool tolerateShort = FTableManager != nullptr && FTableManager->GetWrittenTo() &&
+                               (Exclusive() || FTableManager->GetInTransaction());
+    const int32_t read =
+        ReadAt(GetHeaderSize() + static_cast<int64_t>(First - 1) * blockSize, area.data(), bytes, tolerateShort);
+    ++FCacheMisses;
+    ++FReads;
+    FTotalReads += read;
+    got = std::max(read, 0) / blockSize;
+    for (int32_t i = 0; i < got; ++i) DecryptBuffer(area.data() + static_cast<int64_t>(i) * blockSize, blockSize);
+  }
+
+  for (int32_t number = First; number < end; ++number) {
+    // A visit may change the cache, so each block is looked up afresh.
+    if (FindBuffer(number, index)) {
+      TKSDBBuffer* cached = FBuffers[index].Buffer;
+      ++FCacheHits;
+      cached->IncUseCount();
+      try {
+        Visit(number, cached->Buffer());
+      } catch (...) {
+        cached->DecUseCount();
+        throw;
+      }
+      cached->DecUseCount();
+    } else if (number - First < got) {
+      Visit(number, area.data() + static_cast<int64_t>(number - First) * blockSize);
+    } else {
+      break;
+    }
+    ++Done;
+  }
+  return true;
 }
 
 void TKSDBBufferedFile::PutBuffer(TKSDBBuffer* BufferToRelease) {

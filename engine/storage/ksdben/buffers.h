@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +174,9 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   virtual int32_t GetBufferExpand() const = 0;
   // Blocks to read for a miss in Direction; the base reads one.
   virtual int32_t GetReadAheadCount(TKSDBCursor* Cursor, int32_t Direction);
+  // Whether a block that a read-ahead brought along enters the cache; the
+  // base keeps them all.
+  virtual bool KeepsReadAhead(TKSDBCursor* /*Cursor*/, int32_t /*Number*/) { return true; }
   virtual void InitializeBuffers();
   virtual void ReadHeader() = 0;
   // Writes the header when dirty or forced; whether it wrote.
@@ -199,6 +203,15 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   bool GetBuffer(TKSDBCursor* Cursor, int32_t DefinitionPos, int32_t BufferNum, bool ReadAhead, int32_t Direction,
                  TKSDBBuffer*& BufferToGet);
   void PutBuffer(TKSDBBuffer* BufferToRelease);
+  // A scan's read of the blocks from First on (at most Count, within the
+  // blocks used) in one read that leaves the cache as it is: Visit gets each
+  // block's number and bytes, a cached block's from its buffer (which may be
+  // newer than the file), the others' from the read.  Done counts the blocks
+  // visited from First; it stops short at a block that is neither cached
+  // nor read.  False, with nothing visited, when another process changed
+  // the table, as GetBuffer.
+  bool VisitBlocks(TKSDBCursor* Cursor, int32_t First, int32_t Count,
+                   const std::function<void(int32_t, uint8_t*)>& Visit, int32_t& Done);
   // Writes the released changed blocks; whether anything was written.
   // Raises 9218 when a run does not reach the file.
   bool FlushBuffers();
@@ -295,7 +308,8 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   std::unique_ptr<TKSDBBuffer> NewBuffer(int32_t Number, int32_t DefinitionPos);
   void InsertBuffer(std::unique_ptr<TKSDBBuffer> Buffer);
   // Reads Count blocks around BufferNum; the buffer of BufferNum, or none.
-  TKSDBBuffer* ReadBlocks(int32_t BufferNum, int32_t Count, int32_t Direction, int32_t DefinitionPos);
+  TKSDBBuffer* ReadBlocks(TKSDBCursor* Cursor, int32_t BufferNum, int32_t Count, int32_t Direction,
+                          int32_t DefinitionPos);
   // A flush in the middle of a read makes the window's bytes of the blocks it
   // wrote out of date, and a buffer of the window may be reused before the
   // walk reaches it: the window takes the written bytes as well.
@@ -306,6 +320,10 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
 
   TKSDBBuffer* FFirstBuffer = nullptr;
   TKSDBBuffer* FLastBuffer = nullptr;
+  // The window of VisitBlocks, apart from FReadBuffer: a visit may read
+  // through the cache.
+  std::vector<uint8_t> FScanBuffer;
+  bool FScanning = false;
   // The cache owns the buffers of FBuffers.  Each entry carries its block's
   // number, so that a search reads no buffer and a read-ahead that moves the
   // entries moves plain values.

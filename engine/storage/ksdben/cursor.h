@@ -538,6 +538,9 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   int32_t RecordsToRead() const { return FRecordsToRead; }
   void SetRecordsToRead(int32_t Value) { FRecordsToRead = Value; }
   int32_t ReadAheadRecords() const { return FReadAheadRecords; }
+  // Whether the cursor's walk reaches record RecordNumber: every record in
+  // an index order or without filters, the filtered set's members otherwise.
+  bool WalksRecord(int32_t RecordNumber) const;
   void SetReadAheadRecords(int32_t Value) { FReadAheadRecords = Value; }
   int32_t TotalReadAheads() const { return FTotalReadAheads; }
   int32_t TotalSizeReadAheads() const { return FTotalSizeReadAheads; }
@@ -867,8 +870,8 @@ class TKSDBCursor::TFilterHost : public TKSDBFilterHost {
   const TKSDBFieldDefinition* FilterFieldByNumber(uint16_t FieldNum) override;
   bool ReadFilterRecord(int32_t RecordNumber, uint8_t* Buffer) override;
   std::string ReadFilterBlob(const uint8_t* Record, const TKSDBFieldDefinition& Field) override;
-  bool VisitFilterRecord(int32_t RecordNumber, int32_t Ahead,
-                         const std::function<void(const uint8_t*)>& Visit) override;
+  void VisitFilterRecords(int32_t First, int32_t Count,
+                          const std::function<void(int32_t, const uint8_t*)>& Visit) override;
   int32_t FilterReadAhead() override;
   void BeginFilterOperation() override;
   void EndFilterOperation() override;

@@ -42,39 +42,73 @@ bool TKSDBCursor::TFilterHost::ReadFilterRecord(int32_t RecordNumber, uint8_t* B
   return Buffer[0] != KSDB_RECORD_FREE;
 }
 
-bool TKSDBCursor::TFilterHost::VisitFilterRecord(int32_t RecordNumber, int32_t Ahead,
-                                                 const std::function<void(const uint8_t*)>& Visit) {
-  // The data file asks the cursor how far to read: at least Ahead records.
-  const int32_t saved = FCursor.FReadAheadRecords;
-  FCursor.FReadAheadRecords = std::max(Ahead, 1);
-  TKSDBRecord* record = nullptr;
-  try {
-    record = FCursor.FetchRecord(RecordNumber, Ahead > 1 ? KSDB_DIRECTION_FORWARD : KSDB_DIRECTION_NONE);
-  } catch (...) {
-    FCursor.FReadAheadRecords = saved;
-    throw;
-  }
-  FCursor.FReadAheadRecords = saved;
-  struct TRelease {
-    TKSDBCursor& Cursor;
-    TKSDBRecord* Record;
-    ~TRelease() { Cursor.PutRecord(Record); }
-  } release{FCursor, record};
-  if (record->Buffer()[0] == KSDB_RECORD_FREE) return false;
-  if (record->Size() >= static_cast<int32_t>(FCursor.FRecordSize)) {
-    Visit(record->Buffer());
-  } else {
+void TKSDBCursor::TFilterHost::VisitFilterRecords(int32_t First, int32_t Count,
+                                                  const std::function<void(int32_t, const uint8_t*)>& Visit) {
+  TKSDBCursor& c = FCursor;
+  const auto size = static_cast<int32_t>(c.FRecordSize);
+  std::vector<uint8_t> copy;
+  auto visitBytes = [&](int32_t number, uint8_t* bytes, int32_t stored) {
+    if (bytes[0] == KSDB_RECORD_FREE) {
+      Visit(number, nullptr);
+      return;
+    }
+    if (!c.FCachedUpdates) KSDBPutInt32(bytes + 1, number);  // as a fetched record reads
+    if (stored >= size) {
+      Visit(number, bytes);
+      return;
+    }
     // The cursor's record is longer than the stored one (calculated fields
     // follow it): those bytes read as zeros, as in a copy.
-    std::vector<uint8_t> copy(FCursor.FRecordSize, 0);
-    std::memcpy(copy.data(), record->Buffer(), static_cast<size_t>(record->Size()));
-    Visit(copy.data());
+    copy.assign(static_cast<size_t>(size), 0);
+    std::memcpy(copy.data(), bytes, static_cast<size_t>(stored));
+    Visit(number, copy.data());
+  };
+  TKSDBDataFile& data = c.FTableManager->DataFile();
+  const int32_t stored = data.BufferSize();
+  const int32_t end = First + Count;
+  int32_t n = First;
+  while (n < end) {
+    int32_t done = 0;
+    // False: another process changed the table and the caches were dropped.
+    if (!data.VisitBlocks(&c, n, end - n, [&](int32_t number, uint8_t* bytes) { visitBytes(number, bytes, stored); },
+                          done)) {
+      continue;
+    }
+    n += done;
+    if (n >= end) break;
+    // Past the last slot (another process emptied the table meanwhile): a
+    // fetch there would append a slot.
+    if (n > data.IOBlocksUsed()) {
+      Visit(n++, nullptr);
+      continue;
+    }
+    // A record that neither the cache nor the read held (past the end of a
+    // short read) comes through the cache.
+    TKSDBRecord* record = nullptr;
+    try {
+      record = c.FetchRecord(n, KSDB_DIRECTION_NONE);
+    } catch (const EKSDBEngineError& e) {
+      if (e.ErrorCode() != KSDB_KEYORRECDELETED) throw;
+      Visit(n++, nullptr);
+      continue;
+    }
+    struct TRelease {
+      TKSDBCursor& Cursor;
+      TKSDBRecord* Record;
+      ~TRelease() { Cursor.PutRecord(Record); }
+    } release{c, record};
+    visitBytes(n, record->Buffer(), record->Size());
+    ++n;
   }
-  return true;
 }
 
+// A scan's window does not enter the cache, so it is not bound by the
+// cache's read-ahead reserve: it reads at least kScanWindowBytes at a time.
 int32_t TKSDBCursor::TFilterHost::FilterReadAhead() {
-  return FCursor.FTableManager == nullptr ? 1 : FCursor.FTableManager->DataFile().ReadAheadBuffers();
+  constexpr int32_t kScanWindowBytes = 64 * 1024;
+  if (FCursor.FTableManager == nullptr) return 1;
+  const TKSDBDataFile& data = FCursor.FTableManager->DataFile();
+  return std::max(data.ReadAheadBuffers(), kScanWindowBytes / std::max(data.IOBlockSize(), 1));
 }
 
 // A filter operation counts as an operation of the cursor, so that the read

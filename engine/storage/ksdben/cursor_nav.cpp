@@ -369,7 +369,12 @@ void TKSDBCursor::RepositionCurrentRecord() {
     } else {
       std::vector<uint8_t> nested;
       std::vector<uint8_t>& key = FRepositioning ? nested : FRepositionKey;
-      key.assign(KSDB_MAX_KEY_SIZE, 0);
+      // Only the active index's key is read: the rest of the buffer is not
+      // cleared again on every reposition.
+      if (key.size() < static_cast<size_t>(KSDB_MAX_KEY_SIZE)) key.resize(KSDB_MAX_KEY_SIZE);
+      std::memset(key.data(), 0,
+                  static_cast<size_t>(std::clamp<int32_t>(FIndexNavigator->KeyProperties().FKeySize, 0,
+                                                          KSDB_MAX_KEY_SIZE)));
       FIndexNavigator->Keys().GetKeyValues(FCurrentRecord.data(), key.data());
       const bool outer = !FRepositioning;
       FRepositioning = true;
@@ -471,6 +476,11 @@ void TKSDBCursor::SetToPhysicalRecord(int32_t N) {
 // ---------------------------------------------------------------------------
 // Read-ahead
 
+bool TKSDBCursor::WalksRecord(int32_t RecordNumber) const {
+  if (!FFiltersInEffect || ActiveTree() != nullptr || FRecordSet == nullptr) return true;
+  return FRecordSet->FilterBitmap().BitSet(RecordNumber);
+}
+
 int32_t TKSDBCursor::GetReadAheadRecords(int32_t MaxCount, int32_t Direction) {
   int32_t count = 1;
   const bool forward = Direction != KSDB_DIRECTION_BACKWARD;
@@ -483,14 +493,16 @@ int32_t TKSDBCursor::GetReadAheadRecords(int32_t MaxCount, int32_t Direction) {
     // The data file reads the answer's blocks in one run from the current
     // record on, so the answer is the run that reaches the members counted,
     // gaps included: a sparse filter then needs one read for several of its
-    // records instead of one read each.
+    // records instead of one read each.  Only the members enter the cache
+    // (WalksRecord), so the run may span more slots than it keeps.
     const TKSDBSparseBitmap& set = FRecordSet->FilterBitmap();
     const int32_t last = set.BitCount();
-    const int32_t gap = MaxCount / 4 + 1;
+    const int32_t gap = MaxCount;
+    const int32_t span = 4 * MaxCount;
     int32_t reached = FCurRecordNumber;
     int32_t missing = 0;  // non-members since the last member
     for (int32_t n = FCurRecordNumber + (forward ? 1 : -1);
-         count < MaxCount && n >= 1 && n <= last && std::abs(n - FCurRecordNumber) < MaxCount;
+         count < MaxCount && n >= 1 && n <= last && std::abs(n - FCurRecordNumber) < span;
          n += forward ? 1 : -1) {
       if (set.BitSet(n)) {
         ++count;

@@ -90,6 +90,10 @@ int32_t TKSDBDataFile::GetReadAheadCount(TKSDBCursor* Cursor, int32_t Direction)
   return Cursor->GetReadAheadRecords(ReadAheadBuffers(), Direction);
 }
 
+bool TKSDBDataFile::KeepsReadAhead(TKSDBCursor* Cursor, int32_t Number) {
+  return Cursor == nullptr || Cursor->WalksRecord(Number);
+}
+
 int64_t TKSDBDataFile::GetHeaderSize() const {
   return KSDB_DATA_HEADER_SIZE + static_cast<int64_t>(KSDB_FIELD_DEFINITION_SIZE) * FHeader.FieldCount;
 }
@@ -296,8 +300,7 @@ void TKSDBDataFile::ReadFieldDefinitions() {
   std::vector<uint8_t> area(static_cast<size_t>(size));
   if (size > 0) {
     TKSDBFileLockGuard guard(*this);
-    Seek(KSDB_DATA_HEADER_SIZE, KSDB_SEEK_FROM_START);
-    Read(area.data(), size, false);
+    ReadAt(KSDB_DATA_HEADER_SIZE, area.data(), size, false);
   }
   DecryptBuffer(area.data(), size);
   ClearFieldDefinitions();
@@ -339,6 +342,12 @@ TKSDBFieldDefinition* TKSDBDataFile::GetFieldDefinitionByPos(int32_t fieldIndex)
 TKSDBFieldDefinition* TKSDBDataFile::GetFieldDefinitionByNumber(uint16_t fieldNum) {
   if (fieldNum == KSDB_RECORDID_FIELDNUM) return &FRecordIDField;
   if (fieldNum == KSDB_RECORDHASH_FIELDNUM) return &FRecordHashField;
+  // Fields are numbered by position; the search is for a file that is not.
+  if (fieldNum >= 1 && static_cast<size_t>(fieldNum) <= FFieldDefinitions.size() &&
+      FFieldDefinitions[fieldNum - 1]->FieldNum == fieldNum) {
+    FFieldDefinitions[fieldNum - 1]->FieldPos = fieldNum;
+    return FFieldDefinitions[fieldNum - 1].get();
+  }
   for (size_t i = 0; i < FFieldDefinitions.size(); ++i) {
     if (FFieldDefinitions[i]->FieldNum == fieldNum) {
       FFieldDefinitions[i]->FieldPos = static_cast<uint16_t>(i + 1);

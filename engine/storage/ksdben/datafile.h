@@ -64,6 +64,9 @@ class TKSDBDataFile : public TKSDBBufferedFile {
   int32_t GetReadAheadBuffers() override;
   // The cursor that reads decides how many records follow in its order.
   int32_t GetReadAheadCount(TKSDBCursor* Cursor, int32_t Direction) override;
+  // Only the records that the cursor's walk reaches: a filtered walk in
+  // physical order reads across the gaps of its set but keeps its members.
+  bool KeepsReadAhead(TKSDBCursor* Cursor, int32_t Number) override;
   int32_t GetIOBlockSize() const override { return FHeader.RecordLength; }
   int32_t GetBufferSize() const override { return FHeader.RecordLength; }
   int64_t GetHeaderSize() const override;

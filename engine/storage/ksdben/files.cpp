@@ -302,18 +302,22 @@ int32_t TKSDBPhysicalFile::Open() {
   if (FUseCount == 0) {
     CloseHandle();
     FMarkedReadOnly = false;
-    const int32_t attributes = KSDBFileAttributes(FFileName);
-    if (attributes == -1) return -KSDBFileOSError();
-    if (attributes == 1) {
-      FReadOnly = true;
-      FMarkedReadOnly = true;
+    // A file opened for writing is refused with access denied when it may
+    // not be written: it is then marked read-only and opened for reading.
+    // Asked for reading, the file's attributes say whether it is marked.
+    if (FReadOnly) {
+      const int32_t attributes = KSDBFileAttributes(FFileName);
+      if (attributes == -1) return -KSDBFileOSError();
+      FMarkedReadOnly = attributes == 1;
     }
     int32_t handle = KSDBFileOpen(FFileName, FReadOnly, FExclusive, FHidden, FTemporary);
     if (handle == -1) {
       if (FReadOnly) return -KSDBFileOSError();
+      const bool denied = KSDBFileOSError() == KSDB_OSEACCES;
       handle = KSDBFileOpen(FFileName, true, FExclusive, FHidden, FTemporary);
       if (handle == -1) return -KSDBFileOSError();
       FReadOnly = true;
+      FMarkedReadOnly = denied;
     }
     FPhysicalHandle = handle;
   }

@@ -623,12 +623,18 @@ void TKSDBCursorFilters::RefreshRangeAndFilters() {
 // ---------------------------------------------------------------------------
 // Scans
 
-bool TKSDBFilterHost::VisitFilterRecord(int32_t RecordNumber, int32_t /*Ahead*/,
-                                        const std::function<void(const uint8_t*)>& Visit) {
+void TKSDBFilterHost::VisitFilterRecords(int32_t First, int32_t Count,
+                                         const std::function<void(int32_t, const uint8_t*)>& Visit) {
   std::vector<uint8_t> record(static_cast<size_t>(PhysicalRecordSize()), 0);
-  if (!ReadFilterRecord(RecordNumber, record.data())) return false;
-  Visit(record.data());
-  return true;
+  for (int32_t n = First; n < First + Count; ++n) {
+    bool live = false;
+    try {
+      live = ReadFilterRecord(n, record.data());
+    } catch (const EKSDBEngineError& e) {
+      if (e.ErrorCode() != KSDB_KEYORRECDELETED) throw;
+    }
+    Visit(n, live ? record.data() : nullptr);
+  }
 }
 
 namespace {
@@ -658,15 +664,13 @@ void TKSDBCursorFilters::ScanRecordsIntoSet(TKSDBSparseBitmap& Set, TKSDBExprTok
   const int32_t reserve = std::max(1, FHost.FilterReadAhead());
   // A batch ends with the read lock that its first cache miss took for change
   // detection; a read-ahead stays inside its batch, so that every record is
-  // read under the lock of the batch that evaluates it.
-  auto visit = [&](int32_t n, int32_t ahead) {
-    try {
-      const bool used = FHost.VisitFilterRecord(
-          n, ahead, [&](const uint8_t* record) { EvaluateFilterRecord(record, n, Tree, Callback, &Set); });
-      if (!used) Set.ClearBit(n);
-    } catch (const EKSDBEngineError& e) {
-      if (e.ErrorCode() != KSDB_KEYORRECDELETED) throw;
+  // read under the lock of the batch that evaluates it.  The condition is
+  // evaluated on the records of the read window in place.
+  auto visit = [&](int32_t n, const uint8_t* record) {
+    if (record == nullptr) {
       Set.ClearBit(n);
+    } else {
+      EvaluateFilterRecord(record, n, Tree, Callback, &Set);
     }
   };
   if (Restricted) {
@@ -675,17 +679,32 @@ void TKSDBCursorFilters::ScanRecordsIntoSet(TKSDBSparseBitmap& Set, TKSDBExprTok
     // The walk reads ahead of the bit it clears, so clearing is safe.
     while (Set.NextBitSet(n)) {
       const int32_t left = batch - done % batch;
-      visit(n, SpanOfMembers(Set, n, std::min(reserve, left), Set.BitCount()));
-      if (++done % batch == 0 && !strict) FHost.ReadUnlockTable();
+      const int32_t span = SpanOfMembers(Set, n, std::min(reserve, left), std::min(Set.BitCount(), n + reserve - 1));
+      // The non-members inside the span are read with it but not evaluated;
+      // its members stay inside the batch.
+      FHost.VisitFilterRecords(n, span, [&](int32_t m, const uint8_t* record) {
+        if (m != n && !Set.BitSet(m)) return;
+        visit(m, record);
+        ++done;
+      });
+      n += span - 1;
+      if (done % batch == 0 && !strict) FHost.ReadUnlockTable();
     }
   } else {
     const int32_t count = Set.BitCount();
     const int32_t batch = std::max(1, count / lockCount);
-    Set.SetBits();
-    for (int32_t n = 1; n <= count; ++n) {
+    // The set starts empty and takes the records that pass: a scan keeping
+    // few records sets few bits instead of clearing most.
+    Set.ClearBits();
+    auto keep = [&](int32_t n, const uint8_t* record) {
+      if (record != nullptr && EvaluateFilterRecord(record, n, Tree, Callback, nullptr)) Set.SetBit(n);
+    };
+    for (int32_t n = 1; n <= count;) {
       const int32_t batchEnd = std::min(count, (n + batch - 1) / batch * batch);
-      visit(n, std::min(reserve, batchEnd - n + 1));
-      if (n % batch == 0 && !strict) FHost.ReadUnlockTable();
+      const int32_t window = std::min(reserve, batchEnd - n + 1);
+      FHost.VisitFilterRecords(n, window, keep);
+      n += window;
+      if ((n - 1) % batch == 0 && !strict) FHost.ReadUnlockTable();
     }
   }
 }

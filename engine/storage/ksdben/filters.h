@@ -83,12 +83,12 @@ class TKSDBFilterHost {
   // Reads the record in slot RecordNumber into Buffer (PhysicalRecordSize
   // bytes); false for a free slot.  May raise 8708 when the record went away.
   virtual bool ReadFilterRecord(int32_t RecordNumber, uint8_t* Buffer) = 0;
-  // The scan's read of record RecordNumber: when it is not cached, it is read
-  // with the records after it, Ahead in all, in one read.  Visit gets the
-  // record's bytes in place (valid during the call); a free slot gets no
-  // visit and false.  May raise 8708 like ReadFilterRecord.
-  virtual bool VisitFilterRecord(int32_t RecordNumber, int32_t Ahead,
-                                 const std::function<void(const uint8_t*)>& Visit);
+  // The scan's read of the Count records from slot First on, in one read
+  // where they are not cached.  Visit gets each record's number and bytes in
+  // place (valid during the call), or no bytes for a free slot or a record
+  // that went away (8708).
+  virtual void VisitFilterRecords(int32_t First, int32_t Count,
+                                  const std::function<void(int32_t, const uint8_t*)>& Visit);
   // How many records one read of a scan may take at most.
   virtual int32_t FilterReadAhead() { return 1; }
   // The whole value of a BLOB field of Record that is not blank.

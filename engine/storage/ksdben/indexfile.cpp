@@ -364,8 +364,7 @@ void TKSDBIndexFile::ReadIndexDefinitions() {
   std::vector<uint8_t> block(KSDB_INDEX_DEFINITIONS_SIZE);
   {
     TKSDBFileLockGuard guard(*this);
-    Seek(KSDB_INDEX_HEADER_SIZE, KSDB_SEEK_FROM_START);
-    Read(block.data(), KSDB_INDEX_DEFINITIONS_SIZE, false);
+    ReadAt(KSDB_INDEX_HEADER_SIZE, block.data(), KSDB_INDEX_DEFINITIONS_SIZE, false);
   }
   DecryptBuffer(block.data(), KSDB_INDEX_DEFINITIONS_SIZE);
   ClearIndexDefinitions();

@@ -238,6 +238,13 @@ int TKSDBIndexKeys::CompareKeyBuffers(const uint8_t* k1, const uint8_t* k2, int3
     return CompareBytes(k1 + kTextIDStart, k2 + kTextIDStart, std::min<int32_t>(p.FKeySize, KSDB_TEXT_KEY_SIZE) - kTextIDStart);
   }
   n = std::min<int32_t>(n, p.FKeySize);
+  // Ascending fields in byte form follow one another without gaps: such a
+  // key compares as one run of bytes.
+  bool plain = true;
+  for (int i = 0; i < p.FKeyFieldCount && plain; ++i) {
+    plain = !p.FKeyDescendingFields[i] && (p.FLocaleID == 0 || !IsStringField(p.FKeyFieldDefinitions[i]));
+  }
+  if (plain) return CompareBytes(k1, k2, n);
   int32_t o = 0;
   for (int i = 0;; ++i) {
     if (o >= n) return 0;

@@ -113,9 +113,19 @@ using namespace osimpl;
 
 int32_t KSDBFileOpen(const std::string& Name, bool ReadOnly, bool Exclusive, bool /*Hidden*/,
                      bool /*Temporary*/) {
-  std::string native = ResolveName(Name);
+  // The name as given first; only a name that is not there is looked for
+  // without regard to case.
+  const std::string native = NativeName(Name);
   bool read_only_fd = false;
   int fd = OpenDescriptor(native, 0, ReadOnly, read_only_fd);
+  if (fd < 0 && errno == ENOENT) {
+    const std::string resolved = ResolveName(Name);
+    if (resolved != native) {
+      fd = OpenDescriptor(resolved, 0, ReadOnly, read_only_fd);
+    } else {
+      errno = ENOENT;
+    }
+  }
   if (fd < 0) return FailFd(fd);
   struct stat st;
   if (!CheckPlainFile(fd, st)) return FailFd(fd);

@@ -371,6 +371,60 @@ TEST_F(BufferCacheTest, AChangeByAnotherProcessEndsTheRequestWithoutABuffer) {
   EXPECT_EQ(Table.DetectCalls, 2);
 }
 
+// A scan's window: one read for the blocks the cache lacks, the cache's own
+// (newer) bytes for those it holds, and the cache left as it was.
+TEST_F(BufferCacheTest, AScanWindowReadsOnceTakesCachedBlocksAndLeavesTheCache) {
+  TBlockFile& file = Make(10, {.MaxBuffers = 64}, true);
+  Table.InTransaction = true;
+  Table.WrittenTo = true;
+  Change(file, 4, 0xE4);  // changed in the cache only
+  Touch(file, 7);
+  Change(file, 11, 0xEB);  // appended in the cache, past the file's end
+  ASSERT_TRUE(Filled(OnDisk(4).data(), 100, Pattern(4)));
+  const std::vector<int32_t> cached = Cached(file);
+  const int32_t reads = file.Reads();
+  auto visit = [&](int32_t First, int32_t Count) {
+    std::vector<std::pair<int32_t, uint8_t>> seen;
+    int32_t done = -1;
+    EXPECT_TRUE(file.VisitBlocks(
+        nullptr, First, Count,
+        [&](int32_t n, uint8_t* bytes) {
+          EXPECT_TRUE(Filled(bytes, 100, bytes[0])) << n;
+          seen.emplace_back(n, bytes[0]);
+        },
+        done));
+    EXPECT_EQ(done, static_cast<int32_t>(seen.size()));
+    return seen;
+  };
+  // The window ends at the last block used; block 11 is not on disk yet.
+  std::vector<std::pair<int32_t, uint8_t>> expected;
+  for (int32_t n = 2; n <= 11; ++n) expected.emplace_back(n, n == 4 ? 0xE4 : n == 11 ? 0xEB : Pattern(n));
+  EXPECT_EQ(visit(2, 20), expected);
+  EXPECT_EQ(file.Reads(), reads + 1);
+  EXPECT_EQ(Cached(file), cached);
+  // A window the cache holds whole reads nothing.
+  EXPECT_EQ(visit(4, 1), (std::vector<std::pair<int32_t, uint8_t>>{{4, 0xE4}}));
+  EXPECT_EQ(file.Reads(), reads + 1);
+}
+
+// Outside a transaction on a shared file, a window that must be read first
+// looks for changes, as a miss does; a found change visits nothing.
+TEST_F(BufferCacheTest, AScanWindowThatReadsLooksForChangesFirst) {
+  TBlockFile& file = Make(6, {});
+  Touch(file, 2);
+  const int before = Table.DetectCalls;
+  int32_t done = -1;
+  int visits = 0;
+  auto count = [&](int32_t, uint8_t*) { ++visits; };
+  EXPECT_TRUE(file.VisitBlocks(nullptr, 2, 1, count, done));
+  EXPECT_EQ(Table.DetectCalls, before);
+  Table.ChangeFound = true;
+  EXPECT_FALSE(file.VisitBlocks(nullptr, 1, 6, count, done));
+  EXPECT_EQ(Table.DetectCalls, before + 1);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(visits, 1);
+}
+
 TEST_F(BufferCacheTest, EncryptedBlocksDifferOnDiskAndReadBackEqual) {
   Table.Encrypted = true;
   TBlockFile& file = Make(3, {.BlockSize = 104, .MaxBuffers = 8});

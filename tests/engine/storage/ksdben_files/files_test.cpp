@@ -1,5 +1,6 @@
 // Shared file objects, the registry's sharing rules and the engine file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -150,6 +151,38 @@ TEST_P(SharedFileTest, MissingFilesAndTemporaryFiles) {
   EXPECT_TRUE(temporary->Exists());
   temporary->CloseFile();
   EXPECT_FALSE(temporary->Exists());
+}
+
+// A file that may not be written opens for reading and is marked read-only,
+// whether it was asked for writing or for reading; a writable file asked for
+// reading is read-only but not marked.
+TEST(DiskFile, IsMarkedReadOnlyOnlyWhenItMayNotBeWritten) {
+  kstest::TempDir dir;
+  dir.MarkDamaged("mode");  // one byte, no table
+  const std::string name = dir.File("mode.dat");
+  struct {
+    mode_t Mode;
+    bool AskReadOnly, ReadOnly, Marked;
+  } const cases[] = {{0644, false, false, false}, {0644, true, true, false}, {0444, false, true, true},
+                     {0444, true, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Mode) + (c.AskReadOnly ? " asked read-only" : " asked writable"));
+    TKSDBEngineFile file;
+    file.SetFileName(name);
+    file.CreateFile();
+    file.Write("x", 1);
+    file.CloseFile();
+    ASSERT_EQ(chmod(name.c_str(), c.Mode), 0);
+    file.SetReadOnly(c.AskReadOnly);
+    file.OpenFile();
+    EXPECT_EQ(file.ReadOnly(), c.ReadOnly);
+    EXPECT_EQ(file.MarkedReadOnly(), c.Marked);
+    char byte = 0;
+    EXPECT_EQ(file.ReadAt(0, &byte, 1, false), 1);
+    EXPECT_EQ(byte, 'x');
+    file.CloseFile();
+    ASSERT_EQ(chmod(name.c_str(), 0644), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SharedFileTest,
