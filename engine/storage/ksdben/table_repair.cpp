@@ -14,6 +14,7 @@
 #include "engine/storage/ksdben/database_manager.h"
 #include "engine/storage/ksdben/datafile.h"
 #include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/fulltext.h"
 #include "engine/storage/ksdben/indexfile.h"
 #include "engine/storage/ksdben/indexnav.h"
@@ -74,6 +75,67 @@ bool CountLeafKeys(TKSDBBTree& tree, int32_t number, std::unordered_set<int32_t>
     if (!CountLeafKeys(tree, child, visited, count)) return false;
   }
   return true;
+}
+
+// Sets the data header's locale identifier in memory, the rest as it is.
+void SetLocale(TKSDBDataFile& data, int32_t id) {
+  const TKSDBDataHeader h = data.Header();
+  data.UpdateHeader(id, h.UserMajorVersion, h.UserMinorVersion, h.Encrypted, h.Digest, h.Description,
+                    h.IndexPageSize, h.BlobBlockSize, h.LastAutoIncID);
+}
+
+// For a locale identifier the engine does not know: the first locale it
+// knows under which the keys of every index of Table are in order, -1 when
+// there is none.
+int32_t LocaleOfIndexKeys(TKSDBTableManager& table, TKSDBCursor* cursor) {
+  TKSDBDataFile& data = table.DataFile();
+  const TKSDBEngineManager& engine = *KSDBGetEngineManager();
+  const int32_t damaged = data.LocaleID();
+  if (damaged == 0 || engine.IsValidLocale(damaged)) return -1;
+  // A damaged identifier that kept its language identifier (the low 16
+  // bits) is tried first, then byte order, then the locales in list order.
+  std::vector<int32_t> candidates = {damaged & 0xFFFF, 0};
+  std::vector<std::pair<std::string, int32_t>> names;
+  engine.GetLocaleNames(names);
+  for (const auto& entry : names) candidates.push_back(entry.second);
+  // Only string key fields are ordered by the locale.
+  auto underLocale = [&](int32_t pos) {
+    const TKSDBIndexDefinition& d = table.IndexFile().GetIndexDefinition(pos);
+    for (int32_t i = 0; i < d.KeyFieldCount; ++i) {
+      const TKSDBFieldDefinition* f = data.GetFieldDefinitionByNumber(d.KeyFields[i]);
+      if (f != nullptr && f->DataType == KSDB_TYPE_STRING) return true;
+    }
+    return false;
+  };
+  auto inOrder = [&](int32_t id) {
+    SetLocale(data, id);
+    TKSDBIndexNavigator navigator(&data, &table.IndexFile(), cursor);
+    for (int32_t pos = 0; pos <= table.IndexFile().IndexCount(); ++pos) {
+      const int32_t root = table.IndexFile().GetRootPageNumber(pos);
+      if (root == 0 || !underLocale(pos)) continue;
+      TKSDBBTree& tree = navigator.TreeAt(pos);
+      int64_t count = 0;
+      std::unordered_set<int32_t> visited;
+      if (!CountLeafKeys(tree, root, visited, count) || count > INT32_MAX ||
+          !tree.VerifyIndexPage(root, nullptr, static_cast<int32_t>(count))) {
+        return false;
+      }
+    }
+    return true;
+  };
+  int32_t found = -1;
+  try {
+    for (int32_t id : candidates) {
+      if ((id == 0 || engine.IsValidLocale(id)) && inOrder(id)) {
+        found = id;
+        break;
+      }
+    }
+  } catch (const std::exception&) {
+    found = -1;
+  }
+  SetLocale(data, damaged);
+  return found;
 }
 
 }  // namespace
@@ -187,6 +249,20 @@ void TKSDBTableRepair::CheckHeaders() {
   const std::string step = Mode("Verifying headers", "Repairing headers");
   Step(step, 0);
   const bool verify = FOptions.VerifyOnly;
+  // Open refuses a locale the engine does not know (15878).  Its index keys
+  // were ordered under the lost value: repair takes a locale under which
+  // they are in order, and the header check reports the value it leaves
+  // for a person to set when there is none.
+  if (!verify) {
+    const int32_t damaged = FData.LocaleID();
+    const int32_t keysLocale = LocaleOfIndexKeys(FTable, FCursor);
+    if (keysLocale >= 0) {
+      Log("Invalid locale identifier " + Num(damaged) + " in table header" + KSDB_ERROR_FIXED + " (set to " +
+          Num(keysLocale) + ", a locale under which the index keys are in order)");
+      SetLocale(FData, keysLocale);
+      Damaged(KSDB_HEADERCORRUPT);
+    }
+  }
   const bool dataValid = FData.RepairHeaderTo(FLog, verify);
   const bool indexValid = FTable.IndexFile().RepairHeaderTo(FLog, verify);
   const bool blobValid = !FTable.HasBlobs() || FTable.BlobFile().RepairHeaderTo(FLog, verify);

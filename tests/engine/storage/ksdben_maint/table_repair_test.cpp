@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/ksdben/locales.h"
 #include "engine/storage/ksdben/table_repair.h"
 #include "engine/storage/ksdben/textparams.h"
 #include "engine/storage/ksdben/textkeys.h"
@@ -321,30 +322,122 @@ TEST_F(TableRepair, DamagedRecordCountIsRefusedAtOpen) {
   }
 }
 
-// A locale identifier the engine does not know keeps the table from opening
-// (15878): verify and repair say so instead of calling the table sound.
-TEST_F(TableRepair, UnknownLocaleIsReported) {
-  const std::string path = (std::filesystem::path(Fixture.Folder()) / (Table + ".dat")).string();
-  {
-    uint8_t bytes[4];
-    KSDBPutInt32(bytes, 0x7abc1234);
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(189);  // the header's locale identifier
-    file.write(reinterpret_cast<const char*>(bytes), 4);
+// Writes Locale into the data header of Table in Folder.
+void WriteLocale(const std::string& Folder, const std::string& Table, int32_t Locale) {
+  uint8_t bytes[4];
+  KSDBPutInt32(bytes, Locale);
+  std::fstream file((std::filesystem::path(Folder) / (Table + ".dat")).string(),
+                    std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(189);  // the header's locale identifier
+  file.write(reinterpret_cast<const char*>(bytes), 4);
+}
+
+// A club table with a name index, its keys built under Locale.
+void CreateNamesTable(const std::string& Folder, const std::string& Table, int32_t Locale,
+                      const std::vector<std::string>& Names) {
+  tables::TSession session(Folder);
+  tables::CreateClubTable(session.Db(), Table);
+  WriteLocale(Folder, Table, Locale);
+  TKSDBCursor* cursor = session.Open(Table);
+  int32_t code = 0;
+  for (const std::string& name : Names) {
+    ++code;
+    std::vector<uint8_t> r = tables::ClubRecord(*cursor, {name, code, code * 10});
+    cursor->AppendRecord(r.data());
   }
+  cursor->Destroy();
+}
+
+// A locale identifier the engine does not know keeps the table from opening
+// (15878): verify says so, and repair sets a locale under which the index
+// keys are in order (one that kept the damaged value's language identifier
+// first), or says it cannot when there is none.
+TEST_F(TableRepair, UnknownLocaleIsReportedAndResetToTheOrderOfTheKeys) {
+  constexpr int32_t kEnglish = 0x0409;
+  constexpr int32_t kEstonian = 0x0425;
+  struct TCase {
+    const char* Label;
+    int32_t Created;
+    int32_t Damaged;
+    std::vector<std::string> Names;
+    int32_t Expected;  // -1: any locale the keys are in order under
+  };
+  const std::vector<TCase> cases = {
+      // No string key: nothing is ordered by the locale.
+      {"club table", 0, 0x7abc1234, {}, 0},
+      // The damaged value kept English's language identifier (byte order
+      // would do as well for these keys).
+      {"language kept", kEnglish, 0x7abc0000 | kEnglish, {"apple", "Banana", "cherry"}, kEnglish},
+      // Neither byte order nor English puts Z before T.
+      {"found in the list", kEstonian, 0x7abc1234, {"Sara", "Zoe", "Tom"}, -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    if (c.Created != 0) {
+      Table = std::string("Names") + std::to_string(c.Created);
+      CreateNamesTable(Fixture.Folder(), Table, c.Created, c.Names);
+    }
+    WriteLocale(Fixture.Folder(), Table, c.Damaged);
+    Fixture.MarkDamaged(Table);
+    auto open = [&] {
+      tables::TSession session(Fixture.Folder());
+      TKSDBCursor* cursor = session.Open(Table);
+      const int32_t locale = cursor->TableManager()->DataFile().LocaleID();
+      cursor->Destroy();
+      return locale;
+    };
+    EXPECT_EQ(ErrorOf([&] { open(); }), KSDB_CANNOTLOADLDDRV);
+    const std::string line = "Invalid locale identifier " + std::to_string(c.Damaged) + " in table header";
+    TLines verify;
+    EXPECT_FALSE(Verify(verify));
+    EXPECT_THAT(verify.Findings(), ::testing::Contains(line));
+    TLines repair;
+    EXPECT_FALSE(Repair(repair));
+    int32_t locale = -1;
+    ASSERT_EQ(ErrorOf([&] { locale = open(); }), 0) << ::testing::PrintToString(repair.All);
+    if (c.Expected >= 0) EXPECT_EQ(locale, c.Expected);
+    EXPECT_THAT(repair.Findings(),
+                ::testing::Contains(line + ", error fixed (set to " + std::to_string(locale) +
+                                    ", a locale under which the index keys are in order)"));
+    TLines after;
+    EXPECT_TRUE(Verify(after)) << ::testing::PrintToString(after.All);
+    for (size_t i = 1; i < c.Names.size(); ++i) {
+      EXPECT_LT(KSDBLocaleCollate(locale, KSDBLocaleUpper(locale, c.Names[i - 1]), KSDBLocaleUpper(locale, c.Names[i]),
+                                  false),
+                0)
+          << c.Names[i - 1] << " and " << c.Names[i] << " under " << locale;
+    }
+  }
+}
+
+// An index whose keys are in order under no locale the engine knows: the
+// identifier stays as it was, for a person to set.
+TEST_F(TableRepair, UnknownLocaleStaysWhenNoLocaleOrdersTheKeys) {
+  Table = "Unordered";
+  CreateNamesTable(Fixture.Folder(), Table, 0x0409, {"Ann", "Ben"});
+  // The name index's first key becomes one that sorts after the second
+  // under every locale.
+  auto patch = [&](const std::string& Extension, const std::string& From, const std::string& To) {
+    const std::string path = (std::filesystem::path(Fixture.Folder()) / (Table + Extension)).string();
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    auto at = std::search(bytes.begin(), bytes.end(), From.begin(), From.end());
+    ASSERT_NE(at, bytes.end()) << From;
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(at - bytes.begin());
+    file.write(To.data(), static_cast<std::streamsize>(To.size()));
+  };
+  patch(".idx", "ANN", "CCC");
+  WriteLocale(Fixture.Folder(), Table, 0x7abc1234);
   Fixture.MarkDamaged(Table);
+  TLines repair;
+  EXPECT_FALSE(Repair(repair));
+  EXPECT_THAT(repair.Findings(), ::testing::Contains("Invalid locale identifier " + std::to_string(0x7abc1234) +
+                                                     " in table header, error cannot be fixed"));
   EXPECT_EQ(ErrorOf([&] {
               tables::TSession session(Fixture.Folder());
               session.Open(Table)->Destroy();
             }),
             KSDB_CANNOTLOADLDDRV);
-  const std::string line = "Invalid locale identifier " + std::to_string(0x7abc1234) + " in table header";
-  TLines verify;
-  EXPECT_FALSE(Verify(verify));
-  EXPECT_THAT(verify.Findings(), ::testing::Contains(line));
-  TLines repair;
-  EXPECT_FALSE(Repair(repair));
-  EXPECT_THAT(repair.Findings(), ::testing::Contains(line + ", error cannot be fixed"));
 }
 
 TEST_F(TableRepair, CutChainKeepsWhatItHolds) {
