@@ -230,7 +230,8 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
 
 void TKSDBQueryManager::EmptyResultTable() {
   TKSDBCursor& result = *FResultCursor;
-  result.DropFilter(0);
+  // Dropping rebuilds the record set even when there is no filter.
+  if (result.CursorFilters().FilterCount() > 0) result.DropFilter(0);
   const int32_t count = result.TotalRecordCount();
   if (count == 0) return;
   // Emptying the table rewrites and cuts its three files; the few rows of
@@ -243,7 +244,7 @@ void TKSDBQueryManager::EmptyResultTable() {
   std::vector<uint8_t> record(result.RecordSize(), 0);
   result.SelectIndex(0);
   // From the start each time: a deletion moves the position on.
-  for (;;) {
+  for (int32_t left = count; left > 0; --left) {
     result.SetToBegin();
     if (result.GetNextRecord(record.data()) != 0) break;
     result.DeleteRecord(record.data(), true);
