@@ -401,8 +401,13 @@ class TKSDBSourceTable {
   // them instead of the cursor (UseKeyCandidates, where.cpp).
   std::unique_ptr<TKSDBSparseBitmap> FCandidates;
   bool FUseCandidates = false;
+  // Every record up to FCandidateLast is a candidate, FCandidates unused.
+  bool FEveryCandidate = false;
+  int32_t FCandidateLast = 0;
   // Gives back the table read lock the reading of candidates holds.
   void EndCandidateBatch();
+  // The record number of the current record.
+  int32_t CurrentRecordNumber() const;
   // Every filter of the cursor is still to be dropped for this execution.
   bool FFilterDropPending = false;
 

@@ -544,7 +544,7 @@ bool TKSDBQueryManager::RunCandidateRows(bool SuppressRecordIDs, int32_t /*RowLi
   const bool joined = FSourceTables.size() > 1;
   if (have) have = joined ? master.FirstRecordRead(jtNone) : master.FirstRecord();
   while (have) {
-    const int32_t physical = cursor.PhysicalRecordNumber();
+    const int32_t physical = master.CurrentRecordNumber();
     if (physical != lastRecord) {
       lastRecord = physical;
       const int32_t percent = total > 0 ? static_cast<int32_t>(int64_t{counter} * 100 / total) : 100;

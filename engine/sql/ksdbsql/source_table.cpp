@@ -185,13 +185,21 @@ bool TKSDBSourceTable::NextCandidate() {
   FEndOfTable = false;
   TKSDBFilterHost& host = FCursor->CursorFilters().Host();
   const int32_t reserve = std::max(1, host.FilterReadAhead());
-  while (FCandidates->NextBitSet(FCandidateAt)) {
+  auto next = [&] {
+    if (!FEveryCandidate) return FCandidates->NextBitSet(FCandidateAt);
+    if (FCandidateAt >= FCandidateLast) return false;
+    ++FCandidateAt;
+    return true;
+  };
+  while (next()) {
     const int32_t n = FCandidateAt;
-    // A read takes the candidates after it with it: those come from the
-    // cache then.
+    // A read takes the candidates after it with it, those of its batch
+    // only, so that each is read under the lock of its batch: they come
+    // from the cache then.
     int32_t ahead = 1;
     if (n > FCandidateSpanEnd) {
-      ahead = CandidateSpan(*FCandidates, n, reserve);
+      const int32_t count = std::min(reserve, FCandidateBatch - FCandidatesRead % FCandidateBatch);
+      ahead = FEveryCandidate ? std::min(count, FCandidateLast - n + 1) : CandidateSpan(*FCandidates, n, count);
       FCandidateSpanEnd = n + ahead - 1;
     }
     bool used = false;
@@ -215,6 +223,10 @@ bool TKSDBSourceTable::NextCandidate() {
   return false;
 }
 
+int32_t TKSDBSourceTable::CurrentRecordNumber() const {
+  return FUseCandidates ? FCandidateAt : FCursor->PhysicalRecordNumber();
+}
+
 void TKSDBSourceTable::EndCandidateBatch() {
   if (!FUseCandidates || FCursor == nullptr) return;
   TKSDBFilterHost& host = FCursor->CursorFilters().Host();
@@ -227,7 +239,7 @@ bool TKSDBSourceTable::FirstRecord() {
     FCandidatesRead = 0;
     FCandidateSpanEnd = 0;
     const int32_t locks = std::max<int32_t>(1, KSDBGetEngineManager()->MaxReadLockCount());
-    FCandidateBatch = std::max(1, FCandidates->TotalBitsSet() / locks);
+    FCandidateBatch = std::max(1, (FEveryCandidate ? FCandidateLast : FCandidates->TotalBitsSet()) / locks);
     return NextCandidate();
   }
   FCursor->SetToBegin();

@@ -332,10 +332,11 @@ void TKSDBQueryManager::ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TK
 // in record-number order as the filter's set is, and the others are checked
 // on each candidate as the record scan checks them.  The rows are the
 // filter's, without setting up and tearing down the cursor's record set at
-// every execution.  Anything else (more than one indexed condition, an OR
+// every execution.  Without a condition that an index answers, every record
+// is a candidate.  Anything else (more than one indexed condition, an OR
 // over indexes, a plan to write) goes through the filters.
 bool TKSDBQueryManager::UseKeyCandidates() {
-  if (!FWhereExpressionTokens || GeneratePlan() || FJoinedResult || FSourceTables.size() != 1 ||
+  if (GeneratePlan() || FJoinedResult || FSourceTables.size() != 1 ||
       FSimpleFunctionResult || FSubSelectType != stNone || FMergeType != mtNone || !FMergeQueries.empty() ||
       !FSubQueries.empty() || FHasBlobFields || (FOrderedResult && FOrderByExistingIndex)) {
     return false;
@@ -345,6 +346,14 @@ bool TKSDBQueryManager::UseKeyCandidates() {
   // The record scan evaluates in the cursor's locale, the per-row check in
   // the query's.
   if (cursor.IsRemote() || cursor.LocaleID() != FLocaleID || cursor.CursorFilters().FilterCount() != 0) return false;
+  // Every record, in record-number order as the cursor walks them.
+  auto everyRecord = [&] {
+    table.FEveryCandidate = true;
+    table.FCandidateLast = cursor.PhysicalRecordsUsed();
+    table.FUseCandidates = true;
+    return true;
+  };
+  if (!FWhereExpressionTokens) return everyRecord();
   std::string names;
   if (GetExpressionTableNames(names, FWhereExpressionTokens.get()) || names.find(';') != std::string::npos ||
       FindSourceTable(names) != &table) {
@@ -367,7 +376,13 @@ bool TKSDBQueryManager::UseKeyCandidates() {
 
   TKSDBCursorFilters& filters = cursor.CursorFilters();
   TKSDBFilterOptimizer& optimizer = filters.Optimizer();
-  if (optimizer.GetExpressionOptimizeLevel(copy, false) == olNone) return false;
+  // No index answers any of it: the whole condition is the per-row check.
+  if (optimizer.GetExpressionOptimizeLevel(copy, false) == olNone) {
+    TKSDBExprToken* taken = copy;
+    copy = nullptr;
+    AddTempScanCondition(taken);
+    return everyRecord();
+  }
   std::vector<TKSDBExprToken*> chain;
   std::function<void(TKSDBExprToken*)> collect = [&](TKSDBExprToken* node) {
     if (node->FTokenType == etBINARY && node->FTokenOperator == eoAND && node->FLeftExpToken != nullptr &&
@@ -451,6 +466,7 @@ bool TKSDBQueryManager::UseKeyCandidates() {
       AddTempScanCondition(taken);
     }
   }
+  table.FEveryCandidate = false;
   table.FUseCandidates = true;
   return true;
 }

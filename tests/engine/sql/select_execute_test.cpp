@@ -78,13 +78,15 @@ TEST_F(SelectExecute, APreparedSelectRunsAgainWithNewValuesFromAnEmptiedResult) 
 }
 
 // Without a plan to write, a WHERE with one indexed condition takes its
-// candidates from the index and leaves the cursor without a filter; the
-// rows are those the filters give, in their order, also after the table
-// changed between two executions.
+// candidates from the index and leaves the cursor without a filter, and one
+// without any reads every record; the rows are those the filters and the
+// cursor's walk give, in their order, also after the table changed between
+// two executions.
 TEST_F(SelectExecute, CandidatesFromAnIndexGiveTheRowsOfTheFilters) {
   struct TIndexCase {
     const char* Sql;
     std::vector<TParams> Runs;
+    bool Indexed = true;
   };
   auto text = [](const std::string& v) { return TParams().Text(v); };
   auto number = [](int32_t v) { return TParams().Integer(v); };
@@ -98,6 +100,9 @@ TEST_F(SelectExecute, CandidatesFromAnIndexGiveTheRowsOfTheFilters) {
   cases.push_back({"SELECT DISTINCT Club FROM Clubber WHERE Points < ?", {number(35)}});
   cases.push_back({"SELECT Name FROM Clubber WHERE Points > ? TOP 2", {number(5)}});
   cases.back().Runs.push_back(TParams().Null(KSDB_TYPE_INTEGER, 4));
+  cases.push_back({"SELECT Name, Club FROM Clubber WHERE Club <> ? OR Active", {text("Sparks")}, false});
+  cases.push_back({"SELECT Club, COUNT(*), MIN(Name) FROM Clubber GROUP BY Club", {TParams()}, false});
+  cases.push_back({"SELECT Name FROM Clubber TOP 3", {TParams()}, false});
   std::vector<TKSDBStatementManager*> prepared;
   for (const TIndexCase& c : cases) prepared.push_back(&Prepare(c.Sql));
   for (int round = 0; round < 2; ++round) {
@@ -115,7 +120,7 @@ TEST_F(SelectExecute, CandidatesFromAnIndexGiveTheRowsOfTheFilters) {
         s.ExecuteStatement(result, run.Count(), run.Pointers(), &run.Block(), true, &plan);
         const TRows filtered = RowsOf(*result);
         TKSDBCursor& source = *s.QueryManager()->SourceTables().front()->Cursor();
-        EXPECT_GT(source.CursorFilters().FilterCount(), 0);
+        EXPECT_EQ(source.CursorFilters().FilterCount() > 0, cases[i].Indexed);
         EXPECT_EQ(Execute(s, &run), filtered);
         EXPECT_EQ(source.CursorFilters().FilterCount(), 0);
       }
