@@ -196,11 +196,15 @@ bool TKSDBSourceTable::NextCandidate() {
     // A read takes the candidates after it with it, those of its batch
     // only, so that each is read under the lock of its batch: they come
     // from the cache then.
-    int32_t ahead = 1;
-    if (n > FCandidateSpanEnd) {
-      const int32_t count = std::min(reserve, FCandidateBatch - FCandidatesRead % FCandidateBatch);
-      ahead = FEveryCandidate ? std::min(count, FCandidateLast - n + 1) : CandidateSpan(*FCandidates, n, count);
+    const int32_t count = std::min(reserve, FCandidateBatch - FCandidatesRead % FCandidateBatch);
+    int32_t ahead = 0;
+    if (FEveryCandidate) {
+      ahead = std::min(count, FCandidateLast - n + 1);
+    } else if (n > FCandidateSpanEnd) {
+      ahead = CandidateSpan(*FCandidates, n, count);
       FCandidateSpanEnd = n + ahead - 1;
+    } else {
+      ahead = FCandidateSpanEnd - n + 1;
     }
     bool used = false;
     try {
