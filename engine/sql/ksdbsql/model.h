@@ -49,6 +49,7 @@
 #include "engine/storage/ksdben/hooks.h"
 #include "engine/storage/ksdben/services.h"
 #include "engine/storage/ksdben/table_create.h"
+#include "engine/storage/ksdblb/bitmap.h"
 #include "engine/storage/ksdblb/text_names.h"
 
 namespace ksdb {
@@ -395,9 +396,25 @@ class TKSDBSourceTable {
   bool FBeginOfTable = false, FEndOfTable = false;
   // Conditions each record must meet when read as a join target.
   TKSDBOwnedTree FJoinScanTokens;
+  // The records an index gave for this execution, in record-number order:
+  // while FUseCandidates is set, FirstRecord and NextRecord step through
+  // them instead of the cursor (UseKeyCandidates, where.cpp).
+  std::unique_ptr<TKSDBSparseBitmap> FCandidates;
+  bool FUseCandidates = false;
+  // Every record up to FCandidateLast is a candidate, FCandidates unused.
+  bool FEveryCandidate = false;
+  int32_t FCandidateLast = 0;
+  // Gives back the table read lock the reading of candidates holds.
+  void EndCandidateBatch();
+  // The record number of the current record.
+  int32_t CurrentRecordNumber() const;
+  // Every filter of the cursor is still to be dropped for this execution.
+  bool FFilterDropPending = false;
 
  private:
   bool Skip(bool Forward);
+  bool NextCandidate();
+  int32_t FCandidateAt = 0, FCandidatesRead = 0, FCandidateBatch = 1, FCandidateSpanEnd = 0;
   bool Resolved() const { return !FDatabaseName.empty(); }
 };
 
@@ -670,6 +687,9 @@ class TKSDBQueryManager {
   // (SetupParameters); the re-check of an execution keeps their values.
   void VerifyCondition(TKSDBExprToken* Tree, bool SetupParameters);
   void ApplyWhereClause(uint8_t Pass);
+  // The candidates of a canned one-table result straight from an index,
+  // where the WHERE allows it; true when they are taken so.
+  bool UseKeyCandidates();
   void ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TKSDBSourceTable& Table);
   void WriteWherePlanHeader(uint8_t Pass);
   void AddWhereCondition(TKSDBExprToken* Node);
@@ -734,7 +754,11 @@ class TKSDBQueryManager {
   // select_execute.cpp
   void PrepareSelect();
   bool ExecuteSelect(TKSDBCursor*& ResultSet);
-  void ResetExecution();
+  // KeepUnfiltered leaves a cursor without filters as it is, marked for the
+  // drop (DropPendingFilters), so that an execution that needs no filter
+  // never rebuilds the cursor's record set.
+  void ResetExecution(bool KeepUnfiltered = false);
+  void DropPendingFilters();
   void RecheckParameters();
   void WriteResultSetPlan();
   // The candidate-row loop the runners share: Step gets each built result

@@ -112,17 +112,35 @@ void TKSDBQueryManager::PrepareSelect() {
 // ---------------------------------------------------------------------------
 // Execution
 
-void TKSDBQueryManager::ResetExecution() {
+void TKSDBQueryManager::ResetExecution(bool KeepUnfiltered) {
   FWhereCostSet = false;
   FTotalWhereCost = 0;
   for (auto& table : FSourceTables) table->ResetJoinFilters();
   for (auto& table : FSourceTables) {
-    if (table->Cursor() != nullptr && table->Cursor()->IsOpen()) table->Cursor()->DropFilter(0);
+    TKSDBCursor* cursor = table->Cursor();
+    table->FUseCandidates = false;
+    table->FFilterDropPending = false;
+    if (cursor != nullptr && cursor->IsOpen()) {
+      // Dropping rebuilds the cursor's record set even without a filter.
+      if (KeepUnfiltered && cursor->CursorFilters().FilterCount() == 0) {
+        table->FFilterDropPending = true;
+      } else {
+        cursor->DropFilter(0);
+      }
+    }
     table->FEndOfTable = false;
   }
   FSubSelectFilterHandle = 0;
   FHasTempScanExpressions = false;
   FTempScanExpressionTokens.Reset();
+}
+
+void TKSDBQueryManager::DropPendingFilters() {
+  for (auto& table : FSourceTables) {
+    if (!table->FFilterDropPending) continue;
+    table->FFilterDropPending = false;
+    table->Cursor()->DropFilter(0);
+  }
 }
 
 void TKSDBQueryManager::RecheckParameters() {
@@ -133,7 +151,7 @@ void TKSDBQueryManager::RecheckParameters() {
 }
 
 bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
-  ResetExecution();
+  ResetExecution(!FLiveResult);
   RecheckParameters();
   const bool plan = GeneratePlan();
   bool completed = true;
@@ -174,20 +192,29 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
       result.SelectIndex(0);
     }
     try {
-      // A simple-function result takes every condition as a filter of its
-      // table in one pass, as a live result does.
-      if (!FSimpleFunctionResult) ApplyWhereClause(1);
-      if (FJoinedResult && !FOrderByExistingIndex) OptimizeJoinOrder();
-      ApplyWhereClause(0);
-      if (plan) AddScanExpressionPlan();
+      if (!UseKeyCandidates()) {
+        DropPendingFilters();
+        // A simple-function result takes every condition as a filter of its
+        // table in one pass, as a live result does.
+        if (!FSimpleFunctionResult) ApplyWhereClause(1);
+        if (FJoinedResult && !FOrderByExistingIndex) OptimizeJoinOrder();
+        ApplyWhereClause(0);
+        if (plan) AddScanExpressionPlan();
+      }
       if (FJoinedResult) {
         if (plan) WriteJoinExecutionPlan();
         for (auto& table : FSourceTables) table->BuildJoinFilters();
       }
       completed = RunSelectRows();
+      if (MasterSourceTable() != nullptr) MasterSourceTable()->EndCandidateBatch();
       // The merge runs also after an aborted runner.
       RunSetOperations();
     } catch (...) {
+      try {
+        if (MasterSourceTable() != nullptr) MasterSourceTable()->EndCandidateBatch();
+      } catch (...) {
+        // The failure that brought us here is the one the caller hears of.
+      }
       EmptyResultAfterFailure();
       throw;
     }
@@ -203,7 +230,8 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
 
 void TKSDBQueryManager::EmptyResultTable() {
   TKSDBCursor& result = *FResultCursor;
-  result.DropFilter(0);
+  // Dropping rebuilds the record set even when there is no filter.
+  if (result.CursorFilters().FilterCount() > 0) result.DropFilter(0);
   const int32_t count = result.TotalRecordCount();
   if (count == 0) return;
   // Emptying the table rewrites and cuts its three files; the few rows of
@@ -216,7 +244,7 @@ void TKSDBQueryManager::EmptyResultTable() {
   std::vector<uint8_t> record(result.RecordSize(), 0);
   result.SelectIndex(0);
   // From the start each time: a deletion moves the position on.
-  for (;;) {
+  for (int32_t left = count; left > 0; --left) {
     result.SetToBegin();
     if (result.GetNextRecord(record.data()) != 0) break;
     result.DeleteRecord(record.data(), true);
@@ -516,7 +544,7 @@ bool TKSDBQueryManager::RunCandidateRows(bool SuppressRecordIDs, int32_t /*RowLi
   const bool joined = FSourceTables.size() > 1;
   if (have) have = joined ? master.FirstRecordRead(jtNone) : master.FirstRecord();
   while (have) {
-    const int32_t physical = cursor.PhysicalRecordNumber();
+    const int32_t physical = master.CurrentRecordNumber();
     if (physical != lastRecord) {
       lastRecord = physical;
       const int32_t percent = total > 0 ? static_cast<int32_t>(int64_t{counter} * 100 / total) : 100;

@@ -4,12 +4,16 @@
 // IDENT_CURRENT() read.
 #include "engine/sql/ksdbsql/source_table.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/sql/ksdbexpr/evaluate.h"
 #include "engine/sql/ksdbexpr/prepare.h"
 #include "engine/sql/ksdbsql/statement.h"
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdben/cursor.h"
 #include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdblb/bitmap.h"
 #include "engine/storage/ksdblb/text_compare.h"
 #include "engine/storage/ksdblb/text_files.h"
 
@@ -162,7 +166,86 @@ bool TKSDBSourceTable::Skip(bool Forward) {
   }
 }
 
+namespace {
+
+// The records from N on that one read takes: up to Count candidates, across
+// gaps of at most Count / 4 (as a filter's record scan reads).
+int32_t CandidateSpan(const TKSDBSparseBitmap& Set, int32_t N, int32_t Count) {
+  int32_t last = N, next = N;
+  for (int32_t members = 1; members < Count && Set.NextBitSet(next); ++members) {
+    if (next - last > Count / 4 + 1) break;
+    last = next;
+  }
+  return last - N + 1;
+}
+
+}  // namespace
+
+bool TKSDBSourceTable::NextCandidate() {
+  FEndOfTable = false;
+  TKSDBFilterHost& host = FCursor->CursorFilters().Host();
+  const int32_t reserve = std::max(1, host.FilterReadAhead());
+  auto next = [&] {
+    if (!FEveryCandidate) return FCandidates->NextBitSet(FCandidateAt);
+    if (FCandidateAt >= FCandidateLast) return false;
+    ++FCandidateAt;
+    return true;
+  };
+  while (next()) {
+    const int32_t n = FCandidateAt;
+    // A read takes the candidates after it with it, those of its batch
+    // only, so that each is read under the lock of its batch: they come
+    // from the cache then.
+    const int32_t count = std::min(reserve, FCandidateBatch - FCandidatesRead % FCandidateBatch);
+    int32_t ahead = 0;
+    if (FEveryCandidate) {
+      ahead = std::min(count, FCandidateLast - n + 1);
+    } else if (n > FCandidateSpanEnd) {
+      ahead = CandidateSpan(*FCandidates, n, count);
+      FCandidateSpanEnd = n + ahead - 1;
+    } else {
+      ahead = FCandidateSpanEnd - n + 1;
+    }
+    bool used = false;
+    try {
+      used = host.VisitFilterRecord(n, ahead, [&](const uint8_t* record) {
+        std::memcpy(FCurRecordBuffer.data(), record, FCurRecordBuffer.size());
+      });
+    } catch (const EKSDBEngineError& e) {
+      if (e.ErrorCode() != KSDB_KEYORRECDELETED) throw;
+    }
+    // The read lock a cache miss takes is given back batch by batch, as a
+    // record scan does.
+    if (++FCandidatesRead % FCandidateBatch == 0) EndCandidateBatch();
+    if (!used || TKSDBCursor::GetRecordStatus(FCurRecordBuffer.data()) != 0) continue;
+    if (!FJoinScanTokens) return true;
+    EvaluateExpressionTree(FJoinScanTokens.get(), nullptr, static_cast<uint32_t>(FQueryManager->LocaleID()),
+                           FQueryManager->SourceRowCallback(), nullptr);
+    if (KSDBIsTrue(FJoinScanTokens.get())) return true;
+  }
+  FEndOfTable = true;
+  return false;
+}
+
+int32_t TKSDBSourceTable::CurrentRecordNumber() const {
+  return FUseCandidates ? FCandidateAt : FCursor->PhysicalRecordNumber();
+}
+
+void TKSDBSourceTable::EndCandidateBatch() {
+  if (!FUseCandidates || FCursor == nullptr) return;
+  TKSDBFilterHost& host = FCursor->CursorFilters().Host();
+  if (!host.StrictChangeDetection()) host.ReadUnlockTable();
+}
+
 bool TKSDBSourceTable::FirstRecord() {
+  if (FUseCandidates) {
+    FCandidateAt = 0;
+    FCandidatesRead = 0;
+    FCandidateSpanEnd = 0;
+    const int32_t locks = std::max<int32_t>(1, KSDBGetEngineManager()->MaxReadLockCount());
+    FCandidateBatch = std::max(1, (FEveryCandidate ? FCandidateLast : FCandidates->TotalBitsSet()) / locks);
+    return NextCandidate();
+  }
   FCursor->SetToBegin();
   return Skip(true);
 }
@@ -172,7 +255,7 @@ bool TKSDBSourceTable::LastRecord() {
   return Skip(false);
 }
 
-bool TKSDBSourceTable::NextRecord() { return Skip(true); }
+bool TKSDBSourceTable::NextRecord() { return FUseCandidates ? NextCandidate() : Skip(true); }
 
 bool TKSDBSourceTable::PriorRecord() { return Skip(false); }
 

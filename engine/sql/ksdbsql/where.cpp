@@ -12,7 +12,9 @@
 #include "engine/sql/ksdbsql/statement.h"
 #include "engine/storage/ksdben/cursor.h"
 #include "engine/storage/ksdben/optimizer.h"
+#include "engine/storage/ksdblb/bitmap.h"
 #include "engine/storage/ksdblb/text_compare.h"
+#include "engine/storage/ksdblb/text_names.h"
 
 namespace ksdb {
 
@@ -317,6 +319,156 @@ void TKSDBQueryManager::ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TK
   }
   cursor.DropFilter(handle);
   applyFilter(fold(), true);
+}
+
+// ---------------------------------------------------------------------------
+// Candidates straight from an index
+
+// A canned result over one table whose WHERE is an AND chain of one
+// condition an index answers alone and any number that no index answers
+// (the typical look-up by a key with a few further conditions).  As a
+// filter, the first would be its index's key range and the others a scan
+// of the records in it; here the same key range gives the candidates, read
+// in record-number order as the filter's set is, and the others are checked
+// on each candidate as the record scan checks them.  The rows are the
+// filter's, without setting up and tearing down the cursor's record set at
+// every execution.  Without a condition that an index answers, every record
+// is a candidate.  Anything else (more than one indexed condition, an OR
+// over indexes, a plan to write) goes through the filters.
+bool TKSDBQueryManager::UseKeyCandidates() {
+  if (GeneratePlan() || FJoinedResult || FSourceTables.size() != 1 ||
+      FSimpleFunctionResult || FSubSelectType != stNone || FMergeType != mtNone || !FMergeQueries.empty() ||
+      !FSubQueries.empty() || FHasBlobFields || (FOrderedResult && FOrderByExistingIndex)) {
+    return false;
+  }
+  TKSDBSourceTable& table = *MasterSourceTable();
+  TKSDBCursor& cursor = *table.Cursor();
+  // The record scan evaluates in the cursor's locale, the per-row check in
+  // the query's.
+  if (cursor.IsRemote() || cursor.LocaleID() != FLocaleID || cursor.CursorFilters().FilterCount() != 0) return false;
+  // Every record, in record-number order as the cursor walks them.
+  auto everyRecord = [&] {
+    table.FEveryCandidate = true;
+    table.FCandidateLast = cursor.PhysicalRecordsUsed();
+    table.FUseCandidates = true;
+    return true;
+  };
+  if (!FWhereExpressionTokens) return everyRecord();
+  std::string names;
+  if (GetExpressionTableNames(names, FWhereExpressionTokens.get()) || names.find(';') != std::string::npos ||
+      FindSourceTable(names) != &table) {
+    return false;
+  }
+  TKSDBExprToken* copy =
+      FoldExpressionConstants(FWhereExpressionTokens.get(), static_cast<uint32_t>(FLocaleID), false, false,
+                              SourceRowCallback());
+  std::vector<TKSDBExprToken*> terms;
+  struct TTerms {
+    TKSDBExprToken*& Tree;
+    std::vector<TKSDBExprToken*>& Terms;
+    ~TTerms() {
+      if (Tree != nullptr) FreeExpressionTree(Tree);
+      for (TKSDBExprToken*& term : Terms) {
+        if (term != nullptr) FreeExpressionTree(term);
+      }
+    }
+  } free{copy, terms};
+
+  TKSDBCursorFilters& filters = cursor.CursorFilters();
+  TKSDBFilterOptimizer& optimizer = filters.Optimizer();
+  // No index answers any of it: the whole condition is the per-row check.
+  if (optimizer.GetExpressionOptimizeLevel(copy, false) == olNone) {
+    TKSDBExprToken* taken = copy;
+    copy = nullptr;
+    AddTempScanCondition(taken);
+    return everyRecord();
+  }
+  std::vector<TKSDBExprToken*> chain;
+  std::function<void(TKSDBExprToken*)> collect = [&](TKSDBExprToken* node) {
+    if (node->FTokenType == etBINARY && node->FTokenOperator == eoAND && node->FLeftExpToken != nullptr &&
+        node->FRightExpToken != nullptr) {
+      collect(node->FLeftExpToken);
+      collect(node->FRightExpToken);
+    } else {
+      chain.push_back(node);
+    }
+  };
+  collect(copy);
+  // The indexed condition, taken as the filter's set of an index-answered
+  // comparison is built.
+  TKSDBExprToken* key = nullptr;
+  const TKSDBExprToken* column = nullptr;
+  bool caseInsensitive = false;
+  int32_t partial = 0;
+  for (TKSDBExprToken* term : chain) {
+    if (term->FOptimizeLevel == olNone) continue;
+    if (key != nullptr || term->FOptimizeLevel != olFull) return false;
+    const TKSDBExprOperator op = term->FTokenOperator;
+    TKSDBExprToken* left = term->FLeftExpToken;
+    if (op < eoEQ || op > eoLE || left == nullptr || term->FRightExpToken == nullptr) return false;
+    caseInsensitive = term->FCaseInsensitive;
+    if (term->FTokenType == etBINARY) {
+      if (KSDBIsTextSearchToken(left)) return false;
+      column = KSDBComparedColumn(left, term->FCaseInsensitive);
+    } else if (term->FTokenType == etCOMPARE) {
+      partial = term->FPartialLength;
+      if (term->FCaseInsensitive && KSDBIsUpperOrLowerFieldToken(left)) {
+        column = left->GetArgumentExpToken(0);
+      } else {
+        column = KSDBComparedColumn(left, false);
+      }
+    } else {
+      return false;
+    }
+    if (column == nullptr) return false;
+    key = term;
+  }
+  if (key == nullptr) return false;
+  optimizer.StartFromCursorIndex();
+  TKSDBIndexNavigator& nav = filters.Host().FilterNavigator();
+  const int32_t chosen = key->FOptimizeNumber;
+  if (chosen >= 0 && chosen < nav.SlotCount() && nav.KeyPropertiesAt(chosen).FKeyFieldCount > 0 &&
+      nav.KeyPropertiesAt(chosen).FKeyFields[0] == column->FFieldNumber) {
+    optimizer.SetIndexPos(chosen);
+  } else if (!optimizer.ChangeToIndexForFields(column->FFieldNumber, caseInsensitive, false)) {
+    return false;
+  }
+  if (!table.FCandidates) table.FCandidates = std::make_unique<TKSDBSparseBitmap>();
+  TKSDBSparseBitmap& set = *table.FCandidates;
+  set.SetBitCount(cursor.PhysicalRecordsUsed());
+  set.ClearBits();
+  if (set.BitCount() > 0) optimizer.BuildComparisonSet(set, key->FTokenOperator, partial, key->FRightExpToken, column);
+
+  // The other conditions become the per-row check, each a tree of its own.
+  std::function<void(TKSDBExprToken*)> split = [&](TKSDBExprToken* node) {
+    if (node->FTokenType == etBINARY && node->FTokenOperator == eoAND && node->FLeftExpToken != nullptr &&
+        node->FRightExpToken != nullptr) {
+      TKSDBExprToken* left = node->FLeftExpToken;
+      TKSDBExprToken* right = node->FRightExpToken;
+      node->FLeftExpToken = node->FRightExpToken = nullptr;
+      FreeExpressionTree(node);
+      split(left);
+      split(right);
+    } else {
+      node->FUpperExpToken = nullptr;
+      terms.push_back(node);
+    }
+  };
+  TKSDBExprToken* tree = copy;
+  copy = nullptr;
+  split(tree);
+  for (TKSDBExprToken*& term : terms) {
+    TKSDBExprToken* taken = term;
+    term = nullptr;
+    if (taken == key) {
+      FreeExpressionTree(taken);
+    } else {
+      AddTempScanCondition(taken);
+    }
+  }
+  table.FEveryCandidate = false;
+  table.FUseCandidates = true;
+  return true;
 }
 
 }  // namespace ksdb

@@ -77,6 +77,58 @@ TEST_F(SelectExecute, APreparedSelectRunsAgainWithNewValuesFromAnEmptiedResult) 
   EXPECT_EQ(Execute(s, &none), (TRows{"Eve"}));
 }
 
+// Without a plan to write, a WHERE with one indexed condition takes its
+// candidates from the index and leaves the cursor without a filter, and one
+// without any reads every record; the rows are those the filters and the
+// cursor's walk give, in their order, also after the table changed between
+// two executions.
+TEST_F(SelectExecute, CandidatesFromAnIndexGiveTheRowsOfTheFilters) {
+  struct TIndexCase {
+    const char* Sql;
+    std::vector<TParams> Runs;
+    bool Indexed = true;
+  };
+  auto text = [](const std::string& v) { return TParams().Text(v); };
+  auto number = [](int32_t v) { return TParams().Integer(v); };
+  std::vector<TIndexCase> cases;
+  cases.push_back({"SELECT Name, Points FROM Clubber WHERE Name = ?", {text("Cal"), text("Zed"), text("Fay")}});
+  cases.push_back({"SELECT ID, Name FROM Clubber WHERE ID = ?", {number(3), number(1), number(9)}});
+  cases.push_back({"SELECT Name, Club FROM Clubber WHERE Points >= ? AND Club <> 'Trek'", {number(15), number(0)}});
+  cases.push_back({"SELECT Name FROM Clubber WHERE Name = ? AND (Points > 25 OR Club = null)", {text("Eve"), text("Cal")}});
+  cases.push_back({"SELECT Club, COUNT(*), SUM(Points), MAX(Name) FROM Clubber WHERE Points > ? GROUP BY Club",
+                   {number(5), number(25)}});
+  cases.push_back({"SELECT DISTINCT Club FROM Clubber WHERE Points < ?", {number(35)}});
+  cases.push_back({"SELECT Name FROM Clubber WHERE Points > ? TOP 2", {number(5)}});
+  cases.back().Runs.push_back(TParams().Null(KSDB_TYPE_INTEGER, 4));
+  cases.push_back({"SELECT Name, Club FROM Clubber WHERE Club <> ? OR Active", {text("Sparks")}, false});
+  cases.push_back({"SELECT Club, COUNT(*), MIN(Name) FROM Clubber GROUP BY Club", {TParams()}, false});
+  cases.push_back({"SELECT Name FROM Clubber TOP 3", {TParams()}, false});
+  std::vector<TKSDBStatementManager*> prepared;
+  for (const TIndexCase& c : cases) prepared.push_back(&Prepare(c.Sql));
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) {
+      Select("DELETE FROM Clubber WHERE Name = 'Ann'");
+      Select("INSERT INTO Clubber (Name, Club, Points) VALUES ('Fay', 'Sparks', 50)");
+      Select("UPDATE Clubber SET Points = 26 WHERE Name = 'Cal'");
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+      for (TParams& run : cases[i].Runs) {
+        SCOPED_TRACE(std::string(cases[i].Sql) + ", round " + std::to_string(round));
+        TKSDBStatementManager& s = *prepared[i];
+        TKSDBCursor* result = nullptr;
+        std::string plan;
+        s.ExecuteStatement(result, run.Count(), run.Pointers(), &run.Block(), true, &plan);
+        const TRows filtered = RowsOf(*result);
+        TKSDBCursor& source = *s.QueryManager()->SourceTables().front()->Cursor();
+        EXPECT_EQ(source.CursorFilters().FilterCount() > 0, cases[i].Indexed);
+        EXPECT_EQ(Execute(s, &run), filtered);
+        EXPECT_EQ(source.CursorFilters().FilterCount(), 0);
+      }
+    }
+  }
+  EXPECT_EQ(Execute(*prepared[0], &cases[0].Runs[2]), (TRows{"Fay|50"}));
+}
+
 TEST_F(SelectExecute, ParameterValuesOutsideTheirBlockAreRefusedBeforeAnyIsTaken) {
   TKSDBStatementManager& s = Prepare("SELECT Name FROM Clubber WHERE Club = ? AND Name <> ?");
   TParams good;
