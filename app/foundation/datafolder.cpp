@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/foundation/passwords.h"
+#include "app/foundation/sample_members.h"
 #include "app/foundation/sql_values.h"
 #include "app/foundation/version.h"
 #include "engine/storage/ksdbcn/types.h"
@@ -193,10 +194,15 @@ class TBuilder {
     row.push_back({"Login_Graphic", SqlGraphic(MakePicture(320, 200, FSource.Seed + 1))});
     InsertRow(FDb, "Administration", Stamped(std::move(row)));
 
-    InsertRow(FDb, "Default_CSZ",
-              {{"Postal_Code", SqlStr(Sample(s, "Postal_Code"))},
-               {"City", SqlStr(Sample(s, "City"))},
-               {"State", SqlStr(Sample(s, "State"))}});
+    // The church's postal code and the others of its town.
+    std::vector<std::string> codes = {Sample(s, "Postal_Code")};
+    for (const std::string& code : SplitList(Sample("Town", "Postal_Codes"))) {
+      if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+    }
+    for (const std::string& code : codes) {
+      InsertRow(FDb, "Default_CSZ",
+                {{"Postal_Code", SqlStr(code)}, {"City", SqlStr(Sample(s, "City"))}, {"State", SqlStr(Sample(s, "State"))}});
+    }
   }
 
   void Account(int32_t UserID, const std::string& Section, const std::string& Type, int32_t AdminAccess) {
@@ -498,9 +504,12 @@ void BuildDataFolder(const std::string& Folder, const TDataFolderSource& Source)
     TKSDBDatabaseManager* db = KSDBDatabaseManagerOf(session->OpenDatabase("Ravir", Folder));
     if (db == nullptr) throw std::runtime_error("the folder " + Folder + " cannot be opened as a database");
     TBuilder(*db, Source).Run();
+    engine->CloseSession(session);
+    session = nullptr;
+    WriteSampleMembers(Folder, Source.SampleFile, Source.Seed, Source.Members);
   } catch (...) {
     try {
-      engine->CloseSession(session);
+      if (session != nullptr) engine->CloseSession(session);
     } catch (...) {
       // The build's own failure is the one to report.
     }
@@ -510,7 +519,6 @@ void BuildDataFolder(const std::string& Folder, const TDataFolderSource& Source)
     }
     throw;
   }
-  engine->CloseSession(session);
 }
 
 }  // namespace ks

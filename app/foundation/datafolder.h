@@ -26,6 +26,8 @@ struct TDataFolderSource {
   // Drives the invented details; one seed always gives the same rows (only
   // the salts of the password hashes differ).
   uint32_t Seed = 1;
+  // About this many sample members (in about half as many households).
+  int32_t Members = 300;
 };
 
 // The scripts and sample data of the source tree this build was made from.

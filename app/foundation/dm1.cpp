@@ -6,6 +6,7 @@
 #include "app/foundation/main_window_services.h"
 #include "app/foundation/messages.h"
 #include "app/foundation/session_state.h"
+#include "app/foundation/shared_routines_members.h"
 #include "engine/access/database.h"
 #include "engine/access/engine.h"
 #include "engine/access/query.h"
@@ -387,19 +388,18 @@ void TDM1::tblAdministrationBeforePost(TDataSet* DataSet) {
       ->SetAsString(Trim(DataSet->FieldByName("City")->AsString()) + ", " +
                     Trim(DataSet->FieldByName("State")->AsString()) + "  " +
                     Trim(DataSet->FieldByName("Postal_Code")->AsString()));
+  StampCreatedAndModified(DataSet);
 }
 
 void TDM1::tblAdministrationEditError(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action) {
   Action = HandleDataSetError(DataSet, E);
 }
 
-// The audit stamp of these three tables comes with the member and household
-// routines; until then their rows post unstamped.
-void TDM1::tblBookBeforePost(TDataSet*) {}
+void TDM1::tblBookBeforePost(TDataSet* DataSet) { StampCreatedAndModified(DataSet); }
 
-void TDM1::tblSectionBeforePost(TDataSet*) {}
+void TDM1::tblSectionBeforePost(TDataSet* DataSet) { StampCreatedAndModified(DataSet); }
 
-void TDM1::tblReport_TextBeforePost(TDataSet*) {}
+void TDM1::tblReport_TextBeforePost(TDataSet* DataSet) { StampCreatedAndModified(DataSet); }
 
 void TDM1::tblClub_Date_ExcludePostError(TDataSet* DataSet, EDatabaseError&, TDataAction& Action) {
   ShowErrorMessage(std::string("The date you are trying to enter is invalid, ") + LineBreak +

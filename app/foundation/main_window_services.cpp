@@ -7,6 +7,16 @@ IMainWindowServices* GServices = nullptr;
 }
 
 IMainWindowServices* MainWindowServices() { return GServices; }
+// Until the main window offers them, these two say so rather than doing
+// nothing: a caller must not take a skipped update for a made one.
+void IMainWindowServices::UpdateLeaderServiceRecord(int32_t) {
+  throw ENotAvailableInThisVersion("UpdateLeaderServiceRecord is not available in this version.");
+}
+
+void IMainWindowServices::AddItemToAnOrder(const std::string&, const std::string&, bool) {
+  throw ENotAvailableInThisVersion("AddItemToAnOrder is not available in this version.");
+}
+
 void RegisterMainWindowServices(IMainWindowServices* Services) { GServices = Services; }
 
 }  // namespace ks

@@ -5,6 +5,8 @@
 // does without it when none is registered (tests, tools).
 #pragma once
 
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace ks {
@@ -30,6 +32,18 @@ class IMainWindowServices {
   virtual void RestoreFromBackup() = 0;
   // Ends the program: no later start-up step runs.
   virtual void TerminateProgram() = 0;
+  // Brings the leader's Leader_Service row of the current club year up to
+  // date (after the leader was made "Active").
+  virtual void UpdateLeaderServiceRecord(int32_t aPersonID);
+  // Adds the item to the open supply order; aCaller names the routine that
+  // asks.
+  virtual void AddItemToAnOrder(const std::string& aItemNumber, const std::string& aCaller, bool aShowMessage);
+};
+
+// Raised by a main window that does not offer a routine yet.
+class ENotAvailableInThisVersion : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // The registered main window, or null.

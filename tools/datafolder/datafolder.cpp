@@ -1,7 +1,8 @@
-// ks_datafolder [--resources <folder>] [--seed <n>] <folder>
+// ks_datafolder [--resources <folder>] [--seed <n>] [--members <n>] <folder>
 //
 // Builds the starting DATA folder in <folder> from the schema script, the
-// lookup and first-start rows and the sample data.  Refuses, with a
+// lookup and first-start rows and the sample data with about <n> members
+// (300 unless given).  Refuses, with a
 // message and exit code 2, a folder that already holds table files.
 #include "app/foundation/datafolder.h"
 
@@ -28,6 +29,14 @@ int main(int argc, char** argv) {
         return 1;
       }
       source.Seed = static_cast<uint32_t>(seed);
+    } else if (a == "--members" && i + 1 < argc) {
+      char* end = nullptr;
+      const long members = std::strtol(argv[++i], &end, 10);
+      if (end == argv[i] || *end != 0 || members < 0 || members > 1000000) {
+        std::fprintf(stderr, "ks_datafolder: the member count must be a whole number from 0 to 1000000\n");
+        return 1;
+      }
+      source.Members = static_cast<int32_t>(members);
     } else if (folder.empty() && !a.empty() && a[0] != '-') {
       folder = a;
     } else {
@@ -36,7 +45,7 @@ int main(int argc, char** argv) {
     }
   }
   if (folder.empty()) {
-    std::fprintf(stderr, "usage: ks_datafolder [--resources <folder>] [--seed <n>] <folder>\n");
+    std::fprintf(stderr, "usage: ks_datafolder [--resources <folder>] [--seed <n>] [--members <n>] <folder>\n");
     return 1;
   }
   try {

@@ -312,7 +312,7 @@ TEST_F(DataFolder, HoldsTheRowsOfAFirstStart) {
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM Photo_Home WHERE Image1 IS NOT NULL")[0][0], "1");
   EXPECT_EQ(Rows("SELECT Field_Name FROM Custom_Field ORDER BY Field_Name"),
             (TResultRows{{"Custom_Chkbox1"}, {"Custom_Chkbox2"}, {"SS_Attend"}}));
-  EXPECT_EQ(Rows("SELECT COUNT(*) FROM Person")[0][0], "0");
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM Person")[0][0], "300");
   EXPECT_EQ(Rows("SELECT Text_Value FROM Report_Text WHERE ReportID = 0 AND Text_Name = 'Login_Hint'"),
             (TResultRows{{sample.ReadString("Demo Account", "Login_Hint", "")}}));
 
@@ -421,6 +421,16 @@ TEST(DataFolderTool, BuildsRefusesAFolderWithTablesAndRepeatsItsRows) {
   RunCommand(std::string(KS_DATAFOLDER_TOOL) + " --seed 7 " + Quoted(second), status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(AllRows(first), AllRows(second));
+}
+
+TEST(DataFolderTool, BuildsAFolderOfFiveThousandMembers) {
+  kstest::TempDir dir;
+  const std::string folder = dir.File("large");
+  int status = 0;
+  const std::string out = RunCommand(std::string(KS_DATAFOLDER_TOOL) + " --members 5000 " + Quoted(folder), status);
+  ASSERT_EQ(status, 0) << out;
+  kstest::tables::TSession session(folder);
+  EXPECT_EQ(Select(session.Db(), "SELECT COUNT(*) FROM Person"), (TResultRows{{"5000"}}));
 }
 
 TEST(DataFolderBuilder, RefusesAnyTableFileAndLeavesNoHalfBuiltFolder) {

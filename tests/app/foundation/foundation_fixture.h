@@ -36,6 +36,12 @@ class TRecordingMainWindow : public ks::IMainWindowServices {
   void SetNeedToUpdateAdminDataPath(bool Value) override { NeedToUpdateAdminDataPath = Value; }
   void RestoreFromBackup() override { Calls.push_back("RestoreFromBackup"); }
   void TerminateProgram() override { Calls.push_back("TerminateProgram"); }
+  void UpdateLeaderServiceRecord(int32_t aPersonID) override {
+    Calls.push_back("UpdateLeaderServiceRecord " + std::to_string(aPersonID));
+  }
+  void AddItemToAnOrder(const std::string& aItemNumber, const std::string& aCaller, bool aShowMessage) override {
+    Calls.push_back("AddItemToAnOrder " + aItemNumber + " " + aCaller + (aShowMessage ? " true" : " false"));
+  }
 
   bool Visible = true;
   std::string TempPath = "/tmp/";
