@@ -7,6 +7,8 @@
 #include "app/foundation/error_log.h"
 #include "app/foundation/general_helpers.h"
 #include "app/foundation/main_window_shell.h"
+#include "app/foundation/shared_routines_clubs.h"
+#include "app/foundation/shared_routines_members.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
 #include "platform/runtime/sysutils.h"
@@ -270,8 +272,7 @@ void TFormManager::OpenForm(const std::string& aClassName, int aRecordID) {
     }
     TFormOpenArgs args;
     args.RecordID = aRecordID;
-    if (aClassName == "TFormHouseholdLedger" && aRecordID > 0 && HouseholdFilingName &&
-        HouseholdFilingName(aRecordID).empty()) {
+    if (aClassName == "TFormHouseholdLedger" && aRecordID > 0 && GetHouseholdFilingName(aRecordID).empty()) {
       ShowErrorMessage(
           "The Household Ledger cannot be displayed because it was unable to locate a Household record for "
           "Household_ID: " +
@@ -749,7 +750,8 @@ bool TFormManager::ShowFeeDialog(int aRecord_ID, int aHousehold_ID, int aPerson_
 
 bool TFormManager::ShowServiceDialog(int aRecord_ID, int aPerson_ID) {
   if (!ShowRecordDialog("TFormServiceDlg", SetupWith(aRecord_ID, aPerson_ID))) return false;
-  if (UpdatePersonServiceYears) UpdatePersonServiceYears(aPerson_ID);
+  UpdatePersonYearsOfService(aPerson_ID);
+  UpdatePersonServicePinYears(aPerson_ID);
   RefreshAList(9, true);
   RefreshAList(5, true);
   return true;

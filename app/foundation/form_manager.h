@@ -143,12 +143,6 @@ class TFormManager {
   bool ShowServiceDialog(int aRecord_ID, int aPerson_ID);
   bool ShowTrainingDialog(int aRecord_ID, int aPerson_ID);
 
-  // The household's filing name ("" when there is none) and the
-  // recomputation of a person's service years; the shared routines
-  // provide them.
-  std::function<std::string(int aHousehold_ID)> HouseholdFilingName;
-  std::function<void(int aPerson_ID)> UpdatePersonServiceYears;
-
  private:
   template <class T>
   std::vector<T*> OpenWindowsOf() const;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/foundation/main_window_shell.h"
+#include "app/foundation/shared_routines_clubs.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
 #include "platform/runtime/stringlist.h"
@@ -312,6 +313,13 @@ class FormManagerTest : public kstest::foundation::FoundationTest {
     for (q.First(); !q.Eof(); q.Next()) out.push_back(q.FieldByName("Error_Description")->AsString());
     return out;
   }
+  int FirstID(const std::string& Sql) {
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName(RavirDatabaseName);
+    q.SetSQL(Sql);
+    q.Open();
+    return q.FieldByNumber(1)->AsInteger();
+  }
   TStandInList* ListNo(int n) { return dynamic_cast<TStandInList*>(Manager->FormsWithList(n)); }
   // A window of kind T registered as OpenForm would.
   template <class T>
@@ -349,14 +357,13 @@ TEST_F(FormManagerTest, OpenFormRefusalsAndFailuresLeaveTheNextCallWorking) {
   EXPECT_EQ(Logged().back(), unknown);
   EXPECT_TRUE(Manager->Windows().empty());
 
-  Manager->HouseholdFilingName = [](int) { return std::string(); };
   ui().Expect(Box::Error(
                   "The Household Ledger cannot be displayed because it was unable to locate a Household record for "
-                  "Household_ID: 77\r\n\r\nNote: If you see this message after you clicked the \"Household Ledger\" "
+                  "Household_ID: 99999\r\n\r\nNote: If you see this message after you clicked the \"Household Ledger\" "
                   "button on the Fees tab of the main Ledger List, it is likely the Household and all person records "
                   "have been deleted."))
       .Answer(mrOk);
-  Manager->OpenForm("TFormHouseholdLedger", 77);
+  Manager->OpenForm("TFormHouseholdLedger", 99999);
   EXPECT_TRUE(Created.empty());
 
   TFormManager::RegisterFormClass("TFormBroken", [](TComponent*, const TFormOpenArgs&) -> TForm* {
@@ -371,9 +378,9 @@ TEST_F(FormManagerTest, OpenFormRefusalsAndFailuresLeaveTheNextCallWorking) {
   EXPECT_EQ(Logged().back(), "FormManager.OpenForm did not add a window because RecordID was -1: TFormMember");
   EXPECT_TRUE(Manager->Windows().empty());
 
-  Manager->HouseholdFilingName = [](int) { return std::string("Smith, John & Mary"); };
-  Manager->OpenForm("TFormHouseholdLedger", 77);
-  EXPECT_EQ(Created.back(), "TFormHouseholdLedger 77");
+  const int household = FirstID("select Household_ID from Household order by Household_ID");
+  Manager->OpenForm("TFormHouseholdLedger", household);
+  EXPECT_EQ(Created.back(), "TFormHouseholdLedger " + IntToStr(household));
   EXPECT_EQ(Manager->Windows().size(), 1u);
   EXPECT_EQ(Screen.Cursor(), TCursor::crDefault);
 }
@@ -665,12 +672,17 @@ TEST_F(FormManagerTest, PushOperationsReachTheWindowsTheyNameInOrder) {
 
 TEST_F(FormManagerTest, TheServiceDialogRecomputesTheYearsAndRefreshesOnOk) {
   Calls dialog;
-  TModalResult answer = mrOk;
+  TModalResult answer = mrCancel;
   TFormManager::RegisterDialogClass("TFormServiceDlg", [&](TComponent* Owner) -> TForm* {
     return new TStandInDialog(Owner, answer, &dialog);
   });
   ui().OnEveryModal<TStandInDialog>([](TStandInDialog& d, TUiDriver&) { d.SetModalResult(d.FAnswer); });
-  Manager->UpdatePersonServiceYears = [&](int aPerson_ID) { dialog.push_back("years " + IntToStr(aPerson_ID)); };
+  const int person = FirstID("select Person_ID from Person order by Person_ID");
+  auto years = [&] {
+    return IntToStr(FirstID("select Yrs_of_Service from Person where Person_ID = " + IntToStr(person))) + " " +
+           IntToStr(FirstID("select Service_Pin_Yrs from Person where Person_ID = " + IntToStr(person)));
+  };
+  Exec("update Person set Yrs_of_Service = 99, Service_Pin_Yrs = 99 where Person_ID = " + IntToStr(person));
   Main->Select("TabSheetLeadersLeaders");
   Manager->DisplayListOnTabSheet(Main->Sheet("TabSheetLeadersLeaders"));
   Main->Select("TabSheetLeadersService");
@@ -678,15 +690,16 @@ TEST_F(FormManagerTest, TheServiceDialogRecomputesTheYearsAndRefreshesOnOk) {
   Main->Select("TabSheetLeadersLeaders");
   ListNo(5)->Auto = false;
 
-  EXPECT_TRUE(Manager->ShowServiceDialog(0, 105));
-  EXPECT_EQ(dialog, Calls({"SetupRecord 0 105", "years 105"}));
-  EXPECT_EQ(Log, Calls({"L9.Mark", "L9.RefreshTheList"})) << "list 5's auto-refresh is off";
-  answer = mrCancel;
-  dialog.clear();
-  Log.clear();
-  EXPECT_FALSE(Manager->ShowServiceDialog(3, 105));
-  EXPECT_EQ(dialog, Calls({"SetupRecord 3 105"}));
+  EXPECT_FALSE(Manager->ShowServiceDialog(3, person)) << "answered Cancel";
+  EXPECT_EQ(dialog, Calls({"SetupRecord 3 " + IntToStr(person)}));
   EXPECT_TRUE(Log.empty());
+  EXPECT_EQ(years(), "99 99");
+  answer = mrOk;
+  dialog.clear();
+  EXPECT_TRUE(Manager->ShowServiceDialog(0, person));
+  EXPECT_EQ(dialog, Calls({"SetupRecord 0 " + IntToStr(person)}));
+  EXPECT_EQ(years(), IntToStr(GetTotalYearsOfService(person)) + " " + IntToStr(GetServicePinYears(person)));
+  EXPECT_EQ(Log, Calls({"L9.Mark", "L9.RefreshTheList"})) << "list 5's auto-refresh is off";
   TFormManager::UnregisterDialogClass("TFormServiceDlg");
 
   try {
