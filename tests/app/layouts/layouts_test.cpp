@@ -12,6 +12,7 @@
 
 #include "app/foundation/data_not_found_dialog.h"
 #include "app/foundation/error_log_window.h"
+#include "app/foundation/form_ancestors.h"
 #include "platform/chart/chart.h"
 #include "platform/grid/grid.h"
 #include "platform/report/preview.h"
@@ -44,12 +45,14 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
   RegisterReportClasses(TClassRegistry::Instance());
   const std::map<std::string, std::function<TForm*()>> classes = {
       {"TDialogDataNotFound", Bound<TDialogDataNotFound>},
+      {"TFormDataEntryAncestor", Bound<TFormDataEntryAncestor>},
       {"TFormErrorLogDlg", Bound<TFormErrorLogDlg>},
       {"TFormReportPreview", Bound<TFormReportPreview>},
       {"TFormReportPrintDialog", Bound<TFormReportPrintDialog>},
+      {"TQuorSysForm", Bound<TQuorSysForm>},
   };
   // Layouts whose window classes are still to come.
-  const std::set<std::string> waiting = {"TFormLogin", "TFormDataEntryAncestor"};
+  const std::set<std::string> waiting = {"TFormLogin"};
   std::set<std::string> seen;
   for (const auto& entry : std::filesystem::directory_iterator(kstest::FormsDir())) {
     if (entry.path().extension() != ".form") continue;
