@@ -13,6 +13,7 @@
 #include "app/foundation/data_not_found_dialog.h"
 #include "app/foundation/error_log_window.h"
 #include "app/foundation/form_ancestors.h"
+#include "app/foundation/list_ancestor.h"
 #include "platform/chart/chart.h"
 #include "platform/grid/grid.h"
 #include "platform/report/preview.h"
@@ -34,6 +35,16 @@ class TBoundOnly : public T {
   void Created() override {}
 };
 
+// The list ancestor with its two abstract operations empty.
+class TListAncestorOnly : public TFormListAncestor {
+ public:
+  using TFormListAncestor::TFormListAncestor;
+
+ protected:
+  void SetupTheList() override {}
+  void RefreshTheList() override {}
+};
+
 template <class T>
 TForm* Bound() {
   return MakeForm<TBoundOnly<T>>(Application);
@@ -47,6 +58,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TDialogDataNotFound", Bound<TDialogDataNotFound>},
       {"TFormDataEntryAncestor", Bound<TFormDataEntryAncestor>},
       {"TFormErrorLogDlg", Bound<TFormErrorLogDlg>},
+      {"TFormListAncestor", Bound<TListAncestorOnly>},
       {"TFormReportPreview", Bound<TFormReportPreview>},
       {"TFormReportPrintDialog", Bound<TFormReportPrintDialog>},
       {"TQuorSysForm", Bound<TQuorSysForm>},
