@@ -13,6 +13,7 @@
 #include "app/foundation/data_not_found_dialog.h"
 #include "app/foundation/error_log_window.h"
 #include "app/foundation/form_ancestors.h"
+#include "app/foundation/form_user.h"
 #include "app/foundation/list_ancestor.h"
 #include "platform/chart/chart.h"
 #include "platform/grid/grid.h"
@@ -59,6 +60,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormDataEntryAncestor", Bound<TFormDataEntryAncestor>},
       {"TFormErrorLogDlg", Bound<TFormErrorLogDlg>},
       {"TFormListAncestor", Bound<TListAncestorOnly>},
+      {"TFormUser", Bound<TFormUser>},
       {"TFormReportPreview", Bound<TFormReportPreview>},
       {"TFormReportPrintDialog", Bound<TFormReportPrintDialog>},
       {"TQuorSysForm", Bound<TQuorSysForm>},
