@@ -17,29 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The starting DATA folder, built on first use and removed at the end of
-// the run.
-class StartingFolder : public ::testing::Environment {
- public:
-  static const std::string& Path() {
-    static StartingFolder* env = [] {
-      auto* e = new StartingFolder;
-      ::testing::AddGlobalTestEnvironment(e);
-      return e;
-    }();
-    if (env->FDir == nullptr) {
-      env->FDir = std::make_unique<kstest::TempDir>();
-      env->FPath = env->FDir->File("Data");
-      ks::BuildDataFolder(env->FPath, ks::DefaultDataFolderSource());
-    }
-    return env->FPath;
-  }
-  void TearDown() override { FDir.reset(); }
-
- private:
-  std::unique_ptr<kstest::TempDir> FDir;
-  std::string FPath;
-};
+// The starting DATA folder, which the build makes with the builder tool
+// (tests/CMakeLists.txt); tests copy it and never change it.
+const char* StartingFolderPath() { return KS_TEST_STARTING_FOLDER; }
 
 }  // namespace
 
@@ -58,7 +38,7 @@ TOtherCopy::TOtherCopy(const std::string& Folder, const std::string& TableName)
 
 void CopyStartingDataFolder(const std::string& Folder) {
   fs::create_directories(Folder);
-  for (const fs::directory_entry& e : fs::directory_iterator(StartingFolder::Path())) {
+  for (const fs::directory_entry& e : fs::directory_iterator(StartingFolderPath())) {
     fs::copy_file(e.path(), fs::path(Folder) / e.path().filename());
   }
 }
