@@ -1,8 +1,11 @@
 #include "app/foundation/form_utilities.h"
 
+#include <functional>
+#include <set>
 #include <vector>
 
 #include "app/foundation/form_manager.h"
+#include "app/foundation/shared_routines_lists.h"
 #include "platform/grid/grid.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/application.h"
@@ -48,6 +51,65 @@ void OpenSelectedRecords(const std::string& aClassName, TGridView* aView) {
     Application->ProcessMessages();
   }
   aView->ClearSelection();
+}
+
+namespace {
+
+const TGridColumn* ColumnOf(TGridView* aView, const std::string& aFieldName) {
+  const TGridColumn* c = aView->ColumnByFieldName(aFieldName);
+  if (c == nullptr) throw Exception("The list has no " + aFieldName + " column");
+  return c;
+}
+
+// Collects the address AddressOf gives for each selected row, in selection
+// order and each once, onto the clipboard; then clears the selection.
+void CopyAddresses(TGridView* aView, const std::function<std::string(int Record)>& AddressOf) {
+  const std::string separator = GetEmailSeparator();
+  std::set<std::string> seen;
+  std::string text;
+  TCursorGuard cursor;
+  for (int record : aView->SelectedRecords()) {
+    const std::string address = AddressOf(record);
+    if (address.empty() || !seen.insert(address).second) continue;
+    text += address + separator;
+  }
+  Application->Backend().SetClipboardText(text);
+  aView->ClearSelection();
+}
+
+}  // namespace
+
+void CopySelectedEmailAddresses(bool aCalculationsOn, TGridView* aView) {
+  if (!aCalculationsOn) {
+    ShowInformationMessage(
+        "Grid calculations are presently turned off. To use the \"Copy Email Addresses\" feature, you must turn "
+        "Calculations on. On the toolbar, click the down arrow in the Calculations combo and select \"On\".");
+    return;
+  }
+  if (aView->SelectedRowCount() == 0) {
+    ShowInformationMessage("Please select the members who have email addresses that you wish to copy.");
+    return;
+  }
+  const TGridColumn* email = ColumnOf(aView, "vPrimary_Email");
+  CopyAddresses(aView, [&](int record) { return aView->DataController().Value(record, email).AsString(); });
+}
+
+void CopySelectedTextMessageAddresses(TGridView* aView) {
+  if (aView->SelectedRowCount() == 0) {
+    ShowInformationMessage("Please select the members who have Textible Phone Numbers that you wish to copy.");
+    return;
+  }
+  const TGridColumn* ok = ColumnOf(aView, "OkToText");
+  const TGridColumn* phone = ColumnOf(aView, "Primary_Phone");
+  const TGridColumn* carrier = ColumnOf(aView, "Carrier");
+  CopyAddresses(aView, [&](int record) -> std::string {
+    const TGridDataController& data = aView->DataController();
+    const Variant okToText = data.Value(record, ok);
+    if (okToText.IsNull() || !okToText.AsBoolean()) return "";
+    const std::string digits = NormalizePhoneNumber(data.Value(record, phone).AsString()).substr(0, 10);
+    if (digits.size() != 10) return "";
+    return digits + "@" + GetCarrierDomain(data.Value(record, carrier).AsString());
+  });
 }
 
 }  // namespace ks
