@@ -8,6 +8,7 @@
 #include "app/foundation/general_helpers.h"
 #include "app/foundation/main_window_shell.h"
 #include "app/foundation/shared_routines_clubs.h"
+#include "app/foundation/shared_routines_inventory.h"
 #include "app/foundation/shared_routines_members.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
@@ -107,8 +108,11 @@ void SetFormManager(TFormManager* aManager) { GManager = aManager; }
 IMainWindowShell* MainWindowShell() { return GShell; }
 void RegisterMainWindowShell(IMainWindowShell* Shell) { GShell = Shell; }
 
-TFormManager::TFormManager() = default;
+TFormManager::TFormManager() {
+  SetRefreshInventoryItemHook([this](const std::string&) { RefreshInventoryItem(); });
+}
 TFormManager::~TFormManager() {
+  SetRefreshInventoryItemHook(nullptr);
   if (GManager == this) GManager = nullptr;
 }
 

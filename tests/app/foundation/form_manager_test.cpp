@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "app/foundation/main_window_shell.h"
+#include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_clubs.h"
+#include "app/foundation/shared_routines_inventory.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
 #include "platform/runtime/stringlist.h"
@@ -708,6 +710,42 @@ TEST_F(FormManagerTest, TheServiceDialogRecomputesTheYearsAndRefreshesOnOk) {
   } catch (const Exception& e) {
     EXPECT_EQ(std::string(e.what()), "The dialog TFormAwardDlg is not available in this version.");
   }
+}
+
+}  // namespace
+}  // namespace ks
+
+namespace ks {
+namespace {
+
+TEST_F(FormManagerTest, CustomFieldNamesAndInventoryCountsReachTheOpenWindows) {
+  auto* member = Open<TStandInMember>(1);
+  member->SetName("FormMember");
+  Open<TStandInInventory>(8)->SetName("Inventory");
+  Open<TStandInHandbook>(9)->SetName("Handbook");
+
+  ksdb::TKSDBTable& fields = *Dm1().tblCustom_Field;
+  fields.Open();
+  fields.First();
+  ASSERT_FALSE(fields.Eof());
+  fields.Edit();
+  fields.FieldByName("Display_Name")->SetAsString("Shirt size");
+  fields.Post();
+  EXPECT_EQ(Log, Calls({"FormMember.SetCustomFieldDisplayName"}));
+
+  Log.clear();
+  const std::string item = [] {
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName(RavirDatabaseName);
+    q.SetSQL("select Item_Number from Inventory");
+    q.Open();
+    return q.FieldByName("Item_Number")->AsString();
+  }();
+  ASSERT_FALSE(item.empty());
+  // In the Primary the stock changes at once (a Secondary only journals it).
+  SetIsPrimaryDatabase(true);
+  ASSERT_TRUE(UpdateInventoryCount(item, 1));
+  EXPECT_EQ(Log, Calls({"Inventory.RefreshData", "Handbook.RefreshHandbook"}));
 }
 
 }  // namespace

@@ -204,13 +204,9 @@ TEST_F(ListAncestorTest, ALockedMembersListRefusesNewAndDelete) {
     q.Open();
     return q.FieldByName("Person_ID")->AsInteger();
   }();
-  // Locked: checked out in a primary database, not checked out in a
-  // secondary one.
-  for (const char* value : {"true", "false"}) {
-    Exec(std::string("update Person set IsCheckedOut = ") + value + " where Person_ID = " + IntToStr(person));
-    if (Dm1().tblPerson->Active()) Dm1().tblPerson->Refresh();
-    if (PersonIsLocked(person)) break;
-  }
+  // In a Secondary copy a member that is not checked out to it is locked.
+  SetIsPrimaryDatabase(false);
+  Exec("update Person set IsCheckedOut = false where Person_ID = " + IntToStr(person));
   ASSERT_TRUE(PersonIsLocked(person));
   auto* l = MakeForm<TFormTestList>(Application, static_cast<TTabSheet*>(nullptr), person);
   TGridDriver grid(ui());
