@@ -3,6 +3,7 @@
 #include "app/foundation/app_settings.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/error_log.h"
+#include "app/foundation/form_manager.h"
 #include "app/foundation/main_window_services.h"
 #include "app/foundation/messages.h"
 #include "app/foundation/session_state.h"
@@ -429,6 +430,7 @@ void TDM1::tblCustom_FieldAfterPost(TDataSet* DataSet) {
   ExecOnRavir("update Report_Column set DisplayName = :vNewDisplayName where FieldName = :vFieldName ",
               {{"vNewDisplayName", DataSet->FieldByName("Display_Name")->AsString()},
                {"vFieldName", DataSet->FieldByName("Field_Name")->AsString()}});
+  if (FormManager() != nullptr) FormManager()->SetCustomFieldDisplayNamesOnForms();
 }
 
 void TDM1::tblGen_Journey_Pin_AwardAfterInsert(TDataSet* DataSet) {

@@ -13,12 +13,15 @@
 #include "app/foundation/data_not_found_dialog.h"
 #include "app/foundation/dialog_select_member.h"
 #include "app/foundation/error_log_window.h"
+#include "app/foundation/form_ancestors.h"
+#include "app/foundation/form_user.h"
 #include "app/foundation/formexportdlg.h"
 #include "app/foundation/formlogin.h"
 #include "app/foundation/formmaintenancelogin.h"
 #include "app/foundation/formpassworddlgs.h"
 #include "app/foundation/formsmallwindows.h"
 #include "app/foundation/formsplash.h"
+#include "app/foundation/list_ancestor.h"
 #include "app/main/formmain.h"
 #include "engine/access/registration.h"
 #include "platform/chart/chart.h"
@@ -42,6 +45,16 @@ class TBoundOnly : public T {
   void Created() override {}
 };
 
+// The list ancestor with its two abstract operations empty.
+class TListAncestorOnly : public TFormListAncestor {
+ public:
+  using TFormListAncestor::TFormListAncestor;
+
+ protected:
+  void SetupTheList() override {}
+  void RefreshTheList() override {}
+};
+
 template <class T>
 TForm* Bound() {
   return MakeForm<TBoundOnly<T>>(Application);
@@ -58,19 +71,23 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TDialogSelectMember", Bound<TDialogSelectMember>},
       {"TFormAboutBox", Bound<TFormAboutBox>},
       {"TFormChangePasswordDlg", Bound<TFormChangePasswordDlg>},
+      {"TFormDataEntryAncestor", Bound<TFormDataEntryAncestor>},
       {"TFormErrorLogDlg", Bound<TFormErrorLogDlg>},
       {"TFormExportDlg", Bound<TFormExportDlg>},
+      {"TFormListAncestor", Bound<TListAncestorOnly>},
       {"TFormLogin", Bound<TFormLogin>},
       {"TFormMain", Bound<TFormMain>},
       {"TFormMaintenanceModeLoginMsgDlg", Bound<TFormMaintenanceModeLoginMsgDlg>},
       {"TFormMaintenanceModeMessageDlg", Bound<TFormMaintenanceModeMessageDlg>},
       {"TFormNewAdminUserDlg", Bound<TFormNewAdminUserDlg>},
       {"TFormSplash", Bound<TFormSplash>},
+      {"TFormUser", Bound<TFormUser>},
       {"TFormReportPreview", Bound<TFormReportPreview>},
       {"TFormReportPrintDialog", Bound<TFormReportPrintDialog>},
+      {"TQuorSysForm", Bound<TQuorSysForm>},
   };
   // Layouts whose window classes are still to come.
-  const std::set<std::string> waiting = {"TFormDataEntryAncestor"};
+  const std::set<std::string> waiting = {};
   std::set<std::string> seen;
   for (const auto& entry : std::filesystem::directory_iterator(kstest::FormsDir())) {
     if (entry.path().extension() != ".form") continue;

@@ -22,28 +22,14 @@
 #include "platform/report/output.h"
 #include "platform/runtime/sysutils.h"
 #include "tests/app/foundation/foundation_fixture.h"
+#include "tests/app/qt/qt_pictures.h"
 #include "tests/support/temp_dir.h"
 
 namespace ks {
 namespace {
 
-// The process's Qt host, never destroyed: Qt's own globals are gone by the
-// time statics are.
-void StartQt() {
-  static qt::TQtHost* host = [] {
-    static int argc = 1;
-    static char name[] = "ks_app_qt_test";
-    static char* argv[] = {name, nullptr};
-    return new qt::TQtHost(argc, argv);
-  }();
-  (void)host;
-}
-
-// Where pictures for people go: $KS_SCREENSHOTS when set, else `Fallback`.
-std::string ScreenshotPath(const std::string& Fallback, const std::string& Name) {
-  const char* dir = std::getenv("KS_SCREENSHOTS");
-  return std::string(dir != nullptr && *dir != 0 ? dir : Fallback.c_str()) + "/" + Name;
-}
+using kstest::qtpictures::ScreenshotPath;
+using kstest::qtpictures::StartQt;
 
 class ErrorLogWindowQtTest : public ::testing::Test {
  protected:

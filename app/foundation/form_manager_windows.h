@@ -1,0 +1,165 @@
+// What the window manager calls on the windows it opens and pushes state
+// into.  The windows live in later subsystems: each implements the
+// interface of its kind when it is built, and the manager finds it among
+// its windows by dynamic_cast, so a kind that does not exist yet is simply
+// never found ("not open").
+#pragma once
+
+#include <string>
+
+#include "platform/ui/application.h"
+
+namespace ks {
+
+class TTabSheet;
+
+inline constexpr int kListCount = 22;
+inline constexpr int kMemberListCount = 7;
+
+// A docked list window (TFormListAncestor implements it).
+class IManagedList {
+ public:
+  virtual ~IManagedList() = default;
+  virtual TForm* ListForm() = 0;
+  // Marks the list when the argument is true; refreshes a marked list whose
+  // tab is on an active page.
+  virtual void TryToRefreshTheList(bool ReallyNeedsRefreshing) = 0;
+  virtual bool NeedsRefreshing() const = 0;
+  // The state of the list's auto-refresh switch.
+  virtual bool AutoRefresh() const = 0;
+};
+
+// Lists that follow the main window's club date or club year (awards,
+// ledgers, events, contacts, donations, orders, check-in).
+class IClubDateList {
+ public:
+  virtual ~IClubDateList() = default;
+  virtual void SetClubDate() = 0;
+};
+class IClubYearList {
+ public:
+  virtual ~IClubYearList() = default;
+  virtual void SetClubYear() = 0;
+};
+
+// List 11.
+class ICheckInList {
+ public:
+  virtual ~ICheckInList() = default;
+  virtual void SetRelevantClubYear() = 0;
+  virtual void SetCurrentPersonID(int aPerson_ID) = 0;
+  virtual void PopulateComboBoxes() = 0;
+  // Posts tblCheckIn when it is in edit state.
+  virtual void PostCheckInChanges() = 0;
+  virtual void SaveAllChanges() = 0;
+  virtual void SetCustomFieldDisplayName() = 0;
+};
+
+// List 10.
+class IHouseholdList {
+ public:
+  virtual ~IHouseholdList() = default;
+  virtual void RefreshTheListWithID(int aHousehold_ID) = 0;
+};
+
+// A record window opened by class name: its record ID is its Tag.
+class IRecordWindow {
+ public:
+  virtual ~IRecordWindow() = default;
+  // Throws away the pending changes of the window.
+  virtual void CancelAllChanges() {}
+  // The window holds a new record that was never saved.
+  virtual bool HoldsNewRecord() const { return false; }
+  // Writes the pending changes.
+  virtual void SaveAllChanges() {}
+  // Reads the record again (inventory, order, registration windows).
+  virtual void RefreshData() {}
+};
+
+// TFormMember.
+class IMemberWindow : public IRecordWindow {
+ public:
+  virtual void SetupRecord(int aRecordID, const std::string& aMemberType) = 0;
+  virtual int PersonID() const = 0;
+  virtual int HouseholdID() const = 0;
+  // Its own lists 0 to 6 (FormsWithList of the member window), by list
+  // number; empty when not created.
+  virtual TComponentRef<TForm>& MemberList(int aIndex) = 0;
+  virtual void RefreshAttendanceData() = 0;
+  virtual void RefreshHandbookData() = 0;
+  virtual void RefreshMemberData() = 0;
+  virtual void RefreshOtherPersons() = 0;
+  virtual void RefreshHouseholdData() = 0;
+  virtual void RefreshPhoto() = 0;
+  virtual void RefreshRoleData() = 0;
+  virtual void RefreshVisitorData() = 0;
+  virtual void SetCustomFieldDisplayName() = 0;
+};
+
+// TFormHouseholdLedger.
+class IHouseholdLedgerWindow : public IRecordWindow {
+ public:
+  virtual void RefreshTheList() = 0;
+};
+
+// TFormHandbook.
+class IHandbookWindow : public IRecordWindow {
+ public:
+  // Its refresh action.
+  virtual void RefreshHandbook() = 0;
+};
+
+// TFormInventory, TFormRegistration: RefreshData and SaveAllChanges of
+// IRecordWindow.
+class IInventoryWindow : public IRecordWindow {};
+class IRegistrationWindow : public IRecordWindow {};
+
+// TFormOrder.
+class IOrderWindow : public IRecordWindow {
+ public:
+  // True while the window deletes its own order.
+  virtual bool DeletionInProgress() const = 0;
+  virtual void SetFocusOnLineItem(int anItem_Number) = 0;
+};
+
+// TFormUser.
+class IUserWindow : public IRecordWindow {};
+
+// Windows closed by kind: the kiosk and the SQL workbench.
+class IKioskWindow {
+ public:
+  virtual ~IKioskWindow() = default;
+};
+class ISQLWorkbenchWindow {
+ public:
+  virtual ~ISQLWorkbenchWindow() = default;
+};
+
+// TFormAdmin.
+class IAdminWindow {
+ public:
+  virtual ~IAdminWindow() = default;
+  virtual void RefreshAdmin() = 0;
+  // Selects its first page, then applies the security settings.
+  virtual void ApplySecuritySettings() = 0;
+  virtual void RefreshUserList() = 0;
+  virtual void SetClubYear() = 0;
+  virtual void SetCustomFieldDisplayName() = 0;
+  // Its tab sheet of that name (TabSheetCurriculum, TabSheetBooks), or null.
+  virtual TTabSheet* AdminTabSheet(const std::string& aName) = 0;
+};
+
+// A record dialog shown by a Show...Dialog operation.
+class IRecordDialog {
+ public:
+  virtual ~IRecordDialog() = default;
+  virtual void SetupRecord(int aRecord_ID, int aPerson_ID) = 0;
+};
+// The fee dialog is set up with the household too.
+class IFeeDialog {
+ public:
+  virtual ~IFeeDialog() = default;
+  virtual void SetupRecord(int aRecord_ID, int aHousehold_ID, int aPerson_ID) = 0;
+};
+
+}  // namespace ks

@@ -1,0 +1,115 @@
+#include "app/foundation/form_utilities.h"
+
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "app/foundation/form_manager.h"
+#include "app/foundation/shared_routines_lists.h"
+#include "platform/grid/grid.h"
+#include "platform/runtime/sysutils.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
+
+namespace ks {
+
+void OpenSelectedRecords(const std::string& aClassName, TGridView* aView) {
+  struct TKind {
+    const char* ClassName;
+    const char* KeyField;
+    const char* Ending;
+  };
+  static const TKind kinds[] = {
+      {"TFormMember", "Person_ID", " Members?"},
+      {"TFormHouseholdLedger", "Household_ID", " Members' Ledgers?"},
+      {"TFormRegistration", "Household_ID", " Members' Registration Windows?"},
+      {"TFormInventory", "Inventory_ID", " Inventory Items?"},
+  };
+  const TKind* kind = nullptr;
+  for (const TKind& k : kinds)
+    if (aClassName == k.ClassName) kind = &k;
+  if (kind == nullptr) throw Exception("OpenSelectedRecords cannot open windows of class " + aClassName);
+  TFormManager* manager = FormManager();
+  if (manager == nullptr || aView == nullptr) return;
+  const TGridColumn* key = aView->ColumnByFieldName(kind->KeyField);
+  if (key == nullptr) throw Exception(std::string("The list has no ") + kind->KeyField + " column");
+  const std::vector<int> selected = aView->SelectedRecords();
+  if (selected.empty()) return;
+  auto idOf = [&](int record) { return aView->DataController().Value(record, key).AsInteger(); };
+  if (selected.size() == 1) {
+    manager->OpenForm(aClassName, idOf(selected[0]));
+    return;
+  }
+  const std::string question = selected.size() == 2
+                                   ? std::string("Are you sure you want to open both") + kind->Ending
+                                   : "Are you sure you want to open all " + IntToStr(static_cast<int>(selected.size())) +
+                                         kind->Ending;
+  if (!AskYesNo(question)) return;
+  TCursorGuard cursor;
+  for (int record : selected) {
+    manager->OpenForm(aClassName, idOf(record));
+    Application->ProcessMessages();
+  }
+  aView->ClearSelection();
+}
+
+namespace {
+
+const TGridColumn* ColumnOf(TGridView* aView, const std::string& aFieldName) {
+  const TGridColumn* c = aView->ColumnByFieldName(aFieldName);
+  if (c == nullptr) throw Exception("The list has no " + aFieldName + " column");
+  return c;
+}
+
+// Collects the address AddressOf gives for each selected row, in selection
+// order and each once, onto the clipboard; then clears the selection.
+void CopyAddresses(TGridView* aView, const std::function<std::string(int Record)>& AddressOf) {
+  const std::string separator = GetEmailSeparator();
+  std::set<std::string> seen;
+  std::string text;
+  TCursorGuard cursor;
+  for (int record : aView->SelectedRecords()) {
+    const std::string address = AddressOf(record);
+    if (address.empty() || !seen.insert(address).second) continue;
+    text += address + separator;
+  }
+  Application->Backend().SetClipboardText(text);
+  aView->ClearSelection();
+}
+
+}  // namespace
+
+void CopySelectedEmailAddresses(bool aCalculationsOn, TGridView* aView) {
+  if (!aCalculationsOn) {
+    ShowInformationMessage(
+        "Grid calculations are presently turned off. To use the \"Copy Email Addresses\" feature, you must turn "
+        "Calculations on. On the toolbar, click the down arrow in the Calculations combo and select \"On\".");
+    return;
+  }
+  if (aView->SelectedRowCount() == 0) {
+    ShowInformationMessage("Please select the members who have email addresses that you wish to copy.");
+    return;
+  }
+  const TGridColumn* email = ColumnOf(aView, "vPrimary_Email");
+  CopyAddresses(aView, [&](int record) { return aView->DataController().Value(record, email).AsString(); });
+}
+
+void CopySelectedTextMessageAddresses(TGridView* aView) {
+  if (aView->SelectedRowCount() == 0) {
+    ShowInformationMessage("Please select the members who have Textible Phone Numbers that you wish to copy.");
+    return;
+  }
+  const TGridColumn* ok = ColumnOf(aView, "OkToText");
+  const TGridColumn* phone = ColumnOf(aView, "Primary_Phone");
+  const TGridColumn* carrier = ColumnOf(aView, "Carrier");
+  CopyAddresses(aView, [&](int record) -> std::string {
+    const TGridDataController& data = aView->DataController();
+    const Variant okToText = data.Value(record, ok);
+    if (okToText.IsNull() || !okToText.AsBoolean()) return "";
+    const std::string digits = NormalizePhoneNumber(data.Value(record, phone).AsString()).substr(0, 10);
+    if (digits.size() != 10) return "";
+    return digits + "@" + GetCarrierDomain(data.Value(record, carrier).AsString());
+  });
+}
+
+}  // namespace ks
