@@ -414,7 +414,12 @@ class TKSDBSourceTable {
  private:
   bool Skip(bool Forward);
   bool NextCandidate();
-  int32_t FCandidateAt = 0, FCandidatesRead = 0, FCandidateBatch = 1, FCandidateSpanEnd = 0;
+  int32_t FCandidateAt = 0, FCandidatesRead = 0, FCandidateBatch = 1;
+  // The records of the last read of candidates, from FSpanFirst on, each
+  // with whether it was a record (not a free slot, not gone).
+  int32_t FSpanFirst = 0, FSpanCount = 0;
+  std::vector<uint8_t> FSpanRecords;
+  std::vector<char> FSpanLive;
   bool Resolved() const { return !FDatabaseName.empty(); }
 };
 

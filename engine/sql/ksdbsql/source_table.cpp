@@ -191,29 +191,35 @@ bool TKSDBSourceTable::NextCandidate() {
     ++FCandidateAt;
     return true;
   };
+  const size_t size = FCurRecordBuffer.size();
   while (next()) {
     const int32_t n = FCandidateAt;
-    // A read takes the candidates after it with it, those of its batch
-    // only, so that each is read under the lock of its batch: they come
-    // from the cache then.
-    const int32_t count = std::min(reserve, FCandidateBatch - FCandidatesRead % FCandidateBatch);
-    int32_t ahead = 0;
-    if (FEveryCandidate) {
-      ahead = std::min(count, FCandidateLast - n + 1);
-    } else if (n > FCandidateSpanEnd) {
-      ahead = CandidateSpan(*FCandidates, n, count);
-      FCandidateSpanEnd = n + ahead - 1;
-    } else {
-      ahead = FCandidateSpanEnd - n + 1;
+    if (n < FSpanFirst || n >= FSpanFirst + FSpanCount) {
+      // One read takes the candidates after this one with it, those of its
+      // batch only, so that each is read under the lock of its batch.
+      const int32_t count = std::min(reserve, FCandidateBatch - FCandidatesRead % FCandidateBatch);
+      const int32_t ahead =
+          FEveryCandidate ? std::min(count, FCandidateLast - n + 1) : CandidateSpan(*FCandidates, n, count);
+      FSpanFirst = n;
+      FSpanCount = 0;
+      FSpanRecords.resize(static_cast<size_t>(ahead) * size);
+      FSpanLive.assign(static_cast<size_t>(ahead), 0);
+      try {
+        host.VisitFilterRecords(n, ahead, [&](int32_t m, const uint8_t* record) {
+          if (record == nullptr) return;
+          const size_t i = static_cast<size_t>(m - n);
+          FSpanLive[i] = 1;
+          std::memcpy(&FSpanRecords[i * size], record, size);
+        });
+      } catch (const EKSDBEngineError& e) {
+        if (e.ErrorCode() != KSDB_KEYORRECDELETED) throw;
+        FSpanLive.assign(static_cast<size_t>(ahead), 0);
+      }
+      FSpanCount = ahead;
     }
-    bool used = false;
-    try {
-      used = host.VisitFilterRecord(n, ahead, [&](const uint8_t* record) {
-        std::memcpy(FCurRecordBuffer.data(), record, FCurRecordBuffer.size());
-      });
-    } catch (const EKSDBEngineError& e) {
-      if (e.ErrorCode() != KSDB_KEYORRECDELETED) throw;
-    }
+    const size_t at = static_cast<size_t>(n - FSpanFirst);
+    const bool used = FSpanLive[at] != 0;
+    if (used) std::memcpy(FCurRecordBuffer.data(), &FSpanRecords[at * size], size);
     // The read lock a cache miss takes is given back batch by batch, as a
     // record scan does.
     if (++FCandidatesRead % FCandidateBatch == 0) EndCandidateBatch();
@@ -241,7 +247,8 @@ bool TKSDBSourceTable::FirstRecord() {
   if (FUseCandidates) {
     FCandidateAt = 0;
     FCandidatesRead = 0;
-    FCandidateSpanEnd = 0;
+    FSpanFirst = 0;
+    FSpanCount = 0;
     const int32_t locks = std::max<int32_t>(1, KSDBGetEngineManager()->MaxReadLockCount());
     FCandidateBatch = std::max(1, (FEveryCandidate ? FCandidateLast : FCandidates->TotalBitsSet()) / locks);
     return NextCandidate();
