@@ -26,38 +26,7 @@
 namespace ks {
 namespace {
 
-class AccountWindowQtTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    kstest::qtpictures::StartQt();
-    FApp = std::make_unique<TApplication>(qt::MakeQtBackend());
-    FApp->Title = "Keystead Database";
-    FApp->OnException = [](TPersistent*, const Exception& e) { ADD_FAILURE() << e.Message(); };
-    kstest::AddLayoutFolders();
-    kstest::foundation::ResetEngine();
-    ResetSessionState();
-    kstest::foundation::CopyStartingDataFolder(FDir.File("Data"));
-    FDm0 = new TDM0(Application);
-    FDm0->KSDBDatabase1->SetDirectory(FDir.File("Data"));
-    FDm0->KSDBDatabase1->Open();
-    FDm1 = new TDM1(Application);
-    SetCurrentUser(100, "admin", "The Administrator", "Administrator", 2);
-  }
-  void TearDown() override {
-    delete FDm1;
-    FDm0->KSDBDatabase1->Close();
-    delete FDm0;
-    ResetSessionState();
-    kstest::foundation::ResetEngine();
-    FApp.reset();
-  }
-
- private:
-  std::unique_ptr<TApplication> FApp;
-  kstest::TempDir FDir;
-  TDM0* FDm0 = nullptr;
-  TDM1* FDm1 = nullptr;
-};
+class AccountWindowQtTest : public kstest::qtpictures::TDataModulesQtTest {};
 
 TEST_F(AccountWindowQtTest, PicturesOfBothTabs) {
   auto* f = MakeForm<TFormUser>(Application);

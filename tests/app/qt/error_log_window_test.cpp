@@ -29,26 +29,14 @@ namespace ks {
 namespace {
 
 using kstest::qtpictures::ScreenshotPath;
-using kstest::qtpictures::StartQt;
 
-class ErrorLogWindowQtTest : public ::testing::Test {
+class ErrorLogWindowQtTest : public kstest::qtpictures::TDataModulesQtTest {
  protected:
   void SetUp() override {
-    StartQt();
-    FApp = std::make_unique<TApplication>(qt::MakeQtBackend());
-    FApp->Title = "Keystead Database";
-    FApp->OnException = [](TPersistent*, const Exception& e) { ADD_FAILURE() << e.Message(); };
-    kstest::AddLayoutFolders();
-    kstest::foundation::ResetEngine();
-    ResetSessionState();
+    TDataModulesQtTest::SetUp();
     RegisterGridClasses(TClassRegistry::Instance());
     RegisterReportClasses(TClassRegistry::Instance());
-    kstest::foundation::CopyStartingDataFolder(FDir.File("Data"));
-    FDm0 = new TDM0(Application);
-    FDm0->KSDBDatabase1->SetDirectory(FDir.File("Data"));
-    FDm0->KSDBDatabase1->Open();
-    FDm1 = new TDM1(Application);
-    ksdb::TKSDBTable& log = *FDm1->tblError_Log;
+    ksdb::TKSDBTable& log = *Dm1().tblError_Log;
     log.Open();
     for (int i = 1; i <= 12; ++i) {
       log.Append();
@@ -60,22 +48,7 @@ class ErrorLogWindowQtTest : public ::testing::Test {
       log.FieldByName("Version")->SetAsString("1.0.0.1");
       log.Post();
     }
-    SetCurrentUser(100, "admin", "The Administrator", "Administrator", 2);
   }
-  void TearDown() override {
-    delete FDm1;
-    FDm0->KSDBDatabase1->Close();
-    delete FDm0;
-    ResetSessionState();
-    kstest::foundation::ResetEngine();
-    FApp.reset();
-  }
-
- private:
-  std::unique_ptr<TApplication> FApp;
-  kstest::TempDir FDir;
-  TDM0* FDm0 = nullptr;
-  TDM1* FDm1 = nullptr;
 };
 
 TEST_F(ErrorLogWindowQtTest, PictureWithTheDescriptionsOnTheirPreviewLines) {

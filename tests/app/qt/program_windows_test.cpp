@@ -27,6 +27,7 @@
 #include "platform/ui/ui.h"
 #include "tests/app/foundation/foundation_fixture.h"
 #include "tests/app/foundation/login_fixture.h"
+#include "tests/app/qt/qt_pictures.h"
 #include "tests/support/temp_dir.h"
 
 namespace kstest::foundation {
@@ -34,22 +35,10 @@ namespace {
 
 using namespace ks;
 
-// One Qt host for the executable; never destroyed (Qt's globals go first).
-void QtHost() {
-  static ks::qt::TQtHost* host = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "test_app_qt";
-    static char* argv[] = {name, nullptr};
-    return new ks::qt::TQtHost(argc, argv);
-  }();
-  (void)host;
-}
-
 class ProgramWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QtHost();
+    kstest::qtpictures::StartQt();
     ResetEngine();
     ResetSessionState();
     const char* old = std::getenv("XDG_CONFIG_HOME");

@@ -1,11 +1,19 @@
-// What the program's Qt tests share: the process's one Qt host and the
-// folder pictures for people are saved to.
+// What the program's Qt tests share: the process's one Qt host, the folder
+// pictures for people are saved to, and a test over the data modules.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "app/foundation/dm0.h"
+#include "app/foundation/dm1.h"
+#include "app/foundation/session_state.h"
 #include "platform/qt/qtapp.h"
+#include "tests/app/foundation/foundation_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace kstest::qtpictures {
 
@@ -14,6 +22,7 @@ namespace kstest::qtpictures {
 inline void StartQt() {
   static ks::qt::TQtHost* host = [] {
     static int argc = 1;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static char name[] = "ks_app_qt_test";
     static char* argv[] = {name, nullptr};
     return new ks::qt::TQtHost(argc, argv);
@@ -26,5 +35,41 @@ inline std::string ScreenshotPath(const std::string& Fallback, const std::string
   const char* dir = std::getenv("KS_SCREENSHOTS");
   return std::string(dir != nullptr && *dir != 0 ? dir : Fallback.c_str()) + "/" + Name;
 }
+
+// A program window under Qt over a copy of the starting folder: both data
+// modules open, the administrator (account 100) the current user.
+class TDataModulesQtTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartQt();
+    FApp = std::make_unique<ks::TApplication>(ks::qt::MakeQtBackend());
+    FApp->Title = "Keystead Database";
+    FApp->OnException = [](ks::TPersistent*, const ks::Exception& e) { ADD_FAILURE() << e.Message(); };
+    kstest::AddLayoutFolders();
+    kstest::foundation::ResetEngine();
+    ks::ResetSessionState();
+    kstest::foundation::CopyStartingDataFolder(FDir.File("Data"));
+    FDm0 = new ks::TDM0(ks::Application);
+    FDm0->KSDBDatabase1->SetDirectory(FDir.File("Data"));
+    FDm0->KSDBDatabase1->Open();
+    FDm1 = new ks::TDM1(ks::Application);
+    ks::SetCurrentUser(100, "admin", "The Administrator", "Administrator", 2);
+  }
+  void TearDown() override {
+    delete FDm1;
+    FDm0->KSDBDatabase1->Close();
+    delete FDm0;
+    ks::ResetSessionState();
+    kstest::foundation::ResetEngine();
+    FApp.reset();
+  }
+  ks::TDM1& Dm1() { return *FDm1; }
+
+ private:
+  std::unique_ptr<ks::TApplication> FApp;
+  kstest::TempDir FDir;
+  ks::TDM0* FDm0 = nullptr;
+  ks::TDM1* FDm1 = nullptr;
+};
 
 }  // namespace kstest::qtpictures
