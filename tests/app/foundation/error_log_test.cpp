@@ -32,15 +32,7 @@ class ErrorLogTest : public kstest::foundation::FoundationTest {
     OpenDataModules();
   }
   // The descriptions of the log's rows, oldest first.
-  std::vector<std::string> Logged() {
-    ksdb::TKSDBQuery q(nullptr);
-    q.SetDatabaseName(RavirDatabaseName);
-    q.SetSQL("select Error_Log_ID, Error_Description from Error_Log order by Error_Log_ID");
-    q.Open();
-    std::vector<std::string> out;
-    for (q.First(); !q.Eof(); q.Next()) out.push_back(q.FieldByName("Error_Description")->AsString());
-    return out;
-  }
+  std::vector<std::string> Logged() { return kstest::foundation::ErrorLogDescriptions(); }
   ksdb::TKSDBTable& Admin() {
     ksdb::TKSDBTable& t = *Dm1().tblAdministration;
     if (!t.Active()) t.Open();

@@ -306,15 +306,7 @@ class FormManagerTest : public kstest::foundation::FoundationTest {
       return w;
     });
   }
-  std::vector<std::string> Logged() {
-    ksdb::TKSDBQuery q(nullptr);
-    q.SetDatabaseName(RavirDatabaseName);
-    q.SetSQL("select Error_Log_ID, Error_Description from Error_Log order by Error_Log_ID");
-    q.Open();
-    std::vector<std::string> out;
-    for (q.First(); !q.Eof(); q.Next()) out.push_back(q.FieldByName("Error_Description")->AsString());
-    return out;
-  }
+  std::vector<std::string> Logged() { return kstest::foundation::ErrorLogDescriptions(); }
   int FirstID(const std::string& Sql) {
     ksdb::TKSDBQuery q(nullptr);
     q.SetDatabaseName(RavirDatabaseName);

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/foundation/datafolder.h"
 #include "app/foundation/session_state.h"
 #include "engine/access/database.h"
 #include "engine/access/engine.h"
@@ -41,6 +40,16 @@ void CopyStartingDataFolder(const std::string& Folder) {
   for (const fs::directory_entry& e : fs::directory_iterator(StartingFolderPath())) {
     fs::copy_file(e.path(), fs::path(Folder) / e.path().filename());
   }
+}
+
+std::vector<std::string> ErrorLogDescriptions() {
+  ksdb::TKSDBQuery q(nullptr);
+  q.SetDatabaseName(ks::RavirDatabaseName);
+  q.SetSQL("select Error_Log_ID, Error_Description from Error_Log order by Error_Log_ID");
+  q.Open();
+  std::vector<std::string> out;
+  for (q.First(); !q.Eof(); q.Next()) out.push_back(q.FieldByName("Error_Description")->AsString());
+  return out;
 }
 
 void ResetEngine() {

@@ -60,8 +60,12 @@ struct TOtherCopy {
   ksdb::TKSDBTable Table;
 };
 
-// A copy of the starting DATA folder (built once per process) at Folder.
+// A copy of the starting DATA folder (the one the build makes) at Folder.
 void CopyStartingDataFolder(const std::string& Folder);
+
+// The descriptions of the rows of Error_Log on database "Ravir", oldest
+// first.
+std::vector<std::string> ErrorLogDescriptions();
 
 // The engine inactive at its defaults, the sessions a test made gone.
 void ResetEngine();
