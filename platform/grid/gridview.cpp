@@ -414,6 +414,9 @@ void TGridView::Rebuild() {
 }
 
 void TGridView::AfterReload(const std::string& focusKey) {
+  // A view that is being freed lets go of its data without rebuilding or
+  // telling its window, whose handlers may be gone already.
+  if (IsDestroying()) return;
   // A reload clears the selection and keeps the focused record.
   InvalidateSortKeys(-1);
   selected_.clear();

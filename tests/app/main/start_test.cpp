@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/foundation/dm0.h"
 #include "app/foundation/formlogin.h"
@@ -65,7 +67,7 @@ class StartTest : public FoundationTest {
   // Closes the main window once it shows (checked at each pump of the
   // message loop), after Check has looked at it.
   void CloseMainWindowWhenShown(std::function<void(TFormMain&)> Check) {
-    auto step = std::make_shared<std::function<void()>>();
+    std::function<void()>* step = Repeating();
     *step = [this, step, Check]() {
       auto* main = dynamic_cast<TFormMain*>(Application->MainForm());
       if (main == nullptr || !main->Visible()) {
@@ -89,6 +91,10 @@ class StartTest : public FoundationTest {
   }
 
   bool mainShown_ = false;
+  // A routine that posts itself again at each pump; the test owns it, so
+  // that it lives as long as the message loop may call it.
+  std::function<void()>* Repeating() { return repeating_.emplace_back(std::make_unique<std::function<void()>>()).get(); }
+  std::vector<std::unique_ptr<std::function<void()>>> repeating_;
 };
 
 TEST_F(StartTest, FromTheFirstStartToTheMainWindowAndBack) {
@@ -106,7 +112,7 @@ TEST_F(StartTest, FromTheFirstStartToTheMainWindowAndBack) {
     EXPECT_TRUE(dynamic_cast<TFormMain*>(d.Owner()) == nullptr);
     // The splash's second text, looked for at each pump until the splash
     // has gone.
-    auto watch = std::make_shared<std::function<void()>>();
+    std::function<void()>* watch = Repeating();
     *watch = [&, watch] {
       auto* s = dynamic_cast<TFormSplash*>(Application->FindForm("TFormSplash"));
       if (s == nullptr) return;

@@ -87,5 +87,18 @@ TEST_F(GridStructure, SummaryTextEventAddsTheSelectedCount) {
   EXPECT_EQ(tv->FooterText(Col(tv, "colLast")), "300 mbrs  [3]");
 }
 
+// A view freed with its data still linked lets go of it without telling its
+// window: the window's handlers may be gone already (the window frees its
+// components after its own members).
+TEST_F(GridStructure, AViewBeingFreedCallsNoHandler) {
+  TFormCheckInGrid* f = OpenCheckIn(20);
+  int calls = 0;
+  f->tv->OnSelectionChanged = [&](TGridView*) { ++calls; };
+  f->tv->OnFocusedRecordChanged = [&](TGridView*, int, int) { ++calls; };
+  delete f->tv;
+  EXPECT_EQ(calls, 0);
+  f->tv = nullptr;
+}
+
 }  // namespace
 }  // namespace kstest
