@@ -143,6 +143,10 @@ TEST_F(StartTest, TheMainWindowServesTheWindowManager) {
     ASSERT_EQ(windows->Count(), 3);
     EXPECT_EQ(windows->Items(0)->Caption(), "2 windows are open");
     EXPECT_EQ(windows->Items(1)->PlainCaption(), "T&T Club");
+    // A window's new caption reaches the menu.
+    club->SetCaption("T&&T Club Spring");
+    FormManager()->UpdateWindowsListCaption(club);
+    EXPECT_EQ(windows->Items(1)->PlainCaption(), "T&T Club Spring");
     club->Show();
     club->Minimize();
     windows->Items(1)->Click();
@@ -151,7 +155,7 @@ TEST_F(StartTest, TheMainWindowServesTheWindowManager) {
     FormManager()->RemoveWindow(other);
     ASSERT_EQ(windows->Count(), 2);
     EXPECT_EQ(windows->Items(0)->Caption(), "1 window is open");
-    EXPECT_EQ(windows->Items(1)->PlainCaption(), "T&T Club");
+    EXPECT_EQ(windows->Items(1)->PlainCaption(), "T&T Club Spring");
 
     // The last active window is forgotten when it is freed.
     main.SetLastActiveForm(club);
