@@ -171,7 +171,10 @@ void TFormManager::UpdateWindowsListCaption(TForm* aForm) {
   if (GShell == nullptr) return;
   TStrings& list = GShell->WindowsList();
   const int i = list.IndexOfObject(aForm);
-  if (i >= 0) list.Put(i, aForm->Caption());
+  if (i < 0) return;
+  list.Put(i, aForm->Caption());
+  // The main window's menu shows the new caption.
+  GShell->SetdxBarListWindowsCaption();
 }
 
 void TFormManager::CascadeWindows() {

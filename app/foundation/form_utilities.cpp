@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/foundation/form_manager.h"
+#include "app/foundation/main_window_shell.h"
 #include "app/foundation/shared_routines_lists.h"
 #include "platform/grid/grid.h"
 #include "platform/runtime/sysutils.h"
@@ -46,10 +47,14 @@ void OpenSelectedRecords(const std::string& aClassName, TGridView* aView) {
                                          kind->Ending;
   if (!AskYesNo(question)) return;
   TCursorGuard cursor;
+  IMainWindowShell* shell = MainWindowShell();
+  if (shell != nullptr) shell->LongProcessPrepare(nullptr, static_cast<int>(selected.size()));
   for (int record : selected) {
     manager->OpenForm(aClassName, idOf(record));
+    if (shell != nullptr) shell->LongProcessProgress();
     Application->ProcessMessages();
   }
+  if (shell != nullptr) shell->LongProcessCleanup(nullptr);
   aView->ClearSelection();
 }
 

@@ -5,6 +5,7 @@
 #include "app/foundation/app_settings.h"
 #include "app/foundation/form_manager.h"
 #include "app/foundation/form_utilities.h"
+#include "app/foundation/formexportdlg.h"
 #include "app/foundation/main_window_shell.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_members.h"
@@ -174,7 +175,11 @@ void TFormListAncestor::ActionCustomFilterDialogExecute(TPersistent*) {
 }
 
 void TFormListAncestor::ActionExportExecute(TPersistent*) {
-  ShowInformationMessage("Exporting a list is not available in this version.");
+  // The dialog frees itself when it closes.
+  auto* dialog = MakeForm<TFormExportDlg>(Application);
+  dialog->SetGrid(CurrentTV);
+  dialog->SetFilename(Caption());
+  dialog->ShowModal();
 }
 
 void TFormListAncestor::ActionOpenMemberExecute(TPersistent*) {

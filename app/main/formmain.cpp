@@ -17,8 +17,11 @@
 #include "engine/access/session.h"
 #include "engine/access/table.h"
 #include "engine/storage/ksdben/engine_error.h"
+#include "platform/data/dataset.h"
 #include "platform/runtime/registryini.h"
 #include "platform/ui/application.h"
+#include "platform/ui/containers.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/dialogs.h"
 
 namespace ks {
@@ -41,9 +44,67 @@ void CloseAllEngineSessions() {
 
 }  // namespace
 
-TFormMain::~TFormMain() { ReleaseSharedObjects(); }
+TFormMain::~TFormMain() {
+  ReleaseSharedObjects();
+  if (MainWindowShell() == this) RegisterMainWindowShell(nullptr);
+}
 
-void TFormMain::Created() { FormCreate(); }
+void TFormMain::Created() {
+  StatusBar1->Panels(2)->SetControl(cxProgressBar);
+  cxProgressBar->Hide();
+  RegisterMainWindowShell(this);
+  SetdxBarListWindowsCaption();
+  FormCreate();
+}
+
+void TFormMain::SetdxBarListWindowsCaption() {
+  dxBarListWindows->Clear();
+  const int count = FWindowsList.Count();
+  auto* line = new TMenuItem(this);
+  line->SetCaption(count == 0   ? std::string("No windows are open")
+                   : count == 1 ? std::string("1 window is open")
+                                : std::to_string(count) + " windows are open");
+  line->Enabled = false;
+  dxBarListWindows->Add(line);
+  for (int i = 0; i < count; ++i) {
+    auto* item = new TMenuItem(this);
+    item->SetCaption(FWindowsList.Get(i));
+    item->Tag = i;
+    item->OnClick = [this](TPersistent* Sender) { WindowsItemClick(Sender); };
+    dxBarListWindows->Add(item);
+  }
+}
+
+void TFormMain::WindowsItemClick(TPersistent* Sender) {
+  auto* item = dynamic_cast<TMenuItem*>(Sender);
+  if (item == nullptr || item->Tag < 0 || item->Tag >= FWindowsList.Count()) return;
+  auto* form = static_cast<TForm*>(FWindowsList.GetObject(static_cast<int>(item->Tag)));
+  if (form == nullptr) return;
+  if (form->WindowState() == TWindowState::wsMinimized) form->Restore();
+  form->Show();
+  form->BringToFront();
+}
+
+void TFormMain::LongProcessPrepare(TDataSet* aDataSet, int aMaxNum) {
+  cxProgressBar->SetMax(aMaxNum);
+  cxProgressBar->SetPosition(0);
+  cxProgressBar->Show();
+  Screen.SetCursor(TCursor::crHourGlass);
+  Application->ProcessMessages();
+  if (aDataSet != nullptr) aDataSet->DisableControls();
+}
+
+void TFormMain::LongProcessProgress(int aProgressValue) {
+  cxProgressBar->SetPosition(aProgressValue);
+}
+
+void TFormMain::LongProcessProgress() { LongProcessProgress(cxProgressBar->Position() + 1); }
+
+void TFormMain::LongProcessCleanup(TDataSet* aDataSet) {
+  if (aDataSet != nullptr) aDataSet->EnableControls();
+  Screen.SetCursor(TCursor::crDefault);
+  cxProgressBar->Hide();
+}
 
 void TFormMain::SetMinuteTimerEnabled(bool Value) { Timer1->SetEnabled(Value); }
 
@@ -60,11 +121,14 @@ void TFormMain::SetStatusBar() {
 }
 
 void TFormMain::FormCreate() {
-  // 1 to 5: the timer, the locale, the settings file, the splash.
+  // 1 to 5: the timer, the locale, the settings file and the window
+  // manager, the splash.
   Timer1->SetEnabled(false);
   FLocaleCode = GetLocaleInfoString(LOCALE_ILANGUAGE);
   FSettingsIniFile = std::make_unique<TRegistryIniFile>();
   SetSettingsIniFile(FSettingsIniFile.get());
+  FFormManager = std::make_unique<TFormManager>();
+  SetFormManager(FFormManager.get());
   MainFormIsLoading = true;
   FSplash = MakeForm<TFormSplash>(this);
   FSplash->DisplayMessage("now loading, please wait...");
@@ -206,6 +270,7 @@ void TFormMain::ReleaseSharedObjects() {
     delete FSplash;
     FSplash = nullptr;
   }
+  FFormManager.reset();
   if (SettingsIniFile() == FSettingsIniFile.get()) SetSettingsIniFile(nullptr);
   FSettingsIniFile.reset();
   CloseAllEngineSessions();

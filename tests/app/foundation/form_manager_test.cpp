@@ -419,7 +419,7 @@ TEST_F(FormManagerTest, TheWindowsListFollowsTheRegistry) {
   EXPECT_EQ(Main->Items.Count(), 1);
   Manager->RemoveWindow(w);
   EXPECT_EQ(Main->Items.Count(), 0);
-  EXPECT_EQ(Main->Recaptions, 2);
+  EXPECT_EQ(Main->Recaptions, 3) << "adding, the new caption, removing";
   EXPECT_EQ(Manager->Windows().size(), 1u);
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/foundation/dm0.h"
 #include "app/foundation/form_manager.h"
+#include "app/foundation/main_window_shell.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_lists.h"
 #include "engine/access/query.h"
@@ -27,6 +28,37 @@ struct TRow {
   bool OkToText;
   std::string Phone;
   std::string Carrier;
+};
+
+// A main window that records the long-operation protocol, with the number
+// of windows opened at each step.
+class TProgressShell : public IMainWindowShell {
+ public:
+  explicit TProgressShell(const std::vector<int>& Opened) : FOpened(Opened) {
+    Main = new TForm(Application);
+    RegisterMainWindowShell(this);
+  }
+  ~TProgressShell() override {
+    RegisterMainWindowShell(nullptr);
+    delete Main;
+  }
+  TForm* ShellForm() override { return Main; }
+  TStrings& WindowsList() override { return Items; }
+  void SetdxBarListWindowsCaption() override {}
+  void SwitchMinuteTimerOn() override {}
+  bool UsesNativeStyle() override { return true; }
+  TForm* LastActiveForm() override { return nullptr; }
+  void SetLastActiveForm(TForm*) override {}
+  void LongProcessPrepare(TDataSet*, int aMaxNum) override { Calls.push_back("Prepare " + std::to_string(aMaxNum)); }
+  void LongProcessProgress(int) override { Calls.push_back("Position"); }
+  void LongProcessProgress() override { Calls.push_back("Step " + std::to_string(FOpened.size())); }
+  void LongProcessCleanup(TDataSet*) override { Calls.push_back("Cleanup"); }
+  std::vector<std::string> Calls;
+
+ private:
+  const std::vector<int>& FOpened;
+  TForm* Main;
+  TStringList Items;
 };
 
 class FormUtilitiesTest : public kstest::foundation::FoundationTest {
@@ -108,11 +140,17 @@ TEST_F(FormUtilitiesTest, OpenSelectedRecordsAsksForMoreThanOne) {
   ui().Expect(Box::Question("Are you sure you want to open all 15 Members?")).Answer(mrNo);
   OpenSelectedRecords("TFormMember", View);
   EXPECT_TRUE(Opened.empty());
+  // Yes: the main window's progress bar steps once per window opened.
+  TProgressShell shell(Opened);
   ui().Expect(Box::Question("Are you sure you want to open all 15 Members?")).Answer(mrYes);
   OpenSelectedRecords("TFormMember", View);
   std::vector<int> expected;
   for (int i : selection) expected.push_back(500 + i);
   EXPECT_EQ(Opened, expected);
+  std::vector<std::string> progress = {"Prepare 15"};
+  for (int step = 1; step <= 15; ++step) progress.push_back("Step " + std::to_string(step));
+  progress.push_back("Cleanup");
+  EXPECT_EQ(shell.Calls, progress);
   EXPECT_EQ(Manager->Windows().size(), 16u) << "the one opened first and the fifteen";
   EXPECT_EQ(View->SelectedRowCount(), 0);
 }

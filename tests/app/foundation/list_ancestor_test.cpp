@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/foundation/form_manager.h"
+#include "app/foundation/formexportdlg.h"
 #include "app/foundation/main_window_shell.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_members.h"
@@ -263,6 +266,27 @@ TEST_F(ListAncestorTest, PrintAutoRefreshEnterAndTheFilterFolder) {
   l->ActionPrint->Execute();
   EXPECT_EQ(caption, "Clubbers - Grid View");
   EXPECT_EQ(title, "Clubbers");
+
+  // "Export..." proposes the caption as file name and writes the list's own
+  // view.
+  const std::string reports = Dir().File("Reports");
+  std::filesystem::create_directories(reports);
+  SetReportPath(reports);
+  std::string proposed;
+  ui().ExpectModal<TFormExportDlg>([&](TFormExportDlg& d, TUiDriver& drv) {
+    proposed = d.cxTextEditFileName->Text();
+    d.cxComboBoxFileType->SetItemIndex(2);
+    drv.Expect(Box::Information("The export procedure has completed."));
+    drv.Click(d.cxButtonRun);
+    drv.Click(d.cxButtonCancel);
+  });
+  l->ActionExport->Execute();
+  ui().Pump();
+  EXPECT_EQ(proposed, "Clubbers");
+  std::ifstream in(std::filesystem::path(reports) / "Clubbers.txt", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("\"Last_Name\""), std::string::npos) << bytes.substr(0, 80);
+  SetReportPath("");
 
   EXPECT_TRUE(l->AutoRefresh());
   ASSERT_TRUE(ui().Click(l->dxBarButtonAutoRefresh));

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "app/foundation/dm0.h"
+#include "app/foundation/dm1.h"
+#include "app/foundation/form_manager.h"
+#include "app/foundation/main_window_shell.h"
 #include "app/foundation/formlogin.h"
 #include "app/foundation/formmaintenancelogin.h"
 #include "app/foundation/formsplash.h"
@@ -20,8 +23,11 @@
 #include "app/main/program.h"
 #include "engine/access/database.h"
 #include "engine/access/query.h"
+#include "engine/access/table.h"
 #include "platform/data/fields.h"
 #include "platform/runtime/registryini.h"
+#include "platform/ui/containers.h"
+#include "platform/ui/menus.h"
 #include "tests/app/foundation/login_fixture.h"
 
 namespace kstest::foundation {
@@ -96,6 +102,82 @@ class StartTest : public FoundationTest {
   std::function<void()>* Repeating() { return repeating_.emplace_back(std::make_unique<std::function<void()>>()).get(); }
   std::vector<std::unique_ptr<std::function<void()>>> repeating_;
 };
+
+// The main window is the window manager's shell: the manager lives from the
+// start-up to the close, the status bar's progress bar runs the long
+// operations, and the "Windows" menu follows the manager's list.
+TEST_F(StartTest, TheMainWindowServesTheWindowManager) {
+  ExpectLogin();
+  CloseMainWindowWhenShown([&](TFormMain& main) {
+    EXPECT_EQ(MainWindowShell(), &main);
+    ASSERT_NE(FormManager(), nullptr);
+
+    TProgressBar* bar = main.cxProgressBar;
+    ksdb::TKSDBTable& table = *DM1()->tblOption;
+    EXPECT_EQ(main.StatusBar1->Panels(2)->Control(), bar);
+    EXPECT_FALSE(bar->Visible());
+    main.LongProcessPrepare(&table, 3);
+    EXPECT_TRUE(bar->Visible());
+    EXPECT_EQ(bar->Max(), 3);
+    EXPECT_EQ(bar->Position(), 0);
+    EXPECT_EQ(Screen.Cursor(), TCursor::crHourGlass);
+    EXPECT_TRUE(table.ControlsDisabled());
+    for (int step = 1; step <= 3; ++step) {
+      main.LongProcessProgress();
+      EXPECT_EQ(bar->Position(), step);
+    }
+    main.LongProcessProgress(1);
+    EXPECT_EQ(bar->Position(), 1);
+    main.LongProcessCleanup(&table);
+    EXPECT_FALSE(table.ControlsDisabled());
+    EXPECT_EQ(Screen.Cursor(), TCursor::crDefault);
+    EXPECT_FALSE(bar->Visible());
+    // Without a dataset only the bar and the cursor change.
+    main.LongProcessPrepare(nullptr, 2);
+    main.LongProcessCleanup(nullptr);
+    EXPECT_FALSE(bar->Visible());
+
+    TMenuItem* windows = main.dxBarListWindows;
+    ASSERT_EQ(windows->Count(), 1);
+    EXPECT_EQ(windows->Items(0)->Caption(), "No windows are open");
+    auto* club = new TForm(Application);
+    club->SetCaption("T&T Club");
+    auto* other = new TForm(Application);
+    other->SetCaption("Accounts");
+    FormManager()->AddWindow(club, true);
+    FormManager()->AddWindow(other, true);
+    ASSERT_EQ(windows->Count(), 3);
+    EXPECT_EQ(windows->Items(0)->Caption(), "2 windows are open");
+    EXPECT_EQ(windows->Items(1)->PlainCaption(), "T&T Club");
+    // A window's new caption reaches the menu.
+    club->SetCaption("T&&T Club Spring");
+    FormManager()->UpdateWindowsListCaption(club);
+    EXPECT_EQ(windows->Items(1)->PlainCaption(), "T&T Club Spring");
+    club->Show();
+    club->Minimize();
+    windows->Items(1)->Click();
+    EXPECT_EQ(club->WindowState(), TWindowState::wsNormal);
+    EXPECT_TRUE(club->Visible());
+    FormManager()->RemoveWindow(other);
+    ASSERT_EQ(windows->Count(), 2);
+    EXPECT_EQ(windows->Items(0)->Caption(), "1 window is open");
+    EXPECT_EQ(windows->Items(1)->PlainCaption(), "T&T Club Spring");
+
+    // The last active window is forgotten when it is freed.
+    main.SetLastActiveForm(club);
+    EXPECT_EQ(main.LastActiveForm(), club);
+    FormManager()->RemoveWindow(club);
+    delete club;
+    delete other;
+    EXPECT_EQ(main.LastActiveForm(), nullptr);
+
+    main.SwitchMinuteTimerOn();
+    EXPECT_TRUE(main.Timer1->Enabled());
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(mainShown_);
+  EXPECT_EQ(FormManager(), nullptr) << "the main window's close frees the manager";
+}
 
 TEST_F(StartTest, FromTheFirstStartToTheMainWindowAndBack) {
   ASSERT_FALSE(fs::exists(SettingsFile().FileName()));
