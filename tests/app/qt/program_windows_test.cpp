@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/foundation/data_not_found_dialog.h"
 #include "app/foundation/dialog_select_member.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
@@ -144,6 +145,13 @@ TEST_F(ProgramWindowsTest, PicturesOfTheSmallWindows) {
   ks::qt::TurnEventLoop();
   Picture(*splash, "splash.png");
   delete splash;
+
+  auto* notFound = MakeForm<TDialogDataNotFound>(Application);
+  notFound->SetPath("/home/secretary/Keystead/Data");
+  notFound->Show();
+  ks::qt::TurnEventLoop();
+  Picture(*notFound, "data-not-found.png");
+  delete notFound;
 
   SetVersion("1.0.0.1", 1001);
   auto* about = MakeForm<TFormAboutBox>(Application);
