@@ -60,6 +60,11 @@ Variant TRavirQuery::Scalar() {
   return FQuery->Fields().Fields(0)->Value();
 }
 
+int32_t TRavirQuery::IntScalar() {
+  const Variant n = Scalar();
+  return n.IsClear() ? 0 : n.AsInteger();
+}
+
 int32_t TRavirQuery::RowCount() {
   if (!FQuery->Active()) FQuery->Open();
   int32_t n = 0;

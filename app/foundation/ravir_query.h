@@ -39,6 +39,8 @@ class TRavirQuery {
 
   // The first column of the first row, or Empty when there is no row.
   Variant Scalar();
+  // The same as a whole number: 0 when there is no row or the value is NULL.
+  int32_t IntScalar();
   // The number of rows of the result.
   int32_t RowCount();
 

@@ -16,11 +16,6 @@ namespace ks {
 
 namespace {
 
-int32_t CountOf(TRavirQuery& q) {
-  const Variant n = q.Scalar();
-  return n.IsClear() ? 0 : n.AsInteger();
-}
-
 // The values of the first column joined with Separator.
 std::string JoinFirstColumn(TRavirQuery& q, const std::string& Separator) {
   ksdb::TKSDBQuery& r = q.Open();
@@ -67,7 +62,7 @@ std::string TeamColorOrNone(const std::string& aTeamColor) {
 bool ClubYearHasClubDates(const std::string& aClubYear) {
   TRavirQuery q("select count(*) from Club_Session where Club_Year = :vClub_Year and IsClubDate = True");
   q.Str("vClub_Year", aClubYear);
-  return CountOf(q) > 0;
+  return q.IntScalar() > 0;
 }
 
 std::string GetBaseClubOfClubName(const std::string& aClubYear, const std::string& aClubName) {
@@ -128,7 +123,7 @@ int32_t GetClubYearLogicalOrder(const std::string& aClubYear) {
 
 int32_t GetMaxClubYearLogicalOrder() {
   TRavirQuery q("select max(Logical_Order) from Gen_Club_Year");
-  return CountOf(q);
+  return q.IntScalar();
 }
 
 std::string GetClubYearOfSessionDate(TDateTime aDate) {
@@ -203,9 +198,11 @@ std::string GetPreviousClubYearForInterval(const std::string& aClubYear, int32_t
 }
 
 int32_t GetClubSessionWeekNumber(const std::string& aClubName, TDateTime aDate) {
-  TRavirQuery q("select Week_Number from Club_Session where Club_Name = :vClub_Name and Session_Date = :vSession_Date");
-  q.Str("vClub_Name", aClubName).Date("vSession_Date", aDate);
-  return CountOf(q);
+  return TRavirQuery(
+             "select Week_Number from Club_Session where Club_Name = :vClub_Name and Session_Date = :vSession_Date")
+      .Str("vClub_Name", aClubName)
+      .Date("vSession_Date", aDate)
+      .IntScalar();
 }
 
 std::string GetPrimaryRoleTeamName(int32_t aPersonID, const std::string& aClubName) {
@@ -223,9 +220,9 @@ std::string GetLITClubName(int32_t aPersonID, const std::string& aClubYear) {
 }
 
 int32_t GetLITRoleCount(int32_t aPersonID) {
-  TRavirQuery q("select count(*) from Role where Person_ID = :vPerson_ID and Role_Name = 'Leader-in-Training'");
-  q.Int("vPerson_ID", aPersonID);
-  return CountOf(q);
+  return TRavirQuery("select count(*) from Role where Person_ID = :vPerson_ID and Role_Name = 'Leader-in-Training'")
+      .Int("vPerson_ID", aPersonID)
+      .IntScalar();
 }
 
 int32_t GetPersonSessionCount(int32_t aPersonID, const std::string& aClubName) {
@@ -233,7 +230,7 @@ int32_t GetPersonSessionCount(int32_t aPersonID, const std::string& aClubName) {
       "select count(*) from Person_Session where Person_ID = :vPerson_ID and Club_Name = :vClub_Name and "
       "Club_Year = :vClub_Year");
   q.Int("vPerson_ID", aPersonID).Str("vClub_Name", aClubName).Str("vClub_Year", CurrentClubYear());
-  return CountOf(q);
+  return q.IntScalar();
 }
 
 int32_t GetAttendedSessionCount(int32_t aPersonID, const std::string& aClubName) {
@@ -241,7 +238,7 @@ int32_t GetAttendedSessionCount(int32_t aPersonID, const std::string& aClubName)
       "select count(*) from Person_Session where Person_ID = :vPerson_ID and Club_Name = :vClub_Name and "
       "Club_Year = :vClub_Year and Attend = 1");
   q.Int("vPerson_ID", aPersonID).Str("vClub_Name", aClubName).Str("vClub_Year", CurrentClubYear());
-  return CountOf(q);
+  return q.IntScalar();
 }
 
 int32_t CountNonZeroSessionCategories(TDataSet* aSessionRow) {
@@ -370,15 +367,15 @@ void MoveRoleToClub(int32_t aPersonID, const std::string& aRoleName, const std::
 }
 
 int32_t GetTotalYearsOfService(int32_t aPersonID) {
-  TRavirQuery q("select sum(Yr_Count) from Leader_Service where Person_ID = :vPerson_ID");
-  q.Int("vPerson_ID", aPersonID);
-  return CountOf(q);
+  return TRavirQuery("select sum(Yr_Count) from Leader_Service where Person_ID = :vPerson_ID")
+      .Int("vPerson_ID", aPersonID)
+      .IntScalar();
 }
 
 int32_t GetServicePinYears(int32_t aPersonID) {
-  TRavirQuery q("select sum(Yr_Count) from Leader_Service where Person_ID = :vPerson_ID and Service_Pin = 1");
-  q.Int("vPerson_ID", aPersonID);
-  return CountOf(q);
+  return TRavirQuery("select sum(Yr_Count) from Leader_Service where Person_ID = :vPerson_ID and Service_Pin = 1")
+      .Int("vPerson_ID", aPersonID)
+      .IntScalar();
 }
 
 void UpdatePersonYearsOfService(int32_t aPersonID) {

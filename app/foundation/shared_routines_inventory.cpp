@@ -21,11 +21,6 @@ TRefreshInventoryItemHook& RefreshHook() {
   return hook;
 }
 
-int32_t CountOf(TRavirQuery& q) {
-  const Variant n = q.Scalar();
-  return n.IsClear() ? 0 : n.AsInteger();
-}
-
 ksdb::TKSDBTable* LocatedBook(int32_t aBookID) {
   ksdb::TKSDBTable& book = OpenShared(DM1()->tblGen_Book);
   return book.Locate("Book_ID", Variant(aBookID), {}) ? &book : nullptr;
@@ -87,21 +82,21 @@ std::string GetBookAwardSet(int32_t aPersonID, int32_t aBookID) {
 }
 
 int32_t GetCurrentBookCount(int32_t aPersonID) {
-  TRavirQuery q("select count(*) from Book where Person_ID = :vPerson_ID and IsCurrent = True");
-  q.Int("vPerson_ID", aPersonID);
-  return CountOf(q);
+  return TRavirQuery("select count(*) from Book where Person_ID = :vPerson_ID and IsCurrent = True")
+      .Int("vPerson_ID", aPersonID)
+      .IntScalar();
 }
 
 int32_t GetPrimaryBookCount(int32_t aPersonID) {
-  TRavirQuery q("select count(*) from Book where Person_ID = :vPerson_ID and IsPrimary = True");
-  q.Int("vPerson_ID", aPersonID);
-  return CountOf(q);
+  return TRavirQuery("select count(*) from Book where Person_ID = :vPerson_ID and IsPrimary = True")
+      .Int("vPerson_ID", aPersonID)
+      .IntScalar();
 }
 
 int32_t GetPrimaryBookID(int32_t aPersonID) {
-  TRavirQuery q("select Book_ID from Book where Person_ID = :vPerson_ID and IsPrimary = True");
-  q.Int("vPerson_ID", aPersonID);
-  return CountOf(q);
+  return TRavirQuery("select Book_ID from Book where Person_ID = :vPerson_ID and IsPrimary = True")
+      .Int("vPerson_ID", aPersonID)
+      .IntScalar();
 }
 
 void SetBookAdjustInventory(int32_t aPersonID, int32_t aBookID, bool aValue) {
@@ -133,15 +128,15 @@ bool BookCountsInAccumAward(int32_t aBookID) {
 }
 
 int32_t GetRequiredSectionCount(int32_t aBookID) {
-  TRavirQuery q("select count(*) from Gen_Section where Book_ID = :vBook_ID and Required = 'Yes'");
-  q.Int("vBook_ID", aBookID);
-  return CountOf(q);
+  return TRavirQuery("select count(*) from Gen_Section where Book_ID = :vBook_ID and Required = 'Yes'")
+      .Int("vBook_ID", aBookID)
+      .IntScalar();
 }
 
 int32_t GetNonRequiredSectionCount(int32_t aBookID) {
-  TRavirQuery q("select count(*) from Gen_Section where Book_ID = :vBook_ID and Required = 'No'");
-  q.Int("vBook_ID", aBookID);
-  return CountOf(q);
+  return TRavirQuery("select count(*) from Gen_Section where Book_ID = :vBook_ID and Required = 'No'")
+      .Int("vBook_ID", aBookID)
+      .IntScalar();
 }
 
 std::string GetEntranceBookIDString() {
@@ -182,9 +177,10 @@ std::string GetWingBadgeItemNumber(int32_t aBookID, const std::string& aAwardSet
 }
 
 int32_t GetWingBadgeAwardCount(int32_t aPersonID, int32_t aBookID, const std::string& aAwardSet) {
-  TRavirQuery q("select count(*) from Award where Person_ID = :vPerson_ID and Item_Number = :vItem_Number");
-  q.Int("vPerson_ID", aPersonID).Str("vItem_Number", GetWingBadgeItemNumber(aBookID, aAwardSet));
-  return CountOf(q);
+  return TRavirQuery("select count(*) from Award where Person_ID = :vPerson_ID and Item_Number = :vItem_Number")
+      .Int("vPerson_ID", aPersonID)
+      .Str("vItem_Number", GetWingBadgeItemNumber(aBookID, aAwardSet))
+      .IntScalar();
 }
 
 int32_t GetInventoryIDByItemNumber(const std::string& aItemNumber) {
@@ -321,7 +317,7 @@ bool FeeHasDiscountPayment(int32_t aFeeID) {
       "select count(*) from Payment P, Fee_Payment FP where FP.Fee_ID = :vFee_ID and P.Payment_ID = FP.Payment_ID "
       "and P.Type = 'Discount'");
   q.Int("vFee_ID", aFeeID);
-  return CountOf(q) > 0;
+  return q.IntScalar() > 0;
 }
 
 int32_t GetDuesFeeID(int32_t aPersonID, const std::string& aClubYear) {
