@@ -23,82 +23,10 @@
 #include "platform/ui/application.h"
 #include "platform/ui/containers.h"
 #include "tests/app/foundation/foundation_fixture.h"
+#include "tests/app/foundation/list_fixture.h"
 
 namespace ks {
 namespace {
-
-// The list's query: every member, or none.
-std::string GListSql = "select Person_ID, Household_ID, Last_Name, First_Name from Person order by Person_ID";
-
-class TFormTestList : public TFormListAncestor {
- public:
-  using TFormListAncestor::TFormListAncestor;
-  std::string ClassName() const override { return "TFormTestList"; }
-  std::string ResourceName() const override { return "TFormListAncestor"; }
-  std::vector<std::string> Calls;
-  bool DockedAtSetup = true;
-  TGridColumn* colLast = nullptr;
-
- protected:
-  void SetupTheList() override {
-    DockedAtSetup = Parent() != nullptr;
-    SetCaption("Clubbers");
-    Query = new ksdb::TKSDBQuery(this);
-    Query->SetDatabaseName(RavirDatabaseName);
-    Query->SetSQL(GListSql);
-    Query->Open();
-    DataSet = Query;
-    dsList->SetDataSet(Query);
-    for (const char* f : {"Person_ID", "Household_ID", "Last_Name", "First_Name"}) {
-      TGridColumn* c = CurrentTV->CreateColumn();
-      c->SetName(std::string("col") + f);
-      c->SetFieldName(f);
-      c->Caption = f;
-    }
-    colLast = CurrentTV->FindColumn("colLast_Name");
-    CurrentTV->AddSummary(TGridSummaryKind::skCount, colLast, "0 members", false);
-    CurrentTV->DataController().Refresh();
-  }
-  void RefreshTheList() override {
-    Calls.push_back("RefreshTheList");
-    FNeedsRefreshing = false;
-  }
-  void DoOpen() override { Calls.push_back("Open"); }
-
- private:
-  ksdb::TKSDBQuery* Query = nullptr;
-};
-
-class TShell : public IMainWindowShell {
- public:
-  TShell() {
-    Main = new TForm(Application);
-    Main->SetName("FormMain");
-    auto* pc = new TPageControl(Main);
-    pc->SetName("cxPageControlMain");
-    pc->SetParent(Main);
-    Clubbers = new TTabSheet(Main);
-    Clubbers->SetName("TabSheetClubbers");
-    Clubbers->SetCaption("Clubbers");
-    Clubbers->SetPageControl(pc);
-    Clubbers->Tag = -1;
-    pc->SetActivePage(Clubbers);
-    RegisterMainWindowShell(this);
-  }
-  ~TShell() override { RegisterMainWindowShell(nullptr); }
-  TForm* ShellForm() override { return Main; }
-  TStrings& WindowsList() override { return Items; }
-  void SetdxBarListWindowsCaption() override {}
-  void SwitchMinuteTimerOn() override { MinuteTimerOn = true; }
-  bool UsesNativeStyle() override { return Native; }
-  TForm* LastActiveForm() override { return nullptr; }
-  void SetLastActiveForm(TForm*) override {}
-  TForm* Main;
-  TTabSheet* Clubbers;
-  TStringList Items;
-  bool MinuteTimerOn = false;
-  bool Native = true;
-};
 
 class ListAncestorTest : public kstest::foundation::FoundationTest {
  protected:
