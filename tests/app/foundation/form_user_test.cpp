@@ -214,6 +214,29 @@ TEST_F(FormUserTest, TheOnlyActiveAdministratorStaysActiveAndAnAdministrator) {
   EXPECT_EQ(Value(100, "Admin_Access"), "2");
 }
 
+TEST_F(FormUserTest, TheInactiveDateFollowsActiveAndANewUserTakesTheSavedAccountsIdentity) {
+  // The session of a first start, before its account is set up.
+  SetCurrentUser(100, "New User", "<New User>", "Administrator", 2);
+  TFormUser* f = Open(201);
+  ASSERT_NE(f, nullptr);
+  TField* date = f->tblDB_User->FieldByName("Inactive_Date");
+  ASSERT_TRUE(ui().Select(f->cxDBComboBoxActive, "No"));
+  EXPECT_TRUE(f->cxDBDateEditInactiveDate->Enabled());
+  ASSERT_FALSE(date->IsNull());
+  EXPECT_NEAR(date->AsDateTime(), Application->Now(), 1.0 / 86400);
+  ASSERT_TRUE(ui().Select(f->cxDBComboBoxActive, "Yes"));
+  EXPECT_FALSE(f->cxDBDateEditInactiveDate->Enabled());
+  EXPECT_TRUE(date->IsNull());
+  ASSERT_TRUE(ui().Select(f->cxDBComboBoxActive, "No"));
+  f->Save();
+  EXPECT_EQ(Value(201, "Active_Ind"), "No");
+  EXPECT_NE(Value(201, "Inactive_Date"), "");
+  EXPECT_EQ(CurrentUserID(), 201);
+  EXPECT_EQ(CurrentUserScreenName(), "Ann S");
+  EXPECT_EQ(CurrentUserFullName(), "Ann Smith");
+  EXPECT_EQ(CurrentAdminAccess(), 1);
+}
+
 TEST_F(FormUserTest, ClosingOpeningAgainAndThePlaceholders) {
   TFormUser* f = Open(201);
   ASSERT_NE(f, nullptr);
