@@ -8,6 +8,7 @@
 #include "app/foundation/dm1.h"
 #include "app/foundation/formlogin.h"
 #include "app/foundation/formmaintenancelogin.h"
+#include "app/foundation/form_user.h"
 #include "app/foundation/formsplash.h"
 #include "app/foundation/general_helpers.h"
 #include "app/foundation/messages.h"
@@ -129,6 +130,8 @@ void TFormMain::FormCreate() {
   SetSettingsIniFile(FSettingsIniFile.get());
   FFormManager = std::make_unique<TFormManager>();
   SetFormManager(FFormManager.get());
+  // The record windows built so far, for OpenForm.
+  RegisterFormUser();
   MainFormIsLoading = true;
   FSplash = MakeForm<TFormSplash>(this);
   FSplash->DisplayMessage("now loading, please wait...");

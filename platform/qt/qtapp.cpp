@@ -4,6 +4,9 @@
 #include <QBuffer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 #include <cstdlib>
@@ -57,6 +60,35 @@ bool SaveControlPng(const TControl& control, const std::string& fileName, std::s
     error = control.DisplayName() + " shows nothing";
     return false;
   }
+  if (!image.save(QString::fromStdString(fileName), "PNG")) {
+    error = "cannot write " + fileName;
+    return false;
+  }
+  return true;
+}
+
+bool SaveFormWithMenuPng(const TForm& form, int menuIndex, const std::string& fileName, std::string& error) {
+  QWidget* widget = TQtBackend::WidgetOf(&form);
+  QMenuBar* bar = widget != nullptr ? widget->findChild<QMenuBar*>() : nullptr;
+  if (bar == nullptr) {
+    error = form.DisplayName() + " has no menu bar";
+    return false;
+  }
+  const QList<QAction*> actions = bar->actions();
+  if (menuIndex < 0 || menuIndex >= actions.size() || actions[menuIndex]->menu() == nullptr) {
+    error = form.DisplayName() + " has no drop-down " + std::to_string(menuIndex);
+    return false;
+  }
+  QMenu* drop = actions[menuIndex]->menu();
+  const QPoint at = bar->mapTo(widget, bar->actionGeometry(actions[menuIndex]).bottomLeft());
+  drop->popup(widget->mapToGlobal(at));
+  QApplication::processEvents();
+  QImage image = widget->grab().toImage();
+  const QImage menu = drop->grab().toImage();
+  drop->hide();
+  QPainter painter(&image);
+  painter.drawImage(at, menu);
+  painter.end();
   if (!image.save(QString::fromStdString(fileName), "PNG")) {
     error = "cannot write " + fileName;
     return false;

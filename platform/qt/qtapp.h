@@ -36,6 +36,10 @@ std::unique_ptr<TUiBackend> MakeQtBackend();
 // with the reason, when it has no widget, shows a single colour only, or
 // the file cannot be written.
 bool SaveControlPng(const TControl& control, const std::string& fileName, std::string& error);
+// The same of a shown form with drop-down menuIndex of its menu bar open
+// over it (the drop-down is a window of its own, which a control's picture
+// leaves out).
+bool SaveFormWithMenuPng(const TForm& form, int menuIndex, const std::string& fileName, std::string& error);
 
 // A user's key on a shown control's widget as Qt delivers it: a press and a
 // release of `key` (a letter or digit, or '\b' for Backspace).  For

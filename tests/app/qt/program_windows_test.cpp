@@ -13,6 +13,8 @@
 #include "app/foundation/dialog_select_member.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
+#include "app/foundation/form_manager.h"
+#include "app/foundation/form_user.h"
 #include "app/foundation/formexportdlg.h"
 #include "app/foundation/formlogin.h"
 #include "app/foundation/formmaintenancelogin.h"
@@ -129,6 +131,15 @@ TEST_F(ProgramWindowsTest, TheStartReachesTheMainWindowWithKeysTypedIntoTheLogin
       ks::qt::TurnEventLoop();
       userPanel = main->StatusBar1->Panels(0)->Text();
       Picture(*main, "main-window.png");
+      // The "Windows" menu open with the account window listed.
+      FormManager()->OpenForm("TFormUser", 100);
+      ks::qt::TurnEventLoop();
+      std::string error;
+      EXPECT_TRUE(ks::qt::SaveFormWithMenuPng(*main, 0, Shot("main-window-windows-menu.png"), error)) << error;
+      for (TForm* w : FormManager()->Windows()) {
+        dynamic_cast<TFormUser*>(w)->CancelAllChanges();
+        delete w;
+      }
       main->Close();
     }
   };
