@@ -6,6 +6,7 @@
 #include "app/foundation/data_folder_rule.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
+#include "app/foundation/error_log.h"
 #include "app/foundation/formlogin.h"
 #include "app/foundation/formmaintenancelogin.h"
 #include "app/foundation/form_user.h"
@@ -282,6 +283,16 @@ void TFormMain::ReleaseSharedObjects() {
 void TFormMain::FormCloseQuery(TPersistent*, bool& CanClose) {
   CanClose = true;
   Timer1->SetEnabled(false);
+  // The record and list windows go while the data modules they read are
+  // still open.
+  try {
+    if (FFormManager != nullptr) {
+      FFormManager->CloseAllWindows();
+      FFormManager->CloseAllLists();
+    }
+  } catch (const std::exception& e) {
+    WriteErrorLog(std::string("FormMain.FormCloseQuery: ") + e.what());
+  }
   LogoutUser();
 }
 

@@ -179,6 +179,20 @@ TEST_F(StartTest, TheMainWindowServesTheWindowManager) {
   EXPECT_EQ(FormManager(), nullptr) << "the main window's close frees the manager";
 }
 
+// Closing the main window with a record window still open closes that
+// window before the window manager goes.
+TEST_F(StartTest, ClosingTheMainWindowClosesTheOpenRecordWindows) {
+  ExpectLogin();
+  CloseMainWindowWhenShown([&](TFormMain&) {
+    FormManager()->OpenForm("TFormUser", 100);
+    ASSERT_EQ(FormManager()->Windows().size(), 1u);
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(mainShown_);
+  EXPECT_EQ(FormManager(), nullptr);
+  EXPECT_EQ(Application->FindForm("TFormUser"), nullptr) << "the account window outlived the close";
+}
+
 TEST_F(StartTest, FromTheFirstStartToTheMainWindowAndBack) {
   ASSERT_FALSE(fs::exists(SettingsFile().FileName()));
   // Leftovers of the engine's temporary tables.
