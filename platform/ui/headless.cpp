@@ -410,6 +410,20 @@ bool THeadlessBackend::Type(TCustomEdit* edit, const std::string& text) {
   return true;
 }
 
+bool THeadlessBackend::Retype(TCustomEdit* edit, const std::string& text) {
+  if (!Focus(edit)) return false;
+  // A Backspace takes at least one character (or the whole selection), so
+  // as many presses as there are characters always empty the edit.
+  for (size_t left = edit->Text().size(); left > 0 && !edit->Text().empty(); --left) {
+    if (!Key(edit, VK_BACK)) return false;
+  }
+  if (!edit->Text().empty()) {
+    Fail("cannot clear " + Path(edit) + ": it still holds \"" + edit->Text() + "\"");
+    return false;
+  }
+  return Type(edit, text);
+}
+
 bool THeadlessBackend::Key(TWindowedControl* control, TKey key, TShiftState shift) {
   if (Refuse("press " + ShortCutToText(ShortCut(key, shift)) + " in", control)) return false;
   Act("key " + ShortCutToText(ShortCut(key, shift)) + " in " + Path(control));

@@ -182,6 +182,9 @@ class THeadlessBackend : public TUiBackend {
   bool ClickAt(TControl* control, int x, int y, TMouseButton button = TMouseButton::mbLeft, TShiftState shift = 0);
   bool DblClickAt(TControl* control, int x, int y, TShiftState shift = 0);
   bool Type(TCustomEdit* edit, const std::string& text);
+  // Replaces the whole text as a user would: focus, Backspace until the
+  // edit is empty, then types `text`.
+  bool Retype(TCustomEdit* edit, const std::string& text);
   bool Key(TWindowedControl* control, TKey key, TShiftState shift = 0);
   bool Focus(TWindowedControl* control);
   bool Select(TComboBox* combo, const std::string& item);

@@ -72,9 +72,7 @@ class ExportDialogTest : public LoginTest {
     return r;
   }
   static void Name(TUiDriver& drv, TFormExportDlg& d, const std::string& name) {
-    drv.Focus(d.cxTextEditFileName);
-    while (!d.cxTextEditFileName->Text().empty()) drv.Key(d.cxTextEditFileName, VK_BACK);
-    drv.Type(d.cxTextEditFileName, name);
+    drv.Retype(d.cxTextEditFileName, name);
   }
 
   std::unique_ptr<TFormGridHolder> holder_;

@@ -182,12 +182,8 @@ TEST_F(LoginTest, LogOffAllUsers) {
     EXPECT_EQ(CurrentAccountType(), "");
     EXPECT_EQ(Value("select count(*) from DB_User where Is_Logged_In = True"),
               Value("select count(*) from DB_User"));
-    drv.Focus(d.editUserName);
-    for (int i = 0; i < 6; ++i) drv.Key(d.editUserName, VK_BACK);
-    drv.Type(d.editUserName, "demo");
-    drv.Focus(d.editPassword);
-    for (int i = 0; i < 10; ++i) drv.Key(d.editPassword, VK_BACK);
-    drv.Type(d.editPassword, DemoPassword);
+    drv.Retype(d.editUserName, "demo");
+    drv.Retype(d.editPassword, DemoPassword);
     drv.Menu(d.PopupMenu1, item);
     EXPECT_EQ(d.cxLabelDemo->Caption(), "All users accounts will be reset.");
     drv.Click(d.btnCancel);

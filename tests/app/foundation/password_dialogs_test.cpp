@@ -23,12 +23,6 @@ class PasswordDialogTest : public LoginTest {
   std::string Stored(int UserID) {
     return Value("select Password from DB_User where User_ID = " + std::to_string(UserID));
   }
-  // Replaces the whole text of an edit as a user would.
-  static void Retype(TUiDriver& drv, TCustomEdit* edit, const std::string& text) {
-    drv.Focus(edit);
-    while (!edit->Text().empty()) drv.Key(edit, VK_BACK);
-    drv.Type(edit, text);
-  }
 };
 
 TEST_F(PasswordDialogTest, ChangePasswordRefusesBadInputAndStoresAHashForm) {
@@ -42,16 +36,16 @@ TEST_F(PasswordDialogTest, ChangePasswordRefusesBadInputAndStoresAHashForm) {
     drv.Type(d.editConfirmPassword, "Better#1");
     drv.Click(d.btnOK);
     EXPECT_EQ(d.ModalResult(), mrNone);
-    Retype(drv, d.EditCurrentPassword, LeaderPassword);
+    drv.Retype(d.EditCurrentPassword, LeaderPassword);
     drv.Expect(Box::Error("The two passwords do not match. Please try again."));
-    Retype(drv, d.editConfirmPassword, "Better#2");
+    drv.Retype(d.editConfirmPassword, "Better#2");
     drv.Click(d.btnOK);
     EXPECT_EQ(d.ActiveControl(), d.editPassword);
     // Leaving a four-character password says so and keeps the focus; OK
     // (Enter in the field) refuses it too.
     const std::string tooShort = "The password must contain at least 5 characters.";
-    Retype(drv, d.editConfirmPassword, "abcd");
-    Retype(drv, d.editPassword, "abcd");
+    drv.Retype(d.editConfirmPassword, "abcd");
+    drv.Retype(d.editPassword, "abcd");
     drv.Expect(Box::Error(tooShort));
     drv.Focus(d.editConfirmPassword);
     EXPECT_EQ(d.ActiveControl(), d.editPassword);
@@ -62,11 +56,11 @@ TEST_F(PasswordDialogTest, ChangePasswordRefusesBadInputAndStoresAHashForm) {
     // The organisation's name is a weak password: the question first.
     drv.Expect(Box::Question("Are you SURE you want to use such a weak password that is so easily guessed?"))
         .Answer(mrNo);
-    Retype(drv, d.editPassword, "ravir");
+    drv.Retype(d.editPassword, "ravir");
     drv.Focus(d.editConfirmPassword);
     EXPECT_EQ(d.ActiveControl(), d.editPassword) << "No returns to the field";
-    Retype(drv, d.editPassword, "Better#1");
-    Retype(drv, d.editConfirmPassword, "Better#1");
+    drv.Retype(d.editPassword, "Better#1");
+    drv.Retype(d.editConfirmPassword, "Better#1");
     drv.Expect(Box::Information("Your password has been changed."));
     drv.Click(d.btnOK);
   });
@@ -113,26 +107,26 @@ TEST_F(NewAdminTest, ChecksRunInOrderAndTheWindowStaysUntilTheyPass) {
       std::string error;
       TWindowedControl* field;
     } steps[] = {
-        {[&] { Retype(drv, d.cxDBTextEditLoginID, ""); }, "You must enter a User Name", d.cxDBTextEditLoginID},
-        {[&] { Retype(drv, d.cxDBTextEditLoginID, "qjv"); }, "You must enter a Password of at least five characters",
+        {[&] { drv.Retype(d.cxDBTextEditLoginID, ""); }, "You must enter a User Name", d.cxDBTextEditLoginID},
+        {[&] { drv.Retype(d.cxDBTextEditLoginID, "qjv"); }, "You must enter a Password of at least five characters",
          d.editPassword},
         {[&] {
            drv.Expect(Box::Error("The password must contain at least 5 characters."));
-           Retype(drv, d.editPassword, "abc");
+           drv.Retype(d.editPassword, "abc");
            drv.Focus(d.cxDBTextEditScreenName);
            EXPECT_EQ(d.ActiveControl(), d.editPassword);
-           Retype(drv, d.editPassword, "Sound#Pass");
-           Retype(drv, d.cxDBTextEditScreenName, "");
+           drv.Retype(d.editPassword, "Sound#Pass");
+           drv.Retype(d.cxDBTextEditScreenName, "");
          },
          "You must enter a Screen Name", d.cxDBTextEditScreenName},
         {[&] {
-           Retype(drv, d.cxDBTextEditScreenName, "Anna");
-           Retype(drv, d.cxDBTextEditFullName, "");
+           drv.Retype(d.cxDBTextEditScreenName, "Anna");
+           drv.Retype(d.cxDBTextEditFullName, "");
          },
          "You must enter the user's Full Name ", d.cxDBTextEditFullName},
-        {[&] { Retype(drv, d.cxDBTextEditFullName, "<New User>"); }, "You cannot keep the User Name of \"qjv\"",
+        {[&] { drv.Retype(d.cxDBTextEditFullName, "<New User>"); }, "You cannot keep the User Name of \"qjv\"",
          d.cxDBTextEditLoginID},
-        {[&] { Retype(drv, d.cxDBTextEditLoginID, "QJV"); }, "You must change the Screen Name and Full Name",
+        {[&] { drv.Retype(d.cxDBTextEditLoginID, "QJV"); }, "You must change the Screen Name and Full Name",
          d.cxDBTextEditFullName},
     };
     for (const Step& s : steps) {
@@ -147,7 +141,7 @@ TEST_F(NewAdminTest, ChecksRunInOrderAndTheWindowStaysUntilTheyPass) {
     drv.Expect(Box::Error("You must change the Screen Name and Full Name"));
     drv.Expect(Box::Error(incomplete));
     EXPECT_FALSE(d.CloseQuery());
-    Retype(drv, d.cxDBTextEditFullName, "Anna Ellison");
+    drv.Retype(d.cxDBTextEditFullName, "Anna Ellison");
     drv.Click(d.btnOK);
   });
   EXPECT_EQ(dlg->ShowModal(), mrOk);
