@@ -3,8 +3,8 @@
 // dialog that frees itself when it closes.
 #pragma once
 
+#include "app/foundation/component_classes.h"
 #include "engine/access/query.h"
-#include "engine/access/registration.h"
 #include "layouts/TDialogAncestor.layout.h"
 #include "platform/grid/grid.h"
 
@@ -16,8 +16,7 @@ class TDialogAncestor : public TDialogAncestorLayout<TDialogAncestor> {
  public:
   // Descendants' layouts may hold the access layer's components and grids.
   explicit TDialogAncestor(TComponent* Owner) : TDialogAncestorLayout(Owner) {
-    ksdb::RegisterAccessClasses(TClassRegistry::Instance());
-    RegisterGridClasses(TClassRegistry::Instance());
+    RegisterProgramComponentClasses();
   }
 
  protected:

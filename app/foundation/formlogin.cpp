@@ -2,6 +2,7 @@
 
 #include "app/foundation/app_settings.h"
 #include "app/foundation/browse_folder.h"
+#include "app/foundation/component_classes.h"
 #include "app/foundation/data_files.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
@@ -87,7 +88,7 @@ void TakeProgramVersion() {
 }  // namespace
 
 TFormLogin::TFormLogin(TComponent* Owner) : TFormLoginLayout(Owner) {
-  ksdb::RegisterAccessClasses(TClassRegistry::Instance());
+  RegisterProgramComponentClasses();
 }
 
 std::string TFormLogin::DatabaseFolder() const {

@@ -1,5 +1,6 @@
 #include "app/foundation/formmaintenancelogin.h"
 
+#include "app/foundation/component_classes.h"
 #include "app/foundation/login_accounts.h"
 #include "app/foundation/main_window_services.h"
 #include "platform/ui/dialogs.h"
@@ -8,7 +9,7 @@ namespace ks {
 
 TFormMaintenanceModeLoginMsgDlg::TFormMaintenanceModeLoginMsgDlg(TComponent* Owner)
     : TFormMaintenanceModeLoginMsgDlgLayout(Owner) {
-  ksdb::RegisterAccessClasses(TClassRegistry::Instance());
+  RegisterProgramComponentClasses();
 }
 
 void TFormMaintenanceModeLoginMsgDlg::Created() { SetHeight(ShortHeight); }

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/foundation/component_classes.h"
 #include "app/foundation/version.h"
 #include "app/main/formmain.h"
-#include "engine/access/registration.h"
 #include "platform/ui/application.h"
 #include "platform/ui/embedded_layouts.h"
 #include "platform/ui/formloader.h"
@@ -34,8 +34,7 @@ int RunKeysteadProgram() {
   Application->Title = "Keystead Database";
   Application->Version = ProgramVersion();
   FindLayouts();
-  // The layouts hold the access layer's tables and queries.
-  ksdb::RegisterAccessClasses(TClassRegistry::Instance());
+  RegisterProgramComponentClasses();
   auto* main = MakeForm<TFormMain>(Application);
   if (main->ProgramEnded() || Application->Terminated()) {
     delete main;

@@ -28,8 +28,6 @@ class ErrorLogWindowTest : public kstest::foundation::FoundationTest {
  protected:
   void SetUp() override {
     FoundationTest::SetUp();
-    RegisterGridClasses(TClassRegistry::Instance());
-    RegisterReportClasses(TClassRegistry::Instance());
     OpenDataModules();
     // Row i logged i minutes after 8:00 on 1 December, by user 100 + i % 3.
     ksdb::TKSDBTable& log = *Dm1().tblError_Log;

@@ -32,8 +32,6 @@ class ExportDialogTest : public LoginTest {
  protected:
   void SetUp() override {
     LoginTest::SetUp();
-    RegisterGridClasses(TClassRegistry::Instance());
-    ksdb::RegisterAccessClasses(TClassRegistry::Instance());
     holder_ = std::make_unique<TFormGridHolder>(nullptr);
     LoadLayoutText(*holder_,
                    "TFormGridHolder FormGridHolder {\n"

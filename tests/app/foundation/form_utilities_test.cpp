@@ -65,7 +65,6 @@ class FormUtilitiesTest : public kstest::foundation::FoundationTest {
  protected:
   void SetUp() override {
     FoundationTest::SetUp();
-    RegisterGridClasses(TClassRegistry::Instance());
     OpenDataModules();
     SetCurrentUser(100, "admin", "The Administrator", "Administrator", 2);
     Manager = std::make_unique<TFormManager>();

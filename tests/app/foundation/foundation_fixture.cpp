@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/foundation/component_classes.h"
 #include "app/foundation/session_state.h"
 #include "engine/access/database.h"
 #include "engine/access/engine.h"
@@ -65,6 +66,8 @@ void ResetEngine() {
 
 void FoundationTest::SetUp() {
   TUiTest::SetUp();
+  // The component classes the layouts name, as the program registers them.
+  ks::RegisterProgramComponentClasses();
   ResetEngine();
   const char* old = std::getenv("XDG_CONFIG_HOME");
   FHadConfig = old != nullptr;

@@ -32,8 +32,6 @@ class ListAncestorTest : public kstest::foundation::FoundationTest {
  protected:
   void SetUp() override {
     FoundationTest::SetUp();
-    RegisterGridClasses(TClassRegistry::Instance());
-    RegisterReportClasses(TClassRegistry::Instance());
     OpenDataModules();
     SetCurrentUser(100, "admin", "The Administrator", "Administrator", 2);
     Shell = std::make_unique<TShell>();

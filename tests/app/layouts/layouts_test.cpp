@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "app/foundation/component_classes.h"
 #include "app/foundation/data_not_found_dialog.h"
 #include "app/foundation/dialog_select_member.h"
 #include "app/foundation/error_log_window.h"
@@ -61,10 +62,9 @@ TForm* Bound() {
 }
 
 TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
-  RegisterChartClasses(TClassRegistry::Instance());
-  RegisterGridClasses(TClassRegistry::Instance());
-  RegisterReportClasses(TClassRegistry::Instance());
-  ksdb::RegisterAccessClasses(TClassRegistry::Instance());
+  // Only what the program itself registers: a layout naming a class the
+  // program leaves out fails here.
+  RegisterProgramComponentClasses();
   const std::map<std::string, std::function<TForm*()>> classes = {
       {"TDialogAncestor", Bound<TDialogAncestor>},
       {"TDialogDataNotFound", Bound<TDialogDataNotFound>},

@@ -22,8 +22,6 @@ namespace {
 class DockedListQtTest : public kstest::qtpictures::TDataModulesQtTest {};
 
 TEST_F(DockedListQtTest, PictureOfAListOnItsTab) {
-  RegisterGridClasses(TClassRegistry::Instance());
-  RegisterReportClasses(TClassRegistry::Instance());
   TShell shell;
   TFormManager manager;
   SetFormManager(&manager);

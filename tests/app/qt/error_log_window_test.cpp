@@ -34,8 +34,6 @@ class ErrorLogWindowQtTest : public kstest::qtpictures::TDataModulesQtTest {
  protected:
   void SetUp() override {
     TDataModulesQtTest::SetUp();
-    RegisterGridClasses(TClassRegistry::Instance());
-    RegisterReportClasses(TClassRegistry::Instance());
     ksdb::TKSDBTable& log = *Dm1().tblError_Log;
     log.Open();
     for (int i = 1; i <= 12; ++i) {

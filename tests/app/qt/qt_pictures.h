@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/foundation/component_classes.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/session_state.h"
@@ -46,6 +47,7 @@ class TDataModulesQtTest : public ::testing::Test {
     FApp->Title = "Keystead Database";
     FApp->OnException = [](ks::TPersistent*, const ks::Exception& e) { ADD_FAILURE() << e.Message(); };
     kstest::AddLayoutFolders();
+    ks::RegisterProgramComponentClasses();
     kstest::foundation::ResetEngine();
     ks::ResetSessionState();
     kstest::foundation::CopyStartingDataFolder(FDir.File("Data"));
