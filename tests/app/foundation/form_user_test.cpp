@@ -84,7 +84,9 @@ class FormUserTest : public kstest::foundation::FoundationTest {
     // Cleared as a user's select-all and delete would.
     if (dynamic_cast<IDataAwareControl*>(Edit) != nullptr && !IsEditMode(f->tblDB_User->State())) f->tblDB_User->Edit();
     Edit->SetText("");
-    if (!Text.empty()) ASSERT_TRUE(ui().Type(Edit, Text));
+    if (!Text.empty()) {
+      ASSERT_TRUE(ui().Type(Edit, Text));
+    }
     ui().Focus(Edit == f->cxDBMemo1 ? static_cast<TCustomEdit*>(f->cxDBTextEditLoginID) : f->cxDBMemo1);
   }
   // Fills a new account with valid values.

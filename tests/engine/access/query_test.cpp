@@ -344,7 +344,9 @@ TEST_F(QueryTest, LocateInALiveResultWhoseColumnsStandInAnotherOrder) {
     live->First();
     const bool found = live->Locate(c.Field, c.Value, {});
     EXPECT_EQ(found, c.Code != 0) << c.Field;
-    if (found) EXPECT_EQ(live->FieldByName("Code")->AsInteger(), c.Code) << c.Field;
+    if (found) {
+      EXPECT_EQ(live->FieldByName("Code")->AsInteger(), c.Code) << c.Field;
+    }
   }
   EXPECT_EQ(live->Lookup("Note", Variant("nClubber7"), "Code").AsInteger(), 7);
   live->Close();

@@ -395,7 +395,9 @@ TEST_F(TableRepair, UnknownLocaleIsReportedAndResetToTheOrderOfTheKeys) {
     EXPECT_FALSE(Repair(repair));
     int32_t locale = -1;
     ASSERT_EQ(ErrorOf([&] { locale = open(); }), 0) << ::testing::PrintToString(repair.All);
-    if (c.Expected >= 0) EXPECT_EQ(locale, c.Expected);
+    if (c.Expected >= 0) {
+      EXPECT_EQ(locale, c.Expected);
+    }
     EXPECT_THAT(repair.Findings(),
                 ::testing::Contains(line + ", error fixed (set to " + std::to_string(locale) +
                                     ", a locale under which the index keys are in order)"));
