@@ -602,10 +602,17 @@ bool TKSDBBufferedFile::WriteQueued(int64_t FromNumber) {
   // leaves queued itself.
   std::vector<TKSDBBuffer*> kept;
   if (FromNumber > 1) {
-    auto later = std::stable_partition(FWriteBuffers.begin(), FWriteBuffers.end(),
-                                       [&](const TKSDBBuffer* b) { return b->Number() >= FromNumber; });
-    kept.assign(later, FWriteBuffers.end());
-    FWriteBuffers.erase(later, FWriteBuffers.end());
+    // In place, each side in its order: a large commit's queue is not
+    // copied into a scratch list first.
+    size_t taken = 0;
+    for (TKSDBBuffer* b : FWriteBuffers) {
+      if (b->Number() >= FromNumber) {
+        FWriteBuffers[taken++] = b;
+      } else {
+        kept.push_back(b);
+      }
+    }
+    FWriteBuffers.resize(taken);
   }
   struct TRequeue {
     std::vector<TKSDBBuffer*>& Queue;
