@@ -1,10 +1,11 @@
 // The storage engine against SQLite: seven workloads on the same data, each
 // engine in a child process of its own so that its peak memory is its own.
 //
-//   bench_storage_vs_sqlite [--scale N] [--folder DIR] [--rounds N] [--lean-flush]
+//   bench_storage_vs_sqlite [--scale N] [--folder DIR] [--rounds N] [--lean-flush] [--no-flush]
 //
 // --lean-flush leaves out the workloads that commit once per row (W2, W6) in
-// the flushing mode, whose time is the disk's flush time on both sides.
+// the flushing mode, whose time is the disk's flush time on both sides;
+// --no-flush leaves the flushing mode out altogether.
 // Prints, for each durability mode (no flushing; flushing on both sides), a
 // row per workload with both times, their ratio (ours / SQLite's) and our
 // peak memory.  Each time is the least of the rounds (three by default), each
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
   int scale = 1;
   int rounds = 3;
   bool leanFlush = false;
+  bool noFlush = false;
   std::string base = "/tmp/ks_bench";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -141,10 +143,12 @@ int main(int argc, char** argv) {
       base = argv[++i];
     } else if (a == "--lean-flush") {
       leanFlush = true;
+    } else if (a == "--no-flush") {
+      noFlush = true;
     } else if (a == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: %s [--scale N] [--folder DIR] [--rounds N] [--lean-flush]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--scale N] [--folder DIR] [--rounds N] [--lean-flush] [--no-flush]\n", argv[0]);
       return 2;
     }
   }
@@ -152,6 +156,7 @@ int main(int argc, char** argv) {
   std::printf("scale %dx: %zu records\n", scale, rows.size());
   int failures = 0;
   for (bool flush : {false, true}) {
+    if (flush && noFlush) break;
     std::printf("\n%s\n", flush ? "flushing on both sides (ForceBufferFlush true; synchronous=FULL)"
                                 : "no flushing (ForceBufferFlush false; synchronous=OFF)");
     std::printf("%-32s %10s %10s %8s %10s\n", "workload", "KSDB s", "SQLite s", "ratio", "KSDB peak");

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <unordered_set>
 
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdben/engine_error.h"
@@ -16,6 +15,41 @@ namespace {
 
 // The most bytes one write of a flush moves.
 constexpr int32_t kWriteAreaBytes = 256 * 1024;
+
+// The area a flush assembles each run in.  One per thread serves every file
+// of the thread, so that a commit neither allocates nor clears an area for
+// each of its runs, nor keeps one per open file; a flush that starts while
+// another one of the thread is assembling (from a hook) gets an area of its
+// own.
+class TWriteArea {
+ public:
+  TWriteArea() {
+    FArea = FInUse ? &FOwn : &Shared();
+    FReleases = !FInUse;
+    FInUse = true;
+  }
+  ~TWriteArea() {
+    if (FReleases) FInUse = false;
+  }
+  TWriteArea(const TWriteArea&) = delete;
+  TWriteArea& operator=(const TWriteArea&) = delete;
+  uint8_t* Get(size_t Bytes) {
+    if (FArea->size() < Bytes) FArea->resize(Bytes);
+    return FArea->data();
+  }
+
+ private:
+  static std::vector<uint8_t>& Shared() {
+    thread_local std::vector<uint8_t> area;
+    return area;
+  }
+  static thread_local bool FInUse;
+  std::vector<uint8_t> FOwn;
+  std::vector<uint8_t>* FArea;
+  bool FReleases;
+};
+
+thread_local bool TWriteArea::FInUse = false;
 
 }  // namespace
 
@@ -568,10 +602,17 @@ bool TKSDBBufferedFile::WriteQueued(int64_t FromNumber) {
   // leaves queued itself.
   std::vector<TKSDBBuffer*> kept;
   if (FromNumber > 1) {
-    auto later = std::stable_partition(FWriteBuffers.begin(), FWriteBuffers.end(),
-                                       [&](const TKSDBBuffer* b) { return b->Number() >= FromNumber; });
-    kept.assign(later, FWriteBuffers.end());
-    FWriteBuffers.erase(later, FWriteBuffers.end());
+    // In place, each side in its order: a large commit's queue is not
+    // copied into a scratch list first.
+    size_t taken = 0;
+    for (TKSDBBuffer* b : FWriteBuffers) {
+      if (b->Number() >= FromNumber) {
+        FWriteBuffers[taken++] = b;
+      } else {
+        kept.push_back(b);
+      }
+    }
+    FWriteBuffers.resize(taken);
   }
   struct TRequeue {
     std::vector<TKSDBBuffer*>& Queue;
@@ -586,6 +627,7 @@ bool TKSDBBufferedFile::WriteQueued(int64_t FromNumber) {
   // transaction's commit writes its thousands of neighbouring blocks in
   // pieces instead of copying them all into one more area first.
   const size_t maxRun = static_cast<size_t>(std::max(std::min(INT32_MAX, kWriteAreaBytes) / blockSize, 1));
+  TWriteArea writeArea;
   size_t start = 0;
   while (start < FWriteBuffers.size()) {
     size_t end = start + 1;
@@ -601,10 +643,12 @@ bool TKSDBBufferedFile::WriteQueued(int64_t FromNumber) {
         BuffersCorrupt();
       }
     }
-    uint8_t* area = AllocWriteBuffer(blockSize * runLength);
+    uint8_t* area = writeArea.Get(static_cast<size_t>(blockSize) * static_cast<size_t>(runLength));
     const int32_t firstNumber = FWriteBuffers[start]->Number();
     for (size_t i = start; i < end; ++i) {
       uint8_t* slot = area + static_cast<int64_t>(i - start) * blockSize;
+      // A kind may write less than the whole block; the rest is zeros.
+      std::memset(slot, 0, static_cast<size_t>(blockSize));
       FWriteBuffers[i]->Write(slot);
       PatchReadWindow(FWriteBuffers[i]->Number(), slot);
       EncryptBuffer(slot, blockSize);
@@ -619,7 +663,6 @@ bool TKSDBBufferedFile::WriteQueued(int64_t FromNumber) {
         FWriteBuffers[i]->SetWriteFlag(true);
       }
       FWriteBuffers.erase(FWriteBuffers.begin(), FWriteBuffers.begin() + static_cast<std::ptrdiff_t>(start));
-      FWriteBuffer.clear();
       throw;
     }
     // A read window in progress holds the older bytes of these blocks.
@@ -634,7 +677,6 @@ bool TKSDBBufferedFile::WriteQueued(int64_t FromNumber) {
     start = end;
   }
   FWriteBuffers.clear();
-  std::vector<uint8_t>().swap(FWriteBuffer);
   return true;
 }
 
@@ -659,27 +701,35 @@ void TKSDBBufferedFile::AdjustBuffers() {
   const int32_t target = std::max(GetMaxBuffers(), 1);
   // After a large transaction the cache can be thousands of buffers over its
   // limit: choose the victims in one walk from the least recently used end
-  // and drop them together, rather than one search and one erase each.
-  std::unordered_set<TKSDBBuffer*> victims;
+  // and drop them together, rather than one search and one erase each.  A
+  // victim leaves the most-recently-used list as it is chosen, which is all
+  // that marks it: every other cached buffer stays linked.
+  size_t chosen = 0;
+  auto unlinked = [this](const TKSDBBuffer* b) {
+    return b->FPrevBuffer == nullptr && b->FNextBuffer == nullptr && FFirstBuffer != b;
+  };
   auto choose = [&]() {
     const size_t excess = FBuffers.size() - static_cast<size_t>(target);
-    for (TKSDBBuffer* b = FLastBuffer; b != nullptr && victims.size() < excess;) {
+    for (TKSDBBuffer* b = FLastBuffer; b != nullptr && chosen < excess;) {
       TKSDBBuffer* prev = b->FPrevBuffer;
-      if (!b->IsDirty() && !b->WriteFlag() && b->UseCount() == 0 && victims.insert(b).second) Unlink(b);
+      if (!b->IsDirty() && !b->WriteFlag() && b->UseCount() == 0) {
+        Unlink(b);
+        ++chosen;
+      }
       b = prev;
     }
   };
   if (static_cast<int32_t>(FBuffers.size()) > target) {
     choose();
-    if (static_cast<int32_t>(FBuffers.size() - victims.size()) > target && Exclusive() && MayFlushToMakeRoom() &&
+    if (static_cast<int32_t>(FBuffers.size() - chosen) > target && Exclusive() && MayFlushToMakeRoom() &&
         FlushBuffers()) {
       choose();
     }
   }
-  if (!victims.empty()) {
-    std::erase_if(FWriteBuffers, [&](TKSDBBuffer* b) { return victims.count(b) != 0; });
+  if (chosen > 0) {
+    std::erase_if(FWriteBuffers, unlinked);
     std::erase_if(FBuffers, [&](const TCachedBlock& b) {
-      if (victims.count(b.Buffer) == 0) return false;
+      if (!unlinked(b.Buffer)) return false;
       delete b.Buffer;
       return true;
     });

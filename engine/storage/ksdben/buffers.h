@@ -134,14 +134,16 @@ class TKSDBBuffer {
   // Bytes a plain block moves between the buffer and the file.
   int32_t BlockBytes() const;
 
+  // The small members side by side: a cache holds one object per block,
+  // 100,000 of them for a large transaction's records.
   TKSDBBufferedFile* FBufferedFile;
   bool FIsDirty = false;
   bool FWriteFlag = false;
   bool FReadFlag = false;
   uint16_t FUseCount = 0;
   int32_t FNumber = 0;
-  std::vector<uint8_t> FBuffer;
   int32_t FSize = 0;
+  std::vector<uint8_t> FBuffer;
 
  private:
   friend class TKSDBBufferedFile;

@@ -28,8 +28,8 @@ void TKSDBEngineFile::CheckResult(int32_t Result, const std::string& Name) const
 }
 
 void TKSDBEngineFile::OpenFile() {
-  if (!Exists()) RaiseFileError(KSDB_OSENOENT);
   FMarkedReadOnly = false;
+  // A name that is not there fails the open itself with KSDB_OSENOENT.
   const int32_t result = KSDBGetFileRegistry().OpenFile(FFileName, FInMemory, FBaseFile, FMarkedReadOnly, FReadOnly,
                                                         FExclusive, FTemporary, FHidden);
   FHandle = result;
@@ -37,6 +37,14 @@ void TKSDBEngineFile::OpenFile() {
     FHandle = 0;
     FBaseFile = nullptr;
     CheckResult(result, GetProperFileName());
+  }
+  // A file the process has open already shares that handle, and nothing
+  // looked at the name: a file deleted since is not found here either.
+  if (FBaseFile != nullptr && FBaseFile->UseCount() > 1 && !Exists()) {
+    KSDBGetFileRegistry().CloseFile(FBaseFile, FInMemory, FHandle);
+    FBaseFile = nullptr;
+    FHandle = 0;
+    RaiseFileError(KSDB_OSENOENT);
   }
   FIsOpen = true;
 }

@@ -229,7 +229,7 @@ void TKSDBIndexNavigator::CheckUniqueKeys(const uint8_t* Record, const uint8_t* 
 }
 
 void TKSDBIndexNavigator::InsertRecordKeys(const uint8_t* Record, int32_t RecordNumber) {
-  if (FRecordIDs) FRecordIDs->insert(KSDBGetInt32(Record + 5));
+  if (FRecordIDs) FRecordIDs->Insert(KSDBGetInt32(Record + 5));
   for (auto& slot : FSlots) {
     uint8_t* key = ClearedKey(FKey, slot->Props.FKeySize);
     slot->Keys->GetKeyValues(Record, key);
@@ -238,7 +238,7 @@ void TKSDBIndexNavigator::InsertRecordKeys(const uint8_t* Record, int32_t Record
 }
 
 void TKSDBIndexNavigator::DeleteRecordKeys(const uint8_t* Record) {
-  if (FRecordIDs) FRecordIDs->erase(KSDBGetInt32(Record + 5));
+  if (FRecordIDs) FRecordIDs->Erase(KSDBGetInt32(Record + 5));
   for (auto& slot : FSlots) {
     uint8_t* key = ClearedKey(FKey, slot->Props.FKeySize);
     slot->Keys->GetKeyValues(Record, key);
@@ -273,18 +273,18 @@ bool TKSDBIndexNavigator::RecordIDInUse(int32_t ID) {
     return primary.Tree->IndexKeyExists(key.data());
   }
   if (!FRecordIDs) {
-    FRecordIDs = std::make_unique<std::unordered_set<int32_t>>();
+    FRecordIDs = std::make_unique<TRecordIDs>();
     for (int32_t recno = 1; recno <= FDataFile->IOBlocksUsed(); ++recno) {
       TKSDBBuffer* b = nullptr;
       if (!FDataFile->GetBuffer(FCursor, 0, recno, false, KSDB_DIRECTION_NONE, b)) {
         FRecordIDs.reset();
         return RecordIDInUse(ID);
       }
-      if (b->Buffer()[0] != KSDB_RECORD_FREE) FRecordIDs->insert(KSDBGetInt32(b->Buffer() + 5));
+      if (b->Buffer()[0] != KSDB_RECORD_FREE) FRecordIDs->Insert(KSDBGetInt32(b->Buffer() + 5));
       FDataFile->PutBuffer(b);
     }
   }
-  return FRecordIDs->count(ID) > 0;
+  return FRecordIDs->Contains(ID);
 }
 
 int32_t TKSDBIndexNavigator::NextRecordID() {

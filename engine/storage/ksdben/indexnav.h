@@ -20,6 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/storage/ksdblb/bitmap.h"
 #include "engine/storage/ksdben/btree.h"
 #include "engine/storage/ksdben/datafile.h"
 #include "engine/storage/ksdben/indexfile.h"
@@ -170,8 +171,29 @@ class TKSDBIndexNavigator {
   std::vector<uint8_t> FOldKey = std::vector<uint8_t>(KSDB_MAX_KEY_SIZE);
   uint8_t* ClearedKey(std::vector<uint8_t>& Key, int32_t Size);
   // The IDs of live records of a table whose primary index is not the
-  // record-ID index; built on first need, kept by the key upkeep.
-  std::unique_ptr<std::unordered_set<int32_t>> FRecordIDs;
+  // record-ID index; built on first need, kept by the key upkeep.  IDs are
+  // positive unless set so by hand: a bitmap holds the positive ones (a bit
+  // each where a hash set took some 30 bytes), a set the rest.
+  struct TRecordIDs {
+    TKSDBSparseBitmap Positive;
+    std::unordered_set<int32_t> Others;
+    void Insert(int32_t ID) {
+      if (ID > 0) {
+        Positive.SetBit(ID);
+      } else {
+        Others.insert(ID);
+      }
+    }
+    void Erase(int32_t ID) {
+      if (ID > 0) {
+        Positive.ClearBit(ID);
+      } else {
+        Others.erase(ID);
+      }
+    }
+    bool Contains(int32_t ID) const { return ID > 0 ? Positive.BitSet(ID) : Others.count(ID) > 0; }
+  };
+  std::unique_ptr<TRecordIDs> FRecordIDs;
 };
 
 }  // namespace ksdb

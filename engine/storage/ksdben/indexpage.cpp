@@ -30,6 +30,23 @@ uint8_t* TKSDBPage::Entry(int32_t keyCounter) {
 void TKSDBPage::ResizeEntries() {
   int32_t size = FHeader.PageType == ptData ? FBufferedFile->GetBufferSize()
                                             : FHeader.NumberOfKeys * KSDBPageEntrySize(FKeyInfo);
+  if (static_cast<size_t>(size) > FBuffer.capacity()) {
+    // The entries grow a key at a time up to the split: a page whose
+    // entries have a fixed stored size takes room for a full page (and the
+    // one key over it that makes it split) at once, where growing by
+    // doubling would leave most pages with half their allocation unused.
+    // Compressed leaves hold as many keys as their compression allows, and
+    // grow by half each time, as does a page that holds more than a full one.
+    size_t room = static_cast<size_t>(size);
+    if (FHeader.PageType != ptData) {
+      const size_t full = KSDBIsCompressedLeaf(FHeader.PageType, FKeyInfo)
+                              ? 0
+                              : static_cast<size_t>(std::max(MaximumKeys(), 0) + 1) *
+                                    static_cast<size_t>(KSDBPageEntrySize(FKeyInfo));
+      room = room <= full ? full : room + room / 2;
+    }
+    FBuffer.reserve(room);
+  }
   SetSize(size);
 }
 

@@ -18,6 +18,35 @@ namespace ksdb::osimpl {
 // engine may reach it.
 constexpr int64_t kShareByte = INT64_MAX;
 
+// The byte ranges one handle holds, each to be released as it was taken.
+// Ranges of more than one byte are kept one entry each, first byte ->
+// length.  Single bytes, the engine's record locks, come by the thousand
+// and mostly side by side (a transaction's appends): runs of neighbouring
+// ones share an entry, first byte -> count, and a release splits its run.
+class THeldRanges {
+ public:
+  // Whether any held byte lies in First..Last.
+  bool Overlaps(int64_t First, int64_t Last) const;
+  // Records a range that overlaps none held.
+  void Add(int64_t Offset, int64_t Length);
+  // Whether the range is held exactly so; Remove forgets it.
+  bool HoldsExact(int64_t Offset, int64_t Length) const;
+  void RemoveExact(int64_t Offset, int64_t Length);
+  // Whether some range lies within First..Last and no longer range reaches
+  // across either end; Remove forgets every range within.
+  bool HoldsWithin(int64_t First, int64_t Last) const;
+  void RemoveWithin(int64_t First, int64_t Last);
+  bool Empty() const { return FRanges.empty() && FSingles.empty(); }
+
+ private:
+  using TMap = std::map<int64_t, int64_t>;
+  // The entry of Map whose bytes take in Byte, or end().
+  static TMap::const_iterator Holding(const TMap& Map, int64_t Byte);
+
+  TMap FRanges;
+  TMap FSingles;
+};
+
 // One open handle.  Its descriptor is read-write unless the user may not
 // write the file; CanWrite says whether the opener asked for write access.
 struct OpenFile {
@@ -25,9 +54,9 @@ struct OpenFile {
   bool CanWrite = false;
   bool ReadLocks = false;  // read-only descriptor: its locks are read locks
 
-  // The ranges this handle holds, first byte -> length; no two overlap.
+  // The ranges this handle holds; no two overlap.
   std::mutex RangeSection;
-  std::map<int64_t, int64_t> Ranges;
+  THeldRanges Ranges;
 };
 
 // The open file of a handle, or nothing with EBADF as the last error.

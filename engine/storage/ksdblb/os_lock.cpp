@@ -33,15 +33,109 @@ bool ValidRange(int64_t Length, int64_t Offset) {
   return Offset >= 0 && Length >= 1 && Length <= kShareByte - Offset;
 }
 
-// True when the held range just before Next reaches Offset or past it.
-template <typename Ranges>
-bool PriorReaches(const Ranges& ranges, typename Ranges::const_iterator next, int64_t Offset) {
-  if (next == ranges.begin()) return false;
-  const auto prior = std::prev(next);
-  return prior->first + prior->second - 1 >= Offset;
+}  // namespace
+
+// --- THeldRanges --------------------------------------------------------------
+
+osimpl::THeldRanges::TMap::const_iterator osimpl::THeldRanges::Holding(const TMap& Map, int64_t Byte) {
+  auto next = Map.upper_bound(Byte);
+  if (next == Map.begin()) return Map.end();
+  auto prior = std::prev(next);
+  return prior->first + prior->second - 1 >= Byte ? prior : Map.end();
 }
 
-}  // namespace
+bool osimpl::THeldRanges::Overlaps(int64_t First, int64_t Last) const {
+  for (const TMap* map : {&FRanges, &FSingles}) {
+    auto next = map->upper_bound(First);
+    if (next != map->end() && next->first <= Last) return true;
+    if (Holding(*map, First) != map->end()) return true;
+  }
+  return false;
+}
+
+void osimpl::THeldRanges::Add(int64_t Offset, int64_t Length) {
+  if (Length != 1) {
+    FRanges.emplace(Offset, Length);
+    return;
+  }
+  // Joins the run that ends just before it and the one that starts just after.
+  auto next = FSingles.upper_bound(Offset);
+  if (next != FSingles.begin()) {
+    auto prior = std::prev(next);
+    if (prior->first + prior->second == Offset) {
+      ++prior->second;
+      if (next != FSingles.end() && next->first == Offset + 1) {
+        prior->second += next->second;
+        FSingles.erase(next);
+      }
+      return;
+    }
+  }
+  if (next != FSingles.end() && next->first == Offset + 1) {
+    const int64_t count = next->second + 1;
+    FSingles.erase(next);
+    FSingles.emplace(Offset, count);
+    return;
+  }
+  FSingles.emplace(Offset, 1);
+}
+
+bool osimpl::THeldRanges::HoldsExact(int64_t Offset, int64_t Length) const {
+  if (Length != 1) {
+    auto it = FRanges.find(Offset);
+    return it != FRanges.end() && it->second == Length;
+  }
+  return Holding(FSingles, Offset) != FSingles.end();
+}
+
+void osimpl::THeldRanges::RemoveExact(int64_t Offset, int64_t Length) {
+  if (Length != 1) {
+    FRanges.erase(Offset);
+    return;
+  }
+  auto run = Holding(FSingles, Offset);
+  if (run == FSingles.end()) return;
+  const int64_t first = run->first;
+  const int64_t last = run->first + run->second - 1;
+  FSingles.erase(run);
+  if (first < Offset) FSingles.emplace(first, Offset - first);
+  if (Offset < last) FSingles.emplace(Offset + 1, last - Offset);
+}
+
+bool osimpl::THeldRanges::HoldsWithin(int64_t First, int64_t Last) const {
+  // Longer ranges: none may start before First and reach it, nor start
+  // within and reach past Last.
+  auto first = FRanges.lower_bound(First);
+  if (first != FRanges.begin()) {
+    auto prior = std::prev(first);
+    if (prior->first + prior->second - 1 >= First) return false;
+  }
+  auto end = FRanges.upper_bound(Last);
+  if (first != end) {
+    auto tail = std::prev(end);
+    if (tail->first + tail->second - 1 > Last) return false;
+    return true;
+  }
+  // Single bytes may run across either end: the bytes within count.
+  auto next = FSingles.upper_bound(Last);
+  if (next == FSingles.begin()) return false;
+  auto prior = std::prev(next);
+  return prior->first + prior->second - 1 >= First;
+}
+
+void osimpl::THeldRanges::RemoveWithin(int64_t First, int64_t Last) {
+  FRanges.erase(FRanges.lower_bound(First), FRanges.upper_bound(Last));
+  // The parts of runs within go, the parts outside stay.
+  auto run = FSingles.upper_bound(First);
+  if (run != FSingles.begin() && std::prev(run)->first + std::prev(run)->second - 1 >= First) run = std::prev(run);
+  auto runEnd = FSingles.upper_bound(Last);
+  if (run == runEnd) return;
+  const int64_t headFirst = run->first;
+  const int64_t tailLast = std::prev(runEnd)->first + std::prev(runEnd)->second - 1;
+  FSingles.erase(run, runEnd);
+  if (headFirst < First) FSingles.emplace(headFirst, First - headFirst);
+  if (tailLast > Last) FSingles.emplace(Last + 1, tailLast - Last);
+}
 
 bool KSDBFileLock(int32_t Handle, int64_t Length, int64_t Offset) {
   auto file = FindHandle(Handle);
@@ -49,15 +143,11 @@ bool KSDBFileLock(int32_t Handle, int64_t Length, int64_t Offset) {
   if (!ValidRange(Length, Offset)) return Fail(EINVAL);
   const int64_t last = Offset + Length - 1;
   std::lock_guard guard(file->RangeSection);
-  auto& ranges = file->Ranges;
-  // The first range starting after Offset, and the one before it.
-  auto next = ranges.upper_bound(Offset);
-  if (next != ranges.end() && next->first <= last) return Fail(EAGAIN);
-  if (PriorReaches(ranges, next, Offset)) return Fail(EAGAIN);
+  if (file->Ranges.Overlaps(Offset, last)) return Fail(EAGAIN);
   if (!SetRange(file->Fd, file->ReadLocks ? F_RDLCK : F_WRLCK, Length, Offset)) {
     return Fail(errno == EACCES ? EAGAIN : errno);
   }
-  ranges.emplace(Offset, Length);
+  file->Ranges.Add(Offset, Length);
   return true;
 }
 
@@ -65,10 +155,9 @@ bool KSDBFileUnlock(int32_t Handle, int64_t Length, int64_t Offset) {
   auto file = FindHandle(Handle);
   if (!file) return false;
   std::lock_guard guard(file->RangeSection);
-  auto it = file->Ranges.find(Offset);
-  if (it == file->Ranges.end() || it->second != Length) return Fail(ENOLCK);
+  if (!file->Ranges.HoldsExact(Offset, Length)) return Fail(ENOLCK);
   if (!SetRange(file->Fd, F_UNLCK, Length, Offset)) return Fail(errno);
-  file->Ranges.erase(it);
+  file->Ranges.RemoveExact(Offset, Length);
   return true;
 }
 
@@ -78,15 +167,9 @@ bool KSDBFileUnlockWithin(int32_t Handle, int64_t Length, int64_t Offset) {
   if (!ValidRange(Length, Offset)) return Fail(EINVAL);
   const int64_t last = Offset + Length - 1;
   std::lock_guard guard(file->RangeSection);
-  auto& ranges = file->Ranges;
-  auto first = ranges.lower_bound(Offset);
-  if (PriorReaches(ranges, first, Offset)) return Fail(ENOLCK);
-  auto end = ranges.upper_bound(last);
-  if (first == end) return Fail(ENOLCK);
-  auto tail = std::prev(end);
-  if (tail->first + tail->second - 1 > last) return Fail(ENOLCK);
+  if (!file->Ranges.HoldsWithin(Offset, last)) return Fail(ENOLCK);
   if (!SetRange(file->Fd, F_UNLCK, Length, Offset)) return Fail(errno);
-  ranges.erase(first, end);
+  file->Ranges.RemoveWithin(Offset, last);
   return true;
 }
 

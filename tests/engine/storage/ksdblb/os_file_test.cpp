@@ -5,6 +5,7 @@
 #include <utime.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -167,6 +168,47 @@ TEST(OSFile, NeighbouringRangesStayHeld) {
   EXPECT_FALSE(KSDBFileLock(other, 1, 10));
   EXPECT_TRUE(KSDBFileLock(other, 1, 11));
   EXPECT_FALSE(KSDBFileLock(other, 1, 12));
+  KSDBFileClose(other);
+  KSDBFileClose(h);
+}
+
+// Single bytes locked side by side (record locks) are held as runs: each
+// byte still goes on its own, a range release takes the bytes within it
+// and leaves its neighbours, and nothing else of the rules changes.
+TEST(OSFile, NeighbouringSingleBytes) {
+  kstest::TempDir dir;
+  WriteAll(dir.File("l.dat"), "");
+  int32_t h = KSDBFileOpen(dir.File("l.dat"), false, false, false, false);
+  int32_t other = KSDBFileOpen(dir.File("l.dat"), false, false, false, false);
+  // 100..119 in an order that joins runs from both sides, a range beside them.
+  for (int64_t b : {100, 102, 101, 119, 103, 118, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116,
+                    117}) {
+    ASSERT_TRUE(KSDBFileLock(h, 1, b)) << b;
+  }
+  ASSERT_TRUE(KSDBFileLock(h, 5, 120));  // 120..124
+  EXPECT_FALSE(KSDBFileLock(h, 1, 110));
+  EXPECT_FALSE(KSDBFileLock(h, 3, 98));   // reaches 100
+  EXPECT_FALSE(KSDBFileUnlock(h, 2, 110));  // held as two single bytes
+  EXPECT_FALSE(KSDBFileUnlock(h, 1, 99));
+  EXPECT_FALSE(KSDBFileUnlock(h, 1, 122));  // inside the range
+  ASSERT_TRUE(KSDBFileUnlock(h, 1, 110));
+  EXPECT_FALSE(KSDBFileUnlock(h, 1, 110));
+  EXPECT_FALSE(KSDBFileLock(other, 1, 109));
+  EXPECT_TRUE(KSDBFileLock(other, 1, 110));
+  EXPECT_FALSE(KSDBFileLock(other, 1, 111));
+  ASSERT_TRUE(KSDBFileUnlock(other, 1, 110));
+  // A range release may not cut the longer range, and needs a held byte.
+  EXPECT_FALSE(KSDBFileUnlockWithin(h, 8, 115));  // 115..122 would cut 120..124
+  EXPECT_FALSE(KSDBFileUnlockWithin(h, 3, 121));
+  EXPECT_FALSE(KSDBFileUnlockWithin(h, 5, 90));
+  EXPECT_EQ(KSDBGetLastOSError(), ENOLCK);
+  ASSERT_TRUE(KSDBFileUnlockWithin(h, 8, 104));  // 104..111: 110 is gone already
+  for (int64_t b = 103; b <= 113; ++b) EXPECT_EQ(KSDBFileLock(other, 1, b), b >= 104 && b <= 111) << b;
+  ASSERT_TRUE(KSDBFileUnlockWithin(h, 25, 100));  // the rest, range and all
+  for (int64_t b = 98; b <= 126; ++b) {
+    const bool mine = b >= 104 && b <= 111;
+    if (!mine) EXPECT_TRUE(KSDBFileLock(other, 1, b)) << b;
+  }
   KSDBFileClose(other);
   KSDBFileClose(h);
 }
