@@ -161,6 +161,18 @@ int ChildProcess::Wait() {
   return status_;
 }
 
+bool ChildProcess::Ended() {
+  if (reaped_) return true;
+  int st = 0;
+  pid_t r = 0;
+  while ((r = waitpid(pid_, &st, WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (r != pid_) return false;
+  reaped_ = true;
+  status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return true;
+}
+
 void ChildProcess::Kill(int signal_number) {
   if (!reaped_) kill(pid_, signal_number);
 }

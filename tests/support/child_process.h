@@ -43,6 +43,8 @@ class ChildProcess {
   // Sends `line` and expects `expected` back.
   void Expect(const std::string& line, const std::string& expected, int timeout_ms = 20000);
   int Wait();  // exit status (128 + signal when killed)
+  // Whether the child has ended (reaped then; Wait gives its status).
+  bool Ended();
   void Kill(int signal_number);
   pid_t pid() const { return pid_; }
 

@@ -620,6 +620,7 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // table as it is in the files again.
   void DiscardFailedPost(bool WriteLocked, bool Flushing);
   void DropDamagedFreeChain();
+  void FreeSlotsPastHeader();
   // Gives back a record lock that a post took itself (0: it took none).
   void UnlockTakenRecord(int32_t RecordNumber);
   [[noreturn]] void RaiseRemote() const;

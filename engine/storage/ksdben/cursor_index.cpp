@@ -120,9 +120,17 @@ bool TKSDBCursor::Find(bool KeyProvided, const uint8_t* Buffer, int32_t SearchFi
   if (Buffer == nullptr) return false;
   if (IsRemote()) RaiseRemote();
   TOperationCheck check(*this);
-  const bool found = FIndexNavigator->Find(KeyProvided, Buffer, SearchFieldCount, IsSoftSeek, PartialLength);
+  bool found = FIndexNavigator->Find(KeyProvided, Buffer, SearchFieldCount, IsSoftSeek, PartialLength);
   RefreshCurrentRecord(KSDB_DIRECTION_NONE);
   VerifyCurrentRecord(KSDB_DIRECTION_NONE);
+  // The cursor stands on the record the key's entry names, or on the next
+  // one when that record is not there: an entry of a record deleted by a
+  // process killed before it removed the entry names a free slot.  Only a
+  // record that holds the key was found.
+  if (found && !IsSoftSeek &&
+      !FIndexNavigator->RecordHasFoundKey(FCurrentRecord.data(), SearchFieldCount, PartialLength)) {
+    found = false;
+  }
   SyncFilterKeyPos();
   if (NewRecordBuffer != nullptr) std::memcpy(NewRecordBuffer, FCurrentRecord.data(), FRecordSize);
   return found;

@@ -185,6 +185,7 @@ void TKSDBCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
         };
         try {
           writeLocked = LockForPost();
+          if (!FCachedUpdates && !FExclusive) FreeSlotsPastHeader();
           if (!FCachedUpdates) DropDamagedFreeChain();
           const int32_t number = data.GetNextFreeRecordNumber();
           if (!FExclusive && !FMarkedReadOnly) {
@@ -453,6 +454,29 @@ void TKSDBCursor::DropDamagedFreeChain() {
   const bool live = record->Status() != KSDB_RECORD_FREE;
   PutRecord(record);
   if (live) data.SetNextFreeRecordNumber(0);
+}
+
+// A process killed between an append's new record slots and the data header
+// (or a full disk that refused the rest of a commit) leaves the file longer
+// than the header says, and the index entries of the records in those
+// slots may be written.  Handing such a slot out again would put a new
+// record where those entries point: a walk of the index would meet the new
+// record twice, a search for the cut one would find the new one.  Those
+// slots are taken and freed instead, off the chain of free slots (they stay
+// unused until a repair chains them again): the commit that wrote them did
+// not take effect.
+void TKSDBCursor::FreeSlotsPastHeader() {
+  TKSDBDataFile& data = FTableManager->DataFile();
+  const int64_t length = data.GetIOBlockSize();
+  if (length <= 0) return;
+  const int64_t slots = (data.GetSize() - data.GetHeaderSize()) / length;
+  while (data.IOBlocksUsed() < slots) {
+    data.AddIOBlock();
+    TKSDBRecord* record = FetchRecord(data.IOBlocksUsed(), KSDB_DIRECTION_NONE);
+    record->SetStatus(KSDB_RECORD_FREE);
+    record->SetNextFreeNumber(0);
+    PutRecord(record);
+  }
 }
 
 // A post gives back the record lock it took itself; the lock may be missing

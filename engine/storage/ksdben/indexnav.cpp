@@ -187,6 +187,16 @@ bool TKSDBIndexNavigator::Find(bool KeyProvided, const uint8_t* Buffer, int32_t 
   return found;
 }
 
+bool TKSDBIndexNavigator::RecordHasFoundKey(const uint8_t* Record, int32_t SearchFieldCount, int32_t PartialLength) {
+  const TKSDBIndexKeys& keys = Keys();
+  const int32_t size = KeyProperties().FKeySize;
+  int32_t fields = SearchFieldCount;
+  const int32_t length = PrefixSearch(fields, PartialLength) ? keys.CompareLength(fields, PartialLength) : size;
+  std::vector<uint8_t> key(static_cast<size_t>(size), 0);
+  keys.GetKeyValues(Record, key.data());
+  return keys.CompareKeyBuffers(key.data(), FKey.data(), length > 0 ? length : size) == 0;
+}
+
 bool TKSDBIndexNavigator::ExactFind(const uint8_t* Buffer) {
   if (Buffer == nullptr) return false;
   uint8_t* key = ClearedKey(FKey, KeyProperties().FKeySize);

@@ -79,6 +79,9 @@ class TKSDBIndexNavigator {
   // --- Finding.  The tree is positioned; re-reading the record is the caller's.
   bool Find(bool KeyProvided, const uint8_t* Buffer, int32_t SearchFieldCount, bool IsSoftSeek,
             int32_t PartialLength);
+  // Whether Record holds the key the last Find looked for (with the same
+  // field count and partial length).
+  bool RecordHasFoundKey(const uint8_t* Record, int32_t SearchFieldCount, int32_t PartialLength);
   bool ExactFind(const uint8_t* Buffer);
   bool CompareFind(const uint8_t* Buffer, int32_t SearchFieldCount);
 

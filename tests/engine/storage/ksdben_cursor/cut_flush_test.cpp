@@ -257,7 +257,9 @@ KS_CHILD(cut_commit_child) {
 // A process killed in the middle of a commit while another keeps the table
 // open and goes on posting: whatever the cut left in the files, the other
 // process's posts must neither take the blocks, slots or pages that the cut
-// commit's written records stand on nor fail over them.
+// commit's written records stand on nor fail over them, and a search for a
+// record of the cut commit finds that record or none, never one of the
+// other process's.
 TEST(CutShortCommit, AnotherProcessGoesOnFromWhatEveryCutLeft) {
   int64_t writes = 0;
   for (int64_t n = 0; n == 0 || n <= writes; ++n) {
@@ -285,6 +287,13 @@ TEST(CutShortCommit, AnotherProcessGoesOnFromWhatEveryCutLeft) {
         Append(*sc, 52, 520, Note(52, 4));
       });
       ASSERT_EQ(code, 0);
+      for (int32_t wanted = 1; wanted <= 10; ++wanted) {
+        std::vector<uint8_t> r;
+        if (FindCode(*sc, wanted, r)) EXPECT_EQ(ReadClubber(*sc, r.data()).Code, wanted);
+      }
+      std::map<int32_t, int> walked;
+      ForEachRecord(*sc, "ByCode", [&](uint8_t* r) { ++walked[ReadClubber(*sc, r).Code]; });
+      for (const auto& [walkedCode, times] : walked) EXPECT_EQ(times, 1) << "code " << walkedCode << " in ByCode order";
       sc->Destroy();
     }
     TSession s(dir.path());

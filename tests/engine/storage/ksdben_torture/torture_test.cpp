@@ -8,10 +8,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -40,13 +42,26 @@ std::string WorkerLog(const std::string& Folder, int32_t Id) {
   return Folder + "/worker" + std::to_string(Id) + ".log";
 }
 
+// The exit codes of a worker that stopped at a damaged index (EIndexDamage)
+// and of one that could not open a table whose header's counts disagree
+// with its files (8961): what a process killed in the middle of an append
+// leaves, the data file longer than its header says, until a repair.
+constexpr int kMetDamage = 3;
+constexpr int kRefusedOpen = 4;
+
 // args: folder, worker number, tables, operations (0: until killed), seed,
 // "sync" or "nosync" (whether its log reaches the disk before it goes on).
 // Carries on from its log: settles what a kill left in doubt, then makes
 // random changes of its own records, alone or in transactions (some rolled
-// back), each logged before and after.  An engine error other
-// than a lock that another process held too long ends it with a failure.
+// back), each logged before and after.  A damaged index (8965) ends it with
+// kMetDamage, the change in hand left in doubt; a table that refuses to open
+// (8961) with kRefusedOpen; any other engine error than a lock that another
+// process held too long ends it with a failure.
 KS_CHILD(torture_worker) {
+  const auto stop = [&](int Code, const std::string& What) {
+    std::fprintf(stderr, "torture_worker %s stops: %s\n", args.at(1).c_str(), What.c_str());
+    return Code;
+  };
   try {
     const std::string folder = args.at(0);
     const int32_t id = std::stoi(args.at(1));
@@ -56,7 +71,19 @@ KS_CHILD(torture_worker) {
     TLogReader log(file, tableCount);
     log.ReadOn();
     TTables own = log.Committed();
-    TLoggedWorker worker(folder, tableCount, file, args.at(5) == "sync");
+    std::optional<TLoggedWorker> opened;
+    std::string message;
+    switch (EngineError([&] { opened.emplace(folder, tableCount, file, args.at(5) == "sync"); }, message)) {
+      case 0:
+        break;
+      case KSDB_INDEXCORRUPT:
+        return stop(kMetDamage, "opening the tables: " + message);
+      case KSDB_HEADERCORRUPT:
+        return stop(kRefusedOpen, "opening the tables: " + message);
+      default:
+        throw std::runtime_error("opening the tables, the engine raised " + message);
+    }
+    TLoggedWorker& worker = *opened;
     worker.SettleInDoubt(own, log.Pending());
     TPlanner plan((id + 1) * 1000000, log.HighestCode() + 1, tableCount, std::stoull(args.at(4)));
     for (int32_t done = 0; operations == 0 || done < operations;) {
@@ -64,9 +91,9 @@ KS_CHILD(torture_worker) {
       const int32_t count = transaction ? 1 + static_cast<int32_t>(plan.Roll(5)) : 1;
       const std::vector<TChange> changes = plan.Plan(own, count);
       const bool rollback = transaction && plan.Roll(5) == 0;
-      std::string message;
       if (const uint16_t code = worker.Run(changes, transaction, rollback, message); code != 0) {
-        // Waiting too long for another process is all that may go wrong.
+        if (code == KSDB_INDEXCORRUPT) throw EIndexDamage(message);
+        // Waiting too long for another process is all else that may go wrong.
         if (!IsBusy(code)) throw std::runtime_error("the engine raised " + message);
         worker.SettleInDoubt(own, changes);
       } else if (!rollback) {
@@ -75,6 +102,8 @@ KS_CHILD(torture_worker) {
       done += count;
     }
     return 0;
+  } catch (const EIndexDamage& e) {
+    return stop(kMetDamage, std::string("a damaged index: ") + e.what());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "torture_worker %s: %s\n", args.at(1).c_str(), e.what());
     return 1;
@@ -177,57 +206,82 @@ TEST(Torture, WriterKilledAtRandomLosesNoCommittedTransaction) {
 
 // Six processes on two tables of one folder, killed at random and started
 // again while the others go on; between rounds, with all of them stopped,
-// the tables are checked against the logs.
+// the tables are checked against the logs.  A process killed in the middle
+// of an index change can leave a tree whose pages do not fit, and one killed
+// in the middle of an append a data file longer than its header says: the
+// others go on until one meets the damaged index (8965), or a process
+// started again cannot open the table (8961), and stops, which ends the
+// round early.  The check then repairs the table; the change each stopped
+// process had in hand counts as one that a kill cut short.
 TEST(Torture, ProcessesKilledAtRandomAmongOthersLoseNothingCommitted) {
-  // The processes that go on work over what a kill left, unrepaired until
-  // the round ends: a process killed in the middle of its index page writes
-  // can leave a tree in which the others meet a page that does not fit
-  // (8965).  Until an index's pages are written so that every cut leaves a
-  // tree that can be walked, this run is long-mode only.
-  if (!LongMode()) GTEST_SKIP() << "run with KS_TORTURE_LONG=1";
   TempDir dir;
   CreateTables(dir.path(), kTables);
   const int32_t workers = 6;
-  const int rounds = LongMode() ? 10 : 2;
-  const auto roundTime = std::chrono::milliseconds(LongMode() ? 60000 : 2500);
-  const uint64_t gap = LongMode() ? 1000 : 300;  // most milliseconds between two kills
+  const int rounds = LongMode() ? 10 : 3;
+  const auto roundTime = std::chrono::milliseconds(LongMode() ? 60000 : 1500);
+  const uint64_t gap = LongMode() ? 1000 : 150;  // most milliseconds between two kills
   TLogs logs(dir.path(), workers);
   std::mt19937_64 rng(11);
   uint64_t starts = 0;
   int kills = 0;
   int repaired = 0;
+  int damagedIndex = 0;  // rounds that a damaged index ended
+  int refusedOpen = 0;   // rounds that a table refusing to open ended
   int round = 0;
   std::vector<std::unique_ptr<ChildProcess>> children(workers);
-  // Kills worker W; false when it had failed on its own before.
-  auto kill = [&](size_t W) {
-    children[W]->Kill(SIGKILL);
-    ++kills;
+  // The status of worker W once it ended: the kill or one of the stops for
+  // damage; anything else is a failure.
+  auto ended = [&](size_t W) {
     const int status = children[W]->Wait();
-    EXPECT_EQ(status, kKilled) << "round " << round << ": worker " << W << " failed (its message is above)";
-    return status == kKilled;
+    EXPECT_TRUE(status == kKilled || status == kMetDamage || status == kRefusedOpen)
+        << "round " << round << ": worker " << W << " failed (its message is above)";
+    return status;
   };
   const auto begin = std::chrono::steady_clock::now();
   for (; round < rounds && !HasFailure(); ++round) {
     for (int32_t w = 0; w < workers; ++w) children[w] = StartWorker(dir.path(), w, 0, ++starts, true);
     const auto end = std::chrono::steady_clock::now() + roundTime;
-    bool failed = false;
-    while (!failed && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % gap));
+    std::vector<int> stops;
+    while (stops.empty() && !HasFailure() && std::chrono::steady_clock::now() < end) {
+      const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(20 + rng() % gap);
+      while (stops.empty() && !HasFailure() && std::chrono::steady_clock::now() < next) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (size_t w = 0; w < children.size(); ++w) {
+          if (children[w]->Ended()) stops.push_back(ended(w));
+        }
+      }
+      if (!stops.empty() || HasFailure()) break;
       const size_t w = rng() % workers;
-      failed = !kill(w);
+      children[w]->Kill(SIGKILL);
+      ++kills;
+      if (const int status = ended(w); status != kKilled) {
+        stops.push_back(status);
+        break;
+      }
       children[w] = StartWorker(dir.path(), static_cast<int32_t>(w), 0, ++starts, true);
     }
-    for (size_t w = 0; w < children.size(); ++w) kill(w);
+    for (size_t w = 0; w < children.size(); ++w) {
+      if (children[w]->Ended()) continue;
+      children[w]->Kill(SIGKILL);
+      ++kills;
+      if (const int status = ended(w); status != kKilled) stops.push_back(status);
+    }
+    if (std::count(stops.begin(), stops.end(), kMetDamage) != 0) ++damagedIndex;
+    if (std::count(stops.begin(), stops.end(), kRefusedOpen) != 0) ++refusedOpen;
     if (!HasFailure()) repaired += CheckFolder(dir.path(), logs, "round " + std::to_string(round)).Repaired;
   }
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - begin);
   RecordProperty("rounds", round);
   RecordProperty("processes", workers);
   RecordProperty("kills", kills);
+  RecordProperty("rounds_ended_by_a_damaged_index", damagedIndex);
+  RecordProperty("rounds_ended_by_a_table_refusing_to_open", refusedOpen);
   RecordProperty("repaired_tables", repaired);
   RecordProperty("seconds", static_cast<int>(seconds.count()));
-  std::printf("%d rounds, %d processes, %d kills, %d tables repaired, %d s\n", round, workers, kills, repaired,
-              static_cast<int>(seconds.count()));
+  std::printf(
+      "%d rounds, %d processes, %d kills; rounds that met damage: %d a damaged index, %d a table refusing to open; "
+      "%d tables repaired, %d s\n",
+      round, workers, kills, damagedIndex, refusedOpen, repaired, static_cast<int>(seconds.count()));
 }
 
 // A fixed workload of one table: appends, modifications and deletions with

@@ -161,6 +161,7 @@ void TLoggedWorker::SettleInDoubt(TTables& Own, const std::vector<TChange>& InDo
   for (int attempt = 0;; ++attempt) {
     const uint16_t code = EngineError([&] { actual = FWorker.ReadTouched(InDoubt); }, message);
     if (code == 0) break;
+    if (code == KSDB_INDEXCORRUPT) throw EIndexDamage("reading the records in doubt: " + message);
     if (!IsBusy(code) || attempt == 200) throw std::runtime_error("cannot read the records in doubt: " + message);
   }
   const std::string difference = CompareWithLog(actual, Own, InDoubt, true);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,15 @@ namespace kstest::torture {
 uint16_t EngineError(const std::function<void()>& Action, std::string& Message);
 // Whether Code only says that another process held a lock for too long.
 bool IsBusy(uint16_t Code);
+
+// What a worker raises when the engine reports a damaged index (8965): a
+// process killed in the middle of an index change can leave a tree that
+// only a repair mends, so the worker stops, and what it was doing stays in
+// doubt in its log.
+class EIndexDamage : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // One session on a torture folder with a cursor on each of its tables.
 class TWorker {
