@@ -8,6 +8,7 @@
 // empties and refills it, and an execution that fails part-way leaves it
 // empty, so that no half result is read as a result.
 #include <cstring>
+#include <vector>
 
 #include "engine/sql/ksdbexpr/convert.h"
 #include "engine/sql/ksdbexpr/evaluate.h"
@@ -131,6 +132,9 @@ void TKSDBQueryManager::ResetExecution(bool KeepUnfiltered) {
     table->FEndOfTable = false;
   }
   FSubSelectFilterHandle = 0;
+  FSubSelectRowsState = srUnread;
+  FSubSelectRows.clear();
+  FSubSelectEquality.Reset();
   FHasTempScanExpressions = false;
   FTempScanExpressionTokens.Reset();
 }
@@ -155,6 +159,21 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
   RecheckParameters();
   const bool plan = GeneratePlan();
   bool completed = true;
+  // The execution reads each source table as one read of its cursor: one
+  // read lock and one change check, however many records and index pages
+  // it reads.  The lock goes when the execution ends, also on failure.
+  struct THeldReads {
+    std::vector<TKSDBCursor*> Cursors;
+    ~THeldReads() {
+      for (auto it = Cursors.rbegin(); it != Cursors.rend(); ++it) (*it)->EndReadOperation();
+    }
+  } held;
+  for (auto& table : FSourceTables) {
+    TKSDBCursor* cursor = table->Cursor();
+    if (cursor == nullptr || !cursor->IsOpen() || cursor->IsRemote()) continue;
+    cursor->BeginReadOperation();
+    held.Cursors.push_back(cursor);
+  }
   RefreshSourceTables();
   RefreshExtraTables();
   TKSDBCursor& result = *FResultCursor;

@@ -312,7 +312,36 @@ bool TKSDBCursor::ReadLockTable() {
 
 void TKSDBCursor::ReadUnlockTable() {
   if (FTableManager == nullptr || FExclusive || FMarkedReadOnly) return;
+  // A read operation that spans this one gives the lock back at its end.
+  if (FReadOperationDepth > 0) return;
   FTableManager->ReadUnlockTable();
+}
+
+void TKSDBCursor::BeginReadOperation() {
+  if (IsRemote()) RaiseRemote();
+  if (FReadOperationDepth++ > 0) return;
+  // Counted as an operation, so that a cache miss keeps any lock it takes.
+  ++FOperationDepth;
+  try {
+    if (FIsOpen) ReadLockTable();
+  } catch (...) {
+    // ReadLockTable gives back its own lock when its refresh fails.
+    --FReadOperationDepth;
+    --FOperationDepth;
+    throw;
+  }
+}
+
+void TKSDBCursor::EndReadOperation() noexcept {
+  if (FReadOperationDepth == 0 || --FReadOperationDepth > 0) return;
+  if (FOperationDepth > 0) --FOperationDepth;
+  if (FOperationDepth > 0 || FTableManager == nullptr || FExclusive || FMarkedReadOnly) return;
+  try {
+    FTableManager->ReadUnlockTable();
+  } catch (...) {
+    // The read itself is over; a lock that cannot be given back is the
+    // lock file's failure, met again at the next lock.
+  }
 }
 
 bool TKSDBCursor::WriteLockTable() {

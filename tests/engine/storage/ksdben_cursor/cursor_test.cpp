@@ -346,6 +346,41 @@ TEST_F(CursorTest, AnEditLockLeavesNoTableLockBehind) {
   EXPECT_FALSE(cursor->RecordIsLocked());
 }
 
+// A read operation keeps the table read lock from its start to its end:
+// the reads, refreshes and nested read operations in between neither give
+// it back nor take it again.  Another session's change before it started
+// is seen.
+TEST_F(CursorTest, AReadOperationHoldsTheReadLockToItsEnd) {
+  for (int32_t i = 1; i <= 3; ++i) Append({"N" + std::to_string(i), i, i});
+  TKSDBTableLockManager& locks = *cursor->TableManager()->TableLockManager();
+  std::vector<uint8_t> r(cursor->RecordSize());
+  for (const bool strict : {false, true}) {
+    session->Session().SetStrictChangeDetection(strict);
+    {
+      TSession other(dir.path());
+      TKSDBCursor* o = other.Open("Club");
+      std::vector<uint8_t> added = ClubRecord(*o, {"M" + std::to_string(strict), 10 + strict, 1});
+      o->AppendRecord(added.data());
+      o->Destroy();
+    }
+    cursor->BeginReadOperation();
+    EXPECT_TRUE(locks.Has(lsReadLocked)) << strict;
+    EXPECT_EQ(cursor->RecordCount(), strict ? 5 : 4) << strict;
+    cursor->BeginReadOperation();
+    int32_t rows = 0;
+    cursor->SetToBegin();
+    while (cursor->GetNextRecord(r.data()) == 0) ++rows;
+    EXPECT_EQ(rows, strict ? 5 : 4) << strict;
+    cursor->Refresh();
+    cursor->EndReadOperation();
+    EXPECT_TRUE(locks.Has(lsReadLocked)) << strict;
+    cursor->EndReadOperation();
+    EXPECT_EQ(locks.LockStates(), 0) << strict;
+    cursor->EndReadOperation();  // one too many does nothing
+    EXPECT_EQ(locks.LockStates(), 0) << strict;
+  }
+}
+
 TEST_F(CursorTest, ModifyWithoutACurrentRecordWritesNothing) {
   std::vector<uint8_t> r = ClubRecord(*cursor, {"A", 1, 1});
   EXPECT_EQ(EngineErrorOf([&] { cursor->ModifyRecord(r.data()); }), KSDB_NOCURRREC);
