@@ -42,6 +42,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/sql/ksdbexpr/tree.h"
@@ -579,12 +580,15 @@ class TKSDBQueryManager {
   TKSDBOwnedTree FWhereExpressionTokens, FHavingExpressionTokens, FScanExpressionTokens,
       FTempScanExpressionTokens;
   int32_t FSubSelectFilterHandle = 0;
-  // A small canned sub-query result, read once per execution: its records
-  // (each FResultCursor's record size long) and the equality of an outer
-  // value with its column, evaluated on each of them (select_subquery.cpp).
-  enum TKSDBSubSelectRows : uint8_t { srUnread, srInMemory, srFiltered };
+  // A canned sub-query result read once per execution (select_subquery.cpp):
+  // a few rows as records (each FResultCursor's record size long), on which
+  // the equality of an outer value with the column is evaluated; more rows
+  // of a whole-number column as the count of each value and of NULLs.
+  enum TKSDBSubSelectRows : uint8_t { srUnread, srInMemory, srCounted, srFiltered };
   TKSDBSubSelectRows FSubSelectRowsState = srUnread;
   std::vector<uint8_t> FSubSelectRows;
+  std::unordered_map<int64_t, int64_t> FSubSelectValueCounts;
+  int64_t FSubSelectNullCount = 0;
   TKSDBOwnedTree FSubSelectEquality;
   bool FEncrypted = false;
   std::string FEncryptionPassword;

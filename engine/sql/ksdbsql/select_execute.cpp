@@ -134,6 +134,8 @@ void TKSDBQueryManager::ResetExecution(bool KeepUnfiltered) {
   FSubSelectFilterHandle = 0;
   FSubSelectRowsState = srUnread;
   FSubSelectRows.clear();
+  FSubSelectValueCounts.clear();
+  FSubSelectNullCount = 0;
   FSubSelectEquality.Reset();
   FHasTempScanExpressions = false;
   FTempScanExpressionTokens.Reset();

@@ -3,7 +3,8 @@
 // result on the outer value (a filter reset, not rebuilt, for every row)
 // and asks how many records are left.  A result of a few rows is read into
 // memory instead, and each outer row counts the rows that meet the
-// filter's condition there.
+// filter's condition there; a larger result of a whole-number column is
+// read as the count of each of its values.
 //
 // A sub-select's columns resolve in its own tables only, so a correlated
 // sub-select is refused at its outer column as an unknown column.
@@ -114,27 +115,68 @@ void TKSDBQueryManager::BuildSubSelectFilter(TKSDBExprToken* NextToken) {
                         std::to_string(root != nullptr ? root->FOptimizeCost : 0) + " bytes per candidate row");
 }
 
+namespace {
+
+// A whole-number value (the kinds an equality compares as numbers, with no
+// conversion when both sides have the kind), read as 64 bits.
+bool IsWholeNumberType(uint8_t Type) {
+  return Type == KSDB_TYPE_SMALLINT || Type == KSDB_TYPE_INTEGER || Type == KSDB_TYPE_WORD ||
+         Type == KSDB_TYPE_LARGEINT || Type == KSDB_TYPE_DATE || Type == KSDB_TYPE_TIME;
+}
+
+int64_t WholeNumber(const TKSDBExprToken& Node) {
+  switch (Node.FDataType) {
+    case KSDB_TYPE_SMALLINT:
+      return KSDBReadValue<int16_t>(Node.Value());
+    case KSDB_TYPE_WORD:
+      return KSDBReadValue<uint16_t>(Node.Value());
+    case KSDB_TYPE_LARGEINT:
+      return KSDBReadValue<int64_t>(Node.Value());
+    default:
+      return KSDBReadValue<int32_t>(Node.Value());
+  }
+}
+
+}  // namespace
+
 bool TKSDBQueryManager::ReadSubSelectRows(TKSDBExprToken* Node) {
-  if (FSubSelectRowsState != srUnread) return FSubSelectRowsState == srInMemory;
+  if (FSubSelectRowsState != srUnread) return FSubSelectRowsState != srFiltered;
   // Up to this many rows a pass over them costs less than a filter reset.
   constexpr int32_t kRowsInMemoryUpTo = 64;
   FSubSelectRowsState = srFiltered;
   TKSDBCursor& result = *FResultCursor;
   const TKSDBExprToken* column = Node->GetArgumentExpToken(1);
-  if (GeneratePlan() || FLiveResult || column == nullptr || column->FDataType == KSDB_TYPE_BLOB || FSubSelectFilterHandle != 0 || result.CursorFilters().FilterCount() != 0 ||
-      result.RecordCount() > kRowsInMemoryUpTo) {
+  if (GeneratePlan() || FLiveResult || column == nullptr || column->FDataType == KSDB_TYPE_BLOB ||
+      FSubSelectFilterHandle != 0 || result.CursorFilters().FilterCount() != 0) {
     return false;
   }
-  const size_t size = result.RecordSize();
-  std::vector<uint8_t> record(size, 0);
-  FSubSelectRows.clear();
-  result.SetToBegin();
-  while (result.GetNextRecord(record.data()) == 0) FSubSelectRows.insert(FSubSelectRows.end(), record.begin(), record.end());
-  result.SetToBegin();
+  const bool few = result.RecordCount() <= kRowsInMemoryUpTo;
+  if (!few && !IsWholeNumberType(column->FDataType)) return false;
   const TKSDBFieldValueCallback callback =
       FParentQuery != nullptr ? FParentQuery->SourceRowCallback() : SourceRowCallback();
   FSubSelectEquality = NewSubSelectEquality(Node, callback);
-  FSubSelectRowsState = srInMemory;
+  TKSDBExprToken& left = *FSubSelectEquality.get()->FLeftExpToken;
+  const size_t size = result.RecordSize();
+  std::vector<uint8_t> record(size, 0);
+  FSubSelectRows.clear();
+  FSubSelectValueCounts.clear();
+  FSubSelectNullCount = 0;
+  result.SetToBegin();
+  while (result.GetNextRecord(record.data()) == 0) {
+    if (few) {
+      FSubSelectRows.insert(FSubSelectRows.end(), record.begin(), record.end());
+      continue;
+    }
+    left.FIsNull = false;
+    result.CursorFilters().GetFilterFieldValue(record.data(), &left);
+    if (left.FIsNull) {
+      ++FSubSelectNullCount;
+    } else {
+      ++FSubSelectValueCounts[WholeNumber(left)];
+    }
+  }
+  result.SetToBegin();
+  FSubSelectRowsState = few ? srInMemory : srCounted;
   return true;
 }
 
@@ -154,6 +196,17 @@ int64_t TKSDBQueryManager::CountSubSelect(TKSDBExprToken* Node) {
       FoldConstantToken(equal->FLeftExpToken, outer, nullptr, static_cast<uint32_t>(FLocaleID), callback);
   FreeExpressionTree(equal->FRightExpToken);
   equal->FRightExpToken = right;
+  if (FSubSelectRowsState == srCounted) {
+    // Two NULLs are equal; two whole numbers of one kind by their value.
+    // A value that did not fold into the column's kind is the filter's.
+    if (right->FIsNull) return FSubSelectNullCount;
+    if (right->FInvalidValue || right->FDataType != equal->FLeftExpToken->FDataType) {
+      BuildSubSelectFilter(Node);
+      return FResultCursor->RecordCount();
+    }
+    const auto found = FSubSelectValueCounts.find(WholeNumber(*right));
+    return found != FSubSelectValueCounts.end() ? found->second : 0;
+  }
   const size_t size = FResultCursor->RecordSize();
   const TKSDBFieldValueCallback rows = ResultRowCallback();
   const auto locale = static_cast<uint32_t>(FResultCursor->LocaleID());

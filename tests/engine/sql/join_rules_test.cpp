@@ -243,9 +243,10 @@ TEST_F(JoinRulesTest, SetOperationAndSubQueryColumnsAreChecked) {
   for (const TCase& c : cases) EXPECT_EQ(PrepareError(c.Sql), c.Message) << c.Sql;
 }
 
-// A sub-query result of a few rows is read into memory and a larger one is
-// filtered for each outer row; both must answer alike.  The large form of
-// each sub-query adds rows that match no outer value.
+// A sub-query result of a few rows is read into memory, a larger one of a
+// whole-number column is counted by value, and any other is filtered for
+// each outer row; all must answer alike.  The large form of each sub-query
+// adds rows that match no outer value.
 TEST_F(JoinRulesTest, SmallAndLargeSubQueryResultsAnswerAlike) {
   std::string script =
       "CREATE TABLE t (k INTEGER, s VARCHAR(5), v INTEGER, f FLOAT, PRIMARY KEY (k));"
@@ -266,13 +267,14 @@ TEST_F(JoinRulesTest, SmallAndLargeSubQueryResultsAnswerAlike) {
       {"x", "f", {"1", "3", "4"}},           // integers against floats
       {"y", "LOWER(s)", {"1", "2"}},         // a computed column
       {"y", "DISTINCT s", {"1", "2"}},       // a result with its Distinct index
+      {"x * 1.5", "v", {}},                  // floats folded into whole numbers
   };
   for (const TCase& c : cases) {
     for (const char* in : {" IN ", " NOT IN "}) {
       const std::string head = std::string("SELECT k FROM a WHERE ") + c.Outer + in + "(SELECT " + c.Column + " FROM t ";
       const std::vector<std::string> small = Sorted(head + "WHERE k < 100)");
       EXPECT_EQ(small, Sorted(head + "WHERE k < 100 OR k > 100)")) << head;
-      if (std::string(in) == " IN ") {
+      if (std::string(in) == " IN " && !c.In.empty()) {
         EXPECT_EQ(small, c.In) << head;
       }
     }
