@@ -490,6 +490,16 @@ void TKSDBQueryManager::FillResultRecord(uint8_t* Record) {
                          static_cast<int32_t>(bytes.size()));
       continue;
     }
+    // A plain column into a column of its own type and size: the stored
+    // value goes to PutField as it stands, as its value node would.
+    if (f.FCalculationType == rcNone && f.FCountNum == 0 && f.FSumNum == 0 && !KSDBIsPseudoField(source.FieldNum)) {
+      const TKSDBFieldDefinition& target = ResultDefinition(*FResultCursor, f.FResultNum);
+      if (target.DataType == source.DataType && target.DataSize == source.DataSize) {
+        const uint8_t* stored = table->FCurRecordBuffer.data() + source.Offset;
+        FResultCursor->PutField(f.FResultNum, Record, stored[0] != 0 ? stored + 1 : nullptr);
+        continue;
+      }
+    }
     value.FFieldNumber = static_cast<uint16_t>(f.FFieldNum);
     value.FDataSource = table->Cursor();
     table->Cursor()->CursorFilters().GetFilterFieldValue(table->FCurRecordBuffer.data(), &value);
