@@ -818,6 +818,8 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   int32_t FOperationDepth = 0;
   // Nesting of BeginReadOperation; while above 0 the read lock stays.
   int32_t FReadOperationDepth = 0;
+  // No operation has run yet inside the read operation.
+  bool FReadOperationFresh = false;
   // The change check of this operation moved the cursor onto the record
   // after one that another process changed (RefreshAfterChange).
   bool FRepositionedAhead = false;
