@@ -146,8 +146,9 @@ bool TKSDBQueryManager::ReadSubSelectRows(TKSDBExprToken* Node) {
   FSubSelectRowsState = srFiltered;
   TKSDBCursor& result = *FResultCursor;
   const TKSDBExprToken* column = Node->GetArgumentExpToken(1);
-  if (GeneratePlan() || FLiveResult || column == nullptr || column->FDataType == KSDB_TYPE_BLOB ||
-      FSubSelectFilterHandle != 0 || result.CursorFilters().FilterCount() != 0) {
+  // A live result is the table's cursor under the sub-query's conditions:
+  // its records are the result's rows as well.
+  if (GeneratePlan() || column == nullptr || column->FDataType == KSDB_TYPE_BLOB || FSubSelectFilterHandle != 0) {
     return false;
   }
   const bool few = result.RecordCount() <= kRowsInMemoryUpTo;

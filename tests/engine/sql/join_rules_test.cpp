@@ -268,6 +268,7 @@ TEST_F(JoinRulesTest, SmallAndLargeSubQueryResultsAnswerAlike) {
       {"y", "LOWER(s)", {"1", "2"}},         // a computed column
       {"y", "DISTINCT s", {"1", "2"}},       // a result with its Distinct index
       {"x * 1.5", "v", {}},                  // floats folded into whole numbers
+      {"x", "k", {"1", "2", "3"}},           // the key: a live result
   };
   for (const TCase& c : cases) {
     for (const char* in : {" IN ", " NOT IN "}) {
