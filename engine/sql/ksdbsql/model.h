@@ -42,6 +42,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/sql/ksdbexpr/tree.h"
@@ -415,6 +416,10 @@ class TKSDBSourceTable {
   bool Skip(bool Forward);
   bool NextCandidate();
   int32_t FCandidateAt = 0, FCandidatesRead = 0, FCandidateBatch = 1;
+  // The record numbers of FCandidates in order, taken once per execution;
+  // FCandidateNext is the position of the next one.
+  std::vector<int32_t> FCandidateList;
+  size_t FCandidateNext = 0;
   // The records of the last read of candidates, from FSpanFirst on, each
   // with whether it was a record (not a free slot, not gone).
   int32_t FSpanFirst = 0, FSpanCount = 0;
@@ -575,6 +580,16 @@ class TKSDBQueryManager {
   TKSDBOwnedTree FWhereExpressionTokens, FHavingExpressionTokens, FScanExpressionTokens,
       FTempScanExpressionTokens;
   int32_t FSubSelectFilterHandle = 0;
+  // A canned sub-query result read once per execution (select_subquery.cpp):
+  // a few rows as records (each FResultCursor's record size long), on which
+  // the equality of an outer value with the column is evaluated; more rows
+  // of a whole-number column as the count of each value and of NULLs.
+  enum TKSDBSubSelectRows : uint8_t { srUnread, srInMemory, srCounted, srFiltered };
+  TKSDBSubSelectRows FSubSelectRowsState = srUnread;
+  std::vector<uint8_t> FSubSelectRows;
+  std::unordered_map<int64_t, int64_t> FSubSelectValueCounts;
+  int64_t FSubSelectNullCount = 0;
+  TKSDBOwnedTree FSubSelectEquality;
   bool FEncrypted = false;
   std::string FEncryptionPassword;
   int32_t FLocaleID = 0;
@@ -747,6 +762,12 @@ class TKSDBQueryManager {
   // filtered on the outer value of Node, its record count.
   int64_t CountSubSelect(TKSDBExprToken* Node);
   void BuildSubSelectFilter(TKSDBExprToken* NextToken);
+  // The filter's condition: the sub-query's column = the outer value of
+  // Node, that value folded into a constant of the column's type.
+  TKSDBExprToken* NewSubSelectEquality(TKSDBExprToken* Node, const TKSDBFieldValueCallback& Callback);
+  // Reads a result of a few rows into FSubSelectRows; false (the filter
+  // then answers) for a larger or live one, or for a plan.
+  bool ReadSubSelectRows(TKSDBExprToken* Node);
  private:
   // The sub-select node of an IN takes the type of the sub-query's column.
   bool ResolveSubSelectNode(TKSDBExprToken* Node);

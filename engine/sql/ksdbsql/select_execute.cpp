@@ -8,6 +8,7 @@
 // empties and refills it, and an execution that fails part-way leaves it
 // empty, so that no half result is read as a result.
 #include <cstring>
+#include <vector>
 
 #include "engine/sql/ksdbexpr/convert.h"
 #include "engine/sql/ksdbexpr/evaluate.h"
@@ -131,6 +132,11 @@ void TKSDBQueryManager::ResetExecution(bool KeepUnfiltered) {
     table->FEndOfTable = false;
   }
   FSubSelectFilterHandle = 0;
+  FSubSelectRowsState = srUnread;
+  FSubSelectRows.clear();
+  FSubSelectValueCounts.clear();
+  FSubSelectNullCount = 0;
+  FSubSelectEquality.Reset();
   FHasTempScanExpressions = false;
   FTempScanExpressionTokens.Reset();
 }
@@ -155,6 +161,21 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
   RecheckParameters();
   const bool plan = GeneratePlan();
   bool completed = true;
+  // The execution reads each source table as one read of its cursor: one
+  // read lock and one change check, however many records and index pages
+  // it reads.  The lock goes when the execution ends, also on failure.
+  struct THeldReads {
+    std::vector<TKSDBCursor*> Cursors;
+    ~THeldReads() {
+      for (auto it = Cursors.rbegin(); it != Cursors.rend(); ++it) (*it)->EndReadOperation();
+    }
+  } held;
+  for (auto& table : FSourceTables) {
+    TKSDBCursor* cursor = table->Cursor();
+    if (cursor == nullptr || !cursor->IsOpen() || cursor->IsRemote()) continue;
+    cursor->BeginReadOperation();
+    held.Cursors.push_back(cursor);
+  }
   RefreshSourceTables();
   RefreshExtraTables();
   TKSDBCursor& result = *FResultCursor;
@@ -468,6 +489,16 @@ void TKSDBQueryManager::FillResultRecord(uint8_t* Record) {
       KSDBWriteBlobValue(*FResultCursor, ResultDefinition(*FResultCursor, f.FResultNum), Record, bytes.data(),
                          static_cast<int32_t>(bytes.size()));
       continue;
+    }
+    // A plain column into a column of its own type and size: the stored
+    // value goes to PutField as it stands, as its value node would.
+    if (f.FCalculationType == rcNone && f.FCountNum == 0 && f.FSumNum == 0 && !KSDBIsPseudoField(source.FieldNum)) {
+      const TKSDBFieldDefinition& target = ResultDefinition(*FResultCursor, f.FResultNum);
+      if (target.DataType == source.DataType && target.DataSize == source.DataSize) {
+        const uint8_t* stored = table->FCurRecordBuffer.data() + source.Offset;
+        FResultCursor->PutField(f.FResultNum, Record, stored[0] != 0 ? stored + 1 : nullptr);
+        continue;
+      }
     }
     value.FFieldNumber = static_cast<uint16_t>(f.FFieldNum);
     value.FDataSource = table->Cursor();

@@ -168,15 +168,17 @@ bool TKSDBSourceTable::Skip(bool Forward) {
 
 namespace {
 
-// The records from N on that one read takes: up to Count candidates, across
-// gaps of at most Count / 4 (as a filter's record scan reads).
-int32_t CandidateSpan(const TKSDBSparseBitmap& Set, int32_t N, int32_t Count) {
-  int32_t last = N, next = N;
-  for (int32_t members = 1; members < Count && Set.NextBitSet(next); ++members) {
-    if (next - last > Count / 4 + 1) break;
-    last = next;
+// The records that one read takes from the candidate at From on: up to
+// Count candidates, across gaps of at most Count / 4 (as a filter's record
+// scan reads).
+int32_t CandidateSpan(const std::vector<int32_t>& List, size_t From, int32_t Count) {
+  const int32_t n = List[From];
+  int32_t last = n;
+  for (size_t i = From + 1; i < List.size() && static_cast<int64_t>(i - From) < Count; ++i) {
+    if (List[i] - last > Count / 4 + 1) break;
+    last = List[i];
   }
-  return last - N + 1;
+  return last - n + 1;
 }
 
 }  // namespace
@@ -186,7 +188,11 @@ bool TKSDBSourceTable::NextCandidate() {
   TKSDBFilterHost& host = FCursor->CursorFilters().Host();
   const int32_t reserve = std::max(1, host.FilterReadAhead());
   auto next = [&] {
-    if (!FEveryCandidate) return FCandidates->NextBitSet(FCandidateAt);
+    if (!FEveryCandidate) {
+      if (FCandidateNext >= FCandidateList.size()) return false;
+      FCandidateAt = FCandidateList[FCandidateNext++];
+      return true;
+    }
     if (FCandidateAt >= FCandidateLast) return false;
     ++FCandidateAt;
     return true;
@@ -199,7 +205,7 @@ bool TKSDBSourceTable::NextCandidate() {
       // batch only, so that each is read under the lock of its batch.
       const int32_t count = std::min(reserve, FCandidateBatch - FCandidatesRead % FCandidateBatch);
       const int32_t ahead =
-          FEveryCandidate ? std::min(count, FCandidateLast - n + 1) : CandidateSpan(*FCandidates, n, count);
+          FEveryCandidate ? std::min(count, FCandidateLast - n + 1) : CandidateSpan(FCandidateList, FCandidateNext - 1, count);
       FSpanFirst = n;
       FSpanCount = 0;
       FSpanRecords.resize(static_cast<size_t>(ahead) * size);
@@ -249,8 +255,14 @@ bool TKSDBSourceTable::FirstRecord() {
     FCandidatesRead = 0;
     FSpanFirst = 0;
     FSpanCount = 0;
+    FCandidateList.clear();
+    FCandidateNext = 0;
+    if (!FEveryCandidate) {
+      for (int32_t n = 0; FCandidates->NextBitSet(n);) FCandidateList.push_back(n);
+    }
     const int32_t locks = std::max<int32_t>(1, KSDBGetEngineManager()->MaxReadLockCount());
-    FCandidateBatch = std::max(1, (FEveryCandidate ? FCandidateLast : FCandidates->TotalBitsSet()) / locks);
+    const auto candidates = FEveryCandidate ? FCandidateLast : static_cast<int32_t>(FCandidateList.size());
+    FCandidateBatch = std::max(1, candidates / locks);
     return NextCandidate();
   }
   FCursor->SetToBegin();

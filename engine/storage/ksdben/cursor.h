@@ -147,6 +147,13 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // Whether an operation of this cursor is under way; its first cache miss
   // keeps the read lock of change detection until it ends.
   bool InOperation() const { return FOperationDepth > 0; }
+  // A read that spans many operations of this cursor (a statement's
+  // execution) as one: Begin takes the table read lock, with its change
+  // detection and refresh, and keeps it until the matching End; the
+  // operations, filter builds and scan batches in between neither take it
+  // again nor give it back.  Counted: only the outermost pair locks.
+  void BeginReadOperation();
+  void EndReadOperation() noexcept;
 
   // --- Full-text parameters (cursor_text.cpp).
   void GetTextIndexParams();
@@ -810,6 +817,10 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   int32_t FPendingRecordID = 0;
   // Nesting of operations: only the outermost runs the change check.
   int32_t FOperationDepth = 0;
+  // Nesting of BeginReadOperation; while above 0 the read lock stays.
+  int32_t FReadOperationDepth = 0;
+  // No operation has run yet inside the read operation.
+  bool FReadOperationFresh = false;
   // The change check of this operation moved the cursor onto the record
   // after one that another process changed (RefreshAfterChange).
   bool FRepositionedAhead = false;

@@ -312,7 +312,39 @@ bool TKSDBCursor::ReadLockTable() {
 
 void TKSDBCursor::ReadUnlockTable() {
   if (FTableManager == nullptr || FExclusive || FMarkedReadOnly) return;
+  // A read operation that spans this one gives the lock back at its end.
+  if (FReadOperationDepth > 0) return;
   FTableManager->ReadUnlockTable();
+}
+
+void TKSDBCursor::BeginReadOperation() {
+  if (IsRemote()) RaiseRemote();
+  if (FReadOperationDepth++ > 0) return;
+  // Counted as an operation, so that a cache miss keeps any lock it takes.
+  ++FOperationDepth;
+  FRepositionedAhead = false;
+  FReadOperationFresh = false;
+  try {
+    if (FIsOpen) ReadLockTable();
+    FReadOperationFresh = true;
+  } catch (...) {
+    // ReadLockTable gives back its own lock when its refresh fails.
+    --FReadOperationDepth;
+    --FOperationDepth;
+    throw;
+  }
+}
+
+void TKSDBCursor::EndReadOperation() noexcept {
+  if (FReadOperationDepth == 0 || --FReadOperationDepth > 0) return;
+  if (FOperationDepth > 0) --FOperationDepth;
+  if (FOperationDepth > 0 || FTableManager == nullptr || FExclusive || FMarkedReadOnly) return;
+  try {
+    FTableManager->ReadUnlockTable();
+  } catch (...) {
+    // The read itself is over; a lock that cannot be given back is the
+    // lock file's failure, met again at the next lock.
+  }
 }
 
 bool TKSDBCursor::WriteLockTable() {
@@ -336,7 +368,15 @@ void TKSDBCursor::WriteUnlockTable() {
 }
 
 TKSDBCursor::TOperationCheck::TOperationCheck(TKSDBCursor& Cursor, bool Skip) : FCursor(Cursor) {
-  if (Cursor.FOperationDepth++ > 0) return;
+  if (Cursor.FOperationDepth++ > 0) {
+    // Directly inside a read operation the first operation takes the
+    // step-over that the read operation's change check may have left, as
+    // if its own check had found the change; each later one starts without.
+    if (Cursor.FReadOperationDepth > 0 && Cursor.FOperationDepth == 2 && !std::exchange(Cursor.FReadOperationFresh, false)) {
+      Cursor.FRepositionedAhead = false;
+    }
+    return;
+  }
   Cursor.FRepositionedAhead = false;
   if (Skip || Cursor.FTableManager == nullptr) return;
   try {

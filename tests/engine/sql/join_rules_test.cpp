@@ -243,6 +243,52 @@ TEST_F(JoinRulesTest, SetOperationAndSubQueryColumnsAreChecked) {
   for (const TCase& c : cases) EXPECT_EQ(PrepareError(c.Sql), c.Message) << c.Sql;
 }
 
+// A sub-query result of a few rows is read into memory, a larger one of a
+// whole-number column is counted by value, and any other is filtered for
+// each outer row; all must answer alike.  The large form of each sub-query
+// adds rows that match no outer value.
+TEST_F(JoinRulesTest, SmallAndLargeSubQueryResultsAnswerAlike) {
+  std::string script =
+      "CREATE TABLE t (k INTEGER, s VARCHAR(5), v INTEGER, f FLOAT, PRIMARY KEY (k));"
+      "INSERT INTO t VALUES (1, 'p', 1, 1.0);"
+      "INSERT INTO t VALUES (2, 'Q', 3, 2.5);"
+      "INSERT INTO t VALUES (3, 'q', NULL, 3.0);"
+      "INSERT INTO t VALUES (4, NULL, 2, NULL);";
+  for (int32_t k = 101; k <= 180; ++k) script += "INSERT INTO t VALUES (" + std::to_string(k) + ", 'zz', 0, 0.5);";
+  RunScript(script);
+  struct TCase {
+    const char* Outer;
+    const char* Column;
+    std::vector<std::string> In;
+  };
+  const TCase cases[] = {
+      {"y", "s", {"1", "2"}},                // case-sensitive: "Q" is not "q"
+      {"x", "v", {"1", "2", "3", "4"}},      // a NULL outer value is IN a result holding NULL
+      {"x", "f", {"1", "3", "4"}},           // integers against floats
+      {"y", "LOWER(s)", {"1", "2"}},         // a computed column
+      {"y", "DISTINCT s", {"1", "2"}},       // a result with its Distinct index
+      {"x * 1.5", "v", {}},                  // floats folded into whole numbers
+      {"x", "k", {"1", "2", "3"}},           // the key: a live result
+  };
+  for (const TCase& c : cases) {
+    for (const char* in : {" IN ", " NOT IN "}) {
+      const std::string head = std::string("SELECT k FROM a WHERE ") + c.Outer + in + "(SELECT " + c.Column + " FROM t ";
+      const std::vector<std::string> small = Sorted(head + "WHERE k < 100)");
+      EXPECT_EQ(small, Sorted(head + "WHERE k < 100 OR k > 100)")) << head;
+      if (std::string(in) == " IN " && !c.In.empty()) {
+        EXPECT_EQ(small, c.In) << head;
+      }
+    }
+  }
+  // A prepared statement reads its sub-query's rows anew at each execution.
+  TKSDBStatementManager& s = Prepare("SELECT k FROM a WHERE y IN (SELECT s FROM t WHERE k < 100)");
+  EXPECT_EQ(Execute(s), (std::vector<std::string>{"1", "2"}));
+  Append("t", {{{"k", 5}, {"s", std::string("r")}}});
+  std::vector<std::string> again = Execute(s);
+  std::sort(again.begin(), again.end());
+  EXPECT_EQ(again, (std::vector<std::string>{"1", "2", "3"}));
+}
+
 TEST_F(JoinRulesTest, UnionAllCopiesBlobsAndAFailedMergeLeavesItsTableEmpty) {
   const std::string long_text(5000, 'z');
   AppendMemo("n1", 1, "short memo");

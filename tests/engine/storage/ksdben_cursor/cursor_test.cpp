@@ -346,6 +346,87 @@ TEST_F(CursorTest, AnEditLockLeavesNoTableLockBehind) {
   EXPECT_FALSE(cursor->RecordIsLocked());
 }
 
+// A read operation keeps the table read lock from its start to its end:
+// the reads, refreshes and nested read operations in between neither give
+// it back nor take it again.  Another session's change before it started
+// is seen.
+TEST_F(CursorTest, AReadOperationHoldsTheReadLockToItsEnd) {
+  for (int32_t i = 1; i <= 3; ++i) Append({"N" + std::to_string(i), i, i});
+  TKSDBTableLockManager& locks = *cursor->TableManager()->TableLockManager();
+  std::vector<uint8_t> r(cursor->RecordSize());
+  for (const bool strict : {false, true}) {
+    session->Session().SetStrictChangeDetection(strict);
+    {
+      TSession other(dir.path());
+      TKSDBCursor* o = other.Open("Club");
+      std::vector<uint8_t> added = ClubRecord(*o, {"M" + std::to_string(strict), 10 + strict, 1});
+      o->AppendRecord(added.data());
+      o->Destroy();
+    }
+    cursor->BeginReadOperation();
+    EXPECT_TRUE(locks.Has(lsReadLocked)) << strict;
+    EXPECT_EQ(cursor->RecordCount(), strict ? 5 : 4) << strict;
+    cursor->BeginReadOperation();
+    int32_t rows = 0;
+    cursor->SetToBegin();
+    while (cursor->GetNextRecord(r.data()) == 0) ++rows;
+    EXPECT_EQ(rows, strict ? 5 : 4) << strict;
+    cursor->Refresh();
+    cursor->EndReadOperation();
+    EXPECT_TRUE(locks.Has(lsReadLocked)) << strict;
+    cursor->EndReadOperation();
+    EXPECT_EQ(locks.LockStates(), 0) << strict;
+    cursor->EndReadOperation();  // one too many does nothing
+    EXPECT_EQ(locks.LockStates(), 0) << strict;
+  }
+}
+
+// The change check that starts a read operation may move the cursor off a
+// record another session deleted: a read that goes on from there steps as
+// it would without the read operation (under strict change detection, where
+// each read checks), and a walk from the start returns each record once.
+TEST_F(CursorTest, AReadOperationAfterAnotherSessionsDeleteReadsEachRecordOnce) {
+  for (int32_t i = 1; i <= 8; ++i) Append({"N" + std::to_string(i), i, i});
+  cursor->SetIndexName("ByCode");
+  std::vector<uint8_t> r(cursor->RecordSize());
+  auto code = [&] { return ReadClubber(*cursor, r.data()).Code; };
+  auto deleteElsewhere = [&](int32_t Code) {
+    TSession other(dir.path());
+    TKSDBCursor* o = other.Open("Club");
+    o->SetIndexName("ByCode");
+    std::vector<uint8_t> key = ClubRecord(*o, {"", Code, 0}), found(o->RecordSize());
+    ASSERT_TRUE(o->Find(false, key.data(), 1, false, 0, found.data()));
+    o->DeleteRecord(found.data());
+    o->Destroy();
+  };
+  auto standOn = [&](int32_t Code) {
+    cursor->SetToBegin();
+    while (cursor->GetNextRecord(r.data()) == 0 && code() != Code) {
+    }
+    ASSERT_EQ(code(), Code);
+  };
+  session->Session().SetStrictChangeDetection(true);
+  standOn(2);
+  deleteElsewhere(2);
+  ASSERT_EQ(cursor->GetNextRecord(r.data()), 0);
+  const int32_t without = code();
+  standOn(4);
+  deleteElsewhere(4);
+  cursor->BeginReadOperation();
+  ASSERT_EQ(cursor->GetNextRecord(r.data()), 0);
+  EXPECT_EQ(code() - 4, without - 2);
+  cursor->EndReadOperation();
+  for (const bool strict : {true, false}) {
+    session->Session().SetStrictChangeDetection(strict);
+    standOn(strict ? 6 : 7);
+    deleteElsewhere(strict ? 6 : 7);
+    cursor->BeginReadOperation();
+    const std::vector<int32_t> codes = Forward();
+    cursor->EndReadOperation();
+    EXPECT_EQ(codes, strict ? (std::vector<int32_t>{1, 3, 5, 7, 8}) : (std::vector<int32_t>{1, 3, 5, 8})) << strict;
+  }
+}
+
 TEST_F(CursorTest, ModifyWithoutACurrentRecordWritesNothing) {
   std::vector<uint8_t> r = ClubRecord(*cursor, {"A", 1, 1});
   EXPECT_EQ(EngineErrorOf([&] { cursor->ModifyRecord(r.data()); }), KSDB_NOCURRREC);
