@@ -289,7 +289,9 @@ TEST(CutShortCommit, AnotherProcessGoesOnFromWhatEveryCutLeft) {
       ASSERT_EQ(code, 0);
       for (int32_t wanted = 1; wanted <= 10; ++wanted) {
         std::vector<uint8_t> r;
-        if (FindCode(*sc, wanted, r)) EXPECT_EQ(ReadClubber(*sc, r.data()).Code, wanted);
+        if (FindCode(*sc, wanted, r)) {
+          EXPECT_EQ(ReadClubber(*sc, r.data()).Code, wanted);
+        }
       }
       std::map<int32_t, int> walked;
       ForEachRecord(*sc, "ByCode", [&](uint8_t* r) { ++walked[ReadClubber(*sc, r).Code]; });
