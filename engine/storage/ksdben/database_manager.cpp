@@ -104,8 +104,6 @@ std::string TKSDBDatabaseManager::ProperDatabaseName() const {
 
 bool TKSDBDatabaseManager::IsRemote() const { return SessionManager()->IsRemote(); }
 
-bool TKSDBDatabaseManager::GetFlushTableList() const { return SessionManager()->ForceBufferFlush(); }
-
 bool TKSDBDatabaseManager::InMemory() const { return KSDBCompareText(FName, "Memory") == 0; }
 
 uint16_t TKSDBDatabaseManager::ProgressPercent() const { return SessionManager()->GetProgressPercent(); }

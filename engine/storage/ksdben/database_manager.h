@@ -186,7 +186,6 @@ class TKSDBDatabaseManager : public TKSDBSessionDatabase, public TKSDBLockFileOw
   std::string GetProperDatabaseName() const override { return ProperDatabaseName(); }
   std::string GetLockDirectory() const override { return Directory(); }
   bool GetInMemory() const override { return InMemory(); }
-  bool GetFlushTableList() const override;
 
   // The bare table name of a name with folder and extension, cut to 60.
   static std::string BareTableName(const std::string& Value, const std::string& Extension);

@@ -398,7 +398,7 @@ void TKSDBDatabaseLockManager::WriteTableList() {
   int32_t at = 8;
   for (const auto& entry : FTableLockManagers) at += entry->Write(FLockFileBuffer.data() + at);
   FLockFile->WriteAt(0, FLockFileBuffer.data(), size + 4);
-  if (FOwner->GetFlushTableList()) FLockFile->Flush();
+  FLockFile->Flush();
   FUpdateCount = next;
 }
 

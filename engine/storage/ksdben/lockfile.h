@@ -55,12 +55,6 @@ class TKSDBLockFileOwner {
   virtual bool GetInMemory() const = 0;
   // The tables of the folder, in listing order (bare names).
   virtual void ListTableNames(std::vector<std::string>& TableNameList) = 0;
-  // Whether a change of the table list is flushed to disk as well as
-  // written.  The list only matters while processes hold the folder open,
-  // and they all see a write at once; after a power cut a damaged list is
-  // rebuilt and a stale one grows again as tables are opened.  So it is
-  // flushed when the tables' own changes are (ForceBufferFlush).
-  virtual bool GetFlushTableList() const { return true; }
 };
 
 // The locks one table entry holds in this process, one bit each.

@@ -1,11 +1,9 @@
 // The lock file's table list, and the table and database locks in it, within
 // one process and between two.
-#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
 
-#include "engine/storage/ksdblb/os.h"
 #include "gtest/gtest.h"
 #include "tests/engine/storage/ksdben_locks/locks_fixture.h"
 #include "tests/support/child_process.h"
@@ -78,29 +76,6 @@ TEST(LockFileTest, ListsTheFolderOnCreationAndAppendsOnFirstSharedOpen) {
   EXPECT_EQ(clubber->TableLockManager()->TableID(), 2) << "names match without regard to case";
   db.Close(clubber);
   db.Close(leader);
-}
-
-// A new entry is written at once either way (other processes read it
-// under the lock-file lock); it reaches the disk with a flush only when the
-// session flushes the tables' own changes.
-TEST(LockFileTest, ANewEntryIsFlushedOnlyWhenTheSessionForcesFlushes) {
-  kstest::TempDir dir;
-  TSessionDb db(dir.path());
-  kstest::CreateTable(db.Db(), "Clubber");
-  kstest::CreateTable(db.Db(), "Award");
-  for (const bool force : {false, true}) {
-    SCOPED_TRACE(force ? "ForceBufferFlush" : "no ForceBufferFlush");
-    db.Session().SetForceBufferFlush(force);
-    const std::string table = force ? "Award" : "Clubber";
-    KSDBDisarmFileFaults();
-    TKSDBTableManager* manager = db.Open(table);
-    const int64_t flushes = KSDBFileFaultCalls(fkFlush);
-    ASSERT_NE(manager->TableLockManager(), nullptr);
-    EXPECT_EQ(flushes, force ? 1 : 0);
-    const std::vector<std::string> listed = Entries(ReadFileBytes(dir.File("ksdb.lck")));
-    EXPECT_NE(std::find(listed.begin(), listed.end(), table), listed.end());
-    db.Close(manager);
-  }
 }
 
 TEST(LockFileTest, UpdateCountWrapsToOneAndTheListStopsAt4096) {
@@ -263,10 +238,10 @@ TEST(LockFileTest, DamagedLockFileIsRebuiltOrRefusedWhileInUse) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   };
   const std::vector<std::vector<uint8_t>> damages = {
-      {},                                                      // empty
-      {2, 0},                                                  // cut inside the count
-      {1, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f},                    // a size no list has
-      {1, 0, 0, 0, 40, 0, 0, 0, 3, 'C', 'l'},                  // cut inside the entries
+      {},                                        // empty
+      {2, 0},                                    // cut inside the count
+      {1, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f},      // a size no list has
+      {1, 0, 0, 0, 40, 0, 0, 0, 3, 'C', 'l'},    // cut inside the entries
       {1, 0, 0, 0, 9, 0, 0, 0, 200, 'x', 'y', 'z', 'w', 'v'},  // an entry longer than the list
   };
   for (size_t i = 0; i < damages.size(); ++i) {
