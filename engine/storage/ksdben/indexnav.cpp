@@ -192,9 +192,10 @@ bool TKSDBIndexNavigator::RecordHasFoundKey(const uint8_t* Record, int32_t Searc
   const int32_t size = KeyProperties().FKeySize;
   int32_t fields = SearchFieldCount;
   const int32_t length = PrefixSearch(fields, PartialLength) ? keys.CompareLength(fields, PartialLength) : size;
-  std::vector<uint8_t> key(static_cast<size_t>(size), 0);
-  keys.GetKeyValues(Record, key.data());
-  return keys.CompareKeyBuffers(key.data(), FKey.data(), length > 0 ? length : size) == 0;
+  // FOldKey is scratch between calls (the unique-key check's old keys).
+  uint8_t* key = ClearedKey(FOldKey, size);
+  keys.GetKeyValues(Record, key);
+  return keys.CompareKeyBuffers(key, FKey.data(), length > 0 ? length : size) == 0;
 }
 
 bool TKSDBIndexNavigator::ExactFind(const uint8_t* Buffer) {

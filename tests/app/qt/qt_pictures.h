@@ -14,6 +14,7 @@
 #include "app/foundation/session_state.h"
 #include "platform/qt/qtapp.h"
 #include "tests/app/foundation/foundation_fixture.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/temp_dir.h"
 
 namespace kstest::qtpictures {
@@ -31,11 +32,7 @@ inline void StartQt() {
   (void)host;
 }
 
-// Where pictures for people go: $KS_SCREENSHOTS when set, else `Fallback`.
-inline std::string ScreenshotPath(const std::string& Fallback, const std::string& Name) {
-  const char* dir = std::getenv("KS_SCREENSHOTS");
-  return std::string(dir != nullptr && *dir != 0 ? dir : Fallback.c_str()) + "/" + Name;
-}
+using kstest::ScreenshotPath;
 
 // A program window under Qt over a copy of the starting folder: both data
 // modules open, the administrator (account 100) the current user.

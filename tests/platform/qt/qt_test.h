@@ -19,6 +19,7 @@
 #include "platform/qt/qtconvert.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/ui/ui_test.h"
+#include "tests/support/screenshots.h"
 
 namespace kstest {
 
@@ -44,12 +45,6 @@ inline std::string CommandOutput(const std::string& command) {
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
   pclose(pipe);
   return out;
-}
-
-// Where pictures for people go: $KS_SCREENSHOTS when set, else `fallback`.
-inline std::string ScreenshotPath(const std::string& fallbackDir, const std::string& name) {
-  const char* dir = std::getenv("KS_SCREENSHOTS");
-  return std::string(dir != nullptr && *dir != 0 ? dir : fallbackDir.c_str()) + "/" + name;
 }
 
 // An application over the Qt backend; an exception in a handler fails the
