@@ -152,6 +152,7 @@ class KsdbSide {
   void Reopen() {
     CloseCursor();
     FCursor = FSession->Open("Member");
+    FRecord.assign(FCursor->RecordSize(), 0);
   }
 
   void CloseCursor() {
