@@ -271,13 +271,20 @@ void TKSDBCursor::SynchLastUpdateStamps() {
 void TKSDBCursor::RefreshAfterChange() {
   SynchLastUpdateStamps();
   RefreshRangeAndFilters();
-  const bool onRecord = !IsBOF() && !IsEOF() && ActiveTree() != nullptr;
+  const bool onRecord = !IsBOF() && !IsEOF();
+  const bool physical = ActiveTree() == nullptr;
   const int32_t id = GetRecordID(FCurrentRecord.data());
+  const int32_t number = FCurRecordNumber;
   RepositionCurrentRecord();
   // Another process changed the key of the record the cursor stood on, or
-  // took it away: the cursor now stands on the record after that key, which
-  // the next forward read must return rather than step over.
-  FRepositionedAhead = onRecord && !IsBOF() && !IsEOF() && GetRecordID(FCurrentRecord.data()) != id;
+  // took it away: the cursor now stands on the record after it, which the
+  // next forward read must return rather than step over.  In index order
+  // that is the record after its key; in physical order a record in a later
+  // slot, or another record given the same slot.  A physical cursor that
+  // found nothing after it and went back to an earlier record is not ahead.
+  const bool other = GetRecordID(FCurrentRecord.data()) != id;
+  const bool ahead = physical ? FCurRecordNumber > number || (FCurRecordNumber == number && other) : other;
+  FRepositionedAhead = onRecord && !IsBOF() && !IsEOF() && ahead;
 }
 
 void TKSDBCursor::ForceRefresh() {

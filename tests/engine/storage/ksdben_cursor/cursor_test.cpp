@@ -427,6 +427,72 @@ TEST_F(CursorTest, AReadOperationAfterAnotherSessionsDeleteReadsEachRecordOnce) 
   }
 }
 
+// Another session takes away the record a scan stands on (and, in physical
+// order, may give its slot to a new record): the next read goes on with the
+// record after it, forward and backward, in physical and in index order.
+// Strict change detection finds the change at the next read; the default
+// finds it at a cache miss, which the same repositioning then follows.
+TEST_F(CursorTest, AScanGoesOnAfterAnotherSessionTookItsCurrentRecord) {
+  for (int32_t i = 1; i <= 40; ++i) Append({"N" + std::to_string(i), i, i});
+  session->Session().SetStrictChangeDetection(true);
+  std::vector<uint8_t> r(cursor->RecordSize());
+  auto code = [&] { return ReadClubber(*cursor, r.data()).Code; };
+  auto useOrder = [&](TKSDBCursor& C, bool Physical) {
+    if (Physical) C.SetIndexPos(KSDB_PHYSICAL_ORDER);
+    else C.SetIndexName("ByCode");
+  };
+  auto standOn = [&](int32_t Code) {
+    cursor->SetToBegin();
+    while (cursor->GetNextRecord(r.data()) == 0 && code() != Code) {
+    }
+    ASSERT_EQ(code(), Code);
+  };
+  struct TCase {
+    bool Physical, Forward, Reuse;
+  };
+  const TCase cases[] = {{true, true, false}, {true, false, false}, {true, true, true},
+                         {true, false, true}, {false, true, false}, {false, false, false}};
+  int32_t victim = 0;
+  for (const TCase& k : cases) {
+    victim += 3;
+    SCOPED_TRACE(testing::Message() << "physical " << k.Physical << " forward " << k.Forward << " reuse " << k.Reuse);
+    useOrder(*cursor, k.Physical);
+    const std::vector<int32_t> before = Forward();
+    const auto place = std::find(before.begin(), before.end(), victim) - before.begin();
+    standOn(victim);
+    std::vector<int32_t> now;  // the order after the other session's change
+    {
+      TSession other(dir.path());
+      TKSDBCursor* o = other.Open("Club");
+      o->SetIndexName("ByCode");
+      std::vector<uint8_t> key = ClubRecord(*o, {"", victim, 0}), x(o->RecordSize());
+      ASSERT_TRUE(o->Find(false, key.data(), 1, false, 0, x.data()));
+      o->DeleteRecord(x.data());
+      if (k.Reuse) {
+        std::vector<uint8_t> added = ClubRecord(*o, {"New", 1000 + victim, 0});
+        o->AppendRecord(added.data());
+      }
+      useOrder(*o, k.Physical);
+      o->SetToBegin();
+      while (o->GetNextRecord(x.data()) == 0) now.push_back(ReadClubber(*o, x.data()).Code);
+      o->Destroy();
+    }
+    // The scan meets what lies after the victim's place in the table as it
+    // is now: in physical order a record given its slot comes first.
+    std::vector<int32_t> expected;
+    if (k.Forward) {
+      expected.assign(now.begin() + place, now.end());
+    } else {
+      expected.assign(now.begin(), now.begin() + place);
+      std::reverse(expected.begin(), expected.end());
+    }
+    if (k.Reuse && k.Forward) ASSERT_EQ(expected.front(), 1000 + victim);
+    std::vector<int32_t> met;
+    while ((k.Forward ? cursor->GetNextRecord(r.data()) : cursor->GetPriorRecord(r.data())) == 0) met.push_back(code());
+    EXPECT_EQ(met, expected);
+  }
+}
+
 TEST_F(CursorTest, ModifyWithoutACurrentRecordWritesNothing) {
   std::vector<uint8_t> r = ClubRecord(*cursor, {"A", 1, 1});
   EXPECT_EQ(EngineErrorOf([&] { cursor->ModifyRecord(r.data()); }), KSDB_NOCURRREC);
