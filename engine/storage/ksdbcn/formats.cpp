@@ -261,6 +261,24 @@ void TKSDBIndexDefinition::Encode(uint8_t* b) const {
   b[517] = RemoveIndex ? 1 : 0;
 }
 
+void TKSDBIndexDefinition::Clear() {
+  IndexName.clear();
+  KeySize = 0;
+  KeyForeign = 0;
+  KeyForeignRule = 0;
+  KeyForeignTable.clear();
+  KeyDescending = false;
+  KeyCaseInsensitive = false;
+  KeyUnique = false;
+  KeyCompressionType = icNone;
+  KeyFieldCount = 0;
+  KeyDescendingFields.fill(false);
+  KeyFields.fill(0);
+  NoKeyStatistics = false;
+  IndexChanged = false;
+  RemoveIndex = false;
+}
+
 TKSDBIndexDefinition TKSDBIndexDefinition::AutoPrimary() {
   TKSDBIndexDefinition d;
   d.KeyUnique = true;

@@ -244,6 +244,8 @@ struct TKSDBIndexDefinition {
 
   void Decode(const uint8_t* bytes);  // KSDB_INDEX_DEFINITION_SIZE bytes
   void Encode(uint8_t* bytes) const;
+  // Back to an empty slot, as a new definition is.
+  void Clear();
 
   // The definition of the index a table without a defined primary key has
   // in slot 0: unique, one ascending key field, the record ID.

@@ -238,13 +238,32 @@ void TKSDBDataFile::OpenFile() {
   TKSDBBufferedFile::OpenFile();
   FHeader = TKSDBDataHeader{};
   ClearFieldDefinitions();
-  ReadHeader();
+  // The header and the definitions of a table of up to kFirstReadFields
+  // fields come in one read; a file too short for either fails as reading
+  // that part alone would.
+  constexpr int32_t kFirstReadFields = 10;
+  constexpr int32_t kFirstRead = KSDB_DATA_HEADER_SIZE + kFirstReadFields * KSDB_FIELD_DEFINITION_SIZE;
+  std::vector<uint8_t> bytes(kFirstRead);
+  int32_t held = 0;
+  {
+    TKSDBFileLockGuard guard(*this);
+    held = ReadAt(0, bytes.data(), kFirstRead, true);
+  }
+  if (held < KSDB_DATA_HEADER_SIZE) RaiseFileError(KSDB_READERR);
+  FHeader.Decode(bytes.data());
   CheckSignature();
   if (FHeader.FieldCount > KSDB_MAX_FIELDS) HeaderCorrupt();
   // Slots shorter than their own header cannot be read at all; every other
   // damage of the definitions is found, and mended, by the header checks.
   if (FHeader.RecordLength < KSDB_RECORD_HEADER_SIZE) HeaderCorrupt();
-  ReadFieldDefinitions();
+  const int32_t size = FHeader.FieldCount * KSDB_FIELD_DEFINITION_SIZE;
+  if (KSDB_DATA_HEADER_SIZE + size > held) {
+    if (held < kFirstRead) RaiseFileError(KSDB_READERR);
+    bytes.resize(static_cast<size_t>(KSDB_DATA_HEADER_SIZE + size));
+    TKSDBFileLockGuard guard(*this);
+    ReadAt(held, bytes.data() + held, KSDB_DATA_HEADER_SIZE + size - held, false);
+  }
+  DecodeFieldDefinitions(bytes.data() + KSDB_DATA_HEADER_SIZE);
   InitializeBuffers();
 }
 
@@ -302,11 +321,17 @@ void TKSDBDataFile::ReadFieldDefinitions() {
     TKSDBFileLockGuard guard(*this);
     ReadAt(KSDB_DATA_HEADER_SIZE, area.data(), size, false);
   }
-  DecryptBuffer(area.data(), size);
+  DecodeFieldDefinitions(area.data());
+}
+
+void TKSDBDataFile::DecodeFieldDefinitions(uint8_t* Area) {
+  const int32_t count = std::min<int32_t>(FHeader.FieldCount, KSDB_MAX_FIELDS);
+  DecryptBuffer(Area, count * KSDB_FIELD_DEFINITION_SIZE);
   ClearFieldDefinitions();
+  FFieldDefinitions.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     auto d = std::make_unique<TKSDBFieldDefinition>();
-    d->Decode(area.data() + static_cast<size_t>(i) * KSDB_FIELD_DEFINITION_SIZE);
+    d->Decode(Area + static_cast<size_t>(i) * KSDB_FIELD_DEFINITION_SIZE);
     FFieldDefinitions.push_back(std::move(d));
   }
   FFieldsAreDirty = false;

@@ -161,6 +161,8 @@ class TKSDBDataFile : public TKSDBBufferedFile {
 
  private:
   void ClearFieldDefinitions();
+  // Takes the definitions from the area as stored (deciphered in place).
+  void DecodeFieldDefinitions(uint8_t* Area);
   [[noreturn]] void HeaderCorrupt() const;
   void CheckSignature() const;
   // The size of the file on disk.

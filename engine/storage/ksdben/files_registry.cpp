@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <shared_mutex>
+#include <string_view>
 
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdben/engine_manager.h"
@@ -11,17 +12,40 @@
 #include "engine/storage/ksdben/files_internal.h"
 #include "engine/storage/ksdblb/os.h"
 #include "engine/storage/ksdblb/text.h"
+#include "platform/runtime/sysutils.h"
 
 namespace ksdb {
 
 namespace {
 
-std::string TrimBlanks(const std::string& S) {
+std::string_view TrimmedView(const std::string& S) {
   size_t first = 0;
   size_t last = S.size();
   while (first < last && static_cast<unsigned char>(S[first]) <= ' ') ++first;
   while (last > first && static_cast<unsigned char>(S[last - 1]) <= ' ') --last;
-  return S.substr(first, last - first);
+  return std::string_view(S).substr(first, last - first);
+}
+
+std::string TrimBlanks(const std::string& S) { return std::string(TrimmedView(S)); }
+
+// The order of KSDBCompareText, on views.
+int CompareWithoutCase(std::string_view A, std::string_view B) {
+  const size_t n = std::min(A.size(), B.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (A[i] == B[i]) continue;
+    const auto x = static_cast<unsigned char>(ks::UpCase(A[i]));
+    const auto y = static_cast<unsigned char>(ks::UpCase(B[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (A.size() == B.size()) return 0;
+  return A.size() < B.size() ? -1 : 1;
+}
+
+// Position of the last path delimiter of S, or npos.
+size_t LastDelimiter(std::string_view S) {
+  for (size_t i = S.size(); i-- > 0;)
+    if (S[i] == '/' || S[i] == '\\') return i;
+  return std::string_view::npos;
 }
 
 // Index just past the last path delimiter of Name (0 when it has none).
@@ -39,14 +63,15 @@ int KSDBCompareFileNames(const std::string& A, const std::string& B, bool IsMemo
   // letter case are two folders, and only the file's own name inside its
   // folder is matched without regard to case.  Memory files have no file
   // system behind them; their whole name is matched without case.
-  const std::string a = TrimBlanks(A), b = TrimBlanks(B);
-  if (IsMemory) return KSDBCompareText(a, b);
-  const size_t cutA = a.find_last_of("/\\"), cutB = b.find_last_of("/\\");
-  const std::string folderA = cutA == std::string::npos ? std::string() : a.substr(0, cutA);
-  const std::string folderB = cutB == std::string::npos ? std::string() : b.substr(0, cutB);
+  // Every open and close of a file looks its name up: no copies.
+  const std::string_view a = TrimmedView(A), b = TrimmedView(B);
+  if (IsMemory) return CompareWithoutCase(a, b);
+  const size_t cutA = LastDelimiter(a), cutB = LastDelimiter(b);
+  const std::string_view folderA = cutA == std::string_view::npos ? std::string_view() : a.substr(0, cutA);
+  const std::string_view folderB = cutB == std::string_view::npos ? std::string_view() : b.substr(0, cutB);
   if (const int folders = folderA.compare(folderB); folders != 0) return folders < 0 ? -1 : 1;
-  return KSDBCompareText(cutA == std::string::npos ? a : a.substr(cutA + 1),
-                         cutB == std::string::npos ? b : b.substr(cutB + 1));
+  return CompareWithoutCase(cutA == std::string_view::npos ? a : a.substr(cutA + 1),
+                            cutB == std::string_view::npos ? b : b.substr(cutB + 1));
 }
 
 TKSDBFileRegistry::TKSDBFileRegistry(TKSDBEngineManager* Owner) : FEngineManager(Owner) {}

@@ -162,7 +162,17 @@ void TKSDBIndexFile::OpenFile() {
   TKSDBBufferedFile::OpenFile();
   FHeader = TKSDBIndexHeader{};
   ClearIndexDefinitions();
-  ReadHeader();
+  // The header and the definition block come in one read; a file too short
+  // for either fails as reading that part alone would.
+  std::unique_ptr<uint8_t[]> bytes(new uint8_t[KSDB_INDEX_FILE_HEADER_SIZE]);
+  int32_t held = 0;
+  {
+    TKSDBFileLockGuard guard(*this);
+    held = ReadAt(0, bytes.get(), KSDB_INDEX_FILE_HEADER_SIZE, true);
+  }
+  if (held < KSDB_INDEX_HEADER_SIZE) RaiseFileError(KSDB_READERR);
+  DecryptBuffer(bytes.get(), KSDB_INDEX_HEADER_SIZE);
+  FHeader.Decode(bytes.get());
   KSDBCheckTableVersion(FHeader.VersionNum, FHeader.FileSignature, ProperDatabaseName(), TableName());
   if (FHeader.IndexCount > KSDB_MAX_SECONDARY_INDEXES) HeaderCorrupt();
   // The page size comes from the data header; one the engine never creates
@@ -171,7 +181,8 @@ void TKSDBIndexFile::OpenFile() {
   if (pageSize < KSDB_MIN_INDEX_PAGE_SIZE || pageSize > KSDB_MAX_INDEX_PAGE_SIZE || pageSize % 8 != 0) {
     HeaderCorrupt();
   }
-  ReadIndexDefinitions();
+  if (held < KSDB_INDEX_FILE_HEADER_SIZE) RaiseFileError(KSDB_READERR);
+  DecodeIndexDefinitions(bytes.get() + KSDB_INDEX_HEADER_SIZE);
   InitializeBuffers();
 }
 
@@ -361,16 +372,20 @@ bool TKSDBIndexFile::IndexExists(const std::string& newName) const {
 
 void TKSDBIndexFile::ReadIndexDefinitions() {
   if (IsRemote()) RaiseRemoteNotAvailable();
-  std::vector<uint8_t> block(KSDB_INDEX_DEFINITIONS_SIZE);
+  std::unique_ptr<uint8_t[]> block(new uint8_t[KSDB_INDEX_DEFINITIONS_SIZE]);
   {
     TKSDBFileLockGuard guard(*this);
-    ReadAt(KSDB_INDEX_HEADER_SIZE, block.data(), KSDB_INDEX_DEFINITIONS_SIZE, false);
+    ReadAt(KSDB_INDEX_HEADER_SIZE, block.get(), KSDB_INDEX_DEFINITIONS_SIZE, false);
   }
-  DecryptBuffer(block.data(), KSDB_INDEX_DEFINITIONS_SIZE);
+  DecodeIndexDefinitions(block.get());
+}
+
+void TKSDBIndexFile::DecodeIndexDefinitions(uint8_t* Block) {
+  DecryptBuffer(Block, KSDB_INDEX_DEFINITIONS_SIZE);
   ClearIndexDefinitions();
   const int last = std::min<int>(FHeader.IndexCount, KSDB_MAX_SECONDARY_INDEXES);
-  for (int i = 0; i <= last; ++i) FIndexDefinitions[i].Decode(block.data() + i * KSDB_INDEX_DEFINITION_SIZE);
-  FIndexDefinitions[KSDB_TEXT_INDEX_POS].Decode(block.data() + KSDB_TEXT_INDEX_POS * KSDB_INDEX_DEFINITION_SIZE);
+  for (int i = 0; i <= last; ++i) FIndexDefinitions[i].Decode(Block + i * KSDB_INDEX_DEFINITION_SIZE);
+  FIndexDefinitions[KSDB_TEXT_INDEX_POS].Decode(Block + KSDB_TEXT_INDEX_POS * KSDB_INDEX_DEFINITION_SIZE);
   FIndexesAreDirty = false;
 }
 
@@ -393,7 +408,7 @@ bool TKSDBIndexFile::WriteIndexDefinitions(bool force) {
 }
 
 void TKSDBIndexFile::ClearIndexDefinitions() {
-  for (auto& d : FIndexDefinitions) d = TKSDBIndexDefinition{};
+  for (auto& d : FIndexDefinitions) d.Clear();
 }
 
 void TKSDBIndexFile::UnpackStaticTableInfo() { RaiseRemoteNotAvailable(); }

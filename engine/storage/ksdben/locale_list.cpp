@@ -1,5 +1,7 @@
 // The engine manager's locale list and its process-wide format settings.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "engine/storage/ksdbcn/locale_ids.h"
 #include "engine/storage/ksdben/engine_manager.h"
@@ -18,22 +20,39 @@ TKSDBLocaleSettings& ProcessSettings() {
 
 bool SameName(const std::string& a, const std::string& b) { return KSDBCompareText(a, b) == 0; }
 
+struct TLocaleEntry {
+  int32_t ID;
+  std::string Name;
+  std::string ShortName;
+};
+
+// The locales the process can serve, by name: what ICU offers does not
+// change while the process runs, so an engine started again takes the
+// list found the first time instead of asking ICU for every locale anew.
+const std::vector<TLocaleEntry>& AvailableLocales() {
+  static const std::vector<TLocaleEntry>* const entries = [] {
+    auto* found = new std::vector<TLocaleEntry>();
+    for (const TKSDBLocaleIdentifier& id : KSDBLocaleIdentifiers()) {
+      if (!KSDBLocaleAvailable(id.ID)) continue;
+      std::string name = KSDBLocaleDisplayName(id.ID);
+      if (name.empty() || id.ShortName[0] == '\0') continue;
+      found->push_back({id.ID, std::move(name), id.ShortName});
+    }
+    std::stable_sort(found->begin(), found->end(), [](const TLocaleEntry& a, const TLocaleEntry& b) {
+      return KSDBLocaleCollate(KSDB_LOCALE_ENGLISH_US, a.Name, b.Name, false) < 0;
+    });
+    return found;
+  }();
+  return *entries;
+}
+
 }  // namespace
 
 void TKSDBEngineManager::PopulateLocales() {
   FLocaleList.clear();
-  std::vector<std::unique_ptr<TKSDBLocale>> found;
-  for (const TKSDBLocaleIdentifier& id : KSDBLocaleIdentifiers()) {
-    if (!KSDBLocaleAvailable(id.ID)) continue;
-    std::string name = KSDBLocaleDisplayName(id.ID);
-    if (name.empty() || id.ShortName[0] == '\0') continue;
-    found.push_back(std::make_unique<TKSDBLocale>(this, id.ID, name, id.ShortName));
-  }
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    return KSDBLocaleCollate(KSDB_LOCALE_ENGLISH_US, a->Name(), b->Name(), false) < 0;
-  });
   FLocaleList.push_back(std::make_unique<TKSDBLocale>(this, 0, "ANSI Standard", "ANSI"));
-  for (auto& l : found) FLocaleList.push_back(std::move(l));
+  for (const TLocaleEntry& l : AvailableLocales())
+    FLocaleList.push_back(std::make_unique<TKSDBLocale>(this, l.ID, l.Name, l.ShortName));
 }
 
 bool TKSDBEngineManager::IsValidLocale(int32_t localeID) const { return KSDBLocaleAvailable(localeID); }

@@ -403,6 +403,9 @@ void TKSDBDatabaseLockManager::WriteTableList() {
 }
 
 TKSDBTableLockManager* TKSDBDatabaseLockManager::AddTable(const std::string& TableName) {
+  // An entry, once in the file, keeps its place for good: one this list
+  // already holds is the answer without looking at the file again.
+  if (const int32_t known = FindTable(TableName); known >= 0) return FTableLockManagers[known].get();
   LockFileWriteLock();
   try {
     ReadTableList();

@@ -124,6 +124,7 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
   FIsOpen = true;
   try {
     AssignTableParams(true, false);
+    TakeOpenLock();
     FDataFile->OpenFile();
     if (FDataFile->Encrypted()) EnsurePassword();
     try {
@@ -145,9 +146,13 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     if (FMarkedReadOnly) FReadOnly = true;
     FTableManagerLocks = nullptr;
     if (!FExclusive && !FMarkedReadOnly) FTableManagerLocks = FDatabaseManager->LockManager()->AddTable(FTableName);
-    const bool locked = FTableManagerLocks != nullptr && FTableManagerLocks->ReadLock();
+    // Only a table that takes its locks keeps the lock it was read under.
+    if (FOpenLock != nullptr && FOpenLock != FTableManagerLocks) ReleaseOpenLock();
+    const bool readLocked = FOpenLock != nullptr;
+    FOpenLock = nullptr;
+    const bool locked = readLocked || (FTableManagerLocks != nullptr && FTableManagerLocks->ReadLock());
     try {
-      ReadHeaders();
+      if (!readLocked) ReadHeaders();
       if (DoHeaderChecks) CheckHeaders();
     } catch (...) {
       if (locked) FTableManagerLocks->ReadUnlock();
@@ -155,6 +160,10 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     }
     if (locked) FTableManagerLocks->ReadUnlock();
   } catch (...) {
+    try {
+      ReleaseOpenLock();
+    } catch (const std::exception&) {
+    }
     try {
       CloseTable(true, SystemOpen);
     } catch (const std::exception&) {
@@ -164,6 +173,26 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     CloseFiles();
     throw;
   }
+}
+
+void TKSDBTableManager::TakeOpenLock() {
+  // A table whose entry the lock list already holds takes its read lock
+  // before it reads a byte: its headers and definitions then come from one
+  // state of the table and need no second reading under the lock.  A new
+  // entry waits until the files show whether the table takes locks at all.
+  FOpenLock = nullptr;
+  if (FExclusive) return;
+  TKSDBDatabaseLockManager* locks = FDatabaseManager->LockManager();
+  const int32_t known = locks->FindTable(FTableName);
+  if (known < 0) return;
+  TKSDBTableLockManager* entry = locks->Table(known);
+  if (entry->ReadLock()) FOpenLock = entry;
+}
+
+void TKSDBTableManager::ReleaseOpenLock() {
+  TKSDBTableLockManager* lock = FOpenLock;
+  FOpenLock = nullptr;
+  if (lock != nullptr) lock->ReadUnlock();
 }
 
 void TKSDBTableManager::RebuildIndexFile() {
@@ -737,6 +766,8 @@ void TKSDBTableManager::VerifyDigest(const TKSDBDigestBytes& Value) {
       FDataPassword = password;
       return;
     }
+    // Nobody else may wait on this table while the user is asked.
+    ReleaseOpenLock();
     if (!AskForPassword()) RaiseTableError(KSDB_NOTSUFFTABLERIGHTS);
   }
 }

@@ -325,6 +325,10 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   void EnsurePassword();
   bool InRestrictedTransaction() const;
   void CloseFiles();
+  // The read lock of a table whose lock entry is known, taken before an
+  // open reads the files (FOpenLock), and its release.
+  void TakeOpenLock();
+  void ReleaseOpenLock();
   void RebuildIndexFile();
   // After the index file failed to read at open: false when it is not cut
   // short (the failure is the disk's); else raises 8965 when Refuse, or
@@ -349,6 +353,8 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   bool FTemporary = false;
   bool FUseTemporaryFlag = true;
   TKSDBTableLockManager* FTableManagerLocks = nullptr;
+  // The read lock an open holds while it reads the files; none otherwise.
+  TKSDBTableLockManager* FOpenLock = nullptr;
   std::unique_ptr<TKSDBSparseBitmap> FRecordLocks;
   std::unique_ptr<TKSDBSparseBitmap> FTransactionRecordLocks;
   bool FTableLock = false;

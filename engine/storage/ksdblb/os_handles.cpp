@@ -99,7 +99,8 @@ bool HoldSharing(int Fd, bool Exclusive, bool ReadOnlyFd) {
 }
 
 bool ModeForbidsWrite(const struct stat& St) {
-  return ::geteuid() == 0 && (St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  // The mode first: it spares the system call for nearly every file.
+  return (St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 && ::geteuid() == 0;
 }
 
 bool UserMayWrite(const std::string& Native, const struct stat& St) {

@@ -113,6 +113,32 @@ TEST(DataFileTest, OpenRefusesForeignAndDamagedHeaders) {
   }
 }
 
+// The header and the definitions are read together as far as a first read
+// reaches; a table with more fields reads the rest, and a file that ends
+// before its definitions do is refused however far it reaches.
+TEST(DataFileTest, OpenReadsEveryDefinitionAndRefusesAFileCutInThem) {
+  for (int count : {3, 10, 11, 24}) {
+    SCOPED_TRACE(count);
+    std::vector<TKSDBFieldDefinition> fields;
+    for (int i = 1; i <= count; ++i)
+      fields.push_back(MakeField(static_cast<uint16_t>(i), "Field" + std::to_string(i), KSDB_TYPE_INTEGER));
+    LayOut(fields);
+    const int64_t definitionsEnd = 512 + 768 * static_cast<int64_t>(count);
+    for (int64_t cut : {int64_t{0}, int64_t{300}, definitionsEnd - 1}) {
+      TSmallTable t("Wide");
+      t.Create(fields);
+      if (cut == 0) {
+        t.Data->OpenFile();
+        ASSERT_EQ(t.Data->FieldCount(), count);
+        EXPECT_EQ(t.Data->GetFieldDefinitionByPos(count)->FieldName, "Field" + std::to_string(count));
+        continue;
+      }
+      TruncateFile(t.DataName(), cut);
+      EXPECT_EQ(EngineErrorOf([&] { t.Data->OpenFile(); }), KSDB_READERR) << "cut at " << cut;
+    }
+  }
+}
+
 TEST(DataFileTest, CheckAndRepairAPartialSlot) {
   TSmallTable t("Partial");
   t.Create(ClubberFields());

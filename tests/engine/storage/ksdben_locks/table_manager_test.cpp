@@ -34,10 +34,15 @@ TEST(TableManagerTest, EncryptedTableOpensWithTheRightPasswordOnly) {
     db.Close(table);
   }
   {
-    // The hook gives a wrong password first, then the right one.
+    // The hook gives a wrong password first, then the right one; while the
+    // user is asked, the open holds no lock of the table.
     TSessionDb db(dir.path());
     int asked = 0;
+    TKSDBDatabaseLockManager& locks = *db.Db().LockManager();
+    ASSERT_GE(locks.FindTable("Secret"), 0);
+    const TKSDBTableLockManager& entry = *locks.Table(locks.FindTable("Secret"));
     db.Session().SetOnPassword([&](TKSDBSessionManager& session) {
+      EXPECT_EQ(entry.LockStates(), 0) << "question " << asked + 1;
       session.AddPassword(++asked == 1 ? "Sparks" : "Puggles!");
       return true;
     });
@@ -77,6 +82,28 @@ TEST(TableManagerTest, MissingIndexFileIsRecreatedWithThePrimaryIndexOnly) {
   table = db.Open("Clubber");
   EXPECT_FALSE(table->MissingIndex());
   db.Close(table);
+}
+
+// A table whose lock entry is known is read under its read lock from the
+// start; an open that fails on what it reads gives that lock back.
+TEST(TableManagerTest, AFailedOpenHoldsNoLockOfTheTable) {
+  kstest::TempDir dir;
+  {
+    TSessionDb maker(dir.path());
+    kstest::CreateTable(maker.Db(), "Clubber");
+    maker.Close(maker.Open("Clubber"));  // enters it in the lock file
+  }
+  std::fstream data(dir.File("Clubber.dat"), std::ios::in | std::ios::out | std::ios::binary);
+  data.seekp(8);
+  data.put(static_cast<char>(5));  // a version this engine does not open
+  data.close();
+  dir.MarkDamaged("Clubber");
+  TSessionDb db(dir.path());
+  EXPECT_EQ(EngineErrorOf([&] { db.Open("Clubber"); }), KSDB_OLDVERSION);
+  TKSDBDatabaseLockManager& locks = *db.Db().LockManager();
+  ASSERT_GE(locks.FindTable("Clubber"), 0);
+  EXPECT_EQ(locks.Table(locks.FindTable("Clubber"))->LockStates(), 0);
+  EXPECT_FALSE(db.Db().HasOpenTables());
 }
 
 TEST(TableManagerTest, SharingRulesOfTheDatabase) {
