@@ -332,7 +332,7 @@ namespace {
 // comparison on an index that keeps case.
 const TKSDBExprToken* PrefixEquality(const TKSDBExprToken* Term, const TKSDBFieldDefinition& Field,
                                      bool IndexCaseInsensitive) {
-  if (Term->FTokenType != etBINARY || Term->FTokenOperator != eoEQ) return nullptr;
+  if (Term->FTokenType != etBINARY || Term->FTokenOperator != eoEQ || KSDBIsPseudoField(Field.FieldNum)) return nullptr;
   const TKSDBExprToken* left = Term->FLeftExpToken;
   const TKSDBExprToken* right = Term->FRightExpToken;
   if (left == nullptr || right == nullptr || left->FTokenType != etFIELD || left->FFieldNumber != Field.FieldNum ||
