@@ -405,6 +405,12 @@ class TKSDBSourceTable {
   // Every record up to FCandidateLast is a candidate, FCandidates unused.
   bool FEveryCandidate = false;
   int32_t FCandidateLast = 0;
+  // The candidates were listed straight from the index into FCandidateList
+  // (FCandidates unused).
+  bool FCandidatesListed = false;
+  // The record numbers of the candidates in order, taken once per execution;
+  // FCandidateNext is the position of the next one.
+  std::vector<int32_t> FCandidateList;
   // Gives back the table read lock the reading of candidates holds.
   void EndCandidateBatch();
   // The record number of the current record.
@@ -416,9 +422,6 @@ class TKSDBSourceTable {
   bool Skip(bool Forward);
   bool NextCandidate();
   int32_t FCandidateAt = 0, FCandidatesRead = 0, FCandidateBatch = 1;
-  // The record numbers of FCandidates in order, taken once per execution;
-  // FCandidateNext is the position of the next one.
-  std::vector<int32_t> FCandidateList;
   size_t FCandidateNext = 0;
   // The records of the last read of candidates, from FSpanFirst on, each
   // with whether it was a record (not a free slot, not gone).
@@ -820,6 +823,16 @@ class TKSDBQueryManager {
   bool ConditionTrue(TKSDBExprToken* Tree);
   // The node FillResultRecord reads source values into.
   std::unique_ptr<TKSDBExprToken> FSourceValue;
+  // Per result field, for one execution: the source and result column of a
+  // plain column copied as it is stored (both null when it is not one).
+  struct TPlainCopy {
+    const TKSDBFieldDefinition* Source = nullptr;
+    const TKSDBFieldDefinition* Target = nullptr;
+  };
+  std::vector<TPlainCopy> FPlainCopies;
+  bool FPlainCopiesSet = false;
+  void FindPlainCopies();
+  static bool CopyStoredValue(const TKSDBFieldDefinition& Target, uint8_t* Record, const uint8_t* Stored);
   // The HAVING condition's text as written, for the plan.
   std::string FHavingText;
   // A re-execution starts from an empty result table.

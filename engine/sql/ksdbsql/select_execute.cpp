@@ -114,6 +114,7 @@ void TKSDBQueryManager::PrepareSelect() {
 // Execution
 
 void TKSDBQueryManager::ResetExecution(bool KeepUnfiltered) {
+  FPlainCopiesSet = false;
   FWhereCostSet = false;
   FTotalWhereCost = 0;
   for (auto& table : FSourceTables) table->ResetJoinFilters();
@@ -469,9 +470,14 @@ void TKSDBQueryManager::FillResultRecord(uint8_t* Record) {
   // One node for every value of every row: its buffer is made once.
   if (!FSourceValue) FSourceValue = std::make_unique<TKSDBExprToken>();
   TKSDBExprToken& value = *FSourceValue;
-  for (const auto& item : FResultFields) {
-    const TKSDBResultField& f = *item;
+  if (!FPlainCopiesSet) FindPlainCopies();
+  for (size_t i = 0; i < FResultFields.size(); ++i) {
+    const TKSDBResultField& f = *FResultFields[i];
     if (f.FIsExpression || f.FIsAggregateExpression) continue;
+    if (const TPlainCopy& plain = FPlainCopies[i]; plain.Target != nullptr) {
+      auto* table = static_cast<TKSDBSourceTable*>(f.FSourceTable);
+      if (CopyStoredValue(*plain.Target, Record, table->FCurRecordBuffer.data() + plain.Source->Offset)) continue;
+    }
     auto* table = static_cast<TKSDBSourceTable*>(f.FSourceTable);
     if (table == nullptr) continue;
     if (f.FCountAll) {
@@ -507,6 +513,68 @@ void TKSDBQueryManager::FillResultRecord(uint8_t* Record) {
     value.FSubType = source.SubType;
     value.FDataDecimals = source.DataDecimals;
     StoreResultValue(f, Record, value);
+  }
+}
+
+// The plain columns of the result: a source column into a result column of
+// its own type and size, without a calculation (the case FillResultRecord
+// hands to PutField as stored), in a result without computed columns (which
+// PutField recomputes after each value).
+void TKSDBQueryManager::FindPlainCopies() {
+  FPlainCopies.assign(FResultFields.size(), TPlainCopy{});
+  FPlainCopiesSet = true;
+  if (FResultCursor->HasExpressionFields()) return;
+  for (size_t i = 0; i < FResultFields.size(); ++i) {
+    const TKSDBResultField& f = *FResultFields[i];
+    auto* table = static_cast<TKSDBSourceTable*>(f.FSourceTable);
+    if (f.FIsExpression || f.FIsAggregateExpression || table == nullptr || f.FCountAll ||
+        f.FCalculationType != rcNone || f.FCountNum != 0 || f.FSumNum != 0 ||
+        KSDBIsPseudoField(static_cast<uint16_t>(f.FResultNum))) {
+      continue;
+    }
+    const TKSDBFieldDefinition& source = ResultDefinition(*table->Cursor(), f.FFieldNum);
+    if (KSDBIsPseudoField(source.FieldNum) || source.DataType == KSDB_TYPE_BLOB) continue;
+    const TKSDBFieldDefinition* target = FResultCursor->GetFieldDefinition(f.FResultNum);
+    if (target->ExpressionField || target->DataType != source.DataType || target->DataSize != source.DataSize) {
+      continue;
+    }
+    FPlainCopies[i] = TPlainCopy{&source, target};
+  }
+  FPlainCopiesSet = true;
+}
+
+// PutField's store of a stored value (flag byte, then the value) into
+// Target of Record, for the values it keeps as they are; false (nothing
+// written) for a text that PutField would change: one ending in a blank or
+// a column that changes case.
+bool TKSDBQueryManager::CopyStoredValue(const TKSDBFieldDefinition& Target, uint8_t* Record, const uint8_t* Stored) {
+  uint8_t* value = Record + Target.Offset + 1;
+  uint8_t& notNull = Record[Target.Offset];
+  const size_t size = Target.DataSize;
+  if (Stored[0] == 0) {
+    std::memset(value, 0, size);
+    notNull = 0;
+    return true;
+  }
+  switch (Target.DataType) {
+    case KSDB_TYPE_STRING: {
+      if (Target.CharCase != 0) return false;
+      const auto* text = reinterpret_cast<const char*>(Stored + 1);
+      const size_t n = strnlen(text, size > 0 ? size - 1 : 0);
+      if (n > 0 && text[n - 1] == ' ') return false;
+      std::memset(value, 0, size);
+      std::memcpy(value, text, n);
+      notNull = n > 0 ? 1 : 0;
+      return true;
+    }
+    case KSDB_TYPE_BOOLEAN:
+      KSDBPutUInt16(value, KSDBGetUInt16(Stored + 1) != 0 ? 1 : 0);
+      notNull = 1;
+      return true;
+    default:
+      std::memcpy(value, Stored + 1, size);
+      notNull = 1;
+      return true;
   }
 }
 

@@ -169,13 +169,14 @@ bool TKSDBSourceTable::Skip(bool Forward) {
 namespace {
 
 // The records that one read takes from the candidate at From on: up to
-// Count candidates, across gaps of at most Count / 4 (as a filter's record
-// scan reads).
-int32_t CandidateSpan(const std::vector<int32_t>& List, size_t From, int32_t Count) {
+// Count candidates within Reserve records, across gaps of at most
+// Reserve / 4 (a batch's last few candidates are read together however
+// thinly they lie, not one read each).
+int32_t CandidateSpan(const std::vector<int32_t>& List, size_t From, int32_t Count, int32_t Reserve) {
   const int32_t n = List[From];
   int32_t last = n;
   for (size_t i = From + 1; i < List.size() && static_cast<int64_t>(i - From) < Count; ++i) {
-    if (List[i] - last > Count / 4 + 1) break;
+    if (List[i] - last > Reserve / 4 + 1 || List[i] - n >= Reserve) break;
     last = List[i];
   }
   return last - n + 1;
@@ -205,7 +206,7 @@ bool TKSDBSourceTable::NextCandidate() {
       // batch only, so that each is read under the lock of its batch.
       const int32_t count = std::min(reserve, FCandidateBatch - FCandidatesRead % FCandidateBatch);
       const int32_t ahead =
-          FEveryCandidate ? std::min(count, FCandidateLast - n + 1) : CandidateSpan(FCandidateList, FCandidateNext - 1, count);
+          FEveryCandidate ? std::min(count, FCandidateLast - n + 1) : CandidateSpan(FCandidateList, FCandidateNext - 1, count, reserve);
       FSpanFirst = n;
       FSpanCount = 0;
       FSpanRecords.resize(static_cast<size_t>(ahead) * size);
@@ -255,9 +256,9 @@ bool TKSDBSourceTable::FirstRecord() {
     FCandidatesRead = 0;
     FSpanFirst = 0;
     FSpanCount = 0;
-    FCandidateList.clear();
     FCandidateNext = 0;
-    if (!FEveryCandidate) {
+    if (!FEveryCandidate && !FCandidatesListed) {
+      FCandidateList.clear();
       for (int32_t n = 0; FCandidates->NextBitSet(n);) FCandidateList.push_back(n);
     }
     const int32_t locks = std::max<int32_t>(1, KSDBGetEngineManager()->MaxReadLockCount());

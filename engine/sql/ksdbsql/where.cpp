@@ -324,6 +324,39 @@ void TKSDBQueryManager::ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TK
 // ---------------------------------------------------------------------------
 // Candidates straight from an index
 
+namespace {
+
+// The constant of "column = constant" for a key field, where every record
+// the condition accepts has the constant's key in that field: a plain
+// column, a value of the field's own type that is not NULL, and no case-blind
+// comparison on an index that keeps case.
+const TKSDBExprToken* PrefixEquality(const TKSDBExprToken* Term, const TKSDBFieldDefinition& Field,
+                                     bool IndexCaseInsensitive) {
+  if (Term->FTokenType != etBINARY || Term->FTokenOperator != eoEQ || KSDBIsPseudoField(Field.FieldNum)) return nullptr;
+  const TKSDBExprToken* left = Term->FLeftExpToken;
+  const TKSDBExprToken* right = Term->FRightExpToken;
+  if (left == nullptr || right == nullptr || left->FTokenType != etFIELD || left->FFieldNumber != Field.FieldNum ||
+      right->FTokenType != etCONST || right->FIsNull || right->FDataType != Field.DataType) {
+    return nullptr;
+  }
+  switch (Field.DataType) {
+    case KSDB_TYPE_STRING:
+      if (Term->FCaseInsensitive && !IndexCaseInsensitive) return nullptr;
+      return right;
+    case KSDB_TYPE_INTEGER:
+    case KSDB_TYPE_SMALLINT:
+    case KSDB_TYPE_WORD:
+    case KSDB_TYPE_LARGEINT:
+    case KSDB_TYPE_DATE:
+    case KSDB_TYPE_TIME:
+      return right;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
 // A canned result over one table whose WHERE is an AND chain of one
 // condition an index answers alone and any number that no index answers
 // (the typical look-up by a key with a few further conditions).  As a
@@ -349,6 +382,7 @@ bool TKSDBQueryManager::UseKeyCandidates() {
   // Every record, in record-number order as the cursor walks them.
   auto everyRecord = [&] {
     table.FEveryCandidate = true;
+    table.FCandidatesListed = false;
     table.FCandidateLast = cursor.PhysicalRecordsUsed();
     table.FUseCandidates = true;
     return true;
@@ -433,11 +467,36 @@ bool TKSDBQueryManager::UseKeyCandidates() {
   } else if (!optimizer.ChangeToIndexForFields(column->FFieldNumber, caseInsensitive, false)) {
     return false;
   }
-  if (!table.FCandidates) table.FCandidates = std::make_unique<TKSDBSparseBitmap>();
-  TKSDBSparseBitmap& set = *table.FCandidates;
-  set.SetBitCount(cursor.PhysicalRecordsUsed());
-  set.ClearBits();
-  if (set.BitCount() > 0) optimizer.BuildComparisonSet(set, key->FTokenOperator, partial, key->FRightExpToken, column);
+  // An equality takes the equalities on the index's next key fields with
+  // it: the key range of the whole prefix, read as a list of records.  Those
+  // conditions stay in the per-row check, so the range need only hold every
+  // record they accept.
+  std::vector<const TKSDBExprToken*> equal;
+  const TKSDBExprToken* constant = key->FRightExpToken;
+  if (key->FTokenType == etBINARY && key->FTokenOperator == eoEQ && constant->FTokenType == etCONST &&
+      !constant->FIsNull) {
+    equal.push_back(constant);
+    const TKSDBKeyProperties& props = nav.KeyPropertiesAt(optimizer.IndexPos());
+    for (int32_t i = 1; i < props.FKeyFieldCount && static_cast<size_t>(i) == equal.size(); ++i) {
+      const TKSDBFieldDefinition& field = *props.FKeyFieldDefinitions[i];
+      for (const TKSDBExprToken* term : chain) {
+        const TKSDBExprToken* value = PrefixEquality(term, field, props.FKeyCaseInsensitive);
+        if (term == key || value == nullptr) continue;
+        equal.push_back(value);
+        break;
+      }
+    }
+  }
+  table.FCandidatesListed = !equal.empty();
+  if (table.FCandidatesListed) {
+    optimizer.BuildEqualityList(equal, table.FCandidateList);
+  } else {
+    if (!table.FCandidates) table.FCandidates = std::make_unique<TKSDBSparseBitmap>();
+    TKSDBSparseBitmap& set = *table.FCandidates;
+    set.SetBitCount(cursor.PhysicalRecordsUsed());
+    set.ClearBits();
+    if (set.BitCount() > 0) optimizer.BuildComparisonSet(set, key->FTokenOperator, partial, constant, column);
+  }
 
   // The other conditions become the per-row check, each a tree of its own.
   std::function<void(TKSDBExprToken*)> split = [&](TKSDBExprToken* node) {

@@ -986,6 +986,12 @@ int32_t TKSDBBTree::CountKeysInRange(const uint8_t* Low, const uint8_t* High) {
 
 void TKSDBBTree::MarkRangeInBitmap(TKSDBSparseBitmap& Bitmap, TKSDBPageRef& Page, bool& Changed, int32_t& Position,
                                    const uint8_t* EndKey) {
+  MarkRange([&](int32_t n) { Bitmap.SetBit(n); }, Page, Changed, Position, EndKey);
+}
+
+template <typename Mark>
+void TKSDBBTree::MarkRange(const Mark& MarkRecord, TKSDBPageRef& Page, bool& Changed, int32_t& Position,
+                           const uint8_t* EndKey) {
   Changed = false;
   for (;;) {
     const int32_t n = Page->NumberOfKeys();
@@ -999,7 +1005,7 @@ void TKSDBBTree::MarkRangeInBitmap(TKSDBSparseBitmap& Bitmap, TKSDBPageRef& Page
       // The exact search ends on the last key not above EndKey.
       while (last > Position && Compare(Page->GetKey(last), EndKey) > 0) --last;
     }
-    for (int32_t i = Position; i <= last; ++i) Bitmap.SetBit(Page->GetRecordNumber(i));
+    for (int32_t i = Position; i <= last; ++i) MarkRecord(Page->GetRecordNumber(i));
     if (stops) return;
     const int32_t right = Page->RightNumber();
     if (right == 0) return;
@@ -1015,6 +1021,17 @@ void TKSDBBTree::MarkRangeInBitmap(TKSDBSparseBitmap& Bitmap, TKSDBPageRef& Page
 }
 
 void TKSDBBTree::AddKeysInRangeToSet(const uint8_t* Low, const uint8_t* High, TKSDBSparseBitmap& Set) {
+  WalkKeysInRange(Low, High, [&](int32_t n) { Set.SetBit(n); }, [&] { Set.ClearBits(); });
+}
+
+void TKSDBBTree::AddKeysInRangeToList(const uint8_t* Low, const uint8_t* High, std::vector<int32_t>& List) {
+  List.clear();
+  WalkKeysInRange(Low, High, [&](int32_t n) { List.push_back(n); }, [&] { List.clear(); });
+}
+
+template <typename Mark, typename Clear>
+void TKSDBBTree::WalkKeysInRange(const uint8_t* Low, const uint8_t* High, const Mark& MarkRecord,
+                                 const Clear& ClearMarks) {
   if (Compare(Low, High) > 0) return;
   for (;;) {
     TKSDBPageRef page;
@@ -1048,9 +1065,9 @@ void TKSDBBTree::AddKeysInRangeToSet(const uint8_t* Low, const uint8_t* High, TK
         return;
       }
     }
-    MarkRangeInBitmap(Set, page, changed, pos, High);
+    MarkRange(MarkRecord, page, changed, pos, High);
     if (!changed) return;
-    Set.ClearBits();
+    ClearMarks();
   }
 }
 

@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/storage/ksdbcn/formats.h"
 #include "engine/storage/ksdben/indexfile.h"
@@ -121,6 +122,9 @@ class TKSDBBTree {
   // Descends to the first key not below Low and marks every key up to High
   // (nothing when Low > High).  Restarts on a change.
   void AddKeysInRangeToSet(const uint8_t* Low, const uint8_t* High, TKSDBSparseBitmap& Set);
+  // The same walk, the record numbers appended to List in key order (List
+  // emptied first, and again on a restart).
+  void AddKeysInRangeToList(const uint8_t* Low, const uint8_t* High, std::vector<int32_t>& List);
   // The keys from Low to High (inclusive) by the per-entry key counts: two
   // descents, no leaf walk.  0 when Low > High.  Restarts on a change.
   int32_t CountKeysInRange(const uint8_t* Low, const uint8_t* High);
@@ -186,6 +190,12 @@ class TKSDBBTree {
   TKSDBIndexFile* IndexFile() const { return FIndexFile; }
 
  private:
+  // The walk of AddKeysInRangeToSet: Mark(record number) for each key, Clear()
+  // before a restart.
+  template <typename Mark, typename Clear>
+  void WalkKeysInRange(const uint8_t* Low, const uint8_t* High, const Mark& MarkRecord, const Clear& ClearMarks);
+  template <typename Mark>
+  void MarkRange(const Mark& MarkRecord, TKSDBPageRef& Page, bool& Changed, int32_t& Position, const uint8_t* EndKey);
   using TStep = bool (TKSDBBTree::*)(TKSDBPageRef&, int32_t&, bool&, bool&, int32_t&);
 
   int Compare(const uint8_t* A, const uint8_t* B, int32_t Length) const;

@@ -397,7 +397,11 @@ bool TKSDBFilterOptimizer::FirstFieldDescending() const {
 }
 
 void TKSDBFilterOptimizer::ConstantKey(const TKSDBExprToken* Constant, const TKSDBExprToken*, uint8_t* Key) const {
-  const TKSDBFieldDefinition& field = *FirstKeyField();
+  FieldConstantKey(Constant, 0, Key);
+}
+
+void TKSDBFilterOptimizer::FieldConstantKey(const TKSDBExprToken* Constant, int32_t FieldIndex, uint8_t* Key) const {
+  const TKSDBFieldDefinition& field = *Props().FKeyFieldDefinitions[FieldIndex];
   const TKSDBKeyProperties& p = Props();
   // The value as it would stand in a record: a string is cut to what the
   // field holds, other values take the field's size.
@@ -453,6 +457,28 @@ void TKSDBFilterOptimizer::AddKeysInRangeToSet(const uint8_t* Low, const uint8_t
   FHost.FilterNavigator().TreeAt(FIndexPos).AddKeysInRangeToSet(Low, High, range);
   Set.OrBits(range);
   if (!FHost.StrictChangeDetection()) FHost.ReadUnlockTable();
+}
+
+void TKSDBFilterOptimizer::BuildEqualityList(const std::vector<const TKSDBExprToken*>& Constants,
+                                             std::vector<int32_t>& Records) {
+  Records.clear();
+  const TKSDBKeyProperties& p = Props();
+  if (IsTextIndex() || Constants.empty() || Constants.size() > p.FKeyFieldCount) return;
+  TKeyBuffer low = NewKey();
+  int32_t length = 0;
+  for (size_t i = 0; i < Constants.size(); ++i) {
+    if (Constants[i] == nullptr || Constants[i]->FIsNull) return;
+    FieldConstantKey(Constants[i], static_cast<int32_t>(i), low.data() + length);
+    length += KSDBKeyWidth(*p.FKeyFieldDefinitions[i]) + 1;
+  }
+  TKeyBuffer high = low;
+  Keys().FillLowKeyFrom(low.data(), length);
+  Keys().FillHighKeyFrom(high.data(), length);
+  FHost.FilterNavigator().TreeAt(FIndexPos).AddKeysInRangeToList(low.data(), high.data(), Records);
+  if (!FHost.StrictChangeDetection()) FHost.ReadUnlockTable();
+  const int32_t used = PhysicalRecordsUsed();
+  std::erase_if(Records, [used](int32_t n) { return n <= 0 || n > used; });
+  if (!std::is_sorted(Records.begin(), Records.end())) std::sort(Records.begin(), Records.end());
 }
 
 // ---------------------------------------------------------------------------

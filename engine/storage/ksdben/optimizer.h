@@ -66,6 +66,10 @@ class TKSDBFilterOptimizer {
                           const TKSDBExprToken* Constant, const TKSDBExprToken* Column);
   void BuildBetweenSet(TKSDBSparseBitmap& Set, TKSDBExprOperator Operator, const TKSDBExprToken* Lower,
                        const TKSDBExprToken* Upper, const TKSDBExprToken* Column);
+  // The records whose key starts with the keys of Constants, the i-th for
+  // the i-th key field of the index the optimizer is on (none of them null),
+  // in record-number order and within the records in use.
+  void BuildEqualityList(const std::vector<const TKSDBExprToken*>& Constants, std::vector<int32_t>& Records);
   int32_t CountKeysInRange(const uint8_t* Low, const uint8_t* High);
   void AddKeysInRangeToSet(const uint8_t* Low, const uint8_t* High, TKSDBSparseBitmap& Set);
 
@@ -114,6 +118,8 @@ class TKSDBFilterOptimizer {
   void SetIndexCosts(TKSDBExprToken* Node, int32_t Count, bool Costs, bool WithRecords = false);
   // The constant's key after a flag byte of 1 into Key (at the first field).
   void ConstantKey(const TKSDBExprToken* Constant, const TKSDBExprToken* Column, uint8_t* Key) const;
+  // The same for key field FieldIndex (0 the first).
+  void FieldConstantKey(const TKSDBExprToken* Constant, int32_t FieldIndex, uint8_t* Key) const;
   const TKSDBFieldDefinition* FirstKeyField() const;
   int32_t FirstKeyWidth() const;
   bool FirstFieldDescending() const;

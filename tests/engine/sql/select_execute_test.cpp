@@ -4,6 +4,7 @@
 // the last auto-increment values; the temporary result table's files; and
 // a run that fails part-way.
 #include <filesystem>
+#include <tuple>
 
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdblb/text_names.h"
@@ -15,7 +16,35 @@ namespace {
 using namespace ksdb;
 using TRows = std::vector<std::string>;
 
-class SelectExecute : public SelectTest {};
+struct TIndexCase {
+  const char* Sql;
+  std::vector<TParams> Runs;
+  bool Indexed = true;
+};
+
+class SelectExecute : public SelectTest {
+ protected:
+  // Runs each case once with a plan (through the cursor's filters) and once
+  // without (candidates from the index): the same rows in the same order,
+  // and no filter left on the source cursor.
+  void ExpectTheRowsOfTheFilters(std::vector<TIndexCase>& Cases, const std::vector<TKSDBStatementManager*>& Prepared,
+                                 int Round) {
+    for (size_t i = 0; i < Cases.size(); ++i) {
+      for (TParams& run : Cases[i].Runs) {
+        SCOPED_TRACE(std::string(Cases[i].Sql) + ", round " + std::to_string(Round));
+        TKSDBStatementManager& s = *Prepared[i];
+        TKSDBCursor* result = nullptr;
+        std::string plan;
+        s.ExecuteStatement(result, run.Count(), run.Pointers(), &run.Block(), true, &plan);
+        const TRows filtered = RowsOf(*result);
+        TKSDBCursor& source = *s.QueryManager()->SourceTables().front()->Cursor();
+        EXPECT_EQ(source.CursorFilters().FilterCount() > 0, Cases[i].Indexed);
+        EXPECT_EQ(Execute(s, &run), filtered);
+        EXPECT_EQ(source.CursorFilters().FilterCount(), 0);
+      }
+    }
+  }
+};
 
 struct TCase {
   const char* Sql;
@@ -83,11 +112,6 @@ TEST_F(SelectExecute, APreparedSelectRunsAgainWithNewValuesFromAnEmptiedResult) 
 // cursor's walk give, in their order, also after the table changed between
 // two executions.
 TEST_F(SelectExecute, CandidatesFromAnIndexGiveTheRowsOfTheFilters) {
-  struct TIndexCase {
-    const char* Sql;
-    std::vector<TParams> Runs;
-    bool Indexed = true;
-  };
   auto text = [](const std::string& v) { return TParams().Text(v); };
   auto number = [](int32_t v) { return TParams().Integer(v); };
   std::vector<TIndexCase> cases;
@@ -111,22 +135,52 @@ TEST_F(SelectExecute, CandidatesFromAnIndexGiveTheRowsOfTheFilters) {
       Select("INSERT INTO Clubber (Name, Club, Points) VALUES ('Fay', 'Sparks', 50)");
       Select("UPDATE Clubber SET Points = 26 WHERE Name = 'Cal'");
     }
-    for (size_t i = 0; i < cases.size(); ++i) {
-      for (TParams& run : cases[i].Runs) {
-        SCOPED_TRACE(std::string(cases[i].Sql) + ", round " + std::to_string(round));
-        TKSDBStatementManager& s = *prepared[i];
-        TKSDBCursor* result = nullptr;
-        std::string plan;
-        s.ExecuteStatement(result, run.Count(), run.Pointers(), &run.Block(), true, &plan);
-        const TRows filtered = RowsOf(*result);
-        TKSDBCursor& source = *s.QueryManager()->SourceTables().front()->Cursor();
-        EXPECT_EQ(source.CursorFilters().FilterCount() > 0, cases[i].Indexed);
-        EXPECT_EQ(Execute(s, &run), filtered);
-        EXPECT_EQ(source.CursorFilters().FilterCount(), 0);
-      }
-    }
+    ExpectTheRowsOfTheFilters(cases, prepared, round);
   }
   EXPECT_EQ(Execute(*prepared[0], &cases[0].Runs[2]), (TRows{"Fay|50"}));
+}
+
+// Equalities on the leading fields of a two-field index read only the
+// records of that key prefix; the rows stay those of the filters, with the
+// conditions in any order, case variants, a descending second field under a
+// case-blind index, a text longer than its column, a NULL value and a
+// condition of another type.
+TEST_F(SelectExecute, EqualitiesOnAKeyPrefixGiveTheRowsOfTheFilters) {
+  RunScript(
+      "CREATE TABLE Attend (ID AUTOINC, Person INTEGER, Club VARCHAR(10), Kind VARCHAR(8), Mark SMALLINT,"
+      " PRIMARY KEY (ID));"
+      "CREATE INDEX ByPersonClub ON Attend (Person, Club);"
+      "CREATE NOCASE INDEX ByKindPerson ON Attend (Kind, Person DESC);");
+  const std::vector<std::tuple<int32_t, std::string, std::string, int16_t>> rows = {
+      {1, "Sparks", "Leader", 1}, {2, "Sparks", "Clubber", 1}, {1, "sparks", "leader", 0}, {1, "Trek", "Clubber", 1},
+      {2, "Sparks", "CLUBBER", 0}, {3, "Trek", "Leader", 1},  {1, "Sparks", "Clubber", 0}, {2, "", "Clubber", 1}};
+  for (const auto& [person, club, kind, mark] : rows) {
+    Select("INSERT INTO Attend (Person, Club, Kind, Mark) VALUES (" + std::to_string(person) + ", '" + club + "', '" +
+           kind + "', " + std::to_string(mark) + ")");
+  }
+  auto pair = [](int32_t person, const std::string& club) { return TParams().Integer(person).Text(club, 11); };
+  std::vector<TIndexCase> cases;
+  cases.push_back({"SELECT ID, Club, Mark FROM Attend WHERE Person = ? AND Club = ?",
+                   {pair(1, "Sparks"), pair(1, "sparks"), pair(2, "Trek"), pair(1, "Sparks-and-more-than-ten")}});
+  cases.back().Runs.push_back(TParams().Integer(2).Null(KSDB_TYPE_STRING, 11));
+  cases.push_back({"SELECT ID FROM Attend WHERE Club = ? AND Mark = 1 AND Person = ?", {}});
+  cases.back().Runs.push_back(TParams().Text("Sparks", 11).Integer(2));
+  cases.push_back({"SELECT ID, Kind FROM Attend WHERE UPPER(Kind) = ? AND Person = ?",
+                   {TParams().Text("CLUBBER").Integer(2), TParams().Text("LEADER").Integer(1)}});
+  cases.push_back({"SELECT ID FROM Attend WHERE Person = ? AND Mark = 0", {TParams().Integer(1)}});
+  cases.push_back({"SELECT ID FROM Attend WHERE Person = 1 AND Club = 'Sparks' AND Kind <> 'Leader'", {TParams()}});
+  std::vector<TKSDBStatementManager*> prepared;
+  for (const TIndexCase& c : cases) prepared.push_back(&Prepare(c.Sql));
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) {
+      Select("DELETE FROM Attend WHERE ID = 1");
+      Select("INSERT INTO Attend (Person, Club, Kind, Mark) VALUES (1, 'Sparks', 'Leader', 1)");
+      Select("UPDATE Attend SET Club = 'Sparks' WHERE ID = 4");
+    }
+    ExpectTheRowsOfTheFilters(cases, prepared, round);
+  }
+  EXPECT_EQ(Execute(*prepared[0], &cases[0].Runs[0]), (TRows{"4|Sparks|1", "7|Sparks|0", "9|Sparks|1"}));
+  EXPECT_EQ(Execute(*prepared[2], &cases[2].Runs[0]), (TRows{"2|Clubber", "5|CLUBBER", "8|Clubber"}));
 }
 
 TEST_F(SelectExecute, ParameterValuesOutsideTheirBlockAreRefusedBeforeAnyIsTaken) {
