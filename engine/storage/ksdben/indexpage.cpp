@@ -32,13 +32,14 @@ void TKSDBPage::ResizeEntries() {
                                             : FHeader.NumberOfKeys * KSDBPageEntrySize(FKeyInfo);
   if (static_cast<size_t>(size) > FBuffer.capacity()) {
     // The entries grow a key at a time up to the split: a page whose
-    // entries have a fixed stored size grows by a quarter of a full page
-    // (and the one key over it that makes it split) at a time, up to that,
-    // where growing by doubling would leave most pages with half their
-    // allocation unused and room for a full page at once the half of each
-    // split that fills no further (ascending keys).  Compressed leaves hold
-    // as many keys as their compression allows, and grow by half each time,
-    // as does a page that holds more than a full one.
+    // entries have a fixed stored size grows by a quarter of a full page at
+    // a time, up to a full page and the one key over it that makes it
+    // split.  Growing by doubling would leave many pages with half their
+    // allocation unused, and room for a full page at once stays unused in
+    // the half of each split that fills no further (keys in ascending
+    // order).  Compressed leaves hold as many keys as their compression
+    // allows, and grow by half each time, as does a page that holds more
+    // than a full one.
     size_t room = static_cast<size_t>(size);
     if (FHeader.PageType != ptData) {
       const size_t full = KSDBIsCompressedLeaf(FHeader.PageType, FKeyInfo)
