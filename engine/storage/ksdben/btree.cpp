@@ -1194,6 +1194,8 @@ void TKSDBBTree::SplitPage(TKSDBPageRef& Page) {
     }
   }
   if (Page->PageDataOverflowed() || fresh->PageDataOverflowed()) Corrupt();
+  Page->ReleaseSpareRoom();
+  fresh->ReleaseSpareRoom();
 
   if (wasRoot) {
     if (FCurIndexLevel != 1) {

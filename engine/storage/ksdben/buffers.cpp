@@ -153,6 +153,7 @@ std::string TKSDBBufferedFile::GetProperFileName() const { return TableName(); }
 
 void TKSDBBufferedFile::OpenFile() {
   if (IsRemote()) RaiseRemoteNotAvailable();
+  FDiskSizeMeasured = false;
   if (!IsOpen()) TKSDBEngineFile::OpenFile();
 }
 
@@ -163,7 +164,15 @@ void TKSDBBufferedFile::CloseFile() {
 
 void TKSDBBufferedFile::CreateFile() {
   if (IsRemote()) RaiseRemoteNotAvailable();
+  FDiskSizeMeasured = false;
   TKSDBEngineFile::CreateFile();
+}
+
+int64_t TKSDBBufferedFile::DiskSize() {
+  if (FDiskSizeMeasured) return GetKnownSize();
+  const int64_t size = GetSize();
+  FDiskSizeMeasured = true;
+  return size;
 }
 
 int64_t TKSDBBufferedFile::FileSize() const {
@@ -584,7 +593,7 @@ bool TKSDBBufferedFile::FlushNewBlocks() {
   const int32_t blockSize = GetIOBlockSize();
   if (blockSize <= 0) BuffersCorrupt();
   // The file as it is on disk: the header's count already holds the new blocks.
-  const int64_t onDisk = std::max<int64_t>(GetSize() - GetHeaderSize(), 0) / blockSize;
+  const int64_t onDisk = std::max<int64_t>(DiskSize() - GetHeaderSize(), 0) / blockSize;
   return WriteQueued(onDisk + 1);
 }
 
@@ -690,6 +699,7 @@ void TKSDBBufferedFile::PatchReadWindow(int32_t Number, const uint8_t* PlainBloc
 
 void TKSDBBufferedFile::FreeBuffers() {
   ++FCacheGeneration;
+  FDiskSizeMeasured = false;
   FFirstBuffer = nullptr;
   FLastBuffer = nullptr;
   FWriteBuffers.clear();

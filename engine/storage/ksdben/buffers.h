@@ -220,6 +220,15 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   // Writes only the queued blocks that lie past the end of the file (the
   // rest stay queued): the writes that a full disk can refuse.
   bool FlushNewBlocks();
+  // The length of the file on disk.  The first call after the cache was
+  // emptied asks the system; later ones take the length the file layer
+  // keeps up with this process's own writes.  Another process that writes
+  // to a shared table raises the data header's stamp before anything else
+  // (the table manager's flush), and the change detection that notices it
+  // empties the caches of all three files: so under a table lock taken
+  // since, the length is as current as a system call would give it, also
+  // after a process that was killed half-way through its writes.
+  int64_t DiskSize();
   // Drops every buffer, changed ones included.
   void FreeBuffers();
   // Counts the times the cache was emptied.  A block number remembered from
@@ -326,6 +335,8 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   // through the cache.
   std::vector<uint8_t> FScanBuffer;
   bool FScanning = false;
+  // DiskSize asked the system since the cache was last emptied.
+  bool FDiskSizeMeasured = false;
   // The cache owns the buffers of FBuffers.  Each entry carries its block's
   // number, so that a search reads no buffer and a read-ahead that moves the
   // entries moves plain values.

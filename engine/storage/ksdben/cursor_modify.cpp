@@ -469,7 +469,7 @@ void TKSDBCursor::FreeSlotsPastHeader() {
   TKSDBDataFile& data = FTableManager->DataFile();
   const int64_t length = data.GetIOBlockSize();
   if (length <= 0) return;
-  const int64_t slots = (data.GetSize() - data.GetHeaderSize()) / length;
+  const int64_t slots = (data.DiskSize() - data.GetHeaderSize()) / length;
   while (data.IOBlocksUsed() < slots) {
     data.AddIOBlock();
     TKSDBRecord* record = FetchRecord(data.IOBlocksUsed(), KSDB_DIRECTION_NONE);

@@ -286,6 +286,13 @@ int64_t TKSDBPhysicalFile::GetFileSize() {
   return size < 0 ? 0 : size;
 }
 
+int64_t TKSDBPhysicalFile::GetKnownFileSize() {
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
+  if (FPhysicalHandle == 0) return 0;
+  const int64_t size = KSDBFileKnownSize(FPhysicalHandle);
+  return size < 0 ? 0 : size;
+}
+
 int32_t TKSDBPhysicalFile::CreateNew() {
   std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   CloseHandle();

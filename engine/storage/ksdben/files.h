@@ -65,6 +65,10 @@ class TKSDBFile {
   TKSDBFile& operator=(const TKSDBFile&) = delete;
 
   virtual int64_t GetFileSize();
+  // The length without asking the system again where it knows it: as last
+  // measured and then moved by this process's writes.  Another process's
+  // writes since the last GetFileSize are not in it.
+  virtual int64_t GetKnownFileSize() { return GetFileSize(); }
   // A new handle at position 0, or a negative engine code.
   virtual int32_t CreateNew();
   virtual int32_t Open();
@@ -158,6 +162,7 @@ class TKSDBPhysicalFile : public TKSDBFile {
   ~TKSDBPhysicalFile() override;
 
   int64_t GetFileSize() override;
+  int64_t GetKnownFileSize() override;
   int32_t CreateNew() override;
   int32_t Open() override;
   void Close(int32_t FileHandle) override;
@@ -288,6 +293,8 @@ class TKSDBEngineFile {
   int64_t Seek(int64_t Position, int32_t From);
   int64_t GetPos();
   int64_t GetSize();
+  // GetKnownFileSize of the shared object: see there.
+  int64_t GetKnownSize();
   bool LockRegion(int64_t Offset, int64_t LockLength, bool LockIt);
   bool UnlockRegionsWithin(int64_t Offset, int64_t LockLength);
   bool Exists();

@@ -183,6 +183,14 @@ int64_t TKSDBEngineFile::GetSize() {
   return size;
 }
 
+int64_t TKSDBEngineFile::GetKnownSize() {
+  if (FBaseFile == nullptr) return 0;
+  FBaseFile->LockFileSection();
+  const int64_t size = FBaseFile->GetKnownFileSize();
+  FBaseFile->UnlockFileSection();
+  return size;
+}
+
 bool TKSDBEngineFile::LockRegion(int64_t Offset, int64_t LockLength, bool LockIt) {
   if (FBaseFile == nullptr) return false;
   return LockIt ? FBaseFile->Lock(Offset, LockLength) : FBaseFile->Unlock(Offset, LockLength);

@@ -32,22 +32,31 @@ void TKSDBPage::ResizeEntries() {
                                             : FHeader.NumberOfKeys * KSDBPageEntrySize(FKeyInfo);
   if (static_cast<size_t>(size) > FBuffer.capacity()) {
     // The entries grow a key at a time up to the split: a page whose
-    // entries have a fixed stored size takes room for a full page (and the
-    // one key over it that makes it split) at once, where growing by
-    // doubling would leave most pages with half their allocation unused.
-    // Compressed leaves hold as many keys as their compression allows, and
-    // grow by half each time, as does a page that holds more than a full one.
+    // entries have a fixed stored size grows by a quarter of a full page at
+    // a time, up to a full page and the one key over it that makes it
+    // split.  Growing by doubling would leave many pages with half their
+    // allocation unused, and room for a full page at once stays unused in
+    // the half of each split that fills no further (keys in ascending
+    // order).  Compressed leaves hold as many keys as their compression
+    // allows, and grow by half each time, as does a page that holds more
+    // than a full one.
     size_t room = static_cast<size_t>(size);
     if (FHeader.PageType != ptData) {
       const size_t full = KSDBIsCompressedLeaf(FHeader.PageType, FKeyInfo)
                               ? 0
                               : static_cast<size_t>(std::max(MaximumKeys(), 0) + 1) *
                                     static_cast<size_t>(KSDBPageEntrySize(FKeyInfo));
-      room = room <= full ? full : room + room / 2;
+      room = room <= full ? std::min(full, std::max(room, FBuffer.capacity() + full / 4)) : room + room / 2;
     }
     FBuffer.reserve(room);
   }
   SetSize(size);
+}
+
+void TKSDBPage::ReleaseSpareRoom() {
+  if (FBuffer.capacity() == static_cast<size_t>(FSize)) return;
+  FBuffer.resize(static_cast<size_t>(FSize));
+  FBuffer.shrink_to_fit();
 }
 
 void TKSDBPage::Copy(const TKSDBBuffer& other) {

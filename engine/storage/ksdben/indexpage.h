@@ -36,6 +36,9 @@ class TKSDBPage : public TKSDBBuffer {
 
   // Sizes the buffer to the data area (for data pages).
   void AllocateBuffer();
+  // Gives back the room beyond the entries held, as after a split: a large
+  // transaction keeps thousands of pages in the cache.
+  void ReleaseSpareRoom();
 
   uint8_t* GetKey(int32_t KeyCounter);
   // Inserts an entry after KeyCounter (0 = before the first) holding the key

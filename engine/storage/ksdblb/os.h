@@ -96,6 +96,11 @@ constexpr int32_t KSDBSeekFromEnd = 2;
 int64_t KSDBFileSeek(int32_t Handle, int32_t Origin, int64_t Offset);
 // The length of an open file, or -1; the handle's position stays.
 int64_t KSDBFileGetSize(int32_t Handle);
+// The length as KSDBFileGetSize last measured it, moved on by every write
+// and truncation made through the handle since, without a system call;
+// measured when not known (after a write at the handle's own position).
+// What other processes wrote since the last measure is not in it.
+int64_t KSDBFileKnownSize(int32_t Handle);
 
 // Bytes read at the current position (fewer at the end of the file), or -1.
 int32_t KSDBFileRead(int32_t Handle, void* Buffer, int32_t Count);

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -57,6 +58,9 @@ struct OpenFile {
   // The ranges this handle holds; no two overlap.
   std::mutex RangeSection;
   THeldRanges Ranges;
+  // The length as last measured and then moved by this process's own writes
+  // and truncations through the handle; -1 when not known.
+  std::atomic<int64_t> KnownSize{-1};
 };
 
 // The open file of a handle, or nothing with EBADF as the last error.

@@ -30,15 +30,39 @@ int64_t KSDBFileSeek(int32_t Handle, int32_t Origin, int64_t Offset) {
   return position;
 }
 
-int64_t KSDBFileGetSize(int32_t Handle) {
-  auto file = FindHandle(Handle);
-  if (!file) return -1;
+namespace {
+
+int64_t MeasureSize(OpenFile& File) {
   struct stat info {};
-  if (::fstat(file->Fd, &info) != 0) {
+  if (::fstat(File.Fd, &info) != 0) {
+    File.KnownSize.store(-1);
     Fail(errno);
     return -1;
   }
+  File.KnownSize.store(info.st_size);
   return info.st_size;
+}
+
+// A write that reached End: the known length grows to it.
+void WroteUpTo(OpenFile& File, int64_t End) {
+  int64_t known = File.KnownSize.load();
+  while (known >= 0 && known < End && !File.KnownSize.compare_exchange_weak(known, End)) {
+  }
+}
+
+}  // namespace
+
+int64_t KSDBFileGetSize(int32_t Handle) {
+  auto file = FindHandle(Handle);
+  if (!file) return -1;
+  return MeasureSize(*file);
+}
+
+int64_t KSDBFileKnownSize(int32_t Handle) {
+  auto file = FindHandle(Handle);
+  if (!file) return -1;
+  const int64_t known = file->KnownSize.load();
+  return known >= 0 ? known : MeasureSize(*file);
 }
 
 namespace {
@@ -83,6 +107,8 @@ int32_t WriteBytes(int32_t Handle, int64_t Position, const void* Buffer, int32_t
     return -1;
   }
   const auto* bytes = static_cast<const char*>(Buffer);
+  // A write at the handle's own position leaves the length unknown.
+  if (Position < 0) file->KnownSize.store(-1);
   int32_t done = 0;
   while (done < Count) {
     ssize_t n = Position < 0 ? ::write(file->Fd, bytes + done, Count - done)
@@ -92,11 +118,13 @@ int32_t WriteBytes(int32_t Handle, int64_t Position, const void* Buffer, int32_t
       // A write that stopped part-way reports what reached the file; the
       // caller sees the short count.
       int error = errno;
+      if (Position >= 0) WroteUpTo(*file, Position + done);
       Fail(error);
       return done > 0 ? done : -1;
     }
     done += static_cast<int32_t>(n);
   }
+  if (Position >= 0) WroteUpTo(*file, Position + done);
   return done;
 }
 
@@ -129,7 +157,11 @@ bool KSDBFileTruncate(int32_t Handle) {
   if (!file) return false;
   if (!file->CanWrite) return Fail(EACCES);
   off_t position = ::lseek(file->Fd, 0, SEEK_CUR);
-  if (position < 0 || ::ftruncate(file->Fd, position) != 0) return Fail(errno);
+  if (position < 0 || ::ftruncate(file->Fd, position) != 0) {
+    file->KnownSize.store(-1);
+    return Fail(errno);
+  }
+  file->KnownSize.store(position);
   return true;
 }
 

@@ -61,6 +61,43 @@ TEST(OSFile, ReadWriteSeekTruncate) {
   EXPECT_EQ(KSDBFileWrite(1, "x", 1), -1);  // not a handle of ours, whatever it is
 }
 
+// The known length follows the handle's own positioned writes and
+// truncations; a write from outside (another process) shows only after the
+// length is measured again, and a write at the handle's position makes it
+// measured again.
+TEST(OSFile, KnownSizeFollowsTheHandlesOwnWrites) {
+  kstest::TempDir dir;
+  const std::string path = dir.File("k.dat");
+  int32_t h = KSDBFileCreate(path, false, false);
+  ASSERT_GT(h, 2);
+  EXPECT_EQ(KSDBFileKnownSize(h), 0);
+  EXPECT_EQ(KSDBFileWriteAt(h, 100, "abcd", 4), 4);
+  EXPECT_EQ(KSDBFileKnownSize(h), 104);
+  EXPECT_EQ(KSDBFileWriteAt(h, 10, "ab", 2), 2);  // inside: no change
+  EXPECT_EQ(KSDBFileKnownSize(h), 104);
+
+  {
+    std::ofstream other(path, std::ios::binary | std::ios::in | std::ios::out);
+    other.seekp(200);
+    other << "grown";
+  }
+  EXPECT_EQ(KSDBFileKnownSize(h), 104);
+  EXPECT_EQ(KSDBFileGetSize(h), 205);
+  EXPECT_EQ(KSDBFileKnownSize(h), 205);
+
+  EXPECT_EQ(KSDBFileSeek(h, KSDBSeekFromStart, 50), 50);
+  EXPECT_TRUE(KSDBFileTruncate(h));
+  EXPECT_EQ(KSDBFileKnownSize(h), 50);
+  EXPECT_EQ(KSDBFileWrite(h, "0123456789", 10), 10);
+  {
+    std::ofstream other(path, std::ios::binary | std::ios::in | std::ios::out);
+    other.seekp(300);
+    other << "x";
+  }
+  EXPECT_EQ(KSDBFileKnownSize(h), 301);
+  EXPECT_TRUE(KSDBFileClose(h));
+}
+
 TEST(OSFile, ReadOnlyHandleRefusesWrites) {
   kstest::TempDir dir;
   WriteAll(dir.File("a.dat"), "abc");
