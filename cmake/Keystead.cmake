@@ -63,3 +63,30 @@ function(keystead_layouts target)
   target_sources(${target} PRIVATE ${headers})
   target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/generated)
 endfunction()
+
+# keystead_unity(<target>... [SKIP <file>...])
+#
+# Compiles the sources of each target in batches of KEYSTEAD_UNITY_BATCH
+# files, one translation unit a batch, when KEYSTEAD_UNITY is on.  Most of a
+# file's build is the headers it shares with its neighbours, so a batch
+# parses them once.  The files of a batch share one scope, so names at file
+# scope (anonymous namespaces included) must differ across a target's files;
+# a file that cannot share (it repeats a helper of a neighbour, or includes
+# headers that exclude each other) is named under SKIP (full paths) and is
+# compiled on its own.
+function(keystead_unity)
+  cmake_parse_arguments(ARG "" "" "SKIP" ${ARGN})
+  if(NOT KEYSTEAD_UNITY)
+    return()
+  endif()
+  foreach(target ${ARG_UNPARSED_ARGUMENTS})
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KEYSTEAD_UNITY_BATCH})
+    endif()
+  endforeach()
+  if(ARG_SKIP)
+    set_source_files_properties(${ARG_SKIP} TARGET_DIRECTORY ${ARG_UNPARSED_ARGUMENTS}
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
