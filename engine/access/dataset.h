@@ -40,8 +40,8 @@ class TKSDBBlobStream;
 // How far the active filters are answered from indexes.
 enum TFilterOptimizeLevel { foNone, foPartial, foFull };
 
-// The events of the operations that move or check many records at once.
-enum TDataLossCause : uint8_t { dlUnknown, dlKeyViolation, dlValidityCheckFail, dlFieldDeletion, dlFieldConversion };
+// The events of the operations that move or check many records at once
+// (TDataLossCause comes with the engine's hooks).
 using TProgressEvent = std::function<void(ks::TPersistent* Sender, uint16_t PercentDone)>;
 using TSteppedProgressEvent =
     std::function<void(ks::TPersistent* Sender, const std::string& Step, uint16_t PercentDone)>;

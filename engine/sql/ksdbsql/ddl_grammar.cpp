@@ -281,9 +281,9 @@ void TKSDBStatementGrammar::TableOptions(bool Alter) {
       }
       Q.FStopWordsSet = true;
     }
-    auto characters = [&](TKSDBCharSet& set) {
+    auto characters = [&](TKSDBTextCharSet& set) {
       std::string text = EvaluatedText();
-      set = TKSDBCharSet{};
+      set = TKSDBTextCharSet{};
       for (char c : text) set.Include(static_cast<uint8_t>(c));
     };
     if (Skip("SPACE")) {

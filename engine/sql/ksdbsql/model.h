@@ -108,14 +108,8 @@ enum TKSDBResultCalculation : uint8_t {
   rcCount = 8,
   rcList = 9,
 };
-// TKSDBMergeType and TKSDBJoinType come with the plan texts (text_names.h).
-enum TDataLossCause : uint8_t {
-  dlUnknown = 0,
-  dlKeyViolation = 1,
-  dlValidityCheckFail = 2,
-  dlFieldDeletion = 3,
-  dlFieldConversion = 4
-};
+// TKSDBMergeType and TKSDBJoinType come with the plan texts (text_names.h);
+// TDataLossCause with the engine's hooks (hooks.h).
 
 // A tree freed with its holder.
 class TKSDBOwnedTree {
@@ -434,9 +428,6 @@ class TKSDBSourceTable {
 // The most tables one query reads (FROM list and JOIN clauses together).
 inline constexpr size_t KSDB_MAX_SOURCE_TABLES = 64;
 
-// A set of characters (bit N for character N).
-using TKSDBCharSet = TKSDBTextCharSet;
-
 class TKSDBQueryManager {
  public:
   explicit TKSDBQueryManager(TKSDBStatementManager* Owner);
@@ -612,9 +603,9 @@ class TKSDBQueryManager {
   bool FOnlyIfExists = false, FOnlyIfNotExists = false;
   std::vector<std::string> FStopWords;
   bool FStopWordsSet = false;
-  TKSDBCharSet FSpaceChars{};
+  TKSDBTextCharSet FSpaceChars{};
   bool FSpaceCharsSet = false;
-  TKSDBCharSet FIncludeChars{};
+  TKSDBTextCharSet FIncludeChars{};
   bool FIncludeCharsSet = false;
   bool FSelectAllColumns = false;
   std::unique_ptr<std::vector<std::string>> FTransactionTables;

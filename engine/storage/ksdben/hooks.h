@@ -70,6 +70,14 @@ enum : uint8_t {
 enum : uint8_t { etInsertFailed = 0, etUpdateFailed = 1, etDeleteFailed = 3 };
 enum : uint8_t { ltRecordLock = 0, ltRecordUnlock = 1 };
 enum : uint8_t { ttTransactionStart = 0, ttTransactionCommit = 1, ttTransactionRollback = 2 };
+// Why an operation that moves or checks many records lost one of them.
+enum TDataLossCause : uint8_t {
+  dlUnknown = 0,
+  dlKeyViolation = 1,
+  dlValidityCheckFail = 2,
+  dlFieldDeletion = 3,
+  dlFieldConversion = 4
+};
 
 // Handler types.
 using TKSDBCryptoInitEvent =
