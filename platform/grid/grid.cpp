@@ -1,6 +1,7 @@
 // The grid's components: columns, bands, summary items, levels and the grid
 // control itself.
 #include "platform/grid/grid.h"
+#include "platform/grid/grid_lists.h"
 
 #include <algorithm>
 #include <iostream>
@@ -11,24 +12,12 @@ namespace ks {
 
 namespace {
 
+using gridlists::EraseComponent;
+using gridlists::EraseValue;
+
 std::function<void(const std::string&)>& LogHandler() {
   static std::function<void(const std::string&)> handler;
   return handler;
-}
-
-template <class T>
-void EraseValue(std::vector<T*>& list, const T* item) {
-  list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
-
-// Drops a component being destroyed from a list of a derived kind (the
-// component is no longer of that kind by then, so it is compared as what
-// it still is).
-template <class T>
-void EraseComponent(std::vector<T*>& list, const TComponent* component) {
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [component](T* item) { return static_cast<const TComponent*>(item) == component; }),
-             list.end());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/data/dataset.h"
 #include "platform/grid/grid.h"
+#include "platform/grid/grid_lists.h"
 #include "platform/runtime/encoding.h"
 #include "platform/runtime/formatfloat.h"
 
@@ -18,20 +19,8 @@ namespace ks {
 
 namespace {
 
-template <class T>
-void EraseValue(std::vector<T*>& list, const T* item) {
-  list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
-
-// Drops a component being destroyed from a list of a derived kind (the
-// component is no longer of that kind by then, so it is compared as what
-// it still is).
-template <class T>
-void EraseComponent(std::vector<T*>& list, const TComponent* component) {
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [component](T* item) { return static_cast<const TComponent*>(item) == component; }),
-             list.end());
-}
+using gridlists::EraseComponent;
+using gridlists::EraseValue;
 
 bool IsNumberVariant(const Variant& v) {
   switch (v.VarType()) {
