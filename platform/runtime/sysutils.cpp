@@ -109,7 +109,7 @@ std::string LowerCase(const std::string& s) {
   return r;
 }
 
-int CompareText(const std::string& a, const std::string& b) {
+int CompareText(std::string_view a, std::string_view b) {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
     unsigned char x = static_cast<unsigned char>(UpCase(a[i]));

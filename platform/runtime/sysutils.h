@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace ks {
 
@@ -81,7 +82,7 @@ std::string UpperCase(const std::string& s);
 std::string LowerCase(const std::string& s);
 char UpCase(char c);
 // <0, 0, >0 after mapping both sides to upper case.
-int CompareText(const std::string& a, const std::string& b);
+int CompareText(std::string_view a, std::string_view b);
 bool SameText(const std::string& a, const std::string& b);
 std::string Trim(const std::string& s);       // spaces and control characters
 std::string TrimLeft(const std::string& s);

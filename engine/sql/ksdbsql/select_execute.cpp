@@ -540,7 +540,6 @@ void TKSDBQueryManager::FindPlainCopies() {
     }
     FPlainCopies[i] = TPlainCopy{&source, target};
   }
-  FPlainCopiesSet = true;
 }
 
 // PutField's store of a stored value (flag byte, then the value) into

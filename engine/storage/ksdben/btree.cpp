@@ -984,11 +984,6 @@ int32_t TKSDBBTree::CountKeysInRange(const uint8_t* Low, const uint8_t* High) {
   return std::max(0, last - first + 1);
 }
 
-void TKSDBBTree::MarkRangeInBitmap(TKSDBSparseBitmap& Bitmap, TKSDBPageRef& Page, bool& Changed, int32_t& Position,
-                                   const uint8_t* EndKey) {
-  MarkRange([&](int32_t n) { Bitmap.SetBit(n); }, Page, Changed, Position, EndKey);
-}
-
 template <typename Mark>
 void TKSDBBTree::MarkRange(const Mark& MarkRecord, TKSDBPageRef& Page, bool& Changed, int32_t& Position,
                            const uint8_t* EndKey) {

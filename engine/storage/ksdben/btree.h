@@ -115,10 +115,6 @@ class TKSDBBTree {
   [[noreturn]] void RaiseKeyViolation() const;
   void SetToSequenceNumber(int32_t N);
   void CalcRangeSequenceNumbers();
-  // Sets in Bitmap the record numbers of the keys from Position on Page up to
-  // EndKey; Page is released when the walk leaves it.
-  void MarkRangeInBitmap(TKSDBSparseBitmap& Bitmap, TKSDBPageRef& Page, bool& Changed, int32_t& Position,
-                         const uint8_t* EndKey);
   // Descends to the first key not below Low and marks every key up to High
   // (nothing when Low > High).  Restarts on a change.
   void AddKeysInRangeToSet(const uint8_t* Low, const uint8_t* High, TKSDBSparseBitmap& Set);
@@ -194,6 +190,8 @@ class TKSDBBTree {
   // before a restart.
   template <typename Mark, typename Clear>
   void WalkKeysInRange(const uint8_t* Low, const uint8_t* High, const Mark& MarkRecord, const Clear& ClearMarks);
+  // Mark(record number) for the keys from Position on Page up to EndKey;
+  // Page is released when the walk leaves it.
   template <typename Mark>
   void MarkRange(const Mark& MarkRecord, TKSDBPageRef& Page, bool& Changed, int32_t& Position, const uint8_t* EndKey);
   using TStep = bool (TKSDBBTree::*)(TKSDBPageRef&, int32_t&, bool&, bool&, int32_t&);

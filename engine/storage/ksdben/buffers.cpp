@@ -235,18 +235,6 @@ void TKSDBBufferedFile::DecryptBuffer(uint8_t* Buffer, int32_t BufferSize) {
   if (IsEncrypted()) FTableManager->Decrypt(Buffer, BufferSize);
 }
 
-uint8_t* TKSDBBufferedFile::AllocReadBuffer(int32_t Size) {
-  if (Size < 0) Size = 0;
-  FReadBuffer.assign(Size, 0);
-  return FReadBuffer.data();
-}
-
-uint8_t* TKSDBBufferedFile::AllocWriteBuffer(int32_t Size) {
-  if (Size < 0) Size = 0;
-  FWriteBuffer.assign(Size, 0);
-  return FWriteBuffer.data();
-}
-
 // ---------------------------------------------------------------------------
 // The most-recently-used list and the sorted list
 

@@ -249,10 +249,6 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   void DecryptBuffer(uint8_t* Buffer, int32_t BufferSize);
   bool IsEncrypted() const;
 
-  // Raw areas for the kinds' header and definition reads and writes.
-  uint8_t* AllocReadBuffer(int32_t Size);
-  uint8_t* AllocWriteBuffer(int32_t Size);
-
   TKSDBTableFileOwner* TableManager() const { return FTableManager; }
   std::string TableName() const;
   std::string ProperDatabaseName() const;
@@ -291,7 +287,6 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   std::vector<uint8_t> FReadBuffer;
   int32_t FReadSize = 0;
   int64_t FReadFilePos = 0;
-  std::vector<uint8_t> FWriteBuffer;
   int32_t FCacheHits = 0;
   int32_t FCacheMisses = 0;
   int32_t FReads = 0;

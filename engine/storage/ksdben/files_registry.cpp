@@ -12,7 +12,6 @@
 #include "engine/storage/ksdben/files_internal.h"
 #include "engine/storage/ksdblb/os.h"
 #include "engine/storage/ksdblb/text.h"
-#include "platform/runtime/sysutils.h"
 
 namespace ksdb {
 
@@ -27,19 +26,6 @@ std::string_view TrimmedView(const std::string& S) {
 }
 
 std::string TrimBlanks(const std::string& S) { return std::string(TrimmedView(S)); }
-
-// The order of KSDBCompareText, on views.
-int CompareWithoutCase(std::string_view A, std::string_view B) {
-  const size_t n = std::min(A.size(), B.size());
-  for (size_t i = 0; i < n; ++i) {
-    if (A[i] == B[i]) continue;
-    const auto x = static_cast<unsigned char>(ks::UpCase(A[i]));
-    const auto y = static_cast<unsigned char>(ks::UpCase(B[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (A.size() == B.size()) return 0;
-  return A.size() < B.size() ? -1 : 1;
-}
 
 // Position of the last path delimiter of S, or npos.
 size_t LastDelimiter(std::string_view S) {
@@ -65,12 +51,12 @@ int KSDBCompareFileNames(const std::string& A, const std::string& B, bool IsMemo
   // system behind them; their whole name is matched without case.
   // Every open and close of a file looks its name up: no copies.
   const std::string_view a = TrimmedView(A), b = TrimmedView(B);
-  if (IsMemory) return CompareWithoutCase(a, b);
+  if (IsMemory) return KSDBCompareText(a, b);
   const size_t cutA = LastDelimiter(a), cutB = LastDelimiter(b);
   const std::string_view folderA = cutA == std::string_view::npos ? std::string_view() : a.substr(0, cutA);
   const std::string_view folderB = cutB == std::string_view::npos ? std::string_view() : b.substr(0, cutB);
   if (const int folders = folderA.compare(folderB); folders != 0) return folders < 0 ? -1 : 1;
-  return CompareWithoutCase(cutA == std::string_view::npos ? a : a.substr(cutA + 1),
+  return KSDBCompareText(cutA == std::string_view::npos ? a : a.substr(cutA + 1),
                             cutB == std::string_view::npos ? b : b.substr(cutB + 1));
 }
 

@@ -75,7 +75,7 @@ const uint8_t* KSDBLowerCaseTable() { return Tables().lower.data(); }
 void KSDBSetLocaleServices(TKSDBLocaleServices* services) { g_services.store(services); }
 TKSDBLocaleServices* KSDBGetLocaleServices() { return g_services.load(); }
 
-int KSDBCompareText(const std::string& a, const std::string& b) { return Sign(ks::CompareText(a, b)); }
+int KSDBCompareText(std::string_view a, std::string_view b) { return Sign(ks::CompareText(a, b)); }
 
 int KSDBLocaleCompareStr(int32_t locale, std::string_view a, std::string_view b, bool caseInsensitive,
                          int length) {

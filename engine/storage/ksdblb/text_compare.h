@@ -45,7 +45,7 @@ TKSDBLocaleServices* KSDBGetLocaleServices();
 
 // Case-insensitive comparison of names (tables, fields, indexes, databases,
 // files): -1, 0 or 1, by the case table.
-int KSDBCompareText(const std::string& a, const std::string& b);
+int KSDBCompareText(std::string_view a, std::string_view b);
 
 // -1, 0 or 1.  With a locale: that locale's comparison; Length 0 compares the
 // whole texts, else at most the first Length characters of each.  Locale 0:
