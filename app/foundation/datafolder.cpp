@@ -29,9 +29,6 @@ namespace {
 
 // Rows the builder writes carry this stamp, so two builds give equal rows.
 const char* const kStamp = "2026-08-01 09:00:00";
-// The audit user of the builder's rows: a system account.
-constexpr int32_t kBuilderUser = 1;
-
 const char* const kGrades[] = {"N", "P0", "P1", "P2", "TK", "K", "1",  "2",  "3",
                                "4", "5",  "6",  "7",  "8",  "9", "10", "11", "12"};
 
@@ -41,18 +38,6 @@ std::string ReadWholeFile(const std::string& Path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-std::vector<std::string> SplitList(const std::string& Text) {
-  std::vector<std::string> out;
-  std::stringstream s(Text);
-  std::string item;
-  while (std::getline(s, item, ',')) {
-    const size_t a = item.find_first_not_of(' ');
-    if (a == std::string::npos) continue;
-    out.push_back(item.substr(a, item.find_last_not_of(' ') - a + 1));
-  }
-  return out;
 }
 
 std::chrono::sys_days ParseDate(const std::string& Iso) {
@@ -196,7 +181,7 @@ class TBuilder {
 
     // The church's postal code and the others of its town.
     std::vector<std::string> codes = {Sample(s, "Postal_Code")};
-    for (const std::string& code : SplitList(Sample("Town", "Postal_Codes"))) {
+    for (const std::string& code : SplitSampleList(Sample("Town", "Postal_Codes"))) {
       if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
     }
     for (const std::string& code : codes) {
@@ -258,7 +243,7 @@ class TBuilder {
     const std::chrono::sys_days first = ParseDate(Sample("Calendar", "First_Date"));
     const std::chrono::sys_days last = ParseDate(Sample("Calendar", "Last_Date"));
     std::vector<std::chrono::sys_days> excluded;
-    for (const std::string& d : SplitList(Sample("Calendar", "Excluded_Dates"))) excluded.push_back(ParseDate(d));
+    for (const std::string& d : SplitSampleList(Sample("Calendar", "Excluded_Dates"))) excluded.push_back(ParseDate(d));
 
     InsertRow(FDb, "Gen_Club_Year",
               {{"Club_Year", SqlStr(year)}, {"Logical_Order", SqlInt(1)}, {"Meeting_Interval", SqlInt(7)}});
@@ -304,14 +289,14 @@ class TBuilder {
                          {"Game_2nd", SqlInt(75)},
                          {"Game_3rd", SqlInt(50)},
                          {"Game_4th", SqlInt(25)}}));
-      for (const std::string& team : SplitList(Sample(section, "Teams"))) {
+      for (const std::string& team : SplitSampleList(Sample(section, "Teams"))) {
         InsertRow(FDb, "Gen_Club_Team_Name",
                   {{"Club_Year", SqlStr(year)},
                    {"Club_Name", SqlStr(club)},
                    {"Team_Name", SqlStr(team)},
                    {"Location", SqlStr(Sample(section, "Location"))}});
       }
-      for (const std::string& grade : SplitList(Sample(section, "Grades"))) {
+      for (const std::string& grade : SplitSampleList(Sample(section, "Grades"))) {
         const auto at = std::find(std::begin(kGrades), std::end(kGrades), grade);
         if (at == std::end(kGrades)) throw std::runtime_error(FSource.SampleFile + ": unknown grade " + grade);
         for (const char* gender : {"Female", "Male"}) {
@@ -388,7 +373,7 @@ class TBuilder {
     for (const std::string& s : Clubs()) {
       ++order;
       const std::string club = s.substr(5), base = Sample(s, "Base_Club");
-      const std::vector<std::string> grades = SplitList(Sample(s, "Grades"));
+      const std::vector<std::string> grades = SplitSampleList(Sample(s, "Grades"));
       std::string used = grades.front() + (grades.size() > 1 ? "-" + grades.back() : "");
       for (int32_t book = 1; book <= 2; ++book) {
         const int32_t bookID = order * 100 + book;

@@ -23,14 +23,7 @@
 
 namespace ks {
 
-namespace {
-
-// The builder's own rows carry this moment when no application runs.
-const TDateTime kBuildMoment = EncodeDate(2026, 8, 1) + EncodeTime(9, 0, 0, 0);
-// The audit user of the builder's rows: a system account.
-constexpr int32_t kBuilderUser = 1;
-
-std::vector<std::string> SplitList(const std::string& Text) {
+std::vector<std::string> SplitSampleList(const std::string& Text) {
   std::vector<std::string> out;
   std::stringstream s(Text);
   std::string item;
@@ -41,6 +34,10 @@ std::vector<std::string> SplitList(const std::string& Text) {
   return out;
 }
 
+namespace {
+
+// The builder's own rows carry this moment when no application runs.
+const TDateTime kBuildMoment = EncodeDate(2026, 8, 1) + EncodeTime(9, 0, 0, 0);
 // The session values the step changes, put back on every way out.
 class TSessionValues {
  public:
@@ -78,12 +75,12 @@ struct TMember {
 class TMemberWriter {
  public:
   TMemberWriter(const TMemIniFile& Sample, uint32_t Seed) : FRandom(Seed * 7919u + 17u) {
-    FFemale = SplitList(Sample.ReadString("Names", "Female", ""));
-    FMale = SplitList(Sample.ReadString("Names", "Male", ""));
-    FLast = SplitList(Sample.ReadString("Names", "Last", ""));
-    FStreets = SplitList(Sample.ReadString("Town", "Streets", ""));
-    FPostalCodes = SplitList(Sample.ReadString("Town", "Postal_Codes", ""));
-    FCarriers = SplitList(Sample.ReadString("Town", "Carriers", ""));
+    FFemale = SplitSampleList(Sample.ReadString("Names", "Female", ""));
+    FMale = SplitSampleList(Sample.ReadString("Names", "Male", ""));
+    FLast = SplitSampleList(Sample.ReadString("Names", "Last", ""));
+    FStreets = SplitSampleList(Sample.ReadString("Town", "Streets", ""));
+    FPostalCodes = SplitSampleList(Sample.ReadString("Town", "Postal_Codes", ""));
+    FCarriers = SplitSampleList(Sample.ReadString("Town", "Carriers", ""));
     FCity = Sample.ReadString("Church", "City", "");
     FState = Sample.ReadString("Church", "State", "");
     FCountry = Sample.ReadString("Church", "Country", "");

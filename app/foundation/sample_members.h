@@ -6,8 +6,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ks {
+
+// The audit user of the builder's rows: a system account.
+constexpr int32_t kBuilderUser = 1;
+
+// The items of a comma list of the sample file, each trimmed; empty items
+// are left out.
+std::vector<std::string> SplitSampleList(const std::string& Text);
 
 // Writes about Count members in about Count / 2 households into the built
 // folder Folder: clubbers of each club of the current club year with the
