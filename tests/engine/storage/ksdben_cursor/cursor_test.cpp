@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,30 @@ class CursorTest : public ::testing::Test {
     cursor->SetToEnd();
     while (cursor->GetPriorRecord(r.data()) == 0) codes.push_back(ReadClubber(*cursor, r.data()).Code);
     return codes;
+  }
+
+  // Moves the cursor onto the record of code Code, stepping forward from the
+  // start in the active order; R receives it.
+  void StandOn(int32_t Code, std::vector<uint8_t>& R) {
+    cursor->SetToBegin();
+    while (cursor->GetNextRecord(R.data()) == 0 && ReadClubber(*cursor, R.data()).Code != Code) {
+    }
+    ASSERT_EQ(ReadClubber(*cursor, R.data()).Code, Code);
+  }
+  // Another session deletes the record of code Code; After, when given, then
+  // runs on that session's cursor before it closes.
+  void DeleteElsewhere(int32_t Code, const std::function<void(TKSDBCursor&)>& After = {}) {
+    TSession other(dir.path());
+    TKSDBCursor* o = other.Open("Club");
+    o->SetIndexName("ByCode");
+    std::vector<uint8_t> key = ClubRecord(*o, {"", Code, 0}), found(o->RecordSize());
+    const bool there = o->Find(false, key.data(), 1, false, 0, found.data());
+    EXPECT_TRUE(there) << Code;
+    if (there) {
+      o->DeleteRecord(found.data());
+      if (After) After(*o);
+    }
+    o->Destroy();
   }
 
   TempDir dir;
@@ -165,15 +190,7 @@ TEST_F(CursorTest, ARecordDeletedInAnotherSessionIsPassedOver) {
   cursor->SetToBegin();
   cursor->GetNextRecord(r.data());
   cursor->GetNextRecord(r.data());  // code 2
-  {
-    TSession other(dir.path());
-    TKSDBCursor* o = other.Open("Club");
-    o->SetIndexName("ByCode");
-    std::vector<uint8_t> key = ClubRecord(*o, {"", 2, 0});
-    ASSERT_TRUE(o->Find(false, key.data(), 1, false, 0, r.data()));
-    o->DeleteRecord(r.data());
-    o->Destroy();
-  }
+  DeleteElsewhere(2);
   ASSERT_EQ(cursor->GetCurrentRecord(r.data()), 0);
   EXPECT_EQ(ReadClubber(*cursor, r.data()).Code, 3);
   EXPECT_EQ(cursor->RecordCount(), 3);
@@ -390,36 +407,21 @@ TEST_F(CursorTest, AReadOperationAfterAnotherSessionsDeleteReadsEachRecordOnce) 
   cursor->SetIndexName("ByCode");
   std::vector<uint8_t> r(cursor->RecordSize());
   auto code = [&] { return ReadClubber(*cursor, r.data()).Code; };
-  auto deleteElsewhere = [&](int32_t Code) {
-    TSession other(dir.path());
-    TKSDBCursor* o = other.Open("Club");
-    o->SetIndexName("ByCode");
-    std::vector<uint8_t> key = ClubRecord(*o, {"", Code, 0}), found(o->RecordSize());
-    ASSERT_TRUE(o->Find(false, key.data(), 1, false, 0, found.data()));
-    o->DeleteRecord(found.data());
-    o->Destroy();
-  };
-  auto standOn = [&](int32_t Code) {
-    cursor->SetToBegin();
-    while (cursor->GetNextRecord(r.data()) == 0 && code() != Code) {
-    }
-    ASSERT_EQ(code(), Code);
-  };
   session->Session().SetStrictChangeDetection(true);
-  standOn(2);
-  deleteElsewhere(2);
+  StandOn(2, r);
+  DeleteElsewhere(2);
   ASSERT_EQ(cursor->GetNextRecord(r.data()), 0);
   const int32_t without = code();
-  standOn(4);
-  deleteElsewhere(4);
+  StandOn(4, r);
+  DeleteElsewhere(4);
   cursor->BeginReadOperation();
   ASSERT_EQ(cursor->GetNextRecord(r.data()), 0);
   EXPECT_EQ(code() - 4, without - 2);
   cursor->EndReadOperation();
   for (const bool strict : {true, false}) {
     session->Session().SetStrictChangeDetection(strict);
-    standOn(strict ? 6 : 7);
-    deleteElsewhere(strict ? 6 : 7);
+    StandOn(strict ? 6 : 7, r);
+    DeleteElsewhere(strict ? 6 : 7);
     cursor->BeginReadOperation();
     const std::vector<int32_t> codes = Forward();
     cursor->EndReadOperation();
@@ -441,12 +443,6 @@ TEST_F(CursorTest, AScanGoesOnAfterAnotherSessionTookItsCurrentRecord) {
     if (Physical) C.SetIndexPos(KSDB_PHYSICAL_ORDER);
     else C.SetIndexName("ByCode");
   };
-  auto standOn = [&](int32_t Code) {
-    cursor->SetToBegin();
-    while (cursor->GetNextRecord(r.data()) == 0 && code() != Code) {
-    }
-    ASSERT_EQ(code(), Code);
-  };
   struct TCase {
     bool Physical, Forward, Reuse;
   };
@@ -459,24 +455,18 @@ TEST_F(CursorTest, AScanGoesOnAfterAnotherSessionTookItsCurrentRecord) {
     useOrder(*cursor, k.Physical);
     const std::vector<int32_t> before = Forward();
     const auto place = std::find(before.begin(), before.end(), victim) - before.begin();
-    standOn(victim);
+    StandOn(victim, r);
     std::vector<int32_t> now;  // the order after the other session's change
-    {
-      TSession other(dir.path());
-      TKSDBCursor* o = other.Open("Club");
-      o->SetIndexName("ByCode");
-      std::vector<uint8_t> key = ClubRecord(*o, {"", victim, 0}), x(o->RecordSize());
-      ASSERT_TRUE(o->Find(false, key.data(), 1, false, 0, x.data()));
-      o->DeleteRecord(x.data());
+    DeleteElsewhere(victim, [&](TKSDBCursor& o) {
       if (k.Reuse) {
-        std::vector<uint8_t> added = ClubRecord(*o, {"New", 1000 + victim, 0});
-        o->AppendRecord(added.data());
+        std::vector<uint8_t> added = ClubRecord(o, {"New", 1000 + victim, 0});
+        o.AppendRecord(added.data());
       }
-      useOrder(*o, k.Physical);
-      o->SetToBegin();
-      while (o->GetNextRecord(x.data()) == 0) now.push_back(ReadClubber(*o, x.data()).Code);
-      o->Destroy();
-    }
+      useOrder(o, k.Physical);
+      std::vector<uint8_t> x(o.RecordSize());
+      o.SetToBegin();
+      while (o.GetNextRecord(x.data()) == 0) now.push_back(ReadClubber(o, x.data()).Code);
+    });
     // The scan meets what lies after the victim's place in the table as it
     // is now: in physical order a record given its slot comes first.
     std::vector<int32_t> expected;
@@ -486,7 +476,9 @@ TEST_F(CursorTest, AScanGoesOnAfterAnotherSessionTookItsCurrentRecord) {
       expected.assign(now.begin(), now.begin() + place);
       std::reverse(expected.begin(), expected.end());
     }
-    if (k.Reuse && k.Forward) ASSERT_EQ(expected.front(), 1000 + victim);
+    if (k.Reuse && k.Forward) {
+      ASSERT_EQ(expected.front(), 1000 + victim);
+    }
     std::vector<int32_t> met;
     while ((k.Forward ? cursor->GetNextRecord(r.data()) : cursor->GetPriorRecord(r.data())) == 0) met.push_back(code());
     EXPECT_EQ(met, expected);
