@@ -477,7 +477,7 @@ void TKSDBEngine::SetTableMaxReadLockCount(uint16_t value) {
 
 namespace {
 
-TKSDBTextCharSet CharSetOf(const std::string& chars) {
+TKSDBTextCharSet CharSetOfText(const std::string& chars) {
   TKSDBTextCharSet set;
   for (char c : chars) set.Include(static_cast<uint8_t>(c));
   return set;
@@ -497,7 +497,7 @@ void TKSDBEngine::BuildWordList(const std::string& tableName, const std::string&
                                 const std::string& spaceChars, const std::string& includeChars, bool occurrences,
                                 bool partialWords) const {
   Handle()->BuildWordList(tableName, fieldName, wordBuffer.data(), static_cast<int32_t>(wordBuffer.size()),
-                          wordList, CharSetOf(spaceChars), CharSetOf(includeChars), occurrences, partialWords);
+                          wordList, CharSetOfText(spaceChars), CharSetOfText(includeChars), occurrences, partialWords);
 }
 
 void TKSDBEngine::GetDefaultTextIndexParams(ks::TStrings& stopWordsList, std::string& textSpaceChars,

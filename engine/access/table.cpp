@@ -17,7 +17,7 @@ using namespace ks;
 namespace {
 
 // The database-use flag of the table operations that read the table.
-constexpr int kTableFlag = 3;
+constexpr int kTableUseFlag = 3;
 
 // The ";"-separated names of an index's key fields, and of its descending
 // ones into Desc.  Names come from the cursor's own field definitions: the
@@ -157,7 +157,7 @@ void TKSDBTable::DataEvent(TDataEvent Event, intptr_t Info) {
 template <class Result>
 Result TKSDBTable::WithCursor(bool Open, bool Exclusive, const std::function<Result(TKSDBCursor&)>& Action) {
   if (FHandle != nullptr) return Action(*FHandle);
-  const bool held = SetDatabaseUseFlag(kTableFlag, true);
+  const bool held = SetDatabaseUseFlag(kTableUseFlag, true);
   TKSDBCursor* cursor = nullptr;
   struct TRelease {
     TKSDBTable& Table;
@@ -165,7 +165,7 @@ Result TKSDBTable::WithCursor(bool Open, bool Exclusive, const std::function<Res
     bool Held;
     ~TRelease() {
       if (Cursor != nullptr) Cursor->Destroy();
-      if (!Held) Table.SetDatabaseUseFlag(kTableFlag, false);
+      if (!Held) Table.SetDatabaseUseFlag(kTableUseFlag, false);
     }
   } release{*this, cursor, held};
   cursor = TKSDBCursor::Create(DBHandle());

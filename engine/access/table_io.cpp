@@ -5,13 +5,13 @@
 namespace ksdb {
 
 namespace {
-constexpr int kTableFlag = 3;
+constexpr int kTableIOFlag = 3;
 }  // namespace
 
 void TKSDBTable::ImportTable(const std::string& FileToImport, char Delimiter, bool ReadHeaders,
                              const std::vector<std::string>* FieldsToImport, const std::string& DateFormat,
                              const std::string& TimeFormat, char DecSeparator) {
-  WithOperationCursor(kTableFlag, ocOwnOrOpened, false, [&](TKSDBCursor& c, bool) {
+  WithOperationCursor(kTableIOFlag, ocOwnOrOpened, false, [&](TKSDBCursor& c, bool) {
     ImportFromFile(c, FileToImport, Delimiter, ReadHeaders, FieldsToImport, DateFormat, TimeFormat, DecSeparator);
   });
 }
@@ -19,18 +19,18 @@ void TKSDBTable::ImportTable(const std::string& FileToImport, char Delimiter, bo
 void TKSDBTable::ExportTable(const std::string& ExportToFile, char Delimiter, bool WriteHeaders,
                              const std::vector<std::string>* FieldsToExport, const std::string& DateFormat,
                              const std::string& TimeFormat, char DecSeparator) {
-  WithOperationCursor(kTableFlag, ocOwnOrOpened, false, [&](TKSDBCursor& c, bool) {
+  WithOperationCursor(kTableIOFlag, ocOwnOrOpened, false, [&](TKSDBCursor& c, bool) {
     TKSDBDataSet::ExportToFile(c, ExportToFile, Delimiter, WriteHeaders, FieldsToExport, DateFormat, TimeFormat, DecSeparator);
   });
 }
 
 void TKSDBTable::LoadFromStream(ks::TStream& SourceStream) {
-  WithOperationCursor(kTableFlag, ocOwnOrOpened, false,
+  WithOperationCursor(kTableIOFlag, ocOwnOrOpened, false,
                       [&](TKSDBCursor& c, bool) { LoadCursorFromStream(c, SourceStream); });
 }
 
 void TKSDBTable::SaveToStream(ks::TStream& DestStream) {
-  WithOperationCursor(kTableFlag, ocOwnOrOpened, false,
+  WithOperationCursor(kTableIOFlag, ocOwnOrOpened, false,
                       [&](TKSDBCursor& c, bool) { SaveCursorToStream(c, DestStream); });
 }
 

@@ -48,7 +48,7 @@ void SetType(TKSDBExprToken* t, uint8_t type, int32_t size) {
   t->SetDataSize(size);
 }
 
-bool IsAggregate(const std::string& name, TKSDBExprOperator& op) {
+bool IsAggregateName(const std::string& name, TKSDBExprOperator& op) {
   op = GetAggregateOperator(name);
   return op != eoNOTDEFINED;
 }
@@ -648,7 +648,7 @@ TKSDBExprToken* TKSDBExpressionParser::ParseFunction(TKSDBParseOptions options, 
   };
 
   TKSDBExprOperator aggregate;
-  if (IsAggregate(name, aggregate)) {
+  if (IsAggregateName(name, aggregate)) {
     if (!options.Has(pmAllowAggregates)) InvalidExpressionError(true);
     TreeGuard node(newFunc(aggregate, 0, 0));
     NextToken();

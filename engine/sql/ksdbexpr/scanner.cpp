@@ -17,7 +17,7 @@ bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsIdentChar(unsigned char c) {
   return IsIdentStart(c) || IsDigit(c) || c == '!' || c == '$' || c == '@';
 }
-bool IsLineBreakOrEnd(char c) { return c == 0 || c == '\r' || c == '\n'; }
+bool AtLineBreakOrEnd(char c) { return c == 0 || c == '\r' || c == '\n'; }
 
 }  // namespace
 
@@ -81,7 +81,7 @@ void TKSDBExpressionParser::SkipComments() {
   for (;;) {
     SkipBlanks();
     if (FPtr[0] == '-' && FPtr[1] == '-') {
-      while (!IsLineBreakOrEnd(*FPtr)) ++FPtr;
+      while (!AtLineBreakOrEnd(*FPtr)) ++FPtr;
       continue;
     }
     if (FPtr[0] == '/' && FPtr[1] == '*') {
@@ -121,7 +121,7 @@ char TKSDBExpressionParser::ReadToken() {
     ++FPtr;
     for (;;) {
       char d = *FPtr;
-      if (IsLineBreakOrEnd(d)) {
+      if (AtLineBreakOrEnd(d)) {
         // Leave the scan on the character before the break, so that the
         // reported text stops short of it.
         FPtr = FPtr - 1;
@@ -261,7 +261,7 @@ void TKSDBExpressionParser::RaiseAt(const std::string& detail, int32_t line, int
 void TKSDBExpressionParser::ExpectedTokenError(char expectedToken) {
   std::string expected(1, expectedToken);
   char first = FTokenPtr != nullptr ? *FTokenPtr : 0;
-  if (IsLineBreakOrEnd(first)) {
+  if (AtLineBreakOrEnd(first)) {
     RaiseAt("Missing " + expected + " in " + FErrorContext, CurLine(), CurColumn());
   }
   RaiseAt("Expected " + expected + " but instead found " + TokenLiteralString() + " in " +

@@ -44,7 +44,7 @@ const char* StatementWord(uint8_t Kind) {
 }
 
 // The text of a string or memo value, up to its terminator.
-std::string TextOf(const TKSDBExprToken& Node) {
+std::string NodeText(const TKSDBExprToken& Node) {
   if (Node.Value() == nullptr || Node.FDataSize <= 0) return {};
   const auto* text = reinterpret_cast<const char*>(Node.Value());
   return std::string(text, strnlen(text, static_cast<size_t>(Node.FDataSize)));
@@ -290,7 +290,7 @@ void TKSDBQueryManager::StoreUpdateValue(const TKSDBUpdateField& Field, uint8_t*
     }
     if (Node.FDataType == KSDB_TYPE_STRING || (Node.FDataType == KSDB_TYPE_BLOB && Node.FSubType == KSDB_SUBTYPE_MEMO)) {
       // Text without its terminator.
-      const std::string text = TextOf(Node);
+      const std::string text = NodeText(Node);
       KSDBWriteBlobValue(cursor, d, Record, reinterpret_cast<const uint8_t*>(text.data()),
                          static_cast<int32_t>(text.size()));
       return;

@@ -18,7 +18,7 @@ namespace {
 const TKSDBParseOptions kColumnOptions = {pmAllowTableQualifier};
 const TKSDBParseOptions kInsertValueOptions = {pmAllowExtPredicates, pmAllowParameters};
 const TKSDBParseOptions kUpdateValueOptions = {pmAllowExtPredicates, pmAllowParameters, pmAllowTableQualifier};
-const TKSDBParseOptions kWhereOptions = {pmAllowExtPredicates, pmAllowParameters, pmAllowSubSelects,
+const TKSDBParseOptions kDmlWhereOptions = {pmAllowExtPredicates, pmAllowParameters, pmAllowSubSelects,
                                          pmAllowTableQualifier};
 
 // Words that end a table reference of an UPDATE's or DELETE's FROM list
@@ -191,7 +191,7 @@ void TKSDBStatementGrammar::Update() {
   } while (P.SkipToken(','));
   if (Skip("FROM")) UpdateFromList();
   if (Skip("WHERE")) {
-    Q.FWhereExpressionTokens = P.ParseExpression1(kWhereOptions);
+    Q.FWhereExpressionTokens = P.ParseExpression1(kDmlWhereOptions);
     Q.FHasWhereExpression = true;
   }
   CommitClause();
@@ -207,7 +207,7 @@ void TKSDBStatementGrammar::Delete() {
   Expect("FROM", "FROM");
   TableReferences();
   if (Skip("WHERE")) {
-    Q.FWhereExpressionTokens = P.ParseExpression1(kWhereOptions);
+    Q.FWhereExpressionTokens = P.ParseExpression1(kDmlWhereOptions);
     Q.FHasWhereExpression = true;
   }
   CommitClause();

@@ -42,7 +42,7 @@ constexpr size_t kMaxOriginLength = 100;
 // record id.
 constexpr size_t kMaxOrderKeyFields = 127;
 
-std::string Cut(const std::string& Text, size_t Length) { return Text.substr(0, Length); }
+std::string CutTo(const std::string& Text, size_t Length) { return Text.substr(0, Length); }
 
 bool IsAggregate(const TKSDBResultField& Field) { return Field.FCalculationType != 0; }
 
@@ -380,12 +380,12 @@ void TKSDBQueryManager::MapLiveResultFields() {
       d.FieldNum = static_cast<uint16_t>(f.FResultNum);
     } else {
       d = *cursor.GetPhysicalFieldDefinitionByNumber(static_cast<uint16_t>(f.FFieldNum));
-      d.FieldOrigin = Cut(master.FTableName + "." + d.FieldName, kMaxOriginLength);
+      d.FieldOrigin = CutTo(master.FTableName + "." + d.FieldName, kMaxOriginLength);
       d.OriginFieldNum = static_cast<uint16_t>(f.FFieldNum);
-      d.FieldDatabaseOrigin = Cut(master.FDatabaseName, kMaxOriginLength);
+      d.FieldDatabaseOrigin = CutTo(master.FDatabaseName, kMaxOriginLength);
       if (f.FFieldNum != -1) d.FieldNum = static_cast<uint16_t>(f.FResultNum);
     }
-    d.FieldName = Cut(f.FResultName, kMaxResultNameLength);
+    d.FieldName = CutTo(f.FResultName, kMaxResultNameLength);
     mapping.push_back(d);
   }
   cursor.SetFieldMapping(mapping);
@@ -417,7 +417,7 @@ void TKSDBQueryManager::CreateResultTable() {
       d = ResultTypeDefinition(f);
     }
     d.FieldNum = static_cast<uint16_t>(f.FResultNum);
-    d.FieldName = Cut(f.FResultName, kMaxResultNameLength);
+    d.FieldName = CutTo(f.FResultName, kMaxResultNameLength);
     d.Description.clear();
     d.Required = false;
     d.CharCase = 0;
@@ -429,8 +429,8 @@ void TKSDBQueryManager::CreateResultTable() {
     d.ExpressionTokens = nullptr;
     d.Hidden = f.FIsHidden;
     if (!f.FIsExpression && table != nullptr) {
-      d.FieldOrigin = Cut(table->FTableName + "." + f.FFieldName, kMaxOriginLength);
-      d.FieldDatabaseOrigin = Cut(table->FDatabaseName, kMaxOriginLength);
+      d.FieldOrigin = CutTo(table->FTableName + "." + f.FFieldName, kMaxOriginLength);
+      d.FieldDatabaseOrigin = CutTo(table->FDatabaseName, kMaxOriginLength);
       blobBlockSize = std::max(blobBlockSize, table->Cursor()->BlobBlockSize());
     }
     fields.push_back(d);

@@ -21,7 +21,7 @@ namespace ksdb {
 
 namespace {
 
-bool IsAggregate(const TKSDBResultField& Field) { return Field.FCalculationType != rcNone; }
+bool IsAggregateField(const TKSDBResultField& Field) { return Field.FCalculationType != rcNone; }
 
 const TKSDBFieldDefinition& ResultDefinition(TKSDBCursor& Cursor, int32_t FieldNum) {
   return *Cursor.GetPhysicalFieldDefinitionByNumber(static_cast<uint16_t>(FieldNum));
@@ -583,7 +583,7 @@ void TKSDBQueryManager::CalculateExpressions(uint8_t* Record) {
     if (!f.FIsExpression || f.FIsAggregateExpression || !f.FExpressionTokens) continue;
     TKSDBExprToken* tree = f.FExpressionTokens.get();
     // An aggregate over an expression collects its argument's values.
-    if (IsAggregate(f) && tree->GetArgumentExpToken(0) != nullptr) tree = tree->GetArgumentExpToken(0);
+    if (IsAggregateField(f) && tree->GetArgumentExpToken(0) != nullptr) tree = tree->GetArgumentExpToken(0);
     EvaluateExpressionTree(tree, nullptr, static_cast<uint32_t>(FLocaleID), SourceRowCallback());
     StoreResultValue(f, Record, *tree);
   }

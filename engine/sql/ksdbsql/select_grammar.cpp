@@ -60,7 +60,7 @@ TKSDBResultCalculation CalculationOf(TKSDBExprOperator Op) {
 }
 
 // The text of a verified constant expression ("" for NULL).
-std::string ConstantText(TKSDBExprToken* Tree) {
+std::string ConstantValueText(TKSDBExprToken* Tree) {
   EvaluateExpressionTree(Tree, nullptr, 0, TKSDBFieldValueCallback{});
   if (Tree->FIsNull || Tree->Value() == nullptr) return std::string();
   const char* text = reinterpret_cast<const char*>(Tree->Value());
@@ -111,7 +111,7 @@ void KSDBClassifyAggregate(TKSDBQueryManager& Query, TKSDBResultField& Field, TK
       if (separator == nullptr) break;
       Verifier.VerifyExpression(separator, false, false, false);
       Verifier.CheckStringTypes(separator, false);
-      Field.FListSeparator = ConstantText(separator);
+      Field.FListSeparator = ConstantValueText(separator);
       break;
     }
     default: break;

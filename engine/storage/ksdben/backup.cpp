@@ -8,6 +8,7 @@
 #include "engine/storage/ksdben/database_manager.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/quietly.h"
 #include "engine/storage/ksdben/table_manager.h"
 #include "engine/storage/ksdblb/text_compare.h"
 #include "platform/runtime/datetime.h"
@@ -15,8 +16,6 @@
 namespace ksdb {
 
 namespace {
-
-TKSDBEngineManager& Engine() { return *KSDBGetEngineManager(); }
 
 // Names the new files of a table carry until the table is complete, and the
 // old files while the new ones move into place.  Neither ends in a table
@@ -29,7 +28,7 @@ constexpr const char* kBackupTempSuffix = ".tmp";
 // than a damaged count would make the reader walk through.
 constexpr int32_t kMaxBackupTables = 65536;
 
-std::string NowText() { return ks::DateTimeToStr(ks::Now()); }
+std::string NowDateTimeText() { return ks::DateTimeToStr(ks::Now()); }
 
 std::string ErrorText(const std::exception& e) { return e.what(); }
 
@@ -61,14 +60,6 @@ bool FileExists(const std::string& name, bool inMemory) {
 
 void DeleteIfExists(const std::string& name, bool inMemory) {
   if (FileExists(name, inMemory)) RaiseRegistryResult(KSDBGetFileRegistry().DeleteFile(name, inMemory), name);
-}
-
-template <class Action>
-void Quietly(Action&& action) {
-  try {
-    action();
-  } catch (const std::exception&) {
-  }
 }
 
 // Closes an engine file on every path out of a scope.
@@ -193,7 +184,7 @@ bool TKSDBDatabaseManager::Backup(const std::string& BackupName, const std::stri
     RaiseRemote();
   }
   CheckTransaction();
-  ReportLog("Backup of database " + ProperDatabaseName() + " started at " + NowText());
+  ReportLog("Backup of database " + ProperDatabaseName() + " started at " + NowDateTimeText());
   // The file takes a temporary name until it is complete, so a failed backup
   // never replaces or leaves behind a backup file under the given name.
   const std::string tempName = BackupName + kBackupTempSuffix;
@@ -253,7 +244,7 @@ bool TKSDBDatabaseManager::Backup(const std::string& BackupName, const std::stri
           writePart(table->BlobFile(), "(BLOBs)");
         }
       } catch (...) {
-        Quietly([&] { CloseTable(table, true, false, false, false); });
+        QuietlyOnFailure([&] { CloseTable(table, true, false, false, false); });
         throw;
       }
       CloseTable(table, true, false, false, false);
@@ -268,12 +259,12 @@ bool TKSDBDatabaseManager::Backup(const std::string& BackupName, const std::stri
     RaiseRegistryResult(KSDBGetFileRegistry().SyncFolder(FolderPart(BackupName), false), BackupName);
     FLockManager->TransUnlockDatabase();
     transLocked = false;
-    ReportLog("Backup of database " + ProperDatabaseName() + " completed at " + NowText());
+    ReportLog("Backup of database " + ProperDatabaseName() + " completed at " + NowDateTimeText());
     return true;
   } catch (const std::exception& e) {
     if (file.IsOpen()) file.CloseFile();
-    if (created) Quietly([&] { DeleteIfExists(tempName, false); });
-    if (transLocked) Quietly([&] { FLockManager->TransUnlockDatabase(); });
+    if (created) QuietlyOnFailure([&] { DeleteIfExists(tempName, false); });
+    if (transLocked) QuietlyOnFailure([&] { FLockManager->TransUnlockDatabase(); });
     ReportLog("Error during backup of database " + ProperDatabaseName() + " - " + ErrorText(e));
     return false;
   }
@@ -342,14 +333,15 @@ void MoveTableIntoPlace(std::vector<TRestoredFile>& files, const std::vector<std
     }
   } catch (...) {
     for (auto& f : files)
-      if (f.MovedIn) Quietly([&] { RaiseRegistryResult(registry.RenameFile(f.FinalName, inMemory, f.NewName), ""); });
+      if (f.MovedIn)
+        QuietlyOnFailure([&] { RaiseRegistryResult(registry.RenameFile(f.FinalName, inMemory, f.NewName), ""); });
     for (TRestoredFile* f : all)
       if (f->MovedAside)
-        Quietly([&] { RaiseRegistryResult(registry.RenameFile(f->OldName, inMemory, f->FinalName), ""); });
+        QuietlyOnFailure([&] { RaiseRegistryResult(registry.RenameFile(f->OldName, inMemory, f->FinalName), ""); });
     throw;
   }
   for (TRestoredFile* f : all)
-    if (f->MovedAside) Quietly([&] { DeleteIfExists(f->OldName, inMemory); });
+    if (f->MovedAside) QuietlyOnFailure([&] { DeleteIfExists(f->OldName, inMemory); });
 }
 
 }  // namespace
@@ -361,7 +353,7 @@ bool TKSDBDatabaseManager::Restore(const std::string& BackupName, const std::vec
     RaiseRemote();
   }
   CheckTransaction();
-  ReportLog("Restore of database " + ProperDatabaseName() + " started at " + NowText());
+  ReportLog("Restore of database " + ProperDatabaseName() + " started at " + NowDateTimeText());
   const bool inMemory = InMemory();
   bool transLocked = false;
   bool writeLocked = false;
@@ -460,13 +452,13 @@ bool TKSDBDatabaseManager::Restore(const std::string& BackupName, const std::vec
     file.CloseFile();
     FLockManager->TransUnlockDatabase();
     transLocked = false;
-    ReportLog("Restore of database " + ProperDatabaseName() + " completed at " + NowText());
+    ReportLog("Restore of database " + ProperDatabaseName() + " completed at " + NowDateTimeText());
     return true;
   } catch (const std::exception& e) {
-    for (const std::string& name : pending) Quietly([&] { DeleteIfExists(name, inMemory); });
-    if (writeLocked) Quietly([&] { FLockManager->TransWriteUnlockDatabase(); });
+    for (const std::string& name : pending) QuietlyOnFailure([&] { DeleteIfExists(name, inMemory); });
+    if (writeLocked) QuietlyOnFailure([&] { FLockManager->TransWriteUnlockDatabase(); });
     if (file.IsOpen()) file.CloseFile();
-    if (transLocked) Quietly([&] { FLockManager->TransUnlockDatabase(); });
+    if (transLocked) QuietlyOnFailure([&] { FLockManager->TransUnlockDatabase(); });
     ReportLog("Error during restore of database " + ProperDatabaseName() + " - " + ErrorText(e));
     return false;
   }

@@ -26,6 +26,7 @@
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/expressions.h"
 #include "engine/storage/ksdben/indexfile.h"
+#include "engine/storage/ksdben/quietly.h"
 #include "engine/storage/ksdben/table_maintenance.h"
 #include "engine/storage/ksdben/table_manager.h"
 #include "engine/storage/ksdblb/text_stringlist.h"
@@ -37,14 +38,6 @@ namespace {
 
 // The longest text a memo gives a string field.
 constexpr int32_t kMemoToStringBytes = 512;
-
-template <class Action>
-void Quietly(Action&& action) {
-  try {
-    action();
-  } catch (...) {
-  }
-}
 
 // Percentages of a walk over the record slots, each reported once it has
 // grown by the session's step.

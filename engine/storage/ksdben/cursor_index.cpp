@@ -12,6 +12,7 @@
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/files.h"
 #include "engine/storage/ksdben/indexfile.h"
+#include "engine/storage/ksdben/quietly.h"
 #include "engine/storage/ksdben/table_manager.h"
 #include "platform/runtime/sysutils.h"
 
@@ -236,14 +237,6 @@ void TKSDBCursor::DropRecord(int32_t RecordNumber, const uint8_t* RecordBuffer,
 }
 
 namespace {
-
-template <class Action>
-void Quietly(Action&& action) {
-  try {
-    action();
-  } catch (...) {
-  }
-}
 
 // Copies of a table's data and BLOB files, kept beside the table while the
 // records that break a new unique index are dropped.

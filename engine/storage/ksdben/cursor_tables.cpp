@@ -16,22 +16,13 @@
 #include "engine/storage/ksdben/blobops.h"
 #include "engine/storage/ksdben/cursor.h"
 #include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/quietly.h"
 #include "engine/storage/ksdben/table_maintenance.h"
 #include "engine/storage/ksdben/table_manager.h"
 
 namespace ksdb {
 
 namespace {
-
-TKSDBEngineManager& Engine() { return *KSDBGetEngineManager(); }
-
-template <class Action>
-void Quietly(Action&& action) {
-  try {
-    action();
-  } catch (...) {
-  }
-}
 
 std::string BareName(const std::string& name) {
   return TKSDBDatabaseManager::BareTableName(name, Engine().DataExtension());

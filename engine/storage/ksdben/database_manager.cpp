@@ -7,6 +7,7 @@
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/quietly.h"
 #include "engine/storage/ksdben/table_manager.h"
 #include "engine/storage/ksdblb/os.h"
 #include "engine/storage/ksdblb/text_compare.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr size_t kMaxNameLength = 60;
 
-TKSDBEngineManager& Engine() { return *KSDBGetEngineManager(); }
-
 std::string TrimText(const std::string& value) {
   size_t first = 0;
   size_t last = value.size();
@@ -29,16 +28,8 @@ std::string TrimText(const std::string& value) {
   return value.substr(first, last - first);
 }
 
-bool SameName(const std::string& a, const std::string& b) { return KSDBCompareText(TrimText(a), TrimText(b)) == 0; }
-
-// Runs Action and swallows a failure: for clean-up on a path that already
-// carries an error of its own.
-template <class Action>
-void Quietly(Action&& action) {
-  try {
-    action();
-  } catch (const std::exception&) {
-  }
+bool SameTrimmedName(const std::string& a, const std::string& b) {
+  return KSDBCompareText(TrimText(a), TrimText(b)) == 0;
 }
 
 }  // namespace
@@ -69,7 +60,7 @@ TKSDBDatabaseManager::TKSDBDatabaseManager(TKSDBSessionManager* Owner, const std
 }
 
 TKSDBDatabaseManager::~TKSDBDatabaseManager() {
-  Quietly([&] { Reset(false); });
+  QuietlyOnFailure([&] { Reset(false); });
   FFreeing = true;
   FStatementManagerList.clear();
   FCursorList.clear();
@@ -382,7 +373,7 @@ void TKSDBDatabaseManager::FireTransactionTrigger(uint8_t Kind, const std::vecto
 }
 
 void TKSDBDatabaseManager::RollbackTables(const std::vector<TKSDBTableManager*>& Tables) {
-  for (auto it = Tables.rbegin(); it != Tables.rend(); ++it) Quietly([&] { (*it)->RollbackTransaction(); });
+  for (auto it = Tables.rbegin(); it != Tables.rend(); ++it) QuietlyOnFailure([&] { (*it)->RollbackTransaction(); });
 }
 
 void TKSDBDatabaseManager::StartTransaction(bool NoRemoteCall, const std::vector<std::string>* TablesList) {
@@ -403,7 +394,7 @@ void TKSDBDatabaseManager::StartTransaction(bool NoRemoteCall, const std::vector
     FTransactionTableManagers.clear();
     for (const auto& table : FTableManagers)
       for (const std::string& name : names)
-        if (SameName(table->TableName(), name)) {
+        if (SameTrimmedName(table->TableName(), name)) {
           FTransactionTableManagers.push_back(table.get());
           break;
         }
@@ -444,7 +435,7 @@ void TKSDBDatabaseManager::StartTransaction(bool NoRemoteCall, const std::vector
     std::vector<TKSDBTableManager*> all;
     for (const auto& table : FTableManagers) all.push_back(table.get());
     RollbackTables(all);
-    if (!IsRemote()) Quietly([&] { FLockManager->TransUnlockDatabase(); });
+    if (!IsRemote()) QuietlyOnFailure([&] { FLockManager->TransUnlockDatabase(); });
     FInTransaction = false;
     throw;
   }
@@ -462,7 +453,7 @@ void TKSDBDatabaseManager::CommitTransaction(bool ForceFlush, bool ReleaseLocks,
       for (auto it = FTableManagers.rbegin(); it != FTableManagers.rend(); ++it)
         (*it)->CommitTransaction(ForceFlush, ReleaseLocks);
     } catch (...) {
-      if (!IsRemote()) Quietly([&] { FLockManager->TransWriteUnlockDatabase(); });
+      if (!IsRemote()) QuietlyOnFailure([&] { FLockManager->TransWriteUnlockDatabase(); });
       throw;
     }
     if (!IsRemote()) {

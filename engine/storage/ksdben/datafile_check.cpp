@@ -15,7 +15,7 @@ namespace ksdb {
 
 namespace {
 
-bool IsSizedType(uint8_t type) {
+bool IsSizedFieldType(uint8_t type) {
   return type == KSDB_TYPE_STRING || type == KSDB_TYPE_BYTES || type == KSDB_TYPE_VARBYTES;
 }
 
@@ -84,7 +84,7 @@ void TKSDBDataFile::CheckHeader() {
     }
     if (HasDuplicateNumber(FFieldDefinitions, d) || HasDuplicateName(FFieldDefinitions, d)) HeaderCorrupt();
     if (d->DataType == 0) HeaderCorrupt();
-    if (IsSizedType(d->DataType) ? d->Length > MaxLength(*d) : d->Length != 0) HeaderCorrupt();
+    if (IsSizedFieldType(d->DataType) ? d->Length > MaxLength(*d) : d->Length != 0) HeaderCorrupt();
     if (!ValidConstant(d->Default, d->DataType) || !ValidConstant(d->Minimum, d->DataType) ||
         !ValidConstant(d->Maximum, d->DataType)) {
       HeaderCorrupt();
@@ -151,7 +151,7 @@ bool TKSDBDataFile::RepairHeaderTo(TKSDBRepairLog* log, bool verifyOnly) {
       if (mend) d->FieldName = (n + d->FieldName).substr(0, TKSDBFieldDefinition::kFieldNameLength);
     }
     if (d->DataType == 0) faults.FieldNotFixable("Invalid field data type (Unknown) for field " + d->FieldName);
-    if (IsSizedType(d->DataType)) {
+    if (IsSizedFieldType(d->DataType)) {
       if (d->Length > MaxLength(*d)) {
         faults.Line("Invalid field length for field " + d->FieldName + " in table header (" +
                     ks::IntToStr(d->Length) + ")" + (verifyOnly ? "" : KSDB_ERROR_FIXED));

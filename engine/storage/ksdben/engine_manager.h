@@ -413,4 +413,7 @@ class TKSDBEngineManager : public TKSDBBaseObject {
 // The process's engine manager; created on first use and never freed.
 TKSDBEngineManager* KSDBGetEngineManager();
 
+// The same, for the engine's own files.
+inline TKSDBEngineManager& Engine() { return *KSDBGetEngineManager(); }
+
 }  // namespace ksdb

@@ -14,7 +14,7 @@ namespace ksdb {
 
 namespace {
 
-constexpr int32_t kSuffixSize = 4;
+constexpr int32_t kKeySuffixSize = 4;
 // Layout of a full-text key: kind byte, field number, word, record ID.
 constexpr int32_t kTextWordStart = KSDB_TEXT_KEY_WORD_START;
 constexpr int32_t kTextWordLength = KSDB_TEXT_KEY_WORD_LENGTH;
@@ -195,7 +195,7 @@ void KSDBLoadKeyProperties(TKSDBKeyProperties& p, int32_t indexPos, const TKSDBI
     if (d.KeySize != KSDB_TEXT_KEY_SIZE) corrupt();
     return;
   }
-  if (!d.KeyUnique) sum += kSuffixSize;
+  if (!d.KeyUnique) sum += kKeySuffixSize;
   if (walked == 0 || sum != d.KeySize || sum > KSDB_MAX_KEY_SIZE) corrupt();
 }
 
@@ -217,7 +217,7 @@ void TKSDBIndexKeys::GetKeyValues(const uint8_t* record, uint8_t* key) const {
     }
     o += width + 1;
   }
-  if (!p.FKeyUnique && o + kSuffixSize <= p.FKeySize) {
+  if (!p.FKeyUnique && o + kKeySuffixSize <= p.FKeySize) {
     KSDBKeyForm(KSDBRecordIDField(), record + KSDBRecordIDField().Offset, false, p.FLocaleID, key + o);
   }
 }

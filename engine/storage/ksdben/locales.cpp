@@ -133,7 +133,7 @@ const IcuLocale* FindIcuLocale(int32_t localeID) {
   return result;
 }
 
-int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int SignOf(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 std::string MapText(std::string_view text, const std::array<uint8_t, 256>& table) {
   std::string out(text);
@@ -169,15 +169,15 @@ int KSDBLocaleCollate(int32_t localeID, std::string_view a, std::string_view b,
                       bool caseInsensitive) {
   const IcuLocale* icu = FindIcuLocale(localeID);
   if (icu == nullptr) {
-    if (caseInsensitive) return Sign(ks::UpperCase(std::string(a)).compare(ks::UpperCase(std::string(b))));
+    if (caseInsensitive) return SignOf(ks::UpperCase(std::string(a)).compare(ks::UpperCase(std::string(b))));
     // Unsigned bytes: std::string_view compares through char_traits<char>,
     // which compares as unsigned char.
-    return Sign(a.compare(b));
+    return SignOf(a.compare(b));
   }
   UErrorCode status = U_ZERO_ERROR;
   const icu::Collator& collator = caseInsensitive ? *icu->withoutCase : *icu->withCase;
   UCollationResult r = collator.compare(ToUnicode(a), ToUnicode(b), status);
-  if (U_FAILURE(status)) return Sign(a.compare(b));
+  if (U_FAILURE(status)) return SignOf(a.compare(b));
   return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
 

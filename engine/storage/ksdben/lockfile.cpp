@@ -17,8 +17,6 @@ namespace ksdb {
 
 namespace {
 
-TKSDBEngineManager& Engine() { return *KSDBGetEngineManager(); }
-
 // How long an opener waits for a lock file that another process holds
 // exclusively while creating it.
 constexpr uint32_t kCreatorWaitMs = 2000;
@@ -53,12 +51,12 @@ void PutUInt32(uint8_t* p, uint32_t v) {
 }
 
 // Holds the shared file's in-process section for a scope.
-class TFileSectionHold {
+class TLockFileHold {
  public:
-  explicit TFileSectionHold(TKSDBEngineFile& file) : FFile(file) { FFile.LockFile(); }
-  ~TFileSectionHold() { FFile.UnlockFile(); }
-  TFileSectionHold(const TFileSectionHold&) = delete;
-  TFileSectionHold& operator=(const TFileSectionHold&) = delete;
+  explicit TLockFileHold(TKSDBEngineFile& file) : FFile(file) { FFile.LockFile(); }
+  ~TLockFileHold() { FFile.UnlockFile(); }
+  TLockFileHold(const TLockFileHold&) = delete;
+  TLockFileHold& operator=(const TLockFileHold&) = delete;
 
  private:
   TKSDBEngineFile& FFile;
@@ -311,7 +309,7 @@ void TKSDBDatabaseLockManager::RebuildDamagedLockFile() {
     int64_t length = 8;
     for (const auto& entry : FTableLockManagers) length += entry->StoredSize();
     {
-      TFileSectionHold hold(*FLockFile);
+      TLockFileHold hold(*FLockFile);
       FLockFile->Seek(length, KSDB_SEEK_FROM_START);
       FLockFile->Write(nullptr, 0);
     }
@@ -359,7 +357,7 @@ void TKSDBDatabaseLockManager::DecodeEntries(const uint8_t* Image, int32_t Size)
 
 void TKSDBDatabaseLockManager::ReadTableList() {
   if (FReadOnly) return;
-  TFileSectionHold hold(*FLockFile);
+  TLockFileHold hold(*FLockFile);
   struct TFreeBlock {
     std::vector<uint8_t>& Block;
     ~TFreeBlock() { std::vector<uint8_t>().swap(Block); }
@@ -381,7 +379,7 @@ void TKSDBDatabaseLockManager::ReadTableList() {
 
 void TKSDBDatabaseLockManager::WriteTableList() {
   if (FReadOnly) return;
-  TFileSectionHold hold(*FLockFile);
+  TLockFileHold hold(*FLockFile);
   struct TFreeBlock {
     std::vector<uint8_t>& Block;
     ~TFreeBlock() { std::vector<uint8_t>().swap(Block); }

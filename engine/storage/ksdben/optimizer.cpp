@@ -19,8 +19,8 @@ namespace {
 
 // A full-text range covers the kind byte, the field number and the word.
 constexpr int32_t kTextKeyWidth = 63;
-constexpr int32_t kTextWordStart = 3;
-constexpr int32_t kTextIDStart = 64;
+constexpr int32_t kTextKeyWordStart = 3;
+constexpr int32_t kTextKeyIDStart = 64;
 
 using TKeyBuffer = std::vector<uint8_t>;
 
@@ -616,9 +616,9 @@ void TKSDBFilterOptimizer::SetExtremeKey(uint8_t* Key, bool Highest) const {
   const uint8_t highest = p.FCharMap ? p.FCharMap[255] : 255;
   const uint8_t edge = Highest ? 255 : 0;
   if (IsTextIndex()) {
-    std::memset(Key, edge, kTextWordStart);
-    std::memset(Key + kTextWordStart, Highest ? highest : lowest, kTextIDStart - kTextWordStart);
-    std::memset(Key + kTextIDStart, edge, KSDB_TEXT_KEY_SIZE - kTextIDStart);
+    std::memset(Key, edge, kTextKeyWordStart);
+    std::memset(Key + kTextKeyWordStart, Highest ? highest : lowest, kTextKeyIDStart - kTextKeyWordStart);
+    std::memset(Key + kTextKeyIDStart, edge, KSDB_TEXT_KEY_SIZE - kTextKeyIDStart);
     return;
   }
   int32_t o = 0;
@@ -667,7 +667,7 @@ void TKSDBFilterOptimizer::FieldAt(int32_t Position, bool& IsString, bool& Desce
   IsString = false;
   Descending = false;
   if (IsTextIndex()) {
-    IsString = Position >= kTextWordStart && Position < kTextIDStart;
+    IsString = Position >= kTextKeyWordStart && Position < kTextKeyIDStart;
     return;
   }
   const TKSDBKeyProperties& p = Props();

@@ -20,8 +20,6 @@ namespace ksdb {
 
 namespace {
 
-TKSDBEngineManager& Engine() { return *KSDBGetEngineManager(); }
-
 // Offsets of the older data header.
 constexpr int kOlderUpdateStamp = 0;
 constexpr int kOlderBlobBlockSize = 4;

@@ -17,8 +17,6 @@ namespace ksdb {
 
 namespace {
 
-TKSDBEngineManager& Engine() { return *KSDBGetEngineManager(); }
-
 bool IsEngineErrorCode(const std::exception& e, uint16_t code) {
   const auto* engineError = dynamic_cast<const EKSDBEngineError*>(&e);
   return engineError != nullptr && engineError->ErrorCode() == code;

@@ -30,9 +30,7 @@ namespace ksdb {
 
 namespace {
 
-TKSDBEngineManager& Engine() { return *KSDBGetEngineManager(); }
-
-std::string NowText() {
+std::string UpgradeNowText() {
   const ks::TDateTime now = ks::Now();
   return ks::DateToStr(now) + " " + ks::TimeToStr(now);
 }
@@ -484,7 +482,7 @@ void TUpgrade::Run() {
     Log(FName + " is already at a higher " + "table version then the current engine version" + ", upgrade aborted");
     return;
   }
-  Log("Upgrade of table " + FName + " to version " + KSDB_TABLE_VERSION_TEXT + " started at " + NowText());
+  Log("Upgrade of table " + FName + " to version " + KSDB_TABLE_VERSION_TEXT + " started at " + UpgradeNowText());
   FHeader.Decode(h);
   TKSDBSessionManager& session = *FDb.SessionManager();
   if (FHeader.Encrypted) {
@@ -537,7 +535,7 @@ void TUpgrade::Run() {
     throw;
   }
   KSDBRepairTable(FDb, FName, {.FixBlobSignatures = true}, FLog, FProgress);
-  Log("Upgrade of table " + FName + " to version " + KSDB_TABLE_VERSION_TEXT + " completed at " + NowText());
+  Log("Upgrade of table " + FName + " to version " + KSDB_TABLE_VERSION_TEXT + " completed at " + UpgradeNowText());
 }
 
 }  // namespace

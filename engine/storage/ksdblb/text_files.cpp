@@ -10,13 +10,13 @@ bool IsDelimiter(char c) { return c == KSDBPathDelimiter || c == KSDBAltPathDeli
 
 // The last path delimiter, npos when none.  Names are normalised with
 // KSDBSlashesToBackslashes before they get here.
-size_t LastDelimiter(const std::string& s) { return s.rfind(KSDBPathDelimiter); }
+size_t LastPathDelimiter(const std::string& s) { return s.rfind(KSDBPathDelimiter); }
 
 // The position of the extension's dot, npos when the name has none.
 size_t ExtensionDot(const std::string& name) {
   const size_t dot = name.rfind(KSDBExtSeparator);
   if (dot == std::string::npos) return dot;
-  const size_t delimiter = LastDelimiter(name);
+  const size_t delimiter = LastPathDelimiter(name);
   if (delimiter != std::string::npos && delimiter > dot) return std::string::npos;
   return dot;
 }
@@ -90,7 +90,7 @@ bool KSDBIsPathName(const std::string& s) {
 bool KSDBIsMemoryDirectory(const std::string& s) { return ks::SameText(KSDBTrimBackslashes(s), "Memory"); }
 
 std::string KSDBExtractTableName(const std::string& path, const std::string& ext) {
-  const size_t delimiter = LastDelimiter(path);
+  const size_t delimiter = LastPathDelimiter(path);
   const std::string name = delimiter == std::string::npos ? path : path.substr(delimiter + 1);
   return KSDBRemoveFileExt(name, ext);
 }

@@ -164,13 +164,15 @@ class CursorModelTest : public ::testing::Test {
   std::vector<int32_t> ModelOrder(int32_t Slot) {
     std::vector<std::pair<std::vector<uint8_t>, int32_t>> keyed;
     const TKSDBIndexKeys& keys = c->IndexNavigator().KeysAt(Slot);
+    const int32_t size = c->GetIndexDefinition(Slot).KeySize;
     for (const auto& [code, m] : model) {
       std::vector<uint8_t> r = ClubRecord(*c, m.Values), key(KSDB_MAX_KEY_SIZE, 0);
       TKSDBCursor::PutRecordID(r.data(), m.ID);
       keys.GetKeyValues(r.data(), key.data());
-      keyed.emplace_back(key, code);
+      // Only the key's own bytes are compared.
+      key.resize(static_cast<size_t>(size));
+      keyed.emplace_back(std::move(key), code);
     }
-    const int32_t size = c->GetIndexDefinition(Slot).KeySize;
     std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
       return keys.CompareKeyBuffers(a.first.data(), b.first.data(), size) < 0;
     });
@@ -223,6 +225,7 @@ class CursorModelTest : public ::testing::Test {
   std::unique_ptr<TSession> session;
   TKSDBCursor* c = nullptr;
   std::map<int32_t, ModelRecord> model;  // by code
+  std::vector<int32_t> codes;             // the model's codes, ascending
 };
 
 TEST_F(CursorModelTest, FiftyThousandChangesAgreeWithTheModel) {
@@ -231,10 +234,15 @@ TEST_F(CursorModelTest, FiftyThousandChangesAgreeWithTheModel) {
   constexpr int kBatch = 2500;
   int32_t nextCode = 1;
   std::vector<uint8_t> r(c->RecordSize());
-  auto randomExisting = [&]() {
-    auto it = model.begin();
-    std::advance(it, static_cast<long>(rng() % model.size()));
-    return it->first;
+  // A code of the model, each as likely (the n-th smallest for a draw of n).
+  auto randomExisting = [&]() { return codes[rng() % codes.size()]; };
+  auto add = [&](const ModelRecord& m) {
+    model[m.Values.Code] = m;
+    codes.insert(std::lower_bound(codes.begin(), codes.end(), m.Values.Code), m.Values.Code);
+  };
+  auto remove = [&](int32_t code) {
+    model.erase(code);
+    codes.erase(std::lower_bound(codes.begin(), codes.end(), code));
   };
   for (int op = 1; op <= kOperations; ++op) {
     const uint32_t kind = rng() % 10;
@@ -243,7 +251,7 @@ TEST_F(CursorModelTest, FiftyThousandChangesAgreeWithTheModel) {
       std::vector<uint8_t> record = ClubRecord(*c, m.Values);
       c->AppendRecord(record.data());
       m.ID = TKSDBCursor::GetRecordID(c->CurrentRecord());
-      model[m.Values.Code] = m;
+      add(m);
     } else if (kind < 8) {
       const int32_t code = randomExisting();
       GoTo(code);
@@ -256,14 +264,14 @@ TEST_F(CursorModelTest, FiftyThousandChangesAgreeWithTheModel) {
       std::vector<uint8_t> record = ClubRecord(*c, changed.Values);
       c->ModifyRecord(record.data());
       ASSERT_EQ(TKSDBCursor::GetRecordID(c->CurrentRecord()), m.ID);
-      model.erase(code);
-      model[changed.Values.Code] = changed;
+      remove(code);
+      add(changed);
     } else {
       const int32_t code = randomExisting();
       GoTo(code);
       ASSERT_EQ(c->GetCurrentRecord(r.data()), 0);
       c->DeleteRecord(r.data());
-      model.erase(code);
+      remove(code);
     }
     if (op % kBatch == 0) {
       CheckAgainstModel(rng);
