@@ -1235,13 +1235,14 @@ void TKSDBBTree::SplitPage(TKSDBPageRef& Page) {
 // Delete
 
 void TKSDBBTree::DeleteIndexKey(const uint8_t* Key) {
-  if (!IndexKeyExists(Key)) Corrupt();
   FParentPages.fill(0);
   FIndexKeyCounters.fill(0);
   FCurIndexLevel = 1;
   TKSDBPageRef page;
   bool changed = false;
   if (!GetRootPage(page, changed)) Corrupt();
+  // One descent finds the key's path; the counts along it are lowered only
+  // once the leaf proved to hold the key, so a missing key changes nothing.
   for (;;) {
     if (page->NumberOfKeys() == 0) Corrupt();
     bool found = false;
@@ -1251,12 +1252,16 @@ void TKSDBBTree::DeleteIndexKey(const uint8_t* Key) {
       if (!found) Corrupt();
       break;
     }
-    page->DecLowerKeyCount(pos);
     const int32_t child = page->GetRecordNumber(pos);
     if (FCurIndexLevel >= KSDB_MAX_INDEX_LEVELS) Corrupt();
     FParentPages[FCurIndexLevel] = page->Number();
     ++FCurIndexLevel;
     FetchPage(child, page);
+  }
+  for (int32_t level = 1; level < FCurIndexLevel; ++level) {
+    TKSDBPageRef parent;
+    FetchPage(FParentPages[level], parent);
+    parent->DecLowerKeyCount(FIndexKeyCounters[level - 1]);
   }
   DeleteFromPage(page);
 }

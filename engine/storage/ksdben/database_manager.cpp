@@ -457,8 +457,11 @@ void TKSDBDatabaseManager::CommitTransaction(bool ForceFlush, bool ReleaseLocks,
       throw;
     }
     if (!IsRemote()) {
-      FLockManager->TransWriteUnlockDatabase();
-      if (ReleaseLocks) FLockManager->TransUnlockDatabase();
+      if (ReleaseLocks) {
+        FLockManager->TransWriteUnlockAndUnlockDatabase();
+      } else {
+        FLockManager->TransWriteUnlockDatabase();
+      }
     }
   }
   if (ReleaseLocks) {

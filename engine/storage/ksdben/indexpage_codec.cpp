@@ -158,9 +158,15 @@ bool KSDBEncodePageEntries(const TKSDBPageHeader& header, const TKSDBPageKeyInfo
     if (dataSize > 0) std::memcpy(data, entries, static_cast<size_t>(dataSize));
     return true;
   }
-  if (dataSize > 0) std::memset(data, 0, static_cast<size_t>(dataSize));
+  // The entries fill the area from its start; only the rest is zeroed.
+  auto zeroFrom = [&](int64_t used) {
+    if (used < dataSize) std::memset(data + used, 0, static_cast<size_t>(dataSize - used));
+  };
   const int32_t n = header.NumberOfKeys;
-  if (n == 0) return true;
+  if (n == 0) {
+    zeroFrom(0);
+    return true;
+  }
   const int32_t k = info.KeySize;
   const int32_t width = KSDBPageEntrySize(info);
   if (!KSDBIsCompressedLeaf(header.PageType, info)) {
@@ -173,6 +179,7 @@ bool KSDBEncodePageEntries(const TKSDBPageHeader& header, const TKSDBPageKeyInfo
       std::memcpy(dst, e, static_cast<size_t>(k) + 4);
       if (counts) std::memcpy(dst + k + 4, e + k + 4, 4);
     }
+    zeroFrom(static_cast<int64_t>(n) * stored);
     return true;
   }
 
@@ -202,6 +209,7 @@ bool KSDBEncodePageEntries(const TKSDBPageHeader& header, const TKSDBPageKeyInfo
     pos += 4;
     previous = e;
   }
+  zeroFrom(pos);
   compressedSize = static_cast<uint16_t>(pos);
   return true;
 }

@@ -474,6 +474,24 @@ void TKSDBDatabaseLockManager::TransWriteUnlockDatabase() {
   for (auto& entry : FTableLockManagers) entry->SetState(lsWriteLocked, false);
 }
 
+void TKSDBDatabaseLockManager::TransWriteUnlockAndUnlockDatabase() {
+  const int64_t writeOffset = Engine().WriteLockByte() - Engine().TransWriteLockRange();
+  const int64_t transOffset = Engine().TransLockByte() - Engine().TransLockRange();
+  // With the default ranges the two lie side by side: one call gives both
+  // back.  While this handle holds both, it holds nothing else inside them.
+  if (FReadOnly || writeOffset + Engine().TransWriteLockRange() != transOffset) {
+    TransWriteUnlockDatabase();
+    TransUnlockDatabase();
+    return;
+  }
+  if (!FLockFile->UnlockRegionsWithin(writeOffset, Engine().TransWriteLockRange() + Engine().TransLockRange()))
+    RaiseDatabaseError(KSDB_TRANSUNLOCK);
+  for (auto& entry : FTableLockManagers) {
+    entry->SetState(lsWriteLocked, false);
+    entry->SetState(lsTransLocked, false);
+  }
+}
+
 void TKSDBDatabaseLockManager::LockFileReadLock() {
   if (!LockRandomByte(FLockSlot, KSDB_LOCK_FILE_TIMEOUT, Engine().FileLockByte() - Engine().FileLockRange()))
     RaiseDatabaseError(KSDB_LOCKREADLOCK);

@@ -145,6 +145,8 @@ class TKSDBDatabaseLockManager : public TKSDBBaseObject {
   void TransUnlockDatabase();
   void TransWriteLockDatabase();
   void TransWriteUnlockDatabase();
+  // The end of a commit: TransWriteUnlockDatabase, then TransUnlockDatabase.
+  void TransWriteUnlockAndUnlockDatabase();
 
   std::string GetProperDatabaseName() const { return FOwner->GetProperDatabaseName(); }
   bool ReadOnly() const { return FReadOnly; }

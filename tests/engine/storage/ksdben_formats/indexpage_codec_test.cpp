@@ -91,6 +91,10 @@ TEST_P(LeafEncodingTest, RoundTripsRandomKeys) {
     if (c.compression != icNone) {
       EXPECT_EQ(written, size) << "the counted size is the encoded size";
     }
+    // Whatever the area held before, the bytes after the entries are zeros.
+    const size_t used = c.compression != icNone ? written : keys.size() * (c.keySize + 4u);
+    ASSERT_TRUE(std::all_of(data.begin() + static_cast<std::ptrdiff_t>(used), data.end(),
+                            [](uint8_t b) { return b == 0; }));
 
     std::vector<uint8_t> decoded(entries.size(), 0xDD);
     ASSERT_TRUE(KSDBCheckPageShape(header, info, kDataSize));

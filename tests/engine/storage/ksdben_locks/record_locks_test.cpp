@@ -195,6 +195,23 @@ TEST(TransactionTest, RollbackDropsChangesAndCommitWritesThem) {
   TSessionDb other(dir.path());
   TKSDBTableManager* seen = other.Open("Clubber");
   EXPECT_EQ(seen->RecordCount(), 2);
+  // Each commit gave back its write range and its transaction range: the
+  // other session's transaction takes both, and then this one's again.
+  TKSDBEngineManager* engine = KSDBGetEngineManager();
+  const uint16_t transTimeout = engine->TransLockTimeout();
+  const uint16_t writeTimeout = engine->WriteLockTimeout();
+  engine->SetTransLockTimeout(1);
+  engine->SetWriteLockTimeout(1);
+  for (TSessionDb* s : {&other, &db, &other}) {
+    s->Db().StartTransaction(false);
+    EXPECT_TRUE(s->Db().InTransaction());
+    s->Db().CommitTransaction(false, true, false);
+  }
+  kstest::AppendRecord(*seen, 3);
+  kstest::AppendRecord(*table, 4);
+  engine->SetTransLockTimeout(transTimeout);
+  engine->SetWriteLockTimeout(writeTimeout);
+  EXPECT_EQ(table->RecordCount(), 4);
   other.Close(seen);
   db.Close(table);
 }
