@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string_view>
 
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdben/engine_error.h"
@@ -21,13 +22,15 @@ constexpr size_t kMaxNameLength = 60;
 
 TKSDBEngineManager& Engine() { return *KSDBGetEngineManager(); }
 
-std::string TrimText(const std::string& value) {
+std::string_view TrimmedView(std::string_view value) {
   size_t first = 0;
   size_t last = value.size();
   while (first < last && static_cast<unsigned char>(value[first]) <= ' ') ++first;
   while (last > first && static_cast<unsigned char>(value[last - 1]) <= ' ') --last;
   return value.substr(first, last - first);
 }
+
+std::string TrimText(const std::string& value) { return std::string(TrimmedView(value)); }
 
 bool SameName(const std::string& a, const std::string& b) { return KSDBCompareText(TrimText(a), TrimText(b)) == 0; }
 
@@ -48,7 +51,7 @@ std::string TKSDBDatabaseManager::BareTableName(const std::string& Value, const 
   const size_t slash = name.find_last_of("/\\");
   if (slash != std::string::npos) name = name.substr(slash + 1);
   if (!Extension.empty() && name.size() >= Extension.size() &&
-      KSDBCompareText(name.substr(name.size() - Extension.size()), Extension) == 0)
+      KSDBCompareText(std::string_view(name).substr(name.size() - Extension.size()), Extension) == 0)
     name.resize(name.size() - Extension.size());
   if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
   return name;
@@ -152,12 +155,12 @@ TKSDBDatabaseClient* TKSDBDatabaseManager::FindCursorByRemoteID(uint32_t ID) con
 // --- Table list --------------------------------------------------------------------
 
 bool TKSDBDatabaseManager::FindTableManager(const std::string& TableName, int32_t& Index) const {
-  const std::string wanted = TrimText(TableName);
+  const std::string_view wanted = TrimmedView(TableName);
   int32_t low = 0;
   int32_t high = static_cast<int32_t>(FTableManagers.size()) - 1;
   while (low <= high) {
     const int32_t mid = (low + high) / 2;
-    const int cmp = KSDBCompareText(TrimText(FTableManagers[mid]->TableName()), wanted);
+    const int cmp = KSDBCompareText(TrimmedView(FTableManagers[mid]->TableName()), wanted);
     if (cmp == 0) {
       Index = mid;
       return true;
