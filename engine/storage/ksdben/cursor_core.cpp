@@ -119,6 +119,7 @@ void TKSDBCursor::CheckNotOpen() const {
 void TKSDBCursor::BuildFieldDefinitions() {
   TKSDBDataFile& data = FTableManager->DataFile();
   FFieldDefinitions.clear();
+  FFieldDefinitions.reserve(FFieldCount);
   FHasAutoIncFields = FHasValidityChecks = FHasDefaultValues = FHasExpressionFields = false;
   for (int32_t pos = 1; pos <= FFieldCount; ++pos) {
     const TKSDBFieldDefinition* stored = data.GetFieldDefinitionByPos(pos);
