@@ -43,12 +43,18 @@ void TKSDBCursor::Destroy() {
   // The database hands over its ownership; while it frees itself it keeps
   // it and frees the cursor on its own.
   std::unique_ptr<TKSDBDatabaseClient> owned = FDatabaseManager->RemoveCursor(this);
-  Reset();
+  // A cursor freed here only has to close (which may raise); one the
+  // database goes on holding is left as a new one.
+  if (owned == nullptr) {
+    Reset();
+    return;
+  }
+  CloseCursor(true);
 }
 
 TKSDBCursor::~TKSDBCursor() {
   try {
-    Reset();
+    CloseCursor(true);
   } catch (...) {
     // A destructor cannot report; the table manager stays consistent.
   }
@@ -113,6 +119,7 @@ void TKSDBCursor::CheckNotOpen() const {
 void TKSDBCursor::BuildFieldDefinitions() {
   TKSDBDataFile& data = FTableManager->DataFile();
   FFieldDefinitions.clear();
+  FFieldDefinitions.reserve(FFieldCount);
   FHasAutoIncFields = FHasValidityChecks = FHasDefaultValues = FHasExpressionFields = false;
   for (int32_t pos = 1; pos <= FFieldCount; ++pos) {
     const TKSDBFieldDefinition* stored = data.GetFieldDefinitionByPos(pos);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string_view>
 
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdben/engine_error.h"
@@ -20,13 +21,7 @@ namespace {
 
 constexpr size_t kMaxNameLength = 60;
 
-std::string TrimText(const std::string& value) {
-  size_t first = 0;
-  size_t last = value.size();
-  while (first < last && static_cast<unsigned char>(value[first]) <= ' ') ++first;
-  while (last > first && static_cast<unsigned char>(value[last - 1]) <= ' ') --last;
-  return value.substr(first, last - first);
-}
+std::string TrimText(const std::string& value) { return std::string(KSDBTrimmedView(value)); }
 
 bool SameTrimmedName(const std::string& a, const std::string& b) {
   return KSDBCompareText(TrimText(a), TrimText(b)) == 0;
@@ -39,7 +34,7 @@ std::string TKSDBDatabaseManager::BareTableName(const std::string& Value, const 
   const size_t slash = name.find_last_of("/\\");
   if (slash != std::string::npos) name = name.substr(slash + 1);
   if (!Extension.empty() && name.size() >= Extension.size() &&
-      KSDBCompareText(name.substr(name.size() - Extension.size()), Extension) == 0)
+      KSDBCompareText(std::string_view(name).substr(name.size() - Extension.size()), Extension) == 0)
     name.resize(name.size() - Extension.size());
   if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
   return name;
@@ -143,12 +138,12 @@ TKSDBDatabaseClient* TKSDBDatabaseManager::FindCursorByRemoteID(uint32_t ID) con
 // --- Table list --------------------------------------------------------------------
 
 bool TKSDBDatabaseManager::FindTableManager(const std::string& TableName, int32_t& Index) const {
-  const std::string wanted = TrimText(TableName);
+  const std::string_view wanted = KSDBTrimmedView(TableName);
   int32_t low = 0;
   int32_t high = static_cast<int32_t>(FTableManagers.size()) - 1;
   while (low <= high) {
     const int32_t mid = (low + high) / 2;
-    const int cmp = KSDBCompareText(TrimText(FTableManagers[mid]->TableName()), wanted);
+    const int cmp = KSDBCompareText(KSDBTrimmedView(FTableManagers[mid]->TableName()), wanted);
     if (cmp == 0) {
       Index = mid;
       return true;

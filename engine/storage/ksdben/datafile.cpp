@@ -239,31 +239,40 @@ void TKSDBDataFile::OpenFile() {
   FHeader = TKSDBDataHeader{};
   ClearFieldDefinitions();
   // The header and the definitions of a table of up to kFirstReadFields
-  // fields come in one read; a file too short for either fails as reading
-  // that part alone would.
+  // fields come in one read, of no more than the file's length as its open
+  // saw it (a read past the end costs a second call to find the end); a
+  // file too short for either part fails as reading that part alone would.
   constexpr int32_t kFirstReadFields = 10;
   constexpr int32_t kFirstRead = KSDB_DATA_HEADER_SIZE + kFirstReadFields * KSDB_FIELD_DEFINITION_SIZE;
-  std::vector<uint8_t> bytes(kFirstRead);
+  uint8_t first[kFirstRead];
+  int32_t asked = kFirstRead;
   int32_t held = 0;
   {
     TKSDBFileLockGuard guard(*this);
-    held = ReadAt(0, bytes.data(), kFirstRead, true);
+    const int64_t known = GetKnownSize();
+    if (known >= KSDB_DATA_HEADER_SIZE && known < kFirstRead) asked = static_cast<int32_t>(known);
+    held = ReadAt(0, first, asked, true);
   }
   if (held < KSDB_DATA_HEADER_SIZE) RaiseFileError(KSDB_READERR);
-  FHeader.Decode(bytes.data());
+  FHeader.Decode(first);
   CheckSignature();
   if (FHeader.FieldCount > KSDB_MAX_FIELDS) HeaderCorrupt();
   // Slots shorter than their own header cannot be read at all; every other
   // damage of the definitions is found, and mended, by the header checks.
   if (FHeader.RecordLength < KSDB_RECORD_HEADER_SIZE) HeaderCorrupt();
   const int32_t size = FHeader.FieldCount * KSDB_FIELD_DEFINITION_SIZE;
-  if (KSDB_DATA_HEADER_SIZE + size > held) {
-    if (held < kFirstRead) RaiseFileError(KSDB_READERR);
+  if (KSDB_DATA_HEADER_SIZE + size <= held) {
+    DecodeFieldDefinitions(first + KSDB_DATA_HEADER_SIZE);
+  } else {
+    if (held < asked) RaiseFileError(KSDB_READERR);
+    std::vector<uint8_t> bytes(first, first + held);
     bytes.resize(static_cast<size_t>(KSDB_DATA_HEADER_SIZE + size));
-    TKSDBFileLockGuard guard(*this);
-    ReadAt(held, bytes.data() + held, KSDB_DATA_HEADER_SIZE + size - held, false);
+    {
+      TKSDBFileLockGuard guard(*this);
+      ReadAt(held, bytes.data() + held, KSDB_DATA_HEADER_SIZE + size - held, false);
+    }
+    DecodeFieldDefinitions(bytes.data() + KSDB_DATA_HEADER_SIZE);
   }
-  DecodeFieldDefinitions(bytes.data() + KSDB_DATA_HEADER_SIZE);
   InitializeBuffers();
 }
 

@@ -295,6 +295,13 @@ class TKSDBEngineFile {
   int64_t GetSize();
   // GetKnownFileSize of the shared object: see there.
   int64_t GetKnownSize();
+  // Until ForgetOpenedSize, GetSize gives the length this open measured,
+  // moved on by the process's own writes, without asking the system: for a
+  // caller whose lock has kept every other writer out since before the
+  // open.  Only a handle this open made counts; one it shared was measured
+  // before.
+  void TrustOpenedSize() { FSizeFromOpen = FOpenedHandle; }
+  void ForgetOpenedSize() { FSizeFromOpen = false; }
   bool LockRegion(int64_t Offset, int64_t LockLength, bool LockIt);
   bool UnlockRegionsWithin(int64_t Offset, int64_t LockLength);
   bool Exists();
@@ -334,6 +341,8 @@ class TKSDBEngineFile {
   bool FIsOpen = false;
   bool FTemporary = false;
   bool FHidden = false;
+  bool FOpenedHandle = false;
+  bool FSizeFromOpen = false;
 };
 
 }  // namespace ksdb

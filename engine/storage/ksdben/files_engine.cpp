@@ -29,6 +29,7 @@ void TKSDBEngineFile::CheckResult(int32_t Result, const std::string& Name) const
 
 void TKSDBEngineFile::OpenFile() {
   FMarkedReadOnly = false;
+  FOpenedHandle = FSizeFromOpen = false;
   // A name that is not there fails the open itself with KSDB_OSENOENT.
   const int32_t result = KSDBGetFileRegistry().OpenFile(FFileName, FInMemory, FBaseFile, FMarkedReadOnly, FReadOnly,
                                                         FExclusive, FTemporary, FHidden);
@@ -46,10 +47,12 @@ void TKSDBEngineFile::OpenFile() {
     FHandle = 0;
     RaiseFileError(KSDB_OSENOENT);
   }
+  FOpenedHandle = FBaseFile != nullptr && FBaseFile->UseCount() == 1;
   FIsOpen = true;
 }
 
 void TKSDBEngineFile::CreateFile() {
+  FOpenedHandle = FSizeFromOpen = false;
   const int32_t result = KSDBGetFileRegistry().CreateFile(FFileName, FInMemory, FBaseFile, FTemporary, FHidden);
   FHandle = result;
   if (result < 0) {
@@ -66,6 +69,7 @@ void TKSDBEngineFile::CloseFile() {
     FBaseFile = nullptr;
     FHandle = 0;
   }
+  FOpenedHandle = FSizeFromOpen = false;
   FIsOpen = false;
 }
 
@@ -178,7 +182,7 @@ int64_t TKSDBEngineFile::GetSize() {
   if (FBaseFile == nullptr) return 0;
   // One query of the length, not three seeks of the handle it shares.
   FBaseFile->LockFileSection();
-  const int64_t size = FBaseFile->GetFileSize();
+  const int64_t size = FSizeFromOpen ? FBaseFile->GetKnownFileSize() : FBaseFile->GetFileSize();
   FBaseFile->UnlockFileSection();
   return size;
 }

@@ -17,15 +17,7 @@ namespace ksdb {
 
 namespace {
 
-std::string_view TrimmedView(const std::string& S) {
-  size_t first = 0;
-  size_t last = S.size();
-  while (first < last && static_cast<unsigned char>(S[first]) <= ' ') ++first;
-  while (last > first && static_cast<unsigned char>(S[last - 1]) <= ' ') --last;
-  return std::string_view(S).substr(first, last - first);
-}
-
-std::string TrimBlanks(const std::string& S) { return std::string(TrimmedView(S)); }
+std::string TrimBlanks(const std::string& S) { return std::string(KSDBTrimmedView(S)); }
 
 // Position of the last path delimiter of S, or npos.
 size_t LastDelimiter(std::string_view S) {
@@ -50,7 +42,7 @@ int KSDBCompareFileNames(const std::string& A, const std::string& B, bool IsMemo
   // folder is matched without regard to case.  Memory files have no file
   // system behind them; their whole name is matched without case.
   // Every open and close of a file looks its name up: no copies.
-  const std::string_view a = TrimmedView(A), b = TrimmedView(B);
+  const std::string_view a = KSDBTrimmedView(A), b = KSDBTrimmedView(B);
   if (IsMemory) return KSDBCompareText(a, b);
   const size_t cutA = LastDelimiter(a), cutB = LastDelimiter(b);
   const std::string_view folderA = cutA == std::string_view::npos ? std::string_view() : a.substr(0, cutA);

@@ -161,15 +161,31 @@ void TKSDBIndexFile::SetIndexCount(int32_t value) {
 void TKSDBIndexFile::OpenFile() {
   TKSDBBufferedFile::OpenFile();
   FHeader = TKSDBIndexHeader{};
-  ClearIndexDefinitions();
-  // The header and the definition block come in one read; a file too short
-  // for either fails as reading that part alone would.
-  std::unique_ptr<uint8_t[]> bytes(new uint8_t[KSDB_INDEX_FILE_HEADER_SIZE]);
-  int32_t held = 0;
-  {
-    TKSDBFileLockGuard guard(*this);
-    held = ReadAt(0, bytes.get(), KSDB_INDEX_FILE_HEADER_SIZE, true);
+  try {
+    ReadDefinitionArea();
+  } catch (...) {
+    // A failed open holds no definitions (a good one sets them all).
+    ClearIndexDefinitions();
+    throw;
   }
+  InitializeBuffers();
+}
+
+void TKSDBIndexFile::ReadDefinitionArea() {
+  // Only the slots that hold definitions are read, the others never are: the
+  // header and the first slots come in one read, any further slot the header
+  // counts in a second, the full-text slot (the last of the area) in a third.
+  // A ciphered block is deciphered whole, so read whole at once.  A file too
+  // short for the header, or for the whole area, fails as reading either
+  // alone would.
+  constexpr int32_t kFirstSlots = 4;
+  constexpr int32_t kTextSlotAt = KSDB_INDEX_HEADER_SIZE + KSDB_TEXT_INDEX_POS * KSDB_INDEX_DEFINITION_SIZE;
+  const bool whole = IsEncrypted();
+  const int32_t asked =
+      whole ? KSDB_INDEX_FILE_HEADER_SIZE : KSDB_INDEX_HEADER_SIZE + kFirstSlots * KSDB_INDEX_DEFINITION_SIZE;
+  std::unique_ptr<uint8_t[]> bytes(new uint8_t[KSDB_INDEX_FILE_HEADER_SIZE]);
+  TKSDBFileLockGuard guard(*this);
+  const int32_t held = ReadAt(0, bytes.get(), asked, true);
   if (held < KSDB_INDEX_HEADER_SIZE) RaiseFileError(KSDB_READERR);
   DecryptBuffer(bytes.get(), KSDB_INDEX_HEADER_SIZE);
   FHeader.Decode(bytes.get());
@@ -181,9 +197,13 @@ void TKSDBIndexFile::OpenFile() {
   if (pageSize < KSDB_MIN_INDEX_PAGE_SIZE || pageSize > KSDB_MAX_INDEX_PAGE_SIZE || pageSize % 8 != 0) {
     HeaderCorrupt();
   }
-  if (held < KSDB_INDEX_FILE_HEADER_SIZE) RaiseFileError(KSDB_READERR);
+  if (held < asked) RaiseFileError(KSDB_READERR);
+  if (!whole) {
+    const int32_t used = KSDB_INDEX_HEADER_SIZE + (FHeader.IndexCount + 1) * KSDB_INDEX_DEFINITION_SIZE;
+    if (used > held) ReadAt(held, bytes.get() + held, used - held, false);
+    ReadAt(kTextSlotAt, bytes.get() + kTextSlotAt, KSDB_INDEX_DEFINITION_SIZE, false);
+  }
   DecodeIndexDefinitions(bytes.get() + KSDB_INDEX_HEADER_SIZE);
-  InitializeBuffers();
 }
 
 void TKSDBIndexFile::OpenCutShort() {
@@ -382,8 +402,10 @@ void TKSDBIndexFile::ReadIndexDefinitions() {
 
 void TKSDBIndexFile::DecodeIndexDefinitions(uint8_t* Block) {
   DecryptBuffer(Block, KSDB_INDEX_DEFINITIONS_SIZE);
-  ClearIndexDefinitions();
+  // A decoded slot takes every part of its definition from the block; only
+  // the others are cleared.
   const int last = std::min<int>(FHeader.IndexCount, KSDB_MAX_SECONDARY_INDEXES);
+  for (int i = last + 1; i < KSDB_TEXT_INDEX_POS; ++i) FIndexDefinitions[i].Clear();
   for (int i = 0; i <= last; ++i) FIndexDefinitions[i].Decode(Block + i * KSDB_INDEX_DEFINITION_SIZE);
   FIndexDefinitions[KSDB_TEXT_INDEX_POS].Decode(Block + KSDB_TEXT_INDEX_POS * KSDB_INDEX_DEFINITION_SIZE);
   FIndexesAreDirty = false;

@@ -107,6 +107,8 @@ class TKSDBIndexFile : public TKSDBBufferedFile {
   [[noreturn]] void RaiseIndexError(uint16_t Code, const std::string& IndexName,
                                     const std::string& FieldName = {}) const;
   bool ValidPageNumber(int32_t Page) const;
+  // The header and the definitions, read and checked for OpenFile.
+  void ReadDefinitionArea();
   // Takes the definitions from the block as stored (deciphered in place).
   void DecodeIndexDefinitions(uint8_t* Block);
   // The definition's key fields that are BLOB fields: the first one's name.

@@ -27,20 +27,32 @@ void TKSDBIndexNavigator::Raise(uint16_t Code, const std::string& IndexName) con
 void TKSDBIndexNavigator::Rebuild() {
   FSlots.clear();
   const int32_t count = FIndexFile->IndexCount();
+  FSlots.reserve(static_cast<size_t>(count) + 1);
   for (int32_t pos = 0; pos <= count; ++pos) {
     auto slot = std::make_unique<TSlot>();
+    // The key properties are loaded (and checked) now; the tree waits.
     KSDBLoadKeyProperties(
         slot->Props, pos, FIndexFile->GetIndexDefinition(pos),
         [this](uint16_t n) -> const TKSDBFieldDefinition* { return FDataFile->GetFieldDefinitionByNumber(n); },
         FDataFile->LocaleID(), FCharMap, FIndexFile->TableName(), FRecordLength);
-    slot->Keys = std::make_unique<TKSDBIndexKeys>(*slot);
-    slot->Tree = std::make_unique<TKSDBBTree>(FIndexFile, FCursor, &slot->Props, slot->Keys.get());
-    slot->Tree->SetIndexPos(pos);
-    slot->Tree->TotalRecordCount = [this] { return FDataFile->RecordCount(); };
-    slot->Tree->ClearRange();
+    slot->Position = pos;
+    slot->RecordCount = FDataFile->RecordCount();
     FSlots.push_back(std::move(slot));
   }
   if (FIndexPos != KSDB_PHYSICAL_ORDER && FIndexPos > count) FIndexPos = 0;
+}
+
+TKSDBBTree& TKSDBIndexNavigator::TreeOf(const TSlot& Slot) const {
+  if (Slot.Tree) return *Slot.Tree;
+  auto tree = std::make_unique<TKSDBBTree>(FIndexFile, FCursor, &Slot.Props, &Slot.Keys);
+  tree->SetIndexPos(Slot.Position);
+  // Its range starts where a tree built with the slot would have had it.
+  const int32_t loaded = Slot.RecordCount;
+  tree->TotalRecordCount = [loaded] { return loaded; };
+  tree->ClearRange();
+  tree->TotalRecordCount = [this] { return FDataFile->RecordCount(); };
+  Slot.Tree = std::move(tree);
+  return *Slot.Tree;
 }
 
 TKSDBIndexNavigator::TSlot& TKSDBIndexNavigator::Slot(int32_t IndexPos) {
@@ -60,11 +72,11 @@ const TKSDBIndexNavigator::TSlot& TKSDBIndexNavigator::Slot(int32_t IndexPos) co
   return const_cast<TKSDBIndexNavigator*>(this)->Slot(IndexPos);
 }
 
-TKSDBBTree& TKSDBIndexNavigator::Tree() { return *Slot(FIndexPos).Tree; }
-const TKSDBIndexKeys& TKSDBIndexNavigator::Keys() const { return *Slot(FIndexPos).Keys; }
+TKSDBBTree& TKSDBIndexNavigator::Tree() { return TreeOf(Slot(FIndexPos)); }
+const TKSDBIndexKeys& TKSDBIndexNavigator::Keys() const { return Slot(FIndexPos).Keys; }
 const TKSDBKeyProperties& TKSDBIndexNavigator::KeyProperties() const { return Slot(FIndexPos).Props; }
-TKSDBBTree& TKSDBIndexNavigator::TreeAt(int32_t IndexPos) { return *Slot(IndexPos).Tree; }
-const TKSDBIndexKeys& TKSDBIndexNavigator::KeysAt(int32_t IndexPos) const { return *Slot(IndexPos).Keys; }
+TKSDBBTree& TKSDBIndexNavigator::TreeAt(int32_t IndexPos) { return TreeOf(Slot(IndexPos)); }
+const TKSDBIndexKeys& TKSDBIndexNavigator::KeysAt(int32_t IndexPos) const { return Slot(IndexPos).Keys; }
 const TKSDBKeyProperties& TKSDBIndexNavigator::KeyPropertiesAt(int32_t IndexPos) const {
   return Slot(IndexPos).Props;
 }
@@ -150,12 +162,12 @@ void TKSDBIndexNavigator::ResetRange() {
 
 int32_t TKSDBIndexNavigator::RecordCount() const {
   if (PhysicalOrder()) return FDataFile->RecordCount();
-  return Slot(FIndexPos).Tree->RecordCount();
+  return TreeOf(Slot(FIndexPos)).RecordCount();
 }
 
 int32_t TKSDBIndexNavigator::RecordNumber() const {
   if (PhysicalOrder()) return 0;
-  return Slot(FIndexPos).Tree->RecordNumber();
+  return TreeOf(Slot(FIndexPos)).RecordNumber();
 }
 
 bool TKSDBIndexNavigator::Find(bool KeyProvided, const uint8_t* Buffer, int32_t SearchFieldCount, bool IsSoftSeek,
@@ -229,13 +241,13 @@ void TKSDBIndexNavigator::CheckUniqueKeys(const uint8_t* Record, const uint8_t* 
   for (auto& slot : FSlots) {
     if (!slot->Props.FKeyUnique) continue;
     uint8_t* key = ClearedKey(FKey, slot->Props.FKeySize);
-    slot->Keys->GetKeyValues(Record, key);
+    slot->Keys.GetKeyValues(Record, key);
     if (OldRecord != nullptr) {
       uint8_t* old = ClearedKey(FOldKey, slot->Props.FKeySize);
-      slot->Keys->GetKeyValues(OldRecord, old);
-      if (slot->Keys->CompareKeyBuffers(key, old, slot->Props.FKeySize) == 0) continue;
+      slot->Keys.GetKeyValues(OldRecord, old);
+      if (slot->Keys.CompareKeyBuffers(key, old, slot->Props.FKeySize) == 0) continue;
     }
-    if (slot->Tree->IndexKeyExists(key)) slot->Tree->RaiseKeyViolation();
+    if (TreeOf(*slot).IndexKeyExists(key)) TreeOf(*slot).RaiseKeyViolation();
   }
 }
 
@@ -243,8 +255,8 @@ void TKSDBIndexNavigator::InsertRecordKeys(const uint8_t* Record, int32_t Record
   if (FRecordIDs) FRecordIDs->Insert(KSDBGetInt32(Record + 5));
   for (auto& slot : FSlots) {
     uint8_t* key = ClearedKey(FKey, slot->Props.FKeySize);
-    slot->Keys->GetKeyValues(Record, key);
-    slot->Tree->InsertIndexKey(key, RecordNumber);
+    slot->Keys.GetKeyValues(Record, key);
+    TreeOf(*slot).InsertIndexKey(key, RecordNumber);
   }
 }
 
@@ -252,8 +264,8 @@ void TKSDBIndexNavigator::DeleteRecordKeys(const uint8_t* Record) {
   if (FRecordIDs) FRecordIDs->Erase(KSDBGetInt32(Record + 5));
   for (auto& slot : FSlots) {
     uint8_t* key = ClearedKey(FKey, slot->Props.FKeySize);
-    slot->Keys->GetKeyValues(Record, key);
-    slot->Tree->DeleteIndexKey(key);
+    slot->Keys.GetKeyValues(Record, key);
+    TreeOf(*slot).DeleteIndexKey(key);
   }
 }
 
@@ -263,10 +275,10 @@ bool TKSDBIndexNavigator::ModifyRecordKeys(const uint8_t* OldRecord, const uint8
   for (auto& slot : FSlots) {
     uint8_t* old = ClearedKey(FOldKey, slot->Props.FKeySize);
     uint8_t* key = ClearedKey(FKey, slot->Props.FKeySize);
-    slot->Keys->GetKeyValues(OldRecord, old);
-    slot->Keys->GetKeyValues(NewRecord, key);
-    if (slot->Keys->CompareKeyBuffers(key, old, slot->Props.FKeySize) == 0) continue;
-    slot->Tree->ModifyIndexKey(old, key, RecordNumber);
+    slot->Keys.GetKeyValues(OldRecord, old);
+    slot->Keys.GetKeyValues(NewRecord, key);
+    if (slot->Keys.CompareKeyBuffers(key, old, slot->Props.FKeySize) == 0) continue;
+    TreeOf(*slot).ModifyIndexKey(old, key, RecordNumber);
     moved = true;
   }
   return moved;
@@ -280,8 +292,8 @@ bool TKSDBIndexNavigator::RecordIDInUse(int32_t ID) {
                                 0);
     KSDBPutInt32(record.data() + 5, ID);
     std::vector<uint8_t> key(KSDB_MAX_KEY_SIZE);
-    primary.Keys->GetKeyValues(record.data(), key.data());
-    return primary.Tree->IndexKeyExists(key.data());
+    primary.Keys.GetKeyValues(record.data(), key.data());
+    return TreeOf(primary).IndexKeyExists(key.data());
   }
   if (!FRecordIDs) {
     FRecordIDs = std::make_unique<TRecordIDs>();
@@ -314,7 +326,7 @@ void TKSDBIndexNavigator::DeleteIndexByPos(int32_t CurIndexPos, bool AddPrimaryI
                                            bool AdjustIndexDefinitions) {
   const bool definedPrimary = CurIndexPos == 0 && !FIndexFile->AutoPrimaryIndex();
   if (CurIndexPos != 0 || definedPrimary) {
-    Slot(CurIndexPos).Tree->ReleaseIndexPages(FIndexFile->GetRootPageNumber(CurIndexPos));
+    TreeOf(Slot(CurIndexPos)).ReleaseIndexPages(FIndexFile->GetRootPageNumber(CurIndexPos));
   }
   FIndexFile->DeleteIndex(CurIndexPos, AdjustIndexDefinitions);
   if (FIndexPos != KSDB_PHYSICAL_ORDER && FIndexPos >= CurIndexPos) FIndexPos = 0;
@@ -336,17 +348,17 @@ void TKSDBIndexNavigator::BuildPrimaryIndexKeys() {
     if (!FDataFile->GetBuffer(FCursor, 0, recno, false, KSDB_DIRECTION_NONE, b)) {
       // Another process changed the table: start over.
       FDataFile->SetRecordCount(0);
-      primary.Tree->ReleaseIndexPages(FIndexFile->GetRootPageNumber(0));
+      TreeOf(primary).ReleaseIndexPages(FIndexFile->GetRootPageNumber(0));
       FIndexFile->SetRootPageNumber(0, 0);
       recno = 0;
       continue;
     }
     const bool live = b->Buffer()[0] != KSDB_RECORD_FREE;
-    if (live) primary.Keys->GetKeyValues(b->Buffer(), key.data());
+    if (live) primary.Keys.GetKeyValues(b->Buffer(), key.data());
     FDataFile->PutBuffer(b);
     if (!live) continue;
     FDataFile->IncRecordCount();
-    primary.Tree->InsertIndexKey(key.data(), recno);
+    TreeOf(primary).InsertIndexKey(key.data(), recno);
   }
 }
 
@@ -392,7 +404,7 @@ void TKSDBIndexNavigator::DumpPage(TSlot& slot, int32_t pageNumber, int32_t dept
   try {
     if (depth > KSDB_MAX_INDEX_LEVELS) return;
     TKSDBPageRef page;
-    if (!slot.Tree->GetPage(pageNumber, page)) return;
+    if (!TreeOf(slot).GetPage(pageNumber, page)) return;
     static const char* kKinds[] = {"Root Page # ", "Internal Page # ", "External Page # ", "Root/External Page # "};
     if (page->PageType() > ptRootLeaf) return;
     text += kCRLF + kCRLF + kKinds[page->PageType()] + std::to_string(pageNumber);
@@ -425,7 +437,7 @@ std::string TKSDBIndexNavigator::DumpIndex(int32_t IndexPosToDump) {
 void TKSDBIndexNavigator::WalkSpace(TSlot& slot, int32_t pageNumber, int32_t depth, TSpace& space) {
   if (depth > KSDB_MAX_INDEX_LEVELS) return;
   TKSDBPageRef page;
-  if (!slot.Tree->GetPage(pageNumber, page)) return;
+  if (!TreeOf(slot).GetPage(pageNumber, page)) return;
   const int64_t dataSize = FIndexFile->GetBufferSize();
   const int64_t n = page->NumberOfKeys();
   const int64_t k = page->KeySize();
@@ -478,7 +490,7 @@ bool TKSDBIndexNavigator::VerifyAllIndexes() {
       if (root != 0) return false;
       continue;
     }
-    if (!FSlots[static_cast<size_t>(pos)]->Tree->VerifyIndexPage(root, nullptr, total)) return false;
+    if (!TreeOf(*FSlots[static_cast<size_t>(pos)]).VerifyIndexPage(root, nullptr, total)) return false;
   }
   return true;
 }

@@ -7,6 +7,8 @@
 // keeps one key set and one B-tree per definition slot 0..IndexCount; the
 // active one (or physical order, 255) is what ranges, finds and the record
 // count refer to.  Rebuild() must follow any change of the definitions.
+// A slot's tree is built when something first uses it, as it would have
+// been built by Rebuild: most cursors only ever walk one index.
 //
 // Invariants: the active slot's tree is positioned only by the operations
 // here and by the tree's own navigation; a range is cleared by every change
@@ -141,12 +143,17 @@ class TKSDBIndexNavigator {
     const TKSDBKeyProperties& KeyProperties() const override { return Props; }
     const uint8_t* CurrentRecordBuffer() const override { return nullptr; }
     TKSDBKeyProperties Props;
-    std::unique_ptr<TKSDBIndexKeys> Keys;
-    std::unique_ptr<TKSDBBTree> Tree;
+    TKSDBIndexKeys Keys{*this};
+    // Built by TreeOf; until then its range would span RecordCount records,
+    // the table's count when the slot was loaded.
+    mutable std::unique_ptr<TKSDBBTree> Tree;
+    int32_t Position = 0;
+    int32_t RecordCount = 0;
   };
 
   TSlot& Slot(int32_t IndexPos);
   const TSlot& Slot(int32_t IndexPos) const;
+  TKSDBBTree& TreeOf(const TSlot& Slot) const;
   [[noreturn]] void Raise(uint16_t Code, const std::string& IndexName) const;
   // The compare length of a search over FieldCount fields and a partial
   // length, and whether it is a prefix search (FieldCount adjusted).

@@ -1,6 +1,7 @@
 // The lock file: its table list and the byte-range locks in it.
 #include "engine/storage/ksdben/lockfile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <random>
@@ -192,7 +193,7 @@ TKSDBDatabaseLockManager::TKSDBDatabaseLockManager(TKSDBLockFileOwner* Owner)
     : FOwner(Owner), FLockFile(std::make_unique<TKSDBEngineFile>()) {}
 
 TKSDBDatabaseLockManager::~TKSDBDatabaseLockManager() {
-  FTableLockManagers.clear();
+  ClearEntries();
   if (FLockFile) FLockFile->CloseFile();
 }
 
@@ -232,7 +233,7 @@ void TKSDBDatabaseLockManager::Open() {
         } catch (const std::exception&) {
         }
       }
-      FTableLockManagers.clear();
+      ClearEntries();
       FUpdateCount = 0;
       KSDBYield();
     }
@@ -282,7 +283,7 @@ bool TKSDBDatabaseLockManager::OpenShared(uint32_t Bound) {
       if (engineError != nullptr && engineError->ErrorCode() == KSDB_OSEACCES) openBound = kCreatorWaitMs;
       damaged = opened && !FReadOnly && engineError != nullptr && engineError->ErrorCode() == KSDB_READERR;
       FLockFile->CloseFile();
-      FTableLockManagers.clear();
+      ClearEntries();
       FUpdateCount = 0;
       KSDBYield();
     }
@@ -319,14 +320,14 @@ void TKSDBDatabaseLockManager::RebuildDamagedLockFile() {
   }
   FLockFile->CloseFile();
   FLockFile->SetExclusive(false);
-  FTableLockManagers.clear();
+  ClearEntries();
   FUpdateCount = 0;
 }
 
 void TKSDBDatabaseLockManager::BuildTableList() {
   std::vector<std::string> names;
   FOwner->ListTableNames(names);
-  FTableLockManagers.clear();
+  ClearEntries();
   // Entries past 4096 would have no lock bytes of their own: such tables
   // fail with 9480 when first opened shared.
   for (const std::string& name : names) {
@@ -334,7 +335,7 @@ void TKSDBDatabaseLockManager::BuildTableList() {
     auto entry = std::make_unique<TKSDBTableLockManager>(this);
     entry->SetTableName(name);
     entry->SetTableID(static_cast<int32_t>(FTableLockManagers.size()) + 1);
-    FTableLockManagers.push_back(std::move(entry));
+    AddEntry(std::move(entry));
   }
 }
 
@@ -349,7 +350,7 @@ void TKSDBDatabaseLockManager::DecodeEntries(const uint8_t* Image, int32_t Size)
       auto entry = std::make_unique<TKSDBTableLockManager>(this);
       walked += entry->Read(Image + walked, Size - walked);
       entry->SetTableID(position + 1);
-      FTableLockManagers.push_back(std::move(entry));
+      AddEntry(std::move(entry));
     }
     ++position;
   }
@@ -417,12 +418,12 @@ TKSDBTableLockManager* TKSDBDatabaseLockManager::AddTable(const std::string& Tab
       entry->SetTableName(TableName);
       entry->SetTableID(static_cast<int32_t>(FTableLockManagers.size()) + 1);
       result = entry.get();
-      FTableLockManagers.push_back(std::move(entry));
+      AddEntry(std::move(entry));
       try {
         WriteTableList();
       } catch (...) {
         // The file did not take the entry: neither does the list.
-        FTableLockManagers.pop_back();
+        DropLastEntry();
         throw;
       }
     }
@@ -437,10 +438,38 @@ TKSDBTableLockManager* TKSDBDatabaseLockManager::AddTable(const std::string& Tab
   }
 }
 
+// FByName orders the positions by name, and equal names by position: the
+// first of them is the entry the list holds first.
+bool TKSDBDatabaseLockManager::NameBefore(int32_t Position, std::string_view Name, int32_t NamePosition) const {
+  const int cmp = KSDBCompareText(FTableLockManagers[static_cast<size_t>(Position)]->TableName(), Name);
+  return cmp < 0 || (cmp == 0 && Position < NamePosition);
+}
+
+void TKSDBDatabaseLockManager::AddEntry(std::unique_ptr<TKSDBTableLockManager> Entry) {
+  const int32_t position = static_cast<int32_t>(FTableLockManagers.size());
+  const std::string& name = Entry->TableName();
+  FTableLockManagers.push_back(std::move(Entry));
+  auto at = std::lower_bound(FByName.begin(), FByName.end(), position,
+                             [&](int32_t p, int32_t) { return NameBefore(p, name, position); });
+  FByName.insert(at, position);
+}
+
+void TKSDBDatabaseLockManager::DropLastEntry() {
+  const int32_t last = static_cast<int32_t>(FTableLockManagers.size()) - 1;
+  FByName.erase(std::find(FByName.begin(), FByName.end(), last));
+  FTableLockManagers.pop_back();
+}
+
+void TKSDBDatabaseLockManager::ClearEntries() {
+  FTableLockManagers.clear();
+  FByName.clear();
+}
+
 int32_t TKSDBDatabaseLockManager::FindTable(const std::string& TableName) const {
-  for (size_t i = 0; i < FTableLockManagers.size(); ++i)
-    if (KSDBCompareText(FTableLockManagers[i]->TableName(), TableName) == 0) return static_cast<int32_t>(i);
-  return -1;
+  auto at = std::lower_bound(FByName.begin(), FByName.end(), 0,
+                             [&](int32_t p, int32_t) { return NameBefore(p, TableName, -1); });
+  if (at == FByName.end()) return -1;
+  return KSDBCompareText(FTableLockManagers[static_cast<size_t>(*at)]->TableName(), TableName) == 0 ? *at : -1;
 }
 
 void TKSDBDatabaseLockManager::CheckTableLimit() const {

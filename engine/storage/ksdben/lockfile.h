@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/storage/ksdben/files.h"
@@ -183,12 +184,21 @@ class TKSDBDatabaseLockManager : public TKSDBBaseObject {
   bool OpenShared(uint32_t Bound);
   void RebuildDamagedLockFile();
 
+  // The entries are only ever added at the end, or dropped at the end when
+  // the file did not take one, or all cleared.
+  void AddEntry(std::unique_ptr<TKSDBTableLockManager> Entry);
+  void DropLastEntry();
+  void ClearEntries();
+  bool NameBefore(int32_t Position, std::string_view Name, int32_t NamePosition) const;
+
   TKSDBLockFileOwner* FOwner;
   std::unique_ptr<TKSDBEngineFile> FLockFile;
   std::vector<uint8_t> FLockFileBuffer;
   uint32_t FUpdateCount = 0;
   uint16_t FLockSlot = 0;
   std::vector<std::unique_ptr<TKSDBTableLockManager>> FTableLockManagers;
+  // The positions of the entries in the order of their names (FindTable).
+  std::vector<int32_t> FByName;
   bool FReadOnly = false;
 };
 

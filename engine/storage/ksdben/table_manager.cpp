@@ -149,13 +149,21 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     const bool readLocked = FOpenLock != nullptr;
     FOpenLock = nullptr;
     const bool locked = readLocked || (FTableManagerLocks != nullptr && FTableManagerLocks->ReadLock());
+    // Under a lock taken before the files were opened, the lengths their
+    // opens measured are still their lengths.
+    TKSDBEngineFile* files[] = {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
+    if (readLocked) {
+      for (TKSDBEngineFile* file : files) file->TrustOpenedSize();
+    }
     try {
       if (!readLocked) ReadHeaders();
       if (DoHeaderChecks) CheckHeaders();
     } catch (...) {
+      for (TKSDBEngineFile* file : files) file->ForgetOpenedSize();
       if (locked) FTableManagerLocks->ReadUnlock();
       throw;
     }
+    for (TKSDBEngineFile* file : files) file->ForgetOpenedSize();
     if (locked) FTableManagerLocks->ReadUnlock();
   } catch (...) {
     try {

@@ -63,7 +63,8 @@ bool KSDBFileExists(const std::string& Name);
 // write; exclusive use when Exclusive, else shared for reading and writing
 // with other openers.  Hidden and Temporary are accepted for the callers'
 // sake and have no effect here.  Returns the handle or -1.  Opening for
-// writing a file the user may not write fails with EACCES.
+// writing a file the user may not write fails with EACCES.  The length the
+// open saw is the handle's first known size (KSDBFileKnownSize).
 int32_t KSDBFileOpen(const std::string& Name, bool ReadOnly, bool Exclusive, bool Hidden,
                      bool Temporary);
 

@@ -38,11 +38,13 @@ int MoveAboveStandard(int Fd) {
   return moved;
 }
 
-int32_t Register(int Fd, bool CanWrite, bool ReadLocks) {
+// Size: the length the opener measured (-1: not known).
+int32_t Register(int Fd, bool CanWrite, bool ReadLocks, int64_t Size) {
   auto file = std::make_shared<OpenFile>();
   file->Fd = Fd;
   file->CanWrite = CanWrite;
   file->ReadLocks = ReadLocks;
+  file->KnownSize.store(Size);
   std::unique_lock lock(g_handles_section);
   Handles()[Fd] = std::move(file);
   return Fd;
@@ -135,7 +137,7 @@ int32_t KSDBFileOpen(const std::string& Name, bool ReadOnly, bool Exclusive, boo
     return FailFd(fd);
   }
   if (!HoldSharing(fd, Exclusive, read_only_fd)) return FailFd(fd);
-  return Register(fd, !ReadOnly, read_only_fd);
+  return Register(fd, !ReadOnly, read_only_fd, st.st_size);
 }
 
 int32_t KSDBFileCreate(const std::string& Name, bool /*Temporary*/, bool /*Hidden*/) {
@@ -152,7 +154,7 @@ int32_t KSDBFileCreate(const std::string& Name, bool /*Temporary*/, bool /*Hidde
   }
   if (!HoldSharing(fd, true, false)) return FailFd(fd);
   if (::ftruncate(fd, 0) != 0) return FailFd(fd);
-  return Register(fd, true, false);
+  return Register(fd, true, false, 0);
 }
 
 bool KSDBFileClose(int32_t Handle) {

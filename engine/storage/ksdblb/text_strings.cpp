@@ -28,6 +28,14 @@ void KSDBSplitStr(const std::string& text, char delimiter, std::vector<std::stri
   }
 }
 
+std::string_view KSDBTrimmedView(std::string_view text) {
+  size_t first = 0;
+  size_t last = text.size();
+  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+  return text.substr(first, last - first);
+}
+
 std::string KSDBPadLeft(const std::string& s, int length, char fill) {
   if (length <= static_cast<int>(s.size())) return s;
   return std::string(static_cast<size_t>(length) - s.size(), fill) + s;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ksdb {
@@ -19,6 +20,10 @@ void KSDBSplitFirst(std::string& text, char delimiter, std::string& piece);
 // The pieces of Text cut at every Delimiter: empty pieces inside are kept, a
 // trailing delimiter adds no empty last piece.  List is cleared first.
 void KSDBSplitStr(const std::string& text, char delimiter, std::vector<std::string>& list);
+
+// Text without the blanks and control characters (bytes up to 32) at either
+// end.
+std::string_view KSDBTrimmedView(std::string_view text);
 
 std::string KSDBPadLeft(const std::string& s, int length, char fill);
 std::string KSDBPadRight(const std::string& s, int length, char fill);

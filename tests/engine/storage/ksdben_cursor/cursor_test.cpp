@@ -182,6 +182,51 @@ TEST_F(CursorTest, NearBookmarksAndEmptyRanges) {
   EXPECT_EQ(cursor->PhysicalRecordNumber(), at);
 }
 
+// A cursor builds an index's tree only when it first uses the index.  Each
+// index, first used after another session added records, and used again
+// after the cursor switched away from it, finds and ranges over all of them.
+TEST_F(CursorTest, IndexesFirstUsedLateFindAndRangeOverEveryRecord) {
+  for (int32_t code = 1; code <= 30; ++code) Append({"Clubber" + std::to_string(code), code, code % 7});
+  cursor->Destroy();
+  cursor = session->Open("Club");
+  {
+    TSession other(dir.path());
+    TKSDBCursor* o = other.Open("Club");
+    for (int32_t code = 31; code <= 40; ++code) {
+      std::vector<uint8_t> r = ClubRecord(*o, {"Clubber" + std::to_string(code), code, code % 7});
+      o->AppendRecord(r.data());
+    }
+    o->Destroy();
+  }
+  struct TCase {
+    std::string Index;
+    TClubber Key, Low, High;
+    int32_t Found;
+    std::vector<int32_t> InRange;
+  };
+  const TCase cases[] = {
+      {"ByName", {"CLUBBER37", 0, 0}, {"clubber2", 0, 0}, {"CLUBBER3", 0, 0}, 37,
+       {2, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 3}},
+      {"ByCode", {"", 35, 0}, {"", 8, 0}, {"", 12, 0}, 35, {8, 9, 10, 11, 12}},
+      {"ByPoints", {"", 0, 6}, {"", 0, 6}, {"", 0, 5}, 6, {6, 13, 20, 27, 34, 5, 12, 19, 26, 33, 40}},
+      {"ByName", {"clubber4", 0, 0}, {"Clubber39", 0, 0}, {"clubber4", 0, 0}, 4, {39, 4}},
+  };
+  std::vector<uint8_t> r(cursor->RecordSize());
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Index + " " + c.Key.Name + std::to_string(c.Key.Code));
+    cursor->SetIndexName(c.Index);
+    std::vector<uint8_t> key = ClubRecord(*cursor, c.Key);
+    ASSERT_TRUE(cursor->Find(false, key.data(), 1, false, 0, r.data()));
+    EXPECT_EQ(ReadClubber(*cursor, r.data()).Code, c.Found);
+    std::vector<uint8_t> low = ClubRecord(*cursor, c.Low), high = ClubRecord(*cursor, c.High);
+    cursor->SetRange(false, low.data(), 1, high.data(), 1);
+    EXPECT_EQ(cursor->RecordCount(), static_cast<int32_t>(c.InRange.size()));
+    EXPECT_EQ(Forward(), c.InRange);
+    cursor->ResetRange();
+    EXPECT_EQ(cursor->RecordCount(), 40);
+  }
+}
+
 TEST_F(CursorTest, ARecordDeletedInAnotherSessionIsPassedOver) {
   for (int32_t i = 1; i <= 4; ++i) Append({"N" + std::to_string(i), i, i});
   session->Session().SetStrictChangeDetection(true);

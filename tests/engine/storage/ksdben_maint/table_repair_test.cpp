@@ -523,6 +523,9 @@ TEST_F(TableRepair, TruncatedIndexFileIsRebuiltFromTheDefinitionsItHolds) {
   const std::vector<TCut> cuts = {
       {"in the definitions", KSDB_INDEX_HEADER_SIZE + 2 * KSDB_INDEX_DEFINITION_SIZE + 100,
        {cut, "Indexes do not match record data and are invalid"}},
+      {"in the unused slots", KSDB_INDEX_HEADER_SIZE + 12 * KSDB_INDEX_DEFINITION_SIZE,
+       {cut, "Indexes do not match record data and are invalid"}},
+      {"in the full-text slot", definitions - 10, {cut, "Indexes do not match record data and are invalid"}},
       {"in the pages", -1, {"Indexes do not match record data and are invalid"}},
   };
   int tables = 0;
