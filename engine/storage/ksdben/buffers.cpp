@@ -959,8 +959,10 @@ bool TKSDBBufferedFile::WriteSpilled(int64_t FromNumber) {
     // A run that fails stays spilled, and so do the runs after it.
     WriteAt(GetHeaderSize() + static_cast<int64_t>(FSpilled[i].Number - 1) * blockSize, area,
             blockSize * static_cast<int32_t>(end - i));
+    // Their slots are not handed out again: the commit's flushes write
+    // every spilled block and the file goes (after a failed write the
+    // slots written before it only stay unused).
     for (size_t j = i; j < end; ++j) {
-      FFreeSpillSlots.push_back(FSpilled[j].Slot);
       FSpilled[j].Slot = -1;
       --FSpilledCount;
     }

@@ -73,8 +73,8 @@ int32_t KSDBFileOpen(const std::string& Name, bool ReadOnly, bool Exclusive, boo
 // the handle or -1.
 int32_t KSDBFileCreate(const std::string& Name, bool Temporary, bool Hidden);
 
-// Creates a file without a name in the folder Folder, with read and write
-// access for this handle alone: nobody else can open it, and it is gone when
+// Creates a file without a name in the folder Folder, readable and writable
+// by its owner only: no other opener finds it by a name, and it is gone when
 // the handle closes (or the process ends).  Returns the handle or -1.
 int32_t KSDBFileCreateUnnamed(const std::string& Folder);
 
