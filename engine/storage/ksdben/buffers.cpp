@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdblb/os.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/services.h"
 
@@ -15,6 +16,10 @@ namespace {
 
 // The most bytes one write of a flush moves.
 constexpr int32_t kWriteAreaBytes = 256 * 1024;
+
+// The changed blocks a transaction keeps in memory before it spills the
+// oldest of them (at least the cache's limit).
+constexpr size_t kSpillKeepBytes = 1024 * 1024;
 
 // The area a flush assembles each run in.  One per thread serves every file
 // of the thread, so that a commit neither allocates nor clears an area for
@@ -312,7 +317,8 @@ std::unique_ptr<TKSDBBuffer> TKSDBBufferedFile::ObtainBuffer(int32_t Number, int
     victim = FindVictim();
   }
   if (victim == nullptr) {
-    FBufferCapacity += std::max(GetBufferExpand(), 1);
+    // Spilling leaves the cache below its capacity.
+    if (FBufferAll || !SpillChanges()) FBufferCapacity += std::max(GetBufferExpand(), 1);
     return NewBuffer(Number, DefinitionPos);
   }
   int32_t index = 0;
@@ -388,6 +394,16 @@ bool TKSDBBufferedFile::GetBuffer(TKSDBCursor* Cursor, int32_t DefinitionPos, in
     return true;
   }
 
+  // A block of this process's transaction: its bytes are newer than the file's.
+  if (FSpilledCount > 0) {
+    if (TKSDBBuffer* taken = TakeSpilled(BufferNum, DefinitionPos)) {
+      ++FCacheMisses;
+      taken->IncUseCount();
+      BufferToGet = taken;
+      return true;
+    }
+  }
+
   if (FTableManager != nullptr && !FTableManager->GetStrictChangeDetection()) {
     if (FTableManager->DetectChanges(Cursor)) return false;
     FindBuffer(BufferNum, index);
@@ -449,8 +465,11 @@ TKSDBBuffer* TKSDBBufferedFile::ReadBlocks(TKSDBCursor* Cursor, int32_t BufferNu
 
     // From the block farthest from BufferNum to BufferNum itself, so that it
     // ends at the front of the most-recently-used list.
-    auto take = [&](int32_t number) {
+    auto take = [&](int32_t number) -> TKSDBBuffer* {
       const uint8_t* slot = area + static_cast<int64_t>(number - first) * blockSize;
+      // A spilled block's bytes in the file are older than its own (making
+      // room for an earlier block of the window may have spilled it).
+      if (FSpilledCount > 0 && FindSpilled(number) != nullptr) return nullptr;
       int32_t index = 0;
       if (FindBuffer(number, index)) {
         TKSDBBuffer* cached = FBuffers[index].Buffer;
@@ -541,9 +560,17 @@ bool TKSDBBufferedFile::VisitBlocks(TKSDBCursor* Cursor, int32_t First, int32_t 
     for (int32_t i = 0; i < got; ++i) DecryptBuffer(area.data() + static_cast<int64_t>(i) * blockSize, blockSize);
   }
 
+  std::vector<uint8_t> spilled;
   for (int32_t number = First; number < end; ++number) {
     // A visit may change the cache, so each block is looked up afresh.
-    if (FindBuffer(number, index)) {
+    const TSpilledBlock* away = FSpilledCount > 0 ? FindSpilled(number) : nullptr;
+    if (away != nullptr) {
+      spilled.resize(static_cast<size_t>(blockSize));
+      ReadSpill(away->Slot, 1, spilled.data());
+      DecryptBuffer(spilled.data(), blockSize);
+      ++FCacheHits;
+      Visit(number, spilled.data());
+    } else if (FindBuffer(number, index)) {
       TKSDBBuffer* cached = FBuffers[index].Buffer;
       ++FCacheHits;
       cached->IncUseCount();
@@ -589,6 +616,7 @@ bool TKSDBBufferedFile::FlushBuffers() { return WriteQueued(1); }
 
 bool TKSDBBufferedFile::WriteQueued(int64_t FromNumber) {
   if (IsRemote()) return false;
+  const bool wroteSpilled = WriteSpilled(FromNumber);
   if (Exclusive()) {
     FWriteBuffers.clear();
     for (const TCachedBlock& b : FBuffers) {
@@ -616,7 +644,7 @@ bool TKSDBBufferedFile::WriteQueued(int64_t FromNumber) {
     std::vector<TKSDBBuffer*>& Kept;
     ~TRequeue() { Queue.insert(Queue.end(), Kept.begin(), Kept.end()); }
   } requeue{FWriteBuffers, kept};
-  if (FWriteBuffers.empty()) return false;
+  if (FWriteBuffers.empty()) return wroteSpilled;
 
   const int32_t blockSize = GetIOBlockSize();
   if (blockSize <= 0) BuffersCorrupt();
@@ -686,6 +714,7 @@ void TKSDBBufferedFile::PatchReadWindow(int32_t Number, const uint8_t* PlainBloc
 }
 
 void TKSDBBufferedFile::FreeBuffers() {
+  DropSpill();
   ++FCacheGeneration;
   FDiskSizeMeasured = false;
   FFirstBuffer = nullptr;
@@ -735,6 +764,227 @@ void TKSDBBufferedFile::AdjustBuffers() {
   FBufferCapacity = std::max(static_cast<int32_t>(FBuffers.size()), target);
   FBuffers.reserve(FBufferCapacity);
   FWriteBuffers.reserve(FBufferCapacity);
+}
+
+// ---------------------------------------------------------------------------
+// Spilled blocks
+
+TKSDBBufferedFile::TSpilledBlock* TKSDBBufferedFile::FindSpilled(int32_t Number) {
+  auto it = std::lower_bound(FSpilled.begin(), FSpilled.end(), Number,
+                             [](const TSpilledBlock& b, int32_t n) { return b.Number < n; });
+  return it != FSpilled.end() && it->Number == Number && it->Slot >= 0 ? &*it : nullptr;
+}
+
+void TKSDBBufferedFile::ReadSpill(int32_t Slot, int32_t Count, uint8_t* Area) {
+  const int64_t blockSize = GetIOBlockSize();
+  const int64_t bytes = blockSize * Count;
+  if (bytes > INT32_MAX || KSDBFileReadAt(FSpillHandle, Slot * blockSize, Area, static_cast<int32_t>(bytes)) != bytes) {
+    RaiseFileError(KSDB_READERR);
+  }
+}
+
+bool TKSDBBufferedFile::SpillChanges() {
+  if (!SpillsChanges() || FSpillRefused || InMemory() || IsRemote() || MayFlushToMakeRoom()) return false;
+  const int32_t blockSize = GetIOBlockSize();
+  if (blockSize <= 0) return false;
+  const size_t keep =
+      std::max(static_cast<size_t>(std::max(GetMaxBuffers(), 1)), kSpillKeepBytes / static_cast<size_t>(blockSize));
+  if (FBuffers.size() < keep) return false;
+
+  // A quarter of what memory keeps goes at a time, the least recently used
+  // first, so that the lists are compacted once for many blocks.
+  const size_t batch = std::max<size_t>(keep / 4, 1);
+  std::vector<TKSDBBuffer*> chosen;
+  chosen.reserve(batch);
+  for (TKSDBBuffer* b = FLastBuffer; b != nullptr && chosen.size() < batch; b = b->FPrevBuffer) {
+    if (b->IsDirty() && b->WriteFlag() && b->UseCount() == 0 && !b->ReadFlag()) chosen.push_back(b);
+  }
+  if (chosen.empty()) return false;
+  if (FSpillHandle == 0) {
+    const int32_t handle = KSDBFileCreateUnnamed(KSDBGetTempDir());
+    if (handle <= 0) {
+      FSpillRefused = true;
+      return false;
+    }
+    FSpillHandle = handle;
+  }
+
+  // Neighbouring blocks in neighbouring slots: the flush reads and writes
+  // them as runs.
+  std::sort(chosen.begin(), chosen.end(), [](const TKSDBBuffer* a, const TKSDBBuffer* b) {
+    return a->Number() < b->Number();
+  });
+  std::vector<int32_t> slots(chosen.size());
+  for (int32_t& slot : slots) {
+    if (FFreeSpillSlots.empty()) {
+      slot = FSpillSlots++;
+    } else {
+      slot = FFreeSpillSlots.back();
+      FFreeSpillSlots.pop_back();
+    }
+  }
+  const size_t maxRun = static_cast<size_t>(std::max(kWriteAreaBytes / blockSize, 1));
+  TWriteArea writeArea;
+  size_t written = 0;
+  bool failed = false;
+  while (written < chosen.size() && !failed) {
+    size_t end = written + 1;
+    while (end < chosen.size() && end - written < maxRun && slots[end] == slots[end - 1] + 1) ++end;
+    uint8_t* area = writeArea.Get(static_cast<size_t>(blockSize) * (end - written));
+    for (size_t i = written; i < end; ++i) {
+      uint8_t* slot = area + static_cast<int64_t>(i - written) * blockSize;
+      std::memset(slot, 0, static_cast<size_t>(blockSize));
+      chosen[i]->Write(slot);
+      EncryptBuffer(slot, blockSize);
+    }
+    const int64_t bytes = static_cast<int64_t>(blockSize) * static_cast<int64_t>(end - written);
+    const int64_t position = static_cast<int64_t>(slots[written]) * blockSize;
+    if (bytes > INT32_MAX || KSDBFileWriteAt(FSpillHandle, position, area, static_cast<int32_t>(bytes)) != bytes) {
+      // Nothing of this batch counts as spilled: its buffers stay changed
+      // and queued, and the cache grows from now on.
+      failed = true;
+      end = chosen.size();
+      for (size_t i = 0; i < chosen.size(); ++i) {
+        chosen[i]->SetIsDirty(true);
+        chosen[i]->SetWriteFlag(true);
+      }
+    }
+    written = end;
+  }
+  if (failed) {
+    FFreeSpillSlots.insert(FFreeSpillSlots.end(), slots.begin(), slots.end());
+    FSpillRefused = true;
+    return false;
+  }
+
+  // The entries: a block spilled before keeps its place, the others are
+  // merged in (appended blocks come after every entry).
+  const size_t before = FSpilled.size();
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    const int32_t number = chosen[i]->Number();
+    auto it = std::lower_bound(FSpilled.begin(), FSpilled.begin() + static_cast<std::ptrdiff_t>(before), number,
+                               [](const TSpilledBlock& b, int32_t n) { return b.Number < n; });
+    if (it != FSpilled.begin() + static_cast<std::ptrdiff_t>(before) && it->Number == number) {
+      it->Slot = slots[i];
+    } else {
+      FSpilled.push_back(TSpilledBlock{number, slots[i]});
+    }
+  }
+  if (before > 0 && FSpilled.size() > before && FSpilled[before].Number < FSpilled[before - 1].Number) {
+    std::inplace_merge(FSpilled.begin(), FSpilled.begin() + static_cast<std::ptrdiff_t>(before), FSpilled.end(),
+                       [](const TSpilledBlock& a, const TSpilledBlock& b) { return a.Number < b.Number; });
+  }
+  FSpilledCount += static_cast<int32_t>(chosen.size());
+
+  // Out of the cache: the lists keep every other buffer.
+  for (TKSDBBuffer* b : chosen) Unlink(b);
+  auto unlinked = [this](const TKSDBBuffer* b) {
+    return b->FPrevBuffer == nullptr && b->FNextBuffer == nullptr && FFirstBuffer != b;
+  };
+  std::erase_if(FWriteBuffers, unlinked);
+  std::erase_if(FBuffers, [&](const TCachedBlock& b) {
+    if (!unlinked(b.Buffer)) return false;
+    delete b.Buffer;
+    return true;
+  });
+  return true;
+}
+
+TKSDBBuffer* TKSDBBufferedFile::TakeSpilled(int32_t Number, int32_t DefinitionPos) {
+  TSpilledBlock* entry = FindSpilled(Number);
+  if (entry == nullptr) return nullptr;
+  const int32_t blockSize = GetIOBlockSize();
+  const int32_t slot = entry->Slot;
+  std::vector<uint8_t> bytes(static_cast<size_t>(blockSize));
+  ReadSpill(slot, 1, bytes.data());
+  DecryptBuffer(bytes.data(), blockSize);
+  // Out of the spill first: making room for it may spill others.
+  entry->Slot = -1;
+  --FSpilledCount;
+  std::unique_ptr<TKSDBBuffer> buffer;
+  try {
+    buffer = ObtainBuffer(Number, DefinitionPos);
+    buffer->Read(bytes.data());
+  } catch (...) {
+    if (buffer) Unlink(buffer.get());
+    auto it = std::lower_bound(FSpilled.begin(), FSpilled.end(), Number,
+                               [](const TSpilledBlock& b, int32_t n) { return b.Number < n; });
+    if (it != FSpilled.end() && it->Number == Number && it->Slot < 0) {
+      it->Slot = slot;
+      ++FSpilledCount;
+    }
+    throw;
+  }
+  FFreeSpillSlots.push_back(slot);
+  // Changed and not yet queued: the caller's release queues it.
+  buffer->SetIsDirty(true);
+  TKSDBBuffer* raw = buffer.get();
+  InsertBuffer(std::move(buffer));
+  return raw;
+}
+
+bool TKSDBBufferedFile::WriteSpilled(int64_t FromNumber) {
+  if (FSpilledCount == 0) {
+    // A spill refused in this transaction may work in the next one.
+    FSpillRefused = false;
+    return false;
+  }
+  const int32_t blockSize = GetIOBlockSize();
+  if (blockSize <= 0) BuffersCorrupt();
+  const size_t maxRun = static_cast<size_t>(std::max(std::min(INT32_MAX, kWriteAreaBytes) / blockSize, 1));
+  auto from = std::lower_bound(FSpilled.begin(), FSpilled.end(), FromNumber,
+                               [](const TSpilledBlock& b, int64_t n) { return b.Number < n; });
+  TWriteArea writeArea;
+  bool wrote = false;
+  size_t i = static_cast<size_t>(from - FSpilled.begin());
+  while (i < FSpilled.size()) {
+    if (FSpilled[i].Slot < 0) {
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < FSpilled.size() && end - i < maxRun && FSpilled[end].Slot >= 0 &&
+           FSpilled[end].Number == FSpilled[end - 1].Number + 1) {
+      ++end;
+    }
+    uint8_t* area = writeArea.Get(static_cast<size_t>(blockSize) * (end - i));
+    // The run's bytes come in pieces of neighbouring slots; they are
+    // enciphered already.
+    for (size_t j = i; j < end;) {
+      size_t k = j + 1;
+      while (k < end && FSpilled[k].Slot == FSpilled[k - 1].Slot + 1) ++k;
+      ReadSpill(FSpilled[j].Slot, static_cast<int32_t>(k - j), area + static_cast<int64_t>(j - i) * blockSize);
+      j = k;
+    }
+    // A run that fails stays spilled, and so do the runs after it.
+    WriteAt(GetHeaderSize() + static_cast<int64_t>(FSpilled[i].Number - 1) * blockSize, area,
+            blockSize * static_cast<int32_t>(end - i));
+    // Their slots are not handed out again: the commit's flushes write
+    // every spilled block and the file goes (after a failed write the
+    // slots written before it only stay unused).
+    for (size_t j = i; j < end; ++j) {
+      FSpilled[j].Slot = -1;
+      --FSpilledCount;
+    }
+    if (FTableManager != nullptr) FTableManager->SetWrittenTo();
+    ++FWrites;
+    wrote = true;
+    i = end;
+  }
+  if (FSpilledCount == 0) DropSpill();
+  return wrote;
+}
+
+void TKSDBBufferedFile::DropSpill() {
+  if (FSpillHandle != 0) KSDBFileClose(FSpillHandle);
+  FSpillHandle = 0;
+  FSpilled.clear();
+  FSpilled.shrink_to_fit();
+  FFreeSpillSlots.clear();
+  FFreeSpillSlots.shrink_to_fit();
+  FSpilledCount = 0;
+  FSpillSlots = 0;
+  FSpillRefused = false;
 }
 
 }  // namespace ksdb

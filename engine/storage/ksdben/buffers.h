@@ -20,6 +20,16 @@
 //   deciphered in the read window before a buffer takes them.
 // - Every GetBuffer that returns a buffer is balanced by one PutBuffer.
 //
+// Inside a transaction changed blocks cannot be written to the file before
+// the commit, and a shared file's cache grows instead.  A kind that allows
+// it (the data file) keeps at most about a megabyte of such blocks in memory:
+// beyond that the least recently used released ones move, enciphered as in
+// the file, to an unnamed temporary file of the process (spilled).  A
+// spilled block is in the cache or in that file, never in both; a miss
+// takes it back, the flush writes it to the table file like a queued
+// buffer, and dropping the buffers (a rollback) drops it.  When no such
+// file can be had or written, the cache grows as before.
+//
 // The cache takes no lock of its own: its table manager serialises its
 // callers.  Blocks and headers move with positioned reads and writes, so the
 // position of the handle that other table managers of the process share is
@@ -174,6 +184,9 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   virtual int32_t GetLastUpdateStamp() const = 0;
   virtual int32_t GetMRUBuffers() const = 0;
   virtual int32_t GetBufferExpand() const = 0;
+  // Whether a transaction's changed blocks beyond the cache's room may be
+  // spilled (see the top of this file); the base keeps them in memory.
+  virtual bool SpillsChanges() const { return false; }
   // Blocks to read for a miss in Direction; the base reads one.
   virtual int32_t GetReadAheadCount(TKSDBCursor* Cursor, int32_t Direction);
   // Whether a block that a read-ahead brought along enters the cache; the
@@ -276,7 +289,9 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   int32_t BufferCapacity() const { return FBufferCapacity; }
   TKSDBBuffer* FirstBuffer() const { return FFirstBuffer; }
   TKSDBBuffer* LastBuffer() const { return FLastBuffer; }
-  int32_t WriteBufferCount() const { return static_cast<int32_t>(FWriteBuffers.size()); }
+  // Blocks waiting to be written: released changed buffers and spilled blocks.
+  int32_t WriteBufferCount() const { return static_cast<int32_t>(FWriteBuffers.size()) + FSpilledCount; }
+  int32_t SpilledCount() const { return FSpilledCount; }
 
  protected:
   // Raises that a remote session is not available (the remote branch).
@@ -324,6 +339,24 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   // whose changes must stay out of the file until commit.
   bool MayFlushToMakeRoom() const;
 
+  // --- Spilled blocks (see the top of this file).
+  // Moves the least recently used released changed buffers out of the cache
+  // into the spill file when the cache holds more of them than it keeps in
+  // memory; whether any moved.
+  bool SpillChanges();
+  // The spill entry of block Number that holds bytes, or nullptr.
+  struct TSpilledBlock;
+  TSpilledBlock* FindSpilled(int32_t Number);
+  // Block Number taken back from the spill file into a new cached buffer,
+  // changed and not yet queued; nullptr when it is not spilled.
+  TKSDBBuffer* TakeSpilled(int32_t Number, int32_t DefinitionPos);
+  // Reads the enciphered bytes of slot Slot (Count slots) from the spill file.
+  void ReadSpill(int32_t Slot, int32_t Count, uint8_t* Area);
+  // Writes the spilled blocks numbered FromNumber or above to the table file.
+  bool WriteSpilled(int64_t FromNumber);
+  // Closes the spill file and forgets every spilled block.
+  void DropSpill();
+
   TKSDBBuffer* FFirstBuffer = nullptr;
   TKSDBBuffer* FLastBuffer = nullptr;
   // The window of VisitBlocks, apart from FReadBuffer: a visit may read
@@ -342,6 +375,22 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   std::vector<TCachedBlock> FBuffers;
   int32_t FBufferCapacity = 1;
   std::vector<TKSDBBuffer*> FWriteBuffers;
+  // Spilled blocks by number; an entry whose block was taken back keeps its
+  // place with Slot -1, so that taking back and spilling again move nothing.
+  struct TSpilledBlock {
+    int32_t Number;
+    int32_t Slot;
+  };
+  std::vector<TSpilledBlock> FSpilled;
+  int32_t FSpilledCount = 0;
+  // Slots of the spill file: how many it has and those free for reuse.
+  int32_t FSpillSlots = 0;
+  std::vector<int32_t> FFreeSpillSlots;
+  // The spill file's handle, 0 when none is open.
+  int32_t FSpillHandle = 0;
+  // The spill file could not be had or written: this transaction grows the
+  // cache instead.
+  bool FSpillRefused = false;
 };
 
 }  // namespace ksdb

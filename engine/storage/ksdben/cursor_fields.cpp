@@ -212,10 +212,17 @@ void TKSDBCursor::PutFieldValue(const TKSDBFieldDefinition& f, uint8_t* RecordBu
       std::memset(value, 0, f.DataSize);
       const auto* text = static_cast<const char*>(FieldBuffer);
       const size_t limit = f.DataSize > 0 ? f.DataSize - 1u : 0u;
-      std::string s(text, strnlen(text, limit));
+      size_t length = strnlen(text, limit);
       if (f.SubType != KSDB_SUBTYPE_FIXED && !FSuppressFieldTrimming) {
-        while (!s.empty() && s.back() == ' ') s.pop_back();
+        while (length > 0 && text[length - 1] == ' ') --length;
       }
+      if (f.CharCase == 0) {
+        // Straight into the record: a text without a case rule needs no copy.
+        std::memcpy(value, text, length);
+        notNull = length == 0 ? 0 : 1;
+        break;
+      }
+      std::string s(text, length);
       if (f.CharCase == 1) KSDBStrLower(FLocaleID, s);
       if (f.CharCase == 2) KSDBStrUpper(FLocaleID, s);
       if (s.size() > limit) s.resize(limit);

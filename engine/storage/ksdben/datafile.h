@@ -74,6 +74,8 @@ class TKSDBDataFile : public TKSDBBufferedFile {
   int32_t GetLastUpdateStamp() const override { return FHeader.UpdateStamp; }
   int32_t GetMRUBuffers() const override { return 4; }
   int32_t GetBufferExpand() const override { return 64; }
+  // A large transaction's records wait for its commit in a temporary file.
+  bool SpillsChanges() const override { return true; }
   void ReadHeader() override;
   bool WriteHeader(bool ForceHeader) override;
   void UpdateHeaderStamp() override;

@@ -74,6 +74,11 @@ int32_t KSDBFileOpen(const std::string& Name, bool ReadOnly, bool Exclusive, boo
 // the handle or -1.
 int32_t KSDBFileCreate(const std::string& Name, bool Temporary, bool Hidden);
 
+// Creates a file without a name in the folder Folder, readable and writable
+// by its owner only: no other opener finds it by a name, and it is gone when
+// the handle closes (or the process ends).  Returns the handle or -1.
+int32_t KSDBFileCreateUnnamed(const std::string& Folder);
+
 // Closes the handle; its locks go with it.
 bool KSDBFileClose(int32_t Handle);
 

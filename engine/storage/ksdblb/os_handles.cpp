@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <shared_mutex>
 #include <unordered_map>
 
@@ -155,6 +156,23 @@ int32_t KSDBFileCreate(const std::string& Name, bool /*Temporary*/, bool /*Hidde
   if (!HoldSharing(fd, true, false)) return FailFd(fd);
   if (::ftruncate(fd, 0) != 0) return FailFd(fd);
   return Register(fd, true, false, 0);
+}
+
+int32_t KSDBFileCreateUnnamed(const std::string& Folder) {
+  const std::string native = NativeName(Folder);
+  int fd = ::open(native.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system without unnamed files: a private name, removed at once.
+    std::string name = native;
+    if (name.empty() || name.back() != '/') name += '/';
+    name += NativeName(KSDBTempNameStem()) + "XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0 && ::unlink(name.c_str()) != 0) return FailFd(fd);
+  }
+  if (fd < 0) return FailFd(fd);
+  fd = MoveAboveStandard(fd);
+  if (fd < 0) return FailFd(fd);
+  return Register(fd, true, false);
 }
 
 bool KSDBFileClose(int32_t Handle) {

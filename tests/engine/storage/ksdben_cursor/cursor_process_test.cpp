@@ -119,9 +119,9 @@ KS_CHILD(cursor_child) {
 
 class CursorProcessTest : public ::testing::TestWithParam<bool> {
  protected:
-  void Start(TKSDBLockProtocol protocol) {
+  void Start(TKSDBLockProtocol protocol, const TTableOptions& options = {}) {
     session = std::make_unique<TSession>(dir.path());
-    CreateClubTable(session->Db(), "Club");
+    CreateClubTable(session->Db(), "Club", options);
     session->Session().SetStrictChangeDetection(GetParam());
     session->Session().SetLockProtocol(protocol);
     session->Session().SetLockRetries(2);
@@ -240,6 +240,76 @@ TEST_P(CursorProcessTest, RollbackLeavesEveryRecordAndKeyAsItWas) {
 
   EXPECT_EQ(Dump(*cursor), before);
   child->Expect("dump", before);
+}
+
+// A transaction whose records outgrow what the cache keeps of them in
+// memory (800 records of 2 KB) reads them back in every order and changes
+// and deletes them again; the other process sees none of it before the
+// commit, and a rollback leaves the table as it was.
+TEST_P(CursorProcessTest, ATransactionLargerThanTheCacheRollsBackOrCommitsWhole) {
+  TTableOptions options;
+  for (uint16_t f = 4; f <= 7; ++f) {
+    options.ExtraFields.push_back(MakeField(f, "Notes" + std::to_string(f), KSDB_TYPE_STRING, 500));
+  }
+  Start(lpPessimistic, options);
+  auto notes = [](int32_t code, uint16_t field) { return std::string(400, static_cast<char>('a' + (code + field) % 26)); };
+  // Records whose notes are not those their code gives.
+  auto wrongNotes = [&] {
+    int32_t wrong = 0;
+    std::vector<uint8_t> r(cursor->RecordSize());
+    std::vector<char> text(501);
+    cursor->SetIndexPos(KSDB_PHYSICAL_ORDER);
+    cursor->SetToBegin();
+    while (cursor->GetNextRecord(r.data()) == 0) {
+      const int32_t code = ReadClubber(*cursor, r.data()).Code;
+      for (uint16_t f = 4; f <= 7 && code >= 1000; ++f) {
+        bool blank = false;
+        cursor->GetField(f, r.data(), text.data(), blank);
+        if (text.data() != notes(code, f)) ++wrong;
+      }
+    }
+    return wrong;
+  };
+  const std::string before = Dump(*cursor);
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    session->Db().StartTransaction(false);
+    for (int32_t code = 1000; code < 1800; ++code) {
+      std::vector<uint8_t> r = ClubRecord(*cursor, {"Big" + std::to_string(code % 13), code, code % 11});
+      for (uint16_t f = 4; f <= 7; ++f) cursor->PutField(f, r.data(), notes(code, f).c_str());
+      cursor->AppendRecord(r.data());
+    }
+    std::vector<uint8_t> r(cursor->RecordSize());
+    for (int32_t code = 1000; code < 1400; code += 20) {
+      ASSERT_TRUE(GoToCode(*cursor, code));
+      ASSERT_EQ(cursor->GetCurrentRecord(r.data()), 0);
+      ASSERT_EQ(cursor->GetCurrentRecord(r.data(), true), 0);
+      const int32_t points = 5000 + code;
+      cursor->PutField(3, r.data(), &points);
+      cursor->ModifyRecord(r.data());
+    }
+    for (int32_t code = 1001; code < 1400; code += 50) {
+      ASSERT_TRUE(GoToCode(*cursor, code));
+      ASSERT_EQ(cursor->GetCurrentRecord(r.data()), 0);
+      cursor->DeleteRecord(r.data());
+    }
+    const std::string during = Dump(*cursor);
+    ASSERT_NE(during.find("verified"), std::string::npos);
+    EXPECT_NE(during.find("1020,[Big6/6020/"), std::string::npos);
+    EXPECT_EQ(during.find("1051,"), std::string::npos);
+    EXPECT_EQ(wrongNotes(), 0);
+    child->Expect("dump", before);
+    if (commit) {
+      session->Db().CommitTransaction(false, true, false);
+      EXPECT_EQ(Dump(*cursor), during);
+      child->Expect("dump", during);
+      EXPECT_EQ(wrongNotes(), 0);
+    } else {
+      session->Db().RollbackTransaction(false);
+      EXPECT_EQ(Dump(*cursor), before);
+      child->Expect("dump", before);
+    }
+  }
 }
 
 // A post of this process whose read fails part-way (every read of it in

@@ -34,6 +34,8 @@ struct TBlockFileOptions {
   int32_t MRU = 4;
   int32_t Expand = 4;
   int32_t ReadAhead = 1;
+  // A transaction's changes beyond what memory keeps go to a spill file.
+  bool Spills = false;
 };
 
 class TBlockFile : public ksdb::TKSDBBufferedFile {
@@ -71,6 +73,7 @@ class TBlockFile : public ksdb::TKSDBBufferedFile {
   int32_t GetLastUpdateStamp() const override { return Stamp; }
   int32_t GetMRUBuffers() const override { return Options.MRU; }
   int32_t GetBufferExpand() const override { return Options.Expand; }
+  bool SpillsChanges() const override { return Options.Spills; }
   int32_t GetReadAheadCount(ksdb::TKSDBCursor* /*Cursor*/, int32_t /*Direction*/) override {
     return Options.ReadAhead;
   }

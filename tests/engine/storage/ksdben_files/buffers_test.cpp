@@ -485,4 +485,114 @@ TEST_F(BufferCacheDiskTest, AFailedFlushToDiskIsAWriteError) {
   file.Flush();
 }
 
+// A transaction's changed blocks beyond what memory keeps (64 blocks of 16 KB
+// here) wait outside the table file: the file stays as it was until the
+// flush, every block reads back as changed, one at a time, in read-ahead
+// windows and in scan windows, and dropping the buffers drops them all.  An
+// encrypted table's blocks reach its file enciphered once.
+TEST_F(BufferCacheDiskTest, ATransactionsChangesBeyondWhatMemoryKeepsWaitOutsideTheTableFile) {
+  constexpr int32_t kBlock = 16384;
+  constexpr int32_t kOld = 20;
+  constexpr int32_t kAll = kOld + 200;
+  struct TCase {
+    const char* Name;
+    bool Commit;
+    bool Encrypted;
+  };
+  for (const TCase& c : {TCase{"commit", true, false}, TCase{"rollback", false, false},
+                         TCase{"encrypted commit", true, true}}) {
+    SCOPED_TRACE(c.Name);
+    Open.reset();
+    Table = TFakeTable();
+    TBlockFile& file = Make(kOld, {.BlockSize = kBlock, .MaxBuffers = 8, .ReadAhead = 8, .Spills = true});
+    Table.InTransaction = true;
+    Table.WrittenTo = true;
+    Table.Encrypted = c.Encrypted;
+    const int64_t before = file.GetSize();
+    // Old blocks written plain read back deciphered: the encrypted case
+    // changes them all.
+    auto changes = [&](int32_t n) { return n > kOld || n % 3 == 1 || c.Encrypted; };
+    auto expected = [&](int32_t n) -> uint8_t {
+      if (n == kOld + 1) return 0x11;
+      return changes(n) ? static_cast<uint8_t>(Pattern(n) ^ 0x80) : Pattern(n);
+    };
+    for (int32_t n = 1; n <= kAll; ++n) {
+      if (changes(n)) Change(file, n, static_cast<uint8_t>(Pattern(n) ^ 0x80));
+    }
+    EXPECT_GT(file.SpilledCount(), 100);
+    EXPECT_LT(file.BufferCount(), 100);
+    EXPECT_EQ(file.WriteBufferCount(), file.SpilledCount() + file.BufferCount());
+    // Taken back, changed again and released: it may go out once more.
+    Change(file, kOld + 1, 0x11);
+    for (int32_t step : {7, 1}) {
+      for (int32_t n = 1; n <= kAll; n += step) {
+        TKSDBBuffer* b = Get(file, n, step == 1, KSDB_DIRECTION_FORWARD);
+        EXPECT_TRUE(Filled(b->Buffer(), kBlock, expected(n))) << n;
+        file.PutBuffer(b);
+      }
+    }
+    int32_t done = 0;
+    int32_t wrong = 0;
+    EXPECT_TRUE(file.VisitBlocks(
+        nullptr, 1, kAll, [&](int32_t n, uint8_t* bytes) { wrong += Filled(bytes, kBlock, expected(n)) ? 0 : 1; },
+        done));
+    EXPECT_EQ(done, kAll);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(file.GetSize(), before);
+    if (c.Commit) {
+      EXPECT_TRUE(file.FlushBuffers());
+      EXPECT_EQ(file.WriteBufferCount(), 0);
+      for (int32_t n = 1; n <= kAll; ++n) {
+        std::vector<uint8_t> bytes = OnDisk(n);
+        if (c.Encrypted) TFakeTable::Cipher(bytes.data(), kBlock);
+        EXPECT_TRUE(Filled(bytes.data(), kBlock, expected(n))) << n;
+      }
+    } else {
+      file.FreeBuffers();
+      file.LockFile();
+      file.ReadHeader();
+      file.UnlockFile();
+      EXPECT_EQ(file.WriteBufferCount(), 0);
+      EXPECT_EQ(file.IOBlocksUsed(), kOld);
+      for (int32_t n = 1; n <= kOld; ++n) {
+        TKSDBBuffer* b = Get(file, n);
+        EXPECT_TRUE(Filled(b->Buffer(), kBlock, Pattern(n))) << n;
+        file.PutBuffer(b);
+      }
+    }
+  }
+}
+
+// A spill that cannot be written keeps the blocks in memory for the rest of
+// the transaction; one that cannot be read back fails the flush, which a
+// later flush completes.
+TEST_F(BufferCacheDiskTest, ASpillThatFailsLosesNoChange) {
+  constexpr int32_t kBlock = 16384;
+  constexpr int32_t kAll = 150;
+  for (const ksdb::TKSDBFileFaultKind fault : {ksdb::fkWrite, ksdb::fkRead}) {
+    SCOPED_TRACE(fault == ksdb::fkWrite ? "write" : "read");
+    Open.reset();
+    Table = TFakeTable();
+    TBlockFile& file = Make(0, {.BlockSize = kBlock, .MaxBuffers = 8, .Spills = true});
+    Table.InTransaction = true;
+    Table.WrittenTo = true;
+    if (fault == ksdb::fkWrite) ksdb::KSDBArmFileFault(fault, 1);
+    for (int32_t n = 1; n <= kAll; ++n) Change(file, n, Pattern(n));
+    ksdb::KSDBDisarmFileFaults();
+    if (fault == ksdb::fkWrite) {
+      EXPECT_EQ(file.SpilledCount(), 0);
+      EXPECT_EQ(file.BufferCount(), kAll);
+    } else {
+      EXPECT_GT(file.SpilledCount(), 0);
+      ksdb::KSDBArmFileFault(fault, 1);
+      EXPECT_EQ(CodeOf([&] { file.FlushBuffers(); }), ksdb::KSDB_READERR);
+      ksdb::KSDBDisarmFileFaults();
+      EXPECT_GT(file.SpilledCount(), 0);
+    }
+    EXPECT_TRUE(file.FlushBuffers());
+    EXPECT_EQ(file.WriteBufferCount(), 0);
+    for (int32_t n = 1; n <= kAll; ++n) EXPECT_TRUE(Filled(OnDisk(n).data(), kBlock, Pattern(n))) << n;
+  }
+}
+
 }  // namespace
