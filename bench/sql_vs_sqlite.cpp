@@ -2,7 +2,9 @@
 // benchmark's rows, each engine in a child process of its own so that its
 // peak memory is its own.
 //
-//   bench_sql_vs_sqlite [--scale N] [--folder DIR] [--rounds N]
+//   bench_sql_vs_sqlite [--scale N] [--folder DIR] [--rounds N] [--one-table]
+//
+// --one-table runs S1 to S4 alone.
 //
 // S1  100,000 point queries by the primary key, canned results (beside it
 //     W3, the same look-ups at the cursor level, shows the SQL layer's cost)
@@ -214,6 +216,8 @@ class SqliteSql {
 };
 
 constexpr int kWorkloads = 17;
+// S1 to S4 come first.
+constexpr int kOneTableWorkloads = 8;
 const char* const kNames[kWorkloads] = {"S1 key look-ups, canned",    "S1 beside: W3 at cursor level",
                                         "S2 text-index look-ups",     "S3 GROUP BY, all rows",
                                         "S3 GROUP BY, unindexed cond", "S4 qryLastAttend",
@@ -732,6 +736,7 @@ Result InChild(const std::function<void(Result&)>& body) { return ksbench::RunIn
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   int scale = 1, rounds = 3;
+  bool oneTable = false;
   std::string base = "/tmp/ks_bench_sql";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -741,8 +746,10 @@ int main(int argc, char** argv) {
       base = argv[++i];
     } else if (a == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--one-table") {
+      oneTable = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--scale N] [--folder DIR] [--rounds N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--scale N] [--folder DIR] [--rounds N] [--one-table]\n", argv[0]);
       return 2;
     }
   }
@@ -774,6 +781,7 @@ int main(int argc, char** argv) {
       RunQueries(sql, rows, r);
       LoadSessionsOurs(side.Db(), sessions);
       RunProgram(sql, r);
+      if (oneTable) return;
       LoadIntTablesOurs(side.Db(), joins);
       RunJoins(sql, 25000 * scale, r, [&] {
         KsdbSql ddl(side.Db());
@@ -794,6 +802,7 @@ int main(int argc, char** argv) {
       r.Checks[1] = r.Checks[0];
       LoadSessionsTheirs(side.Handle(), sessions);
       RunProgram(sql, r);
+      if (oneTable) return;
       LoadIntTablesTheirs(side.Handle(), joins);
       RunJoins(sql, 25000 * scale, r, [&] {
         sqlite3_exec(side.Handle(), "DROP INDEX Roles_ByPerson_ID", nullptr, nullptr, nullptr);
@@ -819,7 +828,7 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
-    for (int w = 0; w < kWorkloads; ++w) {
+    for (int w = 0; w < (oneTable ? kOneTableWorkloads : kWorkloads); ++w) {
       if (a.Failed != 0 || a.Seconds[w] < 0) {
         ++failures;
         std::printf("%-32s %10s %10.3f\n", kNames[w], "refused", b.Seconds[w]);
@@ -833,6 +842,7 @@ int main(int argc, char** argv) {
     }
   }
   for (bool flush : {false, true}) {
+    if (oneTable) break;
     std::printf("\n%s: INSERT, UPDATE and DELETE, each in a child of its own\n",
                 flush ? "flushing on both sides" : "no flushing");
     std::printf("%-32s %10s %10s %8s %10s %10s\n", "workload", "KSDB s", "SQLite s", "ratio", "KSDB peak",

@@ -25,6 +25,7 @@
 //   where.cpp        WHERE conditions as filters and scan conditions
 //   select_execute.cpp  the preparation and execution of a SELECT, the
 //                    candidate-row loop and the plain row runner
+//   row_checks.cpp   the per-row conditions of the candidate loop
 //   dml_grammar.cpp  INSERT, UPDATE and DELETE with their COMMIT clause
 //   dml_prepare.cpp  their column lists and values checked at preparation
 //   dml_execute.cpp  their runs: the statement's own transaction, the undo
@@ -59,6 +60,7 @@ class TKSDBCursor;
 class TKSDBDatabaseManager;
 class TKSDBExpressionParser;
 class TKSDBExpressionVerifier;
+struct TKSDBKeyProperties;
 class TKSDBQueryManager;
 class TKSDBStatementGrammar;
 class TKSDBStatementManager;
@@ -405,6 +407,9 @@ class TKSDBSourceTable {
   // The record numbers of the candidates in order, taken once per execution;
   // FCandidateNext is the position of the next one.
   std::vector<int32_t> FCandidateList;
+  // FCandidateList is in the order of the index's keys (ascending or
+  // descending), not in record-number order: each is read on its own.
+  bool FCandidatesKeyOrder = false;
   // Gives back the table read lock the reading of candidates holds.
   void EndCandidateBatch();
   // The record number of the current record.
@@ -415,7 +420,7 @@ class TKSDBSourceTable {
  private:
   bool Skip(bool Forward);
   bool NextCandidate();
-  int32_t FCandidateAt = 0, FCandidatesRead = 0, FCandidateBatch = 1;
+  int32_t FCandidateAt = 0, FCandidateReadAhead = 1;
   size_t FCandidateNext = 0;
   // The records of the last read of candidates, from FSpanFirst on, each
   // with whether it was a record (not a free slot, not gone).
@@ -704,6 +709,10 @@ class TKSDBQueryManager {
   // The candidates of a canned one-table result straight from an index,
   // where the WHERE allows it; true when they are taken so.
   bool UseKeyCandidates();
+  bool ExtremeInKeyOrder(const TKSDBKeyProperties& Props, size_t Prefix) const;
+  // The one grouped row is complete with the first candidate that passes
+  // and holds a value (ExtremeInKeyOrder).
+  bool FStopAtFirstValue = false;
   void ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TKSDBSourceTable& Table);
   void WriteWherePlanHeader(uint8_t Pass);
   void AddWhereCondition(TKSDBExprToken* Node);
@@ -810,8 +819,33 @@ class TKSDBQueryManager {
   // Stores the value of Node in result column Field of Record as the
   // column's calculation keeps it.
   void StoreResultValue(const TKSDBResultField& Field, uint8_t* Record, const TKSDBExprToken& Node);
+  // The scan trees hold for the current row (row_checks.cpp).
   bool ScanConditionsPass();
   bool ConditionTrue(TKSDBExprToken* Tree);
+  // One term of the scan trees' AND chain for one execution: a comparison
+  // of a column of the one source table with a constant, answered from the
+  // stored value, or a tree for the evaluator (rkTree).
+  struct TRowCheck {
+    enum TKind : uint8_t { rkTree, rkInteger, rkFloat, rkBoolean, rkText, rkTextEqual };
+    TKind Kind = rkTree;
+    uint8_t Operator = 0;
+    uint8_t ColumnType = 0;
+    bool CaseInsensitive = false;
+    uint16_t PartialLength = 0;
+    uint16_t Offset = 0;
+    uint16_t Size = 0;
+    TKSDBExprToken* Tree = nullptr;
+    int64_t Integer = 0;
+    double Float = 0;
+    std::string Text;
+  };
+  std::vector<TRowCheck> FRowChecks;
+  // The scan trees FRowChecks was made of, in this execution.
+  const TKSDBExprToken* FRowChecksOf[2] = {};
+  bool FRowChecksSet = false;
+  void CompileRowChecks();
+  TRowCheck CompileRowCheck(TKSDBExprToken* Node) const;
+  bool RowCheckTrue(const TRowCheck& Check);
   // The node FillResultRecord reads source values into.
   std::unique_ptr<TKSDBExprToken> FSourceValue;
   // Per result field, for one execution: the source and result column of a

@@ -115,12 +115,15 @@ void TKSDBQueryManager::PrepareSelect() {
 
 void TKSDBQueryManager::ResetExecution(bool KeepUnfiltered) {
   FPlainCopiesSet = false;
+  FRowChecksSet = false;
+  FStopAtFirstValue = false;
   FWhereCostSet = false;
   FTotalWhereCost = 0;
   for (auto& table : FSourceTables) table->ResetJoinFilters();
   for (auto& table : FSourceTables) {
     TKSDBCursor* cursor = table->Cursor();
     table->FUseCandidates = false;
+    table->FCandidatesKeyOrder = false;
     table->FFilterDropPending = false;
     if (cursor != nullptr && cursor->IsOpen()) {
       // Dropping rebuilds the cursor's record set even without a filter.
@@ -396,12 +399,6 @@ void TKSDBQueryManager::ResultFieldValue(const uint8_t* Record, TKSDBExprToken* 
 bool TKSDBQueryManager::ConditionTrue(TKSDBExprToken* Tree) {
   EvaluateExpressionTree(Tree, nullptr, static_cast<uint32_t>(FLocaleID), SourceRowCallback());
   return KSDBIsTrue(Tree);
-}
-
-bool TKSDBQueryManager::ScanConditionsPass() {
-  if (FScanExpressionTokens && !ConditionTrue(FScanExpressionTokens.get())) return false;
-  if (FTempScanExpressionTokens && !ConditionTrue(FTempScanExpressionTokens.get())) return false;
-  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -253,7 +253,8 @@ bool TKSDBQueryManager::RunSingleGroupRow() {
           AccumulateGroupRow(row, group.data());
           DropRowBlobs(row);
         }
-        return true;
+        return !FStopAtFirstValue ||
+               row[result.GetFieldDefinition(FResultFields.front()->FResultNum)->Offset] == 0;
       },
       [&] {
         if (!seen) {

@@ -170,8 +170,8 @@ namespace {
 
 // The records that one read takes from the candidate at From on: up to
 // Count candidates within Reserve records, across gaps of at most
-// Reserve / 4 (a batch's last few candidates are read together however
-// thinly they lie, not one read each).
+// Reserve / 4.  The execution's read operation holds the table's read lock
+// from its start to its end, so a read may take any candidates with it.
 int32_t CandidateSpan(const std::vector<int32_t>& List, size_t From, int32_t Count, int32_t Reserve) {
   const int32_t n = List[From];
   int32_t last = n;
@@ -187,7 +187,7 @@ int32_t CandidateSpan(const std::vector<int32_t>& List, size_t From, int32_t Cou
 bool TKSDBSourceTable::NextCandidate() {
   FEndOfTable = false;
   TKSDBFilterHost& host = FCursor->CursorFilters().Host();
-  const int32_t reserve = std::max(1, host.FilterReadAhead());
+  const int32_t reserve = FCandidateReadAhead;
   auto next = [&] {
     if (!FEveryCandidate) {
       if (FCandidateNext >= FCandidateList.size()) return false;
@@ -202,17 +202,23 @@ bool TKSDBSourceTable::NextCandidate() {
   while (next()) {
     const int32_t n = FCandidateAt;
     if (n < FSpanFirst || n >= FSpanFirst + FSpanCount) {
-      // One read takes the candidates after this one with it, those of its
-      // batch only, so that each is read under the lock of its batch.
-      const int32_t count = std::min(reserve, FCandidateBatch - FCandidatesRead % FCandidateBatch);
-      const int32_t ahead =
-          FEveryCandidate ? std::min(count, FCandidateLast - n + 1) : CandidateSpan(FCandidateList, FCandidateNext - 1, count, reserve);
+      // One read takes the candidates after this one with it.  A list in
+      // key order is read a record at a time: its reader may stop early.
+      const int32_t ahead = FEveryCandidate      ? std::min(reserve, FCandidateLast - n + 1)
+                            : FCandidatesKeyOrder ? 1
+                                                  : CandidateSpan(FCandidateList, FCandidateNext - 1, reserve, reserve);
       FSpanFirst = n;
       FSpanCount = 0;
       FSpanRecords.resize(static_cast<size_t>(ahead) * size);
       FSpanLive.assign(static_cast<size_t>(ahead), 0);
+      // Only the candidates among the records read are kept.
+      size_t wanted = FCandidateNext - 1;
       try {
         host.VisitFilterRecords(n, ahead, [&](int32_t m, const uint8_t* record) {
+          if (!FEveryCandidate) {
+            while (wanted < FCandidateList.size() && FCandidateList[wanted] < m) ++wanted;
+            if (wanted >= FCandidateList.size() || FCandidateList[wanted] != m) return;
+          }
           if (record == nullptr) return;
           const size_t i = static_cast<size_t>(m - n);
           FSpanLive[i] = 1;
@@ -227,9 +233,6 @@ bool TKSDBSourceTable::NextCandidate() {
     const size_t at = static_cast<size_t>(n - FSpanFirst);
     const bool used = FSpanLive[at] != 0;
     if (used) std::memcpy(FCurRecordBuffer.data(), &FSpanRecords[at * size], size);
-    // The read lock a cache miss takes is given back batch by batch, as a
-    // record scan does.
-    if (++FCandidatesRead % FCandidateBatch == 0) EndCandidateBatch();
     if (!used || TKSDBCursor::GetRecordStatus(FCurRecordBuffer.data()) != 0) continue;
     if (!FJoinScanTokens) return true;
     EvaluateExpressionTree(FJoinScanTokens.get(), nullptr, static_cast<uint32_t>(FQueryManager->LocaleID()),
@@ -253,7 +256,7 @@ void TKSDBSourceTable::EndCandidateBatch() {
 bool TKSDBSourceTable::FirstRecord() {
   if (FUseCandidates) {
     FCandidateAt = 0;
-    FCandidatesRead = 0;
+    FCandidateReadAhead = std::max(1, FCursor->CursorFilters().Host().FilterReadAhead());
     FSpanFirst = 0;
     FSpanCount = 0;
     FCandidateNext = 0;
@@ -261,9 +264,6 @@ bool TKSDBSourceTable::FirstRecord() {
       FCandidateList.clear();
       for (int32_t n = 0; FCandidates->NextBitSet(n);) FCandidateList.push_back(n);
     }
-    const int32_t locks = std::max<int32_t>(1, KSDBGetEngineManager()->MaxReadLockCount());
-    const auto candidates = FEveryCandidate ? FCandidateLast : static_cast<int32_t>(FCandidateList.size());
-    FCandidateBatch = std::max(1, candidates / locks);
     return NextCandidate();
   }
   FCursor->SetToBegin();

@@ -7,6 +7,8 @@
 // Two passes: pass 1 applies only the conditions the cursor can answer from
 // its indexes, pass 0 the rest (a live result and a simple-function result
 // have only pass 0, and every condition becomes a filter there).
+#include <algorithm>
+
 #include "engine/sql/ksdbexpr/prepare.h"
 #include "engine/sql/ksdbsql/join.h"
 #include "engine/sql/ksdbsql/statement.h"
@@ -357,6 +359,40 @@ const TKSDBExprToken* PrefixEquality(const TKSDBExprToken* Term, const TKSDBFiel
 
 }  // namespace
 
+// MIN or MAX of the key field that follows Prefix equal key fields of an
+// index, as the one grouped row of a statement without further result
+// columns or a row limit: the candidates of the equalities, read in the
+// order of their keys from the aggregate's end, give the value with the
+// first row that passes the other conditions and holds one (the rows
+// before it hold NULL).  Only where the key orders the values as the
+// aggregate compares them: whole numbers, dates and times, ascending.
+bool TKSDBQueryManager::ExtremeInKeyOrder(const TKSDBKeyProperties& Props, size_t Prefix) const {
+  if (!FGroupedResult || !FSingleRowResult || FResultFields.size() != 1 || FMaxNumOfRows >= 0 || FTopRows != -1 ||
+      FHavingExpressionTokens || Prefix >= Props.FKeyFieldCount || Props.FKeyDescending ||
+      Props.FKeyDescendingFields[Prefix]) {
+    return false;
+  }
+  const TKSDBResultField& field = *FResultFields.front();
+  const TKSDBFieldDefinition* key = Props.FKeyFieldDefinitions[Prefix];
+  if ((field.FCalculationType != rcMin && field.FCalculationType != rcMax) || field.FIsExpression ||
+      field.FIsAggregateExpression || field.FCountAll || field.FSumNum != 0 || field.FCountNum != 0 ||
+      field.FSourceTable != MasterSourceTable() || key == nullptr || field.FFieldNum != key->FieldNum ||
+      field.FResultDataType != key->DataType) {
+    return false;
+  }
+  switch (key->DataType) {
+    case KSDB_TYPE_INTEGER:
+    case KSDB_TYPE_SMALLINT:
+    case KSDB_TYPE_WORD:
+    case KSDB_TYPE_LARGEINT:
+    case KSDB_TYPE_DATE:
+    case KSDB_TYPE_TIME:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // A canned result over one table whose WHERE is an AND chain of one
 // condition an index answers alone and any number that no index answers
 // (the typical look-up by a key with a few further conditions).  As a
@@ -387,12 +423,9 @@ bool TKSDBQueryManager::UseKeyCandidates() {
     table.FUseCandidates = true;
     return true;
   };
+  // One source table and no sub-query: every column of the condition was
+  // verified to be one of the table's.
   if (!FWhereExpressionTokens) return everyRecord();
-  std::string names;
-  if (GetExpressionTableNames(names, FWhereExpressionTokens.get()) || names.find(';') != std::string::npos ||
-      FindSourceTable(names) != &table) {
-    return false;
-  }
   TKSDBExprToken* copy =
       FoldExpressionConstants(FWhereExpressionTokens.get(), static_cast<uint32_t>(FLocaleID), false, false,
                               SourceRowCallback());
@@ -488,8 +521,19 @@ bool TKSDBQueryManager::UseKeyCandidates() {
     }
   }
   table.FCandidatesListed = !equal.empty();
+  table.FCandidatesKeyOrder = false;
   if (table.FCandidatesListed) {
-    optimizer.BuildEqualityList(equal, table.FCandidateList);
+    const TKSDBKeyProperties& props = nav.KeyPropertiesAt(optimizer.IndexPos());
+    const bool extreme = ExtremeInKeyOrder(props, equal.size());
+    optimizer.BuildEqualityList(equal, table.FCandidateList, extreme);
+    if (extreme) {
+      // MAX meets its value first from the high end of the keys.
+      if (FResultFields.front()->FCalculationType == rcMax) {
+        std::reverse(table.FCandidateList.begin(), table.FCandidateList.end());
+      }
+      table.FCandidatesKeyOrder = true;
+      FStopAtFirstValue = true;
+    }
   } else {
     if (!table.FCandidates) table.FCandidates = std::make_unique<TKSDBSparseBitmap>();
     TKSDBSparseBitmap& set = *table.FCandidates;

@@ -460,7 +460,7 @@ void TKSDBFilterOptimizer::AddKeysInRangeToSet(const uint8_t* Low, const uint8_t
 }
 
 void TKSDBFilterOptimizer::BuildEqualityList(const std::vector<const TKSDBExprToken*>& Constants,
-                                             std::vector<int32_t>& Records) {
+                                             std::vector<int32_t>& Records, bool KeyOrder) {
   Records.clear();
   const TKSDBKeyProperties& p = Props();
   if (IsTextIndex() || Constants.empty() || Constants.size() > p.FKeyFieldCount) return;
@@ -478,7 +478,7 @@ void TKSDBFilterOptimizer::BuildEqualityList(const std::vector<const TKSDBExprTo
   if (!FHost.StrictChangeDetection()) FHost.ReadUnlockTable();
   const int32_t used = PhysicalRecordsUsed();
   std::erase_if(Records, [used](int32_t n) { return n <= 0 || n > used; });
-  if (!std::is_sorted(Records.begin(), Records.end())) std::sort(Records.begin(), Records.end());
+  if (!KeyOrder && !std::is_sorted(Records.begin(), Records.end())) std::sort(Records.begin(), Records.end());
 }
 
 // ---------------------------------------------------------------------------

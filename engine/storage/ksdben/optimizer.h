@@ -68,8 +68,10 @@ class TKSDBFilterOptimizer {
                        const TKSDBExprToken* Upper, const TKSDBExprToken* Column);
   // The records whose key starts with the keys of Constants, the i-th for
   // the i-th key field of the index the optimizer is on (none of them null),
-  // in record-number order and within the records in use.
-  void BuildEqualityList(const std::vector<const TKSDBExprToken*>& Constants, std::vector<int32_t>& Records);
+  // in record-number order (with KeyOrder in the order of their keys) and
+  // within the records in use.
+  void BuildEqualityList(const std::vector<const TKSDBExprToken*>& Constants, std::vector<int32_t>& Records,
+                         bool KeyOrder = false);
   int32_t CountKeysInRange(const uint8_t* Low, const uint8_t* High);
   void AddKeysInRangeToSet(const uint8_t* Low, const uint8_t* High, TKSDBSparseBitmap& Set);
 

@@ -183,6 +183,90 @@ TEST_F(SelectExecute, EqualitiesOnAKeyPrefixGiveTheRowsOfTheFilters) {
   EXPECT_EQ(Execute(*prepared[2], &cases[2].Runs[0]), (TRows{"2|Clubber", "5|CLUBBER", "8|Clubber"}));
 }
 
+// MIN and MAX of the key field after equal leading key fields read the
+// candidates from the aggregate's end and stop at the first that passes and
+// holds a value: the rows stay those of the filters with NULL values at
+// either end, failing conditions at the top, rows deleted and changed, a
+// person without a value or without rows, and the cases that read every
+// candidate (a descending key field, a second column).
+TEST_F(SelectExecute, MinAndMaxOfTheNextKeyFieldGiveTheRowsOfTheFilters) {
+  RunScript(
+      "CREATE TABLE Visit (ID AUTOINC, Person INTEGER, Day INTEGER, Club VARCHAR(10), Mark SMALLINT, Seq INTEGER,"
+      " PRIMARY KEY (ID));"
+      "CREATE INDEX ByPersonDay ON Visit (Person, Day);"
+      "CREATE INDEX ByClubSeq ON Visit (Club, Seq DESC);");
+  const char* rows[] = {"1, 20260108, 'Sparks', 1, 5", "1, 20260115, 'Trek', 1, 7", "1, 20260122, 'Sparks', 0, 2",
+                        "1, NULL, 'Sparks', 1, NULL",  "1, 20260101, 'Trek', 0, 9", "2, NULL, 'Sparks', 1, 4",
+                        "1, 20260129, 'Trek', 1, 1",   "3, 20260205, 'Sparks', 1, 3"};
+  for (const char* row : rows) Select(std::string("INSERT INTO Visit (Person, Day, Club, Mark, Seq) VALUES (") + row + ")");
+  auto person = [](int32_t v) { return TParams().Integer(v); };
+  auto mark = [](int32_t p, int32_t m) { return TParams().Integer(p).Integer(m); };
+  std::vector<TIndexCase> cases;
+  cases.push_back({"SELECT MAX(Day) FROM Visit WHERE Person = ? AND Mark = 1", {person(1), person(2), person(9)}});
+  cases.push_back({"SELECT MIN(Day) AS First FROM Visit WHERE Person = ? AND Mark <> ?", {mark(1, 0), mark(1, 1), mark(2, 0)}});
+  cases.push_back({"SELECT MAX(Day) FROM Visit WHERE Person = ?", {person(1), person(3)}});
+  cases.push_back({"SELECT MAX(Day), COUNT(*) FROM Visit WHERE Person = ? AND Mark = 1", {person(1)}});
+  cases.push_back({"SELECT MAX(Seq), MIN(Seq) FROM Visit WHERE Club = ? AND Mark = 1", {TParams().Text("Sparks", 11)}});
+  cases.push_back({"SELECT MIN(Seq) FROM Visit WHERE Club = ? AND Mark = 1", {TParams().Text("Trek", 11)}});
+  std::vector<TKSDBStatementManager*> prepared;
+  for (const TIndexCase& c : cases) prepared.push_back(&Prepare(c.Sql));
+  EXPECT_EQ(Execute(*prepared[0], &cases[0].Runs[0]), (TRows{"20260129"}));
+  EXPECT_EQ(Execute(*prepared[0], &cases[0].Runs[1]), (TRows{"null"}));
+  EXPECT_EQ(Execute(*prepared[1], &cases[1].Runs[0]), (TRows{"20260108"}));
+  EXPECT_EQ(Execute(*prepared[1], &cases[1].Runs[1]), (TRows{"20260101"}));
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) {
+      Select("DELETE FROM Visit WHERE ID = 7");
+      Select("UPDATE Visit SET Mark = 1 WHERE ID = 3");
+      Select("UPDATE Visit SET Day = 20251225 WHERE ID = 4");
+    }
+    ExpectTheRowsOfTheFilters(cases, prepared, round);
+  }
+  EXPECT_EQ(Execute(*prepared[0], &cases[0].Runs[0]), (TRows{"20260122"}));
+  EXPECT_EQ(Execute(*prepared[1], &cases[1].Runs[0]), (TRows{"20251225"}));
+}
+
+// A comparison of a column with a constant that the candidate loop answers
+// from the stored value gives what the evaluator gives for the same
+// comparison inside an OR it cannot take apart: for every operator, the
+// pairs of types the evaluator orders, NULLs and empty texts, LIKE prefixes.
+TEST_F(SelectExecute, PerRowComparisonsAnswerAsTheEvaluator) {
+  RunScript(
+      "CREATE TABLE Kinds (ID AUTOINC, S SMALLINT, W WORD, I INTEGER, L LARGEINT, D DATE, T TIME, TS TIMESTAMP,"
+      " B BOOLEAN, F FLOAT, V VARCHAR(8), Spare INTEGER, PRIMARY KEY (ID))");
+  const char* rows[] = {
+      "-3, 0, -70000, -5, '2026-01-01', '08:00:00', '2026-01-01 08:00:00', True, -1.5, 'abc'",
+      "2, 7, 5, 5000000000, '2026-03-01', '12:30:00', '2026-03-01 12:30:00', False, 2, 'Abd'",
+      "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+      "7, 65535, 0, 0, '2025-12-31', '23:59:59', '2025-12-31 23:59:59', True, 0.25, ''",
+      "0, 1, 2, 1, '2026-03-01', '00:00:00', '2026-03-01 00:00:00', False, 2.5, 'b'"};
+  for (const char* row : rows) {
+    Select(std::string("INSERT INTO Kinds (S, W, I, L, D, T, TS, B, F, V) VALUES (") + row + ")");
+  }
+  std::vector<std::string> terms = {
+      "W >= 7", "I > -1", "L <= 1", "L <> 5000000000", "S > 1.5", "F = 2", "F < 1", "I >= 2.0", "D < '2026-02-01'",
+      "D = '2026-03-01'", "T >= '12:00:00'", "TS > '2026-01-01 08:00:00'", "B = True", "B <> False", "B = 1",
+      "I = True", "V >= 'Abd'", "V > ''", "V LIKE 'ab%'", "V NOT LIKE 'A%'", "V = ''", "V = null", "S + 1 > 2"};
+  for (const char* op : {"=", "<>", "<", ">", "<=", ">="}) {
+    terms.push_back(std::string("S ") + op + " 2");
+    terms.push_back(std::string("V ") + op + " 'abc'");
+  }
+  for (const std::string& term : terms) {
+    SCOPED_TRACE(term);
+    const TRows fast = Select("SELECT ID FROM Kinds WHERE " + term);
+    EXPECT_EQ(fast, Select("SELECT ID FROM Kinds WHERE (" + term + ") OR Spare = -1"));
+    EXPECT_EQ(fast, Select("SELECT ID FROM Kinds WHERE ID > 0 AND " + term + " AND ID < 99"));
+  }
+  EXPECT_EQ(Select("SELECT ID FROM Kinds WHERE V < 'b'"), (TRows{"1", "2", "3", "4"}));
+  EXPECT_EQ(Select("SELECT ID FROM Kinds WHERE I <> 5"), (TRows{"1", "3", "4", "5"}));
+  TKSDBStatementManager& s = Prepare("SELECT ID FROM Kinds WHERE S >= ? AND V <> ?");
+  TParams a, b;
+  a.Integer(0).Text("b");
+  b.Integer(-5).Text("abc");
+  EXPECT_EQ(Execute(s, &a), (TRows{"2", "4"}));
+  EXPECT_EQ(Execute(s, &b), (TRows{"2", "4", "5"}));
+}
+
 TEST_F(SelectExecute, ParameterValuesOutsideTheirBlockAreRefusedBeforeAnyIsTaken) {
   TKSDBStatementManager& s = Prepare("SELECT Name FROM Clubber WHERE Club = ? AND Name <> ?");
   TParams good;
