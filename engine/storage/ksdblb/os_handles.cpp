@@ -172,7 +172,7 @@ int32_t KSDBFileCreateUnnamed(const std::string& Folder) {
   if (fd < 0) return FailFd(fd);
   fd = MoveAboveStandard(fd);
   if (fd < 0) return FailFd(fd);
-  return Register(fd, true, false);
+  return Register(fd, true, false, 0);
 }
 
 bool KSDBFileClose(int32_t Handle) {

@@ -244,7 +244,9 @@ TEST(OSFile, NeighbouringSingleBytes) {
   ASSERT_TRUE(KSDBFileUnlockWithin(h, 25, 100));  // the rest, range and all
   for (int64_t b = 98; b <= 126; ++b) {
     const bool mine = b >= 104 && b <= 111;
-    if (!mine) EXPECT_TRUE(KSDBFileLock(other, 1, b)) << b;
+    if (!mine) {
+      EXPECT_TRUE(KSDBFileLock(other, 1, b)) << b;
+    }
   }
   KSDBFileClose(other);
   KSDBFileClose(h);
