@@ -44,8 +44,8 @@ void TKSDBBlock::Copy(const TKSDBBuffer& other) {
   if (const auto* block = dynamic_cast<const TKSDBBlock*>(&other)) FHeader = block->FHeader;
 }
 
-void TKSDBBlock::Initialize(int32_t definitionPos) {
-  TKSDBBuffer::Initialize(definitionPos);
+void TKSDBBlock::Reset(int32_t definitionPos) {
+  TKSDBBuffer::Reset(definitionPos);
   FHeader = TKSDBBlockHeader{};
 }
 
@@ -61,7 +61,10 @@ void TKSDBBlock::Read(const uint8_t* readBuffer) {
 void TKSDBBlock::Write(uint8_t* writeBuffer) {
   FHeader.Encode(writeBuffer);
   const int32_t size = std::min<int32_t>(DataSize(), static_cast<int32_t>(FBuffer.size()));
+  const int32_t used = KSDB_BLOCK_HEADER_SIZE + std::max(size, 0);
   if (size > 0) std::memcpy(writeBuffer + KSDB_BLOCK_HEADER_SIZE, FBuffer.data(), static_cast<size_t>(size));
+  const int32_t blockSize = FBufferedFile->IOBlockSize();
+  if (blockSize > used) std::memset(writeBuffer + used, 0, static_cast<size_t>(blockSize - used));
   FWriteFlag = false;
   FIsDirty = false;
 }

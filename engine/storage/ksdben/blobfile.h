@@ -43,7 +43,7 @@ class TKSDBBlock : public TKSDBBuffer {
   explicit TKSDBBlock(TKSDBBlobFile* Owner);
 
   void Copy(const TKSDBBuffer& BufferToCopy) override;
-  void Initialize(int32_t DefinitionPos) override;
+  void Reset(int32_t DefinitionPos) override;
   void Read(const uint8_t* ReadBuffer) override;
   void Write(uint8_t* WriteBuffer) override;
 

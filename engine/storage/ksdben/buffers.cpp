@@ -89,8 +89,9 @@ void TKSDBBuffer::CopyToBuffer(uint8_t* BufferToCopyTo) const {
   if (FSize > 0) std::memcpy(BufferToCopyTo, FBuffer.data(), FSize);
 }
 
-void TKSDBBuffer::Initialize(int32_t /*DefinitionPos*/) {
-  std::fill(FBuffer.begin(), FBuffer.end(), 0);
+void TKSDBBuffer::ClearContents() { std::fill(FBuffer.begin(), FBuffer.end(), 0); }
+
+void TKSDBBuffer::Reset(int32_t /*DefinitionPos*/) {
   FIsDirty = false;
   FWriteFlag = false;
   FReadFlag = false;
@@ -117,8 +118,10 @@ void TKSDBBuffer::Read(const uint8_t* ReadBuffer) {
 }
 
 void TKSDBBuffer::Write(uint8_t* WriteBuffer) {
-  const int32_t count = BlockBytes();
+  const int32_t count = std::max(BlockBytes(), 0);
   if (count > 0) std::memcpy(WriteBuffer, FBuffer.data(), count);
+  const int32_t blockSize = FBufferedFile != nullptr ? FBufferedFile->IOBlockSize() : 0;
+  if (blockSize > count) std::memset(WriteBuffer + count, 0, static_cast<size_t>(blockSize - count));
   FWriteFlag = false;
   FIsDirty = false;
 }
@@ -297,16 +300,20 @@ bool TKSDBBufferedFile::MayFlushToMakeRoom() const {
   return FTableManager == nullptr || !FTableManager->GetInTransaction();
 }
 
-std::unique_ptr<TKSDBBuffer> TKSDBBufferedFile::NewBuffer(int32_t Number, int32_t DefinitionPos) {
+std::unique_ptr<TKSDBBuffer> TKSDBBufferedFile::NewBuffer(int32_t Number, int32_t DefinitionPos, bool ForRead) {
   std::unique_ptr<TKSDBBuffer> buffer = CreateBuffer();
-  buffer->Initialize(DefinitionPos);
+  if (ForRead) {
+    buffer->Reset(DefinitionPos);
+  } else {
+    buffer->Initialize(DefinitionPos);
+  }
   buffer->SetNumber(Number);
   LinkFront(buffer.get());
   return buffer;
 }
 
-std::unique_ptr<TKSDBBuffer> TKSDBBufferedFile::ObtainBuffer(int32_t Number, int32_t DefinitionPos) {
-  if (static_cast<int32_t>(FBuffers.size()) < FBufferCapacity) return NewBuffer(Number, DefinitionPos);
+std::unique_ptr<TKSDBBuffer> TKSDBBufferedFile::ObtainBuffer(int32_t Number, int32_t DefinitionPos, bool ForRead) {
+  if (static_cast<int32_t>(FBuffers.size()) < FBufferCapacity) return NewBuffer(Number, DefinitionPos, ForRead);
   TKSDBBuffer* victim = nullptr;
   if (Exclusive()) {
     if (!FBufferAll) {
@@ -319,7 +326,7 @@ std::unique_ptr<TKSDBBuffer> TKSDBBufferedFile::ObtainBuffer(int32_t Number, int
   if (victim == nullptr) {
     // Spilling leaves the cache below its capacity.
     if (FBufferAll || !SpillChanges()) FBufferCapacity += std::max(GetBufferExpand(), 1);
-    return NewBuffer(Number, DefinitionPos);
+    return NewBuffer(Number, DefinitionPos, ForRead);
   }
   int32_t index = 0;
   if (!FindBuffer(victim->Number(), index)) BuffersCorrupt();
@@ -327,7 +334,11 @@ std::unique_ptr<TKSDBBuffer> TKSDBBufferedFile::ObtainBuffer(int32_t Number, int
   std::unique_ptr<TKSDBBuffer> reused(FBuffers[index].Buffer);
   FBuffers.erase(FBuffers.begin() + index);
   MoveToFront(reused.get());
-  reused->Initialize(DefinitionPos);
+  if (ForRead) {
+    reused->Reset(DefinitionPos);
+  } else {
+    reused->Initialize(DefinitionPos);
+  }
   reused->SetNumber(Number);
   return reused;
 }
@@ -476,7 +487,7 @@ TKSDBBuffer* TKSDBBufferedFile::ReadBlocks(TKSDBCursor* Cursor, int32_t BufferNu
         cached->Read(slot);
         return cached;
       }
-      std::unique_ptr<TKSDBBuffer> buffer = ObtainBuffer(number, DefinitionPos);
+      std::unique_ptr<TKSDBBuffer> buffer = ObtainBuffer(number, DefinitionPos, true);
       TKSDBBuffer* raw = buffer.get();
       // Obtaining may have flushed and so refilled nothing of the window;
       // the slot is still the bytes read.  A block that does not decode is
@@ -672,8 +683,7 @@ bool TKSDBBufferedFile::WriteQueued(int64_t FromNumber) {
     const int32_t firstNumber = FWriteBuffers[start]->Number();
     for (size_t i = start; i < end; ++i) {
       uint8_t* slot = area + static_cast<int64_t>(i - start) * blockSize;
-      // A kind may write less than the whole block; the rest is zeros.
-      std::memset(slot, 0, static_cast<size_t>(blockSize));
+      // Write fills the whole block, zeros after what the kind holds.
       FWriteBuffers[i]->Write(slot);
       PatchReadWindow(FWriteBuffers[i]->Number(), slot);
       EncryptBuffer(slot, blockSize);
@@ -833,7 +843,6 @@ bool TKSDBBufferedFile::SpillChanges() {
     uint8_t* area = writeArea.Get(static_cast<size_t>(blockSize) * (end - written));
     for (size_t i = written; i < end; ++i) {
       uint8_t* slot = area + static_cast<int64_t>(i - written) * blockSize;
-      std::memset(slot, 0, static_cast<size_t>(blockSize));
       chosen[i]->Write(slot);
       EncryptBuffer(slot, blockSize);
     }
@@ -903,7 +912,7 @@ TKSDBBuffer* TKSDBBufferedFile::TakeSpilled(int32_t Number, int32_t DefinitionPo
   --FSpilledCount;
   std::unique_ptr<TKSDBBuffer> buffer;
   try {
-    buffer = ObtainBuffer(Number, DefinitionPos);
+    buffer = ObtainBuffer(Number, DefinitionPos, true);
     buffer->Read(bytes.data());
   } catch (...) {
     if (buffer) Unlink(buffer.get());

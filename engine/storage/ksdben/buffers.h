@@ -104,12 +104,19 @@ class TKSDBBuffer {
   virtual void CopyToBuffer(uint8_t* BufferToCopyTo) const;
   // Zero bytes, clean, and out of the write list.  DefinitionPos is the index
   // definition of a page; other kinds ignore it.
-  virtual void Initialize(int32_t DefinitionPos);
+  void Initialize(int32_t DefinitionPos) {
+    ClearContents();
+    Reset(DefinitionPos);
+  }
+  // Initialize without clearing the bytes, for a buffer whose next call is a
+  // Read that replaces every byte it shows.
+  virtual void Reset(int32_t DefinitionPos);
   // Takes the file's raw (already deciphered) block bytes, unless the buffer
   // is pinned, dirty or has ReadFlag set: then it keeps its contents and
-  // clears ReadFlag.
+  // clears ReadFlag.  What it takes replaces every byte the buffer shows.
   virtual void Read(const uint8_t* ReadBuffer);
-  // Puts the block's raw bytes into the write area and becomes clean.
+  // Puts the block's raw bytes into the write area, all IOBlockSize of them
+  // (zeros after what the kind holds), and becomes clean.
   virtual void Write(uint8_t* WriteBuffer);
   virtual bool IsEqualTo(const TKSDBBuffer& ToCompare) const;
   virtual bool IsEqualToBuffer(const uint8_t* BufferToCompare) const;
@@ -143,6 +150,8 @@ class TKSDBBuffer {
   bool KeepsContentsOnRead();
   // Bytes a plain block moves between the buffer and the file.
   int32_t BlockBytes() const;
+  // Zeroes the bytes for Initialize.
+  virtual void ClearContents();
 
   // The small members side by side: a cache holds one object per block,
   // 100,000 of them for a large transaction's records.
@@ -325,8 +334,10 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   void ForgetWrite(TKSDBBuffer* Buffer);
   // A buffer for block Number, at the front of the most-recently-used list
   // but not yet in FBuffers: new, or a reused victim.
-  std::unique_ptr<TKSDBBuffer> ObtainBuffer(int32_t Number, int32_t DefinitionPos);
-  std::unique_ptr<TKSDBBuffer> NewBuffer(int32_t Number, int32_t DefinitionPos);
+  // An initialised buffer for block Number; ForRead leaves its bytes as they
+  // are, for the Read that follows at once.
+  std::unique_ptr<TKSDBBuffer> ObtainBuffer(int32_t Number, int32_t DefinitionPos, bool ForRead = false);
+  std::unique_ptr<TKSDBBuffer> NewBuffer(int32_t Number, int32_t DefinitionPos, bool ForRead);
   void InsertBuffer(std::unique_ptr<TKSDBBuffer> Buffer);
   // Reads Count blocks around BufferNum; the buffer of BufferNum, or none.
   TKSDBBuffer* ReadBlocks(TKSDBCursor* Cursor, int32_t BufferNum, int32_t Count, int32_t Direction,

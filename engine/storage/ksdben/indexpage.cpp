@@ -50,7 +50,18 @@ void TKSDBPage::ResizeEntries() {
     }
     FBuffer.reserve(room);
   }
-  SetSize(size);
+  SetEntriesSize(size);
+}
+
+void TKSDBPage::SetEntriesSize(int32_t value) {
+  SetSize(value);
+  FUsedBytes = std::max(FUsedBytes, FSize);
+}
+
+void TKSDBPage::ClearContents() {
+  const size_t used = std::min(static_cast<size_t>(std::max(FUsedBytes, 0)), FBuffer.size());
+  if (used > 0) std::memset(FBuffer.data(), 0, used);
+  FUsedBytes = 0;
 }
 
 void TKSDBPage::ReleaseSpareRoom() {
@@ -70,12 +81,12 @@ void TKSDBPage::Copy(const TKSDBBuffer& other) {
   FKeyInfo = page->FKeyInfo;
   FIsDirty = page->FIsDirty;
   FNumber = page->FNumber;
-  SetSize(page->FSize);
+  SetEntriesSize(page->FSize);
   if (FSize > 0) std::memcpy(FBuffer.data(), page->FBuffer.data(), static_cast<size_t>(FSize));
 }
 
-void TKSDBPage::Initialize(int32_t definitionPos) {
-  TKSDBBuffer::Initialize(definitionPos);
+void TKSDBPage::Reset(int32_t definitionPos) {
+  TKSDBBuffer::Reset(definitionPos);
   FHeader = TKSDBPageHeader{};
   FCompressedSize = 0;
   FKeyInfo = TKSDBPageKeyInfo{};
@@ -91,8 +102,7 @@ void TKSDBPage::Initialize(int32_t definitionPos) {
 }
 
 void TKSDBPage::AllocateBuffer() {
-  int32_t size = FBufferedFile->GetBufferSize();
-  SetSize(size);
+  SetEntriesSize(FBufferedFile->GetBufferSize());
 }
 
 void TKSDBPage::Read(const uint8_t* readBuffer) {

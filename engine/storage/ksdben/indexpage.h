@@ -30,7 +30,7 @@ class TKSDBPage : public TKSDBBuffer {
   void Copy(const TKSDBBuffer& BufferToCopy) override;
   // Resets the buffer and the header and takes the key properties of the
   // definition in slot DefinitionPos (zeros for no slot).
-  void Initialize(int32_t DefinitionPos) override;
+  void Reset(int32_t DefinitionPos) override;
   void Read(const uint8_t* ReadBuffer) override;
   void Write(uint8_t* WriteBuffer) override;
 
@@ -89,6 +89,8 @@ class TKSDBPage : public TKSDBBuffer {
   uint8_t* Entry(int32_t KeyCounter);
   void CheckKeyCounter(int32_t KeyCounter) const;
   void ResizeEntries();
+  void SetEntriesSize(int32_t Value);
+  void ClearContents() override;
   [[noreturn]] void Corrupt() const;
   bool IsNodeWithCounts() const;
 
@@ -97,6 +99,10 @@ class TKSDBPage : public TKSDBBuffer {
   // as overflowing.
   int32_t FCompressedSize = 0;
   TKSDBPageKeyInfo FKeyInfo;
+  // The bytes from the start that may be other than zero since the last
+  // clearing: the largest size the entries reached.  Clearing the page
+  // clears only these, not the whole allocation.
+  int32_t FUsedBytes = 0;
 };
 
 }  // namespace ksdb

@@ -89,7 +89,9 @@ bool KSDBDecodePageEntries(const TKSDBPageHeader& header, const TKSDBPageKeyInfo
   if (n == 0) return true;  // nothing to decode, and Entries may be no memory at all
   const int32_t k = info.KeySize;
   const int32_t width = KSDBPageEntrySize(info);
-  std::memset(entries, 0, static_cast<size_t>(n) * static_cast<size_t>(width));
+  // Each entry is written whole: the bytes the page does not store (counts
+  // of a leaf, L and T of an uncompressed page, a compressed key's trailing
+  // zeros) are cleared here rather than the whole array first.
   if (!KSDBIsCompressedLeaf(header.PageType, info)) {
     bool node = KSDBIsNodePage(header.PageType);
     bool counts = node && !info.NoKeyStatistics;
@@ -97,8 +99,15 @@ bool KSDBDecodePageEntries(const TKSDBPageHeader& header, const TKSDBPageKeyInfo
     for (int32_t i = 0; i < n; ++i) {
       const uint8_t* src = data + static_cast<size_t>(i) * static_cast<size_t>(stored);
       uint8_t* e = entries + static_cast<size_t>(i) * static_cast<size_t>(width);
-      std::memcpy(e, src, static_cast<size_t>(k) + 4);
-      if (counts) std::memcpy(e + k + 4, src + k + 4, 4);
+      if (counts) {
+        std::memcpy(e, src, static_cast<size_t>(k) + 8);
+        std::memset(e + k + 8, 0, 2);  // L and T
+      } else {
+        // The entry's last 8 bytes zeroed in one store (counts, L and T, and
+        // two bytes of the number that the copy then writes).
+        std::memset(e + k + 2, 0, 8);
+        std::memcpy(e, src, static_cast<size_t>(k) + 4);
+      }
     }
     return true;
   }
@@ -136,12 +145,17 @@ bool KSDBDecodePageEntries(const TKSDBPageHeader& header, const TKSDBPageKeyInfo
     if (leading > 0) std::memcpy(e, previous, static_cast<size_t>(leading));
     std::memcpy(e + leading, data + pos, static_cast<size_t>(middle));
     pos += middle;
-    // The trailing zeros are already there (the entry was zeroed).
+    // The trailing zeros between the middle run and the suffix (or the key's end).
+    const int32_t zerosEnd = suffix ? k - kSuffixSize : k;
+    if (zerosEnd > leading + middle) {
+      std::memset(e + leading + middle, 0, static_cast<size_t>(zerosEnd - leading - middle));
+    }
     if (suffix) {
       std::memcpy(e + k - kSuffixSize, data + pos, kSuffixSize);
       pos += kSuffixSize;
     }
     std::memcpy(e + k, data + pos, 4);
+    std::memset(e + k + 4, 0, 4);  // a leaf keeps no counts
     pos += 4;
     KSDBEntryL(e, info) = static_cast<uint8_t>(leading);
     KSDBEntryT(e, info) = static_cast<uint8_t>(trailing);

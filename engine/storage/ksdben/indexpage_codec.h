@@ -84,8 +84,8 @@ int32_t KSDBUncompressedEntrySize(uint8_t pageType, const TKSDBPageKeyInfo& info
 bool KSDBCheckPageShape(const TKSDBPageHeader& header, const TKSDBPageKeyInfo& info, int32_t dataSize);
 
 // Decodes the data area of a page whose shape passed KSDBCheckPageShape into
-// Entries (NumberOfKeys x entry size bytes; a data page's DataSize bytes).
-// False when an entry runs past the data area or a stored L, T or L + T
+// Entries (NumberOfKeys x entry size bytes; a data page's DataSize bytes),
+// writing every byte of them: Entries needs no clearing first.  False when an entry runs past the data area or a stored L, T or L + T
 // exceeds the key size.
 bool KSDBDecodePageEntries(const TKSDBPageHeader& header, const TKSDBPageKeyInfo& info, const uint8_t* data,
                            int32_t dataSize, uint8_t* entries);

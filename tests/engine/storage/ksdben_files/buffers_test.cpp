@@ -223,6 +223,30 @@ TEST_F(BufferCacheTest, AppendingGivesAZeroBlockAndBeyondTheEndFails) {
   EXPECT_EQ(CodeOf([&] { file.GetBuffer(nullptr, 0, 8, false, 0, none); }), ksdb::KSDB_FILECORRUPT);
 }
 
+// A full cache hands an appended block a buffer that held another block's
+// bytes; a read takes over one without clearing it first.  Neither shows
+// the old bytes, and the file gets exactly what the blocks hold.
+TEST_F(BufferCacheTest, ABufferTakenOverShowsNoneOfItsFormerBytes) {
+  TBlockFile& file = Make(6, {.MaxBuffers = 2, .MRU = 1});
+  for (int32_t n = 1; n <= 4; ++n) Touch(file, n);
+  Change(file, 3, 0x33);
+  file.FlushBuffers();
+  TKSDBBuffer* appended = Get(file, 7);
+  EXPECT_TRUE(Filled(appended->Buffer(), appended->Size(), 0));
+  appended->Buffer()[0] = 0x77;
+  appended->SetIsDirty(true);
+  file.PutBuffer(appended);
+  file.FlushBuffers();
+  std::vector<uint8_t> expected(100, 0);
+  expected[0] = 0x77;
+  EXPECT_EQ(OnDisk(7), expected);
+  for (int32_t n : {5, 1, 3, 6}) {
+    TKSDBBuffer* b = Get(file, n);
+    EXPECT_TRUE(Filled(b->Buffer(), b->Size(), n == 3 ? 0x33 : Pattern(n))) << "block " << n;
+    file.PutBuffer(b);
+  }
+}
+
 struct WindowCase {
   const char* Name;
   int32_t Block;

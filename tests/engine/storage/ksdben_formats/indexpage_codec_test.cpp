@@ -99,15 +99,16 @@ TEST_P(LeafEncodingTest, RoundTripsRandomKeys) {
     std::vector<uint8_t> decoded(entries.size(), 0xDD);
     ASSERT_TRUE(KSDBCheckPageShape(header, info, kDataSize));
     ASSERT_TRUE(KSDBDecodePageEntries(header, info, data.data(), kDataSize, decoded.data()));
+    // Every byte of an entry is decoded, whatever the memory held: a leaf
+    // keeps no counts, an uncompressed one no L and T.
     for (size_t i = 1; i <= keys.size(); ++i) {
+      std::vector<uint8_t> expected(KSDBPageEntry(entries.data(), info, int32_t(i)),
+                                    KSDBPageEntry(entries.data(), info, int32_t(i)) + KSDBPageEntrySize(info));
+      KSDBSetEntryLowerCount(expected.data(), info, 0);
+      if (c.compression == icNone) KSDBEntryL(expected.data(), info) = KSDBEntryT(expected.data(), info) = 0;
       const uint8_t* d = KSDBPageEntry(decoded.data(), info, int32_t(i));
-      const uint8_t* e = KSDBPageEntry(entries.data(), info, int32_t(i));
       ASSERT_EQ(0, std::memcmp(d, keys[i - 1].data(), c.keySize)) << "key " << i;
-      ASSERT_EQ(KSDBEntryNumber(d, info), KSDBEntryNumber(e, info));
-      if (c.compression != icNone) {
-        ASSERT_EQ(KSDBEntryL(d, info), KSDBEntryL(e, info));
-        ASSERT_EQ(KSDBEntryT(d, info), KSDBEntryT(e, info));
-      }
+      ASSERT_EQ(std::vector<uint8_t>(d, d + KSDBPageEntrySize(info)), expected) << "entry " << i;
     }
   }
 }
@@ -183,9 +184,13 @@ TEST(IndexPageCodecTest, NodePagesKeepLowerCountsUnlessNoStatistics) {
     } else {
       EXPECT_EQ(KSDBGetInt32(data.data() + 14 + 10), 3);
     }
-    std::vector<uint8_t> decoded(entries.size());
+    std::vector<uint8_t> decoded(entries.size(), 0xDD);
     ASSERT_TRUE(KSDBDecodePageEntries(h, info, data.data(), kDataSize, decoded.data()));
-    EXPECT_EQ(KSDBEntryLowerCount(KSDBPageEntry(decoded.data(), info, 2), info), noStats ? 0 : 3);
+    const uint8_t* second = KSDBPageEntry(decoded.data(), info, 2);
+    EXPECT_EQ(KSDBEntryLowerCount(second, info), noStats ? 0 : 3);
+    EXPECT_EQ(KSDBEntryNumber(second, info), 1001);
+    EXPECT_EQ(KSDBEntryL(second, info), 0);
+    EXPECT_EQ(KSDBEntryT(second, info), 0);
   }
 }
 
