@@ -24,6 +24,7 @@
 #include "engine/storage/ksdbcn/errors.h"
 #include "platform/runtime/inifile.h"
 #include "tests/support/ksdb_tables.h"
+#include "tests/support/scale.h"
 #include "tests/support/sql_results.h"
 #include "tests/support/sql_script.h"
 #include "tests/support/temp_dir.h"
@@ -426,11 +427,13 @@ TEST(DataFolderTool, BuildsRefusesAFolderWithTablesAndRepeatsItsRows) {
 TEST(DataFolderTool, BuildsAFolderOfFiveThousandMembers) {
   kstest::TempDir dir;
   const std::string folder = dir.File("large");
+  const std::string members = std::to_string(kstest::Scaled(5000));
   int status = 0;
-  const std::string out = RunCommand(std::string(KS_DATAFOLDER_TOOL) + " --members 5000 " + Quoted(folder), status);
+  const std::string out =
+      RunCommand(std::string(KS_DATAFOLDER_TOOL) + " --members " + members + " " + Quoted(folder), status);
   ASSERT_EQ(status, 0) << out;
   kstest::tables::TSession session(folder);
-  EXPECT_EQ(Select(session.Db(), "SELECT COUNT(*) FROM Person"), (TResultRows{{"5000"}}));
+  EXPECT_EQ(Select(session.Db(), "SELECT COUNT(*) FROM Person"), (TResultRows{{members}}));
 }
 
 TEST(DataFolderBuilder, RefusesAnyTableFileAndLeavesNoHalfBuiltFolder) {
