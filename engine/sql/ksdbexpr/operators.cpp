@@ -144,17 +144,6 @@ Order CompareValues(const TKSDBExprToken* l, const TKSDBExprToken* r, uint32_t l
   return {0, false, false};
 }
 
-bool Decide(uint8_t op, int sign) {
-  switch (op) {
-    case eoEQ: return sign == 0;
-    case eoNE: return sign != 0;
-    case eoGT: return sign > 0;
-    case eoLT: return sign < 0;
-    case eoGE: return sign >= 0;
-    case eoLE: return sign <= 0;
-    default: return false;
-  }
-}
 
 void Comparison(uint8_t op, const TKSDBExprToken* l, const TKSDBExprToken* r, uint32_t locale,
                 TKSDBExprToken* result) {
@@ -162,7 +151,7 @@ void Comparison(uint8_t op, const TKSDBExprToken* l, const TKSDBExprToken* r, ui
   if (IsText(l->FDataType) && ordering) {
     // A text left operand orders by its stored text, NULL or not.
     int s = KSDBLocaleCompareStr(static_cast<int32_t>(locale), Text(l), Text(r), false, 0);
-    PutBool(result, Decide(op, s));
+    PutBool(result, KSDBComparisonHolds(op, s));
     return;
   }
   if (l->FIsNull || r->FIsNull) {
@@ -184,7 +173,7 @@ void Comparison(uint8_t op, const TKSDBExprToken* l, const TKSDBExprToken* r, ui
   Order o = CompareValues(l, r, locale);
   if (!o.valid) return;
   if (o.equality && ordering) return;
-  PutBool(result, Decide(op, o.sign));
+  PutBool(result, KSDBComparisonHolds(op, o.sign));
 }
 
 void JoinTexts(const TKSDBExprToken* l, const TKSDBExprToken* r, TKSDBExprToken* result) {
@@ -311,6 +300,18 @@ void Modulo(const TKSDBExprToken* l, const TKSDBExprToken* r, TKSDBExprToken* re
 }
 
 }  // namespace
+
+bool KSDBComparisonHolds(uint8_t op, int sign) {
+  switch (op) {
+    case eoEQ: return sign == 0;
+    case eoNE: return sign != 0;
+    case eoGT: return sign > 0;
+    case eoLT: return sign < 0;
+    case eoGE: return sign >= 0;
+    case eoLE: return sign <= 0;
+    default: return false;
+  }
+}
 
 void EvaluateUnaryOperator(TKSDBExprOperator op, const TKSDBExprToken* operand, TKSDBExprToken* result) {
   switch (op) {

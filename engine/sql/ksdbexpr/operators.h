@@ -14,6 +14,10 @@
 
 namespace ksdb {
 
+// Whether comparison operator op (eoEQ ... eoLE) holds for the sign of a
+// three-way comparison of its operands; false for any other operator.
+bool KSDBComparisonHolds(uint8_t op, int sign);
+
 void EvaluateUnaryOperator(TKSDBExprOperator op, const TKSDBExprToken* operand,
                            TKSDBExprToken* result);
 void EvaluateBinaryOperator(uint8_t op, const TKSDBExprToken* left, const TKSDBExprToken* right,

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/sql/ksdbexpr/evaluate.h"
+#include "engine/sql/ksdbexpr/operators.h"
 #include "engine/sql/ksdbsql/statement.h"
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/cursor.h"
@@ -41,18 +42,6 @@ int64_t RowCheckInteger(uint8_t Type, const uint8_t* Value) {
 double RowCheckFloat(uint8_t Type, const uint8_t* Value) {
   if (Type == KSDB_TYPE_FLOAT || Type == KSDB_TYPE_TIMESTAMP) return KSDBReadValue<double>(Value);
   return static_cast<double>(RowCheckInteger(Type, Value));
-}
-
-bool RowCheckDecide(uint8_t Operator, int Sign) {
-  switch (Operator) {
-    case eoEQ: return Sign == 0;
-    case eoNE: return Sign != 0;
-    case eoGT: return Sign > 0;
-    case eoLT: return Sign < 0;
-    case eoGE: return Sign >= 0;
-    case eoLE: return Sign <= 0;
-    default: return false;
-  }
 }
 
 template <typename T>
@@ -161,10 +150,10 @@ bool TKSDBQueryManager::RowCheckTrue(const TRowCheck& Check) {
     case TRowCheck::rkText:
       // An ordering of text reads the stored text, NULL or not.
       if (op != eoEQ && op != eoNE) {
-        return RowCheckDecide(op, KSDBLocaleCompareStr(FLocaleID, stored(), Check.Text, false, 0));
+        return KSDBComparisonHolds(op, KSDBLocaleCompareStr(FLocaleID, stored(), Check.Text, false, 0));
       }
       if (null) return op == eoNE;
-      return RowCheckDecide(op, KSDBLocaleCompareStr(FLocaleID, stored(), Check.Text, false, 0));
+      return KSDBComparisonHolds(op, KSDBLocaleCompareStr(FLocaleID, stored(), Check.Text, false, 0));
     case TRowCheck::rkTextEqual: {
       if (null) return op == eoNE;
       const bool equal =
@@ -178,13 +167,13 @@ bool TKSDBQueryManager::RowCheckTrue(const TRowCheck& Check) {
   if (null) return op == eoNE;
   switch (Check.Kind) {
     case TRowCheck::rkInteger:
-      return RowCheckDecide(op, RowCheckSign(RowCheckInteger(Check.ColumnType, value), Check.Integer));
+      return KSDBComparisonHolds(op, RowCheckSign(RowCheckInteger(Check.ColumnType, value), Check.Integer));
     case TRowCheck::rkBoolean: {
       const bool same = (RowCheckInteger(Check.ColumnType, value) != 0) == (Check.Integer != 0);
       return op == eoEQ ? same : !same;
     }
     case TRowCheck::rkFloat:
-      return RowCheckDecide(op, RowCheckSign(RowCheckFloat(Check.ColumnType, value), Check.Float));
+      return KSDBComparisonHolds(op, RowCheckSign(RowCheckFloat(Check.ColumnType, value), Check.Float));
     default:
       return ConditionTrue(Check.Tree);
   }

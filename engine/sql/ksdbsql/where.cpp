@@ -332,6 +332,22 @@ namespace {
 // the condition accepts has the constant's key in that field: a plain
 // column, a value of the field's own type that is not NULL, and no case-blind
 // comparison on an index that keeps case.
+// The whole numbers, dates and times: types whose keys order their values
+// as the evaluator compares them.
+bool IsWholeValueType(uint8_t DataType) {
+  switch (DataType) {
+    case KSDB_TYPE_INTEGER:
+    case KSDB_TYPE_SMALLINT:
+    case KSDB_TYPE_WORD:
+    case KSDB_TYPE_LARGEINT:
+    case KSDB_TYPE_DATE:
+    case KSDB_TYPE_TIME:
+      return true;
+    default:
+      return false;
+  }
+}
+
 const TKSDBExprToken* PrefixEquality(const TKSDBExprToken* Term, const TKSDBFieldDefinition& Field,
                                      bool IndexCaseInsensitive) {
   if (Term->FTokenType != etBINARY || Term->FTokenOperator != eoEQ || KSDBIsPseudoField(Field.FieldNum)) return nullptr;
@@ -341,20 +357,8 @@ const TKSDBExprToken* PrefixEquality(const TKSDBExprToken* Term, const TKSDBFiel
       right->FTokenType != etCONST || right->FIsNull || right->FDataType != Field.DataType) {
     return nullptr;
   }
-  switch (Field.DataType) {
-    case KSDB_TYPE_STRING:
-      if (Term->FCaseInsensitive && !IndexCaseInsensitive) return nullptr;
-      return right;
-    case KSDB_TYPE_INTEGER:
-    case KSDB_TYPE_SMALLINT:
-    case KSDB_TYPE_WORD:
-    case KSDB_TYPE_LARGEINT:
-    case KSDB_TYPE_DATE:
-    case KSDB_TYPE_TIME:
-      return right;
-    default:
-      return nullptr;
-  }
+  if (Field.DataType == KSDB_TYPE_STRING) return Term->FCaseInsensitive && !IndexCaseInsensitive ? nullptr : right;
+  return IsWholeValueType(Field.DataType) ? right : nullptr;
 }
 
 }  // namespace
@@ -380,17 +384,7 @@ bool TKSDBQueryManager::ExtremeInKeyOrder(const TKSDBKeyProperties& Props, size_
       field.FResultDataType != key->DataType) {
     return false;
   }
-  switch (key->DataType) {
-    case KSDB_TYPE_INTEGER:
-    case KSDB_TYPE_SMALLINT:
-    case KSDB_TYPE_WORD:
-    case KSDB_TYPE_LARGEINT:
-    case KSDB_TYPE_DATE:
-    case KSDB_TYPE_TIME:
-      return true;
-    default:
-      return false;
-  }
+  return IsWholeValueType(key->DataType);
 }
 
 // A canned result over one table whose WHERE is an AND chain of one
