@@ -15,11 +15,23 @@
 
 namespace bench {
 
+// The bytes of each table's data cache and of its index cache when the run
+// asks for them (--ksdb-cache); 0 keeps the engine's defaults.
+inline int32_t& KsdbCacheBytes() {
+  static int32_t bytes = 0;
+  return bytes;
+}
+
 class KsdbSide {
  public:
   KsdbSide(const std::string& folder, bool flush) : FFolder(folder) {
     FSession = std::make_unique<kstest::tables::TSession>(folder);
     FSession->Session().SetForceBufferFlush(flush);
+    if (KsdbCacheBytes() > 0) {
+      ksdb::TKSDBEngineManager* engine = ksdb::KSDBGetEngineManager();
+      engine->SetMaxDataBufferSize(KsdbCacheBytes());
+      engine->SetMaxIndexBufferSize(KsdbCacheBytes());
+    }
   }
   ~KsdbSide() {
     CloseCursor();

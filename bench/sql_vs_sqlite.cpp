@@ -2,9 +2,11 @@
 // benchmark's rows, each engine in a child process of its own so that its
 // peak memory is its own.
 //
-//   bench_sql_vs_sqlite [--scale N] [--folder DIR] [--rounds N] [--one-table]
+//   bench_sql_vs_sqlite [--scale N] [--folder DIR] [--rounds N] [--one-table] [--ksdb-cache KB]
 //
-// --one-table runs S1 to S4 alone.
+// --one-table runs S1 to S4 alone; --ksdb-cache gives each of our tables a
+// data cache and an index cache of KB kilobytes instead of the engine's
+// defaults (SQLite keeps its own default).
 //
 // S1  100,000 point queries by the primary key, canned results (beside it
 //     W3, the same look-ups at the cursor level, shows the SQL layer's cost)
@@ -744,12 +746,14 @@ int main(int argc, char** argv) {
       scale = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--folder" && i + 1 < argc) {
       base = argv[++i];
+    } else if (a == "--ksdb-cache" && i + 1 < argc) {
+      bench::KsdbCacheBytes() = std::max(8, std::atoi(argv[++i])) * 1024;
     } else if (a == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--one-table") {
       oneTable = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--scale N] [--folder DIR] [--rounds N] [--one-table]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--scale N] [--folder DIR] [--rounds N] [--one-table] [--ksdb-cache KB]\n", argv[0]);
       return 2;
     }
   }
@@ -758,6 +762,10 @@ int main(int argc, char** argv) {
   const std::vector<IntTable> joins = MakeJoinTables(scale);
   const std::vector<TextTable> program = MakeProgramTables(scale);
   std::printf("scale %dx: %zu records, %zu sessions\n", scale, rows.size(), sessions.size());
+  if (bench::KsdbCacheBytes() > 0) {
+    std::printf("our tables' data and index caches: %d KB each (SQLite's page cache: its default)\n",
+                bench::KsdbCacheBytes() / 1024);
+  }
   int failures = 0;
   for (bool flush : {false, true}) {
     std::printf("\n%s\n", flush ? "flushing on both sides (ForceBufferFlush true; synchronous=FULL)"

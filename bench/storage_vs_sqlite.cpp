@@ -2,10 +2,13 @@
 // engine in a child process of its own so that its peak memory is its own.
 //
 //   bench_storage_vs_sqlite [--scale N] [--folder DIR] [--rounds N] [--lean-flush] [--no-flush]
+//                           [--ksdb-cache KB]
 //
 // --lean-flush leaves out the workloads that commit once per row (W2, W6) in
 // the flushing mode, whose time is the disk's flush time on both sides;
 // --no-flush leaves the flushing mode out altogether.
+// --ksdb-cache gives each of our tables a data cache and an index cache of KB
+// kilobytes instead of the engine's defaults (SQLite keeps its own default).
 // Prints, for each durability mode (no flushing; flushing on both sides), a
 // row per workload with both times, their ratio (ours / SQLite's) and our
 // peak memory.  Each time is the least of the rounds (three by default), each
@@ -145,15 +148,21 @@ int main(int argc, char** argv) {
       leanFlush = true;
     } else if (a == "--no-flush") {
       noFlush = true;
+    } else if (a == "--ksdb-cache" && i + 1 < argc) {
+      bench::KsdbCacheBytes() = std::max(8, std::atoi(argv[++i])) * 1024;
     } else if (a == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: %s [--scale N] [--folder DIR] [--rounds N] [--lean-flush] [--no-flush]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--scale N] [--folder DIR] [--rounds N] [--lean-flush] [--no-flush] [--ksdb-cache KB]\n", argv[0]);
       return 2;
     }
   }
   const std::vector<bench::Row> rows = bench::MakeRows(100000 * scale);
   std::printf("scale %dx: %zu records\n", scale, rows.size());
+  if (bench::KsdbCacheBytes() > 0) {
+    std::printf("our tables' data and index caches: %d KB each (SQLite's page cache: its default)\n",
+                bench::KsdbCacheBytes() / 1024);
+  }
   int failures = 0;
   for (bool flush : {false, true}) {
     if (flush && noFlush) break;
