@@ -656,6 +656,14 @@ bool TKSDBBufferedFile::WriteQueued(int64_t FromNumber) {
     ~TRequeue() { Queue.insert(Queue.end(), Kept.begin(), Kept.end()); }
   } requeue{FWriteBuffers, kept};
   if (FWriteBuffers.empty()) return wroteSpilled;
+  // Blocks are queued in the order their changes were released (an index
+  // update releases its path from the leaf up), so neighbours rarely follow
+  // each other in the queue: in number order they form runs, each one
+  // write.  The bytes written are the same.
+  auto byNumber = [](const TKSDBBuffer* a, const TKSDBBuffer* b) { return a->Number() < b->Number(); };
+  if (!std::is_sorted(FWriteBuffers.begin(), FWriteBuffers.end(), byNumber)) {
+    std::sort(FWriteBuffers.begin(), FWriteBuffers.end(), byNumber);
+  }
 
   const int32_t blockSize = GetIOBlockSize();
   if (blockSize <= 0) BuffersCorrupt();

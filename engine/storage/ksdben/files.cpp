@@ -159,6 +159,11 @@ bool TKSDBFile::Unlock(int64_t Offset, int64_t /*LockLength*/) {
   return true;
 }
 
+// A file in memory takes no system call per lock: it releases one by one.
+bool TKSDBFile::UnlockTwo(int64_t /*Offset1*/, int64_t /*Length1*/, int64_t /*Offset2*/, int64_t /*Length2*/) {
+  return false;
+}
+
 bool TKSDBFile::UnlockWithin(int64_t Offset, int64_t LockLength) {
   std::lock_guard<TKSDBCriticalSection> hold(FLockSection);
   if (LockLength <= 0 || Offset < 0 || Offset > INT64_MAX - (LockLength - 1)) return false;
@@ -424,6 +429,12 @@ bool TKSDBPhysicalFile::UnlockWithin(int64_t Offset, int64_t LockLength) {
   std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   if (FPhysicalHandle == 0) return false;
   return KSDBFileUnlockWithin(FPhysicalHandle, LockLength, Offset);
+}
+
+bool TKSDBPhysicalFile::UnlockTwo(int64_t Offset1, int64_t Length1, int64_t Offset2, int64_t Length2) {
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
+  if (FPhysicalHandle == 0) return false;
+  return KSDBFileUnlockTwo(FPhysicalHandle, Length1, Offset1, Length2, Offset2);
 }
 
 }  // namespace ksdb

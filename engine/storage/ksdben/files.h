@@ -91,6 +91,9 @@ class TKSDBFile {
   virtual bool Unlock(int64_t Offset, int64_t LockLength);
   // Releases every lock held inside the range at once (KSDBFileUnlockWithin).
   virtual bool UnlockWithin(int64_t Offset, int64_t LockLength);
+  // Releases two held locks with one call where the file can (KSDBFileUnlockTwo);
+  // false, with both still held, where it cannot.
+  virtual bool UnlockTwo(int64_t Offset1, int64_t Length1, int64_t Offset2, int64_t Length2);
 
   void LockFileSection() { FFileSection.Enter(); }
   void UnlockFileSection() { FFileSection.Leave(); }
@@ -177,6 +180,7 @@ class TKSDBPhysicalFile : public TKSDBFile {
   bool Lock(int64_t Offset, int64_t LockLength) override;
   bool Unlock(int64_t Offset, int64_t LockLength) override;
   bool UnlockWithin(int64_t Offset, int64_t LockLength) override;
+  bool UnlockTwo(int64_t Offset1, int64_t Length1, int64_t Offset2, int64_t Length2) override;
 
  private:
   void CloseHandle();
@@ -304,6 +308,8 @@ class TKSDBEngineFile {
   void ForgetOpenedSize() { FSizeFromOpen = false; }
   bool LockRegion(int64_t Offset, int64_t LockLength, bool LockIt);
   bool UnlockRegionsWithin(int64_t Offset, int64_t LockLength);
+  // Both regions released at once, or false with both still held.
+  bool UnlockTwoRegions(int64_t Offset1, int64_t Length1, int64_t Offset2, int64_t Length2);
   bool Exists();
   void LockFile();
   void UnlockFile();

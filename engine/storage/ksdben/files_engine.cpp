@@ -204,6 +204,10 @@ bool TKSDBEngineFile::UnlockRegionsWithin(int64_t Offset, int64_t LockLength) {
   return FBaseFile != nullptr && FBaseFile->UnlockWithin(Offset, LockLength);
 }
 
+bool TKSDBEngineFile::UnlockTwoRegions(int64_t Offset1, int64_t Length1, int64_t Offset2, int64_t Length2) {
+  return FBaseFile != nullptr && FBaseFile->UnlockTwo(Offset1, Length1, Offset2, Length2);
+}
+
 bool TKSDBEngineFile::Exists() { return KSDBGetFileRegistry().FileExists(FFileName, FInMemory, FHidden); }
 
 void TKSDBEngineFile::LockFile() {

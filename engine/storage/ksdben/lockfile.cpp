@@ -162,7 +162,17 @@ bool TKSDBTableLockManager::WriteLock(bool TransLock) {
 void TKSDBTableLockManager::WriteUnlock(bool TransUnlock) {
   if (!Has(lsWriteLocked)) return;
   const int64_t range = Engine().WriteLockRange();
-  if (!FLockManager->UnlockRange(range, Engine().WriteLockByte() - FTableID * range))
+  const int64_t slot = Engine().WriteLockByte() - FTableID * range;
+  // The end of every post outside a transaction: the slot lies below the
+  // transaction byte, and when the lock file's handle holds nothing between
+  // them (no other table's lock) one call gives both back.
+  if (TransUnlock && Has(lsTransLocked) && slot + range <= TransByte() &&
+      FLockManager->UnlockRangesTogether(range, slot, 1, TransByte())) {
+    SetState(lsWriteLocked, false);
+    SetState(lsTransLocked, false);
+    return;
+  }
+  if (!FLockManager->UnlockRange(range, slot))
     KSDBRaiseError(KSDB_WRITEUNLOCK, {.DatabaseName = GetProperDatabaseName(), .TableName = FTableName});
   SetState(lsWriteLocked, false);
   if (TransUnlock && Has(lsTransLocked)) {
@@ -575,6 +585,12 @@ bool TKSDBDatabaseLockManager::LockRange(uint16_t Timeout, int64_t Length, int64
 bool TKSDBDatabaseLockManager::UnlockRange(int64_t Length, int64_t Offset) {
   if (FReadOnly) return true;
   return FLockFile->LockRegion(Offset, Length, false);
+}
+
+bool TKSDBDatabaseLockManager::UnlockRangesTogether(int64_t Length1, int64_t Offset1, int64_t Length2,
+                                                    int64_t Offset2) {
+  if (FReadOnly) return true;
+  return FLockFile->UnlockTwoRegions(Offset1, Length1, Offset2, Length2);
 }
 
 }  // namespace ksdb

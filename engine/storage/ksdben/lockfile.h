@@ -172,6 +172,10 @@ class TKSDBDatabaseLockManager : public TKSDBBaseObject {
   bool UnlockByte(uint16_t Slot, int64_t Base);
   bool LockRange(uint16_t Timeout, int64_t Length, int64_t Offset);
   bool UnlockRange(int64_t Length, int64_t Offset);
+  // Two held ranges, the first below the second, released with one call;
+  // false, with both still held, when that cannot be done (then each goes
+  // with UnlockRange).
+  bool UnlockRangesTogether(int64_t Length1, int64_t Offset1, int64_t Length2, int64_t Offset2);
 
  private:
   [[noreturn]] void RaiseDatabaseError(uint16_t Code) const;

@@ -148,6 +148,12 @@ bool KSDBFileUnlock(int32_t Handle, int64_t Length, int64_t Offset);
 // range reaches across either end of them or none lies inside.
 bool KSDBFileUnlockWithin(int32_t Handle, int64_t Length, int64_t Offset);
 
+// Releases two ranges held through this handle, the first one below the
+// second, with one call when the handle holds nothing between them.  False,
+// with nothing released, when it holds something there or does not hold
+// both exactly: the caller then releases them one by one.
+bool KSDBFileUnlockTwo(int32_t Handle, int64_t Length1, int64_t Offset1, int64_t Length2, int64_t Offset2);
+
 // ---------------------------------------------------------------------------
 // Directories and names
 

@@ -173,4 +173,21 @@ bool KSDBFileUnlockWithin(int32_t Handle, int64_t Length, int64_t Offset) {
   return true;
 }
 
+bool KSDBFileUnlockTwo(int32_t Handle, int64_t Length1, int64_t Offset1, int64_t Length2, int64_t Offset2) {
+  auto file = FindHandle(Handle);
+  if (!file) return false;
+  if (!ValidRange(Length1, Offset1) || !ValidRange(Length2, Offset2) || Offset1 + Length1 > Offset2) {
+    return Fail(EINVAL);
+  }
+  std::lock_guard guard(file->RangeSection);
+  if (!file->Ranges.HoldsExact(Offset1, Length1) || !file->Ranges.HoldsExact(Offset2, Length2)) return Fail(ENOLCK);
+  // Unlocking the bytes between would give back whatever else this handle
+  // holds there.
+  if (Offset1 + Length1 < Offset2 && file->Ranges.Overlaps(Offset1 + Length1, Offset2 - 1)) return Fail(EAGAIN);
+  if (!SetRange(file->Fd, F_UNLCK, Offset2 + Length2 - Offset1, Offset1)) return Fail(errno);
+  file->Ranges.RemoveExact(Offset1, Length1);
+  file->Ranges.RemoveExact(Offset2, Length2);
+  return true;
+}
+
 }  // namespace ksdb

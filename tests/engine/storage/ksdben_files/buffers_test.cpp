@@ -298,20 +298,25 @@ TEST_F(BufferCacheTest, ReadAheadRefreshesOnlyCleanUnpinnedBuffers) {
   file.PutBuffer(pinned);
 }
 
+// In whatever order the changes were released (an index update releases its
+// path from the leaf up): neighbours go in one write.
 TEST_F(BufferCacheTest, ReleasedBlocksAreWrittenInRunsOfConsecutiveNumbers) {
+  const std::vector<int32_t> orders[] = {{7, 8, 9, 3}, {9, 3, 8, 7}};
   for (bool exclusive : {false, true}) {
-    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
-    Open.reset();
-    ksdb::KSDBGetFileRegistry().DeleteFile(FileName, InMemory);
-    TBlockFile& file = Make(10, {.MaxBuffers = 16}, exclusive);
-    for (int32_t n : {7, 8, 9, 3}) Change(file, n, static_cast<uint8_t>(0xA0 + n));
-    EXPECT_TRUE(file.FlushBuffers());
-    EXPECT_EQ(file.Writes(), 2);
-    EXPECT_EQ(file.WriteBufferCount(), 0);
-    EXPECT_TRUE(Table.WrittenTo);
-    for (int32_t n : {3, 7, 8, 9}) EXPECT_TRUE(Filled(OnDisk(n).data(), 100, static_cast<uint8_t>(0xA0 + n)));
-    EXPECT_TRUE(Filled(OnDisk(4).data(), 100, Pattern(4)));
-    EXPECT_FALSE(file.FlushBuffers());
+    for (const std::vector<int32_t>& order : orders) {
+      SCOPED_TRACE(::testing::Message() << (exclusive ? "exclusive" : "shared") << ", released from " << order[0]);
+      Open.reset();
+      ksdb::KSDBGetFileRegistry().DeleteFile(FileName, InMemory);
+      TBlockFile& file = Make(10, {.MaxBuffers = 16}, exclusive);
+      for (int32_t n : order) Change(file, n, static_cast<uint8_t>(0xA0 + n));
+      EXPECT_TRUE(file.FlushBuffers());
+      EXPECT_EQ(file.Writes(), 2);
+      EXPECT_EQ(file.WriteBufferCount(), 0);
+      EXPECT_TRUE(Table.WrittenTo);
+      for (int32_t n : {3, 7, 8, 9}) EXPECT_TRUE(Filled(OnDisk(n).data(), 100, static_cast<uint8_t>(0xA0 + n)));
+      EXPECT_TRUE(Filled(OnDisk(4).data(), 100, Pattern(4)));
+      EXPECT_FALSE(file.FlushBuffers());
+    }
   }
 }
 
@@ -485,17 +490,19 @@ class BufferCacheDiskTest : public BufferCacheTest {
 TEST_F(BufferCacheDiskTest, AFailedRunLeavesItsBlocksAndTheLaterOnesChangedAndQueued) {
   TBlockFile& file = Make(10, {.MaxBuffers = 16});
   for (int32_t n : {7, 8, 9, 3, 5}) Change(file, n, 0xC0);
-  ksdb::KSDBArmFileFault(ksdb::fkWrite, 2);  // the second run (block 3) fails
+  // The runs go in number order: 3, 5, then 7 to 9.  The second one fails.
+  ksdb::KSDBArmFileFault(ksdb::fkWrite, 2);
   EXPECT_EQ(CodeOf([&] { file.FlushBuffers(); }), ksdb::KSDB_WRITEERR);
   ksdb::KSDBDisarmFileFaults();
-  EXPECT_EQ(file.WriteBufferCount(), 2);
+  EXPECT_EQ(file.WriteBufferCount(), 4);
   for (int32_t i = 0; i < file.BufferCount(); ++i) {
     const TKSDBBuffer* b = file.BufferAt(i);
-    const bool written = b->Number() >= 7;
+    const bool written = b->Number() == 3;
     EXPECT_EQ(b->IsDirty(), !written) << b->Number();
     EXPECT_EQ(b->WriteFlag(), !written) << b->Number();
   }
-  EXPECT_TRUE(Filled(OnDisk(3).data(), 100, Pattern(3)));
+  EXPECT_TRUE(Filled(OnDisk(3).data(), 100, 0xC0));
+  for (int32_t n : {5, 7, 9}) EXPECT_TRUE(Filled(OnDisk(n).data(), 100, Pattern(n))) << n;
   EXPECT_TRUE(file.FlushBuffers());
   for (int32_t n : {3, 5, 7}) EXPECT_TRUE(Filled(OnDisk(n).data(), 100, 0xC0)) << n;
   EXPECT_EQ(file.WriteBufferCount(), 0);

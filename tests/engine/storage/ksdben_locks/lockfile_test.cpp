@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "gtest/gtest.h"
+#include "engine/storage/ksdblb/os.h"
 #include "tests/engine/storage/ksdben_locks/locks_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -129,6 +130,56 @@ TEST(LockFileTest, ZeroTimeOutFailsAtOnceAndAFailedWriteLockHoldsNothing) {
   EXPECT_EQ(writer->TableLockManager()->LockStates(), 0);
   a.Close(reader);
   b.Close(writer);
+}
+
+// A post outside a transaction gives back its table's slot and transaction
+// byte together, but never a lock of another table that lies between them
+// (here the transaction byte of a table with a higher ID).  The bytes are
+// probed through a descriptor of their own, as another process sees them.
+TEST(LockFileTest, AWriteUnlockLeavesOtherTablesLocksBetweenItsTwoRanges) {
+  kstest::TempDir dir;
+  TSessionDb a(dir.path());
+  kstest::CreateTable(a.Db(), "Clubber");
+  kstest::CreateTable(a.Db(), "Leader");
+  TKSDBTableManager* one = a.Open("Clubber");
+  TKSDBTableManager* two = a.Open("Leader");
+  if (one->TableLockManager()->TableID() > two->TableLockManager()->TableID()) std::swap(one, two);
+  TKSDBTableLockManager& low = *one->TableLockManager();
+  TKSDBTableLockManager& high = *two->TableLockManager();
+  const TKSDBEngineManager& e = *KSDBGetEngineManager();
+  const int64_t range = e.WriteLockRange();
+  const int64_t lowSlot = e.WriteLockByte() - low.TableID() * range;
+  const int64_t lowTrans = e.TransLockByte() - low.TableID();
+  const int64_t highTrans = e.TransLockByte() - high.TableID();
+  ASSERT_LT(lowSlot + range, highTrans);
+  ASSERT_LT(highTrans, lowTrans);
+  const int32_t probe = KSDBFileOpen(dir.File("ksdb.lck"), false, false, false, false);
+  ASSERT_GT(probe, 0);
+  auto isFree = [&](int64_t Length, int64_t Offset) {
+    if (!KSDBFileLock(probe, Length, Offset)) return false;
+    EXPECT_TRUE(KSDBFileUnlock(probe, Length, Offset));
+    return true;
+  };
+  for (bool otherHeld : {true, false}) {
+    SCOPED_TRACE(otherHeld ? "another table's byte between" : "nothing between");
+    if (otherHeld) ASSERT_TRUE(high.TransLock());
+    one->WriteLockTable();
+    EXPECT_FALSE(isFree(1, lowTrans));
+    EXPECT_FALSE(isFree(range, lowSlot));
+    one->WriteUnlockTable();
+    EXPECT_EQ(low.LockStates(), 0);
+    EXPECT_TRUE(isFree(1, lowTrans));
+    EXPECT_TRUE(isFree(range, lowSlot));
+    EXPECT_EQ(isFree(1, highTrans), !otherHeld);
+    if (otherHeld) {
+      EXPECT_TRUE(high.Has(lsTransLocked));
+      high.TransUnlock();
+      EXPECT_TRUE(isFree(1, highTrans));
+    }
+  }
+  KSDBFileClose(probe);
+  a.Close(one);
+  a.Close(two);
 }
 
 // Two sessions of one process exclude each other as two processes do.

@@ -252,6 +252,39 @@ TEST(OSFile, NeighbouringSingleBytes) {
   KSDBFileClose(h);
 }
 
+// Two locks of one handle go back in one call only when the handle holds
+// nothing between them: the call would release that as well.
+TEST(OSFile, TwoLocksReleasedTogether) {
+  kstest::TempDir dir;
+  WriteAll(dir.File("l.dat"), "");
+  int32_t h = KSDBFileOpen(dir.File("l.dat"), false, false, false, false);
+  int32_t other = KSDBFileOpen(dir.File("l.dat"), false, false, false, false);
+  ASSERT_TRUE(KSDBFileLock(h, 10, 1000));  // 1000..1009
+  ASSERT_TRUE(KSDBFileLock(h, 1, 1050));
+  ASSERT_TRUE(KSDBFileLock(h, 1, 1030));  // between them
+  EXPECT_FALSE(KSDBFileUnlockTwo(h, 10, 1000, 1, 1050));
+  for (int64_t b : {1000, 1009, 1030, 1050}) EXPECT_FALSE(KSDBFileLock(other, 1, b)) << "still held: " << b;
+  ASSERT_TRUE(KSDBFileUnlock(h, 1, 1030));
+  struct Case {
+    int64_t Length1, Offset1, Length2, Offset2;
+  };
+  for (const Case& c : {Case{1, 1050, 10, 1000},  // the higher one first
+                        Case{5, 1000, 1, 1050},   // not the held range
+                        Case{10, 1000, 1, 1051}, Case{10, 1000, 41, 1009}}) {
+    EXPECT_FALSE(KSDBFileUnlockTwo(h, c.Length1, c.Offset1, c.Length2, c.Offset2)) << c.Offset1 << " " << c.Offset2;
+  }
+  EXPECT_FALSE(KSDBFileLock(other, 1, 1000));
+  EXPECT_FALSE(KSDBFileLock(other, 1, 1050));
+  ASSERT_TRUE(KSDBFileUnlockTwo(h, 10, 1000, 1, 1050));
+  EXPECT_FALSE(KSDBFileUnlock(h, 10, 1000)) << "the handle no longer counts it held";
+  ASSERT_TRUE(KSDBFileLock(other, 51, 1000));  // the whole span is free
+  ASSERT_TRUE(KSDBFileUnlock(other, 51, 1000));
+  EXPECT_TRUE(KSDBFileLock(h, 10, 1000));
+  EXPECT_TRUE(KSDBFileLock(h, 1, 1050));
+  KSDBFileClose(other);
+  KSDBFileClose(h);
+}
+
 TEST(OSFile, ThreadsRacingForOneByteOfOneHandle) {
   kstest::TempDir dir;
   int32_t h = KSDBFileCreate(dir.File("l.dat"), false, false);
