@@ -106,6 +106,40 @@ TEST_F(SelectExecute, APreparedSelectRunsAgainWithNewValuesFromAnEmptiedResult) 
   EXPECT_EQ(Execute(s, &none), (TRows{"Eve"}));
 }
 
+// Each run starts from an empty result whatever the last one left in it:
+// rows in the result's own key order, a cursor left on a middle row or past
+// the end, a row the caller deleted, and more rows than are taken out one
+// by one.
+TEST_F(SelectExecute, EachRunEmptiesWhatTheLastRunLeftInItsResult) {
+  std::string script;
+  for (int i = 0; i < 70; ++i) script += "INSERT INTO Clubber (Name, Points) VALUES ('M" + std::to_string(i) + "', 5);";
+  RunScript(script);
+  TKSDBStatementManager& s = Prepare("SELECT Name, Points FROM Clubber WHERE Points >= ? ORDER BY Points DESC, Name");
+  auto run = [&](int32_t points) {
+    TParams p;
+    p.Integer(points);
+    return Execute(s, &p);
+  };
+  std::vector<uint8_t> record;
+  auto leave = [&](int32_t at, bool deleteIt) {
+    TKSDBCursor& result = *s.ResultCursor();
+    record.assign(result.RecordSize(), 0);
+    result.SetToBegin();
+    for (int32_t i = 0; i < at; ++i) result.GetNextRecord(record.data());
+    if (deleteIt) result.DeleteRecord(record.data());
+  };
+  EXPECT_EQ(run(20), (TRows{"Eve|40", "Ann|30", "Cal|20"}));
+  leave(2, false);
+  EXPECT_EQ(run(30), (TRows{"Eve|40", "Ann|30"}));
+  leave(1, true);
+  EXPECT_EQ(run(10), (TRows{"Eve|40", "Ann|30", "Cal|20", "Ben|10"}));
+  leave(9, false);
+  EXPECT_EQ(run(5).size(), 74u);
+  EXPECT_EQ(run(25), (TRows{"Eve|40", "Ann|30"}));
+  EXPECT_EQ(s.RowsAffected(), 2);
+  EXPECT_EQ(s.ResultCursor()->TotalRecordCount(), 2);
+}
+
 // Without a plan to write, a WHERE with one indexed condition takes its
 // candidates from the index and leaves the cursor without a filter, and one
 // without any reads every record; the rows are those the filters and the
