@@ -144,7 +144,7 @@ TEST_F(SelectExecute, EachRunEmptiesWhatTheLastRunLeftInItsResult) {
 // candidates from the index and leaves the cursor without a filter, and one
 // without any reads every record; the rows are those the filters and the
 // cursor's walk give, in their order, also after the table changed between
-// two executions.
+// two executions and from one parameter value to the next.
 TEST_F(SelectExecute, CandidatesFromAnIndexGiveTheRowsOfTheFilters) {
   auto text = [](const std::string& v) { return TParams().Text(v); };
   auto number = [](int32_t v) { return TParams().Integer(v); };
@@ -161,6 +161,13 @@ TEST_F(SelectExecute, CandidatesFromAnIndexGiveTheRowsOfTheFilters) {
   cases.push_back({"SELECT Name, Club FROM Clubber WHERE Club <> ? OR Active", {text("Sparks")}, false});
   cases.push_back({"SELECT Club, COUNT(*), MIN(Name) FROM Clubber GROUP BY Club", {TParams()}, false});
   cases.push_back({"SELECT Name FROM Clubber TOP 3", {TParams()}, false});
+  // One comparison with a value, run again with values of another kind:
+  // partial matches and plain texts in turn, NULL between numbers, and a
+  // column no index answers.
+  cases.push_back({"SELECT Name FROM Clubber WHERE Name = ?", {text("C*"), text("Cal"), text("E*"), text("Eve")}});
+  cases.push_back({"SELECT Name FROM Clubber WHERE Points < ?", {number(25), number(35)}});
+  cases.back().Runs.insert(cases.back().Runs.begin() + 1, TParams().Null(KSDB_TYPE_INTEGER, 4));
+  cases.push_back({"SELECT Name FROM Clubber WHERE Club = ?", {text("Sparks"), text("S*"), text("Trek")}, false});
   std::vector<TKSDBStatementManager*> prepared;
   for (const TIndexCase& c : cases) prepared.push_back(&Prepare(c.Sql));
   for (int round = 0; round < 2; ++round) {
