@@ -114,7 +114,6 @@ void TKSDBQueryManager::PrepareSelect() {
 // Execution
 
 void TKSDBQueryManager::ResetExecution(bool KeepUnfiltered) {
-  FPlainCopiesSet = false;
   FRowChecksSet = false;
   FStopAtFirstValue = false;
   FWhereCostSet = false;
@@ -535,7 +534,9 @@ void TKSDBQueryManager::FillResultRecord(uint8_t* Record) {
 // The plain columns of the result: a source column into a result column of
 // its own type and size, without a calculation (the case FillResultRecord
 // hands to PutField as stored), in a result without computed columns (which
-// PutField recomputes after each value).
+// PutField recomputes after each value).  Found at the first execution: the
+// result and source cursors stay open with their field definitions for as
+// long as the statement is prepared.
 void TKSDBQueryManager::FindPlainCopies() {
   FPlainCopies.assign(FResultFields.size(), TPlainCopy{});
   FPlainCopiesSet = true;
