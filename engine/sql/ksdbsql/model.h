@@ -578,6 +578,10 @@ class TKSDBQueryManager {
   int64_t FTotalWhereCost = 0;
   TKSDBOwnedTree FWhereExpressionTokens, FHavingExpressionTokens, FScanExpressionTokens,
       FTempScanExpressionTokens;
+  // The folded copy of a WHERE that is one comparison of a column with a
+  // value, kept from one execution to the next: only its value side is
+  // folded again (FoldedSingleComparison, where.cpp).
+  TKSDBOwnedTree FKeptWhere;
   int32_t FSubSelectFilterHandle = 0;
   // A canned sub-query result read once per execution (select_subquery.cpp):
   // a few rows as records (each FResultCursor's record size long), on which
@@ -709,6 +713,7 @@ class TKSDBQueryManager {
   // The candidates of a canned one-table result straight from an index,
   // where the WHERE allows it; true when they are taken so.
   bool UseKeyCandidates();
+  TKSDBExprToken* FoldedSingleComparison();
   bool ExtremeInKeyOrder(const TKSDBKeyProperties& Props, size_t Prefix) const;
   // The one grouped row is complete with the first candidate that passes
   // and holds a value (ExtremeInKeyOrder).

@@ -114,7 +114,6 @@ void TKSDBQueryManager::PrepareSelect() {
 // Execution
 
 void TKSDBQueryManager::ResetExecution(bool KeepUnfiltered) {
-  FPlainCopiesSet = false;
   FRowChecksSet = false;
   FStopAtFirstValue = false;
   FWhereCostSet = false;
@@ -243,7 +242,16 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
       EmptyResultAfterFailure();
       throw;
     }
-    result.ForceRefresh();
+    // The statement's own exclusive table changes only through this cursor:
+    // its range and filter sets are brought up to date after the rows
+    // appended without it, and the position before the first record is
+    // found from scratch, so that a refresh's repositioning would go for
+    // nothing.
+    if (result.Exclusive() && !result.IsRemote()) {
+      result.RefreshRangeAndFilters();
+    } else {
+      result.ForceRefresh();
+    }
     result.SelectIndex(0);
     result.SetToBegin();
   }
@@ -267,9 +275,19 @@ void TKSDBQueryManager::EmptyResultTable() {
     return;
   }
   std::vector<uint8_t> record(result.RecordSize(), 0);
+  // From the first record in key order: each deletion moves the cursor on
+  // to the record after it, which is the next to go.
   result.SelectIndex(0);
-  // From the start each time: a deletion moves the position on.
-  for (int32_t left = count; left > 0; --left) {
+  result.SetToFirst();
+  result.RefreshCurrentRecord(KSDB_DIRECTION_FORWARD);
+  result.VerifyCurrentRecord(KSDB_DIRECTION_FORWARD);
+  bool have = result.GetCurrentRecord(record.data(), false) == 0;
+  for (int32_t left = count; have && left > 0; --left) {
+    result.DeleteRecord(record.data(), true);
+    have = result.GetCurrentRecord(record.data(), false) == 0;
+  }
+  // Whatever the walk left behind, from the start each time.
+  for (int32_t left = result.TotalRecordCount(); left > 0; --left) {
     result.SetToBegin();
     if (result.GetNextRecord(record.data()) != 0) break;
     result.DeleteRecord(record.data(), true);
@@ -516,7 +534,9 @@ void TKSDBQueryManager::FillResultRecord(uint8_t* Record) {
 // The plain columns of the result: a source column into a result column of
 // its own type and size, without a calculation (the case FillResultRecord
 // hands to PutField as stored), in a result without computed columns (which
-// PutField recomputes after each value).
+// PutField recomputes after each value).  Found at the first execution: the
+// result and source cursors stay open with their field definitions for as
+// long as the statement is prepared.
 void TKSDBQueryManager::FindPlainCopies() {
   FPlainCopies.assign(FResultFields.size(), TPlainCopy{});
   FPlainCopiesSet = true;

@@ -8,6 +8,7 @@
 // its indexes, pass 0 the rest (a live result and a simple-function result
 // have only pass 0, and every condition becomes a filter there).
 #include <algorithm>
+#include <cstring>
 
 #include "engine/sql/ksdbexpr/prepare.h"
 #include "engine/sql/ksdbsql/join.h"
@@ -420,9 +421,12 @@ bool TKSDBQueryManager::UseKeyCandidates() {
   // One source table and no sub-query: every column of the condition was
   // verified to be one of the table's.
   if (!FWhereExpressionTokens) return everyRecord();
-  TKSDBExprToken* copy =
-      FoldExpressionConstants(FWhereExpressionTokens.get(), static_cast<uint32_t>(FLocaleID), false, false,
-                              SourceRowCallback());
+  // A kept copy stays with the query: nothing below frees or hands it on.
+  TKSDBExprToken* kept = FoldedSingleComparison();
+  TKSDBExprToken* copy = kept != nullptr ? nullptr
+                                         : FoldExpressionConstants(FWhereExpressionTokens.get(),
+                                                                   static_cast<uint32_t>(FLocaleID), false, false,
+                                                                   SourceRowCallback());
   std::vector<TKSDBExprToken*> terms;
   struct TTerms {
     TKSDBExprToken*& Tree;
@@ -434,12 +438,13 @@ bool TKSDBQueryManager::UseKeyCandidates() {
       }
     }
   } free{copy, terms};
+  TKSDBExprToken* where = kept != nullptr ? kept : copy;
 
   TKSDBCursorFilters& filters = cursor.CursorFilters();
   TKSDBFilterOptimizer& optimizer = filters.Optimizer();
   // No index answers any of it: the whole condition is the per-row check.
-  if (optimizer.GetExpressionOptimizeLevel(copy, false) == olNone) {
-    TKSDBExprToken* taken = copy;
+  if (optimizer.GetExpressionOptimizeLevel(where, false) == olNone) {
+    TKSDBExprToken* taken = kept != nullptr ? FKeptWhere.Release() : copy;
     copy = nullptr;
     AddTempScanCondition(taken);
     return everyRecord();
@@ -454,7 +459,7 @@ bool TKSDBQueryManager::UseKeyCandidates() {
       chain.push_back(node);
     }
   };
-  collect(copy);
+  collect(where);
   // The indexed condition, taken as the filter's set of an index-answered
   // comparison is built.
   TKSDBExprToken* key = nullptr;
@@ -551,6 +556,10 @@ bool TKSDBQueryManager::UseKeyCandidates() {
       terms.push_back(node);
     }
   };
+  table.FEveryCandidate = false;
+  table.FUseCandidates = true;
+  // The kept comparison is the key condition itself: no term is left.
+  if (kept != nullptr) return true;
   TKSDBExprToken* tree = copy;
   copy = nullptr;
   split(tree);
@@ -563,9 +572,55 @@ bool TKSDBQueryManager::UseKeyCandidates() {
       AddTempScanCondition(taken);
     }
   }
-  table.FEveryCandidate = false;
-  table.FUseCandidates = true;
   return true;
+}
+
+// The folded WHERE of the candidate set-up when it is one comparison of a
+// column with a value that names no column ("Key = ?"): the comparison and
+// its column are copied once and kept, and each execution folds only the
+// value again, as the whole fold would.  A text that the fold turns into a
+// partial-match comparison ("= 'ab*'") takes the whole fold each time.
+// Null when the WHERE has another shape.
+TKSDBExprToken* TKSDBQueryManager::FoldedSingleComparison() {
+  TKSDBExprToken* where = FWhereExpressionTokens.get();
+  const TKSDBExprOperator op = where->FTokenOperator;
+  TKSDBExprToken* left = where->FLeftExpToken;
+  TKSDBExprToken* right = where->FRightExpToken;
+  if (where->FTokenType != etBINARY || op < eoEQ || op > eoLE || left == nullptr || right == nullptr ||
+      left->FTokenType != etFIELD || HasFieldReference(right)) {
+    return nullptr;
+  }
+  auto partialMatch = [&](const TKSDBExprToken* constant) {
+    if (constant->FTokenType != etCONST || constant->FDataType != KSDB_TYPE_STRING || (op != eoEQ && op != eoNE)) {
+      return false;
+    }
+    const auto* text = reinterpret_cast<const char*>(constant->Value());
+    const size_t limit = static_cast<size_t>(std::max(0, std::min(constant->FDataSize, constant->ValueBufferSize())));
+    return text != nullptr && IsPartialMatchPattern(std::string(text, strnlen(text, limit)), '*', 0);
+  };
+  if (FKeptWhere) {
+    TKSDBExprToken* value =
+        FoldConstantToken(left, right, nullptr, static_cast<uint32_t>(FLocaleID), SourceRowCallback());
+    if (!partialMatch(value)) {
+      TKSDBExprToken*& slot = FKeptWhere->FRightExpToken;
+      FreeExpressionTree(slot);
+      slot = value;
+      return FKeptWhere.get();
+    }
+    FreeExpressionTree(value);
+    FKeptWhere.Reset();
+    return nullptr;
+  }
+  TKSDBExprToken* folded =
+      FoldExpressionConstants(where, static_cast<uint32_t>(FLocaleID), false, false, SourceRowCallback());
+  if (folded == nullptr || folded->FTokenType != etBINARY || folded->FTokenOperator != op ||
+      folded->FLeftExpToken == nullptr || folded->FLeftExpToken->FTokenType != etFIELD ||
+      folded->FRightExpToken == nullptr || partialMatch(folded->FRightExpToken)) {
+    if (folded != nullptr) FreeExpressionTree(folded);
+    return nullptr;
+  }
+  FKeptWhere = folded;
+  return folded;
 }
 
 }  // namespace ksdb

@@ -181,6 +181,16 @@ void TKSDBCursor::SetToBegin() {
   TOperationCheck check(*this);
   SetToFirst();
   RefreshCurrentRecord(KSDB_DIRECTION_FORWARD);
+  // In a table no other process changes, without a range or filters, the
+  // first record, when visible, is the one the step back fails from: it
+  // stays loaded and only BOF changes, as the step back and the second
+  // refresh and check would leave it.  (In a shared table the step back's
+  // page read may be the one that finds another process's change.)
+  if (FExclusive && !IsBOF() && !IsEOF() && !RangeInEffect() && !FFiltersInEffect &&
+      RecordInRangeAndFilters(FCurrentRecord.data())) {
+    SetFlags(true, false);
+    return;
+  }
   VerifyCurrentRecord(KSDB_DIRECTION_FORWARD);
   MoveBy(-1);
   RefreshCurrentRecord(KSDB_DIRECTION_BACKWARD);

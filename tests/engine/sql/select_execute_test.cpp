@@ -106,11 +106,45 @@ TEST_F(SelectExecute, APreparedSelectRunsAgainWithNewValuesFromAnEmptiedResult) 
   EXPECT_EQ(Execute(s, &none), (TRows{"Eve"}));
 }
 
+// Each run starts from an empty result whatever the last one left in it:
+// rows in the result's own key order, a cursor left on a middle row or past
+// the end, a row the caller deleted, and more rows than are taken out one
+// by one.
+TEST_F(SelectExecute, EachRunEmptiesWhatTheLastRunLeftInItsResult) {
+  std::string script;
+  for (int i = 0; i < 70; ++i) script += "INSERT INTO Clubber (Name, Points) VALUES ('M" + std::to_string(i) + "', 5);";
+  RunScript(script);
+  TKSDBStatementManager& s = Prepare("SELECT Name, Points FROM Clubber WHERE Points >= ? ORDER BY Points DESC, Name");
+  auto run = [&](int32_t points) {
+    TParams p;
+    p.Integer(points);
+    return Execute(s, &p);
+  };
+  std::vector<uint8_t> record;
+  auto leave = [&](int32_t at, bool deleteIt) {
+    TKSDBCursor& result = *s.ResultCursor();
+    record.assign(result.RecordSize(), 0);
+    result.SetToBegin();
+    for (int32_t i = 0; i < at; ++i) result.GetNextRecord(record.data());
+    if (deleteIt) result.DeleteRecord(record.data());
+  };
+  EXPECT_EQ(run(20), (TRows{"Eve|40", "Ann|30", "Cal|20"}));
+  leave(2, false);
+  EXPECT_EQ(run(30), (TRows{"Eve|40", "Ann|30"}));
+  leave(1, true);
+  EXPECT_EQ(run(10), (TRows{"Eve|40", "Ann|30", "Cal|20", "Ben|10"}));
+  leave(9, false);
+  EXPECT_EQ(run(5).size(), 74u);
+  EXPECT_EQ(run(25), (TRows{"Eve|40", "Ann|30"}));
+  EXPECT_EQ(s.RowsAffected(), 2);
+  EXPECT_EQ(s.ResultCursor()->TotalRecordCount(), 2);
+}
+
 // Without a plan to write, a WHERE with one indexed condition takes its
 // candidates from the index and leaves the cursor without a filter, and one
 // without any reads every record; the rows are those the filters and the
 // cursor's walk give, in their order, also after the table changed between
-// two executions.
+// two executions and from one parameter value to the next.
 TEST_F(SelectExecute, CandidatesFromAnIndexGiveTheRowsOfTheFilters) {
   auto text = [](const std::string& v) { return TParams().Text(v); };
   auto number = [](int32_t v) { return TParams().Integer(v); };
@@ -127,6 +161,13 @@ TEST_F(SelectExecute, CandidatesFromAnIndexGiveTheRowsOfTheFilters) {
   cases.push_back({"SELECT Name, Club FROM Clubber WHERE Club <> ? OR Active", {text("Sparks")}, false});
   cases.push_back({"SELECT Club, COUNT(*), MIN(Name) FROM Clubber GROUP BY Club", {TParams()}, false});
   cases.push_back({"SELECT Name FROM Clubber TOP 3", {TParams()}, false});
+  // One comparison with a value, run again with values of another kind:
+  // partial matches and plain texts in turn, NULL between numbers, and a
+  // column no index answers.
+  cases.push_back({"SELECT Name FROM Clubber WHERE Name = ?", {text("C*"), text("Cal"), text("E*"), text("Eve")}});
+  cases.push_back({"SELECT Name FROM Clubber WHERE Points < ?", {number(25), number(35)}});
+  cases.back().Runs.insert(cases.back().Runs.begin() + 1, TParams().Null(KSDB_TYPE_INTEGER, 4));
+  cases.push_back({"SELECT Name FROM Clubber WHERE Club = ?", {text("Sparks"), text("S*"), text("Trek")}, false});
   std::vector<TKSDBStatementManager*> prepared;
   for (const TIndexCase& c : cases) prepared.push_back(&Prepare(c.Sql));
   for (int round = 0; round < 2; ++round) {

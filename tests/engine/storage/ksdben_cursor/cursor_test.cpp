@@ -112,6 +112,47 @@ TEST_F(CursorTest, NavigatesEveryOrder) {
   EXPECT_EQ(EngineErrorOf([&] { cursor->SetIndexName("Nothing"); }), KSDB_INVALIDINDEXNAME);
 }
 
+// A cursor that holds its table alone stands before the first record of
+// every order as a shared one does: the first record loaded, BOF alone set,
+// the next read the first record and the prior read none; also when the
+// first record of the order went away through it.
+TEST_F(CursorTest, SetToBeginOfAnExclusiveCursorStandsBeforeTheFirstRecord) {
+  Append({"Ruth", 30, 5});
+  Append({"abel", 10, 9});
+  Append({"Caleb", 20, 1});
+  cursor->Destroy();
+  cursor = session->Open("Club", true);
+  std::vector<uint8_t> r(cursor->RecordSize());
+  const struct {
+    int32_t Order;
+    std::vector<int32_t> Firsts;  // the first code, then after each deletion of it
+  } orders[] = {{KSDB_PHYSICAL_ORDER, {30, 10, 20}}, {0, {30, 10, 20}}, {1, {10, 20, 30}}};
+  for (const auto& o : orders) {
+    SCOPED_TRACE(o.Order);
+    cursor->SetIndexPos(o.Order);
+    for (size_t i = 0; i < o.Firsts.size(); ++i) {
+      cursor->SetToBegin();
+      EXPECT_TRUE(cursor->IsBOF());
+      EXPECT_FALSE(cursor->IsEOF());
+      EXPECT_EQ(ReadClubber(*cursor, cursor->CurrentRecord()).Code, o.Firsts[i]);
+      EXPECT_EQ(cursor->GetPriorRecord(r.data()), KSDB_BOF);
+      cursor->SetToBegin();
+      ASSERT_EQ(cursor->GetNextRecord(r.data()), 0);
+      EXPECT_EQ(ReadClubber(*cursor, r.data()).Code, o.Firsts[i]);
+      if (i + 1 < o.Firsts.size()) cursor->DeleteRecord(r.data());
+    }
+    cursor->SetToBegin();
+    ASSERT_EQ(cursor->GetNextRecord(r.data()), 0);
+    cursor->DeleteRecord(r.data());
+    cursor->SetToBegin();
+    EXPECT_TRUE(cursor->IsBOF() && cursor->IsEOF());
+    EXPECT_EQ(cursor->GetNextRecord(r.data()), KSDB_EOF);
+    Append({"Ruth", 30, 5});
+    Append({"abel", 10, 9});
+    Append({"Caleb", 20, 1});
+  }
+}
+
 TEST_F(CursorTest, MoveByStopsAtTheEnds) {
   for (int32_t i = 1; i <= 3; ++i) Append({"N" + std::to_string(i), i, i});
   for (int32_t order : {0, KSDB_PHYSICAL_ORDER}) {
