@@ -81,6 +81,12 @@ std::string ConstantText(const TKSDBExprToken* t) {
   return std::string(p, strnlen(p, limit));
 }
 
+// An equality or inequality with a text constant, which the fold may turn
+// into a case-blind or partial-match comparison.
+bool IsTextEquality(TKSDBExprOperator op, const TKSDBExprToken* constant) {
+  return constant->FTokenType == etCONST && constant->FDataType == KSDB_TYPE_STRING && (op == eoEQ || op == eoNE);
+}
+
 struct Folder {
   uint32_t locale;
   bool caseInsensitive;
@@ -137,8 +143,7 @@ struct Folder {
     copy->FLeftExpToken = Fold(node->FLeftExpToken);
     copy->FRightExpToken = Side(node->FRightExpToken, node->FLeftExpToken);
     TKSDBExprToken* right = copy->FRightExpToken;
-    if (right != nullptr && right->FTokenType == etCONST && right->FDataType == KSDB_TYPE_STRING &&
-        (node->FTokenOperator == eoEQ || node->FTokenOperator == eoNE)) {
+    if (right != nullptr && IsTextEquality(node->FTokenOperator, right)) {
       std::string text = ConstantText(right);
       bool pattern = IsPartialMatchPattern(text, '*', 0);
       if (caseInsensitive || pattern) {
@@ -272,6 +277,10 @@ TKSDBExprToken* FoldExpressionConstants(TKSDBExprToken* tree, uint32_t localeID,
                                         bool noPartialMatch, const TKSDBFieldValueCallback& callback) {
   Folder folder{localeID, caseInsensitive, noPartialMatch, callback};
   return folder.Fold(tree);
+}
+
+bool FoldsToPartialMatch(TKSDBExprOperator op, const TKSDBExprToken* constant) {
+  return constant != nullptr && IsTextEquality(op, constant) && IsPartialMatchPattern(ConstantText(constant), '*', 0);
 }
 
 }  // namespace ksdb

@@ -55,6 +55,11 @@ std::string ExpressionTreeToText(const TKSDBExprToken* tree);
 // Whether Text only fixes a prefix under wildcard W (escape E, 0 for none).
 bool IsPartialMatchPattern(const std::string& text, char wildcard, char escape);
 
+// Whether the fold turns "column Op Constant" into a partial-match
+// comparison: an equality or inequality with a text that fixes only a
+// prefix under '*' ("ab*").
+bool FoldsToPartialMatch(TKSDBExprOperator op, const TKSDBExprToken* constant);
+
 // A constant holding the value of Subtree, typed like Reference.
 TKSDBExprToken* FoldConstantToken(const TKSDBExprToken* reference, TKSDBExprToken* subtree,
                                   const void* recordBuffer, uint32_t localeID,

@@ -8,7 +8,6 @@
 // its indexes, pass 0 the rest (a live result and a simple-function result
 // have only pass 0, and every condition becomes a filter there).
 #include <algorithm>
-#include <cstring>
 
 #include "engine/sql/ksdbexpr/prepare.h"
 #include "engine/sql/ksdbsql/join.h"
@@ -590,18 +589,11 @@ TKSDBExprToken* TKSDBQueryManager::FoldedSingleComparison() {
       left->FTokenType != etFIELD || HasFieldReference(right)) {
     return nullptr;
   }
-  auto partialMatch = [&](const TKSDBExprToken* constant) {
-    if (constant->FTokenType != etCONST || constant->FDataType != KSDB_TYPE_STRING || (op != eoEQ && op != eoNE)) {
-      return false;
-    }
-    const auto* text = reinterpret_cast<const char*>(constant->Value());
-    const size_t limit = static_cast<size_t>(std::max(0, std::min(constant->FDataSize, constant->ValueBufferSize())));
-    return text != nullptr && IsPartialMatchPattern(std::string(text, strnlen(text, limit)), '*', 0);
-  };
+
   if (FKeptWhere) {
     TKSDBExprToken* value =
         FoldConstantToken(left, right, nullptr, static_cast<uint32_t>(FLocaleID), SourceRowCallback());
-    if (!partialMatch(value)) {
+    if (!FoldsToPartialMatch(op, value)) {
       TKSDBExprToken*& slot = FKeptWhere->FRightExpToken;
       FreeExpressionTree(slot);
       slot = value;
@@ -615,7 +607,7 @@ TKSDBExprToken* TKSDBQueryManager::FoldedSingleComparison() {
       FoldExpressionConstants(where, static_cast<uint32_t>(FLocaleID), false, false, SourceRowCallback());
   if (folded == nullptr || folded->FTokenType != etBINARY || folded->FTokenOperator != op ||
       folded->FLeftExpToken == nullptr || folded->FLeftExpToken->FTokenType != etFIELD ||
-      folded->FRightExpToken == nullptr || partialMatch(folded->FRightExpToken)) {
+      folded->FRightExpToken == nullptr || FoldsToPartialMatch(op, folded->FRightExpToken)) {
     if (folded != nullptr) FreeExpressionTree(folded);
     return nullptr;
   }

@@ -787,9 +787,13 @@ void TKSDBBufferedFile::AdjustBuffers() {
 // ---------------------------------------------------------------------------
 // Spilled blocks
 
+std::vector<TKSDBBufferedFile::TSpilledBlock>::iterator TKSDBBufferedFile::SpilledFrom(int64_t Number) {
+  return std::lower_bound(FSpilled.begin(), FSpilled.end(), Number,
+                          [](const TSpilledBlock& b, int64_t n) { return b.Number < n; });
+}
+
 TKSDBBufferedFile::TSpilledBlock* TKSDBBufferedFile::FindSpilled(int32_t Number) {
-  auto it = std::lower_bound(FSpilled.begin(), FSpilled.end(), Number,
-                             [](const TSpilledBlock& b, int32_t n) { return b.Number < n; });
+  auto it = SpilledFrom(Number);
   return it != FSpilled.end() && it->Number == Number && it->Slot >= 0 ? &*it : nullptr;
 }
 
@@ -924,8 +928,7 @@ TKSDBBuffer* TKSDBBufferedFile::TakeSpilled(int32_t Number, int32_t DefinitionPo
     buffer->Read(bytes.data());
   } catch (...) {
     if (buffer) Unlink(buffer.get());
-    auto it = std::lower_bound(FSpilled.begin(), FSpilled.end(), Number,
-                               [](const TSpilledBlock& b, int32_t n) { return b.Number < n; });
+    auto it = SpilledFrom(Number);
     if (it != FSpilled.end() && it->Number == Number && it->Slot < 0) {
       it->Slot = slot;
       ++FSpilledCount;
@@ -949,8 +952,7 @@ bool TKSDBBufferedFile::WriteSpilled(int64_t FromNumber) {
   const int32_t blockSize = GetIOBlockSize();
   if (blockSize <= 0) BuffersCorrupt();
   const size_t maxRun = static_cast<size_t>(std::max(std::min(INT32_MAX, kWriteAreaBytes) / blockSize, 1));
-  auto from = std::lower_bound(FSpilled.begin(), FSpilled.end(), FromNumber,
-                               [](const TSpilledBlock& b, int64_t n) { return b.Number < n; });
+  auto from = SpilledFrom(FromNumber);
   TWriteArea writeArea;
   bool wrote = false;
   size_t i = static_cast<size_t>(from - FSpilled.begin());

@@ -358,6 +358,8 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   // The spill entry of block Number that holds bytes, or nullptr.
   struct TSpilledBlock;
   TSpilledBlock* FindSpilled(int32_t Number);
+  // The first entry of FSpilled at or after Number, taken back or not.
+  std::vector<TSpilledBlock>::iterator SpilledFrom(int64_t Number);
   // Block Number taken back from the spill file into a new cached buffer,
   // changed and not yet queued; nullptr when it is not spilled.
   TKSDBBuffer* TakeSpilled(int32_t Number, int32_t DefinitionPos);
