@@ -212,7 +212,8 @@ void TKSDBRemoteSession::Login() {
     }
     FUserName.clear();
     FPassword.clear();
-    if (++tries >= 3) {
+    // With nobody to ask for other credentials the rejection is final.
+    if (++tries >= 3 || !OnLogin) {
       Disconnect();
       RaiseRemote(KSDB_REMOTEINVLOGIN);
     }

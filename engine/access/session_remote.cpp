@@ -51,17 +51,21 @@ void TKSDBSession::OpenRemote() {
   r->SetOnProcedureProgress([this](const std::string& status, uint16_t percent, bool& abort) {
     if (OnRemoteProcedureProgress) OnRemoteProcedureProgress(this, status, percent, abort);
   });
-  r->OnLogin = [this](std::string& user, std::string& password) {
-    std::string u = user, p = password;
-    bool cont = true;
-    if (OnRemoteLogin)
-      OnRemoteLogin(this, u, p, cont);
-    else
-      cont = ks::RemoteLoginDialogInstalled() && ks::ShowRemoteLoginDialog(u, p);
-    user = u;
-    password = p;
-    return cont;
-  };
+  // Installed only when something can ask: otherwise a rejected login
+  // ends with its error rather than a silent abort.
+  if (OnRemoteLogin || ks::RemoteLoginDialogInstalled()) {
+    r->OnLogin = [this](std::string& user, std::string& password) {
+      std::string u = user, p = password;
+      bool cont = true;
+      if (OnRemoteLogin)
+        OnRemoteLogin(this, u, p, cont);
+      else
+        cont = ks::ShowRemoteLoginDialog(u, p);
+      user = u;
+      password = p;
+      return cont;
+    };
+  }
   // The login hook serves this open only.
   struct DropLogin {
     TKSDBRemoteSession* r;

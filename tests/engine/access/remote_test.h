@@ -24,9 +24,7 @@ class TestRemoteSession : public ksdb::TKSDBRemoteSession {
 };
 
 class RemoteTest : public AccessTest {
- protected:
-  void SetUp() override;
-  void TearDown() override;
+ public:
   // A remote session to 127.0.0.1:Port as user "ab" with password "abc",
   // time-out 5 s.
   static std::unique_ptr<TestRemoteSession> Client(uint16_t port, bool encrypted = false);
@@ -37,6 +35,10 @@ class RemoteTest : public AccessTest {
   static int CodeOf(F&& f) {
     return EngineErrorOf(std::forward<F>(f));
   }
+
+ protected:
+  void SetUp() override;
+  void TearDown() override;
 };
 
 }  // namespace kstest::access

@@ -1,6 +1,7 @@
 // The remote client against the scripted peer: hand-written exchanges,
 // packets, server versions, callbacks, reconnects, time-outs and bad
 // replies.
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -33,6 +34,13 @@ std::string Deciphered(std::string bytes, const char* key = kWireKey) {
 }
 
 double ADate() { return 46000.25; }
+
+// How many entries a folder of the process's own lists holds.
+size_t Entries(const char* folder) {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
+  return n;
+}
 
 TEST_F(RemoteTest, GoldenRequestsAndErrorReply) {
   std::string connect, login, params;
@@ -512,7 +520,8 @@ TEST_F(RemoteTest, BadReplies) {
     p.replace(23, 4, s);
     return p;
   };
-  std::string bomb(70 << 20, '\0');
+  // Made before any script runs: deflating it takes a while.
+  const std::string bomb = kstest::remote::BuildPacket(0, {std::string(70 << 20, '\0')}, {.Level = 9});
   struct Case {
     const char* name;
     std::function<void(PeerSide&)> reply;
@@ -548,7 +557,7 @@ TEST_F(RemoteTest, BadReplies) {
       {"item longer than its destination", [&](PeerSide& p) { p.Reply(0, {std::string(12, 'x')}); }, 15002},
       {"a 4-byte date-time", [&](PeerSide& p) { p.Reply(0, {WireBytes<int32_t>(1)}); }, 15002},
       {"bad compressed data", [&](PeerSide& p) { p.Raw(kstest::remote::BuildPacket(0, {WireBytes<double>(1)}, {.Byte = 6})); }, 15002},
-      {"inflation past the cap", [&](PeerSide& p) { p.Reply(0, {bomb}, 9); }, 15002},
+      {"inflation past the cap", [&](PeerSide& p) { p.Raw(bomb); }, 15002},
       {"another key",
        [&](PeerSide& p) {
          PeerCipher other("another key");
@@ -557,6 +566,7 @@ TEST_F(RemoteTest, BadReplies) {
        15002},
       {"a truncated callback", [&](PeerSide& p) { p.Reply(11284, {std::string(1, '\0')}); }, 15002},
   };
+  const size_t descriptors = Entries("/proc/self/fd"), threads = Entries("/proc/self/task");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const bool encrypted = std::string(c.name) == "another key";
@@ -585,6 +595,8 @@ TEST_F(RemoteTest, BadReplies) {
     EXPECT_EQ(s->GetRemoteDateTime(), ADate());
     EXPECT_EQ(peer.Finish(), "");
   }
+  EXPECT_EQ(Entries("/proc/self/fd"), descriptors);
+  EXPECT_EQ(Entries("/proc/self/task"), threads);
 }
 
 TEST_F(RemoteTest, TooManyParameterDefinitions) {

@@ -60,6 +60,8 @@ class Server {
   uint32_t nextSession_ = 100;
   std::string faultWhen_;
   int faultCode_ = -1;
+  std::map<uint16_t, int> counts_;
+  size_t openItems_ = 0;
 };
 
 bool Server::ReadExact(int fd, char* buffer, size_t count) {
@@ -115,6 +117,7 @@ bool Server::Serve(Connection& c) {
   Packet p;
   std::string error;
   if (!ParsePacket(bytes, cipher.get(), p, error)) return false;
+  ++counts_[p.Code];
   if (p.Code == faultCode_ && faultWhen_ == "before") {
     faultCode_ = -1;
     return false;
@@ -189,6 +192,7 @@ bool Server::Serve(Connection& c) {
       break;
     case 60: {
       if (s == nullptr) return false;
+      openItems_ = it.size();
       auto f = Folders.find(item(0));
       if (f == Folders.end()) {
         Error(c, 11294);
@@ -260,8 +264,10 @@ void Server::Command(const std::string& line, std::ostream& out) {
     }
     std::string list;
     for (const std::string& n : names) list += (list.empty() ? "" : ",") + n;
+    std::string counts;
+    for (auto [code, n] : counts_) counts += (counts.empty() ? "" : ",") + std::to_string(code) + ":" + std::to_string(n);
     out << "state sessions=" << sessions_.size() << " logged-in=" << loggedIn << " databases=" << list
-        << " passwords=" << passwords << std::endl;
+        << " passwords=" << passwords << " open-items=" << openItems_ << " requests=" << counts << std::endl;
   }
 }
 

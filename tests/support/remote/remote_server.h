@@ -12,7 +12,8 @@
 //   fault before|after <code>       the next request of that code drops the
 //                                   connection before or after it is done
 //   state                           prints "state sessions=<n> logged-in=<n>
-//                                   databases=<names> passwords=<n>"
+//                                   databases=<names> passwords=<n>
+//                                   open-items=<n> requests=<code>:<n>,..."
 // and it stops when stdin closes.  Its framing is the test peers'
 // (peer_wire.h); the sessions it keeps are local sessions of the engine.
 #pragma once

@@ -134,6 +134,13 @@ void PeerSide::Close() {
   Note("closed");
 }
 
+void PeerSide::CloseListener() {
+  ::shutdown(listener_, SHUT_RDWR);
+  ::close(listener_);
+  listener_ = -1;
+  Note("stopped listening");
+}
+
 void PeerSide::SetKey(const std::string& password) { cipher_ = std::make_unique<PeerCipher>(password); }
 void PeerSide::SetKeyForReplies(const std::string& password) {
   replyCipher_ = std::make_unique<PeerCipher>(password);
@@ -183,7 +190,7 @@ std::string ScriptedPeer::Finish() {
     for (int i = 0; i < 1500 && !done_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!done_) {
       // Unblock the script: its waits end when the sockets go.
-      ::shutdown(side_.listener_, SHUT_RDWR);
+      if (side_.listener_ >= 0) ::shutdown(side_.listener_, SHUT_RDWR);
       if (side_.conn_ >= 0) ::shutdown(side_.conn_, SHUT_RDWR);
       failure_ = "the script did not end";
     }
@@ -199,7 +206,7 @@ std::string ScriptedPeer::Finish() {
 ScriptedPeer::~ScriptedPeer() {
   Finish();
   if (side_.conn_ >= 0) ::close(side_.conn_);
-  ::close(side_.listener_);
+  if (side_.listener_ >= 0) ::close(side_.listener_);
 }
 
 }  // namespace kstest::remote

@@ -56,6 +56,8 @@ class PeerSide {
   void Raw(const std::string& bytes, size_t piece = 0, int delayMs = 0);
   void Sleep(int ms);
   void Close();
+  // No further connection can come.
+  void CloseListener();
   // From now on requests and replies (other than 0 and 10) are enciphered.
   void SetKey(const std::string& password);
   void SetKeyForReplies(const std::string& password);
