@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -60,7 +61,10 @@ class Server {
   uint32_t nextSession_ = 100;
   std::string faultWhen_;
   int faultCode_ = -1;
+  std::unique_ptr<PeerCipher> cipher_;  // the key's, made once
   std::map<uint16_t, int> counts_;
+  int64_t served_ = 0;
+  int64_t servedMicroseconds_ = 0;
   size_t openItems_ = 0;
 };
 
@@ -78,11 +82,7 @@ bool Server::ReadExact(int fd, char* buffer, size_t count) {
 
 void Server::Reply(Connection& c, uint16_t result, const std::vector<std::string>& items, bool plain) {
   WireOptions o;
-  std::unique_ptr<PeerCipher> cipher;
-  if (c.Encrypted && !plain) {
-    cipher = std::make_unique<PeerCipher>(Key);
-    o.Cipher = cipher.get();
-  }
+  if (c.Encrypted && !plain) o.Cipher = cipher_.get();
   std::string bytes = BuildPacket(result, items, o);
   size_t sent = 0;
   while (sent < bytes.size()) {
@@ -112,11 +112,9 @@ bool Server::Serve(Connection& c) {
   if (!ReadExact(c.Fd, bytes.data() + 20, static_cast<size_t>(total) - 20)) return false;
   const uint16_t plainCode = WireAs<uint16_t>(bytes.substr(21, 2));
   const bool initial = plainCode == 0 || plainCode == 10;
-  std::unique_ptr<PeerCipher> cipher;
-  if (c.Encrypted && !initial) cipher = std::make_unique<PeerCipher>(Key);
   Packet p;
   std::string error;
-  if (!ParsePacket(bytes, cipher.get(), p, error)) return false;
+  if (!ParsePacket(bytes, c.Encrypted && !initial ? cipher_.get() : nullptr, p, error)) return false;
   ++counts_[p.Code];
   if (p.Code == faultCode_ && faultWhen_ == "before") {
     faultCode_ = -1;
@@ -168,7 +166,7 @@ bool Server::Serve(Connection& c) {
       if (s == nullptr) return false;
       std::string block = item(1);
       if (WireAs<int32_t>(item(0)) != static_cast<int32_t>(block.size()) || block.size() % 8 != 0) return false;
-      PeerCipher(Key).Decrypt(reinterpret_cast<uint8_t*>(block.data()), block.size());
+      cipher_->Decrypt(reinterpret_cast<uint8_t*>(block.data()), block.size());
       const size_t ul = block.empty() ? 0 : static_cast<uint8_t>(block[0]);
       const std::string user = block.substr(1, ul);
       const size_t pl = 1 + ul < block.size() ? static_cast<uint8_t>(block[1 + ul]) : 0;
@@ -254,6 +252,8 @@ void Server::Command(const std::string& line, std::ostream& out) {
   if (verb == "fault") {
     words >> faultWhen_ >> faultCode_;
     out << "ok" << std::endl;
+  } else if (verb == "timing") {
+    out << "timing " << served_ << " " << servedMicroseconds_ << std::endl;
   } else if (verb == "state") {
     size_t loggedIn = 0, passwords = 0;
     std::set<std::string> names;
@@ -286,6 +286,7 @@ int Server::Run(std::istream& in, std::ostream& out) {
     if (verb == "user" && tab != std::string::npos) Users[rest.substr(0, tab)] = rest.substr(tab + 1);
     if (verb == "database" && tab != std::string::npos) Folders[rest.substr(0, tab)] = rest.substr(tab + 1);
   }
+  cipher_ = std::make_unique<PeerCipher>(Key);
   int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -318,7 +319,12 @@ int Server::Run(std::istream& in, std::ostream& out) {
     for (size_t i = 2; i < fds.size(); ++i) {
       if (fds[i].revents == 0) continue;
       Connection& c = conns[i - 2];
-      if (!Serve(c)) {
+      const auto start = std::chrono::steady_clock::now();
+      const bool keep = Serve(c);
+      ++served_;
+      servedMicroseconds_ +=
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+      if (!keep) {
         ::close(c.Fd);
         c.Fd = -1;
       }

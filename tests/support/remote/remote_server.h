@@ -14,6 +14,8 @@
 //   state                           prints "state sessions=<n> logged-in=<n>
 //                                   databases=<names> passwords=<n>
 //                                   open-items=<n> requests=<code>:<n>,..."
+//   timing                          prints "timing <requests> <microseconds>",
+//                                   the time spent serving them
 // and it stops when stdin closes.  Its framing is the test peers'
 // (peer_wire.h); the sessions it keeps are local sessions of the engine.
 #pragma once
