@@ -27,13 +27,6 @@ struct FlagScope {
   ~FlagScope() { flag = false; }
 };
 
-// Runs EndRemoteRequest when the scope ends.
-struct RequestScope {
-  TKSDBSessionManager& s;
-  explicit RequestScope(TKSDBSessionManager& session) : s(session) { s.StartRemoteRequest(); }
-  ~RequestScope() { s.EndRemoteRequest(); }
-};
-
 void Wipe(std::vector<uint8_t>& bytes) {
   volatile uint8_t* p = bytes.data();
   for (size_t i = 0; i < bytes.size(); ++i) p[i] = 0;
@@ -80,6 +73,22 @@ void TKSDBRemoteSession::FreeCipher() {
   FEncryptDataSize = 0;
 }
 
+void TKSDBRemoteSession::OpenConnection(TTraceEventType eventType) {
+  FConnectTick = KSDBGetTickCount();
+  try {
+    OpenChannel(eventType);
+    if (eventType == teConnect) FreeCipher();
+    PrepareCipher();
+  } catch (const EKSDBSocketException& e) {
+    KeepSocketError(e);
+    Disconnect();
+    RaiseRemote(KSDB_REMOTECONNECT);
+  } catch (const std::exception&) {
+    Disconnect();
+    RaiseRemote(KSDB_REMOTECONNECT);
+  }
+}
+
 void TKSDBRemoteSession::OpenChannel(TTraceEventType eventType) {
   TKSDBChannelTarget target;
   target.Host = FHost;
@@ -111,20 +120,8 @@ void TKSDBRemoteSession::Connect() {
   FRemoteID = 0;
   FRemoteUniqueID.clear();
   FLoggedOut = false;
-  FConnectTick = KSDBGetTickCount();
-  try {
-    OpenChannel(teConnect);
-    FreeCipher();
-    PrepareCipher();
-  } catch (const EKSDBSocketException& e) {
-    KeepSocketError(e);
-    Disconnect();
-    RaiseRemote(KSDB_REMOTECONNECT);
-  } catch (const std::exception&) {
-    Disconnect();
-    RaiseRemote(KSDB_REMOTECONNECT);
-  }
-  RequestScope scope(*this);
+  OpenConnection(teConnect);
+  TKSDBRemoteRequestScope scope(*this);
   uint16_t result = 0;
   {
     FlagScope initializing(FInitializingConnection);
@@ -185,7 +182,7 @@ void TKSDBRemoteSession::Login() {
     }
     uint16_t result = 0;
     {
-      RequestScope scope(*this);
+      TKSDBRemoteRequestScope scope(*this);
       std::vector<uint8_t> block = LoginBlock();
       const int32_t size = static_cast<int32_t>(block.size());
       PrepareCipher();
@@ -221,7 +218,7 @@ void TKSDBRemoteSession::Login() {
 }
 
 void TKSDBRemoteSession::SetSessionParams() {
-  RequestScope scope(*this);
+  TKSDBRemoteRequestScope scope(*this);
   CheckForConnection(true);
   SetRequestCode(REQUEST_SESSIONPARAMS);
   BeginPack();
@@ -241,7 +238,7 @@ void TKSDBRemoteSession::SetSessionParams() {
 
 void TKSDBRemoteSession::RemoveAllRemoteMemoryTables() {
   if (RemoteEngineVersion() < KSDB_REMOTE_V420) return;
-  RequestScope scope(*this);
+  TKSDBRemoteRequestScope scope(*this);
   CheckForConnection(true);
   SetRequestCode(REQUEST_DELALLMEMTABLES);
   BeginPack();
@@ -253,18 +250,9 @@ void TKSDBRemoteSession::RemoveAllRemoteMemoryTables() {
 
 void TKSDBRemoteSession::Reconnect() {
   if (Connected()) return;
-  FConnectTick = KSDBGetTickCount();
-  try {
-    OpenChannel(teReconnect);
-  } catch (const EKSDBSocketException& e) {
-    KeepSocketError(e);
-    Disconnect();
-    RaiseRemote(KSDB_REMOTECONNECT);
-  } catch (const std::exception&) {
-    Disconnect();
-    RaiseRemote(KSDB_REMOTECONNECT);
-  }
-  RequestScope scope(*this);
+  // The cipher built at connect time is kept.
+  OpenConnection(teReconnect);
+  TKSDBRemoteRequestScope scope(*this);
   TSavedRequest saved = SaveRequest();
   uint16_t result = 0;
   try {
@@ -330,7 +318,7 @@ void TKSDBRemoteSession::Logout() {
   if (!LoggedIn()) return;
   StopKeepAlive();
   try {
-    RequestScope scope(*this);
+    TKSDBRemoteRequestScope scope(*this);
     CheckForConnection(true);
     BuildRequest(REQUEST_LOGOUT);
     BeginPack();
@@ -358,7 +346,7 @@ std::vector<std::string> TKSDBRemoteSession::RemoteRequest(const TKSDBRemoteRequ
                                                            const std::vector<std::string>& sent) {
   std::vector<std::string> read(request.Read.size());
   if (!IsRemote()) return read;
-  RequestScope scope(*this);
+  TKSDBRemoteRequestScope scope(*this);
   CheckForConnection(true);
   SetRequestCode(request.Code);
   BeginPack();

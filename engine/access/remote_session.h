@@ -235,6 +235,8 @@ class TKSDBRemoteSession : public TKSDBSessionManager {
   };
   enum class TPacketFault { Lost, Content };
   void BuildRequest(uint16_t code);
+  // A new channel and the cipher; any failure is 11280.
+  void OpenConnection(TTraceEventType eventType);
   void OpenChannel(TTraceEventType eventType);
   void PrepareCipher();
   void FreeCipher();

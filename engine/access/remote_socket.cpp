@@ -53,6 +53,11 @@ std::string NumberText(int32_t number) {
 
 bool SameTextNoCase(const std::string& a, const std::string& b) { return ks::SameText(a, b); }
 
+std::string DottedAddress(const sockaddr_in& a) {
+  char text[INET_ADDRSTRLEN] = {};
+  return inet_ntop(AF_INET, &a.sin_addr, text, sizeof text) ? text : "";
+}
+
 }  // namespace
 
 int32_t KSDBSocketErrorNumber(int errnoValue) {
@@ -229,13 +234,16 @@ void TKSDBSocketWrapper::SetSendTimeout(uint32_t milliseconds) {
   setsockopt(FSocket, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
+bool TKSDBSocketWrapper::LocalName(sockaddr_in& local) {
+  socklen_t len = sizeof local;
+  return FSocket >= 0 && getsockname(FSocket, reinterpret_cast<sockaddr*>(&local), &len) == 0;
+}
+
 std::string TKSDBSocketWrapper::LocalAddress() {
   std::lock_guard<std::recursive_mutex> lock(FSocketSection);
   sockaddr_in local{};
-  socklen_t len = sizeof local;
-  if (FSocket < 0 || getsockname(FSocket, reinterpret_cast<sockaddr*>(&local), &len) != 0) return std::string();
-  char text[INET_ADDRSTRLEN] = {};
-  return inet_ntop(AF_INET, &local.sin_addr, text, sizeof text) ? text : "";
+  if (!LocalName(local)) return std::string();
+  return DottedAddress(local);
 }
 
 std::string TKSDBSocketWrapper::LocalHost() {
@@ -249,9 +257,7 @@ std::string TKSDBSocketWrapper::LocalHost() {
 int32_t TKSDBSocketWrapper::LocalPort() {
   std::lock_guard<std::recursive_mutex> lock(FSocketSection);
   sockaddr_in local{};
-  socklen_t len = sizeof local;
-  if (FSocket < 0 || getsockname(FSocket, reinterpret_cast<sockaddr*>(&local), &len) != 0) return -1;
-  return ntohs(local.sin_port);
+  return LocalName(local) ? ntohs(local.sin_port) : -1;
 }
 
 bool TKSDBSocketWrapper::PeerAddress(sockaddr_in& peer) {
@@ -265,8 +271,7 @@ std::string TKSDBSocketWrapper::RemoteAddress() {
   std::lock_guard<std::recursive_mutex> lock(FSocketSection);
   sockaddr_in peer{};
   if (!PeerAddress(peer)) return std::string();
-  char text[INET_ADDRSTRLEN] = {};
-  return inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text) ? text : "";
+  return DottedAddress(peer);
 }
 
 int32_t TKSDBSocketWrapper::RemotePort() {

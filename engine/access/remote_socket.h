@@ -126,6 +126,7 @@ class TKSDBSocketWrapper : public TKSDBHandleObject {
                       uint32_t port);
   int32_t Transfer(bool sending, void* buffer, int32_t count);
   bool PeerAddress(sockaddr_in& peer);
+  bool LocalName(sockaddr_in& local);
 
   int FSocket;
   bool FConnected;

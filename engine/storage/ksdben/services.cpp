@@ -139,24 +139,17 @@ bool Store(T& field, const T& value) {
 
 }  // namespace
 
-void TKSDBSessionManager::SetProgress(uint16_t value) {
-  if (Store(FProgress, value) && IsRemoteLoggedIn()) SetSessionParams();
+template <class T>
+void TKSDBSessionManager::StoreSetting(T& field, const T& value) {
+  if (Store(field, value) && IsRemoteLoggedIn()) SetSessionParams();
 }
-void TKSDBSessionManager::SetForceBufferFlush(bool value) {
-  if (Store(FForceBufferFlush, value) && IsRemoteLoggedIn()) SetSessionParams();
-}
-void TKSDBSessionManager::SetStrictChangeDetection(bool value) {
-  if (Store(FStrictChangeDetection, value) && IsRemoteLoggedIn()) SetSessionParams();
-}
-void TKSDBSessionManager::SetLockRetries(uint8_t value) {
-  if (Store(FLockRetries, value) && IsRemoteLoggedIn()) SetSessionParams();
-}
-void TKSDBSessionManager::SetLockWait(uint16_t value) {
-  if (Store(FLockWait, value) && IsRemoteLoggedIn()) SetSessionParams();
-}
-void TKSDBSessionManager::SetLockProtocol(TKSDBLockProtocol value) {
-  if (Store(FLockProtocol, value) && IsRemoteLoggedIn()) SetSessionParams();
-}
+
+void TKSDBSessionManager::SetProgress(uint16_t value) { StoreSetting(FProgress, value); }
+void TKSDBSessionManager::SetForceBufferFlush(bool value) { StoreSetting(FForceBufferFlush, value); }
+void TKSDBSessionManager::SetStrictChangeDetection(bool value) { StoreSetting(FStrictChangeDetection, value); }
+void TKSDBSessionManager::SetLockRetries(uint8_t value) { StoreSetting(FLockRetries, value); }
+void TKSDBSessionManager::SetLockWait(uint16_t value) { StoreSetting(FLockWait, value); }
+void TKSDBSessionManager::SetLockProtocol(TKSDBLockProtocol value) { StoreSetting(FLockProtocol, value); }
 
 void TKSDBSessionManager::SetIsRemote(bool value) {
   if (!FConnected) FIsRemote = value;
@@ -256,11 +249,7 @@ TKSDBSessionDatabase* TKSDBSessionManager::OpenDatabase(const std::string& newNa
       SetPendingRemoteDatabase(0, false);
       return AddDatabase(std::string(), newName, keepSharedTablesOpen);
     }
-    StartRemoteRequest();
-    struct Ending {
-      TKSDBSessionManager* s;
-      ~Ending() { s->EndRemoteRequest(); }
-    } ending{this};
+    TKSDBRemoteRequestScope scope(*this);
     CheckForConnection(true);
     SetRequestCode(REQUEST_OPENDATADIR);
     BeginPack();
@@ -328,21 +317,15 @@ void TKSDBSessionManager::CloseDatabase(TKSDBSessionDatabase* database, bool noR
     // The server frees its side on logout as well: a failure here loses
     // nothing of this session's.
     try {
-      StartRemoteRequest();
-      try {
-        CheckForConnection(true);
-        SetRequestCode(REQUEST_CLOSEDATADIR);
-        BeginPack();
-        const uint32_t remoteID = closing->FRemoteID;
-        Pack(&remoteID, sizeof remoteID);
-        EndPack();
-        SendReceive();
-        CheckForException();
-      } catch (...) {
-        EndRemoteRequest();
-        throw;
-      }
-      EndRemoteRequest();
+      TKSDBRemoteRequestScope scope(*this);
+      CheckForConnection(true);
+      SetRequestCode(REQUEST_CLOSEDATADIR);
+      BeginPack();
+      const uint32_t remoteID = closing->FRemoteID;
+      Pack(&remoteID, sizeof remoteID);
+      EndPack();
+      SendReceive();
+      CheckForException();
     } catch (...) {
     }
   }
@@ -386,11 +369,7 @@ void TKSDBSessionManager::DoRemoveStatementManager(void* statement) {
 // Passwords
 
 void TKSDBSessionManager::SendPasswordRequest(uint16_t code, const std::string* value) {
-  StartRemoteRequest();
-  struct Ending {
-    TKSDBSessionManager* s;
-    ~Ending() { s->EndRemoteRequest(); }
-  } ending{this};
+  TKSDBRemoteRequestScope scope(*this);
   CheckForConnection(true);
   SetRequestCode(code);
   BeginPack();

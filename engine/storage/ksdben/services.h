@@ -353,6 +353,9 @@ class TKSDBSessionManager : public TKSDBBaseObject {
   // without awaiting a reply (one reconnect), every error swallowed.
   void SendPing();
   bool IsRemoteLoggedIn() const { return FIsRemote && FLoggedIn; }
+  // Stores a changed setting; a logged-in remote session sends the six.
+  template <class T>
+  void StoreSetting(T& field, const T& value);
   TKSDBSessionDatabase* FindRemoteDatabase(const std::string& name) const;
   TKSDBSessionDatabase* AddDatabase(const std::string& directory, const std::string& name,
                                     bool keepSharedTablesOpen);
@@ -403,6 +406,19 @@ class TKSDBSessionManager : public TKSDBBaseObject {
   TRemoveHandler FOnRemoveStatementManager;
   TRemoveHandler FOnRemoveCursor;
   uint32_t FSessionLastAutoInc = 0;
+};
+
+// Holds a session's remote request from StartRemoteRequest to
+// EndRemoteRequest, which runs on every path out of the scope.
+class TKSDBRemoteRequestScope {
+ public:
+  explicit TKSDBRemoteRequestScope(TKSDBSessionManager& session) : FSession(session) { FSession.StartRemoteRequest(); }
+  ~TKSDBRemoteRequestScope() { FSession.EndRemoteRequest(); }
+  TKSDBRemoteRequestScope(const TKSDBRemoteRequestScope&) = delete;
+  TKSDBRemoteRequestScope& operator=(const TKSDBRemoteRequestScope&) = delete;
+
+ private:
+  TKSDBSessionManager& FSession;
 };
 
 // Creates the session object for StartSession; installed by the session

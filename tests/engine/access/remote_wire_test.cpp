@@ -35,6 +35,14 @@ std::string Deciphered(std::string bytes, const char* key = kWireKey) {
 
 double ADate() { return 46000.25; }
 
+// Request 1240 sent and its reply read, left for the test to unpack.
+void SendClockRequest(ksdb::TKSDBRemoteSession& s) {
+  s.SetRequestCode(1240);
+  s.BeginPack();
+  s.EndPack();
+  s.SendReceive();
+}
+
 // How many entries a folder of the process's own lists holds.
 size_t Entries(const char* folder) {
   size_t n = 0;
@@ -161,10 +169,7 @@ TEST_F(RemoteTest, AReplyWithoutItems) {
   auto s = Client(peer.Port());
   Open(*s);
   s->StartRemoteRequest();
-  s->SetRequestCode(1240);
-  s->BeginPack();
-  s->EndPack();
-  s->SendReceive();
+  SendClockRequest(*s);
   EXPECT_EQ(s->RemainingReplySize(), 0);
   uint8_t room[8];
   EXPECT_EQ(CodeOf([&] { s->Unpack(room, sizeof room); }), 15002);
@@ -608,10 +613,7 @@ TEST_F(RemoteTest, TooManyParameterDefinitions) {
   auto s = Client(peer.Port());
   Open(*s);
   s->StartRemoteRequest();
-  s->SetRequestCode(1240);
-  s->BeginPack();
-  s->EndPack();
-  s->SendReceive();
+  SendClockRequest(*s);
   ksdb::TKSDBUnpackedParameters out;
   EXPECT_EQ(CodeOf([&] { s->UnpackParameters(out); }), 15002);
   s->EndRemoteRequest();
