@@ -377,8 +377,6 @@ TEST_F(DataModules, EverySharedComponentOpensOverTheStartingFolder) {
     if (q->SQL().Count() == 0) continue;  // the scratch queries
     try {
       q->Open();
-    } catch (const ksdb::EKSDBEngineError& e) {
-      if (!kstest::sql::NotAvailableYet(e)) ADD_FAILURE() << q->Name() << ": " << e.what();
     } catch (const std::exception& e) {
       ADD_FAILURE() << q->Name() << ": " << e.what();
     }
