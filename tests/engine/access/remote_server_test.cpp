@@ -65,6 +65,10 @@ class Server {
     child_.Send("fault " + when + " " + std::to_string(code));
     child_.ReadLine();
   }
+  void Callback(uint16_t code) {
+    child_.Send("callback " + std::to_string(code));
+    child_.ReadLine();
+  }
 
  private:
   kstest::ChildProcess child_;
@@ -128,6 +132,17 @@ TEST_F(RemoteServerTest, PasswordsAcrossLostConnections) {
   s->AddPassword("two");
   EXPECT_NE(server.State().find("passwords=2"), std::string::npos);
   EXPECT_EQ(server.Count(10), 2);
+  // The password callback's handler adds a password in the middle of a
+  // request; the request's own reply is read after the answer.
+  server.Callback(1240);
+  s->SetOnPassword([](ksdb::TKSDBSessionManager& m) {
+    m.AddPassword("three");
+    return true;
+  });
+  EXPECT_GT(s->GetRemoteDateTime(), 40000);
+  std::string state = server.State();
+  EXPECT_NE(state.find("passwords=3"), std::string::npos) << state;
+  EXPECT_NE(state.find("answer=01"), std::string::npos) << state;
   s->Logout();
   EXPECT_NE(server.StateWith("sessions=0").find("sessions=0"), std::string::npos);
 }
@@ -289,6 +304,11 @@ TEST_F(RemoteServerTest, ComponentsAsTheUpdateCheckSetsThemUp) {
     db.Open();
     EXPECT_TRUE(s.Active());
     EXPECT_EQ(s.CurrentRemoteUser(), "ab");
+    // Tuning reaches the open session at once.
+    s.SetRemoteTimeout(90);
+    s.SetRemoteCompression(6);
+    EXPECT_EQ(s.Handle()->TimeOut(), 90);
+    EXPECT_EQ(s.Handle()->Compression(), 6);
     EXPECT_NE(s.CurrentRemoteID(), 0u);
     const double now = ks::Now();
     for (int i = 0; i < 2; ++i) EXPECT_NEAR(s.GetRemoteDateTime(), now, 1.0 / 24 / 60);

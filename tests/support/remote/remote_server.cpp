@@ -52,6 +52,10 @@ class Server {
 
  private:
   bool Serve(Connection& c);
+  bool ReadPacket(Connection& c, Packet& p);
+  // The password callback before a request's reply: an 80 may come while
+  // the answer (780) is awaited.
+  bool PasswordCallback(Connection& c);
   void Reply(Connection& c, uint16_t result, const std::vector<std::string>& items, bool plain = false);
   void Error(Connection& c, uint16_t code, bool plain = false);
   bool ReadExact(int fd, char* buffer, size_t count);
@@ -61,6 +65,8 @@ class Server {
   uint32_t nextSession_ = 100;
   std::string faultWhen_;
   int faultCode_ = -1;
+  int callbackCode_ = -1;
+  std::string lastAnswer_;
   std::unique_ptr<PeerCipher> cipher_;  // the key's, made once
   std::map<uint16_t, int> counts_;
   int64_t served_ = 0;
@@ -101,8 +107,7 @@ void Server::Error(Connection& c, uint16_t code, bool plain) {
   Reply(c, code, items, plain);
 }
 
-// One request; false when the connection is to go.
-bool Server::Serve(Connection& c) {
+bool Server::ReadPacket(Connection& c, Packet& p) {
   char head[20];
   if (!ReadExact(c.Fd, head, 20)) return false;
   const int32_t total = WireAs<int32_t>(std::string(head + 16, 4));
@@ -112,10 +117,35 @@ bool Server::Serve(Connection& c) {
   if (!ReadExact(c.Fd, bytes.data() + 20, static_cast<size_t>(total) - 20)) return false;
   const uint16_t plainCode = WireAs<uint16_t>(bytes.substr(21, 2));
   const bool initial = plainCode == 0 || plainCode == 10;
-  Packet p;
   std::string error;
   if (!ParsePacket(bytes, c.Encrypted && !initial ? cipher_.get() : nullptr, p, error)) return false;
   ++counts_[p.Code];
+  return true;
+}
+
+bool Server::PasswordCallback(Connection& c) {
+  Reply(c, 11284, {WireBytes<uint16_t>(0)});
+  for (;;) {
+    Packet q;
+    if (!ReadPacket(c, q)) return false;
+    if (q.Code == 780) {
+      lastAnswer_ = Hex(q.Items.empty() ? std::string() : q.Items[0]);
+      return true;
+    }
+    if (q.Code != 80 || !sessions_.count(c.Session)) return false;
+    sessions_[c.Session].Engine->AddPassword(q.Items.empty() ? std::string() : q.Items[0]);
+    Reply(c, 0, {});
+  }
+}
+
+// One request; false when the connection is to go.
+bool Server::Serve(Connection& c) {
+  Packet p;
+  if (!ReadPacket(c, p)) return false;
+  if (p.Code == callbackCode_) {
+    callbackCode_ = -1;
+    if (!PasswordCallback(c)) return false;
+  }
   if (p.Code == faultCode_ && faultWhen_ == "before") {
     faultCode_ = -1;
     return false;
@@ -252,6 +282,9 @@ void Server::Command(const std::string& line, std::ostream& out) {
   if (verb == "fault") {
     words >> faultWhen_ >> faultCode_;
     out << "ok" << std::endl;
+  } else if (verb == "callback") {
+    words >> callbackCode_;
+    out << "ok" << std::endl;
   } else if (verb == "timing") {
     out << "timing " << served_ << " " << servedMicroseconds_ << std::endl;
   } else if (verb == "state") {
@@ -267,7 +300,8 @@ void Server::Command(const std::string& line, std::ostream& out) {
     std::string counts;
     for (auto [code, n] : counts_) counts += (counts.empty() ? "" : ",") + std::to_string(code) + ":" + std::to_string(n);
     out << "state sessions=" << sessions_.size() << " logged-in=" << loggedIn << " databases=" << list
-        << " passwords=" << passwords << " open-items=" << openItems_ << " requests=" << counts << std::endl;
+        << " passwords=" << passwords << " open-items=" << openItems_ << " answer=" << lastAnswer_
+        << " requests=" << counts << std::endl;
   }
 }
 

@@ -11,9 +11,13 @@
 // then, while it runs:
 //   fault before|after <code>       the next request of that code drops the
 //                                   connection before or after it is done
+//   callback <code>                 the next request of that code is answered
+//                                   first with a password callback; an 80
+//                                   is served while the answer is awaited
 //   state                           prints "state sessions=<n> logged-in=<n>
 //                                   databases=<names> passwords=<n>
-//                                   open-items=<n> requests=<code>:<n>,..."
+//                                   open-items=<n> answer=<780's byte>
+//                                   requests=<code>:<n>,..."
 //   timing                          prints "timing <requests> <microseconds>",
 //                                   the time spent serving them
 // and it stops when stdin closes.  Its framing is the test peers'
