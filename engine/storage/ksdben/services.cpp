@@ -259,9 +259,9 @@ TKSDBSessionDatabase* TKSDBSessionManager::OpenDatabase(const std::string& newNa
     EndPack();
     SendReceive();
     CheckForException();
+    // Already open here: the reply's fields are the open database's.
     if (TKSDBSessionDatabase* d = FindRemoteDatabase(newName)) {
       ++d->FUseCount;
-      d->FKeepTablesOpen = keepSharedTablesOpen;
       return d;
     }
     uint32_t remoteID = 0;
