@@ -597,7 +597,18 @@ void TKSDBDataSet::Cancel() {
   if (State() == dsSetKey) EndKeyEdit(false);
 }
 
-void TKSDBDataSet::InternalRefresh() { FHandle->Refresh(); }
+void TKSDBDataSet::InternalRefresh() {
+  if (!FCachingUpdates) {
+    FHandle->Refresh();
+    return;
+  }
+  // The cache is a copy of the table: a refresh reads the table again and
+  // copies it afresh (changes not yet applied go with the old copy).
+  FCachedHandle->Refresh();
+  FCachedHandle->PopulateCachedUpdates();
+  CursorPosChanged();
+  UpdateCursorPos();
+}
 
 // ---------------------------------------------------------------------------
 // Other operations and properties

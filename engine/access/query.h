@@ -151,6 +151,8 @@ class TKSDBQuery : public TKSDBDBDataSet {
   TKSDBCursor* CreateCursor() override;
   bool GetCanModify() override { return TKSDBDBDataSet::GetCanModify() && !FReadOnly; }
   bool IsLiveResult() const override { return ResultIsLive(); }
+  // A new database or session name unprepares the statement.
+  void ReleaseBinding() override { UnPrepare(); }
 
  private:
   friend class TKSDBQueryDataLink;

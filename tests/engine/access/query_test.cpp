@@ -8,6 +8,7 @@
 // INSERT, UPDATE, DELETE) make a test skip through WaitingFor, so that it
 // runs in full once they exist.
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -277,6 +278,33 @@ TEST_F(QueryTest, PreparedOnceAndKeptAcrossRuns) {
   EXPECT_NE(message.find("line 3"), std::string::npos) << message;
 }
 
+TEST_F(QueryTest, ANewDatabaseOrSessionNameUnprepares) {
+  ksdb::TKSDBSession other(nullptr);
+  other.SetSessionName("Other");
+  std::unique_ptr<TKSDBQuery> q(Query("SELECT * FROM Club"));
+  struct Case {
+    const char* what;
+    std::function<void()> rename;
+  };
+  const Case cases[] = {
+      {"session name", [&] { q->SetSessionName("Other"); }},
+      {"database name", [&] { q->SetDatabaseName(dir.path() + "/"); }},
+      {"both back", [&] {
+         q->SetSessionName("");
+         q->SetDatabaseName(dir.path());
+       }},
+  };
+  for (const Case& c : cases) {
+    q->Prepare();
+    EXPECT_EQ(ErrorOf(c.rename), "") << c.what;
+    EXPECT_FALSE(q->Prepared()) << c.what;
+    EXPECT_EQ(q->Database(), nullptr) << c.what;
+    q->Open();
+    EXPECT_EQ(q->RecordCount(), 30) << c.what;
+    q->Close();
+  }
+}
+
 TEST_F(QueryTest, LiveCannedAndReadOnlyResults) {
   // A live result: the edit reaches the table.
   TKSDBQuery* live = Query("SELECT * FROM Club WHERE Code < 5");
@@ -508,6 +536,42 @@ TEST_F(QueryTest, CustomFunctionResults) {
   EXPECT_TRUE(q->FieldByName("B")->IsNull());
   ASSERT_FALSE(arguments.empty());
   EXPECT_EQ(arguments.front(), 7);
+}
+
+TEST_F(QueryTest, CustomFunctionTextsConvertToTheDeclaredType) {
+  Engine().SetActive(true);
+  std::string returned;
+  Engine().OnCustomFunction() = [&](TPersistent*, const std::string&, ksdb::TKSDBParams&, Variant& result) {
+    result = Variant(returned);
+  };
+  struct Case {
+    std::string text;
+    uint8_t type;
+    bool converts;
+    int32_t integer;
+  };
+  const Case cases[] = {
+      {"42", ksdb::KSDB_TYPE_INTEGER, true, 42},
+      {std::string(2000, '7'), ksdb::KSDB_TYPE_INTEGER, false, 0},
+      {std::string(2000, 'x'), ksdb::KSDB_TYPE_INTEGER, false, 0},
+      {std::string(2000, 'x'), ksdb::KSDB_TYPE_FLOAT, false, 0},
+      {std::string(70000, 'x'), ksdb::KSDB_TYPE_TIMESTAMP, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 8) + " of " + std::to_string(c.text.size()));
+    returned = c.text;
+    void* buffer = nullptr;
+    int32_t size = 0;
+    ksdb::KSDBGetEngineManager()->CustomFunction("TEXT", 0, nullptr, nullptr, c.type, 0, size, buffer);
+    EXPECT_EQ(buffer != nullptr, c.converts);
+    if (buffer != nullptr && c.converts) {
+      EXPECT_EQ(size, 4);
+      int32_t value = 0;
+      std::memcpy(&value, buffer, sizeof value);
+      EXPECT_EQ(value, c.integer);
+    }
+    std::free(buffer);
+  }
 }
 
 TEST_F(QueryTest, SQLTriggerSeesEveryStatement) {

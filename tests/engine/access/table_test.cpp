@@ -114,6 +114,28 @@ TEST_F(TableTest, FailedOpensLeaveNothingHeld) {
   EXPECT_EQ(holder->RecordCount(), 30);
 }
 
+TEST_F(TableTest, FailedOpenInASessionThatKeepsNoConnections) {
+  // The temporary database made for the open goes with the failure, once.
+  TKSDBSession session(nullptr);
+  session.SetSessionName("Passing");
+  session.SetKeepConnections(false);
+  session.Open();
+  for (const char* name : {"Nowhere", "Club"}) {
+    TKSDBTable* t = Table(name, &session);
+    if (std::string(name) == "Nowhere") {
+      EXPECT_EQ(EngineErrorOf([&] { t->Open(); }), ksdb::KSDB_OSENOENT);
+      EXPECT_FALSE(t->Active());
+    } else {
+      t->Open();
+      EXPECT_EQ(t->RecordCount(), 30);
+      t->Close();
+    }
+    EXPECT_EQ(t->Database(), nullptr) << name;
+    EXPECT_EQ(session.DatabaseCount(), 0) << name;
+    delete t;
+  }
+}
+
 TEST_F(TableTest, EditAndPostErrorsOfTwoSessions) {
   TKSDBSession second(nullptr);
   second.SetSessionName("Second");
