@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/access/fielddefs.h"
 #include "engine/storage/ksdben/cursor.h"
 #include "platform/data/db.h"
 
@@ -84,9 +85,9 @@ class TKSDBBaseDataSet : public ks::TDataSet {
   // The BLOB is freed again also when the read fails.
   static int ReadBlobField(TKSDBCursor& Cursor, int FieldNo, ks::TRecordBuffer Record, bool PhysicalFields,
                            ks::TBytes& Buffer);
-  // Adds one platform field definition for an engine field.
-  virtual void AddFieldDefFromEngine(int FieldNo, const std::string& Name, ks::TFieldType FieldType, int Size,
-                                     bool Required);
+  // Adds one platform field definition for an engine field, given as its
+  // component definition (every property the engine keeps).
+  virtual void AddFieldDefFromEngine(const TKSDBFieldDef& Definition);
   void DataConvert(ks::TField* Field, const void* Source, void* Dest, bool ToNative) override;
   // A BLOB field reads and, while editing, writes the BLOB of the active
   // buffer, numbered as UsesPhysicalFields says; the engine stores it with
@@ -237,6 +238,8 @@ class TKSDBDataSet : public TKSDBBaseDataSet {
   void InternalLast() override;
   void InternalGotoBookmark(const ks::TBookmark& Bookmark) override;
   void InternalInitFieldDefs() override;
+  // The platform's field definitions from Cursor's visible fields.
+  void InitFieldDefsFrom(TKSDBCursor& Cursor);
   void InternalInitRecord(ks::TRecordBuffer Buffer) override;
   void InternalOpen() override;
   void InternalPost() override;
