@@ -95,6 +95,9 @@ class TKSDBBaseDataSet : public ks::TDataSet {
   int GetBlobFieldData(int FieldNo, ks::TBytes& Buffer) override;
   std::unique_ptr<ks::TStream> CreateBlobStream(ks::TField* Field, ks::TBlobStreamMode Mode) override;
   void CloseBlob(ks::TField* Field) override;
+  // The dataset's exception handling, for what cannot be raised (a BLOB
+  // stream's closing notification).
+  void HandleException(const std::exception& E) { InternalHandleException(E); }
 
  protected:
   TKSDBCursor* FHandle = nullptr;
@@ -158,6 +161,20 @@ class TKSDBDataSet : public TKSDBBaseDataSet {
   TSteppedProgressEvent OnVerifyProgress, OnRepairProgress, OnUpgradeProgress;
   TLogEvent OnVerifyLog, OnRepairLog, OnUpgradeLog;
   TDataLostEvent OnDataLost;
+
+  // --- Import from and export to delimited text, and the table image to
+  // and from a stream: the table and the query supply them (each says on
+  // which cursor).  No field list: every field.
+  virtual void ImportTable(const std::string& FileToImport, char Delimiter = ',', bool ReadHeaders = true,
+                           const std::vector<std::string>* FieldsToImport = nullptr,
+                           const std::string& DateFormat = {}, const std::string& TimeFormat = {},
+                           char DecSeparator = '.') = 0;
+  virtual void ExportTable(const std::string& ExportToFile, char Delimiter = ',', bool WriteHeaders = true,
+                           const std::vector<std::string>* FieldsToExport = nullptr,
+                           const std::string& DateFormat = {}, const std::string& TimeFormat = {},
+                           char DecSeparator = '.') = 0;
+  virtual void LoadFromStream(ks::TStream& SourceStream) = 0;
+  virtual void SaveToStream(ks::TStream& DestStream) = 0;
 
   // --- Cached updates (cached_updates.cpp): edits go to an engine-side
   // copy of the records the cursor admits until they are applied to the

@@ -167,12 +167,12 @@ class TKSDBTable : public TKSDBDBDataSet {
   // field.
   void ImportTable(const std::string& FileToImport, char Delimiter = ',', bool ReadHeaders = true,
                    const std::vector<std::string>* FieldsToImport = nullptr, const std::string& DateFormat = {},
-                   const std::string& TimeFormat = {}, char DecSeparator = '.');
+                   const std::string& TimeFormat = {}, char DecSeparator = '.') override;
   void ExportTable(const std::string& ExportToFile, char Delimiter = ',', bool WriteHeaders = true,
                    const std::vector<std::string>* FieldsToExport = nullptr, const std::string& DateFormat = {},
-                   const std::string& TimeFormat = {}, char DecSeparator = '.');
-  void LoadFromStream(ks::TStream& SourceStream);
-  void SaveToStream(ks::TStream& DestStream);
+                   const std::string& TimeFormat = {}, char DecSeparator = '.') override;
+  void LoadFromStream(ks::TStream& SourceStream) override;
+  void SaveToStream(ks::TStream& DestStream) override;
 
  protected:
   TKSDBCursor* CreateCursor() override;

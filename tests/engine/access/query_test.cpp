@@ -21,6 +21,8 @@
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/engine_manager.h"
 #include "platform/data/datasource.h"
+#include "platform/data/dbconsts.h"
+#include "platform/runtime/classes.h"
 #include "platform/runtime/datetime.h"
 #include "tests/engine/access/access_test.h"
 #include "tests/support/sql_results.h"
@@ -303,6 +305,55 @@ TEST_F(QueryTest, ANewDatabaseOrSessionNameUnprepares) {
     EXPECT_EQ(q->RecordCount(), 30) << c.what;
     q->Close();
   }
+}
+
+// Writes itself to a stream as its bytes.
+class TSketch : public TPersistent, public IStreamPersist {
+ public:
+  std::string Bytes = std::string("\x89PNG", 4);
+  void LoadFromStream(TStream& stream) override {
+    Bytes.assign(static_cast<size_t>(stream.Size()), '\0');
+    stream.ReadBuffer(Bytes.data(), stream.Size());
+  }
+  void SaveToStream(TStream& stream) override { stream.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size())); }
+};
+
+TEST_F(QueryTest, StreamsAndExportOfTheOpenResultAndParametersThatCarryThem) {
+  std::unique_ptr<TKSDBQuery> q(Query("SELECT * FROM Club WHERE Code <= 5"));
+  ksdb::TKSDBDataSet& result = *q;
+  TMemoryStream image;
+  const std::string file = dir.path() + "/club.txt";
+  // The result must be open.
+  EXPECT_EQ(ErrorOf([&] { result.SaveToStream(image); }), ks::dbconsts::SDataSetClosed);
+  EXPECT_EQ(ErrorOf([&] { result.ExportTable(file); }), ks::dbconsts::SDataSetClosed);
+  q->Open();
+  result.SaveToStream(image);
+  EXPECT_GT(image.Size(), 0);
+  result.ExportTable(file);
+  EXPECT_GT(std::filesystem::file_size(file), 0u);
+
+  // A parameter takes the result's table image and loads it into a table.
+  Exec("CREATE TABLE Copy (Name VARCHAR(16), Code INTEGER NOT NULL, Points INTEGER, Note VARCHAR(40), "
+       "PRIMARY KEY (Code))");
+  ksdb::TKSDBParams params(nullptr);
+  ksdb::TKSDBParam* p = params.CreateParam(ftUnknown, "Image");
+  p->Assign(*q);
+  EXPECT_EQ(p->DataType(), ftBlob);
+  EXPECT_EQ(p->AsBlob().size(), static_cast<size_t>(image.Size()));
+  TKSDBTable* copy = Table("Copy");
+  static_cast<TPersistent&>(*copy).Assign(*p);
+  copy->Open();
+  EXPECT_EQ(copy->RecordCount(), 5);
+  copy->Close();
+  // A closed table gives its image too, through a cursor of its own.
+  p->Assign(*copy);
+  EXPECT_EQ(p->DataType(), ftBlob);
+  EXPECT_GT(p->AsBlob().size(), 0u);
+
+  TSketch sketch;
+  p->Assign(sketch);
+  EXPECT_EQ(p->DataType(), ftGraphic);
+  EXPECT_EQ(p->AsBlob(), sketch.Bytes);
 }
 
 TEST_F(QueryTest, LiveCannedAndReadOnlyResults) {
