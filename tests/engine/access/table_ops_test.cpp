@@ -269,6 +269,9 @@ TEST_F(TableOpsTest, FieldAndIndexPropertiesReadBackAndSurviveAnAlteration) {
       ASSERT_NE(d, nullptr) << f.Name;
       EXPECT_EQ(d->FieldName, f.Name);
       EXPECT_EQ(d->Default, f.Default) << f.Name;
+      EXPECT_EQ(d->Minimum, f.Min) << f.Name;
+      EXPECT_EQ(d->Maximum, f.Max) << f.Name;
+      EXPECT_EQ(d->Required, f.Required) << f.Name;
       EXPECT_EQ(d->Description, f.Description) << f.Name;
       EXPECT_EQ(d->CharCase, f.CharCase) << f.Name;
       EXPECT_EQ(d->Compression, f.Compression) << f.Name;
