@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/access/database.h"
@@ -230,6 +231,9 @@ TEST_F(TableOpsTest, FieldAndIndexPropertiesReadBackAndSurviveAnAlteration) {
       {"Qty", 4, "1", "0", "500", "Units on hand", ksdb::fcNoChange, 0, false},
       {"Notes", 5, "", "", "", "Remarks", ksdb::fcNoChange, 6, false},
   };
+  auto Expected = [](const TField& f) {
+    return std::make_tuple(f.Default, f.Min, f.Max, f.Description, f.CharCase, f.Compression);
+  };
   struct TIndex {
     const char* Name;
     std::string Fields, DescFields;
@@ -245,12 +249,9 @@ TEST_F(TableOpsTest, FieldAndIndexPropertiesReadBackAndSurviveAnAlteration) {
     for (const TField& f : fields) {
       const ksdb::TKSDBFieldDef* d = t->FieldDefs().Find(f.Name);
       EXPECT_EQ(d->FieldNo(), f.Number) << f.Name;
-      EXPECT_EQ(d->DefaultValue, f.Default) << f.Name;
-      EXPECT_EQ(d->MinValue, f.Min) << f.Name;
-      EXPECT_EQ(d->MaxValue, f.Max) << f.Name;
-      EXPECT_EQ(d->Description, f.Description) << f.Name;
-      EXPECT_EQ(d->CharCase, f.CharCase) << f.Name;
-      EXPECT_EQ(d->Compression, f.Compression) << f.Name;
+      EXPECT_EQ(std::tie(d->DefaultValue, d->MinValue, d->MaxValue, d->Description, d->CharCase, d->Compression),
+                Expected(f))
+          << f.Name;
       EXPECT_EQ(d->Required(), f.Required) << f.Name;
     }
     for (const TIndex& i : indexes) {
@@ -268,13 +269,11 @@ TEST_F(TableOpsTest, FieldAndIndexPropertiesReadBackAndSurviveAnAlteration) {
       const ksdb::TKSDBFieldDefinition* d = c.GetFieldDefinition(f.Number);
       ASSERT_NE(d, nullptr) << f.Name;
       EXPECT_EQ(d->FieldName, f.Name);
-      EXPECT_EQ(d->Default, f.Default) << f.Name;
-      EXPECT_EQ(d->Minimum, f.Min) << f.Name;
-      EXPECT_EQ(d->Maximum, f.Max) << f.Name;
+      EXPECT_EQ(std::make_tuple(d->Default, d->Minimum, d->Maximum, d->Description,
+                                static_cast<ksdb::TFieldCharCase>(d->CharCase), d->Compression),
+                Expected(f))
+          << f.Name;
       EXPECT_EQ(d->Required, f.Required) << f.Name;
-      EXPECT_EQ(d->Description, f.Description) << f.Name;
-      EXPECT_EQ(d->CharCase, f.CharCase) << f.Name;
-      EXPECT_EQ(d->Compression, f.Compression) << f.Name;
     }
     int found = 0;
     for (int32_t slot = 1; slot <= c.IndexCount(); ++slot) {
