@@ -248,6 +248,23 @@ TEST_F(EventsTest, BeforeTriggersReadTheRecordsMemos) {
     q.ExecSQL();
     EXPECT_EQ(seen, (std::vector<std::string>(3, "short again")));
   }
+  // Cached edits applied to the table.
+  {
+    seen.clear();
+    t->BeginCachedUpdates();
+    ASSERT_TRUE(t->Locate("Name", Variant("Anna"), {}));
+    t->Edit();
+    t->FieldByName("Notes")->SetAsString(longNew);
+    t->Post();
+    t->ApplyCachedUpdates();
+    EXPECT_EQ(seen, (std::vector<std::string>{"short again", longNew, "short again"}));
+    EXPECT_EQ(StoredNotes("Anna"), longNew);
+    t->Refresh();
+    ASSERT_TRUE(t->Locate("Name", Variant("Anna"), {}));
+    t->Edit();
+    t->FieldByName("Notes")->SetAsString("short again");
+    t->Post();
+  }
   // Changing another field, with the memo read while editing: the trigger
   // reads the stored memo.
   seen.clear();
