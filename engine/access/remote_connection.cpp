@@ -128,11 +128,7 @@ void TKSDBRemoteSession::Connect() {
     BuildRequest(REQUEST_CONNECTPARAMS);
     BeginPack();
     PackIdentity(false);
-    EndPack();
-    Send();
-    uint16_t callbackType = 0;
-    Receive(callbackType);
-    result = GetResultCode();
+    result = FinishExchange();
   }
   if (result != 0) {
     Disconnect();
@@ -153,6 +149,14 @@ void TKSDBRemoteSession::Connect() {
     Disconnect();
     throw;
   }
+}
+
+uint16_t TKSDBRemoteSession::FinishExchange() {
+  EndPack();
+  Send();
+  uint16_t callbackType = 0;
+  Receive(callbackType);
+  return GetResultCode();
 }
 
 std::vector<uint8_t> TKSDBRemoteSession::LoginBlock() const {
@@ -192,11 +196,7 @@ void TKSDBRemoteSession::Login() {
       Pack(&size, 4);
       Pack(block.data(), size);
       Wipe(block);
-      EndPack();
-      Send();
-      uint16_t callbackType = 0;
-      Receive(callbackType);
-      result = GetResultCode();
+      result = FinishExchange();
     }
     if (result == 0) {
       SetLoggedInState(true);
@@ -260,11 +260,7 @@ void TKSDBRemoteSession::Reconnect() {
     BuildRequest(REQUEST_RECONNECT);
     BeginPack();
     PackIdentity(true);
-    EndPack();
-    Send();
-    uint16_t callbackType = 0;
-    Receive(callbackType);
-    result = GetResultCode();
+    result = FinishExchange();
   } catch (...) {
     RestoreRequest(saved);
     throw;

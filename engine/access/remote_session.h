@@ -249,6 +249,8 @@ class TKSDBRemoteSession : public TKSDBSessionManager {
   TSavedRequest SaveRequest();
   void RestoreRequest(TSavedRequest& saved);
   void PackIdentity(bool reconnecting);
+  // EndPack, Send and Receive without a reconnect; the result code.
+  uint16_t FinishExchange();
   std::vector<uint8_t> LoginBlock() const;
   bool DoLogin();
   double ReadDateTime(uint16_t code);

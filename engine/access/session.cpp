@@ -304,7 +304,6 @@ void TKSDBSession::SetPrivateDir(const std::string& v) {
   if (FHandle != nullptr) FHandle->SetPrivateDirectory(v);
 }
 
-
 // --- Passwords ---------------------------------------------------------------
 
 void TKSDBSession::AddPassword(const std::string& password) {
