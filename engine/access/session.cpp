@@ -95,8 +95,6 @@ void TKSDBSession::Loaded() {
 }
 
 void TKSDBSession::Activate() {
-  // No remote client in this engine: nothing is started for a remote session.
-  if (FSessionType == stRemote) KSDBRaiseRemoteNotAvailable(FSessionName);
   GetDefaultEngine()->SetActive(true);
   if (OnStartup) OnStartup(this);
   if (FSessionName.empty()) ks::DatabaseError(SSessionNameMissing);
@@ -117,6 +115,10 @@ void TKSDBSession::Activate() {
     FHandle->SetProgress(FProgressSteps);
     FHandle->SetOnPassword([this](TKSDBSessionManager&) { return GetPassword(); });
     FHandle->SetInsideEngine(true);
+    if (FSessionType == stRemote)
+      OpenRemote();
+    else
+      FHandle->SetIsRemote(false);
   } catch (...) {
     Deactivate();
     throw;
@@ -140,6 +142,7 @@ void TKSDBSession::Deactivate() {
   if (FAcquiredHandle) {
     FAcquiredHandle = false;
   } else if (handle != nullptr) {
+    CloseRemote();
     if (TKSDBEngineInstance* instance = GetEngineInstance()) instance->Handle()->CloseSession(handle);
   }
   FHandle = nullptr;
@@ -300,9 +303,6 @@ void TKSDBSession::SetPrivateDir(const std::string& v) {
   FPrivateDir = v;
   if (FHandle != nullptr) FHandle->SetPrivateDirectory(v);
 }
-
-void TKSDBSession::SetRemoteTimeout(uint16_t v) { FRemoteTimeout = std::max<uint16_t>(v, 60); }
-void TKSDBSession::SetRemotePingInterval(uint16_t v) { FRemotePingInterval = std::max<uint16_t>(v, 30); }
 
 // --- Passwords ---------------------------------------------------------------
 

@@ -1,5 +1,10 @@
 // The session component: the registry, opening and naming, its settings,
 // passwords, and the errors of sessions and databases.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 
 #include "engine/access/query.h"
@@ -73,15 +78,31 @@ TEST_F(AccessTest, SessionSettingsAndTheirRules) {
   EXPECT_TRUE(s.Handle()->ForceBufferFlush());
 }
 
-TEST_F(AccessTest, RemoteSessionsCannotOpen) {
+TEST_F(AccessTest, RemoteSessionThatCannotConnectStaysInactive) {
+  // A port nobody listens on: bound once, then let go.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  ::close(fd);
+
   TKSDBSession s(nullptr);
   s.SetSessionName("Updates");
   s.SetSessionType(ksdb::stRemote);
-  s.SetRemoteHost("updates.example");
-  EXPECT_EQ(EngineErrorOf([&] { s.Open(); }), 11280);
+  s.SetRemotePort(ntohs(a.sin_port));
+  int socketError = 0;
+  try {
+    s.Open();
+  } catch (const ksdb::EKSDBEngineError& e) {
+    CapturedErrors().push_back(e.what());
+    EXPECT_EQ(e.ErrorCode(), 11280);
+    socketError = e.SocketErrorCode();
+  }
+  EXPECT_EQ(socketError, 10061);
   EXPECT_FALSE(s.Active());
-  // Nothing was started for it.
-  EXPECT_FALSE(Engine().Active());
 }
 
 TEST_F(AccessTest, SessionAndDatabaseErrors) {
