@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
@@ -153,6 +155,15 @@ void SendKeyToControl(const TControl& control, char key) {
   QApplication::sendEvent(widget, &press);
   QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
   QApplication::sendEvent(widget, &release);
+}
+
+std::string AnswerMessageBox() {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (box == nullptr) return std::string();
+  const std::string text = FromQtLossy(box->text());
+  if (QPushButton* button = box->defaultButton()) button->click();
+  else box->done(QMessageBox::Ok);
+  return text;
 }
 
 int64_t WidgetSyncCount() { return PeerSyncTotal(); }

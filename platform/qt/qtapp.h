@@ -58,6 +58,10 @@ bool SaveFormWithMenuPng(const TForm& form, int menuIndex, const std::string& fi
 // release of `key` (a letter or digit, or '\b' for Backspace).  For
 // benchmarks and tools that drive real windows.
 void SendKeyToControl(const TControl& control, char key);
+// The text of the message box that is up, answered with its default
+// button; empty when none is up.  For tools and tests that drive the
+// program's real windows from a timer.
+std::string AnswerMessageBox();
 // How many times a control's widget has been written from the core in this
 // process (benchmarks show that an untouched window costs nothing).
 int64_t WidgetSyncCount();

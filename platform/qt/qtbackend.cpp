@@ -106,6 +106,9 @@ struct TQtBackend::NestedLoop {
 
 TQtBackend::TQtBackend() {
   RegisterWidthTableFonts();
+  // Menus, message boxes and dialogs of Qt's own in the forms' type, not in
+  // the desktop's larger one.
+  QApplication::setFont(ToQFont(TFont{}));
   clock_.start();
   pumpTimer_.setSingleShot(true);
   coreTimer_.setSingleShot(true);

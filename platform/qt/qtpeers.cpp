@@ -64,6 +64,10 @@ void SyncFocus(TForm& form);
 // freed peer leaves nullptr behind).
 std::vector<TPeer*> g_marked;
 int64_t g_syncTotal = 0;
+// Whether the user's last input was a key: focus the core moves then is
+// keyboard focus, which the style marks (a button's focus frame); after a
+// click it is not, as elsewhere on the desktop.
+bool g_keyboardInput = false;
 
 TQtBackend* Backend() { return Application != nullptr ? dynamic_cast<TQtBackend*>(&Application->Backend()) : nullptr; }
 
@@ -318,10 +322,14 @@ void TPeer::SyncCommon() {
   const TColor fontColor = control_->Font().Color;
   QPalette palette = widget_->palette();
   const QColor text = ToQColor(fontColor);
-  if (palette.color(QPalette::WindowText) != text || palette.color(QPalette::Text) != text) {
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::ButtonText, text);
+  if (palette.color(QPalette::Active, QPalette::WindowText) != text ||
+      palette.color(QPalette::Active, QPalette::Text) != text) {
+    // Enabled only: a disabled control keeps the style's grey text.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      palette.setColor(group, QPalette::WindowText, text);
+      palette.setColor(group, QPalette::Text, text);
+      palette.setColor(group, QPalette::ButtonText, text);
+    }
     widget_->setPalette(palette);
   }
 }
@@ -407,7 +415,9 @@ void TPeer::Pointer(QMouseEvent* e) {
 bool TPeer::HandleEvent(QObject* watched, QEvent* event) {
   (void)watched;
   switch (event->type()) {
-    case QEvent::KeyPress: return HandleKey(static_cast<QKeyEvent*>(event), true);
+    case QEvent::KeyPress:
+      g_keyboardInput = true;
+      return HandleKey(static_cast<QKeyEvent*>(event), true);
     case QEvent::KeyRelease: return HandleKey(static_cast<QKeyEvent*>(event), false);
     case QEvent::ShortcutOverride: {
       // An access key that a control of the form answers comes on as a key
@@ -423,6 +433,9 @@ bool TPeer::HandleEvent(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+      g_keyboardInput = false;
+      Pointer(static_cast<QMouseEvent*>(event));
+      return false;
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove: Pointer(static_cast<QMouseEvent*>(event)); return false;
     case QEvent::FocusIn: {
@@ -547,9 +560,17 @@ class TFormPeer : public TPeer {
     if (form_->IsTopLevel()) {
       SyncFlags();
       if (widget_->pos() != QPoint(form_->Left(), form_->Top())) widget_->move(form_->Left(), form_->Top());
-      if (widget_->size() != QSize(client.Width(), client.Height() + menu)) {
-        widget_->resize(client.Width(), client.Height() + menu);
-      }
+      const QSize size(client.Width(), client.Height() + menu);
+      if (widget_->size() != size) widget_->resize(size);
+      // A dialog's border is fixed: neither a drag nor the window manager's
+      // maximise may leave its content in a corner of a larger window.
+      const TBorderStyle border = form_->BorderStyle();
+      const bool fixed = border == TBorderStyle::bsDialog || border == TBorderStyle::bsSingle ||
+                         border == TBorderStyle::bsToolWindow;
+      const QSize minimum = fixed ? size : QSize(0, 0);
+      const QSize maximum = fixed ? size : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      if (widget_->minimumSize() != minimum) widget_->setMinimumSize(minimum);
+      if (widget_->maximumSize() != maximum) widget_->setMaximumSize(maximum);
       SyncWindowState();
     } else {
       PlaceWidget(widget_, QRect(form_->Left(), form_->Top(), form_->Width(), form_->Height()));
@@ -1465,12 +1486,24 @@ class TRadioGroupPeer : public TPeer {
         buttons_.push_back(b);
       }
     }
+    bool focusInGroup = false;
     for (int i = 0; i < static_cast<int>(buttons_.size()); ++i) {
       QRadioButton* b = buttons_[static_cast<size_t>(i)];
       const TRect r = group_->ItemRect(i);
       PlaceWidget(b, QRect(r.Left, r.Top, r.Width(), r.Height()));
       if (b->isChecked() != (i == group_->ItemIndex())) b->setChecked(i == group_->ItemIndex());
       if (b->isHidden()) b->show();
+      focusInGroup = focusInGroup || b->hasFocus();
+    }
+    // The group's focus is on its chosen item, where the arrow keys (which
+    // the core takes) move it along with the choice.
+    const int chosen = group_->ItemIndex();
+    QWidget* proxy = chosen >= 0 && chosen < static_cast<int>(buttons_.size()) ? buttons_[static_cast<size_t>(chosen)]
+                     : buttons_.empty()                                      ? nullptr
+                                                                             : buttons_.front();
+    if (box->focusProxy() != proxy) box->setFocusProxy(proxy);
+    if (focusInGroup && proxy != nullptr && !proxy->hasFocus()) {
+      proxy->setFocus(g_keyboardInput ? Qt::TabFocusReason : Qt::OtherFocusReason);
     }
   }
 
@@ -2264,7 +2297,7 @@ void SyncFocus(TForm& form) {
   QWidget* window = PeerWidget(&form);
   if (w != nullptr && window != nullptr && window->isVisible() && !w->hasFocus()) {
     Quiet quiet;
-    w->setFocus(Qt::OtherFocusReason);
+    w->setFocus(g_keyboardInput ? Qt::TabFocusReason : Qt::OtherFocusReason);
   }
 }
 

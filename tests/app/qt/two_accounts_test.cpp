@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QApplication>
-#include <QMessageBox>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -37,7 +35,13 @@ namespace fs = std::filesystem;
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNoGroup = 65534;
 
-void Say(const std::string& line) { kstest::ChildWriteLine("ks: " + line); }
+// One line to the parent (a box's text may hold line breaks).
+void Say(std::string line) {
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  kstest::ChildWriteLine("ks: " + line);
+}
 
 // args: the account's user ID, then the folder that holds the program's
 // DATA folder, its own settings and home folder, and the TEMP folder the
@@ -71,10 +75,8 @@ KS_CHILD(StartToTheLogin) {
     auto* login = dynamic_cast<ks::TFormLogin*>(ks::Application->FindForm("TFormLogin"));
     if (login == nullptr || !login->Visible()) {
       // A box the start shows is its failure: noted and answered.
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        failure += box->text().toStdString() + " | ";
-        box->done(QMessageBox::Ok);
-      }
+      const std::string box = ks::qt::AnswerMessageBox();
+      if (!box.empty()) failure += box + " | ";
       if (++ticks > 1500) ks::Application->Terminate();
       return;
     }
