@@ -148,9 +148,14 @@ void SendKeyToControl(const TControl& control, char key) {
   QWidget* widget = TQtBackend::WidgetOf(&control);
   if (widget == nullptr) return;
   if (widget->focusProxy() != nullptr) widget = widget->focusProxy();
-  const bool back = key == '\b';
-  const int code = back ? static_cast<int>(Qt::Key_Backspace) : QChar(key).toUpper().unicode();
-  const QString text = back ? QString() : QString(QChar(key));
+  int code = QChar(key).toUpper().unicode();
+  QString text = QString(QChar(key));
+  switch (key) {
+    case '\b': code = Qt::Key_Backspace; text.clear(); break;
+    case '\t': code = Qt::Key_Tab; break;
+    case '\r': code = Qt::Key_Return; break;
+    default: break;
+  }
   QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
   QApplication::sendEvent(widget, &press);
   QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);

@@ -55,7 +55,8 @@ bool SaveControlPng(const TControl& control, const std::string& fileName, std::s
 bool SaveFormWithMenuPng(const TForm& form, int menuIndex, const std::string& fileName, std::string& error);
 
 // A user's key on a shown control's widget as Qt delivers it: a press and a
-// release of `key` (a letter or digit, or '\b' for Backspace).  For
+// release of `key` (a letter or digit, or '\b' Backspace, '\t' Tab, '\r'
+// Enter).  For
 // benchmarks and tools that drive real windows.
 void SendKeyToControl(const TControl& control, char key);
 // The text of the message box that is up, answered with its default

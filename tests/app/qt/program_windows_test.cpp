@@ -114,14 +114,25 @@ TEST_F(ProgramWindowsTest, TheStartReachesTheMainWindowWithKeysTypedIntoTheLogin
     if (!typed && login != nullptr && login->Visible()) {
       typed = true;
       Picture(*login, "login.png");
-      for (char c : std::string("demo")) ks::qt::SendKeyToControl(*login->editUserName, c);
-      // The user moves to the password as a click into it would.
+      // Tab from the user name passes the password and the disabled "Log
+      // In" to "Exit", which shows the focus mark.
+      ks::qt::SendKeyToControl(*login->editUserName, '\t');
+      ks::qt::SendKeyToControl(*login->editPassword, '\t');
+      ks::qt::TurnEventLoop();
+      EXPECT_EQ(login->ActiveControl(), login->btnCancel);
+      Picture(*login, "login-focus-on-exit.png");
+      // The password first, then the user name: "Log In" follows the
+      // second field as it fills, and Enter there logs in.  The user moves
+      // between the fields as a click into them would.
       Application->Dispatch(login, [login] { login->editPassword->SetFocus(); });
       for (char c : std::string(DemoPassword)) ks::qt::SendKeyToControl(*login->editPassword, c);
+      Application->Dispatch(login, [login] { login->editUserName->SetFocus(); });
+      EXPECT_FALSE(login->btnOK->Enabled());
+      for (char c : std::string("demo")) ks::qt::SendKeyToControl(*login->editUserName, c);
       ks::qt::TurnEventLoop();
       EXPECT_EQ(login->editUserName->Text(), "demo");
       EXPECT_TRUE(login->btnOK->Enabled());
-      Application->Dispatch(login->btnOK, [login] { login->btnOK->Click(); });
+      ks::qt::SendKeyToControl(*login->editUserName, '\r');
       return;
     }
     auto* main = dynamic_cast<TFormMain*>(Application->MainForm());
@@ -162,6 +173,12 @@ TEST_F(ProgramWindowsTest, PicturesOfTheSmallWindows) {
   notFound->Show();
   ks::qt::TurnEventLoop();
   Picture(*notFound, "data-not-found.png");
+  // Tab to "OK": its focus mark.
+  Application->Dispatch(notFound, [notFound] { notFound->rgChoice->SetFocus(); });
+  ks::qt::SendKeyToControl(*notFound->rgChoice, '\t');
+  ks::qt::TurnEventLoop();
+  EXPECT_EQ(notFound->ActiveControl(), notFound->btnOK);
+  Picture(*notFound, "data-not-found-focus-on-ok.png");
   delete notFound;
 
   SetVersion("1.0.0.1", 1001);
