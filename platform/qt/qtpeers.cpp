@@ -1,6 +1,8 @@
 #include "platform/qt/qtpeers.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -115,6 +117,34 @@ class TShownIcon {
 
 // "&Log In" keeps its access key; core and Qt mark it the same way.
 QString CaptionOf(const std::string& caption) { return ToQt(caption); }
+
+// A caption as it reads: access-key marks take no room ("&&" shows one "&").
+std::string ShownCaption(const std::string& c) {
+  std::string shown;
+  for (size_t i = 0; i < c.size(); ++i) {
+    if (c[i] == '&' && i + 1 < c.size()) ++i;
+    shown += c[i];
+  }
+  return shown;
+}
+
+// The label that names an editor for a screen reader: the one the layout
+// ties to it (FocusControl), else the label just before it on its parent.
+const TLabel* NamingLabel(const TControl* control) {
+  const TWindowedControl* parent = control->Parent();
+  if (parent == nullptr || dynamic_cast<const TWindowedControl*>(control) == nullptr) return nullptr;
+  const TLabel* before = nullptr;
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    auto* label = dynamic_cast<const TLabel*>(parent->Controls(i));
+    if (label != nullptr && label->FocusControl == control) return label;
+  }
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    const TControl* c = parent->Controls(i);
+    if (c == control) return before;
+    before = dynamic_cast<const TLabel*>(c);
+  }
+  return nullptr;
+}
 
 std::string MultiLineToCore(const QString& text) {
   std::string s = FromQt(text).value_or("");
@@ -314,6 +344,12 @@ void TPeer::SyncCommon() {
   if (widget_->testAttribute(Qt::WA_ForceDisabled) == enabled) widget_->setEnabled(enabled);
   const QString tip = control_->ShowHint || !control_->Hint().empty() ? ToQt(control_->Hint()) : QString();
   if (widget_->toolTip() != tip) widget_->setToolTip(tip);
+  // Controls without a caption of their own (editors, lists) are named for
+  // a screen reader by their label; those with one read it themselves.
+  if (const TLabel* label = NamingLabel(control_); label != nullptr && control_->Caption().empty()) {
+    const QString name = ToQt(ShownCaption(label->Caption()));
+    if (widget_->accessibleName() != name) widget_->setAccessibleName(name);
+  }
   if (!font_ || !(*font_ == control_->Font())) {
     font_ = control_->Font();
     const QFont font = ToQFont(*font_);
@@ -491,10 +527,29 @@ class TClickablePeer : public TPeer {
 
 // ---- forms -------------------------------------------------------------------------
 
+// A form's window and its client area: kinds of their own, so a screen
+// reader gets a window (a dialog for a dialog's border) and a pane, never
+// an unnamed filler.
+class TFormWindow : public QWidget {
+ public:
+  TFormWindow(TForm* form, QWidget* parent) : QWidget(parent), form_(form) {}
+  QAccessible::Role Role() const {
+    if (!form_->IsTopLevel()) return QAccessible::Pane;
+    return form_->BorderStyle() == TBorderStyle::bsDialog ? QAccessible::Dialog : QAccessible::Window;
+  }
+
+ private:
+  TForm* form_;
+};
+class TClientArea : public QWidget {
+ public:
+  using QWidget::QWidget;
+};
+
 class TFormPeer : public TPeer {
  public:
   TFormPeer(TForm* form, QWidget* parent)
-      : TPeer(form, new QWidget(parent)), form_(form), client_(new QWidget(widget_)) {
+      : TPeer(form, new TFormWindow(form, parent)), form_(form), client_(new TClientArea(widget_)) {
     Watch(client_);
     client_->setAutoFillBackground(true);
     if (parent == nullptr) widget_->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -669,19 +724,14 @@ class TFormPeer : public TPeer {
 class TLabelWidget : public QWidget {
  public:
   explicit TLabelWidget(TLabel* label) : label_(label) {}
+  const TLabel* Label() const { return label_; }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     if (!label_->Transparent) painter.fillRect(rect(), ToQColor(label_->Color()));
     QtCanvas canvas(painter);
     canvas.Font = label_->Font();
     if (!isEnabled()) canvas.Font.Color = clGray;
-    // Access-key marks take no room ("&&" shows one "&").
-    std::string shown;
-    const std::string& c = label_->Caption();
-    for (size_t i = 0; i < c.size(); ++i) {
-      if (c[i] == '&' && i + 1 < c.size()) ++i;
-      shown += c[i];
-    }
+    const std::string shown = ShownCaption(label_->Caption());
     const int lineHeight = canvas.TextHeight(shown);
     std::vector<std::string> lines;
     if (label_->WordWrap) {
@@ -728,6 +778,27 @@ class TLabelWidget : public QWidget {
  private:
   TLabel* label_;
 };
+
+// A label paints its caption itself: a screen reader gets it as static
+// text through this interface (a plain widget would be an empty filler).
+class TLabelAccessible : public QAccessibleWidget {
+ public:
+  TLabelAccessible(TLabelWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText), widget_(widget) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return ToQt(ShownCaption(widget_->Label()->Caption()));
+    return QAccessibleWidget::text(t);
+  }
+
+ private:
+  TLabelWidget* widget_;
+};
+
+QAccessibleInterface* AccessibleFactory(const QString&, QObject* object) {
+  if (auto* label = dynamic_cast<TLabelWidget*>(object)) return new TLabelAccessible(label);
+  if (auto* window = dynamic_cast<TFormWindow*>(object)) return new QAccessibleWidget(window, window->Role());
+  if (auto* client = dynamic_cast<TClientArea*>(object)) return new QAccessibleWidget(client, QAccessible::Pane);
+  return nullptr;
+}
 
 class TLabelPeer : public TClickablePeer {
  public:
@@ -2309,6 +2380,11 @@ QWidget* PeerWidget(const TControl* control) {
 }
 
 void AttachForm(TForm& form) {
+  static const bool accessible = [] {
+    QAccessible::installFactory(&AccessibleFactory);
+    return true;
+  }();
+  (void)accessible;
   QWidget* parent = nullptr;
   if (!form.IsTopLevel()) {
     TPeer* host = PeerOf(form.Parent());
