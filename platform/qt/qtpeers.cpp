@@ -2159,8 +2159,11 @@ class TStatusBarPeer : public TClickablePeer {
                                                                                     : Qt::AlignLeft) |
                                   Qt::AlignVCenter;
       if (l->alignment() != align) l->setAlignment(align);
-      const bool shown = panel->Style != TStatusPanelStyle::psControl;
-      if (l->isHidden() == shown) l->setVisible(shown);
+      // A panel's frame shows unless its hosted control covers it: a hidden
+      // progress bar leaves an empty panel, not a gap to the window's edge.
+      const bool covered =
+          panel->Style == TStatusPanelStyle::psControl && panel->Control() != nullptr && panel->Control()->Visible();
+      if (l->isHidden() == !covered) l->setVisible(!covered);
       if (drawn) l->update();
     }
   }
@@ -2175,6 +2178,13 @@ class TProgressPeer : public TPeer {
   explicit TProgressPeer(TProgressBar* bar) : TPeer(bar, new QProgressBar), bar_(bar) {
     widget_->setFocusPolicy(Qt::NoFocus);
     static_cast<QProgressBar*>(widget_.data())->setTextVisible(false);
+  }
+  // Hosted in a status bar's panel, shown or hidden it uncovers or covers
+  // the panel's frame.
+  void PropertyChanged(const char* property) override {
+    TPeer::PropertyChanged(property);
+    if (std::string(property) != "Visible") return;
+    if (TPeer* host = PeerOf(dynamic_cast<TStatusBar*>(bar_->Parent()))) host->MarkChanged();
   }
   void SyncKind() override {
     auto* w = static_cast<QProgressBar*>(widget_.data());

@@ -3,6 +3,7 @@
 // clipboard, and a user's choices in the list and button kinds.
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -300,6 +301,38 @@ TEST_F(WindowsTest, BoldIsHeavierDisabledIsGreyAndKeyboardFocusIsMarkedInThePict
   EXPECT_TRUE(W(next)->hasFocus());
   const QImage after = grab("text-and-buttons-tabbed.png");
   EXPECT_NE(after.copy(RectOf(next)), before.copy(RectOf(next))) << "no focus mark on the button Tab reached";
+}
+
+// A status bar's last panel reaches the window's right edge; while its
+// hosted progress bar is hidden, the panel's frame shows there.
+TEST_F(WindowsTest, TheStatusBarsPanelsSpanTheWindowWhetherOrNotTheirProgressBarShows) {
+  TForm* form = NewForm("FormStatus", 800, 200);
+  auto* bar = new TStatusBar(form);
+  bar->SetName("StatusBar1");
+  bar->SetParent(form);
+  bar->SetAlign(TAlign::alBottom);
+  for (int w : {320, 200, 200}) bar->AddPanel()->SetWidth(w);
+  auto* progress = new TProgressBar(form);
+  progress->SetName("cxProgressBar");
+  bar->Panels(2)->SetControl(progress);
+  progress->Hide();
+  form->Show();
+  QApplication::processEvents();
+  auto frames = [&] {
+    int right = 0;
+    for (QLabel* l : W(bar)->findChildren<QLabel*>())
+      if (l->isVisible()) right = std::max(right, l->geometry().right() + 1);
+    return right;
+  };
+  EXPECT_EQ(W(bar)->width(), 800);
+  EXPECT_EQ(frames(), 800);
+  progress->Show();
+  Application->ProcessMessages();
+  EXPECT_TRUE(W(progress)->isVisible());
+  EXPECT_EQ(frames(), 520);  // the progress bar covers the last one
+  progress->Hide();
+  Application->ProcessMessages();
+  EXPECT_EQ(frames(), 800);
 }
 
 // In a radio group the arrow keys move the choice with the focus, so Enter
