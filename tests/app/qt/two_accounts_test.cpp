@@ -171,6 +171,21 @@ TEST_F(TwoAccountsTest, BothReachTheLoginOnOneSharedDataFolderEachWithItsOwnPriv
   EXPECT_EQ(first->Wait(), 0);
 }
 
+// A DATA folder another account may only read: the program says so in plain
+// words that name the folder, before any engine error, and ends.
+TEST_F(TwoAccountsTest, ADataFolderThatIsReadOnlyForTheAccountIsToldInPlainWords) {
+  const std::string data = dir_.File("Data");
+  ASSERT_EQ(::chmod(data.c_str(), 0755), 0);
+  auto child = Start(kNobody);
+  const std::string said = Next(*child);
+  EXPECT_EQ(said.rfind("failed ", 0), 0u) << said;
+  EXPECT_NE(said.find("The folder " + data + " is read-only for you: ask your administrator for write access."),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("KSDB"), std::string::npos) << said;
+  child->Wait();
+}
+
 // A private folder's name that is taken by another account (or by a link to
 // one) is refused with the folder's name, never used.
 TEST_F(TwoAccountsTest, APrivateFolderThatBelongsToAnotherAccountIsRefused) {
