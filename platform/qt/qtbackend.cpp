@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QThread>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <map>
 
@@ -281,11 +282,38 @@ void TQtBackend::ArmTimer() {
   coreTimer_.start(static_cast<int>(std::min<int64_t>(wait, 24LL * 3600 * 1000)));
 }
 
+namespace {
+
+// A window shown just now reaches the screen before the program goes on
+// working: the display's first exposure of it is waited for, a quarter of
+// a second at most (the offscreen platform has none to wait for).
+void WaitForFirstExposure() {
+  if (QGuiApplication::platformName() == "offscreen") return;
+  auto waiting = [] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->windowHandle() != nullptr && !w->windowHandle()->isExposed()) return true;
+    }
+    return false;
+  };
+  QElapsedTimer waited;
+  waited.start();
+  while (waiting() && waited.elapsed() < 250) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+}
+
+}  // namespace
+
 void TQtBackend::ProcessBackendEvents() {
   // "Let pending messages through": Qt's events are delivered, and the
   // fields and lists written since reach their widgets.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   SyncShownForms();
+  WaitForFirstExposure();
+  // What was just written is painted now, not after the work the program
+  // goes on with (the splash window's progress text).
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void TQtBackend::RunLoop() {

@@ -27,6 +27,8 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -864,6 +866,29 @@ class TImagePeer : public TClickablePeer {
   Scaling scaling_;
 };
 
+// A panel shows its caption in the middle, through QtCanvas like a
+// label's (the splash window's progress text is one).
+class TPanelFrame : public QFrame {
+ public:
+  explicit TPanelFrame(TPanel* panel) : panel_(panel) {}
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QFrame::paintEvent(e);
+    const std::string shown = ShownCaption(panel_->Caption());
+    if (shown.empty()) return;
+    QPainter painter(this);
+    QtCanvas canvas(painter);
+    canvas.Font = panel_->Font();
+    if (!isEnabled()) canvas.Font.Color = clGray;
+    const TRect box{0, 0, width(), height()};
+    canvas.TextRect(box, (width() - canvas.TextWidth(shown)) / 2, (height() - canvas.TextHeight(shown)) / 2, shown);
+  }
+
+ private:
+  TPanel* panel_;
+};
+
 class TFramePeer : public TClickablePeer {
  public:
   TFramePeer(TControl* control, QFrame* frame) : TClickablePeer(control, frame) {
@@ -884,6 +909,10 @@ class TFramePeer : public TClickablePeer {
                                        : QFrame::Box | QFrame::Sunken;
     }
     if (style >= 0 && f->frameStyle() != style) f->setFrameStyle(style);
+    if (control_->Caption() != caption_) {
+      caption_ = control_->Caption();
+      f->update();
+    }
   }
   // A tool bar's buttons show its captions setting and images.
   void MarkChanged() override {
@@ -894,6 +923,9 @@ class TFramePeer : public TClickablePeer {
       }
     }
   }
+
+ private:
+  std::string caption_;  // as last painted
 };
 
 class TGroupBoxPeer : public TClickablePeer {
@@ -1452,9 +1484,27 @@ class TGridPeer : public TPeer {
 
 // ---- buttons -----------------------------------------------------------------------
 
+// A button that has the keyboard's focus shows a focus rectangle inside
+// its edge, as on the desktop the layouts come from: the style's own mark
+// is the same outline it gives the default button, so the focus could not
+// be told on the default one.
+class TButtonWidget : public QPushButton {
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPushButton::paintEvent(e);
+    if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = rect().adjusted(4, 4, -4, -4);
+    option.backgroundColor = palette().color(QPalette::Button);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+  }
+};
+
 class TButtonPeer : public TPeer {
  public:
-  explicit TButtonPeer(TButton* button) : TPeer(button, new QPushButton), button_(button) {
+  explicit TButtonPeer(TButton* button) : TPeer(button, new TButtonWidget), button_(button) {
     auto* w = static_cast<QPushButton*>(widget_.data());
     w->setAutoDefault(false);
     QObject::connect(w, &QPushButton::clicked, filter_, [this] {
@@ -2285,7 +2335,8 @@ std::unique_ptr<TPeer> MakePeer(TControl* c, QWidget* parent) {
   else if (dynamic_cast<TBevel*>(c) != nullptr || dynamic_cast<TSplitter*>(c) != nullptr ||
            dynamic_cast<TPanel*>(c) != nullptr || dynamic_cast<TScrollBox*>(c) != nullptr ||
            dynamic_cast<TToolBar*>(c) != nullptr) {
-    peer = std::make_unique<TFramePeer>(c, new QFrame);
+    auto* panel = dynamic_cast<TPanel*>(c);
+    peer = std::make_unique<TFramePeer>(c, panel != nullptr ? new TPanelFrame(panel) : new QFrame);
   } else if (auto* x = dynamic_cast<TRadioGroup*>(c)) peer = std::make_unique<TRadioGroupPeer>(x);
   else if (auto* x = dynamic_cast<TGroupBox*>(c)) peer = std::make_unique<TGroupBoxPeer>(x);
   else if (auto* x = dynamic_cast<TButton*>(c)) peer = std::make_unique<TButtonPeer>(x);
@@ -2376,9 +2427,19 @@ void SyncFocus(TForm& form) {
   QWidget* w = PeerWidget(active);
   if (auto* combo = qobject_cast<QComboBox*>(w); combo != nullptr && combo->lineEdit() != nullptr) w = combo->lineEdit();
   QWidget* window = PeerWidget(&form);
-  if (w != nullptr && window != nullptr && window->isVisible() && !w->hasFocus()) {
+  if (w == nullptr || window == nullptr || !window->isVisible()) return;
+  // A key that moved the core's focus where Qt's already was still makes
+  // it keyboard focus, which shows its mark.
+  const bool markIt = g_keyboardInput && !window->testAttribute(Qt::WA_KeyboardFocusChange);
+  if (!w->hasFocus() || markIt) {
     Quiet quiet;
     w->setFocus(g_keyboardInput ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    // Qt marks keyboard focus only for its own Tab handling, which the
+    // core's takes the place of.
+    if (g_keyboardInput) {
+      window->setAttribute(Qt::WA_KeyboardFocusChange);
+      w->update();
+    }
   }
 }
 

@@ -277,6 +277,7 @@ TEST_F(WindowsTest, BoldIsHeavierDisabledIsGreyAndKeyboardFocusIsMarkedInThePict
   off->SetCaption("Exit");
   next->SetCaption("Exit");
   off->SetEnabled(false);
+  next->Default = true;  // a default button shows its focus mark too
   form->Show();
   first->SetFocus();
   QApplication::processEvents();
@@ -365,6 +366,12 @@ TEST_F(WindowsTest, RadioArrowsChooseDialogsKeepTheirSizeAndCentredWindowsStayOn
   EXPECT_EQ(group->ItemIndex(), 2);
   Key(buttons[2], Qt::Key_Return);
   EXPECT_EQ(chosen, 2);
+  // Tab leaves the group for the button, which shows it has the focus.
+  const QImage unfocused = W(ok)->grab().toImage();
+  Key(buttons[2], Qt::Key_Tab);
+  EXPECT_EQ(form->ActiveControl(), ok);
+  EXPECT_TRUE(W(ok)->hasFocus());
+  EXPECT_NE(W(ok)->grab().toImage(), unfocused);
 
   QWidget* window = W(form);
   EXPECT_EQ(window->minimumSize(), window->size());
