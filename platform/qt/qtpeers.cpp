@@ -1507,19 +1507,48 @@ class TButtonPeer : public TPeer {
   explicit TButtonPeer(TButton* button) : TPeer(button, new TButtonWidget), button_(button) {
     auto* w = static_cast<QPushButton*>(widget_.data());
     w->setAutoDefault(false);
+    if (auto* drop = dynamic_cast<TDropDownButton*>(button)) {
+      // A drop-down button is Qt's button with a menu, which shows the
+      // drop-down mark; the click (and the menu's OnPopup) runs as it opens,
+      // and the items are the menu's as they are then.
+      auto* menu = new QMenu(w);
+      w->setMenu(menu);
+      QObject::connect(menu, &QMenu::aboutToShow, filter_, [this, drop, menu] {
+        menu->clear();
+        if (g_quiet > 0) return;
+        TComponentRef<TDropDownButton> ref(drop);
+        Run(drop, [drop] { drop->TButton::Click(); });
+        if (ref.Get() != nullptr && drop->DropDownMenu != nullptr) {
+          TPopupMenu* popup = drop->DropDownMenu;
+          Run(popup, [popup, drop] {
+            popup->PopupComponent = drop;
+            popup->Popup();
+          });
+          FillMenu(menu, popup->Items());
+        }
+      });
+      return;
+    }
     QObject::connect(w, &QPushButton::clicked, filter_, [this] {
       if (g_quiet > 0) return;
       TButton* b = button_;
-      TComponentRef<TButton> ref(b);
       Run(b, [b] { b->Click(); });
-      // A drop-down button's menu drops below it.
-      auto* drop = dynamic_cast<TDropDownButton*>(ref.Get());
-      if (drop != nullptr && drop->DropDownMenu != nullptr && widget_) {
-        QMenu menu;
-        FillMenu(&menu, drop->DropDownMenu->Items());
-        if (!menu.isEmpty()) menu.exec(widget_->mapToGlobal(QPoint(0, widget_->height())));
-      }
     });
+  }
+  // Space, Enter or Alt+Down on a drop-down button opens its menu, as a
+  // click does (the core's own click would run without it).
+  bool HandleEvent(QObject* watched, QEvent* event) override {
+    auto* w = static_cast<QPushButton*>(widget_.data());
+    if (event->type() == QEvent::KeyPress && w != nullptr && w->menu() != nullptr) {
+      auto* k = static_cast<QKeyEvent*>(event);
+      const bool opens = k->key() == Qt::Key_Space || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter ||
+                         (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier));
+      if (opens && control_->IsEnabledInTree()) {
+        w->showMenu();
+        return true;
+      }
+    }
+    return TPeer::HandleEvent(watched, event);
   }
   void SyncKind() override {
     auto* w = static_cast<QPushButton*>(widget_.data());

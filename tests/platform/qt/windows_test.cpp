@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -302,6 +303,42 @@ TEST_F(WindowsTest, BoldIsHeavierDisabledIsGreyAndKeyboardFocusIsMarkedInThePict
   EXPECT_TRUE(W(next)->hasFocus());
   const QImage after = grab("text-and-buttons-tabbed.png");
   EXPECT_NE(after.copy(RectOf(next)), before.copy(RectOf(next))) << "no focus mark on the button Tab reached";
+}
+
+// A drop-down button shows its mark and opens its menu, filled as it opens,
+// by a click or by Space; an item chosen runs the item's click.
+TEST_F(WindowsTest, ADropDownButtonShowsItsMarkAndOpensItsMenu) {
+  TForm* form = NewForm("FormDrop", 300, 100);
+  auto* popup = new TPopupMenu(form);
+  popup->SetName("PopupMenu1");
+  std::vector<std::string> events;
+  popup->OnPopup = [&](TPersistent*) { events.push_back("popup"); };
+  auto* item = new TMenuItem(form);
+  item->SetCaption("Select the folder for the local temp files");
+  item->OnClick = [&](TPersistent*) { events.push_back("item"); };
+  popup->Items()->Add(item);
+  auto* button = Add<TDropDownButton>(form, "cxButtonUtilities", TRect{10, 10, 100, 35});
+  button->SetCaption("Utilities");
+  button->DropDownMenu = popup;
+  form->Show();
+  QApplication::processEvents();
+  auto* w = qobject_cast<QPushButton*>(W(button));
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->menu(), nullptr);  // Qt draws the drop-down mark for it
+  for (bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "Space" : "click");
+    events.clear();
+    Soon([&] {
+      QMenu* menu = w->menu();
+      ASSERT_TRUE(menu->isVisible());
+      ASSERT_EQ(menu->actions().size(), 1);
+      menu->actions()[0]->trigger();
+      menu->close();
+    });
+    if (byKey) Key(w, Qt::Key_Space);
+    else w->showMenu();
+    EXPECT_EQ(events, (std::vector<std::string>{"popup", "item"}));
+  }
 }
 
 // A status bar's last panel reaches the window's right edge; while its
