@@ -1904,8 +1904,12 @@ class TComboPeer : public TLineEditPeer {
     if (items != items_) {
       items_ = items;
       box->clear();
+      // The style's rows are only as high as the type, which cuts the
+      // descenders off: each row gets the line's height and a margin.
+      const QSize row(0, TextHeight(combo_->Font()) + 4);
       for (int i = 0; i < items.size(); ++i) {
         box->addItem(i < static_cast<int>(icons.size()) ? icons[static_cast<size_t>(i)] : QIcon(), items[i]);
+        box->setItemData(i, row, Qt::SizeHintRole);
       }
     }
     const int visibleItems = std::max(1, combo_->DropDownCount.Get());

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QAbstractItemView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -218,6 +219,8 @@ TEST_F(WindowsTest, UserChoicesInListsAndButtonsReachTheCore) {
   ASSERT_NE(box, nullptr);
   EXPECT_FALSE(box->isEditable());
   ASSERT_EQ(box->count(), 3);
+  // The drop-down's rows have room for the type's descenders.
+  EXPECT_GE(box->view()->sizeHintForRow(0), ks::TextHeight(combo->Font()) + 4);
   box->setCurrentIndex(1);
   emit box->activated(1);  // the user's pick from the drop-down
   ClickOn(W(check));
