@@ -795,8 +795,11 @@ class TLabelAccessible : public QAccessibleWidget {
   TLabelWidget* widget_;
 };
 
+QAccessibleInterface* GridAccessible(QObject* object);
+
 QAccessibleInterface* AccessibleFactory(const QString&, QObject* object) {
   if (auto* label = dynamic_cast<TLabelWidget*>(object)) return new TLabelAccessible(label);
+  if (QAccessibleInterface* grid = GridAccessible(object)) return grid;
   if (auto* window = dynamic_cast<TFormWindow*>(object)) return new QAccessibleWidget(window, window->Role());
   if (auto* client = dynamic_cast<TClientArea*>(object)) return new QAccessibleWidget(client, QAccessible::Pane);
   return nullptr;
@@ -1282,12 +1285,56 @@ class TGridArea : public QAbstractScrollArea {
   }
 
   TGrid* grid_;
+  friend class TGridAccessible;
   Drag drag_;
   bool settingRange_ = false;
   // The focused row last brought into sight, and its view.
   int shownFocus_ = -1;
   TGridView* shownView_ = nullptr;
 };
+
+// The painted grid for a screen reader: a table named by its label, whose
+// description gives its rows and columns and whose value is the focused
+// row, column by column.
+class TGridAccessible : public QAccessibleWidget {
+ public:
+  explicit TGridAccessible(TGridArea* area) : QAccessibleWidget(area, QAccessible::Table), area_(area) {}
+  QString text(QAccessible::Text t) const override {
+    TGrid* grid = area_->grid_;
+    TGridView* v = grid->ActiveView();
+    switch (t) {
+      case QAccessible::Name: {
+        const TLabel* label = NamingLabel(grid);
+        return ToQt(label != nullptr ? ShownCaption(label->Caption()) : grid->Name());
+      }
+      case QAccessible::Description: {
+        if (v == nullptr) return QString();
+        std::string columns;
+        for (const TGridColumn* c : v->VisibleColumns()) columns += (columns.empty() ? "" : ", ") + c->Caption;
+        return ToQt(std::to_string(v->RowCount()) + " rows, " + std::to_string(v->VisibleColumns().size()) +
+                    " columns: " + columns);
+      }
+      case QAccessible::Value: {
+        if (v == nullptr || v->FocusedRow() < 0 || v->FocusedRow() >= v->RowCount()) return QString();
+        const TGridRow& row = v->Row(v->FocusedRow());
+        if (row.kind != TGridRow::Data) return ToQt(v->Groups().at(static_cast<size_t>(row.group)).text);
+        std::string cells;
+        for (const TGridColumn* c : v->VisibleColumns())
+          cells += (cells.empty() ? "" : "; ") + c->Caption + ": " + v->CellText(row.record, c);
+        return ToQt("Row " + std::to_string(v->FocusedRow() + 1) + ": " + cells);
+      }
+      default: return QAccessibleWidget::text(t);
+    }
+  }
+
+ private:
+  TGridArea* area_;
+};
+
+QAccessibleInterface* GridAccessible(QObject* object) {
+  auto* area = dynamic_cast<TGridArea*>(object);
+  return area != nullptr ? new TGridAccessible(area) : nullptr;
+}
 
 // A cell editor's combo fills its list as it drops down, after the
 // column's event before the drop-down.
