@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/access/database.h"
+#include "engine/access/dbdataset.h"
 #include "engine/access/engine.h"
 #include "engine/access/private_folder.h"
 #include "engine/access/settings.h"
@@ -224,8 +225,11 @@ void TKSDBSession::UpdateAutoSessionName() {
 void TKSDBSession::PropagateSessionName() {
   if (Owner() == nullptr) return;
   for (int i = 0; i < Owner()->ComponentCount(); ++i) {
-    auto* db = dynamic_cast<TKSDBDatabase*>(Owner()->Components(i));
-    if (db != nullptr && db->SessionName() != FSessionName) db->SetSessionName(FSessionName);
+    ks::TComponent* c = Owner()->Components(i);
+    if (auto* db = dynamic_cast<TKSDBDatabase*>(c); db != nullptr && db->SessionName() != FSessionName)
+      db->SetSessionName(FSessionName);
+    if (auto* ds = dynamic_cast<TKSDBDBDataSet*>(c); ds != nullptr && ds->SessionName() != FSessionName)
+      ds->SetSessionName(FSessionName);
   }
 }
 

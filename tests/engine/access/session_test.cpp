@@ -2,6 +2,8 @@
 // passwords, and the errors of sessions and databases.
 #include <memory>
 
+#include "engine/access/query.h"
+#include "engine/access/table.h"
 #include "engine/storage/ksdben.h"
 #include "platform/runtime/stringlist.h"
 #include "tests/engine/access/access_test.h"
@@ -152,6 +154,34 @@ TEST_F(AccessTest, SessionAndDatabaseErrors) {
   EXPECT_EQ(joined->SessionName(), autoSession->SessionName());
   EXPECT_TRUE(db->Connected());
   EXPECT_EQ(db->Directory(), dir.path());
+}
+
+TEST_F(AccessTest, AutomaticSessionNamesReachTheDatasetsBesideThem) {
+  kstest::TempDir dir;
+  {
+    tables::TSession maker(dir.path());
+    tables::CreateClubTable(maker.Db(), "Club");
+  }
+  ks::TComponent owner(nullptr);
+  auto* before = new ksdb::TKSDBTable(&owner);
+  auto* db = new TKSDBDatabase(&owner);
+  auto* session = new TKSDBSession(&owner);
+  session->SetName("Clubs");
+  session->SetAutoSessionName(true);
+  auto* after = new ksdb::TKSDBQuery(&owner);
+  for (const std::string& name : {std::string("Clubs"), std::string("Renamed")}) {
+    SCOPED_TRACE(name);
+    if (name != "Clubs") session->SetName(name);
+    EXPECT_EQ(session->SessionName(), name + "_" + std::to_string(session->SessionNumber() + 1));
+    EXPECT_EQ(before->SessionName(), session->SessionName());
+    EXPECT_EQ(after->SessionName(), session->SessionName());
+    EXPECT_EQ(db->SessionName(), session->SessionName());
+  }
+  before->SetDatabaseName(dir.path());
+  before->SetTableName("Club");
+  before->Open();
+  EXPECT_EQ(before->DBSession(), session);
+  before->Close();
 }
 
 TEST_F(AccessTest, AttachedEngineObjectsStayTheEngines) {
