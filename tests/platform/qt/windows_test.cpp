@@ -2,6 +2,7 @@
 // message boxes, page-control tabs, window state, skins, the cursor, the
 // clipboard, and a user's choices in the list and button kinds.
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QClipboard>
@@ -294,6 +295,9 @@ TEST_F(WindowsTest, BoldIsHeavierDisabledIsGreyAndKeyboardFocusIsMarkedInThePict
   };
   const QImage before = grab("text-and-buttons.png");
   EXPECT_GT(Ink(before, RectOf(bold)), 1.3 * Ink(before, RectOf(regular)));
+  // Menus and message boxes read in the forms' type, not a larger one.
+  EXPECT_EQ(QFontInfo(QApplication::font()).pixelSize(), QFontInfo(W(regular)->font()).pixelSize());
+  EXPECT_EQ(QFontInfo(QApplication::font()).family(), QFontInfo(W(regular)->font()).family());
   // The caption is the darkest thing inside a button.
   const QRect inner(30, 86, 50, 14);
   EXPECT_LT(Darkest(before, inner), 80);
