@@ -797,9 +797,12 @@ class TLabelAccessible : public QAccessibleWidget {
 
 QAccessibleInterface* GridAccessible(QObject* object);
 
+QAccessibleInterface* PanelAccessible(QObject* object);
+
 QAccessibleInterface* AccessibleFactory(const QString&, QObject* object) {
   if (auto* label = dynamic_cast<TLabelWidget*>(object)) return new TLabelAccessible(label);
   if (QAccessibleInterface* grid = GridAccessible(object)) return grid;
+  if (QAccessibleInterface* panel = PanelAccessible(object)) return panel;
   if (auto* window = dynamic_cast<TFormWindow*>(object)) return new QAccessibleWidget(window, window->Role());
   if (auto* client = dynamic_cast<TClientArea*>(object)) return new QAccessibleWidget(client, QAccessible::Pane);
   return nullptr;
@@ -874,6 +877,7 @@ class TImagePeer : public TClickablePeer {
 class TPanelFrame : public QFrame {
  public:
   explicit TPanelFrame(TPanel* panel) : panel_(panel) {}
+  const TPanel* Panel() const { return panel_; }
 
  protected:
   void paintEvent(QPaintEvent* e) override {
@@ -891,6 +895,24 @@ class TPanelFrame : public QFrame {
  private:
   TPanel* panel_;
 };
+
+// A panel is a pane that reads its caption (the splash's progress text).
+class TPanelAccessible : public QAccessibleWidget {
+ public:
+  explicit TPanelAccessible(TPanelFrame* frame) : QAccessibleWidget(frame, QAccessible::Pane), frame_(frame) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return ToQt(ShownCaption(frame_->Panel()->Caption()));
+    return QAccessibleWidget::text(t);
+  }
+
+ private:
+  TPanelFrame* frame_;
+};
+
+QAccessibleInterface* PanelAccessible(QObject* object) {
+  auto* frame = dynamic_cast<TPanelFrame*>(object);
+  return frame != nullptr ? new TPanelAccessible(frame) : nullptr;
+}
 
 class TFramePeer : public TClickablePeer {
  public:

@@ -76,6 +76,9 @@ TEST_F(LoginWindowTest, AScreenReaderReadsLabelsFieldsAndButtonsButNeverThePassw
   login->cxLabelDemo->SetCaption("To explore the sample data, log in with the user name demo");
   login->cxLabelDemo->SetVisible(true);
   login->btnCancel->SetCaption("E&xit");
+  auto* panel = dynamic_cast<TPanel*>(login->FindComponent("Panel1"));
+  ASSERT_NE(panel, nullptr);
+  panel->SetCaption("now loading, please wait...");
   login->Show();
   QApplication::processEvents();
   Keys(W(login->editUserName), "ann");
@@ -111,6 +114,7 @@ TEST_F(LoginWindowTest, AScreenReaderReadsLabelsFieldsAndButtonsButNeverThePassw
     EXPECT_NE(find(QAccessible::StaticText, label), nullptr) << label;
   }
   EXPECT_NE(find(QAccessible::Dialog, "Welcome.  Please log in."), nullptr);
+  EXPECT_NE(find(QAccessible::Pane, "now loading, please wait..."), nullptr);
   const Node* user = find(QAccessible::EditableText, "User Name:");
   ASSERT_NE(user, nullptr);
   EXPECT_NE(user->value.find("ann"), std::string::npos);
