@@ -24,6 +24,9 @@ namespace ks::qt {
 
 namespace {
 
+// Set on a window shown by FormShown until its first exposure was waited for.
+constexpr const char* kJustShown = "ksJustShown";
+
 // "Text files|*.txt|All files|*.*" -> "Text files (*.txt);;All files (*)".
 QString QtFilter(const std::string& filter) {
   QStringList parts = ToQt(filter).split('|');
@@ -185,6 +188,7 @@ void TQtBackend::FormShown(TForm& form) {
   if (form.IsTopLevel()) {
     window->setWindowModality(form.IsModal() ? Qt::ApplicationModal : Qt::NonModal);
     window->show();
+    window->setProperty(kJustShown, true);
     // The offscreen platform (tests) has no stacking to change.
     if (QGuiApplication::platformName() != "offscreen") window->raise();
     window->activateWindow();
@@ -286,12 +290,15 @@ namespace {
 
 // A window shown just now reaches the screen before the program goes on
 // working: the display's first exposure of it is waited for, a quarter of
-// a second at most (the offscreen platform has none to wait for).
+// a second at most and once per showing (a minimised window is never
+// exposed; the offscreen platform has nothing to wait for).
 void WaitForFirstExposure() {
   if (QGuiApplication::platformName() == "offscreen") return;
   auto waiting = [] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (w->isVisible() && w->windowHandle() != nullptr && !w->windowHandle()->isExposed()) return true;
+      if (w->property(kJustShown).toBool() && w->isVisible() && !w->isMinimized() && w->windowHandle() != nullptr &&
+          !w->windowHandle()->isExposed())
+        return true;
     }
     return false;
   };
@@ -301,6 +308,7 @@ void WaitForFirstExposure() {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(2);
   }
+  for (QWidget* w : QApplication::topLevelWidgets()) w->setProperty(kJustShown, false);
 }
 
 }  // namespace
