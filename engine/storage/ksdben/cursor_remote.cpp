@@ -352,7 +352,9 @@ void TKSDBCursor::RemoteOpenCursor(bool NoRemoteCall) {
 }
 
 void TKSDBCursor::RemoteCloseCursor(uint16_t Code) {
-  // The server frees its cursor on logout as well.
+  // The server frees its cursor on logout as well: a connection that is
+  // gone is not made again for this.
+  if (!SessionManager()->Connected()) return;
   try {
     RemoteRequest(Code, nullptr, nullptr);
   } catch (...) {

@@ -94,7 +94,8 @@ struct RemoteClient {
       if (cursor != nullptr) cursor->Destroy();
     } catch (...) {
     }
-    session->Logout();
+    // A connection the test has lost is not made again to say goodbye.
+    if (session->Connected()) session->Logout();
   }
 };
 
@@ -176,6 +177,197 @@ TEST_F(RemoteTest, CursorRequestsAndLocalReplyCopy) {
                                                     Byte(1), WireBytes<int32_t>(10)}));
   EXPECT_EQ(close.Items, std::vector<std::string>{WireBytes<int32_t>(kCursorID)});
   EXPECT_EQ(release.Items, std::vector<std::string>{WireBytes<int32_t>(kCursorID)});
+}
+
+
+// The items of an error the server reports inside a callback: eight names,
+// line and column.
+std::vector<std::string> ServerError(const std::string& message) {
+  std::vector<std::string> items{"", "", "club", "", "", message, "", ""};
+  items.push_back(WireBytes<int32_t>(0));
+  items.push_back(WireBytes<int32_t>(0));
+  return items;
+}
+
+TEST_F(RemoteTest, CursorCallbacks) {
+  StoredClub club;
+  const std::string record = club.records[0];
+  struct Case {
+    const char* name;
+    uint16_t type;
+    std::vector<std::string> items;
+    std::string answer;  // empty: none
+    std::string fired;
+  };
+  std::vector<std::string> cacheError{record, record, WireBytes<int32_t>(2), Byte(1), Byte(1)};
+  Append(cacheError, ServerError("Key violation"));
+  const std::vector<Case> cases = {
+      {"filter of an unknown cursor", 1, {record, WireBytes<int32_t>(2), WireBytes<int32_t>(99)}, Byte(0), ""},
+      {"progress", 2, {WireBytes<uint16_t>(40)}, "", "progress 40"},
+      {"stepped progress", 4, {"Copying", WireBytes<uint16_t>(60)}, "", "step Copying 60"},
+      {"log", 5, {"Repaired"}, "", "log Repaired"},
+      // Read StopAsking then Continue; the handler stops and asks no more.
+      {"data lost", 6, {Byte(1), "ByCode", Byte(0), Byte(1)}, Byte(1) + Byte(0), "lost 1 ByCode continue 1 stop 0"},
+      {"cache error", 8, cacheError, Byte(2), "cache 2 op 1 retrying 1 server"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Packet answer;
+    ScriptedPeer peer([&](PeerSide& p) {
+      PeerOpens(p, club.OpenReply());
+      p.Expect(190);
+      p.Callback(k.type, k.items);
+      if (!k.answer.empty()) answer = p.Expect(780);
+      p.Reply(0, club.reply.CursorInfo(0, 0, 3, club.Bookmark('\0'), true, false));
+      p.Expect(160);
+      p.Reply(0);
+    });
+    std::string fired;
+    {
+      RemoteClient client(peer.Port());
+      ksdb::TKSDBCursor& c = client.OpenClub();
+      c.OnProgress = [&](uint16_t percent) { fired = "progress " + std::to_string(percent); };
+      c.OnSteppedProgress = [&](const std::string& step, uint16_t percent) {
+        fired = "step " + step + " " + std::to_string(percent);
+      };
+      c.OnLog = [&](const std::string& text) { fired = "log " + text; };
+      c.OnDataLost = [&](uint8_t cause, const std::string& text, bool& cont, bool& stop) {
+        fired = "lost " + std::to_string(cause) + " " + text + " continue " + std::to_string(cont) + " stop " +
+                std::to_string(stop);
+        cont = false;
+        stop = true;
+      };
+      c.OnCacheError = [&](int32_t number, uint16_t, const uint8_t*, const uint8_t*, const std::exception& e,
+                           uint8_t op, bool retrying, uint8_t& response) {
+        fired = "cache " + std::to_string(number) + " op " + std::to_string(op) + " retrying " +
+                std::to_string(retrying) + (dynamic_cast<const ksdb::EKSDBEngineError*>(&e) ? " server" : " other");
+        response = ksdb::erRetry;
+      };
+      c.SetToBegin();
+      EXPECT_TRUE(c.IsBOF());
+      c.CloseCursor();
+      EXPECT_EQ(peer.Finish(), "");
+    }
+    EXPECT_EQ(fired, k.fired);
+    if (!k.answer.empty()) {
+      ASSERT_EQ(answer.Items.size(), 1u);
+      EXPECT_EQ(answer.Items[0], k.answer);
+    }
+  }
+}
+
+TEST_F(RemoteTest, CursorUnknownCallbackEndsTheRequest) {
+  StoredClub club;
+  ScriptedPeer peer([&](PeerSide& p) {
+    PeerOpens(p, club.OpenReply());
+    p.Expect(190);
+    p.Callback(9, {WireBytes<int32_t>(1)});
+  });
+  RemoteClient client(peer.Port());
+  ksdb::TKSDBCursor& c = client.OpenClub();
+  EXPECT_EQ(CodeOf([&] { c.SetToBegin(); }), 11285);
+  EXPECT_EQ(peer.Finish(), "");
+}
+
+// Replies that lie about themselves fail cleanly: the definitions with
+// 8961 naming the table, the items with 15002.
+TEST_F(RemoteTest, CursorHostileReplies) {
+  StoredClub club;
+  const size_t headerAt = 2, firstField = 3;
+  const size_t indexHeaderAt = firstField + club.reply.Data.FieldCount + 1;
+  auto patched = [&](size_t item, size_t offset, std::string bytes) {
+    std::vector<std::string> items = club.OpenReply();
+    items[item].replace(offset, bytes.size(), bytes);
+    return items;
+  };
+  // FieldCount and IndexCount as the stored headers place them.
+  size_t fieldCountAt = 0, indexCountAt = 0, offsetAt = 0;
+  {
+    ksdb::TKSDBDataHeader h = club.reply.Data;
+    uint8_t a[ksdb::KSDB_DATA_HEADER_SIZE], b[ksdb::KSDB_DATA_HEADER_SIZE];
+    h.Encode(a);
+    h.FieldCount = 0x5A5A;
+    h.Encode(b);
+    while (a[fieldCountAt] == b[fieldCountAt]) ++fieldCountAt;
+    ksdb::TKSDBIndexHeader i = club.reply.Index;
+    uint8_t c[ksdb::KSDB_INDEX_HEADER_SIZE], d[ksdb::KSDB_INDEX_HEADER_SIZE];
+    i.Encode(c);
+    i.IndexCount = 0x5A;
+    i.Encode(d);
+    while (c[indexCountAt] == d[indexCountAt]) ++indexCountAt;
+    ksdb::TKSDBFieldDefinition f;
+    const std::string& bytes = club.reply.StaticInfo[firstField + 1];
+    f.Decode(reinterpret_cast<const uint8_t*>(bytes.data()));
+    uint8_t e[ksdb::KSDB_FIELD_DEFINITION_SIZE], g[ksdb::KSDB_FIELD_DEFINITION_SIZE];
+    f.Encode(e);
+    f.Offset = 0x5A5A;
+    f.Encode(g);
+    while (e[offsetAt] == g[offsetAt]) ++offsetAt;
+  }
+  std::vector<std::string> shortHeader = club.OpenReply();
+  shortHeader[headerAt].pop_back();
+  std::vector<std::string> wideBookmark = club.OpenReply();
+  wideBookmark[wideBookmark.size() - 4] += "x";
+  struct Case {
+    const char* name;
+    std::vector<std::string> open;
+    int code;
+  };
+  const std::vector<Case> opens = {
+      {"1,025 fields", patched(headerAt, fieldCountAt, WireBytes<uint16_t>(1025)), 8961},
+      {"31 indexes", patched(indexHeaderAt, indexCountAt, std::string(1, '\x1F')), 8961},
+      {"an offset off the chain", patched(firstField + 1, offsetAt, WireBytes<uint16_t>(7)), 8961},
+      {"a 511-byte header", shortHeader, 15002},
+      {"a bookmark of the wrong width", wideBookmark, 15002},
+  };
+  for (const Case& k : opens) {
+    SCOPED_TRACE(k.name);
+    ScriptedPeer peer([&](PeerSide& p) {
+      PeerOpens(p, k.open);
+      // The server opened its cursor: the client closes it again, unless
+      // the bad reply cost the connection.
+      if (k.code == 8961) {
+        p.Expect(160);
+        p.Reply(0);
+      }
+    });
+    RemoteClient client(peer.Port());
+    client.cursor = ksdb::TKSDBCursor::Create(client.db);
+    client.cursor->SetTableName("club");
+    std::string table;
+    try {
+      client.cursor->OpenCursor();
+      ADD_FAILURE() << "opened";
+    } catch (const ksdb::EKSDBEngineError& e) {
+      CapturedErrors().push_back(e.what());
+      EXPECT_EQ(e.ErrorCode(), k.code);
+      table = e.ErrorTableName();
+    }
+    if (k.code == 8961) EXPECT_EQ(table, "club");
+    EXPECT_FALSE(client.cursor->IsOpen());
+    EXPECT_EQ(peer.Finish(), "");
+  }
+
+  // A next-record entry cut inside its record leaves the buffer cleared.
+  const uint16_t size = club.reply.Data.RecordLength;
+  ScriptedPeer peer([&](PeerSide& p) {
+    PeerOpens(p, club.OpenReply());
+    p.Expect(250);
+    std::vector<std::string> entry{WireBytes<uint16_t>(0)};
+    Append(entry, club.reply.CursorInfo(1, 1, 3, club.Bookmark('1'), false, false));
+    entry.push_back(club.records[0].substr(0, size / 2));
+    p.Reply(0, entry);
+    // The reply came whole: the connection stays and the close goes out.
+    p.Expect(160);
+    p.Reply(0);
+  });
+  RemoteClient client(peer.Port());
+  ksdb::TKSDBCursor& c = client.OpenClub();
+  std::vector<uint8_t> r(size, 0xEE);
+  EXPECT_EQ(CodeOf([&] { c.GetNextRecord(r.data()); }), 15002);
+  EXPECT_EQ(r, std::vector<uint8_t>(size, 0));
+  c.CloseCursor();
+  EXPECT_EQ(peer.Finish(), "");
 }
 
 }  // namespace
