@@ -370,5 +370,91 @@ TEST_F(RemoteTest, CursorHostileReplies) {
   EXPECT_EQ(peer.Finish(), "");
 }
 
+// Items that servers of one version send and older ones do not: the table
+// password of an open reply (4.16), the retrying flag of a cache error
+// (4.19) and the asked cursor of a filter callback (4.40).
+TEST_F(RemoteTest, CursorServerVersions) {
+  for (int64_t version : {41500, 41600, 41800, 41900, 43900, 44000}) {
+    SCOPED_TRACE(version);
+    StoredClub club(version);
+    const std::string record = club.records[0];
+    Packet filterAnswer, cacheAnswer;
+    ScriptedPeer peer(
+        [&](PeerSide& p) {
+          PeerOpens(p, club.OpenReply());
+          p.Expect(190);
+          std::vector<std::string> filter{record, WireBytes<int32_t>(1)};
+          if (version >= 44000) filter.push_back(WireBytes<int32_t>(kCursorID));
+          p.Callback(1, filter);
+          filterAnswer = p.Expect(780);
+          std::vector<std::string> cache{record, record, WireBytes<int32_t>(1), Byte(2)};
+          if (version >= 41900) cache.push_back(Byte(1));
+          Append(cache, ServerError("Locked"));
+          p.Callback(8, cache);
+          cacheAnswer = p.Expect(780);
+          p.Reply(0, club.reply.CursorInfo(0, 0, 3, club.Bookmark('\0'), true, false));
+          p.Expect(160);
+          p.Reply(0);
+        },
+        version);
+    int retrying = -1;
+    {
+      RemoteClient client(peer.Port());
+      ksdb::TKSDBCursor& c = client.OpenClub();
+      EXPECT_EQ(c.FieldCount(), 3);
+      c.OnCacheError = [&](int32_t, uint16_t, const uint8_t*, const uint8_t*, const std::exception&, uint8_t,
+                           bool flag, uint8_t& response) {
+        retrying = flag ? 1 : 0;
+        response = ksdb::erAbort;
+      };
+      c.SetToBegin();
+      c.CloseCursor();
+      EXPECT_EQ(peer.Finish(), "");
+    }
+    EXPECT_EQ(filterAnswer.Items, std::vector<std::string>{Byte(0)});
+    EXPECT_EQ(cacheAnswer.Items, std::vector<std::string>{Byte(ksdb::erAbort)});
+    EXPECT_EQ(retrying, version >= 41900 ? 1 : 0);
+  }
+}
+
+// A connection lost during a next-record read: one reconnect, and the read
+// goes on from where the last reply ended.
+TEST_F(RemoteTest, CursorReadResentAfterLoss) {
+  StoredClub club;
+  auto entry = [&](int i) {
+    std::vector<std::string> items{WireBytes<uint16_t>(0)};
+    Append(items, club.reply.CursorInfo(i + 1, i + 1, 3, club.Bookmark(static_cast<char>('1' + i)), false, false));
+    items.push_back(club.records[i]);
+    return items;
+  };
+  Packet resent;
+  ScriptedPeer peer([&](PeerSide& p) {
+    PeerOpens(p, club.OpenReply());
+    p.Expect(250);
+    p.Reply(0, entry(0));
+    p.Expect(250);
+    p.Close();
+    p.Accept();
+    p.Expect(10);
+    p.Reply(0);
+    resent = p.Expect(250);
+    p.Reply(0, entry(1));
+    p.Expect(160);
+    p.Reply(0);
+  });
+  RemoteClient client(peer.Port());
+  ksdb::TKSDBCursor& c = client.OpenClub();
+  std::vector<uint8_t> r(c.RecordSize());
+  ASSERT_EQ(c.GetNextRecord(r.data()), 0);
+  EXPECT_EQ(std::string(r.begin(), r.end()), club.records[0]);
+  ASSERT_EQ(c.GetNextRecord(r.data()), 0);
+  EXPECT_EQ(std::string(r.begin(), r.end()), club.records[1]);
+  c.CloseCursor();
+  EXPECT_EQ(peer.Finish(), "");
+  // The resent read starts after the first record.
+  ASSERT_EQ(resent.Items.size(), 5u);
+  EXPECT_EQ(resent.Items[1], club.Bookmark('1'));
+}
+
 }  // namespace
 }  // namespace kstest::access
