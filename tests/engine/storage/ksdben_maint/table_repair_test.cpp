@@ -804,7 +804,8 @@ TEST_F(TableRepair, FullTextKeysThatDoNotMatchTheRecordsAreRebuilt) {
 // One record slot of a table written slot by slot.  Kinds: 'L' a record with
 // its keys in every index; 'U' a record no index holds; 'D' a record with
 // its keys whose hash does not match; 'H' one without keys whose hash does
-// not match; 'Z' a slot of zero bytes.
+// not match; 'Z' a slot of zero bytes; 'M' a record no index holds whose memo
+// is the one of the record in slot MemoSlot.
 struct TSlotSpec {
   char Kind;
   const char* Name = "";
@@ -812,7 +813,7 @@ struct TSlotSpec {
   int32_t ID = 0;
 };
 
-std::vector<uint8_t> SlotImage(TKSDBTableManager& t, int32_t n, const TSlotSpec& spec) {
+std::vector<uint8_t> SlotImage(TKSDBTableManager& t, int32_t n, const TSlotSpec& spec, int32_t MemoSlot = 0) {
   TKSDBDataFile& data = t.DataFile();
   std::vector<uint8_t> image(data.Header().RecordLength, 0);
   if (spec.Kind == 'Z') return image;
@@ -825,6 +826,11 @@ std::vector<uint8_t> SlotImage(TKSDBTableManager& t, int32_t n, const TSlotSpec&
   image[0] = KSDB_RECORD_USED;
   KSDBPutInt32(image.data() + 1, n);
   KSDBPutInt32(image.data() + 5, spec.ID);
+  if (spec.Kind == 'M') {
+    const TKSDBFieldDefinition* notes = data.GetFieldDefinitionByPos(3);
+    const std::vector<uint8_t> first = ReadSlot(t, MemoSlot);
+    std::memcpy(image.data() + notes->Offset, first.data() + notes->Offset, 9);
+  }
   const TKSDBDigestBytes hash = KSDBCalcRecordHash(data, image.data());
   std::memcpy(image.data() + 9, hash.data(), 16);
   if (spec.Kind == 'D' || spec.Kind == 'H') image[9] ^= 0xFF;
@@ -848,6 +854,8 @@ TEST_F(TableRepair, SlotsNoCompletedCommitLeftAreDroppedAndTheRestKept) {
     std::vector<std::string> Verify, Repair;
     std::vector<int32_t> IDs;
     bool CutIndex = false;
+    // Ann's record has the memo kNote1, appended as a post does.
+    bool AnnWithNote = false;
   };
   const std::vector<std::string> onChain = both("Physical record # 4 (logical record ID of 4" + killed);
   const std::vector<std::string> pastID = both("Physical record # 4 (logical record ID of 7" + killed);
@@ -880,6 +888,17 @@ TEST_F(TableRepair, SlotsNoCompletedCommitLeftAreDroppedAndTheRestKept) {
        {cut, "Indexes do not match record data and are invalid, starting to fix indexes", "Invalid indexes fixed",
         "Invalid total record count of 3, error fixed"},
        {1, 2, 3, 4}, true},
+      {"a record no index holds that the headers count", {ann, ben, cy, {'U', "Eve", 50, 4}}, 4, 0, 4, 4,
+       {"Indexes do not match record data and are invalid"},
+       {"Indexes do not match record data and are invalid, starting to fix indexes", "Invalid indexes fixed"},
+       {1, 2, 3, 4}},
+      // The live record after it keeps its memo.
+      {"a killed append naming a live record's memo", {{'M', "Eve", 50, 4}, ann, ben, cy}, 4, 1, 4, 3,
+       {"Physical record # 1 (logical record ID of 4" + killed,
+        "Invalid BLOB offset in BLOB file for physical record # 1 (logical record ID of 4)"},
+       {"Physical record # 1 (logical record ID of 4" + killed + deleted,
+        "Invalid BLOB offset in BLOB file for physical record # 1 (logical record ID of 4), error fixed"},
+       {1, 2, 3}, false, true},
   };
   int32_t tables = 0;
   for (const TRow& row : rows) {
@@ -889,12 +908,22 @@ TEST_F(TableRepair, SlotsNoCompletedCommitLeftAreDroppedAndTheRestKept) {
     std::string dataFile, indexFile;
     int64_t headerSize = 0;
     std::vector<std::vector<uint8_t>> past;
+    int32_t annSlot = 0;
     {
       TKSDBTableManager* t = Fixture.Open(Table);
       TKSDBIndexNavigator navigator(&t->DataFile(), &t->IndexFile(), nullptr);
       navigator.Rebuild();
       for (int32_t n = 1; n <= static_cast<int32_t>(row.Slots.size()); ++n) {
         const TSlotSpec& spec = row.Slots[n - 1];
+        if (row.AnnWithNote && spec.Name == std::string("Ann")) {
+          annSlot = AppendClubRecord(*t, spec.Name, spec.Points, kNote1);
+          continue;
+        }
+        // Written once the slot it takes the memo of is.
+        if (spec.Kind == 'M') {
+          WriteSlot(*t, n, SlotImage(*t, n, {'Z'}));
+          continue;
+        }
         const std::vector<uint8_t> image = SlotImage(*t, n, spec);
         if (n > row.Counted) {
           past.push_back(image);
@@ -902,6 +931,9 @@ TEST_F(TableRepair, SlotsNoCompletedCommitLeftAreDroppedAndTheRestKept) {
         }
         WriteSlot(*t, n, image);
         if (spec.Kind == 'L' || spec.Kind == 'D') navigator.InsertRecordKeys(image.data(), n);
+      }
+      for (int32_t n = 1; n <= static_cast<int32_t>(row.Slots.size()); ++n) {
+        if (row.Slots[n - 1].Kind == 'M') WriteSlot(*t, n, SlotImage(*t, n, row.Slots[n - 1], annSlot));
       }
       TKSDBDataFile& data = t->DataFile();
       data.SetNextFreeRecordNumber(row.NextFree);
@@ -914,7 +946,9 @@ TEST_F(TableRepair, SlotsNoCompletedCommitLeftAreDroppedAndTheRestKept) {
     }
     {
       std::fstream out(dataFile, std::ios::binary | std::ios::in | std::ios::out | std::ios::ate);
-      for (const std::vector<uint8_t>& image : past) out.write(reinterpret_cast<const char*>(image.data()), image.size());
+      for (const std::vector<uint8_t>& image : past) {
+        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+      }
     }
     if (row.CutIndex) {
       std::filesystem::resize_file(indexFile, KSDB_INDEX_HEADER_SIZE + 12 * KSDB_INDEX_DEFINITION_SIZE);
@@ -931,7 +965,11 @@ TEST_F(TableRepair, SlotsNoCompletedCommitLeftAreDroppedAndTheRestKept) {
     std::vector<int32_t> freeSlots;
     for (int32_t n = 1; n <= t->DataFile().IOBlocksUsed(); ++n) {
       const std::vector<uint8_t> image = ReadSlot(*t, n);
-      (image[0] == KSDB_RECORD_USED ? ids : freeSlots).push_back(image[0] == KSDB_RECORD_USED ? KSDBGetInt32(image.data() + 5) : n);
+      if (image[0] == KSDB_RECORD_USED) {
+        ids.push_back(KSDBGetInt32(image.data() + 5));
+      } else {
+        freeSlots.push_back(n);
+      }
     }
     EXPECT_EQ(ids, row.IDs);
     EXPECT_EQ(t->DataFile().RecordCount(), static_cast<int32_t>(row.IDs.size()));
@@ -942,6 +980,7 @@ TEST_F(TableRepair, SlotsNoCompletedCommitLeftAreDroppedAndTheRestKept) {
     }
     std::sort(chain.begin(), chain.end());
     EXPECT_EQ(chain, freeSlots);
+    if (row.AnnWithNote) EXPECT_EQ(NoteOf(*t, ReadSlot(*t, annSlot)), kNote1);
     Fixture.Close(t);
     TLines again;
     EXPECT_TRUE(Verify(again));
