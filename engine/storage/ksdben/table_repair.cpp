@@ -519,8 +519,8 @@ bool TKSDBTableRepair::CheckRecord(int32_t n, std::vector<uint8_t>& image) {
 
 bool TKSDBTableRepair::CheckUnindexedRecord(int32_t n, std::vector<uint8_t>& image) {
   const int32_t id = KSDBGetInt32(image.data() + 5);
-  // IDs wrap past MaxInt to 1: an indexed ID past the stored last one says
-  // the stored one says nothing about the IDs issued.
+  // IDs wrap from MaxInt to 1: once an indexed record holds an ID past the
+  // stored last one, that one no longer tells which IDs were issued.
   const bool idUnissued = id > FStoredLastID && FHighestIndexedID <= FStoredLastID;
   if (FOnStoredChain->BitSet(n) || n >= FStoredNextEnding || idUnissued || (id > 0 && FIndexedIDs->BitSet(id))) {
     return DropSlot(n, image,

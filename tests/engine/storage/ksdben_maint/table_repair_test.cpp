@@ -84,6 +84,21 @@ class TableRepair : public ::testing::Test {
   }
   bool Verify(TLines& Lines) { return Run(Lines, {.VerifyOnly = true}); }
   bool Repair(TLines& Lines) { return Run(Lines, {}); }
+  // A verification, then a repair: each finds damage and logs exactly these.
+  void ExpectFindings(const std::vector<std::string>& VerifyFindings,
+                      const std::vector<std::string>& RepairFindings) {
+    TLines verify;
+    EXPECT_FALSE(Verify(verify));
+    EXPECT_EQ(verify.Findings(), VerifyFindings);
+    TLines repair;
+    EXPECT_FALSE(Repair(repair));
+    EXPECT_EQ(repair.Findings(), RepairFindings);
+  }
+  void ExpectVerifies() {
+    TLines again;
+    EXPECT_TRUE(Verify(again));
+    EXPECT_EQ(again.Findings(), std::vector<std::string>{});
+  }
 
   // The names of the live records in slot order.
   std::vector<std::string> Names() {
@@ -184,15 +199,8 @@ TEST_F(TableRepair, EachDamageIsFoundMendedAndVerifiesAfterwards) {
     SCOPED_TRACE(c.Name);
     Build("Club" + std::to_string(++count));
     Damage(c.Damage);
-    TLines verify;
-    EXPECT_FALSE(Verify(verify));
-    EXPECT_EQ(verify.Findings(), c.VerifyFindings);
-    TLines repair;
-    EXPECT_FALSE(Repair(repair));
-    EXPECT_EQ(repair.Findings(), c.RepairFindings);
-    TLines again;
-    EXPECT_TRUE(Verify(again));
-    EXPECT_EQ(again.Findings(), std::vector<std::string>{});
+    ExpectFindings(c.VerifyFindings, c.RepairFindings);
+    ExpectVerifies();
     EXPECT_EQ(Names(), c.NamesAfter);
   }
 }
@@ -906,7 +914,6 @@ TEST_F(TableRepair, SlotsNoCompletedCommitLeftAreDroppedAndTheRestKept) {
     Table = "Slots" + std::to_string(++tables);
     CreateClubTable(Fixture.Db(), Table);
     std::string dataFile, indexFile;
-    int64_t headerSize = 0;
     std::vector<std::vector<uint8_t>> past;
     int32_t annSlot = 0;
     {
@@ -941,10 +948,10 @@ TEST_F(TableRepair, SlotsNoCompletedCommitLeftAreDroppedAndTheRestKept) {
       data.SetRecordCount(row.RecordCount);
       dataFile = t->DataFileName();
       indexFile = t->IndexFileName();
-      headerSize = data.HeaderSize();
       Fixture.Close(t);
     }
     {
+      // The slots past the header's count, after the counted ones.
       std::fstream out(dataFile, std::ios::binary | std::ios::in | std::ios::out | std::ios::ate);
       for (const std::vector<uint8_t>& image : past) {
         out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
@@ -953,13 +960,7 @@ TEST_F(TableRepair, SlotsNoCompletedCommitLeftAreDroppedAndTheRestKept) {
     if (row.CutIndex) {
       std::filesystem::resize_file(indexFile, KSDB_INDEX_HEADER_SIZE + 12 * KSDB_INDEX_DEFINITION_SIZE);
     }
-    ASSERT_GT(headerSize, 0);
-    TLines verify;
-    EXPECT_FALSE(Verify(verify));
-    EXPECT_EQ(verify.Findings(), row.Verify);
-    TLines repair;
-    EXPECT_FALSE(Repair(repair));
-    EXPECT_EQ(repair.Findings(), row.Repair);
+    ExpectFindings(row.Verify, row.Repair);
     TKSDBTableManager* t = Fixture.Open(Table);
     std::vector<int32_t> ids;
     std::vector<int32_t> freeSlots;
@@ -982,9 +983,7 @@ TEST_F(TableRepair, SlotsNoCompletedCommitLeftAreDroppedAndTheRestKept) {
     EXPECT_EQ(chain, freeSlots);
     if (row.AnnWithNote) EXPECT_EQ(NoteOf(*t, ReadSlot(*t, annSlot)), kNote1);
     Fixture.Close(t);
-    TLines again;
-    EXPECT_TRUE(Verify(again));
-    EXPECT_EQ(again.Findings(), std::vector<std::string>{});
+    ExpectVerifies();
   }
 }
 
