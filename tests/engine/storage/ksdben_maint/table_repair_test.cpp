@@ -981,7 +981,9 @@ TEST_F(TableRepair, SlotsNoCompletedCommitLeftAreDroppedAndTheRestKept) {
     }
     std::sort(chain.begin(), chain.end());
     EXPECT_EQ(chain, freeSlots);
-    if (row.AnnWithNote) EXPECT_EQ(NoteOf(*t, ReadSlot(*t, annSlot)), kNote1);
+    if (row.AnnWithNote) {
+      EXPECT_EQ(NoteOf(*t, ReadSlot(*t, annSlot)), kNote1);
+    }
     Fixture.Close(t);
     ExpectVerifies();
   }
