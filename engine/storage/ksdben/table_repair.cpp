@@ -406,9 +406,9 @@ void TKSDBTableRepair::RecordPass() {
   if (!FOptions.VerifyOnly) FData.SetNextFreeRecordNumber(0);
   int32_t last = 0;
   std::vector<uint8_t> image;
-  // The BLOB references of free slots are checked after every live record
-  // has claimed its blocks: a stale reference left in a deleted slot must
-  // never take a block away from a live record.
+  // The IDs and BLOB references of free slots are checked after every live
+  // record has claimed its own: a stale one left in a deleted slot must
+  // never take an ID or a block away from a live record.
   std::vector<int32_t> freeSlots;
   // A verification leaves a header that counts more slots than the file
   // holds as it is (its check reported it): the pass reads only the slots
@@ -451,15 +451,17 @@ void TKSDBTableRepair::RecordPass() {
       return changed;
     });
   }
-  // Every live record has its ID and its blocks: a dropped slot takes what
-  // is left.
+  // Every live record has its ID and its blocks: a free or dropped slot
+  // takes what is left, so that a stale ID or BLOB reference never takes
+  // either from a record.
+  for (int32_t n : freeSlots) {
+    visit(n, [&](std::vector<uint8_t>& slot) {
+      const bool changed = ClaimRecordID(n, slot);
+      return CheckBlobFields(n, slot) || changed;
+    });
+  }
   for (int32_t n : FDroppedSlots) {
     visit(n, [&](std::vector<uint8_t>& slot) { return SettleDroppedRecord(n, slot); });
-  }
-  if (!FBlobFields.empty()) {
-    for (int32_t n : freeSlots) {
-      visit(n, [&](std::vector<uint8_t>& slot) { return CheckBlobFields(n, slot); });
-    }
   }
   if (last != 100) Step(step, 100);
 }
@@ -473,7 +475,7 @@ bool TKSDBTableRepair::CheckRecord(int32_t n, std::vector<uint8_t>& image) {
     changed = true;
   }
   if (image[0] != KSDB_RECORD_USED) {
-    if (ClaimRecordID(n, image)) changed = true;
+    // Its ID is claimed once every record has claimed its own.
     if (!FOptions.VerifyOnly) {
       ChainFreeSlot(n, image);
       changed = true;

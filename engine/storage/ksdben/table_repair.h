@@ -37,7 +37,8 @@
 // every damaged one.  The log names the physical number and ID of each.  A
 // dropped slot is freed; it keeps its ID unless another slot holds it, and
 // its BLOB references are checked after every live record's, then cleared.
-// The free-slot chain is rebuilt from the slots' status bytes.
+// The free-slot chain is rebuilt from the slots' status bytes; a free slot's
+// ID and BLOB references, too, yield to every live record's.
 //
 // Besides true or false the run keeps the first kind of damage it logged,
 // as the engine error that names it: KSDB_HEADERCORRUPT (8961) for a file

@@ -812,7 +812,8 @@ TEST_F(TableRepair, FullTextKeysThatDoNotMatchTheRecordsAreRebuilt) {
 // One record slot of a table written slot by slot.  Kinds: 'L' a record with
 // its keys in every index; 'U' a record no index holds; 'D' a record with
 // its keys whose hash does not match; 'H' one without keys whose hash does
-// not match; 'Z' a slot of zero bytes; 'M' a record no index holds whose memo
+// not match; 'F' a free slot, the end of its chain; 'Z' a slot of zero bytes;
+// 'M' a record no index holds whose memo
 // is the one of the record in slot MemoSlot.
 struct TSlotSpec {
   char Kind;
@@ -831,8 +832,8 @@ std::vector<uint8_t> SlotImage(TKSDBTableManager& t, int32_t n, const TSlotSpec&
   std::memcpy(image.data() + name->Offset + 1, spec.Name, std::strlen(spec.Name));
   image[points->Offset] = 1;
   KSDBPutInt32(image.data() + points->Offset + 1, spec.Points);
-  image[0] = KSDB_RECORD_USED;
-  KSDBPutInt32(image.data() + 1, n);
+  image[0] = spec.Kind == 'F' ? KSDB_RECORD_FREE : KSDB_RECORD_USED;
+  KSDBPutInt32(image.data() + 1, spec.Kind == 'F' ? 0 : n);
   KSDBPutInt32(image.data() + 5, spec.ID);
   if (spec.Kind == 'M') {
     const TKSDBFieldDefinition* notes = data.GetFieldDefinitionByPos(3);
@@ -896,6 +897,10 @@ TEST_F(TableRepair, SlotsNoCompletedCommitLeftAreDroppedAndTheRestKept) {
        {cut, "Indexes do not match record data and are invalid, starting to fix indexes", "Invalid indexes fixed",
         "Invalid total record count of 3, error fixed"},
        {1, 2, 3, 4}, true},
+      // A stale ID yields to the record's.
+      {"a free slot with the ID of a record after it", {{'F', "", 0, 2}, ben, cy}, 3, 1, 3, 2,
+       {"Record ID 2 for physical record # 1 is invalid"},
+       {"Record ID 2 for physical record # 1 is invalid, error fixed"}, {2, 3}},
       {"a record no index holds that the headers count", {ann, ben, cy, {'U', "Eve", 50, 4}}, 4, 0, 4, 4,
        {"Indexes do not match record data and are invalid"},
        {"Indexes do not match record data and are invalid, starting to fix indexes", "Invalid indexes fixed"},
