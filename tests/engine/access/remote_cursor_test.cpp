@@ -269,6 +269,19 @@ TEST_F(RemoteTest, CursorUnknownCallbackEndsTheRequest) {
   EXPECT_EQ(peer.Finish(), "");
 }
 
+// The first byte of Value's stored form (Size bytes) that Change alters:
+// where a test patches that member in stored bytes.
+template <int32_t Size, class T, class F>
+size_t EncodedAt(T value, F change) {
+  std::vector<uint8_t> before(Size), after(Size);
+  value.Encode(before.data());
+  change(value);
+  value.Encode(after.data());
+  size_t at = 0;
+  while (at < before.size() && before[at] == after[at]) ++at;
+  return at;
+}
+
 // Replies that lie about themselves fail cleanly: the definitions with
 // 8961 naming the table, the items with 15002.
 TEST_F(RemoteTest, CursorHostileReplies) {
@@ -280,30 +293,15 @@ TEST_F(RemoteTest, CursorHostileReplies) {
     items[item].replace(offset, bytes.size(), bytes);
     return items;
   };
-  // FieldCount and IndexCount as the stored headers place them.
-  size_t fieldCountAt = 0, indexCountAt = 0, offsetAt = 0;
-  {
-    ksdb::TKSDBDataHeader h = club.reply.Data;
-    uint8_t a[ksdb::KSDB_DATA_HEADER_SIZE], b[ksdb::KSDB_DATA_HEADER_SIZE];
-    h.Encode(a);
-    h.FieldCount = 0x5A5A;
-    h.Encode(b);
-    while (a[fieldCountAt] == b[fieldCountAt]) ++fieldCountAt;
-    ksdb::TKSDBIndexHeader i = club.reply.Index;
-    uint8_t c[ksdb::KSDB_INDEX_HEADER_SIZE], d[ksdb::KSDB_INDEX_HEADER_SIZE];
-    i.Encode(c);
-    i.IndexCount = 0x5A;
-    i.Encode(d);
-    while (c[indexCountAt] == d[indexCountAt]) ++indexCountAt;
-    ksdb::TKSDBFieldDefinition f;
-    const std::string& bytes = club.reply.StaticInfo[firstField + 1];
-    f.Decode(reinterpret_cast<const uint8_t*>(bytes.data()));
-    uint8_t e[ksdb::KSDB_FIELD_DEFINITION_SIZE], g[ksdb::KSDB_FIELD_DEFINITION_SIZE];
-    f.Encode(e);
-    f.Offset = 0x5A5A;
-    f.Encode(g);
-    while (e[offsetAt] == g[offsetAt]) ++offsetAt;
-  }
+  // Where the stored forms keep FieldCount, IndexCount and a field's Offset.
+  ksdb::TKSDBFieldDefinition second;
+  second.Decode(reinterpret_cast<const uint8_t*>(club.reply.StaticInfo[firstField + 1].data()));
+  const size_t fieldCountAt = EncodedAt<ksdb::KSDB_DATA_HEADER_SIZE>(
+      club.reply.Data, [](ksdb::TKSDBDataHeader& h) { h.FieldCount = 0x5A5A; });
+  const size_t indexCountAt = EncodedAt<ksdb::KSDB_INDEX_HEADER_SIZE>(
+      club.reply.Index, [](ksdb::TKSDBIndexHeader& h) { h.IndexCount = 0x5A; });
+  const size_t offsetAt = EncodedAt<ksdb::KSDB_FIELD_DEFINITION_SIZE>(
+      second, [](ksdb::TKSDBFieldDefinition& f) { f.Offset = 0x5A5A; });
   std::vector<std::string> shortHeader = club.OpenReply();
   shortHeader[headerAt].pop_back();
   std::vector<std::string> wideBookmark = club.OpenReply();
