@@ -626,6 +626,9 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void RemoteOpenCursor(bool NoRemoteCall);
   void RemoteCloseCursor(uint16_t Code);
   void RemoteSetTo(uint16_t Code, const int32_t* SequenceNumber);
+  void RemoteRefresh();
+  bool RemoteSetToBookmark(const uint8_t* BookmarkBuffer, bool NearSet, bool SuppressChangeDetection);
+  uint16_t RemoteGetCurrentRecord(uint8_t* RecordBuffer, bool LockIt);
   uint16_t RemoteReadRecord(uint16_t Code, uint8_t* RecordBuffer);
   void LocalUnpackCursorInfo();
   // The cursor information; the bookmark's width, which an open reply

@@ -314,8 +314,8 @@ void TKSDBCursor::ForceRefresh() {
 }
 
 void TKSDBCursor::Refresh() {
-  if (IsRemote()) RaiseRemote();
   if (!FIsOpen) return;
+  if (IsRemote()) return RemoteRefresh();
   ReadLockTable();
   ReadUnlockTable();
 }

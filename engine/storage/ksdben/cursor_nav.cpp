@@ -341,7 +341,7 @@ void TKSDBCursor::VerifyCurrentRecord(int32_t Direction) {
 }
 
 uint16_t TKSDBCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) {
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) return RemoteGetCurrentRecord(RecordBuffer, LockIt);
   TOperationCheck check(*this);
   if (LockIt) StartEdit(RecordBuffer);
   uint16_t code = 0;
@@ -460,7 +460,7 @@ int TKSDBCursor::CompareBookmarks(const uint8_t* FirstBuffer, const uint8_t* Sec
 }
 
 bool TKSDBCursor::SetToBookmark(const uint8_t* BookmarkBuffer, bool NearSet, bool SuppressChangeDetection) {
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) return RemoteSetToBookmark(BookmarkBuffer, NearSet, SuppressChangeDetection);
   TOperationCheck check(*this, SuppressChangeDetection);
   if (TKSDBBTree* tree = ActiveTree()) {
     tree->SeekKey(BookmarkBuffer, true);

@@ -367,4 +367,52 @@ void TKSDBCursor::RemoteSetTo(uint16_t Code, const int32_t* SequenceNumber) {
       [&](TKSDBSessionManager&) { UnpackCursorInfo(); });
 }
 
+void TKSDBCursor::RemoteRefresh() {
+  RemoteRequest(
+      REQUEST_REFRESH, [&](TKSDBSessionManager& s) { PackRemotePosition(s); },
+      [&](TKSDBSessionManager&) { UnpackCursorInfo(); });
+}
+
+bool TKSDBCursor::RemoteSetToBookmark(const uint8_t* BookmarkBuffer, bool NearSet, bool SuppressChangeDetection) {
+  uint8_t success = 0;
+  RemoteRequest(
+      REQUEST_SETTOBOOKMARK,
+      [&](TKSDBSessionManager& s) {
+        const uint8_t nearSet = NearSet ? 1 : 0, suppress = SuppressChangeDetection ? 1 : 0;
+        s.Pack(BookmarkBuffer, BookmarkSize());
+        s.Pack(&nearSet, 1);
+        s.Pack(&suppress, 1);
+      },
+      [&](TKSDBSessionManager& s) {
+        s.UnpackExact(&success, 1);
+        UnpackCursorInfo();
+      });
+  return success != 0;
+}
+
+uint16_t TKSDBCursor::RemoteGetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) {
+  uint32_t result = 0;
+  std::vector<uint8_t> scratch(FRecordSize, 0);
+  uint8_t* target = RecordBuffer != nullptr ? RecordBuffer : scratch.data();
+  try {
+    RemoteRequest(
+        REQUEST_GETCURRECORD,
+        [&](TKSDBSessionManager& s) {
+          const uint8_t lock = LockIt ? 1 : 0;
+          PackRemotePosition(s);
+          s.Pack(target, FRecordSize);
+          s.Pack(&lock, 1);
+        },
+        [&](TKSDBSessionManager& s) {
+          s.UnpackExact(&result, 2);
+          UnpackCursorInfo();
+          s.UnpackExact(target, FRecordSize);
+        });
+  } catch (...) {
+    if (RecordBuffer != nullptr) std::memset(RecordBuffer, 0, FRecordSize);
+    throw;
+  }
+  return static_cast<uint16_t>(result);
+}
+
 }  // namespace ksdb

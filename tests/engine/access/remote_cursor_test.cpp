@@ -454,5 +454,61 @@ TEST_F(RemoteTest, CursorReadResentAfterLoss) {
   EXPECT_EQ(resent.Items[1], club.Bookmark('1'));
 }
 
+// A bookmark request ends the use of the local reply copy; refresh and the
+// current record send the position.
+TEST_F(RemoteTest, CursorBookmarkRefreshAndCurrentRecord) {
+  StoredClub club;
+  auto entry = [&](int i) {
+    std::vector<std::string> items{WireBytes<uint16_t>(0)};
+    Append(items, club.reply.CursorInfo(i + 1, i + 1, 3, club.Bookmark(static_cast<char>('1' + i)), false, false));
+    items.push_back(club.records[i]);
+    return items;
+  };
+  Packet bookmark, refresh, current;
+  ScriptedPeer peer([&](PeerSide& p) {
+    PeerOpens(p, club.OpenReply());
+    p.Expect(250);
+    std::vector<std::string> all;
+    for (int i = 0; i < 3; ++i) Append(all, entry(i));
+    p.Reply(0, all);
+    bookmark = p.Expect(340);
+    std::vector<std::string> set{Byte(1)};
+    Append(set, club.reply.CursorInfo(2, 2, 3, club.Bookmark('2'), false, false));
+    p.Reply(0, set);
+    p.Expect(250);
+    p.Reply(0, entry(2));
+    refresh = p.Expect(330);
+    p.Reply(0, club.reply.CursorInfo(3, 3, 3, club.Bookmark('3'), false, false));
+    current = p.Expect(230);
+    std::vector<std::string> record{WireBytes<uint16_t>(0)};
+    Append(record, club.reply.CursorInfo(3, 3, 3, club.Bookmark('3'), false, false));
+    record.push_back(club.records[2]);
+    p.Reply(0, record);
+    p.Expect(160);
+    p.Reply(0);
+  });
+  RemoteClient client(peer.Port());
+  ksdb::TKSDBCursor& c = client.OpenClub();
+  c.SetRecordsToRead(10);
+  std::vector<uint8_t> r(c.RecordSize());
+  ASSERT_EQ(c.GetNextRecord(r.data()), 0);
+  const std::string mark = club.Bookmark('2');
+  EXPECT_TRUE(c.SetToBookmark(reinterpret_cast<const uint8_t*>(mark.data())));
+  ASSERT_EQ(c.GetNextRecord(r.data()), 0);
+  EXPECT_EQ(std::string(r.begin(), r.end()), club.records[2]);
+  c.Refresh();
+  std::fill(r.begin(), r.end(), 0);
+  EXPECT_EQ(c.GetCurrentRecord(r.data(), true), 0);
+  EXPECT_EQ(std::string(r.begin(), r.end()), club.records[2]);
+  c.CloseCursor();
+  EXPECT_EQ(peer.Finish(), "");
+  EXPECT_EQ(bookmark.Items, (std::vector<std::string>{WireBytes<int32_t>(kCursorID), mark, Byte(0), Byte(0)}));
+  EXPECT_EQ(refresh.Items,
+            (std::vector<std::string>{WireBytes<int32_t>(kCursorID), club.Bookmark('3'), Byte(0), Byte(0)}));
+  ASSERT_EQ(current.Items.size(), 6u);
+  EXPECT_EQ(current.Items[4], std::string(r.size(), '\0'));
+  EXPECT_EQ(current.Items[5], Byte(1));
+}
+
 }  // namespace
 }  // namespace kstest::access
