@@ -222,7 +222,7 @@ std::string TAttendanceCounts::GraphOf(const char* aColumns, int32_t aPersonID, 
   const TGraphChars* chars = CharsOf(aGraphicStyle, aDues);
   if (chars == nullptr) return std::string();
   TRavirQuery q(std::string("select ") + aColumns +
-                " from Person_Session where Person_ID = :vPerson_ID and Club_Year = :vClub_Year and Club_Name = "
+                ", Session_Date from Person_Session where Person_ID = :vPerson_ID and Club_Year = :vClub_Year and Club_Name = "
                 ":vClub_Name order by Session_Date");
   q.Int("vPerson_ID", aPersonID).Str("vClub_Year", aClub_Year).Str("vClub_Name", aClub_Name);
   ksdb::TKSDBQuery& r = q.Open();
@@ -347,7 +347,7 @@ std::string TAttendanceCounts::GetSSAttendanceAwardItemNumber(const std::string&
 
 std::string TAttendanceCounts::GetAACDonationAward(int32_t aPerson_ID, int32_t aDonation_ID) {
   TRavirQuery q(
-      "select Award_Name from Award where Person_ID = :vPerson_ID and Donation_ID = :vDonation_ID order by Award_ID");
+      "select Award_Name, Award_ID from Award where Person_ID = :vPerson_ID and Donation_ID = :vDonation_ID order by Award_ID");
   q.Int("vPerson_ID", aPerson_ID).Int("vDonation_ID", aDonation_ID);
   return TextScalar(q);
 }

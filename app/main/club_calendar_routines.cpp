@@ -111,7 +111,7 @@ std::string TClubCalendarRoutines::GetClubQuarterByDate(TDateTime aDate) {
 
 std::string TClubCalendarRoutines::GetEstimatedQuarterForNewDate(const std::string& aClubYear, TDateTime aDate) {
   TRavirQuery q(
-      "select Quarter from Club_Session where Club_Year = :vClub_Year and Session_Date < :vSession_Date "
+      "select Quarter, Session_Date from Club_Session where Club_Year = :vClub_Year and Session_Date < :vSession_Date "
       "order by Session_Date desc");
   q.Str("vClub_Year", aClubYear).Date("vSession_Date", aDate);
   ksdb::TKSDBQuery& r = q.Open();
@@ -179,7 +179,8 @@ int32_t TClubCalendarRoutines::GetClubYearMeetingInterval(const std::string& aCl
 }
 
 std::string TClubCalendarRoutines::GetCalculatedClubYearPrior(const std::string& aClub_Year) {
-  TRavirQuery q("select Club_Year from Gen_Club_Year where Meeting_Interval = :vInterval order by Logical_Order");
+  TRavirQuery q(
+      "select Club_Year, Logical_Order from Gen_Club_Year where Meeting_Interval = :vInterval order by Logical_Order");
   q.Int("vInterval", GetClubYearMeetingInterval(aClub_Year));
   ksdb::TKSDBQuery& r = q.Open();
   std::string prior;

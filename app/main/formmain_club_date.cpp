@@ -143,7 +143,7 @@ void TFormMain::SetCurrentWeekCaptions() {
   // Several clubs may share the year: the club of its earliest club date
   // (the lowest name on a tie) stands for them.
   TRavirQuery first(
-      "select Club_Name from Club_Session where Club_Year = :vClub_Year and IsClubDate = True "
+      "select Club_Name, Session_Date from Club_Session where Club_Year = :vClub_Year and IsClubDate = True "
       "order by Session_Date, Club_Name");
   first.Str("vClub_Year", CurrentClubYear());
   const std::string club = TextScalar(first);
