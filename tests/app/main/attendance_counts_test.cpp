@@ -111,29 +111,23 @@ TEST_F(AttendanceTest, ReadRoutines) {
          std::to_string(qty) + ")");
   Exec("insert into Custom_Field (Table_Name, Field_Name, Display_Name) values ('Person', 'Custom1', 'Shirt Size')");
 
-  struct TCase {
-    const char* What;
-    std::function<std::string()> Run;
-    std::string Expected;
-  };
-  const auto n = [](int64_t v) { return std::to_string(v); };
-  const std::vector<TCase> cases = {
+  const std::vector<TLookupCase> cases = {
       {"attendance ratio", [&] { return m.GetAttendanceRatioByClub(901, "2019-2020", "Sparks"); }, "1/5"},
       {"ratio without an attended row", [&] { return m.GetAttendanceRatioByClub(903, "2019-2020", "Sparks"); }, "0/5"},
       {"ratio without a club", [&] { return m.GetAttendanceRatioByClub(901, "2019-2020", ""); }, ""},
       {"dues ratio from the registration date",
        [&] { return m.GetDuesRatio(901, 9, D(2019, 9, 17), "2019-2020", "Sparks"); }, "1/2"},
       {"attended clubbers of a date",
-       [&] { return n(m.GetAttendanceCountFromPersonSession("Sparks", "Clubber", D(2019, 9, 10))); }, "1"},
+       [&] { return N(m.GetAttendanceCountFromPersonSession("Sparks", "Clubber", D(2019, 9, 10))); }, "1"},
       {"attended leaders of a date",
-       [&] { return n(m.GetAttendanceCountFromPersonSession("Sparks", "Leader", D(2019, 9, 10))); }, "0"},
+       [&] { return N(m.GetAttendanceCountFromPersonSession("Sparks", "Leader", D(2019, 9, 10))); }, "0"},
       {"attended in a club between dates",
-       [&] { return n(m.GetAttendanceCountByPersonAndClubFromTo(901, "Sparks", D(2019, 9, 1), D(2019, 9, 10))); }, "1"},
-      {"attended between dates", [&] { return n(m.GetAttendanceCountFromTo(901, D(2019, 9, 11), D(2019, 12, 31))); },
+       [&] { return N(m.GetAttendanceCountByPersonAndClubFromTo(901, "Sparks", D(2019, 9, 1), D(2019, 9, 10))); }, "1"},
+      {"attended between dates", [&] { return N(m.GetAttendanceCountFromTo(901, D(2019, 9, 11), D(2019, 12, 31))); },
        "0"},
-      {"visitors", [&] { return n(m.GetVisitorCountForClubNameAndDate("Sparks", D(2019, 9, 10))); }, "2"},
-      {"sections", [&] { return n(m.GetTotalSectionCountForDateAndClub(D(2019, 9, 10), "Sparks")); }, "2"},
-      {"sections without rows", [&] { return n(m.GetTotalSectionCountForDateAndClub(D(2019, 9, 11), "Sparks")); },
+      {"visitors", [&] { return N(m.GetVisitorCountForClubNameAndDate("Sparks", D(2019, 9, 10))); }, "2"},
+      {"sections", [&] { return N(m.GetTotalSectionCountForDateAndClub(D(2019, 9, 10), "Sparks")); }, "2"},
+      {"sections without rows", [&] { return N(m.GetTotalSectionCountForDateAndClub(D(2019, 9, 11), "Sparks")); },
        "0"},
       {"graph, check boxes",
        [&] { return m.GetStringGraphOfAttendance(901, "2019-2020", "Sparks", "Checkboxes"); }, "\xFE\xFDo"},
@@ -152,9 +146,9 @@ TEST_F(AttendanceTest, ReadRoutines) {
       {"team colour", [&] { return m.GetPersonTeamColor(901, "Sparks"); }, "Red"},
       {"team colour without a role", [&] { return m.GetPersonTeamColor(901, "T&T"); }, "None"},
       {"primary role", [&] { return m.GetPrimaryLeaderRoleInYear(902, "2019-2020"); }, "Director"},
-      {"primary role ID", [&] { return n(m.GetPrimaryRoleIDInYear(902, "2019-2020")); }, role902},
-      {"no primary role", [&] { return n(m.GetPrimaryRoleIDInYear(902, "2020-2021")); }, "0"},
-      {"primary roles", [&] { return n(m.GetCountOfPrimaryRolesForPerson(901)); }, "1"},
+      {"primary role ID", [&] { return N(m.GetPrimaryRoleIDInYear(902, "2019-2020")); }, role902},
+      {"no primary role", [&] { return N(m.GetPrimaryRoleIDInYear(902, "2020-2021")); }, "0"},
+      {"primary roles", [&] { return N(m.GetCountOfPrimaryRolesForPerson(901)); }, "1"},
       {"club location of the current year", [&] { return m.GetClubLocation("", "T&T"); }, "Gym"},
       {"team location", [&] { return m.GetTeamLocation("", "Sparks", "Red"); }, "Room 5"},
       {"club assignment", [&] { return m.GetClubAssignment("K", "Male", "2019-2020"); }, "Sparks"},
@@ -163,10 +157,10 @@ TEST_F(AttendanceTest, ReadRoutines) {
       {"grade", [&] { return m.GetMemberGrade(ann); }, "3"},
       {"member type", [&] { return m.GetMemberType(ann); }, "Clubber"},
       {"member type of nobody", [&] { return m.GetMemberType(-5); }, ""},
-      {"leaders of a household", [&] { return n(m.GetCountOfMemberTypeInHousehold("Leader", 9001)); }, "1"},
-      {"member by first name", [&] { return n(m.GetPersonIDByFirstNameAndHHID("Ann", 9001)); }, n(ann)},
-      {"unknown first name", [&] { return n(m.GetPersonIDByFirstNameAndHHID("Cy", 9001)); }, "0"},
-      {"years of service", [&] { return n(m.GetDistinctYearsOfServiceCount(902)); }, "2"},
+      {"leaders of a household", [&] { return N(m.GetCountOfMemberTypeInHousehold("Leader", 9001)); }, "1"},
+      {"member by first name", [&] { return N(m.GetPersonIDByFirstNameAndHHID("Ann", 9001)); }, N(ann)},
+      {"unknown first name", [&] { return N(m.GetPersonIDByFirstNameAndHHID("Cy", 9001)); }, "0"},
+      {"years of service", [&] { return N(m.GetDistinctYearsOfServiceCount(902)); }, "2"},
       {"dues fee amount", [&] { return std::to_string(m.GetDuesFeeAmountForPerson(901, "2019-2020")); },
        std::to_string(25.5)},
       {"no dues fee", [&] { return std::to_string(m.GetDuesFeeAmountForPerson(901, "2020-2021")); }, std::to_string(0.0)},
@@ -174,18 +168,18 @@ TEST_F(AttendanceTest, ReadRoutines) {
       {"Sunday school award item", [&] { return m.GetSSAttendanceAwardItemNumber("Sparks"); }, "A200"},
       {"donation award", [&] { return m.GetAACDonationAward(901, 77); }, "Adopt-a-Club Pin"},
       {"no donation award", [&] { return m.GetAACDonationAward(901, 78); }, ""},
-      {"on order, by item or multipack", [&] { return n(m.GetQtyOnOrder("1001")); }, "5"},
-      {"on order, an item without a multipack", [&] { return n(m.GetQtyOnOrder("2002")); }, "4"},
+      {"on order, by item or multipack", [&] { return N(m.GetQtyOnOrder("1001")); }, "5"},
+      {"on order, an item without a multipack", [&] { return N(m.GetQtyOnOrder("2002")); }, "4"},
       {"custom display name", [&] { return m.GetCustomDisplayName("Custom1"); }, "Shirt Size"},
   };
-  for (const TCase& c : cases) EXPECT_EQ(c.Run(), c.Expected) << c.What;
+  RunCases(cases);
 
   for (const char* primary : {"True", "True", "False"})
     Exec(std::string("insert into Photo (Person_ID, IsPrimary) values (901, ") + primary + ")");
   const int32_t last = LastID("select max(Photo_ID) from Photo where Person_ID = 901");
   m.SetPrimaryPhotoForMember(901, last);
   EXPECT_EQ(Value("select count(*) from Photo where Person_ID = 901 and IsPrimary = True"), "1");
-  EXPECT_EQ(Value("select Photo_ID from Photo where Person_ID = 901 and IsPrimary = True"), n(last));
+  EXPECT_EQ(Value("select Photo_ID from Photo where Person_ID = 901 and IsPrimary = True"), N(last));
 }
 
 TEST_F(AttendanceTest, ClubberRatioRoundsHalvesToEven) {

@@ -5,10 +5,14 @@
 // placeholder date of 1 January 1900 and a non-club date.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/foundation/general_helpers.h"
 #include "app/foundation/session_state.h"
@@ -82,6 +86,19 @@ class CalendarTest : public LoginTest {
          (Primary ? "True" : "False") + ")");
   }
 };
+
+// One look-up of a table of cases: what it checks, the call with its
+// result as text, and the text expected.
+struct TLookupCase {
+  const char* What;
+  std::function<std::string()> Run;
+  std::string Expected;
+};
+inline void RunCases(const std::vector<TLookupCase>& Cases) {
+  for (const TLookupCase& c : Cases) EXPECT_EQ(c.Run(), c.Expected) << c.What;
+}
+// A number as the cases' text.
+inline std::string N(int64_t v) { return std::to_string(v); }
 
 // A date of the fixture.
 inline ks::TDateTime D(int y, int m, int d) { return ks::EncodeDate(y, m, d); }

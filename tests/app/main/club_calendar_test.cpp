@@ -27,12 +27,7 @@ TEST_F(CalendarTest, CalendarRoutines) {
   const std::string idOfTandT = Value(
       "select Session_ID from Club_Session where Club_Name = 'T&T' and Session_Date = '2019-09-11'");
   TMainWindowRoutines& m = Main();
-  struct TCase {
-    const char* What;
-    std::function<std::string()> Run;
-    std::string Expected;
-  };
-  const std::vector<TCase> cases = {
+  const std::vector<TLookupCase> cases = {
       {"first date skips the placeholder", [&] { return Text(m.GetFirstDateInClubYear("2019-2020")); },
        DateToStr(D(2019, 9, 10))},
       {"last date of the year, club dates only", [&] { return Text(m.GetLastDateInClubYear("2019-2020")); },
@@ -119,7 +114,7 @@ TEST_F(CalendarTest, CalendarRoutines) {
       {"club of a session row", [&] { return m.GetClubNameFromPersonSession(901, D(2019, 11, 13)); }, "T&T"},
       {"club of a missing session row", [&] { return m.GetClubNameFromPersonSession(901, D(2019, 11, 12)); }, ""},
   };
-  for (const TCase& c : cases) EXPECT_EQ(c.Run(), c.Expected) << c.What;
+  RunCases(cases);
 }
 
 TEST_F(CalendarTest, SetClubSessionNeedsToBeUpdatedFlagStampsOnce) {

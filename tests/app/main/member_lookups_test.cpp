@@ -98,22 +98,16 @@ TEST_F(MemberLookupsTest, MembersHouseholdsAndContacts) {
   Attendance(cy, "2019-2020", "Sparks", "2019-11-12", 0);
   Exec("insert into Gen_Comm_Type (Comm_Type, Category) values ('Test Pager', 'Phone')");
 
-  struct TCase {
-    const char* What;
-    std::function<std::string()> Run;
-    std::string Expected;
-  };
-  const auto n = [](int64_t v) { return std::to_string(v); };
-  const std::vector<TCase> cases = {
-      {"person by filing name", [&] { return n(m.GetPersonID("Smith, Cy")); }, n(cy)},
-      {"blank filing name", [&] { return n(m.GetPersonID("  ")); }, "-1"},
-      {"unknown filing name", [&] { return n(m.GetPersonID("Nobody, Ann")); }, "0"},
-      {"the other Ann Smith", [&] { return n(m.CheckForDuplicateMember("smith", "ann", ann1)); }, n(ann2)},
-      {"no other Cy Smith", [&] { return n(m.CheckForDuplicateMember("SMITH", "cy", cy)); }, "0"},
-      {"household by address", [&] { return n(m.CheckForDuplicateHousehold("1 Quarry Row")); }, hh},
-      {"blank address", [&] { return n(m.CheckForDuplicateHousehold(" ")); }, "0"},
-      {"unknown address", [&] { return n(m.CheckForDuplicateHousehold("2 Quarry Row")); }, "0"},
-      {"login name in another case", [&] { return n(m.CheckForDuplicateUserName("DEMO")); }, "100"},
+  const std::vector<TLookupCase> cases = {
+      {"person by filing name", [&] { return N(m.GetPersonID("Smith, Cy")); }, N(cy)},
+      {"blank filing name", [&] { return N(m.GetPersonID("  ")); }, "-1"},
+      {"unknown filing name", [&] { return N(m.GetPersonID("Nobody, Ann")); }, "0"},
+      {"the other Ann Smith", [&] { return N(m.CheckForDuplicateMember("smith", "ann", ann1)); }, N(ann2)},
+      {"no other Cy Smith", [&] { return N(m.CheckForDuplicateMember("SMITH", "cy", cy)); }, "0"},
+      {"household by address", [&] { return N(m.CheckForDuplicateHousehold("1 Quarry Row")); }, hh},
+      {"blank address", [&] { return N(m.CheckForDuplicateHousehold(" ")); }, "0"},
+      {"unknown address", [&] { return N(m.CheckForDuplicateHousehold("2 Quarry Row")); }, "0"},
+      {"login name in another case", [&] { return N(m.CheckForDuplicateUserName("DEMO")); }, "100"},
       {"primary phone", [&] { return m.GetPrimaryPhone(std::stoi(hh)); }, "(217) 555-0100"},
       {"primary e-mail", [&] { return m.GetPrimaryEmail(std::stoi(hh)); }, "smith@example.org"},
       {"primary phone of a member", [&] { return m.GetPrimaryPhoneByPersonID(cy); }, "(217) 555-0100"},
@@ -124,7 +118,7 @@ TEST_F(MemberLookupsTest, MembersHouseholdsAndContacts) {
       {"phone type", [&] { return m.GetPhoneTypeCategory("Test Pager"); }, "Phone"},
       {"unknown phone type", [&] { return m.GetPhoneTypeCategory("Carrier Pigeon"); }, ""},
   };
-  for (const TCase& c : cases) EXPECT_EQ(c.Run(), c.Expected) << c.What;
+  RunCases(cases);
 }
 
 }  // namespace
