@@ -78,6 +78,9 @@ void AddAttendance(ks::TDateTime aUpTo) {
       "insert into Person_Session (Person_ID, Session_ID, Club_Year, Club_Name, Session_Date, Week_Number, "
       "Member_Type, Person_Status, Attend, Sections) values (:vPerson, :vSession, '2026-2027', :vClub, :vDate, "
       ":vWeek, :vType, 'Active', :vAttend, :vSections)");
+  // One transaction: the rows reach the disk together.
+  ksdb::TKSDBDatabase& db = *ks::DM0()->KSDBDatabase1;
+  db.StartTransaction();
   int n = 0;
   for (sessions.First(); !sessions.Eof(); sessions.Next(), ++n) {
     insert.ParamByName("vPerson")->SetAsInteger(sessions.FieldByName("Person_ID")->AsInteger());
@@ -90,6 +93,7 @@ void AddAttendance(ks::TDateTime aUpTo) {
     insert.ParamByName("vSections")->SetAsInteger(n % 4);
     insert.ExecSQL();
   }
+  db.Commit();
   std::printf("added %d attendance rows\n", n);
 }
 
@@ -97,6 +101,7 @@ void AddAttendance(ks::TDateTime aUpTo) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("ks-bench-lookups-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir / "config");
