@@ -131,11 +131,17 @@ TForm* TFormManager::CreateDialog(const std::string& aClassName, TComponent* aOw
   return it == DialogClasses().end() ? nullptr : it->second(aOwner);
 }
 TModalResult ShowModalAndFree(TForm* aDialog) {
+  // The dialog's owner is its one owner: a dialog still there after its
+  // modal run goes to the release, as the record dialogs do.
   TComponentRef<TForm> dialog(aDialog);
-  const TModalResult result = aDialog->ShowModal();
-  // A dialog that frees itself on closing may be gone by now.
-  if (Application != nullptr) Application->ProcessMessages();
-  if (dialog.Get() != nullptr) delete dialog.Get();
+  TModalResult result = mrNone;
+  try {
+    result = aDialog->ShowModal();
+  } catch (...) {
+    if (TForm* d = dialog.Get()) d->Release();
+    throw;
+  }
+  if (TForm* d = dialog.Get()) d->Release();
   return result;
 }
 void TFormManager::UnregisterFormClass(const std::string& aClassName) { FormClasses().erase(aClassName); }

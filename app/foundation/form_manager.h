@@ -70,9 +70,8 @@ class TFormManager {
   // Whether a unit registered the dialog class.
   static bool DialogClassRegistered(const std::string& aClassName);
   // A new dialog of the class owned by aOwner, or null while no unit
-  // registered it.  The caller shows it modally (ShowModalAndFree); the
-  // dialog has one owner: it frees itself when it closes, or its owner
-  // frees it.
+  // registered it.  The caller shows it modally (ShowModalAndFree) and,
+  // as with the record dialogs, never deletes it: aOwner is its one owner.
   static TForm* CreateDialog(const std::string& aClassName, TComponent* aOwner);
   // Takes a registration back (tests).
   static void UnregisterFormClass(const std::string& aClassName);
@@ -177,8 +176,8 @@ class TFormManager {
   TComponentRef<TForm> FFormAdminAwards;
 };
 
-// Shows a dialog of CreateDialog modally and frees it unless it freed
-// itself on closing; the dialog's answer.
+// Shows a dialog of CreateDialog modally and hands it, when it is still
+// there afterwards, to the application's release; the dialog's answer.
 TModalResult ShowModalAndFree(TForm* aDialog);
 
 // The program's one manager (null before the start-up creates it).

@@ -269,7 +269,8 @@ TEST_F(AttendanceTest, AttendanceAwardsDialog) {
   });
   Main().ActionRunAttendanceAwardsExecute();
   EXPECT_TRUE(shown);
-  EXPECT_EQ(made.Get(), nullptr) << "the dialog is freed once";
+  Application->ProcessMessages();
+  EXPECT_EQ(made.Get(), nullptr) << "the dialog is released";
   TFormManager::UnregisterDialogClass(AttendanceAwardsDialogClass);
 }
 
