@@ -32,6 +32,7 @@
 #include "bench/bench_timing.h"
 #include "engine/access/database.h"
 #include "engine/access/query.h"
+#include "engine/access/table.h"
 #include "platform/data/fields.h"
 #include "platform/runtime/datetime.h"
 #include "platform/ui/application.h"
@@ -97,11 +98,12 @@ void AddAttendance(ks::TDateTime aUpTo) {
                      q.Fields().Fields(2)->AsDateTime(), q.Fields().Fields(3)->AsString()});
   q.Close();
 
-  ksdb::TKSDBQuery insert(nullptr);
-  Run(insert,
-      "insert into Person_Session (Person_ID, Session_ID, Club_Year, Club_Name, Session_Date, Week_Number, "
-      "Member_Type, Person_Status, Attend, Sections) values (:vPerson, :vSession, '2026-2027', :vClub, :vDate, "
-      ":vWeek, :vType, 'Active', :vAttend, :vSections)");
+  // One table cursor for every row: a statement per row would look over
+  // the table's record IDs again for each.
+  ksdb::TKSDBTable table(nullptr);
+  table.SetDatabaseName(ks::RavirDatabaseName);
+  table.SetTableName("Person_Session");
+  table.Open();
   // Transactions of a few hundred rows: the engine's transaction buffers
   // then stay in memory.
   ksdb::TKSDBDatabase& db = *ks::DM0()->KSDBDatabase1;
@@ -109,15 +111,18 @@ void AddAttendance(ks::TDateTime aUpTo) {
   int n = 0;
   for (const TDate& d : dates) {
     for (const TMember& m : byClub[d.Club]) {
-      insert.ParamByName("vPerson")->SetAsInteger(m.ID);
-      insert.ParamByName("vSession")->SetAsInteger(d.SessionID);
-      insert.ParamByName("vClub")->SetAsString(d.Club);
-      insert.ParamByName("vDate")->SetAsDate(d.Date);
-      insert.ParamByName("vWeek")->SetAsInteger(d.Week);
-      insert.ParamByName("vType")->SetAsString(m.Type);
-      insert.ParamByName("vAttend")->SetAsInteger(n % 3 != 0 ? 1 : 0);
-      insert.ParamByName("vSections")->SetAsInteger(n % 4);
-      insert.ExecSQL();
+      table.Append();
+      table.FieldByName("Person_ID")->SetAsInteger(m.ID);
+      table.FieldByName("Session_ID")->SetAsInteger(d.SessionID);
+      table.FieldByName("Club_Year")->SetAsString("2026-2027");
+      table.FieldByName("Club_Name")->SetAsString(d.Club);
+      table.FieldByName("Session_Date")->SetAsDateTime(d.Date);
+      table.FieldByName("Week_Number")->SetAsInteger(d.Week);
+      table.FieldByName("Member_Type")->SetAsString(m.Type);
+      table.FieldByName("Person_Status")->SetAsString("Active");
+      table.FieldByName("Attend")->SetAsInteger(n % 3 != 0 ? 1 : 0);
+      table.FieldByName("Sections")->SetAsInteger(n % 4);
+      table.Post();
       if (++n % 250 == 0) {
         db.Commit();
         db.StartTransaction();
