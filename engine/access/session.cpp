@@ -7,24 +7,15 @@
 #include "engine/access/database.h"
 #include "engine/access/dbdataset.h"
 #include "engine/access/engine.h"
+#include "engine/access/private_folder.h"
 #include "engine/access/settings.h"
 #include "engine/storage/ksdblb/text_compare.h"
 #include "engine/storage/ksdblb/text_files.h"
 
 namespace ksdb {
 
-namespace {
-
-std::string SystemTempDir() {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::temp_directory_path(ec);
-  return ec ? std::string("/tmp") : p.string();
-}
-
-}  // namespace
-
 TKSDBSession::TKSDBSession(ks::TComponent* owner)
-    : ks::TComponent(owner), FPrivateDir(SystemTempDir()), FRemoteEncryptionPassword(KSDBEngineEncryptionPassword()) {
+    : ks::TComponent(owner), FPrivateDir(DefaultPrivateFolderName()), FRemoteEncryptionPassword(KSDBEngineEncryptionPassword()) {
   if (owner != nullptr) {
     for (int i = 0; i < owner->ComponentCount(); ++i) {
       auto* other = dynamic_cast<TKSDBSession*>(owner->Components(i));
@@ -106,7 +97,9 @@ void TKSDBSession::Activate() {
   FAcquiredHandle = false;
   try {
     FHandle->SetName(FSessionName + "_" + std::to_string(FSessionNumber));
-    FHandle->SetPrivateDirectory(FPrivateDir);
+    // The default folder is made (or checked) only now: a session that is
+    // never opened leaves nothing behind.
+    FHandle->SetPrivateDirectory(IsDefaultPrivateFolder(FPrivateDir) ? EnsurePrivateFolder(FPrivateDir) : FPrivateDir);
     FHandle->SetStrictChangeDetection(FStrictChangeDetection);
     FHandle->SetForceBufferFlush(FForceBufferFlush);
     FHandle->SetLockRetries(FLockRetryCount);
