@@ -49,6 +49,13 @@ struct StoredClub {
   }
   // Bookmarks in the primary index: its key width.
   std::string Bookmark(char fill) const { return std::string(reply.KeySizes[0], fill); }
+  // A next-record entry of record I (0-based), found.
+  std::vector<std::string> Entry(int i) const {
+    std::vector<std::string> items{WireBytes<uint16_t>(0)};
+    Append(items, reply.CursorInfo(i + 1, i + 1, 3, Bookmark(static_cast<char>('1' + i)), false, false));
+    items.push_back(records[i]);
+    return items;
+  }
   // The whole open reply: table information, cursor information, slot 0.
   std::vector<std::string> OpenReply() const {
     std::vector<std::string> items = reply.StaticInfo;
@@ -419,12 +426,7 @@ TEST_F(RemoteTest, CursorServerVersions) {
 // goes on from where the last reply ended.
 TEST_F(RemoteTest, CursorReadResentAfterLoss) {
   StoredClub club;
-  auto entry = [&](int i) {
-    std::vector<std::string> items{WireBytes<uint16_t>(0)};
-    Append(items, club.reply.CursorInfo(i + 1, i + 1, 3, club.Bookmark(static_cast<char>('1' + i)), false, false));
-    items.push_back(club.records[i]);
-    return items;
-  };
+  auto entry = [&](int i) { return club.Entry(i); };
   Packet resent;
   ScriptedPeer peer([&](PeerSide& p) {
     PeerOpens(p, club.OpenReply());
@@ -458,12 +460,7 @@ TEST_F(RemoteTest, CursorReadResentAfterLoss) {
 // current record send the position.
 TEST_F(RemoteTest, CursorBookmarkRefreshAndCurrentRecord) {
   StoredClub club;
-  auto entry = [&](int i) {
-    std::vector<std::string> items{WireBytes<uint16_t>(0)};
-    Append(items, club.reply.CursorInfo(i + 1, i + 1, 3, club.Bookmark(static_cast<char>('1' + i)), false, false));
-    items.push_back(club.records[i]);
-    return items;
-  };
+  auto entry = [&](int i) { return club.Entry(i); };
   Packet bookmark, refresh, current;
   ScriptedPeer peer([&](PeerSide& p) {
     PeerOpens(p, club.OpenReply());
