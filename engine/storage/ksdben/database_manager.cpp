@@ -205,7 +205,6 @@ TKSDBTableManager* TKSDBDatabaseManager::OpenTable(const std::string& ExistingTa
       if (FInTransaction && !FRestrictedTransaction && !IsResultSet) table->StartTransaction();
     }
   } else {
-    if (IsRemote()) RaiseRemote();
     auto created = std::make_unique<TKSDBTableManager>(this, tableName, ExistingErrorTableName, IsExclusive,
                                                        IsTemporary, FReadOnly);
     created->OpenTable(IsSystemOpen, DoHeaderChecks);

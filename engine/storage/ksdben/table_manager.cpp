@@ -76,6 +76,36 @@ void TKSDBTableManager::RaiseTableError(uint16_t Code) const {
   KSDBRaiseError(Code, {.DatabaseName = ProperDatabaseName(), .TableName = ProperTableName()});
 }
 
+void TKSDBTableManager::UnpackReplyItem(void* Buffer, int32_t Width) { SessionManager()->UnpackExact(Buffer, Width); }
+
+std::string TKSDBTableManager::UnpackReplyText() {
+  std::string text;
+  SessionManager()->UnpackString(text);
+  return text;
+}
+
+int64_t TKSDBTableManager::GetRemoteEngineVersion() const { return SessionManager()->RemoteEngineVersion(); }
+
+void TKSDBTableManager::SetRemoteTablePassword(const std::string& Password) {
+  if (Password.empty()) return;
+  auto password = std::make_unique<TKSDBPassword>(SessionManager());
+  password->Initialize(Password);
+  FRemotePassword = std::move(password);
+  FDataPassword = FRemotePassword.get();
+}
+
+void TKSDBTableManager::UnpackStaticTableInfo() {
+  uint8_t readOnly = 0, markedReadOnly = 0;
+  UnpackReplyItem(&readOnly, 1);
+  UnpackReplyItem(&markedReadOnly, 1);
+  FReadOnly = readOnly != 0;
+  FMarkedReadOnly = markedReadOnly != 0;
+  if (FMarkedReadOnly) FReadOnly = true;
+  FDataFile->UnpackStaticTableInfo();
+  FIndexFile->UnpackStaticTableInfo();
+  FBlobFile->UnpackStaticTableInfo();
+}
+
 void TKSDBTableManager::RaiseRemote() const { KSDBRaiseRemoteNotAvailable(SessionManager()->GetRemoteLocation()); }
 
 std::string TKSDBTableManager::DataFileName() const {
@@ -117,7 +147,11 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
   if (FIsOpen && !SystemOpen && FDataFile->Encrypted()) VerifyDigest(FDataFile->Header().Digest);
   if (!SystemOpen) IncUseCount();
   if (FIsOpen) return;
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) {
+    // The cursor opens the table on the server.
+    FIsOpen = true;
+    return;
+  }
   FMissingIndex = false;
   FCutShortIndex = false;
   FIsOpen = true;
@@ -435,7 +469,10 @@ void TKSDBTableManager::ReleaseDetectionLock(const TKSDBCursor* Cursor) {
 
 void TKSDBTableManager::StartTransaction() {
   if (FReadOnly || FInTransaction) return;
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) {
+    FInTransaction = true;
+    return;
+  }
   if (FExclusive) FlushBuffers(true, false, false, false, false);
   if (FTableManagerLocks != nullptr) {
     if (InRestrictedTransaction()) {
@@ -450,7 +487,11 @@ void TKSDBTableManager::StartTransaction() {
 
 void TKSDBTableManager::CommitTransaction(bool ForceFlush, bool ReleaseLocks) {
   if (FReadOnly || !FInTransaction) return;
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) {
+    FInTransaction = false;
+    UnlockAll(true);
+    return;
+  }
   FInTransaction = false;
   const bool restricted = InRestrictedTransaction() && FTableManagerLocks != nullptr;
   if (ReleaseLocks) {
@@ -515,7 +556,11 @@ void TKSDBTableManager::CommitTransaction(bool ForceFlush, bool ReleaseLocks) {
 
 void TKSDBTableManager::RollbackTransaction() {
   if (FReadOnly || !FInTransaction) return;
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) {
+    FInTransaction = false;
+    UnlockAll(true);
+    return;
+  }
   FInTransaction = false;
   // Every step runs whatever the one before raised: a step left out would
   // keep changes given up in the cache, or the record locks and the

@@ -153,6 +153,10 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   bool GetEncrypted() const override;
   void Encrypt(uint8_t* Buffer, int32_t BufferSize) override;
   void Decrypt(uint8_t* Buffer, int32_t BufferSize) override;
+  void UnpackReplyItem(void* Buffer, int32_t Width) override;
+  std::string UnpackReplyText() override;
+  int64_t GetRemoteEngineVersion() const override;
+  void SetRemoteTablePassword(const std::string& Password) override;
 
   // --- Properties.
   TKSDBDatabaseManager* DatabaseManager() const { return FDatabaseManager; }
@@ -303,7 +307,9 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   }
   void PutBlock(TKSDBBuffer* BlockToRelease) { FBlobFile->PutBuffer(BlockToRelease); }
   // Remote tables: the table part of a remote cursor reply.
-  void UnpackStaticTableInfo() { RaiseRemote(); }
+  // Read-only and marked read-only (1 byte each), then the data, index and
+  // BLOB file's parts.
+  void UnpackStaticTableInfo();
   void UnpackVariableTableInfo() { FDataFile->UnpackVariableTableInfo(); }
   void LocalUnpackVariableTableInfo(TKSDBCursor* Cursor) { FDataFile->LocalUnpackVariableTableInfo(Cursor); }
   bool Connected() const;
@@ -375,6 +381,9 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   // The session's password object that opens the table (the session keeps
   // every password object alive until it is destroyed).
   TKSDBPassword* FDataPassword = nullptr;
+  // A server's table: the cipher state of the password its open reply
+  // carried (never kept as text).
+  std::unique_ptr<TKSDBPassword> FRemotePassword;
 };
 
 }  // namespace ksdb
