@@ -254,6 +254,21 @@ class TKSDBFileRegistry {
 // The file registry of the process's engine manager.
 TKSDBFileRegistry& KSDBGetFileRegistry();
 
+class TKSDBEngineFile;
+
+// Takes the writes of an engine file instead of the file (a commit that
+// lists what its flush will write before anything is written).  Reads of
+// the file then see the taken writes as if they had been made.
+class TKSDBWriteCapture {
+ public:
+  virtual ~TKSDBWriteCapture() = default;
+  virtual void CaptureWrite(TKSDBEngineFile& File, int64_t Position, const void* Buffer, int32_t NumBytes) = 0;
+  // Lays the taken writes over Got bytes read at Position (of NumBytes
+  // asked for); returns the bytes the read then holds.
+  virtual int32_t PatchRead(TKSDBEngineFile& File, int64_t Position, void* Buffer, int32_t NumBytes,
+                            int32_t Got) = 0;
+};
+
 // One user's view of a file.  Every failure is raised as an engine error that
 // names GetProperFileName().  Destroying an open engine file closes it.
 class TKSDBEngineFile {
@@ -331,6 +346,9 @@ class TKSDBEngineFile {
   void SetTemporary(bool Value) { FTemporary = Value; }
   bool Hidden() const { return FHidden; }
   void SetHidden(bool Value) { FHidden = Value; }
+  // While set, writes and flushes go to Capture instead of the file.
+  TKSDBWriteCapture* Capture() const { return FCapture; }
+  void SetCapture(TKSDBWriteCapture* Value) { FCapture = Value; }
 
  protected:
   // Raises the negated Result, naming Name, when it is negative.
@@ -349,6 +367,7 @@ class TKSDBEngineFile {
   bool FHidden = false;
   bool FOpenedHandle = false;
   bool FSizeFromOpen = false;
+  TKSDBWriteCapture* FCapture = nullptr;
 };
 
 }  // namespace ksdb

@@ -340,6 +340,10 @@ TEST(FullDisk, APostThatRaisesHasNotTakenEffect) {
   {
     TSession s(dir.path());
     TKSDBCursor* c = s.Open("Club");
+    // The journal keeps its length from one commit to the next: once one
+    // commit made it, the posts that fit in it need no more room for it.
+    Append(*c, 99, 99, Note(99, 9) + std::string(6000, 'w'));
+    Delete(*c, 99);
     KSDBDisarmFileFaults();
     KSDBArmFileFault(fkGrow, 1, true, ENOSPC);
     struct TStep {
@@ -363,6 +367,7 @@ TEST(FullDisk, APostThatRaisesHasNotTakenEffect) {
       } else {
         EXPECT_EQ(code, KSDB_WRITEERR) << "step " << i;
         c->CancelRecord();
+        c->FreeAllBlobs(true, false);
         ++failed;
       }
       TTable seen;
