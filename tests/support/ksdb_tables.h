@@ -113,6 +113,7 @@ struct TTableOptions {
   std::string Password{};
   // Extra fields after the three of the club table (numbers 4, 5, ...).
   std::vector<ksdb::TKSDBFieldDefinition> ExtraFields{};
+  int32_t IndexPageSize = 4096;
 };
 
 // Creates the club table closed.  Fields: 1 Name, 2 Code, 3 Points.
@@ -123,6 +124,7 @@ inline void CreateClubTable(ksdb::TKSDBDatabaseManager& Db, const std::string& T
   definition.NewDescription = "Clubbers";
   definition.NewEncrypted = Options.Encrypted;
   definition.NewPassword = Options.Password;
+  definition.NewIndexPageSize = Options.IndexPageSize;
   definition.FieldDefinitions = {MakeField(1, "Name", KSDB_TYPE_STRING, 16), MakeField(2, "Code", KSDB_TYPE_INTEGER),
                                  MakeField(3, "Points", KSDB_TYPE_INTEGER)};
   for (const auto& f : Options.ExtraFields) definition.FieldDefinitions.push_back(f);
