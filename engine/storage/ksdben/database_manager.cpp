@@ -59,6 +59,7 @@ TKSDBDatabaseManager::TKSDBDatabaseManager(TKSDBSessionManager* Owner, const std
   FLockManager->Open();
   FReadOnly = FLockManager->ReadOnly();
   FJournal = std::make_unique<TKSDBJournal>(this);
+  FNetworkFolder = !InMemory() && KSDBIsNetworkFolder(Directory());
 }
 
 TKSDBDatabaseManager::~TKSDBDatabaseManager() {

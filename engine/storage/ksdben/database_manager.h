@@ -176,6 +176,8 @@ class TKSDBDatabaseManager : public TKSDBSessionDatabase, public TKSDBLockFileOw
   // flushes are being taken (none between commits).
   TKSDBJournal& Journal() { return *FJournal; }
   TKSDBCommit* ActiveCommit() const { return FActiveCommit; }
+  // The folder is on a network file system (asked when the database opened).
+  bool NetworkFolder() const { return FNetworkFolder; }
 
   // --- Backup and restore (backup.cpp).  They never raise: failure is the
   // result and one log line.
@@ -217,6 +219,7 @@ class TKSDBDatabaseManager : public TKSDBSessionDatabase, public TKSDBLockFileOw
   std::unique_ptr<TKSDBDatabaseLockManager> FLockManager;
   std::unique_ptr<TKSDBJournal> FJournal;
   TKSDBCommit* FActiveCommit = nullptr;
+  bool FNetworkFolder = false;
   bool FFreeing = false;
   std::vector<std::unique_ptr<TKSDBTableManager>> FTableManagers;
   std::vector<TKSDBTableManager*> FTransactionTableManagers;

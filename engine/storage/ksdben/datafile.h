@@ -87,6 +87,8 @@ class TKSDBDataFile : public TKSDBBufferedFile {
   void CheckHeader() override;
   bool RepairHeader(TKSDBCursor* Cursor, bool VerifyOnly) override;
   bool CheckForChanges() override;
+  // CheckForChanges with the header read past a network client's cache.
+  bool CheckForChangesDirect();
 
   void OpenFile() override;
   void CreateFile() override;

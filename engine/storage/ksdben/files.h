@@ -87,6 +87,12 @@ class TKSDBFile {
   // is unspecified (a disk file leaves it alone).
   virtual int32_t ReadAt(int32_t FileHandle, int64_t Position, void* Buffer, int32_t NumBytes);
   virtual int32_t WriteAt(int32_t FileHandle, int64_t Position, const void* Buffer, int32_t NumBytes);
+  // A read past the system's cache (a network client's pages), where the
+  // file has one; and dropping those cached pages.
+  virtual int32_t ReadDirectAt(int32_t FileHandle, int64_t Position, void* Buffer, int32_t NumBytes) {
+    return ReadAt(FileHandle, Position, Buffer, NumBytes);
+  }
+  virtual bool DropSystemCache() { return true; }
   virtual bool Lock(int64_t Offset, int64_t LockLength);
   virtual bool Unlock(int64_t Offset, int64_t LockLength);
   // Releases every lock held inside the range at once (KSDBFileUnlockWithin).
@@ -177,6 +183,8 @@ class TKSDBPhysicalFile : public TKSDBFile {
   int64_t Seek(int32_t FileHandle, int64_t Position, int32_t From) override;
   int32_t ReadAt(int32_t FileHandle, int64_t Position, void* Buffer, int32_t NumBytes) override;
   int32_t WriteAt(int32_t FileHandle, int64_t Position, const void* Buffer, int32_t NumBytes) override;
+  int32_t ReadDirectAt(int32_t FileHandle, int64_t Position, void* Buffer, int32_t NumBytes) override;
+  bool DropSystemCache() override;
   bool Lock(int64_t Offset, int64_t LockLength) override;
   bool Unlock(int64_t Offset, int64_t LockLength) override;
   bool UnlockWithin(int64_t Offset, int64_t LockLength) override;
@@ -306,6 +314,9 @@ class TKSDBEngineFile {
   // Read and Write at Position in one step, with the same errors.
   int32_t ReadAt(int64_t Position, void* Buffer, int32_t NumBytes, bool IgnoreLessBytes);
   void WriteAt(int64_t Position, const void* Buffer, int32_t NumBytes);
+  // ReadAt past a network client's cache; and that cache dropped.
+  int32_t ReadDirectAt(int64_t Position, void* Buffer, int32_t NumBytes, bool IgnoreLessBytes);
+  void DropSystemCache();
 
   // The length (at most 255) as one byte, then the characters.
   void WriteString(const std::string& Buffer);

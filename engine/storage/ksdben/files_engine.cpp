@@ -137,6 +137,17 @@ int32_t TKSDBEngineFile::ReadAt(int64_t Position, void* Buffer, int32_t NumBytes
   return count;
 }
 
+int32_t TKSDBEngineFile::ReadDirectAt(int64_t Position, void* Buffer, int32_t NumBytes, bool IgnoreLessBytes) {
+  if (FBaseFile == nullptr) RaiseFileError(KSDB_READERR);
+  const int32_t count = NumBytes <= 0 ? 0 : FBaseFile->ReadDirectAt(FHandle, Position, Buffer, NumBytes);
+  if (count < 0 || (count < NumBytes && !IgnoreLessBytes)) RaiseFileError(KSDB_READERR);
+  return count;
+}
+
+void TKSDBEngineFile::DropSystemCache() {
+  if (FBaseFile != nullptr) FBaseFile->DropSystemCache();
+}
+
 void TKSDBEngineFile::WriteAt(int64_t Position, const void* Buffer, int32_t NumBytes) {
   if (NumBytes <= 0) return;
   if (FBaseFile == nullptr) RaiseFileError(KSDB_WRITEERR);

@@ -384,7 +384,7 @@ void TKSDBJournal::Revalidate(const std::vector<uint8_t>& Bytes) {
 
 std::vector<int32_t> TKSDBJournal::ListJournals() {
   const std::string folder = Folder();
-  const bool network = KSDBIsNetworkFolder(folder);
+  const bool network = FOwner->NetworkFolder();
   // A folder changed within the last two seconds may change again within
   // the same tick of its clock: only an older time stamp vouches for the
   // list.
@@ -420,7 +420,7 @@ void TKSDBJournal::ResolveFor(const std::string& TableName) {
 
 void TKSDBJournal::RollBackSlot(int32_t Slot, const std::string& TableName, bool HeldByte) {
   const std::string name = FileNameOf(Slot);
-  const bool network = KSDBIsNetworkFolder(Folder());
+  const bool network = FOwner->NetworkFolder();
   TKSDBDatabaseLockManager* locks = FOwner->LockManager();
   const bool canWrite = !FOwner->ReadOnly() && locks != nullptr && !locks->ReadOnly();
   const uint16_t timeout = canWrite ? Engine().WriteLockTimeout() : Engine().ReadLockTimeout();
@@ -679,8 +679,9 @@ void TKSDBCommit::Run() {
   StopCapture();
   if (FWrites.empty()) return;
   TKSDBJournal& journal = FDatabase.Journal();
-  if (KSDBIsNetworkFolder(journal.Folder())) FFlush = true;
-  const bool network = KSDBIsNetworkFolder(journal.Folder());
+  // A network client writes its pages back in any order: every commit syncs.
+  const bool network = FDatabase.NetworkFolder();
+  if (network) FFlush = true;
   TKSDBJournalImage image;
   std::vector<uint8_t> bytes;
   try {

@@ -407,11 +407,25 @@ bool TKSDBTableManager::PerformChangeDetection() {
   if (!FDataFile->IsOpen()) return false;
   TKSDBJournal& journal = FDatabaseManager->Journal();
   const bool recover = Journaled() && journal.NeedsRecovery(FTableName);
-  if (!FDataFile->CheckForChanges() && !recover) return false;
+  // Taking a lock in the lock file does not make a network client read the
+  // table files anew: the header comes past its cache.
+  const bool network = FDatabaseManager->NetworkFolder();
+  const bool moved = network ? FDataFile->CheckForChangesDirect() : FDataFile->CheckForChanges();
+  if (!moved && !recover) return false;
   // A moved stamp may be a commit cut short: its journal goes first.
   if (Journaled()) {
     journal.ResolveFor(FTableName);
-    FDataFile->ReadHeader();
+    if (network) {
+      FDataFile->CheckForChangesDirect();
+    } else {
+      FDataFile->ReadHeader();
+    }
+  }
+  if (network) {
+    TKSDBBufferedFile* files[] = {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
+    for (TKSDBBufferedFile* file : files) {
+      if (file->IsOpen()) file->DropSystemCache();
+    }
   }
   FDataFile->FreeBuffers();
   if (FIndexFile->IsOpen()) {

@@ -285,6 +285,9 @@ void KSDBApplyPowerCut(uint32_t Seed);
 struct TKSDBFileCallCounts {
   int64_t Calls = 0;
   int64_t Syncs = 0;
+  // Of them, the reads past the system's cache and the caches dropped.
+  int64_t DirectReads = 0;
+  int64_t DroppedCaches = 0;
 };
 TKSDBFileCallCounts KSDBFileCallCounts();
 void KSDBClearFileCallCounts();

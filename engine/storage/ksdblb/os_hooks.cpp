@@ -30,6 +30,8 @@ std::atomic<int64_t> g_hookWrites{0};
 std::atomic<int64_t> g_hookSyncs{0};
 std::atomic<int64_t> g_calls{0};
 std::atomic<int64_t> g_syncCalls{0};
+std::atomic<int64_t> g_directReads{0};
+std::atomic<int64_t> g_droppedCaches{0};
 std::atomic<bool> g_journaling{true};
 std::atomic<int32_t> g_networkOverride{-1};
 
@@ -174,11 +176,15 @@ void KSDBApplyPowerCut(uint32_t Seed) {
   folder.clear();
 }
 
-TKSDBFileCallCounts KSDBFileCallCounts() { return {g_calls.load(), g_syncCalls.load()}; }
+TKSDBFileCallCounts KSDBFileCallCounts() {
+  return {g_calls.load(), g_syncCalls.load(), g_directReads.load(), g_droppedCaches.load()};
+}
 
 void KSDBClearFileCallCounts() {
   g_calls.store(0);
   g_syncCalls.store(0);
+  g_directReads.store(0);
+  g_droppedCaches.store(0);
 }
 
 void KSDBCountFileCall(bool Sync) {
@@ -209,6 +215,7 @@ int32_t KSDBFileReadDirect(int32_t Handle, int64_t Position, void* Buffer, int32
   auto file = osimpl::FindHandle(Handle);
   if (!file) return -1;
   KSDBCountFileCall(false);
+  g_directReads.fetch_add(1);
   // O_DIRECT wants the buffer, the offset and the length aligned.
   constexpr int64_t kAlign = 4096;
   const std::string path = PathOfFd(file->Fd);
@@ -238,6 +245,7 @@ bool KSDBFileDropCache(int32_t Handle) {
   auto file = osimpl::FindHandle(Handle);
   if (!file) return false;
   KSDBCountFileCall(false);
+  g_droppedCaches.fetch_add(1);
   return ::posix_fadvise(file->Fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
 }
 
