@@ -273,8 +273,9 @@ void KSDBArmKillAtSync(int64_t Nth);
 // takes back, per file, all those writes (or, with a seed, a random subset
 // of them: the others stay as a disk that wrote them would have kept them),
 // and undoes the folder changes since the last folder sync, as a power cut
-// would leave the disk.  The recorder goes off with the cut.
-void KSDBStartPowerCutRecorder();
+// would leave the disk.  The recorder goes off with the cut.  Seed is the
+// one the cut of an armed kill uses.
+void KSDBStartPowerCutRecorder(uint32_t Seed = 0);
 void KSDBStopPowerCutRecorder();
 // Seed 0 takes back every write since the last sync.
 void KSDBApplyPowerCut(uint32_t Seed);

@@ -19,8 +19,7 @@ bool KSDBSyncFolder(const std::string& Folder) {
   const std::string native = Folder.empty() ? std::string(".") : ResolveName(Folder);
   const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Fail(errno);
-  HookBeforeSync();
-  const int result = ::fsync(fd);
+  const int result = HookBeforeSync() ? 0 : ::fsync(fd);
   const int error = errno;
   ::close(fd);
   // Some file systems keep no folder buffers to sync and say so.

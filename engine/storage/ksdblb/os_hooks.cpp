@@ -53,6 +53,7 @@ struct TRecordedFolderChange {
 };
 
 std::atomic<bool> g_recording{false};
+std::atomic<uint32_t> g_cutSeed{0};
 std::mutex g_recorderSection;
 std::map<std::string, TRecordedFile>& RecordedFiles() {
   static std::map<std::string, TRecordedFile> files;
@@ -120,7 +121,7 @@ void ApplyChange(std::vector<uint8_t>& Image, const TRecordedChange& Change) {
 }
 
 [[noreturn]] void Die() {
-  if (g_recording.load()) KSDBApplyPowerCut(0);
+  if (g_recording.load()) KSDBApplyPowerCut(g_cutSeed.load());
   std::_Exit(KSDB_KILLED_EXIT);
 }
 
@@ -137,8 +138,9 @@ void KSDBArmKillAtSync(int64_t Nth) {
   g_killSyncNth.store(Nth > 0 ? Nth : 0);
 }
 
-void KSDBStartPowerCutRecorder() {
+void KSDBStartPowerCutRecorder(uint32_t Seed) {
   std::lock_guard hold(g_recorderSection);
+  g_cutSeed.store(Seed);
   RecordedFiles().clear();
   RecordedFolder().clear();
   g_recording.store(true);
@@ -274,10 +276,11 @@ void HookAfterWrite() {
   if (nth > 0 && g_hookWrites.load() == nth) Die();
 }
 
-void HookBeforeSync() {
+bool HookBeforeSync() {
   KSDBCountFileCall(true);
   const int64_t nth = g_killSyncNth.load(std::memory_order_relaxed);
   if (nth > 0 && g_hookSyncs.fetch_add(1) + 1 == nth) Die();
+  return g_recording.load(std::memory_order_relaxed);
 }
 
 void HookFileSynced(OpenFile& File) {

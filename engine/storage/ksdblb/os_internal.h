@@ -124,7 +124,9 @@ int32_t HookBeforeWrite(OpenFile& File, int64_t Position, const void* Buffer, in
 // After that write: ends the process when it was the one armed.
 void HookAfterWrite();
 // Before a file or folder sync: ends the process when it is the one armed.
-void HookBeforeSync();
+// True when the power-cut recorder stands in for the disk: the sync is then
+// only recorded (a test's killed process loses nothing the system holds).
+bool HookBeforeSync();
 void HookFileSynced(OpenFile& File);
 void HookFolderSynced();
 // Before a truncation of File to Length.

@@ -175,8 +175,7 @@ bool KSDBFileFlush(int32_t Handle) {
   if (!file) return false;
   if (FaultHit(fkFlush)) return false;
   if (!file->CanWrite) return true;
-  HookBeforeSync();
-  if (::fsync(file->Fd) != 0) return Fail(errno);
+  if (!HookBeforeSync() && ::fsync(file->Fd) != 0) return Fail(errno);
   HookFileSynced(*file);
   return true;
 }
