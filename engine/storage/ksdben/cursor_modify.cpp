@@ -541,7 +541,7 @@ void TKSDBCursor::DiscardFailedPost(bool WriteLocked, bool Flushing) {
   // flush keeps its blocks queued for the next one (they are whole).
   if (!WriteLocked || Flushing || InTransaction() || FExclusive || FCachedUpdates) return;
   try {
-    FTableManager->FreeBuffers(false, true, false);
+    FTableManager->DropUncommitted();
   } catch (...) {
     // The failure of the post is the one the caller sees.
   }

@@ -666,13 +666,7 @@ TKSDBJournalImage TKSDBCommit::Plan() {
 }
 
 void TKSDBCommit::DropChanges() {
-  for (TKSDBTableManager* table : FTables) {
-    try {
-      table->FreeBuffers(false, true, false);
-    } catch (const std::exception&) {
-      // The headers are read again at the next lock.
-    }
-  }
+  for (TKSDBTableManager* table : FTables) table->DropUncommitted();
 }
 
 void TKSDBCommit::Run() {

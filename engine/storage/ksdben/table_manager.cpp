@@ -411,7 +411,11 @@ bool TKSDBTableManager::PerformChangeDetection() {
   // table files anew: the header comes past its cache.
   const bool network = FDatabaseManager->NetworkFolder();
   const bool moved = network ? FDataFile->CheckForChangesDirect() : FDataFile->CheckForChanges();
-  if (!moved && !recover) return false;
+  if (!moved && !recover && !FHeadersToRead) return false;
+  if (FHeadersToRead) {
+    ReadHeaders();
+    FHeadersToRead = false;
+  }
   // A moved stamp may be a commit cut short: its journal goes first.
   if (Journaled()) {
     journal.ResolveFor(FTableName);
@@ -692,6 +696,22 @@ void TKSDBTableManager::FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool R
     if (AdjustBuffers) file->AdjustBuffers();
     if (ReadHeaders) file->ReadHeader();
     if (file == FIndexFile.get() && ReadIndexes) FIndexFile->ReadIndexDefinitions();
+  }
+}
+
+void TKSDBTableManager::DropUncommitted() {
+  FReleasedBlobChains.clear();
+  TKSDBBufferedFile* files[] = {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
+  for (TKSDBBufferedFile* file : files) {
+    if (file->IsOpen()) file->FreeBuffers();
+  }
+  for (TKSDBBufferedFile* file : files) {
+    if (!file->IsOpen() || (file == FBlobFile.get() && !HasBlobs())) continue;
+    try {
+      file->ReadHeader();
+    } catch (const std::exception&) {
+      FHeadersToRead = true;
+    }
   }
 }
 

@@ -107,6 +107,10 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   void FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader,
                     bool ForceOSFlush);
   void FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes);
+  // After a commit that did not take effect: every buffer of the three
+  // files goes and the headers are read again; a header that cannot be read
+  // now is read at the table's next lock.  Never raises.
+  void DropUncommitted();
   void FlushOSBuffers();
   void AdjustAllBuffers();
   // A posted record no longer stands on the BLOB chain that starts at
@@ -380,6 +384,8 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   bool FCutShortIndex = false;
   bool FInTransaction = false;
   bool FWrittenTo = false;
+  // A header could not be read again after a failed commit.
+  bool FHeadersToRead = false;
   // First blocks of BLOB chains to free after the next write of the files.
   std::vector<int32_t> FReleasedBlobChains;
   // The session's password object that opens the table (the session keeps

@@ -438,6 +438,221 @@ TEST(FullDisk, APostThatRaisesHasNotTakenEffect) {
   c->Destroy();
 }
 
+// --- Failing calls --------------------------------------------------------------------
+//
+// Every Nth read, write or sync fails, once or from then on, in posts and
+// in a transaction over two tables: a step that raises leaves its tables as
+// they were, one reported done is there, no lock stays held (another
+// session writes at once), and once the disk is back the same session posts
+// again.
+
+struct TFaultStep {
+  std::function<void(TKSDBDatabaseManager&, TKSDBCursor&, TKSDBCursor&)> Run;
+  std::function<void(TTables&)> Effect;
+  bool Transaction = false;
+};
+
+std::vector<TFaultStep> FaultSteps() {
+  auto append = [](const char* table, int32_t code, std::string note) {
+    return TFaultStep{[=](TKSDBDatabaseManager&, TKSDBCursor& club, TKSDBCursor& team) {
+                        Append(std::string(table) == "Club" ? club : team, code, code, note);
+                      },
+                      [=](TTables& t) { t[table][code] = {{code, note}}; }};
+  };
+  std::vector<TFaultStep> steps;
+  steps.push_back(append("Club", 201, Note(201, 1)));
+  steps.push_back({[](TKSDBDatabaseManager&, TKSDBCursor& club, TKSDBCursor&) {
+                     Modify(club, 1, 12, Note(1, 3) + std::string(1200, 'p'));
+                   },
+                   [](TTables& t) { t["Club"][1] = {{12, Note(1, 3) + std::string(1200, 'p')}}; }});
+  steps.push_back({[](TKSDBDatabaseManager&, TKSDBCursor& club, TKSDBCursor&) { Delete(club, 2); },
+                   [](TTables& t) { t["Club"].erase(2); }});
+  steps.push_back({[](TKSDBDatabaseManager& db, TKSDBCursor& club, TKSDBCursor& team) {
+                     db.StartTransaction(false);
+                     try {
+                       Append(club, 202, 202, Note(202, 2));
+                       Modify(team, 3, 33, std::string("t"));
+                       Delete(team, 4);
+                       db.CommitTransaction(false, true, false);
+                     } catch (...) {
+                       try {
+                         db.RollbackTransaction(false);
+                       } catch (...) {
+                       }
+                       throw;
+                     }
+                   },
+                   [](TTables& t) {
+                     t["Club"][202] = {{202, Note(202, 2)}};
+                     t["Team"][3] = {{33, "t"}};
+                     t["Team"].erase(4);
+                   },
+                   true});
+  steps.push_back(append("Team", 203, Note(203, 1)));
+  return steps;
+}
+
+TTables SmallTables(const std::string& Folder) {
+  TSession s(Folder);
+  TTables t;
+  for (const char* table : {"Club", "Team"}) {
+    CreateClubTable(s.Db(), table, WithNotes());
+    TKSDBCursor* c = s.Open(table);
+    for (int32_t code = 1; code <= 6; ++code) {
+      Append(*c, code, code * 10, Note(code, 0));
+      t[table][code] = {{code * 10, Note(code, 0)}};
+    }
+    c->Destroy();
+  }
+  return t;
+}
+
+// Runs the steps with the fault armed; returns the calls of its kind made.
+int64_t RunFaultSteps(const std::string& Folder, TKSDBFileFaultKind Kind, int64_t Nth, bool Sticky, TTables& Model,
+                      int& Raised) {
+  TSession s(Folder);
+  s.Session().SetForceBufferFlush(Kind == fkFlush);
+  TKSDBCursor* club = s.Open("Club");
+  TKSDBCursor* team = s.Open("Team");
+  KSDBDisarmFileFaults();
+  KSDBArmFileFault(Kind, Nth, Sticky);
+  for (const TFaultStep& step : FaultSteps()) {
+    // A read that fails inside a transaction's changes leaves the rollback
+    // to the transaction tests; here the transaction meets the other faults.
+    if (step.Transaction && Kind == fkRead) continue;
+    const uint16_t code = EngineErrorOf([&] { step.Run(s.Db(), *club, *team); });
+    if (code == 0) {
+      step.Effect(Model);
+    } else {
+      ++Raised;
+      EXPECT_NE(code, KSDB_MEMOCORRUPT);
+      club->CancelRecord();
+      club->FreeAllBlobs(true, false);
+      team->CancelRecord();
+      team->FreeAllBlobs(true, false);
+    }
+  }
+  const int64_t calls = KSDBFileFaultCalls(Kind);
+  KSDBDisarmFileFaults();
+  {
+    // Nothing stays locked: another session writes at once.
+    TSession other(Folder);
+    TKSDBCursor* c = other.Open("Team");
+    EXPECT_EQ(EngineErrorOf([&] { Append(*c, 300, 300, ""); }), 0);
+    Model["Team"][300] = {{300, ""}};
+    c->Destroy();
+  }
+  // The same session goes on once the disk is back.
+  EXPECT_EQ(EngineErrorOf([&] { Append(*club, 301, 301, Note(301, 5)); }), 0);
+  Model["Club"][301] = {{301, Note(301, 5)}};
+  club->Destroy();
+  team->Destroy();
+  return calls;
+}
+
+TEST(FailingCalls, ARaisingStepHasNotTakenEffectAndTheNextOnesWork) {
+  // A lock left held shows at once rather than after the full wait.
+  KSDBGetEngineManager()->SetWriteLockTimeout(3);
+  struct TRestore {
+    ~TRestore() { KSDBGetEngineManager()->SetWriteLockTimeout(90); }
+  } restore;
+  for (TKSDBFileFaultKind kind : {fkRead, fkWrite, fkFlush}) {
+    int64_t calls = 0;
+    {
+      TempDir dir;
+      TTables model = SmallTables(dir.path());
+      int raised = 0;
+      calls = RunFaultSteps(dir.path(), kind, 0, false, model, raised);
+      ASSERT_EQ(raised, 0);
+    }
+    ASSERT_GT(calls, 0) << kind;
+    for (bool sticky : {false, true}) {
+      for (int64_t n = 1; n <= calls; ++n) {
+        SCOPED_TRACE("kind " + std::to_string(kind) + (sticky ? " sticky" : " once") + " at call " +
+                     std::to_string(n) + " of " + std::to_string(calls));
+        TempDir dir;
+        TTables model = SmallTables(dir.path());
+        int raised = 0;
+        RunFaultSteps(dir.path(), kind, n, sticky, model, raised);
+        EXPECT_GT(raised, 0);
+        TSession s(dir.path());
+        std::map<std::string, TKSDBCursor*> cursors = {{"Club", s.Open("Club")}, {"Team", s.Open("Team")}};
+        uint16_t code = 0;
+        const TTables seen = ReadTables(cursors, code);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(Difference(seen, model), "");
+        for (auto& [name, cursor] : cursors) cursor->Destroy();
+        for (const char* table : {"Club", "Team"}) {
+          TRepairLines verify;
+          EXPECT_TRUE(KSDBRepairTable(s.Db(), table, {.VerifyOnly = true}, &verify)) << table << verify.Text;
+        }
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// A memo post whose sync keeps failing, then the disk is back: the next
+// memo posts find the BLOB blocks as the files hold them (no 8963).
+TEST(FailingCalls, ASyncThatKeepsFailingInAMemoPostLeavesNoDamagedBlocks) {
+  TempDir dir;
+  TTables model = SmallTables(dir.path());
+  TSession s(dir.path());
+  s.Session().SetForceBufferFlush(true);
+  TKSDBCursor* c = s.Open("Club");
+  KSDBArmFileFault(fkFlush, 1, true);
+  EXPECT_EQ(EngineErrorOf([&] { Modify(*c, 1, 11, Note(1, 4) + std::string(2500, 'x')); }), KSDB_WRITEERR);
+  c->CancelRecord();
+  c->FreeAllBlobs(true, false);
+  KSDBDisarmFileFaults();
+  for (int32_t round = 0; round < 3; ++round) {
+    EXPECT_EQ(EngineErrorOf([&] { Modify(*c, 2, 20 + round, Note(2, round) + std::string(900 * round, 'y')); }), 0);
+    EXPECT_EQ(EngineErrorOf([&] { Append(*c, 400 + round, round, Note(400 + round, 1) + std::string(1700, 'q')); }), 0);
+    model["Club"][2] = {{20 + round, Note(2, round) + std::string(900 * round, 'y')}};
+    model["Club"][400 + round] = {{round, Note(400 + round, 1) + std::string(1700, 'q')}};
+  }
+  std::map<std::string, TKSDBCursor*> cursors = {{"Club", c}};
+  uint16_t code = 0;
+  const TTables seen = ReadTables(cursors, code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Difference(seen, TTables{{"Club", model["Club"]}}), "");
+  c->Destroy();
+  TRepairLines verify;
+  EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &verify)) << verify.Text;
+}
+
+// A memo modify that failed posts again from the same record buffer, its
+// memo included.
+TEST(FailingCalls, AFailedMemoModifyPostsAgainFromTheSameRecordBuffer) {
+  for (TKSDBFileFaultKind kind : {fkWrite, fkFlush}) {
+    SCOPED_TRACE("kind " + std::to_string(kind));
+    TempDir dir;
+    SmallTables(dir.path());
+    TSession s(dir.path());
+    s.Session().SetForceBufferFlush(true);
+    TKSDBCursor* c = s.Open("Club");
+    std::vector<uint8_t> r;
+    ASSERT_TRUE(FindCode(*c, 3, r));
+    ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
+    const int32_t points = 99;
+    c->PutField(3, r.data(), &points);
+    const std::string memo = Note(3, 6) + std::string(3000, 'r');
+    SetNote(*c, r, memo);
+    KSDBArmFileFault(kind, 2, false);
+    EXPECT_EQ(EngineErrorOf([&] { c->ModifyRecord(r.data()); }), KSDB_WRITEERR);
+    KSDBDisarmFileFaults();
+    EXPECT_EQ(EngineErrorOf([&] { c->ModifyRecord(r.data()); }), 0);
+    FreeNote(*c, r);
+    std::map<std::string, TKSDBCursor*> cursors = {{"Club", c}};
+    uint16_t code = 0;
+    const TTables seen = ReadTables(cursors, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(seen.at("Club").at(3), (std::vector<TState>{{99, memo}}));
+    c->Destroy();
+    TRepairLines verify;
+    EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &verify)) << verify.Text;
+  }
+}
 
 }  // namespace
 }  // namespace kstest
