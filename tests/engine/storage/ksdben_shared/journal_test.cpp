@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -315,6 +316,70 @@ TEST_F(HotJournal, AFinderThatCannotWriteWaitsThenRaisesChangingNothing) {
   }
   EXPECT_EQ(code, KSDB_READLOCK);
   for (const auto& [name, was] : cut) EXPECT_TRUE(Bytes(dir.File(name)) == was) << name;
+}
+
+// --- Formats unchanged ----------------------------------------------------------------
+
+// A script of posts and transactions over both tables.
+void RunScript(const std::string& folder) {
+  TSession s(folder);
+  TKSDBCursor* club = s.Open("Club");
+  TKSDBCursor* team = s.Open("Team");
+  for (int32_t code = 20; code < 26; ++code) Post(*club, code, code, Memo(code, 2));
+  Change(*club, 2, 22);
+  s.Db().StartTransaction(false);
+  for (int32_t code = 30; code < 34; ++code) Post(*team, code, code, Memo(code, 3) + std::string(1500, 'k'));
+  Change(*club, 5, 55);
+  Change(*team, 6, 66);
+  s.Db().CommitTransaction(true, true, false);
+  std::vector<uint8_t> r;
+  ASSERT_TRUE(FindCode(*club, 7, r));
+  club->DeleteRecord(r.data());
+  club->Destroy();
+  team->Destroy();
+}
+
+// The file's bytes without the update stamps and the data header's time of
+// the last update.
+std::string WithoutStamps(const fs::path& file) {
+  std::string bytes = Bytes(file);
+  if (bytes.size() >= 4) bytes.replace(0, 4, 4, '\0');
+  if (file.extension() == ".dat" && bytes.size() >= 71) bytes.replace(63, 8, 8, '\0');
+  return bytes;
+}
+
+TEST_F(HotJournal, JournalingLeavesTheTableFilesAsWithoutIt) {
+  TempDir without;
+  for (const auto& e : fs::directory_iterator(dir.path())) fs::copy_file(e.path(), fs::path(without.path()) / e.path().filename());
+  RunScript(dir.path());
+  KSDBSetJournaling(false);
+  RunScript(without.path());
+  KSDBSetJournaling(true);
+  for (const char* table : {"Club", "Team"}) {
+    for (const char* extension : {".dat", ".idx", ".blb"}) {
+      const std::string name = std::string(table) + extension;
+      EXPECT_TRUE(WithoutStamps(dir.File(name)) == WithoutStamps(without.File(name))) << name;
+    }
+  }
+  // Closed, the folder holds no journal; opened, read and verified, it
+  // gains no file.
+  auto names = [&] {
+    std::vector<std::string> list;
+    for (const auto& e : fs::directory_iterator(dir.path())) list.push_back(e.path().filename().string());
+    std::sort(list.begin(), list.end());
+    return list;
+  };
+  EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{});
+  const std::vector<std::string> before = names();
+  TSession s(dir.path());
+  for (const char* table : {"Club", "Team"}) {
+    TKSDBCursor* c = s.Open(table);
+    EXPECT_FALSE(Rows(*c).empty());
+    c->Destroy();
+    TRepairLines verify;
+    EXPECT_TRUE(KSDBRepairTable(s.Db(), table, {.VerifyOnly = true}, &verify)) << verify.Text;
+  }
+  EXPECT_EQ(names(), before);
 }
 
 // --- Network folders ------------------------------------------------------------------
