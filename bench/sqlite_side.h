@@ -155,9 +155,12 @@ inline void Install() {
 
 class SqliteSide {
  public:
-  // JournalMode "DELETE" or "MEMORY".
-  SqliteSide(const std::string& folder, bool flush, std::string journalMode)
-      : FFolder(folder), FFlush(flush), FJournalMode(std::move(journalMode)) {
+  // JournalMode "DELETE" or "MEMORY"; by default DELETE when flushing, else
+  // MEMORY.
+  SqliteSide(const std::string& folder, bool flush, std::string journalMode = "")
+      : FFolder(folder),
+        FFlush(flush),
+        FJournalMode(journalMode.empty() ? (flush ? "DELETE" : "MEMORY") : std::move(journalMode)) {
     counting_vfs::Install();
   }
   ~SqliteSide() { Close(); }
