@@ -28,20 +28,48 @@ constexpr int32_t kJournalCRCAt = KSDB_JOURNAL_HEADER_SIZE - 4;
 // One write of the journal moves at most this much.
 constexpr size_t kJournalPiece = 1 << 20;
 // Before-image runs this close together are read (and journaled) as one.
-constexpr int64_t kRunGap = 4096;
+constexpr int64_t kRunGap = 512;
 
+// CRC-32C (Castagnoli): the processors this runs on compute it in hardware,
+// eight bytes an instruction; the table is for those that do not.
 const std::array<uint32_t, 256>& CRCTable() {
   static const std::array<uint32_t, 256> table = [] {
     std::array<uint32_t, 256> t{};
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0x82F63B78u ^ (c >> 1) : c >> 1;
       t[i] = c;
     }
     return t;
   }();
   return table;
 }
+
+uint32_t SoftwareCRC(uint32_t c, const uint8_t* Bytes, size_t Size) {
+  const auto& table = CRCTable();
+  for (size_t i = 0; i < Size; ++i) c = table[(c ^ Bytes[i]) & 0xFF] ^ (c >> 8);
+  return c;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("sse4.2"))) uint32_t HardwareCRC(uint32_t c, const uint8_t* Bytes, size_t Size) {
+  uint64_t v = c;
+  size_t i = 0;
+  for (; i + 8 <= Size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, Bytes + i, 8);
+    v = __builtin_ia32_crc32di(v, word);
+  }
+  auto c32 = static_cast<uint32_t>(v);
+  for (; i < Size; ++i) c32 = __builtin_ia32_crc32qi(c32, Bytes[i]);
+  return c32;
+}
+
+bool HasHardwareCRC() {
+  static const bool has = __builtin_cpu_supports("sse4.2");
+  return has;
+}
+#endif
 
 class TJournalWriter {
  public:
@@ -164,10 +192,11 @@ bool ReadJournalFile(int32_t Handle, std::vector<uint8_t>& Bytes, bool Direct) {
 }  // namespace
 
 uint32_t KSDBJournalCRC(uint64_t Nonce, const uint8_t* Bytes, size_t Size) {
-  const auto& table = CRCTable();
-  uint32_t c = static_cast<uint32_t>(Nonce ^ (Nonce >> 32)) ^ 0xFFFFFFFFu;
-  for (size_t i = 0; i < Size; ++i) c = table[(c ^ Bytes[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+  const uint32_t seed = static_cast<uint32_t>(Nonce ^ (Nonce >> 32)) ^ 0xFFFFFFFFu;
+#if defined(__x86_64__)
+  if (HasHardwareCRC()) return HardwareCRC(seed, Bytes, Size) ^ 0xFFFFFFFFu;
+#endif
+  return SoftwareCRC(seed, Bytes, Size) ^ 0xFFFFFFFFu;
 }
 
 std::vector<uint8_t> KSDBEncodeJournal(const TKSDBJournalImage& Image) {

@@ -17,13 +17,13 @@
 // Format (little-endian):
 // - a header of 512 bytes: "KSDBJNL1", version (u32) 1, slot (u32), nonce
 //   (u64, new for every commit), sequence (u64), file entries (u32), tables
-//   (u32), total length (u64), and at 508 the CRC-32 of the bytes before it;
-// - the tables: per table a length byte and its bare name, then the CRC-32
+//   (u32), total length (u64), and at 508 the CRC of the bytes before it;
+// - the tables: per table a length byte and its bare name, then the CRC
 //   of those bytes;
 // - per file: a length byte and its bare file name, its length before the
 //   commit (i64), its run count (u32), per run its offset (i64), length (u32)
-//   and the bytes it held before; then the CRC-32 of the entry.
-// Every CRC-32 is seeded by the nonce.  The journal is valid only when all of
+//   and the bytes it held before; then the CRC of the entry.
+// Every CRC (CRC-32C) is seeded by the nonce.  The journal is valid only when all of
 // them hold; 512 zero bytes over the header make it invalid.
 //
 // A journal is hot when it is valid, names a table and its owner byte can be
