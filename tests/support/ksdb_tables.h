@@ -236,6 +236,17 @@ inline void ForEachRecord(ksdb::TKSDBCursor& Cursor, const std::string& Index,
   while (Cursor.GetNextRecord(r.data()) == 0) Visit(r.data());
 }
 
+// The value of a memo field of Record, read through the cursor's BLOB calls.
+inline std::string ReadMemo(ksdb::TKSDBCursor& Cursor, uint16_t FieldNum, uint8_t* Record) {
+  int32_t size = 0;
+  Cursor.OpenBlob(FieldNum, Record, ksdb::KSDB_BLOB_READ, false, false, size);
+  std::string memo(static_cast<size_t>(size), '\0');
+  int32_t got = 0;
+  if (size > 0) Cursor.GetBlob(FieldNum, Record, 0, memo.data(), size, got);
+  Cursor.FreeBlob(FieldNum, Record, false, false);
+  return memo;
+}
+
 // Every record of the table, walked in the order of Index (ByCode unless
 // another is named; empty for physical order).
 inline TContents ReadContents(ksdb::TKSDBCursor& Cursor, const std::string& Index = "ByCode") {

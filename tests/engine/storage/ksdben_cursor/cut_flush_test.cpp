@@ -94,19 +94,10 @@ void Delete(TKSDBCursor& c, int32_t code) {
 // too, and a record twice shows twice.
 TTable ReadTable(TKSDBCursor& c) {
   TTable table;
-  std::vector<uint8_t> r(c.RecordSize());
-  c.SetIndexPos(KSDB_PHYSICAL_ORDER);
-  c.SetToBegin();
-  while (c.GetNextRecord(r.data()) == 0) {
-    const TClubber m = ReadClubber(c, r.data());
-    int32_t size = 0;
-    c.OpenBlob(kNotes, r.data(), KSDB_BLOB_READ, false, false, size);
-    std::string note(static_cast<size_t>(size), '\0');
-    int32_t actual = 0;
-    if (size > 0) c.GetBlob(kNotes, r.data(), 0, note.data(), size, actual);
-    c.FreeBlob(kNotes, r.data(), false, false);
-    table[m.Code].push_back({m.Points, note});
-  }
+  ForEachRecord(c, "", [&](uint8_t* r) {
+    const TClubber m = ReadClubber(c, r);
+    table[m.Code].push_back({m.Points, ReadMemo(c, kNotes, r)});
+  });
   return table;
 }
 

@@ -47,13 +47,7 @@ using TPoints = std::map<int32_t, int32_t>;
 
 TPoints ReadPoints(TKSDBCursor& c) {
   TPoints points;
-  std::vector<uint8_t> r(c.RecordSize());
-  c.SetIndexPos(KSDB_PHYSICAL_ORDER);
-  c.SetToBegin();
-  while (c.GetNextRecord(r.data()) == 0) {
-    const TClubber m = ReadClubber(c, r.data());
-    points[m.Code] = m.Points;
-  }
+  ForEachRecord(c, "", [&](uint8_t* r) { points[ReadClubber(c, r).Code] = ReadClubber(c, r).Points; });
   return points;
 }
 

@@ -60,19 +60,10 @@ void Change(TKSDBCursor& c, int32_t code, int32_t points) {
 
 TRows Rows(TKSDBCursor& c) {
   TRows rows;
-  std::vector<uint8_t> r(c.RecordSize());
-  c.SetIndexPos(KSDB_PHYSICAL_ORDER);
-  c.SetToBegin();
-  while (c.GetNextRecord(r.data()) == 0) {
-    const TClubber m = ReadClubber(c, r.data());
-    int32_t size = 0;
-    c.OpenBlob(kMemo, r.data(), KSDB_BLOB_READ, false, false, size);
-    std::string memo(static_cast<size_t>(size), '\0');
-    int32_t got = 0;
-    if (size > 0) c.GetBlob(kMemo, r.data(), 0, memo.data(), size, got);
-    c.FreeBlob(kMemo, r.data(), false, false);
-    rows[m.Code] = {m.Points, memo};
-  }
+  ForEachRecord(c, "", [&](uint8_t* r) {
+    const TClubber m = ReadClubber(c, r);
+    rows[m.Code] = {m.Points, ReadMemo(c, kMemo, r)};
+  });
   return rows;
 }
 
