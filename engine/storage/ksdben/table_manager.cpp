@@ -12,6 +12,7 @@
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/journal.h"
+#include "engine/storage/ksdben/quietly.h"
 #include "engine/storage/ksdben/services.h"
 #include "engine/storage/ksdblb/os.h"
 
@@ -411,11 +412,7 @@ bool TKSDBTableManager::PerformChangeDetection() {
   // table files anew: the header comes past its cache.
   const bool network = FDatabaseManager->NetworkFolder();
   const bool moved = network ? FDataFile->CheckForChangesDirect() : FDataFile->CheckForChanges();
-  if (!moved && !recover && !FHeadersToRead) return false;
-  if (FHeadersToRead) {
-    ReadHeaders();
-    FHeadersToRead = false;
-  }
+  if (!moved && !recover) return false;
   // A moved stamp may be a commit cut short: its journal goes first.
   if (Journaled()) {
     journal.ResolveFor(FTableName);
@@ -493,23 +490,17 @@ void TKSDBTableManager::EndCommit(bool ReleaseLocks, bool Failed) {
   // for this table all the same when it gives its locks back: the rollback
   // that follows passes it by.
   if (!ReleaseLocks) FInTransaction = true;
-  std::exception_ptr first;
-  auto step = [&](const auto& Step) {
-    try {
-      Step();
-    } catch (...) {
-      if (!first) first = std::current_exception();
-    }
-  };
+  TKSDBFirstFailure steps;
   if (restricted) {
-    step([&] { FTableManagerLocks->WriteUnlock(false); });
-    if (ReleaseLocks) step([&] { FTableManagerLocks->TransUnlock(); });
+    steps.Run([&] { FTableManagerLocks->WriteUnlock(false); });
+    if (ReleaseLocks) steps.Run([&] { FTableManagerLocks->TransUnlock(); });
   }
   if (ReleaseLocks) {
-    step([&] { UnlockAll(true); });
-    if (!Failed) step([&] { AdjustAllBuffers(); });
+    steps.Run([&] { UnlockAll(true); });
+    if (!Failed) steps.Run([&] { AdjustAllBuffers(); });
   }
-  if (first && !Failed) std::rethrow_exception(first);
+  // After a failed commit the commit's own error is the one raised.
+  if (!Failed) steps.Raise();
 }
 
 void TKSDBTableManager::AdjustAllBuffers() {
@@ -522,9 +513,36 @@ void TKSDBTableManager::RollbackTransaction() {
   if (FReadOnly || !FInTransaction) return;
   if (IsRemote()) RaiseRemote();
   FInTransaction = false;
-  FreeBuffers(true, true, false);
-  UnlockAll(true);
-  if (InRestrictedTransaction() && FTableManagerLocks != nullptr) FTableManagerLocks->TransUnlock();
+  // Every step runs whatever the one before raised: a step left out would
+  // keep changes given up in the cache, or the record locks and the
+  // transaction byte of a transaction that is over.
+  TKSDBFirstFailure steps;
+  FReleasedBlobChains.clear();
+  TKSDBBufferedFile* files[] = {FDataFile.get(), FIndexFile.get(), HasBlobs() ? FBlobFile.get() : nullptr};
+  for (TKSDBBufferedFile* file : files) {
+    if (file == nullptr || !file->IsOpen()) continue;
+    steps.Run([&] {
+      file->FreeBuffers();
+      file->AdjustBuffers();
+    });
+  }
+  bool headersRead = true;
+  for (TKSDBBufferedFile* file : files) {
+    if (file == nullptr || !file->IsOpen()) continue;
+    steps.Run([&] {
+      try {
+        file->ReadHeader();
+      } catch (...) {
+        headersRead = false;
+        throw;
+      }
+    });
+  }
+  // A header that could not be read back is read at the next lock.
+  if (!headersRead && FDataFile->IsOpen()) FDataFile->ForgetHeader();
+  steps.Run([&] { UnlockAll(true); });
+  if (InRestrictedTransaction() && FTableManagerLocks != nullptr) steps.Run([&] { FTableManagerLocks->TransUnlock(); });
+  steps.Raise();
 }
 
 // --- Buffers and headers -----------------------------------------------------------
@@ -705,14 +723,16 @@ void TKSDBTableManager::DropUncommitted() {
   for (TKSDBBufferedFile* file : files) {
     if (file->IsOpen()) file->FreeBuffers();
   }
+  bool headersRead = true;
   for (TKSDBBufferedFile* file : files) {
     if (!file->IsOpen() || (file == FBlobFile.get() && !HasBlobs())) continue;
     try {
       file->ReadHeader();
     } catch (const std::exception&) {
-      FHeadersToRead = true;
+      headersRead = false;
     }
   }
+  if (!headersRead && FDataFile->IsOpen()) FDataFile->ForgetHeader();
 }
 
 void TKSDBTableManager::FlushOSBuffers() {

@@ -384,8 +384,6 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   bool FCutShortIndex = false;
   bool FInTransaction = false;
   bool FWrittenTo = false;
-  // A header could not be read again after a failed commit.
-  bool FHeadersToRead = false;
   // First blocks of BLOB chains to free after the next write of the files.
   std::vector<int32_t> FReleasedBlobChains;
   // The session's password object that opens the table (the session keeps
