@@ -440,7 +440,6 @@ TEST(FullDisk, APostThatRaisesHasNotTakenEffect) {
 struct TFaultStep {
   std::function<void(TKSDBDatabaseManager&, TKSDBCursor&, TKSDBCursor&)> Run;
   std::function<void(TTables&)> Effect;
-  bool Transaction = false;
 };
 
 std::vector<TFaultStep> FaultSteps() {
@@ -477,8 +476,7 @@ std::vector<TFaultStep> FaultSteps() {
                      t["Club"][202] = {{202, Note(202, 2)}};
                      t["Team"][3] = {{33, "t"}};
                      t["Team"].erase(4);
-                   },
-                   true});
+                   }});
   steps.push_back(append("Team", 203, Note(203, 1)));
   return steps;
 }
@@ -508,9 +506,6 @@ int64_t RunFaultSteps(const std::string& Folder, TKSDBFileFaultKind Kind, int64_
   KSDBDisarmFileFaults();
   KSDBArmFileFault(Kind, Nth, Sticky);
   for (const TFaultStep& step : FaultSteps()) {
-    // A read that fails inside a transaction's changes leaves the rollback
-    // to the transaction tests; here the transaction meets the other faults.
-    if (step.Transaction && Kind == fkRead) continue;
     const uint16_t code = EngineErrorOf([&] { step.Run(s.Db(), *club, *team); });
     if (code == 0) {
       step.Effect(Model);
