@@ -393,7 +393,7 @@ void TKSDBJournal::WriteJournal(const std::vector<uint8_t>& Bytes, bool Flush) {
       KSDBRaiseError(KSDB_WRITEERR, {.TableName = name});
     done += piece;
   }
-  if (Flush && !KSDBFileFlush(FHandle)) KSDBRaiseError(KSDB_WRITEERR, {.TableName = name});
+  if (Flush && !KSDBFileDataSync(FHandle)) KSDBRaiseError(KSDB_WRITEERR, {.TableName = name});
 }
 
 void TKSDBJournal::Invalidate(bool Flush) {
@@ -401,13 +401,13 @@ void TKSDBJournal::Invalidate(bool Flush) {
   const uint8_t zeros[KSDB_JOURNAL_HEADER_SIZE] = {};
   if (KSDBFileWriteAt(FHandle, 0, zeros, KSDB_JOURNAL_HEADER_SIZE) != KSDB_JOURNAL_HEADER_SIZE)
     KSDBRaiseError(KSDB_WRITEERR, {.TableName = name});
-  if (Flush && !KSDBFileFlush(FHandle)) KSDBRaiseError(KSDB_WRITEERR, {.TableName = name});
+  if (Flush && !KSDBFileDataSync(FHandle)) KSDBRaiseError(KSDB_WRITEERR, {.TableName = name});
 }
 
 void TKSDBJournal::Revalidate(const std::vector<uint8_t>& Bytes) {
   const std::string name = FileNameOf(FSlot);
   if (KSDBFileWriteAt(FHandle, 0, Bytes.data(), KSDB_JOURNAL_HEADER_SIZE) != KSDB_JOURNAL_HEADER_SIZE ||
-      !KSDBFileFlush(FHandle))
+      !KSDBFileDataSync(FHandle))
     KSDBRaiseError(KSDB_WRITEERR, {.TableName = name});
 }
 
@@ -499,7 +499,7 @@ void TKSDBJournal::RollBackSlot(int32_t Slot, const std::string& TableName, bool
             Restore(whole);
             const uint8_t zeros[KSDB_JOURNAL_HEADER_SIZE] = {};
             if (KSDBFileWriteAt(handle, 0, zeros, KSDB_JOURNAL_HEADER_SIZE) != KSDB_JOURNAL_HEADER_SIZE ||
-                !KSDBFileFlush(handle))
+                !KSDBFileDataSync(handle))
               KSDBRaiseError(KSDB_WRITEERR, {.TableName = name});
           }
         } catch (...) {

@@ -127,6 +127,9 @@ bool KSDBFileTruncate(int32_t Handle);
 // Writes the file's buffers to the disk.  Trivially true for a handle opened
 // read-only (it has nothing to write).
 bool KSDBFileFlush(int32_t Handle);
+// The same for the file's bytes and length only (fdatasync): its times are
+// left to the system.
+bool KSDBFileDataSync(int32_t Handle);
 
 // Writes a folder's entries to the disk, so that the files created, deleted
 // or renamed in it stay so after a power cut.  An empty name is the current

@@ -170,6 +170,16 @@ bool KSDBFileTruncate(int32_t Handle) {
   return true;
 }
 
+bool KSDBFileDataSync(int32_t Handle) {
+  auto file = FindHandle(Handle);
+  if (!file) return false;
+  if (FaultHit(fkFlush)) return false;
+  if (!file->CanWrite) return true;
+  if (!HookBeforeSync() && ::fdatasync(file->Fd) != 0) return Fail(errno);
+  HookFileSynced(*file);
+  return true;
+}
+
 bool KSDBFileFlush(int32_t Handle) {
   auto file = FindHandle(Handle);
   if (!file) return false;
