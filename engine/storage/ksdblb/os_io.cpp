@@ -170,24 +170,22 @@ bool KSDBFileTruncate(int32_t Handle) {
   return true;
 }
 
-bool KSDBFileDataSync(int32_t Handle) {
+namespace {
+
+bool SyncFile(int32_t Handle, bool DataOnly) {
   auto file = FindHandle(Handle);
   if (!file) return false;
   if (FaultHit(fkFlush)) return false;
   if (!file->CanWrite) return true;
-  if (!HookBeforeSync() && ::fdatasync(file->Fd) != 0) return Fail(errno);
+  if (!HookBeforeSync() && (DataOnly ? ::fdatasync(file->Fd) : ::fsync(file->Fd)) != 0) return Fail(errno);
   HookFileSynced(*file);
   return true;
 }
 
-bool KSDBFileFlush(int32_t Handle) {
-  auto file = FindHandle(Handle);
-  if (!file) return false;
-  if (FaultHit(fkFlush)) return false;
-  if (!file->CanWrite) return true;
-  if (!HookBeforeSync() && ::fsync(file->Fd) != 0) return Fail(errno);
-  HookFileSynced(*file);
-  return true;
-}
+}  // namespace
+
+bool KSDBFileDataSync(int32_t Handle) { return SyncFile(Handle, true); }
+
+bool KSDBFileFlush(int32_t Handle) { return SyncFile(Handle, false); }
 
 }  // namespace ksdb
