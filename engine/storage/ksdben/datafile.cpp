@@ -154,6 +154,15 @@ bool TKSDBDataFile::CheckForChanges() {
   return stamp != FHeader.UpdateStamp;
 }
 
+bool TKSDBDataFile::CheckForChangesDirect() {
+  if (IsRemote()) RaiseRemoteNotAvailable();
+  const int32_t stamp = FHeader.UpdateStamp;
+  uint8_t bytes[KSDB_DATA_HEADER_SIZE];
+  ReadDirectAt(0, bytes, KSDB_DATA_HEADER_SIZE, false);
+  FHeader.Decode(bytes);
+  return stamp != FHeader.UpdateStamp;
+}
+
 double TKSDBDataFile::LastUpdated() const { return FHeader.LastUpdated + KSDB_LASTUPDATED_OFFSET; }
 
 void TKSDBDataFile::UpdateHeader(int32_t newLocaleID, uint16_t newUserMajorVersion, uint16_t newUserMinorVersion,

@@ -94,14 +94,25 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
 
   // --- Transactions of this table.
   void StartTransaction();
-  void CommitTransaction(bool ForceFlush, bool ReleaseLocks);
+  // The table's part of a commit the database manager runs: its changes
+  // join the database manager's active commit; after the commit, EndCommit
+  // gives back (with ReleaseLocks) or keeps the transaction's locks.
+  void PrepareCommit(bool ForceFlush);
+  void EndCommit(bool ReleaseLocks, bool Failed);
   void RollbackTransaction();
+  // Whether the table's commits go through the database's journal.
+  bool Journaled() const;
 
   // --- Buffers and headers.
   void FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader,
                     bool ForceOSFlush);
   void FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes);
+  // After a commit that did not take effect: every buffer of the three
+  // files goes and the headers are read again; a header that cannot be read
+  // now is read at the table's next lock.  Never raises.
+  void DropUncommitted();
   void FlushOSBuffers();
+  void AdjustAllBuffers();
   // A posted record no longer stands on the BLOB chain that starts at
   // FirstBlock: the chain joins the free blocks once the record's new image
   // is in the files, never before (until then a cut-short write would leave
@@ -342,9 +353,12 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   bool OpenCutShortIndex(bool Refuse);
   // One ordered pass over the changed blocks and headers of the three files;
   // Overwrote tells, also when it raises, whether it began to overwrite
-  // what readers of the files reach.
+  // what readers of the files reach.  Without StampAhead the data header's
+  // stamp is not written ahead (a journaled commit writes it itself).
   void WriteChanges(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader, bool OSFlush,
-                    bool& Overwrote);
+                    bool& Overwrote, bool StampAhead = true);
+  // The flush of a journaled commit, its writes taken by the commit.
+  void CaptureChanges(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader);
 
   TKSDBDatabaseManager* FDatabaseManager;
   int16_t FUseCount = 0;
