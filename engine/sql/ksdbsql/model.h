@@ -578,10 +578,13 @@ class TKSDBQueryManager {
   int64_t FTotalWhereCost = 0;
   TKSDBOwnedTree FWhereExpressionTokens, FHavingExpressionTokens, FScanExpressionTokens,
       FTempScanExpressionTokens;
-  // The folded copy of a WHERE that is one comparison of a column with a
-  // value, kept from one execution to the next: only its value side is
-  // folded again (FoldedSingleComparison, where.cpp).
+  // The folded copy of a WHERE that is an AND chain of comparisons of a
+  // column with a value, kept from one execution to the next: only the
+  // value sides that are not literals are folded again
+  // (FoldedComparisonChain, where.cpp).  The terms are the chain's
+  // comparisons in FKeptWhere, in the WHERE's order.
   TKSDBOwnedTree FKeptWhere;
+  std::vector<TKSDBExprToken*> FKeptWhereTerms;
   int32_t FSubSelectFilterHandle = 0;
   // A canned sub-query result read once per execution (select_subquery.cpp):
   // a few rows as records (each FResultCursor's record size long), on which
@@ -713,12 +716,18 @@ class TKSDBQueryManager {
   // The candidates of a canned one-table result straight from an index,
   // where the WHERE allows it; true when they are taken so.
   bool UseKeyCandidates();
-  TKSDBExprToken* FoldedSingleComparison();
+  TKSDBExprToken* FoldedComparisonChain();
   bool ExtremeInKeyOrder(const TKSDBKeyProperties& Props, size_t Prefix) const;
   // The one grouped row is complete with the first candidate that passes
   // and holds a value (ExtremeInKeyOrder).
   bool FStopAtFirstValue = false;
-  void ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TKSDBSourceTable& Table);
+  // PlanText, when given, names the condition in the plan instead of Node's
+  // own text.
+  void ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TKSDBSourceTable& Table,
+                         const std::string& PlanText = {});
+  // After the sub-queries ran: an index condition for each IN sub-select
+  // of the scan condition whose result allows one (select_subquery.cpp).
+  void ApplySubSelectIndexConditions();
   void WriteWherePlanHeader(uint8_t Pass);
   void AddWhereCondition(TKSDBExprToken* Node);
   void AddScanCondition(TKSDBExprToken* Node);
@@ -794,6 +803,15 @@ class TKSDBQueryManager {
   void ResetExecution(bool KeepUnfiltered = false);
   void DropPendingFilters();
   void RecheckParameters();
+  // The parameters' kinds at the last check that passed (RecheckParameters).
+  struct TParameterKind {
+    uint8_t DataType, SubType, DataDecimals;
+    bool IsNull;
+    int32_t DataSize;
+    bool operator==(const TParameterKind&) const = default;
+  };
+  std::vector<TParameterKind> FCheckedParameterKinds;
+  bool FParameterKindsChecked = false;
   void WriteResultSetPlan();
   // The candidate-row loop the runners share: Step gets each built result
   // row (false from it leaves the loop), Finish runs once after a loop that

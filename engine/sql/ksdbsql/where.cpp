@@ -228,10 +228,11 @@ void TKSDBQueryManager::ApplyWhereClause(uint8_t Pass) {
   walk(FWhereExpressionTokens.get());
 }
 
-void TKSDBQueryManager::ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TKSDBSourceTable& Table) {
+void TKSDBQueryManager::ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TKSDBSourceTable& Table,
+                                          const std::string& PlanText) {
   TKSDBCursor& cursor = *Table.Cursor();
   const bool plan = GeneratePlan();
-  const std::string text = ExpressionTreeToText(Node);
+  const std::string text = !PlanText.empty() ? PlanText : plan ? ExpressionTreeToText(Node) : std::string();
   auto fold = [&] {
     return FoldExpressionConstants(Node, static_cast<uint32_t>(FLocaleID), false, false, SourceRowCallback());
   };
@@ -421,7 +422,7 @@ bool TKSDBQueryManager::UseKeyCandidates() {
   // verified to be one of the table's.
   if (!FWhereExpressionTokens) return everyRecord();
   // A kept copy stays with the query: nothing below frees or hands it on.
-  TKSDBExprToken* kept = FoldedSingleComparison();
+  TKSDBExprToken* kept = FoldedComparisonChain();
   TKSDBExprToken* copy = kept != nullptr ? nullptr
                                          : FoldExpressionConstants(FWhereExpressionTokens.get(),
                                                                    static_cast<uint32_t>(FLocaleID), false, false,
@@ -443,7 +444,7 @@ bool TKSDBQueryManager::UseKeyCandidates() {
   TKSDBFilterOptimizer& optimizer = filters.Optimizer();
   // No index answers any of it: the whole condition is the per-row check.
   if (optimizer.GetExpressionOptimizeLevel(where, false) == olNone) {
-    TKSDBExprToken* taken = kept != nullptr ? FKeptWhere.Release() : copy;
+    TKSDBExprToken* taken = kept != nullptr ? CopyExpressionTree(kept) : copy;
     copy = nullptr;
     AddTempScanCondition(taken);
     return everyRecord();
@@ -557,8 +558,17 @@ bool TKSDBQueryManager::UseKeyCandidates() {
   };
   table.FEveryCandidate = false;
   table.FUseCandidates = true;
-  // The kept comparison is the key condition itself: no term is left.
-  if (kept != nullptr) return true;
+  // The kept chain stays with the query: the per-row check takes copies
+  // of its other comparisons.
+  if (kept != nullptr) {
+    for (TKSDBExprToken* term : chain) {
+      if (term == key) continue;
+      TKSDBExprToken* taken = CopyExpressionTree(term);
+      taken->FUpperExpToken = nullptr;
+      AddTempScanCondition(taken);
+    }
+    return true;
+  }
   TKSDBExprToken* tree = copy;
   copy = nullptr;
   split(tree);
@@ -574,44 +584,76 @@ bool TKSDBQueryManager::UseKeyCandidates() {
   return true;
 }
 
-// The folded WHERE of the candidate set-up when it is one comparison of a
-// column with a value that names no column ("Key = ?"): the comparison and
-// its column are copied once and kept, and each execution folds only the
-// value again, as the whole fold would.  A text that the fold turns into a
-// partial-match comparison ("= 'ab*'") takes the whole fold each time.
-// Null when the WHERE has another shape.
-TKSDBExprToken* TKSDBQueryManager::FoldedSingleComparison() {
-  TKSDBExprToken* where = FWhereExpressionTokens.get();
-  const TKSDBExprOperator op = where->FTokenOperator;
-  TKSDBExprToken* left = where->FLeftExpToken;
-  TKSDBExprToken* right = where->FRightExpToken;
-  if (where->FTokenType != etBINARY || op < eoEQ || op > eoLE || left == nullptr || right == nullptr ||
-      left->FTokenType != etFIELD || HasFieldReference(right)) {
+// The folded WHERE of the candidate set-up when it is an AND chain of
+// comparisons of a column with a value that names no column ("Key = ? AND
+// Kind = 1"): the fold is kept from one execution to the next, and each
+// execution folds again only the values that are not literal constants
+// (parameters, functions), as the whole fold would: the fold of such a
+// chain copies its nodes and folds each value into a constant of its
+// column's kind.  A text that the fold turns into a partial-match
+// comparison ("= 'ab*'") takes the whole fold each time.  Null when the
+// WHERE has another shape.
+TKSDBExprToken* TKSDBQueryManager::FoldedComparisonChain() {
+  std::vector<TKSDBExprToken*> terms;
+  std::function<bool(TKSDBExprToken*)> collect = [&](TKSDBExprToken* node) {
+    if (node == nullptr) return false;
+    if (node->FTokenType == etBINARY && node->FTokenOperator == eoAND) {
+      return collect(node->FLeftExpToken) && collect(node->FRightExpToken);
+    }
+    const TKSDBExprOperator op = node->FTokenOperator;
+    if (node->FTokenType != etBINARY || op < eoEQ || op > eoLE || node->FLeftExpToken == nullptr ||
+        node->FRightExpToken == nullptr || node->FLeftExpToken->FTokenType != etFIELD ||
+        HasFieldReference(node->FRightExpToken)) {
+      return false;
+    }
+    terms.push_back(node);
+    return true;
+  };
+  auto forget = [&] {
+    FKeptWhere.Reset();
+    FKeptWhereTerms.clear();
     return nullptr;
-  }
+  };
+  if (!collect(FWhereExpressionTokens.get())) return forget();
 
   if (FKeptWhere) {
-    TKSDBExprToken* value =
-        FoldConstantToken(left, right, nullptr, static_cast<uint32_t>(FLocaleID), SourceRowCallback());
-    if (!FoldsToPartialMatch(op, value)) {
-      TKSDBExprToken*& slot = FKeptWhere->FRightExpToken;
+    if (FKeptWhereTerms.size() != terms.size()) return forget();
+    const auto& parameters = FStatementManager->ConstantParameters();
+    for (size_t i = 0; i < terms.size(); ++i) {
+      TKSDBExprToken* right = terms[i]->FRightExpToken;
+      const bool literal = right->FTokenType == etCONST && !right->FIsParameter &&
+                           std::find(parameters.begin(), parameters.end(), right) == parameters.end();
+      if (literal) continue;
+      TKSDBExprToken* value = FoldConstantToken(terms[i]->FLeftExpToken, right, nullptr,
+                                                static_cast<uint32_t>(FLocaleID), SourceRowCallback());
+      if (FoldsToPartialMatch(terms[i]->FTokenOperator, value)) {
+        FreeExpressionTree(value);
+        return forget();
+      }
+      TKSDBExprToken*& slot = FKeptWhereTerms[i]->FRightExpToken;
       FreeExpressionTree(slot);
       slot = value;
-      return FKeptWhere.get();
     }
-    FreeExpressionTree(value);
-    FKeptWhere.Reset();
-    return nullptr;
+    return FKeptWhere.get();
   }
-  TKSDBExprToken* folded =
-      FoldExpressionConstants(where, static_cast<uint32_t>(FLocaleID), false, false, SourceRowCallback());
-  if (folded == nullptr || folded->FTokenType != etBINARY || folded->FTokenOperator != op ||
-      folded->FLeftExpToken == nullptr || folded->FLeftExpToken->FTokenType != etFIELD ||
-      folded->FRightExpToken == nullptr || FoldsToPartialMatch(op, folded->FRightExpToken)) {
+  TKSDBExprToken* folded = FoldExpressionConstants(FWhereExpressionTokens.get(), static_cast<uint32_t>(FLocaleID),
+                                                   false, false, SourceRowCallback());
+  std::vector<TKSDBExprToken*> kept;
+  std::swap(kept, terms);
+  const bool same = collect(folded) && terms.size() == kept.size();
+  for (size_t i = 0; same && i < terms.size(); ++i) {
+    if (terms[i]->FTokenOperator != kept[i]->FTokenOperator ||
+        FoldsToPartialMatch(terms[i]->FTokenOperator, terms[i]->FRightExpToken)) {
+      FreeExpressionTree(folded);
+      return forget();
+    }
+  }
+  if (!same) {
     if (folded != nullptr) FreeExpressionTree(folded);
-    return nullptr;
+    return forget();
   }
   FKeptWhere = folded;
+  FKeptWhereTerms = std::move(terms);
   return folded;
 }
 
