@@ -305,6 +305,14 @@ class TKSDBJoin {
   uint8_t FJoinOptimizeLevel = 0;
 
  private:
+  // Whether the filter only restates one key of an index (ListsKeyRange);
+  // the target then reads that key's records straight from the index at
+  // each start, and the filter's own set is left as it is (stale until a
+  // forced reset).
+  bool ListsKeyRange() const;
+  bool ListKeyRecords();
+  bool FKeyListed = false, FKeyListValid = false, FFilterSetStale = false;
+  int32_t FKeyIndexPos = 0;
   // Returns whether Node left the condition (then it is owned elsewhere or
   // freed).
   TKSDBExprToken* Reduce(TKSDBExprToken* Node, bool UnderOr, bool Below);
@@ -410,6 +418,10 @@ class TKSDBSourceTable {
   // FCandidateList is in the order of the index's keys (ascending or
   // descending), not in record-number order: each is read on its own.
   bool FCandidatesKeyOrder = false;
+  // Each candidate is read on its own through the cursor's cache, as the
+  // cursor's navigation would read it (the few records of a join target,
+  // which lie far apart and are read again for other driver rows).
+  bool FCandidatesCached = false;
   // Gives back the table read lock the reading of candidates holds.
   void EndCandidateBatch();
   // The record number of the current record.

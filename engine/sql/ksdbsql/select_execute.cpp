@@ -123,6 +123,7 @@ void TKSDBQueryManager::ResetExecution(bool KeepUnfiltered) {
     TKSDBCursor* cursor = table->Cursor();
     table->FUseCandidates = false;
     table->FCandidatesKeyOrder = false;
+    table->FCandidatesCached = false;
     table->FFilterDropPending = false;
     if (cursor != nullptr && cursor->IsOpen()) {
       // Dropping rebuilds the cursor's record set even without a filter.

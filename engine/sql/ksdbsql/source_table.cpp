@@ -201,6 +201,20 @@ bool TKSDBSourceTable::NextCandidate() {
   const size_t size = FCurRecordBuffer.size();
   while (next()) {
     const int32_t n = FCandidateAt;
+    if (FCandidatesCached) {
+      bool live = false;
+      try {
+        live = host.ReadFilterRecord(n, FCurRecordBuffer.data());
+      } catch (const EKSDBEngineError& e) {
+        if (e.ErrorCode() != KSDB_KEYORRECDELETED) throw;
+      }
+      if (!live || TKSDBCursor::GetRecordStatus(FCurRecordBuffer.data()) != 0) continue;
+      if (!FJoinScanTokens) return true;
+      EvaluateExpressionTree(FJoinScanTokens.get(), nullptr, static_cast<uint32_t>(FQueryManager->LocaleID()),
+                             FQueryManager->SourceRowCallback(), nullptr);
+      if (KSDBIsTrue(FJoinScanTokens.get())) return true;
+      continue;
+    }
     if (n < FSpanFirst || n >= FSpanFirst + FSpanCount) {
       // One read takes the candidates after this one with it.  A list in
       // key order is read a record at a time: its reader may stop early.
@@ -240,6 +254,8 @@ bool TKSDBSourceTable::NextCandidate() {
     if (KSDBIsTrue(FJoinScanTokens.get())) return true;
   }
   FEndOfTable = true;
+  // A join target at its end reads as the cursor leaves it there: blank.
+  if (FCandidatesCached) FCursor->ClearRecord(FCurRecordBuffer.data());
   return false;
 }
 
