@@ -431,6 +431,8 @@ class TKSDBSourceTable {
 
  private:
   bool Skip(bool Forward);
+  // The record in FCurRecordBuffer meets the join scan conditions.
+  bool MeetsJoinScan();
   bool NextCandidate();
   int32_t FCandidateAt = 0, FCandidateReadAhead = 1;
   size_t FCandidateNext = 0;

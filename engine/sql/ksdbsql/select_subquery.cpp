@@ -299,6 +299,16 @@ int64_t TKSDBQueryManager::CountSubSelect(TKSDBExprToken* Node) {
       FParentQuery != nullptr ? FParentQuery->SourceRowCallback() : SourceRowCallback();
   TKSDBExprToken* equal = FSubSelectEquality.get();
   TKSDBExprToken* outer = Node->GetArgumentExpToken(0);
+  if (FSubSelectRowsState == srCounted && outer->FDataType == equal->FLeftExpToken->FDataType) {
+    // An outer value of the column's own kind folds into a copy of itself:
+    // its value is looked up as it is evaluated.
+    EvaluateExpressionTree(outer, nullptr, static_cast<uint32_t>(FLocaleID), callback);
+    if (outer->FIsNull) return FSubSelectNullCount;
+    if (!outer->FInvalidValue) {
+      const auto found = FSubSelectValueCounts.find(WholeNumber(*outer));
+      return found != FSubSelectValueCounts.end() ? found->second : 0;
+    }
+  }
   TKSDBExprToken* right =
       FoldConstantToken(equal->FLeftExpToken, outer, nullptr, static_cast<uint32_t>(FLocaleID), callback);
   FreeExpressionTree(equal->FRightExpToken);

@@ -147,6 +147,13 @@ uint16_t TKSDBSourceTable::FindField(const std::string& SourceFieldName) const {
   return FCursor != nullptr && FCursor->IsOpen() ? FCursor->GetPhysicalFieldNumber(SourceFieldName) : 0;
 }
 
+bool TKSDBSourceTable::MeetsJoinScan() {
+  if (!FJoinScanTokens) return true;
+  EvaluateExpressionTree(FJoinScanTokens.get(), nullptr, static_cast<uint32_t>(FQueryManager->LocaleID()),
+                         FQueryManager->SourceRowCallback(), nullptr);
+  return KSDBIsTrue(FJoinScanTokens.get());
+}
+
 bool TKSDBSourceTable::Skip(bool Forward) {
   bool& edge = Forward ? FEndOfTable : FBeginOfTable;
   edge = false;
@@ -159,10 +166,7 @@ bool TKSDBSourceTable::Skip(bool Forward) {
     }
     if (rc != 0) FCursor->CheckError(rc);
     if (TKSDBCursor::GetRecordStatus(FCurRecordBuffer.data()) != 0) continue;
-    if (!FJoinScanTokens) return true;
-    EvaluateExpressionTree(FJoinScanTokens.get(), nullptr, static_cast<uint32_t>(FQueryManager->LocaleID()),
-                           FQueryManager->SourceRowCallback(), nullptr);
-    if (KSDBIsTrue(FJoinScanTokens.get())) return true;
+    if (MeetsJoinScan()) return true;
   }
 }
 
@@ -209,10 +213,7 @@ bool TKSDBSourceTable::NextCandidate() {
         if (e.ErrorCode() != KSDB_KEYORRECDELETED) throw;
       }
       if (!live || TKSDBCursor::GetRecordStatus(FCurRecordBuffer.data()) != 0) continue;
-      if (!FJoinScanTokens) return true;
-      EvaluateExpressionTree(FJoinScanTokens.get(), nullptr, static_cast<uint32_t>(FQueryManager->LocaleID()),
-                             FQueryManager->SourceRowCallback(), nullptr);
-      if (KSDBIsTrue(FJoinScanTokens.get())) return true;
+      if (MeetsJoinScan()) return true;
       continue;
     }
     if (n < FSpanFirst || n >= FSpanFirst + FSpanCount) {
@@ -248,10 +249,7 @@ bool TKSDBSourceTable::NextCandidate() {
     const bool used = FSpanLive[at] != 0;
     if (used) std::memcpy(FCurRecordBuffer.data(), &FSpanRecords[at * size], size);
     if (!used || TKSDBCursor::GetRecordStatus(FCurRecordBuffer.data()) != 0) continue;
-    if (!FJoinScanTokens) return true;
-    EvaluateExpressionTree(FJoinScanTokens.get(), nullptr, static_cast<uint32_t>(FQueryManager->LocaleID()),
-                           FQueryManager->SourceRowCallback(), nullptr);
-    if (KSDBIsTrue(FJoinScanTokens.get())) return true;
+    if (MeetsJoinScan()) return true;
   }
   FEndOfTable = true;
   // A join target at its end reads as the cursor leaves it there: blank.
