@@ -599,6 +599,9 @@ class TKSDBQueryManager {
   // comparisons in FKeptWhere, in the WHERE's order.
   TKSDBOwnedTree FKeptWhere;
   std::vector<TKSDBExprToken*> FKeptWhereTerms;
+  // The terms of FKeptWhere that each candidate row is checked against in
+  // this execution, beside the scan trees (ScanConditionsPass).
+  std::vector<TKSDBExprToken*> FKeptRowTerms;
   int32_t FSubSelectFilterHandle = 0;
   // A canned sub-query result read once per execution (select_subquery.cpp):
   // a few rows as records (each FResultCursor's record size long), on which

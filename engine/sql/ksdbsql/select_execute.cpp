@@ -143,6 +143,7 @@ void TKSDBQueryManager::ResetExecution(bool KeepUnfiltered) {
   FSubSelectEquality.Reset();
   FHasTempScanExpressions = false;
   FTempScanExpressionTokens.Reset();
+  FKeptRowTerms.clear();
 }
 
 void TKSDBQueryManager::DropPendingFilters() {

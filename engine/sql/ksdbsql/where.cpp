@@ -444,9 +444,12 @@ bool TKSDBQueryManager::UseKeyCandidates() {
   TKSDBFilterOptimizer& optimizer = filters.Optimizer();
   // No index answers any of it: the whole condition is the per-row check.
   if (optimizer.GetExpressionOptimizeLevel(where, false) == olNone) {
-    TKSDBExprToken* taken = kept != nullptr ? CopyExpressionTree(kept) : copy;
-    copy = nullptr;
-    AddTempScanCondition(taken);
+    if (kept != nullptr) {
+      FKeptRowTerms = FKeptWhereTerms;
+    } else {
+      AddTempScanCondition(copy);
+      copy = nullptr;
+    }
     return everyRecord();
   }
   std::vector<TKSDBExprToken*> chain;
@@ -558,14 +561,11 @@ bool TKSDBQueryManager::UseKeyCandidates() {
   };
   table.FEveryCandidate = false;
   table.FUseCandidates = true;
-  // The kept chain stays with the query: the per-row check takes copies
-  // of its other comparisons.
+  // The kept chain stays with the query: the per-row check reads its other
+  // comparisons where they are.
   if (kept != nullptr) {
     for (TKSDBExprToken* term : chain) {
-      if (term == key) continue;
-      TKSDBExprToken* taken = CopyExpressionTree(term);
-      taken->FUpperExpToken = nullptr;
-      AddTempScanCondition(taken);
+      if (term != key) FKeptRowTerms.push_back(term);
     }
     return true;
   }
