@@ -734,6 +734,7 @@ class TKSDBQueryManager {
   // where the WHERE allows it; true when they are taken so.
   bool UseKeyCandidates();
   TKSDBExprToken* FoldedComparisonChain();
+  bool UseSubSelectKeyCandidates();
   bool ExtremeInKeyOrder(const TKSDBKeyProperties& Props, size_t Prefix) const;
   // The one grouped row is complete with the first candidate that passes
   // and holds a value (ExtremeInKeyOrder).
@@ -745,6 +746,12 @@ class TKSDBQueryManager {
   // After the sub-queries ran: an index condition for each IN sub-select
   // of the scan condition whose result allows one (select_subquery.cpp).
   void ApplySubSelectIndexConditions();
+  // The AND chain of the scan condition, term by term.
+  std::vector<TKSDBExprToken*> ScanConditionTerms() const;
+  // "column IN (values)" for Term, an IN sub-select whose outer column an
+  // index leads with and whose result holds a few values without NULL
+  // (Count of them); Table gets the column's table.  Null otherwise.
+  TKSDBExprToken* SubSelectKeyList(TKSDBExprToken* Term, TKSDBSourceTable*& Table, size_t& Count);
   void WriteWherePlanHeader(uint8_t Pass);
   void AddWhereCondition(TKSDBExprToken* Node);
   void AddScanCondition(TKSDBExprToken* Node);

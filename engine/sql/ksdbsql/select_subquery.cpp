@@ -152,15 +152,7 @@ constexpr int32_t kSubSelectIndexValuesUpTo = 4096;
 
 }  // namespace
 
-// An IN sub-select is a condition of each candidate row, as it cannot be
-// split into a table's filter before its sub-query has run.  Once it has,
-// a result of a few values without NULL gives the index of the outer
-// column the condition "column IN (values)": the records it names are the
-// only ones the IN can accept, and the IN itself still decides on each of
-// them, so the rows stay the same.  A NOT IN of a few values names nearly
-// every record and stays with the scan.
-void TKSDBQueryManager::ApplySubSelectIndexConditions() {
-  if (!FScanExpressionTokens || FLiveResult || FSimpleFunctionResult) return;
+std::vector<TKSDBExprToken*> TKSDBQueryManager::ScanConditionTerms() const {
   std::vector<TKSDBExprToken*> terms;
   std::function<void(TKSDBExprToken*)> collect = [&](TKSDBExprToken* node) {
     if (node->FTokenType == etBINARY && node->FTokenOperator == eoAND && node->FLeftExpToken != nullptr &&
@@ -171,68 +163,91 @@ void TKSDBQueryManager::ApplySubSelectIndexConditions() {
       terms.push_back(node);
     }
   };
-  collect(FScanExpressionTokens.get());
-  const bool joined = FJoinedResult && FSourceTables.size() > 1;
-  bool headed = false;
-  for (TKSDBExprToken* term : terms) {
-    if (term->FTokenType != etEXTBINARY || term->FTokenOperator != eoSUBIN || term->FCaseInsensitive) continue;
-    TKSDBExprToken* outer = term->GetArgumentExpToken(0);
-    TKSDBExprToken* column = term->GetArgumentExpToken(1);
-    if (outer == nullptr || column == nullptr || outer->FTokenType != etFIELD || column->FSourceObject == nullptr ||
-        outer->FDataType != column->FDataType || !IsExactKeyType(outer->FDataType)) {
-      continue;
-    }
-    auto& sub = *static_cast<TKSDBQueryManager*>(column->FSourceObject);
-    std::string names;
-    if (sub.FParentQuery != this || !sub.FIsOpen || sub.FResultCursor == nullptr ||
-        GetExpressionTableNames(names, outer) || names.empty() || names.find(';') != std::string::npos) {
-      continue;
-    }
-    TKSDBSourceTable* table = FindSourceTable(names);
-    if (table == nullptr || (joined && IsUnderJoinType(jtLeftOuter, table))) continue;
-    TKSDBCursor& cursor = *table->Cursor();
-    bool keyed = false;
-    for (int32_t pos = 0; pos <= cursor.IndexCount() && !keyed; ++pos) {
-      const TKSDBIndexDefinition& index = cursor.GetIndexDefinition(pos);
-      keyed = index.KeyFieldCount > 0 && index.KeyFields[0] == outer->FFieldNumber;
-    }
-    TKSDBCursor& result = *sub.FResultCursor;
-    if (!keyed || result.RecordCount() > kSubSelectIndexValuesUpTo) continue;
+  if (FScanExpressionTokens) collect(FScanExpressionTokens.get());
+  return terms;
+}
 
-    // The values as constants of the outer column's kind; a NULL, or a text
-    // that an equality would take as a pattern, leaves the IN to the scan.
-    TKSDBOwnedTree list(new TKSDBExprToken());
-    list->FTokenType = etEXTBINARY;
-    list->FTokenOperator = eoIN;
-    list->FTokenLiteral = "IN";
-    list->FDataType = KSDB_TYPE_BOOLEAN;
-    list->SetDataSize(2);
-    list->FLine = term->FLine;
-    list->FColumn = term->FColumn;
-    list->FArgumentExpTokens.push_back(KSDBCopyNodeOnly(outer));
-    TKSDBOwnedTree value(KSDBCopyNodeOnly(column));
-    std::vector<uint8_t> record(result.RecordSize(), 0);
-    bool usable = true;
-    result.SetToBegin();
-    while (usable && result.GetNextRecord(record.data()) == 0) {
-      value->FIsNull = false;
-      result.CursorFilters().GetFilterFieldValue(record.data(), value.get());
-      auto* constant = new TKSDBExprToken();
-      constant->FTokenType = etCONST;
-      constant->CopyValue(*value.get());
-      list->FArgumentExpTokens.push_back(constant);
-      usable = !constant->FIsNull && !(constant->FDataType == KSDB_TYPE_STRING &&
-                                       FoldsToPartialMatch(eoEQ, constant));
-    }
-    result.SetToBegin();
-    const size_t count = list->FArgumentExpTokens.size() - 1;
-    if (!usable || count == 0) continue;
-    if (count == 1) {
-      // One value: the list's form needs two, and "column = value" is the
-      // same condition.
-      TKSDBExprToken* only = list->FArgumentExpTokens[1];
-      list->FArgumentExpTokens.push_back(CopyExpressionTree(only));
-    }
+// An IN sub-select is a condition of each candidate row, as it cannot be
+// split into a table's filter before its sub-query has run.  Once it has,
+// a result of a few values without NULL gives the index of the outer
+// column the condition "column IN (values)": the records it names are the
+// only ones the IN can accept, and the IN itself still decides on each of
+// them, so the rows stay the same.  A NOT IN of a few values names nearly
+// every record and stays with the scan.
+TKSDBExprToken* TKSDBQueryManager::SubSelectKeyList(TKSDBExprToken* Term, TKSDBSourceTable*& Table,
+                                                    size_t& Count) {
+  Table = nullptr;
+  Count = 0;
+  if (Term->FTokenType != etEXTBINARY || Term->FTokenOperator != eoSUBIN || Term->FCaseInsensitive) return nullptr;
+  TKSDBExprToken* outer = Term->GetArgumentExpToken(0);
+  TKSDBExprToken* column = Term->GetArgumentExpToken(1);
+  if (outer == nullptr || column == nullptr || outer->FTokenType != etFIELD || column->FSourceObject == nullptr ||
+      outer->FDataType != column->FDataType || !IsExactKeyType(outer->FDataType)) {
+    return nullptr;
+  }
+  auto& sub = *static_cast<TKSDBQueryManager*>(column->FSourceObject);
+  std::string names;
+  if (sub.FParentQuery != this || !sub.FIsOpen || sub.FResultCursor == nullptr ||
+      GetExpressionTableNames(names, outer) || names.empty() || names.find(';') != std::string::npos) {
+    return nullptr;
+  }
+  TKSDBSourceTable* table = FindSourceTable(names);
+  const bool joined = FJoinedResult && FSourceTables.size() > 1;
+  if (table == nullptr || (joined && IsUnderJoinType(jtLeftOuter, table))) return nullptr;
+  TKSDBCursor& cursor = *table->Cursor();
+  bool keyed = false;
+  for (int32_t pos = 0; pos <= cursor.IndexCount() && !keyed; ++pos) {
+    const TKSDBIndexDefinition& index = cursor.GetIndexDefinition(pos);
+    keyed = index.KeyFieldCount > 0 && index.KeyFields[0] == outer->FFieldNumber;
+  }
+  TKSDBCursor& result = *sub.FResultCursor;
+  if (!keyed || result.RecordCount() > kSubSelectIndexValuesUpTo) return nullptr;
+
+  // The values as constants of the outer column's kind; a NULL, or a text
+  // that an equality would take as a pattern, leaves the IN to the scan.
+  TKSDBOwnedTree list(new TKSDBExprToken());
+  list->FTokenType = etEXTBINARY;
+  list->FTokenOperator = eoIN;
+  list->FTokenLiteral = "IN";
+  list->FDataType = KSDB_TYPE_BOOLEAN;
+  list->SetDataSize(2);
+  list->FLine = Term->FLine;
+  list->FColumn = Term->FColumn;
+  list->FArgumentExpTokens.push_back(KSDBCopyNodeOnly(outer));
+  TKSDBOwnedTree value(KSDBCopyNodeOnly(column));
+  std::vector<uint8_t> record(result.RecordSize(), 0);
+  bool usable = true;
+  result.SetToBegin();
+  while (usable && result.GetNextRecord(record.data()) == 0) {
+    value->FIsNull = false;
+    result.CursorFilters().GetFilterFieldValue(record.data(), value.get());
+    auto* constant = new TKSDBExprToken();
+    constant->FTokenType = etCONST;
+    constant->CopyValue(*value.get());
+    list->FArgumentExpTokens.push_back(constant);
+    usable = !constant->FIsNull && !(constant->FDataType == KSDB_TYPE_STRING && FoldsToPartialMatch(eoEQ, constant));
+  }
+  result.SetToBegin();
+  const size_t count = list->FArgumentExpTokens.size() - 1;
+  if (!usable || count == 0) return nullptr;
+  if (count == 1) {
+    // One value: the list's form needs two, and "column = value" is the
+    // same condition.
+    list->FArgumentExpTokens.push_back(CopyExpressionTree(list->FArgumentExpTokens[1]));
+  }
+  Table = table;
+  Count = count;
+  return list.Release();
+}
+
+void TKSDBQueryManager::ApplySubSelectIndexConditions() {
+  if (!FScanExpressionTokens || FLiveResult || FSimpleFunctionResult) return;
+  bool headed = false;
+  for (TKSDBExprToken* term : ScanConditionTerms()) {
+    TKSDBSourceTable* table = nullptr;
+    size_t count = 0;
+    TKSDBOwnedTree list(SubSelectKeyList(term, table, count));
+    if (!list) continue;
     if (GeneratePlan() && !headed) {
       AddPlanLine("Sub-Query Index Conditions");
       AddPlanLine(std::string(26, '-'));
@@ -240,8 +255,8 @@ void TKSDBQueryManager::ApplySubSelectIndexConditions() {
       headed = true;
     }
     ApplyWhereToTable(1, list.get(), *table,
-                      ExpressionTreeToText(outer) + " IN (the " + std::to_string(count) + " value" +
-                          (count == 1 ? "" : "s") + " of the sub-query's result)");
+                      ExpressionTreeToText(term->GetArgumentExpToken(0)) + " IN (the " + std::to_string(count) +
+                          " value" + (count == 1 ? "" : "s") + " of the sub-query's result)");
   }
 }
 

@@ -402,9 +402,10 @@ bool TKSDBQueryManager::ExtremeInKeyOrder(const TKSDBKeyProperties& Props, size_
 bool TKSDBQueryManager::UseKeyCandidates() {
   if (GeneratePlan() || FJoinedResult || FSourceTables.size() != 1 ||
       FSimpleFunctionResult || FSubSelectType != stNone || FMergeType != mtNone || !FMergeQueries.empty() ||
-      !FSubQueries.empty() || FHasBlobFields || (FOrderedResult && FOrderByExistingIndex)) {
+      FHasBlobFields || (FOrderedResult && FOrderByExistingIndex)) {
     return false;
   }
+  if (!FSubQueries.empty()) return UseSubSelectKeyCandidates();
   TKSDBSourceTable& table = *MasterSourceTable();
   TKSDBCursor& cursor = *table.Cursor();
   // The record scan evaluates in the cursor's locale, the per-row check in
@@ -582,6 +583,46 @@ bool TKSDBQueryManager::UseKeyCandidates() {
     }
   }
   return true;
+}
+
+// A statement over one table whose only conditions are per-row ones, among
+// them an IN sub-select that gives its column's index an IN list
+// (SubSelectKeyList): the list's records, in record-number order as the
+// filter of the list would give them, are the candidates, and every
+// condition, the IN included, is checked on each of them.
+bool TKSDBQueryManager::UseSubSelectKeyCandidates() {
+  if (FWhereExpressionTokens) return false;
+  TKSDBSourceTable& table = *MasterSourceTable();
+  TKSDBCursor& cursor = *table.Cursor();
+  if (cursor.IsRemote() || cursor.LocaleID() != FLocaleID || cursor.CursorFilters().FilterCount() != 0) return false;
+  for (TKSDBExprToken* term : ScanConditionTerms()) {
+    TKSDBSourceTable* owner = nullptr;
+    size_t count = 0;
+    TKSDBOwnedTree list(SubSelectKeyList(term, owner, count));
+    if (!list || owner != &table) continue;
+    const TKSDBExprToken* column = list->FArgumentExpTokens[0];
+    TKSDBFilterOptimizer& optimizer = cursor.CursorFilters().Optimizer();
+    optimizer.StartFromCursorIndex();
+    if (!optimizer.ChangeToIndexForFields(column->FFieldNumber, false, false)) continue;
+    const TKSDBFieldDefinition* key =
+        cursor.CursorFilters().Host().FilterNavigator().KeyPropertiesAt(optimizer.IndexPos()).FKeyFieldDefinitions[0];
+    if (key == nullptr || key->DataType != column->FDataType) continue;
+    std::vector<int32_t>& all = table.FCandidateList;
+    all.clear();
+    std::vector<int32_t> one;
+    for (size_t i = 1; i < list->FArgumentExpTokens.size(); ++i) {
+      optimizer.BuildEqualityList({list->FArgumentExpTokens[i]}, one, false);
+      all.insert(all.end(), one.begin(), one.end());
+    }
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    table.FCandidatesListed = true;
+    table.FCandidatesKeyOrder = false;
+    table.FEveryCandidate = false;
+    table.FUseCandidates = true;
+    return true;
+  }
+  return false;
 }
 
 // The folded WHERE of the candidate set-up when it is an AND chain of
