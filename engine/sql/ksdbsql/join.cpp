@@ -420,10 +420,7 @@ bool TKSDBJoin::ListKeyRecords() {
     optimizer.BuildEqualityList({value}, target.FCandidateList, false);
     FKeyListValid = true;
   }
-  target.FUseCandidates = true;
-  target.FCandidatesListed = true;
-  target.FEveryCandidate = false;
-  target.FCandidatesKeyOrder = false;
+  target.TakeCandidateList();
   target.FCandidatesCached = true;
   return true;
 }

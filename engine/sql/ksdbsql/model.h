@@ -422,6 +422,10 @@ class TKSDBSourceTable {
   // cursor's navigation would read it (the few records of a join target,
   // which lie far apart and are read again for other driver rows).
   bool FCandidatesCached = false;
+  // The candidates of this execution: every record up to the last slot in
+  // use, or the records of FCandidateList in record-number order.
+  void TakeEveryRecord();
+  void TakeCandidateList();
   // Gives back the table read lock the reading of candidates holds.
   void EndCandidateBatch();
   // The record number of the current record.

@@ -261,6 +261,21 @@ int32_t TKSDBSourceTable::CurrentRecordNumber() const {
   return FUseCandidates ? FCandidateAt : FCursor->PhysicalRecordNumber();
 }
 
+void TKSDBSourceTable::TakeEveryRecord() {
+  FEveryCandidate = true;
+  FCandidatesListed = false;
+  FCandidatesKeyOrder = false;
+  FCandidateLast = FCursor->PhysicalRecordsUsed();
+  FUseCandidates = true;
+}
+
+void TKSDBSourceTable::TakeCandidateList() {
+  FEveryCandidate = false;
+  FCandidatesListed = true;
+  FCandidatesKeyOrder = false;
+  FUseCandidates = true;
+}
+
 void TKSDBSourceTable::EndCandidateBatch() {
   if (!FUseCandidates || FCursor == nullptr) return;
   TKSDBFilterHost& host = FCursor->CursorFilters().Host();

@@ -413,10 +413,7 @@ bool TKSDBQueryManager::UseKeyCandidates() {
   if (cursor.IsRemote() || cursor.LocaleID() != FLocaleID || cursor.CursorFilters().FilterCount() != 0) return false;
   // Every record, in record-number order as the cursor walks them.
   auto everyRecord = [&] {
-    table.FEveryCandidate = true;
-    table.FCandidatesListed = false;
-    table.FCandidateLast = cursor.PhysicalRecordsUsed();
-    table.FUseCandidates = true;
+    table.TakeEveryRecord();
     return true;
   };
   // One source table and no sub-query: every column of the condition was
@@ -589,7 +586,8 @@ bool TKSDBQueryManager::UseKeyCandidates() {
 // them an IN sub-select that gives its column's index an IN list
 // (SubSelectKeyList): the list's records, in record-number order as the
 // filter of the list would give them, are the candidates, and every
-// condition, the IN included, is checked on each of them.
+// condition, the IN included, is checked on each of them.  Without such an
+// IN, every record is a candidate.
 bool TKSDBQueryManager::UseSubSelectKeyCandidates() {
   if (FWhereExpressionTokens) return false;
   TKSDBSourceTable& table = *MasterSourceTable();
@@ -616,13 +614,13 @@ bool TKSDBQueryManager::UseSubSelectKeyCandidates() {
     }
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
-    table.FCandidatesListed = true;
-    table.FCandidatesKeyOrder = false;
-    table.FEveryCandidate = false;
-    table.FUseCandidates = true;
+    table.TakeCandidateList();
     return true;
   }
-  return false;
+  // Without such a list every record is a candidate, as the cursor without
+  // a filter walks them.
+  table.TakeEveryRecord();
+  return true;
 }
 
 // The folded WHERE of the candidate set-up when it is an AND chain of
