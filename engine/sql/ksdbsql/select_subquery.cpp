@@ -150,6 +150,33 @@ bool IsExactKeyType(uint8_t Type) { return IsWholeNumberType(Type) || Type == KS
 // An IN sub-select over at most this many values is read into an IN list.
 constexpr int32_t kSubSelectIndexValuesUpTo = 4096;
 
+// Visits the records of a sub-query's result in the order its cursor walks
+// them, until Visit returns false.  A result that is all its table's
+// records in physical order (a canned result, or a live one without
+// filters) is read in long runs that leave the cache as it is.
+void ForEachResultRecord(TKSDBCursor& Result, const std::function<bool(const uint8_t*)>& Visit) {
+  const bool whole = !Result.IsRemote() && Result.CursorFilters().FilterCount() == 0 && !Result.RangeInEffect() &&
+                     Result.CursorFilters().Host().FilterPhysicalOrder();
+  if (whole) {
+    Result.BeginReadOperation();
+    struct TEnd {
+      TKSDBCursor& C;
+      ~TEnd() { C.EndReadOperation(); }
+    } end{Result};
+    TKSDBFilterHost& host = Result.CursorFilters().Host();
+    bool going = true;
+    host.VisitFilterRecords(1, host.PhysicalRecordsUsed(), [&](int32_t, const uint8_t* record) {
+      if (going && record != nullptr && TKSDBCursor::GetRecordStatus(record) == 0) going = Visit(record);
+    });
+    return;
+  }
+  std::vector<uint8_t> record(Result.RecordSize(), 0);
+  Result.SetToBegin();
+  while (Result.GetNextRecord(record.data()) == 0 && Visit(record.data())) {
+  }
+  Result.SetToBegin();
+}
+
 }  // namespace
 
 std::vector<TKSDBExprToken*> TKSDBQueryManager::ScanConditionTerms() const {
@@ -215,19 +242,17 @@ TKSDBExprToken* TKSDBQueryManager::SubSelectKeyList(TKSDBExprToken* Term, TKSDBS
   list->FColumn = Term->FColumn;
   list->FArgumentExpTokens.push_back(KSDBCopyNodeOnly(outer));
   TKSDBOwnedTree value(KSDBCopyNodeOnly(column));
-  std::vector<uint8_t> record(result.RecordSize(), 0);
   bool usable = true;
-  result.SetToBegin();
-  while (usable && result.GetNextRecord(record.data()) == 0) {
+  ForEachResultRecord(result, [&](const uint8_t* record) {
     value->FIsNull = false;
-    result.CursorFilters().GetFilterFieldValue(record.data(), value.get());
+    result.CursorFilters().GetFilterFieldValue(record, value.get());
     auto* constant = new TKSDBExprToken();
     constant->FTokenType = etCONST;
     constant->CopyValue(*value.get());
     list->FArgumentExpTokens.push_back(constant);
     usable = !constant->FIsNull && !(constant->FDataType == KSDB_TYPE_STRING && FoldsToPartialMatch(eoEQ, constant));
-  }
-  result.SetToBegin();
+    return usable;
+  });
   const size_t count = list->FArgumentExpTokens.size() - 1;
   if (!usable || count == 0) return nullptr;
   if (count == 1) {
@@ -279,25 +304,23 @@ bool TKSDBQueryManager::ReadSubSelectRows(TKSDBExprToken* Node) {
   FSubSelectEquality = NewSubSelectEquality(Node, callback);
   TKSDBExprToken& left = *FSubSelectEquality.get()->FLeftExpToken;
   const size_t size = result.RecordSize();
-  std::vector<uint8_t> record(size, 0);
   FSubSelectRows.clear();
   FSubSelectValueCounts.clear();
   FSubSelectNullCount = 0;
-  result.SetToBegin();
-  while (result.GetNextRecord(record.data()) == 0) {
+  ForEachResultRecord(result, [&](const uint8_t* record) {
     if (few) {
-      FSubSelectRows.insert(FSubSelectRows.end(), record.begin(), record.end());
-      continue;
+      FSubSelectRows.insert(FSubSelectRows.end(), record, record + size);
+      return true;
     }
     left.FIsNull = false;
-    result.CursorFilters().GetFilterFieldValue(record.data(), &left);
+    result.CursorFilters().GetFilterFieldValue(record, &left);
     if (left.FIsNull) {
       ++FSubSelectNullCount;
     } else {
       ++FSubSelectValueCounts[WholeNumber(left)];
     }
-  }
-  result.SetToBegin();
+    return true;
+  });
   FSubSelectRowsState = few ? srInMemory : srCounted;
   return true;
 }
