@@ -125,11 +125,18 @@ void LoadEngineBufferSettings() {
   engine.SetActive(false);
   if (settings.SectionExists(SettingsSection)) {
     if (settings.ValueExists(SettingsSection, "MaxTableDataBufferCount")) {
-      // Converted before any is applied: a value that is not a whole
-      // number changes nothing.
-      std::vector<int32_t> values;
-      for (const TLimit& limit : limits) values.push_back(StrToInt(settings.ReadString(SettingsSection, limit.Name, "")));
-      for (size_t i = 0; i < values.size(); ++i) (engine.*limits[i].Set)(values[i]);
+      // A value that is not a whole number keeps the engine's own and is
+      // logged; the others still apply.
+      for (const TLimit& limit : limits) {
+        const std::string text = settings.ReadString(SettingsSection, limit.Name, "");
+        int32_t value = 0;
+        if (TryStrToInt(text, value)) {
+          (engine.*limit.Set)(value);
+        } else {
+          WriteErrorLog(std::string("LoadEngineBufferSettings: ") + limit.Name + " '" + text +
+                        "' is not a whole number; the engine keeps " + IntToStr((engine.*limit.Get)()));
+        }
+      }
     }
   } else {
     for (const TLimit& limit : limits) settings.WriteString(SettingsSection, limit.Name, IntToStr((engine.*limit.Get)()));
@@ -224,7 +231,7 @@ std::string GetUserGridIniFileName(const std::string& Name) {
 
 int32_t GetNumberOfCheckoutKeysInUse() {
   return CountRows("select Distinct Checkout_Key from Club_Checkout where Checkout_Key > 0") +
-         CountRows("select Distinct Checkout_Key from Household_Checkout ");
+         CountRows("select Distinct Checkout_Key from Household_Checkout where Checkout_Key > 0");
 }
 
 int32_t GetNumberOfFailedUpdates() {

@@ -24,7 +24,7 @@ std::string HomeFolder();
 void ReadPathSettings();
 // Applies the stored buffer limits to the engine, or records the engine's
 // when the section is missing.  A stored value that is not a whole number
-// raises EConvertError ("'abc' is not a valid integer value").
+// leaves the engine's own for that limit and is logged.
 void LoadEngineBufferSettings();
 // Writes the folders, the version and the two counts.
 void WritePathSettings();
@@ -40,7 +40,7 @@ void SetPrivateDirectoryPath();
 // DataPath + "/" + the user's number + Name + ".ini".
 std::string GetUserGridIniFileName(const std::string& Name);
 // Distinct check-out keys above 0 of Club_Checkout plus those of
-// Household_Checkout.
+// Household_Checkout (0 is a row that is not checked out).
 int32_t GetNumberOfCheckoutKeysInUse();
 // Rows of Update_History with Update_Success false.
 int32_t GetNumberOfFailedUpdates();

@@ -1,16 +1,23 @@
 #include "app/foundation/data_folder_rule.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
 #include "app/foundation/app_settings.h"
+#include "app/foundation/browse_folder.h"
 #include "app/foundation/data_files.h"
 #include "app/foundation/data_not_found_dialog.h"
 #include "app/foundation/dm0.h"
+#include "app/foundation/dm1.h"
 #include "app/foundation/main_window_services.h"
 #include "app/foundation/messages.h"
 #include "app/foundation/session_state.h"
 #include "engine/access/database.h"
+#include "engine/access/table.h"
+#include "platform/runtime/encoding.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -47,6 +54,96 @@ void EndProgram() {
   else if (Application != nullptr) Application->Terminate();
 }
 
+// A DATA folder the user cannot work in, said in plain words that name it
+// (the engine's own would name a table or a temporary file).
+class EDataFolderProblem : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// What is wrong with Folder before it is opened, or empty: no tables, or
+// not writable for this user (the program records every login).
+std::string DataFolderProblem(const std::string& Folder) {
+  if (!HoldsMarkerFile(Folder)) return "The data files were not found in folder " + Folder;
+  const std::string native = Win1252ToUtf8(Folder);
+  bool writable = ::faccessat(AT_FDCWD, native.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(native, ec)) {
+    if (writable && SameText(e.path().filename().string(), MarkerFileName)) {
+      writable = ::faccessat(AT_FDCWD, e.path().c_str(), W_OK, AT_EACCESS) == 0;
+    }
+  }
+  if (writable) return std::string();
+  return "The folder " + Folder + " is read-only for you: ask your administrator for write access.";
+}
+
+// How a browse for the DATA folder ended.
+enum class TBrowseOutcome { Opened, Ended, Cancelled };
+
+TBrowseOutcome BrowseAndOpen() {
+  try {
+    ksdb::TKSDBDatabase& database = RavirDatabase();
+    database.Close();
+    if (IMainWindowServices* main = MainWindowServices()) main->SetNeedToUpdateAdminDataPath(true);
+    SetDataPath(BrowseForFolderFromHome("Select the location of the DATA folder"));
+    if (!HoldsMarkerFile(DataPath())) {
+      const bool again = MessageDlg("The data files were not found in folder " + DataPath() + LineBreak + LineBreak +
+                                        "Do you want to try again to locate the Data folder using the Directory "
+                                        "Browser?",
+                                    TMsgDlgType::Error, mbYes | mbNo) == mrYes;
+      if (!again) {
+        ShowErrorMessage("Since the Keystead's DATA folder was not found, the application must terminate.");
+        EndProgram();
+        return TBrowseOutcome::Ended;
+      }
+      // An empty path would open the database on the working folder.
+      const std::string chosen = BrowseForFolderFromHome("Select the location of the Database DATA folder");
+      if (chosen.empty()) return TBrowseOutcome::Cancelled;
+      SetDataPath(chosen);
+    }
+    if (const std::string problem = DataFolderProblem(DataPath()); !problem.empty()) throw EDataFolderProblem(problem);
+    database.SetDirectory(DataPath());
+    database.Open();
+    SetPrivateDirectoryPath();
+    WritePathSettings();
+    return TBrowseOutcome::Opened;
+  } catch (const std::exception& e) {
+    const bool plain = dynamic_cast<const EDataFolderProblem*>(&e) != nullptr;
+    ShowErrorMessage(plain ? std::string(e.what()) : std::string("Error: FormMain.ResetDataConnection: ") + e.what());
+    ShowErrorMessage(std::string("An error was encountered when trying to open the data files in the selected "
+                                 "folder. The application must terminate.") +
+                     LineBreak + LineBreak + LineBreak + LineBreak +
+                     "Note: You may try to run the application again and use the directorybrowser to locate the "
+                     "DATA folder.");
+    EndProgram();
+    return TBrowseOutcome::Ended;
+  }
+}
+
+// The data-not-found dialog for Folder and its answer; shown again after a
+// cancelled second browse.
+bool AskForTheDataFolder(std::string Folder) {
+  for (;;) {
+    auto* dialog = MakeForm<TDialogDataNotFound>(Application);
+    dialog->SetPath(Folder);
+    dialog->ShowModal();
+    IMainWindowServices* main = MainWindowServices();
+    switch (main != nullptr ? main->DataDialogModalResult() : 0) {
+      case 1:
+        main->RestoreFromBackup();
+        return true;
+      case 2:
+        EndProgram();
+        return false;
+      default: {
+        const TBrowseOutcome outcome = BrowseAndOpen();
+        if (outcome != TBrowseOutcome::Cancelled) return outcome == TBrowseOutcome::Opened;
+        Folder = DataPath();
+      }
+    }
+  }
+}
+
 }  // namespace
 
 bool ChooseDataFolderAtStart() {
@@ -64,56 +161,34 @@ bool ChooseDataFolderAtStart() {
   } catch (const std::exception&) {
     database.SetDirectory(DataPath());
   }
-  if (HoldsMarkerFile(database.Directory())) return true;
-
-  auto* dialog = MakeForm<TDialogDataNotFound>(Application);
-  dialog->SetPath(database.Directory());
-  dialog->ShowModal();
-  IMainWindowServices* main = MainWindowServices();
-  switch (main != nullptr ? main->DataDialogModalResult() : 0) {
-    case 1:
-      main->RestoreFromBackup();
-      return true;
-    case 2:
-      EndProgram();
-      return false;
-    default:
-      return ResetDataConnection();
+  if (HoldsMarkerFile(database.Directory())) {
+    const std::string problem = DataFolderProblem(database.Directory());
+    if (problem.empty()) return true;
+    ShowErrorMessage(problem);
+    EndProgram();
+    return false;
   }
+  return AskForTheDataFolder(database.Directory());
 }
 
 bool ResetDataConnection() {
+  const TBrowseOutcome outcome = BrowseAndOpen();
+  if (outcome == TBrowseOutcome::Cancelled) return AskForTheDataFolder(DataPath());
+  return outcome == TBrowseOutcome::Opened;
+}
+
+void StoreDataPathInAdministration() {
+  TDM1* dm1 = DM1();
+  if (dm1 == nullptr) return;
+  ksdb::TKSDBTable& admin = *dm1->tblAdministration;
   try {
-    ksdb::TKSDBDatabase& database = RavirDatabase();
-    database.Close();
-    if (IMainWindowServices* main = MainWindowServices()) main->SetNeedToUpdateAdminDataPath(true);
-    SetDataPath(BrowseForFolder("Select the location of the DATA folder", HomeFolder()));
-    if (!HoldsMarkerFile(DataPath())) {
-      const bool again = MessageDlg("The data files were not found in folder " + DataPath() + LineBreak + LineBreak +
-                                        "Do you want to try again to locate the Data folder using the Directory "
-                                        "Browser?",
-                                    TMsgDlgType::Error, mbYes | mbNo) == mrYes;
-      if (!again) {
-        ShowErrorMessage("Since the Keystead's DATA folder was not found, the application must terminate.");
-        EndProgram();
-        return false;
-      }
-      SetDataPath(BrowseForFolder("Select the location of the Database DATA folder", HomeFolder()));
-    }
-    database.SetDirectory(DataPath());
-    database.Open();
-    SetPrivateDirectoryPath();
-    WritePathSettings();
-    return true;
-  } catch (const std::exception& e) {
-    ShowErrorMessage(std::string("Error: FormMain.ResetDataConnection: ") + e.what());
-    ShowErrorMessage(std::string("An error was encountered when trying to open the data files in the selected "
-                                 "folder. The application must terminate.") +
-                     LineBreak + LineBreak + LineBreak + LineBreak +
-                     "Note: You may try to run the application again and use the directorybrowser to locate the "
-                     "DATA folder.");
-    EndProgram();
-    return false;
+    if (!admin.Active()) admin.Open();
+    admin.Edit();
+    admin.FieldByName("Data_Path")->SetAsString(DataPath());
+    admin.Post();
+  } catch (...) {
+    if (admin.Active() && admin.State() == dsEdit) admin.Cancel();
+    throw;
   }
 }
 

@@ -16,10 +16,18 @@ namespace ks {
 bool ChooseDataFolderAtStart();
 
 // The browse for the DATA folder: the database closed, the folder asked for
-// (a second time when the first holds no tables), database "Ravir" opened
-// on it, the private folder set and the path settings written.  A refused
-// second chance or any failure ends the program after its message and
-// returns false.
+// through the program's folder browser (a second time when the first holds
+// no tables), database "Ravir" opened on it, the private folder set and the
+// path settings written; the main window is told to store the folder in
+// Administration when it closes.  A cancelled second browse opens nothing
+// and shows the data-not-found dialog again.  A refused second chance or
+// any failure ends the program after its message and returns false.
 bool ResetDataConnection();
+
+// Stores DataPath in Data_Path of Administration through TDM1 (the main
+// window's close, after the folder was chosen by browsing).  Does nothing
+// before TDM1 exists; a failure reaches the caller with no edit left
+// pending.
+void StoreDataPathInAdministration();
 
 }  // namespace ks

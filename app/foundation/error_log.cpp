@@ -1,10 +1,12 @@
 #include "app/foundation/error_log.h"
 
+#include <iostream>
 #include <map>
 #include <utility>
 
 #include "app/foundation/dm1.h"
 #include "app/foundation/messages.h"
+#include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
 #include "engine/access/table.h"
 #include "engine/storage/ksdben/engine_error.h"
@@ -125,13 +127,19 @@ TDataAction EngineErrorAction(TDataSet* DataSet, const ksdb::EKSDBEngineError& E
 }  // namespace
 
 void WriteErrorLog(const std::string& Text) {
+  const TDateTime moment = UiNow();
   TDM1* dm1 = DM1();
-  if (dm1 == nullptr) return;  // no database yet: nowhere to write
+  if (dm1 == nullptr) {
+    // No table to write to yet: the line goes to standard error, so that a
+    // failure of the early start-up still leaves a trace.
+    std::cerr << FormatDateTime("yyyy-mm-dd hh:nn:ss", moment) << " " << Text << std::endl;
+    return;
+  }
   ksdb::TKSDBTable& log = *dm1->tblError_Log;
   try {
     if (!log.Active()) log.Open();
     log.Insert();
-    log.FieldByName("Error_Timestamp")->SetAsDateTime(Now());
+    log.FieldByName("Error_Timestamp")->SetAsDateTime(moment);
     log.FieldByName("User_Id")->SetAsInteger(CurrentUserID());
     log.FieldByName("User_Screen_Name")->SetAsString(CurrentUserScreenName());
     log.FieldByName("Error_Description")->SetAsString(Text);

@@ -32,10 +32,11 @@ class EDeleteDBUserError : public Exception {
   using Exception::Exception;
 };
 
-// Appends one row to Error_Log through TDM1's tblError_Log: the time, the
-// current user (0 and an empty screen name before login), Text and the
-// program version.  A failure reaches the caller; no insert is left
-// pending either way.
+// Appends one row to Error_Log through TDM1's tblError_Log: the moment of
+// the UI clock, the current user (0 and an empty screen name before login),
+// Text and the program version.  A failure reaches the caller; no insert is
+// left pending either way.  Before TDM1 exists the line goes to standard
+// error instead, the moment in front of it.
 void WriteErrorLog(const std::string& Text);
 
 // The advice for an error of a dataset operation, and what the dataset

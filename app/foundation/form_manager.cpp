@@ -699,9 +699,20 @@ void TFormManager::SetFocusOnOrderLineItem(int anOrder_ID, int anItem_Number) {
 bool TFormManager::ShowRecordDialog(const std::string& aClassName, const std::function<void(TForm*)>& Setup) {
   const auto it = DialogClasses().find(aClassName);
   if (it == DialogClasses().end()) throw Exception("The dialog " + aClassName + " is not available in this version.");
-  std::unique_ptr<TForm> dialog(it->second(Application));
-  Setup(dialog.get());
-  return dialog->ShowModal() == mrOk;
+  // The application is the dialog's one owner (see TDialogCreator): the
+  // manager only watches it, and hands one that stays after its modal run
+  // (a dialog that hides) or fails its set-up to the same release.
+  TComponentRef<TForm> dialog(it->second(Application));
+  bool ok = false;
+  try {
+    Setup(dialog.Get());
+    ok = dialog.Get()->ShowModal() == mrOk;
+  } catch (...) {
+    if (TForm* d = dialog.Get()) d->Release();
+    throw;
+  }
+  if (TForm* d = dialog.Get()) d->Release();
+  return ok;
 }
 
 namespace {

@@ -47,6 +47,13 @@ using TFormCreator = std::function<TForm*(TComponent* Owner, const TFormOpenArgs
 using TListCreator = std::function<TForm*(TComponent* Owner, TTabSheet* TabSheet, int aPersonID)>;
 // Creates a record dialog owned by Owner; it implements IRecordDialog (the
 // fee dialog IFeeDialog).
+//
+// Ownership of a record dialog: the owner (the application) is its only
+// owner.  The dialog frees itself when it closes (OnClose sets caFree; the
+// platform frees it at the next pump, never inside the close).  Whoever
+// shows it keeps at most a TComponentRef and never deletes it; a dialog
+// still there after its modal run, or one whose set-up failed, is handed to
+// the application's release (TForm::Release), which frees it once.
 using TDialogCreator = std::function<TForm*(TComponent* Owner)>;
 
 class TFormManager {

@@ -78,6 +78,10 @@ void TFormUser::Created() {
   tblKiosk->SetTableName("Kiosk");
   tblKiosk->BeforePost = [](TDataSet* DataSet) { StampCreatedAndModified(DataSet); };
   dsDB_User->SetDataSet(tblDB_User);
+  auto* dsKiosk = new TDataSource(this);
+  dsKiosk->SetDataSet(tblKiosk);
+  dsDB_User->OnStateChange = [this](TPersistent*) { UpdateSaveState(); };
+  dsKiosk->OnStateChange = [this](TPersistent*) { UpdateSaveState(); };
   cxPageControl1->SetActivePage(cxTabSheetMain);
   BringToFront();
 }
@@ -95,7 +99,7 @@ void TFormUser::SetupRecord(int aRecordID, int) {
       ShowErrorMessage("Unable to open the User record for this UserID: " + IntToStr(aRecordID));
       return;
     }
-    StatusBar->Panels(0)->SetText("Rec " + IntToStr(aRecordID));
+    StatusBar->Panels(1)->SetText("Rec " + IntToStr(aRecordID));
   } else {
     FNewRecord = true;
     tblDB_User->Append();
@@ -112,7 +116,7 @@ void TFormUser::SetupRecord(int aRecordID, int) {
     tblDB_User->FieldByName("Modified")->SetAsDateTime(Application->Now());
     tblDB_User->FieldByName("Created_By")->SetAsInteger(1);
     tblDB_User->FieldByName("Modified_By")->SetAsInteger(1);
-    StatusBar->Panels(0)->SetText("New Record");
+    StatusBar->Panels(1)->SetText("New Record");
   }
   FStoredPassword = tblDB_User->FieldByName("Password")->AsString();
   Recaption();
@@ -130,6 +134,12 @@ void TFormUser::Recaption() {
   const std::string name = tblDB_User->FieldByName("User_Full_Name")->AsString();
   SetCaption(name.empty() ? "New record" : "User record for: " + name);
   if (FormManager() != nullptr) FormManager()->UpdateWindowsListCaption(this);
+}
+
+void TFormUser::UpdateSaveState() {
+  if (tblDB_User == nullptr || tblKiosk == nullptr) return;
+  const bool editing = IsEditMode(tblDB_User->State()) || IsEditMode(tblKiosk->State());
+  StatusBar->Panels(0)->SetText(editing ? "Edit" : "Browse");
 }
 
 void TFormUser::Refocus(TWindowedControl* Control) {

@@ -50,6 +50,8 @@ class TFormUser : public TFormUserLayout<TFormUser, TFormDataEntryAncestor>, pub
   bool PlaceholderCheck();
   void ComparePasswords();
   void Recaption();
+  // The status bar's first panel: "Edit" while either table is being
+  // edited, else "Browse".
   void UpdateSaveState();
   void Refocus(TWindowedControl* Control);
 

@@ -39,6 +39,9 @@ void TFormMaintenanceModeLoginMsgDlg::editPasswordKeyUp(TPersistent*, TKey&, TSh
 
 void TFormMaintenanceModeLoginMsgDlg::btnLogInClick(TPersistent*) {
   const TLoginAccount account = FindLoginAccount(*Query1, editUserName->Text(), editPassword->Text());
+  // Only the login just made may release: an earlier administrator's stays
+  // no longer once another login was tried.
+  btnRelease->SetEnabled(false);
   if (account.Count != 1) {
     ShowErrorMessage("Invalid Admin User Name or Password.");
     editUserName->SetFocus();
@@ -54,7 +57,6 @@ void TFormMaintenanceModeLoginMsgDlg::btnLogInClick(TPersistent*) {
     btnRelease->SetFocus();
     return;
   }
-  btnRelease->SetEnabled(false);
   ShowErrorMessage("You do not have Admin privileges.");
 }
 

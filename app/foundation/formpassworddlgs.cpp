@@ -71,7 +71,12 @@ void TFormChangePasswordDlg::FormClose(TPersistent*, TCloseAction& Action) {
 // ---- TFormNewAdminUserDlg
 
 void TFormNewAdminUserDlg::Created() {
-  if (!LocateUser(*tblDB_User, 100)) ShowErrorMessage("Unable to locate record for User ID 100. Please contact tech support");
+  FAccountFound = LocateUser(*tblDB_User, 100);
+  if (FAccountFound) return;
+  ShowErrorMessage("Unable to locate record for User ID 100. Please contact tech support");
+  // The edits would show, and OK would overwrite, whichever account is
+  // current instead.
+  tblDB_User->Close();
 }
 
 bool TFormNewAdminUserDlg::ChecksPass() {
@@ -107,6 +112,10 @@ void TFormNewAdminUserDlg::editPasswordExit(TPersistent*) {
 }
 
 void TFormNewAdminUserDlg::btnOKClick(TPersistent*) {
+  if (!FAccountFound) {
+    SetModalResult(mrCancel);
+    return;
+  }
   if (!ChecksPass()) return;
   ksdb::TKSDBTable& users = *tblDB_User;
   if (users.State() != dsEdit) users.Edit();
@@ -131,7 +140,7 @@ void TFormNewAdminUserDlg::btnOKClick(TPersistent*) {
 }
 
 void TFormNewAdminUserDlg::FormCloseQuery(TPersistent*, bool& CanClose) {
-  if (FSaved) return;
+  if (FSaved || !FAccountFound) return;
   if (!ChecksPass()) {
     ShowErrorMessage(std::string("You must complete this New User account setup or you will not be able to ") +
                      LineBreak + "log back into the database.");

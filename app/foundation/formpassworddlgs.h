@@ -45,6 +45,8 @@ class TFormNewAdminUserDlg : public TFormNewAdminUserDlgLayout<TFormNewAdminUser
   void FormCloseQuery(TPersistent* Sender, bool& CanClose);
   void FormClose(TPersistent* Sender, TCloseAction& Action);
   bool FSaved = false;
+  // Account 100 was found; without it OK only closes the dialog.
+  bool FAccountFound = false;
 };
 
 }  // namespace ks

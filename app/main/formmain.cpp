@@ -283,6 +283,12 @@ void TFormMain::ReleaseSharedObjects() {
 void TFormMain::FormCloseQuery(TPersistent*, bool& CanClose) {
   CanClose = true;
   Timer1->SetEnabled(false);
+  // A folder chosen by browsing becomes the one every copy is told of.
+  try {
+    if (FNeedToUpdateAdminDataPath) StoreDataPathInAdministration();
+  } catch (const std::exception& e) {
+    WriteErrorLog(std::string("FormMain.FormCloseQuery: ") + e.what());
+  }
   // The record and list windows go while the data modules they read are
   // still open.
   try {

@@ -777,8 +777,8 @@ CREATE INDEX IF NOT EXISTS "Item_Number_ndx" ON "Inventory_Photo" ("Item_Number"
 CREATE TABLE IF NOT EXISTS "Inventory_Adjustment" (
   "Item_Number" VARCHAR(10),
   "Quantity" INTEGER,
-  "Created" VARCHAR(60),
-  "Created_By" VARCHAR(60)
+  "Created" TIMESTAMP,
+  "Created_By" INTEGER
 );
 
 CREATE TABLE IF NOT EXISTS "Vendor" (
@@ -1097,13 +1097,15 @@ CREATE TABLE IF NOT EXISTS "Deletion_Log" (
   "Deletion_Log_ID" AUTOINC,
   "TableName" VARCHAR(60),
   "Primary_Key_Fields" VARCHAR(60),
-  "Primary_Key_Values" VARCHAR(60),
+  -- Three values of the widest key columns (60 characters) and their two
+  -- separators.
+  "Primary_Key_Values" VARCHAR(182),
   "Description" VARCHAR(60),
   "Person_ID" INTEGER,
   "Household_ID" INTEGER,
   "Checkout_Key" INTEGER,
-  "Created" VARCHAR(60),
-  "Created_By" VARCHAR(60),
+  "Created" TIMESTAMP,
+  "Created_By" INTEGER,
   PRIMARY KEY ("Deletion_Log_ID")
 );
 CREATE INDEX IF NOT EXISTS "Person_ID_ndx" ON "Deletion_Log" ("Person_ID");
@@ -1135,7 +1137,8 @@ CREATE TABLE IF NOT EXISTS "Household_Checkout" (
   "Checkout_Key" INTEGER,
   "Checked_Out" TIMESTAMP,
   "Modified" TIMESTAMP,
-  "Modified_By" SMALLINT
+  "Modified_By" SMALLINT,
+  PRIMARY KEY ("Letter")
 );
 
 CREATE TABLE IF NOT EXISTS "Import_Mapping" (

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/foundation/app_settings.h"
+#include "app/foundation/browse_folder.h"
 #include "app/foundation/data_not_found_dialog.h"
 #include "app/foundation/session_state.h"
 #include "engine/access/database.h"
@@ -144,6 +146,8 @@ TEST_F(DataFolderRuleTest, TheDialogAndItsChoices) {
       {"the close box browses too", -1, {data}, false, true, {"SetStatusBar"}},
       {"a folder without tables, then a second browse", 0, {empty, data}, true, true, {"SetStatusBar"}},
       {"a cancelled browse and no second chance", 0, {""}, false, false, {"TerminateProgram"}},
+      // Told in the Part's words, not as the engine's missing table later.
+      {"a folder without tables twice", 0, {empty, empty}, true, false, {"TerminateProgram"}},
       {"restore from a backup", 1, {}, false, true, {"RestoreFromBackup"}},
       {"exit", 2, {}, false, false, {"TerminateProgram"}},
   };
@@ -178,6 +182,10 @@ TEST_F(DataFolderRuleTest, TheDialogAndItsChoices) {
     if (c.Browse.size() == 2) {
       ui().Expect(Box::Question(kNotFound + c.Browse[0] + "\n\n" + kTryAgain)).Answer(mrYes);
       ui().Expect(Folder("Select the location of the Database DATA folder")).Answer(c.Browse[1]);
+      if (c.Browse[1] != data) {
+        ui().Expect(Box::Error(kNotFound + c.Browse[1]));
+        ui().Expect(Box::Error("An error was encountered when trying to open the data files in the selected folder.").Prefix());
+      }
     }
     EXPECT_EQ(ChooseDataFolderAtStart(), c.GoesOn);
     EXPECT_EQ(shownPath, Dir().File("gone"));
@@ -202,6 +210,47 @@ TEST_F(DataFolderRuleTest, TheDialogAndItsChoices) {
     }
     ui().VerifyAllUsed();
   }
+}
+
+// The browse goes through the program's folder browser, whose limit makes a
+// path longer than 260 characters no choice; a cancelled second browse
+// opens nothing and asks again what to do.
+TEST_F(DataFolderRuleTest, ATooLongPathAndACancelledSecondBrowseAskAgain) {
+  const std::string data = Dir().File("club data");
+  CopyStartingDataFolder(data);
+  const std::string empty = EmptyFolder(Dir().File("empty"));
+  const std::string tooLong = "/" + std::string(MaxBrowsedPathLength, 'd');
+  Application->ExeName = ProgramFolder() + "/keystead";
+  SetDataPath(Dir().File("gone"));
+  std::vector<std::string> shown;
+  auto browse = [&] {
+    ui().ExpectModal<TDialogDataNotFound>([&](TDialogDataNotFound& d, TUiDriver& drv) {
+      shown.push_back(d.lblPath->Caption());
+      drv.Click(d.btnOK);
+    });
+  };
+  browse();
+  ui().Expect(Folder("Select the location of the DATA folder")).Answer(tooLong);
+  ui().Expect(Box::Question(kNotFound + std::string() + "\n\n" + kTryAgain)).Answer(mrYes);
+  ui().Expect(Folder("Select the location of the Database DATA folder")).Answer(data);
+  EXPECT_TRUE(ChooseDataFolderAtStart());
+  EXPECT_EQ(DataPath(), data);
+  Dm0Database().Close();
+
+  SetDataPath(Dir().File("gone"));
+  browse();
+  ui().Expect(Folder("Select the location of the DATA folder")).Answer(empty);
+  ui().Expect(Box::Question(kNotFound + empty + "\n\n" + kTryAgain)).Answer(mrYes);
+  ui().Expect(Folder("Select the location of the Database DATA folder")).Cancel();
+  browse();
+  ui().Expect(Folder("Select the location of the DATA folder")).Answer(data);
+  EXPECT_TRUE(ChooseDataFolderAtStart());
+  EXPECT_EQ(shown, (std::vector<std::string>{Dir().File("gone"), Dir().File("gone"), empty}));
+  EXPECT_TRUE(Dm0Database().Connected());
+  EXPECT_EQ(Directory(), data);
+  EXPECT_EQ(DataPath(), data);
+  EXPECT_EQ(std::count(Main.Calls.begin(), Main.Calls.end(), "TerminateProgram"), 0);
+  Dm0Database().Close();
 }
 
 }  // namespace

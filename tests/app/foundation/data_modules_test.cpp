@@ -3,6 +3,7 @@
 // the member filter, the handlers and closing everything.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -340,6 +341,91 @@ TEST_F(DataModules, RefreshingAndClosingEverything) {
   EXPECT_EQ(dm.Query1->SQL().Count(), 0);
   EXPECT_EQ(dm.Query1->Params().Count(), 0);
   EXPECT_EQ(dm.qryFeeBalance->SQL().Count(), 2);
+}
+
+}  // namespace
+}  // namespace ks
+
+namespace ks {
+namespace {
+
+// Every shared component opens over the folder the build makes: the
+// database of TDM0, the tables of TDM1 with their orders and filters, and
+// the queries with a text of their own.  Table1 (no table name) and the
+// Trek compass component (a table the folder does not hold) stay closed.
+TEST_F(DataModules, EverySharedComponentOpensOverTheStartingFolder) {
+  OpenDataModules();
+  EXPECT_TRUE(Dm0().KSDBDatabase1->Connected());
+  TDM1& dm = Dm1();
+  for (ksdb::TKSDBTable* t : dm.Tables()) {
+    if (t == dm.Table1 || t == dm.tblGen_Trek_Compass_Award) continue;
+    try {
+      t->Open();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << t->Name() << ": " << e.what();
+    }
+  }
+  EXPECT_TRUE(dm.memTableInventoryItemNumbers->Active());
+  SetCurrentClubYear("2026-2027");
+  // The parameters their callers set.
+  dm.qryLastAttend->ParamByName("vPerson_ID")->SetAsInteger(1);
+  dm.qryLastAttend->ParamByName("vClub_Year")->SetAsString("2026-2027");
+  dm.qryBirthdays->ParamByName("vFromDate")->SetAsDate(EncodeDate(2000, 1, 1));
+  dm.qryBirthdays->ParamByName("vToDate")->SetAsDate(EncodeDate(2000, 12, 31));
+  dm.qryBirthdays->ParamByName("vClub_Year")->SetAsString("2026-2027");
+  for (ksdb::TKSDBQuery* q : dm.Queries()) {
+    if (q->SQL().Count() == 0) continue;  // the scratch queries
+    try {
+      q->Open();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << q->Name() << ": " << e.what();
+    }
+  }
+}
+
+// The audit stamps of every table of the folder: Created and Modified are
+// moments, Created_By and Modified_By user IDs (small integers in the two
+// check-out tables).  The deletion journal's key values hold three values
+// of the widest key columns of the schema with their two separators.
+TEST_F(DataModules, TheFoldersAuditStampsAndJournalWidths) {
+  OpenDataModules();
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(DataFolder())) {
+    if (e.path().extension() == ".dat") names.push_back(e.path().stem().string());
+  }
+  ASSERT_GT(names.size(), 80u);
+  int widestKey = 0;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ksdb::TKSDBTable t(nullptr);
+    t.SetDatabaseName(RavirDatabaseName);
+    t.SetTableName(name);
+    t.Open();
+    const bool checkout = name == "Club_Checkout" || name == "Household_Checkout";
+    for (const char* moment : {"Created", "Modified"}) {
+      if (TField* f = t.FindField(moment)) EXPECT_EQ(f->DataType(), ftDateTime) << moment;
+    }
+    for (const char* user : {"Created_By", "Modified_By"}) {
+      if (TField* f = t.FindField(user)) EXPECT_EQ(f->DataType(), checkout ? ftSmallint : ftInteger) << user;
+    }
+    for (int i = 0; i < t.IndexDefs().Count(); ++i) {
+      const TIndexDef* index = t.IndexDefs().Items(i);
+      if (!index->Options.Contains(ixPrimary)) continue;
+      size_t from = 0;
+      while (from <= index->Fields.size()) {
+        const size_t to = std::min(index->Fields.find(';', from), index->Fields.size());
+        // A table without a key of its own is keyed by the engine's record
+        // number, which is no column.
+        if (const TField* key = t.FindField(index->Fields.substr(from, to - from))) {
+          // A number's decimal text is at most 11 characters.
+          widestKey = std::max(widestKey, key->DataType() == ftString ? key->Size() : 11);
+        }
+        from = to + 1;
+      }
+    }
+  }
+  ksdb::TKSDBTable& journal = Opened(Dm1().tblDeletion_Log);
+  EXPECT_GE(journal.FieldByName("Primary_Key_Values")->Size(), 3 * widestKey + 2) << "widest key " << widestKey;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -55,6 +56,28 @@ TEST_F(ErrorLogTest, ARowBeforeLoginAndAMissingTable) {
   for (const char* ext : {".dat", ".idx", ".blb"}) fs::remove(DataFolder() + "/Error_Log" + ext);
   EXPECT_THROW(WriteErrorLog("lost"), ksdb::EKSDBEngineError);
   EXPECT_NE(log.State(), dsInsert);
+}
+
+// Every stamp comes from the UI clock (the virtual one here, far from the
+// system's); what is logged before the tables module exists goes to
+// standard error with its moment instead of being lost.
+using ErrorLogClock = kstest::foundation::FoundationTest;
+TEST_F(ErrorLogClock, BeforeTheTablesOnStandardErrorAfterInTheTableByTheUiClock) {
+  ASSERT_EQ(DM1(), nullptr);
+  const TDateTime early = Application->Now();
+  testing::internal::CaptureStderr();
+  WriteErrorLog("LoadEngineBufferSettings: it broke early");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            FormatDateTime("yyyy-mm-dd hh:nn:ss", early) + " LoadEngineBufferSettings: it broke early\n");
+
+  OpenDataModules();
+  const TDateTime late = Application->Now();
+  ASSERT_GT(std::abs(late - Now()), 1.0) << "the UI clock must differ from the system's for this test";
+  WriteErrorLog("TFormTest.Run: it broke later");
+  ksdb::TKSDBTable& log = *Dm1().tblError_Log;
+  log.Last();
+  EXPECT_EQ(log.FieldByName("Error_Description")->AsString(), "TFormTest.Run: it broke later");
+  EXPECT_NEAR(log.FieldByName("Error_Timestamp")->AsDateTime(), late, 1.0 / 86400);
 }
 
 TEST_F(ErrorLogTest, ConstructedEngineErrorsAndOtherFailures) {

@@ -664,6 +664,66 @@ TEST_F(FormManagerTest, PushOperationsReachTheWindowsTheyNameInOrder) {
   EXPECT_TRUE(Log.empty());
 }
 
+// A record dialog as the program makes them: it frees itself when it
+// closes, and what its close posts may still read it at the next pump.
+class TSelfFreeingDialog : public TStandInDialog {
+ public:
+  TSelfFreeingDialog(TComponent* Owner, bool FreesItself, Calls* Log, int* Freed)
+      : TStandInDialog(Owner, mrOk, Log), FFreed(Freed) {
+    OnClose = [this, FreesItself](TPersistent*, TCloseAction& Action) {
+      if (FreesItself) Action = TCloseAction::caFree;
+      Application->Post([this] { FLog->push_back("closed " + Caption()); });
+    };
+  }
+  ~TSelfFreeingDialog() override { ++*FFreed; }
+  int* FFreed;
+};
+
+// The application is a record dialog's one owner: shown twice, a dialog
+// that frees itself is freed once each time, at the pump after its close,
+// and so is one that only hides; one whose set-up fails goes the same way.
+TEST_F(FormManagerTest, ARecordDialogIsFreedOnceByItsOwner) {
+  Calls dialog;
+  int freed = 0;
+  bool freesItself = true;
+  TComponentRef<TForm> made;
+  TFormManager::RegisterDialogClass("TFormAwardDlg", [&](TComponent* Owner) -> TForm* {
+    auto* d = new TSelfFreeingDialog(Owner, freesItself, &dialog, &freed);
+    d->SetCaption("Award");
+    made = d;
+    return d;
+  });
+  ui().OnEveryModal<TSelfFreeingDialog>([](TSelfFreeingDialog& d, TUiDriver&) { d.SetModalResult(mrOk); });
+  for (bool frees : {true, true, false, false}) {
+    SCOPED_TRACE(frees ? "frees itself" : "hides");
+    freesItself = frees;
+    dialog.clear();
+    const int before = freed;
+    EXPECT_TRUE(Manager->ShowAwardDialog(0, 105));
+    EXPECT_NE(made.Get(), nullptr) << "freed underneath its close";
+    Application->ProcessMessages();
+    EXPECT_EQ(made.Get(), nullptr);
+    EXPECT_EQ(freed, before + 1);
+    EXPECT_EQ(dialog, Calls({"SetupRecord 0 105", "closed Award"}));
+    EXPECT_EQ(Application->FindForm("TSelfFreeingDialog"), nullptr);
+  }
+  TFormManager::UnregisterDialogClass("TFormAwardDlg");
+
+  struct TNotARecordDialog : TForm {
+    TNotARecordDialog(TComponent* Owner, int* Freed) : TForm(Owner), FFreed(Freed) {}
+    ~TNotARecordDialog() override { ++*FFreed; }
+    int* FFreed;
+  };
+  TFormManager::RegisterDialogClass("TFormAwardDlg", [&](TComponent* Owner) -> TForm* {
+    return new TNotARecordDialog(Owner, &freed);
+  });
+  const int before = freed;
+  EXPECT_ANY_THROW(Manager->ShowAwardDialog(0, 105));  // its set-up fails
+  Application->ProcessMessages();
+  EXPECT_EQ(freed, before + 1);
+  TFormManager::UnregisterDialogClass("TFormAwardDlg");
+}
+
 TEST_F(FormManagerTest, TheServiceDialogRecomputesTheYearsAndRefreshesOnOk) {
   Calls dialog;
   TModalResult answer = mrCancel;

@@ -158,6 +158,25 @@ TEST_F(FormUserTest, FieldChecksOnLeavingEachEdit) {
   EXPECT_EQ(f->ActiveControl(), f->cxDBTextEditPassword);
 }
 
+// The status bar: the record on the second panel, the tables' state on the
+// first.
+TEST_F(FormUserTest, TheStatusBarShowsTheRecordAndWhetherItIsBeingEdited) {
+  TFormUser* f = Open(201);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->StatusBar->Panels(1)->Text(), "Rec 201");
+  EXPECT_EQ(f->StatusBar->Panels(0)->Text(), "Browse");
+  Enter(f, f->cxDBMemo1, "a note");
+  EXPECT_EQ(f->StatusBar->Panels(0)->Text(), "Edit");
+  ASSERT_TRUE(f->Save());
+  EXPECT_EQ(f->StatusBar->Panels(0)->Text(), "Browse");
+  EXPECT_EQ(f->StatusBar->Panels(1)->Text(), "Rec 201");
+
+  TFormUser* added = Open(0);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->StatusBar->Panels(1)->Text(), "New Record");
+  EXPECT_EQ(added->StatusBar->Panels(0)->Text(), "Edit");
+}
+
 TEST_F(FormUserTest, SavingANewAccountStoresTheDefaultsTheLevelOfItsTypeAndTheHash) {
   TFormUser* f = Open(0);
   ASSERT_NE(f, nullptr);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/foundation/formmaintenancelogin.h"
 #include "app/foundation/passwords.h"
 #include "app/foundation/session_state.h"
 #include "app/main/main_routines.h"
@@ -308,6 +309,47 @@ TEST_F(LoginTest, VersionLabelToggleAndTheHintLine) {
       drv.Click(d.btnCancel);
     });
   }
+}
+
+}  // namespace
+}  // namespace kstest::foundation
+
+namespace kstest::foundation {
+namespace {
+
+using namespace ks;
+
+// On the maintenance notice only the login just made may release the mode:
+// a failed or inactive login after an administrator's takes it back.
+TEST_F(LoginTest, TheMaintenanceNoticesReleaseFollowsTheLastLogin) {
+  Exec("update DB_User set Active_Ind = 'No' where User_ID = 101");
+  auto* notice = MakeForm<TFormMaintenanceModeLoginMsgDlg>(Application);
+  ui().ExpectModal<TFormMaintenanceModeLoginMsgDlg>([](TFormMaintenanceModeLoginMsgDlg& d, TUiDriver& drv) {
+    drv.Click(d.lblAdminOptions);
+    struct TStep {
+      const char* Name;
+      const char* Password;
+      std::vector<Box> Boxes;
+    };
+    const TStep steps[] = {
+        {"demo", DemoPassword, {}},
+        {"demo", "wrong", {Box::Error("Invalid Admin User Name or Password.")}},
+        {"demo", DemoPassword, {}},
+        {"leader", LeaderPassword,
+         {Box::Warning("Your login privileges have expired. Please contact your System Administrator")}},
+    };
+    for (const TStep& s : steps) {
+      SCOPED_TRACE(std::string(s.Name) + " " + s.Password);
+      for (const Box& b : s.Boxes) drv.Expect(b);
+      drv.Retype(d.editUserName, s.Name);
+      drv.Retype(d.editPassword, s.Password);
+      drv.Click(d.btnLogIn);
+      EXPECT_EQ(d.btnRelease->Enabled(), s.Boxes.empty());
+    }
+    drv.Click(d.btnOK);
+  });
+  notice->ShowModal();
+  delete notice;
 }
 
 }  // namespace

@@ -159,11 +159,28 @@ TEST_F(NewAdminTest, ChecksRunInOrderAndTheWindowStaysUntilTheyPass) {
   EXPECT_TRUE(IsPasswordHashForm(Stored(100)));
 }
 
-TEST_F(NewAdminTest, AMissingAccountIsReported) {
+// Without account 100 the dialog has no row of its own: after the error OK
+// writes nothing (no other account becomes an administrator) and closes.
+TEST_F(NewAdminTest, AMissingAccountIsReportedAndNothingIsWritten) {
   Exec("delete from DB_User where User_ID = 100");
+  auto accounts = [this] {
+    std::string all;
+    for (const char* id : {"101", "102"}) {
+      for (const char* column : {"Login_ID", "Password", "Account_Type", "Admin_Access"})
+        all += Value(std::string("select ") + column + " from DB_User where User_ID = " + id) + ";";
+    }
+    return all;
+  };
+  const std::string before = accounts();
   ui().Expect(Box::Error("Unable to locate record for User ID 100. Please contact tech support"));
   auto* dlg = MakeForm<TFormNewAdminUserDlg>(Application);
-  delete dlg;
+  ui().ExpectModal<TFormNewAdminUserDlg>([](TFormNewAdminUserDlg& d, TUiDriver& drv) {
+    drv.Type(d.editPassword, "Sound#Pass");
+    drv.Click(d.btnOK);
+  });
+  EXPECT_EQ(dlg->ShowModal(), mrCancel);
+  EXPECT_EQ(accounts(), before);
+  Application->ProcessMessages();
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_F(SettingsTest, EngineBufferLimitsFromTheFileOrIntoIt) {
     const char* Name;
     std::vector<std::pair<std::string, std::string>> Stored;  // written before the start
     TLimits Engine;
-    std::string Error;
+    std::string Logged;  // on standard error: no tables module yet
   };
   const std::vector<TCase> cases = {
       {"first start: the module's values are written", {}, module, ""},
@@ -71,15 +71,17 @@ TEST_F(SettingsTest, EngineBufferLimitsFromTheFileOrIntoIt) {
         {"MaxTableBLOBBufferSize", "8192"}},
        {100, 16384, 200, 32768, 300, 8192},
        ""},
-      {"a limit that is not a whole number",
+      {"a limit that is not a whole number keeps the engine's and the start goes on",
        {{"MaxTableDataBufferCount", "abc"},
         {"MaxTableDataBufferSize", "16384"},
         {"MaxTableIndexBufferCount", "200"},
         {"MaxTableIndexBufferSize", "32768"},
         {"MaxTableBLOBBufferCount", "300"},
-        {"MaxTableBLOBBufferSize", "8192"}},
-       module,
-       "'abc' is not a valid integer value"},
+        {"MaxTableBLOBBufferSize", ""}},
+       {16384, 16384, 200, 32768, 300, 65536},
+       " LoadEngineBufferSettings: MaxTableDataBufferCount 'abc' is not a whole number; the engine keeps 16384\n" +
+           FormatDateTime("yyyy-mm-dd hh:nn:ss", Application->Now()) +
+           " LoadEngineBufferSettings: MaxTableBLOBBufferSize '' is not a whole number; the engine keeps 65536\n"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -89,13 +91,11 @@ TEST_F(SettingsTest, EngineBufferLimitsFromTheFileOrIntoIt) {
     TDM0 dm0(Application);
     ReadPathSettings();
     EXPECT_EQ(DataPath(), c.Stored.empty() || c.Stored[0].first != "DataPath" ? "" : "/club/data");
-    std::string error;
-    try {
-      LoadEngineBufferSettings();
-    } catch (const EConvertError& e) {
-      error = e.what();
-    }
-    EXPECT_EQ(error, c.Error);
+    testing::internal::CaptureStderr();
+    LoadEngineBufferSettings();
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(logged, c.Logged.empty() ? "" : FormatDateTime("yyyy-mm-dd hh:nn:ss", Application->Now()) + c.Logged);
+    EXPECT_TRUE(ksdb::GetDefaultEngine()->Active());
     EXPECT_EQ(EngineLimits(), c.Engine);
     if (c.Stored.empty()) {
       EXPECT_TRUE(ksdb::GetDefaultEngine()->Active());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/foundation/data_not_found_dialog.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/form_manager.h"
@@ -191,6 +192,21 @@ TEST_F(StartTest, ClosingTheMainWindowClosesTheOpenRecordWindows) {
   EXPECT_TRUE(mainShown_);
   EXPECT_EQ(FormManager(), nullptr);
   EXPECT_EQ(Application->FindForm("TFormUser"), nullptr) << "the account window outlived the close";
+}
+
+// The DATA folder chosen by browsing at the start is what the main window's
+// close stores in Administration for every copy.
+TEST_F(StartTest, ABrowsedFolderIsStoredInAdministrationAtTheClose) {
+  const std::string moved = Dir().File("club");
+  fs::rename(DataFolder(), moved);
+  ui().ExpectModal<TDialogDataNotFound>([](TDialogDataNotFound& d, TUiDriver& drv) { drv.Click(d.btnOK); });
+  ui().Expect(Folder("Select the location of the DATA folder")).Answer(moved);
+  ExpectLogin();
+  CloseMainWindowWhenShown([](TFormMain&) {});
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(mainShown_);
+  fs::rename(moved, DataFolder());
+  EXPECT_EQ(Value("select Data_Path from Administration"), moved);
 }
 
 TEST_F(StartTest, FromTheFirstStartToTheMainWindowAndBack) {
