@@ -37,6 +37,31 @@ void KSDBTablesOfTree(const TKSDBQueryManager& Query, const TKSDBExprToken* Tree
   for (const TKSDBExprToken* a : Tree->FArgumentExpTokens) KSDBTablesOfTree(Query, a, Tables);
 }
 
+bool KSDBIsWholeValueType(uint8_t DataType) {
+  switch (DataType) {
+    case KSDB_TYPE_INTEGER:
+    case KSDB_TYPE_SMALLINT:
+    case KSDB_TYPE_WORD:
+    case KSDB_TYPE_LARGEINT:
+    case KSDB_TYPE_DATE:
+    case KSDB_TYPE_TIME:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void KSDBAndTerms(TKSDBExprToken* Tree, std::vector<TKSDBExprToken*>& Terms) {
+  if (Tree == nullptr) return;
+  if (Tree->FTokenType == etBINARY && Tree->FTokenOperator == eoAND && Tree->FLeftExpToken != nullptr &&
+      Tree->FRightExpToken != nullptr) {
+    KSDBAndTerms(Tree->FLeftExpToken, Terms);
+    KSDBAndTerms(Tree->FRightExpToken, Terms);
+    return;
+  }
+  Terms.push_back(Tree);
+}
+
 bool KSDBHasSubSelect(const TKSDBExprToken* Tree) {
   if (Tree == nullptr) return false;
   if ((Tree->FTokenType == etEXTBINARY || Tree->FTokenType == etFUNC) &&
@@ -344,26 +369,6 @@ void TKSDBJoin::ResetJoinFilter() {
   if (cursor != nullptr && cursor->IsOpen()) cursor->DropFilter(handle);
 }
 
-namespace {
-
-// The kinds whose keys hold exactly the values an equality of the kind
-// accepts.
-bool IsWholeKeyType(uint8_t DataType) {
-  switch (DataType) {
-    case KSDB_TYPE_INTEGER:
-    case KSDB_TYPE_SMALLINT:
-    case KSDB_TYPE_WORD:
-    case KSDB_TYPE_LARGEINT:
-    case KSDB_TYPE_DATE:
-    case KSDB_TYPE_TIME:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
 // A canned SELECT whose join filter is the target's only filter and is one
 // equality "target column = driver value" that an index leading with the
 // column answers in full: the filter's set is then that key's records, and
@@ -387,7 +392,7 @@ bool TKSDBJoin::ListsKeyRange() const {
   const TKSDBExprToken& column = *root->FLeftExpToken;
   const TKSDBExprToken& value = *root->FRightExpToken;
   if (column.FTokenType != etFIELD || value.FTokenType != etCONST || value.FParamExpToken == nullptr ||
-      column.FDataSource != &cursor || !IsWholeKeyType(column.FDataType)) {
+      column.FDataSource != &cursor || !KSDBIsWholeValueType(column.FDataType)) {
     return false;
   }
   TKSDBIndexNavigator& nav = cursor.CursorFilters().Host().FilterNavigator();

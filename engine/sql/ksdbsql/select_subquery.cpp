@@ -72,15 +72,25 @@ void TKSDBQueryManager::CheckSubQueryColumns() {
   }
 }
 
+namespace {
+
+// A boolean condition node of Type and Operator, without operands.
+TKSDBExprToken* NewConditionNode(TKSDBExprTokenType Type, TKSDBExprOperator Operator, const char* Literal) {
+  auto* node = new TKSDBExprToken();
+  node->FTokenType = Type;
+  node->FTokenOperator = Operator;
+  node->FTokenLiteral = Literal;
+  node->FDataType = KSDB_TYPE_BOOLEAN;
+  node->SetDataSize(2);
+  return node;
+}
+
+}  // namespace
+
 TKSDBExprToken* TKSDBQueryManager::NewSubSelectEquality(TKSDBExprToken* Node, const TKSDBFieldValueCallback& Callback) {
   TKSDBExprToken* outer = Node->GetArgumentExpToken(0);
   TKSDBExprToken* column = Node->GetArgumentExpToken(1);
-  TKSDBOwnedTree equal(new TKSDBExprToken());
-  equal->FTokenType = etBINARY;
-  equal->FTokenOperator = eoEQ;
-  equal->FTokenLiteral = "=";
-  equal->FDataType = KSDB_TYPE_BOOLEAN;
-  equal->SetDataSize(2);
+  TKSDBOwnedTree equal(NewConditionNode(etBINARY, eoEQ, "="));
   TKSDBExprToken* left = KSDBCopyNodeOnly(column);
   left->FTokenLiteral = FResultFields.front()->FResultName;
   left->FFieldName = FResultFields.front()->FResultName;
@@ -119,13 +129,8 @@ void TKSDBQueryManager::BuildSubSelectFilter(TKSDBExprToken* NextToken) {
 
 namespace {
 
-// A whole-number value (the kinds an equality compares as numbers, with no
-// conversion when both sides have the kind), read as 64 bits.
-bool IsWholeNumberType(uint8_t Type) {
-  return Type == KSDB_TYPE_SMALLINT || Type == KSDB_TYPE_INTEGER || Type == KSDB_TYPE_WORD ||
-         Type == KSDB_TYPE_LARGEINT || Type == KSDB_TYPE_DATE || Type == KSDB_TYPE_TIME;
-}
-
+// A whole-number value (KSDBIsWholeValueType: no conversion when both
+// sides of an equality have the kind), read as 64 bits.
 int64_t WholeNumber(const TKSDBExprToken& Node) {
   switch (Node.FDataType) {
     case KSDB_TYPE_SMALLINT:
@@ -145,7 +150,7 @@ namespace {
 
 // The kinds whose index keys find exactly the records an equality with a
 // value of the same kind accepts.
-bool IsExactKeyType(uint8_t Type) { return IsWholeNumberType(Type) || Type == KSDB_TYPE_STRING; }
+bool IsExactKeyType(uint8_t Type) { return KSDBIsWholeValueType(Type) || Type == KSDB_TYPE_STRING; }
 
 // An IN sub-select over at most this many values is read into an IN list.
 constexpr int32_t kSubSelectIndexValuesUpTo = 4096;
@@ -181,16 +186,7 @@ void ForEachResultRecord(TKSDBCursor& Result, const std::function<bool(const uin
 
 std::vector<TKSDBExprToken*> TKSDBQueryManager::ScanConditionTerms() const {
   std::vector<TKSDBExprToken*> terms;
-  std::function<void(TKSDBExprToken*)> collect = [&](TKSDBExprToken* node) {
-    if (node->FTokenType == etBINARY && node->FTokenOperator == eoAND && node->FLeftExpToken != nullptr &&
-        node->FRightExpToken != nullptr) {
-      collect(node->FLeftExpToken);
-      collect(node->FRightExpToken);
-    } else {
-      terms.push_back(node);
-    }
-  };
-  if (FScanExpressionTokens) collect(FScanExpressionTokens.get());
+  KSDBAndTerms(FScanExpressionTokens.get(), terms);
   return terms;
 }
 
@@ -232,12 +228,7 @@ TKSDBExprToken* TKSDBQueryManager::SubSelectKeyList(TKSDBExprToken* Term, TKSDBS
 
   // The values as constants of the outer column's kind; a NULL, or a text
   // that an equality would take as a pattern, leaves the IN to the scan.
-  TKSDBOwnedTree list(new TKSDBExprToken());
-  list->FTokenType = etEXTBINARY;
-  list->FTokenOperator = eoIN;
-  list->FTokenLiteral = "IN";
-  list->FDataType = KSDB_TYPE_BOOLEAN;
-  list->SetDataSize(2);
+  TKSDBOwnedTree list(NewConditionNode(etEXTBINARY, eoIN, "IN"));
   list->FLine = Term->FLine;
   list->FColumn = Term->FColumn;
   list->FArgumentExpTokens.push_back(KSDBCopyNodeOnly(outer));
@@ -298,7 +289,7 @@ bool TKSDBQueryManager::ReadSubSelectRows(TKSDBExprToken* Node) {
     return false;
   }
   const bool few = result.RecordCount() <= kRowsInMemoryUpTo;
-  if (!few && !IsWholeNumberType(column->FDataType)) return false;
+  if (!few && !KSDBIsWholeValueType(column->FDataType)) return false;
   const TKSDBFieldValueCallback callback =
       FParentQuery != nullptr ? FParentQuery->SourceRowCallback() : SourceRowCallback();
   FSubSelectEquality = NewSubSelectEquality(Node, callback);

@@ -333,22 +333,6 @@ namespace {
 // the condition accepts has the constant's key in that field: a plain
 // column, a value of the field's own type that is not NULL, and no case-blind
 // comparison on an index that keeps case.
-// The whole numbers, dates and times: types whose keys order their values
-// as the evaluator compares them.
-bool IsWholeValueType(uint8_t DataType) {
-  switch (DataType) {
-    case KSDB_TYPE_INTEGER:
-    case KSDB_TYPE_SMALLINT:
-    case KSDB_TYPE_WORD:
-    case KSDB_TYPE_LARGEINT:
-    case KSDB_TYPE_DATE:
-    case KSDB_TYPE_TIME:
-      return true;
-    default:
-      return false;
-  }
-}
-
 const TKSDBExprToken* PrefixEquality(const TKSDBExprToken* Term, const TKSDBFieldDefinition& Field,
                                      bool IndexCaseInsensitive) {
   if (Term->FTokenType != etBINARY || Term->FTokenOperator != eoEQ || KSDBIsPseudoField(Field.FieldNum)) return nullptr;
@@ -359,7 +343,7 @@ const TKSDBExprToken* PrefixEquality(const TKSDBExprToken* Term, const TKSDBFiel
     return nullptr;
   }
   if (Field.DataType == KSDB_TYPE_STRING) return Term->FCaseInsensitive && !IndexCaseInsensitive ? nullptr : right;
-  return IsWholeValueType(Field.DataType) ? right : nullptr;
+  return KSDBIsWholeValueType(Field.DataType) ? right : nullptr;
 }
 
 }  // namespace
@@ -385,7 +369,7 @@ bool TKSDBQueryManager::ExtremeInKeyOrder(const TKSDBKeyProperties& Props, size_
       field.FResultDataType != key->DataType) {
     return false;
   }
-  return IsWholeValueType(key->DataType);
+  return KSDBIsWholeValueType(key->DataType);
 }
 
 // A canned result over one table whose WHERE is an AND chain of one
@@ -451,16 +435,7 @@ bool TKSDBQueryManager::UseKeyCandidates() {
     return everyRecord();
   }
   std::vector<TKSDBExprToken*> chain;
-  std::function<void(TKSDBExprToken*)> collect = [&](TKSDBExprToken* node) {
-    if (node->FTokenType == etBINARY && node->FTokenOperator == eoAND && node->FLeftExpToken != nullptr &&
-        node->FRightExpToken != nullptr) {
-      collect(node->FLeftExpToken);
-      collect(node->FRightExpToken);
-    } else {
-      chain.push_back(node);
-    }
-  };
-  collect(where);
+  KSDBAndTerms(where, chain);
   // The indexed condition, taken as the filter's set of an index-answered
   // comparison is built.
   TKSDBExprToken* key = nullptr;
