@@ -8,6 +8,7 @@
 //
 // A sub-select's columns resolve in its own tables only, so a correlated
 // sub-select is refused at its outer column as an unknown column.
+#include <algorithm>
 #include <functional>
 
 #include "engine/sql/ksdbexpr/evaluate.h"
@@ -169,10 +170,14 @@ void ForEachResultRecord(TKSDBCursor& Result, const std::function<bool(const uin
       ~TEnd() { C.EndReadOperation(); }
     } end{Result};
     TKSDBFilterHost& host = Result.CursorFilters().Host();
+    // In runs of the scan's read-ahead, so that no read holds more.
+    const int32_t used = host.PhysicalRecordsUsed(), run = std::max(1, host.FilterReadAhead());
     bool going = true;
-    host.VisitFilterRecords(1, host.PhysicalRecordsUsed(), [&](int32_t, const uint8_t* record) {
-      if (going && record != nullptr && TKSDBCursor::GetRecordStatus(record) == 0) going = Visit(record);
-    });
+    for (int32_t first = 1; going && first <= used; first += run) {
+      host.VisitFilterRecords(first, std::min(run, used - first + 1), [&](int32_t, const uint8_t* record) {
+        if (going && record != nullptr && TKSDBCursor::GetRecordStatus(record) == 0) going = Visit(record);
+      });
+    }
     return;
   }
   std::vector<uint8_t> record(Result.RecordSize(), 0);
