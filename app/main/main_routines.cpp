@@ -1,23 +1,27 @@
 #include "app/main/main_routines.h"
 
+#include <fnmatch.h>
 #include <sys/utsname.h>
 
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "app/foundation/app_settings.h"
 #include "app/foundation/data_files.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
+#include "app/foundation/form_manager.h"
 #include "app/foundation/messages.h"
 #include "app/foundation/session_state.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdblb/os.h"
+#include "platform/data/dataset.h"
 #include "platform/data/fields.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/application.h"
@@ -92,13 +96,195 @@ std::string TMainWindowRoutines::fsGetTempPath() {
   return folder;
 }
 
-void TMainWindowRoutines::RestoreFromBackup() { ShowInformationMessage(UtilitiesNotAvailableMessage); }
+bool TMainWindowRoutines::ShowDatabaseUtilities(bool RestoreOnly) {
+  TForm* dialog = TFormManager::CreateDialog(DatabaseUtilitiesDialogClass, Application);
+  if (dialog == nullptr) return false;
+  if (auto* utilities = dynamic_cast<IDatabaseUtilitiesDialog*>(dialog)) {
+    utilities->SetIsRestoreOnly(RestoreOnly);
+    utilities->SetIsRepairOnly(!RestoreOnly);
+  }
+  ShowModalAndFree(dialog);
+  return true;
+}
+
+void TMainWindowRoutines::RestoreFromBackup() {
+  if (!ShowDatabaseUtilities(true)) {
+    ShowInformationMessage(UtilitiesNotAvailableMessage);
+    return;
+  }
+  // The start-up ends by itself after a restore chosen before its login;
+  // a running program closes as its close query would after a restore.
+  if (FDatabaseWasJustRestored && MainWindowVisible()) {
+    LogOffAllUsers(false);
+    EndRunningProgram();
+  }
+}
 
 void TMainWindowRoutines::RunRepair() {
-  ShowInformationMessage(UtilitiesNotAvailableMessage);
+  if (!ShowDatabaseUtilities(false)) ShowInformationMessage(UtilitiesNotAvailableMessage);
   ShowInformationMessage("The application will now exit. Please login again.");
   LogOffAllUsers(false);
-  TerminateProgram();
+  EndRunningProgram();
+}
+
+void TMainWindowRoutines::FreeMemTableAward() { memTableAward.reset(); }
+
+void WriteMaintenanceFlag(bool Value) {
+  ksdb::TKSDBTable& admin = *DM1()->tblAdministration;
+  if (admin.Active()) admin.Refresh();
+  else admin.Open();
+  admin.Edit();
+  admin.FieldByName("InMaintenanceMode")->SetAsBoolean(Value);
+  admin.Post();
+}
+
+int32_t CountOf(const std::string& Sql) {
+  ksdb::TKSDBQuery query(nullptr);
+  RunOnRavir(query, Sql);
+  query.Open();
+  const int32_t count = query.Eof() ? 0 : query.Fields().Fields(0)->AsInteger();
+  query.Close();
+  return count;
+}
+
+void TMainWindowRoutines::InvokeMaintenanceModeWithoutMessageDlg() {
+  FInMaintenanceMode = true;
+  FMaintenanceModeInvokedBy = CurrentUserID();
+  FNumberOfTimerLoops = 5;
+  if (DM1() != nullptr) WriteMaintenanceFlag(true);
+  SetFormCaption();
+  if (Application != nullptr) Application->ProcessMessages();
+}
+
+void TMainWindowRoutines::ReleaseMaintenanceModeWithoutMessageDlg() {
+  if (DM1() == nullptr) return;
+  FInMaintenanceMode = false;
+  FMaintenanceModeInvokedBy = 0;
+  WriteMaintenanceFlag(false);
+  SetFormCaption();
+  if (Application != nullptr) Application->ProcessMessages();
+}
+
+int TMainWindowRoutines::GetCountOfUsersLoggedIn() {
+  if (DM1() == nullptr) return 0;
+  return CountOf("select Count (User_ID) from DB_User where Is_Logged_In = True");
+}
+
+bool TMainWindowRoutines::OpenOrderExists() {
+  return CountOf("select Count(Order_ID) from \"Order\" where Order_Status = 'Open'") > 0;
+}
+
+int32_t TMainWindowRoutines::GetNumberOfCheckedOutMembers() {
+  if (DM1() == nullptr) return 0;
+  return CountOf("select Count (Person_ID) as aCount from Person where IsCheckedOut = True");
+}
+
+std::string TMainWindowRoutines::LoggedInUserLines(const std::string& Prefix) {
+  ksdb::TKSDBTable& users = *DM1()->tblDB_User;
+  if (users.Active()) users.Refresh();
+  else users.Open();
+  std::string lines;
+  for (users.First(); !users.Eof(); users.Next()) {
+    if (!users.FieldByName("Is_Logged_In")->AsBoolean() || users.FieldByName("User_ID")->AsInteger() <= 9) continue;
+    if (!lines.empty()) lines += LineBreak;
+    lines += Prefix + users.FieldByName("User_Full_Name")->AsString();
+  }
+  return lines;
+}
+
+void TMainWindowRoutines::ShowUsersLoggedIn() {
+  if (MainFormIsLoading || DM1() == nullptr) return;
+  ShowInformationMessage(std::string("Users that are currently logged in:  ") + LineBreak + LoggedInUserLines("  - "));
+}
+
+namespace {
+
+// Deletes the files of Folder that match Mask (letter case ignored); each
+// one deleted adds "... <name> was deleted from the <Where> folder" when
+// Lines is given.
+void DeleteMatchingFiles(const std::string& Folder, const char* Mask, const std::string& Where,
+                         const std::function<void(const std::string&)>& Lines) {
+  if (Folder.empty()) return;
+  std::error_code ec;
+  for (fs::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fileEc;
+    if (!it->is_regular_file(fileEc)) continue;
+    const std::string name = it->path().filename().string();
+    if (fnmatch(Mask, name.c_str(), FNM_CASEFOLD) != 0) continue;
+    if (fs::remove(it->path(), fileEc) && Lines) Lines("... " + name + " was deleted from the " + Where + " folder");
+    if (fileEc) throw Exception(name + ": " + fileEc.message());
+  }
+  if (ec && ec != std::errc::no_such_file_or_directory) throw Exception(Folder + ": " + ec.message());
+}
+
+}  // namespace
+
+void TMainWindowRoutines::DeleteOldUpdateFiles(bool ShowNames) {
+  std::function<void(const std::string&)> lines;
+  if (ShowNames) lines = [this](const std::string& Line) { AddLogMemoLine(Line); };
+  try {
+    DeleteMatchingFiles(DataPath(), "updateKSdb*.exe", "Data", lines);
+    DeleteMatchingFiles(ExePath(), "updateKSdb*.exe", "Keystead", lines);
+  } catch (const std::exception& e) {
+    WriteErrorLog(std::string("TFormMain.DeleteOldUpdateFiles: ") + e.what());
+  }
+}
+
+void TMainWindowRoutines::DeleteOldSystemBackupFiles(bool ShowNames) {
+  std::function<void(const std::string&)> lines;
+  if (ShowNames) lines = [this](const std::string& Line) { AddLogMemoLine(Line); };
+  try {
+    DeleteMatchingFiles(DataPath(), "KSdb v*.*", "Data", lines);
+    DeleteMatchingFiles(ExePath(), "KSdb v*.*", "Keystead", lines);
+    DeleteMatchingFiles(ExePath(), "CopyOf_Keystead*.*", "Keystead", lines);
+  } catch (const std::exception& e) {
+    WriteErrorLog(std::string("TFormMain.DeleteOldSystemBackupFiles: ") + e.what());
+  }
+}
+
+void TMainWindowRoutines::SetSecondaryDBCheckoutKey() {
+  ksdb::TKSDBTable& admin = *DM1()->tblAdministration;
+  if (!admin.Active()) admin.Open();
+  const std::string basis = admin.FieldByName("Checkout_Basis")->AsString();
+  std::string table;
+  if (basis == "Club Names") table = "Club_Checkout";
+  else if (basis == "Household Names") table = "Household_Checkout";
+  if (table.empty() && !IsPrimaryDatabase()) {
+    const std::string text = Trim(basis).empty()
+                                 ? std::string("TFormMain.SetSecondaryDBCheckoutKey: Administration.Checkout_Basis was blank")
+                                 : "TFormMain.SetSecondaryDBCheckoutKey: Administration.Checkout_Basis value was = \"" +
+                                       basis + "\"";
+    WriteErrorLog(text);
+    if (Trim(basis).empty()) {
+      ShowErrorMessage(text + ". This will cause problems entering new members. Contact Tech Support.");
+    } else {
+      ShowErrorMessage(text + ". " + LineBreak + "This will cause problems entering new members. Contact Tech Support.");
+    }
+    return;
+  }
+  if (IsPrimaryDatabase()) {
+    SecondaryDBCheckout_Key = 0;
+    return;
+  }
+  ksdb::TKSDBQuery query(nullptr);
+  RunOnRavir(query, "select distinct(Checkout_Key) as aCheckout_Key from " + table + " where Checkout_Key > 0");
+  query.Open();
+  std::vector<int32_t> keys;
+  for (query.First(); !query.Eof(); query.Next()) keys.push_back(query.FieldByName("aCheckout_Key")->AsInteger());
+  query.Close();
+  if (keys.size() <= 1) {
+    SecondaryDBCheckout_Key = keys.empty() ? 0 : keys.front();
+    return;
+  }
+  WriteErrorLog("FormMain.SetFormMainCheckoutKey: could not identify a distinct Checkout_Key for the Secondary DB.");
+  if (MessageDlg(std::string("A distinct Checkout_Key for this Secondary Database could not be identified. ") + LineBreak +
+                     LineBreak +
+                     "Do not use this copy of the database because without this Checkout_Key, the data cannot be "
+                     "checked back into the Primary database." +
+                     LineBreak + LineBreak + "Do you want to exit the database now?",
+                 TMsgDlgType::Warning, mbYes | mbNo) == mrYes) {
+    EndRunningProgram();
+  }
 }
 
 void TMainWindowRoutines::TerminateProgram() {

@@ -60,7 +60,8 @@ class StartTest : public FoundationTest {
   }
 
   // Closes the main window once it shows (checked at each pump of the
-  // message loop), after Check has looked at it.
+  // message loop), after Check has looked at it, answering Yes to the close
+  // query's question.
   void CloseMainWindowWhenShown(std::function<void(TFormMain&)> Check) {
     std::function<void()>* step = Repeating();
     *step = [this, step, Check]() {
@@ -71,6 +72,7 @@ class StartTest : public FoundationTest {
       }
       mainShown_ = true;
       Check(*main);
+      ui().Expect(Box::Question("Exit the Database?").Prefix());
       main->Close();
     };
     Application->Post(*step);

@@ -4,6 +4,11 @@
 // $KS_SCREENSHOTS when it is set, else into the test's folder.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -86,6 +91,16 @@ class ProgramWindowsTest : public ::testing::Test {
     EXPECT_TRUE(ks::qt::SaveControlPng(control, Shot(name), error)) << name << ": " << error;
   }
 
+  // Presses Yes on the next message box that shows.
+  static void AnswerCloseQuestion() {
+    QTimer::singleShot(50, [] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QAbstractButton* yes = box != nullptr ? box->button(QMessageBox::Yes) : nullptr;
+      if (yes != nullptr) yes->click();
+      else AnswerCloseQuestion();
+    });
+  }
+
   kstest::TempDir dir_;
   std::unique_ptr<TApplication> app_;
   std::string oldConfig_;
@@ -141,11 +156,14 @@ TEST_F(ProgramWindowsTest, TheStartReachesTheMainWindowWithKeysTypedIntoTheLogin
       FormManager()->OpenForm("TFormUser", 100);
       ks::qt::TurnEventLoop();
       std::string error;
-      EXPECT_TRUE(ks::qt::SaveFormWithMenuPng(*main, 0, Shot("main-window-windows-menu.png"), error)) << error;
+      EXPECT_TRUE(ks::qt::SaveFormWithMenuPng(*main, 1, Shot("main-window-windows-menu.png"), error)) << error;
       for (TForm* w : FormManager()->Windows()) {
         dynamic_cast<TFormUser*>(w)->CancelAllChanges();
         delete w;
       }
+      // The close query's question, answered Yes from Qt's own timer (the
+      // box's loop turns it).
+      AnswerCloseQuestion();
       main->Close();
     }
   };
