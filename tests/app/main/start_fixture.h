@@ -23,6 +23,9 @@ namespace kstest::foundation {
 
 using namespace ks;
 
+// The start's last message when a failure ended it.
+inline constexpr const char* kFinalError = "The following error has prevented the application from running:";
+
 class StartTest : public FoundationTest {
  protected:
   StartTest() = default;

@@ -38,8 +38,6 @@ namespace {
 using namespace ks;
 namespace fs = std::filesystem;
 
-const char* const kFinalError = "The following error has prevented the application from running:";
-
 // The main window is the window manager's shell: the manager lives from the
 // start-up to the close, the status bar's progress bar runs the long
 // operations, and the "Windows" menu follows the manager's list.

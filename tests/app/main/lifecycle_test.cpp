@@ -1,0 +1,260 @@
+// The program's life after the login, headless through the program entry:
+// the version check with the content updates, the first start, the status
+// texts, the kiosk account, the close query and Switch Users.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/foundation/data_not_found_dialog.h"
+#include "app/foundation/dm1.h"
+#include "app/foundation/form_manager.h"
+#include "app/foundation/formlogin.h"
+#include "app/foundation/session_state.h"
+#include "app/main/content_updates.h"
+#include "app/main/formmain.h"
+#include "app/main/program.h"
+#include "engine/access/query.h"
+#include "engine/access/table.h"
+#include "platform/data/fields.h"
+#include "platform/ui/containers.h"
+#include "tests/app/main/start_fixture.h"
+
+namespace kstest::foundation {
+namespace {
+
+using namespace ks;
+namespace fs = std::filesystem;
+
+std::string OlderProgramWarning(const std::string& Stored) {
+  return "WARNING! You have launched a 1.0.0.1 version of the Keystead Database executable file (keystead) which is "
+         "less than the " +
+         Stored +
+         " version previously used.\n\nNote: Running an old version of the executable file may cause errors and is "
+         "not recommended. If you are getting this message after applying an update, it is an indication that the "
+         "update wizard did not successfully overwrite the old keystead file with the new one. This may happen if "
+         "your keystead file is not located in a folder named \"Keystead\" as it should be. Another possibility is "
+         "that your desktop shortcut is pointing to an old version of the file in a different location. Please "
+         "contact technical support if you need assistance resolving this issue. \n\nAre you sure you want to use "
+         "this version?";
+}
+
+class LifecycleTest : public StartTest {
+ protected:
+  void TearDown() override {
+    RegisterContentUpdateRunner(nullptr);
+    StartTest::TearDown();
+  }
+  // Runs Sql on the closed starting folder before the program opens it.
+  void Prepare(const std::vector<std::string>& Statements) {
+    OpenDataModules();
+    for (const std::string& s : Statements) Exec(s);
+    CloseDataModules();
+    ResetEngine();
+  }
+  // A stand-in runner that records the maintenance flag it finds and
+  // keeps a table open, to show that the database was opened again.
+  void RegisterRecordingRunner(std::function<void()> Extra = {}) {
+    RegisterContentUpdateRunner([this, Extra] {
+      ++runs_;
+      ksdb::TKSDBQuery q(nullptr);
+      q.SetDatabaseName(RavirDatabaseName);
+      q.SetSQL("select InMaintenanceMode from Administration");
+      q.Open();
+      flagDuringRun_ = q.Fields().Fields(0)->AsBoolean();
+      q.Close();
+      openedByRunner_ = std::make_unique<ksdb::TKSDBTable>(nullptr);
+      openedByRunner_->SetDatabaseName(RavirDatabaseName);
+      openedByRunner_->SetTableName("Gen_Club_Year");
+      openedByRunner_->Open();
+      if (Extra) Extra();
+    });
+  }
+  void ExpectStartToEnd() {
+    EXPECT_EQ(RunKeysteadProgram(), 0);
+    EXPECT_EQ(Application->MainForm(), nullptr);
+    EXPECT_FALSE(mainShown_);
+  }
+
+  int runs_ = 0;
+  bool flagDuringRun_ = false;
+  std::unique_ptr<ksdb::TKSDBTable> openedByRunner_;
+};
+
+TEST_F(LifecycleTest, AnOlderProgramIsWarnedOffAndNoEndsTheStart) {
+  Prepare({"update Administration set Version = '1.0.0.2'"});
+  RegisterRecordingRunner();
+  ExpectLogin();
+  ui().Expect(Box::Question(OlderProgramWarning("1.0.0.2"))).Answer(mrNo);
+  ExpectStartToEnd();
+  EXPECT_EQ(runs_, 0);
+  EXPECT_EQ(Value("select Version from Administration"), "1.0.0.2");
+}
+
+TEST_F(LifecycleTest, AnOlderProgramGoesOnAfterYesAndLeavesTheVersion) {
+  Prepare({"update Administration set Version = '1.0.0.2'"});
+  RegisterRecordingRunner();
+  ExpectLogin();
+  ui().Expect(Box::Question(OlderProgramWarning("1.0.0.2"))).Answer(mrYes);
+  CloseMainWindowWhenShown([](TFormMain&) {});
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(mainShown_);
+  EXPECT_EQ(runs_, 0);
+  EXPECT_EQ(Value("select Version from Administration"), "1.0.0.2");
+}
+
+// 0.9.10.1 has the digits 09101, which the digit rule would rank above
+// 1001.
+TEST_F(LifecycleTest, AnOlderDatabaseTakesTheProgramsVersionAndRunsTheUpdatesInMaintenanceMode) {
+  Prepare({"update Administration set Version = '0.9.10.1'"});
+  RegisterRecordingRunner();
+  ExpectLogin();
+  bool tableClosed = false;
+  CloseMainWindowWhenShown([&](TFormMain& main) {
+    tableClosed = !openedByRunner_->Active();
+    EXPECT_FALSE(main.FInMaintenanceMode);
+    EXPECT_EQ(main.FMaintenanceModeInvokedBy, 0);
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(mainShown_);
+  EXPECT_EQ(runs_, 1);
+  EXPECT_TRUE(flagDuringRun_);
+  EXPECT_TRUE(tableClosed) << "the database was closed and opened again";
+  EXPECT_EQ(Value("select Version from Administration"), "1.0.0.1");
+  EXPECT_EQ(Value("select InMaintenanceMode from Administration"), "False");
+}
+
+TEST_F(LifecycleTest, EqualVersionsRunTheUpdatesAfterAFailedOne) {
+  Prepare({"delete from Update_History", "insert into Update_History (Update_ID, Update_Success) values (340, False)"});
+  RegisterRecordingRunner();
+  ExpectLogin();
+  CloseMainWindowWhenShown([](TFormMain&) {});
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(mainShown_);
+  EXPECT_EQ(runs_, 1);
+}
+
+TEST_F(LifecycleTest, EqualVersionsWithoutAFailedUpdateRunNothing) {
+  Prepare({"delete from Update_History", "insert into Update_History (Update_ID, Update_Success) values (340, True)"});
+  RegisterRecordingRunner();
+  ExpectLogin();
+  CloseMainWindowWhenShown([](TFormMain&) {});
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(mainShown_);
+  EXPECT_EQ(runs_, 0);
+}
+
+TEST_F(LifecycleTest, AFailingRunnerEndsTheProgramOutOfMaintenanceMode) {
+  Prepare({"update Administration set Version = '0.9.10.1'", "delete from Error_Log"});
+  RegisterRecordingRunner([] { throw Exception("boom"); });
+  ExpectLogin();
+  ui().Expect(Box::Error("The following error was encountered, the application must terminate.\n\nboom"));
+  ExpectStartToEnd();
+  EXPECT_EQ(runs_, 1);
+  EXPECT_EQ(Value("select Error_Description from Error_Log"), "FormUpdates.RunUpdates Error: boom");
+  EXPECT_EQ(Value("select InMaintenanceMode from Administration"), "False");
+}
+
+TEST_F(LifecycleTest, WithoutARunnerAnOlderDatabaseIsStampedAndTheWindowShows) {
+  Prepare({"update Administration set Version = '0.9.10.1'"});
+  ExpectLogin();
+  CloseMainWindowWhenShown([](TFormMain&) {});
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(mainShown_);
+  EXPECT_EQ(Value("select Version from Administration"), "1.0.0.1");
+}
+
+TEST_F(LifecycleTest, AnEmptyStoredVersionEndsTheStart) {
+  Prepare({"update Administration set Version = ''"});
+  ExpectLogin();
+  ui().Expect(Box::Error(std::string(kFinalError) + "\n\n'' is not a valid version number"));
+  ExpectStartToEnd();
+}
+
+// A folder that lost its Administration table after the login: the
+// data-not-found dialog comes first.
+TEST_F(LifecycleTest, AFailureWithTheAdministrationFileGoneAsksForTheFolderFirst) {
+  Prepare({"update Administration set Version = ''"});
+  ui().ExpectModal<TFormLogin>([&](TFormLogin& d, TUiDriver& drv) {
+    drv.Type(d.editUserName, "demo");
+    drv.Type(d.editPassword, DemoPassword);
+    drv.Click(d.btnOK);
+    fs::remove(DataFolder() + "/Administration.dat");
+  });
+  ui().ExpectModal<TDialogDataNotFound>([this](TDialogDataNotFound& d, TUiDriver& drv) {
+    EXPECT_EQ(d.lblPath->Caption(), DataFolder());
+    drv.Select(d.rgChoice, d.rgChoice->Items.Get(2));
+    drv.Click(d.btnOK);
+  });
+  ui().Expect(Box::Error(std::string(kFinalError) + "\n\n'' is not a valid version number"));
+  ExpectStartToEnd();
+}
+
+TEST_F(LifecycleTest, TheFirstStartResetsTheAdministrationRowAndStartsTheTimer) {
+  Prepare({"update Administration set FirstTimeLogin = True, Backup_Path = '/b', Checkout_Path = '/c', "
+           "Last_Checkout = Current_Timestamp, Last_Checkin = Current_Timestamp",
+           "delete from \"Order\"", "insert into \"Order\" (Order_ID, Order_Status) values (1, 'Open')",
+           "update Option set OrderReminder_OnStartup = True, LeaderServicePinAttendanceReq = 3, Award_Received = "
+           "'Yes'"});
+  ExpectLogin();
+  ui().Expect(Box::Information("Reminder: You have a supply order that has not been submitted.\n\nTip: You can turn "
+                               "this reminder on/off under Admin > Options > System Reminders."));
+  CloseMainWindowWhenShown([&](TFormMain& main) {
+    EXPECT_TRUE(main.Timer1->Enabled());
+    EXPECT_EQ(LastRegistrationDate(), CurrentClubDate());
+    EXPECT_GT(CurrentClubDate(), 0);
+    EXPECT_EQ(main.LeaderServicePinAttendanceReq, 3);
+    EXPECT_TRUE(main.CubbiesDefaultReceived);
+    EXPECT_EQ(main.SecondaryDBCheckout_Key, 0);
+    EXPECT_FALSE(MainFormIsLoading);
+    EXPECT_EQ(Value("select FirstTimeLogin from Administration"), "False");
+    EXPECT_EQ(Value("select Backup_Path from Administration"), "");
+    EXPECT_EQ(Value("select Checkout_Path from Administration"), "");
+    const std::string now = DateTimeToStr(Application->Now());
+    EXPECT_EQ(Value("select Last_Backup from Administration"), now);
+    EXPECT_EQ(Value("select Last_Optimize from Administration"), now);
+    EXPECT_EQ(Value("select Last_CheckForUpdates from Administration"), now);
+    EXPECT_EQ(Value("select count(*) from Administration where Last_Checkout is null and Last_Checkin is null"), "1");
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(mainShown_);
+}
+
+TEST_F(LifecycleTest, TheStatusTextsFollowTheUsersAndTheCheckOuts) {
+  Prepare({"update DB_User set Is_Logged_In = False", "update DB_User set User_Full_Name = 'Demo & Co' where User_ID = 100"});
+  ExpectLogin();
+  CloseMainWindowWhenShown([&](TFormMain& main) {
+    const auto panel = [&](int i) { return main.StatusBar1->Panels(i)->Text(); };
+    EXPECT_EQ(main.Caption(), "Keystead Database - Millbrook Community Church");
+    EXPECT_EQ(panel(TFormMain::UserPanel), "User: Demo && Co");
+    EXPECT_EQ(panel(TFormMain::DatePanel), "Today is: " + DateToStr(Application->Now()));
+    EXPECT_EQ(panel(TFormMain::DatabasePanel), "Primary Database");
+    Exec("update DB_User set Is_Logged_In = True where User_ID = 101");
+    Exec("insert into Club_Checkout (SecondaryDb_Name, Club_Names, IsSelected, IsCheckedOut, Checkout_Key) values "
+         "('Laptop', 'Sparks, T&T', True, True, 10001)");
+    main.SetFormCaption();
+    EXPECT_EQ(panel(TFormMain::UserPanel), "User: Demo && Co  (1 of 2 logged in)");
+    EXPECT_EQ(panel(TFormMain::DatabasePanel), "Primary DB - Checked out: Sparks, T&&T");
+    SetIsPrimaryDatabase(false);
+    Exec("update Person set IsCheckedOut = False");
+    main.SetFormCaption();
+    EXPECT_EQ(panel(TFormMain::DatabasePanel), "Secondary DB - All records are locked");
+    SetIsPrimaryDatabase(true);
+    Exec("delete from Club_Checkout");
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(mainShown_);
+}
+
+TEST_F(LifecycleTest, AKioskAccountIsRefusedAndLoggedOut) {
+  ExpectLogin("kiosk", KioskPassword);
+  ui().Expect(Box::Information("The check-in kiosk is not available in this version."));
+  ExpectStartToEnd();
+  EXPECT_EQ(Value("select Is_Logged_In from DB_User where User_ID = 102"), "False");
+  EXPECT_EQ(Value("select Last_Logout from DB_User where User_ID = 102"), DateTimeToStr(Application->Now()));
+}
+
+}  // namespace
+}  // namespace kstest::foundation
