@@ -35,11 +35,6 @@ namespace {
 
 const char* const kCaptionHead = "Keystead Database       * * * ";
 
-void RefreshOrOpen(ksdb::TKSDBTable& Table) {
-  if (Table.Active()) Table.Refresh();
-  else Table.Open();
-}
-
 bool Editing(const TDataSet& DataSet) { return DataSet.State() == dsEdit || DataSet.State() == dsInsert; }
 
 // Whole days from Then to Now.
@@ -293,15 +288,14 @@ void TFormMain::ShowUserText(const std::string& FullName) {
 
 std::string TFormMain::ExitQuestion() {
   std::string question = "Exit the Database?";
-  ksdb::TKSDBTable& option = OpenShared(DM1()->tblOption);
+  ksdb::TKSDBTable& option = RefreshedShared(DM1()->tblOption);
   option.First();
   if (option.FieldByName("OrderReminder_OnShutdown")->AsBoolean() && OpenOrderExists()) {
     question += std::string(LineBreak) + LineBreak + "- Reminder: You have a supply order that has not been submitted. " +
                 LineBreak + LineBreak +
                 "  Tip: You can turn this reminder on/off under Admin > Options > System Reminders.";
   }
-  ksdb::TKSDBTable& admin = *DM1()->tblAdministration;
-  RefreshOrOpen(admin);
+  ksdb::TKSDBTable& admin = RefreshedShared(DM1()->tblAdministration);
   admin.First();
   const TDateTime now = Application->Now();
   if (option.FieldByName("BackupReminder_OnShutdown")->AsBoolean()) {
@@ -385,8 +379,7 @@ void TFormMain::FormCloseQuery(TPersistent*, bool& CanClose) {
       FFormManager->CloseAllWindows();
       FFormManager->CloseAllLists();
     }
-    ksdb::TKSDBTable& admin = *DM1()->tblAdministration;
-    RefreshOrOpen(admin);
+    ksdb::TKSDBTable& admin = RefreshedShared(DM1()->tblAdministration);
     admin.First();
     if (admin.FieldByName("FirstTimeLogin")->AsBoolean()) {
       admin.Edit();
@@ -400,8 +393,7 @@ void TFormMain::FormCloseQuery(TPersistent*, bool& CanClose) {
 }
 
 void TFormMain::SaveMainFormSizeAndPosition() {
-  ksdb::TKSDBTable& users = *DM1()->tblDB_User;
-  RefreshOrOpen(users);
+  ksdb::TKSDBTable& users = RefreshedShared(DM1()->tblDB_User);
   if (!users.Locate("User_ID", Variant(CurrentUserID()), {})) return;
   users.Edit();
   users.FieldByName("FormMain_Top")->SetAsInteger(std::max(Top(), 0));
@@ -551,10 +543,9 @@ void TFormMain::Timer1Timer(TPersistent*) {
     if (dm1 == nullptr || FReleased) return;
     ksdb::TKSDBTable& admin = *dm1->tblAdministration;
     if (admin.Active() && Editing(admin)) admin.Post();
-    RefreshOrOpen(admin);
+    RefreshedShared(&admin);
     if (FFormManager != nullptr) FFormManager->PostCheckInListChanges();
-    ksdb::TKSDBTable& users = *dm1->tblDB_User;
-    RefreshOrOpen(users);
+    ksdb::TKSDBTable& users = RefreshedShared(dm1->tblDB_User);
     admin.First();
     FInMaintenanceMode = admin.FieldByName("InMaintenanceMode")->AsBoolean();
     if (FInMaintenanceMode) {

@@ -17,6 +17,7 @@
 #include "app/foundation/form_manager.h"
 #include "app/foundation/messages.h"
 #include "app/foundation/session_state.h"
+#include "app/foundation/shared_tables.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
 #include "engine/storage/ksdben/engine_error.h"
@@ -130,9 +131,7 @@ void TMainWindowRoutines::RunRepair() {
 void TMainWindowRoutines::FreeMemTableAward() { memTableAward.reset(); }
 
 void WriteMaintenanceFlag(bool Value) {
-  ksdb::TKSDBTable& admin = *DM1()->tblAdministration;
-  if (admin.Active()) admin.Refresh();
-  else admin.Open();
+  ksdb::TKSDBTable& admin = RefreshedShared(DM1()->tblAdministration);
   admin.Edit();
   admin.FieldByName("InMaintenanceMode")->SetAsBoolean(Value);
   admin.Post();
@@ -180,9 +179,7 @@ int32_t TMainWindowRoutines::GetNumberOfCheckedOutMembers() {
 }
 
 std::string TMainWindowRoutines::LoggedInUserLines(const std::string& Prefix) {
-  ksdb::TKSDBTable& users = *DM1()->tblDB_User;
-  if (users.Active()) users.Refresh();
-  else users.Open();
+  ksdb::TKSDBTable& users = RefreshedShared(DM1()->tblDB_User);
   std::string lines;
   for (users.First(); !users.Eof(); users.Next()) {
     if (!users.FieldByName("Is_Logged_In")->AsBoolean() || users.FieldByName("User_ID")->AsInteger() <= 9) continue;

@@ -13,6 +13,7 @@
 #include "app/foundation/form_manager.h"
 #include "app/foundation/formlogin.h"
 #include "app/foundation/session_state.h"
+#include "tests/app/foundation/foundation_fixture.h"
 #include "app/main/content_updates.h"
 #include "app/main/formmain.h"
 #include "app/main/program.h"
@@ -71,6 +72,41 @@ class LifecycleTest : public StartTest {
       openedByRunner_->Open();
       if (Extra) Extra();
     });
+  }
+  // Runs Fn once the main window shows; Fn closes it.
+  void WhenShown(std::function<void(TFormMain&)> Fn) {
+    std::function<void()>* step = Repeating();
+    *step = [this, step, Fn]() {
+      auto* main = dynamic_cast<TFormMain*>(Application->MainForm());
+      if (main == nullptr || !main->Visible()) {
+        Application->Post(*step);
+        return;
+      }
+      mainShown_ = true;
+      Fn(*main);
+    };
+    Application->Post(*step);
+  }
+  // Runs Sql with :vMoment the UI clock's now less DaysAgo days.
+  void ExecDaysAgo(const std::string& Sql, double DaysAgo) {
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName(RavirDatabaseName);
+    q.SetSQL(Sql);
+    q.ParamByName("vMoment")->SetAsDateTime(Application->Now() - DaysAgo);
+    q.ExecSQL();
+  }
+  // The engine's temporary files left in the DATA folder.
+  std::vector<std::string> EngineTempFiles() {
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(DataFolder())) {
+      const std::string name = e.path().filename().string();
+      const std::string ext = e.path().extension().string();
+      const std::string stem = name.substr(0, name.find('.'));
+      const bool numeric = !stem.empty() && stem.find_first_not_of("0123456789") == std::string::npos;
+      if (numeric || (ext.size() == 5 && (ext.compare(0, 4, ".tmp") == 0 || ext.compare(0, 4, ".TMP") == 0)))
+        left.push_back(name);
+    }
+    return left;
   }
   void ExpectStartToEnd() {
     EXPECT_EQ(RunKeysteadProgram(), 0);
@@ -254,6 +290,170 @@ TEST_F(LifecycleTest, AKioskAccountIsRefusedAndLoggedOut) {
   ExpectStartToEnd();
   EXPECT_EQ(Value("select Is_Logged_In from DB_User where User_ID = 102"), "False");
   EXPECT_EQ(Value("select Last_Logout from DB_User where User_ID = 102"), DateTimeToStr(Application->Now()));
+}
+
+TEST_F(LifecycleTest, TheCloseQuestionCarriesTheReminders) {
+  const std::string exit = "Exit the Database?";
+  const std::string order =
+      "\n\n- Reminder: You have a supply order that has not been submitted. \n\n  Tip: You can turn this reminder "
+      "on/off under Admin > Options > System Reminders.";
+  const auto plain = [](int d) { return "\n\n- Reminder: It has been " + std::to_string(d) + " days since the last Backup. "; };
+  const std::string urgent31 =
+      "\n\n- URGENT REMINDER! It has been 31 days since the last Backup. To protect your data, run the Backup utility "
+      "under Admin > Database Utilities.";
+  const std::string none =
+      "\n\n- URGENT REMINDER! No Backup has been recorded. To protect your data, run the Backup utility under Admin > "
+      "Database Utilities.";
+  struct Case {
+    double backupDaysAgo;  // < 0: no backup recorded
+    double optimizeDaysAgo;
+    bool backupReminder, orderReminder;
+    std::string question;
+  };
+  const std::vector<Case> cases = {
+      {29, 1, true, false, exit + plain(29)},
+      {30, 1, true, false, exit + plain(30)},
+      {31, 1, true, false, exit + urgent31},
+      {7, 1, true, false, exit},
+      {-1, 1, true, false, exit + none},
+      {40, 31, false, false, exit + "\n\n- Reminder: It has been 31 days since the last Optimization. "},
+      {7, 1, true, true, exit + order},
+  };
+  Prepare({"delete from \"Order\"", "insert into \"Order\" (Order_ID, Order_Status) values (1, 'Open')"});
+  ExpectLogin();
+  WhenShown([&](TFormMain& main) {
+    for (const Case& c : cases) {
+      Exec(std::string("update Option set BackupReminder_OnShutdown = ") + (c.backupReminder ? "True" : "False") +
+           ", OrderReminder_OnShutdown = " + (c.orderReminder ? "True" : "False"));
+      if (c.backupDaysAgo < 0) Exec("update Administration set Last_Backup = null");
+      else ExecDaysAgo("update Administration set Last_Backup = :vMoment", c.backupDaysAgo);
+      ExecDaysAgo("update Administration set Last_Optimize = :vMoment", c.optimizeDaysAgo);
+      ui().Expect(Box::Question(c.question)).Answer(mrNo);
+      main.Close();
+      EXPECT_TRUE(main.Visible()) << c.question;
+    }
+    ui().Expect(Box::Question(exit).Prefix());
+    main.Close();
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(mainShown_);
+}
+
+TEST_F(LifecycleTest, NoKeepsEverythingAndYesStoresThePlacementAndLogsOut) {
+  Prepare({"update Option set BackupReminder_OnShutdown = False",
+           "insert into DB_User (User_ID, Login_ID, Active_Ind, Deleted, Is_Logged_In) values (5, 'sys', 'Yes', 'No', "
+           "True)",
+           "update DB_User set FormMain_Width = 640, FormMain_Height = 480 where User_ID = 100"});
+  ExpectLogin();
+  WhenShown([&](TFormMain& main) {
+    const std::string before = Value("select Is_Logged_In, Last_Logout, FormMain_Top from DB_User where User_ID = 100");
+    ui().Expect(Box::Question("Exit the Database?")).Answer(mrNo);
+    main.Close();
+    EXPECT_TRUE(main.Timer1->Enabled());
+    EXPECT_EQ(Value("select Is_Logged_In, Last_Logout, FormMain_Top from DB_User where User_ID = 100"), before);
+    EXPECT_EQ(Value("select Is_Logged_In from DB_User where User_ID = 5"), "True");
+
+    // Maximized: the size stays as stored.
+    main.SetBounds(30, 40, 700, 500);
+    main.SetWindowState(TWindowState::wsMaximized);
+    main.SaveMainFormSizeAndPosition();
+    EXPECT_EQ(Value("select FormMain_Width from DB_User where User_ID = 100"), "640");
+    main.SetWindowState(TWindowState::wsNormal);
+
+    main.SetBounds(-5, -20, 700, 500);
+    Exec("update Administration set FirstTimeLogin = True, InMaintenanceMode = True");
+    main.FMaintenanceModeInvokedBy = 100;
+    ui().Expect(Box::Question("Exit the Database?"));
+    ui().Expect(Box::Information("IMPORTANT: The database is currently in Maintenance Mode").Prefix());
+    main.Close();
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(mainShown_);
+  EXPECT_EQ(Value("select FormMain_Top from DB_User where User_ID = 100"), "0");
+  EXPECT_EQ(Value("select FormMain_Left from DB_User where User_ID = 100"), "0");
+  EXPECT_EQ(Value("select FormMain_Width from DB_User where User_ID = 100"), "700");
+  EXPECT_EQ(Value("select FormMain_Height from DB_User where User_ID = 100"), "500");
+  EXPECT_EQ(Value("select FirstTimeLogin from Administration"), "False");
+  EXPECT_EQ(Value("select InMaintenanceMode from Administration"), "False");
+  EXPECT_EQ(Value("select Is_Logged_In from DB_User where User_ID = 100"), "False");
+  EXPECT_EQ(Value("select Is_Logged_In from DB_User where User_ID = 5"), "False");
+  EXPECT_EQ(EngineTempFiles(), std::vector<std::string>{});
+}
+
+TEST_F(LifecycleTest, APendingUserEditIsCancelledAfterTheLogOutIsWritten) {
+  ExpectLogin();
+  WhenShown([&](TFormMain& main) {
+    ksdb::TKSDBTable& users = *DM1()->tblDB_User;
+    ASSERT_TRUE(users.Locate("User_ID", Variant(100), {}));
+    users.Edit();
+    users.FieldByName("User_Full_Name")->SetAsString("Changed");
+    ui().Expect(Box::Question("Exit the Database?").Prefix());
+    main.Close();
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_EQ(Value("select Is_Logged_In from DB_User where User_ID = 100"), "False");
+  EXPECT_NE(DM1()->tblDB_User->State(), dsEdit);
+}
+
+TEST_F(LifecycleTest, AfterARestoreTheCloseAsksNothingAndLogsEveryoneOff) {
+  Prepare({"update DB_User set Is_Logged_In = True where User_ID <> 100"});
+  ExpectLogin();
+  WhenShown([&](TFormMain& main) {
+    main.SetDatabaseWasJustRestored(true);
+    main.Close();
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_EQ(Value("select count(*) from DB_User where Is_Logged_In = True"), "0");
+}
+
+TEST_F(LifecycleTest, ALockedAdministrationRowIsLoggedAndTheProgramStillCloses) {
+  Prepare({"delete from Error_Log", "update Option set BackupReminder_OnShutdown = False"});
+  ExpectLogin();
+  std::unique_ptr<TOtherCopy> other;
+  WhenShown([&](TFormMain& main) {
+    Exec("update Administration set FirstTimeLogin = True");
+    other = std::make_unique<TOtherCopy>(DataFolder());
+    other->Table.Edit();
+    ui().Expect(Box::Question("Exit the Database?"));
+    ui().Expect(Box::Question("The record you are trying to edit is currently locked.").Prefix()).Answer(mrNo);
+    main.Close();
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(Application->Terminated());
+  other.reset();
+  const std::string log = Value("select Error_Description from Error_Log");
+  EXPECT_EQ(log.rfind("FormMain.FormCloseQuery: ", 0), 0u) << log;
+  EXPECT_GT(log.size(), std::string("FormMain.FormCloseQuery: ").size());
+  EXPECT_EQ(Value("select Is_Logged_In from DB_User where User_ID = 100"), "False");
+}
+
+TEST_F(LifecycleTest, SwitchUsersLogsTheNextUserIn) {
+  ExpectLogin();
+  bool stillRunning = false;
+  WhenShown([&](TFormMain& main) {
+    ui().ExpectModal<TFormLogin>([&](TFormLogin& d, TUiDriver& drv) {
+      EXPECT_EQ(Value("select Is_Logged_In from DB_User where User_ID = 100"), "False");
+      EXPECT_FALSE(main.Visible());
+      main.Timer1Timer(nullptr);
+      stillRunning = !main.ProgramEnded();
+      drv.Type(d.editUserName, "leader");
+      drv.Type(d.editPassword, LeaderPassword);
+      drv.Click(d.btnOK);
+    });
+    main.ActionSwitchUsers->Execute();
+    EXPECT_TRUE(main.Visible());
+    EXPECT_EQ(CurrentUserID(), 101);
+    EXPECT_EQ(main.StatusBar1->Panels(TFormMain::UserPanel)->Text(), "User: Sample Club Leader");
+    EXPECT_EQ(Value("select Is_Logged_In from DB_User where User_ID = 101"), "True");
+    // Exit at the next switch's login ends the program.
+    ui().ExpectModal<TFormLogin>([](TFormLogin& d, TUiDriver& drv) { drv.Click(d.btnCancel); });
+    main.ActionSwitchUsers->Execute();
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(stillRunning) << "a tick during the switch";
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(FormManager(), nullptr);
+  EXPECT_EQ(Value("select count(*) from DB_User where Is_Logged_In = True"), "0");
 }
 
 }  // namespace
