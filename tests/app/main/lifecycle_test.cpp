@@ -456,5 +456,79 @@ TEST_F(LifecycleTest, SwitchUsersLogsTheNextUserIn) {
   EXPECT_EQ(Value("select count(*) from DB_User where Is_Logged_In = True"), "0");
 }
 
+// The database utilities as their unit will register them.
+class TStandInUtilities : public TForm, public IDatabaseUtilitiesDialog {
+ public:
+  explicit TStandInUtilities(TComponent* Owner) : TForm(Owner) {
+    OnClose = [](TPersistent*, TCloseAction& Action) { Action = TCloseAction::caFree; };
+  }
+  void SetIsRestoreOnly(bool Value) override { RestoreOnly = Value; }
+  void SetIsRepairOnly(bool Value) override { RepairOnly = Value; }
+  bool RestoreOnly = false, RepairOnly = false;
+};
+
+class RecoveryTest : public LifecycleTest {
+ protected:
+  void SetUp() override {
+    LifecycleTest::SetUp();
+    TFormManager::RegisterDialogClass(DatabaseUtilitiesDialogClass,
+                                      [](TComponent* Owner) -> TForm* { return new TStandInUtilities(Owner); });
+  }
+  void TearDown() override {
+    TFormManager::UnregisterDialogClass(DatabaseUtilitiesDialogClass);
+    LifecycleTest::TearDown();
+  }
+  // The dialog's run: its mode, and a restore when Restored.
+  void ExpectUtilities(bool Restored) {
+    ui().ExpectModal<TStandInUtilities>([this, Restored](TStandInUtilities& d, TUiDriver&) {
+      mode_ = d.RestoreOnly ? "restore" : d.RepairOnly ? "repair" : "all";
+      if (Restored) MainWindowServices()->SetDatabaseWasJustRestored(true);
+      d.SetModalResult(mrOk);
+    });
+  }
+  std::string mode_;
+};
+
+TEST_F(RecoveryTest, ARestoreClosesTheRunningProgramAndLogsEveryoneOff) {
+  Prepare({"update DB_User set Is_Logged_In = True where User_ID <> 100"});
+  ExpectLogin();
+  WhenShown([&](TFormMain& main) {
+    ExpectUtilities(true);
+    main.RestoreFromBackup();
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_EQ(mode_, "restore");
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(FormManager(), nullptr);
+  EXPECT_EQ(Value("select count(*) from DB_User where Is_Logged_In = True"), "0");
+}
+
+TEST_F(RecoveryTest, ARepairEndsTheProgramWithItsExitText) {
+  Prepare({"update DB_User set Is_Logged_In = True where User_ID <> 100"});
+  ExpectLogin();
+  WhenShown([&](TFormMain& main) {
+    ExpectUtilities(false);
+    ui().Expect(Box::Information("The application will now exit. Please login again."));
+    main.RunRepair();
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_EQ(mode_, "repair");
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(Value("select count(*) from DB_User where Is_Logged_In = True"), "0");
+}
+
+TEST_F(LifecycleTest, WithoutTheUtilitiesARestoreOnlySaysSo) {
+  ExpectLogin();
+  WhenShown([&](TFormMain& main) {
+    ui().Expect(Box::Information(UtilitiesNotAvailableMessage));
+    main.RestoreFromBackup();
+    EXPECT_TRUE(main.Visible());
+    ui().Expect(Box::Question("Exit the Database?").Prefix());
+    main.Close();
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(mainShown_);
+}
+
 }  // namespace
 }  // namespace kstest::foundation
