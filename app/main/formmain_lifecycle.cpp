@@ -522,6 +522,7 @@ void TFormMain::ActionInvokeMaintenanceModeExecute(TPersistent*) {
         "log out, the Mode is automatically released. Therefore, if you are planning to apply an update, do it "
         "immediately after you log out. ";
     if (!AskYesNo(question)) return;
+    FInvokedWithoutMessageDlg = false;
     FInMaintenanceMode = true;
     FMaintenanceModeInvokedBy = CurrentUserID();
     WriteMaintenanceFlag(true);
@@ -554,6 +555,7 @@ void TFormMain::Timer1Timer(TPersistent*) {
     }
     // A later invoke gives the full notice again.
     FNumberOfTimerLoops = 0;
+    FInvokedWithoutMessageDlg = false;
     if (!FInKioskMode) SetFormCaption();
     if (users.Locate("User_ID", Variant(CurrentUserID()), {}) && !users.FieldByName("Is_Logged_In")->AsBoolean() &&
         !FSwitchUserWasInvoked) {
@@ -586,7 +588,7 @@ void TFormMain::MaintenanceModeTick() {
       SetCaption(std::string(kCaptionHead) + (invoker ? "ALERT! OTHER USERS WILL BE AUTOMATICALLY LOGGED OFF WITHIN 2 "
                                                         "Minutes * * * "
                                                       : "ALERT! YOU WILL BE AUTOMATICALLY LOGGED OFF IN 1 Minute * * * "));
-    } else if (n == 5) {
+    } else if (n == 5 && !(invoker && FInvokedWithoutMessageDlg)) {
       if (!invoker) {
         SetCaption(std::string(kCaptionHead) +
                    "ALERT! YOU ARE NOW BEING LOGGED OFF SO THAT DATABASE MAINTENANCE CAN BEGIN * * *");

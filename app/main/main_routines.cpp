@@ -150,6 +150,7 @@ void TMainWindowRoutines::InvokeMaintenanceModeWithoutMessageDlg() {
   FInMaintenanceMode = true;
   FMaintenanceModeInvokedBy = CurrentUserID();
   FNumberOfTimerLoops = 5;
+  FInvokedWithoutMessageDlg = true;
   if (DM1() != nullptr) WriteMaintenanceFlag(true);
   SetFormCaption();
   if (Application != nullptr) Application->ProcessMessages();
@@ -159,6 +160,7 @@ void TMainWindowRoutines::ReleaseMaintenanceModeWithoutMessageDlg() {
   if (DM1() == nullptr) return;
   FInMaintenanceMode = false;
   FMaintenanceModeInvokedBy = 0;
+  FInvokedWithoutMessageDlg = false;
   WriteMaintenanceFlag(false);
   SetFormCaption();
   if (Application != nullptr) Application->ProcessMessages();

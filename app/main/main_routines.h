@@ -131,6 +131,9 @@ class TMainWindowRoutines : public IMainWindowServices,
   int32_t FMaintenanceModeInvokedBy = 0;
   // Ticks spent in maintenance mode (the countdown).
   int FNumberOfTimerLoops = 0;
+  // Set by the invoke without the question: this copy's next tick resets
+  // the other accounts.
+  bool FInvokedWithoutMessageDlg = false;
   bool FInKioskMode = false;
   bool FKioskWasInvoked = false;
 
