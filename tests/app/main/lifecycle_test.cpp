@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -528,6 +529,43 @@ TEST_F(LifecycleTest, WithoutTheUtilitiesARestoreOnlySaysSo) {
   });
   EXPECT_EQ(RunKeysteadProgram(), 0);
   EXPECT_TRUE(mainShown_);
+}
+
+TEST_F(LifecycleTest, ThePlaceholderMenusAndTheirUpdateRules) {
+  ExpectLogin("leader", LeaderPassword);
+  WhenShown([&](TFormMain& main) {
+    Application->UpdateActions();
+    EXPECT_FALSE(main.ActionCloseAll->Enabled()) << "no window is open";
+    EXPECT_FALSE(main.ActionInvokeMaintenanceMode->Visible()) << "not an administrator";
+    EXPECT_FALSE(main.ActionShowUsersLoggedIn->Visible());
+    // Invoking through the action anyway does nothing for a user.
+    main.ActionInvokeMaintenanceMode->Execute();
+    EXPECT_EQ(Value("select InMaintenanceMode from Administration"), "False");
+    FormManager()->OpenForm("TFormUser", 101);
+    Application->UpdateActions();
+    EXPECT_TRUE(main.ActionCloseAll->Enabled());
+    main.ActionCloseAll->Execute();
+    Application->ProcessMessages();
+    EXPECT_TRUE(FormManager()->Windows().empty());
+    // The old installers go with their lines in the hidden memo.
+    std::ofstream(DataFolder() + "/updateKSdb2.exe") << "x";
+    main.DeleteOldUpdateFiles(true);
+    EXPECT_EQ(main.cxMemo1->Lines().Text(), "... updateKSdb2.exe was deleted from the Data folder\n");
+    EXPECT_FALSE(main.cxMemo1->Visible());
+    // A window as wide as the work area keeps the stored size.
+    const std::string width = Value("select FormMain_Width from DB_User where User_ID = 101");
+    ui().SetWorkArea(700, 600);
+    main.SetBounds(10, 10, 700, 500);
+    main.SaveMainFormSizeAndPosition();
+    EXPECT_EQ(Value("select FormMain_Width from DB_User where User_ID = 101"), width);
+    ui().SetWorkArea(0, 0);
+    EXPECT_EQ(Application->Backend().WorkAreaWidth(), 1280);
+    ui().Expect(Box::Question("Exit the Database?").Prefix());
+    main.ActionExit->Execute();
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(mainShown_);
+  EXPECT_TRUE(Application->Terminated());
 }
 
 }  // namespace
