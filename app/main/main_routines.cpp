@@ -198,22 +198,35 @@ void TMainWindowRoutines::ShowUsersLoggedIn() {
 
 namespace {
 
-// Deletes the files of Folder that match Mask (letter case ignored); each
-// one deleted adds "... <name> was deleted from the <Where> folder" when
-// Lines is given.
-void DeleteMatchingFiles(const std::string& Folder, const char* Mask, const std::string& Where,
-                         const std::function<void(const std::string&)>& Lines) {
+// Deletes the regular files of Folder that Wanted picks and hands each
+// deleted name to Deleted.  A file that cannot be deleted is skipped when
+// SkipInUse, else raises; a folder that cannot be read raises, one that
+// does not exist holds nothing.
+void DeleteFilesOf(const std::string& Folder, const std::function<bool(const std::string&)>& Wanted, bool SkipInUse,
+                   const std::function<void(const std::string&)>& Deleted = {}) {
   if (Folder.empty()) return;
   std::error_code ec;
   for (fs::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code fileEc;
     if (!it->is_regular_file(fileEc)) continue;
     const std::string name = it->path().filename().string();
-    if (fnmatch(Mask, name.c_str(), FNM_CASEFOLD) != 0) continue;
-    if (fs::remove(it->path(), fileEc) && Lines) Lines("... " + name + " was deleted from the " + Where + " folder");
-    if (fileEc) throw Exception(name + ": " + fileEc.message());
+    if (!Wanted(name)) continue;
+    if (fs::remove(it->path(), fileEc) && Deleted) Deleted(name);
+    if (fileEc && !SkipInUse) throw Exception(name + ": " + fileEc.message());
   }
   if (ec && ec != std::errc::no_such_file_or_directory) throw Exception(Folder + ": " + ec.message());
+}
+
+// The files of Folder that match Mask (letter case ignored); each one
+// deleted adds "... <name> was deleted from the <Where> folder" when Lines
+// is given.
+void DeleteMatchingFiles(const std::string& Folder, const char* Mask, const std::string& Where,
+                         const std::function<void(const std::string&)>& Lines) {
+  DeleteFilesOf(
+      Folder, [Mask](const std::string& Name) { return fnmatch(Mask, Name.c_str(), FNM_CASEFOLD) == 0; }, false,
+      [&](const std::string& Name) {
+        if (Lines) Lines("... " + Name + " was deleted from the " + Where + " folder");
+      });
 }
 
 }  // namespace
@@ -433,18 +446,13 @@ void TMainWindowRoutines::RemovePathToMRU(const std::string& aPath, const std::s
 
 void TMainWindowRoutines::DeleteDatabaseEngineTempFiles() {
   try {
-    const std::string folder = DataPath();
-    if (folder.empty()) return;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code fileEc;
-      if (!it->is_regular_file(fileEc)) continue;
-      const std::string name = it->path().filename().string();
-      const std::string stem = name.substr(0, name.find('.'));
-      if (!IsEngineTempExtension(name) && !IsWholeNumber(stem)) continue;
-      fs::remove(it->path(), fileEc);  // a file in use is skipped
-    }
-    if (ec) throw Exception(ec.message());
+    // A file in use is skipped.
+    DeleteFilesOf(
+        DataPath(),
+        [](const std::string& Name) {
+          return IsEngineTempExtension(Name) || IsWholeNumber(Name.substr(0, Name.find('.')));
+        },
+        true);
   } catch (const std::exception& e) {
     try {
       WriteErrorLog(std::string("TFormMain.DeleteDatabaseEngineTempFiles: ") + e.what());

@@ -30,17 +30,11 @@ std::vector<std::string> Items(const TComboBox* aCombo) {
 
 TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
 
-// Runs Sql on the closed starting folder before the program opens it.
+// The start at a given moment of the UI clock.
 class ClubDateStartTest : public StartTest {
  protected:
   ClubDateStartTest() = default;
   explicit ClubDateStartTest(TDateTime Start) : StartTest(Start) {}
-  void Prepare(const std::vector<std::string>& Statements) {
-    OpenDataModules();
-    for (const std::string& s : Statements) Exec(s);
-    CloseDataModules();
-    ResetEngine();
-  }
 };
 
 TEST_F(ClubDateStartTest, TheStartChoosesTodaysClubDate) {

@@ -49,13 +49,6 @@ class LifecycleTest : public StartTest {
     RegisterContentUpdateRunner(nullptr);
     StartTest::TearDown();
   }
-  // Runs Sql on the closed starting folder before the program opens it.
-  void Prepare(const std::vector<std::string>& Statements) {
-    OpenDataModules();
-    for (const std::string& s : Statements) Exec(s);
-    CloseDataModules();
-    ResetEngine();
-  }
   // A stand-in runner that records the maintenance flag it finds and
   // keeps a table open, to show that the database was opened again.
   void RegisterRecordingRunner(std::function<void()> Extra = {}) {
@@ -73,20 +66,6 @@ class LifecycleTest : public StartTest {
       openedByRunner_->Open();
       if (Extra) Extra();
     });
-  }
-  // Runs Fn once the main window shows; Fn closes it.
-  void WhenShown(std::function<void(TFormMain&)> Fn) {
-    std::function<void()>* step = Repeating();
-    *step = [this, step, Fn]() {
-      auto* main = dynamic_cast<TFormMain*>(Application->MainForm());
-      if (main == nullptr || !main->Visible()) {
-        Application->Post(*step);
-        return;
-      }
-      mainShown_ = true;
-      Fn(*main);
-    };
-    Application->Post(*step);
   }
   // Runs Sql with :vMoment the UI clock's now less DaysAgo days.
   void ExecDaysAgo(const std::string& Sql, double DaysAgo) {

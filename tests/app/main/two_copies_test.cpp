@@ -148,19 +148,6 @@ class TwoCopiesTest : public StartTest {
     return Copy.last;
   }
 
-  // Runs Sql on the folder through this process's own session.
-  void Run(const std::string& Sql) {
-    ksdb::TKSDBDatabase db(nullptr);
-    db.SetDatabaseName("Check");
-    db.SetDirectory(DataFolder());
-    db.Open();
-    ksdb::TKSDBQuery q(nullptr);
-    q.SetDatabaseName("Check");
-    q.SetSQL(Sql);
-    q.ExecSQL();
-    db.Close();
-  }
-
   static std::string BeginsIn(int Minutes) {
     return "Keystead Database       * * * ALERT! Maintenance Mode begins in " + std::to_string(Minutes) +
            " minutes * * * ";
