@@ -142,25 +142,23 @@ TEST_F(LifecycleTest, AnOlderDatabaseTakesTheProgramsVersionAndRunsTheUpdatesInM
   EXPECT_EQ(Value("select InMaintenanceMode from Administration"), "False");
 }
 
-TEST_F(LifecycleTest, EqualVersionsRunTheUpdatesAfterAFailedOne) {
-  Prepare({"delete from Update_History", "insert into Update_History (Update_ID, Update_Success) values (340, False)"});
+// Equal versions: the runner's calls with one Update_History row of that
+// outcome.
+class EqualVersionsTest : public LifecycleTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EqualVersionsTest, TheUpdatesRunAgainOnlyAfterAFailedOne) {
+  const bool failed = GetParam();
+  Prepare({"delete from Update_History", std::string("insert into Update_History (Update_ID, Update_Success) values "
+                                                     "(340, ") + (failed ? "False" : "True") + ")"});
   RegisterRecordingRunner();
   ExpectLogin();
   CloseMainWindowWhenShown([](TFormMain&) {});
   EXPECT_EQ(RunKeysteadProgram(), 0);
   EXPECT_TRUE(mainShown_);
-  EXPECT_EQ(runs_, 1);
+  EXPECT_EQ(runs_, failed ? 1 : 0);
 }
 
-TEST_F(LifecycleTest, EqualVersionsWithoutAFailedUpdateRunNothing) {
-  Prepare({"delete from Update_History", "insert into Update_History (Update_ID, Update_Success) values (340, True)"});
-  RegisterRecordingRunner();
-  ExpectLogin();
-  CloseMainWindowWhenShown([](TFormMain&) {});
-  EXPECT_EQ(RunKeysteadProgram(), 0);
-  EXPECT_TRUE(mainShown_);
-  EXPECT_EQ(runs_, 0);
-}
+INSTANTIATE_TEST_SUITE_P(FailedOrNot, EqualVersionsTest, ::testing::Bool());
 
 TEST_F(LifecycleTest, AFailingRunnerEndsTheProgramOutOfMaintenanceMode) {
   Prepare({"update Administration set Version = '0.9.10.1'", "delete from Error_Log"});
