@@ -1,13 +1,17 @@
 #include "platform/qt/qtapp.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <cstdlib>
 
@@ -112,6 +116,20 @@ void SendKeyToControl(const TControl& control, char key) {
 int64_t WidgetSyncCount() { return PeerSyncTotal(); }
 
 void TurnEventLoop() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void AnswerNextMessageBoxYes() {
+  QTimer::singleShot(50, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) {
+      AnswerNextMessageBoxYes();
+      return;
+    }
+    QAbstractButton* yes = box->button(QMessageBox::Yes);
+    if (yes == nullptr) yes = static_cast<QAbstractButton*>(box->defaultButton());
+    if (yes != nullptr) yes->click();
+    else box->accept();
+  });
+}
 
 std::vector<uint8_t> PaintPngBytes(int width, int height, const std::function<void(TCanvas&)>& paint) {
   const QImage image = PaintImage(width, height, paint);

@@ -4,11 +4,6 @@
 // $KS_SCREENSHOTS when it is set, else into the test's folder.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -91,16 +86,6 @@ class ProgramWindowsTest : public ::testing::Test {
     EXPECT_TRUE(ks::qt::SaveControlPng(control, Shot(name), error)) << name << ": " << error;
   }
 
-  // Presses Yes on the next message box that shows.
-  static void AnswerCloseQuestion() {
-    QTimer::singleShot(50, [] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      QAbstractButton* yes = box != nullptr ? box->button(QMessageBox::Yes) : nullptr;
-      if (yes != nullptr) yes->click();
-      else AnswerCloseQuestion();
-    });
-  }
-
   kstest::TempDir dir_;
   std::unique_ptr<TApplication> app_;
   std::string oldConfig_;
@@ -163,7 +148,7 @@ TEST_F(ProgramWindowsTest, TheStartReachesTheMainWindowWithKeysTypedIntoTheLogin
       }
       // The close query's question, answered Yes from Qt's own timer (the
       // box's loop turns it).
-      AnswerCloseQuestion();
+      ks::qt::AnswerNextMessageBoxYes();
       main->Close();
     }
   };
