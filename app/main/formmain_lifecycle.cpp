@@ -371,6 +371,7 @@ void TFormMain::FormCloseQuery(TPersistent*, bool& CanClose) {
     CanClose = false;
     return;
   }
+  if (DM1() == nullptr) return;
   try {
     Timer1->SetEnabled(false);
     TCursorGuard hourglass;
@@ -393,6 +394,7 @@ void TFormMain::FormCloseQuery(TPersistent*, bool& CanClose) {
 }
 
 void TFormMain::SaveMainFormSizeAndPosition() {
+  if (DM1() == nullptr) return;
   ksdb::TKSDBTable& users = RefreshedShared(DM1()->tblDB_User);
   if (!users.Locate("User_ID", Variant(CurrentUserID()), {})) return;
   users.Edit();
