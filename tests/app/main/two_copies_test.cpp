@@ -53,6 +53,8 @@ std::string Escaped(const std::string& Text) {
 KS_CHILD(keystead_copy) {
   const std::string data = args.at(0), account = args.at(1), password = args.at(2);
   setenv("XDG_CONFIG_HOME", args.at(3).c_str(), 1);
+  // The engine's private folder under this copy's own TEMP folder.
+  unsetenv("XDG_RUNTIME_DIR");
   setenv("TMPDIR", args.at(4).c_str(), 1);
   auto backend = std::make_unique<THeadlessBackend>(EncodeDate(2026, 12, 16) + EncodeTime(19, 0, 0, 0));
   THeadlessBackend& ui = *backend;
