@@ -545,5 +545,32 @@ TEST_F(LifecycleTest, ThePlaceholderMenusAndTheirUpdateRules) {
   EXPECT_TRUE(Application->Terminated());
 }
 
+// The store comes before the question: No keeps the program running with
+// the folder already stored.
+TEST_F(LifecycleTest, ABrowsedFolderIsStoredEvenWhenTheCloseIsRefused) {
+  const std::string moved = Dir().File("club");
+  fs::rename(DataFolder(), moved);
+  ui().ExpectModal<TDialogDataNotFound>([](TDialogDataNotFound& d, TUiDriver& drv) { drv.Click(d.btnOK); });
+  ui().Expect(Folder("Select the location of the DATA folder")).Answer(moved);
+  ExpectLogin();
+  std::string stored;
+  WhenShown([&](TFormMain& main) {
+    ui().Expect(Box::Question("Exit the Database?").Prefix()).Answer(mrNo);
+    main.Close();
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName(RavirDatabaseName);
+    q.SetSQL("select Data_Path from Administration");
+    q.Open();
+    stored = q.Fields().Fields(0)->AsString();
+    q.Close();
+    ui().Expect(Box::Question("Exit the Database?").Prefix());
+    main.Close();
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(mainShown_);
+  fs::rename(moved, DataFolder());
+  EXPECT_EQ(stored, moved);
+}
+
 }  // namespace
 }  // namespace kstest::foundation
