@@ -234,27 +234,29 @@ void DeleteMatchingFiles(const std::string& Folder, const char* Mask, const std:
 
 }  // namespace
 
-void TMainWindowRoutines::DeleteOldUpdateFiles(bool ShowNames) {
+// Each deletion as a list of (folder, mask, the folder's name in the
+// line); a failure is logged under Routine.
+void TMainWindowRoutines::DeleteOldFiles(const char* Routine, bool ShowNames,
+                                         const std::vector<TOldFiles>& Files) {
   std::function<void(const std::string&)> lines;
   if (ShowNames) lines = [this](const std::string& Line) { AddLogMemoLine(Line); };
   try {
-    DeleteMatchingFiles(DataPath(), "updateKSdb*.exe", "Data", lines);
-    DeleteMatchingFiles(ExePath(), "updateKSdb*.exe", "Keystead", lines);
+    for (const TOldFiles& f : Files) DeleteMatchingFiles(f.Folder, f.Mask, f.Where, lines);
   } catch (const std::exception& e) {
-    WriteErrorLog(std::string("TFormMain.DeleteOldUpdateFiles: ") + e.what());
+    WriteErrorLog(std::string(Routine) + e.what());
   }
 }
 
+void TMainWindowRoutines::DeleteOldUpdateFiles(bool ShowNames) {
+  DeleteOldFiles("TFormMain.DeleteOldUpdateFiles: ", ShowNames,
+                 {{DataPath(), "updateKSdb*.exe", "Data"}, {ExePath(), "updateKSdb*.exe", "Keystead"}});
+}
+
 void TMainWindowRoutines::DeleteOldSystemBackupFiles(bool ShowNames) {
-  std::function<void(const std::string&)> lines;
-  if (ShowNames) lines = [this](const std::string& Line) { AddLogMemoLine(Line); };
-  try {
-    DeleteMatchingFiles(DataPath(), "KSdb v*.*", "Data", lines);
-    DeleteMatchingFiles(ExePath(), "KSdb v*.*", "Keystead", lines);
-    DeleteMatchingFiles(ExePath(), "CopyOf_Keystead*.*", "Keystead", lines);
-  } catch (const std::exception& e) {
-    WriteErrorLog(std::string("TFormMain.DeleteOldSystemBackupFiles: ") + e.what());
-  }
+  DeleteOldFiles("TFormMain.DeleteOldSystemBackupFiles: ", ShowNames,
+                 {{DataPath(), "KSdb v*.*", "Data"},
+                  {ExePath(), "KSdb v*.*", "Keystead"},
+                  {ExePath(), "CopyOf_Keystead*.*", "Keystead"}});
 }
 
 void TMainWindowRoutines::SetSecondaryDBCheckoutKey() {

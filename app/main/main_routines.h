@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/foundation/main_window_services.h"
 #include "app/main/attendance_counts.h"
@@ -148,8 +149,18 @@ class TMainWindowRoutines : public IMainWindowServices,
   // The awards one run created, shown and cleared by the award message.
   TStringList aListOfNewAwardIDs;
   std::unique_ptr<TDataSet> memTableAward;
+
   // Set when a routine decided to end the program.
   bool FProgramEnded = false;
+
+ private:
+  // Files of Folder matching Mask; Where names the folder in the lines.
+  struct TOldFiles {
+    std::string Folder;
+    const char* Mask;
+    std::string Where;
+  };
+  void DeleteOldFiles(const char* Routine, bool ShowNames, const std::vector<TOldFiles>& Files);
 };
 
 // The registered routines object: the main window, or a test's; null
