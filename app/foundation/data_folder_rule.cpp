@@ -120,8 +120,8 @@ TBrowseOutcome BrowseAndOpen() {
   }
 }
 
-// The data-not-found dialog for Folder and its answer; shown again after a
-// cancelled second browse.
+}  // namespace
+
 bool AskForTheDataFolder(std::string Folder) {
   for (;;) {
     auto* dialog = MakeForm<TDialogDataNotFound>(Application);
@@ -144,7 +144,6 @@ bool AskForTheDataFolder(std::string Folder) {
   }
 }
 
-}  // namespace
 
 bool ChooseDataFolderAtStart() {
   ksdb::TKSDBDatabase& database = RavirDatabase();

@@ -1,6 +1,8 @@
 // Where the program finds its DATA folder at start, and the browse for it.
 #pragma once
 
+#include <string>
+
 namespace ks {
 
 // The DATA folder at start, run by the start-up once TDM0 exists and the
@@ -29,5 +31,9 @@ bool ResetDataConnection();
 // before TDM1 exists; a failure reaches the caller with no edit left
 // pending.
 void StoreDataPathInAdministration();
+// The data-not-found dialog for Folder and its choice (browse, restore,
+// exit); shown again after a cancelled second browse.  True when a folder
+// was opened or a restore ran.
+bool AskForTheDataFolder(std::string Folder);
 
 }  // namespace ks

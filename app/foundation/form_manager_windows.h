@@ -149,6 +149,19 @@ class IAdminWindow {
   virtual void SetCustomFieldDisplayName() = 0;
   // Its tab sheet of that name (TabSheetCurriculum, TabSheetBooks), or null.
   virtual TTabSheet* AdminTabSheet(const std::string& aName) = 0;
+  // Posts its pending changes (the main window's close asks for them).
+  virtual void PostAdminChanges() {}
+};
+
+// TFormDatabaseUtilitiesDlg, made by the dialog registry's CreateDialog:
+// the main window's recovery entries open it on one function only.
+inline constexpr const char* DatabaseUtilitiesDialogClass = "TFormDatabaseUtilitiesDlg";
+class IDatabaseUtilitiesDialog {
+ public:
+  virtual ~IDatabaseUtilitiesDialog() = default;
+  // Set before the dialog is shown: only the restore, or only the repair.
+  virtual void SetIsRestoreOnly(bool Value) = 0;
+  virtual void SetIsRepairOnly(bool Value) = 0;
 };
 
 // A record dialog shown by a Show...Dialog operation.

@@ -68,6 +68,17 @@ class IMainWindowServices {
   // Adds the item to the open supply order; aCaller names the routine that
   // asks.
   virtual void AddItemToAnOrder(const std::string& aItemNumber, const std::string& aCaller, bool aShowMessage);
+
+  // What the database utilities and the content updates call.
+  // Set after a successful restore: the main window then closes without
+  // asking and logs every account off.
+  virtual void SetDatabaseWasJustRestored(bool Value) { (void)Value; }
+  // Maintenance mode at once, without the question: this copy's next
+  // minute resets the other accounts.
+  virtual void InvokeMaintenanceModeWithoutMessageDlg() {}
+  virtual void ReleaseMaintenanceModeWithoutMessageDlg() {}
+  // The accounts marked logged in (0 without the tables data module).
+  virtual int GetCountOfUsersLoggedIn() { return 0; }
 };
 
 // Raised by a main window that does not offer a routine yet.

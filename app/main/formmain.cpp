@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/foundation/app_settings.h"
+#include "app/foundation/data_files.h"
 #include "app/foundation/data_folder_rule.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
@@ -111,16 +112,9 @@ void TFormMain::LongProcessCleanup(TDataSet* aDataSet) {
 
 void TFormMain::SetMinuteTimerEnabled(bool Value) { Timer1->SetEnabled(Value); }
 
-void TFormMain::Timer1Timer(TPersistent*) {
-  // The minute's work (pending edits, maintenance mode, the accounts reset
-  // elsewhere) comes with the timer's own routines.
-}
-
 void TFormMain::SetStatusBar() {
-  std::string role;
-  if (DM1() != nullptr) role = IsPrimaryDatabase() ? "Primary Database" : "Secondary Database";
-  StatusBar1->Panels(0)->SetText("User: " + DoubleAmpersands(CurrentUserFullName()));
-  StatusBar1->Panels(1)->SetText(role);
+  // The version and the data folder panels come with the shell's status
+  // bar; the user and database texts are SetFormCaption's.
 }
 
 void TFormMain::FormCreate() {
@@ -139,6 +133,8 @@ void TFormMain::FormCreate() {
   FSplash->DisplayMessage("now loading, please wait...");
   FSplash->Show();
   Application->ProcessMessages();
+  aListOfNewAwardIDs.Clear();
+  FNumberOfTimerLoops = 0;
   FSwitchUserWasInvoked = false;
   FOkToRunUpdates = true;
 
@@ -212,20 +208,11 @@ void TFormMain::FormCreate() {
       return;
     }
 
-    // What the rest of the start-up will do first: the engine's private
-    // folder for this user, with the paths written.
-    SetPrivateDirectoryPath();
-    DM1()->tblAdministration->EnableControls();
-    // The club year and club date, with the options the header reads,
-    // while the change handlers still stand aside.
-    ReadClubDateOptions();
-    SetCurrentClubSessionInfo();
-    FSplash->Close();
-    FSplash = nullptr;
-    MainFormIsLoading = false;
-    SetCaption("Keystead Database");
-    SetStatusBar();
-    Screen.SetCursor(TCursor::crDefault);
+    // 19 to 33.
+    if (!FinishStartUp()) {
+      ReleaseAtClose();
+      Screen.SetCursor(TCursor::crDefault);
+    }
   } catch (const std::exception& e) {
     StartUpFailed(e);
   }
@@ -240,9 +227,21 @@ void TFormMain::StartUpFailed(const std::exception& E) {
                      "You will need to run the Database Repair utility.");
     LogOffAllUsers(false);
     RunRepair();
+  } else if (engine == nullptr) {
+    // Not the engine's: perhaps the folder has lost its tables.
+    const std::string folder = DM0() != nullptr ? DM0()->KSDBDatabase1->Directory() : DataPath();
+    if (!DataFileExists(folder, "Administration.DAT")) {
+      try {
+        AskForTheDataFolder(folder);
+      } catch (const std::exception& e) {
+        ShowErrorMessage(e.what());
+      }
+    }
   }
   ShowErrorMessage(std::string("The following error has prevented the application from running:") + LineBreak +
                    LineBreak + E.what());
+  aListOfNewAwardIDs.Clear();
+  FreeMemTableAward();
   TerminateProgram();
   ReleaseSharedObjects();
 }
@@ -267,6 +266,8 @@ void TFormMain::ShutDownAfterFailedLogin() {
   Application->ProcessMessages();
   Application->Sleep(1000);
   DeleteDatabaseEngineTempFiles();
+  FreeMemTableAward();
+  aListOfNewAwardIDs.Clear();
   ReleaseSharedObjects();
   Screen.SetCursor(TCursor::crDefault);
   TerminateProgram();
@@ -283,44 +284,6 @@ void TFormMain::ReleaseSharedObjects() {
   if (SettingsIniFile() == FSettingsIniFile.get()) SetSettingsIniFile(nullptr);
   FSettingsIniFile.reset();
   CloseAllEngineSessions();
-}
-
-void TFormMain::FormCloseQuery(TPersistent*, bool& CanClose) {
-  CanClose = true;
-  Timer1->SetEnabled(false);
-  // A folder chosen by browsing becomes the one every copy is told of.
-  try {
-    if (FNeedToUpdateAdminDataPath) StoreDataPathInAdministration();
-  } catch (const std::exception& e) {
-    WriteErrorLog(std::string("FormMain.FormCloseQuery: ") + e.what());
-  }
-  // The record and list windows go while the data modules they read are
-  // still open.
-  try {
-    if (FFormManager != nullptr) {
-      FFormManager->CloseAllWindows();
-      FFormManager->CloseAllLists();
-    }
-  } catch (const std::exception& e) {
-    WriteErrorLog(std::string("FormMain.FormCloseQuery: ") + e.what());
-  }
-  LogoutUser();
-}
-
-void TFormMain::FormClose(TPersistent*, TCloseAction&) {
-  Timer1->SetEnabled(false);
-  FApplicationIsTerminating = true;
-  {
-    TCursorGuard hourglass;
-    Application->ProcessMessages();
-    try {
-      DeleteDatabaseEngineTempFiles();
-    } catch (...) {
-      ReleaseSharedObjects();
-      throw;
-    }
-    ReleaseSharedObjects();
-  }
 }
 
 }  // namespace ks

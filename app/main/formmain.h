@@ -1,14 +1,15 @@
-// The main window.  Its creation runs the start-up up to the login (the
-// engine and the database, the DATA folder, maintenance mode, the shared
-// tables and the login window); after a successful login it shows the
-// user and the database role in its status bar.  It is the window
-// manager's shell: the start-up creates the manager after the settings file
-// and the "Windows" menu lists the windows the manager registers.  Closing
-// it logs the user out, deletes the engine's temporary files, frees the
-// manager and the settings file and closes the engine's sessions.  The
-// header chooses the current club year and club date and pushes them to
-// the open windows.  The tabs, the content updates and the rest of the
-// start-up come later.
+// The main window.  Its creation runs the whole start-up: the engine and
+// the database, the DATA folder, maintenance mode, the shared tables, the
+// login, the version check with the content updates, the first start, the
+// club year and club date, the folders, the start-up reminders and the
+// minute timer.  Its close query asks "Exit the Database?" with the
+// reminders and logs the user out; its close handler deletes the engine's
+// temporary files, frees the manager, the settings file and the award run
+// state and closes the engine's sessions.  The minute timer coordinates the
+// copies of the program on one DATA folder (maintenance mode, accounts
+// reset elsewhere).  It is the window manager's shell.  The tabs, the
+// real menus and status bar, the home page and the kiosk come later; their
+// routines are stand-ins here.
 #pragma once
 
 #include <memory>
@@ -26,8 +27,6 @@ namespace ks {
 
 class TFormSplash;
 
-// True while the main window starts up; change handlers then do nothing.
-extern bool MainFormIsLoading;
 // Raised by a window while it sets itself up; change handlers that would
 // query again then do nothing.
 extern bool AppSettingUpForm;
@@ -42,6 +41,8 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
   bool MainWindowVisible() override { return Visible(); }
   void SetStatusBar() override;
   void SetMinuteTimerEnabled(bool Value) override;
+  void EndRunningProgram() override;
+  void AddLogMemoLine(const std::string& Line) override;
 
   // ---- IMainWindowShell
   TForm* ShellForm() override { return this; }
@@ -96,10 +97,41 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
   void RefreshDataAfterClubDateChange();
   // "(All)" and the current club year's clubs, "(All)" selected.
   void PopulateHomepageCalendarClubNames();
-  // "Keystead Database - " and the church's name.
-  void SetFormCaption();
+  // The caption ("Keystead Database - " and the church's name, left alone
+  // in maintenance mode) and the user, date and database texts of the
+  // status bar.
+  void SetFormCaption() override;
   bool InProcessOfChangingClubYear() const { return FInProcessOfChangingClubYear; }
   bool InProcessOfChangingClubDate() const { return FInProcessOfChangingClubDate; }
+
+  // ---- the life cycle (formmain_lifecycle.cpp)
+  // Stores the window's top, left and (in its normal state, narrower than
+  // the work area) size in the user's DB_User row.
+  void SaveMainFormSizeAndPosition();
+  // One minute: pending edits, maintenance mode, accounts reset elsewhere.
+  void Timer1Timer(TPersistent* Sender);
+  // The actions of the menus.
+  void ActionExitExecute(TPersistent* Sender);
+  void ActionSwitchUsersExecute(TPersistent* Sender);
+  void ActionCloseAllExecute(TPersistent* Sender);
+  void ActionCloseAllUpdate(TPersistent* Sender);
+  void ActionShowUsersLoggedInExecute(TPersistent* Sender);
+  void ActionInvokeMaintenanceModeExecute(TPersistent* Sender);
+  void ActionAdministratorOnlyUpdate(TPersistent* Sender);
+  // The status bar's panels for the texts of SetFormCaption.
+  static constexpr int UserPanel = 0;
+  static constexpr int DatabasePanel = 1;
+  static constexpr int DatePanel = 3;
+
+  // ---- stand-ins of the shell and the home page
+  // Sets MainFormIsLoading; the rest of the layout comes with the shell.
+  void InitializeMainFormLayout();
+  void LoadChartSettings() {}
+  void cxPageControlClubCalendarAndNotesChange() {}
+  void SelectFirstMainTab() {}
+  void HideMainFormComponentsForKioskMode(bool ShouldHide) { (void)ShouldHide; }
+  // No kiosk window yet: the kiosk account is refused and the program ends.
+  void InvokeKioskMode();
 
   // ---- the home page, filled by its own routines
   void SetAttendanceStatistics() {}
@@ -112,10 +144,26 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
 
  private:
   void FormCreate();
+  // Steps 19 to 33 of the start-up, after a successful login; false when
+  // the program ended on the way.
+  bool FinishStartUp();
+  // The version check: true when the content updates are due; ends the
+  // program when the user declines an older program.
+  bool CheckProgramVersion();
+  // The content updates in maintenance mode (when a runner is registered).
+  void RunContentUpdates(bool RunUpdatesNow);
+  void ResetAfterFirstTimeLogin();
+  void ReadFolderSettings();
   void StartUpFailed(const std::exception& E);
   void FormClose(TPersistent* Sender, TCloseAction& Action);
   void FormCloseQuery(TPersistent* Sender, bool& CanClose);
-  void Timer1Timer(TPersistent* Sender);
+  // The question of the close query with its reminders.
+  std::string ExitQuestion();
+  // The close handler's releases (also without the close query).
+  void ReleaseAtClose();
+  // The maintenance countdown of one tick in maintenance mode.
+  void MaintenanceModeTick();
+  void ShowUserText(const std::string& FullName);
   void WindowsItemClick(TPersistent* Sender);
   void cxComboBoxCurrentClubYearPropertiesChange(TPersistent* Sender);
   void cxComboBoxClubDatePropertiesChange(TPersistent* Sender);
@@ -131,6 +179,8 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
   TComponentRef<TForm> FLastActiveForm;
   TFormSplash* FSplash = nullptr;
   bool FReleased = false;
+  // Set once the start-up reached its end (the window is shown then).
+  bool FStartUpDone = false;
   bool FInProcessOfChangingClubYear = false;
   bool FInProcessOfChangingClubDate = false;
 };

@@ -271,14 +271,4 @@ void TFormMain::PopulateHomepageCalendarClubNames() {
   clubs->SetItemIndex(0);
 }
 
-void TFormMain::SetFormCaption() {
-  std::string church;
-  if (DM1() != nullptr) {
-    ksdb::TKSDBTable& admin = OpenShared(DM1()->tblAdministration);
-    admin.First();
-    if (!admin.IsEmpty()) church = admin.FieldByName("Church_Name")->AsString();
-  }
-  SetCaption("Keystead Database - " + church);
-}
-
 }  // namespace ks

@@ -1,24 +1,29 @@
 #include "app/main/main_routines.h"
 
+#include <fnmatch.h>
 #include <sys/utsname.h>
 
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "app/foundation/app_settings.h"
 #include "app/foundation/data_files.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
+#include "app/foundation/form_manager.h"
 #include "app/foundation/messages.h"
 #include "app/foundation/session_state.h"
+#include "app/foundation/shared_tables.h"
 #include "engine/access/private_folder.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdblb/os.h"
+#include "platform/data/dataset.h"
 #include "platform/data/fields.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/application.h"
@@ -95,13 +100,208 @@ std::string TMainWindowRoutines::fsGetTempPath() {
   return folder;
 }
 
-void TMainWindowRoutines::RestoreFromBackup() { ShowInformationMessage(UtilitiesNotAvailableMessage); }
+bool TMainWindowRoutines::ShowDatabaseUtilities(bool RestoreOnly) {
+  TForm* dialog = TFormManager::CreateDialog(DatabaseUtilitiesDialogClass, Application);
+  if (dialog == nullptr) return false;
+  if (auto* utilities = dynamic_cast<IDatabaseUtilitiesDialog*>(dialog)) {
+    utilities->SetIsRestoreOnly(RestoreOnly);
+    utilities->SetIsRepairOnly(!RestoreOnly);
+  }
+  ShowModalAndFree(dialog);
+  return true;
+}
+
+void TMainWindowRoutines::RestoreFromBackup() {
+  if (!ShowDatabaseUtilities(true)) {
+    ShowInformationMessage(UtilitiesNotAvailableMessage);
+    return;
+  }
+  // The start-up ends by itself after a restore chosen before its login;
+  // a running program closes as its close query would after a restore.
+  if (FDatabaseWasJustRestored && MainWindowVisible()) {
+    LogOffAllUsers(false);
+    EndRunningProgram();
+  }
+}
 
 void TMainWindowRoutines::RunRepair() {
-  ShowInformationMessage(UtilitiesNotAvailableMessage);
+  if (!ShowDatabaseUtilities(false)) ShowInformationMessage(UtilitiesNotAvailableMessage);
   ShowInformationMessage("The application will now exit. Please login again.");
   LogOffAllUsers(false);
-  TerminateProgram();
+  EndRunningProgram();
+}
+
+void TMainWindowRoutines::FreeMemTableAward() { memTableAward.reset(); }
+
+void WriteMaintenanceFlag(bool Value) {
+  ksdb::TKSDBTable& admin = RefreshedShared(DM1()->tblAdministration);
+  admin.Edit();
+  admin.FieldByName("InMaintenanceMode")->SetAsBoolean(Value);
+  admin.Post();
+}
+
+int32_t CountOf(const std::string& Sql) {
+  ksdb::TKSDBQuery query(nullptr);
+  RunOnRavir(query, Sql);
+  query.Open();
+  const int32_t count = query.Eof() ? 0 : query.Fields().Fields(0)->AsInteger();
+  query.Close();
+  return count;
+}
+
+void TMainWindowRoutines::InvokeMaintenanceModeWithoutMessageDlg() {
+  FInMaintenanceMode = true;
+  FMaintenanceModeInvokedBy = CurrentUserID();
+  FNumberOfTimerLoops = 5;
+  FInvokedWithoutMessageDlg = true;
+  if (DM1() != nullptr) WriteMaintenanceFlag(true);
+  SetFormCaption();
+  if (Application != nullptr) Application->ProcessMessages();
+}
+
+void TMainWindowRoutines::ReleaseMaintenanceModeWithoutMessageDlg() {
+  if (DM1() == nullptr) return;
+  FInMaintenanceMode = false;
+  FMaintenanceModeInvokedBy = 0;
+  FInvokedWithoutMessageDlg = false;
+  WriteMaintenanceFlag(false);
+  SetFormCaption();
+  if (Application != nullptr) Application->ProcessMessages();
+}
+
+int TMainWindowRoutines::GetCountOfUsersLoggedIn() {
+  if (DM1() == nullptr) return 0;
+  return CountOf("select Count (User_ID) from DB_User where Is_Logged_In = True");
+}
+
+bool TMainWindowRoutines::OpenOrderExists() {
+  return CountOf("select Count(Order_ID) from \"Order\" where Order_Status = 'Open'") > 0;
+}
+
+int32_t TMainWindowRoutines::GetNumberOfCheckedOutMembers() {
+  if (DM1() == nullptr) return 0;
+  return CountOf("select Count (Person_ID) as aCount from Person where IsCheckedOut = True");
+}
+
+std::string TMainWindowRoutines::LoggedInUserLines(const std::string& Prefix) {
+  ksdb::TKSDBTable& users = RefreshedShared(DM1()->tblDB_User);
+  std::string lines;
+  for (users.First(); !users.Eof(); users.Next()) {
+    if (!users.FieldByName("Is_Logged_In")->AsBoolean() || users.FieldByName("User_ID")->AsInteger() <= 9) continue;
+    if (!lines.empty()) lines += LineBreak;
+    lines += Prefix + users.FieldByName("User_Full_Name")->AsString();
+  }
+  return lines;
+}
+
+void TMainWindowRoutines::ShowUsersLoggedIn() {
+  if (MainFormIsLoading || DM1() == nullptr) return;
+  ShowInformationMessage(std::string("Users that are currently logged in:  ") + LineBreak + LoggedInUserLines("  - "));
+}
+
+namespace {
+
+// Deletes the regular files of Folder that Wanted picks and hands each
+// deleted name to Deleted.  A file that cannot be deleted is skipped when
+// SkipInUse, else raises; a folder that cannot be read raises, one that
+// does not exist holds nothing.
+void DeleteFilesOf(const std::string& Folder, const std::function<bool(const std::string&)>& Wanted, bool SkipInUse,
+                   const std::function<void(const std::string&)>& Deleted = {}) {
+  if (Folder.empty()) return;
+  std::error_code ec;
+  for (fs::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fileEc;
+    if (!it->is_regular_file(fileEc)) continue;
+    const std::string name = it->path().filename().string();
+    if (!Wanted(name)) continue;
+    if (fs::remove(it->path(), fileEc) && Deleted) Deleted(name);
+    if (fileEc && !SkipInUse) throw Exception(name + ": " + fileEc.message());
+  }
+  if (ec && ec != std::errc::no_such_file_or_directory) throw Exception(Folder + ": " + ec.message());
+}
+
+// The files of Folder that match Mask (letter case ignored); each one
+// deleted adds "... <name> was deleted from the <Where> folder" when Lines
+// is given.
+void DeleteMatchingFiles(const std::string& Folder, const char* Mask, const std::string& Where,
+                         const std::function<void(const std::string&)>& Lines) {
+  DeleteFilesOf(
+      Folder, [Mask](const std::string& Name) { return fnmatch(Mask, Name.c_str(), FNM_CASEFOLD) == 0; }, false,
+      [&](const std::string& Name) {
+        if (Lines) Lines("... " + Name + " was deleted from the " + Where + " folder");
+      });
+}
+
+}  // namespace
+
+// Each deletion as a list of (folder, mask, the folder's name in the
+// line); a failure is logged under Routine.
+void TMainWindowRoutines::DeleteOldFiles(const char* Routine, bool ShowNames,
+                                         const std::vector<TOldFiles>& Files) {
+  std::function<void(const std::string&)> lines;
+  if (ShowNames) lines = [this](const std::string& Line) { AddLogMemoLine(Line); };
+  try {
+    for (const TOldFiles& f : Files) DeleteMatchingFiles(f.Folder, f.Mask, f.Where, lines);
+  } catch (const std::exception& e) {
+    WriteErrorLog(std::string(Routine) + e.what());
+  }
+}
+
+void TMainWindowRoutines::DeleteOldUpdateFiles(bool ShowNames) {
+  DeleteOldFiles("TFormMain.DeleteOldUpdateFiles: ", ShowNames,
+                 {{DataPath(), "updateKSdb*.exe", "Data"}, {ExePath(), "updateKSdb*.exe", "Keystead"}});
+}
+
+void TMainWindowRoutines::DeleteOldSystemBackupFiles(bool ShowNames) {
+  DeleteOldFiles("TFormMain.DeleteOldSystemBackupFiles: ", ShowNames,
+                 {{DataPath(), "KSdb v*.*", "Data"},
+                  {ExePath(), "KSdb v*.*", "Keystead"},
+                  {ExePath(), "CopyOf_Keystead*.*", "Keystead"}});
+}
+
+void TMainWindowRoutines::SetSecondaryDBCheckoutKey() {
+  ksdb::TKSDBTable& admin = *DM1()->tblAdministration;
+  if (!admin.Active()) admin.Open();
+  const std::string basis = admin.FieldByName("Checkout_Basis")->AsString();
+  std::string table;
+  if (basis == "Club Names") table = "Club_Checkout";
+  else if (basis == "Household Names") table = "Household_Checkout";
+  if (table.empty() && !IsPrimaryDatabase()) {
+    const std::string text = Trim(basis).empty()
+                                 ? std::string("TFormMain.SetSecondaryDBCheckoutKey: Administration.Checkout_Basis was blank")
+                                 : "TFormMain.SetSecondaryDBCheckoutKey: Administration.Checkout_Basis value was = \"" +
+                                       basis + "\"";
+    WriteErrorLog(text);
+    if (Trim(basis).empty()) {
+      ShowErrorMessage(text + ". This will cause problems entering new members. Contact Tech Support.");
+    } else {
+      ShowErrorMessage(text + ". " + LineBreak + "This will cause problems entering new members. Contact Tech Support.");
+    }
+    return;
+  }
+  if (IsPrimaryDatabase()) {
+    SecondaryDBCheckout_Key = 0;
+    return;
+  }
+  ksdb::TKSDBQuery query(nullptr);
+  RunOnRavir(query, "select distinct(Checkout_Key) as aCheckout_Key from " + table + " where Checkout_Key > 0");
+  query.Open();
+  std::vector<int32_t> keys;
+  for (query.First(); !query.Eof(); query.Next()) keys.push_back(query.FieldByName("aCheckout_Key")->AsInteger());
+  query.Close();
+  if (keys.size() <= 1) {
+    SecondaryDBCheckout_Key = keys.empty() ? 0 : keys.front();
+    return;
+  }
+  WriteErrorLog("FormMain.SetFormMainCheckoutKey: could not identify a distinct Checkout_Key for the Secondary DB.");
+  if (MessageDlg(std::string("A distinct Checkout_Key for this Secondary Database could not be identified. ") + LineBreak +
+                     LineBreak +
+                     "Do not use this copy of the database because without this Checkout_Key, the data cannot be "
+                     "checked back into the Primary database." +
+                     LineBreak + LineBreak + "Do you want to exit the database now?",
+                 TMsgDlgType::Warning, mbYes | mbNo) == mrYes) {
+    EndRunningProgram();
+  }
 }
 
 void TMainWindowRoutines::TerminateProgram() {
@@ -251,18 +451,13 @@ void TMainWindowRoutines::RemovePathToMRU(const std::string& aPath, const std::s
 
 void TMainWindowRoutines::DeleteDatabaseEngineTempFiles() {
   try {
-    const std::string folder = DataPath();
-    if (folder.empty()) return;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code fileEc;
-      if (!it->is_regular_file(fileEc)) continue;
-      const std::string name = it->path().filename().string();
-      const std::string stem = name.substr(0, name.find('.'));
-      if (!IsEngineTempExtension(name) && !IsWholeNumber(stem)) continue;
-      fs::remove(it->path(), fileEc);  // a file in use is skipped
-    }
-    if (ec) throw Exception(ec.message());
+    // A file in use is skipped.
+    DeleteFilesOf(
+        DataPath(),
+        [](const std::string& Name) {
+          return IsEngineTempExtension(Name) || IsWholeNumber(Name.substr(0, Name.find('.')));
+        },
+        true);
   } catch (const std::exception& e) {
     try {
       WriteErrorLog(std::string("TFormMain.DeleteDatabaseEngineTempFiles: ") + e.what());

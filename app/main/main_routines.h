@@ -9,14 +9,23 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/foundation/main_window_services.h"
 #include "app/main/attendance_counts.h"
 #include "app/main/club_calendar_routines.h"
 #include "app/main/member_lookups.h"
+#include "platform/runtime/stringlist.h"
 
 namespace ks {
+
+class TDataSet;
+
+// True while the main window starts up; change handlers then do nothing.
+extern bool MainFormIsLoading;
 
 // The message of the database utilities until they exist.
 inline constexpr const char* UtilitiesNotAvailableMessage = "The database utilities are not available in this version.";
@@ -56,6 +65,49 @@ class TMainWindowRoutines : public IMainWindowServices,
   std::string GetStringOfCheckedOutClubs(const std::string& aDatabase) override;
   void AddPathToMRU(const std::string& aPath, const std::string& aType) override;
   void RemovePathToMRU(const std::string& aPath, const std::string& aType) override;
+  void SetDatabaseWasJustRestored(bool Value) override { FDatabaseWasJustRestored = Value; }
+  void InvokeMaintenanceModeWithoutMessageDlg() override;
+  void ReleaseMaintenanceModeWithoutMessageDlg() override;
+  int GetCountOfUsersLoggedIn() override;
+
+  // ---- what the main window's stand-ins and the window give
+  // The caption and the status texts (the main window's).
+  virtual void SetFormCaption() {}
+  // Ends the program by the close handler's steps, without the close
+  // query, once the main window has shown; during the start-up only the
+  // decision to end (the start-up unwinds).
+  virtual void EndRunningProgram() { TerminateProgram(); }
+  // The main window's hidden log memo, or null.
+  virtual void AddLogMemoLine(const std::string& Line) { (void)Line; }
+
+  // ---- start-up and shut-down services
+  // True when a supply order has Order_Status "Open".
+  bool OpenOrderExists();
+  // Persons checked out to this copy (0 without the tables data module).
+  int32_t GetNumberOfCheckedOutMembers();
+  // The downloaded update installers "updateKSdb*.exe" of the DATA folder
+  // and of the program folder; with ShowNames each deleted file adds a
+  // line to the log memo.  A failure is logged.
+  void DeleteOldUpdateFiles(bool ShowNames);
+  // The backups an update writes ("KSdb v*.*", DATA and program folder) and
+  // the copies of the program file ("CopyOf_Keystead*.*", program folder).
+  void DeleteOldSystemBackupFiles(bool ShowNames);
+  // The check-out key of a Secondary copy from the check-out group table
+  // that Checkout_Basis names; 0 in the Primary.  A Secondary whose key is
+  // not one distinct value asks whether to end the program.
+  void SetSecondaryDBCheckoutKey();
+  // The in-memory table of one award run's candidates; made by the award
+  // engine, nothing until it exists.
+  virtual void CreateMemTableAward() {}
+  void FreeMemTableAward();
+  // The users logged in, as a box (nothing while the main window loads).
+  void ShowUsersLoggedIn();
+  // "   - " (Prefix) and the full name of each logged-in account above 9,
+  // one a line.
+  std::string LoggedInUserLines(const std::string& Prefix);
+  // The recovery dialog, restore-only or repair-only; false while no unit
+  // registered it.
+  bool ShowDatabaseUtilities(bool RestoreOnly);
 
   // Deletes the engine's leftover temporary files of the DATA folder
   // ("*.tmp?" and files whose name before the first point is a number);
@@ -78,13 +130,49 @@ class TMainWindowRoutines : public IMainWindowServices,
   bool FDatabaseWasJustRestored = false;
   bool FInMaintenanceMode = false;
   int32_t FMaintenanceModeInvokedBy = 0;
+  // Ticks spent in maintenance mode (the countdown).
+  int FNumberOfTimerLoops = 0;
+  // Set by the invoke without the question: this copy's next tick resets
+  // the other accounts.
+  bool FInvokedWithoutMessageDlg = false;
+  bool FInKioskMode = false;
+  bool FKioskWasInvoked = false;
+
+  // ---- what the start-up sets for the business routines
+  int32_t LeaderServicePinAttendanceReq = 0;
+  bool CubbiesDefaultReceived = false;
+  bool SuppressAwardMessagesForCubbies = false;
+  bool SuppressAwardMessagesForAllClubs = false;
+  bool SuppressAccumAwardAlreadyExistsMessage = false;
+  // 0 in the Primary.
+  int32_t SecondaryDBCheckout_Key = 0;
+  // The awards one run created, shown and cleared by the award message.
+  TStringList aListOfNewAwardIDs;
+  std::unique_ptr<TDataSet> memTableAward;
+
   // Set when a routine decided to end the program.
   bool FProgramEnded = false;
+
+ private:
+  // Files of Folder matching Mask; Where names the folder in the lines.
+  struct TOldFiles {
+    std::string Folder;
+    const char* Mask;
+    std::string Where;
+  };
+  void DeleteOldFiles(const char* Routine, bool ShowNames, const std::vector<TOldFiles>& Files);
 };
 
 // The registered routines object: the main window, or a test's; null
 // before one exists.
 TMainWindowRoutines* FormMain();
+
+// Refreshes the shared Administration row (opening it when closed) and
+// sets its InMaintenanceMode.
+void WriteMaintenanceFlag(bool Value);
+// The first column of the first row of Sql on database "Ravir" as a whole
+// number; 0 without a row.
+int32_t CountOf(const std::string& Sql);
 
 // The operating system's description: the PRETTY_NAME of /etc/os-release
 // and the kernel release ("Debian GNU/Linux 12 (bookworm), kernel 6.1.0").

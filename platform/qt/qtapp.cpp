@@ -1,5 +1,6 @@
 #include "platform/qt/qtapp.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -7,9 +8,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -174,6 +176,15 @@ std::string AnswerMessageBox() {
 int64_t WidgetSyncCount() { return PeerSyncTotal(); }
 
 void TurnEventLoop() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void AnswerNextMessageBoxYes() {
+  QTimer::singleShot(50, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) AnswerNextMessageBoxYes();
+    else if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+    else AnswerMessageBox();
+  });
+}
 
 std::vector<uint8_t> PaintPngBytes(int width, int height, const std::function<void(TCanvas&)>& paint) {
   const QImage image = PaintImage(width, height, paint);

@@ -66,6 +66,10 @@ std::string AnswerMessageBox();
 // How many times a control's widget has been written from the core in this
 // process (benchmarks show that an untouched window costs nothing).
 int64_t WidgetSyncCount();
+// Presses the Yes button (else the default one) of the next message box
+// that shows, from Qt's own timer, which the box's loop turns.  For tests
+// and tools that drive real windows.
+void AnswerNextMessageBoxYes();
 // Lets the event loop deliver what is pending (posted events, due timers)
 // once, without waiting.
 void TurnEventLoop();

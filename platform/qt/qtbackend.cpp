@@ -347,6 +347,16 @@ int TQtBackend::ScreenHeight() {
   return s != nullptr ? s->geometry().height() : 0;
 }
 
+int TQtBackend::WorkAreaWidth() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s != nullptr ? s->availableGeometry().width() : 0;
+}
+
+int TQtBackend::WorkAreaHeight() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s != nullptr ? s->availableGeometry().height() : 0;
+}
+
 // ---- cursor, skins, shell, clipboard --------------------------------------------------
 
 void TQtBackend::CursorChanged(TCursor cursor) {

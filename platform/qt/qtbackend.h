@@ -65,6 +65,8 @@ class TQtBackend : public TUiBackend {
   void Sleep(uint32_t ms) override;
   int ScreenWidth() override;
   int ScreenHeight() override;
+  int WorkAreaWidth() override;
+  int WorkAreaHeight() override;
   void ShellOpen(const std::string& target) override;
   void SetClipboardText(const std::string& text) override;
   std::string ClipboardText() override;

@@ -78,6 +78,9 @@ class TUiBackend {
   virtual void Sleep(uint32_t ms) = 0;
   virtual int ScreenWidth() = 0;
   virtual int ScreenHeight() = 0;
+  // The screen less the task bars and docks; the whole screen by default.
+  virtual int WorkAreaWidth() { return ScreenWidth(); }
+  virtual int WorkAreaHeight() { return ScreenHeight(); }
   // A shell "open", a clipboard write: recorded headless.
   virtual void ShellOpen(const std::string& target) = 0;
   virtual void SetClipboardText(const std::string& text) = 0;

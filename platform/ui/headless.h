@@ -227,6 +227,13 @@ class THeadlessBackend : public TUiBackend {
   void Sleep(uint32_t ms) override { tick_ += ms; }
   int ScreenWidth() override { return screenWidth_; }
   int ScreenHeight() override { return screenHeight_; }
+  int WorkAreaWidth() override { return workWidth_ > 0 ? workWidth_ : screenWidth_; }
+  int WorkAreaHeight() override { return workHeight_ > 0 ? workHeight_ : screenHeight_; }
+  // The work area's size; 0 stands for the screen's.
+  void SetWorkArea(int width, int height) {
+    workWidth_ = width;
+    workHeight_ = height;
+  }
   void ShellOpen(const std::string& target) override;
   void SetClipboardText(const std::string& text) override;
   std::string ClipboardText() override { return clipboard_; }
@@ -247,6 +254,7 @@ class THeadlessBackend : public TUiBackend {
   TDateTime start_;
   int64_t tick_ = 0;
   int screenWidth_, screenHeight_;
+  int workWidth_ = 0, workHeight_ = 0;
   std::vector<std::unique_ptr<TExpectation>> script_;
   struct Every {
     std::function<bool(TForm&)> matches;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/foundation/session_state.h"
 #include "app/main/main_routines.h"
@@ -80,6 +81,110 @@ TEST_F(RoutinesTest, RoutinesOfLaterWindowsSayTheyAreNotAvailable) {
   EXPECT_THROW(Main().UpdateLeaderServiceRecord(1), ENotAvailableInThisVersion);
   EXPECT_THROW(Main().AddItemToAnOrder("12345", "FormInventory", false), ENotAvailableInThisVersion);
   EXPECT_EQ(Main().fsGetTempPath().back(), '/');
+}
+
+TEST_F(RoutinesTest, SecondaryCheckoutKeyByTheCheckoutBasis) {
+  struct Case {
+    bool primary;
+    std::string basis;
+    std::vector<int> keys;  // Club_Checkout rows (Household_Checkout for "Household Names")
+    std::vector<TAnswer> boxes;
+    int32_t key;
+    bool ended;
+    std::string log;
+  };
+  const std::string two =
+      "FormMain.SetFormMainCheckoutKey: could not identify a distinct Checkout_Key for the Secondary DB.";
+  const std::string question =
+      "A distinct Checkout_Key for this Secondary Database could not be identified. \n\nDo not use this copy of the "
+      "database because without this Checkout_Key, the data cannot be checked back into the Primary "
+      "database.\n\nDo you want to exit the database now?";
+  const std::string blank = "TFormMain.SetSecondaryDBCheckoutKey: Administration.Checkout_Basis was blank";
+  const std::string other = "TFormMain.SetSecondaryDBCheckoutKey: Administration.Checkout_Basis value was = \"Other\"";
+  const std::vector<Case> cases = {
+      {true, "Club Names", {7, 8}, {}, 0, false, ""},
+      {true, "Other", {}, {}, 0, false, ""},
+      {false, "Club Names", {7, 7}, {}, 7, false, ""},
+      {false, "Household Names", {9}, {}, 9, false, ""},
+      {false, "Club Names", {}, {}, 0, false, ""},
+      {false, "Club Names", {7, 8}, {{Box::Question(question), mrYes}}, -1, true, two},
+      {false, "Club Names", {7, 8}, {{Box::Question(question), mrNo}}, -1, false, two},
+      {false, "", {7}, {{Box::Error(blank + ". This will cause problems entering new members. Contact Tech Support.")}},
+       -1, false, blank},
+      {false, "Other", {7}, {{Box::Error(other + ". \nThis will cause problems entering new members. Contact Tech "
+                                               "Support.")}},
+       -1, false, other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.basis + (c.primary ? " in the Primary" : " in a Secondary"));
+    Exec("delete from Club_Checkout");
+    Exec("delete from Household_Checkout");
+    Exec("delete from Error_Log");
+    Exec("update Administration set Checkout_Basis = '" + c.basis + "'");
+    Dm1().tblAdministration->Close();
+    for (int k : c.keys) {
+      if (c.basis == "Household Names")
+        Exec("insert into Household_Checkout (Letter, Checkout_Key) values ('M', " + std::to_string(k) + ")");
+      else
+        Exec("insert into Club_Checkout (SecondaryDb_Name, Club_Names, IsSelected, IsCheckedOut, Checkout_Key) values ('Laptop', 'Sparks', True, True, " +
+             std::to_string(k) + ")");
+    }
+    SetIsPrimaryDatabase(c.primary);
+    Main().SecondaryDBCheckout_Key = -1;
+    Main().FProgramEnded = false;
+    for (const TAnswer& a : c.boxes) ui().Expect(a.box).Answer(a.answer);
+    Main().SetSecondaryDBCheckoutKey();
+    EXPECT_EQ(Main().SecondaryDBCheckout_Key, c.key) << "-1: left unchanged";
+    EXPECT_EQ(Main().FProgramEnded, c.ended);
+    EXPECT_EQ(Value("select Error_Description from Error_Log"), c.log);
+  }
+}
+
+TEST_F(RoutinesTest, OldUpdateAndBackupFilesAreDeletedWithTheirLines) {
+  const std::string program = Dir().File("program");
+  fs::create_directories(program);
+  SetExePath(program);
+  for (const std::string& f : {DataFolder() + "/updateKSdb5901.exe", DataFolder() + "/KSdb v5.8.zip",
+                               program + "/UpdateKSDB1.EXE", program + "/KSdb v1.bak", program + "/CopyOf_Keystead2.old",
+                               program + "/keystead", DataFolder() + "/CopyOf_Keystead2.old"}) {
+    std::ofstream(f) << "x";
+  }
+  Main().DeleteOldUpdateFiles(false);
+  EXPECT_FALSE(fs::exists(DataFolder() + "/updateKSdb5901.exe"));
+  EXPECT_FALSE(fs::exists(program + "/UpdateKSDB1.EXE"));
+  EXPECT_TRUE(fs::exists(DataFolder() + "/KSdb v5.8.zip")) << "only the installers";
+  Main().DeleteOldSystemBackupFiles(false);
+  EXPECT_FALSE(fs::exists(DataFolder() + "/KSdb v5.8.zip"));
+  EXPECT_FALSE(fs::exists(program + "/KSdb v1.bak"));
+  EXPECT_FALSE(fs::exists(program + "/CopyOf_Keystead2.old"));
+  EXPECT_TRUE(fs::exists(DataFolder() + "/CopyOf_Keystead2.old")) << "program copies only in the program folder";
+  EXPECT_TRUE(fs::exists(program + "/keystead"));
+  EXPECT_TRUE(fs::exists(DataFolder() + "/Person.dat"));
+  fs::remove(DataFolder() + "/CopyOf_Keystead2.old");
+}
+
+TEST_F(RoutinesTest, CountsOfLoggedInUsersOrdersAndCheckedOutMembers) {
+  Exec("update DB_User set Is_Logged_In = False");
+  EXPECT_EQ(Main().GetCountOfUsersLoggedIn(), 0);
+  Exec("update DB_User set Is_Logged_In = True where User_ID in (100, 101)");
+  EXPECT_EQ(Main().GetCountOfUsersLoggedIn(), 2);
+  Exec("delete from \"Order\"");
+  EXPECT_FALSE(Main().OpenOrderExists());
+  Exec("insert into \"Order\" (Order_ID, Order_Status) values (1, 'Submitted')");
+  EXPECT_FALSE(Main().OpenOrderExists());
+  Exec("insert into \"Order\" (Order_ID, Order_Status) values (2, 'Open')");
+  EXPECT_TRUE(Main().OpenOrderExists());
+  Exec("update Person set IsCheckedOut = False");
+  EXPECT_EQ(Main().GetNumberOfCheckedOutMembers(), 0);
+  Exec("update Person set IsCheckedOut = True where Person_ID in (select min(Person_ID) from Person)");
+  EXPECT_EQ(Main().GetNumberOfCheckedOutMembers(), 1);
+
+  // The logged-in people, system accounts below 10 left out.
+  Exec("insert into DB_User (User_ID, Login_ID, User_Full_Name, Active_Ind, Deleted, Is_Logged_In) values "
+       "(5, 'sys', 'System', 'Yes', 'No', True)");
+  ui().Expect(Box::Information("Users that are currently logged in:  \n  - Demonstration Administrator\n  - Sample "
+                               "Club Leader"));
+  Main().ShowUsersLoggedIn();
 }
 
 }  // namespace

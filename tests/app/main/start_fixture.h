@@ -23,6 +23,9 @@ namespace kstest::foundation {
 
 using namespace ks;
 
+// The start's last message when a failure ended it.
+inline constexpr const char* kFinalError = "The following error has prevented the application from running:";
+
 class StartTest : public FoundationTest {
  protected:
   StartTest() = default;
@@ -45,35 +48,50 @@ class StartTest : public FoundationTest {
   // Opens the folder with a database of its own and gives the first column
   // of the first row of Sql as text.
   std::string Value(const std::string& Sql) {
-    ksdb::TKSDBDatabase db(nullptr);
-    db.SetDatabaseName("Check");
-    db.SetDirectory(DataFolder());
-    db.Open();
-    ksdb::TKSDBQuery q(nullptr);
-    q.SetDatabaseName("Check");
-    q.SetSQL(Sql);
-    q.Open();
-    const std::string v = q.Eof() ? std::string() : q.Fields().Fields(0)->AsString();
-    q.Close();
-    db.Close();
+    std::string v;
+    OnOwnDatabase(Sql, [&](ksdb::TKSDBQuery& q) {
+      q.Open();
+      v = q.Eof() ? std::string() : q.Fields().Fields(0)->AsString();
+      q.Close();
+    });
     return v;
   }
+  // Runs Sql on the folder through a database of its own, as another copy
+  // of the program would.
+  void Run(const std::string& Sql) {
+    OnOwnDatabase(Sql, [](ksdb::TKSDBQuery& q) { q.ExecSQL(); });
+  }
+  // Runs Sql on the closed starting folder before the program opens it.
+  void Prepare(const std::vector<std::string>& Statements) {
+    OpenDataModules();
+    for (const std::string& s : Statements) Exec(s);
+    CloseDataModules();
+    ResetEngine();
+  }
 
-  // Closes the main window once it shows (checked at each pump of the
-  // message loop), after Check has looked at it.
-  void CloseMainWindowWhenShown(std::function<void(TFormMain&)> Check) {
+  // Runs Fn once the main window shows (checked at each pump of the message
+  // loop); Fn closes it.
+  void WhenShown(std::function<void(TFormMain&)> Fn) {
     std::function<void()>* step = Repeating();
-    *step = [this, step, Check]() {
+    *step = [this, step, Fn]() {
       auto* main = dynamic_cast<TFormMain*>(Application->MainForm());
       if (main == nullptr || !main->Visible()) {
         Application->Post(*step);
         return;
       }
       mainShown_ = true;
-      Check(*main);
-      main->Close();
+      Fn(*main);
     };
     Application->Post(*step);
+  }
+  // Closes the main window once it shows, after Check has looked at it,
+  // answering Yes to the close query's question.
+  void CloseMainWindowWhenShown(std::function<void(TFormMain&)> Check) {
+    WhenShown([this, Check](TFormMain& main) {
+      Check(main);
+      ui().Expect(Box::Question("Exit the Database?").Prefix());
+      main.Close();
+    });
   }
 
   // The login answered with the demonstration account.
@@ -86,6 +104,21 @@ class StartTest : public FoundationTest {
   }
 
   bool mainShown_ = false;
+
+ private:
+  void OnOwnDatabase(const std::string& Sql, const std::function<void(ksdb::TKSDBQuery&)>& Use) {
+    ksdb::TKSDBDatabase db(nullptr);
+    db.SetDatabaseName("Check");
+    db.SetDirectory(DataFolder());
+    db.Open();
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName("Check");
+    q.SetSQL(Sql);
+    Use(q);
+    db.Close();
+  }
+
+ protected:
   // A routine that posts itself again at each pump; the test owns it, so
   // that it lives as long as the message loop may call it.
   std::function<void()>* Repeating() { return repeating_.emplace_back(std::make_unique<std::function<void()>>()).get(); }

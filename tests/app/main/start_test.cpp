@@ -38,8 +38,6 @@ namespace {
 using namespace ks;
 namespace fs = std::filesystem;
 
-const char* const kFinalError = "The following error has prevented the application from running:";
-
 // The main window is the window manager's shell: the manager lives from the
 // start-up to the close, the status bar's progress bar runs the long
 // operations, and the "Windows" menu follows the manager's list.
@@ -181,7 +179,7 @@ TEST_F(StartTest, FromTheFirstStartToTheMainWindowAndBack) {
     caption = main.Caption();
     userPanel = main.StatusBar1->Panels(0)->Text();
     EXPECT_EQ(main.StatusBar1->Panels(1)->Text(), "Primary Database");
-    EXPECT_FALSE(main.Timer1->Enabled());
+    EXPECT_TRUE(main.Timer1->Enabled());
     EXPECT_EQ(Value("select Is_Logged_In from DB_User where User_ID = 100"), "True");
   });
   EXPECT_EQ(RunKeysteadProgram(), 0);
@@ -189,7 +187,7 @@ TEST_F(StartTest, FromTheFirstStartToTheMainWindowAndBack) {
   EXPECT_EQ(splashAtLogin, "now loading, please wait...");
   EXPECT_EQ(splashAfterLogin, "now loading the local database, please wait...");
   EXPECT_TRUE(splashShownAfterLogin);
-  EXPECT_EQ(caption, "Keystead Database");
+  EXPECT_EQ(caption, "Keystead Database - Millbrook Community Church");
   EXPECT_EQ(userPanel, "User: Demonstration Administrator");
 
   TRegistryIniFile settings;

@@ -153,11 +153,14 @@ TEST_F(ProgramWindowsTest, TheStartReachesTheMainWindowWithKeysTypedIntoTheLogin
       FormManager()->OpenForm("TFormUser", 100);
       ks::qt::TurnEventLoop();
       std::string error;
-      EXPECT_TRUE(ks::qt::SaveFormWithMenuPng(*main, 0, Shot("main-window-windows-menu.png"), error)) << error;
+      EXPECT_TRUE(ks::qt::SaveFormWithMenuPng(*main, 1, Shot("main-window-windows-menu.png"), error)) << error;
       for (TForm* w : FormManager()->Windows()) {
         dynamic_cast<TFormUser*>(w)->CancelAllChanges();
         delete w;
       }
+      // The close query's question, answered Yes from Qt's own timer (the
+      // box's loop turns it).
+      ks::qt::AnswerNextMessageBoxYes();
       main->Close();
     }
   };
