@@ -90,6 +90,12 @@ std::vector<TPicture> Pictures(int Size, int Count) {
   return out;
 }
 
+// A new record, without a member, in the record dialog of the class.
+void NewInDialog(const char* aClassName, const char* aWhat, bool (TFormManager::*Show)(int, int)) {
+  if (WindowClassAvailable(aClassName, std::string("The ") + aWhat + " is not available in this version."))
+    (FormManager()->*Show)(0, 0);
+}
+
 TGridImageComboItem Item(const std::string& Value, int ImageIndex) { return {Value, ImageIndex, Value}; }
 
 }  // namespace
@@ -204,28 +210,22 @@ void TDMActionsAndImages::ActionNewFeeExecute(TPersistent*) {
     FormManager()->ShowFeeDialog(0, 0, 0);
 }
 void TDMActionsAndImages::ActionNewAwardExecute(TPersistent*) {
-  if (WindowClassAvailable("TFormAwardDlg", "The award dialog is not available in this version."))
-    FormManager()->ShowAwardDialog(0, 0);
+  NewInDialog("TFormAwardDlg", "award dialog", &TFormManager::ShowAwardDialog);
 }
 void TDMActionsAndImages::ActionNewEventExecute(TPersistent*) {
-  if (WindowClassAvailable("TFormEventDlg", "The event dialog is not available in this version."))
-    FormManager()->ShowEventDialog(0, 0);
+  NewInDialog("TFormEventDlg", "event dialog", &TFormManager::ShowEventDialog);
 }
 void TDMActionsAndImages::ActionNewContactExecute(TPersistent*) {
-  if (WindowClassAvailable("TFormContactDlg", "The contact dialog is not available in this version."))
-    FormManager()->ShowContactDialog(0, 0);
+  NewInDialog("TFormContactDlg", "contact dialog", &TFormManager::ShowContactDialog);
 }
 void TDMActionsAndImages::ActionNewDonationExecute(TPersistent*) {
-  if (WindowClassAvailable("TFormDonationDlg", "The donation dialog is not available in this version."))
-    FormManager()->ShowDonationDialog(0, 0);
+  NewInDialog("TFormDonationDlg", "donation dialog", &TFormManager::ShowDonationDialog);
 }
 void TDMActionsAndImages::ActionNewServiceExecute(TPersistent*) {
-  if (WindowClassAvailable("TFormServiceDlg", "The leader service dialog is not available in this version."))
-    FormManager()->ShowServiceDialog(0, 0);
+  NewInDialog("TFormServiceDlg", "leader service dialog", &TFormManager::ShowServiceDialog);
 }
 void TDMActionsAndImages::ActionNewTrainingExecute(TPersistent*) {
-  if (WindowClassAvailable("TFormTrainingDlg", "The leader training dialog is not available in this version."))
-    FormManager()->ShowTrainingDialog(0, 0);
+  NewInDialog("TFormTrainingDlg", "leader training dialog", &TFormManager::ShowTrainingDialog);
 }
 void TDMActionsAndImages::ActionNewItemExecute(TPersistent*) {
   if (WindowClassAvailable("TFormInventory", "The inventory item window is not available in this version."))
