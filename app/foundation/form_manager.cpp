@@ -123,8 +123,22 @@ void TFormManager::RegisterListClass(int aListNo, TListCreator Creator) { ListCl
 void TFormManager::RegisterDialogClass(const std::string& aClassName, TDialogCreator Creator) {
   DialogClasses()[aClassName] = std::move(Creator);
 }
+bool TFormManager::FormClassRegistered(const std::string& aClassName) { return FormClasses().count(aClassName) != 0; }
+bool TFormManager::ListClassRegistered(int aListNo) { return ListClasses().count(aListNo) != 0; }
 bool TFormManager::DialogClassRegistered(const std::string& aClassName) {
   return DialogClasses().count(aClassName) != 0;
+}
+int TFormManager::ListNumberOfTabSheet(const std::string& aTabSheetName) {
+  // Most lists have no outer tab: an empty name is none of them.
+  if (aTabSheetName.empty()) return -1;
+  for (const TListTab& t : kListTabs)
+    if (aTabSheetName == t.Tab || aTabSheetName == t.OuterTab) return t.No;
+  if (aTabSheetName == kAdminListTab.Tab || aTabSheetName == kAdminListTab.OuterTab) return kAdminListTab.No;
+  return -1;
+}
+TForm* TFormManager::CreateRegisteredForm(const std::string& aClassName, const TFormOpenArgs& Args) {
+  const auto it = FormClasses().find(aClassName);
+  return it == FormClasses().end() ? nullptr : it->second(Application, Args);
 }
 TForm* TFormManager::CreateDialog(const std::string& aClassName, TComponent* aOwner) {
   const auto it = DialogClasses().find(aClassName);

@@ -67,8 +67,17 @@ class TFormManager {
   static void RegisterFormClass(const std::string& aClassName, TFormCreator Creator);
   static void RegisterListClass(int aListNo, TListCreator Creator);
   static void RegisterDialogClass(const std::string& aClassName, TDialogCreator Creator);
-  // Whether a unit registered the dialog class.
+  // Whether a unit registered the record window, list or dialog class.
+  static bool FormClassRegistered(const std::string& aClassName);
+  static bool ListClassRegistered(int aListNo);
   static bool DialogClassRegistered(const std::string& aClassName);
+  // The number of the list a tab sheet of that name shows (an outer tab:
+  // the list of its inner tab), or -1.
+  static int ListNumberOfTabSheet(const std::string& aTabSheetName);
+  // A new record window of the class owned by the application, outside the
+  // registry and the "Windows" list (the caller decides where it goes), or
+  // null while no unit registered it.
+  static TForm* CreateRegisteredForm(const std::string& aClassName, const TFormOpenArgs& Args);
   // A new dialog of the class owned by aOwner, or null while no unit
   // registered it.  The caller shows it modally (ShowModalAndFree) and,
   // as with the record dialogs, never deletes it: aOwner is its one owner.

@@ -127,6 +127,15 @@ class IOrderWindow : public IRecordWindow {
 // TFormUser.
 class IUserWindow : public IRecordWindow {};
 
+// TFormPhotoList, a dialog made by CreateDialog.
+inline constexpr const char* PhotoListDialogClass = "TFormPhotoList";
+class IPhotoList {
+ public:
+  virtual ~IPhotoList() = default;
+  // Starts at the member; -1: the first member.
+  virtual void SetupRecord(int aPerson_ID) = 0;
+};
+
 // Windows closed by kind: the kiosk and the SQL workbench.
 class IKioskWindow {
  public:

@@ -15,6 +15,7 @@
 #include "app/foundation/general_helpers.h"
 #include "app/foundation/messages.h"
 #include "app/foundation/session_state.h"
+#include "app/main/dm_actions_and_images.h"
 #include "engine/access/database.h"
 #include "engine/access/engine.h"
 #include "engine/access/session.h"
@@ -139,6 +140,9 @@ void TFormMain::FormCreate() {
   FOkToRunUpdates = true;
 
   try {
+    // The shared actions and images, before the data modules that the
+    // windows' icons outlive.
+    if (DMActionsAndImages() == nullptr) new TDMActionsAndImages(Application);
     // 7 and 8: the engine data module (its session's private folder is the
     // TEMP folder), the paths and the engine's buffers.
     new TDM0(Application);

@@ -124,7 +124,8 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
   static constexpr int DatePanel = 3;
 
   // ---- stand-ins of the shell and the home page
-  // Sets MainFormIsLoading; the rest of the layout comes with the shell.
+  // Sets MainFormIsLoading and loads the speed-check values; the rest of
+  // the layout comes with the shell.
   void InitializeMainFormLayout();
   void LoadChartSettings() {}
   void cxPageControlClubCalendarAndNotesChange() {}

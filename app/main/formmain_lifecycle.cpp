@@ -244,6 +244,7 @@ void TFormMain::InitializeMainFormLayout() {
   if (FLoginFailed) return;
   ksdb::TKSDBTable& admin = *DM1()->tblAdministration;
   if (!FDatabaseWasJustRestored && admin.ControlsDisabled()) admin.EnableControls();
+  LoadSpeedCheckValues();
 }
 
 void TFormMain::InvokeKioskMode() {

@@ -178,6 +178,21 @@ bool TMainWindowRoutines::OpenOrderExists() {
   return CountOf("select Count(Order_ID) from \"Order\" where Order_Status = 'Open'") > 0;
 }
 
+void TMainWindowRoutines::LoadSpeedCheckValues() {
+  ksdb::TKSDBTable& option = *DM1()->tblOption;
+  if (!option.Active()) option.Open();
+  const auto value = [&option](const char* Name) { return option.FieldByName(Name)->AsBoolean(); };
+  SpeedCheck_Church = value("SpeedCheck_Church");
+  SpeedCheck_Dues = value("SpeedCheck_Dues");
+  SpeedCheck_Uniform = value("SpeedCheck_Uniform");
+  SpeedCheck_Bible = value("SpeedCheck_Bible");
+  SpeedCheck_Book = value("SpeedCheck_Book");
+  SpeedCheck_Bonus = value("SpeedCheck_Bonus");
+  SpeedCheck_Visitor = value("SpeedCheck_Visitor");
+  SpeedCheck_CustomChkbox1 = value("SpeedCheck_CustomChkbox1");
+  SpeedCheck_CustomChkbox2 = value("SpeedCheck_CustomChkbox2");
+}
+
 int32_t TMainWindowRoutines::GetNumberOfCheckedOutMembers() {
   if (DM1() == nullptr) return 0;
   return CountOf("select Count (Person_ID) as aCount from Person where IsCheckedOut = True");

@@ -114,6 +114,19 @@ class TMainWindowRoutines : public IMainWindowServices,
   // files that cannot be deleted are skipped.  A failure is logged.
   void DeleteDatabaseEngineTempFiles();
 
+  // Opens Option when closed and copies its nine speed-check columns into
+  // the fields of the same names, which the check-in list reads.
+  void LoadSpeedCheckValues();
+  bool SpeedCheck_Church = false;
+  bool SpeedCheck_Dues = false;
+  bool SpeedCheck_Uniform = false;
+  bool SpeedCheck_Bible = false;
+  bool SpeedCheck_Book = false;
+  bool SpeedCheck_Bonus = false;
+  bool SpeedCheck_Visitor = false;
+  bool SpeedCheck_CustomChkbox1 = false;
+  bool SpeedCheck_CustomChkbox2 = false;
+
   // The fields, readable by everyone.
   std::string FChurchName, FClubName;
   bool FOkToRunUpdates = true;

@@ -52,6 +52,7 @@ class TGridColumn;
 class TGridDataController;
 class TGridSummaryItem;
 class TClassRegistry;
+class TImageList;
 struct TGridSortKeys;
 
 enum class TGridSortOrder { soNone, soAscending, soDescending };
@@ -85,6 +86,14 @@ struct TGridEditorProperties {
   std::string ValueChecked = "1", ValueUnchecked = "0";
   std::vector<std::string> Items;                  // fixed-list combo
   std::vector<TGridImageComboItem> ImageItems;     // image combo
+  // An image combo's pictures, and what it shows for a value that is none
+  // of its items.
+  TImageList* Images = nullptr;
+  std::string DefaultDescription;
+  int DefaultImageIndex = -1;
+  // The key that empties the value (0: none).
+  TShortCut ClearKey = 0;
+  int DropDownRows = 8;
   TDataSource* ListSource = nullptr;               // lookup combo
   std::string KeyFieldNames, ListFieldNames;
   std::string DisplayFormat;                       // number pattern or date format

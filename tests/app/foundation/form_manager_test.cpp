@@ -329,6 +329,34 @@ class FormManagerTest : public kstest::foundation::FoundationTest {
   Calls Created;
 };
 
+// The look-ups the main window asks before it offers a window, and a window
+// made for a caller that places it itself.
+TEST_F(FormManagerTest, RegistryLookUpsAndAWindowMadeOutsideTheList) {
+  EXPECT_TRUE(TFormManager::FormClassRegistered("TFormMember"));
+  EXPECT_FALSE(TFormManager::FormClassRegistered("TFormKiosk"));
+  EXPECT_TRUE(TFormManager::ListClassRegistered(8));
+  TFormManager::UnregisterListClass(8);
+  EXPECT_FALSE(TFormManager::ListClassRegistered(8));
+  for (const auto& [tab, no] : std::vector<std::pair<std::string, int>>{{"TabSheetClubbers", 8},
+                                                                        {"TabSheetLedger", 3},
+                                                                        {"TabSheetLedgerPayments", 12},
+                                                                        {"TabSheetCheckIn", 11},
+                                                                        {"TabSheetCurriculum", 19},
+                                                                        {"TabSheetHome", -1},
+                                                                        {"", -1}})
+    EXPECT_EQ(TFormManager::ListNumberOfTabSheet(tab), no) << tab;
+
+  TFormOpenArgs args;
+  args.RecordID = 105;
+  TComponentRef<TForm> made(TFormManager::CreateRegisteredForm("TFormMember", args));
+  ASSERT_NE(made.Get(), nullptr);
+  EXPECT_EQ(Created, Calls({"TFormMember 105"}));
+  EXPECT_EQ(made->Owner(), Application);
+  EXPECT_TRUE(Manager->Windows().empty());
+  EXPECT_EQ(TFormManager::CreateRegisteredForm("TFormKiosk", args), nullptr);
+  delete made.Get();
+}
+
 TEST_F(FormManagerTest, OpenFormBringsAnOpenWindowForwardAndCreatesItOtherwise) {
   Manager->OpenForm("TFormMember", 105);
   ASSERT_EQ(Created, Calls({"TFormMember 105"}));

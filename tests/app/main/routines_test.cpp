@@ -187,5 +187,21 @@ TEST_F(RoutinesTest, CountsOfLoggedInUsersOrdersAndCheckedOutMembers) {
   Main().ShowUsersLoggedIn();
 }
 
+// Each column lands in its own field: alternate values catch a swapped pair.
+TEST_F(RoutinesTest, LoadSpeedCheckValuesCopiesTheOptionColumns) {
+  Exec("update Option set SpeedCheck_Church = True, SpeedCheck_Dues = False, SpeedCheck_Uniform = True, "
+       "SpeedCheck_Bible = False, SpeedCheck_Book = True, SpeedCheck_Bonus = False, SpeedCheck_Visitor = True, "
+       "SpeedCheck_CustomChkbox1 = False, SpeedCheck_CustomChkbox2 = True");
+  Dm1().tblOption->Close();
+  TMainWindowRoutines& m = Main();
+  m.SpeedCheck_Dues = m.SpeedCheck_Bible = true;
+  m.LoadSpeedCheckValues();
+  EXPECT_TRUE(Dm1().tblOption->Active());
+  const std::vector<bool> loaded = {m.SpeedCheck_Church, m.SpeedCheck_Dues,          m.SpeedCheck_Uniform,
+                                    m.SpeedCheck_Bible,  m.SpeedCheck_Book,          m.SpeedCheck_Bonus,
+                                    m.SpeedCheck_Visitor, m.SpeedCheck_CustomChkbox1, m.SpeedCheck_CustomChkbox2};
+  EXPECT_EQ(loaded, (std::vector<bool>{true, false, true, false, true, false, true, false, true}));
+}
+
 }  // namespace
 }  // namespace kstest::foundation
