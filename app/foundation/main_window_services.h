@@ -68,6 +68,9 @@ class IMainWindowServices {
   // Adds the item to the open supply order; aCaller names the routine that
   // asks.
   virtual void AddItemToAnOrder(const std::string& aItemNumber, const std::string& aCaller, bool aShowMessage);
+  // Marks the user account deleted, after the question when ask is true
+  // (the account window's and the administration window's "Delete").
+  virtual void DeleteUser(int32_t aUserID, bool ask);
 };
 
 // Raised by a main window that does not offer a routine yet.

@@ -105,6 +105,7 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
   void SetAttendanceStatistics() {}
   void RefreshHomePageVisitors() {}
   void RefreshHomePage() {}
+  void RefreshHomePageAttendance() override { RefreshHomePage(); }
   void FocusClubCalendarRowOfCurrentClubDate() {}
 
  protected:

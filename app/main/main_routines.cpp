@@ -75,6 +75,10 @@ TMainWindowRoutines* GFormMain = nullptr;
 
 TMainWindowRoutines* FormMain() { return GFormMain; }
 
+TMainWindowRoutines& RoutinesOf(TMainWindowState& aPart) { return dynamic_cast<TMainWindowRoutines&>(aPart); }
+
+void TMainWindowRoutines::AddLineToLogMemo(const std::string& aLine) { FLogMemoLines.push_back(aLine); }
+
 TMainWindowRoutines::TMainWindowRoutines() {
   RegisterMainWindowServices(this);
   GFormMain = this;

@@ -14,7 +14,13 @@
 #include "app/foundation/main_window_services.h"
 #include "app/main/attendance_counts.h"
 #include "app/main/club_calendar_routines.h"
+#include "app/main/deletion_log.h"
+#include "app/main/dues_engine.h"
+#include "app/main/fee_payments.h"
 #include "app/main/member_lookups.h"
+#include "app/main/session_points.h"
+
+#include <vector>
 
 namespace ks {
 
@@ -24,7 +30,11 @@ inline constexpr const char* UtilitiesNotAvailableMessage = "The database utilit
 class TMainWindowRoutines : public IMainWindowServices,
                             public TClubCalendarRoutines,
                             public TAttendanceCounts,
-                            public TMemberLookups {
+                            public TMemberLookups,
+                            public TSessionPoints,
+                            public TFeePayments,
+                            public TDuesEngine,
+                            public TDeletionLog {
  public:
   TMainWindowRoutines();
   ~TMainWindowRoutines() override;
@@ -56,6 +66,14 @@ class TMainWindowRoutines : public IMainWindowServices,
   std::string GetStringOfCheckedOutClubs(const std::string& aDatabase) override;
   void AddPathToMRU(const std::string& aPath, const std::string& aType) override;
   void RemovePathToMRU(const std::string& aPath, const std::string& aType) override;
+  void DeleteUser(int32_t aUserID, bool ask) override { TDeletionLog::DeleteUser(aUserID, ask); }
+
+  // A line of the main window's log memo.  Without a window the lines are
+  // kept in FLogMemoLines, where the tests read them.
+  virtual void AddLineToLogMemo(const std::string& aLine);
+  // Refreshes the home page's attendance when it is showing.
+  virtual void RefreshHomePageAttendance() {}
+  std::vector<std::string> FLogMemoLines;
 
   // Deletes the engine's leftover temporary files of the DATA folder
   // ("*.tmp?" and files whose name before the first point is a number);
