@@ -159,10 +159,9 @@ int32_t TFeePayments::CreateFeeForDonation(int32_t aHousehold_ID, Currency anAmo
   items->Close();
   items->Open();
   if (!items->Locate("Item_Number", Variant(std::string("Donation")), {})) {
-    MessageDlg(
+    ShowInformationMessage(
         "There is no Inventory record with an Item_Number value of \"Donation\", therefore the Fee record (which "
-        "would have been used for tracking an unapplied payment amount as a donation) was not created.",
-        TMsgDlgType::Custom, mbOK);
+        "would have been used for tracking an unapplied payment amount as a donation) was not created.");
     return -1;
   }
   fees.Append();

@@ -34,7 +34,7 @@ bool RecalculationCancelRequested = false;
 
 namespace {
 
-void ShowPlainMessage(const std::string& aText) { MessageDlg(aText, TMsgDlgType::Custom, mbOK); }
+void ShowPlainMessage(const std::string& aText) { ShowInformationMessage(aText); }
 
 void LetMessagesThrough() {
   if (Application != nullptr) Application->ProcessMessages();
