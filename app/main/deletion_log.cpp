@@ -56,6 +56,15 @@ std::unique_ptr<ksdb::TKSDBQuery> LiveQuery(const std::string& aSql) {
   return q;
 }
 
+// The dataset shows the rows the rollback brought back.
+void RefreshAfterRollback(TDataSet* aDataSet) {
+  try {
+    if (aDataSet->Active()) aDataSet->Refresh();
+  } catch (const std::exception& e) {
+    WriteErrorLog(std::string("FormMain: refresh after a rollback: ") + e.what());
+  }
+}
+
 void StampModifiedRow(TDataSet& aRow) {
   aRow.FieldByName("Modified")->SetAsDateTime(UiNow());
   aRow.FieldByName("Modified_By")->SetAsInteger(CurrentUserID());
@@ -382,10 +391,11 @@ bool TDeletionLog::DeleteFee(TDataSet* aDataSet, bool AdjustInventory) {
     transaction.Commit();
     RefreshedShared(DM1()->tblFee_Payment);
     return true;
-  } catch (const EDatabaseError& e) {
+  } catch (const std::exception& e) {
     transaction.Keep(TDatabaseTransaction::TBox::Error,
                      std::string("The DeleteFee transaction failed due to a database error.") + kCRLF + e.what());
     transaction.Rollback();
+    RefreshAfterRollback(aDataSet);
     for (int32_t id : journal) DeleteDeletionLogRecord(id);
     WriteErrorLog(std::string("FormMain.DeleteFee: ") + e.what());
     return false;
@@ -405,11 +415,12 @@ bool TDeletionLog::DeleteFee_Payment(TDataSet* aDataSet) {
     aDataSet->Delete();
     transaction.Commit();
     return true;
-  } catch (const EDatabaseError& e) {
+  } catch (const std::exception& e) {
     transaction.Keep(TDatabaseTransaction::TBox::Error,
                      std::string("The DeleteFee_Payment transaction failed due to a database error.") + kCRLF +
                          e.what());
     transaction.Rollback();
+    RefreshAfterRollback(aDataSet);
     DeleteDeletionLogRecord(journal);
     WriteErrorLog(std::string("FormMain.DeleteFee_Payment: ") + e.what());
     return false;
@@ -496,6 +507,7 @@ bool TDeletionLog::DeletePayment(TDataSet* aDataSet) {
     const std::string text = std::string("FormMain.DeletePayment: ") + e.what();
     transaction.Keep(TDatabaseTransaction::TBox::Error, text);
     transaction.Rollback();
+    RefreshAfterRollback(aDataSet);
     DeleteDeletionLogRecord(journal);
     WriteErrorLog(text);
     return false;
@@ -530,7 +542,7 @@ bool TDeletionLog::DeleteGuestRelationship(int32_t aVisitor_ID) {
     visits->Close();
     transaction->Commit();
     return true;
-  } catch (const EDatabaseError& e) {
+  } catch (const std::exception& e) {
     if (transaction != nullptr) {
       transaction->Keep(TDatabaseTransaction::TBox::Error,
                         "The Delete Guest Relationship transaction failed due to a database error.");
