@@ -450,31 +450,33 @@ bool TDeletionLog::DeletePayment(TDataSet* aDataSet) {
     ksdb::TKSDBQuery& a = applications.Open();
     for (; !a.Eof(); a.Next()) feesOfPayment.push_back(a.FieldByName("Fee_ID")->AsInteger());
     a.Close();
+    // The dates the payment paid are freed whether or not its application
+    // to the dues fee is still there: a date must never name a payment
+    // that is gone.
+    TRavirQuery dates("select Person_ID, Session_ID, Session_Date from Person_Session where Payment_ID = :vPayment_ID");
+    dates.Int("vPayment_ID", payment);
+    std::vector<std::pair<int32_t, TDateTime>> freed;
+    ksdb::TKSDBQuery& d = dates.Open();
+    for (; !d.Eof(); d.Next())
+      freed.emplace_back(d.FieldByName("Person_ID")->AsInteger(), d.FieldByName("Session_Date")->AsDateTime());
+    d.Close();
+    if (!freed.empty()) {
+      TRavirQuery(
+          "update Person_Session set Dues_Pd = 0, Dues_Pd_Amt = 0, Payment_ID = null, Modified = :vModified, "
+          "Modified_By = :vModified_By where Payment_ID = :vPayment_ID")
+          .Stamp("vModified", UiNow())
+          .Int("vModified_By", CurrentUserID())
+          .Int("vPayment_ID", payment)
+          .Exec();
+      ksdb::TKSDBTable& rows = RefreshedShared(DM1()->tblPerson_Session);
+      for (const auto& [who, date] : freed) {
+        if (!rows.Locate("Person_ID;Session_Date", VarArrayOf({who, DateKey(date)}), {})) continue;
+        main.CalculateCategoryPoints(&rows);
+        if (rows.State() == dsEdit) rows.Post();
+      }
+    }
     for (int32_t fee : feesOfPayment) {
       if (!fees.Locate("Fee_ID", Variant(fee), {})) continue;
-      if (fees.FieldByName("For_Dues")->AsBoolean()) {
-        TRavirQuery dates("select Person_ID, Session_ID, Session_Date from Person_Session where Payment_ID = :vPayment_ID");
-        dates.Int("vPayment_ID", payment);
-        std::vector<std::pair<int32_t, TDateTime>> freed;
-        ksdb::TKSDBQuery& d = dates.Open();
-        for (; !d.Eof(); d.Next())
-          freed.emplace_back(d.FieldByName("Person_ID")->AsInteger(), d.FieldByName("Session_Date")->AsDateTime());
-        d.Close();
-        TRavirQuery(
-            "update Person_Session set Dues_Pd = 0, Dues_Pd_Amt = 0, Payment_ID = null, Modified = :vModified, "
-            "Modified_By = :vModified_By where Payment_ID = :vPayment_ID")
-            .Stamp("vModified", UiNow())
-            .Int("vModified_By", CurrentUserID())
-            .Int("vPayment_ID", payment)
-            .Exec();
-        ksdb::TKSDBTable& rows = RefreshedShared(DM1()->tblPerson_Session);
-        for (const auto& [who, date] : freed) {
-          if (!rows.Locate("Person_ID;Session_Date", VarArrayOf({who, DateKey(date)}), {})) continue;
-          main.CalculateCategoryPoints(&rows);
-          if (rows.State() == dsEdit) rows.Post();
-        }
-        fees.Locate("Fee_ID", Variant(fee), {});
-      }
       if (waived) {
         fees.Edit();
         fees.FieldByName("Waived")->SetAsBoolean(false);

@@ -222,6 +222,9 @@ void TDuesEngine::CreateOrEditDuesPayment(TDataSet* aDataSet, int32_t aStartingD
     int32_t fee = DuesFeeOf(person, year);
     if (fee == 0) fee = CreateFeeForAnnualDues(household, person, club, "Weekly");
     main.CreateOrEditFeePaymentRecord(fee, payment, person, session, amount, true);
+    // A payment of this date that was already there may now be applied
+    // beyond its amount's unapplied part.
+    main.UpdateTheUnappliedPaymentAmountOnPayment(payment);
   } else {
     row.FieldByName("Dues_Pd_Amt")->SetAsCurrency(Currency());
     row.FieldByName("Payment_ID")->Clear();

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -109,5 +112,65 @@ class BusinessTest : public LoginTest {
 
 inline ks::Currency Cur(const char* aText) { return ks::StrToCurr(aText); }
 inline ks::TDateTime Day(int y, int m, int d) { return ks::EncodeDate(y, m, d); }
+
+}  // namespace kstest::foundation
+
+namespace kstest::foundation {
+
+// The money invariants over the whole database; each broken one as a line.
+inline std::vector<std::string> BrokenMoneyInvariants() {
+  const auto walk = [](const std::string& aSql, const std::function<void(ksdb::TKSDBQuery&)>& aRow) {
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName(ks::RavirDatabaseName);
+    q.SetSQL(aSql);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) aRow(q);
+  };
+  const auto id = [](ksdb::TKSDBQuery& q, const char* aName) {
+    ks::TField* f = q.FieldByName(aName);
+    return f->IsNull() ? 0 : f->AsInteger();
+  };
+  const auto money = [](ksdb::TKSDBQuery& q, const char* aName) {
+    ks::TField* f = q.FieldByName(aName);
+    return f->IsNull() ? ks::Currency() : f->AsCurrency();
+  };
+  std::map<int32_t, ks::Currency> feeApplied, paymentApplied;
+  std::map<int32_t, int32_t> paymentHousehold, personHousehold;
+  std::set<int32_t> fees;
+  std::vector<std::string> broken;
+  walk("select Fee_ID from Fee", [&](ksdb::TKSDBQuery& q) { fees.insert(id(q, "Fee_ID")); });
+  walk("select Payment_ID, Household_ID from Payment",
+       [&](ksdb::TKSDBQuery& q) { paymentHousehold[id(q, "Payment_ID")] = id(q, "Household_ID"); });
+  walk("select Person_ID, Household_ID from Person",
+       [&](ksdb::TKSDBQuery& q) { personHousehold[id(q, "Person_ID")] = id(q, "Household_ID"); });
+  walk("select Fee_ID, Payment_ID, Amount from Fee_Payment", [&](ksdb::TKSDBQuery& q) {
+    feeApplied[id(q, "Fee_ID")] += money(q, "Amount");
+    paymentApplied[id(q, "Payment_ID")] += money(q, "Amount");
+    if (!fees.count(id(q, "Fee_ID")) || !paymentHousehold.count(id(q, "Payment_ID")))
+      broken.push_back("application of a missing fee or payment: " + std::to_string(id(q, "Fee_ID")) + ";" +
+                       std::to_string(id(q, "Payment_ID")));
+  });
+  walk("select Fee_ID, Amount, Balance_Due from Fee", [&](ksdb::TKSDBQuery& q) {
+    if (money(q, "Balance_Due") != money(q, "Amount") - feeApplied[id(q, "Fee_ID")])
+      broken.push_back("fee balance: " + std::to_string(id(q, "Fee_ID")));
+  });
+  walk("select Payment_ID, Amount, Unapplied_Amt from Payment", [&](ksdb::TKSDBQuery& q) {
+    if (money(q, "Unapplied_Amt") != money(q, "Amount") - paymentApplied[id(q, "Payment_ID")])
+      broken.push_back("unapplied amount: " + std::to_string(id(q, "Payment_ID")));
+  });
+  walk("select Person_ID, Session_Date, Dues_Pd, Dues_Pd_Amt, Payment_ID from Person_Session",
+       [&](ksdb::TKSDBQuery& q) {
+         const std::string row = std::to_string(id(q, "Person_ID")) + " " + q.FieldByName("Session_Date")->AsString();
+         const int32_t payment = id(q, "Payment_ID");
+         if (id(q, "Dues_Pd") == 1) {
+           const auto p = paymentHousehold.find(payment);
+           if (p == paymentHousehold.end() || p->second != personHousehold[id(q, "Person_ID")])
+             broken.push_back("paid date without its household's payment: " + row);
+         } else if (payment != 0 || money(q, "Dues_Pd_Amt") != ks::Currency()) {
+           broken.push_back("unpaid date with a payment: " + row);
+         }
+       });
+  return broken;
+}
 
 }  // namespace kstest::foundation

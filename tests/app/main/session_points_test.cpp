@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/foundation/error_log.h"
+#include "app/foundation/messages.h"
 #include "app/main/session_points.h"
 #include "platform/ui/application.h"
 #include "tests/app/main/business_fixture.h"
