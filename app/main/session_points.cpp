@@ -1,6 +1,7 @@
 #include "app/main/session_points.h"
 
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 #include "app/foundation/dm0.h"
@@ -54,8 +55,8 @@ TSessionPoints::TSessionPoints()
           "select * from Gen_Club_Name "
           "where (Club_Name = :vClub_Name) and (Club_Year = :vClub_Year) "),
       FRowExists(
-          "select Person_ID from Person_Session "
-          "where (Person_ID = :vPerson_ID) and (Session_Date = :vSession_Date) and (Club_Name = :vClub_Name) "),
+          "select Session_Date from Person_Session "
+          "where (Person_ID = :vPerson_ID) and (Club_Name = :vClub_Name) "),
       FSectionTotals(
           "select COUNT(Section_ID) as TotalSections, SUM(Section_Points) as TotalPoints from Section "
           "where (Person_ID = :vPerson_ID) and (Completed_Date = :vCompleted_Date) "
@@ -93,15 +94,20 @@ void TSessionPoints::CreateSessionPointRecords(int32_t aPerson_ID, const std::st
   const std::string status = GetPersonStatus(aPerson_ID);
   const std::string color = TAttendanceCounts::GetPersonTeamColor(aPerson_ID, aClub_Name);
   const std::string team = GetPrimaryRoleTeamName(aPerson_ID, aClub_Name);
+  // The member's dates of the club already there, read once.
+  std::set<int64_t> existing;
+  {
+    TRavirQuery& there = FRowExists.Use();
+    there.Int("vPerson_ID", aPerson_ID).Str("vClub_Name", aClub_Name);
+    ksdb::TKSDBQuery& e = there.Open();
+    for (; !e.Eof(); e.Next()) existing.insert(static_cast<int64_t>(e.Fields().Fields(0)->AsDateTime()));
+    e.Close();
+  }
   ksdb::TKSDBTable& rows = OpenShared(DM1()->tblPerson_Session);
   for (; !d.Eof(); d.Next()) {
     const TDateTime date = d.FieldByName("Session_Date")->AsDateTime();
     const int32_t sessionID = d.FieldByName("Session_ID")->AsInteger();
-    TRavirQuery& exists = FRowExists.Use();
-    exists.Int("vPerson_ID", aPerson_ID).Date("vSession_Date", date).Str("vClub_Name", aClub_Name);
-    const bool there = !exists.Open().Eof();
-    exists.Query().Close();
-    if (there) continue;
+    if (existing.count(static_cast<int64_t>(date)) != 0) continue;
     const int32_t week = d.FieldByName("Week_Number")->AsInteger();
     try {
       rows.Append();
