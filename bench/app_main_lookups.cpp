@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -31,6 +32,7 @@
 #include "bench/bench_timing.h"
 #include "engine/access/database.h"
 #include "engine/access/query.h"
+#include "engine/access/table.h"
 #include "platform/data/fields.h"
 #include "platform/runtime/datetime.h"
 #include "platform/ui/application.h"
@@ -63,35 +65,69 @@ void Exec(const std::string& Sql) {
 }
 
 // One row per member with a primary role of the year and club date of the
-// member's club up to the day, two in three attended.
+// member's club up to the day, two in three attended.  The three tables
+// are read one by one: a join of them would measure the planner instead.
 void AddAttendance(ks::TDateTime aUpTo) {
-  ksdb::TKSDBQuery sessions(nullptr);
-  Run(sessions,
-      "select S.Session_ID, S.Session_Date, S.Club_Name, S.Week_Number, R.Person_ID, P.Member_Type "
-      "from Club_Session S, Role R, Person P where S.Club_Year = '2026-2027' and S.IsClubDate = True and "
-      "S.Session_Date <= :vUpTo and R.Club_Year = S.Club_Year and R.Club_Name = S.Club_Name and "
-      "R.IsPrimary = True and P.Person_ID = R.Person_ID");
-  sessions.ParamByName("vUpTo")->SetAsDate(aUpTo);
-  sessions.Open();
-  ksdb::TKSDBQuery insert(nullptr);
-  Run(insert,
-      "insert into Person_Session (Person_ID, Session_ID, Club_Year, Club_Name, Session_Date, Week_Number, "
-      "Member_Type, Person_Status, Attend, Sections) values (:vPerson, :vSession, '2026-2027', :vClub, :vDate, "
-      ":vWeek, :vType, 'Active', :vAttend, :vSections)");
-  // One transaction: the rows reach the disk together.
+  struct TMember {
+    int32_t ID;
+    std::string Club, Type;
+  };
+  std::map<int32_t, std::string> types;
+  ksdb::TKSDBQuery q(nullptr);
+  Run(q, "select Person_ID, Member_Type from Person").Open();
+  for (q.First(); !q.Eof(); q.Next()) types[q.Fields().Fields(0)->AsInteger()] = q.Fields().Fields(1)->AsString();
+  std::map<std::string, std::vector<TMember>> byClub;
+  Run(q, "select Person_ID, Club_Name from Role where Club_Year = '2026-2027' and IsPrimary = True").Open();
+  for (q.First(); !q.Eof(); q.Next()) {
+    const int32_t id = q.Fields().Fields(0)->AsInteger();
+    const std::string club = q.Fields().Fields(1)->AsString();
+    byClub[club].push_back({id, club, types[id]});
+  }
+  struct TDate {
+    int32_t SessionID, Week;
+    ks::TDateTime Date;
+    std::string Club;
+  };
+  std::vector<TDate> dates;
+  Run(q, "select Session_ID, Week_Number, Session_Date, Club_Name from Club_Session where Club_Year = '2026-2027' "
+         "and IsClubDate = True and Session_Date <= :vUpTo");
+  q.ParamByName("vUpTo")->SetAsDate(aUpTo);
+  q.Open();
+  for (q.First(); !q.Eof(); q.Next())
+    dates.push_back({q.Fields().Fields(0)->AsInteger(), q.Fields().Fields(1)->AsInteger(),
+                     q.Fields().Fields(2)->AsDateTime(), q.Fields().Fields(3)->AsString()});
+  q.Close();
+
+  // One table cursor for every row: a statement per row would look over
+  // the table's record IDs again for each.
+  ksdb::TKSDBTable table(nullptr);
+  table.SetDatabaseName(ks::RavirDatabaseName);
+  table.SetTableName("Person_Session");
+  table.Open();
+  // Transactions of a few hundred rows: the engine's transaction buffers
+  // then stay in memory.
   ksdb::TKSDBDatabase& db = *ks::DM0()->KSDBDatabase1;
   db.StartTransaction();
   int n = 0;
-  for (sessions.First(); !sessions.Eof(); sessions.Next(), ++n) {
-    insert.ParamByName("vPerson")->SetAsInteger(sessions.FieldByName("Person_ID")->AsInteger());
-    insert.ParamByName("vSession")->SetAsInteger(sessions.FieldByName("Session_ID")->AsInteger());
-    insert.ParamByName("vClub")->SetAsString(sessions.FieldByName("Club_Name")->AsString());
-    insert.ParamByName("vDate")->SetAsDate(sessions.FieldByName("Session_Date")->AsDateTime());
-    insert.ParamByName("vWeek")->SetAsInteger(sessions.FieldByName("Week_Number")->AsInteger());
-    insert.ParamByName("vType")->SetAsString(sessions.FieldByName("Member_Type")->AsString());
-    insert.ParamByName("vAttend")->SetAsInteger(n % 3 != 0 ? 1 : 0);
-    insert.ParamByName("vSections")->SetAsInteger(n % 4);
-    insert.ExecSQL();
+  for (const TDate& d : dates) {
+    for (const TMember& m : byClub[d.Club]) {
+      table.Append();
+      table.FieldByName("Person_ID")->SetAsInteger(m.ID);
+      table.FieldByName("Session_ID")->SetAsInteger(d.SessionID);
+      table.FieldByName("Club_Year")->SetAsString("2026-2027");
+      table.FieldByName("Club_Name")->SetAsString(d.Club);
+      table.FieldByName("Session_Date")->SetAsDateTime(d.Date);
+      table.FieldByName("Week_Number")->SetAsInteger(d.Week);
+      table.FieldByName("Member_Type")->SetAsString(m.Type);
+      table.FieldByName("Person_Status")->SetAsString("Active");
+      table.FieldByName("Attend")->SetAsInteger(n % 3 != 0 ? 1 : 0);
+      table.FieldByName("Sections")->SetAsInteger(n % 4);
+      table.Post();
+      if (++n % 250 == 0) {
+        db.Commit();
+        db.StartTransaction();
+      }
+    }
   }
   db.Commit();
   std::printf("added %d attendance rows\n", n);

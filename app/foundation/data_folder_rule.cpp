@@ -1,5 +1,8 @@
 #include "app/foundation/data_folder_rule.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -14,6 +17,7 @@
 #include "app/foundation/session_state.h"
 #include "engine/access/database.h"
 #include "engine/access/table.h"
+#include "platform/runtime/encoding.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -50,6 +54,29 @@ void EndProgram() {
   else if (Application != nullptr) Application->Terminate();
 }
 
+// A DATA folder the user cannot work in, said in plain words that name it
+// (the engine's own would name a table or a temporary file).
+class EDataFolderProblem : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// What is wrong with Folder before it is opened, or empty: no tables, or
+// not writable for this user (the program records every login).
+std::string DataFolderProblem(const std::string& Folder) {
+  if (!HoldsMarkerFile(Folder)) return "The data files were not found in folder " + Folder;
+  const std::string native = Win1252ToUtf8(Folder);
+  bool writable = ::faccessat(AT_FDCWD, native.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(native, ec)) {
+    if (writable && SameText(e.path().filename().string(), MarkerFileName)) {
+      writable = ::faccessat(AT_FDCWD, e.path().c_str(), W_OK, AT_EACCESS) == 0;
+    }
+  }
+  if (writable) return std::string();
+  return "The folder " + Folder + " is read-only for you: ask your administrator for write access.";
+}
+
 // How a browse for the DATA folder ended.
 enum class TBrowseOutcome { Opened, Ended, Cancelled };
 
@@ -74,13 +101,15 @@ TBrowseOutcome BrowseAndOpen() {
       if (chosen.empty()) return TBrowseOutcome::Cancelled;
       SetDataPath(chosen);
     }
+    if (const std::string problem = DataFolderProblem(DataPath()); !problem.empty()) throw EDataFolderProblem(problem);
     database.SetDirectory(DataPath());
     database.Open();
     SetPrivateDirectoryPath();
     WritePathSettings();
     return TBrowseOutcome::Opened;
   } catch (const std::exception& e) {
-    ShowErrorMessage(std::string("Error: FormMain.ResetDataConnection: ") + e.what());
+    const bool plain = dynamic_cast<const EDataFolderProblem*>(&e) != nullptr;
+    ShowErrorMessage(plain ? std::string(e.what()) : std::string("Error: FormMain.ResetDataConnection: ") + e.what());
     ShowErrorMessage(std::string("An error was encountered when trying to open the data files in the selected "
                                  "folder. The application must terminate.") +
                      LineBreak + LineBreak + LineBreak + LineBreak +
@@ -132,7 +161,13 @@ bool ChooseDataFolderAtStart() {
   } catch (const std::exception&) {
     database.SetDirectory(DataPath());
   }
-  if (HoldsMarkerFile(database.Directory())) return true;
+  if (HoldsMarkerFile(database.Directory())) {
+    const std::string problem = DataFolderProblem(database.Directory());
+    if (problem.empty()) return true;
+    ShowErrorMessage(problem);
+    EndProgram();
+    return false;
+  }
   return AskForTheDataFolder(database.Directory());
 }
 

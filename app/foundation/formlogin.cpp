@@ -226,6 +226,7 @@ void TFormLogin::UpdateLoginButton() {
 void TFormLogin::editUserNameExit(TPersistent*) { UpdateLoginButton(); }
 void TFormLogin::editPasswordExit(TPersistent*) { UpdateLoginButton(); }
 void TFormLogin::editPasswordKeyUp(TPersistent*, TKey&, TShiftState) { UpdateLoginButton(); }
+void TFormLogin::editChange(TPersistent*) { UpdateLoginButton(); }
 
 TLoginAccount TFormLogin::FindAccount() {
   return FindLoginAccount(*Query1, editUserName->Text(), editPassword->Text());

@@ -51,6 +51,9 @@ class TFormLogin : public TFormLoginLayout<TFormLogin> {
   void editUserNameExit(TPersistent* Sender);
   void editPasswordExit(TPersistent* Sender);
   void editPasswordKeyUp(TPersistent* Sender, TKey& Key, TShiftState Shift);
+  // Either field changed, by typing, pasting or deleting, whichever is
+  // filled first: "Log In" follows at once, so Enter logs in.
+  void editChange(TPersistent* Sender);
   void btnOKClick(TPersistent* Sender);
   void btnCancelClick(TPersistent* Sender);
   void LabelLocalDataPathClick(TPersistent* Sender);

@@ -8,7 +8,9 @@
 #include "platform/ui/application.h"
 
 int main(int argc, char** argv) {
-  ks::qt::TQtHost host(argc, argv);
+  // Without a display the login would wait, unseen, for a user who cannot
+  // reach it: the host says so and ends the process instead.
+  ks::qt::TQtHost host(argc, argv, ks::qt::TNoDisplay::Refuse);
   ks::TApplication app(ks::qt::MakeQtBackend());
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -14,6 +14,7 @@
 #include "app/foundation/error_log.h"
 #include "app/foundation/messages.h"
 #include "app/foundation/session_state.h"
+#include "engine/access/private_folder.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
 #include "engine/storage/ksdben/engine_error.h"
@@ -89,8 +90,10 @@ TMainWindowRoutines::~TMainWindowRoutines() {
   if (GFormMain == this) GFormMain = nullptr;
 }
 
+// The user's own temporary folder: the shared one would give the engine's
+// private files to whichever account ran first.
 std::string TMainWindowRoutines::fsGetTempPath() {
-  std::string folder = EnvironmentTempFolder();
+  std::string folder = ksdb::DefaultPrivateFolder();
   if (folder.empty() || folder.back() != '/') folder += '/';
   if (folder.size() > kMaxTempPathLength) return std::string();
   return folder;

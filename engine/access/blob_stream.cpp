@@ -31,7 +31,14 @@ TKSDBBlobStream::TKSDBBlobStream(TField* Field, TBlobStreamMode Mode)
       }
       openMode = KSDB_BLOB_READWRITE;
       if (state != dsEdit && state != dsInsert && state != dsSetKey) {
-        DatabaseError("Dataset is not in edit or insert mode", FDataSet->Name());
+        // A record handed to a trigger or handler that is not editing it
+        // can still be read.
+        if (dynamic_cast<TKSDBDataSet*>(FDataSet) != nullptr) {
+          DatabaseError("Dataset is not in edit or insert mode", FDataSet->Name());
+        }
+        openMode = KSDB_BLOB_READ;
+        Mode = bmRead;
+        FReadOnly = true;
       }
     }
     if (TKSDBCursor* cursor = FDataSet->Handle()) {
@@ -50,10 +57,22 @@ TKSDBBlobStream::~TKSDBBlobStream() {
     if (Unchanged()) {
       if (TKSDBCursor* cursor = FDataSet->Handle()) cursor->FreeBlob(FFieldNo, FBuffer, FPhysical, false);
     }
-    if (FModified) FDataSet->DataEvent(deFieldChange, reinterpret_cast<intptr_t>(FField));
   } catch (...) {
-    // A destructor cannot raise: a failed release or notification stays
-    // with the record, whose post or cancel settles the BLOB.
+    // A destructor cannot raise: a failed release stays with the record,
+    // whose post or cancel settles the BLOB.
+  }
+  if (!FModified) return;
+  try {
+    FDataSet->DataEvent(deFieldChange, reinterpret_cast<intptr_t>(FField));
+  } catch (const std::exception& e) {
+    // What the change's handlers raise is the application's to hear of; a
+    // destructor still cannot pass it on.
+    try {
+      FDataSet->HandleException(e);
+    } catch (...) {
+    }
+  } catch (...) {
+    // Not an exception object: nothing to report.
   }
 }
 
@@ -74,7 +93,8 @@ int64_t TKSDBBlobStream::Read(void* Buffer, int64_t Count) {
 }
 
 int64_t TKSDBBlobStream::Write(const void* Buffer, int64_t Count) {
-  if (!FOpened) return 0;
+  // A stream that fell back to reading writes nothing.
+  if (!FOpened || FReadOnly) return 0;
   if (Count < 0 || FPosition + Count > kLargestOffset) {
     DatabaseError("BLOB size limit exceeded", FDataSet->Name());
   }
@@ -107,7 +127,7 @@ int64_t TKSDBBlobStream::Size() {
 void TKSDBBlobStream::SetSize(int64_t NewSize) {
   if (NewSize < 0 || NewSize > kLargestOffset) DatabaseError("Invalid BLOB size", FDataSet->Name());
   const int64_t current = Size();
-  if (!FOpened || NewSize == current) return;
+  if (!FOpened || FReadOnly || NewSize == current) return;
   TKSDBCursor* cursor = FDataSet->Handle();
   if (cursor != nullptr) {
     if (NewSize > current) cursor->PutBlob(FFieldNo, FBuffer, static_cast<int32_t>(NewSize), nullptr, 0, FPhysical);
@@ -117,7 +137,7 @@ void TKSDBBlobStream::SetSize(int64_t NewSize) {
 }
 
 void TKSDBBlobStream::Truncate() {
-  if (!FOpened) return;
+  if (!FOpened || FReadOnly) return;
   if (TKSDBCursor* cursor = FDataSet->Handle()) cursor->TruncateBlob(FFieldNo, FBuffer, FPosition, FPhysical);
   FModified = true;
 }

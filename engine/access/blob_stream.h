@@ -20,7 +20,9 @@ class TKSDBBlobStream : public ks::TStream {
  public:
   // Raises "Field '%s' cannot be modified" for a read-only field and
   // "Dataset is not in edit or insert mode" for a writing stream on a
-  // dataset that is not editing; bmWrite empties the BLOB.
+  // dataset that is not editing; bmWrite empties the BLOB.  A record
+  // component that is not editing gives a reading stream instead, which
+  // writes nothing (Write answers 0).
   TKSDBBlobStream(ks::TField* Field, ks::TBlobStreamMode Mode);
   ~TKSDBBlobStream() override;
   TKSDBBlobStream(const TKSDBBlobStream&) = delete;
@@ -44,6 +46,7 @@ class TKSDBBlobStream : public ks::TStream {
   int32_t FFieldNo;
   bool FOpened = false;
   bool FModified = false;
+  bool FReadOnly = false;
   int32_t FPosition = 0;
 };
 

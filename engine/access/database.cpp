@@ -203,6 +203,12 @@ void TKSDBDatabase::ConnectDatabase() {
   if (FDatabaseName.empty() && !FTemporary) ks::DatabaseError(SDatabaseNameMissing);
   BindSession(true);
   TKSDBSessionManager* manager = FSession->Handle();
+  if (FSession->SessionType() == stRemote) {
+    TKSDBSessionDatabase* opened = manager->OpenDatabase(FRemoteDatabase, std::string(), false, false, FKeepTablesOpen);
+    FHandle = KSDBDatabaseManagerOf(opened);
+    FAcquiredHandle = false;
+    return;
+  }
   std::string name = KSDBTrimBackslashes(FDatabaseName);
   std::string directory;
   if (KSDBIsMemoryDirectory(FDatabaseName)) {

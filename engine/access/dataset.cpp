@@ -26,18 +26,6 @@ constexpr const char* kCannotModify = "Field '%s' cannot be modified";
 // Record number (4 bytes) and bookmark flag (1 byte).
 constexpr uint16_t kRecInfoSize = 5;
 
-// The platform's type and size of an engine field.
-TFieldType FieldTypeOf(const TKSDBFieldDefinition& d, int& Size) {
-  switch (d.DataType) {
-    case KSDB_TYPE_STRING:
-    case KSDB_TYPE_BYTES:
-    case KSDB_TYPE_VARBYTES: Size = d.Length; break;
-    case KSDB_TYPE_BCD: Size = d.Decimals; break;
-    default: Size = 0; break;
-  }
-  return KSDBEngineTypeToFieldType(d.DataType, d.SubType);
-}
-
 bool IsDataKind(const TField* f) {
   return f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc || f->FieldKind() == fkAggregate;
 }
@@ -47,13 +35,14 @@ bool IsDataKind(const TField* f) {
 // ---------------------------------------------------------------------------
 // TKSDBBaseDataSet
 
-void TKSDBBaseDataSet::AddFieldDefFromEngine(int FieldNo, const std::string& Name, TFieldType FieldType, int Size,
-                                             bool Required) {
-  if (FieldType == ftUnknown) return;
+void TKSDBBaseDataSet::AddFieldDefFromEngine(const TKSDBFieldDef& Definition) {
+  const TFieldType type = Definition.DataType();
+  if (type == ftUnknown) return;
   FieldDefs().BeginUpdate();
   try {
-    TFieldDef* d = FieldDefs().Add(Name, FieldType, Size, Required && FieldType != ftAutoInc);
-    d->SetFieldNo(FieldNo);
+    TFieldDef* d = FieldDefs().Add(Definition.Name(), type, static_cast<int>(Definition.Size()),
+                                   Definition.Required() && type != ftAutoInc);
+    d->SetFieldNo(Definition.FieldNo());
   } catch (...) {
     FieldDefs().EndUpdate();
     throw;
@@ -171,14 +160,19 @@ void TKSDBDataSet::InternalClose() {
 }
 
 void TKSDBDataSet::InternalInitFieldDefs() {
+  if (FHandle != nullptr) InitFieldDefsFrom(*FHandle);
+  else ClearFieldDefs();
+}
+
+void TKSDBDataSet::InitFieldDefsFrom(TKSDBCursor& Cursor) {
   ClearFieldDefs();
-  if (FHandle == nullptr) return;
-  for (int32_t n = 1; n <= FHandle->FieldCount(); ++n) {
-    const TKSDBFieldDefinition* d = FHandle->GetFieldDefinition(n);
+  TKSDBFieldDefs converted(nullptr);
+  for (int32_t n = 1; n <= Cursor.FieldCount(); ++n) {
+    const TKSDBFieldDefinition* d = Cursor.GetFieldDefinition(n);
     if (d == nullptr || d->Hidden) continue;
-    int size = 0;
-    const TFieldType type = FieldTypeOf(*d, size);
-    AddFieldDefFromEngine(d->FieldNum, d->FieldName, type, size, d->Required);
+    TKSDBFieldDef* f = converted.AddFieldDef();
+    KSDBDefinitionToFieldDef(*d, *f);
+    AddFieldDefFromEngine(*f);
   }
 }
 
@@ -597,7 +591,18 @@ void TKSDBDataSet::Cancel() {
   if (State() == dsSetKey) EndKeyEdit(false);
 }
 
-void TKSDBDataSet::InternalRefresh() { FHandle->Refresh(); }
+void TKSDBDataSet::InternalRefresh() {
+  if (!FCachingUpdates) {
+    FHandle->Refresh();
+    return;
+  }
+  // The cache is a copy of the table: a refresh reads the table again and
+  // copies it afresh (changes not yet applied go with the old copy).
+  FCachedHandle->Refresh();
+  FCachedHandle->PopulateCachedUpdates();
+  CursorPosChanged();
+  UpdateCursorPos();
+}
 
 // ---------------------------------------------------------------------------
 // Other operations and properties

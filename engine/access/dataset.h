@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/access/fielddefs.h"
 #include "engine/storage/ksdben/cursor.h"
 #include "platform/data/db.h"
 
@@ -84,9 +85,9 @@ class TKSDBBaseDataSet : public ks::TDataSet {
   // The BLOB is freed again also when the read fails.
   static int ReadBlobField(TKSDBCursor& Cursor, int FieldNo, ks::TRecordBuffer Record, bool PhysicalFields,
                            ks::TBytes& Buffer);
-  // Adds one platform field definition for an engine field.
-  virtual void AddFieldDefFromEngine(int FieldNo, const std::string& Name, ks::TFieldType FieldType, int Size,
-                                     bool Required);
+  // Adds one platform field definition for an engine field, given as its
+  // component definition (every property the engine keeps).
+  virtual void AddFieldDefFromEngine(const TKSDBFieldDef& Definition);
   void DataConvert(ks::TField* Field, const void* Source, void* Dest, bool ToNative) override;
   // A BLOB field reads and, while editing, writes the BLOB of the active
   // buffer, numbered as UsesPhysicalFields says; the engine stores it with
@@ -94,6 +95,9 @@ class TKSDBBaseDataSet : public ks::TDataSet {
   int GetBlobFieldData(int FieldNo, ks::TBytes& Buffer) override;
   std::unique_ptr<ks::TStream> CreateBlobStream(ks::TField* Field, ks::TBlobStreamMode Mode) override;
   void CloseBlob(ks::TField* Field) override;
+  // The dataset's exception handling, for what cannot be raised (a BLOB
+  // stream's closing notification).
+  void HandleException(const std::exception& E) { InternalHandleException(E); }
 
  protected:
   TKSDBCursor* FHandle = nullptr;
@@ -157,6 +161,20 @@ class TKSDBDataSet : public TKSDBBaseDataSet {
   TSteppedProgressEvent OnVerifyProgress, OnRepairProgress, OnUpgradeProgress;
   TLogEvent OnVerifyLog, OnRepairLog, OnUpgradeLog;
   TDataLostEvent OnDataLost;
+
+  // --- Import from and export to delimited text, and the table image to
+  // and from a stream: the table and the query supply them (each says on
+  // which cursor).  No field list: every field.
+  virtual void ImportTable(const std::string& FileToImport, char Delimiter = ',', bool ReadHeaders = true,
+                           const std::vector<std::string>* FieldsToImport = nullptr,
+                           const std::string& DateFormat = {}, const std::string& TimeFormat = {},
+                           char DecSeparator = '.') = 0;
+  virtual void ExportTable(const std::string& ExportToFile, char Delimiter = ',', bool WriteHeaders = true,
+                           const std::vector<std::string>* FieldsToExport = nullptr,
+                           const std::string& DateFormat = {}, const std::string& TimeFormat = {},
+                           char DecSeparator = '.') = 0;
+  virtual void LoadFromStream(ks::TStream& SourceStream) = 0;
+  virtual void SaveToStream(ks::TStream& DestStream) = 0;
 
   // --- Cached updates (cached_updates.cpp): edits go to an engine-side
   // copy of the records the cursor admits until they are applied to the
@@ -237,6 +255,8 @@ class TKSDBDataSet : public TKSDBBaseDataSet {
   void InternalLast() override;
   void InternalGotoBookmark(const ks::TBookmark& Bookmark) override;
   void InternalInitFieldDefs() override;
+  // The platform's field definitions from Cursor's visible fields.
+  void InitFieldDefsFrom(TKSDBCursor& Cursor);
   void InternalInitRecord(ks::TRecordBuffer Buffer) override;
   void InternalOpen() override;
   void InternalPost() override;

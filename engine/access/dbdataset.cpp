@@ -11,6 +11,17 @@ namespace ksdb {
 
 using namespace ks;
 
+TKSDBDBDataSet::TKSDBDBDataSet(ks::TComponent* Owner) : TKSDBDataSet(Owner) {
+  if (Owner == nullptr) return;
+  for (int i = 0; i < Owner->ComponentCount(); ++i) {
+    auto* s = dynamic_cast<TKSDBSession*>(Owner->Components(i));
+    if (s != nullptr && s->AutoSessionName()) {
+      FSessionName = s->SessionName();
+      return;
+    }
+  }
+}
+
 TKSDBDBDataSet::~TKSDBDBDataSet() {
   Destroying();
   try {
@@ -37,6 +48,7 @@ void TKSDBDBDataSet::SetDatabaseName(const std::string& Value) {
   const std::string name = KSDBSlashesToBackslashes(Value);
   if (name == FDatabaseName) return;
   CheckInactive();
+  ReleaseBinding();
   if (FDatabase != nullptr) DatabaseError(SDatabaseOpen, Name());
   FDatabaseName = name;
   DataEvent(dePropertyChange, 0);
@@ -45,6 +57,7 @@ void TKSDBDBDataSet::SetDatabaseName(const std::string& Value) {
 void TKSDBDBDataSet::SetSessionName(const std::string& Value) {
   if (Value == FSessionName) return;
   CheckInactive();
+  ReleaseBinding();
   FSessionName = Value;
   DataEvent(dePropertyChange, 0);
 }
@@ -113,9 +126,13 @@ void TKSDBDBDataSet::OpenCursor(bool InfoQuery) {
   } catch (...) {
     // A failed open leaves no database held for it, and no temporary one
     // made for it.
+    // Giving the database back frees a temporary one that keeps no
+    // connection, so what remains to be done is decided before.
     TKSDBDatabase* database = FDatabase;
+    const bool lastUse = database != nullptr && FDBFlags == 1u && database->RefCount() == 1;
+    const bool dropKept = lastUse && database->Temporary() && database->KeepConnection();
     SetDatabaseUseFlag(0, false);
-    if (database != nullptr && database->Temporary() && database->RefCount() == 0) delete database;
+    if (dropKept) delete database;
     throw;
   }
 }

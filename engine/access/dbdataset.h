@@ -22,13 +22,14 @@ class TKSDBSession;
 
 class TKSDBDBDataSet : public TKSDBDataSet {
  public:
-  explicit TKSDBDBDataSet(ks::TComponent* Owner) : TKSDBDataSet(Owner) {}
+  // Beside a session with an automatic name, the dataset takes that name.
+  explicit TKSDBDBDataSet(ks::TComponent* Owner);
   ~TKSDBDBDataSet() override;
   std::string ClassName() const override { return "TKSDBDBDataSet"; }
 
   const std::string& DatabaseName() const { return FDatabaseName; }
   // "/" becomes "\"; a different name needs a closed dataset and no held
-  // database.
+  // database (a prepared query is unprepared first).
   void SetDatabaseName(const std::string& Value);
   const std::string& SessionName() const { return FSessionName; }
   void SetSessionName(const std::string& Value);
@@ -62,6 +63,9 @@ class TKSDBDBDataSet : public TKSDBDataSet {
  protected:
   void OpenCursor(bool InfoQuery) override;
   void CloseCursor() override;
+  // A new database or session name: what the dataset keeps of the old
+  // binding goes (the query's prepared statement).
+  virtual void ReleaseBinding() {}
   bool FilterRecordCounts() const override;
 
  private:

@@ -1,4 +1,5 @@
 #include "engine/access/engine.h"
+#include "engine/access/remote_session.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -77,6 +78,9 @@ void InstallEngineServices() {
   installed = true;
   KSDBInstallDatabaseManager();
   KSDBInstallExpressionServices();
+  // Every session is made as a remote client, local until it is made remote.
+  KSDBGetEngineManager()->SetSessionFactory(
+      [](TKSDBEngineManager* owner) { return std::make_unique<TKSDBRemoteSession>(owner); });
 }
 
 }  // namespace

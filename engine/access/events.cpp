@@ -322,7 +322,11 @@ void TKSDBEngineEvents::CustomFunction(const std::string& Name, uint16_t Count,
     ResultSize = static_cast<int32_t>(size);
     return;
   }
-  uint8_t* buffer = allocate(kFunctionResultSize);
+  // A text converts in place from a buffer that holds all of it: a long
+  // text returned for a function of another result type must not run past
+  // the converter's buffer.
+  const size_t room = text ? std::max(kFunctionResultSize, result.AsString().size() + 1) : kFunctionResultSize;
+  uint8_t* buffer = allocate(room);
   uint8_t source = 0;
   int32_t size = 0;
   auto put = [&](const auto& v, uint8_t Type) {
@@ -345,8 +349,8 @@ void TKSDBEngineEvents::CustomFunction(const std::string& Name, uint16_t Count,
     case varInt64: put(result.AsInt64(), KSDB_TYPE_LARGEINT); break;
     case varString: {
       const std::string value = result.AsString();
-      std::memcpy(buffer, value.data(), value.size());
-      size = static_cast<int32_t>(value.size() + 1);
+      std::memcpy(buffer, value.data(), std::min(value.size(), room - 1));
+      size = static_cast<int32_t>(std::min(value.size() + 1, room));
       source = KSDB_TYPE_STRING;
       break;
     }

@@ -244,6 +244,22 @@ TKSDBFieldDef* TKSDBFieldDefs::Add(int32_t fieldNo, const std::string& name, TFi
                 charCase, compression);
 }
 
+TKSDBFieldDef* TKSDBFieldDefs::Insert(int insertPos, const std::string& name, TFieldType dataType, uint32_t size,
+                                      bool required, const std::string& defaultValue, const std::string& minValue,
+                                      const std::string& maxValue, const std::string& description,
+                                      TFieldCharCase charCase, uint8_t compression) {
+  return Insert(insertPos, 0, name, dataType, size, required, defaultValue, minValue, maxValue, description,
+                charCase, compression);
+}
+
+void TKSDBFieldDefs::Update() {
+  if (DataSet() == nullptr) return;
+  ks::TFieldDefs& own = DataSet()->FieldDefs();
+  own.SetUpdated(Updated());
+  own.Update();
+  SetUpdated(own.Updated());
+}
+
 TKSDBFieldDef* TKSDBFieldDefs::Insert(int insertPos, int32_t fieldNo, const std::string& name,
                                       TFieldType dataType, uint32_t size, bool required,
                                       const std::string& defaultValue, const std::string& minValue,

@@ -93,6 +93,11 @@ class TKSDBFieldDefs : public ks::TDefCollection {
                      const std::string& minValue = {}, const std::string& maxValue = {},
                      const std::string& description = {}, TFieldCharCase charCase = fcNoChange,
                      uint8_t compression = 0);
+  TKSDBFieldDef* Insert(int insertPos, const std::string& name, ks::TFieldType dataType, uint32_t size = 0,
+                        bool required = false, const std::string& defaultValue = {},
+                        const std::string& minValue = {}, const std::string& maxValue = {},
+                        const std::string& description = {}, TFieldCharCase charCase = fcNoChange,
+                        uint8_t compression = 0);
   TKSDBFieldDef* Insert(int insertPos, int32_t fieldNo, const std::string& name, ks::TFieldType dataType,
                         uint32_t size = 0, bool required = false, const std::string& defaultValue = {},
                         const std::string& minValue = {}, const std::string& maxValue = {},
@@ -100,8 +105,12 @@ class TKSDBFieldDefs : public ks::TDefCollection {
                         uint8_t compression = 0);
   // Raises "Field '%s' not found" with the dataset's name.
   TKSDBFieldDef* Find(const std::string& name) const;
+  // Brings the definitions up to date with the dataset: its platform
+  // definitions are read again when these are stale, and these with them.
+  void Update();
 
  protected:
+  using TDefCollection::Update;  // the collection's change report, beside the public Update()
   std::unique_ptr<ks::TCollectionItem> CreateItem() override { return std::make_unique<TKSDBFieldDef>(this); }
 
  private:

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/access/dataset.h"
 #include "engine/access/fielddefs.h"
 #include "engine/storage/ksdbcn/types.h"
 #include "platform/data/dbconsts.h"
 #include "platform/data/fielddefs.h"
 #include "platform/data/fields.h"
 #include "platform/data/params.h"
+#include "platform/runtime/classes.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/stringlist.h"
 #include "platform/runtime/sysutils.h"
@@ -231,6 +233,20 @@ void TKSDBParam::Assign(const TPersistent& Source) {
     SetAsMemo(s->Text());
     return;
   }
+  // A table or a query gives its table image, an object that writes itself
+  // to a stream its bytes.
+  if (auto* d = dynamic_cast<const TKSDBDataSet*>(&Source)) {
+    TMemoryStream stream;
+    const_cast<TKSDBDataSet*>(d)->SaveToStream(stream);
+    LoadFromStream(stream, ftBlob);
+    return;
+  }
+  if (auto* p = dynamic_cast<const IStreamPersist*>(&Source)) {
+    TMemoryStream stream;
+    const_cast<IStreamPersist*>(p)->SaveToStream(stream);
+    LoadFromStream(stream, ftGraphic);
+    return;
+  }
   TCollectionItem::Assign(Source);
 }
 
@@ -256,6 +272,12 @@ void TKSDBParam::AssignTo(TPersistent& Dest) const {
       throw;
     }
     if (c != nullptr) c->EndUpdate();
+    return;
+  }
+  if (auto* d = dynamic_cast<TKSDBDataSet*>(&Dest)) {
+    TMemoryStream stream;
+    SaveToStream(stream);
+    d->LoadFromStream(stream);
     return;
   }
   TCollectionItem::AssignTo(Dest);

@@ -104,7 +104,10 @@ class TKSDBParam : public ks::TCollectionItem {
   void SetText(const std::string& Value) { SetValue(ks::Variant(Value)); }
 
   // From a TKSDBParam or a platform parameter (type, value, Bound, name), a
-  // field (AssignField) or a string list (AsMemo).
+  // field (AssignField), a string list (AsMemo), a table or query (its
+  // table image as ftBlob) or an object that writes itself to a stream
+  // (ftGraphic).  AssignTo a table or query loads the value as a table
+  // image into it.
   void Assign(const ks::TPersistent& Source) override;
   // The field's type (a fixed-width string field gives ftFixedChar, a memo
   // longer than 512 ftString) and Value; Bound.

@@ -126,6 +126,17 @@ class TKSDBQuery : public TKSDBDBDataSet {
   void SaveToTable(const std::string& NewDatabaseName, const std::string& NewTableName);
   void GetDetailLinkFields(std::vector<ks::TField*>& MasterFields, std::vector<ks::TField*>& DetailFields) override;
 
+  // Import, export and streams on the open result (the dataset must be
+  // open).
+  void ImportTable(const std::string& FileToImport, char Delimiter = ',', bool ReadHeaders = true,
+                   const std::vector<std::string>* FieldsToImport = nullptr, const std::string& DateFormat = {},
+                   const std::string& TimeFormat = {}, char DecSeparator = '.') override;
+  void ExportTable(const std::string& ExportToFile, char Delimiter = ',', bool WriteHeaders = true,
+                   const std::vector<std::string>* FieldsToExport = nullptr, const std::string& DateFormat = {},
+                   const std::string& TimeFormat = {}, char DecSeparator = '.') override;
+  void LoadFromStream(ks::TStream& SourceStream) override;
+  void SaveToStream(ks::TStream& DestStream) override;
+
   // Closes and unprepares.
   void CloseForDatabase() override;
   bool SetDatabaseUseFlag(int Flag, bool Value) override;
@@ -151,6 +162,8 @@ class TKSDBQuery : public TKSDBDBDataSet {
   TKSDBCursor* CreateCursor() override;
   bool GetCanModify() override { return TKSDBDBDataSet::GetCanModify() && !FReadOnly; }
   bool IsLiveResult() const override { return ResultIsLive(); }
+  // A new database or session name unprepares the statement.
+  void ReleaseBinding() override { UnPrepare(); }
 
  private:
   friend class TKSDBQueryDataLink;

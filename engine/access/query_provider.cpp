@@ -214,18 +214,70 @@ void TKSDBQuery::PSSetParams(TParams* AParams) {
 // ---------------------------------------------------------------------------
 // TKSDBTable provider support
 
+bool TKSDBTable::HasAllFields(const std::string& FieldNames) {
+  size_t pos = 0;
+  while (pos < FieldNames.size()) {
+    if (FindField(ExtractFieldName(FieldNames, pos)) == nullptr) return false;
+  }
+  return true;
+}
+
 std::string TKSDBTable::PSGetKeyFields() {
   if (!Exists()) return std::string();
-  for (int i = 0; i < IndexDefs().Count(); ++i) {
-    const TIndexDef* index = IndexDefs().Items(i);
-    if (!index->Options.Contains(ixUnique) && !index->Options.Contains(ixPrimary)) continue;
-    if (FieldCount() == 0) return index->Fields;
-    bool all = true;
-    size_t pos = 0;
-    while (pos < index->Fields.size()) all = all && FindField(ExtractFieldName(index->Fields, pos)) != nullptr;
-    if (all) return index->Fields;
+  TKSDBIndexDefs& defs = IndexDefs();
+  for (int i = 0; i < defs.Count(); ++i) {
+    const TKSDBIndexDef* index = defs.Items(i);
+    if (!index->Options().Contains(ixUnique) && !index->Options().Contains(ixPrimary)) continue;
+    if (FieldCount() == 0 || HasAllFields(index->Fields())) return index->Fields();
   }
   return std::string();
+}
+
+void TKSDBTable::PSSetCommandText(const std::string& CommandText) {
+  if (!CommandText.empty()) SetTableName(CommandText);
+}
+
+std::unique_ptr<TIndexDef> TKSDBTable::PSGetDefaultOrder() {
+  TKSDBIndexDefs& defs = IndexDefs();
+  const TKSDBIndexDef* order = nullptr;
+  if (!IndexName().empty()) order = defs.Find(IndexName());
+  else if (!IndexFieldNames().empty()) order = defs.GetIndexForFields(IndexFieldNames(), false);
+  if (order != nullptr && !HasAllFields(order->Fields())) order = nullptr;
+  for (TIndexOption kind : {ixPrimary, ixUnique}) {
+    for (int i = 0; order == nullptr && i < defs.Count(); ++i) {
+      const TKSDBIndexDef* index = defs.Items(i);
+      if (index->Options().Contains(kind) && HasAllFields(index->Fields())) order = index;
+    }
+  }
+  if (order == nullptr) return nullptr;
+  auto copy = std::make_unique<TIndexDef>(nullptr);
+  copy->Assign(*order);
+  return copy;
+}
+
+std::unique_ptr<TIndexDefs> TKSDBTable::PSGetIndexDefs(TIndexOptions IndexTypes) {
+  auto copy = std::make_unique<TIndexDefs>(nullptr);
+  GetIndexDefs(IndexDefs(), *copy, IndexTypes);
+  return copy;
+}
+
+void TKSDBTable::PSSetParams(TParams* AParams) {
+  if (AParams != nullptr && AParams->Count() > 0) {
+    Open();
+    for (bool start : {true, false}) {
+      if (start) SetRangeStart();
+      else SetRangeEnd();
+      for (int i = 0; i < AParams->Count(); ++i) {
+        const TParam* p = AParams->Items(i);
+        TField* field = p->Name().empty() ? IndexFields(i) : FieldByName(p->Name());
+        field->SetValue(p->Value());
+      }
+    }
+    ApplyRange();
+  } else if (Active()) {
+    CancelRange();
+  }
+  PSReset();
 }
 
 }  // namespace ksdb

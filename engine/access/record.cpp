@@ -48,7 +48,7 @@ void TKSDBRecordDataSet::InternalInitFieldDefs() {
     if (d == nullptr || d->Hidden) continue;
     TKSDBFieldDef* f = converted.AddFieldDef();
     KSDBDefinitionToFieldDef(*d, *f);
-    AddFieldDefFromEngine(d->FieldNum, f->Name(), f->DataType(), static_cast<int>(f->Size()), f->Required());
+    AddFieldDefFromEngine(*f);
   }
 }
 

@@ -3,8 +3,11 @@
 // The program runs the engine as a client, which has no server part: every
 // member checks that the engine is active, forwards to the engine manager
 // where it has the call, and otherwise answers as a client engine does
-// (lists cleared, texts and rights empty, numbers 0, Booleans false).
+// (lists cleared, texts and rights empty, numbers 0, Booleans false).  A
+// server engine raises 11280 for every administration call until a server
+// exists.
 #include "engine/access/engine.h"
+#include "engine/storage/ksdben/services.h"
 
 namespace ksdb {
 
@@ -18,6 +21,13 @@ void Set(TKSDBEngineInstance& instance, T TKSDBEngineSettings::*field, const T& 
 void Fill(ks::TStrings& list, const std::vector<std::string>& names) {
   list.Clear();
   for (const std::string& n : names) list.Add(n);
+}
+
+// The engine has no server part yet: a server engine refuses each
+// administration call instead of answering as though it had done it.
+void CheckAdministration(const TKSDBEngineInstance& instance) {
+  instance.CheckActive();
+  if (instance.Settings().EngineType == etServer) KSDBRaiseRemoteNotAvailable(instance.Settings().ServerName);
 }
 
 }  // namespace
@@ -60,7 +70,7 @@ void TKSDBEngine::SetServerConfigPassword(const std::string& v) {
 // --- Users --------------------------------------------------------------------------
 
 void TKSDBEngine::GetServerUserNames(ks::TStrings& list) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   std::vector<std::string> names;
   Handle()->GetServerUserNames(names);
   Fill(list, names);
@@ -68,28 +78,28 @@ void TKSDBEngine::GetServerUserNames(ks::TStrings& list) const {
 
 void TKSDBEngine::GetServerUser(const std::string&, std::string& userPassword, std::string& userDescription,
                                 bool&, uint16_t&) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   userPassword.clear();
   userDescription.clear();
 }
 
 void TKSDBEngine::AddServerUser(const std::string&, const std::string&, const std::string&, bool, uint16_t) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
 }
 
 void TKSDBEngine::ModifyServerUser(const std::string&, const std::string&, const std::string&, bool,
                                    uint16_t) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
 }
 
-void TKSDBEngine::ModifyServerUserPassword(const std::string&, const std::string&) const { Instance().CheckActive(); }
+void TKSDBEngine::ModifyServerUserPassword(const std::string&, const std::string&) const { CheckAdministration(Instance()); }
 
-void TKSDBEngine::DeleteServerUser(const std::string&) const { Instance().CheckActive(); }
+void TKSDBEngine::DeleteServerUser(const std::string&) const { CheckAdministration(Instance()); }
 
 // --- Databases ----------------------------------------------------------------------
 
 void TKSDBEngine::GetServerDatabaseNames(ks::TStrings& list) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   std::vector<std::string> names;
   Handle()->GetServerDatabaseNames(names);
   Fill(list, names);
@@ -97,91 +107,91 @@ void TKSDBEngine::GetServerDatabaseNames(ks::TStrings& list) const {
 
 void TKSDBEngine::GetServerDatabase(const std::string&, std::string& databaseDescription,
                                     std::string& serverPath) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   databaseDescription.clear();
   serverPath.clear();
 }
 
 void TKSDBEngine::AddServerDatabase(const std::string&, const std::string&, const std::string&) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
 }
 
 void TKSDBEngine::ModifyServerDatabase(const std::string&, const std::string&, const std::string&) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
 }
 
-void TKSDBEngine::DeleteServerDatabase(const std::string&) const { Instance().CheckActive(); }
+void TKSDBEngine::DeleteServerDatabase(const std::string&) const { CheckAdministration(Instance()); }
 
 void TKSDBEngine::GetServerDatabaseUserNames(const std::string& databaseName, ks::TStrings& list) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   std::vector<std::string> names;
   Handle()->GetServerDatabaseUserNames(databaseName, names);
   Fill(list, names);
 }
 
 void TKSDBEngine::GetServerDatabaseUser(const std::string&, const std::string&, TDatabaseRightSet& userRights) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   userRights = KSDBWordToDatabaseRights(0);
 }
 
 void TKSDBEngine::AddServerDatabaseUser(const std::string&, const std::string&, TDatabaseRightSet) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
 }
 
 void TKSDBEngine::ModifyServerDatabaseUser(const std::string&, const std::string&, TDatabaseRightSet) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
 }
 
-void TKSDBEngine::DeleteServerDatabaseUser(const std::string&, const std::string&) const { Instance().CheckActive(); }
+void TKSDBEngine::DeleteServerDatabaseUser(const std::string&, const std::string&) const { CheckAdministration(Instance()); }
 
 // --- Procedures ---------------------------------------------------------------------
 
 void TKSDBEngine::GetServerProcedureNames(ks::TStrings& list) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   std::vector<std::string> names;
   Handle()->GetServerProcedureNames(names);
   Fill(list, names);
 }
 
 void TKSDBEngine::GetServerProcedure(const std::string&, std::string& procedureDescription) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   procedureDescription.clear();
 }
 
-void TKSDBEngine::AddServerProcedure(const std::string&, const std::string&) const { Instance().CheckActive(); }
+void TKSDBEngine::AddServerProcedure(const std::string&, const std::string&) const { CheckAdministration(Instance()); }
 
-void TKSDBEngine::ModifyServerProcedure(const std::string&, const std::string&) const { Instance().CheckActive(); }
+void TKSDBEngine::ModifyServerProcedure(const std::string&, const std::string&) const { CheckAdministration(Instance()); }
 
-void TKSDBEngine::DeleteServerProcedure(const std::string&) const { Instance().CheckActive(); }
+void TKSDBEngine::DeleteServerProcedure(const std::string&) const { CheckAdministration(Instance()); }
 
 void TKSDBEngine::GetServerProcedureUserNames(const std::string& procedureName, ks::TStrings& list) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   std::vector<std::string> names;
   Handle()->GetServerProcedureUserNames(procedureName, names);
   Fill(list, names);
 }
 
 void TKSDBEngine::GetServerProcedureUser(const std::string&, const std::string&, TProcedureRights& userRights) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   userRights = KSDBWordToProcedureRights(0);
 }
 
 void TKSDBEngine::AddServerProcedureUser(const std::string&, const std::string&, TProcedureRights) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
 }
 
 void TKSDBEngine::ModifyServerProcedureUser(const std::string&, const std::string&, TProcedureRights) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
 }
 
 void TKSDBEngine::DeleteServerProcedureUser(const std::string&, const std::string&) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
 }
 
 // --- Scheduled events ---------------------------------------------------------------
 
 void TKSDBEngine::GetServerEventNames(ks::TStrings& list) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   std::vector<std::string> names;
   Handle()->GetServerEventNames(names);
   Fill(list, names);
@@ -191,7 +201,7 @@ void TKSDBEngine::GetServerEvent(const std::string&, std::string& eventDescripti
                                  ks::TDateTime&, ks::TDateTime&, ks::TDateTime&, ks::TDateTime&, uint16_t&,
                                  TEventDays&, TEventDayOfMonth& eventDayOfMonth, TEventDayOfWeek& eventDayOfWeek,
                                  TEventMonths&, ks::TDateTime&) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   eventDescription.clear();
   // A client engine gives no day values; shifting nothing by one would leave
   // the two enumerations, so they read as their first values.
@@ -202,23 +212,23 @@ void TKSDBEngine::GetServerEvent(const std::string&, std::string& eventDescripti
 void TKSDBEngine::AddServerEvent(const std::string&, const std::string&, TEventRunType, ks::TDateTime, ks::TDateTime,
                                  ks::TDateTime, ks::TDateTime, uint16_t, TEventDays, TEventDayOfMonth,
                                  TEventDayOfWeek, TEventMonths) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
 }
 
 void TKSDBEngine::ModifyServerEvent(const std::string&, const std::string&, TEventRunType, ks::TDateTime,
                                     ks::TDateTime, ks::TDateTime, ks::TDateTime, uint16_t, TEventDays,
                                     TEventDayOfMonth, TEventDayOfWeek, TEventMonths) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
 }
 
-void TKSDBEngine::DeleteServerEvent(const std::string&) const { Instance().CheckActive(); }
+void TKSDBEngine::DeleteServerEvent(const std::string&) const { CheckAdministration(Instance()); }
 
 // --- Configuration, log and sessions -------------------------------------------------
 
 void TKSDBEngine::GetServerConfig(bool&, uint16_t&, uint16_t&, uint16_t&, uint16_t&, uint16_t&,
                                   std::string& tempDirectory, ks::TStrings& authorizedAddresses,
                                   ks::TStrings& blockedAddresses) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   tempDirectory.clear();
   authorizedAddresses.Clear();
   blockedAddresses.Clear();
@@ -226,78 +236,78 @@ void TKSDBEngine::GetServerConfig(bool&, uint16_t&, uint16_t&, uint16_t&, uint16
 
 void TKSDBEngine::ModifyServerConfig(bool, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, const std::string&,
                                      const ks::TStrings&, const ks::TStrings&) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
 }
 
 int32_t TKSDBEngine::GetServerLogCount() const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   return Handle()->GetServerLogCount();
 }
 
 TLogRecord TKSDBEngine::GetServerLogRecord(int32_t) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   return TLogRecord{};
 }
 
 void TKSDBEngine::StartAdminServer() const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   Handle()->StartAdminServer();
 }
 
 void TKSDBEngine::StopAdminServer() const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   Handle()->StopAdminServer();
 }
 
 void TKSDBEngine::StartMainServer() const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   Handle()->StartMainServer();
 }
 
 void TKSDBEngine::StopMainServer() const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   Handle()->StopMainServer();
 }
 
 ks::TDateTime TKSDBEngine::GetServerUTCDateTime() const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   return Handle()->GetServerUTCDateTime();
 }
 
 int64_t TKSDBEngine::GetServerUpTime() const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   return Handle()->GetServerUpTime();
 }
 
 double TKSDBEngine::GetServerMemoryUsage() const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   return static_cast<double>(Handle()->GetServerMemoryUsage());
 }
 
 int32_t TKSDBEngine::GetServerSessionCount() const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   return Handle()->GetServerSessionCount();
 }
 
 int32_t TKSDBEngine::GetServerConnectedSessionCount() const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   return Handle()->GetServerConnectedSessionCount();
 }
 
 bool TKSDBEngine::GetServerSessionInfo(int32_t, int32_t&, ks::TDateTime&, ks::TDateTime&, std::string&,
                                        std::string&, bool&, std::string&) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   // The texts are filled only on success, which a client engine never has.
   return false;
 }
 
 bool TKSDBEngine::DisconnectServerSession(int32_t sessionID) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   return Handle()->DisconnectServerSession(sessionID);
 }
 
 bool TKSDBEngine::RemoveServerSession(int32_t sessionID) const {
-  Instance().CheckActive();
+  CheckAdministration(Instance());
   return Handle()->RemoveServerSession(sessionID);
 }
 

@@ -5,25 +5,17 @@
 #include <memory>
 
 #include "engine/access/database.h"
+#include "engine/access/dbdataset.h"
 #include "engine/access/engine.h"
+#include "engine/access/private_folder.h"
 #include "engine/access/settings.h"
 #include "engine/storage/ksdblb/text_compare.h"
 #include "engine/storage/ksdblb/text_files.h"
 
 namespace ksdb {
 
-namespace {
-
-std::string SystemTempDir() {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::temp_directory_path(ec);
-  return ec ? std::string("/tmp") : p.string();
-}
-
-}  // namespace
-
 TKSDBSession::TKSDBSession(ks::TComponent* owner)
-    : ks::TComponent(owner), FPrivateDir(SystemTempDir()), FRemoteEncryptionPassword(KSDBEngineEncryptionPassword()) {
+    : ks::TComponent(owner), FPrivateDir(DefaultPrivateFolderName()), FRemoteEncryptionPassword(KSDBEngineEncryptionPassword()) {
   if (owner != nullptr) {
     for (int i = 0; i < owner->ComponentCount(); ++i) {
       auto* other = dynamic_cast<TKSDBSession*>(owner->Components(i));
@@ -94,8 +86,6 @@ void TKSDBSession::Loaded() {
 }
 
 void TKSDBSession::Activate() {
-  // No remote client in this engine: nothing is started for a remote session.
-  if (FSessionType == stRemote) KSDBRaiseRemoteNotAvailable(FSessionName);
   GetDefaultEngine()->SetActive(true);
   if (OnStartup) OnStartup(this);
   if (FSessionName.empty()) ks::DatabaseError(SSessionNameMissing);
@@ -107,7 +97,9 @@ void TKSDBSession::Activate() {
   FAcquiredHandle = false;
   try {
     FHandle->SetName(FSessionName + "_" + std::to_string(FSessionNumber));
-    FHandle->SetPrivateDirectory(FPrivateDir);
+    // The default folder is made (or checked) only now: a session that is
+    // never opened leaves nothing behind.
+    FHandle->SetPrivateDirectory(IsDefaultPrivateFolder(FPrivateDir) ? EnsurePrivateFolder(FPrivateDir) : FPrivateDir);
     FHandle->SetStrictChangeDetection(FStrictChangeDetection);
     FHandle->SetForceBufferFlush(FForceBufferFlush);
     FHandle->SetLockRetries(FLockRetryCount);
@@ -116,6 +108,10 @@ void TKSDBSession::Activate() {
     FHandle->SetProgress(FProgressSteps);
     FHandle->SetOnPassword([this](TKSDBSessionManager&) { return GetPassword(); });
     FHandle->SetInsideEngine(true);
+    if (FSessionType == stRemote)
+      OpenRemote();
+    else
+      FHandle->SetIsRemote(false);
   } catch (...) {
     Deactivate();
     throw;
@@ -139,6 +135,7 @@ void TKSDBSession::Deactivate() {
   if (FAcquiredHandle) {
     FAcquiredHandle = false;
   } else if (handle != nullptr) {
+    CloseRemote();
     if (TKSDBEngineInstance* instance = GetEngineInstance()) instance->Handle()->CloseSession(handle);
   }
   FHandle = nullptr;
@@ -231,8 +228,11 @@ void TKSDBSession::UpdateAutoSessionName() {
 void TKSDBSession::PropagateSessionName() {
   if (Owner() == nullptr) return;
   for (int i = 0; i < Owner()->ComponentCount(); ++i) {
-    auto* db = dynamic_cast<TKSDBDatabase*>(Owner()->Components(i));
-    if (db != nullptr && db->SessionName() != FSessionName) db->SetSessionName(FSessionName);
+    ks::TComponent* c = Owner()->Components(i);
+    if (auto* db = dynamic_cast<TKSDBDatabase*>(c); db != nullptr && db->SessionName() != FSessionName)
+      db->SetSessionName(FSessionName);
+    if (auto* ds = dynamic_cast<TKSDBDBDataSet*>(c); ds != nullptr && ds->SessionName() != FSessionName)
+      ds->SetSessionName(FSessionName);
   }
 }
 
@@ -296,9 +296,6 @@ void TKSDBSession::SetPrivateDir(const std::string& v) {
   FPrivateDir = v;
   if (FHandle != nullptr) FHandle->SetPrivateDirectory(v);
 }
-
-void TKSDBSession::SetRemoteTimeout(uint16_t v) { FRemoteTimeout = std::max<uint16_t>(v, 60); }
-void TKSDBSession::SetRemotePingInterval(uint16_t v) { FRemotePingInterval = std::max<uint16_t>(v, 30); }
 
 // --- Passwords ---------------------------------------------------------------
 

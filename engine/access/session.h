@@ -10,8 +10,9 @@
 //
 // Connection properties (the type and the remote connection's settings)
 // change only while inactive; the tuning properties go to an active session
-// at once.  The remote properties are kept here; a session of type stRemote
-// cannot be opened in this engine (engine error 11280) and stays inactive.
+// at once.  A session of type stRemote connects and logs in when it opens
+// (a failure leaves it inactive) and logs out when it closes; while it is
+// open the component relays the remote client's events to its own.
 //
 // The remote encryption key's default comes from the settings file
 // (settings.h); it is never written to a stream, a log or a message.
@@ -30,6 +31,8 @@
 namespace ksdb {
 
 class TKSDBDatabase;
+class TKSDBRemoteSession;
+struct TKSDBTraceRecord;
 
 enum TSessionType : uint8_t { stLocal = 0, stRemote = 1 };
 using TLockProtocol = TKSDBLockProtocol;
@@ -51,8 +54,7 @@ using TSendReceiveProgressEvent = std::function<void(ks::TPersistent* sender, in
 using TReconnectEvent = std::function<void(ks::TPersistent* sender, bool& Continue, bool& StopAsking)>;
 using TProcedureProgressEvent =
     std::function<void(ks::TPersistent* sender, const std::string& Status, uint16_t PercentDone, bool& Abort)>;
-// The trace record comes with the remote client.
-using TTraceEvent = std::function<void(ks::TPersistent* sender, const void* TraceRecord)>;
+using TTraceEvent = std::function<void(ks::TPersistent* sender, const TKSDBTraceRecord& TraceRecord)>;
 
 class TKSDBSession : public ks::TComponent, public ks::IDBSession {
  public:
@@ -125,22 +127,30 @@ class TKSDBSession : public ks::TComponent, public ks::IDBSession {
   void SetRemoteUser(const std::string& value);
   const std::string& RemotePassword() const { return FRemotePassword; }
   void SetRemotePassword(const std::string& value);
-  // These change at any time.
+  // These change at any time (an active session takes them at once).
   uint8_t RemoteCompression() const { return FRemoteCompression; }
-  void SetRemoteCompression(uint8_t value) { FRemoteCompression = value; }
+  void SetRemoteCompression(uint8_t value);
   bool RemoteTrace() const { return FRemoteTrace; }
-  void SetRemoteTrace(bool value) { FRemoteTrace = value; }
+  void SetRemoteTrace(bool value);
   uint16_t RemoteTimeout() const { return FRemoteTimeout; }
   void SetRemoteTimeout(uint16_t value);  // at least 60
   bool RemotePing() const { return FRemotePing; }
-  void SetRemotePing(bool value) { FRemotePing = value; }
+  void SetRemotePing(bool value);
   uint16_t RemotePingInterval() const { return FRemotePingInterval; }
   void SetRemotePingInterval(uint16_t value);  // at least 30
-  // A local session has no remote user or identity.
-  std::string CurrentRemoteUser() const { return std::string(); }
-  uint32_t CurrentRemoteID() const { return 0; }
-  std::string CurrentServerUser() const { return std::string(); }
-  std::string CurrentServerUserAddress() const { return std::string(); }
+  // The session manager's user name and the server's ID of this session
+  // while active, else empty and 0; the server user and address only while
+  // the session is also inside the engine.
+  std::string CurrentRemoteUser() const;
+  uint32_t CurrentRemoteID() const;
+  std::string CurrentServerUser() const;
+  std::string CurrentServerUserAddress() const;
+  // The server's clock; 0 from a local session, which sends nothing.
+  // Both need an active session.
+  double GetRemoteDateTime();
+  double GetRemoteUTCDateTime();
+  // The server drops the memory tables of this computer (servers 4.20 on).
+  void RemoveAllRemoteMemoryTables();
 
   // --- Passwords (need an active session) --------------------------------
   void AddPassword(const std::string& password) override;
@@ -187,6 +197,12 @@ class TKSDBSession : public ks::TComponent, public ks::IDBSession {
   friend class TKSDBDatabase;
   void Activate();
   void Deactivate();
+  // The remote steps of opening (configure, connect, relays, login,
+  // settings) and of closing (logout, relays dropped).
+  void OpenRemote();
+  void CloseRemote();
+  // The active session's remote client while it is remote, else none.
+  TKSDBRemoteSession* RemoteHandle() const;
   void CheckInactive() const;
   void CheckActive() const;
   // Stores a connection property: a different value needs an inactive session.

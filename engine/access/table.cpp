@@ -16,8 +16,10 @@ using namespace ks;
 
 namespace {
 
-// The database-use flag of the table operations that read the table.
+// The database-use flags of the table operations that read the table, and
+// of reading its field definitions.
 constexpr int kTableUseFlag = 3;
+constexpr int kFieldDefsUseFlag = 4;
 
 // The ";"-separated names of an index's key fields, and of its descending
 // ones into Desc.  Names come from the cursor's own field definitions: the
@@ -51,7 +53,10 @@ std::string CharSetText(const TKSDBTextCharSet& Set) {
 }  // namespace
 
 TKSDBTable::TKSDBTable(TComponent* Owner)
-    : TKSDBDBDataSet(Owner), FMasterLink(this), FIndexDefs(std::make_unique<TIndexDefs>(this, this)) {
+    : TKSDBDBDataSet(Owner),
+      FFieldDefs(std::make_unique<TKSDBFieldDefs>(this, this)),
+      FIndexDefs(std::make_unique<TKSDBIndexDefs>(this, this)),
+      FMasterLink(this) {
   FMasterLink.OnMasterChange = [this](TMasterDataLink*) { MasterChanged(); };
   FMasterLink.OnMasterDisable = [this](TMasterDataLink*) { MasterDisabled(); };
 }
@@ -139,16 +144,42 @@ void TKSDBTable::SetReadOnly(bool Value) {
   FReadOnly = Value;
 }
 
-TIndexDefs& TKSDBTable::IndexDefs() {
+TKSDBIndexDefs& TKSDBTable::IndexDefs() {
   UpdateIndexDefs();
   return *FIndexDefs;
 }
 
 void TKSDBTable::DataEvent(TDataEvent Event, intptr_t Info) {
   if (Event == dePropertyChange) {
+    FFieldDefs->SetUpdated(false);
     FIndexDefs->SetUpdated(false);
   }
   TKSDBDBDataSet::DataEvent(Event, Info);
+}
+
+void TKSDBTable::InitFieldDefs() {
+  if (FTableName.empty()) DatabaseError("Missing table name");
+  WithOperationCursor(kFieldDefsUseFlag, ocOwnOrOpened, false, [&](TKSDBCursor& c, bool) {
+    FAddingTableDef = true;
+    try {
+      InitFieldDefsFrom(c);
+    } catch (...) {
+      FAddingTableDef = false;
+      throw;
+    }
+    FAddingTableDef = false;
+  });
+  FFieldDefs->SetUpdated(true);
+}
+
+void TKSDBTable::AddFieldDefFromEngine(const TKSDBFieldDef& Definition) {
+  TKSDBDBDataSet::AddFieldDefFromEngine(Definition);
+  if (FAddingTableDef && Definition.DataType() != ftUnknown) FFieldDefs->AddFieldDef()->Assign(Definition);
+}
+
+void TKSDBTable::ClearFieldDefs() {
+  TKSDBDBDataSet::ClearFieldDefs();
+  if (FAddingTableDef) FFieldDefs->Clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -222,8 +253,8 @@ void TKSDBTable::UpdateIndexDefs() {
       if (d.KeyUnique) options.Include(ixUnique);
       if (d.KeyDescending) options.Include(ixDescending);
       if (d.KeyCaseInsensitive) options.Include(ixCaseInsensitive);
-      TIndexDef* def = FIndexDefs->Add(d.IndexName, fields, options);
-      def->DescFields = desc;
+      FIndexDefs->Add(d.IndexName, fields, options, desc, static_cast<TIndexCompression>(d.KeyCompressionType),
+                      d.NoKeyStatistics);
     }
   });
   FIndexDefs->SetUpdated(true);
@@ -443,14 +474,14 @@ void TKSDBTable::GetDetailLinkFields(std::vector<TField*>& MasterFields, std::ve
   DetailFields.clear();
   if (FMasterLink.DataSet() == nullptr || FMasterLink.FieldNames().empty()) return;
   FMasterLink.DataSet()->GetFieldList(MasterFields, FMasterLink.FieldNames());
-  TIndexDef* index = nullptr;
-  TIndexDefs& defs = IndexDefs();
+  TKSDBIndexDef* index = nullptr;
+  TKSDBIndexDefs& defs = IndexDefs();
   if (!IndexName().empty()) index = defs.Find(IndexName());
   else if (!IndexFieldNames().empty()) index = defs.GetIndexForFields(IndexFieldNames(), false);
   for (int i = 0; index == nullptr && i < defs.Count(); ++i) {
-    if (defs.Items(i)->Options.Contains(ixPrimary)) index = defs.Items(i);
+    if (defs.Items(i)->Options().Contains(ixPrimary)) index = defs.Items(i);
   }
-  if (index != nullptr) GetFieldList(DetailFields, index->Fields);
+  if (index != nullptr) GetFieldList(DetailFields, index->Fields());
 }
 
 void TKSDBTable::GotoCurrent(TKSDBTable* Table) {

@@ -47,10 +47,27 @@ class TKSDBTable : public TKSDBDBDataSet {
   void SetExclusive(bool Value);
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value);
-  ks::TIndexDefs& IndexDefs();
+  // The table's own definitions: what CreateTable and AlterTable build
+  // from, and what the open table reads back into (every property the
+  // engine keeps).  The dataset's platform definitions are TDataSet's.
+  TKSDBFieldDefs& FieldDefs() { return *FFieldDefs; }
+  // Read back from the table first when stale.
+  TKSDBIndexDefs& IndexDefs();
+
+  // --- Provider support.
   // The fields of the first unique index whose fields the dataset has (of
   // the first unique index when it has no fields); "" for none.
   std::string PSGetKeyFields();
+  std::string PSGetTableName() override { return FTableName; }
+  // A non-empty text becomes TableName.
+  void PSSetCommandText(const std::string& CommandText);
+  // The current index when the dataset has all its fields, else the first
+  // primary, else the first unique one whose fields it has; none otherwise.
+  std::unique_ptr<ks::TIndexDef> PSGetDefaultOrder() override;
+  std::unique_ptr<ks::TIndexDefs> PSGetIndexDefs(ks::TIndexOptions IndexTypes) override;
+  // Values set a range on the current index (named ones by field, unnamed
+  // ones by position); no values cancel the range.
+  void PSSetParams(ks::TParams* AParams) override;
 
   // --- Table properties.
   // True while open, even when the table's files have gone.
@@ -150,12 +167,12 @@ class TKSDBTable : public TKSDBDBDataSet {
   // field.
   void ImportTable(const std::string& FileToImport, char Delimiter = ',', bool ReadHeaders = true,
                    const std::vector<std::string>* FieldsToImport = nullptr, const std::string& DateFormat = {},
-                   const std::string& TimeFormat = {}, char DecSeparator = '.');
+                   const std::string& TimeFormat = {}, char DecSeparator = '.') override;
   void ExportTable(const std::string& ExportToFile, char Delimiter = ',', bool WriteHeaders = true,
                    const std::vector<std::string>* FieldsToExport = nullptr, const std::string& DateFormat = {},
-                   const std::string& TimeFormat = {}, char DecSeparator = '.');
-  void LoadFromStream(ks::TStream& SourceStream);
-  void SaveToStream(ks::TStream& DestStream);
+                   const std::string& TimeFormat = {}, char DecSeparator = '.') override;
+  void LoadFromStream(ks::TStream& SourceStream) override;
+  void SaveToStream(ks::TStream& DestStream) override;
 
  protected:
   TKSDBCursor* CreateCursor() override;
@@ -169,9 +186,15 @@ class TKSDBTable : public TKSDBDBDataSet {
   void DataEvent(ks::TDataEvent Event, intptr_t Info) override;
   bool GetCanModify() override { return TKSDBDBDataSet::GetCanModify() && !FReadOnly; }
   void Loaded() override;
+  // Both collections from the open cursor, else from a temporary one.
+  void InitFieldDefs() override;
+  void AddFieldDefFromEngine(const TKSDBFieldDef& Definition) override;
+  void ClearFieldDefs() override;
 
  private:
   void SetIndex(const std::string& Value, bool FieldsIndex);
+  // Whether the dataset has a field of each of the ";"-separated names.
+  bool HasAllFields(const std::string& FieldNames);
   // The index name the stored choice resolves to ("No index for fields").
   std::string ResolvedIndexName();
   void MasterChanged();
@@ -192,8 +215,11 @@ class TKSDBTable : public TKSDBDBDataSet {
   // The engine definition of the table component's definitions.
   void BuildTableDefinition(TKSDBTableDefinition& Definition, bool Renumber, const std::string& TextIndexFields);
 
+  // Set while InitFieldDefs fills FieldDefs along with the platform's.
+  bool FAddingTableDef = false;
+  std::unique_ptr<TKSDBFieldDefs> FFieldDefs;
+  std::unique_ptr<TKSDBIndexDefs> FIndexDefs;
   ks::TMasterDataLink FMasterLink;
-  std::unique_ptr<ks::TIndexDefs> FIndexDefs;
   bool FExclusive = false;
   bool FReadOnly = false;
   bool FFieldsIndex = false;

@@ -75,28 +75,27 @@ void TKSDBTable::WithOperationCursor(int Flag, TOperationCursor Use, bool NotRea
 
 void TKSDBTable::BuildTableDefinition(TKSDBTableDefinition& Definition, bool Renumber,
                                       const std::string& TextIndexFields) {
-  TFieldDefs& fieldDefs = FieldDefs();
+  TKSDBFieldDefs& fieldDefs = *FFieldDefs;
   if (fieldDefs.Count() == 0) {
     for (int i = 0; i < FieldCount(); ++i) {
       TField* f = Fields().Fields(i);
       if (f->FieldKind() != fkData) continue;
-      TFieldDef* d = fieldDefs.AddFieldDef();
-      d->SetName(f->FieldName());
-      d->SetFieldNo(f->FieldNo());
-      d->SetDataType(f->DataType());
-      d->SetSize(f->Size());
-      d->SetRequired(f->Required);
+      fieldDefs.Add(f->FieldNo(), f->FieldName(), f->DataType(), static_cast<uint32_t>(f->Size()), f->Required);
     }
+  }
+  if (fieldDefs.Count() == 0) {
+    const TFieldDefs& own = TDataSet::FieldDefs();
+    for (int i = 0; i < own.Count(); ++i) fieldDefs.AddFieldDef()->Assign(*own.Items(i));
   }
   // The engine's limits, before anything is converted or a slot written.
   const auto raise = [&](uint16_t Code) {
     KSDBRaiseError(Code, {.DatabaseName = DatabaseName(), .TableName = FTableName});
   };
   if (fieldDefs.Count() > KSDB_MAX_FIELDS) raise(KSDB_FLDLIMIT);
-  std::vector<const TIndexDef*> indexes;
+  std::vector<const TKSDBIndexDef*> indexes;
   for (int i = 0; i < FIndexDefs->Count(); ++i) indexes.push_back(FIndexDefs->Items(i));
   const auto primaries = std::count_if(indexes.begin(), indexes.end(),
-                                       [](const TIndexDef* d) { return d->Options.Contains(ixPrimary); });
+                                       [](const TKSDBIndexDef* d) { return d->Options().Contains(ixPrimary); });
   if (primaries > 1) DatabaseError(SOnlyOnePrimary);
   const int32_t secondaries = static_cast<int32_t>(indexes.size()) - (primaries > 0 ? 1 : 0);
   if (secondaries > KSDB_MAX_SECONDARY_INDEXES) raise(KSDB_INDEXLIMIT);
@@ -109,25 +108,25 @@ void TKSDBTable::BuildTableDefinition(TKSDBTableDefinition& Definition, bool Ren
   TKSDBFieldDefs names(nullptr);
   Definition.FieldDefinitions.resize(static_cast<size_t>(fieldDefs.Count()));
   for (int i = 0; i < fieldDefs.Count(); ++i) {
-    TFieldDef* d = fieldDefs.Items(i);
+    TKSDBFieldDef* d = fieldDefs.Items(i);
     int32_t number = Renumber ? i + 1 : d->FieldNo();
     if (number == 0) number = ++highest;
     if (Renumber) d->SetFieldNo(number);
     numbers.push_back(number);
     names.AddFieldDef()->SetName(d->Name());
     KSDBFieldDefToDefinition(Definition.FieldDefinitions[static_cast<size_t>(i)], d->Name(), d->DataType(),
-                             static_cast<uint32_t>(d->Size()), d->Required(), {}, {}, {}, {}, fcNoChange, 0,
-                             number);
+                             d->Size(), d->Required(), d->DefaultValue, d->MinValue, d->MaxValue, d->Description,
+                             d->CharCase, d->Compression, number);
   }
 
   // The primary index goes first; slot 0 stays zero-filled (the engine's
   // default primary index) when no definition is primary.
   std::stable_partition(indexes.begin(), indexes.end(),
-                        [](const TIndexDef* d) { return d->Options.Contains(ixPrimary); });
+                        [](const TKSDBIndexDef* d) { return d->Options().Contains(ixPrimary); });
   size_t slot = primaries > 0 ? 0 : 1;
-  for (const TIndexDef* d : indexes) {
-    IndexDefinitionOf(Definition.IndexDefinitions[slot++], d->Name(), d->Fields, d->Options, d->DescFields,
-                      icNone, false, names, numbers);
+  for (const TKSDBIndexDef* d : indexes) {
+    IndexDefinitionOf(Definition.IndexDefinitions[slot++], d->Name(), d->Fields(), d->Options(), d->DescFields(),
+                      d->Compression, d->NoKeyStatistics, names, numbers);
   }
   Definition.NumberOfIndexes = secondaries;
   IndexDefinitionOf(Definition.IndexDefinitions[KSDB_INDEX_SLOTS - 1], "Sys Text", TextIndexFields, {}, {},
@@ -208,12 +207,12 @@ void TKSDBTable::AlterTable(int32_t NewLocaleID, uint16_t NewUserMajorVersion, u
 
 void TKSDBTable::AddIndex(const std::string& Name, const std::string& Fields, TIndexOptions Options,
                           const std::string& DescFields, TIndexCompression Compression, bool NoKeyStatistics) {
-  FieldDefs().Update();
+  FFieldDefs->Update();
   TKSDBFieldDefs names(nullptr);
   std::vector<int32_t> numbers;
-  for (int i = 0; i < FieldDefs().Count(); ++i) {
-    names.AddFieldDef()->SetName(FieldDefs().Items(i)->Name());
-    numbers.push_back(FieldDefs().Items(i)->FieldNo());
+  for (int i = 0; i < FFieldDefs->Count(); ++i) {
+    names.AddFieldDef()->SetName(FFieldDefs->Items(i)->Name());
+    numbers.push_back(FFieldDefs->Items(i)->FieldNo());
   }
   const std::string desc = Options.Contains(ixDescending) && DescFields.empty() ? Fields : DescFields;
   TKSDBIndexDefinition definition;
@@ -255,7 +254,7 @@ void TKSDBTable::DeleteAllIndexes() {
 }
 
 void TKSDBTable::GetIndexNames(std::vector<std::string>& List) {
-  TIndexDefs& defs = IndexDefs();
+  TKSDBIndexDefs& defs = IndexDefs();
   List.clear();
   for (int i = 0; i < defs.Count(); ++i) List.push_back(defs.Items(i)->Name());
 }

@@ -6,10 +6,15 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/qt/qtbackend.h"
 #include "platform/qt/qtcanvas.h"
@@ -25,18 +30,61 @@ struct TQtHost::Impl {
 
 namespace {
 
-void ChoosePlatform() {
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool none = (display == nullptr || *display == 0) && (wayland == nullptr || *wayland == 0);
-  if (none) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != 0;
 }
+
+[[noreturn]] void RefuseWithoutDisplay(const std::string& why) {
+  const std::string line = "Keystead Database cannot start: " + why +
+                           ". Run it in a desktop session, or on a virtual display with: xvfb-run scripts/run.sh\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  std::_Exit(kNoDisplayExitCode);
+}
+
+// While the platform plugin starts: Qt's own lines are held back, so that a
+// display that cannot be opened gives the one line above instead of Qt's
+// abort with its advice to reinstall; otherwise they are passed on after.
+struct StartMessages {
+  static inline QtMessageHandler previous = nullptr;
+  struct Held {
+    QtMsgType type;
+    std::string category;
+    QString message;
+  };
+  static inline std::vector<Held>* held = nullptr;
+  static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) {
+      const char* display = std::getenv("DISPLAY");
+      RefuseWithoutDisplay(std::string("the display \"") + (display != nullptr ? display : "") +
+                           "\" cannot be opened");
+    }
+    if (held != nullptr) held->push_back({type, context.category != nullptr ? context.category : "", message});
+  }
+};
 
 }  // namespace
 
-TQtHost::TQtHost(int& argc, char** argv) {
-  ChoosePlatform();
-  impl_ = std::make_unique<Impl>(argc, argv);
+TQtHost::TQtHost(int& argc, char** argv, TNoDisplay noDisplay) {
+  if (!Set("QT_QPA_PLATFORM") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+    if (noDisplay == TNoDisplay::Refuse) RefuseWithoutDisplay("no display is set (DISPLAY is empty)");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+  if (noDisplay == TNoDisplay::Refuse) {
+    std::vector<StartMessages::Held> held;
+    StartMessages::held = &held;
+    StartMessages::previous = qInstallMessageHandler(&StartMessages::Handle);
+    impl_ = std::make_unique<Impl>(argc, argv);
+    qInstallMessageHandler(StartMessages::previous);
+    StartMessages::held = nullptr;
+    for (const StartMessages::Held& h : held) {
+      const QMessageLogContext context(nullptr, 0, nullptr, h.category.c_str());
+      qt_message_output(h.type, context, h.message);
+    }
+  } else {
+    impl_ = std::make_unique<Impl>(argc, argv);
+  }
   RegisterWidthTableFonts();
 }
 
@@ -100,13 +148,27 @@ void SendKeyToControl(const TControl& control, char key) {
   QWidget* widget = TQtBackend::WidgetOf(&control);
   if (widget == nullptr) return;
   if (widget->focusProxy() != nullptr) widget = widget->focusProxy();
-  const bool back = key == '\b';
-  const int code = back ? static_cast<int>(Qt::Key_Backspace) : QChar(key).toUpper().unicode();
-  const QString text = back ? QString() : QString(QChar(key));
+  int code = QChar(key).toUpper().unicode();
+  QString text = QString(QChar(key));
+  switch (key) {
+    case '\b': code = Qt::Key_Backspace; text.clear(); break;
+    case '\t': code = Qt::Key_Tab; break;
+    case '\r': code = Qt::Key_Return; break;
+    default: break;
+  }
   QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
   QApplication::sendEvent(widget, &press);
   QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
   QApplication::sendEvent(widget, &release);
+}
+
+std::string AnswerMessageBox() {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (box == nullptr) return std::string();
+  const std::string text = FromQtLossy(box->text());
+  if (QPushButton* button = box->defaultButton()) button->click();
+  else box->done(QMessageBox::Ok);
+  return text;
 }
 
 int64_t WidgetSyncCount() { return PeerSyncTotal(); }

@@ -14,12 +14,25 @@
 
 namespace ks::qt {
 
-// Owns the process's QApplication.  Without a display (QT_QPA_PLATFORM
-// unset and no DISPLAY or WAYLAND_DISPLAY) it runs on the offscreen
-// platform, as tests and tools do.
+// What a host does when there is no display to open.
+enum class TNoDisplay {
+  // Runs on the offscreen platform, as tests and tools do.
+  Offscreen,
+  // Ends the process at once with a one-line message on standard error and
+  // exit code kNoDisplayExitCode: the program's windows would be seen by
+  // nobody, and its login would wait for a user who cannot reach it.
+  Refuse,
+};
+inline constexpr int kNoDisplayExitCode = 2;
+
+// Owns the process's QApplication.  "No display" is QT_QPA_PLATFORM unset
+// and neither DISPLAY nor WAYLAND_DISPLAY set; a display that is named but
+// cannot be opened counts as none too (Refuse ends the process then as
+// well, where Qt would abort).  An explicit QT_QPA_PLATFORM is always
+// honoured.
 class TQtHost {
  public:
-  TQtHost(int& argc, char** argv);
+  TQtHost(int& argc, char** argv, TNoDisplay noDisplay = TNoDisplay::Offscreen);
   ~TQtHost();
   TQtHost(const TQtHost&) = delete;
   TQtHost& operator=(const TQtHost&) = delete;
@@ -42,9 +55,14 @@ bool SaveControlPng(const TControl& control, const std::string& fileName, std::s
 bool SaveFormWithMenuPng(const TForm& form, int menuIndex, const std::string& fileName, std::string& error);
 
 // A user's key on a shown control's widget as Qt delivers it: a press and a
-// release of `key` (a letter or digit, or '\b' for Backspace).  For
+// release of `key` (a letter or digit, or '\b' Backspace, '\t' Tab, '\r'
+// Enter).  For
 // benchmarks and tools that drive real windows.
 void SendKeyToControl(const TControl& control, char key);
+// The text of the message box that is up, answered with its default
+// button; empty when none is up.  For tools and tests that drive the
+// program's real windows from a timer.
+std::string AnswerMessageBox();
 // How many times a control's widget has been written from the core in this
 // process (benchmarks show that an untouched window costs nothing).
 int64_t WidgetSyncCount();

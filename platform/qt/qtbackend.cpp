@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QThread>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <map>
 
@@ -22,6 +23,9 @@
 namespace ks::qt {
 
 namespace {
+
+// Set on a window shown by FormShown until its first exposure was waited for.
+constexpr const char* kJustShown = "ksJustShown";
 
 // "Text files|*.txt|All files|*.*" -> "Text files (*.txt);;All files (*)".
 QString QtFilter(const std::string& filter) {
@@ -106,6 +110,9 @@ struct TQtBackend::NestedLoop {
 
 TQtBackend::TQtBackend() {
   RegisterWidthTableFonts();
+  // Menus, message boxes and dialogs of Qt's own in the forms' type, not in
+  // the desktop's larger one.
+  QApplication::setFont(ToQFont(TFont{}));
   clock_.start();
   pumpTimer_.setSingleShot(true);
   coreTimer_.setSingleShot(true);
@@ -181,6 +188,7 @@ void TQtBackend::FormShown(TForm& form) {
   if (form.IsTopLevel()) {
     window->setWindowModality(form.IsModal() ? Qt::ApplicationModal : Qt::NonModal);
     window->show();
+    window->setProperty(kJustShown, true);
     // The offscreen platform (tests) has no stacking to change.
     if (QGuiApplication::platformName() != "offscreen") window->raise();
     window->activateWindow();
@@ -278,11 +286,42 @@ void TQtBackend::ArmTimer() {
   coreTimer_.start(static_cast<int>(std::min<int64_t>(wait, 24LL * 3600 * 1000)));
 }
 
+namespace {
+
+// A window shown just now reaches the screen before the program goes on
+// working: the display's first exposure of it is waited for, a quarter of
+// a second at most and once per showing (a minimised window is never
+// exposed; the offscreen platform has nothing to wait for).
+void WaitForFirstExposure() {
+  if (QGuiApplication::platformName() == "offscreen") return;
+  auto waiting = [] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->property(kJustShown).toBool() && w->isVisible() && !w->isMinimized() && w->windowHandle() != nullptr &&
+          !w->windowHandle()->isExposed())
+        return true;
+    }
+    return false;
+  };
+  QElapsedTimer waited;
+  waited.start();
+  while (waiting() && waited.elapsed() < 250) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+  for (QWidget* w : QApplication::topLevelWidgets()) w->setProperty(kJustShown, false);
+}
+
+}  // namespace
+
 void TQtBackend::ProcessBackendEvents() {
   // "Let pending messages through": Qt's events are delivered, and the
   // fields and lists written since reach their widgets.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   SyncShownForms();
+  WaitForFirstExposure();
+  // What was just written is painted now, not after the work the program
+  // goes on with (the splash window's progress text).
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void TQtBackend::RunLoop() {

@@ -1,5 +1,7 @@
 #include "platform/qt/qtcanvas.h"
 
+#include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QPdfWriter>
 #include <QPolygon>
 #include <cmath>
@@ -89,11 +91,21 @@ void QtCanvas::Polygon(const std::vector<TPoint>& points) {
 
 // Each character stands at the advance the width table gives it, so the
 // text ends where core measurement says; PDF readers still join the
-// characters into words, since they stand at their font's spacing.
+// characters into words, since they stand at their font's spacing.  Where
+// the drawn glyph is narrower or wider than the table's advance (a bold
+// drawn by overstrike, from the regular outlines), it stands in the middle
+// of the advance, so the letters keep even gaps.
 void QtCanvas::DrawText(int x, int y, const std::string& text) {
-  const QFont font = ToQFont(Font, 96.0 * scale_);
+  const int device = painter_.device() != nullptr ? painter_.device()->devType() : QInternal::Image;
+  const bool screen = device == QInternal::Widget || device == QInternal::Pixmap || device == QInternal::Image;
+  const bool overstrike = screen && BoldDrawnByOverstrike(Font);
+  TFont drawn = Font;
+  if (overstrike) drawn.Style &= static_cast<uint8_t>(~fsBold);
+  const QFont font = ToQFont(drawn, 96.0 * scale_);
+  const double strike = overstrike ? std::max(1.0, std::round(FontEmPixels(Font.Size) / 12.0)) * scale_ : 0.0;
   painter_.setFont(font);
   painter_.setPen(ToQColor(Font.Color));
+  const QFontMetricsF metrics(font, painter_.device());
   const TFontFace& face = FontFaceFor(Font);
   const double em = FontEmPixels(Font.Size);
   const double baseline = y + std::lround(face.winAscent * em / face.unitsPerEm) * scale_;
@@ -101,7 +113,12 @@ void QtCanvas::DrawText(int x, int y, const std::string& text) {
   for (unsigned char c : text) {
     if (c < 0x20) continue;
     const double advance = std::lround(face.widths[c - 0x20] * em / face.unitsPerEm) * scale_;
-    if (c != ' ') painter_.drawText(QPointF(pos, baseline), ToQt(std::string(1, static_cast<char>(c))));
+    if (c != ' ') {
+      const QString glyph = ToQt(std::string(1, static_cast<char>(c)));
+      const double inset = std::trunc((advance - metrics.horizontalAdvance(glyph) - strike) / 2 / scale_) * scale_;
+      painter_.drawText(QPointF(pos + inset, baseline), glyph);
+      if (strike > 0) painter_.drawText(QPointF(pos + inset + strike, baseline), glyph);
+    }
     pos += advance;
   }
 }

@@ -46,6 +46,8 @@ QFont ToQFont(const TFont& font, double unitsPerInch) {
   return f;
 }
 
+bool BoldDrawnByOverstrike(const TFont& font) { return font.Bold() && FreeFamilyFor(font.Name) == "Tahoma"; }
+
 const std::string& RegisterWidthTableFonts() {
   static std::string missing;
   static std::once_flag once;

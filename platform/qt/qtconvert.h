@@ -29,6 +29,12 @@ QColor ToQColor(TColor color);
 // advances are the table's.
 QFont ToQFont(const TFont& font, double unitsPerInch = 96.0);
 
+// Wine's Tahoma Bold has the bold advances but the regular outlines: drawn
+// with it, bold shows as regular type spread out ("w ere").  Such a face is
+// drawn on the screen from its regular outlines struck twice, a pixel
+// apart, at the bold advances; in a PDF it stays the bold file's text.
+bool BoldDrawnByOverstrike(const TFont& font);
+
 // Registers the font files of the width table with Qt once; the result lists
 // the files that could not be registered (empty when all were).
 const std::string& RegisterWidthTableFonts();

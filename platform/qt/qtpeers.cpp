@@ -1,6 +1,8 @@
 #include "platform/qt/qtpeers.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -25,6 +27,8 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -64,6 +68,10 @@ void SyncFocus(TForm& form);
 // freed peer leaves nullptr behind).
 std::vector<TPeer*> g_marked;
 int64_t g_syncTotal = 0;
+// Whether the user's last input was a key: focus the core moves then is
+// keyboard focus, which the style marks (a button's focus frame); after a
+// click it is not, as elsewhere on the desktop.
+bool g_keyboardInput = false;
 
 TQtBackend* Backend() { return Application != nullptr ? dynamic_cast<TQtBackend*>(&Application->Backend()) : nullptr; }
 
@@ -111,6 +119,34 @@ class TShownIcon {
 
 // "&Log In" keeps its access key; core and Qt mark it the same way.
 QString CaptionOf(const std::string& caption) { return ToQt(caption); }
+
+// A caption as it reads: access-key marks take no room ("&&" shows one "&").
+std::string ShownCaption(const std::string& c) {
+  std::string shown;
+  for (size_t i = 0; i < c.size(); ++i) {
+    if (c[i] == '&' && i + 1 < c.size()) ++i;
+    shown += c[i];
+  }
+  return shown;
+}
+
+// The label that names an editor for a screen reader: the one the layout
+// ties to it (FocusControl), else the label just before it on its parent.
+const TLabel* NamingLabel(const TControl* control) {
+  const TWindowedControl* parent = control->Parent();
+  if (parent == nullptr || dynamic_cast<const TWindowedControl*>(control) == nullptr) return nullptr;
+  const TLabel* before = nullptr;
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    auto* label = dynamic_cast<const TLabel*>(parent->Controls(i));
+    if (label != nullptr && label->FocusControl == control) return label;
+  }
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    const TControl* c = parent->Controls(i);
+    if (c == control) return before;
+    before = dynamic_cast<const TLabel*>(c);
+  }
+  return nullptr;
+}
 
 std::string MultiLineToCore(const QString& text) {
   std::string s = FromQt(text).value_or("");
@@ -310,6 +346,12 @@ void TPeer::SyncCommon() {
   if (widget_->testAttribute(Qt::WA_ForceDisabled) == enabled) widget_->setEnabled(enabled);
   const QString tip = control_->ShowHint || !control_->Hint().empty() ? ToQt(control_->Hint()) : QString();
   if (widget_->toolTip() != tip) widget_->setToolTip(tip);
+  // Controls without a caption of their own (editors, lists) are named for
+  // a screen reader by their label; those with one read it themselves.
+  if (const TLabel* label = NamingLabel(control_); label != nullptr && control_->Caption().empty()) {
+    const QString name = ToQt(ShownCaption(label->Caption()));
+    if (widget_->accessibleName() != name) widget_->setAccessibleName(name);
+  }
   if (!font_ || !(*font_ == control_->Font())) {
     font_ = control_->Font();
     const QFont font = ToQFont(*font_);
@@ -318,10 +360,14 @@ void TPeer::SyncCommon() {
   const TColor fontColor = control_->Font().Color;
   QPalette palette = widget_->palette();
   const QColor text = ToQColor(fontColor);
-  if (palette.color(QPalette::WindowText) != text || palette.color(QPalette::Text) != text) {
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::ButtonText, text);
+  if (palette.color(QPalette::Active, QPalette::WindowText) != text ||
+      palette.color(QPalette::Active, QPalette::Text) != text) {
+    // Enabled only: a disabled control keeps the style's grey text.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      palette.setColor(group, QPalette::WindowText, text);
+      palette.setColor(group, QPalette::Text, text);
+      palette.setColor(group, QPalette::ButtonText, text);
+    }
     widget_->setPalette(palette);
   }
 }
@@ -407,7 +453,9 @@ void TPeer::Pointer(QMouseEvent* e) {
 bool TPeer::HandleEvent(QObject* watched, QEvent* event) {
   (void)watched;
   switch (event->type()) {
-    case QEvent::KeyPress: return HandleKey(static_cast<QKeyEvent*>(event), true);
+    case QEvent::KeyPress:
+      g_keyboardInput = true;
+      return HandleKey(static_cast<QKeyEvent*>(event), true);
     case QEvent::KeyRelease: return HandleKey(static_cast<QKeyEvent*>(event), false);
     case QEvent::ShortcutOverride: {
       // An access key that a control of the form answers comes on as a key
@@ -423,6 +471,9 @@ bool TPeer::HandleEvent(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+      g_keyboardInput = false;
+      Pointer(static_cast<QMouseEvent*>(event));
+      return false;
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove: Pointer(static_cast<QMouseEvent*>(event)); return false;
     case QEvent::FocusIn: {
@@ -478,10 +529,29 @@ class TClickablePeer : public TPeer {
 
 // ---- forms -------------------------------------------------------------------------
 
+// A form's window and its client area: kinds of their own, so a screen
+// reader gets a window (a dialog for a dialog's border) and a pane, never
+// an unnamed filler.
+class TFormWindow : public QWidget {
+ public:
+  TFormWindow(TForm* form, QWidget* parent) : QWidget(parent), form_(form) {}
+  QAccessible::Role Role() const {
+    if (!form_->IsTopLevel()) return QAccessible::Pane;
+    return form_->BorderStyle() == TBorderStyle::bsDialog ? QAccessible::Dialog : QAccessible::Window;
+  }
+
+ private:
+  TForm* form_;
+};
+class TClientArea : public QWidget {
+ public:
+  using QWidget::QWidget;
+};
+
 class TFormPeer : public TPeer {
  public:
   TFormPeer(TForm* form, QWidget* parent)
-      : TPeer(form, new QWidget(parent)), form_(form), client_(new QWidget(widget_)) {
+      : TPeer(form, new TFormWindow(form, parent)), form_(form), client_(new TClientArea(widget_)) {
     Watch(client_);
     client_->setAutoFillBackground(true);
     if (parent == nullptr) widget_->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -547,9 +617,17 @@ class TFormPeer : public TPeer {
     if (form_->IsTopLevel()) {
       SyncFlags();
       if (widget_->pos() != QPoint(form_->Left(), form_->Top())) widget_->move(form_->Left(), form_->Top());
-      if (widget_->size() != QSize(client.Width(), client.Height() + menu)) {
-        widget_->resize(client.Width(), client.Height() + menu);
-      }
+      const QSize size(client.Width(), client.Height() + menu);
+      if (widget_->size() != size) widget_->resize(size);
+      // A dialog's border is fixed: neither a drag nor the window manager's
+      // maximise may leave its content in a corner of a larger window.
+      const TBorderStyle border = form_->BorderStyle();
+      const bool fixed = border == TBorderStyle::bsDialog || border == TBorderStyle::bsSingle ||
+                         border == TBorderStyle::bsToolWindow;
+      const QSize minimum = fixed ? size : QSize(0, 0);
+      const QSize maximum = fixed ? size : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      if (widget_->minimumSize() != minimum) widget_->setMinimumSize(minimum);
+      if (widget_->maximumSize() != maximum) widget_->setMaximumSize(maximum);
       SyncWindowState();
     } else {
       PlaceWidget(widget_, QRect(form_->Left(), form_->Top(), form_->Width(), form_->Height()));
@@ -648,19 +726,14 @@ class TFormPeer : public TPeer {
 class TLabelWidget : public QWidget {
  public:
   explicit TLabelWidget(TLabel* label) : label_(label) {}
+  const TLabel* Label() const { return label_; }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     if (!label_->Transparent) painter.fillRect(rect(), ToQColor(label_->Color()));
     QtCanvas canvas(painter);
     canvas.Font = label_->Font();
     if (!isEnabled()) canvas.Font.Color = clGray;
-    // Access-key marks take no room ("&&" shows one "&").
-    std::string shown;
-    const std::string& c = label_->Caption();
-    for (size_t i = 0; i < c.size(); ++i) {
-      if (c[i] == '&' && i + 1 < c.size()) ++i;
-      shown += c[i];
-    }
+    const std::string shown = ShownCaption(label_->Caption());
     const int lineHeight = canvas.TextHeight(shown);
     std::vector<std::string> lines;
     if (label_->WordWrap) {
@@ -707,6 +780,33 @@ class TLabelWidget : public QWidget {
  private:
   TLabel* label_;
 };
+
+// A label paints its caption itself: a screen reader gets it as static
+// text through this interface (a plain widget would be an empty filler).
+class TLabelAccessible : public QAccessibleWidget {
+ public:
+  TLabelAccessible(TLabelWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText), widget_(widget) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return ToQt(ShownCaption(widget_->Label()->Caption()));
+    return QAccessibleWidget::text(t);
+  }
+
+ private:
+  TLabelWidget* widget_;
+};
+
+QAccessibleInterface* GridAccessible(QObject* object);
+
+QAccessibleInterface* PanelAccessible(QObject* object);
+
+QAccessibleInterface* AccessibleFactory(const QString&, QObject* object) {
+  if (auto* label = dynamic_cast<TLabelWidget*>(object)) return new TLabelAccessible(label);
+  if (QAccessibleInterface* grid = GridAccessible(object)) return grid;
+  if (QAccessibleInterface* panel = PanelAccessible(object)) return panel;
+  if (auto* window = dynamic_cast<TFormWindow*>(object)) return new QAccessibleWidget(window, window->Role());
+  if (auto* client = dynamic_cast<TClientArea*>(object)) return new QAccessibleWidget(client, QAccessible::Pane);
+  return nullptr;
+}
 
 class TLabelPeer : public TClickablePeer {
  public:
@@ -772,6 +872,48 @@ class TImagePeer : public TClickablePeer {
   Scaling scaling_;
 };
 
+// A panel shows its caption in the middle, through QtCanvas like a
+// label's (the splash window's progress text is one).
+class TPanelFrame : public QFrame {
+ public:
+  explicit TPanelFrame(TPanel* panel) : panel_(panel) {}
+  const TPanel* Panel() const { return panel_; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QFrame::paintEvent(e);
+    const std::string shown = ShownCaption(panel_->Caption());
+    if (shown.empty()) return;
+    QPainter painter(this);
+    QtCanvas canvas(painter);
+    canvas.Font = panel_->Font();
+    if (!isEnabled()) canvas.Font.Color = clGray;
+    const TRect box{0, 0, width(), height()};
+    canvas.TextRect(box, (width() - canvas.TextWidth(shown)) / 2, (height() - canvas.TextHeight(shown)) / 2, shown);
+  }
+
+ private:
+  TPanel* panel_;
+};
+
+// A panel is a pane that reads its caption (the splash's progress text).
+class TPanelAccessible : public QAccessibleWidget {
+ public:
+  explicit TPanelAccessible(TPanelFrame* frame) : QAccessibleWidget(frame, QAccessible::Pane), frame_(frame) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return ToQt(ShownCaption(frame_->Panel()->Caption()));
+    return QAccessibleWidget::text(t);
+  }
+
+ private:
+  TPanelFrame* frame_;
+};
+
+QAccessibleInterface* PanelAccessible(QObject* object) {
+  auto* frame = dynamic_cast<TPanelFrame*>(object);
+  return frame != nullptr ? new TPanelAccessible(frame) : nullptr;
+}
+
 class TFramePeer : public TClickablePeer {
  public:
   TFramePeer(TControl* control, QFrame* frame) : TClickablePeer(control, frame) {
@@ -792,6 +934,10 @@ class TFramePeer : public TClickablePeer {
                                        : QFrame::Box | QFrame::Sunken;
     }
     if (style >= 0 && f->frameStyle() != style) f->setFrameStyle(style);
+    if (control_->Caption() != caption_) {
+      caption_ = control_->Caption();
+      f->update();
+    }
   }
   // A tool bar's buttons show its captions setting and images.
   void MarkChanged() override {
@@ -802,6 +948,9 @@ class TFramePeer : public TClickablePeer {
       }
     }
   }
+
+ private:
+  std::string caption_;  // as last painted
 };
 
 class TGroupBoxPeer : public TClickablePeer {
@@ -1158,12 +1307,56 @@ class TGridArea : public QAbstractScrollArea {
   }
 
   TGrid* grid_;
+  friend class TGridAccessible;
   Drag drag_;
   bool settingRange_ = false;
   // The focused row last brought into sight, and its view.
   int shownFocus_ = -1;
   TGridView* shownView_ = nullptr;
 };
+
+// The painted grid for a screen reader: a table named by its label, whose
+// description gives its rows and columns and whose value is the focused
+// row, column by column.
+class TGridAccessible : public QAccessibleWidget {
+ public:
+  explicit TGridAccessible(TGridArea* area) : QAccessibleWidget(area, QAccessible::Table), area_(area) {}
+  QString text(QAccessible::Text t) const override {
+    TGrid* grid = area_->grid_;
+    TGridView* v = grid->ActiveView();
+    switch (t) {
+      case QAccessible::Name: {
+        const TLabel* label = NamingLabel(grid);
+        return ToQt(label != nullptr ? ShownCaption(label->Caption()) : grid->Name());
+      }
+      case QAccessible::Description: {
+        if (v == nullptr) return QString();
+        std::string columns;
+        for (const TGridColumn* c : v->VisibleColumns()) columns += (columns.empty() ? "" : ", ") + c->Caption;
+        return ToQt(std::to_string(v->RowCount()) + " rows, " + std::to_string(v->VisibleColumns().size()) +
+                    " columns: " + columns);
+      }
+      case QAccessible::Value: {
+        if (v == nullptr || v->FocusedRow() < 0 || v->FocusedRow() >= v->RowCount()) return QString();
+        const TGridRow& row = v->Row(v->FocusedRow());
+        if (row.kind != TGridRow::Data) return ToQt(v->Groups().at(static_cast<size_t>(row.group)).text);
+        std::string cells;
+        for (const TGridColumn* c : v->VisibleColumns())
+          cells += (cells.empty() ? "" : "; ") + c->Caption + ": " + v->CellText(row.record, c);
+        return ToQt("Row " + std::to_string(v->FocusedRow() + 1) + ": " + cells);
+      }
+      default: return QAccessibleWidget::text(t);
+    }
+  }
+
+ private:
+  TGridArea* area_;
+};
+
+QAccessibleInterface* GridAccessible(QObject* object) {
+  auto* area = dynamic_cast<TGridArea*>(object);
+  return area != nullptr ? new TGridAccessible(area) : nullptr;
+}
 
 // A cell editor's combo fills its list as it drops down, after the
 // column's event before the drop-down.
@@ -1360,24 +1553,71 @@ class TGridPeer : public TPeer {
 
 // ---- buttons -----------------------------------------------------------------------
 
+// A button that has the keyboard's focus shows a focus rectangle inside
+// its edge, as on the desktop the layouts come from: the style's own mark
+// is the same outline it gives the default button, so the focus could not
+// be told on the default one.
+class TButtonWidget : public QPushButton {
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPushButton::paintEvent(e);
+    if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = rect().adjusted(4, 4, -4, -4);
+    option.backgroundColor = palette().color(QPalette::Button);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+  }
+};
+
 class TButtonPeer : public TPeer {
  public:
-  explicit TButtonPeer(TButton* button) : TPeer(button, new QPushButton), button_(button) {
+  explicit TButtonPeer(TButton* button) : TPeer(button, new TButtonWidget), button_(button) {
     auto* w = static_cast<QPushButton*>(widget_.data());
     w->setAutoDefault(false);
+    if (auto* drop = dynamic_cast<TDropDownButton*>(button)) {
+      // A drop-down button is Qt's button with a menu, which shows the
+      // drop-down mark; the click (and the menu's OnPopup) runs as it opens,
+      // and the items are the menu's as they are then.
+      auto* menu = new QMenu(w);
+      w->setMenu(menu);
+      QObject::connect(menu, &QMenu::aboutToShow, filter_, [this, drop, menu] {
+        menu->clear();
+        if (g_quiet > 0) return;
+        TComponentRef<TDropDownButton> ref(drop);
+        Run(drop, [drop] { drop->TButton::Click(); });
+        if (ref.Get() != nullptr && drop->DropDownMenu != nullptr) {
+          TPopupMenu* popup = drop->DropDownMenu;
+          Run(popup, [popup, drop] {
+            popup->PopupComponent = drop;
+            popup->Popup();
+          });
+          FillMenu(menu, popup->Items());
+        }
+      });
+      return;
+    }
     QObject::connect(w, &QPushButton::clicked, filter_, [this] {
       if (g_quiet > 0) return;
       TButton* b = button_;
-      TComponentRef<TButton> ref(b);
       Run(b, [b] { b->Click(); });
-      // A drop-down button's menu drops below it.
-      auto* drop = dynamic_cast<TDropDownButton*>(ref.Get());
-      if (drop != nullptr && drop->DropDownMenu != nullptr && widget_) {
-        QMenu menu;
-        FillMenu(&menu, drop->DropDownMenu->Items());
-        if (!menu.isEmpty()) menu.exec(widget_->mapToGlobal(QPoint(0, widget_->height())));
-      }
     });
+  }
+  // Space, Enter or Alt+Down on a drop-down button opens its menu, as a
+  // click does (the core's own click would run without it).
+  bool HandleEvent(QObject* watched, QEvent* event) override {
+    auto* w = static_cast<QPushButton*>(widget_.data());
+    if (event->type() == QEvent::KeyPress && w != nullptr && w->menu() != nullptr) {
+      auto* k = static_cast<QKeyEvent*>(event);
+      const bool opens = k->key() == Qt::Key_Space || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter ||
+                         (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier));
+      if (opens && control_->IsEnabledInTree()) {
+        w->showMenu();
+        return true;
+      }
+    }
+    return TPeer::HandleEvent(watched, event);
   }
   void SyncKind() override {
     auto* w = static_cast<QPushButton*>(widget_.data());
@@ -1465,12 +1705,24 @@ class TRadioGroupPeer : public TPeer {
         buttons_.push_back(b);
       }
     }
+    bool focusInGroup = false;
     for (int i = 0; i < static_cast<int>(buttons_.size()); ++i) {
       QRadioButton* b = buttons_[static_cast<size_t>(i)];
       const TRect r = group_->ItemRect(i);
       PlaceWidget(b, QRect(r.Left, r.Top, r.Width(), r.Height()));
       if (b->isChecked() != (i == group_->ItemIndex())) b->setChecked(i == group_->ItemIndex());
       if (b->isHidden()) b->show();
+      focusInGroup = focusInGroup || b->hasFocus();
+    }
+    // The group's focus is on its chosen item, where the arrow keys (which
+    // the core takes) move it along with the choice.
+    const int chosen = group_->ItemIndex();
+    QWidget* proxy = chosen >= 0 && chosen < static_cast<int>(buttons_.size()) ? buttons_[static_cast<size_t>(chosen)]
+                     : buttons_.empty()                                      ? nullptr
+                                                                             : buttons_.front();
+    if (box->focusProxy() != proxy) box->setFocusProxy(proxy);
+    if (focusInGroup && proxy != nullptr && !proxy->hasFocus()) {
+      proxy->setFocus(g_keyboardInput ? Qt::TabFocusReason : Qt::OtherFocusReason);
     }
   }
 
@@ -1721,8 +1973,12 @@ class TComboPeer : public TLineEditPeer {
     if (items != items_) {
       items_ = items;
       box->clear();
+      // The style's rows are only as high as the type, which cuts the
+      // descenders off: each row gets the line's height and a margin.
+      const QSize row(0, TextHeight(combo_->Font()) + 4);
       for (int i = 0; i < items.size(); ++i) {
         box->addItem(i < static_cast<int>(icons.size()) ? icons[static_cast<size_t>(i)] : QIcon(), items[i]);
+        box->setItemData(i, row, Qt::SizeHintRole);
       }
     }
     const int visibleItems = std::max(1, combo_->DropDownCount.Get());
@@ -2055,8 +2311,11 @@ class TStatusBarPeer : public TClickablePeer {
                                                                                     : Qt::AlignLeft) |
                                   Qt::AlignVCenter;
       if (l->alignment() != align) l->setAlignment(align);
-      const bool shown = panel->Style != TStatusPanelStyle::psControl;
-      if (l->isHidden() == shown) l->setVisible(shown);
+      // A panel's frame shows unless its hosted control covers it: a hidden
+      // progress bar leaves an empty panel, not a gap to the window's edge.
+      const bool covered =
+          panel->Style == TStatusPanelStyle::psControl && panel->Control() != nullptr && panel->Control()->Visible();
+      if (l->isHidden() == !covered) l->setVisible(!covered);
       if (drawn) l->update();
     }
   }
@@ -2071,6 +2330,13 @@ class TProgressPeer : public TPeer {
   explicit TProgressPeer(TProgressBar* bar) : TPeer(bar, new QProgressBar), bar_(bar) {
     widget_->setFocusPolicy(Qt::NoFocus);
     static_cast<QProgressBar*>(widget_.data())->setTextVisible(false);
+  }
+  // Hosted in a status bar's panel, shown or hidden it uncovers or covers
+  // the panel's frame.
+  void PropertyChanged(const char* property) override {
+    TPeer::PropertyChanged(property);
+    if (std::string(property) != "Visible") return;
+    if (TPeer* host = PeerOf(dynamic_cast<TStatusBar*>(bar_->Parent()))) host->MarkChanged();
   }
   void SyncKind() override {
     auto* w = static_cast<QProgressBar*>(widget_.data());
@@ -2171,7 +2437,8 @@ std::unique_ptr<TPeer> MakePeer(TControl* c, QWidget* parent) {
   else if (dynamic_cast<TBevel*>(c) != nullptr || dynamic_cast<TSplitter*>(c) != nullptr ||
            dynamic_cast<TPanel*>(c) != nullptr || dynamic_cast<TScrollBox*>(c) != nullptr ||
            dynamic_cast<TToolBar*>(c) != nullptr) {
-    peer = std::make_unique<TFramePeer>(c, new QFrame);
+    auto* panel = dynamic_cast<TPanel*>(c);
+    peer = std::make_unique<TFramePeer>(c, panel != nullptr ? new TPanelFrame(panel) : new QFrame);
   } else if (auto* x = dynamic_cast<TRadioGroup*>(c)) peer = std::make_unique<TRadioGroupPeer>(x);
   else if (auto* x = dynamic_cast<TGroupBox*>(c)) peer = std::make_unique<TGroupBoxPeer>(x);
   else if (auto* x = dynamic_cast<TButton*>(c)) peer = std::make_unique<TButtonPeer>(x);
@@ -2262,9 +2529,19 @@ void SyncFocus(TForm& form) {
   QWidget* w = PeerWidget(active);
   if (auto* combo = qobject_cast<QComboBox*>(w); combo != nullptr && combo->lineEdit() != nullptr) w = combo->lineEdit();
   QWidget* window = PeerWidget(&form);
-  if (w != nullptr && window != nullptr && window->isVisible() && !w->hasFocus()) {
+  if (w == nullptr || window == nullptr || !window->isVisible()) return;
+  // A key that moved the core's focus where Qt's already was still makes
+  // it keyboard focus, which shows its mark.
+  const bool markIt = g_keyboardInput && !window->testAttribute(Qt::WA_KeyboardFocusChange);
+  if (!w->hasFocus() || markIt) {
     Quiet quiet;
-    w->setFocus(Qt::OtherFocusReason);
+    w->setFocus(g_keyboardInput ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    // Qt marks keyboard focus only for its own Tab handling, which the
+    // core's takes the place of.
+    if (g_keyboardInput) {
+      window->setAttribute(Qt::WA_KeyboardFocusChange);
+      w->update();
+    }
   }
 }
 
@@ -2276,6 +2553,11 @@ QWidget* PeerWidget(const TControl* control) {
 }
 
 void AttachForm(TForm& form) {
+  static const bool accessible = [] {
+    QAccessible::installFactory(&AccessibleFactory);
+    return true;
+  }();
+  (void)accessible;
   QWidget* parent = nullptr;
   if (!form.IsTopLevel()) {
     TPeer* host = PeerOf(form.Parent());

@@ -143,13 +143,21 @@ void TForm::PlaceOnShow() {
   if (Position == TPosition::poMainFormCenter) center = Application->MainForm();
   if (Position == TPosition::poOwnerFormCenter) center = dynamic_cast<TForm*>(Owner());
   if (center == this) center = nullptr;
+  int left = 0, top = 0;
   if (center != nullptr) {
-    SetBounds(center->Left() + (center->Width() - Width()) / 2, center->Top() + (center->Height() - Height()) / 2,
-              Width(), Height());
+    left = center->Left() + (center->Width() - Width()) / 2;
+    top = center->Top() + (center->Height() - Height()) / 2;
   } else if (Position != TPosition::poDesigned && Position != TPosition::poDefault) {
-    SetBounds((Application->Backend().ScreenWidth() - Width()) / 2,
-              (Application->Backend().ScreenHeight() - Height()) / 2, Width(), Height());
+    left = (Application->Backend().ScreenWidth() - Width()) / 2;
+    top = (Application->Backend().ScreenHeight() - Height()) / 2;
+  } else {
+    return;
   }
+  // A centred window stays on the screen; one larger than the screen keeps
+  // its title bar and left edge on it, so it can still be moved and closed.
+  left = std::max(0, std::min(left, Application->Backend().ScreenWidth() - Width()));
+  top = std::max(0, std::min(top, Application->Backend().ScreenHeight() - Height()));
+  SetBounds(left, top, Width(), Height());
 }
 
 void TForm::Show() {

@@ -144,6 +144,19 @@ void TRadioGroup::SetItemIndex(int index) {
   if (!IsLoading()) TControl::Click();
 }
 
+void TRadioGroup::KeyDown(TKey& key, TShiftState shift) {
+  TWindowedControl::KeyDown(key, shift);
+  const int count = Items.Count();
+  if (count == 0 || (shift & (ssCtrl | ssAlt)) != 0) return;
+  int step = 0;
+  if (key == VK_UP || key == VK_LEFT) step = -1;
+  if (key == VK_DOWN || key == VK_RIGHT) step = 1;
+  if (step == 0) return;
+  key = 0;
+  const int from = itemIndex_ < 0 ? (step > 0 ? -1 : 0) : itemIndex_;
+  SetItemIndex((from + step + count) % count);
+}
+
 TRect TRadioGroup::ClientRect() const { return FramedClientRect(*this); }
 
 TRect TRadioGroup::ItemRect(int index) const {

@@ -212,6 +212,9 @@ class TRadioGroup : public TWindowedControl {
   // Runs OnClick when the index changes.
   void SetItemIndex(int index);
   std::string DescribeState() const override;
+  // The arrow keys move the choice itself (not only the focus), round at
+  // the ends, so Enter then runs what the user sees chosen.
+  void KeyDown(TKey& key, TShiftState shift) override;
 
  private:
   int itemIndex_ = -1;

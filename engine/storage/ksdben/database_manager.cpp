@@ -471,18 +471,23 @@ void TKSDBDatabaseManager::CommitTransaction(bool ForceFlush, bool ReleaseLocks,
 void TKSDBDatabaseManager::RollbackTransaction(bool NoRemoteCall) {
   if (FReadOnly || !FInTransaction) return;
   if (IsRemote() && !NoRemoteCall) RaiseRemote();
+  // Every table is rolled back and every lock given back whatever a step
+  // before raised; the first failure is raised at the end.
+  TKSDBFirstFailure steps;
   if (FRestrictedTransaction) {
     for (auto it = FTransactionTableManagers.rbegin(); it != FTransactionTableManagers.rend(); ++it)
-      (*it)->RollbackTransaction();
+      steps.Run([&] { (*it)->RollbackTransaction(); });
   } else {
-    for (auto it = FTableManagers.rbegin(); it != FTableManagers.rend(); ++it) (*it)->RollbackTransaction();
-    if (!IsRemote()) FLockManager->TransUnlockDatabase();
+    for (auto it = FTableManagers.rbegin(); it != FTableManagers.rend(); ++it)
+      steps.Run([&] { (*it)->RollbackTransaction(); });
+    if (!IsRemote()) steps.Run([&] { FLockManager->TransUnlockDatabase(); });
   }
   FInTransaction = false;
   FRestrictedTransaction = false;
   FTransactionTableManagers.clear();
-  FireTransactionTrigger(2, nullptr);
-  CloseUnusedTables();
+  steps.Run([&] { FireTransactionTrigger(2, nullptr); });
+  steps.Run([&] { CloseUnusedTables(); });
+  steps.Raise();
 }
 
 void TKSDBDatabaseManager::CheckTransaction() {

@@ -87,6 +87,14 @@ class TKSDBDataFile : public TKSDBBufferedFile {
   void CheckHeader() override;
   bool RepairHeader(TKSDBCursor* Cursor, bool VerifyOnly) override;
   bool CheckForChanges() override;
+  // For a header that could not be read back over changes given up: the
+  // one in memory takes a stamp no writer gives (its top bit flipped), so
+  // that the next change detection reads every header again, and is not
+  // written meanwhile.
+  void ForgetHeader() {
+    FHeader.UpdateStamp ^= INT32_MIN;
+    FHeader.IsDirty = false;
+  }
 
   void OpenFile() override;
   void CreateFile() override;

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -246,8 +247,10 @@ class TKSDBEngineManager : public TKSDBBaseObject {
   // std::malloc'd and freed by the caller.  Any failure raises 15001.
   void Compress(const void* inBuffer, int32_t inBytes, uint8_t level, void*& outBuffer,
                 int32_t& outBytes);
-  // Any failure raises 15002.
-  void Decompress(const void* inBuffer, int32_t inBytes, void*& outBuffer, int32_t& outBytes);
+  // Any failure raises 15002, an output past OutLimit bytes included (a
+  // handler's result is held to the same limit).
+  void Decompress(const void* inBuffer, int32_t inBytes, void*& outBuffer, int32_t& outBytes,
+                  int32_t outLimit = std::numeric_limits<int32_t>::max());
 
   // --- Full-text words ---------------------------------------------------
   void GetDefaultTextIndexParams(TKSDBLocaleStringList* stopWordsList, TKSDBTextCharSet& textSpaceChars,

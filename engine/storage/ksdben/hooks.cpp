@@ -140,13 +140,14 @@ void ZlibCompress(const void* inBuffer, int32_t inBytes, uint8_t level, void*& o
   outBytes = static_cast<int32_t>(size);
 }
 
-void ZlibDecompress(const void* inBuffer, int32_t inBytes, void*& outBuffer, int32_t& outBytes) {
+void ZlibDecompress(const void* inBuffer, int32_t inBytes, void*& outBuffer, int32_t& outBytes, int32_t outLimit) {
   if (inBytes < 0) throw std::invalid_argument("decompression input");
   z_stream z{};
   if (inflateInit(&z) != Z_OK) throw std::runtime_error("zlib");
   z.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(inBuffer));
   z.avail_in = static_cast<uInt>(inBytes);
-  size_t capacity = static_cast<size_t>(inBytes) * 4 + 64;
+  const size_t limit = static_cast<size_t>(std::max<int32_t>(outLimit, 0));
+  size_t capacity = std::min<size_t>(static_cast<size_t>(inBytes) * 4 + 64, std::max<size_t>(limit, 1));
   auto* out = static_cast<uint8_t*>(std::malloc(capacity));
   size_t used = 0;
   int rc = Z_OK;
@@ -158,8 +159,10 @@ void ZlibDecompress(const void* inBuffer, int32_t inBytes, void*& outBuffer, int
     if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR)) break;
     if (rc == Z_BUF_ERROR && z.avail_out != 0) break;  // truncated input
     if (z.avail_out == 0) {
-      if (capacity >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) break;
-      capacity = std::min<size_t>(capacity * 2, std::numeric_limits<int32_t>::max());
+      // Full at the limit with more to come: refused below (rc is not the
+      // stream's end).
+      if (capacity >= limit) break;
+      capacity = std::min<size_t>(capacity * 2, limit);
       auto* grown = static_cast<uint8_t*>(std::realloc(out, capacity));
       if (grown == nullptr) break;
       out = grown;
@@ -193,15 +196,22 @@ void TKSDBEngineManager::Compress(const void* inBuffer, int32_t inBytes, uint8_t
 }
 
 void TKSDBEngineManager::Decompress(const void* inBuffer, int32_t inBytes, void*& outBuffer,
-                                    int32_t& outBytes) {
+                                    int32_t& outBytes, int32_t outLimit) {
   outBuffer = nullptr;
   outBytes = 0;
   try {
-    if (OnDecompress)
+    if (OnDecompress) {
       OnDecompress(inBuffer, inBytes, outBuffer, outBytes);
-    else
-      ZlibDecompress(inBuffer, inBytes, outBuffer, outBytes);
+      // The handler's answer is held to what the caller can take.
+      if (outBytes < 0 || outBytes > outLimit || (outBytes > 0 && outBuffer == nullptr))
+        throw std::runtime_error("decompression handler result");
+    } else {
+      ZlibDecompress(inBuffer, inBytes, outBuffer, outBytes, outLimit);
+    }
   } catch (...) {
+    std::free(outBuffer);
+    outBuffer = nullptr;
+    outBytes = 0;
     KSDBRaiseError(KSDB_UNCOMPRESS);
   }
 }

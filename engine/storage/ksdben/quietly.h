@@ -4,6 +4,7 @@
 #pragma once
 
 #include <exception>
+#include <utility>
 
 namespace ksdb {
 
@@ -25,5 +26,26 @@ void QuietlyOnFailure(Action&& action) {
   } catch (const std::exception&) {
   }
 }
+
+// The steps of a clean-up that must all run: each runs whatever the ones
+// before it raised, and Raise then rethrows the first failure.
+class TKSDBFirstFailure {
+ public:
+  template <class Action>
+  void Run(Action&& action) {
+    try {
+      std::forward<Action>(action)();
+    } catch (...) {
+      if (!FFailure) FFailure = std::current_exception();
+    }
+  }
+  bool Failed() const { return static_cast<bool>(FFailure); }
+  void Raise() const {
+    if (FFailure) std::rethrow_exception(FFailure);
+  }
+
+ private:
+  std::exception_ptr FFailure;
+};
 
 }  // namespace ksdb

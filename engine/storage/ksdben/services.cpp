@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/ping_thread.h"
 #include "engine/storage/ksdblb/os.h"
 #include "engine/storage/ksdblb/text_compare.h"
 #include "engine/storage/ksdblb/text_files.h"
@@ -61,7 +62,12 @@ void KSDBRaiseRemoteNotAvailable(const std::string& location) {
 
 TKSDBSessionDatabase::TKSDBSessionDatabase(TKSDBSessionManager* session, std::string directory,
                                            std::string name)
-    : FSessionManager(session), FDirectory(std::move(directory)), FName(std::move(name)) {}
+    : FSessionManager(session), FDirectory(std::move(directory)), FName(std::move(name)) {
+  if (session != nullptr && session->IsRemote()) {
+    FRemoteID = session->FPendingRemoteID;
+    FRemoteReadOnly = session->FPendingRemoteReadOnly;
+  }
+}
 
 TKSDBSessionDatabase::~TKSDBSessionDatabase() = default;
 
@@ -71,9 +77,12 @@ void TKSDBSessionDatabase::Reset(bool) {}
 // TKSDBSessionManager
 
 TKSDBSessionManager::TKSDBSessionManager(TKSDBEngineManager* owner)
-    : FEngineManager(owner), FPrivateDirectory(WithTrailingDelimiter(KSDBGetTempDir())) {}
+    : FEngineManager(owner),
+      FPrivateDirectory(WithTrailingDelimiter(KSDBGetTempDir())),
+      FPingTimer(std::make_unique<TKSDBThreadTimer>()) {}
 
 TKSDBSessionManager::~TKSDBSessionManager() {
+  StopKeepAlive();
   ResetDatabaseManagers(false);
   ResetDatabaseManagers(true);
   // Last opened first, each removed from the list before it is freed.
@@ -81,7 +90,8 @@ TKSDBSessionManager::~TKSDBSessionManager() {
     std::unique_ptr<TKSDBSessionDatabase> database = std::move(FDatabases.back());
     FDatabases.pop_back();
   }
-  DeleteAllPasswords();
+  // A remote session holds no passwords here; a local one frees its own.
+  FPasswordList.clear();
   FPasswordStack.clear();
 }
 
@@ -115,13 +125,154 @@ void TKSDBSessionManager::SetPrivateDirectory(const std::string& value) {
 }
 
 // ---------------------------------------------------------------------------
+// Settings
+
+namespace {
+
+// Stores a changed value; true when it changed.
+template <class T>
+bool Store(T& field, const T& value) {
+  if (field == value) return false;
+  field = value;
+  return true;
+}
+
+}  // namespace
+
+template <class T>
+void TKSDBSessionManager::StoreSetting(T& field, const T& value) {
+  if (Store(field, value) && IsRemoteLoggedIn()) SetSessionParams();
+}
+
+void TKSDBSessionManager::SetProgress(uint16_t value) { StoreSetting(FProgress, value); }
+void TKSDBSessionManager::SetForceBufferFlush(bool value) { StoreSetting(FForceBufferFlush, value); }
+void TKSDBSessionManager::SetStrictChangeDetection(bool value) { StoreSetting(FStrictChangeDetection, value); }
+void TKSDBSessionManager::SetLockRetries(uint8_t value) { StoreSetting(FLockRetries, value); }
+void TKSDBSessionManager::SetLockWait(uint16_t value) { StoreSetting(FLockWait, value); }
+void TKSDBSessionManager::SetLockProtocol(TKSDBLockProtocol value) { StoreSetting(FLockProtocol, value); }
+
+void TKSDBSessionManager::SetIsRemote(bool value) {
+  if (!FConnected) FIsRemote = value;
+}
+void TKSDBSessionManager::SetIsEncrypted(bool value) {
+  if (!FConnected) FIsEncrypted = value;
+}
+void TKSDBSessionManager::SetEncryptPassword(const std::string& value) {
+  if (!FConnected) FEncryptPassword = value;
+}
+
+void TKSDBSessionManager::DoProcedureProgress(const std::string& status, uint16_t percentDone, bool& abort) {
+  if (FOnProcedureProgress) FOnProcedureProgress(status, percentDone, abort);
+}
+
+// ---------------------------------------------------------------------------
+// Keep-alive
+
+void TKSDBSessionManager::SetPing(bool value) {
+  if (!Store(FPing, value)) return;
+  if (value)
+    StartKeepAlive();
+  else
+    StopKeepAlive();
+}
+
+void TKSDBSessionManager::SetPingInterval(uint16_t value) {
+  if (Store(FPingInterval, value)) StartKeepAlive();
+}
+
+void TKSDBSessionManager::StartKeepAlive() {
+  if (!FLoggedIn || !FPing) return;
+  if (!FPingThread) FPingThread = std::make_unique<TKSDBPingThread>(this);
+  FPingTimer->SetOnTimer([this](TKSDBBaseObject*) { PingTick(); });
+  FPingTimer->SetInterval(static_cast<uint32_t>(FPingInterval) * 1000u);
+  FPingTimer->SetEnabled(true);
+}
+
+void TKSDBSessionManager::StopKeepAlive() {
+  if (FPingTimer) FPingTimer->SetEnabled(false);
+  // The thread's destructor terminates, wakes and joins it.
+  FPingThread.reset();
+  FPinging = false;
+}
+
+void TKSDBSessionManager::PingTick() {
+  if (!FPingThread) return;
+  bool expected = false;
+  if (!FPinging.compare_exchange_strong(expected, true)) return;
+  FPingThread->Ping();
+}
+
+void TKSDBSessionManager::SendPing() {
+  // The cursor layer reads the last request's header: a ping between two of
+  // its requests must not change what it sees.
+  try {
+    StartRemoteRequest();
+  } catch (...) {
+    FPinging = false;
+    return;
+  }
+  const TKSDBRequestHeader last = FLastRequestHeader;
+  try {
+    CheckForConnection(false);
+    SetRequestCode(REQUEST_PING);
+    BeginPack();
+    EndPack();
+    if (!SendRequest()) {
+      Disconnect();
+      Reconnect();
+      SendRequest();
+    }
+  } catch (...) {
+    // A lost connection shows at the next real request.
+  }
+  FLastRequestHeader = last;
+  try {
+    EndRemoteRequest();
+  } catch (...) {
+  }
+  FPinging = false;
+}
+
+// ---------------------------------------------------------------------------
 // Databases
 
 TKSDBSessionDatabase* TKSDBSessionManager::OpenDatabase(const std::string& newName,
                                                         const std::string& databasePath,
-                                                        bool compareNames, bool /*noRemoteCall*/,
+                                                        bool compareNames, bool noRemoteCall,
                                                         bool keepSharedTablesOpen) {
-  if (FIsRemote) RaiseRemoteNotAvailable();
+  if (FIsRemote) {
+    if (noRemoteCall) {
+      if (TKSDBSessionDatabase* d = FindRemoteDatabase(newName)) {
+        ++d->FUseCount;
+        return d;
+      }
+      SetPendingRemoteDatabase(0, false);
+      return AddDatabase(std::string(), newName, keepSharedTablesOpen);
+    }
+    TKSDBRemoteRequestScope scope(*this);
+    CheckForConnection(true);
+    SetRequestCode(REQUEST_OPENDATADIR);
+    BeginPack();
+    PackString(newName);
+    const uint8_t keep = keepSharedTablesOpen ? 1 : 0;
+    if (FRemoteEngineVersion >= 41700) Pack(&keep, 1);
+    EndPack();
+    SendReceive();
+    CheckForException();
+    // Already open here: the reply's fields are the open database's.
+    if (TKSDBSessionDatabase* d = FindRemoteDatabase(newName)) {
+      ++d->FUseCount;
+      return d;
+    }
+    uint32_t remoteID = 0;
+    uint8_t readOnly = 0;
+    Unpack(&remoteID, sizeof remoteID);
+    Unpack(&readOnly, sizeof readOnly);
+    SetPendingRemoteDatabase(remoteID, readOnly != 0);
+    TKSDBSessionDatabase* d = AddDatabase(std::string(), newName, keepSharedTablesOpen);
+    SetPendingRemoteDatabase(0, false);
+    return d;
+  }
   std::string directory = Trim(databasePath);
   bool inMemory = SameText(newName, "Memory");
   if (directory.empty() && !inMemory) directory = Trim(KSDBGetCurrentDir());
@@ -132,25 +283,52 @@ TKSDBSessionDatabase* TKSDBSessionManager::OpenDatabase(const std::string& newNa
     ++d->FUseCount;
     return d.get();
   }
+  return AddDatabase(directory, newName, keepSharedTablesOpen);
+}
+
+TKSDBSessionDatabase* TKSDBSessionManager::FindRemoteDatabase(const std::string& name) const {
+  for (const auto& d : FDatabases)
+    if (ks::SameText(Trim(d->Name()), Trim(name))) return d.get();
+  return nullptr;
+}
+
+TKSDBSessionDatabase* TKSDBSessionManager::AddDatabase(const std::string& directory, const std::string& name,
+                                                       bool keepSharedTablesOpen) {
   if (FDatabases.size() >= static_cast<size_t>(kMaxDatabases))
     throw ks::Exception("Handle objects container capacity (" + std::to_string(kMaxDatabases) +
                         ") exceeded");
   std::unique_ptr<TKSDBSessionDatabase> database =
-      DatabaseFactory() ? DatabaseFactory()(this, directory, newName)
-                        : std::make_unique<TKSDBSessionDatabase>(this, directory, newName);
+      DatabaseFactory() ? DatabaseFactory()(this, directory, name)
+                        : std::make_unique<TKSDBSessionDatabase>(this, directory, name);
   database->FUseCount = 1;
   database->FKeepTablesOpen = keepSharedTablesOpen;
   FDatabases.push_back(std::move(database));
   return FDatabases.back().get();
 }
 
-void TKSDBSessionManager::CloseDatabase(TKSDBSessionDatabase* database, bool /*noRemoteCall*/) {
+void TKSDBSessionManager::CloseDatabase(TKSDBSessionDatabase* database, bool noRemoteCall) {
   auto it = std::find_if(FDatabases.begin(), FDatabases.end(),
                          [database](const auto& d) { return d.get() == database; });
   if (it == FDatabases.end() || (*it)->FUseCount <= 0) return;
   if (--(*it)->FUseCount > 0 || (*it)->Resetting()) return;
   std::unique_ptr<TKSDBSessionDatabase> closing = std::move(*it);
   FDatabases.erase(it);
+  if (FIsRemote && !noRemoteCall) {
+    // The server frees its side on logout as well: a failure here loses
+    // nothing of this session's.
+    try {
+      TKSDBRemoteRequestScope scope(*this);
+      CheckForConnection(true);
+      SetRequestCode(REQUEST_CLOSEDATADIR);
+      BeginPack();
+      const uint32_t remoteID = closing->FRemoteID;
+      Pack(&remoteID, sizeof remoteID);
+      EndPack();
+      SendReceive();
+      CheckForException();
+    } catch (...) {
+    }
+  }
   closing->Reset(false);
 }
 
@@ -190,8 +368,19 @@ void TKSDBSessionManager::DoRemoveStatementManager(void* statement) {
 // ---------------------------------------------------------------------------
 // Passwords
 
+void TKSDBSessionManager::SendPasswordRequest(uint16_t code, const std::string* value) {
+  TKSDBRemoteRequestScope scope(*this);
+  CheckForConnection(true);
+  SetRequestCode(code);
+  BeginPack();
+  if (value != nullptr) PackString(*value);
+  EndPack();
+  SendReceive();
+  CheckForException();
+}
+
 void TKSDBSessionManager::AddPassword(const std::string& value) {
-  if (FIsRemote) RaiseRemoteNotAvailable();
+  if (FIsRemote) return SendPasswordRequest(REQUEST_ADDPASSWORD, &value);
   if (value.empty() || CheckForPassword(value)) return;
   auto it = std::find_if(FPasswordStack.begin(), FPasswordStack.end(),
                          [&](const auto& p) { return p->ComparePassword(value); });
@@ -206,7 +395,7 @@ void TKSDBSessionManager::AddPassword(const std::string& value) {
 }
 
 void TKSDBSessionManager::DeletePassword(const std::string& value) {
-  if (FIsRemote) RaiseRemoteNotAvailable();
+  if (FIsRemote) return SendPasswordRequest(REQUEST_DELPASSWORD, &value);
   auto it = std::find_if(FPasswordList.begin(), FPasswordList.end(),
                          [&](const auto& p) { return p->ComparePassword(value); });
   if (it == FPasswordList.end()) return;
@@ -215,7 +404,7 @@ void TKSDBSessionManager::DeletePassword(const std::string& value) {
 }
 
 void TKSDBSessionManager::DeleteAllPasswords() {
-  if (FIsRemote) RaiseRemoteNotAvailable();
+  if (FIsRemote) return SendPasswordRequest(REQUEST_DELALLPASSWORDS, nullptr);
   while (!FPasswordList.empty()) {
     FPasswordStack.push_back(std::move(FPasswordList.back()));
     FPasswordList.pop_back();
@@ -263,12 +452,17 @@ void TKSDBSessionManager::Pack(const void*, int32_t) { RaiseRemoteNotAvailable()
 void TKSDBSessionManager::PackString(const std::string&) { RaiseRemoteNotAvailable(); }
 void TKSDBSessionManager::EndPack() { RaiseRemoteNotAvailable(); }
 void TKSDBSessionManager::Send() { RaiseRemoteNotAvailable(); }
+bool TKSDBSessionManager::SendRequest() { RaiseRemoteNotAvailable(); }
 void TKSDBSessionManager::Receive(uint16_t&) { RaiseRemoteNotAvailable(); }
+void TKSDBSessionManager::SendReceive() { RaiseRemoteNotAvailable(); }
 uint16_t TKSDBSessionManager::GetResultCode() const { return 0; }
 const uint8_t* TKSDBSessionManager::GetReceiveBuffer() const { return nullptr; }
-int32_t TKSDBSessionManager::Unpack(void*) { RaiseRemoteNotAvailable(); }
+int32_t TKSDBSessionManager::Unpack(void*, int32_t) { RaiseRemoteNotAvailable(); }
 int32_t TKSDBSessionManager::UnpackString(std::string&) { RaiseRemoteNotAvailable(); }
 void TKSDBSessionManager::CheckForException() {}
 std::string TKSDBSessionManager::GetRemoteLocation() const { return std::string(); }
+void TKSDBSessionManager::SetSessionParams() { RaiseRemoteNotAvailable(); }
+void TKSDBSessionManager::Reconnect() { RaiseRemoteNotAvailable(); }
+void TKSDBSessionManager::Disconnect() {}
 
 }  // namespace ksdb

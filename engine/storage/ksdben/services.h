@@ -27,6 +27,7 @@
 // A session is driven by one thread at a time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,7 +42,9 @@
 namespace ksdb {
 
 class TKSDBEngineManager;
+class TKSDBPingThread;
 class TKSDBSessionManager;
+class TKSDBThreadTimer;
 struct TKSDBDatabaseEventHandlers;
 
 enum TKSDBLockProtocol : uint8_t { lpPessimistic = 0, lpOptimistic = 1 };
@@ -82,7 +85,9 @@ struct TKSDBReplyHeader {
 static_assert(sizeof(TKSDBRequestHeader) == 27 && sizeof(TKSDBReplyHeader) == 27);
 
 // What a session keeps of one open database.  The database layer's manager
-// derives from this.
+// derives from this.  A remote database takes its server ID and read-only
+// flag from the session as it is made (the session reads them from the
+// open request's reply first), so the derived constructor sees them.
 class TKSDBSessionDatabase : public TKSDBBaseObject {
  public:
   TKSDBSessionDatabase(TKSDBSessionManager* session, std::string directory, std::string name);
@@ -150,19 +155,20 @@ class TKSDBSessionManager : public TKSDBBaseObject {
   const std::string& Name() const { return FName; }
   void SetName(const std::string& value) { FName = value; }
 
-  // Settings.
+  // Settings.  Each stores a changed value; a logged-in remote session
+  // sends the six at once (SetSessionParams).
   uint16_t Progress() const { return FProgress; }
-  void SetProgress(uint16_t value) { FProgress = value; }
+  void SetProgress(uint16_t value);
   bool ForceBufferFlush() const { return FForceBufferFlush; }
-  void SetForceBufferFlush(bool value) { FForceBufferFlush = value; }
+  void SetForceBufferFlush(bool value);
   bool StrictChangeDetection() const { return FStrictChangeDetection; }
-  void SetStrictChangeDetection(bool value) { FStrictChangeDetection = value; }
+  void SetStrictChangeDetection(bool value);
   uint8_t LockRetries() const { return FLockRetries; }
-  void SetLockRetries(uint8_t value) { FLockRetries = value; }
+  void SetLockRetries(uint8_t value);
   uint16_t LockWait() const { return FLockWait; }
-  void SetLockWait(uint16_t value) { FLockWait = value; }
+  void SetLockWait(uint16_t value);
   TKSDBLockProtocol LockProtocol() const { return FLockProtocol; }
-  void SetLockProtocol(TKSDBLockProtocol value) { FLockProtocol = value; }
+  void SetLockProtocol(TKSDBLockProtocol value);
   uint32_t SessionLastAutoInc() const { return FSessionLastAutoInc; }
   void SetSessionLastAutoInc(uint32_t value) { FSessionLastAutoInc = value; }
 
@@ -184,10 +190,36 @@ class TKSDBSessionManager : public TKSDBBaseObject {
   uint32_t RemoteEngineBuildNumber() const { return FRemoteEngineBuildNumber; }
   const TKSDBRequestHeader& LastRequestHeader() const { return FLastRequestHeader; }
   uint32_t ReceiveBufferSize() const { return FReceiveBufferSize; }
-  uint16_t PingInterval() const { return FPingInterval; }
   uint32_t Port() const { return FPort; }
+  void SetPort(uint32_t value) { FPort = value; }
+  // Seconds to wait for a reply.
   uint16_t TimeOut() const { return FTimeOut; }
+  void SetTimeOut(uint16_t value) { FTimeOut = value; }
+  // The zlib level of requests, 0 to 9.
   uint8_t Compression() const { return FCompression; }
+  void SetCompression(uint8_t value) { FCompression = value > 9 ? 9 : value; }
+  // Connection settings: ignored while connected.
+  void SetIsRemote(bool value);
+  void SetIsEncrypted(bool value);
+  void SetEncryptPassword(const std::string& value);
+
+  // Keep-alive.  While logged in with ping on, a timer wakes the ping thread
+  // every interval; a tick while a ping is still pending does nothing.
+  bool Ping() const { return FPing; }
+  void SetPing(bool value);
+  uint16_t PingInterval() const { return FPingInterval; }
+  void SetPingInterval(uint16_t value);
+  bool Pinging() const { return FPinging.load(); }
+  // The timer's handler (tests call it in place of the timer).
+  void PingTick();
+  TKSDBPingThread* PingThread() const { return FPingThread.get(); }
+  const TKSDBThreadTimer* PingTimer() const { return FPingTimer.get(); }
+
+  // A server procedure's progress; Abort may be set by the hook.
+  using TProcedureProgressHandler =
+      std::function<void(const std::string& status, uint16_t percentDone, bool& abort)>;
+  void SetOnProcedureProgress(TProcedureProgressHandler h) { FOnProcedureProgress = std::move(h); }
+  void DoProcedureProgress(const std::string& status, uint16_t percentDone, bool& abort);
 
   // Always false: this engine never runs as a database server.
   bool GetIsServer() const;
@@ -269,14 +301,25 @@ class TKSDBSessionManager : public TKSDBBaseObject {
   virtual void PackString(const std::string& text);
   virtual void EndPack();
   virtual void Send();
+  // The finished request sent whole: true; false when it could not be.
+  virtual bool SendRequest();
   virtual void Receive(uint16_t& callbackType);
+  // Send and Receive, with one reconnect.
+  virtual void SendReceive();
   virtual uint16_t GetResultCode() const;
   virtual const uint8_t* GetReceiveBuffer() const;
-  virtual int32_t Unpack(void* buffer);
+  // The next reply item into Buffer, which has Room bytes; its length.
+  virtual int32_t Unpack(void* buffer, int32_t room);
   virtual int32_t UnpackString(std::string& text);
   virtual void CheckForException();
   // The server's host name, else its address; empty for a local session.
   virtual std::string GetRemoteLocation() const;
+  // Sends the six session settings (request 40).
+  virtual void SetSessionParams();
+  // Re-opens a lost connection without asking.
+  virtual void Reconnect();
+  // Closes the connection.
+  virtual void Disconnect();
 
  protected:
   // For the remote client: the state a connection sets.
@@ -285,9 +328,40 @@ class TKSDBSessionManager : public TKSDBBaseObject {
     FConnected = connected;
     FLoggedIn = loggedIn;
   }
+  void SetConnectedState(bool value) { FConnected = value; }
+  void SetLoggedInState(bool value) { FLoggedIn = value; }
+  void SetRemoteEngineVersion(int64_t value) { FRemoteEngineVersion = value; }
+  void SetRemoteEngineBuildNumber(uint32_t value) { FRemoteEngineBuildNumber = value; }
+  void SetLastRequestHeader(const TKSDBRequestHeader& value) { FLastRequestHeader = value; }
+  void SetReceiveBufferSizeValue(uint32_t value) { FReceiveBufferSize = value; }
+  const std::string& EncryptPassword() const { return FEncryptPassword; }
+  // The ID and read-only flag the next remote database takes when made.
+  void SetPendingRemoteDatabase(uint32_t remoteID, bool readOnly) {
+    FPendingRemoteID = remoteID;
+    FPendingRemoteReadOnly = readOnly;
+  }
+  // Starts the keep-alive when logged in with ping on (a running one only
+  // takes the new interval); stopping ends the thread before it returns.
+  void StartKeepAlive();
+  void StopKeepAlive();
   [[noreturn]] void RaiseRemoteNotAvailable() const;
 
  private:
+  friend class TKSDBPingThread;
+  friend class TKSDBSessionDatabase;
+  // One ping: lock, connection check without asking, request 1 sent
+  // without awaiting a reply (one reconnect), every error swallowed.
+  void SendPing();
+  bool IsRemoteLoggedIn() const { return FIsRemote && FLoggedIn; }
+  // Stores a changed setting; a logged-in remote session sends the six.
+  template <class T>
+  void StoreSetting(T& field, const T& value);
+  TKSDBSessionDatabase* FindRemoteDatabase(const std::string& name) const;
+  TKSDBSessionDatabase* AddDatabase(const std::string& directory, const std::string& name,
+                                    bool keepSharedTablesOpen);
+  // Request 80, 90 or 100 with the text (none for 100).
+  void SendPasswordRequest(uint16_t code, const std::string* value);
+
   TKSDBEngineManager* FEngineManager;
   std::string FName;
   std::vector<std::unique_ptr<TKSDBSessionDatabase>> FDatabases;
@@ -302,7 +376,15 @@ class TKSDBSessionManager : public TKSDBBaseObject {
   TKSDBLockProtocol FLockProtocol = lpPessimistic;
   bool FIsRemote = false;
   bool FInsideEngine = false;
+  bool FPing = false;
   uint16_t FPingInterval = 60;
+  std::atomic<bool> FPinging{false};
+  std::unique_ptr<TKSDBThreadTimer> FPingTimer;
+  std::unique_ptr<TKSDBPingThread> FPingThread;
+  std::string FEncryptPassword;
+  uint32_t FPendingRemoteID = 0;
+  bool FPendingRemoteReadOnly = false;
+  TProcedureProgressHandler FOnProcedureProgress;
   // Freed after the databases (the destructor frees those first), whose
   // callback objects may refer to it.
   std::unique_ptr<TKSDBBaseObject> FCallbackSessionObject;
@@ -324,6 +406,19 @@ class TKSDBSessionManager : public TKSDBBaseObject {
   TRemoveHandler FOnRemoveStatementManager;
   TRemoveHandler FOnRemoveCursor;
   uint32_t FSessionLastAutoInc = 0;
+};
+
+// Holds a session's remote request from StartRemoteRequest to
+// EndRemoteRequest, which runs on every path out of the scope.
+class TKSDBRemoteRequestScope {
+ public:
+  explicit TKSDBRemoteRequestScope(TKSDBSessionManager& session) : FSession(session) { FSession.StartRemoteRequest(); }
+  ~TKSDBRemoteRequestScope() { FSession.EndRemoteRequest(); }
+  TKSDBRemoteRequestScope(const TKSDBRemoteRequestScope&) = delete;
+  TKSDBRemoteRequestScope& operator=(const TKSDBRemoteRequestScope&) = delete;
+
+ private:
+  TKSDBSessionManager& FSession;
 };
 
 // Creates the session object for StartSession; installed by the session

@@ -11,6 +11,7 @@
 #include "engine/storage/ksdben/database_manager.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/quietly.h"
 #include "engine/storage/ksdben/services.h"
 
 namespace ksdb {
@@ -516,9 +517,36 @@ void TKSDBTableManager::RollbackTransaction() {
   if (FReadOnly || !FInTransaction) return;
   if (IsRemote()) RaiseRemote();
   FInTransaction = false;
-  FreeBuffers(true, true, false);
-  UnlockAll(true);
-  if (InRestrictedTransaction() && FTableManagerLocks != nullptr) FTableManagerLocks->TransUnlock();
+  // Every step runs whatever the one before raised: a step left out would
+  // keep changes given up in the cache, or the record locks and the
+  // transaction byte of a transaction that is over.
+  TKSDBFirstFailure steps;
+  FReleasedBlobChains.clear();
+  TKSDBBufferedFile* files[] = {FDataFile.get(), FIndexFile.get(), HasBlobs() ? FBlobFile.get() : nullptr};
+  for (TKSDBBufferedFile* file : files) {
+    if (file == nullptr || !file->IsOpen()) continue;
+    steps.Run([&] {
+      file->FreeBuffers();
+      file->AdjustBuffers();
+    });
+  }
+  bool headersRead = true;
+  for (TKSDBBufferedFile* file : files) {
+    if (file == nullptr || !file->IsOpen()) continue;
+    steps.Run([&] {
+      try {
+        file->ReadHeader();
+      } catch (...) {
+        headersRead = false;
+        throw;
+      }
+    });
+  }
+  // A header that could not be read back is read at the next lock.
+  if (!headersRead && FDataFile->IsOpen()) FDataFile->ForgetHeader();
+  steps.Run([&] { UnlockAll(true); });
+  if (InRestrictedTransaction() && FTableManagerLocks != nullptr) steps.Run([&] { FTableManagerLocks->TransUnlock(); });
+  steps.Raise();
 }
 
 // --- Buffers and headers -----------------------------------------------------------

@@ -214,6 +214,7 @@ bool TKSDBTableRepair::Run(const TKSDBRepairOptions& options) {
   const std::string name = FTable.ProperTableName();
   Log(Mode("Verification of table ", "Repair of table ") + name + " " + "started at " + NowText());
 
+  KeepStoredHeader();
   CheckHeaders();
 
   for (int32_t i = 1; i <= FData.FieldCount(); ++i) {
@@ -233,6 +234,10 @@ bool TKSDBTableRepair::Run(const TKSDBRepairOptions& options) {
   FLiveIDs->SetBitCount(INT32_MAX);
   FBlocks = std::make_unique<TKSDBSparseBitmap>();
   FBlocks->SetBitCount(INT32_MAX);
+  FIndexedIDs = std::make_unique<TKSDBSparseBitmap>();
+  FIndexedIDs->SetBitCount(INT32_MAX);
+  WalkStoredFreeChain();
+  if (FTellsIndexedSlots) FTellsIndexedSlots = TreesWalkable();
   FStartingLastID = FData.GetLastRecordID();
   FExpectedNextID = FStartingLastID;
 
@@ -243,6 +248,56 @@ bool TKSDBTableRepair::Run(const TKSDBRepairOptions& options) {
 
   Log(Mode("Verification of table ", "Repair of table ") + name + " " + "completed at " + NowText());
   return FValid;
+}
+
+void TKSDBTableRepair::KeepStoredHeader() {
+  const TKSDBDataHeader& h = FData.Header();
+  FStoredNextFree = h.NextFreeRecord;
+  FStoredNextEnding = h.NextEndingRecord;
+  FStoredLastID = h.LastRecordID;
+}
+
+void TKSDBTableRepair::WalkStoredFreeChain() {
+  FOnStoredChain = std::make_unique<TKSDBSparseBitmap>();
+  FOnStoredChain->SetBitCount(INT32_MAX);
+  // Deleted slots being brought back are all on the chain: it disowns none.
+  if (FOptions.RecoverDeletedRecords) return;
+  const int32_t slots = SlotsOnDisk();
+  std::vector<uint8_t> image;
+  int32_t n = FStoredNextFree;
+  try {
+    while (n > 0 && n <= slots && !FOnStoredChain->BitSet(n)) {
+      FOnStoredChain->SetBit(n);
+      ReadSlot(n, image);
+      // A slot in use ends the chain: an append into it was cut short
+      // before the header took it off.
+      if (image[0] == KSDB_RECORD_USED) break;
+      n = KSDBGetInt32(image.data() + 1);
+    }
+  } catch (const std::exception&) {
+    // The slots read so far are the chain the headers vouch for.
+  }
+}
+
+bool TKSDBTableRepair::TreesWalkable() {
+  try {
+    for (int32_t pos = 0; pos <= FTable.IndexFile().IndexCount(); ++pos) {
+      const int32_t root = FTable.IndexFile().GetRootPageNumber(pos);
+      if (root == 0) continue;
+      int64_t count = 0;
+      std::unordered_set<int32_t> visited;
+      if (!CountLeafKeys(FNavigator->TreeAt(pos), root, visited, count)) return false;
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+int32_t TKSDBTableRepair::SlotsOnDisk() const {
+  const int32_t length = FData.Header().RecordLength;
+  const int64_t onDisk = length > 0 ? std::max<int64_t>(FData.GetSize() - FData.HeaderSize(), 0) / length : 0;
+  return static_cast<int32_t>(std::min<int64_t>(onDisk, INT32_MAX));
 }
 
 void TKSDBTableRepair::CheckHeaders() {
@@ -268,6 +323,7 @@ void TKSDBTableRepair::CheckHeaders() {
   const bool blobValid = !FTable.HasBlobs() || FTable.BlobFile().RepairHeaderTo(FLog, verify);
   if (!dataValid || !indexValid || !blobValid) Damaged(KSDB_HEADERCORRUPT);
   FIndexesValid = indexValid;
+  FTellsIndexedSlots = indexValid && !FTable.CutShortIndex() && !FTable.MissingIndex();
   if (FTable.CutShortIndex()) {
     Log("Index file shorter than its header says, recreated with the index definitions it still holds");
     Damaged(KSDB_INDEXCORRUPT);
@@ -324,6 +380,15 @@ void TKSDBTableRepair::StartFullText() {
 }
 
 bool TKSDBTableRepair::ReadSlot(int32_t n, std::vector<uint8_t>& image) {
+  if (n > FData.IOBlocksUsed()) {
+    // A verification reads the slots past the header's count (a repair has
+    // counted them by now) from the file: the cache would add them.
+    const int32_t length = FData.Header().RecordLength;
+    image.assign(static_cast<size_t>(length), 0);
+    FData.ReadAt(FData.HeaderSize() + static_cast<int64_t>(n - 1) * length, image.data(), length, false);
+    FData.DecryptBuffer(image.data(), length);
+    return true;
+  }
   TSlotRef slot(FData, FCursor, n);
   const TKSDBBuffer* b = slot.Get();
   image.assign(b->Buffer(), b->Buffer() + b->Size());
@@ -341,85 +406,176 @@ void TKSDBTableRepair::RecordPass() {
   if (!FOptions.VerifyOnly) FData.SetNextFreeRecordNumber(0);
   int32_t last = 0;
   std::vector<uint8_t> image;
-  // The BLOB references of free slots are checked after every live record
-  // has claimed its blocks: a stale reference left in a deleted slot must
-  // never take a block away from a live record.
+  // The IDs and BLOB references of free slots are checked after every live
+  // record has claimed its own: a stale one left in a deleted slot must
+  // never take an ID or a block away from a live record.
   std::vector<int32_t> freeSlots;
   // A verification leaves a header that counts more slots than the file
   // holds as it is (its check reported it): the pass reads only the slots
-  // that are there.
-  const int32_t length = FData.Header().RecordLength;
-  const int64_t onDisk = length > 0 ? std::max<int64_t>(FData.GetSize() - FData.HeaderSize(), 0) / length : 0;
-  auto slots = [&] { return static_cast<int32_t>(std::min<int64_t>(FData.IOBlocksUsed(), onDisk)); };
-  for (int32_t n = 1; n <= slots(); ++n) {
+  // that are there.  Slots past a count that is too low it reads too: a
+  // repair counts them in its header check.
+  auto slots = [&] {
+    return FOptions.VerifyOnly ? SlotsOnDisk() : std::min(FData.IOBlocksUsed(), SlotsOnDisk());
+  };
+  // Runs Check over slot N and writes back what it changed.
+  auto visit = [&](int32_t n, const std::function<bool(std::vector<uint8_t>&)>& check) {
     int32_t id = 0;
     bool changed = false;
     try {
       ReadSlot(n, image);
       id = KSDBGetInt32(image.data() + 5);
-      changed = CheckRecord(n, image);
-      id = KSDBGetInt32(image.data() + 5);
-      if (image[0] != KSDB_RECORD_USED) freeSlots.push_back(n);
+      changed = check(image);
     } catch (const std::exception& e) {
       RecordFailed(e, n, id);
     }
     if (changed && !FOptions.VerifyOnly) WriteSlot(n, image);
+  };
+  for (int32_t n = 1; n <= slots(); ++n) {
+    visit(n, [&](std::vector<uint8_t>& slot) {
+      const size_t dropped = FDroppedSlots.size();
+      const bool changed = CheckRecord(n, slot);
+      if (slot[0] != KSDB_RECORD_USED && FDroppedSlots.size() == dropped) freeSlots.push_back(n);
+      return changed;
+    });
     RecordProgress(step, n, slots(), last);
+  }
+  for (int32_t n : std::vector<int32_t>(std::move(FUnindexedSlots))) {
+    visit(n, [&](std::vector<uint8_t>& slot) { return CheckUnindexedRecord(n, slot); });
   }
   const std::vector<int32_t> damaged = std::move(FDamagedSlots);
   FDamagedSlots.clear();
   for (int32_t n : damaged) {
-    int32_t id = 0;
-    try {
-      ReadSlot(n, image);
-      id = KSDBGetInt32(image.data() + 5);
-      const bool changed = CheckDamagedRecord(n, image);
-      if (image[0] == KSDB_RECORD_USED) FDamagedSlots.push_back(n);
-      if (changed && !FOptions.VerifyOnly) WriteSlot(n, image);
-    } catch (const std::exception& e) {
-      RecordFailed(e, n, id);
-    }
+    visit(n, [&](std::vector<uint8_t>& slot) {
+      const bool changed = CheckDamagedRecord(n, slot);
+      if (slot[0] == KSDB_RECORD_USED) FDamagedSlots.push_back(n);
+      return changed;
+    });
   }
-  if (!FBlobFields.empty()) {
-    for (int32_t n : freeSlots) {
-      int32_t id = 0;
-      try {
-        ReadSlot(n, image);
-        id = KSDBGetInt32(image.data() + 5);
-        if (CheckBlobFields(n, image) && !FOptions.VerifyOnly) WriteSlot(n, image);
-      } catch (const std::exception& e) {
-        RecordFailed(e, n, id);
-      }
-    }
+  // Every live record has its ID and its blocks: a free or dropped slot
+  // takes what is left, so that a stale ID or BLOB reference never takes
+  // either from a record.
+  for (int32_t n : freeSlots) {
+    visit(n, [&](std::vector<uint8_t>& slot) {
+      const bool changed = ClaimRecordID(n, slot);
+      return CheckBlobFields(n, slot) || changed;
+    });
+  }
+  for (int32_t n : FDroppedSlots) {
+    visit(n, [&](std::vector<uint8_t>& slot) { return SettleDroppedRecord(n, slot); });
   }
   if (last != 100) Step(step, 100);
 }
 
 bool TKSDBTableRepair::CheckRecord(int32_t n, std::vector<uint8_t>& image) {
   bool changed = false;
-  if (FOptions.RecoverDeletedRecords && image[0] == KSDB_RECORD_FREE) {
+  const bool recovered = FOptions.RecoverDeletedRecords && image[0] == KSDB_RECORD_FREE;
+  if (recovered) {
     image[0] = KSDB_RECORD_USED;
     KSDBPutInt32(image.data() + 1, n);
     changed = true;
   }
   if (image[0] != KSDB_RECORD_USED) {
-    if (ClaimRecordID(n, image)) changed = true;
+    // Its ID is claimed once every record has claimed its own.
     if (!FOptions.VerifyOnly) {
       ChainFreeSlot(n, image);
       changed = true;
     }
     return changed;
   }
+  const int32_t id = KSDBGetInt32(image.data() + 5);
   const TKSDBDigestBytes hash = KSDBCalcRecordHash(FData, image.data());
   if (std::memcmp(hash.data(), image.data() + 9, hash.size()) != 0) {
+    if (std::all_of(image.begin(), image.end(), [](uint8_t b) { return b == 0; })) {
+      return DropSlot(n, image, "Physical record # " + Num(n) + " holds no record (all its bytes are zero)");
+    }
+    if (!recovered && FOnStoredChain->BitSet(n)) {
+      return DropSlot(n, image,
+                      "Checksum for physical record # " + Num(n) + " (logical record ID of " + Num(id) +
+                          ") is invalid and the slot is on the free list");
+    }
     // A slot cut short by a crash can hold the start of one record and the
     // rest of another: it must not take the ID or the blocks of a sound one.
     FDamagedSlots.push_back(n);
     return changed;
   }
+  TKeysHeld held = TKeysHeld::NotLooked;
+  if (FTellsIndexedSlots && !recovered) {
+    held = KeysHeld(n, image);
+    if (held == TKeysHeld::None) {
+      // Its ID may be an indexed slot's: that one claims it first.
+      FUnindexedSlots.push_back(n);
+      return changed;
+    }
+    if (held != TKeysHeld::Unknown && id > 0) {
+      FIndexedIDs->SetBit(id);
+      FHighestIndexedID = std::max(FHighestIndexedID, id);
+    }
+  }
   if (ClaimRecordID(n, image)) changed = true;
+  // A new ID is a new key of the record-ID index: looked up again.
+  if (KSDBGetInt32(image.data() + 5) != id) held = TKeysHeld::NotLooked;
   FLiveIDs->SetBit(KSDBGetInt32(image.data() + 5));
-  if (CheckLiveRecord(n, image)) changed = true;
+  if (CheckLiveRecord(n, image, held)) changed = true;
+  return changed;
+}
+
+bool TKSDBTableRepair::CheckUnindexedRecord(int32_t n, std::vector<uint8_t>& image) {
+  const int32_t id = KSDBGetInt32(image.data() + 5);
+  // IDs wrap from MaxInt to 1: once an indexed record holds an ID past the
+  // stored last one, that one no longer tells which IDs were issued.
+  const bool idUnissued = id > FStoredLastID && FHighestIndexedID <= FStoredLastID;
+  if (FOnStoredChain->BitSet(n) || n >= FStoredNextEnding || idUnissued || (id > 0 && FIndexedIDs->BitSet(id))) {
+    return DropSlot(n, image,
+                    "Physical record # " + Num(n) + " (logical record ID of " + Num(id) +
+                        ") was written by a commit that did not complete");
+  }
+  bool changed = ClaimRecordID(n, image);
+  FLiveIDs->SetBit(KSDBGetInt32(image.data() + 5));
+  if (CheckLiveRecord(n, image, KSDBGetInt32(image.data() + 5) == id ? TKeysHeld::None : TKeysHeld::NotLooked)) {
+    changed = true;
+  }
+  return changed;
+}
+
+bool TKSDBTableRepair::DropSlot(int32_t n, std::vector<uint8_t>& image, const std::string& finding) {
+  Log(Mode(finding, finding + ", error fixed but physical record deleted"));
+  Damaged(KSDB_FILECORRUPT);
+  FDroppedSlots.push_back(n);
+  if (FOptions.VerifyOnly) return false;
+  ChainFreeSlot(n, image);
+  return true;
+}
+
+bool TKSDBTableRepair::SettleDroppedRecord(int32_t n, std::vector<uint8_t>& image) {
+  bool changed = false;
+  int32_t id = KSDBGetInt32(image.data() + 5);
+  // The slot keeps an ID of its own, as every slot does; the drop's line
+  // already names it.
+  if (id <= 0 || FIDs->BitSet(id)) {
+    if (FOptions.VerifyOnly) {
+      FExpectedNextID = FExpectedNextID == INT32_MAX ? 1 : FExpectedNextID + 1;
+      id = FExpectedNextID;
+    } else {
+      id = FData.GetNextRecordID();
+      KSDBPutInt32(image.data() + 5, id);
+      changed = true;
+    }
+  }
+  FIDs->SetBit(id);
+  FHighestID = std::max(FHighestID, id);
+  if (CheckBlobFields(n, image)) changed = true;
+  if (!FOptions.VerifyOnly) {
+    // Its memos went with the record.  Their blocks stay as the cut commit
+    // left them (on the free list or past it): freeing them again could put
+    // one on the list twice.
+    for (const TKSDBFieldDefinition* d : FBlobFields) {
+      uint8_t* value = image.data() + d->Offset;
+      if (value[0] == 0 && KSDBGetInt32(value + 1) == 0) continue;
+      value[0] = 0;
+      KSDBPutInt32(value + 1, 0);
+      changed = true;
+    }
+  }
   return changed;
 }
 
@@ -480,10 +636,13 @@ bool TKSDBTableRepair::ClaimRecordID(int32_t n, std::vector<uint8_t>& image) {
   return changed;
 }
 
-bool TKSDBTableRepair::CheckLiveRecord(int32_t n, std::vector<uint8_t>& image) {
+bool TKSDBTableRepair::CheckLiveRecord(int32_t n, std::vector<uint8_t>& image, TKeysHeld held) {
   bool changed = false;
   ++FActiveRecords;
-  if (FIndexesValid && !FOptions.ForceIndexRebuild && !CheckIndexKeys(n, image)) FIndexesValid = false;
+  if (FIndexesValid && !FOptions.ForceIndexRebuild) {
+    if (held == TKeysHeld::NotLooked) held = KeysHeld(n, image);
+    if (held != TKeysHeld::All) FIndexesValid = false;
+  }
   for (const TKSDBFieldDefinition* d : FAutoIncFields) {
     if (image[d->Offset] != 0) FHighestAutoInc = std::max(FHighestAutoInc, KSDBGetInt32(image.data() + d->Offset + 1));
   }
@@ -516,17 +675,19 @@ bool TKSDBTableRepair::TextIndexMatches() {
   }
 }
 
-bool TKSDBTableRepair::CheckIndexKeys(int32_t n, const std::vector<uint8_t>& image) {
+TKSDBTableRepair::TKeysHeld TKSDBTableRepair::KeysHeld(int32_t n, const std::vector<uint8_t>& image) {
+  int32_t held = 0;
+  const int32_t count = FTable.IndexFile().IndexCount() + 1;
   try {
     uint8_t key[KSDB_MAX_KEY_SIZE];
-    for (int32_t pos = 0; pos <= FTable.IndexFile().IndexCount(); ++pos) {
+    for (int32_t pos = 0; pos < count; ++pos) {
       FNavigator->KeysAt(pos).GetKeyValues(image.data(), key);
-      if (!FNavigator->TreeAt(pos).IndexKeyExistsForRecord(key, n)) return false;
+      if (FNavigator->TreeAt(pos).IndexKeyExistsForRecord(key, n)) ++held;
     }
   } catch (const std::exception&) {
-    return false;
+    return TKeysHeld::Unknown;
   }
-  return true;
+  return held == count ? TKeysHeld::All : held == 0 ? TKeysHeld::None : TKeysHeld::Some;
 }
 
 bool TKSDBTableRepair::CheckBlobFields(int32_t n, std::vector<uint8_t>& image) {

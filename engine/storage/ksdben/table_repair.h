@@ -18,13 +18,27 @@
 //
 // What a repair keeps: every record slot in use stays, with its data bytes as
 // found (a damaged record gets a fresh hash, a duplicate ID a new ID, a bad
-// BLOB reference is cut).  A record is dropped only when it clashes with
-// another one, and then always the damaged one (whose hash does not match)
-// of the two: a damaged slot that holds the record ID of a sound one, or,
-// in the index rebuild, the later of two slots of one unique key, where the
-// sound slots go in before every damaged one.  The log names the physical
-// number and ID of each.  The free-slot chain is rebuilt from the slots'
-// status bytes.
+// BLOB reference is cut), except the slots that no completed commit can
+// have left:
+// - a sound slot that no index holds (an append cut short before its index
+//   entries and its header) when the headers as found also disown it: it
+//   is on their chain of free slots, at or past their slot count, its ID is
+//   past their last record ID, or an indexed slot holds its ID.  A commit
+//   that completed wrote all of those.  The rule is used only while every
+//   index tree can be walked; a lookup that fails keeps the slot;
+// - a slot whose hash does not match and that is on that chain (the reuse
+//   of a free slot cut short) or whose bytes are all zero (a file grown but
+//   never written).
+// Of two sound slots with one ID, the indexed one keeps it.  Otherwise a
+// record is dropped only when it clashes with another one, and then always
+// the damaged one (whose hash does not match) of the two: a damaged slot
+// that holds the record ID of a sound one, or, in the index rebuild, the
+// later of two slots of one unique key, where the sound slots go in before
+// every damaged one.  The log names the physical number and ID of each.  A
+// dropped slot is freed; it keeps its ID unless another slot holds it, and
+// its BLOB references are checked after every live record's, then cleared.
+// The free-slot chain is rebuilt from the slots' status bytes; a free slot's
+// ID and BLOB references, too, yield to every live record's.
 //
 // Besides true or false the run keeps the first kind of damage it logged,
 // as the engine error that names it: KSDB_HEADERCORRUPT (8961) for a file
@@ -100,6 +114,14 @@ class TKSDBTableRepair {
   std::string Mode(const std::string& Verify, const std::string& Repair) const;
   std::string RecordText(int32_t N, int32_t ID) const;
 
+  // The headers' free chain, slot count and last record ID as found, before
+  // the header checks mend them: what a commit cut short did not reach.
+  void KeepStoredHeader();
+  void WalkStoredFreeChain();
+  // Whether every index tree can be walked from its root.
+  bool TreesWalkable();
+  // The whole record slots the data file holds.
+  int32_t SlotsOnDisk() const;
   void CheckHeaders();
   // The full-text parameters from the index file; damaged ones give way to
   // the engine's defaults (written again with the rebuilt indexes).
@@ -111,13 +133,22 @@ class TKSDBTableRepair {
   // every sound slot has claimed its record ID and BLOB blocks.
   bool CheckRecord(int32_t N, std::vector<uint8_t>& Image);
   bool CheckDamagedRecord(int32_t N, std::vector<uint8_t>& Image);
+  // A sound slot that no index holds, once every indexed slot has claimed
+  // its ID: dropped when the stored headers disown it, else checked as live.
+  bool CheckUnindexedRecord(int32_t N, std::vector<uint8_t>& Image);
+  // Logs Finding (the repair form adds that the slot was deleted) and frees
+  // the slot; its ID and BLOB references wait for SettleDroppedRecord.
+  bool DropSlot(int32_t N, std::vector<uint8_t>& Image, const std::string& Finding);
+  bool SettleDroppedRecord(int32_t N, std::vector<uint8_t>& Image);
   // Takes the record's ID (a new one when it is invalid or taken) into the
   // ID bitmap; returns whether the image changed.
   bool ClaimRecordID(int32_t N, std::vector<uint8_t>& Image);
   // The checks of a live record after its ID: count, index keys,
   // auto-increment values, BLOB chains and words.
-  bool CheckLiveRecord(int32_t N, std::vector<uint8_t>& Image);
-  bool CheckIndexKeys(int32_t N, const std::vector<uint8_t>& Image);
+  // How the indexes hold slot N under its keys.
+  enum class TKeysHeld { NotLooked, All, Some, None, Unknown };
+  TKeysHeld KeysHeld(int32_t N, const std::vector<uint8_t>& Image);
+  bool CheckLiveRecord(int32_t N, std::vector<uint8_t>& Image, TKeysHeld Held = TKeysHeld::NotLooked);
   bool CheckTextKeys(int32_t N, const std::vector<uint8_t>& Image);
   // Whether the full-text index holds exactly the keys the record pass
   // found, in a sound tree.
@@ -161,6 +192,23 @@ class TKSDBTableRepair {
   // The IDs of the live slots whose hash matches.
   std::unique_ptr<TKSDBSparseBitmap> FLiveIDs;
   std::unique_ptr<TKSDBSparseBitmap> FBlocks;
+
+  // The data header as found (KeepStoredHeader).
+  int32_t FStoredNextFree = 0;
+  int32_t FStoredNextEnding = 0;
+  int32_t FStoredLastID = 0;
+  // The slots on the stored free chain, up to and with the first live one.
+  std::unique_ptr<TKSDBSparseBitmap> FOnStoredChain;
+  // Whether the index lookups can tell an indexed slot from one no index
+  // holds: the index header is sound and every tree walks.
+  bool FTellsIndexedSlots = false;
+  // The IDs of the sound slots some index holds, and the highest of them.
+  std::unique_ptr<TKSDBSparseBitmap> FIndexedIDs;
+  int32_t FHighestIndexedID = 0;
+  // Sound slots no index holds, in physical order, checked after the others.
+  std::vector<int32_t> FUnindexedSlots;
+  // Slots dropped as left by a commit that did not complete.
+  std::vector<int32_t> FDroppedSlots;
 
   std::unique_ptr<TKSDBTextIndexParams> FTextParams;
   std::unique_ptr<TKSDBTextIndexTree> FTextTree;

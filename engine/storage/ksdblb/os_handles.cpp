@@ -67,6 +67,30 @@ int32_t FailFd(int Fd) {
   return -1;
 }
 
+// A file made in a folder that several accounts share (writable by its
+// group or by all, and not a sticky folder like /tmp, whose files stay their
+// makers') must open for each of them: it takes the folder's group and the
+// folder's group and other write bits, with their read bits.  Best effort:
+// a group the process is no member of stays the process's own.
+void ShareLikeFolder(int Fd, const std::string& Native, const struct stat& St) {
+  if (St.st_uid != ::geteuid()) return;  // another account's file is not ours to change
+  const size_t slash = Native.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : Native.substr(0, slash);
+  struct stat dir;
+  if (::stat(folder.c_str(), &dir) != 0 || (dir.st_mode & S_ISVTX) != 0) return;
+  const mode_t shared = dir.st_mode & (S_IWGRP | S_IWOTH);
+  if (shared == 0) return;
+  if (St.st_gid != dir.st_gid && ::fchown(Fd, static_cast<uid_t>(-1), dir.st_gid) != 0) {
+    // Not a member of the folder's group: the write bits still serve its others.
+  }
+  mode_t want = St.st_mode & 07777;
+  if ((shared & S_IWGRP) != 0) want |= S_IRGRP | S_IWGRP;
+  if ((shared & S_IWOTH) != 0) want |= S_IROTH | S_IWOTH;
+  if (want != (St.st_mode & 07777) && ::fchmod(Fd, want) != 0) {
+    // Left as the process's file mode made it; the file itself is sound.
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<OpenFile> FindHandle(int32_t Handle) {
@@ -155,6 +179,7 @@ int32_t KSDBFileCreate(const std::string& Name, bool /*Temporary*/, bool /*Hidde
   }
   if (!HoldSharing(fd, true, false)) return FailFd(fd);
   if (::ftruncate(fd, 0) != 0) return FailFd(fd);
+  ShareLikeFolder(fd, native, st);
   return Register(fd, true, false, 0);
 }
 

@@ -146,6 +146,8 @@ TEST_F(DataFolderRuleTest, TheDialogAndItsChoices) {
       {"the close box browses too", -1, {data}, false, true, {"SetStatusBar"}},
       {"a folder without tables, then a second browse", 0, {empty, data}, true, true, {"SetStatusBar"}},
       {"a cancelled browse and no second chance", 0, {""}, false, false, {"TerminateProgram"}},
+      // Told in the Part's words, not as the engine's missing table later.
+      {"a folder without tables twice", 0, {empty, empty}, true, false, {"TerminateProgram"}},
       {"restore from a backup", 1, {}, false, true, {"RestoreFromBackup"}},
       {"exit", 2, {}, false, false, {"TerminateProgram"}},
   };
@@ -180,6 +182,10 @@ TEST_F(DataFolderRuleTest, TheDialogAndItsChoices) {
     if (c.Browse.size() == 2) {
       ui().Expect(Box::Question(kNotFound + c.Browse[0] + "\n\n" + kTryAgain)).Answer(mrYes);
       ui().Expect(Folder("Select the location of the Database DATA folder")).Answer(c.Browse[1]);
+      if (c.Browse[1] != data) {
+        ui().Expect(Box::Error(kNotFound + c.Browse[1]));
+        ui().Expect(Box::Error("An error was encountered when trying to open the data files in the selected folder.").Prefix());
+      }
     }
     EXPECT_EQ(ChooseDataFolderAtStart(), c.GoesOn);
     EXPECT_EQ(shownPath, Dir().File("gone"));

@@ -14,6 +14,7 @@
 #include "platform/runtime/stringlist.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
+#include "tests/app/foundation/shell_stand_in.h"
 #include "tests/app/main/calendar_fixture.h"
 
 namespace kstest::foundation {
@@ -23,24 +24,9 @@ using namespace ks;
 
 // A main window that records the long-operation protocol and the caption
 // it shows meanwhile.
-class TRecordingShell : public IMainWindowShell {
+class TRecordingShell : public TShellStandIn {
  public:
-  TRecordingShell() {
-    Main = new TForm(Application);
-    Main->SetCaption("Keystead Database - Millbrook Community Church");
-    RegisterMainWindowShell(this);
-  }
-  ~TRecordingShell() override {
-    RegisterMainWindowShell(nullptr);
-    delete Main;
-  }
-  TForm* ShellForm() override { return Main; }
-  TStrings& WindowsList() override { return Items; }
-  void SetdxBarListWindowsCaption() override {}
-  void SwitchMinuteTimerOn() override {}
-  bool UsesNativeStyle() override { return true; }
-  TForm* LastActiveForm() override { return nullptr; }
-  void SetLastActiveForm(TForm*) override {}
+  TRecordingShell() { Main->SetCaption("Keystead Database - Millbrook Community Church"); }
   void LongProcessPrepare(TDataSet* aDataSet, int aMaxNum) override {
     Position = 0;
     Shown = true;
@@ -58,10 +44,6 @@ class TRecordingShell : public IMainWindowShell {
   std::vector<std::string> Calls;
   int Position = 0;
   bool Shown = false;
-  TForm* Main;
-
- private:
-  TStringList Items;
 };
 
 class AttendanceTest : public CalendarTest {

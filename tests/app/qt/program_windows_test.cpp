@@ -32,6 +32,7 @@
 #include "tests/app/foundation/login_fixture.h"
 #include "tests/app/qt/qt_pictures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/xvfb.h"
 
 namespace kstest::foundation {
 namespace {
@@ -114,14 +115,25 @@ TEST_F(ProgramWindowsTest, TheStartReachesTheMainWindowWithKeysTypedIntoTheLogin
     if (!typed && login != nullptr && login->Visible()) {
       typed = true;
       Picture(*login, "login.png");
-      for (char c : std::string("demo")) ks::qt::SendKeyToControl(*login->editUserName, c);
-      // The user moves to the password as a click into it would.
+      // Tab from the user name passes the password and the disabled "Log
+      // In" to "Exit", which shows the focus mark.
+      ks::qt::SendKeyToControl(*login->editUserName, '\t');
+      ks::qt::SendKeyToControl(*login->editPassword, '\t');
+      ks::qt::TurnEventLoop();
+      EXPECT_EQ(login->ActiveControl(), login->btnCancel);
+      Picture(*login, "login-focus-on-exit.png");
+      // The password first, then the user name: "Log In" follows the
+      // second field as it fills, and Enter there logs in.  The user moves
+      // between the fields as a click into them would.
       Application->Dispatch(login, [login] { login->editPassword->SetFocus(); });
       for (char c : std::string(DemoPassword)) ks::qt::SendKeyToControl(*login->editPassword, c);
+      Application->Dispatch(login, [login] { login->editUserName->SetFocus(); });
+      EXPECT_FALSE(login->btnOK->Enabled());
+      for (char c : std::string("demo")) ks::qt::SendKeyToControl(*login->editUserName, c);
       ks::qt::TurnEventLoop();
       EXPECT_EQ(login->editUserName->Text(), "demo");
       EXPECT_TRUE(login->btnOK->Enabled());
-      Application->Dispatch(login->btnOK, [login] { login->btnOK->Click(); });
+      ks::qt::SendKeyToControl(*login->editUserName, '\r');
       return;
     }
     auto* main = dynamic_cast<TFormMain*>(Application->MainForm());
@@ -170,7 +182,25 @@ TEST_F(ProgramWindowsTest, PicturesOfTheSmallWindows) {
   notFound->Show();
   ks::qt::TurnEventLoop();
   Picture(*notFound, "data-not-found.png");
-  delete notFound;
+  notFound->Hide();
+  // Modal, as the start shows it (its window active): Tab to "OK" shows
+  // the focus mark.
+  TTimer driver(nullptr);
+  driver.SetInterval(20);
+  driver.OnTimer = [&](TPersistent*) {
+    driver.SetEnabled(false);
+    Application->Dispatch(notFound, [notFound] { notFound->rgChoice->SetFocus(); });
+    ks::qt::SendKeyToControl(*notFound->rgChoice, '\t');
+    ks::qt::TurnEventLoop();
+    EXPECT_EQ(notFound->ActiveControl(), notFound->btnOK);
+    Picture(*notFound, "data-not-found-focus-on-ok.png");
+    notFound->SetModalResult(mrCancel);
+  };
+  driver.SetEnabled(true);
+  TComponentRef<TForm> notFoundRef(notFound);
+  notFound->ShowModal();
+  Application->ProcessMessages();  // the dialog frees itself on closing
+  EXPECT_EQ(notFoundRef.Get(), nullptr);
 
   SetVersion("1.0.0.1", 1001);
   auto* about = MakeForm<TFormAboutBox>(Application);
@@ -210,6 +240,25 @@ TEST_F(ProgramWindowsTest, PicturesOfTheSmallWindows) {
   ks::qt::TurnEventLoop();
   Picture(*notice, "maintenance-notice-290.png");
   delete notice;
+}
+
+// The same start and pictures on a real X display, at 1x, 1.5x and 2x:
+// the program's windows as a user meets them.  The pictures go to
+// <pictures>/xvfb-<scale>/.
+TEST_F(ProgramWindowsTest, TheStartAndThePicturesOnARealDisplay) {
+  if (kstest::UnderXvfb()) GTEST_SKIP() << "already on the virtual display";
+  if (!kstest::HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs it)";
+  for (const char* scale : {"1", "1.5", "2"}) {
+    SCOPED_TRACE(scale);
+    const std::string pictures = Shot(std::string("xvfb-") + scale);
+    std::filesystem::create_directories(pictures);
+    std::string output;
+    EXPECT_EQ(kstest::RunUnderXvfb("ProgramWindowsTest.TheStart*:ProgramWindowsTest.Pictures*", pictures, scale, output), 0)
+        << output;
+    EXPECT_NE(output.find("[  PASSED  ] 2 tests"), std::string::npos) << output;
+    for (const char* png : {"login.png", "login-focus-on-exit.png", "data-not-found-focus-on-ok.png", "main-window.png"})
+      EXPECT_TRUE(std::filesystem::exists(pictures + "/" + png)) << png;
+  }
 }
 
 }  // namespace

@@ -85,6 +85,26 @@ TEST_F(CachedUpdatesTest, AppliedEditsReachTheTable) {
   EXPECT_EQ(t->RecordCount(), 10);
 }
 
+TEST_F(CachedUpdatesTest, RefreshReadsTheTableIntoTheCacheAgain) {
+  TKSDBTable* t = Table();
+  t->Open();
+  t->BeginCachedUpdates();
+  ASSERT_TRUE(t->FindKey({Variant(int32_t(5))}));
+  AddElsewhere(11);
+  t->Refresh();
+  EXPECT_EQ(t->FieldByName("Code")->AsInteger(), 5);
+  EXPECT_EQ(t->RecordCount(), 11);
+  ASSERT_TRUE(t->FindKey({Variant(int32_t(11))}));
+  EXPECT_EQ(t->FieldByName("Name")->AsString(), "Elsewhere");
+  // What the cache holds after the refresh is what is applied.
+  t->Edit();
+  t->FieldByName("Name")->SetAsString("Cached");
+  t->Post();
+  t->ApplyCachedUpdates();
+  EXPECT_EQ(Stored()[11], "Cached");
+  EXPECT_EQ(Stored().size(), 11u);
+}
+
 TEST_F(CachedUpdatesTest, KeyViolationAnswers) {
   struct Case {
     ksdb::TUpdateAction answer;

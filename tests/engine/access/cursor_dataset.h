@@ -46,6 +46,20 @@ class TCursorDataSet : public ksdb::TKSDBDataSet {
     return applied;
   }
 
+  // The many-record routines on the open cursor.
+  void ImportTable(const std::string& File, char Delimiter = ',', bool ReadHeaders = true,
+                   const std::vector<std::string>* Fields = nullptr, const std::string& DateFormat = {},
+                   const std::string& TimeFormat = {}, char DecSeparator = '.') override {
+    ImportFromFile(*FHandle, File, Delimiter, ReadHeaders, Fields, DateFormat, TimeFormat, DecSeparator);
+  }
+  void ExportTable(const std::string& File, char Delimiter = ',', bool WriteHeaders = true,
+                   const std::vector<std::string>* Fields = nullptr, const std::string& DateFormat = {},
+                   const std::string& TimeFormat = {}, char DecSeparator = '.') override {
+    ExportToFile(*FHandle, File, Delimiter, WriteHeaders, Fields, DateFormat, TimeFormat, DecSeparator);
+  }
+  void LoadFromStream(ks::TStream& Source) override { LoadCursorFromStream(*FHandle, Source); }
+  void SaveToStream(ks::TStream& Dest) override { SaveCursorToStream(*FHandle, Dest); }
+
  protected:
   ksdb::TKSDBCursor* CreateCursor() override {
     ksdb::TKSDBCursor* c = ksdb::TKSDBCursor::Create(&FDb);

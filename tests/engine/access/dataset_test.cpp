@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/access/blob_stream.h"
+#include "platform/data/datasource.h"
+#include "platform/runtime/sysutils.h"
 #include "tests/engine/access/cursor_dataset.h"
 #include "tests/support/temp_dir.h"
 
@@ -284,6 +286,26 @@ TEST_F(DataSetTest, BlobsGoThroughTheBlobStream) {
   }
   ds->Cancel();
   EXPECT_EQ(notes->AsBytes(), picture);
+
+  // What a handler of the closing stream's change raises reaches the
+  // application's exception handler.
+  std::vector<std::string> reported;
+  SetApplicationExceptionHandler([&](const std::exception& e) { reported.push_back(e.what()); });
+  TDataSource source(nullptr);
+  source.OnDataChange = [](TPersistent*, TField* field) {
+    if (field != nullptr) throw EDatabaseError("Notes refused");
+  };
+  source.SetDataSet(ds);
+  ds->Edit();
+  {
+    std::unique_ptr<TStream> s = ds->CreateBlobStream(notes, bmWrite);
+    s->WriteBuffer("new", 3);
+  }
+  SetApplicationExceptionHandler(nullptr);
+  source.SetDataSet(nullptr);
+  ds->Post();
+  EXPECT_EQ(reported, std::vector<std::string>{"Notes refused"});
+  EXPECT_EQ(notes->AsString(), "new");
 }
 
 }  // namespace

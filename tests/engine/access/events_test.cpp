@@ -9,6 +9,7 @@
 
 #include "engine/access/database.h"
 #include "engine/access/events.h"
+#include "engine/access/query.h"
 #include "engine/access/registration.h"
 #include "engine/access/table.h"
 #include "platform/ui/forms.h"
@@ -43,6 +44,14 @@ class EventsTest : public AccessTest {
     t->Open();
     t->AppendRecord({Variant(), Variant("Anna"), Variant(int32_t(1)), Variant("first notes")});
     t->AppendRecord({Variant(), Variant("Ben"), Variant(int32_t(2)), Variant("more notes")});
+  }
+  // The memo as another component reads it from the table.
+  std::string StoredNotes(const std::string& name) {
+    TKSDBTable other(nullptr);
+    other.SetDatabaseName(dir.path());
+    other.SetTableName("Member");
+    other.Open();
+    return other.Locate("Name", Variant(name), {}) ? other.FieldByName("Notes")->AsString() : "(none)";
   }
   int Points(const std::string& name) {
     t->Refresh();
@@ -195,6 +204,83 @@ TEST_F(EventsTest, RecordTriggers) {
     if (t->State() != dsBrowse) t->Cancel();
     events.Clear();
   }
+}
+
+TEST_F(EventsTest, BeforeTriggersReadTheRecordsMemos) {
+  auto& events = Engine().Events();
+  const std::string longOld(1500, 'o'), longNew(2100, 'n');
+  ASSERT_TRUE(t->Locate("Name", Variant("Anna"), {}));
+  t->Edit();
+  t->FieldByName("Notes")->SetAsString(longOld);
+  t->Post();
+  std::vector<std::string> seen;
+  events.BeforeUpdateTrigger = [&](TPersistent*, TKSDBSession*, TKSDBDatabase*, const std::string&,
+                                   TKSDBRecordComponent* r) {
+    seen.push_back(r->FieldByName("Notes")->OldValue().AsString());
+    seen.push_back(r->FieldByName("Notes")->AsString());
+    seen.push_back(r->FieldByName("Notes")->OldValue().AsString());
+  };
+  events.BeforeDeleteTrigger = [&](TPersistent*, TKSDBSession*, TKSDBDatabase*, const std::string&,
+                                   TKSDBRecordComponent* r) { seen.push_back(r->FieldByName("Notes")->AsString()); };
+  std::string before = longOld;
+  for (const std::string& next : {longNew, std::string("short again")}) {
+    seen.clear();
+    ASSERT_TRUE(t->Locate("Name", Variant("Anna"), {}));
+    t->Edit();
+    t->FieldByName("Notes")->SetAsString(next);
+    t->Post();
+    EXPECT_EQ(seen, (std::vector<std::string>{before, next, before}));
+    EXPECT_EQ(StoredNotes("Anna"), next);
+    before = next;
+  }
+  // A statement that rewrites the memo.
+  {
+    seen.clear();
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName(dir.path());
+    q.SetSQL("UPDATE Member SET Notes = 'by statement' WHERE Name = 'Anna'");
+    q.ExecSQL();
+    EXPECT_EQ(seen, (std::vector<std::string>{"short again", "by statement", "short again"}));
+    q.SetSQL("UPDATE Member SET Notes = 'short again', Points = 3 WHERE Name = 'Anna'");
+    q.ExecSQL();
+    seen.clear();
+    q.SetSQL("UPDATE Member SET Points = 4 WHERE Name = 'Anna'");
+    q.ExecSQL();
+    EXPECT_EQ(seen, (std::vector<std::string>(3, "short again")));
+  }
+  // Cached edits applied to the table.
+  {
+    seen.clear();
+    t->BeginCachedUpdates();
+    ASSERT_TRUE(t->Locate("Name", Variant("Anna"), {}));
+    t->Edit();
+    t->FieldByName("Notes")->SetAsString(longNew);
+    t->Post();
+    t->ApplyCachedUpdates();
+    EXPECT_EQ(seen, (std::vector<std::string>{"short again", longNew, "short again"}));
+    EXPECT_EQ(StoredNotes("Anna"), longNew);
+    t->Refresh();
+    ASSERT_TRUE(t->Locate("Name", Variant("Anna"), {}));
+    t->Edit();
+    t->FieldByName("Notes")->SetAsString("short again");
+    t->Post();
+  }
+  // Changing another field, with the memo read while editing: the trigger
+  // reads the stored memo.
+  seen.clear();
+  ASSERT_TRUE(t->Locate("Name", Variant("Anna"), {}));
+  t->Edit();
+  EXPECT_EQ(t->FieldByName("Notes")->AsString(), "short again");
+  t->FieldByName("Points")->SetAsInteger(9);
+  t->Post();
+  EXPECT_EQ(seen, (std::vector<std::string>(3, "short again")));
+  seen.clear();
+  t->Delete();
+  EXPECT_EQ(seen, std::vector<std::string>{"short again"});
+  events.Clear();
+  t->Refresh();
+  ASSERT_TRUE(t->Locate("Name", Variant("Ben"), {}));
+  EXPECT_EQ(t->FieldByName("Notes")->AsString(), "more notes");
 }
 
 TEST_F(EventsTest, RecordErrorsAndLockAndTransactionTriggers) {

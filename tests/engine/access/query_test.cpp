@@ -8,6 +8,7 @@
 // INSERT, UPDATE, DELETE) make a test skip through WaitingFor, so that it
 // runs in full once they exist.
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -20,6 +21,8 @@
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/engine_manager.h"
 #include "platform/data/datasource.h"
+#include "platform/data/dbconsts.h"
+#include "platform/runtime/classes.h"
 #include "platform/runtime/datetime.h"
 #include "tests/engine/access/access_test.h"
 #include "tests/support/sql_results.h"
@@ -277,6 +280,82 @@ TEST_F(QueryTest, PreparedOnceAndKeptAcrossRuns) {
   EXPECT_NE(message.find("line 3"), std::string::npos) << message;
 }
 
+TEST_F(QueryTest, ANewDatabaseOrSessionNameUnprepares) {
+  ksdb::TKSDBSession other(nullptr);
+  other.SetSessionName("Other");
+  std::unique_ptr<TKSDBQuery> q(Query("SELECT * FROM Club"));
+  struct Case {
+    const char* what;
+    std::function<void()> rename;
+  };
+  const Case cases[] = {
+      {"session name", [&] { q->SetSessionName("Other"); }},
+      {"database name", [&] { q->SetDatabaseName(dir.path() + "/"); }},
+      {"both back", [&] {
+         q->SetSessionName("");
+         q->SetDatabaseName(dir.path());
+       }},
+  };
+  for (const Case& c : cases) {
+    q->Prepare();
+    EXPECT_EQ(ErrorOf(c.rename), "") << c.what;
+    EXPECT_FALSE(q->Prepared()) << c.what;
+    EXPECT_EQ(q->Database(), nullptr) << c.what;
+    q->Open();
+    EXPECT_EQ(q->RecordCount(), 30) << c.what;
+    q->Close();
+  }
+}
+
+// Writes itself to a stream as its bytes.
+class TSketch : public TPersistent, public IStreamPersist {
+ public:
+  std::string Bytes = std::string("\x89PNG", 4);
+  void LoadFromStream(TStream& stream) override {
+    Bytes.assign(static_cast<size_t>(stream.Size()), '\0');
+    stream.ReadBuffer(Bytes.data(), stream.Size());
+  }
+  void SaveToStream(TStream& stream) override { stream.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size())); }
+};
+
+TEST_F(QueryTest, StreamsAndExportOfTheOpenResultAndParametersThatCarryThem) {
+  std::unique_ptr<TKSDBQuery> q(Query("SELECT * FROM Club WHERE Code <= 5"));
+  ksdb::TKSDBDataSet& result = *q;
+  TMemoryStream image;
+  const std::string file = dir.path() + "/club.txt";
+  // The result must be open.
+  EXPECT_EQ(ErrorOf([&] { result.SaveToStream(image); }), ks::dbconsts::SDataSetClosed);
+  EXPECT_EQ(ErrorOf([&] { result.ExportTable(file); }), ks::dbconsts::SDataSetClosed);
+  q->Open();
+  result.SaveToStream(image);
+  EXPECT_GT(image.Size(), 0);
+  result.ExportTable(file);
+  EXPECT_GT(std::filesystem::file_size(file), 0u);
+
+  // A parameter takes the result's table image and loads it into a table.
+  Exec("CREATE TABLE Copy (Name VARCHAR(16), Code INTEGER NOT NULL, Points INTEGER, Note VARCHAR(40), "
+       "PRIMARY KEY (Code))");
+  ksdb::TKSDBParams params(nullptr);
+  ksdb::TKSDBParam* p = params.CreateParam(ftUnknown, "Image");
+  p->Assign(*q);
+  EXPECT_EQ(p->DataType(), ftBlob);
+  EXPECT_EQ(p->AsBlob().size(), static_cast<size_t>(image.Size()));
+  TKSDBTable* copy = Table("Copy");
+  static_cast<TPersistent&>(*copy).Assign(*p);
+  copy->Open();
+  EXPECT_EQ(copy->RecordCount(), 5);
+  copy->Close();
+  // A closed table gives its image too, through a cursor of its own.
+  p->Assign(*copy);
+  EXPECT_EQ(p->DataType(), ftBlob);
+  EXPECT_GT(p->AsBlob().size(), 0u);
+
+  TSketch sketch;
+  p->Assign(sketch);
+  EXPECT_EQ(p->DataType(), ftGraphic);
+  EXPECT_EQ(p->AsBlob(), sketch.Bytes);
+}
+
 TEST_F(QueryTest, LiveCannedAndReadOnlyResults) {
   // A live result: the edit reaches the table.
   TKSDBQuery* live = Query("SELECT * FROM Club WHERE Code < 5");
@@ -508,6 +587,42 @@ TEST_F(QueryTest, CustomFunctionResults) {
   EXPECT_TRUE(q->FieldByName("B")->IsNull());
   ASSERT_FALSE(arguments.empty());
   EXPECT_EQ(arguments.front(), 7);
+}
+
+TEST_F(QueryTest, CustomFunctionTextsConvertToTheDeclaredType) {
+  Engine().SetActive(true);
+  std::string returned;
+  Engine().OnCustomFunction() = [&](TPersistent*, const std::string&, ksdb::TKSDBParams&, Variant& result) {
+    result = Variant(returned);
+  };
+  struct Case {
+    std::string text;
+    uint8_t type;
+    bool converts;
+    int32_t integer;
+  };
+  const Case cases[] = {
+      {"42", ksdb::KSDB_TYPE_INTEGER, true, 42},
+      {std::string(2000, '7'), ksdb::KSDB_TYPE_INTEGER, false, 0},
+      {std::string(2000, 'x'), ksdb::KSDB_TYPE_INTEGER, false, 0},
+      {std::string(2000, 'x'), ksdb::KSDB_TYPE_FLOAT, false, 0},
+      {std::string(70000, 'x'), ksdb::KSDB_TYPE_TIMESTAMP, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 8) + " of " + std::to_string(c.text.size()));
+    returned = c.text;
+    void* buffer = nullptr;
+    int32_t size = 0;
+    ksdb::KSDBGetEngineManager()->CustomFunction("TEXT", 0, nullptr, nullptr, c.type, 0, size, buffer);
+    EXPECT_EQ(buffer != nullptr, c.converts);
+    if (buffer != nullptr && c.converts) {
+      EXPECT_EQ(size, 4);
+      int32_t value = 0;
+      std::memcpy(&value, buffer, sizeof value);
+      EXPECT_EQ(value, c.integer);
+    }
+    std::free(buffer);
+  }
 }
 
 TEST_F(QueryTest, SQLTriggerSeesEveryStatement) {

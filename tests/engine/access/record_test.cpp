@@ -1,5 +1,6 @@
 // The record component over one engine record buffer: one record shown,
 // writes into the bound buffer, old values read-only, hidden fields left out.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,16 @@ TEST_F(RecordTest, BlobFieldsWriteTheBoundRecord) {
     record.Bind(cursor, 2, stored.data(), stored.data(), physical);
     EXPECT_EQ(record.FieldByName("Notes")->AsString(), text);
     EXPECT_EQ(Points(stored), 2);
+    // A stream asked for writing on a record that is not editing reads it.
+    for (TBlobStreamMode mode : {bmReadWrite, bmWrite}) {
+      std::unique_ptr<TStream> s =
+          record.RecordDataSet().CreateBlobStream(record.FieldByName("Notes"), mode);
+      std::string read(static_cast<size_t>(s->Size()), '\0');
+      EXPECT_EQ(s->Read(read.data(), static_cast<int64_t>(read.size())), static_cast<int64_t>(text.size()));
+      EXPECT_EQ(read, text);
+    }
+    EXPECT_EQ(record.FieldByName("Notes")->AsString(), text);
+    cursor->FreeAllBlobs(true, false);
   }
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 using namespace ksdb;
 
-TEST_F(AccessTest, ClientEngineAnswersEveryAdministrationCallEmpty) {
+TEST_F(AccessTest, AdministrationCallsAnswerEmptyOnAClientAndRefuseOnAServer) {
   ks::TStringList list, blocked;
   std::string text;
   bool flag = true;
@@ -93,6 +93,21 @@ TEST_F(AccessTest, ClientEngineAnswersEveryAdministrationCallEmpty) {
   }
   EXPECT_EQ(dayOfMonth, md1st);
   EXPECT_EQ(dayOfWeek, wdSunday);
+
+  // A server engine has no server to run them on yet: each is refused.
+  Engine().SetActive(false);
+  Engine().SetEngineType(etServer);
+  Engine().SetActive(true);
+  for (size_t i = 0; i < std::size(calls); ++i) {
+    try {
+      calls[i]();
+      ADD_FAILURE() << "call " << i << " raised nothing";
+    } catch (const EKSDBEngineError& e) {
+      EXPECT_EQ(e.ErrorCode(), 11280) << "call " << i;
+      EXPECT_EQ(e.ErrorMessage(), "Remote sessions are not available") << "call " << i;
+      EXPECT_EQ(e.ErrorRemoteName(), "DBSRVR") << "call " << i;
+    }
+  }
 }
 
 TEST(ServerRecords, RightsWordsDayOrdinalsAndTheLogRecord) {

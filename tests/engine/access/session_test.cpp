@@ -1,7 +1,14 @@
 // The session component: the registry, opening and naming, its settings,
 // passwords, and the errors of sessions and databases.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 
+#include "engine/access/query.h"
+#include "engine/access/table.h"
 #include "engine/storage/ksdben.h"
 #include "platform/runtime/stringlist.h"
 #include "tests/engine/access/access_test.h"
@@ -71,15 +78,31 @@ TEST_F(AccessTest, SessionSettingsAndTheirRules) {
   EXPECT_TRUE(s.Handle()->ForceBufferFlush());
 }
 
-TEST_F(AccessTest, RemoteSessionsCannotOpen) {
+TEST_F(AccessTest, RemoteSessionThatCannotConnectStaysInactive) {
+  // A port nobody listens on: bound once, then let go.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  ::close(fd);
+
   TKSDBSession s(nullptr);
   s.SetSessionName("Updates");
   s.SetSessionType(ksdb::stRemote);
-  s.SetRemoteHost("updates.example");
-  EXPECT_EQ(EngineErrorOf([&] { s.Open(); }), 11280);
+  s.SetRemotePort(ntohs(a.sin_port));
+  int socketError = 0;
+  try {
+    s.Open();
+  } catch (const ksdb::EKSDBEngineError& e) {
+    CapturedErrors().push_back(e.what());
+    EXPECT_EQ(e.ErrorCode(), 11280);
+    socketError = e.SocketErrorCode();
+  }
+  EXPECT_EQ(socketError, 10061);
   EXPECT_FALSE(s.Active());
-  // Nothing was started for it.
-  EXPECT_FALSE(Engine().Active());
 }
 
 TEST_F(AccessTest, SessionAndDatabaseErrors) {
@@ -152,6 +175,34 @@ TEST_F(AccessTest, SessionAndDatabaseErrors) {
   EXPECT_EQ(joined->SessionName(), autoSession->SessionName());
   EXPECT_TRUE(db->Connected());
   EXPECT_EQ(db->Directory(), dir.path());
+}
+
+TEST_F(AccessTest, AutomaticSessionNamesReachTheDatasetsBesideThem) {
+  kstest::TempDir dir;
+  {
+    tables::TSession maker(dir.path());
+    tables::CreateClubTable(maker.Db(), "Club");
+  }
+  ks::TComponent owner(nullptr);
+  auto* before = new ksdb::TKSDBTable(&owner);
+  auto* db = new TKSDBDatabase(&owner);
+  auto* session = new TKSDBSession(&owner);
+  session->SetName("Clubs");
+  session->SetAutoSessionName(true);
+  auto* after = new ksdb::TKSDBQuery(&owner);
+  for (const std::string& name : {std::string("Clubs"), std::string("Renamed")}) {
+    SCOPED_TRACE(name);
+    if (name != "Clubs") session->SetName(name);
+    EXPECT_EQ(session->SessionName(), name + "_" + std::to_string(session->SessionNumber() + 1));
+    EXPECT_EQ(before->SessionName(), session->SessionName());
+    EXPECT_EQ(after->SessionName(), session->SessionName());
+    EXPECT_EQ(db->SessionName(), session->SessionName());
+  }
+  before->SetDatabaseName(dir.path());
+  before->SetTableName("Club");
+  before->Open();
+  EXPECT_EQ(before->DBSession(), session);
+  before->Close();
 }
 
 TEST_F(AccessTest, AttachedEngineObjectsStayTheEngines) {

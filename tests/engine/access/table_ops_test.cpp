@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/access/database.h"
@@ -148,8 +149,8 @@ TEST_F(TableOpsTest, CreatingScratchTables) {
     t->Close();
     t->IndexDefs();  // read back from the table
     ASSERT_EQ(t->IndexDefs().Count(), 2);
-    EXPECT_EQ(t->IndexDefs().Items(0)->Fields, "ID");
-    EXPECT_TRUE(t->IndexDefs().Items(0)->Options.Contains(ixPrimary));
+    EXPECT_EQ(t->IndexDefs().Items(0)->Fields(), "ID");
+    EXPECT_TRUE(t->IndexDefs().Items(0)->Options().Contains(ixPrimary));
     EXPECT_EQ(t->IndexDefs().Items(1)->Name(), "ByName");
 
     // A second creation of the name fails and leaves the first table.
@@ -203,6 +204,97 @@ TEST_F(TableOpsTest, CreatingScratchTables) {
   }
 }
 
+TEST_F(TableOpsTest, FieldAndIndexPropertiesReadBackAndSurviveAnAlteration) {
+  TKSDBTable* t = Table("Stock");
+  t->FieldDefs().Add("ID", ftAutoInc);
+  t->FieldDefs().Add("Code", ftString, 12, true, "NEW", "A", "ZZ", "Stock code", ksdb::fcUpperCase);
+  t->FieldDefs().Add("Qty", ftInteger, 0, false, "1", "0", "500", "Units on hand", ksdb::fcNoChange);
+  t->FieldDefs().Add("Notes", ftMemo, 0, false, {}, {}, {}, "Remarks", ksdb::fcNoChange, 6);
+  t->FieldDefs().Insert(1, "Shelf", ftString, 4, false, "A1", {}, {}, "Where it stands", ksdb::fcLowerCase);
+  t->IndexDefs().Add("", "ID", TIndexOptions{ixPrimary, ixUnique});
+  t->IndexDefs().Add("ByCode", "Code", TIndexOptions{ixUnique, ixCaseInsensitive}, {}, ksdb::icDuplicateByte, true);
+  t->IndexDefs().Add("ByQty", "Qty;Code", TIndexOptions{}, "Qty", ksdb::icTrailingByte);
+  t->CreateTable();
+
+  struct TField {
+    const char* Name;
+    int32_t Number;
+    std::string Default, Min, Max, Description;
+    ksdb::TFieldCharCase CharCase;
+    uint8_t Compression;
+    bool Required;
+  };
+  const std::vector<TField> fields = {
+      {"ID", 1, "", "", "", "", ksdb::fcNoChange, 0, false},
+      {"Shelf", 2, "A1", "", "", "Where it stands", ksdb::fcLowerCase, 0, false},
+      {"Code", 3, "NEW", "A", "ZZ", "Stock code", ksdb::fcUpperCase, 0, true},
+      {"Qty", 4, "1", "0", "500", "Units on hand", ksdb::fcNoChange, 0, false},
+      {"Notes", 5, "", "", "", "Remarks", ksdb::fcNoChange, 6, false},
+  };
+  auto Expected = [](const TField& f) {
+    return std::make_tuple(f.Default, f.Min, f.Max, f.Description, f.CharCase, f.Compression);
+  };
+  struct TIndex {
+    const char* Name;
+    std::string Fields, DescFields;
+    ksdb::TIndexCompression Compression;
+    bool NoKeyStatistics;
+  };
+  const std::vector<TIndex> indexes = {{"ByCode", "Code", "", ksdb::icDuplicateByte, true},
+                                       {"ByQty", "Qty;Code", "Qty", ksdb::icTrailingByte, false}};
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    t->FieldDefs().SetUpdated(false);
+    t->FieldDefs().Update();
+    for (const TField& f : fields) {
+      const ksdb::TKSDBFieldDef* d = t->FieldDefs().Find(f.Name);
+      EXPECT_EQ(d->FieldNo(), f.Number) << f.Name;
+      EXPECT_EQ(std::tie(d->DefaultValue, d->MinValue, d->MaxValue, d->Description, d->CharCase, d->Compression),
+                Expected(f))
+          << f.Name;
+      EXPECT_EQ(d->Required(), f.Required) << f.Name;
+    }
+    for (const TIndex& i : indexes) {
+      const ksdb::TKSDBIndexDef* d = t->IndexDefs().Find(i.Name);
+      EXPECT_EQ(d->Fields(), i.Fields) << i.Name;
+      EXPECT_EQ(d->DescFields(), i.DescFields) << i.Name;
+      EXPECT_EQ(d->Compression, i.Compression) << i.Name;
+      EXPECT_EQ(d->NoKeyStatistics, i.NoKeyStatistics) << i.Name;
+    }
+    EXPECT_TRUE(t->IndexDefs().Find("ByCode")->Options().Contains(ixCaseInsensitive));
+    // The engine's own definitions of the table.
+    t->Open();
+    ksdb::TKSDBCursor& c = *t->Handle();
+    for (const TField& f : fields) {
+      const ksdb::TKSDBFieldDefinition* d = c.GetFieldDefinition(f.Number);
+      ASSERT_NE(d, nullptr) << f.Name;
+      EXPECT_EQ(d->FieldName, f.Name);
+      EXPECT_EQ(std::make_tuple(d->Default, d->Minimum, d->Maximum, d->Description,
+                                static_cast<ksdb::TFieldCharCase>(d->CharCase), d->Compression),
+                Expected(f))
+          << f.Name;
+      EXPECT_EQ(d->Required, f.Required) << f.Name;
+    }
+    int found = 0;
+    for (int32_t slot = 1; slot <= c.IndexCount(); ++slot) {
+      const ksdb::TKSDBIndexDefinition& d = c.GetIndexDefinition(slot);
+      for (const TIndex& i : indexes) {
+        if (d.IndexName != i.Name) continue;
+        ++found;
+        EXPECT_EQ(d.KeyCompressionType, i.Compression) << i.Name;
+        EXPECT_EQ(d.NoKeyStatistics, i.NoKeyStatistics) << i.Name;
+      }
+    }
+    EXPECT_EQ(found, 2);
+    t->Close();
+  };
+  check("created");
+  t->FieldDefs().Add("Extra", ftInteger);
+  t->AlterTable();
+  check("altered");
+  EXPECT_EQ(t->FieldDefs().Find("Extra")->FieldNo(), 6);
+}
+
 TEST_F(TableOpsTest, AlteringKeepsFieldNumbersAndAsksAboutLosses) {
   TKSDBTable* t = Table();
   // The index definitions are not read: the table keeps its indexes.
@@ -246,7 +338,7 @@ TEST_F(TableOpsTest, IndexOperations) {
   t->AddIndex("Name_ndx", "Name", TIndexOptions{ixCaseInsensitive}, "", ksdb::icNone, false);
   ASSERT_EQ(t->IndexDefs().Count(), 2);
   EXPECT_EQ(t->IndexDefs().Items(1)->Name(), "Name_ndx");
-  EXPECT_TRUE(t->IndexDefs().Items(1)->Options.Contains(ixCaseInsensitive));
+  EXPECT_TRUE(t->IndexDefs().Items(1)->Options().Contains(ixCaseInsensitive));
   EXPECT_FALSE(t->Active());
 
   // Deleting the index an open table is on puts it on the primary index.

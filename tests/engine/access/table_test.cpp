@@ -114,6 +114,28 @@ TEST_F(TableTest, FailedOpensLeaveNothingHeld) {
   EXPECT_EQ(holder->RecordCount(), 30);
 }
 
+TEST_F(TableTest, FailedOpenInASessionThatKeepsNoConnections) {
+  // The temporary database made for the open goes with the failure, once.
+  TKSDBSession session(nullptr);
+  session.SetSessionName("Passing");
+  session.SetKeepConnections(false);
+  session.Open();
+  for (const char* name : {"Nowhere", "Club"}) {
+    TKSDBTable* t = Table(name, &session);
+    if (std::string(name) == "Nowhere") {
+      EXPECT_EQ(EngineErrorOf([&] { t->Open(); }), ksdb::KSDB_OSENOENT);
+      EXPECT_FALSE(t->Active());
+    } else {
+      t->Open();
+      EXPECT_EQ(t->RecordCount(), 30);
+      t->Close();
+    }
+    EXPECT_EQ(t->Database(), nullptr) << name;
+    EXPECT_EQ(session.DatabaseCount(), 0) << name;
+    delete t;
+  }
+}
+
 TEST_F(TableTest, EditAndPostErrorsOfTwoSessions) {
   TKSDBSession second(nullptr);
   second.SetSessionName("Second");
@@ -501,6 +523,70 @@ TEST_F(TableTest, TheProgramsTableSequence) {
 
 namespace kstest::access {
 namespace {
+
+TEST_F(TableTest, ProviderOperations) {
+  TKSDBTable* t = Table();
+  struct TOp {
+    const char* What;
+    std::function<void()> Check;
+  };
+  const std::vector<TOp> ops = {
+      {"table name and command text", [&] {
+         EXPECT_EQ(t->PSGetTableName(), "Club");
+         t->PSSetCommandText("");
+         EXPECT_EQ(t->TableName(), "Club");
+         t->PSSetCommandText("Other");
+         EXPECT_EQ(t->PSGetTableName(), "Other");
+         t->PSSetCommandText("Club");
+       }},
+      {"default order", [&] {
+         t->Open();
+         // The record-ID primary index has no field in the dataset: the
+         // first unique index stands in.
+         auto order = t->PSGetDefaultOrder();
+         ASSERT_NE(order, nullptr);
+         EXPECT_EQ(order->Fields, "Code");
+         t->SetIndexName("ByName");
+         order = t->PSGetDefaultOrder();
+         ASSERT_NE(order, nullptr);
+         EXPECT_EQ(order->Name(), "ByName");
+         EXPECT_TRUE(order->Options.Contains(ixCaseInsensitive));
+         t->Close();
+       }},
+      {"index definitions of a kind", [&] {
+         auto folded = t->PSGetIndexDefs(TIndexOptions{ixCaseInsensitive});
+         ASSERT_NE(folded, nullptr);
+         ASSERT_EQ(folded->Count(), 1);
+         EXPECT_EQ(folded->Items(0)->Name(), "ByName");
+         // The record-ID primary index is unique too.
+         EXPECT_EQ(t->PSGetIndexDefs(TIndexOptions{ixUnique})->Count(), 2);
+         EXPECT_EQ(t->PSGetIndexDefs(TIndexOptions{})->Count(), 4);
+       }},
+      {"parameters set and cancel a range", [&] {
+         t->SetIndexName("ByCode");
+         TParams named;
+         named.CreateParam(ftInteger, "Code", ptInput)->SetAsInteger(12);
+         t->PSSetParams(&named);
+         EXPECT_TRUE(t->Active());
+         EXPECT_TRUE(t->Ranged());
+         EXPECT_EQ(t->RecordCount(), 1);
+         EXPECT_EQ(Code(t), 12);
+         TParams unnamed;
+         unnamed.CreateParam(ftInteger, "", ptInput)->SetAsInteger(7);
+         t->PSSetParams(&unnamed);
+         EXPECT_EQ(Code(t), 7);
+         TParams none;
+         t->PSSetParams(&none);
+         EXPECT_FALSE(t->Ranged());
+         EXPECT_EQ(t->RecordCount(), 30);
+       }},
+  };
+  for (const TOp& op : ops) {
+    SCOPED_TRACE(op.What);
+    op.Check();
+    if (HasFatalFailure()) return;
+  }
+}
 
 TEST_F(TableTest, DatabaseUseFollowsTheOpenTables) {
   TKSDBDatabase ravir(nullptr);

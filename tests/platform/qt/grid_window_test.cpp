@@ -2,6 +2,7 @@
 // footers; clicks, header gestures, typed keys and the cell editors
 // through Qt reaching the view and the dataset by the view's entry points.
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -378,6 +379,28 @@ TEST_F(GridWindowTest, AComboEditorListsItsItemsAndAPickPostsAtOnce) {
   EXPECT_EQ(form->tblCheckIn->State(), dsEdit);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(box.isNull());
+}
+
+// A screen reader meets the painted grid as a table: its rows and columns,
+// and the focused row cell by cell.
+TEST_F(GridWindowTest, AScreenReaderReadsTheGridsRowsColumnsAndFocusedRow) {
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(W(form->cxGrid));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->role(), QAccessible::Table);
+  TGridView* v = form->tv;
+  const std::string description = table->text(QAccessible::Description).toStdString();
+  const std::string counts =
+      std::to_string(v->RowCount()) + " rows, " + std::to_string(v->VisibleColumns().size()) + " columns: ";
+  EXPECT_EQ(description.rfind(counts, 0), 0u) << description;
+  for (const TGridColumn* c : v->VisibleColumns()) EXPECT_NE(description.find(c->Caption), std::string::npos);
+  int data = 0;
+  while (v->Row(data).kind != TGridRow::Data) ++data;
+  ASSERT_TRUE(v->SetFocusedRow(data));
+  const TGridColumn* first = v->VisibleColumns().front();
+  const std::string value = table->text(QAccessible::Value).toStdString();
+  const std::string row =
+      "Row " + std::to_string(data + 1) + ": " + first->Caption + ": " + v->CellText(v->Row(data).record, first);
+  EXPECT_EQ(value.rfind(row, 0), 0u) << value;
 }
 
 TEST_F(GridWindowTest, PrintedPagesCarryTheHeadersAndFootersIntoThePdf) {

@@ -2,17 +2,24 @@
 // message boxes, page-control tabs, window state, skins, the cursor, the
 // clipboard, and a user's choices in the list and button kinds.
 #include <QCheckBox>
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QAbstractItemView>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTabWidget>
 
+#include "platform/qt/qtapp.h"
 #include "tests/platform/qt/qt_test.h"
+#include "tests/support/temp_dir.h"
 
 namespace kstest {
 namespace {
@@ -213,6 +220,8 @@ TEST_F(WindowsTest, UserChoicesInListsAndButtonsReachTheCore) {
   ASSERT_NE(box, nullptr);
   EXPECT_FALSE(box->isEditable());
   ASSERT_EQ(box->count(), 3);
+  // The drop-down's rows have room for the type's descenders.
+  EXPECT_GE(box->view()->sizeHintForRow(0), ks::TextHeight(combo->Font()) + 4);
   box->setCurrentIndex(1);
   emit box->activated(1);  // the user's pick from the drop-down
   ClickOn(W(check));
@@ -235,6 +244,188 @@ TEST_F(WindowsTest, UserChoicesInListsAndButtonsReachTheCore) {
   ClickOn(W(button));
   EXPECT_EQ(events.back(), "go");
   EXPECT_EQ(std::count(events.begin(), events.end(), "go"), 1);
+}
+
+// How much ink a picture holds in `r`: the sum of each pixel's darkness.
+double Ink(const QImage& image, const QRect& r) {
+  double ink = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) ink += 255 - qGray(image.pixel(x, y));
+  return ink;
+}
+
+// The darkest pixel in `r` (0 black, 255 white).
+int Darkest(const QImage& image, const QRect& r) {
+  int darkest = 255;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) darkest = std::min(darkest, qGray(image.pixel(x, y)));
+  return darkest;
+}
+
+QRect RectOf(const TControl* c) { return QRect(c->Left(), c->Top(), c->Width(), c->Height()); }
+
+// What a user sees, read back from the window's PNG: bold type heavier than
+// regular, a disabled button's caption grey, and the focus that Tab moved
+// marked on its button.
+TEST_F(WindowsTest, BoldIsHeavierDisabledIsGreyAndKeyboardFocusIsMarkedInThePicture) {
+  TForm* form = NewForm("FormText", 420, 120);
+  auto* regular = Add<TLabel>(form, "lblRegular", TRect{10, 10, 410, 26});
+  auto* bold = Add<TLabel>(form, "lblBold", TRect{10, 40, 410, 56});
+  for (TLabel* l : {regular, bold}) l->SetCaption("The data files were not found in the following path:");
+  TFont heavy = bold->Font();
+  heavy.Style = fsBold;
+  bold->SetFont(heavy);
+  auto* first = Add<TButton>(form, "btnFirst", TRect{10, 80, 100, 105});
+  auto* off = Add<TButton>(form, "btnOff", TRect{110, 80, 200, 105});
+  auto* next = Add<TButton>(form, "btnNext", TRect{210, 80, 300, 105});
+  first->SetCaption("Exit");
+  off->SetCaption("Exit");
+  next->SetCaption("Exit");
+  off->SetEnabled(false);
+  next->Default = true;  // a default button shows its focus mark too
+  form->Show();
+  first->SetFocus();
+  QApplication::processEvents();
+  const kstest::TempDir dir;
+  auto grab = [&](const std::string& name) {
+    std::string error;
+    const std::string file = ScreenshotPath(dir.path(), name);
+    EXPECT_TRUE(ks::qt::SaveControlPng(*form, file, error)) << error;
+    return QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage before = grab("text-and-buttons.png");
+  EXPECT_GT(Ink(before, RectOf(bold)), 1.3 * Ink(before, RectOf(regular)));
+  // Menus and message boxes read in the forms' type, not a larger one.
+  EXPECT_EQ(QFontInfo(QApplication::font()).pixelSize(), QFontInfo(W(regular)->font()).pixelSize());
+  EXPECT_EQ(QFontInfo(QApplication::font()).family(), QFontInfo(W(regular)->font()).family());
+  // The caption is the darkest thing inside a button.
+  const QRect inner(30, 86, 50, 14);
+  EXPECT_LT(Darkest(before, inner), 80);
+  EXPECT_GT(Darkest(before, inner.translated(100, 0)), 100);
+
+  // Tab from the first button passes the disabled one by.
+  Key(W(first), Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_EQ(form->ActiveControl(), next);
+  EXPECT_TRUE(W(next)->hasFocus());
+  const QImage after = grab("text-and-buttons-tabbed.png");
+  EXPECT_NE(after.copy(RectOf(next)), before.copy(RectOf(next))) << "no focus mark on the button Tab reached";
+}
+
+// A drop-down button shows its mark and opens its menu, filled as it opens,
+// by a click or by Space; an item chosen runs the item's click.
+TEST_F(WindowsTest, ADropDownButtonShowsItsMarkAndOpensItsMenu) {
+  TForm* form = NewForm("FormDrop", 300, 100);
+  auto* popup = new TPopupMenu(form);
+  popup->SetName("PopupMenu1");
+  std::vector<std::string> events;
+  popup->OnPopup = [&](TPersistent*) { events.push_back("popup"); };
+  auto* item = new TMenuItem(form);
+  item->SetCaption("Select the folder for the local temp files");
+  item->OnClick = [&](TPersistent*) { events.push_back("item"); };
+  popup->Items()->Add(item);
+  auto* button = Add<TDropDownButton>(form, "cxButtonUtilities", TRect{10, 10, 100, 35});
+  button->SetCaption("Utilities");
+  button->DropDownMenu = popup;
+  form->Show();
+  QApplication::processEvents();
+  auto* w = qobject_cast<QPushButton*>(W(button));
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->menu(), nullptr);  // Qt draws the drop-down mark for it
+  for (bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "Space" : "click");
+    events.clear();
+    Soon([&] {
+      QMenu* menu = w->menu();
+      ASSERT_TRUE(menu->isVisible());
+      ASSERT_EQ(menu->actions().size(), 1);
+      menu->actions()[0]->trigger();
+      menu->close();
+    });
+    if (byKey) Key(w, Qt::Key_Space);
+    else w->showMenu();
+    EXPECT_EQ(events, (std::vector<std::string>{"popup", "item"}));
+  }
+}
+
+// A status bar's last panel reaches the window's right edge; while its
+// hosted progress bar is hidden, the panel's frame shows there.
+TEST_F(WindowsTest, TheStatusBarsPanelsSpanTheWindowWhetherOrNotTheirProgressBarShows) {
+  TForm* form = NewForm("FormStatus", 800, 200);
+  auto* bar = new TStatusBar(form);
+  bar->SetName("StatusBar1");
+  bar->SetParent(form);
+  bar->SetAlign(TAlign::alBottom);
+  for (int w : {320, 200, 200}) bar->AddPanel()->SetWidth(w);
+  auto* progress = new TProgressBar(form);
+  progress->SetName("cxProgressBar");
+  bar->Panels(2)->SetControl(progress);
+  progress->Hide();
+  form->Show();
+  QApplication::processEvents();
+  auto frames = [&] {
+    int right = 0;
+    for (QLabel* l : W(bar)->findChildren<QLabel*>())
+      if (l->isVisible()) right = std::max(right, l->geometry().right() + 1);
+    return right;
+  };
+  EXPECT_EQ(W(bar)->width(), 800);
+  EXPECT_EQ(frames(), 800);
+  progress->Show();
+  Application->ProcessMessages();
+  EXPECT_TRUE(W(progress)->isVisible());
+  EXPECT_EQ(frames(), 520);  // the progress bar covers the last one
+  progress->Hide();
+  Application->ProcessMessages();
+  EXPECT_EQ(frames(), 800);
+}
+
+// In a radio group the arrow keys move the choice with the focus, so Enter
+// runs the option the user sees chosen; a dialog's window has a fixed size;
+// a centred window larger than the screen keeps its title bar on it.
+TEST_F(WindowsTest, RadioArrowsChooseDialogsKeepTheirSizeAndCentredWindowsStayOnTheScreen) {
+  TForm* form = NewForm("FormChoice", 300, 160);
+  form->SetBorderStyle(TBorderStyle::bsDialog);
+  auto* group = Add<TRadioGroup>(form, "rgChoice", TRect{10, 10, 290, 110});
+  group->Items.SetCommaText("Browse,Restore,Exit");
+  group->SetItemIndex(0);
+  auto* ok = Add<TButton>(form, "btnOK", TRect{200, 120, 290, 145});
+  ok->SetCaption("OK");
+  ok->Default = true;
+  int chosen = -1;
+  ok->OnClick = [&](TPersistent*) { chosen = group->ItemIndex(); };
+  form->Show();
+  QApplication::processEvents();
+  group->SetFocus();
+  QApplication::processEvents();
+  auto buttons = W(group)->findChildren<QRadioButton*>();
+  ASSERT_EQ(buttons.size(), 3);
+  ASSERT_TRUE(buttons[0]->hasFocus());
+  Key(buttons[0], Qt::Key_Down);
+  EXPECT_EQ(group->ItemIndex(), 1);
+  EXPECT_TRUE(buttons[1]->isChecked());
+  EXPECT_TRUE(buttons[1]->hasFocus());
+  Key(buttons[1], Qt::Key_Up);
+  Key(buttons[0], Qt::Key_Up);  // round from the first to the last
+  EXPECT_EQ(group->ItemIndex(), 2);
+  Key(buttons[2], Qt::Key_Return);
+  EXPECT_EQ(chosen, 2);
+  // Tab leaves the group for the button, which shows it has the focus.
+  const QImage unfocused = W(ok)->grab().toImage();
+  Key(buttons[2], Qt::Key_Tab);
+  EXPECT_EQ(form->ActiveControl(), ok);
+  EXPECT_TRUE(W(ok)->hasFocus());
+  EXPECT_NE(W(ok)->grab().toImage(), unfocused);
+
+  QWidget* window = W(form);
+  EXPECT_EQ(window->minimumSize(), window->size());
+  EXPECT_EQ(window->maximumSize(), window->size());
+
+  TForm* big = NewForm("FormBig", Application->Backend().ScreenWidth() + 200, Application->Backend().ScreenHeight() + 100);
+  big->Position = TPosition::poScreenCenter;
+  big->Show();
+  EXPECT_EQ(big->Left(), 0);
+  EXPECT_EQ(big->Top(), 0);
 }
 
 }  // namespace

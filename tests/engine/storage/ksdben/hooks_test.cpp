@@ -164,6 +164,23 @@ TEST_F(HooksTest, CompressionFailuresRaiseTheirCodes) {
   EXPECT_EQ(CodeOf([&] { m.Decompress(trailing.data(), packedBytes + 1, out, outBytes); }),
             KSDB_UNCOMPRESS);
   EXPECT_EQ(CodeOf([&] { m.Decompress("plain text", 10, out, outBytes); }), KSDB_UNCOMPRESS);
+  // An output limit: the stream inflates to exactly the limit, or past it.
+  EXPECT_EQ(CodeOf([&] { m.Decompress(packed, packedBytes, out, outBytes, 1000); }), 0);
+  std::free(out);
+  EXPECT_EQ(CodeOf([&] { m.Decompress(packed, packedBytes, out, outBytes, 999); }), KSDB_UNCOMPRESS);
+  EXPECT_EQ(out, nullptr);
+  // A handler's answer is held to the same limit.
+  m.OnDecompress = [](const void*, int32_t, void*& o, int32_t& n) {
+    o = std::malloc(16);
+    n = 2000;
+  };
+  EXPECT_EQ(CodeOf([&] { m.Decompress(packed, packedBytes, out, outBytes, 1000); }), KSDB_UNCOMPRESS);
+  m.OnDecompress = [](const void*, int32_t, void*& o, int32_t& n) {
+    o = nullptr;
+    n = 10;
+  };
+  EXPECT_EQ(CodeOf([&] { m.Decompress(packed, packedBytes, out, outBytes); }), KSDB_UNCOMPRESS);
+  m.OnDecompress = nullptr;
   std::free(packed);
 
   m.OnCompress = [](const void*, int32_t, uint8_t, void*&, int32_t&) { throw std::runtime_error("x"); };

@@ -3,6 +3,7 @@
 // rolled-back transaction that leaves every record and key as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,9 +97,14 @@ KS_CHILD(cursor_child) {
         cursor->PutField(3, edit.data(), &points);
         cursor->ModifyRecord(edit.data());
       }));
-    } else if (command == "timeout") {  // timeout <seconds>: of the table write lock
+    } else if (command == "timeout") {  // timeout <seconds>: of the table and transaction locks
       KSDBGetEngineManager()->SetWriteLockTimeout(static_cast<uint16_t>(std::stoi(a)));
+      KSDBGetEngineManager()->SetTransLockTimeout(static_cast<uint16_t>(std::stoi(a)));
       ChildWriteLine("ok");
+    } else if (command == "begin") {  // a transaction over the whole database
+      ChildWriteLine(Outcome([&] { session->Db().StartTransaction(false); }));
+    } else if (command == "rollback") {
+      ChildWriteLine(Outcome([&] { session->Db().RollbackTransaction(false); }));
     } else if (command == "cancel") {
       ChildWriteLine(Outcome([&] { cursor->CancelRecord(); }));
     } else if (command == "dump") {
@@ -373,6 +379,52 @@ TEST_P(CursorProcessTest, AFailedCommitLeavesNoRecordLockBehind) {
   session->Db().RollbackTransaction(false);
   child->Expect("edit 2", "ok");
   child->Expect("cancel", "ok");
+}
+
+// A transaction's append whose read fails, then a rollback whose reads fail
+// as well (the disk stays bad): the rollback still gives back every lock of
+// the transaction, so the other process can start one over the whole
+// database, and this one posts again once the disk is back.
+TEST_P(CursorProcessTest, ARollbackWhoseReadsFailLeavesNoLockBehind) {
+  Start(lpPessimistic);
+  child->Expect("timeout 1", "ok");
+  std::vector<uint8_t> r(cursor->RecordSize());
+  int32_t failedAppends = 0;
+  int32_t failedRollbacks = 0;
+  for (int64_t n = 1;; ++n) {
+    // The other process's append makes the transaction read the table anew.
+    child->Expect("append " + std::to_string(100 + n) + " 1", "ok");
+    session->Db().StartTransaction(false);
+    KSDBArmFileFault(fkRead, n, true);
+    const uint16_t append = EngineErrorOf([&] {
+      r = ClubRecord(*cursor, {"Parent", 500 + static_cast<int32_t>(n), 1});
+      cursor->AppendRecord(r.data());
+    });
+    if (append != 0) {
+      ++failedAppends;
+      cursor->CancelRecord();
+    }
+    const uint16_t rollback = EngineErrorOf([&] { session->Db().RollbackTransaction(false); });
+    KSDBDisarmFileFaults();
+    if (rollback != 0) ++failedRollbacks;
+    const std::string point = "read " + std::to_string(n);
+    EXPECT_FALSE(session->Db().InTransaction()) << point;
+    child->Expect("begin", "ok");
+    child->Expect("rollback", "ok");
+    EXPECT_EQ(EngineErrorOf([&] {
+                r = ClubRecord(*cursor, {"Parent", 900 + static_cast<int32_t>(n), 1});
+                cursor->AppendRecord(r.data());
+              }),
+              0)
+        << point << " (rollback raised " << rollback << ")";
+    if (append == 0) break;
+  }
+  EXPECT_GT(failedAppends, 0);
+  EXPECT_GT(failedRollbacks, 0);
+  cursor->SetIndexName("ByCode");
+  const std::vector<int32_t> codes = Codes();
+  EXPECT_EQ(std::count_if(codes.begin(), codes.end(), [](int32_t c) { return c >= 500 && c < 900; }), 0);
+  EXPECT_TRUE(cursor->VerifyAllIndexes());
 }
 
 INSTANTIATE_TEST_SUITE_P(ChangeDetection, CursorProcessTest, ::testing::Values(true, false),

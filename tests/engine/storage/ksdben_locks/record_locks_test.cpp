@@ -2,6 +2,8 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/storage/ksdben/table_repair.h"
+#include "engine/storage/ksdblb/os.h"
 #include "gtest/gtest.h"
 #include "tests/engine/storage/ksdben_locks/locks_fixture.h"
 #include "tests/support/child_process.h"
@@ -214,6 +216,29 @@ TEST(TransactionTest, RollbackDropsChangesAndCommitWritesThem) {
   EXPECT_EQ(table->RecordCount(), 4);
   other.Close(seen);
   db.Close(table);
+}
+
+// A rollback that cannot read the headers back (the disk fails every read)
+// still ends the transaction, and the headers are read at the next lock:
+// what a post cut short left in memory is not used.  Here the BLOB header's
+// free list would hand out the block of the first record's memo.
+TEST(TransactionTest, AHeaderARollbackCannotReadIsReadAtTheNextLock) {
+  kstest::TempDir dir;
+  TSessionDb db(dir.path());
+  kstest::CreateTable(db.Db(), "Clubber", true);
+  TKSDBTableManager* table = db.Open("Clubber");
+  kstest::AppendRecord(*table, 1);
+  db.Db().StartTransaction(false);
+  table->BlobFile().SetNextFreeBlockNumber(1);
+  KSDBArmFileFault(fkRead, 1, true);
+  EXPECT_NE(EngineErrorOf([&] { db.Db().RollbackTransaction(false); }), 0);
+  KSDBDisarmFileFaults();
+  EXPECT_FALSE(db.Db().InTransaction());
+  EXPECT_FALSE(table->InTransaction());
+  kstest::AppendRecord(*table, 2);
+  EXPECT_EQ(table->RecordCount(), 2);
+  db.Close(table);
+  EXPECT_TRUE(KSDBRepairTable(db.Db(), "Clubber", {.VerifyOnly = true}, nullptr));
 }
 
 TEST(TransactionTest, TableOpenedDuringAWholeDatabaseTransactionJoinsIt) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/ksdben/indexnav.h"
 #include "engine/storage/ksdben/locales.h"
 #include "engine/storage/ksdben/table_repair.h"
 #include "engine/storage/ksdben/textparams.h"
@@ -83,6 +84,21 @@ class TableRepair : public ::testing::Test {
   }
   bool Verify(TLines& Lines) { return Run(Lines, {.VerifyOnly = true}); }
   bool Repair(TLines& Lines) { return Run(Lines, {}); }
+  // A verification, then a repair: each finds damage and logs exactly these.
+  void ExpectFindings(const std::vector<std::string>& VerifyFindings,
+                      const std::vector<std::string>& RepairFindings) {
+    TLines verify;
+    EXPECT_FALSE(Verify(verify));
+    EXPECT_EQ(verify.Findings(), VerifyFindings);
+    TLines repair;
+    EXPECT_FALSE(Repair(repair));
+    EXPECT_EQ(repair.Findings(), RepairFindings);
+  }
+  void ExpectVerifies() {
+    TLines again;
+    EXPECT_TRUE(Verify(again));
+    EXPECT_EQ(again.Findings(), std::vector<std::string>{});
+  }
 
   // The names of the live records in slot order.
   std::vector<std::string> Names() {
@@ -183,15 +199,8 @@ TEST_F(TableRepair, EachDamageIsFoundMendedAndVerifiesAfterwards) {
     SCOPED_TRACE(c.Name);
     Build("Club" + std::to_string(++count));
     Damage(c.Damage);
-    TLines verify;
-    EXPECT_FALSE(Verify(verify));
-    EXPECT_EQ(verify.Findings(), c.VerifyFindings);
-    TLines repair;
-    EXPECT_FALSE(Repair(repair));
-    EXPECT_EQ(repair.Findings(), c.RepairFindings);
-    TLines again;
-    EXPECT_TRUE(Verify(again));
-    EXPECT_EQ(again.Findings(), std::vector<std::string>{});
+    ExpectFindings(c.VerifyFindings, c.RepairFindings);
+    ExpectVerifies();
     EXPECT_EQ(Names(), c.NamesAfter);
   }
 }
@@ -797,6 +806,191 @@ TEST_F(TableRepair, FullTextKeysThatDoNotMatchTheRecordsAreRebuilt) {
     EXPECT_EQ(TextSearch(*t, c.FieldNum, c.Search), c.FoundAfter);
     EXPECT_EQ(TextSearch(*t, 1, "Cy"), std::vector<int32_t>{3});
     Fixture.Close(t);
+  }
+}
+
+// One record slot of a table written slot by slot.  Kinds: 'L' a record with
+// its keys in every index; 'U' a record no index holds; 'D' a record with
+// its keys whose hash does not match; 'H' one without keys whose hash does
+// not match; 'F' a free slot, the end of its chain; 'Z' a slot of zero bytes;
+// 'M' a record no index holds whose memo
+// is the one of the record in slot MemoSlot.
+struct TSlotSpec {
+  char Kind;
+  const char* Name = "";
+  int32_t Points = 0;
+  int32_t ID = 0;
+};
+
+std::vector<uint8_t> SlotImage(TKSDBTableManager& t, int32_t n, const TSlotSpec& spec, int32_t MemoSlot = 0) {
+  TKSDBDataFile& data = t.DataFile();
+  std::vector<uint8_t> image(data.Header().RecordLength, 0);
+  if (spec.Kind == 'Z') return image;
+  const TKSDBFieldDefinition* name = data.GetFieldDefinitionByPos(1);
+  const TKSDBFieldDefinition* points = data.GetFieldDefinitionByPos(2);
+  image[name->Offset] = 1;
+  std::memcpy(image.data() + name->Offset + 1, spec.Name, std::strlen(spec.Name));
+  image[points->Offset] = 1;
+  KSDBPutInt32(image.data() + points->Offset + 1, spec.Points);
+  image[0] = spec.Kind == 'F' ? KSDB_RECORD_FREE : KSDB_RECORD_USED;
+  KSDBPutInt32(image.data() + 1, spec.Kind == 'F' ? 0 : n);
+  KSDBPutInt32(image.data() + 5, spec.ID);
+  if (spec.Kind == 'M') {
+    const TKSDBFieldDefinition* notes = data.GetFieldDefinitionByPos(3);
+    const std::vector<uint8_t> first = ReadSlot(t, MemoSlot);
+    std::memcpy(image.data() + notes->Offset, first.data() + notes->Offset, 9);
+  }
+  const TKSDBDigestBytes hash = KSDBCalcRecordHash(data, image.data());
+  std::memcpy(image.data() + 9, hash.data(), 16);
+  if (spec.Kind == 'D' || spec.Kind == 'H') image[9] ^= 0xFF;
+  return image;
+}
+
+// Each row a table of small slots and data header values as a commit cut
+// short, or a disk, may leave them; the exact findings of verify and repair,
+// then the records' IDs in slot order and the record count after the repair,
+// the freed slots chained, and a verification that finds nothing.
+TEST_F(TableRepair, SlotsNoCompletedCommitLeftAreDroppedAndTheRestKept) {
+  const std::string killed = ") was written by a commit that did not complete";
+  const std::string deleted = ", error fixed but physical record deleted";
+  auto both = [&](const std::string& finding) { return std::vector<std::string>{finding, finding + deleted}; };
+  const TSlotSpec ann{'L', "Ann", 10, 1}, ben{'L', "Ben", 20, 2}, cy{'L', "Cy", 30, 3};
+  struct TRow {
+    const char* Name;
+    std::vector<TSlotSpec> Slots;
+    int32_t Counted;  // slots the header counts; the rest lie past it
+    int32_t NextFree, LastRecordID, RecordCount;
+    std::vector<std::string> Verify, Repair;
+    std::vector<int32_t> IDs;
+    bool CutIndex = false;
+    // Ann's record has the memo kNote1, appended as a post does.
+    bool AnnWithNote = false;
+  };
+  const std::vector<std::string> onChain = both("Physical record # 4 (logical record ID of 4" + killed);
+  const std::vector<std::string> pastID = both("Physical record # 4 (logical record ID of 7" + killed);
+  const std::vector<std::string> sharedID = both("Physical record # 1 (logical record ID of 2" + killed);
+  const std::vector<std::string> chainHash =
+      both("Checksum for physical record # 4 (logical record ID of 4) is invalid and the slot is on the free list");
+  const std::vector<std::string> zero = both("Physical record # 4 holds no record (all its bytes are zero)");
+  const std::string corrupted =
+      "Checksum for physical record # 4 (logical record ID of 4) is invalid and the data is most likely corrupted";
+  const std::string cut = "Index file shorter than its header says, recreated with the index definitions it still holds";
+  const std::vector<TRow> rows = {
+      {"a killed append on the stored free chain", {ann, ben, cy, {'U', "Eve", 50, 4}}, 4, 4, 4, 3,
+       {onChain[0]}, {onChain[1]}, {1, 2, 3}},
+      {"a killed append past the stored count", {ann, ben, cy, {'U', "Eve", 50, 4}}, 3, 0, 4, 3,
+       {"Physical record count not correct", onChain[0]},
+       {"Physical record count not correct, error fixed", onChain[1]}, {1, 2, 3}},
+      // The freed slot keeps its ID: the next ID is raised past it.
+      {"a killed append with an ID past the last one", {ann, ben, cy, {'U', "Eve", 50, 7}}, 4, 0, 4, 3,
+       {pastID[0], "Invalid next available record ID of 4"},
+       {pastID[1], "Invalid next available record ID of 4, error fixed"}, {1, 2, 3}},
+      {"a killed append with the ID of an indexed record after it", {{'U', "Eve", 50, 2}, ben, cy}, 3, 0, 3, 2,
+       {sharedID[0]}, {sharedID[1]}, {2, 3}},
+      {"a damaged slot on the stored free chain", {ann, ben, cy, {'H', "Eve", 50, 4}}, 4, 4, 4, 3,
+       {chainHash[0]}, {chainHash[1]}, {1, 2, 3}},
+      {"a slot of zero bytes", {ann, ben, cy, {'Z'}}, 4, 0, 3, 3, {zero[0]}, {zero[1]}, {1, 2, 3}},
+      {"a damaged slot elsewhere", {ann, ben, cy, {'D', "Eve", 50, 4}}, 4, 0, 4, 4,
+       {corrupted}, {corrupted + ", error fixed"}, {1, 2, 3, 4}},
+      {"a killed append in a table whose index file is cut short", {ann, ben, cy, {'U', "Eve", 50, 4}}, 4, 4, 4, 3,
+       {cut, "Indexes do not match record data and are invalid", "Invalid total record count of 3"},
+       {cut, "Indexes do not match record data and are invalid, starting to fix indexes", "Invalid indexes fixed",
+        "Invalid total record count of 3, error fixed"},
+       {1, 2, 3, 4}, true},
+      // A stale ID yields to the record's.
+      {"a free slot with the ID of a record after it", {{'F', "", 0, 2}, ben, cy}, 3, 1, 3, 2,
+       {"Record ID 2 for physical record # 1 is invalid"},
+       {"Record ID 2 for physical record # 1 is invalid, error fixed"}, {2, 3}},
+      {"a record no index holds that the headers count", {ann, ben, cy, {'U', "Eve", 50, 4}}, 4, 0, 4, 4,
+       {"Indexes do not match record data and are invalid"},
+       {"Indexes do not match record data and are invalid, starting to fix indexes", "Invalid indexes fixed"},
+       {1, 2, 3, 4}},
+      // The live record after it keeps its memo.
+      {"a killed append naming a live record's memo", {{'M', "Eve", 50, 4}, ann, ben, cy}, 4, 1, 4, 3,
+       {"Physical record # 1 (logical record ID of 4" + killed,
+        "Invalid BLOB offset in BLOB file for physical record # 1 (logical record ID of 4)"},
+       {"Physical record # 1 (logical record ID of 4" + killed + deleted,
+        "Invalid BLOB offset in BLOB file for physical record # 1 (logical record ID of 4), error fixed"},
+       {1, 2, 3}, false, true},
+  };
+  int32_t tables = 0;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    Table = "Slots" + std::to_string(++tables);
+    CreateClubTable(Fixture.Db(), Table);
+    std::string dataFile, indexFile;
+    std::vector<std::vector<uint8_t>> past;
+    int32_t annSlot = 0;
+    {
+      TKSDBTableManager* t = Fixture.Open(Table);
+      TKSDBIndexNavigator navigator(&t->DataFile(), &t->IndexFile(), nullptr);
+      navigator.Rebuild();
+      for (int32_t n = 1; n <= static_cast<int32_t>(row.Slots.size()); ++n) {
+        const TSlotSpec& spec = row.Slots[n - 1];
+        if (row.AnnWithNote && spec.Name == std::string("Ann")) {
+          annSlot = AppendClubRecord(*t, spec.Name, spec.Points, kNote1);
+          continue;
+        }
+        // Written once the slot it takes the memo of is.
+        if (spec.Kind == 'M') {
+          WriteSlot(*t, n, SlotImage(*t, n, {'Z'}));
+          continue;
+        }
+        const std::vector<uint8_t> image = SlotImage(*t, n, spec);
+        if (n > row.Counted) {
+          past.push_back(image);
+          continue;
+        }
+        WriteSlot(*t, n, image);
+        if (spec.Kind == 'L' || spec.Kind == 'D') navigator.InsertRecordKeys(image.data(), n);
+      }
+      for (int32_t n = 1; n <= static_cast<int32_t>(row.Slots.size()); ++n) {
+        if (row.Slots[n - 1].Kind == 'M') WriteSlot(*t, n, SlotImage(*t, n, row.Slots[n - 1], annSlot));
+      }
+      TKSDBDataFile& data = t->DataFile();
+      data.SetNextFreeRecordNumber(row.NextFree);
+      data.SetLastRecordID(row.LastRecordID);
+      data.SetRecordCount(row.RecordCount);
+      dataFile = t->DataFileName();
+      indexFile = t->IndexFileName();
+      Fixture.Close(t);
+    }
+    {
+      // The slots past the header's count, after the counted ones.
+      std::fstream out(dataFile, std::ios::binary | std::ios::in | std::ios::out | std::ios::ate);
+      for (const std::vector<uint8_t>& image : past) {
+        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+      }
+    }
+    if (row.CutIndex) {
+      std::filesystem::resize_file(indexFile, KSDB_INDEX_HEADER_SIZE + 12 * KSDB_INDEX_DEFINITION_SIZE);
+    }
+    ExpectFindings(row.Verify, row.Repair);
+    TKSDBTableManager* t = Fixture.Open(Table);
+    std::vector<int32_t> ids;
+    std::vector<int32_t> freeSlots;
+    for (int32_t n = 1; n <= t->DataFile().IOBlocksUsed(); ++n) {
+      const std::vector<uint8_t> image = ReadSlot(*t, n);
+      if (image[0] == KSDB_RECORD_USED) {
+        ids.push_back(KSDBGetInt32(image.data() + 5));
+      } else {
+        freeSlots.push_back(n);
+      }
+    }
+    EXPECT_EQ(ids, row.IDs);
+    EXPECT_EQ(t->DataFile().RecordCount(), static_cast<int32_t>(row.IDs.size()));
+    std::vector<int32_t> chain;
+    for (int32_t n = t->DataFile().Header().NextFreeRecord; n != 0 && chain.size() <= freeSlots.size();
+         n = KSDBGetInt32(ReadSlot(*t, n).data() + 1)) {
+      chain.push_back(n);
+    }
+    std::sort(chain.begin(), chain.end());
+    EXPECT_EQ(chain, freeSlots);
+    if (row.AnnWithNote) {
+      EXPECT_EQ(NoteOf(*t, ReadSlot(*t, annSlot)), kNote1);
+    }
+    Fixture.Close(t);
+    ExpectVerifies();
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <atomic>
@@ -398,3 +399,40 @@ TEST(OSFile, FindFiles) {
 }
 
 }  // namespace
+
+// A file made in a folder that several accounts share opens for all of them:
+// it takes the folder's group and the folder's group and other write bits;
+// a private folder and a sticky one (/tmp) leave the file as the process's
+// file mode makes it.
+TEST(OSFile, ANewFileTakesTheGroupAndWriteBitsOfASharedFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a folder another group needs root";
+  const gid_t other = 65534;  // nogroup
+  const mode_t oldMask = ::umask(022);
+  struct Case {
+    mode_t folder;
+    mode_t file;
+    gid_t group;
+  };
+  const Case cases[] = {
+      {0755, 0644, 0},
+      {0775, 0664, other},
+      {0777, 0666, other},
+      {01777, 0644, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    kstest::TempDir dir;
+    const std::string folder = dir.File("shared");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 0, other), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folder), 0);
+    const int32_t h = KSDBFileCreate(folder + "/Member.dat", false, false);
+    ASSERT_GT(h, 2);
+    EXPECT_TRUE(KSDBFileClose(h));
+    struct stat st;
+    ASSERT_EQ(::stat((folder + "/Member.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.file);
+    EXPECT_EQ(st.st_gid, c.group == 0 ? ::getegid() : c.group);
+  }
+  ::umask(oldMask);
+}

@@ -1,0 +1,90 @@
+// Replies of a database server are outside bytes: a stream of them, read
+// through the remote session's byte channel (no socket), with encryption on
+// or off, from the header to the items, server callbacks answered into a
+// sink, error replies and parameter blocks.  Any input ends in an engine
+// error, a silent abort or a result, never more.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "engine/access/remote_session.h"
+#include "engine/storage/ksdben.h"
+
+namespace {
+
+// Reads the fuzzer's bytes; whatever the client sends goes nowhere.
+class StreamChannel : public ksdb::TKSDBByteChannel {
+ public:
+  StreamChannel(const uint8_t* data, size_t size, size_t& cursor) : data_(data), size_(size), cursor_(cursor) {}
+  int32_t Send(const void*, int32_t count) override { return open_ ? count : 0; }
+  int32_t Receive(void* buffer, int32_t count) override {
+    if (!open_ || cursor_ >= size_) return 0;
+    size_t n = std::min<size_t>(static_cast<size_t>(count), size_ - cursor_);
+    std::memcpy(buffer, data_ + cursor_, n);
+    cursor_ += n;
+    return static_cast<int32_t>(n);
+  }
+  bool WaitForData(uint32_t) override { return open_ && cursor_ < size_; }
+  bool Connected() const override { return open_; }
+  void Close() override { open_ = false; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t& cursor_;
+  bool open_ = true;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > (1 << 20)) return 0;
+  const uint8_t mode = data[0];
+  size_t cursor = 1;
+  auto session = std::make_unique<ksdb::TKSDBRemoteSession>(ksdb::KSDBGetEngineManager());
+  session->SetIsRemote(true);
+  session->SetIsEncrypted((mode & 1) != 0);
+  session->SetEncryptPassword("fuzz-wire-key");
+  session->SetTimeOut(0);
+  session->SetOnPassword([](ksdb::TKSDBSessionManager&) { return true; });
+  session->SetChannelFactory([&](const ksdb::TKSDBChannelTarget&) {
+    return std::make_unique<StreamChannel>(data, size, cursor);
+  });
+  try {
+    session->Connect();
+  } catch (const std::exception&) {
+  }
+  for (int round = 0; round < 4 && cursor < size; ++round) {
+    try {
+      session->StartRemoteRequest();
+      try {
+        session->CheckForConnection(false);
+        session->SetRequestCode(ksdb::REQUEST_GETDATETIME);
+        session->BeginPack();
+        session->EndPack();
+        session->SendReceive();
+        switch ((mode >> 1) % 3) {
+          case 0: {
+            ksdb::TKSDBUnpackedParameters out;
+            session->UnpackParameters(out);
+            break;
+          }
+          case 1:
+            session->CheckForException();
+            break;
+          default: {
+            double value = 0;
+            session->UnpackFixed(&value, 8);
+            break;
+          }
+        }
+      } catch (...) {
+        session->EndRemoteRequest();
+        throw;
+      }
+      session->EndRemoteRequest();
+    } catch (const std::exception&) {
+    }
+  }
+  return 0;
+}

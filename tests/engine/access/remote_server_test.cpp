@@ -1,0 +1,368 @@
+// The remote client against the small server over our own engine (a child
+// process), its keep-alive against the scripted peer, the client sockets,
+// and the session components set up as the update check sets them up.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "engine/storage/ksdben/ping_thread.h"
+#include "tests/engine/access/remote_test.h"
+#include "tests/support/child_process.h"
+#include "tests/support/remote/remote_server.h"
+#include "tests/support/temp_dir.h"
+
+KS_CHILD(remote_server) { return kstest::remote::RunRemoteServer(std::cin, std::cout); }
+
+namespace kstest::access {
+namespace {
+
+using kstest::remote::PeerSide;
+using kstest::remote::ScriptedPeer;
+using ksdb::TKSDBDatabase;
+using ksdb::TKSDBSession;
+
+// The small server in a child process.
+class Server {
+ public:
+  explicit Server(const std::vector<std::string>& extra = {}) : child_("remote_server") {
+    for (const std::string& line : extra) child_.Send(line);
+    child_.Send(std::string("key ") + kWireKey);
+    child_.Send(std::string("user ab\t") + kRemoteSecret);
+    child_.Send("database Customer Database\t" + kstest::FixturesDir() + "/remote");
+    child_.Send("start");
+    port_ = static_cast<uint16_t>(std::stoi(child_.ReadLine().substr(5)));
+  }
+  uint16_t Port() const { return port_; }
+  std::string State() {
+    child_.Send("state");
+    return child_.ReadLine();
+  }
+  // The count of one request code in the state line.
+  int Count(uint16_t code) {
+    std::string state = State();
+    std::string key = (state.find("requests=" + std::to_string(code) + ":") != std::string::npos ? "requests=" : ",") +
+                      std::to_string(code) + ":";
+    size_t at = state.find(key);
+    return at == std::string::npos ? 0 : std::stoi(state.substr(at + key.size()));
+  }
+  // The state once it shows Text (requests the client does not wait for
+  // arrive a moment later); the last state after 5 s.
+  std::string StateWith(const std::string& text) {
+    std::string state;
+    for (int i = 0; i < 500; ++i) {
+      state = State();
+      if (state.find(text) != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return state;
+  }
+  void Fault(const std::string& when, uint16_t code) {
+    child_.Send("fault " + when + " " + std::to_string(code));
+    child_.ReadLine();
+  }
+  void Callback(uint16_t code) {
+    child_.Send("callback " + std::to_string(code));
+    child_.ReadLine();
+  }
+
+ private:
+  kstest::ChildProcess child_;
+  uint16_t port_ = 0;
+};
+
+std::unique_ptr<TestRemoteSession> ServerClient(Server& server) {
+  auto s = RemoteTest::Client(server.Port(), true);
+  s->SetPassword(kRemoteSecret);
+  return s;
+}
+
+class RemoteServerTest : public RemoteTest {};
+
+TEST_F(RemoteServerTest, SessionRequests) {
+  for (int64_t version : {41700, 41600}) {
+    SCOPED_TRACE(version);
+    Server server({"version " + std::to_string(version)});
+    auto s = ServerClient(server);
+    Open(*s);
+    // The lock wait goes once per change.
+    s->SetLockWait(100);
+    s->SetLockWait(250);
+    s->SetLockWait(250);
+    EXPECT_EQ(server.Count(40), 2);
+    ksdb::TKSDBSessionDatabase* db = s->OpenDatabase("Customer Database", "", false, false, true);
+    EXPECT_NE(server.State().find(version >= 41700 ? "open-items=2" : "open-items=1"), std::string::npos);
+    // A second open asks the server again and reuses the database.
+    EXPECT_EQ(s->OpenDatabase("Customer Database", "", false, false, true), db);
+    EXPECT_EQ(db->UseCount(), 2);
+    EXPECT_EQ(server.Count(60), 2);
+    s->AddPassword("first");
+    s->AddPassword("second");
+    s->DeletePassword("first");
+    EXPECT_NE(server.State().find("passwords=1"), std::string::npos);
+    s->DeleteAllPasswords();
+    EXPECT_NE(server.State().find("passwords=0"), std::string::npos);
+    s->CloseDatabase(db);
+    EXPECT_EQ(server.Count(70), 0);
+    s->CloseDatabase(db);
+    EXPECT_EQ(server.Count(70), 1);
+    // A failing close is ignored.
+    db = s->OpenDatabase("Customer Database", "", false, false, false);
+    server.Fault("before", 70);
+    EXPECT_EQ(CodeOf([&] { s->CloseDatabase(db); }), 0);
+    EXPECT_EQ(s->Databases().size(), 0u);
+    s->Logout();
+  }
+}
+
+TEST_F(RemoteServerTest, PasswordsAcrossLostConnections) {
+  Server server;
+  auto s = ServerClient(server);
+  Open(*s);
+  // Done, then the connection dropped: not sent again.
+  server.Fault("after", 80);
+  EXPECT_EQ(CodeOf([&] { s->AddPassword("one"); }), 11276);
+  EXPECT_NE(server.State().find("passwords=1"), std::string::npos);
+  // The send broke off: sent again after the reconnect.
+  s->ChaosDisconnect();
+  s->AddPassword("two");
+  EXPECT_NE(server.State().find("passwords=2"), std::string::npos);
+  EXPECT_EQ(server.Count(10), 2);
+  // The password callback's handler adds a password in the middle of a
+  // request; the request's own reply is read after the answer.
+  server.Callback(1240);
+  s->SetOnPassword([](ksdb::TKSDBSessionManager& m) {
+    m.AddPassword("three");
+    return true;
+  });
+  EXPECT_GT(s->GetRemoteDateTime(), 40000);
+  std::string state = server.State();
+  EXPECT_NE(state.find("passwords=3"), std::string::npos) << state;
+  EXPECT_NE(state.find("answer=01"), std::string::npos) << state;
+  s->Logout();
+  EXPECT_NE(server.StateWith("sessions=0").find("sessions=0"), std::string::npos);
+}
+
+TEST_F(RemoteServerTest, KeepAlive) {
+  std::atomic<bool> pingSeen{false};
+  ScriptedPeer peer([&](PeerSide& p) {
+    p.Handshake();
+    // A tick: one ping, no reply awaited; then a request as usual.
+    p.Expect(1);
+    pingSeen = true;
+    p.Expect(1240);
+    p.Reply(0, {kstest::remote::WireBytes<double>(2.5)});
+    // Ticks while the application holds the lock: one ping, after it.
+    if (!p.Quiet(300)) throw kstest::remote::PeerFailure("a ping while the lock was held");
+    p.Expect(1);
+    if (!p.Quiet(200)) throw kstest::remote::PeerFailure("a second ping");
+    p.Expect(30);
+  });
+  auto s = Client(peer.Port());
+  s->SetPing(true);
+  s->SetPingInterval(3600);
+  Open(*s);
+  ASSERT_NE(s->PingThread(), nullptr);
+  ksdb::TKSDBPingThread* thread = s->PingThread();
+  s->PingTick();
+  for (int i = 0; i < 500 && !pingSeen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 500 && s->Pinging(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(s->GetRemoteDateTime(), 2.5);
+  s->StartRemoteRequest();
+  s->PingTick();
+  s->PingTick();  // still pending: nothing more
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  s->EndRemoteRequest();
+  for (int i = 0; i < 500 && s->Pinging(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  // A new interval keeps the one thread; logging out stops it before 30.
+  s->SetPingInterval(7200);
+  EXPECT_EQ(s->PingThread(), thread);
+  s->Logout();
+  EXPECT_EQ(s->PingThread(), nullptr);
+  EXPECT_EQ(peer.Finish(), "");
+}
+
+TEST_F(RemoteServerTest, PingsThatCannotGoOut) {
+  ScriptedPeer peer([&](PeerSide& p) {
+    p.Handshake();
+    p.Close();
+    p.CloseListener();
+  });
+  auto s = Client(peer.Port());
+  s->SetPing(true);
+  s->SetPingInterval(3600);
+  Open(*s);
+  EXPECT_EQ(peer.Finish(), "");
+  // Terminated, then woken: the thread ends without a ping.
+  s->PingThread()->Terminate();
+  s->PingThread()->Ping();
+  for (int i = 0; i < 500 && !s->PingThread()->Finished(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(s->PingThread()->Finished());
+  // With the server gone a ping tries one reconnect, raises nothing and
+  // leaves the session logged in; no application error takes its number.
+  s->SetPing(false);
+  s->SetPing(true);
+  s->ChaosDisconnect();
+  s->PingTick();
+  for (int i = 0; i < 500 && s->Pinging(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(s->Pinging());
+  EXPECT_TRUE(s->LoggedIn());
+  EXPECT_EQ(ksdb::KSDBPendingSocketError(), 0);
+  s->Logout();
+}
+
+// A listening socket on an ephemeral port; Backlog connections wait.
+struct Listener {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  uint16_t port = 0;
+  explicit Listener(int backlog = 4) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd, backlog);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+  }
+  ~Listener() { ::close(fd); }
+};
+
+TEST_F(RemoteTest, ClientSockets) {
+  Listener listener;
+  {
+    ksdb::TKSDBClientSocket socket;
+    socket.SetHost("localhost");
+    socket.SetAddress("10.255.255.1");
+    socket.SetPort(listener.port);
+    socket.Open();
+    EXPECT_EQ(socket.SocketWrapper().RemoteAddress(), "127.0.0.1");
+    EXPECT_EQ(socket.SocketWrapper().RemotePort(), listener.port);
+    EXPECT_EQ(ErrorOf([&] { socket.SetPort(1); }), "Cannot perform this operation when the socket is open");
+    socket.Close();
+    socket.SetPort(1);
+  }
+  {
+    ksdb::TKSDBClientSocket socket;
+    socket.SetHost("no-such-host.invalid");
+    socket.SetPort(listener.port);
+    std::string text = ErrorOf([&] { socket.Open(); });
+    EXPECT_NE(text.find("(11001)"), std::string::npos) << text;
+    EXPECT_FALSE(socket.Opened());
+  }
+  EXPECT_EQ(ksdb::TKSDBSocketWrapper::LookupService("no-such-service-of-ours"), 0);
+  {
+    // A full backlog: the connect finds no room and times out.
+    Listener full(0);
+    std::vector<std::unique_ptr<ksdb::TKSDBClientSocket>> waiting;
+    std::string text;
+    for (int i = 0; i < 8 && text.empty(); ++i) {
+      auto socket = std::make_unique<ksdb::TKSDBClientSocket>();
+      socket->SetAddress("127.0.0.1");
+      socket->SetPort(full.port);
+      socket->SetConnectTimeout(300);
+      text = ErrorOf([&] { socket->Open(); });
+      waiting.push_back(std::move(socket));
+    }
+    EXPECT_NE(text.find("(10060), on API 'connect'"), std::string::npos) << text;
+  }
+  ksdb::KSDBSetPendingSocketError(0);
+}
+
+TEST_F(RemoteServerTest, ComponentsAsTheUpdateCheckSetsThemUp) {
+  Server server;
+  TKSDBSession local(nullptr);
+  local.SetSessionName("Local");
+  auto remote = [&](TKSDBSession& s, const std::string& password) {
+    s.SetSessionName("Remote");
+    s.SetSessionType(ksdb::stRemote);
+    s.SetRemoteEncryption(true);
+    s.SetRemoteEncryptionPassword(kWireKey);
+    s.SetRemoteHost("localhost");
+    s.SetRemoteAddress("");
+    s.SetRemotePort(server.Port());
+    s.SetRemoteUser("ab");
+    s.SetRemotePassword(password);
+    s.SetPrivateDir(local.PrivateDir());
+  };
+  std::vector<ksdb::TKSDBTraceRecord> traces;
+  {
+    TKSDBSession s(nullptr);
+    remote(s, kRemoteSecret);
+    s.SetRemoteTrace(true);
+    s.OnRemoteTrace = [&](ks::TPersistent*, const ksdb::TKSDBTraceRecord& r) { traces.push_back(r); };
+    TKSDBDatabase db(nullptr);
+    db.SetDatabaseName("Customer Database");
+    db.SetRemoteDatabase("Customer Database");
+    db.SetSessionName("Remote");
+    db.Open();
+    EXPECT_TRUE(s.Active());
+    EXPECT_EQ(s.CurrentRemoteUser(), "ab");
+    // Tuning reaches the open session at once.
+    s.SetRemoteTimeout(90);
+    s.SetRemoteCompression(6);
+    EXPECT_EQ(s.Handle()->TimeOut(), 90);
+    EXPECT_EQ(s.Handle()->Compression(), 6);
+    EXPECT_NE(s.CurrentRemoteID(), 0u);
+    const double now = ks::Now();
+    for (int i = 0; i < 2; ++i) EXPECT_NEAR(s.GetRemoteDateTime(), now, 1.0 / 24 / 60);
+    EXPECT_NE(server.State().find("databases=Customer Database"), std::string::npos);
+    db.Close();
+    s.Close();
+    EXPECT_FALSE(s.Active());
+    EXPECT_NE(server.StateWith("sessions=0").find("sessions=0"), std::string::npos);
+    EXPECT_EQ(server.Count(30), 1);
+  }
+  for (const ksdb::TKSDBTraceRecord& r : traces) {
+    EXPECT_EQ(r.RemoteUser, "ab");
+    for (const std::string* field : {&r.RemoteHost, &r.RemoteAddress, &r.RemoteService, &r.RemoteUser,
+                                     &r.RemoteRequestName, &r.RemoteReplyResultName}) {
+      EXPECT_EQ(field->find(kRemoteSecret), std::string::npos);
+      EXPECT_EQ(field->find(kWireKey), std::string::npos);
+    }
+  }
+  EXPECT_FALSE(traces.empty());
+  {
+    // A wrong password: 11287 and an inactive component, no hook left.
+    TKSDBSession s(nullptr);
+    remote(s, "not-the-password");
+    EXPECT_EQ(EngineErrorOf([&] { s.Open(); }), 11287);
+    EXPECT_FALSE(s.Active());
+  }
+  {
+    // A login hook that declines after the rejection: a silent end.
+    TKSDBSession s(nullptr);
+    remote(s, "not-the-password");
+    int asked = 0;
+    s.OnRemoteLogin = [&](ks::TPersistent*, std::string&, std::string&, bool& cont) {
+      ++asked;
+      cont = false;
+    };
+    std::string text = ErrorOf([&] { s.Open(); });
+    EXPECT_EQ(text, "Operation aborted");
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(s.Active());
+  }
+  {
+    Server strict({"encrypted-only"});
+    TKSDBSession s(nullptr);
+    remote(s, kRemoteSecret);
+    s.SetRemoteEncryption(false);
+    s.SetRemotePort(strict.Port());
+    EXPECT_EQ(EngineErrorOf([&] { s.Open(); }), 11277);
+    EXPECT_FALSE(s.Active());
+  }
+  // A local session asks nobody.
+  local.Open();
+  EXPECT_EQ(local.GetRemoteDateTime(), 0);
+  EXPECT_EQ(server.Count(1240), 2);
+}
+
+}  // namespace
+}  // namespace kstest::access

@@ -1,0 +1,380 @@
+#include "tests/support/remote/remote_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/storage/ksdben/engine_manager.h"
+#include "platform/runtime/datetime.h"
+#include "tests/support/remote/peer_wire.h"
+
+namespace kstest::remote {
+
+namespace {
+
+struct ServerSession {
+  uint32_t ID = 0;
+  bool Encrypted = false;
+  bool LoggedIn = false;
+  std::string User;
+  std::unique_ptr<ksdb::TKSDBSessionManager> Engine;
+  std::map<uint32_t, ksdb::TKSDBSessionDatabase*> Databases;
+  uint32_t NextDatabase = 1;
+  std::string Params;
+};
+
+struct Connection {
+  int Fd = -1;
+  uint32_t Session = 0;
+  bool Encrypted = false;
+};
+
+class Server {
+ public:
+  int64_t Version = 44800;
+  bool EncryptedOnly = false;
+  std::string Key;
+  std::map<std::string, std::string> Users;
+  std::map<std::string, std::string> Folders;
+
+  int Run(std::istream& in, std::ostream& out);
+
+ private:
+  bool Serve(Connection& c);
+  bool ReadPacket(Connection& c, Packet& p);
+  // The password callback before a request's reply: an 80 may come while
+  // the answer (780) is awaited.
+  bool PasswordCallback(Connection& c);
+  void Reply(Connection& c, uint16_t result, const std::vector<std::string>& items, bool plain = false);
+  void Error(Connection& c, uint16_t code, bool plain = false);
+  bool ReadExact(int fd, char* buffer, size_t count);
+  void Command(const std::string& line, std::ostream& out);
+
+  std::map<uint32_t, ServerSession> sessions_;
+  uint32_t nextSession_ = 100;
+  std::string faultWhen_;
+  int faultCode_ = -1;
+  int callbackCode_ = -1;
+  std::string lastAnswer_;
+  std::unique_ptr<PeerCipher> cipher_;  // the key's, made once
+  std::map<uint16_t, int> counts_;
+  int64_t served_ = 0;
+  int64_t servedMicroseconds_ = 0;
+  size_t openItems_ = 0;
+};
+
+bool Server::ReadExact(int fd, char* buffer, size_t count) {
+  size_t got = 0;
+  while (got < count) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 5000) <= 0) return false;
+    ssize_t n = ::recv(fd, buffer + got, count - got, 0);
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void Server::Reply(Connection& c, uint16_t result, const std::vector<std::string>& items, bool plain) {
+  WireOptions o;
+  if (c.Encrypted && !plain) o.Cipher = cipher_.get();
+  std::string bytes = BuildPacket(result, items, o);
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t n = ::send(c.Fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    sent += static_cast<size_t>(n);
+  }
+}
+
+void Server::Error(Connection& c, uint16_t code, bool plain) {
+  std::vector<std::string> items(8);
+  if (Version >= 40900) {
+    items.push_back(WireBytes<int32_t>(0));
+    items.push_back(WireBytes<int32_t>(0));
+  }
+  Reply(c, code, items, plain);
+}
+
+bool Server::ReadPacket(Connection& c, Packet& p) {
+  char head[20];
+  if (!ReadExact(c.Fd, head, 20)) return false;
+  const int32_t total = WireAs<int32_t>(std::string(head + 16, 4));
+  if (total < 32 || total % 8 != 0 || total > (64 << 20)) return false;
+  std::string bytes(head, 20);
+  bytes.resize(static_cast<size_t>(total));
+  if (!ReadExact(c.Fd, bytes.data() + 20, static_cast<size_t>(total) - 20)) return false;
+  const uint16_t plainCode = WireAs<uint16_t>(bytes.substr(21, 2));
+  const bool initial = plainCode == 0 || plainCode == 10;
+  std::string error;
+  if (!ParsePacket(bytes, c.Encrypted && !initial ? cipher_.get() : nullptr, p, error)) return false;
+  ++counts_[p.Code];
+  return true;
+}
+
+bool Server::PasswordCallback(Connection& c) {
+  Reply(c, 11284, {WireBytes<uint16_t>(0)});
+  for (;;) {
+    Packet q;
+    if (!ReadPacket(c, q)) return false;
+    if (q.Code == 780) {
+      lastAnswer_ = Hex(q.Items.empty() ? std::string() : q.Items[0]);
+      return true;
+    }
+    if (q.Code != 80 || !sessions_.count(c.Session)) return false;
+    sessions_[c.Session].Engine->AddPassword(q.Items.empty() ? std::string() : q.Items[0]);
+    Reply(c, 0, {});
+  }
+}
+
+// One request; false when the connection is to go.
+bool Server::Serve(Connection& c) {
+  Packet p;
+  if (!ReadPacket(c, p)) return false;
+  if (p.Code == callbackCode_) {
+    callbackCode_ = -1;
+    if (!PasswordCallback(c)) return false;
+  }
+  if (p.Code == faultCode_ && faultWhen_ == "before") {
+    faultCode_ = -1;
+    return false;
+  }
+  const bool dropAfter = p.Code == faultCode_ && faultWhen_ == "after";
+  if (dropAfter) faultCode_ = -1;
+  ServerSession* s = sessions_.count(c.Session) ? &sessions_[c.Session] : nullptr;
+  const std::vector<std::string>& it = p.Items;
+  auto item = [&](size_t i) { return i < it.size() ? it[i] : std::string(); };
+  std::vector<std::string> out;
+  uint16_t result = 0;
+  bool noReply = false;
+  switch (p.Code) {
+    case 0: {
+      const bool encrypted = item(1) == std::string(1, '\1');
+      if (EncryptedOnly && !encrypted) {
+        Error(c, 11277, true);
+        return false;
+      }
+      ServerSession& n = sessions_[nextSession_];
+      n.ID = nextSession_++;
+      n.Encrypted = encrypted;
+      n.Engine = std::make_unique<ksdb::TKSDBSessionManager>(ksdb::KSDBGetEngineManager());
+      c.Session = n.ID;
+      c.Encrypted = encrypted;
+      out = {WireBytes<uint32_t>(n.ID), WireBytes<int64_t>(Version)};
+      if (Version >= 42300) out.push_back(WireBytes<uint32_t>(6));
+      out.push_back("Test server");
+      if (Version >= 43800) out.push_back("u" + std::to_string(n.ID));
+      Reply(c, 0, out, true);
+      return !dropAfter;
+    }
+    case 10: {
+      const uint32_t id = WireAs<uint32_t>(item(1));
+      if (!sessions_.count(id)) {
+        Error(c, 11279, true);
+        return false;
+      }
+      c.Session = id;
+      c.Encrypted = item(2) == std::string(1, '\1');
+      Reply(c, 0, {}, true);
+      return !dropAfter;
+    }
+    case 1:
+      noReply = true;
+      break;
+    case 20: {
+      if (s == nullptr) return false;
+      std::string block = item(1);
+      if (WireAs<int32_t>(item(0)) != static_cast<int32_t>(block.size()) || block.size() % 8 != 0) return false;
+      cipher_->Decrypt(reinterpret_cast<uint8_t*>(block.data()), block.size());
+      const size_t ul = block.empty() ? 0 : static_cast<uint8_t>(block[0]);
+      const std::string user = block.substr(1, ul);
+      const size_t pl = 1 + ul < block.size() ? static_cast<uint8_t>(block[1 + ul]) : 0;
+      const std::string pass = 2 + ul <= block.size() ? block.substr(2 + ul, pl) : std::string();
+      auto u = Users.find(user);
+      if (u == Users.end() || u->second != pass) {
+        Error(c, 11287);
+        return true;
+      }
+      s->LoggedIn = true;
+      s->User = user;
+      break;
+    }
+    case 30:
+      sessions_.erase(c.Session);
+      return false;
+    case 40:
+      if (s != nullptr) s->Params = Hex(item(0) + item(1) + item(2) + item(3) + item(4) + item(5));
+      break;
+    case 41:
+      break;
+    case 60: {
+      if (s == nullptr) return false;
+      openItems_ = it.size();
+      auto f = Folders.find(item(0));
+      if (f == Folders.end()) {
+        Error(c, 11294);
+        return true;
+      }
+      ksdb::TKSDBSessionDatabase* d = s->Engine->OpenDatabase(f->first, f->second, true);
+      const uint32_t id = s->NextDatabase++;
+      s->Databases[id] = d;
+      out = {WireBytes<uint32_t>(id), std::string(1, '\0')};
+      break;
+    }
+    case 70: {
+      if (s == nullptr) return false;
+      auto d = s->Databases.find(WireAs<uint32_t>(item(0)));
+      if (d != s->Databases.end()) {
+        s->Engine->CloseDatabase(d->second);
+        s->Databases.erase(d);
+      }
+      break;
+    }
+    case 80:
+      if (s != nullptr) s->Engine->AddPassword(item(0));
+      break;
+    case 90:
+      if (s != nullptr) s->Engine->DeletePassword(item(0));
+      break;
+    case 100:
+      if (s != nullptr) s->Engine->DeleteAllPasswords();
+      break;
+    case 1240:
+    case 1250: {
+      ks::TDateTime now = ks::Now();
+      if (p.Code == 1250) {
+        std::time_t t = std::time(nullptr);
+        std::tm local{}, utc{};
+        localtime_r(&t, &local);
+        gmtime_r(&t, &utc);
+        now -= static_cast<double>(local.tm_gmtoff) / 86400.0;
+      }
+      out = {WireBytes<double>(now)};
+      break;
+    }
+    default:
+      result = 11308;
+  }
+  if (dropAfter) return false;
+  if (noReply) return true;
+  if (result != 0)
+    Error(c, result);
+  else
+    Reply(c, 0, out);
+  return true;
+}
+
+void Server::Command(const std::string& line, std::ostream& out) {
+  std::istringstream words(line);
+  std::string verb;
+  words >> verb;
+  if (verb == "fault") {
+    words >> faultWhen_ >> faultCode_;
+    out << "ok" << std::endl;
+  } else if (verb == "callback") {
+    words >> callbackCode_;
+    out << "ok" << std::endl;
+  } else if (verb == "timing") {
+    out << "timing " << served_ << " " << servedMicroseconds_ << std::endl;
+  } else if (verb == "state") {
+    size_t loggedIn = 0, passwords = 0;
+    std::set<std::string> names;
+    for (auto& [id, s] : sessions_) {
+      loggedIn += s.LoggedIn ? 1 : 0;
+      passwords += s.Engine->Passwords().size();
+      for (auto& [dbid, d] : s.Databases) names.insert(d->Name());
+    }
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ",") + n;
+    std::string counts;
+    for (auto [code, n] : counts_) counts += (counts.empty() ? "" : ",") + std::to_string(code) + ":" + std::to_string(n);
+    out << "state sessions=" << sessions_.size() << " logged-in=" << loggedIn << " databases=" << list
+        << " passwords=" << passwords << " open-items=" << openItems_ << " answer=" << lastAnswer_
+        << " requests=" << counts << std::endl;
+  }
+}
+
+int Server::Run(std::istream& in, std::ostream& out) {
+  std::string line;
+  while (std::getline(in, line) && line != "start") {
+    std::istringstream words(line);
+    std::string verb;
+    words >> verb;
+    std::string rest;
+    std::getline(words >> std::ws, rest);
+    const size_t tab = rest.find('\t');
+    if (verb == "version") Version = std::stoll(rest);
+    if (verb == "encrypted-only") EncryptedOnly = true;
+    if (verb == "key") Key = rest;
+    if (verb == "user" && tab != std::string::npos) Users[rest.substr(0, tab)] = rest.substr(tab + 1);
+    if (verb == "database" && tab != std::string::npos) Folders[rest.substr(0, tab)] = rest.substr(tab + 1);
+  }
+  cipher_ = std::make_unique<PeerCipher>(Key);
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener, 16) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    return 2;
+  out << "port " << ntohs(a.sin_port) << std::endl;
+  std::vector<Connection> conns;
+  std::string pending;
+  for (;;) {
+    std::vector<pollfd> fds{{0, POLLIN, 0}, {listener, POLLIN, 0}};
+    for (const Connection& c : conns) fds.push_back({c.Fd, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+    if (fds[0].revents != 0) {
+      char buf[512];
+      ssize_t n = ::read(0, buf, sizeof buf);
+      if (n <= 0) break;
+      pending.append(buf, static_cast<size_t>(n));
+      for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+        Command(pending.substr(0, nl), out);
+        pending.erase(0, nl + 1);
+      }
+    }
+    if (fds[1].revents & POLLIN) {
+      int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) conns.push_back({fd, 0, false});
+    }
+    for (size_t i = 2; i < fds.size(); ++i) {
+      if (fds[i].revents == 0) continue;
+      Connection& c = conns[i - 2];
+      const auto start = std::chrono::steady_clock::now();
+      const bool keep = Serve(c);
+      ++served_;
+      servedMicroseconds_ +=
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+      if (!keep) {
+        ::close(c.Fd);
+        c.Fd = -1;
+      }
+    }
+    std::erase_if(conns, [](const Connection& c) { return c.Fd < 0; });
+  }
+  for (const Connection& c : conns) ::close(c.Fd);
+  ::close(listener);
+  return 0;
+}
+
+}  // namespace
+
+int RunRemoteServer(std::istream& in, std::ostream& out) {
+  Server server;
+  return server.Run(in, out);
+}
+
+}  // namespace kstest::remote

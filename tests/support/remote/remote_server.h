@@ -1,0 +1,34 @@
+// A small database server over our own engine, for the remote client's
+// tests and benchmark.  It runs in a process of its own (a KS_CHILD routine
+// of a test executable, or ks_test_remote_server) and is configured by
+// lines on stdin, so no secret is on a command line:
+//   version <currency>              the version it plays (default 44800)
+//   encrypted-only                  unencrypted connects get 11277
+//   key <password>                  the encryption password
+//   user <name>\t<password>         a login it accepts
+//   database <name>\t<folder>       a database it serves
+//   start                           listen on 127.0.0.1, print "port <n>"
+// then, while it runs:
+//   fault before|after <code>       the next request of that code drops the
+//                                   connection before or after it is done
+//   callback <code>                 the next request of that code is answered
+//                                   first with a password callback; an 80
+//                                   is served while the answer is awaited
+//   state                           prints "state sessions=<n> logged-in=<n>
+//                                   databases=<names> passwords=<n>
+//                                   open-items=<n> answer=<780's byte>
+//                                   requests=<code>:<n>,..."
+//   timing                          prints "timing <requests> <microseconds>",
+//                                   the time spent serving them
+// and it stops when stdin closes.  Its framing is the test peers'
+// (peer_wire.h); the sessions it keeps are local sessions of the engine.
+#pragma once
+
+#include <istream>
+#include <ostream>
+
+namespace kstest::remote {
+
+int RunRemoteServer(std::istream& in, std::ostream& out);
+
+}  // namespace kstest::remote
