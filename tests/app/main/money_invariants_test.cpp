@@ -179,3 +179,19 @@ TEST_F(MoneyInvariantsTest, HoldAfterEveryStepOfRandomSequences) {
 
 }  // namespace
 }  // namespace kstest::foundation
+
+namespace kstest::foundation {
+namespace {
+
+// The starting folder as the builder and its sample activity made it.
+class StartingFolderMoneyTest : public LoginTest {};
+
+TEST_F(StartingFolderMoneyTest, TheSampleActivityKeepsTheInvariants) {
+  EXPECT_GT(std::stoi(Value("select count(*) from Person_Session")), 0);
+  EXPECT_GT(std::stoi(Value("select count(*) from Payment")), 0);
+  EXPECT_GT(std::stoi(Value("select count(*) from Fee where Item_Number = 'Fee2627'")), 0);
+  EXPECT_EQ(BrokenMoneyInvariants(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace kstest::foundation
