@@ -379,12 +379,7 @@ void TAttendanceCounts::SetPrimaryPhotoForMember(int32_t aPerson_ID, int32_t aPh
 }
 
 void TAttendanceCounts::ActionRunAttendanceAwardsExecute() {
-  TForm* dialog = TFormManager::CreateDialog(AttendanceAwardsDialogClass, Application);
-  if (dialog == nullptr) {
-    ShowInformationMessage(AttendanceAwardsNotAvailableMessage);
-    return;
-  }
-  ShowModalAndFree(dialog);
+  ShowRegisteredDialogModally(AttendanceAwardsDialogClass, AttendanceAwardsNotAvailableMessage);
 }
 
 void TAttendanceCounts::UpdateClubSessionAttendance() {

@@ -388,12 +388,8 @@ void TSessionPoints::UpdatePersonSessionSessionIDs(int32_t aPerson_ID, const std
 }
 
 void TSessionPoints::ActionRecalcTotalPointsExecute() {
-  TForm* dialog = TFormManager::CreateDialog(RecalculateTotalPointsDialogClass, Application);
-  if (dialog == nullptr) {
-    ShowInformationMessage(RecalculateTotalPointsNotAvailableMessage);
+  if (!ShowRegisteredDialogModally(RecalculateTotalPointsDialogClass, RecalculateTotalPointsNotAvailableMessage))
     return;
-  }
-  ShowModalAndFree(dialog);
   if (NeedToRefreshHomePageAttendance) RoutinesOf(*this).RefreshHomePageAttendance();
 }
 
