@@ -331,8 +331,14 @@ class TBuilder {
     }
   }
 
+  // A fee item that is not a book: the dues of a club year (DuesYear) or
+  // the donation item.
+  struct TFeeItem {
+    std::string FeeCategory, DuesYear;
+  };
+
   void CatalogueItem(const std::string& Number, const std::string& Description, const std::string& Category,
-                     const std::string& BaseClub, double Price, bool IsBook) {
+                     const std::string& BaseClub, double Price, bool IsBook, const TFeeItem* Fee = nullptr) {
     InsertRow(FDb, "Inventory",
               Stamped({{"Item_Number", SqlStr(Number)},
                        {"Description", SqlStr(Description)},
@@ -344,14 +350,16 @@ class TBuilder {
                        {"qty_in_stock", SqlInt(IsBook ? static_cast<int64_t>(5 + FRandom() % 20) : 0)},
                        {"Order_Level", SqlInt(IsBook ? 3 : 0)},
                        {"Order_Qty", SqlInt(IsBook ? 10 : 0)},
-                       {"Is_Fee", SqlBool(IsBook)},
+                       {"Is_Fee", SqlBool(IsBook || Fee != nullptr)},
+                       {"For_Dues", SqlBool(Fee != nullptr && !Fee->DuesYear.empty())},
+                       {"Dues_Club_Year", SqlStr(Fee != nullptr ? Fee->DuesYear : std::string())},
                        {"Is_Book", SqlBool(IsBook)},
                        {"Is_Award", SqlBool(false)},
                        {"In_Use", SqlBool(true)},
                        {"Obsolete", SqlBool(false)},
                        {"Base_Club", SqlStr(BaseClub)},
                        {"Expense_Category", SqlStr(Category)},
-                       {"Fee_Category", SqlStr(IsBook ? "Handbook" : "Donation")},
+                       {"Fee_Category", SqlStr(IsBook ? "Handbook" : Fee != nullptr ? Fee->FeeCategory : "Donation")},
                        {"Vendor_ID", SqlInt(IsBook ? 1 : 0)},
                        {"Status", SqlStr("Active")}}));
   }
@@ -416,7 +424,13 @@ class TBuilder {
         CatalogueItem(number, name, "Handbooks", base, entrance ? 3.0 : 9.5 + order, true);
       }
     }
-    CatalogueItem("DONATION", "Donation", "Donation", "Ravir", 0.0, false);
+    const TFeeItem donation{"Donation", ""};
+    CatalogueItem("Donation", "Donation", "Donation", "Ravir", 0.0, false, &donation);
+    // The dues item of the sample club year: "Fee" and the two years' last
+    // two digits.
+    const std::string year = Sample("Calendar", "Club_Year");
+    const TFeeItem dues{"Dues", year};
+    CatalogueItem("Fee" + year.substr(2, 2) + year.substr(7, 2), "Dues " + year, "Dues", "Ravir", 0.0, false, &dues);
   }
 
   // SystemTable lists every physical table; a table of the members'

@@ -144,6 +144,16 @@ TForm* TFormManager::CreateDialog(const std::string& aClassName, TComponent* aOw
   const auto it = DialogClasses().find(aClassName);
   return it == DialogClasses().end() ? nullptr : it->second(aOwner);
 }
+bool ShowRegisteredDialogModally(const std::string& aClassName, const std::string& aMissingText) {
+  TForm* dialog = TFormManager::CreateDialog(aClassName, Application);
+  if (dialog == nullptr) {
+    ShowInformationMessage(aMissingText);
+    return false;
+  }
+  ShowModalAndFree(dialog);
+  return true;
+}
+
 TModalResult ShowModalAndFree(TForm* aDialog) {
   // The dialog's owner is its one owner: a dialog still there after its
   // modal run goes to the release, as the record dialogs do.

@@ -188,6 +188,10 @@ class TFormManager {
 // Shows a dialog of CreateDialog modally and hands it, when it is still
 // there afterwards, to the application's release; the dialog's answer.
 TModalResult ShowModalAndFree(TForm* aDialog);
+// The registered dialog of the class, made with CreateDialog (owner: the
+// application) and shown through ShowModalAndFree; until the class is
+// registered, the information aMissingText.  False when it was missing.
+bool ShowRegisteredDialogModally(const std::string& aClassName, const std::string& aMissingText);
 
 // The program's one manager (null before the start-up creates it).
 TFormManager* FormManager();

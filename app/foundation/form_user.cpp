@@ -4,6 +4,7 @@
 
 #include "app/foundation/dm0.h"
 #include "app/foundation/form_manager.h"
+#include "app/foundation/main_window_services.h"
 #include "app/foundation/passwords.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_members.h"
@@ -379,7 +380,11 @@ void TFormUser::DoSaveAndClose() {
 }
 
 void TFormUser::DoDelete() {
-  ShowInformationMessage("Deleting a user account is not available in this version.");
+  if (IMainWindowServices* main = MainWindowServices()) {
+    main->DeleteUser(FFormRecordID, true);
+  } else {
+    ShowInformationMessage("Deleting a user account is not available in this version.");
+  }
 }
 
 void TFormUser::FormCloseQuery(TPersistent*, bool& CanClose) {

@@ -1,5 +1,7 @@
 #include "app/foundation/general_helpers.h"
 
+#include "platform/runtime/formatfloat.h"
+
 #include <elf.h>
 #include <sys/stat.h>
 #include <unicode/uloc.h>
@@ -107,6 +109,10 @@ std::string UserLocaleName() {
 }
 
 }  // namespace
+
+std::string MoneyText(Currency aAmount) {
+  return FormatFloat(CurrencyPattern(DefaultFormatSettings()), aAmount.ToDouble());
+}
 
 std::string GetDayOfWeekName(TDateTime aDate) {
   static const char* const names[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/runtime/currency.h"
 #include "platform/runtime/datetime.h"
 
 namespace ks {
@@ -15,6 +16,8 @@ class TControl;
 // "Sunday" to "Saturday", in English whatever the locale: club meeting days
 // are stored by these names.
 std::string GetDayOfWeekName(TDateTime aDate);
+// An amount in the money format of the process's settings ("$35.00").
+std::string MoneyText(Currency aAmount);
 // Every "&" doubled, so that a caption shows the character.
 std::string DoubleAmpersands(const std::string& aText);
 // Makes a data-aware text, date, combo, lookup combo, memo or spin editor

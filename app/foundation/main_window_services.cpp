@@ -1,5 +1,7 @@
 #include "app/foundation/main_window_services.h"
 
+#include "platform/ui/dialogs.h"
+
 namespace ks {
 
 namespace {
@@ -15,6 +17,10 @@ void IMainWindowServices::UpdateLeaderServiceRecord(int32_t) {
 
 void IMainWindowServices::AddItemToAnOrder(const std::string&, const std::string&, bool) {
   throw ENotAvailableInThisVersion("AddItemToAnOrder is not available in this version.");
+}
+
+void IMainWindowServices::DeleteUser(int32_t, bool) {
+  ShowInformationMessage("Deleting a user account is not available in this version.");
 }
 
 void RegisterMainWindowServices(IMainWindowServices* Services) { GServices = Services; }

@@ -79,6 +79,10 @@ class IMainWindowServices {
   virtual void ReleaseMaintenanceModeWithoutMessageDlg() {}
   // The accounts marked logged in (0 without the tables data module).
   virtual int GetCountOfUsersLoggedIn() { return 0; }
+
+  // Marks the user account deleted, after the question when ask is true
+  // (the account window's and the administration window's "Delete").
+  virtual void DeleteUser(int32_t aUserID, bool ask);
 };
 
 // Raised by a main window that does not offer a routine yet.

@@ -38,8 +38,8 @@ TRavirQuery& TRavirQuery::Stamp(const std::string& Name, TDateTime Value) {
   return *this;
 }
 
-TRavirQuery& TRavirQuery::Money(const std::string& Name, double Value) {
-  FQuery->ParamByName(Name)->SetAsCurrency(Currency::FromDouble(Value));
+TRavirQuery& TRavirQuery::Money(const std::string& Name, Currency Value) {
+  FQuery->ParamByName(Name)->SetAsCurrency(Value);
   return *this;
 }
 
@@ -63,6 +63,14 @@ Variant TRavirQuery::Scalar() {
 int32_t TRavirQuery::IntScalar() {
   const Variant n = Scalar();
   return n.IsClear() ? 0 : n.AsInteger();
+}
+
+Currency TRavirQuery::MoneyScalar() {
+  if (!FQuery->Active()) FQuery->Open();
+  FQuery->First();
+  if (FQuery->Eof()) return Currency();
+  TField* f = FQuery->Fields().Fields(0);
+  return f->IsNull() ? Currency() : f->AsCurrency();
 }
 
 int32_t TRavirQuery::RowCount() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/runtime/currency.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/variant.h"
 
@@ -29,7 +30,7 @@ class TRavirQuery {
   TRavirQuery& Bool(const std::string& Name, bool Value);
   TRavirQuery& Date(const std::string& Name, TDateTime Value);
   TRavirQuery& Stamp(const std::string& Name, TDateTime Value);
-  TRavirQuery& Money(const std::string& Name, double Value);
+  TRavirQuery& Money(const std::string& Name, Currency Value);
 
   // Opens the result (positioned on its first row).
   ksdb::TKSDBQuery& Open();
@@ -41,6 +42,8 @@ class TRavirQuery {
   Variant Scalar();
   // The same as a whole number: 0 when there is no row or the value is NULL.
   int32_t IntScalar();
+  // The same as an amount: 0 when there is no row or the value is NULL.
+  Currency MoneyScalar();
   // The number of rows of the result.
   int32_t RowCount();
 

@@ -52,7 +52,7 @@ std::string TextOfLocated(ksdb::TKSDBTable* aTable, const std::string& aFields, 
   return t.FieldByName(aResult)->AsString();
 }
 
-std::string PersonText(int32_t aPerson_ID, const char* aColumn) {
+std::string MemberColumnText(int32_t aPerson_ID, const char* aColumn) {
   TRavirQuery q(std::string("select ") + aColumn + " from Person where Person_ID = :vPerson_ID");
   q.Int("vPerson_ID", aPerson_ID);
   return TextScalar(q);
@@ -301,9 +301,9 @@ std::string TAttendanceCounts::GetClubAssignmentByMeetingDay(const std::string& 
                        VarArrayOf({aGrade, aGender, aClub_Year, aMeeting_Day}), "Club_Name");
 }
 
-std::string TAttendanceCounts::GetMemberGrade(int32_t aPerson_ID) { return PersonText(aPerson_ID, "Grade"); }
+std::string TAttendanceCounts::GetMemberGrade(int32_t aPerson_ID) { return MemberColumnText(aPerson_ID, "Grade"); }
 
-std::string TAttendanceCounts::GetMemberType(int32_t aPerson_ID) { return PersonText(aPerson_ID, "Member_Type"); }
+std::string TAttendanceCounts::GetMemberType(int32_t aPerson_ID) { return MemberColumnText(aPerson_ID, "Member_Type"); }
 
 int32_t TAttendanceCounts::GetCountOfMemberTypeInHousehold(const std::string& aMember_Type, int32_t aHousehold_ID) {
   TRavirQuery q("select count(*) from Person where Household_ID = :vHousehold_ID and Member_Type = :vMember_Type");
@@ -379,12 +379,7 @@ void TAttendanceCounts::SetPrimaryPhotoForMember(int32_t aPerson_ID, int32_t aPh
 }
 
 void TAttendanceCounts::ActionRunAttendanceAwardsExecute() {
-  TForm* dialog = TFormManager::CreateDialog(AttendanceAwardsDialogClass, Application);
-  if (dialog == nullptr) {
-    ShowInformationMessage(AttendanceAwardsNotAvailableMessage);
-    return;
-  }
-  ShowModalAndFree(dialog);
+  ShowRegisteredDialogModally(AttendanceAwardsDialogClass, AttendanceAwardsNotAvailableMessage);
 }
 
 void TAttendanceCounts::UpdateClubSessionAttendance() {

@@ -42,7 +42,7 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
   void SetStatusBar() override;
   void SetMinuteTimerEnabled(bool Value) override;
   void EndRunningProgram() override;
-  void AddLogMemoLine(const std::string& Line) override;
+  void AddLineToLogMemo(const std::string& aLine) override;
 
   // ---- IMainWindowShell
   TForm* ShellForm() override { return this; }
@@ -138,6 +138,7 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
   void SetAttendanceStatistics() {}
   void RefreshHomePageVisitors() {}
   void RefreshHomePage() {}
+  void RefreshHomePageAttendance() override { RefreshHomePage(); }
   void FocusClubCalendarRowOfCurrentClubDate() {}
 
  protected:

@@ -445,9 +445,9 @@ void TFormMain::EndRunningProgram() {
   TerminateProgram();
 }
 
-void TFormMain::AddLogMemoLine(const std::string& Line) {
+void TFormMain::AddLineToLogMemo(const std::string& aLine) {
   TStringList lines = cxMemo1->Lines();
-  lines.Add(Line);
+  lines.Add(aLine);
   cxMemo1->SetLines(lines);
 }
 

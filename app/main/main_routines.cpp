@@ -81,6 +81,10 @@ TMainWindowRoutines* GFormMain = nullptr;
 
 TMainWindowRoutines* FormMain() { return GFormMain; }
 
+TMainWindowRoutines& RoutinesOf(TMainWindowState& aPart) { return dynamic_cast<TMainWindowRoutines&>(aPart); }
+
+void TMainWindowRoutines::AddLineToLogMemo(const std::string& aLine) { FLogMemoLines.push_back(aLine); }
+
 TMainWindowRoutines::TMainWindowRoutines() {
   RegisterMainWindowServices(this);
   GFormMain = this;
@@ -254,7 +258,7 @@ void DeleteMatchingFiles(const std::string& Folder, const char* Mask, const std:
 void TMainWindowRoutines::DeleteOldFiles(const char* Routine, bool ShowNames,
                                          const std::vector<TOldFiles>& Files) {
   std::function<void(const std::string&)> lines;
-  if (ShowNames) lines = [this](const std::string& Line) { AddLogMemoLine(Line); };
+  if (ShowNames) lines = [this](const std::string& Line) { AddLineToLogMemo(Line); };
   try {
     for (const TOldFiles& f : Files) DeleteMatchingFiles(f.Folder, f.Mask, f.Where, lines);
   } catch (const std::exception& e) {

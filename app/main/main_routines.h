@@ -17,7 +17,11 @@
 #include "app/foundation/main_window_services.h"
 #include "app/main/attendance_counts.h"
 #include "app/main/club_calendar_routines.h"
+#include "app/main/deletion_log.h"
+#include "app/main/dues_engine.h"
+#include "app/main/fee_payments.h"
 #include "app/main/member_lookups.h"
+#include "app/main/session_points.h"
 #include "platform/runtime/stringlist.h"
 
 namespace ks {
@@ -33,7 +37,11 @@ inline constexpr const char* UtilitiesNotAvailableMessage = "The database utilit
 class TMainWindowRoutines : public IMainWindowServices,
                             public TClubCalendarRoutines,
                             public TAttendanceCounts,
-                            public TMemberLookups {
+                            public TMemberLookups,
+                            public TSessionPoints,
+                            public TFeePayments,
+                            public TDuesEngine,
+                            public TDeletionLog {
  public:
   TMainWindowRoutines();
   ~TMainWindowRoutines() override;
@@ -77,8 +85,6 @@ class TMainWindowRoutines : public IMainWindowServices,
   // query, once the main window has shown; during the start-up only the
   // decision to end (the start-up unwinds).
   virtual void EndRunningProgram() { TerminateProgram(); }
-  // The main window's hidden log memo, or null.
-  virtual void AddLogMemoLine(const std::string& Line) { (void)Line; }
 
   // ---- start-up and shut-down services
   // True when a supply order has Order_Status "Open".
@@ -108,6 +114,15 @@ class TMainWindowRoutines : public IMainWindowServices,
   // The recovery dialog, restore-only or repair-only; false while no unit
   // registered it.
   bool ShowDatabaseUtilities(bool RestoreOnly);
+
+  void DeleteUser(int32_t aUserID, bool ask) override { TDeletionLog::DeleteUser(aUserID, ask); }
+
+  // A line of the main window's log memo.  Without a window the lines are
+  // kept in FLogMemoLines, where the tests read them.
+  virtual void AddLineToLogMemo(const std::string& aLine);
+  // Refreshes the home page's attendance when it is showing.
+  virtual void RefreshHomePageAttendance() {}
+  std::vector<std::string> FLogMemoLines;
 
   // Deletes the engine's leftover temporary files of the DATA folder
   // ("*.tmp?" and files whose name before the first point is a number);

@@ -13,8 +13,11 @@
 
 namespace ks {
 
+class TMainWindowRoutines;
+
 struct TMainWindowState {
   virtual ~TMainWindowState() = default;
+
 
   // ---- exchange properties of the member windows and their dialogs
   // The registration window's last registration date.
@@ -45,5 +48,9 @@ struct TMainWindowState {
   int32_t Current_Meeting_Interval = 7;
   std::string Current_Meeting_Mode = "Week";
 };
+
+// The routines object a Part's routines belong to: one Part calls the
+// others' through it.
+TMainWindowRoutines& RoutinesOf(TMainWindowState& aPart);
 
 }  // namespace ks

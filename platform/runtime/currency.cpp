@@ -21,6 +21,45 @@ Currency Currency::FromInt(int64_t v) {
   return FromScaled(v * 10000);
 }
 
+namespace {
+
+// num / den rounded to the nearest whole number, halves to even.
+int64_t DivideHalfEven(__int128 num, __int128 den) {
+  if (den == 0) throw EConvertError("Division of a currency value by zero");
+  if (den < 0) {
+    num = -num;
+    den = -den;
+  }
+  __int128 q = num / den, r = num % den;
+  if (r < 0) {
+    --q;
+    r += den;
+  }
+  if (2 * r > den || (2 * r == den && (q & 1) != 0)) ++q;
+  if (q > std::numeric_limits<int64_t>::max() || q < std::numeric_limits<int64_t>::min())
+    throw EConvertError("Currency value out of range");
+  return static_cast<int64_t>(q);
+}
+
+}  // namespace
+
+Currency Currency::operator*(int64_t n) const { return FromScaled(DivideHalfEven(static_cast<__int128>(Value) * n, 1)); }
+
+Currency Currency::operator/(int64_t n) const { return FromScaled(DivideHalfEven(Value, n)); }
+
+Currency Currency::operator/(Currency divisor) const {
+  return FromScaled(DivideHalfEven(static_cast<__int128>(Value) * 10000, divisor.Value));
+}
+
+Currency Currency::RoundTo(int decimals) const {
+  if (decimals >= 4) return *this;
+  int64_t step = 1;
+  for (int i = decimals < 0 ? 0 : decimals; i < 4; ++i) step *= 10;
+  return FromScaled(DivideHalfEven(Value, step) * step);
+}
+
+int64_t Currency::RoundToWhole() const { return DivideHalfEven(Value, 10000); }
+
 std::string CurrToStr(Currency c) { return CurrToStr(c, DefaultFormatSettings()); }
 
 std::string CurrToStr(Currency c, const TFormatSettings& fs) {

@@ -32,6 +32,19 @@ struct Currency {
   friend auto operator<=>(Currency a, Currency b) { return a.Value <=> b.Value; }
   Currency operator+(Currency o) const { return FromScaled(Value + o.Value); }
   Currency operator-(Currency o) const { return FromScaled(Value - o.Value); }
+  Currency operator-() const { return FromScaled(-Value); }
+  Currency& operator+=(Currency o) { return *this = *this + o; }
+  Currency& operator-=(Currency o) { return *this = *this - o; }
+  // Exact on the scaled integers; the quotients keep four decimals, halves
+  // to even.  EConvertError on a zero divisor or out of range.
+  Currency operator*(int64_t n) const;
+  Currency operator/(int64_t n) const;
+  // The ratio of two amounts as a currency value (2.5 for 5.00 / 2.00).
+  Currency operator/(Currency divisor) const;
+  // Halves to even, to 0..4 decimals.
+  Currency RoundTo(int decimals) const;
+  // The nearest whole number, halves to even.
+  int64_t RoundToWhole() const;
 };
 
 // "12.5", "-0.0001", "3" (no trailing zeros, the settings' decimal separator).

@@ -105,6 +105,7 @@ void THeadlessBackend::VerifyAllUsed() {
 }
 
 TModalResult THeadlessBackend::ShowMessageBox(const TMessageBoxRequest& r) {
+  if (OnBox) OnBox(r);
   const std::string shown = "box " + MsgDlgTypeName(r.kind) + " \"" + r.text + "\" " + MsgDlgButtonsText(r.buttons);
   TExpectation* next = NextUnused();
   if (next != nullptr && next->kind == TExpectation::BoxKind && next->box->Matches(r)) {

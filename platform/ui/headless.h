@@ -159,6 +159,9 @@ class THeadlessBackend : public TUiBackend {
 
   // ---- failures and the report
   std::function<void(const std::string&)> OnFailure;
+  // Called at every box before it is matched (a test checks the state the
+  // program is in when it shows one).
+  std::function<void(const TMessageBoxRequest&)> OnBox;
   const std::vector<std::string>& Failures() const { return failures_; }
   const std::vector<std::string>& Transcript() const { return transcript_; }
   // The transcript and one line per form involved (UTF-8).

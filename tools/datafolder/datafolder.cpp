@@ -2,9 +2,11 @@
 //
 // Builds the starting DATA folder in <folder> from the schema script, the
 // lookup and first-start rows and the sample data with about <n> members
-// (300 unless given).  Refuses, with a
+// (300 unless given), then the sample activity of the members' session rows,
+// points and dues.  Refuses, with a
 // message and exit code 2, a folder that already holds table files.
 #include "app/foundation/datafolder.h"
+#include "app/main/sample_activity.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
   }
   try {
     ks::BuildDataFolder(folder, source);
+    ks::AddSampleActivity(folder, source.Seed);
   } catch (const ks::EDataFolderNotEmpty& x) {
     std::fprintf(stderr, "ks_datafolder: %s\n", x.what());
     return 2;

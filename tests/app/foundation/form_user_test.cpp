@@ -282,5 +282,15 @@ TEST_F(FormUserTest, ClosingOpeningAgainAndThePlaceholders) {
   EXPECT_EQ(CheckForDuplicateUserName("nobody"), 0);
 }
 
+TEST_F(FormUserTest, DeleteAsksTheMainWindow) {
+  TFormUser* form = Open(201);
+  ASSERT_NE(form, nullptr);
+  ui().Expect(Box::Information("Deleting a user account is not available in this version."));
+  ASSERT_TRUE(ui().Click(form->dxBarButtonDelete));
+  kstest::foundation::TRecordingMainWindow main;
+  ASSERT_TRUE(ui().Click(form->dxBarButtonDelete));
+  EXPECT_EQ(main.Calls, std::vector<std::string>{"DeleteUser 201 true"});
+}
+
 }  // namespace
 }  // namespace ks

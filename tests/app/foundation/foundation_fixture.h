@@ -42,6 +42,9 @@ class TRecordingMainWindow : public ks::IMainWindowServices {
   void AddItemToAnOrder(const std::string& aItemNumber, const std::string& aCaller, bool aShowMessage) override {
     Calls.push_back("AddItemToAnOrder " + aItemNumber + " " + aCaller + (aShowMessage ? " true" : " false"));
   }
+  void DeleteUser(int32_t aUserID, bool ask) override {
+    Calls.push_back("DeleteUser " + std::to_string(aUserID) + (ask ? " true" : " false"));
+  }
 
   bool Visible = true;
   std::string TempPath = "/tmp/";

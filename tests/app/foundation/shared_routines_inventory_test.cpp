@@ -207,7 +207,7 @@ TEST_F(InventoryRoutinesTest, FeesAndPayments) {
   Exec("insert into Payment (Payment_ID, Household_ID, Type, Payor) values (9203, 9001, 'Cash', '')");
   Exec("insert into Fee_Payment (Fee_ID, Payment_ID) values (9102, 9201)");
   EXPECT_EQ(GetFeeDescription(9101), "Sparks dues");
-  EXPECT_EQ(GetFeeDescription(1), "");
+  EXPECT_EQ(GetFeeDescription(999999), "");
   EXPECT_TRUE(FeeHasDiscountPayment(9102));
   EXPECT_FALSE(FeeHasDiscountPayment(9101));
   EXPECT_FALSE(FeeHasDiscountPayment(0));

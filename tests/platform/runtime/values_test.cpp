@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "platform/runtime/currency.h"
 #include "platform/runtime/datetime.h"
@@ -111,6 +112,35 @@ TEST(Numbers, FloatAndIntegerTexts) {
   EXPECT_EQ(StrToIntDef("x", 7), 7);
   EXPECT_THROW(StrToInt("2147483648"), EConvertError);
   EXPECT_EQ(StrToInt64("-9223372036854775808"), INT64_MIN);
+}
+
+TEST(CurrencyArithmetic, DividesMultipliesAndRoundsHalvesToEven) {
+  const auto c = [](int64_t scaled) { return Currency::FromScaled(scaled); };
+  struct Case {
+    const char* what;
+    int64_t got, expected;
+  } cases[] = {
+      {"55.00 / 30 keeps four decimals", (c(550000) / 30).Value, 18333},
+      {"0.0005 / 2 halves to even (down)", (c(5) / 2).Value, 2},
+      {"0.0015 / 2 halves to even (up)", (c(15) / 2).Value, 8},
+      {"-0.0005 / 2", (c(-5) / 2).Value, -2},
+      {"5.00 / 2.00", (c(50000) / c(20000)).Value, 25000},
+      {"10.00 / 3.00", (c(100000) / c(30000)).Value, 33333},
+      {"1.8333 * 13", (c(18333) * 13).Value, 238329},
+      {"23.8329 to one decimal", c(238329).RoundTo(1).Value, 238000},
+      {"0.25 to one decimal (even)", c(2500).RoundTo(1).Value, 2000},
+      {"0.35 to one decimal (even)", c(3500).RoundTo(1).Value, 4000},
+      {"-0.25 to one decimal", c(-2500).RoundTo(1).Value, -2000},
+      {"12.345 to two decimals", c(123450).RoundTo(2).Value, 123400},
+      {"2.5 to a whole number", c(25000).RoundToWhole(), 2},
+      {"3.5 to a whole number", c(35000).RoundToWhole(), 4},
+      {"-2.5 to a whole number", c(-25000).RoundToWhole(), -2},
+      {"2.5001 to a whole number", c(25001).RoundToWhole(), 3},
+  };
+  for (const Case& k : cases) EXPECT_EQ(k.got, k.expected) << k.what;
+  EXPECT_THROW(c(1) / 0, EConvertError);
+  EXPECT_THROW(c(1) / Currency(), EConvertError);
+  EXPECT_THROW(c(std::numeric_limits<int64_t>::max()) * 2, EConvertError);
 }
 
 TEST(CurrencyAndBcd, RoundTrips) {

@@ -1,0 +1,85 @@
+#include "app/foundation/database_transaction.h"
+
+#include <algorithm>
+
+#include "app/foundation/dm0.h"
+#include "engine/access/database.h"
+#include "platform/ui/dialogs.h"
+
+namespace ks {
+
+namespace {
+
+TDatabaseTransaction* GCurrent = nullptr;
+
+void ShowBox(TDatabaseTransaction::TBox aKind, const std::string& aText) {
+  switch (aKind) {
+    case TDatabaseTransaction::TBox::Information:
+      ShowInformationMessage(aText);
+      break;
+    case TDatabaseTransaction::TBox::Warning:
+      ShowWarningMessage(aText);
+      break;
+    case TDatabaseTransaction::TBox::Error:
+      ShowErrorMessage(aText);
+      break;
+  }
+}
+
+void ShowGuarded(TDatabaseTransaction::TBox aKind, const std::string& aText) {
+  if (GCurrent != nullptr && GCurrent->Active()) {
+    GCurrent->Keep(aKind, aText);
+  } else {
+    ShowBox(aKind, aText);
+  }
+}
+
+}  // namespace
+
+TDatabaseTransaction::TDatabaseTransaction(ksdb::TKSDBDatabase* aDatabase)
+    : FDatabase(aDatabase != nullptr ? aDatabase : DM0()->KSDBDatabase1), FOuter(GCurrent) {
+  if (FDatabase->InTransaction()) FDatabase->Commit(true);
+  FDatabase->StartTransaction(nullptr);
+  FActive = true;
+  GCurrent = this;
+}
+
+TDatabaseTransaction::~TDatabaseTransaction() {
+  try {
+    Rollback();
+  } catch (...) {
+    // A destructor reports nothing; the routine's own failure is the one
+    // that reached the user.
+  }
+  if (GCurrent == this) GCurrent = FOuter;
+}
+
+void TDatabaseTransaction::Commit() {
+  if (FActive) {
+    FDatabase->Commit(true);
+    FActive = false;
+  }
+  ShowKept();
+}
+
+void TDatabaseTransaction::Rollback() {
+  if (FActive) {
+    FActive = false;
+    if (FDatabase->InTransaction()) FDatabase->Rollback();
+  }
+  ShowKept();
+}
+
+void TDatabaseTransaction::ShowKept() {
+  if (GCurrent == this) GCurrent = FOuter;
+  std::vector<std::pair<TBox, std::string>> boxes;
+  boxes.swap(FBoxes);
+  std::stable_partition(boxes.begin(), boxes.end(), [](const auto& b) { return b.first != TBox::Error; });
+  for (const auto& [kind, text] : boxes) ShowGuarded(kind, text);
+}
+
+void ShowGuardedInformation(const std::string& aText) { ShowGuarded(TDatabaseTransaction::TBox::Information, aText); }
+void ShowGuardedWarning(const std::string& aText) { ShowGuarded(TDatabaseTransaction::TBox::Warning, aText); }
+void ShowGuardedError(const std::string& aText) { ShowGuarded(TDatabaseTransaction::TBox::Error, aText); }
+
+}  // namespace ks

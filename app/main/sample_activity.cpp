@@ -1,0 +1,178 @@
+#include "app/main/sample_activity.h"
+
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include "app/foundation/component_classes.h"
+#include "app/foundation/dm0.h"
+#include "app/foundation/dm1.h"
+#include "app/foundation/ravir_query.h"
+#include "app/foundation/session_state.h"
+#include "app/foundation/shared_routines_members.h"
+#include "app/foundation/shared_tables.h"
+#include "app/main/calendar_values.h"
+#include "app/main/main_routines.h"
+#include "engine/access/database.h"
+#include "engine/access/query.h"
+#include "engine/access/table.h"
+#include "platform/ui/application.h"
+#include "platform/ui/headless.h"
+
+namespace ks {
+
+namespace {
+
+constexpr int kSampleDuesChecks = 24, kSampleLedgerPayments = 6;
+
+struct TSampleMember {
+  int32_t Person, Household;
+  std::string Club, Type;
+};
+
+std::vector<TSampleMember> MembersWithAPrimaryRole() {
+  TRavirQuery q(
+      "select R.Person_ID, R.Club_Name, P.Member_Type, P.Household_ID from Role R, Person P "
+      "where R.Club_Year = :vClub_Year and R.IsPrimary = True and P.Person_ID = R.Person_ID order by R.Person_ID");
+  q.Str("vClub_Year", CurrentClubYear());
+  std::vector<TSampleMember> out;
+  ksdb::TKSDBQuery& r = q.Open();
+  for (; !r.Eof(); r.Next()) {
+    out.push_back({r.FieldByName("Person_ID")->AsInteger(), r.FieldByName("Household_ID")->AsInteger(),
+                   r.FieldByName("Club_Name")->AsString(), r.FieldByName("Member_Type")->AsString()});
+  }
+  return out;
+}
+
+// The night's marks of the rows up to the day, and their points.
+void MarkSessions(TMainWindowRoutines& aMain, TDateTime aDay, std::mt19937& aRandom) {
+  auto rows = std::make_unique<ksdb::TKSDBQuery>(nullptr);
+  rows->SetDatabaseName(RavirDatabaseName);
+  rows->SetSQL("select * from Person_Session where Club_Year = :vClub_Year and Session_Date <= :vDay");
+  rows->SetRequestLive(true);
+  rows->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
+  rows->ParamByName("vDay")->SetAsDate(aDay);
+  rows->Open();
+  for (rows->First(); !rows->Eof(); rows->Next()) {
+    const bool attended = aRandom() % 3 != 0;
+    rows->Edit();
+    rows->FieldByName("Attend")->SetAsInteger(attended ? 1 : 0);
+    rows->FieldByName("Uniform")->SetAsInteger(attended && aRandom() % 2 == 0 ? 1 : 0);
+    rows->FieldByName("Bible")->SetAsInteger(attended && aRandom() % 2 == 0 ? 1 : 0);
+    rows->FieldByName("Handbook")->SetAsInteger(attended && aRandom() % 3 == 0 ? 1 : 0);
+    rows->FieldByName("Game_Points")->SetAsInteger(attended ? static_cast<int32_t>(aRandom() % 4) * 25 : 0);
+    aMain.CalculateCategoryPoints(rows.get());
+    rows->Post();
+  }
+}
+
+// A dues check mark on the member's first attended date.
+void CheckDuesOnFirstAttendedDate(TMainWindowRoutines& aMain, int32_t aPerson) {
+  const TDateTime first =
+      TClubCalendarRoutines::GetFirstAttendDateInClubYear(aPerson, CurrentClubYear());
+  if (first < 1) return;
+  ksdb::TKSDBTable& rows = RefreshedShared(DM1()->tblPerson_Session);
+  if (!rows.Locate("Person_ID;Session_Date", VarArrayOf({aPerson, DateKey(first)}), {})) return;
+  if (rows.FieldByName("Dues_Pd")->AsInteger() == 1) return;
+  rows.Edit();
+  rows.FieldByName("Dues_Pd")->SetAsInteger(1);
+  rows.FieldByName("Dues_Pd_Amt")->SetAsCurrency(Currency());
+  aMain.DuesPaymentIsFromLedger = false;
+  aMain.CreateOrEditDuesPayment(&rows, 0);
+}
+
+// The annual dues paid by check through the household ledger.
+void PayAnnualDuesInTheLedger(TMainWindowRoutines& aMain, const TSampleMember& aMember, TDateTime aDay) {
+  aMain.CreateFeeForAnnualDues(aMember.Household, aMember.Person, aMember.Club, "Default");
+  TRavirQuery fee(
+      "select Fee_ID, Balance_Due from Fee where Person_ID = :vPerson_ID and For_Dues = True and Club_Year = "
+      ":vClub_Year");
+  fee.Int("vPerson_ID", aMember.Person).Str("vClub_Year", CurrentClubYear());
+  ksdb::TKSDBQuery& f = fee.Open();
+  if (f.Eof()) return;
+  const int32_t feeID = f.FieldByName("Fee_ID")->AsInteger();
+  const Currency amount = f.FieldByName("Balance_Due")->AsCurrency();
+  f.Close();
+  if (amount <= Currency()) return;
+  ksdb::TKSDBTable& payments = OpenShared(DM1()->tblPayment);
+  payments.Append();
+  payments.FieldByName("Household_ID")->SetAsInteger(aMember.Household);
+  payments.FieldByName("Person_ID")->SetAsInteger(aMember.Person);
+  payments.FieldByName("Date_Received")->SetAsDateTime(aDay);
+  payments.FieldByName("Club_Year")->SetAsString(CurrentClubYear());
+  payments.FieldByName("Type")->SetAsString("Check");
+  payments.FieldByName("Amount")->SetAsCurrency(amount);
+  payments.FieldByName("Unapplied_Amt")->SetAsCurrency(amount);
+  payments.FieldByName("Payor")->SetAsString(GetPersonMailingName(aMember.Person));
+  payments.FieldByName("Reference")->SetAsString(std::to_string(1000 + aMember.Person));
+  StampCreatedAndModified(&payments);
+  payments.Post();
+  const int32_t paymentID = payments.LastAutoIncValue();
+  aMain.DuesPaymentIsFromLedger = true;
+  aMain.CreateOrEditFeePaymentRecord(feeID, paymentID, aMember.Person, 0, amount, true);
+  aMain.DuesPaymentIsFromLedger = false;
+  aMain.UpdateTheUnappliedPaymentAmountOnPayment(paymentID);
+}
+
+void RunSampleActivity(TMainWindowRoutines& aMain, TDateTime aDay, uint32_t aSeed) {
+  std::mt19937 random(aSeed * 7919u + 51u);
+  const std::vector<TSampleMember> members = MembersWithAPrimaryRole();
+  for (const TSampleMember& m : members) aMain.CreateSessionPointRecords(m.Person, m.Club, m.Type);
+  MarkSessions(aMain, aDay, random);
+  for (const TSampleMember& m : members) aMain.UpdateMemberLastAttendDate(m.Person);
+  // Dues for a bounded number of members, whatever the folder's size.
+  int checks = 0, ledger = 0;
+  for (const TSampleMember& m : members) {
+    if (checks >= kSampleDuesChecks && ledger >= kSampleLedgerPayments) break;
+    if (TDuesEngine::GetWeeklyDuesAmt(m.Club, CurrentClubYear()) <= Currency()) continue;
+    const uint32_t draw = random() % 5;
+    if (draw < 2 && checks < kSampleDuesChecks) {
+      CheckDuesOnFirstAttendedDate(aMain, m.Person);
+      ++checks;
+    } else if (draw == 2 && ledger < kSampleLedgerPayments) {
+      PayAnnualDuesInTheLedger(aMain, m, aDay);
+      ++ledger;
+    }
+  }
+}
+
+}  // namespace
+
+void AddSampleActivity(const std::string& aFolder, uint32_t aSeed) {
+  const TDateTime day = EncodeDate(kSampleActivityYear, kSampleActivityMonth, kSampleActivityDay);
+  auto backend = std::make_unique<THeadlessBackend>(day + EncodeTime(19, 0, 0, 0), 1280, 1024);
+  std::vector<std::string> failures;
+  backend->OnFailure = [&failures](const std::string& aMessage) { failures.push_back(aMessage); };
+  backend->OnBox = [&failures](const TMessageBoxRequest& aBox) { failures.push_back("a box: " + aBox.text); };
+  TApplication app(std::move(backend));
+  RegisterProgramComponentClasses();
+  auto* dm0 = new TDM0(Application);
+  SetDataPath(aFolder);
+  dm0->KSDBDatabase1->SetDirectory(aFolder);
+  dm0->KSDBDatabase1->Open();
+  new TDM1(Application);
+  SetCurrentUser(100, "Demo", "Demonstration Administrator", "Administrator", 2);
+  SetCurrentClubYear(TClubCalendarRoutines::GetLatestClubSessionClubYear());
+  SetCurrentClubDate(day);
+  SetCurrentWeekNumber(TClubCalendarRoutines::GetWeekNumberFromClubDate(day));
+  SetIsPrimaryDatabase(true);
+  {
+    TMainWindowRoutines main;
+    main.Current_Meeting_Interval = TClubCalendarRoutines::GetClubYearMeetingInterval(CurrentClubYear());
+    ksdb::TKSDBDatabase& db = *dm0->KSDBDatabase1;
+    // One transaction: the rows reach the disk together.
+    db.StartTransaction();
+    try {
+      RunSampleActivity(main, day, aSeed);
+      db.Commit(true);
+    } catch (...) {
+      if (db.InTransaction()) db.Rollback();
+      throw;
+    }
+  }
+  dm0->KSDBDatabase1->Close();
+  if (!failures.empty()) throw std::runtime_error("the sample activity failed: " + failures.front());
+}
+
+}  // namespace ks
