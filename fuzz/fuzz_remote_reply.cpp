@@ -1,14 +1,18 @@
 // Replies of a database server are outside bytes: a stream of them, read
 // through the remote session's byte channel (no socket), with encryption on
 // or off, from the header to the items, server callbacks answered into a
-// sink, error replies and parameter blocks.  Any input ends in an engine
-// error, a silent abort or a result, never more.
+// sink, error replies and parameter blocks, or (first byte's top bit) what
+// a cursor reads: the creation and open replies with their table
+// information, then next-record entries into the local reply copy.  Any
+// input ends in an engine error, a silent abort or a result, never more.
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/access/remote_session.h"
 #include "engine/storage/ksdben.h"
+#include "engine/storage/ksdben/cursor.h"
 
 namespace {
 
@@ -35,6 +39,35 @@ class StreamChannel : public ksdb::TKSDBByteChannel {
   bool open_ = true;
 };
 
+// A cursor of a database the stream's server holds: created, opened and
+// read on as far as the stream goes.
+void ReadAsCursor(ksdb::TKSDBRemoteSession& session) {
+  ksdb::KSDBInstallDatabaseManager();
+  ksdb::TKSDBDatabaseManager* db = nullptr;
+  try {
+    db = ksdb::KSDBDatabaseManagerOf(session.OpenDatabase("Fuzz", "", false, true));
+  } catch (const std::exception&) {
+    return;
+  }
+  if (db == nullptr) return;
+  ksdb::TKSDBCursor* cursor = nullptr;
+  try {
+    cursor = ksdb::TKSDBCursor::Create(db);
+    cursor->SetTableName("fuzzed");
+    cursor->OpenCursor();
+    cursor->SetRecordsToRead(10);
+    std::vector<uint8_t> record(cursor->RecordSize());
+    for (int read = 0; read < 12; ++read)
+      if (cursor->GetNextRecord(record.data()) != 0) break;
+  } catch (const std::exception&) {
+  }
+  try {
+    if (cursor != nullptr) cursor->Destroy();
+  } catch (const std::exception&) {
+  }
+  session.CloseDatabase(db, true);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,6 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     session->Connect();
   } catch (const std::exception&) {
+  }
+  if ((mode & 0x80) != 0) {
+    ReadAsCursor(*session);
+    return 0;
   }
   for (int round = 0; round < 4 && cursor < size; ++round) {
     try {

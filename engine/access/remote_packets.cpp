@@ -54,6 +54,26 @@ bool KSDBRemoteRequestChangesNothing(uint16_t code) {
     case REQUEST_SESSIONPARAMS:
     case REQUEST_GETDATETIME:
     case REQUEST_GETUTCDATETIME:
+    // Reads and positioning; a next-record request carries its position, so
+    // a resend reads on from where the last reply ended.
+    case REQUEST_SETTOBEGIN:
+    case REQUEST_SETTOEND:
+    case REQUEST_SETTORECNO:
+    case REQUEST_CLONECURRECORD:
+    case REQUEST_GETNEXTRECORD:
+    case REQUEST_GETPRIORRECORD:
+    case REQUEST_REFRESH:
+    case REQUEST_SETTOBOOKMARK:
+    case REQUEST_TABLESIZE:
+    case REQUEST_TEXTINDEXPARAMS:
+    // Creating and opening leave at worst a spare handle that logout frees.
+    case REQUEST_CREATECURSOR:
+    case REQUEST_OPENCURSOR:
+    case REQUEST_OPENBLOB:
+    // Closes and frees change nothing twice.
+    case REQUEST_CLOSECURSOR:
+    case REQUEST_FREECURSOR:
+    case REQUEST_FREEALLBLOBS:
       return true;
     default:
       return false;
@@ -369,14 +389,18 @@ void TKSDBRemoteSession::BeginUnpack() {
   std::memcpy(FReceiveBuffer.data(), &FReplyHeader, kHeaderSize);
 }
 
-void TKSDBRemoteSession::SendCallbackResponse(uint8_t answer) {
+void TKSDBRemoteSession::SendCallbackResponse(uint8_t answer) { AnswerCallback(&answer, 1); }
+
+void TKSDBRemoteSession::RaiseBadReply() { Fault(TPacketFault::Content); }
+
+void TKSDBRemoteSession::AnswerCallback(const void* answer, int32_t size) {
   // The answer takes the send buffer for a moment: the request it answers
   // must stay there, whole, for a resend.
   TSavedRequest saved = SaveRequest();
   try {
     BuildRequest(REQUEST_CALLBACKRESPONSE);
     BeginPack();
-    Pack(&answer, 1);
+    Pack(answer, size);
     EndPack();
     Send();
   } catch (...) {
