@@ -207,7 +207,6 @@ void TKSDBBufferedFile::InitializeBuffers() {
   FReads = 0;
   FWrites = 0;
   FBufferCapacity = std::max(GetMaxBuffers(), 1);
-  FBuffers.reserve(FBufferCapacity);
   FWriteBuffers.reserve(FBufferCapacity);
   FReadAheadBuffers = GetReadAheadBuffers();
 }
@@ -252,11 +251,9 @@ void TKSDBBufferedFile::DecryptBuffer(uint8_t* Buffer, int32_t BufferSize) {
 // ---------------------------------------------------------------------------
 // The most-recently-used list and the sorted list
 
-bool TKSDBBufferedFile::FindBuffer(int32_t Number, int32_t& Index) const {
-  auto it = std::lower_bound(FBuffers.begin(), FBuffers.end(), Number,
-                             [](const TCachedBlock& b, int32_t n) { return b.Number < n; });
-  Index = static_cast<int32_t>(it - FBuffers.begin());
-  return it != FBuffers.end() && it->Number == Number;
+TKSDBBuffer* TKSDBBufferedFile::FindBuffer(int32_t Number) const {
+  auto it = FBuffers.find(Number);
+  return it != FBuffers.end() ? it->second : nullptr;
 }
 
 void TKSDBBufferedFile::LinkFront(TKSDBBuffer* Buffer) {
@@ -334,11 +331,11 @@ std::unique_ptr<TKSDBBuffer> TKSDBBufferedFile::ObtainBuffer(int32_t Number, int
     if (FBufferAll || !SpillChanges()) FBufferCapacity += std::max(GetBufferExpand(), 1);
     return NewBuffer(Number, DefinitionPos, ForRead);
   }
-  int32_t index = 0;
-  if (!FindBuffer(victim->Number(), index)) BuffersCorrupt();
+  auto entry = FBuffers.find(victim->Number());
+  if (entry == FBuffers.end() || entry->second != victim) BuffersCorrupt();
   ForgetWrite(victim);
-  std::unique_ptr<TKSDBBuffer> reused(FBuffers[index].Buffer);
-  FBuffers.erase(FBuffers.begin() + index);
+  std::unique_ptr<TKSDBBuffer> reused(victim);
+  FBuffers.erase(entry);
   MoveToFront(reused.get());
   if (ForRead) {
     reused->Reset(DefinitionPos);
@@ -350,12 +347,19 @@ std::unique_ptr<TKSDBBuffer> TKSDBBufferedFile::ObtainBuffer(int32_t Number, int
 }
 
 void TKSDBBufferedFile::InsertBuffer(std::unique_ptr<TKSDBBuffer> Buffer) {
-  int32_t index = 0;
-  if (FindBuffer(Buffer->Number(), index)) {
+  const int32_t number = Buffer->Number();
+  // Appended and read-ahead blocks mostly come after every cached one.
+  bool added = false;
+  if (FBuffers.empty() || FBuffers.rbegin()->first < number) {
+    FBuffers.emplace_hint(FBuffers.end(), number, Buffer.get());
+    added = true;
+  } else {
+    added = FBuffers.try_emplace(number, Buffer.get()).second;
+  }
+  if (!added) {
     Unlink(Buffer.get());
     BuffersCorrupt();
   }
-  FBuffers.insert(FBuffers.begin() + index, TCachedBlock{Buffer->Number(), Buffer.get()});
   Buffer.release();
 }
 
@@ -371,9 +375,8 @@ bool TKSDBBufferedFile::GetBuffer(TKSDBCursor* Cursor, int32_t DefinitionPos, in
 
   if (BufferNum == used + 1 && used < INT32_MAX) {
     CheckFileFull();
-    int32_t index = 0;
     // A cached block past the end means the cache and the header disagree.
-    if (FindBuffer(BufferNum, index) || index != static_cast<int32_t>(FBuffers.size())) BuffersCorrupt();
+    if (!FBuffers.empty() && FBuffers.rbegin()->first >= BufferNum) BuffersCorrupt();
     std::unique_ptr<TKSDBBuffer> buffer = ObtainBuffer(BufferNum, DefinitionPos);
     TKSDBBuffer* result = buffer.get();
     result->IncUseCount();
@@ -401,9 +404,9 @@ bool TKSDBBufferedFile::GetBuffer(TKSDBCursor* Cursor, int32_t DefinitionPos, in
     }
   }
 
-  int32_t index = 0;
-  if (FindBuffer(BufferNum, index)) {
-    TKSDBBuffer* b = FBuffers[index].Buffer;
+  auto next = FBuffers.lower_bound(BufferNum);
+  if (next != FBuffers.end() && next->first == BufferNum) {
+    TKSDBBuffer* b = next->second;
     MoveToFront(b);
     ++FCacheHits;
     b->IncUseCount();
@@ -423,20 +426,19 @@ bool TKSDBBufferedFile::GetBuffer(TKSDBCursor* Cursor, int32_t DefinitionPos, in
 
   if (FTableManager != nullptr && !FTableManager->GetStrictChangeDetection()) {
     if (FTableManager->DetectChanges(Cursor)) return false;
-    FindBuffer(BufferNum, index);
+    next = FBuffers.lower_bound(BufferNum);
   }
 
   int32_t count = 1;
   if (ReadAhead && Direction != KSDB_DIRECTION_NONE) {
     count = std::max(GetReadAheadCount(Cursor, Direction), 1);
-    const auto cached = static_cast<int32_t>(FBuffers.size());
-    const bool between = index > 0 && index < cached;
+    const bool between = next != FBuffers.begin() && next != FBuffers.end();
     if (Direction == KSDB_DIRECTION_FORWARD) {
-      const int64_t limit = between ? static_cast<int64_t>(FBuffers[index].Number) - BufferNum
+      const int64_t limit = between ? static_cast<int64_t>(next->first) - BufferNum
                                     : static_cast<int64_t>(used) - BufferNum + 1;
       count = static_cast<int32_t>(std::min<int64_t>(count, limit));
     } else {
-      const int64_t limit = between ? static_cast<int64_t>(BufferNum) - FBuffers[index - 1].Number : BufferNum;
+      const int64_t limit = between ? static_cast<int64_t>(BufferNum) - std::prev(next)->first : BufferNum;
       count = static_cast<int32_t>(std::min<int64_t>(count, limit));
     }
     count = std::max(count, 1);
@@ -487,9 +489,7 @@ TKSDBBuffer* TKSDBBufferedFile::ReadBlocks(TKSDBCursor* Cursor, int32_t BufferNu
       // A spilled block's bytes in the file are older than its own (making
       // room for an earlier block of the window may have spilled it).
       if (FSpilledCount > 0 && FindSpilled(number) != nullptr) return nullptr;
-      int32_t index = 0;
-      if (FindBuffer(number, index)) {
-        TKSDBBuffer* cached = FBuffers[index].Buffer;
+      if (TKSDBBuffer* cached = FindBuffer(number)) {
         cached->Read(slot);
         return cached;
       }
@@ -544,10 +544,13 @@ bool TKSDBBufferedFile::VisitBlocks(TKSDBCursor* Cursor, int32_t First, int32_t 
 
   // Only a window that the cache does not hold whole is read, and a read
   // looks for changes first, as a miss of GetBuffer does.
-  int32_t index = 0;
-  FindBuffer(First, index);
-  const auto cachedEnd = std::lower_bound(FBuffers.begin() + index, FBuffers.end(), end,
-                                          [](const TCachedBlock& b, int32_t n) { return b.Number < n; });
+  // Numbers are unique, so the window is cached whole when its first block
+  // starts a run of Count consecutive cached numbers.
+  int32_t cachedRun = 0;
+  for (auto it = FBuffers.lower_bound(First); it != FBuffers.end() && it->first == First + cachedRun && cachedRun < Count;
+       ++it) {
+    ++cachedRun;
+  }
   // A visit may start a scan of its own over this file (a filter callback
   // that reads the table again): that one reads into a window of its own.
   std::vector<uint8_t> nested;
@@ -559,7 +562,7 @@ bool TKSDBBufferedFile::VisitBlocks(TKSDBCursor* Cursor, int32_t First, int32_t 
   } scanning{FScanning, FScanning};
   FScanning = true;
   int32_t got = 0;
-  if (cachedEnd - (FBuffers.begin() + index) < Count) {
+  if (cachedRun < Count) {
     if (FTableManager != nullptr && !FTableManager->GetStrictChangeDetection() &&
         FTableManager->DetectChanges(Cursor)) {
       return false;
@@ -587,8 +590,7 @@ bool TKSDBBufferedFile::VisitBlocks(TKSDBCursor* Cursor, int32_t First, int32_t 
       DecryptBuffer(spilled.data(), blockSize);
       ++FCacheHits;
       Visit(number, spilled.data());
-    } else if (FindBuffer(number, index)) {
-      TKSDBBuffer* cached = FBuffers[index].Buffer;
+    } else if (TKSDBBuffer* cached = FindBuffer(number)) {
       ++FCacheHits;
       cached->IncUseCount();
       try {
@@ -636,8 +638,8 @@ bool TKSDBBufferedFile::WriteQueued(int64_t FromNumber) {
   const bool wroteSpilled = WriteSpilled(FromNumber);
   if (Exclusive()) {
     FWriteBuffers.clear();
-    for (const TCachedBlock& b : FBuffers) {
-      if (b.Buffer->WriteFlag() && b.Buffer->UseCount() == 0) FWriteBuffers.push_back(b.Buffer);
+    for (const auto& [number, b] : FBuffers) {
+      if (b->WriteFlag() && b->UseCount() == 0) FWriteBuffers.push_back(b);
     }
   }
   // The blocks below FromNumber stay queued, after whatever this call
@@ -744,7 +746,7 @@ void TKSDBBufferedFile::FreeBuffers() {
   FFirstBuffer = nullptr;
   FLastBuffer = nullptr;
   FWriteBuffers.clear();
-  for (const TCachedBlock& b : FBuffers) delete b.Buffer;
+  for (const auto& [number, b] : FBuffers) delete b;
   FBuffers.clear();
 }
 
@@ -779,14 +781,13 @@ void TKSDBBufferedFile::AdjustBuffers() {
   }
   if (chosen > 0) {
     std::erase_if(FWriteBuffers, unlinked);
-    std::erase_if(FBuffers, [&](const TCachedBlock& b) {
-      if (!unlinked(b.Buffer)) return false;
-      delete b.Buffer;
+    std::erase_if(FBuffers, [&](const auto& b) {
+      if (!unlinked(b.second)) return false;
+      delete b.second;
       return true;
     });
   }
   FBufferCapacity = std::max(static_cast<int32_t>(FBuffers.size()), target);
-  FBuffers.reserve(FBufferCapacity);
   FWriteBuffers.reserve(FBufferCapacity);
 }
 
@@ -909,9 +910,9 @@ bool TKSDBBufferedFile::SpillChanges() {
     return b->FPrevBuffer == nullptr && b->FNextBuffer == nullptr && FFirstBuffer != b;
   };
   std::erase_if(FWriteBuffers, unlinked);
-  std::erase_if(FBuffers, [&](const TCachedBlock& b) {
-    if (!unlinked(b.Buffer)) return false;
-    delete b.Buffer;
+  std::erase_if(FBuffers, [&](const auto& b) {
+    if (!unlinked(b.second)) return false;
+    delete b.second;
     return true;
   });
   return true;

@@ -38,7 +38,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -302,7 +304,7 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
 
   // For inspection: the cached buffers in number order, and the capacity.
   int32_t BufferCount() const { return static_cast<int32_t>(FBuffers.size()); }
-  TKSDBBuffer* BufferAt(int32_t Index) const { return FBuffers[Index].Buffer; }
+  TKSDBBuffer* BufferAt(int32_t Index) const { return std::next(FBuffers.begin(), Index)->second; }
   int32_t BufferCapacity() const { return FBufferCapacity; }
   TKSDBBuffer* FirstBuffer() const { return FFirstBuffer; }
   TKSDBBuffer* LastBuffer() const { return FLastBuffer; }
@@ -331,8 +333,8 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
  private:
   // Writes the queued blocks numbered FromNumber or above.
   bool WriteQueued(int64_t FromNumber);
-  // Binary search: the index of block Number, or where it would go.
-  bool FindBuffer(int32_t Number, int32_t& Index) const;
+  // The cached buffer of block Number, or nullptr.
+  TKSDBBuffer* FindBuffer(int32_t Number) const;
   void LinkFront(TKSDBBuffer* Buffer);
   void Unlink(TKSDBBuffer* Buffer);
   void MoveToFront(TKSDBBuffer* Buffer);
@@ -386,14 +388,13 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   bool FScanning = false;
   // DiskSize asked the system since the cache was last emptied.
   bool FDiskSizeMeasured = false;
-  // The cache owns the buffers of FBuffers.  Each entry carries its block's
-  // number, so that a search reads no buffer and a read-ahead that moves the
-  // entries moves plain values.
-  struct TCachedBlock {
-    int32_t Number;
-    TKSDBBuffer* Buffer;
-  };
-  std::vector<TCachedBlock> FBuffers;
+  // The cache owns the buffers of FBuffers, keyed by block number.  A cache
+  // of small blocks holds thousands of buffers and replaces one at every
+  // miss: an ordered tree moves nothing when a buffer comes or goes, where a
+  // sorted array would move all those after it.  Its nodes come from a pool of
+  // the file, so a replacement reuses the node that the victim gave back.
+  std::pmr::unsynchronized_pool_resource FBufferNodes;
+  std::pmr::map<int32_t, TKSDBBuffer*> FBuffers{&FBufferNodes};
   int32_t FBufferCapacity = 1;
   std::vector<TKSDBBuffer*> FWriteBuffers;
   // Spilled blocks by number; an entry whose block was taken back keeps its

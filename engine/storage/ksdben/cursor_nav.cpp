@@ -516,22 +516,25 @@ int32_t TKSDBCursor::GetReadAheadRecords(int32_t MaxCount, int32_t Direction) {
     // gaps included: a sparse filter then needs one read for several of its
     // records instead of one read each.  Only the members enter the cache
     // (WalksRecord), so the run may span more slots than it keeps.
+    // The run ends at the member counted last: at MaxCount members, before a
+    // gap of more than MaxCount non-members, or at the span's bound of four
+    // times MaxCount slots.  The search jumps from member to member, so a
+    // sparse set costs its members, not the slots between them.
     const TKSDBSparseBitmap& set = FRecordSet->FilterBitmap();
-    const int32_t last = set.BitCount();
-    const int32_t gap = MaxCount;
-    const int32_t span = 4 * MaxCount;
+    const int64_t last = set.BitCount();
+    const int64_t gap = MaxCount;
+    const int64_t span = 4 * static_cast<int64_t>(MaxCount);
     int32_t reached = FCurRecordNumber;
-    int32_t missing = 0;  // non-members since the last member
-    for (int32_t n = FCurRecordNumber + (forward ? 1 : -1);
-         count < MaxCount && n >= 1 && n <= last && std::abs(n - FCurRecordNumber) < span;
-         n += forward ? 1 : -1) {
-      if (set.BitSet(n)) {
-        ++count;
-        reached = n;
-        missing = 0;
-      } else if (++missing > gap) {
-        break;
-      }
+    // A position above the set's end has no run backward either.
+    const bool outside = !forward && static_cast<int64_t>(FCurRecordNumber) - 1 > last;
+    while (count < MaxCount && !outside) {
+      int32_t n = reached;
+      if (!(forward ? set.NextBitSet(n) : set.PriorBitSet(n))) break;
+      if (n < 1 || n > last) break;
+      const int64_t away = std::abs(static_cast<int64_t>(n) - FCurRecordNumber);
+      if (away >= span || std::abs(static_cast<int64_t>(n) - reached) - 1 > gap) break;
+      ++count;
+      reached = n;
     }
     count = std::abs(reached - FCurRecordNumber) + 1;
   }

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "engine/storage/ksdblb/bitmap.h"
 #include "engine/storage/ksdblb/os.h"
+#include "engine/storage/ksdben/recordset.h"
 #include "tests/support/ksdb_tables.h"
 #include "tests/support/temp_dir.h"
 
@@ -590,6 +593,55 @@ TEST_F(CursorTest, DuplicateUniqueKeyNamesTheIndex) {
   }
   EXPECT_EQ(cursor->RecordCount(), 1);
   EXPECT_TRUE(cursor->VerifyAllIndexes());
+}
+
+// The read-ahead of a filtered physical walk: the run from the current record
+// to the last member it counts, as a slot-by-slot walk gives it: at most
+// MaxCount members, no gap of more than MaxCount non-members, and no member
+// four times MaxCount slots away or more.  Sets of every density, both ways.
+TEST_F(CursorTest, ReadAheadOverAFilterEndsWhereTheSlotWalkEnds) {
+  constexpr int32_t kRecords = 1200;
+  for (int32_t i = 0; i < kRecords; ++i) Append({"C" + std::to_string(i), i, 0});
+  cursor->SetIndexPos(KSDB_PHYSICAL_ORDER);
+  auto walk = [](const TKSDBSparseBitmap& set, int32_t from, int32_t max, bool forward) {
+    int32_t count = 1;
+    int32_t reached = from;
+    int32_t missing = 0;
+    for (int32_t n = from + (forward ? 1 : -1);
+         count < max && n >= 1 && n <= set.BitCount() && std::abs(n - from) < 4 * max; n += forward ? 1 : -1) {
+      if (set.BitSet(n)) {
+        ++count;
+        reached = n;
+        missing = 0;
+      } else if (++missing > max) {
+        break;
+      }
+    }
+    return std::abs(reached - from) + 1;
+  };
+  std::mt19937 rng(561);
+  TKSDBSparseBitmap& set = cursor->RecordSet().MutableFilterBitmap();
+  int32_t checked = 0;
+  for (int32_t oneIn : {1, 2, 7, 20, 60, 400}) {
+    set.ClearBits();
+    set.SetBitCount(kRecords);
+    for (int32_t n = 1; n <= kRecords; ++n) {
+      if (rng() % oneIn == 0) set.SetBit(n);
+    }
+    for (int32_t max : {1, 4, 16}) {
+      cursor->SetReadAheadRecords(1);
+      for (int32_t at = 1; at <= kRecords; at += 1 + static_cast<int32_t>(rng() % 9)) {
+        cursor->SetCurrentRecord(at);
+        for (bool forward : {true, false}) {
+          const int32_t direction = forward ? KSDB_DIRECTION_FORWARD : KSDB_DIRECTION_BACKWARD;
+          ASSERT_EQ(cursor->GetReadAheadRecords(max, direction), walk(set, at, max, forward))
+              << "one in " << oneIn << ", max " << max << ", at " << at << (forward ? " forward" : " backward");
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000);
 }
 
 }  // namespace
