@@ -49,17 +49,6 @@ bool AsksForInflation(uint8_t compression) {
 
 }  // namespace
 
-bool KSDBRemoteRequestChangesNothing(uint16_t code) {
-  switch (code) {
-    case REQUEST_SESSIONPARAMS:
-    case REQUEST_GETDATETIME:
-    case REQUEST_GETUTCDATETIME:
-      return true;
-    default:
-      return false;
-  }
-}
-
 TKSDBRemoteSession::TSavedRequest TKSDBRemoteSession::SaveRequest() {
   TSavedRequest saved;
   saved.SendBuffer = FSendBuffer;
