@@ -359,5 +359,192 @@ TEST_F(RemoteAdminTest, Conversions) {
   EXPECT_EQ(peer.Finish(), "");
 }
 
+struct Hostile {
+  const char* name;
+  uint16_t code;
+  std::vector<std::string> reply;
+  // Makes the call and checks that its outputs are as they were.
+  std::function<void(TKSDBSession&)> call;
+};
+
+TEST_F(RemoteAdminTest, HostileReplies) {
+  auto listCall = [](TKSDBSession& s) {
+    ks::TStringList list;
+    EXPECT_EQ(EngineErrorOf([&] { s.GetRemoteUserNames(list); }), 15002);
+    EXPECT_EQ(list.Count(), 0);
+  };
+  std::vector<Hostile> cases{
+      {"log record of 415", 1080, {std::string(415, 'x')},
+       [](TKSDBSession& s) { EXPECT_EQ(EngineErrorOf([&] { s.GetRemoteLogRecord(1); }), 15002); }},
+      {"log record of 417", 1080, {std::string(417, 'x')},
+       [](TKSDBSession& s) { EXPECT_EQ(EngineErrorOf([&] { s.GetRemoteLogRecord(1); }), 15002); }},
+      {"1,000 names, 3 there", 850, {WireBytes<int32_t>(1000), "a", "b", "c"}, listCall},
+      {"count of -1", 850, {WireBytes<int32_t>(-1)}, listCall},
+      {"blocked count past the end", 1060,
+       {kOff, WireBytes<uint16_t>(1), WireBytes<uint16_t>(1), WireBytes<uint16_t>(1), WireBytes<uint16_t>(1),
+        WireBytes<uint16_t>(1), "t", WireBytes<int32_t>(1), "a", WireBytes<int32_t>(2), "b"},
+       [](TKSDBSession& s) {
+         bool deny = true;
+         uint16_t a = 9, b = 9, c = 9, d = 9, e = 9;
+         std::string temp = "keep";
+         ks::TStringList allowed, blocked;
+         EXPECT_EQ(EngineErrorOf([&] { s.GetRemoteConfig(deny, a, b, c, d, e, temp, allowed, blocked); }), 15002);
+         EXPECT_TRUE(deny);
+         EXPECT_EQ(a + b + c + d + e, 45);
+         EXPECT_EQ(temp, "keep");
+         EXPECT_EQ(allowed.Count() + blocked.Count(), 0);
+       }},
+      {"6-byte days", 1040,
+       {"d", WireBytes<uint8_t>(0), WireBytes(1.0), WireBytes(1.0), WireBytes(1.0), WireBytes(1.0),
+        WireBytes<uint16_t>(1), std::string(6, '\1'), WireBytes<uint8_t>(1), WireBytes<uint8_t>(1),
+        std::string(12, '\1'), WireBytes(1.0)},
+       [](TKSDBSession& s) {
+         std::string description = "keep";
+         ksdb::TEventRunType runType = ksdb::rtDaily;
+         ks::TDateTime sd = 7, ed = 7, st = 7, et = 7, last = 7;
+         uint16_t interval = 7;
+         ksdb::TEventDays days = 7;
+         ksdb::TEventDayOfMonth dom = ksdb::md3rd;
+         ksdb::TEventDayOfWeek dow = ksdb::wdFriday;
+         ksdb::TEventMonths months = 7;
+         EXPECT_EQ(EngineErrorOf([&] {
+                     s.GetRemoteEvent("ev", description, runType, sd, ed, st, et, interval, days, dom, dow, months,
+                                      last);
+                   }),
+                   15002);
+         EXPECT_EQ(description, "keep");
+         EXPECT_EQ(sd + last, 14);
+         EXPECT_EQ(days, 7u);
+         EXPECT_EQ(dom, ksdb::md3rd);
+       }},
+      {"session info stops half-way", 1210, {kOn, WireBytes<int32_t>(41), WireBytes(1.5)},
+       [](TKSDBSession& s) {
+         int32_t id = 5;
+         ks::TDateTime created = 1, last = 1;
+         std::string user = "u", address = "a", lastAddress = "l";
+         bool encrypted = false;
+         EXPECT_EQ(EngineErrorOf([&] {
+                     s.GetRemoteSessionInfo(2, id, created, last, user, address, encrypted, lastAddress);
+                   }),
+                   15002);
+         EXPECT_EQ(id, 5);
+         EXPECT_EQ(created, 1);
+         EXPECT_EQ(user, "u");
+       }},
+      {"1,024 output definitions", 1251, {WireBytes<uint16_t>(1024)},
+       [](TKSDBSession& s) {
+         s.RemoteParams().CreateParam(ks::ftInteger, "A")->SetAsInteger(4);
+         EXPECT_EQ(EngineErrorOf([&] { s.CallRemoteProcedure("tally"); }), 15002);
+         ASSERT_EQ(s.RemoteParams().Count(), 1);
+         EXPECT_EQ(s.RemoteParamByName("A")->AsInteger(), 4);
+       }},
+  };
+  for (const Hostile& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedPeer peer([&](PeerSide& p) {
+      p.Handshake();
+      p.Expect(c.code);
+      p.Reply(0, c.reply);
+      // The logout finds the connection gone and no server to reconnect to.
+      p.CloseListener();
+    });
+    TKSDBSession s(nullptr);
+    OpenOn(s, peer.Port());
+    c.call(s);
+    EXPECT_FALSE(s.Handle()->Connected());
+    s.Close();
+    EXPECT_EQ(peer.Finish(), "");
+  }
+  // A text of the log record that claims more than its field reads as the
+  // field's characters only.
+  std::string record = LogRecordBytes();
+  record[377] = static_cast<char>(255);
+  ScriptedPeer peer([&](PeerSide& p) {
+    p.Handshake();
+    p.Expect(1080);
+    p.Reply(0, {record});
+  });
+  TKSDBSession s(nullptr);
+  OpenOn(s, peer.Port());
+  const ksdb::TLogRecord r = s.GetRemoteLogRecord(1);
+  EXPECT_EQ(r.ClientRequestName.Get().size(), 30u);
+  EXPECT_EQ(r.ClientRequestName.Get().substr(0, 19), "REQUEST_GETDATETIME");
+  s.Close();
+  EXPECT_EQ(peer.Finish(), "");
+}
+
+TEST_F(RemoteAdminTest, LocalAndInactiveSessions) {
+  TKSDBSession s(nullptr);
+  s.SetSessionName("Here");
+  std::vector<std::function<void()>> calls{
+      [&] {
+        ks::TStringList list;
+        list.Add("stale");
+        s.GetRemoteUserNames(list);
+        EXPECT_EQ(list.Count(), 0);
+      },
+      [&] {
+        std::string password = "x", description = "x";
+        bool admin = true;
+        uint16_t max = 9;
+        s.GetRemoteUser("cd", password, description, admin, max);
+        EXPECT_EQ(password + description, "");
+        EXPECT_FALSE(admin);
+        EXPECT_EQ(max, 0);
+      },
+      [&] { s.AddRemoteUser("cd", "pw", "", false, 1); },
+      [&] { s.DeleteRemoteDatabase("club"); },
+      [&] {
+        ksdb::TDatabaseRightSet rights{ksdb::drRead};
+        s.GetRemoteDatabaseUser("club", "ab", rights);
+        EXPECT_TRUE(rights == ksdb::TDatabaseRightSet{});
+      },
+      [&] {
+        bool deny = true;
+        uint16_t a = 1, b = 1, c = 1, d = 1, e = 1;
+        std::string temp = "t";
+        ks::TStringList allowed, blocked;
+        allowed.Add("x");
+        s.GetRemoteConfig(deny, a, b, c, d, e, temp, allowed, blocked);
+        EXPECT_FALSE(deny);
+        EXPECT_EQ(a + b + c + d + e, 0);
+        EXPECT_EQ(temp + std::to_string(allowed.Count()), "0");
+      },
+      [&] {
+        const ksdb::TLogRecord r = s.GetRemoteLogRecord(1);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r), sizeof r), std::string(416, '\0'));
+      },
+      [&] { EXPECT_EQ(s.GetRemoteUpTime(), 0); },
+      [&] { EXPECT_EQ(s.GetRemoteServerName(), ""); },
+      [&] { EXPECT_EQ(s.GetRemoteMainPort(), 0); },
+      [&] {
+        int32_t id = 5;
+        ks::TDateTime created = 1, last = 1;
+        std::string user = "u", address, lastAddress;
+        bool encrypted = true;
+        EXPECT_FALSE(s.GetRemoteSessionInfo(1, id, created, last, user, address, encrypted, lastAddress));
+        EXPECT_EQ(id, 5);
+      },
+      [&] { EXPECT_FALSE(s.DisconnectRemoteSession(1)); },
+      [&] { EXPECT_EQ(s.GetRemoteEngineVersion(), ""); },
+      [&] {
+        s.RemoteParams().Clear();
+        s.RemoteParams().CreateParam(ks::ftInteger, "A")->SetAsInteger(4);
+        s.CallRemoteProcedure("tally");
+        EXPECT_EQ(s.RemoteParamByName("A")->AsInteger(), 4);
+      },
+  };
+  for (size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ErrorOf(calls[i]), ksdb::SInactiveSession);
+  }
+  s.Open();
+  for (size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ErrorOf(calls[i]), "");
+  }
+  s.Close();
+}
+
 }  // namespace
 }  // namespace kstest::access
