@@ -546,5 +546,126 @@ TEST_F(RemoteAdminTest, LocalAndInactiveSessions) {
   s.Close();
 }
 
+TEST_F(RemoteAdminTest, ResendOnlyWhatChangesNothing) {
+  ScriptedPeer peer([&](PeerSide& p) {
+    p.Handshake();
+    p.Expect(1080);
+    p.Close();
+    p.Accept();
+    p.Expect(10);
+    p.Reply(0);
+    p.Expect(1080);
+    p.Reply(0, {LogRecordBytes()});
+    p.Expect(880);
+    p.Close();
+    p.Accept();
+    p.Expect(10);
+    p.Reply(0);
+    // A second 880 here would fail the script.
+    p.Expect(30);
+  });
+  TKSDBSession s(nullptr);
+  OpenOn(s, peer.Port());
+  EXPECT_EQ(s.GetRemoteLogRecord(1).ClientSession, 9);
+  EXPECT_EQ(EngineErrorOf([&] { s.DeleteRemoteUser("cd"); }), 11276);
+  s.Close();
+  EXPECT_EQ(peer.Finish(), "");
+}
+
+TEST_F(RemoteAdminTest, PasswordsStayOutOfTracesAndErrors) {
+  std::vector<ksdb::TKSDBTraceRecord> traces;
+  ScriptedPeer peer([&](PeerSide& p) {
+    p.Handshake();
+    p.Expect(860);
+    p.Reply(0);
+    p.Expect(840);
+    p.Reply(0);
+    p.Expect(890);
+    p.Reply(0, {kOtherSecret, "", kOff, WireBytes<uint16_t>(1)});
+    p.Expect(870);
+    p.ErrorReply(11291, {"cd"});
+  });
+  TKSDBSession s(nullptr);
+  s.SetRemoteTrace(true);
+  s.OnRemoteTrace = [&](ks::TPersistent*, const ksdb::TKSDBTraceRecord& r) { traces.push_back(r); };
+  OpenOn(s, peer.Port());
+  std::string password, description;
+  bool admin = false;
+  uint16_t max = 0;
+  EXPECT_EQ(ErrorOf([&] {
+              s.AddRemoteUser("cd", kUserSecret, "", false, 1);
+              s.ModifyRemoteUserPassword("cd", kUserSecret);
+              s.GetRemoteUser("cd", password, description, admin, max);
+            }),
+            "");
+  const std::string failure = ErrorOf([&] { s.ModifyRemoteUser("cd", kUserSecret, "", false, 1); });
+  EXPECT_NE(failure.find("cd"), std::string::npos) << failure;
+  s.Close();
+  EXPECT_EQ(peer.Finish(), "");
+  bool saw840 = false;
+  for (const ksdb::TKSDBTraceRecord& r : traces) {
+    for (const std::string& text : {r.RemoteUser, r.RemoteRequestName, r.RemoteReplyResultName, r.RemoteHost}) {
+      EXPECT_EQ(text.find(kUserSecret), std::string::npos);
+      EXPECT_EQ(text.find(kOtherSecret), std::string::npos);
+    }
+    if (r.EventType == ksdb::teRequest && r.RemoteRequestID == 840) {
+      saw840 = true;
+      EXPECT_EQ(r.RemoteRequestName, "");
+      EXPECT_EQ(r.RemoteUser, "ab");
+    }
+  }
+  EXPECT_TRUE(saw840);
+  EXPECT_EQ(ksdb::TKSDBEngineManager::TranslateRequestConstant(840), "");
+}
+
+TEST_F(RemoteAdminTest, CallRemoteProcedure) {
+  std::vector<Packet> answers;
+  ScriptedPeer peer([&](PeerSide& p) {
+    p.Handshake();
+    Packet call = p.Expect(1251);
+    p.Callback(7, {"Counting", WireBytes<uint16_t>(40), kOff});
+    answers.push_back(p.Expect(780));
+    p.Callback(7, {"Counting", WireBytes<uint16_t>(80), kOff});
+    answers.push_back(p.Expect(780));
+    // The procedure hands its input back as its output.
+    p.Reply(0, std::vector<std::string>(call.Items.begin() + 1, call.Items.end()));
+    p.Expect(1251);
+    p.ErrorReply(11300, {"", "", "", "", "", "", "tally"}, 3, 4);
+  });
+  TKSDBSession s(nullptr);
+  std::vector<uint16_t> percents;
+  s.OnRemoteProcedureProgress = [&](ks::TPersistent*, const std::string& status, uint16_t percent, bool& abort) {
+    EXPECT_EQ(status, "Counting");
+    percents.push_back(percent);
+    abort = percents.size() == 2;
+  };
+  OpenOn(s, peer.Port());
+  s.RemoteParams().CreateParam(ks::ftInteger, "Count")->SetAsInteger(17);
+  s.RemoteParams().CreateParam(ks::ftString, "Name")->SetAsString("Juniors");
+  s.CallRemoteProcedure("tally");
+  EXPECT_EQ(percents, (std::vector<uint16_t>{40, 80}));
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].Items, std::vector<std::string>{kOff});
+  EXPECT_EQ(answers[1].Items, std::vector<std::string>{kOn});
+  ASSERT_EQ(s.RemoteParams().Count(), 2);
+  EXPECT_EQ(s.RemoteParamByName("Count")->AsInteger(), 17);
+  EXPECT_EQ(s.RemoteParamByName("Name")->AsString(), "Juniors");
+  EXPECT_NE(ErrorOf([&] { s.RemoteParamByName("Missing"); }).find("Parameter 'Missing' not found"),
+            std::string::npos);
+  try {
+    s.CallRemoteProcedure("tally");
+    ADD_FAILURE() << "no error";
+  } catch (const ksdb::EKSDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), 11300);
+    EXPECT_EQ(e.ErrorLine(), 3);
+  }
+  // Too many inputs are refused before anything goes out.
+  s.RemoteParams().Clear();
+  for (int i = 0; i < 1024; ++i) s.RemoteParams().CreateParam(ks::ftInteger, "P" + std::to_string(i));
+  EXPECT_NE(ErrorOf([&] { s.CallRemoteProcedure("tally"); }).find("Too many parameters (1023)"), std::string::npos);
+  s.Close();
+  EXPECT_EQ(peer.Finish(), "");
+}
+
 }  // namespace
 }  // namespace kstest::access
