@@ -21,6 +21,7 @@
 #include "app/foundation/session_state.h"
 #include "app/main/formmain.h"
 #include "app/main/program.h"
+#include "bench/bench_timing.h"
 #include "engine/access/database.h"
 #include "engine/access/query.h"
 #include "platform/qt/qtapp.h"
@@ -28,16 +29,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using kbench::Clock;
+using kbench::Median;
+using kbench::Ms;
 
 constexpr int kMembers = 5000;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 void AddMembers(const std::string& folder) {
   ksdb::TKSDBDatabase db(nullptr);

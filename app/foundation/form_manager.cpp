@@ -123,6 +123,27 @@ void TFormManager::RegisterListClass(int aListNo, TListCreator Creator) { ListCl
 void TFormManager::RegisterDialogClass(const std::string& aClassName, TDialogCreator Creator) {
   DialogClasses()[aClassName] = std::move(Creator);
 }
+bool TFormManager::DialogClassRegistered(const std::string& aClassName) {
+  return DialogClasses().count(aClassName) != 0;
+}
+TForm* TFormManager::CreateDialog(const std::string& aClassName, TComponent* aOwner) {
+  const auto it = DialogClasses().find(aClassName);
+  return it == DialogClasses().end() ? nullptr : it->second(aOwner);
+}
+TModalResult ShowModalAndFree(TForm* aDialog) {
+  // The dialog's owner is its one owner: a dialog still there after its
+  // modal run goes to the release, as the record dialogs do.
+  TComponentRef<TForm> dialog(aDialog);
+  TModalResult result = mrNone;
+  try {
+    result = aDialog->ShowModal();
+  } catch (...) {
+    if (TForm* d = dialog.Get()) d->Release();
+    throw;
+  }
+  if (TForm* d = dialog.Get()) d->Release();
+  return result;
+}
 void TFormManager::UnregisterFormClass(const std::string& aClassName) { FormClasses().erase(aClassName); }
 void TFormManager::UnregisterListClass(int aListNo) { ListClasses().erase(aListNo); }
 void TFormManager::UnregisterDialogClass(const std::string& aClassName) { DialogClasses().erase(aClassName); }
@@ -582,8 +603,8 @@ void TFormManager::SetClubYearOnForms() {
   if (auto* a = dynamic_cast<IAdminWindow*>(FFormAdmin.Get())) a->SetClubYear();
 }
 
-void TFormManager::SetCheckInListCurrentPersonID(int aPerson_ID) {
-  if (auto* c = ListAs<ICheckInList>(11)) c->SetCurrentPersonID(aPerson_ID);
+void TFormManager::SetCheckInListCurrentPersonID() {
+  if (auto* c = ListAs<ICheckInList>(11)) c->SetCurrentPersonID();
 }
 void TFormManager::RefreshCheckInComboBoxes() {
   if (auto* c = ListAs<ICheckInList>(11)) c->PopulateComboBoxes();

@@ -67,6 +67,12 @@ class TFormManager {
   static void RegisterFormClass(const std::string& aClassName, TFormCreator Creator);
   static void RegisterListClass(int aListNo, TListCreator Creator);
   static void RegisterDialogClass(const std::string& aClassName, TDialogCreator Creator);
+  // Whether a unit registered the dialog class.
+  static bool DialogClassRegistered(const std::string& aClassName);
+  // A new dialog of the class owned by aOwner, or null while no unit
+  // registered it.  The caller shows it modally (ShowModalAndFree) and,
+  // as with the record dialogs, never deletes it: aOwner is its one owner.
+  static TForm* CreateDialog(const std::string& aClassName, TComponent* aOwner);
   // Takes a registration back (tests).
   static void UnregisterFormClass(const std::string& aClassName);
   static void UnregisterListClass(int aListNo);
@@ -118,7 +124,9 @@ class TFormManager {
   // ---- pushing state into open windows
   void SetClubDateOnForms();
   void SetClubYearOnForms();
-  void SetCheckInListCurrentPersonID(int aPerson_ID);
+  // The check-in list remembers its current member across a club-date
+  // change.
+  void SetCheckInListCurrentPersonID();
   void RefreshCheckInComboBoxes();
   void PostCheckInListChanges();
   void PostAnyUnpostedPersonSessionRecords();
@@ -167,6 +175,10 @@ class TFormManager {
   TComponentRef<TForm> FFormAdmin;
   TComponentRef<TForm> FFormAdminAwards;
 };
+
+// Shows a dialog of CreateDialog modally and hands it, when it is still
+// there afterwards, to the application's release; the dialog's answer.
+TModalResult ShowModalAndFree(TForm* aDialog);
 
 // The program's one manager (null before the start-up creates it).
 TFormManager* FormManager();

@@ -47,7 +47,9 @@ class ICheckInList {
  public:
   virtual ~ICheckInList() = default;
   virtual void SetRelevantClubYear() = 0;
-  virtual void SetCurrentPersonID(int aPerson_ID) = 0;
+  // Remembers the member of its current row, to select again after a
+  // club-date change.
+  virtual void SetCurrentPersonID() = 0;
   virtual void PopulateComboBoxes() = 0;
   // Posts tblCheckIn when it is in edit state.
   virtual void PostCheckInChanges() = 0;

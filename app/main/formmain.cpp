@@ -29,6 +29,7 @@
 namespace ks {
 
 bool MainFormIsLoading = false;
+bool AppSettingUpForm = false;
 
 namespace {
 
@@ -215,6 +216,10 @@ void TFormMain::FormCreate() {
     // folder for this user, with the paths written.
     SetPrivateDirectoryPath();
     DM1()->tblAdministration->EnableControls();
+    // The club year and club date, with the options the header reads,
+    // while the change handlers still stand aside.
+    ReadClubDateOptions();
+    SetCurrentClubSessionInfo();
     FSplash->Close();
     FSplash = nullptr;
     MainFormIsLoading = false;

@@ -5,8 +5,10 @@
 // manager's shell: the start-up creates the manager after the settings file
 // and the "Windows" menu lists the windows the manager registers.  Closing
 // it logs the user out, deletes the engine's temporary files, frees the
-// manager and the settings file and closes the engine's sessions.  The tabs, the club year and club date, the
-// content updates and the rest of the start-up come later.
+// manager and the settings file and closes the engine's sessions.  The
+// header chooses the current club year and club date and pushes them to
+// the open windows.  The tabs, the content updates and the rest of the
+// start-up come later.
 #pragma once
 
 #include <memory>
@@ -26,6 +28,9 @@ class TFormSplash;
 
 // True while the main window starts up; change handlers then do nothing.
 extern bool MainFormIsLoading;
+// Raised by a window while it sets itself up; change handlers that would
+// query again then do nothing.
+extern bool AppSettingUpForm;
 
 class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines, public IMainWindowShell {
   friend TFormMainLayout;
@@ -65,6 +70,43 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
   // every way the program stops.
   void ReleaseSharedObjects();
 
+  // ---- the current club year and club date (formmain_club_date.cpp)
+  // Chooses the current club year (Administration) and club date (the
+  // latest club date on or before today, else the year's first) and fills
+  // the header and the home page's calendar captions.  Nothing is chosen
+  // at the first start with an empty calendar.
+  void SetCurrentClubSessionInfo();
+  // The calendar's club years, newest first.
+  void PopulateCurrentClubYear();
+  // The club dates of CurrentClubYear, as date texts.
+  void PopulateCurrentClubDate();
+  // CurrentWeekNumber of the current date in the current year; 1 without.
+  void SetCurrentWeekNumber();
+  void SetCurrentClubQuarter();
+  // Current_Meeting_Interval of the year (unchanged when it is unknown) and
+  // the caption's word for it.
+  void SetCurrentMeetingInterval(const std::string& aClubYear);
+  // "Week 14", with " of <n>" when every club meets on one weekday and the
+  // last-week-of-the-quarter note for weekly years; empty without a date.
+  void SetCurrentWeekCaptions();
+  // Takes both selectors into the session values; a failure is shown and
+  // the current date's text put back, the session values unchanged.
+  void ApplyCurrentClubDateSelection();
+  // Spreads a new club year or date to the open windows and the home page.
+  void RefreshDataAfterClubDateChange();
+  // "(All)" and the current club year's clubs, "(All)" selected.
+  void PopulateHomepageCalendarClubNames();
+  // "Keystead Database - " and the church's name.
+  void SetFormCaption();
+  bool InProcessOfChangingClubYear() const { return FInProcessOfChangingClubYear; }
+  bool InProcessOfChangingClubDate() const { return FInProcessOfChangingClubDate; }
+
+  // ---- the home page, filled by its own routines
+  void SetAttendanceStatistics() {}
+  void RefreshHomePageVisitors() {}
+  void RefreshHomePage() {}
+  void FocusClubCalendarRowOfCurrentClubDate() {}
+
  protected:
   void Created() override;
 
@@ -75,6 +117,13 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
   void FormCloseQuery(TPersistent* Sender, bool& CanClose);
   void Timer1Timer(TPersistent* Sender);
   void WindowsItemClick(TPersistent* Sender);
+  void cxComboBoxCurrentClubYearPropertiesChange(TPersistent* Sender);
+  void cxComboBoxClubDatePropertiesChange(TPersistent* Sender);
+  // OneClubSessionPerWeek of Administration and UseDefaultAreacode of
+  // Option, as the start-up takes them.
+  void ReadClubDateOptions();
+  // The date selector's choice, or 0 when it is empty.
+  TDateTime SelectedClubDate() const;
 
   std::unique_ptr<TRegistryIniFile> FSettingsIniFile;
   std::unique_ptr<TFormManager> FFormManager;
@@ -82,6 +131,8 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
   TComponentRef<TForm> FLastActiveForm;
   TFormSplash* FSplash = nullptr;
   bool FReleased = false;
+  bool FInProcessOfChangingClubYear = false;
+  bool FInProcessOfChangingClubDate = false;
 };
 
 }  // namespace ks

@@ -70,10 +70,20 @@ void RunOnRavir(ksdb::TKSDBQuery& Query, const std::string& Sql) {
 
 }  // namespace
 
-TMainWindowRoutines::TMainWindowRoutines() { RegisterMainWindowServices(this); }
+namespace {
+TMainWindowRoutines* GFormMain = nullptr;
+}  // namespace
+
+TMainWindowRoutines* FormMain() { return GFormMain; }
+
+TMainWindowRoutines::TMainWindowRoutines() {
+  RegisterMainWindowServices(this);
+  GFormMain = this;
+}
 
 TMainWindowRoutines::~TMainWindowRoutines() {
   if (MainWindowServices() == this) RegisterMainWindowServices(nullptr);
+  if (GFormMain == this) GFormMain = nullptr;
 }
 
 // The user's own temporary folder: the shared one would give the engine's

@@ -1,22 +1,30 @@
 // The main window's fields that other windows set and the routines they
 // call through the main-window seam: log-out, the reset of every account,
 // the computer's name, the checked-out clubs, the engine's temporary files
-// and the recent DATA folders.  TFormMain is one of these; the tests make
-// one without a window.  Registers itself as the main window's services
-// while it exists.
+// and the recent DATA folders; and, from its bases, the club calendar
+// routines, the attendance counts and the member look-ups with the
+// exchange properties they share.  TFormMain is one of these; the tests
+// make one without a window.  Registers itself as the main window's
+// services and as FormMain() while it exists.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "app/foundation/main_window_services.h"
+#include "app/main/attendance_counts.h"
+#include "app/main/club_calendar_routines.h"
+#include "app/main/member_lookups.h"
 
 namespace ks {
 
 // The message of the database utilities until they exist.
 inline constexpr const char* UtilitiesNotAvailableMessage = "The database utilities are not available in this version.";
 
-class TMainWindowRoutines : public IMainWindowServices {
+class TMainWindowRoutines : public IMainWindowServices,
+                            public TClubCalendarRoutines,
+                            public TAttendanceCounts,
+                            public TMemberLookups {
  public:
   TMainWindowRoutines();
   ~TMainWindowRoutines() override;
@@ -73,6 +81,10 @@ class TMainWindowRoutines : public IMainWindowServices {
   // Set when a routine decided to end the program.
   bool FProgramEnded = false;
 };
+
+// The registered routines object: the main window, or a test's; null
+// before one exists.
+TMainWindowRoutines* FormMain();
 
 // The operating system's description: the PRETTY_NAME of /etc/os-release
 // and the kernel release ("Debian GNU/Linux 12 (bookworm), kernel 6.1.0").

@@ -403,10 +403,14 @@ TEST_F(DataModules, TheFoldersAuditStampsAndJournalWidths) {
     t.Open();
     const bool checkout = name == "Club_Checkout" || name == "Household_Checkout";
     for (const char* moment : {"Created", "Modified"}) {
-      if (TField* f = t.FindField(moment)) EXPECT_EQ(f->DataType(), ftDateTime) << moment;
+      if (TField* f = t.FindField(moment)) {
+        EXPECT_EQ(f->DataType(), ftDateTime) << moment;
+      }
     }
     for (const char* user : {"Created_By", "Modified_By"}) {
-      if (TField* f = t.FindField(user)) EXPECT_EQ(f->DataType(), checkout ? ftSmallint : ftInteger) << user;
+      if (TField* f = t.FindField(user)) {
+        EXPECT_EQ(f->DataType(), checkout ? ftSmallint : ftInteger) << user;
+      }
     }
     for (int i = 0; i < t.IndexDefs().Count(); ++i) {
       const TIndexDef* index = t.IndexDefs().Items(i);

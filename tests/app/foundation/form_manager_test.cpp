@@ -131,7 +131,7 @@ class TStandInList : public TForm,
   void SetClubDate() override { Record("SetClubDate"); }
   void SetClubYear() override { Record("SetClubYear"); }
   void SetRelevantClubYear() override { Record("SetRelevantClubYear"); }
-  void SetCurrentPersonID(int aPerson_ID) override { Record("SetCurrentPersonID " + IntToStr(aPerson_ID)); }
+  void SetCurrentPersonID() override { Record("SetCurrentPersonID"); }
   void PopulateComboBoxes() override { Record("PopulateComboBoxes"); }
   void PostCheckInChanges() override { Record("PostCheckInChanges"); }
   void SaveAllChanges() override { Record("SaveAllChanges"); }
@@ -616,8 +616,8 @@ TEST_F(FormManagerTest, PushOperationsReachTheWindowsTheyNameInOrder) {
       {"SetClubYearOnForms", [&] { Manager->SetClubYearOnForms(); },
        {"L3.SetClubYear", "L12.SetClubYear", "L13.SetClubYear", "L14.SetClubYear", "L0.SetClubYear", "L1.SetClubYear",
         "L2.SetClubYear", "L18.SetClubYear"}},
-      {"SetCheckInListCurrentPersonID", [&] { Manager->SetCheckInListCurrentPersonID(12); },
-       {"L11.SetCurrentPersonID 12"}},
+      {"SetCheckInListCurrentPersonID", [&] { Manager->SetCheckInListCurrentPersonID(); },
+       {"L11.SetCurrentPersonID"}},
       {"RefreshCheckInComboBoxes", [&] { Manager->RefreshCheckInComboBoxes(); }, {"L11.PopulateComboBoxes"}},
       {"PostCheckInListChanges", [&] { Manager->PostCheckInListChanges(); }, {"L11.PostCheckInChanges"}},
       {"PostAnyUnpostedPersonRecords", [&] { Manager->PostAnyUnpostedPersonRecords(); },

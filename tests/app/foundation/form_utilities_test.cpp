@@ -18,6 +18,7 @@
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/application.h"
 #include "tests/app/foundation/foundation_fixture.h"
+#include "tests/app/foundation/shell_stand_in.h"
 
 namespace ks {
 namespace {
@@ -32,23 +33,9 @@ struct TRow {
 
 // A main window that records the long-operation protocol, with the number
 // of windows opened at each step.
-class TProgressShell : public IMainWindowShell {
+class TProgressShell : public kstest::foundation::TShellStandIn {
  public:
-  explicit TProgressShell(const std::vector<int>& Opened) : FOpened(Opened) {
-    Main = new TForm(Application);
-    RegisterMainWindowShell(this);
-  }
-  ~TProgressShell() override {
-    RegisterMainWindowShell(nullptr);
-    delete Main;
-  }
-  TForm* ShellForm() override { return Main; }
-  TStrings& WindowsList() override { return Items; }
-  void SetdxBarListWindowsCaption() override {}
-  void SwitchMinuteTimerOn() override {}
-  bool UsesNativeStyle() override { return true; }
-  TForm* LastActiveForm() override { return nullptr; }
-  void SetLastActiveForm(TForm*) override {}
+  explicit TProgressShell(const std::vector<int>& Opened) : FOpened(Opened) {}
   void LongProcessPrepare(TDataSet*, int aMaxNum) override { Calls.push_back("Prepare " + std::to_string(aMaxNum)); }
   void LongProcessProgress(int) override { Calls.push_back("Position"); }
   void LongProcessProgress() override { Calls.push_back("Step " + std::to_string(FOpened.size())); }
@@ -57,8 +44,6 @@ class TProgressShell : public IMainWindowShell {
 
  private:
   const std::vector<int>& FOpened;
-  TForm* Main;
-  TStringList Items;
 };
 
 class FormUtilitiesTest : public kstest::foundation::FoundationTest {

@@ -72,6 +72,10 @@ void ResetEngine();
 
 class FoundationTest : public TUiTest {
  protected:
+  FoundationTest() = default;
+  // The UI clock starts at Start.
+  explicit FoundationTest(ks::TDateTime Start) : TUiTest(Start) {}
+
   void SetUp() override;
   void TearDown() override;
 

@@ -96,7 +96,7 @@ class ProgramWindowsTest : public ::testing::Test {
 TEST_F(ProgramWindowsTest, TheStartReachesTheMainWindowWithKeysTypedIntoTheLogin) {
   MakeDataFolder();
   bool typed = false, mainShown = false;
-  std::string userPanel;
+  std::string userPanel, header, expectedHeader;
   int ticks = 0;
   // The script runs on a timer of the core, inside whatever loop is turning.
   TTimer driver(nullptr);
@@ -142,6 +142,12 @@ TEST_F(ProgramWindowsTest, TheStartReachesTheMainWindowWithKeysTypedIntoTheLogin
       driver.SetEnabled(false);
       ks::qt::TurnEventLoop();
       userPanel = main->StatusBar1->Panels(0)->Text();
+      // The header shows the sample year and today's club date (16 December
+      // 2026, week 14, while the sample calendar's dates lie around today).
+      header = main->cxComboBoxCurrentClubYear->Text() + " " + main->cxComboBoxCurrentClubDate->Text() + " " +
+               main->dxBarStaticCurrentWeek->Caption();
+      expectedHeader = CurrentClubYear() + " " + DateToStr(CurrentClubDate()) + " Week " +
+                       std::to_string(CurrentWeekNumber());
       Picture(*main, "main-window.png");
       // The "Windows" menu open with the account window listed.
       FormManager()->OpenForm("TFormUser", 100);
@@ -160,6 +166,8 @@ TEST_F(ProgramWindowsTest, TheStartReachesTheMainWindowWithKeysTypedIntoTheLogin
   EXPECT_TRUE(typed);
   EXPECT_TRUE(mainShown);
   EXPECT_EQ(userPanel, "User: Demonstration Administrator");
+  EXPECT_EQ(header, expectedHeader);
+  EXPECT_EQ(header.rfind("2026-2027 ", 0), 0u) << header;
 }
 
 TEST_F(ProgramWindowsTest, PicturesOfTheSmallWindows) {

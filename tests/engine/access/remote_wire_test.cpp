@@ -348,7 +348,9 @@ TEST_F(RemoteTest, Callbacks) {
     EXPECT_EQ(peer.Finish(), "");
     ASSERT_EQ(answer.Items.size(), 1u);
     EXPECT_EQ(answer.Items[0], std::string(1, '\1'));
-    if (type == 7) EXPECT_EQ(status, "Copying 40");
+    if (type == 7) {
+      EXPECT_EQ(status, "Copying 40");
+    }
   }
   // An unknown type.
   {

@@ -162,7 +162,9 @@ TEST(LockFileTest, AWriteUnlockLeavesOtherTablesLocksBetweenItsTwoRanges) {
   };
   for (bool otherHeld : {true, false}) {
     SCOPED_TRACE(otherHeld ? "another table's byte between" : "nothing between");
-    if (otherHeld) ASSERT_TRUE(high.TransLock());
+    if (otherHeld) {
+      ASSERT_TRUE(high.TransLock());
+    }
     one->WriteLockTable();
     EXPECT_FALSE(isFree(1, lowTrans));
     EXPECT_FALSE(isFree(range, lowSlot));
