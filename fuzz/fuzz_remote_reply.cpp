@@ -1,7 +1,9 @@
 // Replies of a database server are outside bytes: a stream of them, read
 // through the remote session's byte channel (no socket), with encryption on
 // or off, from the header to the items, server callbacks answered into a
-// sink, error replies and parameter blocks.  Any input ends in an engine
+// sink, error replies and parameter blocks.  With the mode's top bit set
+// the next byte chooses the administration row whose reply the stream is
+// read as.  Any input ends in an engine
 // error, a silent abort or a result, never more.
 #include <cstdint>
 #include <cstring>
@@ -41,6 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1 << 20)) return 0;
   const uint8_t mode = data[0];
   size_t cursor = 1;
+  const ksdb::TKSDBRemoteRequest* row = nullptr;
+  if ((mode & 0x80) != 0) {
+    if (size < 2) return 0;
+    static const std::vector<uint16_t> codes = ksdb::KSDBRemoteAdminCodes();
+    row = ksdb::KSDBRemoteAdminRequest(codes[data[1] % codes.size()]);
+    cursor = 2;
+  }
   auto session = std::make_unique<ksdb::TKSDBRemoteSession>(ksdb::KSDBGetEngineManager());
   session->SetIsRemote(true);
   session->SetIsEncrypted((mode & 1) != 0);
@@ -55,6 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::exception&) {
   }
   for (int round = 0; round < 4 && cursor < size; ++round) {
+    if (row != nullptr) {
+      ksdb::TKSDBRemoteValues sent;
+      for (const ksdb::TKSDBRemoteItem& item : row->Sent) sent.Items.emplace_back(item.Width, '\0');
+      try {
+        session->RemoteExchange(*row, sent);
+      } catch (const std::exception&) {
+      }
+      continue;
+    }
     try {
       session->StartRemoteRequest();
       try {

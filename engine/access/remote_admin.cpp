@@ -119,6 +119,12 @@ const TKSDBRemoteRequest* KSDBRemoteAdminRequest(uint16_t code) {
   return it == rows.end() ? nullptr : &it->second;
 }
 
+std::vector<uint16_t> KSDBRemoteAdminCodes() {
+  std::vector<uint16_t> codes;
+  for (const auto& row : Rows()) codes.push_back(row.first);
+  return codes;
+}
+
 bool KSDBRemoteRequestChangesNothing(uint16_t code) {
   switch (code) {
     case REQUEST_SESSIONPARAMS:

@@ -128,6 +128,8 @@ struct TKSDBRemoteValues {
 };
 // The row of an administration request code; none for other codes.
 const TKSDBRemoteRequest* KSDBRemoteAdminRequest(uint16_t code);
+// The codes that have a row, in ascending order.
+std::vector<uint16_t> KSDBRemoteAdminCodes();
 // Every item and list of Request's reply, empty.
 TKSDBRemoteValues KSDBEmptyRemoteValues(const TKSDBRemoteRequest& request);
 
