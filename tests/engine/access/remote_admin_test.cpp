@@ -220,7 +220,8 @@ TEST_F(RemoteAdminTest, RoundTrips) {
          const ksdb::TLogRecord r = s.GetRemoteLogRecord(3);
          EXPECT_EQ(r.Text.Get(), std::string(255, 't'));
          EXPECT_EQ(r.ClientAddress.Get(), std::string(60, 'a'));
-         EXPECT_EQ(r.ClientRequest, 1240);
+         const uint16_t request = r.ClientRequest;  // a packed field
+         EXPECT_EQ(request, 1240);
          EXPECT_EQ(r.ClientSession, 9);
          EXPECT_EQ(r.EventType, ksdb::leLogin);
        }},
