@@ -11,6 +11,7 @@
 #include "bench/workload.h"
 #include "engine/storage/ksdbcn.h"
 #include "engine/storage/ksdben.h"
+#include "engine/storage/ksdblb/os.h"
 #include "tests/support/ksdb_tables.h"
 
 namespace bench {
@@ -24,7 +25,8 @@ inline int32_t& KsdbCacheBytes() {
 
 class KsdbSide {
  public:
-  KsdbSide(const std::string& folder, bool flush) : FFolder(folder) {
+  KsdbSide(const std::string& folder, bool flush, bool journal = true) : FFolder(folder) {
+    ksdb::KSDBSetJournaling(journal);
     FSession = std::make_unique<kstest::tables::TSession>(folder);
     FSession->Session().SetForceBufferFlush(flush);
     if (KsdbCacheBytes() > 0) {
@@ -39,6 +41,9 @@ class KsdbSide {
   }
 
   ksdb::TKSDBDatabaseManager& Db() { return FSession->Db(); }
+
+  void ClearCounts() { ksdb::KSDBClearFileCallCounts(); }
+  ksdb::TKSDBFileCallCounts Counts() const { return ksdb::KSDBFileCallCounts(); }
 
   void CreateMain() {
     using namespace ksdb;

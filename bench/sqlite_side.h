@@ -4,25 +4,172 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/workload.h"
 
 namespace bench {
 
+// A VFS that counts the file calls of SQLite's default VFS (reads, writes,
+// truncations, syncs, sizes, locks, opens, closes, deletes, accesses) and,
+// of them, the syncs: what the storage engine's hook counts on our side.
+struct SqliteCallCounts {
+  int64_t Calls = 0;
+  int64_t Syncs = 0;
+};
+
+inline SqliteCallCounts& SqliteCounts() {
+  static SqliteCallCounts counts;
+  return counts;
+}
+
+namespace counting_vfs {
+
+struct File {
+  sqlite3_file Base;
+  sqlite3_file* Real;
+};
+
+inline sqlite3_vfs*& Real() {
+  static sqlite3_vfs* real = nullptr;
+  return real;
+}
+
+inline sqlite3_file* R(sqlite3_file* f) { return reinterpret_cast<File*>(f)->Real; }
+inline void Count(bool sync = false) {
+  ++SqliteCounts().Calls;
+  if (sync) ++SqliteCounts().Syncs;
+}
+
+inline int Close(sqlite3_file* f) {
+  Count();
+  const int rc = R(f)->pMethods != nullptr ? R(f)->pMethods->xClose(R(f)) : SQLITE_OK;
+  sqlite3_free(R(f));
+  return rc;
+}
+inline int Read(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+  Count();
+  return R(f)->pMethods->xRead(R(f), b, n, o);
+}
+inline int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+  Count();
+  return R(f)->pMethods->xWrite(R(f), b, n, o);
+}
+inline int Truncate(sqlite3_file* f, sqlite3_int64 s) {
+  Count();
+  return R(f)->pMethods->xTruncate(R(f), s);
+}
+inline int Sync(sqlite3_file* f, int flags) {
+  Count(true);
+  return R(f)->pMethods->xSync(R(f), flags);
+}
+inline int FileSize(sqlite3_file* f, sqlite3_int64* s) {
+  Count();
+  return R(f)->pMethods->xFileSize(R(f), s);
+}
+inline int Lock(sqlite3_file* f, int l) {
+  Count();
+  return R(f)->pMethods->xLock(R(f), l);
+}
+inline int Unlock(sqlite3_file* f, int l) {
+  Count();
+  return R(f)->pMethods->xUnlock(R(f), l);
+}
+inline int CheckReservedLock(sqlite3_file* f, int* out) {
+  Count();
+  return R(f)->pMethods->xCheckReservedLock(R(f), out);
+}
+inline int FileControl(sqlite3_file* f, int op, void* arg) { return R(f)->pMethods->xFileControl(R(f), op, arg); }
+inline int SectorSize(sqlite3_file* f) { return R(f)->pMethods->xSectorSize(R(f)); }
+inline int DeviceCharacteristics(sqlite3_file* f) { return R(f)->pMethods->xDeviceCharacteristics(R(f)); }
+
+// Version 1: no shared memory, so no write-ahead log (the journal modes
+// measured are DELETE and MEMORY).
+inline const sqlite3_io_methods kMethods = {
+    1,        Close,  Read,          Write,       Truncate,   Sync, FileSize, Lock, Unlock, CheckReservedLock,
+    FileControl, SectorSize, DeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+inline int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+  Count();
+  auto* file = reinterpret_cast<File*>(f);
+  file->Real = static_cast<sqlite3_file*>(sqlite3_malloc(Real()->szOsFile));
+  if (file->Real == nullptr) return SQLITE_NOMEM;
+  const int rc = Real()->xOpen(Real(), name, file->Real, flags, outFlags);
+  // Without methods of its own the real file needs no close.
+  file->Base.pMethods = rc == SQLITE_OK || file->Real->pMethods != nullptr ? &kMethods : nullptr;
+  if (file->Base.pMethods == nullptr) sqlite3_free(file->Real);
+  return rc;
+}
+inline int Delete(sqlite3_vfs*, const char* name, int syncDir) {
+  Count(syncDir != 0);
+  return Real()->xDelete(Real(), name, syncDir);
+}
+inline int Access(sqlite3_vfs*, const char* name, int flags, int* out) {
+  Count();
+  return Real()->xAccess(Real(), name, flags, out);
+}
+inline int FullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
+  return Real()->xFullPathname(Real(), name, n, out);
+}
+inline void* DlOpen(sqlite3_vfs*, const char* name) { return Real()->xDlOpen(Real(), name); }
+inline void DlError(sqlite3_vfs*, int n, char* out) { Real()->xDlError(Real(), n, out); }
+inline void (*DlSym(sqlite3_vfs*, void* h, const char* s))(void) { return Real()->xDlSym(Real(), h, s); }
+inline void DlClose(sqlite3_vfs*, void* h) { Real()->xDlClose(Real(), h); }
+inline int Randomness(sqlite3_vfs*, int n, char* out) { return Real()->xRandomness(Real(), n, out); }
+inline int Sleep(sqlite3_vfs*, int us) { return Real()->xSleep(Real(), us); }
+inline int CurrentTime(sqlite3_vfs*, double* t) { return Real()->xCurrentTime(Real(), t); }
+inline int GetLastError(sqlite3_vfs*, int n, char* out) { return Real()->xGetLastError(Real(), n, out); }
+
+// Makes the counting VFS the default, once.
+inline void Install() {
+  static sqlite3_vfs vfs = [] {
+    Real() = sqlite3_vfs_find(nullptr);
+    sqlite3_vfs v{};
+    v.iVersion = 1;
+    v.szOsFile = static_cast<int>(sizeof(File));
+    v.mxPathname = Real()->mxPathname;
+    v.zName = "counting";
+    v.xOpen = Open;
+    v.xDelete = Delete;
+    v.xAccess = Access;
+    v.xFullPathname = FullPathname;
+    v.xDlOpen = DlOpen;
+    v.xDlError = DlError;
+    v.xDlSym = DlSym;
+    v.xDlClose = DlClose;
+    v.xRandomness = Randomness;
+    v.xSleep = Sleep;
+    v.xCurrentTime = CurrentTime;
+    v.xGetLastError = GetLastError;
+    return v;
+  }();
+  static const bool registered = sqlite3_vfs_register(&vfs, 1) == SQLITE_OK;
+  (void)registered;
+}
+
+}  // namespace counting_vfs
+
 class SqliteSide {
  public:
-  SqliteSide(const std::string& folder, bool flush) : FFolder(folder), FFlush(flush) {}
+  // JournalMode "DELETE" or "MEMORY"; by default DELETE when flushing, else
+  // MEMORY.
+  SqliteSide(const std::string& folder, bool flush, std::string journalMode = "")
+      : FFolder(folder),
+        FFlush(flush),
+        FJournalMode(journalMode.empty() ? (flush ? "DELETE" : "MEMORY") : std::move(journalMode)) {
+    counting_vfs::Install();
+  }
   ~SqliteSide() { Close(); }
 
   void Open(const std::string& file) {
     Close();
     if (sqlite3_open((FFolder + "/" + file).c_str(), &FDb) != SQLITE_OK) Fail("open");
     Exec(FFlush ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
-    // Without flushing our engine writes no journal either.
-    Exec(FFlush ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=MEMORY");
+    Exec("PRAGMA journal_mode=" + FJournalMode);
   }
   void Close() {
     for (sqlite3_stmt* s : FStatements) sqlite3_finalize(s);
@@ -32,6 +179,9 @@ class SqliteSide {
   }
 
   sqlite3* Handle() { return FDb; }
+
+  void ClearCounts() { SqliteCounts() = {}; }
+  SqliteCallCounts Counts() const { return SqliteCounts(); }
 
   // Our side closes its table cursor here; SQLite keeps its connection.
   void CloseCursor() {}
@@ -162,6 +312,7 @@ class SqliteSide {
 
   std::string FFolder;
   bool FFlush;
+  std::string FJournalMode;
   sqlite3* FDb = nullptr;
   std::vector<sqlite3_stmt*> FStatements;
 };

@@ -10,10 +10,16 @@
 // --ksdb-cache gives each of our tables a data cache and an index cache of KB
 // kilobytes instead of the engine's defaults (SQLite keeps its own default).
 // Prints, for each durability mode (no flushing; flushing on both sides), a
-// row per workload with both times, their ratio (ours / SQLite's) and our
-// peak memory.  Each time is the least of the rounds (three by default), each
-// round a fresh pair of child processes; the peak is the largest.  Compare
-// ratios within one run: this machine is noisy.
+// row per workload with the times of every side: our engine with its commit
+// journal, our engine with the journal switched off, and SQLite with a
+// rollback journal (journal_mode=DELETE; without flushing also MEMORY, the
+// journal kept in memory); the ratios of ours to each of the others; and
+// our peak memory.  Then, for the workloads that commit once per row (W2,
+// W6), the file calls and syncs per commit of every side: ours from the
+// engine's call counters, SQLite's from a counting wrapper of its default
+// VFS.  Each time is the least of the rounds (three by default), each round
+// fresh child processes; the peak is the largest.  Compare ratios within
+// one run: this machine is noisy.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,12 +65,28 @@ const char* const kNames[kWorkloads] = {
     "W4 text-index look-ups",     "W5 scan keeping 10 %",          "W6 update, then delete",
     "W7 open 89 tables, first",   "W7 open 89 tables, again"};
 
+// The commit-per-row workloads whose calls per commit are counted.
+constexpr int kCounted = 3;
+const char* const kCountedNames[kCounted] = {"W2 insert", "W6 update", "W6 delete"};
+
 struct Result {
   double Seconds[kWorkloads] = {};
   int64_t Checks[kWorkloads] = {};  // counts both engines must agree on
+  double CallsPerCommit[kCounted] = {};
+  double SyncsPerCommit[kCounted] = {};
   long PeakKb = 0;
   int Failed = 0;
 };
+
+// The calls and syncs per commit of Body's Commits commits.
+template <typename Side>
+void CountCalls(Side& side, Result& r, int which, size_t commits, const std::function<void()>& body) {
+  side.ClearCounts();
+  body();
+  const auto counts = side.Counts();
+  r.CallsPerCommit[which] = commits > 0 ? static_cast<double>(counts.Calls) / static_cast<double>(commits) : 0;
+  r.SyncsPerCommit[which] = commits > 0 ? static_cast<double>(counts.Syncs) / static_cast<double>(commits) : 0;
+}
 
 using ksbench::Time;
 
@@ -75,8 +97,8 @@ void RunChanges(Side& side, const std::vector<int32_t>& keys, int32_t n, int sca
   std::vector<int32_t> deletes = bench::ShuffledKeys(n, 11);
   deletes.resize(changes.size());
   r.Seconds[5] = Time([&] {
-    side.UpdateAmounts(changes);
-    side.DeleteKeys(deletes);
+    CountCalls(side, r, 1, changes.size(), [&] { side.UpdateAmounts(changes); });
+    CountCalls(side, r, 2, deletes.size(), [&] { side.DeleteKeys(deletes); });
   });
   r.Checks[5] = side.LookupKeys(keys);
 }
@@ -110,7 +132,7 @@ template <typename Side>
 void RunSmallTransactions(Side& side, const std::vector<bench::Row>& rows, int scale, Result& r) {
   side.CreateMain();
   size_t count = std::min<size_t>(rows.size(), 10000 * static_cast<size_t>(scale));
-  r.Seconds[1] = Time([&] { side.Insert(rows, count, false); });
+  r.Seconds[1] = Time([&] { CountCalls(side, r, 0, count, [&] { side.Insert(rows, count, false); }); });
   r.Checks[1] = static_cast<int64_t>(count);
   side.CloseCursor();
 }
@@ -125,9 +147,19 @@ void KeepLeast(Result& r, const Result& next) {
     r.Seconds[w] = std::min(r.Seconds[w], next.Seconds[w]);
     if (r.Checks[w] != next.Checks[w]) r.Failed = 1;
   }
+  for (int c = 0; c < kCounted; ++c) {
+    r.CallsPerCommit[c] = std::min(r.CallsPerCommit[c], next.CallsPerCommit[c]);
+    r.SyncsPerCommit[c] = std::min(r.SyncsPerCommit[c], next.SyncsPerCommit[c]);
+  }
   r.PeakKb = std::max(r.PeakKb, next.PeakKb);
   r.Failed += next.Failed;
 }
+
+// One side of a pass: its label and how to run it.
+struct Side {
+  std::string Label;
+  std::function<void(Result&)> Run;
+};
 
 }  // namespace
 
@@ -168,56 +200,92 @@ int main(int argc, char** argv) {
     if (flush && noFlush) break;
     std::printf("\n%s\n", flush ? "flushing on both sides (ForceBufferFlush true; synchronous=FULL)"
                                 : "no flushing (ForceBufferFlush false; synchronous=OFF)");
-    std::printf("%-32s %10s %10s %8s %10s\n", "workload", "KSDB s", "SQLite s", "ratio", "KSDB peak");
-    auto folder = [&](const char* side, const char* part) {
+    auto folder = [&](const std::string& side, const char* part) {
       std::string f = base + "/" + side + (flush ? "-flush" : "-noflush") + "-" + part;
       std::filesystem::remove_all(f);
       std::filesystem::create_directories(f);
       return f;
     };
     const bool lean = flush && leanFlush;
-    auto runOurs = [&](Result& r) {
-      {
-        bench::KsdbSide side(folder("ksdb", "main"), flush);
-        RunAll(side, rows, scale, lean, r);
-      }
-      if (lean) {
-        r.Seconds[1] = -1;
-        return;
-      }
-      bench::KsdbSide small(folder("ksdb", "small"), flush);
-      RunSmallTransactions(small, rows, scale, r);
+    auto ours = [&](bool journal, const std::string& tag) {
+      return [&, journal, tag](Result& r) {
+        {
+          bench::KsdbSide side(folder(tag, "main"), flush, journal);
+          RunAll(side, rows, scale, lean, r);
+        }
+        if (lean) {
+          r.Seconds[1] = -1;
+          return;
+        }
+        bench::KsdbSide small(folder(tag, "small"), flush, journal);
+        RunSmallTransactions(small, rows, scale, r);
+      };
     };
-    auto runSqlite = [&](Result& r) {
-      {
-        bench::SqliteSide side(folder("sqlite", "main"), flush);
-        RunAll(side, rows, scale, lean, r);
-      }
-      if (lean) {
-        r.Seconds[1] = -1;
-        return;
-      }
-      bench::SqliteSide small(folder("sqlite", "small"), flush);
-      RunSmallTransactions(small, rows, scale, r);
+    auto sqlite = [&](const std::string& mode) {
+      return [&, mode](Result& r) {
+        {
+          bench::SqliteSide side(folder("sqlite-" + mode, "main"), flush, mode);
+          RunAll(side, rows, scale, lean, r);
+        }
+        if (lean) {
+          r.Seconds[1] = -1;
+          return;
+        }
+        bench::SqliteSide small(folder("sqlite-" + mode, "small"), flush, mode);
+        RunSmallTransactions(small, rows, scale, r);
+      };
     };
-    Result ours = InChild(runOurs);
-    Result theirs = InChild(runSqlite);
-    for (int round = 1; round < rounds; ++round) {
-      KeepLeast(ours, InChild(runOurs));
-      KeepLeast(theirs, InChild(runSqlite));
+    std::vector<Side> sides = {{"KSDB", ours(true, "ksdb")}, {"KSDB nojnl", ours(false, "ksdb-nojournal")}};
+    if (!flush) sides.push_back({"SQL MEMORY", sqlite("MEMORY")});
+    sides.push_back({flush ? "SQL DEL/FULL" : "SQL DEL/OFF", sqlite("DELETE")});
+    std::vector<Result> results(sides.size());
+    for (int round = 0; round < rounds; ++round) {
+      for (size_t i = 0; i < sides.size(); ++i) {
+        Result next = InChild(sides[i].Run);
+        if (round == 0) {
+          results[i] = next;
+        } else {
+          KeepLeast(results[i], next);
+        }
+      }
     }
+    std::printf("%-32s", "workload");
+    for (const Side& side : sides) std::printf(" %12s", (side.Label + " s").c_str());
+    for (size_t i = 1; i < sides.size(); ++i) std::printf(" %12s", ("/" + sides[i].Label).c_str());
+    std::printf(" %10s\n", "KSDB peak");
     for (int w = 0; w < kWorkloads; ++w) {
-      if (ours.Seconds[w] < 0) {
-        std::printf("%-32s %10s %10s %8s\n", kNames[w], "-", "-", "-");
+      if (results[0].Seconds[w] < 0) {
+        std::printf("%-32s %12s\n", kNames[w], "-");
         continue;
       }
-      const char* mark = ours.Checks[w] == theirs.Checks[w] ? "" : "  (results differ)";
-      if (*mark) ++failures;
-      std::printf("%-32s %10.3f %10.3f %8.2f %8.1f MB%s\n", kNames[w], ours.Seconds[w], theirs.Seconds[w],
-                  theirs.Seconds[w] > 0 ? ours.Seconds[w] / theirs.Seconds[w] : 0.0, ours.PeakKb / 1024.0, mark);
+      std::printf("%-32s", kNames[w]);
+      for (const Result& r : results) std::printf(" %12.3f", r.Seconds[w]);
+      for (size_t i = 1; i < results.size(); ++i) {
+        std::printf(" %12.2f", results[i].Seconds[w] > 0 ? results[0].Seconds[w] / results[i].Seconds[w] : 0.0);
+      }
+      bool differ = false;
+      for (const Result& r : results) differ = differ || r.Checks[w] != results[0].Checks[w];
+      if (differ) ++failures;
+      std::printf(" %8.1f MB%s\n", results[0].PeakKb / 1024.0, differ ? "  (results differ)" : "");
     }
-    std::printf("SQLite peak %.1f MB\n", theirs.PeakKb / 1024.0);
-    failures += ours.Failed + theirs.Failed;
+    if (!lean) {
+      std::printf("%-32s", "calls / syncs per commit");
+      for (const Side& side : sides) std::printf(" %12s", side.Label.c_str());
+      std::printf("\n");
+      for (int c = 0; c < kCounted; ++c) {
+        std::printf("%-32s", kCountedNames[c]);
+        for (const Result& r : results) {
+          char cell[32];
+          std::snprintf(cell, sizeof cell, "%.1f / %.1f", r.CallsPerCommit[c], r.SyncsPerCommit[c]);
+          std::printf(" %12s", cell);
+        }
+        std::printf("\n");
+      }
+    }
+    for (size_t i = 0; i < sides.size(); ++i) {
+      std::printf("%s peak %.1f MB\n", sides[i].Label.c_str(), results[i].PeakKb / 1024.0);
+      failures += results[i].Failed;
+    }
   }
   std::filesystem::remove_all(base);
   return failures ? 1 : 0;

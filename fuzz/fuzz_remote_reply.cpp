@@ -1,16 +1,20 @@
 // Replies of a database server are outside bytes: a stream of them, read
 // through the remote session's byte channel (no socket), with encryption on
 // or off, from the header to the items, server callbacks answered into a
-// sink, error replies and parameter blocks.  With the mode's top bit set
-// the next byte chooses the administration row whose reply the stream is
-// read as.  Any input ends in an engine
-// error, a silent abort or a result, never more.
+// sink, error replies and parameter blocks, or (first byte's top bit) what
+// a cursor reads: the creation and open replies with their table
+// information, then next-record entries into the local reply copy, or
+// (first byte 01xxxxxx) the reply of the administration row that the next
+// byte chooses.  Any input ends in an engine error, a silent abort or a
+// result, never more.
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/access/remote_session.h"
 #include "engine/storage/ksdben.h"
+#include "engine/storage/ksdben/cursor.h"
 
 namespace {
 
@@ -37,6 +41,35 @@ class StreamChannel : public ksdb::TKSDBByteChannel {
   bool open_ = true;
 };
 
+// A cursor of a database the stream's server holds: created, opened and
+// read on as far as the stream goes.
+void ReadAsCursor(ksdb::TKSDBRemoteSession& session) {
+  ksdb::KSDBInstallDatabaseManager();
+  ksdb::TKSDBDatabaseManager* db = nullptr;
+  try {
+    db = ksdb::KSDBDatabaseManagerOf(session.OpenDatabase("Fuzz", "", false, true));
+  } catch (const std::exception&) {
+    return;
+  }
+  if (db == nullptr) return;
+  ksdb::TKSDBCursor* cursor = nullptr;
+  try {
+    cursor = ksdb::TKSDBCursor::Create(db);
+    cursor->SetTableName("fuzzed");
+    cursor->OpenCursor();
+    cursor->SetRecordsToRead(10);
+    std::vector<uint8_t> record(cursor->RecordSize());
+    for (int read = 0; read < 12; ++read)
+      if (cursor->GetNextRecord(record.data()) != 0) break;
+  } catch (const std::exception&) {
+  }
+  try {
+    if (cursor != nullptr) cursor->Destroy();
+  } catch (const std::exception&) {
+  }
+  session.CloseDatabase(db, true);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -44,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t mode = data[0];
   size_t cursor = 1;
   const ksdb::TKSDBRemoteRequest* row = nullptr;
-  if ((mode & 0x80) != 0) {
+  if ((mode & 0xC0) == 0x40) {
     if (size < 2) return 0;
     static const std::vector<uint16_t> codes = ksdb::KSDBRemoteAdminCodes();
     row = ksdb::KSDBRemoteAdminRequest(codes[data[1] % codes.size()]);
@@ -62,6 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     session->Connect();
   } catch (const std::exception&) {
+  }
+  if ((mode & 0x80) != 0) {
+    ReadAsCursor(*session);
+    return 0;
   }
   for (int round = 0; round < 4 && cursor < size; ++round) {
     if (row != nullptr) {

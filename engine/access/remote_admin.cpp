@@ -130,6 +130,27 @@ bool KSDBRemoteRequestChangesNothing(uint16_t code) {
     case REQUEST_SESSIONPARAMS:
     case REQUEST_GETDATETIME:
     case REQUEST_GETUTCDATETIME:
+    // Reads and positioning; a next-record request carries its position, so
+    // a resend reads on from where the last reply ended.
+    case REQUEST_SETTOBEGIN:
+    case REQUEST_SETTOEND:
+    case REQUEST_SETTORECNO:
+    case REQUEST_CLONECURRECORD:
+    case REQUEST_GETNEXTRECORD:
+    case REQUEST_GETPRIORRECORD:
+    case REQUEST_REFRESH:
+    case REQUEST_SETTOBOOKMARK:
+    case REQUEST_TABLESIZE:
+    case REQUEST_TEXTINDEXPARAMS:
+    // Creating and opening leave at worst a spare handle that logout frees.
+    case REQUEST_CREATECURSOR:
+    case REQUEST_OPENCURSOR:
+    case REQUEST_OPENBLOB:
+    // Closes and frees change nothing twice.
+    case REQUEST_CLOSECURSOR:
+    case REQUEST_FREECURSOR:
+    case REQUEST_FREEALLBLOBS:
+    // The administration family's reads.
     case REQUEST_GETUSERNAMES:
     case REQUEST_GETUSER:
     case REQUEST_GETDBNAMES:

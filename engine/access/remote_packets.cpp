@@ -358,14 +358,18 @@ void TKSDBRemoteSession::BeginUnpack() {
   std::memcpy(FReceiveBuffer.data(), &FReplyHeader, kHeaderSize);
 }
 
-void TKSDBRemoteSession::SendCallbackResponse(uint8_t answer) {
+void TKSDBRemoteSession::SendCallbackResponse(uint8_t answer) { AnswerCallback(&answer, 1); }
+
+void TKSDBRemoteSession::RaiseBadReply() { Fault(TPacketFault::Content); }
+
+void TKSDBRemoteSession::AnswerCallback(const void* answer, int32_t size) {
   // The answer takes the send buffer for a moment: the request it answers
   // must stay there, whole, for a resend.
   TSavedRequest saved = SaveRequest();
   try {
     BuildRequest(REQUEST_CALLBACKRESPONSE);
     BeginPack();
-    Pack(&answer, 1);
+    Pack(answer, size);
     EndPack();
     Send();
   } catch (...) {

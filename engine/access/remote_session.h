@@ -226,7 +226,9 @@ class TKSDBRemoteSession : public TKSDBSessionManager {
   int32_t RemainingReplySize() const { return FReplyHeader.TotalReplySize - FUnpackPos; }
   // A callback this caller cannot serve (11284) ends with 11285.
   void CheckForException() override;
-  [[noreturn]] void UnpackException();
+  [[noreturn]] void RaiseBadReply() override;
+  void AnswerCallback(const void* answer, int32_t size) override;
+  [[noreturn]] void UnpackException() override;
   // Count, definitions, then each value's slot (a BLOB's slot carries its
   // length and handle, its bytes follow as one more item).
   void PackParameters(uint16_t count, const TKSDBFieldDefinition* definitions, const TKSDBParameterBlock& values);

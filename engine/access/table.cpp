@@ -271,6 +271,10 @@ bool TKSDBTable::Exists() {
 
 std::string TKSDBTable::FullTableName() {
   CheckActive();
+  // A server's table is named by the server's database, which the client
+  // has no folder for.
+  if (Database()->Session() != nullptr && Database()->Session()->SessionType() == stRemote)
+    return Database()->RemoteDatabase() + '\\' + FTableName;
   std::string folder = Database()->Directory();
   if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
   return folder + FTableName;

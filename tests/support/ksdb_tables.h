@@ -113,6 +113,7 @@ struct TTableOptions {
   std::string Password{};
   // Extra fields after the three of the club table (numbers 4, 5, ...).
   std::vector<ksdb::TKSDBFieldDefinition> ExtraFields{};
+  int32_t IndexPageSize = 4096;
 };
 
 // Creates the club table closed.  Fields: 1 Name, 2 Code, 3 Points.
@@ -123,6 +124,7 @@ inline void CreateClubTable(ksdb::TKSDBDatabaseManager& Db, const std::string& T
   definition.NewDescription = "Clubbers";
   definition.NewEncrypted = Options.Encrypted;
   definition.NewPassword = Options.Password;
+  definition.NewIndexPageSize = Options.IndexPageSize;
   definition.FieldDefinitions = {MakeField(1, "Name", KSDB_TYPE_STRING, 16), MakeField(2, "Code", KSDB_TYPE_INTEGER),
                                  MakeField(3, "Points", KSDB_TYPE_INTEGER)};
   for (const auto& f : Options.ExtraFields) definition.FieldDefinitions.push_back(f);
@@ -232,6 +234,17 @@ inline void ForEachRecord(ksdb::TKSDBCursor& Cursor, const std::string& Index,
   }
   Cursor.SetToBegin();
   while (Cursor.GetNextRecord(r.data()) == 0) Visit(r.data());
+}
+
+// The value of a memo field of Record, read through the cursor's BLOB calls.
+inline std::string ReadMemo(ksdb::TKSDBCursor& Cursor, uint16_t FieldNum, uint8_t* Record) {
+  int32_t size = 0;
+  Cursor.OpenBlob(FieldNum, Record, ksdb::KSDB_BLOB_READ, false, false, size);
+  std::string memo(static_cast<size_t>(size), '\0');
+  int32_t got = 0;
+  if (size > 0) Cursor.GetBlob(FieldNum, Record, 0, memo.data(), size, got);
+  Cursor.FreeBlob(FieldNum, Record, false, false);
+  return memo;
 }
 
 // Every record of the table, walked in the order of Index (ByCode unless

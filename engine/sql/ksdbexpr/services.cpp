@@ -63,11 +63,10 @@ class ExpressionServices : public TKSDBExpressionServices {
     std::memcpy(buffer, packed.data(), static_cast<size_t>(size));
     return size;
   }
-  void UnpackExpressionTree(const void*, TKSDBExprToken*&) override {
-    // A packed tree comes only from a server; its buffer must be checked
-    // against its size, which this entry does not carry.  Remote sessions
-    // are not available yet, and no local caller has such a buffer.
-    KSDBRaiseRemoteNotAvailable("");
+  void UnpackExpressionTree(const void* buffer, int32_t size, TKSDBExprToken*& tree) override {
+    tree = nullptr;
+    if (buffer == nullptr || size <= 0) return;
+    ksdb::UnpackExpressionTree(static_cast<const uint8_t*>(buffer), size, tree);
   }
   void DowngradeExpressionTokenTypes(TKSDBExprToken* tree) override { ksdb::DowngradeExpressionTokenTypes(tree); }
   void UpgradeExpressionTokenTypes(TKSDBExprToken* tree) override { ksdb::UpgradeExpressionTokenTypes(tree); }

@@ -333,12 +333,7 @@ void TKSDBQueryManager::SetNoCursorChangeDetection(bool Value) {
 
 void TKSDBQueryManager::ExecuteChange() {
   ResetExecution();
-  if (!FStatementManager->ConstantParameters().empty()) {
-    if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), false);
-    if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), false);
-    if (FJoinedResult) VerifyJoins(false);
-    if (FQueryType != skDelete) VerifyUpdateValues(true, false);
-  }
+  RecheckParameters();
   if (FQueryType == skInsert && FSubQueries.empty()) {
     ExecuteInsertValues();
     FIsOpen = true;
@@ -491,6 +486,7 @@ void TKSDBQueryManager::ExecuteUpdate() {
   TKSDBCursor& cursor = *target.Cursor();
   const bool joined = FJoinedResult && FSourceTables.size() > 1;
   ApplyWhereClause(1);
+  ApplySubSelectIndexConditions();
   if (joined && !FOrderByExistingIndex) OptimizeJoinOrder();
   ApplyWhereClause(0);
   if (GeneratePlan()) AddScanExpressionPlan();

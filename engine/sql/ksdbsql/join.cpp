@@ -37,6 +37,31 @@ void KSDBTablesOfTree(const TKSDBQueryManager& Query, const TKSDBExprToken* Tree
   for (const TKSDBExprToken* a : Tree->FArgumentExpTokens) KSDBTablesOfTree(Query, a, Tables);
 }
 
+bool KSDBIsWholeValueType(uint8_t DataType) {
+  switch (DataType) {
+    case KSDB_TYPE_INTEGER:
+    case KSDB_TYPE_SMALLINT:
+    case KSDB_TYPE_WORD:
+    case KSDB_TYPE_LARGEINT:
+    case KSDB_TYPE_DATE:
+    case KSDB_TYPE_TIME:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void KSDBAndTerms(TKSDBExprToken* Tree, std::vector<TKSDBExprToken*>& Terms) {
+  if (Tree == nullptr) return;
+  if (Tree->FTokenType == etBINARY && Tree->FTokenOperator == eoAND && Tree->FLeftExpToken != nullptr &&
+      Tree->FRightExpToken != nullptr) {
+    KSDBAndTerms(Tree->FLeftExpToken, Terms);
+    KSDBAndTerms(Tree->FRightExpToken, Terms);
+    return;
+  }
+  Terms.push_back(Tree);
+}
+
 bool KSDBHasSubSelect(const TKSDBExprToken* Tree) {
   if (Tree == nullptr) return false;
   if ((Tree->FTokenType == etEXTBINARY || Tree->FTokenType == etFUNC) &&
@@ -306,6 +331,8 @@ void TKSDBJoin::BuildJoinFilter() {
     TKSDBExprToken* form = q.BuildFilterForm(FJoinTokens.get(), FTargetTable);
     FJoinFilterHandle = cursor.AddFilter(nullptr, form, true, {}, false, q.FJoinOptimizeCosts, false, false);
     FJoinFilterReset = true;
+    FKeyListed = ListsKeyRange();
+    FKeyListValid = FFilterSetStale = false;
     if (plan) {
       const std::string text = ExpressionTreeToText(FJoinTokens.get());
       if (HasTextSearch(FJoinTokens.get())) {
@@ -334,6 +361,7 @@ void TKSDBJoin::BuildJoinFilter() {
 }
 
 void TKSDBJoin::ResetJoinFilter() {
+  FKeyListed = FKeyListValid = FFilterSetStale = false;
   if (FJoinFilterHandle == 0) return;
   const uint32_t handle = FJoinFilterHandle;
   FJoinFilterHandle = 0;
@@ -341,11 +369,78 @@ void TKSDBJoin::ResetJoinFilter() {
   if (cursor != nullptr && cursor->IsOpen()) cursor->DropFilter(handle);
 }
 
+// A canned SELECT whose join filter is the target's only filter and is one
+// equality "target column = driver value" that an index leading with the
+// column answers in full: the filter's set is then that key's records, and
+// the cursor, in physical order, walks them by record number.  Reading the
+// key's records from the index in that order gives the same rows without
+// building the set at every start.
+bool TKSDBJoin::ListsKeyRange() const {
+  const TKSDBQueryManager& q = *FSourceTable->FQueryManager;
+  TKSDBCursor& cursor = *FTargetTable->Cursor();
+  if (q.QueryType() != skSelect || q.IsLiveResult() || q.FHasBlobFields || cursor.IsRemote() ||
+      cursor.RangeInEffect() || !cursor.CursorFilters().Host().FilterPhysicalOrder() ||
+      cursor.CursorFilters().FilterCount() != 1) {
+    return false;
+  }
+  const TKSDBFilter* filter = cursor.FindFilter(FJoinFilterHandle);
+  const TKSDBExprToken* root = filter != nullptr ? filter->FilterTokens() : nullptr;
+  if (root == nullptr || filter->OptimizeLevel() != olFull || root->FTokenType != etBINARY ||
+      root->FTokenOperator != eoEQ || root->FLeftExpToken == nullptr || root->FRightExpToken == nullptr) {
+    return false;
+  }
+  const TKSDBExprToken& column = *root->FLeftExpToken;
+  const TKSDBExprToken& value = *root->FRightExpToken;
+  if (column.FTokenType != etFIELD || value.FTokenType != etCONST || value.FParamExpToken == nullptr ||
+      column.FDataSource != &cursor || !KSDBIsWholeValueType(column.FDataType)) {
+    return false;
+  }
+  TKSDBIndexNavigator& nav = cursor.CursorFilters().Host().FilterNavigator();
+  const int32_t pos = root->FOptimizeNumber;
+  if (pos < 0 || pos >= nav.SlotCount()) return false;
+  const TKSDBKeyProperties& props = nav.KeyPropertiesAt(pos);
+  return props.FKeyFieldCount > 0 && props.FKeyFields[0] == column.FFieldNumber &&
+         props.FKeyFieldDefinitions[0] != nullptr && props.FKeyFieldDefinitions[0]->DataType == column.FDataType;
+}
+
+// The filter's value taken from the current rows as its reset takes it,
+// then that key's records as the target's candidates.  False where the
+// value is one the index cannot look up as it stands (NULL, or not of the
+// column's kind): the filter answers then.
+bool TKSDBJoin::ListKeyRecords() {
+  TKSDBQueryManager& q = *FSourceTable->FQueryManager;
+  TKSDBCursor& cursor = *FTargetTable->Cursor();
+  TKSDBFilter* filter = cursor.FindFilter(FJoinFilterHandle);
+  TKSDBExprToken* root = filter->FilterTokens();
+  const bool changed = filter->ResetFilterExpression(nullptr, q.SourceRowCallback(), q.LocaleID(), false);
+  // The filter's set no longer follows its value.
+  FFilterSetStale = FFilterSetStale || changed;
+  const TKSDBExprToken* value = root->FRightExpToken;
+  if (value->FIsNull || value->FInvalidValue || value->FDataType != root->FLeftExpToken->FDataType) return false;
+  TKSDBSourceTable& target = *FTargetTable;
+  if (changed || !FKeyListValid) {
+    TKSDBFilterOptimizer& optimizer = cursor.CursorFilters().Optimizer();
+    optimizer.StartFromCursorIndex();
+    optimizer.SetIndexPos(root->FOptimizeNumber);
+    optimizer.BuildEqualityList({value}, target.FCandidateList, false);
+    FKeyListValid = true;
+  }
+  target.TakeCandidateList();
+  target.FCandidatesCached = true;
+  return true;
+}
+
 bool TKSDBJoin::InitializeJoin() {
   TKSDBQueryManager& q = *FSourceTable->FQueryManager;
   if (FJoinFilterHandle != 0) {
-    FTargetTable->Cursor()->ResetFilter(FJoinFilterHandle, nullptr, q.SourceRowCallback(), q.LocaleID(),
-                                        FJoinFilterReset);
+    if (!FKeyListed || !ListKeyRecords()) {
+      FTargetTable->FUseCandidates = false;
+      FTargetTable->FCandidatesCached = false;
+      FKeyListValid = false;
+      FTargetTable->Cursor()->ResetFilter(FJoinFilterHandle, nullptr, q.SourceRowCallback(), q.LocaleID(),
+                                          FJoinFilterReset || FFilterSetStale);
+      FFilterSetStale = false;
+    }
     FJoinFilterReset = false;
   }
   if (FTargetTable->FirstRecordRead(FJoinType)) return true;

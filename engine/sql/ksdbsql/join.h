@@ -29,6 +29,15 @@ bool KSDBHasSubSelect(const TKSDBExprToken* Tree);
 // Lets the expression engine count a sub-select's matches (idempotent).
 void KSDBRegisterSubQueryEvaluator();
 
+// The whole numbers, dates and times: the kinds whose values an equality
+// compares as numbers, and whose index keys order them so and hold exactly
+// the values an equality of the kind accepts.
+bool KSDBIsWholeValueType(uint8_t DataType);
+
+// The terms of the AND chain Tree, left to right (Tree itself when it is
+// no AND).
+void KSDBAndTerms(TKSDBExprToken* Tree, std::vector<TKSDBExprToken*>& Terms);
+
 // A copy of Node alone, without its operands and arguments.
 TKSDBExprToken* KSDBCopyNodeOnly(const TKSDBExprToken* Node);
 

@@ -305,6 +305,14 @@ class TKSDBJoin {
   uint8_t FJoinOptimizeLevel = 0;
 
  private:
+  // Whether the filter only restates one key of an index (ListsKeyRange);
+  // the target then reads that key's records straight from the index at
+  // each start, and the filter's own set is left as it is (stale until a
+  // forced reset).
+  bool ListsKeyRange() const;
+  bool ListKeyRecords();
+  bool FKeyListed = false, FKeyListValid = false, FFilterSetStale = false;
+  int32_t FKeyIndexPos = 0;
   // Returns whether Node left the condition (then it is owned elsewhere or
   // freed).
   TKSDBExprToken* Reduce(TKSDBExprToken* Node, bool UnderOr, bool Below);
@@ -410,6 +418,14 @@ class TKSDBSourceTable {
   // FCandidateList is in the order of the index's keys (ascending or
   // descending), not in record-number order: each is read on its own.
   bool FCandidatesKeyOrder = false;
+  // Each candidate is read on its own through the cursor's cache, as the
+  // cursor's navigation would read it (the few records of a join target,
+  // which lie far apart and are read again for other driver rows).
+  bool FCandidatesCached = false;
+  // The candidates of this execution: every record up to the last slot in
+  // use, or the records of FCandidateList in record-number order.
+  void TakeEveryRecord();
+  void TakeCandidateList();
   // Gives back the table read lock the reading of candidates holds.
   void EndCandidateBatch();
   // The record number of the current record.
@@ -419,6 +435,8 @@ class TKSDBSourceTable {
 
  private:
   bool Skip(bool Forward);
+  // The record in FCurRecordBuffer meets the join scan conditions.
+  bool MeetsJoinScan();
   bool NextCandidate();
   int32_t FCandidateAt = 0, FCandidateReadAhead = 1;
   size_t FCandidateNext = 0;
@@ -578,10 +596,16 @@ class TKSDBQueryManager {
   int64_t FTotalWhereCost = 0;
   TKSDBOwnedTree FWhereExpressionTokens, FHavingExpressionTokens, FScanExpressionTokens,
       FTempScanExpressionTokens;
-  // The folded copy of a WHERE that is one comparison of a column with a
-  // value, kept from one execution to the next: only its value side is
-  // folded again (FoldedSingleComparison, where.cpp).
+  // The folded copy of a WHERE that is an AND chain of comparisons of a
+  // column with a value, kept from one execution to the next: only the
+  // value sides that are not literals are folded again
+  // (FoldedComparisonChain, where.cpp).  The terms are the chain's
+  // comparisons in FKeptWhere, in the WHERE's order.
   TKSDBOwnedTree FKeptWhere;
+  std::vector<TKSDBExprToken*> FKeptWhereTerms;
+  // The terms of FKeptWhere that each candidate row is checked against in
+  // this execution, beside the scan trees (ScanConditionsPass).
+  std::vector<TKSDBExprToken*> FKeptRowTerms;
   int32_t FSubSelectFilterHandle = 0;
   // A canned sub-query result read once per execution (select_subquery.cpp):
   // a few rows as records (each FResultCursor's record size long), on which
@@ -713,12 +737,25 @@ class TKSDBQueryManager {
   // The candidates of a canned one-table result straight from an index,
   // where the WHERE allows it; true when they are taken so.
   bool UseKeyCandidates();
-  TKSDBExprToken* FoldedSingleComparison();
+  TKSDBExprToken* FoldedComparisonChain();
+  bool UseSubSelectKeyCandidates();
   bool ExtremeInKeyOrder(const TKSDBKeyProperties& Props, size_t Prefix) const;
   // The one grouped row is complete with the first candidate that passes
   // and holds a value (ExtremeInKeyOrder).
   bool FStopAtFirstValue = false;
-  void ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TKSDBSourceTable& Table);
+  // PlanText, when given, names the condition in the plan instead of Node's
+  // own text.
+  void ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TKSDBSourceTable& Table,
+                         const std::string& PlanText = {});
+  // After the sub-queries ran: an index condition for each IN sub-select
+  // of the scan condition whose result allows one (select_subquery.cpp).
+  void ApplySubSelectIndexConditions();
+  // The AND chain of the scan condition, term by term.
+  std::vector<TKSDBExprToken*> ScanConditionTerms() const;
+  // "column IN (values)" for Term, an IN sub-select whose outer column an
+  // index leads with and whose result holds a few values without NULL
+  // (Count of them); Table gets the column's table.  Null otherwise.
+  TKSDBExprToken* SubSelectKeyList(TKSDBExprToken* Term, TKSDBSourceTable*& Table, size_t& Count);
   void WriteWherePlanHeader(uint8_t Pass);
   void AddWhereCondition(TKSDBExprToken* Node);
   void AddScanCondition(TKSDBExprToken* Node);
@@ -794,6 +831,15 @@ class TKSDBQueryManager {
   void ResetExecution(bool KeepUnfiltered = false);
   void DropPendingFilters();
   void RecheckParameters();
+  // The parameters' kinds at the last check that passed (RecheckParameters).
+  struct TParameterKind {
+    uint8_t DataType, SubType, DataDecimals;
+    bool IsNull;
+    int32_t DataSize;
+    bool operator==(const TParameterKind&) const = default;
+  };
+  std::vector<TParameterKind> FCheckedParameterKinds;
+  bool FParameterKindsChecked = false;
   void WriteResultSetPlan();
   // The candidate-row loop the runners share: Step gets each built result
   // row (false from it leaves the loop), Finish runs once after a loop that

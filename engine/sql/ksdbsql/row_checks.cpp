@@ -133,6 +133,7 @@ void TKSDBQueryManager::CompileRowChecks() {
   for (TKSDBExprToken* tree : {FScanExpressionTokens.get(), FTempScanExpressionTokens.get()}) {
     if (tree != nullptr) add(tree);
   }
+  for (TKSDBExprToken* term : FKeptRowTerms) FRowChecks.push_back(CompileRowCheck(term));
 }
 
 bool TKSDBQueryManager::RowCheckTrue(const TRowCheck& Check) {

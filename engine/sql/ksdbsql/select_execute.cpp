@@ -123,6 +123,7 @@ void TKSDBQueryManager::ResetExecution(bool KeepUnfiltered) {
     TKSDBCursor* cursor = table->Cursor();
     table->FUseCandidates = false;
     table->FCandidatesKeyOrder = false;
+    table->FCandidatesCached = false;
     table->FFilterDropPending = false;
     if (cursor != nullptr && cursor->IsOpen()) {
       // Dropping rebuilds the cursor's record set even without a filter.
@@ -142,6 +143,7 @@ void TKSDBQueryManager::ResetExecution(bool KeepUnfiltered) {
   FSubSelectEquality.Reset();
   FHasTempScanExpressions = false;
   FTempScanExpressionTokens.Reset();
+  FKeptRowTerms.clear();
 }
 
 void TKSDBQueryManager::DropPendingFilters() {
@@ -152,11 +154,26 @@ void TKSDBQueryManager::DropPendingFilters() {
   }
 }
 
+// The check gives the conditions' nodes the kinds their parameters bring;
+// it reads no parameter's value.  Parameters of the same kinds as at the
+// last check that passed (the usual case of a statement executed again
+// with new values) leave its outcome as it was, so it is not repeated.
 void TKSDBQueryManager::RecheckParameters() {
-  if (FStatementManager->ConstantParameters().empty()) return;
+  const auto& parameters = FStatementManager->ConstantParameters();
+  if (parameters.empty()) return;
+  std::vector<TParameterKind> kinds;
+  kinds.reserve(parameters.size());
+  for (const TKSDBExprToken* p : parameters) {
+    kinds.push_back({p->FDataType, p->FSubType, p->FDataDecimals, p->FIsNull, p->FDataSize});
+  }
+  if (FParameterKindsChecked && kinds == FCheckedParameterKinds) return;
+  FParameterKindsChecked = false;
   if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), false);
   if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), false);
   if (FJoinedResult) VerifyJoins(false);
+  if (FQueryType == skInsert || FQueryType == skUpdate) VerifyUpdateValues(true, false);
+  FCheckedParameterKinds = std::move(kinds);
+  FParameterKindsChecked = true;
 }
 
 bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
@@ -220,7 +237,10 @@ bool TKSDBQueryManager::ExecuteSelect(TKSDBCursor*& ResultSet) {
         DropPendingFilters();
         // A simple-function result takes every condition as a filter of its
         // table in one pass, as a live result does.
-        if (!FSimpleFunctionResult) ApplyWhereClause(1);
+        if (!FSimpleFunctionResult) {
+          ApplyWhereClause(1);
+          ApplySubSelectIndexConditions();
+        }
         if (FJoinedResult && !FOrderByExistingIndex) OptimizeJoinOrder();
         ApplyWhereClause(0);
         if (plan) AddScanExpressionPlan();

@@ -8,6 +8,9 @@
 //
 // A sub-select's columns resolve in its own tables only, so a correlated
 // sub-select is refused at its outer column as an unknown column.
+#include <algorithm>
+#include <functional>
+
 #include "engine/sql/ksdbexpr/evaluate.h"
 #include "engine/sql/ksdbexpr/prepare.h"
 #include "engine/sql/ksdbsql/join.h"
@@ -70,15 +73,25 @@ void TKSDBQueryManager::CheckSubQueryColumns() {
   }
 }
 
+namespace {
+
+// A boolean condition node of Type and Operator, without operands.
+TKSDBExprToken* NewConditionNode(TKSDBExprTokenType Type, TKSDBExprOperator Operator, const char* Literal) {
+  auto* node = new TKSDBExprToken();
+  node->FTokenType = Type;
+  node->FTokenOperator = Operator;
+  node->FTokenLiteral = Literal;
+  node->FDataType = KSDB_TYPE_BOOLEAN;
+  node->SetDataSize(2);
+  return node;
+}
+
+}  // namespace
+
 TKSDBExprToken* TKSDBQueryManager::NewSubSelectEquality(TKSDBExprToken* Node, const TKSDBFieldValueCallback& Callback) {
   TKSDBExprToken* outer = Node->GetArgumentExpToken(0);
   TKSDBExprToken* column = Node->GetArgumentExpToken(1);
-  TKSDBOwnedTree equal(new TKSDBExprToken());
-  equal->FTokenType = etBINARY;
-  equal->FTokenOperator = eoEQ;
-  equal->FTokenLiteral = "=";
-  equal->FDataType = KSDB_TYPE_BOOLEAN;
-  equal->SetDataSize(2);
+  TKSDBOwnedTree equal(NewConditionNode(etBINARY, eoEQ, "="));
   TKSDBExprToken* left = KSDBCopyNodeOnly(column);
   left->FTokenLiteral = FResultFields.front()->FResultName;
   left->FFieldName = FResultFields.front()->FResultName;
@@ -117,13 +130,8 @@ void TKSDBQueryManager::BuildSubSelectFilter(TKSDBExprToken* NextToken) {
 
 namespace {
 
-// A whole-number value (the kinds an equality compares as numbers, with no
-// conversion when both sides have the kind), read as 64 bits.
-bool IsWholeNumberType(uint8_t Type) {
-  return Type == KSDB_TYPE_SMALLINT || Type == KSDB_TYPE_INTEGER || Type == KSDB_TYPE_WORD ||
-         Type == KSDB_TYPE_LARGEINT || Type == KSDB_TYPE_DATE || Type == KSDB_TYPE_TIME;
-}
-
+// A whole-number value (KSDBIsWholeValueType: no conversion when both
+// sides of an equality have the kind), read as 64 bits.
 int64_t WholeNumber(const TKSDBExprToken& Node) {
   switch (Node.FDataType) {
     case KSDB_TYPE_SMALLINT:
@@ -139,6 +147,140 @@ int64_t WholeNumber(const TKSDBExprToken& Node) {
 
 }  // namespace
 
+namespace {
+
+// The kinds whose index keys find exactly the records an equality with a
+// value of the same kind accepts.
+bool IsExactKeyType(uint8_t Type) { return KSDBIsWholeValueType(Type) || Type == KSDB_TYPE_STRING; }
+
+// An IN sub-select over at most this many values is read into an IN list.
+constexpr int32_t kSubSelectIndexValuesUpTo = 4096;
+
+// Visits the records of a sub-query's result in the order its cursor walks
+// them, until Visit returns false.  A result that is all its table's
+// records in physical order (a canned result, or a live one without
+// filters) is read in long runs that leave the cache as it is.
+void ForEachResultRecord(TKSDBCursor& Result, const std::function<bool(const uint8_t*)>& Visit) {
+  const bool whole = !Result.IsRemote() && Result.CursorFilters().FilterCount() == 0 && !Result.RangeInEffect() &&
+                     Result.CursorFilters().Host().FilterPhysicalOrder();
+  if (whole) {
+    Result.BeginReadOperation();
+    struct TEnd {
+      TKSDBCursor& C;
+      ~TEnd() { C.EndReadOperation(); }
+    } end{Result};
+    TKSDBFilterHost& host = Result.CursorFilters().Host();
+    // In runs of the scan's read-ahead, so that no read holds more.
+    const int32_t used = host.PhysicalRecordsUsed(), run = std::max(1, host.FilterReadAhead());
+    bool going = true;
+    for (int32_t first = 1; going && first <= used; first += run) {
+      host.VisitFilterRecords(first, std::min(run, used - first + 1), [&](int32_t, const uint8_t* record) {
+        if (going && record != nullptr && TKSDBCursor::GetRecordStatus(record) == 0) going = Visit(record);
+      });
+    }
+    return;
+  }
+  std::vector<uint8_t> record(Result.RecordSize(), 0);
+  Result.SetToBegin();
+  while (Result.GetNextRecord(record.data()) == 0 && Visit(record.data())) {
+  }
+  Result.SetToBegin();
+}
+
+}  // namespace
+
+std::vector<TKSDBExprToken*> TKSDBQueryManager::ScanConditionTerms() const {
+  std::vector<TKSDBExprToken*> terms;
+  KSDBAndTerms(FScanExpressionTokens.get(), terms);
+  return terms;
+}
+
+// An IN sub-select is a condition of each candidate row, as it cannot be
+// split into a table's filter before its sub-query has run.  Once it has,
+// a result of a few values without NULL gives the index of the outer
+// column the condition "column IN (values)": the records it names are the
+// only ones the IN can accept, and the IN itself still decides on each of
+// them, so the rows stay the same.  A NOT IN of a few values names nearly
+// every record and stays with the scan.
+TKSDBExprToken* TKSDBQueryManager::SubSelectKeyList(TKSDBExprToken* Term, TKSDBSourceTable*& Table,
+                                                    size_t& Count) {
+  Table = nullptr;
+  Count = 0;
+  if (Term->FTokenType != etEXTBINARY || Term->FTokenOperator != eoSUBIN || Term->FCaseInsensitive) return nullptr;
+  TKSDBExprToken* outer = Term->GetArgumentExpToken(0);
+  TKSDBExprToken* column = Term->GetArgumentExpToken(1);
+  if (outer == nullptr || column == nullptr || outer->FTokenType != etFIELD || column->FSourceObject == nullptr ||
+      outer->FDataType != column->FDataType || !IsExactKeyType(outer->FDataType)) {
+    return nullptr;
+  }
+  auto& sub = *static_cast<TKSDBQueryManager*>(column->FSourceObject);
+  std::string names;
+  if (sub.FParentQuery != this || !sub.FIsOpen || sub.FResultCursor == nullptr ||
+      GetExpressionTableNames(names, outer) || names.empty() || names.find(';') != std::string::npos) {
+    return nullptr;
+  }
+  TKSDBSourceTable* table = FindSourceTable(names);
+  const bool joined = FJoinedResult && FSourceTables.size() > 1;
+  if (table == nullptr || (joined && IsUnderJoinType(jtLeftOuter, table))) return nullptr;
+  TKSDBCursor& cursor = *table->Cursor();
+  bool keyed = false;
+  for (int32_t pos = 0; pos <= cursor.IndexCount() && !keyed; ++pos) {
+    const TKSDBIndexDefinition& index = cursor.GetIndexDefinition(pos);
+    keyed = index.KeyFieldCount > 0 && index.KeyFields[0] == outer->FFieldNumber;
+  }
+  TKSDBCursor& result = *sub.FResultCursor;
+  if (!keyed || result.RecordCount() > kSubSelectIndexValuesUpTo) return nullptr;
+
+  // The values as constants of the outer column's kind; a NULL, or a text
+  // that an equality would take as a pattern, leaves the IN to the scan.
+  TKSDBOwnedTree list(NewConditionNode(etEXTBINARY, eoIN, "IN"));
+  list->FLine = Term->FLine;
+  list->FColumn = Term->FColumn;
+  list->FArgumentExpTokens.push_back(KSDBCopyNodeOnly(outer));
+  TKSDBOwnedTree value(KSDBCopyNodeOnly(column));
+  bool usable = true;
+  ForEachResultRecord(result, [&](const uint8_t* record) {
+    value->FIsNull = false;
+    result.CursorFilters().GetFilterFieldValue(record, value.get());
+    auto* constant = new TKSDBExprToken();
+    constant->FTokenType = etCONST;
+    constant->CopyValue(*value.get());
+    list->FArgumentExpTokens.push_back(constant);
+    usable = !constant->FIsNull && !(constant->FDataType == KSDB_TYPE_STRING && FoldsToPartialMatch(eoEQ, constant));
+    return usable;
+  });
+  const size_t count = list->FArgumentExpTokens.size() - 1;
+  if (!usable || count == 0) return nullptr;
+  if (count == 1) {
+    // One value: the list's form needs two, and "column = value" is the
+    // same condition.
+    list->FArgumentExpTokens.push_back(CopyExpressionTree(list->FArgumentExpTokens[1]));
+  }
+  Table = table;
+  Count = count;
+  return list.Release();
+}
+
+void TKSDBQueryManager::ApplySubSelectIndexConditions() {
+  if (!FScanExpressionTokens || FLiveResult || FSimpleFunctionResult) return;
+  bool headed = false;
+  for (TKSDBExprToken* term : ScanConditionTerms()) {
+    TKSDBSourceTable* table = nullptr;
+    size_t count = 0;
+    TKSDBOwnedTree list(SubSelectKeyList(term, table, count));
+    if (!list) continue;
+    if (GeneratePlan() && !headed) {
+      AddPlanLine("Sub-Query Index Conditions");
+      AddPlanLine(std::string(26, '-'));
+      AddPlanLine("");
+      headed = true;
+    }
+    ApplyWhereToTable(1, list.get(), *table,
+                      ExpressionTreeToText(term->GetArgumentExpToken(0)) + " IN (the " + std::to_string(count) +
+                          " value" + (count == 1 ? "" : "s") + " of the sub-query's result)");
+  }
+}
+
 bool TKSDBQueryManager::ReadSubSelectRows(TKSDBExprToken* Node) {
   if (FSubSelectRowsState != srUnread) return FSubSelectRowsState != srFiltered;
   // Up to this many rows a pass over them costs less than a filter reset.
@@ -152,31 +294,29 @@ bool TKSDBQueryManager::ReadSubSelectRows(TKSDBExprToken* Node) {
     return false;
   }
   const bool few = result.RecordCount() <= kRowsInMemoryUpTo;
-  if (!few && !IsWholeNumberType(column->FDataType)) return false;
+  if (!few && !KSDBIsWholeValueType(column->FDataType)) return false;
   const TKSDBFieldValueCallback callback =
       FParentQuery != nullptr ? FParentQuery->SourceRowCallback() : SourceRowCallback();
   FSubSelectEquality = NewSubSelectEquality(Node, callback);
   TKSDBExprToken& left = *FSubSelectEquality.get()->FLeftExpToken;
   const size_t size = result.RecordSize();
-  std::vector<uint8_t> record(size, 0);
   FSubSelectRows.clear();
   FSubSelectValueCounts.clear();
   FSubSelectNullCount = 0;
-  result.SetToBegin();
-  while (result.GetNextRecord(record.data()) == 0) {
+  ForEachResultRecord(result, [&](const uint8_t* record) {
     if (few) {
-      FSubSelectRows.insert(FSubSelectRows.end(), record.begin(), record.end());
-      continue;
+      FSubSelectRows.insert(FSubSelectRows.end(), record, record + size);
+      return true;
     }
     left.FIsNull = false;
-    result.CursorFilters().GetFilterFieldValue(record.data(), &left);
+    result.CursorFilters().GetFilterFieldValue(record, &left);
     if (left.FIsNull) {
       ++FSubSelectNullCount;
     } else {
       ++FSubSelectValueCounts[WholeNumber(left)];
     }
-  }
-  result.SetToBegin();
+    return true;
+  });
   FSubSelectRowsState = few ? srInMemory : srCounted;
   return true;
 }
@@ -193,6 +333,16 @@ int64_t TKSDBQueryManager::CountSubSelect(TKSDBExprToken* Node) {
       FParentQuery != nullptr ? FParentQuery->SourceRowCallback() : SourceRowCallback();
   TKSDBExprToken* equal = FSubSelectEquality.get();
   TKSDBExprToken* outer = Node->GetArgumentExpToken(0);
+  if (FSubSelectRowsState == srCounted && outer->FDataType == equal->FLeftExpToken->FDataType) {
+    // An outer value of the column's own kind folds into a copy of itself:
+    // its value is looked up as it is evaluated.
+    EvaluateExpressionTree(outer, nullptr, static_cast<uint32_t>(FLocaleID), callback);
+    if (outer->FIsNull) return FSubSelectNullCount;
+    if (!outer->FInvalidValue) {
+      const auto found = FSubSelectValueCounts.find(WholeNumber(*outer));
+      return found != FSubSelectValueCounts.end() ? found->second : 0;
+    }
+  }
   TKSDBExprToken* right =
       FoldConstantToken(equal->FLeftExpToken, outer, nullptr, static_cast<uint32_t>(FLocaleID), callback);
   FreeExpressionTree(equal->FRightExpToken);

@@ -147,6 +147,13 @@ uint16_t TKSDBSourceTable::FindField(const std::string& SourceFieldName) const {
   return FCursor != nullptr && FCursor->IsOpen() ? FCursor->GetPhysicalFieldNumber(SourceFieldName) : 0;
 }
 
+bool TKSDBSourceTable::MeetsJoinScan() {
+  if (!FJoinScanTokens) return true;
+  EvaluateExpressionTree(FJoinScanTokens.get(), nullptr, static_cast<uint32_t>(FQueryManager->LocaleID()),
+                         FQueryManager->SourceRowCallback(), nullptr);
+  return KSDBIsTrue(FJoinScanTokens.get());
+}
+
 bool TKSDBSourceTable::Skip(bool Forward) {
   bool& edge = Forward ? FEndOfTable : FBeginOfTable;
   edge = false;
@@ -159,10 +166,7 @@ bool TKSDBSourceTable::Skip(bool Forward) {
     }
     if (rc != 0) FCursor->CheckError(rc);
     if (TKSDBCursor::GetRecordStatus(FCurRecordBuffer.data()) != 0) continue;
-    if (!FJoinScanTokens) return true;
-    EvaluateExpressionTree(FJoinScanTokens.get(), nullptr, static_cast<uint32_t>(FQueryManager->LocaleID()),
-                           FQueryManager->SourceRowCallback(), nullptr);
-    if (KSDBIsTrue(FJoinScanTokens.get())) return true;
+    if (MeetsJoinScan()) return true;
   }
 }
 
@@ -201,6 +205,17 @@ bool TKSDBSourceTable::NextCandidate() {
   const size_t size = FCurRecordBuffer.size();
   while (next()) {
     const int32_t n = FCandidateAt;
+    if (FCandidatesCached) {
+      bool live = false;
+      try {
+        live = host.ReadFilterRecord(n, FCurRecordBuffer.data());
+      } catch (const EKSDBEngineError& e) {
+        if (e.ErrorCode() != KSDB_KEYORRECDELETED) throw;
+      }
+      if (!live || TKSDBCursor::GetRecordStatus(FCurRecordBuffer.data()) != 0) continue;
+      if (MeetsJoinScan()) return true;
+      continue;
+    }
     if (n < FSpanFirst || n >= FSpanFirst + FSpanCount) {
       // One read takes the candidates after this one with it.  A list in
       // key order is read a record at a time: its reader may stop early.
@@ -234,17 +249,31 @@ bool TKSDBSourceTable::NextCandidate() {
     const bool used = FSpanLive[at] != 0;
     if (used) std::memcpy(FCurRecordBuffer.data(), &FSpanRecords[at * size], size);
     if (!used || TKSDBCursor::GetRecordStatus(FCurRecordBuffer.data()) != 0) continue;
-    if (!FJoinScanTokens) return true;
-    EvaluateExpressionTree(FJoinScanTokens.get(), nullptr, static_cast<uint32_t>(FQueryManager->LocaleID()),
-                           FQueryManager->SourceRowCallback(), nullptr);
-    if (KSDBIsTrue(FJoinScanTokens.get())) return true;
+    if (MeetsJoinScan()) return true;
   }
   FEndOfTable = true;
+  // A join target at its end reads as the cursor leaves it there: blank.
+  if (FCandidatesCached) FCursor->ClearRecord(FCurRecordBuffer.data());
   return false;
 }
 
 int32_t TKSDBSourceTable::CurrentRecordNumber() const {
   return FUseCandidates ? FCandidateAt : FCursor->PhysicalRecordNumber();
+}
+
+void TKSDBSourceTable::TakeEveryRecord() {
+  FEveryCandidate = true;
+  FCandidatesListed = false;
+  FCandidatesKeyOrder = false;
+  FCandidateLast = FCursor->PhysicalRecordsUsed();
+  FUseCandidates = true;
+}
+
+void TKSDBSourceTable::TakeCandidateList() {
+  FEveryCandidate = false;
+  FCandidatesListed = true;
+  FCandidatesKeyOrder = false;
+  FUseCandidates = true;
 }
 
 void TKSDBSourceTable::EndCandidateBatch() {

@@ -228,10 +228,11 @@ void TKSDBQueryManager::ApplyWhereClause(uint8_t Pass) {
   walk(FWhereExpressionTokens.get());
 }
 
-void TKSDBQueryManager::ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TKSDBSourceTable& Table) {
+void TKSDBQueryManager::ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TKSDBSourceTable& Table,
+                                          const std::string& PlanText) {
   TKSDBCursor& cursor = *Table.Cursor();
   const bool plan = GeneratePlan();
-  const std::string text = ExpressionTreeToText(Node);
+  const std::string text = !PlanText.empty() ? PlanText : plan ? ExpressionTreeToText(Node) : std::string();
   auto fold = [&] {
     return FoldExpressionConstants(Node, static_cast<uint32_t>(FLocaleID), false, false, SourceRowCallback());
   };
@@ -332,22 +333,6 @@ namespace {
 // the condition accepts has the constant's key in that field: a plain
 // column, a value of the field's own type that is not NULL, and no case-blind
 // comparison on an index that keeps case.
-// The whole numbers, dates and times: types whose keys order their values
-// as the evaluator compares them.
-bool IsWholeValueType(uint8_t DataType) {
-  switch (DataType) {
-    case KSDB_TYPE_INTEGER:
-    case KSDB_TYPE_SMALLINT:
-    case KSDB_TYPE_WORD:
-    case KSDB_TYPE_LARGEINT:
-    case KSDB_TYPE_DATE:
-    case KSDB_TYPE_TIME:
-      return true;
-    default:
-      return false;
-  }
-}
-
 const TKSDBExprToken* PrefixEquality(const TKSDBExprToken* Term, const TKSDBFieldDefinition& Field,
                                      bool IndexCaseInsensitive) {
   if (Term->FTokenType != etBINARY || Term->FTokenOperator != eoEQ || KSDBIsPseudoField(Field.FieldNum)) return nullptr;
@@ -358,7 +343,7 @@ const TKSDBExprToken* PrefixEquality(const TKSDBExprToken* Term, const TKSDBFiel
     return nullptr;
   }
   if (Field.DataType == KSDB_TYPE_STRING) return Term->FCaseInsensitive && !IndexCaseInsensitive ? nullptr : right;
-  return IsWholeValueType(Field.DataType) ? right : nullptr;
+  return KSDBIsWholeValueType(Field.DataType) ? right : nullptr;
 }
 
 }  // namespace
@@ -384,7 +369,7 @@ bool TKSDBQueryManager::ExtremeInKeyOrder(const TKSDBKeyProperties& Props, size_
       field.FResultDataType != key->DataType) {
     return false;
   }
-  return IsWholeValueType(key->DataType);
+  return KSDBIsWholeValueType(key->DataType);
 }
 
 // A canned result over one table whose WHERE is an AND chain of one
@@ -401,9 +386,10 @@ bool TKSDBQueryManager::ExtremeInKeyOrder(const TKSDBKeyProperties& Props, size_
 bool TKSDBQueryManager::UseKeyCandidates() {
   if (GeneratePlan() || FJoinedResult || FSourceTables.size() != 1 ||
       FSimpleFunctionResult || FSubSelectType != stNone || FMergeType != mtNone || !FMergeQueries.empty() ||
-      !FSubQueries.empty() || FHasBlobFields || (FOrderedResult && FOrderByExistingIndex)) {
+      FHasBlobFields || (FOrderedResult && FOrderByExistingIndex)) {
     return false;
   }
+  if (!FSubQueries.empty()) return UseSubSelectKeyCandidates();
   TKSDBSourceTable& table = *MasterSourceTable();
   TKSDBCursor& cursor = *table.Cursor();
   // The record scan evaluates in the cursor's locale, the per-row check in
@@ -411,17 +397,14 @@ bool TKSDBQueryManager::UseKeyCandidates() {
   if (cursor.IsRemote() || cursor.LocaleID() != FLocaleID || cursor.CursorFilters().FilterCount() != 0) return false;
   // Every record, in record-number order as the cursor walks them.
   auto everyRecord = [&] {
-    table.FEveryCandidate = true;
-    table.FCandidatesListed = false;
-    table.FCandidateLast = cursor.PhysicalRecordsUsed();
-    table.FUseCandidates = true;
+    table.TakeEveryRecord();
     return true;
   };
   // One source table and no sub-query: every column of the condition was
   // verified to be one of the table's.
   if (!FWhereExpressionTokens) return everyRecord();
   // A kept copy stays with the query: nothing below frees or hands it on.
-  TKSDBExprToken* kept = FoldedSingleComparison();
+  TKSDBExprToken* kept = FoldedComparisonChain();
   TKSDBExprToken* copy = kept != nullptr ? nullptr
                                          : FoldExpressionConstants(FWhereExpressionTokens.get(),
                                                                    static_cast<uint32_t>(FLocaleID), false, false,
@@ -443,22 +426,16 @@ bool TKSDBQueryManager::UseKeyCandidates() {
   TKSDBFilterOptimizer& optimizer = filters.Optimizer();
   // No index answers any of it: the whole condition is the per-row check.
   if (optimizer.GetExpressionOptimizeLevel(where, false) == olNone) {
-    TKSDBExprToken* taken = kept != nullptr ? FKeptWhere.Release() : copy;
-    copy = nullptr;
-    AddTempScanCondition(taken);
+    if (kept != nullptr) {
+      FKeptRowTerms = FKeptWhereTerms;
+    } else {
+      AddTempScanCondition(copy);
+      copy = nullptr;
+    }
     return everyRecord();
   }
   std::vector<TKSDBExprToken*> chain;
-  std::function<void(TKSDBExprToken*)> collect = [&](TKSDBExprToken* node) {
-    if (node->FTokenType == etBINARY && node->FTokenOperator == eoAND && node->FLeftExpToken != nullptr &&
-        node->FRightExpToken != nullptr) {
-      collect(node->FLeftExpToken);
-      collect(node->FRightExpToken);
-    } else {
-      chain.push_back(node);
-    }
-  };
-  collect(where);
+  KSDBAndTerms(where, chain);
   // The indexed condition, taken as the filter's set of an index-answered
   // comparison is built.
   TKSDBExprToken* key = nullptr;
@@ -557,8 +534,14 @@ bool TKSDBQueryManager::UseKeyCandidates() {
   };
   table.FEveryCandidate = false;
   table.FUseCandidates = true;
-  // The kept comparison is the key condition itself: no term is left.
-  if (kept != nullptr) return true;
+  // The kept chain stays with the query: the per-row check reads its other
+  // comparisons where they are.
+  if (kept != nullptr) {
+    for (TKSDBExprToken* term : chain) {
+      if (term != key) FKeptRowTerms.push_back(term);
+    }
+    return true;
+  }
   TKSDBExprToken* tree = copy;
   copy = nullptr;
   split(tree);
@@ -574,44 +557,117 @@ bool TKSDBQueryManager::UseKeyCandidates() {
   return true;
 }
 
-// The folded WHERE of the candidate set-up when it is one comparison of a
-// column with a value that names no column ("Key = ?"): the comparison and
-// its column are copied once and kept, and each execution folds only the
-// value again, as the whole fold would.  A text that the fold turns into a
-// partial-match comparison ("= 'ab*'") takes the whole fold each time.
-// Null when the WHERE has another shape.
-TKSDBExprToken* TKSDBQueryManager::FoldedSingleComparison() {
-  TKSDBExprToken* where = FWhereExpressionTokens.get();
-  const TKSDBExprOperator op = where->FTokenOperator;
-  TKSDBExprToken* left = where->FLeftExpToken;
-  TKSDBExprToken* right = where->FRightExpToken;
-  if (where->FTokenType != etBINARY || op < eoEQ || op > eoLE || left == nullptr || right == nullptr ||
-      left->FTokenType != etFIELD || HasFieldReference(right)) {
-    return nullptr;
+// A statement over one table whose only conditions are per-row ones, among
+// them an IN sub-select that gives its column's index an IN list
+// (SubSelectKeyList): the list's records, in record-number order as the
+// filter of the list would give them, are the candidates, and every
+// condition, the IN included, is checked on each of them.  Without such an
+// IN, every record is a candidate.
+bool TKSDBQueryManager::UseSubSelectKeyCandidates() {
+  if (FWhereExpressionTokens) return false;
+  TKSDBSourceTable& table = *MasterSourceTable();
+  TKSDBCursor& cursor = *table.Cursor();
+  if (cursor.IsRemote() || cursor.LocaleID() != FLocaleID || cursor.CursorFilters().FilterCount() != 0) return false;
+  for (TKSDBExprToken* term : ScanConditionTerms()) {
+    TKSDBSourceTable* owner = nullptr;
+    size_t count = 0;
+    TKSDBOwnedTree list(SubSelectKeyList(term, owner, count));
+    if (!list || owner != &table) continue;
+    const TKSDBExprToken* column = list->FArgumentExpTokens[0];
+    TKSDBFilterOptimizer& optimizer = cursor.CursorFilters().Optimizer();
+    optimizer.StartFromCursorIndex();
+    if (!optimizer.ChangeToIndexForFields(column->FFieldNumber, false, false)) continue;
+    const TKSDBFieldDefinition* key =
+        cursor.CursorFilters().Host().FilterNavigator().KeyPropertiesAt(optimizer.IndexPos()).FKeyFieldDefinitions[0];
+    if (key == nullptr || key->DataType != column->FDataType) continue;
+    std::vector<int32_t>& all = table.FCandidateList;
+    all.clear();
+    std::vector<int32_t> one;
+    for (size_t i = 1; i < list->FArgumentExpTokens.size(); ++i) {
+      optimizer.BuildEqualityList({list->FArgumentExpTokens[i]}, one, false);
+      all.insert(all.end(), one.begin(), one.end());
+    }
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    table.TakeCandidateList();
+    return true;
   }
+  // Without such a list every record is a candidate, as the cursor without
+  // a filter walks them.
+  table.TakeEveryRecord();
+  return true;
+}
+
+// The folded WHERE of the candidate set-up when it is an AND chain of
+// comparisons of a column with a value that names no column ("Key = ? AND
+// Kind = 1"): the fold is kept from one execution to the next, and each
+// execution folds again only the values that are not literal constants
+// (parameters, functions), as the whole fold would: the fold of such a
+// chain copies its nodes and folds each value into a constant of its
+// column's kind.  A text that the fold turns into a partial-match
+// comparison ("= 'ab*'") takes the whole fold each time.  Null when the
+// WHERE has another shape.
+TKSDBExprToken* TKSDBQueryManager::FoldedComparisonChain() {
+  std::vector<TKSDBExprToken*> terms;
+  std::function<bool(TKSDBExprToken*)> collect = [&](TKSDBExprToken* node) {
+    if (node == nullptr) return false;
+    if (node->FTokenType == etBINARY && node->FTokenOperator == eoAND) {
+      return collect(node->FLeftExpToken) && collect(node->FRightExpToken);
+    }
+    const TKSDBExprOperator op = node->FTokenOperator;
+    if (node->FTokenType != etBINARY || op < eoEQ || op > eoLE || node->FLeftExpToken == nullptr ||
+        node->FRightExpToken == nullptr || node->FLeftExpToken->FTokenType != etFIELD ||
+        HasFieldReference(node->FRightExpToken)) {
+      return false;
+    }
+    terms.push_back(node);
+    return true;
+  };
+  auto forget = [&] {
+    FKeptWhere.Reset();
+    FKeptWhereTerms.clear();
+    return nullptr;
+  };
+  if (!collect(FWhereExpressionTokens.get())) return forget();
 
   if (FKeptWhere) {
-    TKSDBExprToken* value =
-        FoldConstantToken(left, right, nullptr, static_cast<uint32_t>(FLocaleID), SourceRowCallback());
-    if (!FoldsToPartialMatch(op, value)) {
-      TKSDBExprToken*& slot = FKeptWhere->FRightExpToken;
+    if (FKeptWhereTerms.size() != terms.size()) return forget();
+    const auto& parameters = FStatementManager->ConstantParameters();
+    for (size_t i = 0; i < terms.size(); ++i) {
+      TKSDBExprToken* right = terms[i]->FRightExpToken;
+      const bool literal = right->FTokenType == etCONST && !right->FIsParameter &&
+                           std::find(parameters.begin(), parameters.end(), right) == parameters.end();
+      if (literal) continue;
+      TKSDBExprToken* value = FoldConstantToken(terms[i]->FLeftExpToken, right, nullptr,
+                                                static_cast<uint32_t>(FLocaleID), SourceRowCallback());
+      if (FoldsToPartialMatch(terms[i]->FTokenOperator, value)) {
+        FreeExpressionTree(value);
+        return forget();
+      }
+      TKSDBExprToken*& slot = FKeptWhereTerms[i]->FRightExpToken;
       FreeExpressionTree(slot);
       slot = value;
-      return FKeptWhere.get();
     }
-    FreeExpressionTree(value);
-    FKeptWhere.Reset();
-    return nullptr;
+    return FKeptWhere.get();
   }
-  TKSDBExprToken* folded =
-      FoldExpressionConstants(where, static_cast<uint32_t>(FLocaleID), false, false, SourceRowCallback());
-  if (folded == nullptr || folded->FTokenType != etBINARY || folded->FTokenOperator != op ||
-      folded->FLeftExpToken == nullptr || folded->FLeftExpToken->FTokenType != etFIELD ||
-      folded->FRightExpToken == nullptr || FoldsToPartialMatch(op, folded->FRightExpToken)) {
+  TKSDBExprToken* folded = FoldExpressionConstants(FWhereExpressionTokens.get(), static_cast<uint32_t>(FLocaleID),
+                                                   false, false, SourceRowCallback());
+  std::vector<TKSDBExprToken*> kept;
+  std::swap(kept, terms);
+  const bool same = collect(folded) && terms.size() == kept.size();
+  for (size_t i = 0; same && i < terms.size(); ++i) {
+    if (terms[i]->FTokenOperator != kept[i]->FTokenOperator ||
+        FoldsToPartialMatch(terms[i]->FTokenOperator, terms[i]->FRightExpToken)) {
+      FreeExpressionTree(folded);
+      return forget();
+    }
+  }
+  if (!same) {
     if (folded != nullptr) FreeExpressionTree(folded);
-    return nullptr;
+    return forget();
   }
   FKeptWhere = folded;
+  FKeptWhereTerms = std::move(terms);
   return folded;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/storage/ksdben/database_manager.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/journal.h"
 #include "engine/storage/ksdben/quietly.h"
 #include "engine/storage/ksdben/table_manager.h"
 #include "engine/storage/ksdblb/text_compare.h"
@@ -407,6 +408,9 @@ bool TKSDBDatabaseManager::Restore(const std::string& BackupName, const std::vec
           KSDBRaiseError(KSDB_READERR, {.DatabaseName = ProperDatabaseName(), .TableName = BackupName});
       };
       ReportLog("Starting restore of table " + name);
+      // A commit of the old table cut short must not be rolled back over the
+      // restored files later.
+      if (!inMemory) FJournal->ResolveFor(name);
       std::vector<TRestoredFile> files;
       auto restorePart = [&](const TKSDBBackupFilePart& part, const std::string& extension, const char* label) {
         checkName(part.FileName, extension);

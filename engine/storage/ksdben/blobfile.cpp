@@ -248,7 +248,6 @@ bool TKSDBBlobFile::ValidFreePointer() const {
 }
 
 void TKSDBBlobFile::CheckHeader() {
-  if (IsRemote()) RaiseRemoteNotAvailable();
   if (FHeader.NextEndingBlock < 1 || !ValidFreePointer()) HeaderCorrupt();
 }
 
@@ -307,6 +306,12 @@ void TKSDBBlobFile::SetNextFreeBlockNumber(int32_t value) {
   FHeader.IsDirty = true;
 }
 
-void TKSDBBlobFile::UnpackStaticTableInfo() { RaiseRemoteNotAvailable(); }
+void TKSDBBlobFile::UnpackStaticTableInfo() {
+  if (!IsRemote()) RaiseRemoteNotAvailable();
+  uint8_t bytes[KSDB_BLOB_HEADER_SIZE];
+  FTableManager->UnpackReplyItem(bytes, KSDB_BLOB_HEADER_SIZE);
+  FHeader = TKSDBBlobHeader{};
+  FHeader.Decode(bytes);
+}
 
 }  // namespace ksdb

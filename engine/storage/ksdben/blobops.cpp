@@ -418,9 +418,20 @@ void TKSDBCursorBlobs::CancelAllBlobs(uint8_t* record) {
 
 void TKSDBCursorBlobs::FreeAllBlobs(bool forceFree, bool noRemoteCall) {
   if (FHost.IsRemote() && !noRemoteCall) KSDBRaiseRemoteNotAvailable(FHost.DatabaseName());
+  FWritten.clear();
   for (TKSDBBlobBuffer* buffer : Buffers()) {
     if (forceFree || buffer->EngineAllocated()) Release(buffer);
   }
+}
+
+void TKSDBCursorBlobs::UndoWrittenBlobs() {
+  const std::vector<TKSDBBlobBuffer*> open = Buffers();
+  for (const auto& [buffer, block] : FWritten) {
+    if (std::find(open.begin(), open.end(), buffer) == open.end()) continue;
+    buffer->SetBlockNumber(block);
+    buffer->SetIsDirty(true);
+  }
+  FWritten.clear();
 }
 
 void TKSDBCursorBlobs::DeleteAllBlobs(uint8_t* record) {
@@ -480,9 +491,11 @@ bool TKSDBCursorBlobs::WriteAllBlobs(std::vector<int32_t>* releasedChains) {
   bool first = true;
   int32_t recordNumber = 0;
   std::vector<std::pair<TKSDBBlobBuffer*, int32_t>> detached;
+  FWritten.clear();
   try {
     for (TKSDBBlobBuffer* buffer : Buffers()) {
       if (!buffer->IsDirty() || buffer->OpenMode() == KSDB_BLOB_PRIVATE) continue;
+      FWritten.emplace_back(buffer, buffer->BlockNumber());
       if (first) {
         recordNumber = buffer->RecordNumber();
         first = false;

@@ -138,6 +138,12 @@ class TKSDBCursorBlobs {
   // old chain's first block is added to ReleasedChains for the caller to
   // free once the record is posted.
   bool WriteAllBlobs(std::vector<int32_t>* ReleasedChains = nullptr);
+  // After a post that raised once WriteAllBlobs had run: the buffers it
+  // wrote take back the block numbers they had and are changed again, so
+  // that posting the record again writes their values anew (the blocks
+  // they were given went with the failed commit).  FreeAllBlobs forgets
+  // what WriteAllBlobs wrote.
+  void UndoWrittenBlobs();
   // Releases one use of each BLOB the record buffer holds open, without a
   // request; the last use puts the block number back.
   void ReleaseRecordBlobs(uint8_t* RecordBuffer, bool UsePhysicalFields);
@@ -158,6 +164,7 @@ class TKSDBCursorBlobs {
   TKSDBBlobHost& FHost;
   TKSDBCursor* FOwner;
   TKSDBHandleObjects& FBlobBuffers;
+  std::vector<std::pair<TKSDBBlobBuffer*, int32_t>> FWritten;
 };
 
 }  // namespace ksdb

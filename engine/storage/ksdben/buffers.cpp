@@ -145,6 +145,12 @@ TKSDBBufferedFile::~TKSDBBufferedFile() {
   TKSDBEngineFile::CloseFile();
 }
 
+void TKSDBTableFileOwner::UnpackReplyItem(void*, int32_t) { KSDBRaiseRemoteNotAvailable(GetProperDatabaseName()); }
+std::string TKSDBTableFileOwner::UnpackReplyText() { KSDBRaiseRemoteNotAvailable(GetProperDatabaseName()); }
+void TKSDBTableFileOwner::SetRemoteTablePassword(const std::string&) {
+  KSDBRaiseRemoteNotAvailable(GetProperDatabaseName());
+}
+
 bool TKSDBBufferedFile::IsRemote() const { return FTableManager != nullptr && FTableManager->GetIsRemote(); }
 
 void TKSDBBufferedFile::RaiseRemoteNotAvailable() const { KSDBRaiseRemoteNotAvailable(ProperDatabaseName()); }

@@ -79,6 +79,14 @@ class TKSDBTableFileOwner {
   // operation of Cursor the read lock stays until that operation ends, so
   // the rest of the operation reads the state it detected.
   virtual bool DetectChanges(TKSDBCursor* Cursor) = 0;
+  // Remote tables: the next item of the server's reply, exactly Width
+  // bytes (15002 otherwise), and the next text item; the server's engine
+  // version; the table password an open reply carries (only its cipher
+  // state is kept).  A local owner raises that no remote session exists.
+  virtual void UnpackReplyItem(void* Buffer, int32_t Width);
+  virtual std::string UnpackReplyText();
+  virtual int64_t GetRemoteEngineVersion() const { return 0; }
+  virtual void SetRemoteTablePassword(const std::string& Password);
   // The data header's Encrypted flag, and the table's cipher (whole 8-byte
   // blocks from a fresh chain, a shorter tail left plain).
   virtual bool GetEncrypted() const = 0;

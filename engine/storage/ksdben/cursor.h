@@ -48,8 +48,10 @@
 // - Maintenance (create, alter, verify and repair, optimize, import and
 //   export, streams, utilities): work on the table as a whole.
 //
-// Remote sessions: every operation that would talk to a database server
-// raises KSDBRaiseRemoteNotAvailable; the remote client is not built.
+// Remote sessions: creating, opening, closing and freeing a cursor, its
+// positioning and its record reads are requests to the database server
+// (cursor_remote.cpp); the other operations that would talk to a server
+// still raise KSDBRaiseRemoteNotAvailable.
 //
 // A cursor is used by one thread at a time and holds no lock of its own.
 #pragma once
@@ -600,7 +602,39 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   TKSDBProgressEvent OnProgress;
   TKSDBDataLostEvent OnDataLost;
 
+  // --- Remote cursors (cursor_remote.cpp): the state a server's replies
+  // carry, and the local copy of a reply that holds several records.
+  void UnpackCursorInfo();
+  // One item of the local reply copy, exactly Width bytes; past one item.
+  // An item reaching past the copied reply is 15002.
+  void LocalUnpack(void* Buffer, int32_t Width);
+  void LocalSkip();
+  int32_t LocalRemainingSize() const;
+  const TKSDBRequestHeader& LastRemoteRequestHeader() const { return FLastRequestHeader; }
+  int32_t RemoteSequenceNumber() const { return FSequenceNumber; }
+
  private:
+  // Enters the session's request section, packs the code, the first item
+  // (FRemoteID unless FirstItem is given) and PackItems, sends and
+  // receives, raises the server's error and lets ReadItems read the reply.
+  void RemoteRequest(uint16_t Code, const std::function<void(TKSDBSessionManager&)>& PackItems,
+                     const std::function<void(TKSDBSessionManager&)>& ReadItems, const uint32_t* FirstItem = nullptr);
+  void RemoteSendReceive();
+  // False for a callback type this cursor does not serve.
+  bool ServeRemoteCallback(TKSDBSessionManager& Session, uint16_t Type);
+  void PackRemotePosition(TKSDBSessionManager& Session);
+  void RemoteOpenCursor(bool NoRemoteCall);
+  void RemoteCloseCursor(uint16_t Code);
+  void RemoteSetTo(uint16_t Code, const int32_t* SequenceNumber);
+  void RemoteRefresh();
+  bool RemoteSetToBookmark(const uint8_t* BookmarkBuffer, bool NearSet, bool SuppressChangeDetection);
+  uint16_t RemoteGetCurrentRecord(uint8_t* RecordBuffer, bool LockIt);
+  uint16_t RemoteReadRecord(uint16_t Code, uint8_t* RecordBuffer);
+  void LocalUnpackCursorInfo();
+  // The cursor information; the bookmark's width, which an open reply
+  // states before the index it follows (AnyBookmarkWidth).
+  int32_t ReadCursorInfo(TKSDBSessionManager& Session, bool AnyBookmarkWidth);
+  void SetUpRemoteBuffers();
   TKSDBCursor(TKSDBDatabaseManager* Owner, bool NoRemoteCall);
 
   // The start of every reading operation: in strict change detection the
@@ -783,6 +817,13 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // Remote state (kept for the remote client; unused locally).
   std::array<uint8_t, KSDB_MAX_KEY_SIZE> FBookmarkBuffer{};
   int32_t FRecordCount = 0;
+  int32_t FSequenceNumber = 0;
+  // The index slot the server's cursor walks (KSDB_PHYSICAL_ORDER: none).
+  int32_t FRemoteIndexPos = 0;
+  TKSDBRequestHeader FLastRequestHeader{};
+  std::vector<uint8_t> FLocalReceiveBuffer;
+  TKSDBReplyHeader FLocalReplyHeader{};
+  int32_t FLocalUnpackPos = 0;
   bool FServerSynched = false;
 
   // Full-text parameters.

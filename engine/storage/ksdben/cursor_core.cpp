@@ -32,8 +32,13 @@ TKSDBCursor::TKSDBCursor(TKSDBDatabaseManager* Owner, bool /*NoRemoteCall*/) : F
 TKSDBCursor* TKSDBCursor::Create(TKSDBDatabaseManager* Owner, bool NoRemoteCall) {
   if (Owner == nullptr) throw std::invalid_argument("a cursor needs its database");
   // Asking a server for a cursor identifier is the remote client's work.
-  if (Owner->IsRemote() && !NoRemoteCall) KSDBRaiseRemoteNotAvailable(Owner->ProperDatabaseName());
   std::unique_ptr<TKSDBCursor> cursor(new TKSDBCursor(Owner, NoRemoteCall));
+  if (Owner->IsRemote() && !NoRemoteCall) {
+    const uint32_t database = Owner->RemoteID();
+    cursor->RemoteRequest(
+        REQUEST_CREATECURSOR, nullptr,
+        [&](TKSDBSessionManager& s) { s.UnpackExact(&cursor->FRemoteID, 4); }, &database);
+  }
   TKSDBCursor* result = cursor.get();
   Owner->AddCursor(std::move(cursor));
   return result;
@@ -62,6 +67,10 @@ TKSDBCursor::~TKSDBCursor() {
 
 void TKSDBCursor::Reset() {
   CloseCursor(true);
+  if (FRemoteID != 0 && !FResultSet && IsRemote()) {
+    RemoteCloseCursor(REQUEST_FREECURSOR);
+    FRemoteID = 0;
+  }
   FRecordSet = std::make_unique<TKSDBRecordSet>();
   FRecordIDBitmap->ClearBits();
   FBlockOffsetBitmap->ClearBits();
@@ -145,9 +154,12 @@ void TKSDBCursor::BuildFieldDefinitions() {
 
 void TKSDBCursor::FreeFieldDefinitions() { FFieldDefinitions.clear(); }
 
-void TKSDBCursor::OpenCursor(bool /*NoRemoteCall*/, bool InitializeOnly) {
+void TKSDBCursor::OpenCursor(bool NoRemoteCall, bool InitializeOnly) {
   if (FIsOpen) return;
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) {
+    RemoteOpenCursor(NoRemoteCall);
+    return;
+  }
   FFieldDefinitions.clear();
   if (!InitializeOnly) {
     FTableManager = FDatabaseManager->OpenTable(FTableName, FErrorTableName, FExclusive, FTemporary, FResultSet,
@@ -212,6 +224,7 @@ void TKSDBCursor::FreeCachedUpdates() {
 
 void TKSDBCursor::CloseCursor(bool FreeIfTemporary) {
   if (!FIsOpen) return;
+  if (!FResultSet && FRemoteID != 0 && IsRemote()) RemoteCloseCursor(REQUEST_CLOSECURSOR);
   FreeCachedUpdates();
   struct TFinish {
     TKSDBCursor& C;
@@ -301,14 +314,15 @@ void TKSDBCursor::ForceRefresh() {
 }
 
 void TKSDBCursor::Refresh() {
-  if (IsRemote()) RaiseRemote();
   if (!FIsOpen) return;
+  if (IsRemote()) return RemoteRefresh();
   ReadLockTable();
   ReadUnlockTable();
 }
 
 bool TKSDBCursor::ReadLockTable() {
-  if (IsRemote()) RaiseRemote();
+  // The server locks for a remote cursor.
+  if (IsRemote()) return false;
   if (FTableManager == nullptr || FExclusive || FMarkedReadOnly) return false;
   const bool changed = FTableManager->ReadLockTable();
   // An active callback filter may answer differently each time: its set is
@@ -332,7 +346,7 @@ void TKSDBCursor::ReadUnlockTable() {
 }
 
 void TKSDBCursor::BeginReadOperation() {
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) return;
   if (FReadOperationDepth++ > 0) return;
   // Counted as an operation, so that a cache miss keeps any lock it takes.
   ++FOperationDepth;
@@ -362,7 +376,7 @@ void TKSDBCursor::EndReadOperation() noexcept {
 }
 
 bool TKSDBCursor::WriteLockTable() {
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) return false;
   if (FTableManager == nullptr || FExclusive || FMarkedReadOnly) return false;
   const bool changed = FTableManager->WriteLockTable();
   if (changed || PerformChangeDetection()) {

@@ -78,7 +78,10 @@ const std::string& TKSDBCursor::IndexName() const {
   return FIndexNavigator ? FIndexNavigator->IndexName() : none;
 }
 
-int32_t TKSDBCursor::IndexPos() const { return FIndexNavigator ? FIndexNavigator->IndexPos() : KSDB_NO_INDEX; }
+int32_t TKSDBCursor::IndexPos() const {
+  if (FIndexNavigator) return FIndexNavigator->IndexPos();
+  return FIsOpen && IsRemote() ? FRemoteIndexPos : KSDB_NO_INDEX;
+}
 
 int32_t TKSDBCursor::IndexCount() const {
   return FTableManager == nullptr ? 0 : FTableManager->IndexFile().IndexCount();
@@ -97,6 +100,8 @@ bool TKSDBCursor::RangeInEffect() const {
 // Counts
 
 int32_t TKSDBCursor::RecordCount() const {
+  // The last cursor information a server sent.
+  if (FIsOpen && !FIndexNavigator && IsRemote()) return FRecordCount;
   if (!FIsOpen || !FIndexNavigator) return 0;
   if (const TKSDBBTree* tree = ActiveTree()) return tree->RecordCount();
   return FRecordSet->FilterRecordCount();

@@ -218,7 +218,6 @@ void TKSDBCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
             UpdateBlobSignatures(scratch, true);
             blobWritten = WriteAllBlobs(scratch, true);
             UpdateBlobBlocks(scratch, false, true);
-            FreeAllBlobs(false, true);
             slot->CopyBuffer(scratch);
           }
           std::memcpy(FCurrentRecord.data(), scratch, FRecordSize);
@@ -228,6 +227,7 @@ void TKSDBCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
           slot.Release();
           flushing = true;
           FlushBuffers(false, false, true, true, blobWritten);
+          if (blobs) FreeAllBlobs(false, true);
           FireTrigger(ttAfterInsert, number, FCurrentRecord.data(), FLastRecord.data());
         } catch (...) {
           DiscardFailedPost(writeLocked, flushing);
@@ -311,7 +311,6 @@ void TKSDBCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool Refres
             UpdateBlobSignatures(scratch, true);
             blobWritten = WriteAllBlobs(scratch, true, &oldChains);
             UpdateBlobBlocks(scratch, false, true);
-            FreeAllBlobs(false, true);
             slot->CopyBuffer(scratch);
           }
           std::memcpy(FCurrentRecord.data(), scratch, FRecordSize);
@@ -320,6 +319,7 @@ void TKSDBCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool Refres
           for (int32_t chain : oldChains) FTableManager->QueueBlobChainRelease(chain);
           flushing = true;
           FlushBuffers(false, false, true, indexChanged, blobWritten);
+          if (FTableManager->HasBlobs()) FreeAllBlobs(false, true);
           FireTrigger(ttAfterUpdate, number, FCurrentRecord.data(), FLastRecord.data());
           if (UnlockIt && pessimistic && FTableManager->CheckForRecordLock(number)) UnlockRecord(number);
         } catch (...) {
@@ -399,7 +399,6 @@ void TKSDBCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
             UpdateBlobSignatures(stored.data(), true);
             blobWritten = WriteAllBlobs(stored.data(), true, &oldChains);
             UpdateBlobBlocks(stored.data(), false, true);
-            FreeAllBlobs(false, true);
             // The freed slot names no chain: its record's chains go to the
             // free blocks once the freed slot is in the file.
             slot->CopyBuffer(stored.data());
@@ -412,6 +411,7 @@ void TKSDBCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
           for (int32_t chain : oldChains) FTableManager->QueueBlobChainRelease(chain);
           flushing = true;
           FlushBuffers(false, false, true, true, blobWritten);
+          if (FTableManager->HasBlobs()) FreeAllBlobs(false, true);
           ClearRecord(FScratchRecord.data());
           PutRecordNo(FScratchRecord.data(), number);
           FireTrigger(ttAfterDelete, number, FScratchRecord.data(), FLastRecord.data());
@@ -527,11 +527,21 @@ bool TKSDBCursor::UnlockSemaphore(int32_t SemaphoreToUnlock) {
 // Buffers
 
 void TKSDBCursor::DiscardFailedPost(bool WriteLocked, bool Flushing) {
+  // The BLOB values a failed post wrote stand on blocks of a commit that did
+  // not take effect: the values the client holds open are written anew when
+  // it posts them again; the engine's own copies go.
+  try {
+    if (FTableManager->HasBlobs()) {
+      if (!InTransaction()) Blobs().UndoWrittenBlobs();
+      FreeAllBlobs(false, true);
+    }
+  } catch (...) {
+  }
   // A shared table's cache holds nothing unwritten between posts; a failed
   // flush keeps its blocks queued for the next one (they are whole).
   if (!WriteLocked || Flushing || InTransaction() || FExclusive || FCachedUpdates) return;
   try {
-    FTableManager->FreeBuffers(false, true, false);
+    FTableManager->DropUncommitted();
   } catch (...) {
     // The failure of the post is the one the caller sees.
   }

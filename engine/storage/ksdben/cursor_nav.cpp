@@ -177,7 +177,7 @@ void TKSDBCursor::MoveBy(int32_t Distance) {
 }
 
 void TKSDBCursor::SetToBegin() {
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) return RemoteSetTo(REQUEST_SETTOBEGIN, nullptr);
   TOperationCheck check(*this);
   SetToFirst();
   RefreshCurrentRecord(KSDB_DIRECTION_FORWARD);
@@ -198,7 +198,7 @@ void TKSDBCursor::SetToBegin() {
 }
 
 void TKSDBCursor::SetToEnd() {
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) return RemoteSetTo(REQUEST_SETTOEND, nullptr);
   TOperationCheck check(*this);
   SetToLast();
   RefreshCurrentRecord(KSDB_DIRECTION_BACKWARD);
@@ -209,7 +209,7 @@ void TKSDBCursor::SetToEnd() {
 }
 
 uint16_t TKSDBCursor::GetNextRecord(uint8_t* RecordBuffer) {
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) return RemoteReadRecord(REQUEST_GETNEXTRECORD, RecordBuffer);
   TOperationCheck check(*this);
   if (IsBOF()) {
     SetToFirst();
@@ -227,7 +227,7 @@ uint16_t TKSDBCursor::GetNextRecord(uint8_t* RecordBuffer) {
 }
 
 uint16_t TKSDBCursor::GetPriorRecord(uint8_t* RecordBuffer) {
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) return RemoteReadRecord(REQUEST_GETPRIORRECORD, RecordBuffer);
   TOperationCheck check(*this);
   if (IsEOF()) {
     SetToLast();
@@ -245,7 +245,10 @@ uint16_t TKSDBCursor::GetPriorRecord(uint8_t* RecordBuffer) {
 }
 
 bool TKSDBCursor::SetToRecordNumber(int32_t Value) {
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) {
+    RemoteSetTo(REQUEST_SETTORECNO, &Value);
+    return !FBOF && !FEOF;
+  }
   TOperationCheck check(*this);
   if (TKSDBBTree* tree = ActiveTree()) {
     tree->SetToSequenceNumber(Value);
@@ -338,7 +341,7 @@ void TKSDBCursor::VerifyCurrentRecord(int32_t Direction) {
 }
 
 uint16_t TKSDBCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) {
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) return RemoteGetCurrentRecord(RecordBuffer, LockIt);
   TOperationCheck check(*this);
   if (LockIt) StartEdit(RecordBuffer);
   uint16_t code = 0;
@@ -417,12 +420,20 @@ void TKSDBCursor::RepositionCurrentRecord() {
 // Bookmarks
 
 int32_t TKSDBCursor::BookmarkSize() const {
+  if (FIndexNavigator == nullptr && FTableManager != nullptr && IsRemote()) {
+    if (FRemoteIndexPos == KSDB_PHYSICAL_ORDER) return 4;
+    return FTableManager->IndexFile().GetIndexDefinition(FRemoteIndexPos).KeySize;
+  }
   const TKSDBBTree* tree = ActiveTree();
   return tree != nullptr ? tree->KeySize() : 4;
 }
 
 void TKSDBCursor::GetBookmark(uint8_t* BookmarkBuffer) {
-  if (IsRemote()) RaiseRemote();
+  // The last cursor information a server sent.
+  if (IsRemote()) {
+    std::memcpy(BookmarkBuffer, FBookmarkBuffer.data(), static_cast<size_t>(BookmarkSize()));
+    return;
+  }
   if (const TKSDBBTree* tree = ActiveTree()) {
     const uint8_t* key = tree->CurrentKey();
     if (key != nullptr && RecordCount() > 0) {
@@ -449,7 +460,7 @@ int TKSDBCursor::CompareBookmarks(const uint8_t* FirstBuffer, const uint8_t* Sec
 }
 
 bool TKSDBCursor::SetToBookmark(const uint8_t* BookmarkBuffer, bool NearSet, bool SuppressChangeDetection) {
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) return RemoteSetToBookmark(BookmarkBuffer, NearSet, SuppressChangeDetection);
   TOperationCheck check(*this, SuppressChangeDetection);
   if (TKSDBBTree* tree = ActiveTree()) {
     tree->SeekKey(BookmarkBuffer, true);

@@ -2,18 +2,24 @@
 #include "engine/storage/ksdben/database_manager.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <string_view>
 
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/journal.h"
 #include "engine/storage/ksdben/quietly.h"
 #include "engine/storage/ksdben/table_manager.h"
 #include "engine/storage/ksdblb/os.h"
 #include "engine/storage/ksdblb/text_compare.h"
 #include "engine/storage/ksdblb/text_files.h"
 #include "engine/storage/ksdblb/text_strings.h"
+#include "engine/storage/ksdblb/threads.h"
 
 namespace ksdb {
 
@@ -52,6 +58,8 @@ TKSDBDatabaseManager::TKSDBDatabaseManager(TKSDBSessionManager* Owner, const std
   FLockManager = std::make_unique<TKSDBDatabaseLockManager>(this);
   FLockManager->Open();
   FReadOnly = FLockManager->ReadOnly();
+  FJournal = std::make_unique<TKSDBJournal>(this);
+  FNetworkFolder = !InMemory() && KSDBIsNetworkFolder(Directory());
 }
 
 TKSDBDatabaseManager::~TKSDBDatabaseManager() {
@@ -62,6 +70,11 @@ TKSDBDatabaseManager::~TKSDBDatabaseManager() {
   FTransactionTableManagers.clear();
   FInTransaction = false;
   FTableManagers.clear();
+  // The journal's owner byte lives in the lock file.
+  QuietlyOnFailure([&] {
+    if (FJournal) FJournal->Close();
+  });
+  FJournal.reset();
   FLockManager.reset();
 }
 
@@ -205,7 +218,6 @@ TKSDBTableManager* TKSDBDatabaseManager::OpenTable(const std::string& ExistingTa
       if (FInTransaction && !FRestrictedTransaction && !IsResultSet) table->StartTransaction();
     }
   } else {
-    if (IsRemote()) RaiseRemote();
     auto created = std::make_unique<TKSDBTableManager>(this, tableName, ExistingErrorTableName, IsExclusive,
                                                        IsTemporary, FReadOnly);
     created->OpenTable(IsSystemOpen, DoHeaderChecks);
@@ -436,17 +448,75 @@ void TKSDBDatabaseManager::StartTransaction(bool NoRemoteCall, const std::vector
   }
 }
 
+void TKSDBDatabaseManager::WriteLockTables(const std::vector<TKSDBTableManager*>& Tables) {
+  // Taking them one by one with the full wait could leave two commits each
+  // holding what the other waits for.
+  constexpr uint32_t kShortWaitMs = 50;
+  const uint32_t start = KSDBGetTickCount();
+  const uint32_t limit = static_cast<uint32_t>(Engine().WriteLockTimeout()) * 1000u;
+  for (;;) {
+    std::vector<TKSDBTableLockManager*> taken;
+    TKSDBTableManager* refused = nullptr;
+    for (TKSDBTableManager* table : Tables) {
+      TKSDBTableLockManager* lock = table->TableLockManager();
+      if (lock == nullptr || table->ReadOnly() || !table->InTransaction()) continue;
+      if (!lock->TryWriteLock(kShortWaitMs)) {
+        refused = table;
+        break;
+      }
+      taken.push_back(lock);
+    }
+    if (refused == nullptr) return;
+    for (TKSDBTableLockManager* lock : taken) QuietlyOnFailure([&] { lock->WriteUnlock(false); });
+    if (KSDBGetTickCount() - start >= limit)
+      KSDBRaiseError(KSDB_WRITELOCK, {.DatabaseName = ProperDatabaseName(), .TableName = refused->ProperTableName()});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 + std::rand() % 20));
+  }
+}
+
+void TKSDBDatabaseManager::CommitTables(const std::vector<TKSDBTableManager*>& Tables, bool ForceFlush,
+                                        bool ReleaseLocks) {
+  std::vector<TKSDBTableManager*> parts;
+  TKSDBCommit commit(*this, ForceFlush);
+  FActiveCommit = &commit;
+  bool failed = false;
+  std::exception_ptr error;
+  try {
+    for (TKSDBTableManager* table : Tables) {
+      if (table->ReadOnly() || !table->InTransaction()) continue;
+      parts.push_back(table);
+      table->PrepareCommit(ForceFlush);
+    }
+    FActiveCommit = nullptr;
+    commit.Run();
+  } catch (...) {
+    FActiveCommit = nullptr;
+    failed = true;
+    error = std::current_exception();
+  }
+  for (TKSDBTableManager* table : parts) {
+    if (failed) {
+      QuietlyOnFailure([&] { table->EndCommit(ReleaseLocks, true); });
+    } else {
+      table->EndCommit(ReleaseLocks, false);
+    }
+  }
+  if (error) std::rethrow_exception(error);
+}
+
 void TKSDBDatabaseManager::CommitTransaction(bool ForceFlush, bool ReleaseLocks, bool NoRemoteCall) {
   if (FReadOnly || !FInTransaction) return;
   if (IsRemote() && !NoRemoteCall) RaiseRemote();
+  std::vector<TKSDBTableManager*> tables;
   if (FRestrictedTransaction) {
-    for (auto it = FTransactionTableManagers.rbegin(); it != FTransactionTableManagers.rend(); ++it)
-      (*it)->CommitTransaction(ForceFlush, ReleaseLocks);
+    tables.assign(FTransactionTableManagers.rbegin(), FTransactionTableManagers.rend());
+    WriteLockTables(FTransactionTableManagers);
+    CommitTables(tables, ForceFlush, ReleaseLocks);
   } else {
+    for (auto it = FTableManagers.rbegin(); it != FTableManagers.rend(); ++it) tables.push_back(it->get());
     if (!IsRemote()) FLockManager->TransWriteLockDatabase();
     try {
-      for (auto it = FTableManagers.rbegin(); it != FTableManagers.rend(); ++it)
-        (*it)->CommitTransaction(ForceFlush, ReleaseLocks);
+      CommitTables(tables, ForceFlush, ReleaseLocks);
     } catch (...) {
       if (!IsRemote()) QuietlyOnFailure([&] { FLockManager->TransWriteUnlockDatabase(); });
       throw;

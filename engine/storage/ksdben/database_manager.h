@@ -39,6 +39,8 @@ namespace ksdb {
 
 class TKSDBTableManager;
 class TKSDBCursor;
+class TKSDBJournal;
+class TKSDBCommit;
 
 // Progress and log lines of backup and restore.
 using TKSDBSteppedProgressEvent = std::function<void(const std::string& Text, uint16_t PercentDone)>;
@@ -170,6 +172,12 @@ class TKSDBDatabaseManager : public TKSDBSessionDatabase, public TKSDBLockFileOw
   void RollbackTransaction(bool NoRemoteCall);
   // Commits an active transaction, forcing the flush and releasing the locks.
   void CheckTransaction();
+  // The journal of the database's commits, and the commit whose tables'
+  // flushes are being taken (none between commits).
+  TKSDBJournal& Journal() { return *FJournal; }
+  TKSDBCommit* ActiveCommit() const { return FActiveCommit; }
+  // The folder is on a network file system (asked when the database opened).
+  bool NetworkFolder() const { return FNetworkFolder; }
 
   // --- Backup and restore (backup.cpp).  They never raise: failure is the
   // result and one log line.
@@ -199,10 +207,19 @@ class TKSDBDatabaseManager : public TKSDBSessionDatabase, public TKSDBLockFileOw
   void FireTransactionTrigger(uint8_t Kind, const std::vector<std::string>* Tables);
   [[noreturn]] void RaiseRemote() const;
   void RollbackTables(const std::vector<TKSDBTableManager*>& Tables);
+  // Runs one commit over the tables' changes (journal.h), then ends each
+  // table's part in it.
+  void CommitTables(const std::vector<TKSDBTableManager*>& Tables, bool ForceFlush, bool ReleaseLocks);
+  // The write locks of a restricted commit's tables: all or none, in table
+  // ID order, retried after a random pause up to the write lock time-out.
+  void WriteLockTables(const std::vector<TKSDBTableManager*>& Tables);
 
   std::string FName;
   bool FReadOnly = false;
   std::unique_ptr<TKSDBDatabaseLockManager> FLockManager;
+  std::unique_ptr<TKSDBJournal> FJournal;
+  TKSDBCommit* FActiveCommit = nullptr;
+  bool FNetworkFolder = false;
   bool FFreeing = false;
   std::vector<std::unique_ptr<TKSDBTableManager>> FTableManagers;
   std::vector<TKSDBTableManager*> FTransactionTableManagers;

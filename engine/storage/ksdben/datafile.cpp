@@ -154,6 +154,15 @@ bool TKSDBDataFile::CheckForChanges() {
   return stamp != FHeader.UpdateStamp;
 }
 
+bool TKSDBDataFile::CheckForChangesDirect() {
+  if (IsRemote()) RaiseRemoteNotAvailable();
+  const int32_t stamp = FHeader.UpdateStamp;
+  uint8_t bytes[KSDB_DATA_HEADER_SIZE];
+  ReadDirectAt(0, bytes, KSDB_DATA_HEADER_SIZE, false);
+  FHeader.Decode(bytes);
+  return stamp != FHeader.UpdateStamp;
+}
+
 double TKSDBDataFile::LastUpdated() const { return FHeader.LastUpdated + KSDB_LASTUPDATED_OFFSET; }
 
 void TKSDBDataFile::UpdateHeader(int32_t newLocaleID, uint16_t newUserMajorVersion, uint16_t newUserMinorVersion,
@@ -463,9 +472,52 @@ bool TKSDBDataFile::UnlockSemaphore(int32_t semaphore) {
 
 // Remote tables ---------------------------------------------------------------
 
-void TKSDBDataFile::UnpackStaticTableInfo() { RaiseRemoteNotAvailable(); }
-void TKSDBDataFile::UnpackVariableTableInfo() { RaiseRemoteNotAvailable(); }
-void TKSDBDataFile::LocalUnpackVariableTableInfo(TKSDBCursor*) { RaiseRemoteNotAvailable(); }
+void TKSDBDataFile::UnpackStaticTableInfo() {
+  if (!IsRemote()) RaiseRemoteNotAvailable();
+  uint8_t header[KSDB_DATA_HEADER_SIZE];
+  FTableManager->UnpackReplyItem(header, KSDB_DATA_HEADER_SIZE);
+  ClearFieldDefinitions();
+  FHeader.Decode(header);
+  // Checked before anything is sized by it, as a file's header is.
+  if (FHeader.FieldCount > KSDB_MAX_FIELDS) HeaderCorrupt();
+  if (FTableManager->GetRemoteEngineVersion() >= KSDB_REMOTE_TABLE_PASSWORD_VERSION)
+    FTableManager->SetRemoteTablePassword(FTableManager->UnpackReplyText());
+  std::vector<uint8_t> area(static_cast<size_t>(FHeader.FieldCount) * KSDB_FIELD_DEFINITION_SIZE);
+  for (int32_t i = 0; i < FHeader.FieldCount; ++i)
+    FTableManager->UnpackReplyItem(area.data() + static_cast<size_t>(i) * KSDB_FIELD_DEFINITION_SIZE,
+                                   KSDB_FIELD_DEFINITION_SIZE);
+  DecodeFieldDefinitions(area.data());
+  // The definitions set up offsets and sizes this client reads records by:
+  // a server's must pass the checks a file's do.
+  CheckFieldDefinitions();
+}
+
+namespace {
+
+// The reply's date is a day count from year 1; the header keeps it from 1899-12-30.
+constexpr double kRemoteDateOffset = 693594;
+
+template <class Read>
+void ReadVariableTableInfo(TKSDBDataHeader& header, Read&& read) {
+  int32_t used = 0;
+  double updated = 0;
+  read(&used, 4);
+  read(&header.LastAutoIncID, 4);
+  read(&updated, 8);
+  read(&header.RecordCount, 4);
+  header.NextEndingRecord = used + 1;
+  header.LastUpdated = updated - kRemoteDateOffset;
+}
+
+}  // namespace
+
+void TKSDBDataFile::UnpackVariableTableInfo() {
+  ReadVariableTableInfo(FHeader, [&](void* b, int32_t w) { FTableManager->UnpackReplyItem(b, w); });
+}
+
+void TKSDBDataFile::LocalUnpackVariableTableInfo(TKSDBCursor* Cursor) {
+  ReadVariableTableInfo(FHeader, [&](void* b, int32_t w) { Cursor->LocalUnpack(b, w); });
+}
 
 int64_t TKSDBDataFile::DiskFileSize() { return GetSize(); }
 

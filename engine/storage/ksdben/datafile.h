@@ -87,6 +87,8 @@ class TKSDBDataFile : public TKSDBBufferedFile {
   void CheckHeader() override;
   bool RepairHeader(TKSDBCursor* Cursor, bool VerifyOnly) override;
   bool CheckForChanges() override;
+  // CheckForChanges with the header read past a network client's cache.
+  bool CheckForChangesDirect();
   // For a header that could not be read back over changes given up: the
   // one in memory takes a stamp no writer gives (its top bit flipped), so
   // that the next change detection reads every header again, and is not
@@ -165,6 +167,7 @@ class TKSDBDataFile : public TKSDBBufferedFile {
   bool UnlockSemaphore(int32_t SemaphoreToUnlock);
 
   // --- Remote tables (raise: no remote session is available yet).
+  // Fills the header and the definitions from a server's open reply.
   void UnpackStaticTableInfo();
   void UnpackVariableTableInfo();
   void LocalUnpackVariableTableInfo(TKSDBCursor* Cursor);
@@ -173,6 +176,10 @@ class TKSDBDataFile : public TKSDBBufferedFile {
   void ClearFieldDefinitions();
   // Takes the definitions from the area as stored (deciphered in place).
   void DecodeFieldDefinitions(uint8_t* Area);
+  // The checks of the header that need no file: locale, names, types,
+  // sizes, the offset chain and the record length (8961).
+  void CheckFieldDefinitions();
+  void CheckFileSize();
   [[noreturn]] void HeaderCorrupt() const;
   void CheckSignature() const;
   // The size of the file on disk.

@@ -69,7 +69,13 @@ class FaultLog {
 }  // namespace
 
 void TKSDBDataFile::CheckHeader() {
-  if (IsRemote()) RaiseRemoteNotAvailable();
+  CheckFieldDefinitions();
+  // A server's table has no file here to measure.
+  if (IsRemote()) return;
+  CheckFileSize();
+}
+
+void TKSDBDataFile::CheckFieldDefinitions() {
   if (FHeader.LocaleID != 0 && !KSDBGetEngineManager()->IsValidLocale(FHeader.LocaleID)) {
     KSDBRaiseError(KSDB_CANNOTLOADLDDRV, {.DatabaseName = ProperDatabaseName(), .TableName = TableName()});
   }
@@ -95,6 +101,9 @@ void TKSDBDataFile::CheckHeader() {
     if (d->FieldNum != i + 1) HeaderCorrupt();
   }
   if (FHeader.RecordLength != RoundedRecordLength(running)) HeaderCorrupt();
+}
+
+void TKSDBDataFile::CheckFileSize() {
   const int64_t h = GetHeaderSize();
   const int64_t f = DiskFileSize();
   if (f < h) HeaderCorrupt();

@@ -334,7 +334,9 @@ class TKSDBExpressionServices {
   virtual void ExchangeExpressionTokens(TKSDBExprToken* a, TKSDBExprToken* b) = 0;
   // The packed form in a new std::malloc'd buffer the caller frees.
   virtual int32_t PackExpressionTree(const TKSDBExprToken* tree, void*& buffer) = 0;
-  virtual void UnpackExpressionTree(const void* buffer, TKSDBExprToken*& tree) = 0;
+  // Size bytes from a server: the tree is rebuilt only when every length
+  // in the buffer fits inside them (15002 otherwise).
+  virtual void UnpackExpressionTree(const void* buffer, int32_t size, TKSDBExprToken*& tree) = 0;
   virtual void DowngradeExpressionTokenTypes(TKSDBExprToken* tree) = 0;
   virtual void UpgradeExpressionTokenTypes(TKSDBExprToken* tree) = 0;
   virtual void ConvertNumericValue(uint8_t sourceType, const void* sourceValue, uint8_t targetType,

@@ -403,6 +403,21 @@ int32_t TKSDBPhysicalFile::ReadAt(int32_t /*FileHandle*/, int64_t Position, void
   return count;
 }
 
+int32_t TKSDBPhysicalFile::ReadDirectAt(int32_t /*FileHandle*/, int64_t Position, void* Buffer,
+                                        int32_t NumBytes) {
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
+  if (FPhysicalHandle == 0) return -1;
+  if (NumBytes <= 0) return 0;
+  const int32_t count = KSDBFileReadDirect(FPhysicalHandle, Position, Buffer, NumBytes);
+  if (count < 0) KSDBFileOSError();
+  return count;
+}
+
+bool TKSDBPhysicalFile::DropSystemCache() {
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
+  return FPhysicalHandle != 0 && KSDBFileDropCache(FPhysicalHandle);
+}
+
 int32_t TKSDBPhysicalFile::WriteAt(int32_t /*FileHandle*/, int64_t Position, const void* Buffer,
                                    int32_t NumBytes) {
   std::lock_guard<TKSDBCriticalSection> hold(FFileSection);

@@ -87,6 +87,12 @@ class TKSDBFile {
   // is unspecified (a disk file leaves it alone).
   virtual int32_t ReadAt(int32_t FileHandle, int64_t Position, void* Buffer, int32_t NumBytes);
   virtual int32_t WriteAt(int32_t FileHandle, int64_t Position, const void* Buffer, int32_t NumBytes);
+  // A read past the system's cache (a network client's pages), where the
+  // file has one; and dropping those cached pages.
+  virtual int32_t ReadDirectAt(int32_t FileHandle, int64_t Position, void* Buffer, int32_t NumBytes) {
+    return ReadAt(FileHandle, Position, Buffer, NumBytes);
+  }
+  virtual bool DropSystemCache() { return true; }
   virtual bool Lock(int64_t Offset, int64_t LockLength);
   virtual bool Unlock(int64_t Offset, int64_t LockLength);
   // Releases every lock held inside the range at once (KSDBFileUnlockWithin).
@@ -177,6 +183,8 @@ class TKSDBPhysicalFile : public TKSDBFile {
   int64_t Seek(int32_t FileHandle, int64_t Position, int32_t From) override;
   int32_t ReadAt(int32_t FileHandle, int64_t Position, void* Buffer, int32_t NumBytes) override;
   int32_t WriteAt(int32_t FileHandle, int64_t Position, const void* Buffer, int32_t NumBytes) override;
+  int32_t ReadDirectAt(int32_t FileHandle, int64_t Position, void* Buffer, int32_t NumBytes) override;
+  bool DropSystemCache() override;
   bool Lock(int64_t Offset, int64_t LockLength) override;
   bool Unlock(int64_t Offset, int64_t LockLength) override;
   bool UnlockWithin(int64_t Offset, int64_t LockLength) override;
@@ -254,6 +262,21 @@ class TKSDBFileRegistry {
 // The file registry of the process's engine manager.
 TKSDBFileRegistry& KSDBGetFileRegistry();
 
+class TKSDBEngineFile;
+
+// Takes the writes of an engine file instead of the file (a commit that
+// lists what its flush will write before anything is written).  Reads of
+// the file then see the taken writes as if they had been made.
+class TKSDBWriteCapture {
+ public:
+  virtual ~TKSDBWriteCapture() = default;
+  virtual void CaptureWrite(TKSDBEngineFile& File, int64_t Position, const void* Buffer, int32_t NumBytes) = 0;
+  // Lays the taken writes over Got bytes read at Position (of NumBytes
+  // asked for); returns the bytes the read then holds.
+  virtual int32_t PatchRead(TKSDBEngineFile& File, int64_t Position, void* Buffer, int32_t NumBytes,
+                            int32_t Got) = 0;
+};
+
 // One user's view of a file.  Every failure is raised as an engine error that
 // names GetProperFileName().  Destroying an open engine file closes it.
 class TKSDBEngineFile {
@@ -291,6 +314,9 @@ class TKSDBEngineFile {
   // Read and Write at Position in one step, with the same errors.
   int32_t ReadAt(int64_t Position, void* Buffer, int32_t NumBytes, bool IgnoreLessBytes);
   void WriteAt(int64_t Position, const void* Buffer, int32_t NumBytes);
+  // ReadAt past a network client's cache; and that cache dropped.
+  int32_t ReadDirectAt(int64_t Position, void* Buffer, int32_t NumBytes, bool IgnoreLessBytes);
+  void DropSystemCache();
 
   // The length (at most 255) as one byte, then the characters.
   void WriteString(const std::string& Buffer);
@@ -331,6 +357,9 @@ class TKSDBEngineFile {
   void SetTemporary(bool Value) { FTemporary = Value; }
   bool Hidden() const { return FHidden; }
   void SetHidden(bool Value) { FHidden = Value; }
+  // While set, writes and flushes go to Capture instead of the file.
+  TKSDBWriteCapture* Capture() const { return FCapture; }
+  void SetCapture(TKSDBWriteCapture* Value) { FCapture = Value; }
 
  protected:
   // Raises the negated Result, naming Name, when it is negative.
@@ -349,6 +378,7 @@ class TKSDBEngineFile {
   bool FHidden = false;
   bool FOpenedHandle = false;
   bool FSizeFromOpen = false;
+  TKSDBWriteCapture* FCapture = nullptr;
 };
 
 }  // namespace ksdb

@@ -131,14 +131,30 @@ int32_t TKSDBEngineFile::Read(void* Buffer, int32_t NumBytes, bool IgnoreLessByt
 
 int32_t TKSDBEngineFile::ReadAt(int64_t Position, void* Buffer, int32_t NumBytes, bool IgnoreLessBytes) {
   if (FBaseFile == nullptr) RaiseFileError(KSDB_READERR);
-  const int32_t count = NumBytes <= 0 ? 0 : FBaseFile->ReadAt(FHandle, Position, Buffer, NumBytes);
+  int32_t count = NumBytes <= 0 ? 0 : FBaseFile->ReadAt(FHandle, Position, Buffer, NumBytes);
+  if (FCapture != nullptr && count >= 0) count = FCapture->PatchRead(*this, Position, Buffer, NumBytes, count);
   if (count < 0 || (count < NumBytes && !IgnoreLessBytes)) RaiseFileError(KSDB_READERR);
   return count;
+}
+
+int32_t TKSDBEngineFile::ReadDirectAt(int64_t Position, void* Buffer, int32_t NumBytes, bool IgnoreLessBytes) {
+  if (FBaseFile == nullptr) RaiseFileError(KSDB_READERR);
+  const int32_t count = NumBytes <= 0 ? 0 : FBaseFile->ReadDirectAt(FHandle, Position, Buffer, NumBytes);
+  if (count < 0 || (count < NumBytes && !IgnoreLessBytes)) RaiseFileError(KSDB_READERR);
+  return count;
+}
+
+void TKSDBEngineFile::DropSystemCache() {
+  if (FBaseFile != nullptr) FBaseFile->DropSystemCache();
 }
 
 void TKSDBEngineFile::WriteAt(int64_t Position, const void* Buffer, int32_t NumBytes) {
   if (NumBytes <= 0) return;
   if (FBaseFile == nullptr) RaiseFileError(KSDB_WRITEERR);
+  if (FCapture != nullptr) {
+    FCapture->CaptureWrite(*this, Position, Buffer, NumBytes);
+    return;
+  }
   if (FBaseFile->WriteAt(FHandle, Position, Buffer, NumBytes) != NumBytes) RaiseFileError(KSDB_WRITEERR);
 }
 
@@ -155,6 +171,12 @@ int32_t TKSDBEngineFile::ReadString(std::string& Buffer, bool IgnoreLessBytes) {
 
 int32_t TKSDBEngineFile::Write(const void* Buffer, int32_t NumBytes) {
   if (FBaseFile == nullptr) RaiseFileError(KSDB_WRITEERR);
+  if (FCapture != nullptr && NumBytes > 0) {
+    const int64_t position = GetPos();
+    FCapture->CaptureWrite(*this, position, Buffer, NumBytes);
+    Seek(position + NumBytes, KSDB_SEEK_FROM_START);
+    return NumBytes;
+  }
   const int32_t count = FBaseFile->Write(FHandle, Buffer, NumBytes);
   if (count != NumBytes) RaiseFileError(KSDB_WRITEERR);
   return count;
@@ -168,6 +190,7 @@ void TKSDBEngineFile::WriteString(const std::string& Buffer) {
 
 void TKSDBEngineFile::Flush() {
   // A flush that does not reach the disk is a lost write, not a success.
+  if (FCapture != nullptr) return;
   if (FBaseFile == nullptr || !FBaseFile->Flush(FHandle)) RaiseFileError(KSDB_WRITEERR);
 }
 

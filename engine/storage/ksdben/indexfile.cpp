@@ -433,6 +433,25 @@ void TKSDBIndexFile::ClearIndexDefinitions() {
   for (auto& d : FIndexDefinitions) d.Clear();
 }
 
-void TKSDBIndexFile::UnpackStaticTableInfo() { RaiseRemoteNotAvailable(); }
+void TKSDBIndexFile::UnpackStaticTableInfo() {
+  if (!IsRemote()) RaiseRemoteNotAvailable();
+  uint8_t bytes[KSDB_INDEX_HEADER_SIZE];
+  FTableManager->UnpackReplyItem(bytes, KSDB_INDEX_HEADER_SIZE);
+  FHeader.Decode(bytes);
+  // Checked before any slot is read by it, as a file's header is.
+  if (FHeader.IndexCount > KSDB_MAX_SECONDARY_INDEXES) HeaderCorrupt();
+  ClearIndexDefinitions();
+  // The server sends its definitions plain: only the slots in use, then
+  // the full-text slot.
+  uint8_t slot[KSDB_INDEX_DEFINITION_SIZE];
+  for (int i = 0; i <= FHeader.IndexCount; ++i) {
+    FTableManager->UnpackReplyItem(slot, KSDB_INDEX_DEFINITION_SIZE);
+    FIndexDefinitions[i].Decode(slot);
+  }
+  FTableManager->UnpackReplyItem(slot, KSDB_INDEX_DEFINITION_SIZE);
+  FIndexDefinitions[KSDB_TEXT_INDEX_POS].Decode(slot);
+  FIndexesAreDirty = false;
+  CheckHeader();
+}
 
 }  // namespace ksdb

@@ -66,11 +66,11 @@ std::string TypeDescription(const TKSDBFieldDefinition& f) {
 }  // namespace
 
 void TKSDBIndexFile::CheckHeader() {
-  if (IsRemote()) RaiseRemoteNotAvailable();
   if (!ValidPageNumber(FHeader.NextFreePage)) HeaderCorrupt();
   // A file cut short in its pages (a copy or a write that stopped) would
-  // only fail at the first page read past its end.
-  if (GetSize() < GetHeaderSize() + static_cast<int64_t>(GetIOBlocksUsed()) * GetIOBlockSize()) BuffersCorrupt();
+  // only fail at the first page read past its end.  A server's table has
+  // no file here to measure.
+  if (!IsRemote() && GetSize() < GetHeaderSize() + static_cast<int64_t>(GetIOBlocksUsed()) * GetIOBlockSize()) BuffersCorrupt();
   if (FHeader.IndexCount > KSDB_MAX_SECONDARY_INDEXES) HeaderCorrupt();
   for (int n = 0; n <= FHeader.IndexCount; ++n) {
     const TKSDBIndexDefinition& d = FIndexDefinitions[n];

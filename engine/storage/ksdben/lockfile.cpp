@@ -159,6 +159,23 @@ bool TKSDBTableLockManager::WriteLock(bool TransLock) {
   KSDBRaiseError(KSDB_WRITELOCK, {.DatabaseName = GetProperDatabaseName(), .TableName = FTableName});
 }
 
+bool TKSDBTableLockManager::TryWriteLock(uint32_t Milliseconds) {
+  if (Has(lsWriteLocked)) return true;
+  if (FLockManager->ReadOnly()) {
+    SetState(lsWriteLocked, true);
+    return true;
+  }
+  const int64_t range = Engine().WriteLockRange();
+  TKSDBLockBackoff backoff(KSDBGetTickCount(), Milliseconds);
+  for (;;) {
+    if (FLockManager->LockFile().LockRegion(Engine().WriteLockByte() - FTableID * range, range, true)) {
+      SetState(lsWriteLocked, true);
+      return true;
+    }
+    if (!backoff.Wait()) return false;
+  }
+}
+
 void TKSDBTableLockManager::WriteUnlock(bool TransUnlock) {
   if (!Has(lsWriteLocked)) return;
   const int64_t range = Engine().WriteLockRange();

@@ -91,6 +91,9 @@ class TKSDBTableLockManager : public TKSDBBaseObject {
   bool ReadLock();
   void ReadUnlock();
   bool WriteLock(bool TransLock);
+  // The write lock alone, waiting at most Milliseconds: false, holding
+  // nothing more, when it stays taken.
+  bool TryWriteLock(uint32_t Milliseconds);
   void WriteUnlock(bool TransUnlock);
   bool TransLock();
   void TransUnlock();

@@ -460,6 +460,28 @@ const uint8_t* TKSDBSessionManager::GetReceiveBuffer() const { return nullptr; }
 int32_t TKSDBSessionManager::Unpack(void*, int32_t) { RaiseRemoteNotAvailable(); }
 int32_t TKSDBSessionManager::UnpackString(std::string&) { RaiseRemoteNotAvailable(); }
 void TKSDBSessionManager::CheckForException() {}
+void TKSDBSessionManager::UnpackExact(void* buffer, int32_t width) {
+  if (Unpack(buffer, width) != width) RaiseBadReply();
+}
+void TKSDBSessionManager::RaiseBadReply() { KSDBRaiseError(KSDB_UNCOMPRESS); }
+void TKSDBSessionManager::AnswerCallback(const void*, int32_t) { RaiseRemoteNotAvailable(); }
+void TKSDBSessionManager::UnpackException() { RaiseRemoteNotAvailable(); }
+
+void KSDBServeDataLostCallback(TKSDBSessionManager& session, bool stopAskingFirst, const TKSDBDataLostHandler& handler) {
+  uint8_t cause = 0;
+  std::string text;
+  uint8_t flags[2] = {};
+  session.UnpackExact(&cause, 1);
+  session.UnpackString(text);
+  session.UnpackExact(&flags[0], 1);
+  session.UnpackExact(&flags[1], 1);
+  bool stopAsking = (stopAskingFirst ? flags[0] : flags[1]) != 0;
+  bool continueOn = (stopAskingFirst ? flags[1] : flags[0]) != 0;
+  if (handler) handler(cause, text, continueOn, stopAsking);
+  const uint8_t s = stopAsking ? 1 : 0, c = continueOn ? 1 : 0;
+  const uint8_t answer[2] = {stopAskingFirst ? s : c, stopAskingFirst ? c : s};
+  session.AnswerCallback(answer, 2);
+}
 std::string TKSDBSessionManager::GetRemoteLocation() const { return std::string(); }
 void TKSDBSessionManager::SetSessionParams() { RaiseRemoteNotAvailable(); }
 void TKSDBSessionManager::Reconnect() { RaiseRemoteNotAvailable(); }

@@ -84,6 +84,9 @@ struct TKSDBReplyHeader {
 #pragma pack(pop)
 static_assert(sizeof(TKSDBRequestHeader) == 27 && sizeof(TKSDBReplyHeader) == 27);
 
+// Server versions (currency: 4.16 is 41600) from which replies carry an item.
+inline constexpr int64_t KSDB_REMOTE_TABLE_PASSWORD_VERSION = 41600;
+
 // What a session keeps of one open database.  The database layer's manager
 // derives from this.  A remote database takes its server ID and read-only
 // flag from the session as it is made (the session reads them from the
@@ -312,6 +315,17 @@ class TKSDBSessionManager : public TKSDBBaseObject {
   virtual int32_t Unpack(void* buffer, int32_t room);
   virtual int32_t UnpackString(std::string& text);
   virtual void CheckForException();
+  // The next reply item of exactly Width bytes; another width is content
+  // this client cannot take (RaiseBadReply).
+  void UnpackExact(void* buffer, int32_t width);
+  // 15002; the remote client also drops the connection, whose stream it no
+  // longer trusts.
+  [[noreturn]] virtual void RaiseBadReply();
+  // Answers a server callback with Size bytes and sends nothing else: the
+  // interrupted request stays ready to go again.
+  virtual void AnswerCallback(const void* answer, int32_t size);
+  // Raises the error a server's reply or callback carries.
+  [[noreturn]] virtual void UnpackException();
   // The server's host name, else its address; empty for a local session.
   virtual std::string GetRemoteLocation() const;
   // Sends the six session settings (request 40).
@@ -410,6 +424,14 @@ class TKSDBSessionManager : public TKSDBBaseObject {
 
 // Holds a session's remote request from StartRemoteRequest to
 // EndRemoteRequest, which runs on every path out of the scope.
+// A server's data-lost callback: the cause (1 byte), the context text and
+// two flags, read and answered in the same order, StopAsking first or
+// Continue first as the asking request's protocol has it; Handler sees
+// them as (cause, text, Continue, StopAsking).
+using TKSDBDataLostHandler =
+    std::function<void(uint8_t cause, const std::string& text, bool& continueOn, bool& stopAsking)>;
+void KSDBServeDataLostCallback(TKSDBSessionManager& session, bool stopAskingFirst, const TKSDBDataLostHandler& handler);
+
 class TKSDBRemoteRequestScope {
  public:
   explicit TKSDBRemoteRequestScope(TKSDBSessionManager& session) : FSession(session) { FSession.StartRemoteRequest(); }

@@ -11,8 +11,10 @@
 #include "engine/storage/ksdben/database_manager.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/journal.h"
 #include "engine/storage/ksdben/quietly.h"
 #include "engine/storage/ksdben/services.h"
+#include "engine/storage/ksdblb/os.h"
 
 namespace ksdb {
 
@@ -76,6 +78,36 @@ void TKSDBTableManager::RaiseTableError(uint16_t Code) const {
   KSDBRaiseError(Code, {.DatabaseName = ProperDatabaseName(), .TableName = ProperTableName()});
 }
 
+void TKSDBTableManager::UnpackReplyItem(void* Buffer, int32_t Width) { SessionManager()->UnpackExact(Buffer, Width); }
+
+std::string TKSDBTableManager::UnpackReplyText() {
+  std::string text;
+  SessionManager()->UnpackString(text);
+  return text;
+}
+
+int64_t TKSDBTableManager::GetRemoteEngineVersion() const { return SessionManager()->RemoteEngineVersion(); }
+
+void TKSDBTableManager::SetRemoteTablePassword(const std::string& Password) {
+  if (Password.empty()) return;
+  auto password = std::make_unique<TKSDBPassword>(SessionManager());
+  password->Initialize(Password);
+  FRemotePassword = std::move(password);
+  FDataPassword = FRemotePassword.get();
+}
+
+void TKSDBTableManager::UnpackStaticTableInfo() {
+  uint8_t readOnly = 0, markedReadOnly = 0;
+  UnpackReplyItem(&readOnly, 1);
+  UnpackReplyItem(&markedReadOnly, 1);
+  FReadOnly = readOnly != 0;
+  FMarkedReadOnly = markedReadOnly != 0;
+  if (FMarkedReadOnly) FReadOnly = true;
+  FDataFile->UnpackStaticTableInfo();
+  FIndexFile->UnpackStaticTableInfo();
+  FBlobFile->UnpackStaticTableInfo();
+}
+
 void TKSDBTableManager::RaiseRemote() const { KSDBRaiseRemoteNotAvailable(SessionManager()->GetRemoteLocation()); }
 
 std::string TKSDBTableManager::DataFileName() const {
@@ -117,12 +149,19 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
   if (FIsOpen && !SystemOpen && FDataFile->Encrypted()) VerifyDigest(FDataFile->Header().Digest);
   if (!SystemOpen) IncUseCount();
   if (FIsOpen) return;
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) {
+    // The cursor opens the table on the server.
+    FIsOpen = true;
+    return;
+  }
   FMissingIndex = false;
   FCutShortIndex = false;
   FIsOpen = true;
   try {
     AssignTableParams(true, false);
+    // A commit cut short is rolled back before anything of it is read.
+    if (!(FTemporary && FUseTemporaryFlag) && !FDatabaseManager->InMemory())
+      FDatabaseManager->Journal().ResolveFor(FTableName);
     TakeOpenLock();
     FDataFile->OpenFile();
     if (FDataFile->Encrypted()) EnsurePassword();
@@ -282,6 +321,10 @@ void TKSDBTableManager::CreateTable(const TKSDBTableDefinition& Definition, bool
   FIsOpen = true;
   if (IsRemote()) RaiseRemote();
   AssignTableParams(UseTemporaryFlag, IsResultSet);
+  // A journal left for an older table of the name must not roll the new
+  // one's files back later.
+  if (!(FTemporary && FUseTemporaryFlag) && !FDatabaseManager->InMemory())
+    FDatabaseManager->Journal().ResolveFor(FTableName);
   try {
     FDataFile->CreateFile();
     TKSDBDigestBytes digest{};
@@ -397,7 +440,28 @@ void TKSDBTableManager::EmptyIndex() {
 bool TKSDBTableManager::PerformChangeDetection() {
   if (IsRemote()) RaiseRemote();
   if (!FDataFile->IsOpen()) return false;
-  if (!FDataFile->CheckForChanges()) return false;
+  TKSDBJournal& journal = FDatabaseManager->Journal();
+  const bool recover = Journaled() && journal.NeedsRecovery(FTableName);
+  // Taking a lock in the lock file does not make a network client read the
+  // table files anew: the header comes past its cache.
+  const bool network = FDatabaseManager->NetworkFolder();
+  const bool moved = network ? FDataFile->CheckForChangesDirect() : FDataFile->CheckForChanges();
+  if (!moved && !recover) return false;
+  // A moved stamp may be a commit cut short: its journal goes first.
+  if (Journaled()) {
+    journal.ResolveFor(FTableName);
+    if (network) {
+      FDataFile->CheckForChangesDirect();
+    } else {
+      FDataFile->ReadHeader();
+    }
+  }
+  if (network) {
+    TKSDBBufferedFile* files[] = {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
+    for (TKSDBBufferedFile* file : files) {
+      if (file->IsOpen()) file->DropSystemCache();
+    }
+  }
   FDataFile->FreeBuffers();
   if (FIndexFile->IsOpen()) {
     FIndexFile->ReadHeader();
@@ -435,7 +499,10 @@ void TKSDBTableManager::ReleaseDetectionLock(const TKSDBCursor* Cursor) {
 
 void TKSDBTableManager::StartTransaction() {
   if (FReadOnly || FInTransaction) return;
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) {
+    FInTransaction = true;
+    return;
+  }
   if (FExclusive) FlushBuffers(true, false, false, false, false);
   if (FTableManagerLocks != nullptr) {
     if (InRestrictedTransaction()) {
@@ -448,74 +515,51 @@ void TKSDBTableManager::StartTransaction() {
   FInTransaction = true;
 }
 
-void TKSDBTableManager::CommitTransaction(bool ForceFlush, bool ReleaseLocks) {
-  if (FReadOnly || !FInTransaction) return;
-  if (IsRemote()) RaiseRemote();
+void TKSDBTableManager::PrepareCommit(bool ForceFlush) {
   FInTransaction = false;
-  const bool restricted = InRestrictedTransaction() && FTableManagerLocks != nullptr;
-  if (ReleaseLocks) {
-    // Once its flush has begun the transaction is over for this table (the
-    // flush itself decides what becomes of a change it could not write), so
-    // the rollback that follows a failed commit passes this table by: its
-    // record locks are given back here, or no other session could edit
-    // those records until this one closed the table.
-    struct TRecordLocksOnFailure {
-      TKSDBTableManager& Table;
-      int Pending = std::uncaught_exceptions();
-      ~TRecordLocksOnFailure() {
-        if (std::uncaught_exceptions() > Pending && !Table.FInTransaction) {
-          try {
-            Table.UnlockAll(true);
-          } catch (...) {
-          }
-        }
-      }
-    } releaseOnFailure{*this};
-    if (restricted) {
-      try {
-        FTableManagerLocks->WriteLock(false);
-      } catch (...) {
-        FInTransaction = true;
-        throw;
-      }
-      try {
-        FlushBuffers(true, false, false, false, ForceFlush);
-      } catch (...) {
-        FTableManagerLocks->WriteUnlock(false);
-        FTableManagerLocks->TransUnlock();
-        throw;
-      }
-      FTableManagerLocks->WriteUnlock(false);
-      FTableManagerLocks->TransUnlock();
-    } else {
-      FlushBuffers(true, false, false, false, ForceFlush);
-    }
-  } else {
-    try {
-      if (restricted) {
-        FTableManagerLocks->WriteLock(false);
-        try {
-          FlushBuffers(false, false, false, false, ForceFlush);
-        } catch (...) {
-          FTableManagerLocks->WriteUnlock(false);
-          throw;
-        }
-        FTableManagerLocks->WriteUnlock(false);
-      } else {
-        FlushBuffers(false, false, false, false, ForceFlush);
-      }
-    } catch (...) {
-      FInTransaction = true;
-      throw;
-    }
-    FInTransaction = true;
+  // A server's table is committed by the server; the client only forgets
+  // its record locks (EndCommit).
+  if (IsRemote()) return;
+  // Joins the commit the database manager runs (FlushBuffers).
+  FlushBuffers(false, false, false, false, ForceFlush);
+}
+
+void TKSDBTableManager::EndCommit(bool ReleaseLocks, bool Failed) {
+  if (IsRemote()) {
+    UnlockAll(true);
+    return;
   }
-  UnlockAll(true);
+  const bool restricted = InRestrictedTransaction() && FTableManagerLocks != nullptr;
+  // A commit that failed has not taken effect, and the transaction is over
+  // for this table all the same when it gives its locks back: the rollback
+  // that follows passes it by.
+  if (!ReleaseLocks) FInTransaction = true;
+  TKSDBFirstFailure steps;
+  if (restricted) {
+    steps.Run([&] { FTableManagerLocks->WriteUnlock(false); });
+    if (ReleaseLocks) steps.Run([&] { FTableManagerLocks->TransUnlock(); });
+  }
+  if (ReleaseLocks) {
+    steps.Run([&] { UnlockAll(true); });
+    if (!Failed) steps.Run([&] { AdjustAllBuffers(); });
+  }
+  // After a failed commit the commit's own error is the one raised.
+  if (!Failed) steps.Raise();
+}
+
+void TKSDBTableManager::AdjustAllBuffers() {
+  if (FDataFile->IsOpen()) FDataFile->AdjustBuffers();
+  if (FIndexFile->IsOpen()) FIndexFile->AdjustBuffers();
+  if (HasBlobs() && FBlobFile->IsOpen()) FBlobFile->AdjustBuffers();
 }
 
 void TKSDBTableManager::RollbackTransaction() {
   if (FReadOnly || !FInTransaction) return;
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) {
+    FInTransaction = false;
+    UnlockAll(true);
+    return;
+  }
   FInTransaction = false;
   // Every step runs whatever the one before raised: a step left out would
   // keep changes given up in the cache, or the record locks and the
@@ -570,6 +614,19 @@ void TKSDBTableManager::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, b
   // is for tables that must outlive a power cut, so its writes stay with the
   // operating system unless a caller asks for the flush itself.
   const bool osFlush = ForceOSFlush || (GetForceBufferFlush() && !(FTemporary && FUseTemporaryFlag));
+  if (Journaled()) {
+    auto capture = [&] { CaptureChanges(ForceDataHeader, ForceIndexHeader, ForceBlobHeader); };
+    if (TKSDBCommit* active = FDatabaseManager->ActiveCommit()) {
+      active->SetFlush(osFlush);
+      active->Capture(*this, capture);
+      return;
+    }
+    TKSDBCommit commit(*FDatabaseManager, osFlush);
+    commit.Capture(*this, capture);
+    commit.Run();
+    if (AdjustBuffers) AdjustAllBuffers();
+    return;
+  }
   bool overwrote = false;
   try {
     WriteChanges(ForceDataHeader, ForceIndexHeader, ForceBlobHeader, osFlush, overwrote);
@@ -598,11 +655,29 @@ void TKSDBTableManager::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, b
     WriteChanges(false, false, false, osFlush, overwrote);
   }
   FReleasedBlobChains.clear();
-  if (AdjustBuffers) {
-    if (FDataFile->IsOpen()) FDataFile->AdjustBuffers();
-    if (FIndexFile->IsOpen()) FIndexFile->AdjustBuffers();
-    if (HasBlobs() && FBlobFile->IsOpen()) FBlobFile->AdjustBuffers();
+  if (AdjustBuffers) AdjustAllBuffers();
+}
+
+bool TKSDBTableManager::Journaled() const {
+  // Maintenance rewrites an exclusive table outside any commit, a temporary
+  // table goes with its last user, and the in-memory database has no disk.
+  return KSDBJournaling() && !FExclusive && !(FTemporary && FUseTemporaryFlag) && FTableManagerLocks != nullptr &&
+         !FDatabaseManager->InMemory();
+}
+
+void TKSDBTableManager::CaptureChanges(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader) {
+  // The commit writes the stamp ahead itself, before its journal.
+  bool overwrote = false;
+  WriteChanges(ForceDataHeader, ForceIndexHeader, ForceBlobHeader, false, overwrote, false);
+  if (!FReleasedBlobChains.empty() && HasBlobs() && FBlobFile->IsOpen()) {
+    // The chains join the free list in the same commit as the records that
+    // no longer stand on them.
+    const std::vector<int32_t> chains = std::move(FReleasedBlobChains);
+    FReleasedBlobChains.clear();
+    for (int32_t first : chains) KSDBReleaseBlobChain(*FBlobFile, first);
+    WriteChanges(false, false, false, false, overwrote, false);
   }
+  FReleasedBlobChains.clear();
 }
 
 // Without a journal a kill or a power cut can stop these writes anywhere,
@@ -634,7 +709,7 @@ void TKSDBTableManager::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, b
 // drops its caches and reads every header again.  A stamp raised in vain
 // costs the others one refill of their caches.
 void TKSDBTableManager::WriteChanges(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader,
-                                     bool OSFlush, bool& Overwrote) {
+                                     bool OSFlush, bool& Overwrote, bool StampAhead) {
   Overwrote = false;
   auto settle = [OSFlush](TKSDBBufferedFile& file, bool written) {
     if (written && OSFlush) file.Flush();
@@ -645,7 +720,7 @@ void TKSDBTableManager::WriteChanges(bool ForceDataHeader, bool ForceIndexHeader
   const bool index = FIndexFile->IsOpen();
   const bool queued = (blobs && FBlobFile->WriteBufferCount() > 0) || (data && FDataFile->WriteBufferCount() > 0) ||
                       (index && FIndexFile->WriteBufferCount() > 0);
-  if (data && queued && FTableManagerLocks != nullptr) FDataFile->WriteStampAhead();
+  if (StampAhead && data && queued && FTableManagerLocks != nullptr) FDataFile->WriteStampAhead();
   bool otherHeaders = false;
   if (blobs) {
     bool blocks = settle(*FBlobFile, FBlobFile->FlushNewBlocks());
@@ -688,6 +763,24 @@ void TKSDBTableManager::FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool R
     if (ReadHeaders) file->ReadHeader();
     if (file == FIndexFile.get() && ReadIndexes) FIndexFile->ReadIndexDefinitions();
   }
+}
+
+void TKSDBTableManager::DropUncommitted() {
+  FReleasedBlobChains.clear();
+  TKSDBBufferedFile* files[] = {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
+  for (TKSDBBufferedFile* file : files) {
+    if (file->IsOpen()) file->FreeBuffers();
+  }
+  bool headersRead = true;
+  for (TKSDBBufferedFile* file : files) {
+    if (!file->IsOpen() || (file == FBlobFile.get() && !HasBlobs())) continue;
+    try {
+      file->ReadHeader();
+    } catch (const std::exception&) {
+      headersRead = false;
+    }
+  }
+  if (!headersRead && FDataFile->IsOpen()) FDataFile->ForgetHeader();
 }
 
 void TKSDBTableManager::FlushOSBuffers() {

@@ -94,14 +94,25 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
 
   // --- Transactions of this table.
   void StartTransaction();
-  void CommitTransaction(bool ForceFlush, bool ReleaseLocks);
+  // The table's part of a commit the database manager runs: its changes
+  // join the database manager's active commit; after the commit, EndCommit
+  // gives back (with ReleaseLocks) or keeps the transaction's locks.
+  void PrepareCommit(bool ForceFlush);
+  void EndCommit(bool ReleaseLocks, bool Failed);
   void RollbackTransaction();
+  // Whether the table's commits go through the database's journal.
+  bool Journaled() const;
 
   // --- Buffers and headers.
   void FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader,
                     bool ForceOSFlush);
   void FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes);
+  // After a commit that did not take effect: every buffer of the three
+  // files goes and the headers are read again; a header that cannot be read
+  // now is read at the table's next lock.  Never raises.
+  void DropUncommitted();
   void FlushOSBuffers();
+  void AdjustAllBuffers();
   // A posted record no longer stands on the BLOB chain that starts at
   // FirstBlock: the chain joins the free blocks once the record's new image
   // is in the files, never before (until then a cut-short write would leave
@@ -153,6 +164,10 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   bool GetEncrypted() const override;
   void Encrypt(uint8_t* Buffer, int32_t BufferSize) override;
   void Decrypt(uint8_t* Buffer, int32_t BufferSize) override;
+  void UnpackReplyItem(void* Buffer, int32_t Width) override;
+  std::string UnpackReplyText() override;
+  int64_t GetRemoteEngineVersion() const override;
+  void SetRemoteTablePassword(const std::string& Password) override;
 
   // --- Properties.
   TKSDBDatabaseManager* DatabaseManager() const { return FDatabaseManager; }
@@ -303,7 +318,9 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   }
   void PutBlock(TKSDBBuffer* BlockToRelease) { FBlobFile->PutBuffer(BlockToRelease); }
   // Remote tables: the table part of a remote cursor reply.
-  void UnpackStaticTableInfo() { RaiseRemote(); }
+  // Read-only and marked read-only (1 byte each), then the data, index and
+  // BLOB file's parts.
+  void UnpackStaticTableInfo();
   void UnpackVariableTableInfo() { FDataFile->UnpackVariableTableInfo(); }
   void LocalUnpackVariableTableInfo(TKSDBCursor* Cursor) { FDataFile->LocalUnpackVariableTableInfo(Cursor); }
   bool Connected() const;
@@ -336,9 +353,12 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   bool OpenCutShortIndex(bool Refuse);
   // One ordered pass over the changed blocks and headers of the three files;
   // Overwrote tells, also when it raises, whether it began to overwrite
-  // what readers of the files reach.
+  // what readers of the files reach.  Without StampAhead the data header's
+  // stamp is not written ahead (a journaled commit writes it itself).
   void WriteChanges(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader, bool OSFlush,
-                    bool& Overwrote);
+                    bool& Overwrote, bool StampAhead = true);
+  // The flush of a journaled commit, its writes taken by the commit.
+  void CaptureChanges(bool ForceDataHeader, bool ForceIndexHeader, bool ForceBlobHeader);
 
   TKSDBDatabaseManager* FDatabaseManager;
   int16_t FUseCount = 0;
@@ -375,6 +395,9 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   // The session's password object that opens the table (the session keeps
   // every password object alive until it is destroyed).
   TKSDBPassword* FDataPassword = nullptr;
+  // A server's table: the cipher state of the password its open reply
+  // carried (never kept as text).
+  std::unique_ptr<TKSDBPassword> FRemotePassword;
 };
 
 }  // namespace ksdb

@@ -320,18 +320,18 @@ bool TKSDBSparseBitmapNode::AndBits(const TKSDBSparseBitmapNode& Source, int64_t
 bool TKSDBSparseBitmapNode::OrBits(const TKSDBSparseBitmapNode& Source, int64_t Bound) {
   if (IsLeaf()) return OnLeafWithin(Bound, [&](TKSDBBitmap& Bits) { Bits.OrBits(Source.FBitmap); });
   int32_t CLast = LastChild(Bound);
-  for (int32_t C = 1; C <= CLast; ++C) {
-    int64_t ChildB = ChildBound(Bound, C, CLast);
-    if (Source.FBitmap.BitSet(C)) {
-      if (MakeChild(C)->OrBits(*Source.Child(C), ChildB))
-        FBitmap.SetBit(C);
-      else
-        RemoveChild(C);
-    } else if (C == CLast && FBitmap.BitSet(C) && !Child(C)->Restrict(ChildB)) {
-      // Only the last child can hold members past the bound.
+  // Only the children the source holds change, and the last one, which
+  // alone can hold members past the bound.
+  int32_t C = 0;
+  while (Source.FBitmap.NextBitSet(C) && C <= CLast) {
+    if (MakeChild(C)->OrBits(*Source.Child(C), ChildBound(Bound, C, CLast)))
+      FBitmap.SetBit(C);
+    else
       RemoveChild(C);
-    }
   }
+  if (CLast > 0 && !Source.FBitmap.BitSet(CLast) && FBitmap.BitSet(CLast) &&
+      !Child(CLast)->Restrict(ChildBound(Bound, CLast, CLast)))
+    RemoveChild(CLast);
   RemoveChildrenAbove(CLast);
   return !FBitmap.Empty();
 }
@@ -384,11 +384,20 @@ void TKSDBSparseBitmapNode::Assign(const TKSDBSparseBitmapNode& Source) {
     FBitmap.Assign(Source.FBitmap);
     return;
   }
-  for (int32_t C = 1; C <= kFanOut; ++C) {
-    if (Source.FBitmap.BitSet(C))
+  // A child without its directory bit is already empty (or absent), so
+  // only the children either side holds are visited: the copy costs what
+  // the two sets hold, not the 256 slots of every node.
+  int32_t Own = 0, Theirs = 0;
+  bool HaveOwn = FBitmap.NextBitSet(Own), HaveTheirs = Source.FBitmap.NextBitSet(Theirs);
+  while (HaveOwn || HaveTheirs) {
+    const int32_t C = !HaveOwn ? Theirs : !HaveTheirs ? Own : std::min(Own, Theirs);
+    if (HaveTheirs && Theirs == C) {
       MakeChild(C)->Assign(*Source.Child(C));
-    else if (Child(C) != nullptr)
+      HaveTheirs = Source.FBitmap.NextBitSet(Theirs);
+    } else {
       RemoveChild(C);
+    }
+    if (HaveOwn && Own == C) HaveOwn = FBitmap.NextBitSet(Own);
   }
   FBitmap.Assign(Source.FBitmap);
 }

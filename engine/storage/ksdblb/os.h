@@ -127,11 +127,19 @@ bool KSDBFileTruncate(int32_t Handle);
 // Writes the file's buffers to the disk.  Trivially true for a handle opened
 // read-only (it has nothing to write).
 bool KSDBFileFlush(int32_t Handle);
+// The same for the file's bytes and length only (fdatasync): its times are
+// left to the system.
+bool KSDBFileDataSync(int32_t Handle);
 
 // Writes a folder's entries to the disk, so that the files created, deleted
 // or renamed in it stay so after a power cut.  An empty name is the current
 // folder.  A file system that cannot sync folders counts as done.
 bool KSDBSyncFolder(const std::string& Folder);
+
+// The folder's last modification (an entry created, deleted or renamed) in
+// nanoseconds since 1970, or -1; and the clock it is measured by, now.
+int64_t KSDBFolderModified(const std::string& Folder);
+int64_t KSDBNowNanoseconds();
 
 // Non-blocking exclusive lock of Length bytes from Offset.  False at once
 // when another handle (of any process) holds any byte of the range, or this
@@ -251,5 +259,60 @@ void KSDBDisarmFileFaults();
 // Calls of that kind since it was last armed or since the faults were last
 // disarmed (so a test can count the calls of a workload, then fail each).
 int64_t KSDBFileFaultCalls(TKSDBFileFaultKind Kind);
+
+// Kills the process, for tests only: the Nth write call from now on (over
+// every handle, counting from 1) writes all of its bytes, or only the first
+// half of them when Half, and the process then ends at once with exit code
+// KSDB_KILLED_EXIT, as a process killed there would.  KSDBArmKillAtSync
+// ends it at the Nth file or folder sync, before that sync is made.  With
+// the power-cut recorder on, the cut is applied first (see below).  0 disarms.
+inline constexpr int KSDB_KILLED_EXIT = 86;
+void KSDBArmKillAtWrite(int64_t Nth, bool Half);
+void KSDBArmKillAtSync(int64_t Nth);
+
+// The power-cut recorder, for tests only.  While on, it keeps per file every
+// write since that file's last completed sync (the bytes before and after),
+// and the files created or deleted since the last folder sync.  A cut then
+// takes back, per file, all those writes (or, with a seed, a random subset
+// of them: the others stay as a disk that wrote them would have kept them),
+// and undoes the folder changes since the last folder sync, as a power cut
+// would leave the disk.  The recorder goes off with the cut.  Seed is the
+// one the cut of an armed kill uses.
+void KSDBStartPowerCutRecorder(uint32_t Seed = 0);
+void KSDBStopPowerCutRecorder();
+// Seed 0 takes back every write since the last sync.
+void KSDBApplyPowerCut(uint32_t Seed);
+
+// Calls of the file routines (reads, writes, truncations, sizes, flushes,
+// folder syncs, opens, closes, deletes) and, of them, the syncs of files and
+// folders, since the counters were last cleared.
+struct TKSDBFileCallCounts {
+  int64_t Calls = 0;
+  int64_t Syncs = 0;
+  // Of them, the reads past the system's cache and the caches dropped.
+  int64_t DirectReads = 0;
+  int64_t DroppedCaches = 0;
+};
+TKSDBFileCallCounts KSDBFileCallCounts();
+void KSDBClearFileCallCounts();
+void KSDBCountFileCall(bool Sync);
+
+// The journaling switch, for tests and benchmarks: off, table commits are
+// written as without a journal (on by default).
+void KSDBSetJournaling(bool On);
+bool KSDBJournaling();
+
+// Whether the folder lies on a network file system (NFS or SMB, as statfs
+// reports it).  The override, for tests, makes every folder count as one
+// (1), as none (0) or as statfs says (-1, the default).
+bool KSDBIsNetworkFolder(const std::string& Folder);
+void KSDBSetNetworkOverride(int32_t Value);
+
+// Reads Count bytes at Position past the client's cache of a network file
+// system: through a descriptor of the file opened for direct access, where
+// the file system allows it (else an ordinary read).  Bytes read or -1.
+int32_t KSDBFileReadDirect(int32_t Handle, int64_t Position, void* Buffer, int32_t Count);
+// Drops the system's cached pages of the file (posix_fadvise DONTNEED).
+bool KSDBFileDropCache(int32_t Handle);
 
 }  // namespace ksdb

@@ -155,6 +155,7 @@ int32_t KSDBFileOpen(const std::string& Name, bool ReadOnly, bool Exclusive, boo
     }
   }
   if (fd < 0) return FailFd(fd);
+  KSDBCountFileCall(false);
   struct stat st;
   if (!CheckPlainFile(fd, st)) return FailFd(fd);
   if (!ReadOnly && ModeForbidsWrite(st)) {
@@ -168,6 +169,8 @@ int32_t KSDBFileOpen(const std::string& Name, bool ReadOnly, bool Exclusive, boo
 int32_t KSDBFileCreate(const std::string& Name, bool /*Temporary*/, bool /*Hidden*/) {
   std::string native = ResolveName(Name);
   bool read_only_fd = false;
+  struct stat before;
+  const bool existed = ::stat(native.c_str(), &before) == 0;
   // No O_TRUNC: an existing file is emptied only once it is held exclusively.
   int fd = OpenDescriptor(native, O_CREAT, false, read_only_fd);
   if (fd < 0) return FailFd(fd);
@@ -180,6 +183,7 @@ int32_t KSDBFileCreate(const std::string& Name, bool /*Temporary*/, bool /*Hidde
   if (!HoldSharing(fd, true, false)) return FailFd(fd);
   if (::ftruncate(fd, 0) != 0) return FailFd(fd);
   ShareLikeFolder(fd, native, st);
+  HookCreated(native, existed);
   return Register(fd, true, false, 0);
 }
 
@@ -209,6 +213,7 @@ bool KSDBFileClose(int32_t Handle) {
     file = std::move(it->second);
     Handles().erase(it);
   }
+  KSDBCountFileCall(false);
   // Closing the last descriptor of the open file releases all its locks.
   if (::close(file->Fd) != 0 && errno != EINTR) return Fail(errno);
   return true;

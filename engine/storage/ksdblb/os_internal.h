@@ -111,3 +111,29 @@ bool GrowFaultHit(int Fd, int64_t Position, int32_t Count);
 std::string FoldName(const std::string& Name);
 
 }  // namespace ksdb::osimpl
+
+namespace ksdb::osimpl {
+
+// The test hooks of os_hooks.cpp around the system calls of the other
+// wrappers.  Each costs one relaxed load while the hooks are off.
+//
+// Before a write of Count bytes at Position (the handle's own position when
+// negative): returns how many of them to write (fewer when the process is to
+// die half-way through this write).
+int32_t HookBeforeWrite(OpenFile& File, int64_t Position, const void* Buffer, int32_t Count);
+// After that write: ends the process when it was the one armed.
+void HookAfterWrite();
+// Before a file or folder sync: ends the process when it is the one armed.
+// True when the power-cut recorder stands in for the disk: the sync is then
+// only recorded (a test's killed process loses nothing the system holds).
+bool HookBeforeSync();
+void HookFileSynced(OpenFile& File);
+void HookFolderSynced();
+// Before a truncation of File to Length.
+void HookBeforeTruncate(OpenFile& File, int64_t Length);
+// A file created (Existed: it was there before and was emptied) or about to
+// be deleted, by its native name.
+void HookCreated(const std::string& Native, bool Existed);
+void HookDeleting(const std::string& Native);
+
+}  // namespace ksdb::osimpl

@@ -33,6 +33,7 @@ int64_t KSDBFileSeek(int32_t Handle, int32_t Origin, int64_t Offset) {
 namespace {
 
 int64_t MeasureSize(OpenFile& File) {
+  KSDBCountFileCall(false);
   struct stat info {};
   if (::fstat(File.Fd, &info) != 0) {
     File.KnownSize.store(-1);
@@ -72,6 +73,7 @@ namespace {
 int32_t ReadBytes(int32_t Handle, int64_t Position, void* Buffer, int32_t Count) {
   auto file = FindHandle(Handle);
   if (!file) return -1;
+  KSDBCountFileCall(false);
   if (FaultHit(fkRead)) return -1;
   if (Count < 0) {
     Fail(EINVAL);
@@ -109,10 +111,11 @@ int32_t WriteBytes(int32_t Handle, int64_t Position, const void* Buffer, int32_t
   const auto* bytes = static_cast<const char*>(Buffer);
   // A write at the handle's own position leaves the length unknown.
   if (Position < 0) file->KnownSize.store(-1);
+  const int32_t toWrite = HookBeforeWrite(*file, Position, Buffer, Count);
   int32_t done = 0;
-  while (done < Count) {
-    ssize_t n = Position < 0 ? ::write(file->Fd, bytes + done, Count - done)
-                             : ::pwrite(file->Fd, bytes + done, Count - done, Position + done);
+  while (done < toWrite) {
+    ssize_t n = Position < 0 ? ::write(file->Fd, bytes + done, toWrite - done)
+                             : ::pwrite(file->Fd, bytes + done, toWrite - done, Position + done);
     if (n < 0) {
       if (errno == EINTR) continue;
       // A write that stopped part-way reports what reached the file; the
@@ -125,6 +128,7 @@ int32_t WriteBytes(int32_t Handle, int64_t Position, const void* Buffer, int32_t
     done += static_cast<int32_t>(n);
   }
   if (Position >= 0) WroteUpTo(*file, Position + done);
+  HookAfterWrite();
   return done;
 }
 
@@ -157,6 +161,7 @@ bool KSDBFileTruncate(int32_t Handle) {
   if (!file) return false;
   if (!file->CanWrite) return Fail(EACCES);
   off_t position = ::lseek(file->Fd, 0, SEEK_CUR);
+  if (position >= 0) HookBeforeTruncate(*file, position);
   if (position < 0 || ::ftruncate(file->Fd, position) != 0) {
     file->KnownSize.store(-1);
     return Fail(errno);
@@ -165,13 +170,22 @@ bool KSDBFileTruncate(int32_t Handle) {
   return true;
 }
 
-bool KSDBFileFlush(int32_t Handle) {
+namespace {
+
+bool SyncFile(int32_t Handle, bool DataOnly) {
   auto file = FindHandle(Handle);
   if (!file) return false;
   if (FaultHit(fkFlush)) return false;
   if (!file->CanWrite) return true;
-  if (::fsync(file->Fd) != 0) return Fail(errno);
+  if (!HookBeforeSync() && (DataOnly ? ::fdatasync(file->Fd) : ::fsync(file->Fd)) != 0) return Fail(errno);
+  HookFileSynced(*file);
   return true;
 }
+
+}  // namespace
+
+bool KSDBFileDataSync(int32_t Handle) { return SyncFile(Handle, true); }
+
+bool KSDBFileFlush(int32_t Handle) { return SyncFile(Handle, false); }
 
 }  // namespace ksdb

@@ -213,6 +213,7 @@ bool KSDBFileDelete(const std::string& Name) {
     fd = HoldForChange(native);
     if (fd < 0) return Fail(errno);
   }
+  HookDeleting(native);
   bool done = ::unlink(native.c_str()) == 0;
   int error = errno;
   if (fd >= 0) ::close(fd);

@@ -37,10 +37,12 @@ constexpr int kRounds = 10;
 constexpr int kStatementsPerRound = 30;
 const char* const kTexts[] = {"ab", "ba", "abc", "cd", "xy", "b"};
 
-// A statement in both dialects with its integer parameters.
+// A statement in both dialects with its integer parameters, and the values
+// of a second execution where one is safe to repeat (no key it would
+// write twice).
 struct TChange {
   std::string Ours, Theirs;
-  std::vector<int32_t> Params;
+  std::vector<int32_t> Params, Again;
 };
 
 class TGenerator {
@@ -78,6 +80,7 @@ class TGenerator {
       }
       case 1:
         c.Params = {++FNextKey, Pick(0, 4)};
+        c.Again = {++FNextKey, Pick(0, 4)};
         c.Ours = c.Theirs = "INSERT INTO " + table + " (s, k, a) VALUES ('b', ?, ?)";
         break;
       case 2: {
@@ -130,6 +133,10 @@ class TGenerator {
         c.Ours = "UPDATE t SET s = u.s FROM t, u WHERE u.k - " + std::to_string(FJoinShift) + " = t.k AND u.a > 1";
         c.Theirs = "UPDATE t SET s = u.s FROM u WHERE u.k - " + std::to_string(FJoinShift) + " = t.k AND u.a > 1";
         break;
+    }
+    // The UPDATEs and DELETEs write no key.
+    if ((kind >= 4 && kind <= 6) || kind == 8) {
+      for (size_t i = 0; i < c.Params.size(); ++i) c.Again.push_back(Pick(0, 4));
     }
     return c;
   }
@@ -235,19 +242,27 @@ class DmlVsSqliteTest : public ::testing::Test {
     session.reset();
   }
 
-  int32_t Ours(const std::string& Sql, const std::vector<int32_t>& Params = {}) {
+  // The rows affected by each execution of one preparation, with Params
+  // and then, when given, with Again.
+  std::vector<int32_t> Ours(const std::string& Sql, const std::vector<int32_t>& Params = {},
+                            const std::vector<int32_t>& Again = {}) {
     TKSDBStatementManager* s = TKSDBStatementManager::Create(&session->Db());
     struct TFree {
       TKSDBStatementManager* S;
       ~TFree() { S->Destroy(); }
     } free{s};
     s->PrepareStatement(Sql);
-    std::vector<program::TParameterValue> values;
-    for (int32_t p : Params) values.push_back({"int", std::to_string(p)});
-    const program::TParameterBlock params(values);
-    TKSDBCursor* result = nullptr;
-    s->ExecuteStatement(result, params.Count(), params.Definitions(), params.Buffer());
-    return s->RowsAffected();
+    std::vector<int32_t> affected;
+    for (const std::vector<int32_t>* run : {&Params, &Again}) {
+      if (run == &Again && Again.empty()) break;
+      std::vector<program::TParameterValue> values;
+      for (int32_t p : *run) values.push_back({"int", std::to_string(p)});
+      const program::TParameterBlock params(values);
+      TKSDBCursor* result = nullptr;
+      s->ExecuteStatement(result, params.Count(), params.Definitions(), params.Buffer());
+      affected.push_back(s->RowsAffected());
+    }
+    return affected;
   }
   // The contents of t or u through a SELECT prepared once a round.
   Rows OurRows(int Table) {
@@ -296,9 +311,9 @@ TEST_F(DmlVsSqliteTest, RandomChangesOfRandomTablesAgree) {
     }
     for (int i = 0; i < kStatementsPerRound && failures == 0; ++i) {
       const TChange c = generate.Change();
-      int32_t ours = 0;
+      std::vector<int32_t> ours;
       try {
-        ours = Ours(c.Ours, c.Params);
+        ours = Ours(c.Ours, c.Params, c.Again);
       } catch (const EKSDBEngineError& e) {
         if (sql::NotAvailableYet(e)) {
           ++waiting;
@@ -308,7 +323,8 @@ TEST_F(DmlVsSqliteTest, RandomChangesOfRandomTablesAgree) {
         }
         continue;
       }
-      const int32_t theirs = sqlite.Change(c.Theirs, c.Params);
+      std::vector<int32_t> theirs = {sqlite.Change(c.Theirs, c.Params)};
+      if (!c.Again.empty()) theirs.push_back(sqlite.Change(c.Theirs, c.Again));
       ++compared;
       EXPECT_EQ(ours, theirs) << "round " << round << ": " << c.Ours;
       if (ours != theirs) ++failures;

@@ -65,6 +65,9 @@ TEST_F(JoinPlan, PlansEqualTheirGoldenFiles) {
       // No index leads with Leader: the sub-query's result is canned, its
       // primary index ordered by the column the outer rows look up.
       {"join_sub_query_canned", "SELECT Name FROM Clubber WHERE Name NOT IN (SELECT Leader FROM Club)"},
+      // The sub-query's few keys are looked up in Award's index first; the
+      // IN still decides on each row they name.
+      {"join_sub_query_index", "SELECT Title FROM Award WHERE ClubberID IN (SELECT ID FROM Clubber WHERE Points > 15)"},
       {"join_union", "SELECT Name FROM Clubber WHERE Points > 15 UNION SELECT Leader FROM Club"},
   };
   for (const TCase& c : cases) {

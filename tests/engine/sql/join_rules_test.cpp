@@ -289,6 +289,48 @@ TEST_F(JoinRulesTest, SmallAndLargeSubQueryResultsAnswerAlike) {
   EXPECT_EQ(again, (std::vector<std::string>{"1", "2", "3"}));
 }
 
+// An IN sub-select of few values is looked up in the outer column's index
+// (a one-table SELECT reads those records alone, a joined one filters on
+// them); a result holding NULL leaves it to the scan.  Each statement runs
+// twice with new values.
+TEST_F(JoinRulesTest, InSubSelectsThroughAnIndexAnswerAsTheScan) {
+  RunScript(
+      "CREATE INDEX ByY ON a (y);"
+      "CREATE TABLE t (k INTEGER, s VARCHAR(5), v INTEGER, PRIMARY KEY (k));"
+      "INSERT INTO t VALUES (1, 'p', 1);"
+      "INSERT INTO t VALUES (2, 'Q', 3);"
+      "INSERT INTO t VALUES (3, 'q', NULL);"
+      "INSERT INTO t VALUES (4, 's', 3);");
+  struct TCase {
+    const char* Sql;
+    int32_t First, Second;
+    std::vector<std::string> FirstRows, SecondRows;
+  };
+  const TCase cases[] = {
+      // The key: 1 and 3, then a result that holds NULL too (the scan).
+      {"SELECT k FROM a WHERE k IN (SELECT v FROM t WHERE k < ?)", 3, 4, {"1", "3"}, {"1", "3"}},
+      {"SELECT k FROM a WHERE x IN (SELECT v FROM t WHERE k < ?)", 2, 4, {"1"}, {"1", "3", "4"}},
+      // An indexed text, case-sensitive: "Q" is not "q".
+      {"SELECT k FROM a WHERE y IN (SELECT s FROM t WHERE k < ?)", 3, 5, {"1"}, {"1", "2", "4"}},
+      // With a further condition of each row, and over a join.
+      {"SELECT k FROM a WHERE y IN (SELECT s FROM t WHERE k < ?) AND k > 1", 5, 3, {"2", "4"}, {}},
+      {"SELECT a.k, b.k FROM a, b WHERE a.k = b.ak AND a.k IN (SELECT v FROM t WHERE k < ?)", 2, 3,
+       {"1|1", "1|2"}, {"1|1", "1|2"}},
+  };
+  for (const TCase& c : cases) {
+    TKSDBStatementManager& s = Prepare(c.Sql);
+    TParams first, second;
+    first.Integer(c.First);
+    second.Integer(c.Second);
+    std::vector<std::string> rows = Execute(s, &first);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, c.FirstRows) << c.Sql;
+    rows = Execute(s, &second);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, c.SecondRows) << c.Sql << " again";
+  }
+}
+
 TEST_F(JoinRulesTest, UnionAllCopiesBlobsAndAFailedMergeLeavesItsTableEmpty) {
   const std::string long_text(5000, 'z');
   AppendMemo("n1", 1, "short memo");

@@ -284,21 +284,26 @@ class JoinVsSqliteTest : public ::testing::Test {
     return all;
   }
 
-  Rows Select(const std::string& Sql, const std::vector<int32_t>& Params) {
+  // The rows of one preparation executed with each set of values in turn.
+  std::vector<Rows> Select(const std::string& Sql, const std::vector<std::vector<int32_t>>& Runs) {
     TKSDBStatementManager* statement = TKSDBStatementManager::Create(&session->Db());
     struct TFree {
       TKSDBStatementManager* S;
       ~TFree() { S->Destroy(); }
     } free{statement};
     statement->PrepareStatement(Sql);
-    std::vector<program::TParameterValue> values;
-    for (int32_t p : Params) values.push_back({"int", std::to_string(p)});
-    const program::TParameterBlock params(values);
-    TKSDBCursor* result = nullptr;
-    statement->ExecuteStatement(result, params.Count(), params.Definitions(), params.Buffer());
-    Rows rows = result == nullptr ? Rows() : sql::ResultRows(*result);
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    std::vector<Rows> all;
+    for (const std::vector<int32_t>& run : Runs) {
+      std::vector<program::TParameterValue> values;
+      for (int32_t p : run) values.push_back({"int", std::to_string(p)});
+      const program::TParameterBlock params(values);
+      TKSDBCursor* result = nullptr;
+      statement->ExecuteStatement(result, params.Count(), params.Definitions(), params.Buffer());
+      Rows rows = result == nullptr ? Rows() : sql::ResultRows(*result);
+      std::sort(rows.begin(), rows.end());
+      all.push_back(std::move(rows));
+    }
+    return all;
   }
 
   TempDir dir;
@@ -317,21 +322,36 @@ TEST_F(JoinVsSqliteTest, RandomJoinsSubSelectsAndSetOperationsAgree) {
     const std::string before = Contents(fixture);
     for (int i = 0; i < kStatementsPerFixture && failures < 5; ++i) {
       const TQuery q = generate.Query();
-      Rows theirs = sqlite.Select(q.Theirs, q.Params);
-      std::sort(theirs.begin(), theirs.end());
+      // A statement with parameters runs a second time with new values, as
+      // a prepared statement of the program does.
+      std::vector<std::vector<int32_t>> runs = {q.Params};
+      if (!q.Params.empty()) {
+        runs.push_back(q.Params);
+        for (int32_t& p : runs.back()) p = (p + 1 + i % 3) % 6;
+      }
+      std::vector<Rows> theirs;
+      for (const std::vector<int32_t>& run : runs) {
+        theirs.push_back(sqlite.Select(q.Theirs, run));
+        std::sort(theirs.back().begin(), theirs.back().end());
+      }
       for (const char* option : {"", " NOJOINOPTIMIZE", " NOWHEREJOINS"}) {
         const std::string text = q.Ours + option;
-        Rows ours;
+        std::vector<Rows> ours;
         try {
-          ours = Select(text, q.Params);
+          ours = Select(text, runs);
         } catch (const EKSDBEngineError& e) {
           ADD_FAILURE() << "fixture " << f << ": " << text << ": " << e.what();
           ++failures;
           break;
         }
-        if (ours != theirs) {
-          ADD_FAILURE() << "fixture " << f << ": " << text << "\n KSDB:" << sql::RowsText(ours)
-                        << "\n SQLite:" << sql::RowsText(theirs);
+        bool differ = false;
+        for (size_t r = 0; r < runs.size() && !differ; ++r) {
+          if (ours[r] == theirs[r]) continue;
+          differ = true;
+          ADD_FAILURE() << "fixture " << f << ": " << text << (r > 0 ? " (executed again)" : "") << "\n KSDB:"
+                        << sql::RowsText(ours[r]) << "\n SQLite:" << sql::RowsText(theirs[r]);
+        }
+        if (differ) {
           ++failures;
           break;
         }

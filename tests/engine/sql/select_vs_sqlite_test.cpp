@@ -50,10 +50,11 @@ struct TRowValues {
   std::optional<double> F;
 };
 
-// A statement in both dialects with its integer parameters.
+// A statement in both dialects with its integer parameters, and the new
+// values of its second execution.
 struct TQuery {
   std::string Ours, Theirs;
-  std::vector<int32_t> Params;
+  std::vector<int32_t> Params, Again;
   bool Ordered = false;
 };
 
@@ -79,7 +80,9 @@ class TGenerator {
 
   TQuery Query() {
     TQuery q;
+    FAgain.clear();
     std::string where = Pick(0, 4) == 0 ? std::string() : " WHERE " + Condition(q.Params, 2);
+    q.Again = FAgain;
     switch (Pick(0, 5)) {
       case 0: {
         const bool desc = Pick(0, 1) == 1;
@@ -139,9 +142,11 @@ class TGenerator {
         return Pick(0, 1) ? "b IS NULL" : "b IS NOT NULL";
       case 5:
         params.push_back(Pick(0, 26));
+        FAgain.push_back(Pick(0, 26));
         return "k > ?";
       case 6:
         params.push_back(Pick(0, 4));
+        FAgain.push_back(Pick(0, 4));
         return "a <> ?";
       default:
         return std::string("s = '") + kTexts[Pick(0, 5)] + "'";
@@ -149,6 +154,7 @@ class TGenerator {
   }
 
   std::mt19937 FRandom;
+  std::vector<int32_t> FAgain;
 };
 
 class SqliteDb : public sql::TSqliteDb {
@@ -196,8 +202,12 @@ class SelectVsSqliteTest : public ::testing::Test {
     if (statement != nullptr) statement->Destroy();
     statement = TKSDBStatementManager::Create(&session->Db());
     statement->PrepareStatement(q.Ours);
+    return Execute(q.Params);
+  }
+  // The prepared statement again, with other values.
+  Rows Execute(const std::vector<int32_t>& Params) {
     std::vector<program::TParameterValue> values;
-    for (int32_t p : q.Params) values.push_back({"int", std::to_string(p)});
+    for (int32_t p : Params) values.push_back({"int", std::to_string(p)});
     const program::TParameterBlock params(values);
     TKSDBCursor* result = nullptr;
     statement->ExecuteStatement(result, params.Count(), params.Definitions(), params.Buffer());
@@ -226,9 +236,13 @@ TEST_F(SelectVsSqliteTest, RandomStatementsOverRandomTablesAgree) {
         ++waiting;
         continue;
       }
-      Rows ours, theirs = sqlite.Select(q.Theirs, q.Params);
+      // A statement with parameters runs a second time with new values, as
+      // a prepared statement of the program does.
+      Rows ours, theirs = sqlite.Select(q.Theirs, q.Params), oursAgain, theirsAgain;
+      if (!q.Again.empty()) theirsAgain = sqlite.Select(q.Theirs, q.Again);
       try {
         ours = Select(q);
+        if (!q.Again.empty()) oursAgain = Execute(q.Again);
       } catch (const EKSDBEngineError& e) {
         if (sql::NotAvailableYet(e)) {
           ++waiting;
@@ -240,13 +254,13 @@ TEST_F(SelectVsSqliteTest, RandomStatementsOverRandomTablesAgree) {
       }
       ++compared;
       if (!q.Ordered) {
-        std::sort(ours.begin(), ours.end());
-        std::sort(theirs.begin(), theirs.end());
+        for (Rows* r : {&ours, &theirs, &oursAgain, &theirsAgain}) std::sort(r->begin(), r->end());
       }
-      if (ours != theirs) {
+      if (ours != theirs || oursAgain != theirsAgain) {
         ++failures;
         ADD_FAILURE() << "table " << t << " (" << rows.size() << " rows), " << q.Ours << "\n KSDB:"
-                      << sql::RowsText(ours) << "\n SQLite:" << sql::RowsText(theirs);
+                      << sql::RowsText(ours) << "\n SQLite:" << sql::RowsText(theirs) << "\n again, KSDB:"
+                      << sql::RowsText(oursAgain) << "\n SQLite:" << sql::RowsText(theirsAgain);
       }
     }
   }

@@ -177,6 +177,13 @@ TEST(ExprPack, LyingBuffersAreRefused) {
   TKSDBExprToken* tree = nullptr;
   EXPECT_EQ(Raised([&] { UnpackExpressionTree(bad.data(), size, tree); }).code, KSDB_UNCOMPRESS);
   EXPECT_EQ(UnpackExpressionTree(nullptr, 0, tree), 0);
+  // The storage engine's entry, which a server's packed fields pass, holds
+  // to the size it is given.
+  TKSDBExpressionServices& services = KSDBGetExpressionServices();
+  EXPECT_EQ(Raised([&] { services.UnpackExpressionTree(packed.data(), size - 1, tree); }).code, KSDB_UNCOMPRESS);
+  services.UnpackExpressionTree(packed.data(), size, tree);
+  Tree whole(tree);
+  EXPECT_TRUE(CompareExpressionTrees(whole.get(), folded.get()));
 }
 
 TEST(ExprTree, NodesAndTheirViews) {

@@ -215,7 +215,8 @@ class AlterTable : public ::testing::Test {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
       const std::string name = entry.path().filename().string();
-      if (name != "ksdb.lck") names.insert(name);
+      // The lock file and the open database's commit journal beside it.
+      if (name != "ksdb.lck" && entry.path().extension() != ".jnl") names.insert(name);
     }
     return names;
   }

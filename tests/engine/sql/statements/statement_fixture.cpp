@@ -62,7 +62,8 @@ std::vector<std::string> StatementTest::Files() const {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
     std::string name = e.path().filename().string();
-    if (name != "ksdb.lck") names.push_back(name);
+    // The lock file and the open database's commit journal beside it.
+    if (name != "ksdb.lck" && std::filesystem::path(name).extension() != ".jnl") names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -250,7 +250,7 @@ class ExpressionDouble : public ksdb::TKSDBExpressionServices {
   }
   void ExchangeExpressionTokens(ksdb::TKSDBExprToken*, ksdb::TKSDBExprToken*) override { Unsupported(); }
   int32_t PackExpressionTree(const ksdb::TKSDBExprToken*, void*&) override { Unsupported(); }
-  void UnpackExpressionTree(const void*, ksdb::TKSDBExprToken*&) override { Unsupported(); }
+  void UnpackExpressionTree(const void*, int32_t, ksdb::TKSDBExprToken*&) override { Unsupported(); }
   void DowngradeExpressionTokenTypes(ksdb::TKSDBExprToken*) override { Unsupported(); }
   void UpgradeExpressionTokenTypes(ksdb::TKSDBExprToken*) override { Unsupported(); }
   void ConvertNumericValue(uint8_t, const void*, uint8_t, bool&, void*, uint8_t) override { Unsupported(); }

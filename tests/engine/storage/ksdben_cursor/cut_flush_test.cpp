@@ -1,14 +1,12 @@
-// Flushes that fail.  A commit whose writes stop part-way, as a kill or a power cut stops them:
-// every write of one commit's flush fails in turn, and from then on every
-// write (the process is gone), with and without flushes to disk.  The table
-// then verifies or is repaired, and holds each record as it was before the
-// commit or as the commit left it, memo included: never a mix, never a
-// record twice, never a deleted record back, never a memo that cannot be
-// read.
+// Commits cut short.  A process killed at any write of a commit, or a disk
+// that refuses to grow, leaves every table of the commit as it was before or
+// as the commit left it, over all its tables: never a mix, never a record
+// twice, never a deleted record back, never a memo that cannot be read.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -35,6 +33,8 @@ struct TState {
 };
 // Code -> every record with that code, in physical order.
 using TTable = std::map<int32_t, std::vector<TState>>;
+
+void PrintTo(const TState& s, std::ostream* os) { *os << "[" << s.Points << ", memo of " << s.Note.size() << "]"; }
 
 class TRepairLines : public TKSDBRepairLog {
  public:
@@ -94,231 +94,273 @@ void Delete(TKSDBCursor& c, int32_t code) {
 // too, and a record twice shows twice.
 TTable ReadTable(TKSDBCursor& c) {
   TTable table;
-  std::vector<uint8_t> r(c.RecordSize());
-  c.SetIndexPos(KSDB_PHYSICAL_ORDER);
-  c.SetToBegin();
-  while (c.GetNextRecord(r.data()) == 0) {
-    const TClubber m = ReadClubber(c, r.data());
-    int32_t size = 0;
-    c.OpenBlob(kNotes, r.data(), KSDB_BLOB_READ, false, false, size);
-    std::string note(static_cast<size_t>(size), '\0');
-    int32_t actual = 0;
-    if (size > 0) c.GetBlob(kNotes, r.data(), 0, note.data(), size, actual);
-    c.FreeBlob(kNotes, r.data(), false, false);
-    table[m.Code].push_back({m.Points, note});
-  }
+  ForEachRecord(c, "", [&](uint8_t* r) {
+    const TClubber m = ReadClubber(c, r);
+    table[m.Code].push_back({m.Points, ReadMemo(c, kNotes, r)});
+  });
   return table;
 }
 
-// The records before the commit: codes 1 to 8, most with a note.
-void MakeBefore(TKSDBCursor& c) {
-  for (int32_t code = 1; code <= 8; ++code) Append(c, code, code * 10, code == 6 ? "" : Note(code, 0));
-  // A deleted slot for the commit's first append to reuse.
-  Delete(c, 8);
+// --- A process killed at every write of a commit ---------------------------------------
+//
+// The commit runs in a child that dies at its Nth write (after writing all of
+// it, or its first half), for every N up to the commit's last write.  A
+// process that had both tables open before, and a fresh one, then find both
+// tables exactly as before or both exactly as after, verification reports
+// nothing, no open refuses the tables, and no journal is left.
+
+using TTables = std::map<std::string, TTable>;
+
+struct TChange {
+  std::string Table;
+  char Kind;  // 'a'ppend, 'm'odify, 'd'elete
+  int32_t Code;
+  int32_t Points = 0;
+  std::optional<std::string> Memo{};
+};
+
+struct TKillCase {
+  const char* Name;
+  bool Transaction;
+  std::vector<TChange> Changes;
+};
+
+// Enough records that the transaction's appends split an index page of the
+// small pages these tables have.
+constexpr int32_t kBeforeRecords = 88;
+
+const std::vector<TKillCase>& KillCases() {
+  static const std::vector<TKillCase> cases = [] {
+    std::vector<TKillCase> list;
+    TKillCase transaction{"Transaction", true, {}};
+    for (int32_t code = 101; code <= 105; ++code) {
+      transaction.Changes.push_back({"Club", 'a', code, code, Note(code, 1)});
+    }
+    transaction.Changes.push_back({"Club", 'm', 1, 11, Note(1, 2) + std::string(900, 'g')});
+    transaction.Changes.push_back({"Club", 'm', 2, 21, std::string("short")});
+    transaction.Changes.push_back({"Team", 'm', 3, 31, std::nullopt});
+    transaction.Changes.push_back({"Club", 'd', 4});
+    transaction.Changes.push_back({"Team", 'd', 5});
+    transaction.Changes.push_back({"Team", 'a', 106, 106, Note(106, 1)});
+    list.push_back(transaction);
+    list.push_back({"AppendWithMemo", false, {{"Club", 'a', 110, 110, Note(110, 3)}}});
+    list.push_back({"Delete", false, {{"Club", 'd', 7}}});
+    return list;
+  }();
+  return cases;
 }
 
-// One commit of every kind of change: appends into a reused slot and at the
-// end, memos grown, shrunk, emptied and set, points changed, deletions with
-// and without a memo.
-void Commit(TKSDBDatabaseManager& db, TKSDBCursor& c) {
-  db.StartTransaction(false);
-  Append(c, 9, 90, Note(9, 1));
-  Append(c, 10, 100, "");
-  Modify(c, 1, 11, Note(1, 2) + std::string(900, 'g'));
-  Modify(c, 2, 21, std::string("short"));
-  Modify(c, 3, 31, std::string());
-  Modify(c, 6, 61, Note(6, 3));
-  Modify(c, 7, 71, std::nullopt);
-  Delete(c, 4);
-  Delete(c, 5);
-  db.CommitTransaction(false, true, false);
+TTableOptions KillTableOptions() {
+  TTableOptions options = WithNotes();
+  options.IndexPageSize = 1024;
+  return options;
 }
 
-TTable Expected(bool after) {
-  TTable t;
-  for (int32_t code = 1; code <= 7; ++code) t[code] = {{code * 10, code == 6 ? "" : Note(code, 0)}};
-  if (!after) return t;
-  t[9] = {{90, Note(9, 1)}};
-  t[10] = {{100, ""}};
-  t[1] = {{11, Note(1, 2) + std::string(900, 'g')}};
-  t[2] = {{21, "short"}};
-  t[3] = {{31, ""}};
-  t[6] = {{61, Note(6, 3)}};
-  t[7] = {{71, Note(7, 0)}};
-  t.erase(4);
-  t.erase(5);
+TTables BeforeState() {
+  TTables t;
+  for (const char* table : {"Club", "Team"}) {
+    for (int32_t code = 1; code <= kBeforeRecords; ++code) t[table][code] = {{code * 10, code % 6 == 0 ? "" : Note(code, 0)}};
+  }
   return t;
 }
 
-// Each code of either state holds one record as before or as after (or is
-// absent in the state it matches).
-std::string CompareBeforeOrAfter(const TTable& got) {
-  const TTable before = Expected(false);
-  const TTable after = Expected(true);
-  std::string faults;
-  std::map<int32_t, bool> codes;
-  for (const auto* t : {&before, &after, &got}) {
-    for (const auto& [code, records] : *t) codes[code] = true;
-  }
-  auto lookup = [](const TTable& t, int32_t code) {
-    auto it = t.find(code);
-    return it == t.end() ? std::vector<TState>{} : it->second;
-  };
-  for (const auto& [code, unused] : codes) {
-    const std::vector<TState> g = lookup(got, code);
-    if (g != lookup(before, code) && g != lookup(after, code)) {
-      faults += "code " + std::to_string(code) + ": " + std::to_string(g.size()) + " record(s)";
-      for (const TState& s : g) faults += " [" + std::to_string(s.Points) + ", " + std::to_string(s.Note.size()) + "]";
-      faults += "; ";
+TTables AfterState(const TKillCase& Case) {
+  TTables t = BeforeState();
+  for (const TChange& change : Case.Changes) {
+    TTable& table = t[change.Table];
+    if (change.Kind == 'd') {
+      table.erase(change.Code);
+    } else if (change.Kind == 'a') {
+      table[change.Code] = {{change.Points, change.Memo.value_or("")}};
+    } else {
+      TState& s = table[change.Code].front();
+      s.Points = change.Points;
+      if (change.Memo) s.Note = *change.Memo;
     }
   }
-  return faults;
+  return t;
 }
 
-class CutShortCommit : public ::testing::TestWithParam<bool> {};
-
-TEST_P(CutShortCommit, EveryCutLeavesEachRecordAsBeforeOrAfter) {
-  const bool forceFlush = GetParam();
-  int64_t writes = 0;
-  for (int64_t n = 0; n == 0 || n <= writes; ++n) {
-    SCOPED_TRACE("cut at write " + std::to_string(n) + " of " + std::to_string(writes));
-    TempDir dir;
-    {
-      TSession s(dir.path());
-      CreateClubTable(s.Db(), "Club", WithNotes());
-      TKSDBCursor* c = s.Open("Club");
-      MakeBefore(*c);
-      c->Destroy();
-    }
-    {
-      TSession s(dir.path());
-      s.Session().SetForceBufferFlush(forceFlush);
-      TKSDBCursor* c = s.Open("Club");
-      // The cut: from write n on nothing more reaches the files, until the
-      // session is gone.
-      KSDBDisarmFileFaults();
-      if (n > 0) KSDBArmFileFault(fkWrite, n, true);
-      const uint16_t code = EngineErrorOf([&] { Commit(s.Db(), *c); });
-      if (n == 0) {
-        ASSERT_EQ(code, 0);
-        writes = KSDBFileFaultCalls(fkWrite);
-        ASSERT_GT(writes, 3);
-      }
-      try {
-        c->Destroy();
-      } catch (const std::exception&) {
-      }
-    }
-    KSDBDisarmFileFaults();
-    TSession s(dir.path());
-    TRepairLines verify;
-    if (!KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &verify)) {
-      TRepairLines repair;
-      KSDBRepairTable(s.Db(), "Club", {}, &repair);
-      TRepairLines again;
-      ASSERT_TRUE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &again))
-          << verify.Text << repair.Text << again.Text;
-    }
-    TKSDBCursor* c = s.Open("Club");
-    TTable got;
-    EXPECT_EQ(EngineErrorOf([&] { got = ReadTable(*c); }), 0) << verify.Text;
-    EXPECT_EQ(CompareBeforeOrAfter(got), "") << verify.Text;
-    if (n == 0) {
-      EXPECT_EQ(got, Expected(true));
-    }
-    // The free slots and blocks the cut left take new records without
-    // overwriting any that is there.
-    Append(*c, 50, 500, Note(50, 4));
-    Append(*c, 51, 510, Note(51, 4) + std::string(1500, 'm'));
-    got[50] = {{500, Note(50, 4)}};
-    got[51] = {{510, Note(51, 4) + std::string(1500, 'm')}};
-    EXPECT_EQ(ReadTable(*c), got);
+void MakeKillTables(const std::string& Folder) {
+  TSession s(Folder);
+  for (const char* table : {"Club", "Team"}) {
+    CreateClubTable(s.Db(), table, KillTableOptions());
+    TKSDBCursor* c = s.Open(table);
+    for (int32_t code = 1; code <= kBeforeRecords; ++code) Append(*c, code, code * 10, code % 6 == 0 ? "" : Note(code, 0));
     c->Destroy();
-    TRepairLines later;
-    EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &later)) << later.Text;
-    if (HasFailure()) return;
   }
 }
 
-// args: folder, n.  Makes the commit with every write from write n on cut
-// (none when n is 0) and leaves at once, as a process killed there would;
-// reports how many writes the commit made.
-KS_CHILD(cut_commit_child) {
+void RunChanges(TKSDBDatabaseManager& Db, std::map<std::string, TKSDBCursor*>& Cursors, const TKillCase& Case,
+                bool Flush) {
+  if (Case.Transaction) Db.StartTransaction(false);
+  for (const TChange& change : Case.Changes) {
+    TKSDBCursor& c = *Cursors.at(change.Table);
+    if (change.Kind == 'a') Append(c, change.Code, change.Points, change.Memo.value_or(""));
+    if (change.Kind == 'm') Modify(c, change.Code, change.Points, change.Memo);
+    if (change.Kind == 'd') Delete(c, change.Code);
+  }
+  if (Case.Transaction) Db.CommitTransaction(Flush, true, false);
+}
+
+// The codes whose records differ, table by table.
+std::string Difference(const TTables& A, const TTables& B) {
+  std::string text;
+  for (const char* table : {"Club", "Team"}) {
+    const TTable& a = A.count(table) > 0 ? A.at(table) : TTable{};
+    const TTable& b = B.count(table) > 0 ? B.at(table) : TTable{};
+    std::map<int32_t, bool> codes;
+    for (const auto& [code, r] : a) codes[code] = true;
+    for (const auto& [code, r] : b) codes[code] = true;
+    for (const auto& [code, unused] : codes) {
+      auto ia = a.find(code);
+      auto ib = b.find(code);
+      const std::vector<TState> ra = ia == a.end() ? std::vector<TState>{} : ia->second;
+      const std::vector<TState> rb = ib == b.end() ? std::vector<TState>{} : ib->second;
+      if (ra == rb) continue;
+      text += std::string(table) + " " + std::to_string(code) + ": " + ::testing::PrintToString(ra) + " / " +
+              ::testing::PrintToString(rb) + "\n";
+    }
+  }
+  return text;
+}
+
+// The repair log without its opening and closing lines.
+std::string Findings(const std::string& Log) {
+  std::string found;
+  size_t at = 0;
+  while (at < Log.size()) {
+    const size_t end = Log.find('\n', at);
+    const std::string line = Log.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    if (line.find("Verification of table") != 0) found += line;
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return found;
+}
+
+TTables ReadTables(std::map<std::string, TKSDBCursor*>& Cursors, uint16_t& Code) {
+  TTables t;
+  Code = EngineErrorOf([&] {
+    for (auto& [name, cursor] : Cursors) t[name] = ReadTable(*cursor);
+  });
+  return t;
+}
+
+std::vector<std::string> JournalFiles(const std::string& Folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(Folder)) {
+    if (e.path().extension() == ".jnl") names.push_back(e.path().filename().string());
+  }
+  return names;
+}
+
+// args: folder, case, n, half, flush.  Makes the case's commit, dying at
+// write n (none when 0); reports the writes the commit made.
+KS_CHILD(kill_commit_child) {
   TSession s(args.at(0));
-  TKSDBCursor* c = s.Open("Club");
-  const int64_t n = std::stoll(args.at(1));
+  const TKillCase& killCase = KillCases().at(std::stoul(args.at(1)));
+  const int64_t n = std::stoll(args.at(2));
+  const bool flush = args.at(4) == "1";
+  s.Session().SetForceBufferFlush(flush);
+  std::map<std::string, TKSDBCursor*> cursors = {{"Club", s.Open("Club")}, {"Team", s.Open("Team")}};
   KSDBDisarmFileFaults();
-  if (n > 0) KSDBArmFileFault(fkWrite, n, true);
-  (void)EngineErrorOf([&] { Commit(s.Db(), *c); });
-  ChildWriteLine(std::to_string(KSDBFileFaultCalls(fkWrite)));
+  KSDBArmKillAtWrite(n, args.at(3) == "1");
+  const uint16_t code = EngineErrorOf([&] { RunChanges(s.Db(), cursors, killCase, flush); });
+  const int64_t writes = KSDBFileFaultCalls(fkWrite);
+  KSDBArmKillAtWrite(0, false);
+  ChildWriteLine(std::to_string(code) + " " + std::to_string(writes));
   std::_Exit(0);
 }
 
-// A process killed in the middle of a commit while another keeps the table
-// open and goes on posting: whatever the cut left in the files, the other
-// process's posts must neither take the blocks, slots or pages that the cut
-// commit's written records stand on nor fail over them, and a search for a
-// record of the cut commit finds that record or none, never one of the
-// other process's.
-TEST(CutShortCommit, AnotherProcessGoesOnFromWhatEveryCutLeft) {
+struct TKillParam {
+  size_t Case;
+  bool Flush;
+  bool Half;
+};
+
+class KilledCommit : public ::testing::TestWithParam<TKillParam> {};
+
+TEST_P(KilledCommit, EveryKillLeavesBothTablesBeforeOrAfter) {
+  const TKillParam p = GetParam();
+  const TKillCase& killCase = KillCases().at(p.Case);
+  TempDir templateDir;
+  MakeKillTables(templateDir.path());
+  const TTables before = BeforeState();
+  const TTables after = AfterState(killCase);
   int64_t writes = 0;
   for (int64_t n = 0; n == 0 || n <= writes; ++n) {
-    SCOPED_TRACE("cut at write " + std::to_string(n) + " of " + std::to_string(writes));
+    SCOPED_TRACE("killed at write " + std::to_string(n) + " of " + std::to_string(writes));
     TempDir dir;
-    TTable got;
-    std::string log;
+    for (const auto& e : std::filesystem::directory_iterator(templateDir.path())) {
+      std::filesystem::copy_file(e.path(), std::filesystem::path(dir.path()) / e.path().filename());
+    }
+    TSession survivor(dir.path());
+    // Every read of the survivor looks at the stamps, not only its misses.
+    survivor.Session().SetStrictChangeDetection(true);
+    std::map<std::string, TKSDBCursor*> held = {{"Club", survivor.Open("Club")}, {"Team", survivor.Open("Team")}};
+    uint16_t code = 0;
+    ASSERT_EQ(ReadTables(held, code), before);
+    const int32_t pagesBefore = held.at("Club")->PhysicalPagesUsed();
     {
-      TSession survivor(dir.path());
-      CreateClubTable(survivor.Db(), "Club", WithNotes());
-      TKSDBCursor* sc = survivor.Open("Club");
-      MakeBefore(*sc);
-      // Everything the survivor holds now dates from before the commit.
-      (void)ReadTable(*sc);
-      ChildProcess child("cut_commit_child", {dir.path(), std::to_string(n)});
-      const int64_t made = std::stoll(child.ReadLine());
-      ASSERT_EQ(child.Wait(), 0);
-      if (n == 0) writes = made;
-      // Fresh blocks, a chain given back and taken again, and slots of the
-      // survivor's own.
-      const uint16_t code = EngineErrorOf([&] {
-        Append(*sc, 50, 500, Note(50, 4));
-        Append(*sc, 51, 510, Note(51, 4) + std::string(1500, 'm'));
-        Modify(*sc, 50, 501, Note(50, 5) + std::string(700, 'k'));
-        Append(*sc, 52, 520, Note(52, 4));
-      });
-      ASSERT_EQ(code, 0);
-      for (int32_t wanted = 1; wanted <= 10; ++wanted) {
-        std::vector<uint8_t> r;
-        if (FindCode(*sc, wanted, r)) {
-          EXPECT_EQ(ReadClubber(*sc, r.data()).Code, wanted);
-        }
+      ChildProcess child("kill_commit_child", {dir.path(), std::to_string(p.Case), std::to_string(n),
+                                               p.Half ? "1" : "0", p.Flush ? "1" : "0"});
+      if (n == 0) {
+        const std::string line = child.ReadLine();
+        ASSERT_EQ(line.substr(0, 2), "0 ") << line;
+        writes = std::stoll(line.substr(2));
+        ASSERT_EQ(child.Wait(), 0);
+        ASSERT_GT(writes, 2);
+      } else {
+        ASSERT_EQ(child.Wait(), KSDB_KILLED_EXIT);
       }
-      std::map<int32_t, int> walked;
-      ForEachRecord(*sc, "ByCode", [&](uint8_t* r) { ++walked[ReadClubber(*sc, r).Code]; });
-      for (const auto& [walkedCode, times] : walked) EXPECT_EQ(times, 1) << "code " << walkedCode << " in ByCode order";
-      sc->Destroy();
     }
-    TSession s(dir.path());
-    TRepairLines verify;
-    if (!KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &verify)) {
-      TRepairLines repair;
-      KSDBRepairTable(s.Db(), "Club", {}, &repair);
-      log = verify.Text + repair.Text;
+    const TTables seen = ReadTables(held, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(seen == before || seen == after)
+        << "as the process that had them open finds them, against before:\n"
+        << Difference(seen, before) << "against after:\n"
+        << Difference(seen, after);
+    if (n == 0) EXPECT_EQ(Difference(seen, after), "");
+    // The transaction's appends split an index page.
+    if (n == 0 && killCase.Transaction) EXPECT_GT(held.at("Club")->PhysicalPagesUsed(), pagesBefore);
+    for (auto& [name, cursor] : held) cursor->Destroy();
+    {
+      TSession fresh(dir.path());
+      std::map<std::string, TKSDBCursor*> opened;
+      code = EngineErrorOf([&] { opened = {{"Club", fresh.Open("Club")}, {"Team", fresh.Open("Team")}}; });
+      ASSERT_EQ(code, 0);
+      const TTables found = ReadTables(opened, code);
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(Difference(found, seen), "") << "fresh process / the process that had them open";
+      for (auto& [name, cursor] : opened) cursor->Destroy();
+      EXPECT_EQ(JournalFiles(dir.path()), std::vector<std::string>{});
+      for (const char* table : {"Club", "Team"}) {
+        TRepairLines verify;
+        EXPECT_TRUE(KSDBRepairTable(fresh.Db(), table, {.VerifyOnly = true}, &verify)) << table << "\n" << verify.Text;
+        EXPECT_EQ(Findings(verify.Text), "") << table;
+      }
     }
-    TKSDBCursor* c = s.Open("Club");
-    EXPECT_EQ(EngineErrorOf([&] { got = ReadTable(*c); }), 0) << log;
-    c->Destroy();
-    const TTable own = {{50, {{501, Note(50, 5) + std::string(700, 'k')}}},
-                        {51, {{510, Note(51, 4) + std::string(1500, 'm')}}},
-                        {52, {{520, Note(52, 4)}}}};
-    for (const auto& [code, records] : own) {
-      EXPECT_EQ(got[code], records) << "code " << code << "\n" << log;
-      got.erase(code);
-    }
-    EXPECT_EQ(CompareBeforeOrAfter(got), "") << log;
     if (HasFailure()) return;
   }
 }
+
+std::vector<TKillParam> KillParams() {
+  std::vector<TKillParam> params;
+  for (size_t c = 0; c < KillCases().size(); ++c) {
+    for (bool flush : {false, true}) {
+      for (bool half : {false, true}) params.push_back({c, flush, half});
+    }
+  }
+  return params;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kill, KilledCommit, ::testing::ValuesIn(KillParams()),
+                         [](const ::testing::TestParamInfo<TKillParam>& info) {
+                           return std::string(KillCases().at(info.param.Case).Name) +
+                                  (info.param.Flush ? "_ToDisk" : "_ToSystem") +
+                                  (info.param.Half ? "_HalfWrite" : "_WholeWrite");
+                         });
 
 // A full disk refuses every write that would make a file longer.  A post
 // that raises then has not taken effect, neither for this process nor in
@@ -340,6 +382,10 @@ TEST(FullDisk, APostThatRaisesHasNotTakenEffect) {
   {
     TSession s(dir.path());
     TKSDBCursor* c = s.Open("Club");
+    // The journal keeps its length from one commit to the next: once one
+    // commit made it, the posts that fit in it need no more room for it.
+    Append(*c, 99, 99, Note(99, 9) + std::string(6000, 'w'));
+    Delete(*c, 99);
     KSDBDisarmFileFaults();
     KSDBArmFileFault(fkGrow, 1, true, ENOSPC);
     struct TStep {
@@ -363,6 +409,7 @@ TEST(FullDisk, APostThatRaisesHasNotTakenEffect) {
       } else {
         EXPECT_EQ(code, KSDB_WRITEERR) << "step " << i;
         c->CancelRecord();
+        c->FreeAllBlobs(true, false);
         ++failed;
       }
       TTable seen;
@@ -382,10 +429,216 @@ TEST(FullDisk, APostThatRaisesHasNotTakenEffect) {
   c->Destroy();
 }
 
-INSTANTIATE_TEST_SUITE_P(Flush, CutShortCommit, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "ToDisk" : "ToSystem";
-                         });
+// --- Failing calls --------------------------------------------------------------------
+//
+// Every Nth read, write or sync fails, once or from then on, in posts and
+// in a transaction over two tables: a step that raises leaves its tables as
+// they were, one reported done is there, no lock stays held (another
+// session writes at once), and once the disk is back the same session posts
+// again.
+
+struct TFaultStep {
+  std::function<void(TKSDBDatabaseManager&, TKSDBCursor&, TKSDBCursor&)> Run;
+  std::function<void(TTables&)> Effect;
+};
+
+std::vector<TFaultStep> FaultSteps() {
+  auto append = [](const char* table, int32_t code, std::string note) {
+    return TFaultStep{[=](TKSDBDatabaseManager&, TKSDBCursor& club, TKSDBCursor& team) {
+                        Append(std::string(table) == "Club" ? club : team, code, code, note);
+                      },
+                      [=](TTables& t) { t[table][code] = {{code, note}}; }};
+  };
+  std::vector<TFaultStep> steps;
+  steps.push_back(append("Club", 201, Note(201, 1)));
+  steps.push_back({[](TKSDBDatabaseManager&, TKSDBCursor& club, TKSDBCursor&) {
+                     Modify(club, 1, 12, Note(1, 3) + std::string(1200, 'p'));
+                   },
+                   [](TTables& t) { t["Club"][1] = {{12, Note(1, 3) + std::string(1200, 'p')}}; }});
+  steps.push_back({[](TKSDBDatabaseManager&, TKSDBCursor& club, TKSDBCursor&) { Delete(club, 2); },
+                   [](TTables& t) { t["Club"].erase(2); }});
+  steps.push_back({[](TKSDBDatabaseManager& db, TKSDBCursor& club, TKSDBCursor& team) {
+                     db.StartTransaction(false);
+                     try {
+                       Append(club, 202, 202, Note(202, 2));
+                       Modify(team, 3, 33, std::string("t"));
+                       Delete(team, 4);
+                       db.CommitTransaction(false, true, false);
+                     } catch (...) {
+                       try {
+                         db.RollbackTransaction(false);
+                       } catch (...) {
+                       }
+                       throw;
+                     }
+                   },
+                   [](TTables& t) {
+                     t["Club"][202] = {{202, Note(202, 2)}};
+                     t["Team"][3] = {{33, "t"}};
+                     t["Team"].erase(4);
+                   }});
+  steps.push_back(append("Team", 203, Note(203, 1)));
+  return steps;
+}
+
+TTables SmallTables(const std::string& Folder) {
+  TSession s(Folder);
+  TTables t;
+  for (const char* table : {"Club", "Team"}) {
+    CreateClubTable(s.Db(), table, WithNotes());
+    TKSDBCursor* c = s.Open(table);
+    for (int32_t code = 1; code <= 6; ++code) {
+      Append(*c, code, code * 10, Note(code, 0));
+      t[table][code] = {{code * 10, Note(code, 0)}};
+    }
+    c->Destroy();
+  }
+  return t;
+}
+
+// Runs the steps with the fault armed; returns the calls of its kind made.
+int64_t RunFaultSteps(const std::string& Folder, TKSDBFileFaultKind Kind, int64_t Nth, bool Sticky, TTables& Model,
+                      int& Raised) {
+  TSession s(Folder);
+  s.Session().SetForceBufferFlush(Kind == fkFlush);
+  TKSDBCursor* club = s.Open("Club");
+  TKSDBCursor* team = s.Open("Team");
+  KSDBDisarmFileFaults();
+  KSDBArmFileFault(Kind, Nth, Sticky);
+  for (const TFaultStep& step : FaultSteps()) {
+    const uint16_t code = EngineErrorOf([&] { step.Run(s.Db(), *club, *team); });
+    if (code == 0) {
+      step.Effect(Model);
+    } else {
+      ++Raised;
+      EXPECT_NE(code, KSDB_MEMOCORRUPT);
+      club->CancelRecord();
+      club->FreeAllBlobs(true, false);
+      team->CancelRecord();
+      team->FreeAllBlobs(true, false);
+    }
+  }
+  const int64_t calls = KSDBFileFaultCalls(Kind);
+  KSDBDisarmFileFaults();
+  {
+    // Nothing stays locked: another session writes at once.
+    TSession other(Folder);
+    TKSDBCursor* c = other.Open("Team");
+    EXPECT_EQ(EngineErrorOf([&] { Append(*c, 300, 300, ""); }), 0);
+    Model["Team"][300] = {{300, ""}};
+    c->Destroy();
+  }
+  // The same session goes on once the disk is back.
+  EXPECT_EQ(EngineErrorOf([&] { Append(*club, 301, 301, Note(301, 5)); }), 0);
+  Model["Club"][301] = {{301, Note(301, 5)}};
+  club->Destroy();
+  team->Destroy();
+  return calls;
+}
+
+TEST(FailingCalls, ARaisingStepHasNotTakenEffectAndTheNextOnesWork) {
+  // A lock left held shows at once rather than after the full wait.
+  KSDBGetEngineManager()->SetWriteLockTimeout(3);
+  struct TRestore {
+    ~TRestore() { KSDBGetEngineManager()->SetWriteLockTimeout(90); }
+  } restore;
+  for (TKSDBFileFaultKind kind : {fkRead, fkWrite, fkFlush}) {
+    int64_t calls = 0;
+    {
+      TempDir dir;
+      TTables model = SmallTables(dir.path());
+      int raised = 0;
+      calls = RunFaultSteps(dir.path(), kind, 0, false, model, raised);
+      ASSERT_EQ(raised, 0);
+    }
+    ASSERT_GT(calls, 0) << kind;
+    for (bool sticky : {false, true}) {
+      for (int64_t n = 1; n <= calls; ++n) {
+        SCOPED_TRACE("kind " + std::to_string(kind) + (sticky ? " sticky" : " once") + " at call " +
+                     std::to_string(n) + " of " + std::to_string(calls));
+        TempDir dir;
+        TTables model = SmallTables(dir.path());
+        int raised = 0;
+        RunFaultSteps(dir.path(), kind, n, sticky, model, raised);
+        EXPECT_GT(raised, 0);
+        TSession s(dir.path());
+        std::map<std::string, TKSDBCursor*> cursors = {{"Club", s.Open("Club")}, {"Team", s.Open("Team")}};
+        uint16_t code = 0;
+        const TTables seen = ReadTables(cursors, code);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(Difference(seen, model), "");
+        for (auto& [name, cursor] : cursors) cursor->Destroy();
+        for (const char* table : {"Club", "Team"}) {
+          TRepairLines verify;
+          EXPECT_TRUE(KSDBRepairTable(s.Db(), table, {.VerifyOnly = true}, &verify)) << table << verify.Text;
+        }
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// A memo post whose sync keeps failing, then the disk is back: the next
+// memo posts find the BLOB blocks as the files hold them (no 8963).
+TEST(FailingCalls, ASyncThatKeepsFailingInAMemoPostLeavesNoDamagedBlocks) {
+  TempDir dir;
+  TTables model = SmallTables(dir.path());
+  TSession s(dir.path());
+  s.Session().SetForceBufferFlush(true);
+  TKSDBCursor* c = s.Open("Club");
+  KSDBArmFileFault(fkFlush, 1, true);
+  EXPECT_EQ(EngineErrorOf([&] { Modify(*c, 1, 11, Note(1, 4) + std::string(2500, 'x')); }), KSDB_WRITEERR);
+  c->CancelRecord();
+  c->FreeAllBlobs(true, false);
+  KSDBDisarmFileFaults();
+  for (int32_t round = 0; round < 3; ++round) {
+    EXPECT_EQ(EngineErrorOf([&] { Modify(*c, 2, 20 + round, Note(2, round) + std::string(900 * round, 'y')); }), 0);
+    EXPECT_EQ(EngineErrorOf([&] { Append(*c, 400 + round, round, Note(400 + round, 1) + std::string(1700, 'q')); }), 0);
+    model["Club"][2] = {{20 + round, Note(2, round) + std::string(900 * round, 'y')}};
+    model["Club"][400 + round] = {{round, Note(400 + round, 1) + std::string(1700, 'q')}};
+  }
+  std::map<std::string, TKSDBCursor*> cursors = {{"Club", c}};
+  uint16_t code = 0;
+  const TTables seen = ReadTables(cursors, code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Difference(seen, TTables{{"Club", model["Club"]}}), "");
+  c->Destroy();
+  TRepairLines verify;
+  EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &verify)) << verify.Text;
+}
+
+// A memo modify that failed posts again from the same record buffer, its
+// memo included.
+TEST(FailingCalls, AFailedMemoModifyPostsAgainFromTheSameRecordBuffer) {
+  for (TKSDBFileFaultKind kind : {fkWrite, fkFlush}) {
+    SCOPED_TRACE("kind " + std::to_string(kind));
+    TempDir dir;
+    SmallTables(dir.path());
+    TSession s(dir.path());
+    s.Session().SetForceBufferFlush(true);
+    TKSDBCursor* c = s.Open("Club");
+    std::vector<uint8_t> r;
+    ASSERT_TRUE(FindCode(*c, 3, r));
+    ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
+    const int32_t points = 99;
+    c->PutField(3, r.data(), &points);
+    const std::string memo = Note(3, 6) + std::string(3000, 'r');
+    SetNote(*c, r, memo);
+    KSDBArmFileFault(kind, 2, false);
+    EXPECT_EQ(EngineErrorOf([&] { c->ModifyRecord(r.data()); }), KSDB_WRITEERR);
+    KSDBDisarmFileFaults();
+    EXPECT_EQ(EngineErrorOf([&] { c->ModifyRecord(r.data()); }), 0);
+    FreeNote(*c, r);
+    std::map<std::string, TKSDBCursor*> cursors = {{"Club", c}};
+    uint16_t code = 0;
+    const TTables seen = ReadTables(cursors, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(seen.at("Club").at(3), (std::vector<TState>{{99, memo}}));
+    c->Destroy();
+    TRepairLines verify;
+    EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &verify)) << verify.Text;
+  }
+}
 
 }  // namespace
 }  // namespace kstest

@@ -147,6 +147,36 @@ class TLogs {
     return all;
   }
 
+  // The transaction each worker had in flight is wholly there or wholly
+  // absent in Actual: every record it touched as before it, or every one as
+  // after it.  Returns what is not.
+  std::string WholeTransactions(const TTables& Actual) const {
+    const TTables committed = Committed();
+    for (size_t w = 0; w < FReaders.size(); ++w) {
+      const std::vector<TChange>& pending = FReaders[w].Pending();
+      if (pending.empty()) continue;
+      TTables after = committed;
+      for (const TChange& c : pending) Apply(after, c);
+      bool asBefore = true;
+      bool asAfter = true;
+      for (const TChange& c : pending) {
+        const auto t = static_cast<size_t>(c.Table);
+        auto state = [&](const TTables& tables) {
+          auto it = tables[t].find(c.Code);
+          return it == tables[t].end() ? std::optional<TRow>() : std::optional<TRow>(it->second);
+        };
+        const auto now = state(Actual);
+        asBefore = asBefore && now == state(committed);
+        asAfter = asAfter && now == state(after);
+      }
+      if (!asBefore && !asAfter) {
+        return "worker " + std::to_string(w) + "'s transaction of " + std::to_string(pending.size()) +
+               " changes is partly there";
+      }
+    }
+    return {};
+  }
+
  private:
   std::vector<TLogReader> FReaders;
 };
@@ -206,13 +236,12 @@ TEST(Torture, WriterKilledAtRandomLosesNoCommittedTransaction) {
 
 // Six processes on two tables of one folder, killed at random and started
 // again while the others go on; between rounds, with all of them stopped,
-// the tables are checked against the logs.  A process killed in the middle
-// of an index change can leave a tree whose pages do not fit, and one killed
-// in the middle of an append a data file longer than its header says: the
-// others go on until one meets the damaged index (8965), or a process
-// started again cannot open the table (8961), and stops, which ends the
-// round early.  The check then repairs the table; the change each stopped
-// process had in hand counts as one that a kill cut short.
+// the tables are checked against the logs.  Each commit a kill cut short is
+// rolled back from its journal by whoever uses its tables next, so no round
+// meets a damaged index (8965) or a table refusing to open (8961), no table
+// needs a repair, and each worker's transaction in flight is wholly there
+// or wholly absent.  (A worker that met such damage would stop, ending the
+// round early, and the check would repair the table.)
 TEST(Torture, ProcessesKilledAtRandomAmongOthersLoseNothingCommitted) {
   TempDir dir;
   CreateTables(dir.path(), kTables);
@@ -268,8 +297,19 @@ TEST(Torture, ProcessesKilledAtRandomAmongOthersLoseNothingCommitted) {
     }
     if (std::count(stops.begin(), stops.end(), kMetDamage) != 0) ++damagedIndex;
     if (std::count(stops.begin(), stops.end(), kRefusedOpen) != 0) ++refusedOpen;
-    if (!HasFailure()) repaired += CheckFolder(dir.path(), logs, "round " + std::to_string(round)).Repaired;
+    if (!HasFailure()) {
+      // Each commit cut short is rolled back whole: no table needs a repair.
+      logs.ReadOn();
+      const TFolderState state = ReadFolder(dir.path(), kTables);
+      EXPECT_EQ(state.Error, "");
+      EXPECT_EQ(state.Repaired, 0) << "round " << round << "\n" << state.RepairLog;
+      EXPECT_EQ(logs.WholeTransactions(state.Tables), "") << "round " << round;
+      repaired += CheckFolder(dir.path(), logs, "round " + std::to_string(round)).Repaired;
+    }
   }
+  EXPECT_EQ(damagedIndex, 0);
+  EXPECT_EQ(refusedOpen, 0);
+  EXPECT_EQ(repaired, 0);
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - begin);
   RecordProperty("rounds", round);
   RecordProperty("processes", workers);

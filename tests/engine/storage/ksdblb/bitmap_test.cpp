@@ -354,12 +354,12 @@ TEST_P(SparseBitmap, WholeSetOperationsAgreeWithASetModel) {
       if (N <= kBitCount) R.push_back(N);
     return R;
   };
-  for (int Round = 0; Round < 20; ++Round) {
+  for (int Round = 0; Round < 25; ++Round) {
     TKSDBSparseBitmap A(GetParam()), B(GetParam());
     std::set<int32_t> MA, MB;
     RandomSet(A, MA, 2000);
-    RandomSet(B, MB, 2000);
-    switch (Round % 4) {
+    RandomSet(B, MB, Round % 5 == 4 ? 300 : 2000);
+    switch (Round % 5) {
       case 0: {
         A.AndBits(B);
         std::set<int32_t> R;
@@ -385,6 +385,23 @@ TEST_P(SparseBitmap, WholeSetOperationsAgreeWithASetModel) {
       case 3: {
         A.SetBits();
         A.AndBits(B);
+        EXPECT_EQ(Members(A), Within(MB));
+        break;
+      }
+      case 4: {
+        // A copy over a fuller set drops the members the source lacks, and
+        // shares nothing with the source afterwards.
+        const std::vector<int32_t> Source = Members(B);
+        A.Assign(B);
+        EXPECT_EQ(Members(A), Source);
+        EXPECT_EQ(A.TotalBitsSet(), static_cast<int32_t>(MB.size()));
+        A.ClearBits();
+        EXPECT_EQ(Members(B), Source);
+        A.Assign(B);
+        A.SetBit(*MB.begin() + 1);
+        EXPECT_EQ(B.TotalBitsSet(), static_cast<int32_t>(MB.size()));
+        A.OrBits(B);
+        MB.insert(*MB.begin() + 1);
         EXPECT_EQ(Members(A), Within(MB));
         break;
       }

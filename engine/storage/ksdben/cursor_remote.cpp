@@ -1,0 +1,418 @@
+// A cursor of a remote session: each operation is one request to the
+// database server through the session's primitives; the cursor keeps what
+// the replies report (position, record count, bookmark, flags, records).
+#include <cstring>
+#include <exception>
+
+#include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdben/cursor.h"
+#include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/services.h"
+#include "engine/storage/ksdben/table_manager.h"
+#include "platform/runtime/sysutils.h"
+
+namespace ksdb {
+
+namespace {
+
+// Server versions from which callbacks carry an item.
+constexpr int64_t kRetryingFlagVersion = 41900;   // cache-error callback
+constexpr int64_t kFilterCursorIDVersion = 44000;  // filter callback
+
+// Requests that leave the last request header (and so a local reply copy)
+// as it was.
+bool KeepsLastRequestHeader(uint16_t code) {
+  switch (code) {
+    case REQUEST_FLUSHBUFFERS:
+    case REQUEST_FLUSHOSBUFFERS:
+    case REQUEST_UNLOCKTABLE:
+    case REQUEST_UNLOCKRECORD:
+    case REQUEST_LOCKSEMAPHORE:
+    case REQUEST_UNLOCKSEMAPHORE:
+    case REQUEST_GETDATAHEADER:
+    case REQUEST_OPENBLOB:
+    case REQUEST_FREEBLOB:
+    case REQUEST_FREEALLBLOBS:
+    case REQUEST_GETBLOB:
+    case REQUEST_PUTBLOB:
+    case REQUEST_TRUNCATEBLOB:
+    case REQUEST_GETBLOBSIZE:
+    case REQUEST_TEXTINDEXPARAMS:
+    case REQUEST_ADDEXPRFILTER:
+    case REQUEST_ADDCALLBACKFILTER:
+    case REQUEST_CALLBACKRESPONSE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+constexpr int32_t kHeaderSize = static_cast<int32_t>(sizeof(TKSDBReplyHeader));
+
+// The type of the callback the session's current reply carries: its first
+// item, which the session has read already.
+uint16_t CallbackTypeOf(const TKSDBSessionManager& session) {
+  uint16_t type = 0;
+  std::memcpy(&type, session.GetReceiveBuffer() + kHeaderSize + 4, sizeof type);
+  return type;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The request cycle
+
+void TKSDBCursor::RemoteRequest(uint16_t Code, const std::function<void(TKSDBSessionManager&)>& PackItems,
+                                const std::function<void(TKSDBSessionManager&)>& ReadItems,
+                                const uint32_t* FirstItem) {
+  TKSDBSessionManager& session = *SessionManager();
+  TKSDBRemoteRequestScope scope(session);
+  session.CheckForConnection(true);
+  session.SetRequestCode(Code);
+  session.BeginPack();
+  const uint32_t first = FirstItem != nullptr ? *FirstItem : static_cast<uint32_t>(FRemoteID);
+  session.Pack(&first, sizeof first);
+  if (PackItems) PackItems(session);
+  session.EndPack();
+  RemoteSendReceive();
+  session.CheckForException();
+  if (ReadItems) ReadItems(session);
+}
+
+void TKSDBCursor::RemoteSendReceive() {
+  TKSDBSessionManager& session = *SessionManager();
+  std::exception_ptr handlerError;
+  try {
+    // The session sends again once after a reconnect, where that is safe.
+    session.SendReceive();
+    if (!KeepsLastRequestHeader(session.GetRequestCode())) FLastRequestHeader = session.LastRequestHeader();
+    uint16_t type = session.GetResultCode() == KSDB_REMOTECALLBACK ? CallbackTypeOf(session) : 0;
+    while (session.GetResultCode() == KSDB_REMOTECALLBACK) {
+      bool served = false;
+      try {
+        served = ServeRemoteCallback(session, type);
+      } catch (const ks::EAbort&) {
+        throw;
+      } catch (const EKSDBEngineError& e) {
+        // The session's own failures (a lost connection, a bad item) end
+        // the request; a handler's waits for the final reply.
+        if (e.ErrorCode() == KSDB_REMOTECOMMLOST || e.ErrorCode() == KSDB_UNCOMPRESS) throw;
+        if (!handlerError) handlerError = std::current_exception();
+        served = true;
+      }
+      if (!served) break;
+      session.Receive(type);
+    }
+  } catch (const ks::EAbort&) {
+    // Silent abort: the server still waits for this exchange to end.
+    session.Disconnect();
+    KSDBRaiseError(KSDB_REMOTECOMMLOST, {.RemoteName = session.GetRemoteLocation()});
+  }
+  if (handlerError) std::rethrow_exception(handlerError);
+}
+
+bool TKSDBCursor::ServeRemoteCallback(TKSDBSessionManager& Session, uint16_t Type) {
+  switch (Type) {
+    case 1: {
+      std::vector<uint8_t> record(FRecordSize);
+      int32_t recordNumber = 0;
+      uint32_t cursorID = static_cast<uint32_t>(FRemoteID);
+      Session.UnpackExact(record.data(), FRecordSize);
+      Session.UnpackExact(&recordNumber, 4);
+      if (Session.RemoteEngineVersion() >= kFilterCursorIDVersion) Session.UnpackExact(&cursorID, 4);
+      // Callback filters are not sent to a server by this client, so no
+      // cursor it knows has one to ask: the record is not accepted.
+      [[maybe_unused]] TKSDBDatabaseClient* asked = FDatabaseManager->FindCursorByRemoteID(cursorID);
+      const uint8_t answer = 0;
+      Session.AnswerCallback(&answer, 1);
+      return true;
+    }
+    case 2: {
+      uint16_t percent = 0;
+      Session.UnpackExact(&percent, 2);
+      DoProgress(percent);
+      return true;
+    }
+    case 4: {
+      std::string step;
+      uint16_t percent = 0;
+      Session.UnpackString(step);
+      Session.UnpackExact(&percent, 2);
+      DoSteppedProgress(step, percent);
+      return true;
+    }
+    case 5: {
+      std::string text;
+      Session.UnpackString(text);
+      DoLog(text);
+      return true;
+    }
+    case 6:
+      KSDBServeDataLostCallback(Session, true,
+                                [&](uint8_t cause, const std::string& text, bool& cont, bool& stop) {
+                                  DoDataLost(cause, text, cont, stop);
+                                });
+      return true;
+    case 8: {
+      std::vector<uint8_t> record(FRecordSize), oldRecord(FRecordSize);
+      int32_t recordNumber = 0;
+      uint8_t operation = 0, retrying = 0;
+      Session.UnpackExact(record.data(), FRecordSize);
+      Session.UnpackExact(oldRecord.data(), FRecordSize);
+      Session.UnpackExact(&recordNumber, 4);
+      Session.UnpackExact(&operation, 1);
+      if (Session.RemoteEngineVersion() >= kRetryingFlagVersion) Session.UnpackExact(&retrying, 1);
+      uint8_t response = erFail;
+      try {
+        Session.UnpackException();
+      } catch (const EKSDBEngineError& e) {
+        if (e.ErrorCode() == KSDB_REMOTECOMMLOST || e.ErrorCode() == KSDB_UNCOMPRESS) throw;
+        CacheError(recordNumber, record.data(), oldRecord.data(), e, operation, retrying != 0, response);
+      }
+      Session.AnswerCallback(&response, 1);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Cursor information
+
+void TKSDBCursor::PackRemotePosition(TKSDBSessionManager& Session) {
+  const uint8_t bof = FBOF ? 1 : 0, eof = FEOF ? 1 : 0;
+  Session.Pack(FBookmarkBuffer.data(), BookmarkSize());
+  Session.Pack(&bof, 1);
+  Session.Pack(&eof, 1);
+}
+
+void TKSDBCursor::UnpackCursorInfo() { ReadCursorInfo(*SessionManager(), false); }
+
+int32_t TKSDBCursor::ReadCursorInfo(TKSDBSessionManager& session, bool AnyBookmarkWidth) {
+  session.UnpackExact(&FSequenceNumber, 4);
+  session.UnpackExact(&FCurRecordNumber, 4);
+  session.UnpackExact(&FRecordCount, 4);
+  FTableManager->UnpackVariableTableInfo();
+  int32_t bookmark = BookmarkSize();
+  if (AnyBookmarkWidth) {
+    bookmark = session.Unpack(FBookmarkBuffer.data(), static_cast<int32_t>(FBookmarkBuffer.size()));
+  } else {
+    session.UnpackExact(FBookmarkBuffer.data(), bookmark);
+  }
+  uint8_t bof = 0, eof = 0;
+  session.UnpackExact(&bof, 1);
+  session.UnpackExact(&eof, 1);
+  FBOF = bof != 0;
+  FEOF = eof != 0;
+  return bookmark;
+}
+
+void TKSDBCursor::LocalUnpackCursorInfo() {
+  LocalUnpack(&FSequenceNumber, 4);
+  LocalUnpack(&FCurRecordNumber, 4);
+  LocalUnpack(&FRecordCount, 4);
+  FTableManager->LocalUnpackVariableTableInfo(this);
+  LocalUnpack(FBookmarkBuffer.data(), BookmarkSize());
+  uint8_t bof = 0, eof = 0;
+  LocalUnpack(&bof, 1);
+  LocalUnpack(&eof, 1);
+  FBOF = bof != 0;
+  FEOF = eof != 0;
+}
+
+// ---------------------------------------------------------------------------
+// The local reply copy
+
+int32_t TKSDBCursor::LocalRemainingSize() const {
+  if (FLocalReceiveBuffer.empty()) return 0;
+  return FLocalReplyHeader.TotalReplySize - FLocalUnpackPos;
+}
+
+void TKSDBCursor::LocalUnpack(void* Buffer, int32_t Width) {
+  const int64_t total = FLocalReplyHeader.TotalReplySize;
+  int32_t length = -1;
+  if (static_cast<int64_t>(FLocalUnpackPos) + 4 <= total)
+    std::memcpy(&length, FLocalReceiveBuffer.data() + FLocalUnpackPos, 4);
+  if (length != Width || static_cast<int64_t>(FLocalUnpackPos) + 4 + length > total)
+    KSDBRaiseError(KSDB_UNCOMPRESS, {.RemoteName = SessionManager()->GetRemoteLocation()});
+  if (Width > 0) std::memcpy(Buffer, FLocalReceiveBuffer.data() + FLocalUnpackPos + 4, static_cast<size_t>(Width));
+  FLocalUnpackPos += 4 + Width;
+}
+
+void TKSDBCursor::LocalSkip() {
+  const int64_t total = FLocalReplyHeader.TotalReplySize;
+  int32_t length = -1;
+  if (static_cast<int64_t>(FLocalUnpackPos) + 4 <= total)
+    std::memcpy(&length, FLocalReceiveBuffer.data() + FLocalUnpackPos, 4);
+  if (length < 0 || static_cast<int64_t>(FLocalUnpackPos) + 4 + length > total)
+    KSDBRaiseError(KSDB_UNCOMPRESS, {.RemoteName = SessionManager()->GetRemoteLocation()});
+  FLocalUnpackPos += 4 + length;
+}
+
+uint16_t TKSDBCursor::RemoteReadRecord(uint16_t Code, uint8_t* RecordBuffer) {
+  try {
+    if (LocalRemainingSize() <= 0 || FLastRequestHeader.RequestCode != Code) {
+      RemoteRequest(
+          Code,
+          [&](TKSDBSessionManager& s) {
+            PackRemotePosition(s);
+            const int32_t count = FRecordsToRead < 1 ? 1 : FRecordsToRead;
+            s.Pack(&count, 4);
+          },
+          [&](TKSDBSessionManager& s) {
+            TKSDBReplyHeader header{};
+            std::memcpy(&header, s.GetReceiveBuffer(), sizeof header);
+            if (header.TotalReplySize < kHeaderSize) s.RaiseBadReply();
+            FLocalReceiveBuffer.assign(s.GetReceiveBuffer(), s.GetReceiveBuffer() + header.TotalReplySize);
+            FLocalReplyHeader = header;
+            FLocalUnpackPos = kHeaderSize;
+          });
+    }
+    uint32_t result = 0;
+    LocalUnpack(&result, 2);
+    LocalUnpackCursorInfo();
+    if (result != 0 || RecordBuffer == nullptr) {
+      LocalSkip();
+      if (RecordBuffer != nullptr) std::memset(RecordBuffer, 0, FRecordSize);
+    } else {
+      LocalUnpack(RecordBuffer, FRecordSize);
+    }
+    return static_cast<uint16_t>(result);
+  } catch (...) {
+    // What the copy still holds cannot be trusted past a bad entry.
+    FLocalReceiveBuffer.clear();
+    FLocalUnpackPos = 0;
+    if (RecordBuffer != nullptr) std::memset(RecordBuffer, 0, FRecordSize);
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Opening, closing, positioning
+
+void TKSDBCursor::SetUpRemoteBuffers() {
+  TKSDBDataFile& data = FTableManager->DataFile();
+  if (FTableManager->ReadOnly()) FReadOnly = true;
+  FMarkedReadOnly = FTableManager->MarkedReadOnly();
+  if (FMarkedReadOnly) FReadOnly = true;
+  FLocaleID = data.LocaleID();
+  FCharMap = FLocaleID == 0 ? nullptr : KSDBGetEngineManager()->GetLocaleCharMap(FLocaleID).data();
+  FFieldCount = static_cast<uint16_t>(data.FieldCount());
+  FRecordSize = static_cast<uint16_t>(data.Header().RecordLength);
+  BuildFieldDefinitions();
+  FCurrentRecord.assign(FRecordSize, 0);
+  FLastRecord.assign(FRecordSize, 0);
+  FScratchRecord.assign(FRecordSize, 0);
+  FHashRecord.assign(FRecordSize, 0);
+  FRecordSet = std::make_unique<TKSDBRecordSet>();
+  FLocalReceiveBuffer.clear();
+  FLocalUnpackPos = 0;
+}
+
+void TKSDBCursor::RemoteOpenCursor(bool NoRemoteCall) {
+  FFieldDefinitions.clear();
+  FTableManager = FDatabaseManager->OpenTable(FTableName, FErrorTableName, FExclusive, FTemporary, FResultSet,
+                                              FSourceTable, FSystemOpen, false);
+  if (FTableManager == nullptr) RaiseError(KSDB_OSENOENT);
+  FIsOpen = true;
+  try {
+    if (!NoRemoteCall) {
+      const bool readStatic = (FResultSet != FSourceTable) || FTableManager->ClientUseCount() <= 1;
+      RemoteRequest(
+          REQUEST_OPENCURSOR,
+          [&](TKSDBSessionManager& s) {
+            const uint8_t exclusive = FExclusive ? 1 : 0, readOnly = FReadOnly ? 1 : 0;
+            s.PackString(FTableName);
+            s.Pack(&exclusive, 1);
+            s.Pack(&readOnly, 1);
+          },
+          [&](TKSDBSessionManager& s) {
+            if (readStatic) FTableManager->UnpackStaticTableInfo();
+            // The bookmark's width follows the index the server selected,
+            // which the reply names only after the cursor information.
+            const int32_t bookmark = ReadCursorInfo(s, true);
+            uint8_t slot = 0;
+            s.UnpackExact(&slot, 1);
+            const bool known = slot == KSDB_PHYSICAL_ORDER || slot <= FTableManager->IndexFile().IndexCount();
+            if (!known) s.RaiseBadReply();
+            FRemoteIndexPos = slot;
+            if (bookmark != BookmarkSize()) s.RaiseBadReply();
+          });
+    }
+    SetUpRemoteBuffers();
+  } catch (...) {
+    try {
+      CloseCursor(true);
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+void TKSDBCursor::RemoteCloseCursor(uint16_t Code) {
+  // The server frees its cursor on logout as well: a connection that is
+  // gone is not made again for this.
+  if (!SessionManager()->Connected()) return;
+  try {
+    RemoteRequest(Code, nullptr, nullptr);
+  } catch (...) {
+  }
+}
+
+void TKSDBCursor::RemoteSetTo(uint16_t Code, const int32_t* SequenceNumber) {
+  RemoteRequest(
+      Code, [&](TKSDBSessionManager& s) { if (SequenceNumber != nullptr) s.Pack(SequenceNumber, 4); },
+      [&](TKSDBSessionManager&) { UnpackCursorInfo(); });
+}
+
+void TKSDBCursor::RemoteRefresh() {
+  RemoteRequest(
+      REQUEST_REFRESH, [&](TKSDBSessionManager& s) { PackRemotePosition(s); },
+      [&](TKSDBSessionManager&) { UnpackCursorInfo(); });
+}
+
+bool TKSDBCursor::RemoteSetToBookmark(const uint8_t* BookmarkBuffer, bool NearSet, bool SuppressChangeDetection) {
+  uint8_t success = 0;
+  RemoteRequest(
+      REQUEST_SETTOBOOKMARK,
+      [&](TKSDBSessionManager& s) {
+        const uint8_t nearSet = NearSet ? 1 : 0, suppress = SuppressChangeDetection ? 1 : 0;
+        s.Pack(BookmarkBuffer, BookmarkSize());
+        s.Pack(&nearSet, 1);
+        s.Pack(&suppress, 1);
+      },
+      [&](TKSDBSessionManager& s) {
+        s.UnpackExact(&success, 1);
+        UnpackCursorInfo();
+      });
+  return success != 0;
+}
+
+uint16_t TKSDBCursor::RemoteGetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) {
+  uint32_t result = 0;
+  std::vector<uint8_t> scratch(FRecordSize, 0);
+  uint8_t* target = RecordBuffer != nullptr ? RecordBuffer : scratch.data();
+  try {
+    RemoteRequest(
+        REQUEST_GETCURRECORD,
+        [&](TKSDBSessionManager& s) {
+          const uint8_t lock = LockIt ? 1 : 0;
+          PackRemotePosition(s);
+          s.Pack(target, FRecordSize);
+          s.Pack(&lock, 1);
+        },
+        [&](TKSDBSessionManager& s) {
+          s.UnpackExact(&result, 2);
+          UnpackCursorInfo();
+          s.UnpackExact(target, FRecordSize);
+        });
+  } catch (...) {
+    if (RecordBuffer != nullptr) std::memset(RecordBuffer, 0, FRecordSize);
+    throw;
+  }
+  return static_cast<uint16_t>(result);
+}
+
+}  // namespace ksdb

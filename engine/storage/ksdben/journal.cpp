@@ -1,0 +1,772 @@
+// The rollback journal and the commit that writes through it (journal.h).
+#include "engine/storage/ksdben/journal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdbcn/formats.h"
+#include "engine/storage/ksdben/database_manager.h"
+#include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/table_manager.h"
+#include "engine/storage/ksdben/tablefile_support.h"
+#include "engine/storage/ksdblb/os.h"
+#include "engine/storage/ksdblb/text_compare.h"
+#include "engine/storage/ksdblb/threads.h"
+
+namespace ksdb {
+
+namespace {
+
+constexpr char kJournalMagic[8] = {'K', 'S', 'D', 'B', 'J', 'N', 'L', '1'};
+constexpr int32_t kJournalCRCAt = KSDB_JOURNAL_HEADER_SIZE - 4;
+// One write of the journal moves at most this much.
+constexpr size_t kJournalPiece = 1 << 20;
+// Before-image runs this close together are read (and journaled) as one.
+constexpr int64_t kRunGap = 512;
+
+// CRC-32C (Castagnoli): the processors this runs on compute it in hardware,
+// eight bytes an instruction; the table is for those that do not.
+const std::array<uint32_t, 256>& CRCTable() {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0x82F63B78u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  return table;
+}
+
+uint32_t SoftwareCRC(uint32_t c, const uint8_t* Bytes, size_t Size) {
+  const auto& table = CRCTable();
+  for (size_t i = 0; i < Size; ++i) c = table[(c ^ Bytes[i]) & 0xFF] ^ (c >> 8);
+  return c;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("sse4.2"))) uint32_t HardwareCRC(uint32_t c, const uint8_t* Bytes, size_t Size) {
+  uint64_t v = c;
+  size_t i = 0;
+  for (; i + 8 <= Size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, Bytes + i, 8);
+    v = __builtin_ia32_crc32di(v, word);
+  }
+  auto c32 = static_cast<uint32_t>(v);
+  for (; i < Size; ++i) c32 = __builtin_ia32_crc32qi(c32, Bytes[i]);
+  return c32;
+}
+
+bool HasHardwareCRC() {
+  static const bool has = __builtin_cpu_supports("sse4.2");
+  return has;
+}
+#endif
+
+class TJournalWriter {
+ public:
+  void U8(uint8_t v) { FBytes.push_back(v); }
+  void U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) FBytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void U64(uint64_t v) {
+    for (int i = 0; i < 8; ++i) FBytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void Name(const std::string& v) {
+    const size_t n = std::min<size_t>(v.size(), 255);
+    U8(static_cast<uint8_t>(n));
+    FBytes.insert(FBytes.end(), v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  void Raw(const std::vector<uint8_t>& v) { FBytes.insert(FBytes.end(), v.begin(), v.end()); }
+  // The CRC of the bytes from From on.
+  void CRC(uint64_t Nonce, size_t From) { U32(KSDBJournalCRC(Nonce, FBytes.data() + From, FBytes.size() - From)); }
+  std::vector<uint8_t>& Bytes() { return FBytes; }
+
+ private:
+  std::vector<uint8_t> FBytes;
+};
+
+class TJournalReader {
+ public:
+  TJournalReader(const uint8_t* Bytes, int64_t Size) : FBytes(Bytes), FSize(Size) {}
+  bool Has(int64_t n) const { return n >= 0 && FAt + n <= FSize; }
+  uint8_t U8() { return FBytes[FAt++]; }
+  uint32_t U32() {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(FBytes[FAt++]) << (8 * i);
+    return v;
+  }
+  uint64_t U64() {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(FBytes[FAt++]) << (8 * i);
+    return v;
+  }
+  bool Name(std::string& v) {
+    if (!Has(1)) return false;
+    const uint8_t n = U8();
+    if (!Has(n)) return false;
+    v.assign(reinterpret_cast<const char*>(FBytes + FAt), n);
+    FAt += n;
+    return true;
+  }
+  bool Raw(std::vector<uint8_t>& v, int64_t n) {
+    if (!Has(n)) return false;
+    v.assign(FBytes + FAt, FBytes + FAt + n);
+    FAt += n;
+    return true;
+  }
+  // Whether the CRC that follows holds for the bytes from From on.
+  bool CRC(uint64_t Nonce, int64_t From) {
+    if (!Has(4)) return false;
+    const uint32_t want = KSDBJournalCRC(Nonce, FBytes + From, static_cast<size_t>(FAt - From));
+    return U32() == want;
+  }
+  int64_t At() const { return FAt; }
+  void SetAt(int64_t v) { FAt = v; }
+
+ private:
+  const uint8_t* FBytes;
+  int64_t FSize;
+  int64_t FAt = 0;
+};
+
+uint64_t NewNonce() {
+  static thread_local std::mt19937_64 random(std::random_device{}() ^
+                                             (static_cast<uint64_t>(KSDBGetProcessID()) << 32) ^ KSDBGetTickCount());
+  uint64_t v = 0;
+  while (v == 0) v = random();
+  return v;
+}
+
+std::string BareFileName(const std::string& Path) {
+  const size_t slash = Path.find_last_of("/\\");
+  return slash == std::string::npos ? Path : Path.substr(slash + 1);
+}
+
+bool EndsWithText(const std::string& Name, const std::string& Ending) {
+  return Name.size() >= Ending.size() &&
+         KSDBCompareText(std::string_view(Name).substr(Name.size() - Ending.size()), Ending) == 0;
+}
+
+std::string LowerKey(const std::string& Name) {
+  std::string key = Name;
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
+int32_t GetStamp(const uint8_t* Bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(Bytes[i]) << (8 * i);
+  return static_cast<int32_t>(v);
+}
+
+void PutStamp(uint8_t* Bytes, int32_t Stamp) {
+  const auto v = static_cast<uint32_t>(Stamp);
+  for (int i = 0; i < 4; ++i) Bytes[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Reads the whole file of a handle.
+bool ReadJournalFile(int32_t Handle, std::vector<uint8_t>& Bytes, bool Direct) {
+  const int64_t size = KSDBFileGetSize(Handle);
+  if (size < 0) return false;
+  Bytes.assign(static_cast<size_t>(size), 0);
+  int64_t done = 0;
+  while (done < size) {
+    const auto want = static_cast<int32_t>(std::min<int64_t>(size - done, static_cast<int64_t>(kJournalPiece)));
+    const int32_t got = Direct ? KSDBFileReadDirect(Handle, done, Bytes.data() + done, want)
+                               : KSDBFileReadAt(Handle, done, Bytes.data() + done, want);
+    if (got <= 0) return false;
+    done += got;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t KSDBJournalCRC(uint64_t Nonce, const uint8_t* Bytes, size_t Size) {
+  const uint32_t seed = static_cast<uint32_t>(Nonce ^ (Nonce >> 32)) ^ 0xFFFFFFFFu;
+#if defined(__x86_64__)
+  if (HasHardwareCRC()) return HardwareCRC(seed, Bytes, Size) ^ 0xFFFFFFFFu;
+#endif
+  return SoftwareCRC(seed, Bytes, Size) ^ 0xFFFFFFFFu;
+}
+
+std::vector<uint8_t> KSDBEncodeJournal(const TKSDBJournalImage& Image) {
+  TJournalWriter w;
+  w.Bytes().resize(KSDB_JOURNAL_HEADER_SIZE, 0);
+  size_t from = w.Bytes().size();
+  for (const std::string& table : Image.Tables) w.Name(table);
+  w.CRC(Image.Nonce, from);
+  for (const TKSDBJournalFile& file : Image.Files) {
+    from = w.Bytes().size();
+    w.Name(file.Name);
+    w.U64(static_cast<uint64_t>(file.Length));
+    w.U32(static_cast<uint32_t>(file.Runs.size()));
+    for (const TKSDBJournalRun& run : file.Runs) {
+      w.U64(static_cast<uint64_t>(run.Offset));
+      w.U32(static_cast<uint32_t>(run.Bytes.size()));
+      w.Raw(run.Bytes);
+    }
+    w.CRC(Image.Nonce, from);
+  }
+  std::vector<uint8_t>& bytes = w.Bytes();
+  TJournalWriter h;
+  for (char c : kJournalMagic) h.U8(static_cast<uint8_t>(c));
+  h.U32(KSDB_JOURNAL_VERSION);
+  h.U32(Image.Slot);
+  h.U64(Image.Nonce);
+  h.U64(Image.Sequence);
+  h.U32(static_cast<uint32_t>(Image.Files.size()));
+  h.U32(static_cast<uint32_t>(Image.Tables.size()));
+  h.U64(bytes.size());
+  std::copy(h.Bytes().begin(), h.Bytes().end(), bytes.begin());
+  const uint32_t crc = KSDBJournalCRC(Image.Nonce, bytes.data(), kJournalCRCAt);
+  for (int i = 0; i < 4; ++i) bytes[kJournalCRCAt + i] = static_cast<uint8_t>(crc >> (8 * i));
+  return bytes;
+}
+
+bool KSDBDecodeJournalHeader(const uint8_t* Header, TKSDBJournalImage& Image, uint64_t& TotalLength,
+                             uint32_t& FileCount, uint32_t& TableCount) {
+  if (std::memcmp(Header, kJournalMagic, sizeof kJournalMagic) != 0) return false;
+  TJournalReader r(Header, KSDB_JOURNAL_HEADER_SIZE);
+  r.SetAt(8);
+  if (r.U32() != KSDB_JOURNAL_VERSION) return false;
+  Image.Slot = r.U32();
+  Image.Nonce = r.U64();
+  Image.Sequence = r.U64();
+  FileCount = r.U32();
+  TableCount = r.U32();
+  TotalLength = r.U64();
+  r.SetAt(kJournalCRCAt);
+  const uint32_t crc = r.U32();
+  return crc == KSDBJournalCRC(Image.Nonce, Header, kJournalCRCAt) && TotalLength >= KSDB_JOURNAL_HEADER_SIZE;
+}
+
+bool KSDBDecodeJournal(const uint8_t* Bytes, int64_t Size, TKSDBJournalImage& Image) {
+  if (Size < KSDB_JOURNAL_HEADER_SIZE) return false;
+  uint64_t total = 0;
+  uint32_t files = 0;
+  uint32_t tables = 0;
+  Image = {};
+  if (!KSDBDecodeJournalHeader(Bytes, Image, total, files, tables)) return false;
+  if (total > static_cast<uint64_t>(Size)) return false;
+  TJournalReader r(Bytes, static_cast<int64_t>(total));
+  r.SetAt(KSDB_JOURNAL_HEADER_SIZE);
+  int64_t from = r.At();
+  for (uint32_t i = 0; i < tables; ++i) {
+    std::string name;
+    if (!r.Name(name)) return false;
+    Image.Tables.push_back(name);
+  }
+  if (!r.CRC(Image.Nonce, from)) return false;
+  for (uint32_t i = 0; i < files; ++i) {
+    from = r.At();
+    TKSDBJournalFile file;
+    if (!r.Name(file.Name) || !r.Has(12)) return false;
+    file.Length = static_cast<int64_t>(r.U64());
+    const uint32_t runs = r.U32();
+    for (uint32_t k = 0; k < runs; ++k) {
+      if (!r.Has(12)) return false;
+      TKSDBJournalRun run;
+      run.Offset = static_cast<int64_t>(r.U64());
+      const uint32_t length = r.U32();
+      if (!r.Raw(run.Bytes, length)) return false;
+      file.Runs.push_back(std::move(run));
+    }
+    if (!r.CRC(Image.Nonce, from)) return false;
+    Image.Files.push_back(std::move(file));
+  }
+  return r.At() == static_cast<int64_t>(total);
+}
+
+// --- The journal of a database manager ----------------------------------------------
+
+TKSDBJournal::TKSDBJournal(TKSDBDatabaseManager* Owner) : FOwner(Owner) {}
+
+TKSDBJournal::~TKSDBJournal() {
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+std::string TKSDBJournal::Folder() const { return FOwner->Directory(); }
+
+std::string TKSDBJournal::FileNameOf(int32_t Slot) const {
+  std::string stem = Engine().LockFileName();
+  const size_t dot = stem.find_last_of('.');
+  if (dot != std::string::npos) stem.resize(dot);
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%04d", static_cast<int>(Slot));
+  return Folder() + stem + "-" + digits + ".jnl";
+}
+
+int64_t TKSDBJournal::OwnerByte(int32_t Slot) const {
+  return Engine().WriteLockByte() - Engine().TransWriteLockRange() - 1 - Slot;
+}
+
+bool TKSDBJournal::TryOwnerByte(int32_t Slot) {
+  TKSDBDatabaseLockManager* locks = FOwner->LockManager();
+  if (locks == nullptr || locks->ReadOnly()) return false;
+  return locks->LockFile().LockRegion(OwnerByte(Slot), 1, true);
+}
+
+void TKSDBJournal::ReleaseOwnerByte(int32_t Slot) {
+  TKSDBDatabaseLockManager* locks = FOwner->LockManager();
+  if (locks == nullptr || locks->ReadOnly()) return;
+  locks->LockFile().LockRegion(OwnerByte(Slot), 1, false);
+}
+
+void TKSDBJournal::Log(const std::string& Text) { FOwner->ReportLog(Text); }
+
+void TKSDBJournal::Close() {
+  if (FSlot < 0) return;
+  const int32_t slot = FSlot;
+  if (FHandle > 0) KSDBFileClose(FHandle);
+  FHandle = 0;
+  KSDBFileDelete(FileNameOf(slot));
+  FSlot = -1;
+  ReleaseOwnerByte(slot);
+}
+
+void TKSDBJournal::Abandon(const std::vector<std::string>& Tables) {
+  for (const std::string& table : Tables) FToRecover.insert(LowerKey(table));
+  if (FSlot < 0) return;
+  if (FHandle > 0) KSDBFileClose(FHandle);
+  FHandle = 0;
+  const int32_t slot = FSlot;
+  FSlot = -1;
+  ReleaseOwnerByte(slot);
+  FListedAt = -1;
+}
+
+bool TKSDBJournal::NeedsRecovery(const std::string& TableName) const {
+  return !FToRecover.empty() && FToRecover.count(LowerKey(TableName)) > 0;
+}
+
+void TKSDBJournal::TakeSlot() {
+  if (FSlot >= 0) return;
+  int32_t slot = -1;
+  for (int32_t s = 0; s < KSDB_JOURNAL_SLOTS; ++s) {
+    if (TryOwnerByte(s)) {
+      slot = s;
+      break;
+    }
+  }
+  const std::string name = slot >= 0 ? FileNameOf(slot) : FileNameOf(0);
+  if (slot < 0) KSDBRaiseError(KSDB_WRITELOCK, {.DatabaseName = FOwner->ProperDatabaseName(), .TableName = name});
+  try {
+    // What the slot's last owner left is its hot journal, or nothing.
+    if (KSDBFileExists(name)) RollBackSlot(slot, std::string(), true);
+    const int32_t created = KSDBFileCreate(name, false, false);
+    if (created < 0) KSDBRaiseError(KSDBOSErrorToEngineCode(), {.TableName = name});
+    KSDBFileClose(created);
+    // Shared, so that others may read its header.
+    const int32_t handle = KSDBFileOpen(name, false, false, false, false);
+    if (handle < 0) KSDBRaiseError(KSDBOSErrorToEngineCode(), {.TableName = name});
+    FHandle = handle;
+    if (!KSDBSyncFolder(Folder())) KSDBRaiseError(KSDB_WRITEERR, {.TableName = name});
+  } catch (...) {
+    if (FHandle > 0) KSDBFileClose(FHandle);
+    FHandle = 0;
+    ReleaseOwnerByte(slot);
+    throw;
+  }
+  FSlot = slot;
+  FListedAt = -1;
+}
+
+void TKSDBJournal::WriteJournal(const std::vector<uint8_t>& Bytes, bool Flush) {
+  const std::string name = FileNameOf(FSlot);
+  for (size_t done = 0; done < Bytes.size();) {
+    const size_t piece = std::min(kJournalPiece, Bytes.size() - done);
+    if (KSDBFileWriteAt(FHandle, static_cast<int64_t>(done), Bytes.data() + done, static_cast<int32_t>(piece)) !=
+        static_cast<int32_t>(piece))
+      KSDBRaiseError(KSDB_WRITEERR, {.TableName = name});
+    done += piece;
+  }
+  if (Flush && !KSDBFileDataSync(FHandle)) KSDBRaiseError(KSDB_WRITEERR, {.TableName = name});
+}
+
+void TKSDBJournal::Invalidate(bool Flush) {
+  const std::string name = FileNameOf(FSlot);
+  const uint8_t zeros[KSDB_JOURNAL_HEADER_SIZE] = {};
+  if (KSDBFileWriteAt(FHandle, 0, zeros, KSDB_JOURNAL_HEADER_SIZE) != KSDB_JOURNAL_HEADER_SIZE)
+    KSDBRaiseError(KSDB_WRITEERR, {.TableName = name});
+  if (Flush && !KSDBFileDataSync(FHandle)) KSDBRaiseError(KSDB_WRITEERR, {.TableName = name});
+}
+
+void TKSDBJournal::Revalidate(const std::vector<uint8_t>& Bytes) {
+  const std::string name = FileNameOf(FSlot);
+  if (KSDBFileWriteAt(FHandle, 0, Bytes.data(), KSDB_JOURNAL_HEADER_SIZE) != KSDB_JOURNAL_HEADER_SIZE ||
+      !KSDBFileDataSync(FHandle))
+    KSDBRaiseError(KSDB_WRITEERR, {.TableName = name});
+}
+
+std::vector<int32_t> TKSDBJournal::ListJournals() {
+  const std::string folder = Folder();
+  const bool network = FOwner->NetworkFolder();
+  // A folder changed within the last two seconds may change again within
+  // the same tick of its clock: only an older time stamp vouches for the
+  // list.
+  const int64_t modified = network ? -1 : KSDBFolderModified(folder);
+  if (modified >= 0 && modified == FListedAt && KSDBNowNanoseconds() - modified > 2000000000LL) return FListed;
+  std::string stem = Engine().LockFileName();
+  const size_t dot = stem.find_last_of('.');
+  if (dot != std::string::npos) stem.resize(dot);
+  std::vector<std::string> names;
+  KSDBFindFiles(names, folder + stem + "-*.jnl", true);
+  std::vector<int32_t> slots;
+  for (const std::string& name : names) {
+    const std::string bare = BareFileName(name);
+    if (bare.size() != stem.size() + 9) continue;
+    const std::string digits = bare.substr(stem.size() + 1, 4);
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    const int32_t slot = std::stoi(digits);
+    if (slot < KSDB_JOURNAL_SLOTS) slots.push_back(slot);
+  }
+  FListed = slots;
+  FListedAt = modified;
+  return slots;
+}
+
+void TKSDBJournal::ResolveFor(const std::string& TableName) {
+  if (FOwner->InMemory() || FOwner->IsRemote() || !KSDBJournaling()) return;
+  for (int32_t slot : ListJournals()) {
+    if (slot == FSlot) continue;
+    RollBackSlot(slot, TableName);
+  }
+  FToRecover.erase(LowerKey(TableName));
+}
+
+void TKSDBJournal::RollBackSlot(int32_t Slot, const std::string& TableName, bool HeldByte) {
+  const std::string name = FileNameOf(Slot);
+  const bool network = FOwner->NetworkFolder();
+  TKSDBDatabaseLockManager* locks = FOwner->LockManager();
+  const bool canWrite = !FOwner->ReadOnly() && locks != nullptr && !locks->ReadOnly();
+  const uint16_t timeout = canWrite ? Engine().WriteLockTimeout() : Engine().ReadLockTimeout();
+  TKSDBLockBackoff backoff(KSDBGetTickCount(), static_cast<uint32_t>(timeout) * 1000u);
+  const bool owned = HeldByte;
+  for (;;) {
+    const int32_t handle = KSDBFileOpen(name, !canWrite, false, false, false);
+    if (handle < 0) {
+      if (KSDBGetLastOSError() == ENOENT) return;
+    } else {
+      uint8_t header[KSDB_JOURNAL_HEADER_SIZE] = {};
+      const int32_t got = network ? KSDBFileReadDirect(handle, 0, header, KSDB_JOURNAL_HEADER_SIZE)
+                                  : KSDBFileReadAt(handle, 0, header, KSDB_JOURNAL_HEADER_SIZE);
+      TKSDBJournalImage image;
+      uint64_t total = 0;
+      uint32_t files = 0;
+      uint32_t tables = 0;
+      const bool valid = got == KSDB_JOURNAL_HEADER_SIZE && KSDBDecodeJournalHeader(header, image, total, files, tables);
+      if (!valid) {
+        KSDBFileClose(handle);
+        // An invalid leftover of an owner that is gone.
+        if (canWrite && !owned && TryOwnerByte(Slot)) {
+          KSDBFileDelete(name);
+          ReleaseOwnerByte(Slot);
+          FListedAt = -1;
+        }
+        return;
+      }
+      std::vector<uint8_t> bytes;
+      const bool read = ReadJournalFile(handle, bytes, network);
+      TKSDBJournalImage whole;
+      const bool decoded = read && KSDBDecodeJournal(bytes.data(), static_cast<int64_t>(bytes.size()), whole);
+      if (decoded && !TableName.empty() &&
+          std::none_of(whole.Tables.begin(), whole.Tables.end(),
+                       [&](const std::string& t) { return KSDBCompareText(t, TableName) == 0; })) {
+        KSDBFileClose(handle);
+        return;
+      }
+      if (canWrite && (owned || TryOwnerByte(Slot))) {
+        // Under the byte nobody changes the journal any more: what it
+        // holds now is what its owner left.
+        bytes.clear();
+        const bool again = ReadJournalFile(handle, bytes, network) &&
+                           KSDBDecodeJournal(bytes.data(), static_cast<int64_t>(bytes.size()), whole);
+        try {
+          if (again) {
+            Restore(whole);
+            const uint8_t zeros[KSDB_JOURNAL_HEADER_SIZE] = {};
+            if (KSDBFileWriteAt(handle, 0, zeros, KSDB_JOURNAL_HEADER_SIZE) != KSDB_JOURNAL_HEADER_SIZE ||
+                !KSDBFileDataSync(handle))
+              KSDBRaiseError(KSDB_WRITEERR, {.TableName = name});
+          }
+        } catch (...) {
+          KSDBFileClose(handle);
+          if (!owned) ReleaseOwnerByte(Slot);
+          throw;
+        }
+        KSDBFileClose(handle);
+        KSDBFileDelete(name);
+        if (!owned) ReleaseOwnerByte(Slot);
+        FListedAt = -1;
+        return;
+      }
+      KSDBFileClose(handle);
+      if (read && !decoded) {
+        // A journal whose owner is still writing it (or one cut short): its
+        // tables are untouched until it is whole.
+      }
+    }
+    if (!backoff.Wait()) {
+      KSDBRaiseError(KSDB_READLOCK, {.DatabaseName = FOwner->ProperDatabaseName(),
+                                     .TableName = TableName.empty() ? name : TableName});
+    }
+  }
+}
+
+void TKSDBJournal::Restore(const TKSDBJournalImage& Image) {
+  const std::string folder = Folder();
+  const std::string& dataExtension = Engine().DataExtension();
+  // The tables whose data file is gone are passed over, with all their files.
+  std::set<std::string> missing;
+  for (const std::string& table : Image.Tables) {
+    if (!KSDBFileExists(folder + table + dataExtension)) {
+      missing.insert(LowerKey(table));
+      Log("Journal " + BareFileName(FileNameOf(static_cast<int32_t>(Image.Slot))) + " names the table '" + table +
+          "', which is missing; passed over");
+    }
+  }
+  auto tableOf = [&](const std::string& fileName) {
+    const size_t dot = fileName.find_last_of('.');
+    return LowerKey(dot == std::string::npos ? fileName : fileName.substr(0, dot));
+  };
+  struct TOpen {
+    const TKSDBJournalFile* Entry;
+    std::unique_ptr<TKSDBEngineFile> File;
+    bool Data;
+  };
+  std::vector<TOpen> open;
+  for (const TKSDBJournalFile& entry : Image.Files) {
+    if (missing.count(tableOf(entry.Name)) > 0) continue;
+    auto file = std::make_unique<TKSDBEngineFile>();
+    file->SetFileName(folder + entry.Name);
+    if (!KSDBFileExists(folder + entry.Name)) continue;
+    file->OpenFile();
+    open.push_back({&entry, std::move(file), EndsWithText(entry.Name, dataExtension)});
+  }
+  // Every run but the data headers, then the data headers.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (TOpen& o : open) {
+      for (const TKSDBJournalRun& run : o.Entry->Runs) {
+        const bool header = o.Data && run.Offset == 0 && run.Bytes.size() >= 4;
+        if (header != (pass == 1) || run.Bytes.empty()) continue;
+        if (!header) {
+          o.File->WriteAt(run.Offset, run.Bytes.data(), static_cast<int32_t>(run.Bytes.size()));
+          continue;
+        }
+        // The stamp goes past both the one found and the one journaled:
+        // every cache of the table, old or new, is out of date after this.
+        uint8_t found[4] = {};
+        o.File->ReadAt(0, found, 4, true);
+        std::vector<uint8_t> bytes = run.Bytes;
+        const int32_t stamp = std::max(GetStamp(found), GetStamp(bytes.data())) + 1;
+        PutStamp(bytes.data(), stamp);
+        o.File->WriteAt(0, bytes.data(), static_cast<int32_t>(bytes.size()));
+      }
+    }
+  }
+  for (TOpen& o : open) {
+    if (o.File->GetSize() > o.Entry->Length) {
+      TKSDBFileLockGuard guard(*o.File);
+      o.File->Seek(o.Entry->Length, KSDB_SEEK_FROM_START);
+      o.File->Write(nullptr, 0);
+    }
+    o.File->Flush();
+  }
+  for (TOpen& o : open) o.File->CloseFile();
+}
+
+// --- The commit ----------------------------------------------------------------------
+
+TKSDBCommit::TKSDBCommit(TKSDBDatabaseManager& Database, bool Flush) : FDatabase(Database), FFlush(Flush) {}
+
+TKSDBCommit::~TKSDBCommit() { StopCapture(); }
+
+void TKSDBCommit::StopCapture() {
+  for (TFile& f : FFiles) f.File->SetCapture(nullptr);
+}
+
+int32_t TKSDBCommit::FileIndex(TKSDBEngineFile& File) {
+  for (size_t i = 0; i < FFiles.size(); ++i) {
+    if (FFiles[i].File == &File) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+void TKSDBCommit::Capture(TKSDBTableManager& Table, const std::function<void()>& Flush) {
+  if (std::find(FTables.begin(), FTables.end(), &Table) == FTables.end()) FTables.push_back(&Table);
+  TKSDBBufferedFile* files[] = {&Table.DataFile(), &Table.IndexFile(), &Table.BlobFile()};
+  for (TKSDBBufferedFile* file : files) {
+    if (!file->IsOpen() || (file == &Table.BlobFile() && !Table.HasBlobs())) continue;
+    if (FileIndex(*file) < 0) FFiles.push_back({file, &Table, file == &Table.DataFile()});
+    file->SetCapture(this);
+  }
+  try {
+    Flush();
+  } catch (...) {
+    StopCapture();
+    DropChanges();
+    throw;
+  }
+  StopCapture();
+}
+
+void TKSDBCommit::CaptureWrite(TKSDBEngineFile& File, int64_t Position, const void* Buffer, int32_t NumBytes) {
+  const int32_t index = FileIndex(File);
+  const auto* bytes = static_cast<const uint8_t*>(Buffer);
+  // A write that follows the last one of the same file goes with it: the
+  // table writes of the commit stay as few as the flush made them.
+  if (!FWrites.empty()) {
+    TWrite& last = FWrites.back();
+    if (last.File == index && last.Position + static_cast<int64_t>(last.Bytes.size()) == Position &&
+        last.Bytes.size() + static_cast<size_t>(NumBytes) <= kJournalPiece) {
+      last.Bytes.insert(last.Bytes.end(), bytes, bytes + NumBytes);
+      return;
+    }
+  }
+  FWrites.push_back({index, Position, std::vector<uint8_t>(bytes, bytes + NumBytes)});
+}
+
+int32_t TKSDBCommit::PatchRead(TKSDBEngineFile& File, int64_t Position, void* Buffer, int32_t NumBytes,
+                               int32_t Got) {
+  const int32_t index = FileIndex(File);
+  int32_t got = Got;
+  auto* out = static_cast<uint8_t*>(Buffer);
+  for (const TWrite& w : FWrites) {
+    if (w.File != index) continue;
+    const int64_t from = std::max(Position, w.Position);
+    const int64_t to = std::min(Position + NumBytes, w.Position + static_cast<int64_t>(w.Bytes.size()));
+    if (from >= to) continue;
+    std::memcpy(out + (from - Position), w.Bytes.data() + (from - w.Position), static_cast<size_t>(to - from));
+    got = std::max(got, static_cast<int32_t>(to - Position));
+  }
+  return got;
+}
+
+TKSDBJournalImage TKSDBCommit::Plan() {
+  TKSDBJournalImage image;
+  for (TKSDBTableManager* table : FTables) image.Tables.push_back(table->TableName());
+  std::vector<std::vector<std::pair<int64_t, int64_t>>> spans(FFiles.size());
+  for (size_t i = 0; i < FFiles.size(); ++i) {
+    FFiles[i].OldLength = FFiles[i].File->GetKnownSize();
+    // The stamp written ahead, in every data file.
+    if (FFiles[i].Data) spans[i].emplace_back(0, KSDB_DATA_HEADER_SIZE);
+  }
+  for (const TWrite& w : FWrites) spans[w.File].emplace_back(w.Position, w.Position + static_cast<int64_t>(w.Bytes.size()));
+  for (size_t i = 0; i < FFiles.size(); ++i) {
+    if (spans[i].empty()) continue;
+    std::sort(spans[i].begin(), spans[i].end());
+    TKSDBJournalFile entry;
+    entry.Name = BareFileName(FFiles[i].File->FileName());
+    entry.Length = FFiles[i].OldLength;
+    std::vector<std::pair<int64_t, int64_t>> runs;
+    for (auto [from, to] : spans[i]) {
+      to = std::min(to, entry.Length);
+      if (from >= to) continue;
+      if (!runs.empty() && from <= runs.back().second + kRunGap &&
+          to - runs.back().first <= static_cast<int64_t>(kJournalPiece)) {
+        runs.back().second = std::max(runs.back().second, to);
+      } else {
+        runs.emplace_back(from, to);
+      }
+    }
+    for (auto [from, to] : runs) {
+      TKSDBJournalRun run;
+      run.Offset = from;
+      run.Bytes.resize(static_cast<size_t>(to - from));
+      FFiles[i].File->ReadAt(from, run.Bytes.data(), static_cast<int32_t>(run.Bytes.size()), false);
+      entry.Runs.push_back(std::move(run));
+    }
+    image.Files.push_back(std::move(entry));
+  }
+  return image;
+}
+
+void TKSDBCommit::DropChanges() {
+  for (TKSDBTableManager* table : FTables) table->DropUncommitted();
+}
+
+void TKSDBCommit::Run() {
+  StopCapture();
+  if (FWrites.empty()) return;
+  TKSDBJournal& journal = FDatabase.Journal();
+  // A network client writes its pages back in any order: every commit syncs.
+  const bool network = FDatabase.NetworkFolder();
+  if (network) FFlush = true;
+  TKSDBJournalImage image;
+  std::vector<uint8_t> bytes;
+  try {
+    image = Plan();
+    journal.TakeSlot();
+    image.Slot = static_cast<uint32_t>(journal.FSlot);
+    image.Nonce = NewNonce();
+    image.Sequence = ++journal.FSequence;
+    bytes = KSDBEncodeJournal(image);
+    // Whoever takes a table next drops its caches and looks for journals.
+    for (TFile& f : FFiles) {
+      if (!f.Data) continue;
+      uint8_t stamp[4];
+      PutStamp(stamp, f.Table->DataFile().Header().UpdateStamp);
+      f.File->WriteAt(0, stamp, sizeof stamp);
+      if (network) f.File->Flush();
+    }
+    journal.WriteJournal(bytes, FFlush);
+  } catch (...) {
+    DropChanges();
+    if (journal.FSlot >= 0 && journal.FHandle > 0) {
+      try {
+        journal.Invalidate(false);
+      } catch (const std::exception&) {
+      }
+    }
+    throw;
+  }
+  bool invalidating = false;
+  try {
+    for (const TWrite& w : FWrites) {
+      FFiles[w.File].File->WriteAt(w.Position, w.Bytes.data(), static_cast<int32_t>(w.Bytes.size()));
+      FFiles[w.File].Written = true;
+    }
+    if (FFlush) {
+      for (TFile& f : FFiles) {
+        if (f.Written || f.Data) f.File->Flush();
+      }
+    }
+    invalidating = true;
+    journal.Invalidate(FFlush);
+  } catch (...) {
+    RollBack(image, bytes, invalidating);
+    throw;
+  }
+}
+
+void TKSDBCommit::RollBack(const TKSDBJournalImage& Image, const std::vector<uint8_t>& Bytes, bool Invalidating) {
+  TKSDBJournal& journal = FDatabase.Journal();
+  try {
+    if (Invalidating) journal.Revalidate(Bytes);
+    journal.Restore(Image);
+    journal.Invalidate(true);
+  } catch (const std::exception&) {
+    // The journal is left for whoever locks one of its tables next, this
+    // process included.
+    try {
+      journal.Abandon(Image.Tables);
+    } catch (const std::exception&) {
+    }
+  }
+  DropChanges();
+}
+
+}  // namespace ksdb

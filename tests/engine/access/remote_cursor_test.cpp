@@ -1,0 +1,511 @@
+// Remote cursors against the scripted peer: the requests a cursor sends,
+// the open reply built from a stored table, the local reply copy, server
+// callbacks and replies that lie about themselves.
+#include <cstring>
+
+#include "engine/storage/ksdben/cursor.h"
+#include "tests/engine/access/remote_test.h"
+#include "tests/support/ksdb_tables.h"
+#include "tests/support/remote/table_reply.h"
+#include "tests/support/temp_dir.h"
+
+namespace kstest::access {
+namespace {
+
+using kstest::remote::Packet;
+using kstest::remote::PeerSide;
+using kstest::remote::ScriptedPeer;
+using kstest::remote::TableReply;
+using kstest::remote::WireAs;
+using kstest::remote::WireBytes;
+
+constexpr uint32_t kDatabaseID = 5;
+constexpr int32_t kCursorID = 21;
+
+std::string Byte(uint8_t b) { return std::string(1, static_cast<char>(b)); }
+
+void Append(std::vector<std::string>& to, const std::vector<std::string>& items) {
+  to.insert(to.end(), items.begin(), items.end());
+}
+
+// A stored club table of three clubbers and its records as the engine
+// keeps them.
+struct StoredClub {
+  kstest::TempDir dir;
+  std::vector<std::string> records;
+  TableReply reply;
+
+  explicit StoredClub(int64_t version = 44800) {
+    {
+      kstest::tables::TSession local(dir.path());
+      kstest::tables::CreateFilledClubTable(local, "club", 3, [](int32_t code) { return code * 10; });
+      ksdb::TKSDBCursor* c = local.Open("club");
+      std::vector<uint8_t> r(c->RecordSize());
+      c->SetToBegin();
+      while (c->GetNextRecord(r.data()) == 0) records.emplace_back(r.begin(), r.end());
+      c->Destroy();
+    }
+    reply = kstest::remote::ReadTableReply(dir.path(), "club", version);
+  }
+  // Bookmarks in the primary index: its key width.
+  std::string Bookmark(char fill) const { return std::string(reply.KeySizes[0], fill); }
+  // A next-record entry of record I (0-based), found.
+  std::vector<std::string> Entry(int i) const {
+    std::vector<std::string> items{WireBytes<uint16_t>(0)};
+    Append(items, reply.CursorInfo(i + 1, i + 1, 3, Bookmark(static_cast<char>('1' + i)), false, false));
+    items.push_back(records[i]);
+    return items;
+  }
+  // The whole open reply: table information, cursor information, slot 0.
+  std::vector<std::string> OpenReply() const {
+    std::vector<std::string> items = reply.StaticInfo;
+    Append(items, reply.CursorInfo(0, 0, 3, Bookmark('\0'), true, false));
+    items.push_back(Byte(0));
+    return items;
+  }
+};
+
+// The peer's part up to an open cursor: the database (60), the cursor's
+// creation (140) and its open (150) answered with OpenItems.
+void PeerOpens(PeerSide& p, const std::vector<std::string>& openItems, Packet* create = nullptr,
+               Packet* open = nullptr) {
+  p.Handshake();
+  p.Expect(60);
+  p.Reply(0, {WireBytes<uint32_t>(kDatabaseID), Byte(0)});
+  Packet c = p.Expect(140);
+  if (create != nullptr) *create = c;
+  p.Reply(0, {WireBytes<int32_t>(kCursorID)});
+  Packet o = p.Expect(150);
+  if (open != nullptr) *open = o;
+  p.Reply(0, openItems);
+}
+
+struct RemoteClient {
+  std::unique_ptr<TestRemoteSession> session;
+  ksdb::TKSDBDatabaseManager* db = nullptr;
+  ksdb::TKSDBCursor* cursor = nullptr;
+
+  explicit RemoteClient(uint16_t port) : session(RemoteTest::Client(port)) {
+    RemoteTest::Open(*session);
+    db = ksdb::KSDBDatabaseManagerOf(session->OpenDatabase("Customer Database", ""));
+    if (db == nullptr) throw std::runtime_error("no database manager");
+  }
+  ksdb::TKSDBCursor& OpenClub() {
+    cursor = ksdb::TKSDBCursor::Create(db);
+    cursor->SetTableName("club");
+    cursor->OpenCursor();
+    return *cursor;
+  }
+  ~RemoteClient() {
+    try {
+      if (cursor != nullptr) cursor->Destroy();
+    } catch (...) {
+    }
+    // A connection the test has lost is not made again to say goodbye.
+    if (session->Connected()) session->Logout();
+  }
+};
+
+TEST_F(RemoteTest, CursorRequestsAndLocalReplyCopy) {
+  StoredClub club;
+  const uint16_t size = club.reply.Data.RecordLength;
+  Packet create, open, begin, first, second, close, release;
+  ScriptedPeer peer([&](PeerSide& p) {
+    PeerOpens(p, club.OpenReply(), &create, &open);
+    begin = p.Expect(190);
+    p.Reply(0, club.reply.CursorInfo(0, 0, 3, club.Bookmark('\0'), true, false));
+    // One reply of three records and the end of the table.
+    first = p.Expect(250);
+    std::vector<std::string> entries;
+    for (int i = 0; i < 3; ++i) {
+      entries.push_back(WireBytes<uint16_t>(0));
+      Append(entries, club.reply.CursorInfo(i + 1, i + 1, 3, club.Bookmark(static_cast<char>('1' + i)), false, false));
+      entries.push_back(club.records[i]);
+    }
+    entries.push_back(WireBytes<uint16_t>(8706));
+    Append(entries, club.reply.CursorInfo(4, 0, 3, club.Bookmark('9'), false, true));
+    entries.push_back(std::string(size, '\0'));
+    p.Reply(0, entries);
+    second = p.Expect(250);
+    std::vector<std::string> end{WireBytes<uint16_t>(8706)};
+    Append(end, club.reply.CursorInfo(4, 0, 3, club.Bookmark('9'), false, true));
+    end.push_back(std::string(size, '\0'));
+    p.Reply(0, end);
+    close = p.Expect(160);
+    p.Reply(0);
+    release = p.Expect(170);
+    p.Reply(0);
+  });
+  {
+    RemoteClient client(peer.Port());
+    ksdb::TKSDBCursor& c = client.OpenClub();
+    EXPECT_EQ(c.RemoteID(), static_cast<uint32_t>(kCursorID));
+    // The definitions as the stored table has them.
+    ASSERT_EQ(c.FieldCount(), 3);
+    EXPECT_EQ(c.GetFieldDefinition(1)->FieldName, "Name");
+    EXPECT_EQ(c.GetFieldDefinition(3)->FieldName, "Points");
+    EXPECT_EQ(c.RecordSize(), size);
+    ASSERT_EQ(c.IndexCount(), 3);
+    EXPECT_EQ(c.GetIndexDefinition(1).IndexName, "ByCode");
+    EXPECT_EQ(c.GetIndexDefinition(3).IndexName, "ByName");
+    EXPECT_EQ(c.IndexPos(), 0);
+    EXPECT_EQ(c.BookmarkSize(), club.reply.KeySizes[0]);
+    EXPECT_EQ(c.RecordCount(), 3);
+
+    c.SetRecordsToRead(10);
+    c.SetToBegin();
+    EXPECT_TRUE(c.IsBOF());
+    std::vector<uint8_t> r(size, 0xEE);
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_EQ(c.GetNextRecord(r.data()), 0);
+      EXPECT_EQ(std::string(r.begin(), r.end()), club.records[i]);
+      std::vector<uint8_t> bookmark(c.BookmarkSize());
+      c.GetBookmark(bookmark.data());
+      EXPECT_EQ(std::string(bookmark.begin(), bookmark.end()), club.Bookmark(static_cast<char>('1' + i)));
+    }
+    std::fill(r.begin(), r.end(), 0xEE);
+    EXPECT_EQ(c.GetNextRecord(r.data()), 8706);
+    EXPECT_EQ(r, std::vector<uint8_t>(size, 0));
+    EXPECT_TRUE(c.IsEOF());
+    // The copy is used up: the next read asks again.
+    EXPECT_EQ(c.GetNextRecord(r.data()), 8706);
+    c.Reset();
+    EXPECT_EQ(peer.Finish(), "");
+  }
+
+  EXPECT_EQ(create.Items, std::vector<std::string>{WireBytes<uint32_t>(kDatabaseID)});
+  EXPECT_EQ(open.Items, (std::vector<std::string>{WireBytes<int32_t>(kCursorID), "club", Byte(0), Byte(0)}));
+  EXPECT_EQ(begin.Items, std::vector<std::string>{WireBytes<int32_t>(kCursorID)});
+  // Position (bookmark, BOF, EOF) and the records to read.
+  EXPECT_EQ(first.Items, (std::vector<std::string>{WireBytes<int32_t>(kCursorID), club.Bookmark('\0'), Byte(1),
+                                                   Byte(0), WireBytes<int32_t>(10)}));
+  EXPECT_EQ(second.Items, (std::vector<std::string>{WireBytes<int32_t>(kCursorID), club.Bookmark('9'), Byte(0),
+                                                    Byte(1), WireBytes<int32_t>(10)}));
+  EXPECT_EQ(close.Items, std::vector<std::string>{WireBytes<int32_t>(kCursorID)});
+  EXPECT_EQ(release.Items, std::vector<std::string>{WireBytes<int32_t>(kCursorID)});
+}
+
+
+// The items of an error the server reports inside a callback: eight names,
+// line and column.
+std::vector<std::string> ServerError(const std::string& message) {
+  std::vector<std::string> items{"", "", "club", "", "", message, "", ""};
+  items.push_back(WireBytes<int32_t>(0));
+  items.push_back(WireBytes<int32_t>(0));
+  return items;
+}
+
+TEST_F(RemoteTest, CursorCallbacks) {
+  StoredClub club;
+  const std::string record = club.records[0];
+  struct Case {
+    const char* name;
+    uint16_t type;
+    std::vector<std::string> items;
+    std::string answer;  // empty: none
+    std::string fired;
+  };
+  std::vector<std::string> cacheError{record, record, WireBytes<int32_t>(2), Byte(1), Byte(1)};
+  Append(cacheError, ServerError("Key violation"));
+  const std::vector<Case> cases = {
+      {"filter of an unknown cursor", 1, {record, WireBytes<int32_t>(2), WireBytes<int32_t>(99)}, Byte(0), ""},
+      {"progress", 2, {WireBytes<uint16_t>(40)}, "", "progress 40"},
+      {"stepped progress", 4, {"Copying", WireBytes<uint16_t>(60)}, "", "step Copying 60"},
+      {"log", 5, {"Repaired"}, "", "log Repaired"},
+      // Read StopAsking then Continue; the handler stops and asks no more.
+      {"data lost", 6, {Byte(1), "ByCode", Byte(0), Byte(1)}, Byte(1) + Byte(0), "lost 1 ByCode continue 1 stop 0"},
+      {"cache error", 8, cacheError, Byte(2), "cache 2 op 1 retrying 1 server"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Packet answer;
+    ScriptedPeer peer([&](PeerSide& p) {
+      PeerOpens(p, club.OpenReply());
+      p.Expect(190);
+      p.Callback(k.type, k.items);
+      if (!k.answer.empty()) answer = p.Expect(780);
+      p.Reply(0, club.reply.CursorInfo(0, 0, 3, club.Bookmark('\0'), true, false));
+      p.Expect(160);
+      p.Reply(0);
+    });
+    std::string fired;
+    {
+      RemoteClient client(peer.Port());
+      ksdb::TKSDBCursor& c = client.OpenClub();
+      c.OnProgress = [&](uint16_t percent) { fired = "progress " + std::to_string(percent); };
+      c.OnSteppedProgress = [&](const std::string& step, uint16_t percent) {
+        fired = "step " + step + " " + std::to_string(percent);
+      };
+      c.OnLog = [&](const std::string& text) { fired = "log " + text; };
+      c.OnDataLost = [&](uint8_t cause, const std::string& text, bool& cont, bool& stop) {
+        fired = "lost " + std::to_string(cause) + " " + text + " continue " + std::to_string(cont) + " stop " +
+                std::to_string(stop);
+        cont = false;
+        stop = true;
+      };
+      c.OnCacheError = [&](int32_t number, uint16_t, const uint8_t*, const uint8_t*, const std::exception& e,
+                           uint8_t op, bool retrying, uint8_t& response) {
+        fired = "cache " + std::to_string(number) + " op " + std::to_string(op) + " retrying " +
+                std::to_string(retrying) + (dynamic_cast<const ksdb::EKSDBEngineError*>(&e) ? " server" : " other");
+        response = ksdb::erRetry;
+      };
+      c.SetToBegin();
+      EXPECT_TRUE(c.IsBOF());
+      c.CloseCursor();
+      EXPECT_EQ(peer.Finish(), "");
+    }
+    EXPECT_EQ(fired, k.fired);
+    if (!k.answer.empty()) {
+      ASSERT_EQ(answer.Items.size(), 1u);
+      EXPECT_EQ(answer.Items[0], k.answer);
+    }
+  }
+}
+
+TEST_F(RemoteTest, CursorUnknownCallbackEndsTheRequest) {
+  StoredClub club;
+  ScriptedPeer peer([&](PeerSide& p) {
+    PeerOpens(p, club.OpenReply());
+    p.Expect(190);
+    p.Callback(9, {WireBytes<int32_t>(1)});
+  });
+  RemoteClient client(peer.Port());
+  ksdb::TKSDBCursor& c = client.OpenClub();
+  EXPECT_EQ(CodeOf([&] { c.SetToBegin(); }), 11285);
+  EXPECT_EQ(peer.Finish(), "");
+}
+
+// The first byte of Value's stored form (Size bytes) that Change alters:
+// where a test patches that member in stored bytes.
+template <int32_t Size, class T, class F>
+size_t EncodedAt(T value, F change) {
+  std::vector<uint8_t> before(Size), after(Size);
+  value.Encode(before.data());
+  change(value);
+  value.Encode(after.data());
+  size_t at = 0;
+  while (at < before.size() && before[at] == after[at]) ++at;
+  return at;
+}
+
+// Replies that lie about themselves fail cleanly: the definitions with
+// 8961 naming the table, the items with 15002.
+TEST_F(RemoteTest, CursorHostileReplies) {
+  StoredClub club;
+  const size_t headerAt = 2, firstField = 3;
+  const size_t indexHeaderAt = firstField + club.reply.Data.FieldCount + 1;
+  auto patched = [&](size_t item, size_t offset, std::string bytes) {
+    std::vector<std::string> items = club.OpenReply();
+    items[item].replace(offset, bytes.size(), bytes);
+    return items;
+  };
+  // Where the stored forms keep FieldCount, IndexCount and a field's Offset.
+  ksdb::TKSDBFieldDefinition second;
+  second.Decode(reinterpret_cast<const uint8_t*>(club.reply.StaticInfo[firstField + 1].data()));
+  const size_t fieldCountAt = EncodedAt<ksdb::KSDB_DATA_HEADER_SIZE>(
+      club.reply.Data, [](ksdb::TKSDBDataHeader& h) { h.FieldCount = 0x5A5A; });
+  const size_t indexCountAt = EncodedAt<ksdb::KSDB_INDEX_HEADER_SIZE>(
+      club.reply.Index, [](ksdb::TKSDBIndexHeader& h) { h.IndexCount = 0x5A; });
+  const size_t offsetAt = EncodedAt<ksdb::KSDB_FIELD_DEFINITION_SIZE>(
+      second, [](ksdb::TKSDBFieldDefinition& f) { f.Offset = 0x5A5A; });
+  std::vector<std::string> shortHeader = club.OpenReply();
+  shortHeader[headerAt].pop_back();
+  std::vector<std::string> wideBookmark = club.OpenReply();
+  wideBookmark[wideBookmark.size() - 4] += "x";
+  struct Case {
+    const char* name;
+    std::vector<std::string> open;
+    int code;
+  };
+  const std::vector<Case> opens = {
+      {"1,025 fields", patched(headerAt, fieldCountAt, WireBytes<uint16_t>(1025)), 8961},
+      {"31 indexes", patched(indexHeaderAt, indexCountAt, std::string(1, '\x1F')), 8961},
+      {"an offset off the chain", patched(firstField + 1, offsetAt, WireBytes<uint16_t>(7)), 8961},
+      {"a 511-byte header", shortHeader, 15002},
+      {"a bookmark of the wrong width", wideBookmark, 15002},
+  };
+  for (const Case& k : opens) {
+    SCOPED_TRACE(k.name);
+    ScriptedPeer peer([&](PeerSide& p) {
+      PeerOpens(p, k.open);
+      // The server opened its cursor: the client closes it again, unless
+      // the bad reply cost the connection.
+      if (k.code == 8961) {
+        p.Expect(160);
+        p.Reply(0);
+      }
+    });
+    RemoteClient client(peer.Port());
+    client.cursor = ksdb::TKSDBCursor::Create(client.db);
+    client.cursor->SetTableName("club");
+    std::string table;
+    try {
+      client.cursor->OpenCursor();
+      ADD_FAILURE() << "opened";
+    } catch (const ksdb::EKSDBEngineError& e) {
+      CapturedErrors().push_back(e.what());
+      EXPECT_EQ(e.ErrorCode(), k.code);
+      table = e.ErrorTableName();
+    }
+    if (k.code == 8961) EXPECT_EQ(table, "club");
+    EXPECT_FALSE(client.cursor->IsOpen());
+    EXPECT_EQ(peer.Finish(), "");
+  }
+
+  // A next-record entry cut inside its record leaves the buffer cleared.
+  const uint16_t size = club.reply.Data.RecordLength;
+  ScriptedPeer peer([&](PeerSide& p) {
+    PeerOpens(p, club.OpenReply());
+    p.Expect(250);
+    std::vector<std::string> entry{WireBytes<uint16_t>(0)};
+    Append(entry, club.reply.CursorInfo(1, 1, 3, club.Bookmark('1'), false, false));
+    entry.push_back(club.records[0].substr(0, size / 2));
+    p.Reply(0, entry);
+    // The reply came whole: the connection stays and the close goes out.
+    p.Expect(160);
+    p.Reply(0);
+  });
+  RemoteClient client(peer.Port());
+  ksdb::TKSDBCursor& c = client.OpenClub();
+  std::vector<uint8_t> r(size, 0xEE);
+  EXPECT_EQ(CodeOf([&] { c.GetNextRecord(r.data()); }), 15002);
+  EXPECT_EQ(r, std::vector<uint8_t>(size, 0));
+  c.CloseCursor();
+  EXPECT_EQ(peer.Finish(), "");
+}
+
+// Items that servers of one version send and older ones do not: the table
+// password of an open reply (4.16), the retrying flag of a cache error
+// (4.19) and the asked cursor of a filter callback (4.40).
+TEST_F(RemoteTest, CursorServerVersions) {
+  for (int64_t version : {41500, 41600, 41800, 41900, 43900, 44000}) {
+    SCOPED_TRACE(version);
+    StoredClub club(version);
+    const std::string record = club.records[0];
+    Packet filterAnswer, cacheAnswer;
+    ScriptedPeer peer(
+        [&](PeerSide& p) {
+          PeerOpens(p, club.OpenReply());
+          p.Expect(190);
+          std::vector<std::string> filter{record, WireBytes<int32_t>(1)};
+          if (version >= 44000) filter.push_back(WireBytes<int32_t>(kCursorID));
+          p.Callback(1, filter);
+          filterAnswer = p.Expect(780);
+          std::vector<std::string> cache{record, record, WireBytes<int32_t>(1), Byte(2)};
+          if (version >= 41900) cache.push_back(Byte(1));
+          Append(cache, ServerError("Locked"));
+          p.Callback(8, cache);
+          cacheAnswer = p.Expect(780);
+          p.Reply(0, club.reply.CursorInfo(0, 0, 3, club.Bookmark('\0'), true, false));
+          p.Expect(160);
+          p.Reply(0);
+        },
+        version);
+    int retrying = -1;
+    {
+      RemoteClient client(peer.Port());
+      ksdb::TKSDBCursor& c = client.OpenClub();
+      EXPECT_EQ(c.FieldCount(), 3);
+      c.OnCacheError = [&](int32_t, uint16_t, const uint8_t*, const uint8_t*, const std::exception&, uint8_t,
+                           bool flag, uint8_t& response) {
+        retrying = flag ? 1 : 0;
+        response = ksdb::erAbort;
+      };
+      c.SetToBegin();
+      c.CloseCursor();
+      EXPECT_EQ(peer.Finish(), "");
+    }
+    EXPECT_EQ(filterAnswer.Items, std::vector<std::string>{Byte(0)});
+    EXPECT_EQ(cacheAnswer.Items, std::vector<std::string>{Byte(ksdb::erAbort)});
+    EXPECT_EQ(retrying, version >= 41900 ? 1 : 0);
+  }
+}
+
+// A connection lost during a next-record read: one reconnect, and the read
+// goes on from where the last reply ended.
+TEST_F(RemoteTest, CursorReadResentAfterLoss) {
+  StoredClub club;
+  auto entry = [&](int i) { return club.Entry(i); };
+  Packet resent;
+  ScriptedPeer peer([&](PeerSide& p) {
+    PeerOpens(p, club.OpenReply());
+    p.Expect(250);
+    p.Reply(0, entry(0));
+    p.Expect(250);
+    p.Close();
+    p.Accept();
+    p.Expect(10);
+    p.Reply(0);
+    resent = p.Expect(250);
+    p.Reply(0, entry(1));
+    p.Expect(160);
+    p.Reply(0);
+  });
+  RemoteClient client(peer.Port());
+  ksdb::TKSDBCursor& c = client.OpenClub();
+  std::vector<uint8_t> r(c.RecordSize());
+  ASSERT_EQ(c.GetNextRecord(r.data()), 0);
+  EXPECT_EQ(std::string(r.begin(), r.end()), club.records[0]);
+  ASSERT_EQ(c.GetNextRecord(r.data()), 0);
+  EXPECT_EQ(std::string(r.begin(), r.end()), club.records[1]);
+  c.CloseCursor();
+  EXPECT_EQ(peer.Finish(), "");
+  // The resent read starts after the first record.
+  ASSERT_EQ(resent.Items.size(), 5u);
+  EXPECT_EQ(resent.Items[1], club.Bookmark('1'));
+}
+
+// A bookmark request ends the use of the local reply copy; refresh and the
+// current record send the position.
+TEST_F(RemoteTest, CursorBookmarkRefreshAndCurrentRecord) {
+  StoredClub club;
+  auto entry = [&](int i) { return club.Entry(i); };
+  Packet bookmark, refresh, current;
+  ScriptedPeer peer([&](PeerSide& p) {
+    PeerOpens(p, club.OpenReply());
+    p.Expect(250);
+    std::vector<std::string> all;
+    for (int i = 0; i < 3; ++i) Append(all, entry(i));
+    p.Reply(0, all);
+    bookmark = p.Expect(340);
+    std::vector<std::string> set{Byte(1)};
+    Append(set, club.reply.CursorInfo(2, 2, 3, club.Bookmark('2'), false, false));
+    p.Reply(0, set);
+    p.Expect(250);
+    p.Reply(0, entry(2));
+    refresh = p.Expect(330);
+    p.Reply(0, club.reply.CursorInfo(3, 3, 3, club.Bookmark('3'), false, false));
+    current = p.Expect(230);
+    std::vector<std::string> record{WireBytes<uint16_t>(0)};
+    Append(record, club.reply.CursorInfo(3, 3, 3, club.Bookmark('3'), false, false));
+    record.push_back(club.records[2]);
+    p.Reply(0, record);
+    p.Expect(160);
+    p.Reply(0);
+  });
+  RemoteClient client(peer.Port());
+  ksdb::TKSDBCursor& c = client.OpenClub();
+  c.SetRecordsToRead(10);
+  std::vector<uint8_t> r(c.RecordSize());
+  ASSERT_EQ(c.GetNextRecord(r.data()), 0);
+  const std::string mark = club.Bookmark('2');
+  EXPECT_TRUE(c.SetToBookmark(reinterpret_cast<const uint8_t*>(mark.data())));
+  ASSERT_EQ(c.GetNextRecord(r.data()), 0);
+  EXPECT_EQ(std::string(r.begin(), r.end()), club.records[2]);
+  c.Refresh();
+  std::fill(r.begin(), r.end(), 0);
+  EXPECT_EQ(c.GetCurrentRecord(r.data(), true), 0);
+  EXPECT_EQ(std::string(r.begin(), r.end()), club.records[2]);
+  c.CloseCursor();
+  EXPECT_EQ(peer.Finish(), "");
+  EXPECT_EQ(bookmark.Items, (std::vector<std::string>{WireBytes<int32_t>(kCursorID), mark, Byte(0), Byte(0)}));
+  EXPECT_EQ(refresh.Items,
+            (std::vector<std::string>{WireBytes<int32_t>(kCursorID), club.Bookmark('3'), Byte(0), Byte(0)}));
+  ASSERT_EQ(current.Items.size(), 6u);
+  EXPECT_EQ(current.Items[4], std::string(r.size(), '\0'));
+  EXPECT_EQ(current.Items[5], Byte(1));
+}
+
+}  // namespace
+}  // namespace kstest::access

@@ -1,0 +1,465 @@
+// Journals left by a process killed in the middle of a commit (hot
+// journals): whoever finds one rolls it back before reading the tables it
+// names, and the tables are as before the commit.  And the journal's other
+// rules: one bad CRC makes it void, a missing table is passed over, a
+// process that cannot write waits and changes nothing, a network folder
+// syncs every commit and reads headers past its cache.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdben/journal.h"
+#include "engine/storage/ksdben/table_repair.h"
+#include "engine/storage/ksdblb/os.h"
+#include "tests/support/child_process.h"
+#include "tests/support/ksdb_tables.h"
+#include "tests/support/temp_dir.h"
+
+namespace kstest {
+namespace {
+
+using namespace ksdb;
+using namespace kstest::tables;
+namespace fs = std::filesystem;
+
+constexpr uint16_t kMemo = 4;
+
+// Code -> points and memo, of every record in physical order.
+using TRows = std::map<int32_t, std::pair<int32_t, std::string>>;
+
+std::string Memo(int32_t code, int32_t version) {
+  return std::string(static_cast<size_t>(200 + 50 * (code % 4)), static_cast<char>('a' + version)) +
+         std::to_string(code);
+}
+
+void Post(TKSDBCursor& c, int32_t code, int32_t points, const std::string& memo) {
+  std::vector<uint8_t> r = ClubRecord(c, {"N" + std::to_string(code), code, points});
+  int32_t size = 0;
+  c.OpenBlob(kMemo, r.data(), KSDB_BLOB_READWRITE, false, false, size);
+  c.PutBlob(kMemo, r.data(), 0, memo.data(), static_cast<int32_t>(memo.size()));
+  c.AppendRecord(r.data());
+  c.FreeBlob(kMemo, r.data(), false, false);
+}
+
+void Change(TKSDBCursor& c, int32_t code, int32_t points) {
+  std::vector<uint8_t> r;
+  if (!FindCode(c, code, r)) throw std::runtime_error("no record " + std::to_string(code));
+  c.GetCurrentRecord(r.data(), true);
+  c.PutField(3, r.data(), &points);
+  c.ModifyRecord(r.data());
+}
+
+TRows Rows(TKSDBCursor& c) {
+  TRows rows;
+  ForEachRecord(c, "", [&](uint8_t* r) {
+    const TClubber m = ReadClubber(c, r);
+    rows[m.Code] = {m.Points, ReadMemo(c, kMemo, r)};
+  });
+  return rows;
+}
+
+TRows Before() {
+  TRows rows;
+  for (int32_t code = 1; code <= 12; ++code) rows[code] = {code, Memo(code, 0)};
+  return rows;
+}
+
+std::vector<std::string> Journals(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.path().extension() == ".jnl") names.push_back(e.path().filename().string());
+  }
+  return names;
+}
+
+std::string Bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TTableOptions WithMemo() {
+  TTableOptions options;
+  options.ExtraFields = {MakeField(kMemo, "Memo", KSDB_TYPE_BLOB, 0, KSDB_SUBTYPE_MEMO)};
+  return options;
+}
+
+// The two tables' changes of one commit: a post on Club, or a transaction
+// over Club and Team.
+void MakeChanges(TKSDBDatabaseManager& db, TKSDBCursor& club, TKSDBCursor& team, bool transaction) {
+  if (transaction) db.StartTransaction(false);
+  Post(club, 50, 500, Memo(50, 1) + std::string(3000, 'z'));
+  Change(club, 3, 33);
+  if (transaction) {
+    Post(team, 51, 510, Memo(51, 1));
+    Change(team, 4, 44);
+    db.CommitTransaction(false, true, false);
+  }
+}
+
+// args: folder, "1" for the transaction.  Dies at the commit's second table
+// write: its stamps and journal are written (one write each), and one table
+// write already overwrote what the journal holds.
+KS_CHILD(hot_journal_child) {
+  TSession s(args.at(0));
+  const bool transaction = args.at(1) == "1";
+  TKSDBCursor* club = s.Open("Club");
+  TKSDBCursor* team = s.Open("Team");
+  KSDBArmKillAtWrite(transaction ? 5 : 4, false);
+  (void)EngineErrorOf([&] { MakeChanges(s.Db(), *club, *team, transaction); });
+  return 1;
+}
+
+// args: folder.  Opens Club, reads it and reports its rows' points.
+KS_CHILD(hot_journal_reader) {
+  TSession s(args.at(0));
+  TKSDBCursor* c = nullptr;
+  const uint16_t code = EngineErrorOf([&] { c = s.Open("Club"); });
+  if (code != 0) {
+    ChildWriteLine("error " + std::to_string(code));
+    return 0;
+  }
+  std::string line;
+  for (const auto& [key, row] : Rows(*c)) line += std::to_string(key) + ":" + std::to_string(row.first) + " ";
+  c->Destroy();
+  ChildWriteLine(line);
+  return 0;
+}
+
+class TRepairLines : public TKSDBRepairLog {
+ public:
+  void LogMessage(const std::string& Message) override { Text += Message + "\n"; }
+  std::string Text;
+};
+
+class HotJournal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TSession s(dir.path());
+    for (const char* table : {"Club", "Team"}) {
+      CreateClubTable(s.Db(), table, WithMemo());
+      TKSDBCursor* c = s.Open(table);
+      for (int32_t code = 1; code <= 12; ++code) Post(*c, code, code, Memo(code, 0));
+      c->Destroy();
+    }
+    for (const auto& e : fs::directory_iterator(dir.path())) original[e.path().filename().string()] = Bytes(e.path());
+  }
+  void TearDown() override {
+    KSDBSetNetworkOverride(-1);
+    KSDBGetEngineManager()->SetReadLockTimeout(90);
+  }
+
+  // Runs the commit in a child killed half-way: a hot journal is left.
+  void KillCommit(bool transaction) {
+    ChildProcess child("hot_journal_child", {dir.path(), transaction ? "1" : "0"});
+    ASSERT_EQ(child.Wait(), KSDB_KILLED_EXIT);
+    ASSERT_EQ(Journals(dir.path()), std::vector<std::string>{"ksdb-0000.jnl"});
+  }
+
+  // The table files as they were before the commit: all bytes but the data
+  // header's update stamp, which a rollback raises.
+  void ExpectFilesAsBefore(const std::string& table) {
+    for (const char* extension : {".dat", ".idx", ".blb"}) {
+      const std::string name = table + extension;
+      std::string now = Bytes(dir.File(name));
+      std::string was = original.at(name);
+      ASSERT_EQ(now.size(), was.size()) << name;
+      if (std::string(extension) == ".dat") {
+        EXPECT_NE(now.substr(0, 4), was.substr(0, 4)) << "the stamp of " << name << " is raised";
+        now.erase(0, 4);
+        was.erase(0, 4);
+      }
+      size_t first = 0;
+      while (first < now.size() && now[first] == was[first]) ++first;
+      EXPECT_TRUE(now == was) << name << " differs first at " << first << " of " << now.size();
+    }
+  }
+
+  TempDir dir;
+  std::map<std::string, std::string> original;
+};
+
+TEST_F(HotJournal, AnOpenerRollsItBack) {
+  KillCommit(true);
+  TSession s(dir.path());
+  TKSDBCursor* club = s.Open("Club");
+  EXPECT_EQ(Rows(*club), Before());
+  EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{});
+  club->Destroy();
+  // Team is named by the same journal and was rolled back with Club.
+  ExpectFilesAsBefore("Team");
+}
+
+TEST_F(HotJournal, AReaderAndAWriterThatHadTheTableOpenRollItBack) {
+  for (bool writer : {false, true}) {
+    SCOPED_TRACE(writer ? "writer" : "reader");
+    TSession s(dir.path());
+    s.Session().SetStrictChangeDetection(true);
+    TKSDBCursor* club = s.Open("Club");
+    ASSERT_EQ(Rows(*club), Before());
+    KillCommit(false);
+    TRows expected = Before();
+    if (writer) {
+      Post(*club, 60, 600, Memo(60, 2));
+      expected[60] = {600, Memo(60, 2)};
+    }
+    EXPECT_EQ(Rows(*club), expected);
+    // The writer's own journal stays until it closes, invalid between commits.
+    for (const std::string& name : Journals(dir.path())) {
+      EXPECT_TRUE(writer) << name;
+      EXPECT_EQ(Bytes(dir.File(name)).substr(0, KSDB_JOURNAL_HEADER_SIZE), std::string(KSDB_JOURNAL_HEADER_SIZE, '\0'));
+    }
+    if (writer) {
+      // A rolled back commit took no ID: the next record has the one after the
+      // last committed record's.
+      std::vector<uint8_t> r;
+      ASSERT_TRUE(FindCode(*club, 60, r));
+      EXPECT_EQ(TKSDBCursor::GetRecordID(r.data()), 13);
+    }
+    club->Destroy();
+    if (!writer) ExpectFilesAsBefore("Club");
+    TRepairLines verify;
+    EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &verify)) << verify.Text;
+    // The next round starts from here.
+    for (const auto& e : fs::directory_iterator(dir.path())) original[e.path().filename().string()] = Bytes(e.path());
+  }
+}
+
+TEST_F(HotJournal, AProcessTakingTheDeadOwnersSlotRollsItBack) {
+  KillCommit(false);
+  TSession s(dir.path());
+  // A commit on Team alone: Team's journal search passes the journal by (it
+  // names only Club); the slot it then takes holds it.
+  TKSDBCursor* team = s.Open("Team");
+  Change(*team, 5, 55);
+  team->Destroy();
+  ExpectFilesAsBefore("Club");
+}
+
+TEST_F(HotJournal, TwoFindersAtOnceBothReadTheStateBefore) {
+  KillCommit(true);
+  ChildProcess first("hot_journal_reader", {dir.path()});
+  ChildProcess second("hot_journal_reader", {dir.path()});
+  std::string want;
+  for (const auto& [code, row] : Before()) want += std::to_string(code) + ":" + std::to_string(row.first) + " ";
+  EXPECT_EQ(first.ReadLine(), want);
+  EXPECT_EQ(second.ReadLine(), want);
+  EXPECT_EQ(first.Wait(), 0);
+  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{});
+}
+
+TEST_F(HotJournal, OneBadCRCMakesItVoidAndLeavesTheTables) {
+  KillCommit(false);
+  // One byte of the before-images: the header and its CRC still hold.
+  const fs::path journal = dir.File("ksdb-0000.jnl");
+  std::string bytes = Bytes(journal);
+  ASSERT_GT(bytes.size(), static_cast<size_t>(KSDB_JOURNAL_HEADER_SIZE + 200));
+  bytes[KSDB_JOURNAL_HEADER_SIZE + 100] ^= 0x5A;
+  std::ofstream(journal, std::ios::binary | std::ios::trunc) << bytes;
+  std::map<std::string, std::string> cut;
+  for (const char* name : {"Club.dat", "Club.idx", "Club.blb"}) cut[name] = Bytes(dir.File(name));
+  TSession s(dir.path());
+  TKSDBCursor* club = nullptr;
+  (void)EngineErrorOf([&] { club = s.Open("Club"); });
+  if (club != nullptr) club->Destroy();
+  for (const auto& [name, was] : cut) EXPECT_TRUE(Bytes(dir.File(name)) == was) << name;
+  EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{});
+}
+
+TEST_F(HotJournal, AMissingTableIsPassedOverAndTheOthersRestored) {
+  KillCommit(true);
+  for (const char* extension : {".dat", ".idx", ".blb"}) fs::remove(dir.File(std::string("Team") + extension));
+  TSession s(dir.path());
+  std::vector<std::string> log;
+  s.Db().OnLog = [&](const std::string& line) { log.push_back(line); };
+  TKSDBCursor* club = s.Open("Club");
+  EXPECT_EQ(Rows(*club), Before());
+  club->Destroy();
+  EXPECT_EQ(log, std::vector<std::string>{
+                     "Journal ksdb-0000.jnl names the table 'Team', which is missing; passed over"});
+  ExpectFilesAsBefore("Club");
+}
+
+TEST_F(HotJournal, AFinderThatCannotWriteWaitsThenRaisesChangingNothing) {
+  KillCommit(false);
+  std::map<std::string, std::string> cut;
+  for (const auto& e : fs::directory_iterator(dir.path())) cut[e.path().filename().string()] = Bytes(e.path());
+  // Without write access to the lock file the database opens read-only.
+  for (const auto& [name, bytes] : cut) fs::permissions(dir.File(name), fs::perms::owner_read | fs::perms::group_read);
+  KSDBGetEngineManager()->SetReadLockTimeout(1);
+  uint16_t code = 0;
+  {
+    TSession s(dir.path());
+    ASSERT_TRUE(s.Db().ReadOnly());
+    code = EngineErrorOf([&] { s.Open("Club")->Destroy(); });
+  }
+  for (const auto& [name, bytes] : cut) {
+    fs::permissions(dir.File(name), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  }
+  EXPECT_EQ(code, KSDB_READLOCK);
+  for (const auto& [name, was] : cut) EXPECT_TRUE(Bytes(dir.File(name)) == was) << name;
+}
+
+// --- Formats unchanged ----------------------------------------------------------------
+
+// A script of posts and transactions over both tables.
+void RunScript(const std::string& folder) {
+  TSession s(folder);
+  TKSDBCursor* club = s.Open("Club");
+  TKSDBCursor* team = s.Open("Team");
+  for (int32_t code = 20; code < 26; ++code) Post(*club, code, code, Memo(code, 2));
+  Change(*club, 2, 22);
+  s.Db().StartTransaction(false);
+  for (int32_t code = 30; code < 34; ++code) Post(*team, code, code, Memo(code, 3) + std::string(1500, 'k'));
+  Change(*club, 5, 55);
+  Change(*team, 6, 66);
+  s.Db().CommitTransaction(true, true, false);
+  std::vector<uint8_t> r;
+  ASSERT_TRUE(FindCode(*club, 7, r));
+  club->DeleteRecord(r.data());
+  club->Destroy();
+  team->Destroy();
+}
+
+// The file's bytes without the update stamps and the data header's time of
+// the last update.
+std::string WithoutStamps(const fs::path& file) {
+  std::string bytes = Bytes(file);
+  if (bytes.size() >= 4) bytes.replace(0, 4, 4, '\0');
+  if (file.extension() == ".dat" && bytes.size() >= 71) bytes.replace(63, 8, 8, '\0');
+  return bytes;
+}
+
+TEST_F(HotJournal, JournalingLeavesTheTableFilesAsWithoutIt) {
+  TempDir without;
+  for (const auto& e : fs::directory_iterator(dir.path())) fs::copy_file(e.path(), fs::path(without.path()) / e.path().filename());
+  RunScript(dir.path());
+  KSDBSetJournaling(false);
+  RunScript(without.path());
+  KSDBSetJournaling(true);
+  for (const char* table : {"Club", "Team"}) {
+    for (const char* extension : {".dat", ".idx", ".blb"}) {
+      const std::string name = std::string(table) + extension;
+      EXPECT_TRUE(WithoutStamps(dir.File(name)) == WithoutStamps(without.File(name))) << name;
+    }
+  }
+  // Closed, the folder holds no journal; opened, read and verified, it
+  // gains no file.
+  auto names = [&] {
+    std::vector<std::string> list;
+    for (const auto& e : fs::directory_iterator(dir.path())) list.push_back(e.path().filename().string());
+    std::sort(list.begin(), list.end());
+    return list;
+  };
+  EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{});
+  const std::vector<std::string> before = names();
+  TSession s(dir.path());
+  for (const char* table : {"Club", "Team"}) {
+    TKSDBCursor* c = s.Open(table);
+    EXPECT_FALSE(Rows(*c).empty());
+    c->Destroy();
+    TRepairLines verify;
+    EXPECT_TRUE(KSDBRepairTable(s.Db(), table, {.VerifyOnly = true}, &verify)) << verify.Text;
+  }
+  EXPECT_EQ(names(), before);
+}
+
+// --- Network folders ------------------------------------------------------------------
+
+// One change of a record's points in a session without ForceBufferFlush:
+// the syncs it made.
+int64_t SyncsOfAChange(const std::string& folder, bool network) {
+  KSDBSetNetworkOverride(network ? 1 : 0);
+  TSession s(folder);
+  EXPECT_FALSE(s.Session().ForceBufferFlush());
+  TKSDBCursor* c = s.Open("Club");
+  Change(*c, 1, 3);
+  KSDBClearFileCallCounts();
+  Change(*c, 1, 4);
+  const int64_t syncs = KSDBFileCallCounts().Syncs;
+  c->Destroy();
+  return syncs;
+}
+
+// args: folder.  In a network folder, commits once, then dies at the first
+// sync of the next commit.
+KS_CHILD(network_sync_child) {
+  KSDBSetNetworkOverride(1);
+  TSession s(args.at(0));
+  TKSDBCursor* c = s.Open("Club");
+  Change(*c, 1, 5);
+  KSDBArmKillAtSync(1);
+  Change(*c, 1, 6);
+  return 1;
+}
+
+// args: folder.  Changes code 1 in a network folder and ends.
+KS_CHILD(network_writer) {
+  KSDBSetNetworkOverride(1);
+  TSession s(args.at(0));
+  TKSDBCursor* c = s.Open("Club");
+  Change(*c, 1, 77);
+  c->Destroy();
+  return 0;
+}
+
+class NetworkFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TSession s(dir.path());
+    CreateClubTable(s.Db(), "Club", WithMemo());
+    TKSDBCursor* c = s.Open("Club");
+    Post(*c, 1, 1, Memo(1, 0));
+    c->Destroy();
+  }
+  void TearDown() override { KSDBSetNetworkOverride(-1); }
+  TempDir dir;
+};
+
+TEST_F(NetworkFolder, EveryCommitSyncsWithoutForceBufferFlush) {
+  EXPECT_EQ(SyncsOfAChange(dir.path(), false), 0);
+  // The stamp, the journal, the data and index files, the invalidation.
+  EXPECT_EQ(SyncsOfAChange(dir.path(), true), 5);
+}
+
+TEST_F(NetworkFolder, TheStampIsSyncedBeforeTheJournalIsWritten) {
+  ChildProcess child("network_sync_child", {dir.path()});
+  ASSERT_EQ(child.Wait(), KSDB_KILLED_EXIT);
+  // Killed at the stamp's sync: the journal still holds the previous
+  // commit's invalidation.
+  const std::string journal = Bytes(dir.File("ksdb-0000.jnl"));
+  ASSERT_GE(journal.size(), static_cast<size_t>(KSDB_JOURNAL_HEADER_SIZE));
+  EXPECT_EQ(journal.substr(0, KSDB_JOURNAL_HEADER_SIZE), std::string(KSDB_JOURNAL_HEADER_SIZE, '\0'));
+}
+
+TEST_F(NetworkFolder, AMovedStampReadsTheHeaderDirectlyAndDropsThePages) {
+  KSDBSetNetworkOverride(1);
+  TSession s(dir.path());
+  s.Session().SetStrictChangeDetection(true);
+  TKSDBCursor* c = s.Open("Club");
+  ASSERT_EQ(Rows(*c).at(1).first, 1);
+  KSDBClearFileCallCounts();
+  (void)Rows(*c);
+  EXPECT_GT(KSDBFileCallCounts().DirectReads, 0);
+  EXPECT_EQ(KSDBFileCallCounts().DroppedCaches, 0) << "an unmoved stamp keeps the pages";
+  {
+    ChildProcess child("network_writer", {dir.path()});
+    ASSERT_EQ(child.Wait(), 0);
+  }
+  KSDBClearFileCallCounts();
+  EXPECT_EQ(Rows(*c).at(1).first, 77);
+  EXPECT_EQ(KSDBFileCallCounts().DroppedCaches, 3);
+  c->Destroy();
+}
+
+}  // namespace
+}  // namespace kstest
