@@ -3,8 +3,10 @@
 // or off, from the header to the items, server callbacks answered into a
 // sink, error replies and parameter blocks, or (first byte's top bit) what
 // a cursor reads: the creation and open replies with their table
-// information, then next-record entries into the local reply copy.  Any
-// input ends in an engine error, a silent abort or a result, never more.
+// information, then next-record entries into the local reply copy, or
+// (first byte 01xxxxxx) the reply of the administration row that the next
+// byte chooses.  Any input ends in an engine error, a silent abort or a
+// result, never more.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -74,6 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1 << 20)) return 0;
   const uint8_t mode = data[0];
   size_t cursor = 1;
+  const ksdb::TKSDBRemoteRequest* row = nullptr;
+  if ((mode & 0xC0) == 0x40) {
+    if (size < 2) return 0;
+    static const std::vector<uint16_t> codes = ksdb::KSDBRemoteAdminCodes();
+    row = ksdb::KSDBRemoteAdminRequest(codes[data[1] % codes.size()]);
+    cursor = 2;
+  }
   auto session = std::make_unique<ksdb::TKSDBRemoteSession>(ksdb::KSDBGetEngineManager());
   session->SetIsRemote(true);
   session->SetIsEncrypted((mode & 1) != 0);
@@ -92,6 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   for (int round = 0; round < 4 && cursor < size; ++round) {
+    if (row != nullptr) {
+      ksdb::TKSDBRemoteValues sent;
+      for (const ksdb::TKSDBRemoteItem& item : row->Sent) sent.Items.emplace_back(item.Width, '\0');
+      try {
+        session->RemoteExchange(*row, sent);
+      } catch (const std::exception&) {
+      }
+      continue;
+    }
     try {
       session->StartRemoteRequest();
       try {

@@ -67,7 +67,8 @@ enum TEventDayOfMonth : uint8_t {
   mdThirdDayOfWeek, mdFourthDayOfWeek, mdLastDayOfWeek
 };
 enum TEventDayOfWeek : uint8_t { wdSunday, wdMonday, wdTuesday, wdWednesday, wdThursday, wdFriday, wdSaturday };
-// Days of a month (bit n for day n + 1) and months of a year (bit n for month n + 1).
+// Days of the week (bit n for TEventDayOfWeek n, Sunday first) and months of
+// a year (bit n for month n + 1).
 using TEventDays = uint32_t;
 using TEventMonths = uint16_t;
 enum TLogCategory : uint8_t { lcInformation, lcWarning, lcError };

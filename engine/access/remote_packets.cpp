@@ -49,37 +49,6 @@ bool AsksForInflation(uint8_t compression) {
 
 }  // namespace
 
-bool KSDBRemoteRequestChangesNothing(uint16_t code) {
-  switch (code) {
-    case REQUEST_SESSIONPARAMS:
-    case REQUEST_GETDATETIME:
-    case REQUEST_GETUTCDATETIME:
-    // Reads and positioning; a next-record request carries its position, so
-    // a resend reads on from where the last reply ended.
-    case REQUEST_SETTOBEGIN:
-    case REQUEST_SETTOEND:
-    case REQUEST_SETTORECNO:
-    case REQUEST_CLONECURRECORD:
-    case REQUEST_GETNEXTRECORD:
-    case REQUEST_GETPRIORRECORD:
-    case REQUEST_REFRESH:
-    case REQUEST_SETTOBOOKMARK:
-    case REQUEST_TABLESIZE:
-    case REQUEST_TEXTINDEXPARAMS:
-    // Creating and opening leave at worst a spare handle that logout frees.
-    case REQUEST_CREATECURSOR:
-    case REQUEST_OPENCURSOR:
-    case REQUEST_OPENBLOB:
-    // Closes and frees change nothing twice.
-    case REQUEST_CLOSECURSOR:
-    case REQUEST_FREECURSOR:
-    case REQUEST_FREEALLBLOBS:
-      return true;
-    default:
-      return false;
-  }
-}
-
 TKSDBRemoteSession::TSavedRequest TKSDBRemoteSession::SaveRequest() {
   TSavedRequest saved;
   saved.SendBuffer = FSendBuffer;

@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/access/params.h"
 #include "engine/access/remote_socket.h"
 #include "engine/sql/ksdbsql/parameter_block.h"
 #include "engine/storage/ksdbcn/formats.h"
@@ -106,6 +107,10 @@ bool KSDBRemoteRequestChangesNothing(uint16_t code);
 struct TKSDBRemoteItem {
   int32_t Width = 0;
   int64_t FromVersion = 0;
+  // A count (4 bytes) and that many strings.
+  bool List = false;
+  // Read only when the reply's first item, a flag, is not 0.
+  bool WhenFound = false;
 };
 // A request of the administration family: its code, the items it sends and
 // those it reads, in order.
@@ -114,6 +119,19 @@ struct TKSDBRemoteRequest {
   std::vector<TKSDBRemoteItem> Sent;
   std::vector<TKSDBRemoteItem> Read;
 };
+
+// The values of one administration exchange: Items by item position (a
+// list's entry stays empty), Lists in the order of the list items.
+struct TKSDBRemoteValues {
+  std::vector<std::string> Items;
+  std::vector<std::vector<std::string>> Lists;
+};
+// The row of an administration request code; none for other codes.
+const TKSDBRemoteRequest* KSDBRemoteAdminRequest(uint16_t code);
+// The codes that have a row, in ascending order.
+std::vector<uint16_t> KSDBRemoteAdminCodes();
+// Every item and list of Request's reply, empty.
+TKSDBRemoteValues KSDBEmptyRemoteValues(const TKSDBRemoteRequest& request);
 
 // The parameters a reply carried: definitions, the record buffer of their
 // slots, and the BLOB bytes that the slots' handles name.
@@ -221,6 +239,14 @@ class TKSDBRemoteSession : public TKSDBSessionManager {
   // given and read as described (fixed items exactly their width); items
   // the server's version does not know are neither sent nor read (empty).
   std::vector<std::string> RemoteRequest(const TKSDBRemoteRequest& request, const std::vector<std::string>& sent);
+  // The same with lists.  A local session sends nothing and gives every
+  // item and list empty.
+  TKSDBRemoteValues RemoteExchange(const TKSDBRemoteRequest& request, const TKSDBRemoteValues& sent);
+  // The administration request of Code, by its row.
+  TKSDBRemoteValues RemoteAdmin(uint16_t code, const TKSDBRemoteValues& sent);
+  // Request 1251 with Params as its input; their output replaces them.
+  // A local session sends nothing and leaves them.
+  void CallRemoteProcedure(const std::string& procedureName, TKSDBParams& params);
   // 0 on a local session, which sends nothing.
   double GetRemoteDateTime();
   double GetRemoteUTCDateTime();

@@ -20,10 +20,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/access/engine.h"
+#include "engine/access/params.h"
 #include "engine/storage/ksdben/services.h"
 #include "platform/data/dbsession.h"
 #include "platform/runtime/classes.h"
@@ -33,6 +36,7 @@ namespace ksdb {
 class TKSDBDatabase;
 class TKSDBRemoteSession;
 struct TKSDBTraceRecord;
+struct TKSDBRemoteValues;
 
 enum TSessionType : uint8_t { stLocal = 0, stRemote = 1 };
 using TLockProtocol = TKSDBLockProtocol;
@@ -44,6 +48,8 @@ inline constexpr const char* SSessionNameMissing = "Session name is missing";
 inline constexpr const char* SDuplicateSessionName = "Session name '%s' already exists";
 inline constexpr const char* SAutoSessionActive = "The active auto-session can be the only active session";
 inline constexpr const char* SAutoSessionExists = "This auto-session already exists";
+inline constexpr const char* SEventDaysOfWeek = "Event days hold only the days of the week";
+inline constexpr const char* SEventMonthsOfYear = "Event months hold only the twelve months";
 
 // Sender and the answer the handler gives (Continue starts false).
 using TPasswordEvent = std::function<void(ks::TPersistent* sender, bool& Continue)>;
@@ -152,6 +158,108 @@ class TKSDBSession : public ks::TComponent, public ks::IDBSession {
   // The server drops the memory tables of this computer (servers 4.20 on).
   void RemoveAllRemoteMemoryTables();
 
+  // --- Administering the server (need an active session) ------------------
+  // A local session sends nothing: lists and texts come back empty,
+  // numbers 0, flags false.  Members with several outputs set them only
+  // once the whole reply has been read.
+  void GetRemoteUserNames(ks::TStrings& list);
+  void GetRemoteUser(const std::string& UserName, std::string& UserPassword, std::string& UserDescription,
+                     bool& IsAdministrator, uint16_t& MaxConnections);
+  void AddRemoteUser(const std::string& UserName, const std::string& UserPassword, const std::string& UserDescription,
+                     bool IsAdministrator, uint16_t MaxConnections);
+  void ModifyRemoteUser(const std::string& UserName, const std::string& UserPassword,
+                        const std::string& UserDescription, bool IsAdministrator, uint16_t MaxConnections);
+  void ModifyRemoteUserPassword(const std::string& UserName, const std::string& UserPassword);
+  void DeleteRemoteUser(const std::string& UserName);
+  void GetRemoteDatabaseNames(ks::TStrings& list);
+  void GetRemoteDatabase(const std::string& DatabaseName, std::string& DatabaseDescription, std::string& ServerPath);
+  void AddRemoteDatabase(const std::string& DatabaseName, const std::string& DatabaseDescription,
+                         const std::string& ServerPath);
+  void ModifyRemoteDatabase(const std::string& DatabaseName, const std::string& DatabaseDescription,
+                            const std::string& ServerPath);
+  void DeleteRemoteDatabase(const std::string& DatabaseName);
+  void GetRemoteDatabaseUserNames(const std::string& DatabaseName, ks::TStrings& list);
+  void GetRemoteDatabaseUser(const std::string& DatabaseName, const std::string& AuthorizedUser,
+                             TDatabaseRightSet& UserRights);
+  void AddRemoteDatabaseUser(const std::string& DatabaseName, const std::string& AuthorizedUser,
+                             TDatabaseRightSet RightsToAssign);
+  void ModifyRemoteDatabaseUser(const std::string& DatabaseName, const std::string& AuthorizedUser,
+                                TDatabaseRightSet RightsToAssign);
+  void DeleteRemoteDatabaseUser(const std::string& DatabaseName, const std::string& AuthorizedUser);
+  void GetRemoteProcedureNames(ks::TStrings& list);
+  void GetRemoteProcedure(const std::string& ProcedureName, std::string& ProcedureDescription);
+  void AddRemoteProcedure(const std::string& ProcedureName, const std::string& ProcedureDescription);
+  void ModifyRemoteProcedure(const std::string& ProcedureName, const std::string& ProcedureDescription);
+  void DeleteRemoteProcedure(const std::string& ProcedureName);
+  void GetRemoteProcedureUserNames(const std::string& ProcedureName, ks::TStrings& list);
+  void GetRemoteProcedureUser(const std::string& ProcedureName, const std::string& AuthorizedUser,
+                              TProcedureRights& UserRights);
+  void AddRemoteProcedureUser(const std::string& ProcedureName, const std::string& AuthorizedUser,
+                              TProcedureRights RightsToAssign);
+  void ModifyRemoteProcedureUser(const std::string& ProcedureName, const std::string& AuthorizedUser,
+                                 TProcedureRights RightsToAssign);
+  void DeleteRemoteProcedureUser(const std::string& ProcedureName, const std::string& AuthorizedUser);
+  void GetRemoteEventNames(ks::TStrings& list);
+  // Days: bit n for TEventDayOfWeek n; months: bit n for month n + 1.
+  void GetRemoteEvent(const std::string& EventName, std::string& EventDescription, TEventRunType& EventRunType,
+                      ks::TDateTime& EventStartDate, ks::TDateTime& EventEndDate, ks::TDateTime& EventStartTime,
+                      ks::TDateTime& EventEndTime, uint16_t& EventInterval, TEventDays& EventDays,
+                      TEventDayOfMonth& EventDayOfMonth, TEventDayOfWeek& EventDayOfWeek, TEventMonths& EventMonths,
+                      ks::TDateTime& EventLastRun);
+  void AddRemoteEvent(const std::string& EventName, const std::string& EventDescription, TEventRunType EventRunType,
+                      ks::TDateTime EventStartDate, ks::TDateTime EventEndDate, ks::TDateTime EventStartTime,
+                      ks::TDateTime EventEndTime, uint16_t EventInterval, TEventDays EventDays,
+                      TEventDayOfMonth EventDayOfMonth, TEventDayOfWeek EventDayOfWeek, TEventMonths EventMonths);
+  void ModifyRemoteEvent(const std::string& EventName, const std::string& EventDescription,
+                         TEventRunType EventRunType, ks::TDateTime EventStartDate, ks::TDateTime EventEndDate,
+                         ks::TDateTime EventStartTime, ks::TDateTime EventEndTime, uint16_t EventInterval,
+                         TEventDays EventDays, TEventDayOfMonth EventDayOfMonth, TEventDayOfWeek EventDayOfWeek,
+                         TEventMonths EventMonths);
+  void DeleteRemoteEvent(const std::string& EventName);
+  void GetRemoteConfig(bool& DenyLogins, uint16_t& MaxConnections, uint16_t& ConnectTimeout,
+                       uint16_t& DeadSessionInterval, uint16_t& DeadSessionExpires, uint16_t& MaxDeadSessions,
+                       std::string& TempDirectory, ks::TStrings& AuthorizedAddresses, ks::TStrings& BlockedAddresses);
+  void ModifyRemoteConfig(bool DenyLogins, uint16_t MaxConnections, uint16_t ConnectTimeout,
+                          uint16_t DeadSessionInterval, uint16_t DeadSessionExpires, uint16_t MaxDeadSessions,
+                          const std::string& TempDirectory, const ks::TStrings& AuthorizedAddresses,
+                          const ks::TStrings& BlockedAddresses);
+  int32_t GetRemoteLogCount();
+  TLogRecord GetRemoteLogRecord(int32_t Number);
+  void StartRemoteServer();
+  void StopRemoteServer();
+  int64_t GetRemoteUpTime();
+  double GetRemoteMemoryUsage();
+  std::string GetRemoteServerName();
+  std::string GetRemoteServerDescription();
+  std::string GetRemoteMainAddress();
+  std::string GetRemoteAdminAddress();
+  int32_t GetRemoteMainPort();
+  int32_t GetRemoteAdminPort();
+  int32_t GetRemoteMainThreadCacheSize();
+  int32_t GetRemoteAdminThreadCacheSize();
+  int32_t GetRemoteSessionCount();
+  int32_t GetRemoteConnectedSessionCount();
+  // False, outputs untouched, when the server has no such session.
+  bool GetRemoteSessionInfo(int32_t SessionNum, int32_t& SessionID, ks::TDateTime& CreatedOn,
+                            ks::TDateTime& LastConnectedOn, std::string& UserName, std::string& UserAddress,
+                            bool& Encrypted, std::string& LastUserAddress);
+  bool DisconnectRemoteSession(int32_t SessionID);
+  bool RemoveRemoteSession(int32_t SessionID);
+  // The server's version from the connect reply ("4.48 Build 6"); empty
+  // on a local session.
+  std::string GetRemoteEngineVersion();
+
+  // --- Server procedures ------------------------------------------------------
+  // The parameters of CallRemoteProcedure: its input, then its output.
+  TKSDBParams& RemoteParams() { return *FRemoteParams; }
+  TKSDBParam* RemoteParamByName(const std::string& Value) const { return FRemoteParams->ParamByName(Value); }
+  // Runs the server procedure; a local session sends nothing and leaves
+  // RemoteParams as they are.
+  void CallRemoteProcedure(const std::string& ProcedureName);
+  // Progress of a procedure this engine runs as a server; nothing on a
+  // client.
+  void SendProcedureProgress(const std::string& Status, uint16_t PercentDone, bool& Abort);
+
   // --- Passwords (need an active session) --------------------------------
   void AddPassword(const std::string& password) override;
   void RemovePassword(const std::string& password) override;
@@ -205,6 +313,12 @@ class TKSDBSession : public ks::TComponent, public ks::IDBSession {
   TKSDBRemoteSession* RemoteHandle() const;
   void CheckInactive() const;
   void CheckActive() const;
+  // One administration request of the remote session (empty values from a
+  // local one); a list member clears its list first.
+  TKSDBRemoteValues Administer(uint16_t code, std::vector<std::string> items = {},
+                               std::vector<std::vector<std::string>> lists = {});
+  void AdministerList(uint16_t code, std::vector<std::string> items, ks::TStrings& list);
+  std::string AdministerText(uint16_t code);
   // Stores a connection property: a different value needs an inactive session.
   template <class T>
   void SetConnection(T& field, const T& value);
@@ -236,6 +350,7 @@ class TKSDBSession : public ks::TComponent, public ks::IDBSession {
   uint16_t FLockWaitTime = 100;
   TLockProtocol FLockProtocol = lpPessimistic;
   TSessionType FSessionType = stLocal;
+  std::unique_ptr<TKSDBParams> FRemoteParams = std::make_unique<TKSDBParams>(this);
   bool FRemoteEncryption = false;
   std::string FRemoteEncryptionPassword;
   uint8_t FRemoteCompression = 0;

@@ -262,6 +262,8 @@ constexpr uint16_t REQUEST_PREPARESTMT = 800;
 constexpr uint16_t REQUEST_EXECUTESTMT = 810;
 constexpr uint16_t REQUEST_FREESTMT = 820;
 constexpr uint16_t REQUEST_SAVERESULT = 830;
+// Not in the name table: its traces carry no name.
+constexpr uint16_t REQUEST_MODIFYUSERPASSWORD = 840;
 constexpr uint16_t REQUEST_GETUSERNAMES = 850;
 constexpr uint16_t REQUEST_ADDUSER = 860;
 constexpr uint16_t REQUEST_MODIFYUSER = 870;

@@ -31,7 +31,8 @@ namespace {
 class KeyLeakCheck : public ::testing::Environment {
  public:
   void TearDown() override {
-    const std::vector<std::string> keys = {"marrowquilt", "tidewrack-spindle", "tidepool-lantern", "quill-ember-9"};
+    const std::vector<std::string> keys = {"marrowquilt", "tidewrack-spindle", "tidepool-lantern", "quill-ember-9",
+                                             "harrow-finch-31", "sorrel-kiln-58"};
     for (const std::string& text : CapturedErrors())
       for (const std::string& key : keys)
         EXPECT_EQ(text.find(key), std::string::npos) << "an error text shows a key: " << text;
