@@ -188,7 +188,9 @@ TEST_F(TwoCopiesTest, MaintenanceModeCountsDownAndLogsTheOtherCopyOff) {
       EXPECT_EQ(r.at("shown").find(kMessageWindow) != std::string::npos, minute < 2) << r.at("shown");
       EXPECT_EQ(r.at("ended"), minute + 1 == bCaptions.size() ? "1" : "0");
     }
-    if (minute + 1 == aCaptions.size()) EXPECT_EQ(Value("select Is_Logged_In from DB_User where User_ID = 102"), "True");
+    if (minute + 1 == aCaptions.size()) {
+      EXPECT_EQ(Value("select Is_Logged_In from DB_User where User_ID = 102"), "True");
+    }
     const auto& r = Command(a, "tick");
     EXPECT_EQ(r.at("caption"), aCaptions[minute]);
     EXPECT_EQ(r.at("ended"), "0");
