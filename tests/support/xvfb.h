@@ -28,7 +28,10 @@ inline bool UnderXvfb() {
 // and leaves the output in `output`.
 inline int RunUnderXvfb(const std::string& filter, const std::string& pictures, const std::string& scale,
                         std::string& output) {
-  std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' env QT_QPA_PLATFORM=xcb KS_UNDER_XVFB=1 "
+  // The child runs the whole filter: a sharded run's shard variables would
+  // leave it the one test of this shard.
+  std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS "
+                        "-u GTEST_SHARD_STATUS_FILE QT_QPA_PLATFORM=xcb KS_UNDER_XVFB=1 "
                         "QT_SCALE_FACTOR=" + scale + " KS_SCREENSHOTS='" + pictures + "' /proc/" +
                         std::to_string(::getpid()) + "/exe --gtest_filter='" + filter + "'";
   if (!FixturesDir().empty()) command += " --ks-fixtures='" + FixturesDir() + "'";
