@@ -27,6 +27,7 @@
 #include "app/foundation/session_state.h"
 #include "app/main/main_routines.h"
 #include "app/main/sample_activity.h"
+#include "bench/bench_folder.h"
 #include "bench/bench_timing.h"
 #include "engine/access/database.h"
 #include "engine/access/query.h"
@@ -57,11 +58,8 @@ std::vector<int32_t> IDs(const std::string& Sql) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("ks-bench-money-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir / "config");
-  setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-  const std::string data = (dir / "Data").string();
+  const kbench::TScratchFolder scratch("ks-bench-money");
+  const std::string data = scratch.Data();
   ks::TDataFolderSource source = ks::DefaultDataFolderSource();
   source.Members = 5000;
   auto t = Clock::now();
@@ -141,7 +139,5 @@ int main(int argc, char** argv) {
               "mark or its uncheck %.1f ms\n",
               rounds, Median(feeSum), Median(balance), Median(points), Median(recalc), Median(dues));
   dm0->KSDBDatabase1->Close();
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
   return 0;
 }

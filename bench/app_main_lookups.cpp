@@ -29,6 +29,7 @@
 #include "app/foundation/dm1.h"
 #include "app/foundation/session_state.h"
 #include "app/main/main_routines.h"
+#include "bench/bench_folder.h"
 #include "bench/bench_timing.h"
 #include "engine/access/database.h"
 #include "engine/access/query.h"
@@ -138,11 +139,8 @@ void AddAttendance(ks::TDateTime aUpTo) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("ks-bench-lookups-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir / "config");
-  setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-  const std::string data = (dir / "Data").string();
+  const kbench::TScratchFolder scratch("ks-bench-lookups");
+  const std::string data = scratch.Data();
   ks::TDataFolderSource source = ks::DefaultDataFolderSource();
   source.Members = kMembers;
   ks::BuildDataFolder(data, source);
@@ -204,7 +202,5 @@ int main(int argc, char** argv) {
               "one Wednesday %.1f ms (aim: under 250 ms), for every past date %.1f ms\n",
               rounds, members.size(), found, Median(phone), Median(email), Median(last), Median(wednesday),
               Median(all));
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
   return 0;
 }
