@@ -28,6 +28,7 @@
 #include "app/main/main_routines.h"
 #include "app/main/sample_activity.h"
 #include "bench/bench_folder.h"
+#include "bench/bench_program.h"
 #include "bench/bench_timing.h"
 #include "engine/access/database.h"
 #include "engine/access/query.h"
@@ -70,16 +71,8 @@ int main(int argc, char** argv) {
   const double activity = Ms(Clock::now() - t);
 
   const ks::TDateTime day = ks::EncodeDate(2026, 11, 11);
-  ks::TApplication app(std::make_unique<ks::THeadlessBackend>(day + ks::EncodeTime(19, 0, 0, 0), 1280, 1024));
-  ks::RegisterProgramComponentClasses();
-  auto* dm0 = new ks::TDM0(ks::Application);
-  ks::SetDataPath(data);
-  dm0->KSDBDatabase1->SetDirectory(data);
-  dm0->KSDBDatabase1->Open();
-  new ks::TDM1(ks::Application);
-  ks::SetCurrentUser(100, "Demo", "Demonstration Administrator", "Administrator", 2);
-  ks::SetCurrentClubYear("2026-2027");
-  ks::SetCurrentClubDate(day);
+  kbench::TBenchProgram program(data, day);
+  ks::TDM0* dm0 = program.DM0;
   ks::SetIsPrimaryDatabase(true);
 
   const std::vector<int32_t> fees = IDs("select Fee_ID from Fee");

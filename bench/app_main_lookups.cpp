@@ -30,6 +30,7 @@
 #include "app/foundation/session_state.h"
 #include "app/main/main_routines.h"
 #include "bench/bench_folder.h"
+#include "bench/bench_program.h"
 #include "bench/bench_timing.h"
 #include "engine/access/database.h"
 #include "engine/access/query.h"
@@ -146,16 +147,7 @@ int main(int argc, char** argv) {
   ks::BuildDataFolder(data, source);
 
   const ks::TDateTime day = ks::EncodeDate(2026, 12, 16);
-  ks::TApplication app(std::make_unique<ks::THeadlessBackend>(day + ks::EncodeTime(19, 0, 0, 0), 1280, 1024));
-  ks::RegisterProgramComponentClasses();
-  auto* dm0 = new ks::TDM0(ks::Application);
-  ks::SetDataPath(data);
-  dm0->KSDBDatabase1->SetDirectory(data);
-  dm0->KSDBDatabase1->Open();
-  new ks::TDM1(ks::Application);
-  ks::SetCurrentUser(100, "Demo", "Demonstration Administrator", "Administrator", 2);
-  ks::SetCurrentClubYear("2026-2027");
-  ks::SetCurrentClubDate(day);
+  kbench::TBenchProgram program(data, day);
   if (Count("select count(*) from Person_Session") == 0) AddAttendance(day);
 
   std::vector<std::pair<int32_t, int32_t>> members;

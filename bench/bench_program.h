@@ -1,0 +1,38 @@
+// The program's data modules opened headless over a DATA folder for a
+// benchmark: the UI clock at 19:00 of the given day, the demonstration
+// administrator logged in, the day the current club date of "2026-2027".
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/foundation/component_classes.h"
+#include "app/foundation/dm0.h"
+#include "app/foundation/dm1.h"
+#include "app/foundation/session_state.h"
+#include "engine/access/database.h"
+#include "platform/runtime/datetime.h"
+#include "platform/ui/application.h"
+#include "platform/ui/headless.h"
+
+namespace kbench {
+
+struct TBenchProgram {
+  ks::TApplication App;
+  ks::TDM0* DM0 = nullptr;
+
+  TBenchProgram(const std::string& data, ks::TDateTime day)
+      : App(std::make_unique<ks::THeadlessBackend>(day + ks::EncodeTime(19, 0, 0, 0), 1280, 1024)) {
+    ks::RegisterProgramComponentClasses();
+    DM0 = new ks::TDM0(ks::Application);
+    ks::SetDataPath(data);
+    DM0->KSDBDatabase1->SetDirectory(data);
+    DM0->KSDBDatabase1->Open();
+    new ks::TDM1(ks::Application);
+    ks::SetCurrentUser(100, "Demo", "Demonstration Administrator", "Administrator", 2);
+    ks::SetCurrentClubYear("2026-2027");
+    ks::SetCurrentClubDate(day);
+  }
+};
+
+}  // namespace kbench
