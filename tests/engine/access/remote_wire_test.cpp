@@ -474,12 +474,15 @@ TEST_F(RemoteTest, TimeOuts) {
     EXPECT_EQ(peer.Finish(), "");
   }
   // Without a hook: 11276 at the time-out, the connection closed; the next
-  // request reconnects and reads its own reply, never the late one.
+  // request reconnects and reads its own reply, never the late one.  The
+  // late reply comes a second after the time-out, and the reconnect, which
+  // the peer accepts only then, has a second to spare too (a slow sanitizer
+  // run must not turn either into a race).
   {
     ScriptedPeer peer([&](PeerSide& p) {
       p.Handshake();
       p.Expect(1240);
-      p.Sleep(2000);
+      p.Sleep(3000);
       p.Raw(kstest::remote::BuildPacket(0, {WireBytes<double>(1.0)}));
       p.Accept();
       p.Expect(10);
@@ -489,7 +492,7 @@ TEST_F(RemoteTest, TimeOuts) {
     });
     auto s = Client(peer.Port());
     Open(*s);
-    s->SetTimeOut(1);
+    s->SetTimeOut(2);
     EXPECT_EQ(CodeOf([&] { s->GetRemoteDateTime(); }), 11276);
     EXPECT_FALSE(s->Connected());
     EXPECT_EQ(s->GetRemoteDateTime(), ADate());
