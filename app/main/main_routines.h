@@ -20,6 +20,10 @@
 #include "app/main/deletion_log.h"
 #include "app/main/dues_engine.h"
 #include "app/main/fee_payments.h"
+#include "app/main/lookup_renames.h"
+#include "app/main/member_deletion.h"
+#include "app/main/offerings.h"
+#include "app/main/supply_orders.h"
 #include "app/main/member_lookups.h"
 #include "app/main/session_points.h"
 #include "platform/runtime/stringlist.h"
@@ -41,7 +45,11 @@ class TMainWindowRoutines : public IMainWindowServices,
                             public TSessionPoints,
                             public TFeePayments,
                             public TDuesEngine,
-                            public TDeletionLog {
+                            public TDeletionLog,
+                            public TOfferings,
+                            public TMemberDeletion,
+                            public TSupplyOrders,
+                            public TLookupRenames {
  public:
   TMainWindowRoutines();
   ~TMainWindowRoutines() override;
@@ -116,6 +124,16 @@ class TMainWindowRoutines : public IMainWindowServices,
   bool ShowDatabaseUtilities(bool RestoreOnly);
 
   void DeleteUser(int32_t aUserID, bool ask) override { TDeletionLog::DeleteUser(aUserID, ask); }
+  int32_t AddItemToAnOrder(const std::string& anItem_Number, const std::string& aSender,
+                           bool aMultipack_Param) override {
+    return TSupplyOrders::AddItemToAnOrder(anItem_Number, aSender, aMultipack_Param);
+  }
+  void GlobalUpdateOfGenericValue(const std::string& aGenericTableName, const std::string& aFieldName,
+                                  const std::string& aValueBeforeEdit, const std::string& aValueAfterEdit,
+                                  bool DisplayAMessage) override {
+    TLookupRenames::GlobalUpdateOfGenericValue(aGenericTableName, aFieldName, aValueBeforeEdit, aValueAfterEdit,
+                                               DisplayAMessage);
+  }
 
   // A line of the main window's log memo.  Without a window the lines are
   // kept in FLogMemoLines, where the tests read them.
