@@ -165,7 +165,7 @@ TEST_F(MemberDeletionTest, TheDialogDecidesAndOnlyADoneDeletionIsJournaled) {
   EXPECT_EQ(Rows("select TableName, Primary_Key_Fields, Primary_Key_Values, Description, Person_ID, Household_ID, "
                  "Checkout_Key from Deletion_Log"),
             "Person,Person_ID,1203,Ann Tester,1203,9001,7");
-  EXPECT_EQ(windows.Log, (std::vector<std::string>{"close 1203", "L8", "L11", "L10", "refresh 1203", "L10"}));
+  EXPECT_EQ(windows.Log, (std::vector<std::string>{"close 1203", "closed 1203", "L8", "L11", "L10", "refresh 1203", "L10"}));
 }
 
 TEST_F(MemberDeletionTest, AFailedCascadeLeavesEverythingAndWritesNoJournalRow) {

@@ -33,6 +33,7 @@ class TRecordingMemberWindow : public ks::TForm, public ks::IMemberWindow {
   TRecordingMemberWindow(ks::TComponent* Owner, int Person, int Household, std::vector<std::string>* Log)
       : TForm(Owner), FPerson(Person), FHousehold(Household), FLog(Log) {
     Tag = Person;
+    OnClose = [this](ks::TPersistent*, ks::TCloseAction&) { Note("closed"); };
   }
   std::string ClassName() const override { return "TFormMember"; }
   void CancelAllChanges() override { Note("close"); }
