@@ -8,6 +8,7 @@
 // member-delete-dialog-bulk.png shows the bulk deletion's variant: no
 // heading, and the question "Are you sure you want to delete both of the
 // selected members?" at the top in the name label's place; the rest alike.
+// On a real X display the same pictures go to <pictures>/xvfb-<scale>/.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,7 +17,9 @@
 #include "app/foundation/member_delete_dialog.h"
 #include "platform/qt/qtapp.h"
 #include "tests/app/qt/qt_pictures.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/xvfb.h"
 
 namespace ks {
 namespace {
@@ -43,6 +46,22 @@ TEST_F(MemberDeleteDialogQtTest, PicturesOfBothVariants) {
     EXPECT_EQ(d->lblHeading->Visible(), !bulk);
     EXPECT_FALSE(d->btnDelete->Enabled());
     delete d;
+  }
+}
+
+TEST_F(MemberDeleteDialogQtTest, PicturesOnARealDisplay) {
+  if (kstest::UnderXvfb()) GTEST_SKIP() << "already on the virtual display";
+  if (!kstest::HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs it)";
+  kstest::TempDir dir;
+  for (const char* scale : {"1", "2"}) {
+    SCOPED_TRACE(scale);
+    const std::string pictures = kstest::ScreenshotPath(dir.path(), std::string("xvfb-") + scale);
+    std::filesystem::create_directories(pictures);
+    std::string output;
+    EXPECT_EQ(kstest::RunUnderXvfb("MemberDeleteDialogQtTest.PicturesOfBothVariants", pictures, scale, output), 0)
+        << output;
+    for (const char* png : {"member-delete-dialog.png", "member-delete-dialog-bulk.png"})
+      EXPECT_TRUE(std::filesystem::exists(pictures + "/" + png)) << png;
   }
 }
 
