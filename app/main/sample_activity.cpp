@@ -24,7 +24,7 @@ namespace ks {
 
 namespace {
 
-constexpr int kSampleDuesChecks = 24, kSampleLedgerPayments = 6;
+constexpr int kSampleDuesChecks = 24, kSampleLedgerPayments = 6, kSampleOfferings = 30;
 
 struct TSampleMember {
   int32_t Person, Household;
@@ -115,12 +115,40 @@ void PayAnnualDuesInTheLedger(TMainWindowRoutines& aMain, const TSampleMember& a
   aMain.UpdateTheUnappliedPaymentAmountOnPayment(paymentID);
 }
 
+// Offerings brought to some attended club dates, each kept as the member's
+// automatic donation to the date's fund.
+void GiveOfferings(TMainWindowRoutines& aMain, TDateTime aDay, std::mt19937& aRandom) {
+  auto rows = std::make_unique<ksdb::TKSDBQuery>(nullptr);
+  rows->SetDatabaseName(RavirDatabaseName);
+  rows->SetSQL("select * from Person_Session where Club_Year = :vClub_Year and Session_Date <= :vDay and Attend = 1");
+  rows->SetRequestLive(true);
+  rows->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
+  rows->ParamByName("vDay")->SetAsDate(aDay);
+  rows->Open();
+  int given = 0;
+  for (rows->First(); !rows->Eof() && given < kSampleOfferings; rows->Next()) {
+    if (aRandom() % 4 != 0) continue;
+    const Currency amount = Currency::FromScaled(static_cast<int64_t>(50 + (aRandom() % 8) * 25) * 100);
+    rows->Edit();
+    rows->FieldByName("Offering")->SetAsCurrency(amount);
+    aMain.AssignOfferingFund(amount, rows.get());
+    rows->Post();
+    aMain.UpdateOfferingDonationTotal(rows->FieldByName("Person_ID")->AsInteger(),
+                                      rows->FieldByName("Fund_ID")->AsInteger(),
+                                      rows->FieldByName("Session_Date")->AsDateTime(), CurrentClubYear(), amount);
+    ++given;
+  }
+}
+
 void RunSampleActivity(TMainWindowRoutines& aMain, TDateTime aDay, uint32_t aSeed) {
   std::mt19937 random(aSeed * 7919u + 51u);
   const std::vector<TSampleMember> members = MembersWithAPrimaryRole();
   for (const TSampleMember& m : members) aMain.CreateSessionPointRecords(m.Person, m.Club, m.Type);
   MarkSessions(aMain, aDay, random);
   for (const TSampleMember& m : members) aMain.UpdateMemberLastAttendDate(m.Person);
+  // A generator of their own: the dues draws below stay as they were.
+  std::mt19937 offerings(aSeed * 104729u + 7u);
+  GiveOfferings(aMain, aDay, offerings);
   // Dues for a bounded number of members, whatever the folder's size.
   int checks = 0, ledger = 0;
   for (const TSampleMember& m : members) {

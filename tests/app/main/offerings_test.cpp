@@ -99,5 +99,23 @@ TEST_F(OfferingsTest, TheAwardOfADonationByItsIndex) {
   EXPECT_EQ(Dm1().tblAward->IndexName(), "Donation_ID_ndx");
 }
 
+// The starting folder's sample activity: each automatic donation is the
+// offering of its member's session row on that date.
+class SampleOfferingsTest : public BusinessTest {
+ protected:
+  // The folder as built: none of the business fixture's emptying.
+  void SetUp() override { LoginTest::SetUp(); }
+};
+
+TEST_F(SampleOfferingsTest, EachAutomaticDonationIsItsRowsOffering) {
+  const std::string donations = Rows(
+      "select Person_ID, Date_Received, Amount, Fund_ID from Donation where AutoCreated = True order by Person_ID, "
+      "Date_Received");
+  ASSERT_FALSE(donations.empty());
+  EXPECT_EQ(Rows("select Person_ID, Session_Date, Offering, Fund_ID from Person_Session where Offering > 0 order by "
+                 "Person_ID, Session_Date"),
+            donations);
+}
+
 }  // namespace
 }  // namespace kstest::foundation
