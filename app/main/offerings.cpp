@@ -24,23 +24,27 @@ const char* const kDefaultFundName = "Missions";
 }  // namespace
 
 int32_t TOfferings::GetFundID(const std::string& aFund) {
-  TRavirQuery q("select Fund_ID from Gen_Donation_Fund where Fund = :vFund");
+  TRavirQuery& q = FFundID.Use();
   q.Str("vFund", aFund);
   ksdb::TKSDBQuery& r = q.Open();
   if (r.Eof()) return -1;
   const int32_t id = r.Fields().Fields(0)->AsInteger();
   r.Next();
-  return r.Eof() ? id : -1;
+  const bool single = r.Eof();
+  r.Close();
+  return single ? id : -1;
 }
 
 std::string TOfferings::GetFundName(int32_t aFund_ID) {
-  TRavirQuery q("select Fund from Gen_Donation_Fund where Fund_ID = :vFund_ID");
+  TRavirQuery& q = FFundName.Use();
   q.Int("vFund_ID", aFund_ID);
   ksdb::TKSDBQuery& r = q.Open();
   if (r.Eof()) return std::string();
   const std::string name = r.Fields().Fields(0)->AsString();
   r.Next();
-  return r.Eof() ? name : std::string();
+  const bool single = r.Eof();
+  r.Close();
+  return single ? name : std::string();
 }
 
 std::string TOfferings::GetAwardNameByDonationID(int32_t aDonation_ID) {
@@ -111,21 +115,22 @@ void TOfferings::AssignOfferingFund(Currency, TDataSet* aDataSet) {
 void TOfferings::UpdateOfferingDonationTotal(int32_t aPerson_ID, int32_t aFund_ID, TDateTime aSession_Date,
                                              const std::string& aClub_Year, Currency anAmount) {
   const std::string fund = GetFundName(aFund_ID);
-  TRavirQuery automatic(
-      "select Donation_ID from Donation where Person_ID = :vPerson_ID and Date_Received = :vDate_Received "
-      "and Fund = :vFund and AutoCreated = True");
+  TRavirQuery& automatic = FAutomaticDonation.Use();
   automatic.Int("vPerson_ID", aPerson_ID).Date("vDate_Received", aSession_Date).Str("vFund", fund);
   const int32_t id = automatic.IntScalar();
-  ksdb::TKSDBTable& donations = OpenShared(DM1()->tblDonation);
-  const bool found = id > 0 && (donations.Refresh(), donations.Locate("Donation_ID", Variant(id), {}));
-  if (found && anAmount > Currency()) {
-    donations.Edit();
-    donations.FieldByName("Date_Received")->SetAsDateTime(aSession_Date);
-    donations.FieldByName("Amount")->SetAsCurrency(anAmount);
-    donations.Post();
-  } else if (found) {
-    RoutinesOf(*this).DeleteDonation(&donations);
+  automatic.Query().Close();
+  if (id > 0 && anAmount > Currency()) {
+    // The audit stamps stay as they are.
+    FChangeDonation.Use()
+        .Date("vDate_Received", aSession_Date)
+        .Money("vAmount", anAmount)
+        .Int("vDonation_ID", id)
+        .Exec();
+  } else if (id > 0) {
+    ksdb::TKSDBTable& donations = RefreshedShared(DM1()->tblDonation);
+    if (donations.Locate("Donation_ID", Variant(id), {})) RoutinesOf(*this).DeleteDonation(&donations);
   } else if (anAmount > Currency()) {
+    ksdb::TKSDBTable& donations = OpenShared(DM1()->tblDonation);
     donations.Append();
     donations.FieldByName("Person_ID")->SetAsInteger(aPerson_ID);
     donations.FieldByName("Date_Received")->SetAsDateTime(aSession_Date);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/main/kept_query.h"
 #include "app/main/main_window_state.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/datetime.h"
@@ -28,9 +29,9 @@ class TOfferings : public virtual TMainWindowState {
   void UpdateOfferingDonationTotal(int32_t aPerson_ID, int32_t aFund_ID, TDateTime aSession_Date,
                                    const std::string& aClub_Year, Currency anAmount);
   // The fund's ID when exactly one fund has the name, otherwise -1.
-  static int32_t GetFundID(const std::string& aFund);
+  int32_t GetFundID(const std::string& aFund);
   // The fund's name when exactly one fund has the ID, otherwise empty.
-  static std::string GetFundName(int32_t aFund_ID);
+  std::string GetFundName(int32_t aFund_ID);
   // Award_Name of the award that names the donation (empty without one);
   // leaves the shared Award table on its index "Donation_ID_ndx".
   static std::string GetAwardNameByDonationID(int32_t aDonation_ID);
@@ -39,6 +40,15 @@ class TOfferings : public virtual TMainWindowState {
   // The default fund (made as "Missions" after the warning when none is
   // marked); its name and ID.
   static std::pair<std::string, int32_t> DefaultFund();
+
+  // Kept: the check-in posts one row after another.
+  TKeptQuery FFundID{"select Fund_ID from Gen_Donation_Fund where Fund = :vFund"};
+  TKeptQuery FFundName{"select Fund from Gen_Donation_Fund where Fund_ID = :vFund_ID"};
+  TKeptQuery FAutomaticDonation{
+      "select Donation_ID from Donation where Person_ID = :vPerson_ID and Date_Received = :vDate_Received "
+      "and Fund = :vFund and AutoCreated = True"};
+  TKeptQuery FChangeDonation{
+      "update Donation set Date_Received = :vDate_Received, Amount = :vAmount where Donation_ID = :vDonation_ID"};
 };
 
 }  // namespace ks

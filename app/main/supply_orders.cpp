@@ -74,16 +74,24 @@ class TCaptionNotice {
 
 }  // namespace
 
+namespace {
+
+template <class T>
+T ClosedAfter(TRavirQuery& aQuery, T aValue) {
+  aQuery.Query().Close();
+  return aValue;
+}
+
+}  // namespace
+
 Currency TSupplyOrders::GetOrderTotal(int32_t anOrder_ID) {
-  TRavirQuery q("select Sum(Extension) as Total from Item where Order_ID = :vOrder_ID");
-  return q.Int("vOrder_ID", anOrder_ID).MoneyScalar();
+  TRavirQuery& q = FOrderTotal.Use();
+  return ClosedAfter(q, q.Int("vOrder_ID", anOrder_ID).MoneyScalar());
 }
 
 int32_t TSupplyOrders::GetLineItemQtyOrdered(int32_t anOrder_ID, const std::string& anItem_Number) {
-  TRavirQuery q(
-      "select Qty_Ordered from Item where (Order_ID = :vOrder_ID) "
-      "and (Item_Number = :vItem_Number) ");
-  return q.Int("vOrder_ID", anOrder_ID).Str("vItem_Number", anItem_Number).IntScalar();
+  TRavirQuery& q = FLineItemQtyOrdered.Use();
+  return ClosedAfter(q, q.Int("vOrder_ID", anOrder_ID).Str("vItem_Number", anItem_Number).IntScalar());
 }
 
 int32_t TSupplyOrders::CreateOpenOrder() {
@@ -146,8 +154,8 @@ void TSupplyOrders::UpdateOrderTotals(int32_t anOrder_ID) {
   orders.FieldByName("Total")->SetAsCurrency(total);
   orders.FieldByName("SubTotal")->SetAsCurrency(total - (shipping->IsNull() ? Currency() : shipping->AsCurrency()));
   Stamp(orders);
-  TRavirQuery count("select Count(Item_ID) from Item where Order_ID = :vOrder_ID");
-  orders.FieldByName("Line_Items")->SetAsInteger(count.Int("vOrder_ID", anOrder_ID).IntScalar());
+  TRavirQuery& count = FLineItems.Use();
+  orders.FieldByName("Line_Items")->SetAsInteger(ClosedAfter(count, count.Int("vOrder_ID", anOrder_ID).IntScalar()));
   orders.Post();
 }
 
@@ -195,10 +203,8 @@ int32_t TSupplyOrders::AddItemToAnOrder(const std::string& anItem_Number, const 
   if (orders.Locate("Order_Status;Club_Year", VarArrayOf({std::string("Open"), CurrentClubYear()}), {})) {
     order = orders.FieldByName("Order_ID")->AsInteger();
     if (FormManager() != nullptr) FormManager()->RefreshOrders();
-    TRavirQuery onOrder(
-        "select Count(Item_ID) as aCount from Item "
-        "where (Order_ID = :vOrder_ID) and (Item_Number = :vItem_Number) ");
-    append = onOrder.Int("vOrder_ID", order).Str("vItem_Number", line.Item_Number).IntScalar() == 0;
+    TRavirQuery& onOrder = FItemOnOrder.Use();
+    append = ClosedAfter(onOrder, onOrder.Int("vOrder_ID", order).Str("vItem_Number", line.Item_Number).IntScalar()) == 0;
     if (!append && aSender != "FormOrder") {
       const int32_t g = GetLineItemQtyOrdered(order, line.Item_Number);
       const int32_t p = line.Pkg_Qty;

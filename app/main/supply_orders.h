@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/main/kept_query.h"
 #include "app/main/main_window_state.h"
 #include "platform/runtime/currency.h"
 
@@ -26,8 +27,8 @@ class TSupplyOrders : public virtual TMainWindowState {
   void AddInventoryItemToAnOrder(const std::string& anItem_Number);
   // Total, SubTotal (Total less Shipping_Cost) and Line_Items.
   void UpdateOrderTotals(int32_t anOrder_ID);
-  static Currency GetOrderTotal(int32_t anOrder_ID);
-  static int32_t GetLineItemQtyOrdered(int32_t anOrder_ID, const std::string& anItem_Number);
+  Currency GetOrderTotal(int32_t anOrder_ID);
+  int32_t GetLineItemQtyOrdered(int32_t anOrder_ID, const std::string& anItem_Number);
   void DeleteInventory(int32_t aRecord_ID, bool confirm);
   void DeleteOrder(int32_t aRecord_ID, bool confirm);
 
@@ -41,6 +42,16 @@ class TSupplyOrders : public virtual TMainWindowState {
   static int32_t CreateOpenOrder();
   // Lines 1, 2, 3 ... in key order.
   static void RenumberLines(int32_t anOrder_ID);
+
+  // Kept: a stock update the user waits on may add to the order.
+  TKeptQuery FOrderTotal{"select Sum(Extension) as Total from Item where Order_ID = :vOrder_ID"};
+  TKeptQuery FLineItemQtyOrdered{
+      "select Qty_Ordered from Item where (Order_ID = :vOrder_ID) "
+      "and (Item_Number = :vItem_Number) "};
+  TKeptQuery FItemOnOrder{
+      "select Count(Item_ID) as aCount from Item "
+      "where (Order_ID = :vOrder_ID) and (Item_Number = :vItem_Number) "};
+  TKeptQuery FLineItems{"select Count(Item_ID) from Item where Order_ID = :vOrder_ID"};
 };
 
 }  // namespace ks

@@ -69,9 +69,9 @@ TEST_F(OfferingsTest, TheClubDatesFundOrTheDefaultForANameOfSeveralFunds) {
   EXPECT_EQ(ErrorLogDescriptions().back(),
             "FormMain.AssignOfferingFund: the Offering Fund Building of Sparks on " + DateToStr(Night) +
                 " matches no single fund");
-  EXPECT_EQ(TOfferings::GetFundID("Building"), -1);
-  EXPECT_EQ(TOfferings::GetFundName(77), "");
-  EXPECT_EQ(TOfferings::GetFundName(3), "Camp Scholarships");
+  EXPECT_EQ(Main().GetFundID("Building"), -1);
+  EXPECT_EQ(Main().GetFundName(77), "");
+  EXPECT_EQ(Main().GetFundName(3), "Camp Scholarships");
 }
 
 TEST_F(OfferingsTest, TheAutomaticDonationFollowsTheOfferingAndLeavesHandMadeOnesAlone) {

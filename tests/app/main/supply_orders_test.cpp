@@ -82,7 +82,7 @@ TEST_F(SupplyOrdersTest, AnItemAlreadyOnTheOrderByItsPackSize) {
           .Answer(mrYes);
     }
     EXPECT_EQ(Main().AddItemToAnOrder(c.item, "FormInventory", false), order);
-    EXPECT_EQ(TSupplyOrders::GetLineItemQtyOrdered(order, c.item), c.after);
+    EXPECT_EQ(Main().GetLineItemQtyOrdered(order, c.item), c.after);
   }
 }
 
@@ -94,7 +94,7 @@ TEST_F(SupplyOrdersTest, InsideAnotherTransactionNothingIsAsked) {
     EXPECT_EQ(Main().AddItemToAnOrder("T200", "FormInventory", false), order);
     transaction.Commit();
   }
-  EXPECT_EQ(TSupplyOrders::GetLineItemQtyOrdered(order, "T200"), 2);
+  EXPECT_EQ(Main().GetLineItemQtyOrdered(order, "T200"), 2);
 }
 
 TEST_F(SupplyOrdersTest, AnUnknownItemIsNotOrdered) {
@@ -112,7 +112,7 @@ TEST_F(SupplyOrdersTest, TotalsAndLineNumbersFollowEachAddition) {
   Main().AddItemToAnOrder("T200", "FormInventory", false);
   Main().AddItemToAnOrder("T300", "FormInventory", false);
   EXPECT_EQ(Rows("select Line_Number, Item_Number from Item"), "1,T100|2,T200|3,T300");
-  EXPECT_EQ(TSupplyOrders::GetOrderTotal(order), Cur("49.00"));
+  EXPECT_EQ(Main().GetOrderTotal(order), Cur("49.00"));
   EXPECT_EQ(Totals(), "49,45,3");
   EXPECT_EQ(windows.Log, (std::vector<std::string>{"L18", "L18", "L18"}));
 }
