@@ -10,6 +10,7 @@
 #include "app/foundation/error_log.h"
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
+#include "app/foundation/shared_tables.h"
 #include "app/main/main_routines.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
@@ -211,6 +212,8 @@ void TLookupRenames::RunOrphanRecordCleanup(TMemo* cxMemo1, TProgressBar* aProgr
       scratch.Close();
       scratch.SetSQL("Delete" + select.substr(std::string("select *").size()));
       scratch.ExecSQL();
+      // The fees of earlier checks went by SQL: the shared table forgets them.
+      if (!fees.empty()) RefreshedShared(DM1()->tblFee);
       for (int32_t fee : std::set<int32_t>(fees.begin(), fees.end())) main.UpdateTheBalanceDueOnFee(fee);
       for (int32_t payment : std::set<int32_t>(payments.begin(), payments.end()))
         main.UpdateTheUnappliedPaymentAmountOnPayment(payment);
@@ -250,7 +253,9 @@ int32_t TLookupRenames::GetRecordCountOfTable(const std::string& aTablename) {
   table.SetFilter("");
   table.SetFilteredValue(false);
   table.Open();
-  return table.RecordCount();
+  const int32_t count = table.RecordCount();
+  table.Close();
+  return count;
 }
 
 }  // namespace ks

@@ -20,14 +20,11 @@
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
 
 namespace ks {
 
 namespace {
-
-// Note of Fee and Donation: the marker of a deleted member's row is cut
-// rather than failing the deletion of a member with a long filing name.
-constexpr size_t kMoneyNoteWidth = 50;
 
 // The IDs the first column of Sql (with the member as vPerson_ID) gives.
 std::vector<int32_t> IdsOf(const std::string& aSql, const char* aParam, int32_t aValue) {
@@ -100,7 +97,7 @@ bool TMemberDeletion::PerformPersonDeletion(int32_t aPerson_ID) {
       DeleteWhere("Delete from Visitor where Brought_By_ID = :vVisitor_ID", "vVisitor_ID", aPerson_ID);
       DeleteWhere("Delete from Visitor where Person_ID = :vVisitor_ID", "vVisitor_ID", aPerson_ID);
     } else {
-      const std::string note = ("Deleted Member: " + filingName).substr(0, kMoneyNoteWidth);
+      const std::string note = "Deleted Member: " + filingName;
       for (const char* table : {"Fee", "Donation"}) {
         TRavirQuery(std::string("Update ") + table +
                     " Set Person_ID = -2, Note = :vFilingName, Modified = :vModified, Modified_By = :vModified_By "
