@@ -83,8 +83,10 @@ std::vector<TMetaDataSupportRow> MetaDataSupportRows(const std::vector<std::stri
   // An item number is kept wherever a row names an item.
   sameName("Inventory.Item_Number", "Item_Number", "Inventory", {});
   for (const TNamed& l : NamedLookups())
-    for (const auto& [table, column] : l.Columns) {
-      const bool exists = std::any_of(aTables.begin(), aTables.end(), [&](const std::string& t) { return SameText(t, table); });
+    for (const auto& holder : l.Columns) {
+      const std::string table = holder.first, column = holder.second;
+      const bool exists =
+          std::any_of(aTables.begin(), aTables.end(), [&](const std::string& t) { return SameText(t, table); });
       if (exists && aHasColumn(table, column)) rows.push_back({l.Support, table, column, false});
     }
   return rows;

@@ -180,15 +180,23 @@ class OrphanTest : public BusinessTest {
   }
   // The run, with the progress bar's position at each pump.
   std::vector<int> Run() {
-    std::vector<int> positions;
-    std::function<void()> watch = [&] {
-      positions.push_back(Bar->Position());
-      ui().AtNextPump(watch);
+    // The watch outlives the run by one pump: it keeps its state itself.
+    struct TWatch {
+      std::vector<int> Positions;
+      bool Done = false;
     };
-    ui().AtNextPump(watch);
+    auto state = std::make_shared<TWatch>();
+    TProgressBar* bar = Bar;
+    auto watch = std::make_shared<std::function<void()>>();
+    *watch = [this, state, bar, weak = std::weak_ptr<std::function<void()>>(watch)] {
+      if (state->Done) return;
+      state->Positions.push_back(bar->Position());
+      if (auto again = weak.lock()) ui().AtNextPump(*again);
+    };
+    ui().AtNextPump(*watch);
     Main().RunOrphanRecordCleanup(Memo, Bar, "FormDatabaseUtilitiesDlg");
-    ui().AtNextPump([] {});
-    return positions;
+    state->Done = true;
+    return state->Positions;
   }
   std::vector<std::string> Memo2() {
     std::vector<std::string> out;
