@@ -26,6 +26,7 @@ class TMemberDeletion : public virtual TMainWindowState {
   // member is checked out to.
   bool DeletePerson(int32_t aPerson_ID, const std::string& aMailingName, bool confirm);
 
+ private:
   // The cascade in one transaction; true when committed.  Its failure is
   // shown and logged here, after the rollback.
   bool PerformPersonDeletion(int32_t aPerson_ID);
