@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <random>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -45,15 +46,22 @@ std::vector<TSampleMember> MembersWithAPrimaryRole() {
   return out;
 }
 
-// The night's marks of the rows up to the day, and their points.
-void MarkSessions(TMainWindowRoutines& aMain, TDateTime aDay, std::mt19937& aRandom) {
+// The session rows of the current club year up to the day (and aAlso), as
+// a live result.
+std::unique_ptr<ksdb::TKSDBQuery> RowsUpTo(TDateTime aDay, const std::string& aAlso = {}) {
   auto rows = std::make_unique<ksdb::TKSDBQuery>(nullptr);
   rows->SetDatabaseName(RavirDatabaseName);
-  rows->SetSQL("select * from Person_Session where Club_Year = :vClub_Year and Session_Date <= :vDay");
+  rows->SetSQL("select * from Person_Session where Club_Year = :vClub_Year and Session_Date <= :vDay" + aAlso);
   rows->SetRequestLive(true);
   rows->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
   rows->ParamByName("vDay")->SetAsDate(aDay);
   rows->Open();
+  return rows;
+}
+
+// The night's marks of the rows up to the day, and their points.
+void MarkSessions(TMainWindowRoutines& aMain, TDateTime aDay, std::mt19937& aRandom) {
+  auto rows = RowsUpTo(aDay);
   for (rows->First(); !rows->Eof(); rows->Next()) {
     const bool attended = aRandom() % 3 != 0;
     rows->Edit();
@@ -118,13 +126,7 @@ void PayAnnualDuesInTheLedger(TMainWindowRoutines& aMain, const TSampleMember& a
 // Offerings brought to some attended club dates, each kept as the member's
 // automatic donation to the date's fund.
 void GiveOfferings(TMainWindowRoutines& aMain, TDateTime aDay, std::mt19937& aRandom) {
-  auto rows = std::make_unique<ksdb::TKSDBQuery>(nullptr);
-  rows->SetDatabaseName(RavirDatabaseName);
-  rows->SetSQL("select * from Person_Session where Club_Year = :vClub_Year and Session_Date <= :vDay and Attend = 1");
-  rows->SetRequestLive(true);
-  rows->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
-  rows->ParamByName("vDay")->SetAsDate(aDay);
-  rows->Open();
+  auto rows = RowsUpTo(aDay, " and Attend = 1");
   int given = 0;
   for (rows->First(); !rows->Eof() && given < kSampleOfferings; rows->Next()) {
     if (aRandom() % 4 != 0) continue;
