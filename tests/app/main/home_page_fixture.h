@@ -12,6 +12,8 @@
 
 #include "app/foundation/general_helpers.h"
 #include "app/foundation/session_state.h"
+#include "app/foundation/form_manager_windows.h"
+#include "platform/ui/forms.h"
 #include "tests/app/foundation/login_fixture.h"
 
 namespace kstest::foundation {
@@ -74,6 +76,34 @@ class HomePageTest : public LoginTest {
       out += (out.empty() ? "" : ",") + aQuery.FieldByName(aColumn)->AsString();
     return out;
   }
+};
+
+using namespace ks;
+// A member window that records what it was handed.
+class TStandInMemberWindow : public TForm, public IMemberWindow {
+ public:
+  using TForm::TForm;
+  std::string ClassName() const override { return "TFormMember"; }
+  void SetupRecord(int aRecordID, const std::string& aMemberType) override { Setup = {aRecordID, aMemberType}; }
+  void LoadValuesFromExistingMember(int aPerson_ID, const std::string& aMemberType) override {
+    Loaded = {aPerson_ID, aMemberType};
+  }
+  int PersonID() const override { return 0; }
+  int HouseholdID() const override { return 0; }
+  TComponentRef<TForm>& MemberList(int) override { return FList; }
+  void RefreshAttendanceData() override {}
+  void RefreshHandbookData() override {}
+  void RefreshMemberData() override {}
+  void RefreshOtherPersons() override {}
+  void RefreshHouseholdData() override {}
+  void RefreshPhoto() override {}
+  void RefreshRoleData() override {}
+  void RefreshVisitorData() override {}
+  void SetCustomFieldDisplayName() override {}
+  std::pair<int, std::string> Setup{-1, ""}, Loaded{-1, ""};
+
+ private:
+  TComponentRef<TForm> FList;
 };
 
 inline ks::TDateTime HomeDay(int y, int m, int d) { return ks::EncodeDate(y, m, d); }

@@ -14,6 +14,7 @@
 #include "platform/report/preview.h"
 #include "platform/ui/forms.h"
 #include "tests/app/foundation/login_fixture.h"
+#include "tests/app/main/home_page_fixture.h"
 
 namespace kstest::foundation {
 namespace {
@@ -78,33 +79,6 @@ TEST_F(MainServicesTest, CountsAndTheFilingName) {
   EXPECT_EQ(Main().FormatFilingName(" John ", "Smith", ""), "Smith, John");
   EXPECT_EQ(Main().FormatFilingName("John", "Smith", "Jr."), "Smith, John Jr.");
 }
-
-// A member window that records what it was handed.
-class TStandInMemberWindow : public TForm, public IMemberWindow {
- public:
-  using TForm::TForm;
-  std::string ClassName() const override { return "TFormMember"; }
-  void SetupRecord(int aRecordID, const std::string& aMemberType) override { Setup = {aRecordID, aMemberType}; }
-  void LoadValuesFromExistingMember(int aPerson_ID, const std::string& aMemberType) override {
-    Loaded = {aPerson_ID, aMemberType};
-  }
-  int PersonID() const override { return 0; }
-  int HouseholdID() const override { return 0; }
-  TComponentRef<TForm>& MemberList(int) override { return FList; }
-  void RefreshAttendanceData() override {}
-  void RefreshHandbookData() override {}
-  void RefreshMemberData() override {}
-  void RefreshOtherPersons() override {}
-  void RefreshHouseholdData() override {}
-  void RefreshPhoto() override {}
-  void RefreshRoleData() override {}
-  void RefreshVisitorData() override {}
-  void SetCustomFieldDisplayName() override {}
-  std::pair<int, std::string> Setup{-1, ""}, Loaded{-1, ""};
-
- private:
-  TComponentRef<TForm> FList;
-};
 
 TEST_F(MainServicesTest, NewMemberInHouseholdHandsOverTheMemberAndItsType) {
   ui().Expect(Box::Information(MemberWindowNotAvailableText));
