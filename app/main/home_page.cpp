@@ -209,10 +209,12 @@ void TFormMain::ActionSaveHomepageLayoutExecute(TPersistent*) {
 void TFormMain::ActionResetHomepageLayoutExecute(TPersistent*) {
   THomePageLayout layout;
   if (!ReadHomePageLayout(CurrentUserID(), layout)) return;
-  PanelHomepageLeft->SetWidth(layout.PanelHomepageLeft_Width);
-  cxGroupBoxCalendar->SetHeight(layout.GroupBoxCalendar_Height);
+  // A size never stored (a new account's) keeps the designed one: a width
+  // of 0 would hide the calendar and the birthdays.
+  if (layout.PanelHomepageLeft_Width > 0) PanelHomepageLeft->SetWidth(layout.PanelHomepageLeft_Width);
+  if (layout.GroupBoxCalendar_Height > 0) cxGroupBoxCalendar->SetHeight(layout.GroupBoxCalendar_Height);
   cxGroupBoxBirthdays->SetHeight(layout.GroupBoxBirthdays_Height);
-  cxGroupBoxAttendance->SetHeight(layout.Chart1_Height);
+  if (layout.Chart1_Height > 0) cxGroupBoxAttendance->SetHeight(layout.Chart1_Height);
   const int page = layout.PgCtrlCalendarAndNotesPageIndex;
   if (page >= 0 && page < cxPageControlClubCalendarAndNotes->PageCount())
     cxPageControlClubCalendarAndNotes->SetActivePageIndex(page);
@@ -279,7 +281,11 @@ void TFormMain::cxPageControlClubCalendarAndNotesChange(TPersistent*) {
   if (DM1() == nullptr) return;
   TTabSheet* page = cxPageControlClubCalendarAndNotes->ActivePage();
   if (page == cxTabSheetBooks && !qryHomepageBooks().Active()) RefreshHomePageBooks();
-  if (page == cxTabSheetClubCalendar && !qryClubSession().Active()) RefreshClubCalendarGrid();
+  if (page == cxTabSheetClubCalendar && !qryClubSession().Active()) {
+    RefreshClubCalendarGrid();
+    // The recount may have changed the figures the chart shows.
+    RefreshHomePageChart();
+  }
   if (page == cxTabSheetHomepageNotes) OpenShared(DM1()->tblAdministration);
   if (page == cxTabSheetPhoto) OpenShared(DM1()->tblPhoto_Home);
 }
