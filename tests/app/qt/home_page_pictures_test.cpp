@@ -24,7 +24,7 @@
 #include "platform/ui/ui.h"
 #include "tests/app/foundation/foundation_fixture.h"
 #include "tests/app/foundation/login_fixture.h"
-#include "tests/app/qt/qt_pictures.h"
+#include "tests/app/qt/program_qt_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace kstest::foundation {
@@ -61,62 +61,12 @@ const std::vector<std::string> kPictureRows = {
     "'Cara Guest', '', '2026-12-16', 'Sparks')",
     "update Administration set Homepage_Notes = 'Bring the banner to the Christmas party on 23 December.'",
     // The start recounts the calendar's figures from the sample's marks.
-    "update Club_Session set NeedsToBeUpdated = True where Club_Year = '2026-2027'",
-    "update DB_User set Password = :vPassword where User_ID = 100"};
+    "update Club_Session set NeedsToBeUpdated = True where Club_Year = '2026-2027'"};
 
-class HomePagePicturesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    kstest::qtpictures::StartQt();
-    ResetEngine();
-    ResetSessionState();
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    hadConfig_ = old != nullptr;
-    if (hadConfig_) oldConfig_ = old;
-    setenv("XDG_CONFIG_HOME", dir_.File("config").c_str(), 1);
-    app_ = std::make_unique<TApplication>(ks::qt::MakeQtBackend());
-    app_->ExeName = dir_.File("keystead");
-    app_->OnException = [](TPersistent*, const Exception& e) { ADD_FAILURE() << e.Message(); };
-    TLayoutStore::Instance().AddFolder(FormsDir());
-    ksdb::RegisterAccessClasses(TClassRegistry::Instance());
-  }
-  void TearDown() override {
-    app_.reset();
-    ResetSessionState();
-    ResetEngine();
-    if (hadConfig_) setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
-  }
-  void MakeDataFolder() {
-    CopyStartingDataFolder(dir_.File("Data"));
-    ksdb::TKSDBDatabase db(nullptr);
-    db.SetDatabaseName("Setup");
-    db.SetDirectory(dir_.File("Data"));
-    db.Open();
-    for (const std::string& sql : kPictureRows) {
-      ksdb::TKSDBQuery q(nullptr);
-      q.SetDatabaseName("Setup");
-      q.SetSQL(sql);
-      if (sql.find(":vPassword") != std::string::npos) q.ParamByName("vPassword")->SetAsString(FastHashForm(DemoPassword));
-      q.ExecSQL();
-    }
-    db.Close();
-  }
-  void Picture(const TControl& control, const std::string& name) {
-    const char* d = std::getenv("KS_SCREENSHOTS");
-    const std::string path = std::string(d != nullptr && *d != 0 ? d : dir_.path().c_str()) + "/" + name;
-    std::string error;
-    EXPECT_TRUE(ks::qt::SaveControlPng(control, path, error)) << name << ": " << error;
-  }
-
-  kstest::TempDir dir_;
-  std::unique_ptr<TApplication> app_;
-  std::string oldConfig_;
-  bool hadConfig_ = false;
-};
+using HomePagePicturesTest = ProgramQtTest;
 
 TEST_F(HomePagePicturesTest, TheHomeTabOnEachPageAndTheChartAsLines) {
-  MakeDataFolder();
+  MakeDataFolder(kPictureRows);
   bool typed = false, shown = false;
   int ticks = 0;
   std::string visitors, books, birthdays;
