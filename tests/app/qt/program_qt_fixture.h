@@ -79,6 +79,20 @@ class ProgramQtTest : public ::testing::Test {
     EXPECT_TRUE(ks::qt::SaveControlPng(control, Shot(name), error)) << name << ": " << error;
   }
 
+  // Counts a tick of a start's driver timer; after half a minute it fails
+  // the test, ends the modal loops and the program and stops the timer
+  // rather than hang.
+  static bool GaveUp(int& Ticks, TTimer& Driver) {
+    if (++Ticks <= 1500) return false;
+    ADD_FAILURE() << "the start did not reach the main window";
+    for (TForm* f : Application->Forms()) {
+      if (f->IsModal()) f->SetModalResult(mrCancel);
+    }
+    Application->Terminate();
+    Driver.SetEnabled(false);
+    return true;
+  }
+
   kstest::TempDir dir_;
   std::unique_ptr<TApplication> app_;
   std::string oldConfig_;

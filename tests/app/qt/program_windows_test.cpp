@@ -51,15 +51,7 @@ TEST_F(ProgramWindowsTest, TheStartReachesTheMainWindowWithKeysTypedIntoTheLogin
   TTimer driver(nullptr);
   driver.SetInterval(20);
   driver.OnTimer = [&](TPersistent*) {
-    if (++ticks > 1500) {  // half a minute: give up rather than hang
-      ADD_FAILURE() << "the start did not reach the main window";
-      for (TForm* f : Application->Forms()) {
-        if (f->IsModal()) f->SetModalResult(mrCancel);
-      }
-      Application->Terminate();
-      driver.SetEnabled(false);
-      return;
-    }
+    if (GaveUp(ticks, driver)) return;
     auto* login = dynamic_cast<TFormLogin*>(Application->FindForm("TFormLogin"));
     if (!typed && login != nullptr && login->Visible()) {
       typed = true;
