@@ -201,6 +201,8 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
   void cxDBMemoHomepageNotesExit(TPersistent* Sender);
   // The print preview of the grid last previewed.
   void dxBarButton1Click(TPersistent* Sender);
+  // The calendar grid's layout as the program was built with it.
+  std::string FDesignedCalendarLayout;
 
  protected:
   void Created() override;

@@ -72,6 +72,7 @@ void TFormMain::CreateHomePage() {
   dsHomepageVisitor->SetDataSet(&qryHomepageVisitor());
   dxBarComboShowDates->SetItemIndex(1);
   cxPageControlClubCalendarAndNotes->SetActivePage(cxTabSheetClubCalendar);
+  FDesignedCalendarLayout = GridLayoutText(*cxGridSessionsTV1);
   // The main tabs' change handler belongs to the shell; the home page's
   // refresh runs after it.
   TNotifyEvent shell = cxPageControlMain->OnChange;
@@ -90,7 +91,9 @@ void TFormMain::InitializeHomePageLayout() {
     dsPhotoHome->SetDataSet(DM1()->tblPhoto_Home);
   }
   if (TDMActionsAndImages* images = DMActionsAndImages()) cxPageControlClubCalendarAndNotes->Images = images->ImageList16px;
-  // The default file always holds the layout the program was built with.
+  // The default file always holds the layout the program was built with,
+  // and each user (Switch Users too) starts from it before the own file.
+  ApplyGridLayoutText(*cxGridSessionsTV1, FDesignedCalendarLayout, "the designed layout");
   ks::SaveGridLayout(*cxGridSessionsTV1, DefaultCalendarLayoutFileName());
   ResetGridLayout(*cxGridSessionsTV1);
 }
