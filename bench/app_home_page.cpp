@@ -1,8 +1,7 @@
 // The home page over the Qt backend (offscreen unless a display is set),
-// over the starting DATA folder with 5,000 members added, each with a
-// primary role of club year 2026-2027 and session rows (attendance marks)
-// of the club's dates up to 15 November 2026, every club date flagged for
-// a recount: the time from the program entry to the main window shown
+// over the builder's DATA folder of 5,000 sample members with session rows
+// (attendance marks) of their club's dates up to 15 November 2026 and
+// every club date flagged for a recount: the time from the program entry to the main window shown
 // (the login answered at once), and of a club-date change in the header,
 // each the median of several runs; then the change's three costly steps
 // alone (the recount of the flagged dates, the birthdays query, the
@@ -39,76 +38,29 @@ using kbench::Median;
 using kbench::Ms;
 
 constexpr int kMembers = 5000;
-const char* const kClubs[] = {"Cubbies", "Sparks", "T&T", "Journey", "Trek"};
-
-void Exec(ksdb::TKSDBQuery& q) { q.ExecSQL(); }
-
-// The members, their roles and their session rows, and every club date of
-// the year flagged.
-void AddMembersWithAttendance(const std::string& folder) {
+// The session rows of every member with a primary role of the year for
+// the club's dates up to 15 November 2026, all attended, in one
+// statement, and every club date of the year flagged.
+void AddAttendance(const std::string& folder) {
   ksdb::TKSDBDatabase db(nullptr);
   db.SetDatabaseName("Bench");
   db.SetDirectory(folder);
   db.Open();
-  std::vector<std::vector<ks::TDateTime>> dates(std::size(kClubs));
-  {
-    ksdb::TKSDBQuery q(nullptr);
-    q.SetDatabaseName("Bench");
-    q.SetSQL(
-        "select Club_Name, Session_Date from Club_Session where Club_Year = '2026-2027' and "
-        "IsClubDate = True and Session_Date <= '2026-11-15'");
-    q.Open();
-    for (q.First(); !q.Eof(); q.Next()) {
-      for (size_t c = 0; c < std::size(kClubs); ++c) {
-        if (q.FieldByName("Club_Name")->AsString() == kClubs[c])
-          dates[c].push_back(q.FieldByName("Session_Date")->AsDateTime());
-      }
-    }
-  }
-  db.StartTransaction();
-  ksdb::TKSDBQuery person(nullptr), role(nullptr), session(nullptr);
-  for (auto* q : {&person, &role, &session}) q->SetDatabaseName("Bench");
-  person.SetSQL(
-      "insert into Person (Person_ID, Household_ID, First_Name, Last_Name, Filing_Name, Member_Type, Status, "
-      "Birth_Date, BDate_Hidden) values (:vID, 1, :vFirst, :vLast, :vFiling, :vType, 'Active', :vBirth, :vHidden)");
-  role.SetSQL(
-      "insert into Role (Person_ID, Club_Year, Club_Name, Role_Name, Team_Color, IsPrimary) values (:vID, "
-      "'2026-2027', :vClub, :vType, 'Red', True)");
-  session.SetSQL(
+  ksdb::TKSDBQuery q(nullptr);
+  q.SetDatabaseName("Bench");
+  q.SetSQL(
       "insert into Person_Session (Person_ID, Session_ID, Club_Year, Club_Name, Session_Date, Person_Status, "
-      "Member_Type, Attend) values (:vID, 1, '2026-2027', :vClub, :vDate, 'Active', :vType, :vAttend)");
-  for (int i = 0; i < kMembers; ++i) {
-    const int id = 20000 + i;
-    const std::string first = "First" + std::to_string(i), last = "Last" + std::to_string(i % 900);
-    const std::string type = i % 8 == 0 ? "Leader" : "Clubber";
-    const size_t club = static_cast<size_t>(i) % std::size(kClubs);
-    const ks::TDateTime birth = ks::EncodeDate(2015, 1 + i % 12, 1 + i % 28);
-    person.ParamByName("vID")->SetAsInteger(id);
-    person.ParamByName("vFirst")->SetAsString(first);
-    person.ParamByName("vLast")->SetAsString(last);
-    person.ParamByName("vFiling")->SetAsString(last + ", " + first);
-    person.ParamByName("vType")->SetAsString(type);
-    person.ParamByName("vBirth")->SetAsDate(birth);
-    person.ParamByName("vHidden")->SetAsDate(ks::EncodeDate(2000, 1 + i % 12, 1 + i % 28));
-    Exec(person);
-    role.ParamByName("vID")->SetAsInteger(id);
-    role.ParamByName("vClub")->SetAsString(kClubs[club]);
-    role.ParamByName("vType")->SetAsString(type);
-    Exec(role);
-    for (size_t d = 0; d < dates[club].size(); ++d) {
-      session.ParamByName("vID")->SetAsInteger(id);
-      session.ParamByName("vClub")->SetAsString(kClubs[club]);
-      session.ParamByName("vDate")->SetAsDate(dates[club][d]);
-      session.ParamByName("vType")->SetAsString(type);
-      session.ParamByName("vAttend")->SetAsInteger((i + static_cast<int>(d)) % 5 == 0 ? 0 : 1);
-      Exec(session);
-    }
-  }
-  ksdb::TKSDBQuery flag(nullptr);
-  flag.SetDatabaseName("Bench");
-  flag.SetSQL("update Club_Session set NeedsToBeUpdated = True where Club_Year = '2026-2027'");
-  Exec(flag);
-  db.Commit();
+      "Member_Type, Attend) select R.Person_ID, CS.Session_ID, R.Club_Year, R.Club_Name, CS.Session_Date, "
+      "'Active', P.Member_Type, 1 from Role R, Person P, Club_Session CS where R.Person_ID = P.Person_ID and "
+      "R.IsPrimary = True and R.Club_Year = '2026-2027' and CS.Club_Year = R.Club_Year and CS.Club_Name = "
+      "R.Club_Name and CS.IsClubDate = True and CS.Session_Date <= '2026-11-15' and P.Status = 'Active'");
+  q.ExecSQL();
+  q.SetSQL("update Club_Session set NeedsToBeUpdated = True where Club_Year = '2026-2027'");
+  q.ExecSQL();
+  q.SetSQL("select count(*), sum(Attend) from Person_Session");
+  q.Open();
+  std::printf("%d session rows, %d attended\n", q.Fields().Fields(0)->AsInteger(), q.Fields().Fields(1)->AsInteger());
+  q.Close();
   db.Close();
 }
 
@@ -116,6 +68,7 @@ void AddMembersWithAttendance(const std::string& folder) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ks::qt::TQtHost host(argc, argv);
   const std::filesystem::path dir =
@@ -123,10 +76,14 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir / "config");
   setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
   const std::string data = (dir / "Data").string();
-  ks::BuildDataFolder(data, ks::DefaultDataFolderSource());
-  const Clock::time_point built = Clock::now();
-  AddMembersWithAttendance(data);
-  std::printf("%d members with their session rows added in %.0f ms\n", kMembers, Ms(Clock::now() - built));
+  ks::TDataFolderSource source = ks::DefaultDataFolderSource();
+  source.Members = kMembers;
+  Clock::time_point t0 = Clock::now();
+  ks::BuildDataFolder(data, source);
+  std::printf("the folder of %d members built in %.0f ms\n", kMembers, Ms(Clock::now() - t0));
+  t0 = Clock::now();
+  AddAttendance(data);
+  std::printf("their session rows added in %.0f ms\n", Ms(Clock::now() - t0));
 
   std::vector<double> toMain, change, recount, birthdays, grid;
   for (int run = 0; run < runs; ++run) {
