@@ -14,6 +14,7 @@
 #include "platform/report/preview.h"
 #include "platform/ui/forms.h"
 #include "tests/app/foundation/login_fixture.h"
+#include "tests/app/foundation/shell_stand_in.h"
 #include "tests/app/main/home_page_fixture.h"
 
 namespace kstest::foundation {
@@ -84,6 +85,7 @@ TEST_F(MainServicesTest, NewMemberInHouseholdHandsOverTheMemberAndItsType) {
   ui().Expect(Box::Information(MemberWindowNotAvailableText));
   Main().NewMemberInHousehold(12, "Leader");
 
+  TShellStandIn shell;
   TFormManager manager;
   SetFormManager(&manager);
   std::string createdType;
@@ -95,6 +97,8 @@ TEST_F(MainServicesTest, NewMemberInHouseholdHandsOverTheMemberAndItsType) {
   });
   Main().NewMemberInHousehold(12, "Leader");
   ASSERT_EQ(manager.Windows().size(), 1u) << "registered with the window manager";
+  ASSERT_EQ(shell.WindowsList().Count(), 1);
+  EXPECT_EQ(shell.WindowsList().Get(0), "New Member") << "the \"Windows\" entry";
   auto* w = dynamic_cast<TStandInMemberWindow*>(manager.Windows().front());
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->Setup, (std::pair<int, std::string>{0, "Leader"})) << "the new-member set-up";
