@@ -20,7 +20,9 @@
 #include "app/main/deletion_log.h"
 #include "app/main/dues_engine.h"
 #include "app/main/fee_payments.h"
+#include "app/main/home_page_routines.h"
 #include "app/main/lookup_renames.h"
+#include "app/main/main_services.h"
 #include "app/main/member_deletion.h"
 #include "app/main/offerings.h"
 #include "app/main/supply_orders.h"
@@ -46,6 +48,8 @@ class TMainWindowRoutines : public IMainWindowServices,
                             public TFeePayments,
                             public TDuesEngine,
                             public TDeletionLog,
+                            public TMainServices,
+                            public THomePageRoutines,
                             public TOfferings,
                             public TMemberDeletion,
                             public TSupplyOrders,
