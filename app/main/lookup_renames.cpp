@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/foundation/database_transaction.h"
+#include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
 #include "app/foundation/ravir_query.h"

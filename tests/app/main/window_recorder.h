@@ -38,6 +38,7 @@ class TRecordingMemberWindow : public ks::TForm, public ks::IMemberWindow {
   std::string ClassName() const override { return "TFormMember"; }
   void CancelAllChanges() override { Note("close"); }
   void SetupRecord(int, const std::string&) override {}
+  void LoadValuesFromExistingMember(int, const std::string&) override {}
   int PersonID() const override { return FPerson; }
   int HouseholdID() const override { return FHousehold; }
   ks::TComponentRef<ks::TForm>& MemberList(int) override { return FNoList; }
