@@ -12,6 +12,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/containers.h"
 #include "platform/ui/forms.h"
+#include "tests/app/main/member_window_stand_in.h"
 
 namespace kstest::foundation {
 
@@ -28,35 +29,22 @@ class TRecordingList : public ks::TForm, public ks::IManagedList {
   std::vector<std::string>* FLog;
 };
 
-class TRecordingMemberWindow : public ks::TForm, public ks::IMemberWindow {
+class TRecordingMemberWindow : public TMemberWindowStandIn {
  public:
   TRecordingMemberWindow(ks::TComponent* Owner, int Person, int Household, std::vector<std::string>* Log)
-      : TForm(Owner), FPerson(Person), FHousehold(Household), FLog(Log) {
+      : TMemberWindowStandIn(Owner), FPerson(Person), FHousehold(Household), FLog(Log) {
     Tag = Person;
     OnClose = [this](ks::TPersistent*, ks::TCloseAction&) { Note("closed"); };
   }
-  std::string ClassName() const override { return "TFormMember"; }
   void CancelAllChanges() override { Note("close"); }
-  void SetupRecord(int, const std::string&) override {}
-  void LoadValuesFromExistingMember(int, const std::string&) override {}
   int PersonID() const override { return FPerson; }
   int HouseholdID() const override { return FHousehold; }
-  ks::TComponentRef<ks::TForm>& MemberList(int) override { return FNoList; }
-  void RefreshAttendanceData() override {}
-  void RefreshHandbookData() override {}
   void RefreshMemberData() override { Note("refresh"); }
-  void RefreshOtherPersons() override {}
-  void RefreshHouseholdData() override {}
-  void RefreshPhoto() override {}
-  void RefreshRoleData() override {}
-  void RefreshVisitorData() override {}
-  void SetCustomFieldDisplayName() override {}
 
  private:
   void Note(const std::string& aWhat) { FLog->push_back(aWhat + " " + std::to_string(FPerson)); }
   int FPerson, FHousehold;
   std::vector<std::string>* FLog;
-  ks::TComponentRef<ks::TForm> FNoList;
 };
 
 // Installs a window manager with recording lists of the given numbers
