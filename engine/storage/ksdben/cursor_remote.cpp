@@ -50,14 +50,6 @@ bool KeepsLastRequestHeader(uint16_t code) {
 
 constexpr int32_t kHeaderSize = static_cast<int32_t>(sizeof(TKSDBReplyHeader));
 
-// The type of the callback the session's current reply carries: its first
-// item, which the session has read already.
-uint16_t CallbackTypeOf(const TKSDBSessionManager& session) {
-  uint16_t type = 0;
-  std::memcpy(&type, session.GetReceiveBuffer() + kHeaderSize + 4, sizeof type);
-  return type;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -82,34 +74,11 @@ void TKSDBCursor::RemoteRequest(uint16_t Code, const std::function<void(TKSDBSes
 
 void TKSDBCursor::RemoteSendReceive() {
   TKSDBSessionManager& session = *SessionManager();
-  std::exception_ptr handlerError;
-  try {
-    // The session sends again once after a reconnect, where that is safe.
-    session.SendReceive();
-    if (!KeepsLastRequestHeader(session.GetRequestCode())) FLastRequestHeader = session.LastRequestHeader();
-    uint16_t type = session.GetResultCode() == KSDB_REMOTECALLBACK ? CallbackTypeOf(session) : 0;
-    while (session.GetResultCode() == KSDB_REMOTECALLBACK) {
-      bool served = false;
-      try {
-        served = ServeRemoteCallback(session, type);
-      } catch (const ks::EAbort&) {
-        throw;
-      } catch (const EKSDBEngineError& e) {
-        // The session's own failures (a lost connection, a bad item) end
-        // the request; a handler's waits for the final reply.
-        if (e.ErrorCode() == KSDB_REMOTECOMMLOST || e.ErrorCode() == KSDB_UNCOMPRESS) throw;
-        if (!handlerError) handlerError = std::current_exception();
-        served = true;
-      }
-      if (!served) break;
-      session.Receive(type);
-    }
-  } catch (const ks::EAbort&) {
-    // Silent abort: the server still waits for this exchange to end.
-    session.Disconnect();
-    KSDBRaiseError(KSDB_REMOTECOMMLOST, {.RemoteName = session.GetRemoteLocation()});
-  }
-  if (handlerError) std::rethrow_exception(handlerError);
+  KSDBRemoteSendReceive(
+      session, [this](TKSDBSessionManager& s, uint16_t type) { return ServeRemoteCallback(s, type); },
+      [&] {
+        if (!KeepsLastRequestHeader(session.GetRequestCode())) FLastRequestHeader = session.LastRequestHeader();
+      });
 }
 
 bool TKSDBCursor::ServeRemoteCallback(TKSDBSessionManager& Session, uint16_t Type) {

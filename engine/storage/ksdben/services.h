@@ -33,8 +33,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/storage/ksdbcn/formats.h"
 #include "engine/storage/ksdbcr/md5.h"
 #include "engine/storage/ksdben/passwords.h"
 #include "engine/storage/ksdblb/base.h"
@@ -326,6 +328,11 @@ class TKSDBSessionManager : public TKSDBBaseObject {
   virtual void AnswerCallback(const void* answer, int32_t size);
   // Raises the error a server's reply or callback carries.
   [[noreturn]] virtual void UnpackException();
+  // A parameter block as request items: the count, each definition, then
+  // each value's slot (a BLOB's slot carries its length and handle, its
+  // bytes follow as one more item).  A slot outside Record is 15001.
+  void PackParameterBlock(uint16_t count, const TKSDBFieldDefinition* const* definitions, const uint8_t* record,
+                          size_t recordSize, const std::vector<std::string_view>& blobs);
   // The server's host name, else its address; empty for a local session.
   virtual std::string GetRemoteLocation() const;
   // Sends the six session settings (request 40).
@@ -422,8 +429,6 @@ class TKSDBSessionManager : public TKSDBBaseObject {
   uint32_t FSessionLastAutoInc = 0;
 };
 
-// Holds a session's remote request from StartRemoteRequest to
-// EndRemoteRequest, which runs on every path out of the scope.
 // A server's data-lost callback: the cause (1 byte), the context text and
 // two flags, read and answered in the same order, StopAsking first or
 // Continue first as the asking request's protocol has it; Handler sees
@@ -432,6 +437,20 @@ using TKSDBDataLostHandler =
     std::function<void(uint8_t cause, const std::string& text, bool& continueOn, bool& stopAsking)>;
 void KSDBServeDataLostCallback(TKSDBSessionManager& session, bool stopAskingFirst, const TKSDBDataLostHandler& handler);
 
+// The wait for the reply of a cursor's or a statement's request: sends and
+// receives (the session reconnects once), lets Sent see the request gone
+// out, then serves each server callback with Serve and receives again.
+// Serve returns false for a type its asker does not serve, which ends the
+// wait as if the reply were final.  A handler's engine error waits for the
+// final reply and is raised then; the session's own failures (a lost
+// connection, a bad item) end the wait at once; the silent abort drops the
+// connection and becomes 11276.
+using TKSDBCallbackServer = std::function<bool(TKSDBSessionManager& session, uint16_t type)>;
+void KSDBRemoteSendReceive(TKSDBSessionManager& session, const TKSDBCallbackServer& serve,
+                           const std::function<void()>& sent = nullptr);
+
+// Holds a session's remote request from StartRemoteRequest to
+// EndRemoteRequest, which runs on every path out of the scope.
 class TKSDBRemoteRequestScope {
  public:
   explicit TKSDBRemoteRequestScope(TKSDBSessionManager& session) : FSession(session) { FSession.StartRemoteRequest(); }
