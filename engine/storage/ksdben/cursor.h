@@ -605,6 +605,14 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // --- Remote cursors (cursor_remote.cpp): the state a server's replies
   // carry, and the local copy of a reply that holds several records.
   void UnpackCursorInfo();
+  // A query result's identity from the statement's reply: FRemoteID, the
+  // table name and the exclusive, temporary, result-set and source-table
+  // flags.
+  void UnpackResultSetInfo();
+  // A query result after its statement ran again: BLOBs and filters
+  // dropped without a request, the read-ahead copy given up, the cursor
+  // information read from the statement's reply.
+  void RefreshRemoteResult();
   // One item of the local reply copy, exactly Width bytes; past one item.
   // An item reaching past the copied reply is 15002.
   void LocalUnpack(void* Buffer, int32_t Width);
@@ -624,6 +632,9 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   bool ServeRemoteCallback(TKSDBSessionManager& Session, uint16_t Type);
   void PackRemotePosition(TKSDBSessionManager& Session);
   void RemoteOpenCursor(bool NoRemoteCall);
+  // The open items: the static table information (when ReadStatic), the
+  // cursor information and the index slot.
+  void ReadOpenReply(TKSDBSessionManager& Session, bool ReadStatic);
   void RemoteCloseCursor(uint16_t Code);
   void RemoteSetTo(uint16_t Code, const int32_t* SequenceNumber);
   void RemoteRefresh();

@@ -280,6 +280,46 @@ void TKSDBCursor::SetUpRemoteBuffers() {
   FLocalUnpackPos = 0;
 }
 
+void TKSDBCursor::UnpackResultSetInfo() {
+  TKSDBSessionManager& s = *SessionManager();
+  uint8_t exclusive = 0, temporary = 0, resultSet = 0, sourceTable = 0;
+  std::string tableName;
+  s.UnpackExact(&FRemoteID, 4);
+  s.UnpackString(tableName);
+  s.UnpackExact(&exclusive, 1);
+  s.UnpackExact(&temporary, 1);
+  s.UnpackExact(&resultSet, 1);
+  s.UnpackExact(&sourceTable, 1);
+  FTableName = tableName.substr(0, 60);
+  FExclusive = exclusive != 0;
+  FTemporary = temporary != 0;
+  FResultSet = resultSet != 0;
+  FSourceTable = sourceTable != 0;
+}
+
+void TKSDBCursor::RefreshRemoteResult() {
+  FreeAllBlobs(true, true);
+  FCursorFilters->DropFilter(0, true);
+  FFiltersInEffect = false;
+  // The rows read ahead belong to the last run.
+  FLocalReceiveBuffer.clear();
+  FLocalUnpackPos = 0;
+  UnpackCursorInfo();
+}
+
+void TKSDBCursor::ReadOpenReply(TKSDBSessionManager& s, bool ReadStatic) {
+  if (ReadStatic) FTableManager->UnpackStaticTableInfo();
+  // The bookmark's width follows the index the server selected, which the
+  // reply names only after the cursor information.
+  const int32_t bookmark = ReadCursorInfo(s, true);
+  uint8_t slot = 0;
+  s.UnpackExact(&slot, 1);
+  const bool known = slot == KSDB_PHYSICAL_ORDER || slot <= FTableManager->IndexFile().IndexCount();
+  if (!known) s.RaiseBadReply();
+  FRemoteIndexPos = slot;
+  if (bookmark != BookmarkSize()) s.RaiseBadReply();
+}
+
 void TKSDBCursor::RemoteOpenCursor(bool NoRemoteCall) {
   FFieldDefinitions.clear();
   FTableManager = FDatabaseManager->OpenTable(FTableName, FErrorTableName, FExclusive, FTemporary, FResultSet,
@@ -287,8 +327,12 @@ void TKSDBCursor::RemoteOpenCursor(bool NoRemoteCall) {
   if (FTableManager == nullptr) RaiseError(KSDB_OSENOENT);
   FIsOpen = true;
   try {
-    if (!NoRemoteCall) {
-      const bool readStatic = (FResultSet != FSourceTable) || FTableManager->ClientUseCount() <= 1;
+    const bool readStatic = (FResultSet != FSourceTable) || FTableManager->ClientUseCount() <= 1;
+    if (NoRemoteCall) {
+      // A query's result: its open items travel in the statement's reply,
+      // which the session is reading now.
+      ReadOpenReply(*SessionManager(), readStatic);
+    } else {
       RemoteRequest(
           REQUEST_OPENCURSOR,
           [&](TKSDBSessionManager& s) {
@@ -297,18 +341,7 @@ void TKSDBCursor::RemoteOpenCursor(bool NoRemoteCall) {
             s.Pack(&exclusive, 1);
             s.Pack(&readOnly, 1);
           },
-          [&](TKSDBSessionManager& s) {
-            if (readStatic) FTableManager->UnpackStaticTableInfo();
-            // The bookmark's width follows the index the server selected,
-            // which the reply names only after the cursor information.
-            const int32_t bookmark = ReadCursorInfo(s, true);
-            uint8_t slot = 0;
-            s.UnpackExact(&slot, 1);
-            const bool known = slot == KSDB_PHYSICAL_ORDER || slot <= FTableManager->IndexFile().IndexCount();
-            if (!known) s.RaiseBadReply();
-            FRemoteIndexPos = slot;
-            if (bookmark != BookmarkSize()) s.RaiseBadReply();
-          });
+          [&](TKSDBSessionManager& s) { ReadOpenReply(s, readStatic); });
     }
     SetUpRemoteBuffers();
   } catch (...) {

@@ -114,6 +114,8 @@ class TKSDBSessionDatabase : public TKSDBBaseObject {
   bool KeepTablesOpen() const { return FKeepTablesOpen; }
   void SetKeepTablesOpen(bool value) { FKeepTablesOpen = value; }
   uint32_t RemoteID() const { return FRemoteID; }
+  // A query's live result names its database's ID in the statement's reply.
+  void SetRemoteID(uint32_t value) { FRemoteID = value; }
   bool RemoteReadOnly() const { return FRemoteReadOnly; }
 
  private:
@@ -317,6 +319,8 @@ class TKSDBSessionManager : public TKSDBBaseObject {
   virtual int32_t Unpack(void* buffer, int32_t room);
   virtual int32_t UnpackString(std::string& text);
   virtual void CheckForException();
+  // The bytes of the reply not read yet.
+  virtual int32_t RemainingReplySize() const { return 0; }
   // The next reply item of exactly Width bytes; another width is content
   // this client cannot take (RaiseBadReply).
   void UnpackExact(void* buffer, int32_t width);
