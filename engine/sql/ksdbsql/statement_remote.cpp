@@ -160,10 +160,12 @@ void TKSDBStatementManager::OpenRemoteResult(TKSDBSessionManager& Session) {
   FRemoteResultCursor = cursor;
   cursor->UnpackResultSetInfo();
   cursor->OpenCursor(true);
-  // Fields other than the table's own come with the result's description,
-  // which this client does not read yet.
-  if (FIsLiveResult && !FSelectAllColumns) KSDBRaiseRemoteNotAvailable(Session.GetRemoteLocation());
-  if (FIsLiveResult) cursor->SetDefaultFieldMapping();
+  if (!FIsLiveResult) return;
+  if (FSelectAllColumns) {
+    cursor->SetDefaultFieldMapping();
+  } else {
+    cursor->UnpackResultSetFields();
+  }
 }
 
 void TKSDBStatementManager::RemotePrepare(const std::string& SQLText, int32_t SQLLineOffset,

@@ -609,6 +609,11 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // table name and the exclusive, temporary, result-set and source-table
   // flags.
   void UnpackResultSetInfo();
+  // A query result's field definitions from the statement's reply, each
+  // expression field with its packed tree (renumbered from servers of 4.05
+  // and older), installed by SetFieldMapping.  The cursor owns the trees
+  // until it closes.
+  void UnpackResultSetFields();
   // A query result after its statement ran again: BLOBs and filters
   // dropped without a request, the read-ahead copy given up, the cursor
   // information read from the statement's reply.
@@ -635,6 +640,7 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // The open items: the static table information (when ReadStatic), the
   // cursor information and the index slot.
   void ReadOpenReply(TKSDBSessionManager& Session, bool ReadStatic);
+  void FreeRemoteExpressionTrees();
   void RemoteCloseCursor(uint16_t Code);
   void RemoteSetTo(uint16_t Code, const int32_t* SequenceNumber);
   void RemoteRefresh();
@@ -764,6 +770,8 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   TKSDBDatabaseManager* FDatabaseManager;
   TKSDBTableManager* FTableManager = nullptr;
   int32_t FRemoteID = 0;
+  // The expression trees of a remote query result's fields.
+  std::vector<TKSDBExprToken*> FRemoteExpressionTrees;
   std::string FTableName;
   std::string FErrorTableName;
   int32_t FLastDataUpdateStamp = 0;

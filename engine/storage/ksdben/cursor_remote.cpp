@@ -8,6 +8,7 @@
 #include "engine/storage/ksdben/cursor.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/expressions.h"
 #include "engine/storage/ksdben/services.h"
 #include "engine/storage/ksdben/table_manager.h"
 #include "platform/runtime/sysutils.h"
@@ -19,6 +20,8 @@ namespace {
 // Server versions from which callbacks carry an item.
 constexpr int64_t kRetryingFlagVersion = 41900;   // cache-error callback
 constexpr int64_t kFilterCursorIDVersion = 44000;  // filter callback
+// Servers up to 4.05 number expression tokens the old way.
+constexpr int64_t kRenumberedTokensVersion = 40500;
 
 // Requests that leave the last request header (and so a local reply copy)
 // as it was.
@@ -295,6 +298,55 @@ void TKSDBCursor::UnpackResultSetInfo() {
   FTemporary = temporary != 0;
   FResultSet = resultSet != 0;
   FSourceTable = sourceTable != 0;
+}
+
+void TKSDBCursor::UnpackResultSetFields() {
+  TKSDBSessionManager& s = *SessionManager();
+  uint16_t count = 0;
+  s.UnpackExact(&count, 2);
+  // Every definition is one item of its length and 768 bytes.
+  constexpr int64_t kItem = 4 + KSDB_FIELD_DEFINITION_SIZE;
+  if (count > KSDB_MAX_FIELDS || count * kItem > s.RemainingReplySize()) s.RaiseBadReply();
+  TKSDBExpressionServices& expressions = KSDBGetExpressionServices();
+  std::vector<TKSDBExprToken*> trees;
+  try {
+    std::vector<TKSDBFieldDefinition> definitions(count);
+    for (TKSDBFieldDefinition& d : definitions) {
+      uint8_t b[KSDB_FIELD_DEFINITION_SIZE];
+      s.UnpackExact(b, KSDB_FIELD_DEFINITION_SIZE);
+      d.Decode(b);
+      // A query result's definitions carry the members a file leaves blank.
+      d.ExpressionField = b[480] != 0;
+      d.FieldOrigin = KSDBGetShortString(b + 486, TKSDBFieldDefinition::kTextLength);
+      d.OriginFieldNum = KSDBGetUInt16(b + 587);
+      d.FieldPos = KSDBGetUInt16(b + 589);
+      d.FieldDatabaseOrigin = KSDBGetShortString(b + 591, TKSDBFieldDefinition::kTextLength);
+      if (!d.ExpressionField) continue;
+      int32_t size = 0;
+      s.UnpackExact(&size, 4);
+      if (size <= 0 || size > s.RemainingReplySize()) s.RaiseBadReply();
+      std::vector<uint8_t> packed(static_cast<size_t>(size));
+      if (s.Unpack(packed.data(), size) != size) s.RaiseBadReply();
+      TKSDBExprToken* tree = nullptr;
+      expressions.UnpackExpressionTree(packed.data(), size, tree);
+      trees.push_back(tree);
+      if (s.RemoteEngineVersion() <= kRenumberedTokensVersion) expressions.UpgradeExpressionTokenTypes(tree);
+      d.ExpressionTokens = tree;
+    }
+    SetFieldMapping(definitions);
+  } catch (...) {
+    for (TKSDBExprToken*& t : trees) expressions.FreeExpressionTree(t);
+    throw;
+  }
+  FreeRemoteExpressionTrees();
+  FRemoteExpressionTrees = std::move(trees);
+}
+
+void TKSDBCursor::FreeRemoteExpressionTrees() {
+  if (FRemoteExpressionTrees.empty()) return;
+  TKSDBExpressionServices& expressions = KSDBGetExpressionServices();
+  for (TKSDBExprToken*& t : FRemoteExpressionTrees) expressions.FreeExpressionTree(t);
+  FRemoteExpressionTrees.clear();
 }
 
 void TKSDBCursor::RefreshRemoteResult() {

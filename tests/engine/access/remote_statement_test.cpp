@@ -12,6 +12,7 @@ namespace kstest::access {
 namespace {
 
 using kstest::remote::ScriptedPeer;
+using ksdb::TKSDBExprToken;
 
 constexpr uint32_t kStatementID = 33;
 constexpr int32_t kResultID = 44;
@@ -153,6 +154,68 @@ TEST_F(RemoteTest, StatementSelectResults) {
     EXPECT_EQ(execute.Items, (std::vector<std::string>{WireBytes<uint32_t>(kStatementID), WireBytes<uint16_t>(0),
                                                        Byte(0), Byte(0), Byte(0), Byte(0)}));
     EXPECT_EQ(read.Items.at(0), WireBytes<int32_t>(kResultID));
+  }
+}
+
+// A live result with columns of its own: the definitions follow the open
+// items, an expression field with its packed tree, whose token types a
+// 4.05 server numbers the old way.
+TEST_F(RemoteTest, StatementExpressionFieldsByServerVersion) {
+  for (int64_t version : {40500, 40600}) {
+    SCOPED_TRACE(version);
+    StoredClub club(version);
+    const std::string node = PackedParameterNode(club);
+    ksdb::TKSDBFieldDefinition twice;
+    twice.FieldNum = 4;
+    twice.FieldName = "Twice";
+    twice.DataType = ksdb::KSDB_TYPE_INTEGER;
+    twice.DataSize = 4;
+    std::string twiceBytes(ksdb::KSDB_FIELD_DEFINITION_SIZE, '\0');
+    twice.Encode(reinterpret_cast<uint8_t*>(twiceBytes.data()));
+    twiceBytes[480] = 1;
+    ScriptedPeer peer(
+        [&](PeerSide& p) {
+          PeerCreates(p);
+          p.Expect(800);
+          std::vector<std::string> reply{Byte(ksdb::skSelect), Byte(1), Byte(0), Byte(0), WireBytes<int32_t>(0),
+                                         "Customer Database"};
+          Append(reply, ResultSetInfo(kResultID, true, true));
+          Append(reply, club.OpenReply());
+          // The table's three fields (after the flags, the header and, from
+          // 4.16, the password), then the computed one.
+          reply.push_back(WireBytes<uint16_t>(4));
+          for (int i = 0; i < 3; ++i) reply.push_back(club.reply.StaticInfo[3 + i]);
+          reply.push_back(twiceBytes);
+          reply.push_back(WireBytes<int32_t>(static_cast<int32_t>(node.size())));
+          reply.push_back(node);
+          p.Reply(0, reply);
+          p.Expect(820);
+          p.Reply(0);
+        },
+        version);
+    TKSDBExprToken* raw = nullptr;
+    ksdb::KSDBGetExpressionServices().UnpackExpressionTree(node.data(), static_cast<int32_t>(node.size()), raw);
+    const uint8_t sent = raw->FTokenType;
+    ksdb::KSDBGetExpressionServices().UpgradeExpressionTokenTypes(raw);
+    const uint8_t upgraded = raw->FTokenType;
+    ksdb::KSDBGetExpressionServices().FreeExpressionTree(raw);
+    ASSERT_NE(sent, upgraded);
+    {
+      RemoteClient client(peer.Port());
+      ksdb::TKSDBStatementManager* s = ksdb::TKSDBStatementManager::Create(client.db);
+      s->SetWantLiveResult(true);
+      s->PrepareStatement("SELECT Name, Code, Points, 1 AS Twice FROM club");
+      ksdb::TKSDBCursor* result = s->ResultCursor();
+      ASSERT_NE(result, nullptr);
+      ASSERT_EQ(result->FieldCount(), 4);
+      const ksdb::TKSDBFieldDefinition* f = result->GetFieldDefinition(4);
+      ASSERT_TRUE(f->ExpressionField);
+      ASSERT_NE(f->ExpressionTokens, nullptr);
+      EXPECT_EQ(static_cast<const TKSDBExprToken*>(f->ExpressionTokens)->FTokenType,
+                version <= 40500 ? upgraded : sent);
+      s->Destroy();
+      EXPECT_EQ(peer.Finish(), "");
+    }
   }
 }
 
