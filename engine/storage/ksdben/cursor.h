@@ -49,9 +49,11 @@
 //   export, streams, utilities): work on the table as a whole.
 //
 // Remote sessions: creating, opening, closing and freeing a cursor, its
-// positioning and its record reads are requests to the database server
-// (cursor_remote.cpp); the other operations that would talk to a server
-// still raise KSDBRaiseRemoteNotAvailable.
+// positioning, its record reads and opening and freeing its BLOBs are
+// requests to the database server (cursor_remote.cpp, blobops.cpp); a
+// query's result opens from its statement's reply.  BLOB reads, writes and
+// truncation act on the client's copy.  The other operations that would
+// talk to a server still raise KSDBRaiseRemoteNotAvailable.
 //
 // A cursor is used by one thread at a time and holds no lock of its own.
 #pragma once
@@ -910,6 +912,10 @@ class TKSDBCursor::TBlobHost : public TKSDBBlobHost {
   bool ReadRecord(int32_t RecordNumber, std::vector<uint8_t>& Record) override;
   int32_t GetNextBlobSignature() override;
   bool IsTextIndexField(const TKSDBFieldDefinition& Field) override;
+  void RemoteBlobRequest(uint16_t Code, const std::function<void(TKSDBSessionManager&)>& PackItems,
+                         const std::function<void(TKSDBSessionManager&)>& ReadItems) override;
+  TKSDBSessionManager& RemoteSession() override;
+  int32_t RemoteRecordSize() override;
 
  private:
   // One BLOB operation: its change check, and whether it holds the table's

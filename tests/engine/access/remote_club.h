@@ -35,11 +35,21 @@ struct StoredClub {
   std::vector<std::string> records;
   TableReply reply;
 
-  explicit StoredClub(int64_t version = 44800) {
+  // With Notes, a fourth field: the memo Notes, empty in every record.
+  explicit StoredClub(int64_t version = 44800, bool notes = false) {
     {
       kstest::tables::TSession local(dir.path());
-      kstest::tables::CreateFilledClubTable(local, "club", 3, [](int32_t code) { return code * 10; });
+      kstest::tables::TTableOptions options;
+      if (notes) {
+        options.ExtraFields.push_back(
+            kstest::tables::MakeField(4, "Notes", ksdb::KSDB_TYPE_BLOB, 0, ksdb::KSDB_SUBTYPE_MEMO));
+      }
+      kstest::tables::CreateClubTable(local.Db(), "club", options);
       ksdb::TKSDBCursor* c = local.Open("club");
+      for (int32_t code = 1; code <= 3; ++code) {
+        std::vector<uint8_t> r = kstest::tables::ClubRecord(*c, {"Clubber" + std::to_string(code), code, code * 10});
+        c->AppendRecord(r.data());
+      }
       std::vector<uint8_t> r(c->RecordSize());
       c->SetToBegin();
       while (c->GetNextRecord(r.data()) == 0) records.emplace_back(r.begin(), r.end());

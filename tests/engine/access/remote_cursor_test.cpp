@@ -422,3 +422,94 @@ TEST_F(RemoteTest, CursorBookmarkRefreshAndCurrentRecord) {
 
 }  // namespace
 }  // namespace kstest::access
+
+namespace kstest::access {
+namespace {
+
+// Remote BLOBs: 640 sends the record and takes the server's back with the
+// value's size and contents (only for a field that held a value), 650 and
+// 660 free; reads act on the client's copy, and a 640 between two reads
+// keeps the read-ahead copy.  A size of -1 or past its item is 15002.
+TEST_F(RemoteTest, CursorRemoteBlobs) {
+  StoredClub club(44800, true);
+  const std::string text = "Hello world";
+  Packet open, openEmpty, freed, freedAll;
+  std::string serverRecord;
+  ScriptedPeer peer([&](PeerSide& p) {
+    PeerOpens(p, club.OpenReply());
+    p.Expect(250);
+    std::vector<std::string> entries = club.Entry(0);
+    Append(entries, club.Entry(1));
+    p.Reply(0, entries);
+    open = p.Expect(640);
+    serverRecord = open.Items.at(2);
+    p.Reply(0, {serverRecord, WireBytes<int32_t>(static_cast<int32_t>(text.size())), text});
+    openEmpty = p.Expect(640);
+    p.Reply(0, {openEmpty.Items.at(2)});
+    freed = p.Expect(650);
+    p.Reply(0);
+    freedAll = p.Expect(660);
+    p.Reply(0);
+    bool first = true;
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{WireBytes<int32_t>(-1)}, {WireBytes<int32_t>(40), "short"}}) {
+      // The bad reply dropped the connection: the next request reconnects.
+      if (!first) {
+        p.Accept();
+        p.Expect(10);
+        p.Reply(0);
+      }
+      first = false;
+      Packet again = p.Expect(640);
+      std::vector<std::string> reply{again.Items.at(2)};
+      Append(reply, bad);
+      p.Reply(0, reply);
+    }
+    p.CloseListener();
+  });
+  RemoteClient client(peer.Port());
+  ksdb::TKSDBCursor& c = client.OpenClub();
+  ASSERT_EQ(c.FieldCount(), 4);
+  const ksdb::TKSDBFieldDefinition& notes = *c.GetFieldDefinition(4);
+  c.SetRecordsToRead(2);
+  std::vector<uint8_t> r(c.RecordSize()), second(c.RecordSize());
+  ASSERT_EQ(c.GetNextRecord(r.data()), 0);
+  // A stored value: the field names its first block.
+  ksdb::KSDBPutBlobReference(notes, r.data(), 5, false);
+  int32_t size = 0;
+  c.OpenBlob(4, r.data(), ksdb::KSDB_BLOB_READ, false, false, size);
+  EXPECT_EQ(size, static_cast<int32_t>(text.size()));
+  std::string read(size, '\0');
+  int32_t got = 0;
+  c.GetBlob(4, r.data(), 0, read.data(), size, got);
+  EXPECT_EQ(read, text);
+  EXPECT_LT(ksdb::KSDBGetBlobReference(notes, r.data()), 0);
+  // Served from the copy: no 250 goes out.
+  ASSERT_EQ(c.GetNextRecord(second.data()), 0);
+  EXPECT_EQ(std::string(second.begin(), second.end()), club.records[1]);
+  int32_t emptySize = -1;
+  c.OpenBlob(4, second.data(), ksdb::KSDB_BLOB_READ, false, false, emptySize);
+  EXPECT_EQ(emptySize, 0);
+  c.FreeBlob(4, r.data(), false, false);
+  EXPECT_EQ(ksdb::KSDBGetBlobReference(notes, r.data()), 5);
+  c.FreeAllBlobs(true, false);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    std::vector<uint8_t> bad(club.records[2].begin(), club.records[2].end());
+    ksdb::KSDBPutBlobReference(notes, bad.data(), 7, false);
+    EXPECT_EQ(CodeOf([&] { c.OpenBlob(4, bad.data(), ksdb::KSDB_BLOB_READ, false, false, size); }), 15002);
+    EXPECT_FALSE(c.ValidBlobHandle(4, bad.data()));
+  }
+  EXPECT_EQ(peer.Finish(), "");
+
+  EXPECT_EQ(open.Items.size(), 6u);
+  EXPECT_EQ(open.Items[1], WireBytes<uint16_t>(4));
+  EXPECT_EQ(WireAs<int32_t>(open.Items[2].substr(notes.Offset + 1, 4)), 5);
+  EXPECT_EQ(open.Items[3] + open.Items[4] + open.Items[5], Byte(1) + Byte(0) + Byte(0));
+  // The freed field carries the server's negated handle.
+  EXPECT_EQ(freed.Items[2], serverRecord);
+  EXPECT_EQ(freedAll.Items, (std::vector<std::string>{WireBytes<int32_t>(kCursorID), Byte(1)}));
+}
+
+}  // namespace
+}  // namespace kstest::access
