@@ -589,7 +589,11 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   int64_t DataFileSize() const;
   int64_t IndexFileSize() const;
   int64_t BlobFileSize() const;
-  int64_t TableSize() const { return DataFileSize() + IndexFileSize() + BlobFileSize(); }
+  // A remote cursor asks the server (request 451).
+  int64_t TableSize() const {
+    if (IsRemote()) return const_cast<TKSDBCursor*>(this)->RemoteTableSize();
+    return DataFileSize() + IndexFileSize() + BlobFileSize();
+  }
   TKSDBHandleObjects& BlobBuffers() { return *FBlobBuffers; }
   double FilterExecutionTime() const { return FCursorFilters->FilterExecutionTime(); }
   TKSDBBaseObject* CallbackRecordObject() const { return FCallbackRecordObject.get(); }
@@ -643,6 +647,22 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // cursor information and the index slot.
   void ReadOpenReply(TKSDBSessionManager& Session, bool ReadStatic);
   void FreeRemoteExpressionTrees();
+  // Requests 270, 280 and 290: the position, the record, the flags and
+  // (WithBlobs) the changed BLOB buffers; the reply's cursor information.
+  void RemoteModify(uint16_t Code, uint8_t* RecordBuffer, const std::vector<uint8_t>& Flags, bool WithBlobs);
+  void RemoteAppendRecord(uint8_t* RecordBuffer, bool RefreshFilter);
+  void RemoteModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter);
+  void RemoteDeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter);
+  void RemoteCancelRecord();
+  // The pessimistic protocol's record of the current record's lock goes.
+  void ForgetRemoteRecordLock();
+  void RemoteUnlockRecord(int32_t RecordNumber);
+  void RemoteLockTable();
+  bool RemoteSemaphore(uint16_t Code, int32_t Semaphore);
+  void RemoteFlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
+                          bool ForceBlobHeader);
+  int64_t RemoteTableSize();
+  void RemoteGetTextIndexParams();
   void RemoteCloseCursor(uint16_t Code);
   void RemoteSetTo(uint16_t Code, const int32_t* SequenceNumber);
   void RemoteRefresh();

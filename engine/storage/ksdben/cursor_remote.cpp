@@ -470,3 +470,126 @@ uint16_t TKSDBCursor::RemoteGetCurrentRecord(uint8_t* RecordBuffer, bool LockIt)
 }
 
 }  // namespace ksdb
+
+namespace ksdb {
+
+// ---------------------------------------------------------------------------
+// Modification, locks, buffers
+
+void TKSDBCursor::RemoteModify(uint16_t Code, uint8_t* RecordBuffer, const std::vector<uint8_t>& Flags,
+                               bool WithBlobs) {
+  RemoteRequest(
+      Code,
+      [&](TKSDBSessionManager& s) {
+        PackRemotePosition(s);
+        s.Pack(RecordBuffer, FRecordSize);
+        for (const uint8_t& f : Flags) s.Pack(&f, 1);
+        if (WithBlobs) Blobs().WriteAllBlobs();
+      },
+      [&](TKSDBSessionManager&) { UnpackCursorInfo(); });
+}
+
+void TKSDBCursor::RemoteAppendRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
+  CheckNotReadOnly();
+  RemoteModify(REQUEST_APPENDRECORD, RecordBuffer, {static_cast<uint8_t>(RefreshFilter ? 1 : 0)}, true);
+  // The server holds the values now.
+  if (FTableManager->HasBlobs()) FreeAllBlobs(true, true);
+}
+
+void TKSDBCursor::RemoteModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter) {
+  CheckNotReadOnly();
+  RemoteModify(REQUEST_MODIFYRECORD, RecordBuffer,
+               {static_cast<uint8_t>(UnlockIt ? 1 : 0), static_cast<uint8_t>(RefreshFilter ? 1 : 0)}, true);
+  if (UnlockIt) ForgetRemoteRecordLock();
+}
+
+void TKSDBCursor::RemoteDeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
+  CheckNotReadOnly();
+  RemoteModify(REQUEST_DELETERECORD, RecordBuffer, {static_cast<uint8_t>(RefreshFilter ? 1 : 0)}, false);
+}
+
+void TKSDBCursor::RemoteCancelRecord() {
+  RemoteRequest(REQUEST_CANCELRECORD, nullptr, nullptr);
+  ForgetRemoteRecordLock();
+}
+
+void TKSDBCursor::ForgetRemoteRecordLock() {
+  // The server released the record with the post or the cancel.
+  if (SessionManager()->LockProtocol() != lpPessimistic || FExclusive || FMarkedReadOnly) return;
+  if (FTableManager != nullptr && FTableManager->CheckForRecordLock(FCurRecordNumber))
+    UnlockRecord(FCurRecordNumber, true);
+}
+
+void TKSDBCursor::RemoteUnlockRecord(int32_t RecordNumber) {
+  RemoteRequest(
+      REQUEST_UNLOCKRECORD,
+      [&](TKSDBSessionManager& s) {
+        PackRemotePosition(s);
+        s.Pack(&RecordNumber, 4);
+      },
+      nullptr);
+}
+
+void TKSDBCursor::RemoteLockTable() {
+  RemoteRequest(REQUEST_LOCKTABLE, nullptr, [&](TKSDBSessionManager&) { UnpackCursorInfo(); });
+}
+
+bool TKSDBCursor::RemoteSemaphore(uint16_t Code, int32_t Semaphore) {
+  uint8_t success = 0;
+  RemoteRequest(
+      Code, [&](TKSDBSessionManager& s) { s.Pack(&Semaphore, 4); },
+      [&](TKSDBSessionManager& s) { s.UnpackExact(&success, 1); });
+  return success != 0;
+}
+
+void TKSDBCursor::RemoteFlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader,
+                                     bool ForceIndexHeader, bool ForceBlobHeader) {
+  RemoteRequest(
+      REQUEST_FLUSHBUFFERS,
+      [&](TKSDBSessionManager& s) {
+        for (bool flag : {ForceFlush, AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader}) {
+          const uint8_t b = flag ? 1 : 0;
+          s.Pack(&b, 1);
+        }
+      },
+      nullptr);
+}
+
+int64_t TKSDBCursor::RemoteTableSize() {
+  int64_t size = 0;
+  RemoteRequest(REQUEST_TABLESIZE, nullptr, [&](TKSDBSessionManager& s) { s.UnpackExact(&size, 8); });
+  return size;
+}
+
+namespace {
+
+TKSDBTextCharSet CharSetOf(const std::string& members) {
+  TKSDBTextCharSet set;
+  for (char c : members) set.Include(static_cast<uint8_t>(c));
+  return set;
+}
+
+}  // namespace
+
+void TKSDBCursor::RemoteGetTextIndexParams() {
+  std::vector<std::string> words;
+  std::string spaces, includes;
+  RemoteRequest(REQUEST_TEXTINDEXPARAMS, nullptr, [&](TKSDBSessionManager& s) {
+    int32_t count = 0;
+    s.UnpackExact(&count, 4);
+    // Every word takes at least its 4-byte length.
+    if (count < 0 || static_cast<int64_t>(count) * 4 > s.RemainingReplySize()) s.RaiseBadReply();
+    words.resize(static_cast<size_t>(count));
+    for (std::string& w : words) s.UnpackString(w);
+    s.UnpackString(spaces);
+    s.UnpackString(includes);
+  });
+  FTextStopWords->SetLocaleID(FLocaleID);
+  FTextStopWords->Clear();
+  for (const std::string& w : words) FTextStopWords->Add(w);
+  FTextSpaceChars = CharSetOf(spaces);
+  FTextIncludeChars = CharSetOf(includes);
+  FTextParamsRead = true;
+}
+
+}  // namespace ksdb

@@ -513,3 +513,124 @@ TEST_F(RemoteTest, CursorRemoteBlobs) {
 
 }  // namespace
 }  // namespace kstest::access
+
+namespace kstest::access {
+namespace {
+
+struct ModifyCase {
+  const char* name;
+  uint16_t code;
+  std::vector<std::string> sent;   // after the cursor's ID
+  std::vector<std::string> reply;
+  std::function<void(ksdb::TKSDBCursor&)> call;
+};
+
+// The requests of posting, locking, flushing, the table's size and its
+// full-text settings: the items each sends after the cursor's ID and what
+// it reads.  An append carries the changed BLOB buffers.
+TEST_F(RemoteTest, CursorModificationAndLockRequests) {
+  StoredClub club(44800, true);
+  const std::vector<std::string> info = club.reply.CursorInfo(0, 0, 3, club.Bookmark('\0'), true, false);
+  std::vector<std::string> position{club.Bookmark('\0'), Byte(1), Byte(0)};
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    Append(a, b);
+    return a;
+  };
+  std::vector<uint8_t> record(club.records[0].begin(), club.records[0].end());
+  const std::string plain = club.records[0];
+  std::string withHandle;  // the record as the server's 640 reply gives it
+  std::vector<ModifyCase> cases{
+      {"append", 270, with(position, {plain, Byte(1), WireBytes<uint32_t>(0)}), info,
+       [&](ksdb::TKSDBCursor& c) { c.AppendRecord(record.data(), true); }},
+      {"modify", 280, with(position, {plain, Byte(1), Byte(0), WireBytes<uint32_t>(0)}), info,
+       [&](ksdb::TKSDBCursor& c) { c.ModifyRecord(record.data(), true, false); }},
+      {"delete", 290, with(position, {plain, Byte(0)}), info,
+       [&](ksdb::TKSDBCursor& c) { c.DeleteRecord(record.data(), false); }},
+      {"cancel", 300, {}, {}, [](ksdb::TKSDBCursor& c) { c.CancelRecord(); }},
+      {"flush", 310, {Byte(1), Byte(0), Byte(1), Byte(0), Byte(1)}, {},
+       [](ksdb::TKSDBCursor& c) { c.FlushBuffers(true, false, true, false, true); }},
+      {"flush the system's buffers", 320, {}, {}, [](ksdb::TKSDBCursor& c) { c.FlushOSBuffers(); }},
+      {"lock the table", 390, {}, info,
+       [](ksdb::TKSDBCursor& c) {
+         EXPECT_TRUE(c.LockTable());
+         EXPECT_TRUE(c.TableIsLocked());
+       }},
+      {"unlock the table", 400, {}, {},
+       [](ksdb::TKSDBCursor& c) {
+         c.UnlockTable();
+         EXPECT_FALSE(c.TableIsLocked());
+       }},
+      {"unlock a record", 410, with(position, {WireBytes<int32_t>(2)}), {},
+       [](ksdb::TKSDBCursor& c) {
+         c.LockRecord(2);  // recorded only: the server locked it with the read
+         c.UnlockRecord(2);
+       }},
+      {"lock a semaphore", 420, {WireBytes<int32_t>(3)}, {Byte(1)},
+       [](ksdb::TKSDBCursor& c) { EXPECT_TRUE(c.LockSemaphore(3)); }},
+      {"unlock a semaphore", 430, {WireBytes<int32_t>(3)}, {Byte(0)},
+       [](ksdb::TKSDBCursor& c) { EXPECT_FALSE(c.UnlockSemaphore(3)); }},
+      {"table size", 451, {}, {WireBytes<int64_t>(123456789)},
+       [](ksdb::TKSDBCursor& c) { EXPECT_EQ(c.TableSize(), 123456789); }},
+      {"full-text settings", 710, {}, {WireBytes<int32_t>(2), "and", "the", " ,", "-"},
+       [](ksdb::TKSDBCursor& c) {
+         EXPECT_EQ(c.GetTextStopWords().Count(), 2);
+         EXPECT_TRUE(c.GetTextSpaceChars().Contains(','));
+         EXPECT_TRUE(c.GetTextIncludeChars().Contains('-'));
+         EXPECT_FALSE(c.GetTextIncludeChars().Contains(','));
+       }},
+  };
+  std::vector<Packet> seen;
+  Packet blobAppend;
+  ScriptedPeer peer([&](PeerSide& p) {
+    PeerOpens(p, club.OpenReply());
+    for (const ModifyCase& c : cases) {
+      seen.push_back(p.Expect(c.code));
+      p.Reply(0, c.reply);
+    }
+    // An append with a changed memo: the server's handle, the owner flag,
+    // the size and the contents follow the flags.
+    Packet open = p.Expect(640);
+    withHandle = open.Items.at(2);
+    ksdb::TKSDBFieldDefinition notes;  // after the flags, the header and the password
+    notes.Decode(reinterpret_cast<const uint8_t*>(club.reply.StaticInfo.at(7).data()));
+    ksdb::KSDBPutBlobReference(notes, reinterpret_cast<uint8_t*>(withHandle.data()), -9, true);
+    p.Reply(0, {withHandle});
+    blobAppend = p.Expect(270);
+    p.Reply(0, info);
+    p.Expect(160);
+    p.Reply(0);
+  });
+  {
+    RemoteClient client(peer.Port());
+    ksdb::TKSDBCursor& c = client.OpenClub();
+    for (const ModifyCase& mc : cases) {
+      SCOPED_TRACE(mc.name);
+      mc.call(c);
+    }
+    int32_t size = -1;
+    c.OpenBlob(4, record.data(), ksdb::KSDB_BLOB_READWRITE, false, false, size);
+    c.PutBlob(4, record.data(), 0, "abc", 3, false);
+    c.AppendRecord(record.data(), false);
+    int32_t handle = 0;
+    ksdb::TKSDBHandleObject* left = nullptr;
+    EXPECT_FALSE(c.BlobBuffers().NextObject(handle, left)) << "the server holds the values now";
+    c.CloseCursor();
+    EXPECT_EQ(peer.Finish(), "");
+  }
+  ASSERT_EQ(seen.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    std::vector<std::string> expected{WireBytes<int32_t>(kCursorID)};
+    Append(expected, cases[i].sent);
+    EXPECT_EQ(seen[i].Items, expected);
+  }
+  ASSERT_EQ(blobAppend.Items.size(), 11u);
+  EXPECT_EQ(blobAppend.Items[6], WireBytes<uint32_t>(1));
+  EXPECT_EQ(blobAppend.Items[7], WireBytes<uint32_t>(9));
+  EXPECT_EQ(blobAppend.Items[8], Byte(0));
+  EXPECT_EQ(blobAppend.Items[9], WireBytes<int32_t>(3));
+  EXPECT_EQ(blobAppend.Items[10], "abc");
+}
+
+}  // namespace
+}  // namespace kstest::access
