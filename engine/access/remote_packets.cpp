@@ -56,6 +56,7 @@ TKSDBRemoteSession::TSavedRequest TKSDBRemoteSession::SaveRequest() {
   saved.RequestHeader = FRequestHeader;
   saved.LastRequestHeader = LastRequestHeader();
   saved.SentComplete = FSentComplete;
+  saved.Repeatable = RequestRepeatable();
   return saved;
 }
 
@@ -65,6 +66,7 @@ void TKSDBRemoteSession::RestoreRequest(TSavedRequest& saved) {
   FRequestHeader = saved.RequestHeader;
   SetLastRequestHeader(saved.LastRequestHeader);
   FSentComplete = saved.SentComplete;
+  SetRequestRepeatable(saved.Repeatable);
 }
 
 // ---------------------------------------------------------------------------
@@ -137,6 +139,7 @@ void TKSDBRemoteSession::BeginPack() {
   Grow(FSendBuffer, kHeaderSize);
   FPackPos = kHeaderSize;
   FRequestHeader.RequestParamSize = 0;
+  SetRequestRepeatable(false);
 }
 
 void TKSDBRemoteSession::Pack(const void* buffer, int32_t bufferSize) {
@@ -414,6 +417,7 @@ void TKSDBRemoteSession::SendReceive() {
     }
     reconnected = true;
     const bool wentOutWhole = FSentComplete;
+    const bool repeatable = RequestRepeatable() || KSDBRemoteRequestChangesNothing(FRequestHeader.RequestCode);
     try {
       HandleReconnect();
     } catch (const ks::EAbort&) {
@@ -421,8 +425,7 @@ void TKSDBRemoteSession::SendReceive() {
     }
     // A request that reached the server whole may have been carried out:
     // only one that changes nothing goes again.
-    if (wentOutWhole && !KSDBRemoteRequestChangesNothing(FRequestHeader.RequestCode))
-      RaiseRemote(KSDB_REMOTECOMMLOST);
+    if (wentOutWhole && !repeatable) RaiseRemote(KSDB_REMOTECOMMLOST);
   }
 }
 

@@ -260,6 +260,7 @@ class TKSDBRemoteSession : public TKSDBSessionManager {
     TKSDBRequestHeader RequestHeader{};
     TKSDBRequestHeader LastRequestHeader{};
     bool SentComplete = false;
+    bool Repeatable = false;
   };
   enum class TPacketFault { Lost, Content };
   void BuildRequest(uint16_t code);

@@ -234,6 +234,8 @@ void TKSDBStatementManager::RemoteExecute(TKSDBCursor*& ResultSet, uint16_t Para
       REQUEST_EXECUTESTMT,
       [&](TKSDBSessionManager& s) {
         static const std::vector<std::string_view> kNoBlobs;
+        // Running a SELECT again only reads.
+        s.SetRequestRepeatable(FStatementType == skSelect);
         if (ParamCount != 0 && Parameters != nullptr) {
           s.PackParameterBlock(ParamCount, ParamDefinitions, Parameters->RecordBuffer, Parameters->RecordSize,
                                Parameters->Blobs);

@@ -453,6 +453,8 @@ uint16_t TKSDBCursor::RemoteGetCurrentRecord(uint8_t* RecordBuffer, bool LockIt)
         REQUEST_GETCURRECORD,
         [&](TKSDBSessionManager& s) {
           const uint8_t lock = LockIt ? 1 : 0;
+          // The server takes a record lock while serving a locking read.
+          s.SetRequestRepeatable(!LockIt);
           PackRemotePosition(s);
           s.Pack(target, FRecordSize);
           s.Pack(&lock, 1);

@@ -319,6 +319,12 @@ class TKSDBSessionManager : public TKSDBBaseObject {
   virtual int32_t Unpack(void* buffer, int32_t room);
   virtual int32_t UnpackString(std::string& text);
   virtual void CheckForException();
+  // The request being built changes nothing on the server whatever its code
+  // says (a SELECT's execute, a read without a lock): after a lost
+  // connection it goes again even when it had gone out whole.  Each new
+  // request starts without the mark.
+  void SetRequestRepeatable(bool value) { FRequestRepeatable = value; }
+  bool RequestRepeatable() const { return FRequestRepeatable; }
   // The bytes of the reply not read yet.
   virtual int32_t RemainingReplySize() const { return 0; }
   // The next reply item of exactly Width bytes; another width is content
@@ -431,6 +437,7 @@ class TKSDBSessionManager : public TKSDBBaseObject {
   TRemoveHandler FOnRemoveStatementManager;
   TRemoveHandler FOnRemoveCursor;
   uint32_t FSessionLastAutoInc = 0;
+  bool FRequestRepeatable = false;
 };
 
 // A server's data-lost callback: the cause (1 byte), the context text and

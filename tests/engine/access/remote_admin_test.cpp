@@ -2,7 +2,9 @@
 // component, against the scripted peer: the items each request sends, in
 // order and width, and how each reply is read and converted.
 #include <cstring>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <tuple>
 
 #include "engine/access/session.h"
@@ -35,6 +37,11 @@ class RemoteAdminTest : public RemoteTest {
     listening_ = ListeningSocketCount();
   }
   void TearDown() override {
+    // A joined thread may still be listed for a moment while the kernel
+    // finishes it: the count is given up to 5 s to settle.
+    for (int i = 0; i < 500 && ThreadCount() > threads_; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(ThreadCount(), threads_) << "a thread was left behind";
     EXPECT_EQ(ListeningSocketCount(), listening_) << "a socket was left listening";
     RemoteTest::TearDown();

@@ -382,3 +382,63 @@ TEST_F(RemoteTest, StatementCallbacks) {
 
 }  // namespace
 }  // namespace kstest::access
+
+namespace kstest::access {
+namespace {
+
+// A connection lost once an execute had gone out whole: a SELECT's is sent
+// again after the reconnect, an INSERT's fails with 11276 and is never run
+// twice.
+TEST_F(RemoteTest, StatementExecuteAfterALostConnection) {
+  StoredClub club;
+  for (bool select : {true, false}) {
+    SCOPED_TRACE(select);
+    int executes = 0;
+    ScriptedPeer peer([&](PeerSide& p) {
+      PeerCreates(p);
+      p.Expect(800);
+      std::vector<std::string> reply{Byte(select ? ksdb::skSelect : ksdb::skInsert), Byte(0), Byte(0), Byte(1),
+                                     WireBytes<int32_t>(0)};
+      if (select) {
+        Append(reply, ResultSetInfo(kResultID, true, false));
+        Append(reply, club.OpenReply());
+      } else {
+        reply.push_back("club");
+      }
+      p.Reply(0, reply);
+      p.Expect(810);
+      ++executes;
+      p.Close();
+      p.Accept();
+      p.Expect(10);
+      p.Reply(0);
+      if (select) {
+        p.Expect(810);
+        ++executes;
+        std::vector<std::string> run{WireBytes(0.0), WireBytes<int32_t>(3)};
+        Append(run, club.reply.CursorInfo(0, 0, 3, club.Bookmark('\0'), true, false));
+        p.Reply(0, run);
+      }
+      p.Expect(820);
+      p.Reply(0);
+    });
+    {
+      RemoteClient client(peer.Port());
+      ksdb::TKSDBStatementManager* s = ksdb::TKSDBStatementManager::Create(client.db);
+      s->PrepareStatement(select ? "SELECT * FROM club" : "INSERT INTO club (Code) VALUES (4)");
+      ksdb::TKSDBCursor* result = nullptr;
+      if (select) {
+        s->ExecuteStatement(result);
+        EXPECT_NE(result, nullptr);
+      } else {
+        EXPECT_EQ(CodeOf([&] { s->ExecuteStatement(result); }), 11276);
+      }
+      s->Destroy();
+      EXPECT_EQ(peer.Finish(), "");
+    }
+    EXPECT_EQ(executes, select ? 2 : 1);
+  }
+}
+
+}  // namespace
+}  // namespace kstest::access
