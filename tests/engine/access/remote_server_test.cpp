@@ -13,6 +13,7 @@
 #include "engine/storage/ksdben/ping_thread.h"
 #include "tests/engine/access/remote_test.h"
 #include "tests/support/child_process.h"
+#include "tests/support/ksdb_tables.h"
 #include "tests/support/remote/remote_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,13 +30,17 @@ using ksdb::TKSDBSession;
 // The small server in a child process.
 class Server {
  public:
-  explicit Server(const std::vector<std::string>& extra = {}) : child_("remote_server") {
+  // "Customer Database" over Folder (the fixtures' folder unless given).
+  explicit Server(const std::vector<std::string>& extra = {}, const std::string& folder = {})
+      : child_("remote_server") {
     for (const std::string& line : extra) child_.Send(line);
     child_.Send(std::string("key ") + kWireKey);
     child_.Send(std::string("user ab\t") + kRemoteSecret);
-    child_.Send("database Customer Database\t" + kstest::FixturesDir() + "/remote");
+    child_.Send("database Customer Database\t" + (folder.empty() ? kstest::FixturesDir() + "/remote" : folder));
     child_.Send("start");
-    port_ = static_cast<uint16_t>(std::stoi(child_.ReadLine().substr(5)));
+    const std::string line = child_.ReadLine();
+    if (line.rfind("port ", 0) != 0) throw std::runtime_error("the server did not start: " + line);
+    port_ = static_cast<uint16_t>(std::stoi(line.substr(5)));
   }
   uint16_t Port() const { return port_; }
   std::string State() {
@@ -362,6 +367,38 @@ TEST_F(RemoteServerTest, ComponentsAsTheUpdateCheckSetsThemUp) {
   local.Open();
   EXPECT_EQ(local.GetRemoteDateTime(), 0);
   EXPECT_EQ(server.Count(1240), 2);
+}
+
+// "Customer Database" is made at the server's start from its script: the
+// four tables the update check uses, with the rows it reads.
+TEST_F(RemoteServerTest, CustomerDatabaseMadeFromItsScript) {
+  kstest::TempDir dir;
+  {
+    Server server({"script Customer Database\t" + kstest::FixturesDir() + "/remote/customer_database.sql"}, dir.path());
+    EXPECT_NE(server.Port(), 0);
+  }
+  kstest::tables::TSession local(dir.path(), "Customer Database");
+  struct Table {
+    const char* name;
+    int fields;
+    int rows;
+  } tables[] = {{"Version", 7, 252}, {"GlobalMessage", 3, 1}, {"News", 1, 1}, {"Connection_Log", 46, 0}};
+  for (const Table& t : tables) {
+    SCOPED_TRACE(t.name);
+    ksdb::TKSDBCursor* c = local.Open(t.name);
+    EXPECT_EQ(c->FieldCount(), t.fields);
+    EXPECT_EQ(c->RecordCount(), t.rows);
+    if (std::string(t.name) == "News") {
+      std::vector<uint8_t> r(c->RecordSize());
+      c->SetToBegin();
+      ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+      int32_t size = 0;
+      c->OpenBlob(1, r.data(), ksdb::KSDB_BLOB_READ, false, false, size);
+      EXPECT_EQ(size, 100000);
+      c->FreeBlob(1, r.data(), false, false);
+    }
+    c->Destroy();
+  }
 }
 
 }  // namespace

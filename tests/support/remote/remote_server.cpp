@@ -18,6 +18,7 @@
 #include "engine/storage/ksdben/engine_manager.h"
 #include "platform/runtime/datetime.h"
 #include "tests/support/remote/peer_wire.h"
+#include "tests/support/remote/server_script.h"
 
 namespace kstest::remote {
 
@@ -47,6 +48,7 @@ class Server {
   std::string Key;
   std::map<std::string, std::string> Users;
   std::map<std::string, std::string> Folders;
+  std::vector<std::pair<std::string, std::string>> Scripts;  // database, script file
 
   int Run(std::istream& in, std::ostream& out);
 
@@ -319,6 +321,16 @@ int Server::Run(std::istream& in, std::ostream& out) {
     if (verb == "key") Key = rest;
     if (verb == "user" && tab != std::string::npos) Users[rest.substr(0, tab)] = rest.substr(tab + 1);
     if (verb == "database" && tab != std::string::npos) Folders[rest.substr(0, tab)] = rest.substr(tab + 1);
+    if (verb == "script" && tab != std::string::npos) Scripts.emplace_back(rest.substr(0, tab), rest.substr(tab + 1));
+  }
+  for (const auto& [database, script] : Scripts) {
+    std::string error;
+    const auto folder = Folders.find(database);
+    if (folder == Folders.end()) error = "no folder for " + database;
+    if (!error.empty() || !RunDatabaseScript(database, folder->second, script, error)) {
+      out << "error " << error << std::endl;
+      return 3;
+    }
   }
   cipher_ = std::make_unique<PeerCipher>(Key);
   int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
