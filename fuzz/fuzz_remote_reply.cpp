@@ -47,8 +47,12 @@ class StreamChannel : public ksdb::TKSDBByteChannel {
 
 // A cursor of a database the stream's server holds: created, opened and
 // read on as far as the stream goes.
-void ReadAsCursor(ksdb::TKSDBRemoteSession& session) {
+// A database of the stream's server, made without a request, for Read;
+// closed again without one.
+template <class Read>
+void WithDatabase(ksdb::TKSDBRemoteSession& session, Read&& read) {
   ksdb::KSDBInstallDatabaseManager();
+  ksdb::KSDBInstallExpressionServices();
   ksdb::TKSDBDatabaseManager* db = nullptr;
   try {
     db = ksdb::KSDBDatabaseManagerOf(session.OpenDatabase("Fuzz", "", false, true));
@@ -56,6 +60,11 @@ void ReadAsCursor(ksdb::TKSDBRemoteSession& session) {
     return;
   }
   if (db == nullptr) return;
+  read(db);
+  session.CloseDatabase(db, true);
+}
+
+void ReadAsCursor(ksdb::TKSDBDatabaseManager* db) {
   ksdb::TKSDBCursor* cursor = nullptr;
   try {
     cursor = ksdb::TKSDBCursor::Create(db);
@@ -71,22 +80,12 @@ void ReadAsCursor(ksdb::TKSDBRemoteSession& session) {
     if (cursor != nullptr) cursor->Destroy();
   } catch (const std::exception&) {
   }
-  session.CloseDatabase(db, true);
 }
 
 // A statement of a database the stream's server holds: created, prepared,
 // run twice with one parameter and its result read as far as the stream
 // goes.
-void ReadAsStatement(ksdb::TKSDBRemoteSession& session) {
-  ksdb::KSDBInstallDatabaseManager();
-  ksdb::KSDBInstallExpressionServices();
-  ksdb::TKSDBDatabaseManager* db = nullptr;
-  try {
-    db = ksdb::KSDBDatabaseManagerOf(session.OpenDatabase("Fuzz", "", false, true));
-  } catch (const std::exception&) {
-    return;
-  }
-  if (db == nullptr) return;
+void ReadAsStatement(ksdb::TKSDBDatabaseManager* db) {
   ksdb::TKSDBStatementManager* statement = nullptr;
   try {
     statement = ksdb::TKSDBStatementManager::Create(db);
@@ -114,7 +113,6 @@ void ReadAsStatement(ksdb::TKSDBRemoteSession& session) {
     if (statement != nullptr) statement->Destroy();
   } catch (const std::exception&) {
   }
-  session.CloseDatabase(db, true);
 }
 
 }  // namespace
@@ -144,11 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::exception&) {
   }
   if ((mode & 0xC0) == 0xC0) {
-    ReadAsStatement(*session);
+    WithDatabase(*session, ReadAsStatement);
     return 0;
   }
   if ((mode & 0x80) != 0) {
-    ReadAsCursor(*session);
+    WithDatabase(*session, ReadAsCursor);
     return 0;
   }
   for (int round = 0; round < 4 && cursor < size; ++round) {

@@ -39,29 +39,12 @@ void PackByte(TKSDBSessionManager& s, bool value) {
 void TKSDBStatementManager::RemoteRequest(uint16_t Code, const std::function<void(TKSDBSessionManager&)>& PackItems,
                                           const std::function<void(TKSDBSessionManager&)>& ReadItems,
                                           const uint32_t* FirstItem) {
-  TKSDBSessionManager& session = *SessionManager();
-  TKSDBRemoteRequestScope scope(session);
-  session.CheckForConnection(true);
-  session.SetRequestCode(Code);
-  session.BeginPack();
-  const uint32_t first = FirstItem != nullptr ? *FirstItem : FRemoteID;
-  session.Pack(&first, sizeof first);
-  if (PackItems) PackItems(session);
-  session.EndPack();
-  KSDBRemoteSendReceive(session,
-                        [this](TKSDBSessionManager& s, uint16_t type) { return ServeRemoteCallback(s, type); });
-  session.CheckForException();
-  if (ReadItems) ReadItems(session);
+  KSDBRemoteRequest(*SessionManager(), Code, FirstItem != nullptr ? *FirstItem : FRemoteID, PackItems, ReadItems,
+                    [this](TKSDBSessionManager& s, uint16_t type) { return ServeRemoteCallback(s, type); });
 }
 
 bool TKSDBStatementManager::ServeRemoteCallback(TKSDBSessionManager& Session, uint16_t Type) {
   switch (Type) {
-    case 2: {
-      uint16_t percent = 0;
-      Session.UnpackExact(&percent, 2);
-      DoProgress(percent);
-      return true;
-    }
     case 3: {
       uint16_t percent = 0;
       uint8_t abortFlag = 0;
@@ -73,20 +56,6 @@ bool TKSDBStatementManager::ServeRemoteCallback(TKSDBSessionManager& Session, ui
       Session.AnswerCallback(&answer, 1);
       return true;
     }
-    case 4: {
-      std::string step;
-      uint16_t percent = 0;
-      Session.UnpackString(step);
-      Session.UnpackExact(&percent, 2);
-      DoSteppedProgress(step, percent);
-      return true;
-    }
-    case 5: {
-      std::string text;
-      Session.UnpackString(text);
-      DoLog(text);
-      return true;
-    }
     case 6:
       // A statement's flags travel Continue first (a cursor's the other way).
       KSDBServeDataLostCallback(Session, false, [&](uint8_t cause, const std::string& text, bool& cont, bool& stop) {
@@ -94,7 +63,11 @@ bool TKSDBStatementManager::ServeRemoteCallback(TKSDBSessionManager& Session, ui
       });
       return true;
     default:
-      return false;
+      return KSDBServeProgressCallback(
+          Session, Type,
+          {[this](uint16_t p) { DoProgress(p); },
+           [this](const std::string& step, uint16_t p) { DoSteppedProgress(step, p); },
+           [this](const std::string& text) { DoLog(text); }});
   }
 }
 

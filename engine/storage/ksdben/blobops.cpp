@@ -299,6 +299,32 @@ void TKSDBCursorBlobs::Release(TKSDBBlobBuffer* buffer) {
   delete buffer;
 }
 
+bool TKSDBCursorBlobs::ReuseOpenBuffer(int32_t value, uint8_t mode, bool systemBlob, int32_t& newSize) {
+  TKSDBBlobBuffer* open = BufferOfValue(value);
+  if (open == nullptr) return false;
+  if (mode == KSDB_BLOB_READWRITE && open->EngineAllocated() && !systemBlob) {
+    open->SetEngineAllocated(false);  // the caller takes the engine's buffer over
+  } else {
+    open->IncUseCount();
+  }
+  newSize = open->Size();
+  return true;
+}
+
+TKSDBBlobBuffer& TKSDBCursorBlobs::NewBuffer(const TKSDBFieldDefinition& field, const uint8_t* record, int32_t value,
+                                             uint8_t mode, bool systemBlob) {
+  auto created = std::make_unique<TKSDBBlobBuffer>(FOwner);
+  FBlobBuffers.AddObject(created.get());
+  TKSDBBlobBuffer& buffer = *created.release();
+  buffer.SetFieldDefinition(&field);
+  buffer.SetBlockNumber(value);
+  buffer.SetRecordNumber(KSDBGetInt32(record + 1));
+  buffer.SetOpenMode(mode);
+  buffer.SetEngineAllocated(systemBlob);
+  buffer.SetSignature(KSDBGetBlobSignature(field, record));
+  return buffer;
+}
+
 void TKSDBCursorBlobs::OpenBlob(uint16_t fieldNum, uint8_t* record, uint8_t mode, bool usePhysicalFields,
                                 bool systemBlob, int32_t& newSize, bool noRemoteCall) {
   newSize = 0;
@@ -314,28 +340,12 @@ void TKSDBCursorBlobs::OpenBlob(uint16_t fieldNum, uint8_t* record, uint8_t mode
   } end{FHost};
 
   const int32_t value = KSDBGetBlobReference(field, record);
-  if (TKSDBBlobBuffer* open = BufferOfValue(value)) {
-    if (mode == KSDB_BLOB_READWRITE && open->EngineAllocated() && !systemBlob) {
-      open->SetEngineAllocated(false);  // the caller takes the engine's buffer over
-    } else {
-      open->IncUseCount();
-    }
-    newSize = open->Size();
-    return;
-  }
+  if (ReuseOpenBuffer(value, mode, systemBlob, newSize)) return;
   if (value < 0) Raise(KSDB_INVALIDBLOBOFFSET);
 
-  auto created = std::make_unique<TKSDBBlobBuffer>(FOwner);
-  TKSDBBlobBuffer& buffer = *created;
-  FBlobBuffers.AddObject(created.get());
-  TKSDBBlobBuffer* registered = created.release();
+  TKSDBBlobBuffer& buffer = NewBuffer(field, record, value, mode, systemBlob);
+  TKSDBBlobBuffer* registered = &buffer;
   try {
-    buffer.SetFieldDefinition(&field);
-    buffer.SetBlockNumber(value);
-    buffer.SetRecordNumber(KSDBGetInt32(record + 1));
-    buffer.SetOpenMode(mode);
-    buffer.SetEngineAllocated(systemBlob);
-    buffer.SetSignature(KSDBGetBlobSignature(field, record));
     if (!ReadBuffer(buffer)) {
       // The value was rewritten since the record buffer was read: take the
       // record's current reference, when the record is still this one.  The
@@ -371,27 +381,11 @@ void TKSDBCursorBlobs::OpenRemoteBlob(uint16_t fieldNum, uint8_t* record, uint8_
                                       bool systemBlob, int32_t& newSize, bool noRemoteCall) {
   const TKSDBFieldDefinition& field = Field(fieldNum, usePhysicalFields);
   const int32_t value = KSDBGetBlobReference(field, record);
-  if (TKSDBBlobBuffer* open = BufferOfValue(value)) {
-    if (mode == KSDB_BLOB_READWRITE && open->EngineAllocated() && !systemBlob) {
-      open->SetEngineAllocated(false);
-    } else {
-      open->IncUseCount();
-    }
-    newSize = open->Size();
-    return;
-  }
+  if (ReuseOpenBuffer(value, mode, systemBlob, newSize)) return;
   if (value < 0 && !noRemoteCall) Raise(KSDB_INVALIDBLOBOFFSET);
-  auto created = std::make_unique<TKSDBBlobBuffer>(FOwner);
-  TKSDBBlobBuffer& buffer = *created;
-  FBlobBuffers.AddObject(created.get());
-  TKSDBBlobBuffer* registered = created.release();
+  TKSDBBlobBuffer& buffer = NewBuffer(field, record, value, mode, systemBlob);
+  TKSDBBlobBuffer* registered = &buffer;
   try {
-    buffer.SetFieldDefinition(&field);
-    buffer.SetBlockNumber(value);
-    buffer.SetRecordNumber(KSDBGetInt32(record + 1));
-    buffer.SetOpenMode(mode);
-    buffer.SetEngineAllocated(systemBlob);
-    buffer.SetSignature(KSDBGetBlobSignature(field, record));
     // The size and contents follow only for a field that held a value.
     auto readValue = [&](TKSDBSessionManager& s) {
       buffer.SetRemoteID(KSDBNegateHandle(KSDBGetBlobReference(field, record)));

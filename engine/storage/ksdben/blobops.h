@@ -163,6 +163,13 @@ class TKSDBCursorBlobs {
   int32_t Count() const;
 
  private:
+  // Another use of the open buffer whose negated handle Value is; false
+  // when there is none.
+  bool ReuseOpenBuffer(int32_t Value, uint8_t Mode, bool SystemBlob, int32_t& NewSize);
+  // A buffer registered for the field's value (its first block, or the
+  // server's negated handle) that the caller releases on failure.
+  TKSDBBlobBuffer& NewBuffer(const TKSDBFieldDefinition& Field, const uint8_t* Record, int32_t Value, uint8_t Mode,
+                             bool SystemBlob);
   // Remote sessions: the open through request 640 (or from the reply in
   // hand), the value's size and contents, and the changed buffers packed
   // into the request being built.

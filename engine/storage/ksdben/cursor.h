@@ -638,7 +638,6 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // receives, raises the server's error and lets ReadItems read the reply.
   void RemoteRequest(uint16_t Code, const std::function<void(TKSDBSessionManager&)>& PackItems,
                      const std::function<void(TKSDBSessionManager&)>& ReadItems, const uint32_t* FirstItem = nullptr);
-  void RemoteSendReceive();
   // False for a callback type this cursor does not serve.
   bool ServeRemoteCallback(TKSDBSessionManager& Session, uint16_t Type);
   void PackRemotePosition(TKSDBSessionManager& Session);

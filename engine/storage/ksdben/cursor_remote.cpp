@@ -62,23 +62,9 @@ void TKSDBCursor::RemoteRequest(uint16_t Code, const std::function<void(TKSDBSes
                                 const std::function<void(TKSDBSessionManager&)>& ReadItems,
                                 const uint32_t* FirstItem) {
   TKSDBSessionManager& session = *SessionManager();
-  TKSDBRemoteRequestScope scope(session);
-  session.CheckForConnection(true);
-  session.SetRequestCode(Code);
-  session.BeginPack();
-  const uint32_t first = FirstItem != nullptr ? *FirstItem : static_cast<uint32_t>(FRemoteID);
-  session.Pack(&first, sizeof first);
-  if (PackItems) PackItems(session);
-  session.EndPack();
-  RemoteSendReceive();
-  session.CheckForException();
-  if (ReadItems) ReadItems(session);
-}
-
-void TKSDBCursor::RemoteSendReceive() {
-  TKSDBSessionManager& session = *SessionManager();
-  KSDBRemoteSendReceive(
-      session, [this](TKSDBSessionManager& s, uint16_t type) { return ServeRemoteCallback(s, type); },
+  KSDBRemoteRequest(
+      session, Code, FirstItem != nullptr ? *FirstItem : static_cast<uint32_t>(FRemoteID), PackItems, ReadItems,
+      [this](TKSDBSessionManager& s, uint16_t type) { return ServeRemoteCallback(s, type); },
       [&] {
         if (!KeepsLastRequestHeader(session.GetRequestCode())) FLastRequestHeader = session.LastRequestHeader();
       });
@@ -100,26 +86,14 @@ bool TKSDBCursor::ServeRemoteCallback(TKSDBSessionManager& Session, uint16_t Typ
       Session.AnswerCallback(&answer, 1);
       return true;
     }
-    case 2: {
-      uint16_t percent = 0;
-      Session.UnpackExact(&percent, 2);
-      DoProgress(percent);
-      return true;
-    }
-    case 4: {
-      std::string step;
-      uint16_t percent = 0;
-      Session.UnpackString(step);
-      Session.UnpackExact(&percent, 2);
-      DoSteppedProgress(step, percent);
-      return true;
-    }
-    case 5: {
-      std::string text;
-      Session.UnpackString(text);
-      DoLog(text);
-      return true;
-    }
+    case 2:
+    case 4:
+    case 5:
+      return KSDBServeProgressCallback(
+          Session, Type,
+          {[this](uint16_t p) { DoProgress(p); },
+           [this](const std::string& step, uint16_t p) { DoSteppedProgress(step, p); },
+           [this](const std::string& text) { DoLog(text); }});
     case 6:
       KSDBServeDataLostCallback(Session, true,
                                 [&](uint8_t cause, const std::string& text, bool& cont, bool& stop) {

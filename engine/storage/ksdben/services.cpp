@@ -553,6 +553,43 @@ void KSDBRemoteSendReceive(TKSDBSessionManager& session, const TKSDBCallbackServ
   if (handlerError) std::rethrow_exception(handlerError);
 }
 
+void KSDBRemoteRequest(TKSDBSessionManager& session, uint16_t code, uint32_t firstItem,
+                       const TKSDBRequestItems& packItems, const TKSDBRequestItems& readItems,
+                       const TKSDBCallbackServer& serve, const std::function<void()>& sent) {
+  TKSDBRemoteRequestScope scope(session);
+  session.CheckForConnection(true);
+  session.SetRequestCode(code);
+  session.BeginPack();
+  session.Pack(&firstItem, sizeof firstItem);
+  if (packItems) packItems(session);
+  session.EndPack();
+  KSDBRemoteSendReceive(session, serve, sent);
+  session.CheckForException();
+  if (readItems) readItems(session);
+}
+
+bool KSDBServeProgressCallback(TKSDBSessionManager& session, uint16_t type, const TKSDBProgressHandlers& handlers) {
+  std::string text;
+  uint16_t percent = 0;
+  switch (type) {
+    case 2:
+      session.UnpackExact(&percent, 2);
+      if (handlers.Progress) handlers.Progress(percent);
+      return true;
+    case 4:
+      session.UnpackString(text);
+      session.UnpackExact(&percent, 2);
+      if (handlers.SteppedProgress) handlers.SteppedProgress(text, percent);
+      return true;
+    case 5:
+      session.UnpackString(text);
+      if (handlers.Log) handlers.Log(text);
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string TKSDBSessionManager::GetRemoteLocation() const { return std::string(); }
 void TKSDBSessionManager::SetSessionParams() { RaiseRemoteNotAvailable(); }
 void TKSDBSessionManager::Reconnect() { RaiseRemoteNotAvailable(); }

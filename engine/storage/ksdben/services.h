@@ -460,6 +460,25 @@ using TKSDBCallbackServer = std::function<bool(TKSDBSessionManager& session, uin
 void KSDBRemoteSendReceive(TKSDBSessionManager& session, const TKSDBCallbackServer& serve,
                            const std::function<void()>& sent = nullptr);
 
+// One request of a cursor or a statement: inside the session's request
+// section and after the connection check, the code, FirstItem (an ID) and
+// PackItems go out; then the wait above, the server's error, and ReadItems
+// reading the reply.
+using TKSDBRequestItems = std::function<void(TKSDBSessionManager& session)>;
+void KSDBRemoteRequest(TKSDBSessionManager& session, uint16_t code, uint32_t firstItem,
+                       const TKSDBRequestItems& packItems, const TKSDBRequestItems& readItems,
+                       const TKSDBCallbackServer& serve, const std::function<void()>& sent = nullptr);
+
+// The callbacks a cursor and a statement serve alike: 2 (a percentage), 4
+// (a step's text and a percentage) and 5 (a log text), each handed to its
+// handler; false for any other type.
+struct TKSDBProgressHandlers {
+  std::function<void(uint16_t percent)> Progress;
+  std::function<void(const std::string& step, uint16_t percent)> SteppedProgress;
+  std::function<void(const std::string& text)> Log;
+};
+bool KSDBServeProgressCallback(TKSDBSessionManager& session, uint16_t type, const TKSDBProgressHandlers& handlers);
+
 // Holds a session's remote request from StartRemoteRequest to
 // EndRemoteRequest, which runs on every path out of the scope.
 class TKSDBRemoteRequestScope {
