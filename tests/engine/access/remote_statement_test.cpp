@@ -268,13 +268,32 @@ TEST_F(RemoteTest, StatementTransactionMirror) {
 
 // Bad replies and a free that fails: 15002 for counts the items cannot
 // hold, and nothing raised by a failing 820.
+// A live result with its own fields: the prepare reply up to the field
+// definitions, then Fields.
+std::vector<std::string> LiveResultWith(const StoredClub& club, const std::vector<std::string>& fields) {
+  std::vector<std::string> reply{Byte(ksdb::skSelect), Byte(1), Byte(0), Byte(0), WireBytes<int32_t>(0),
+                                 "Customer Database", WireBytes<uint32_t>(kDatabaseID)};
+  Append(reply, ResultSetInfo(kResultID, true, true));
+  Append(reply, club.OpenReply());
+  Append(reply, fields);
+  return reply;
+}
+
 TEST_F(RemoteTest, StatementHostileRepliesAndFailingFree) {
   StoredClub club;
+  std::string expressionField(ksdb::KSDB_FIELD_DEFINITION_SIZE, '\0');
+  expressionField[480] = 1;
   struct Case {
     const char* name;
     uint16_t code;
     std::vector<std::string> reply;
   } cases[] = {
+      {"a result of 1,025 fields", 800, LiveResultWith(club, {WireBytes<uint16_t>(1025)})},
+      {"4 fields, 1 there", 800, LiveResultWith(club, {WireBytes<uint16_t>(4), club.reply.StaticInfo.at(4)})},
+      {"an expression of size -1", 800,
+       LiveResultWith(club, {WireBytes<uint16_t>(1), expressionField, WireBytes<int32_t>(-1)})},
+      {"an expression past its item", 800,
+       LiveResultWith(club, {WireBytes<uint16_t>(1), expressionField, WireBytes<int32_t>(64), "short"})},
       {"1,024 parameters", 800, {Byte(ksdb::skInsert), Byte(0), Byte(0), Byte(0), WireBytes<int32_t>(1024)}},
       {"a packed tree whose size lies",
        800,
