@@ -78,9 +78,9 @@ void TKSDBStatementManager::RemoteCreate() {
 }
 
 void TKSDBStatementManager::FreeRemoteParameterNodes() {
-  // Only nodes the server sent belong to this statement, and only when
-  // there is one for each parameter.
-  if (FRemoteParameterNodes.size() == static_cast<size_t>(FParametersCount) && KSDBHasExpressionServices()) {
+  // Every node the server sent belongs to this statement, also those of a
+  // reply that broke off before the last one.
+  if (KSDBHasExpressionServices()) {
     for (size_t i = FRemoteParameterNodes.size(); i-- > 0;) {
       KSDBGetExpressionServices().FreeExpressionTree(FRemoteParameterNodes[i]);
     }

@@ -127,6 +127,8 @@ TEST_F(RemoteTest, StatementSelectResults) {
       p.Reply(0, club.Entry(0));
       p.Expect(820);
       p.Reply(0);
+      // The result's database goes without a 70: the logout comes next.
+      p.Expect(30);
     });
     {
       RemoteClient client(peer.Port());
@@ -148,6 +150,7 @@ TEST_F(RemoteTest, StatementSelectResults) {
       EXPECT_EQ(std::string(r.begin(), r.end()), club.records[0]);
       s->Destroy();
       EXPECT_EQ(client.session->Databases().size(), 1u);
+      client.session->Logout();
       EXPECT_EQ(peer.Finish(), "");
     }
     // No parameters; 4.11 on: the plan flag; the three callback flags.
@@ -281,6 +284,7 @@ std::vector<std::string> LiveResultWith(const StoredClub& club, const std::vecto
 
 TEST_F(RemoteTest, StatementHostileRepliesAndFailingFree) {
   StoredClub club;
+  const std::string node = PackedParameterNode(club);
   std::string expressionField(ksdb::KSDB_FIELD_DEFINITION_SIZE, '\0');
   expressionField[480] = 1;
   struct Case {
@@ -295,6 +299,10 @@ TEST_F(RemoteTest, StatementHostileRepliesAndFailingFree) {
       {"an expression past its item", 800,
        LiveResultWith(club, {WireBytes<uint16_t>(1), expressionField, WireBytes<int32_t>(64), "short"})},
       {"1,024 parameters", 800, {Byte(ksdb::skInsert), Byte(0), Byte(0), Byte(0), WireBytes<int32_t>(1024)}},
+      {"a second node cut short",
+       800,
+       {Byte(ksdb::skInsert), Byte(0), Byte(0), Byte(0), WireBytes<int32_t>(2),
+        WireBytes<int32_t>(static_cast<int32_t>(node.size())), node, WireBytes<int32_t>(40), std::string(12, '\1')}},
       {"a packed tree whose size lies",
        800,
        {Byte(ksdb::skInsert), Byte(0), Byte(0), Byte(0), WireBytes<int32_t>(1), WireBytes<int32_t>(40),
