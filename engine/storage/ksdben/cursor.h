@@ -653,6 +653,9 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void RemoteModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter);
   void RemoteDeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter);
   void RemoteCancelRecord();
+  // Request 240: the new record and, for each BLOB field it holds, the
+  // server's copy, opened for reading and writing from the same reply.
+  uint16_t RemoteCloneCurrentRecord(uint8_t* RecordBuffer);
   // The pessimistic protocol's record of the current record's lock goes.
   void ForgetRemoteRecordLock();
   void RemoteUnlockRecord(int32_t RecordNumber);

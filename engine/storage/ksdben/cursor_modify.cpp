@@ -135,7 +135,7 @@ void TKSDBCursor::CancelRecord() {
 }
 
 uint16_t TKSDBCursor::CloneCurrentRecord(uint8_t* RecordBuffer) {
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) return RemoteCloneCurrentRecord(RecordBuffer);
   TOperationCheck check(*this);
   RefreshCurrentRecord(KSDB_DIRECTION_NONE);
   VerifyCurrentRecord(KSDB_DIRECTION_NONE);

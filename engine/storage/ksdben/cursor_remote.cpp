@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/cursor.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
@@ -487,6 +488,25 @@ void TKSDBCursor::RemoteDeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) 
 void TKSDBCursor::RemoteCancelRecord() {
   RemoteRequest(REQUEST_CANCELRECORD, nullptr, nullptr);
   ForgetRemoteRecordLock();
+}
+
+uint16_t TKSDBCursor::RemoteCloneCurrentRecord(uint8_t* RecordBuffer) {
+  uint32_t result = 0;
+  RemoteRequest(
+      REQUEST_CLONECURRECORD, [&](TKSDBSessionManager& s) { PackRemotePosition(s); },
+      [&](TKSDBSessionManager& s) {
+        s.UnpackExact(&result, 2);
+        UnpackCursorInfo();
+        if (RecordBuffer == nullptr) return;
+        s.UnpackExact(RecordBuffer, FRecordSize);
+        for (int32_t pos = 1; pos <= FFieldCount; ++pos) {
+          const TKSDBFieldDefinition* f = GetFieldDefinitionByPos(pos);
+          if (f == nullptr || f->DataType != KSDB_TYPE_BLOB || KSDBBlobFieldBlank(*f, RecordBuffer)) continue;
+          int32_t size = 0;
+          OpenBlob(f->FieldNum, RecordBuffer, KSDB_BLOB_READWRITE, false, false, size, true);
+        }
+      });
+  return static_cast<uint16_t>(result);
 }
 
 void TKSDBCursor::ForgetRemoteRecordLock() {

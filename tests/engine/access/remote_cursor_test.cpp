@@ -540,6 +540,12 @@ TEST_F(RemoteTest, CursorModificationAndLockRequests) {
   const std::string plain = club.records[0];
   std::string withHandle;  // the record as the server's 640 reply gives it
   std::vector<ModifyCase> cases{
+      {"clone", 240, position, with({WireBytes<uint16_t>(0)}, with(info, {plain})),
+       [&](ksdb::TKSDBCursor& c) {
+         std::vector<uint8_t> copy(c.RecordSize(), 0xEE);
+         EXPECT_EQ(c.CloneCurrentRecord(copy.data()), 0);
+         EXPECT_EQ(std::string(copy.begin(), copy.end()), plain);
+       }},
       {"append", 270, with(position, {plain, Byte(1), WireBytes<uint32_t>(0)}), info,
        [&](ksdb::TKSDBCursor& c) { c.AppendRecord(record.data(), true); }},
       {"modify", 280, with(position, {plain, Byte(1), Byte(0), WireBytes<uint32_t>(0)}), info,
