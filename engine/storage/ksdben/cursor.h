@@ -631,6 +631,7 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   int32_t LocalRemainingSize() const;
   const TKSDBRequestHeader& LastRemoteRequestHeader() const { return FLastRequestHeader; }
   int32_t RemoteSequenceNumber() const { return FSequenceNumber; }
+  int32_t RemoteRecordNumber() const { return FCurRecordNumber; }
 
  private:
   // Enters the session's request section, packs the code, the first item

@@ -13,6 +13,8 @@
 #include "engine/storage/ksdben/ping_thread.h"
 #include "tests/engine/access/remote_test.h"
 #include "tests/support/child_process.h"
+#include "engine/access/params.h"
+#include "engine/sql/ksdbsql/statement.h"
 #include "tests/support/ksdb_tables.h"
 #include "tests/support/remote/remote_server.h"
 #include "tests/support/temp_dir.h"
@@ -30,13 +32,14 @@ using ksdb::TKSDBSession;
 // The small server in a child process.
 class Server {
  public:
-  // "Customer Database" over Folder (the fixtures' folder unless given).
+  // "Customer Database" over Folder (an empty folder of its own unless
+  // given).
   explicit Server(const std::vector<std::string>& extra = {}, const std::string& folder = {})
       : child_("remote_server") {
     for (const std::string& line : extra) child_.Send(line);
     child_.Send(std::string("key ") + kWireKey);
     child_.Send(std::string("user ab\t") + kRemoteSecret);
-    child_.Send("database Customer Database\t" + (folder.empty() ? kstest::FixturesDir() + "/remote" : folder));
+    child_.Send("database Customer Database\t" + (folder.empty() ? dir_.path() : folder));
     child_.Send("start");
     const std::string line = child_.ReadLine();
     if (line.rfind("port ", 0) != 0) throw std::runtime_error("the server did not start: " + line);
@@ -76,6 +79,7 @@ class Server {
   }
 
  private:
+  kstest::TempDir dir_;
   kstest::ChildProcess child_;
   uint16_t port_ = 0;
 };
@@ -401,5 +405,62 @@ TEST_F(RemoteServerTest, CustomerDatabaseMadeFromItsScript) {
   }
 }
 
+// The update check's reads and its insert as statements served by the
+// small server over the scripted "Customer Database".
+TEST_F(RemoteServerTest, StatementsOnTheCustomerDatabase) {
+  kstest::TempDir dir;
+  Server server({"script Customer Database\t" + kstest::FixturesDir() + "/remote/customer_database.sql"}, dir.path());
+  auto s = ServerClient(server);
+  Open(*s);
+  ksdb::TKSDBDatabaseManager* db = ksdb::KSDBDatabaseManagerOf(s->OpenDatabase("Customer Database", ""));
+  ASSERT_NE(db, nullptr);
+  const std::string offer =
+      "SELECT * FROM \"Version\" WHERE \"MinimumVersion\" <= ? AND \"MaximumVersion\" >= ? ORDER BY "
+      "\"UpdateVersion\"";
+  struct Case {
+    int32_t version;
+    int rows;
+    int32_t firstUpdate;
+  } cases[] = {{5805, 2, 1}, {5700, 250, 1}};
+  ksdb::TKSDBStatementManager* select = ksdb::TKSDBStatementManager::Create(db);
+  try {
+    select->PrepareStatement(offer);
+  } catch (const ksdb::EKSDBEngineError& e) {
+    FAIL() << e.what() << " " << e.ErrorTableName() << " " << server.State();
+  }
+  ASSERT_NE(select->ResultCursor(), nullptr);
+  EXPECT_EQ(select->ResultCursor()->DatabaseManager()->Name(), "Remote_Query");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    ksdb::TKSDBParams params;
+    params.CreateParam(ks::ftInteger, "Low")->SetAsInteger(c.version);
+    params.CreateParam(ks::ftInteger, "High")->SetAsInteger(c.version);
+    ksdb::TKSDBPackedParams packed;
+    const uint16_t count = params.BuildParamDefinitions(packed);
+    const ksdb::TKSDBParameterBlock block = packed.Block();
+    const int before = server.Count(250);
+    ksdb::TKSDBCursor* result = nullptr;
+    select->ExecuteStatement(result, count, packed.DefinitionList.data(), &block);
+    ASSERT_NE(result, nullptr);
+    result->SetRecordsToRead(100);
+    std::vector<uint8_t> r(result->RecordSize());
+    int rows = 0;
+    int32_t first = 0;
+    while (result->GetNextRecord(r.data()) == 0) {
+      if (rows++ == 0) {
+        bool blank = true;
+        result->GetField(3, r.data(), &first, blank);
+      }
+    }
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(first, c.firstUpdate);
+    EXPECT_LE(server.Count(250) - before, 4);
+  }
+  select->Destroy();
+  s->CloseDatabase(db);
+  s->Logout();
+}
+
 }  // namespace
 }  // namespace kstest::access
+

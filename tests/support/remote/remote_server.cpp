@@ -19,6 +19,10 @@
 #include "platform/runtime/datetime.h"
 #include "tests/support/remote/peer_wire.h"
 #include "tests/support/remote/server_script.h"
+#include "tests/support/remote/server_statements.h"
+#include "engine/sql/ksdbexpr/services.h"
+#include "engine/storage/ksdben/database_manager.h"
+#include "engine/storage/ksdben/engine_error.h"
 
 namespace kstest::remote {
 
@@ -30,6 +34,8 @@ struct ServerSession {
   bool LoggedIn = false;
   std::string User;
   std::unique_ptr<ksdb::TKSDBSessionManager> Engine;
+  // Freed before the engine session, whose databases its statements use.
+  std::unique_ptr<ServedStatements> Statements = std::make_unique<ServedStatements>();
   std::map<uint32_t, ksdb::TKSDBSessionDatabase*> Databases;
   uint32_t NextDatabase = 1;
   std::string Params;
@@ -265,8 +271,19 @@ bool Server::Serve(Connection& c) {
       out = {WireBytes<double>(now)};
       break;
     }
-    default:
-      result = 11308;
+    default: {
+      if (s == nullptr) return false;
+      auto d = s->Databases.find(WireAs<uint32_t>(item(0)));
+      ksdb::TKSDBDatabaseManager* db =
+          p.Code == 790 && d != s->Databases.end() ? ksdb::KSDBDatabaseManagerOf(d->second) : nullptr;
+      try {
+        if (!s->Statements->Serve(db, p.Code, it, Version, out)) result = 11308;
+      } catch (const ksdb::EKSDBEngineError& e) {
+        result = e.ErrorCode();
+      } catch (const std::exception&) {
+        result = 11308;
+      }
+    }
   }
   if (dropAfter) return false;
   if (noReply) return true;
@@ -332,6 +349,10 @@ int Server::Run(std::istream& in, std::ostream& out) {
       return 3;
     }
   }
+  ksdb::TKSDBEngineManager* engine = ksdb::KSDBGetEngineManager();
+  if (!engine->Initialized()) engine->Initialize("ksdb.lck");
+  ksdb::KSDBInstallDatabaseManager();
+  ksdb::KSDBInstallExpressionServices();
   cipher_ = std::make_unique<PeerCipher>(Key);
   int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
