@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -46,6 +47,8 @@ class Server {
     port_ = static_cast<uint16_t>(std::stoi(line.substr(5)));
   }
   uint16_t Port() const { return port_; }
+  // Closes its input and waits for it to exit.
+  int Stop() { return child_.Wait(); }
   std::string State() {
     child_.Send("state");
     return child_.ReadLine();
@@ -457,8 +460,95 @@ TEST_F(RemoteServerTest, StatementsOnTheCustomerDatabase) {
     EXPECT_LE(server.Count(250) - before, 4);
   }
   select->Destroy();
+
+  // The first rows of two tables, the memo read whole.
+  auto firstRow = [&](const std::string& table, const std::function<void(ksdb::TKSDBCursor&, uint8_t*)>& check) {
+    ksdb::TKSDBStatementManager* q = ksdb::TKSDBStatementManager::Create(db);
+    q->PrepareStatement("SELECT * FROM \"" + table + "\"");
+    ksdb::TKSDBCursor* result = nullptr;
+    q->ExecuteStatement(result);
+    ASSERT_NE(result, nullptr);
+    std::vector<uint8_t> r(result->RecordSize());
+    ASSERT_EQ(result->GetNextRecord(r.data()), 0);
+    check(*result, r.data());
+    q->Destroy();
+  };
+  firstRow("GlobalMessage", [](ksdb::TKSDBCursor& c, uint8_t* r) {
+    char text[251] = {};
+    uint16_t bold = 0, yellow = 0;
+    bool blank = true;
+    c.GetField(1, r, text, blank);
+    c.GetField(2, r, &bold, blank);
+    c.GetField(3, r, &yellow, blank);
+    EXPECT_STREQ(text, "The club year starts on 1 September.");
+    EXPECT_EQ(bold, 1);
+    EXPECT_EQ(yellow, 0);
+  });
+  firstRow("News", [](ksdb::TKSDBCursor& c, uint8_t* r) {
+    int32_t size = 0;
+    c.OpenBlob(1, r, ksdb::KSDB_BLOB_READ, false, false, size);
+    ASSERT_EQ(size, 100000);
+    std::string news(static_cast<size_t>(size), '\0');
+    int32_t got = 0;
+    c.GetBlob(1, r, 0, news.data(), size, got);
+    EXPECT_EQ(got, size);
+    EXPECT_EQ(news.substr(99975), "News of the club nights. ");
+    c.FreeBlob(1, r, false, false);
+  });
+  const double now = ks::Now();
+  for (int i = 0; i < 2; ++i) EXPECT_NEAR(s->GetRemoteDateTime(), now, 1.0 / 24 / 60);
+
+  // One connection-log row of 46 parameters.
+  ksdb::TKSDBParams row;
+  const std::string comments(200, 'c');
+  for (int i = 1; i <= 46; ++i) {
+    ksdb::TKSDBParam* p = row.CreateParam(ks::ftInteger, "P" + std::to_string(i));
+    if (i <= 2 || (i >= 39 && i <= 42)) {
+      p->SetAsDateTime(now);
+    } else if (i == 15 || i == 16 || i == 43) {
+      p->SetAsBoolean(i == 16);
+    } else if (i == 17) {
+      p->SetAsString(comments);
+    } else if (i <= 19 || i == 44 || i == 45) {
+      p->SetAsString("text " + std::to_string(i));
+    } else {
+      p->SetAsInteger(i * 10);
+    }
+  }
+  std::string insert = "INSERT INTO \"Connection_Log\" VALUES (";
+  for (int i = 1; i <= 46; ++i) insert += i == 1 ? "?" : ", ?";
+  insert += ")";
+  ksdb::TKSDBStatementManager* log = ksdb::TKSDBStatementManager::Create(db);
+  log->PrepareStatement(insert);
+  ksdb::TKSDBPackedParams packed;
+  const uint16_t count = row.BuildParamDefinitions(packed);
+  const ksdb::TKSDBParameterBlock block = packed.Block();
+  ksdb::TKSDBCursor* none = nullptr;
+  log->ExecuteStatement(none, count, packed.DefinitionList.data(), &block);
+  EXPECT_EQ(log->RowsAffected(), 1);
+  log->Destroy();
   s->CloseDatabase(db);
   s->Logout();
+  EXPECT_EQ(server.Stop(), 0);
+
+  // The server has gone: its folder holds the row as it was sent.
+  kstest::tables::TSession local(dir.path(), "Customer Database");
+  ksdb::TKSDBCursor* c = local.Open("Connection_Log");
+  ASSERT_EQ(c->RecordCount(), 1);
+  std::vector<uint8_t> r(c->RecordSize());
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  char text[201] = {};
+  int32_t failed = 0;
+  uint16_t disabled = 0;
+  bool blank = true;
+  c->GetField(17, r.data(), text, blank);
+  EXPECT_EQ(std::string(text), comments);
+  c->GetField(16, r.data(), &disabled, blank);
+  EXPECT_EQ(disabled, 1);
+  c->GetField(46, r.data(), &failed, blank);
+  EXPECT_EQ(failed, 460);
+  c->Destroy();
 }
 
 }  // namespace
