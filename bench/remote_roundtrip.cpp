@@ -268,13 +268,22 @@ int main(int argc, char** argv) {
       }
       return n;
     };
+    auto serverTime = [&] {
+      server->Send("timing\n");
+      long long n = 0, us = 0;
+      std::sscanf(server->Line().c_str(), "timing %lld %lld", &n, &us);
+      return us;
+    };
     const long long before = total();
+    const long long serverBefore = serverTime();
     const double seconds = Seconds([&] {
       for (int i = 0; i < checks; ++i) UpdateCheck(p);
     });
     const long long requests = total() - before;
-    std::printf("case 3 the update check, open to close, encryption on: %7.1f rounds/s (%.2f ms each, %lld requests)\n",
-                checks / seconds, 1000.0 * seconds / checks, requests / checks);
+    const double serverMs = static_cast<double>(serverTime() - serverBefore) / 1000.0 / checks;
+    std::printf("case 3 the update check, open to close, encryption on: %7.1f rounds/s (%.2f ms each, %lld requests; "
+                "server %.2f ms)\n",
+                checks / seconds, 1000.0 * seconds / checks, requests / checks, serverMs);
   }
   {
     // The same SELECT on a local session over the server's folder.

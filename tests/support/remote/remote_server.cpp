@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -69,6 +70,7 @@ class Server {
   bool ReadExact(int fd, char* buffer, size_t count);
   void Command(const std::string& line, std::ostream& out);
 
+  std::string privateDir_;
   std::map<uint32_t, ServerSession> sessions_;
   uint32_t nextSession_ = 100;
   std::string faultWhen_;
@@ -177,6 +179,9 @@ bool Server::Serve(Connection& c) {
       n.ID = nextSession_++;
       n.Encrypted = encrypted;
       n.Engine = std::make_unique<ksdb::TKSDBSessionManager>(ksdb::KSDBGetEngineManager());
+      // Query results live in a folder of the server's own, which a name
+      // lookup scans without meeting other programs' files.
+      n.Engine->SetPrivateDirectory(privateDir_);
       c.Session = n.ID;
       c.Encrypted = encrypted;
       out = {WireBytes<uint32_t>(n.ID), WireBytes<int64_t>(Version)};
@@ -353,6 +358,16 @@ int Server::Run(std::istream& in, std::ostream& out) {
   if (!engine->Initialized()) engine->Initialize("ksdb.lck");
   ksdb::KSDBInstallDatabaseManager();
   ksdb::KSDBInstallExpressionServices();
+  char privateDir[] = "/tmp/ks_test_server_XXXXXX";
+  if (::mkdtemp(privateDir) == nullptr) return 2;
+  privateDir_ = privateDir;
+  struct TRemoveFolder {
+    std::string Path;
+    ~TRemoveFolder() {
+      std::error_code ec;
+      std::filesystem::remove_all(Path, ec);
+    }
+  } removeFolder{privateDir_};
   cipher_ = std::make_unique<PeerCipher>(Key);
   int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
@@ -400,6 +415,8 @@ int Server::Run(std::istream& in, std::ostream& out) {
   }
   for (const Connection& c : conns) ::close(c.Fd);
   ::close(listener);
+  // The sessions' query results go before their folder does.
+  sessions_.clear();
   return 0;
 }
 
