@@ -9,12 +9,14 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <tuple>
 #include <thread>
 
 #include "engine/storage/ksdben/ping_thread.h"
 #include "tests/engine/access/remote_test.h"
 #include "tests/support/child_process.h"
 #include "engine/access/params.h"
+#include "engine/access/query.h"
 #include "engine/sql/ksdbsql/statement.h"
 #include "tests/support/ksdb_tables.h"
 #include "tests/support/remote/remote_server.h"
@@ -549,6 +551,58 @@ TEST_F(RemoteServerTest, StatementsOnTheCustomerDatabase) {
   c->GetField(46, r.data(), &failed, blank);
   EXPECT_EQ(failed, 460);
   c->Destroy();
+}
+
+// The update check's query through the components, as the program's data
+// module sets them up.
+TEST_F(RemoteServerTest, UpdateCheckQueryThroughTheComponents) {
+  kstest::TempDir dir;
+  Server server({"script Customer Database\t" + kstest::FixturesDir() + "/remote/customer_database.sql"}, dir.path());
+  TKSDBSession local(nullptr);
+  local.SetSessionName("Local");
+  TKSDBSession s(nullptr);
+  s.SetSessionName("Remote");
+  s.SetSessionType(ksdb::stRemote);
+  s.SetRemoteEncryption(true);
+  s.SetRemoteEncryptionPassword(kWireKey);
+  s.SetRemoteHost("localhost");
+  s.SetRemoteAddress("");
+  s.SetRemotePort(server.Port());
+  s.SetRemoteUser("ab");
+  s.SetRemotePassword(kRemoteSecret);
+  s.SetPrivateDir(local.PrivateDir());
+  TKSDBDatabase db(nullptr);
+  db.SetDatabaseName("Customer Database");
+  db.SetRemoteDatabase("Customer Database");
+  db.SetSessionName("Remote");
+  db.SetKeepConnection(false);
+  ksdb::TKSDBQuery q(nullptr);
+  q.SetSessionName("Remote");
+  q.SetDatabaseName("Customer Database");
+  q.SetReadOnly(true);
+  q.SetRemoteReadSize(100);
+  q.SetSQL("SELECT * FROM \"Version\" WHERE \"MinimumVersion\" <= :V AND \"MaximumVersion\" >= :W ORDER BY "
+           "\"UpdateVersion\"");
+  for (auto [version, rows, text] : {std::tuple{5805, 2, "5.8.1.0"}, {5700, 250, "5.7.1"}}) {
+    SCOPED_TRACE(version);
+    q.ParamByName("V")->SetAsInteger(version);
+    q.ParamByName("W")->SetAsInteger(version);
+    try {
+      q.Open();
+    } catch (const std::exception& e) {
+      FAIL() << e.what() << "\n" << server.State();
+    }
+    EXPECT_EQ(q.FieldByName("TextVersion")->AsString(), text);
+    int n = 0;
+    while (!q.Eof()) {
+      ++n;
+      q.Next();
+    }
+    EXPECT_EQ(n, rows);
+    q.Close();
+  }
+  db.Close();
+  s.Close();
 }
 
 }  // namespace

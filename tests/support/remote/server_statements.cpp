@@ -186,6 +186,32 @@ bool ServedStatements::Serve(ksdb::TKSDBDatabaseManager* db, uint16_t code, cons
       }
       return true;
     }
+    case 190:
+    case 200:
+    case 330: {
+      ksdb::TKSDBCursor& c = cursor();
+      if (code == 190) c.SetToBegin();
+      if (code == 200) c.SetToEnd();
+      if (code == 330) c.Refresh();
+      out = CursorInfo(c);
+      return true;
+    }
+    case 230: {
+      ksdb::TKSDBCursor& c = cursor();
+      std::vector<uint8_t> record(c.RecordSize());
+      const uint16_t result = c.GetCurrentRecord(record.data(), false);
+      out = {WireBytes<uint16_t>(result)};
+      for (const std::string& i : CursorInfo(c)) out.push_back(i);
+      out.emplace_back(record.begin(), record.end());
+      return true;
+    }
+    case 340: {
+      ksdb::TKSDBCursor& c = cursor();
+      const bool found = c.SetToBookmark(reinterpret_cast<const uint8_t*>(item(1).data()), item(2) == Byte(true));
+      out = {Byte(found)};
+      for (const std::string& i : CursorInfo(c)) out.push_back(i);
+      return true;
+    }
     case 250: {
       ksdb::TKSDBCursor& c = cursor();
       const int32_t wanted = std::max(WireAs<int32_t>(item(4)), 1);
