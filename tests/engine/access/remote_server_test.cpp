@@ -17,6 +17,7 @@
 #include "tests/support/child_process.h"
 #include "engine/access/params.h"
 #include "engine/access/query.h"
+#include "engine/access/table.h"
 #include "engine/sql/ksdbsql/statement.h"
 #include "tests/support/ksdb_tables.h"
 #include "tests/support/remote/remote_server.h"
@@ -601,6 +602,28 @@ TEST_F(RemoteServerTest, UpdateCheckQueryThroughTheComponents) {
     EXPECT_EQ(n, rows);
     q.Close();
   }
+  // The first rows of two tables, the memo through a BLOB stream.
+  ksdb::TKSDBTable message(nullptr), news(nullptr);
+  for (ksdb::TKSDBTable* t : {&message, &news}) {
+    t->SetSessionName("Remote");
+    t->SetDatabaseName("Customer Database");
+  }
+  message.SetTableName("GlobalMessage");
+  news.SetTableName("News");
+  news.SetReadOnly(true);
+  message.Open();
+  EXPECT_EQ(message.FieldByName("MessageText")->AsString(), "The club year starts on 1 September.");
+  EXPECT_TRUE(message.FieldByName("UseBold")->AsBoolean());
+  EXPECT_FALSE(message.FieldByName("UseYellowBackground")->AsBoolean());
+  news.Open();
+  {
+    std::unique_ptr<ks::TStream> stream = news.CreateBlobStream(news.FieldByName("News"), ks::bmRead);
+    std::string text(static_cast<size_t>(stream->Size()), '\0');
+    EXPECT_EQ(stream->Read(text.data(), static_cast<int64_t>(text.size())), 100000);
+    EXPECT_EQ(text.substr(0, 25), "News of the club nights. ");
+  }
+  news.Close();
+  message.Close();
   db.Close();
   s.Close();
 }

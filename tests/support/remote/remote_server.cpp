@@ -280,7 +280,8 @@ bool Server::Serve(Connection& c) {
       if (s == nullptr) return false;
       auto d = s->Databases.find(WireAs<uint32_t>(item(0)));
       ksdb::TKSDBDatabaseManager* db =
-          p.Code == 790 && d != s->Databases.end() ? ksdb::KSDBDatabaseManagerOf(d->second) : nullptr;
+          (p.Code == 790 || p.Code == 140) && d != s->Databases.end() ? ksdb::KSDBDatabaseManagerOf(d->second)
+                                                                      : nullptr;
       try {
         if (!s->Statements->Serve(db, p.Code, it, Version, out)) result = 11308;
       } catch (const ksdb::EKSDBEngineError& e) {

@@ -31,6 +31,13 @@ constexpr double kDateOffset = 693594;
 ServedStatements::~ServedStatements() { Clear(); }
 
 void ServedStatements::Clear() {
+  for (ksdb::TKSDBCursor* c : owned_) {
+    try {
+      c->Destroy();
+    } catch (...) {
+    }
+  }
+  owned_.clear();
   for (auto& [id, s] : statements_) {
     try {
       s->Destroy();
@@ -184,6 +191,32 @@ bool ServedStatements::Serve(ksdb::TKSDBDatabaseManager* db, uint16_t code, cons
         s->second->Destroy();
         statements_.erase(s);
       }
+      return true;
+    }
+    case 140: {
+      if (db == nullptr) throw std::runtime_error("no such database");
+      ksdb::TKSDBCursor* c = ksdb::TKSDBCursor::Create(db);
+      owned_.push_back(c);
+      out = {WireBytes<uint32_t>(Add(c))};
+      return true;
+    }
+    case 150: {
+      ksdb::TKSDBCursor& c = cursor();
+      c.SetTableName(item(1));
+      c.SetExclusive(item(2) == Byte(true));
+      c.SetReadOnly(item(3) == Byte(true));
+      c.OpenCursor();
+      out = OpenItems(c, version);
+      return true;
+    }
+    case 160:
+      cursor().CloseCursor();
+      return true;
+    case 170: {
+      ksdb::TKSDBCursor& c = cursor();
+      cursors_.erase(id);
+      std::erase(owned_, &c);
+      c.Destroy();
       return true;
     }
     case 190:

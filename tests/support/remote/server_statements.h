@@ -22,8 +22,9 @@ class ServedStatements {
   ServedStatements(const ServedStatements&) = delete;
   ServedStatements& operator=(const ServedStatements&) = delete;
   ~ServedStatements();
-  // Requests 790 (on Db), 800, 810, 820, and of the results 190, 200, 230,
-  // 250, 330, 340, 640, 650 and 660; false for another code.  A failure raises the engine's error.
+  // Requests 790 and 140 (on Db), 800, 810, 820, and of the cursors 150,
+  // 160, 170, 190, 200, 230, 250, 330, 340, 640, 650 and 660; false for
+  // another code.  A failure raises the engine's error.
   bool Serve(ksdb::TKSDBDatabaseManager* db, uint16_t code, const std::vector<std::string>& items, int64_t version,
              std::vector<std::string>& out);
   void Clear();
@@ -35,6 +36,8 @@ class ServedStatements {
 
   std::map<uint32_t, ksdb::TKSDBStatementManager*> statements_;
   std::map<uint32_t, ksdb::TKSDBCursor*> cursors_;
+  // Cursors of tables the client opened (results belong to statements).
+  std::vector<ksdb::TKSDBCursor*> owned_;
   uint32_t next_ = 31;
 };
 
