@@ -98,6 +98,22 @@ std::unique_ptr<TestRemoteSession> ServerClient(Server& server) {
 
 class RemoteServerTest : public RemoteTest {};
 
+// A remote session component as the update check sets it up: encryption
+// on, host "localhost" and no address, the server's port, user "ab", the
+// local session's private folder.
+void SetUpAsTheUpdateCheck(TKSDBSession& s, uint16_t port, const std::string& password, TKSDBSession& local) {
+  s.SetSessionName("Remote");
+  s.SetSessionType(ksdb::stRemote);
+  s.SetRemoteEncryption(true);
+  s.SetRemoteEncryptionPassword(kWireKey);
+  s.SetRemoteHost("localhost");
+  s.SetRemoteAddress("");
+  s.SetRemotePort(port);
+  s.SetRemoteUser("ab");
+  s.SetRemotePassword(password);
+  s.SetPrivateDir(local.PrivateDir());
+}
+
 TEST_F(RemoteServerTest, SessionRequests) {
   for (int64_t version : {41700, 41600}) {
     SCOPED_TRACE(version);
@@ -295,16 +311,7 @@ TEST_F(RemoteServerTest, ComponentsAsTheUpdateCheckSetsThemUp) {
   TKSDBSession local(nullptr);
   local.SetSessionName("Local");
   auto remote = [&](TKSDBSession& s, const std::string& password) {
-    s.SetSessionName("Remote");
-    s.SetSessionType(ksdb::stRemote);
-    s.SetRemoteEncryption(true);
-    s.SetRemoteEncryptionPassword(kWireKey);
-    s.SetRemoteHost("localhost");
-    s.SetRemoteAddress("");
-    s.SetRemotePort(server.Port());
-    s.SetRemoteUser("ab");
-    s.SetRemotePassword(password);
-    s.SetPrivateDir(local.PrivateDir());
+    SetUpAsTheUpdateCheck(s, server.Port(), password, local);
   };
   std::vector<ksdb::TKSDBTraceRecord> traces;
   {
@@ -562,16 +569,7 @@ TEST_F(RemoteServerTest, UpdateCheckQueryThroughTheComponents) {
   TKSDBSession local(nullptr);
   local.SetSessionName("Local");
   TKSDBSession s(nullptr);
-  s.SetSessionName("Remote");
-  s.SetSessionType(ksdb::stRemote);
-  s.SetRemoteEncryption(true);
-  s.SetRemoteEncryptionPassword(kWireKey);
-  s.SetRemoteHost("localhost");
-  s.SetRemoteAddress("");
-  s.SetRemotePort(server.Port());
-  s.SetRemoteUser("ab");
-  s.SetRemotePassword(kRemoteSecret);
-  s.SetPrivateDir(local.PrivateDir());
+  SetUpAsTheUpdateCheck(s, server.Port(), kRemoteSecret, local);
   TKSDBDatabase db(nullptr);
   db.SetDatabaseName("Customer Database");
   db.SetRemoteDatabase("Customer Database");
