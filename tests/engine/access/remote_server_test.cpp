@@ -418,6 +418,39 @@ TEST_F(RemoteServerTest, CustomerDatabaseMadeFromItsScript) {
   }
 }
 
+// The INSERT of one connection-log row and its 46 parameters: dates and
+// times, texts (Comments the 17th), Booleans (the 16th true) and integers
+// (ten times their position).
+std::string ConnectionLogInsert(ksdb::TKSDBParams& row, double now, const std::string& comments) {
+  std::string insert = "INSERT INTO \"Connection_Log\" VALUES (";
+  for (int i = 1; i <= 46; ++i) {
+    ksdb::TKSDBParam* p = row.CreateParam(ks::ftInteger, "P" + std::to_string(i));
+    if (i <= 2 || (i >= 39 && i <= 42)) {
+      p->SetAsDateTime(now);
+    } else if (i == 15 || i == 16 || i == 43) {
+      p->SetAsBoolean(i == 16);
+    } else if (i == 17) {
+      p->SetAsString(comments);
+    } else if (i <= 19 || i == 44 || i == 45) {
+      p->SetAsString("text " + std::to_string(i));
+    } else {
+      p->SetAsInteger(i * 10);
+    }
+    insert += i == 1 ? "?" : ", ?";
+  }
+  return insert + ")";
+}
+
+// Runs Statement with Params; the result cursor.
+ksdb::TKSDBCursor* Execute(ksdb::TKSDBStatementManager& statement, ksdb::TKSDBParams& params) {
+  ksdb::TKSDBPackedParams packed;
+  const uint16_t count = params.BuildParamDefinitions(packed);
+  const ksdb::TKSDBParameterBlock block = packed.Block();
+  ksdb::TKSDBCursor* result = nullptr;
+  statement.ExecuteStatement(result, count, packed.DefinitionList.data(), &block);
+  return result;
+}
+
 // The update check's reads and its insert as statements served by the
 // small server over the scripted "Customer Database".
 TEST_F(RemoteServerTest, StatementsOnTheCustomerDatabase) {
@@ -448,12 +481,8 @@ TEST_F(RemoteServerTest, StatementsOnTheCustomerDatabase) {
     ksdb::TKSDBParams params;
     params.CreateParam(ks::ftInteger, "Low")->SetAsInteger(c.version);
     params.CreateParam(ks::ftInteger, "High")->SetAsInteger(c.version);
-    ksdb::TKSDBPackedParams packed;
-    const uint16_t count = params.BuildParamDefinitions(packed);
-    const ksdb::TKSDBParameterBlock block = packed.Block();
     const int before = server.Count(250);
-    ksdb::TKSDBCursor* result = nullptr;
-    select->ExecuteStatement(result, count, packed.DefinitionList.data(), &block);
+    ksdb::TKSDBCursor* result = Execute(*select, params);
     ASSERT_NE(result, nullptr);
     result->SetRecordsToRead(100);
     std::vector<uint8_t> r(result->RecordSize());
@@ -509,32 +538,12 @@ TEST_F(RemoteServerTest, StatementsOnTheCustomerDatabase) {
   for (int i = 0; i < 2; ++i) EXPECT_NEAR(s->GetRemoteDateTime(), now, 1.0 / 24 / 60);
 
   // One connection-log row of 46 parameters.
-  ksdb::TKSDBParams row;
   const std::string comments(200, 'c');
-  for (int i = 1; i <= 46; ++i) {
-    ksdb::TKSDBParam* p = row.CreateParam(ks::ftInteger, "P" + std::to_string(i));
-    if (i <= 2 || (i >= 39 && i <= 42)) {
-      p->SetAsDateTime(now);
-    } else if (i == 15 || i == 16 || i == 43) {
-      p->SetAsBoolean(i == 16);
-    } else if (i == 17) {
-      p->SetAsString(comments);
-    } else if (i <= 19 || i == 44 || i == 45) {
-      p->SetAsString("text " + std::to_string(i));
-    } else {
-      p->SetAsInteger(i * 10);
-    }
-  }
-  std::string insert = "INSERT INTO \"Connection_Log\" VALUES (";
-  for (int i = 1; i <= 46; ++i) insert += i == 1 ? "?" : ", ?";
-  insert += ")";
+  ksdb::TKSDBParams row;
+  const std::string insert = ConnectionLogInsert(row, now, comments);
   ksdb::TKSDBStatementManager* log = ksdb::TKSDBStatementManager::Create(db);
   log->PrepareStatement(insert);
-  ksdb::TKSDBPackedParams packed;
-  const uint16_t count = row.BuildParamDefinitions(packed);
-  const ksdb::TKSDBParameterBlock block = packed.Block();
-  ksdb::TKSDBCursor* none = nullptr;
-  log->ExecuteStatement(none, count, packed.DefinitionList.data(), &block);
+  Execute(*log, row);
   EXPECT_EQ(log->RowsAffected(), 1);
   log->Destroy();
   s->CloseDatabase(db);
@@ -626,6 +635,34 @@ TEST_F(RemoteServerTest, UpdateCheckQueryThroughTheComponents) {
   s.Close();
 }
 
+// A connection dropped once the server had run the INSERT: the client
+// reconnects and reports 11276, and the row is there once.
+TEST_F(RemoteServerTest, AnInsertWhoseReplyWasLostIsNotRunTwice) {
+  kstest::TempDir dir;
+  {
+    Server server({"script Customer Database\t" + kstest::FixturesDir() + "/remote/customer_database.sql"},
+                  dir.path());
+    auto s = ServerClient(server);
+    Open(*s);
+    ksdb::TKSDBDatabaseManager* db = ksdb::KSDBDatabaseManagerOf(s->OpenDatabase("Customer Database", ""));
+    ASSERT_NE(db, nullptr);
+    ksdb::TKSDBParams row;
+    ksdb::TKSDBStatementManager* log = ksdb::TKSDBStatementManager::Create(db);
+    log->PrepareStatement(ConnectionLogInsert(row, ks::Now(), "once"));
+    server.Fault("after", 810);
+    EXPECT_EQ(CodeOf([&] { Execute(*log, row); }), 11276);
+    EXPECT_EQ(server.Count(810), 1);
+    EXPECT_EQ(server.Count(10), 1);
+    log->Destroy();
+    s->CloseDatabase(db);
+    s->Logout();
+    EXPECT_EQ(server.Stop(), 0);
+  }
+  kstest::tables::TSession local(dir.path(), "Customer Database");
+  ksdb::TKSDBCursor* c = local.Open("Connection_Log");
+  EXPECT_EQ(c->RecordCount(), 1);
+  c->Destroy();
+}
+
 }  // namespace
 }  // namespace kstest::access
-
