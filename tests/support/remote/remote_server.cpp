@@ -249,6 +249,7 @@ bool Server::Serve(Connection& c) {
       if (s == nullptr) return false;
       auto d = s->Databases.find(WireAs<uint32_t>(item(0)));
       if (d != s->Databases.end()) {
+        s->Statements->Forget(ksdb::KSDBDatabaseManagerOf(d->second));
         s->Engine->CloseDatabase(d->second);
         s->Databases.erase(d);
       }

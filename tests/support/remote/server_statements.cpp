@@ -28,24 +28,36 @@ constexpr double kDateOffset = 693594;
 
 }  // namespace
 
-ServedStatements::~ServedStatements() { Clear(); }
+ServedStatements::~ServedStatements() { Forget(nullptr); }
 
-void ServedStatements::Clear() {
-  for (ksdb::TKSDBCursor* c : owned_) {
+void ServedStatements::Forget(ksdb::TKSDBDatabaseManager* db) {
+  auto mine = [db](auto* c) { return db == nullptr || c->DatabaseManager() == db; };
+  for (auto c = cursors_.begin(); c != cursors_.end();) {
+    c = mine(c->second) ? cursors_.erase(c) : std::next(c);
+  }
+  for (auto c = owned_.begin(); c != owned_.end();) {
+    if (!mine(*c)) {
+      ++c;
+      continue;
+    }
     try {
-      c->Destroy();
+      (*c)->Destroy();
     } catch (...) {
     }
+    c = owned_.erase(c);
   }
-  owned_.clear();
-  for (auto& [id, s] : statements_) {
+  for (auto s = statements_.begin(); s != statements_.end();) {
+    if (!mine(s->second)) {
+      ++s;
+      continue;
+    }
+    std::erase_if(cursors_, [&](const auto& c) { return c.second == s->second->ResultCursor(); });
     try {
-      s->Destroy();
+      s->second->Destroy();
     } catch (...) {
     }
+    s = statements_.erase(s);
   }
-  statements_.clear();
-  cursors_.clear();
 }
 
 uint32_t ServedStatements::Add(ksdb::TKSDBCursor* cursor) {

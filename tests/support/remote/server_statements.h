@@ -27,7 +27,9 @@ class ServedStatements {
   // another code.  A failure raises the engine's error.
   bool Serve(ksdb::TKSDBDatabaseManager* db, uint16_t code, const std::vector<std::string>& items, int64_t version,
              std::vector<std::string>& out);
-  void Clear();
+  // Frees what was served on Db (all, for none) before the database goes,
+  // which would free its cursors and statements itself.
+  void Forget(ksdb::TKSDBDatabaseManager* db);
 
  private:
   uint32_t Add(ksdb::TKSDBCursor* cursor);
