@@ -309,6 +309,63 @@ TEST_F(HotJournal, AFinderThatCannotWriteWaitsThenRaisesChangingNothing) {
   for (const auto& [name, was] : cut) EXPECT_TRUE(Bytes(dir.File(name)) == was) << name;
 }
 
+// A commit whose before-images pass the memory limit writes them on into
+// the journal file as it reads them, and rolls back from the file.  Every
+// write of the commit fails in turn: the commit that raises leaves both
+// tables as before and its journal invalid (rolled back at once, not left
+// for others); the first that passes holds every change.
+TEST_F(HotJournal, BeforeImagesPastTheMemoryLimitGoOnInTheFile) {
+  constexpr int64_t kLimit = 1024;
+  KSDBSetJournalMemoryLimit(kLimit);
+  struct Restore {
+    ~Restore() {
+      KSDBDisarmFileFaults();
+      KSDBSetJournalMemoryLimit(0);
+    }
+  } restore;
+  TRows after = Before();
+  for (int32_t code = 1; code <= 12; ++code) after[code].first = 100 + code;
+  after[60] = {600, Memo(60, 3) + std::string(5000, 'y')};
+  bool committed = false;
+  for (int64_t n = 1; n < 200 && !committed && !HasFailure(); ++n) {
+    SCOPED_TRACE("write " + std::to_string(n));
+    TSession s(dir.path());
+    TKSDBCursor* club = s.Open("Club");
+    TKSDBCursor* team = s.Open("Team");
+    s.Db().StartTransaction(false);
+    for (int32_t code = 1; code <= 12; ++code) {
+      Change(*club, code, 100 + code);
+      Change(*team, code, 100 + code);
+    }
+    Post(*club, 60, 600, Memo(60, 3) + std::string(5000, 'y'));
+    KSDBArmFileFault(fkWrite, n);
+    const uint16_t code = EngineErrorOf([&] { s.Db().CommitTransaction(false, true, false); });
+    KSDBDisarmFileFaults();
+    committed = code == 0;
+    if (!committed) {
+      (void)EngineErrorOf([&] { s.Db().RollbackTransaction(false); });
+      ASSERT_EQ(Journals(dir.path()), std::vector<std::string>{"ksdb-0000.jnl"});
+      EXPECT_EQ(Bytes(dir.File("ksdb-0000.jnl")).substr(0, KSDB_JOURNAL_HEADER_SIZE),
+                std::string(KSDB_JOURNAL_HEADER_SIZE, '\0'));
+    } else {
+      EXPECT_GT(fs::file_size(dir.File("ksdb-0000.jnl")), static_cast<uintmax_t>(4 * kLimit))
+          << "the before-images did not pass the limit";
+    }
+    EXPECT_EQ(Rows(*club), committed ? after : Before());
+    TRows teamAfter = Before();
+    for (int32_t c = 1; c <= 12; ++c) teamAfter[c].first = 100 + c;
+    EXPECT_EQ(Rows(*team), committed ? teamAfter : Before());
+    club->Destroy();
+    team->Destroy();
+  }
+  EXPECT_TRUE(committed);
+  TSession s(dir.path());
+  for (const char* table : {"Club", "Team"}) {
+    TRepairLines verify;
+    EXPECT_TRUE(KSDBRepairTable(s.Db(), table, {.VerifyOnly = true}, &verify)) << verify.Text;
+  }
+}
+
 // --- Formats unchanged ----------------------------------------------------------------
 
 // A script of posts and transactions over both tables.
