@@ -264,6 +264,8 @@ TKSDBFileRegistry& KSDBGetFileRegistry();
 
 class TKSDBEngineFile;
 
+inline constexpr int32_t KSDB_FILE_HEAD_SIZE = 512;
+
 // Takes the writes of an engine file instead of the file (a commit that
 // lists what its flush will write before anything is written).  Reads of
 // the file then see the taken writes as if they had been made.
@@ -360,6 +362,14 @@ class TKSDBEngineFile {
   // While set, writes and flushes go to Capture instead of the file.
   TKSDBWriteCapture* Capture() const { return FCapture; }
   void SetCapture(TKSDBWriteCapture* Value) { FCapture = Value; }
+  // The bytes at Position (within the file's first KSDB_FILE_HEAD_SIZE, where
+  // every table file keeps its header) as this object last read or wrote
+  // them, without reading them again; false when it has not seen them all
+  // since it opened the file, or since a write it could not follow.  Only
+  // for a caller that knows nobody else wrote them since (a commit under
+  // its table's write lock, whose change detection read the headers again
+  // had anyone else written them).
+  bool KnownHead(int64_t Position, void* Buffer, int32_t NumBytes) const;
 
  protected:
   // Raises the negated Result, naming Name, when it is negative.
@@ -379,6 +389,12 @@ class TKSDBEngineFile {
   bool FOpenedHandle = false;
   bool FSizeFromOpen = false;
   TKSDBWriteCapture* FCapture = nullptr;
+
+ private:
+  // What the file holds at Position, just read or written.
+  void SawBytes(int64_t Position, const void* Buffer, int32_t NumBytes);
+  std::vector<uint8_t> FHead;
+  bool FHeadKnown = false;
 };
 
 }  // namespace ksdb

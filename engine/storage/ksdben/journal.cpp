@@ -735,7 +735,11 @@ void TKSDBCommit::WriteBeforeImages(TKSDBJournal& Journal) {
       w.U64(static_cast<uint64_t>(from));
       w.U32(static_cast<uint32_t>(size));
       uint8_t* bytes = w.Reserve(size);
-      FFiles[i].File->ReadAt(from, bytes, static_cast<int32_t>(size), false);
+      // A header the table's change detection read (or its last commit
+      // wrote) under the lock it still holds is on disk as this process
+      // saw it.
+      if (!FFiles[i].File->KnownHead(from, bytes, static_cast<int32_t>(size)))
+        FFiles[i].File->ReadAt(from, bytes, static_cast<int32_t>(size), false);
       w.Added(bytes, size);
       // Past the limit the before-images go on in the file: the journal
       // stays invalid (its header zero) until it is whole.
