@@ -80,7 +80,8 @@ class TKSDBFile {
   virtual int32_t Read(int32_t FileHandle, void* Buffer, int32_t NumBytes);
   // NumBytes 0 sets the end of the file at the handle's position.
   virtual int32_t Write(int32_t FileHandle, const void* Buffer, int32_t NumBytes);
-  virtual bool Flush(int32_t FileHandle);
+  // DataOnly: the bytes and the length, not the times (fdatasync).
+  virtual bool Flush(int32_t FileHandle, bool DataOnly = false);
   // From: 0 start, 1 current, 2 end.  Returns the new position.
   virtual int64_t Seek(int32_t FileHandle, int64_t Position, int32_t From);
   // A read or write at Position as one step; the handle's position after it
@@ -179,7 +180,7 @@ class TKSDBPhysicalFile : public TKSDBFile {
   int32_t Delete() override;
   int32_t Read(int32_t FileHandle, void* Buffer, int32_t NumBytes) override;
   int32_t Write(int32_t FileHandle, const void* Buffer, int32_t NumBytes) override;
-  bool Flush(int32_t FileHandle) override;
+  bool Flush(int32_t FileHandle, bool DataOnly = false) override;
   int64_t Seek(int32_t FileHandle, int64_t Position, int32_t From) override;
   int32_t ReadAt(int32_t FileHandle, int64_t Position, void* Buffer, int32_t NumBytes) override;
   int32_t WriteAt(int32_t FileHandle, int64_t Position, const void* Buffer, int32_t NumBytes) override;
@@ -311,8 +312,9 @@ class TKSDBEngineFile {
   // Raises 9218 unless every byte was written.  NumBytes 0 sets the end of
   // the file at the current position.
   virtual int32_t Write(const void* Buffer, int32_t NumBytes);
-  // Raises 9218 when the system cannot flush the file to disk.
-  virtual void Flush();
+  // Raises 9218 when the system cannot flush the file to disk.  DataOnly
+  // flushes its bytes and length but not its times.
+  virtual void Flush(bool DataOnly = false);
   // Read and Write at Position in one step, with the same errors.
   int32_t ReadAt(int64_t Position, void* Buffer, int32_t NumBytes, bool IgnoreLessBytes);
   void WriteAt(int64_t Position, const void* Buffer, int32_t NumBytes);

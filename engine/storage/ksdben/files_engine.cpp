@@ -218,10 +218,10 @@ void TKSDBEngineFile::WriteString(const std::string& Buffer) {
   if (length > 0) Write(Buffer.data(), length);
 }
 
-void TKSDBEngineFile::Flush() {
+void TKSDBEngineFile::Flush(bool DataOnly) {
   // A flush that does not reach the disk is a lost write, not a success.
   if (FCapture != nullptr) return;
-  if (FBaseFile == nullptr || !FBaseFile->Flush(FHandle)) RaiseFileError(KSDB_WRITEERR);
+  if (FBaseFile == nullptr || !FBaseFile->Flush(FHandle, DataOnly)) RaiseFileError(KSDB_WRITEERR);
 }
 
 int64_t TKSDBEngineFile::Seek(int64_t Position, int32_t From) {

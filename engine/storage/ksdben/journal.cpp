@@ -789,7 +789,7 @@ void TKSDBCommit::Run() {
       uint8_t stamp[4];
       PutStamp(stamp, f.Table->DataFile().Header().UpdateStamp);
       f.File->WriteAt(0, stamp, sizeof stamp);
-      if (network) f.File->Flush();
+      if (network) f.File->Flush(true);
     }
     FinishJournal(journal);
   } catch (...) {
@@ -808,9 +808,11 @@ void TKSDBCommit::Run() {
       FFiles[w.File].File->WriteAt(w.Position, w.Bytes.data(), static_cast<int32_t>(w.Bytes.size()));
       FFiles[w.File].Written = true;
     }
+    // The journal holds what a power cut could leave half written; the
+    // files' times need not reach the disk.
     if (FFlush) {
       for (TFile& f : FFiles) {
-        if (f.Written || f.Data) f.File->Flush();
+        if (f.Written || f.Data) f.File->Flush(true);
       }
     }
     invalidating = true;
