@@ -630,7 +630,10 @@ void TKSDBJournal::Restore(const TKSDBJournalImage& Image) {
 
 TKSDBCommit::TKSDBCommit(TKSDBDatabaseManager& Database, bool Flush) : FDatabase(Database), FFlush(Flush) {}
 
-TKSDBCommit::~TKSDBCommit() { StopCapture(); }
+TKSDBCommit::~TKSDBCommit() {
+  StopCapture();
+  if (FSpillHandle > 0) KSDBFileClose(FSpillHandle);
+}
 
 void TKSDBCommit::StopCapture() {
   for (TFile& f : FFiles) f.File->SetCapture(nullptr);
@@ -664,17 +667,45 @@ void TKSDBCommit::Capture(TKSDBTableManager& Table, const std::function<void()>&
 void TKSDBCommit::CaptureWrite(TKSDBEngineFile& File, int64_t Position, const void* Buffer, int32_t NumBytes) {
   const int32_t index = FileIndex(File);
   const auto* bytes = static_cast<const uint8_t*>(Buffer);
+  // Past the memory limit the writes wait in a file of their own, as a
+  // transaction's changes wait in its spill files; a temporary folder that
+  // refuses them leaves them in memory.
+  if (!FSpillRefused && FCapturedBytes + NumBytes > JournalMemoryLimit()) {
+    if (FSpillHandle <= 0) FSpillHandle = KSDBFileCreateUnnamed(KSDBGetTempDir());
+    if (FSpillHandle > 0 && KSDBFileWriteAt(FSpillHandle, FSpillEnd, bytes, NumBytes) == NumBytes) {
+      TWrite* last = FWrites.empty() ? nullptr : &FWrites.back();
+      if (last != nullptr && last->File == index && last->SpillAt >= 0 && last->Position + last->Size == Position &&
+          last->SpillAt + last->Size == FSpillEnd && last->Size + NumBytes <= static_cast<int64_t>(kJournalPiece)) {
+        last->Size += NumBytes;
+      } else {
+        FWrites.push_back({index, Position, {}, NumBytes, FSpillEnd});
+      }
+      FSpillEnd += NumBytes;
+      return;
+    }
+    FSpillRefused = true;
+  }
+  FCapturedBytes += NumBytes;
   // A write that follows the last one of the same file goes with it: the
   // table writes of the commit stay as few as the flush made them.
   if (!FWrites.empty()) {
     TWrite& last = FWrites.back();
-    if (last.File == index && last.Position + static_cast<int64_t>(last.Bytes.size()) == Position &&
-        last.Bytes.size() + static_cast<size_t>(NumBytes) <= kJournalPiece) {
+    if (last.File == index && last.SpillAt < 0 && last.Position + last.Size == Position &&
+        last.Size + NumBytes <= static_cast<int64_t>(kJournalPiece)) {
       last.Bytes.insert(last.Bytes.end(), bytes, bytes + NumBytes);
+      last.Size += NumBytes;
       return;
     }
   }
-  FWrites.push_back({index, Position, std::vector<uint8_t>(bytes, bytes + NumBytes)});
+  FWrites.push_back({index, Position, std::vector<uint8_t>(bytes, bytes + NumBytes), NumBytes, -1});
+}
+
+const uint8_t* TKSDBCommit::BytesOf(const TWrite& Write, int64_t From, int64_t Count, std::vector<uint8_t>& Area) {
+  if (Write.SpillAt < 0) return Write.Bytes.data() + From;
+  Area.resize(static_cast<size_t>(Count));
+  if (KSDBFileReadAt(FSpillHandle, Write.SpillAt + From, Area.data(), static_cast<int32_t>(Count)) != Count)
+    return nullptr;
+  return Area.data();
 }
 
 int32_t TKSDBCommit::PatchRead(TKSDBEngineFile& File, int64_t Position, void* Buffer, int32_t NumBytes,
@@ -682,12 +713,15 @@ int32_t TKSDBCommit::PatchRead(TKSDBEngineFile& File, int64_t Position, void* Bu
   const int32_t index = FileIndex(File);
   int32_t got = Got;
   auto* out = static_cast<uint8_t*>(Buffer);
+  std::vector<uint8_t> area;
   for (const TWrite& w : FWrites) {
     if (w.File != index) continue;
     const int64_t from = std::max(Position, w.Position);
-    const int64_t to = std::min(Position + NumBytes, w.Position + static_cast<int64_t>(w.Bytes.size()));
+    const int64_t to = std::min(Position + NumBytes, w.Position + w.Size);
     if (from >= to) continue;
-    std::memcpy(out + (from - Position), w.Bytes.data() + (from - w.Position), static_cast<size_t>(to - from));
+    const uint8_t* bytes = BytesOf(w, from - w.Position, to - from, area);
+    if (bytes == nullptr) return -1;
+    std::memcpy(out + (from - Position), bytes, static_cast<size_t>(to - from));
     got = std::max(got, static_cast<int32_t>(to - Position));
   }
   return got;
@@ -701,7 +735,7 @@ void TKSDBCommit::WriteBeforeImages(TKSDBJournal& Journal) {
     // The stamp written ahead, in every data file.
     if (FFiles[i].Data) spans[i].emplace_back(0, KSDB_DATA_HEADER_SIZE);
   }
-  for (const TWrite& w : FWrites) spans[w.File].emplace_back(w.Position, w.Position + static_cast<int64_t>(w.Bytes.size()));
+  for (const TWrite& w : FWrites) spans[w.File].emplace_back(w.Position, w.Position + w.Size);
   const int64_t limit = JournalMemoryLimit();
   FJournal.assign(KSDB_JOURNAL_HEADER_SIZE, 0);
   FJournalAt = 0;
@@ -804,8 +838,11 @@ void TKSDBCommit::Run() {
   }
   bool invalidating = false;
   try {
+    std::vector<uint8_t> area;
     for (const TWrite& w : FWrites) {
-      FFiles[w.File].File->WriteAt(w.Position, w.Bytes.data(), static_cast<int32_t>(w.Bytes.size()));
+      const uint8_t* bytes = BytesOf(w, 0, w.Size, area);
+      if (bytes == nullptr) KSDBRaiseError(KSDB_READERR, {.TableName = FFiles[w.File].File->ProperFileName()});
+      FFiles[w.File].File->WriteAt(w.Position, bytes, static_cast<int32_t>(w.Size));
       FFiles[w.File].Written = true;
     }
     // The journal holds what a power cut could leave half written; the

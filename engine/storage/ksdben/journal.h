@@ -51,7 +51,8 @@ inline constexpr int32_t KSDB_JOURNAL_SLOTS = 4096;
 inline constexpr uint32_t KSDB_JOURNAL_VERSION = 1;
 // A commit keeps its journal in memory up to this many bytes (to roll back
 // from); past them the before-images go on in the file, and a rollback reads
-// them back from there.
+// them back from there.  And it keeps up to as many bytes of the writes it
+// takes from the tables' flushes; the rest wait in a temporary file.
 inline constexpr int64_t KSDB_JOURNAL_MEMORY_LIMIT = 64 << 20;
 // For tests: another limit (0: the default one).
 void KSDBSetJournalMemoryLimit(int64_t Bytes);
@@ -181,10 +182,14 @@ class TKSDBCommit : public TKSDBWriteCapture {
     int64_t OldLength = 0;
     bool Written = false;
   };
+  // A captured write: its bytes in memory, or Size bytes at SpillAt of the
+  // spill file.
   struct TWrite {
     int32_t File;
     int64_t Position;
     std::vector<uint8_t> Bytes;
+    int64_t Size = 0;
+    int64_t SpillAt = -1;
   };
   int32_t FileIndex(TKSDBEngineFile& File);
   void StopCapture();
@@ -195,12 +200,19 @@ class TKSDBCommit : public TKSDBWriteCapture {
   void FinishJournal(TKSDBJournal& Journal);
   void DropChanges();
   void RollBack(bool Invalidating);
+  // Count bytes of Write from From on (read into Area when spilled);
+  // nothing when the spill file cannot be read.
+  const uint8_t* BytesOf(const TWrite& Write, int64_t From, int64_t Count, std::vector<uint8_t>& Area);
 
   TKSDBDatabaseManager& FDatabase;
   bool FFlush;
   std::vector<TKSDBTableManager*> FTables;
   std::vector<TFile> FFiles;
   std::vector<TWrite> FWrites;
+  int64_t FCapturedBytes = 0;
+  int32_t FSpillHandle = 0;
+  int64_t FSpillEnd = 0;
+  bool FSpillRefused = false;
   // The journal: its header, and its bytes from FJournalAt on (those before
   // are in the file already; with none there, FJournal starts with room for
   // the header).
