@@ -141,6 +141,9 @@ class TKSDBCursor : public TKSDBDatabaseClient {
 
   // --- Change detection.
   bool PerformChangeDetection() const;
+  // An exclusive table's headers that a rollback could not read back, read
+  // now (TKSDBTableManager::ReadUnreadHeaders).
+  void ReadUnreadHeaders();
   void SynchLastUpdateStamps();
   void Refresh();
   void ForceRefresh();

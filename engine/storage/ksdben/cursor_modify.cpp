@@ -581,6 +581,7 @@ void TKSDBCursor::DiscardFailedPost(bool WriteLocked, bool Flushing) {
 // catches up with other users' changes.  Outside one it takes the table's
 // write lock; true when it took one that the caller must give back.
 bool TKSDBCursor::LockForPost() {
+  ReadUnreadHeaders();
   if (InTransaction()) {
     if (PerformChangeDetection()) RefreshAfterChange();
     return false;
