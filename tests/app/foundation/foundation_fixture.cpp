@@ -36,12 +36,16 @@ TOtherCopy::TOtherCopy(const std::string& Folder, const std::string& TableName)
   Table.Open();
 }
 
-void CopyStartingDataFolder(const std::string& Folder) {
+void CopyDataFolder(const std::string& From, const std::string& Folder) {
   fs::create_directories(Folder);
-  for (const fs::directory_entry& e : fs::directory_iterator(StartingFolderPath())) {
+  for (const fs::directory_entry& e : fs::directory_iterator(From)) {
     fs::copy_file(e.path(), fs::path(Folder) / e.path().filename());
   }
 }
+
+void CopyStartingDataFolder(const std::string& Folder) { CopyDataFolder(StartingFolderPath(), Folder); }
+
+std::string StartingDataFolder() { return StartingFolderPath(); }
 
 std::vector<std::string> ErrorLogDescriptions() {
   ksdb::TKSDBQuery q(nullptr);
@@ -92,7 +96,7 @@ void FoundationTest::TearDown() {
 }
 
 void FoundationTest::OpenDataModules() {
-  if (!fs::exists(DataFolder())) CopyStartingDataFolder(DataFolder());
+  if (!fs::exists(DataFolder())) CopyDataFolder(SourceDataFolder(), DataFolder());
   FDm0 = new ks::TDM0(ks::Application);
   ks::SetDataPath(DataFolder());
   FDm0->KSDBDatabase1->SetDirectory(DataFolder());
