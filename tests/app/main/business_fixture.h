@@ -47,7 +47,11 @@ class TEmptiedStartingFolder {
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     FRoot = pattern;
     FFolder = FRoot + "/Data";
-    CopyStartingDataFolder(FFolder);
+    // Not through CopyDataFolder: the starting folder's first copy in the
+    // program is to be a test's, which verifies it whole.
+    std::filesystem::create_directories(FFolder);
+    for (const auto& e : std::filesystem::directory_iterator(StartingDataFolder()))
+      std::filesystem::copy_file(e.path(), std::filesystem::path(FFolder) / e.path().filename());
     ksdb::TKSDBDatabase db(nullptr);
     db.SetDatabaseName("Emptied");
     db.SetDirectory(FFolder);
