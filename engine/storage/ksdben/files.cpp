@@ -150,6 +150,23 @@ bool TKSDBFile::Lock(int64_t Offset, int64_t LockLength) {
   return true;
 }
 
+bool TKSDBFile::LockOver(int64_t Offset, int64_t LockLength, int64_t Held) {
+  std::lock_guard<TKSDBCriticalSection> hold(FLockSection);
+  if (LockLength <= 1 || Offset < 0 || Offset > INT64_MAX - (LockLength - 1)) return false;
+  const int64_t last = Offset + LockLength - 1;
+  auto byFirst = [](const TKSDBLockRange& r, int64_t v) { return r.FirstByte < v; };
+  auto first = std::lower_bound(FLocksList.begin(), FLocksList.end(), Offset, byFirst);
+  if (first != FLocksList.begin() && std::prev(first)->LastByte >= Offset) return false;
+  auto end = std::upper_bound(FLocksList.begin(), FLocksList.end(), last,
+                              [](int64_t v, const TKSDBLockRange& r) { return v < r.FirstByte; });
+  if (end - first != Held) return false;
+  for (auto it = first; it != end; ++it)
+    if (it->Length != 1) return false;
+  first = FLocksList.erase(first, end);
+  FLocksList.insert(first, {Offset, last, LockLength});
+  return true;
+}
+
 bool TKSDBFile::Unlock(int64_t Offset, int64_t /*LockLength*/) {
   std::lock_guard<TKSDBCriticalSection> hold(FLockSection);
   auto it = std::lower_bound(FLocksList.begin(), FLocksList.end(), Offset,
@@ -432,6 +449,12 @@ bool TKSDBPhysicalFile::Lock(int64_t Offset, int64_t LockLength) {
   std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   if (FPhysicalHandle == 0) return false;
   return KSDBFileLock(FPhysicalHandle, LockLength, Offset);
+}
+
+bool TKSDBPhysicalFile::LockOver(int64_t Offset, int64_t LockLength, int64_t Held) {
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
+  if (FPhysicalHandle == 0) return false;
+  return KSDBFileLockOver(FPhysicalHandle, LockLength, Offset, Held);
 }
 
 bool TKSDBPhysicalFile::Unlock(int64_t Offset, int64_t LockLength) {

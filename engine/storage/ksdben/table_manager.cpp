@@ -205,6 +205,9 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     }
     for (TKSDBEngineFile* file : files) file->ForgetOpenedSize();
     if (locked) FTableManagerLocks->ReadUnlock();
+    int32_t stamp = 0, highest = -1;
+    if (FDatabaseManager->KeptRecordIDBound(FTableName, stamp, highest))
+      FDataFile->PutBackHighestRecordID(stamp, highest);
   } catch (...) {
     try {
       ReleaseOpenLock();
@@ -277,8 +280,15 @@ void TKSDBTableManager::CloseCutShortIndex() {
 }
 
 void TKSDBTableManager::CloseFiles() {
+  if (FDataFile->IsOpen() && FDataFile->KnownHighestRecordID() >= 0)
+    FDatabaseManager->KeepRecordIDBound(FTableName, FDataFile->HighestRecordIDStamp(), FDataFile->KnownHighestRecordID());
   if (FIndexFile->IsOpen()) FIndexFile->CloseFile();
   if (FBlobFile->IsOpen()) FBlobFile->CloseFile();
+  // The data file's handle may stay open for another session of this process.
+  if (FRecordsUnderTableRange && FDataFile->IsOpen()) FDataFile->UnlockTable();
+  FRecordsUnderTableRange = false;
+  FRecordBytes = 0;
+  FNextTableRangeTry = 0;
   if (FDataFile->IsOpen()) FDataFile->CloseFile();
   FTableManagerLocks = nullptr;
   FMissingIndex = false;
@@ -447,6 +457,8 @@ bool TKSDBTableManager::PerformChangeDetection() {
   const bool network = FDatabaseManager->NetworkFolder();
   const bool moved = network ? FDataFile->CheckForChangesDirect() : FDataFile->CheckForChanges();
   if (!moved && !recover) return false;
+  // A journal put back may bring back records this process never saw.
+  if (recover) FDataFile->ForgetHighestRecordID();
   // A moved stamp may be a commit cut short: its journal goes first.
   if (Journaled()) {
     journal.ResolveFor(FTableName);

@@ -133,6 +133,67 @@ TEST(RecordLockTest, RecordUnlockedInATransactionStaysHeldFromAnotherProcess) {
   EXPECT_EQ(child.Wait(), 0);
 }
 
+// Past a few hundred record locks a transaction holds its records under
+// the table's range: the lock calls stop growing with the records, and
+// another process still meets the record lock error for each of them.  A
+// record another process or another session holds keeps the range out.
+TEST(RecordLockTest, ManyRecordLocksOfATransactionGoUnderTheTableRange) {
+  TwoSessions s;
+  kstest::ChildProcess child("locks_child");
+  child.Expect("open " + s.Dir.path(), "ok");
+  // The child's answer without its milliseconds: "ok" or "err <code>".
+  auto ask = [&](const std::string& line) {
+    child.Send(line);
+    const std::string answer = child.ReadLine();
+    return answer.substr(0, answer.rfind(' '));
+  };
+  auto lockAndKeep = [&](TKSDBTableManager* t, int32_t count) {
+    for (int32_t n = 1; n <= count; ++n) {
+      t->LockRecord(3 * n);
+      t->UnlockRecord(3 * n);
+    }
+  };
+  // Held elsewhere: by the other process, then by the other session.
+  ASSERT_EQ(ask("lockrec Clubber 1"), "ok");
+  s.A.Db().StartTransaction(false);
+  s.TA->WriteLockTable();
+  lockAndKeep(s.TA, 300);
+  EXPECT_FALSE(s.TA->RecordsUnderTableRange());
+  s.TA->WriteUnlockTable();
+  s.A.Db().CommitTransaction(true, true, false);
+  ASSERT_EQ(ask("unlockrec Clubber 1"), "ok");
+  s.TB->LockRecord(2);
+  s.TB->ReadUnlockTable();
+  s.A.Db().StartTransaction(false);
+  s.TA->WriteLockTable();
+  lockAndKeep(s.TA, 300);
+  EXPECT_FALSE(s.TA->RecordsUnderTableRange()) << "the other session's record lock";
+  s.TA->WriteUnlockTable();
+  s.A.Db().CommitTransaction(true, true, false);
+  s.TB->UnlockRecord(2);
+
+  s.A.Db().StartTransaction(false);
+  s.TA->WriteLockTable();
+  KSDBClearFileCallCounts();
+  lockAndKeep(s.TA, 50000);
+  EXPECT_TRUE(s.TA->RecordsUnderTableRange());
+  EXPECT_LT(KSDBFileCallCounts().Locks, 300) << "50,000 records, one lock call each until the range";
+  // The table's write lock would keep the other process's detection out.
+  s.TA->WriteUnlockTable();
+  EXPECT_EQ(ask("lockrec Clubber 300"), "err 10258") << "a record it locked";
+  EXPECT_EQ(ask("lockrec Clubber 301"), "err 10258") << "the range covers all";
+  EXPECT_EQ(EngineErrorOf([&] { s.TB->LockRecord(301); }), KSDB_RECLOCKFAILED) << "and the other session";
+  s.A.Db().CommitTransaction(true, true, false);
+  EXPECT_FALSE(s.TA->RecordsUnderTableRange());
+  EXPECT_FALSE(s.TA->CheckForTransactionRecordLock(300));
+  EXPECT_EQ(ask("lockrec Clubber 300"), "ok");
+  s.TB->LockRecord(301);
+  s.TB->ReadUnlockTable();
+  s.TB->UnlockRecord(301);
+  child.Send("quit");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
 TEST(TransactionTest, RestrictedTransactionsInOppositeOrdersDoNotDeadlock) {
   kstest::TempDir dir;
   TSessionDb db(dir.path());
