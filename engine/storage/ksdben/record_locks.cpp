@@ -73,6 +73,10 @@ void TKSDBTableManager::WriteUnlockTable() {
 
 // --- Record locks ---------------------------------------------------------------------
 
+bool TKSDBTableManager::HeldInProcessOnly(int32_t RecordNum) const {
+  return RecordNum <= FUnheldRecordLocks->BitCount() && FUnheldRecordLocks->BitSet(RecordNum);
+}
+
 bool TKSDBTableManager::CheckForRecordLock(int32_t RecordNum) const {
   return RecordNum > 0 && RecordNum <= FRecordLocks->BitCount() && FRecordLocks->BitSet(RecordNum);
 }
@@ -82,7 +86,7 @@ bool TKSDBTableManager::CheckForTransactionRecordLock(int32_t RecordNum) const {
          FTransactionRecordLocks->BitSet(RecordNum);
 }
 
-bool TKSDBTableManager::LockRecord(int32_t RecordToLock) {
+bool TKSDBTableManager::LockRecord(int32_t RecordToLock, bool Appended) {
   if (FTableLock || FTransactionTableLock) return false;
   if (RecordToLock <= 0 || CheckForRecordLock(RecordToLock)) RaiseTableError(KSDB_RECLOCKFAILED);
   bool result = false;
@@ -94,7 +98,10 @@ bool TKSDBTableManager::LockRecord(int32_t RecordToLock) {
     const bool detect = !session->StrictChangeDetection() && FTableManagerLocks != nullptr &&
                         FTableManagerLocks->LockStates() == 0;
     if (detect) result = ReadLockTable();
-    if (!FRecordsUnderTableRange) {
+    if (Appended && FInTransaction) {
+      RaiseBitCountTo(*FUnheldRecordLocks, RecordToLock);
+      FUnheldRecordLocks->SetBit(RecordToLock);
+    } else if (!FRecordsUnderTableRange) {
       int32_t failures = 0;
       while (!FDataFile->LockRecord(RecordToLock)) {
         // The reader's byte goes while this one waits, so the holder of the
@@ -126,10 +133,11 @@ void TKSDBTableManager::UnlockRecord(int32_t RecordToUnlock) {
     RaiseBitCountTo(*FTransactionRecordLocks, RecordToUnlock);
     FTransactionRecordLocks->SetBit(RecordToUnlock);
   } else {
-    if (!IsRemote() && !FRecordsUnderTableRange) {
+    if (!IsRemote() && !FRecordsUnderTableRange && !HeldInProcessOnly(RecordToUnlock)) {
       if (!FDataFile->UnlockRecord(RecordToUnlock)) RaiseTableError(KSDB_UNLOCKFAILED);
       --FRecordBytes;
     }
+    FUnheldRecordLocks->ClearBit(RecordToUnlock);
     FTransactionRecordLocks->ClearBit(RecordToUnlock);
   }
   FRecordLocks->ClearBit(RecordToUnlock);
@@ -146,16 +154,23 @@ void TKSDBTableManager::UnlockAll(bool TransactionLocks) {
     while (set.NextBitSet(record)) {
       FTransactionRecordLocks->ClearBit(record);
       FRecordLocks->ClearBit(record);
+      FUnheldRecordLocks->ClearBit(record);
     }
     ReleaseTableRangeWhenNoRecords();
   } else {
     // A transaction that appended or changed neighbouring records holds their
     // locks side by side: each run of them goes in one system call.
     while (set.NextBitSet(record)) {
+      if (HeldInProcessOnly(record)) {
+        FUnheldRecordLocks->ClearBit(record);
+        FTransactionRecordLocks->ClearBit(record);
+        FRecordLocks->ClearBit(record);
+        continue;
+      }
       const int32_t first = record;
       int32_t last = first;
       int32_t next = first;
-      while (set.NextBitSet(next) && next == last + 1) last = next;
+      while (set.NextBitSet(next) && next == last + 1 && !HeldInProcessOnly(next)) last = next;
       if (!FDataFile->UnlockRecords(first, last)) RaiseTableError(KSDB_UNLOCKFAILED);
       for (int32_t n = first; n <= last; ++n) {
         FTransactionRecordLocks->ClearBit(n);

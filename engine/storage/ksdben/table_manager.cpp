@@ -39,9 +39,11 @@ TKSDBTableManager::TKSDBTableManager(TKSDBDatabaseManager* Owner, const std::str
       FTemporary(Temporary),
       FRecordLocks(std::make_unique<TKSDBSparseBitmap>()),
       FTransactionRecordLocks(std::make_unique<TKSDBSparseBitmap>()),
+      FUnheldRecordLocks(std::make_unique<TKSDBSparseBitmap>()),
       FSemaphoreLocks(std::make_unique<TKSDBSparseBitmap>()) {
   FRecordLocks->SetBitCount(8192);
   FTransactionRecordLocks->SetBitCount(8192);
+  FUnheldRecordLocks->SetBitCount(8192);
   FSemaphoreLocks->SetBitCount(static_cast<int32_t>(Engine().SemaphoreLockRange()));
   FDataFile = std::make_unique<TKSDBDataFile>(this);
   FIndexFile = std::make_unique<TKSDBIndexFile>(this, FDataFile.get());

@@ -79,7 +79,11 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   // Gives back the read lock that a cache miss of Cursor's operation took
   // for change detection (DetectChanges), once that operation has ended.
   void ReleaseDetectionLock(const TKSDBCursor* Cursor);
-  bool LockRecord(int32_t RecordToLock);
+  // Appended: the record is new in a transaction of this table, which no
+  // other process sees before the commit, and the transaction's own locks
+  // already order the writers: no byte is locked for it (kept in
+  // FUnheldRecordLocks), outside a transaction the byte is locked as ever.
+  bool LockRecord(int32_t RecordToLock, bool Appended = false);
   void UnlockRecord(int32_t RecordToUnlock);
   void UnlockAll(bool TransactionLocks);
   bool CheckForRecordLock(int32_t RecordNum) const;
@@ -340,6 +344,8 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   // when the transaction holds enough record bytes, given up when no record
   // lock is left.
   void TryTableRangeOverRecords();
+  // A record lock of an append in a transaction, which holds no byte.
+  bool HeldInProcessOnly(int32_t RecordNum) const;
   void ReleaseTableRangeWhenNoRecords();
   // The database folder's sync after this table's files were created,
   // deleted or renamed.
@@ -391,6 +397,7 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   // further fcntl would walk the kernel's list of them all.  While the
   // range is held, FRecordBytes is 0 and a record lock is bookkeeping only;
   // the range goes when both record sets are empty again.
+  std::unique_ptr<TKSDBSparseBitmap> FUnheldRecordLocks;
   bool FRecordsUnderTableRange = false;
   int32_t FRecordBytes = 0;  // record bytes this manager holds one by one
   int32_t FNextTableRangeTry = 0;

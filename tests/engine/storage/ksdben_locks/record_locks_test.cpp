@@ -194,6 +194,26 @@ TEST(RecordLockTest, ManyRecordLocksOfATransactionGoUnderTheTableRange) {
   EXPECT_EQ(child.Wait(), 0);
 }
 
+// No other process sees a record appended in a transaction before the
+// commit: its lock is kept in this process only, and the commit ends it.
+TEST(RecordLockTest, AnAppendInATransactionLocksNoByte) {
+  TwoSessions s;
+  kstest::ChildProcess child("locks_child");
+  child.Expect("open " + s.Dir.path(), "ok");
+  s.A.Db().StartTransaction(false);
+  for (int32_t v = 1; v <= 9; ++v) kstest::AppendRecord(*s.TA, v);
+  EXPECT_TRUE(s.TA->CheckForTransactionRecordLock(3));
+  child.Send("lockrec Clubber 3");
+  EXPECT_EQ(child.ReadLine().substr(0, 3), "ok ") << "the record's byte is free";
+  child.Send("unlockrec Clubber 3");
+  EXPECT_EQ(child.ReadLine().substr(0, 3), "ok ");
+  s.A.Db().CommitTransaction(true, true, false);
+  EXPECT_FALSE(s.TA->CheckForTransactionRecordLock(3));
+  EXPECT_EQ(s.TA->DataFile().RecordCount(), 9);
+  child.Send("quit");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
 TEST(TransactionTest, RestrictedTransactionsInOppositeOrdersDoNotDeadlock) {
   kstest::TempDir dir;
   TSessionDb db(dir.path());
