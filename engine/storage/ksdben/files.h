@@ -125,6 +125,10 @@ class TKSDBFile {
   // The entry of FileHandle, or none.
   TKSDBFileHandleEntry* FindHandle(int32_t FileHandle);
   int32_t AddHandle();
+  // The held locks inside the range, [First, End); false when the range is
+  // not valid or a held lock reaches across either of its ends.
+  bool LocksWithin(int64_t Offset, int64_t LockLength, std::vector<TKSDBLockRange>::iterator& First,
+                   std::vector<TKSDBLockRange>::iterator& End);
 
   TKSDBEngineManager* FEngineManager;
   TKSDBCriticalSection FLockSection;
