@@ -141,6 +141,9 @@ class TKSDBCursor : public TKSDBDatabaseClient {
 
   // --- Change detection.
   bool PerformChangeDetection() const;
+  // An exclusive table's headers that a rollback could not read back, read
+  // now (TKSDBTableManager::ReadUnreadHeaders).
+  void ReadUnreadHeaders();
   void SynchLastUpdateStamps();
   void Refresh();
   void ForceRefresh();
@@ -241,7 +244,7 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter = true);
 
   // --- Locks and buffers (cursor_modify.cpp).
-  bool LockRecord(int32_t RecordToLock);
+  bool LockRecord(int32_t RecordToLock, bool Appended = false);
   void UnlockRecord(int32_t RecordToUnlock, bool NoRemoteCall = false);
   bool RecordIsLocked() const;
   bool LockTable();

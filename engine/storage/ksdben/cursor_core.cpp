@@ -282,6 +282,10 @@ bool TKSDBCursor::PerformChangeDetection() const {
          FTableManager->LastBlobUpdateStamp() != FLastBlobUpdateStamp;
 }
 
+void TKSDBCursor::ReadUnreadHeaders() {
+  if (FTableManager != nullptr && FTableManager->ReadUnreadHeaders()) RefreshAfterChange();
+}
+
 void TKSDBCursor::SynchLastUpdateStamps() {
   if (FTableManager == nullptr) return;
   FLastDataUpdateStamp = FTableManager->LastDataUpdateStamp();
@@ -354,6 +358,7 @@ void TKSDBCursor::BeginReadOperation() {
   FRepositionedAhead = false;
   FReadOperationFresh = false;
   try {
+    if (FIsOpen) ReadUnreadHeaders();
     if (FIsOpen) ReadLockTable();
     FReadOperationFresh = true;
   } catch (...) {
@@ -409,6 +414,7 @@ TKSDBCursor::TOperationCheck::TOperationCheck(TKSDBCursor& Cursor, bool Skip) : 
   Cursor.FRepositionedAhead = false;
   if (Skip || Cursor.FTableManager == nullptr) return;
   try {
+    Cursor.ReadUnreadHeaders();
     if (Cursor.SessionManager()->StrictChangeDetection()) {
       FLocked = true;
       Cursor.ReadLockTable();
