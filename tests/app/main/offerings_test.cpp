@@ -104,6 +104,7 @@ TEST_F(OfferingsTest, TheAwardOfADonationByItsIndex) {
 class SampleOfferingsTest : public BusinessTest {
  protected:
   // The folder as built: none of the business fixture's emptying.
+  std::string SourceDataFolder() override { return LoginTest::SourceDataFolder(); }
   void SetUp() override { LoginTest::SetUp(); }
 };
 
