@@ -114,7 +114,7 @@ TSectionProgress::TSectionProgress()
       FLastExtraID(LastCompletedSql("Section_ID", "No")),
       FLastReqDate(OfBook("select Max(Completed_Date)", "and (Required = 'Yes') and (Completed = 'Yes')")),
       FLastDateInGroup(OfBook("select Max(Completed_Date)", "and (Group_Name = :vGroup_Name) and (Completed = 'Yes')")),
-      FRequiredInBookOrder(OfBook("select Completed", "and (Required = 'Yes') order by Unit_Order, Section_Order, Completed_Date")),
+      FRequiredInBookOrder(OfBook("select Completed, Unit_Order, Section_Order, Completed_Date", "and (Required = 'Yes') order by Unit_Order, Section_Order, Completed_Date")),
       FSectionTotals(
           "select COUNT(Section_ID) as TotalSections, SUM(Section_Points) as TotalPoints from Section "
           "where (Person_ID = :vPerson_ID) and (Completed_Date = :vCompleted_Date) "
