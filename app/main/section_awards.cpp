@@ -288,20 +288,32 @@ void TSectionAwards::PerformSectionAwardCreation(int32_t aBook_ID, int32_t aSect
 
 template <class Bind>
 bool TSectionAwards::DeleteAwards(const std::string& aSql, Bind aBind, bool aFirstOnly, const TAwardOptions& aOptions) {
-  auto awards = LiveAwardQuery(aSql);
-  aBind(*awards);
-  awards->Open();
+  // The awards are read first and deleted one by one through a live result
+  // of their own key: a live result that is ordered does not delete from
+  // the table.
+  std::vector<int32_t> ids;
+  {
+    ksdb::TKSDBQuery found(nullptr);
+    found.SetDatabaseName(RavirDatabaseName);
+    found.SetSQL(aSql);
+    aBind(found);
+    found.Open();
+    for (; !found.Eof() && !(aFirstOnly && !ids.empty()); found.Next()) ids.push_back(AwardInt(&found, "Award_ID"));
+    found.Close();
+  }
   const bool putBack = aOptions.InventoryReductionEnabled && !CheckAllHandbooksForAwardsIsRunning;
   bool deleted = false;
-  while (!awards->IsEmpty() && !awards->Eof()) {
-    const std::string item = AwardText(awards.get(), "Item_Number");
-    const bool adjusted = awards->FieldByName("AdjustInventory")->AsBoolean();
-    if (!RoutinesOf(*this).DeleteAward(awards.get(), false)) break;
+  for (int32_t id : ids) {
+    auto award = LiveAwardQuery("select * from Award where Award_ID = :vAward_ID");
+    award->ParamByName("vAward_ID")->SetAsInteger(id);
+    award->Open();
+    if (award->IsEmpty()) continue;
+    const std::string item = AwardText(award.get(), "Item_Number");
+    const bool adjusted = award->FieldByName("AdjustInventory")->AsBoolean();
+    if (!RoutinesOf(*this).DeleteAward(award.get(), false)) break;
     deleted = true;
     if (putBack && adjusted) PutSectionAwardItemBack(item);
-    if (aFirstOnly) break;
   }
-  awards->Close();
   return deleted;
 }
 
