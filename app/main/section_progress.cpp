@@ -119,7 +119,12 @@ TSectionProgress::TSectionProgress()
           "select COUNT(Section_ID) as TotalSections, SUM(Section_Points) as TotalPoints from Section "
           "where (Person_ID = :vPerson_ID) and (Completed_Date = :vCompleted_Date) "
           "and (Required = :vRequired) "),
-      FRegistrationDate("select Registration_Date from Person where Person_ID = :vPerson_ID") {}
+      FRegistrationDate("select Registration_Date from Person where Person_ID = :vPerson_ID"),
+      FYearFirstDate(FirstClubDateSql(false)),
+      FYearLastDate(LastClubDateSql(false)),
+      FClubFirstDate(FirstClubDateSql(true)),
+      FClubDateCount(ClubDateCountSql(false)),
+      FWeekOfDate(WeekNumberFromClubDateSql) {}
 
 TSectionProgress::~TSectionProgress() = default;
 
@@ -238,10 +243,17 @@ int32_t TSectionProgress::GetCompletedRequiredSectionCountInBook(int32_t aPerson
   return Count(FCompletedRequiredInBook, aPerson_ID, aBookID);
 }
 
+TDateTime TSectionProgress::FirstClubDateOf(const std::string& aClub_Name) {
+  TRavirQuery& q = FClubFirstDate.Use();
+  q.Str("vClub_Year", CurrentClubYear()).Str("vClub_Name", aClub_Name).Date("vPlaceholder", PlaceholderClubDate());
+  const TDateTime first = DateScalar(q);
+  q.Query().Close();
+  return first;
+}
+
 TDateTime TSectionProgress::StartOfMembersClubYear(int32_t aPerson_ID) {
   const std::string club = RoutinesOf(*this).GetPrimaryClubNameForMember(aPerson_ID);
-  const TDateTime first =
-      club.empty() ? TDateTime(0) : TClubCalendarRoutines::GetFirstDateInClubYearForClub(CurrentClubYear(), club);
+  const TDateTime first = club.empty() ? TDateTime(0) : FirstClubDateOf(club);
   TRavirQuery& q = FRegistrationDate.Use();
   q.Int("vPerson_ID", aPerson_ID);
   const TDateTime registered = DateScalar(q);
@@ -270,8 +282,7 @@ int32_t TSectionProgress::GetCompletedRequiredSectionCountThisYear(int32_t aPers
 }
 
 int32_t TSectionProgress::GetCompletedRequiredSectionCountThisYearInBook(int32_t aPerson_ID, int32_t aBookID) {
-  const TDateTime first = TClubCalendarRoutines::GetFirstDateInClubYearForClub(
-      CurrentClubYear(), RoutinesOf(*this).GetPrimaryClubNameForMember(aPerson_ID));
+  const TDateTime first = FirstClubDateOf(RoutinesOf(*this).GetPrimaryClubNameForMember(aPerson_ID));
   TRavirQuery& q = FCompletedRequiredInBookSince.Use();
   q.Int("vPerson_ID", aPerson_ID).Int("vBook_ID", aBookID).Date("vFrom", first);
   const int32_t n = q.IntScalar();
@@ -298,11 +309,22 @@ int32_t TSectionProgress::GetCompletedExtraSectionCountThisDate(int32_t aPerson_
 int32_t TSectionProgress::GetWeekNumOfFirstCompletedSectionInBookThisYear(int32_t aPerson_ID, int32_t aBook_ID) {
   TRavirQuery& q = FFirstCompletedBetween.Use();
   q.Int("vPerson_ID", aPerson_ID).Int("vBook_ID", aBook_ID);
-  q.Date("vFirst", TClubCalendarRoutines::GetFirstDateInClubYear(CurrentClubYear()));
-  q.Date("vLast", TClubCalendarRoutines::GetLastDateInClubYear(CurrentClubYear()));
+  TRavirQuery& yearFirst = FYearFirstDate.Use();
+  yearFirst.Str("vClub_Year", CurrentClubYear()).Date("vPlaceholder", PlaceholderClubDate());
+  q.Date("vFirst", DateScalar(yearFirst));
+  yearFirst.Query().Close();
+  TRavirQuery& yearLast = FYearLastDate.Use();
+  yearLast.Str("vClub_Year", CurrentClubYear());
+  q.Date("vLast", DateScalar(yearLast));
+  yearLast.Query().Close();
   const TDateTime first = DateScalar(q);
   q.Query().Close();
-  return first == 0 ? 0 : TClubCalendarRoutines::GetWeekNumberFromClubDate(first);
+  if (first == 0) return 0;
+  TRavirQuery& week = FWeekOfDate.Use();
+  week.Date("vSession_Date", first);
+  const int32_t number = week.IntScalar();
+  week.Query().Close();
+  return number;
 }
 
 // ---- look-ups
@@ -475,9 +497,10 @@ double TSectionProgress::GetSectionsPerWeekNeededToFinish(int32_t aPerson_ID, in
   try {
     const int64_t remaining =
         RequiredSectionCount(aBookID, routine) - GetCompletedRequiredSectionCountInBook(aPerson_ID, aBookID);
-    const int64_t weeksLeft = TClubCalendarRoutines::GetNumberOfSessionsByClubYearForClub(
-                                  CurrentClubYear(), RoutinesOf(*this).GetPrimaryClubNameForMember(aPerson_ID)) -
-                              CurrentWeekNumber();
+    TRavirQuery& dates = FClubDateCount.Use();
+    dates.Str("vClub_Year", CurrentClubYear()).Str("vClub_Name", RoutinesOf(*this).GetPrimaryClubNameForMember(aPerson_ID));
+    const int64_t weeksLeft = dates.IntScalar() - CurrentWeekNumber();
+    dates.Query().Close();
     if (weeksLeft <= 0) return static_cast<double>(remaining);
     return static_cast<double>(RoundHalfEven(remaining * 10, weeksLeft)) / 10.0;
   } catch (const std::exception& e) {

@@ -118,6 +118,8 @@ class TSectionProgress : public virtual TMainWindowState {
     std::string UnitName, SectionNum, SectionName;
   };
   TCurriculumSection CurriculumSection(int32_t aSection_ID);
+  // The first club date of the club in the current club year.
+  TDateTime FirstClubDateOf(const std::string& aClub_Name);
   int32_t Count(TKeptQuery& aQuery, int32_t aPerson_ID, int32_t aBook_ID);
   // The last row of a "last completed" query of the book.
   template <class T, class Read>
@@ -138,6 +140,8 @@ class TSectionProgress : public virtual TMainWindowState {
   TKeptQuery FRequiredInBookOrder;
   TKeptQuery FSectionTotals;
   TKeptQuery FRegistrationDate;
+  // The calendar's bounds, kept: a report asks them for every member.
+  TKeptQuery FYearFirstDate, FYearLastDate, FClubFirstDate, FClubDateCount, FWeekOfDate;
 };
 
 }  // namespace ks
