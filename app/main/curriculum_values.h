@@ -30,7 +30,8 @@ inline constexpr const char* JewelsAwardSet = "Jewels";
 // The jewel items of set "Jewels" whose group earns the Wing Badge too.
 inline constexpr std::array<const char*, 2> WingBadgeJewelItems = {"83085", "83077"};
 // The text in Gen_Section_Group_Award.Award_Name that marks the Wing Badge
-// row of a book and award set.
+// row of a book and award set (GetWingBadgeItemNumber of the foundation,
+// which cannot include this table, matches the same text).
 inline constexpr const char* WingBadgeText = "Wing Badge";
 
 // ---- received state
@@ -40,10 +41,12 @@ inline constexpr const char* WingBadgeText = "Wing Badge";
 inline constexpr const char* CubbiesBaseClub = "Cubbies";
 
 // ---- accumulated section awards
-// The books whose interactive accumulated section count is raised: their
-// award rows count the sections of the book before them too.
+// The books whose accumulated section count is raised while sections are
+// marked one by one (only the sections that count toward the award).  The
+// bulk utility raises every book's count up to the completion date, and a
+// cleared completion every book's count of all its required sections.
 inline constexpr std::array<int32_t, 7> RaisedAccumSectionBooks = {136, 137, 138, 139, 145, 146, 148};
-// The raise of the accumulated section count.
+// The raise of the accumulated section count, in all three.
 inline constexpr int32_t AccumSectionCountRaise = 2;
 // The text after the count in the Award_Info of an accumulated section
 // award ("8 sections"), and the pattern that finds such awards.

@@ -3,7 +3,8 @@
 // the computer's name, the checked-out clubs, the engine's temporary files
 // and the recent DATA folders; and, from its bases, the club calendar
 // routines, the attendance counts and the member look-ups with the
-// exchange properties they share.  TFormMain is one of these; the tests
+// exchange properties they share, handbook section progress and the
+// section award engine.  TFormMain is one of these; the tests
 // make one without a window.  Registers itself as the main window's
 // services and as FormMain() while it exists.
 #pragma once
