@@ -84,6 +84,9 @@ TSectionAwards::TSectionAwards()
       FAccumRowsUpTo(
           "select * from Gen_Accum_Section_Award where Book_ID = :vBook_ID and Section_Count <= :vCount "
           "and Award_Set = :vAward_Set"),
+      FAccumAwardsHeld("select count(*) from award where person_id = :vPerson_ID and book_id = :vBook_ID "
+                       "and award_info like " +
+                       QuotedSqlText(AccumSectionInfoPattern)),
       FAwardExists(
           "select count(*) from Award where (Person_ID = :vPerson_ID) and (Book_ID = :vBook_ID) "
           "and (Item_Number = :vItem_Number) and (Award_Info = :vAward_Info) and (Award_Source = :vAward_Source)") {}
@@ -176,20 +179,12 @@ void TSectionAwards::AddAwardToMemTable(int32_t aPerson_ID, int32_t aSection_ID,
 // ---- counts
 
 int32_t TSectionAwards::GetCompletedAccumSectionCountInBook(int32_t aBook_ID, int32_t aPerson_ID) {
-  TRavirQuery& q = FAccumCount.Use();
-  q.Int("vBookID", aBook_ID).Int("vPersonID", aPerson_ID);
-  const int32_t n = q.IntScalar();
-  q.Query().Close();
-  return n;
+  return FAccumCount.IntWith([&](TRavirQuery& q) { q.Int("vBookID", aBook_ID).Int("vPersonID", aPerson_ID); });
 }
 
 int32_t TSectionAwards::GetCompletedAccumSectionCountInBookToDate(int32_t aBook_ID, int32_t aPerson_ID,
                                                                   TDateTime aCompleted_Date) {
-  TRavirQuery& q = FAccumCountToDate.Use();
-  q.Int("vBookID", aBook_ID).Int("vPersonID", aPerson_ID).Date("vCompleted_Date", aCompleted_Date);
-  const int32_t n = q.IntScalar();
-  q.Query().Close();
-  return n;
+  return FAccumCountToDate.IntWith([&](TRavirQuery& q) { q.Int("vBookID", aBook_ID).Int("vPersonID", aPerson_ID).Date("vCompleted_Date", aCompleted_Date); });
 }
 
 // ---- the dialog
@@ -236,14 +231,11 @@ void TSectionAwards::PerformSectionAwardCreation(int32_t aBook_ID, int32_t aSect
                                                  int32_t aPerson_ID, const TAwardOptions& aOptions) {
   TMainWindowRoutines& main = RoutinesOf(*this);
   const std::string info = IsSingleSectionAward ? aSection_Name : aGroupText;
-  {
-    TRavirQuery& q = FAwardExists.Use();
+  const bool exists = FAwardExists.IntWith([&](TRavirQuery& q) {
     q.Int("vPerson_ID", aPerson_ID).Int("vBook_ID", aBook_ID).Str("vItem_Number", anItem_Number);
     q.Str("vAward_Info", info).Str("vAward_Source", anAward_Source);
-    const bool exists = q.IntScalar() > 0;
-    q.Query().Close();
-    if (exists) return;
-  }
+  }) > 0;
+  if (exists) return;
   const std::string filing = GetPersonFilingName(aPerson_ID);
   const std::string earned = filing + " earned " + info + " " + anAward_Name + " on " + DateToStr(aCompleted_Date);
   ksdb::TKSDBTable& award = OpenShared(DM1()->tblAward);
@@ -455,11 +447,9 @@ void TSectionAwards::UpdateSectionAwards(int32_t aBook_ID, int32_t aSection_ID, 
     rows.Int("vBook_ID", aBook_ID).Int("vCount", count).Str("vAward_Set", anAward_Set);
     const int32_t justified = rows.RowCount();
     rows.Query().Close();
-    TRavirQuery held("select count(*) from award where person_id = :vPerson_ID and book_id = :vBook_ID "
-                     "and award_info like " +
-                     QuotedSqlText(AccumSectionInfoPattern));
-    held.Int("vPerson_ID", aPerson_ID).Int("vBook_ID", aBook_ID);
-    if (held.IntScalar() > justified) {
+    const int32_t held =
+        FAccumAwardsHeld.IntWith([&](TRavirQuery& q) { q.Int("vPerson_ID", aPerson_ID).Int("vBook_ID", aBook_ID); });
+    if (held > justified) {
       changed |= DeleteAwards(
           "select * from award where person_id = :vPerson_ID and book_id = :vBook_ID and award_info like " +
               QuotedSqlText(AccumSectionInfoPattern) + " " + "order by date_earned desc, created desc ",

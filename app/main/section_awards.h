@@ -113,6 +113,7 @@ class TSectionAwards : public virtual TMainWindowState {
   TKeptQuery FAccumAwards;
   TKeptQuery FAccumCount, FAccumCountToDate;
   TKeptQuery FAccumRowsUpTo;
+  TKeptQuery FAccumAwardsHeld;
   TKeptQuery FAwardExists;
 };
 

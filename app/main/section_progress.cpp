@@ -214,12 +214,15 @@ void TSectionProgress::DeleteMemberSection(int32_t aSection_ID) {
 
 // ---- completion and counts
 
+int32_t TSectionProgress::CountSince(TKeptQuery& aQuery, int32_t aPerson_ID, TDateTime aFrom) {
+  return aQuery.IntWith([&](TRavirQuery& q) {
+    q.Int("vPerson_ID", aPerson_ID);
+    if (aFrom != 0) q.Date("vFrom", aFrom);
+  });
+}
+
 int32_t TSectionProgress::Count(TKeptQuery& aQuery, int32_t aPerson_ID, int32_t aBook_ID) {
-  TRavirQuery& q = aQuery.Use();
-  q.Int("vPerson_ID", aPerson_ID).Int("vBook_ID", aBook_ID);
-  const int32_t n = q.IntScalar();
-  q.Query().Close();
-  return n;
+  return aQuery.IntWith([&](TRavirQuery& q) { q.Int("vPerson_ID", aPerson_ID).Int("vBook_ID", aBook_ID); });
 }
 
 bool TSectionProgress::AllRequiredSectionsInTheBookCompleted(int32_t aPerson_ID, int32_t aBook_ID) {
@@ -228,11 +231,9 @@ bool TSectionProgress::AllRequiredSectionsInTheBookCompleted(int32_t aPerson_ID,
 
 bool TSectionProgress::AllSectionsInTheGroupCompleted(int32_t aPerson_ID, int32_t aBook_ID,
                                                       const std::string& aGroup_Name) {
-  TRavirQuery& q = FOpenInGroup.Use();
-  q.Int("vPerson_ID", aPerson_ID).Int("vBook_ID", aBook_ID).Str("vGroup_Name", aGroup_Name);
-  const int32_t open = q.IntScalar();
-  q.Query().Close();
-  return open == 0;
+  return FOpenInGroup.IntWith([&](TRavirQuery& q) {
+    q.Int("vPerson_ID", aPerson_ID).Int("vBook_ID", aBook_ID).Str("vGroup_Name", aGroup_Name);
+  }) == 0;
 }
 
 int32_t TSectionProgress::GetCompletedSectionCountInBook(int32_t aPerson_ID, int32_t aBookID) {
@@ -244,87 +245,53 @@ int32_t TSectionProgress::GetCompletedRequiredSectionCountInBook(int32_t aPerson
 }
 
 TDateTime TSectionProgress::FirstClubDateOf(const std::string& aClub_Name) {
-  TRavirQuery& q = FClubFirstDate.Use();
-  q.Str("vClub_Year", CurrentClubYear()).Str("vClub_Name", aClub_Name).Date("vPlaceholder", PlaceholderClubDate());
-  const TDateTime first = DateScalar(q);
-  q.Query().Close();
-  return first;
+  return FClubFirstDate.DateWith([&](TRavirQuery& q) {
+    q.Str("vClub_Year", CurrentClubYear()).Str("vClub_Name", aClub_Name).Date("vPlaceholder", PlaceholderClubDate());
+  });
 }
 
 TDateTime TSectionProgress::StartOfMembersClubYear(int32_t aPerson_ID) {
   const std::string club = RoutinesOf(*this).GetPrimaryClubNameForMember(aPerson_ID);
   const TDateTime first = club.empty() ? TDateTime(0) : FirstClubDateOf(club);
-  TRavirQuery& q = FRegistrationDate.Use();
-  q.Int("vPerson_ID", aPerson_ID);
-  const TDateTime registered = DateScalar(q);
-  q.Query().Close();
+  const TDateTime registered =
+      FRegistrationDate.DateWith([&](TRavirQuery& q) { q.Int("vPerson_ID", aPerson_ID); });
   return std::max(first, registered);
 }
 
 int32_t TSectionProgress::GetCompletedSectionCountThisYear(int32_t aPerson_ID) {
   const TDateTime from = StartOfMembersClubYear(aPerson_ID);
-  TRavirQuery& q = from == 0 ? FCompletedEver.Use() : FCompletedSince.Use();
-  q.Int("vPerson_ID", aPerson_ID);
-  if (from != 0) q.Date("vFrom", from);
-  const int32_t n = q.IntScalar();
-  q.Query().Close();
-  return n;
+  return CountSince(from == 0 ? FCompletedEver : FCompletedSince, aPerson_ID, from);
 }
 
 int32_t TSectionProgress::GetCompletedRequiredSectionCountThisYear(int32_t aPerson_ID) {
   const TDateTime from = StartOfMembersClubYear(aPerson_ID);
-  TRavirQuery& q = from == 0 ? FCompletedRequiredEver.Use() : FCompletedRequiredSince.Use();
-  q.Int("vPerson_ID", aPerson_ID);
-  if (from != 0) q.Date("vFrom", from);
-  const int32_t n = q.IntScalar();
-  q.Query().Close();
-  return n;
+  return CountSince(from == 0 ? FCompletedRequiredEver : FCompletedRequiredSince, aPerson_ID, from);
 }
 
 int32_t TSectionProgress::GetCompletedRequiredSectionCountThisYearInBook(int32_t aPerson_ID, int32_t aBookID) {
   const TDateTime first = FirstClubDateOf(RoutinesOf(*this).GetPrimaryClubNameForMember(aPerson_ID));
-  TRavirQuery& q = FCompletedRequiredInBookSince.Use();
-  q.Int("vPerson_ID", aPerson_ID).Int("vBook_ID", aBookID).Date("vFrom", first);
-  const int32_t n = q.IntScalar();
-  q.Query().Close();
-  return n;
+  return FCompletedRequiredInBookSince.IntWith(
+      [&](TRavirQuery& q) { q.Int("vPerson_ID", aPerson_ID).Int("vBook_ID", aBookID).Date("vFrom", first); });
 }
 
 int32_t TSectionProgress::GetCompletedRequiredSectionCountThisDate(int32_t aPerson_ID, TDateTime aDate) {
-  TRavirQuery& q = FRequiredOnDate.Use();
-  q.Int("vPerson_ID", aPerson_ID).Date("vDate", aDate);
-  const int32_t n = q.IntScalar();
-  q.Query().Close();
-  return n;
+  return FRequiredOnDate.IntWith([&](TRavirQuery& q) { q.Int("vPerson_ID", aPerson_ID).Date("vDate", aDate); });
 }
 
 int32_t TSectionProgress::GetCompletedExtraSectionCountThisDate(int32_t aPerson_ID, TDateTime aDate) {
-  TRavirQuery& q = FExtraOnDate.Use();
-  q.Int("vPerson_ID", aPerson_ID).Date("vDate", aDate);
-  const int32_t n = q.IntScalar();
-  q.Query().Close();
-  return n;
+  return FExtraOnDate.IntWith([&](TRavirQuery& q) { q.Int("vPerson_ID", aPerson_ID).Date("vDate", aDate); });
 }
 
 int32_t TSectionProgress::GetWeekNumOfFirstCompletedSectionInBookThisYear(int32_t aPerson_ID, int32_t aBook_ID) {
-  TRavirQuery& q = FFirstCompletedBetween.Use();
-  q.Int("vPerson_ID", aPerson_ID).Int("vBook_ID", aBook_ID);
-  TRavirQuery& yearFirst = FYearFirstDate.Use();
-  yearFirst.Str("vClub_Year", CurrentClubYear()).Date("vPlaceholder", PlaceholderClubDate());
-  q.Date("vFirst", DateScalar(yearFirst));
-  yearFirst.Query().Close();
-  TRavirQuery& yearLast = FYearLastDate.Use();
-  yearLast.Str("vClub_Year", CurrentClubYear());
-  q.Date("vLast", DateScalar(yearLast));
-  yearLast.Query().Close();
-  const TDateTime first = DateScalar(q);
-  q.Query().Close();
+  const TDateTime yearFirst = FYearFirstDate.DateWith([](TRavirQuery& q) {
+    q.Str("vClub_Year", CurrentClubYear()).Date("vPlaceholder", PlaceholderClubDate());
+  });
+  const TDateTime yearLast = FYearLastDate.DateWith([](TRavirQuery& q) { q.Str("vClub_Year", CurrentClubYear()); });
+  const TDateTime first = FFirstCompletedBetween.DateWith([&](TRavirQuery& q) {
+    q.Int("vPerson_ID", aPerson_ID).Int("vBook_ID", aBook_ID).Date("vFirst", yearFirst).Date("vLast", yearLast);
+  });
   if (first == 0) return 0;
-  TRavirQuery& week = FWeekOfDate.Use();
-  week.Date("vSession_Date", first);
-  const int32_t number = week.IntScalar();
-  week.Query().Close();
-  return number;
+  return FWeekOfDate.IntWith([&](TRavirQuery& q) { q.Date("vSession_Date", first); });
 }
 
 // ---- look-ups
@@ -368,20 +335,12 @@ int32_t TSectionProgress::GetLastCompletedNotReqSectionID(int32_t aPerson_ID, in
 }
 
 TDateTime TSectionProgress::GetLastCompletedReqSectionDate(int32_t aPerson_ID, int32_t aBook_ID) {
-  TRavirQuery& q = FLastReqDate.Use();
-  q.Int("vPerson_ID", aPerson_ID).Int("vBook_ID", aBook_ID);
-  const TDateTime last = DateScalar(q);
-  q.Query().Close();
-  return last;
+  return FLastReqDate.DateWith([&](TRavirQuery& q) { q.Int("vPerson_ID", aPerson_ID).Int("vBook_ID", aBook_ID); });
 }
 
 TDateTime TSectionProgress::GetLastCompletedSectionDateInGroup(int32_t aPerson_ID, int32_t aBook_ID,
                                                                const std::string& aGroup_Name) {
-  TRavirQuery& q = FLastDateInGroup.Use();
-  q.Int("vPerson_ID", aPerson_ID).Int("vBook_ID", aBook_ID).Str("vGroup_Name", aGroup_Name);
-  const TDateTime last = DateScalar(q);
-  q.Query().Close();
-  return last;
+  return FLastDateInGroup.DateWith([&](TRavirQuery& q) { q.Int("vPerson_ID", aPerson_ID).Int("vBook_ID", aBook_ID).Str("vGroup_Name", aGroup_Name); });
 }
 
 TSectionProgress::TCurriculumSection TSectionProgress::CurriculumSection(int32_t aSection_ID) {
@@ -497,10 +456,10 @@ double TSectionProgress::GetSectionsPerWeekNeededToFinish(int32_t aPerson_ID, in
   try {
     const int64_t remaining =
         RequiredSectionCount(aBookID, routine) - GetCompletedRequiredSectionCountInBook(aPerson_ID, aBookID);
-    TRavirQuery& dates = FClubDateCount.Use();
-    dates.Str("vClub_Year", CurrentClubYear()).Str("vClub_Name", RoutinesOf(*this).GetPrimaryClubNameForMember(aPerson_ID));
-    const int64_t weeksLeft = dates.IntScalar() - CurrentWeekNumber();
-    dates.Query().Close();
+    const std::string club = RoutinesOf(*this).GetPrimaryClubNameForMember(aPerson_ID);
+    const int64_t weeksLeft = FClubDateCount.IntWith([&](TRavirQuery& q) {
+      q.Str("vClub_Year", CurrentClubYear()).Str("vClub_Name", club);
+    }) - CurrentWeekNumber();
     if (weeksLeft <= 0) return static_cast<double>(remaining);
     return static_cast<double>(RoundHalfEven(remaining * 10, weeksLeft)) / 10.0;
   } catch (const std::exception& e) {

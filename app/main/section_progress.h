@@ -121,6 +121,9 @@ class TSectionProgress : public virtual TMainWindowState {
   // The first club date of the club in the current club year.
   TDateTime FirstClubDateOf(const std::string& aClub_Name);
   int32_t Count(TKeptQuery& aQuery, int32_t aPerson_ID, int32_t aBook_ID);
+  // The member's count since aFrom (a query with :vFrom), or of a query
+  // without the bound when aFrom is 0.
+  int32_t CountSince(TKeptQuery& aQuery, int32_t aPerson_ID, TDateTime aFrom);
   // The last row of a "last completed" query of the book.
   template <class T, class Read>
   T LastCompleted(TKeptQuery& aQuery, int32_t aPerson_ID, int32_t aBook_ID, T aNone, Read aRead);

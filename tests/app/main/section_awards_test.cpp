@@ -79,6 +79,13 @@ TEST_F(SectionAwardsTest, ScenariosOverTheSampleCurriculum) {
     std::string after;
   };
   const auto none = [](int32_t) {};
+  // Section 22 of handbook 402 marked by the bulk utility, 21 done before.
+  const auto bulkMark22 = [&](int32_t p) {
+    Complete(p, 21, On(1));
+    Main().CheckAllHandbooksForAwardsIsRunning = true;
+    Mark(p, 402, 22, On(2), "Standard");
+    Main().CheckAllHandbooksForAwardsIsRunning = false;
+  };
   const std::vector<TScenario> scenarios = {
       {"the Bronze section gives only its first award", "Trek", 502, "Standard", none, "",
        [&](int32_t p) { Mark(p, 502, 27, On(4), "Standard"); }, "27,Section,Section 1,KA5021"},
@@ -145,35 +152,22 @@ TEST_F(SectionAwardsTest, ScenariosOverTheSampleCurriculum) {
        "", [&](int32_t p) { Mark(p, 402, 24, On(24), "Standard"); },
        "24,Section Group,Unit 2,KA402U2|24,Section Group,4 sections,KA402S4"},
       {"the bulk utility raises every book: 402's 4-section award at 2", "T&T", 402, "Standard",
+       [&](int32_t) { Exec("update \"Option\" set Award_Received = 'No'"); }, "",
        [&](int32_t p) {
-         Exec("update \"Option\" set Award_Received = 'No'");
-         Complete(p, 21, On(1));
-         Main().CheckAllHandbooksForAwardsIsRunning = true;
-       },
-       "",
-       [&](int32_t p) {
-         Mark(p, 402, 22, On(2), "Standard");
-         Main().CheckAllHandbooksForAwardsIsRunning = false;
+         bulkMark22(p);
          EXPECT_EQ(Rows("select Date_Earned, Award_Received, Date_Received from Award where Item_Number = 'KA402S4' "
                         "and Person_ID = " + std::to_string(p)),
                    DateToStr(On(2)) + ",Yes," + DateToStr(On(2)));
        },
        "22,Section Group,Unit 1,KA402U1|22,Section Group,4 sections,KA402S4"},
       {"the bulk utility collects a candidate once", "T&T", 402, "Standard",
-       [&](int32_t p) {
+       [&](int32_t) {
          Exec("update Gen_Section set Section_Name = '4 sections' where Section_ID = 22");
          Exec("update Section set Section_Name = '4 sections' where Section_ID = 22");
          Exec("insert into Gen_Section_Group_Award (Book_ID, Award_Set, Group_Name, Item_Number, Award_Name) values "
               "(402, 'Standard', 'Unit 1', 'KA402S4', 'T&T 4 Section Award')");
-         Complete(p, 21, On(1));
-         Main().CheckAllHandbooksForAwardsIsRunning = true;
        },
-       "",
-       [&](int32_t p) {
-         Mark(p, 402, 22, On(2), "Standard");
-         Main().CheckAllHandbooksForAwardsIsRunning = false;
-       },
-       "22,Section Group,Unit 1,KA402S4|22,Section Group,Unit 1,KA402U1"},
+       "", bulkMark22, "22,Section Group,Unit 1,KA402S4|22,Section Group,Unit 1,KA402U1"},
       {"clearing a completion takes the section's and the group's awards, not the book's", "Trek", 502, "Standard",
        [&](int32_t p) {
          Mark(p, 502, 27, On(1), "Standard");
