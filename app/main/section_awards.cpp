@@ -52,6 +52,13 @@ std::unique_ptr<ksdb::TKSDBQuery> LiveAwardQuery(const std::string& aSql) {
   return q;
 }
 
+// The width of Award.Award_Info: a section or group name (up to 35
+// characters) is kept cut to it, so the duplicate check and a cleared
+// completion compare the text the row holds.
+constexpr size_t kAwardInfoWidth = 25;
+
+std::string AwardInfoOf(const std::string& aText) { return aText.substr(0, kAwardInfoWidth); }
+
 const char* const kPutBackWarning =
     "The system was unable to add this Section-related award item back into the Inventory count";
 
@@ -230,7 +237,7 @@ void TSectionAwards::PerformSectionAwardCreation(int32_t aBook_ID, int32_t aSect
                                                  const std::string& aSection_Name, TDateTime aCompleted_Date,
                                                  int32_t aPerson_ID, const TAwardOptions& aOptions) {
   TMainWindowRoutines& main = RoutinesOf(*this);
-  const std::string info = IsSingleSectionAward ? aSection_Name : aGroupText;
+  const std::string info = AwardInfoOf(IsSingleSectionAward ? aSection_Name : aGroupText);
   const bool exists = FAwardExists.IntWith([&](TRavirQuery& q) {
     q.Int("vPerson_ID", aPerson_ID).Int("vBook_ID", aBook_ID).Str("vItem_Number", anItem_Number);
     q.Str("vAward_Info", info).Str("vAward_Source", anAward_Source);
@@ -478,7 +485,7 @@ void TSectionAwards::UpdateSectionAwards(int32_t aBook_ID, int32_t aSection_ID, 
           [&](ksdb::TKSDBQuery& q) {
             q.ParamByName("vPerson_ID")->SetAsInteger(aPerson_ID);
             q.ParamByName("vBook_ID")->SetAsInteger(aBook_ID);
-            q.ParamByName("vAward_Info")->SetAsString(aGroup_Name);
+            q.ParamByName("vAward_Info")->SetAsString(AwardInfoOf(aGroup_Name));
           },
           false, options);
     }

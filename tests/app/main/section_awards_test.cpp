@@ -226,6 +226,26 @@ TEST_F(SectionAwardsTest, AnAwardRowCarriesItsSectionAndTheLogMemoSaysSo) {
   EXPECT_EQ(Main().FLogMemoLines.back(), "Tester, Ann earned Section 1 Bronze on " + DateToStr(On(4)));
 }
 
+TEST_F(SectionAwardsTest, ALongSectionOrGroupNameIsAwardedOnceAndTakenBack) {
+  Exec("update Gen_Section set Section_Name = 'The Very Long Name Of Section 1' where Section_ID = 27");
+  Member(9301, "Ann", "Trek");
+  GiveBook(9301, 502);
+  Mark(9301, 502, 27, On(1), "Standard");
+  Mark(9301, 502, 27, On(2), "Standard");
+  EXPECT_EQ(Awards(9301), "27,Section,The Very Long Name Of Sec,KA5021");
+  // A group name as long: its award is found again, and taken back.
+  Exec("update Section set Group_Name = 'The Very Long Name Of Unit One' where Person_ID = 9301 and Section_ID in "
+       "(27, 28)");
+  Exec("update Gen_Section_Group_Award set Group_Name = 'The Very Long Name Of Unit One' where Book_ID = 502 and "
+       "Group_Name = 'Unit 1'");
+  Mark(9301, 502, 28, On(3), "Standard");
+  Mark(9301, 502, 28, On(3), "Standard");
+  EXPECT_EQ(Awards(9301),
+            "27,Section,The Very Long Name Of Sec,KA5021|28,Section Group,The Very Long Name Of Uni,KA502U1");
+  Unmark(9301, 502, 27, "Standard");
+  EXPECT_EQ(Awards(9301), "");
+}
+
 TEST_F(SectionAwardsTest, ReceivedStateFollowsTheOptionOrTheCubbiesDefault) {
   Member(9301, "Ann", "Trek");
   Member(9302, "Cal", "Cubbies");
