@@ -59,6 +59,9 @@ constexpr size_t kAwardInfoWidth = 25;
 
 std::string AwardInfoOf(const std::string& aText) { return aText.substr(0, kAwardInfoWidth); }
 
+// The condition that spares book awards when a completion is cleared.
+std::string NotBookAward() { return " and (Award_Source <> " + QuotedSqlText(BookAwardSource) + ")"; }
+
 const char* const kPutBackWarning =
     "The system was unable to add this Section-related award item back into the Inventory count";
 
@@ -94,6 +97,15 @@ TSectionAwards::TSectionAwards()
       FAccumAwardsHeld("select count(*) from award where person_id = :vPerson_ID and book_id = :vBook_ID "
                        "and award_info like " +
                        QuotedSqlText(AccumSectionInfoPattern)),
+      FLatestAccumAward("select Award_ID, date_earned, created from award where person_id = :vPerson_ID and book_id = "
+                        ":vBook_ID and award_info like " +
+                        QuotedSqlText(AccumSectionInfoPattern) + " " + "order by date_earned desc, created desc "),
+      FSectionAwardsHeld("select Award_ID from Award where (Person_ID = :vPerson_ID) and (Section_ID = :vSection_ID)" +
+                         NotBookAward()),
+      FGroupAwardsHeld(
+          "select Award_ID from Award where (Person_ID = :vPerson_ID) and (Book_ID = :vBook_ID) "
+          "and (Award_Info = :vAward_Info)" +
+          NotBookAward()),
       FAwardExists(
           "select count(*) from Award where (Person_ID = :vPerson_ID) and (Book_ID = :vBook_ID) "
           "and (Item_Number = :vItem_Number) and (Award_Info = :vAward_Info) and (Award_Source = :vAward_Source)") {}
@@ -286,30 +298,32 @@ void TSectionAwards::PerformSectionAwardCreation(int32_t aBook_ID, int32_t aSect
 // ---- removal
 
 template <class Bind>
-bool TSectionAwards::DeleteAwards(const std::string& aSql, Bind aBind, bool aFirstOnly, const TAwardOptions& aOptions) {
+bool TSectionAwards::DeleteAwards(TKeptQuery& aSearch, Bind aBind, bool aFirstOnly, const TAwardOptions& aOptions) {
   // The awards are read first and deleted one by one through a live result
   // of their own key: a live result that is ordered does not delete from
   // the table.
   std::vector<int32_t> ids;
   {
-    ksdb::TKSDBQuery found(nullptr);
-    found.SetDatabaseName(RavirDatabaseName);
-    found.SetSQL(aSql);
+    TRavirQuery& found = aSearch.Use();
     aBind(found);
-    found.Open();
-    for (; !found.Eof() && !(aFirstOnly && !ids.empty()); found.Next()) ids.push_back(AwardInt(&found, "Award_ID"));
-    found.Close();
+    ksdb::TKSDBQuery& r = found.Open();
+    for (; !r.Eof() && !(aFirstOnly && !ids.empty()); r.Next()) ids.push_back(AwardInt(&r, "Award_ID"));
+    aSearch.Close();
   }
+  if (FAwardByID == nullptr) FAwardByID = LiveAwardQuery("select * from Award where Award_ID = :vAward_ID");
+  ksdb::TKSDBQuery& award = *FAwardByID;
   const bool putBack = aOptions.InventoryReductionEnabled && !CheckAllHandbooksForAwardsIsRunning;
   bool deleted = false;
   for (int32_t id : ids) {
-    auto award = LiveAwardQuery("select * from Award where Award_ID = :vAward_ID");
-    award->ParamByName("vAward_ID")->SetAsInteger(id);
-    award->Open();
-    if (award->IsEmpty()) continue;
-    const std::string item = AwardText(award.get(), "Item_Number");
-    const bool adjusted = award->FieldByName("AdjustInventory")->AsBoolean();
-    if (!RoutinesOf(*this).DeleteAward(award.get(), false)) break;
+    award.Close();
+    award.ParamByName("vAward_ID")->SetAsInteger(id);
+    award.Open();
+    if (award.IsEmpty()) continue;
+    const std::string item = AwardText(&award, "Item_Number");
+    const bool adjusted = award.FieldByName("AdjustInventory")->AsBoolean();
+    const bool gone = RoutinesOf(*this).DeleteAward(&award, false);
+    award.Close();
+    if (!gone) break;
     deleted = true;
     if (putBack && adjusted) PutSectionAwardItemBack(item);
   }
@@ -458,34 +472,20 @@ void TSectionAwards::UpdateSectionAwards(int32_t aBook_ID, int32_t aSection_ID, 
         FAccumAwardsHeld.IntWith([&](TRavirQuery& q) { q.Int("vPerson_ID", aPerson_ID).Int("vBook_ID", aBook_ID); });
     if (held > justified) {
       changed |= DeleteAwards(
-          "select * from award where person_id = :vPerson_ID and book_id = :vBook_ID and award_info like " +
-              QuotedSqlText(AccumSectionInfoPattern) + " " + "order by date_earned desc, created desc ",
-          [&](ksdb::TKSDBQuery& q) {
-            q.ParamByName("vPerson_ID")->SetAsInteger(aPerson_ID);
-            q.ParamByName("vBook_ID")->SetAsInteger(aBook_ID);
-          },
-          true, options);
+          FLatestAccumAward, [&](TRavirQuery& q) { q.Int("vPerson_ID", aPerson_ID).Int("vBook_ID", aBook_ID); }, true,
+          options);
     }
   } else {
-    const std::string notBook = " and (Award_Source <> " + QuotedSqlText(BookAwardSource) + ")";
     changed |= DeleteAwards(
-        "select * from Award where (Person_ID = :vPerson_ID) and (Section_ID = :vSection_ID)" + notBook,
-        [&](ksdb::TKSDBQuery& q) {
-          q.ParamByName("vPerson_ID")->SetAsInteger(aPerson_ID);
-          q.ParamByName("vSection_ID")->SetAsInteger(aSection_ID);
-        },
+        FSectionAwardsHeld, [&](TRavirQuery& q) { q.Int("vPerson_ID", aPerson_ID).Int("vSection_ID", aSection_ID); },
         false, options);
     // Without a group name the rule would match every award of the book
     // that carries no Award_Info.
     if (!aGroup_Name.empty()) {
       changed |= DeleteAwards(
-          "select * from Award where (Person_ID = :vPerson_ID) and (Book_ID = :vBook_ID) "
-          "and (Award_Info = :vAward_Info)" +
-              notBook,
-          [&](ksdb::TKSDBQuery& q) {
-            q.ParamByName("vPerson_ID")->SetAsInteger(aPerson_ID);
-            q.ParamByName("vBook_ID")->SetAsInteger(aBook_ID);
-            q.ParamByName("vAward_Info")->SetAsString(AwardInfoOf(aGroup_Name));
+          FGroupAwardsHeld,
+          [&](TRavirQuery& q) {
+            q.Int("vPerson_ID", aPerson_ID).Int("vBook_ID", aBook_ID).Str("vAward_Info", AwardInfoOf(aGroup_Name));
           },
           false, options);
     }

@@ -23,6 +23,7 @@
 #include "platform/runtime/datetime.h"
 
 namespace ksdb {
+class TKSDBQuery;
 class TKSDBTable;
 }
 
@@ -106,7 +107,7 @@ class TSectionAwards : public virtual TMainWindowState {
   // (parameters set by Bind), putting back the items that took stock when
   // the options say so; true when one went.
   template <class Bind>
-  bool DeleteAwards(const std::string& aSql, Bind aBind, bool aFirstOnly, const TAwardOptions& aOptions);
+  bool DeleteAwards(TKeptQuery& aSearch, Bind aBind, bool aFirstOnly, const TAwardOptions& aOptions);
 
   TKeptQuery FGenSection;
   TKeptQuery FGroupAwards;
@@ -114,7 +115,11 @@ class TSectionAwards : public virtual TMainWindowState {
   TKeptQuery FAccumCount, FAccumCountToDate;
   TKeptQuery FAccumRowsUpTo;
   TKeptQuery FAccumAwardsHeld;
+  // The Award_IDs a cleared completion removes.
+  TKeptQuery FLatestAccumAward, FSectionAwardsHeld, FGroupAwardsHeld;
   TKeptQuery FAwardExists;
+  // One award, live, to delete it.
+  std::unique_ptr<ksdb::TKSDBQuery> FAwardByID;
 };
 
 }  // namespace ks
