@@ -270,7 +270,10 @@ void TSectionAwards::PerformSectionAwardCreation(int32_t aBook_ID, int32_t aSect
     award.FieldByName("Award_Name")->SetAsString(anAward_Name);
     award.FieldByName("Item_Number")->SetAsString(anItem_Number);
     SetAwardDate(&award, "Date_Earned", aCompleted_Date);
-    award.FieldByName("Club_Year")->SetAsString(GetClubYearEncompassingADate(aCompleted_Date));
+    auto year = FRunClubYears.find(aCompleted_Date);
+    if (year == FRunClubYears.end())
+      year = FRunClubYears.emplace(aCompleted_Date, GetClubYearEncompassingADate(aCompleted_Date)).first;
+    award.FieldByName("Club_Year")->SetAsString(year->second);
     award.FieldByName("Award_Received")->SetAsString(received ? "Yes" : "No");
     SetAwardDate(&award, "Date_Received", received ? aCompleted_Date : TDateTime(0));
     StampCreatedAndModified(&award);
@@ -337,6 +340,7 @@ void TSectionAwards::UpdateSectionAwards(int32_t aBook_ID, int32_t aSection_ID, 
                                          const std::string& aGroup_Name, bool ShowDialog, bool InHistoryMode) {
   TMainWindowRoutines& main = RoutinesOf(*this);
   ksdb::TKSDBTable& candidates = EmptiedMemTableAward();
+  FRunClubYears.clear();
   const TAwardOptions options = ReadAwardOptions();
   const std::string baseClub = GetBookBaseClub(aBook_ID);
   bool hasAwards = false, groupOrAccumFound = false, changed = false;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -118,6 +119,8 @@ class TSectionAwards : public virtual TMainWindowState {
   // The Award_IDs a cleared completion removes.
   TKeptQuery FLatestAccumAward, FSectionAwardsHeld, FGroupAwardsHeld;
   TKeptQuery FAwardExists;
+  // The club years of the run's earned dates (its awards share one or two).
+  std::map<TDateTime, std::string> FRunClubYears;
   // One award, live, to delete it.
   std::unique_ptr<ksdb::TKSDBQuery> FAwardByID;
 };
