@@ -59,6 +59,7 @@ void TFormMain::Created() {
   cxProgressBar->Hide();
   RegisterMainWindowShell(this);
   SetdxBarListWindowsCaption();
+  CreateHomePage();
   FormCreate();
 }
 

@@ -241,9 +241,11 @@ void TFormMain::ReadFolderSettings() {
 
 void TFormMain::InitializeMainFormLayout() {
   MainFormIsLoading = true;
+  InitializeHomePageLayout();
   if (FLoginFailed) return;
   ksdb::TKSDBTable& admin = *DM1()->tblAdministration;
   if (!FDatabaseWasJustRestored && admin.ControlsDisabled()) admin.EnableControls();
+  InitializeHomePageAfterLogin();
   LoadSpeedCheckValues();
 }
 

@@ -21,6 +21,8 @@
 #include "app/main/deletion_log.h"
 #include "app/main/dues_engine.h"
 #include "app/main/fee_payments.h"
+#include "app/main/home_page_routines.h"
+#include "app/main/main_services.h"
 #include "app/main/member_lookups.h"
 #include "app/main/section_awards.h"
 #include "app/main/section_progress.h"
@@ -46,7 +48,9 @@ class TMainWindowRoutines : public IMainWindowServices,
                             public TDuesEngine,
                             public TDeletionLog,
                             public TSectionProgress,
-                            public TSectionAwards {
+                            public TSectionAwards,
+                            public TMainServices,
+                            public THomePageRoutines {
  public:
   TMainWindowRoutines();
   ~TMainWindowRoutines() override;
