@@ -20,13 +20,7 @@ namespace kstest::foundation {
 
 class SectionTest : public BusinessTest {
  protected:
-  static std::string Iso(ks::TDateTime aDate) {
-    int y = 0, m = 0, d = 0;
-    ks::DecodeDate(aDate, y, m, d);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
-    return text;
-  }
+  static std::string Iso(ks::TDateTime aDate) { return IsoDate(aDate); }
   std::vector<int32_t> IDs(const std::string& aSql) {
     ksdb::TKSDBQuery q(nullptr);
     q.SetDatabaseName(ks::RavirDatabaseName);
