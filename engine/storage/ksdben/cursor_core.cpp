@@ -232,6 +232,7 @@ void TKSDBCursor::CloseCursor(bool FreeIfTemporary) {
       C.FLocaleID = 0;
       C.FCharMap = nullptr;
       C.FreeFieldDefinitions();
+      C.FreeRemoteExpressionTrees();
       C.FFieldCount = C.FRecordSize = 0;
       C.FHasValidityChecks = C.FHasDefaultValues = C.FHasExpressionFields = C.FHasAutoIncFields = false;
       C.OnSteppedProgress = nullptr;
