@@ -141,7 +141,7 @@ TEST_F(ProgramWindowsTest, TheStartReachesTheMainWindowWithKeysTypedIntoTheLogin
       mainShown = true;
       driver.SetEnabled(false);
       ks::qt::TurnEventLoop();
-      userPanel = main->StatusBar1->Panels(0)->Text();
+      userPanel = main->dxBarStaticUserName->Text();
       // The header shows the sample year and today's club date (16 December
       // 2026, week 14, while the sample calendar's dates lie around today).
       header = main->cxComboBoxCurrentClubYear->Text() + " " + main->cxComboBoxCurrentClubDate->Text() + " " +
