@@ -1485,6 +1485,7 @@ class TGridPeer : public TPeer {
       box->setEditable(true);
       box->setInsertPolicy(QComboBox::NoInsert);
       box->setFrame(false);
+      box->setMaxVisibleItems(std::max(1, column->Properties().DropDownRows));
       TGrid* g = grid_;
       box->OnPopup = [g, v, column, box] {
         std::vector<std::string> items;
