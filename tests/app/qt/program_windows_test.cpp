@@ -149,11 +149,32 @@ TEST_F(ProgramWindowsTest, TheStartReachesTheMainWindowWithKeysTypedIntoTheLogin
       expectedHeader = CurrentClubYear() + " " + DateToStr(CurrentClubDate()) + " Week " +
                        std::to_string(CurrentWeekNumber());
       Picture(*main, "main-window.png");
-      // The "Windows" menu open with the account window listed.
+      // Each main tab with the tabs on the left, then one with the tabs on
+      // top.
+      std::string error;
+      for (int i = 0; i < main->cxPageControlMain->PageCount(); ++i) {
+        TTabSheet* tab = main->cxPageControlMain->Pages(i);
+        if (!tab->TabVisible()) continue;
+        Application->Dispatch(tab, [main, tab] { main->cxPageControlMain->SetActivePage(tab); });
+        ks::qt::TurnEventLoop();
+        Picture(*main, "main-tab-" + tab->Name().substr(std::string("TabSheet").size()) + ".png");
+      }
+      Application->Dispatch(main, [main] { main->ActionSetTabPositionTop->Execute(); });
+      ks::qt::TurnEventLoop();
+      Picture(*main, "main-tabs-on-top.png");
+      Application->Dispatch(main, [main] {
+        main->ActionSetTabPositionLeft->Execute();
+        main->SelectFirstMainTab();
+      });
+      ks::qt::TurnEventLoop();
+      // The File, Style and Tools menus open.
+      for (const auto& [index, name] : {std::pair{0, "file"}, std::pair{2, "style"}, std::pair{4, "tools"}})
+        EXPECT_TRUE(ks::qt::SaveFormWithMenuPng(*main, index, Shot(std::string("main-window-") + name + "-menu.png"), error))
+            << error;
+      // The Window menu open with the account window listed.
       FormManager()->OpenForm("TFormUser", 100);
       ks::qt::TurnEventLoop();
-      std::string error;
-      EXPECT_TRUE(ks::qt::SaveFormWithMenuPng(*main, 1, Shot("main-window-windows-menu.png"), error)) << error;
+      EXPECT_TRUE(ks::qt::SaveFormWithMenuPng(*main, 3, Shot("main-window-window-menu.png"), error)) << error;
       for (TForm* w : FormManager()->Windows()) {
         dynamic_cast<TFormUser*>(w)->CancelAllChanges();
         delete w;
