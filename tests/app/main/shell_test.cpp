@@ -306,6 +306,27 @@ TEST_F(ShellTest, TheInventoryTabNeedsThePrimaryAndTheAdminTabAdminAccess) {
   EXPECT_EQ(RunKeysteadProgram(), 0);
 }
 
+TEST_F(ShellTest, TheUpdateCheckIsOfferedWhenDueOnceItsWindowExists) {
+  Prepare({"update \"Option\" set CheckForUpdates = True, CheckForUpdatesInterval = 7, AutoCheckAttend = True",
+           "update Administration set Last_CheckForUpdates = '2026-12-01 10:00:00', FirstTimeLogin = False"});
+  RegisterDialog("TFormCheckForUpdates");
+  bool offered = false;
+  ExpectLogin();
+  ui().ExpectModal<TStandInDialog>([&](TStandInDialog& d, TUiDriver&) {
+    offered = d.ClassName() == "TFormCheckForUpdates";
+    d.SetModalResult(mrCancel);
+  });
+  CloseMainWindowWhenShown([&](TFormMain& main) {
+    EXPECT_TRUE(main.AutoCheckAttend());
+    // Not yet due: no offer at the next layout.
+    Exec("update Administration set Last_CheckForUpdates = '2026-12-15 10:00:00'");
+    main.InitializeMainFormLayout();
+    MainFormIsLoading = false;
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(offered);
+}
+
 // ---- skins
 
 TEST_F(ShellTest, TheSkinsAreAppliedStoredAndMarked) {
