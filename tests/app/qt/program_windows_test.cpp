@@ -111,6 +111,9 @@ TEST_F(ProgramWindowsTest, TheStartReachesTheMainWindowWithKeysTypedIntoTheLogin
       driver.SetEnabled(false);
       return;
     }
+    // A virtual display at a scale above 1 gives a screen below 1024 x 600,
+    // whose notices the main window shows as it lays itself out.
+    if (typed && !ks::qt::AnswerMessageBox().empty()) return;
     auto* login = dynamic_cast<TFormLogin*>(Application->FindForm("TFormLogin"));
     if (!typed && login != nullptr && login->Visible()) {
       typed = true;
@@ -162,6 +165,8 @@ TEST_F(ProgramWindowsTest, TheStartReachesTheMainWindowWithKeysTypedIntoTheLogin
       Application->Dispatch(main, [main] { main->ActionSetTabPositionTop->Execute(); });
       ks::qt::TurnEventLoop();
       Picture(*main, "main-tabs-on-top.png");
+      // On a screen narrower than 1024 the side tabs warn again.
+      if (Screen.Width() < 1024) ks::qt::AnswerNextMessageBoxYes();
       Application->Dispatch(main, [main] {
         main->ActionSetTabPositionLeft->Execute();
         main->SelectFirstMainTab();
