@@ -82,6 +82,10 @@ class IRecordWindow {
 class IMemberWindow : public IRecordWindow {
  public:
   virtual void SetupRecord(int aRecordID, const std::string& aMemberType) = 0;
+  // After the new-member set-up of its creation: takes over the household
+  // values of member aPerson_ID for a new member of aMemberType (the main
+  // window's "new member in household").
+  virtual void LoadValuesFromExistingMember(int aPerson_ID, const std::string& aMemberType) = 0;
   virtual int PersonID() const = 0;
   virtual int HouseholdID() const = 0;
   // Its own lists 0 to 6 (FormsWithList of the member window), by list

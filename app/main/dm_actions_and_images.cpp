@@ -22,7 +22,7 @@ TDMActionsAndImages* GModule = nullptr;
 
 // The last index a window names; every index up to it holds a picture,
 // empty where the program has none, so no index raises.
-constexpr int kLastImageIndex = ImageStayOnTopOn;
+constexpr int kLastImageIndex = ImageHomepageNotes;
 
 struct TSwatch {
   int Index;
@@ -157,6 +157,7 @@ void TDMActionsAndImages::FillImageLists() {
   small[ImageSecondaryDatabase] = ResourcePicture("database_secondary.png");
   small[ImageStayOnTopOff] = ResourcePicture("stay_on_top_off.png");
   small[ImageStayOnTopOn] = ResourcePicture("stay_on_top_on.png");
+  small[ImageHomepageNotes] = ResourcePicture("homepage_notes.png");
   for (const TPicture& p : small) ImageList16px->Add(p);
   for (const TPicture& p : Pictures(24, ImageColorWhite + 1)) ImageList24px->Add(p);
 }

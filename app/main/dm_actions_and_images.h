@@ -27,6 +27,7 @@ inline constexpr int ImagePrimaryDatabase = 93;
 inline constexpr int ImageSecondaryDatabase = 94;
 inline constexpr int ImageStayOnTopOff = 153;
 inline constexpr int ImageStayOnTopOn = 200;
+inline constexpr int ImageHomepageNotes = 201;  // the home page's Notes tab
 
 // The team colours in their list order, "None" first.
 inline constexpr const char* TeamColorNames[] = {"None",   "Red",    "Yellow", "Green", "Blue", "Purple", "Silver",

@@ -61,6 +61,7 @@ void TFormMain::Created() {
   CreateNotAvailableLabels();
   RegisterMainWindowShell(this);
   SetdxBarListWindowsCaption();
+  CreateHomePage();
   FormCreate();
 }
 

@@ -20,6 +20,9 @@
 #include "app/foundation/form_manager.h"
 #include "app/foundation/main_window_shell.h"
 #include "app/main/main_routines.h"
+#include "platform/chart/chart.h"
+#include "platform/grid/grid.h"
+#include "platform/ui/dbctrls.h"
 #include "layouts/TFormMain.layout.h"
 #include "platform/runtime/registryini.h"
 #include "platform/runtime/stringlist.h"
@@ -169,26 +172,74 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
   // The labels of tabs whose window is missing, by tab name.
   TLabel* NotAvailableLabel(const std::string& aTabSheetName) const;
 
-  // ---- the home page's steps, filled by the home page's routines
-  // The default calendar layout file, the box limits and the user's
-  // calendar grid layout (before a failed login stops the layout).
-  void InitializeHomePageLayout() {}
-  // The home page's box sizes from the user's DB_User row.
-  void ResetHomePageLayoutFromUser() {}
-  // The Notes tab's image.
-  void SetNotesTabImage() {}
-  // The Home or Reports tab was chosen: the refreshes the home page needs.
-  void RefreshHomePageOnTabChange() {}
-  // View > Save Home Page Layout and Reset Home Page Layout.
-  void SaveHomePageLayout() {}
-  void ResetHomePageLayout() {}
-  void LoadChartSettings() {}
-  void cxPageControlClubCalendarAndNotesChange() {}
-  void SetAttendanceStatistics() {}
-  void RefreshHomePageVisitors() {}
-  void RefreshHomePage() {}
+  // ---- the home page (home_page.cpp, home_page_chart.cpp)
+  // Binds the page's data sources and the main tabs' home refresh.
+  void CreateHomePage();
+  // Administration, the calendar grid, the chart, the handbook alerts, the
+  // visitors, the birthdays and (unless loading) the caption.
+  void RefreshHomePage();
   void RefreshHomePageAttendance() override { RefreshHomePage(); }
-  void FocusClubCalendarRowOfCurrentClubDate() {}
+  // Nothing while MainFormIsLoading.  The minute timer is off and the grid
+  // frozen while the flagged club dates are recounted; both come back on
+  // every way out.
+  void RefreshClubCalendarGrid();
+  void SetAttendanceStatistics();
+  void FocusClubCalendarRowOfCurrentClubDate();
+  void RefreshHomePageChart();
+  void LoadChartSettings();
+  void SaveChartSettings();
+  void RefreshHomePageBooks();
+  void RefreshHomePageVisitors();
+  void RefreshHomePageBirthdays();
+  void SetBirthdaysCaption(const std::string& aCaption);
+  // Image 201 on the Notes tab exactly when the notes are not empty.
+  void SetHomepageNotesTabImage();
+  // The layout set-up's home steps: before the login's result (the default
+  // calendar layout file, the birthdays box's limits, the user's calendar
+  // layout) and after a good login (the user's sizes, the refresh, the
+  // Notes image).
+  void InitializeHomePageLayout();
+  void InitializeHomePageAfterLogin();
+  // Home or Reports shown with the attendance flagged: the grid, the chart
+  // and the alerts again.
+  void RefreshHomePageOnMainTabChange();
+  void ActionSaveHomepageLayoutExecute(TPersistent* Sender);
+  void ActionResetHomepageLayoutExecute(TPersistent* Sender);
+  void ActionRefreshExecute(TPersistent* Sender);
+  void ActionPrintCalendarExecute(TPersistent* Sender);
+  void cxPageControlClubCalendarAndNotesChange(TPersistent* Sender = nullptr);
+  void cxPageControlClubCalendarAndNotesResize(TPersistent* Sender);
+  void dxBarComboShowDatesChange(TPersistent* Sender);
+  void dxBarComboHomepageCalendarClubNamesChange(TPersistent* Sender);
+  void dxBarButtonExpandClick(TPersistent* Sender);
+  void dxBarButtonCollapseClick(TPersistent* Sender);
+  void dxBarButtonGroupByBoxClick(TPersistent* Sender);
+  void dxBarButtonInfoClick(TPersistent* Sender);
+  void dxBarButtonResetGridLayoutClick(TPersistent* Sender);
+  void dxBarButtonSaveGridLayoutClick(TPersistent* Sender);
+  void dxBarButtonRestoreDefaultGridLayoutClick(TPersistent* Sender);
+  void dxBarButtonBarChartClick(TPersistent* Sender);
+  void dxBarButtonLineChartClick(TPersistent* Sender);
+  void dxBarButtonShowLeadersClick(TPersistent* Sender);
+  void dxBarButtonView3DClick(TPersistent* Sender);
+  void dxBarButtonLegendClick(TPersistent* Sender);
+  void dxBarButtonLegendTopClick(TPersistent* Sender);
+  void dxBarButtonLegendBottomClick(TPersistent* Sender);
+  void dxBarButtonLegendLeftClick(TPersistent* Sender);
+  void dxBarButtonLegendRightClick(TPersistent* Sender);
+  void cxGridBirthdaysTV1DblClick(TPersistent* Sender);
+  void cxGridBirthdaysTV1KeyDown(TPersistent* Sender, TKey& Key, TShiftState Shift);
+  void cxGridVisitorsTV1DblClick(TPersistent* Sender);
+  void cxGridVisitorsTV1KeyDown(TPersistent* Sender, TKey& Key, TShiftState Shift);
+  void cxGridBooksTV1DblClick(TPersistent* Sender);
+  void cxGridBooksTV1KeyDown(TPersistent* Sender, TKey& Key, TShiftState Shift);
+  void cxGridFinishedBooksTV1DblClick(TPersistent* Sender);
+  void cxGridFinishedBooksTV1KeyDown(TPersistent* Sender, TKey& Key, TShiftState Shift);
+  void cxDBMemoHomepageNotesExit(TPersistent* Sender);
+  // The print preview of the grid last previewed.
+  void dxBarButton1Click(TPersistent* Sender);
+  // The calendar grid's layout as the program was built with it.
+  std::string FDesignedCalendarLayout;
 
  protected:
   void Created() override;
@@ -256,8 +307,6 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
   void ActionSetTabPositionBottomExecute(TPersistent* Sender);
   void ActionSetMainFormToNetbookSizeExecute(TPersistent* Sender);
   void dxBarListItemFormSizeClick(TPersistent* Sender);
-  void dxBarButtonSaveHomePageLayoutClick(TPersistent* Sender);
-  void dxBarButtonResetHomePageLayoutClick(TPersistent* Sender);
   void ActionStyleNativeExecute(TPersistent* Sender);
   void ActionStyleMenuUpdate(TPersistent* Sender);
   void ActionCascadeAllExecute(TPersistent* Sender);

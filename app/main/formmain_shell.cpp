@@ -196,15 +196,13 @@ void TFormMain::InitializeMainFormLayout() {
   option.First();
   FAutoCheckAttend = !option.IsEmpty() && option.FieldByName("AutoCheckAttend")->AsBoolean();
   cxMemo1->Hide();
+  // The home page's steps: its layout before the login's result, its sizes,
+  // refresh and Notes image after it.
   InitializeHomePageLayout();
   if (FLoginFailed) return;
-  if (!FDatabaseWasJustRestored) {
-    if (admin.ControlsDisabled()) admin.EnableControls();
-    ResetHomePageLayoutFromUser();
-    RefreshHomePage();
-    ApplyUserSkin();
-  }
-  SetNotesTabImage();
+  if (!FDatabaseWasJustRestored && admin.ControlsDisabled()) admin.EnableControls();
+  InitializeHomePageAfterLogin();
+  if (!FDatabaseWasJustRestored) ApplyUserSkin();
   OfferUpdateCheck();
   TabSheetAdministration->SetTabVisible(CurrentAdminAccess() != 0);
   LoadSpeedCheckValues();
@@ -452,8 +450,9 @@ void TFormMain::cxPageControlMainChange(TPersistent*) {
   for (ksdb::TKSDBTable* table : {dm1.tblAdministration, dm1.tblOption, dm1.tblDB_User, dm1.tblPhoto_Home,
                                   dm1.tblOrder_Default})
     PostIfEditing(table);
+  // The home page's own refreshes of Home and Reports follow this handler
+  // (CreateHomePage chains them).
   TTabSheet* page = cxPageControlMain->ActivePage();
-  if (page == TabSheetHome || page == TabSheetReports) RefreshHomePageOnTabChange();
   if (page == TabSheetHome) return;
   if (page == TabSheetAdministration) {
     ShowAdministrationTab();

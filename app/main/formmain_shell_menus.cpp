@@ -314,10 +314,7 @@ void TFormMain::dxBarButtonShowOSVersionClick(TPersistent*) {
 
 void TFormMain::dxBarButtonAboutClick(TPersistent*) { ShowModalAndFree(MakeForm<TFormAboutBox>(Application)); }
 
-// ---- the home page's items and the crash reporter
-
-void TFormMain::dxBarButtonSaveHomePageLayoutClick(TPersistent*) { SaveHomePageLayout(); }
-void TFormMain::dxBarButtonResetHomePageLayoutClick(TPersistent*) { ResetHomePageLayout(); }
+// ---- the crash reporter
 
 void TFormMain::madExceptionHandler1Exception(TPersistent*, const Exception&) {}
 void TFormMain::madExceptionHandler1ExceptionAction(TPersistent*, const Exception&, bool&) {}

@@ -20,6 +20,8 @@
 #include "app/main/deletion_log.h"
 #include "app/main/dues_engine.h"
 #include "app/main/fee_payments.h"
+#include "app/main/home_page_routines.h"
+#include "app/main/main_services.h"
 #include "app/main/member_lookups.h"
 #include "app/main/session_points.h"
 #include "platform/runtime/stringlist.h"
@@ -41,7 +43,9 @@ class TMainWindowRoutines : public IMainWindowServices,
                             public TSessionPoints,
                             public TFeePayments,
                             public TDuesEngine,
-                            public TDeletionLog {
+                            public TDeletionLog,
+                            public TMainServices,
+                            public THomePageRoutines {
  public:
   TMainWindowRoutines();
   ~TMainWindowRoutines() override;

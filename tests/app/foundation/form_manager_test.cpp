@@ -198,6 +198,7 @@ class TStandInMember : public TStandInWindow, public IMemberWindow {
     Tag = aRecordID;
     MemberType = aMemberType;
   }
+  void LoadValuesFromExistingMember(int, const std::string&) override {}
   int PersonID() const override { return static_cast<int>(Tag); }
   int HouseholdID() const override { return FHouseholdID; }
   TComponentRef<TForm>& MemberList(int aIndex) override { return FLists[static_cast<size_t>(aIndex)]; }

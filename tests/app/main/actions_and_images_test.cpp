@@ -73,7 +73,7 @@ class ActionsAndImagesTest : public FoundationTest {
 TEST_F(ActionsAndImagesTest, EveryNamedIndexHoldsAPictureAndTheCombosShowTheColours) {
   EXPECT_EQ(DMActionsAndImages(), Module);
   const TImageList& small = *Module->ImageList16px;
-  ASSERT_EQ(small.Count(), 201) << "no index a window names may raise";
+  ASSERT_EQ(small.Count(), 202) << "no index a window names may raise";
   EXPECT_TRUE(small.Image(0).Empty());
   EXPECT_TRUE(small.Image(ImageTeamColorNone).Empty()) << "\"None\" is blank";
   for (int i = 2; i <= ImageColorWhite; ++i) {

@@ -30,6 +30,7 @@
 #include "platform/ui/ui.h"
 #include "tests/app/foundation/foundation_fixture.h"
 #include "tests/app/foundation/login_fixture.h"
+#include "tests/app/qt/program_qt_fixture.h"
 #include "tests/app/qt/qt_pictures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
@@ -39,59 +40,7 @@ namespace {
 
 using namespace ks;
 
-class ProgramWindowsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    kstest::qtpictures::StartQt();
-    ResetEngine();
-    ResetSessionState();
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    hadConfig_ = old != nullptr;
-    if (hadConfig_) oldConfig_ = old;
-    setenv("XDG_CONFIG_HOME", dir_.File("config").c_str(), 1);
-    app_ = std::make_unique<TApplication>(ks::qt::MakeQtBackend());
-    app_->ExeName = dir_.File("keystead");
-    app_->OnException = [](TPersistent*, const Exception& e) { ADD_FAILURE() << e.Message(); };
-    TLayoutStore::Instance().AddFolder(FormsDir());
-    ksdb::RegisterAccessClasses(TClassRegistry::Instance());
-  }
-  void TearDown() override {
-    app_.reset();
-    ResetSessionState();
-    ResetEngine();
-    if (hadConfig_) setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
-  }
-
-  // The starting folder beside the program, with fast hash forms.
-  void MakeDataFolder() {
-    CopyStartingDataFolder(dir_.File("Data"));
-    ksdb::TKSDBDatabase db(nullptr);
-    db.SetDatabaseName("Setup");
-    db.SetDirectory(dir_.File("Data"));
-    db.Open();
-    ksdb::TKSDBQuery q(nullptr);
-    q.SetDatabaseName("Setup");
-    q.SetSQL("update DB_User set Password = :vPassword where User_ID = 100");
-    q.ParamByName("vPassword")->SetAsString(FastHashForm(DemoPassword));
-    q.ExecSQL();
-    db.Close();
-  }
-
-  std::string Shot(const std::string& name) {
-    const char* d = std::getenv("KS_SCREENSHOTS");
-    return std::string(d != nullptr && *d != 0 ? d : dir_.path().c_str()) + "/" + name;
-  }
-  void Picture(const TControl& control, const std::string& name) {
-    std::string error;
-    EXPECT_TRUE(ks::qt::SaveControlPng(control, Shot(name), error)) << name << ": " << error;
-  }
-
-  kstest::TempDir dir_;
-  std::unique_ptr<TApplication> app_;
-  std::string oldConfig_;
-  bool hadConfig_ = false;
-};
+using ProgramWindowsTest = ProgramQtTest;
 
 TEST_F(ProgramWindowsTest, TheStartReachesTheMainWindowWithKeysTypedIntoTheLogin) {
   MakeDataFolder();
@@ -102,15 +51,7 @@ TEST_F(ProgramWindowsTest, TheStartReachesTheMainWindowWithKeysTypedIntoTheLogin
   TTimer driver(nullptr);
   driver.SetInterval(20);
   driver.OnTimer = [&](TPersistent*) {
-    if (++ticks > 1500) {  // half a minute: give up rather than hang
-      ADD_FAILURE() << "the start did not reach the main window";
-      for (TForm* f : Application->Forms()) {
-        if (f->IsModal()) f->SetModalResult(mrCancel);
-      }
-      Application->Terminate();
-      driver.SetEnabled(false);
-      return;
-    }
+    if (GaveUp(ticks, driver)) return;
     // A virtual display at a scale above 1 gives a screen below 1024 x 600,
     // whose notices the main window shows as it lays itself out.
     if (typed && !ks::qt::AnswerMessageBox().empty()) return;
