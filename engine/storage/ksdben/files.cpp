@@ -98,7 +98,7 @@ int32_t TKSDBFile::Write(int32_t FileHandle, const void* /*Buffer*/, int32_t Num
   return NumBytes;
 }
 
-bool TKSDBFile::Flush(int32_t /*FileHandle*/) { return true; }
+bool TKSDBFile::Flush(int32_t /*FileHandle*/, bool /*DataOnly*/) { return true; }
 
 int32_t TKSDBFile::ReadAt(int32_t FileHandle, int64_t Position, void* Buffer, int32_t NumBytes) {
   std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
@@ -378,10 +378,10 @@ int32_t TKSDBPhysicalFile::Write(int32_t /*FileHandle*/, const void* Buffer, int
   return count;
 }
 
-bool TKSDBPhysicalFile::Flush(int32_t /*FileHandle*/) {
+bool TKSDBPhysicalFile::Flush(int32_t /*FileHandle*/, bool DataOnly) {
   std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   if (FPhysicalHandle == 0) return false;
-  if (!KSDBFileFlush(FPhysicalHandle)) {
+  if (!(DataOnly ? KSDBFileDataSync(FPhysicalHandle) : KSDBFileFlush(FPhysicalHandle))) {
     KSDBFileOSError();
     return false;
   }

@@ -471,6 +471,7 @@ bool TKSDBTableManager::PerformChangeDetection() {
     FBlobFile->ReadHeader();
     FBlobFile->FreeBuffers();
   }
+  FHeadersUnread = false;
   return true;
 }
 
@@ -587,7 +588,7 @@ void TKSDBTableManager::RollbackTransaction() {
     });
   }
   // A header that could not be read back is read at the next lock.
-  if (!headersRead && FDataFile->IsOpen()) FDataFile->ForgetHeader();
+  if (!headersRead) ForgetHeaders();
   steps.Run([&] { UnlockAll(true); });
   if (InRestrictedTransaction() && FTableManagerLocks != nullptr) steps.Run([&] { FTableManagerLocks->TransUnlock(); });
   steps.Raise();
@@ -780,7 +781,24 @@ void TKSDBTableManager::DropUncommitted() {
       headersRead = false;
     }
   }
-  if (!headersRead && FDataFile->IsOpen()) FDataFile->ForgetHeader();
+  if (!headersRead) ForgetHeaders();
+}
+
+void TKSDBTableManager::ForgetHeaders() {
+  if (FDataFile->IsOpen()) FDataFile->ForgetHeader();
+  FHeadersUnread = true;
+}
+
+bool TKSDBTableManager::ReadUnreadHeaders() {
+  if (!FHeadersUnread || !FExclusive) return false;
+  TKSDBBufferedFile* files[] = {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
+  for (TKSDBBufferedFile* file : files) {
+    if (!file->IsOpen() || (file == FBlobFile.get() && !HasBlobs())) continue;
+    file->FreeBuffers();
+    file->ReadHeader();
+  }
+  FHeadersUnread = false;
+  return true;
 }
 
 void TKSDBTableManager::FlushOSBuffers() {

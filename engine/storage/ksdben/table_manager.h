@@ -111,6 +111,12 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   // files goes and the headers are read again; a header that cannot be read
   // now is read at the table's next lock.  Never raises.
   void DropUncommitted();
+  // Headers a rollback or a failed commit could not read back: a shared
+  // table reads them at its next lock (the data header's stamp is
+  // forgotten, so change detection finds it moved); a table opened
+  // exclusively takes no locks and reads them here, at the start of its
+  // next operation.  True when it read them.
+  bool ReadUnreadHeaders();
   void FlushOSBuffers();
   void AdjustAllBuffers();
   // A posted record no longer stands on the BLOB chain that starts at
@@ -341,6 +347,8 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   // area is read before the open path checked the digest.
   void EnsurePassword();
   bool InRestrictedTransaction() const;
+  // The data header's stamp forgotten and the headers marked unread.
+  void ForgetHeaders();
   void CloseFiles();
   // The read lock of a table whose lock entry is known, taken before an
   // open reads the files (FOpenLock), and its release.
@@ -392,6 +400,7 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   bool FWrittenTo = false;
   // First blocks of BLOB chains to free after the next write of the files.
   std::vector<int32_t> FReleasedBlobChains;
+  bool FHeadersUnread = false;
   // The session's password object that opens the table (the session keeps
   // every password object alive until it is destroyed).
   TKSDBPassword* FDataPassword = nullptr;

@@ -166,6 +166,84 @@ TEST(TransactionTest, RestrictedTransactionsInOppositeOrdersDoNotDeadlock) {
   EXPECT_EQ(child.Wait(), 0);
 }
 
+// A restricted commit takes the write locks of its tables all or none: while
+// one is held elsewhere it gives back those it took, so a process that holds
+// that one and wants another of them gets it (it would wait forever for a
+// commit that kept its first lock); past WriteLockTimeout the commit raises
+// 10227, writes nothing and holds no write lock, and the transaction goes on.
+TEST(TransactionTest, ARestrictedCommitTakesItsWriteLocksAllOrNoneAndGivesUpAt10227) {
+  kstest::TempDir dir;
+  TSessionDb db(dir.path());
+  kstest::CreateTable(db.Db(), "Award");
+  kstest::CreateTable(db.Db(), "Clubber");
+  TKSDBEngineManager* engine = KSDBGetEngineManager();
+  const uint16_t writeTimeout = engine->WriteLockTimeout();
+  kstest::ChildProcess child("locks_child");
+  child.Expect("open " + dir.path(), "ok");
+  child.Send("ids Award,Clubber");
+  child.ReadLine();
+  TKSDBTableManager* award = db.Open("Award");
+  TKSDBTableManager* clubber = db.Open("Clubber");
+  ASSERT_LT(award->TableLockManager()->TableID(), clubber->TableLockManager()->TableID())
+      << "the commit takes Award's lock first";
+  auto ask = [&](const std::string& line) {
+    child.Send(line);
+    return child.ReadLine();
+  };
+  const std::vector<std::string> tables = {"Clubber", "Award"};
+  auto changeBoth = [&](int32_t value) {
+    db.Db().StartTransaction(false, &tables);
+    kstest::AppendRecord(*award, value);
+    kstest::AppendRecord(*clubber, value);
+  };
+
+  // The other process holds Clubber and, a moment into the commit, takes
+  // Award as well before it lets both go.
+  engine->SetWriteLockTimeout(10);
+  EXPECT_EQ(ask("writelock Clubber").substr(0, 2), "ok");
+  changeBoth(1);
+  child.Send("grab Award 300");
+  EXPECT_EQ(EngineErrorOf([&] { db.Db().CommitTransaction(true, true, false); }), 0);
+  EXPECT_EQ(child.ReadLine().substr(0, 2), "ok") << "the waiting commit kept Award's write lock";
+  EXPECT_EQ(award->RecordCount(), 1);
+  EXPECT_EQ(clubber->RecordCount(), 1);
+
+  engine->SetWriteLockTimeout(1);
+  EXPECT_EQ(ask("writelock Clubber").substr(0, 2), "ok");
+  changeBoth(2);
+  const std::vector<uint8_t> awardBefore = kstest::ReadFileBytes(dir.File("Award.dat"));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(EngineErrorOf([&] { db.Db().CommitTransaction(true, true, false); }), KSDB_WRITELOCK);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(ms, 950);
+  EXPECT_LT(ms, 5000);
+  EXPECT_TRUE(db.Db().InTransaction());
+  EXPECT_EQ(kstest::ReadFileBytes(dir.File("Award.dat")), awardBefore) << "nothing was written";
+  const std::string award2 = ask("writelock Award");
+  EXPECT_EQ(award2.substr(0, 2), "ok");
+  EXPECT_LT(std::stoi(award2.substr(3)), 500) << "the failed commit still held Award's write lock";
+  EXPECT_EQ(ask("writeunlock Award").substr(0, 2), "ok");
+  EXPECT_EQ(ask("writeunlock Clubber").substr(0, 2), "ok");
+  // Once the tables are free the same transaction commits.
+  EXPECT_EQ(EngineErrorOf([&] { db.Db().CommitTransaction(true, true, false); }), 0);
+  EXPECT_FALSE(db.Db().InTransaction());
+  engine->SetWriteLockTimeout(writeTimeout);
+  EXPECT_EQ(award->RecordCount(), 2);
+  EXPECT_EQ(clubber->RecordCount(), 2);
+  ask("close");
+  child.Send("quit");
+  EXPECT_EQ(child.Wait(), 0);
+  {
+    TSessionDb other(dir.path());
+    TKSDBTableManager* seen = other.Open("Clubber");
+    EXPECT_EQ(seen->RecordCount(), 2);
+    other.Close(seen);
+  }
+  db.Close(award);
+  db.Close(clubber);
+}
+
 TEST(TransactionTest, RollbackDropsChangesAndCommitWritesThem) {
   kstest::TempDir dir;
   TSessionDb db(dir.path());
@@ -219,26 +297,41 @@ TEST(TransactionTest, RollbackDropsChangesAndCommitWritesThem) {
 }
 
 // A rollback that cannot read the headers back (the disk fails every read)
-// still ends the transaction, and the headers are read at the next lock:
-// what a post cut short left in memory is not used.  Here the BLOB header's
-// free list would hand out the block of the first record's memo.
-TEST(TransactionTest, AHeaderARollbackCannotReadIsReadAtTheNextLock) {
-  kstest::TempDir dir;
-  TSessionDb db(dir.path());
-  kstest::CreateTable(db.Db(), "Clubber", true);
-  TKSDBTableManager* table = db.Open("Clubber");
-  kstest::AppendRecord(*table, 1);
-  db.Db().StartTransaction(false);
-  table->BlobFile().SetNextFreeBlockNumber(1);
-  KSDBArmFileFault(fkRead, 1, true);
-  EXPECT_NE(EngineErrorOf([&] { db.Db().RollbackTransaction(false); }), 0);
-  KSDBDisarmFileFaults();
-  EXPECT_FALSE(db.Db().InTransaction());
-  EXPECT_FALSE(table->InTransaction());
-  kstest::AppendRecord(*table, 2);
-  EXPECT_EQ(table->RecordCount(), 2);
-  db.Close(table);
-  EXPECT_TRUE(KSDBRepairTable(db.Db(), "Clubber", {.VerifyOnly = true}, nullptr));
+// still ends the transaction, and the headers are read at the next lock, or
+// of a table opened exclusively (which takes no locks) at its next
+// operation: what the transaction left in memory is not used.  Here the
+// data header would count the record given up, and the BLOB header's free
+// list would hand out the block of the first record's memo.
+TEST(TransactionTest, AHeaderARollbackCannotReadIsReadAtTheNextLockOrOperation) {
+  for (bool exclusive : {false, true}) {
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    kstest::TempDir dir;
+    TSessionDb db(dir.path());
+    kstest::CreateTable(db.Db(), "Clubber", true);
+    TKSDBCursor* cursor = TKSDBCursor::Create(&db.Db());
+    cursor->SetTableName("Clubber");
+    cursor->SetExclusive(exclusive);
+    cursor->OpenCursor();
+    TKSDBTableManager* table = cursor->TableManager();
+    kstest::AppendRecord(*cursor, 1);
+    db.Db().StartTransaction(false);
+    kstest::AppendRecord(*cursor, 2);
+    table->BlobFile().SetNextFreeBlockNumber(1);
+    KSDBArmFileFault(fkRead, 1, true);
+    EXPECT_NE(EngineErrorOf([&] { db.Db().RollbackTransaction(false); }), 0);
+    KSDBDisarmFileFaults();
+    EXPECT_FALSE(db.Db().InTransaction());
+    EXPECT_FALSE(table->InTransaction());
+    kstest::AppendRecord(*cursor, 3);
+    EXPECT_EQ(table->RecordCount(), 2);
+    cursor->CloseCursor();
+    cursor->Destroy();
+    struct : TKSDBRepairLog {
+      std::string Text;
+      void LogMessage(const std::string& Line) override { Text += Line + "\n"; }
+    } verify;
+    EXPECT_TRUE(KSDBRepairTable(db.Db(), "Clubber", {.VerifyOnly = true}, &verify)) << verify.Text;
+  }
 }
 
 TEST(TransactionTest, TableOpenedDuringAWholeDatabaseTransactionJoinsIt) {
