@@ -244,7 +244,7 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter = true);
 
   // --- Locks and buffers (cursor_modify.cpp).
-  bool LockRecord(int32_t RecordToLock);
+  bool LockRecord(int32_t RecordToLock, bool Appended = false);
   void UnlockRecord(int32_t RecordToUnlock, bool NoRemoteCall = false);
   bool RecordIsLocked() const;
   bool LockTable();

@@ -196,7 +196,7 @@ void TKSDBCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
           const int32_t number = data.GetNextFreeRecordNumber();
           if (!FExclusive && !FMarkedReadOnly) {
             locked = FTableManager->CheckForRecordLock(number) ? 0 : number;
-            LockRecord(number);
+            LockRecord(number, true);
           }
           uint8_t* scratch = FScratchRecord.data();
           std::memcpy(scratch, RecordBuffer, FRecordSize);
@@ -444,7 +444,7 @@ void TKSDBCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
 // ---------------------------------------------------------------------------
 // Locks
 
-bool TKSDBCursor::LockRecord(int32_t RecordToLock) {
+bool TKSDBCursor::LockRecord(int32_t RecordToLock, bool Appended) {
   if (FExclusive || FMarkedReadOnly) return true;
   if (IsRemote()) {
     // The server took the lock while serving the read; the table manager
@@ -453,7 +453,7 @@ bool TKSDBCursor::LockRecord(int32_t RecordToLock) {
     return true;
   }
   const int32_t number = RecordToLock == 0 ? CurrentPhysicalNumber() : RecordToLock;
-  const bool changed = FTableManager->LockRecord(number);
+  const bool changed = FTableManager->LockRecord(number, Appended);
   FireLockTrigger(ltRecordLock, number);
   if (changed || PerformChangeDetection()) RefreshAfterChange();
   return true;

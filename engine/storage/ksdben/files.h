@@ -95,6 +95,9 @@ class TKSDBFile {
   }
   virtual bool DropSystemCache() { return true; }
   virtual bool Lock(int64_t Offset, int64_t LockLength);
+  // A lock of the range over Held single bytes already locked inside it,
+  // which it takes in (KSDBFileLockOver); Unlock of the range releases all.
+  virtual bool LockOver(int64_t Offset, int64_t LockLength, int64_t Held);
   virtual bool Unlock(int64_t Offset, int64_t LockLength);
   // Releases every lock held inside the range at once (KSDBFileUnlockWithin).
   virtual bool UnlockWithin(int64_t Offset, int64_t LockLength);
@@ -123,6 +126,10 @@ class TKSDBFile {
   // The entry of FileHandle, or none.
   TKSDBFileHandleEntry* FindHandle(int32_t FileHandle);
   int32_t AddHandle();
+  // The held locks inside the range, [First, End); false when the range is
+  // not valid or a held lock reaches across either of its ends.
+  bool LocksWithin(int64_t Offset, int64_t LockLength, std::vector<TKSDBLockRange>::iterator& First,
+                   std::vector<TKSDBLockRange>::iterator& End);
 
   TKSDBEngineManager* FEngineManager;
   TKSDBCriticalSection FLockSection;
@@ -187,6 +194,7 @@ class TKSDBPhysicalFile : public TKSDBFile {
   int32_t ReadDirectAt(int32_t FileHandle, int64_t Position, void* Buffer, int32_t NumBytes) override;
   bool DropSystemCache() override;
   bool Lock(int64_t Offset, int64_t LockLength) override;
+  bool LockOver(int64_t Offset, int64_t LockLength, int64_t Held) override;
   bool Unlock(int64_t Offset, int64_t LockLength) override;
   bool UnlockWithin(int64_t Offset, int64_t LockLength) override;
   bool UnlockTwo(int64_t Offset1, int64_t Length1, int64_t Offset2, int64_t Length2) override;
@@ -337,6 +345,7 @@ class TKSDBEngineFile {
   void TrustOpenedSize() { FSizeFromOpen = FOpenedHandle; }
   void ForgetOpenedSize() { FSizeFromOpen = false; }
   bool LockRegion(int64_t Offset, int64_t LockLength, bool LockIt);
+  bool LockRegionOver(int64_t Offset, int64_t LockLength, int64_t Held);
   bool UnlockRegionsWithin(int64_t Offset, int64_t LockLength);
   // Both regions released at once, or false with both still held.
   bool UnlockTwoRegions(int64_t Offset1, int64_t Length1, int64_t Offset2, int64_t Length2);

@@ -253,6 +253,10 @@ bool TKSDBEngineFile::LockRegion(int64_t Offset, int64_t LockLength, bool LockIt
   return LockIt ? FBaseFile->Lock(Offset, LockLength) : FBaseFile->Unlock(Offset, LockLength);
 }
 
+bool TKSDBEngineFile::LockRegionOver(int64_t Offset, int64_t LockLength, int64_t Held) {
+  return FBaseFile != nullptr && FBaseFile->LockOver(Offset, LockLength, Held);
+}
+
 bool TKSDBEngineFile::UnlockRegionsWithin(int64_t Offset, int64_t LockLength) {
   return FBaseFile != nullptr && FBaseFile->UnlockWithin(Offset, LockLength);
 }

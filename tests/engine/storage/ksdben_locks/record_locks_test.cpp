@@ -37,6 +37,22 @@ struct TwoSessions {
   }
 };
 
+// The two sessions and a child process over their folder.
+struct SessionsAndChild : TwoSessions {
+  kstest::ChildProcess Child{"locks_child"};
+  SessionsAndChild() { Child.Expect("open " + Dir.path(), "ok"); }
+  ~SessionsAndChild() {
+    Child.Send("quit");
+    EXPECT_EQ(Child.Wait(), 0);
+  }
+  // The child's answer without its milliseconds: "ok" or "err <code>".
+  std::string Ask(const std::string& Line) {
+    Child.Send(Line);
+    const std::string answer = Child.ReadLine();
+    return answer.substr(0, answer.rfind(' '));
+  }
+};
+
 }  // namespace
 
 TEST(RecordLockTest, BookkeepingErrorsAndTheOtherSession) {
@@ -131,6 +147,71 @@ TEST(RecordLockTest, RecordUnlockedInATransactionStaysHeldFromAnotherProcess) {
   db.Close(table);
   child.Send("quit");
   EXPECT_EQ(child.Wait(), 0);
+}
+
+// Past a few hundred record locks a transaction holds its records under
+// the table's range: the lock calls stop growing with the records, and
+// another process still meets the record lock error for each of them.  A
+// record another process or another session holds keeps the range out.
+TEST(RecordLockTest, ManyRecordLocksOfATransactionGoUnderTheTableRange) {
+  SessionsAndChild s;
+  auto lockAndKeep = [&](TKSDBTableManager* t, int32_t count) {
+    for (int32_t n = 1; n <= count; ++n) {
+      t->LockRecord(3 * n);
+      t->UnlockRecord(3 * n);
+    }
+  };
+  // Held elsewhere: by the other process, then by the other session.
+  ASSERT_EQ(s.Ask("lockrec Clubber 1"), "ok");
+  s.A.Db().StartTransaction(false);
+  s.TA->WriteLockTable();
+  lockAndKeep(s.TA, 300);
+  EXPECT_FALSE(s.TA->RecordsUnderTableRange());
+  s.TA->WriteUnlockTable();
+  s.A.Db().CommitTransaction(true, true, false);
+  ASSERT_EQ(s.Ask("unlockrec Clubber 1"), "ok");
+  s.TB->LockRecord(2);
+  s.TB->ReadUnlockTable();
+  s.A.Db().StartTransaction(false);
+  s.TA->WriteLockTable();
+  lockAndKeep(s.TA, 300);
+  EXPECT_FALSE(s.TA->RecordsUnderTableRange()) << "the other session's record lock";
+  s.TA->WriteUnlockTable();
+  s.A.Db().CommitTransaction(true, true, false);
+  s.TB->UnlockRecord(2);
+
+  s.A.Db().StartTransaction(false);
+  s.TA->WriteLockTable();
+  KSDBClearFileCallCounts();
+  lockAndKeep(s.TA, 50000);
+  EXPECT_TRUE(s.TA->RecordsUnderTableRange());
+  EXPECT_LT(KSDBFileCallCounts().Locks, 300) << "50,000 records, one lock call each until the range";
+  // The table's write lock would keep the other process's detection out.
+  s.TA->WriteUnlockTable();
+  EXPECT_EQ(s.Ask("lockrec Clubber 300"), "err 10258") << "a record it locked";
+  EXPECT_EQ(s.Ask("lockrec Clubber 301"), "err 10258") << "the range covers all";
+  EXPECT_EQ(EngineErrorOf([&] { s.TB->LockRecord(301); }), KSDB_RECLOCKFAILED) << "and the other session";
+  s.A.Db().CommitTransaction(true, true, false);
+  EXPECT_FALSE(s.TA->RecordsUnderTableRange());
+  EXPECT_FALSE(s.TA->CheckForTransactionRecordLock(300));
+  EXPECT_EQ(s.Ask("lockrec Clubber 300"), "ok");
+  s.TB->LockRecord(301);
+  s.TB->ReadUnlockTable();
+  s.TB->UnlockRecord(301);
+}
+
+// No other process sees a record appended in a transaction before the
+// commit: its lock is kept in this process only, and the commit ends it.
+TEST(RecordLockTest, AnAppendInATransactionLocksNoByte) {
+  SessionsAndChild s;
+  s.A.Db().StartTransaction(false);
+  for (int32_t v = 1; v <= 9; ++v) kstest::AppendRecord(*s.TA, v);
+  EXPECT_TRUE(s.TA->CheckForTransactionRecordLock(3));
+  EXPECT_EQ(s.Ask("lockrec Clubber 3"), "ok") << "the record's byte is free";
+  EXPECT_EQ(s.Ask("unlockrec Clubber 3"), "ok");
+  s.A.Db().CommitTransaction(true, true, false);
+  EXPECT_FALSE(s.TA->CheckForTransactionRecordLock(3));
+  EXPECT_EQ(s.TA->DataFile().RecordCount(), 9);
 }
 
 TEST(TransactionTest, RestrictedTransactionsInOppositeOrdersDoNotDeadlock) {
