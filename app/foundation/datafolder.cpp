@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <vector>
 
+#include "app/foundation/metadata_support_rows.h"
 #include "app/foundation/passwords.h"
 #include "app/foundation/sample_members.h"
 #include "app/foundation/sql_values.h"
@@ -123,8 +125,9 @@ class TBuilder {
     Pictures();
     Calendar();
     Curriculum();
-    // Last, so that it lists every table the steps above made.
+    // Last, so that they cover every table the steps above made.
     TableRegistry();
+    MetaDataSupport();
   }
 
  private:
@@ -589,6 +592,40 @@ class TBuilder {
           FDb, "SystemTable",
           {{"PhysicalTableName", SqlStr(name)}, {"DisplayName", SqlStr(display)}, {"IncludeInPurge", SqlBool(purge)}});
     }
+  }
+
+  // Where each lookup's values are stored, for the renames.
+  void MetaDataSupport() {
+    std::vector<std::string> names;
+    FDb.ListTableNames(names);
+    std::sort(names.begin(), names.end());
+    std::map<std::string, TKSDBCursor*> cursors;
+    const auto hasColumn = [&](const std::string& aTable, const std::string& aColumn) {
+      TKSDBCursor*& c = cursors[aTable];
+      if (c == nullptr) {
+        c = TKSDBCursor::Create(&FDb);
+        c->SetTableName(aTable);
+        c->OpenCursor();
+      }
+      return c->FieldExists(aColumn);
+    };
+    std::vector<TMetaDataSupportRow> rows;
+    try {
+      rows = MetaDataSupportRows(names, hasColumn);
+    } catch (...) {
+      for (auto& [name, c] : cursors) c->Destroy();
+      throw;
+    }
+    for (auto& [name, c] : cursors) {
+      c->CloseCursor();
+      c->Destroy();
+    }
+    for (const TMetaDataSupportRow& row : rows)
+      InsertRow(FDb, "MetaDataSupport",
+                {{"SupportFieldName", SqlStr(row.SupportFieldName)},
+                 {"EntityTableName", SqlStr(row.EntityTableName)},
+                 {"EntityFieldName", SqlStr(row.EntityFieldName)},
+                 {"ModifyCurrentYearOnly", SqlBool(row.ModifyCurrentYearOnly)}});
   }
 
   TKSDBDatabaseManager& FDb;

@@ -148,6 +148,9 @@ TDM1::TDM1(TComponent* Owner) : TDataModule(Owner) {
   tblGen_Journey_Pin_Award->AfterInsert = [this](TDataSet* d) { tblGen_Journey_Pin_AwardAfterInsert(d); };
   tblGen_Training->BeforeEdit = [this](TDataSet* d) { tblGen_TrainingBeforeEdit(d); };
   tblGen_Training->BeforePost = [this](TDataSet* d) { tblGen_TrainingBeforePost(d); };
+  tblGen_Training->AfterPost = [this](TDataSet* d) { tblGen_TrainingAfterPost(d); };
+  // A new row renames nothing, even after an edit that was cancelled.
+  tblGen_Training->BeforeInsert = [this](TDataSet*) { FGenericTrainingValueBeforeEdit.clear(); };
   tblCustom_Field->BeforePost = [this](TDataSet* d) { tblCustom_FieldBeforePost(d); };
   tblCustom_Field->AfterPost = [this](TDataSet* d) { tblCustom_FieldAfterPost(d); };
 
@@ -456,6 +459,19 @@ void TDM1::tblGen_TrainingBeforePost(TDataSet* DataSet) {
     DataSet->Cancel();
     Abort();
   }
+}
+
+void TDM1::tblGen_TrainingAfterPost(TDataSet* DataSet) {
+  FGenericTrainingValueAfterEdit = TrainingText(DataSet);
+  const std::string before = FGenericTrainingValueBeforeEdit, after = FGenericTrainingValueAfterEdit;
+  FGenericTrainingValueBeforeEdit.clear();
+  FGenericTrainingValueAfterEdit.clear();
+  if (before.empty() || before == after) return;
+  tblGen_Training->FlushBuffers();
+  if (FormManager() != nullptr) FormManager()->CloseAllWindows();
+  if (IMainWindowServices* main = MainWindowServices())
+    main->GlobalUpdateOfGenericValue("Gen_Training", "Description", before, after, true);
+  RefreshDataSetsUsingTableName("Gen_Training");
 }
 
 void TDM1::qryInventoryAwardBeforeOpen(TDataSet*) { qryInventoryAward->SetRemoteReadSize(1000); }

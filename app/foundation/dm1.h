@@ -211,6 +211,9 @@ class TDM1 : public TDataModule {
   // Set by inventory changes elsewhere; cleared by each refill.
   void SetNeedToRefreshMemTableInventoryItemNumbers(bool Value) { FNeedToRefreshDM1MemTableInventoryItemNumbers = Value; }
   bool NeedToRefreshMemTableInventoryItemNumbers() const { return FNeedToRefreshDM1MemTableInventoryItemNumbers; }
+  // The training texts remembered between an edit and its post.
+  const std::string& GenericTrainingValueBeforeEdit() const { return FGenericTrainingValueBeforeEdit; }
+  const std::string& GenericTrainingValueAfterEdit() const { return FGenericTrainingValueAfterEdit; }
 
   void tblAdministrationBeforePost(TDataSet* DataSet);
   void tblAdministrationEditError(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action);
@@ -225,6 +228,9 @@ class TDM1 : public TDataModule {
   void tblGen_Journey_Pin_AwardAfterInsert(TDataSet* DataSet);
   void tblGen_TrainingBeforeEdit(TDataSet* DataSet);
   void tblGen_TrainingBeforePost(TDataSet* DataSet);
+  // A changed training text is renamed wherever it is stored, after every
+  // record window closed; both remembered values are cleared.
+  void tblGen_TrainingAfterPost(TDataSet* DataSet);
   void qryInventoryAwardBeforeOpen(TDataSet* DataSet);
   void qryBirthdaysCalcFields(TDataSet* DataSet);
   // vUnit_Name and vSection_Num of the row's curriculum section, through

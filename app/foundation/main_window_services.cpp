@@ -15,7 +15,7 @@ void IMainWindowServices::UpdateLeaderServiceRecord(int32_t) {
   throw ENotAvailableInThisVersion("UpdateLeaderServiceRecord is not available in this version.");
 }
 
-void IMainWindowServices::AddItemToAnOrder(const std::string&, const std::string&, bool) {
+int32_t IMainWindowServices::AddItemToAnOrder(const std::string&, const std::string&, bool) {
   throw ENotAvailableInThisVersion("AddItemToAnOrder is not available in this version.");
 }
 

@@ -65,9 +65,20 @@ class IMainWindowServices {
   // Brings the leader's Leader_Service row of the current club year up to
   // date (after the leader was made "Active").
   virtual void UpdateLeaderServiceRecord(int32_t aPersonID);
-  // Adds the item to the open supply order; aCaller names the routine that
-  // asks.
-  virtual void AddItemToAnOrder(const std::string& aItemNumber, const std::string& aCaller, bool aShowMessage);
+  // Adds the item (its multipack with aMultipack_Param) to the open supply
+  // order of the current club year; aSender names the window or routine
+  // that asks.  The order's Order_ID, 0 when nothing was added.
+  virtual int32_t AddItemToAnOrder(const std::string& anItem_Number, const std::string& aSender,
+                                   bool aMultipack_Param);
+  // Renames aValueBeforeEdit to aValueAfterEdit in every column that
+  // MetaDataSupport lists for aFieldName, except in the edited table
+  // aGenericTableName; the information box first with DisplayAMessage.
+  // Without a main window nothing is renamed.
+  virtual void GlobalUpdateOfGenericValue(const std::string& aGenericTableName, const std::string& aFieldName,
+                                          const std::string& aValueBeforeEdit, const std::string& aValueAfterEdit,
+                                          bool DisplayAMessage) {
+    (void)aGenericTableName, (void)aFieldName, (void)aValueBeforeEdit, (void)aValueAfterEdit, (void)DisplayAMessage;
+  }
 
   // What the database utilities and the content updates call.
   // Set after a successful restore: the main window then closes without

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
 #include "app/foundation/form_manager.h"

@@ -22,7 +22,11 @@
 #include "app/main/dues_engine.h"
 #include "app/main/fee_payments.h"
 #include "app/main/home_page_routines.h"
+#include "app/main/lookup_renames.h"
 #include "app/main/main_services.h"
+#include "app/main/member_deletion.h"
+#include "app/main/offerings.h"
+#include "app/main/supply_orders.h"
 #include "app/main/member_lookups.h"
 #include "app/main/section_awards.h"
 #include "app/main/section_progress.h"
@@ -50,7 +54,11 @@ class TMainWindowRoutines : public IMainWindowServices,
                             public TSectionProgress,
                             public TSectionAwards,
                             public TMainServices,
-                            public THomePageRoutines {
+                            public THomePageRoutines,
+                            public TOfferings,
+                            public TMemberDeletion,
+                            public TSupplyOrders,
+                            public TLookupRenames {
  public:
   TMainWindowRoutines();
   ~TMainWindowRoutines() override;
@@ -121,6 +129,16 @@ class TMainWindowRoutines : public IMainWindowServices,
   bool ShowDatabaseUtilities(bool RestoreOnly);
 
   void DeleteUser(int32_t aUserID, bool ask) override { TDeletionLog::DeleteUser(aUserID, ask); }
+  int32_t AddItemToAnOrder(const std::string& anItem_Number, const std::string& aSender,
+                           bool aMultipack_Param) override {
+    return TSupplyOrders::AddItemToAnOrder(anItem_Number, aSender, aMultipack_Param);
+  }
+  void GlobalUpdateOfGenericValue(const std::string& aGenericTableName, const std::string& aFieldName,
+                                  const std::string& aValueBeforeEdit, const std::string& aValueAfterEdit,
+                                  bool DisplayAMessage) override {
+    TLookupRenames::GlobalUpdateOfGenericValue(aGenericTableName, aFieldName, aValueBeforeEdit, aValueAfterEdit,
+                                               DisplayAMessage);
+  }
   std::string GetSectionUnitName(int32_t aSection_ID) override {
     return TSectionProgress::GetSectionUnitName(aSection_ID);
   }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <random>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -24,7 +25,7 @@ namespace ks {
 
 namespace {
 
-constexpr int kSampleDuesChecks = 24, kSampleLedgerPayments = 6;
+constexpr int kSampleDuesChecks = 24, kSampleLedgerPayments = 6, kSampleOfferings = 30;
 
 struct TSampleMember {
   int32_t Person, Household;
@@ -45,15 +46,22 @@ std::vector<TSampleMember> MembersWithAPrimaryRole() {
   return out;
 }
 
-// The night's marks of the rows up to the day, and their points.
-void MarkSessions(TMainWindowRoutines& aMain, TDateTime aDay, std::mt19937& aRandom) {
+// The session rows of the current club year up to the day (and aAlso), as
+// a live result.
+std::unique_ptr<ksdb::TKSDBQuery> RowsUpTo(TDateTime aDay, const std::string& aAlso = {}) {
   auto rows = std::make_unique<ksdb::TKSDBQuery>(nullptr);
   rows->SetDatabaseName(RavirDatabaseName);
-  rows->SetSQL("select * from Person_Session where Club_Year = :vClub_Year and Session_Date <= :vDay");
+  rows->SetSQL("select * from Person_Session where Club_Year = :vClub_Year and Session_Date <= :vDay" + aAlso);
   rows->SetRequestLive(true);
   rows->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
   rows->ParamByName("vDay")->SetAsDate(aDay);
   rows->Open();
+  return rows;
+}
+
+// The night's marks of the rows up to the day, and their points.
+void MarkSessions(TMainWindowRoutines& aMain, TDateTime aDay, std::mt19937& aRandom) {
+  auto rows = RowsUpTo(aDay);
   for (rows->First(); !rows->Eof(); rows->Next()) {
     const bool attended = aRandom() % 3 != 0;
     rows->Edit();
@@ -115,12 +123,34 @@ void PayAnnualDuesInTheLedger(TMainWindowRoutines& aMain, const TSampleMember& a
   aMain.UpdateTheUnappliedPaymentAmountOnPayment(paymentID);
 }
 
+// Offerings brought to some attended club dates, each kept as the member's
+// automatic donation to the date's fund.
+void GiveOfferings(TMainWindowRoutines& aMain, TDateTime aDay, std::mt19937& aRandom) {
+  auto rows = RowsUpTo(aDay, " and Attend = 1");
+  int given = 0;
+  for (rows->First(); !rows->Eof() && given < kSampleOfferings; rows->Next()) {
+    if (aRandom() % 4 != 0) continue;
+    const Currency amount = Currency::FromScaled(static_cast<int64_t>(50 + (aRandom() % 8) * 25) * 100);
+    rows->Edit();
+    rows->FieldByName("Offering")->SetAsCurrency(amount);
+    aMain.AssignOfferingFund(amount, rows.get());
+    rows->Post();
+    aMain.UpdateOfferingDonationTotal(rows->FieldByName("Person_ID")->AsInteger(),
+                                      rows->FieldByName("Fund_ID")->AsInteger(),
+                                      rows->FieldByName("Session_Date")->AsDateTime(), CurrentClubYear(), amount);
+    ++given;
+  }
+}
+
 void RunSampleActivity(TMainWindowRoutines& aMain, TDateTime aDay, uint32_t aSeed) {
   std::mt19937 random(aSeed * 7919u + 51u);
   const std::vector<TSampleMember> members = MembersWithAPrimaryRole();
   for (const TSampleMember& m : members) aMain.CreateSessionPointRecords(m.Person, m.Club, m.Type);
   MarkSessions(aMain, aDay, random);
   for (const TSampleMember& m : members) aMain.UpdateMemberLastAttendDate(m.Person);
+  // A generator of their own: the dues draws below stay as they were.
+  std::mt19937 offerings(aSeed * 104729u + 7u);
+  GiveOfferings(aMain, aDay, offerings);
   // Dues for a bounded number of members, whatever the folder's size.
   int checks = 0, ledger = 0;
   for (const TSampleMember& m : members) {

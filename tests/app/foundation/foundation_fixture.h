@@ -39,8 +39,9 @@ class TRecordingMainWindow : public ks::IMainWindowServices {
   void UpdateLeaderServiceRecord(int32_t aPersonID) override {
     Calls.push_back("UpdateLeaderServiceRecord " + std::to_string(aPersonID));
   }
-  void AddItemToAnOrder(const std::string& aItemNumber, const std::string& aCaller, bool aShowMessage) override {
-    Calls.push_back("AddItemToAnOrder " + aItemNumber + " " + aCaller + (aShowMessage ? " true" : " false"));
+  int32_t AddItemToAnOrder(const std::string& aItemNumber, const std::string& aCaller, bool aMultipack) override {
+    Calls.push_back("AddItemToAnOrder " + aItemNumber + " " + aCaller + (aMultipack ? " true" : " false"));
+    return 0;
   }
   void DeleteUser(int32_t aUserID, bool ask) override {
     Calls.push_back("DeleteUser " + std::to_string(aUserID) + (ask ? " true" : " false"));

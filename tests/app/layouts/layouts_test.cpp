@@ -16,6 +16,7 @@
 #include "app/foundation/error_log_window.h"
 #include "app/foundation/form_ancestors.h"
 #include "app/foundation/form_user.h"
+#include "app/foundation/member_delete_dialog.h"
 #include "app/foundation/formexportdlg.h"
 #include "app/foundation/formlogin.h"
 #include "app/foundation/formmaintenancelogin.h"
@@ -79,6 +80,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormMain", Bound<TFormMain>},
       {"TFormMaintenanceModeLoginMsgDlg", Bound<TFormMaintenanceModeLoginMsgDlg>},
       {"TFormMaintenanceModeMessageDlg", Bound<TFormMaintenanceModeMessageDlg>},
+      {"TFormMemberDeleteDlg", Bound<TFormMemberDeleteDlg>},
       {"TFormNewAdminUserDlg", Bound<TFormNewAdminUserDlg>},
       {"TFormSplash", Bound<TFormSplash>},
       {"TFormUser", Bound<TFormUser>},

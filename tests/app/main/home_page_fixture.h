@@ -15,6 +15,7 @@
 #include "app/foundation/form_manager_windows.h"
 #include "platform/ui/forms.h"
 #include "tests/app/foundation/login_fixture.h"
+#include "tests/app/main/member_window_stand_in.h"
 
 namespace kstest::foundation {
 
@@ -74,30 +75,14 @@ class HomePageTest : public LoginTest {
 
 using namespace ks;
 // A member window that records what it was handed.
-class TStandInMemberWindow : public TForm, public IMemberWindow {
+class TStandInMemberWindow : public TMemberWindowStandIn {
  public:
-  using TForm::TForm;
-  std::string ClassName() const override { return "TFormMember"; }
+  using TMemberWindowStandIn::TMemberWindowStandIn;
   void SetupRecord(int aRecordID, const std::string& aMemberType) override { Setup = {aRecordID, aMemberType}; }
   void LoadValuesFromExistingMember(int aPerson_ID, const std::string& aMemberType) override {
     Loaded = {aPerson_ID, aMemberType};
   }
-  int PersonID() const override { return 0; }
-  int HouseholdID() const override { return 0; }
-  TComponentRef<TForm>& MemberList(int) override { return FList; }
-  void RefreshAttendanceData() override {}
-  void RefreshHandbookData() override {}
-  void RefreshMemberData() override {}
-  void RefreshOtherPersons() override {}
-  void RefreshHouseholdData() override {}
-  void RefreshPhoto() override {}
-  void RefreshRoleData() override {}
-  void RefreshVisitorData() override {}
-  void SetCustomFieldDisplayName() override {}
   std::pair<int, std::string> Setup{-1, ""}, Loaded{-1, ""};
-
- private:
-  TComponentRef<TForm> FList;
 };
 
 inline ks::TDateTime HomeDay(int y, int m, int d) { return ks::EncodeDate(y, m, d); }

@@ -79,7 +79,6 @@ TEST_F(RoutinesTest, CheckedOutClubsAndHouseholds) {
 
 TEST_F(RoutinesTest, RoutinesOfLaterWindowsSayTheyAreNotAvailable) {
   EXPECT_THROW(Main().UpdateLeaderServiceRecord(1), ENotAvailableInThisVersion);
-  EXPECT_THROW(Main().AddItemToAnOrder("12345", "FormInventory", false), ENotAvailableInThisVersion);
   EXPECT_EQ(Main().fsGetTempPath().back(), '/');
 }
 
