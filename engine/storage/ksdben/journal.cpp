@@ -398,13 +398,7 @@ void TKSDBJournal::TakeSlot() {
   try {
     // What the slot's last owner left is its hot journal, or nothing.
     if (KSDBFileExists(name)) RollBackSlot(slot, std::string(), true);
-    const int32_t created = KSDBFileCreate(name, false, false);
-    if (created < 0) KSDBRaiseError(KSDBOSErrorToEngineCode(), {.TableName = name});
-    KSDBFileClose(created);
-    // Shared, so that others may read its header.
-    const int32_t handle = KSDBFileOpen(name, false, false, false, false);
-    if (handle < 0) KSDBRaiseError(KSDBOSErrorToEngineCode(), {.TableName = name});
-    FHandle = handle;
+    FHandle = OpenSlotFile(name);
     if (!KSDBSyncFolder(Folder())) KSDBRaiseError(KSDB_WRITEERR, {.TableName = name});
   } catch (...) {
     if (FHandle > 0) KSDBFileClose(FHandle);
@@ -414,6 +408,35 @@ void TKSDBJournal::TakeSlot() {
   }
   FSlot = slot;
   FListedAt = -1;
+}
+
+int32_t TKSDBJournal::OpenSlotFile(const std::string& Name) {
+  // Whoever looks for hot journals opens every journal file of the folder
+  // for a moment, whether its slot is owned or not, and while it holds one
+  // open the file can be neither made anew nor removed.  So a file that is
+  // there is emptied and used as it is: under the owner byte it is no one
+  // else's journal, and what its last owner left has been rolled back.
+  TKSDBLockBackoff backoff(KSDBGetTickCount(), static_cast<uint32_t>(Engine().WriteLockTimeout()) * 1000u);
+  for (;;) {
+    // Shared, so that others may read its header.
+    const int32_t handle = KSDBFileOpen(Name, false, false, false, false);
+    if (handle > 0) {
+      if (KSDBFileSeek(handle, KSDBSeekFromStart, 0) == 0 && KSDBFileTruncate(handle)) return handle;
+      const uint16_t code = KSDBOSErrorToEngineCode();
+      KSDBFileClose(handle);
+      KSDBRaiseError(code, {.TableName = Name});
+    }
+    if (KSDBGetLastOSError() == ENOENT) {
+      const int32_t created = KSDBFileCreate(Name, false, false);
+      if (created > 0) {
+        KSDBFileClose(created);
+        continue;
+      }
+    }
+    // Refused for sharing: another process is reading the file.
+    if (KSDBGetLastOSError() != EBUSY || !backoff.Wait())
+      KSDBRaiseError(KSDBOSErrorToEngineCode(), {.TableName = Name});
+  }
 }
 
 void TKSDBJournal::WriteAt(int64_t Position, const uint8_t* Bytes, size_t Size) {

@@ -118,6 +118,9 @@ class TKSDBJournal {
   void TakeSlot();
   int64_t OwnerByte(int32_t Slot) const;
   bool TryOwnerByte(int32_t Slot);
+  // The slot's file opened (made when missing) and emptied, for the owner
+  // of its byte; waits while another process holds it open.
+  int32_t OpenSlotFile(const std::string& Name);
   void ReleaseOwnerByte(int32_t Slot);
   // Bytes of the commit's journal, in pieces of at most 1 MB; and its sync.
   void WriteAt(int64_t Position, const uint8_t* Bytes, size_t Size);

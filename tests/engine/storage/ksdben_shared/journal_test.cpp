@@ -244,6 +244,30 @@ TEST_F(HotJournal, AProcessTakingTheDeadOwnersSlotRollsItBack) {
   ExpectFilesAsBefore("Club");
 }
 
+// Whoever looks for hot journals holds each journal file open for a
+// moment, the one of a slot that another process is taking included.
+TEST_F(HotJournal, ACommitTakesASlotWhoseFileAnotherHoldsOpen) {
+  const fs::path leftover = dir.File("ksdb-0000.jnl");
+  std::ofstream(leftover, std::ios::binary) << std::string(KSDB_JOURNAL_HEADER_SIZE + 100, '\0');
+  const int32_t reader = KSDBFileOpen(leftover.string(), true, false, false, false);
+  ASSERT_GT(reader, 0);
+  {
+    TSession s(dir.path());
+    TKSDBCursor* team = s.Open("Team");
+    EXPECT_EQ(EngineErrorOf([&] { Change(*team, 5, 55); }), 0);
+    EXPECT_EQ(EngineErrorOf([&] { Change(*team, 6, 66); }), 0);
+    team->Destroy();
+  }
+  KSDBFileClose(reader);
+  TSession s(dir.path());
+  TKSDBCursor* team = s.Open("Team");
+  TRows expected = Before();
+  expected[5].first = 55;
+  expected[6].first = 66;
+  EXPECT_EQ(Rows(*team), expected);
+  team->Destroy();
+}
+
 TEST_F(HotJournal, TwoFindersAtOnceBothReadTheStateBefore) {
   KillCommit(true);
   ChildProcess first("hot_journal_reader", {dir.path()});
