@@ -225,6 +225,23 @@ void TKSDBQuery::PrepareStatement(bool Value) {
 }
 
 bool TKSDBQuery::ResultIsLive() const { return FStmtHandle != nullptr && FStmtHandle->IsLiveResult(); }
+
+// A result asked for live that the statement could only give canned (an
+// ordering no index serves, DISTINCT, a join, ...) is a temporary copy: a
+// change to it would be reported done and never reach the table, so it
+// takes none.  A canned result nobody asked to be live stays a scratch
+// copy to edit.
+bool TKSDBQuery::GetCanModify() {
+  return TKSDBDBDataSet::GetCanModify() && !FReadOnly && !(FRequestLive && !ResultIsLive());
+}
+
+// The dataset base deletes without asking whether the result takes
+// changes; a read-only result, or a canned one that was asked for live,
+// must refuse the delete as it refuses an edit.
+void TKSDBQuery::InternalDelete() {
+  CheckCanModify();
+  TKSDBDBDataSet::InternalDelete();
+}
 std::string TKSDBQuery::TableName() const { return FStmtHandle != nullptr ? FStmtHandle->TableName() : ""; }
 int32_t TKSDBQuery::LocaleID() const { return FStmtHandle != nullptr ? FStmtHandle->LocaleID() : 0; }
 TSQLStatementType TKSDBQuery::SQLStatementType() const {

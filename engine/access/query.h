@@ -160,7 +160,8 @@ class TKSDBQuery : public TKSDBDBDataSet {
 
  protected:
   TKSDBCursor* CreateCursor() override;
-  bool GetCanModify() override { return TKSDBDBDataSet::GetCanModify() && !FReadOnly; }
+  bool GetCanModify() override;
+  void InternalDelete() override;
   bool IsLiveResult() const override { return ResultIsLive(); }
   // A new database or session name unprepares the statement.
   void ReleaseBinding() override { UnPrepare(); }

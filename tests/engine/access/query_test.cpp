@@ -402,6 +402,68 @@ TEST_F(QueryTest, LiveCannedAndReadOnlyResults) {
   EXPECT_EQ(ErrorOf([&] { Query("CREATE TABLE Other (A INTEGER)")->Open(); }), "Error creating table handle");
 }
 
+// A live result that has to be canned (no index serves its ordering) must
+// not take changes that would only reach the temporary copy: the user's
+// delete would be reported done while the row stays in the table.  Once
+// an index serves the same ordering the result is live and every change
+// reaches the table.
+TEST_F(QueryTest, AnOrderedLiveResultChangesTheTableOrRefusesTheChange) {
+  const std::string sql = "SELECT * FROM Club WHERE Code < 10 ORDER BY Points DESC, Name DESC";
+  std::unique_ptr<TKSDBQuery> canned(Query(sql));
+  canned->SetRequestLive(true);
+  canned->Open();
+  using ks::dbconsts::SDataSetReadOnly;
+  ASSERT_FALSE(canned->ResultIsLive());
+  EXPECT_FALSE(canned->CanModify());
+  EXPECT_EQ(canned->FieldByName("Code")->AsInteger(), 9);
+  EXPECT_EQ(ErrorOf([&] { canned->Delete(); }), SDataSetReadOnly);
+  EXPECT_EQ(ErrorOf([&] { canned->Edit(); }), SDataSetReadOnly);
+  EXPECT_EQ(ErrorOf([&] { canned->Append(); }), SDataSetReadOnly);
+  EXPECT_EQ(Codes(canned.get()), (std::vector<int>{9, 8, 7, 6, 5, 4, 3, 2, 1}));
+  canned->Close();
+  EXPECT_EQ(CountWhere("Code < 10"), 9);
+  // Without RequestLive a canned result stays a scratch copy to edit.
+  canned->SetRequestLive(false);
+  canned->Open();
+  EXPECT_TRUE(canned->CanModify());
+  canned->Delete();
+  canned->Close();
+  EXPECT_EQ(CountWhere("Code < 10"), 9);
+  // A read-only live result refuses the delete as it refuses an edit.
+  std::unique_ptr<TKSDBQuery> readOnly(Query("SELECT * FROM Club WHERE Code < 10"));
+  readOnly->SetRequestLive(true);
+  readOnly->SetReadOnly(true);
+  readOnly->Open();
+  ASSERT_TRUE(readOnly->ResultIsLive());
+  EXPECT_EQ(ErrorOf([&] { readOnly->Delete(); }), SDataSetReadOnly);
+  readOnly->Close();
+  EXPECT_EQ(CountWhere("Code < 10"), 9);
+
+  Exec("CREATE INDEX ByPointsName ON Club (Points DESC, Name DESC)");
+  std::unique_ptr<TKSDBQuery> live(Query(sql));
+  live->SetRequestLive(true);
+  live->Open();
+  ASSERT_TRUE(live->ResultIsLive());
+  ASSERT_TRUE(live->CanModify());
+  ASSERT_EQ(live->FieldByName("Code")->AsInteger(), 9);
+  live->Delete();
+  EXPECT_EQ(live->FieldByName("Code")->AsInteger(), 8);
+  live->Edit();
+  live->FieldByName("Note")->SetAsString("edited");
+  live->Post();
+  live->Append();
+  live->FieldByName("Name")->SetAsString("Clubber0");
+  live->FieldByName("Code")->SetAsInteger(0);
+  live->FieldByName("Points")->SetAsInteger(0);
+  live->Post();
+  live->Close();
+  EXPECT_EQ(CountWhere("Code = 9"), 0);
+  EXPECT_EQ(CountWhere("Code = 8 AND Note = 'edited'"), 1);
+  EXPECT_EQ(CountWhere("Note = 'edited'"), 1);
+  EXPECT_EQ(CountWhere("Code = 0 AND Name = 'Clubber0'"), 1);
+  EXPECT_EQ(CountWhere("Code < 10"), 9);
+}
+
 TEST_F(QueryTest, LocateInALiveResultWhoseColumnsStandInAnotherOrder) {
   // Note and Name sit at other positions in the result than in the table;
   // neither has an index, so the search runs as a filter.
