@@ -133,9 +133,9 @@ void RegisterControls(TClassRegistry& r) {
                              std::pair{"Constraints.MinHeight", &TSizeConstraints::MinHeight},
                              std::pair{"Constraints.MaxWidth", &TSizeConstraints::MaxWidth},
                              std::pair{"Constraints.MaxHeight", &TSizeConstraints::MaxHeight}}) {
-    Prop<TControl>(ctl, name, [field](TControl* c, const TLayoutValue& v, TLayoutContext& x) {
+    Prop<TControl>(ctl, name, [member = field](TControl* c, const TLayoutValue& v, TLayoutContext& x) {
       TSizeConstraints limits = c->Constraints();
-      limits.*field = AsInt(v, x);
+      limits.*member = AsInt(v, x);
       c->SetConstraints(limits);
     });
   }
