@@ -41,18 +41,9 @@
 namespace {
 
 using kbench::Clock;
+using kbench::IDs;
 using kbench::Median;
 using kbench::Ms;
-
-std::vector<int32_t> IDs(const std::string& Sql) {
-  ksdb::TKSDBQuery q(nullptr);
-  q.SetDatabaseName(ks::RavirDatabaseName);
-  q.SetSQL(Sql);
-  q.Open();
-  std::vector<int32_t> out;
-  for (q.First(); !q.Eof(); q.Next()) out.push_back(q.Fields().Fields(0)->AsInteger());
-  return out;
-}
 
 }  // namespace
 

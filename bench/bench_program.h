@@ -5,12 +5,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/foundation/component_classes.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/session_state.h"
 #include "engine/access/database.h"
+#include "engine/access/query.h"
 #include "platform/runtime/datetime.h"
 #include "platform/ui/application.h"
 #include "platform/ui/headless.h"
@@ -34,5 +36,17 @@ struct TBenchProgram {
     ks::SetCurrentClubDate(day);
   }
 };
+
+// The first column of every row of Sql on database "Ravir", as whole
+// numbers.
+inline std::vector<int32_t> IDs(const std::string& Sql) {
+  ksdb::TKSDBQuery q(nullptr);
+  q.SetDatabaseName(ks::RavirDatabaseName);
+  q.SetSQL(Sql);
+  q.Open();
+  std::vector<int32_t> out;
+  for (q.First(); !q.Eof(); q.Next()) out.push_back(q.Fields().Fields(0)->AsInteger());
+  return out;
+}
 
 }  // namespace kbench

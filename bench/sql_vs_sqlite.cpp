@@ -3,8 +3,12 @@
 // peak memory is its own.
 //
 //   bench_sql_vs_sqlite [--scale N] [--folder DIR] [--rounds N] [--one-table] [--ksdb-cache KB]
+//                       [--changes [--rows N]] [--no-flush]
 //
-// --one-table runs S1 to S4 alone; --ksdb-cache gives each of our tables a
+// --one-table runs S1 to S4 alone; --changes runs S8 to S10 alone, and
+// with --rows over a Member table of N rows instead of 100,000 x scale (so
+// that the growth of a statement's time with its rows shows); --no-flush
+// leaves the flushing mode out; --ksdb-cache gives each of our tables a
 // data cache and an index cache of KB kilobytes instead of the engine's
 // defaults (SQLite keeps its own default).
 //
@@ -666,7 +670,7 @@ std::vector<Value> RowValues(const bench::Row& r, int32_t key) {
 // Copy table (the same columns and indexes) is empty.
 template <typename Sql>
 void RunChange(Sql& sql, const std::vector<bench::Row>& rows, int scale, int w, ChangeResult& r) {
-  const int32_t n = static_cast<int32_t>(rows.size()), few = 10000 * scale;
+  const int32_t n = static_cast<int32_t>(rows.size()), few = std::min(10000 * scale, n);
   const std::vector<int32_t> keys = bench::ShuffledKeys(n, 11);
   const char* insert = "INSERT INTO Copy VALUES (?, ?, ?, ?, ?, ?, ?)";
   std::function<int64_t()> work;
@@ -738,7 +742,8 @@ Result InChild(const std::function<void(Result&)>& body) { return ksbench::RunIn
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   int scale = 1, rounds = 3;
-  bool oneTable = false;
+  bool oneTable = false, changesOnly = false, noFlush = false;
+  int32_t memberRows = 0;
   std::string base = "/tmp/ks_bench_sql";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -752,12 +757,25 @@ int main(int argc, char** argv) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--one-table") {
       oneTable = true;
+    } else if (a == "--changes") {
+      changesOnly = true;
+    } else if (a == "--no-flush") {
+      noFlush = true;
+    } else if (a == "--rows" && i + 1 < argc) {
+      memberRows = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: %s [--scale N] [--folder DIR] [--rounds N] [--one-table] [--ksdb-cache KB]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--scale N] [--folder DIR] [--rounds N] [--one-table] [--ksdb-cache KB] "
+                   "[--changes [--rows N]] [--no-flush]\n",
+                   argv[0]);
       return 2;
     }
   }
-  const std::vector<bench::Row> rows = bench::MakeRows(100000 * scale);
+  if (memberRows > 0 && !changesOnly) {
+    std::fprintf(stderr, "--rows goes with --changes\n");
+    return 2;
+  }
+  const std::vector<bench::Row> rows = bench::MakeRows(memberRows > 0 ? memberRows : 100000 * scale);
   const std::vector<Session> sessions = MakeSessions(100000 * scale);
   const std::vector<IntTable> joins = MakeJoinTables(scale);
   const std::vector<TextTable> program = MakeProgramTables(scale);
@@ -768,6 +786,7 @@ int main(int argc, char** argv) {
   }
   int failures = 0;
   for (bool flush : {false, true}) {
+    if (changesOnly || (flush && noFlush)) break;
     std::printf("\n%s\n", flush ? "flushing on both sides (ForceBufferFlush true; synchronous=FULL)"
                                 : "no flushing (ForceBufferFlush false; synchronous=OFF)");
     std::printf("%-32s %10s %10s %8s %10s\n", "workload", "KSDB s", "SQLite s", "ratio", "KSDB peak");
@@ -850,7 +869,7 @@ int main(int argc, char** argv) {
     }
   }
   for (bool flush : {false, true}) {
-    if (oneTable) break;
+    if (oneTable || (flush && noFlush)) break;
     std::printf("\n%s: INSERT, UPDATE and DELETE, each in a child of its own\n",
                 flush ? "flushing on both sides" : "no flushing");
     std::printf("%-32s %10s %10s %8s %10s %10s\n", "workload", "KSDB s", "SQLite s", "ratio", "KSDB peak",

@@ -1,12 +1,19 @@
 // The program's start over the Qt backend (offscreen unless a display is
-// set): the time from the program entry to the login window shown, and from
-// the "Log In" click to the main window shown, each the median of several
-// runs, over the starting DATA folder with 5,000 members added.
+// set), over the builder's DATA folder with 5,000 members
+// (tools/datafolder --members 5000, made once into the scratch folder) and
+// the attendance marks from the sample activity's last day up to the
+// current club date, which the folder lacks:
+// - the program entry to the main window shown, without the time the login
+//   window waits for its typing (entry to login shown, plus "Log In" to
+//   the main window shown);
+// - a club-date choice in the header until its handler returns;
+// each the median of several runs.
 //
 //   bench_startup [runs]          (default 7)
 //
-// The aim is under a second for each.  The builder's folder holds no
-// members yet, so this adds them itself.
+// The aims: under a second for the start, under 200 ms for the club date.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +28,7 @@
 #include "app/foundation/session_state.h"
 #include "app/main/formmain.h"
 #include "app/main/program.h"
+#include "app/main/sample_activity.h"
 #include "bench/bench_timing.h"
 #include "engine/access/database.h"
 #include "engine/access/query.h"
@@ -35,48 +43,64 @@ using kbench::Ms;
 
 constexpr int kMembers = 5000;
 
-void AddMembers(const std::string& folder) {
+// The marks of the club dates after the sample activity's day up to today:
+// every member attended.
+void AddMissingAttendance(const std::string& folder) {
   ksdb::TKSDBDatabase db(nullptr);
   db.SetDatabaseName("Bench");
   db.SetDirectory(folder);
   db.Open();
-  db.StartTransaction();
   ksdb::TKSDBQuery q(nullptr);
   q.SetDatabaseName("Bench");
   q.SetSQL(
-      "insert into Person (First_Name, Last_Name, Filing_Name, Member_Type, Status) "
-      "values (:vFirst, :vLast, :vFiling, :vType, 'Active')");
-  for (int i = 0; i < kMembers; ++i) {
-    const std::string first = "First" + std::to_string(i), last = "Last" + std::to_string(i % 900);
-    q.ParamByName("vFirst")->SetAsString(first);
-    q.ParamByName("vLast")->SetAsString(last);
-    q.ParamByName("vFiling")->SetAsString(last + ", " + first);
-    q.ParamByName("vType")->SetAsString(i % 8 == 0 ? "Leader" : "Clubber");
-    q.ExecSQL();
-  }
-  db.Commit();
+      "update Person_Session set Attend = 1 where Session_Date > :vFrom and Session_Date <= :vTo and Attend = 0");
+  q.ParamByName("vFrom")->SetAsDate(
+      ks::EncodeDate(ks::kSampleActivityYear, ks::kSampleActivityMonth, ks::kSampleActivityDay));
+  q.ParamByName("vTo")->SetAsDate(ks::Date());
+  q.ExecSQL();
   db.Close();
+}
+
+// The offscreen platform's own screen is 800 x 600, on which the start
+// would stop at the small-screen notice: a 1280 x 1024 one instead.
+void UseOffscreenScreen(const std::filesystem::path& dir) {
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  if (chosen != nullptr && *chosen != 0 && std::string(chosen) != "offscreen") return;
+  const std::string config = (dir / "screen.json").string();
+  if (FILE* f = std::fopen(config.c_str(), "w")) {
+    std::fputs("{\"screens\": [{\"name\": \"OffscreenScreen\", \"x\": 0, \"y\": 0, \"width\": 1280, \"height\": 1024, "
+               "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}",
+               f);
+    std::fclose(f);
+  }
+  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  ks::qt::TQtHost host(argc, argv);
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ks-bench-startup-" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("ks-bench-startup-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir / "config");
+  UseOffscreenScreen(dir);
+  ks::qt::TQtHost host(argc, argv);
   setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
   const std::string data = (dir / "Data").string();
-  ks::BuildDataFolder(data, ks::DefaultDataFolderSource());
-  AddMembers(data);
+  ks::TDataFolderSource source = ks::DefaultDataFolderSource();
+  source.Members = kMembers;
+  std::printf("building the DATA folder with %d members...\n", kMembers);
+  ks::BuildDataFolder(data, source);
+  ks::AddSampleActivity(data, source.Seed);
+  AddMissingAttendance(data);
 
-  std::vector<double> toLogin, toMain;
+  std::vector<double> toMain, clubDate;
   for (int run = 0; run < runs; ++run) {
     ks::ResetSessionState();
     ks::TApplication app(ks::qt::MakeQtBackend());
     app.ExeName = (dir / "keystead").string();
     Clock::time_point entry, loginShown, clicked, mainShown;
+    double dateChoice = -1;
     bool typed = false, done = false;
     ks::TTimer driver(nullptr);
     driver.SetInterval(1);
@@ -96,7 +120,18 @@ int main(int argc, char** argv) {
         mainShown = Clock::now();
         done = true;
         driver.SetEnabled(false);
-        main->Close();
+        // The club date before the current one, as a user picks it.
+        ks::TComboBox* dates = main->cxComboBoxCurrentClubDate;
+        const int index = dates->ItemIndex() > 0 ? dates->ItemIndex() - 1 : dates->ItemIndex() + 1;
+        if (index >= 0 && index < dates->Items.Count()) {
+          const Clock::time_point chosen = Clock::now();
+          ks::Application->Dispatch(dates, [dates, index] { dates->UserSelect(index); });
+          dateChoice = Ms(Clock::now() - chosen);
+        }
+        // Ends as the close handler does, without the close query's
+        // question, which nobody is there to answer.
+        main->LogoutUser();
+        main->EndRunningProgram();
       }
     };
     driver.SetEnabled(true);
@@ -106,14 +141,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "run %d did not reach the main window\n", run + 1);
       return 1;
     }
-    toLogin.push_back(Ms(loginShown - entry));
-    toMain.push_back(Ms(mainShown - clicked));
-    std::printf("run %d: entry to login %.1f ms, Log In to main window %.1f ms\n", run + 1, toLogin.back(),
-                toMain.back());
+    toMain.push_back(Ms(loginShown - entry) + Ms(mainShown - clicked));
+    if (dateChoice >= 0) clubDate.push_back(dateChoice);
+    std::printf("run %d: entry to main window %.1f ms (login typing left out), club-date choice %.1f ms\n", run + 1,
+                toMain.back(), dateChoice);
   }
-  std::printf("median over %d runs (%d members): entry to login window %.1f ms, Log In to main window %.1f ms "
-              "(aim: under 1000 ms each)\n",
-              runs, kMembers, Median(toLogin), Median(toMain));
+  std::printf("median over %d runs (%d members): entry to main window %.1f ms (aim: under 1000 ms), club-date "
+              "choice %.1f ms (aim: under 200 ms)\n",
+              runs, kMembers, Median(toMain), clubDate.empty() ? -1.0 : Median(clubDate));
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   return 0;

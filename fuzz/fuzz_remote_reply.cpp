@@ -1,11 +1,13 @@
 // Replies of a database server are outside bytes: a stream of them, read
 // through the remote session's byte channel (no socket), with encryption on
 // or off, from the header to the items, server callbacks answered into a
-// sink, error replies and parameter blocks, or (first byte's top bit) what
+// sink, error replies and parameter blocks, or (first byte 10xxxxxx) what
 // a cursor reads: the creation and open replies with their table
 // information, then next-record entries into the local reply copy, or
-// (first byte 01xxxxxx) the reply of the administration row that the next
-// byte chooses.  Any input ends in an engine error, a silent abort or a
+// (first byte 11xxxxxx) what a statement reads: its creation, a prepare
+// reply (parameter nodes, a SELECT's result and its fields), execute
+// replies and the result's rows, or (first byte 01xxxxxx) the reply of the
+// administration row that the next byte chooses.  Any input ends in an engine error, a silent abort or a
 // result, never more.
 #include <cstdint>
 #include <cstring>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "engine/access/remote_session.h"
+#include "engine/sql/ksdbexpr/services.h"
+#include "engine/sql/ksdbsql/statement.h"
 #include "engine/storage/ksdben.h"
 #include "engine/storage/ksdben/cursor.h"
 
@@ -43,8 +47,12 @@ class StreamChannel : public ksdb::TKSDBByteChannel {
 
 // A cursor of a database the stream's server holds: created, opened and
 // read on as far as the stream goes.
-void ReadAsCursor(ksdb::TKSDBRemoteSession& session) {
+// A database of the stream's server, made without a request, for Read;
+// closed again without one.
+template <class Read>
+void WithDatabase(ksdb::TKSDBRemoteSession& session, Read&& read) {
   ksdb::KSDBInstallDatabaseManager();
+  ksdb::KSDBInstallExpressionServices();
   ksdb::TKSDBDatabaseManager* db = nullptr;
   try {
     db = ksdb::KSDBDatabaseManagerOf(session.OpenDatabase("Fuzz", "", false, true));
@@ -52,6 +60,11 @@ void ReadAsCursor(ksdb::TKSDBRemoteSession& session) {
     return;
   }
   if (db == nullptr) return;
+  read(db);
+  session.CloseDatabase(db, true);
+}
+
+void ReadAsCursor(ksdb::TKSDBDatabaseManager* db) {
   ksdb::TKSDBCursor* cursor = nullptr;
   try {
     cursor = ksdb::TKSDBCursor::Create(db);
@@ -67,7 +80,39 @@ void ReadAsCursor(ksdb::TKSDBRemoteSession& session) {
     if (cursor != nullptr) cursor->Destroy();
   } catch (const std::exception&) {
   }
-  session.CloseDatabase(db, true);
+}
+
+// A statement of a database the stream's server holds: created, prepared,
+// run twice with one parameter and its result read as far as the stream
+// goes.
+void ReadAsStatement(ksdb::TKSDBDatabaseManager* db) {
+  ksdb::TKSDBStatementManager* statement = nullptr;
+  try {
+    statement = ksdb::TKSDBStatementManager::Create(db);
+    statement->PrepareStatement("SELECT * FROM fuzzed WHERE Code = ?");
+    ksdb::TKSDBFieldDefinition parameter;
+    parameter.DataType = 6;
+    parameter.DataSize = 4;
+    const ksdb::TKSDBFieldDefinition* definitions[] = {&parameter};
+    const uint8_t values[5] = {1, 7, 0, 0, 0};
+    ksdb::TKSDBParameterBlock block;
+    block.RecordBuffer = values;
+    block.RecordSize = sizeof values;
+    for (int run = 0; run < 2; ++run) {
+      ksdb::TKSDBCursor* result = nullptr;
+      statement->ExecuteStatement(result, 1, definitions, &block, true);
+      if (result == nullptr) continue;
+      result->SetRecordsToRead(10);
+      std::vector<uint8_t> record(result->RecordSize());
+      for (int read = 0; read < 12; ++read)
+        if (result->GetNextRecord(record.data()) != 0) break;
+    }
+  } catch (const std::exception&) {
+  }
+  try {
+    if (statement != nullptr) statement->Destroy();
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace
@@ -96,8 +141,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     session->Connect();
   } catch (const std::exception&) {
   }
+  if ((mode & 0xC0) == 0xC0) {
+    WithDatabase(*session, ReadAsStatement);
+    return 0;
+  }
   if ((mode & 0x80) != 0) {
-    ReadAsCursor(*session);
+    WithDatabase(*session, ReadAsCursor);
     return 0;
   }
   for (int round = 0; round < 4 && cursor < size; ++round) {

@@ -401,7 +401,7 @@ class TBuilder {
                            {"IsEntranceBooklet", SqlBool(entrance)},
                            {"IsBibleReading", SqlBool(false)},
                            {"CountsInAccumAward", SqlBool(!entrance)},
-                           {"Default_Award_Set", SqlStr("Standard")},
+                           {"Default_Award_Set", SqlStr(base == "Sparks" && !entrance ? "Jewels" : "Standard")},
                            {"IsSelected", SqlBool(false)}}));
         InsertRow(FDb, "Gen_Book_Club", {{"Base_Club", SqlStr(base)}, {"Book_ID", SqlInt(bookID)}});
         for (int32_t n = 1; n <= sections; ++n) {
@@ -431,6 +431,136 @@ class TBuilder {
     const std::string year = Sample("Calendar", "Club_Year");
     const TFeeItem dues{"Dues", year};
     CatalogueItem("Fee" + year.substr(2, 2) + year.substr(7, 2), "Dues " + year, "Dues", "Ravir", 0.0, false, &dues);
+    AwardRules();
+  }
+
+  // An award item of the catalogue, ten in stock.
+  void AwardItem(const std::string& Number, const std::string& Description, const std::string& BaseClub) {
+    InsertRow(FDb, "Inventory",
+              Stamped({{"Item_Number", SqlStr(Number)},
+                       {"Description", SqlStr(Description)},
+                       {"Category", SqlStr("Awards")},
+                       {"Sell_Price", SqlMoney(1.5)},
+                       {"Cost", SqlMoney(1.5)},
+                       {"Unit", SqlStr("Each")},
+                       {"Pkg_Qty", SqlInt(1)},
+                       {"qty_in_stock", SqlInt(10)},
+                       {"Order_Level", SqlInt(0)},
+                       {"Order_Qty", SqlInt(0)},
+                       {"Is_Fee", SqlBool(false)},
+                       {"For_Dues", SqlBool(false)},
+                       {"Is_Book", SqlBool(false)},
+                       {"Is_Award", SqlBool(true)},
+                       {"Is_Book_Award", SqlBool(false)},
+                       {"In_Use", SqlBool(true)},
+                       {"Obsolete", SqlBool(false)},
+                       {"Base_Club", SqlStr(BaseClub)},
+                       {"Expense_Category", SqlStr("Awards")},
+                       {"Vendor_ID", SqlInt(1)},
+                       {"Status", SqlStr("Active")}}));
+  }
+
+  void GroupAward(int32_t BookID, const std::string& AwardSet, const std::string& Group, const std::string& Item,
+                  const std::string& Name, const std::string& BaseClub) {
+    InsertRow(FDb, "Gen_Section_Group_Award",
+              {{"Book_ID", SqlInt(BookID)},
+               {"Award_Set", SqlStr(AwardSet)},
+               {"Group_Name", SqlStr(Group)},
+               {"Item_Number", SqlStr(Item)},
+               {"Award_Name", SqlStr(Name)}});
+    AwardItem(Item, Name, BaseClub);
+  }
+
+  void AccumSectionAward(int32_t BookID, int32_t Count, const std::string& BaseClub) {
+    const std::string item = "KA" + std::to_string(BookID) + "S" + std::to_string(Count);
+    InsertRow(FDb, "Gen_Accum_Section_Award",
+              {{"Book_ID", SqlInt(BookID)},
+               {"Section_Count", SqlSmallInt(Count)},
+               {"Award_Set", SqlStr("Standard")},
+               {"Item_Number", SqlStr(item)}});
+    AwardItem(item, BaseClub + " " + std::to_string(Count) + " Section Award", BaseClub);
+  }
+
+  // Award rules the award engine can fire on: awards of a few sections
+  // (one "Bronze" whose second award has no item), the unit awards of the
+  // handbooks, the Sparks handbook's jewels and Wing Badge in award set
+  // "Jewels", a T&T book 137 of twelve sections with accumulated section
+  // awards, and the items of all of them.
+  void AwardRules() {
+    const std::string tt = "T&T";
+    struct TSectionAward {
+      int32_t Section;
+      const char *Award1, *Item1, *Award2;
+      std::string BaseClub;
+    };
+    for (const TSectionAward& a : {TSectionAward{10, "Cubbies Honey Pot Sticker", "KA2021", "", "Cubbies"},
+                                   TSectionAward{16, "Sparks Section Star", "KA3021", "", "Sparks"},
+                                   TSectionAward{22, "T&T Section Pin", "KA4021", "", tt},
+                                   TSectionAward{27, "Bronze", "KA5021", "Silver", "Trek"}}) {
+      ExecuteSql(FDb,
+                 "UPDATE Gen_Section SET Award_1 = ?, Award_1_Item_Number = ?, Award_2 = ?, Award_2_Item_Number = "
+                 "'' WHERE Section_ID = ?",
+                 {SqlStr(a.Award1), SqlStr(a.Item1), SqlStr(a.Award2), SqlInt(a.Section)});
+      AwardItem(a.Item1, a.Award1, a.BaseClub);
+    }
+    // Book 137: three units of four sections, every one counting.
+    InsertRow(FDb, "Gen_Book",
+              Stamped({{"Book_ID", SqlInt(137)},
+                       {"Book_Name", SqlStr("T&T Challenge Book")},
+                       {"Base_Club", SqlStr(tt)},
+                       {"Book_Order", SqlSmallInt(3)},
+                       {"ClubOrder_BookOrder", SqlInt(403)},
+                       {"Used_By_Grades", SqlStr("3-6")},
+                       {"Required", SqlStr("Yes")},
+                       {"Req_Section_Count", SqlSmallInt(12)},
+                       {"Verse_Count", SqlInt(12)},
+                       {"IsEntranceBooklet", SqlBool(false)},
+                       {"IsBibleReading", SqlBool(false)},
+                       {"CountsInAccumAward", SqlBool(true)},
+                       {"Default_Award_Set", SqlStr("Standard")},
+                       {"IsSelected", SqlBool(false)}}));
+    InsertRow(FDb, "Gen_Book_Club", {{"Base_Club", SqlStr(tt)}, {"Book_ID", SqlInt(137)}});
+    for (int32_t n = 1; n <= 12; ++n) {
+      const int32_t unit = (n + 3) / 4, order = (n - 1) % 4 + 1;
+      InsertRow(FDb, "Gen_Section",
+                Stamped({{"Section_ID", SqlInt(1300 + n)},
+                         {"Book_ID", SqlInt(137)},
+                         {"Unit_Order", SqlInt(unit)},
+                         {"Unit_Name", SqlStr("Unit " + std::to_string(unit))},
+                         {"Section_Order", SqlInt(order)},
+                         {"Section_Num", SqlStr(std::to_string(unit) + "." + std::to_string(order))},
+                         {"Section_Name", SqlStr("Section " + std::to_string(n))},
+                         {"Group_Name", SqlStr("Unit " + std::to_string(unit))},
+                         {"Required", SqlStr("Yes")},
+                         {"Section_Points", SqlInt(50)},
+                         {"Counts_In_Accum_Award", SqlBool(true)}}));
+    }
+    // The unit awards of the handbooks of set "Standard".
+    int32_t order = 0;
+    for (const std::string& s : Clubs()) {
+      ++order;
+      const std::string club = s.substr(5), base = Sample(s, "Base_Club");
+      if (base == "Sparks") continue;
+      const int32_t bookID = order * 100 + 2;
+      for (int32_t unit = 1; unit <= 2; ++unit) {
+        GroupAward(bookID, "Standard", "Unit " + std::to_string(unit),
+                   "KA" + std::to_string(bookID) + "U" + std::to_string(unit),
+                   club + " Unit " + std::to_string(unit) + " Emblem", base);
+      }
+      if (base == tt) {
+        for (int32_t unit = 1; unit <= 3; ++unit) {
+          GroupAward(137, "Standard", "Unit " + std::to_string(unit), "KA137U" + std::to_string(unit),
+                     "T&T Challenge Unit " + std::to_string(unit) + " Emblem", base);
+        }
+      }
+    }
+    // The Sparks handbook's jewels: each group earns the Wing Badge too.
+    const int32_t sparks = 302;
+    GroupAward(sparks, "Jewels", "Unit 1", "83085", "Red Jewel", "Sparks");
+    GroupAward(sparks, "Jewels", "Unit 2", "83077", "Green Jewel", "Sparks");
+    GroupAward(sparks, "Jewels", "Unit 2", "KA302WB", "Sparks Wing Badge", "Sparks");
+    for (int32_t count : {4, 8, 10}) AccumSectionAward(137, count, tt);
+    for (int32_t count : {2, 4}) AccumSectionAward(402, count, tt);
   }
 
   // SystemTable lists every physical table; a table of the members'

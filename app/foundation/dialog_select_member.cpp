@@ -24,10 +24,14 @@ void TDialogSelectMember::FillList() {
   // typed reaches the statement.
   Query1->DisableControls();
   Query1->Close();
+  // The same four names as the main window's search, so every member it
+  // found can be chosen here.
   Query1->SetSQL(
-      "select Person_ID, Filing_Name, Member_Type, Status from Person where Upper(Filing_Name) like :vSearch "
+      "select Person_ID, Filing_Name, Member_Type, Status from Person where Upper(Filing_Name) like :vFiling "
+      "or Upper(First_Name) like :vFirst or Upper(Preferred_Name) like :vPreferred or Upper(Nickname) like :vNick "
       "order by Filing_Name");
-  Query1->ParamByName("vSearch")->SetAsString("%" + FSearchString + "%");
+  const std::string pattern = "%" + FSearchString + "%";
+  for (const char* name : {"vFiling", "vFirst", "vPreferred", "vNick"}) Query1->ParamByName(name)->SetAsString(pattern);
   Query1->Open();
   Query1->EnableControls();
 }

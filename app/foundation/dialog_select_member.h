@@ -1,5 +1,5 @@
-// The member picker: the members whose filing name holds the search text,
-// in any letter case; OK or a double-click puts the chosen row's Person_ID
+// The member picker: the members whose filing name, first name, preferred
+// name or nickname holds the search text, in any letter case; OK or a double-click puts the chosen row's Person_ID
 // into the main window's FFindDialogRecordID.  The main window's member
 // search shows it when more than one member matches.
 #pragma once

@@ -492,7 +492,15 @@ void TDM1::qryBirthdaysCalcFields(TDataSet* DataSet) {
                                     : PartialBirthday(birth->AsDateTime(), main != nullptr ? main->LocaleCode() : ""));
 }
 
-void TDM1::tblSectionCalcFields(TDataSet*) {}
+void TDM1::tblSectionCalcFields(TDataSet* DataSet) {
+  IMainWindowServices* main = MainWindowServices();
+  if (main == nullptr) return;
+  TField* section = DataSet->FieldByName("Section_ID");
+  if (section->IsNull()) return;
+  const int32_t id = section->AsInteger();
+  DataSet->FieldByName("vUnit_Name")->SetAsString(main->GetSectionUnitName(id));
+  DataSet->FieldByName("vSection_Num")->SetAsString(main->GetSectionNum(id));
+}
 
 TDM1* DM1() { return GDM1; }
 

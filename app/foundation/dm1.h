@@ -227,7 +227,8 @@ class TDM1 : public TDataModule {
   void tblGen_TrainingBeforePost(TDataSet* DataSet);
   void qryInventoryAwardBeforeOpen(TDataSet* DataSet);
   void qryBirthdaysCalcFields(TDataSet* DataSet);
-  // Left empty until the section routines of the main window fill them.
+  // vUnit_Name and vSection_Num of the row's curriculum section, through
+  // the main window; empty without one.
   void tblSectionCalcFields(TDataSet* DataSet);
   // "3/5" for 5 March; "5/3" for the locale codes "0c09" and "1009".
   static std::string PartialBirthday(TDateTime BirthDate, const std::string& LocaleCode);

@@ -144,6 +144,9 @@ class IPhotoList {
 class IKioskWindow {
  public:
   virtual ~IKioskWindow() = default;
+  // Starts the timer that brings the kiosk back to its first page when
+  // nobody touches it.
+  virtual void StartResetTimer() = 0;
 };
 class ISQLWorkbenchWindow {
  public:

@@ -83,6 +83,12 @@ class IMainWindowServices {
   // Marks the user account deleted, after the question when ask is true
   // (the account window's and the administration window's "Delete").
   virtual void DeleteUser(int32_t aUserID, bool ask);
+
+  // The Unit_Name and Section_Num of a curriculum section (the shared
+  // Section table's calculated fields); empty without a main window that
+  // knows the curriculum.
+  virtual std::string GetSectionUnitName(int32_t aSection_ID) { (void)aSection_ID; return {}; }
+  virtual std::string GetSectionNum(int32_t aSection_ID) { (void)aSection_ID; return {}; }
 };
 
 // Raised by a main window that does not offer a routine yet.

@@ -15,30 +15,22 @@ namespace ks {
 
 namespace {
 
-// Club dates on or before this day are placeholders.
-TDateTime PlaceholderDate() { return EncodeDate(1900, 1, 1); }
-
 TDateTime FirstClubDate(const std::string& aClub_Year, const std::string* aClub_Name) {
-  TRavirQuery q(std::string("select min(Session_Date) from Club_Session where Club_Year = :vClub_Year ") +
-                (aClub_Name != nullptr ? "and Club_Name = :vClub_Name " : "") +
-                "and IsClubDate = True and Session_Date > :vPlaceholder");
-  q.Str("vClub_Year", aClub_Year).Date("vPlaceholder", PlaceholderDate());
+  TRavirQuery q(FirstClubDateSql(aClub_Name != nullptr));
+  q.Str("vClub_Year", aClub_Year).Date("vPlaceholder", PlaceholderClubDate());
   if (aClub_Name != nullptr) q.Str("vClub_Name", *aClub_Name);
   return DateScalar(q);
 }
 
 TDateTime LastClubDate(const std::string& aClub_Year, const std::string* aClub_Name) {
-  TRavirQuery q(std::string("select max(Session_Date) from Club_Session where Club_Year = :vClub_Year ") +
-                (aClub_Name != nullptr ? "and Club_Name = :vClub_Name " : "") + "and IsClubDate = True");
+  TRavirQuery q(LastClubDateSql(aClub_Name != nullptr));
   q.Str("vClub_Year", aClub_Year);
   if (aClub_Name != nullptr) q.Str("vClub_Name", *aClub_Name);
   return DateScalar(q);
 }
 
 int32_t ClubDateCount(const std::string& aClub_Year, const std::string& aClub_Name, const TDateTime* aFrom) {
-  TRavirQuery q(std::string("select count(*) from Club_Session where Club_Year = :vClub_Year and Club_Name = "
-                            ":vClub_Name and IsClubDate = True") +
-                (aFrom != nullptr ? " and Session_Date >= :vFrom" : ""));
+  TRavirQuery q(ClubDateCountSql(aFrom != nullptr));
   q.Str("vClub_Year", aClub_Year).Str("vClub_Name", aClub_Name);
   if (aFrom != nullptr) q.Date("vFrom", *aFrom);
   return q.IntScalar();
@@ -60,6 +52,24 @@ std::string RoleClubName(const std::string& aFields, const Variant& aValues) {
 }
 
 }  // namespace
+
+TDateTime PlaceholderClubDate() { return EncodeDate(1900, 1, 1); }
+
+std::string FirstClubDateSql(bool aForClub) {
+  return std::string("select min(Session_Date) from Club_Session where Club_Year = :vClub_Year ") +
+         (aForClub ? "and Club_Name = :vClub_Name " : "") + "and IsClubDate = True and Session_Date > :vPlaceholder";
+}
+
+std::string LastClubDateSql(bool aForClub) {
+  return std::string("select max(Session_Date) from Club_Session where Club_Year = :vClub_Year ") +
+         (aForClub ? "and Club_Name = :vClub_Name " : "") + "and IsClubDate = True";
+}
+
+std::string ClubDateCountSql(bool aFrom) {
+  return std::string("select count(*) from Club_Session where Club_Year = :vClub_Year and Club_Name = "
+                     ":vClub_Name and IsClubDate = True") +
+         (aFrom ? " and Session_Date >= :vFrom" : "");
+}
 
 TDateTime TClubCalendarRoutines::GetFirstDateInClubYear(const std::string& aClub_Year) {
   return FirstClubDate(aClub_Year, nullptr);
@@ -98,7 +108,7 @@ TDateTime TClubCalendarRoutines::GetNextClubDateOnSameMeetingDay(TDateTime aCurr
 }
 
 int32_t TClubCalendarRoutines::GetWeekNumberFromClubDate(TDateTime aSessionDate) {
-  TRavirQuery q("select Week_Number from Club_Session where Session_Date = :vSession_Date");
+  TRavirQuery q(WeekNumberFromClubDateSql);
   q.Date("vSession_Date", aSessionDate);
   return q.IntScalar();
 }

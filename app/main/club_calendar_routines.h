@@ -17,6 +17,16 @@
 
 namespace ks {
 
+// The statements of the club-date bounds and counts, for routines that
+// keep them prepared (parameters :vClub_Year, :vClub_Name, :vPlaceholder
+// with PlaceholderClubDate(), :vFrom, :vSession_Date).
+TDateTime PlaceholderClubDate();
+std::string FirstClubDateSql(bool aForClub);
+std::string LastClubDateSql(bool aForClub);
+std::string ClubDateCountSql(bool aFrom);
+inline constexpr const char* WeekNumberFromClubDateSql =
+    "select Week_Number from Club_Session where Session_Date = :vSession_Date";
+
 class TClubCalendarRoutines : public virtual TMainWindowState {
  public:
   // ---- Club_Session

@@ -55,40 +55,14 @@ TFormMain::~TFormMain() {
 }
 
 void TFormMain::Created() {
-  StatusBar1->Panels(2)->SetControl(cxProgressBar);
+  dxStatusBarMainContainer2->SetControl(cxProgressBar);
   cxProgressBar->Hide();
+  CreateSkinMenu();
+  CreateNotAvailableLabels();
   RegisterMainWindowShell(this);
   SetdxBarListWindowsCaption();
   CreateHomePage();
   FormCreate();
-}
-
-void TFormMain::SetdxBarListWindowsCaption() {
-  dxBarListWindows->Clear();
-  const int count = FWindowsList.Count();
-  auto* line = new TMenuItem(this);
-  line->SetCaption(count == 0   ? std::string("No windows are open")
-                   : count == 1 ? std::string("1 window is open")
-                                : std::to_string(count) + " windows are open");
-  line->Enabled = false;
-  dxBarListWindows->Add(line);
-  for (int i = 0; i < count; ++i) {
-    auto* item = new TMenuItem(this);
-    item->SetCaption(FWindowsList.Get(i));
-    item->Tag = i;
-    item->OnClick = [this](TPersistent* Sender) { WindowsItemClick(Sender); };
-    dxBarListWindows->Add(item);
-  }
-}
-
-void TFormMain::WindowsItemClick(TPersistent* Sender) {
-  auto* item = dynamic_cast<TMenuItem*>(Sender);
-  if (item == nullptr || item->Tag < 0 || item->Tag >= FWindowsList.Count()) return;
-  auto* form = static_cast<TForm*>(FWindowsList.GetObject(static_cast<int>(item->Tag)));
-  if (form == nullptr) return;
-  if (form->WindowState() == TWindowState::wsMinimized) form->Restore();
-  form->Show();
-  form->BringToFront();
 }
 
 void TFormMain::LongProcessPrepare(TDataSet* aDataSet, int aMaxNum) {
@@ -113,11 +87,6 @@ void TFormMain::LongProcessCleanup(TDataSet* aDataSet) {
 }
 
 void TFormMain::SetMinuteTimerEnabled(bool Value) { Timer1->SetEnabled(Value); }
-
-void TFormMain::SetStatusBar() {
-  // The version and the data folder panels come with the shell's status
-  // bar; the user and database texts are SetFormCaption's.
-}
 
 void TFormMain::FormCreate() {
   // 1 to 5: the timer, the locale, the settings file and the window
@@ -144,6 +113,7 @@ void TFormMain::FormCreate() {
     // The shared actions and images, before the data modules that the
     // windows' icons outlive.
     if (DMActionsAndImages() == nullptr) new TDMActionsAndImages(Application);
+    CreateShellMenus();
     // 7 and 8: the engine data module (its session's private folder is the
     // TEMP folder), the paths and the engine's buffers.
     new TDM0(Application);

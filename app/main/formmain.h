@@ -7,11 +7,13 @@
 // temporary files, frees the manager, the settings file and the award run
 // state and closes the engine's sessions.  The minute timer coordinates the
 // copies of the program on one DATA folder (maintenance mode, accounts
-// reset elsewhere).  It is the window manager's shell.  The tabs, the
-// real menus and status bar, the home page and the kiosk come later; their
-// routines are stand-ins here.
+// reset elsewhere).  It is the window manager's shell: the main tabs on
+// which the lists dock, the "Windows" list, the menus, the member search,
+// the per-user size, tab position and skin, and the kiosk.  The home page's
+// contents are the home page's routines.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -54,8 +56,8 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
   // item per window that brings it up.
   void SetdxBarListWindowsCaption() override;
   void SwitchMinuteTimerOn() override { SetMinuteTimerEnabled(true); }
-  // No skins yet: always the native look.
-  bool UsesNativeStyle() override { return true; }
+  // True while the native look is on (no skin).
+  bool UsesNativeStyle() override { return FUsesNativeStyle; }
   TForm* LastActiveForm() override { return FLastActiveForm.Get(); }
   void SetLastActiveForm(TForm* aForm) override { FLastActiveForm = aForm; }
   void LongProcessPrepare(TDataSet* aDataSet, int aMaxNum) override;
@@ -121,19 +123,54 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
   void ActionShowUsersLoggedInExecute(TPersistent* Sender);
   void ActionInvokeMaintenanceModeExecute(TPersistent* Sender);
   void ActionAdministratorOnlyUpdate(TPersistent* Sender);
-  // The status bar's panels for the texts of SetFormCaption.
-  static constexpr int UserPanel = 0;
-  static constexpr int DatabasePanel = 1;
-  static constexpr int DatePanel = 3;
+  // The status bar's panels: version, data folder, progress bar, then the
+  // texts of SetFormCaption.
+  static constexpr int VersionPanel = 0;
+  static constexpr int DataPanel = 1;
+  static constexpr int UserPanel = 3;
+  static constexpr int DatePanel = 4;
+  static constexpr int DatabasePanel = 5;
 
-  // ---- stand-ins of the shell and the home page
-  // Sets MainFormIsLoading and loads the speed-check values; the rest of
-  // the layout comes with the shell.
+  // ---- the shell (formmain_shell*.cpp)
+  // The layout of the start and of Switch Users: size and position, tabs,
+  // the home page's layout, the skin, the update offer, the Admin tab, the
+  // speed-check values and the screen check.
   void InitializeMainFormLayout();
-  void SelectFirstMainTab() {}
-  void HideMainFormComponentsForKioskMode(bool ShouldHide) { (void)ShouldHide; }
-  // No kiosk window yet: the kiosk account is refused and the program ends.
+  // The user's stored size and position (maximized below 940 wide), the
+  // home page's page and the tab position.
+  void RestoreMainFormSizeAndPosition();
+  // The notice of a screen smaller than 1024 x 600.
+  void CheckScreenResolution();
+  // The Inventory tab only in the Primary.
+  void SetInventoryTabVisibility();
+  // Stores "tpLeft", "tpRight", "tpTop" or "tpBottom" in the user's row.
+  void SaveMainTabPosition(const std::string& aPosition);
+  // Runs the tab-position action of the stored text; any other text: Left.
+  void SetTabPositionFromText(const std::string& aText);
+  // "Native" or "Office11": the native look; otherwise the named skin
+  // (Winter, BlueSky, Spring and Summer by their skins' names).  Stores it.
+  void ApplySkin(const std::string& aSkinName);
+  void SaveUserSkin();
+  void ApplyUserSkin();
+  // The skin applied; empty with the native look.
+  const std::string& SkinName() const { return FSkinName; }
+  // AutoCheckAttend of Option, as the layout set-up read it.
+  bool AutoCheckAttend() const { return FAutoCheckAttend; }
+  // The members whose names contain the search box's text: one opens, more
+  // go through the member picker, none is said.
+  void SearchMembers();
+  void SelectFirstMainTab();
+  // Hides (or shows again) the menu bar, the tool bar, the header bar and
+  // the background panel; the window is borderless while they are hidden.
+  void HideMainFormComponentsForKioskMode(bool ShouldHide);
+  // Makes the kiosk window and embeds it, client-aligned and borderless,
+  // in the maximized main window.  A kiosk account without a kiosk window
+  // is told so and the program ends.
   void InvokeKioskMode();
+  // The check-in kiosk embedded in the main window, or null.
+  TForm* KioskForm() const { return FKioskForm.Get(); }
+  // The labels of tabs whose window is missing, by tab name.
+  TLabel* NotAvailableLabel(const std::string& aTabSheetName) const;
 
   // ---- the home page (home_page.cpp, home_page_chart.cpp)
   // Binds the page's data sources and the main tabs' home refresh.
@@ -238,6 +275,80 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
   // The date selector's choice, or 0 when it is empty.
   TDateTime SelectedClubDate() const;
 
+  // ---- the shell's handlers (formmain_shell*.cpp)
+  void CreateShellMenus();
+  void CreateSkinMenu();
+  void CreateNotAvailableLabels();
+  void FormShow(TPersistent* Sender);
+  void FormResize(TPersistent* Sender);
+  void FormKeyDown(TPersistent* Sender, TKey& Key, TShiftState Shift);
+  void FormKeyUp(TPersistent* Sender, TKey& Key, TShiftState Shift);
+  void madExceptionHandler1Exception(TPersistent* Sender, const Exception& E);
+  void madExceptionHandler1ExceptionAction(TPersistent* Sender, const Exception& E, bool& Handled);
+  void StatusBar1Click(TPersistent* Sender);
+  void StatusBar1DrawPanel(TStatusBar* Sender, TStatusPanel* Panel, const TRect& Rect, TCanvas& Canvas);
+  void cxPageControlMainPageChanging(TPersistent* Sender, bool& AllowChange);
+  void cxPageControlMainChange(TPersistent* Sender);
+  void cxPageControlLeadersChange(TPersistent* Sender);
+  void cxPageControlLedgerChange(TPersistent* Sender);
+  void cxPageControlPaymentsChange(TPersistent* Sender);
+  void cxPageControlDonationsChange(TPersistent* Sender);
+  void cxPageControlInventoryChange(TPersistent* Sender);
+  void TabSheetCheckInClick(TPersistent* Sender);
+  // The list of a nested page control's selected page, while its parent
+  // tab is the one shown.
+  void DisplayNestedList(TPageControl* aPageControl, TTabSheet* aParentTab);
+  // The Admin tab: the administration window and the address warning.
+  void ShowAdministrationTab();
+  void SetTabPosition(TTabPosition aPosition, const char* aStoredText, bool WarnOnNarrowScreen, const char* aSize);
+  void ActionSetTabPositionLeftExecute(TPersistent* Sender);
+  void ActionSetTabPositionRightExecute(TPersistent* Sender);
+  void ActionSetTabPositionTopExecute(TPersistent* Sender);
+  void ActionSetTabPositionBottomExecute(TPersistent* Sender);
+  void ActionSetMainFormToNetbookSizeExecute(TPersistent* Sender);
+  void dxBarListItemFormSizeClick(TPersistent* Sender);
+  void ActionStyleNativeExecute(TPersistent* Sender);
+  void ActionStyleMenuUpdate(TPersistent* Sender);
+  void ActionCascadeAllExecute(TPersistent* Sender);
+  void ActionMinimizeAllExecute(TPersistent* Sender);
+  void ActionRestoreAllExecute(TPersistent* Sender);
+  void ActionWindowListUpdate(TPersistent* Sender);
+  void MarkActiveWindow();
+  void ActionFindMemberExecute(TPersistent* Sender);
+  void dxBarEditSearchMembersKeyDown(TPersistent* Sender, TKey& Key, TShiftState Shift);
+  void ActionNewHandbookExecute(TPersistent* Sender);
+  void ActionChangeMyPasswordExecute(TPersistent* Sender);
+  void ActionMaintenanceModeUpdate(TPersistent* Sender);
+  void ActionRunAttendanceAwardsExecute(TPersistent* Sender);
+  void ActionRunAttendanceAwardsUpdate(TPersistent* Sender);
+  void ActionOpenDatabaseUtilitiesExecute(TPersistent* Sender);
+  void ActionOpenClubStoreExecute(TPersistent* Sender);
+  void ActionOpenInventoryQuickRefExecute(TPersistent* Sender);
+  void ActionOpenMemberPhotoListExecute(TPersistent* Sender);
+  void ActionGatherEmailAddressesExecute(TPersistent* Sender);
+  void ActionActivateKioskModeExecute(TPersistent* Sender);
+  void ActionOpenHelpContentsExecute(TPersistent* Sender);
+  void ActionOpenWebPageExecute(TPersistent* Sender);
+  void ActionOpenWebPageUpdate(TPersistent* Sender);
+  void ActionCheckForUpdatesExecute(TPersistent* Sender);
+  void ActionDeleteErrorExecute(TPersistent* Sender);
+  void RefreshLogs1Click(TPersistent* Sender);
+  void dxBarButtonShowOSVersionClick(TPersistent* Sender);
+  void dxBarButtonAboutClick(TPersistent* Sender);
+  // Offers the update check when it is due for an administrator.
+  void OfferUpdateCheck();
+  // The kiosk window made for a kiosk account, embedded in this window.
+  void EmbedKioskForm();
+
+  bool FUsesNativeStyle = true;
+  std::string FSkinName;
+  // The user's stored Style and Main_Tab_Position, which the menus mark.
+  std::string FStoredStyle;
+  std::string FMainTabPosition;
+  bool FAutoCheckAttend = false;
+  TComponentRef<TForm> FKioskForm;
+  // The Help menu's web addresses by action name, read at the start.
+  std::map<std::string, std::string> FWebAddresses;
   std::unique_ptr<TRegistryIniFile> FSettingsIniFile;
   std::unique_ptr<TFormManager> FFormManager;
   TStringList FWindowsList;

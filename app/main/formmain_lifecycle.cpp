@@ -126,6 +126,7 @@ bool TFormMain::FinishStartUp() {
     Application->ProcessMessages();
     InvokeKioskMode();
     if (FProgramEnded) return false;
+    EmbedKioskForm();
   }
   return true;
 }
@@ -235,27 +236,6 @@ void TFormMain::ReadFolderSettings() {
   UpdateACurrentPath("ReportPath", ReportPath());
   UpdateACurrentPath("FilterPath", FilterPath());
   UpdateACurrentPath("TempPath", TempPath());
-}
-
-// ---- stand-ins of the shell
-
-void TFormMain::InitializeMainFormLayout() {
-  MainFormIsLoading = true;
-  InitializeHomePageLayout();
-  if (FLoginFailed) return;
-  ksdb::TKSDBTable& admin = *DM1()->tblAdministration;
-  if (!FDatabaseWasJustRestored && admin.ControlsDisabled()) admin.EnableControls();
-  InitializeHomePageAfterLogin();
-  LoadSpeedCheckValues();
-}
-
-void TFormMain::InvokeKioskMode() {
-  // A kiosk account is meant for a self check-in station and must not be
-  // handed the full main window.
-  Screen.SetCursor(TCursor::crDefault);
-  ShowInformationMessage("The check-in kiosk is not available in this version.");
-  LogoutUser();
-  EndRunningProgram();
 }
 
 // ---- the caption and the status texts
@@ -500,6 +480,7 @@ void TFormMain::ActionSwitchUsersExecute(TPersistent*) {
     HideMainFormComponentsForKioskMode(true);
     Application->ProcessMessages();
     InvokeKioskMode();
+    if (!FProgramEnded) EmbedKioskForm();
   }
 }
 

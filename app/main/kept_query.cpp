@@ -14,4 +14,8 @@ TRavirQuery& TKeptQuery::Use() {
   return *FQuery;
 }
 
+void TKeptQuery::Close() {
+  if (FQuery != nullptr) FQuery->Query().Close();
+}
+
 }  // namespace ks

@@ -4,6 +4,7 @@
 // open for the next one.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,10 +17,35 @@ class TKeptQuery {
   explicit TKeptQuery(std::string Sql) : FSql(std::move(Sql)) {}
   // The query, closed, its parameters ready to be set.
   TRavirQuery& Use();
+  // The first column of the first row, with the parameters aBind sets, as
+  // a whole number (0 without a row or for NULL) or a date (the zero
+  // date); the query is closed again.
+  template <class Bind>
+  int32_t IntWith(Bind&& aBind);
+  template <class Bind>
+  TDateTime DateWith(Bind&& aBind);
+  // Closes the query (a no-op before its first use).
+  void Close();
 
  private:
   std::string FSql;
   std::unique_ptr<TRavirQuery> FQuery;
 };
+
+template <class Bind>
+int32_t TKeptQuery::IntWith(Bind&& aBind) {
+  aBind(Use());
+  const int32_t n = FQuery->IntScalar();
+  Close();
+  return n;
+}
+
+template <class Bind>
+TDateTime TKeptQuery::DateWith(Bind&& aBind) {
+  aBind(Use());
+  const Variant v = FQuery->Scalar();
+  Close();
+  return v.IsClear() ? TDateTime(0) : v.AsDateTime();
+}
 
 }  // namespace ks

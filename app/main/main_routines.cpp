@@ -135,8 +135,6 @@ void TMainWindowRoutines::RunRepair() {
   EndRunningProgram();
 }
 
-void TMainWindowRoutines::FreeMemTableAward() { memTableAward.reset(); }
-
 void WriteMaintenanceFlag(bool Value) {
   ksdb::TKSDBTable& admin = RefreshedShared(DM1()->tblAdministration);
   admin.Edit();

@@ -3,7 +3,8 @@
 // the computer's name, the checked-out clubs, the engine's temporary files
 // and the recent DATA folders; and, from its bases, the club calendar
 // routines, the attendance counts and the member look-ups with the
-// exchange properties they share.  TFormMain is one of these; the tests
+// exchange properties they share, handbook section progress and the
+// section award engine.  TFormMain is one of these; the tests
 // make one without a window.  Registers itself as the main window's
 // services and as FormMain() while it exists.
 #pragma once
@@ -23,6 +24,8 @@
 #include "app/main/home_page_routines.h"
 #include "app/main/main_services.h"
 #include "app/main/member_lookups.h"
+#include "app/main/section_awards.h"
+#include "app/main/section_progress.h"
 #include "app/main/session_points.h"
 #include "platform/runtime/stringlist.h"
 
@@ -44,6 +47,8 @@ class TMainWindowRoutines : public IMainWindowServices,
                             public TFeePayments,
                             public TDuesEngine,
                             public TDeletionLog,
+                            public TSectionProgress,
+                            public TSectionAwards,
                             public TMainServices,
                             public THomePageRoutines {
  public:
@@ -106,10 +111,6 @@ class TMainWindowRoutines : public IMainWindowServices,
   // that Checkout_Basis names; 0 in the Primary.  A Secondary whose key is
   // not one distinct value asks whether to end the program.
   void SetSecondaryDBCheckoutKey();
-  // The in-memory table of one award run's candidates; made by the award
-  // engine, nothing until it exists.
-  virtual void CreateMemTableAward() {}
-  void FreeMemTableAward();
   // The users logged in, as a box (nothing while the main window loads).
   void ShowUsersLoggedIn();
   // "   - " (Prefix) and the full name of each logged-in account above 9,
@@ -120,6 +121,10 @@ class TMainWindowRoutines : public IMainWindowServices,
   bool ShowDatabaseUtilities(bool RestoreOnly);
 
   void DeleteUser(int32_t aUserID, bool ask) override { TDeletionLog::DeleteUser(aUserID, ask); }
+  std::string GetSectionUnitName(int32_t aSection_ID) override {
+    return TSectionProgress::GetSectionUnitName(aSection_ID);
+  }
+  std::string GetSectionNum(int32_t aSection_ID) override { return TSectionProgress::GetSectionNum(aSection_ID); }
 
   // A line of the main window's log memo.  Without a window the lines are
   // kept in FLogMemoLines, where the tests read them.
@@ -180,7 +185,6 @@ class TMainWindowRoutines : public IMainWindowServices,
   int32_t SecondaryDBCheckout_Key = 0;
   // The awards one run created, shown and cleared by the award message.
   TStringList aListOfNewAwardIDs;
-  std::unique_ptr<TDataSet> memTableAward;
 
   // Set when a routine decided to end the program.
   bool FProgramEnded = false;

@@ -142,14 +142,18 @@ bool KSDBRemoteRequestChangesNothing(uint16_t code) {
     case REQUEST_SETTOBOOKMARK:
     case REQUEST_TABLESIZE:
     case REQUEST_TEXTINDEXPARAMS:
-    // Creating and opening leave at worst a spare handle that logout frees.
+    // Creating, opening and preparing leave at worst a spare handle that
+    // logout frees.
     case REQUEST_CREATECURSOR:
     case REQUEST_OPENCURSOR:
     case REQUEST_OPENBLOB:
+    case REQUEST_CREATESTMT:
+    case REQUEST_PREPARESTMT:
     // Closes and frees change nothing twice.
     case REQUEST_CLOSECURSOR:
     case REQUEST_FREECURSOR:
     case REQUEST_FREEALLBLOBS:
+    case REQUEST_FREESTMT:
     // The administration family's reads.
     case REQUEST_GETUSERNAMES:
     case REQUEST_GETUSER:

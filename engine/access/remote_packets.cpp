@@ -56,6 +56,7 @@ TKSDBRemoteSession::TSavedRequest TKSDBRemoteSession::SaveRequest() {
   saved.RequestHeader = FRequestHeader;
   saved.LastRequestHeader = LastRequestHeader();
   saved.SentComplete = FSentComplete;
+  saved.Repeatable = RequestRepeatable();
   return saved;
 }
 
@@ -65,6 +66,7 @@ void TKSDBRemoteSession::RestoreRequest(TSavedRequest& saved) {
   FRequestHeader = saved.RequestHeader;
   SetLastRequestHeader(saved.LastRequestHeader);
   FSentComplete = saved.SentComplete;
+  SetRequestRepeatable(saved.Repeatable);
 }
 
 // ---------------------------------------------------------------------------
@@ -137,6 +139,7 @@ void TKSDBRemoteSession::BeginPack() {
   Grow(FSendBuffer, kHeaderSize);
   FPackPos = kHeaderSize;
   FRequestHeader.RequestParamSize = 0;
+  SetRequestRepeatable(false);
 }
 
 void TKSDBRemoteSession::Pack(const void* buffer, int32_t bufferSize) {
@@ -186,28 +189,9 @@ void TKSDBRemoteSession::EndPack() {
 
 void TKSDBRemoteSession::PackParameters(uint16_t count, const TKSDBFieldDefinition* definitions,
                                         const TKSDBParameterBlock& values) {
-  Pack(&count, sizeof count);
-  for (uint16_t i = 0; i < count; ++i) {
-    uint8_t bytes[KSDB_FIELD_DEFINITION_SIZE];
-    definitions[i].Encode(bytes);
-    Pack(bytes, KSDB_FIELD_DEFINITION_SIZE);
-  }
-  for (uint16_t i = 0; i < count; ++i) {
-    const TKSDBFieldDefinition& d = definitions[i];
-    const bool blob = d.DataType == 3;
-    const size_t slot = blob ? 9u : static_cast<size_t>(d.DataSize) + 1;
-    if (static_cast<size_t>(d.Offset) + slot > values.RecordSize) KSDBRaiseError(KSDB_COMPRESS);
-    const uint8_t* at = values.RecordBuffer + d.Offset;
-    Pack(at, static_cast<int32_t>(slot));
-    if (!blob) continue;
-    uint32_t length = 0, handle = 0;
-    std::memcpy(&length, at + 1, 4);
-    std::memcpy(&handle, at + 5, 4);
-    size_t index = KSDBParameterBlobIndex(handle);
-    std::string_view bytes;
-    if (index < values.Blobs.size()) bytes = values.Blobs[index];
-    Pack(bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), length)));
-  }
+  std::vector<const TKSDBFieldDefinition*> list;
+  for (uint16_t i = 0; i < count; ++i) list.push_back(&definitions[i]);
+  PackParameterBlock(count, list.data(), values.RecordBuffer, values.RecordSize, values.Blobs);
 }
 
 // ---------------------------------------------------------------------------
@@ -433,6 +417,7 @@ void TKSDBRemoteSession::SendReceive() {
     }
     reconnected = true;
     const bool wentOutWhole = FSentComplete;
+    const bool repeatable = RequestRepeatable() || KSDBRemoteRequestChangesNothing(FRequestHeader.RequestCode);
     try {
       HandleReconnect();
     } catch (const ks::EAbort&) {
@@ -440,8 +425,7 @@ void TKSDBRemoteSession::SendReceive() {
     }
     // A request that reached the server whole may have been carried out:
     // only one that changes nothing goes again.
-    if (wentOutWhole && !KSDBRemoteRequestChangesNothing(FRequestHeader.RequestCode))
-      RaiseRemote(KSDB_REMOTECOMMLOST);
+    if (wentOutWhole && !repeatable) RaiseRemote(KSDB_REMOTECOMMLOST);
   }
 }
 

@@ -223,7 +223,7 @@ class TKSDBRemoteSession : public TKSDBSessionManager {
   // An item of exactly Width bytes.
   void UnpackFixed(void* buffer, int32_t width);
   int32_t SkipUnpack();
-  int32_t RemainingReplySize() const { return FReplyHeader.TotalReplySize - FUnpackPos; }
+  int32_t RemainingReplySize() const override { return FReplyHeader.TotalReplySize - FUnpackPos; }
   // A callback this caller cannot serve (11284) ends with 11285.
   void CheckForException() override;
   [[noreturn]] void RaiseBadReply() override;
@@ -260,6 +260,7 @@ class TKSDBRemoteSession : public TKSDBSessionManager {
     TKSDBRequestHeader RequestHeader{};
     TKSDBRequestHeader LastRequestHeader{};
     bool SentComplete = false;
+    bool Repeatable = false;
   };
   enum class TPacketFault { Lost, Content };
   void BuildRequest(uint16_t code);

@@ -86,13 +86,15 @@ struct TGridEditorProperties {
   std::string ValueChecked = "1", ValueUnchecked = "0";
   std::vector<std::string> Items;                  // fixed-list combo
   std::vector<TGridImageComboItem> ImageItems;     // image combo
-  // An image combo's pictures, and what it shows for a value that is none
-  // of its items.
+  // An image combo's pictures (drawn left of the text), and what it shows
+  // for a value that is none of its items.
   TImageList* Images = nullptr;
   std::string DefaultDescription;
   int DefaultImageIndex = -1;
-  // The key that empties the value (0: none).
+  // The key that empties an image combo cell's value (0: none); with
+  // ImmediatePost the empty value is written at once.
   TShortCut ClearKey = 0;
+  // The rows a combo's list shows before it scrolls.
   int DropDownRows = 8;
   TDataSource* ListSource = nullptr;               // lookup combo
   std::string KeyFieldNames, ListFieldNames;
@@ -524,6 +526,9 @@ class TGridView : public TComponent {
 
   // A cell's text as shown (display format, editor items, OnGetDisplayText).
   std::string CellText(int record, const TGridColumn* column) const;
+  // The picture an image combo cell draws: its item's, else the default
+  // image; -1 for none (no image list, or another kind of cell).
+  int CellImageIndex(int record, const TGridColumn* column) const;
   // How a cell's text sits (see TGridColumn::Alignment).
   TAlignment CellAlignment(int record, const TGridColumn* column) const;
   // `text` as a cell `width` pixels wide shows it in `font`, the padding

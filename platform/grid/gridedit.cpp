@@ -241,6 +241,17 @@ bool TGridView::MoveFocusedCell(int delta) {
 void TGridView::KeyDown(TKey& key, TShiftState shift) {
   if (OnKeyDown) OnKeyDown(this, key, shift);
   if (key == 0) return;
+  if (focusedColumn_ != nullptr && focusedColumn_->Properties().Kind == TGridEditorKind::ekImageComboBox &&
+      focusedColumn_->Properties().ClearKey != 0 && ShortCut(key, shift) == focusedColumn_->Properties().ClearKey) {
+    key = 0;
+    LastRefusal = EditRefusal(focusedRow_, focusedColumn_);
+    if (!LastRefusal.empty()) return;
+    if (!editing_) StartEdit("", true);
+    else editText_.clear();
+    if (focusedColumn_->Properties().ImmediatePost) PostEditValue();
+    Invalidate();
+    return;
+  }
   const TKey k = key;
   switch (k) {
     case VK_ESCAPE:

@@ -6,6 +6,7 @@
 #include "platform/runtime/formatfloat.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/fontmetrics.h"
+#include "platform/ui/imglist.h"
 
 namespace ks {
 
@@ -30,6 +31,17 @@ std::string MoneyPattern() { return CurrencyPattern(DefaultFormatSettings()); }
 
 }  // namespace
 
+int TGridView::CellImageIndex(int record, const TGridColumn* column) const {
+  if (column == nullptr) return -1;
+  const TGridEditorProperties& p = column->Properties();
+  if (p.Kind != TGridEditorKind::ekImageComboBox || p.Images == nullptr) return -1;
+  const std::string raw = VarToStr(controller_->Value(record, column));
+  int index = p.DefaultImageIndex;
+  for (const auto& item : p.ImageItems)
+    if (item.Value == raw) index = item.ImageIndex;
+  return index >= 0 && index < p.Images->Count() ? index : -1;
+}
+
 std::string TGridView::CellText(int record, const TGridColumn* column) const {
   if (column == nullptr) return "";
   const Variant v = controller_->Value(record, column);
@@ -37,8 +49,13 @@ std::string TGridView::CellText(int record, const TGridColumn* column) const {
   std::string text;
   if (p.Kind == TGridEditorKind::ekImageComboBox) {
     const std::string raw = VarToStr(v);
+    bool found = false;
     for (const auto& item : p.ImageItems)
-      if (item.Value == raw) text = item.Description;
+      if (item.Value == raw) {
+        text = item.Description;
+        found = true;
+      }
+    if (!found) text = p.DefaultDescription;
   } else if (v.IsClear()) {
     text.clear();
   } else if (!p.DisplayFormat.empty() && v.VarType() == varDate) {
@@ -434,7 +451,14 @@ void TGridView::PaintCells(TCanvas& canvas, const std::vector<TColumnPlace>& col
       }
     } else {
       std::string t = focused && c == focusedColumn_ && editing_ ? editText_ : CellText(record, c);
-      const int in = &p == &cols.front() ? indent : 0;
+      int in = &p == &cols.front() ? indent : 0;
+      if (const int image = CellImageIndex(record, c); image >= 0) {
+        const TImageList& images = *c->Properties().Images;
+        const TRect picture = Bounds(cx + kCellPadding + in, y + std::max(0, (RowHeight - images.Height) / 2),
+                                     images.Width, std::min(images.Height, RowHeight));
+        if (picture.Right <= cell.Right) canvas.StretchDraw(picture, images.Image(image));
+        in += images.Width + kCellPadding;
+      }
       t = FitCellText(canvas.Font, t, p.width - in);
       const int tw = canvas.TextWidth(t);
       const TAlignment align = CellAlignment(record, c);

@@ -624,8 +624,16 @@ class TFormPeer : public TPeer {
       const TBorderStyle border = form_->BorderStyle();
       const bool fixed = border == TBorderStyle::bsDialog || border == TBorderStyle::bsSingle ||
                          border == TBorderStyle::bsToolWindow;
-      const QSize minimum = fixed ? size : QSize(0, 0);
-      const QSize maximum = fixed ? size : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      // A sizeable window keeps the core's size limits, less its frame.
+      const TSizeConstraints& limits = form_->Constraints();
+      const int frameWidth = std::max(0, form_->Width() - size.width());
+      const int frameHeight = std::max(0, form_->Height() - size.height());
+      const auto limit = [](int value, int frame, int none) { return value > 0 ? std::max(0, value - frame) : none; };
+      const QSize minimum =
+          fixed ? size : QSize(limit(limits.MinWidth, frameWidth, 0), limit(limits.MinHeight, frameHeight, 0));
+      const QSize maximum = fixed ? size
+                                  : QSize(limit(limits.MaxWidth, frameWidth, QWIDGETSIZE_MAX),
+                                          limit(limits.MaxHeight, frameHeight, QWIDGETSIZE_MAX));
       if (widget_->minimumSize() != minimum) widget_->setMinimumSize(minimum);
       if (widget_->maximumSize() != maximum) widget_->setMaximumSize(maximum);
       SyncWindowState();
@@ -1477,6 +1485,7 @@ class TGridPeer : public TPeer {
       box->setEditable(true);
       box->setInsertPolicy(QComboBox::NoInsert);
       box->setFrame(false);
+      box->setMaxVisibleItems(std::max(1, column->Properties().DropDownRows));
       TGrid* g = grid_;
       box->OnPopup = [g, v, column, box] {
         std::vector<std::string> items;

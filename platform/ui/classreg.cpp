@@ -129,6 +129,16 @@ void RegisterControls(TClassRegistry& r) {
     if (v.kind != TLayoutValue::List || v.items.size() != 4) x.Fail(v.line, "Bounds takes left, top, width, height");
     c->SetBounds(AsInt(v.items[0], x), AsInt(v.items[1], x), AsInt(v.items[2], x), AsInt(v.items[3], x));
   });
+  for (auto [name, field] : {std::pair{"Constraints.MinWidth", &TSizeConstraints::MinWidth},
+                             std::pair{"Constraints.MinHeight", &TSizeConstraints::MinHeight},
+                             std::pair{"Constraints.MaxWidth", &TSizeConstraints::MaxWidth},
+                             std::pair{"Constraints.MaxHeight", &TSizeConstraints::MaxHeight}}) {
+    Prop<TControl>(ctl, name, [field](TControl* c, const TLayoutValue& v, TLayoutContext& x) {
+      TSizeConstraints limits = c->Constraints();
+      limits.*field = AsInt(v, x);
+      c->SetConstraints(limits);
+    });
+  }
   Enum<TControl, TAlign>(ctl, "Align", kAligns, [](TControl* c, TAlign a) { c->SetAlign(a); });
   Prop<TControl>(ctl, "Anchors", [](TControl* c, const TLayoutValue& v, TLayoutContext& x) {
     static const std::vector<std::pair<const char*, TAnchorKind>> kinds = {

@@ -48,8 +48,11 @@ TForm* TControl::ParentForm() const {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-  width = std::max(0, width);
-  height = std::max(0, height);
+  const TSizeConstraints& c = constraints_;
+  if (c.MaxWidth > 0) width = std::min(width, c.MaxWidth);
+  if (c.MaxHeight > 0) height = std::min(height, c.MaxHeight);
+  width = std::max({0, width, c.MinWidth});
+  height = std::max({0, height, c.MinHeight});
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   const int oldW = width_, oldH = height_;
   left_ = left;
@@ -59,6 +62,13 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   Changed("Bounds");
   if (oldW != width || oldH != height) Resized(oldW, oldH);
   if (align_ != TAlign::alNone) RequestParentRealign();
+}
+
+void TControl::SetConstraints(const TSizeConstraints& value) {
+  if (value == constraints_) return;
+  constraints_ = value;
+  Changed("Constraints");
+  SetBounds(left_, top_, width_, height_);
 }
 
 TPoint TControl::FormOrigin() const {

@@ -87,6 +87,13 @@ class TShown {
   T value_;
 };
 
+// Size limits of a control or form; 0 is no limit.  SetBounds keeps the
+// size within them, so alignment keeps them too.
+struct TSizeConstraints {
+  int MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0;
+  bool operator==(const TSizeConstraints&) const = default;
+};
+
 class TControl : public TComponent {
  public:
   explicit TControl(TComponent* owner);
@@ -108,6 +115,9 @@ class TControl : public TComponent {
   void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
   virtual void SetBounds(int left, int top, int width, int height);
   TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
+  const TSizeConstraints& Constraints() const { return constraints_; }
+  // Applies the limits to the present size at once.
+  void SetConstraints(const TSizeConstraints& value);
   // Position relative to the form's client area.
   TPoint FormOrigin() const;
 
@@ -195,6 +205,7 @@ class TControl : public TComponent {
   friend class TForm;
   TWindowedControl* parent_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  TSizeConstraints constraints_;
   TAlign align_ = TAlign::alNone;
   TAnchors anchors_ = akLeft | akTop;
   bool visible_ = true;

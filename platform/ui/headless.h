@@ -232,6 +232,11 @@ class THeadlessBackend : public TUiBackend {
   int ScreenHeight() override { return screenHeight_; }
   int WorkAreaWidth() override { return workWidth_ > 0 ? workWidth_ : screenWidth_; }
   int WorkAreaHeight() override { return workHeight_ > 0 ? workHeight_ : screenHeight_; }
+  // A screen of another size (a small laptop's).
+  void SetScreenSize(int width, int height) {
+    screenWidth_ = width;
+    screenHeight_ = height;
+  }
   // The work area's size; 0 stands for the screen's.
   void SetWorkArea(int width, int height) {
     workWidth_ = width;

@@ -1,5 +1,7 @@
 // The engine's verify over the tables a test leaves in its folder (see
 // temp_dir.h), compiled into every test program that makes tables.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -33,6 +35,23 @@ std::map<std::string, std::vector<std::string>> TablesBelow(const std::string& f
   return tables;
 }
 
+// A table of a folder copied keeping its sources' modification times
+// whose every file is older than the copy: nothing wrote it since.  A
+// table written in its place (a restructure, a repair) has new files.
+bool UnwrittenCopy(const std::string& dir, const std::string& name) {
+  const int64_t copied = NotedCopyMoment(dir);
+  if (copied == 0) return false;
+  bool any = false;
+  std::error_code ec;
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(dir, ec)) {
+    if (Upper(e.path().stem().string()) != Upper(name)) continue;
+    struct stat st {};
+    if (::stat(e.path().c_str(), &st) != 0 || static_cast<int64_t>(st.st_mtim.tv_sec) >= copied) return false;
+    any = true;
+  }
+  return any;
+}
+
 std::vector<std::string> VerifyTables(const std::string& folder, const std::vector<std::string>& passwords,
                                       const std::set<std::string>& skipped) {
   ksdb::TKSDBEngineManager* engine = ksdb::KSDBGetEngineManager();
@@ -45,7 +64,7 @@ std::vector<std::string> VerifyTables(const std::string& folder, const std::vect
       for (const std::string& password : passwords) session->AddPassword(password);
       ksdb::TKSDBDatabaseManager* db = ksdb::KSDBDatabaseManagerOf(session->OpenDatabase("Check", dir));
       for (const std::string& name : names) {
-        if (skipped.count(Upper(name)) != 0) continue;
+        if (skipped.count(Upper(name)) != 0 || UnwrittenCopy(dir, name)) continue;
         const std::string where = "table " + name + " left in " + dir;
         std::vector<std::string> log;
         auto lines = [&log] {

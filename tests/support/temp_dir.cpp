@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <ctime>
+#include <map>
 #include <stdexcept>
 
 namespace kstest {
@@ -55,6 +57,30 @@ std::string TempDir::File(const std::string& name) const { return path_ + "/" + 
 void TempDir::MarkDamaged(const std::string& table) { damaged_.insert(Upper(table)); }
 
 void TempDir::AddPassword(const std::string& password) { passwords_.push_back(password); }
+
+namespace {
+
+std::map<std::string, int64_t>& NotedCopies() {
+  static std::map<std::string, int64_t> noted;
+  return noted;
+}
+
+std::string WithoutTrailingSlash(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+}  // namespace
+
+void NoteCopyKeepingTimes(const std::string& folder) {
+  // Two seconds early: a file system stamps writes from a coarse clock.
+  NotedCopies()[WithoutTrailingSlash(folder)] = static_cast<int64_t>(std::time(nullptr)) - 2;
+}
+
+int64_t NotedCopyMoment(const std::string& folder) {
+  const auto it = NotedCopies().find(WithoutTrailingSlash(folder));
+  return it == NotedCopies().end() ? 0 : it->second;
+}
 
 std::string FixturesDir() { return g_fixtures_dir; }
 

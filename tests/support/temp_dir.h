@@ -4,9 +4,13 @@
 // subfolders too), where the test program has a table check (the programs
 // that make tables have the engine's verify, table_check.cpp): each finding
 // fails the running test, unless the test marked that table as damaged on
-// purpose.
+// purpose.  In a folder noted by NoteCopyKeepingTimes, a table whose files
+// are all older than the copy is passed over: nothing wrote it since (the
+// program tests copy a starting folder so for every test but the first,
+// whose copy is verified whole).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -44,6 +48,13 @@ using TableCheck = std::function<std::vector<std::string>(
     const std::string& folder, const std::vector<std::string>& passwords, const std::set<std::string>& skipped)>;
 // Installs the check of this test program; returns true.
 bool SetTableCheck(TableCheck check);
+
+// Folder is about to receive a copy whose files keep their sources'
+// modification times.
+void NoteCopyKeepingTimes(const std::string& folder);
+// The moment noted for Folder (seconds since the epoch, a little before the
+// copy), or 0.
+int64_t NotedCopyMoment(const std::string& folder);
 
 // The folder of byte fixtures that must not change (tests/fixtures).
 std::string FixturesDir();

@@ -17,13 +17,12 @@ namespace ksdb {
 TKSDBStatementManager* TKSDBStatementManager::Create(TKSDBDatabaseManager* Owner) {
   std::unique_ptr<TKSDBStatementManager> statement(new TKSDBStatementManager(Owner));
   TKSDBStatementManager* result = statement.get();
+  if (Owner->IsRemote()) result->RemoteCreate();
   Owner->AddStatementManager(std::move(statement));
   return result;
 }
 
-TKSDBStatementManager::TKSDBStatementManager(TKSDBDatabaseManager* Owner) : FDatabaseManager(Owner) {
-  if (Owner->IsRemote()) KSDBRaiseRemoteNotAvailable(Owner->SessionManager()->GetRemoteLocation());
-}
+TKSDBStatementManager::TKSDBStatementManager(TKSDBDatabaseManager* Owner) : FDatabaseManager(Owner) {}
 
 void TKSDBStatementManager::Destroy() {
   std::unique_ptr<TKSDBDatabaseClient> self = FDatabaseManager->RemoveStatementManager(this);
@@ -33,6 +32,10 @@ void TKSDBStatementManager::Destroy() {
 TKSDBStatementManager::~TKSDBStatementManager() { Reset(); }
 
 void TKSDBStatementManager::Reset() {
+  if (IsRemote()) {
+    RemoteReset();
+    return;
+  }
   // The query manager first: its trees hold the parameter nodes, and it
   // closes the databases its target resolution opened.
   FQueryManager.reset();
@@ -49,6 +52,7 @@ TKSDBSessionManager* TKSDBStatementManager::SessionManager() const { return FDat
 std::string TKSDBStatementManager::ProperDatabaseName() const { return FDatabaseManager->ProperDatabaseName(); }
 
 TKSDBCursor* TKSDBStatementManager::ResultCursor() const {
+  if (FRemoteResultCursor != nullptr) return FRemoteResultCursor;
   return FQueryManager != nullptr ? FQueryManager->ResultCursor() : nullptr;
 }
 
@@ -100,6 +104,10 @@ void TKSDBStatementManager::ParseStatement(const std::string& SQLText, int32_t S
 
 void TKSDBStatementManager::PrepareStatement(const std::string& SQLText, int32_t SQLLineOffset,
                                              int32_t SQLColumnOffset) {
+  if (IsRemote()) {
+    RemotePrepare(SQLText, SQLLineOffset, SQLColumnOffset);
+    return;
+  }
   ParseStatement(SQLText, SQLLineOffset, SQLColumnOffset);
   if (FStatementType == skSelect) {
     FQueryManager->SetWantLiveResult(FWantLiveResult);
@@ -148,7 +156,6 @@ void TKSDBStatementManager::ExecuteStatement(TKSDBCursor*& ResultSet, uint16_t P
                                              std::string* PlanText, bool SendProgress, bool SendDataLost,
                                              bool SendLog) {
   ResultSet = nullptr;
-  if (IsRemote()) KSDBRaiseRemoteNotAvailable(SessionManager()->GetRemoteLocation());
   // A statement whose prepare failed (or that was only parsed) holds a
   // model that is only freed.
   if (!FPrepared) ExecuteError("The statement is not prepared");
@@ -157,6 +164,11 @@ void TKSDBStatementManager::ExecuteStatement(TKSDBCursor*& ResultSet, uint16_t P
   FSendLog = SendLog;
   FGeneratePlan = GenPlan;
   FPlan.clear();
+  if (IsRemote()) {
+    RemoteExecute(ResultSet, ParamCount, ParamDefinitions, Parameters, GenPlan, PlanText, SendProgress, SendDataLost,
+                  SendLog);
+    return;
+  }
   if (ParamCount != 0) {
     if (Parameters == nullptr || ParamDefinitions == nullptr) ExecuteError("The parameter values are missing");
     SetStatementParameters(ParamCount, ParamDefinitions, *Parameters);
@@ -239,8 +251,11 @@ void TKSDBStatementManager::SetStatementParameters(uint16_t ParamCount,
 }
 
 void TKSDBStatementManager::SaveResultToTable(const std::string& NewDatabaseName, const std::string& NewTableName,
-                                              bool /*SendProgress*/) {
-  if (IsRemote()) KSDBRaiseRemoteNotAvailable(SessionManager()->GetRemoteLocation());
+                                              bool SendProgress) {
+  if (IsRemote()) {
+    RemoteSaveResult(NewDatabaseName, NewTableName, SendProgress);
+    return;
+  }
   if (!FPrepared || FQueryManager == nullptr) ExecuteError("The statement is not prepared");
   // Progress reporting is not passed on.
   FQueryManager->SaveResultToTable(NewDatabaseName, NewTableName, false);

@@ -12,13 +12,16 @@
 // it when it is reset, so a statement left prepared gives up the databases
 // its tables opened before its database goes.
 //
-// Remote sessions: the remote client is not built; preparing or executing
-// on a remote session raises 11280 (remote sessions are not available).
+// Remote sessions: the statement holds the server's statement ID and sends
+// each operation as one request (statement_remote.cpp); a SELECT's result
+// is a cursor on a local stand-in database, opened from the prepare reply.
+// Only the parse alone (ParseStatement) has no remote form (11280).
 //
 // Used by one thread at a time; no locks of its own.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -94,6 +97,7 @@ class TKSDBStatementManager : public TKSDBStatementClient, private TKSDBExprPars
   bool IsRemote() const;
   uint16_t ProgressPercent() const;
   bool GeneratePlan() const { return FGeneratePlan; }
+  uint32_t RemoteID() const override { return FRemoteID; }
   const std::vector<std::string>& Plan() const { return FPlan; }
 
   // --- Raising the events (each does nothing while unassigned).
@@ -118,7 +122,32 @@ class TKSDBStatementManager : public TKSDBStatementClient, private TKSDBExprPars
   void* CreateSubQuery(void* parentContext) override;
   void ParseSubQuery(void* subQuery, void* parentContext, std::string& statementText) override;
 
+  // --- Remote sessions (statement_remote.cpp).
+  void RemoteRequest(uint16_t Code, const std::function<void(TKSDBSessionManager&)>& PackItems,
+                     const std::function<void(TKSDBSessionManager&)>& ReadItems, const uint32_t* FirstItem = nullptr);
+  // False for a callback type a statement does not serve.
+  bool ServeRemoteCallback(TKSDBSessionManager& Session, uint16_t Type);
+  void RemoteCreate();
+  // Request 820, its failure swallowed; frees the nodes and the result.
+  void RemoteReset();
+  void RemotePrepare(const std::string& SQLText, int32_t SQLLineOffset, int32_t SQLColumnOffset);
+  void RemoteExecute(TKSDBCursor*& ResultSet, uint16_t ParamCount, const TKSDBFieldDefinition* const* ParamDefinitions,
+                     const TKSDBParameterBlock* Parameters, bool GenPlan, std::string* PlanText, bool SendProgress,
+                     bool SendDataLost, bool SendLog);
+  void RemoteSaveResult(const std::string& NewDatabaseName, const std::string& NewTableName, bool SendProgress);
+  // A SELECT's result from the prepare reply being read.
+  void OpenRemoteResult(TKSDBSessionManager& Session);
+  void CloseRemoteResult();
+  // The server's parameter nodes, last to first.
+  void FreeRemoteParameterNodes();
+
   TKSDBDatabaseManager* FDatabaseManager;
+  uint32_t FRemoteID = 0;
+  // Nodes the server sent, owned here (FConstantParameters names them too).
+  std::vector<TKSDBExprToken*> FRemoteParameterNodes;
+  std::string FRemoteResultDatabaseManagerName;
+  TKSDBDatabaseManager* FRemoteResultDatabaseManager = nullptr;
+  TKSDBCursor* FRemoteResultCursor = nullptr;
   std::unique_ptr<TKSDBExpressionParser> FExpressionParser;
   std::unique_ptr<TKSDBExpressionVerifier> FExpressionVerifier;
   std::unique_ptr<TKSDBQueryManager> FQueryManager;

@@ -10,6 +10,7 @@
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/services.h"
 #include "engine/storage/ksdblb/text_numbers.h"
+#include "engine/storage/ksdbcn/errors.h"
 
 namespace ksdb {
 
@@ -272,6 +273,15 @@ TKSDBBlobBuffer* TKSDBCursorBlobs::FindBlobBuffer(int32_t handle) {
   return buffer;
 }
 
+void TKSDBBlobHost::RemoteBlobRequest(uint16_t, const std::function<void(TKSDBSessionManager&)>&,
+                                      const std::function<void(TKSDBSessionManager&)>&) {
+  KSDBRaiseRemoteNotAvailable(DatabaseName());
+}
+
+TKSDBSessionManager& TKSDBBlobHost::RemoteSession() { KSDBRaiseRemoteNotAvailable(DatabaseName()); }
+
+int32_t TKSDBBlobHost::RemoteRecordSize() { KSDBRaiseRemoteNotAvailable(DatabaseName()); }
+
 TKSDBBlobBuffer& TKSDBCursorBlobs::OpenBuffer(const TKSDBFieldDefinition& field, const uint8_t* record) {
   const int32_t value = KSDBGetBlobReference(field, record);
   if (value >= 0) Raise(KSDB_INVALIDBLOBHANDLE);
@@ -289,10 +299,39 @@ void TKSDBCursorBlobs::Release(TKSDBBlobBuffer* buffer) {
   delete buffer;
 }
 
+bool TKSDBCursorBlobs::ReuseOpenBuffer(int32_t value, uint8_t mode, bool systemBlob, int32_t& newSize) {
+  TKSDBBlobBuffer* open = BufferOfValue(value);
+  if (open == nullptr) return false;
+  if (mode == KSDB_BLOB_READWRITE && open->EngineAllocated() && !systemBlob) {
+    open->SetEngineAllocated(false);  // the caller takes the engine's buffer over
+  } else {
+    open->IncUseCount();
+  }
+  newSize = open->Size();
+  return true;
+}
+
+TKSDBBlobBuffer& TKSDBCursorBlobs::NewBuffer(const TKSDBFieldDefinition& field, const uint8_t* record, int32_t value,
+                                             uint8_t mode, bool systemBlob) {
+  auto created = std::make_unique<TKSDBBlobBuffer>(FOwner);
+  FBlobBuffers.AddObject(created.get());
+  TKSDBBlobBuffer& buffer = *created.release();
+  buffer.SetFieldDefinition(&field);
+  buffer.SetBlockNumber(value);
+  buffer.SetRecordNumber(KSDBGetInt32(record + 1));
+  buffer.SetOpenMode(mode);
+  buffer.SetEngineAllocated(systemBlob);
+  buffer.SetSignature(KSDBGetBlobSignature(field, record));
+  return buffer;
+}
+
 void TKSDBCursorBlobs::OpenBlob(uint16_t fieldNum, uint8_t* record, uint8_t mode, bool usePhysicalFields,
-                                bool systemBlob, int32_t& newSize, bool /*noRemoteCall*/) {
+                                bool systemBlob, int32_t& newSize, bool noRemoteCall) {
   newSize = 0;
-  if (FHost.IsRemote()) KSDBRaiseRemoteNotAvailable(FHost.DatabaseName());
+  if (FHost.IsRemote()) {
+    OpenRemoteBlob(fieldNum, record, mode, usePhysicalFields, systemBlob, newSize, noRemoteCall);
+    return;
+  }
   const TKSDBFieldDefinition& field = Field(fieldNum, usePhysicalFields);
   FHost.BeginBlobOperation();
   struct TEnd {
@@ -301,28 +340,12 @@ void TKSDBCursorBlobs::OpenBlob(uint16_t fieldNum, uint8_t* record, uint8_t mode
   } end{FHost};
 
   const int32_t value = KSDBGetBlobReference(field, record);
-  if (TKSDBBlobBuffer* open = BufferOfValue(value)) {
-    if (mode == KSDB_BLOB_READWRITE && open->EngineAllocated() && !systemBlob) {
-      open->SetEngineAllocated(false);  // the caller takes the engine's buffer over
-    } else {
-      open->IncUseCount();
-    }
-    newSize = open->Size();
-    return;
-  }
+  if (ReuseOpenBuffer(value, mode, systemBlob, newSize)) return;
   if (value < 0) Raise(KSDB_INVALIDBLOBOFFSET);
 
-  auto created = std::make_unique<TKSDBBlobBuffer>(FOwner);
-  TKSDBBlobBuffer& buffer = *created;
-  FBlobBuffers.AddObject(created.get());
-  TKSDBBlobBuffer* registered = created.release();
+  TKSDBBlobBuffer& buffer = NewBuffer(field, record, value, mode, systemBlob);
+  TKSDBBlobBuffer* registered = &buffer;
   try {
-    buffer.SetFieldDefinition(&field);
-    buffer.SetBlockNumber(value);
-    buffer.SetRecordNumber(KSDBGetInt32(record + 1));
-    buffer.SetOpenMode(mode);
-    buffer.SetEngineAllocated(systemBlob);
-    buffer.SetSignature(KSDBGetBlobSignature(field, record));
     if (!ReadBuffer(buffer)) {
       // The value was rewritten since the record buffer was read: take the
       // record's current reference, when the record is still this one.  The
@@ -354,12 +377,102 @@ void TKSDBCursorBlobs::OpenBlob(uint16_t fieldNum, uint8_t* record, uint8_t mode
   }
 }
 
-void TKSDBCursorBlobs::FreeBlob(uint16_t fieldNum, uint8_t* record, bool usePhysicalFields, bool /*systemBlob*/) {
+void TKSDBCursorBlobs::OpenRemoteBlob(uint16_t fieldNum, uint8_t* record, uint8_t mode, bool usePhysicalFields,
+                                      bool systemBlob, int32_t& newSize, bool noRemoteCall) {
+  const TKSDBFieldDefinition& field = Field(fieldNum, usePhysicalFields);
+  const int32_t value = KSDBGetBlobReference(field, record);
+  if (ReuseOpenBuffer(value, mode, systemBlob, newSize)) return;
+  if (value < 0 && !noRemoteCall) Raise(KSDB_INVALIDBLOBOFFSET);
+  TKSDBBlobBuffer& buffer = NewBuffer(field, record, value, mode, systemBlob);
+  TKSDBBlobBuffer* registered = &buffer;
+  try {
+    // The size and contents follow only for a field that held a value.
+    auto readValue = [&](TKSDBSessionManager& s) {
+      buffer.SetRemoteID(KSDBNegateHandle(KSDBGetBlobReference(field, record)));
+      if (value != 0) ReadRemoteValue(s, buffer);
+      buffer.SetIsDirty(false);
+    };
+    if (noRemoteCall) {
+      readValue(FHost.RemoteSession());
+    } else {
+      const int32_t recordSize = static_cast<int32_t>(FHost.RemoteRecordSize());
+      FHost.RemoteBlobRequest(
+          REQUEST_OPENBLOB,
+          [&](TKSDBSessionManager& s) {
+            const uint8_t flags[3] = {mode, static_cast<uint8_t>(usePhysicalFields ? 1 : 0),
+                                      static_cast<uint8_t>(systemBlob ? 1 : 0)};
+            s.Pack(&fieldNum, 2);
+            s.Pack(record, recordSize);
+            for (const uint8_t& f : flags) s.Pack(&f, 1);
+          },
+          [&](TKSDBSessionManager& s) {
+            // The server's record, whose field holds its negated handle.
+            s.UnpackExact(record, recordSize);
+            readValue(s);
+          });
+    }
+    buffer.IncUseCount();
+    newSize = buffer.Size();
+    KSDBPutBlobReference(field, record, KSDBNegateHandle(buffer.Handle()), buffer.Size() == 0);
+  } catch (...) {
+    Release(registered);
+    throw;
+  }
+}
+
+void TKSDBCursorBlobs::ReadRemoteValue(TKSDBSessionManager& s, TKSDBBlobBuffer& buffer) {
+  int32_t size = 0;
+  s.UnpackExact(&size, 4);
+  if (size < 0 || size > s.RemainingReplySize()) s.RaiseBadReply();
+  buffer.SetSize(size);
+  if (size > 0 && s.Unpack(buffer.Buffer(), size) != size) s.RaiseBadReply();
+}
+
+void TKSDBCursorBlobs::PackRemoteBlobs(TKSDBSessionManager& s) {
+  uint32_t count = 0;
+  for (TKSDBBlobBuffer* buffer : Buffers())
+    if (buffer->IsDirty() && buffer->OpenMode() != KSDB_BLOB_PRIVATE) ++count;
+  s.Pack(&count, 4);
+  bool first = true;
+  int32_t recordNumber = 0;
+  for (TKSDBBlobBuffer* buffer : Buffers()) {
+    if (!buffer->IsDirty() || buffer->OpenMode() == KSDB_BLOB_PRIVATE) continue;
+    if (first) {
+      recordNumber = buffer->RecordNumber();
+      first = false;
+    } else if (buffer->RecordNumber() != recordNumber) {
+      Raise(KSDB_MEMOCORRUPT);
+    }
+    const uint32_t id = static_cast<uint32_t>(buffer->RemoteID());
+    const uint8_t engine = buffer->EngineAllocated() ? 1 : 0;
+    const int32_t size = buffer->Size();
+    s.Pack(&id, 4);
+    s.Pack(&engine, 1);
+    s.Pack(&size, 4);
+    if (size > 0) s.Pack(buffer->Buffer(), size);
+  }
+}
+
+void TKSDBCursorBlobs::FreeBlob(uint16_t fieldNum, uint8_t* record, bool usePhysicalFields, bool systemBlob) {
   const TKSDBFieldDefinition& field = Field(fieldNum, usePhysicalFields);
   TKSDBBlobBuffer& buffer = OpenBuffer(field, record);
-  if (FHost.IsRemote()) KSDBRaiseRemoteNotAvailable(FHost.DatabaseName());
   buffer.DecUseCount();
   if (buffer.UseCount() > 0) return;
+  if (FHost.IsRemote()) {
+    const bool blank = KSDBBlobFieldBlank(field, record);
+    KSDBPutBlobReference(field, record, KSDBNegateHandle(buffer.RemoteID()), blank);
+    const int32_t recordSize = static_cast<int32_t>(FHost.RemoteRecordSize());
+    FHost.RemoteBlobRequest(
+        REQUEST_FREEBLOB,
+        [&](TKSDBSessionManager& s) {
+          const uint8_t flags[2] = {static_cast<uint8_t>(usePhysicalFields ? 1 : 0),
+                                    static_cast<uint8_t>(systemBlob ? 1 : 0)};
+          s.Pack(&fieldNum, 2);
+          s.Pack(record, recordSize);
+          for (const uint8_t& f : flags) s.Pack(&f, 1);
+        },
+        nullptr);
+  }
   KSDBPutBlobReference(field, record, buffer.BlockNumber(), KSDBBlobFieldBlank(field, record));
   Release(&buffer);
 }
@@ -417,7 +530,10 @@ void TKSDBCursorBlobs::CancelAllBlobs(uint8_t* record) {
 }
 
 void TKSDBCursorBlobs::FreeAllBlobs(bool forceFree, bool noRemoteCall) {
-  if (FHost.IsRemote() && !noRemoteCall) KSDBRaiseRemoteNotAvailable(FHost.DatabaseName());
+  if (FHost.IsRemote() && !noRemoteCall) {
+    const uint8_t force = forceFree ? 1 : 0;
+    FHost.RemoteBlobRequest(REQUEST_FREEALLBLOBS, [&](TKSDBSessionManager& s) { s.Pack(&force, 1); }, nullptr);
+  }
   FWritten.clear();
   for (TKSDBBlobBuffer* buffer : Buffers()) {
     if (forceFree || buffer->EngineAllocated()) Release(buffer);
@@ -486,7 +602,18 @@ void TKSDBCursorBlobs::CreateBlobCopies(uint8_t* record, bool usePhysicalFields)
 }
 
 bool TKSDBCursorBlobs::WriteAllBlobs(std::vector<int32_t>* releasedChains) {
-  if (FHost.IsRemote()) KSDBRaiseRemoteNotAvailable(FHost.DatabaseName());
+  if (FHost.IsRemote()) {
+    // The changed contents travel in the append or modify request being
+    // packed; the server writes them.
+    PackRemoteBlobs(FHost.RemoteSession());
+    bool any = false;
+    for (TKSDBBlobBuffer* buffer : Buffers()) {
+      if (!buffer->IsDirty() || buffer->OpenMode() == KSDB_BLOB_PRIVATE) continue;
+      buffer->SetIsDirty(false);
+      any = true;
+    }
+    return any;
+  }
   bool written = false;
   bool first = true;
   int32_t recordNumber = 0;

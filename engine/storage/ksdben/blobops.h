@@ -31,6 +31,7 @@ namespace ksdb {
 
 class TKSDBBlobFile;
 class TKSDBCursor;
+class TKSDBSessionManager;
 
 // Open modes of a BLOB.
 inline constexpr uint8_t KSDB_BLOB_READ = 1;
@@ -97,6 +98,15 @@ class TKSDBBlobHost {
   virtual int32_t GetNextBlobSignature() = 0;
   // Whether the field's words are kept in the full-text index.
   virtual bool IsTextIndexField(const TKSDBFieldDefinition& Field) = 0;
+  // Remote sessions: one request of the cursor (its remote ID goes first),
+  // ReadItems reading the reply; and the session whose request or reply is
+  // in hand, for what travels inside another request.  A host without a
+  // remote client raises 11280.
+  virtual void RemoteBlobRequest(uint16_t Code, const std::function<void(TKSDBSessionManager&)>& PackItems,
+                                 const std::function<void(TKSDBSessionManager&)>& ReadItems);
+  virtual TKSDBSessionManager& RemoteSession();
+  // The size of the record buffers the requests carry.
+  virtual int32_t RemoteRecordSize();
 };
 
 class TKSDBCursorBlobs {
@@ -153,6 +163,20 @@ class TKSDBCursorBlobs {
   int32_t Count() const;
 
  private:
+  // Another use of the open buffer whose negated handle Value is; false
+  // when there is none.
+  bool ReuseOpenBuffer(int32_t Value, uint8_t Mode, bool SystemBlob, int32_t& NewSize);
+  // A buffer registered for the field's value (its first block, or the
+  // server's negated handle) that the caller releases on failure.
+  TKSDBBlobBuffer& NewBuffer(const TKSDBFieldDefinition& Field, const uint8_t* Record, int32_t Value, uint8_t Mode,
+                             bool SystemBlob);
+  // Remote sessions: the open through request 640 (or from the reply in
+  // hand), the value's size and contents, and the changed buffers packed
+  // into the request being built.
+  void OpenRemoteBlob(uint16_t FieldNum, uint8_t* RecordBuffer, uint8_t Mode, bool UsePhysicalFields,
+                      bool SystemBlob, int32_t& NewSize, bool NoRemoteCall);
+  void ReadRemoteValue(TKSDBSessionManager& Session, TKSDBBlobBuffer& Buffer);
+  void PackRemoteBlobs(TKSDBSessionManager& Session);
   const TKSDBFieldDefinition& Field(uint16_t FieldNum, bool UsePhysicalFields);
   // CheckBlobHandle and FindBlobBuffer on the field's value.
   TKSDBBlobBuffer& OpenBuffer(const TKSDBFieldDefinition& Field, const uint8_t* RecordBuffer);

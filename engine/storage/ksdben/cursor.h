@@ -49,9 +49,11 @@
 //   export, streams, utilities): work on the table as a whole.
 //
 // Remote sessions: creating, opening, closing and freeing a cursor, its
-// positioning and its record reads are requests to the database server
-// (cursor_remote.cpp); the other operations that would talk to a server
-// still raise KSDBRaiseRemoteNotAvailable.
+// positioning, its record reads and opening and freeing its BLOBs are
+// requests to the database server (cursor_remote.cpp, blobops.cpp); a
+// query's result opens from its statement's reply.  BLOB reads, writes and
+// truncation act on the client's copy.  The other operations that would
+// talk to a server still raise KSDBRaiseRemoteNotAvailable.
 //
 // A cursor is used by one thread at a time and holds no lock of its own.
 #pragma once
@@ -139,6 +141,9 @@ class TKSDBCursor : public TKSDBDatabaseClient {
 
   // --- Change detection.
   bool PerformChangeDetection() const;
+  // An exclusive table's headers that a rollback could not read back, read
+  // now (TKSDBTableManager::ReadUnreadHeaders).
+  void ReadUnreadHeaders();
   void SynchLastUpdateStamps();
   void Refresh();
   void ForceRefresh();
@@ -239,7 +244,7 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter = true);
 
   // --- Locks and buffers (cursor_modify.cpp).
-  bool LockRecord(int32_t RecordToLock);
+  bool LockRecord(int32_t RecordToLock, bool Appended = false);
   void UnlockRecord(int32_t RecordToUnlock, bool NoRemoteCall = false);
   bool RecordIsLocked() const;
   bool LockTable();
@@ -587,7 +592,11 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   int64_t DataFileSize() const;
   int64_t IndexFileSize() const;
   int64_t BlobFileSize() const;
-  int64_t TableSize() const { return DataFileSize() + IndexFileSize() + BlobFileSize(); }
+  // A remote cursor asks the server (request 451).
+  int64_t TableSize() const {
+    if (IsRemote()) return const_cast<TKSDBCursor*>(this)->RemoteTableSize();
+    return DataFileSize() + IndexFileSize() + BlobFileSize();
+  }
   TKSDBHandleObjects& BlobBuffers() { return *FBlobBuffers; }
   double FilterExecutionTime() const { return FCursorFilters->FilterExecutionTime(); }
   TKSDBBaseObject* CallbackRecordObject() const { return FCallbackRecordObject.get(); }
@@ -605,6 +614,19 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // --- Remote cursors (cursor_remote.cpp): the state a server's replies
   // carry, and the local copy of a reply that holds several records.
   void UnpackCursorInfo();
+  // A query result's identity from the statement's reply: FRemoteID, the
+  // table name and the exclusive, temporary, result-set and source-table
+  // flags.
+  void UnpackResultSetInfo();
+  // A query result's field definitions from the statement's reply, each
+  // expression field with its packed tree (renumbered from servers of 4.05
+  // and older), installed by SetFieldMapping.  The cursor owns the trees
+  // until it closes.
+  void UnpackResultSetFields();
+  // A query result after its statement ran again: BLOBs and filters
+  // dropped without a request, the read-ahead copy given up, the cursor
+  // information read from the statement's reply.
+  void RefreshRemoteResult();
   // One item of the local reply copy, exactly Width bytes; past one item.
   // An item reaching past the copied reply is 15002.
   void LocalUnpack(void* Buffer, int32_t Width);
@@ -612,6 +634,7 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   int32_t LocalRemainingSize() const;
   const TKSDBRequestHeader& LastRemoteRequestHeader() const { return FLastRequestHeader; }
   int32_t RemoteSequenceNumber() const { return FSequenceNumber; }
+  int32_t RemoteRecordNumber() const { return FCurRecordNumber; }
 
  private:
   // Enters the session's request section, packs the code, the first item
@@ -619,11 +642,33 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // receives, raises the server's error and lets ReadItems read the reply.
   void RemoteRequest(uint16_t Code, const std::function<void(TKSDBSessionManager&)>& PackItems,
                      const std::function<void(TKSDBSessionManager&)>& ReadItems, const uint32_t* FirstItem = nullptr);
-  void RemoteSendReceive();
   // False for a callback type this cursor does not serve.
   bool ServeRemoteCallback(TKSDBSessionManager& Session, uint16_t Type);
   void PackRemotePosition(TKSDBSessionManager& Session);
   void RemoteOpenCursor(bool NoRemoteCall);
+  // The open items: the static table information (when ReadStatic), the
+  // cursor information and the index slot.
+  void ReadOpenReply(TKSDBSessionManager& Session, bool ReadStatic);
+  void FreeRemoteExpressionTrees();
+  // Requests 270, 280 and 290: the position, the record, the flags and
+  // (WithBlobs) the changed BLOB buffers; the reply's cursor information.
+  void RemoteModify(uint16_t Code, uint8_t* RecordBuffer, const std::vector<uint8_t>& Flags, bool WithBlobs);
+  void RemoteAppendRecord(uint8_t* RecordBuffer, bool RefreshFilter);
+  void RemoteModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter);
+  void RemoteDeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter);
+  void RemoteCancelRecord();
+  // Request 240: the new record and, for each BLOB field it holds, the
+  // server's copy, opened for reading and writing from the same reply.
+  uint16_t RemoteCloneCurrentRecord(uint8_t* RecordBuffer);
+  // The pessimistic protocol's record of the current record's lock goes.
+  void ForgetRemoteRecordLock();
+  void RemoteUnlockRecord(int32_t RecordNumber);
+  void RemoteLockTable();
+  bool RemoteSemaphore(uint16_t Code, int32_t Semaphore);
+  void RemoteFlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
+                          bool ForceBlobHeader);
+  int64_t RemoteTableSize();
+  void RemoteGetTextIndexParams();
   void RemoteCloseCursor(uint16_t Code);
   void RemoteSetTo(uint16_t Code, const int32_t* SequenceNumber);
   void RemoteRefresh();
@@ -753,6 +798,8 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   TKSDBDatabaseManager* FDatabaseManager;
   TKSDBTableManager* FTableManager = nullptr;
   int32_t FRemoteID = 0;
+  // The expression trees of a remote query result's fields.
+  std::vector<TKSDBExprToken*> FRemoteExpressionTrees;
   std::string FTableName;
   std::string FErrorTableName;
   int32_t FLastDataUpdateStamp = 0;
@@ -891,6 +938,10 @@ class TKSDBCursor::TBlobHost : public TKSDBBlobHost {
   bool ReadRecord(int32_t RecordNumber, std::vector<uint8_t>& Record) override;
   int32_t GetNextBlobSignature() override;
   bool IsTextIndexField(const TKSDBFieldDefinition& Field) override;
+  void RemoteBlobRequest(uint16_t Code, const std::function<void(TKSDBSessionManager&)>& PackItems,
+                         const std::function<void(TKSDBSessionManager&)>& ReadItems) override;
+  TKSDBSessionManager& RemoteSession() override;
+  int32_t RemoteRecordSize() override;
 
  private:
   // One BLOB operation: its change check, and whether it holds the table's

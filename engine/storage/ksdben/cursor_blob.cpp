@@ -16,6 +16,13 @@ namespace ksdb {
 // --- The cursor's side --------------------------------------------------------
 
 bool TKSDBCursor::TBlobHost::IsRemote() const { return FCursor.IsRemote(); }
+void TKSDBCursor::TBlobHost::RemoteBlobRequest(uint16_t Code,
+                                               const std::function<void(TKSDBSessionManager&)>& PackItems,
+                                               const std::function<void(TKSDBSessionManager&)>& ReadItems) {
+  FCursor.RemoteRequest(Code, PackItems, ReadItems);
+}
+TKSDBSessionManager& TKSDBCursor::TBlobHost::RemoteSession() { return *FCursor.SessionManager(); }
+int32_t TKSDBCursor::TBlobHost::RemoteRecordSize() { return FCursor.FRecordSize; }
 std::string TKSDBCursor::TBlobHost::TableName() const { return FCursor.ProperTableName(); }
 std::string TKSDBCursor::TBlobHost::DatabaseName() const { return FCursor.ProperDatabaseName(); }
 

@@ -232,6 +232,7 @@ void TKSDBCursor::CloseCursor(bool FreeIfTemporary) {
       C.FLocaleID = 0;
       C.FCharMap = nullptr;
       C.FreeFieldDefinitions();
+      C.FreeRemoteExpressionTrees();
       C.FFieldCount = C.FRecordSize = 0;
       C.FHasValidityChecks = C.FHasDefaultValues = C.FHasExpressionFields = C.FHasAutoIncFields = false;
       C.OnSteppedProgress = nullptr;
@@ -279,6 +280,10 @@ bool TKSDBCursor::PerformChangeDetection() const {
   return FTableManager->LastDataUpdateStamp() != FLastDataUpdateStamp ||
          FTableManager->LastIndexUpdateStamp() != FLastIndexUpdateStamp ||
          FTableManager->LastBlobUpdateStamp() != FLastBlobUpdateStamp;
+}
+
+void TKSDBCursor::ReadUnreadHeaders() {
+  if (FTableManager != nullptr && FTableManager->ReadUnreadHeaders()) RefreshAfterChange();
 }
 
 void TKSDBCursor::SynchLastUpdateStamps() {
@@ -353,6 +358,7 @@ void TKSDBCursor::BeginReadOperation() {
   FRepositionedAhead = false;
   FReadOperationFresh = false;
   try {
+    if (FIsOpen) ReadUnreadHeaders();
     if (FIsOpen) ReadLockTable();
     FReadOperationFresh = true;
   } catch (...) {
@@ -408,6 +414,7 @@ TKSDBCursor::TOperationCheck::TOperationCheck(TKSDBCursor& Cursor, bool Skip) : 
   Cursor.FRepositionedAhead = false;
   if (Skip || Cursor.FTableManager == nullptr) return;
   try {
+    Cursor.ReadUnreadHeaders();
     if (Cursor.SessionManager()->StrictChangeDetection()) {
       FLocked = true;
       Cursor.ReadLockTable();

@@ -122,7 +122,10 @@ void TKSDBCursor::StartEdit(const uint8_t* RecordBuffer) {
 }
 
 void TKSDBCursor::CancelRecord() {
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) {
+    RemoteCancelRecord();
+    return;
+  }
   const int32_t number = GetRecordNo(FLastRecord.data());
   if (SessionManager()->LockProtocol() == lpPessimistic && number > 0 && FTableManager != nullptr &&
       FTableManager->CheckForRecordLock(number)) {
@@ -132,7 +135,7 @@ void TKSDBCursor::CancelRecord() {
 }
 
 uint16_t TKSDBCursor::CloneCurrentRecord(uint8_t* RecordBuffer) {
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) return RemoteCloneCurrentRecord(RecordBuffer);
   TOperationCheck check(*this);
   RefreshCurrentRecord(KSDB_DIRECTION_NONE);
   VerifyCurrentRecord(KSDB_DIRECTION_NONE);
@@ -159,7 +162,10 @@ uint16_t TKSDBCursor::CloneCurrentRecord(uint8_t* RecordBuffer) {
 
 void TKSDBCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash, bool SkipKeyChecks,
                                bool SkipAutoInc, bool CopyRecordNo) {
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) {
+    RemoteAppendRecord(RecordBuffer, RefreshFilter);
+    return;
+  }
   CheckNotReadOnly();
   TKSDBDataFile& data = FTableManager->DataFile();
   WithErrorHook(
@@ -190,7 +196,7 @@ void TKSDBCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
           const int32_t number = data.GetNextFreeRecordNumber();
           if (!FExclusive && !FMarkedReadOnly) {
             locked = FTableManager->CheckForRecordLock(number) ? 0 : number;
-            LockRecord(number);
+            LockRecord(number, true);
           }
           uint8_t* scratch = FScratchRecord.data();
           std::memcpy(scratch, RecordBuffer, FRecordSize);
@@ -247,7 +253,10 @@ void TKSDBCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
 // Modify
 
 void TKSDBCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks) {
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) {
+    RemoteModifyRecord(RecordBuffer, UnlockIt, RefreshFilter);
+    return;
+  }
   CheckNotReadOnly();
   const bool pessimistic = SessionManager()->LockProtocol() == lpPessimistic;
   WithErrorHook(
@@ -340,7 +349,10 @@ void TKSDBCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool Refres
 // Delete
 
 void TKSDBCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) {
+    RemoteDeleteRecord(RecordBuffer, RefreshFilter);
+    return;
+  }
   CheckNotReadOnly();
   TKSDBDataFile& data = FTableManager->DataFile();
   WithErrorHook(
@@ -432,11 +444,16 @@ void TKSDBCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
 // ---------------------------------------------------------------------------
 // Locks
 
-bool TKSDBCursor::LockRecord(int32_t RecordToLock) {
+bool TKSDBCursor::LockRecord(int32_t RecordToLock, bool Appended) {
   if (FExclusive || FMarkedReadOnly) return true;
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) {
+    // The server took the lock while serving the read; the table manager
+    // only records it.
+    FTableManager->LockRecord(RecordToLock == 0 ? FCurRecordNumber : RecordToLock);
+    return true;
+  }
   const int32_t number = RecordToLock == 0 ? CurrentPhysicalNumber() : RecordToLock;
-  const bool changed = FTableManager->LockRecord(number);
+  const bool changed = FTableManager->LockRecord(number, Appended);
   FireLockTrigger(ltRecordLock, number);
   if (changed || PerformChangeDetection()) RefreshAfterChange();
   return true;
@@ -485,9 +502,14 @@ void TKSDBCursor::UnlockTakenRecord(int32_t RecordNumber) {
   if (RecordNumber != 0 && FTableManager->CheckForRecordLock(RecordNumber)) UnlockRecord(RecordNumber);
 }
 
-void TKSDBCursor::UnlockRecord(int32_t RecordToUnlock, bool /*NoRemoteCall*/) {
+void TKSDBCursor::UnlockRecord(int32_t RecordToUnlock, bool NoRemoteCall) {
   if (FExclusive || FMarkedReadOnly) return;
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) {
+    const int32_t number = RecordToUnlock == 0 ? FCurRecordNumber : RecordToUnlock;
+    if (!NoRemoteCall) RemoteUnlockRecord(number);
+    FTableManager->UnlockRecord(number);
+    return;
+  }
   const int32_t number = RecordToUnlock == 0 ? CurrentPhysicalNumber() : RecordToUnlock;
   FTableManager->UnlockRecord(number);
   FireLockTrigger(ltRecordUnlock, number);
@@ -500,26 +522,34 @@ bool TKSDBCursor::RecordIsLocked() const {
 
 bool TKSDBCursor::LockTable() {
   if (FExclusive || FMarkedReadOnly) return true;
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) {
+    RemoteLockTable();
+    FTableManager->LockTable();
+    return true;
+  }
   if (FTableManager->LockTable() || PerformChangeDetection()) RefreshAfterChange();
   return true;
 }
 
 void TKSDBCursor::UnlockTable() {
   if (FExclusive || FMarkedReadOnly) return;
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) {
+    RemoteRequest(REQUEST_UNLOCKTABLE, nullptr, nullptr);
+    FTableManager->UnlockTable();
+    return;
+  }
   FTableManager->UnlockTable();
 }
 
 bool TKSDBCursor::TableIsLocked() const { return FTableManager != nullptr && FTableManager->TableIsLocked(); }
 
 bool TKSDBCursor::LockSemaphore(int32_t SemaphoreToLock) {
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) return RemoteSemaphore(REQUEST_LOCKSEMAPHORE, SemaphoreToLock);
   return FTableManager->LockSemaphore(SemaphoreToLock);
 }
 
 bool TKSDBCursor::UnlockSemaphore(int32_t SemaphoreToUnlock) {
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) return RemoteSemaphore(REQUEST_UNLOCKSEMAPHORE, SemaphoreToUnlock);
   return FTableManager->UnlockSemaphore(SemaphoreToUnlock);
 }
 
@@ -551,6 +581,7 @@ void TKSDBCursor::DiscardFailedPost(bool WriteLocked, bool Flushing) {
 // catches up with other users' changes.  Outside one it takes the table's
 // write lock; true when it took one that the caller must give back.
 bool TKSDBCursor::LockForPost() {
+  ReadUnreadHeaders();
   if (InTransaction()) {
     if (PerformChangeDetection()) RefreshAfterChange();
     return false;
@@ -561,7 +592,10 @@ bool TKSDBCursor::LockForPost() {
 
 void TKSDBCursor::FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
                                bool ForceBlobHeader) {
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) {
+    RemoteFlushBuffers(ForceFlush, AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader);
+    return;
+  }
   if (ForceFlush || !FExclusive) {
     FTableManager->FlushBuffers(AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader, false);
   } else {
@@ -571,7 +605,10 @@ void TKSDBCursor::FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDa
 }
 
 void TKSDBCursor::FlushOSBuffers() {
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) {
+    RemoteRequest(REQUEST_FLUSHOSBUFFERS, nullptr, nullptr);
+    return;
+  }
   FTableManager->FlushOSBuffers();
 }
 

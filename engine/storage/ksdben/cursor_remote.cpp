@@ -5,9 +5,11 @@
 #include <exception>
 
 #include "engine/storage/ksdbcn/errors.h"
+#include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/cursor.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/expressions.h"
 #include "engine/storage/ksdben/services.h"
 #include "engine/storage/ksdben/table_manager.h"
 #include "platform/runtime/sysutils.h"
@@ -19,6 +21,8 @@ namespace {
 // Server versions from which callbacks carry an item.
 constexpr int64_t kRetryingFlagVersion = 41900;   // cache-error callback
 constexpr int64_t kFilterCursorIDVersion = 44000;  // filter callback
+// Servers up to 4.05 number expression tokens the old way.
+constexpr int64_t kRenumberedTokensVersion = 40500;
 
 // Requests that leave the last request header (and so a local reply copy)
 // as it was.
@@ -50,14 +54,6 @@ bool KeepsLastRequestHeader(uint16_t code) {
 
 constexpr int32_t kHeaderSize = static_cast<int32_t>(sizeof(TKSDBReplyHeader));
 
-// The type of the callback the session's current reply carries: its first
-// item, which the session has read already.
-uint16_t CallbackTypeOf(const TKSDBSessionManager& session) {
-  uint16_t type = 0;
-  std::memcpy(&type, session.GetReceiveBuffer() + kHeaderSize + 4, sizeof type);
-  return type;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -67,49 +63,12 @@ void TKSDBCursor::RemoteRequest(uint16_t Code, const std::function<void(TKSDBSes
                                 const std::function<void(TKSDBSessionManager&)>& ReadItems,
                                 const uint32_t* FirstItem) {
   TKSDBSessionManager& session = *SessionManager();
-  TKSDBRemoteRequestScope scope(session);
-  session.CheckForConnection(true);
-  session.SetRequestCode(Code);
-  session.BeginPack();
-  const uint32_t first = FirstItem != nullptr ? *FirstItem : static_cast<uint32_t>(FRemoteID);
-  session.Pack(&first, sizeof first);
-  if (PackItems) PackItems(session);
-  session.EndPack();
-  RemoteSendReceive();
-  session.CheckForException();
-  if (ReadItems) ReadItems(session);
-}
-
-void TKSDBCursor::RemoteSendReceive() {
-  TKSDBSessionManager& session = *SessionManager();
-  std::exception_ptr handlerError;
-  try {
-    // The session sends again once after a reconnect, where that is safe.
-    session.SendReceive();
-    if (!KeepsLastRequestHeader(session.GetRequestCode())) FLastRequestHeader = session.LastRequestHeader();
-    uint16_t type = session.GetResultCode() == KSDB_REMOTECALLBACK ? CallbackTypeOf(session) : 0;
-    while (session.GetResultCode() == KSDB_REMOTECALLBACK) {
-      bool served = false;
-      try {
-        served = ServeRemoteCallback(session, type);
-      } catch (const ks::EAbort&) {
-        throw;
-      } catch (const EKSDBEngineError& e) {
-        // The session's own failures (a lost connection, a bad item) end
-        // the request; a handler's waits for the final reply.
-        if (e.ErrorCode() == KSDB_REMOTECOMMLOST || e.ErrorCode() == KSDB_UNCOMPRESS) throw;
-        if (!handlerError) handlerError = std::current_exception();
-        served = true;
-      }
-      if (!served) break;
-      session.Receive(type);
-    }
-  } catch (const ks::EAbort&) {
-    // Silent abort: the server still waits for this exchange to end.
-    session.Disconnect();
-    KSDBRaiseError(KSDB_REMOTECOMMLOST, {.RemoteName = session.GetRemoteLocation()});
-  }
-  if (handlerError) std::rethrow_exception(handlerError);
+  KSDBRemoteRequest(
+      session, Code, FirstItem != nullptr ? *FirstItem : static_cast<uint32_t>(FRemoteID), PackItems, ReadItems,
+      [this](TKSDBSessionManager& s, uint16_t type) { return ServeRemoteCallback(s, type); },
+      [&] {
+        if (!KeepsLastRequestHeader(session.GetRequestCode())) FLastRequestHeader = session.LastRequestHeader();
+      });
 }
 
 bool TKSDBCursor::ServeRemoteCallback(TKSDBSessionManager& Session, uint16_t Type) {
@@ -128,26 +87,14 @@ bool TKSDBCursor::ServeRemoteCallback(TKSDBSessionManager& Session, uint16_t Typ
       Session.AnswerCallback(&answer, 1);
       return true;
     }
-    case 2: {
-      uint16_t percent = 0;
-      Session.UnpackExact(&percent, 2);
-      DoProgress(percent);
-      return true;
-    }
-    case 4: {
-      std::string step;
-      uint16_t percent = 0;
-      Session.UnpackString(step);
-      Session.UnpackExact(&percent, 2);
-      DoSteppedProgress(step, percent);
-      return true;
-    }
-    case 5: {
-      std::string text;
-      Session.UnpackString(text);
-      DoLog(text);
-      return true;
-    }
+    case 2:
+    case 4:
+    case 5:
+      return KSDBServeProgressCallback(
+          Session, Type,
+          {[this](uint16_t p) { DoProgress(p); },
+           [this](const std::string& step, uint16_t p) { DoSteppedProgress(step, p); },
+           [this](const std::string& text) { DoLog(text); }});
     case 6:
       KSDBServeDataLostCallback(Session, true,
                                 [&](uint8_t cause, const std::string& text, bool& cont, bool& stop) {
@@ -311,6 +258,95 @@ void TKSDBCursor::SetUpRemoteBuffers() {
   FLocalUnpackPos = 0;
 }
 
+void TKSDBCursor::UnpackResultSetInfo() {
+  TKSDBSessionManager& s = *SessionManager();
+  uint8_t exclusive = 0, temporary = 0, resultSet = 0, sourceTable = 0;
+  std::string tableName;
+  s.UnpackExact(&FRemoteID, 4);
+  s.UnpackString(tableName);
+  s.UnpackExact(&exclusive, 1);
+  s.UnpackExact(&temporary, 1);
+  s.UnpackExact(&resultSet, 1);
+  s.UnpackExact(&sourceTable, 1);
+  FTableName = tableName.substr(0, 60);
+  FExclusive = exclusive != 0;
+  FTemporary = temporary != 0;
+  FResultSet = resultSet != 0;
+  FSourceTable = sourceTable != 0;
+}
+
+void TKSDBCursor::UnpackResultSetFields() {
+  TKSDBSessionManager& s = *SessionManager();
+  uint16_t count = 0;
+  s.UnpackExact(&count, 2);
+  // Every definition is one item of its length and 768 bytes.
+  constexpr int64_t kItem = 4 + KSDB_FIELD_DEFINITION_SIZE;
+  if (count > KSDB_MAX_FIELDS || count * kItem > s.RemainingReplySize()) s.RaiseBadReply();
+  TKSDBExpressionServices& expressions = KSDBGetExpressionServices();
+  std::vector<TKSDBExprToken*> trees;
+  try {
+    std::vector<TKSDBFieldDefinition> definitions(count);
+    for (TKSDBFieldDefinition& d : definitions) {
+      uint8_t b[KSDB_FIELD_DEFINITION_SIZE];
+      s.UnpackExact(b, KSDB_FIELD_DEFINITION_SIZE);
+      d.Decode(b);
+      // A query result's definitions carry the members a file leaves blank.
+      d.ExpressionField = b[480] != 0;
+      d.FieldOrigin = KSDBGetShortString(b + 486, TKSDBFieldDefinition::kTextLength);
+      d.OriginFieldNum = KSDBGetUInt16(b + 587);
+      d.FieldPos = KSDBGetUInt16(b + 589);
+      d.FieldDatabaseOrigin = KSDBGetShortString(b + 591, TKSDBFieldDefinition::kTextLength);
+      if (!d.ExpressionField) continue;
+      int32_t size = 0;
+      s.UnpackExact(&size, 4);
+      if (size <= 0 || size > s.RemainingReplySize()) s.RaiseBadReply();
+      std::vector<uint8_t> packed(static_cast<size_t>(size));
+      if (s.Unpack(packed.data(), size) != size) s.RaiseBadReply();
+      TKSDBExprToken* tree = nullptr;
+      expressions.UnpackExpressionTree(packed.data(), size, tree);
+      trees.push_back(tree);
+      if (s.RemoteEngineVersion() <= kRenumberedTokensVersion) expressions.UpgradeExpressionTokenTypes(tree);
+      d.ExpressionTokens = tree;
+    }
+    SetFieldMapping(definitions);
+  } catch (...) {
+    for (TKSDBExprToken*& t : trees) expressions.FreeExpressionTree(t);
+    throw;
+  }
+  FreeRemoteExpressionTrees();
+  FRemoteExpressionTrees = std::move(trees);
+}
+
+void TKSDBCursor::FreeRemoteExpressionTrees() {
+  if (FRemoteExpressionTrees.empty()) return;
+  TKSDBExpressionServices& expressions = KSDBGetExpressionServices();
+  for (TKSDBExprToken*& t : FRemoteExpressionTrees) expressions.FreeExpressionTree(t);
+  FRemoteExpressionTrees.clear();
+}
+
+void TKSDBCursor::RefreshRemoteResult() {
+  FreeAllBlobs(true, true);
+  FCursorFilters->DropFilter(0, true);
+  FFiltersInEffect = false;
+  // The rows read ahead belong to the last run.
+  FLocalReceiveBuffer.clear();
+  FLocalUnpackPos = 0;
+  UnpackCursorInfo();
+}
+
+void TKSDBCursor::ReadOpenReply(TKSDBSessionManager& s, bool ReadStatic) {
+  if (ReadStatic) FTableManager->UnpackStaticTableInfo();
+  // The bookmark's width follows the index the server selected, which the
+  // reply names only after the cursor information.
+  const int32_t bookmark = ReadCursorInfo(s, true);
+  uint8_t slot = 0;
+  s.UnpackExact(&slot, 1);
+  const bool known = slot == KSDB_PHYSICAL_ORDER || slot <= FTableManager->IndexFile().IndexCount();
+  if (!known) s.RaiseBadReply();
+  FRemoteIndexPos = slot;
+  if (bookmark != BookmarkSize()) s.RaiseBadReply();
+}
+
 void TKSDBCursor::RemoteOpenCursor(bool NoRemoteCall) {
   FFieldDefinitions.clear();
   FTableManager = FDatabaseManager->OpenTable(FTableName, FErrorTableName, FExclusive, FTemporary, FResultSet,
@@ -318,8 +354,12 @@ void TKSDBCursor::RemoteOpenCursor(bool NoRemoteCall) {
   if (FTableManager == nullptr) RaiseError(KSDB_OSENOENT);
   FIsOpen = true;
   try {
-    if (!NoRemoteCall) {
-      const bool readStatic = (FResultSet != FSourceTable) || FTableManager->ClientUseCount() <= 1;
+    const bool readStatic = (FResultSet != FSourceTable) || FTableManager->ClientUseCount() <= 1;
+    if (NoRemoteCall) {
+      // A query's result: its open items travel in the statement's reply,
+      // which the session is reading now.
+      ReadOpenReply(*SessionManager(), readStatic);
+    } else {
       RemoteRequest(
           REQUEST_OPENCURSOR,
           [&](TKSDBSessionManager& s) {
@@ -328,18 +368,7 @@ void TKSDBCursor::RemoteOpenCursor(bool NoRemoteCall) {
             s.Pack(&exclusive, 1);
             s.Pack(&readOnly, 1);
           },
-          [&](TKSDBSessionManager& s) {
-            if (readStatic) FTableManager->UnpackStaticTableInfo();
-            // The bookmark's width follows the index the server selected,
-            // which the reply names only after the cursor information.
-            const int32_t bookmark = ReadCursorInfo(s, true);
-            uint8_t slot = 0;
-            s.UnpackExact(&slot, 1);
-            const bool known = slot == KSDB_PHYSICAL_ORDER || slot <= FTableManager->IndexFile().IndexCount();
-            if (!known) s.RaiseBadReply();
-            FRemoteIndexPos = slot;
-            if (bookmark != BookmarkSize()) s.RaiseBadReply();
-          });
+          [&](TKSDBSessionManager& s) { ReadOpenReply(s, readStatic); });
     }
     SetUpRemoteBuffers();
   } catch (...) {
@@ -399,6 +428,8 @@ uint16_t TKSDBCursor::RemoteGetCurrentRecord(uint8_t* RecordBuffer, bool LockIt)
         REQUEST_GETCURRECORD,
         [&](TKSDBSessionManager& s) {
           const uint8_t lock = LockIt ? 1 : 0;
+          // The server takes a record lock while serving a locking read.
+          s.SetRequestRepeatable(!LockIt);
           PackRemotePosition(s);
           s.Pack(target, FRecordSize);
           s.Pack(&lock, 1);
@@ -413,6 +444,148 @@ uint16_t TKSDBCursor::RemoteGetCurrentRecord(uint8_t* RecordBuffer, bool LockIt)
     throw;
   }
   return static_cast<uint16_t>(result);
+}
+
+}  // namespace ksdb
+
+namespace ksdb {
+
+// ---------------------------------------------------------------------------
+// Modification, locks, buffers
+
+void TKSDBCursor::RemoteModify(uint16_t Code, uint8_t* RecordBuffer, const std::vector<uint8_t>& Flags,
+                               bool WithBlobs) {
+  RemoteRequest(
+      Code,
+      [&](TKSDBSessionManager& s) {
+        PackRemotePosition(s);
+        s.Pack(RecordBuffer, FRecordSize);
+        for (const uint8_t& f : Flags) s.Pack(&f, 1);
+        if (WithBlobs) Blobs().WriteAllBlobs();
+      },
+      [&](TKSDBSessionManager&) { UnpackCursorInfo(); });
+}
+
+void TKSDBCursor::RemoteAppendRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
+  CheckNotReadOnly();
+  RemoteModify(REQUEST_APPENDRECORD, RecordBuffer, {static_cast<uint8_t>(RefreshFilter ? 1 : 0)}, true);
+  // The server holds the values now.
+  if (FTableManager->HasBlobs()) FreeAllBlobs(true, true);
+}
+
+void TKSDBCursor::RemoteModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter) {
+  CheckNotReadOnly();
+  RemoteModify(REQUEST_MODIFYRECORD, RecordBuffer,
+               {static_cast<uint8_t>(UnlockIt ? 1 : 0), static_cast<uint8_t>(RefreshFilter ? 1 : 0)}, true);
+  if (UnlockIt) ForgetRemoteRecordLock();
+}
+
+void TKSDBCursor::RemoteDeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
+  CheckNotReadOnly();
+  RemoteModify(REQUEST_DELETERECORD, RecordBuffer, {static_cast<uint8_t>(RefreshFilter ? 1 : 0)}, false);
+}
+
+void TKSDBCursor::RemoteCancelRecord() {
+  RemoteRequest(REQUEST_CANCELRECORD, nullptr, nullptr);
+  ForgetRemoteRecordLock();
+}
+
+uint16_t TKSDBCursor::RemoteCloneCurrentRecord(uint8_t* RecordBuffer) {
+  uint32_t result = 0;
+  RemoteRequest(
+      REQUEST_CLONECURRECORD, [&](TKSDBSessionManager& s) { PackRemotePosition(s); },
+      [&](TKSDBSessionManager& s) {
+        s.UnpackExact(&result, 2);
+        UnpackCursorInfo();
+        if (RecordBuffer == nullptr) return;
+        s.UnpackExact(RecordBuffer, FRecordSize);
+        for (int32_t pos = 1; pos <= FFieldCount; ++pos) {
+          const TKSDBFieldDefinition* f = GetFieldDefinitionByPos(pos);
+          if (f == nullptr || f->DataType != KSDB_TYPE_BLOB || KSDBBlobFieldBlank(*f, RecordBuffer)) continue;
+          int32_t size = 0;
+          OpenBlob(f->FieldNum, RecordBuffer, KSDB_BLOB_READWRITE, false, false, size, true);
+        }
+      });
+  return static_cast<uint16_t>(result);
+}
+
+void TKSDBCursor::ForgetRemoteRecordLock() {
+  // The server released the record with the post or the cancel.
+  if (SessionManager()->LockProtocol() != lpPessimistic || FExclusive || FMarkedReadOnly) return;
+  if (FTableManager != nullptr && FTableManager->CheckForRecordLock(FCurRecordNumber))
+    UnlockRecord(FCurRecordNumber, true);
+}
+
+void TKSDBCursor::RemoteUnlockRecord(int32_t RecordNumber) {
+  RemoteRequest(
+      REQUEST_UNLOCKRECORD,
+      [&](TKSDBSessionManager& s) {
+        PackRemotePosition(s);
+        s.Pack(&RecordNumber, 4);
+      },
+      nullptr);
+}
+
+void TKSDBCursor::RemoteLockTable() {
+  RemoteRequest(REQUEST_LOCKTABLE, nullptr, [&](TKSDBSessionManager&) { UnpackCursorInfo(); });
+}
+
+bool TKSDBCursor::RemoteSemaphore(uint16_t Code, int32_t Semaphore) {
+  uint8_t success = 0;
+  RemoteRequest(
+      Code, [&](TKSDBSessionManager& s) { s.Pack(&Semaphore, 4); },
+      [&](TKSDBSessionManager& s) { s.UnpackExact(&success, 1); });
+  return success != 0;
+}
+
+void TKSDBCursor::RemoteFlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader,
+                                     bool ForceIndexHeader, bool ForceBlobHeader) {
+  RemoteRequest(
+      REQUEST_FLUSHBUFFERS,
+      [&](TKSDBSessionManager& s) {
+        for (bool flag : {ForceFlush, AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader}) {
+          const uint8_t b = flag ? 1 : 0;
+          s.Pack(&b, 1);
+        }
+      },
+      nullptr);
+}
+
+int64_t TKSDBCursor::RemoteTableSize() {
+  int64_t size = 0;
+  RemoteRequest(REQUEST_TABLESIZE, nullptr, [&](TKSDBSessionManager& s) { s.UnpackExact(&size, 8); });
+  return size;
+}
+
+namespace {
+
+TKSDBTextCharSet CharSetOf(const std::string& members) {
+  TKSDBTextCharSet set;
+  for (char c : members) set.Include(static_cast<uint8_t>(c));
+  return set;
+}
+
+}  // namespace
+
+void TKSDBCursor::RemoteGetTextIndexParams() {
+  std::vector<std::string> words;
+  std::string spaces, includes;
+  RemoteRequest(REQUEST_TEXTINDEXPARAMS, nullptr, [&](TKSDBSessionManager& s) {
+    int32_t count = 0;
+    s.UnpackExact(&count, 4);
+    // Every word takes at least its 4-byte length.
+    if (count < 0 || static_cast<int64_t>(count) * 4 > s.RemainingReplySize()) s.RaiseBadReply();
+    words.resize(static_cast<size_t>(count));
+    for (std::string& w : words) s.UnpackString(w);
+    s.UnpackString(spaces);
+    s.UnpackString(includes);
+  });
+  FTextStopWords->SetLocaleID(FLocaleID);
+  FTextStopWords->Clear();
+  for (const std::string& w : words) FTextStopWords->Add(w);
+  FTextSpaceChars = CharSetOf(spaces);
+  FTextIncludeChars = CharSetOf(includes);
+  FTextParamsRead = true;
 }
 
 }  // namespace ksdb

@@ -134,7 +134,10 @@ int32_t TKSDBCursor::GetTextSearchOptimizationCount(uint16_t FieldNum, const std
 
 void TKSDBCursor::GetTextIndexParams() {
   if (FTextParamsRead) return;
-  if (IsRemote()) RaiseRemote();
+  if (IsRemote()) {
+    RemoteGetTextIndexParams();
+    return;
+  }
   FTextStopWords->SetLocaleID(FLocaleID);
   if (FTableManager == nullptr) {
     FTextStopWords->Clear();

@@ -176,6 +176,28 @@ TKSDBTableManager* TKSDBDatabaseManager::FindTable(const std::string& TableName)
                                                                                      : nullptr;
 }
 
+namespace {
+
+std::string RecordIDBoundKey(const std::string& TableName) {
+  std::string key(KSDBTrimmedView(TableName));
+  for (char& c : key) c = KSDBUpCase(c);
+  return key;
+}
+
+}  // namespace
+
+void TKSDBDatabaseManager::KeepRecordIDBound(const std::string& TableName, int32_t Stamp, int32_t Highest) {
+  FKeptRecordIDBounds[RecordIDBoundKey(TableName)] = {Stamp, Highest};
+}
+
+bool TKSDBDatabaseManager::KeptRecordIDBound(const std::string& TableName, int32_t& Stamp, int32_t& Highest) const {
+  auto it = FKeptRecordIDBounds.find(RecordIDBoundKey(TableName));
+  if (it == FKeptRecordIDBounds.end()) return false;
+  Stamp = it->second.Stamp;
+  Highest = it->second.Highest;
+  return true;
+}
+
 void TKSDBDatabaseManager::InsertTableManager(std::unique_ptr<TKSDBTableManager> TableManager) {
   int32_t index = 0;
   FindTableManager(TableManager->TableName(), index);

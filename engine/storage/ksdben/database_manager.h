@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/storage/ksdbcn/formats.h"
@@ -165,6 +166,12 @@ class TKSDBDatabaseManager : public TKSDBSessionDatabase, public TKSDBLockFileOw
   void CheckNotReadOnly(const std::string& TableName) const;
   // The table manager of the bare name, or none.
   TKSDBTableManager* FindTable(const std::string& TableName) const;
+  // The highest record ID of a closed table as this process knew it, with
+  // the data header's stamp it held at (TKSDBDataFile::KnownHighestRecordID):
+  // an SQL statement opens and closes its table each time it runs, and the
+  // bound would otherwise cost a walk of the table at every INSERT.
+  void KeepRecordIDBound(const std::string& TableName, int32_t Stamp, int32_t Highest);
+  bool KeptRecordIDBound(const std::string& TableName, int32_t& Stamp, int32_t& Highest) const;
 
   // --- Transactions.
   void StartTransaction(bool NoRemoteCall, const std::vector<std::string>* TablesList = nullptr);
@@ -223,6 +230,12 @@ class TKSDBDatabaseManager : public TKSDBSessionDatabase, public TKSDBLockFileOw
   bool FFreeing = false;
   std::vector<std::unique_ptr<TKSDBTableManager>> FTableManagers;
   std::vector<TKSDBTableManager*> FTransactionTableManagers;
+  struct TKeptRecordIDBound {
+    int32_t Stamp = 0;
+    int32_t Highest = -1;
+  };
+  // By the upper-case trimmed table name.
+  std::unordered_map<std::string, TKeptRecordIDBound> FKeptRecordIDBounds;
   std::vector<std::unique_ptr<TKSDBDatabaseClient>> FCursorList;
   std::vector<std::unique_ptr<TKSDBDatabaseClient>> FStatementManagerList;
   bool FResetting = false;

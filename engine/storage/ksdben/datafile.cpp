@@ -109,7 +109,7 @@ void TKSDBDataFile::ReadHeader() {
 bool TKSDBDataFile::WriteHeader(bool forceHeader) {
   if (IsRemote()) RaiseRemoteNotAvailable();
   if (!forceHeader && !FHeader.IsDirty) return false;
-  ++FHeader.UpdateStamp;
+  StepStamp();
   FHeader.LastUpdated = ks::Now() - KSDB_LASTUPDATED_OFFSET;
   uint8_t bytes[KSDB_DATA_HEADER_SIZE];
   FHeader.Encode(bytes);
@@ -121,7 +121,7 @@ bool TKSDBDataFile::WriteHeader(bool forceHeader) {
 
 void TKSDBDataFile::WriteStampAhead() {
   if (IsRemote()) RaiseRemoteNotAvailable();
-  ++FHeader.UpdateStamp;
+  StepStamp();
   // The stamp is the header's first field.
   uint8_t stamp[4];
   KSDBPutInt32(stamp, FHeader.UpdateStamp);
@@ -129,8 +129,14 @@ void TKSDBDataFile::WriteStampAhead() {
   if (FTableManager) FTableManager->SetWrittenTo();
 }
 
-void TKSDBDataFile::UpdateHeaderStamp() {
+void TKSDBDataFile::StepStamp() {
+  const bool known = KnownHighestRecordID() >= 0;
   ++FHeader.UpdateStamp;
+  if (known) FHighestRecordIDStamp = FHeader.UpdateStamp;
+}
+
+void TKSDBDataFile::UpdateHeaderStamp() {
+  StepStamp();
   FHeader.IsDirty = true;
   if (FTableManager) FTableManager->SetWrittenTo();
 }
@@ -455,6 +461,11 @@ bool TKSDBDataFile::UnlockRecords(int32_t First, int32_t Last) {
 bool TKSDBDataFile::LockTable() {
   TKSDBEngineManager* engine = KSDBGetEngineManager();
   return LockRegion(engine->RecordLockByte() - engine->RecordLockRange(), engine->RecordLockRange(), true);
+}
+
+bool TKSDBDataFile::LockTableOverRecords(int32_t HeldRecords) {
+  TKSDBEngineManager* engine = KSDBGetEngineManager();
+  return LockRegionOver(engine->RecordLockByte() - engine->RecordLockRange(), engine->RecordLockRange(), HeldRecords);
 }
 
 bool TKSDBDataFile::UnlockTable() {

@@ -120,6 +120,31 @@ class TKSDBDataFile : public TKSDBBufferedFile {
   int32_t GetLastRecordID() const { return FHeader.LastRecordID; }
   void SetLastRecordID(int32_t Value);
   int32_t GetNextRecordID();
+  // The highest positive record ID a live record holds, as far as this
+  // process knows it: found by one walk of the records, raised by the
+  // appends of every cursor of the table here, and good while the header's
+  // stamp is the one it was found at or one this process moved it to (a
+  // closed and reopened table keeps it; another process's change, a
+  // rollback's header read, drop it).  Deletions leave it alone, so it
+  // never lies below the truth.  -1 while not known.
+  int32_t KnownHighestRecordID() const {
+    return FHighestRecordIDStamp == FHeader.UpdateStamp ? FHighestRecordID : -1;
+  }
+  void SetHighestRecordID(int32_t Value) {
+    FHighestRecordID = Value;
+    FHighestRecordIDStamp = FHeader.UpdateStamp;
+  }
+  void NoteRecordID(int32_t ID) {
+    if (KnownHighestRecordID() >= 0 && ID > FHighestRecordID) FHighestRecordID = ID;
+  }
+  void ForgetHighestRecordID() { FHighestRecordID = -1; }
+  // The bound with the stamp it holds at, to be kept while the table is
+  // closed; a bound put back at another stamp than the header's is not known.
+  int32_t HighestRecordIDStamp() const { return FHighestRecordIDStamp; }
+  void PutBackHighestRecordID(int32_t Stamp, int32_t Value) {
+    FHighestRecordID = Value;
+    FHighestRecordIDStamp = Stamp;
+  }
   int32_t GetLastAutoIncID() const { return FHeader.LastAutoIncID; }
   void SetLastAutoIncID(int32_t Value);
   int32_t GetLastBlobSignature() const { return FHeader.LastBlobSignature; }
@@ -162,6 +187,9 @@ class TKSDBDataFile : public TKSDBBufferedFile {
   // Releases the locks of the records First..Last, each held, in one step.
   bool UnlockRecords(int32_t First, int32_t Last);
   bool LockTable();
+  // The table's range over the HeldRecords record locks already held (all
+  // of them this caller's), which it takes in; UnlockTable releases it.
+  bool LockTableOverRecords(int32_t HeldRecords);
   bool UnlockTable();
   bool LockSemaphore(int32_t SemaphoreToLock);
   bool UnlockSemaphore(int32_t SemaphoreToUnlock);
@@ -190,6 +218,10 @@ class TKSDBDataFile : public TKSDBBufferedFile {
   int32_t RoundedRecordLength(int32_t RunningOffset) const { return (RunningOffset + 7) / 8 * 8; }
 
   TKSDBDataHeader FHeader;
+  int32_t FHighestRecordID = -1;
+  int32_t FHighestRecordIDStamp = 0;
+  // The stamp moved by this process's own change.
+  void StepStamp();
   bool FFieldsAreDirty = false;
   std::vector<std::unique_ptr<TKSDBFieldDefinition>> FFieldDefinitions;
   TKSDBFieldDefinition FRecordIDField;

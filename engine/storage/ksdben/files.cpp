@@ -98,7 +98,7 @@ int32_t TKSDBFile::Write(int32_t FileHandle, const void* /*Buffer*/, int32_t Num
   return NumBytes;
 }
 
-bool TKSDBFile::Flush(int32_t /*FileHandle*/) { return true; }
+bool TKSDBFile::Flush(int32_t /*FileHandle*/, bool /*DataOnly*/) { return true; }
 
 int32_t TKSDBFile::ReadAt(int32_t FileHandle, int64_t Position, void* Buffer, int32_t NumBytes) {
   std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
@@ -150,6 +150,18 @@ bool TKSDBFile::Lock(int64_t Offset, int64_t LockLength) {
   return true;
 }
 
+bool TKSDBFile::LockOver(int64_t Offset, int64_t LockLength, int64_t Held) {
+  std::lock_guard<TKSDBCriticalSection> hold(FLockSection);
+  if (LockLength <= 1) return false;
+  std::vector<TKSDBLockRange>::iterator first, end;
+  if (!LocksWithin(Offset, LockLength, first, end) || end - first != Held) return false;
+  for (auto it = first; it != end; ++it)
+    if (it->Length != 1) return false;
+  first = FLocksList.erase(first, end);
+  FLocksList.insert(first, {Offset, Offset + LockLength - 1, LockLength});
+  return true;
+}
+
 bool TKSDBFile::Unlock(int64_t Offset, int64_t /*LockLength*/) {
   std::lock_guard<TKSDBCriticalSection> hold(FLockSection);
   auto it = std::lower_bound(FLocksList.begin(), FLocksList.end(), Offset,
@@ -164,16 +176,22 @@ bool TKSDBFile::UnlockTwo(int64_t /*Offset1*/, int64_t /*Length1*/, int64_t /*Of
   return false;
 }
 
-bool TKSDBFile::UnlockWithin(int64_t Offset, int64_t LockLength) {
-  std::lock_guard<TKSDBCriticalSection> hold(FLockSection);
+bool TKSDBFile::LocksWithin(int64_t Offset, int64_t LockLength, std::vector<TKSDBLockRange>::iterator& First,
+                            std::vector<TKSDBLockRange>::iterator& End) {
   if (LockLength <= 0 || Offset < 0 || Offset > INT64_MAX - (LockLength - 1)) return false;
   const int64_t last = Offset + LockLength - 1;
-  auto byFirst = [](const TKSDBLockRange& r, int64_t v) { return r.FirstByte < v; };
-  auto first = std::lower_bound(FLocksList.begin(), FLocksList.end(), Offset, byFirst);
-  if (first != FLocksList.begin() && std::prev(first)->LastByte >= Offset) return false;
-  auto end = std::upper_bound(FLocksList.begin(), FLocksList.end(), last,
-                              [](int64_t v, const TKSDBLockRange& r) { return v < r.FirstByte; });
-  if (first == end || std::prev(end)->LastByte > last) return false;
+  First = std::lower_bound(FLocksList.begin(), FLocksList.end(), Offset,
+                           [](const TKSDBLockRange& r, int64_t v) { return r.FirstByte < v; });
+  if (First != FLocksList.begin() && std::prev(First)->LastByte >= Offset) return false;
+  End = std::upper_bound(FLocksList.begin(), FLocksList.end(), last,
+                         [](int64_t v, const TKSDBLockRange& r) { return v < r.FirstByte; });
+  return First == End || std::prev(End)->LastByte <= last;
+}
+
+bool TKSDBFile::UnlockWithin(int64_t Offset, int64_t LockLength) {
+  std::lock_guard<TKSDBCriticalSection> hold(FLockSection);
+  std::vector<TKSDBLockRange>::iterator first, end;
+  if (!LocksWithin(Offset, LockLength, first, end) || first == end) return false;
   FLocksList.erase(first, end);
   return true;
 }
@@ -378,10 +396,10 @@ int32_t TKSDBPhysicalFile::Write(int32_t /*FileHandle*/, const void* Buffer, int
   return count;
 }
 
-bool TKSDBPhysicalFile::Flush(int32_t /*FileHandle*/) {
+bool TKSDBPhysicalFile::Flush(int32_t /*FileHandle*/, bool DataOnly) {
   std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   if (FPhysicalHandle == 0) return false;
-  if (!KSDBFileFlush(FPhysicalHandle)) {
+  if (!(DataOnly ? KSDBFileDataSync(FPhysicalHandle) : KSDBFileFlush(FPhysicalHandle))) {
     KSDBFileOSError();
     return false;
   }
@@ -432,6 +450,12 @@ bool TKSDBPhysicalFile::Lock(int64_t Offset, int64_t LockLength) {
   std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
   if (FPhysicalHandle == 0) return false;
   return KSDBFileLock(FPhysicalHandle, LockLength, Offset);
+}
+
+bool TKSDBPhysicalFile::LockOver(int64_t Offset, int64_t LockLength, int64_t Held) {
+  std::lock_guard<TKSDBCriticalSection> hold(FFileSection);
+  if (FPhysicalHandle == 0) return false;
+  return KSDBFileLockOver(FPhysicalHandle, LockLength, Offset, Held);
 }
 
 bool TKSDBPhysicalFile::Unlock(int64_t Offset, int64_t LockLength) {

@@ -80,7 +80,8 @@ class TKSDBFile {
   virtual int32_t Read(int32_t FileHandle, void* Buffer, int32_t NumBytes);
   // NumBytes 0 sets the end of the file at the handle's position.
   virtual int32_t Write(int32_t FileHandle, const void* Buffer, int32_t NumBytes);
-  virtual bool Flush(int32_t FileHandle);
+  // DataOnly: the bytes and the length, not the times (fdatasync).
+  virtual bool Flush(int32_t FileHandle, bool DataOnly = false);
   // From: 0 start, 1 current, 2 end.  Returns the new position.
   virtual int64_t Seek(int32_t FileHandle, int64_t Position, int32_t From);
   // A read or write at Position as one step; the handle's position after it
@@ -94,6 +95,9 @@ class TKSDBFile {
   }
   virtual bool DropSystemCache() { return true; }
   virtual bool Lock(int64_t Offset, int64_t LockLength);
+  // A lock of the range over Held single bytes already locked inside it,
+  // which it takes in (KSDBFileLockOver); Unlock of the range releases all.
+  virtual bool LockOver(int64_t Offset, int64_t LockLength, int64_t Held);
   virtual bool Unlock(int64_t Offset, int64_t LockLength);
   // Releases every lock held inside the range at once (KSDBFileUnlockWithin).
   virtual bool UnlockWithin(int64_t Offset, int64_t LockLength);
@@ -122,6 +126,10 @@ class TKSDBFile {
   // The entry of FileHandle, or none.
   TKSDBFileHandleEntry* FindHandle(int32_t FileHandle);
   int32_t AddHandle();
+  // The held locks inside the range, [First, End); false when the range is
+  // not valid or a held lock reaches across either of its ends.
+  bool LocksWithin(int64_t Offset, int64_t LockLength, std::vector<TKSDBLockRange>::iterator& First,
+                   std::vector<TKSDBLockRange>::iterator& End);
 
   TKSDBEngineManager* FEngineManager;
   TKSDBCriticalSection FLockSection;
@@ -179,13 +187,14 @@ class TKSDBPhysicalFile : public TKSDBFile {
   int32_t Delete() override;
   int32_t Read(int32_t FileHandle, void* Buffer, int32_t NumBytes) override;
   int32_t Write(int32_t FileHandle, const void* Buffer, int32_t NumBytes) override;
-  bool Flush(int32_t FileHandle) override;
+  bool Flush(int32_t FileHandle, bool DataOnly = false) override;
   int64_t Seek(int32_t FileHandle, int64_t Position, int32_t From) override;
   int32_t ReadAt(int32_t FileHandle, int64_t Position, void* Buffer, int32_t NumBytes) override;
   int32_t WriteAt(int32_t FileHandle, int64_t Position, const void* Buffer, int32_t NumBytes) override;
   int32_t ReadDirectAt(int32_t FileHandle, int64_t Position, void* Buffer, int32_t NumBytes) override;
   bool DropSystemCache() override;
   bool Lock(int64_t Offset, int64_t LockLength) override;
+  bool LockOver(int64_t Offset, int64_t LockLength, int64_t Held) override;
   bool Unlock(int64_t Offset, int64_t LockLength) override;
   bool UnlockWithin(int64_t Offset, int64_t LockLength) override;
   bool UnlockTwo(int64_t Offset1, int64_t Length1, int64_t Offset2, int64_t Length2) override;
@@ -264,6 +273,8 @@ TKSDBFileRegistry& KSDBGetFileRegistry();
 
 class TKSDBEngineFile;
 
+inline constexpr int32_t KSDB_FILE_HEAD_SIZE = 512;
+
 // Takes the writes of an engine file instead of the file (a commit that
 // lists what its flush will write before anything is written).  Reads of
 // the file then see the taken writes as if they had been made.
@@ -309,8 +320,9 @@ class TKSDBEngineFile {
   // Raises 9218 unless every byte was written.  NumBytes 0 sets the end of
   // the file at the current position.
   virtual int32_t Write(const void* Buffer, int32_t NumBytes);
-  // Raises 9218 when the system cannot flush the file to disk.
-  virtual void Flush();
+  // Raises 9218 when the system cannot flush the file to disk.  DataOnly
+  // flushes its bytes and length but not its times.
+  virtual void Flush(bool DataOnly = false);
   // Read and Write at Position in one step, with the same errors.
   int32_t ReadAt(int64_t Position, void* Buffer, int32_t NumBytes, bool IgnoreLessBytes);
   void WriteAt(int64_t Position, const void* Buffer, int32_t NumBytes);
@@ -333,6 +345,7 @@ class TKSDBEngineFile {
   void TrustOpenedSize() { FSizeFromOpen = FOpenedHandle; }
   void ForgetOpenedSize() { FSizeFromOpen = false; }
   bool LockRegion(int64_t Offset, int64_t LockLength, bool LockIt);
+  bool LockRegionOver(int64_t Offset, int64_t LockLength, int64_t Held);
   bool UnlockRegionsWithin(int64_t Offset, int64_t LockLength);
   // Both regions released at once, or false with both still held.
   bool UnlockTwoRegions(int64_t Offset1, int64_t Length1, int64_t Offset2, int64_t Length2);
@@ -360,6 +373,14 @@ class TKSDBEngineFile {
   // While set, writes and flushes go to Capture instead of the file.
   TKSDBWriteCapture* Capture() const { return FCapture; }
   void SetCapture(TKSDBWriteCapture* Value) { FCapture = Value; }
+  // The bytes at Position (within the file's first KSDB_FILE_HEAD_SIZE, where
+  // every table file keeps its header) as this object last read or wrote
+  // them, without reading them again; false when it has not seen them all
+  // since it opened the file, or since a write it could not follow.  Only
+  // for a caller that knows nobody else wrote them since (a commit under
+  // its table's write lock, whose change detection read the headers again
+  // had anyone else written them).
+  bool KnownHead(int64_t Position, void* Buffer, int32_t NumBytes) const;
 
  protected:
   // Raises the negated Result, naming Name, when it is negative.
@@ -379,6 +400,12 @@ class TKSDBEngineFile {
   bool FOpenedHandle = false;
   bool FSizeFromOpen = false;
   TKSDBWriteCapture* FCapture = nullptr;
+
+ private:
+  // What the file holds at Position, just read or written.
+  void SawBytes(int64_t Position, const void* Buffer, int32_t NumBytes);
+  std::vector<uint8_t> FHead;
+  bool FHeadKnown = false;
 };
 
 }  // namespace ksdb

@@ -1,5 +1,6 @@
 // TKSDBEngineFile: one user's view of a shared file, raising engine errors.
 #include <algorithm>
+#include <cstring>
 
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdben/engine_error.h"
@@ -28,6 +29,7 @@ void TKSDBEngineFile::CheckResult(int32_t Result, const std::string& Name) const
 }
 
 void TKSDBEngineFile::OpenFile() {
+  FHeadKnown = false;
   FMarkedReadOnly = false;
   FOpenedHandle = FSizeFromOpen = false;
   // A name that is not there fails the open itself with KSDB_OSENOENT.
@@ -52,6 +54,7 @@ void TKSDBEngineFile::OpenFile() {
 }
 
 void TKSDBEngineFile::CreateFile() {
+  FHeadKnown = false;
   FOpenedHandle = FSizeFromOpen = false;
   const int32_t result = KSDBGetFileRegistry().CreateFile(FFileName, FInMemory, FBaseFile, FTemporary, FHidden);
   FHandle = result;
@@ -70,6 +73,7 @@ void TKSDBEngineFile::CloseFile() {
     FHandle = 0;
   }
   FOpenedHandle = FSizeFromOpen = false;
+  FHeadKnown = false;
   FIsOpen = false;
 }
 
@@ -92,6 +96,7 @@ void TKSDBEngineFile::CopyToFile(const std::string& NewName, uint8_t Compression
 
 void TKSDBEngineFile::CopyFromFile(const std::string& FromName, const TKSDBCopyFileEvent& OnCopyFile,
                                    uint16_t ProgressPercent) {
+  FHeadKnown = false;
   if (FBaseFile == nullptr) RaiseFileError(KSDB_WRITEERR);
   CheckResult(
       KSDBGetFileRegistry().CopyFromFile(FBaseFile, FHandle, FInMemory, FromName, OnCopyFile, ProgressPercent),
@@ -109,6 +114,7 @@ void TKSDBEngineFile::CopyTo(TKSDBEngineFile& EngineFile, uint8_t Compression, c
 
 void TKSDBEngineFile::CopyFrom(TKSDBEngineFile& EngineFile, int64_t TotalBytes, const TKSDBCopyFileEvent& OnCopyFile,
                                uint16_t ProgressPercent) {
+  FHeadKnown = false;
   if (FBaseFile == nullptr) RaiseFileError(KSDB_WRITEERR);
   if (EngineFile.FBaseFile == nullptr) EngineFile.RaiseFileError(KSDB_READERR);
   CheckResult(KSDBGetFileRegistry().CopyFromHandle(FBaseFile, FHandle, EngineFile.FBaseFile, EngineFile.FHandle,
@@ -132,6 +138,7 @@ int32_t TKSDBEngineFile::Read(void* Buffer, int32_t NumBytes, bool IgnoreLessByt
 int32_t TKSDBEngineFile::ReadAt(int64_t Position, void* Buffer, int32_t NumBytes, bool IgnoreLessBytes) {
   if (FBaseFile == nullptr) RaiseFileError(KSDB_READERR);
   int32_t count = NumBytes <= 0 ? 0 : FBaseFile->ReadAt(FHandle, Position, Buffer, NumBytes);
+  if (count > 0) SawBytes(Position, Buffer, count);
   if (FCapture != nullptr && count >= 0) count = FCapture->PatchRead(*this, Position, Buffer, NumBytes, count);
   if (count < 0 || (count < NumBytes && !IgnoreLessBytes)) RaiseFileError(KSDB_READERR);
   return count;
@@ -140,6 +147,7 @@ int32_t TKSDBEngineFile::ReadAt(int64_t Position, void* Buffer, int32_t NumBytes
 int32_t TKSDBEngineFile::ReadDirectAt(int64_t Position, void* Buffer, int32_t NumBytes, bool IgnoreLessBytes) {
   if (FBaseFile == nullptr) RaiseFileError(KSDB_READERR);
   const int32_t count = NumBytes <= 0 ? 0 : FBaseFile->ReadDirectAt(FHandle, Position, Buffer, NumBytes);
+  if (count > 0) SawBytes(Position, Buffer, count);
   if (count < 0 || (count < NumBytes && !IgnoreLessBytes)) RaiseFileError(KSDB_READERR);
   return count;
 }
@@ -155,7 +163,27 @@ void TKSDBEngineFile::WriteAt(int64_t Position, const void* Buffer, int32_t NumB
     FCapture->CaptureWrite(*this, Position, Buffer, NumBytes);
     return;
   }
-  if (FBaseFile->WriteAt(FHandle, Position, Buffer, NumBytes) != NumBytes) RaiseFileError(KSDB_WRITEERR);
+  if (FBaseFile->WriteAt(FHandle, Position, Buffer, NumBytes) != NumBytes) {
+    // Some of it may be there.
+    if (Position < KSDB_FILE_HEAD_SIZE) FHeadKnown = false;
+    RaiseFileError(KSDB_WRITEERR);
+  }
+  SawBytes(Position, Buffer, NumBytes);
+}
+
+void TKSDBEngineFile::SawBytes(int64_t Position, const void* Buffer, int32_t NumBytes) {
+  if (Position >= KSDB_FILE_HEAD_SIZE) return;
+  const int64_t end = std::min<int64_t>(Position + NumBytes, KSDB_FILE_HEAD_SIZE);
+  if (!FHeadKnown && (Position > 0 || end < KSDB_FILE_HEAD_SIZE)) return;
+  FHead.resize(KSDB_FILE_HEAD_SIZE);
+  std::memcpy(FHead.data() + Position, Buffer, static_cast<size_t>(end - Position));
+  FHeadKnown = true;
+}
+
+bool TKSDBEngineFile::KnownHead(int64_t Position, void* Buffer, int32_t NumBytes) const {
+  if (!FHeadKnown || Position < 0 || NumBytes < 0 || Position + NumBytes > KSDB_FILE_HEAD_SIZE) return false;
+  std::memcpy(Buffer, FHead.data() + Position, static_cast<size_t>(NumBytes));
+  return true;
 }
 
 int32_t TKSDBEngineFile::ReadString(std::string& Buffer, bool IgnoreLessBytes) {
@@ -177,6 +205,8 @@ int32_t TKSDBEngineFile::Write(const void* Buffer, int32_t NumBytes) {
     Seek(position + NumBytes, KSDB_SEEK_FROM_START);
     return NumBytes;
   }
+  // Where the position stands is the handle's: the head may have changed.
+  FHeadKnown = false;
   const int32_t count = FBaseFile->Write(FHandle, Buffer, NumBytes);
   if (count != NumBytes) RaiseFileError(KSDB_WRITEERR);
   return count;
@@ -188,10 +218,10 @@ void TKSDBEngineFile::WriteString(const std::string& Buffer) {
   if (length > 0) Write(Buffer.data(), length);
 }
 
-void TKSDBEngineFile::Flush() {
+void TKSDBEngineFile::Flush(bool DataOnly) {
   // A flush that does not reach the disk is a lost write, not a success.
   if (FCapture != nullptr) return;
-  if (FBaseFile == nullptr || !FBaseFile->Flush(FHandle)) RaiseFileError(KSDB_WRITEERR);
+  if (FBaseFile == nullptr || !FBaseFile->Flush(FHandle, DataOnly)) RaiseFileError(KSDB_WRITEERR);
 }
 
 int64_t TKSDBEngineFile::Seek(int64_t Position, int32_t From) {
@@ -221,6 +251,10 @@ int64_t TKSDBEngineFile::GetKnownSize() {
 bool TKSDBEngineFile::LockRegion(int64_t Offset, int64_t LockLength, bool LockIt) {
   if (FBaseFile == nullptr) return false;
   return LockIt ? FBaseFile->Lock(Offset, LockLength) : FBaseFile->Unlock(Offset, LockLength);
+}
+
+bool TKSDBEngineFile::LockRegionOver(int64_t Offset, int64_t LockLength, int64_t Held) {
+  return FBaseFile != nullptr && FBaseFile->LockOver(Offset, LockLength, Held);
 }
 
 bool TKSDBEngineFile::UnlockRegionsWithin(int64_t Offset, int64_t LockLength) {

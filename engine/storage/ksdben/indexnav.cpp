@@ -253,6 +253,7 @@ void TKSDBIndexNavigator::CheckUniqueKeys(const uint8_t* Record, const uint8_t* 
 
 void TKSDBIndexNavigator::InsertRecordKeys(const uint8_t* Record, int32_t RecordNumber) {
   if (FRecordIDs) FRecordIDs->Insert(KSDBGetInt32(Record + 5));
+  FDataFile->NoteRecordID(KSDBGetInt32(Record + 5));
   for (auto& slot : FSlots) {
     uint8_t* key = ClearedKey(FKey, slot->Props.FKeySize);
     slot->Keys.GetKeyValues(Record, key);
@@ -295,19 +296,34 @@ bool TKSDBIndexNavigator::RecordIDInUse(int32_t ID) {
     primary.Keys.GetKeyValues(record.data(), key.data());
     return TreeOf(primary).IndexKeyExists(key.data());
   }
+  // Until the counter wraps it hands out rising IDs, each above every ID a
+  // record holds: one walk of the table per process answers those, not one
+  // per cursor (a statement opens a cursor each time it runs).
+  if (FDataFile->KnownHighestRecordID() < 0) {
+    int32_t highest = 0;
+    if (!WalkRecordIDs([&](int32_t Held) { highest = std::max(highest, Held); })) return RecordIDInUse(ID);
+    FDataFile->SetHighestRecordID(highest);
+  }
+  if (ID > FDataFile->KnownHighestRecordID()) return false;
   if (!FRecordIDs) {
     FRecordIDs = std::make_unique<TRecordIDs>();
-    for (int32_t recno = 1; recno <= FDataFile->IOBlocksUsed(); ++recno) {
-      TKSDBBuffer* b = nullptr;
-      if (!FDataFile->GetBuffer(FCursor, 0, recno, false, KSDB_DIRECTION_NONE, b)) {
-        FRecordIDs.reset();
-        return RecordIDInUse(ID);
-      }
-      if (b->Buffer()[0] != KSDB_RECORD_FREE) FRecordIDs->Insert(KSDBGetInt32(b->Buffer() + 5));
-      FDataFile->PutBuffer(b);
+    if (!WalkRecordIDs([&](int32_t Held) { FRecordIDs->Insert(Held); })) {
+      FRecordIDs.reset();
+      return RecordIDInUse(ID);
     }
   }
   return FRecordIDs->Contains(ID);
+}
+
+// False when a record's buffer could not be had (the walk is made again).
+bool TKSDBIndexNavigator::WalkRecordIDs(const std::function<void(int32_t)>& Visit) {
+  for (int32_t recno = 1; recno <= FDataFile->IOBlocksUsed(); ++recno) {
+    TKSDBBuffer* b = nullptr;
+    if (!FDataFile->GetBuffer(FCursor, 0, recno, false, KSDB_DIRECTION_NONE, b)) return false;
+    if (b->Buffer()[0] != KSDB_RECORD_FREE) Visit(KSDBGetInt32(b->Buffer() + 5));
+    FDataFile->PutBuffer(b);
+  }
+  return true;
 }
 
 int32_t TKSDBIndexNavigator::NextRecordID() {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -180,6 +181,7 @@ class TKSDBIndexNavigator {
   std::vector<uint8_t> FKey = std::vector<uint8_t>(KSDB_MAX_KEY_SIZE);
   std::vector<uint8_t> FOldKey = std::vector<uint8_t>(KSDB_MAX_KEY_SIZE);
   uint8_t* ClearedKey(std::vector<uint8_t>& Key, int32_t Size);
+  bool WalkRecordIDs(const std::function<void(int32_t)>& Visit);
   // The IDs of live records of a table whose primary index is not the
   // record-ID index; built on first need, kept by the key upkeep.  IDs are
   // positive unless set so by hand: a bitmap holds the positive ones (a bit

@@ -71,28 +71,94 @@ bool HasHardwareCRC() {
 }
 #endif
 
+// The CRC of a run of bytes given piece by piece.
+class TJournalCRC {
+ public:
+  explicit TJournalCRC(uint64_t Nonce) : FState(static_cast<uint32_t>(Nonce ^ (Nonce >> 32)) ^ 0xFFFFFFFFu) {}
+  void Add(const uint8_t* Bytes, size_t Size) {
+#if defined(__x86_64__)
+    if (HasHardwareCRC()) {
+      FState = HardwareCRC(FState, Bytes, Size);
+      return;
+    }
+#endif
+    FState = SoftwareCRC(FState, Bytes, Size);
+  }
+  uint32_t Value() const { return FState ^ 0xFFFFFFFFu; }
+
+ private:
+  uint32_t FState;
+};
+
+// Appends the parts of a journal to a buffer, each part ended by the CRC of
+// its bytes.  The buffer may be emptied between two additions (its bytes
+// moved to the file): a part's CRC runs on regardless.
 class TJournalWriter {
  public:
-  void U8(uint8_t v) { FBytes.push_back(v); }
+  TJournalWriter(std::vector<uint8_t>& Out, uint64_t Nonce) : FOut(Out), FNonce(Nonce), FCRC(Nonce) {}
+  void BeginPart() { FCRC = TJournalCRC(FNonce); }
+  void EndPart() {
+    const uint32_t crc = FCRC.Value();
+    for (int i = 0; i < 4; ++i) FOut.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+  }
+  void U8(uint8_t v) { Add(&v, 1); }
   void U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) FBytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    uint8_t b[4];
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+    Add(b, 4);
   }
   void U64(uint64_t v) {
-    for (int i = 0; i < 8; ++i) FBytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    uint8_t b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+    Add(b, 8);
   }
   void Name(const std::string& v) {
     const size_t n = std::min<size_t>(v.size(), 255);
     U8(static_cast<uint8_t>(n));
-    FBytes.insert(FBytes.end(), v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
+    Add(reinterpret_cast<const uint8_t*>(v.data()), n);
   }
-  void Raw(const std::vector<uint8_t>& v) { FBytes.insert(FBytes.end(), v.begin(), v.end()); }
-  // The CRC of the bytes from From on.
-  void CRC(uint64_t Nonce, size_t From) { U32(KSDBJournalCRC(Nonce, FBytes.data() + From, FBytes.size() - From)); }
-  std::vector<uint8_t>& Bytes() { return FBytes; }
+  // Room for Size bytes at the end of the buffer, to be filled and then
+  // counted with Added.
+  uint8_t* Reserve(size_t Size) {
+    FOut.resize(FOut.size() + Size);
+    return FOut.data() + FOut.size() - Size;
+  }
+  void Added(const uint8_t* Bytes, size_t Size) { FCRC.Add(Bytes, Size); }
 
  private:
-  std::vector<uint8_t> FBytes;
+  void Add(const uint8_t* Bytes, size_t Size) {
+    FOut.insert(FOut.end(), Bytes, Bytes + Size);
+    FCRC.Add(Bytes, Size);
+  }
+  std::vector<uint8_t>& FOut;
+  uint64_t FNonce;
+  TJournalCRC FCRC;
 };
+
+// The header of a journal whose other parts take Total bytes in all
+// (the header's own included).
+void EncodeJournalHeader(uint8_t* Header, uint32_t Slot, uint64_t Nonce, uint64_t Sequence, uint32_t Files,
+                         uint32_t Tables, uint64_t Total) {
+  std::vector<uint8_t> h;
+  TJournalWriter w(h, Nonce);
+  for (char c : kJournalMagic) w.U8(static_cast<uint8_t>(c));
+  w.U32(KSDB_JOURNAL_VERSION);
+  w.U32(Slot);
+  w.U64(Nonce);
+  w.U64(Sequence);
+  w.U32(Files);
+  w.U32(Tables);
+  w.U64(Total);
+  std::memset(Header, 0, KSDB_JOURNAL_HEADER_SIZE);
+  std::copy(h.begin(), h.end(), Header);
+  const uint32_t crc = KSDBJournalCRC(Nonce, Header, kJournalCRCAt);
+  for (int i = 0; i < 4; ++i) Header[kJournalCRCAt + i] = static_cast<uint8_t>(crc >> (8 * i));
+}
+
+int64_t& JournalMemoryLimit() {
+  static int64_t limit = KSDB_JOURNAL_MEMORY_LIMIT;
+  return limit;
+}
 
 class TJournalReader {
  public:
@@ -192,46 +258,12 @@ bool ReadJournalFile(int32_t Handle, std::vector<uint8_t>& Bytes, bool Direct) {
 }  // namespace
 
 uint32_t KSDBJournalCRC(uint64_t Nonce, const uint8_t* Bytes, size_t Size) {
-  const uint32_t seed = static_cast<uint32_t>(Nonce ^ (Nonce >> 32)) ^ 0xFFFFFFFFu;
-#if defined(__x86_64__)
-  if (HasHardwareCRC()) return HardwareCRC(seed, Bytes, Size) ^ 0xFFFFFFFFu;
-#endif
-  return SoftwareCRC(seed, Bytes, Size) ^ 0xFFFFFFFFu;
+  TJournalCRC crc(Nonce);
+  crc.Add(Bytes, Size);
+  return crc.Value();
 }
 
-std::vector<uint8_t> KSDBEncodeJournal(const TKSDBJournalImage& Image) {
-  TJournalWriter w;
-  w.Bytes().resize(KSDB_JOURNAL_HEADER_SIZE, 0);
-  size_t from = w.Bytes().size();
-  for (const std::string& table : Image.Tables) w.Name(table);
-  w.CRC(Image.Nonce, from);
-  for (const TKSDBJournalFile& file : Image.Files) {
-    from = w.Bytes().size();
-    w.Name(file.Name);
-    w.U64(static_cast<uint64_t>(file.Length));
-    w.U32(static_cast<uint32_t>(file.Runs.size()));
-    for (const TKSDBJournalRun& run : file.Runs) {
-      w.U64(static_cast<uint64_t>(run.Offset));
-      w.U32(static_cast<uint32_t>(run.Bytes.size()));
-      w.Raw(run.Bytes);
-    }
-    w.CRC(Image.Nonce, from);
-  }
-  std::vector<uint8_t>& bytes = w.Bytes();
-  TJournalWriter h;
-  for (char c : kJournalMagic) h.U8(static_cast<uint8_t>(c));
-  h.U32(KSDB_JOURNAL_VERSION);
-  h.U32(Image.Slot);
-  h.U64(Image.Nonce);
-  h.U64(Image.Sequence);
-  h.U32(static_cast<uint32_t>(Image.Files.size()));
-  h.U32(static_cast<uint32_t>(Image.Tables.size()));
-  h.U64(bytes.size());
-  std::copy(h.Bytes().begin(), h.Bytes().end(), bytes.begin());
-  const uint32_t crc = KSDBJournalCRC(Image.Nonce, bytes.data(), kJournalCRCAt);
-  for (int i = 0; i < 4; ++i) bytes[kJournalCRCAt + i] = static_cast<uint8_t>(crc >> (8 * i));
-  return bytes;
-}
+void KSDBSetJournalMemoryLimit(int64_t Bytes) { JournalMemoryLimit() = Bytes > 0 ? Bytes : KSDB_JOURNAL_MEMORY_LIMIT; }
 
 bool KSDBDecodeJournalHeader(const uint8_t* Header, TKSDBJournalImage& Image, uint64_t& TotalLength,
                              uint32_t& FileCount, uint32_t& TableCount) {
@@ -384,16 +416,24 @@ void TKSDBJournal::TakeSlot() {
   FListedAt = -1;
 }
 
-void TKSDBJournal::WriteJournal(const std::vector<uint8_t>& Bytes, bool Flush) {
-  const std::string name = FileNameOf(FSlot);
-  for (size_t done = 0; done < Bytes.size();) {
-    const size_t piece = std::min(kJournalPiece, Bytes.size() - done);
-    if (KSDBFileWriteAt(FHandle, static_cast<int64_t>(done), Bytes.data() + done, static_cast<int32_t>(piece)) !=
+void TKSDBJournal::WriteAt(int64_t Position, const uint8_t* Bytes, size_t Size) {
+  for (size_t done = 0; done < Size;) {
+    const size_t piece = std::min(kJournalPiece, Size - done);
+    if (KSDBFileWriteAt(FHandle, Position + static_cast<int64_t>(done), Bytes + done, static_cast<int32_t>(piece)) !=
         static_cast<int32_t>(piece))
-      KSDBRaiseError(KSDB_WRITEERR, {.TableName = name});
+      KSDBRaiseError(KSDB_WRITEERR, {.TableName = FileNameOf(FSlot)});
     done += piece;
   }
-  if (Flush && !KSDBFileDataSync(FHandle)) KSDBRaiseError(KSDB_WRITEERR, {.TableName = name});
+}
+
+void TKSDBJournal::Sync() {
+  if (!KSDBFileDataSync(FHandle)) KSDBRaiseError(KSDB_WRITEERR, {.TableName = FileNameOf(FSlot)});
+}
+
+bool TKSDBJournal::ReadBack(TKSDBJournalImage& Image) {
+  std::vector<uint8_t> bytes;
+  return ReadJournalFile(FHandle, bytes, FOwner->NetworkFolder()) &&
+         KSDBDecodeJournal(bytes.data(), static_cast<int64_t>(bytes.size()), Image);
 }
 
 void TKSDBJournal::Invalidate(bool Flush) {
@@ -404,11 +444,9 @@ void TKSDBJournal::Invalidate(bool Flush) {
   if (Flush && !KSDBFileDataSync(FHandle)) KSDBRaiseError(KSDB_WRITEERR, {.TableName = name});
 }
 
-void TKSDBJournal::Revalidate(const std::vector<uint8_t>& Bytes) {
-  const std::string name = FileNameOf(FSlot);
-  if (KSDBFileWriteAt(FHandle, 0, Bytes.data(), KSDB_JOURNAL_HEADER_SIZE) != KSDB_JOURNAL_HEADER_SIZE ||
-      !KSDBFileDataSync(FHandle))
-    KSDBRaiseError(KSDB_WRITEERR, {.TableName = name});
+void TKSDBJournal::Revalidate(const uint8_t* Header) {
+  WriteAt(0, Header, KSDB_JOURNAL_HEADER_SIZE);
+  Sync();
 }
 
 std::vector<int32_t> TKSDBJournal::ListJournals() {
@@ -592,7 +630,10 @@ void TKSDBJournal::Restore(const TKSDBJournalImage& Image) {
 
 TKSDBCommit::TKSDBCommit(TKSDBDatabaseManager& Database, bool Flush) : FDatabase(Database), FFlush(Flush) {}
 
-TKSDBCommit::~TKSDBCommit() { StopCapture(); }
+TKSDBCommit::~TKSDBCommit() {
+  StopCapture();
+  if (FSpillHandle > 0) KSDBFileClose(FSpillHandle);
+}
 
 void TKSDBCommit::StopCapture() {
   for (TFile& f : FFiles) f.File->SetCapture(nullptr);
@@ -626,17 +667,45 @@ void TKSDBCommit::Capture(TKSDBTableManager& Table, const std::function<void()>&
 void TKSDBCommit::CaptureWrite(TKSDBEngineFile& File, int64_t Position, const void* Buffer, int32_t NumBytes) {
   const int32_t index = FileIndex(File);
   const auto* bytes = static_cast<const uint8_t*>(Buffer);
+  // Past the memory limit the writes wait in a file of their own, as a
+  // transaction's changes wait in its spill files; a temporary folder that
+  // refuses them leaves them in memory.
+  if (!FSpillRefused && FCapturedBytes + NumBytes > JournalMemoryLimit()) {
+    if (FSpillHandle <= 0) FSpillHandle = KSDBFileCreateUnnamed(KSDBGetTempDir());
+    if (FSpillHandle > 0 && KSDBFileWriteAt(FSpillHandle, FSpillEnd, bytes, NumBytes) == NumBytes) {
+      TWrite* last = FWrites.empty() ? nullptr : &FWrites.back();
+      if (last != nullptr && last->File == index && last->SpillAt >= 0 && last->Position + last->Size == Position &&
+          last->SpillAt + last->Size == FSpillEnd && last->Size + NumBytes <= static_cast<int64_t>(kJournalPiece)) {
+        last->Size += NumBytes;
+      } else {
+        FWrites.push_back({index, Position, {}, NumBytes, FSpillEnd});
+      }
+      FSpillEnd += NumBytes;
+      return;
+    }
+    FSpillRefused = true;
+  }
+  FCapturedBytes += NumBytes;
   // A write that follows the last one of the same file goes with it: the
   // table writes of the commit stay as few as the flush made them.
   if (!FWrites.empty()) {
     TWrite& last = FWrites.back();
-    if (last.File == index && last.Position + static_cast<int64_t>(last.Bytes.size()) == Position &&
-        last.Bytes.size() + static_cast<size_t>(NumBytes) <= kJournalPiece) {
+    if (last.File == index && last.SpillAt < 0 && last.Position + last.Size == Position &&
+        last.Size + NumBytes <= static_cast<int64_t>(kJournalPiece)) {
       last.Bytes.insert(last.Bytes.end(), bytes, bytes + NumBytes);
+      last.Size += NumBytes;
       return;
     }
   }
-  FWrites.push_back({index, Position, std::vector<uint8_t>(bytes, bytes + NumBytes)});
+  FWrites.push_back({index, Position, std::vector<uint8_t>(bytes, bytes + NumBytes), NumBytes, -1});
+}
+
+const uint8_t* TKSDBCommit::BytesOf(const TWrite& Write, int64_t From, int64_t Count, std::vector<uint8_t>& Area) {
+  if (Write.SpillAt < 0) return Write.Bytes.data() + From;
+  Area.resize(static_cast<size_t>(Count));
+  if (KSDBFileReadAt(FSpillHandle, Write.SpillAt + From, Area.data(), static_cast<int32_t>(Count)) != Count)
+    return nullptr;
+  return Area.data();
 }
 
 int32_t TKSDBCommit::PatchRead(TKSDBEngineFile& File, int64_t Position, void* Buffer, int32_t NumBytes,
@@ -644,36 +713,44 @@ int32_t TKSDBCommit::PatchRead(TKSDBEngineFile& File, int64_t Position, void* Bu
   const int32_t index = FileIndex(File);
   int32_t got = Got;
   auto* out = static_cast<uint8_t*>(Buffer);
+  std::vector<uint8_t> area;
   for (const TWrite& w : FWrites) {
     if (w.File != index) continue;
     const int64_t from = std::max(Position, w.Position);
-    const int64_t to = std::min(Position + NumBytes, w.Position + static_cast<int64_t>(w.Bytes.size()));
+    const int64_t to = std::min(Position + NumBytes, w.Position + w.Size);
     if (from >= to) continue;
-    std::memcpy(out + (from - Position), w.Bytes.data() + (from - w.Position), static_cast<size_t>(to - from));
+    const uint8_t* bytes = BytesOf(w, from - w.Position, to - from, area);
+    if (bytes == nullptr) return -1;
+    std::memcpy(out + (from - Position), bytes, static_cast<size_t>(to - from));
     got = std::max(got, static_cast<int32_t>(to - Position));
   }
   return got;
 }
 
-TKSDBJournalImage TKSDBCommit::Plan() {
-  TKSDBJournalImage image;
-  for (TKSDBTableManager* table : FTables) image.Tables.push_back(table->TableName());
+void TKSDBCommit::WriteBeforeImages(TKSDBJournal& Journal) {
+  for (TKSDBTableManager* table : FTables) FTableNames.push_back(table->TableName());
   std::vector<std::vector<std::pair<int64_t, int64_t>>> spans(FFiles.size());
   for (size_t i = 0; i < FFiles.size(); ++i) {
     FFiles[i].OldLength = FFiles[i].File->GetKnownSize();
     // The stamp written ahead, in every data file.
     if (FFiles[i].Data) spans[i].emplace_back(0, KSDB_DATA_HEADER_SIZE);
   }
-  for (const TWrite& w : FWrites) spans[w.File].emplace_back(w.Position, w.Position + static_cast<int64_t>(w.Bytes.size()));
+  for (const TWrite& w : FWrites) spans[w.File].emplace_back(w.Position, w.Position + w.Size);
+  const int64_t limit = JournalMemoryLimit();
+  FJournal.assign(KSDB_JOURNAL_HEADER_SIZE, 0);
+  FJournalAt = 0;
+  TJournalWriter w(FJournal, FNonce);
+  w.BeginPart();
+  for (const std::string& table : FTableNames) w.Name(table);
+  w.EndPart();
+  FEntries = 0;
   for (size_t i = 0; i < FFiles.size(); ++i) {
     if (spans[i].empty()) continue;
     std::sort(spans[i].begin(), spans[i].end());
-    TKSDBJournalFile entry;
-    entry.Name = BareFileName(FFiles[i].File->FileName());
-    entry.Length = FFiles[i].OldLength;
+    const int64_t length = FFiles[i].OldLength;
     std::vector<std::pair<int64_t, int64_t>> runs;
     for (auto [from, to] : spans[i]) {
-      to = std::min(to, entry.Length);
+      to = std::min(to, length);
       if (from >= to) continue;
       if (!runs.empty() && from <= runs.back().second + kRunGap &&
           to - runs.back().first <= static_cast<int64_t>(kJournalPiece)) {
@@ -682,16 +759,46 @@ TKSDBJournalImage TKSDBCommit::Plan() {
         runs.emplace_back(from, to);
       }
     }
+    ++FEntries;
+    w.BeginPart();
+    w.Name(BareFileName(FFiles[i].File->FileName()));
+    w.U64(static_cast<uint64_t>(length));
+    w.U32(static_cast<uint32_t>(runs.size()));
     for (auto [from, to] : runs) {
-      TKSDBJournalRun run;
-      run.Offset = from;
-      run.Bytes.resize(static_cast<size_t>(to - from));
-      FFiles[i].File->ReadAt(from, run.Bytes.data(), static_cast<int32_t>(run.Bytes.size()), false);
-      entry.Runs.push_back(std::move(run));
+      const auto size = static_cast<size_t>(to - from);
+      w.U64(static_cast<uint64_t>(from));
+      w.U32(static_cast<uint32_t>(size));
+      uint8_t* bytes = w.Reserve(size);
+      // A header the table's change detection read (or its last commit
+      // wrote) under the lock it still holds is on disk as this process
+      // saw it.
+      if (!FFiles[i].File->KnownHead(from, bytes, static_cast<int32_t>(size)))
+        FFiles[i].File->ReadAt(from, bytes, static_cast<int32_t>(size), false);
+      w.Added(bytes, size);
+      // Past the limit the before-images go on in the file: the journal
+      // stays invalid (its header zero) until it is whole.
+      if (static_cast<int64_t>(FJournal.size()) >= limit) {
+        Journal.WriteAt(FJournalAt, FJournal.data(), FJournal.size());
+        FJournalAt += static_cast<int64_t>(FJournal.size());
+        FJournal.clear();
+      }
     }
-    image.Files.push_back(std::move(entry));
+    w.EndPart();
   }
-  return image;
+}
+
+void TKSDBCommit::FinishJournal(TKSDBJournal& Journal) {
+  const auto total = static_cast<uint64_t>(FJournalAt) + FJournal.size();
+  EncodeJournalHeader(FHeader, static_cast<uint32_t>(Journal.FSlot), FNonce, FSequence, FEntries,
+                      static_cast<uint32_t>(FTableNames.size()), total);
+  if (FJournalAt == 0) {
+    std::memcpy(FJournal.data(), FHeader, KSDB_JOURNAL_HEADER_SIZE);
+    Journal.WriteAt(0, FJournal.data(), FJournal.size());
+  } else {
+    Journal.WriteAt(FJournalAt, FJournal.data(), FJournal.size());
+    Journal.WriteAt(0, FHeader, KSDB_JOURNAL_HEADER_SIZE);
+  }
+  if (FFlush) Journal.Sync();
 }
 
 void TKSDBCommit::DropChanges() {
@@ -705,24 +812,20 @@ void TKSDBCommit::Run() {
   // A network client writes its pages back in any order: every commit syncs.
   const bool network = FDatabase.NetworkFolder();
   if (network) FFlush = true;
-  TKSDBJournalImage image;
-  std::vector<uint8_t> bytes;
   try {
-    image = Plan();
     journal.TakeSlot();
-    image.Slot = static_cast<uint32_t>(journal.FSlot);
-    image.Nonce = NewNonce();
-    image.Sequence = ++journal.FSequence;
-    bytes = KSDBEncodeJournal(image);
+    FNonce = NewNonce();
+    FSequence = ++journal.FSequence;
+    WriteBeforeImages(journal);
     // Whoever takes a table next drops its caches and looks for journals.
     for (TFile& f : FFiles) {
       if (!f.Data) continue;
       uint8_t stamp[4];
       PutStamp(stamp, f.Table->DataFile().Header().UpdateStamp);
       f.File->WriteAt(0, stamp, sizeof stamp);
-      if (network) f.File->Flush();
+      if (network) f.File->Flush(true);
     }
-    journal.WriteJournal(bytes, FFlush);
+    FinishJournal(journal);
   } catch (...) {
     DropChanges();
     if (journal.FSlot >= 0 && journal.FHandle > 0) {
@@ -735,34 +838,45 @@ void TKSDBCommit::Run() {
   }
   bool invalidating = false;
   try {
+    std::vector<uint8_t> area;
     for (const TWrite& w : FWrites) {
-      FFiles[w.File].File->WriteAt(w.Position, w.Bytes.data(), static_cast<int32_t>(w.Bytes.size()));
+      const uint8_t* bytes = BytesOf(w, 0, w.Size, area);
+      if (bytes == nullptr) KSDBRaiseError(KSDB_READERR, {.TableName = FFiles[w.File].File->ProperFileName()});
+      FFiles[w.File].File->WriteAt(w.Position, bytes, static_cast<int32_t>(w.Size));
       FFiles[w.File].Written = true;
     }
+    // The journal holds what a power cut could leave half written; the
+    // files' times need not reach the disk.
     if (FFlush) {
       for (TFile& f : FFiles) {
-        if (f.Written || f.Data) f.File->Flush();
+        if (f.Written || f.Data) f.File->Flush(true);
       }
     }
     invalidating = true;
     journal.Invalidate(FFlush);
   } catch (...) {
-    RollBack(image, bytes, invalidating);
+    RollBack(invalidating);
     throw;
   }
 }
 
-void TKSDBCommit::RollBack(const TKSDBJournalImage& Image, const std::vector<uint8_t>& Bytes, bool Invalidating) {
+void TKSDBCommit::RollBack(bool Invalidating) {
   TKSDBJournal& journal = FDatabase.Journal();
   try {
-    if (Invalidating) journal.Revalidate(Bytes);
-    journal.Restore(Image);
+    if (Invalidating) journal.Revalidate(FHeader);
+    // The before-images, from memory unless they went on in the file.
+    TKSDBJournalImage image;
+    const bool decoded = FJournalAt == 0
+                             ? KSDBDecodeJournal(FJournal.data(), static_cast<int64_t>(FJournal.size()), image)
+                             : journal.ReadBack(image);
+    if (!decoded) KSDBRaiseError(KSDB_READERR, {.TableName = journal.FileNameOf(journal.FSlot)});
+    journal.Restore(image);
     journal.Invalidate(true);
   } catch (const std::exception&) {
     // The journal is left for whoever locks one of its tables next, this
     // process included.
     try {
-      journal.Abandon(Image.Tables);
+      journal.Abandon(FTableNames);
     } catch (const std::exception&) {
     }
   }

@@ -49,6 +49,13 @@ class TKSDBTableManager;
 inline constexpr int32_t KSDB_JOURNAL_HEADER_SIZE = 512;
 inline constexpr int32_t KSDB_JOURNAL_SLOTS = 4096;
 inline constexpr uint32_t KSDB_JOURNAL_VERSION = 1;
+// A commit keeps its journal in memory up to this many bytes (to roll back
+// from); past them the before-images go on in the file, and a rollback reads
+// them back from there.  And it keeps up to as many bytes of the writes it
+// takes from the tables' flushes; the rest wait in a temporary file.
+inline constexpr int64_t KSDB_JOURNAL_MEMORY_LIMIT = 64 << 20;
+// For tests: another limit (0: the default one).
+void KSDBSetJournalMemoryLimit(int64_t Bytes);
 
 // What a journal holds: the tables of one commit, and per file the runs of
 // bytes its commit overwrites, as they were before it.
@@ -69,9 +76,7 @@ struct TKSDBJournalImage {
   std::vector<TKSDBJournalFile> Files;
 };
 
-// The journal's bytes and back; Decode is false for anything but a whole
-// valid journal.
-std::vector<uint8_t> KSDBEncodeJournal(const TKSDBJournalImage& Image);
+// A journal's bytes read; false for anything but a whole valid journal.
 bool KSDBDecodeJournal(const uint8_t* Bytes, int64_t Size, TKSDBJournalImage& Image);
 // Whether the 512 bytes are a valid header; its slot, nonce, total length
 // and counts are taken.
@@ -114,12 +119,16 @@ class TKSDBJournal {
   int64_t OwnerByte(int32_t Slot) const;
   bool TryOwnerByte(int32_t Slot);
   void ReleaseOwnerByte(int32_t Slot);
-  // The journal of the commit, synced when Flush.
-  void WriteJournal(const std::vector<uint8_t>& Bytes, bool Flush);
+  // Bytes of the commit's journal, in pieces of at most 1 MB; and its sync.
+  void WriteAt(int64_t Position, const uint8_t* Bytes, size_t Size);
+  void Sync();
+  // The commit's journal read back from the file; false when it is not
+  // whole and valid.
+  bool ReadBack(TKSDBJournalImage& Image);
   // Zeros over the header, synced when Flush.
   void Invalidate(bool Flush);
   // Writes the header again after a failed invalidation.
-  void Revalidate(const std::vector<uint8_t>& Bytes);
+  void Revalidate(const uint8_t* Header);
   // The journal stays for others to roll back: the byte is released and
   // the file left as it is.
   void Abandon(const std::vector<std::string>& Tables);
@@ -173,22 +182,47 @@ class TKSDBCommit : public TKSDBWriteCapture {
     int64_t OldLength = 0;
     bool Written = false;
   };
+  // A captured write: its bytes in memory, or Size bytes at SpillAt of the
+  // spill file.
   struct TWrite {
     int32_t File;
     int64_t Position;
     std::vector<uint8_t> Bytes;
+    int64_t Size = 0;
+    int64_t SpillAt = -1;
   };
   int32_t FileIndex(TKSDBEngineFile& File);
   void StopCapture();
-  TKSDBJournalImage Plan();
+  // What the captured writes overwrite, read and journaled: into memory,
+  // and past the memory limit on into the journal file.
+  void WriteBeforeImages(TKSDBJournal& Journal);
+  // The rest of the journal and then its header, which makes it valid.
+  void FinishJournal(TKSDBJournal& Journal);
   void DropChanges();
-  void RollBack(const TKSDBJournalImage& Image, const std::vector<uint8_t>& Bytes, bool Invalidating);
+  void RollBack(bool Invalidating);
+  // Count bytes of Write from From on (read into Area when spilled);
+  // nothing when the spill file cannot be read.
+  const uint8_t* BytesOf(const TWrite& Write, int64_t From, int64_t Count, std::vector<uint8_t>& Area);
 
   TKSDBDatabaseManager& FDatabase;
   bool FFlush;
   std::vector<TKSDBTableManager*> FTables;
   std::vector<TFile> FFiles;
   std::vector<TWrite> FWrites;
+  int64_t FCapturedBytes = 0;
+  int32_t FSpillHandle = 0;
+  int64_t FSpillEnd = 0;
+  bool FSpillRefused = false;
+  // The journal: its header, and its bytes from FJournalAt on (those before
+  // are in the file already; with none there, FJournal starts with room for
+  // the header).
+  uint64_t FNonce = 0;
+  uint64_t FSequence = 0;
+  uint32_t FEntries = 0;
+  std::vector<std::string> FTableNames;
+  uint8_t FHeader[KSDB_JOURNAL_HEADER_SIZE] = {};
+  std::vector<uint8_t> FJournal;
+  int64_t FJournalAt = 0;
 };
 
 }  // namespace ksdb

@@ -221,7 +221,16 @@ TKSDBDatabaseLockManager::TKSDBDatabaseLockManager(TKSDBLockFileOwner* Owner)
 
 TKSDBDatabaseLockManager::~TKSDBDatabaseLockManager() {
   ClearEntries();
-  if (FLockFile) FLockFile->CloseFile();
+  if (!FLockFile) return;
+  // The entries the opens of this run added reach the disk once, here.
+  if (FListUnflushed && FLockFile->IsOpen()) {
+    try {
+      FLockFile->Flush();
+    } catch (const std::exception&) {
+      // A list that did not reach the disk is mended at a later open.
+    }
+  }
+  FLockFile->CloseFile();
 }
 
 void TKSDBDatabaseLockManager::RaiseDatabaseError(uint16_t Code) const {
@@ -405,7 +414,7 @@ void TKSDBDatabaseLockManager::ReadTableList() {
   FUpdateCount = count;
 }
 
-void TKSDBDatabaseLockManager::WriteTableList() {
+void TKSDBDatabaseLockManager::WriteTableList(bool Flush) {
   if (FReadOnly) return;
   TLockFileHold hold(*FLockFile);
   struct TFreeBlock {
@@ -414,9 +423,9 @@ void TKSDBDatabaseLockManager::WriteTableList() {
   } freeBlock{FLockFileBuffer};
   int32_t size = 4;
   for (const auto& entry : FTableLockManagers) size += entry->StoredSize();
-  // The count, Size and the entries go out in one write and one flush: every
-  // reader holds the lock file's read lock, which this writer's write lock
-  // excludes, so none can see the count before its entries.
+  // The count, Size and the entries go out in one write: every reader holds
+  // the lock file's read lock, which this writer's write lock excludes, so
+  // none can see the count before its entries.
   FLockFileBuffer.assign(static_cast<size_t>(size) + 4, 0);
   const uint32_t next = KSDBNextLockUpdateCount(FUpdateCount);
   PutUInt32(FLockFileBuffer.data(), next);
@@ -424,7 +433,12 @@ void TKSDBDatabaseLockManager::WriteTableList() {
   int32_t at = 8;
   for (const auto& entry : FTableLockManagers) at += entry->Write(FLockFileBuffer.data() + at);
   FLockFile->WriteAt(0, FLockFileBuffer.data(), size + 4);
-  FLockFile->Flush();
+  if (Flush) {
+    FLockFile->Flush();
+    FListUnflushed = false;
+  } else {
+    FListUnflushed = true;
+  }
   FUpdateCount = next;
 }
 
@@ -447,7 +461,7 @@ TKSDBTableLockManager* TKSDBDatabaseLockManager::AddTable(const std::string& Tab
       result = entry.get();
       AddEntry(std::move(entry));
       try {
-        WriteTableList();
+        WriteTableList(false);
       } catch (...) {
         // The file did not take the entry: neither does the list.
         DropLastEntry();

@@ -161,7 +161,12 @@ class TKSDBDatabaseLockManager : public TKSDBBaseObject {
 
   // The list image, for the lock file's readers and writers.
   void ReadTableList();
-  void WriteTableList();
+  // Flush false leaves the flush to the close: every opener reads the list
+  // under the lock file's lock, which is what makes the entry seen (one
+  // page cache on a machine; a network client revalidates at the lock and
+  // writes back at the unlock).  A list cut by a power loss is mended: a
+  // table without its entry appends it again, a torn file is rebuilt.
+  void WriteTableList(bool Flush = true);
   void BuildTableList();
 
   void LockFileReadLock();
@@ -202,6 +207,7 @@ class TKSDBDatabaseLockManager : public TKSDBBaseObject {
   std::unique_ptr<TKSDBEngineFile> FLockFile;
   std::vector<uint8_t> FLockFileBuffer;
   uint32_t FUpdateCount = 0;
+  bool FListUnflushed = false;  // the list was written since the last flush
   uint16_t FLockSlot = 0;
   std::vector<std::unique_ptr<TKSDBTableLockManager>> FTableLockManagers;
   // The positions of the entries in the order of their names (FindTable).

@@ -5,6 +5,7 @@
 // two table managers of one table in one process (two sessions) exclude each
 // other just as two processes do.  Inside a transaction a released record or
 // table lock keeps its byte until the transaction ends.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -72,6 +73,10 @@ void TKSDBTableManager::WriteUnlockTable() {
 
 // --- Record locks ---------------------------------------------------------------------
 
+bool TKSDBTableManager::HeldInProcessOnly(int32_t RecordNum) const {
+  return RecordNum <= FUnheldRecordLocks->BitCount() && FUnheldRecordLocks->BitSet(RecordNum);
+}
+
 bool TKSDBTableManager::CheckForRecordLock(int32_t RecordNum) const {
   return RecordNum > 0 && RecordNum <= FRecordLocks->BitCount() && FRecordLocks->BitSet(RecordNum);
 }
@@ -81,7 +86,7 @@ bool TKSDBTableManager::CheckForTransactionRecordLock(int32_t RecordNum) const {
          FTransactionRecordLocks->BitSet(RecordNum);
 }
 
-bool TKSDBTableManager::LockRecord(int32_t RecordToLock) {
+bool TKSDBTableManager::LockRecord(int32_t RecordToLock, bool Appended) {
   if (FTableLock || FTransactionTableLock) return false;
   if (RecordToLock <= 0 || CheckForRecordLock(RecordToLock)) RaiseTableError(KSDB_RECLOCKFAILED);
   bool result = false;
@@ -93,15 +98,21 @@ bool TKSDBTableManager::LockRecord(int32_t RecordToLock) {
     const bool detect = !session->StrictChangeDetection() && FTableManagerLocks != nullptr &&
                         FTableManagerLocks->LockStates() == 0;
     if (detect) result = ReadLockTable();
-    int32_t failures = 0;
-    while (!FDataFile->LockRecord(RecordToLock)) {
-      // The reader's byte goes while this one waits, so the holder of the
-      // record can write in the meantime.
-      if (detect) ReadUnlockTable();
-      if (++failures > session->LockRetries()) RaiseTableError(KSDB_RECLOCKFAILED);
-      SleepMs(session->LockWait());
-      const bool changed = detect && ReadLockTable();
-      if (!result) result = changed;
+    if (Appended && FInTransaction) {
+      RaiseBitCountTo(*FUnheldRecordLocks, RecordToLock);
+      FUnheldRecordLocks->SetBit(RecordToLock);
+    } else if (!FRecordsUnderTableRange) {
+      int32_t failures = 0;
+      while (!FDataFile->LockRecord(RecordToLock)) {
+        // The reader's byte goes while this one waits, so the holder of the
+        // record can write in the meantime.
+        if (detect) ReadUnlockTable();
+        if (++failures > session->LockRetries()) RaiseTableError(KSDB_RECLOCKFAILED);
+        SleepMs(session->LockWait());
+        const bool changed = detect && ReadLockTable();
+        if (!result) result = changed;
+      }
+      ++FRecordBytes;
     }
     if (detect) ReadUnlockTable();
   }
@@ -109,6 +120,7 @@ bool TKSDBTableManager::LockRecord(int32_t RecordToLock) {
   FRecordLocks->SetBit(RecordToLock);
   RaiseBitCountTo(*FTransactionRecordLocks, RecordToLock);
   FTransactionRecordLocks->ClearBit(RecordToLock);
+  TryTableRangeOverRecords();
   return result;
 }
 
@@ -121,10 +133,15 @@ void TKSDBTableManager::UnlockRecord(int32_t RecordToUnlock) {
     RaiseBitCountTo(*FTransactionRecordLocks, RecordToUnlock);
     FTransactionRecordLocks->SetBit(RecordToUnlock);
   } else {
-    if (!IsRemote() && !FDataFile->UnlockRecord(RecordToUnlock)) RaiseTableError(KSDB_UNLOCKFAILED);
+    if (!IsRemote() && !FRecordsUnderTableRange && !HeldInProcessOnly(RecordToUnlock)) {
+      if (!FDataFile->UnlockRecord(RecordToUnlock)) RaiseTableError(KSDB_UNLOCKFAILED);
+      --FRecordBytes;
+    }
+    FUnheldRecordLocks->ClearBit(RecordToUnlock);
     FTransactionRecordLocks->ClearBit(RecordToUnlock);
   }
   FRecordLocks->ClearBit(RecordToUnlock);
+  ReleaseTableRangeWhenNoRecords();
 }
 
 void TKSDBTableManager::UnlockAll(bool TransactionLocks) {
@@ -132,23 +149,71 @@ void TKSDBTableManager::UnlockAll(bool TransactionLocks) {
   int32_t record = 0;
   if (FInTransaction || FTableLock || FTransactionTableLock || IsRemote()) {
     while (set.NextBitSet(record)) UnlockRecord(record);
+  } else if (FRecordsUnderTableRange) {
+    // The range holds them all: one system call when the last goes.
+    while (set.NextBitSet(record)) {
+      FTransactionRecordLocks->ClearBit(record);
+      FRecordLocks->ClearBit(record);
+      FUnheldRecordLocks->ClearBit(record);
+    }
+    ReleaseTableRangeWhenNoRecords();
   } else {
     // A transaction that appended or changed neighbouring records holds their
     // locks side by side: each run of them goes in one system call.
     while (set.NextBitSet(record)) {
+      if (HeldInProcessOnly(record)) {
+        FUnheldRecordLocks->ClearBit(record);
+        FTransactionRecordLocks->ClearBit(record);
+        FRecordLocks->ClearBit(record);
+        continue;
+      }
       const int32_t first = record;
       int32_t last = first;
       int32_t next = first;
-      while (set.NextBitSet(next) && next == last + 1) last = next;
+      while (set.NextBitSet(next) && next == last + 1 && !HeldInProcessOnly(next)) last = next;
       if (!FDataFile->UnlockRecords(first, last)) RaiseTableError(KSDB_UNLOCKFAILED);
       for (int32_t n = first; n <= last; ++n) {
         FTransactionRecordLocks->ClearBit(n);
         FRecordLocks->ClearBit(n);
       }
+      FRecordBytes -= last - first + 1;
       record = last;
     }
   }
   if (TransactionLocks ? FTransactionTableLock : FTableLock) UnlockTable();
+}
+
+// Another process meets the range as it would have met each record's byte:
+// its record lock fails with 10258 after its retries, its table lock with
+// 10241.  It also cannot lock the records this transaction left alone until
+// the range goes.  A try that fails (another process or another session of
+// this one holds a record lock on the table) is made again only when the
+// count has doubled, so the tries cost O(n) in all.
+void TKSDBTableManager::TryTableRangeOverRecords() {
+  constexpr int32_t kRecordBytesBeforeTableRange = 256;
+  if (FRecordsUnderTableRange || !FInTransaction || IsRemote()) return;
+  if (FRecordBytes < kRecordBytesBeforeTableRange) {
+    FNextTableRangeTry = 0;
+    return;
+  }
+  if (FRecordBytes < FNextTableRangeTry) return;
+  if (!FDataFile->LockTableOverRecords(FRecordBytes)) {
+    FNextTableRangeTry = FRecordBytes * 2;
+    return;
+  }
+  FRecordsUnderTableRange = true;
+  FRecordBytes = 0;
+}
+
+void TKSDBTableManager::ReleaseTableRangeWhenNoRecords() {
+  if (!FRecordsUnderTableRange || FInTransaction) return;
+  int32_t any = 0;
+  if (FRecordLocks->NextBitSet(any)) return;
+  any = 0;
+  if (FTransactionRecordLocks->NextBitSet(any)) return;
+  if (!FDataFile->UnlockTable()) RaiseTableError(KSDB_UNLOCKFAILED);
+  FRecordsUnderTableRange = false;
+  FNextTableRangeTry = 0;
 }
 
 // --- Table lock -------------------------------------------------------------------------

@@ -1,9 +1,12 @@
 #include "engine/storage/ksdben/services.h"
 
 #include <algorithm>
+#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
+#include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/ping_thread.h"
 #include "engine/storage/ksdblb/os.h"
@@ -482,6 +485,111 @@ void KSDBServeDataLostCallback(TKSDBSessionManager& session, bool stopAskingFirs
   const uint8_t answer[2] = {stopAskingFirst ? s : c, stopAskingFirst ? c : s};
   session.AnswerCallback(answer, 2);
 }
+void TKSDBSessionManager::PackParameterBlock(uint16_t count, const TKSDBFieldDefinition* const* definitions,
+                                             const uint8_t* record, size_t recordSize,
+                                             const std::vector<std::string_view>& blobs) {
+  Pack(&count, sizeof count);
+  for (uint16_t i = 0; i < count; ++i) {
+    uint8_t bytes[KSDB_FIELD_DEFINITION_SIZE];
+    definitions[i]->Encode(bytes);
+    Pack(bytes, KSDB_FIELD_DEFINITION_SIZE);
+  }
+  for (uint16_t i = 0; i < count; ++i) {
+    const TKSDBFieldDefinition& d = *definitions[i];
+    const bool blob = d.DataType == 3;
+    const size_t slot = blob ? 9u : static_cast<size_t>(d.DataSize) + 1;
+    if (record == nullptr || static_cast<size_t>(d.Offset) + slot > recordSize) KSDBRaiseError(KSDB_COMPRESS);
+    const uint8_t* at = record + d.Offset;
+    Pack(at, static_cast<int32_t>(slot));
+    if (!blob) continue;
+    uint32_t length = 0, handle = 0;
+    std::memcpy(&length, at + 1, 4);
+    std::memcpy(&handle, at + 5, 4);
+    // Handles count from 1; 0 names no block.
+    std::string_view bytes;
+    if (handle != 0 && handle - 1 < blobs.size()) bytes = blobs[handle - 1];
+    Pack(bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), length)));
+  }
+}
+
+namespace {
+
+uint16_t CallbackTypeOf(const TKSDBSessionManager& session) {
+  // The first item of a callback reply, which the session has read already.
+  constexpr size_t kItemAt = sizeof(TKSDBReplyHeader) + 4;
+  uint16_t type = 0;
+  std::memcpy(&type, session.GetReceiveBuffer() + kItemAt, sizeof type);
+  return type;
+}
+
+}  // namespace
+
+void KSDBRemoteSendReceive(TKSDBSessionManager& session, const TKSDBCallbackServer& serve,
+                           const std::function<void()>& sent) {
+  std::exception_ptr handlerError;
+  try {
+    session.SendReceive();
+    if (sent) sent();
+    uint16_t type = session.GetResultCode() == KSDB_REMOTECALLBACK ? CallbackTypeOf(session) : 0;
+    while (session.GetResultCode() == KSDB_REMOTECALLBACK) {
+      bool served = false;
+      try {
+        served = serve(session, type);
+      } catch (const ks::EAbort&) {
+        throw;
+      } catch (const EKSDBEngineError& e) {
+        if (e.ErrorCode() == KSDB_REMOTECOMMLOST || e.ErrorCode() == KSDB_UNCOMPRESS) throw;
+        if (!handlerError) handlerError = std::current_exception();
+        served = true;
+      }
+      if (!served) break;
+      session.Receive(type);
+    }
+  } catch (const ks::EAbort&) {
+    // Silent abort: the server still waits for this exchange to end.
+    session.Disconnect();
+    KSDBRaiseError(KSDB_REMOTECOMMLOST, {.RemoteName = session.GetRemoteLocation()});
+  }
+  if (handlerError) std::rethrow_exception(handlerError);
+}
+
+void KSDBRemoteRequest(TKSDBSessionManager& session, uint16_t code, uint32_t firstItem,
+                       const TKSDBRequestItems& packItems, const TKSDBRequestItems& readItems,
+                       const TKSDBCallbackServer& serve, const std::function<void()>& sent) {
+  TKSDBRemoteRequestScope scope(session);
+  session.CheckForConnection(true);
+  session.SetRequestCode(code);
+  session.BeginPack();
+  session.Pack(&firstItem, sizeof firstItem);
+  if (packItems) packItems(session);
+  session.EndPack();
+  KSDBRemoteSendReceive(session, serve, sent);
+  session.CheckForException();
+  if (readItems) readItems(session);
+}
+
+bool KSDBServeProgressCallback(TKSDBSessionManager& session, uint16_t type, const TKSDBProgressHandlers& handlers) {
+  std::string text;
+  uint16_t percent = 0;
+  switch (type) {
+    case 2:
+      session.UnpackExact(&percent, 2);
+      if (handlers.Progress) handlers.Progress(percent);
+      return true;
+    case 4:
+      session.UnpackString(text);
+      session.UnpackExact(&percent, 2);
+      if (handlers.SteppedProgress) handlers.SteppedProgress(text, percent);
+      return true;
+    case 5:
+      session.UnpackString(text);
+      if (handlers.Log) handlers.Log(text);
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string TKSDBSessionManager::GetRemoteLocation() const { return std::string(); }
 void TKSDBSessionManager::SetSessionParams() { RaiseRemoteNotAvailable(); }
 void TKSDBSessionManager::Reconnect() { RaiseRemoteNotAvailable(); }

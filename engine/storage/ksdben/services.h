@@ -33,8 +33,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/storage/ksdbcn/formats.h"
 #include "engine/storage/ksdbcr/md5.h"
 #include "engine/storage/ksdben/passwords.h"
 #include "engine/storage/ksdblb/base.h"
@@ -112,6 +114,8 @@ class TKSDBSessionDatabase : public TKSDBBaseObject {
   bool KeepTablesOpen() const { return FKeepTablesOpen; }
   void SetKeepTablesOpen(bool value) { FKeepTablesOpen = value; }
   uint32_t RemoteID() const { return FRemoteID; }
+  // A query's live result names its database's ID in the statement's reply.
+  void SetRemoteID(uint32_t value) { FRemoteID = value; }
   bool RemoteReadOnly() const { return FRemoteReadOnly; }
 
  private:
@@ -315,6 +319,14 @@ class TKSDBSessionManager : public TKSDBBaseObject {
   virtual int32_t Unpack(void* buffer, int32_t room);
   virtual int32_t UnpackString(std::string& text);
   virtual void CheckForException();
+  // The request being built changes nothing on the server whatever its code
+  // says (a SELECT's execute, a read without a lock): after a lost
+  // connection it goes again even when it had gone out whole.  Each new
+  // request starts without the mark.
+  void SetRequestRepeatable(bool value) { FRequestRepeatable = value; }
+  bool RequestRepeatable() const { return FRequestRepeatable; }
+  // The bytes of the reply not read yet.
+  virtual int32_t RemainingReplySize() const { return 0; }
   // The next reply item of exactly Width bytes; another width is content
   // this client cannot take (RaiseBadReply).
   void UnpackExact(void* buffer, int32_t width);
@@ -326,6 +338,11 @@ class TKSDBSessionManager : public TKSDBBaseObject {
   virtual void AnswerCallback(const void* answer, int32_t size);
   // Raises the error a server's reply or callback carries.
   [[noreturn]] virtual void UnpackException();
+  // A parameter block as request items: the count, each definition, then
+  // each value's slot (a BLOB's slot carries its length and handle, its
+  // bytes follow as one more item).  A slot outside Record is 15001.
+  void PackParameterBlock(uint16_t count, const TKSDBFieldDefinition* const* definitions, const uint8_t* record,
+                          size_t recordSize, const std::vector<std::string_view>& blobs);
   // The server's host name, else its address; empty for a local session.
   virtual std::string GetRemoteLocation() const;
   // Sends the six session settings (request 40).
@@ -420,10 +437,9 @@ class TKSDBSessionManager : public TKSDBBaseObject {
   TRemoveHandler FOnRemoveStatementManager;
   TRemoveHandler FOnRemoveCursor;
   uint32_t FSessionLastAutoInc = 0;
+  bool FRequestRepeatable = false;
 };
 
-// Holds a session's remote request from StartRemoteRequest to
-// EndRemoteRequest, which runs on every path out of the scope.
 // A server's data-lost callback: the cause (1 byte), the context text and
 // two flags, read and answered in the same order, StopAsking first or
 // Continue first as the asking request's protocol has it; Handler sees
@@ -432,6 +448,39 @@ using TKSDBDataLostHandler =
     std::function<void(uint8_t cause, const std::string& text, bool& continueOn, bool& stopAsking)>;
 void KSDBServeDataLostCallback(TKSDBSessionManager& session, bool stopAskingFirst, const TKSDBDataLostHandler& handler);
 
+// The wait for the reply of a cursor's or a statement's request: sends and
+// receives (the session reconnects once), lets Sent see the request gone
+// out, then serves each server callback with Serve and receives again.
+// Serve returns false for a type its asker does not serve, which ends the
+// wait as if the reply were final.  A handler's engine error waits for the
+// final reply and is raised then; the session's own failures (a lost
+// connection, a bad item) end the wait at once; the silent abort drops the
+// connection and becomes 11276.
+using TKSDBCallbackServer = std::function<bool(TKSDBSessionManager& session, uint16_t type)>;
+void KSDBRemoteSendReceive(TKSDBSessionManager& session, const TKSDBCallbackServer& serve,
+                           const std::function<void()>& sent = nullptr);
+
+// One request of a cursor or a statement: inside the session's request
+// section and after the connection check, the code, FirstItem (an ID) and
+// PackItems go out; then the wait above, the server's error, and ReadItems
+// reading the reply.
+using TKSDBRequestItems = std::function<void(TKSDBSessionManager& session)>;
+void KSDBRemoteRequest(TKSDBSessionManager& session, uint16_t code, uint32_t firstItem,
+                       const TKSDBRequestItems& packItems, const TKSDBRequestItems& readItems,
+                       const TKSDBCallbackServer& serve, const std::function<void()>& sent = nullptr);
+
+// The callbacks a cursor and a statement serve alike: 2 (a percentage), 4
+// (a step's text and a percentage) and 5 (a log text), each handed to its
+// handler; false for any other type.
+struct TKSDBProgressHandlers {
+  std::function<void(uint16_t percent)> Progress;
+  std::function<void(const std::string& step, uint16_t percent)> SteppedProgress;
+  std::function<void(const std::string& text)> Log;
+};
+bool KSDBServeProgressCallback(TKSDBSessionManager& session, uint16_t type, const TKSDBProgressHandlers& handlers);
+
+// Holds a session's remote request from StartRemoteRequest to
+// EndRemoteRequest, which runs on every path out of the scope.
 class TKSDBRemoteRequestScope {
  public:
   explicit TKSDBRemoteRequestScope(TKSDBSessionManager& session) : FSession(session) { FSession.StartRemoteRequest(); }

@@ -39,9 +39,11 @@ TKSDBTableManager::TKSDBTableManager(TKSDBDatabaseManager* Owner, const std::str
       FTemporary(Temporary),
       FRecordLocks(std::make_unique<TKSDBSparseBitmap>()),
       FTransactionRecordLocks(std::make_unique<TKSDBSparseBitmap>()),
+      FUnheldRecordLocks(std::make_unique<TKSDBSparseBitmap>()),
       FSemaphoreLocks(std::make_unique<TKSDBSparseBitmap>()) {
   FRecordLocks->SetBitCount(8192);
   FTransactionRecordLocks->SetBitCount(8192);
+  FUnheldRecordLocks->SetBitCount(8192);
   FSemaphoreLocks->SetBitCount(static_cast<int32_t>(Engine().SemaphoreLockRange()));
   FDataFile = std::make_unique<TKSDBDataFile>(this);
   FIndexFile = std::make_unique<TKSDBIndexFile>(this, FDataFile.get());
@@ -205,6 +207,9 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     }
     for (TKSDBEngineFile* file : files) file->ForgetOpenedSize();
     if (locked) FTableManagerLocks->ReadUnlock();
+    int32_t stamp = 0, highest = -1;
+    if (FDatabaseManager->KeptRecordIDBound(FTableName, stamp, highest))
+      FDataFile->PutBackHighestRecordID(stamp, highest);
   } catch (...) {
     try {
       ReleaseOpenLock();
@@ -277,8 +282,15 @@ void TKSDBTableManager::CloseCutShortIndex() {
 }
 
 void TKSDBTableManager::CloseFiles() {
+  if (FDataFile->IsOpen() && FDataFile->KnownHighestRecordID() >= 0)
+    FDatabaseManager->KeepRecordIDBound(FTableName, FDataFile->HighestRecordIDStamp(), FDataFile->KnownHighestRecordID());
   if (FIndexFile->IsOpen()) FIndexFile->CloseFile();
   if (FBlobFile->IsOpen()) FBlobFile->CloseFile();
+  // The data file's handle may stay open for another session of this process.
+  if (FRecordsUnderTableRange && FDataFile->IsOpen()) FDataFile->UnlockTable();
+  FRecordsUnderTableRange = false;
+  FRecordBytes = 0;
+  FNextTableRangeTry = 0;
   if (FDataFile->IsOpen()) FDataFile->CloseFile();
   FTableManagerLocks = nullptr;
   FMissingIndex = false;
@@ -447,6 +459,8 @@ bool TKSDBTableManager::PerformChangeDetection() {
   const bool network = FDatabaseManager->NetworkFolder();
   const bool moved = network ? FDataFile->CheckForChangesDirect() : FDataFile->CheckForChanges();
   if (!moved && !recover) return false;
+  // A journal put back may bring back records this process never saw.
+  if (recover) FDataFile->ForgetHighestRecordID();
   // A moved stamp may be a commit cut short: its journal goes first.
   if (Journaled()) {
     journal.ResolveFor(FTableName);
@@ -471,6 +485,7 @@ bool TKSDBTableManager::PerformChangeDetection() {
     FBlobFile->ReadHeader();
     FBlobFile->FreeBuffers();
   }
+  FHeadersUnread = false;
   return true;
 }
 
@@ -587,7 +602,7 @@ void TKSDBTableManager::RollbackTransaction() {
     });
   }
   // A header that could not be read back is read at the next lock.
-  if (!headersRead && FDataFile->IsOpen()) FDataFile->ForgetHeader();
+  if (!headersRead) ForgetHeaders();
   steps.Run([&] { UnlockAll(true); });
   if (InRestrictedTransaction() && FTableManagerLocks != nullptr) steps.Run([&] { FTableManagerLocks->TransUnlock(); });
   steps.Raise();
@@ -780,7 +795,24 @@ void TKSDBTableManager::DropUncommitted() {
       headersRead = false;
     }
   }
-  if (!headersRead && FDataFile->IsOpen()) FDataFile->ForgetHeader();
+  if (!headersRead) ForgetHeaders();
+}
+
+void TKSDBTableManager::ForgetHeaders() {
+  if (FDataFile->IsOpen()) FDataFile->ForgetHeader();
+  FHeadersUnread = true;
+}
+
+bool TKSDBTableManager::ReadUnreadHeaders() {
+  if (!FHeadersUnread || !FExclusive) return false;
+  TKSDBBufferedFile* files[] = {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
+  for (TKSDBBufferedFile* file : files) {
+    if (!file->IsOpen() || (file == FBlobFile.get() && !HasBlobs())) continue;
+    file->FreeBuffers();
+    file->ReadHeader();
+  }
+  FHeadersUnread = false;
+  return true;
 }
 
 void TKSDBTableManager::FlushOSBuffers() {

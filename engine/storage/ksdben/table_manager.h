@@ -79,7 +79,11 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   // Gives back the read lock that a cache miss of Cursor's operation took
   // for change detection (DetectChanges), once that operation has ended.
   void ReleaseDetectionLock(const TKSDBCursor* Cursor);
-  bool LockRecord(int32_t RecordToLock);
+  // Appended: the record is new in a transaction of this table, which no
+  // other process sees before the commit, and the transaction's own locks
+  // already order the writers: no byte is locked for it (kept in
+  // FUnheldRecordLocks), outside a transaction the byte is locked as ever.
+  bool LockRecord(int32_t RecordToLock, bool Appended = false);
   void UnlockRecord(int32_t RecordToUnlock);
   void UnlockAll(bool TransactionLocks);
   bool CheckForRecordLock(int32_t RecordNum) const;
@@ -88,6 +92,8 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   bool LockTable();
   void UnlockTable();
   bool TableIsLocked() const { return FTableLock; }
+  // Whether this table's record locks are held under the table's range.
+  bool RecordsUnderTableRange() const { return FRecordsUnderTableRange; }
   bool LockSemaphore(int32_t SemaphoreToLock);
   bool UnlockSemaphore(int32_t SemaphoreToUnlock);
   void UnlockAllSemaphores();
@@ -111,6 +117,12 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   // files goes and the headers are read again; a header that cannot be read
   // now is read at the table's next lock.  Never raises.
   void DropUncommitted();
+  // Headers a rollback or a failed commit could not read back: a shared
+  // table reads them at its next lock (the data header's stamp is
+  // forgotten, so change detection finds it moved); a table opened
+  // exclusively takes no locks and reads them here, at the start of its
+  // next operation.  True when it read them.
+  bool ReadUnreadHeaders();
   void FlushOSBuffers();
   void AdjustAllBuffers();
   // A posted record no longer stands on the BLOB chain that starts at
@@ -334,6 +346,13 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
  private:
   [[noreturn]] void RaiseTableError(uint16_t Code) const;
   [[noreturn]] void RaiseRemote() const;
+  // Record locks under the table's range (FRecordsUnderTableRange): taken
+  // when the transaction holds enough record bytes, given up when no record
+  // lock is left.
+  void TryTableRangeOverRecords();
+  // A record lock of an append in a transaction, which holds no byte.
+  bool HeldInProcessOnly(int32_t RecordNum) const;
+  void ReleaseTableRangeWhenNoRecords();
   // The database folder's sync after this table's files were created,
   // deleted or renamed.
   void SyncFolder();
@@ -341,6 +360,8 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   // area is read before the open path checked the digest.
   void EnsurePassword();
   bool InRestrictedTransaction() const;
+  // The data header's stamp forgotten and the headers marked unread.
+  void ForgetHeaders();
   void CloseFiles();
   // The read lock of a table whose lock entry is known, taken before an
   // open reads the files (FOpenLock), and its release.
@@ -379,6 +400,15 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   std::unique_ptr<TKSDBSparseBitmap> FTransactionRecordLocks;
   bool FTableLock = false;
   bool FTransactionTableLock = false;
+  // Past a few hundred record locks of one transaction the records' bytes
+  // go under the table's range, one system lock instead of one each: every
+  // further fcntl would walk the kernel's list of them all.  While the
+  // range is held, FRecordBytes is 0 and a record lock is bookkeeping only;
+  // the range goes when both record sets are empty again.
+  std::unique_ptr<TKSDBSparseBitmap> FUnheldRecordLocks;
+  bool FRecordsUnderTableRange = false;
+  int32_t FRecordBytes = 0;  // record bytes this manager holds one by one
+  int32_t FNextTableRangeTry = 0;
   // The cursor whose operation holds the read lock that change detection
   // took at its first cache miss; none when no such lock is held.
   const TKSDBCursor* FDetectionLockOwner = nullptr;
@@ -392,6 +422,7 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   bool FWrittenTo = false;
   // First blocks of BLOB chains to free after the next write of the files.
   std::vector<int32_t> FReleasedBlobChains;
+  bool FHeadersUnread = false;
   // The session's password object that opens the table (the session keeps
   // every password object alive until it is destroyed).
   TKSDBPassword* FDataPassword = nullptr;

@@ -147,6 +147,14 @@ int64_t KSDBNowNanoseconds();
 // the range must end at or below 2^63-2 (EINVAL otherwise).
 bool KSDBFileLock(int32_t Handle, int64_t Length, int64_t Offset);
 
+// Locks Length bytes from Offset over the single bytes this handle already
+// holds inside them, which become part of the one range: the handle then
+// holds the range exactly so, and releases it with KSDBFileUnlock.  Held
+// must be the count of those bytes (the caller's own: two users sharing the
+// handle see each other's bytes there as a mismatch, EAGAIN); a longer range
+// that overlaps, or another handle holding any byte, also fails with EAGAIN.
+bool KSDBFileLockOver(int32_t Handle, int64_t Length, int64_t Offset, int64_t Held);
+
 // Releases a range held through this handle; Offset and Length must be those
 // of the lock (ENOLCK otherwise).
 bool KSDBFileUnlock(int32_t Handle, int64_t Length, int64_t Offset);
@@ -292,10 +300,13 @@ struct TKSDBFileCallCounts {
   // Of them, the reads past the system's cache and the caches dropped.
   int64_t DirectReads = 0;
   int64_t DroppedCaches = 0;
+  // The byte-range lock and unlock calls (also counted in Calls).
+  int64_t Locks = 0;
 };
 TKSDBFileCallCounts KSDBFileCallCounts();
 void KSDBClearFileCallCounts();
 void KSDBCountFileCall(bool Sync);
+void KSDBCountLockCall();
 
 // The journaling switch, for tests and benchmarks: off, table commits are
 // written as without a journal (on by default).

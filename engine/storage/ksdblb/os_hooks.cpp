@@ -32,6 +32,7 @@ std::atomic<int64_t> g_calls{0};
 std::atomic<int64_t> g_syncCalls{0};
 std::atomic<int64_t> g_directReads{0};
 std::atomic<int64_t> g_droppedCaches{0};
+std::atomic<int64_t> g_lockCalls{0};
 std::atomic<bool> g_journaling{true};
 std::atomic<int32_t> g_networkOverride{-1};
 
@@ -179,7 +180,7 @@ void KSDBApplyPowerCut(uint32_t Seed) {
 }
 
 TKSDBFileCallCounts KSDBFileCallCounts() {
-  return {g_calls.load(), g_syncCalls.load(), g_directReads.load(), g_droppedCaches.load()};
+  return {g_calls.load(), g_syncCalls.load(), g_directReads.load(), g_droppedCaches.load(), g_lockCalls.load()};
 }
 
 void KSDBClearFileCallCounts() {
@@ -187,6 +188,12 @@ void KSDBClearFileCallCounts() {
   g_syncCalls.store(0);
   g_directReads.store(0);
   g_droppedCaches.store(0);
+  g_lockCalls.store(0);
+}
+
+void KSDBCountLockCall() {
+  g_calls.fetch_add(1, std::memory_order_relaxed);
+  g_lockCalls.fetch_add(1, std::memory_order_relaxed);
 }
 
 void KSDBCountFileCall(bool Sync) {

@@ -37,6 +37,9 @@ class THeldRanges {
   // across either end; Remove forgets every range within.
   bool HoldsWithin(int64_t First, int64_t Last) const;
   void RemoveWithin(int64_t First, int64_t Last);
+  // The single bytes held in First..Last, or -1 when a longer range
+  // overlaps them.
+  int64_t SinglesWithin(int64_t First, int64_t Last) const;
   bool Empty() const { return FRanges.empty() && FSingles.empty(); }
 
  private:

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "engine/storage/ksdblb/os.h"
@@ -25,6 +26,7 @@ bool SetRange(int Fd, short Type, int64_t Length, int64_t Offset) {
   lock.l_whence = SEEK_SET;
   lock.l_start = Offset;
   lock.l_len = Length;
+  KSDBCountLockCall();
   return ::fcntl(Fd, F_OFD_SETLK, &lock) == 0;
 }
 
@@ -137,6 +139,18 @@ void osimpl::THeldRanges::RemoveWithin(int64_t First, int64_t Last) {
   if (tailLast > Last) FSingles.emplace(Last + 1, tailLast - Last);
 }
 
+int64_t osimpl::THeldRanges::SinglesWithin(int64_t First, int64_t Last) const {
+  auto next = FRanges.upper_bound(First);
+  if ((next != FRanges.end() && next->first <= Last) || Holding(FRanges, First) != FRanges.end()) return -1;
+  int64_t count = 0;
+  auto run = FSingles.upper_bound(First);
+  if (run != FSingles.begin() && std::prev(run)->first + std::prev(run)->second - 1 >= First) run = std::prev(run);
+  for (; run != FSingles.end() && run->first <= Last; ++run) {
+    count += std::min(Last, run->first + run->second - 1) - std::max(First, run->first) + 1;
+  }
+  return count;
+}
+
 bool KSDBFileLock(int32_t Handle, int64_t Length, int64_t Offset) {
   auto file = FindHandle(Handle);
   if (!file) return false;
@@ -147,6 +161,23 @@ bool KSDBFileLock(int32_t Handle, int64_t Length, int64_t Offset) {
   if (!SetRange(file->Fd, file->ReadLocks ? F_RDLCK : F_WRLCK, Length, Offset)) {
     return Fail(errno == EACCES ? EAGAIN : errno);
   }
+  file->Ranges.Add(Offset, Length);
+  return true;
+}
+
+bool KSDBFileLockOver(int32_t Handle, int64_t Length, int64_t Offset, int64_t Held) {
+  auto file = FindHandle(Handle);
+  if (!file) return false;
+  if (!ValidRange(Length, Offset) || Length == 1) return Fail(EINVAL);
+  const int64_t last = Offset + Length - 1;
+  std::lock_guard guard(file->RangeSection);
+  if (file->Ranges.SinglesWithin(Offset, last) != Held) return Fail(EAGAIN);
+  // The kernel joins a description's own locks into the new one; only
+  // another description's bytes refuse it.
+  if (!SetRange(file->Fd, file->ReadLocks ? F_RDLCK : F_WRLCK, Length, Offset)) {
+    return Fail(errno == EACCES ? EAGAIN : errno);
+  }
+  if (Held > 0) file->Ranges.RemoveWithin(Offset, last);
   file->Ranges.Add(Offset, Length);
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "app/foundation/component_classes.h"
 #include "app/foundation/session_state.h"
@@ -36,12 +37,24 @@ TOtherCopy::TOtherCopy(const std::string& Folder, const std::string& TableName)
   Table.Open();
 }
 
-void CopyStartingDataFolder(const std::string& Folder) {
+void CopyDataFolder(const std::string& From, const std::string& Folder) {
+  // The first copy of a folder in this program is verified whole when its
+  // test ends; later copies keep the files' modification times, so that
+  // the check passes over the tables their test never wrote (temp_dir.h).
+  static std::set<std::string> copied;
+  const bool keepTimes = !copied.insert(From).second;
   fs::create_directories(Folder);
-  for (const fs::directory_entry& e : fs::directory_iterator(StartingFolderPath())) {
-    fs::copy_file(e.path(), fs::path(Folder) / e.path().filename());
+  if (keepTimes) kstest::NoteCopyKeepingTimes(Folder);
+  for (const fs::directory_entry& e : fs::directory_iterator(From)) {
+    const fs::path to = fs::path(Folder) / e.path().filename();
+    fs::copy_file(e.path(), to);
+    if (keepTimes) fs::last_write_time(to, fs::last_write_time(e.path()));
   }
 }
+
+void CopyStartingDataFolder(const std::string& Folder) { CopyDataFolder(StartingFolderPath(), Folder); }
+
+std::string StartingDataFolder() { return StartingFolderPath(); }
 
 std::vector<std::string> ErrorLogDescriptions() {
   ksdb::TKSDBQuery q(nullptr);
@@ -92,7 +105,7 @@ void FoundationTest::TearDown() {
 }
 
 void FoundationTest::OpenDataModules() {
-  if (!fs::exists(DataFolder())) CopyStartingDataFolder(DataFolder());
+  if (!fs::exists(DataFolder())) CopyDataFolder(SourceDataFolder(), DataFolder());
   FDm0 = new ks::TDM0(ks::Application);
   ks::SetDataPath(DataFolder());
   FDm0->KSDBDatabase1->SetDirectory(DataFolder());

@@ -65,6 +65,10 @@ struct TOtherCopy {
 
 // A copy of the starting DATA folder (the one the build makes) at Folder.
 void CopyStartingDataFolder(const std::string& Folder);
+// A copy of the DATA folder From at Folder.
+void CopyDataFolder(const std::string& From, const std::string& Folder);
+// The starting DATA folder the build makes.
+std::string StartingDataFolder();
 
 // The descriptions of the rows of Error_Log on database "Ravir", oldest
 // first.
@@ -87,9 +91,12 @@ class FoundationTest : public TUiTest {
   kstest::TempDir& Dir() { return FDir; }
   std::string DataFolder() const { return FDir.File("Data"); }
 
-  // TDM0 over a copy of the starting DATA folder, the database open, then
-  // TDM1.
+  // TDM0 over a copy of the starting DATA folder (SourceDataFolder), the
+  // database open, then TDM1.
   void OpenDataModules();
+  // The folder OpenDataModules copies: the starting DATA folder unless a
+  // fixture starts from a folder of its own.
+  virtual std::string SourceDataFolder() { return StartingDataFolder(); }
   void CloseDataModules();
   ks::TDM0& Dm0() { return *FDm0; }
   ks::TDM1& Dm1() { return *FDm1; }

@@ -4,6 +4,7 @@
 // program's own limits cost a tenth of a second per check).
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,15 @@ namespace kstest::foundation {
 inline constexpr const char* DemoPassword = "Welcome2026";  // 100, "Administrator"
 inline constexpr const char* LeaderPassword = "Leader2026";  // 101, "User"
 inline constexpr const char* KioskPassword = "Kiosk2026";    // 102, "Kiosk"
+
+// "2026-11-11": a date as an SQL text literal takes it.
+inline std::string IsoDate(ks::TDateTime aDate) {
+  int y = 0, m = 0, d = 0;
+  ks::DecodeDate(aDate, y, m, d);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+  return text;
+}
 
 // A hash form of Typed at the minimum limits.
 std::string FastHashForm(const std::string& Typed);

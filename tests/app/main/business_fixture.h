@@ -6,10 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,15 +30,60 @@
 
 namespace kstest::foundation {
 
+// The starting folder without the members' session rows, fees, payments
+// and journal, made once per test program: deleting the sample activity's
+// rows in every test cost most of its start under the sanitizers.
+class TEmptiedStartingFolder {
+ public:
+  static const std::string& Path() {
+    static TEmptiedStartingFolder folder;
+    return folder.FFolder;
+  }
+
+ private:
+  TEmptiedStartingFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/kstest-emptied-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    FRoot = pattern;
+    FFolder = FRoot + "/Data";
+    // Not through CopyDataFolder: the starting folder's first copy in the
+    // program is to be a test's, which verifies it whole.
+    std::filesystem::create_directories(FFolder);
+    for (const auto& e : std::filesystem::directory_iterator(StartingDataFolder()))
+      std::filesystem::copy_file(e.path(), std::filesystem::path(FFolder) / e.path().filename());
+    ksdb::TKSDBDatabase db(nullptr);
+    db.SetDatabaseName("Emptied");
+    db.SetDirectory(FFolder);
+    db.Open();
+    // Optimised as well: every cursor opened on a table steps over its
+    // deleted records, and the sample activity's were thousands.  The
+    // last automatic IDs stay.
+    for (const char* table : {"Person_Session", "Fee", "Payment", "Fee_Payment", "Deletion_Log"}) {
+      for (const std::string& sql : {std::string("delete from ") + table, std::string("optimize table ") + table + " nobackup"}) {
+        ksdb::TKSDBQuery q(nullptr);
+        q.SetDatabaseName("Emptied");
+        q.SetSQL(sql);
+        q.ExecSQL();
+      }
+    }
+    db.Close();
+  }
+  ~TEmptiedStartingFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(FRoot, ignored);
+  }
+  std::string FRoot, FFolder;
+};
+
 class BusinessTest : public LoginTest {
  protected:
+  std::string SourceDataFolder() override { return TEmptiedStartingFolder::Path(); }
   void SetUp() override {
     LoginTest::SetUp();
     ks::SetCurrentUser(100, "Demo", "Demonstration Administrator", "Administrator", 2);
     ks::SetCurrentClubYear("2026-2027");
     SetClubDate(ks::EncodeDate(2026, 11, 11));
-    for (const char* table : {"Person_Session", "Fee", "Payment", "Fee_Payment", "Deletion_Log"})
-      Exec(std::string("delete from ") + table);
     Exec("update \"Option\" set AutoCheckAttend = True, ProRateAnnualDues = False, SkipDuesForPriorWeeksIfAbsent = "
          "False, PayorNameForWaivedFees = 'Waived', Bal_Due_Days = 30");
     Exec("insert into Household (Household_ID, Filing_Name, Mailing_Name) values (9001, 'Tester', 'The Testers')");

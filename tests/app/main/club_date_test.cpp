@@ -202,15 +202,9 @@ class HeaderTest : public ClubDateStartTest {
     for (int no : {0, 11}) TFormManager::UnregisterListClass(no);
     ClubDateStartTest::TearDown();
   }
-  // Docks both lists on tabs of their own.
+  // Docks both lists on their tabs.
   void OpenLists(TFormMain& main) {
-    for (const char* name : {"TabSheetAwards", "TabSheetCheckIn"}) {
-      auto* tab = new TTabSheet(&main);
-      tab->SetName(name);
-      tab->SetPageControl(main.cxPageControlMain);
-      tab->Tag = -1;
-      FormManager()->DisplayListOnTabSheet(tab);
-    }
+    for (TTabSheet* tab : {main.TabSheetAwards, main.TabSheetCheckIn}) FormManager()->DisplayListOnTabSheet(tab);
     Log.clear();
   }
   int Count(const std::string& What) const {

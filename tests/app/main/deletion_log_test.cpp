@@ -10,6 +10,7 @@
 
 #include "app/foundation/error_log.h"
 #include "app/foundation/form_manager.h"
+#include "app/foundation/form_manager_windows.h"
 #include "app/foundation/form_user.h"
 #include "platform/ui/application.h"
 #include "tests/app/main/business_fixture.h"
@@ -239,6 +240,25 @@ TEST_F(DeletionTest, DeleteFeePaymentAndDeletePayment) {
   EXPECT_EQ(Journal(), "Fee_Payment,Fee_ID;Payment_ID," + std::to_string(fee) + ";" + std::to_string(pay) +
                            ",Amount $6.00  Session_ID:0,1203,9001,7");
 
+  // An application that another copy holds: the rollback keeps it and
+  // leaves no journal row.
+  Exec("delete from Deletion_Log");
+  Apply(fee, pay, "6");
+  {
+    TOtherCopy other(DataFolder(), "Fee_Payment");
+    ASSERT_TRUE(other.Table.Locate("Payment_ID", Variant(pay), {}));
+    other.Table.Edit();
+    ui().Expect(
+        Box::Error(std::string("The DeleteFee_Payment transaction failed due to a database error.") + "\r\n").Prefix());
+    EXPECT_FALSE(Main().DeleteFee_Payment(&At("Fee_Payment", "Payment_ID", pay)));
+    other.Table.Cancel();
+  }
+  EXPECT_EQ(Rows("select Amount from Fee_Payment where Payment_ID = " + std::to_string(pay)), "6");
+  EXPECT_EQ(Count("Deletion_Log"), 0);
+  EXPECT_EQ(ErrorLogDescriptions().back().rfind("FormMain.DeleteFee_Payment: ", 0), 0u);
+  EXPECT_FALSE(Dm0().KSDBDatabase1->InTransaction());
+  Main().CreateOrEditFeePaymentRecord(fee, pay, 1203, 0, Currency(), false);
+
   // Waivers: the fee stays waived while another waiver still applies.
   const int32_t w1 = Payment("3", "Waived"), w2 = Payment("4", "Waived");
   Apply(fee, w1, "3");
@@ -286,6 +306,25 @@ TEST_F(DeletionTest, GuestVisitsAndSessionRowsOfAClub) {
   EXPECT_EQ(Count("Visitor where Visitor_ID = " + std::to_string(visit)), 0);
   EXPECT_EQ(Rows("select TableName from Deletion_Log"), "Visitor");
 
+  // The table held by another copy: the visit stays, and the box comes
+  // after the transaction.
+  const int32_t kept = Insert("Visitor", "Visitor_ID",
+                              "Person_ID, Visitor_Name, Brought_By_ID, Brought_By_Name, Date_Visited",
+                              "1204, 'Ben Tester', 1203, 'Ann Tester', '2026-10-10'");
+  Exec("delete from Deletion_Log");
+  {
+    TOtherCopy other(DataFolder(), "Visitor");
+    other.Table.Close();
+    other.Table.SetExclusive(true);
+    other.Table.Open();
+    ui().Expect(Box::Error("The Delete Guest Relationship transaction failed due to a database error."));
+    EXPECT_FALSE(Main().DeleteGuestRelationship(kept));
+  }
+  EXPECT_EQ(Count("Visitor where Visitor_ID = " + std::to_string(kept)), 1);
+  EXPECT_EQ(Count("Deletion_Log"), 0);
+  EXPECT_EQ(ErrorLogDescriptions().back().rfind("FormMain.PerformGuestRelationshipDeletion: ", 0), 0u);
+  EXPECT_FALSE(Dm0().KSDBDatabase1->InTransaction());
+
   Sessions(1203, "T&T");
   const int rows = Count("Person_Session where Person_ID = 1203");
   Main().DeletePersonSessionRecordsForMember(1203, "2026-2027", "T&T");
@@ -293,25 +332,78 @@ TEST_F(DeletionTest, GuestVisitsAndSessionRowsOfAClub) {
   EXPECT_EQ(Count("Deletion_Log where TableName = 'Person_Session'"), rows);
 }
 
+// The administration window as DeleteUser sees it: its user list.
+class TStandInAdmin : public TForm, public IAdminWindow {
+ public:
+  TStandInAdmin(TComponent* Owner, int* Refreshes) : TForm(Owner), FRefreshes(Refreshes) {}
+  void RefreshAdmin() override {}
+  void ApplySecuritySettings() override {}
+  void RefreshUserList() override { ++*FRefreshes; }
+  void SetClubYear() override {}
+  void SetCustomFieldDisplayName() override {}
+  TTabSheet* AdminTabSheet(const std::string&) override { return nullptr; }
+
+ private:
+  int* FRefreshes;
+};
+
+// The main window's routines with a minute timer to watch.
+struct TTimedRoutines : TMainWindowRoutines {
+  void SetMinuteTimerEnabled(bool Value) override { TimerRunning = Value; }
+  bool TimerRunning = true;
+};
+
 TEST_F(DeletionTest, DeleteUserMarksTheAccount) {
+  TTimedRoutines main;
+  TFormManager manager;
+  SetFormManager(&manager);
+  RegisterFormUser();
+  int refreshes = 0;
+  TFormManager::RegisterFormClass("TFormAdmin", [&refreshes](TComponent* Owner, const TFormOpenArgs&) -> TForm* {
+    return new TStandInAdmin(Owner, &refreshes);
+  });
+  manager.OpenAdminForm();
+  const auto accountWindowOpen = [&manager](int aUserID) {
+    for (TForm* f : manager.Windows())
+      if (f->Tag == aUserID && dynamic_cast<TFormUser*>(f) != nullptr) return true;
+    return false;
+  };
+
   Exec("update DB_User set Active_Ind = 'No' where Account_Type = 'Administrator' and User_ID <> 100");
   const std::string name = Value("select User_Full_Name from DB_User where User_ID = 100");
   ui().Expect(Box::Information("You are not allowed to delete the User record for " + name +
                                " since it is the only active Administrator Account remaining. "));
-  Main().DeleteUser(100, true);
+  main.DeleteUser(100, true);
+  EXPECT_TRUE(main.TimerRunning);
 
   Exec("update DB_User set Login_ID = 'ann' where User_ID = 101");
+  manager.OpenForm("TFormUser", 101);
+  ASSERT_TRUE(accountWindowOpen(101));
   ui().Expect(Box::Question("Are you sure you want to delete the User record for ").Prefix()).Answer(mrNo);
-  Main().DeleteUser(101, true);
+  main.DeleteUser(101, true);
   EXPECT_EQ(Value("select Login_ID from DB_User where User_ID = 101"), "ann");
+  EXPECT_TRUE(main.TimerRunning);
+  EXPECT_TRUE(accountWindowOpen(101));
+  EXPECT_EQ(refreshes, 0);
   ui().Expect(Box::Question("Are you sure you want to delete the User record for ").Prefix()).Answer(mrYes);
-  Main().DeleteUser(101, true);
+  main.DeleteUser(101, true);
   EXPECT_EQ(Rows("select Login_ID, Deleted, Active_Ind, Is_Logged_In from DB_User where User_ID = 101"),
             "ann (deleted),Yes,No,False");
+  EXPECT_TRUE(main.TimerRunning);
+  Application->ProcessMessages();
+  EXPECT_FALSE(accountWindowOpen(101));
+  EXPECT_EQ(refreshes, 1);
 
-  Main().DeleteUser(999, true);
+  main.DeleteUser(999, true);
   EXPECT_EQ(ErrorLogDescriptions().back(),
             "FormAdmin.DeleteUser: TFormUserList.DeleteUser procedure could not find a record for 999");
+  EXPECT_TRUE(main.TimerRunning);
+
+  for (TForm* f : manager.Windows()) delete f;
+  delete manager.FormAdmin();
+  TFormManager::UnregisterFormClass("TFormUser");
+  TFormManager::UnregisterFormClass("TFormAdmin");
+  SetFormManager(nullptr);
 }
 
 }  // namespace

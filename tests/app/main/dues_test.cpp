@@ -184,6 +184,25 @@ TEST_F(DuesTest, SkippedAbsencesJourneyAndUncheckingAPrepaidDate) {
             "0,");
 }
 
+TEST_F(DuesTest, ADateThatCannotBeLocatedIsReportedAndTheWalkGoesOn) {
+  // A window bound to the shared session table hides one of the dates.
+  Attend("2026-11-11");
+  const std::string hidden =
+      Value("select Session_ID from Person_Session where Person_ID = 9101 and Session_Date = '2026-11-18'");
+  ksdb::TKSDBTable& shared = *Dm1().tblPerson_Session;
+  if (!shared.Active()) shared.Open();
+  shared.SetFilter("Session_ID <> " + hidden);
+  shared.SetFilteredValue(true);
+  ui().Expect(Box::Error("The UpdatePrepaidDues procedure was unable to locate the expected Session record, "
+                         "(Person_ID=9101 Session_ID=" + hidden + ") therefore the prepaid dues may not appear "
+                         "accurately. Contact Tech Support if this happens again. For now, if you are entering "
+                         "payments, clear the last Dues payment entry and reapply it."));
+  LedgerDues(9101, "T&T", "10");
+  shared.SetFilteredValue(false);
+  EXPECT_EQ(PaidDates(), "11/11/2026|12/2/2026|12/9/2026|12/16/2026");
+  EXPECT_EQ(ErrorLogDescriptions().back(), "FormMain.UpdatePrepaidDues was unable to locate a tblPerson_Session record.");
+}
+
 TEST_F(DuesTest, TheDuesFeeAmount) {
   struct Case {
     const char* annual;

@@ -28,13 +28,7 @@ class HomePageTest : public LoginTest {
     ks::SetCurrentClubYear("2026-2027");
   }
 
-  static std::string Iso(ks::TDateTime aDate) {
-    int y = 0, m = 0, d = 0;
-    ks::DecodeDate(aDate, y, m, d);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
-    return text;
-  }
+  static std::string Iso(ks::TDateTime aDate) { return IsoDate(aDate); }
   // A club date (or, IsClubDate false, another calendar row) with its
   // attendance figures; Meeting_Day is the date's weekday unless given.
   void Session(const std::string& aClub, ks::TDateTime aDate, int aWeek, int aClubbers = 0, int aLeaders = 0,

@@ -392,12 +392,8 @@ TEST_F(HomeWindowTest, TheHomeLayoutIsKeptPerUser) {
 
 TEST_F(HomeWindowTest, TheHomeOrReportsTabRefreshesTheFlaggedAttendance) {
   InMainWindow([&](TFormMain& main) {
-    auto* reports = new TTabSheet(&main);
-    reports->SetName("TabSheetReports");
-    reports->SetPageControl(main.cxPageControlMain);
-    auto* clubbers = new TTabSheet(&main);
-    clubbers->SetName("TabSheetClubbers");
-    clubbers->SetPageControl(main.cxPageControlMain);
+    TTabSheet* reports = main.TabSheetReports;
+    TTabSheet* clubbers = main.TabSheetClubbers;
     Exec("update Club_Session set Clubbers = 77, Leaders = 0 where IsClubDate = True");
     main.NeedToRefreshHomePageAttendance = true;
     main.cxPageControlMain->SetActivePage(clubbers);

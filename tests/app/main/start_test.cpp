@@ -49,7 +49,7 @@ TEST_F(StartTest, TheMainWindowServesTheWindowManager) {
 
     TProgressBar* bar = main.cxProgressBar;
     ksdb::TKSDBTable& table = *DM1()->tblOption;
-    EXPECT_EQ(main.StatusBar1->Panels(2)->Control(), bar);
+    EXPECT_EQ(main.dxStatusBarMainContainer2->Control(), bar);
     EXPECT_FALSE(bar->Visible());
     main.LongProcessPrepare(&table, 3);
     EXPECT_TRUE(bar->Visible());
@@ -177,8 +177,8 @@ TEST_F(StartTest, FromTheFirstStartToTheMainWindowAndBack) {
   std::string caption, userPanel;
   CloseMainWindowWhenShown([&](TFormMain& main) {
     caption = main.Caption();
-    userPanel = main.StatusBar1->Panels(0)->Text();
-    EXPECT_EQ(main.StatusBar1->Panels(1)->Text(), "Primary Database");
+    userPanel = main.dxBarStaticUserName->Text();
+    EXPECT_EQ(main.dxBarStaticDatabase->Text(), "Primary Database");
     EXPECT_TRUE(main.Timer1->Enabled());
     EXPECT_EQ(Value("select Is_Logged_In from DB_User where User_ID = 100"), "True");
   });

@@ -52,6 +52,9 @@ TEST_F(ProgramWindowsTest, TheStartReachesTheMainWindowWithKeysTypedIntoTheLogin
   driver.SetInterval(20);
   driver.OnTimer = [&](TPersistent*) {
     if (GaveUp(ticks, driver)) return;
+    // A virtual display at a scale above 1 gives a screen below 1024 x 600,
+    // whose notices the main window shows as it lays itself out.
+    if (typed && !ks::qt::AnswerMessageBox().empty()) return;
     auto* login = dynamic_cast<TFormLogin*>(Application->FindForm("TFormLogin"));
     if (!typed && login != nullptr && login->Visible()) {
       typed = true;
@@ -82,7 +85,7 @@ TEST_F(ProgramWindowsTest, TheStartReachesTheMainWindowWithKeysTypedIntoTheLogin
       mainShown = true;
       driver.SetEnabled(false);
       ks::qt::TurnEventLoop();
-      userPanel = main->StatusBar1->Panels(0)->Text();
+      userPanel = main->dxBarStaticUserName->Text();
       // The header shows the sample year and today's club date (16 December
       // 2026, week 14, while the sample calendar's dates lie around today).
       header = main->cxComboBoxCurrentClubYear->Text() + " " + main->cxComboBoxCurrentClubDate->Text() + " " +
@@ -90,11 +93,34 @@ TEST_F(ProgramWindowsTest, TheStartReachesTheMainWindowWithKeysTypedIntoTheLogin
       expectedHeader = CurrentClubYear() + " " + DateToStr(CurrentClubDate()) + " Week " +
                        std::to_string(CurrentWeekNumber());
       Picture(*main, "main-window.png");
-      // The "Windows" menu open with the account window listed.
+      // Each main tab with the tabs on the left, then one with the tabs on
+      // top.
+      std::string error;
+      for (int i = 0; i < main->cxPageControlMain->PageCount(); ++i) {
+        TTabSheet* tab = main->cxPageControlMain->Pages(i);
+        if (!tab->TabVisible()) continue;
+        Application->Dispatch(tab, [main, tab] { main->cxPageControlMain->SetActivePage(tab); });
+        ks::qt::TurnEventLoop();
+        Picture(*main, "main-tab-" + tab->Name().substr(std::string("TabSheet").size()) + ".png");
+      }
+      Application->Dispatch(main, [main] { main->ActionSetTabPositionTop->Execute(); });
+      ks::qt::TurnEventLoop();
+      Picture(*main, "main-tabs-on-top.png");
+      // On a screen narrower than 1024 the side tabs warn again.
+      if (Screen.Width() < 1024) ks::qt::AnswerNextMessageBoxYes();
+      Application->Dispatch(main, [main] {
+        main->ActionSetTabPositionLeft->Execute();
+        main->SelectFirstMainTab();
+      });
+      ks::qt::TurnEventLoop();
+      // The File, Style and Tools menus open.
+      for (const auto& [index, name] : {std::pair{0, "file"}, std::pair{2, "style"}, std::pair{4, "tools"}})
+        EXPECT_TRUE(ks::qt::SaveFormWithMenuPng(*main, index, Shot(std::string("main-window-") + name + "-menu.png"), error))
+            << error;
+      // The Window menu open with the account window listed.
       FormManager()->OpenForm("TFormUser", 100);
       ks::qt::TurnEventLoop();
-      std::string error;
-      EXPECT_TRUE(ks::qt::SaveFormWithMenuPng(*main, 1, Shot("main-window-windows-menu.png"), error)) << error;
+      EXPECT_TRUE(ks::qt::SaveFormWithMenuPng(*main, 3, Shot("main-window-window-menu.png"), error)) << error;
       for (TForm* w : FormManager()->Windows()) {
         dynamic_cast<TFormUser*>(w)->CancelAllChanges();
         delete w;

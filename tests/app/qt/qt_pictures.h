@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -19,12 +22,31 @@
 
 namespace kstest::qtpictures {
 
+// The offscreen platform with a 1280 x 1024 screen, unless a platform was
+// chosen: its own 800 x 600 screen would have the main window warn of a
+// small screen at every start.
+inline void UseOffscreenScreen() {
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  if (chosen != nullptr && *chosen != 0 && std::string(chosen) != "offscreen") return;
+  static const std::string config = [] {
+    const std::string path = "/tmp/ks-offscreen-screen-" + std::to_string(getpid()) + ".json";
+    if (FILE* f = std::fopen(path.c_str(), "w")) {
+      std::fputs("{\"screens\": [{\"name\": \"OffscreenScreen\", \"x\": 0, \"y\": 0, \"width\": 1280, "
+                 "\"height\": 1024, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}",
+                 f);
+      std::fclose(f);
+    }
+    return path;
+  }();
+  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+}
+
 // The process's Qt host, never destroyed: Qt's own globals are gone by the
 // time statics are.
 inline void StartQt() {
   static ks::qt::TQtHost* host = [] {
     static int argc = 1;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    UseOffscreenScreen();
     static char name[] = "ks_app_qt_test";
     static char* argv[] = {name, nullptr};
     return new ks::qt::TQtHost(argc, argv);

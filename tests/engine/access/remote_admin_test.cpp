@@ -2,7 +2,10 @@
 // component, against the scripted peer: the items each request sends, in
 // order and width, and how each reply is read and converted.
 #include <cstring>
+#include <chrono>
 #include <functional>
+#include <thread>
+#include <tuple>
 
 #include "engine/access/session.h"
 #include "engine/storage/ksdbcn/errors.h"
@@ -24,8 +27,25 @@ constexpr const char* kOtherSecret = "sorrel-kiln-58";
 
 const std::string kOn(1, '\1'), kOff(1, '\0');
 
+// Every case ends with the peer's thread joined, the sessions' keep-alive
+// threads stopped and no socket left listening.
 class RemoteAdminTest : public RemoteTest {
  protected:
+  void SetUp() override {
+    RemoteTest::SetUp();
+    threads_ = ThreadCount();
+    listening_ = ListeningSocketCount();
+  }
+  void TearDown() override {
+    // A joined thread may still be listed for a moment while the kernel
+    // finishes it: the count is given up to 5 s to settle.
+    for (int i = 0; i < 500 && ThreadCount() > threads_; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(ThreadCount(), threads_) << "a thread was left behind";
+    EXPECT_EQ(ListeningSocketCount(), listening_) << "a socket was left listening";
+    RemoteTest::TearDown();
+  }
   static void OpenOn(TKSDBSession& s, uint16_t port) {
     s.SetSessionName("Admin");
     s.SetSessionType(ksdb::stRemote);
@@ -34,6 +54,9 @@ class RemoteAdminTest : public RemoteTest {
     s.SetRemotePassword("abc");
     s.Open();
   }
+
+ private:
+  size_t threads_ = 0, listening_ = 0;
 };
 
 std::string LogRecordBytes() {
@@ -128,6 +151,16 @@ TEST_F(RemoteAdminTest, RoundTrips) {
        }},
       {"add database", 910, {"club", "Club", "/srv/club"}, {},
        [](TKSDBSession& s) { s.AddRemoteDatabase("club", "Club", "/srv/club"); }},
+      {"database names", 900, {}, {WireBytes<int32_t>(2), "club", "camp"},
+       [](TKSDBSession& s) {
+         ks::TStringList list;
+         s.GetRemoteDatabaseNames(list);
+         ASSERT_EQ(list.Count(), 2);
+         EXPECT_EQ(list.Get(0) + list.Get(1), "clubcamp");
+       }},
+      {"modify database", 920, {"club", "Club nights", "/srv/c2"}, {},
+       [](TKSDBSession& s) { s.ModifyRemoteDatabase("club", "Club nights", "/srv/c2"); }},
+      {"delete database", 930, {"camp"}, {}, [](TKSDBSession& s) { s.DeleteRemoteDatabase("camp"); }},
       {"database users", 950, {"club"}, {WireBytes<int32_t>(1), "ab"},
        [](TKSDBSession& s) {
          ks::TStringList list;
@@ -136,6 +169,8 @@ TEST_F(RemoteAdminTest, RoundTrips) {
        }},
       {"add database user", 960, {"club", "ab", WireBytes<uint32_t>(1025)}, {},
        [&](TKSDBSession& s) { s.AddRemoteDatabaseUser("club", "ab", rights); }},
+      {"modify database user", 970, {"club", "ab", WireBytes<uint32_t>(1)}, {},
+       [](TKSDBSession& s) { s.ModifyRemoteDatabaseUser("club", "ab", ksdb::TDatabaseRightSet{ksdb::drRead}); }},
       {"database user", 990, {"club", "ab"}, {WireBytes<uint32_t>(1025)},
        [&](TKSDBSession& s) {
          ksdb::TDatabaseRightSet got;
@@ -156,6 +191,19 @@ TEST_F(RemoteAdminTest, RoundTrips) {
          s.GetRemoteProcedure("tally", description);
          EXPECT_EQ(description, "Counts");
        }},
+      {"add procedure", 911, {"tally", "Counts"}, {},
+       [](TKSDBSession& s) { s.AddRemoteProcedure("tally", "Counts"); }},
+      {"modify procedure", 921, {"tally", "Sums"}, {},
+       [](TKSDBSession& s) { s.ModifyRemoteProcedure("tally", "Sums"); }},
+      {"procedure users", 951, {"tally"}, {WireBytes<int32_t>(1), "ab"},
+       [](TKSDBSession& s) {
+         ks::TStringList list;
+         s.GetRemoteProcedureUserNames("tally", list);
+         ASSERT_EQ(list.Count(), 1);
+         EXPECT_EQ(list.Get(0), "ab");
+       }},
+      {"add procedure user", 961, {"tally", "ab", WireBytes<uint32_t>(1)}, {},
+       [](TKSDBSession& s) { s.AddRemoteProcedureUser("tally", "ab", ksdb::TProcedureRights{ksdb::prExecute}); }},
       {"modify procedure user", 971, {"tally", "ab", WireBytes<uint32_t>(1)}, {},
        [](TKSDBSession& s) { s.ModifyRemoteProcedureUser("tally", "ab", ksdb::TProcedureRights{ksdb::prExecute}); }},
       {"procedure user", 991, {"tally", "ab"}, {WireBytes<uint32_t>(1)},
@@ -163,6 +211,16 @@ TEST_F(RemoteAdminTest, RoundTrips) {
          ksdb::TProcedureRights got;
          s.GetRemoteProcedureUser("tally", "ab", got);
          EXPECT_TRUE(got.Contains(ksdb::prExecute));
+       }},
+      {"delete procedure user", 981, {"tally", "ab"}, {},
+       [](TKSDBSession& s) { s.DeleteRemoteProcedureUser("tally", "ab"); }},
+      {"delete procedure", 931, {"tally"}, {}, [](TKSDBSession& s) { s.DeleteRemoteProcedure("tally"); }},
+      {"event names", 1000, {}, {WireBytes<int32_t>(1), "ev"},
+       [](TKSDBSession& s) {
+         ks::TStringList list;
+         s.GetRemoteEventNames(list);
+         ASSERT_EQ(list.Count(), 1);
+         EXPECT_EQ(list.Get(0), "ev");
        }},
       {"add event", 1010, event, {},
        [](TKSDBSession& s) {
@@ -190,6 +248,12 @@ TEST_F(RemoteAdminTest, RoundTrips) {
          EXPECT_EQ(months, 0x801);
          EXPECT_EQ(last, 3.5);
        }},
+      {"modify event", 1020, event, {},
+       [](TKSDBSession& s) {
+         s.ModifyRemoteEvent("ev", "nightly", ksdb::rtWeekly, 1.0, 2.0, 0.25, 0.75, 15, 0x41, ksdb::md1st,
+                             ksdb::wdSunday, 0x801);
+       }},
+      {"delete event", 1030, {"ev"}, {}, [](TKSDBSession& s) { s.DeleteRemoteEvent("ev"); }},
       {"config", 1060, {}, config,
        [](TKSDBSession& s) {
          bool deny = false;
@@ -226,18 +290,29 @@ TEST_F(RemoteAdminTest, RoundTrips) {
          EXPECT_EQ(r.EventType, ksdb::leLogin);
        }},
       {"start", 1110, {}, {}, [](TKSDBSession& s) { s.StartRemoteServer(); }},
+      {"stop", 1120, {}, {}, [](TKSDBSession& s) { s.StopRemoteServer(); }},
       {"up time", 1130, {}, {WireBytes<int64_t>(123456789012)},
        [](TKSDBSession& s) { EXPECT_EQ(s.GetRemoteUpTime(), 123456789012); }},
       {"memory", 1140, {}, {WireBytes(2.5)}, [](TKSDBSession& s) { EXPECT_EQ(s.GetRemoteMemoryUsage(), 2.5); }},
       {"server name", 1090, {}, {"Hall"}, [](TKSDBSession& s) { EXPECT_EQ(s.GetRemoteServerName(), "Hall"); }},
+      {"server description", 1100, {}, {"Church hall"},
+       [](TKSDBSession& s) { EXPECT_EQ(s.GetRemoteServerDescription(), "Church hall"); }},
+      {"main address", 1170, {}, {"10.1.1.2"},
+       [](TKSDBSession& s) { EXPECT_EQ(s.GetRemoteMainAddress(), "10.1.1.2"); }},
       {"admin address", 1180, {}, {"10.1.1.1"},
        [](TKSDBSession& s) { EXPECT_EQ(s.GetRemoteAdminAddress(), "10.1.1.1"); }},
       {"main port", 1150, {}, {WireBytes<int32_t>(12005)},
        [](TKSDBSession& s) { EXPECT_EQ(s.GetRemoteMainPort(), 12005); }},
+      {"admin port", 1160, {}, {WireBytes<int32_t>(12006)},
+       [](TKSDBSession& s) { EXPECT_EQ(s.GetRemoteAdminPort(), 12006); }},
+      {"main thread cache", 1171, {}, {WireBytes<int32_t>(10)},
+       [](TKSDBSession& s) { EXPECT_EQ(s.GetRemoteMainThreadCacheSize(), 10); }},
       {"thread cache", 1181, {}, {WireBytes<int32_t>(4)},
        [](TKSDBSession& s) { EXPECT_EQ(s.GetRemoteAdminThreadCacheSize(), 4); }},
       {"sessions", 1200, {}, {WireBytes<int32_t>(3)},
        [](TKSDBSession& s) { EXPECT_EQ(s.GetRemoteConnectedSessionCount(), 3); }},
+      {"session count", 1190, {}, {WireBytes<int32_t>(5)},
+       [](TKSDBSession& s) { EXPECT_EQ(s.GetRemoteSessionCount(), 5); }},
       {"session info", 1210, {WireBytes<int32_t>(2)},
        {kOn, WireBytes<int32_t>(41), WireBytes(1.5), WireBytes(2.5), "ab", "10.0.0.9", kOn, "10.0.0.8"},
        [](TKSDBSession& s) {
@@ -266,6 +341,10 @@ TEST_F(RemoteAdminTest, RoundTrips) {
        [](TKSDBSession& s) { EXPECT_TRUE(s.DisconnectRemoteSession(41)); }},
       {"remove session", 1230, {WireBytes<int32_t>(41)}, {kOff},
        [](TKSDBSession& s) { EXPECT_FALSE(s.RemoveRemoteSession(41)); }},
+      {"date and time", 1240, {}, {WireBytes(46000.5)},
+       [](TKSDBSession& s) { EXPECT_EQ(s.GetRemoteDateTime(), 46000.5); }},
+      {"UTC date and time", 1250, {}, {WireBytes(46000.25)},
+       [](TKSDBSession& s) { EXPECT_EQ(s.GetRemoteUTCDateTime(), 46000.25); }},
   };
   std::vector<Packet> seen;
   ScriptedPeer peer([&](PeerSide& p) {
@@ -289,6 +368,53 @@ TEST_F(RemoteAdminTest, RoundTrips) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(seen[i].Items, cases[i].sent);
   }
+}
+
+// Exchanges written byte by byte from the wire format: the reply of 1080
+// gives each field of the record from its offset, and the request of 1251
+// for three parameters is the written bytes.
+TEST_F(RemoteAdminTest, GoldenExchanges) {
+  std::string call;
+  ScriptedPeer peer([&](PeerSide& p) {
+    p.Handshake();
+    p.Expect(1080);
+    p.Raw(Golden("log_record_reply.hex"));
+    call = p.ExpectBytes();
+    p.Reply(0, {WireBytes<uint16_t>(0)});
+  });
+  TKSDBSession s(nullptr);
+  OpenOn(s, peer.Port());
+  const ksdb::TLogRecord r = s.GetRemoteLogRecord(4);
+  const std::string text = r.Text.Get();
+  EXPECT_EQ(r.DateTime, 46000.25);
+  EXPECT_EQ(r.Category, ksdb::lcWarning);
+  EXPECT_EQ(r.EventType, ksdb::leLogin);
+  ASSERT_EQ(text.size(), 255u);
+  EXPECT_EQ(text.substr(0, 28), "Login of ab from 10.20.30.40");
+  EXPECT_EQ(text.substr(230), "at the end of the update ");
+  const int64_t serverVersion = r.ServerVersion, clientVersion = r.ClientVersion;  // packed fields
+  EXPECT_EQ(serverVersion, 44800);
+  EXPECT_EQ(clientVersion, 44700);
+  EXPECT_EQ(r.ClientAddress.Get(), "10.20.30.40 via relay.clubhall.example port 12005, IPv4 only");
+  EXPECT_TRUE(r.ClientEncrypted);
+  EXPECT_EQ(r.ClientUser.Get(), "ab");
+  const uint16_t request = r.ClientRequest;
+  EXPECT_EQ(request, 1240);
+  EXPECT_EQ(r.ClientRequestName.Get(), "REQUEST_GETDATETIME");
+  const int32_t thread = r.ClientThread, session = r.ClientSession;
+  EXPECT_EQ(thread, 77);
+  EXPECT_EQ(session, 9);
+
+  std::string memo;
+  while (memo.size() < 600) memo += "Tuck shop takings of the Juniors' club night, counted twice by two leaders. ";
+  memo.resize(600);
+  s.RemoteParams().CreateParam(ks::ftInteger, "Count")->SetAsInteger(1234);
+  s.RemoteParams().CreateParam(ks::ftMemo, "Notes")->SetAsMemo(memo);
+  s.RemoteParams().CreateParam(ks::ftDate, "CountedOn")->SetAsDate(ks::EncodeDate(2000, 1, 1));
+  s.CallRemoteProcedure("tally");
+  s.Close();
+  EXPECT_EQ(peer.Finish(), "");
+  EXPECT_EQ(kstest::remote::Hex(call), kstest::remote::Hex(Golden("procedure_request.hex")));
 }
 
 TEST_F(RemoteAdminTest, MaximumConnectionsFromServers409On) {
@@ -659,6 +785,8 @@ TEST_F(RemoteAdminTest, CallRemoteProcedure) {
   } catch (const ksdb::EKSDBEngineError& e) {
     EXPECT_EQ(e.ErrorCode(), 11300);
     EXPECT_EQ(e.ErrorLine(), 3);
+    EXPECT_EQ(e.ErrorProcedureName(), "tally");
+    EXPECT_EQ(e.ErrorRemoteName(), "127.0.0.1");
   }
   // Too many inputs are refused before anything goes out.
   s.RemoteParams().Clear();
@@ -666,6 +794,57 @@ TEST_F(RemoteAdminTest, CallRemoteProcedure) {
   EXPECT_NE(ErrorOf([&] { s.CallRemoteProcedure("tally"); }).find("Too many parameters (1023)"), std::string::npos);
   s.Close();
   EXPECT_EQ(peer.Finish(), "");
+}
+
+std::string DefinitionBytes(const char* name, uint8_t type, uint16_t size, uint16_t offset) {
+  ksdb::TKSDBFieldDefinition d;
+  d.FieldName = name;
+  d.DataType = type;
+  d.DataSize = size;
+  d.Offset = offset;
+  std::string bytes(ksdb::KSDB_FIELD_DEFINITION_SIZE, '\0');
+  d.Encode(reinterpret_cast<uint8_t*>(bytes.data()));
+  return bytes;
+}
+
+// The output's layout is the client's own: an offset on the wire is never
+// used to read, and a slot that would lie past the record gives a NULL
+// parameter.
+TEST_F(RemoteAdminTest, OutputSlotsStayInsideTheRecord) {
+  ScriptedPeer peer([&](PeerSide& p) {
+    p.Handshake();
+    p.Expect(1251);
+    p.Reply(0, {WireBytes<uint16_t>(2), DefinitionBytes("A", ksdb::KSDB_TYPE_INTEGER, 4, 0),
+                DefinitionBytes("B", ksdb::KSDB_TYPE_INTEGER, 4, 60000), "\1" + WireBytes<int32_t>(41),
+                "\1" + WireBytes<int32_t>(42)});
+  });
+  TKSDBSession s(nullptr);
+  OpenOn(s, peer.Port());
+  s.CallRemoteProcedure("tally");
+  ASSERT_EQ(s.RemoteParams().Count(), 2);
+  EXPECT_EQ(s.RemoteParamByName("A")->AsInteger(), 41);
+  EXPECT_EQ(s.RemoteParamByName("B")->AsInteger(), 42);
+  s.Close();
+  EXPECT_EQ(peer.Finish(), "");
+
+  // The hand-over to the parameters: a 5-byte record holds A's slot only.
+  ksdb::TKSDBUnpackedParameters out;
+  out.Definitions.resize(3);
+  for (auto [i, name, offset] : {std::tuple{0, "A", 0}, {1, "B", 3}, {2, "C", 5}}) {
+    out.Definitions[i].FieldName = name;
+    out.Definitions[i].DataType = ksdb::KSDB_TYPE_INTEGER;
+    out.Definitions[i].DataSize = 4;
+    out.Definitions[i].Offset = static_cast<uint16_t>(offset);
+  }
+  out.RecordBuffer = {1, 41, 0, 0, 0};
+  std::vector<const ksdb::TKSDBFieldDefinition*> definitions;
+  for (const ksdb::TKSDBFieldDefinition& d : out.Definitions) definitions.push_back(&d);
+  ksdb::TKSDBParams params;
+  params.LoadFromParamDefinitions(3, definitions.data(), out.Block());
+  ASSERT_EQ(params.Count(), 3);
+  EXPECT_EQ(params.ParamByName("A")->AsInteger(), 41);
+  EXPECT_TRUE(params.ParamByName("B")->IsNull());
+  EXPECT_TRUE(params.ParamByName("C")->IsNull());
 }
 
 }  // namespace

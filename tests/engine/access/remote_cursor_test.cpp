@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/storage/ksdben/cursor.h"
-#include "tests/engine/access/remote_test.h"
+#include "tests/engine/access/remote_club.h"
 #include "tests/support/ksdb_tables.h"
 #include "tests/support/remote/table_reply.h"
 #include "tests/support/temp_dir.h"
@@ -18,93 +18,6 @@ using kstest::remote::ScriptedPeer;
 using kstest::remote::TableReply;
 using kstest::remote::WireAs;
 using kstest::remote::WireBytes;
-
-constexpr uint32_t kDatabaseID = 5;
-constexpr int32_t kCursorID = 21;
-
-std::string Byte(uint8_t b) { return std::string(1, static_cast<char>(b)); }
-
-void Append(std::vector<std::string>& to, const std::vector<std::string>& items) {
-  to.insert(to.end(), items.begin(), items.end());
-}
-
-// A stored club table of three clubbers and its records as the engine
-// keeps them.
-struct StoredClub {
-  kstest::TempDir dir;
-  std::vector<std::string> records;
-  TableReply reply;
-
-  explicit StoredClub(int64_t version = 44800) {
-    {
-      kstest::tables::TSession local(dir.path());
-      kstest::tables::CreateFilledClubTable(local, "club", 3, [](int32_t code) { return code * 10; });
-      ksdb::TKSDBCursor* c = local.Open("club");
-      std::vector<uint8_t> r(c->RecordSize());
-      c->SetToBegin();
-      while (c->GetNextRecord(r.data()) == 0) records.emplace_back(r.begin(), r.end());
-      c->Destroy();
-    }
-    reply = kstest::remote::ReadTableReply(dir.path(), "club", version);
-  }
-  // Bookmarks in the primary index: its key width.
-  std::string Bookmark(char fill) const { return std::string(reply.KeySizes[0], fill); }
-  // A next-record entry of record I (0-based), found.
-  std::vector<std::string> Entry(int i) const {
-    std::vector<std::string> items{WireBytes<uint16_t>(0)};
-    Append(items, reply.CursorInfo(i + 1, i + 1, 3, Bookmark(static_cast<char>('1' + i)), false, false));
-    items.push_back(records[i]);
-    return items;
-  }
-  // The whole open reply: table information, cursor information, slot 0.
-  std::vector<std::string> OpenReply() const {
-    std::vector<std::string> items = reply.StaticInfo;
-    Append(items, reply.CursorInfo(0, 0, 3, Bookmark('\0'), true, false));
-    items.push_back(Byte(0));
-    return items;
-  }
-};
-
-// The peer's part up to an open cursor: the database (60), the cursor's
-// creation (140) and its open (150) answered with OpenItems.
-void PeerOpens(PeerSide& p, const std::vector<std::string>& openItems, Packet* create = nullptr,
-               Packet* open = nullptr) {
-  p.Handshake();
-  p.Expect(60);
-  p.Reply(0, {WireBytes<uint32_t>(kDatabaseID), Byte(0)});
-  Packet c = p.Expect(140);
-  if (create != nullptr) *create = c;
-  p.Reply(0, {WireBytes<int32_t>(kCursorID)});
-  Packet o = p.Expect(150);
-  if (open != nullptr) *open = o;
-  p.Reply(0, openItems);
-}
-
-struct RemoteClient {
-  std::unique_ptr<TestRemoteSession> session;
-  ksdb::TKSDBDatabaseManager* db = nullptr;
-  ksdb::TKSDBCursor* cursor = nullptr;
-
-  explicit RemoteClient(uint16_t port) : session(RemoteTest::Client(port)) {
-    RemoteTest::Open(*session);
-    db = ksdb::KSDBDatabaseManagerOf(session->OpenDatabase("Customer Database", ""));
-    if (db == nullptr) throw std::runtime_error("no database manager");
-  }
-  ksdb::TKSDBCursor& OpenClub() {
-    cursor = ksdb::TKSDBCursor::Create(db);
-    cursor->SetTableName("club");
-    cursor->OpenCursor();
-    return *cursor;
-  }
-  ~RemoteClient() {
-    try {
-      if (cursor != nullptr) cursor->Destroy();
-    } catch (...) {
-    }
-    // A connection the test has lost is not made again to say goodbye.
-    if (session->Connected()) session->Logout();
-  }
-};
 
 TEST_F(RemoteTest, CursorRequestsAndLocalReplyCopy) {
   StoredClub club;
@@ -505,6 +418,224 @@ TEST_F(RemoteTest, CursorBookmarkRefreshAndCurrentRecord) {
   ASSERT_EQ(current.Items.size(), 6u);
   EXPECT_EQ(current.Items[4], std::string(r.size(), '\0'));
   EXPECT_EQ(current.Items[5], Byte(1));
+}
+
+}  // namespace
+}  // namespace kstest::access
+
+namespace kstest::access {
+namespace {
+
+// Remote BLOBs: 640 sends the record and takes the server's back with the
+// value's size and contents (only for a field that held a value), 650 and
+// 660 free; reads act on the client's copy, and a 640 between two reads
+// keeps the read-ahead copy.  A size of -1 or past its item is 15002.
+TEST_F(RemoteTest, CursorRemoteBlobs) {
+  StoredClub club(44800, true);
+  const std::string text = "Hello world";
+  Packet open, openEmpty, freed, freedAll;
+  std::string serverRecord;
+  ScriptedPeer peer([&](PeerSide& p) {
+    PeerOpens(p, club.OpenReply());
+    p.Expect(250);
+    std::vector<std::string> entries = club.Entry(0);
+    Append(entries, club.Entry(1));
+    p.Reply(0, entries);
+    open = p.Expect(640);
+    serverRecord = open.Items.at(2);
+    p.Reply(0, {serverRecord, WireBytes<int32_t>(static_cast<int32_t>(text.size())), text});
+    openEmpty = p.Expect(640);
+    p.Reply(0, {openEmpty.Items.at(2)});
+    freed = p.Expect(650);
+    p.Reply(0);
+    freedAll = p.Expect(660);
+    p.Reply(0);
+    bool first = true;
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{WireBytes<int32_t>(-1)}, {WireBytes<int32_t>(40), "short"}}) {
+      // The bad reply dropped the connection: the next request reconnects.
+      if (!first) {
+        p.Accept();
+        p.Expect(10);
+        p.Reply(0);
+      }
+      first = false;
+      Packet again = p.Expect(640);
+      std::vector<std::string> reply{again.Items.at(2)};
+      Append(reply, bad);
+      p.Reply(0, reply);
+    }
+    p.CloseListener();
+  });
+  RemoteClient client(peer.Port());
+  ksdb::TKSDBCursor& c = client.OpenClub();
+  ASSERT_EQ(c.FieldCount(), 4);
+  const ksdb::TKSDBFieldDefinition& notes = *c.GetFieldDefinition(4);
+  c.SetRecordsToRead(2);
+  std::vector<uint8_t> r(c.RecordSize()), second(c.RecordSize());
+  ASSERT_EQ(c.GetNextRecord(r.data()), 0);
+  // A stored value: the field names its first block.
+  ksdb::KSDBPutBlobReference(notes, r.data(), 5, false);
+  int32_t size = 0;
+  c.OpenBlob(4, r.data(), ksdb::KSDB_BLOB_READ, false, false, size);
+  EXPECT_EQ(size, static_cast<int32_t>(text.size()));
+  std::string read(size, '\0');
+  int32_t got = 0;
+  c.GetBlob(4, r.data(), 0, read.data(), size, got);
+  EXPECT_EQ(read, text);
+  EXPECT_LT(ksdb::KSDBGetBlobReference(notes, r.data()), 0);
+  // Served from the copy: no 250 goes out.
+  ASSERT_EQ(c.GetNextRecord(second.data()), 0);
+  EXPECT_EQ(std::string(second.begin(), second.end()), club.records[1]);
+  int32_t emptySize = -1;
+  c.OpenBlob(4, second.data(), ksdb::KSDB_BLOB_READ, false, false, emptySize);
+  EXPECT_EQ(emptySize, 0);
+  c.FreeBlob(4, r.data(), false, false);
+  EXPECT_EQ(ksdb::KSDBGetBlobReference(notes, r.data()), 5);
+  c.FreeAllBlobs(true, false);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    std::vector<uint8_t> bad(club.records[2].begin(), club.records[2].end());
+    ksdb::KSDBPutBlobReference(notes, bad.data(), 7, false);
+    EXPECT_EQ(CodeOf([&] { c.OpenBlob(4, bad.data(), ksdb::KSDB_BLOB_READ, false, false, size); }), 15002);
+    EXPECT_FALSE(c.ValidBlobHandle(4, bad.data()));
+  }
+  EXPECT_EQ(peer.Finish(), "");
+
+  EXPECT_EQ(open.Items.size(), 6u);
+  EXPECT_EQ(open.Items[1], WireBytes<uint16_t>(4));
+  EXPECT_EQ(WireAs<int32_t>(open.Items[2].substr(notes.Offset + 1, 4)), 5);
+  EXPECT_EQ(open.Items[3] + open.Items[4] + open.Items[5], Byte(1) + Byte(0) + Byte(0));
+  // The freed field carries the server's negated handle.
+  EXPECT_EQ(freed.Items[2], serverRecord);
+  EXPECT_EQ(freedAll.Items, (std::vector<std::string>{WireBytes<int32_t>(kCursorID), Byte(1)}));
+}
+
+}  // namespace
+}  // namespace kstest::access
+
+namespace kstest::access {
+namespace {
+
+struct ModifyCase {
+  const char* name;
+  uint16_t code;
+  std::vector<std::string> sent;   // after the cursor's ID
+  std::vector<std::string> reply;
+  std::function<void(ksdb::TKSDBCursor&)> call;
+};
+
+// The requests of posting, locking, flushing, the table's size and its
+// full-text settings: the items each sends after the cursor's ID and what
+// it reads.  An append carries the changed BLOB buffers.
+TEST_F(RemoteTest, CursorModificationAndLockRequests) {
+  StoredClub club(44800, true);
+  const std::vector<std::string> info = club.reply.CursorInfo(0, 0, 3, club.Bookmark('\0'), true, false);
+  std::vector<std::string> position{club.Bookmark('\0'), Byte(1), Byte(0)};
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    Append(a, b);
+    return a;
+  };
+  std::vector<uint8_t> record(club.records[0].begin(), club.records[0].end());
+  const std::string plain = club.records[0];
+  std::string withHandle;  // the record as the server's 640 reply gives it
+  std::vector<ModifyCase> cases{
+      {"clone", 240, position, with({WireBytes<uint16_t>(0)}, with(info, {plain})),
+       [&](ksdb::TKSDBCursor& c) {
+         std::vector<uint8_t> copy(c.RecordSize(), 0xEE);
+         EXPECT_EQ(c.CloneCurrentRecord(copy.data()), 0);
+         EXPECT_EQ(std::string(copy.begin(), copy.end()), plain);
+       }},
+      {"append", 270, with(position, {plain, Byte(1), WireBytes<uint32_t>(0)}), info,
+       [&](ksdb::TKSDBCursor& c) { c.AppendRecord(record.data(), true); }},
+      {"modify", 280, with(position, {plain, Byte(1), Byte(0), WireBytes<uint32_t>(0)}), info,
+       [&](ksdb::TKSDBCursor& c) { c.ModifyRecord(record.data(), true, false); }},
+      {"delete", 290, with(position, {plain, Byte(0)}), info,
+       [&](ksdb::TKSDBCursor& c) { c.DeleteRecord(record.data(), false); }},
+      {"cancel", 300, {}, {}, [](ksdb::TKSDBCursor& c) { c.CancelRecord(); }},
+      {"flush", 310, {Byte(1), Byte(0), Byte(1), Byte(0), Byte(1)}, {},
+       [](ksdb::TKSDBCursor& c) { c.FlushBuffers(true, false, true, false, true); }},
+      {"flush the system's buffers", 320, {}, {}, [](ksdb::TKSDBCursor& c) { c.FlushOSBuffers(); }},
+      {"lock the table", 390, {}, info,
+       [](ksdb::TKSDBCursor& c) {
+         EXPECT_TRUE(c.LockTable());
+         EXPECT_TRUE(c.TableIsLocked());
+       }},
+      {"unlock the table", 400, {}, {},
+       [](ksdb::TKSDBCursor& c) {
+         c.UnlockTable();
+         EXPECT_FALSE(c.TableIsLocked());
+       }},
+      {"unlock a record", 410, with(position, {WireBytes<int32_t>(2)}), {},
+       [](ksdb::TKSDBCursor& c) {
+         c.LockRecord(2);  // recorded only: the server locked it with the read
+         c.UnlockRecord(2);
+       }},
+      {"lock a semaphore", 420, {WireBytes<int32_t>(3)}, {Byte(1)},
+       [](ksdb::TKSDBCursor& c) { EXPECT_TRUE(c.LockSemaphore(3)); }},
+      {"unlock a semaphore", 430, {WireBytes<int32_t>(3)}, {Byte(0)},
+       [](ksdb::TKSDBCursor& c) { EXPECT_FALSE(c.UnlockSemaphore(3)); }},
+      {"table size", 451, {}, {WireBytes<int64_t>(123456789)},
+       [](ksdb::TKSDBCursor& c) { EXPECT_EQ(c.TableSize(), 123456789); }},
+      {"full-text settings", 710, {}, {WireBytes<int32_t>(2), "and", "the", " ,", "-"},
+       [](ksdb::TKSDBCursor& c) {
+         EXPECT_EQ(c.GetTextStopWords().Count(), 2);
+         EXPECT_TRUE(c.GetTextSpaceChars().Contains(','));
+         EXPECT_TRUE(c.GetTextIncludeChars().Contains('-'));
+         EXPECT_FALSE(c.GetTextIncludeChars().Contains(','));
+       }},
+  };
+  std::vector<Packet> seen;
+  Packet blobAppend;
+  ScriptedPeer peer([&](PeerSide& p) {
+    PeerOpens(p, club.OpenReply());
+    for (const ModifyCase& c : cases) {
+      seen.push_back(p.Expect(c.code));
+      p.Reply(0, c.reply);
+    }
+    // An append with a changed memo: the server's handle, the owner flag,
+    // the size and the contents follow the flags.
+    Packet open = p.Expect(640);
+    withHandle = open.Items.at(2);
+    ksdb::TKSDBFieldDefinition notes;  // after the flags, the header and the password
+    notes.Decode(reinterpret_cast<const uint8_t*>(club.reply.StaticInfo.at(7).data()));
+    ksdb::KSDBPutBlobReference(notes, reinterpret_cast<uint8_t*>(withHandle.data()), -9, true);
+    p.Reply(0, {withHandle});
+    blobAppend = p.Expect(270);
+    p.Reply(0, info);
+    p.Expect(160);
+    p.Reply(0);
+  });
+  {
+    RemoteClient client(peer.Port());
+    ksdb::TKSDBCursor& c = client.OpenClub();
+    for (const ModifyCase& mc : cases) {
+      SCOPED_TRACE(mc.name);
+      mc.call(c);
+    }
+    int32_t size = -1;
+    c.OpenBlob(4, record.data(), ksdb::KSDB_BLOB_READWRITE, false, false, size);
+    c.PutBlob(4, record.data(), 0, "abc", 3, false);
+    c.AppendRecord(record.data(), false);
+    int32_t handle = 0;
+    ksdb::TKSDBHandleObject* left = nullptr;
+    EXPECT_FALSE(c.BlobBuffers().NextObject(handle, left)) << "the server holds the values now";
+    c.CloseCursor();
+    EXPECT_EQ(peer.Finish(), "");
+  }
+  ASSERT_EQ(seen.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    std::vector<std::string> expected{WireBytes<int32_t>(kCursorID)};
+    Append(expected, cases[i].sent);
+    EXPECT_EQ(seen[i].Items, expected);
+  }
+  ASSERT_EQ(blobAppend.Items.size(), 11u);
+  EXPECT_EQ(blobAppend.Items[6], WireBytes<uint32_t>(1));
+  EXPECT_EQ(blobAppend.Items[7], WireBytes<uint32_t>(9));
+  EXPECT_EQ(blobAppend.Items[8], Byte(0));
+  EXPECT_EQ(blobAppend.Items[9], WireBytes<int32_t>(3));
+  EXPECT_EQ(blobAppend.Items[10], "abc");
 }
 
 }  // namespace

@@ -7,12 +7,19 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <iostream>
+#include <tuple>
 #include <thread>
 
 #include "engine/storage/ksdben/ping_thread.h"
 #include "tests/engine/access/remote_test.h"
 #include "tests/support/child_process.h"
+#include "engine/access/params.h"
+#include "engine/access/query.h"
+#include "engine/access/table.h"
+#include "engine/sql/ksdbsql/statement.h"
+#include "tests/support/ksdb_tables.h"
 #include "tests/support/remote/remote_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,15 +36,22 @@ using ksdb::TKSDBSession;
 // The small server in a child process.
 class Server {
  public:
-  explicit Server(const std::vector<std::string>& extra = {}) : child_("remote_server") {
+  // "Customer Database" over Folder (an empty folder of its own unless
+  // given).
+  explicit Server(const std::vector<std::string>& extra = {}, const std::string& folder = {})
+      : child_("remote_server") {
     for (const std::string& line : extra) child_.Send(line);
     child_.Send(std::string("key ") + kWireKey);
     child_.Send(std::string("user ab\t") + kRemoteSecret);
-    child_.Send("database Customer Database\t" + kstest::FixturesDir() + "/remote");
+    child_.Send("database Customer Database\t" + (folder.empty() ? dir_.path() : folder));
     child_.Send("start");
-    port_ = static_cast<uint16_t>(std::stoi(child_.ReadLine().substr(5)));
+    const std::string line = child_.ReadLine();
+    if (line.rfind("port ", 0) != 0) throw std::runtime_error("the server did not start: " + line);
+    port_ = static_cast<uint16_t>(std::stoi(line.substr(5)));
   }
   uint16_t Port() const { return port_; }
+  // Closes its input and waits for it to exit.
+  int Stop() { return child_.Wait(); }
   std::string State() {
     child_.Send("state");
     return child_.ReadLine();
@@ -71,6 +85,7 @@ class Server {
   }
 
  private:
+  kstest::TempDir dir_;
   kstest::ChildProcess child_;
   uint16_t port_ = 0;
 };
@@ -82,6 +97,22 @@ std::unique_ptr<TestRemoteSession> ServerClient(Server& server) {
 }
 
 class RemoteServerTest : public RemoteTest {};
+
+// A remote session component as the update check sets it up: encryption
+// on, host "localhost" and no address, the server's port, user "ab", the
+// local session's private folder.
+void SetUpAsTheUpdateCheck(TKSDBSession& s, uint16_t port, const std::string& password, TKSDBSession& local) {
+  s.SetSessionName("Remote");
+  s.SetSessionType(ksdb::stRemote);
+  s.SetRemoteEncryption(true);
+  s.SetRemoteEncryptionPassword(kWireKey);
+  s.SetRemoteHost("localhost");
+  s.SetRemoteAddress("");
+  s.SetRemotePort(port);
+  s.SetRemoteUser("ab");
+  s.SetRemotePassword(password);
+  s.SetPrivateDir(local.PrivateDir());
+}
 
 TEST_F(RemoteServerTest, SessionRequests) {
   for (int64_t version : {41700, 41600}) {
@@ -280,16 +311,7 @@ TEST_F(RemoteServerTest, ComponentsAsTheUpdateCheckSetsThemUp) {
   TKSDBSession local(nullptr);
   local.SetSessionName("Local");
   auto remote = [&](TKSDBSession& s, const std::string& password) {
-    s.SetSessionName("Remote");
-    s.SetSessionType(ksdb::stRemote);
-    s.SetRemoteEncryption(true);
-    s.SetRemoteEncryptionPassword(kWireKey);
-    s.SetRemoteHost("localhost");
-    s.SetRemoteAddress("");
-    s.SetRemotePort(server.Port());
-    s.SetRemoteUser("ab");
-    s.SetRemotePassword(password);
-    s.SetPrivateDir(local.PrivateDir());
+    SetUpAsTheUpdateCheck(s, server.Port(), password, local);
   };
   std::vector<ksdb::TKSDBTraceRecord> traces;
   {
@@ -362,6 +384,284 @@ TEST_F(RemoteServerTest, ComponentsAsTheUpdateCheckSetsThemUp) {
   local.Open();
   EXPECT_EQ(local.GetRemoteDateTime(), 0);
   EXPECT_EQ(server.Count(1240), 2);
+}
+
+// "Customer Database" is made at the server's start from its script: the
+// four tables the update check uses, with the rows it reads.
+TEST_F(RemoteServerTest, CustomerDatabaseMadeFromItsScript) {
+  kstest::TempDir dir;
+  {
+    Server server({"script Customer Database\t" + kstest::FixturesDir() + "/remote/customer_database.sql"}, dir.path());
+    EXPECT_NE(server.Port(), 0);
+  }
+  kstest::tables::TSession local(dir.path(), "Customer Database");
+  struct Table {
+    const char* name;
+    int fields;
+    int rows;
+  } tables[] = {{"Version", 7, 252}, {"GlobalMessage", 3, 1}, {"News", 1, 1}, {"Connection_Log", 46, 0}};
+  for (const Table& t : tables) {
+    SCOPED_TRACE(t.name);
+    ksdb::TKSDBCursor* c = local.Open(t.name);
+    EXPECT_EQ(c->FieldCount(), t.fields);
+    EXPECT_EQ(c->RecordCount(), t.rows);
+    if (std::string(t.name) == "News") {
+      std::vector<uint8_t> r(c->RecordSize());
+      c->SetToBegin();
+      ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+      int32_t size = 0;
+      c->OpenBlob(1, r.data(), ksdb::KSDB_BLOB_READ, false, false, size);
+      EXPECT_EQ(size, 100000);
+      c->FreeBlob(1, r.data(), false, false);
+    }
+    c->Destroy();
+  }
+}
+
+// The INSERT of one connection-log row and its 46 parameters: dates and
+// times, texts (Comments the 17th), Booleans (the 16th true) and integers
+// (ten times their position).
+std::string ConnectionLogInsert(ksdb::TKSDBParams& row, double now, const std::string& comments) {
+  std::string insert = "INSERT INTO \"Connection_Log\" VALUES (";
+  for (int i = 1; i <= 46; ++i) {
+    ksdb::TKSDBParam* p = row.CreateParam(ks::ftInteger, "P" + std::to_string(i));
+    if (i <= 2 || (i >= 39 && i <= 42)) {
+      p->SetAsDateTime(now);
+    } else if (i == 15 || i == 16 || i == 43) {
+      p->SetAsBoolean(i == 16);
+    } else if (i == 17) {
+      p->SetAsString(comments);
+    } else if (i <= 19 || i == 44 || i == 45) {
+      p->SetAsString("text " + std::to_string(i));
+    } else {
+      p->SetAsInteger(i * 10);
+    }
+    insert += i == 1 ? "?" : ", ?";
+  }
+  return insert + ")";
+}
+
+// Runs Statement with Params; the result cursor.
+ksdb::TKSDBCursor* Execute(ksdb::TKSDBStatementManager& statement, ksdb::TKSDBParams& params) {
+  ksdb::TKSDBPackedParams packed;
+  const uint16_t count = params.BuildParamDefinitions(packed);
+  const ksdb::TKSDBParameterBlock block = packed.Block();
+  ksdb::TKSDBCursor* result = nullptr;
+  statement.ExecuteStatement(result, count, packed.DefinitionList.data(), &block);
+  return result;
+}
+
+// The update check's reads and its insert as statements served by the
+// small server over the scripted "Customer Database".
+TEST_F(RemoteServerTest, StatementsOnTheCustomerDatabase) {
+  kstest::TempDir dir;
+  Server server({"script Customer Database\t" + kstest::FixturesDir() + "/remote/customer_database.sql"}, dir.path());
+  auto s = ServerClient(server);
+  Open(*s);
+  ksdb::TKSDBDatabaseManager* db = ksdb::KSDBDatabaseManagerOf(s->OpenDatabase("Customer Database", ""));
+  ASSERT_NE(db, nullptr);
+  const std::string offer =
+      "SELECT * FROM \"Version\" WHERE \"MinimumVersion\" <= ? AND \"MaximumVersion\" >= ? ORDER BY "
+      "\"UpdateVersion\"";
+  struct Case {
+    int32_t version;
+    int rows;
+    int32_t firstUpdate;
+  } cases[] = {{5805, 2, 1}, {5700, 250, 1}};
+  ksdb::TKSDBStatementManager* select = ksdb::TKSDBStatementManager::Create(db);
+  try {
+    select->PrepareStatement(offer);
+  } catch (const ksdb::EKSDBEngineError& e) {
+    FAIL() << e.what() << " " << e.ErrorTableName() << " " << server.State();
+  }
+  ASSERT_NE(select->ResultCursor(), nullptr);
+  EXPECT_EQ(select->ResultCursor()->DatabaseManager()->Name(), "Remote_Query");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    ksdb::TKSDBParams params;
+    params.CreateParam(ks::ftInteger, "Low")->SetAsInteger(c.version);
+    params.CreateParam(ks::ftInteger, "High")->SetAsInteger(c.version);
+    const int before = server.Count(250);
+    ksdb::TKSDBCursor* result = Execute(*select, params);
+    ASSERT_NE(result, nullptr);
+    result->SetRecordsToRead(100);
+    std::vector<uint8_t> r(result->RecordSize());
+    int rows = 0;
+    int32_t first = 0;
+    while (result->GetNextRecord(r.data()) == 0) {
+      if (rows++ == 0) {
+        bool blank = true;
+        result->GetField(3, r.data(), &first, blank);
+      }
+    }
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(first, c.firstUpdate);
+    EXPECT_LE(server.Count(250) - before, 4);
+  }
+  select->Destroy();
+
+  // The first rows of two tables, the memo read whole.
+  auto firstRow = [&](const std::string& table, const std::function<void(ksdb::TKSDBCursor&, uint8_t*)>& check) {
+    ksdb::TKSDBStatementManager* q = ksdb::TKSDBStatementManager::Create(db);
+    q->PrepareStatement("SELECT * FROM \"" + table + "\"");
+    ksdb::TKSDBCursor* result = nullptr;
+    q->ExecuteStatement(result);
+    ASSERT_NE(result, nullptr);
+    std::vector<uint8_t> r(result->RecordSize());
+    ASSERT_EQ(result->GetNextRecord(r.data()), 0);
+    check(*result, r.data());
+    q->Destroy();
+  };
+  firstRow("GlobalMessage", [](ksdb::TKSDBCursor& c, uint8_t* r) {
+    char text[251] = {};
+    uint16_t bold = 0, yellow = 0;
+    bool blank = true;
+    c.GetField(1, r, text, blank);
+    c.GetField(2, r, &bold, blank);
+    c.GetField(3, r, &yellow, blank);
+    EXPECT_STREQ(text, "The club year starts on 1 September.");
+    EXPECT_EQ(bold, 1);
+    EXPECT_EQ(yellow, 0);
+  });
+  firstRow("News", [](ksdb::TKSDBCursor& c, uint8_t* r) {
+    int32_t size = 0;
+    c.OpenBlob(1, r, ksdb::KSDB_BLOB_READ, false, false, size);
+    ASSERT_EQ(size, 100000);
+    std::string news(static_cast<size_t>(size), '\0');
+    int32_t got = 0;
+    c.GetBlob(1, r, 0, news.data(), size, got);
+    EXPECT_EQ(got, size);
+    EXPECT_EQ(news.substr(99975), "News of the club nights. ");
+    c.FreeBlob(1, r, false, false);
+  });
+  const double now = ks::Now();
+  for (int i = 0; i < 2; ++i) EXPECT_NEAR(s->GetRemoteDateTime(), now, 1.0 / 24 / 60);
+
+  // One connection-log row of 46 parameters.
+  const std::string comments(200, 'c');
+  ksdb::TKSDBParams row;
+  const std::string insert = ConnectionLogInsert(row, now, comments);
+  ksdb::TKSDBStatementManager* log = ksdb::TKSDBStatementManager::Create(db);
+  log->PrepareStatement(insert);
+  Execute(*log, row);
+  EXPECT_EQ(log->RowsAffected(), 1);
+  log->Destroy();
+  s->CloseDatabase(db);
+  s->Logout();
+  EXPECT_EQ(server.Stop(), 0);
+
+  // The server has gone: its folder holds the row as it was sent.
+  kstest::tables::TSession local(dir.path(), "Customer Database");
+  ksdb::TKSDBCursor* c = local.Open("Connection_Log");
+  ASSERT_EQ(c->RecordCount(), 1);
+  std::vector<uint8_t> r(c->RecordSize());
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  char text[201] = {};
+  int32_t failed = 0;
+  uint16_t disabled = 0;
+  bool blank = true;
+  c->GetField(17, r.data(), text, blank);
+  EXPECT_EQ(std::string(text), comments);
+  c->GetField(16, r.data(), &disabled, blank);
+  EXPECT_EQ(disabled, 1);
+  c->GetField(46, r.data(), &failed, blank);
+  EXPECT_EQ(failed, 460);
+  c->Destroy();
+}
+
+// The update check's query through the components, as the program's data
+// module sets them up.
+TEST_F(RemoteServerTest, UpdateCheckQueryThroughTheComponents) {
+  kstest::TempDir dir;
+  Server server({"script Customer Database\t" + kstest::FixturesDir() + "/remote/customer_database.sql"}, dir.path());
+  TKSDBSession local(nullptr);
+  local.SetSessionName("Local");
+  TKSDBSession s(nullptr);
+  SetUpAsTheUpdateCheck(s, server.Port(), kRemoteSecret, local);
+  TKSDBDatabase db(nullptr);
+  db.SetDatabaseName("Customer Database");
+  db.SetRemoteDatabase("Customer Database");
+  db.SetSessionName("Remote");
+  db.SetKeepConnection(false);
+  ksdb::TKSDBQuery q(nullptr);
+  q.SetSessionName("Remote");
+  q.SetDatabaseName("Customer Database");
+  q.SetReadOnly(true);
+  q.SetRemoteReadSize(100);
+  q.SetSQL("SELECT * FROM \"Version\" WHERE \"MinimumVersion\" <= :V AND \"MaximumVersion\" >= :W ORDER BY "
+           "\"UpdateVersion\"");
+  for (auto [version, rows, text] : {std::tuple{5805, 2, "5.8.1.0"}, {5700, 250, "5.7.1"}}) {
+    SCOPED_TRACE(version);
+    q.ParamByName("V")->SetAsInteger(version);
+    q.ParamByName("W")->SetAsInteger(version);
+    try {
+      q.Open();
+    } catch (const std::exception& e) {
+      FAIL() << e.what() << "\n" << server.State();
+    }
+    EXPECT_EQ(q.FieldByName("TextVersion")->AsString(), text);
+    int n = 0;
+    while (!q.Eof()) {
+      ++n;
+      q.Next();
+    }
+    EXPECT_EQ(n, rows);
+    q.Close();
+  }
+  // The first rows of two tables, the memo through a BLOB stream.
+  ksdb::TKSDBTable message(nullptr), news(nullptr);
+  for (ksdb::TKSDBTable* t : {&message, &news}) {
+    t->SetSessionName("Remote");
+    t->SetDatabaseName("Customer Database");
+  }
+  message.SetTableName("GlobalMessage");
+  news.SetTableName("News");
+  news.SetReadOnly(true);
+  message.Open();
+  EXPECT_EQ(message.FieldByName("MessageText")->AsString(), "The club year starts on 1 September.");
+  EXPECT_TRUE(message.FieldByName("UseBold")->AsBoolean());
+  EXPECT_FALSE(message.FieldByName("UseYellowBackground")->AsBoolean());
+  news.Open();
+  {
+    std::unique_ptr<ks::TStream> stream = news.CreateBlobStream(news.FieldByName("News"), ks::bmRead);
+    std::string text(static_cast<size_t>(stream->Size()), '\0');
+    EXPECT_EQ(stream->Read(text.data(), static_cast<int64_t>(text.size())), 100000);
+    EXPECT_EQ(text.substr(0, 25), "News of the club nights. ");
+  }
+  news.Close();
+  message.Close();
+  db.Close();
+  s.Close();
+}
+
+// A connection dropped once the server had run the INSERT: the client
+// reconnects and reports 11276, and the row is there once.
+TEST_F(RemoteServerTest, AnInsertWhoseReplyWasLostIsNotRunTwice) {
+  kstest::TempDir dir;
+  {
+    Server server({"script Customer Database\t" + kstest::FixturesDir() + "/remote/customer_database.sql"},
+                  dir.path());
+    auto s = ServerClient(server);
+    Open(*s);
+    ksdb::TKSDBDatabaseManager* db = ksdb::KSDBDatabaseManagerOf(s->OpenDatabase("Customer Database", ""));
+    ASSERT_NE(db, nullptr);
+    ksdb::TKSDBParams row;
+    ksdb::TKSDBStatementManager* log = ksdb::TKSDBStatementManager::Create(db);
+    log->PrepareStatement(ConnectionLogInsert(row, ks::Now(), "once"));
+    server.Fault("after", 810);
+    EXPECT_EQ(CodeOf([&] { Execute(*log, row); }), 11276);
+    EXPECT_EQ(server.Count(810), 1);
+    EXPECT_EQ(server.Count(10), 1);
+    log->Destroy();
+    s->CloseDatabase(db);
+    s->Logout();
+    EXPECT_EQ(server.Stop(), 0);
+  }
+  kstest::tables::TSession local(dir.path(), "Customer Database");
+  ksdb::TKSDBCursor* c = local.Open("Connection_Log");
+  EXPECT_EQ(c->RecordCount(), 1);
+  c->Destroy();
 }
 
 }  // namespace

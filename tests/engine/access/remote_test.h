@@ -23,6 +23,12 @@ class TestRemoteSession : public ksdb::TKSDBRemoteSession {
   using ksdb::TKSDBSessionManager::SetRemoteEngineVersion;
 };
 
+// The bytes of a hand-written exchange in tests/fixtures/remote.
+std::string Golden(const std::string& name);
+// The threads of this process, and its TCP sockets that listen.
+size_t ThreadCount();
+size_t ListeningSocketCount();
+
 class RemoteTest : public AccessTest {
  public:
   // A remote session to 127.0.0.1:Port as user "ab" with password "abc",

@@ -2,13 +2,10 @@
 // packets, server versions, callbacks, reconnects, time-outs and bad
 // replies.
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/storage/ksdbcr/blowfish.h"
 #include "engine/storage/ksdbcr/md5.h"
 #include "tests/engine/access/remote_test.h"
-#include "tests/support/temp_dir.h"
 
 namespace kstest::access {
 namespace {
@@ -19,13 +16,6 @@ using kstest::remote::Packet;
 using kstest::remote::PeerCipher;
 using kstest::remote::PeerSide;
 using kstest::remote::ScriptedPeer;
-
-std::string Golden(const std::string& name) {
-  std::ifstream in(kstest::FixturesDir() + "/remote/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return kstest::remote::FromAnnotatedHex(text.str());
-}
 
 // Deciphers bytes 20 on of a packet, as the server does.
 std::string Deciphered(std::string bytes, const char* key = kWireKey) {

@@ -6,6 +6,8 @@
 #include "platform/data/dataset.h"
 #include "platform/grid/griddriver.h"
 #include "platform/runtime/formatfloat.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/imglist.h"
 #include "tests/platform/grid/grid_fixture.h"
 
 namespace kstest {
@@ -227,6 +229,61 @@ TEST_F(GridEdit, LeavingARowPostsItAndCancelUndoesOnlyTheCurrentRow) {
   EXPECT_EQ(Stored(1, "Attend").AsInteger(), 1);
   EXPECT_EQ(Stored(4, "Attend").AsInteger(), 0);
   EXPECT_EQ(tv->DataController().Value(tv->Row(RowOf(4)).record, Col(tv, "colAttend")).AsInteger(), 0);
+}
+
+// The image combo's picture sits left of its text; a value that is none of
+// its items shows the default text and picture; its clear key empties the
+// value and, with immediate post, writes it at once.
+TEST_F(GridEdit, AnImageComboDrawsItsPicturesAndItsClearKeyEmptiesTheValue) {
+  TGridColumn* color = Col(tv, "colColor");
+  TGridEditorProperties& p = color->Properties();
+  TImageList images(nullptr);
+  for (int i = 0; i < 9; ++i) {
+    // A one-pixel bitmap of its own grey.
+    std::vector<uint8_t> bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0,
+                                0,   0,   1,  0, 24, 0, 0, 0, 0, 0, 4,  0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                0,   0,   0,  0, 0,  0};
+    for (int c = 0; c < 3; ++c) bmp.push_back(static_cast<uint8_t>(i * 20));
+    bmp.push_back(0);
+    TPicture picture;
+    picture.SetBytes(std::move(bmp));
+    images.Add(picture);
+  }
+  p.Images = &images;
+  p.DefaultDescription = "(no team)";
+  p.DefaultImageIndex = 0;
+  p.ClearKey = ShortCut(VK_DELETE, 0);
+  const int row = RowOf(2);
+  const int record = tv->Row(row).record;
+  TGridDriver drv(ui());
+  ASSERT_TRUE(drv.EditCell(tv, row, "colColor", "Yellow"));
+  EXPECT_EQ(tv->CellText(record, color), "Yellow");
+  EXPECT_EQ(tv->CellImageIndex(record, color), 2);
+
+  const TRect rect{0, 0, 1600, 800};
+  TRecordingCanvas canvas;
+  tv->Paint(canvas, rect, 0);
+  const TRect cell = tv->CellRect(rect, 0, row, color);
+  const TRecordingCanvas::Item* picture = nullptr;
+  const TRecordingCanvas::Item* text = nullptr;
+  for (const auto& i : canvas.Items()) {
+    if (i.kind == TRecordingCanvas::Item::Picture && i.rect.Top >= cell.Top && i.rect.Bottom <= cell.Bottom &&
+        i.rect.Left >= cell.Left && i.rect.Right <= cell.Right)
+      picture = &i;
+    if (i.kind == TRecordingCanvas::Item::Text && i.text == "Yellow" && i.rect.Top >= cell.Top) text = &i;
+  }
+  ASSERT_NE(picture, nullptr);
+  ASSERT_NE(text, nullptr);
+  EXPECT_LT(picture->rect.Right, text->rect.Left + 40);
+
+  ASSERT_TRUE(drv.ClickCell(tv, row, "colColor"));
+  ASSERT_TRUE(drv.Key(tv, VK_DELETE));
+  EXPECT_TRUE(ds->FieldByName("Team_Color")->IsNull());
+  EXPECT_EQ(tv->CellText(record, color), "(no team)");
+  EXPECT_EQ(tv->CellImageIndex(record, color), 0);
+  // Without pictures the cell draws none.
+  p.Images = nullptr;
+  EXPECT_EQ(tv->CellImageIndex(record, color), -1);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // the canvas with text measured from the font width table.
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "tests/platform/ui/ui_test.h"
 
 namespace kstest {
@@ -50,6 +53,35 @@ TEST_F(ControlsTest, AlignAndAnchorsComputeGeometry) {
   // Hiding an aligned control gives its room to the others.
   left->Hide();
   EXPECT_EQ(client->Left(), 0);
+  delete f;
+}
+
+// Size limits hold against code, alignment and a window's resize.
+TEST_F(ControlsTest, SizeLimitsHoldThroughAlignmentAndResizing) {
+  auto* f = new TForm(Application);
+  f->SetClientWidth(400);
+  f->SetClientHeight(300);
+  auto* left = new TPanel(f);
+  left->SetParent(f);
+  left->SetWidth(100);
+  left->SetAlign(TAlign::alLeft);
+  left->SetConstraints({.MinWidth = 0, .MinHeight = 0, .MaxWidth = 0, .MaxHeight = 200});
+  EXPECT_EQ(left->Height(), 200) << "the alignment asked for 300";
+  auto* box = new TPanel(f);
+  box->SetParent(left);
+  box->SetConstraints({.MinWidth = 50, .MinHeight = 40, .MaxWidth = 80, .MaxHeight = 0});
+  for (const auto& [width, height, shown] :
+       std::vector<std::tuple<int, int, TRect>>{{10, 10, Bounds(0, 0, 50, 40)}, {200, 500, Bounds(0, 0, 80, 500)}}) {
+    box->SetBounds(0, 0, width, height);
+    EXPECT_EQ(box->BoundsRect(), shown);
+  }
+  f->SetConstraints({.MinWidth = 0, .MinHeight = 0, .MaxWidth = 600, .MaxHeight = 500});
+  f->SetBounds(0, 0, 1280, 1024);
+  EXPECT_EQ(f->Width(), 600);
+  EXPECT_EQ(f->Height(), 500);
+  // A new limit applies to the present size at once.
+  f->SetConstraints({.MinWidth = 0, .MinHeight = 0, .MaxWidth = 500, .MaxHeight = 0});
+  EXPECT_EQ(f->Width(), 500);
   delete f;
 }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,6 +19,11 @@
 #include "engine/storage/ksdben/engine_manager.h"
 #include "platform/runtime/datetime.h"
 #include "tests/support/remote/peer_wire.h"
+#include "tests/support/remote/server_script.h"
+#include "tests/support/remote/server_statements.h"
+#include "engine/sql/ksdbexpr/services.h"
+#include "engine/storage/ksdben/database_manager.h"
+#include "engine/storage/ksdben/engine_error.h"
 
 namespace kstest::remote {
 
@@ -29,6 +35,8 @@ struct ServerSession {
   bool LoggedIn = false;
   std::string User;
   std::unique_ptr<ksdb::TKSDBSessionManager> Engine;
+  // Freed before the engine session, whose databases its statements use.
+  std::unique_ptr<ServedStatements> Statements = std::make_unique<ServedStatements>();
   std::map<uint32_t, ksdb::TKSDBSessionDatabase*> Databases;
   uint32_t NextDatabase = 1;
   std::string Params;
@@ -47,6 +55,7 @@ class Server {
   std::string Key;
   std::map<std::string, std::string> Users;
   std::map<std::string, std::string> Folders;
+  std::vector<std::pair<std::string, std::string>> Scripts;  // database, script file
 
   int Run(std::istream& in, std::ostream& out);
 
@@ -61,6 +70,7 @@ class Server {
   bool ReadExact(int fd, char* buffer, size_t count);
   void Command(const std::string& line, std::ostream& out);
 
+  std::string privateDir_;
   std::map<uint32_t, ServerSession> sessions_;
   uint32_t nextSession_ = 100;
   std::string faultWhen_;
@@ -169,6 +179,9 @@ bool Server::Serve(Connection& c) {
       n.ID = nextSession_++;
       n.Encrypted = encrypted;
       n.Engine = std::make_unique<ksdb::TKSDBSessionManager>(ksdb::KSDBGetEngineManager());
+      // Query results live in a folder of the server's own, which a name
+      // lookup scans without meeting other programs' files.
+      n.Engine->SetPrivateDirectory(privateDir_);
       c.Session = n.ID;
       c.Encrypted = encrypted;
       out = {WireBytes<uint32_t>(n.ID), WireBytes<int64_t>(Version)};
@@ -236,6 +249,7 @@ bool Server::Serve(Connection& c) {
       if (s == nullptr) return false;
       auto d = s->Databases.find(WireAs<uint32_t>(item(0)));
       if (d != s->Databases.end()) {
+        s->Statements->Forget(ksdb::KSDBDatabaseManagerOf(d->second));
         s->Engine->CloseDatabase(d->second);
         s->Databases.erase(d);
       }
@@ -263,8 +277,20 @@ bool Server::Serve(Connection& c) {
       out = {WireBytes<double>(now)};
       break;
     }
-    default:
-      result = 11308;
+    default: {
+      if (s == nullptr) return false;
+      auto d = s->Databases.find(WireAs<uint32_t>(item(0)));
+      ksdb::TKSDBDatabaseManager* db =
+          (p.Code == 790 || p.Code == 140) && d != s->Databases.end() ? ksdb::KSDBDatabaseManagerOf(d->second)
+                                                                      : nullptr;
+      try {
+        if (!s->Statements->Serve(db, p.Code, it, Version, out)) result = 11308;
+      } catch (const ksdb::EKSDBEngineError& e) {
+        result = e.ErrorCode();
+      } catch (const std::exception&) {
+        result = 11308;
+      }
+    }
   }
   if (dropAfter) return false;
   if (noReply) return true;
@@ -319,7 +345,31 @@ int Server::Run(std::istream& in, std::ostream& out) {
     if (verb == "key") Key = rest;
     if (verb == "user" && tab != std::string::npos) Users[rest.substr(0, tab)] = rest.substr(tab + 1);
     if (verb == "database" && tab != std::string::npos) Folders[rest.substr(0, tab)] = rest.substr(tab + 1);
+    if (verb == "script" && tab != std::string::npos) Scripts.emplace_back(rest.substr(0, tab), rest.substr(tab + 1));
   }
+  for (const auto& [database, script] : Scripts) {
+    std::string error;
+    const auto folder = Folders.find(database);
+    if (folder == Folders.end()) error = "no folder for " + database;
+    if (!error.empty() || !RunDatabaseScript(database, folder->second, script, error)) {
+      out << "error " << error << std::endl;
+      return 3;
+    }
+  }
+  ksdb::TKSDBEngineManager* engine = ksdb::KSDBGetEngineManager();
+  if (!engine->Initialized()) engine->Initialize("ksdb.lck");
+  ksdb::KSDBInstallDatabaseManager();
+  ksdb::KSDBInstallExpressionServices();
+  char privateDir[] = "/tmp/ks_test_server_XXXXXX";
+  if (::mkdtemp(privateDir) == nullptr) return 2;
+  privateDir_ = privateDir;
+  struct TRemoveFolder {
+    std::string Path;
+    ~TRemoveFolder() {
+      std::error_code ec;
+      std::filesystem::remove_all(Path, ec);
+    }
+  } removeFolder{privateDir_};
   cipher_ = std::make_unique<PeerCipher>(Key);
   int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
@@ -367,6 +417,8 @@ int Server::Run(std::istream& in, std::ostream& out) {
   }
   for (const Connection& c : conns) ::close(c.Fd);
   ::close(listener);
+  // The sessions' query results go before their folder does.
+  sessions_.clear();
   return 0;
 }
 

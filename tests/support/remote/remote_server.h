@@ -7,6 +7,9 @@
 //   key <password>                  the encryption password
 //   user <name>\t<password>         a login it accepts
 //   database <name>\t<folder>       a database it serves
+//   script <name>\t<file>           SQL run over that database's folder
+//                                   at the start ("error <text>" and exit
+//                                   code 3 when a statement fails)
 //   start                           listen on 127.0.0.1, print "port <n>"
 // then, while it runs:
 //   fault before|after <code>       the next request of that code drops the

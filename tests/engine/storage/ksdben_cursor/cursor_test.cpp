@@ -646,3 +646,67 @@ TEST_F(CursorTest, ReadAheadOverAFilterEndsWhereTheSlotWalkEnds) {
 
 }  // namespace
 }  // namespace kstest
+
+namespace kstest {
+namespace {
+
+// A table whose primary index is on Code, not on the record IDs: an append
+// finds its new ID free without an index to ask.
+void CreateCodedTable(TKSDBDatabaseManager& Db) {
+  TKSDBTableDefinition d;
+  d.FieldDefinitions = {MakeField(1, "Name", KSDB_TYPE_STRING, 16), MakeField(2, "Code", KSDB_TYPE_INTEGER),
+                        MakeField(3, "Points", KSDB_TYPE_INTEGER)};
+  LayOutFields(d.FieldDefinitions);
+  d.IndexDefinitions[0] = MakeIndex("", d.FieldDefinitions[1], true);
+  d.IndexDefinitions[KSDB_TEXT_INDEX_POS] = TKSDBIndexDefinition::FullText();
+  TKSDBTableManager* table = Db.CreateTable("Coded", d, false, true, false);
+  Db.CloseTable(table, true, false, false, false);
+}
+
+}  // namespace
+
+// An SQL INSERT opens a cursor, appends one record and closes it again.  The
+// new record's ID was found free by a read of every record each time, so an
+// INSERT cost grew with the table; now the table is read once per process.
+TEST(CursorRecordIDTest, AppendsThroughNewCursorsDoNotReadTheWholeTable) {
+  TempDir dir;
+  TSession s(dir.path());
+  CreateCodedTable(s.Db());
+  int32_t code = 0;
+  auto append = [&](TKSDBCursor& c) {
+    ++code;
+    std::vector<uint8_t> r = ClubRecord(c, {"Clubber" + std::to_string(code), code, code % 7});
+    c.AppendRecord(r.data());
+  };
+  auto fillTo = [&](int32_t count) {
+    TKSDBCursor* c = s.Open("Coded");
+    while (code < count) append(*c);
+    c->Destroy();
+  };
+  auto callsOfTwentyOneRowInserts = [&] {
+    KSDBClearFileCallCounts();
+    for (int i = 0; i < 20; ++i) {
+      TKSDBCursor* c = s.Open("Coded");
+      append(*c);
+      c->Destroy();
+    }
+    return KSDBFileCallCounts().Calls;
+  };
+  fillTo(100);
+  const int64_t small = callsOfTwentyOneRowInserts();
+  fillTo(20000);
+  const int64_t large = callsOfTwentyOneRowInserts();
+  EXPECT_LT(large, small * 2) << "a table of 120 rows: " << small << " calls, of 20,020 rows: " << large;
+
+  TKSDBCursor* c = s.Open("Coded");
+  std::vector<uint8_t> record(c->RecordSize());
+  std::vector<int32_t> ids;
+  c->SetToBegin();
+  while (c->GetNextRecord(record.data()) == 0) ids.push_back(TKSDBCursor::GetRecordID(record.data()));
+  c->Destroy();
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids.size(), 20020u);
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "the IDs are unique";
+}
+
+}  // namespace kstest

@@ -396,8 +396,10 @@ TEST_F(BlobOps, CopiesCancelsReleasesAndRemoteSessions) {
   Blobs.FreeAllBlobs(false);
   EXPECT_EQ(Blobs.Count(), 0);
 
+  // A host without a remote client refuses every request.
   Host.Remote = true;
-  EXPECT_EQ(EngineErrorOf([&] { Blobs.OpenBlob(2, record.data(), KSDB_BLOB_READ, true, false, size); }),
+  auto fresh = NewRecord(3, 3);
+  EXPECT_EQ(EngineErrorOf([&] { Blobs.OpenBlob(2, fresh.data(), KSDB_BLOB_READ, true, false, size); }),
             KSDB_REMOTECONNECT);
   EXPECT_EQ(EngineErrorOf([&] { Blobs.FreeAllBlobs(false); }), KSDB_REMOTECONNECT);
   EXPECT_EQ(EngineErrorOf([&] { Blobs.WriteAllBlobs(); }), KSDB_REMOTECONNECT);

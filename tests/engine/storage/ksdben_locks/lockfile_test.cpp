@@ -240,6 +240,44 @@ TEST(LockFileTest, TwoProcessesAddingTablesAtOnceAgreeOnTheirIDs) {
   EXPECT_EQ(child.Wait(), 0);
 }
 
+// A table's new entry is written at once and synced only when the lock
+// manager closes: another process reads it under the lock file's lock, in
+// a local folder and in one taken for a network folder.
+TEST(LockFileTest, NewEntriesAreSeenAtOnceAndSyncedOnceAtTheClose) {
+  for (int32_t network : {0, 1}) {
+    SCOPED_TRACE(network ? "network folder" : "local folder");
+    KSDBSetNetworkOverride(network);
+    kstest::TempDir dir;
+    std::string list;
+    {
+      TSessionDb setup(dir.path());
+      for (int i = 0; i < 6; ++i) {
+        kstest::CreateTable(setup.Db(), "Table" + std::to_string(i));
+        list += "Table" + std::to_string(i) + ",";
+      }
+    }
+    list.pop_back();
+    auto db = std::make_unique<TSessionDb>(dir.path());
+    kstest::ChildProcess child("locks_child");
+    child.Expect("open " + dir.path(), "ok");
+    KSDBClearFileCallCounts();
+    std::string mine;
+    std::vector<TKSDBTableManager*> open;
+    for (int i = 0; i < 6; ++i) {
+      open.push_back(db->Open("Table" + std::to_string(i)));
+      mine += std::to_string(open.back()->TableLockManager()->TableID()) + ",";
+    }
+    EXPECT_EQ(KSDBFileCallCounts().Syncs, 0) << "six first opens";
+    child.Expect("ids " + list, mine);
+    for (TKSDBTableManager* t : open) db->Close(t);
+    db.reset();
+    EXPECT_EQ(KSDBFileCallCounts().Syncs, 1) << "the close";
+    child.Send("quit");
+    EXPECT_EQ(child.Wait(), 0);
+  }
+  KSDBSetNetworkOverride(-1);
+}
+
 TEST(LockFileTest, WriterOfAnotherProcessTimesOutOnAHeldReadLockAndChangesAreSeen) {
   kstest::TempDir dir;
   TSessionDb db(dir.path());

@@ -84,6 +84,22 @@ KS_CHILD(locks_child) {
       kstest::ChildWriteLine(Outcome([&] { db->Db().CommitTransaction(true, true, false); }));
     } else if (command == "append") {
       kstest::ChildWriteLine(Outcome([&] { kstest::AppendRecord(*table(a), 7); }));
+    } else if (command == "writelock" || command == "grab") {
+      // The table's write range alone, as a post of this process holds it
+      // (a transaction elsewhere holds the table's transaction byte).  "grab"
+      // first waits the milliseconds given, and then gives back every write
+      // range it holds.
+      if (command == "grab") std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(b)));
+      const auto start = std::chrono::steady_clock::now();
+      const bool taken = table(a)->TableLockManager()->TryWriteLock(5000);
+      const auto ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+      kstest::ChildWriteLine((taken ? "ok " : "busy ") + std::to_string(ms));
+      if (command == "grab") {
+        for (auto& [name, t] : tables) t->TableLockManager()->WriteUnlock(false);
+      }
+    } else if (command == "writeunlock") {
+      kstest::ChildWriteLine(Outcome([&] { table(a)->TableLockManager()->WriteUnlock(false); }));
     } else if (command == "close") {
       for (auto& [name, t] : tables) db->Close(t);
       tables.clear();

@@ -60,24 +60,29 @@ void AppendRecord(TKSDBTableManager& Table, int32_t Value) {
   cursor->SetExclusive(Table.Exclusive());
   try {
     cursor->OpenCursor();
-    std::vector<uint8_t> record(cursor->RecordSize());
-    cursor->InitRecord(record.data());
-    const std::string name = "Member " + std::to_string(Value);
-    cursor->PutField(1, record.data(), name.c_str());
-    cursor->PutField(2, record.data(), &Value);
-    if (Table.HasBlobs()) {
-      const std::string note = "Memory verse " + std::to_string(Value);
-      int32_t size = 0;
-      cursor->OpenBlob(3, record.data(), KSDB_BLOB_READWRITE, false, false, size);
-      cursor->PutBlob(3, record.data(), 0, note.data(), static_cast<int32_t>(note.size()));
-    }
-    cursor->AppendRecord(record.data());
-    if (Table.HasBlobs() && cursor->ValidBlobHandle(3, record.data())) cursor->FreeBlob(3, record.data(), false, false);
+    AppendRecord(*cursor, Value);
   } catch (...) {
     cursor->Destroy();
     throw;
   }
   cursor->Destroy();
+}
+
+void AppendRecord(TKSDBCursor& Cursor, int32_t Value) {
+  const bool blobs = Cursor.TableManager()->HasBlobs();
+  std::vector<uint8_t> record(Cursor.RecordSize());
+  Cursor.InitRecord(record.data());
+  const std::string name = "Member " + std::to_string(Value);
+  Cursor.PutField(1, record.data(), name.c_str());
+  Cursor.PutField(2, record.data(), &Value);
+  if (blobs) {
+    const std::string note = "Memory verse " + std::to_string(Value);
+    int32_t size = 0;
+    Cursor.OpenBlob(3, record.data(), KSDB_BLOB_READWRITE, false, false, size);
+    Cursor.PutBlob(3, record.data(), 0, note.data(), static_cast<int32_t>(note.size()));
+  }
+  Cursor.AppendRecord(record.data());
+  if (blobs && Cursor.ValidBlobHandle(3, record.data())) Cursor.FreeBlob(3, record.data(), false, false);
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& Path) {

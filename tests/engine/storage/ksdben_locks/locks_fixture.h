@@ -44,6 +44,8 @@ void CreateTable(ksdb::TKSDBDatabaseManager& Db, const std::string& Name, bool B
 // a memo of one block), as a post does: under the table's write lock,
 // written to the files unless a transaction holds it.
 void AppendRecord(ksdb::TKSDBTableManager& Table, int32_t Value);
+// The same through an open cursor of the table.
+void AppendRecord(ksdb::TKSDBCursor& Cursor, int32_t Value);
 
 using tables::EngineErrorOf;
 

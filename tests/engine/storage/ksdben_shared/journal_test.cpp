@@ -309,6 +309,69 @@ TEST_F(HotJournal, AFinderThatCannotWriteWaitsThenRaisesChangingNothing) {
   for (const auto& [name, was] : cut) EXPECT_TRUE(Bytes(dir.File(name)) == was) << name;
 }
 
+// A commit whose before-images pass the memory limit writes them on into
+// the journal file as it reads them, and rolls back from the file; the
+// writes it takes from the flushes past the limit wait in a temporary file.
+// Every write of the commit fails in turn, from the folder as it was: the
+// commit that raises leaves both tables as before and its journal invalid
+// (rolled back at once, not left for others); one that passes (a spill
+// write that failed keeps its bytes in memory) holds every change.
+TEST_F(HotJournal, BeforeImagesAndWritesPastTheMemoryLimitGoOnInFiles) {
+  constexpr int64_t kLimit = 1024;
+  KSDBSetJournalMemoryLimit(kLimit);
+  struct Restore {
+    ~Restore() {
+      KSDBDisarmFileFaults();
+      KSDBSetJournalMemoryLimit(0);
+    }
+  } restore;
+  TRows after = Before();
+  for (int32_t code = 1; code <= 12; ++code) after[code].first = 100 + code;
+  TRows teamAfter = after;
+  after[60] = {600, Memo(60, 3) + std::string(5000, 'y')};
+  int64_t calls = 0;
+  int32_t raised = 0;
+  for (int64_t n = 0; n <= calls && !HasFailure(); ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(calls));
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+      if (original.count(e.path().filename().string()) == 0) fs::remove(e.path());
+    }
+    for (const auto& [name, bytes] : original) std::ofstream(dir.File(name), std::ios::binary | std::ios::trunc) << bytes;
+    TSession s(dir.path());
+    TKSDBCursor* club = s.Open("Club");
+    TKSDBCursor* team = s.Open("Team");
+    s.Db().StartTransaction(false);
+    for (int32_t code = 1; code <= 12; ++code) {
+      Change(*club, code, 100 + code);
+      Change(*team, code, 100 + code);
+    }
+    Post(*club, 60, 600, Memo(60, 3) + std::string(5000, 'y'));
+    // Write 0 fails none and counts the commit's writes.
+    KSDBArmFileFault(fkWrite, n);
+    const uint16_t code = EngineErrorOf([&] { s.Db().CommitTransaction(false, true, false); });
+    if (n == 0) calls = KSDBFileFaultCalls(fkWrite);
+    KSDBDisarmFileFaults();
+    if (code != 0) {
+      ++raised;
+      (void)EngineErrorOf([&] { s.Db().RollbackTransaction(false); });
+      ASSERT_EQ(Journals(dir.path()), std::vector<std::string>{"ksdb-0000.jnl"});
+      EXPECT_EQ(Bytes(dir.File("ksdb-0000.jnl")).substr(0, KSDB_JOURNAL_HEADER_SIZE),
+                std::string(KSDB_JOURNAL_HEADER_SIZE, '\0'));
+    } else if (n == 0) {
+      EXPECT_GT(fs::file_size(dir.File("ksdb-0000.jnl")), static_cast<uintmax_t>(4 * kLimit))
+          << "the before-images did not pass the limit";
+    }
+    EXPECT_EQ(Rows(*club), code == 0 ? after : Before());
+    EXPECT_EQ(Rows(*team), code == 0 ? teamAfter : Before());
+    club->Destroy();
+    team->Destroy();
+    TRepairLines verify;
+    EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &verify)) << verify.Text;
+  }
+  EXPECT_GT(calls, 10);
+  EXPECT_GT(raised, 0);
+}
+
 // --- Formats unchanged ----------------------------------------------------------------
 
 // A script of posts and transactions over both tables.

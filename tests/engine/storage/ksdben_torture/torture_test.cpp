@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -177,6 +178,27 @@ class TLogs {
     return {};
   }
 
+  // Every record of Actual is one the logs committed or one a transaction
+  // in flight appends.  An append cut short and settled as absent must stay
+  // absent: a rolled back commit leaves no record for a later rollback or
+  // repair to bring back.  Returns the first record that breaks this.
+  std::string NeverCommitted(const TTables& Actual) const {
+    const TTables committed = Committed();
+    std::vector<std::set<int32_t>> inFlight(committed.size());
+    for (const TLogReader& r : FReaders) {
+      for (const TChange& c : r.Pending()) inFlight.at(static_cast<size_t>(c.Table)).insert(c.Code);
+    }
+    for (size_t t = 0; t < Actual.size() && t < committed.size(); ++t) {
+      for (const auto& [code, row] : Actual[t]) {
+        if (committed[t].count(code) == 0 && inFlight[t].count(code) == 0) {
+          return TableName(static_cast<int32_t>(t)) + " holds record " + std::to_string(code) +
+                 ", which the logs never committed";
+        }
+      }
+    }
+    return {};
+  }
+
  private:
   std::vector<TLogReader> FReaders;
 };
@@ -239,8 +261,9 @@ TEST(Torture, WriterKilledAtRandomLosesNoCommittedTransaction) {
 // the tables are checked against the logs.  Each commit a kill cut short is
 // rolled back from its journal by whoever uses its tables next, so no round
 // meets a damaged index (8965) or a table refusing to open (8961), no table
-// needs a repair, and each worker's transaction in flight is wholly there
-// or wholly absent.  (A worker that met such damage would stop, ending the
+// needs a repair, each worker's transaction in flight is wholly there or
+// wholly absent, and no record is there that the logs never committed (an
+// append cut short and found absent stays absent).  (A worker that met such damage would stop, ending the
 // round early, and the check would repair the table.)
 TEST(Torture, ProcessesKilledAtRandomAmongOthersLoseNothingCommitted) {
   TempDir dir;
@@ -304,6 +327,7 @@ TEST(Torture, ProcessesKilledAtRandomAmongOthersLoseNothingCommitted) {
       EXPECT_EQ(state.Error, "");
       EXPECT_EQ(state.Repaired, 0) << "round " << round << "\n" << state.RepairLog;
       EXPECT_EQ(logs.WholeTransactions(state.Tables), "") << "round " << round;
+      EXPECT_EQ(logs.NeverCommitted(state.Tables), "") << "round " << round;
       repaired += CheckFolder(dir.path(), logs, "round " + std::to_string(round)).Repaired;
     }
   }

@@ -253,6 +253,30 @@ TEST(OSFile, NeighbouringSingleBytes) {
   KSDBFileClose(h);
 }
 
+// A range taken over single bytes the handle holds inside it: only with the
+// right count of them and no other handle's byte there; the range then
+// holds them, and its release frees them all, not a byte held beside it.
+TEST(OSFile, RangeOverHeldBytes) {
+  kstest::TempDir dir;
+  WriteAll(dir.File("l.dat"), "");
+  int32_t h = KSDBFileOpen(dir.File("l.dat"), false, false, false, false);
+  int32_t other = KSDBFileOpen(dir.File("l.dat"), false, false, false, false);
+  for (int64_t b : {99, 100, 101, 140}) ASSERT_TRUE(KSDBFileLock(h, 1, b)) << b;  // 99 lies below the range
+  ASSERT_TRUE(KSDBFileLock(other, 1, 120));
+  EXPECT_FALSE(KSDBFileLockOver(h, 50, 100, 2)) << "the other handle's byte";
+  ASSERT_TRUE(KSDBFileUnlock(other, 1, 120));
+  EXPECT_FALSE(KSDBFileLockOver(h, 50, 100, 2)) << "three are held inside";
+  EXPECT_EQ(KSDBGetLastOSError(), EAGAIN);
+  ASSERT_TRUE(KSDBFileLockOver(h, 50, 100, 3));
+  EXPECT_FALSE(KSDBFileLock(other, 1, 120));
+  EXPECT_FALSE(KSDBFileUnlock(h, 1, 140)) << "taken in by the range";
+  ASSERT_TRUE(KSDBFileUnlock(h, 50, 100));
+  for (int64_t b : {100, 101, 120, 140, 149}) EXPECT_TRUE(KSDBFileLock(other, 1, b)) << b;
+  EXPECT_FALSE(KSDBFileLock(other, 1, 99)) << "held beside the range";
+  KSDBFileClose(other);
+  KSDBFileClose(h);
+}
+
 // Two locks of one handle go back in one call only when the handle holds
 // nothing between them: the call would release that as well.
 TEST(OSFile, TwoLocksReleasedTogether) {
