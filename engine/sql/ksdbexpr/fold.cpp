@@ -92,11 +92,34 @@ struct Folder {
   bool caseInsensitive;
   bool noPartialMatch;
   const TKSDBFieldValueCallback& callback;
+  std::vector<TKSDBFoldSite>* sites = nullptr;
+  bool keepable = true;
+
+  TKSDBExprToken* Noted(TKSDBExprToken* constant, TKSDBExprToken* source, const TKSDBExprToken* reference,
+                        bool copied) {
+    if (sites != nullptr) {
+      TKSDBFoldSite site;
+      site.Constant = constant;
+      site.Source = source;
+      site.Reference = reference;
+      site.Copied = copied;
+      sites->push_back(site);
+    }
+    return constant;
+  }
+
+  // The site of Constant when it was the last one noted.
+  TKSDBFoldSite* SiteOf(const TKSDBExprToken* constant) {
+    if (sites == nullptr || sites->empty() || constant == nullptr || sites->back().Constant != constant) {
+      return nullptr;
+    }
+    return &sites->back();
+  }
 
   TKSDBExprToken* Side(TKSDBExprToken* side, const TKSDBExprToken* reference) {
     if (side == nullptr) return nullptr;
     if (HasFieldReference(side)) return Fold(side);
-    return FoldConstantToken(reference, side, nullptr, locale, callback);
+    return Noted(FoldConstantToken(reference, side, nullptr, locale, callback), side, reference, false);
   }
 
   TKSDBExprToken* Fold(TKSDBExprToken* node) {
@@ -104,7 +127,7 @@ struct Folder {
     switch (node->FTokenType) {
       case etUNARY: {
         if (!HasFieldReference(node->FLeftExpToken)) {
-          return FoldConstantToken(node, node, nullptr, locale, callback);
+          return Noted(FoldConstantToken(node, node, nullptr, locale, callback), node, node, false);
         }
         Owned copy(CopyNode(node));
         copy->FLeftExpToken = Fold(node->FLeftExpToken);
@@ -125,8 +148,9 @@ struct Folder {
       case etEXTBINARY:
         return Extended(node);
       case etFIELD:
-      case etCONST:
         return CopyNode(node);
+      case etCONST:
+        return Noted(CopyNode(node), node, node, true);
       case etFUNC: {
         Owned copy(CopyNode(node));
         for (auto* a : node->FArgumentExpTokens) copy->FArgumentExpTokens.push_back(Side(a, a));
@@ -144,6 +168,8 @@ struct Folder {
     copy->FRightExpToken = Side(node->FRightExpToken, node->FLeftExpToken);
     TKSDBExprToken* right = copy->FRightExpToken;
     if (right != nullptr && IsTextEquality(node->FTokenOperator, right)) {
+      TKSDBFoldSite* site = SiteOf(right);
+      if (site != nullptr) site->TextEquality = node->FTokenOperator;
       std::string text = ConstantText(right);
       bool pattern = IsPartialMatchPattern(text, '*', 0);
       if (caseInsensitive || pattern) {
@@ -155,9 +181,11 @@ struct Folder {
           while (length > 0 && text[length - 1] == '*') --length;
           if (length == 0) {
             MakeConstantComparison(copy.get());
+            keepable = false;
           } else {
             copy->FPartialLength = static_cast<int32_t>(length);
             CutConstant(right, static_cast<int32_t>(length));
+            if (site != nullptr) site->Shaped = true;
           }
         }
       }
@@ -174,6 +202,8 @@ struct Folder {
         if (SameCaseFunction(a0, node->GetArgumentExpToken(1))) copy->FCaseInsensitive = true;
         copy->FArgumentExpTokens.push_back(Fold(a0));
         copy->FArgumentExpTokens.push_back(Side(node->GetArgumentExpToken(1), a0));
+        // A pattern decides whether the LIKE becomes a comparison.
+        if (TKSDBFoldSite* site = SiteOf(copy->FArgumentExpTokens.back())) site->Shaped = true;
         if (node->GetArgumentExpToken(2) != nullptr) copy->FArgumentExpTokens.push_back(Fold(node->GetArgumentExpToken(2)));
         TKSDBExprToken* escapeNode = copy->GetArgumentExpToken(2);
         char escape = escapeNode != nullptr && escapeNode->Value() != nullptr
@@ -190,7 +220,10 @@ struct Folder {
         copy->FTokenOperator = node->FTokenOperator == eoLIKE ? eoEQ : eoNE;
         copy->FLeftExpToken = copy->FArgumentExpTokens[0];
         copy->FRightExpToken = pattern;
-        if (escapeNode != nullptr) FreeExpressionTree(copy->FArgumentExpTokens[2]);
+        if (escapeNode != nullptr) {
+          FreeExpressionTree(copy->FArgumentExpTokens[2]);
+          keepable = false;
+        }
         copy->FArgumentExpTokens.clear();
         int32_t length = static_cast<int32_t>(text.size());
         int32_t i = length - 1;
@@ -206,6 +239,7 @@ struct Folder {
         }
         if (length <= 0) {
           MakeConstantComparison(copy.get());
+          keepable = false;
         } else {
           copy->FPartialLength = length;
           CutConstant(pattern, length);
@@ -277,6 +311,39 @@ TKSDBExprToken* FoldExpressionConstants(TKSDBExprToken* tree, uint32_t localeID,
                                         bool noPartialMatch, const TKSDBFieldValueCallback& callback) {
   Folder folder{localeID, caseInsensitive, noPartialMatch, callback};
   return folder.Fold(tree);
+}
+
+TKSDBExprToken* FoldExpressionConstants(TKSDBExprToken* tree, uint32_t localeID, bool caseInsensitive,
+                                        bool noPartialMatch, const TKSDBFieldValueCallback& callback,
+                                        std::vector<TKSDBFoldSite>& sites, bool& keepable) {
+  Folder folder{localeID, caseInsensitive, noPartialMatch, callback, &sites};
+  TKSDBExprToken* folded = folder.Fold(tree);
+  keepable = folder.keepable;
+  return folded;
+}
+
+bool RefoldExpressionConstants(const std::vector<TKSDBFoldSite>& sites, uint32_t localeID,
+                               const TKSDBFieldValueCallback& callback,
+                               const std::function<bool(const TKSDBExprToken*)>& unchanged) {
+  for (const TKSDBFoldSite& site : sites) {
+    if (unchanged(site.Source)) continue;
+    if (site.Shaped) return false;
+    Owned fresh(site.Copied ? CopyNode(site.Source)
+                            : FoldConstantToken(site.Reference, site.Source, nullptr, localeID, callback));
+    TKSDBExprToken* constant = site.Constant;
+    if (fresh->FTokenType != constant->FTokenType || fresh->FDataType != constant->FDataType ||
+        (site.TextEquality != eoNOTDEFINED && FoldsToPartialMatch(site.TextEquality, fresh.get()))) {
+      return false;
+    }
+    // The node stays where it is in the tree: only its value and kind are
+    // taken.
+    TKSDBExprToken* upper = constant->FUpperExpToken;
+    KSDBExprCopyToken(constant, *fresh.get());
+    constant->FUpperExpToken = upper;
+    constant->FLeftExpToken = constant->FRightExpToken = nullptr;
+    constant->FArgumentExpTokens.clear();
+  }
+  return true;
 }
 
 bool FoldsToPartialMatch(TKSDBExprOperator op, const TKSDBExprToken* constant) {

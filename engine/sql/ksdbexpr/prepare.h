@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/sql/ksdbexpr/evaluate.h"
 #include "engine/sql/ksdbexpr/tree.h"
@@ -69,6 +71,35 @@ TKSDBExprToken* FoldConstantToken(const TKSDBExprToken* reference, TKSDBExprToke
 TKSDBExprToken* FoldExpressionConstants(TKSDBExprToken* tree, uint32_t localeID,
                                         bool caseInsensitive, bool noPartialMatch,
                                         const TKSDBFieldValueCallback& callback);
+
+// A constant of a folded tree and the subtree it holds the value of, so
+// that a fold kept from one execution to the next takes new values without
+// being built again (RefoldExpressionConstants).
+struct TKSDBFoldSite {
+  TKSDBExprToken* Constant = nullptr;         // in the folded tree
+  TKSDBExprToken* Source = nullptr;           // in the tree that was folded
+  const TKSDBExprToken* Reference = nullptr;  // whose kind the value takes
+  // The value side of an equality or inequality, where a text that fixes
+  // only a prefix ("ab*") folds into a partial-match comparison.
+  TKSDBExprOperator TextEquality = eoNOTDEFINED;
+  bool Copied = false;  // a copy of Source itself, not its value folded
+  bool Shaped = false;  // its value decided the fold's shape (a partial match, a LIKE pattern)
+};
+
+// FoldExpressionConstants, noting each constant of the copy in Sites.
+// Keepable is false where the fold dropped a constant it noted (a pattern
+// that matches everything): the copy cannot then take new values.
+TKSDBExprToken* FoldExpressionConstants(TKSDBExprToken* tree, uint32_t localeID, bool caseInsensitive,
+                                        bool noPartialMatch, const TKSDBFieldValueCallback& callback,
+                                        std::vector<TKSDBFoldSite>& sites, bool& keepable);
+
+// Folds again the constants of Sites whose Source Unchanged does not
+// vouch for, into the same nodes.  False where a new value would fold into
+// another shape or kind than the first fold gave: the tree is to be folded
+// afresh then (the sites' constants may hold a mix of old and new values).
+bool RefoldExpressionConstants(const std::vector<TKSDBFoldSite>& sites, uint32_t localeID,
+                               const TKSDBFieldValueCallback& callback,
+                               const std::function<bool(const TKSDBExprToken*)>& unchanged);
 
 // Renumbering of node kinds for remote engines of version 4.05 and older.
 void DowngradeExpressionTokenTypes(TKSDBExprToken* tree);

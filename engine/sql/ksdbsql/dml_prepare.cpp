@@ -38,6 +38,7 @@ void TKSDBQueryManager::PrepareInsert() {
 }
 
 void TKSDBQueryManager::PrepareChange() {
+  ForgetKeptFolds();
   if (!FSubQueries.empty()) KSDBRegisterSubQueryEvaluator();
   InstallColumnCallbacks();
   OpenSourceTables();

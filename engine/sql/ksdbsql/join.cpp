@@ -94,6 +94,24 @@ void KSDBFreeNodeOnly(TKSDBExprToken* Node) {
 
 namespace {
 
+// A copy of a filter form whose constants keep the subtrees a reset
+// evaluates them from (a plain copy leaves those out).
+TKSDBExprToken* CopyFilterForm(const TKSDBExprToken* Form) {
+  TKSDBExprToken* copy = CopyExpressionTree(Form);
+  std::function<void(const TKSDBExprToken*, TKSDBExprToken*)> link = [&](const TKSDBExprToken* from,
+                                                                          TKSDBExprToken* to) {
+    if (from == nullptr || to == nullptr) return;
+    to->FParamExpToken = from->FParamExpToken;
+    link(from->FLeftExpToken, to->FLeftExpToken);
+    link(from->FRightExpToken, to->FRightExpToken);
+    for (size_t i = 0; i < from->FArgumentExpTokens.size() && i < to->FArgumentExpTokens.size(); ++i) {
+      link(from->FArgumentExpTokens[i], to->FArgumentExpTokens[i]);
+    }
+  };
+  link(Form, copy);
+  return copy;
+}
+
 bool OnlyTable(const TKSDBQueryManager& Q, const TKSDBExprToken* Tree, const TKSDBSourceTable* Table) {
   std::vector<TKSDBSourceTable*> tables;
   KSDBTablesOfTree(Q, Tree, tables);
@@ -134,7 +152,8 @@ bool HoldsTwoTableComparison(const TKSDBQueryManager& Q, const TKSDBExprToken* T
 // ---------------------------------------------------------------------------
 // The filter form
 
-TKSDBExprToken* TKSDBQueryManager::BuildFilterForm(TKSDBExprToken* Node, const TKSDBSourceTable* Target) {
+TKSDBExprToken* TKSDBQueryManager::BuildFilterForm(TKSDBExprToken* Node, const TKSDBSourceTable* Target,
+                                                   std::vector<TKSDBFoldSite>* Sites, bool* Keepable) {
   const uint32_t locale = static_cast<uint32_t>(FLocaleID);
   const TKSDBFieldValueCallback callback = SourceRowCallback();
   // A constant that a reset evaluates again from Subtree.
@@ -143,7 +162,13 @@ TKSDBExprToken* TKSDBQueryManager::BuildFilterForm(TKSDBExprToken* Node, const T
     constant->FParamExpToken = subtree;
     return constant;
   };
-  auto fold = [&](TKSDBExprToken* tree) { return FoldExpressionConstants(tree, locale, false, false, callback); };
+  auto fold = [&](TKSDBExprToken* tree) {
+    if (Sites == nullptr) return FoldExpressionConstants(tree, locale, false, false, callback);
+    bool keepable = true;
+    TKSDBExprToken* folded = FoldExpressionConstants(tree, locale, false, false, callback, *Sites, keepable);
+    if (!keepable && Keepable != nullptr) *Keepable = false;
+    return folded;
+  };
   auto targetOnly = [&](const TKSDBExprToken* tree) {
     std::vector<TKSDBSourceTable*> tables;
     KSDBTablesOfTree(*this, tree, tables);
@@ -176,8 +201,8 @@ TKSDBExprToken* TKSDBQueryManager::BuildFilterForm(TKSDBExprToken* Node, const T
     case etBINARY: {
       TKSDBExprToken* copy = KSDBCopyNodeOnly(Node);
       try {
-        copy->FLeftExpToken = BuildFilterForm(Node->FLeftExpToken, Target);
-        copy->FRightExpToken = BuildFilterForm(Node->FRightExpToken, Target);
+        copy->FLeftExpToken = BuildFilterForm(Node->FLeftExpToken, Target, Sites, Keepable);
+        copy->FRightExpToken = BuildFilterForm(Node->FRightExpToken, Target, Sites, Keepable);
       } catch (...) {
         FreeExpressionTree(copy);
         throw;
@@ -221,6 +246,7 @@ TKSDBJoin::~TKSDBJoin() {
 void TKSDBJoin::AddJoinTokens(TKSDBJoinType JoinType, TKSDBExprToken* NextJoinToken) {
   if (NextJoinToken == nullptr) return;
   FJoinType = JoinType;
+  FKeptForm.Reset();
   TKSDBExprToken* tree = FJoinTokens.Release();
   AddAndExpression(tree, NextJoinToken);
   FJoinTokens = tree;
@@ -241,6 +267,7 @@ void TKSDBJoin::FlipJoinTokens() {
     }
   };
   flip(FJoinTokens.get());
+  FKeptForm.Reset();
 }
 
 bool TKSDBJoin::DependsUpon(const TKSDBSourceTable* ParentTable) const {
@@ -260,6 +287,7 @@ bool TKSDBJoin::DependsUpon(const TKSDBSourceTable* ParentTable) const {
 }
 
 void TKSDBJoin::ReduceJoinExpression() {
+  FKeptForm.Reset();
   TKSDBExprToken* tree = FJoinTokens.Release();
   try {
     FJoinTokens = Reduce(tree, false, false);
@@ -328,7 +356,8 @@ void TKSDBJoin::BuildJoinFilter() {
   TKSDBCursor& cursor = *FTargetTable->Cursor();
   const bool plan = q.GeneratePlan();
   if (FJoinTokens && FJoinFilterHandle == 0) {
-    TKSDBExprToken* form = q.BuildFilterForm(FJoinTokens.get(), FTargetTable);
+    // The filter takes a copy of the kept form.
+    TKSDBExprToken* form = CopyFilterForm(q.KeptFold(FKeptForm, FJoinTokens.get(), FTargetTable));
     FJoinFilterHandle = cursor.AddFilter(nullptr, form, true, {}, false, q.FJoinOptimizeCosts, false, false);
     FJoinFilterReset = true;
     FKeyListed = ListsKeyRange();

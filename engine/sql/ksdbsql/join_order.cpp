@@ -29,9 +29,9 @@ TKSDBOptimizeLevel TKSDBQueryManager::GetJoinOptimizeLevel() {
   for (auto& table : FSourceTables) {
     for (auto& join : table->FJoins) {
       if (!join->FJoinTokens) continue;
-      TKSDBOwnedTree form(BuildFilterForm(join->FJoinTokens.get(), join->FTargetTable));
+      TKSDBExprToken* form = KeptFold(join->FKeptForm, join->FJoinTokens.get(), join->FTargetTable);
       const TKSDBOptimizeLevel own =
-          join->FTargetTable->Cursor()->CursorFilters().Optimizer().GetExpressionOptimizeLevel(form.get(), false);
+          join->FTargetTable->Cursor()->CursorFilters().Optimizer().GetExpressionOptimizeLevel(form, false);
       join->FJoinOptimizeLevel = own;
       level = TKSDBFilterOptimizer::EvaluateAndOptimizeLevels(level, own);
     }

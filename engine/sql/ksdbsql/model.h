@@ -46,6 +46,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/sql/ksdbexpr/prepare.h"
 #include "engine/sql/ksdbexpr/tree.h"
 #include "engine/storage/ksdbcn/formats.h"
 #include "engine/storage/ksdben/hooks.h"
@@ -139,6 +140,25 @@ class TKSDBOwnedTree {
 
  private:
   TKSDBExprToken* FTree = nullptr;
+};
+
+class TKSDBSourceTable;
+
+// The folded copy of a condition kept from one execution of a prepared
+// statement to the next: each execution folds again only the values that
+// are not literals (TKSDBQueryManager::KeptFold, where.cpp).  Source is the
+// condition it was folded from, Target the table of a join's filter form.
+struct TKSDBKeptFold {
+  TKSDBOwnedTree Tree;
+  std::vector<TKSDBFoldSite> Sites;
+  const TKSDBExprToken* Source = nullptr;
+  const TKSDBSourceTable* Target = nullptr;
+  void Reset() {
+    Tree.Reset();
+    Sites.clear();
+    Source = nullptr;
+    Target = nullptr;
+  }
 };
 
 // --- Clause classes.  Each remembers the query manager that made it.
@@ -303,6 +323,9 @@ class TKSDBJoin {
   uint32_t FJoinFilterHandle = 0;
   bool FJoinFilterReset = false;
   uint8_t FJoinOptimizeLevel = 0;
+  // The filter form of FJoinTokens for the target, kept between executions
+  // (TKSDBQueryManager::KeptFold); it goes when the condition changes.
+  TKSDBKeptFold FKeptForm;
 
  private:
   // Whether the filter only restates one key of an index (ListsKeyRange);
@@ -596,14 +619,10 @@ class TKSDBQueryManager {
   int64_t FTotalWhereCost = 0;
   TKSDBOwnedTree FWhereExpressionTokens, FHavingExpressionTokens, FScanExpressionTokens,
       FTempScanExpressionTokens;
-  // The folded copy of a WHERE that is an AND chain of comparisons of a
-  // column with a value, kept from one execution to the next: only the
-  // value sides that are not literals are folded again
-  // (FoldedComparisonChain, where.cpp).  The terms are the chain's
-  // comparisons in FKeptWhere, in the WHERE's order.
-  TKSDBOwnedTree FKeptWhere;
-  std::vector<TKSDBExprToken*> FKeptWhereTerms;
-  // The terms of FKeptWhere that each candidate row is checked against in
+  // The kept folds of the WHERE's conditions, by the node of the WHERE
+  // tree each was folded from; they go when the tree or its kinds change.
+  std::unordered_map<const TKSDBExprToken*, TKSDBKeptFold> FKeptFolds;
+  // The terms of a kept fold that each candidate row is checked against in
   // this execution, beside the scan trees (ScanConditionsPass).
   std::vector<TKSDBExprToken*> FKeptRowTerms;
   int32_t FSubSelectFilterHandle = 0;
@@ -737,7 +756,6 @@ class TKSDBQueryManager {
   // The candidates of a canned one-table result straight from an index,
   // where the WHERE allows it; true when they are taken so.
   bool UseKeyCandidates();
-  TKSDBExprToken* FoldedComparisonChain();
   bool UseSubSelectKeyCandidates();
   bool ExtremeInKeyOrder(const TKSDBKeyProperties& Props, size_t Prefix) const;
   // The one grouped row is complete with the first candidate that passes
@@ -745,8 +763,9 @@ class TKSDBQueryManager {
   bool FStopAtFirstValue = false;
   // PlanText, when given, names the condition in the plan instead of Node's
   // own text.
+  // Kept, when given, keeps Node's fold for the next execution.
   void ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TKSDBSourceTable& Table,
-                         const std::string& PlanText = {});
+                         const std::string& PlanText = {}, TKSDBKeptFold* Kept = nullptr);
   // After the sub-queries ran: an index condition for each IN sub-select
   // of the scan condition whose result allows one (select_subquery.cpp).
   void ApplySubSelectIndexConditions();
@@ -802,7 +821,16 @@ class TKSDBQueryManager {
  public:
   // The filter form of a join or sub-select condition for Target's cursor:
   // the other tables' values become parameters re-evaluated at each reset.
-  TKSDBExprToken* BuildFilterForm(TKSDBExprToken* Node, const TKSDBSourceTable* Target);
+  // Sites, when given, notes the constants folded from Target's own
+  // conditions (the others' values a reset evaluates anyway).
+  TKSDBExprToken* BuildFilterForm(TKSDBExprToken* Node, const TKSDBSourceTable* Target,
+                                  std::vector<TKSDBFoldSite>* Sites = nullptr, bool* Keepable = nullptr);
+  // Node folded (or, with Target, its filter form for Target) as Kept
+  // holds it, its values folded again for this execution; the tree stays
+  // Kept's.
+  TKSDBExprToken* KeptFold(TKSDBKeptFold& Kept, TKSDBExprToken* Node, const TKSDBSourceTable* Target = nullptr);
+  // Forgets every kept fold (the trees or their kinds changed).
+  void ForgetKeptFolds();
   // The sub-query side of IN (SELECT ...) (select_subquery.cpp): the result
   // filtered on the outer value of Node, its record count.
   int64_t CountSubSelect(TKSDBExprToken* Node);

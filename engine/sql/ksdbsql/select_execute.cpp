@@ -48,6 +48,7 @@ std::string TextOf(const TKSDBExprToken& Node) {
 // Preparation
 
 void TKSDBQueryManager::PrepareSelect() {
+  ForgetKeptFolds();
   InstallColumnCallbacks();
   if (FIdentityOnly) {
     CreateResultTable();
@@ -168,6 +169,8 @@ void TKSDBQueryManager::RecheckParameters() {
   }
   if (FParameterKindsChecked && kinds == FCheckedParameterKinds) return;
   FParameterKindsChecked = false;
+  // The kept folds took the kinds of the last check.
+  ForgetKeptFolds();
   if (FWhereExpressionTokens) VerifyCondition(FWhereExpressionTokens.get(), false);
   if (FScanExpressionTokens) VerifyCondition(FScanExpressionTokens.get(), false);
   if (FJoinedResult) VerifyJoins(false);

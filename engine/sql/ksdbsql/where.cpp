@@ -223,18 +223,23 @@ void TKSDBQueryManager::ApplyWhereClause(uint8_t Pass) {
       ExecuteError("Internal error: table correlation name " + names + " referenced in WHERE clause is " +
                    "not defined in the FROM clause");
     }
-    ApplyWhereToTable(Pass, node, *table);
+    ApplyWhereToTable(Pass, node, *table, {}, &FKeptFolds[node]);
   };
   walk(FWhereExpressionTokens.get());
 }
 
 void TKSDBQueryManager::ApplyWhereToTable(uint8_t Pass, TKSDBExprToken* Node, TKSDBSourceTable& Table,
-                                          const std::string& PlanText) {
+                                          const std::string& PlanText, TKSDBKeptFold* Kept) {
   TKSDBCursor& cursor = *Table.Cursor();
   const bool plan = GeneratePlan();
   const std::string text = !PlanText.empty() ? PlanText : plan ? ExpressionTreeToText(Node) : std::string();
+  // The filters and the scan conditions take trees of their own: copies of
+  // the kept fold.
+  const TKSDBExprToken* kept = Kept != nullptr ? KeptFold(*Kept, Node) : nullptr;
   auto fold = [&] {
-    return FoldExpressionConstants(Node, static_cast<uint32_t>(FLocaleID), false, false, SourceRowCallback());
+    return kept != nullptr ? CopyExpressionTree(kept)
+                           : FoldExpressionConstants(Node, static_cast<uint32_t>(FLocaleID), false, false,
+                                                     SourceRowCallback());
   };
   auto perRow = [&](TKSDBOptimizeLevel level) {
     AddTempScanCondition(fold());
@@ -403,39 +408,18 @@ bool TKSDBQueryManager::UseKeyCandidates() {
   // One source table and no sub-query: every column of the condition was
   // verified to be one of the table's.
   if (!FWhereExpressionTokens) return everyRecord();
-  // A kept copy stays with the query: nothing below frees or hands it on.
-  TKSDBExprToken* kept = FoldedComparisonChain();
-  TKSDBExprToken* copy = kept != nullptr ? nullptr
-                                         : FoldExpressionConstants(FWhereExpressionTokens.get(),
-                                                                   static_cast<uint32_t>(FLocaleID), false, false,
-                                                                   SourceRowCallback());
-  std::vector<TKSDBExprToken*> terms;
-  struct TTerms {
-    TKSDBExprToken*& Tree;
-    std::vector<TKSDBExprToken*>& Terms;
-    ~TTerms() {
-      if (Tree != nullptr) FreeExpressionTree(Tree);
-      for (TKSDBExprToken*& term : Terms) {
-        if (term != nullptr) FreeExpressionTree(term);
-      }
-    }
-  } free{copy, terms};
-  TKSDBExprToken* where = kept != nullptr ? kept : copy;
+  // The kept fold stays with the query: nothing below frees or hands it on.
+  TKSDBExprToken* where = KeptFold(FKeptFolds[FWhereExpressionTokens.get()], FWhereExpressionTokens.get());
+  std::vector<TKSDBExprToken*> chain;
+  KSDBAndTerms(where, chain);
 
   TKSDBCursorFilters& filters = cursor.CursorFilters();
   TKSDBFilterOptimizer& optimizer = filters.Optimizer();
   // No index answers any of it: the whole condition is the per-row check.
   if (optimizer.GetExpressionOptimizeLevel(where, false) == olNone) {
-    if (kept != nullptr) {
-      FKeptRowTerms = FKeptWhereTerms;
-    } else {
-      AddTempScanCondition(copy);
-      copy = nullptr;
-    }
+    FKeptRowTerms = chain;
     return everyRecord();
   }
-  std::vector<TKSDBExprToken*> chain;
-  KSDBAndTerms(where, chain);
   // The indexed condition, taken as the filter's set of an index-answered
   // comparison is built.
   TKSDBExprToken* key = nullptr;
@@ -517,42 +501,12 @@ bool TKSDBQueryManager::UseKeyCandidates() {
     if (set.BitCount() > 0) optimizer.BuildComparisonSet(set, key->FTokenOperator, partial, constant, column);
   }
 
-  // The other conditions become the per-row check, each a tree of its own.
-  std::function<void(TKSDBExprToken*)> split = [&](TKSDBExprToken* node) {
-    if (node->FTokenType == etBINARY && node->FTokenOperator == eoAND && node->FLeftExpToken != nullptr &&
-        node->FRightExpToken != nullptr) {
-      TKSDBExprToken* left = node->FLeftExpToken;
-      TKSDBExprToken* right = node->FRightExpToken;
-      node->FLeftExpToken = node->FRightExpToken = nullptr;
-      FreeExpressionTree(node);
-      split(left);
-      split(right);
-    } else {
-      node->FUpperExpToken = nullptr;
-      terms.push_back(node);
-    }
-  };
   table.FEveryCandidate = false;
   table.FUseCandidates = true;
-  // The kept chain stays with the query: the per-row check reads its other
-  // comparisons where they are.
-  if (kept != nullptr) {
-    for (TKSDBExprToken* term : chain) {
-      if (term != key) FKeptRowTerms.push_back(term);
-    }
-    return true;
-  }
-  TKSDBExprToken* tree = copy;
-  copy = nullptr;
-  split(tree);
-  for (TKSDBExprToken*& term : terms) {
-    TKSDBExprToken* taken = term;
-    term = nullptr;
-    if (taken == key) {
-      FreeExpressionTree(taken);
-    } else {
-      AddTempScanCondition(taken);
-    }
+  // The other conditions are the per-row check, read where they are in the
+  // kept fold.
+  for (TKSDBExprToken* term : chain) {
+    if (term != key) FKeptRowTerms.push_back(term);
   }
   return true;
 }
@@ -598,77 +552,43 @@ bool TKSDBQueryManager::UseSubSelectKeyCandidates() {
   return true;
 }
 
-// The folded WHERE of the candidate set-up when it is an AND chain of
-// comparisons of a column with a value that names no column ("Key = ? AND
-// Kind = 1"): the fold is kept from one execution to the next, and each
-// execution folds again only the values that are not literal constants
-// (parameters, functions), as the whole fold would: the fold of such a
-// chain copies its nodes and folds each value into a constant of its
-// column's kind.  A text that the fold turns into a partial-match
-// comparison ("= 'ab*'") takes the whole fold each time.  Null when the
-// WHERE has another shape.
-TKSDBExprToken* TKSDBQueryManager::FoldedComparisonChain() {
-  std::vector<TKSDBExprToken*> terms;
-  std::function<bool(TKSDBExprToken*)> collect = [&](TKSDBExprToken* node) {
-    if (node == nullptr) return false;
-    if (node->FTokenType == etBINARY && node->FTokenOperator == eoAND) {
-      return collect(node->FLeftExpToken) && collect(node->FRightExpToken);
-    }
-    const TKSDBExprOperator op = node->FTokenOperator;
-    if (node->FTokenType != etBINARY || op < eoEQ || op > eoLE || node->FLeftExpToken == nullptr ||
-        node->FRightExpToken == nullptr || node->FLeftExpToken->FTokenType != etFIELD ||
-        HasFieldReference(node->FRightExpToken)) {
-      return false;
-    }
-    terms.push_back(node);
-    return true;
-  };
-  auto forget = [&] {
-    FKeptWhere.Reset();
-    FKeptWhereTerms.clear();
-    return nullptr;
-  };
-  if (!collect(FWhereExpressionTokens.get())) return forget();
-
-  if (FKeptWhere) {
-    if (FKeptWhereTerms.size() != terms.size()) return forget();
+// The fold is kept as long as its condition and the kinds of its values
+// stay: the first fold notes each constant it made, and each later
+// execution folds again only those that are not literal constants
+// (parameters, functions), into the same nodes.  Where a new value would
+// fold into another shape (a text that fixes only a prefix, "ab*", where
+// the first did not, a pattern of LIKE, a value of another kind), the
+// condition is folded afresh.
+TKSDBExprToken* TKSDBQueryManager::KeptFold(TKSDBKeptFold& Kept, TKSDBExprToken* Node,
+                                            const TKSDBSourceTable* Target) {
+  const uint32_t locale = static_cast<uint32_t>(FLocaleID);
+  const TKSDBFieldValueCallback callback = SourceRowCallback();
+  if (Kept.Tree && Kept.Source == Node && Kept.Target == Target) {
     const auto& parameters = FStatementManager->ConstantParameters();
-    for (size_t i = 0; i < terms.size(); ++i) {
-      TKSDBExprToken* right = terms[i]->FRightExpToken;
-      const bool literal = right->FTokenType == etCONST && !right->FIsParameter &&
-                           std::find(parameters.begin(), parameters.end(), right) == parameters.end();
-      if (literal) continue;
-      TKSDBExprToken* value = FoldConstantToken(terms[i]->FLeftExpToken, right, nullptr,
-                                                static_cast<uint32_t>(FLocaleID), SourceRowCallback());
-      if (FoldsToPartialMatch(terms[i]->FTokenOperator, value)) {
-        FreeExpressionTree(value);
-        return forget();
-      }
-      TKSDBExprToken*& slot = FKeptWhereTerms[i]->FRightExpToken;
-      FreeExpressionTree(slot);
-      slot = value;
-    }
-    return FKeptWhere.get();
+    auto literal = [&](const TKSDBExprToken* source) {
+      return source->FTokenType == etCONST && !source->FIsParameter &&
+             std::find(parameters.begin(), parameters.end(), source) == parameters.end();
+    };
+    if (RefoldExpressionConstants(Kept.Sites, locale, callback, literal)) return Kept.Tree.get();
   }
-  TKSDBExprToken* folded = FoldExpressionConstants(FWhereExpressionTokens.get(), static_cast<uint32_t>(FLocaleID),
-                                                   false, false, SourceRowCallback());
-  std::vector<TKSDBExprToken*> kept;
-  std::swap(kept, terms);
-  const bool same = collect(folded) && terms.size() == kept.size();
-  for (size_t i = 0; same && i < terms.size(); ++i) {
-    if (terms[i]->FTokenOperator != kept[i]->FTokenOperator ||
-        FoldsToPartialMatch(terms[i]->FTokenOperator, terms[i]->FRightExpToken)) {
-      FreeExpressionTree(folded);
-      return forget();
-    }
+  Kept.Reset();
+  bool keepable = true;
+  Kept.Tree = Target != nullptr
+                  ? BuildFilterForm(Node, Target, &Kept.Sites, &keepable)
+                  : FoldExpressionConstants(Node, locale, false, false, callback, Kept.Sites, keepable);
+  // A fold that cannot take new values is made afresh at each execution.
+  if (keepable) {
+    Kept.Source = Node;
+    Kept.Target = Target;
   }
-  if (!same) {
-    if (folded != nullptr) FreeExpressionTree(folded);
-    return forget();
+  return Kept.Tree.get();
+}
+
+void TKSDBQueryManager::ForgetKeptFolds() {
+  FKeptFolds.clear();
+  for (auto& table : FSourceTables) {
+    for (auto& join : table->FJoins) join->FKeptForm.Reset();
   }
-  FKeptWhere = folded;
-  FKeptWhereTerms = std::move(terms);
-  return folded;
 }
 
 }  // namespace ksdb

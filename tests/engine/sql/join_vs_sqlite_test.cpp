@@ -114,15 +114,26 @@ class TGenerator {
         q.Ours = q.Theirs =
             "SELECT p.pk, c.ck, d.dk, d.x FROM p, c, d WHERE c.ck = d.ck AND p.pk = c.pk" + And(q, "p.g", "c.s");
         break;
-      case 2:  // INNER JOIN chains
-        q.Ours = q.Theirs = "SELECT p.pk, p.s, c.ck, d.x FROM p INNER JOIN c ON p.pk = c.pk " +
+      case 2: {  // INNER JOIN chains, a parameter term in ON
+        std::string on1 = "p.pk = c.pk";
+        if (Pick(0, 1)) {
+          q.Params.push_back(Pick(0, 6));
+          on1 += " AND c.ck > ?";
+        }
+        q.Ours = q.Theirs = "SELECT p.pk, p.s, c.ck, d.x FROM p INNER JOIN c ON " + on1 + " " +
                             std::string(Pick(0, 1) ? "INNER " : "") + "JOIN d ON c.ck = d.ck" +
                             Where(q, "d.x", "p.s");
         break;
+      }
       case 3: {  // LEFT OUTER JOIN chains, constant and parameter terms in ON
         std::string on1 = "p.pk = c.pk";
         if (Pick(0, 1)) on1 += std::string(" AND c.s = '") + kTexts[Pick(0, 3)] + "'";
         if (Pick(0, 2) == 0) on1 += " AND p.g > 0";
+        // A parameter beside the driver's value, taken at each reset.
+        if (Pick(0, 2) == 0) {
+          q.Params.push_back(Pick(-2, 3));
+          on1 += " AND c.w < p.g + ?";
+        }
         std::string on2 = "c.ck = d.ck";
         if (Pick(0, 1)) {
           q.Params.push_back(Pick(0, 5));

@@ -106,6 +106,43 @@ TEST_F(SelectExecute, APreparedSelectRunsAgainWithNewValuesFromAnEmptiedResult) 
   EXPECT_EQ(Execute(s, &none), (TRows{"Eve"}));
 }
 
+// A prepared statement keeps its folded conditions between runs: each run
+// gives the rows a fresh preparation gives for its values, also where a
+// value changes how its condition folds (a text that fixes a prefix,
+// "A*", after one that does not; LIKE patterns) and in the conditions of
+// joins (the target's own, and beside the driver's value).
+TEST_F(SelectExecute, APreparedConditionTakesEachRunsValuesAsAFreshPreparation) {
+  auto text = [](const std::string& value) { return TParams().Text(value); };
+  auto number = [](int32_t value) { return TParams().Integer(value); };
+  auto both = [](const std::string& value, int32_t n) { return TParams().Text(value).Integer(n); };
+  std::vector<std::pair<const char*, std::vector<TParams>>> cases;
+  cases.push_back({"SELECT Name FROM Clubber WHERE Name = ? OR Points < ?",
+                   {both("Ann", 15), both("C*", 0), both("Eve", 50), both("*", 0)}});
+  cases.push_back({"SELECT Name FROM Clubber WHERE Club = ? AND Points > ?",
+                   {both("Sparks", 0), both("S*", 25), both("Trek", -1)}});
+  cases.push_back({"SELECT Name FROM Clubber WHERE Name LIKE ?", {text("A%"), text("_en"), text("%"), text("Eve")}});
+  cases.push_back({"SELECT Name FROM Clubber WHERE UPPER(Name) = UPPER(?) AND Points >= 0",
+                   {text("ann"), text("c*"), text("BEN")}});
+  cases.push_back({"SELECT c.Name, d.Name FROM Clubber c INNER JOIN Clubber d ON c.Club = d.Club AND d.Name <> ?"
+                   " WHERE c.Points > ?",
+                   {both("Ann", 0), both("Cal", 25), both("A*", -5)}});
+  cases.push_back({"SELECT c.Name, d.Name FROM Clubber c LEFT OUTER JOIN Clubber d ON c.Club = d.Club AND d.Name = ?",
+                   {text("Ann"), text("C*"), text("Eve"), text("Ben")}});
+  cases.push_back({"SELECT c.Name, d.Name FROM Clubber c LEFT OUTER JOIN Clubber d ON c.Points < d.Points + ?",
+                   {number(0), number(-15), number(100)}});
+  for (auto& [sql, runs] : cases) {
+    SCOPED_TRACE(sql);
+    TKSDBStatementManager& kept = Prepare(sql);
+    for (size_t round = 0; round < 2; ++round) {
+      for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE("run " + std::to_string(i) + ", round " + std::to_string(round));
+        const TRows rows = Execute(kept, &runs[i]);
+        EXPECT_EQ(rows, Execute(Prepare(sql), &runs[i]));
+      }
+    }
+  }
+}
+
 // Each run starts from an empty result whatever the last one left in it:
 // rows in the result's own key order, a cursor left on a middle row or past
 // the end, a row the caller deleted, and more rows than are taken out one
