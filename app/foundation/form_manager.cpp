@@ -212,6 +212,11 @@ void TFormManager::RemoveWindow(TForm* aForm) {
   }
 }
 
+bool TFormManager::WindowIsOpen(const TForm* aForm) const {
+  if (aForm == nullptr) return false;
+  return std::any_of(FWindowForms.begin(), FWindowForms.end(), [aForm](const auto& ref) { return ref->Get() == aForm; });
+}
+
 void TFormManager::UpdateWindowsListCaption(TForm* aForm) {
   if (GShell == nullptr) return;
   TStrings& list = GShell->WindowsList();

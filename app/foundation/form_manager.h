@@ -92,6 +92,8 @@ class TFormManager {
   // ---- registry of record windows
   void AddWindow(TForm* aForm, bool ShowInList);
   void RemoveWindow(TForm* aForm);
+  // True while aForm is a registered window that has not been freed.
+  bool WindowIsOpen(const TForm* aForm) const;
   void UpdateWindowsListCaption(TForm* aForm);
   void CascadeWindows();
   void MinimizeWindows();

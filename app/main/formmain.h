@@ -314,6 +314,7 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
   void ActionRestoreAllExecute(TPersistent* Sender);
   void ActionWindowListUpdate(TPersistent* Sender);
   void MarkActiveWindow();
+  bool OpenListedWindow(const TForm* aForm) const;
   void ActionFindMemberExecute(TPersistent* Sender);
   void dxBarEditSearchMembersKeyDown(TPersistent* Sender, TKey& Key, TShiftState Shift);
   void ActionNewHandbookExecute(TPersistent* Sender);

@@ -524,12 +524,17 @@ void TFormMain::SetdxBarListWindowsCaption() {
   MarkActiveWindow();
 }
 
+bool TFormMain::OpenListedWindow(const TForm* aForm) const {
+  return aForm != nullptr && FormManager() != nullptr && FormManager()->WindowIsOpen(aForm);
+}
+
 void TFormMain::MarkActiveWindow() {
   // The window brought to the front last is the active one of the list.
+  // A window freed before it left the list is passed over, never touched.
   const TForm* active = nullptr;
   for (int i = 0; i < FWindowsList.Count(); ++i) {
     auto* form = static_cast<TForm*>(FWindowsList.GetObject(i));
-    if (form != nullptr && (active == nullptr || form->ZOrder() > active->ZOrder())) active = form;
+    if (OpenListedWindow(form) && (active == nullptr || form->ZOrder() > active->ZOrder())) active = form;
   }
   for (int i = 1; i < dxBarListWindows->Count(); ++i) {
     TMenuItem* item = dxBarListWindows->Items(i);
@@ -542,7 +547,7 @@ void TFormMain::WindowsItemClick(TPersistent* Sender) {
   auto* item = dynamic_cast<TMenuItem*>(Sender);
   if (item == nullptr || item->Tag < 0 || item->Tag >= FWindowsList.Count()) return;
   auto* form = static_cast<TForm*>(FWindowsList.GetObject(static_cast<int>(item->Tag)));
-  if (form == nullptr) return;
+  if (!OpenListedWindow(form)) return;
   if (form->WindowState() == TWindowState::wsMinimized) form->Restore();
   form->Show();
   form->BringToFront();

@@ -121,8 +121,17 @@ class TwoAccountsTest : public ::testing::Test {
     return home;
   }
   std::unique_ptr<kstest::ChildProcess> Start(uid_t uid) {
-    return std::make_unique<kstest::ChildProcess>(
+    // Under the sanitizers the child's leak check at exit walks each thread's
+    // dynamic TLS, and after Qt starts in a child that changed its account the
+    // runtime reads a bogus range there and crashes.  The start's leaks are
+    // checked in-process by the start-up tests; this test is about folders.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string saved = options != nullptr ? options : "";
+    if (options != nullptr) setenv("ASAN_OPTIONS", (saved + ":detect_leaks=0").c_str(), 1);
+    auto child = std::make_unique<kstest::ChildProcess>(
         "StartToTheLogin", std::vector<std::string>{std::to_string(uid), dir_.path(), Home(uid), Temp()});
+    if (options != nullptr) setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    return child;
   }
   // The child's next line of ours (the program may write lines of its own).
   static std::string Next(kstest::ChildProcess& child) {
