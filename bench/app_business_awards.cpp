@@ -90,11 +90,8 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const kbench::TScratchFolder scratch("ks-bench-awards");
   const std::string data = scratch.Data();
-  ks::TDataFolderSource source = ks::DefaultDataFolderSource();
-  source.Members = 5000;
   auto t = Clock::now();
-  ks::BuildDataFolder(data, source);
-  ks::AddSampleActivity(data, source.Seed);
+  kbench::BuildSampleFolder(data, 5000);
   const double build = Ms(Clock::now() - t);
 
   const ks::TDateTime day = ks::EncodeDate(2026, 11, 11);

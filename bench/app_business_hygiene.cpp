@@ -77,15 +77,12 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const kbench::TScratchFolder scratch("ks-bench-hygiene");
   const std::string data = scratch.Data();
-  ks::TDataFolderSource source = ks::DefaultDataFolderSource();
-  source.Members = 5000;
   auto t = Clock::now();
   if (argc > 2) {
     std::filesystem::create_directories(data);
     std::filesystem::copy(argv[2], data, std::filesystem::copy_options::recursive);
   } else {
-    ks::BuildDataFolder(data, source);
-    ks::AddSampleActivity(data, source.Seed);
+    kbench::BuildSampleFolder(data, 5000);
   }
   std::printf("folder built with its sample activity in %.0f ms\n", Ms(Clock::now() - t));
 

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "app/foundation/component_classes.h"
+#include "app/foundation/datafolder.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/session_state.h"
+#include "app/main/sample_activity.h"
 #include "engine/access/database.h"
 #include "engine/access/query.h"
 #include "platform/runtime/datetime.h"
@@ -36,6 +38,14 @@ struct TBenchProgram {
     ks::SetCurrentClubDate(day);
   }
 };
+
+// The starting DATA folder with Members members and its sample activity.
+inline void BuildSampleFolder(const std::string& data, int Members) {
+  ks::TDataFolderSource source = ks::DefaultDataFolderSource();
+  source.Members = Members;
+  ks::BuildDataFolder(data, source);
+  ks::AddSampleActivity(data, source.Seed);
+}
 
 // The first column of every row of Sql on database "Ravir", as whole
 // numbers.
