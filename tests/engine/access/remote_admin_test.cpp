@@ -37,12 +37,7 @@ class RemoteAdminTest : public RemoteTest {
     listening_ = ListeningSocketCount();
   }
   void TearDown() override {
-    // A joined thread may still be listed for a moment while the kernel
-    // finishes it: the count is given up to 5 s to settle.
-    for (int i = 0; i < 500 && ThreadCount() > threads_; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(ThreadCount(), threads_) << "a thread was left behind";
+    EXPECT_EQ(SettledThreadCount(threads_), threads_) << "a thread was left behind";
     EXPECT_EQ(ListeningSocketCount(), listening_) << "a socket was left listening";
     RemoteTest::TearDown();
   }

@@ -1,9 +1,11 @@
 #include "tests/engine/access/remote_test.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/temp_dir.h"
 
@@ -20,6 +22,13 @@ size_t ThreadCount() {
   size_t n = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
   return n;
+}
+
+size_t SettledThreadCount(size_t expected) {
+  for (int i = 0; i < 500 && ThreadCount() > expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return ThreadCount();
 }
 
 size_t ListeningSocketCount() {

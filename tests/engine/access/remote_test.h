@@ -27,6 +27,10 @@ class TestRemoteSession : public ksdb::TKSDBRemoteSession {
 std::string Golden(const std::string& name);
 // The threads of this process, and its TCP sockets that listen.
 size_t ThreadCount();
+// The thread count once it has fallen to at most `expected`, or after 5 s.
+// A joined thread may still be listed for a moment while the kernel
+// finishes it.
+size_t SettledThreadCount(size_t expected);
 size_t ListeningSocketCount();
 
 class RemoteTest : public AccessTest {

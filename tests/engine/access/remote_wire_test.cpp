@@ -566,7 +566,7 @@ TEST_F(RemoteTest, BadReplies) {
        15002},
       {"a truncated callback", [&](PeerSide& p) { p.Reply(11284, {std::string(1, '\0')}); }, 15002},
   };
-  const size_t descriptors = Entries("/proc/self/fd"), threads = Entries("/proc/self/task");
+  const size_t descriptors = Entries("/proc/self/fd"), threads = ThreadCount();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const bool encrypted = std::string(c.name) == "another key";
@@ -596,7 +596,7 @@ TEST_F(RemoteTest, BadReplies) {
     EXPECT_EQ(peer.Finish(), "");
   }
   EXPECT_EQ(Entries("/proc/self/fd"), descriptors);
-  EXPECT_EQ(Entries("/proc/self/task"), threads);
+  EXPECT_EQ(SettledThreadCount(threads), threads);
 }
 
 TEST_F(RemoteTest, TooManyParameterDefinitions) {
