@@ -6,6 +6,7 @@
 #include "app/foundation/component_classes.h"
 #include "app/foundation/version.h"
 #include "app/main/formmain.h"
+#include "app/members/members_registration.h"
 #include "platform/ui/application.h"
 #include "platform/ui/embedded_layouts.h"
 #include "platform/ui/formloader.h"
@@ -35,6 +36,7 @@ int RunKeysteadProgram() {
   Application->Version = ProgramVersion();
   FindLayouts();
   RegisterProgramComponentClasses();
+  RegisterMemberWindows();
   auto* main = MakeForm<TFormMain>(Application);
   if (main->ProgramEnded() || Application->Terminated()) {
     delete main;

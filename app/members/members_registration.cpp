@@ -1,0 +1,12 @@
+#include "app/members/members_registration.h"
+
+namespace ks {
+
+void RegisterMemberWindows() {
+  RegisterMemberWindow();
+  RegisterRegistrationWindows();
+  RegisterRecordDialogs();
+  RegisterPeopleLists();
+}
+
+}  // namespace ks

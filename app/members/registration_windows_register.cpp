@@ -1,0 +1,7 @@
+#include "app/members/members_registration.h"
+
+namespace ks {
+
+void RegisterRegistrationWindows() {}
+
+}  // namespace ks
