@@ -72,7 +72,7 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
 
   // The save; true when the member is saved and nothing is left to fix.
   bool SaveAll();
-  bool IsLocked() const { return FIsLocked; }
+  bool IsLocked() const override { return FIsLocked; }
   const std::string& MemberType() const { return FFormMemberType; }
   const std::string& PrimaryClubName() const { return FFormPrimaryClubName; }
   bool NeedToSave() const { return FNeedToSave; }
@@ -154,6 +154,7 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   void RestoreMemberType(const std::string& aType);
   void SetComboText(TComboBox* Box, const std::string& Text);
   void StampRole(TDataSet* aRole);
+  void ApplyRegistrationCurrent();
 
   // ---- handlers of the layout
   void FormCloseQuery(TPersistent* Sender, bool& CanClose);

@@ -13,7 +13,10 @@
 #include "app/main/main_routines.h"
 #include "app/members/member_window.h"
 #include "platform/runtime/sysutils.h"
+#include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
+
+#include <memory>
 
 namespace ks {
 
@@ -358,6 +361,14 @@ void TFormMember::cxDBComboBoxMemberTypeChange(TPersistent*) {
 
 void TFormMember::cxDBCheckBoxRegistrationCurrentClick(TPersistent*) {
   if (FSettingUpRecord || FSettingUpForm || FUnlockingMember || !IsEditMode(tblPerson->State())) return;
+  // The box writes its field once this handler is over, and the rule posts
+  // the row: it runs right after the click.
+  Application->Post([this, alive = std::make_shared<TComponentRef<TForm>>(this)] {
+    if (alive->Get() != nullptr && tblPerson->Active() && IsEditMode(tblPerson->State())) ApplyRegistrationCurrent();
+  });
+}
+
+void TFormMember::ApplyRegistrationCurrent() {
   TMainWindowRoutines* main = FormMain();
   const bool checked = cxDBCheckBoxRegistrationCurrent->Checked();
   const std::string year = CurrentClubYear();

@@ -86,8 +86,9 @@ void TFormMember::UpdateFilingName() {
   if (tblVisitor->Active()) tblVisitor->Refresh();
   if (tblVisit->Active()) tblVisit->Refresh();
   if (FFormMemberType == "Leader") FLeaderFilingNameHasChanged = true;
-  FNeedToUpdateFilingName = false;
   if (IsEditMode(tblPerson->State())) tblPerson->Post();
+  // Clears the mark only once the household took the name too, so that a
+  // save stopped there redoes this step.
   RederiveHouseholdFilingName();
 }
 
