@@ -6,7 +6,7 @@
 // (person, household, contact rows and role posted) and throw it away
 // again.  Each time is the median of the rounds, over different members.
 //
-//   bench_app_member_window [rounds]     (default 20)
+//   bench_app_member_window [rounds] [members]     (default 20, 5000)
 //
 // The aim is a window that opens and saves well under a quarter second.
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
 #include "bench/bench_timing.h"
+#include "platform/ui/embedded_layouts.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ using kbench::Clock;
 using kbench::Median;
 using kbench::Ms;
 
-constexpr int kMembers = 5000;
 
 ks::TFormMember* OpenedWindow(ks::TFormManager& manager) {
   ks::TFormMember* found = nullptr;
@@ -42,11 +42,13 @@ ks::TFormMember* OpenedWindow(ks::TFormManager& manager) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  const int members = argc > 2 ? std::max(10, std::atoi(argv[2])) : 5000;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const kbench::TScratchFolder scratch("ks-bench-member-window");
   const std::string data = scratch.Data();
-  kbench::BuildSampleFolder(data, kMembers);
+  kbench::BuildSampleFolder(data, members);
   kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11));
+  ks::RegisterEmbeddedLayouts();
   ks::SetIsPrimaryDatabase(true);
   ks::TMainWindowRoutines routines;
   ks::TFormManager manager;
@@ -65,7 +67,12 @@ int main(int argc, char** argv) {
     manager.OpenForm("TFormMember", id);
     open.push_back(Ms(Clock::now() - t));
     ks::TFormMember* w = OpenedWindow(manager);
-    if (w == nullptr) return 1;
+    if (w == nullptr) {
+      std::printf("member %d: no window opened\n", id);
+      if (auto* h = dynamic_cast<ks::THeadlessBackend*>(&ks::Application->Backend()))
+        for (const std::string& line : h->Transcript()) std::printf("  %s\n", line.c_str());
+      return 1;
+    }
     w->tblPerson->Edit();
     const std::string first = w->tblPerson->FieldByName("First_Name")->AsString();
     w->tblPerson->FieldByName("First_Name")->SetAsString(first + "a");
