@@ -17,6 +17,8 @@
 
 #include "app/foundation/main_window_services.h"
 #include "app/main/attendance_counts.h"
+#include "app/main/book_awards.h"
+#include "app/main/handbook_assignment.h"
 #include "app/main/club_calendar_routines.h"
 #include "app/main/deletion_log.h"
 #include "app/main/dues_engine.h"
@@ -53,6 +55,8 @@ class TMainWindowRoutines : public IMainWindowServices,
                             public TDeletionLog,
                             public TSectionProgress,
                             public TSectionAwards,
+                            public THandbookAssignment,
+                            public TBookAwards,
                             public TMainServices,
                             public THomePageRoutines,
                             public TOfferings,
