@@ -25,6 +25,7 @@
 #include "app/foundation/formsplash.h"
 #include "app/foundation/list_ancestor.h"
 #include "app/main/formmain.h"
+#include "app/members/add_lookup_value_dialog.h"
 #include "app/members/member_window.h"
 #include "app/members/member_window_dialogs.h"
 #include "engine/access/registration.h"
@@ -73,6 +74,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TDialogDataNotFound", Bound<TDialogDataNotFound>},
       {"TDialogSelectMember", Bound<TDialogSelectMember>},
       {"TFormAboutBox", Bound<TFormAboutBox>},
+      {"TFormAddLookupValueDlg", Bound<TFormAddLookupValueDlg>},
       {"TFormChangePasswordDlg", Bound<TFormChangePasswordDlg>},
       {"TFormDataEntryAncestor", Bound<TFormDataEntryAncestor>},
       {"TFormErrorLogDlg", Bound<TFormErrorLogDlg>},
