@@ -474,7 +474,7 @@ void TFormMember::SetLayoutForMemberType() {
     bevelOtherPersons->SetBounds(192, bevelOtherPersons->Top(), 187, bevelOtherPersons->Height());
   }
   const bool parent = clubber || FormMain() == nullptr ||
-                      TAttendanceCounts::GetCountOfMemberTypeInHousehold("Clubber", FFormHousehold_ID) > 0;
+                      TRolesRoutines::GetNumberOfClubbersInHousehold(FFormHousehold_ID) > 0;
   cxDBTextEditParentName->SetVisible(parent);
   lblParentName->SetVisible(parent);
   if (clubber) ApplyLITControls();

@@ -124,11 +124,9 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   void CheckAutoAddLeaderTrainingRecords();
   void ShowMainTabAndFocus(TWindowedControl* Control);
   void ReopenSessions();
-  // The seams of the leader-service and LIT routines of the main window.
+  // The main window's LIT routines on this member.
   void CreateLITRoleSessionServiceRecords(const std::string& aLITClub);
   void DeleteLITRoleSessionServiceRecords();
-  void UpdateLeaderServiceRecordSeam();
-  void UpdateLeaderNameInClubbersSeam();
 
   // ---- the field rules (member_window_fields.cpp)
   void UpdateFilingName();
