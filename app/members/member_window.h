@@ -107,6 +107,7 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   void OpenLeaderLookup();
   void ResizeMemberGrids();
   void SetNetPoints();
+  void FillAttendanceYears();
   // The information text of a command whose window is not registered.
   bool StandInWhenMissing(const std::string& aClassName, const char* aText);
 

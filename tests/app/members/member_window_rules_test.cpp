@@ -115,10 +115,7 @@ TEST_F(RulesTest, RegistrationCurrentMakesAndRemovesTheDuesFeeOfTheDay) {
 }
 
 TEST_F(RulesTest, TheLITMarkMakesAndRemovesTheLITRows) {
-  const int id = Member(9204, "Dan", "Sparks");
-  Exec("update Person set Gender = 'Male' where Person_ID = 9204");
-  Exec("update Household set Parent_Name = 'Pat Tester' where Household_ID = 9001");
-  Sessions(id, "Sparks");
+  const int id = SavableClubber(9204, "Dan", "Sparks");
   TFormMember* w = Open(id);
   ASSERT_NE(w, nullptr);
   ui().Click(w->cxDBCheckBoxLIT);
@@ -182,10 +179,7 @@ TEST_F(RulesTest, ANewMemberTurnedFromLeaderToClubberHasOneClubberRole) {
 }
 
 TEST_F(RulesTest, AClubMoveWithinOneCalendarAsksAndMovesRoleAndRows) {
-  const int id = Member(9206, "Fin", "Sparks");
-  Exec("update Person set Gender = 'Male' where Person_ID = 9206");
-  Exec("update Household set Parent_Name = 'Pat Tester' where Household_ID = 9001");
-  Sessions(id, "Sparks");
+  const int id = SavableClubber(9206, "Fin", "Sparks");
   TFormMember* w = Open(id);
   ASSERT_NE(w, nullptr);
   ui().Focus(w->cxComboBoxClubName);
@@ -202,10 +196,7 @@ TEST_F(RulesTest, AClubMoveWithinOneCalendarAsksAndMovesRoleAndRows) {
 }
 
 TEST_F(RulesTest, TheDuplicateHouseholdNameIsAskedOncePerWindow) {
-  const int id = Member(9207, "Gil", "Sparks");
-  Exec("update Person set Gender = 'Male' where Person_ID = 9207");
-  Exec("update Household set Parent_Name = 'Pat Tester' where Household_ID = 9001");
-  Sessions(id, "Sparks");
+  const int id = SavableClubber(9207, "Gil", "Sparks");
   TFormMember* w = Open(id);
   ASSERT_NE(w, nullptr);
   const std::string name = w->tblHousehold->FieldByName("Filing_Name")->AsString();
@@ -235,10 +226,7 @@ TEST_F(RulesTest, StandInCommandsShowTheirTextAndChangeNothing) {
 }
 
 TEST_F(RulesTest, AHouseholdRowLockedByAnotherCopyFailsTheSaveUntilReleased) {
-  const int id = Member(9209, "Ivy", "Sparks");
-  Exec("update Person set Gender = 'Female' where Person_ID = 9209");
-  Exec("update Household set Parent_Name = 'Pat Tester' where Household_ID = 9001");
-  Sessions(id, "Sparks");
+  const int id = SavableClubber(9209, "Ivy", "Sparks", "Female");
   TFormMember* w = Open(id);
   ASSERT_NE(w, nullptr);
   kstest::foundation::TOtherCopy other(DataFolder(), "Household");
@@ -259,10 +247,7 @@ TEST_F(RulesTest, AHouseholdRowLockedByAnotherCopyFailsTheSaveUntilReleased) {
 TEST_F(RulesTest, TheLeaderPickedIsStoredByHisRowsID) {
   Member(9301, "Zed", "Sparks", "Leader");
   Member(9302, "Zoe", "Sparks", "Leader");
-  const int id = Member(9303, "Amy", "Sparks");
-  Exec("update Person set Gender = 'Female' where Person_ID = 9303");
-  Exec("update Household set Parent_Name = 'Pat Tester' where Household_ID = 9001");
-  Sessions(id, "Sparks");
+  const int id = SavableClubber(9303, "Amy", "Sparks", "Female");
   TFormMember* w = Open(id);
   ASSERT_NE(w, nullptr);
   TLookupComboBox* box = w->cxLookupComboBoxLeaderName;
@@ -311,10 +296,7 @@ TEST_F(RulesTest, AMoveThatMeetsARowLockedElsewhereChangesNothing) {
 }
 
 TEST_F(RulesTest, AMoveToAClubOfOtherDatesWithoutAttendanceReplacesRoleAndRows) {
-  const int id = Member(9305, "Cam", "Sparks");
-  Exec("update Person set Gender = 'Male' where Person_ID = 9305");
-  Exec("update Household set Parent_Name = 'Pat Tester' where Household_ID = 9001");
-  Sessions(id, "Sparks");
+  const int id = SavableClubber(9305, "Cam", "Sparks");
   TFormMember* w = Open(id);
   ASSERT_NE(w, nullptr);
   ui().Focus(w->cxComboBoxClubName);
