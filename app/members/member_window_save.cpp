@@ -169,6 +169,8 @@ bool TFormMember::SaveAll() {
     if (GetCurrentBookCount(FFormPerson_ID) > 0 && GetPrimaryBookCount(FFormPerson_ID) == 0) {
       cxPageControlMember->SetActivePage(cxTabSheetHandbooks);
       ShowWarningMessage("A \"Primary\" book must be selected when one or more books are marked as \"Current\".");
+      // The next save asks again, edited or not.
+      FNeedToSave = true;
       return false;
     }
     SetStatusBarState();

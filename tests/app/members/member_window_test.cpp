@@ -228,5 +228,29 @@ TEST_F(MemberWindowTest, TheOnlyMemberMovedTakesThePhonesAndTheEmptiedHouseholdG
   EXPECT_EQ(w->HouseholdID(), 9002);
 }
 
+TEST_F(MemberWindowTest, AProspectIsNeverAskedAboutSessionRowsAndCurrentBooksNeedAPrimaryOne) {
+  const int id = SavableClubber(9110, "Ida", "Sparks", "Female");
+  Exec("update Person set Status = 'Prospect' where Person_ID = 9110");
+  Exec("delete from Person_Session where Person_ID = 9110 and Session_Date = '2027-05-26'");
+  TFormMember* w = Open(id);
+  ASSERT_NE(w, nullptr);
+  w->tblPerson->Edit();
+  w->tblPerson->FieldByName("Code")->SetAsString("P");
+  EXPECT_TRUE(w->SaveAll());
+
+  Exec("insert into Book (Person_ID, Book_ID, Book_Name, Person_Status, IsCurrent, IsPrimary) values (9110, 302, "
+       "'Book One', 'Active', True, False)");
+  Exec("insert into Book (Person_ID, Book_ID, Book_Name, Person_Status, IsCurrent, IsPrimary) values (9110, 303, "
+       "'Book Two', 'Active', True, False)");
+  w->tblPerson->Edit();
+  w->tblPerson->FieldByName("Code")->SetAsString("Q");
+  // The second save, with nothing edited since, refuses again.
+  for (const char* code : {"edited", "unedited"}) {
+    ui().Expect(Box::Warning("A \"Primary\" book must be selected when one or more books are marked as \"Current\"."));
+    EXPECT_FALSE(w->SaveAll()) << code;
+    EXPECT_EQ(w->cxPageControlMember->ActivePage(), w->cxTabSheetHandbooks);
+  }
+}
+
 }  // namespace
 }  // namespace ks
