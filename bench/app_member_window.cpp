@@ -8,7 +8,7 @@
 //
 //   bench_app_member_window [rounds] [members]     (default 20, 5000)
 //
-// The aim is a window that opens and saves well under a quarter second.
+// Most of an opening is the creation: the lookup lists and the datasets.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
