@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <tuple>
@@ -21,6 +23,7 @@
 #include "engine/sql/ksdbsql/statement.h"
 #include "tests/support/ksdb_tables.h"
 #include "tests/support/remote/remote_server.h"
+#include "tests/support/remote/table_reply.h"
 #include "tests/support/temp_dir.h"
 
 KS_CHILD(remote_server) { return kstest::remote::RunRemoteServer(std::cin, std::cout); }
@@ -30,6 +33,7 @@ namespace {
 
 using kstest::remote::PeerSide;
 using kstest::remote::ScriptedPeer;
+using kstest::remote::WireAs;
 using ksdb::TKSDBDatabase;
 using ksdb::TKSDBSession;
 
@@ -37,13 +41,14 @@ using ksdb::TKSDBSession;
 class Server {
  public:
   // "Customer Database" over Folder (an empty folder of its own unless
-  // given).
+  // given), then the Extra lines.
   explicit Server(const std::vector<std::string>& extra = {}, const std::string& folder = {})
       : child_("remote_server") {
-    for (const std::string& line : extra) child_.Send(line);
     child_.Send(std::string("key ") + kWireKey);
     child_.Send(std::string("user ab\t") + kRemoteSecret);
     child_.Send("database Customer Database\t" + (folder.empty() ? dir_.path() : folder));
+    // Later lines win.
+    for (const std::string& line : extra) child_.Send(line);
     child_.Send("start");
     const std::string line = child_.ReadLine();
     if (line.rfind("port ", 0) != 0) throw std::runtime_error("the server did not start: " + line);
@@ -906,6 +911,87 @@ TEST_F(RemoteServerTest, StatementsByServerVersion) {
     EXPECT_EQ(server.Count(820), frees + 2);
     s->CloseDatabase(db);
     s->Logout();
+  }
+}
+
+// The replies of a cursor's and a statement's reads as the small server
+// sends them, recorded, in the order the fuzz target fuzz_remote_reply
+// reads them in its cursor and statement modes (enciphered with its key).
+// With KS_FUZZ_SEEDS naming a folder they are written there as seeds.
+TEST_F(RemoteServerTest, RepliesRecordedAsFuzzSeeds) {
+  kstest::TempDir dir;
+  const std::string record = dir.path() + "/replies";
+  {
+    Server server({"key fuzz-wire-key", "database Fuzz\t" + dir.path(),
+                   "script Fuzz\t" + kstest::FixturesDir() + "/remote/fuzzed.sql", "record " + record});
+    auto s = ServerClient(server);
+    s->SetEncryptPassword("fuzz-wire-key");
+    Open(*s);
+    ksdb::TKSDBDatabaseManager* db = ksdb::KSDBDatabaseManagerOf(s->OpenDatabase("Fuzz", ""));
+    ASSERT_NE(db, nullptr);
+    // As the target reads: a table cursor, ten records a request ...
+    ksdb::TKSDBCursor* cursor = ksdb::TKSDBCursor::Create(db);
+    cursor->SetTableName("fuzzed");
+    cursor->OpenCursor();
+    cursor->SetRecordsToRead(10);
+    std::vector<uint8_t> record(cursor->RecordSize());
+    int rows = 0;
+    while (rows < 12 && cursor->GetNextRecord(record.data()) == 0) ++rows;
+    EXPECT_EQ(rows, 12);
+    cursor->Destroy();
+    // ... and a statement with one integer parameter, run twice.
+    ksdb::TKSDBStatementManager* statement = ksdb::TKSDBStatementManager::Create(db);
+    statement->PrepareStatement("SELECT * FROM fuzzed WHERE Code = ?");
+    ksdb::TKSDBFieldDefinition parameter;
+    parameter.DataType = ksdb::KSDB_TYPE_INTEGER;
+    parameter.DataSize = 4;
+    const ksdb::TKSDBFieldDefinition* definitions[] = {&parameter};
+    const uint8_t values[5] = {1, 7, 0, 0, 0};
+    ksdb::TKSDBParameterBlock block;
+    block.RecordBuffer = values;
+    block.RecordSize = sizeof values;
+    for (int run = 0; run < 2; ++run) {
+      ksdb::TKSDBCursor* result = nullptr;
+      statement->ExecuteStatement(result, 1, definitions, &block, true);
+      ASSERT_NE(result, nullptr);
+      result->SetRecordsToRead(10);
+      std::vector<uint8_t> r(result->RecordSize());
+      rows = 0;
+      while (rows < 12 && result->GetNextRecord(r.data()) == 0) ++rows;
+      EXPECT_EQ(rows, 12);
+    }
+    statement->Destroy();
+    s->CloseDatabase(db);
+    s->Logout();
+    EXPECT_EQ(server.Stop(), 0);
+  }
+  // The target's session neither logs in nor opens a database by request.
+  const std::string bytes = kstest::remote::FileBytes(record);
+  std::string cursorSeed(1, '\x81'), statementSeed(1, '\xc1');
+  std::vector<uint16_t> codes;
+  bool statements = false;
+  for (size_t at = 0; at + 6 <= bytes.size();) {
+    const uint16_t code = WireAs<uint16_t>(bytes.substr(at, 2));
+    const uint32_t size = WireAs<uint32_t>(bytes.substr(at + 2, 4));
+    const std::string reply = bytes.substr(at + 6, size);
+    at += 6 + size;
+    codes.push_back(code);
+    if (code == 0) {
+      cursorSeed += reply;
+      statementSeed += reply;
+      continue;
+    }
+    statements = statements || code == 790;
+    if (!statements && code >= 140 && code <= 250) cursorSeed += reply;
+    if (statements && code != 70) statementSeed += reply;
+  }
+  EXPECT_EQ(codes, (std::vector<uint16_t>{0, 20, 40, 60, 140, 150, 250, 250, 160, 790, 800, 810, 250, 250, 810,
+                                          250, 250, 820, 70}));
+  if (const char* seeds = std::getenv("KS_FUZZ_SEEDS")) {
+    for (const auto& [name, seed] : {std::pair{"cursor_reads", cursorSeed}, {"statement_select", statementSeed}}) {
+      std::ofstream out(std::string(seeds) + "/" + name, std::ios::binary);
+      out << seed;
+    }
   }
 }
 

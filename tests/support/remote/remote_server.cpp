@@ -9,6 +9,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -56,6 +57,7 @@ class Server {
   std::map<std::string, std::string> Users;
   std::map<std::string, std::string> Folders;
   std::vector<std::pair<std::string, std::string>> Scripts;  // database, script file
+  std::string RecordFile;
 
   int Run(std::istream& in, std::ostream& out);
 
@@ -84,6 +86,8 @@ class Server {
   int callbackCode_ = -1;
   std::string lastAnswer_;
   std::unique_ptr<PeerCipher> cipher_;  // the key's, made once
+  std::ofstream record_;
+  uint16_t answering_ = 0;  // the code of the request being served
   std::map<uint16_t, int> counts_;
   int64_t served_ = 0;
   int64_t servedMicroseconds_ = 0;
@@ -113,6 +117,10 @@ void Server::Reply(Connection& c, uint16_t result, const std::vector<std::string
   WireOptions o;
   if (c.Encrypted && !plain) o.Cipher = cipher_.get();
   std::string bytes = BuildPacket(result, items, o);
+  if (record_.is_open()) {
+    record_ << WireBytes<uint16_t>(answering_) << WireBytes<uint32_t>(static_cast<uint32_t>(bytes.size())) << bytes;
+    record_.flush();
+  }
   if (halfReply_) {
     halfReply_ = false;
     bytes.resize(bytes.size() / 2);
@@ -167,6 +175,7 @@ bool Server::ReadPacket(Connection& c, Packet& p) {
   std::string error;
   if (!ParsePacket(bytes, c.Encrypted && !initial ? cipher_.get() : nullptr, p, error)) return false;
   ++counts_[p.Code];
+  answering_ = p.Code;
   return true;
 }
 
@@ -383,6 +392,7 @@ int Server::Run(std::istream& in, std::ostream& out) {
     if (verb == "user" && tab != std::string::npos) Users[rest.substr(0, tab)] = rest.substr(tab + 1);
     if (verb == "database" && tab != std::string::npos) Folders[rest.substr(0, tab)] = rest.substr(tab + 1);
     if (verb == "script" && tab != std::string::npos) Scripts.emplace_back(rest.substr(0, tab), rest.substr(tab + 1));
+    if (verb == "record") RecordFile = rest;
   }
   for (const auto& [database, script] : Scripts) {
     std::string error;
@@ -408,6 +418,7 @@ int Server::Run(std::istream& in, std::ostream& out) {
     }
   } removeFolder{privateDir_};
   cipher_ = std::make_unique<PeerCipher>(Key);
+  if (!RecordFile.empty()) record_.open(RecordFile, std::ios::binary | std::ios::trunc);
   int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;

@@ -10,6 +10,9 @@
 //   script <name>\t<file>           SQL run over that database's folder
 //                                   at the start ("error <text>" and exit
 //                                   code 3 when a statement fails)
+//   record <file>                   every reply sent is written to File as
+//                                   the code of the request it answers (2
+//                                   bytes), its size (4) and its bytes
 //   start                           listen on 127.0.0.1, print "port <n>"
 // then, while it runs:
 //   fault <when> <code> [<times>]   the next request of that code (the
