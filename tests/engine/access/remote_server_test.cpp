@@ -883,6 +883,17 @@ TEST_F(RemoteServerTest, StatementsByServerVersion) {
     ksdb::TKSDBCursor* messages = ksdb::TKSDBCursor::Create(db);
     messages->SetTableName("GlobalMessage");
     messages->OpenCursor();
+    // A second cursor on the table: its open reply has no table
+    // information.
+    {
+      ksdb::TKSDBCursor* second = ksdb::TKSDBCursor::Create(db);
+      second->SetTableName("GlobalMessage");
+      second->OpenCursor();
+      std::vector<uint8_t> r(second->RecordSize());
+      second->SetToBegin();
+      EXPECT_EQ(second->GetNextRecord(r.data()), 0);
+      second->Destroy();
+    }
     auto run = [&](const std::string& sql) {
       ksdb::TKSDBStatementManager* t = ksdb::TKSDBStatementManager::Create(db);
       t->PrepareStatement(sql);
