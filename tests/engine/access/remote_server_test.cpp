@@ -103,6 +103,11 @@ std::unique_ptr<TestRemoteSession> ServerClient(Server& server) {
 
 class RemoteServerTest : public RemoteTest {};
 
+// The server's line that makes "Customer Database" from its script.
+std::string CustomerScript() {
+  return "script Customer Database\t" + kstest::FixturesDir() + "/remote/customer_database.sql";
+}
+
 // A remote session component as the update check sets it up: encryption
 // on, host "localhost" and no address, the server's port, user "ab", the
 // local session's private folder.
@@ -117,6 +122,13 @@ void SetUpAsTheUpdateCheck(TKSDBSession& s, uint16_t port, const std::string& pa
   s.SetRemoteUser("ab");
   s.SetRemotePassword(password);
   s.SetPrivateDir(local.PrivateDir());
+}
+
+// The database component of the update check on that session.
+void SetUpCustomerDatabase(TKSDBDatabase& db) {
+  db.SetDatabaseName("Customer Database");
+  db.SetRemoteDatabase("Customer Database");
+  db.SetSessionName("Remote");
 }
 
 TEST_F(RemoteServerTest, SessionRequests) {
@@ -325,9 +337,7 @@ TEST_F(RemoteServerTest, ComponentsAsTheUpdateCheckSetsThemUp) {
     s.SetRemoteTrace(true);
     s.OnRemoteTrace = [&](ks::TPersistent*, const ksdb::TKSDBTraceRecord& r) { traces.push_back(r); };
     TKSDBDatabase db(nullptr);
-    db.SetDatabaseName("Customer Database");
-    db.SetRemoteDatabase("Customer Database");
-    db.SetSessionName("Remote");
+    SetUpCustomerDatabase(db);
     db.Open();
     EXPECT_TRUE(s.Active());
     EXPECT_EQ(s.CurrentRemoteUser(), "ab");
@@ -396,7 +406,7 @@ TEST_F(RemoteServerTest, ComponentsAsTheUpdateCheckSetsThemUp) {
 TEST_F(RemoteServerTest, CustomerDatabaseMadeFromItsScript) {
   kstest::TempDir dir;
   {
-    Server server({"script Customer Database\t" + kstest::FixturesDir() + "/remote/customer_database.sql"}, dir.path());
+    Server server({CustomerScript()}, dir.path());
     EXPECT_NE(server.Port(), 0);
   }
   kstest::tables::TSession local(dir.path(), "Customer Database");
@@ -449,6 +459,34 @@ std::string ConnectionLogInsert(ksdb::TKSDBParams& row, double now, const std::s
   return insert + ")";
 }
 
+// The one connection-log row in Folder (of a server that has gone) holds
+// the values ConnectionLogInsert sent.
+void ExpectTheConnectionLogRow(const std::string& folder, const std::string& comments) {
+  kstest::tables::TSession local(folder, "Customer Database");
+  ksdb::TKSDBCursor* c = local.Open("Connection_Log");
+  ASSERT_EQ(c->RecordCount(), 1);
+  std::vector<uint8_t> r(c->RecordSize());
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  char text[201] = {};
+  int32_t failed = 0;
+  uint16_t disabled = 0;
+  bool blank = true;
+  c->GetField(17, r.data(), text, blank);
+  EXPECT_EQ(std::string(text), comments);
+  c->GetField(16, r.data(), &disabled, blank);
+  EXPECT_EQ(disabled, 1);
+  c->GetField(46, r.data(), &failed, blank);
+  EXPECT_EQ(failed, 460);
+  c->Destroy();
+}
+
+// Connects, logs in and opens "Customer Database".
+ksdb::TKSDBDatabaseManager* OpenCustomerDatabase(TestRemoteSession& s) {
+  RemoteTest::Open(s);
+  return ksdb::KSDBDatabaseManagerOf(s.OpenDatabase("Customer Database", ""));
+}
+
 // Runs Statement with Params; the result cursor.
 ksdb::TKSDBCursor* Execute(ksdb::TKSDBStatementManager& statement, ksdb::TKSDBParams& params) {
   ksdb::TKSDBPackedParams packed;
@@ -463,10 +501,9 @@ ksdb::TKSDBCursor* Execute(ksdb::TKSDBStatementManager& statement, ksdb::TKSDBPa
 // small server over the scripted "Customer Database".
 TEST_F(RemoteServerTest, StatementsOnTheCustomerDatabase) {
   kstest::TempDir dir;
-  Server server({"script Customer Database\t" + kstest::FixturesDir() + "/remote/customer_database.sql"}, dir.path());
+  Server server({CustomerScript()}, dir.path());
   auto s = ServerClient(server);
-  Open(*s);
-  ksdb::TKSDBDatabaseManager* db = ksdb::KSDBDatabaseManagerOf(s->OpenDatabase("Customer Database", ""));
+  ksdb::TKSDBDatabaseManager* db = OpenCustomerDatabase(*s);
   ASSERT_NE(db, nullptr);
   const std::string offer =
       "SELECT * FROM \"Version\" WHERE \"MinimumVersion\" <= ? AND \"MaximumVersion\" >= ? ORDER BY "
@@ -559,23 +596,7 @@ TEST_F(RemoteServerTest, StatementsOnTheCustomerDatabase) {
   EXPECT_EQ(server.Stop(), 0);
 
   // The server has gone: its folder holds the row as it was sent.
-  kstest::tables::TSession local(dir.path(), "Customer Database");
-  ksdb::TKSDBCursor* c = local.Open("Connection_Log");
-  ASSERT_EQ(c->RecordCount(), 1);
-  std::vector<uint8_t> r(c->RecordSize());
-  c->SetToBegin();
-  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
-  char text[201] = {};
-  int32_t failed = 0;
-  uint16_t disabled = 0;
-  bool blank = true;
-  c->GetField(17, r.data(), text, blank);
-  EXPECT_EQ(std::string(text), comments);
-  c->GetField(16, r.data(), &disabled, blank);
-  EXPECT_EQ(disabled, 1);
-  c->GetField(46, r.data(), &failed, blank);
-  EXPECT_EQ(failed, 460);
-  c->Destroy();
+  ExpectTheConnectionLogRow(dir.path(), comments);
 }
 
 // The update check through the components, as the program's data module
@@ -588,7 +609,7 @@ TEST_F(RemoteServerTest, TheUpdateCheckThroughTheComponents) {
   const std::string comments(200, 'c');
   std::vector<ksdb::TKSDBTraceRecord> traces;
   {
-    Server server({"script Customer Database\t" + kstest::FixturesDir() + "/remote/customer_database.sql"},
+    Server server({CustomerScript()},
                   dir.path());
     TKSDBSession local(nullptr);
     local.SetSessionName("Local");
@@ -597,9 +618,7 @@ TEST_F(RemoteServerTest, TheUpdateCheckThroughTheComponents) {
     s.SetRemoteTrace(true);
     s.OnRemoteTrace = [&](ks::TPersistent*, const ksdb::TKSDBTraceRecord& r) { traces.push_back(r); };
     TKSDBDatabase db(nullptr);
-    db.SetDatabaseName("Customer Database");
-    db.SetRemoteDatabase("Customer Database");
-    db.SetSessionName("Remote");
+    SetUpCustomerDatabase(db);
     db.SetKeepConnection(false);
     // A keep-alive ping goes out between the steps, on its own thread.
     auto tick = [&] {
@@ -693,23 +712,7 @@ TEST_F(RemoteServerTest, TheUpdateCheckThroughTheComponents) {
   for (size_t i = logout; i < traces.size(); ++i) EXPECT_NE(traces[i].EventType, ksdb::teReply) << i;
 
   // The server has gone: its folder holds the row as it was sent.
-  kstest::tables::TSession local(dir.path(), "Customer Database");
-  ksdb::TKSDBCursor* c = local.Open("Connection_Log");
-  ASSERT_EQ(c->RecordCount(), 1);
-  std::vector<uint8_t> r(c->RecordSize());
-  c->SetToBegin();
-  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
-  char text[201] = {};
-  int32_t failed = 0;
-  uint16_t disabled = 0;
-  bool blank = true;
-  c->GetField(17, r.data(), text, blank);
-  EXPECT_EQ(std::string(text), comments);
-  c->GetField(16, r.data(), &disabled, blank);
-  EXPECT_EQ(disabled, 1);
-  c->GetField(46, r.data(), &failed, blank);
-  EXPECT_EQ(failed, 460);
-  c->Destroy();
+  ExpectTheConnectionLogRow(dir.path(), comments);
 }
 
 // Connections lost around an execute.  One that had gone out whole may have
@@ -734,11 +737,10 @@ TEST_F(RemoteServerTest, ExecutesAcrossLostConnections) {
     kstest::TempDir dir;
     const std::string table = c.large ? "News" : "Connection_Log";
     {
-      Server server({"script Customer Database\t" + kstest::FixturesDir() + "/remote/customer_database.sql"},
+      Server server({CustomerScript()},
                     dir.path());
       auto s = ServerClient(server);
-      Open(*s);
-      ksdb::TKSDBDatabaseManager* db = ksdb::KSDBDatabaseManagerOf(s->OpenDatabase("Customer Database", ""));
+      ksdb::TKSDBDatabaseManager* db = OpenCustomerDatabase(*s);
       ASSERT_NE(db, nullptr);
       ksdb::TKSDBParams row;
       ksdb::TKSDBStatementManager* insert = ksdb::TKSDBStatementManager::Create(db);
@@ -783,10 +785,9 @@ TEST_F(RemoteServerTest, ExecutesAcrossLostConnections) {
 // so no row is read twice or skipped.
 TEST_F(RemoteServerTest, NextRecordReadsAcrossLostConnections) {
   kstest::TempDir dir;
-  Server server({"script Customer Database\t" + kstest::FixturesDir() + "/remote/customer_database.sql"}, dir.path());
+  Server server({CustomerScript()}, dir.path());
   auto s = ServerClient(server);
-  Open(*s);
-  ksdb::TKSDBDatabaseManager* db = ksdb::KSDBDatabaseManagerOf(s->OpenDatabase("Customer Database", ""));
+  ksdb::TKSDBDatabaseManager* db = OpenCustomerDatabase(*s);
   ASSERT_NE(db, nullptr);
   ksdb::TKSDBStatementManager* select = ksdb::TKSDBStatementManager::Create(db);
   select->PrepareStatement("SELECT * FROM \"Version\" WHERE \"MinimumVersion\" = 5700 ORDER BY \"UpdateVersion\"");
@@ -835,12 +836,11 @@ TEST_F(RemoteServerTest, StatementsByServerVersion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     std::vector<std::string> setup{"version " + std::to_string(c.version)};
-    if (!made) setup.push_back("script Customer Database\t" + kstest::FixturesDir() + "/remote/customer_database.sql");
+    if (!made) setup.push_back(CustomerScript());
     made = true;
     Server server(setup, dir.path());
     auto s = ServerClient(server);
-    Open(*s);
-    ksdb::TKSDBDatabaseManager* db = ksdb::KSDBDatabaseManagerOf(s->OpenDatabase("Customer Database", ""));
+    ksdb::TKSDBDatabaseManager* db = OpenCustomerDatabase(*s);
     ASSERT_NE(db, nullptr);
 
     ksdb::TKSDBStatementManager* insert = ksdb::TKSDBStatementManager::Create(db);
