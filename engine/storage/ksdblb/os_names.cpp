@@ -167,8 +167,9 @@ class TFolderIndex {
     uint64_t Used = 0;
   };
   static constexpr size_t kListings = 8;
-  // Far beyond the granule of a local file system's time stamps.
-  static constexpr int64_t kSettledNs = 100'000'000;
+  // Beyond the granule of every local file system's time stamps (whole
+  // seconds on some, two on FAT), as the journal's list of a folder waits.
+  static constexpr int64_t kSettledNs = 2'000'000'000;
 
   static int64_t Ns(const struct timespec& T) { return int64_t{T.tv_sec} * 1'000'000'000 + T.tv_nsec; }
   static bool SameStamps(const struct stat& A, const struct stat& B) {

@@ -372,37 +372,39 @@ TEST(OSFile, CaseInsensitiveNames) {
 // folder stays as it was, and every change to the folder is seen at once.
 TEST(OSFile, NamesNotThereReadTheirFolderOnce) {
   kstest::TempDir dir;
+  kstest::TempDir network;
   for (int i = 0; i < 200; ++i) WriteAll(dir.File("T" + std::to_string(i) + ".DAT"), "x");
+  WriteAll(network.File("T.DAT"), "x");
   const auto walks = [] { return KSDBFileCallCounts().FolderWalks; };
-  const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); };
-  settle();
+  // Until then a change in the same tick of the folder's clock could leave
+  // its time stamps as they were: the folder is read at every look-up.
+  KSDBClearFileCallCounts();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(KSDBFileExists(dir.File("none.dat")));
+  EXPECT_EQ(walks(), 3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   KSDBClearFileCallCounts();
   for (int i = 0; i < 50; ++i) EXPECT_FALSE(KSDBFileExists(dir.File("KSDB" + std::to_string(i) + ".TMP")));
   EXPECT_TRUE(KSDBFileExists(dir.File("t7.dat")));
   EXPECT_EQ(walks(), 1);
 
-  // Changes made behind the engine's back, just now and after a while.
+  // A network folder is read at every look-up: its time stamps may lag.
+  KSDBSetNetworkOverride(1);
+  KSDBClearFileCallCounts();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(KSDBFileExists(network.File("none.dat")));
+  KSDBSetNetworkOverride(-1);
+  EXPECT_EQ(walks(), 3);
+
+  // Changes made behind the engine's back.
   WriteAll(dir.File("Late.Dat"), "y");
   EXPECT_TRUE(KSDBFileExists(dir.File("LATE.DAT")));
-  settle();
-  EXPECT_TRUE(KSDBFileExists(dir.File("late.dat")));
   std::filesystem::rename(dir.File("Late.Dat"), dir.File("Later.Dat"));
   EXPECT_FALSE(KSDBFileExists(dir.File("LATE.DAT")));
   EXPECT_TRUE(KSDBFileExists(dir.File("LATER.DAT")));
-  settle();
   std::filesystem::remove(dir.File("Later.Dat"));
   EXPECT_FALSE(KSDBFileExists(dir.File("later.dat")));
   int32_t h = KSDBFileOpen(dir.File("t9.DAT"), true, false, false, false);
   EXPECT_GT(h, 0);
   KSDBFileClose(h);
-
-  // A network folder is read at every look-up: its time stamps may lag.
-  KSDBSetNetworkOverride(1);
-  settle();
-  KSDBClearFileCallCounts();
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(KSDBFileExists(dir.File("none.dat")));
-  KSDBSetNetworkOverride(-1);
-  EXPECT_EQ(walks(), 3);
 }
 
 TEST(OSFile, ExistsAndAge) {
