@@ -8,7 +8,6 @@
 //
 //   bench_app_member_window [rounds] [members]     (default 20, 5000)
 //
-// Most of an opening is the creation: the lookup lists and the datasets.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
