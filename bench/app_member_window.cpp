@@ -7,7 +7,6 @@
 // again.  Each time is the median of the rounds, over different members.
 //
 //   bench_app_member_window [rounds] [members]     (default 20, 5000)
-//
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
