@@ -489,6 +489,7 @@ void TFormMember::SetLayoutForMemberType() {
   cxDBTextEditParentName->SetVisible(parent);
   lblParentName->SetVisible(parent);
   if (clubber) ApplyLITControls();
+  ActionConvertLeaderToLIT->SetEnabled(!clubber && !FIsLocked);
   FMemberTypeHasChanged = true;
 }
 

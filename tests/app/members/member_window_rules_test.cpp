@@ -220,8 +220,8 @@ TEST_F(RulesTest, StandInCommandsShowTheirTextAndChangeNothing) {
   w->ActionLedger->Execute();
   ui().Expect(Box::Information(DrivingDirectionsNotAvailableText));
   w->ActionDrivingDirections->Execute();
-  ui().Expect(Box::Information(LeaderToLITNotAvailableText));
-  w->ActionConvertLeaderToLIT->Execute();
+  // Only a leader converts to an LIT clubber.
+  EXPECT_FALSE(w->ActionConvertLeaderToLIT->Enabled());
   EXPECT_EQ(Rows("select * from Person where Person_ID = 9208"), before);
 }
 
