@@ -192,6 +192,8 @@ TEST_F(MemberWindowTest, LayoutByTypeStatusAndHeight) {
   EXPECT_TRUE(w->cxGridRoles->Visible());
   EXPECT_EQ(w->lblRoles->Caption(), "Leadership Roles for 2026-2027");
   EXPECT_TRUE(w->cxTabSheetLeadership->TabVisible());
+  ui().Expect(Box::Information(LeaderToLITNotAvailableText));
+  w->ActionConvertLeaderToLIT->Execute();
   w->SetBounds(w->Left(), w->Top(), 870, 590);
   EXPECT_EQ(w->cxGridOtherPersons->Height(), 98);
   ui().Click(w->StatusBar);
