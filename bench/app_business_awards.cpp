@@ -47,8 +47,9 @@ using kbench::Ms;
 void Exec(const std::string& Sql) { ks::TRavirQuery(Sql).Exec(); }
 
 // Every member with a primary role gets its club's handbook, the first
-// section done.
+// section done; the sample activity's handbooks and awards go first.
 void GiveHandbooks() {
+  for (const char* table : {"Award", "Section", "Book"}) Exec(std::string("delete from ") + table);
   const struct {
     const char* club;
     int book;

@@ -459,7 +459,7 @@ int32_t THandbookAssignment::SetCurrentHandbook(int32_t aPerson_ID) {
     std::string Name, Completed;
   };
   const auto books = [&](bool aCurrentOnly) {
-    TRavirQuery q(std::string("select Book_ID, Book_Name, Completed from Book where Person_ID = :vPerson_ID") +
+    TRavirQuery q(std::string("select Book_ID, Book_Name, Completed, ClubOrder_BookOrder from Book where Person_ID = :vPerson_ID") +
                   (aCurrentOnly ? " and IsCurrent = True" : "") + " order by ClubOrder_BookOrder");
     q.Int("vPerson_ID", aPerson_ID);
     std::vector<TBookRow> rows;
