@@ -42,7 +42,7 @@ using kbench::IDs;
 using kbench::Median;
 using kbench::Ms;
 
-void Exec(const std::string& Sql) { ks::TRavirQuery(Sql).Exec(); }
+using kbench::Exec;
 
 std::unique_ptr<ksdb::TKSDBQuery> LiveBook(int32_t aPerson, int32_t aBook) {
   auto q = std::make_unique<ksdb::TKSDBQuery>(nullptr);
@@ -68,9 +68,7 @@ int main(int argc, char** argv) {
   const ks::TDateTime day = ks::EncodeDate(2026, 11, 11);
   kbench::TBenchProgram program(data, day);
   ks::SetIsPrimaryDatabase(true);
-  const std::string temp = (std::filesystem::path(data).parent_path() / "Temp").string();
-  std::filesystem::create_directories(temp);
-  program.DM0->KSDBDatabase1->Session()->SetPrivateDir(temp);
+  kbench::UseRunTempFolder(program, data);
   Exec("update \"Option\" set Award_Received = 'No', Inventory_Reduction_Enabled = True");
   Exec("update Inventory set qty_in_stock = 100000 where Is_Award = True");
   auto& ui = static_cast<ks::THeadlessBackend&>(ks::Application->Backend());
