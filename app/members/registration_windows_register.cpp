@@ -1,8 +1,12 @@
 #include "app/members/add_lookup_value_dialog.h"
+#include "app/members/member_small_dialogs.h"
 #include "app/members/members_registration.h"
 
 namespace ks {
 
-void RegisterRegistrationWindows() { RegisterAddLookupValueDialog(); }
+void RegisterRegistrationWindows() {
+  RegisterAddLookupValueDialog();
+  RegisterMemberSmallDialogs();
+}
 
 }  // namespace ks

@@ -3,6 +3,7 @@
 // test's own) with this folder's windows registered.
 #pragma once
 
+#include "app/foundation/session_state.h"
 #include "app/members/members_registration.h"
 #include "tests/app/main/business_fixture.h"
 
@@ -12,6 +13,7 @@ class MembersTest : public BusinessTest {
  protected:
   void SetUp() override {
     BusinessTest::SetUp();
+    ks::SetIsPrimaryDatabase(true);
     ks::RegisterRegistrationWindows();
   }
 };

@@ -4,7 +4,11 @@
 
 #include <string>
 
+#include "app/foundation/error_log.h"
+#include "app/foundation/form_manager.h"
 #include "app/members/add_lookup_value_dialog.h"
+#include "app/members/member_routine_seams.h"
+#include "app/members/member_small_dialogs.h"
 #include "tests/app/members/members_fixture.h"
 
 namespace kstest::foundation {
@@ -12,7 +16,43 @@ namespace {
 
 using namespace ks;
 
-class SmallDialogsTest : public MembersTest {};
+class SmallDialogsTest : public MembersTest {
+ protected:
+  void TearDown() override {
+    ResetMemberRoutineSeams();
+    if (FVisit) FVisit.reset();
+    MembersTest::TearDown();
+  }
+  // The Visitor table positioned on the row of aVisitor_ID, or appended for
+  // aPerson_ID when aVisitor_ID is 0.
+  ksdb::TKSDBTable& VisitRow(int32_t aVisitor_ID, int32_t aPerson_ID = 0) {
+    FVisit = std::make_unique<ksdb::TKSDBTable>(nullptr);
+    FVisit->SetDatabaseName(RavirDatabaseName);
+    FVisit->SetTableName("Visitor");
+    FVisit->Open();
+    if (aVisitor_ID > 0) {
+      EXPECT_TRUE(FVisit->Locate("Visitor_ID", Variant(aVisitor_ID), {}));
+    } else {
+      FVisit->Append();
+      FVisit->FieldByName("Person_ID")->SetAsInteger(aPerson_ID);
+    }
+    return *FVisit;
+  }
+  // Runs the visit dialog over the row; Script drives it.
+  void RunVisit(bool aNew, std::function<void(TFormVisitDlg&, TUiDriver&)> aScript) {
+    auto* d = MakeForm<TFormVisitDlg>(Application);
+    d->FNewRecord = aNew;
+    d->dsVisit->SetDataSet(FVisit.get());
+    ui().ExpectModal<TFormVisitDlg>(std::move(aScript));
+    ShowModalAndFree(d);
+  }
+  // A column of the member's session row of that date.
+  std::string Session(int32_t aPerson, TDateTime aDate, const std::string& aColumn = "Visitors_Num") {
+    return Rows("select " + aColumn + " from Person_Session where Person_ID = " + std::to_string(aPerson) +
+                " and Session_Date = '" + IsoDate(aDate) + "'");
+  }
+  std::unique_ptr<ksdb::TKSDBTable> FVisit;
+};
 
 TEST_F(SmallDialogsTest, LookupValueIsAddedOnceWhateverItsLetterCase) {
   Exec("delete from Gen_Church_Name where UPPER(Church_Name) = 'ST. MARY''S'");
@@ -51,6 +91,119 @@ TEST_F(SmallDialogsTest, LookupValueIsAddedOnceWhateverItsLetterCase) {
   EXPECT_FALSE(ShowAddLookupValueDialog("Gen_Church_Name", " Church Name "));
   EXPECT_EQ(Count("Gen_Church_Name"), before + 1);
   EXPECT_EQ(Main().LastNewLookupValueAdded, "St. Mary's");
+}
+
+TEST_F(SmallDialogsTest, AVisitMovesItsCreditAndAttendanceWithItsBringerAndDate) {
+  const TDateTime first = Day(2026, 11, 11), second = Day(2026, 11, 18);
+  const int32_t visitor = Member(9101, "Val", "T&T"), bob = Member(9102, "Bob", "T&T"), cy = Member(9103, "Cy", "T&T");
+  for (int32_t p : {visitor, bob, cy}) Sessions(p, "T&T");
+  // A new visit starts on the current club date; Bob is credited there.
+  VisitRow(0, visitor);
+  RunVisit(true, [&](TFormVisitDlg& d, TUiDriver& drv) {
+    EXPECT_EQ(d.lblMemberName->Caption(), "Val Tester");
+    EXPECT_EQ(d.cxDBDateEditDateVisited->Text(), DateToStr(first));
+    EXPECT_EQ(d.cxComboBoxGuestOf->Text(), "");
+    drv.Select(d.cxComboBoxGuestOf, "Tester, Bob");
+    drv.Select(d.cxComboBoxClubVisited, "T&T");
+    drv.Click(d.btnOK);
+  });
+  const int32_t id = FVisit->FieldByName("Visitor_ID")->AsInteger();
+  EXPECT_EQ(Rows("select Brought_By_ID, Brought_By_Name, Visitor_Name, Club_Visited from Visitor where Visitor_ID = " +
+                 std::to_string(id)),
+            "9102,Tester, Bob,Tester, Val,T&T");
+  EXPECT_EQ(Session(bob, first), "1");
+  EXPECT_EQ(Session(visitor, first, "Attend"), "1");
+  // Moved to the next club date: the credit and the attendance move.
+  VisitRow(id);
+  RunVisit(false, [&](TFormVisitDlg& d, TUiDriver& drv) {
+    drv.Retype(d.cxDBDateEditDateVisited, DateToStr(second));
+    drv.Click(d.btnOK);
+  });
+  EXPECT_EQ(Session(bob, first), "0");
+  EXPECT_EQ(Session(bob, second), "1");
+  EXPECT_EQ(Session(visitor, first, "Attend"), "0");
+  EXPECT_EQ(Session(visitor, second, "Attend"), "1");
+  // Another bringer on the same date: the credit moves from Bob to Cy.
+  VisitRow(id);
+  RunVisit(false, [&](TFormVisitDlg& d, TUiDriver& drv) {
+    EXPECT_EQ(d.cxComboBoxGuestOf->Text(), "Tester, Bob");
+    drv.Select(d.cxComboBoxGuestOf, "Tester, Cy");
+    drv.Click(d.btnOK);
+  });
+  EXPECT_EQ(Session(bob, second), "0");
+  EXPECT_EQ(Session(cy, second), "1");
+  // The guest box emptied: Cy gives his credit back, nobody gets one, and
+  // no error-log line is written.
+  const size_t logLines = ErrorLogDescriptions().size();
+  VisitRow(id);
+  RunVisit(false, [&](TFormVisitDlg& d, TUiDriver& drv) {
+    drv.Select(d.cxComboBoxGuestOf, "");
+    drv.Click(d.btnOK);
+  });
+  EXPECT_EQ(Session(cy, second), "0");
+  EXPECT_EQ(Value("select Brought_By_ID from Visitor where Visitor_ID = " + std::to_string(id)), "-1");
+  EXPECT_EQ(ErrorLogDescriptions().size(), logLines);
+  // A change of the club alone is saved.
+  Exec("update Visitor set Club_Visited = '' where Visitor_ID = " + std::to_string(id));
+  VisitRow(id);
+  RunVisit(false, [&](TFormVisitDlg& d, TUiDriver& drv) {
+    drv.Select(d.cxComboBoxClubVisited, "T&T");
+    drv.Click(d.btnOK);
+  });
+  EXPECT_EQ(Value("select Club_Visited from Visitor where Visitor_ID = " + std::to_string(id)), "T&T");
+}
+
+TEST_F(SmallDialogsTest, AVisitOfADeletedBringerSaysSoAndCancelKeepsTheRow) {
+  const int32_t visitor = Member(9101, "Val", "T&T");
+  Exec("insert into Visitor (Person_ID, Brought_By_ID, Brought_By_Name, Date_Visited) values (9101, 9999, "
+       "'Gone, Gus', '2026-11-11')");
+  VisitRow(std::stoi(Value("select max(Visitor_ID) from Visitor")));
+  RunVisit(false, [&](TFormVisitDlg& d, TUiDriver& drv) {
+    EXPECT_EQ(d.lblNoLongerInDatabase->Caption(), "(Gone, Gus is no longer in the database)");
+    EXPECT_EQ(d.cxComboBoxGuestOf->Text(), "");
+    drv.Select(d.cxComboBoxClubVisited, "T&T");
+    drv.Click(d.btnCancel);
+  });
+  EXPECT_EQ(Rows("select Brought_By_ID, Club_Visited from Visitor where Person_ID = " + std::to_string(visitor)),
+            "9999,");
+}
+
+TEST_F(SmallDialogsTest, TheLeaderMergeDeletesTheLeaderOnlyWhenItSucceeds) {
+  for (bool succeeds : {false, true}) {
+    SCOPED_TRACE(succeeds);
+    const int32_t clubber = Member(9201, "Lia", "T&T"), leader = Member(9202, "Lia L", "T&T", "Leader");
+    Exec("update Person set IsCheckedOut = False where Person_ID in (9201, 9202)");
+    Exec("insert into Award (Person_ID, Award_Name) values (9202, 'Pin')");
+    if (!succeeds) MemberRoutineSeams().ConvertLeaderToLITClubber = [](int32_t, int32_t) { return false; };
+    auto* d = MakeForm<TFormLeaderToLITClubberDlg>(Application);
+    d->FLeader_ID = leader;
+    ui().ExpectModal<TFormLeaderToLITClubberDlg>([&](TFormLeaderToLITClubberDlg& f, TUiDriver& drv) {
+      EXPECT_EQ(f.cxTextEditLeader->Text(), "Tester, Lia L");
+      EXPECT_FALSE(f.btnOK->Enabled());
+      drv.Select(f.cxLookupComboBoxClubber, "Tester, Lia");
+      drv.Click(f.btnOK);
+      EXPECT_FALSE(f.btnOK->Enabled());
+      drv.Click(f.btnCancel);
+    });
+    ui().Expect(Box::Question("Are you sure want to convert this Leader to an LIT Clubber?")).Answer(mrYes);
+    if (succeeds) {
+      ui().Expect(Box::Information("The LIT Clubber conversion process completed successfully.\r"
+                                   "The old Leader record will now be deleted. If you have this member's Clubber "
+                                   "file open, remember to click its Refresh button."));
+    } else {
+      ui().Expect(Box::Error("The conversion process was NOT successful.  Check the Error Log under Admin > Database "
+                             "Utilities for an indication of the problem. Contact Tech Support for assistance."));
+    }
+    ShowModalAndFree(d);
+    EXPECT_EQ(Count("Person where Person_ID = 9202"), succeeds ? 0 : 1);
+    EXPECT_EQ(Value("select Person_ID from Award where Award_Name = 'Pin'"), succeeds ? "9201" : "9202");
+    EXPECT_EQ(Value("select LIT from Person where Person_ID = 9201"), succeeds ? "Yes" : "");
+    Exec("delete from Award where Award_Name = 'Pin'");
+    Exec("delete from Role where Person_ID in (9201, 9202)");
+    Exec("delete from Person where Person_ID in (9201, 9202)");
+    ResetMemberRoutineSeams();
+    (void)clubber;
+  }
 }
 
 }  // namespace
