@@ -1,4 +1,5 @@
 #include "app/members/add_lookup_value_dialog.h"
+#include "app/members/driving_directions_dialog.h"
 #include "app/members/member_small_dialogs.h"
 #include "app/members/members_registration.h"
 
@@ -7,6 +8,7 @@ namespace ks {
 void RegisterRegistrationWindows() {
   RegisterAddLookupValueDialog();
   RegisterMemberSmallDialogs();
+  RegisterDrivingDirectionsDialog();
 }
 
 }  // namespace ks

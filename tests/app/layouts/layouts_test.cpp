@@ -26,6 +26,7 @@
 #include "app/foundation/list_ancestor.h"
 #include "app/main/formmain.h"
 #include "app/members/add_lookup_value_dialog.h"
+#include "app/members/driving_directions_dialog.h"
 #include "app/members/member_small_dialogs.h"
 #include "engine/access/registration.h"
 #include "platform/chart/chart.h"
@@ -74,6 +75,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TDialogSelectMember", Bound<TDialogSelectMember>},
       {"TFormAboutBox", Bound<TFormAboutBox>},
       {"TFormAddLookupValueDlg", Bound<TFormAddLookupValueDlg>},
+      {"TFormDrivingDirectionsDlg", Bound<TFormDrivingDirectionsDlg>},
       {"TFormLeaderToLITClubberDlg", Bound<TFormLeaderToLITClubberDlg>},
       {"TFormVisitDlg", Bound<TFormVisitDlg>},
       {"TFormChangePasswordDlg", Bound<TFormChangePasswordDlg>},

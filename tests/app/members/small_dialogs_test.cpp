@@ -6,7 +6,10 @@
 
 #include "app/foundation/error_log.h"
 #include "app/foundation/form_manager.h"
+#include "app/foundation/session_state.h"
+#include "platform/report/preview.h"
 #include "app/members/add_lookup_value_dialog.h"
+#include "app/members/driving_directions_dialog.h"
 #include "app/members/member_routine_seams.h"
 #include "app/members/member_small_dialogs.h"
 #include "tests/app/members/members_fixture.h"
@@ -203,6 +206,65 @@ TEST_F(SmallDialogsTest, TheLeaderMergeDeletesTheLeaderOnlyWhenItSucceeds) {
     Exec("delete from Person where Person_ID in (9201, 9202)");
     ResetMemberRoutineSeams();
     (void)clubber;
+  }
+}
+
+TEST_F(SmallDialogsTest, DrivingDirectionsAreKeptOnOkAndPrintedWithTheHousehold) {
+  Exec("insert into Household (Household_ID, Filing_Name, Mailing_Name, Parent_Name, Address_Line1, City, State, "
+       "Postal_Code, Driving_Directions) values (9301, 'Jones/Smith - Ann, Bob', 'The Joneses', 'Ann and Bob', "
+       "'12 Elm St', 'Springfield', 'IL', '62701', 'North on Main')");
+  Household = 9301;
+  Member(9302, "Zoe", "T&T");
+  Member(9303, "Al", "Journey");
+  for (const char* row : {"'Phone', 'Home Phone', '(217) 555-1212'", "'E-mail', 'E-mail', 'ann@example.org'"})
+    Exec(std::string("insert into Communication (Household_ID, Category, Type, Display_As) values (9301, ") + row + ")");
+  SetReportPath(Dir().File("Reports"));
+  const auto run = [&](bool aOk, const std::string& aTyped) {
+    auto* d = MakeForm<TFormDrivingDirectionsDlg>(Application);
+    d->SetupRecord(9301);
+    ui().ExpectModal<TFormDrivingDirectionsDlg>([&](TFormDrivingDirectionsDlg& f, TUiDriver& drv) {
+      EXPECT_EQ(f.cxDBMemoDirections->Text(), "North on Main");
+      drv.Retype(f.cxDBMemoDirections, aTyped);
+      drv.Click(aOk ? f.btnOK : f.btnCancel);
+    });
+    ShowModalAndFree(d);
+  };
+  run(false, "Dropped");
+  EXPECT_EQ(Value("select Driving_Directions from Household where Household_ID = 9301"), "North on Main");
+  run(true, "North on Main, left at the church");
+  EXPECT_EQ(Value("select Driving_Directions from Household where Household_ID = 9301"),
+            "North on Main, left at the church");
+  // The preview's page and the print dialog's file proposal.
+  auto* d = MakeForm<TFormDrivingDirectionsDlg>(Application);
+  d->SetupRecord(9301);
+  std::string page;
+  ui().ExpectModal<TFormDrivingDirectionsDlg>([&](TFormDrivingDirectionsDlg& f, TUiDriver& drv) {
+    drv.Click(f.btnPrintPreview);
+    EXPECT_EQ(f.cxDBMemoDirections->Text(), "North on Main, left at the church");
+    drv.Click(f.btnCancel);
+  });
+  ui().ExpectModal<TFormReportPreview>([&](TFormReportPreview& p, TUiDriver& drv) {
+    page = p.Model().Dump();
+    drv.Click(p.btnPrint);
+    drv.Click(p.btnClose);
+  });
+  ui().ExpectModal<TFormReportPrintDialog>([&](TFormReportPrintDialog& p, TUiDriver& drv) {
+    EXPECT_EQ(p.edFileName->Text(), Dir().File("Reports") + "/Driving_Directions Jones Smith - Ann, Bob.pdf");
+    drv.Click(p.btnCancel);
+  });
+  ShowModalAndFree(d);
+  const std::string church = Value("select Church_Name from Administration");
+  // Each text in the order the page shows it.
+  size_t at = 0;
+  for (const std::string& text :
+       {std::string("Household Contact Info and Driving Directions"), church, std::string("Jones/Smith - Ann, Bob"),
+        std::string("Ann and Bob"), std::string("12 Elm St"), std::string("Springfield, IL 62701"),
+        std::string("(217) 555-1212"), std::string("ann@example.org"), std::string("North on Main, left at the church"),
+        std::string("Tester, Al"), std::string("Journey"), std::string("Tester, Zoe"), std::string("T&T")}) {
+    SCOPED_TRACE(text);
+    const size_t found = page.find("\"" + text + "\"", at);
+    ASSERT_NE(found, std::string::npos) << page;
+    at = found;
   }
 }
 
