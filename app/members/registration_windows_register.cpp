@@ -2,6 +2,7 @@
 #include "app/members/driving_directions_dialog.h"
 #include "app/members/member_small_dialogs.h"
 #include "app/members/members_registration.h"
+#include "app/members/phone_edit_dialog.h"
 
 namespace ks {
 
@@ -9,6 +10,7 @@ void RegisterRegistrationWindows() {
   RegisterAddLookupValueDialog();
   RegisterMemberSmallDialogs();
   RegisterDrivingDirectionsDialog();
+  RegisterPhoneEditDialog();
 }
 
 }  // namespace ks

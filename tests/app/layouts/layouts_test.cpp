@@ -28,6 +28,7 @@
 #include "app/members/add_lookup_value_dialog.h"
 #include "app/members/driving_directions_dialog.h"
 #include "app/members/member_small_dialogs.h"
+#include "app/members/phone_edit_dialog.h"
 #include "engine/access/registration.h"
 #include "platform/chart/chart.h"
 #include "platform/grid/grid.h"
@@ -77,6 +78,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormAddLookupValueDlg", Bound<TFormAddLookupValueDlg>},
       {"TFormDrivingDirectionsDlg", Bound<TFormDrivingDirectionsDlg>},
       {"TFormLeaderToLITClubberDlg", Bound<TFormLeaderToLITClubberDlg>},
+      {"TFormPhoneEditDlg", Bound<TFormPhoneEditDlg>},
       {"TFormVisitDlg", Bound<TFormVisitDlg>},
       {"TFormChangePasswordDlg", Bound<TFormChangePasswordDlg>},
       {"TFormDataEntryAncestor", Bound<TFormDataEntryAncestor>},
