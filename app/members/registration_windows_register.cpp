@@ -1,3 +1,4 @@
+#include "app/members/add_a_visitor_dialog.h"
 #include "app/members/add_lookup_value_dialog.h"
 #include "app/members/driving_directions_dialog.h"
 #include "app/members/member_small_dialogs.h"
@@ -11,6 +12,7 @@ void RegisterRegistrationWindows() {
   RegisterMemberSmallDialogs();
   RegisterDrivingDirectionsDialog();
   RegisterPhoneEditDialog();
+  RegisterAddAVisitorDialog();
 }
 
 }  // namespace ks

@@ -25,6 +25,7 @@
 #include "app/foundation/formsplash.h"
 #include "app/foundation/list_ancestor.h"
 #include "app/main/formmain.h"
+#include "app/members/add_a_visitor_dialog.h"
 #include "app/members/add_lookup_value_dialog.h"
 #include "app/members/driving_directions_dialog.h"
 #include "app/members/member_small_dialogs.h"
@@ -75,6 +76,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TDialogDataNotFound", Bound<TDialogDataNotFound>},
       {"TDialogSelectMember", Bound<TDialogSelectMember>},
       {"TFormAboutBox", Bound<TFormAboutBox>},
+      {"TFormAddAVisitorDlg", Bound<TFormAddAVisitorDlg>},
       {"TFormAddLookupValueDlg", Bound<TFormAddLookupValueDlg>},
       {"TFormDrivingDirectionsDlg", Bound<TFormDrivingDirectionsDlg>},
       {"TFormLeaderToLITClubberDlg", Bound<TFormLeaderToLITClubberDlg>},

@@ -3,6 +3,9 @@
 // test's own) with this folder's windows registered.
 #pragma once
 
+#include <memory>
+
+#include "app/foundation/form_manager.h"
 #include "app/foundation/session_state.h"
 #include "app/members/members_registration.h"
 #include "tests/app/main/business_fixture.h"
@@ -15,7 +18,18 @@ class MembersTest : public BusinessTest {
     BusinessTest::SetUp();
     ks::SetIsPrimaryDatabase(true);
     ks::RegisterRegistrationWindows();
+    FManager = std::make_unique<ks::TFormManager>();
+    ks::SetFormManager(FManager.get());
   }
+  void TearDown() override {
+    ks::SetFormManager(nullptr);
+    FManager.reset();
+    BusinessTest::TearDown();
+  }
+  ks::TFormManager& Manager() { return *FManager; }
+
+ private:
+  std::unique_ptr<ks::TFormManager> FManager;
 };
 
 }  // namespace kstest::foundation
