@@ -12,7 +12,6 @@
 #include "app/main/formmain.h"
 #include "app/main/main_routines.h"
 #include "app/members/add_lookup_value_dialog.h"
-#include "app/members/member_routine_seams.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
 #include "platform/runtime/sysutils.h"
@@ -545,8 +544,8 @@ bool TFormAddAVisitorDlg::Save() {
   SetPersonSessionTeamColorForFuture(person, club, colour, date);
   SetPersonSessionTeamName(person, club, team);
   SetPersonSessionTeamNameForFuture(person, club, team, date);
-  SetAttendanceForDateVisited(person, date);
-  if (guest) CreditClubberForVisitorBrought(FFormBroughtByID, person, 1, date);
+  Main().SetAttendanceForDateVisited(person, date);
+  if (guest) Main().CreditClubberForVisitorBrought(FFormBroughtByID, person, 1, date);
   Main().SetClubSessionNeedsToBeUpdatedFlag(date, club);
   if (TFormManager* m = FormManager()) {
     for (int list : {8, 11, 10}) m->RefreshAList(list);

@@ -7,7 +7,6 @@
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/formmain.h"
 #include "app/main/main_routines.h"
-#include "app/members/member_routine_seams.h"
 #include "engine/access/query.h"
 #include "platform/ui/dialogs.h"
 
@@ -118,7 +117,8 @@ void TFormVisitDlg::cxComboBoxClubVisitedChange(TPersistent*) {
 
 void TFormVisitDlg::btnOKClick(TPersistent*) {
   PostComponentEditValues();
-  if (!FRecordHasChanged && !FNewRecord) return;
+  TMainWindowRoutines* main = FormMain();
+  if (main == nullptr || (!FRecordHasChanged && !FNewRecord)) return;
   TDataSet* v = Visit();
   if (!IsEditMode(v->State())) v->Edit();
   const int32_t person = v->FieldByName("Person_ID")->AsInteger();
@@ -135,11 +135,11 @@ void TFormVisitDlg::btnOKClick(TPersistent*) {
   const bool pairChanged = FNewRecord || dateMoved || bringer != FStartingBringerID;
   if (pairChanged) {
     if (!FNewRecord && FStartingBringerID > 0 && FStartingDate > 0)
-      CreditClubberForVisitorBrought(FStartingBringerID, person, -1, FStartingDate);
-    if (bringer > 0) CreditClubberForVisitorBrought(bringer, person, 1, date);
+      main->CreditClubberForVisitorBrought(FStartingBringerID, person, -1, FStartingDate);
+    if (bringer > 0) main->CreditClubberForVisitorBrought(bringer, person, 1, date);
   }
-  SetAttendanceForDateVisited(person, date);
-  if (dateMoved) ClearAttendanceForDateVisited(person, FStartingDate);
+  main->SetAttendanceForDateVisited(person, date);
+  if (dateMoved) main->ClearAttendanceForDateVisited(person, FStartingDate);
   RefreshAfterVisitChange();
 }
 
@@ -169,15 +169,15 @@ void TFormLeaderToLITClubberDlg::cxLookupComboBoxClubberChange(TPersistent*) {
 
 void TFormLeaderToLITClubberDlg::btnRunClick(TPersistent*) {
   const std::string key = cxLookupComboBoxClubber->KeyValue();
-  if (key.empty()) return;
+  TMainWindowRoutines* main = FormMain();
+  if (key.empty() || main == nullptr) return;
   if (!AskYesNo("Are you sure want to convert this Leader to an LIT Clubber?")) return;
-  if (ConvertLeaderToLITClubber(FLeader_ID, std::stoi(key))) {
+  if (main->ConvertLeaderToLITClubber(FLeader_ID, std::stoi(key))) {
     ShowInformationMessage(
         "The LIT Clubber conversion process completed successfully.\r"
         "The old Leader record will now be deleted. If you have this member's Clubber file open, remember to click "
         "its Refresh button.");
-    if (TMainWindowRoutines* main = FormMain())
-      main->DeletePerson(FLeader_ID, GetPersonMailingName(FLeader_ID), false);
+    main->DeletePerson(FLeader_ID, GetPersonMailingName(FLeader_ID), false);
   } else {
     ShowErrorMessage(
         "The conversion process was NOT successful.  Check the Error Log under Admin > Database Utilities for an "

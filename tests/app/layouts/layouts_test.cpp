@@ -29,6 +29,8 @@
 #include "app/members/add_lookup_value_dialog.h"
 #include "app/members/driving_directions_dialog.h"
 #include "app/members/member_small_dialogs.h"
+#include "app/members/member_window.h"
+#include "app/members/member_window_dialogs.h"
 #include "app/members/phone_edit_dialog.h"
 #include "engine/access/registration.h"
 #include "platform/chart/chart.h"
@@ -91,7 +93,10 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormMain", Bound<TFormMain>},
       {"TFormMaintenanceModeLoginMsgDlg", Bound<TFormMaintenanceModeLoginMsgDlg>},
       {"TFormMaintenanceModeMessageDlg", Bound<TFormMaintenanceModeMessageDlg>},
+      {"TFormMember", Bound<TFormMember>},
       {"TFormMemberDeleteDlg", Bound<TFormMemberDeleteDlg>},
+      {"TFormSelectHouseholdDlg", Bound<TFormSelectHouseholdDlg>},
+      {"TFormUnlockMemberDlg", Bound<TFormUnlockMemberDlg>},
       {"TFormNewAdminUserDlg", Bound<TFormNewAdminUserDlg>},
       {"TFormSplash", Bound<TFormSplash>},
       {"TFormUser", Bound<TFormUser>},

@@ -22,6 +22,12 @@ class MembersTest : public BusinessTest {
     ks::SetFormManager(FManager.get());
   }
   void TearDown() override {
+    // The registrations are the process's: the member window's tests in
+    // this program expect these windows missing.
+    for (const char* c : {"TFormAddLookupValueDlg", "TFormVisitDlg", "TFormLeaderToLITClubberDlg",
+                          "TFormDrivingDirectionsDlg", "TFormPhoneEditDlg"})
+      ks::TFormManager::UnregisterDialogClass(c);
+    ks::TFormManager::UnregisterFormClass("TFormAddAVisitorDlg");
     ks::SetFormManager(nullptr);
     FManager.reset();
     BusinessTest::TearDown();

@@ -10,7 +10,6 @@
 #include "platform/report/preview.h"
 #include "app/members/add_lookup_value_dialog.h"
 #include "app/members/driving_directions_dialog.h"
-#include "app/members/member_routine_seams.h"
 #include "app/members/member_small_dialogs.h"
 #include "tests/app/members/members_fixture.h"
 
@@ -22,7 +21,6 @@ using namespace ks;
 class SmallDialogsTest : public MembersTest {
  protected:
   void TearDown() override {
-    ResetMemberRoutineSeams();
     if (FVisit) FVisit.reset();
     MembersTest::TearDown();
   }
@@ -177,7 +175,10 @@ TEST_F(SmallDialogsTest, TheLeaderMergeDeletesTheLeaderOnlyWhenItSucceeds) {
     const int32_t clubber = Member(9201, "Lia", "T&T"), leader = Member(9202, "Lia L", "T&T", "Leader");
     Exec("update Person set IsCheckedOut = False where Person_ID in (9201, 9202)");
     Exec("insert into Award (Person_ID, Award_Name) values (9202, 'Pin')");
-    if (!succeeds) MemberRoutineSeams().ConvertLeaderToLITClubber = [](int32_t, int32_t) { return false; };
+    // Both hold the same book: moving the leader's would break the key of
+    // Book, and the conversion rolls back.
+    if (!succeeds)
+      for (const char* p : {"9201", "9202"}) Exec(std::string("insert into Book (Person_ID, Book_ID, Book_Name, Person_Status) values (") + p + ", 77, 'Sparky', 'Active')");
     auto* d = MakeForm<TFormLeaderToLITClubberDlg>(Application);
     d->FLeader_ID = leader;
     ui().ExpectModal<TFormLeaderToLITClubberDlg>([&](TFormLeaderToLITClubberDlg& f, TUiDriver& drv) {
@@ -194,6 +195,7 @@ TEST_F(SmallDialogsTest, TheLeaderMergeDeletesTheLeaderOnlyWhenItSucceeds) {
                                    "The old Leader record will now be deleted. If you have this member's Clubber "
                                    "file open, remember to click its Refresh button."));
     } else {
+      ui().Expect(Box::Error("The Leader to Clubber LIT conversion process encountered an error").Prefix());
       ui().Expect(Box::Error("The conversion process was NOT successful.  Check the Error Log under Admin > Database "
                              "Utilities for an indication of the problem. Contact Tech Support for assistance."));
     }
@@ -204,7 +206,7 @@ TEST_F(SmallDialogsTest, TheLeaderMergeDeletesTheLeaderOnlyWhenItSucceeds) {
     Exec("delete from Award where Award_Name = 'Pin'");
     Exec("delete from Role where Person_ID in (9201, 9202)");
     Exec("delete from Person where Person_ID in (9201, 9202)");
-    ResetMemberRoutineSeams();
+    Exec("delete from Book where Book_ID = 77");
     (void)clubber;
   }
 }
