@@ -12,6 +12,16 @@
 
 namespace kstest::foundation {
 
+// Takes back what RegisterRegistrationWindows registered: the
+// registrations are the process's, and the member window's tests in this
+// program expect these windows missing.
+inline void UnregisterRegistrationWindows() {
+  for (const char* c : {"TFormAddLookupValueDlg", "TFormVisitDlg", "TFormLeaderToLITClubberDlg",
+                        "TFormDrivingDirectionsDlg", "TFormPhoneEditDlg"})
+    ks::TFormManager::UnregisterDialogClass(c);
+  ks::TFormManager::UnregisterFormClass("TFormAddAVisitorDlg");
+}
+
 class MembersTest : public BusinessTest {
  protected:
   void SetUp() override {
@@ -22,12 +32,7 @@ class MembersTest : public BusinessTest {
     ks::SetFormManager(FManager.get());
   }
   void TearDown() override {
-    // The registrations are the process's: the member window's tests in
-    // this program expect these windows missing.
-    for (const char* c : {"TFormAddLookupValueDlg", "TFormVisitDlg", "TFormLeaderToLITClubberDlg",
-                          "TFormDrivingDirectionsDlg", "TFormPhoneEditDlg"})
-      ks::TFormManager::UnregisterDialogClass(c);
-    ks::TFormManager::UnregisterFormClass("TFormAddAVisitorDlg");
+    UnregisterRegistrationWindows();
     ks::SetFormManager(nullptr);
     FManager.reset();
     BusinessTest::TearDown();
