@@ -6,6 +6,7 @@
 
 #include "app/foundation/error_log.h"
 #include "app/foundation/form_manager.h"
+#include "app/foundation/member_delete_dialog.h"
 #include "app/foundation/session_state.h"
 #include "platform/report/preview.h"
 #include "app/members/add_lookup_value_dialog.h"
@@ -54,6 +55,26 @@ class SmallDialogsTest : public MembersTest {
   }
   std::unique_ptr<ksdb::TKSDBTable> FVisit;
 };
+
+TEST_F(SmallDialogsTest, AReportIsShownModallyOnceRegisteredAndNamedWhenMissing) {
+  const std::vector<std::string> names = {"Tester"};
+  ui().Expect(Box::Information("The report \"Registration Form\" is not available in this version."));
+  EXPECT_FALSE(TFormManager::ShowReport("TReportRegistrationForm", "Registration Form", names, "Clubber"));
+  std::vector<std::string> got;
+  std::string type;
+  TFormManager::RegisterReportClass("TReportRegistrationForm",
+                                    [&](TComponent* Owner, const std::vector<std::string>& aNames,
+                                        const std::string& aMemberType) -> TForm* {
+                                      got = aNames;
+                                      type = aMemberType;
+                                      return MakeForm<TFormMemberDeleteDlg>(Owner);  // any modal form
+                                    });
+  ui().ExpectModal<TFormMemberDeleteDlg>([](TFormMemberDeleteDlg& d, TUiDriver& drv) { drv.Click(d.btnCancel); });
+  EXPECT_TRUE(TFormManager::ShowReport("TReportRegistrationForm", "Registration Form", names, "Clubber"));
+  TFormManager::UnregisterReportClass("TReportRegistrationForm");
+  EXPECT_EQ(got, names);
+  EXPECT_EQ(type, "Clubber");
+}
 
 TEST_F(SmallDialogsTest, LookupValueIsAddedOnceWhateverItsLetterCase) {
   Exec("delete from Gen_Church_Name where UPPER(Church_Name) = 'ST. MARY''S'");
