@@ -67,6 +67,10 @@ class TFormLeaderToLITClubberDlg : public TFormLeaderToLITClubberDlgLayout<TForm
   void FormShow(TPersistent* Sender);
   void cxLookupComboBoxClubberChange(TPersistent* Sender);
   void btnRunClick(TPersistent* Sender);
+  // Shown without waiting (the leader list), Cancel closes it itself.
+  void btnCancelClick(TPersistent*) {
+    if (!IsModal()) Close();
+  }
 };
 
 // Registers the two dialogs with the window manager's dialog registry.

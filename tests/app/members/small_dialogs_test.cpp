@@ -232,6 +232,18 @@ TEST_F(SmallDialogsTest, TheLeaderMergeDeletesTheLeaderOnlyWhenItSucceeds) {
   }
 }
 
+TEST_F(SmallDialogsTest, TheLeaderDialogShownWithoutWaitingClosesAndFreesItself) {
+  Member(9202, "Lia L", "T&T", "Leader");
+  auto* d = MakeForm<TFormLeaderToLITClubberDlg>(Application);
+  d->FLeader_ID = 9202;
+  TComponentRef<TForm> ref(d);
+  d->Show();
+  EXPECT_EQ(d->cxTextEditLeader->Text(), "Tester, Lia L");
+  ui().Click(d->btnCancel);
+  ui().Pump();
+  EXPECT_EQ(ref.Get(), nullptr);
+}
+
 TEST_F(SmallDialogsTest, DrivingDirectionsAreKeptOnOkAndPrintedWithTheHousehold) {
   Exec("insert into Household (Household_ID, Filing_Name, Mailing_Name, Parent_Name, Address_Line1, City, State, "
        "Postal_Code, Driving_Directions) values (9301, 'Jones/Smith - Ann, Bob', 'The Joneses', 'Ann and Bob', "
