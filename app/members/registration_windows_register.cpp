@@ -4,6 +4,7 @@
 #include "app/members/member_small_dialogs.h"
 #include "app/members/members_registration.h"
 #include "app/members/phone_edit_dialog.h"
+#include "app/members/registration_window.h"
 
 namespace ks {
 
@@ -13,6 +14,7 @@ void RegisterRegistrationWindows() {
   RegisterDrivingDirectionsDialog();
   RegisterPhoneEditDialog();
   RegisterAddAVisitorDialog();
+  RegisterRegistrationWindow();
 }
 
 }  // namespace ks

@@ -32,6 +32,7 @@
 #include "app/members/member_window.h"
 #include "app/members/member_window_dialogs.h"
 #include "app/members/phone_edit_dialog.h"
+#include "app/members/registration_window.h"
 #include "engine/access/registration.h"
 #include "platform/chart/chart.h"
 #include "platform/grid/grid.h"
@@ -83,6 +84,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormDrivingDirectionsDlg", Bound<TFormDrivingDirectionsDlg>},
       {"TFormLeaderToLITClubberDlg", Bound<TFormLeaderToLITClubberDlg>},
       {"TFormPhoneEditDlg", Bound<TFormPhoneEditDlg>},
+      {"TFormRegistration", Bound<TFormRegistration>},
       {"TFormVisitDlg", Bound<TFormVisitDlg>},
       {"TFormChangePasswordDlg", Bound<TFormChangePasswordDlg>},
       {"TFormDataEntryAncestor", Bound<TFormDataEntryAncestor>},

@@ -20,6 +20,7 @@ inline void UnregisterRegistrationWindows() {
                         "TFormDrivingDirectionsDlg", "TFormPhoneEditDlg"})
     ks::TFormManager::UnregisterDialogClass(c);
   ks::TFormManager::UnregisterFormClass("TFormAddAVisitorDlg");
+  ks::TFormManager::UnregisterFormClass("TFormRegistration");
 }
 
 class MembersTest : public BusinessTest {
