@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/foundation/form_manager.h"
+#include "app/foundation/shared_routines_members.h"
 #include "app/members/registration_window.h"
 #include "tests/app/members/members_fixture.h"
 
@@ -130,6 +131,16 @@ TEST_F(RegistrationWindowTest, TheStatusFilterAndTheCloseQuestion) {
   w->Close();
   ui().Pump();
   EXPECT_EQ(Rows("select * from Household where Household_ID = 9001"), before);
+}
+
+TEST_F(RegistrationWindowTest, AClearedFilingNameIsDerivedAgainOnLeaving) {
+  TFormRegistration* w = Open();
+  ASSERT_NE(w, nullptr);
+  ui().Retype(w->cxDBTextEditHouseholdFilingName, "");
+  ui().Focus(w->cxDBTextEditHouseholdMailingName);
+  EXPECT_EQ(Value("select Filing_Name from Household where Household_ID = 9001"), BuildHouseholdFilingName(9001));
+  EXPECT_NE(BuildHouseholdFilingName(9001), "");
+  EXPECT_EQ(w->Caption(), "Registration Window: " + BuildHouseholdFilingName(9001));
 }
 
 }  // namespace
