@@ -11,6 +11,7 @@
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/formmain.h"
 #include "app/main/main_routines.h"
+#include "app/members/record_window_creator.h"
 #include "app/members/add_lookup_value_dialog.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
@@ -585,16 +586,7 @@ void TFormAddAVisitorDlg::FormClose(TPersistent*, TCloseAction& Action) {
 }
 
 void RegisterAddAVisitorDialog() {
-  TFormManager::RegisterFormClass(AddAVisitorFormClass, [](TComponent* Owner, const TFormOpenArgs& Args) -> TForm* {
-    auto* f = MakeForm<TFormAddAVisitorDlg>(Owner);
-    try {
-      f->SetupRecord(Args.RecordID);
-    } catch (...) {
-      delete f;
-      throw;
-    }
-    return f;
-  });
+  RegisterRecordFormClass<TFormAddAVisitorDlg>(AddAVisitorFormClass);
 }
 
 }  // namespace ks

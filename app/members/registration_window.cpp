@@ -10,6 +10,7 @@
 #include "app/foundation/shared_routines_lists.h"
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/main_routines.h"
+#include "app/members/record_window_creator.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/dialogs.h"
 
@@ -239,16 +240,7 @@ void TFormRegistration::FormCloseQuery(TPersistent*, bool& CanClose) {
 }
 
 void RegisterRegistrationWindow() {
-  TFormManager::RegisterFormClass(RegistrationFormClass, [](TComponent* Owner, const TFormOpenArgs& Args) -> TForm* {
-    auto* f = MakeForm<TFormRegistration>(Owner);
-    try {
-      f->SetupRecord(Args.RecordID);
-    } catch (...) {
-      delete f;
-      throw;
-    }
-    return f;
-  });
+  RegisterRecordFormClass<TFormRegistration>(RegistrationFormClass);
 }
 
 }  // namespace ks
