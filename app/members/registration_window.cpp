@@ -59,9 +59,21 @@ void TFormRegistration::Created() {
   cxGridLeader1TV1->OnEditing = editing(tblLeader, cxGridLeader1TV1Registration_Current);
   cxGridClubber1TV1->OnFocusedRecordChanged = [this](TGridView*, int, int) { SetRowState(tblClubber); };
   cxGridLeader1TV1->OnFocusedRecordChanged = [this](TGridView*, int, int) { SetRowState(tblLeader); };
+  // The ledger lives inside Step 2 for as long as this window.
+  if (TForm* ledger = TFormManager::CreateDialog(HouseholdLedgerDialogClass, Application)) {
+    HouseholdLedger = ledger;
+    ledger->SetBorderStyle(TBorderStyle::bsNone);
+    ledger->SetParent(cxTabSheetStep2);
+    lblLedgerNotAvailable->SetVisible(false);
+    if (IRegistrationLedger* l = Ledger()) l->SetupFormWithRegistrationAsParent();
+  }
   cxCheckComboBoxStatus->CheckOnly({"Active", "Inactive"});
   dxBarButtonStayOnTop->SetDown(true);
   SetFormStyle(TFormStyle::fsStayOnTop);
+}
+
+IRegistrationLedger* TFormRegistration::Ledger() const {
+  return dynamic_cast<IRegistrationLedger*>(HouseholdLedger.Get());
 }
 
 std::string TFormRegistration::ClubOf(int32_t aPerson_ID, bool aClubber) const {
@@ -116,6 +128,7 @@ void TFormRegistration::SetupRecord(int aRecord_ID) {
       cxTabSheetLeaders->SetEnabled(!tblLeader->IsEmpty());
       if (tblClubber->IsEmpty() && tblLeader->IsEmpty()) ShowInformationMessage(NoMembersShownText);
       if (tblLeader->IsEmpty()) tblLeader->Close();
+      if (IRegistrationLedger* l = Ledger()) l->SetupRecord(FFormHousehold_ID);
       SetCaption("Registration Window: " + FHousehold_Name);
       if (FormManager() != nullptr) FormManager()->UpdateWindowsListCaption(this);
     }
@@ -172,6 +185,7 @@ void TFormRegistration::RegisterChanged(ksdb::TKSDBQuery* aTable, TField* aField
       RegisterChanged(aTable, f, aClubber);
     };
     aTable->Locate("Person_ID", Variant(person), {});
+    if (IRegistrationLedger* l = Ledger()) l->RefreshFeeTable();
     if (FormManager() != nullptr) {
       FormManager()->RefreshMembersOf(FFormHousehold_ID);
       FormManager()->RefreshAList(10);
@@ -215,12 +229,25 @@ void TFormRegistration::SaveStep() {
   for (ksdb::TKSDBQuery* t : {tblClubber, tblLeader})
     if (t->Active() && IsEditMode(t->State())) t->Post();
   if (FormManager() != nullptr) FormManager()->RefreshMembersOf(FFormHousehold_ID);
+  if (cxPageControl1->ActivePage() == cxTabSheetStep2)
+    if (IRegistrationLedger* l = Ledger()) l->RefreshTheList();
 }
 
 void TFormRegistration::DoRefresh() {
   if (FFormHousehold_ID <= 0) return;
   tblHousehold->Refresh();
   ApplyStatusFilter();
+  if (IRegistrationLedger* l = Ledger()) l->RefreshTheList();
+}
+
+void TFormRegistration::DoPrint() {
+  SaveStep();
+  TFormManager::ShowReport(RegistrationFormReportClass, "Registration Form", {FHousehold_Name}, "Clubber");
+}
+
+void TFormRegistration::DoFormClose(TCloseAction& Action) {
+  if (TForm* ledger = HouseholdLedger.Get()) ledger->Release();
+  TFormDataEntryAncestor::DoFormClose(Action);
 }
 
 void TFormRegistration::CancelAllChanges() {

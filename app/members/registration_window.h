@@ -23,6 +23,7 @@
 namespace ks {
 
 inline constexpr const char* RegistrationFormClass = "TFormRegistration";
+inline constexpr const char* RegistrationFormReportClass = "TReportRegistrationForm";
 inline constexpr const char* NoMembersShownText =
     "All persons in this household are either Graduated or Archived, that is why there will be no Clubbers or "
     "Leaders showing in the grids.";
@@ -51,6 +52,9 @@ class TFormRegistration : public TFormRegistrationLayout<TFormRegistration, TFor
     Close();
   }
   void DoRefresh() override;
+  // Saves, then shows the household's registration form report.
+  void DoPrint() override;
+  void DoFormClose(TCloseAction& Action) override;
 
  private:
   void FormCloseQuery(TPersistent* Sender, bool& CanClose);
@@ -62,6 +66,11 @@ class TFormRegistration : public TFormRegistrationLayout<TFormRegistration, TFor
   void RegisterChanged(ksdb::TKSDBQuery* aTable, TField* aField, bool aClubber);
   void SetRowState(ksdb::TKSDBQuery* aTable);
   std::string ClubOf(int32_t aPerson_ID, bool aClubber) const;
+
+  // The docked household ledger (owned by the application), or nothing
+  // while no ledger is registered.
+  IRegistrationLedger* Ledger() const;
+  TComponentRef<TForm> HouseholdLedger;
 
   int32_t FFormHousehold_ID = 0;
   std::string FHousehold_Name;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/foundation/form_manager.h"
 #include "app/foundation/shared_routines_members.h"
@@ -14,6 +15,18 @@ namespace kstest::foundation {
 namespace {
 
 using namespace ks;
+
+// A ledger standing in for the household ledger: records its calls.
+class TStandInLedger : public TForm, public IRegistrationLedger {
+ public:
+  using TForm::TForm;
+  void SetupFormWithRegistrationAsParent() override { Calls.push_back("SetupFormWithRegistrationAsParent"); }
+  void SetupRecord(int aHousehold_ID) override { Calls.push_back("SetupRecord " + std::to_string(aHousehold_ID)); }
+  void RefreshFeeTable() override { Calls.push_back("RefreshFeeTable"); }
+  void RefreshTheList() override { Calls.push_back("RefreshTheList"); }
+  static std::vector<std::string> Calls;
+};
+std::vector<std::string> TStandInLedger::Calls;
 
 class RegistrationWindowTest : public MembersTest {
  protected:
@@ -141,6 +154,37 @@ TEST_F(RegistrationWindowTest, AClearedFilingNameIsDerivedAgainOnLeaving) {
   EXPECT_EQ(Value("select Filing_Name from Household where Household_ID = 9001"), BuildHouseholdFilingName(9001));
   EXPECT_NE(BuildHouseholdFilingName(9001), "");
   EXPECT_EQ(w->Caption(), "Registration Window: " + BuildHouseholdFilingName(9001));
+}
+
+TEST_F(RegistrationWindowTest, StepTwoDocksARegisteredLedgerAndSaysSoWithoutOne) {
+  TFormRegistration* w = Open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->lblLedgerNotAvailable->Visible());
+  EXPECT_EQ(w->lblLedgerNotAvailable->Caption(), "The household ledger is not available in this version.");
+  delete w;
+  TStandInLedger::Calls.clear();
+  TFormManager::RegisterDialogClass(HouseholdLedgerDialogClass,
+                                    [](TComponent* Owner) -> TForm* { return new TStandInLedger(Owner); });
+  w = Open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->lblLedgerNotAvailable->Visible());
+  Tick(*w, 9101, "Yes");
+  ui().Select(w->cxPageControl1, "Step 2: Review Fees and Post Payments");
+  w->ActionSave->Execute();
+  EXPECT_EQ(TStandInLedger::Calls, (std::vector<std::string>{"SetupFormWithRegistrationAsParent", "SetupRecord 9001",
+                                                             "RefreshFeeTable", "RefreshTheList"}));
+  TComponentRef<TForm> window(w);
+  w->Close();
+  ui().Pump();
+  EXPECT_EQ(window.Get(), nullptr);
+  TFormManager::UnregisterDialogClass(HouseholdLedgerDialogClass);
+}
+
+TEST_F(RegistrationWindowTest, PrintingShowsTheRegistrationFormOfTheHousehold) {
+  TFormRegistration* w = Open();
+  ASSERT_NE(w, nullptr);
+  ui().Expect(Box::Information("The report \"Registration Form\" is not available in this version."));
+  w->ActionPrint->Execute();
 }
 
 }  // namespace
