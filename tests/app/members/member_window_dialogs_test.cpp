@@ -43,11 +43,6 @@ TEST_F(MemberWindowDialogsTest, TheMemberWindowOpensTheRealDialogs) {
     drv.Click(d.btnCancel);
   });
   w->ActionDrivingDirections->Execute();
-  ui().ExpectModal<TFormLeaderToLITClubberDlg>([](TFormLeaderToLITClubberDlg& d, TUiDriver& drv) {
-    EXPECT_EQ(d.FLeader_ID, 9301);
-    drv.Click(d.btnCancel);
-  });
-  w->ActionConvertLeaderToLIT->Execute();
   // "<new>" in the church list adds the value and selects it.
   Exec("delete from Gen_Church_Name where Church_Name = 'St. Mary''s'");
   ui().ExpectModal<TFormAddLookupValueDlg>([](TFormAddLookupValueDlg& d, TUiDriver& drv) {
@@ -59,6 +54,17 @@ TEST_F(MemberWindowDialogsTest, TheMemberWindowOpensTheRealDialogs) {
   EXPECT_EQ(w->cxDBComboBoxChurch->Text(), "St. Mary's");
   EXPECT_EQ(w->tblHousehold->FieldByName("Church_Name")->AsString(), "St. Mary's");
   EXPECT_EQ(Value("select count(*) from Gen_Church_Name where Church_Name = 'St. Mary''s'"), "1");
+  w->CancelAllChanges();
+  // A leader's window offers the merge into his clubber record.
+  const int leader = Member(9302, "Lee", "T&T", "Leader");
+  Exec("update Person set IsCheckedOut = False where Person_ID = 9302");
+  TFormMember* l = Open(leader);
+  ASSERT_NE(l, nullptr);
+  ui().ExpectModal<TFormLeaderToLITClubberDlg>([](TFormLeaderToLITClubberDlg& d, TUiDriver& drv) {
+    EXPECT_EQ(d.FLeader_ID, 9302);
+    drv.Click(d.btnCancel);
+  });
+  l->ActionConvertLeaderToLIT->Execute();
 }
 
 }  // namespace
