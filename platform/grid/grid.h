@@ -514,6 +514,8 @@ class TGridView : public TComponent {
   // ---- events (handlers first)
   std::function<void(TGridView* view, int record, TGridColumn* column, bool& allow)> OnEditing;
   std::function<void(TGridView* view, int previousRecord, int record)> OnFocusedRecordChanged;
+  // The focus moved from one column to another (either may be null).
+  std::function<void(TGridView* view, TGridColumn* previous, TGridColumn* column)> OnFocusedItemChanged;
   std::function<void(TGridView* view)> OnSelectionChanged;
   std::function<void(TGridView* view, TGridSummaryItem* item, const Variant& value, std::string& text)>
       OnSummaryText;

@@ -479,10 +479,12 @@ int TGridView::FocusedRecord() const {
 void TGridView::SetFocusedColumn(TGridColumn* column) {
   if (column == focusedColumn_) return;
   if (editing_ && !PostEditValue()) return;
+  TGridColumn* previous = focusedColumn_;
   focusedColumn_ = column;
   incSearch_.clear();
   MakeColumnVisible(column);
   Invalidate();
+  if (OnFocusedItemChanged) OnFocusedItemChanged(this, previous, column);
 }
 
 bool TGridView::SetFocusedRow(int row) {

@@ -25,9 +25,14 @@
 #include "app/foundation/formsplash.h"
 #include "app/foundation/list_ancestor.h"
 #include "app/main/formmain.h"
+#include "app/members/add_a_visitor_dialog.h"
 #include "app/members/add_lookup_value_dialog.h"
+#include "app/members/driving_directions_dialog.h"
+#include "app/members/member_small_dialogs.h"
 #include "app/members/member_window.h"
 #include "app/members/member_window_dialogs.h"
+#include "app/members/phone_edit_dialog.h"
+#include "app/members/registration_window.h"
 #include "engine/access/registration.h"
 #include "platform/chart/chart.h"
 #include "platform/grid/grid.h"
@@ -74,7 +79,13 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TDialogDataNotFound", Bound<TDialogDataNotFound>},
       {"TDialogSelectMember", Bound<TDialogSelectMember>},
       {"TFormAboutBox", Bound<TFormAboutBox>},
+      {"TFormAddAVisitorDlg", Bound<TFormAddAVisitorDlg>},
       {"TFormAddLookupValueDlg", Bound<TFormAddLookupValueDlg>},
+      {"TFormDrivingDirectionsDlg", Bound<TFormDrivingDirectionsDlg>},
+      {"TFormLeaderToLITClubberDlg", Bound<TFormLeaderToLITClubberDlg>},
+      {"TFormPhoneEditDlg", Bound<TFormPhoneEditDlg>},
+      {"TFormRegistration", Bound<TFormRegistration>},
+      {"TFormVisitDlg", Bound<TFormVisitDlg>},
       {"TFormChangePasswordDlg", Bound<TFormChangePasswordDlg>},
       {"TFormDataEntryAncestor", Bound<TFormDataEntryAncestor>},
       {"TFormErrorLogDlg", Bound<TFormErrorLogDlg>},
