@@ -25,6 +25,9 @@
 #include "app/foundation/formsplash.h"
 #include "app/foundation/list_ancestor.h"
 #include "app/main/formmain.h"
+#include "app/members/clubber_list.h"
+#include "app/members/leader_list.h"
+#include "app/members/select_leader_dlg.h"
 #include "engine/access/registration.h"
 #include "platform/chart/chart.h"
 #include "platform/grid/grid.h"
@@ -57,6 +60,17 @@ class TListAncestorOnly : public TFormListAncestor {
   void RefreshTheList() override {}
 };
 
+// The member lists' base with its abstract operations empty.
+class TMemberListBaseOnly : public TFormMemberListBase {
+ public:
+  using TFormMemberListBase::TFormMemberListBase;
+
+ protected:
+  std::string MemberType() const override { return "Clubber"; }
+  std::string QueryName() const override { return "qryTest"; }
+  void CalcRow(TDataSet*) override {}
+};
+
 template <class T>
 TForm* Bound() {
   return MakeForm<TBoundOnly<T>>(Application);
@@ -76,6 +90,10 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormErrorLogDlg", Bound<TFormErrorLogDlg>},
       {"TFormExportDlg", Bound<TFormExportDlg>},
       {"TFormListAncestor", Bound<TListAncestorOnly>},
+      {"TFormMemberListBase", Bound<TMemberListBaseOnly>},
+      {"TFormClubberList", Bound<TFormClubberList>},
+      {"TFormLeaderList", Bound<TFormLeaderList>},
+      {"TFormSelectLeaderDlg", Bound<TFormSelectLeaderDlg>},
       {"TFormLogin", Bound<TFormLogin>},
       {"TFormMain", Bound<TFormMain>},
       {"TFormMaintenanceModeLoginMsgDlg", Bound<TFormMaintenanceModeLoginMsgDlg>},
