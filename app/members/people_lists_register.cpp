@@ -1,6 +1,8 @@
 #include "app/foundation/form_manager.h"
 #include "app/members/clubber_list.h"
+#include "app/members/contact_household_lists.h"
 #include "app/members/leader_list.h"
+#include "app/members/leader_record_lists.h"
 #include "app/members/members_registration.h"
 
 namespace ks {
@@ -19,6 +21,11 @@ void RegisterPeopleList(int aListNo) {
 void RegisterPeopleLists() {
   RegisterPeopleList<TFormClubberList>(8);
   RegisterPeopleList<TFormLeaderList>(9);
+  RegisterPeopleList<TFormLeaderServiceList>(5);
+  RegisterPeopleList<TFormLeaderTrainingList>(6);
+  RegisterPeopleList<TFormLeaderRoleList>(7);
+  RegisterPeopleList<TFormContactList>(2);
+  RegisterPeopleList<TFormHouseholdList>(10);
 }
 
 }  // namespace ks

@@ -26,7 +26,9 @@
 #include "app/foundation/list_ancestor.h"
 #include "app/main/formmain.h"
 #include "app/members/clubber_list.h"
+#include "app/members/contact_household_lists.h"
 #include "app/members/leader_list.h"
+#include "app/members/leader_record_lists.h"
 #include "app/members/select_leader_dlg.h"
 #include "engine/access/registration.h"
 #include "platform/chart/chart.h"
@@ -71,6 +73,16 @@ class TMemberListBaseOnly : public TFormMemberListBase {
   void CalcRow(TDataSet*) override {}
 };
 
+class TLeaderRecordListBaseOnly : public TFormLeaderRecordListBase {
+ public:
+  using TFormLeaderRecordListBase::TFormLeaderRecordListBase;
+
+ protected:
+  std::string QueryName() const override { return "qryTest"; }
+  std::string BuildSql() const override { return ""; }
+  void RefreshTheList() override {}
+};
+
 template <class T>
 TForm* Bound() {
   return MakeForm<TBoundOnly<T>>(Application);
@@ -93,6 +105,12 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormMemberListBase", Bound<TMemberListBaseOnly>},
       {"TFormClubberList", Bound<TFormClubberList>},
       {"TFormLeaderList", Bound<TFormLeaderList>},
+      {"TFormContactList", Bound<TFormContactList>},
+      {"TFormHouseholdList", Bound<TFormHouseholdList>},
+      {"TFormLeaderRecordListBase", Bound<TLeaderRecordListBaseOnly>},
+      {"TFormLeaderServiceList", Bound<TFormLeaderServiceList>},
+      {"TFormLeaderTrainingList", Bound<TFormLeaderTrainingList>},
+      {"TFormLeaderRoleList", Bound<TFormLeaderRoleList>},
       {"TFormSelectLeaderDlg", Bound<TFormSelectLeaderDlg>},
       {"TFormLogin", Bound<TFormLogin>},
       {"TFormMain", Bound<TFormMain>},
