@@ -242,6 +242,9 @@ class TLookupComboBox : public TComboBox {
   void SetKeyValue(const std::string& key);
   // Re-reads the items from the list dataset.
   void RefreshItems();
+  // Remembers the row chosen, so two rows that show the same text keep
+  // their own keys.
+  void UserSelect(int index) override;
 
  private:
   class ListLink : public TDataLink {
@@ -258,6 +261,7 @@ class TLookupComboBox : public TComboBox {
   };
   ListLink listLink_;
   std::vector<std::string> keys_;
+  int chosen_ = -1;
   bool refreshing_ = false;
 };
 

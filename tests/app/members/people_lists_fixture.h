@@ -92,6 +92,7 @@ class PeopleListTest : public kstest::foundation::BusinessTest {
  protected:
   void SetUp() override {
     BusinessTest::SetUp();
+    ks::SetIsPrimaryDatabase(true);
     Shell = std::make_unique<TListShell>();
     Manager = std::make_unique<ks::TFormManager>();
     ks::SetFormManager(Manager.get());
