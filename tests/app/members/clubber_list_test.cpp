@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/foundation/member_delete_dialog.h"
 #include "app/foundation/shared_routines_members.h"
+#include "app/main/dm_actions_and_images.h"
 #include "app/members/select_leader_dlg.h"
 #include "platform/runtime/sysutils.h"
 #include "tests/app/members/people_lists_fixture.h"
@@ -290,6 +292,58 @@ TEST_F(ClubberListTest, ReportsGetTheSelectedNamesOrSayTheyAreMissing) {
                 "report Clubber: [" + ks::GetPersonFilingName(ids[1]) + "] [" + ks::GetPersonFilingName(ids[0]) + "]",
                 "report Clubber: [" + ks::GetHouseholdFilingName(ks::GetHouseholdIDOfPerson(ids[1])) + "] [" +
                     ks::GetHouseholdFilingName(ks::GetHouseholdIDOfPerson(ids[0])) + "]"}));
+}
+
+}  // namespace
+}  // namespace kstest::members
+
+namespace kstest::members {
+namespace {
+
+TEST_F(ClubberListTest, NewRunsTheMainWindowsNewMemberAction) {
+  auto* actions = new ks::TDMActionsAndImages(ks::Application);
+  ks::TFormClubberList* l = List();
+  ui().Expect(Box::Information("The member window is not available in this version."));
+  l->ActionNew->Execute();
+  delete actions;
+}
+
+TEST_F(ClubberListTest, FlagAndTeamColorAskForTwoRowsAndChangeBoth) {
+  const std::vector<int32_t> ids = ActiveClubbers(2);
+  ks::TFormClubberList* l = List();
+  SelectPersons(l->View(), ids);
+  ui().Expect(Box::Question("Set the Flag for both of the selected members to Red?"));
+  l->ActionFlagRed->Execute();
+  for (int32_t id : ids) EXPECT_EQ(Value("select Flag from Person where Person_ID = " + std::to_string(id)), "Red");
+  SelectPersons(l->View(), ids);
+  ui().Expect(Box::Question("Set the Team Color for both of the selected members to Purple?").Prefix());
+  ASSERT_TRUE(ui().Menu(l->popupAction, "Set Team Color|Purple"));
+  for (int32_t id : ids)
+    EXPECT_EQ(Value("select Team_Color from Role where IsPrimary = True and Club_Year = '2026-2027' and Person_ID = " +
+                    std::to_string(id)),
+              "Purple");
+}
+
+TEST_F(ClubberListTest, DeleteRemovesTheFreeMemberWithOneJournalRowAndKeepsTheLockedOne) {
+  const std::vector<int32_t> ids = ActiveClubbers(2);
+  Exec("update Person set IsCheckedOut = True where Person_ID = " + std::to_string(ids[1]));
+  ks::TFormClubberList* l = List();
+  SelectPersons(l->View(), ids);
+  const int logBefore = Count("Deletion_Log");
+  ui().Expect(Box::Question("Are you sure you want to delete both of the selected members?").Prefix());
+  ui().ExpectModal<ks::TFormMemberDeleteDlg>([](ks::TFormMemberDeleteDlg& d, ks::TUiDriver& drv) {
+    drv.Check(d.cbSure, true);
+    drv.Click(d.btnDelete);
+  });
+  ui().Expect(Box::Warning("The member record for " + ks::GetPersonMailingName(ids[1]) +
+                           " is locked and cannot be deleted."));
+  l->ActionDelete->Execute();
+  EXPECT_EQ(Count("Person where Person_ID = " + std::to_string(ids[0])), 0);
+  EXPECT_EQ(Count("Role where Person_ID = " + std::to_string(ids[0])), 0);
+  EXPECT_EQ(Count("Person where Person_ID = " + std::to_string(ids[1])), 1);
+  EXPECT_GT(Count("Role where Person_ID = " + std::to_string(ids[1])), 0);
+  EXPECT_EQ(Count("Deletion_Log") - logBefore, 1);
+  EXPECT_EQ(Count("Deletion_Log where Person_ID = " + std::to_string(ids[1])), 0);
 }
 
 }  // namespace
