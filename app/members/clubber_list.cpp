@@ -137,7 +137,7 @@ void TFormClubberList::ActionAssignLeaderExecute(TPersistent*) {
       if (!past || AskYesNo(GetPersonMailingName(ids[i]) +
                                 " is currently listed as \"Graduated\".\rAre you sure you want to assign a Leader?",
                             TMsgDlgType::Warning))
-        people_list_seam::AssignLeaderToClubber(ids[i], leader, leaderName);
+        TMainWindowRoutines::AssignLeaderToClubber(ids[i], leader, leaderName);
     }
   }
   CurrentTV->ClearSelection();

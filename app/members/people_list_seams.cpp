@@ -301,14 +301,6 @@ void DeleteSelectedMembers(TGridView* aView, TDataSet* aDataSet) {
   if (shell != nullptr) shell->LongProcessCleanup(aDataSet);
 }
 
-void AssignLeaderToClubber(int32_t aClubber_ID, int32_t aLeader_ID, const std::string& aLeader_Name) {
-  TRavirQuery("update Person set Leader_ID = :vLeader_ID, Leader_Name = :vLeader_Name where Person_ID = :vPerson_ID")
-      .Int("vLeader_ID", aLeader_ID)
-      .Str("vLeader_Name", aLeader_Name)
-      .Int("vPerson_ID", aClubber_ID)
-      .Exec();
-}
-
 }  // namespace people_list_seam
 
 }  // namespace ks

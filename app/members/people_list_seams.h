@@ -69,8 +69,6 @@ void SetTeamNameOfSelectedMembers(TGridView* aView, TDataSet* aDataSet);
 void SetTrainingCompletedOfSelectedMembers(TGridView* aView, TDataSet* aDataSet, int aCompleted);
 void SetApprovedOfSelectedMembers(TGridView* aView, TDataSet* aDataSet, int aApproved);
 void RegisterAndPaySelectedMembers(TGridView* aView, TDataSet* aDataSet);
-// Sets Leader_ID and Leader_Name of the clubber.
-void AssignLeaderToClubber(int32_t aClubber_ID, int32_t aLeader_ID, const std::string& aLeader_Name);
 
 }  // namespace people_list_seam
 

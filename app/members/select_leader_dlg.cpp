@@ -20,10 +20,4 @@ void TFormSelectLeaderDlg::btnOKClick(TPersistent*) {
   if (ResultTarget != nullptr) *ResultTarget = SelectedLeader_ID;
 }
 
-void TFormSelectLeaderDlg::cxLookupComboBoxLeaderKeyDown(TPersistent*, TKey& Key, TShiftState) {
-  if (Key != VK_DELETE) return;
-  cxLookupComboBoxLeader->SetKeyValue("");
-  Key = 0;
-}
-
 }  // namespace ks

@@ -26,7 +26,6 @@ class TFormSelectLeaderDlg : public TFormSelectLeaderDlgLayout<TFormSelectLeader
 
  private:
   void btnOKClick(TPersistent* Sender);
-  void cxLookupComboBoxLeaderKeyDown(TPersistent* Sender, TKey& Key, TShiftState Shift);
 };
 
 }  // namespace ks
