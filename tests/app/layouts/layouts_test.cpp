@@ -30,6 +30,8 @@
 #include "app/members/contact_household_lists.h"
 #include "app/members/leader_list.h"
 #include "app/members/leader_record_lists.h"
+#include "app/members/member_window.h"
+#include "app/members/member_window_dialogs.h"
 #include "app/members/select_leader_dlg.h"
 #include "engine/access/registration.h"
 #include "platform/chart/chart.h"
@@ -118,7 +120,10 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormMain", Bound<TFormMain>},
       {"TFormMaintenanceModeLoginMsgDlg", Bound<TFormMaintenanceModeLoginMsgDlg>},
       {"TFormMaintenanceModeMessageDlg", Bound<TFormMaintenanceModeMessageDlg>},
+      {"TFormMember", Bound<TFormMember>},
       {"TFormMemberDeleteDlg", Bound<TFormMemberDeleteDlg>},
+      {"TFormSelectHouseholdDlg", Bound<TFormSelectHouseholdDlg>},
+      {"TFormUnlockMemberDlg", Bound<TFormUnlockMemberDlg>},
       {"TFormNewAdminUserDlg", Bound<TFormNewAdminUserDlg>},
       {"TFormSplash", Bound<TFormSplash>},
       {"TFormUser", Bound<TFormUser>},
