@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
   std::vector<double> fill, statement, key, search, calculations, leaders, households;
   for (int run = 0; run < runs; ++run) {
     fill.push_back(Dock(manager, shell, 8, "TabSheetClubbers"));
+    std::printf("run %d: clubber list %.0f ms\n", run + 1, fill.back());
     auto* list = dynamic_cast<ks::TFormClubberList*>(manager.FormsWithList(8));
     if (run == 0) std::printf("%d clubbers shown\n", list->View()->RowCount());
     statement.push_back(StatementAlone(list->ListQuery()->SQL().Text()));
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
     list->cbCalculations->SetItemIndex(1);
     ks::Application->ProcessMessages();
     calculations.push_back(Ms(Clock::now() - t0));
+    std::printf("run %d: search %.0f ms, calculations %.0f ms\n", run + 1, search.back(), calculations.back());
     Close(manager, 8);
     leaders.push_back(Dock(manager, shell, 9, "TabSheetLeadersLeaders"));
     Close(manager, 9);

@@ -11,6 +11,7 @@
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/formmain.h"
 #include "app/main/main_routines.h"
+#include "app/members/list_fields.h"
 #include "app/members/people_list_seams.h"
 #include "platform/data/fields.h"
 #include "platform/runtime/sysutils.h"
@@ -23,8 +24,7 @@ namespace ks {
 
 void TFormContactList::SetupTheList() {
   CurrentTV = cxGridTV;
-  cxGridBandedTV->DataController().SetDataSource(nullptr);
-  cxGridCardView->DataController().SetDataSource(nullptr);
+  ShowListInView(CurrentTV, {cxGridBandedTV, cxGridCardView});
   PanelClientAreaHeader->SetHeight(24);
   FQuery = new ksdb::TKSDBQuery(this);
   FQuery->SetName("qryContact");
@@ -138,20 +138,10 @@ void TFormContactList::DoDelete() {
 
 // ---- households ------------------------------------------------------------------
 
-namespace {
-
-// The persistent fields of every column, so lookup and calculated fields
-// can join them.
-void CreateDataFields(TDataSet& aDataSet) {
-  aDataSet.FieldDefs().Update();
-  for (int i = 0; i < aDataSet.FieldDefs().Count(); ++i) aDataSet.FieldDefs()[i]->CreateField(&aDataSet);
-}
-
-}  // namespace
 
 void TFormHouseholdList::CreateFields() {
   if (tblHousehold->FieldCount() == 0) {
-    CreateDataFields(*tblHousehold);
+    CreateListFields(*tblHousehold, {});
     for (auto [name, lookup] : {std::pair<const char*, TDataSet*>{"vPrimaryPhone", qryPrimaryPhone},
                                 std::pair<const char*, TDataSet*>{"vPrimaryEmail", qryPrimaryEmail}}) {
       auto* field = new TStringField(tblHousehold);
@@ -166,12 +156,7 @@ void TFormHouseholdList::CreateFields() {
     }
   }
   if (tblPerson->FieldCount() == 0) {
-    CreateDataFields(*tblPerson);
-    auto* club = new TStringField(tblPerson);
-    club->SetFieldName("vClub_Name");
-    club->SetSize(30);
-    club->SetFieldKind(fkCalculated);
-    club->SetDataSet(tblPerson);
+    CreateListFields(*tblPerson, {{"vClub_Name", 30}});
     tblPerson->OnCalcFields = [](TDataSet* d) {
       if (TMainWindowRoutines* main = FormMain())
         d->FieldByName("vClub_Name")->SetAsString(main->GetPrimaryClubNameForMember(d->FieldByName("Person_ID")->AsInteger()));
@@ -193,8 +178,7 @@ void TFormHouseholdList::SetupTheList() {
   AppSettingUpForm = true;
   try {
     CurrentTV = cxGridTV;
-    cxGridBandedTV->DataController().SetDataSource(nullptr);
-    cxGridCardView->DataController().SetDataSource(nullptr);
+    ShowListInView(CurrentTV, {cxGridBandedTV, cxGridCardView});
     DataSet = tblHousehold;
     dsList->SetDataSet(tblHousehold);
     qryPrimaryPhone->Open();

@@ -8,6 +8,7 @@
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/formmain.h"
 #include "app/main/main_routines.h"
+#include "app/members/list_fields.h"
 #include "platform/data/fields.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/application.h"
@@ -21,8 +22,7 @@ void TFormLeaderRecordListBase::SetupTheList() {
   AppSettingUpForm = true;
   try {
     CurrentTV = cxGridTV;
-    cxGridBandedTV->DataController().SetDataSource(nullptr);
-    cxGridCardView->DataController().SetDataSource(nullptr);
+    ShowListInView(CurrentTV, {cxGridBandedTV, cxGridCardView});
     FQuery = new ksdb::TKSDBQuery(this);
     FQuery->SetName(QueryName());
     FQuery->SetDatabaseName(RavirDatabaseName);
@@ -49,17 +49,7 @@ void TFormLeaderRecordListBase::RunQuery() {
   FQuery->SetSQL(BuildSql());
   if (PersonID > 0) FQuery->ParamByName("vPerson_ID")->SetAsInteger(PersonID);
   const auto calculated = CalculatedFields();
-  if (!calculated.empty() && FQuery->FieldCount() == 0) {
-    FQuery->FieldDefs().Update();
-    for (int i = 0; i < FQuery->FieldDefs().Count(); ++i) FQuery->FieldDefs()[i]->CreateField(FQuery);
-    for (const auto& [name, size] : calculated) {
-      auto* field = new TStringField(FQuery);
-      field->SetFieldName(name);
-      field->SetSize(size);
-      field->SetFieldKind(fkCalculated);
-      field->SetDataSet(FQuery);
-    }
-  }
+  if (!calculated.empty()) CreateListFields(*FQuery, calculated);
   FQuery->Open();
   QueryRan();
 }

@@ -9,6 +9,7 @@
 #include "app/foundation/shared_routines_lists.h"
 #include "app/main/dm_actions_and_images.h"
 #include "app/main/formmain.h"
+#include "app/members/list_fields.h"
 #include "app/members/people_list_seams.h"
 #include "platform/data/fields.h"
 #include "platform/runtime/sysutils.h"
@@ -44,25 +45,10 @@ std::string TFormMemberListBase::BuildSql() const {
 }
 
 void TFormMemberListBase::CreateFields() {
-  if (FQuery->FieldCount() > 0) return;
-  FQuery->FieldDefs().Update();
-  for (int i = 0; i < FQuery->FieldDefs().Count(); ++i) FQuery->FieldDefs()[i]->CreateField(FQuery);
-  for (const char* name : {"vAge", "vPoints"}) {
-    auto* field = new TIntegerField(FQuery);
-    field->SetFieldName(name);
-    field->SetFieldKind(fkCalculated);
-    field->SetDataSet(FQuery);
-  }
-  const std::pair<const char*, int> texts[] = {{"vLIT_Club_Name", 40}, {"vDuesRatio", 5},     {"vPrimary_Email", 40},
-                                               {"vLeader_Name", 40},   {"vClub_Location", 10}, {"vTeam_Location", 10},
-                                               {"vAttendanceRatio", 10}};
-  for (const auto& [name, size] : texts) {
-    auto* field = new TStringField(FQuery);
-    field->SetFieldName(name);
-    field->SetSize(size);
-    field->SetFieldKind(fkCalculated);
-    field->SetDataSet(FQuery);
-  }
+  CreateListFields(*FQuery,
+                   {{"vLIT_Club_Name", 40}, {"vDuesRatio", 5}, {"vPrimary_Email", 40}, {"vLeader_Name", 40},
+                    {"vClub_Location", 10}, {"vTeam_Location", 10}, {"vAttendanceRatio", 10}},
+                   {"vAge", "vPoints"});
 }
 
 void TFormMemberListBase::RunQuery() {
@@ -81,9 +67,7 @@ void TFormMemberListBase::SetupTheList() {
   FSettingUp = true;
   try {
     CurrentTV = cxGridBandedTV;
-    // Only the banded view shows the query: the others would read every row too.
-    cxGridTV->DataController().SetDataSource(nullptr);
-    cxGridCardView->DataController().SetDataSource(nullptr);
+    ShowListInView(CurrentTV, {cxGridTV, cxGridCardView});
     FQuery = new ksdb::TKSDBQuery(this);
     FQuery->SetName(QueryName());
     FQuery->SetDatabaseName(RavirDatabaseName);
