@@ -10,7 +10,8 @@
 //   - the leader and household lists filled to shown.
 // Each figure is the median of several runs.
 //
-//   bench_app_people_lists [runs]       (default 5)
+//   bench_app_people_lists [runs [folder]]   (default 5; a folder built
+//                                             before instead of a new one)
 //
 // The aims: under 300 ms for each fill and for a search, under 50 ms for a
 // keystroke.
@@ -38,6 +39,7 @@
 #include "engine/access/query.h"
 #include "platform/qt/qtapp.h"
 #include "platform/ui/containers.h"
+#include "platform/ui/embedded_layouts.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -124,12 +126,20 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ks::qt::TQtHost host(argc, argv);
   kbench::TScratchFolder scratch("ks-bench-people-lists");
-  const std::string data = scratch.Data();
+  const std::string data = argc > 2 ? std::string(argv[2]) : scratch.Data();
   Clock::time_point t0 = Clock::now();
-  kbench::BuildSampleFolder(data, kMembers);
-  std::printf("the folder of %d members built in %.0f ms\n", kMembers, Ms(Clock::now() - t0));
+  if (argc <= 2) {
+    kbench::BuildSampleFolder(data, kMembers);
+    std::printf("the folder of %d members built in %.0f ms\n", kMembers, Ms(Clock::now() - t0));
+  }
 
   ks::TApplication app(ks::qt::MakeQtBackend());
+  // A failure ends the run with its message instead of waiting at a box.
+  app.OnException = [](ks::TPersistent*, const ks::Exception& e) {
+    std::printf("failed: %s\n", e.Message().c_str());
+    std::exit(1);
+  };
+  ks::RegisterEmbeddedLayouts();
   ks::RegisterProgramComponentClasses();
   auto* dm0 = new ks::TDM0(ks::Application);
   ks::SetDataPath(data);
