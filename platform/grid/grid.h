@@ -845,6 +845,12 @@ class TGrid : public TWindowedControl, public IPendingEditValue {
   // The view of the first level (what a user works in).
   TGridView* ActiveView() const;
   void SetActiveView(TGridView* view);
+  // The view the user works in now: the first level's view, or the detail
+  // view last clicked; keys go to it.  A click on a master row gives the
+  // first level's view back.
+  TGridView* FocusedView() const;
+  void SetFocusedView(TGridView* view);
+  TNotifyEvent OnFocusedViewChanged;
   const std::vector<TGridView*>& Views() const { return views_; }
   void AddView(TGridView* view);
 
@@ -884,6 +890,7 @@ class TGrid : public TWindowedControl, public IPendingEditValue {
 
  private:
   TGridView* active_ = nullptr;
+  TGridView* focused_ = nullptr;
   std::vector<TGridLevel*> levels_;
   std::vector<TGridView*> views_;
   std::set<std::string> expandedMasters_;  // by the master record's key

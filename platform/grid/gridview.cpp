@@ -645,6 +645,7 @@ std::string TGridView::GroupRowText(int group) const {
 std::string TGridView::ClickCell(int row, TGridColumn* column, TShiftState shift) {
   if (row < 0 || row >= RowCount()) return "there is no row " + IntToStr(row);
   if (column != nullptr && !column->Visible()) return "column " + column->Name() + " is hidden";
+  if (grid_ != nullptr) grid_->SetFocusedView(this);
   const bool ctrl = (shift & ssCtrl) != 0 && MultiSelect;
   const bool shiftSel = (shift & ssShift) != 0 && MultiSelect;
   const bool sameCell = row == focusedRow_ && column == focusedColumn_;
