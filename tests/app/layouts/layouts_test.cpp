@@ -25,6 +25,13 @@
 #include "app/foundation/formsplash.h"
 #include "app/foundation/list_ancestor.h"
 #include "app/main/formmain.h"
+#include "app/members/award_dialog.h"
+#include "app/members/contact_dialog.h"
+#include "app/members/donation_dialog.h"
+#include "app/members/event_dialog.h"
+#include "app/members/record_dialog.h"
+#include "app/members/service_dialog.h"
+#include "app/members/training_dialog.h"
 #include "engine/access/registration.h"
 #include "platform/chart/chart.h"
 #include "platform/grid/grid.h"
@@ -57,6 +64,18 @@ class TListAncestorOnly : public TFormListAncestor {
   void RefreshTheList() override {}
 };
 
+// The record dialogs' ancestor with what each dialog supplies left empty.
+class TRecordDialogOnly : public TRecordDialog {
+ public:
+  using TRecordDialog::TRecordDialog;
+
+ protected:
+  ksdb::TKSDBTable* RecordTable() const override { return nullptr; }
+  TDBLookupComboBox* MemberBox() const override { return nullptr; }
+  TWindowedControl* FirstEditor() const override { return nullptr; }
+  std::vector<TRequired> RequiredFields() override { return {}; }
+};
+
 template <class T>
 TForm* Bound() {
   return MakeForm<TBoundOnly<T>>(Application);
@@ -71,6 +90,13 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TDialogDataNotFound", Bound<TDialogDataNotFound>},
       {"TDialogSelectMember", Bound<TDialogSelectMember>},
       {"TFormAboutBox", Bound<TFormAboutBox>},
+      {"TFormAwardDlg", Bound<TFormAwardDlg>},
+      {"TFormContactDlg", Bound<TFormContactDlg>},
+      {"TFormDonationDlg", Bound<TFormDonationDlg>},
+      {"TFormEventDlg", Bound<TFormEventDlg>},
+      {"TFormServiceDlg", Bound<TFormServiceDlg>},
+      {"TFormTrainingDlg", Bound<TFormTrainingDlg>},
+      {"TRecordDialog", Bound<TRecordDialogOnly>},
       {"TFormChangePasswordDlg", Bound<TFormChangePasswordDlg>},
       {"TFormDataEntryAncestor", Bound<TFormDataEntryAncestor>},
       {"TFormErrorLogDlg", Bound<TFormErrorLogDlg>},
