@@ -77,7 +77,9 @@ TEST_F(RecordDialogsTest, EachDialogShowsItsCaptionSizeAndStatusOnANewAndAnExist
       drv.Click(d.btnOK);
     });
     EXPECT_EQ(ShowDialog(c.ClassName, id, Ann), c.UnchangedSaveIsOk);
-    if (!c.UnchangedSaveIsOk) EXPECT_TRUE(Refreshes().empty());
+    if (!c.UnchangedSaveIsOk) {
+      EXPECT_TRUE(Refreshes().empty());
+    }
   }
 }
 
