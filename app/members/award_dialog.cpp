@@ -59,10 +59,16 @@ void TFormAwardDlg::RecordReady() {
   FAwardSourceBeforeEdit = tblAward->FieldByName("Award_Source")->AsString();
   FStartingItemNumber = tblAward->FieldByName("Item_Number")->AsString();
   // An award whose name matched no item shows the name it was given.
-  if (FStartingItemNumber.empty()) cbAwardName->SetText(tblAward->FieldByName("Award_Name")->AsString());
+  if (FStartingItemNumber.empty()) ShowTypedAwardName(tblAward->FieldByName("Award_Name")->AsString());
   if (!tblInventory_Photo->Active()) tblInventory_Photo->Open();
   EnableBookAndReceived();
   HookFields();
+}
+
+void TFormAwardDlg::ShowTypedAwardName(const std::string& aName) {
+  // Shown, not typed: nothing is pending for the row.
+  cbAwardName->SetText(aName);
+  cbAwardName->DataLink().Reset();
 }
 
 void TFormAwardDlg::HookFields() {
@@ -203,7 +209,7 @@ void TFormAwardDlg::btnNewSameMemberClick(TPersistent*) {
   FSettingUpRecord = true;
   tblAward->Insert();
   tblAward->FieldByName("Person_ID")->SetAsInteger(FFormPerson_ID);
-  cbAwardName->SetText("");
+  ShowTypedAwardName("");
   FSettingUpRecord = false;
   FStartingItemNumber.clear();
   FAwardSourceBeforeEdit.clear();
@@ -253,7 +259,7 @@ void TFormAwardDlg::btnSameAwardNewMemberClick(TPersistent*) {
   t->FieldByName("Award_Received")->SetAsString(receivedText);
   t->FieldByName("Club_Year")->SetAsString(clubYear);
   t->FieldByName("Note")->SetAsString(note);
-  if (item.empty()) cbAwardName->SetText(name);
+  if (item.empty()) ShowTypedAwardName(name);
   cbMember->SetText("");
   FSettingUpRecord = false;
   FFormPerson_ID = 0;

@@ -43,6 +43,7 @@ class TFormAwardDlg : public TFormAwardDlgLayout<TFormAwardDlg, TRecordDialog> {
   void btnSameAwardNewMemberClick(TPersistent* Sender);
 
   void HookFields();
+  void ShowTypedAwardName(const std::string& aName);
   void EnableBookAndReceived();
   void CopyAwardNameText();
   std::string MemberAwardKey() const;

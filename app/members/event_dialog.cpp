@@ -97,7 +97,9 @@ void TFormEventDlg::cbMemberSelect(TPersistent*) {
   if (!FNewRecord) TickExistingAwards();
 }
 
-void TFormEventDlg::cbEventNameChange(TPersistent*) {
+// A user's pick only: the shown text also changes while the row is posted
+// and re-read, and a refill then would lose the ticks.
+void TFormEventDlg::cbEventNameSelect(TPersistent*) {
   if (cbEventName->Text() != FListedEventName) FillAwardList();
   UpdateButtons();
 }

@@ -31,7 +31,7 @@ class TFormEventDlg : public TFormEventDlgLayout<TFormEventDlg, TRecordDialog> {
 
  private:
   void cbMemberSelect(TPersistent* Sender);
-  void cbEventNameChange(TPersistent* Sender);
+  void cbEventNameSelect(TPersistent* Sender);
   void dsEventStateChange(TPersistent* Sender);
   void lstAwardsClickCheck(TPersistent* Sender);
   void lstAwardsDblClick(TPersistent* Sender);
