@@ -208,10 +208,14 @@ bool TFormServiceDlg::SaveAllChanges() {
   try {
     const std::string year = Trim(cbClubYear->Text());
     if (FNewRecord) {
-      ksdb::TKSDBTable* services = DM1()->tblLeader_Service;
-      if (!services->Active()) services->Open();
-      else services->Refresh();
-      if (services->Locate("Person_ID;Club_Year", VarArrayOf({FFormPerson_ID, year}), {})) {
+      ksdb::TKSDBQuery* q = OwnQuery();
+      q->SetSQL("select Leader_Service_ID from Leader_Service where Person_ID = :vPerson_ID and Club_Year = :vClub_Year");
+      q->ParamByName("vPerson_ID")->SetAsInteger(FFormPerson_ID);
+      q->ParamByName("vClub_Year")->SetAsString(year);
+      q->Open();
+      const bool taken = !q->Eof();
+      q->Close();
+      if (taken) {
         ShowInformationMessage(
             "There is already a Service record for the " + year +
             " Club Year.  You should enter only one service record per club year. (If you have more than one "
