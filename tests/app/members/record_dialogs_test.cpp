@@ -125,5 +125,37 @@ TEST_F(RecordDialogsTest, ALockedMembersRowOpensReadOnlyAndCancelLeavesIt) {
   }
 }
 
+TEST_F(RecordDialogsTest, TheFirstMissingValueIsNamedAndFocused) {
+  struct TRequiredCase {
+    const char* ClassName;
+    int32_t Person;
+    const char* Message;  // with the member given; nullptr: Save is disabled
+  };
+  const std::vector<TRequiredCase> cases = {
+      {"TFormAwardDlg", Ann, "An Award Name is required"},
+      {"TFormContactDlg", Ann, "A Contact Name is required"},
+      {"TFormEventDlg", Ann, nullptr},
+      {"TFormDonationDlg", Ann, "An amount is required"},
+      {"TFormServiceDlg", Lee, "A Leadership Role is required"},
+      {"TFormTrainingDlg", Lee, "A Training Description is required"}};
+  for (const TRequiredCase& c : cases) {
+    SCOPED_TRACE(c.ClassName);
+    for (const int32_t person : {0, c.Person}) {
+      ui().ExpectModal<TRecordDialog>([&](TRecordDialog& d, THeadlessBackend& drv) {
+        if (c.Message == nullptr) {
+          EXPECT_FALSE(d.btnOK->Enabled());
+        } else {
+          drv.Expect(Box::Error(person == 0 ? "A Member Name is required" : c.Message)).Answer(ks::mrOk);
+          drv.Click(d.btnOK);
+          EXPECT_EQ(d.ModalResult(), ks::mrNone);
+          if (person == 0) EXPECT_STREQ(d.ActiveControl()->Name().c_str(), "cbMember");
+        }
+        drv.Click(d.btnCancel);
+      });
+      EXPECT_FALSE(ShowDialog(c.ClassName, 0, person));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kstest::foundation
