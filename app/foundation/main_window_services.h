@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/runtime/datetime.h"
+
 namespace ks {
 
 class IMainWindowServices {
@@ -65,6 +67,23 @@ class IMainWindowServices {
   // Brings the leader's Leader_Service row of the current club year up to
   // date (after the leader was made "Active").
   virtual void UpdateLeaderServiceRecord(int32_t aPersonID);
+  // What the fee offers and the bulk actions on selected members call;
+  // without a main window each raises ENotAvailableInThisVersion.
+  // Copies the curriculum book to the member (Is_Current and Is_Primary 1
+  // for yes); true when assigned.
+  virtual bool AssignHandbookToMember(int32_t aBook_ID, int32_t aPerson_ID, int32_t Is_Current, int32_t Is_Primary,
+                                      const std::string& anItem_Number);
+  // True only when the member was deleted.
+  virtual bool DeletePerson(int32_t aPerson_ID, const std::string& aMailingName, bool confirm);
+  // The new Deletion_Log_ID; -1 after a failed write.
+  virtual int32_t LogDeletedRecord(const std::string& aTablename, const std::string& aPrimaryKeyFields,
+                                   const std::string& aPrimaryKeyValues, const std::string& aDescription,
+                                   int32_t aPersonID, int32_t aHouseholdID, int32_t aCheckoutKey);
+  virtual void DeleteDeletionLogRecord(int32_t aDeletion_Log_ID);
+  // aReg_Status "Yes" registers for the current club year, anything else
+  // unregisters; aClub_Name decides the dues fee.
+  virtual void UpdatePersonRegistration(int32_t aPerson_ID, const std::string& aClub_Name,
+                                        const std::string& aReg_Status, TDateTime aDate);
   // Adds the item (its multipack with aMultipack_Param) to the open supply
   // order of the current club year; aSender names the window or routine
   // that asks.  The order's Order_ID, 0 when nothing was added.

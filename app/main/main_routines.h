@@ -17,6 +17,8 @@
 
 #include "app/foundation/main_window_services.h"
 #include "app/main/attendance_counts.h"
+#include "app/main/book_awards.h"
+#include "app/main/handbook_assignment.h"
 #include "app/main/club_calendar_routines.h"
 #include "app/main/deletion_log.h"
 #include "app/main/dues_engine.h"
@@ -26,6 +28,8 @@
 #include "app/main/main_services.h"
 #include "app/main/member_deletion.h"
 #include "app/main/offerings.h"
+#include "app/main/registration_routines.h"
+#include "app/main/roles_routines.h"
 #include "app/main/supply_orders.h"
 #include "app/main/member_lookups.h"
 #include "app/main/section_awards.h"
@@ -53,12 +57,16 @@ class TMainWindowRoutines : public IMainWindowServices,
                             public TDeletionLog,
                             public TSectionProgress,
                             public TSectionAwards,
+                            public THandbookAssignment,
+                            public TBookAwards,
                             public TMainServices,
                             public THomePageRoutines,
                             public TOfferings,
                             public TMemberDeletion,
                             public TSupplyOrders,
-                            public TLookupRenames {
+                            public TLookupRenames,
+                            public TRolesRoutines,
+                            public TRegistrationRoutines {
  public:
   TMainWindowRoutines();
   ~TMainWindowRoutines() override;
@@ -143,6 +151,24 @@ class TMainWindowRoutines : public IMainWindowServices,
     return TSectionProgress::GetSectionUnitName(aSection_ID);
   }
   std::string GetSectionNum(int32_t aSection_ID) override { return TSectionProgress::GetSectionNum(aSection_ID); }
+  // ---- roles, registration and the deletions the foundation's bulk actions call
+  void UpdateLeaderServiceRecord(int32_t aPersonID) override { TRolesRoutines::UpdateLeaderServiceRecord(aPersonID); }
+  void UpdatePersonRegistration(int32_t aPerson_ID, const std::string& aClub_Name, const std::string& aReg_Status,
+                                TDateTime aDate) override {
+    TRegistrationRoutines::UpdatePersonRegistration(aPerson_ID, aClub_Name, aReg_Status, aDate);
+  }
+  bool DeletePerson(int32_t aPerson_ID, const std::string& aMailingName, bool confirm) override {
+    return TMemberDeletion::DeletePerson(aPerson_ID, aMailingName, confirm);
+  }
+  int32_t LogDeletedRecord(const std::string& aTablename, const std::string& aPrimaryKeyFields,
+                           const std::string& aPrimaryKeyValues, const std::string& aDescription, int32_t aPersonID,
+                           int32_t aHouseholdID, int32_t aCheckoutKey) override {
+    return TDeletionLog::LogDeletedRecord(aTablename, aPrimaryKeyFields, aPrimaryKeyValues, aDescription, aPersonID,
+                                          aHouseholdID, aCheckoutKey);
+  }
+  void DeleteDeletionLogRecord(int32_t aDeletion_Log_ID) override {
+    TDeletionLog::DeleteDeletionLogRecord(aDeletion_Log_ID);
+  }
 
   // A line of the main window's log memo.  Without a window the lines are
   // kept in FLogMemoLines, where the tests read them.

@@ -8,6 +8,7 @@
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_clubs.h"
 #include "app/main/main_routines.h"
+#include "app/members/add_lookup_value_dialog.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/dialogs.h"
 
@@ -66,6 +67,7 @@ void TFormServiceDlg::FillMemberList() {
   if (type.empty()) type = "Leader";
   const bool isNew = FFormRecord_ID == 0;
   FMemberColumnCaption = (isNew ? "Active " : "") + type + "s";
+  cbMember->ListColumnCaptions = FMemberColumnCaption + ";Status";
   qryMember->Close();
   qryMember->SetSQL(std::string("select Person_ID, Filing_Name, Status, Member_Type from Person where Member_Type = "
                                 ":vMember_Type") +
@@ -169,15 +171,7 @@ void TFormServiceDlg::cbClubNameSelect(TPersistent*) {
 }
 
 bool TFormServiceDlg::AddChurchNameLookupValue() {
-  // The add-lookup-value dialog belongs to the registration windows; it is
-  // reached by name so that this folder does not depend on it.
-  TForm* dialog = TFormManager::CreateDialog("TFormAddLookupValueDlg", this);
-  if (dialog == nullptr) {
-    ShowErrorMessage("The dialog TFormAddLookupValueDlg is not available in this version.");
-    return false;
-  }
-  ShowModalAndFree(dialog);
-  return true;
+  return ShowAddLookupValueDialog("Gen_Church_Name", " Church Name ");
 }
 
 void TFormServiceDlg::cbChurchSelect(TPersistent*) {

@@ -49,8 +49,8 @@ class TFormServiceDlg : public TFormServiceDlgLayout<TFormServiceDlg, TRecordDia
   void cbClubNameSelect(TPersistent* Sender);
   void FillChurchList();
   void FillMemberList();
-  // Opens the add-lookup-value dialog for the church names; true when it
-  // ran (it sets the main window's LastNewLookupValueAdded).
+  // The add-lookup-value dialog for the church names; true on OK (the
+  // main window's LastNewLookupValueAdded then holds the name).
   bool AddChurchNameLookupValue();
 
   std::string FClubNameBeforeEdit;

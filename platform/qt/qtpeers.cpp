@@ -34,6 +34,8 @@
 #include <QTextBrowser>
 #include <QWheelEvent>
 #include <QToolButton>
+#include <QTreeView>
+#include <QHeaderView>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -1969,6 +1971,12 @@ class TComboPeer : public TLineEditPeer {
       box->setEditable(editable);
       ConnectLine(box);
     }
+    auto* lookup = dynamic_cast<TLookupComboBox*>(combo_);
+    if (lookup != nullptr && !lookup->ListFieldNames.empty()) {
+      SyncColumns(box, lookup);
+      TLineEditPeer::SyncKind();
+      return;
+    }
     QStringList items;
     std::vector<QIcon> icons;
     if (auto* image = dynamic_cast<TImageComboBox*>(combo_)) {
@@ -2007,6 +2015,46 @@ class TComboPeer : public TLineEditPeer {
     if (auto* mru = dynamic_cast<TMRUEdit*>(combo)) {
       if (line_ != nullptr) AddBrowseButton([mru] { mru->ButtonClick(); });
     }
+  }
+  // A lookup of several columns: a table with a header row as the
+  // drop-down; the box shows the lookup's shown column.
+  void SyncColumns(QComboBox* box, TLookupComboBox* lookup) {
+    QStringList signature = ToQtList(combo_->Items);
+    const std::vector<std::string> captions = lookup->ColumnCaptions();
+    for (const auto& c : captions) signature << ToQt(c);
+    for (const auto& row : lookup->Rows())
+      for (const auto& cell : row) signature << ToQt(cell);
+    if (signature != items_) {
+      items_ = signature;
+      auto* model = new QStandardItemModel(static_cast<int>(lookup->Rows().size()),
+                                           static_cast<int>(captions.size()), box);
+      QStringList header;
+      for (const auto& c : captions) header << ToQt(c);
+      model->setHorizontalHeaderLabels(header);
+      for (size_t r = 0; r < lookup->Rows().size(); ++r) {
+        const auto& row = lookup->Rows()[r];
+        for (size_t c = 0; c < row.size() && c < captions.size(); ++c)
+          model->setItem(static_cast<int>(r), static_cast<int>(c), new QStandardItem(ToQt(row[c])));
+      }
+      auto* view = new QTreeView(box);
+      view->setRootIsDecorated(false);
+      view->setItemsExpandable(false);
+      view->setAllColumnsShowFocus(true);
+      view->setSelectionBehavior(QAbstractItemView::SelectRows);
+      view->header()->setVisible(true);
+      view->header()->setStretchLastSection(true);
+      // The combo frees the model and view it held before.
+      box->setModel(model);
+      box->setView(view);
+      const int shown = lookup->ListFieldIndex >= 0 && lookup->ListFieldIndex < static_cast<int>(captions.size())
+                            ? lookup->ListFieldIndex
+                            : 0;
+      box->setModelColumn(shown);
+      for (int c = 0; c < static_cast<int>(captions.size()); ++c) view->resizeColumnToContents(c);
+    }
+    const int visibleItems = std::max(1, combo_->DropDownCount.Get());
+    if (box->maxVisibleItems() != visibleItems) box->setMaxVisibleItems(visibleItems);
+    if (box->currentIndex() != combo_->ItemIndex()) box->setCurrentIndex(combo_->ItemIndex());
   }
   // The line edit of an editable combo (made editable here so that its
   // signals can be connected once).

@@ -134,25 +134,68 @@ void TLookupComboBox::SetListSource(TDataSource* source) {
   RefreshItems();
 }
 
+namespace {
+
+std::vector<std::string> SplitNames(const std::string& names) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= names.size() && !names.empty()) {
+    const size_t end = names.find(';', start);
+    std::string part = names.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    while (!part.empty() && part.front() == ' ') part.erase(part.begin());
+    while (!part.empty() && part.back() == ' ') part.pop_back();
+    out.push_back(part);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> TLookupComboBox::ListFields() const {
+  if (ListFieldNames.empty()) return ListField.empty() ? std::vector<std::string>{} : std::vector<std::string>{ListField};
+  return SplitNames(ListFieldNames);
+}
+
+std::vector<std::string> TLookupComboBox::ColumnCaptions() const {
+  const std::vector<std::string> fields = ListFields();
+  std::vector<std::string> captions = SplitNames(ListColumnCaptions);
+  captions.resize(fields.size());
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (captions[i].empty()) captions[i] = fields[i];
+  return captions;
+}
+
 void TLookupComboBox::RefreshItems() {
   if (refreshing_) return;
   refreshing_ = true;
   const std::string key = KeyValue();
   Items.Clear();
   keys_.clear();
+  rows_.clear();
   TDataSet* ds = listLink_.DataSet();
   try {
-    if (ds != nullptr && ds->Active() && !KeyField.empty() && !ListField.empty()) {
+    const std::vector<std::string> names = ListFields();
+    if (ds != nullptr && ds->Active() && !KeyField.empty() && !names.empty()) {
       TField* k = ds->FindField(KeyField);
-      TField* l = ds->FindField(ListField);
-      if (k != nullptr && l != nullptr) {
+      std::vector<TField*> columns;
+      for (const std::string& name : names) columns.push_back(ds->FindField(name));
+      const size_t shown =
+          ListFieldIndex >= 0 && static_cast<size_t>(ListFieldIndex) < columns.size() ? ListFieldIndex : 0;
+      bool all = k != nullptr;
+      for (TField* f : columns) all = all && f != nullptr;
+      if (all) {
         // The list dataset's position and controls are left as they were.
         TBookmark mark = ds->Bookmark();
         ds->DisableControls();
         try {
           for (ds->First(); !ds->Eof(); ds->Next()) {
             keys_.push_back(k->AsString());
-            Items.Add(FieldShownText(l, false));
+            std::vector<std::string> row;
+            for (TField* f : columns) row.push_back(FieldShownText(f, false));
+            Items.Add(row[shown]);
+            rows_.push_back(std::move(row));
           }
           if (!mark.empty() && ds->BookmarkValid(mark)) ds->GotoBookmark(mark);
         } catch (...) {
@@ -168,6 +211,25 @@ void TLookupComboBox::RefreshItems() {
   }
   refreshing_ = false;
   SetKeyValue(key);
+}
+
+void TLookupComboBox::KeyDown(TKey& key, TShiftState shift) {
+  if (ClearKeyOnDelete && key == VK_DELETE) {
+    UserSelect(-1);
+    key = 0;
+    return;
+  }
+  TComboBox::KeyDown(key, shift);
+}
+
+std::string TLookupComboBox::DescribeState() const {
+  std::string s = TComboBox::DescribeState();
+  for (const auto& row : rows_) {
+    std::string line;
+    for (size_t i = 0; i < row.size(); ++i) line += (i ? " | " : "") + row[i];
+    s += "\n  " + line;
+  }
+  return s;
 }
 
 std::string TLookupComboBox::KeyValue() const {
@@ -394,6 +456,16 @@ void RegisterDataAwareClasses(TClassRegistry& r) {
   Ref<TLookupComboBox, TDataSource>(lookup, "ListSource", [](TLookupComboBox* c, TDataSource* s) { c->SetListSource(s); });
   Str<TLookupComboBox>(lookup, "KeyField", [](TLookupComboBox* c, const std::string& s) { c->KeyField = s; });
   Str<TLookupComboBox>(lookup, "ListField", [](TLookupComboBox* c, const std::string& s) { c->ListField = s; });
+  Str<TLookupComboBox>(lookup, "ListFieldNames", [](TLookupComboBox* c, const std::string& s) { c->ListFieldNames = s; });
+  Str<TLookupComboBox>(lookup, "ListColumnCaptions",
+                       [](TLookupComboBox* c, const std::string& s) { c->ListColumnCaptions = s; });
+  Prop<TLookupComboBox>(lookup, "ListFieldIndex", [](TLookupComboBox* c, const TLayoutValue& v, TLayoutContext& x) {
+    c->ListFieldIndex = AsInt(v, x);
+  });
+  Prop<TLookupComboBox>(lookup, "DropDownRows", [](TLookupComboBox* c, const TLayoutValue& v, TLayoutContext& x) {
+    c->SetDropDownRows(AsInt(v, x));
+  });
+  Bool<TLookupComboBox>(lookup, "ClearKeyOnDelete", [](TLookupComboBox* c, bool b) { c->ClearKeyOnDelete = b; });
   DataProps<TDBLookupComboBox>(r.Register<TDBLookupComboBox>("TDBLookupComboBox", "TLookupComboBox"));
 
   auto& check = r.Register<TDBCheckBox>("TDBCheckBox", "TCheckBox");

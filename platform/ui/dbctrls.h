@@ -237,11 +237,30 @@ class TLookupComboBox : public TComboBox {
   void SetListSource(TDataSource* source);
   std::string KeyField;
   std::string ListField;
+  // A drop-down of several columns, named as the grid's in-cell lookup:
+  // the ";"-separated fields and their column captions (the field names
+  // where a caption is missing).  The column ListFieldIndex is the text
+  // the box shows and typing matches; empty ListFieldNames shows ListField
+  // alone.
+  std::string ListFieldNames;
+  std::string ListColumnCaptions;
+  int ListFieldIndex = 0;
+  // Delete empties the choice (KeyValue "").
+  bool ClearKeyOnDelete = false;
+  // The rows the drop-down shows before it scrolls.
+  int DropDownRows() const { return DropDownCount.Get(); }
+  void SetDropDownRows(int rows) { DropDownCount = rows; }
   const std::vector<std::string>& Keys() const { return keys_; }
+  // Each item's texts, one per column (one column without ListFieldNames).
+  const std::vector<std::vector<std::string>>& Rows() const { return rows_; }
+  std::vector<std::string> ColumnCaptions() const;
   std::string KeyValue() const;
   void SetKeyValue(const std::string& key);
   // Re-reads the items from the list dataset.
   void RefreshItems();
+  void KeyDown(TKey& key, TShiftState shift) override;
+  // The combo's state and its rows as "col1 | col2".
+  std::string DescribeState() const override;
 
  private:
   class ListLink : public TDataLink {
@@ -256,8 +275,11 @@ class TLookupComboBox : public TComboBox {
    private:
     TLookupComboBox* owner_;
   };
+  std::vector<std::string> ListFields() const;
+
   ListLink listLink_;
   std::vector<std::string> keys_;
+  std::vector<std::vector<std::string>> rows_;
   bool refreshing_ = false;
 };
 

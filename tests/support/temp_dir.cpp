@@ -12,7 +12,13 @@
 
 namespace kstest {
 
-std::string g_fixtures_dir;  // set by test_main.cpp
+#ifndef KSTEST_FIXTURES_DIR
+#define KSTEST_FIXTURES_DIR ""
+#endif
+
+// The source tree's fixtures, unless --ks-fixtures names others (test_main.cpp),
+// so a test executable run by hand from any folder finds them.
+std::string g_fixtures_dir = KSTEST_FIXTURES_DIR;
 
 namespace {
 

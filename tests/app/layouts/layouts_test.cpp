@@ -25,6 +25,7 @@
 #include "app/foundation/formsplash.h"
 #include "app/foundation/list_ancestor.h"
 #include "app/main/formmain.h"
+#include "app/members/add_lookup_value_dialog.h"
 #include "app/members/award_dialog.h"
 #include "app/members/contact_dialog.h"
 #include "app/members/donation_dialog.h"
@@ -90,6 +91,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TDialogDataNotFound", Bound<TDialogDataNotFound>},
       {"TDialogSelectMember", Bound<TDialogSelectMember>},
       {"TFormAboutBox", Bound<TFormAboutBox>},
+      {"TFormAddLookupValueDlg", Bound<TFormAddLookupValueDlg>},
       {"TFormAwardDlg", Bound<TFormAwardDlg>},
       {"TFormContactDlg", Bound<TFormContactDlg>},
       {"TFormDonationDlg", Bound<TFormDonationDlg>},

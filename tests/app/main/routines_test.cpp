@@ -77,8 +77,8 @@ TEST_F(RoutinesTest, CheckedOutClubsAndHouseholds) {
   EXPECT_EQ(Main().GetStringOfCheckedOutClubs(RavirDatabaseName), "Sparks, T&T, M");
 }
 
-TEST_F(RoutinesTest, RoutinesOfLaterWindowsSayTheyAreNotAvailable) {
-  EXPECT_THROW(Main().UpdateLeaderServiceRecord(1), ENotAvailableInThisVersion);
+TEST_F(RoutinesTest, TheLeaderServiceUpdateIsAnsweredAndTheTempPathEndsWithADelimiter) {
+  EXPECT_NO_THROW(Main().UpdateLeaderServiceRecord(1));
   EXPECT_EQ(Main().fsGetTempPath().back(), '/');
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main/formmain.h"
+#include "app/members/add_lookup_value_dialog.h"
 #include "app/members/contact_dialog.h"
 #include "app/members/service_dialog.h"
 #include "app/members/training_dialog.h"
@@ -30,13 +31,6 @@ class ServiceDialogTest : public RecordDialogsTest {
   }
 };
 
-// The add-lookup-value dialog as its caller sees it: it adds a church.
-class TAddLookupValueStandIn : public ks::TForm {
- public:
-  using TForm::TForm;
-  std::string ClassName() const override { return "TFormAddLookupValueDlg"; }
-};
-
 TEST(ServiceYearCountTest, OnlyASpanOfTwoFourDigitYearsCounts) {
   const std::vector<std::pair<std::string, int32_t>> counted = {{"2019-2020", 1}, {"2000-2005", 5}, {"2026-2026", 0}};
   for (const auto& [text, count] : counted) {
@@ -55,6 +49,7 @@ TEST_F(ServiceDialogTest, ANewRowStartsWithTheCurrentYearAndTypedSpansSetTheCoun
   const std::string church = Value("select Church_Name from Administration");
   EXPECT_FALSE(Show<TFormServiceDlg>(0, Lee, [&](TFormServiceDlg& d, THeadlessBackend& drv) {
     EXPECT_EQ(d.MemberColumnCaption(), "Active Leaders");
+    EXPECT_EQ(d.cbMember->ColumnCaptions(), (std::vector<std::string>{"Active Leaders", "Status"}));
     EXPECT_EQ(d.cbChurch->Text(), church);
     EXPECT_EQ(d.cbClubYear->Text(), "2026-2027");
     EXPECT_EQ(d.deFromDate->Date(), ks::TClubCalendarRoutines::GetFirstDateInClubYear("2026-2027"));
@@ -143,21 +138,18 @@ TEST_F(ServiceDialogTest, TheCurrentYearsLITClubIsChangedOnlyOnTheMemberWindow) 
 }
 
 TEST_F(ServiceDialogTest, NewInTheChurchListAddsANameAndSelectsIt) {
-  ks::TFormManager::RegisterDialogClass("TFormAddLookupValueDlg", [](ks::TComponent* Owner) -> ks::TForm* {
-    return new TAddLookupValueStandIn(Owner);
-  });
-  EXPECT_FALSE(Show<TFormServiceDlg>(0, Lee, [this](TFormServiceDlg& d, THeadlessBackend& drv) {
-    drv.ExpectModal<TAddLookupValueStandIn>([this](TAddLookupValueStandIn& a, THeadlessBackend&) {
-      Exec("insert into Gen_Church_Name (Church_Name) values ('Hillside Chapel')");
-      ks::FormMain()->LastNewLookupValueAdded = "Hillside Chapel";
-      a.SetModalResult(ks::mrOk);
+  EXPECT_FALSE(Show<TFormServiceDlg>(0, Lee, [](TFormServiceDlg& d, THeadlessBackend& drv) {
+    drv.ExpectModal<ks::TFormAddLookupValueDlg>([](ks::TFormAddLookupValueDlg& a, THeadlessBackend& drv2) {
+      EXPECT_EQ(a.FLookupTableName, "Gen_Church_Name");
+      drv2.Type(a.cxTextEditValue, "Hillside Chapel");
+      drv2.Click(a.btnOK);
     });
     drv.Select(d.cbChurch, "<new>");
     EXPECT_EQ(d.cbChurch->Text(), "Hillside Chapel");
     EXPECT_GE(d.cbChurch->Items.IndexOf("Hillside Chapel"), 0);
     drv.Click(d.btnCancel);
   }));
-  ks::TFormManager::UnregisterDialogClass("TFormAddLookupValueDlg");
+  EXPECT_EQ(Count("Gen_Church_Name where Church_Name = 'Hillside Chapel'"), 1);
 }
 
 using TrainingDialogTest = RecordDialogsTest;

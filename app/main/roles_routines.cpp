@@ -1,0 +1,312 @@
+#include "app/main/roles_routines.h"
+
+#include <set>
+#include <vector>
+
+#include "app/foundation/database_transaction.h"
+#include "app/foundation/dm1.h"
+#include "app/foundation/error_log.h"
+#include "app/foundation/form_manager.h"
+#include "app/foundation/messages.h"
+#include "app/foundation/ravir_query.h"
+#include "app/foundation/session_state.h"
+#include "app/foundation/shared_routines_clubs.h"
+#include "app/foundation/shared_routines_members.h"
+#include "app/foundation/shared_tables.h"
+#include "app/main/calendar_values.h"
+#include "app/main/main_routines.h"
+#include "engine/access/query.h"
+#include "engine/access/table.h"
+#include "platform/data/dataset.h"
+#include "platform/data/fields.h"
+#include "platform/runtime/sysutils.h"
+
+namespace ks {
+
+namespace {
+
+constexpr int kServiceHistoryList = 5;
+
+void RefreshServiceHistory() {
+  if (TFormManager* manager = FormManager()) manager->RefreshAList(kServiceHistoryList);
+}
+
+std::string TextOf(TDataSet* aRow, const char* aName) { return aRow->FieldByName(aName)->AsString(); }
+
+// The tables whose rows name their member by Person_ID, besides
+// Person_Session, which moves date by date.
+const char* const kConvertedTables[] = {"Book",    "Section",  "Award",   "Event",          "Contact",
+                                        "Role",    "Donation", "Fee",     "Payment",        "Leader_Service",
+                                        "Leader_Training",     "Communication"};
+
+std::set<int64_t> SessionDays(int32_t aPerson_ID) {
+  TRavirQuery q("select Session_Date from Person_Session where Person_ID = :vPerson_ID");
+  q.Int("vPerson_ID", aPerson_ID);
+  std::set<int64_t> days;
+  for (ksdb::TKSDBQuery& r = q.Open(); !r.Eof(); r.Next())
+    days.insert(static_cast<int64_t>(r.Fields().Fields(0)->AsDateTime()));
+  return days;
+}
+
+// The shared table on the member's service row of the year, found by its
+// key: a search over the table's (Person_ID, Club_Year) index missed rows.
+bool LocateServiceRow(ksdb::TKSDBTable& aService, int32_t aPerson_ID, const std::string& aClub_Year) {
+  TRavirQuery q(
+      "select Leader_Service_ID from Leader_Service where Person_ID = :vPerson_ID and Club_Year = :vClub_Year "
+      "order by Leader_Service_ID");
+  q.Int("vPerson_ID", aPerson_ID).Str("vClub_Year", aClub_Year);
+  const Variant id = q.Scalar();
+  return !id.IsClear() && aService.Locate("Leader_Service_ID", id, {});
+}
+
+}  // namespace
+
+int32_t TRolesRoutines::CreateRole(int32_t aPerson_ID, const std::string& aClub_Year, const std::string& aClub_Name,
+                                   const std::string& aRole, bool IsPrimary) {
+  ksdb::TKSDBTable& roles = RefreshedShared(DM1()->tblRole);
+  if (roles.Locate("Person_ID;Club_Year;Club_Name;Role_Name;IsPrimary",
+                   VarArrayOf({aPerson_ID, aClub_Year, aClub_Name, aRole, IsPrimary}), {}))
+    return -1;
+  roles.Append();
+  roles.FieldByName("Person_ID")->SetAsInteger(aPerson_ID);
+  roles.FieldByName("Club_Year")->SetAsString(aClub_Year);
+  roles.FieldByName("Club_Name")->SetAsString(aClub_Name);
+  roles.FieldByName("Role_Name")->SetAsString(aRole);
+  roles.FieldByName("IsPrimary")->SetAsBoolean(IsPrimary);
+  roles.FieldByName("Team_Color")->SetAsString("None");
+  StampCreatedAndModified(&roles);
+  roles.Post();
+  return roles.LastAutoIncValue();
+}
+
+void TRolesRoutines::CreateLITRoleSessionServiceRecords(TDataSet* aDataset, const std::string& aClubName) {
+  if (aClubName.empty()) return;
+  const int32_t member = aDataset->FieldByName("Person_ID")->AsInteger();
+  const std::string year = CurrentClubYear();
+  aDataset->DisableControls();
+  try {
+    const Variant key = VarArrayOf({member, LITRoleName, aClubName, year});
+    if (!aDataset->Locate("Person_ID;Role_Name;Club_Name;Club_Year", key, {})) {
+      const int32_t role = CreateRole(member, year, aClubName, LITRoleName, false);
+      aDataset->Refresh();
+      if (role > 0) aDataset->Locate("Role_ID", Variant(role), {});
+    }
+  } catch (...) {
+    aDataset->EnableControls();
+    throw;
+  }
+  aDataset->EnableControls();
+  if (GetPersonSessionCount(member, aClubName) == 0)
+    RoutinesOf(*this).CreateSessionPointRecords(member, aClubName, "Leader");
+  ksdb::TKSDBTable& service = RefreshedShared(DM1()->tblLeader_Service);
+  if (!service.Locate("Person_ID;Club_Year;Club_Name;Leadership_Role",
+                      VarArrayOf({member, year, aClubName, LITRoleName}), {})) {
+    // From the values rather than the dataset's row: a role dataset that
+    // does not show the new role still gets its service row.
+    CreateServiceRow(member, year, aClubName, LITRoleName);
+    NeedToRefreshLeaderServiceData = true;
+  }
+}
+
+void TRolesRoutines::DeleteLITRoleSessionServiceRecords(int32_t aPerson_ID) {
+  TMainWindowRoutines& main = RoutinesOf(*this);
+  const std::string year = CurrentClubYear();
+  const std::string primary = main.GetPrimaryClubNameForMember(aPerson_ID);
+  std::vector<std::string> clubs;
+  {
+    TRavirQuery q(
+        "select distinct Club_Name from Person_Session where Person_ID = :vPerson_ID and Club_Year = :vClub_Year ");
+    q.Int("vPerson_ID", aPerson_ID).Str("vClub_Year", year);
+    for (ksdb::TKSDBQuery& r = q.Open(); !r.Eof(); r.Next()) clubs.push_back(r.Fields().Fields(0)->AsString());
+  }
+  for (const std::string& club : clubs) {
+    if (club == primary) continue;
+    main.DeletePersonSessionRecordsForMember(aPerson_ID, year, club);
+    DeleteLITLeaderService(aPerson_ID, year, club);
+  }
+  DeleteLITRole(aPerson_ID, year);
+}
+
+void TRolesRoutines::DeleteLITRole(int32_t aPerson_ID, const std::string& aClub_Year) {
+  ksdb::TKSDBTable& roles = RefreshedShared(DM1()->tblRole);
+  if (roles.Locate("Person_ID;Club_Year;Role_Name", VarArrayOf({aPerson_ID, aClub_Year, LITRoleName}), {}))
+    RoutinesOf(*this).DeleteRole(&roles);
+}
+
+void TRolesRoutines::DeleteLITLeaderService(int32_t aPerson_ID, const std::string& aClub_Year,
+                                            const std::string& aClub_Name) {
+  ksdb::TKSDBTable& service = RefreshedShared(DM1()->tblLeader_Service);
+  if (service.Locate("Person_ID;Club_Year;Club_Name;Leadership_Role",
+                     VarArrayOf({aPerson_ID, aClub_Year, aClub_Name, LITRoleName}), {}))
+    RoutinesOf(*this).DeleteLeader_Service(&service);
+  RefreshServiceHistory();
+}
+
+void TRolesRoutines::UpdateLITRoleSessionServiceRecords(int32_t aPerson_ID, const std::string& anOldClubName,
+                                                        const std::string& aNewClubName) {
+  const TDateTime first = TClubCalendarRoutines::GetFirstDateInClubYearForClub(CurrentClubYear(), aNewClubName);
+  MoveRoleToClub(aPerson_ID, LITRoleName, anOldClubName, aNewClubName);
+  MovePersonSessionsToClub(aPerson_ID, anOldClubName, aNewClubName, first);
+  MoveLeaderServiceToClub(aPerson_ID, LITRoleName, anOldClubName, aNewClubName, first);
+}
+
+std::string TRolesRoutines::MoveSessionRowsToClubber(int32_t aLeader_ID, int32_t aClubber_ID) {
+  const std::set<int64_t> leader = SessionDays(aLeader_ID);
+  const std::set<int64_t> clubber = SessionDays(aClubber_ID);
+  std::vector<int64_t> clashes;
+  for (int64_t day : leader)
+    if (clubber.count(day) != 0) clashes.push_back(day);
+  if (clashes.empty()) {
+    TRavirQuery("update Person_Session set Person_ID = :vNewPerson_ID where Person_ID = :vOldPerson_ID ")
+        .Int("vNewPerson_ID", aClubber_ID)
+        .Int("vOldPerson_ID", aLeader_ID)
+        .Exec();
+    return std::string();
+  }
+  // A statement that fails is undone whole by the engine, so the rows that
+  // can move go one date at a time and the clashing ones stay behind.
+  for (int64_t day : leader) {
+    if (clubber.count(day) != 0) continue;
+    TRavirQuery(
+        "update Person_Session set Person_ID = :vNewPerson_ID "
+        "where Person_ID = :vOldPerson_ID and Session_Date = :vSession_Date")
+        .Int("vNewPerson_ID", aClubber_ID)
+        .Int("vOldPerson_ID", aLeader_ID)
+        .Date("vSession_Date", static_cast<TDateTime>(day))
+        .Exec();
+  }
+  std::string dates;
+  for (int64_t day : clashes) dates += (dates.empty() ? "" : ", ") + DateToStr(static_cast<TDateTime>(day));
+  return dates;
+}
+
+bool TRolesRoutines::ConvertLeaderToLITClubber(int32_t aLeader_ID, int32_t aClubber_ID) {
+  if (aLeader_ID <= 0 || aClubber_ID <= 0) return false;
+  TDatabaseTransaction transaction;
+  try {
+    SetPersonLIT(aClubber_ID, "Yes");
+    const std::string clashes = MoveSessionRowsToClubber(aLeader_ID, aClubber_ID);
+    for (const char* table : kConvertedTables) {
+      TRavirQuery(std::string("update ") + table +
+                  " set Person_ID = :vNewPerson_ID where Person_ID = :vOldPerson_ID ")
+          .Int("vNewPerson_ID", aClubber_ID)
+          .Int("vOldPerson_ID", aLeader_ID)
+          .Exec();
+    }
+    if (!clashes.empty()) {
+      transaction.Keep(TDatabaseTransaction::TBox::Error,
+                       std::string("The Attendance information cannot be transferrred because it would conflict "
+                                   "with the Clubber's existing club session records.") +
+                           LineBreak + LineBreak + "Dates not transferred: " + clashes);
+    }
+    transaction.Commit();
+    return true;
+  } catch (const std::exception& e) {
+    transaction.Keep(TDatabaseTransaction::TBox::Error,
+                     std::string("The Leader to Clubber LIT conversion process encountered an error and the "
+                                 "transaction has been rolled back.") +
+                         LineBreak + e.what());
+    transaction.Rollback();
+    WriteErrorLog(std::string("FormMain.ConvertLITLeaderToClubberLIT: ") + e.what());
+    return false;
+  }
+}
+
+void TRolesRoutines::UpdateLeaderServiceRecord(int32_t aPerson_ID) {
+  TMainWindowRoutines& main = RoutinesOf(*this);
+  const std::string year = CurrentClubYear();
+  ksdb::TKSDBTable& service = RefreshedShared(DM1()->tblLeader_Service);
+  bool found = LocateServiceRow(service, aPerson_ID, year);
+  if (!found) {
+    TRavirQuery role(
+        TAttendanceCounts::GetMemberType(aPerson_ID) == "Leader"
+            ? "select Club_Name, Role_Name from Role where Person_ID = :vPerson_ID and Club_Year = :vClub_Year "
+              "and IsPrimary = True"
+            : "select Club_Name, Role_Name from Role where Person_ID = :vPerson_ID and Club_Year = :vClub_Year "
+              "and Role_Name = 'Leader-in-Training'");
+    role.Int("vPerson_ID", aPerson_ID).Str("vClub_Year", year);
+    ksdb::TKSDBQuery& r = role.Open();
+    if (!r.Eof()) {
+      const std::string club = r.FieldByName("Club_Name")->AsString();
+      const std::string roleName = r.FieldByName("Role_Name")->AsString();
+      r.Close();
+      CreateServiceRow(aPerson_ID, year, club, roleName);
+      found = LocateServiceRow(service, aPerson_ID, year);
+    }
+  }
+  if (found) {
+    const int32_t attended = GetAttendedSessionCount(aPerson_ID, service.FieldByName("Club_Name")->AsString());
+    const int32_t earned = attended < main.LeaderServicePinAttendanceReq ? 0 : 1;
+    service.Edit();
+    service.FieldByName("Yr_Count")->SetAsInteger(earned);
+    service.FieldByName("Service_Pin")->SetAsInteger(earned);
+    StampCreatedAndModified(&service);
+    service.Post();
+    UpdatePersonYearsOfService(aPerson_ID);
+    UpdatePersonServicePinYears(aPerson_ID);
+  }
+  RefreshServiceHistory();
+}
+
+void TRolesRoutines::CreateALeaderServiceRecord(TDataSet* aDataset) {
+  CreateServiceRow(aDataset->FieldByName("Person_ID")->AsInteger(), TextOf(aDataset, "Club_Year"),
+                   TextOf(aDataset, "Club_Name"), TextOf(aDataset, "Role_Name"));
+}
+
+void TRolesRoutines::CreateServiceRow(int32_t aPerson_ID, const std::string& aClub_Year,
+                                      const std::string& aClub_Name, const std::string& aRole_Name) {
+  const std::string club = aClub_Name.empty() ? std::string("Ravir") : aClub_Name;
+  const TDateTime from = TClubCalendarRoutines::GetFirstDateInClubYearForClub(aClub_Year, club);
+  const TDateTime to = TClubCalendarRoutines::GetLastDateInClubYearForClub(aClub_Year, club);
+  ksdb::TKSDBTable& admin = OpenShared(DM1()->tblAdministration);
+  const std::string church = admin.FieldByName("Church_Name")->AsString();
+  ksdb::TKSDBTable& service = OpenShared(DM1()->tblLeader_Service);
+  service.Append();
+  service.FieldByName("Person_ID")->SetAsInteger(aPerson_ID);
+  service.FieldByName("Club_Year")->SetAsString(aClub_Year);
+  service.FieldByName("Club_Name")->SetAsString(club);
+  service.FieldByName("Leadership_Role")->SetAsString(aRole_Name);
+  service.FieldByName("Church_Name")->SetAsString(church);
+  // A club without club dates that year leaves the dates open.
+  if (from >= 1) service.FieldByName("From_Date")->SetAsDateTime(from);
+  if (to >= 1) service.FieldByName("To_Date")->SetAsDateTime(to);
+  service.FieldByName("Yr_Count")->SetAsInteger(0);
+  service.FieldByName("Service_Pin")->SetAsInteger(0);
+  StampCreatedAndModified(&service);
+  service.Post();
+  NeedToRefreshLeaderServiceData = true;
+  RefreshServiceHistory();
+}
+
+void TRolesRoutines::UpdateLeaderNameInClubbers(int32_t aPerson_ID, const std::string& aFiling_Name) {
+  TRavirQuery(
+      "update Person set Leader_Name = :vLeader_Name, Modified = :vModified, Modified_By = :vModified_By "
+      "where Leader_ID = :vLeader_ID ")
+      .Str("vLeader_Name", aFiling_Name)
+      .Stamp("vModified", UiNow())
+      .Int("vModified_By", CurrentUserID())
+      .Int("vLeader_ID", aPerson_ID)
+      .Exec();
+}
+
+void TRolesRoutines::AssignLeaderToClubber(int32_t aClubber_ID, int32_t aLeader_ID, const std::string& aLeader_Name) {
+  TRavirQuery(
+      "update Person set Leader_ID = :vLeader_ID, Leader_Name = :vLeader_Name, Modified = :vModified, "
+      "Modified_By = :vModified_By where Person_ID = :vClubber_ID ")
+      .Int("vLeader_ID", aLeader_ID)
+      .Str("vLeader_Name", aLeader_Name)
+      .Stamp("vModified", UiNow())
+      .Int("vModified_By", CurrentUserID())
+      .Int("vClubber_ID", aClubber_ID)
+      .Exec();
+}
+
+int32_t TRolesRoutines::GetNumberOfClubbersInHousehold(int32_t aHousehold_ID) {
+  return TRavirQuery(
+             "select count(Person_ID) as aCount from Person where Member_Type = 'Clubber' and Household_ID = "
+             ":vHousehold_ID")
+      .Int("vHousehold_ID", aHousehold_ID)
+      .IntScalar();
+}
+
+}  // namespace ks
