@@ -30,6 +30,7 @@
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
 #include "bench/bench_timing.h"
+#include "platform/ui/embedded_layouts.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   kbench::BuildSampleFolder(data, 5000);
   const ks::TDateTime day = ks::EncodeDate(2026, 11, 11);
   kbench::TBenchProgram program(data, day);
+  ks::RegisterEmbeddedLayouts();
   ks::SetIsPrimaryDatabase(true);
   AddRows();
   ks::TMainWindowRoutines routines;
