@@ -95,11 +95,7 @@ std::vector<TRecordDialog::TRequired> TFormAwardDlg::RequiredFields() {
           {cbClubYear->Text().empty(), cbClubYear, "A Club Year is required"}};
 }
 
-void TFormAwardDlg::cbMemberSelect(TPersistent*) {
-  if (FSettingUpRecord) return;
-  if (!cbMember->KeyValue().empty()) FFormPerson_ID = StrToIntDef(cbMember->KeyValue(), 0);
-  UpdateCaption();
-}
+void TFormAwardDlg::cbMemberSelect(TPersistent*) { MemberPicked(); }
 
 void TFormAwardDlg::cbAwardSourceSelect(TPersistent*) {
   EnableBookAndReceived();
@@ -193,19 +189,24 @@ void TFormAwardDlg::CancelAndClose() {
   TRecordDialog::CancelAndClose();
 }
 
+bool TFormAwardDlg::SaveForCopy(const char* aUnchangedText) {
+  FCurrentMemberAwardData = MemberAwardKey();
+  if (FCurrentMemberAwardData == FLastMemberAwardData) {
+    ShowErrorMessage(aUnchangedText);
+    return false;
+  }
+  if (!SaveWithStock()) return false;
+  FLastMemberAwardData = MemberAwardKey();
+  return true;
+}
+
 void TFormAwardDlg::btnNewSameMemberClick(TPersistent*) {
   PostComponentEditValues();
   if (!Validate()) return;
   CopyAwardNameText();
-  FCurrentMemberAwardData = MemberAwardKey();
-  if (FCurrentMemberAwardData == FLastMemberAwardData) {
-    ShowErrorMessage(
-        "You asked to create a New Award record for the Same Member, but you have not changed the Award Name or "
-        "Date, therefore no action will be taken.");
+  if (!SaveForCopy("You asked to create a New Award record for the Same Member, but you have not changed the Award "
+                   "Name or Date, therefore no action will be taken."))
     return;
-  }
-  if (!SaveWithStock()) return;
-  FLastMemberAwardData = MemberAwardKey();
   FSettingUpRecord = true;
   tblAward->Insert();
   tblAward->FieldByName("Person_ID")->SetAsInteger(FFormPerson_ID);
@@ -213,13 +214,9 @@ void TFormAwardDlg::btnNewSameMemberClick(TPersistent*) {
   FSettingUpRecord = false;
   FStartingItemNumber.clear();
   FAwardSourceBeforeEdit.clear();
-  Tag = 0;
-  FFormRecord_ID = 0;
-  FNewRecord = true;
-  FRecordHasChanged = true;
   FNeedToSave = true;
+  StartedNewRow();
   EnableBookAndReceived();
-  UpdateStatusPanel();
   SetActiveControl(cbAwardName);
 }
 
@@ -239,15 +236,9 @@ void TFormAwardDlg::btnSameAwardNewMemberClick(TPersistent*) {
       cbReceived->Text() == "Yes" && !receivedField->IsNull() ? receivedField->AsDateTime() : 0;
   const std::string clubYear = t->FieldByName("Club_Year")->AsString();
   const std::string receivedText = cbReceived->Text();
-  FCurrentMemberAwardData = MemberAwardKey();
-  if (FCurrentMemberAwardData == FLastMemberAwardData) {
-    ShowErrorMessage(
-        "You asked to create an Award record for a different Member, but you have not changed the Member Name, "
-        "therefore no action will be taken.");
+  if (!SaveForCopy("You asked to create an Award record for a different Member, but you have not changed the "
+                   "Member Name, therefore no action will be taken."))
     return;
-  }
-  if (!SaveWithStock()) return;
-  FLastMemberAwardData = MemberAwardKey();
   FSettingUpRecord = true;
   DM1()->SetMemberFilter(false);
   t->Insert();
@@ -265,13 +256,9 @@ void TFormAwardDlg::btnSameAwardNewMemberClick(TPersistent*) {
   FFormPerson_ID = 0;
   FStartingItemNumber.clear();
   FAwardSourceBeforeEdit = source;
-  Tag = 0;
-  FFormRecord_ID = 0;
-  FNewRecord = true;
-  FRecordHasChanged = true;
   FNeedToSave = true;
+  StartedNewRow();
   EnableBookAndReceived();
-  UpdateStatusPanel();
   UpdateCaption();
   SetActiveControl(cbMember);
 }

@@ -52,6 +52,9 @@ class TFormAwardDlg : public TFormAwardDlgLayout<TFormAwardDlg, TRecordDialog> {
   void TakeItem(const std::string& aItemNumber);
   // Saves, moves the stock; false when the save failed.
   bool SaveWithStock();
+  // The copy buttons' save: refused with the text when the award, date and
+  // member are those of the row the last copy saved.
+  bool SaveForCopy(const char* aUnchangedText);
 
   std::string FAwardSourceBeforeEdit;
   std::string FStartingItemNumber;

@@ -56,10 +56,9 @@ void TFormContactDlg::BeforePostRow() {
 
 void TFormContactDlg::cbMemberSelect(TPersistent*) {
   if (FSettingUpRecord) return;
-  if (!cbMember->KeyValue().empty()) FFormPerson_ID = StrToIntDef(cbMember->KeyValue(), 0);
+  MemberPicked();
   FRecordHasChanged = true;
   UpdateStatusPanel();
-  UpdateCaption();
 }
 
 void TFormContactDlg::dsContactStateChange(TPersistent*) {
@@ -84,10 +83,7 @@ void TFormContactDlg::btnNewSameMemberClick(TPersistent*) {
   tblContact->FieldByName("Contact_Date")->SetAsDateTime(CurrentClubDate());
   tblContact->FieldByName("Club_Year")->SetAsString(CurrentClubYear());
   FSettingUpRecord = false;
-  FFormRecord_ID = 0;
-  Tag = 0;
-  FRecordHasChanged = true;
-  UpdateStatusPanel();
+  StartedNewRow();
   SetActiveControl(cbContactBy);
 }
 
@@ -117,10 +113,7 @@ void TFormContactDlg::btnSameContactNewMemberClick(TPersistent*) {
   t->FieldByName("Club_Year")->SetAsString(year);
   FSettingUpRecord = false;
   FFormPerson_ID = 0;
-  FFormRecord_ID = 0;
-  Tag = 0;
-  FRecordHasChanged = true;
-  UpdateStatusPanel();
+  StartedNewRow();
   UpdateCaption();
   SetActiveControl(cbMember);
 }

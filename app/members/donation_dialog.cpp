@@ -265,13 +265,9 @@ void TFormDonationDlg::btnNewSameMemberClick(TPersistent*) {
   SetAwardReceived("No");
   deAwardDate->SetText("");
   FSettingUpRecord = false;
-  FNewRecord = true;
-  FRecordHasChanged = true;
   FNeedToSave = true;
-  FFormRecord_ID = 0;
-  Tag = 0;
+  StartedNewRow();
   EnableAwardPart(true);
-  UpdateStatusPanel();
   SetActiveControl(ceAmount);
 }
 
@@ -306,17 +302,13 @@ void TFormDonationDlg::btnSameDonationNewMemberClick(TPersistent*) {
   deAwardDate->SetText(awardDate);
   FSettingUpRecord = false;
   FFormPerson_ID = 0;
-  FFormRecord_ID = 0;
-  Tag = 0;
-  FNewRecord = true;
-  FRecordHasChanged = true;
   FNeedToSave = true;
+  StartedNewRow();
   EnableAwardPart(true);
   cbMember->SetVisible(true);
   cbMember->SetReadOnly(false);
   edMemberName->SetVisible(false);
   edMemberName->SetText("");
-  UpdateStatusPanel();
   UpdateCaption();
   SetActiveControl(cbMember);
 }

@@ -201,16 +201,13 @@ void TFormEventDlg::btnNewSameMemberClick(TPersistent*) {
   if (!SaveWithAwards()) return;
   if (FormManager() != nullptr) FormManager()->RefreshAList(1);
   FSettingUpRecord = true;
-  FNewRecord = true;
-  FFormRecord_ID = 0;
-  Tag = 0;
+  StartedNewRow();
   tblEvent->Insert();
   if (FFormPerson_ID != 0) tblEvent->FieldByName("Person_ID")->SetAsInteger(FFormPerson_ID);
   cbEventName->SetText("");
   FillAwardList();
   FSettingUpRecord = false;
   SetAwardPart();
-  FRecordHasChanged = true;
   UpdateStatusPanel();
   UpdateButtons();
   SetActiveControl(cbEventName);
@@ -228,10 +225,8 @@ void TFormEventDlg::btnSameEventNewMemberClick(TPersistent*) {
   const std::string received = cbAwardReceived->Text();
   const std::string receivedDate = deDateReceived->Text();
   FSettingUpRecord = true;
-  FNewRecord = true;
+  StartedNewRow();
   FFormPerson_ID = 0;
-  FFormRecord_ID = 0;
-  Tag = 0;
   DM1()->SetMemberFilter(false);
   t->Insert();
   t->FieldByName("Event_Name")->SetAsString(name);
@@ -248,7 +243,6 @@ void TFormEventDlg::btnSameEventNewMemberClick(TPersistent*) {
   cbAwardReceived->SetText(received);
   deDateReceived->SetText(receivedDate);
   deDateReceived->SetEnabled(received == "Yes");
-  FRecordHasChanged = true;
   UpdateStatusPanel();
   UpdateCaption();
   UpdateButtons();

@@ -271,6 +271,21 @@ void TRecordDialog::RefreshFamilyList() {
   if (Family().ListNo >= 0 && FormManager() != nullptr) FormManager()->RefreshAList(Family().ListNo);
 }
 
+void TRecordDialog::StartedNewRow() {
+  Tag = 0;
+  FFormRecord_ID = 0;
+  FNewRecord = true;
+  FRecordHasChanged = true;
+  UpdateStatusPanel();
+}
+
+void TRecordDialog::MemberPicked() {
+  TDBLookupComboBox* box = MemberBox();
+  if (!FSettingUpRecord && box != nullptr && !box->KeyValue().empty())
+    FFormPerson_ID = StrToIntDef(box->KeyValue(), 0);
+  UpdateCaption();
+}
+
 void TRecordDialog::SaveAndClose() {
   if (Family().NothingChangedCancels && !FRecordHasChanged && !Editing()) {
     CloseWith(mrCancel);

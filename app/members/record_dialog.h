@@ -124,6 +124,10 @@ class TRecordDialog : public TRecordDialogLayout<TRecordDialog, TDialogAncestor>
   void CancelPending();
   void CloseWith(TModalResult aResult);
   void RefreshFamilyList();
+  // A copy button started a new row: no ID yet, changed, status shown.
+  void StartedNewRow();
+  // The member box's pick: FFormPerson_ID follows it, and the caption.
+  void MemberPicked();
   std::string MemberText() const;
   ksdb::TKSDBQuery* OwnQuery();
   // The list's items: the leading entries, then aField of every row of

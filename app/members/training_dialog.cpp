@@ -30,10 +30,6 @@ void TFormTrainingDlg::cbCompletedSelect(TPersistent*) {
   EnableCompleted();
 }
 
-void TFormTrainingDlg::cbMemberSelect(TPersistent*) {
-  if (FSettingUpRecord) return;
-  if (!cbMember->KeyValue().empty()) FFormPerson_ID = StrToIntDef(cbMember->KeyValue(), 0);
-  UpdateCaption();
-}
+void TFormTrainingDlg::cbMemberSelect(TPersistent*) { MemberPicked(); }
 
 }  // namespace ks
