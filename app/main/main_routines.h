@@ -157,6 +157,10 @@ class TMainWindowRoutines : public IMainWindowServices,
                                 TDateTime aDate) override {
     TRegistrationRoutines::UpdatePersonRegistration(aPerson_ID, aClub_Name, aReg_Status, aDate);
   }
+  bool AssignHandbookToMember(int32_t aBook_ID, int32_t aPerson_ID, int32_t Is_Current, int32_t Is_Primary,
+                              const std::string& anItem_Number) override {
+    return THandbookAssignment::AssignHandbookToMember(aBook_ID, aPerson_ID, Is_Current, Is_Primary, anItem_Number);
+  }
   bool DeletePerson(int32_t aPerson_ID, const std::string& aMailingName, bool confirm) override {
     return TMemberDeletion::DeletePerson(aPerson_ID, aMailingName, confirm);
   }

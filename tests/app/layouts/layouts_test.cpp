@@ -26,6 +26,8 @@
 #include "app/foundation/list_ancestor.h"
 #include "app/main/formmain.h"
 #include "app/members/add_lookup_value_dialog.h"
+#include "app/members/member_window.h"
+#include "app/members/member_window_dialogs.h"
 #include "app/members/award_dialog.h"
 #include "app/members/contact_dialog.h"
 #include "app/members/donation_dialog.h"
@@ -108,7 +110,10 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormMain", Bound<TFormMain>},
       {"TFormMaintenanceModeLoginMsgDlg", Bound<TFormMaintenanceModeLoginMsgDlg>},
       {"TFormMaintenanceModeMessageDlg", Bound<TFormMaintenanceModeMessageDlg>},
+      {"TFormMember", Bound<TFormMember>},
       {"TFormMemberDeleteDlg", Bound<TFormMemberDeleteDlg>},
+      {"TFormSelectHouseholdDlg", Bound<TFormSelectHouseholdDlg>},
+      {"TFormUnlockMemberDlg", Bound<TFormUnlockMemberDlg>},
       {"TFormNewAdminUserDlg", Bound<TFormNewAdminUserDlg>},
       {"TFormSplash", Bound<TFormSplash>},
       {"TFormUser", Bound<TFormUser>},

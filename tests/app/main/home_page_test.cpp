@@ -275,6 +275,8 @@ TEST_F(HomeWindowTest, TheChartFollowsTheSharedSettingsAndItsMenuStoresThem) {
 TEST_F(HomeWindowTest, AlertsVisitorsAndBirthdaysOpenTheirMembers) {
   RegisterMemberStandIn();
   InMainWindow([&](TFormMain& main) {
+    // Over the member window the program registered at its start.
+    RegisterMemberStandIn();
     const std::string date = DateToStr(CurrentClubDate());
     EXPECT_EQ(main.cxGroupBoxVisitors->Caption(), "2 Visitors on " + date);
     EXPECT_EQ(main.cxGroupBoxBooks->Caption(), "1 Active member is close to finishing a book");
