@@ -129,14 +129,19 @@ int main(int argc, char** argv) {
          auto& n = static_cast<ks::TFormDonationDlg&>(d);
          drv.Type(n.ceAmount, "10");
          drv.Select(n.cbFund, n.cbFund->Items[1]);
-         drv.Select(n.cbAwardName, "D1");
+         // A second D1 of the year would ask first.
+         static int award = 0;
+         drv.Select(n.cbAwardName, "D" + std::to_string(award++ % 3 + 1));
+         if (award > 3) drv.Expect(ks::Box::Question("").Prefix()).Answer(ks::mrYes);
        },
        "Donation", "Donation_ID"},
       {"service", [m](int r, int p) { return m->ShowServiceDialog(r, p); }, leader,
        [](ks::TRecordDialog& d, ks::THeadlessBackend& drv) {
          auto& s = static_cast<ks::TFormServiceDlg&>(d);
          drv.Select(s.cbRole, s.cbRole->Items[1]);
-         drv.Retype(s.cbClubYear, "1990-1991");
+         static int year = 1900;
+         ++year;
+         drv.Retype(s.cbClubYear, std::to_string(year) + "-" + std::to_string(year + 1));
          drv.Focus(s.edNote);
        },
        "Leader_Service", "Leader_Service_ID"},

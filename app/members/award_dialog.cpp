@@ -240,7 +240,7 @@ void TFormAwardDlg::btnSameAwardNewMemberClick(TPersistent*) {
                    "Member Name, therefore no action will be taken."))
     return;
   FSettingUpRecord = true;
-  DM1()->SetMemberFilter(false);
+  SetMemberListFilter(false);
   t->Insert();
   if (!item.empty()) t->FieldByName("Item_Number")->SetAsString(item);
   t->FieldByName("Award_Name")->SetAsString(name);

@@ -101,7 +101,7 @@ void TFormContactDlg::btnSameContactNewMemberClick(TPersistent*) {
   const std::string note = t->FieldByName("Note")->AsString();
   const std::string year = t->FieldByName("Club_Year")->AsString();
   FSettingUpRecord = true;
-  DM1()->SetMemberFilter(false);
+  SetMemberListFilter(false);
   FNewRecord = true;
   t->Insert();
   if (hasBy) byField->SetAsInteger(by);

@@ -288,7 +288,7 @@ void TFormDonationDlg::btnSameDonationNewMemberClick(TPersistent*) {
   if (!SaveAllChanges()) return;
   FSettingUpRecord = true;
   cbMember->SetText("");
-  DM1()->SetMemberFilter(false);
+  SetMemberListFilter(false);
   t->Insert();
   amountField->SetAsCurrency(amount);
   t->FieldByName("Fund")->SetAsString(fund);

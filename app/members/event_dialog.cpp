@@ -227,7 +227,7 @@ void TFormEventDlg::btnSameEventNewMemberClick(TPersistent*) {
   FSettingUpRecord = true;
   StartedNewRow();
   FFormPerson_ID = 0;
-  DM1()->SetMemberFilter(false);
+  SetMemberListFilter(false);
   t->Insert();
   t->FieldByName("Event_Name")->SetAsString(name);
   t->FieldByName("Location")->SetAsString(location);

@@ -97,10 +97,7 @@ void TRecordDialog::SetupRecord(int aRecord_ID, int aPerson_ID) {
     OpenLookups();
     // The member list is filtered before the row shows, so that the row's
     // member is among the entries.
-    if (UsesMemberFilter()) {
-      if (!DM1()->tblMember->Active()) DM1()->tblMember->Open();
-      DM1()->SetMemberFilter(aRecord_ID != 0);
-    }
+    if (UsesMemberFilter()) SetMemberListFilter(aRecord_ID != 0);
     if (!t->Active()) t->Open();
     if (aRecord_ID != 0) {
       FNewRecord = false;
@@ -269,6 +266,11 @@ void TRecordDialog::CloseWith(TModalResult aResult) {
 
 void TRecordDialog::RefreshFamilyList() {
   if (Family().ListNo >= 0 && FormManager() != nullptr) FormManager()->RefreshAList(Family().ListNo);
+}
+
+void TRecordDialog::SetMemberListFilter(bool aAllMembers) {
+  if (!DM1()->tblMember->Active()) DM1()->tblMember->Open();
+  DM1()->SetMemberFilter(aAllMembers);
 }
 
 void TRecordDialog::StartedNewRow() {

@@ -124,6 +124,8 @@ class TRecordDialog : public TRecordDialogLayout<TRecordDialog, TDialogAncestor>
   void CancelPending();
   void CloseWith(TModalResult aResult);
   void RefreshFamilyList();
+  // The shared member list: every member, or the active and visiting.
+  void SetMemberListFilter(bool aAllMembers);
   // A copy button started a new row: no ID yet, changed, status shown.
   void StartedNewRow();
   // The member box's pick: FFormPerson_ID follows it, and the caption.
