@@ -148,6 +148,21 @@ TEST_F(AwardDialogTest, TheCopyButtonsSaveAndRefuseAnUnchangedCopy) {
   EXPECT_EQ(Stock("B100"), 8);
 }
 
+TEST_F(AwardDialogTest, TheItemNumberLinkNamesAMissingItemAndTheWindowNotYetBuilt) {
+  Exec("insert into Award (Person_ID, Item_Number, Award_Name, Award_Source, Club_Year, Award_Received) values (" +
+       std::to_string(Ann) + ", 'A100', 'Award A', 'Other', '2026-2027', 'No')");
+  const int32_t id = LastAward();
+  EXPECT_FALSE(Show<TFormAwardDlg>(id, Ann, [this, id](TFormAwardDlg& d, THeadlessBackend& drv) {
+    drv.Expect(Box::Information("The inventory item window is not available in this version.")).Answer(ks::mrOk);
+    drv.Click(d.txtItemNumber);
+    Exec("update Award set Item_Number = 'Z999' where Award_ID = " + std::to_string(id));
+    d.tblAward->Refresh();
+    drv.Expect(Box::Error("Unable to locate an Inventory record matching Item Number Z999")).Answer(ks::mrOk);
+    drv.Click(d.txtItemNumber);
+    drv.Click(d.btnCancel);
+  }));
+}
+
 TEST_F(AwardDialogTest, AFailedPostIsShownAndLoggedAndTheRowStaysInEditing) {
   EXPECT_FALSE(Show<TFormAwardDlg>(0, Ann, [](TFormAwardDlg& d, THeadlessBackend& drv) {
     drv.Select(d.cbAwardName, "Award A");

@@ -25,21 +25,20 @@ struct TFamilyCase {
   const char* Caption;  // with Ann chosen
   const char* NewCaption;
   int Width, Height;
-  // The refreshes of an OK after one change (every post refreshes its own
-  // list at once, then the manager refreshes after OK).
-  std::vector<std::string> RefreshesAfterOk;
   bool UnchangedSaveIsOk;
+  // The manager's refreshes after such an OK (nothing was posted).
+  std::vector<std::string> Refreshes;
   int LockedButtonsDisabled;
 };
 
 const std::vector<TFamilyCase>& Cases() {
   static const std::vector<TFamilyCase> cases = {
-      {"TFormAwardDlg", "Award for: Tester, Ann", "Award: <New>", 656, 570, {"L0", "L0"}, true, 3},
-      {"TFormContactDlg", "Contact with: Tester, Ann", "Contact: <New>", 612, 311, {"L2", "L2"}, false, 3},
-      {"TFormEventDlg", "Event for: Tester, Ann", "Event: <New>", 580, 440, {"L1", "L1", "L0"}, false, 3},
-      {"TFormDonationDlg", "Donation from: Tester, Ann", "Donation: <New>", 610, 494, {"L4", "L4", "L0"}, true, 3},
-      {"TFormServiceDlg", "Service for: Tester, Ann", "Service: <New>", 578, 329, {"L9", "L5"}, true, 1},
-      {"TFormTrainingDlg", "Training for: Tester, Ann", "Training: <New>", 545, 257, {"L9", "L6"}, true, 1},
+      {"TFormAwardDlg", "Award for: Tester, Ann", "Award: <New>", 656, 570, true, {"L0"}, 3},
+      {"TFormContactDlg", "Contact with: Tester, Ann", "Contact: <New>", 612, 311, false, {}, 3},
+      {"TFormEventDlg", "Event for: Tester, Ann", "Event: <New>", 580, 440, false, {}, 3},
+      {"TFormDonationDlg", "Donation from: Tester, Ann", "Donation: <New>", 610, 494, true, {"L4", "L0"}, 3},
+      {"TFormServiceDlg", "Service for: Tester, Ann", "Service: <New>", 578, 329, true, {"L9", "L5"}, 1},
+      {"TFormTrainingDlg", "Training for: Tester, Ann", "Training: <New>", 545, 257, true, {"L9", "L6"}, 1},
   };
   return cases;
 }
@@ -77,9 +76,7 @@ TEST_F(RecordDialogsTest, EachDialogShowsItsCaptionSizeAndStatusOnANewAndAnExist
       drv.Click(d.btnOK);
     });
     EXPECT_EQ(ShowDialog(c.ClassName, id, Ann), c.UnchangedSaveIsOk);
-    if (!c.UnchangedSaveIsOk) {
-      EXPECT_TRUE(Refreshes().empty());
-    }
+    EXPECT_EQ(Refreshes(), c.Refreshes);
   }
 }
 
