@@ -38,6 +38,13 @@
 #include "app/members/phone_edit_dialog.h"
 #include "app/members/registration_window.h"
 #include "app/members/select_leader_dlg.h"
+#include "app/members/award_dialog.h"
+#include "app/members/contact_dialog.h"
+#include "app/members/donation_dialog.h"
+#include "app/members/event_dialog.h"
+#include "app/members/record_dialog.h"
+#include "app/members/service_dialog.h"
+#include "app/members/training_dialog.h"
 #include "engine/access/registration.h"
 #include "platform/chart/chart.h"
 #include "platform/grid/grid.h"
@@ -91,6 +98,18 @@ class TLeaderRecordListBaseOnly : public TFormLeaderRecordListBase {
   void RefreshTheList() override {}
 };
 
+// The record dialogs' ancestor with what each dialog supplies left empty.
+class TRecordDialogOnly : public TRecordDialog {
+ public:
+  using TRecordDialog::TRecordDialog;
+
+ protected:
+  ksdb::TKSDBTable* RecordTable() const override { return nullptr; }
+  TDBLookupComboBox* MemberBox() const override { return nullptr; }
+  TWindowedControl* FirstEditor() const override { return nullptr; }
+  std::vector<TRequired> RequiredFields() override { return {}; }
+};
+
 template <class T>
 TForm* Bound() {
   return MakeForm<TBoundOnly<T>>(Application);
@@ -112,6 +131,13 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormPhoneEditDlg", Bound<TFormPhoneEditDlg>},
       {"TFormRegistration", Bound<TFormRegistration>},
       {"TFormVisitDlg", Bound<TFormVisitDlg>},
+      {"TFormAwardDlg", Bound<TFormAwardDlg>},
+      {"TFormContactDlg", Bound<TFormContactDlg>},
+      {"TFormDonationDlg", Bound<TFormDonationDlg>},
+      {"TFormEventDlg", Bound<TFormEventDlg>},
+      {"TFormServiceDlg", Bound<TFormServiceDlg>},
+      {"TFormTrainingDlg", Bound<TFormTrainingDlg>},
+      {"TRecordDialog", Bound<TRecordDialogOnly>},
       {"TFormChangePasswordDlg", Bound<TFormChangePasswordDlg>},
       {"TFormDataEntryAncestor", Bound<TFormDataEntryAncestor>},
       {"TFormErrorLogDlg", Bound<TFormErrorLogDlg>},
