@@ -21,15 +21,11 @@
 
 #include "app/foundation/datafolder.h"
 #include "app/foundation/dm0.h"
-#include "app/foundation/formlogin.h"
-#include "app/foundation/session_state.h"
-#include "app/main/formmain.h"
-#include "app/main/program.h"
+#include "bench/bench_qt_start.h"
 #include "bench/bench_timing.h"
 #include "engine/access/database.h"
 #include "engine/access/query.h"
 #include "platform/qt/qtapp.h"
-#include "platform/ui/ui.h"
 
 namespace {
 
@@ -100,27 +96,7 @@ int main(int argc, char** argv) {
       flag.ExecSQL();
       db.Close();
     }
-    ks::ResetSessionState();
-    ks::TApplication app(ks::qt::MakeQtBackend());
-    app.ExeName = (dir / "keystead").string();
-    Clock::time_point entry, mainShown;
-    bool typed = false, done = false;
-    ks::TTimer driver(nullptr);
-    driver.SetInterval(1);
-    driver.OnTimer = [&](ks::TPersistent*) {
-      auto* login = dynamic_cast<ks::TFormLogin*>(ks::Application->FindForm("TFormLogin"));
-      if (!typed && login != nullptr && login->Visible()) {
-        typed = true;
-        login->editUserName->SetText("demo");
-        login->editPassword->SetText("Welcome2026");
-        ks::Application->Dispatch(login->btnOK, [login] { login->btnOK->Click(); });
-        return;
-      }
-      auto* main = dynamic_cast<ks::TFormMain*>(ks::Application->MainForm());
-      if (done || main == nullptr || !main->Visible()) return;
-      mainShown = Clock::now();
-      done = true;
-      driver.SetEnabled(false);
+    const kbench::TQtStartTimes times = kbench::RunProgramToMainWindow(dir, [&](ks::TFormMain* main) {
       // A club-date change: the next date of the header's list.
       ks::TComboBox* dates = main->cxComboBoxCurrentClubDate;
       const int next = std::min(dates->ItemIndex() + 1, dates->Items.Count() - 1);
@@ -144,15 +120,12 @@ int main(int argc, char** argv) {
       grid.push_back(Ms(Clock::now() - t));
       ks::qt::AnswerNextMessageBoxYes();
       main->Close();
-    };
-    driver.SetEnabled(true);
-    entry = Clock::now();
-    ks::RunKeysteadProgram();
-    if (!done) {
+    });
+    if (!times.ReachedMainWindow) {
       std::fprintf(stderr, "run %d did not reach the main window\n", run + 1);
       return 1;
     }
-    toMain.push_back(Ms(mainShown - entry));
+    toMain.push_back(Ms(times.MainShown - times.Entry));
     std::printf("run %d: entry to main window %.1f ms, club-date change %.1f ms (recount of all dates %.1f ms, "
                 "birthdays %.1f ms, calendar grid %.1f ms)\n",
                 run + 1, toMain.back(), change.back(), recount.back(), birthdays.back(), grid.back());

@@ -24,16 +24,12 @@
 #include <vector>
 
 #include "app/foundation/datafolder.h"
-#include "app/foundation/formlogin.h"
-#include "app/foundation/session_state.h"
-#include "app/main/formmain.h"
-#include "app/main/program.h"
 #include "app/main/sample_activity.h"
+#include "bench/bench_qt_start.h"
 #include "bench/bench_timing.h"
 #include "engine/access/database.h"
 #include "engine/access/query.h"
 #include "platform/qt/qtapp.h"
-#include "platform/ui/ui.h"
 
 namespace {
 
@@ -96,52 +92,26 @@ int main(int argc, char** argv) {
 
   std::vector<double> toMain, clubDate;
   for (int run = 0; run < runs; ++run) {
-    ks::ResetSessionState();
-    ks::TApplication app(ks::qt::MakeQtBackend());
-    app.ExeName = (dir / "keystead").string();
-    Clock::time_point entry, loginShown, clicked, mainShown;
     double dateChoice = -1;
-    bool typed = false, done = false;
-    ks::TTimer driver(nullptr);
-    driver.SetInterval(1);
-    driver.OnTimer = [&](ks::TPersistent*) {
-      auto* login = dynamic_cast<ks::TFormLogin*>(ks::Application->FindForm("TFormLogin"));
-      if (!typed && login != nullptr && login->Visible()) {
-        loginShown = Clock::now();
-        typed = true;
-        login->editUserName->SetText("demo");
-        login->editPassword->SetText("Welcome2026");
-        clicked = Clock::now();
-        ks::Application->Dispatch(login->btnOK, [login] { login->btnOK->Click(); });
-        return;
+    const kbench::TQtStartTimes times = kbench::RunProgramToMainWindow(dir, [&](ks::TFormMain* main) {
+      // The club date before the current one, as a user picks it.
+      ks::TComboBox* dates = main->cxComboBoxCurrentClubDate;
+      const int index = dates->ItemIndex() > 0 ? dates->ItemIndex() - 1 : dates->ItemIndex() + 1;
+      if (index >= 0 && index < dates->Items.Count()) {
+        const Clock::time_point chosen = Clock::now();
+        ks::Application->Dispatch(dates, [dates, index] { dates->UserSelect(index); });
+        dateChoice = Ms(Clock::now() - chosen);
       }
-      auto* main = dynamic_cast<ks::TFormMain*>(ks::Application->MainForm());
-      if (!done && main != nullptr && main->Visible()) {
-        mainShown = Clock::now();
-        done = true;
-        driver.SetEnabled(false);
-        // The club date before the current one, as a user picks it.
-        ks::TComboBox* dates = main->cxComboBoxCurrentClubDate;
-        const int index = dates->ItemIndex() > 0 ? dates->ItemIndex() - 1 : dates->ItemIndex() + 1;
-        if (index >= 0 && index < dates->Items.Count()) {
-          const Clock::time_point chosen = Clock::now();
-          ks::Application->Dispatch(dates, [dates, index] { dates->UserSelect(index); });
-          dateChoice = Ms(Clock::now() - chosen);
-        }
-        // Ends as the close handler does, without the close query's
-        // question, which nobody is there to answer.
-        main->LogoutUser();
-        main->EndRunningProgram();
-      }
-    };
-    driver.SetEnabled(true);
-    entry = Clock::now();
-    ks::RunKeysteadProgram();
-    if (!done) {
+      // Ends as the close handler does, without the close query's
+      // question, which nobody is there to answer.
+      main->LogoutUser();
+      main->EndRunningProgram();
+    });
+    if (!times.ReachedMainWindow) {
       std::fprintf(stderr, "run %d did not reach the main window\n", run + 1);
       return 1;
     }
-    toMain.push_back(Ms(loginShown - entry) + Ms(mainShown - clicked));
+    toMain.push_back(Ms(times.LoginShown - times.Entry) + Ms(times.MainShown - times.Clicked));
     if (dateChoice >= 0) clubDate.push_back(dateChoice);
     std::printf("run %d: entry to main window %.1f ms (login typing left out), club-date choice %.1f ms\n", run + 1,
                 toMain.back(), dateChoice);

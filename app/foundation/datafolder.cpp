@@ -407,6 +407,10 @@ class TBuilder {
                            {"Default_Award_Set", SqlStr(base == "Sparks" && !entrance ? "Jewels" : "Standard")},
                            {"IsSelected", SqlBool(false)}}));
         InsertRow(FDb, "Gen_Book_Club", {{"Base_Club", SqlStr(base)}, {"Book_ID", SqlInt(bookID)}});
+        char number[16];
+        std::snprintf(number, sizeof number, "KS%04d", static_cast<int>(bookID));
+        Translation(bookID, "KJV", number);
+        if (!entrance) BookAward(bookID, club + " Handbook Award", base);
         for (int32_t n = 1; n <= sections; ++n) {
           const int32_t unit = (n + 1) / 2;
           InsertRow(FDb, "Gen_Section",
@@ -422,8 +426,6 @@ class TBuilder {
                              {"Section_Points", SqlInt(50)},
                              {"Counts_In_Accum_Award", SqlBool(!entrance)}}));
         }
-        char number[16];
-        std::snprintf(number, sizeof number, "KS%04d", static_cast<int>(bookID));
         CatalogueItem(number, name, "Handbooks", base, entrance ? 3.0 : 9.5 + order, true);
       }
     }
@@ -435,6 +437,149 @@ class TBuilder {
     const TFeeItem dues{"Dues", year};
     CatalogueItem("Fee" + year.substr(2, 2) + year.substr(7, 2), "Dues " + year, "Dues", "Ravir", 0.0, false, &dues);
     AwardRules();
+    BookAwardRules();
+  }
+
+  // The rules of book awards are valid across the sample club year.
+  static constexpr const char* kRuleEffective = "2026-07-01";
+  static constexpr const char* kRuleExpiration = "2027-07-31";
+
+  void Translation(int32_t BookID, const std::string& Translation, const std::string& Item) {
+    InsertRow(FDb, "Gen_Book_Translation",
+              {{"Book_ID", SqlInt(BookID)},
+               {"Translation", SqlStr(Translation)},
+               {"Item_Number", SqlStr(Item)},
+               {"In_Use", SqlBool(true)}});
+  }
+
+  void BookAward(int32_t BookID, const std::string& Name, const std::string& BaseClub) {
+    const std::string item = "KB" + std::to_string(BookID);
+    InsertRow(FDb, "Gen_Book_Award",
+              {{"Book_ID", SqlInt(BookID)},
+               {"Item_Number", SqlStr(item)},
+               {"Award_Name", SqlStr(Name)},
+               {"Effective", SqlDate(kRuleEffective)},
+               {"Expiration", SqlDate(kRuleExpiration)}});
+    AwardItem(item, Name, BaseClub);
+  }
+
+  void AccumBookAward(const std::string& BaseClub, int32_t Count, const std::string& Item, const std::string& Name) {
+    InsertRow(FDb, "Gen_Accum_Book_Award",
+              {{"Books_Completed", SqlInt(Count)},
+               {"Base_Club", SqlStr(BaseClub)},
+               {"Item_Number", SqlStr(Item)},
+               {"Award_Name", SqlStr(Name)},
+               {"Effective", SqlDate(kRuleEffective)},
+               {"Expiration", SqlDate(kRuleExpiration)}});
+    AwardItem(Item, Name, BaseClub);
+  }
+
+  // A curriculum book beyond the clubs' two: its sections in units of
+  // two, given by ID and name, its KJV item and its catalogue item.
+  struct TBookSpec {
+    int32_t ID, ClubOrder;
+    std::string Name, BaseClub, Grades;
+    bool BibleReading, Counts;
+    std::vector<std::pair<int32_t, std::string>> Sections;
+  };
+  void CurriculumBook(const TBookSpec& b) {
+    InsertRow(FDb, "Gen_Book",
+              Stamped({{"Book_ID", SqlInt(b.ID)},
+                       {"Book_Name", SqlStr(b.Name)},
+                       {"Base_Club", SqlStr(b.BaseClub)},
+                       {"Book_Order", SqlSmallInt(b.ClubOrder % 100)},
+                       {"ClubOrder_BookOrder", SqlInt(b.ClubOrder)},
+                       {"Used_By_Grades", SqlStr(b.Grades)},
+                       {"Required", SqlStr("Yes")},
+                       {"Req_Section_Count", SqlSmallInt(static_cast<int32_t>(b.Sections.size()))},
+                       {"Verse_Count", SqlInt(static_cast<int64_t>(b.Sections.size()))},
+                       {"IsEntranceBooklet", SqlBool(false)},
+                       {"IsBibleReading", SqlBool(b.BibleReading)},
+                       {"CountsInAccumAward", SqlBool(b.Counts)},
+                       {"Default_Award_Set", SqlStr("Standard")},
+                       {"IsSelected", SqlBool(false)}}));
+    InsertRow(FDb, "Gen_Book_Club", {{"Base_Club", SqlStr(b.BaseClub)}, {"Book_ID", SqlInt(b.ID)}});
+    int32_t n = 0;
+    for (const auto& [id, name] : b.Sections) {
+      ++n;
+      const int32_t unit = (n + 1) / 2;
+      InsertRow(FDb, "Gen_Section",
+                Stamped({{"Section_ID", SqlInt(id)},
+                         {"Book_ID", SqlInt(b.ID)},
+                         {"Unit_Order", SqlInt(unit)},
+                         {"Unit_Name", SqlStr("Unit " + std::to_string(unit))},
+                         {"Section_Order", SqlInt(n)},
+                         {"Section_Num", SqlStr(std::to_string(unit) + "." + std::to_string((n + 1) % 2 + 1))},
+                         {"Section_Name", SqlStr(name)},
+                         {"Group_Name", SqlStr("Unit " + std::to_string(unit))},
+                         {"Required", SqlStr("Yes")},
+                         {"Section_Points", SqlInt(50)},
+                         {"Counts_In_Accum_Award", SqlBool(b.Counts)}}));
+    }
+    char number[16];
+    std::snprintf(number, sizeof number, "KS%04d", static_cast<int>(b.ID));
+    Translation(b.ID, "KJV", number);
+    CatalogueItem(number, b.Name, "Handbooks", b.BaseClub, 9.0, true);
+  }
+
+  // The rules of whole books: a book award for every handbook, the
+  // accumulated book awards of the clubs, the Trek handbooks with their
+  // "Bible Readings" sections and a Trek Bible-reading book, the Journey
+  // study guides and Bible-reading plan with the yearly pins, a book for
+  // every club, and a second translation and an "Any" item.
+  void BookAwardRules() {
+    const std::string tt = "Truth & Training";
+    BookAward(137, "T&T Challenge Book Award", tt);
+    const auto named = [](std::vector<std::pair<int32_t, std::string>> aSections) { return aSections; };
+    CurriculumBook({190, 503, "Trek 1 Bible Study", "Trek", "7-8", false, true,
+                    named({{5013, "Section 1"}, {5014, "Section 2"}, {5015, "Bible Readings"}})});
+    CurriculumBook({191, 504, "Trek 1 Essentials", "Trek", "7-8", false, true,
+                    named({{5016, "Bible Readings"}, {5017, "Section 2"}, {5018, "Section 3"}})});
+    CurriculumBook({192, 505, "Trek 2 Bible Study", "Trek", "7-8", false, true,
+                    named({{5047, "Section 1"}, {5048, "Section 2"}, {5049, "Bible Readings"}})});
+    CurriculumBook({195, 506, "Trek Bible Reading Book", "Trek", "7-8", true, false,
+                    named({{5101, "Section 1"}, {5102, "Section 2"}})});
+    BookAward(190, "Trek 1 Bible Study Award", "Trek");
+    BookAward(191, "Trek 1 Essentials Award", "Trek");
+    BookAward(192, "Trek 2 Bible Study Award", "Trek");
+    for (int32_t guide = 0; guide < 4; ++guide) {
+      const int32_t id = 340 + guide, first = 3401 + guide * 2;
+      CurriculumBook({id, 603 + guide, "Journey Study Guide " + std::to_string(guide + 1), "Journey", "9-12", false,
+                      true, named({{first, "Section 1"}, {first + 1, "Section 2"}})});
+    }
+    CurriculumBook({345, 607, "Journey Bible Reading Plan", "Journey", "9-12", true, false,
+                    named({{3451, "Section 1"}, {3452, "Section 2"}})});
+    CurriculumBook({901, 901, "Ravir Bible Memory Book", "Ravir", "K-12", false, false,
+                    named({{9011, "Section 1"}, {9012, "Section 2"}})});
+    // Sparks Handbook 1 in a second translation, Cubbies Handbook 1 in an
+    // item for every translation.
+    Translation(302, "NIV", "KS0302N");
+    CatalogueItem("KS0302N", "Sparks Handbook 1 (NIV)", "Handbooks", "Sparks", 12.5, true);
+    Translation(202, "Any", "KS0202A");
+    CatalogueItem("KS0202A", "Cubbies Handbook 1 (Any)", "Handbooks", "Cubbies", 11.5, true);
+    AccumBookAward("Cubbies", 1, "KBC1", "Cubbies Book Award");
+    AccumBookAward("Sparks", 1, "KBS1", "Sparks Book Award");
+    AccumBookAward(tt, 1, "KBT1", "T&T First Book Award");
+    AccumBookAward(tt, 2, "KBT2", "T&T Second Book Award");
+    AccumBookAward("Trek", 1, "KBK1", "Trek First Book Award");
+    AccumBookAward("Trek", 2, "KBK2", "Trek Second Book Award");
+    AccumBookAward("Journey", 1, "KBJ1", "Journey First Book Award");
+    AccumBookAward("Journey", 10, "57584", "Ravir Ten Year Award");
+    for (int32_t year = 1; year <= 4; ++year) {
+      const std::string item = "KJP" + std::to_string(year), name = "Journey Year " + std::to_string(year) + " Pin";
+      const bool medal = year == 4;
+      InsertRow(FDb, "Gen_Journey_Pin_Award",
+                Stamped({{"Journey_Award_Pin_ID", SqlInt(year)},
+                         {"Year_Num", SqlInt(year)},
+                         {"Award_1_Name", SqlStr(name)},
+                         {"Award_1_Item_Number", SqlStr(item)},
+                         {"Award_2_Name", SqlStr(medal ? "Journey Completion Medal" : "")},
+                         {"Award_2_Item_Number", SqlStr(medal ? "KJPM" : "")},
+                         {"Effective", SqlDate(kRuleEffective)},
+                         {"Expiration", SqlDate(kRuleExpiration)}}));
+      AwardItem(item, name, "Journey");
+    }
+    AwardItem("KJPM", "Journey Completion Medal", "Journey");
   }
 
   // An award item of the catalogue, ten in stock.
@@ -490,7 +635,7 @@ class TBuilder {
   // "Jewels", a T&T book 137 of twelve sections with accumulated section
   // awards, and the items of all of them.
   void AwardRules() {
-    const std::string tt = "T&T";
+    const std::string tt = "Truth & Training";
     struct TSectionAward {
       int32_t Section;
       const char *Award1, *Item1, *Award2;

@@ -182,7 +182,7 @@ TDM1::TDM1(TComponent* Owner) : TDataModule(Owner) {
                                              "where  Person_ID = :vPerson_ID and Attend = 1",
                                              "and Club_Year = :vClub_Year"});
   qryLeaderLookup = AddQuery("qryLeaderLookup",
-                             {"select P.Filing_Name, P.LIT, R.Club_Name, R.Team_Color", "from Person P, Role R",
+                             {"select P.Filing_Name, P.LIT, R.Club_Name, R.Team_Color, P.Person_ID", "from Person P, Role R",
                               "where (P.Person_ID=R.Person_ID) and (R.Club_Year=:vClub_Year)",
                               "and (R.IsPrimary=True) and (P.Member_Type = 'Leader' or",
                               "P.Person_ID in (select Person_ID from Person where LIT = 'Yes'))",

@@ -35,13 +35,13 @@ void TFormDataEntryAncestor::dxBarButtonStayOnTopClick(TPersistent*) {
   dxBarButtonStayOnTop->ImageIndex = down ? 200 : 153;
 }
 
-void TFormDataEntryAncestor::PostComponentEditValues() {
+void PostComponentEditValuesOf(TComponent& aOwner) {
   // Exact kinds: a descendant kind of editor keeps its pending value.
   static const std::set<std::string> kinds = {"TDBEdit",    "TDBComboBox",  "TDBLookupComboBox",
                                               "TDBCheckBox", "TDateEdit",   "TDBDateEdit",
                                               "TSpinEdit",   "TDBSpinEdit", "TDBMemo"};
-  for (int i = 0; i < ComponentCount(); ++i) {
-    TComponent* c = Components(i);
+  for (int i = 0; i < aOwner.ComponentCount(); ++i) {
+    TComponent* c = aOwner.Components(i);
     if (auto* grid = dynamic_cast<TGrid*>(c)) {
       grid->PostEditValue();
       continue;
@@ -50,6 +50,8 @@ void TFormDataEntryAncestor::PostComponentEditValues() {
     if (auto* pending = dynamic_cast<IPendingEditValue*>(c)) pending->PostEditValue();
   }
 }
+
+void TFormDataEntryAncestor::PostComponentEditValues() { PostComponentEditValuesOf(*this); }
 
 // ---- TQuorSysForm -----------------------------------------------------------
 

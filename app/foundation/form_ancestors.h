@@ -16,6 +16,11 @@
 
 namespace ks {
 
+// Writes the pending value of every data-aware text, combo, lookup combo,
+// check box, date, spin and memo editor aOwner owns (exactly those kinds)
+// and the pending cell of every grid it owns.
+void PostComponentEditValuesOf(TComponent& aOwner);
+
 class TFormDataEntryAncestor : public TFormDataEntryAncestorLayout<TFormDataEntryAncestor> {
   friend TFormDataEntryAncestorLayout;
 

@@ -88,6 +88,8 @@ class IMemberWindow : public IRecordWindow {
   virtual void LoadValuesFromExistingMember(int aPerson_ID, const std::string& aMemberType) = 0;
   virtual int PersonID() const = 0;
   virtual int HouseholdID() const = 0;
+  // The member is read-only by the lock rule.
+  virtual bool IsLocked() const { return false; }
   // Its own lists 0 to 6 (FormsWithList of the member window), by list
   // number; empty when not created.
   virtual TComponentRef<TForm>& MemberList(int aIndex) = 0;

@@ -53,6 +53,53 @@ inline constexpr int32_t AccumSectionCountRaise = 2;
 inline constexpr const char* AccumSectionInfoSuffix = " sections";
 inline constexpr const char* AccumSectionInfoPattern = "%sections%";
 
+// ---- book, accumulated, Journey and Trek awards
+// The base clubs the book award rules name.
+inline constexpr const char* TruthAndTrainingBaseClub = "Truth & Training";
+inline constexpr const char* TrekBaseClub = "Trek";
+inline constexpr const char* JourneyBaseClub = "Journey";
+inline constexpr const char* SparksBaseClub = "Sparks";
+// A curriculum book of this base club serves every club: the last choice
+// of the primary book.
+inline constexpr const char* RavirBaseClub = "Ravir";
+// The item translation that suits every member.
+inline constexpr const char* AnyTranslation = "Any";
+// The two Trek One handbooks whose completion makes a separate Trek
+// Bible-reading book unnecessary.
+inline constexpr std::array<int32_t, 2> TrekOneBooks = {190, 191};
+// The Trek handbooks whose "Bible Readings" section a completed Trek
+// Bible-reading book completes, in the order they are tried, with the
+// words of the message that names each.
+struct TTrekBibleReadingsSection {
+  int32_t Book_ID, Section_ID;
+  const char* Text;
+};
+inline constexpr std::array<TTrekBibleReadingsSection, 6> TrekBibleReadingsSections = {{
+    {190, 5015, "Trek 1 Bible Study book will be marked as completed on "},
+    {191, 5016, "Trek 1 Essentials book will be marked as completed on "},
+    {192, 5049, "Trek 2 Bible Study book will be marked as completed on "},
+    {193, 5082, "Trek 2 Essential book will be marked as completed on "},
+    {188, 5393, "Trek 3 Bible Study book will be marked as completed on "},
+    {189, 5426, "Trek 3 Essentials book will be marked as completed on "},
+}};
+// The Trek One handbook whose section is dated again even when already
+// completed.
+inline constexpr int32_t TrekOneEssentialsBook = 191;
+// Journey books: IDs up to this one are study guides, above it books.
+inline constexpr int32_t LastJourneyStudyGuideID = 349;
+// One achievement pin per set of this many study guides and Bible-reading
+// plans.
+inline constexpr int32_t StudyGuidesPerPin = 2;
+inline constexpr int32_t BibleReadingPlansPerPin = 1;
+// Above this pin count a pin's note names all the requirements.
+inline constexpr int32_t LastPinYearOfPairs = 3;
+// The accumulated Journey award for ten years of the curriculum.
+inline constexpr const char* TenYearsAwardItem = "57584";
+
+inline bool IsTrekOneBook(int32_t aBook_ID) {
+  return std::find(TrekOneBooks.begin(), TrekOneBooks.end(), aBook_ID) != TrekOneBooks.end();
+}
+
 inline bool IsWingBadgeJewelItem(const std::string& aItem) {
   return std::find(WingBadgeJewelItems.begin(), WingBadgeJewelItems.end(), aItem) != WingBadgeJewelItems.end();
 }

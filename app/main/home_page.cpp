@@ -95,6 +95,11 @@ void TFormMain::InitializeHomePageLayout() {
   // and each user (Switch Users too) starts from it before the own file.
   ApplyGridLayoutText(*cxGridSessionsTV1, FDesignedCalendarLayout, "the designed layout");
   ks::SaveGridLayout(*cxGridSessionsTV1, DefaultCalendarLayoutFileName());
+  // The birthdays box may not push the calendar out of the left panel.
+  TSizeConstraints birthdays = cxGroupBoxBirthdays->Constraints();
+  birthdays.MinHeight = kLeastBoxHeight;
+  birthdays.MaxHeight = std::max(kLeastBoxHeight, PanelHomepageLeft->Height() - cxGroupBoxCalendar->Height());
+  cxGroupBoxBirthdays->SetConstraints(birthdays);
   ResetGridLayout(*cxGridSessionsTV1);
 }
 
@@ -221,7 +226,9 @@ void TFormMain::ActionResetHomepageLayoutExecute(TPersistent*) {
   const int page = layout.PgCtrlCalendarAndNotesPageIndex;
   if (page >= 0 && page < cxPageControlClubCalendarAndNotes->PageCount())
     cxPageControlClubCalendarAndNotes->SetActivePageIndex(page);
-  if (cxGroupBoxBirthdays->Height() >= kLeastBoxHeight) return;
+  // The box's own limits keep it at 160 or more; a stored height under that
+  // is mended in the account too.
+  if (layout.GroupBoxBirthdays_Height >= kLeastBoxHeight) return;
   cxGroupBoxBirthdays->SetHeight(kLeastBoxHeight);
   if (cxGroupBoxAttendance->Height() < kLeastBoxHeight) cxGroupBoxAttendance->SetHeight(kLeastBoxHeight);
   ActionSaveHomepageLayoutExecute(nullptr);

@@ -17,6 +17,8 @@
 
 #include "app/foundation/main_window_services.h"
 #include "app/main/attendance_counts.h"
+#include "app/main/book_awards.h"
+#include "app/main/handbook_assignment.h"
 #include "app/main/club_calendar_routines.h"
 #include "app/main/deletion_log.h"
 #include "app/main/dues_engine.h"
@@ -55,6 +57,8 @@ class TMainWindowRoutines : public IMainWindowServices,
                             public TDeletionLog,
                             public TSectionProgress,
                             public TSectionAwards,
+                            public THandbookAssignment,
+                            public TBookAwards,
                             public TMainServices,
                             public THomePageRoutines,
                             public TOfferings,
@@ -152,6 +156,10 @@ class TMainWindowRoutines : public IMainWindowServices,
   void UpdatePersonRegistration(int32_t aPerson_ID, const std::string& aClub_Name, const std::string& aReg_Status,
                                 TDateTime aDate) override {
     TRegistrationRoutines::UpdatePersonRegistration(aPerson_ID, aClub_Name, aReg_Status, aDate);
+  }
+  bool AssignHandbookToMember(int32_t aBook_ID, int32_t aPerson_ID, int32_t Is_Current, int32_t Is_Primary,
+                              const std::string& anItem_Number) override {
+    return THandbookAssignment::AssignHandbookToMember(aBook_ID, aPerson_ID, Is_Current, Is_Primary, anItem_Number);
   }
   bool DeletePerson(int32_t aPerson_ID, const std::string& aMailingName, bool confirm) override {
     return TMemberDeletion::DeletePerson(aPerson_ID, aMailingName, confirm);

@@ -1,7 +1,13 @@
 #include "app/members/members_registration.h"
 
+#include "app/members/member_window.h"
+#include "app/members/member_window_dialogs.h"
+
 namespace ks {
 
-void RegisterMemberWindow() {}
+void RegisterMemberWindow() {
+  RegisterMemberWindowClass();
+  RegisterMemberDialogs();
+}
 
 }  // namespace ks

@@ -1,7 +1,8 @@
+#include "app/members/add_lookup_value_dialog.h"
 #include "app/members/members_registration.h"
 
 namespace ks {
 
-void RegisterRegistrationWindows() {}
+void RegisterRegistrationWindows() { RegisterAddLookupValueDialog(); }
 
 }  // namespace ks

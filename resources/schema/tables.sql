@@ -171,6 +171,7 @@ CREATE TABLE IF NOT EXISTS "Visitor" (
   PRIMARY KEY ("Visitor_ID")
 );
 CREATE INDEX IF NOT EXISTS "Person_ID_ndx" ON "Visitor" ("Person_ID");
+CREATE INDEX IF NOT EXISTS "Brought_By_ID_ndx" ON "Visitor" ("Brought_By_ID");
 
 CREATE TABLE IF NOT EXISTS "Photo" (
   "Photo_ID" AUTOINC,

@@ -94,9 +94,9 @@ TEST_F(ClubRoutinesTest, ThePreviousYearOfAnIntervalLeavesTheSharedTableAsItWas)
 
 TEST_F(ClubRoutinesTest, ClubsOfTheYearAndOfTheMeetingDay) {
   EXPECT_EQ(GetActiveClubNameList("2026-2027"), "Puggles, Cubbies, Sparks, T&T, Trek, Journey");
-  EXPECT_EQ(GetActiveBaseClubList("2026-2027"), "Puggles, Cubbies, Sparks, T&T, Trek, Journey");
+  EXPECT_EQ(GetActiveBaseClubList("2026-2027"), "Puggles, Cubbies, Sparks, Truth & Training, Trek, Journey");
   EXPECT_EQ(GetActiveClubNameList("1999-2000"), "");
-  EXPECT_EQ(GetBaseClubOfClubName("2026-2027", "T&T"), "T&T");
+  EXPECT_EQ(GetBaseClubOfClubName("2026-2027", "T&T"), "Truth & Training");
   EXPECT_EQ(GetBaseClubOfClubName("2026-2027", "Nowhere"), "");
   // Wednesday 9 September 2026: the four Wednesday clubs, by name.
   Exec("update Gen_Club_Name set Club_Status = 'Inactive' where Club_Name = 'Cubbies'");

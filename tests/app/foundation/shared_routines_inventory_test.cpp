@@ -122,9 +122,7 @@ TEST_F(InventoryRoutinesTest, TheItemOfADescription) {
 }
 
 TEST_F(InventoryRoutinesTest, InUseIsStampedInTheInventoryOnly) {
-  Exec(
-      "insert into Gen_Book_Translation (Book_ID, Translation, Item_Number, In_Use) values (102, 'KJV', 'KS0102', "
-      "True)");
+  // The starting folder's translation row of the item.
   SetInventoryInUse("KS0102", false);
   EXPECT_EQ(Rows("select In_Use, Modified_By from Inventory where Item_Number = 'KS0102'"), (TRows{{"False", "100"}}));
   EXPECT_EQ(Value("select In_Use from Gen_Book_Translation where Item_Number = 'KS0102'"), "False");
@@ -139,9 +137,10 @@ TEST_F(InventoryRoutinesTest, CurriculumAndCatalogueLookups) {
   Exec(
       "insert into Book (Person_ID, Book_ID, Book_Name, Person_Status, IsCurrent, IsPrimary) values "
       "(9001, 101, 'E', 'Active', True, False)");
-  Exec("insert into Gen_Book_Translation (Book_ID, Translation, Item_Number) values (102, 'KJV', 'KS0102')");
-  Exec("insert into Gen_Book_Translation (Book_ID, Translation, Item_Number) values (202, 'KJV', 'TWO')");
-  Exec("insert into Gen_Book_Translation (Book_ID, Translation, Item_Number) values (202, 'NIV', 'TWO')");
+  // KS0102 is the starting folder's item of book 102; book 9202 is the
+  // test's own, one item in two translations.
+  Exec("insert into Gen_Book_Translation (Book_ID, Translation, Item_Number) values (9202, 'KJV', 'TWO')");
+  Exec("insert into Gen_Book_Translation (Book_ID, Translation, Item_Number) values (9202, 'NIV', 'TWO')");
   Exec(
       "insert into Gen_Section_Group_Award (Book_ID, Award_Set, Group_Name, Item_Number, Award_Name) values "
       "(102, 'Standard', 'Unit 1', 'WB1', 'Silver Wing Badge')");

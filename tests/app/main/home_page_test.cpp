@@ -275,6 +275,8 @@ TEST_F(HomeWindowTest, TheChartFollowsTheSharedSettingsAndItsMenuStoresThem) {
 TEST_F(HomeWindowTest, AlertsVisitorsAndBirthdaysOpenTheirMembers) {
   RegisterMemberStandIn();
   InMainWindow([&](TFormMain& main) {
+    // Over the member window the program registered at its start.
+    RegisterMemberStandIn();
     const std::string date = DateToStr(CurrentClubDate());
     EXPECT_EQ(main.cxGroupBoxVisitors->Caption(), "2 Visitors on " + date);
     EXPECT_EQ(main.cxGroupBoxBooks->Caption(), "1 Active member is close to finishing a book");
@@ -355,6 +357,15 @@ TEST_F(HomeWindowTest, TheHomeLayoutIsKeptPerUser) {
     EXPECT_EQ(main.cxGroupBoxBirthdays->Height(), 200);
     EXPECT_EQ(main.cxGroupBoxAttendance->Height(), 210);
     EXPECT_EQ(main.cxPageControlClubCalendarAndNotes->ActivePage(), main.cxTabSheetBooks);
+    // The birthdays box stays between 160 and what the calendar left of the
+    // panel at the start.
+    const int room = main.cxGroupBoxBirthdays->Constraints().MaxHeight;
+    EXPECT_GE(room, 160);
+    for (const auto& [asked, kept] : {std::pair{40, 160}, std::pair{room + 500, room}}) {
+      main.cxGroupBoxBirthdays->SetHeight(asked);
+      EXPECT_EQ(main.cxGroupBoxBirthdays->Height(), kept) << asked;
+    }
+    main.cxGroupBoxBirthdays->SetHeight(200);
 
     main.PanelHomepageLeft->SetWidth(280);
     main.cxGroupBoxAttendance->SetHeight(220);

@@ -372,7 +372,7 @@ TEST_F(SectionAwardsTest, TheAwardMessageShowsTheNewAwardsOnce) {
   std::string ids = Rows("select Award_ID from Award where Person_ID = 9301 and Section_ID = 24 order by Award_ID");
   std::replace(ids.begin(), ids.end(), '|', ',');
   EXPECT_EQ(std::count(ids.begin(), ids.end(), ','), 1) << ids;
-  EXPECT_EQ(seen, Iso(On(4)) + " T&T Standard 402 9301 24 " + ids);
+  EXPECT_EQ(seen, Iso(On(4)) + " Truth & Training Standard 402 9301 24 " + ids);
   EXPECT_EQ(Main().aListOfNewAwardIDs.Count(), 0);
 
   // Silenced for Cubbies: the awards, no dialog, the list emptied.

@@ -559,6 +559,8 @@ TEST_F(SearchTest, TheSearchOpensTheMemberOrLetsThePickerChoose) {
   RegisterWindow("TFormMember");
   ExpectLogin();
   CloseMainWindowWhenShown([&](TFormMain& main) {
+    // Over the member window the program registered at its start.
+    RegisterWindow("TFormMember");
     Search(main, "amber");
     EXPECT_EQ(opened_, std::vector<std::string>{"TFormMember 501"});
     EXPECT_EQ(main.dxBarEditSearchMembers->Text(), "");
@@ -598,6 +600,7 @@ TEST_F(SearchTest, TheSearchOpensTheMemberOrLetsThePickerChoose) {
 TEST_F(SearchTest, WithoutTheMemberWindowTheSearchSaysSo) {
   ExpectLogin();
   CloseMainWindowWhenShown([&](TFormMain& main) {
+    TFormManager::UnregisterFormClass("TFormMember");
     ui().Expect(Box::Information("The member window is not available in this version."));
     Search(main, "amber");
     EXPECT_EQ(main.dxBarEditSearchMembers->Text(), "amber");
@@ -654,6 +657,8 @@ TEST_F(ShellTest, TheKioskAccountGetsTheEmbeddedKioskAndItsExitSwitchesUsers) {
 TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
   ExpectLogin();
   CloseMainWindowWhenShown([&](TFormMain& main) {
+    // The program registered the member window at its start.
+    TFormManager::UnregisterFormClass("TFormMember");
     const std::vector<std::pair<std::string, std::string>> items = {
         {"File|New|Member", "The member window is not available in this version."},
         {"File|New|Award", "The award dialog is not available in this version."},

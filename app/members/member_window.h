@@ -1,0 +1,277 @@
+// TFormMember: the member window.  One window per member, opened by the
+// window manager as "TFormMember" with a Person_ID (0 makes a new member
+// whose rows are posted at once).  It edits the member's Person row, his
+// household with its phones and e-mail addresses, his roles of the current
+// club year and, through the save, his session rows, leader service and
+// training; the other tabs dock the member's lists.
+//
+// The window's work is split by concern: opening, locking and closing
+// (member_window.cpp), the save (member_window_save.cpp), the person and
+// household field rules (member_window_fields.cpp), the member type, club,
+// LIT and registration changes (member_window_changes.cpp) and the move to
+// another household (member_window_household.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/foundation/form_ancestors.h"
+#include "app/foundation/form_manager_windows.h"
+#include "engine/access/query.h"
+#include "engine/access/table.h"
+#include "platform/grid/grid.h"
+#include "platform/ui/dbctrls.h"
+// After the kinds it names.
+#include "layouts/TFormMember.layout.h"
+
+namespace ks {
+
+// Registers "TFormMember" with the window manager.
+void RegisterMemberWindowClass();
+
+// The texts of the commands whose windows are not built yet.
+// The names of a member posted before anything was typed.
+inline constexpr const char* kNewName = "<new>";
+
+inline constexpr const char* LedgerNotAvailableText = "The household ledger is not available in this version.";
+inline constexpr const char* RegistrationNotAvailableText = "The registration window is not available in this version.";
+inline constexpr const char* ContactsEditorNotAvailableText =
+    "The household contacts editor is not available in this version.";
+inline constexpr const char* LeaderToLITNotAvailableText =
+    "The leader-to-LIT conversion dialog is not available in this version.";
+inline constexpr const char* DrivingDirectionsNotAvailableText =
+    "The driving directions dialog is not available in this version.";
+inline constexpr const char* LookupValueNotAvailableText = "The lookup value dialog is not available in this version.";
+inline constexpr const char* VisitNotAvailableText = "The visit dialog is not available in this version.";
+inline constexpr const char* UniformNotAvailableText = "The uniform assignment dialog is not available in this version.";
+
+class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor>, public IMemberWindow {
+  friend TFormMemberLayout;
+
+ public:
+  using TFormMemberLayout::TFormMemberLayout;
+
+  // ---- IMemberWindow
+  void SetupRecord(int aPerson_ID, const std::string& aMemberType) override;
+  void LoadValuesFromExistingMember(int aPerson_ID, const std::string& aMemberType) override;
+  int PersonID() const override { return FFormPerson_ID; }
+  int HouseholdID() const override { return FFormHousehold_ID; }
+  TComponentRef<TForm>& MemberList(int aIndex) override;
+  void RefreshAttendanceData() override;
+  void RefreshHandbookData() override;
+  void RefreshMemberData() override;
+  void RefreshOtherPersons() override;
+  void RefreshHouseholdData() override;
+  void RefreshPhoto() override;
+  void RefreshRoleData() override;
+  void RefreshVisitorData() override;
+  void SetCustomFieldDisplayName() override {}
+  void CancelAllChanges() override;
+  bool HoldsNewRecord() const override { return FNewRecord; }
+  void SaveAllChanges() override { SaveAll(); }
+
+  // The save; true when the member is saved and nothing is left to fix.
+  bool SaveAll();
+  bool IsLocked() const override { return FIsLocked; }
+  const std::string& MemberType() const { return FFormMemberType; }
+  const std::string& PrimaryClubName() const { return FFormPrimaryClubName; }
+  bool NeedToSave() const { return FNeedToSave; }
+  bool RequiredFieldIsEmpty() const { return FRequiredFieldIsEmpty; }
+
+ protected:
+  void Created() override;
+  void DoRefresh() override;
+  void DoSave() override { SaveAll(); }
+  void DoSaveAndClose() override;
+  void DoDelete() override { ActionDeleteMemberExecute(nullptr); }
+  void DoFormClose(TCloseAction& Action) override;
+
+ private:
+  // ---- opening and locking (member_window.cpp)
+  void FillLookupLists();
+  void CreateNewMember();
+  void CreateNewHousehold();
+  void AddAutoCommunicationRecords();
+  void OpenMemberDataSets();
+  void LoadPrimaryClubName();
+  void RequeryLogo();
+  void SetReadOnlyState(bool Value);
+  void SetLayoutForMemberType();
+  void SetTabsForStatus();
+  void SetStatusBarState();
+  void SetStatusBarModifiedBy();
+  void Recaption();
+  void SetAgeLabel();
+  void SetChristianControls();
+  void SetVisitorCaptions();
+  void OpenLeaderLookup();
+  void ResizeMemberGrids();
+  void SetNetPoints();
+  // The information text of a command whose window is not registered.
+  bool StandInWhenMissing(const std::string& aClassName, const char* aText);
+
+  // ---- the save (member_window_save.cpp)
+  void CheckRequiredFields();
+  void Require(bool Missing, TWindowedControl* Control, const std::string& Message);
+  void AssignClubChange(bool& SessionsMoved);
+  void CheckSessionCount(bool SessionsMoved);
+  void ApplyLITChanges();
+  void ApplyStatusChange();
+  void ApplyTeamChanges();
+  void RefreshListsAfterSave();
+  void CreateDuesFeeWhenDue();
+  bool HouseholdFilingNameIsUnique();
+  void CheckAutoAddLeaderTrainingRecords();
+  void ShowMainTabAndFocus(TWindowedControl* Control);
+  void ReopenSessions();
+  // The seams of the leader-service and LIT routines of the main window.
+  void CreateLITRoleSessionServiceRecords(const std::string& aLITClub);
+  void DeleteLITRoleSessionServiceRecords();
+  void UpdateLeaderServiceRecordSeam();
+  void UpdateLeaderNameInClubbersSeam();
+
+  // ---- the field rules (member_window_fields.cpp)
+  void UpdateFilingName();
+  void RederiveHouseholdFilingName();
+  void UpdateMailingName();
+  void UpdateHouseholdMailingName();
+  void DeriveGreeting();
+  void SetDefaultParentName();
+  void EditPerson();
+  void EditHousehold();
+  std::string FirstNameForNames() const;
+  void ApplyPreferredNameDefault();
+  void ApplyGradeFromBirthDate();
+
+  // ---- type, club, LIT and registration (member_window_changes.cpp)
+  void LoadClubBoxes();
+  void LoadTeamList();
+  void AssignClubByGradeAndGender();
+  void AddClubberRole(bool IsPrimary);
+  void AddLeaderRole(bool IsPrimary);
+  void UpdateSessionMemberType();
+  void ApplyLITControls();
+  void RestoreMemberType(const std::string& aType);
+  void SetComboText(TComboBox* Box, const std::string& Text);
+  void StampRole(TDataSet* aRole);
+  void ApplyRegistrationCurrent();
+
+  // ---- handlers of the layout
+  void FormCloseQuery(TPersistent* Sender, bool& CanClose);
+  void FormDeactivate(TPersistent* Sender);
+  void FormResize(TPersistent* Sender);
+  void tblPersonAfterOpen(TDataSet* DataSet);
+  void tblPersonAfterClose(TDataSet* DataSet);
+  void tblPersonBeforePost(TDataSet* DataSet);
+  void tblHouseholdBeforeEdit(TDataSet* DataSet);
+  void tblHouseholdAfterEdit(TDataSet* DataSet);
+  void tblHouseholdBeforePost(TDataSet* DataSet);
+  void tblHouseholdAfterPost(TDataSet* DataSet);
+  void StampBeforePost(TDataSet* DataSet);
+  void DataSetEditError(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action);
+  void dsPersonStateChange(TPersistent* Sender);
+  void dsHouseholdStateChange(TPersistent* Sender);
+  void dsRaiseNeedToSave(TPersistent* Sender);
+  void StatusBarClick(TPersistent* Sender);
+  void StatusBarDblClick(TPersistent* Sender);
+  void cxPageControlMemberChange(TPersistent* Sender);
+
+  void ActionLedgerExecute(TPersistent* Sender);
+  void ActionOpenRegistrationExecute(TPersistent* Sender);
+  void ActionNewMemberExecute(TPersistent* Sender);
+  void ActionNewMemberInHouseholdExecute(TPersistent* Sender);
+  void ActionAssignHouseholdExecute(TPersistent* Sender);
+  void ActionOpenPhoneExecute(TPersistent* Sender);
+  void ActionDeletePhoneExecute(TPersistent* Sender);
+  void ActionDeleteMemberExecute(TPersistent* Sender);
+  void ActionUnlockMemberExecute(TPersistent* Sender);
+  void ActionOpenMemberExecute(TPersistent* Sender);
+  void ActionStandInExecute(TPersistent* Sender) {}
+  void ActionConvertLeaderToLITExecute(TPersistent* Sender);
+  void ActionDrivingDirectionsExecute(TPersistent* Sender);
+  void ActionCreateUniformFeeExecute(TPersistent* Sender);
+
+  void NameChange(TPersistent* Sender);
+  void HouseholdNameChange(TPersistent* Sender);
+  void dbcboTitleExit(TPersistent* Sender);
+  void cxDBTextEditFirstNameExit(TPersistent* Sender);
+  void cxDBTextEditPreferredNameExit(TPersistent* Sender);
+  void cxDBTextEditLastNameEnter(TPersistent* Sender);
+  void cxDBTextEditLastNameExit(TPersistent* Sender);
+  void cxDBTextEditSuffixExit(TPersistent* Sender);
+  void cxDBTextEditNicknameExit(TPersistent* Sender);
+  void cxDBDateEditBirthDateExit(TPersistent* Sender);
+  void GradeOrGenderChange(TPersistent* Sender);
+  void cxDBComboBoxGradeExit(TPersistent* Sender);
+  void ComboDeleteKeyDown(TPersistent* Sender, TKey& Key, TShiftState Shift);
+  void cxDBComboBoxStatusChange(TPersistent* Sender);
+  void cxDBComboBoxMemberTypeEnter(TPersistent* Sender);
+  void cxDBComboBoxMemberTypeChange(TPersistent* Sender);
+  void cxDBTextEditMailingNameExit(TPersistent* Sender);
+  void cxComboBoxClubNameEnter(TPersistent* Sender);
+  void cxComboBoxClubNameChange(TPersistent* Sender);
+  void cxComboBoxTeamNameEnter(TPersistent* Sender);
+  void cxComboBoxTeamNameChange(TPersistent* Sender);
+  void cxImageComboBoxTeamColorChange(TPersistent* Sender);
+  void cxLookupComboBoxLeaderNameChange(TPersistent* Sender);
+  void cxDBCheckBoxLITClick(TPersistent* Sender);
+  void cxComboBoxLITClubNameChange(TPersistent* Sender);
+  void cxComboBoxLITClubNameExit(TPersistent* Sender);
+  void cxDBTextEditHHFilingNameExit(TPersistent* Sender);
+  void cxDBTextEditHHMailingNameExit(TPersistent* Sender);
+  void cxDBTextEditParentNameExit(TPersistent* Sender);
+  void cxDBTextEditAddressExit(TPersistent* Sender);
+  void cxDBTextEditPostalCodeExit(TPersistent* Sender);
+  void LookupBoxCloseUp(TPersistent* Sender);
+  void cxDBCheckBoxOtherPermissionClick(TPersistent* Sender);
+  void cxDBCheckBoxRegistrationCurrentClick(TPersistent* Sender);
+  void cxDBCheckBoxChristianClick(TPersistent* Sender);
+  void cxDBDateEditBaptismExit(TPersistent* Sender);
+  void cxComboBoxShowYearChange(TPersistent* Sender);
+
+  // ---- window state
+  int32_t FFormPerson_ID = 0;
+  int32_t FFormHousehold_ID = 0;
+  std::string FFormMemberType;
+  std::string FFormPrimaryClubName;
+  bool FIsLocked = false;
+  bool FPersonRecordHasChanged = false;
+  bool FHouseholdRecordHasChanged = false;
+  bool FRequiredFieldIsEmpty = false;
+  bool FUnlockingMember = false;
+  bool FSaving = false;
+  std::string FFilingName, FHouseholdName, FMailingName;
+  std::string FClubNameBeforeEdit;
+  bool FClubNameHasChanged = false;
+  std::string FLITStartingValue, FLITValueBeforeEdit;
+  bool FLITValueHasChanged = false;
+  std::string FLITClubNameBeforeEdit;
+  bool FLITClubNameHasChanged = false;
+  std::string FTeamNameBeforeChange, FTeamColorBeforeChange;
+  bool FNeedToAskAboutTeamNameChange = false;
+  bool FNeedToAskAboutTeamColorChange = false;
+  bool FNeedToUpdateTeam_Color = false;
+  bool FStatusHasChanged = false;
+  std::string FMemberTypeBeforeEdit;
+  bool FMemberTypeHasChanged = false;
+  bool FNeedToSaveLeaderID = false;
+  bool FLeaderFilingNameHasChanged = false;
+  std::string FLastNameBeforeEdit;
+  bool FLastNameHasChanged = false;
+  std::string FParentNameBeforeEdit;
+  bool FNeedToUpdateFilingName = false;
+  bool FNeedToUpdateMailingName = false;
+  bool FNeedToUpdateHHMailingName = false;
+  bool FNeedToSetHouseholdStatus = false;
+  bool FNeedToRefreshCheckInList = false;
+  bool FNeedToRefreshPersonTable = false;
+  bool FNeedToUpdateTotalPoints = false;
+  std::string FRelevantClubYear;
+  Currency FPersonDuesBalance;
+  int32_t FHouseholdIDOfLastReassignment = 0;
+  bool FWarningAboutUniqueFilingNameHasBeenShown = false;
+  int FCurrentPhotoTabIndex = 0;
+  TComponentRef<TForm> FMemberLists[kMemberListCount];
+};
+
+}  // namespace ks

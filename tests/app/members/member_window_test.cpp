@@ -1,0 +1,232 @@
+// The member window: a new member and its rows, the required fields, the
+// save's session rows, the lock and its unlock, the layout, and the move to
+// another household.
+#include "tests/app/members/member_window_fixture.h"
+
+namespace ks {
+namespace {
+
+TEST_F(MemberWindowTest, NewMemberPostsItsRowsAtOnceAndNoOnCloseRemovesThem) {
+  TFormMember* w = OpenNew();
+  ASSERT_NE(w, nullptr);
+  const int id = w->PersonID();
+  const int household = w->HouseholdID();
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(PersonValue(id, "Last_Name"), "<new>");
+  EXPECT_EQ(PersonValue(id, "Status"), "Active");
+  for (const char* c : {"Activity_Permission", "Photo_Permission", "Medical_Release", "Travel_Permission",
+                        "Other_Permission", "Has_Uniform", "Registration_Current", "Special_Needs", "MedList_Print",
+                        "Approved", "Training_Completed"})
+    EXPECT_EQ(PersonValue(id, c), "No") << c;
+  EXPECT_EQ(PersonValue(id, "Translation"), Value("select Default_Translation from Administration"));
+  EXPECT_EQ(PersonValue(id, "Household_ID"), std::to_string(household));
+  EXPECT_EQ(Rows("select Filing_Name, Mailing_Name, Status, City, State, Postal_Code, Church_Name from Household "
+                 "where Household_ID = " + std::to_string(household)),
+            // The engine keeps no trailing blank.
+            "<new> Family -,<new> Family,Active," +
+                Rows("select City, State, Postal_Code, Church_Name from Administration"));
+  EXPECT_EQ(Rows("select Type, IsPrimary from Communication where Household_ID = " + std::to_string(household) +
+                 " order by Type"),
+            "Cell Phone,False|E-mail,False|Home Phone,True");
+  EXPECT_EQ(Rows("select Role_Name, Club_Name, IsPrimary from Role where Club_Year = '2026-2027' and Person_ID = " +
+                 std::to_string(id)),
+            "Clubber,,True");
+  EXPECT_EQ(w->Caption(), "Member: <New member>");
+  EXPECT_EQ(w->StatusBar->Panels(0)->Text(), "New Record");
+
+  ui().Expect(Box::Question("Do you want to save changes made to the Member record for  ?")).Answer(mrNo);
+  w->Close();
+  ui().Pump();
+  EXPECT_EQ(Count("Person where Person_ID = " + std::to_string(id)), 0);
+  EXPECT_EQ(Count("Role where Person_ID = " + std::to_string(id)), 0);
+}
+
+TEST_F(MemberWindowTest, ANewLeaderGetsTheLeaderRoleOfTheClubMeetingToday) {
+  ui().Expect(Box::Warning(kSampleWarning));
+  TFormOpenArgs args;
+  args.MemberType = "Leader";
+  TForm* f = TFormManager::CreateRegisteredForm("TFormMember", args);
+  auto* w = dynamic_cast<TFormMember*>(f);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(Rows("select Role_Name, Club_Name, IsPrimary from Role where Person_ID = " + std::to_string(w->PersonID())),
+            "Leader," + GetClubNameForCurrentMeetingDay() + ",True");
+  w->CancelAllChanges();
+  delete f;
+}
+
+TEST_F(MemberWindowTest, RequiredFieldsStopTheSaveInTheirOrder) {
+  Exec("update \"Option\" set Allow_Save_Without_Address = 'No'");
+  TFormMember* w = OpenNew();
+  ASSERT_NE(w, nullptr);
+  struct TCase {
+    const char* Column;
+    const char* Value;
+    const char* Message;
+  };
+  // Each row: the message the save stops on, then the value that passes it.
+  const TCase cases[] = {
+      {"First_Name", "Sam", "A First Name is required"},
+      {"Gender", "Male", "A Gender is required"},
+      {"Address_Line1", "1 Elm St", "The Address Line is required\r  (FYI, this requirement is an Admin preference setting)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Message);
+    ui().Expect(Box::Information(c.Message));
+    const size_t logged = kstest::foundation::ErrorLogDescriptions().size();
+    EXPECT_FALSE(w->SaveAll());
+    EXPECT_TRUE(w->RequiredFieldIsEmpty());
+    EXPECT_EQ(w->cxPageControlMember->ActivePage(), w->cxTabSheetMain);
+    const auto log = kstest::foundation::ErrorLogDescriptions();
+    ASSERT_EQ(log.size(), logged + 1);
+    EXPECT_EQ(log.back(), std::string("FormMember.SaveAllChanges: ") + c.Message);
+    TDataSet* d = std::string(c.Column) == "Address_Line1" ? static_cast<TDataSet*>(w->tblHousehold) : w->tblPerson;
+    if (d->State() != dsEdit) d->Edit();
+    d->FieldByName(c.Column)->SetAsString(c.Value);
+  }
+}
+
+TEST_F(MemberWindowTest, AClubberWithoutParentNameGetsTheDefaultBeforeTheMessage) {
+  TFormMember* w = OpenNew();
+  ASSERT_NE(w, nullptr);
+  Complete(w);
+  w->tblHousehold->Edit();
+  w->tblHousehold->FieldByName("Parent_Name")->SetAsString("");
+  ui().Expect(Box::Information(
+      "A Parent/Guardian name is required for Clubbers, but since the Parent Name field was left blank, the system "
+      "derived a default value. You should update the Parent Name if needed."));
+  EXPECT_FALSE(w->SaveAll());
+  EXPECT_EQ(w->tblHousehold->FieldByName("Parent_Name")->AsString(), "Mr and Mrs Rivers");
+  EXPECT_TRUE(w->SaveAll());
+  EXPECT_EQ(PersonValue(w->PersonID(), "Filing_Name"), "Rivers, Sam");
+}
+
+TEST_F(MemberWindowTest, AnUnchangedWindowSavesWithoutTouchingARow) {
+  const int id = Member(9101, "Ann", "Sparks");
+  TFormMember* w = Open(id);
+  ASSERT_NE(w, nullptr);
+  const std::string before = Rows("select * from Person where Person_ID = 9101") + "#" +
+                             Rows("select * from Household where Household_ID = 9001") + "#" +
+                             Rows("select * from Role where Person_ID = 9101");
+  EXPECT_TRUE(w->SaveAll());
+  EXPECT_EQ(Rows("select * from Person where Person_ID = 9101") + "#" +
+                Rows("select * from Household where Household_ID = 9001") + "#" +
+                Rows("select * from Role where Person_ID = 9101"),
+            before);
+  EXPECT_EQ(w->Caption(), "Clubber: Ann Tester");
+}
+
+TEST_F(MemberWindowTest, ANewClubberSavedWithAClubGetsHisSessionRowsWithoutAQuestion) {
+  TFormMember* w = OpenNew();
+  ASSERT_NE(w, nullptr);
+  Complete(w);
+  ui().Select(w->cxComboBoxClubName, "Sparks");
+  EXPECT_EQ(w->PrimaryClubName(), "Sparks");
+  EXPECT_TRUE(w->SaveAll());
+  const int id = w->PersonID();
+  EXPECT_EQ(Count("Person_Session where Club_Name = 'Sparks' and Person_ID = " + std::to_string(id)),
+            TClubCalendarRoutines::GetNumberOfSessionsByClubYearForClub("2026-2027", "Sparks"));
+  EXPECT_EQ(Rows("select Club_Name from Role where Person_ID = " + std::to_string(id)), "Sparks");
+}
+
+TEST_F(MemberWindowTest, AMissingSessionRowIsRecreatedOnYes) {
+  const int id = Member(9102, "Ben", "Sparks");
+  Sessions(id, "Sparks");
+  const int expected = TClubCalendarRoutines::GetNumberOfSessionsByClubYearForClub("2026-2027", "Sparks");
+  Exec("delete from Person_Session where Person_ID = 9102 and Session_Date = '2027-05-26'");
+  TFormMember* w = Open(id);
+  ASSERT_NE(w, nullptr);
+  w->tblPerson->Edit();
+  w->tblPerson->FieldByName("Gender")->SetAsString("Male");
+  w->tblHousehold->Edit();
+  w->tblHousehold->FieldByName("Parent_Name")->SetAsString("The Testers");
+  ui().Expect(Box::Question("Warning! This member has " + std::to_string(expected - 1) +
+                            " club session records.").Prefix())
+      .Answer(mrYes);
+  ui().Expect(Box::Error("The following week(s) were recreated for Tester, Ben: ").Prefix());
+  EXPECT_TRUE(w->SaveAll());
+  EXPECT_EQ(Count("Person_Session where Person_ID = 9102"), expected);
+  const auto log = kstest::foundation::ErrorLogDescriptions();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().rfind("FormMember: Person_Session record count mismatch for Tester, Ben  Person_ID: 9102", 0), 0u)
+      << log.back();
+}
+
+TEST_F(MemberWindowTest, ALockedMemberOpensReadOnlyAndTheUnlockTakesOwnership) {
+  const int id = Member(9103, "Cy", "Sparks");
+  Exec("update Person set IsCheckedOut = True, Checkout_Key = 7 where Person_ID = 9103");
+  TFormMember* w = Open(id);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->IsLocked());
+  EXPECT_EQ(w->Caption(), "Clubber: Cy Tester   [ Locked ]");
+  EXPECT_EQ(w->StatusBar->Panels(0)->Text(), "Locked");
+  EXPECT_TRUE(w->ActionUnlockMember->Visible());
+  EXPECT_FALSE(w->ActionSave->Enabled());
+  EXPECT_TRUE(w->ActionLedger->Enabled());
+  ui().Type(w->cxDBTextEditFirstName, "x");
+  EXPECT_NE(w->tblPerson->State(), dsEdit);
+  EXPECT_EQ(PersonValue(id, "First_Name"), "Cy");
+  ui().ExpectModal<TFormUnlockMemberDlg>([](TFormUnlockMemberDlg& d, TUiDriver& drv) {
+    EXPECT_FALSE(d.btnUnlock->Enabled());
+    drv.Click(d.btnCancel);
+  });
+  w->ActionUnlockMember->Execute();
+  EXPECT_EQ(PersonValue(id, "IsCheckedOut"), "True");
+  ui().ExpectModal<TFormUnlockMemberDlg>([](TFormUnlockMemberDlg& d, TUiDriver& drv) {
+    drv.Check(d.cbSure, true);
+    EXPECT_TRUE(d.btnUnlock->Enabled());
+    drv.Click(d.btnUnlock);
+  });
+  w->ActionUnlockMember->Execute();
+  EXPECT_EQ(PersonValue(id, "IsCheckedOut"), "False");
+  EXPECT_EQ(PersonValue(id, "Checkout_Key"), "");
+  EXPECT_EQ(PersonValue(id, "LockChanged"), "True");
+  EXPECT_FALSE(w->IsLocked());
+  EXPECT_EQ(w->Caption(), "Clubber: Cy Tester");
+  EXPECT_FALSE(w->ActionUnlockMember->Visible());
+}
+
+TEST_F(MemberWindowTest, LayoutByTypeStatusAndHeight) {
+  const int leader = Member(9104, "Dee", "Sparks", "Leader");
+  TFormMember* w = Open(leader);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->cxGridRoles->Visible());
+  EXPECT_EQ(w->lblRoles->Caption(), "Leadership Roles for 2026-2027");
+  EXPECT_TRUE(w->cxTabSheetLeadership->TabVisible());
+  w->SetBounds(w->Left(), w->Top(), 870, 590);
+  EXPECT_EQ(w->cxGridOtherPersons->Height(), 98);
+  ui().Click(w->StatusBar);
+  EXPECT_EQ(w->StatusBar->Panels(2)->Text(), "PersonID: 9104  HouseholdID: 9001");
+
+  Exec("update Person set Status = 'Prospect' where Person_ID = 9105");
+  const int prospect = Member(9105, "Eve", "Sparks");
+  Exec("update Person set Status = 'Prospect' where Person_ID = 9105");
+  TFormMember* p = Open(prospect);
+  ASSERT_NE(p, nullptr);
+  for (TTabSheet* t : {p->cxTabSheetAttendance, p->cxTabSheetHandbooks, p->cxTabSheetAwards, p->cxTabSheetEvents,
+                       p->cxTabSheetFees, p->cxTabSheetLeadership})
+    EXPECT_FALSE(t->TabVisible()) << t->Caption();
+}
+
+TEST_F(MemberWindowTest, TheOnlyMemberMovedTakesThePhonesAndTheEmptiedHouseholdGoes) {
+  const int id = Member(9106, "Fay", "Sparks");
+  Exec("insert into Communication (Household_ID, Type, Display_As, IsPrimary) values (9001, 'Home Phone', '555-0100', True)");
+  Exec("insert into Household (Household_ID, Filing_Name, Mailing_Name, Status) values (9002, 'Other Family', 'The Others', 'Active')");
+  Exec("insert into Person (Person_ID, Household_ID, First_Name, Last_Name, Preferred_Name, Filing_Name, Mailing_Name, "
+       "Member_Type, Status) values (9107, 9002, 'Gus', 'Other', 'Gus', 'Other, Gus', 'Gus Other', 'Clubber', 'Active')");
+  TFormMember* w = Open(id);
+  ASSERT_NE(w, nullptr);
+  ui().ExpectModal<TFormSelectHouseholdDlg>([](TFormSelectHouseholdDlg& d, TUiDriver& drv) {
+    ASSERT_TRUE(d.qryHouseholds->Locate("Household_ID", Variant(9002), {}));
+    EXPECT_FALSE(d.qryHouseholds->Locate("Household_ID", Variant(9001), {}));
+    drv.Click(d.btnOK);
+  });
+  ui().Expect(Box::Information("All Phone and Email records have been transferred to the new household."));
+  w->ActionAssignHousehold->Execute();
+  EXPECT_EQ(PersonValue(id, "Household_ID"), "9002");
+  EXPECT_EQ(Count("Household where Household_ID = 9001"), 0);
+  EXPECT_EQ(Rows("select Display_As, IsPrimary from Communication where Household_ID = 9002"), "555-0100,False");
+  EXPECT_EQ(w->HouseholdID(), 9002);
+}
+
+}  // namespace
+}  // namespace ks
