@@ -28,6 +28,8 @@
 #include "app/members/add_lookup_value_dialog.h"
 #include "app/members/member_window.h"
 #include "app/members/member_window_dialogs.h"
+#include "app/foundation/register_and_pay_dialog.h"
+#include "app/foundation/select_team_name_dialog.h"
 #include "engine/access/registration.h"
 #include "platform/chart/chart.h"
 #include "platform/grid/grid.h"
@@ -86,6 +88,8 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormMaintenanceModeMessageDlg", Bound<TFormMaintenanceModeMessageDlg>},
       {"TFormMember", Bound<TFormMember>},
       {"TFormMemberDeleteDlg", Bound<TFormMemberDeleteDlg>},
+      {"TFormRegisterAndPayDlg", Bound<TFormRegisterAndPayDlg>},
+      {"TFormSelectTeamNameDlg", Bound<TFormSelectTeamNameDlg>},
       {"TFormSelectHouseholdDlg", Bound<TFormSelectHouseholdDlg>},
       {"TFormUnlockMemberDlg", Bound<TFormUnlockMemberDlg>},
       {"TFormNewAdminUserDlg", Bound<TFormNewAdminUserDlg>},
