@@ -260,26 +260,34 @@ void SetTeamNameOfSelectedMembers(TGridView* aView, TDataSet* aDataSet) {
   RefreshLists({MemberList(aDataSet), kCheckInList, kClubbersList});
 }
 
-void SetTrainingCompletedOfSelectedMembers(TGridView* aView, TDataSet* aDataSet, int aCompleted) {
+namespace {
+
+// The training and approval routines: a leader's Yes/No value, named by
+// the member's mailing name, then the leaders list and the member windows.
+void SetLeaderValueOfSelectedMembers(TGridView* aView, TDataSet* aDataSet, const std::string& aWhat,
+                                     const std::string& aValueText, const std::function<void(int32_t)>& aSet) {
   TSetting s;
-  s.Question = SetQuestion("\"Training Completed\" value", aCompleted == 1 ? "Completed" : "Not Completed");
-  s.What = "\"Training Completed\" value";
+  s.Question = SetQuestion(aWhat, aValueText);
+  s.What = aWhat;
   s.MailingNameAlways = true;
-  s.Action = [&](int32_t person, const std::string&) { SetPersonTrainingCompleted(person, aCompleted == 1); };
+  s.Action = [&](int32_t person, const std::string&) { aSet(person); };
   if (!RunSetting(aView, aDataSet, s)) return;
   RefreshLists({kLeadersList});
   if (TFormManager* manager = FormManager()) manager->RefreshMemberData();
 }
 
+}  // namespace
+
+void SetTrainingCompletedOfSelectedMembers(TGridView* aView, TDataSet* aDataSet, int aCompleted) {
+  SetLeaderValueOfSelectedMembers(aView, aDataSet, "\"Training Completed\" value",
+                                  aCompleted == 1 ? "Completed" : "Not Completed",
+                                  [&](int32_t person) { SetPersonTrainingCompleted(person, aCompleted == 1); });
+}
+
 void SetApprovedOfSelectedMembers(TGridView* aView, TDataSet* aDataSet, int aApproved) {
-  TSetting s;
-  s.Question = SetQuestion("\"Approved for Leadership\" value", aApproved == 1 ? "Approved" : "Not Approved");
-  s.What = "\"Approved for Leadership\" value";
-  s.MailingNameAlways = true;
-  s.Action = [&](int32_t person, const std::string&) { SetPersonApproved(person, aApproved == 1); };
-  if (!RunSetting(aView, aDataSet, s)) return;
-  RefreshLists({kLeadersList});
-  if (TFormManager* manager = FormManager()) manager->RefreshMemberData();
+  SetLeaderValueOfSelectedMembers(aView, aDataSet, "\"Approved for Leadership\" value",
+                                  aApproved == 1 ? "Approved" : "Not Approved",
+                                  [&](int32_t person) { SetPersonApproved(person, aApproved == 1); });
 }
 
 void DeleteSelectedMembers(TGridView* aView, TDataSet* aDataSet) {
