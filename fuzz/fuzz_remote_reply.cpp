@@ -133,7 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   session->SetIsEncrypted((mode & 1) != 0);
   session->SetEncryptPassword("fuzz-wire-key");
   session->SetTimeOut(0);
-  session->SetOnPassword([](ksdb::TKSDBSessionManager&) { return true; });
+  // A user who answers a few times, then gives up: a handler that always
+  // says "try again" without a password would be asked for ever by an
+  // enciphered table.
+  int asked = 0;
+  session->SetOnPassword([&asked](ksdb::TKSDBSessionManager&) { return ++asked <= 3; });
   session->SetChannelFactory([&](const ksdb::TKSDBChannelTarget&) {
     return std::make_unique<StreamChannel>(data, size, cursor);
   });

@@ -174,8 +174,11 @@ void TKSDBStatementManager::RemotePrepare(const std::string& SQLText, int32_t SQ
             for (int32_t i = 0; i < count; ++i) {
               int32_t size = 0;
               s.UnpackExact(&size, 4);
-              std::vector<uint8_t> packed(size < 0 ? 0 : static_cast<size_t>(size));
-              if (size < 0 || s.Unpack(packed.data(), size) != size) s.RaiseBadReply();
+              // The size is the server's word: it is held to the reply before
+              // anything is allocated for it.
+              if (size < 0 || size > s.RemainingReplySize()) s.RaiseBadReply();
+              std::vector<uint8_t> packed(static_cast<size_t>(size));
+              if (s.Unpack(packed.data(), size) != size) s.RaiseBadReply();
               TKSDBExprToken* node = nullptr;
               KSDBGetExpressionServices().UnpackExpressionTree(packed.data(), size, node);
               FRemoteParameterNodes.push_back(node);

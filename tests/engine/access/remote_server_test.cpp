@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <tuple>
@@ -21,6 +23,7 @@
 #include "engine/sql/ksdbsql/statement.h"
 #include "tests/support/ksdb_tables.h"
 #include "tests/support/remote/remote_server.h"
+#include "tests/support/remote/table_reply.h"
 #include "tests/support/temp_dir.h"
 
 KS_CHILD(remote_server) { return kstest::remote::RunRemoteServer(std::cin, std::cout); }
@@ -30,6 +33,7 @@ namespace {
 
 using kstest::remote::PeerSide;
 using kstest::remote::ScriptedPeer;
+using kstest::remote::WireAs;
 using ksdb::TKSDBDatabase;
 using ksdb::TKSDBSession;
 
@@ -37,13 +41,14 @@ using ksdb::TKSDBSession;
 class Server {
  public:
   // "Customer Database" over Folder (an empty folder of its own unless
-  // given).
+  // given), then the Extra lines.
   explicit Server(const std::vector<std::string>& extra = {}, const std::string& folder = {})
       : child_("remote_server") {
-    for (const std::string& line : extra) child_.Send(line);
     child_.Send(std::string("key ") + kWireKey);
     child_.Send(std::string("user ab\t") + kRemoteSecret);
     child_.Send("database Customer Database\t" + (folder.empty() ? dir_.path() : folder));
+    // Later lines win.
+    for (const std::string& line : extra) child_.Send(line);
     child_.Send("start");
     const std::string line = child_.ReadLine();
     if (line.rfind("port ", 0) != 0) throw std::runtime_error("the server did not start: " + line);
@@ -75,8 +80,8 @@ class Server {
     }
     return state;
   }
-  void Fault(const std::string& when, uint16_t code) {
-    child_.Send("fault " + when + " " + std::to_string(code));
+  void Fault(const std::string& when, uint16_t code, int times = 1) {
+    child_.Send("fault " + when + " " + std::to_string(code) + " " + std::to_string(times));
     child_.ReadLine();
   }
   void Callback(uint16_t code) {
@@ -98,6 +103,11 @@ std::unique_ptr<TestRemoteSession> ServerClient(Server& server) {
 
 class RemoteServerTest : public RemoteTest {};
 
+// The server's line that makes "Customer Database" from its script.
+std::string CustomerScript() {
+  return "script Customer Database\t" + kstest::FixturesDir() + "/remote/customer_database.sql";
+}
+
 // A remote session component as the update check sets it up: encryption
 // on, host "localhost" and no address, the server's port, user "ab", the
 // local session's private folder.
@@ -112,6 +122,13 @@ void SetUpAsTheUpdateCheck(TKSDBSession& s, uint16_t port, const std::string& pa
   s.SetRemoteUser("ab");
   s.SetRemotePassword(password);
   s.SetPrivateDir(local.PrivateDir());
+}
+
+// The database component of the update check on that session.
+void SetUpCustomerDatabase(TKSDBDatabase& db) {
+  db.SetDatabaseName("Customer Database");
+  db.SetRemoteDatabase("Customer Database");
+  db.SetSessionName("Remote");
 }
 
 TEST_F(RemoteServerTest, SessionRequests) {
@@ -320,9 +337,7 @@ TEST_F(RemoteServerTest, ComponentsAsTheUpdateCheckSetsThemUp) {
     s.SetRemoteTrace(true);
     s.OnRemoteTrace = [&](ks::TPersistent*, const ksdb::TKSDBTraceRecord& r) { traces.push_back(r); };
     TKSDBDatabase db(nullptr);
-    db.SetDatabaseName("Customer Database");
-    db.SetRemoteDatabase("Customer Database");
-    db.SetSessionName("Remote");
+    SetUpCustomerDatabase(db);
     db.Open();
     EXPECT_TRUE(s.Active());
     EXPECT_EQ(s.CurrentRemoteUser(), "ab");
@@ -391,7 +406,7 @@ TEST_F(RemoteServerTest, ComponentsAsTheUpdateCheckSetsThemUp) {
 TEST_F(RemoteServerTest, CustomerDatabaseMadeFromItsScript) {
   kstest::TempDir dir;
   {
-    Server server({"script Customer Database\t" + kstest::FixturesDir() + "/remote/customer_database.sql"}, dir.path());
+    Server server({CustomerScript()}, dir.path());
     EXPECT_NE(server.Port(), 0);
   }
   kstest::tables::TSession local(dir.path(), "Customer Database");
@@ -418,13 +433,16 @@ TEST_F(RemoteServerTest, CustomerDatabaseMadeFromItsScript) {
   }
 }
 
-// The INSERT of one connection-log row and its 46 parameters: dates and
-// times, texts (Comments the 17th), Booleans (the 16th true) and integers
-// (ten times their position).
-std::string ConnectionLogInsert(ksdb::TKSDBParams& row, double now, const std::string& comments) {
+// The INSERT of one connection-log row and its 46 parameters P1 to P46
+// (made in Row when it lacks them): dates and times, texts (Comments the
+// 17th), Booleans (the 16th true) and integers (ten times their position).
+std::string ConnectionLogInsert(ksdb::TKSDBParams& row, double now, const std::string& comments,
+                                const std::string& marker = "?") {
   std::string insert = "INSERT INTO \"Connection_Log\" VALUES (";
   for (int i = 1; i <= 46; ++i) {
-    ksdb::TKSDBParam* p = row.CreateParam(ks::ftInteger, "P" + std::to_string(i));
+    const std::string name = "P" + std::to_string(i);
+    ksdb::TKSDBParam* p = row.FindParam(name);
+    if (p == nullptr) p = row.CreateParam(ks::ftInteger, name);
     if (i <= 2 || (i >= 39 && i <= 42)) {
       p->SetAsDateTime(now);
     } else if (i == 15 || i == 16 || i == 43) {
@@ -436,9 +454,37 @@ std::string ConnectionLogInsert(ksdb::TKSDBParams& row, double now, const std::s
     } else {
       p->SetAsInteger(i * 10);
     }
-    insert += i == 1 ? "?" : ", ?";
+    insert += (i == 1 ? "" : ", ") + (marker == "?" ? marker : marker + name);
   }
   return insert + ")";
+}
+
+// The one connection-log row in Folder (of a server that has gone) holds
+// the values ConnectionLogInsert sent.
+void ExpectTheConnectionLogRow(const std::string& folder, const std::string& comments) {
+  kstest::tables::TSession local(folder, "Customer Database");
+  ksdb::TKSDBCursor* c = local.Open("Connection_Log");
+  ASSERT_EQ(c->RecordCount(), 1);
+  std::vector<uint8_t> r(c->RecordSize());
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  char text[201] = {};
+  int32_t failed = 0;
+  uint16_t disabled = 0;
+  bool blank = true;
+  c->GetField(17, r.data(), text, blank);
+  EXPECT_EQ(std::string(text), comments);
+  c->GetField(16, r.data(), &disabled, blank);
+  EXPECT_EQ(disabled, 1);
+  c->GetField(46, r.data(), &failed, blank);
+  EXPECT_EQ(failed, 460);
+  c->Destroy();
+}
+
+// Connects, logs in and opens "Customer Database".
+ksdb::TKSDBDatabaseManager* OpenCustomerDatabase(TestRemoteSession& s) {
+  RemoteTest::Open(s);
+  return ksdb::KSDBDatabaseManagerOf(s.OpenDatabase("Customer Database", ""));
 }
 
 // Runs Statement with Params; the result cursor.
@@ -455,10 +501,9 @@ ksdb::TKSDBCursor* Execute(ksdb::TKSDBStatementManager& statement, ksdb::TKSDBPa
 // small server over the scripted "Customer Database".
 TEST_F(RemoteServerTest, StatementsOnTheCustomerDatabase) {
   kstest::TempDir dir;
-  Server server({"script Customer Database\t" + kstest::FixturesDir() + "/remote/customer_database.sql"}, dir.path());
+  Server server({CustomerScript()}, dir.path());
   auto s = ServerClient(server);
-  Open(*s);
-  ksdb::TKSDBDatabaseManager* db = ksdb::KSDBDatabaseManagerOf(s->OpenDatabase("Customer Database", ""));
+  ksdb::TKSDBDatabaseManager* db = OpenCustomerDatabase(*s);
   ASSERT_NE(db, nullptr);
   const std::string offer =
       "SELECT * FROM \"Version\" WHERE \"MinimumVersion\" <= ? AND \"MaximumVersion\" >= ? ORDER BY "
@@ -551,117 +596,414 @@ TEST_F(RemoteServerTest, StatementsOnTheCustomerDatabase) {
   EXPECT_EQ(server.Stop(), 0);
 
   // The server has gone: its folder holds the row as it was sent.
-  kstest::tables::TSession local(dir.path(), "Customer Database");
-  ksdb::TKSDBCursor* c = local.Open("Connection_Log");
-  ASSERT_EQ(c->RecordCount(), 1);
-  std::vector<uint8_t> r(c->RecordSize());
-  c->SetToBegin();
-  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
-  char text[201] = {};
-  int32_t failed = 0;
-  uint16_t disabled = 0;
-  bool blank = true;
-  c->GetField(17, r.data(), text, blank);
-  EXPECT_EQ(std::string(text), comments);
-  c->GetField(16, r.data(), &disabled, blank);
-  EXPECT_EQ(disabled, 1);
-  c->GetField(46, r.data(), &failed, blank);
-  EXPECT_EQ(failed, 460);
-  c->Destroy();
+  ExpectTheConnectionLogRow(dir.path(), comments);
 }
 
-// The update check's query through the components, as the program's data
-// module sets them up.
-TEST_F(RemoteServerTest, UpdateCheckQueryThroughTheComponents) {
+// The update check through the components, as the program's data module
+// sets them up, against the small server in its child process, with a ping
+// tick between every two steps; afterwards a local session over the
+// server's folder finds the row it sent.
+TEST_F(RemoteServerTest, TheUpdateCheckThroughTheComponents) {
   kstest::TempDir dir;
-  Server server({"script Customer Database\t" + kstest::FixturesDir() + "/remote/customer_database.sql"}, dir.path());
-  TKSDBSession local(nullptr);
-  local.SetSessionName("Local");
-  TKSDBSession s(nullptr);
-  SetUpAsTheUpdateCheck(s, server.Port(), kRemoteSecret, local);
-  TKSDBDatabase db(nullptr);
-  db.SetDatabaseName("Customer Database");
-  db.SetRemoteDatabase("Customer Database");
-  db.SetSessionName("Remote");
-  db.SetKeepConnection(false);
-  ksdb::TKSDBQuery q(nullptr);
-  q.SetSessionName("Remote");
-  q.SetDatabaseName("Customer Database");
-  q.SetReadOnly(true);
-  q.SetRemoteReadSize(100);
-  q.SetSQL("SELECT * FROM \"Version\" WHERE \"MinimumVersion\" <= :V AND \"MaximumVersion\" >= :W ORDER BY "
-           "\"UpdateVersion\"");
-  for (auto [version, rows, text] : {std::tuple{5805, 2, "5.8.1.0"}, {5700, 250, "5.7.1"}}) {
-    SCOPED_TRACE(version);
-    q.ParamByName("V")->SetAsInteger(version);
-    q.ParamByName("W")->SetAsInteger(version);
-    try {
-      q.Open();
-    } catch (const std::exception& e) {
-      FAIL() << e.what() << "\n" << server.State();
-    }
-    EXPECT_EQ(q.FieldByName("TextVersion")->AsString(), text);
-    int n = 0;
-    while (!q.Eof()) {
-      ++n;
-      q.Next();
-    }
-    EXPECT_EQ(n, rows);
-    q.Close();
-  }
-  // The first rows of two tables, the memo through a BLOB stream.
-  ksdb::TKSDBTable message(nullptr), news(nullptr);
-  for (ksdb::TKSDBTable* t : {&message, &news}) {
-    t->SetSessionName("Remote");
-    t->SetDatabaseName("Customer Database");
-  }
-  message.SetTableName("GlobalMessage");
-  news.SetTableName("News");
-  news.SetReadOnly(true);
-  message.Open();
-  EXPECT_EQ(message.FieldByName("MessageText")->AsString(), "The club year starts on 1 September.");
-  EXPECT_TRUE(message.FieldByName("UseBold")->AsBoolean());
-  EXPECT_FALSE(message.FieldByName("UseYellowBackground")->AsBoolean());
-  news.Open();
+  const double now = ks::Now();
+  const std::string comments(200, 'c');
+  std::vector<ksdb::TKSDBTraceRecord> traces;
   {
-    std::unique_ptr<ks::TStream> stream = news.CreateBlobStream(news.FieldByName("News"), ks::bmRead);
-    std::string text(static_cast<size_t>(stream->Size()), '\0');
-    EXPECT_EQ(stream->Read(text.data(), static_cast<int64_t>(text.size())), 100000);
-    EXPECT_EQ(text.substr(0, 25), "News of the club nights. ");
-  }
-  news.Close();
-  message.Close();
-  db.Close();
-  s.Close();
-}
-
-// A connection dropped once the server had run the INSERT: the client
-// reconnects and reports 11276, and the row is there once.
-TEST_F(RemoteServerTest, AnInsertWhoseReplyWasLostIsNotRunTwice) {
-  kstest::TempDir dir;
-  {
-    Server server({"script Customer Database\t" + kstest::FixturesDir() + "/remote/customer_database.sql"},
+    Server server({CustomerScript()},
                   dir.path());
-    auto s = ServerClient(server);
-    Open(*s);
-    ksdb::TKSDBDatabaseManager* db = ksdb::KSDBDatabaseManagerOf(s->OpenDatabase("Customer Database", ""));
-    ASSERT_NE(db, nullptr);
-    ksdb::TKSDBParams row;
-    ksdb::TKSDBStatementManager* log = ksdb::TKSDBStatementManager::Create(db);
-    log->PrepareStatement(ConnectionLogInsert(row, ks::Now(), "once"));
-    server.Fault("after", 810);
-    EXPECT_EQ(CodeOf([&] { Execute(*log, row); }), 11276);
-    EXPECT_EQ(server.Count(810), 1);
-    EXPECT_EQ(server.Count(10), 1);
+    TKSDBSession local(nullptr);
+    local.SetSessionName("Local");
+    TKSDBSession s(nullptr);
+    SetUpAsTheUpdateCheck(s, server.Port(), kRemoteSecret, local);
+    s.SetRemoteTrace(true);
+    s.OnRemoteTrace = [&](ks::TPersistent*, const ksdb::TKSDBTraceRecord& r) { traces.push_back(r); };
+    TKSDBDatabase db(nullptr);
+    SetUpCustomerDatabase(db);
+    db.SetKeepConnection(false);
+    // A keep-alive ping goes out between the steps, on its own thread.
+    auto tick = [&] {
+      if (s.Handle() != nullptr) s.Handle()->PingTick();
+    };
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetSessionName("Remote");
+    q.SetDatabaseName("Customer Database");
+    q.SetReadOnly(true);
+    q.SetRemoteReadSize(100);
+    q.SetSQL("SELECT * FROM \"Version\" WHERE \"MinimumVersion\" <= :V AND \"MaximumVersion\" >= :W ORDER BY "
+             "\"UpdateVersion\"");
+    for (auto [version, rows, text] : {std::tuple{5805, 2, "5.8.1.0"}, {5700, 250, "5.7.1"}}) {
+      SCOPED_TRACE(version);
+      q.ParamByName("V")->SetAsInteger(version);
+      q.ParamByName("W")->SetAsInteger(version);
+      const int reads = server.Count(250);
+      try {
+        q.Open();
+      } catch (const std::exception& e) {
+        FAIL() << e.what() << "\n" << server.State();
+      }
+      tick();
+      EXPECT_EQ(q.FieldByName("TextVersion")->AsString(), text);
+      int n = 0;
+      while (!q.Eof()) {
+        ++n;
+        q.Next();
+      }
+      EXPECT_EQ(n, rows);
+      EXPECT_LE(server.Count(250) - reads, 4);
+      q.Close();
+      tick();
+    }
+    // The first rows of two tables, the memo through a BLOB stream.
+    ksdb::TKSDBTable message(nullptr), news(nullptr);
+    for (ksdb::TKSDBTable* t : {&message, &news}) {
+      t->SetSessionName("Remote");
+      t->SetDatabaseName("Customer Database");
+    }
+    message.SetTableName("GlobalMessage");
+    news.SetTableName("News");
+    news.SetReadOnly(true);
+    message.Open();
+    tick();
+    EXPECT_EQ(message.FieldByName("MessageText")->AsString(), "The club year starts on 1 September.");
+    EXPECT_TRUE(message.FieldByName("UseBold")->AsBoolean());
+    EXPECT_FALSE(message.FieldByName("UseYellowBackground")->AsBoolean());
+    news.Open();
+    tick();
+    {
+      std::unique_ptr<ks::TStream> stream = news.CreateBlobStream(news.FieldByName("News"), ks::bmRead);
+      std::string text(static_cast<size_t>(stream->Size()), '\0');
+      EXPECT_EQ(stream->Read(text.data(), static_cast<int64_t>(text.size())), 100000);
+      EXPECT_EQ(text.substr(0, 25), "News of the club nights. ");
+    }
+    tick();
+    news.Close();
+    message.Close();
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_NEAR(s.GetRemoteDateTime(), now, 1.0 / 24 / 60);
+      tick();
+    }
+    // The connection-log row: one INSERT of 46 parameters.
+    ksdb::TKSDBQuery log(nullptr);
+    log.SetSessionName("Remote");
+    log.SetDatabaseName("Customer Database");
+    log.SetSQL(ConnectionLogInsert(log.Params(), now, comments, ":"));
+    ConnectionLogInsert(log.Params(), now, comments, ":");
+    log.ExecSQL();
+    EXPECT_EQ(log.RowsAffected(), 1);
+    tick();
+    for (int i = 0; i < 500 && s.Handle()->Pinging(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    db.Close();
+    s.Close();
+    EXPECT_NE(server.StateWith("sessions=0").find("sessions=0"), std::string::npos);
+    EXPECT_GT(server.Count(1), 0);
+    EXPECT_EQ(server.Count(30), 1);
+    EXPECT_EQ(server.Stop(), 0);
+  }
+  // Closing sends 70, then 30, and reads nothing after it.
+  std::vector<uint16_t> last;
+  for (const ksdb::TKSDBTraceRecord& r : traces)
+    if (r.EventType == ksdb::teRequest && r.RemoteRequestID != 1) last.push_back(r.RemoteRequestID);
+  ASSERT_GE(last.size(), 2u);
+  EXPECT_EQ(last[last.size() - 2], 70);
+  EXPECT_EQ(last.back(), 30);
+  size_t logout = traces.size();
+  for (size_t i = 0; i < traces.size(); ++i)
+    if (traces[i].EventType == ksdb::teRequest && traces[i].RemoteRequestID == 30) logout = i;
+  for (size_t i = logout; i < traces.size(); ++i) EXPECT_NE(traces[i].EventType, ksdb::teReply) << i;
+
+  // The server has gone: its folder holds the row as it was sent.
+  ExpectTheConnectionLogRow(dir.path(), comments);
+}
+
+// Connections lost around an execute.  One that had gone out whole may have
+// been carried out: the client reconnects and reports 11276, and the row is
+// there once or not at all, never twice.  One whose sending broke off
+// part-way is sent again after the reconnect, and the row is there once.
+TEST_F(RemoteServerTest, ExecutesAcrossLostConnections) {
+  struct Case {
+    const char* name;
+    const char* fault;
+    bool large;  // a memo of 150,000 characters, sent in several pieces
+    int code;
+    int rows;  // added
+  } cases[] = {
+      {"dropped once it had run", "after", false, 11276, 1},
+      {"its reply cut short", "cut-reply", false, 11276, 1},
+      {"cut once it had gone out whole", "cut-request", false, 11276, 0},
+      {"its sending broken off", "cut-request", true, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kstest::TempDir dir;
+    const std::string table = c.large ? "News" : "Connection_Log";
+    {
+      Server server({CustomerScript()},
+                    dir.path());
+      auto s = ServerClient(server);
+      ksdb::TKSDBDatabaseManager* db = OpenCustomerDatabase(*s);
+      ASSERT_NE(db, nullptr);
+      ksdb::TKSDBParams row;
+      ksdb::TKSDBStatementManager* insert = ksdb::TKSDBStatementManager::Create(db);
+      if (c.large) {
+        row.CreateParam(ks::ftMemo, "News")->SetAsMemo(std::string(150000, 'n'));
+        insert->PrepareStatement("INSERT INTO \"News\" VALUES (?)");
+      } else {
+        insert->PrepareStatement(ConnectionLogInsert(row, ks::Now(), "once"));
+      }
+      // The server takes in the first piece; the next finds the connection
+      // reset.
+      bool held = false;
+      s->OnSend = [&](int32_t bytes, uint16_t percent) {
+        if (!c.large || held || bytes == 0 || percent == 100) return;
+        held = true;
+        server.StateWith("cuts=1");
+      };
+      server.Fault(c.fault, 810);
+      EXPECT_EQ(CodeOf([&] { Execute(*insert, row); }), c.code);
+      EXPECT_EQ(held, c.large);
+      EXPECT_NE(server.State().find("cuts=" + std::string(c.fault == std::string("after") ? "0" : "1")),
+                std::string::npos);
+      // A request cut short is never counted, nor done.
+      EXPECT_EQ(server.Count(810), c.rows);
+      EXPECT_EQ(server.Count(10), 1);
+      s->OnSend = nullptr;
+      insert->Destroy();
+      s->CloseDatabase(db);
+      s->Logout();
+      EXPECT_EQ(server.Stop(), 0);
+    }
+    kstest::tables::TSession local(dir.path(), "Customer Database");
+    ksdb::TKSDBCursor* log = local.Open(table);
+    EXPECT_EQ(log->RecordCount(), (c.large ? 1 : 0) + c.rows);
     log->Destroy();
+  }
+  ksdb::KSDBSetPendingSocketError(0);
+}
+
+// A next-record read whose reply was lost goes on after the reconnect from
+// where the client stood: the server reads from the request's position,
+// so no row is read twice or skipped.
+TEST_F(RemoteServerTest, NextRecordReadsAcrossLostConnections) {
+  kstest::TempDir dir;
+  Server server({CustomerScript()}, dir.path());
+  auto s = ServerClient(server);
+  ksdb::TKSDBDatabaseManager* db = OpenCustomerDatabase(*s);
+  ASSERT_NE(db, nullptr);
+  ksdb::TKSDBStatementManager* select = ksdb::TKSDBStatementManager::Create(db);
+  select->PrepareStatement("SELECT * FROM \"Version\" WHERE \"MinimumVersion\" = 5700 ORDER BY \"UpdateVersion\"");
+  int reconnects = 0;
+  for (const char* fault : {"after", "cut-reply"}) {
+    SCOPED_TRACE(fault);
+    ksdb::TKSDBCursor* result = nullptr;
+    select->ExecuteStatement(result);
+    ASSERT_NE(result, nullptr);
+    result->SetRecordsToRead(100);
+    std::vector<uint8_t> r(result->RecordSize());
+    std::vector<int32_t> read;
+    for (;;) {
+      // The second request, after the first 100 rows, is lost.
+      if (read.size() == 100) server.Fault(fault, 250);
+      if (result->GetNextRecord(r.data()) != 0) break;
+      int32_t update = 0;
+      bool blank = true;
+      result->GetField(3, r.data(), &update, blank);
+      read.push_back(update);
+    }
+    EXPECT_EQ(server.Count(10), ++reconnects);
+    ASSERT_EQ(read.size(), 250u);
+    for (int32_t i = 0; i < 250; ++i) EXPECT_EQ(read[static_cast<size_t>(i)], i + 1) << i;
+  }
+  select->Destroy();
+  s->CloseDatabase(db);
+  s->Logout();
+}
+
+// The statement's requests by server version, against the small server
+// over "Customer Database": what a prepare sends and reads, a SELECT's
+// result on the proxy or on the remote table, the transaction the local
+// database mirrors, and a free whose 820 fails.
+TEST_F(RemoteServerTest, StatementsByServerVersion) {
+  kstest::TempDir dir;
+  struct Case {
+    int64_t version;
+    size_t prepareItems;  // with the line and column from 4.09
+    int parameters;       // the count after 4.03
+    size_t nodes;         // after 4.46
+    bool restricted;      // the transaction's table list from 4.06
+  } cases[] = {{44700, 7, 1, 1, true},  {44600, 7, 1, 0, true},  {40800, 5, 1, 0, true},
+               {40500, 5, 1, 0, false}, {40300, 5, 0, 0, false}};
+  bool made = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    std::vector<std::string> setup{"version " + std::to_string(c.version)};
+    if (!made) setup.push_back(CustomerScript());
+    made = true;
+    Server server(setup, dir.path());
+    auto s = ServerClient(server);
+    ksdb::TKSDBDatabaseManager* db = OpenCustomerDatabase(*s);
+    ASSERT_NE(db, nullptr);
+
+    ksdb::TKSDBStatementManager* insert = ksdb::TKSDBStatementManager::Create(db);
+    insert->PrepareStatement("INSERT INTO \"Connection_Log\" (\"Active_Clubbers\") VALUES (?)", 3, 7);
+    EXPECT_EQ(insert->StatementType(), ksdb::skInsert);
+    EXPECT_EQ(insert->ParametersCount(), c.parameters);
+    EXPECT_EQ(insert->ConstantParameters().size(), c.nodes);
+    EXPECT_EQ(insert->TableName(), "Connection_Log");
+    EXPECT_NE(server.State().find("prepare-items=" + std::to_string(c.prepareItems)), std::string::npos);
+    insert->Destroy();
+
+    // A canned result on the proxy, a live one on the table; neither's
+    // database is closed on the server.
+    for (bool live : {false, true}) {
+      SCOPED_TRACE(live);
+      ksdb::TKSDBStatementManager* select = ksdb::TKSDBStatementManager::Create(db);
+      select->SetWantLiveResult(live);
+      select->PrepareStatement("SELECT * FROM \"GlobalMessage\"");
+      ksdb::TKSDBCursor* result = nullptr;
+      select->ExecuteStatement(result);
+      ASSERT_NE(result, nullptr);
+      EXPECT_EQ(result, select->ResultCursor());
+      EXPECT_EQ(result->DatabaseManager()->Name(), live ? "Customer Database" : "Remote_Query");
+      EXPECT_EQ(result->DatabaseManager() == db, live);
+      std::vector<uint8_t> r(result->RecordSize());
+      ASSERT_EQ(result->GetNextRecord(r.data()), 0);
+      char text[251] = {};
+      bool blank = true;
+      result->GetField(1, r.data(), text, blank);
+      EXPECT_STREQ(text, "The club year starts on 1 September.");
+      EXPECT_EQ(result->GetNextRecord(r.data()), ksdb::KSDB_EOF);
+      select->Destroy();
+    }
+    EXPECT_EQ(s->Databases().size(), 1u);
+    EXPECT_EQ(server.Count(70), 0);
+
+    // START TRANSACTION on one table: the local database follows, on that
+    // table when the server names it (from 4.06), else on all.  A ROLLBACK
+    // on the server with no local transaction leaves none.
+    ksdb::TKSDBCursor* messages = ksdb::TKSDBCursor::Create(db);
+    messages->SetTableName("GlobalMessage");
+    messages->OpenCursor();
+    // A second cursor on the table: its open reply has no table
+    // information.
+    {
+      ksdb::TKSDBCursor* second = ksdb::TKSDBCursor::Create(db);
+      second->SetTableName("GlobalMessage");
+      second->OpenCursor();
+      std::vector<uint8_t> r(second->RecordSize());
+      second->SetToBegin();
+      EXPECT_EQ(second->GetNextRecord(r.data()), 0);
+      second->Destroy();
+    }
+    auto run = [&](const std::string& sql) {
+      ksdb::TKSDBStatementManager* t = ksdb::TKSDBStatementManager::Create(db);
+      t->PrepareStatement(sql);
+      ksdb::TKSDBCursor* none = nullptr;
+      t->ExecuteStatement(none);
+      EXPECT_EQ(none, nullptr);
+      t->Destroy();
+    };
+    run("START TRANSACTION WITH \"GlobalMessage\"");
+    EXPECT_TRUE(db->InTransaction());
+    EXPECT_EQ(db->RestrictedTransaction(), c.restricted);
+    run("ROLLBACK");
+    EXPECT_FALSE(db->InTransaction());
+    run("START TRANSACTION");
+    db->RollbackTransaction(true);
+    run("ROLLBACK");
+    EXPECT_FALSE(db->InTransaction());
+    messages->Destroy();
+
+    // An 820 lost twice, so that its resend fails too: freeing raises
+    // nothing.
+    ksdb::TKSDBStatementManager* gone = ksdb::TKSDBStatementManager::Create(db);
+    const int frees = server.Count(820);
+    server.Fault("before", 820, 2);
+    EXPECT_EQ(ErrorOf([&] { gone->Destroy(); }), "");
+    EXPECT_EQ(server.Count(820), frees + 2);
+    s->CloseDatabase(db);
+    s->Logout();
+  }
+}
+
+// The replies of a cursor's and a statement's reads as the small server
+// sends them, recorded, in the order the fuzz target fuzz_remote_reply
+// reads them in its cursor and statement modes (enciphered with its key).
+// With KS_FUZZ_SEEDS naming a folder they are written there as seeds.
+TEST_F(RemoteServerTest, RepliesRecordedAsFuzzSeeds) {
+  kstest::TempDir dir;
+  const std::string record = dir.path() + "/replies";
+  {
+    Server server({"key fuzz-wire-key", "database Fuzz\t" + dir.path(),
+                   "script Fuzz\t" + kstest::FixturesDir() + "/remote/fuzzed.sql", "record " + record});
+    auto s = ServerClient(server);
+    s->SetEncryptPassword("fuzz-wire-key");
+    Open(*s);
+    ksdb::TKSDBDatabaseManager* db = ksdb::KSDBDatabaseManagerOf(s->OpenDatabase("Fuzz", ""));
+    ASSERT_NE(db, nullptr);
+    // As the target reads: a table cursor, ten records a request ...
+    ksdb::TKSDBCursor* cursor = ksdb::TKSDBCursor::Create(db);
+    cursor->SetTableName("fuzzed");
+    cursor->OpenCursor();
+    cursor->SetRecordsToRead(10);
+    std::vector<uint8_t> record(cursor->RecordSize());
+    int rows = 0;
+    while (rows < 12 && cursor->GetNextRecord(record.data()) == 0) ++rows;
+    EXPECT_EQ(rows, 12);
+    cursor->Destroy();
+    // ... and a statement with one integer parameter, run twice.
+    ksdb::TKSDBStatementManager* statement = ksdb::TKSDBStatementManager::Create(db);
+    statement->PrepareStatement("SELECT * FROM fuzzed WHERE Code = ?");
+    ksdb::TKSDBFieldDefinition parameter;
+    parameter.DataType = ksdb::KSDB_TYPE_INTEGER;
+    parameter.DataSize = 4;
+    const ksdb::TKSDBFieldDefinition* definitions[] = {&parameter};
+    const uint8_t values[5] = {1, 7, 0, 0, 0};
+    ksdb::TKSDBParameterBlock block;
+    block.RecordBuffer = values;
+    block.RecordSize = sizeof values;
+    for (int run = 0; run < 2; ++run) {
+      ksdb::TKSDBCursor* result = nullptr;
+      statement->ExecuteStatement(result, 1, definitions, &block, true);
+      ASSERT_NE(result, nullptr);
+      result->SetRecordsToRead(10);
+      std::vector<uint8_t> r(result->RecordSize());
+      rows = 0;
+      while (rows < 12 && result->GetNextRecord(r.data()) == 0) ++rows;
+      EXPECT_EQ(rows, 12);
+    }
+    statement->Destroy();
     s->CloseDatabase(db);
     s->Logout();
     EXPECT_EQ(server.Stop(), 0);
   }
-  kstest::tables::TSession local(dir.path(), "Customer Database");
-  ksdb::TKSDBCursor* c = local.Open("Connection_Log");
-  EXPECT_EQ(c->RecordCount(), 1);
-  c->Destroy();
+  // The target's session neither logs in nor opens a database by request.
+  const std::string bytes = kstest::remote::FileBytes(record);
+  std::string cursorSeed(1, '\x81'), statementSeed(1, '\xc1');
+  std::vector<uint16_t> codes;
+  bool statements = false;
+  for (size_t at = 0; at + 6 <= bytes.size();) {
+    const uint16_t code = WireAs<uint16_t>(bytes.substr(at, 2));
+    const uint32_t size = WireAs<uint32_t>(bytes.substr(at + 2, 4));
+    const std::string reply = bytes.substr(at + 6, size);
+    at += 6 + size;
+    codes.push_back(code);
+    if (code == 0) {
+      cursorSeed += reply;
+      statementSeed += reply;
+      continue;
+    }
+    statements = statements || code == 790;
+    if (!statements && code >= 140 && code <= 250) cursorSeed += reply;
+    if (statements && code != 70) statementSeed += reply;
+  }
+  EXPECT_EQ(codes, (std::vector<uint16_t>{0, 20, 40, 60, 140, 150, 250, 250, 160, 790, 800, 810, 250, 250, 810,
+                                          250, 250, 820, 70}));
+  if (const char* seeds = std::getenv("KS_FUZZ_SEEDS")) {
+    for (const auto& [name, seed] : {std::pair{"cursor_reads", cursorSeed}, {"statement_select", statementSeed}}) {
+      std::ofstream out(std::string(seeds) + "/" + name, std::ios::binary);
+      out << seed;
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // execute and free by server version, the result of a SELECT on the proxy
 // database or on the remote table, the transaction the local database
 // mirrors, and the statement's callbacks.
+#include <sys/resource.h>
+
 #include <cstdlib>
 
 #include "engine/sql/ksdbsql/statement.h"
@@ -282,8 +284,16 @@ std::vector<std::string> LiveResultWith(const StoredClub& club, const std::vecto
   return reply;
 }
 
+// The peak size of this process in kilobytes.
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
 TEST_F(RemoteTest, StatementHostileRepliesAndFailingFree) {
   StoredClub club;
+  const long peak = PeakKilobytes();
   const std::string node = PackedParameterNode(club);
   std::string expressionField(ksdb::KSDB_FIELD_DEFINITION_SIZE, '\0');
   expressionField[480] = 1;
@@ -303,6 +313,10 @@ TEST_F(RemoteTest, StatementHostileRepliesAndFailingFree) {
        800,
        {Byte(ksdb::skInsert), Byte(0), Byte(0), Byte(0), WireBytes<int32_t>(2),
         WireBytes<int32_t>(static_cast<int32_t>(node.size())), node, WireBytes<int32_t>(40), std::string(12, '\1')}},
+      {"a packed tree claiming 2 GB",
+       800,
+       {Byte(ksdb::skInsert), Byte(0), Byte(0), Byte(0), WireBytes<int32_t>(1), WireBytes<int32_t>(0x7fffffff),
+        std::string(12, '\1')}},
       {"a packed tree whose size lies",
        800,
        {Byte(ksdb::skInsert), Byte(0), Byte(0), Byte(0), WireBytes<int32_t>(1), WireBytes<int32_t>(40),
@@ -340,6 +354,8 @@ TEST_F(RemoteTest, StatementHostileRepliesAndFailingFree) {
       EXPECT_EQ(peer.Finish(), "");
     }
   }
+  // Nothing was sized by a count or size the reply did not hold.
+  EXPECT_LT(PeakKilobytes() - peak, 256 * 1024);
   // A free the server refuses raises nothing either.
   ScriptedPeer peer([&](PeerSide& p) {
     PeerCreates(p);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -56,6 +57,7 @@ class Server {
   std::map<std::string, std::string> Users;
   std::map<std::string, std::string> Folders;
   std::vector<std::pair<std::string, std::string>> Scripts;  // database, script file
+  std::string RecordFile;
 
   int Run(std::istream& in, std::ostream& out);
 
@@ -68,6 +70,8 @@ class Server {
   void Reply(Connection& c, uint16_t result, const std::vector<std::string>& items, bool plain = false);
   void Error(Connection& c, uint16_t code, bool plain = false);
   bool ReadExact(int fd, char* buffer, size_t count);
+  // Whether the armed fault is When for a request of Code (used up then).
+  bool FaultHits(uint16_t code, const char* when);
   void Command(const std::string& line, std::ostream& out);
 
   std::string privateDir_;
@@ -75,14 +79,27 @@ class Server {
   uint32_t nextSession_ = 100;
   std::string faultWhen_;
   int faultCode_ = -1;
+  int faultTimes_ = 0;
+  // The next reply goes out only half before the connection drops.
+  bool halfReply_ = false;
+  size_t cuts_ = 0;
   int callbackCode_ = -1;
   std::string lastAnswer_;
   std::unique_ptr<PeerCipher> cipher_;  // the key's, made once
+  std::ofstream record_;
+  uint16_t answering_ = 0;  // the code of the request being served
   std::map<uint16_t, int> counts_;
   int64_t served_ = 0;
   int64_t servedMicroseconds_ = 0;
   size_t openItems_ = 0;
+  size_t prepareItems_ = 0;
 };
+
+bool Server::FaultHits(uint16_t code, const char* when) {
+  if (code != faultCode_ || faultWhen_ != when) return false;
+  if (--faultTimes_ <= 0) faultCode_ = -1;
+  return true;
+}
 
 bool Server::ReadExact(int fd, char* buffer, size_t count) {
   size_t got = 0;
@@ -100,6 +117,15 @@ void Server::Reply(Connection& c, uint16_t result, const std::vector<std::string
   WireOptions o;
   if (c.Encrypted && !plain) o.Cipher = cipher_.get();
   std::string bytes = BuildPacket(result, items, o);
+  if (record_.is_open()) {
+    record_ << WireBytes<uint16_t>(answering_) << WireBytes<uint32_t>(static_cast<uint32_t>(bytes.size())) << bytes;
+    record_.flush();
+  }
+  if (halfReply_) {
+    halfReply_ = false;
+    bytes.resize(bytes.size() / 2);
+    ++cuts_;
+  }
   size_t sent = 0;
   while (sent < bytes.size()) {
     ssize_t n = ::send(c.Fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -118,18 +144,38 @@ void Server::Error(Connection& c, uint16_t code, bool plain) {
 }
 
 bool Server::ReadPacket(Connection& c, Packet& p) {
-  char head[20];
-  if (!ReadExact(c.Fd, head, 20)) return false;
+  char head[28];
+  if (!ReadExact(c.Fd, head, 28)) return false;
   const int32_t total = WireAs<int32_t>(std::string(head + 16, 4));
   if (total < 32 || total % 8 != 0 || total > (64 << 20)) return false;
-  std::string bytes(head, 20);
-  bytes.resize(static_cast<size_t>(total));
-  if (!ReadExact(c.Fd, bytes.data() + 20, static_cast<size_t>(total) - 20)) return false;
-  const uint16_t plainCode = WireAs<uint16_t>(bytes.substr(21, 2));
+  const uint16_t plainCode = WireAs<uint16_t>(std::string(head + 21, 2));
   const bool initial = plainCode == 0 || plainCode == 10;
+  if (faultWhen_ == "cut-request") {
+    // The code stands in the first enciphered block, which deciphers alone.
+    std::string block(head + 20, 8);
+    if (c.Encrypted && !initial) cipher_->Decrypt(reinterpret_cast<uint8_t*>(block.data()), 8);
+    if (FaultHits(WireAs<uint16_t>(block.substr(1, 2)), "cut-request")) {
+      // Up to half the request is taken in, as far as it has come; the
+      // rest finds the connection reset.
+      std::string rest(static_cast<size_t>(total) / 2, '\0');
+      for (size_t got = 28; got < rest.size();) {
+        const ssize_t n = ::recv(c.Fd, rest.data(), rest.size() - got, MSG_DONTWAIT);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+      const linger reset{1, 0};
+      ::setsockopt(c.Fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+      ++cuts_;
+      return false;
+    }
+  }
+  std::string bytes(head, 28);
+  bytes.resize(static_cast<size_t>(total));
+  if (!ReadExact(c.Fd, bytes.data() + 28, static_cast<size_t>(total) - 28)) return false;
   std::string error;
   if (!ParsePacket(bytes, c.Encrypted && !initial ? cipher_.get() : nullptr, p, error)) return false;
   ++counts_[p.Code];
+  answering_ = p.Code;
   return true;
 }
 
@@ -156,12 +202,9 @@ bool Server::Serve(Connection& c) {
     callbackCode_ = -1;
     if (!PasswordCallback(c)) return false;
   }
-  if (p.Code == faultCode_ && faultWhen_ == "before") {
-    faultCode_ = -1;
-    return false;
-  }
-  const bool dropAfter = p.Code == faultCode_ && faultWhen_ == "after";
-  if (dropAfter) faultCode_ = -1;
+  if (FaultHits(p.Code, "before")) return false;
+  const bool dropAfter = FaultHits(p.Code, "after");
+  const bool cutReply = FaultHits(p.Code, "cut-reply");
   ServerSession* s = sessions_.count(c.Session) ? &sessions_[c.Session] : nullptr;
   const std::vector<std::string>& it = p.Items;
   auto item = [&](size_t i) { return i < it.size() ? it[i] : std::string(); };
@@ -279,6 +322,7 @@ bool Server::Serve(Connection& c) {
     }
     default: {
       if (s == nullptr) return false;
+      if (p.Code == 800) prepareItems_ = it.size();
       auto d = s->Databases.find(WireAs<uint32_t>(item(0)));
       ksdb::TKSDBDatabaseManager* db =
           (p.Code == 790 || p.Code == 140) && d != s->Databases.end() ? ksdb::KSDBDatabaseManagerOf(d->second)
@@ -294,11 +338,12 @@ bool Server::Serve(Connection& c) {
   }
   if (dropAfter) return false;
   if (noReply) return true;
+  halfReply_ = cutReply;
   if (result != 0)
     Error(c, result);
   else
     Reply(c, 0, out);
-  return true;
+  return !cutReply;
 }
 
 void Server::Command(const std::string& line, std::ostream& out) {
@@ -306,7 +351,8 @@ void Server::Command(const std::string& line, std::ostream& out) {
   std::string verb;
   words >> verb;
   if (verb == "fault") {
-    words >> faultWhen_ >> faultCode_;
+    faultTimes_ = 1;
+    words >> faultWhen_ >> faultCode_ >> faultTimes_;
     out << "ok" << std::endl;
   } else if (verb == "callback") {
     words >> callbackCode_;
@@ -326,7 +372,7 @@ void Server::Command(const std::string& line, std::ostream& out) {
     std::string counts;
     for (auto [code, n] : counts_) counts += (counts.empty() ? "" : ",") + std::to_string(code) + ":" + std::to_string(n);
     out << "state sessions=" << sessions_.size() << " logged-in=" << loggedIn << " databases=" << list
-        << " passwords=" << passwords << " open-items=" << openItems_ << " answer=" << lastAnswer_
+        << " passwords=" << passwords << " open-items=" << openItems_ << " prepare-items=" << prepareItems_ << " cuts=" << cuts_ << " answer=" << lastAnswer_
         << " requests=" << counts << std::endl;
   }
 }
@@ -346,6 +392,7 @@ int Server::Run(std::istream& in, std::ostream& out) {
     if (verb == "user" && tab != std::string::npos) Users[rest.substr(0, tab)] = rest.substr(tab + 1);
     if (verb == "database" && tab != std::string::npos) Folders[rest.substr(0, tab)] = rest.substr(tab + 1);
     if (verb == "script" && tab != std::string::npos) Scripts.emplace_back(rest.substr(0, tab), rest.substr(tab + 1));
+    if (verb == "record") RecordFile = rest;
   }
   for (const auto& [database, script] : Scripts) {
     std::string error;
@@ -371,6 +418,7 @@ int Server::Run(std::istream& in, std::ostream& out) {
     }
   } removeFolder{privateDir_};
   cipher_ = std::make_unique<PeerCipher>(Key);
+  if (!RecordFile.empty()) record_.open(RecordFile, std::ios::binary | std::ios::trunc);
   int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;

@@ -10,16 +10,28 @@
 //   script <name>\t<file>           SQL run over that database's folder
 //                                   at the start ("error <text>" and exit
 //                                   code 3 when a statement fails)
+//   record <file>                   every reply sent is written to File as
+//                                   the code of the request it answers (2
+//                                   bytes), its size (4) and its bytes
 //   start                           listen on 127.0.0.1, print "port <n>"
 // then, while it runs:
-//   fault before|after <code>       the next request of that code drops the
-//                                   connection before or after it is done
+//   fault <when> <code> [<times>]   the next request of that code (the
+//                                   next Times, default 1) meets a fault:
+//   fault before|after <code>       the connection drops before or after
+//                                   the request is done
+//   fault cut-request <code>        the request is taken in only as far
+//                                   as half of it has come, never done,
+//                                   and the connection reset
+//   fault cut-reply <code>          the request is done and half its reply
+//                                   sent before the connection drops
 //   callback <code>                 the next request of that code is answered
 //                                   first with a password callback; an 80
 //                                   is served while the answer is awaited
 //   state                           prints "state sessions=<n> logged-in=<n>
 //                                   databases=<names> passwords=<n>
-//                                   open-items=<n> answer=<780's byte>
+//                                   open-items=<n> prepare-items=<n>
+//                                   cuts=<n>
+//                                   answer=<780's byte>
 //                                   requests=<code>:<n>,..."
 //   timing                          prints "timing <requests> <microseconds>",
 //                                   the time spent serving them

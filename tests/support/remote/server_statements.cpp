@@ -8,6 +8,7 @@
 #include "engine/storage/ksdben/cursor.h"
 #include "engine/storage/ksdben/expressions.h"
 #include "engine/storage/ksdben/table_manager.h"
+#include "platform/runtime/sysutils.h"
 #include "tests/support/remote/peer_wire.h"
 
 namespace kstest::remote {
@@ -82,7 +83,24 @@ std::vector<std::string> ServedStatements::CursorInfo(ksdb::TKSDBCursor& c) {
           Byte(c.IsEOF())};
 }
 
-std::vector<std::string> ServedStatements::OpenItems(ksdb::TKSDBCursor& c, int64_t version) {
+bool ServedStatements::FirstClientCursor(ksdb::TKSDBCursor& c) const {
+  for (const auto& [id, other] : cursors_) {
+    if (other != &c && other->DatabaseManager() == c.DatabaseManager() && other->IsOpen() &&
+        ks::SameText(other->TableName(), c.TableName()))
+      return false;
+  }
+  return true;
+}
+
+std::vector<std::string> ServedStatements::OpenItems(ksdb::TKSDBCursor& c, int64_t version, bool withStatic) {
+  std::vector<std::string> items;
+  if (withStatic) items = StaticInfo(c, version);
+  for (const std::string& i : CursorInfo(c)) items.push_back(i);
+  items.push_back(std::string(1, static_cast<char>(c.IndexPos())));
+  return items;
+}
+
+std::vector<std::string> ServedStatements::StaticInfo(ksdb::TKSDBCursor& c, int64_t version) {
   ksdb::TKSDBTableManager& t = *c.TableManager();
   std::vector<std::string> items{Byte(false), Byte(false),
                                  Encoded(t.DataFile().Header(), ksdb::KSDB_DATA_HEADER_SIZE)};
@@ -95,8 +113,6 @@ std::vector<std::string> ServedStatements::OpenItems(ksdb::TKSDBCursor& c, int64
     items.push_back(Encoded(index.GetIndexDefinition(n), ksdb::KSDB_INDEX_DEFINITION_SIZE));
   items.push_back(Encoded(index.GetIndexDefinition(ksdb::KSDB_TEXT_INDEX_POS), ksdb::KSDB_INDEX_DEFINITION_SIZE));
   items.push_back(Encoded(t.BlobFile().Header(), ksdb::KSDB_BLOB_HEADER_SIZE));
-  for (const std::string& i : CursorInfo(c)) items.push_back(i);
-  items.push_back(std::string(1, static_cast<char>(c.IndexPos())));
   return items;
 }
 
@@ -119,6 +135,7 @@ bool ServedStatements::Serve(ksdb::TKSDBDatabaseManager* db, uint16_t code, cons
       if (db == nullptr) throw std::runtime_error("no such database");
       const uint32_t n = next_++;
       statements_[n] = ksdb::TKSDBStatementManager::Create(db);
+      statementDatabases_[n] = WireAs<uint32_t>(item(0));
       out = {WireBytes<uint32_t>(n)};
       return true;
     }
@@ -127,8 +144,9 @@ bool ServedStatements::Serve(ksdb::TKSDBDatabaseManager* db, uint16_t code, cons
       s.SetWantLiveResult(item(3) == Byte(true));
       s.SetMaxNumOfRows(WireAs<int32_t>(item(4)));
       s.PrepareStatement(item(2));
-      out = {std::string(1, static_cast<char>(s.StatementType())), Byte(s.IsLiveResult()), Byte(s.InPlaceResult()), Byte(s.SelectAllColumns()),
-             WireBytes<int32_t>(s.ParametersCount())};
+      out = {std::string(1, static_cast<char>(s.StatementType())), Byte(s.IsLiveResult()), Byte(s.InPlaceResult()),
+             Byte(s.SelectAllColumns())};
+      if (version > 40300) out.push_back(WireBytes<int32_t>(s.ParametersCount()));
       if (version > 44600) {
         for (ksdb::TKSDBExprToken* node : s.ConstantParameters()) {
           void* buffer = nullptr;
@@ -139,14 +157,21 @@ bool ServedStatements::Serve(ksdb::TKSDBDatabaseManager* db, uint16_t code, cons
         }
       }
       if (s.StatementType() == 1) {
-        // Results are served canned: a cursor of their own, opened here.
+        // A canned result is a cursor of its own; a live one is a cursor
+        // on the table, in the statement's database.
         ksdb::TKSDBCursor& r = *s.ResultCursor();
-        if (s.IsLiveResult()) throw std::runtime_error("live results are not served");
+        const bool live = s.IsLiveResult();
+        if (live && !s.SelectAllColumns()) throw std::runtime_error("live results of chosen columns are not served");
+        if (live) {
+          out.push_back(s.DatabaseManager()->Name());
+          if (version >= 42400) out.push_back(WireBytes<uint32_t>(statementDatabases_[id]));
+        }
         out.push_back(WireBytes<uint32_t>(Add(&r)));
         out.push_back(r.TableName());
-        for (bool f : {false, true, true, false}) out.push_back(Byte(f));
-        for (const std::string& i : OpenItems(r, version)) out.push_back(i);
-      } else {
+        // Exclusive, temporary, result set, source table.
+        for (bool f : {false, !live, true, live}) out.push_back(Byte(f));
+        for (const std::string& i : OpenItems(r, version, !live || FirstClientCursor(r))) out.push_back(i);
+      } else if (version >= 40100) {
         out.push_back(s.TableName());
       }
       return true;
@@ -191,7 +216,11 @@ bool ServedStatements::Serve(ksdb::TKSDBDatabaseManager* db, uint16_t code, cons
         result->SetToBegin();
         for (const std::string& i : CursorInfo(*result)) out.push_back(i);
       }
-      if (s.StatementType() == 18 && version >= 40600) out.push_back(WireBytes<int32_t>(0));
+      if (s.StatementType() == 18 && version >= 40600) {
+        const std::vector<std::string>* tables = s.QueryManager()->TransactionTables();
+        out.push_back(WireBytes<int32_t>(tables == nullptr ? 0 : static_cast<int32_t>(tables->size())));
+        if (tables != nullptr) out.insert(out.end(), tables->begin(), tables->end());
+      }
       return true;
     }
     case 820: {
@@ -202,6 +231,7 @@ bool ServedStatements::Serve(ksdb::TKSDBDatabaseManager* db, uint16_t code, cons
         }
         s->second->Destroy();
         statements_.erase(s);
+        statementDatabases_.erase(id);
       }
       return true;
     }
@@ -218,7 +248,7 @@ bool ServedStatements::Serve(ksdb::TKSDBDatabaseManager* db, uint16_t code, cons
       c.SetExclusive(item(2) == Byte(true));
       c.SetReadOnly(item(3) == Byte(true));
       c.OpenCursor();
-      out = OpenItems(c, version);
+      out = OpenItems(c, version, FirstClientCursor(c));
       return true;
     }
     case 160:
@@ -257,12 +287,26 @@ bool ServedStatements::Serve(ksdb::TKSDBDatabaseManager* db, uint16_t code, cons
       for (const std::string& i : CursorInfo(c)) out.push_back(i);
       return true;
     }
-    case 250: {
+    case 250:
+    case 260: {
       ksdb::TKSDBCursor& c = cursor();
+      // The read starts at the client's position, not where the cursor
+      // stands: a read sent again after its reply was lost must not skip
+      // the rows that reply held.
+      const std::string bookmark = item(1);
+      if (item(2) == Byte(true)) {
+        c.SetToBegin();
+      } else if (item(3) == Byte(true)) {
+        c.SetToEnd();
+      } else if (static_cast<int32_t>(bookmark.size()) == c.BookmarkSize()) {
+        c.SetToBookmark(reinterpret_cast<const uint8_t*>(bookmark.data()), true);
+      } else {
+        throw std::runtime_error("a position of another width");
+      }
       const int32_t wanted = std::max(WireAs<int32_t>(item(4)), 1);
       std::vector<uint8_t> record(c.RecordSize());
       for (int32_t n = 0; n < wanted; ++n) {
-        const uint16_t result = c.GetNextRecord(record.data());
+        const uint16_t result = code == 250 ? c.GetNextRecord(record.data()) : c.GetPriorRecord(record.data());
         out.push_back(WireBytes<uint16_t>(result));
         for (const std::string& i : CursorInfo(c)) out.push_back(i);
         out.emplace_back(record.begin(), record.end());

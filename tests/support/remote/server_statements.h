@@ -23,7 +23,7 @@ class ServedStatements {
   ServedStatements& operator=(const ServedStatements&) = delete;
   ~ServedStatements();
   // Requests 790 and 140 (on Db), 800, 810, 820, and of the cursors 150,
-  // 160, 170, 190, 200, 230, 250, 330, 340, 640, 650 and 660; false for
+  // 160, 170, 190, 200, 230, 250, 260, 330, 340, 640, 650 and 660; false for
   // another code.  A failure raises the engine's error.
   bool Serve(ksdb::TKSDBDatabaseManager* db, uint16_t code, const std::vector<std::string>& items, int64_t version,
              std::vector<std::string>& out);
@@ -34,10 +34,15 @@ class ServedStatements {
  private:
   uint32_t Add(ksdb::TKSDBCursor* cursor);
   static std::vector<std::string> CursorInfo(ksdb::TKSDBCursor& cursor);
-  static std::vector<std::string> OpenItems(ksdb::TKSDBCursor& cursor, int64_t version);
+  // An open reply's items; the table information only for the client's
+  // first cursor on the table.
+  std::vector<std::string> OpenItems(ksdb::TKSDBCursor& cursor, int64_t version, bool withStatic);
+  static std::vector<std::string> StaticInfo(ksdb::TKSDBCursor& cursor, int64_t version);
+  bool FirstClientCursor(ksdb::TKSDBCursor& cursor) const;
 
   std::map<uint32_t, ksdb::TKSDBStatementManager*> statements_;
   std::map<uint32_t, ksdb::TKSDBCursor*> cursors_;
+  std::map<uint32_t, uint32_t> statementDatabases_;  // the client's database ID of a statement
   // Cursors of tables the client opened (results belong to statements).
   std::vector<ksdb::TKSDBCursor*> owned_;
   uint32_t next_ = 31;
