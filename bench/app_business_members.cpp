@@ -29,6 +29,7 @@
 #include "platform/grid/grid.h"
 #include "platform/runtime/datetime.h"
 #include "platform/ui/application.h"
+#include "platform/ui/embedded_layouts.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/headless.h"
 
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
 
   const ks::TDateTime day = ks::EncodeDate(2026, 11, 11);
   kbench::TBenchProgram program(data, day);
+  // The two dialogs of the bulk actions load their layouts.
+  ks::RegisterEmbeddedLayouts();
   ks::SetIsPrimaryDatabase(true);
   auto& ui = dynamic_cast<ks::THeadlessBackend&>(ks::Application->Backend());
   ui.OnFailure = [](const std::string& aMessage) { std::fprintf(stderr, "UI: %s\n", aMessage.c_str()); };
