@@ -79,6 +79,7 @@ struct TSelectedMembers {
   }
   ~TSelectedMembers() {
     View->DataController().SetDataSource(nullptr);
+    Source->SetDataSet(nullptr);
     Query.Close();
   }
 };
