@@ -16,7 +16,6 @@
 #include "app/foundation/error_log_window.h"
 #include "app/foundation/form_ancestors.h"
 #include "app/foundation/form_user.h"
-#include "app/foundation/member_delete_dialog.h"
 #include "app/foundation/formexportdlg.h"
 #include "app/foundation/formlogin.h"
 #include "app/foundation/formmaintenancelogin.h"
@@ -24,25 +23,28 @@
 #include "app/foundation/formsmallwindows.h"
 #include "app/foundation/formsplash.h"
 #include "app/foundation/list_ancestor.h"
+#include "app/foundation/member_delete_dialog.h"
+#include "app/foundation/register_and_pay_dialog.h"
+#include "app/foundation/select_team_name_dialog.h"
 #include "app/main/formmain.h"
 #include "app/members/add_a_visitor_dialog.h"
 #include "app/members/add_lookup_value_dialog.h"
+#include "app/members/award_dialog.h"
 #include "app/members/clubber_list.h"
+#include "app/members/contact_dialog.h"
 #include "app/members/contact_household_lists.h"
+#include "app/members/donation_dialog.h"
 #include "app/members/driving_directions_dialog.h"
+#include "app/members/event_dialog.h"
 #include "app/members/leader_list.h"
 #include "app/members/leader_record_lists.h"
 #include "app/members/member_small_dialogs.h"
 #include "app/members/member_window.h"
 #include "app/members/member_window_dialogs.h"
 #include "app/members/phone_edit_dialog.h"
+#include "app/members/record_dialog.h"
 #include "app/members/registration_window.h"
 #include "app/members/select_leader_dlg.h"
-#include "app/members/award_dialog.h"
-#include "app/members/contact_dialog.h"
-#include "app/members/donation_dialog.h"
-#include "app/members/event_dialog.h"
-#include "app/members/record_dialog.h"
 #include "app/members/service_dialog.h"
 #include "app/members/training_dialog.h"
 #include "engine/access/registration.h"
@@ -159,6 +161,8 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormMaintenanceModeMessageDlg", Bound<TFormMaintenanceModeMessageDlg>},
       {"TFormMember", Bound<TFormMember>},
       {"TFormMemberDeleteDlg", Bound<TFormMemberDeleteDlg>},
+      {"TFormRegisterAndPayDlg", Bound<TFormRegisterAndPayDlg>},
+      {"TFormSelectTeamNameDlg", Bound<TFormSelectTeamNameDlg>},
       {"TFormSelectHouseholdDlg", Bound<TFormSelectHouseholdDlg>},
       {"TFormUnlockMemberDlg", Bound<TFormUnlockMemberDlg>},
       {"TFormNewAdminUserDlg", Bound<TFormNewAdminUserDlg>},
