@@ -189,6 +189,17 @@ TModalResult ShowModalAndFree(TForm* aDialog) {
   if (TForm* d = dialog.Get()) d->Release();
   return result;
 }
+TFormManager::TRegistry TFormManager::SavedRegistry() {
+  return {FormClasses(), ListClasses(), DialogClasses(), ReportClasses()};
+}
+
+void TFormManager::RestoreRegistry(const TRegistry& aRegistry) {
+  FormClasses() = aRegistry.Forms;
+  ListClasses() = aRegistry.Lists;
+  DialogClasses() = aRegistry.Dialogs;
+  ReportClasses() = aRegistry.Reports;
+}
+
 void TFormManager::UnregisterFormClass(const std::string& aClassName) { FormClasses().erase(aClassName); }
 void TFormManager::UnregisterListClass(int aListNo) { ListClasses().erase(aListNo); }
 void TFormManager::UnregisterDialogClass(const std::string& aClassName) { DialogClasses().erase(aClassName); }

@@ -94,6 +94,16 @@ class TFormManager {
   // this version.".  False when it was missing.
   static bool ShowReport(const std::string& aClassName, const std::string& aTitle,
                          const std::vector<std::string>& aNames, const std::string& aMemberType);
+  // Every registration of every kind, taken and put back as a whole, so a
+  // test that starts the program leaves the next one the classes it found.
+  struct TRegistry {
+    std::map<std::string, TFormCreator> Forms;
+    std::map<int, TListCreator> Lists;
+    std::map<std::string, TDialogCreator> Dialogs;
+    std::map<std::string, TReportCreator> Reports;
+  };
+  static TRegistry SavedRegistry();
+  static void RestoreRegistry(const TRegistry& aRegistry);
   // Takes a registration back (tests).
   static void UnregisterFormClass(const std::string& aClassName);
   static void UnregisterListClass(int aListNo);

@@ -1,3 +1,4 @@
+#include "app/foundation/bulk_actions.h"
 #include "app/members/leader_list.h"
 
 #include "app/foundation/form_manager.h"
@@ -45,16 +46,16 @@ void TFormLeaderList::CalcRow(TDataSet* DataSet) {
 }
 
 void TFormLeaderList::ActionTrainingCompletedExecute(TPersistent*) {
-  people_list_seam::SetTrainingCompletedOfSelectedMembers(CurrentTV, ListQuery(), 1);
+  SetTrainingCompletedOfSelectedMembers(CurrentTV, ListQuery(), 1);
 }
 void TFormLeaderList::ActionTrainingNotCompletedExecute(TPersistent*) {
-  people_list_seam::SetTrainingCompletedOfSelectedMembers(CurrentTV, ListQuery(), 0);
+  SetTrainingCompletedOfSelectedMembers(CurrentTV, ListQuery(), 0);
 }
 void TFormLeaderList::ActionApprovedExecute(TPersistent*) {
-  people_list_seam::SetApprovedOfSelectedMembers(CurrentTV, ListQuery(), 1);
+  SetApprovedOfSelectedMembers(CurrentTV, ListQuery(), 1);
 }
 void TFormLeaderList::ActionNotApprovedExecute(TPersistent*) {
-  people_list_seam::SetApprovedOfSelectedMembers(CurrentTV, ListQuery(), 0);
+  SetApprovedOfSelectedMembers(CurrentTV, ListQuery(), 0);
 }
 
 namespace {

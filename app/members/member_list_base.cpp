@@ -1,3 +1,4 @@
+#include "app/foundation/bulk_actions.h"
 #include "app/members/member_list_base.h"
 
 #include "app/foundation/dm0.h"
@@ -123,7 +124,7 @@ void TFormMemberListBase::DoNew() {
     if (actions->ActionNewMember != nullptr) actions->ActionNewMember->Execute();
 }
 
-void TFormMemberListBase::DoDelete() { people_list_seam::DeleteSelectedMembers(CurrentTV, FQuery); }
+void TFormMemberListBase::DoDelete() { DeleteSelectedMembers(CurrentTV, FQuery); }
 
 void TFormMemberListBase::HideZeroDates(const std::vector<std::string>& aFieldNames) {
   for (const std::string& name : aFieldNames) {
@@ -137,11 +138,11 @@ void TFormMemberListBase::HideZeroDates(const std::vector<std::string>& aFieldNa
 }
 
 void TFormMemberListBase::ActionSetTeamNameExecute(TPersistent*) {
-  people_list_seam::SetTeamNameOfSelectedMembers(CurrentTV, FQuery);
+  SetTeamNameOfSelectedMembers(CurrentTV, FQuery);
 }
 
 void TFormMemberListBase::ActionRegisterAndPayExecute(TPersistent*) {
-  people_list_seam::RegisterAndPaySelectedMembers(CurrentTV, FQuery);
+  RegisterAndPaySelectedMembers(CurrentTV, FQuery);
 }
 
 void TFormMemberListBase::ActionCopyEmailExecute(TPersistent*) {
@@ -170,7 +171,7 @@ void TFormMemberListBase::ActionPhotosExecute(TPersistent*) {
 
 void TFormMemberListBase::ActionStatusExecute(TPersistent* Sender) {
   auto* action = dynamic_cast<TAction*>(Sender);
-  if (action != nullptr) people_list_seam::SetStatusOfSelectedMembers(action->Caption(), CurrentTV, FQuery);
+  if (action != nullptr) SetStatusOfSelectedMembers(action->Caption(), CurrentTV, FQuery);
 }
 
 void TFormMemberListBase::ActionFlagExecute(TPersistent* Sender) {
@@ -179,7 +180,7 @@ void TFormMemberListBase::ActionFlagExecute(TPersistent* Sender) {
   // "Red Flag" sets "Red"; "No Flag" clears the flag.
   std::string flag = action->Caption();
   flag = flag == "No Flag" ? std::string() : flag.substr(0, flag.find(' '));
-  people_list_seam::SetFlagOfSelectedMembers(flag, CurrentTV, FQuery);
+  SetFlagOfSelectedMembers(flag, CurrentTV, FQuery);
 }
 
 void TFormMemberListBase::ActionPrintRegistrationFormExecute(TPersistent*) {
@@ -190,7 +191,7 @@ void TFormMemberListBase::ActionPrintRegistrationFormExecute(TPersistent*) {
 
 void TFormMemberListBase::mnuTeamColorClick(TPersistent* Sender) {
   auto* item = dynamic_cast<TMenuItem*>(Sender);
-  if (item != nullptr) people_list_seam::SetTeamColorOfSelectedMembers(item->Caption(), CurrentTV, FQuery);
+  if (item != nullptr) SetTeamColorOfSelectedMembers(item->Caption(), CurrentTV, FQuery);
 }
 
 void TFormMemberListBase::editSearchKeyUp(TPersistent*, TKey& Key, TShiftState) {

@@ -1,12 +1,6 @@
 // What the people lists call of windows and routines that other units of
 // the program bring: the dialogs and report windows they open by class
-// name, and the bulk routines over the selected rows of a member list.
-//
-// The bulk routines here are stand-ins (namespace people_list_seam): they
-// keep the confirmations, lock checks and refreshes of the shared bulk
-// actions so the lists behave as they will, and give way to the shared
-// routines once those exist.  Team names and register-and-pay need their
-// own dialogs and say they are not available until then.
+// name, and which rows of a member list are selected.
 #pragma once
 
 #include <cstdint>
@@ -58,19 +52,6 @@ class IPersonRecordDialog {
 
 // Says that the window of that kind is not available in this version.
 void ShowWindowNotAvailable(const std::string& aWhat);
-
-namespace people_list_seam {
-
-void DeleteSelectedMembers(TGridView* aView, TDataSet* aDataSet);
-void SetStatusOfSelectedMembers(const std::string& aStatus, TGridView* aView, TDataSet* aDataSet);
-void SetTeamColorOfSelectedMembers(const std::string& aColor, TGridView* aView, TDataSet* aDataSet);
-void SetFlagOfSelectedMembers(const std::string& aFlag, TGridView* aView, TDataSet* aDataSet);
-void SetTeamNameOfSelectedMembers(TGridView* aView, TDataSet* aDataSet);
-void SetTrainingCompletedOfSelectedMembers(TGridView* aView, TDataSet* aDataSet, int aCompleted);
-void SetApprovedOfSelectedMembers(TGridView* aView, TDataSet* aDataSet, int aApproved);
-void RegisterAndPaySelectedMembers(TGridView* aView, TDataSet* aDataSet);
-
-}  // namespace people_list_seam
 
 // The Person_ID of each selected row in selection order; with none
 // selected, the focused row's.

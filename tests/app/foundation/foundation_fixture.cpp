@@ -79,6 +79,7 @@ void ResetEngine() {
 
 void FoundationTest::SetUp() {
   TUiTest::SetUp();
+  FRegistry = ks::TFormManager::SavedRegistry();
   // The component classes the layouts name, as the program registers them.
   ks::RegisterProgramComponentClasses();
   ResetEngine();
@@ -101,6 +102,7 @@ void FoundationTest::TearDown() {
   } else {
     unsetenv("XDG_CONFIG_HOME");
   }
+  ks::TFormManager::RestoreRegistry(FRegistry);
   TUiTest::TearDown();
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
+#include "app/foundation/form_manager.h"
 #include "app/foundation/main_window_services.h"
 #include "engine/access/database.h"
 #include "engine/access/session.h"
@@ -108,6 +109,8 @@ class FoundationTest : public TUiTest {
   kstest::TempDir FDir;
   std::string FOldConfig;
   bool FHadConfig = false;
+  // The window classes registered before the case, put back after it.
+  ks::TFormManager::TRegistry FRegistry;
   std::unique_ptr<ks::TRegistryIniFile> FSettings;
   ks::TDM0* FDm0 = nullptr;
   ks::TDM1* FDm1 = nullptr;

@@ -194,7 +194,7 @@ TEST_F(ClubberListTest, SetStatusAsksOnceWarnsForTheLockedAndAsksAboutTheGraduat
   ASSERT_TRUE(ui().Check(l->cbStatus, {}));
   SelectPersons(l->View(), {ids[0]});
   ui().Expect(Box::Question(ks::GetPersonMailingName(ids[0]) +
-                            " is currently listed as \"Graduated\".\rAre you sure you want to change the status to "
+                            " is currently listed as \"Graduated\".\nAre you sure you want to change the status to "
                             "Active?"))
       .Answer(ks::mrNo);
   l->ActionStatusActive->Execute();
