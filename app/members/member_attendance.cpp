@@ -226,7 +226,10 @@ void TFormMember::tblPerson_SessionAfterEdit(TDataSet*) { FNeedToRefreshCheckInL
 
 void TFormMember::tblPerson_SessionBeforePost(TDataSet* DataSet) {
   if (TMainWindowRoutines* main = FormMain()) {
+    const bool changing = FChangingAttendanceRow;
+    FChangingAttendanceRow = true;
     main->CalculateCategoryPoints(DataSet);
+    FChangingAttendanceRow = changing;
     if (DataSet->FieldByName("Offering")->AsCurrency() != FStartingOfferingAmt)
       main->AssignOfferingFund(FStartingOfferingAmt, DataSet);
   }
@@ -268,8 +271,16 @@ void TFormMember::PostAttendanceRow() {
 
 void TFormMember::RecalculateRowPoints() {
   if (FChangingAttendanceRow) return;
-  if (TMainWindowRoutines* main = FormMain())
-    if (IsEditMode(tblPerson_Session->State())) main->CalculateCategoryPoints(tblPerson_Session);
+  TMainWindowRoutines* main = FormMain();
+  if (main == nullptr || !IsEditMode(tblPerson_Session->State())) return;
+  // The recount writes marks itself: their change handlers must not
+  // start another recount inside it.
+  FChangingAttendanceRow = true;
+  struct TDone {
+    bool& Flag;
+    ~TDone() { Flag = false; }
+  } done{FChangingAttendanceRow};
+  main->CalculateCategoryPoints(tblPerson_Session);
 }
 
 void TFormMember::AttendanceMarkChange(TField*) { RecalculateRowPoints(); }
