@@ -11,6 +11,7 @@
 #include "app/foundation/general_helpers.h"
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
+#include "app/foundation/shared_routines_clubs.h"
 #include "app/foundation/shared_routines_lists.h"
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/main_routines.h"
@@ -348,7 +349,7 @@ void TFormMember::ShowAttendanceAndDuesRatios() {
   if (tblPerson->FieldByName("LIT")->AsString() != "Yes") {
     text += main->GetAttendanceRatioByClub(FFormPerson_ID, show, FFormPrimaryClubName);
   } else {
-    const std::string litClub = tblPerson->FieldByName("LIT_Club_Name")->AsString();
+    const std::string litClub = GetLITClubName(FFormPerson_ID, CurrentClubYear());
     text += FFormPrimaryClubName + " " + main->GetAttendanceRatioByClub(FFormPerson_ID, show, FFormPrimaryClubName) +
             " " + litClub + " " + main->GetAttendanceRatioByClub(FFormPerson_ID, show, litClub);
   }

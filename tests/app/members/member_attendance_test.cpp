@@ -165,6 +165,18 @@ TEST_F(MemberAttendanceTest, ADuesTickWithoutADuesFeeAsksToCreateOne) {
       EXPECT_EQ(Count("Payment P, Person_Session S where P.Payment_ID = S.Payment_ID and S.Person_ID = " +
                       std::to_string(kSam) + " and S.Session_Date = '2026-12-16'"),
                 1);
+      // With the fee, unticking removes the row's payment, journaled, and
+      // the fee owes its whole amount again.
+      const int logged = Count("Deletion_Log where TableName = 'Payment'");
+      row = EditRow(w, today);
+      row->FieldByName("Dues_Pd")->SetAsInteger(0);
+      if (IsEditMode(row->State())) row->Post();
+      EXPECT_EQ(SessionValue("Dues_Pd, Dues_Pd_Amt", today), "0,0");
+      EXPECT_EQ(Count("Payment where Person_ID = " + std::to_string(kSam)), 0);
+      EXPECT_GE(Count("Deletion_Log where TableName = 'Payment'"), logged + 1);
+      EXPECT_EQ(Rows("select count(*) from Fee where Balance_Due = Amount and For_Dues = True and Person_ID = " +
+                     std::to_string(kSam)),
+                "1");
     }
     CloseWindow(w);
   }
@@ -221,6 +233,31 @@ TEST_F(MemberAttendanceTest, ADuesAmountAboveTheBalanceKeepsWhatTheRowMayCarryAn
   amount->Properties().OnValidate(amount, value, text, error);
   EXPECT_EQ(value.AsCurrency(), Currency());
   w->CancelAllChanges();
+}
+
+TEST_F(MemberAttendanceTest, ALedgerPaymentMakesTheDuesCellsReadOnly) {
+  Exec("insert into Payment (Household_ID, Person_ID, Session_ID, Date_Received, Club_Year, Type, Amount, "
+       "Unapplied_Amt) values (" + std::to_string(Household) + ", " + std::to_string(kSam) +
+       ", 0, '2026-12-16', '2026-2027', 'Check', 2, 0)");
+  const std::string payment = Value("select max(Payment_ID) from Payment");
+  Exec("update Person_Session set Dues_Pd = 1, Dues_Pd_Amt = 2, Payment_ID = " + payment + " where Person_ID = " +
+       std::to_string(kSam) + " and Session_Date = '2026-12-16'");
+  TFormMember* w = OpenAttendance();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->tblPerson_Session->Locate("Session_Date", Variant::FromDateTime(Day(2026, 12, 16)), {}));
+  for (const char* f : {"Dues_Pd", "Dues_Pd_Amt", "Uniform"}) {
+    bool allow = true;
+    w->cxGridMemberAttendanceTV1->OnEditing(w->cxGridMemberAttendanceTV1, 0, Column(w, f), allow);
+    EXPECT_EQ(allow, std::string(f) == "Uniform") << f;
+  }
+}
+
+TEST_F(MemberAttendanceTest, AnLITClubberShowsTheClubColumnWithTheGroupByBox) {
+  Exec("update Person set LIT = 'Yes' where Person_ID = " + std::to_string(kSam));
+  TFormMember* w = OpenAttendance();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(Column(w, "Club_Name")->Visible());
+  EXPECT_TRUE(w->cxGridMemberAttendanceTV1->GroupByBox);
 }
 
 TEST_F(MemberAttendanceTest, AnOfferingKeepsOneAutomaticDonationOfItsDate) {
