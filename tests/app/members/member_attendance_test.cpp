@@ -6,7 +6,9 @@
 
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/main_routines.h"
+#include "app/foundation/formexportdlg.h"
 #include "platform/grid/gridprint.h"
+#include "platform/report/preview.h"
 #include "tests/app/members/member_window_fixture.h"
 
 namespace ks {
@@ -376,6 +378,26 @@ TEST_F(MemberAttendanceTest, TheGridCommandsTitleTheirOutputForTheMember) {
   ASSERT_NE(w, nullptr);
   for (const char* f : {"Custom_Chkbox1", "Custom_Chkbox2", "SS_Attend"})
     EXPECT_EQ(Column(w, f)->Caption, TAttendanceCounts::GetCustomDisplayName(f)) << f;
+  const std::string wanted = "2026-2027 Club Year Attendance and Check-in records for Sam Tester";
+  std::string title;
+  bool landscape = false;
+  ui().ExpectModal<TFormReportPreview>([&](TFormReportPreview& p, TUiDriver& drv) {
+    for (const TPageItem& i : p.Model().Pages.at(0).Items)
+      if (i.Kind == TPageItemKind::Text && i.Text == wanted) title = i.Text;
+    landscape = p.Model().Pages.at(0).Width > p.Model().Pages.at(0).Height;
+    drv.Click(p.btnClose);
+  });
+  w->ActionAttendancePrintPreview->Execute();
+  EXPECT_EQ(title, wanted);
+  EXPECT_TRUE(landscape);
+  std::string proposed;
+  ui().ExpectModal<TFormExportDlg>([&](TFormExportDlg& d, TUiDriver& drv) {
+    proposed = d.cxTextEditFileName->Text();
+    drv.Click(d.cxButtonCancel);
+  });
+  w->ActionAttendanceExport->Execute();
+  ui().Pump();
+  EXPECT_EQ(proposed, "Sam Tester Attendance Data");
   ui().Expect(Box::Information(
       "The previously saved layout settings have been cleared. To restore the default layout of the Attendance grid, "
       "please close and reopen this member form."));
