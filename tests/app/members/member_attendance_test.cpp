@@ -237,6 +237,31 @@ TEST_F(MemberAttendanceTest, ADuesAmountAboveTheBalanceKeepsWhatTheRowMayCarryAn
   w->CancelAllChanges();
 }
 
+TEST_F(MemberAttendanceTest, AZeroDuesAmountClearsTheDuesMarkAndItsPayment) {
+  Exec("update \"Option\" set DuesAreCollected = True");
+  const TDateTime today = Day(2026, 12, 16);
+  CheckDues(kSam, today, 1, Currency::FromInt(2));
+  ASSERT_EQ(Count("Payment where Person_ID = " + std::to_string(kSam)), 1);
+  TFormMember* w = OpenAttendance();
+  ASSERT_NE(w, nullptr);
+  TDataSet* row = EditRow(w, today);
+  row->FieldByName("Dues_Pd_Amt")->SetAsCurrency(Currency());
+  if (IsEditMode(row->State())) row->Post();
+  EXPECT_EQ(SessionValue("Dues_Pd, Dues_Pd_Amt", today), "0,0");
+  EXPECT_EQ(Count("Payment where Person_ID = " + std::to_string(kSam)), 0);
+}
+
+TEST_F(MemberAttendanceTest, TheManagersRefreshShowsRowsAnotherWindowChanged) {
+  TFormMember* w = OpenAttendance();
+  ASSERT_NE(w, nullptr);
+  Exec("update Person_Session set Note = 'from check-in' where Person_ID = " + std::to_string(kSam) +
+       " and Session_Date = '2026-12-16'");
+  Manager->RefreshMemberAttendanceData();
+  ASSERT_TRUE(w->tblPerson_Session->Locate("Session_Date", Variant::FromDateTime(Day(2026, 12, 16)), {}));
+  EXPECT_EQ(w->tblPerson_Session->FieldByName("Note")->AsString(), "from check-in");
+  EXPECT_EQ(w->cxComboBoxShowYear->Text(), "2026-2027");
+}
+
 TEST_F(MemberAttendanceTest, ALedgerPaymentMakesTheDuesCellsReadOnly) {
   Exec("insert into Payment (Household_ID, Person_ID, Session_ID, Date_Received, Club_Year, Type, Amount, "
        "Unapplied_Amt) values (" + std::to_string(Household) + ", " + std::to_string(kSam) +
