@@ -2,13 +2,18 @@
 // engine in a child process of its own so that its peak memory is its own.
 //
 //   bench_storage_vs_sqlite [--scale N] [--folder DIR] [--rounds N] [--lean-flush] [--no-flush]
-//                           [--ksdb-cache KB]
+//                           [--ksdb-cache KB] [--fresh-opens]
 //
 // --lean-flush leaves out the workloads that commit once per row (W2, W6) in
 // the flushing mode, whose time is the disk's flush time on both sides;
 // --no-flush leaves the flushing mode out altogether.
 // --ksdb-cache gives each of our tables a data cache and an index cache of KB
 // kilobytes instead of the engine's defaults (SQLite keeps its own default).
+// W7 opens the tables once their folder has stood unchanged for a little
+// over two seconds, as the program's start finds its folder: a folder that
+// changed more recently is read again at every open, since a change within
+// the same tick of its clock would not show in its time stamps
+// (--fresh-opens times that case instead).
 // Prints, for each durability mode (no flushing; flushing on both sides), a
 // row per workload with the times of every side: our engine with its commit
 // journal, our engine with the journal switched off, and SQLite with a
@@ -31,6 +36,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/child_run.h"
@@ -58,6 +64,8 @@ int64_t KsdbSide::ScanFlag(int32_t flag) {
 }  // namespace bench
 
 namespace {
+
+bool g_freshOpens = false;
 
 constexpr int kWorkloads = 8;
 const char* const kNames[kWorkloads] = {
@@ -121,6 +129,7 @@ void RunAll(Side& side, const std::vector<bench::Row>& rows, int scale, bool lea
   }
   side.CloseCursor();
   side.CreateTables(89);
+  if (!g_freshOpens) std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   // The first open of a table also enters it in the lock file; the second
   // finds everything in place.
   r.Seconds[6] = Time([&] { side.OpenTables(89); });
@@ -182,10 +191,12 @@ int main(int argc, char** argv) {
       noFlush = true;
     } else if (a == "--ksdb-cache" && i + 1 < argc) {
       bench::KsdbCacheBytes() = std::max(8, std::atoi(argv[++i])) * 1024;
+    } else if (a == "--fresh-opens") {
+      g_freshOpens = true;
     } else if (a == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: %s [--scale N] [--folder DIR] [--rounds N] [--lean-flush] [--no-flush] [--ksdb-cache KB]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--scale N] [--folder DIR] [--rounds N] [--lean-flush] [--no-flush] [--ksdb-cache KB] [--fresh-opens]\n", argv[0]);
       return 2;
     }
   }

@@ -168,6 +168,7 @@ void TFormMember::SetupRecord(int aPerson_ID, const std::string& aMemberType) {
     TField* leader = tblPerson->FieldByName("Leader_ID");
     cxLookupComboBoxLeaderName->SetKeyValue(leader->IsNull() ? "" : leader->AsString());
     LoadClubBoxes();
+    FillAttendanceYears();
     FLITStartingValue = tblPerson->FieldByName("LIT")->AsString();
     FLITValueBeforeEdit = tblPerson->FieldByName("LIT")->IsNull() ? "" : FLITStartingValue;
     ApplyLITControls();
@@ -229,6 +230,16 @@ void TFormMember::OpenLeaderLookup() {
   if (q->Active()) q->Close();
   q->Open();
   cxLookupComboBoxLeaderName->RefreshItems();
+}
+
+void TFormMember::FillAttendanceYears() {
+  TRavirQuery q("select distinct Club_Year from Person_Session where Person_ID = :vPerson_ID order by Club_Year");
+  std::vector<std::string> years;
+  for (ksdb::TKSDBQuery& r = q.Int("vPerson_ID", FFormPerson_ID).Open(); !r.Eof(); r.Next())
+    years.push_back(r.Fields().Fields(0)->AsString());
+  SetBoxItems(cxComboBoxShowYear, years);
+  // No year is chosen at load: the dues-fee step waits for the user's.
+  FRelevantClubYear = cxComboBoxShowYear->Text();
 }
 
 void TFormMember::SetNetPoints() {
@@ -475,10 +486,11 @@ void TFormMember::SetLayoutForMemberType() {
     bevelOtherPersons->SetBounds(192, bevelOtherPersons->Top(), 187, bevelOtherPersons->Height());
   }
   const bool parent = clubber || FormMain() == nullptr ||
-                      TAttendanceCounts::GetCountOfMemberTypeInHousehold("Clubber", FFormHousehold_ID) > 0;
+                      TRolesRoutines::GetNumberOfClubbersInHousehold(FFormHousehold_ID) > 0;
   cxDBTextEditParentName->SetVisible(parent);
   lblParentName->SetVisible(parent);
   if (clubber) ApplyLITControls();
+  ActionConvertLeaderToLIT->SetEnabled(!clubber && !FIsLocked);
   FMemberTypeHasChanged = true;
 }
 

@@ -108,6 +108,7 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   void OpenLeaderLookup();
   void ResizeMemberGrids();
   void SetNetPoints();
+  void FillAttendanceYears();
   // The information text of a command whose window is not registered.
   bool StandInWhenMissing(const std::string& aClassName, const char* aText);
 
@@ -125,11 +126,9 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   void CheckAutoAddLeaderTrainingRecords();
   void ShowMainTabAndFocus(TWindowedControl* Control);
   void ReopenSessions();
-  // The seams of the leader-service and LIT routines of the main window.
+  // The main window's LIT routines on this member.
   void CreateLITRoleSessionServiceRecords(const std::string& aLITClub);
   void DeleteLITRoleSessionServiceRecords();
-  void UpdateLeaderServiceRecordSeam();
-  void UpdateLeaderNameInClubbersSeam();
 
   // ---- the field rules (member_window_fields.cpp)
   void UpdateFilingName();

@@ -268,7 +268,7 @@ void TFormMember::cxDBComboBoxMemberTypeChange(TPersistent*) {
     }
   };
   const auto emptyParentWithoutClubbers = [&] {
-    if (TAttendanceCounts::GetCountOfMemberTypeInHousehold("Clubber", FFormHousehold_ID) != 0) return;
+    if (TRolesRoutines::GetNumberOfClubbersInHousehold(FFormHousehold_ID) != 0) return;
     EditHousehold();
     tblHousehold->FieldByName("Parent_Name")->SetAsString("");
     tblHousehold->Post();

@@ -152,7 +152,7 @@ void TFormMember::SetDefaultParentName() {
       EditHousehold();
       tblHousehold->FieldByName("Parent_Name")->SetAsString("Mr and Mrs " + tblPerson->FieldByName("Last_Name")->AsString());
     }
-  } else if (TAttendanceCounts::GetCountOfMemberTypeInHousehold("Clubber", FFormHousehold_ID) == 0 && !parent.empty()) {
+  } else if (TRolesRoutines::GetNumberOfClubbersInHousehold(FFormHousehold_ID) == 0 && !parent.empty()) {
     EditHousehold();
     tblHousehold->FieldByName("Parent_Name")->SetAsString("");
   }

@@ -5,6 +5,9 @@
 // in one whole-database transaction, so a failure leaves both households
 // as they were.
 #include <exception>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/foundation/database_transaction.h"
 #include "app/foundation/error_log.h"
@@ -38,6 +41,9 @@ void TFormMember::ActionAssignHouseholdExecute(TPersistent*) {
   if (IsEditMode(tblPerson->State())) tblPerson->Post();
   if (tblHousehold->Active() && IsEditMode(tblHousehold->State())) tblHousehold->Post();
   const std::string firstName = tblPerson->FieldByName("First_Name")->AsString();
+  // The boxes of the steps, shown once the move is committed: a move
+  // rolled back announces nothing.
+  std::vector<std::pair<TBox, std::string>> boxes;
   try {
     TDatabaseTransaction transaction;
     const TDateTime now = UiNow();
@@ -61,9 +67,9 @@ void TFormMember::ActionAssignHouseholdExecute(TPersistent*) {
               .Int("vOldHousehold_ID", oldHousehold)
               .Exec();
       if (moved > 0)
-        transaction.Keep(TBox::Information, "All Phone and Email records have been transferred to the new household.");
+        boxes.emplace_back(TBox::Information, "All Phone and Email records have been transferred to the new household.");
     } else {
-      transaction.Keep(TBox::Warning,
+      boxes.emplace_back(TBox::Warning,
                        "Phone and Email records will NOT be transferred to the new household because there are still "
                        "members in the former household that may be using them. You will need to manually delete old "
                        "Phone/Email records from the old household and then enter them into the new household.");
@@ -95,7 +101,7 @@ void TFormMember::ActionAssignHouseholdExecute(TPersistent*) {
           .Int("vPayment_ID", payment)
           .Exec();
     if (!payments.empty())
-      transaction.Keep(
+      boxes.emplace_back(
           TBox::Information,
           "IMPORTANT: There are " + IntToStr(static_cast<int>(payments.size())) + " payment(s) associated to " +
               FMailingName + ". These payment records have been moved to the new household along with " + firstName +
@@ -124,7 +130,7 @@ void TFormMember::ActionAssignHouseholdExecute(TPersistent*) {
       const std::string targetName = GetHouseholdFilingName(target);
       const int32_t leftPayments = CountOf("select count(*) from Payment where Household_ID = " + IntToStr(oldHousehold));
       if (leftPayments > 0) {
-        transaction.Keep(TBox::Information,
+        boxes.emplace_back(TBox::Information,
                          IntToStr(leftPayments) +
                              " payment record(s) were found still associated to the old household so they will be "
                              "moved to the new household of " +
@@ -136,7 +142,7 @@ void TFormMember::ActionAssignHouseholdExecute(TPersistent*) {
       }
       const int32_t leftFees = CountOf("select count(*) from Fee where Household_ID = " + IntToStr(oldHousehold));
       if (leftFees > 0) {
-        transaction.Keep(TBox::Information,
+        boxes.emplace_back(TBox::Information,
                          IntToStr(leftFees) +
                              " Fee record(s) were found still associated to the old household so they will be moved "
                              "to the new household of " +
@@ -163,6 +169,12 @@ void TFormMember::ActionAssignHouseholdExecute(TPersistent*) {
     tblPerson->Close();
     SetupRecord(FFormPerson_ID, FFormMemberType);
     return;
+  }
+  for (const auto& [kind, text] : boxes) {
+    if (kind == TBox::Warning)
+      ShowWarningMessage(text);
+    else
+      ShowInformationMessage(text);
   }
   FFormHousehold_ID = target;
   FHouseholdIDOfLastReassignment = target;

@@ -136,7 +136,8 @@ bool TFormMember::SaveAll() {
     FNewRecord = false;
     FNeedToSave = false;
     // 13. leader renamed in his clubbers' rows
-    if (FLeaderFilingNameHasChanged && FFormMemberType == "Leader") UpdateLeaderNameInClubbersSeam();
+    if (FLeaderFilingNameHasChanged && FFormMemberType == "Leader")
+      TRolesRoutines::UpdateLeaderNameInClubbers(FFormPerson_ID, tblPerson->FieldByName("Filing_Name")->AsString());
     FLeaderFilingNameHasChanged = false;
     // 14, 15. team colour and name
     ApplyTeamChanges();
@@ -158,17 +159,22 @@ bool TFormMember::SaveAll() {
       FormManager()->RefreshAList(11, true);
       FNeedToRefreshCheckInList = false;
     }
+    if (main != nullptr && main->NeedToRefreshLeaderServiceData) {
+      if (FormManager() != nullptr) FormManager()->RefreshAList(5);
+      main->NeedToRefreshLeaderServiceData = false;
+    }
     // 21. household filing name
     if (!HouseholdFilingNameIsUnique()) return false;
     // 22. primary book
     if (GetCurrentBookCount(FFormPerson_ID) > 0 && GetPrimaryBookCount(FFormPerson_ID) == 0) {
       cxPageControlMember->SetActivePage(cxTabSheetHandbooks);
       ShowWarningMessage("A \"Primary\" book must be selected when one or more books are marked as \"Current\".");
+      // The next save asks again, edited or not.
+      FNeedToSave = true;
       return false;
     }
     SetStatusBarState();
     SetStatusBarModifiedBy();
-    (void)main;
     return true;
   } catch (const EAbort&) {
     SetStatusBarState();
@@ -415,7 +421,10 @@ void TFormMember::ApplyLITChanges() {
     changed = true;
   } else if (FLITValueHasChanged && FLITStartingValue == "Yes" && now != "Yes") {
     if (GetPersonSessionCount(FFormPerson_ID, oldClub) < 1) {
-      DeleteLITRoleSessionServiceRecords();
+      if (main != nullptr) {
+        main->DeleteLITRole(FFormPerson_ID, year);
+        main->DeleteLITLeaderService(FFormPerson_ID, year, oldClub);
+      }
       SetComboText(cxComboBoxLITClubName, "");
     } else {
       std::string question =
@@ -442,7 +451,7 @@ void TFormMember::ApplyLITChanges() {
       CreateLITRoleSessionServiceRecords(newClub);
     } else if (oldClub != newClub) {
       if (GetPersonSessionCount(FFormPerson_ID, oldClub) < 1) {
-        DeleteLITRoleSessionServiceRecords();
+        if (main != nullptr) main->UpdateLITRoleSessionServiceRecords(FFormPerson_ID, oldClub, newClub);
         CreateLITRoleSessionServiceRecords(newClub);
       } else if (TClubCalendarRoutines::GetClubMeetingDayInYear(oldClub, year) !=
                  TClubCalendarRoutines::GetClubMeetingDayInYear(newClub, year)) {
@@ -486,79 +495,13 @@ void TFormMember::ApplyLITChanges() {
   }
 }
 
-// Seam: the main window's LIT routines (roles, sessions and service of a
-// leader-in-training) join here once they exist; this does the least the
-// save needs: the role, the session rows of the LIT club and the service
-// row of the year.
 void TFormMember::CreateLITRoleSessionServiceRecords(const std::string& aLITClub) {
   if (aLITClub.empty()) return;
-  const std::string year = CurrentClubYear();
-  if (CountOf("select count(*) from Role where Person_ID = " + IntToStr(FFormPerson_ID) + " and Club_Year = " +
-              QuotedSqlText(year) + " and Role_Name = 'Leader-in-Training'") == 0) {
-    TRavirQuery(
-        "insert into Role (Person_ID, Club_Year, Club_Name, Team_Color, Role_Name, IsPrimary, Created, Created_By, "
-        "Modified, Modified_By) values (:vPerson_ID, :vClub_Year, :vClub_Name, 'None', 'Leader-in-Training', False, "
-        ":vNow, :vUser, :vNow, :vUser)")
-        .Int("vPerson_ID", FFormPerson_ID)
-        .Str("vClub_Year", year)
-        .Str("vClub_Name", aLITClub)
-        .Stamp("vNow", UiNow())
-        .Int("vUser", CurrentUserID())
-        .Exec();
-  }
-  if (TMainWindowRoutines* main = FormMain()) main->CreateSessionPointRecords(FFormPerson_ID, aLITClub, "Leader");
-  if (CountOf("select count(*) from Leader_Service where Person_ID = " + IntToStr(FFormPerson_ID) +
-              " and Club_Year = " + QuotedSqlText(year) + " and Leadership_Role = 'Leader-in-Training'") == 0) {
-    TRavirQuery(
-        "insert into Leader_Service (Person_ID, Club_Year, Club_Name, Leadership_Role, From_Date, Created, "
-        "Created_By, Modified, Modified_By) values (:vPerson_ID, :vClub_Year, :vClub_Name, 'Leader-in-Training', "
-        ":vFrom, :vNow, :vUser, :vNow, :vUser)")
-        .Int("vPerson_ID", FFormPerson_ID)
-        .Str("vClub_Year", year)
-        .Str("vClub_Name", aLITClub)
-        .Date("vFrom", TClubCalendarRoutines::GetFirstDateInClubYearForClub(year, aLITClub))
-        .Stamp("vNow", UiNow())
-        .Int("vUser", CurrentUserID())
-        .Exec();
-  }
+  if (TMainWindowRoutines* main = FormMain()) main->CreateLITRoleSessionServiceRecords(tblRole, aLITClub);
 }
 
-// Seam: removes the LIT role, the LIT club's session rows and the LIT
-// service row of the current club year.
 void TFormMember::DeleteLITRoleSessionServiceRecords() {
-  const std::string year = CurrentClubYear();
-  const std::string club = GetLITClubName(FFormPerson_ID, year);
-  if (!club.empty())
-    TRavirQuery(
-        "delete from Person_Session where Person_ID = :vPerson_ID and Club_Year = :vClub_Year and Club_Name = "
-        ":vClub_Name")
-        .Int("vPerson_ID", FFormPerson_ID)
-        .Str("vClub_Year", year)
-        .Str("vClub_Name", club)
-        .Exec();
-  TRavirQuery("delete from Role where Person_ID = :vPerson_ID and Club_Year = :vClub_Year and Role_Name = "
-              "'Leader-in-Training'")
-      .Int("vPerson_ID", FFormPerson_ID)
-      .Str("vClub_Year", year)
-      .Exec();
-  TRavirQuery("delete from Leader_Service where Person_ID = :vPerson_ID and Club_Year = :vClub_Year and "
-              "Leadership_Role = 'Leader-in-Training'")
-      .Int("vPerson_ID", FFormPerson_ID)
-      .Str("vClub_Year", year)
-      .Exec();
-}
-
-// Seam: the leader-service routine of the main window's services.
-void TFormMember::UpdateLeaderServiceRecordSeam() {
-  if (IMainWindowServices* services = MainWindowServices()) services->UpdateLeaderServiceRecord(FFormPerson_ID);
-}
-
-// Seam: renames a leader in his clubbers' rows.
-void TFormMember::UpdateLeaderNameInClubbersSeam() {
-  TRavirQuery("update Person set Leader_Name = :vName where Leader_ID = :vLeader_ID")
-      .Str("vName", tblPerson->FieldByName("Filing_Name")->AsString())
-      .Int("vLeader_ID", FFormPerson_ID)
-      .Exec();
+  if (TMainWindowRoutines* main = FormMain()) main->DeleteLITRoleSessionServiceRecords(FFormPerson_ID);
 }
 
 // ---- status, team, lists, dues ------------------------------------------------------------
@@ -574,7 +517,8 @@ void TFormMember::ApplyStatusChange() {
     tblPerson->FieldByName("Grade")->SetAsString("");
     tblPerson->Post();
   }
-  if (FFormMemberType == "Leader" && status == "Active") UpdateLeaderServiceRecordSeam();
+  if (FFormMemberType == "Leader" && status == "Active" && FormMain() != nullptr)
+    FormMain()->UpdateLeaderServiceRecord(FFormPerson_ID);
   FStatusHasChanged = false;
 }
 

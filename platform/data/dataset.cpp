@@ -754,6 +754,7 @@ void TDataSet::Delete() {
     Cancel();
     return;
   }
+  CheckCanModify();
   if (recordCount_ == 0) DatabaseError(SDataSetEmpty, Name());
   DataEvent(deCheckBrowseMode, 0);
   DoBeforeDelete();

@@ -302,11 +302,15 @@ struct TKSDBFileCallCounts {
   int64_t DroppedCaches = 0;
   // The byte-range lock and unlock calls (also counted in Calls).
   int64_t Locks = 0;
+  // The folders read to find a name without regard to case (not counted in
+  // Calls).
+  int64_t FolderWalks = 0;
 };
 TKSDBFileCallCounts KSDBFileCallCounts();
 void KSDBClearFileCallCounts();
 void KSDBCountFileCall(bool Sync);
 void KSDBCountLockCall();
+void KSDBCountFolderWalk();
 
 // The journaling switch, for tests and benchmarks: off, table commits are
 // written as without a journal (on by default).

@@ -29,10 +29,11 @@ bool KSDBSyncFolder(const std::string& Folder) {
 }
 
 int64_t KSDBFolderModified(const std::string& Folder) {
-  const std::string native = Folder.empty() ? std::string(".") : ResolveName(Folder);
+  // Asked at every table open: one call when the folder is there as named.
+  std::string native;
   struct stat info {};
   KSDBCountFileCall(false);
-  if (::stat(native.c_str(), &info) != 0) return -1;
+  if (!ResolveAndStat(Folder.empty() ? std::string(".") : Folder, native, info)) return -1;
   return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
 }
 

@@ -33,6 +33,7 @@ std::atomic<int64_t> g_syncCalls{0};
 std::atomic<int64_t> g_directReads{0};
 std::atomic<int64_t> g_droppedCaches{0};
 std::atomic<int64_t> g_lockCalls{0};
+std::atomic<int64_t> g_folderWalks{0};
 std::atomic<bool> g_journaling{true};
 std::atomic<int32_t> g_networkOverride{-1};
 
@@ -180,7 +181,8 @@ void KSDBApplyPowerCut(uint32_t Seed) {
 }
 
 TKSDBFileCallCounts KSDBFileCallCounts() {
-  return {g_calls.load(), g_syncCalls.load(), g_directReads.load(), g_droppedCaches.load(), g_lockCalls.load()};
+  return {g_calls.load(), g_syncCalls.load(), g_directReads.load(), g_droppedCaches.load(), g_lockCalls.load(),
+          g_folderWalks.load()};
 }
 
 void KSDBClearFileCallCounts() {
@@ -189,7 +191,10 @@ void KSDBClearFileCallCounts() {
   g_directReads.store(0);
   g_droppedCaches.store(0);
   g_lockCalls.store(0);
+  g_folderWalks.store(0);
 }
+
+void KSDBCountFolderWalk() { g_folderWalks.fetch_add(1, std::memory_order_relaxed); }
 
 void KSDBCountLockCall() {
   g_calls.fetch_add(1, std::memory_order_relaxed);

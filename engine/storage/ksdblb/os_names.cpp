@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/storage/ksdblb/os.h"
 #include "engine/storage/ksdblb/os_internal.h"
@@ -99,29 +102,120 @@ std::string NativeName(const std::string& Name) { return ks::Win1252ToUtf8(Name)
 
 namespace {
 
+// The folded names of a folder's entries, each with the entry it stands for
+// (of two that differ only in case, the lower in byte order, the same one
+// every time).
+using TFoldedEntries = std::unordered_map<std::string, std::string>;
+
+TFoldedEntries ReadFolder(DIR* Dir) {
+  KSDBCountFolderWalk();
+  TFoldedEntries entries;
+  while (struct dirent* entry = ::readdir(Dir)) {
+    std::string entry_name = entry->d_name;
+    auto converted = ks::Utf8ToWin1252(entry_name);
+    if (!converted) continue;
+    auto [it, added] = entries.try_emplace(FoldName(*converted), entry_name);
+    if (!added && entry_name < it->second) it->second = std::move(entry_name);
+  }
+  return entries;
+}
+
+// The last folders searched, so that looking for names that are not there
+// (free temporary names, tables not yet created) reads no folder again
+// while the folder stays as it was.  A folder counts as unchanged while its
+// identity and both its time stamps stay; a listing is kept only when the
+// folder's last change lay clearly before the listing began, since a change
+// within the file system's time-stamp granule would leave the stamps as
+// they were.  Network folders are not kept: their stamps come from the
+// client's attribute cache and lag behind other computers' changes.
+class TFolderIndex {
+ public:
+  // The entry matching Wanted (folded), or an empty text when none does;
+  // false when the folder cannot be read.
+  bool Find(const std::string& Folder, const std::string& Folder1252, const std::string& Wanted,
+            std::string& Found) {
+    const std::string openable = OpenableFolder(Folder);
+    struct stat st;
+    if (::stat(openable.c_str(), &st) != 0) return false;
+    {
+      std::lock_guard<std::mutex> hold(FSection);
+      for (TListing& listing : FListings) {
+        if (listing.Folder != openable || !SameStamps(listing.Stat, st)) continue;
+        listing.Used = ++FClock;
+        auto it = listing.Entries.find(Wanted);
+        Found = it == listing.Entries.end() ? std::string() : it->second;
+        return true;
+      }
+    }
+    struct timespec began;
+    ::clock_gettime(CLOCK_REALTIME, &began);
+    DIR* dir = ::opendir(openable.c_str());
+    if (!dir) return false;
+    TFoldedEntries entries = ReadFolder(dir);
+    ::closedir(dir);
+    auto it = entries.find(Wanted);
+    Found = it == entries.end() ? std::string() : it->second;
+    if (Settled(st, began) && !KSDBIsNetworkFolder(Folder1252)) Keep(openable, st, std::move(entries));
+    return true;
+  }
+
+ private:
+  struct TListing {
+    std::string Folder;
+    struct stat Stat;
+    TFoldedEntries Entries;
+    uint64_t Used = 0;
+  };
+  static constexpr size_t kListings = 8;
+  // Beyond the granule of every local file system's time stamps (whole
+  // seconds on some, two on FAT), as the journal's list of a folder waits.
+  static constexpr int64_t kSettledNs = 2'000'000'000;
+
+  static int64_t Ns(const struct timespec& T) { return int64_t{T.tv_sec} * 1'000'000'000 + T.tv_nsec; }
+  static bool SameStamps(const struct stat& A, const struct stat& B) {
+    return A.st_dev == B.st_dev && A.st_ino == B.st_ino && Ns(A.st_mtim) == Ns(B.st_mtim) &&
+           Ns(A.st_ctim) == Ns(B.st_ctim);
+  }
+  static bool Settled(const struct stat& St, const struct timespec& Began) {
+    return std::max(Ns(St.st_mtim), Ns(St.st_ctim)) + kSettledNs <= Ns(Began);
+  }
+  void Keep(const std::string& Folder, const struct stat& St, TFoldedEntries Entries) {
+    std::lock_guard<std::mutex> hold(FSection);
+    TListing* slot = nullptr;
+    for (TListing& listing : FListings) {
+      if (listing.Folder == Folder) slot = &listing;
+    }
+    if (!slot && FListings.size() < kListings) slot = &FListings.emplace_back();
+    if (!slot) {
+      slot = &*std::min_element(FListings.begin(), FListings.end(),
+                                [](const TListing& A, const TListing& B) { return A.Used < B.Used; });
+    }
+    slot->Folder = Folder;
+    slot->Stat = St;
+    slot->Entries = std::move(Entries);
+    slot->Used = ++FClock;
+  }
+
+  std::mutex FSection;
+  std::vector<TListing> FListings;
+  uint64_t FClock = 0;
+};
+
+TFolderIndex& FolderIndex() {
+  static TFolderIndex index;
+  return index;
+}
+
 // The entry of Native's folder that matches Name without regard to case, or
 // Native when there is none (errno is then ENOENT).
 std::string SearchFolder(const std::string& Name, const std::string& Native) {
   std::string folder, last;
   SplitPath(Native, folder, last);
   if (last.empty() || last == "." || last == "..") return Native;
-  std::string wanted;
-  {
-    std::string folder1252, last1252;
-    SplitPath(Name, folder1252, last1252);
-    wanted = FoldName(last1252);
-  }
-  DIR* dir = ::opendir(OpenableFolder(folder).c_str());
-  if (!dir) return Native;
+  std::string folder1252, last1252;
+  SplitPath(Name, folder1252, last1252);
   std::string found;
-  while (struct dirent* entry = ::readdir(dir)) {
-    std::string entry_name = entry->d_name;
-    auto converted = ks::Utf8ToWin1252(entry_name);
-    if (!converted || FoldName(*converted) != wanted) continue;
-    // Two entries that differ only in case: take the same one every time.
-    if (found.empty() || entry_name < found) found = entry_name;
-  }
-  ::closedir(dir);
+  if (!FolderIndex().Find(folder, folder1252, FoldName(last1252), found)) return Native;
   errno = ENOENT;
   return found.empty() ? Native : folder + found;
 }

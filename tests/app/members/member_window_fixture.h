@@ -68,6 +68,15 @@ class MemberWindowTest : public BusinessTest {
     w->tblPerson->FieldByName("Last_Name")->SetAsString("Rivers");
     w->tblPerson->FieldByName("Gender")->SetAsString("Male");
   }
+  // A clubber of the household with all a save asks for (gender, parent
+  // name) and his session rows of the club.
+  int SavableClubber(int aID, const std::string& aFirst, const std::string& aClub, const char* aGender = "Male") {
+    Member(aID, aFirst, aClub);
+    Exec("update Person set Gender = '" + std::string(aGender) + "' where Person_ID = " + std::to_string(aID));
+    Exec("update Household set Parent_Name = 'Pat Tester' where Household_ID = 9001");
+    Sessions(aID, aClub);
+    return aID;
+  }
   std::unique_ptr<TFormManager> Manager;
 };
 

@@ -7,6 +7,8 @@
 #include "app/foundation/shared_routines_members.h"
 #include "platform/ui/editors.h"
 
+#include <algorithm>
+
 namespace ks {
 namespace {
 
@@ -113,10 +115,7 @@ TEST_F(RulesTest, RegistrationCurrentMakesAndRemovesTheDuesFeeOfTheDay) {
 }
 
 TEST_F(RulesTest, TheLITMarkMakesAndRemovesTheLITRows) {
-  const int id = Member(9204, "Dan", "Sparks");
-  Exec("update Person set Gender = 'Male' where Person_ID = 9204");
-  Exec("update Household set Parent_Name = 'Pat Tester' where Household_ID = 9001");
-  Sessions(id, "Sparks");
+  const int id = SavableClubber(9204, "Dan", "Sparks");
   TFormMember* w = Open(id);
   ASSERT_NE(w, nullptr);
   ui().Click(w->cxDBCheckBoxLIT);
@@ -180,10 +179,7 @@ TEST_F(RulesTest, ANewMemberTurnedFromLeaderToClubberHasOneClubberRole) {
 }
 
 TEST_F(RulesTest, AClubMoveWithinOneCalendarAsksAndMovesRoleAndRows) {
-  const int id = Member(9206, "Fin", "Sparks");
-  Exec("update Person set Gender = 'Male' where Person_ID = 9206");
-  Exec("update Household set Parent_Name = 'Pat Tester' where Household_ID = 9001");
-  Sessions(id, "Sparks");
+  const int id = SavableClubber(9206, "Fin", "Sparks");
   TFormMember* w = Open(id);
   ASSERT_NE(w, nullptr);
   ui().Focus(w->cxComboBoxClubName);
@@ -200,10 +196,7 @@ TEST_F(RulesTest, AClubMoveWithinOneCalendarAsksAndMovesRoleAndRows) {
 }
 
 TEST_F(RulesTest, TheDuplicateHouseholdNameIsAskedOncePerWindow) {
-  const int id = Member(9207, "Gil", "Sparks");
-  Exec("update Person set Gender = 'Male' where Person_ID = 9207");
-  Exec("update Household set Parent_Name = 'Pat Tester' where Household_ID = 9001");
-  Sessions(id, "Sparks");
+  const int id = SavableClubber(9207, "Gil", "Sparks");
   TFormMember* w = Open(id);
   ASSERT_NE(w, nullptr);
   const std::string name = w->tblHousehold->FieldByName("Filing_Name")->AsString();
@@ -227,16 +220,13 @@ TEST_F(RulesTest, StandInCommandsShowTheirTextAndChangeNothing) {
   w->ActionLedger->Execute();
   ui().Expect(Box::Information(DrivingDirectionsNotAvailableText));
   w->ActionDrivingDirections->Execute();
-  ui().Expect(Box::Information(LeaderToLITNotAvailableText));
-  w->ActionConvertLeaderToLIT->Execute();
+  // Only a leader converts to an LIT clubber.
+  EXPECT_FALSE(w->ActionConvertLeaderToLIT->Enabled());
   EXPECT_EQ(Rows("select * from Person where Person_ID = 9208"), before);
 }
 
 TEST_F(RulesTest, AHouseholdRowLockedByAnotherCopyFailsTheSaveUntilReleased) {
-  const int id = Member(9209, "Ivy", "Sparks");
-  Exec("update Person set Gender = 'Female' where Person_ID = 9209");
-  Exec("update Household set Parent_Name = 'Pat Tester' where Household_ID = 9001");
-  Sessions(id, "Sparks");
+  const int id = SavableClubber(9209, "Ivy", "Sparks", "Female");
   TFormMember* w = Open(id);
   ASSERT_NE(w, nullptr);
   kstest::foundation::TOtherCopy other(DataFolder(), "Household");
@@ -252,6 +242,70 @@ TEST_F(RulesTest, AHouseholdRowLockedByAnotherCopyFailsTheSaveUntilReleased) {
   other.Table.Cancel();
   EXPECT_TRUE(w->SaveAll());
   EXPECT_EQ(Value("select Filing_Name from Household where Household_ID = 9001"), BuildHouseholdFilingName(9001));
+}
+
+TEST_F(RulesTest, TheLeaderPickedIsStoredByHisRowsID) {
+  Member(9301, "Zed", "Sparks", "Leader");
+  Member(9302, "Zoe", "Sparks", "Leader");
+  const int id = SavableClubber(9303, "Amy", "Sparks", "Female");
+  TFormMember* w = Open(id);
+  ASSERT_NE(w, nullptr);
+  TLookupComboBox* box = w->cxLookupComboBoxLeaderName;
+  const auto& keys = box->Keys();
+  ASSERT_NE(std::find(keys.begin(), keys.end(), "9302"), keys.end());
+  // A pick in the list.
+  const int second = static_cast<int>(std::find(keys.begin(), keys.end(), "9302") - keys.begin());
+  ui().Focus(box);
+  Application->Dispatch(box, [&] { box->UserSelect(second); });
+  ASSERT_TRUE(w->SaveAll());
+  EXPECT_EQ(Rows("select Leader_ID, Leader_Name from Person where Person_ID = 9303"), "9302,Tester, Zoe");
+}
+
+TEST_F(RulesTest, AMoveThatMeetsARowLockedElsewhereChangesNothing) {
+  const int id = Member(9304, "Bo", "Sparks");
+  Exec("insert into Household (Household_ID, Filing_Name, Mailing_Name, Status) values (9005, 'Other Family', "
+       "'The Others', 'Active')");
+  Exec("insert into Communication (Household_ID, Type, Display_As) values (9001, 'Home Phone', '555-0100')");
+  Exec("insert into Fee (Household_ID, Person_ID, Club_Year, Fee_Description, Amount, Balance_Due) values (9001, "
+       "9304, '2026-2027', 'Uniform', 10, 10)");
+  const std::string before = Rows("select Person_ID, Household_ID from Person order by Person_ID") + "#" +
+                             Rows("select Household_ID, Filing_Name from Household order by Household_ID") + "#" +
+                             Rows("select Household_ID, Display_As from Communication order by Display_As") +
+                             "#" + Rows("select Fee_ID, Household_ID from Fee order by Fee_ID");
+  TFormMember* w = Open(id);
+  ASSERT_NE(w, nullptr);
+  kstest::foundation::TOtherCopy other(DataFolder(), "Fee");
+  ASSERT_TRUE(other.Table.Locate("Person_ID", Variant(9304), {}));
+  other.Table.Edit();
+  ui().ExpectModal<TFormSelectHouseholdDlg>([](TFormSelectHouseholdDlg& d, TUiDriver& drv) {
+    ASSERT_TRUE(d.qryHouseholds->Locate("Household_ID", Variant(9005), {}));
+    drv.Click(d.btnOK);
+  });
+  ui().Expect(Box::Error("Member.AssignHousehold: ").Prefix());
+  w->ActionAssignHousehold->Execute();
+  other.Table.Cancel();
+  EXPECT_EQ(Rows("select Person_ID, Household_ID from Person order by Person_ID") + "#" +
+                Rows("select Household_ID, Filing_Name from Household order by Household_ID") + "#" +
+                Rows("select Household_ID, Display_As from Communication order by Display_As") + "#" +
+                Rows("select Fee_ID, Household_ID from Fee order by Fee_ID"),
+            before);
+  const auto log = kstest::foundation::ErrorLogDescriptions();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().rfind("Member.AssignHousehold: ", 0), 0u) << log.back();
+  EXPECT_EQ(w->HouseholdID(), 9001);
+}
+
+TEST_F(RulesTest, AMoveToAClubOfOtherDatesWithoutAttendanceReplacesRoleAndRows) {
+  const int id = SavableClubber(9305, "Cam", "Sparks");
+  TFormMember* w = Open(id);
+  ASSERT_NE(w, nullptr);
+  ui().Focus(w->cxComboBoxClubName);
+  ui().Select(w->cxComboBoxClubName, "Trek");
+  ASSERT_TRUE(w->SaveAll());
+  EXPECT_EQ(Rows("select Club_Name, IsPrimary from Role where Person_ID = 9305"), "Trek,True");
+  EXPECT_EQ(Count("Person_Session where Person_ID = 9305 and Club_Name = 'Sparks'"), 0);
+  EXPECT_EQ(Count("Person_Session where Person_ID = 9305 and Club_Name = 'Trek'"),
+            TClubCalendarRoutines::GetNumberOfSessionsByClubYearForClub("2026-2027", "Trek"));
 }
 
 }  // namespace

@@ -192,6 +192,8 @@ TEST_F(MemberWindowTest, LayoutByTypeStatusAndHeight) {
   EXPECT_TRUE(w->cxGridRoles->Visible());
   EXPECT_EQ(w->lblRoles->Caption(), "Leadership Roles for 2026-2027");
   EXPECT_TRUE(w->cxTabSheetLeadership->TabVisible());
+  ui().Expect(Box::Information(LeaderToLITNotAvailableText));
+  w->ActionConvertLeaderToLIT->Execute();
   w->SetBounds(w->Left(), w->Top(), 870, 590);
   EXPECT_EQ(w->cxGridOtherPersons->Height(), 98);
   ui().Click(w->StatusBar);
@@ -226,6 +228,30 @@ TEST_F(MemberWindowTest, TheOnlyMemberMovedTakesThePhonesAndTheEmptiedHouseholdG
   EXPECT_EQ(Count("Household where Household_ID = 9001"), 0);
   EXPECT_EQ(Rows("select Display_As, IsPrimary from Communication where Household_ID = 9002"), "555-0100,False");
   EXPECT_EQ(w->HouseholdID(), 9002);
+}
+
+TEST_F(MemberWindowTest, AProspectIsNeverAskedAboutSessionRowsAndCurrentBooksNeedAPrimaryOne) {
+  const int id = SavableClubber(9110, "Ida", "Sparks", "Female");
+  Exec("update Person set Status = 'Prospect' where Person_ID = 9110");
+  Exec("delete from Person_Session where Person_ID = 9110 and Session_Date = '2027-05-26'");
+  TFormMember* w = Open(id);
+  ASSERT_NE(w, nullptr);
+  w->tblPerson->Edit();
+  w->tblPerson->FieldByName("Code")->SetAsString("P");
+  EXPECT_TRUE(w->SaveAll());
+
+  Exec("insert into Book (Person_ID, Book_ID, Book_Name, Person_Status, IsCurrent, IsPrimary) values (9110, 302, "
+       "'Book One', 'Active', True, False)");
+  Exec("insert into Book (Person_ID, Book_ID, Book_Name, Person_Status, IsCurrent, IsPrimary) values (9110, 303, "
+       "'Book Two', 'Active', True, False)");
+  w->tblPerson->Edit();
+  w->tblPerson->FieldByName("Code")->SetAsString("Q");
+  // The second save, with nothing edited since, refuses again.
+  for (const char* code : {"edited", "unedited"}) {
+    ui().Expect(Box::Warning("A \"Primary\" book must be selected when one or more books are marked as \"Current\"."));
+    EXPECT_FALSE(w->SaveAll()) << code;
+    EXPECT_EQ(w->cxPageControlMember->ActivePage(), w->cxTabSheetHandbooks);
+  }
 }
 
 }  // namespace

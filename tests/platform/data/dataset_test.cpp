@@ -254,6 +254,26 @@ TEST_F(Linked, EditAndDeleteErrorEventsAnswerRetryAndAbort) {
   EXPECT_EQ(clubs_->RecordCount(), 2);
 }
 
+// A dataset that may not be changed refuses the delete before any event or
+// write, as it refuses an edit or an insert.
+TEST_F(Linked, AReadOnlyDatasetRefusesTheDelete) {
+  clubs_->ReadOnly = true;
+  clubs_->Open();
+  clubs_->Calls().clear();
+  for (auto change : std::vector<std::function<void()>>{[&] { clubs_->Delete(); }, [&] { clubs_->Edit(); },
+                                                         [&] { clubs_->Append(); }}) {
+    try {
+      change();
+      ADD_FAILURE() << "changed a read-only dataset";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), "Clubs: Cannot modify a read-only dataset");
+    }
+  }
+  EXPECT_EQ(clubs_->Calls(), std::vector<std::string>{});
+  EXPECT_EQ(clubs_->StoredRecordCount(), 3);
+  EXPECT_EQ(clubs_->State(), dsBrowse);
+}
+
 TEST_F(Linked, MessagesCarryTheComponentsName) {
   struct Case {
     std::function<void()> run;

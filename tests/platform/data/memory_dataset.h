@@ -74,6 +74,8 @@ class TMemoryDataSet : public ks::TDataSet {
   // Run at the start of InternalEdit, InternalPost and InternalDelete; may
   // throw to simulate a locked or changed record.
   std::function<void(const std::string& operation)> BeforeCursorWrite;
+  // A dataset that answers CanModify false, as a read-only table does.
+  bool ReadOnly = false;
   // The value of a stored record's column (for checks behind the dataset).
   ks::Variant StoredValue(int id, const std::string& column) const;
   int CurrentId();
@@ -102,7 +104,7 @@ class TMemoryDataSet : public ks::TDataSet {
   void InternalCancel() override;
   void InternalEdit() override;
   void InternalRefresh() override;
-  bool GetCanModify() override { return true; }
+  bool GetCanModify() override { return !ReadOnly; }
   int GetRecNo() override;
   void SetRecNoValue(int value) override;
   int GetRecordCount() override;

@@ -396,6 +396,48 @@ TEST_F(HotJournal, BeforeImagesAndWritesPastTheMemoryLimitGoOnInFiles) {
   EXPECT_GT(raised, 0);
 }
 
+// A memo written again, longer or shorter, while the commit's writes pass
+// the memory limit: the blocks the first post took are read back from the
+// table as the spill file holds them.
+TEST_F(HotJournal, AMemoPostedAgainPastTheMemoryLimitReadsBack) {
+  KSDBSetJournalMemoryLimit(1024);
+  struct Restore {
+    ~Restore() { KSDBSetJournalMemoryLimit(0); }
+  } restore;
+  TSession s(dir.path());
+  TKSDBCursor* club = s.Open("Club");
+  TRows expected = Before();
+  for (bool transaction : {false, true}) {
+    SCOPED_TRACE(transaction);
+    if (transaction) s.Db().StartTransaction(false);
+    for (const std::string& memo : {std::string(6000, 'p'), std::string(9000, 'q'), std::string(300, 'r'),
+                                    std::string(7000, 's')}) {
+      SCOPED_TRACE(memo.size());
+      for (int32_t code : {3, transaction ? 61 : 60}) {
+        std::vector<uint8_t> r;
+        if (!FindCode(*club, code, r)) {
+          Post(*club, code, code, memo);
+        } else {
+          club->GetCurrentRecord(r.data(), true);
+          int32_t size = 0;
+          club->OpenBlob(kMemo, r.data(), KSDB_BLOB_READWRITE, false, false, size);
+          club->TruncateBlob(kMemo, r.data(), 0);
+          club->PutBlob(kMemo, r.data(), 0, memo.data(), static_cast<int32_t>(memo.size()));
+          club->ModifyRecord(r.data());
+          club->FreeBlob(kMemo, r.data(), false, false);
+        }
+        expected[code] = {code, memo};
+      }
+      ASSERT_EQ(Rows(*club), expected);
+    }
+    if (transaction) s.Db().CommitTransaction(false, true, false);
+    ASSERT_EQ(Rows(*club), expected);
+  }
+  club->Destroy();
+  TRepairLines verify;
+  EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &verify)) << verify.Text;
+}
+
 // --- Formats unchanged ----------------------------------------------------------------
 
 // A script of posts and transactions over both tables.

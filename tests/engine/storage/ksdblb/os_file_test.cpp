@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -364,6 +365,46 @@ TEST(OSFile, CaseInsensitiveNames) {
   EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"Person.DAT", "\xC3\x9C" "bung.dat"}));
   EXPECT_FALSE(KSDBFileRename(dir.File("gone.dat"), dir.File("x.dat")));
   EXPECT_EQ(KSDBOSErrorToEngineCode(), 11010);
+}
+
+// Free temporary names and tables not yet created are looked for again and
+// again: a name that is not there costs one reading of its folder while the
+// folder stays as it was, and every change to the folder is seen at once.
+TEST(OSFile, NamesNotThereReadTheirFolderOnce) {
+  kstest::TempDir dir;
+  kstest::TempDir network;
+  for (int i = 0; i < 200; ++i) WriteAll(dir.File("T" + std::to_string(i) + ".DAT"), "x");
+  WriteAll(network.File("T.DAT"), "x");
+  const auto walks = [] { return KSDBFileCallCounts().FolderWalks; };
+  // Until then a change in the same tick of the folder's clock could leave
+  // its time stamps as they were: the folder is read at every look-up.
+  KSDBClearFileCallCounts();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(KSDBFileExists(dir.File("none.dat")));
+  EXPECT_EQ(walks(), 3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  KSDBClearFileCallCounts();
+  for (int i = 0; i < 50; ++i) EXPECT_FALSE(KSDBFileExists(dir.File("KSDB" + std::to_string(i) + ".TMP")));
+  EXPECT_TRUE(KSDBFileExists(dir.File("t7.dat")));
+  EXPECT_EQ(walks(), 1);
+
+  // A network folder is read at every look-up: its time stamps may lag.
+  KSDBSetNetworkOverride(1);
+  KSDBClearFileCallCounts();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(KSDBFileExists(network.File("none.dat")));
+  KSDBSetNetworkOverride(-1);
+  EXPECT_EQ(walks(), 3);
+
+  // Changes made behind the engine's back.
+  WriteAll(dir.File("Late.Dat"), "y");
+  EXPECT_TRUE(KSDBFileExists(dir.File("LATE.DAT")));
+  std::filesystem::rename(dir.File("Late.Dat"), dir.File("Later.Dat"));
+  EXPECT_FALSE(KSDBFileExists(dir.File("LATE.DAT")));
+  EXPECT_TRUE(KSDBFileExists(dir.File("LATER.DAT")));
+  std::filesystem::remove(dir.File("Later.Dat"));
+  EXPECT_FALSE(KSDBFileExists(dir.File("later.dat")));
+  int32_t h = KSDBFileOpen(dir.File("t9.DAT"), true, false, false, false);
+  EXPECT_GT(h, 0);
+  KSDBFileClose(h);
 }
 
 TEST(OSFile, ExistsAndAge) {

@@ -1,0 +1,98 @@
+// The member window, headless, over the builder's DATA folder of 5,000
+// sample members: the time to open an existing clubber's window (the
+// window made, its lookup lists filled and the member loaded), to save an
+// edit of his first name (the filing names of member and household rebuilt
+// and every consequence of the save checked), and to make a new member
+// (person, household, contact rows and role posted) and throw it away
+// again.  Each time is the median of the rounds, over different members.
+//
+//   bench_app_member_window [rounds] [members]     (default 20, 5000)
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/foundation/form_manager.h"
+#include "app/main/main_routines.h"
+#include "app/members/member_window.h"
+#include "app/members/members_registration.h"
+#include "bench/bench_folder.h"
+#include "bench/bench_program.h"
+#include "bench/bench_timing.h"
+#include "platform/ui/embedded_layouts.h"
+
+namespace {
+
+using kbench::Clock;
+using kbench::Median;
+using kbench::Ms;
+
+
+ks::TFormMember* OpenedWindow(ks::TFormManager& manager) {
+  ks::TFormMember* found = nullptr;
+  for (ks::TForm* f : manager.Windows())
+    if (auto* w = dynamic_cast<ks::TFormMember*>(f)) found = w;
+  return found;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  const int members = argc > 2 ? std::max(10, std::atoi(argv[2])) : 5000;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const kbench::TScratchFolder scratch("ks-bench-member-window");
+  const std::string data = scratch.Data();
+  kbench::BuildSampleFolder(data, members);
+  kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11));
+  ks::RegisterEmbeddedLayouts();
+  ks::SetIsPrimaryDatabase(true);
+  ks::TMainWindowRoutines routines;
+  ks::TFormManager manager;
+  ks::SetFormManager(&manager);
+  ks::RegisterMemberWindow();
+
+  const std::vector<int32_t> clubbers = kbench::IDs(
+      "select P.Person_ID from Person P, Role R where P.Person_ID = R.Person_ID and R.IsPrimary = True and "
+      "R.Club_Year = '2026-2027' and P.Member_Type = 'Clubber' and P.Status = 'Active' and P.IsCheckedOut = False "
+      "order by P.Person_ID");
+  std::printf("%zu active clubbers\n", clubbers.size());
+  std::vector<double> open, save, fresh;
+  for (int round = 0; round < rounds && round < static_cast<int>(clubbers.size()); ++round) {
+    const int32_t id = clubbers[static_cast<size_t>(round) * 7 % clubbers.size()];
+    auto t = Clock::now();
+    manager.OpenForm("TFormMember", id);
+    open.push_back(Ms(Clock::now() - t));
+    ks::TFormMember* w = OpenedWindow(manager);
+    if (w == nullptr) {
+      std::printf("member %d: no window opened\n", id);
+      if (auto* h = dynamic_cast<ks::THeadlessBackend*>(&ks::Application->Backend()))
+        for (const std::string& line : h->Transcript()) std::printf("  %s\n", line.c_str());
+      return 1;
+    }
+    w->tblPerson->Edit();
+    const std::string first = w->tblPerson->FieldByName("First_Name")->AsString();
+    w->tblPerson->FieldByName("First_Name")->SetAsString(first + "a");
+    t = Clock::now();
+    const bool saved = w->SaveAll();
+    save.push_back(Ms(Clock::now() - t));
+    if (!saved) std::printf("member %d: the save stopped\n", id);
+    w->CancelAllChanges();
+    delete w;
+
+    t = Clock::now();
+    manager.OpenForm("TFormMember", 0);
+    ks::TFormMember* n = OpenedWindow(manager);
+    fresh.push_back(Ms(Clock::now() - t));
+    if (n == nullptr) return 1;
+    routines.DeletePerson(n->PersonID(), "", false);
+    n->CancelAllChanges();
+    delete n;
+  }
+  std::printf("open an existing clubber's window: %.1f ms\n", Median(open));
+  std::printf("save a first-name edit:            %.1f ms\n", Median(save));
+  std::printf("make a new member:                 %.1f ms\n", Median(fresh));
+  ks::SetFormManager(nullptr);
+  return 0;
+}
