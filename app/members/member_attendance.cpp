@@ -147,6 +147,13 @@ void TFormMember::cxComboBoxShowYearChange(TPersistent*) {
   ApplyAttendanceYearFilter();
 }
 
+std::string TFormMember::RelevantAttendanceYear() const {
+  if (!FRelevantClubYear.empty()) return FRelevantClubYear;
+  const std::string shown = AttendanceShowText();
+  if (!shown.empty() && shown != "(All)") return shown;
+  return tblPerson_Session->Active() ? tblPerson_Session->FieldByName("Club_Year")->AsString() : CurrentClubYear();
+}
+
 void TFormMember::SetAttendanceClubColumn() {
   if (!tblPerson->Active()) return;
   const bool lit = tblPerson->FieldByName("LIT")->AsString() == "Yes";

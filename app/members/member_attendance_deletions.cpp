@@ -110,7 +110,7 @@ void TFormMember::VerifySessionIDs(bool aReport) {
   TRavirQuery rows(
       "select person_id, session_id, session_date, club_year, club_name from person_session where person_id = "
       ":vPerson_ID and club_year = :vClub_Year and club_name = :vClub_Name order by session_date ");
-  rows.Int("vPerson_ID", FFormPerson_ID).Str("vClub_Year", FRelevantClubYear).Str("vClub_Name", club);
+  rows.Int("vPerson_ID", FFormPerson_ID).Str("vClub_Year", RelevantAttendanceYear()).Str("vClub_Name", club);
   struct TRow {
     int32_t SessionID;
     TDateTime Date;

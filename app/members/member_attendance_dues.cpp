@@ -34,9 +34,9 @@ void TFormMember::DuesPaidChanged() {
   const int32_t duesPd = tblPerson_Session->FieldByName("Dues_Pd")->AsInteger();
   ksdb::TKSDBTable& option = *DM1()->tblOption;
   if (!option.Active()) option.Open();
+  const std::string year = RelevantAttendanceYear();
   if (option.FieldByName("DuesAreCollected")->AsBoolean() &&
-      TDuesEngine::GetAnnualDuesAmt(tblPerson_Session->FieldByName("Club_Name")->AsString(), FRelevantClubYear) >
-          Currency() &&
+      TDuesEngine::GetAnnualDuesAmt(tblPerson_Session->FieldByName("Club_Name")->AsString(), year) > Currency() &&
       duesPd != FStartingDuesPdValue) {
     main->DuesPaymentIsFromLedger = false;
     TCursorGuard cursor;

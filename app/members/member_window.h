@@ -270,6 +270,9 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   void DeleteAttendanceRows(const std::vector<int>& aRecords);
   void PostAttendanceRow();
   std::string AttendanceShowText() const { return cxComboBoxShowYear->Text(); }
+  // FRelevantClubYear, or before the user picks one the year shown, else
+  // the current row's.
+  std::string RelevantAttendanceYear() const;
   void PopupMenuAttendancePopup(TPersistent* Sender);
   void cxGridAttendanceExit(TPersistent* Sender);
   void ActionAutoCheckExecute(TPersistent* Sender);
