@@ -44,11 +44,12 @@ using kbench::IDs;
 using kbench::Median;
 using kbench::Ms;
 
-void Exec(const std::string& Sql) { ks::TRavirQuery(Sql).Exec(); }
+using kbench::Exec;
 
 // Every member with a primary role gets its club's handbook, the first
-// section done.
+// section done; the sample activity's handbooks and awards go first.
 void GiveHandbooks() {
+  for (const char* table : {"Award", "Section", "Book"}) Exec(std::string("delete from ") + table);
   const struct {
     const char* club;
     int book;
@@ -97,12 +98,7 @@ int main(int argc, char** argv) {
   const ks::TDateTime day = ks::EncodeDate(2026, 11, 11);
   kbench::TBenchProgram program(data, day);
   ks::SetIsPrimaryDatabase(true);
-  // The engine's temporary files go to a folder of this run, as the
-  // program's go to the user's own TEMP folder; a shared /tmp holds other
-  // programs' files, which every name look-up there reads.
-  const std::string temp = (std::filesystem::path(data).parent_path() / "Temp").string();
-  std::filesystem::create_directories(temp);
-  program.DM0->KSDBDatabase1->Session()->SetPrivateDir(temp);
+  kbench::UseRunTempFolder(program, data);
   t = Clock::now();
   GiveHandbooks();
   const double books = Ms(Clock::now() - t);

@@ -3,6 +3,7 @@
 // administrator logged in, the day the current club date of "2026-2027".
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "app/main/sample_activity.h"
 #include "engine/access/database.h"
 #include "engine/access/query.h"
+#include "engine/access/session.h"
 #include "platform/runtime/datetime.h"
 #include "platform/ui/application.h"
 #include "platform/ui/headless.h"
@@ -38,6 +40,23 @@ struct TBenchProgram {
     ks::SetCurrentClubDate(day);
   }
 };
+
+// The engine's temporary files go to a folder of this run beside the DATA
+// folder, as the program's go to the user's own TEMP folder: a shared /tmp
+// holds other programs' files, which every name look-up there reads.
+inline void UseRunTempFolder(TBenchProgram& program, const std::string& data) {
+  const std::string temp = (std::filesystem::path(data).parent_path() / "Temp").string();
+  std::filesystem::create_directories(temp);
+  program.DM0->KSDBDatabase1->Session()->SetPrivateDir(temp);
+}
+
+// Runs Sql, without a result, on database "Ravir".
+inline void Exec(const std::string& Sql) {
+  ksdb::TKSDBQuery q(nullptr);
+  q.SetDatabaseName(ks::RavirDatabaseName);
+  q.SetSQL(Sql);
+  q.ExecSQL();
+}
 
 // The starting DATA folder with Members members and its sample activity.
 inline void BuildSampleFolder(const std::string& data, int Members) {

@@ -32,6 +32,11 @@ std::map<int, TListCreator>& ListClasses() {
   static std::map<int, TListCreator> classes;
   return classes;
 }
+std::map<std::string, TReportCreator>& ReportClasses() {
+  static std::map<std::string, TReportCreator> classes;
+  return classes;
+}
+
 std::map<std::string, TDialogCreator>& DialogClasses() {
   static std::map<std::string, TDialogCreator> classes;
   return classes;
@@ -144,6 +149,22 @@ TForm* TFormManager::CreateDialog(const std::string& aClassName, TComponent* aOw
   const auto it = DialogClasses().find(aClassName);
   return it == DialogClasses().end() ? nullptr : it->second(aOwner);
 }
+void TFormManager::RegisterReportClass(const std::string& aClassName, TReportCreator Creator) {
+  ReportClasses()[aClassName] = std::move(Creator);
+}
+void TFormManager::UnregisterReportClass(const std::string& aClassName) { ReportClasses().erase(aClassName); }
+
+bool TFormManager::ShowReport(const std::string& aClassName, const std::string& aTitle,
+                              const std::vector<std::string>& aNames, const std::string& aMemberType) {
+  const auto it = ReportClasses().find(aClassName);
+  if (it == ReportClasses().end()) {
+    ShowInformationMessage("The report \"" + aTitle + "\" is not available in this version.");
+    return false;
+  }
+  ShowModalAndFree(it->second(Application, aNames, aMemberType));
+  return true;
+}
+
 bool ShowRegisteredDialogModally(const std::string& aClassName, const std::string& aMissingText) {
   TForm* dialog = TFormManager::CreateDialog(aClassName, Application);
   if (dialog == nullptr) {

@@ -55,6 +55,10 @@ using TListCreator = std::function<TForm*(TComponent* Owner, TTabSheet* TabSheet
 // still there after its modal run, or one whose set-up failed, is handed to
 // the application's release (TForm::Release), which frees it once.
 using TDialogCreator = std::function<TForm*(TComponent* Owner)>;
+// Creates a report window owned by Owner for the names (filing names) it
+// reports on and the member type; the window is shown modally and freed.
+using TReportCreator = std::function<TForm*(TComponent* Owner, const std::vector<std::string>& aNames,
+                                            const std::string& aMemberType)>;
 
 class TFormManager {
  public:
@@ -82,6 +86,14 @@ class TFormManager {
   // registered it.  The caller shows it modally (ShowModalAndFree) and,
   // as with the record dialogs, never deletes it: aOwner is its one owner.
   static TForm* CreateDialog(const std::string& aClassName, TComponent* aOwner);
+  // ---- report windows (TReportRegistrationForm and the others)
+  static void RegisterReportClass(const std::string& aClassName, TReportCreator Creator);
+  static void UnregisterReportClass(const std::string& aClassName);
+  // Shows the registered report modally and frees it; until one is
+  // registered, the information "The report "<aTitle>" is not available in
+  // this version.".  False when it was missing.
+  static bool ShowReport(const std::string& aClassName, const std::string& aTitle,
+                         const std::vector<std::string>& aNames, const std::string& aMemberType);
   // Takes a registration back (tests).
   static void UnregisterFormClass(const std::string& aClassName);
   static void UnregisterListClass(int aListNo);

@@ -110,6 +110,19 @@ class IHouseholdLedgerWindow : public IRecordWindow {
   virtual void RefreshTheList() = 0;
 };
 
+// The household ledger docked on the registration window's Step 2: a bare
+// ledger made with CreateDialog("TFormHouseholdLedger", ...).
+inline constexpr const char* HouseholdLedgerDialogClass = "TFormHouseholdLedger";
+class IRegistrationLedger : public IHouseholdLedgerWindow {
+ public:
+  // Before its first SetupRecord: the ledger lives inside the registration
+  // window.
+  virtual void SetupFormWithRegistrationAsParent() = 0;
+  virtual void SetupRecord(int aHousehold_ID) = 0;
+  // Refreshes its fee table (tblFee).
+  virtual void RefreshFeeTable() = 0;
+};
+
 // TFormHandbook.
 class IHandbookWindow : public IRecordWindow {
  public:

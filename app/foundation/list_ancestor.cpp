@@ -34,7 +34,8 @@ void TFormListAncestor::Created() {
   CurrentTV = cxGridTV;
   PrinterLink = std::make_unique<TGridPrintLink>(nullptr);
   SetupTheList();
-  cxGridLevel1->SetGridView(CurrentTV);
+  // The grid shows, and takes keys for, the view the list chose.
+  cxGrid->SetActiveView(CurrentTV);
   CurrentTV->FilterPath = FilterPath();
   CurrentTV->AlternateGroupStyle = ActionUseAlternateGroupingStyle->Checked();
   CurrentTV->EvenRowColoring = ActionDisplayEvenRowColoring->Checked();

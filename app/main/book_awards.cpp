@@ -104,7 +104,7 @@ int32_t TBookAwards::GetCountOfCompletedRequiredNonEntranceBooks(int32_t aPerson
 
 TBookAwards::TJourneyCount TBookAwards::CountCompletedBooks(int32_t aPerson_ID, bool SparksOnly) {
   TRavirQuery q(
-      "select B.Book_ID, GB.Base_Club, GB.CountsInAccumAward, GB.IsBibleReading from Book B, Gen_Book GB "
+      "select B.Book_ID, GB.Base_Club, GB.CountsInAccumAward, GB.IsBibleReading, B.Completed_Date from Book B, Gen_Book GB "
       "where (B.Person_ID = :vPerson_ID) and (B.Completed = 'Yes') and (GB.Book_ID = B.Book_ID) "
       "order by B.Completed_Date");
   q.Int("vPerson_ID", aPerson_ID);

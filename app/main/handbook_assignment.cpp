@@ -379,7 +379,14 @@ void THandbookAssignment::DeleteMemberHandbook(TDataSet* aDataSet, bool AdjustIn
   {
     TDatabaseTransaction transaction;
     try {
-      if (AdjustInventory && !UpdateInventoryCount(item, 1)) {
+      bool putBack = !AdjustInventory;
+      try {
+        if (AdjustInventory) putBack = UpdateInventoryCount(item, 1);
+      } catch (const std::exception& e) {
+        // The box below tells the user; the deletion goes on.
+        FDeferredLogLines.push_back(std::string("FormMain.DeleteMemberHandbook: ") + e.what());
+      }
+      if (!putBack) {
         transaction.Keep(TDatabaseTransaction::TBox::Information, std::string(kBookPutBackFailed) + LineBreak +
                                                                       LineBreak + "This may happen if: " + LineBreak +
                                                                       kBookPutBackReasons + LineBreak + kBookPutBackAdvice);
@@ -388,6 +395,8 @@ void THandbookAssignment::DeleteMemberHandbook(TDataSet* aDataSet, bool AdjustIn
       if (awards.Delete) DeleteBookAwards(person, book, awards.PutBack);
       transaction.Commit();
       committed = true;
+      for (const std::string& line : FDeferredLogLines) WriteErrorLog(line);
+      FDeferredLogLines.clear();
     } catch (const std::exception& e) {
       transaction.Rollback();
       for (const std::string& line : FDeferredLogLines) WriteErrorLog(line);
@@ -459,7 +468,7 @@ int32_t THandbookAssignment::SetCurrentHandbook(int32_t aPerson_ID) {
     std::string Name, Completed;
   };
   const auto books = [&](bool aCurrentOnly) {
-    TRavirQuery q(std::string("select Book_ID, Book_Name, Completed from Book where Person_ID = :vPerson_ID") +
+    TRavirQuery q(std::string("select Book_ID, Book_Name, Completed, ClubOrder_BookOrder from Book where Person_ID = :vPerson_ID") +
                   (aCurrentOnly ? " and IsCurrent = True" : "") + " order by ClubOrder_BookOrder");
     q.Int("vPerson_ID", aPerson_ID);
     std::vector<TBookRow> rows;

@@ -1,5 +1,6 @@
 #include "app/main/sample_activity.h"
 
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/foundation/dm1.h"
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
+#include "app/foundation/shared_routines_inventory.h"
 #include "app/foundation/shared_routines_members.h"
 #include "app/foundation/shared_tables.h"
 #include "app/main/calendar_values.h"
@@ -26,6 +28,9 @@ namespace ks {
 namespace {
 
 constexpr int kSampleDuesChecks = 24, kSampleLedgerPayments = 6, kSampleOfferings = 30;
+// The clubbers who work through handbooks, whatever the folder's size:
+// every assignment is a transaction of its own, flushed to disk.
+constexpr size_t kSampleHandbookClubbers = 400;
 
 struct TSampleMember {
   int32_t Person, Household;
@@ -142,6 +147,106 @@ void GiveOfferings(TMainWindowRoutines& aMain, TDateTime aDay, std::mt19937& aRa
   }
 }
 
+// The entrance booklet and the first handbook of each club, by club name.
+struct TClubBooks {
+  int32_t Entrance = 0, Handbook = 0;
+};
+
+TClubBooks BooksOfClub(const std::string& aClub) {
+  TRavirQuery q(
+      "select GB.Book_ID, GB.IsEntranceBooklet, GB.ClubOrder_BookOrder from Gen_Book GB, Gen_Club_Name GC where GC.Club_Year = :vClub_Year "
+      "and GC.Club_Name = :vClub_Name and GB.Base_Club = GC.Base_Club and GB.Book_Order <= 2 "
+      "and GB.IsBibleReading = False order by GB.ClubOrder_BookOrder");
+  q.Str("vClub_Year", CurrentClubYear()).Str("vClub_Name", aClub);
+  TClubBooks books;
+  for (ksdb::TKSDBQuery& r = q.Open(); !r.Eof(); r.Next()) {
+    (r.FieldByName("IsEntranceBooklet")->AsBoolean() ? books.Entrance : books.Handbook) =
+        r.FieldByName("Book_ID")->AsInteger();
+  }
+  return books;
+}
+
+std::string ItemOfBook(int32_t aBook, const std::string& aTranslation) {
+  TRavirQuery q("select Item_Number from Gen_Book_Translation where Book_ID = :vBook_ID and Translation = :vTranslation");
+  q.Int("vBook_ID", aBook).Str("vTranslation", aTranslation);
+  return VarToStr(q.Scalar());
+}
+
+// Every clubber gets its club's entrance booklet and first handbook, the
+// handbook primary; each assignment is a transaction of its own.
+void AssignSampleHandbooks(TMainWindowRoutines& aMain, const std::vector<TSampleMember>& aClubbers) {
+  std::map<std::string, TClubBooks> clubs;
+  for (const TSampleMember& m : aClubbers) {
+    auto at = clubs.find(m.Club);
+    if (at == clubs.end()) at = clubs.emplace(m.Club, BooksOfClub(m.Club)).first;
+    const std::string translation = GetPersonTranslation(m.Person);
+    for (const auto& [book, primary] : {std::pair{at->second.Entrance, 0}, std::pair{at->second.Handbook, 1}}) {
+      if (book > 0 && !aMain.AssignHandbookToMember(book, m.Person, 1, primary, ItemOfBook(book, translation)))
+        throw std::runtime_error("the sample handbook " + std::to_string(book) + " was not assigned");
+    }
+  }
+}
+
+// On some of the club dates a clubber attended up to the day, the next
+// section in book order is completed, as the check-in list marks it: the
+// session row's section totals and points, the section's awards and the
+// book's percent complete with its awards.  Entered as history: the awards
+// take nothing from the sample's stock.
+void CompleteSampleSections(TMainWindowRoutines& aMain, const std::vector<TSampleMember>& aClubbers, TDateTime aDay,
+                            std::mt19937& aRandom) {
+  struct TOpenSection {
+    int32_t Book, Section;
+    std::string Group;
+  };
+  for (const TSampleMember& m : aClubbers) {
+    std::vector<TOpenSection> open;
+    {
+      TRavirQuery q(
+          "select S.Book_ID, S.Section_ID, S.Group_Name, B.ClubOrder_BookOrder, S.Unit_Order, S.Section_Order from Section S, Book B where S.Person_ID = :vPerson_ID "
+          "and B.Person_ID = S.Person_ID and B.Book_ID = S.Book_ID "
+          "order by B.ClubOrder_BookOrder, S.Unit_Order, S.Section_Order");
+      q.Int("vPerson_ID", m.Person);
+      for (ksdb::TKSDBQuery& r = q.Open(); !r.Eof(); r.Next()) {
+        open.push_back({r.FieldByName("Book_ID")->AsInteger(), r.FieldByName("Section_ID")->AsInteger(),
+                        r.FieldByName("Group_Name")->AsString()});
+      }
+    }
+    std::vector<TDateTime> attended;
+    {
+      TRavirQuery q(
+          "select Session_Date from Person_Session where Person_ID = :vPerson_ID and Club_Year = :vClub_Year "
+          "and Session_Date <= :vDay and Attend = 1 order by Session_Date");
+      q.Int("vPerson_ID", m.Person).Str("vClub_Year", CurrentClubYear()).Date("vDay", aDay);
+      for (ksdb::TKSDBQuery& r = q.Open(); !r.Eof(); r.Next()) attended.push_back(r.FieldByName("Session_Date")->AsDateTime());
+    }
+    size_t next = 0;
+    for (TDateTime date : attended) {
+      if (next >= open.size()) break;
+      if (aRandom() % 2 != 0) continue;
+      const TOpenSection& s = open[next++];
+      aMain.SetNewSectionAsCompleted(m.Person, s.Book, s.Section, date);
+      ksdb::TKSDBTable& rows = RefreshedShared(DM1()->tblPerson_Session);
+      if (!rows.Locate("Person_ID;Session_Date", VarArrayOf({m.Person, DateKey(date)}), {})) continue;
+      TRavirQuery section("select * from Section where Person_ID = :vPerson_ID and Book_ID = :vBook_ID and Section_ID = :vSection_ID");
+      section.Int("vPerson_ID", m.Person).Int("vBook_ID", s.Book).Int("vSection_ID", s.Section);
+      aMain.UpdateCompletedSection(&section.Open(), &rows);
+      rows.Edit();
+      aMain.CalculateCategoryPoints(&rows);
+      rows.Post();
+      aMain.UpdateSectionAwards(s.Book, s.Section, m.Person, date, GetBookAwardSet(m.Person, s.Book), s.Group, false,
+                                true);
+      auto book = std::make_unique<ksdb::TKSDBQuery>(nullptr);
+      book->SetDatabaseName(RavirDatabaseName);
+      book->SetSQL("select * from Book where Person_ID = :vPerson_ID and Book_ID = :vBook_ID");
+      book->SetRequestLive(true);
+      book->ParamByName("vPerson_ID")->SetAsInteger(m.Person);
+      book->ParamByName("vBook_ID")->SetAsInteger(s.Book);
+      book->Open();
+      aMain.UpdateBookPercentComplete(book.get(), true, true);
+    }
+  }
+}
+
 void RunSampleActivity(TMainWindowRoutines& aMain, TDateTime aDay, uint32_t aSeed) {
   std::mt19937 random(aSeed * 7919u + 51u);
   const std::vector<TSampleMember> members = MembersWithAPrimaryRole();
@@ -195,6 +300,20 @@ void AddSampleActivity(const std::string& aFolder, uint32_t aSeed) {
     db.StartTransaction();
     try {
       RunSampleActivity(main, day, aSeed);
+      db.Commit(true);
+    } catch (...) {
+      if (db.InTransaction()) db.Rollback();
+      throw;
+    }
+    std::vector<TSampleMember> clubbers = MembersWithAPrimaryRole();
+    std::erase_if(clubbers, [](const TSampleMember& m) { return m.Type != "Clubber"; });
+    if (clubbers.size() > kSampleHandbookClubbers) clubbers.resize(kSampleHandbookClubbers);
+    main.CreateMemTableAward();
+    AssignSampleHandbooks(main, clubbers);
+    std::mt19937 sections(aSeed * 6151u + 13u);
+    db.StartTransaction();
+    try {
+      CompleteSampleSections(main, clubbers, day, sections);
       db.Commit(true);
     } catch (...) {
       if (db.InTransaction()) db.Rollback();

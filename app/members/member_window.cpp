@@ -15,7 +15,10 @@
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/dm_actions_and_images.h"
 #include "app/main/main_routines.h"
+#include "app/members/driving_directions_dialog.h"
+#include "app/members/member_small_dialogs.h"
 #include "app/members/member_window_dialogs.h"
+#include "app/members/phone_edit_dialog.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -764,7 +767,12 @@ void TFormMember::ActionNewMemberInHouseholdExecute(TPersistent*) {
 
 void TFormMember::ActionOpenPhoneExecute(TPersistent*) {
   if (!SaveAll()) return;
-  if (StandInWhenMissing("TFormHouseholdContactsDlg", ContactsEditorNotAvailableText)) return;
+  if (StandInWhenMissing(PhoneEditDialogClass, ContactsEditorNotAvailableText)) return;
+  if (auto* d = dynamic_cast<TFormPhoneEditDlg*>(TFormManager::CreateDialog(PhoneEditDialogClass, Application))) {
+    const bool onRow = tblCommunication->Active() && !tblCommunication->Eof();
+    d->SetupRecord(FFormHousehold_ID, onRow ? tblCommunication->FieldByName("Communication_ID")->AsInteger() : 0);
+    ShowModalAndFree(d);
+  }
   RefreshHouseholdData();
 }
 
@@ -787,11 +795,21 @@ void TFormMember::ActionOpenMemberExecute(TPersistent*) {
 }
 
 void TFormMember::ActionConvertLeaderToLITExecute(TPersistent*) {
-  if (StandInWhenMissing("TFormLeaderToLITClubberDlg", LeaderToLITNotAvailableText)) return;
+  if (StandInWhenMissing(LeaderToLITClubberDialogClass, LeaderToLITNotAvailableText)) return;
+  if (auto* d = dynamic_cast<TFormLeaderToLITClubberDlg*>(
+          TFormManager::CreateDialog(LeaderToLITClubberDialogClass, Application))) {
+    d->FLeader_ID = FFormPerson_ID;
+    ShowModalAndFree(d);
+  }
 }
 
 void TFormMember::ActionDrivingDirectionsExecute(TPersistent*) {
-  if (StandInWhenMissing("TFormDrivingDirectionsDlg", DrivingDirectionsNotAvailableText)) return;
+  if (StandInWhenMissing(DrivingDirectionsDialogClass, DrivingDirectionsNotAvailableText)) return;
+  if (auto* d = dynamic_cast<TFormDrivingDirectionsDlg*>(
+          TFormManager::CreateDialog(DrivingDirectionsDialogClass, Application))) {
+    d->SetupRecord(FFormHousehold_ID);
+    ShowModalAndFree(d);
+  }
   RefreshHouseholdData();
 }
 

@@ -9,8 +9,10 @@
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/main_routines.h"
+#include "app/members/add_lookup_value_dialog.h"
 #include "app/members/member_window.h"
 #include "engine/access/engine.h"
+#include "engine/access/query.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -399,13 +401,46 @@ void TFormMember::cxDBTextEditPostalCodeExit(TPersistent*) {
 void TFormMember::LookupBoxCloseUp(TPersistent* Sender) {
   auto* box = dynamic_cast<TComboBox*>(Sender);
   if (box == nullptr || box->Text() != "<new>") return;
-  // The add-a-lookup-value dialog comes with the registration window; the
-  // box goes back to the stored value meanwhile.
-  ShowInformationMessage(LookupValueNotAvailableText);
-  if (auto* db = dynamic_cast<TDBComboBox*>(box)) {
-    TField* f = db->Field();
+  struct TLookup {
+    TComboBox* Box;
+    const char* Table;
+    const char* Column;
+    const char* Caption;
+  };
+  const TLookup lookups[] = {{cxDBComboBoxChurch, "Gen_Church_Name", "Church_Name", " Church Name "},
+                             {cxDBComboBoxSchool, "Gen_School_Name", "School_Name", " School Name "},
+                             {cxDBComboBoxState, "Gen_State", "State", " State "}};
+  const TLookup* lookup = nullptr;
+  for (const TLookup& l : lookups)
+    if (l.Box == box) lookup = &l;
+  auto* db = dynamic_cast<TDBComboBox*>(box);
+  TField* f = db != nullptr ? db->Field() : nullptr;
+  if (lookup == nullptr || !TFormManager::DialogClassRegistered(AddLookupValueDialogClass)) {
+    ShowInformationMessage(LookupValueNotAvailableText);
     box->SetText(f != nullptr ? f->AsString() : "");
+    return;
   }
+  if (!ShowAddLookupValueDialog(lookup->Table, lookup->Caption)) {
+    box->SetText(f != nullptr ? f->AsString() : "");
+    return;
+  }
+  // The list again, its first items ("", "<new>") kept, and the new value
+  // chosen.
+  const std::string value = FormMain() != nullptr ? FormMain()->LastNewLookupValueAdded : std::string();
+  const std::string first = box->Items.Count() > 0 ? box->Items[0] : std::string();
+  box->Items.Clear();
+  box->Items.Add(first);
+  box->Items.Add("<new>");
+  ksdb::TKSDBQuery q(nullptr);
+  q.SetDatabaseName(RavirDatabaseName);
+  q.SetSQL(std::string("select ") + lookup->Column + " from " + lookup->Table + " order by " + lookup->Column);
+  q.Open();
+  for (q.First(); !q.Eof(); q.Next()) box->Items.Add(q.Fields().Fields(0)->AsString());
+  if (f != nullptr && f->DataSet() != nullptr) {
+    if (!IsEditMode(f->DataSet()->State())) f->DataSet()->Edit();
+    f->SetAsString(value);
+  }
+  box->SetItemIndex(box->Items.IndexOf(value));
 }
 
 void TFormMember::cxDBCheckBoxOtherPermissionClick(TPersistent*) {

@@ -243,9 +243,23 @@ TGridView* TGrid::ActiveView() const {
   return views_.empty() ? nullptr : views_.front();
 }
 
+TGridView* TGrid::FocusedView() const {
+  for (TGridView* v : views_)
+    if (v == focused_) return v;
+  return ActiveView();
+}
+
+void TGrid::SetFocusedView(TGridView* view) {
+  if (view == ActiveView()) view = nullptr;
+  if (view == focused_) return;
+  focused_ = view;
+  if (OnFocusedViewChanged) OnFocusedViewChanged(this);
+}
+
 void TGrid::SetActiveView(TGridView* view) {
   AddView(view);
   active_ = view;
+  focused_ = nullptr;
   if (!levels_.empty()) levels_.front()->SetGridView(view);
   view->Invalidate();
 }
@@ -359,13 +373,13 @@ void TGrid::PostEditValue() {
 void TGrid::KeyDown(TKey& key, TShiftState shift) {
   TWindowedControl::KeyDown(key, shift);
   if (key != 0)
-    if (TGridView* v = ActiveView()) v->KeyDown(key, shift);
+    if (TGridView* v = FocusedView()) v->KeyDown(key, shift);
 }
 
 void TGrid::KeyPress(char& key) {
   TWindowedControl::KeyPress(key);
   if (key != 0)
-    if (TGridView* v = ActiveView()) v->KeyPress(key);
+    if (TGridView* v = FocusedView()) v->KeyPress(key);
 }
 
 void TGrid::Paint(TCanvas& canvas) {

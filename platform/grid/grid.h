@@ -514,6 +514,8 @@ class TGridView : public TComponent {
   // ---- events (handlers first)
   std::function<void(TGridView* view, int record, TGridColumn* column, bool& allow)> OnEditing;
   std::function<void(TGridView* view, int previousRecord, int record)> OnFocusedRecordChanged;
+  // The focus moved from one column to another (either may be null).
+  std::function<void(TGridView* view, TGridColumn* previous, TGridColumn* column)> OnFocusedItemChanged;
   std::function<void(TGridView* view)> OnSelectionChanged;
   std::function<void(TGridView* view, TGridSummaryItem* item, const Variant& value, std::string& text)>
       OnSummaryText;
@@ -843,6 +845,12 @@ class TGrid : public TWindowedControl, public IPendingEditValue {
   // The view of the first level (what a user works in).
   TGridView* ActiveView() const;
   void SetActiveView(TGridView* view);
+  // The view the user works in now: the first level's view, or the detail
+  // view last clicked; keys go to it.  A click on a master row gives the
+  // first level's view back.
+  TGridView* FocusedView() const;
+  void SetFocusedView(TGridView* view);
+  TNotifyEvent OnFocusedViewChanged;
   const std::vector<TGridView*>& Views() const { return views_; }
   void AddView(TGridView* view);
 
@@ -882,6 +890,7 @@ class TGrid : public TWindowedControl, public IPendingEditValue {
 
  private:
   TGridView* active_ = nullptr;
+  TGridView* focused_ = nullptr;
   std::vector<TGridLevel*> levels_;
   std::vector<TGridView*> views_;
   std::set<std::string> expandedMasters_;  // by the master record's key

@@ -479,10 +479,12 @@ int TGridView::FocusedRecord() const {
 void TGridView::SetFocusedColumn(TGridColumn* column) {
   if (column == focusedColumn_) return;
   if (editing_ && !PostEditValue()) return;
+  TGridColumn* previous = focusedColumn_;
   focusedColumn_ = column;
   incSearch_.clear();
   MakeColumnVisible(column);
   Invalidate();
+  if (OnFocusedItemChanged) OnFocusedItemChanged(this, previous, column);
 }
 
 bool TGridView::SetFocusedRow(int row) {
@@ -643,6 +645,7 @@ std::string TGridView::GroupRowText(int group) const {
 std::string TGridView::ClickCell(int row, TGridColumn* column, TShiftState shift) {
   if (row < 0 || row >= RowCount()) return "there is no row " + IntToStr(row);
   if (column != nullptr && !column->Visible()) return "column " + column->Name() + " is hidden";
+  if (grid_ != nullptr) grid_->SetFocusedView(this);
   const bool ctrl = (shift & ssCtrl) != 0 && MultiSelect;
   const bool shiftSel = (shift & ssShift) != 0 && MultiSelect;
   const bool sameCell = row == focusedRow_ && column == focusedColumn_;

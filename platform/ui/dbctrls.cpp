@@ -233,7 +233,8 @@ std::string TLookupComboBox::DescribeState() const {
 }
 
 std::string TLookupComboBox::KeyValue() const {
-  const int i = ItemIndex();
+  // The row chosen while the text is still its; else the first of the text.
+  const int i = chosen_ >= 0 && chosen_ < Items.Count() && Items[chosen_] == Text() ? chosen_ : ItemIndex();
   return i >= 0 && static_cast<size_t>(i) < keys_.size() ? keys_[static_cast<size_t>(i)] : "";
 }
 
@@ -241,10 +242,17 @@ void TLookupComboBox::SetKeyValue(const std::string& key) {
   for (size_t i = 0; i < keys_.size(); ++i) {
     if (keys_[i] == key) {
       SetItemIndex(static_cast<int>(i));
+      chosen_ = static_cast<int>(i);
       return;
     }
   }
+  chosen_ = -1;
   SetItemIndex(-1);
+}
+
+void TLookupComboBox::UserSelect(int index) {
+  chosen_ = index;
+  TComboBox::UserSelect(index);
 }
 
 void TDBLookupComboBox::UserSelect(int index) {

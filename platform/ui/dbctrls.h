@@ -258,6 +258,9 @@ class TLookupComboBox : public TComboBox {
   void SetKeyValue(const std::string& key);
   // Re-reads the items from the list dataset.
   void RefreshItems();
+  // Remembers the row chosen, so two rows that show the same text keep
+  // their own keys.
+  void UserSelect(int index) override;
   void KeyDown(TKey& key, TShiftState shift) override;
   // The combo's state and its rows as "col1 | col2".
   std::string DescribeState() const override;
@@ -280,6 +283,7 @@ class TLookupComboBox : public TComboBox {
   ListLink listLink_;
   std::vector<std::string> keys_;
   std::vector<std::vector<std::string>> rows_;
+  int chosen_ = -1;
   bool refreshing_ = false;
 };
 

@@ -25,9 +25,19 @@
 #include "app/foundation/formsplash.h"
 #include "app/foundation/list_ancestor.h"
 #include "app/main/formmain.h"
+#include "app/members/add_a_visitor_dialog.h"
 #include "app/members/add_lookup_value_dialog.h"
+#include "app/members/clubber_list.h"
+#include "app/members/contact_household_lists.h"
+#include "app/members/driving_directions_dialog.h"
+#include "app/members/leader_list.h"
+#include "app/members/leader_record_lists.h"
+#include "app/members/member_small_dialogs.h"
 #include "app/members/member_window.h"
 #include "app/members/member_window_dialogs.h"
+#include "app/members/phone_edit_dialog.h"
+#include "app/members/registration_window.h"
+#include "app/members/select_leader_dlg.h"
 #include "engine/access/registration.h"
 #include "platform/chart/chart.h"
 #include "platform/grid/grid.h"
@@ -60,6 +70,27 @@ class TListAncestorOnly : public TFormListAncestor {
   void RefreshTheList() override {}
 };
 
+// The member lists' base with its abstract operations empty.
+class TMemberListBaseOnly : public TFormMemberListBase {
+ public:
+  using TFormMemberListBase::TFormMemberListBase;
+
+ protected:
+  std::string MemberType() const override { return "Clubber"; }
+  std::string QueryName() const override { return "qryTest"; }
+  void CalcRow(TDataSet*) override {}
+};
+
+class TLeaderRecordListBaseOnly : public TFormLeaderRecordListBase {
+ public:
+  using TFormLeaderRecordListBase::TFormLeaderRecordListBase;
+
+ protected:
+  std::string QueryName() const override { return "qryTest"; }
+  std::string BuildSql() const override { return ""; }
+  void RefreshTheList() override {}
+};
+
 template <class T>
 TForm* Bound() {
   return MakeForm<TBoundOnly<T>>(Application);
@@ -74,12 +105,28 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TDialogDataNotFound", Bound<TDialogDataNotFound>},
       {"TDialogSelectMember", Bound<TDialogSelectMember>},
       {"TFormAboutBox", Bound<TFormAboutBox>},
+      {"TFormAddAVisitorDlg", Bound<TFormAddAVisitorDlg>},
       {"TFormAddLookupValueDlg", Bound<TFormAddLookupValueDlg>},
+      {"TFormDrivingDirectionsDlg", Bound<TFormDrivingDirectionsDlg>},
+      {"TFormLeaderToLITClubberDlg", Bound<TFormLeaderToLITClubberDlg>},
+      {"TFormPhoneEditDlg", Bound<TFormPhoneEditDlg>},
+      {"TFormRegistration", Bound<TFormRegistration>},
+      {"TFormVisitDlg", Bound<TFormVisitDlg>},
       {"TFormChangePasswordDlg", Bound<TFormChangePasswordDlg>},
       {"TFormDataEntryAncestor", Bound<TFormDataEntryAncestor>},
       {"TFormErrorLogDlg", Bound<TFormErrorLogDlg>},
       {"TFormExportDlg", Bound<TFormExportDlg>},
       {"TFormListAncestor", Bound<TListAncestorOnly>},
+      {"TFormMemberListBase", Bound<TMemberListBaseOnly>},
+      {"TFormClubberList", Bound<TFormClubberList>},
+      {"TFormLeaderList", Bound<TFormLeaderList>},
+      {"TFormContactList", Bound<TFormContactList>},
+      {"TFormHouseholdList", Bound<TFormHouseholdList>},
+      {"TFormLeaderRecordListBase", Bound<TLeaderRecordListBaseOnly>},
+      {"TFormLeaderServiceList", Bound<TFormLeaderServiceList>},
+      {"TFormLeaderTrainingList", Bound<TFormLeaderTrainingList>},
+      {"TFormLeaderRoleList", Bound<TFormLeaderRoleList>},
+      {"TFormSelectLeaderDlg", Bound<TFormSelectLeaderDlg>},
       {"TFormLogin", Bound<TFormLogin>},
       {"TFormMain", Bound<TFormMain>},
       {"TFormMaintenanceModeLoginMsgDlg", Bound<TFormMaintenanceModeLoginMsgDlg>},

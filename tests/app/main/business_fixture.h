@@ -1,7 +1,8 @@
 // The main window's business routines over the starting folder's club year
 // 2026-2027 (T&T meets on Wednesdays, weekly dues 2.00 and annual 35.00;
 // Journey on Sundays, weekly dues 0.00), with the members' session rows,
-// fees, payments and journal emptied and a household of the test's own.
+// fees, payments, journal, handbooks and awards emptied and a household of
+// the test's own.
 // No box may appear while a whole-database transaction is held.
 #pragma once
 
@@ -30,8 +31,8 @@
 
 namespace kstest::foundation {
 
-// The starting folder without the members' session rows, fees, payments
-// and journal, made once per test program: deleting the sample activity's
+// The starting folder without the members' session rows, fees, payments,
+// journal, handbooks and awards, made once per test program: deleting the sample activity's
 // rows in every test cost most of its start under the sanitizers.
 class TEmptiedStartingFolder {
  public:
@@ -59,7 +60,8 @@ class TEmptiedStartingFolder {
     // Optimised as well: every cursor opened on a table steps over its
     // deleted records, and the sample activity's were thousands.  The
     // last automatic IDs stay.
-    for (const char* table : {"Person_Session", "Fee", "Payment", "Fee_Payment", "Deletion_Log"}) {
+    for (const char* table :
+         {"Person_Session", "Fee", "Payment", "Fee_Payment", "Deletion_Log", "Award", "Book", "Section"}) {
       for (const std::string& sql : {std::string("delete from ") + table, std::string("optimize table ") + table + " nobackup"}) {
         ksdb::TKSDBQuery q(nullptr);
         q.SetDatabaseName("Emptied");

@@ -446,12 +446,12 @@ TEST_F(ShellTest, TheTabsDockTheirListsOrSayTheyAreMissing) {
 
     ui().Select(tabs, "Chec&k-in");
     EXPECT_NE(FormManager()->FormsWithList(11), nullptr);
-    ui().Select(tabs, "Households");
+    ui().Select(tabs, "Awards");
     EXPECT_EQ(checkInPosts_, 1) << "leaving Check-in posts the check-in list";
-    TLabel* label = main.NotAvailableLabel("TabSheetHouseholds");
+    TLabel* label = main.NotAvailableLabel("TabSheetAwards");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->Caption(), "This list is not available in this version.");
-    EXPECT_EQ(label->Parent(), main.TabSheetHouseholds);
+    EXPECT_EQ(label->Parent(), main.TabSheetAwards);
     EXPECT_EQ(label->Alignment.Get(), TAlignment::taCenter);
 
     // The ledger's pages dock only while the ledger shows.

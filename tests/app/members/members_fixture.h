@@ -3,17 +3,45 @@
 // test's own) with this folder's windows registered.
 #pragma once
 
+#include <memory>
+
+#include "app/foundation/form_manager.h"
+#include "app/foundation/session_state.h"
 #include "app/members/members_registration.h"
 #include "tests/app/main/business_fixture.h"
 
 namespace kstest::foundation {
 
+// Takes back what RegisterRegistrationWindows registered: the
+// registrations are the process's, and the member window's tests in this
+// program expect these windows missing.
+inline void UnregisterRegistrationWindows() {
+  for (const char* c : {"TFormAddLookupValueDlg", "TFormVisitDlg", "TFormLeaderToLITClubberDlg",
+                        "TFormDrivingDirectionsDlg", "TFormPhoneEditDlg"})
+    ks::TFormManager::UnregisterDialogClass(c);
+  ks::TFormManager::UnregisterFormClass("TFormAddAVisitorDlg");
+  ks::TFormManager::UnregisterFormClass("TFormRegistration");
+}
+
 class MembersTest : public BusinessTest {
  protected:
   void SetUp() override {
     BusinessTest::SetUp();
+    ks::SetIsPrimaryDatabase(true);
     ks::RegisterRegistrationWindows();
+    FManager = std::make_unique<ks::TFormManager>();
+    ks::SetFormManager(FManager.get());
   }
+  void TearDown() override {
+    UnregisterRegistrationWindows();
+    ks::SetFormManager(nullptr);
+    FManager.reset();
+    BusinessTest::TearDown();
+  }
+  ks::TFormManager& Manager() { return *FManager; }
+
+ private:
+  std::unique_ptr<ks::TFormManager> FManager;
 };
 
 }  // namespace kstest::foundation

@@ -412,3 +412,41 @@ TEST_F(GridCards, TheExpandingEventOpensTheDetailDatasetOnce) {
 
 }  // namespace
 }  // namespace kstest
+
+namespace kstest {
+namespace {
+
+using namespace ks;
+
+class GridFocusedView : public TGridTest {};
+
+TEST_F(GridFocusedView, ADetailClickFocusesTheDetailViewForKeysUntilAMasterClick) {
+  TFormPayments* f = OpenPayments();
+  TGrid* grid = f->cxGrid;
+  TGridView* pv = f->tvPayments;
+  int changes = 0;
+  grid->OnFocusedViewChanged = [&changes](TPersistent*) { ++changes; };
+  EXPECT_EQ(grid->FocusedView(), pv);
+  const int master = pv->Row(0).record;
+  grid->SetDetailExpanded(master, true);
+  ASSERT_EQ(grid->DetailClick(f->lvlApplied, master, 0), "");
+  EXPECT_EQ(grid->FocusedView(), f->tvApplied);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(f->qryApplied->FieldByName("Fee_Name")->AsString(), "Registration");
+  // Arrow keys move within the detail view; the master stays.
+  const int masterFocus = pv->FocusedRow();
+  TKey down = VK_DOWN;
+  grid->KeyDown(down, 0);
+  EXPECT_EQ(f->qryApplied->FieldByName("Fee_Name")->AsString(), "Book");
+  EXPECT_EQ(pv->FocusedRow(), masterFocus);
+  // A click on a master row gives the focus back.
+  ASSERT_EQ(pv->ClickCell(1, nullptr), "");
+  EXPECT_EQ(grid->FocusedView(), pv);
+  EXPECT_EQ(changes, 2);
+  down = VK_DOWN;
+  grid->KeyDown(down, 0);
+  EXPECT_EQ(pv->FocusedRow(), 2);
+}
+
+}  // namespace
+}  // namespace kstest

@@ -1,0 +1,81 @@
+// What the people lists call of windows and routines that other units of
+// the program bring: the dialogs and report windows they open by class
+// name, and the bulk routines over the selected rows of a member list.
+//
+// The bulk routines here are stand-ins (namespace people_list_seam): they
+// keep the confirmations, lock checks and refreshes of the shared bulk
+// actions so the lists behave as they will, and give way to the shared
+// routines once those exist.  Team names and register-and-pay need their
+// own dialogs and say they are not available until then.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ks {
+
+class TDataSet;
+class TGridView;
+
+// The handbook and uniform assignment dialogs of the club programme, made
+// by the dialog registry (TFormManager::CreateDialog) and shown modally.
+inline constexpr const char* HandbookAssignmentDialogClass = "TFormHandbookAssignmentDlg";
+inline constexpr const char* UniformAssignmentDialogClass = "TFormUniformAssignmentDlg";
+class IAssignmentDialog {
+ public:
+  virtual ~IAssignmentDialog() = default;
+  // The club and the member; aPerson_ID 0 for several members, who are
+  // then added one by one.
+  virtual void SetupAssignment(const std::string& aClub_Name, int32_t aPerson_ID) = 0;
+  virtual void AddPersonID(const std::string& aPerson_ID) = 0;
+};
+
+// The report windows, made by the dialog registry under the report's name
+// and shown modally.
+inline constexpr const char* MemberProfileReport = "Member Profile";
+inline constexpr const char* RegistrationFormReport = "Registration Form";
+class IMemberReportWindow {
+ public:
+  virtual ~IMemberReportWindow() = default;
+  // The filing names to print, in order; the member type preselects the
+  // window's name choices ("Clubber" or "Leader").
+  virtual void SetupReport(const std::vector<std::string>& aFilingNames, const std::string& aMemberType) = 0;
+};
+// Shows the report window, or says it is not available in this version.
+void ShowMemberReport(const std::string& aReportName, const std::vector<std::string>& aFilingNames,
+                      const std::string& aMemberType);
+
+// The roles dialog and the leader-to-LIT dialog, made by the dialog
+// registry; each is set up with a record and its member.
+inline constexpr const char* RoleDialogClass = "TFormRoleDlg";
+inline constexpr const char* LeaderToLITDialogClass = "TFormLeaderToLITClubberDlg";
+class IPersonRecordDialog {
+ public:
+  virtual ~IPersonRecordDialog() = default;
+  virtual void SetupRecord(int32_t aRecord_ID, int32_t aPerson_ID) = 0;
+};
+
+// Says that the window of that kind is not available in this version.
+void ShowWindowNotAvailable(const std::string& aWhat);
+
+namespace people_list_seam {
+
+void DeleteSelectedMembers(TGridView* aView, TDataSet* aDataSet);
+void SetStatusOfSelectedMembers(const std::string& aStatus, TGridView* aView, TDataSet* aDataSet);
+void SetTeamColorOfSelectedMembers(const std::string& aColor, TGridView* aView, TDataSet* aDataSet);
+void SetFlagOfSelectedMembers(const std::string& aFlag, TGridView* aView, TDataSet* aDataSet);
+void SetTeamNameOfSelectedMembers(TGridView* aView, TDataSet* aDataSet);
+void SetTrainingCompletedOfSelectedMembers(TGridView* aView, TDataSet* aDataSet, int aCompleted);
+void SetApprovedOfSelectedMembers(TGridView* aView, TDataSet* aDataSet, int aApproved);
+void RegisterAndPaySelectedMembers(TGridView* aView, TDataSet* aDataSet);
+
+}  // namespace people_list_seam
+
+// The Person_ID of each selected row in selection order; with none
+// selected, the focused row's.
+std::vector<int32_t> SelectedPersonIDs(TGridView* aView);
+// The values of one column in the selected rows, in selection order.
+std::vector<std::string> SelectedColumnTexts(TGridView* aView, const std::string& aFieldName);
+
+}  // namespace ks

@@ -1,0 +1,202 @@
+// The people lists over the Qt backend (offscreen unless a display is set),
+// over the builder's DATA folder of 5,000 sample members with their sample
+// activity, each list docked by the window manager on a tab of a stand-in
+// main window:
+//   - the clubber list filled to shown, with the statement's own time (its
+//     rows opened and walked) and the grid's apart;
+//   - a search keystroke to the edit shown again, and Enter on a search to
+//     its rows shown;
+//   - "Calculations:" set to "On" to shown (no aim);
+//   - the leader and household lists filled to shown.
+// Each figure is the median of several runs.
+//
+//   bench_app_people_lists [runs [folder]]   (default 5; a folder built
+//                                             before instead of a new one)
+//
+// The aims: under 300 ms for each fill and for a search, under 50 ms for a
+// keystroke.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/foundation/component_classes.h"
+#include "app/foundation/dm0.h"
+#include "app/foundation/dm1.h"
+#include "app/foundation/form_manager.h"
+#include "app/foundation/main_window_shell.h"
+#include "app/foundation/session_state.h"
+#include "app/main/main_routines.h"
+#include "app/members/clubber_list.h"
+#include "app/members/contact_household_lists.h"
+#include "app/members/leader_list.h"
+#include "app/members/members_registration.h"
+#include "bench/bench_folder.h"
+#include "bench/bench_program.h"
+#include "bench/bench_timing.h"
+#include "engine/access/database.h"
+#include "engine/access/query.h"
+#include "platform/qt/qtapp.h"
+#include "platform/ui/containers.h"
+#include "platform/ui/embedded_layouts.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+using kbench::Clock;
+using kbench::Median;
+using kbench::Ms;
+
+constexpr int kMembers = 5000;
+
+class TBenchShell : public ks::IMainWindowShell {
+ public:
+  TBenchShell() {
+    Main = new ks::TForm(ks::Application);
+    Main->SetName("FormMain");
+    Main->SetBounds(0, 0, 1200, 800);
+    Pages = new ks::TPageControl(Main);
+    Pages->SetName("cxPageControlMain");
+    Pages->SetParent(Main);
+    Pages->SetAlign(ks::TAlign::alClient);
+    for (const char* name : {"TabSheetClubbers", "TabSheetLeadersLeaders", "TabSheetHouseholds"}) {
+      auto* tab = new ks::TTabSheet(Main);
+      tab->SetName(name);
+      tab->SetCaption(name);
+      tab->SetPageControl(Pages);
+      tab->Tag = -1;
+    }
+    Main->Show();
+    ks::RegisterMainWindowShell(this);
+  }
+  ~TBenchShell() override { ks::RegisterMainWindowShell(nullptr); }
+  ks::TForm* ShellForm() override { return Main; }
+  ks::TStrings& WindowsList() override { return Items; }
+  void SetdxBarListWindowsCaption() override {}
+  void SwitchMinuteTimerOn() override {}
+  bool UsesNativeStyle() override { return true; }
+  ks::TForm* LastActiveForm() override { return nullptr; }
+  void SetLastActiveForm(ks::TForm*) override {}
+  ks::TTabSheet* Tab(const std::string& aName) { return dynamic_cast<ks::TTabSheet*>(Main->FindComponent(aName)); }
+
+  ks::TForm* Main;
+  ks::TPageControl* Pages;
+  ks::TStringList Items;
+};
+
+// Docks list aListNo on its tab and lets it show; the milliseconds.
+double Dock(ks::TFormManager& aManager, TBenchShell& aShell, int aListNo, const std::string& aTab) {
+  ks::TTabSheet* tab = aShell.Tab(aTab);
+  aShell.Pages->SetActivePage(tab);
+  const Clock::time_point t0 = Clock::now();
+  aManager.DisplayListOnTabSheet(tab);
+  ks::Application->ProcessMessages();
+  return Ms(Clock::now() - t0);
+}
+
+void Close(ks::TFormManager& aManager, int aListNo) {
+  if (ks::TForm* f = aManager.FormsWithList(aListNo)) f->Close();
+  ks::Application->ProcessMessages();
+}
+
+// Runs the statement and walks its rows; the milliseconds.
+double StatementAlone(const std::string& aSql) {
+  const Clock::time_point t0 = Clock::now();
+  ksdb::TKSDBQuery q(nullptr);
+  q.SetDatabaseName(ks::RavirDatabaseName);
+  q.SetSQL(aSql);
+  q.ParamByName("vClub_Year")->SetAsString("2026-2027");
+  q.Open();
+  int rows = 0;
+  for (; !q.Eof(); q.Next()) ++rows;
+  (void)rows;
+  return Ms(Clock::now() - t0);
+}
+
+void Report(const char* aWhat, const std::vector<double>& aTimes, const char* aAim) {
+  std::printf("%-46s median %7.1f ms  (%s)\n", aWhat, Median(aTimes), aAim);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ks::qt::TQtHost host(argc, argv);
+  kbench::TScratchFolder scratch("ks-bench-people-lists");
+  const std::string data = argc > 2 ? std::string(argv[2]) : scratch.Data();
+  Clock::time_point t0 = Clock::now();
+  if (argc <= 2) {
+    kbench::BuildSampleFolder(data, kMembers);
+    std::printf("the folder of %d members built in %.0f ms\n", kMembers, Ms(Clock::now() - t0));
+  }
+
+  ks::TApplication app(ks::qt::MakeQtBackend());
+  // A failure ends the run with its message instead of waiting at a box.
+  app.OnException = [](ks::TPersistent*, const ks::Exception& e) {
+    std::printf("failed: %s\n", e.Message().c_str());
+    std::exit(1);
+  };
+  ks::RegisterEmbeddedLayouts();
+  ks::RegisterProgramComponentClasses();
+  auto* dm0 = new ks::TDM0(ks::Application);
+  ks::SetDataPath(data);
+  dm0->KSDBDatabase1->SetDirectory(data);
+  dm0->KSDBDatabase1->Open();
+  new ks::TDM1(ks::Application);
+  ks::SetCurrentUser(100, "Demo", "Demonstration Administrator", "Administrator", 2);
+  ks::SetCurrentClubYear("2026-2027");
+  ks::SetCurrentClubDate(ks::EncodeDate(2026, 11, 11));
+  ks::SetIsPrimaryDatabase(true);
+  ks::TMainWindowRoutines routines;
+  TBenchShell shell;
+  ks::TFormManager manager;
+  ks::SetFormManager(&manager);
+  ks::RegisterPeopleLists();
+
+  std::vector<double> fill, statement, key, search, calculations, leaders, households;
+  for (int run = 0; run < runs; ++run) {
+    fill.push_back(Dock(manager, shell, 8, "TabSheetClubbers"));
+    std::printf("run %d: clubber list %.0f ms\n", run + 1, fill.back());
+    auto* list = dynamic_cast<ks::TFormClubberList*>(manager.FormsWithList(8));
+    if (run == 0) std::printf("%d clubbers shown\n", list->View()->RowCount());
+    statement.push_back(StatementAlone(list->ListQuery()->SQL().Text()));
+    // A keystroke: the text stored, the edit shown again.
+    list->editSearch->SetText("s");
+    ks::TKey k = 'S';
+    t0 = Clock::now();
+    list->editSearch->OnKeyUp(list->editSearch, k, 0);
+    ks::Application->ProcessMessages();
+    key.push_back(Ms(Clock::now() - t0));
+    list->editSearch->SetText("sm");
+    k = ks::VK_RETURN;
+    t0 = Clock::now();
+    list->editSearch->OnKeyUp(list->editSearch, k, 0);
+    ks::Application->ProcessMessages();
+    search.push_back(Ms(Clock::now() - t0));
+    k = ks::VK_DELETE;
+    list->editSearch->OnKeyUp(list->editSearch, k, 0);
+    t0 = Clock::now();
+    list->cbCalculations->SetItemIndex(1);
+    ks::Application->ProcessMessages();
+    calculations.push_back(Ms(Clock::now() - t0));
+    std::printf("run %d: search %.0f ms, calculations %.0f ms\n", run + 1, search.back(), calculations.back());
+    Close(manager, 8);
+    leaders.push_back(Dock(manager, shell, 9, "TabSheetLeadersLeaders"));
+    Close(manager, 9);
+    households.push_back(Dock(manager, shell, 10, "TabSheetHouseholds"));
+    Close(manager, 10);
+  }
+  Report("clubber list filled to shown", fill, "aim under 300 ms");
+  Report("  of which the statement (open and walk)", statement, "for the record");
+  std::printf("%-46s median %7.1f ms\n", "  of which the grid and the window", Median(fill) - Median(statement));
+  Report("search keystroke to the edit shown", key, "aim under 50 ms");
+  Report("Enter on a search to its rows shown", search, "aim under 300 ms");
+  Report("\"Calculations:\" \"On\" to shown", calculations, "no aim");
+  Report("leader list filled to shown", leaders, "aim under 300 ms");
+  Report("household list filled to shown", households, "aim under 300 ms");
+  ks::SetFormManager(nullptr);
+  return 0;
+}
