@@ -347,6 +347,18 @@ TEST_F(MemberAttendanceTest, DeletionsAskTheirQuestionAndALockedMemberLosesNothi
   EXPECT_EQ(Count("Person_Session where Person_ID = " + id), all - 2);
   EXPECT_EQ(Count("Deletion_Log where TableName = 'Person_Session'"), logged + 2);
 
+  // One row names its date and club.
+  tv->SelectRow(0, false);
+  const std::string first =
+      tv->DataController().DisplayText(tv->Row(0).record, Column(w, "Session_Date"));
+  ui().Expect(Box::Question("Are you sure you want to delete the " + first + " T&T Club Session record for Sam Tester?"))
+      .Answer(mrYes);
+  w->ActionDeleteSelectedSessions->Execute();
+  EXPECT_EQ(Count("Person_Session where Person_ID = " + id), all - 3);
+  ui().Expect(Box::Question("Are you sure you want to delete ALL Club Session records displayed for Sam Tester?"))
+      .Answer(mrNo);
+  w->ActionDeleteDisplayedSessions->Execute();
+  EXPECT_EQ(Count("Person_Session where Person_ID = " + id), all - 3);
   ui().Expect(Box::Question("Are you sure you want to delete the 2026-2027 T&T Club Session records for Sam Tester?"))
       .Answer(mrYes);
   w->ActionDeleteClubYearSessions->Execute();
