@@ -380,11 +380,11 @@ void TDM1::RefreshMemberLookupTable() {
 }
 
 void TDM1::SetMemberFilter(bool SelectAll) {
-  if (SelectAll) {
-    tblMember->SetFilter("Person_ID > 0");
-  } else {
-    tblMember->SetFilter("Person_ID > 0 and (Status = 'Active' or Status = 'Visitor')");
-  }
+  const std::string filter =
+      SelectAll ? "Person_ID > 0" : "Person_ID > 0 and (Status = 'Active' or Status = 'Visitor')";
+  // The same filter again would refilter the table and refill every list
+  // over it for nothing.
+  if (tblMember->Filter() != filter) tblMember->SetFilter(filter);
 }
 
 void TDM1::tblAdministrationBeforePost(TDataSet* DataSet) {

@@ -200,6 +200,9 @@ class IRecordDialog {
  public:
   virtual ~IRecordDialog() = default;
   virtual void SetupRecord(int aRecord_ID, int aPerson_ID) = 0;
+  // False when the set-up could not load its row (it said so itself): the
+  // dialog is then freed without being shown.
+  virtual bool RecordLoaded() const { return true; }
 };
 // The fee dialog is set up with the household too.
 class IFeeDialog {

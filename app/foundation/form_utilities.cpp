@@ -4,7 +4,15 @@
 #include <set>
 #include <vector>
 
+#include "app/foundation/dm1.h"
 #include "app/foundation/form_manager.h"
+#include "app/foundation/main_window_services.h"
+#include "app/foundation/ravir_query.h"
+#include "app/foundation/shared_routines_inventory.h"
+#include "app/foundation/shared_routines_members.h"
+#include "app/foundation/shared_tables.h"
+#include "engine/access/table.h"
+#include "platform/data/fields.h"
 #include "app/foundation/main_window_shell.h"
 #include "app/foundation/shared_routines_lists.h"
 #include "platform/grid/grid.h"
@@ -115,6 +123,58 @@ void CopySelectedTextMessageAddresses(TGridView* aView) {
     if (digits.size() != 10) return "";
     return digits + "@" + GetCarrierDomain(data.Value(record, carrier).AsString());
   });
+}
+
+void OfferToAssignBookForFee(int32_t aPersonID, const std::string& aItemNumber) {
+  RefreshedShared(DM1()->tblBook);
+  const int32_t book = GetTranslationBookID(aItemNumber);
+  ksdb::TKSDBTable& option = OpenShared(DM1()->tblOption);
+  option.First();
+  const bool adjust = !option.IsEmpty() && !option.FieldByName("Inventory_Reduction_Enabled")->IsNull() &&
+                      option.FieldByName("Inventory_Reduction_Enabled")->AsBoolean();
+  if (book == -1 || PersonIsLocked(aPersonID)) return;
+  TRavirQuery has("select count(*) from Book where Person_ID = :vPerson_ID and Book_ID = :vBook_ID");
+  has.Int("vPerson_ID", aPersonID).Int("vBook_ID", book);
+  if (has.IntScalar() > 0) return;
+  if (!AskYesNo("This Fee represents a book that is part of the curriculum, but this book has not yet been "
+                "assigned to " +
+                GetPersonMailingName(aPersonID) + ". Would you like to assign it now?"))
+    return;
+  IMainWindowServices* main = MainWindowServices();
+  if (main == nullptr) return;
+  // The argument order of the handbook assignment: current, primary, then
+  // the item.
+  if (!main->AssignHandbookToMember(book, aPersonID, 1, 1, aItemNumber)) return;
+  SetBookAdjustInventory(aPersonID, book, adjust);
+  if (TFormManager* manager = FormManager()) manager->RefreshMemberHandbookData();
+}
+
+void OfferToAssignUniformForFee(int32_t aPersonID, const std::string& aItemNumber) {
+  ksdb::TKSDBTable& persons = RefreshedShared(DM1()->tblPerson);
+  const std::string description = GetInventoryDescription(aItemNumber);
+  if (PersonIsLocked(aPersonID) || !persons.Locate("Person_ID", Variant(aPersonID), {})) return;
+  if (persons.FieldByName("Uniform_Description")->AsString() == description) return;
+  const std::string name = persons.FieldByName("Mailing_Name")->AsString();
+  const bool clubber = persons.FieldByName("Member_Type")->AsString() == "Clubber";
+  if (!AskYesNo("This Fee represents a uniform which has not yet been assigned to " + name +
+                ". Would you like to assign it now?"))
+    return;
+  try {
+    if (!persons.Locate("Person_ID", Variant(aPersonID), {})) return;
+    persons.Edit();
+    persons.FieldByName("Has_Uniform")->SetAsString("Yes");
+    persons.FieldByName("Uniform_Description")->SetAsString(description);
+    persons.Post();
+  } catch (const std::exception&) {
+    if (persons.State() == dsEdit) persons.Cancel();
+    ShowWarningMessage(name + "'s member record is currently locked, therefore the Uniform fields on the Misc tab "
+                              "of the Member form could not be updated.");
+    return;
+  }
+  if (TFormManager* manager = FormManager()) {
+    manager->RefreshMemberData();
+    manager->RefreshAList(clubber ? 8 : 9);
+  }
 }
 
 }  // namespace ks

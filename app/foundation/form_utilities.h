@@ -1,6 +1,7 @@
 // Routines over the selected rows of a list's grid view.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace ks {
@@ -22,5 +23,15 @@ void CopySelectedEmailAddresses(bool aCalculationsOn, TGridView* aView);
 // be texted (OkToText): the ten digits of Primary_Phone, "@" and the
 // domain of the row's Carrier; a number without ten digits gives none.
 void CopySelectedTextMessageAddresses(TGridView* aView);
+
+// After a fee for a curriculum book item was saved: offers to assign the
+// book (current and primary) when the item names one book the member
+// lacks and the member is not locked; the new book keeps stock as the
+// inventory option says.
+void OfferToAssignBookForFee(int32_t aPersonID, const std::string& aItemNumber);
+// After a fee for a uniform item was saved: offers to mark the uniform as
+// the member's; a member row another user holds stays unchanged, with a
+// warning.
+void OfferToAssignUniformForFee(int32_t aPersonID, const std::string& aItemNumber);
 
 }  // namespace ks

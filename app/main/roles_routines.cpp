@@ -48,15 +48,24 @@ std::set<int64_t> SessionDays(int32_t aPerson_ID) {
   return days;
 }
 
-// The shared table on the member's service row of the year, found by its
-// key: a search over the table's (Person_ID, Club_Year) index missed rows.
-bool LocateServiceRow(ksdb::TKSDBTable& aService, int32_t aPerson_ID, const std::string& aClub_Year) {
+// The member's service row of the year (the first one), by its key and
+// club; ID 0 when there is none.
+struct TServiceRow {
+  int32_t ID = 0;
+  std::string Club;
+};
+TServiceRow ServiceRowOf(int32_t aPerson_ID, const std::string& aClub_Year) {
   TRavirQuery q(
-      "select Leader_Service_ID from Leader_Service where Person_ID = :vPerson_ID and Club_Year = :vClub_Year "
-      "order by Leader_Service_ID");
+      "select Leader_Service_ID, Club_Name from Leader_Service where Person_ID = :vPerson_ID and Club_Year = "
+      ":vClub_Year order by Leader_Service_ID");
   q.Int("vPerson_ID", aPerson_ID).Str("vClub_Year", aClub_Year);
-  const Variant id = q.Scalar();
-  return !id.IsClear() && aService.Locate("Leader_Service_ID", id, {});
+  ksdb::TKSDBQuery& r = q.Open();
+  TServiceRow row;
+  if (!r.Eof()) {
+    row.ID = r.FieldByName("Leader_Service_ID")->AsInteger();
+    row.Club = r.FieldByName("Club_Name")->AsString();
+  }
+  return row;
 }
 
 }  // namespace
@@ -215,9 +224,10 @@ bool TRolesRoutines::ConvertLeaderToLITClubber(int32_t aLeader_ID, int32_t aClub
 void TRolesRoutines::UpdateLeaderServiceRecord(int32_t aPerson_ID) {
   TMainWindowRoutines& main = RoutinesOf(*this);
   const std::string year = CurrentClubYear();
-  ksdb::TKSDBTable& service = RefreshedShared(DM1()->tblLeader_Service);
-  bool found = LocateServiceRow(service, aPerson_ID, year);
-  if (!found) {
+  // It runs at every status change of a leader: the row is read and
+  // written by its key, without the shared table's refresh.
+  TServiceRow row = ServiceRowOf(aPerson_ID, year);
+  if (row.ID == 0) {
     TRavirQuery role(
         TAttendanceCounts::GetMemberType(aPerson_ID) == "Leader"
             ? "select Club_Name, Role_Name from Role where Person_ID = :vPerson_ID and Club_Year = :vClub_Year "
@@ -231,17 +241,21 @@ void TRolesRoutines::UpdateLeaderServiceRecord(int32_t aPerson_ID) {
       const std::string roleName = r.FieldByName("Role_Name")->AsString();
       r.Close();
       CreateServiceRow(aPerson_ID, year, club, roleName);
-      found = LocateServiceRow(service, aPerson_ID, year);
+      row = ServiceRowOf(aPerson_ID, year);
     }
   }
-  if (found) {
-    const int32_t attended = GetAttendedSessionCount(aPerson_ID, service.FieldByName("Club_Name")->AsString());
+  if (row.ID != 0) {
+    const int32_t attended = GetAttendedSessionCount(aPerson_ID, row.Club);
     const int32_t earned = attended < main.LeaderServicePinAttendanceReq ? 0 : 1;
-    service.Edit();
-    service.FieldByName("Yr_Count")->SetAsInteger(earned);
-    service.FieldByName("Service_Pin")->SetAsInteger(earned);
-    StampCreatedAndModified(&service);
-    service.Post();
+    TRavirQuery(
+        "update Leader_Service set Yr_Count = :vYr_Count, Service_Pin = :vService_Pin, Modified = :vModified, "
+        "Modified_By = :vModified_By where Leader_Service_ID = :vLeader_Service_ID")
+        .Int("vYr_Count", earned)
+        .Int("vService_Pin", earned)
+        .Stamp("vModified", UiNow())
+        .Int("vModified_By", CurrentUserID())
+        .Int("vLeader_Service_ID", row.ID)
+        .Exec();
     UpdatePersonYearsOfService(aPerson_ID);
     UpdatePersonServicePinYears(aPerson_ID);
   }

@@ -28,6 +28,11 @@ namespace ks {
 namespace {
 
 constexpr int kSampleDuesChecks = 24, kSampleLedgerPayments = 6, kSampleOfferings = 30;
+constexpr int kSampleLeadersInTraining = 2, kSampleGuestCredits = 5;
+// Trek meets on Sundays, T&T on Wednesdays: a member's session rows are
+// one a date, so a LIT club must meet on another day than the own club.
+constexpr const char* kSampleLITFromClub = "Trek";
+constexpr const char* kSampleLITClub = "T&T";
 // The clubbers who work through handbooks, whatever the folder's size:
 // every assignment is a transaction of its own, flushed to disk.
 constexpr size_t kSampleHandbookClubbers = 400;
@@ -147,6 +152,37 @@ void GiveOfferings(TMainWindowRoutines& aMain, TDateTime aDay, std::mt19937& aRa
   }
 }
 
+// Every active leader's service row of the year, counted; two clubbers of
+// an older club that meets on another day serve as leaders in training in
+// a younger one; and a few members are credited with a guest on a date
+// they attended.
+void AddLeadersAndGuests(TMainWindowRoutines& aMain, const std::vector<TSampleMember>& aMembers) {
+  ksdb::TKSDBTable& option = OpenShared(DM1()->tblOption);
+  option.First();
+  aMain.LeaderServicePinAttendanceReq = option.FieldByName("LeaderServicePinAttendanceReq")->AsInteger();
+  for (const TSampleMember& m : aMembers)
+    if (m.Type == "Leader" && GetPersonStatus(m.Person) == "Active") aMain.UpdateLeaderServiceRecord(m.Person);
+  int lit = 0;
+  for (const TSampleMember& m : aMembers) {
+    if (lit >= kSampleLeadersInTraining) break;
+    if (m.Type != "Clubber" || m.Club != kSampleLITFromClub) continue;
+    TRavirQuery roles("select * from Role where Person_ID = :vPerson_ID");
+    roles.Int("vPerson_ID", m.Person);
+    ksdb::TKSDBQuery& r = roles.Open();
+    aMain.CreateLITRoleSessionServiceRecords(&r, kSampleLITClub);
+    SetPersonLIT(m.Person, "Yes");
+    ++lit;
+  }
+  int credits = 0;
+  for (size_t i = 0; i + 1 < aMembers.size() && credits < kSampleGuestCredits; i += 7) {
+    const TSampleMember& bringer = aMembers[i];
+    if (bringer.Type != "Clubber") continue;
+    const TDateTime first = TClubCalendarRoutines::GetFirstAttendDateInClubYear(bringer.Person, CurrentClubYear());
+    if (first < 1) continue;
+    if (aMain.CreditClubberForVisitorBrought(bringer.Person, aMembers[i + 1].Person, 1, first)) ++credits;
+  }
+}
+
 // The entrance booklet and the first handbook of each club, by club name.
 struct TClubBooks {
   int32_t Entrance = 0, Handbook = 0;
@@ -253,6 +289,7 @@ void RunSampleActivity(TMainWindowRoutines& aMain, TDateTime aDay, uint32_t aSee
   for (const TSampleMember& m : members) aMain.CreateSessionPointRecords(m.Person, m.Club, m.Type);
   MarkSessions(aMain, aDay, random);
   for (const TSampleMember& m : members) aMain.UpdateMemberLastAttendDate(m.Person);
+  AddLeadersAndGuests(aMain, members);
   // A generator of their own: the dues draws below stay as they were.
   std::mt19937 offerings(aSeed * 104729u + 7u);
   GiveOfferings(aMain, aDay, offerings);

@@ -2,6 +2,7 @@
 // and "Misc " tabs: derived names and greeting, duplicate warnings, title
 // to gender, birth date to grade and age, postal code to city and state,
 // parent name, status, permissions and the before-post rules.
+#include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
 #include "app/foundation/form_manager.h"

@@ -265,6 +265,9 @@ std::string TDBLookupComboBox::FieldText(TField* field) const {
   for (size_t i = 0; i < Keys().size(); ++i) {
     if (Keys()[i] == key) return Items[static_cast<int>(i)];
   }
+  // A box that takes typed text keeps a text that matches no row readable,
+  // its key empty: the window reads the text itself.
+  if (Style.Get() == TComboBoxStyle::csDropDown && key.empty()) return Text();
   return "";
 }
 

@@ -287,6 +287,8 @@ class TLookupComboBox : public TComboBox {
   bool refreshing_ = false;
 };
 
+// Style csDropDown takes typed text: a text that matches no row stores an
+// empty key and stays shown.
 class TDBLookupComboBox : public TDBEditorOf<TLookupComboBox> {
  public:
   using TDBEditorOf::TDBEditorOf;

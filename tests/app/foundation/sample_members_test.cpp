@@ -45,7 +45,9 @@ TEST_F(SampleMembersTest, HouseholdsFollowTheRulesOfTheirRoutines) {
 }
 
 TEST_F(SampleMembersTest, RolesClubsGradesAndBirthDates) {
-  EXPECT_EQ(Value("select count(*) from Role"), "300");
+  // Each member's primary role, and the two leaders in training's LIT roles.
+  EXPECT_EQ(Value("select count(*) from Role"), "302");
+  EXPECT_EQ(Value("select count(*) from Role where Role_Name = 'Leader-in-Training' and IsPrimary = False"), "2");
   EXPECT_EQ(Value("select count(*) from Role where Club_Year = '2026-2027' and IsPrimary = True"), "300");
   EXPECT_EQ(Rows("select distinct Person_ID from Role where Club_Year = '2026-2027' and IsPrimary = True").size(),
             300u);
@@ -63,7 +65,8 @@ TEST_F(SampleMembersTest, RolesClubsGradesAndBirthDates) {
   const TRows members = Rows(
       "select P.Member_Type, P.Status, P.Grade, P.Gender, R.Club_Name, R.Role_Name, R.Team_Name, R.Team_Color, "
       "cast(P.Birth_Date as varchar(10)), cast(P.BDate_Hidden as varchar(10)), P.Registration_Current, "
-      "P.Household_ID from Person P, Role R where R.Person_ID = P.Person_ID and R.Club_Year = '2026-2027'");
+      "P.Household_ID from Person P, Role R where R.Person_ID = P.Person_ID and R.Club_Year = '2026-2027' and "
+      "R.IsPrimary = True");
   ASSERT_EQ(members.size(), 300u);
   std::set<std::string> clubberHouseholds;
   for (const auto& m : members) {

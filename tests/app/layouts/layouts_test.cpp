@@ -16,7 +16,6 @@
 #include "app/foundation/error_log_window.h"
 #include "app/foundation/form_ancestors.h"
 #include "app/foundation/form_user.h"
-#include "app/foundation/member_delete_dialog.h"
 #include "app/foundation/formexportdlg.h"
 #include "app/foundation/formlogin.h"
 #include "app/foundation/formmaintenancelogin.h"
@@ -24,20 +23,30 @@
 #include "app/foundation/formsmallwindows.h"
 #include "app/foundation/formsplash.h"
 #include "app/foundation/list_ancestor.h"
+#include "app/foundation/member_delete_dialog.h"
+#include "app/foundation/register_and_pay_dialog.h"
+#include "app/foundation/select_team_name_dialog.h"
 #include "app/main/formmain.h"
 #include "app/members/add_a_visitor_dialog.h"
 #include "app/members/add_lookup_value_dialog.h"
+#include "app/members/award_dialog.h"
 #include "app/members/clubber_list.h"
+#include "app/members/contact_dialog.h"
 #include "app/members/contact_household_lists.h"
+#include "app/members/donation_dialog.h"
 #include "app/members/driving_directions_dialog.h"
+#include "app/members/event_dialog.h"
 #include "app/members/leader_list.h"
 #include "app/members/leader_record_lists.h"
 #include "app/members/member_small_dialogs.h"
 #include "app/members/member_window.h"
 #include "app/members/member_window_dialogs.h"
 #include "app/members/phone_edit_dialog.h"
+#include "app/members/record_dialog.h"
 #include "app/members/registration_window.h"
 #include "app/members/select_leader_dlg.h"
+#include "app/members/service_dialog.h"
+#include "app/members/training_dialog.h"
 #include "engine/access/registration.h"
 #include "platform/chart/chart.h"
 #include "platform/grid/grid.h"
@@ -91,6 +100,18 @@ class TLeaderRecordListBaseOnly : public TFormLeaderRecordListBase {
   void RefreshTheList() override {}
 };
 
+// The record dialogs' ancestor with what each dialog supplies left empty.
+class TRecordDialogOnly : public TRecordDialog {
+ public:
+  using TRecordDialog::TRecordDialog;
+
+ protected:
+  ksdb::TKSDBTable* RecordTable() const override { return nullptr; }
+  TDBLookupComboBox* MemberBox() const override { return nullptr; }
+  TWindowedControl* FirstEditor() const override { return nullptr; }
+  std::vector<TRequired> RequiredFields() override { return {}; }
+};
+
 template <class T>
 TForm* Bound() {
   return MakeForm<TBoundOnly<T>>(Application);
@@ -112,6 +133,13 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormPhoneEditDlg", Bound<TFormPhoneEditDlg>},
       {"TFormRegistration", Bound<TFormRegistration>},
       {"TFormVisitDlg", Bound<TFormVisitDlg>},
+      {"TFormAwardDlg", Bound<TFormAwardDlg>},
+      {"TFormContactDlg", Bound<TFormContactDlg>},
+      {"TFormDonationDlg", Bound<TFormDonationDlg>},
+      {"TFormEventDlg", Bound<TFormEventDlg>},
+      {"TFormServiceDlg", Bound<TFormServiceDlg>},
+      {"TFormTrainingDlg", Bound<TFormTrainingDlg>},
+      {"TRecordDialog", Bound<TRecordDialogOnly>},
       {"TFormChangePasswordDlg", Bound<TFormChangePasswordDlg>},
       {"TFormDataEntryAncestor", Bound<TFormDataEntryAncestor>},
       {"TFormErrorLogDlg", Bound<TFormErrorLogDlg>},
@@ -133,6 +161,8 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormMaintenanceModeMessageDlg", Bound<TFormMaintenanceModeMessageDlg>},
       {"TFormMember", Bound<TFormMember>},
       {"TFormMemberDeleteDlg", Bound<TFormMemberDeleteDlg>},
+      {"TFormRegisterAndPayDlg", Bound<TFormRegisterAndPayDlg>},
+      {"TFormSelectTeamNameDlg", Bound<TFormSelectTeamNameDlg>},
       {"TFormSelectHouseholdDlg", Bound<TFormSelectHouseholdDlg>},
       {"TFormUnlockMemberDlg", Bound<TFormUnlockMemberDlg>},
       {"TFormNewAdminUserDlg", Bound<TFormNewAdminUserDlg>},

@@ -32,7 +32,7 @@ class RegistrationTest : public BusinessTest {
   }
   void Lock(int32_t aPerson) {
     Exec("update Person set IsCheckedOut = True where Person_ID = " + std::to_string(aPerson));
-    Dm1().tblPerson->Refresh();
+    if (Dm1().tblPerson->Active()) Dm1().tblPerson->Refresh();
   }
   std::string Person() {
     return Rows("select Status, Registration_Current, Registration_Date, Activity_Permission, Photo_Permission, "

@@ -657,8 +657,12 @@ TEST_F(ShellTest, TheKioskAccountGetsTheEmbeddedKioskAndItsExitSwitchesUsers) {
 TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
   ExpectLogin();
   CloseMainWindowWhenShown([&](TFormMain& main) {
-    // The program registered the member window at its start.
+    // The program registered the member window and the record dialogs at
+    // its start.
     TFormManager::UnregisterFormClass("TFormMember");
+    for (const char* dialog : {"TFormAwardDlg", "TFormEventDlg", "TFormContactDlg", "TFormDonationDlg",
+                               "TFormServiceDlg", "TFormTrainingDlg"})
+      TFormManager::UnregisterDialogClass(dialog);
     const std::vector<std::pair<std::string, std::string>> items = {
         {"File|New|Member", "The member window is not available in this version."},
         {"File|New|Award", "The award dialog is not available in this version."},

@@ -50,3 +50,56 @@ TEST_F(LookupColumnsQtTest, TheDropDownIsATableWithAHeaderRow) {
 
 }  // namespace
 }  // namespace kstest
+
+namespace kstest {
+namespace {
+
+using namespace ks;
+
+class LookupTypedTextQtTest : public QtUiTest {};
+
+// A box that takes typed text keeps a text without a row, its key empty,
+// and its drop-down follows a filter of its list.
+TEST_F(LookupTypedTextQtTest, TypedTextWithoutARowStaysAndAFilterRefillsTheRows) {
+  auto* names = new TMemoryDataSet(Application);
+  names->SetColumns({{"ID", ftInteger, 0, true}, {"Name", ftString, 20}});
+  for (int i = 1; i <= 3; ++i) names->AddRow({Variant(int32_t(i)), Variant(std::string(1, char('A' + i - 1)))});
+  names->Open();
+  auto* listSource = new TDataSource(Application);
+  listSource->SetDataSet(names);
+  auto* rows = new TMemoryDataSet(Application);
+  rows->SetColumns({{"Key", ftString, 10}});
+  rows->AddRow({Variant("1")});
+  rows->Open();
+  auto* source = new TDataSource(Application);
+  source->SetDataSet(rows);
+  auto* form = new TForm(Application);
+  form->SetName("FormTyped");
+  auto* combo = new TDBLookupComboBox(form);
+  combo->SetParent(form);
+  combo->SetBounds(8, 8, 200, 21);
+  combo->Style = TComboBoxStyle::csDropDown;
+  combo->KeyField = "ID";
+  combo->ListField = "Name";
+  combo->SetListSource(listSource);
+  combo->SetDataField("Key");
+  combo->SetDataSource(source);
+  form->Show();
+  auto* box = qobject_cast<QComboBox*>(W(combo));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->currentText(), "A");
+  rows->Edit();
+  combo->SetText("Zed");
+  combo->PostEditValue();
+  EXPECT_TRUE(rows->FieldByName("Key")->IsNull());
+  EXPECT_EQ(combo->Text(), "Zed");
+  EXPECT_EQ(box->currentText(), "Zed");
+  EXPECT_EQ(box->count(), 3);
+  names->SetOnFilterRecordValue([](TDataSet* d, bool& accept) { accept = d->FieldByName("ID")->AsInteger() != 2; });
+  names->SetFilteredValue(true);
+  EXPECT_EQ(box->count(), 2);
+  rows->Cancel();
+}
+
+}  // namespace
+}  // namespace kstest

@@ -137,5 +137,63 @@ TEST_F(DataControlsTest, LoginPhotoBindsToATestDataSource) {
   delete f;
 }
 
+// The lookup box over a list of the two names: the records' ID is its key.
+TEST_F(DataControlsTest, ALookupBoxThatTakesTypedTextKeepsATextWithoutARow) {
+  auto* list = new TMemoryDataSet(Application);
+  list->SetColumns({{"ID", ftInteger, 0, true}, {"Name", ftString, 20}});
+  list->AddRow({Variant(int32_t(1)), Variant("Ann")});
+  list->AddRow({Variant(int32_t(2)), Variant("Bob")});
+  list->Open();
+  auto* listSource = new TDataSource(Application);
+  listSource->SetDataSet(list);
+  ds->Edit();
+  ds->FieldByName("Registered")->SetAsString("1");
+  ds->Post();
+  auto* box = new TDBLookupComboBox(form);
+  box->SetParent(form);
+  box->KeyField = "ID";
+  box->ListField = "Name";
+  box->SetListSource(listSource);
+  box->SetDataField("Registered");
+  box->SetDataSource(source);
+  EXPECT_EQ(box->Text(), "Ann");
+
+  box->Style = TComboBoxStyle::csDropDown;
+  ui().Retype(box, "Zed");
+  ui().Focus(edit);
+  EXPECT_EQ(box->Text(), "Zed");
+  EXPECT_TRUE(ds->FieldByName("Registered")->IsNull());
+  ui().Retype(box, "Bob");
+  ui().Focus(edit);
+  EXPECT_EQ(ds->FieldByName("Registered")->AsString(), "2");
+
+  // The plain style shows nothing for a key without a row.
+  box->Style = TComboBoxStyle::csDropDownList;
+  ds->Cancel();
+  ds->Edit();
+  ds->FieldByName("Registered")->Clear();
+  EXPECT_EQ(box->Text(), "");
+  ds->Cancel();
+}
+
+TEST_F(DataControlsTest, ALookupBoxFollowsAFilterOfItsList) {
+  auto* list = new TMemoryDataSet(Application);
+  list->SetColumns({{"ID", ftInteger, 0, true}, {"Name", ftString, 20}});
+  for (int i = 1; i <= 3; ++i) list->AddRow({Variant(int32_t(i)), Variant(std::string(1, char('A' + i - 1)))});
+  list->Open();
+  auto* listSource = new TDataSource(Application);
+  listSource->SetDataSet(list);
+  auto* box = new TLookupComboBox(form);
+  box->KeyField = "ID";
+  box->ListField = "Name";
+  box->SetListSource(listSource);
+  EXPECT_EQ(box->Items.Count(), 3);
+  list->SetOnFilterRecordValue([](TDataSet* d, bool& accept) { accept = d->FieldByName("ID")->AsInteger() != 2; });
+  list->SetFilteredValue(true);
+  EXPECT_EQ(box->Items.Text(), "A\nC\n");
+  list->SetFilteredValue(false);
+  EXPECT_EQ(box->Items.Count(), 3);
+}
+
 }  // namespace
 }  // namespace kstest
