@@ -4,7 +4,10 @@
 // edit of his first name (the filing names of member and household rebuilt
 // and every consequence of the save checked), and to make a new member
 // (person, household, contact rows and role posted) and throw it away
-// again.  Each time is the median of the rounds, over different members.
+// again; on the Attendance tab, the time to show his session rows (rows
+// opened, year list and ratio texts) and to tick the attendance of the
+// club date (points recounted, row posted, dates flagged).  Each time is
+// the median of the rounds, over different members.
 //
 //   bench_app_member_window [rounds] [members]     (default 20, 5000)
 #include <algorithm>
@@ -58,7 +61,7 @@ int main(int argc, char** argv) {
       "R.Club_Year = '2026-2027' and P.Member_Type = 'Clubber' and P.Status = 'Active' and P.IsCheckedOut = False "
       "order by P.Person_ID");
   std::printf("%zu active clubbers\n", clubbers.size());
-  std::vector<double> open, save, fresh;
+  std::vector<double> open, save, fresh, attendanceTab, attendTick;
   for (int round = 0; round < rounds && round < static_cast<int>(clubbers.size()); ++round) {
     const int32_t id = clubbers[static_cast<size_t>(round) * 7 % clubbers.size()];
     auto t = Clock::now();
@@ -78,6 +81,18 @@ int main(int argc, char** argv) {
     const bool saved = w->SaveAll();
     save.push_back(Ms(Clock::now() - t));
     if (!saved) std::printf("member %d: the save stopped\n", id);
+    t = Clock::now();
+    w->cxPageControlMember->SetActivePage(w->cxTabSheetAttendance);
+    if (!w->tblPerson_Session->Active()) w->tblPerson_Session->Open();
+    attendanceTab.push_back(Ms(Clock::now() - t));
+    if (w->tblPerson_Session->Locate("Session_Date", ks::Variant::FromDateTime(ks::EncodeDate(2026, 11, 11)), {})) {
+      t = Clock::now();
+      w->tblPerson_Session->Edit();
+      ks::TField* attend = w->tblPerson_Session->FieldByName("Attend");
+      attend->SetAsInteger(attend->AsInteger() == 1 ? 0 : 1);
+      w->tblPerson_Session->Post();
+      attendTick.push_back(Ms(Clock::now() - t));
+    }
     w->CancelAllChanges();
     delete w;
 
@@ -93,6 +108,8 @@ int main(int argc, char** argv) {
   std::printf("open an existing clubber's window: %.1f ms\n", Median(open));
   std::printf("save a first-name edit:            %.1f ms\n", Median(save));
   std::printf("make a new member:                 %.1f ms\n", Median(fresh));
+  std::printf("show the Attendance tab:           %.1f ms\n", Median(attendanceTab));
+  if (!attendTick.empty()) std::printf("tick a club date's attendance:     %.1f ms\n", Median(attendTick));
   ks::SetFormManager(nullptr);
   return 0;
 }

@@ -83,6 +83,7 @@ void TFormMember::Created() {
   tblHousehold->AfterPost = [this](TDataSet* d) { tblHouseholdAfterPost(d); };
   for (ksdb::TKSDBTable* t : {tblCommunication, tblVisitor, tblVisit, tblPhoto})
     t->BeforePost = [this](TDataSet* d) { StampBeforePost(d); };
+  SetupAttendanceTab();
   FCurrentPhotoTabIndex = 0;
   FWarningAboutUniqueFilingNameHasBeenShown = false;
   FSettingUpForm = false;
@@ -615,10 +616,6 @@ void TFormMember::RefreshVisitorData() {
   if (tblVisit->Active()) tblVisit->Refresh();
 }
 
-void TFormMember::RefreshAttendanceData() {
-  if (tblPerson_Session->Active()) tblPerson_Session->Refresh();
-}
-
 void TFormMember::RefreshHandbookData() {
   if (tblBook->Active()) tblBook->Refresh();
 }
@@ -687,10 +684,6 @@ void TFormMember::cxPageControlMemberChange(TPersistent* Sender) {
     FormManager()->DisplayListOnTabSheet(this, page);
   }
   Application->ProcessMessages();
-}
-
-void TFormMember::cxComboBoxShowYearChange(TPersistent*) {
-  if (!FSettingUpRecord) FRelevantClubYear = cxComboBoxShowYear->Text();
 }
 
 void TFormMember::FormDeactivate(TPersistent*) {

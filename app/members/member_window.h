@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/foundation/form_ancestors.h"
 #include "app/foundation/form_manager_windows.h"
@@ -65,7 +66,7 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   void RefreshPhoto() override;
   void RefreshRoleData() override;
   void RefreshVisitorData() override;
-  void SetCustomFieldDisplayName() override {}
+  void SetCustomFieldDisplayName() override;
   void CancelAllChanges() override;
   bool HoldsNewRecord() const override { return FNewRecord; }
   void SaveAllChanges() override { SaveAll(); }
@@ -227,6 +228,70 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   void cxDBCheckBoxChristianClick(TPersistent* Sender);
   void cxDBDateEditBaptismExit(TPersistent* Sender);
   void cxComboBoxShowYearChange(TPersistent* Sender);
+
+  // ---- the Attendance tab (member_attendance*.cpp)
+ public:
+  // The answer of the Attendance bar's texts, for the tests and the tabs.
+  std::string AttendanceRatioText() const;
+  std::string DuesRatioText() const;
+  void SelectEveryOtherRow();
+  void VerifySessionIDs(bool aReport);
+
+ private:
+  void SetupAttendanceTab();
+  void FillAttendanceYearList();
+  void ApplyAttendanceYearFilter();
+  void SetAttendanceClubColumn();
+  void SetAttendanceCaptions();
+  void tblPerson_SessionAfterOpen(TDataSet* DataSet);
+  void tblPerson_SessionBeforeEdit(TDataSet* DataSet);
+  void tblPerson_SessionAfterEdit(TDataSet* DataSet);
+  void tblPerson_SessionBeforePost(TDataSet* DataSet);
+  void tblPerson_SessionAfterPost(TDataSet* DataSet);
+  void AttendanceEditing(TGridView* View, int Record, TGridColumn* Column, bool& Allow);
+  void AttendanceMarkChange(TField* Sender);
+  void AttendChange(TField* Sender);
+  void VisitorsChange(TField* Sender);
+  void DuesPdChange(TField* Sender);
+  void DuesPdAmtChange(TField* Sender);
+  void DuesPdAmtValidate(TGridColumn* Column, Variant& Value, std::string& ErrorText, bool& Error);
+  void TeamColorChange(TField* Sender);
+  void TeamNameChange(TField* Sender);
+  void RecalculateRowPoints();
+  void AutoCheckCategories();
+  void DuesPaidChanged();
+  void RecreateDuesPayment();
+  void ReadPersonDuesBalance();
+  void ShowAttendanceAndDuesRatios();
+  bool DuesPdIsFromLedger() const;
+  void RefreshAttendanceRows();
+  void RefreshCheckInList();
+  bool RefuseLockedSessionChange();
+  void DeleteAttendanceRows(const std::vector<int>& aRecords);
+  void PostAttendanceRow();
+  std::string AttendanceShowText() const { return cxComboBoxShowYear->Text(); }
+  // FRelevantClubYear, or before the user picks one the year shown, else
+  // the current row's.
+  std::string RelevantAttendanceYear() const;
+  void PopupMenuAttendancePopup(TPersistent* Sender);
+  void cxGridAttendanceExit(TPersistent* Sender);
+  void ActionAutoCheckExecute(TPersistent* Sender);
+  void ActionAttendancePrintPreviewExecute(TPersistent* Sender);
+  void ActionAttendanceSaveLayoutExecute(TPersistent* Sender);
+  void ActionAttendanceResetLayoutExecute(TPersistent* Sender);
+  void ActionAttendanceRestoreLayoutExecute(TPersistent* Sender);
+  void ActionAttendanceExportExecute(TPersistent* Sender);
+  void ActionAttendanceGroupByBoxExecute(TPersistent* Sender);
+  void ActionSelectEveryOtherRowExecute(TPersistent* Sender);
+  void ActionDeleteDisplayedSessionsExecute(TPersistent* Sender);
+  void ActionDeleteClubYearSessionsExecute(TPersistent* Sender);
+  void ActionDeleteSelectedSessionsExecute(TPersistent* Sender);
+  void ActionVerifySessionIDsExecute(TPersistent* Sender);
+  void ActionAttendanceRefreshExecute(TPersistent* Sender);
+  int32_t FStartingDuesPdValue = 0;
+  Currency FStartingDuesPdAmt, FStartingOfferingAmt;
+  bool FNeedToDeleteAndRecreateDuesPayment = false;
+  bool FChangingAttendanceRow = false;
 
   // ---- window state
   int32_t FFormPerson_ID = 0;
