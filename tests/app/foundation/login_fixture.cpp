@@ -23,6 +23,9 @@ std::string FastHashForm(const std::string& Typed) {
 void LoginTest::SetUp() {
   FoundationTest::SetUp();
   OpenDataModules();
+  // Process-wide: a case whose main window stopped during its start leaves
+  // it set, and the routines then do nothing that waits for the start.
+  ks::MainFormIsLoading = false;
   FMain = std::make_unique<ks::TMainWindowRoutines>();
   SetPassword(100, DemoPassword);
   SetPassword(101, LeaderPassword);

@@ -81,14 +81,13 @@ TEST_F(AddAVisitorTest, InASecondaryCopyTheVisitorIsBornCheckedOut) {
   SetIsPrimaryDatabase(false);
   Main().SecondaryDBCheckout_Key = 7;
   TFormAddAVisitorDlg* d = Open();
-  EXPECT_EQ(Rows("select IsCheckedOut, Checkout_Key from Person where Person_ID = " +
-                 std::to_string(d->FFormNewPersonID)),
-            "True,7");
-  const std::string before = Count("Person where Person_ID = " + std::to_string(d->FFormNewPersonID)) == 1 ? "1" : "0";
+  // The dialog frees itself on close: its new person's ID is kept first.
+  const std::string person = std::to_string(d->FFormNewPersonID);
+  EXPECT_EQ(Rows("select IsCheckedOut, Checkout_Key from Person where Person_ID = " + person), "True,7");
+  EXPECT_EQ(Count("Person where Person_ID = " + person), 1);
   ui().Click(d->cxButtonCancel);
   ui().Pump();
-  EXPECT_EQ(before, "1");
-  EXPECT_EQ(Count("Person where Person_ID = " + std::to_string(d->FFormNewPersonID)), 0);
+  EXPECT_EQ(Count("Person where Person_ID = " + person), 0);
   Main().SecondaryDBCheckout_Key = 0;
 }
 
