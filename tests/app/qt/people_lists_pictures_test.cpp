@@ -38,19 +38,6 @@ namespace {
 
 class PeopleListsQtTest : public kstest::qtpictures::TDataModulesQtTest {
  protected:
-  void Exec(const std::string& aSql) {
-    ksdb::TKSDBQuery q(nullptr);
-    q.SetDatabaseName(RavirDatabaseName);
-    q.SetSQL(aSql);
-    q.ExecSQL();
-  }
-  std::string Value(const std::string& aSql) {
-    ksdb::TKSDBQuery q(nullptr);
-    q.SetDatabaseName(RavirDatabaseName);
-    q.SetSQL(aSql);
-    q.Open();
-    return q.Eof() ? std::string() : q.Fields().Fields(0)->AsString();
-  }
   void Save(TForm& aForm, const std::string& aName) {
     qt::TurnEventLoop();
     std::string error;

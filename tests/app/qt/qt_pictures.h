@@ -15,6 +15,7 @@
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/session_state.h"
+#include "engine/access/query.h"
 #include "platform/qt/qtapp.h"
 #include "tests/app/foundation/foundation_fixture.h"
 #include "tests/support/screenshots.h"
@@ -83,6 +84,21 @@ class TDataModulesQtTest : public ::testing::Test {
     ks::ResetSessionState();
     kstest::foundation::ResetEngine();
     FApp.reset();
+  }
+  // A statement, and the first column of a query's first row ("" when it
+  // has none), on the program's database.
+  void Exec(const std::string& aSql) {
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName(ks::RavirDatabaseName);
+    q.SetSQL(aSql);
+    q.ExecSQL();
+  }
+  std::string Value(const std::string& aSql) {
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName(ks::RavirDatabaseName);
+    q.SetSQL(aSql);
+    q.Open();
+    return q.Eof() ? std::string() : q.Fields().Fields(0)->AsString();
   }
   ks::TDM1& Dm1() { return *FDm1; }
 

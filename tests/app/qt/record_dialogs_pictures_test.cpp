@@ -43,19 +43,6 @@ namespace {
 
 class RecordDialogsQtTest : public kstest::qtpictures::TDataModulesQtTest {
  protected:
-  void Exec(const std::string& aSql) {
-    ksdb::TKSDBQuery q(nullptr);
-    q.SetDatabaseName(RavirDatabaseName);
-    q.SetSQL(aSql);
-    q.ExecSQL();
-  }
-  std::string Value(const std::string& aSql) {
-    ksdb::TKSDBQuery q(nullptr);
-    q.SetDatabaseName(RavirDatabaseName);
-    q.SetSQL(aSql);
-    q.Open();
-    return q.Eof() ? std::string() : q.Fields().Fields(0)->AsString();
-  }
   template <class T>
   void Picture(const std::string& aFile, int aRecordID, int aPersonID) {
     auto* d = MakeForm<T>(Application);
