@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QEventLoop>
+#include <QImage>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,11 +14,13 @@
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "platform/qt/qtconvert.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/runtime/sysutils.h"
+#include "platform/ui/pictures.h"
 #include "platform/ui/timers.h"
 
 namespace ks::qt {
@@ -413,5 +416,27 @@ void TQtBackend::ShellOpen(const std::string& target) {
 void TQtBackend::SetClipboardText(const std::string& text) { QGuiApplication::clipboard()->setText(ToQt(text)); }
 
 std::string TQtBackend::ClipboardText() { return FromQtLossy(QGuiApplication::clipboard()->text()); }
+
+void TQtBackend::SetClipboardPicture(const TBitmap& picture) {
+  if (picture.Empty()) {
+    QGuiApplication::clipboard()->clear();
+    return;
+  }
+  const QImage image(picture.Pixels().data(), picture.Width(), picture.Height(), picture.Width() * 3,
+                     QImage::Format_RGB888);
+  // QImage over the bitmap's buffer: the copy detaches it before the clipboard keeps it.
+  QGuiApplication::clipboard()->setImage(image.copy());
+}
+
+bool TQtBackend::ClipboardPicture(TBitmap& picture) {
+  const QImage image = QGuiApplication::clipboard()->image();
+  if (image.isNull()) return false;
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  std::vector<uint8_t> pixels(static_cast<size_t>(rgb.width()) * static_cast<size_t>(rgb.height()) * 3);
+  const size_t row = static_cast<size_t>(rgb.width()) * 3;
+  for (int y = 0; y < rgb.height(); ++y) std::memcpy(&pixels[static_cast<size_t>(y) * row], rgb.constScanLine(y), row);
+  picture.SetPixels(rgb.width(), rgb.height(), std::move(pixels));
+  return true;
+}
 
 }  // namespace ks::qt

@@ -70,6 +70,8 @@ class TQtBackend : public TUiBackend {
   void ShellOpen(const std::string& target) override;
   void SetClipboardText(const std::string& text) override;
   std::string ClipboardText() override;
+  void SetClipboardPicture(const TBitmap& picture) override;
+  bool ClipboardPicture(TBitmap& picture) override;
 
   // After an event a widget delivered: ends the innermost modal loop whose
   // window has its result, writes the controls marked changed to their

@@ -868,6 +868,7 @@ class TImagePeer : public TClickablePeer {
     }
     const Qt::Alignment align = image_->Center || image_->Proportional ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop;
     if (w->alignment() != align) w->setAlignment(align);
+    if (auto* data = dynamic_cast<TDBImage*>(image_)) SyncDataImage(w, *data);
   }
 
  private:
@@ -876,6 +877,17 @@ class TImagePeer : public TClickablePeer {
     bool stretch = false, proportional = false;
     bool operator==(const Scaling&) const = default;
   };
+  // A bound image's frame colour, and its caption while it has no picture.
+  void SyncDataImage(QLabel* w, const TDBImage& data) {
+    const TColor border = data.BorderColor;
+    const QString sheet = border == clNone ? QString() : QStringLiteral("QLabel { border: 1px solid %1; }").arg(ToQColor(border).name());
+    if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
+    const QString caption = data.Picture.Empty() ? ToQt(data.EmptyCaption.Get()) : QString();
+    if (w->pixmap().isNull() && w->text() != caption) {
+      w->setWordWrap(true);
+      w->setText(caption);
+    }
+  }
   TImage* image_;
   std::vector<uint8_t> shown_;
   QPixmap pixmap_;
@@ -2453,8 +2465,8 @@ class TToolButtonPeer : public TPeer {
 class TNavigatorPeer : public TPeer {
  public:
   explicit TNavigatorPeer(TDBNavigator* nav) : TPeer(nav, new QFrame), nav_(nav) {
-    static const char* kCaptions[] = {"|<", "<", ">", ">|", "+", "-", "^", "\u2713", "x", "\u21bb"};
-    for (int i = 0; i < 10; ++i) {
+    static const char* kCaptions[] = {"|<", "<", ">", ">|", "+", "-", "^", "\u2713", "x", "\u21bb", "\u2026"};
+    for (int i = 0; i < kNavigateButtonCount; ++i) {
       auto* b = new QToolButton(widget_);
       b->setText(QString::fromUtf8(kCaptions[i]));
       b->setFocusPolicy(Qt::NoFocus);
@@ -2468,12 +2480,19 @@ class TNavigatorPeer : public TPeer {
     }
   }
   void SyncKind() override {
-    const int w = std::max(1, nav_->Width() / 10);
-    for (int i = 0; i < 10; ++i) {
+    const std::vector<TNavigateBtn> shown = nav_->ShownButtons();
+    const int w = std::max(1, nav_->Width() / std::max<int>(1, static_cast<int>(shown.size())));
+    int slot = 0;
+    for (int i = 0; i < kNavigateButtonCount; ++i) {
       QToolButton* b = buttons_[static_cast<size_t>(i)];
-      PlaceWidget(b, QRect(i * w, 0, w, nav_->Height()));
-      const bool enabled = nav_->ButtonEnabled(static_cast<TNavigateBtn>(i));
+      const auto which = static_cast<TNavigateBtn>(i);
+      const bool visible = nav_->ButtonVisible(which);
+      if (b->isVisibleTo(widget_) != visible) b->setVisible(visible);
+      if (!visible) continue;
+      PlaceWidget(b, QRect(slot++ * w, 0, w, nav_->Height()));
+      const bool enabled = nav_->ButtonEnabled(which);
       if (b->testAttribute(Qt::WA_ForceDisabled) == enabled) b->setEnabled(enabled);
+      if (which == TNavigateBtn::nbCustom && b->toolTip() != ToQt(nav_->CustomHint)) b->setToolTip(ToQt(nav_->CustomHint));
     }
   }
 

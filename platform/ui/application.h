@@ -33,6 +33,7 @@ namespace ks {
 
 class TTimer;
 class TCrashReporter;
+class TBitmap;
 
 // A request for a message box, as the backend receives it.
 struct TMessageBoxRequest {
@@ -85,6 +86,10 @@ class TUiBackend {
   virtual void ShellOpen(const std::string& target) = 0;
   virtual void SetClipboardText(const std::string& text) = 0;
   virtual std::string ClipboardText() = 0;
+  // A picture on the clipboard is pixels: a write replaces the text, and
+  // the read is false when the clipboard holds no picture.
+  virtual void SetClipboardPicture(const TBitmap& picture) = 0;
+  virtual bool ClipboardPicture(TBitmap& picture) = 0;
 };
 
 using TExceptionEvent = std::function<void(TPersistent* sender, const Exception& e)>;

@@ -2,8 +2,13 @@
 
 #include "platform/data/dataset.h"
 #include "platform/runtime/formatsettings.h"
+#include "platform/runtime/classes.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/layoutprops.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/pictures.h"
 
 namespace ks {
 
@@ -331,6 +336,20 @@ TDBImage::TDBImage(TComponent* owner) : TImage(owner), link_(this) {
   link_.OnUpdateData = [this] {
     if (TField* f = link_.Field()) f->SetAsBytes(Picture.Bytes());
   };
+  menu_ = new TPopupMenu(this);
+  const std::pair<const char*, bool (TDBImage::*)()> commands[] = {
+      {"Cu&t", &TDBImage::CutToClipboard},       {"&Copy", &TDBImage::CopyToClipboard},
+      {"&Paste", &TDBImage::PasteFromClipboard}, {"&Delete", &TDBImage::ClearPicture},
+      {"-", nullptr},                            {"&Load...", &TDBImage::LoadFromFileDialog},
+      {"&Save As...", &TDBImage::SaveToFileDialog}};
+  for (const auto& [caption, command] : commands) {
+    auto* item = new TMenuItem(menu_);
+    item->SetCaption(caption);
+    if (command != nullptr) item->OnClick = [this, command](TPersistent*) { (this->*command)(); };
+    menu_->Items()->Add(item);
+  }
+  menu_->OnPopup = [this](TPersistent*) { UpdateMenu(); };
+  SetPopupMenu(menu_);
 }
 
 void TDBImage::SetDataSource(TDataSource* source) {
@@ -353,16 +372,82 @@ void TDBImage::ShowField() {
   Changed("Picture");
 }
 
-bool TDBImage::LoadPicture(const std::vector<uint8_t>& bytes) {
+bool TDBImage::CanEditPicture() const {
+  TField* f = link_.Field();
+  return !ReadOnly && f != nullptr && link_.Active() && !link_.ReadOnly() && f->CanModify();
+}
+
+bool TDBImage::StorePicture(std::vector<uint8_t> bytes) {
   if (ReadOnly || !link_.EditField()) return false;
-  Picture.SetBytes(bytes);
+  Picture.SetBytes(std::move(bytes));
   link_.Modified();
   Changed("Picture");
+  if (OnAssignPicture) OnAssignPicture(this);
   return true;
 }
 
+bool TDBImage::LoadPicture(const std::vector<uint8_t>& bytes) {
+  if (IsReadOnly()) return false;
+  // Checked before the field goes into edit, so bad bytes change nothing.
+  if (!bytes.empty()) TPicture().SetBytes(bytes);
+  return StorePicture(bytes);
+}
+
+bool TDBImage::ClearPicture() { return !Picture.Empty() && StorePicture({}); }
+
+bool TDBImage::CopyToClipboard() {
+  if (Picture.Empty() || Picture.Format() != "JPEG") return false;
+  TJPEGImage jpeg;
+  jpeg.LoadFromPicture(Picture);
+  Application->Backend().SetClipboardPicture(jpeg.Bitmap());
+  return true;
+}
+
+bool TDBImage::CutToClipboard() { return CanEditPicture() && CopyToClipboard() && ClearPicture(); }
+
+bool TDBImage::PasteFromClipboard() {
+  TBitmap pixels;
+  if (!CanEditPicture() || !Application->Backend().ClipboardPicture(pixels) || pixels.Empty()) return false;
+  return StorePicture(EncodeJpeg(pixels, PasteQuality));
+}
+
+bool TDBImage::LoadFromFileDialog() {
+  if (!CanEditPicture()) return false;
+  TOpenDialog dialog(nullptr);
+  dialog.Title = "Load Picture";
+  dialog.Filter = kFileFilter;
+  dialog.DefaultExt = "jpg";
+  if (!dialog.Execute()) return false;
+  TMemoryStream m;
+  m.LoadFromFile(dialog.FileName);
+  return LoadPicture(m.Bytes());
+}
+
+bool TDBImage::SaveToFileDialog() {
+  if (Picture.Empty()) return false;
+  TSaveDialog dialog(nullptr);
+  dialog.Title = "Save Picture As";
+  dialog.Filter = kFileFilter;
+  dialog.DefaultExt = "jpg";
+  if (!dialog.Execute()) return false;
+  TMemoryStream m;
+  m.Write(Picture.Bytes().data(), static_cast<int64_t>(Picture.Bytes().size()));
+  m.SaveToFile(dialog.FileName);
+  return true;
+}
+
+void TDBImage::UpdateMenu() {
+  const bool editable = CanEditPicture();
+  const bool has = !Picture.Empty();
+  const bool jpeg = has && Picture.Format() == "JPEG";
+  const bool states[] = {editable && jpeg, jpeg, editable, editable && has, true, editable, has};
+  for (int i = 0; i < menu_->Items()->Count(); ++i) menu_->Items()->Items(i)->Enabled = states[i];
+}
+
 std::string TDBImage::DescribeState() const {
-  return TImage::DescribeState() + (link_.Field() ? " bound to " + link_.FieldName() : " unbound");
+  std::string out = TImage::DescribeState() + (link_.Field() ? " bound to " + link_.FieldName() : " unbound");
+  if (Picture.Empty() && !EmptyCaption.Get().empty()) out += " \"" + EmptyCaption.Get() + "\"";
+  return out;
 }
 
 TDBText::TDBText(TComponent* owner) : TLabel(owner), link_(this) {
@@ -392,9 +477,32 @@ TDBNavigator::TDBNavigator(TComponent* owner) : TWindowedControl(owner), link_(t
   TabStop = false;
 }
 
+void TDBNavigator::SetVisibleButtons(unsigned bits) {
+  visible_ = bits & kAllNavigateButtons;
+  MarkChanged();
+}
+
+void TDBNavigator::SetCustomButton(bool value) {
+  custom_ = value;
+  MarkChanged();
+}
+
+bool TDBNavigator::ButtonVisible(TNavigateBtn b) const {
+  return b == TNavigateBtn::nbCustom ? custom_ : (visible_ & NavigateBit(b)) != 0;
+}
+
+std::vector<TNavigateBtn> TDBNavigator::ShownButtons() const {
+  std::vector<TNavigateBtn> out;
+  for (int i = 0; i < kNavigateButtonCount; ++i)
+    if (ButtonVisible(static_cast<TNavigateBtn>(i))) out.push_back(static_cast<TNavigateBtn>(i));
+  return out;
+}
+
 bool TDBNavigator::ButtonEnabled(TNavigateBtn b) const {
+  if (!ButtonVisible(b) || !IsEnabledInTree()) return false;
+  if (b == TNavigateBtn::nbCustom) return true;
   TDataSet* ds = link_.DataSet();
-  if (ds == nullptr || !ds->Active() || !IsEnabledInTree()) return false;
+  if (ds == nullptr || !ds->Active()) return false;
   const bool editing = ds->State() == dsEdit || ds->State() == dsInsert;
   switch (b) {
     case TNavigateBtn::nbFirst:
@@ -407,24 +515,30 @@ bool TDBNavigator::ButtonEnabled(TNavigateBtn b) const {
     case TNavigateBtn::nbPost:
     case TNavigateBtn::nbCancel: return editing;
     case TNavigateBtn::nbRefresh: return !editing;
+    case TNavigateBtn::nbCustom: return true;
   }
   return false;
 }
 
 void TDBNavigator::BtnClick(TNavigateBtn b) {
   if (!ButtonEnabled(b)) return;
+  bool handled = false;
+  if (OnButtonClick) OnButtonClick(this, b, handled);
   TDataSet* ds = link_.DataSet();
-  switch (b) {
-    case TNavigateBtn::nbFirst: ds->First(); break;
-    case TNavigateBtn::nbPrior: ds->Prior(); break;
-    case TNavigateBtn::nbNext: ds->Next(); break;
-    case TNavigateBtn::nbLast: ds->Last(); break;
-    case TNavigateBtn::nbInsert: ds->Insert(); break;
-    case TNavigateBtn::nbDelete: ds->Delete(); break;
-    case TNavigateBtn::nbEdit: ds->Edit(); break;
-    case TNavigateBtn::nbPost: ds->Post(); break;
-    case TNavigateBtn::nbCancel: ds->Cancel(); break;
-    case TNavigateBtn::nbRefresh: ds->Refresh(); break;
+  if (!handled && ds != nullptr && ds->Active()) {
+    switch (b) {
+      case TNavigateBtn::nbFirst: ds->First(); break;
+      case TNavigateBtn::nbPrior: ds->Prior(); break;
+      case TNavigateBtn::nbNext: ds->Next(); break;
+      case TNavigateBtn::nbLast: ds->Last(); break;
+      case TNavigateBtn::nbInsert: ds->Insert(); break;
+      case TNavigateBtn::nbDelete: ds->Delete(); break;
+      case TNavigateBtn::nbEdit: ds->Edit(); break;
+      case TNavigateBtn::nbPost: ds->Post(); break;
+      case TNavigateBtn::nbCancel: ds->Cancel(); break;
+      case TNavigateBtn::nbRefresh: ds->Refresh(); break;
+      case TNavigateBtn::nbCustom: break;
+    }
   }
   if (OnClick) OnClick(this, b);
 }
@@ -483,9 +597,25 @@ void RegisterDataAwareClasses(TClassRegistry& r) {
 
   auto& image = r.Register<TDBImage>("TDBImage", "TImage");
   DataProps<TDBImage>(image);
+  Str<TDBImage>(image, "EmptyCaption", [](TDBImage* c, const std::string& s) { c->EmptyCaption = s; });
+  Prop<TDBImage>(image, "BorderColor",
+                 [](TDBImage* c, const TLayoutValue& v, TLayoutContext& x) { c->BorderColor = layout::AsColor(v, x); });
+  Event<TDBImage>(image, "OnAssignPicture", &TDBImage::OnAssignPicture);
   DataProps<TDBText>(r.Register<TDBText>("TDBText", "TLabel"));
   auto& nav = r.Register<TDBNavigator>("TDBNavigator", "TWindowedControl");
   Ref<TDBNavigator, TDataSource>(nav, "DataSource", [](TDBNavigator* c, TDataSource* s) { c->SetDataSource(s); });
+  Prop<TDBNavigator>(nav, "VisibleButtons", [](TDBNavigator* c, const TLayoutValue& v, TLayoutContext& x) {
+    static const std::vector<std::pair<const char*, unsigned>> names = {
+        {"nbFirst", NavigateBit(TNavigateBtn::nbFirst)},   {"nbPrior", NavigateBit(TNavigateBtn::nbPrior)},
+        {"nbNext", NavigateBit(TNavigateBtn::nbNext)},     {"nbLast", NavigateBit(TNavigateBtn::nbLast)},
+        {"nbInsert", NavigateBit(TNavigateBtn::nbInsert)}, {"nbDelete", NavigateBit(TNavigateBtn::nbDelete)},
+        {"nbEdit", NavigateBit(TNavigateBtn::nbEdit)},     {"nbPost", NavigateBit(TNavigateBtn::nbPost)},
+        {"nbCancel", NavigateBit(TNavigateBtn::nbCancel)}, {"nbRefresh", NavigateBit(TNavigateBtn::nbRefresh)}};
+    c->SetVisibleButtons(SetOf(v, x, names));
+  });
+  Bool<TDBNavigator>(nav, "CustomButton", [](TDBNavigator* c, bool b) { c->SetCustomButton(b); });
+  Str<TDBNavigator>(nav, "CustomHint", [](TDBNavigator* c, const std::string& s) { c->CustomHint = s; });
+  Event<TDBNavigator>(nav, "OnButtonClick", &TDBNavigator::OnButtonClick);
 }
 
 }  // namespace ks

@@ -343,14 +343,42 @@ class TDBImage : public TImage, public IDataAwareControl {
     ReadOnly = value;
     link_.SetReadOnly(value);
   }
-  // A user's paste or load: edits the field; false when refused.
+  // A user's paste or load: edits the field; false when refused.  Raises
+  // EConvertError for bytes that are no picture (nothing changes then).
+  // OnAssignPicture follows an accepted picture.
   bool LoadPicture(const std::vector<uint8_t>& bytes);
   void PostEditValue() override { link_.UpdateRecord(); }
   std::string DescribeState() const override;
 
+  // The text shown in place of a missing picture.
+  TShown<std::string> EmptyCaption{this, ""};
+  // The frame around the picture; clNone draws none.
+  TShown<TColor> BorderColor{this, clNone};
+  // A pasted picture arrives as pixels and is stored as a JPEG of this quality.
+  int PasteQuality = 90;
+  TNotifyEvent OnAssignPicture;
+
+  // The commands of the image's own pop-up menu (Cut, Copy, Paste, Load,
+  // Save, Delete), which it uses unless the layout gives it another.  The
+  // editing ones are refused (false) when the field cannot be edited;
+  // Copy and Save need a JPEG picture.
+  bool CutToClipboard();
+  bool CopyToClipboard();
+  bool PasteFromClipboard();
+  bool LoadFromFileDialog();
+  bool SaveToFileDialog();
+  bool ClearPicture();
+  TPopupMenu* ImageMenu() const { return menu_; }
+  // "JPEG |*.jpg", the filter of the load and save dialogs.
+  static constexpr const char* kFileFilter = "JPEG |*.jpg";
+
  private:
   void ShowField();
+  bool CanEditPicture() const;
+  bool StorePicture(std::vector<uint8_t> bytes);
+  void UpdateMenu();
   TFieldDataLink link_;
+  TPopupMenu* menu_ = nullptr;
 };
 
 // A label showing a field's DisplayText; it never edits, so it is always
@@ -373,7 +401,14 @@ class TDBText : public TLabel, public IDataAwareControl {
   TFieldDataLink link_;
 };
 
-enum class TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh };
+// nbCustom is the navigator's one button of the window's own, shown after
+// the standard ones when CustomButton is set.
+enum class TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh,
+                          nbCustom };
+inline constexpr int kNavigateButtonCount = 11;
+constexpr unsigned NavigateBit(TNavigateBtn b) { return 1u << static_cast<unsigned>(b); }
+// Every standard button.
+inline constexpr unsigned kAllNavigateButtons = (1u << 10) - 1;
 
 // Buttons that move through and edit a data source's dataset.
 class TDBNavigator : public TWindowedControl {
@@ -382,14 +417,30 @@ class TDBNavigator : public TWindowedControl {
   std::string ClassName() const override { return "TDBNavigator"; }
   TDataSource* DataSource() const { return link_.DataSource(); }
   void SetDataSource(TDataSource* source) { link_.SetDataSource(source); }
-  // Whether a button can be pressed in the dataset's state.
+  // The standard buttons shown, as NavigateBit flags.
+  unsigned VisibleButtons() const { return visible_; }
+  void SetVisibleButtons(unsigned bits);
+  bool CustomButton() const { return custom_; }
+  void SetCustomButton(bool value);
+  std::string CustomHint;
+  // Whether the button is shown.
+  bool ButtonVisible(TNavigateBtn button) const;
+  // The shown buttons in their order.
+  std::vector<TNavigateBtn> ShownButtons() const;
+  // Whether a button can be pressed in the dataset's state (a hidden one
+  // never; the custom one whenever the navigator is enabled).
   bool ButtonEnabled(TNavigateBtn button) const;
-  // A user's press of a button (nothing when it is disabled).
+  // A user's press of a button (nothing when it is disabled or hidden):
+  // OnButtonClick first, whose `handled` replaces the button's own action;
+  // then the action and OnClick.
   void BtnClick(TNavigateBtn button);
+  std::function<void(TPersistent* sender, TNavigateBtn button, bool& handled)> OnButtonClick;
   std::function<void(TPersistent* sender, TNavigateBtn button)> OnClick;
 
  private:
   TFieldDataLink link_;
+  unsigned visible_ = kAllNavigateButtons;
+  bool custom_ = false;
 };
 
 template <class Base>

@@ -228,7 +228,20 @@ void THeadlessBackend::ShellOpen(const std::string& target) {
 
 void THeadlessBackend::SetClipboardText(const std::string& text) {
   clipboard_ = text;
+  clipboardPicture_.reset();
   Record("clipboard \"" + text + "\"");
+}
+
+void THeadlessBackend::SetClipboardPicture(const TBitmap& picture) {
+  clipboard_.clear();
+  clipboardPicture_ = picture;
+  Record("clipboard picture " + std::to_string(picture.Width()) + "x" + std::to_string(picture.Height()));
+}
+
+bool THeadlessBackend::ClipboardPicture(TBitmap& picture) {
+  if (!clipboardPicture_) return false;
+  picture = *clipboardPicture_;
+  return true;
 }
 
 std::string THeadlessBackend::Report() const {

@@ -29,11 +29,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/ui/application.h"
+#include "platform/ui/pictures.h"
 
 namespace ks {
 
@@ -245,6 +247,8 @@ class THeadlessBackend : public TUiBackend {
   void ShellOpen(const std::string& target) override;
   void SetClipboardText(const std::string& text) override;
   std::string ClipboardText() override { return clipboard_; }
+  void SetClipboardPicture(const TBitmap& picture) override;
+  bool ClipboardPicture(TBitmap& picture) override;
 
  private:
   TExpectation& Add(std::unique_ptr<TExpectation> e);
@@ -277,6 +281,7 @@ class THeadlessBackend : public TUiBackend {
   std::vector<std::function<void()>> atNextPump_;
   std::vector<std::string> shell_;
   std::string clipboard_;
+  std::optional<TBitmap> clipboardPicture_;
   TFileDialogRequest lastDialog_;
 };
 
