@@ -7,6 +7,7 @@
 #include "app/members/member_window.h"
 #include "app/members/people_list_seams.h"
 #include "platform/grid/gridprint.h"
+#include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 
 namespace ks {
@@ -35,7 +36,10 @@ void TFormMember::RefreshRoleData() {
 // The two boxes are stored at once, not with the next save.
 void TFormMember::LeadershipHeaderClick(TPersistent*) {
   if (FSettingUpRecord || FIsLocked || !tblPerson->Active()) return;
-  if (IsEditMode(tblPerson->State())) tblPerson->Post();
+  // The box writes its field after this event: the post follows it.
+  Application->Post([this] {
+    if (tblPerson->Active() && IsEditMode(tblPerson->State())) tblPerson->Post();
+  });
 }
 
 void TFormMember::ActionOpenClubberExecute(TPersistent*) {

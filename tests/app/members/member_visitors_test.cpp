@@ -3,6 +3,7 @@
 // members, the locked commands, the assigned clubbers and the report names.
 #include <tuple>
 
+#include "app/foundation/dialog_ancestor.h"
 #include "platform/grid/gridprint.h"
 #include "platform/report/pagemodel.h"
 #include "tests/app/members/member_window_fixture.h"
@@ -176,7 +177,8 @@ TEST_F(MemberVisitorsTest, AssignedClubbersAreTheLeadersOfThisYearByFilingName) 
     if (auto* m = dynamic_cast<TFormMember*>(f)) opened |= m->PersonID() == 9203;
   EXPECT_TRUE(opened);
 
-  w->cxDBCheckBoxTrainingCompleted->SetChecked(true);
+  ui().Click(w->cxDBCheckBoxTrainingCompleted);
+  ui().Pump();
   EXPECT_EQ(PersonValue(9201, "Training_Completed"), "Yes");
 }
 
@@ -197,9 +199,9 @@ TEST_F(MemberVisitorsTest, ThePrintCommandsPassTheNameEachReportPreselects) {
     TFormManager::RegisterReportClass(report, [&shown, report](TComponent* Owner, const std::vector<std::string>& aNames,
                                                                const std::string& aType) -> TForm* {
       shown.push_back(std::string(report) + ":" + (aNames.size() == 1 ? aNames[0] : "?") + ":" + aType);
-      return MakeForm<TForm>(Owner);
+      return MakeForm<TDialogAncestor>(Owner);
     });
-  for (int i = 0; i < 3; ++i) ui().ExpectModal<TForm>([](TForm& f, TUiDriver&) { f.SetModalResult(mrCancel); });
+  for (int i = 0; i < 3; ++i) ui().ExpectModal<TDialogAncestor>([](TDialogAncestor& f, TUiDriver&) { f.SetModalResult(mrCancel); });
   leader->ActionPrintProfile->Execute();
   leader->ActionPrintRegistrationForm->Execute();
   TFormMember* clubber = Open(9302);
