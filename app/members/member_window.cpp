@@ -84,6 +84,7 @@ void TFormMember::Created() {
   for (ksdb::TKSDBTable* t : {tblCommunication, tblVisitor, tblVisit, tblPhoto})
     t->BeforePost = [this](TDataSet* d) { StampBeforePost(d); };
   SetupAttendanceTab();
+  SetupVisitorsAndLeadership();
   FCurrentPhotoTabIndex = 0;
   FWarningAboutUniqueFilingNameHasBeenShown = false;
   FSettingUpForm = false;
@@ -605,15 +606,6 @@ void TFormMember::RefreshPhoto() {
     tblPhoto->Refresh();
     tblPhoto->First();
   }
-}
-
-void TFormMember::RefreshRoleData() {
-  if (tblRole->Active()) tblRole->Refresh();
-}
-
-void TFormMember::RefreshVisitorData() {
-  if (tblVisitor->Active()) tblVisitor->Refresh();
-  if (tblVisit->Active()) tblVisit->Refresh();
 }
 
 void TFormMember::RefreshHandbookData() {

@@ -293,6 +293,45 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   bool FNeedToDeleteAndRecreateDuesPayment = false;
   bool FChangingAttendanceRow = false;
 
+  // ---- visitors and visits (member_visitors.cpp), the Leadership tab and
+  // the roles dialog (member_leadership.cpp), the printed reports
+  // (member_printing.cpp)
+ public:
+  // "Create a new Visit record": the visit dialog on a new Visitor row.
+  void CreateNewVisit();
+  bool VisitorGridHasFocus() const { return FVisitorGridFocused; }
+  // The print preview of the assigned clubbers, set up but not shown.
+  void SetupClubbersPrintLink(class TGridPrintLink& aLink);
+
+ private:
+  void SetupVisitorsAndLeadership();
+  void SetupLeadershipTab();
+  void UpdateVisitorCommands();
+  void tblVisitBeforePost(TDataSet* DataSet);
+  void tblVisitAfterPost(TDataSet* DataSet);
+  void VisitorGridEnter(TPersistent* Sender);
+  void VisitorGridExit(TPersistent* Sender);
+  void PopupMenuVisitorsPopup(TPersistent* Sender);
+  // A new member saved first; false (after the box naming aWhat) when not.
+  bool NewMemberIsSaved(const char* aWhat);
+  void ShowVisitDialog(bool aNewRecord);
+  void OpenMemberOrSay(int32_t aPerson_ID, const std::string& aMissingText);
+  void DeleteVisitorRow(TDataSet* aVisitor, const std::string& aQuestion);
+  void ActionAddVisitorExecute(TPersistent* Sender);
+  void ActionNewVisitExecute(TPersistent* Sender);
+  void ActionOpenVisitExecute(TPersistent* Sender);
+  void ActionOpenVisitorExecute(TPersistent* Sender);
+  void ActionOpenBroughtByExecute(TPersistent* Sender);
+  void ActionDeleteVisitExecute(TPersistent* Sender);
+  void ActionDeleteGuestExecute(TPersistent* Sender);
+  void LeadershipHeaderClick(TPersistent* Sender);
+  void ActionOpenClubberExecute(TPersistent* Sender);
+  void ActionClubbersPrintPreviewExecute(TPersistent* Sender);
+  void ActionOpenRolesExecute(TPersistent* Sender);
+  void ActionPrintProfileExecute(TPersistent* Sender);
+  void ActionPrintRegistrationFormExecute(TPersistent* Sender);
+  bool FVisitorGridFocused = false;
+
   // ---- window state
   int32_t FFormPerson_ID = 0;
   int32_t FFormHousehold_ID = 0;

@@ -146,7 +146,7 @@ bool TFormMember::SaveAll() {
         CountOf("select count(*) from Visitor where Person_ID = " + IntToStr(FFormPerson_ID)) == 0 &&
         AskYesNo("This member's Status is \"Visitor\", yet there are no records to track when they visited, what "
                  "club, and who brought them. Would you like to enter a record of their visit now?"))
-      ShowInformationMessage(VisitNotAvailableText);
+      CreateNewVisit();
     // 17. leader training
     if (FFormMemberType == "Leader" || tblPerson->FieldByName("LIT")->AsString() == "Yes")
       CheckAutoAddLeaderTrainingRecords();
