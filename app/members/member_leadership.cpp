@@ -3,6 +3,7 @@
 // the window reads again after it.
 #include "app/foundation/dm1.h"
 #include "app/foundation/form_manager.h"
+#include "app/foundation/form_manager_windows.h"
 #include "app/foundation/session_state.h"
 #include "app/members/member_window.h"
 #include "app/members/people_list_seams.h"
@@ -64,14 +65,21 @@ void TFormMember::ActionOpenRolesExecute(TPersistent*) {
   if (!SaveAll()) return;
   if (StandInWhenMissing(RoleDialogClass, RolesDialogNotAvailableText)) return;
   TForm* dialog = TFormManager::CreateDialog(RoleDialogClass, Application);
-  auto* roles = dynamic_cast<IPersonRecordDialog*>(dialog);
-  if (roles == nullptr) return;
+  auto* roles = dynamic_cast<IRecordDialog*>(dialog);
+  if (roles == nullptr) {
+    dialog->Release();
+    return;
+  }
   const bool onRole = tblRole->Active() && !tblRole->IsEmpty();
   try {
     roles->SetupRecord(onRole ? tblRole->FieldByName("Role_ID")->AsInteger() : 0, FFormPerson_ID);
   } catch (...) {
     dialog->Release();
     throw;
+  }
+  if (!roles->RecordLoaded()) {
+    dialog->Release();
+    return;
   }
   ShowModalAndFree(dialog);
   // The dialog may have moved the member to another club, made or removed
