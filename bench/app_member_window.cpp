@@ -58,22 +58,13 @@ int main(int argc, char** argv) {
   const kbench::TScratchFolder scratch("ks-bench-member-window");
   const std::string data = scratch.Data();
   kbench::BuildSampleFolder(data, members);
-  ks::TApplication app(ks::qt::MakeQtBackend());
+  kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
   // A failure ends the run with its message instead of waiting at a box.
-  app.OnException = [](ks::TPersistent*, const ks::Exception& e) {
+  program.App.OnException = [](ks::TPersistent*, const ks::Exception& e) {
     std::printf("failed: %s\n", e.Message().c_str());
     std::exit(1);
   };
   ks::RegisterEmbeddedLayouts();
-  ks::RegisterProgramComponentClasses();
-  auto* dm0 = new ks::TDM0(ks::Application);
-  ks::SetDataPath(data);
-  dm0->KSDBDatabase1->SetDirectory(data);
-  dm0->KSDBDatabase1->Open();
-  new ks::TDM1(ks::Application);
-  ks::SetCurrentUser(100, "Demo", "Demonstration Administrator", "Administrator", 2);
-  ks::SetCurrentClubYear("2026-2027");
-  ks::SetCurrentClubDate(ks::EncodeDate(2026, 11, 11));
   ks::SetIsPrimaryDatabase(true);
   ks::TMainWindowRoutines routines;
   ks::TFormManager manager;
