@@ -1,15 +1,18 @@
-// The member window, headless, over the builder's DATA folder of 5,000
-// sample members: the time to open an existing clubber's window (the
-// window made, its lookup lists filled and the member loaded), to save an
-// edit of his first name (the filing names of member and household rebuilt
-// and every consequence of the save checked), and to make a new member
-// (person, household, contact rows and role posted) and throw it away
-// again; on the Attendance tab, the time to show his session rows (rows
-// opened, year list and ratio texts) and to tick the attendance of the
-// club date (points recounted, row posted, dates flagged).  Each time is
-// the median of the rounds, over different members.
+// The member window over the Qt backend (offscreen unless a display is
+// set), over the builder's DATA folder of 5,000 sample members: the time
+// to open an existing clubber's window to shown (the window made, its
+// lookup lists filled, the member loaded and painted), to save a change
+// of a person and a household field of the Main tab and a person field of
+// the "Misc " tab (his session rows made before the timed runs, so the
+// save's session check finds them all), and to make a new member (person,
+// household, contact rows and role posted) and throw it away again; on the
+// Attendance tab, the time to show his session rows and to tick the
+// attendance of the club date.  Each time is the median of the runs, over
+// different members.
 //
-//   bench_app_member_window [rounds] [members]     (default 20, 5000)
+//   bench_app_member_window [runs] [members]     (default 7, 5000)
+//
+// The aims: under 150 ms to open, under 100 ms to save.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,11 @@
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
 #include "bench/bench_timing.h"
+#include "app/foundation/component_classes.h"
+#include "app/foundation/dm0.h"
+#include "app/foundation/dm1.h"
+#include "app/foundation/session_state.h"
+#include "platform/qt/qtapp.h"
 #include "platform/ui/embedded_layouts.h"
 
 namespace {
@@ -42,13 +50,20 @@ ks::TFormMember* OpenedWindow(ks::TFormManager& manager) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   const int members = argc > 2 ? std::max(10, std::atoi(argv[2])) : 5000;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ks::qt::TQtHost host(argc, argv);
   const kbench::TScratchFolder scratch("ks-bench-member-window");
   const std::string data = scratch.Data();
   kbench::BuildSampleFolder(data, members);
-  kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11));
+  kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
+  // A failure ends the run with its message instead of waiting at a box.
+  program.App.OnException = [](ks::TPersistent*, const ks::Exception& e) {
+    std::printf("failed: %s\n", e.Message().c_str());
+    std::exit(1);
+  };
   ks::RegisterEmbeddedLayouts();
   ks::SetIsPrimaryDatabase(true);
   ks::TMainWindowRoutines routines;
@@ -61,11 +76,30 @@ int main(int argc, char** argv) {
       "R.Club_Year = '2026-2027' and P.Member_Type = 'Clubber' and P.Status = 'Active' and P.IsCheckedOut = False "
       "order by P.Person_ID");
   std::printf("%zu active clubbers\n", clubbers.size());
+  const auto member = [&](int round) { return clubbers[static_cast<size_t>(round) * 7 % clubbers.size()]; };
+  // No box may wait for an answer under Qt: the sample-data warning of a
+  // new member is left out of its time.
+  kbench::Exec("update Administration set DataPurged = True");
+  for (int round = 0; round < rounds && round < static_cast<int>(clubbers.size()); ++round) {
+    const int32_t id = member(round);
+    ksdb::TKSDBQuery club(nullptr);
+    club.SetDatabaseName(ks::RavirDatabaseName);
+    club.SetSQL("select Club_Name from Role where Person_ID = :vPerson_ID and IsPrimary = True and Club_Year = "
+                "'2026-2027'");
+    club.ParamByName("vPerson_ID")->SetAsInteger(id);
+    club.Open();
+    const std::string name = club.Eof() ? "" : club.Fields().Fields(0)->AsString();
+    club.Close();
+    kbench::Exec("delete from Person_Session where Club_Year = '2026-2027' and Person_ID = " + std::to_string(id));
+    routines.CreateSessionPointRecords(id, name, "Clubber");
+  }
   std::vector<double> open, save, fresh, attendanceTab, attendTick;
   for (int round = 0; round < rounds && round < static_cast<int>(clubbers.size()); ++round) {
-    const int32_t id = clubbers[static_cast<size_t>(round) * 7 % clubbers.size()];
+    const int32_t id = member(round);
     auto t = Clock::now();
     manager.OpenForm("TFormMember", id);
+    ks::Application->ProcessMessages();
+    ks::qt::TurnEventLoop();
     open.push_back(Ms(Clock::now() - t));
     ks::TFormMember* w = OpenedWindow(manager);
     if (w == nullptr) {
@@ -77,6 +111,9 @@ int main(int argc, char** argv) {
     w->tblPerson->Edit();
     const std::string first = w->tblPerson->FieldByName("First_Name")->AsString();
     w->tblPerson->FieldByName("First_Name")->SetAsString(first + "a");
+    w->tblPerson->FieldByName("Hobbies")->SetAsString("Hiking " + std::to_string(round));
+    w->tblHousehold->Edit();
+    w->tblHousehold->FieldByName("Address_Line2")->SetAsString("Apt " + std::to_string(round));
     t = Clock::now();
     const bool saved = w->SaveAll();
     save.push_back(Ms(Clock::now() - t));
@@ -98,6 +135,7 @@ int main(int argc, char** argv) {
 
     t = Clock::now();
     manager.OpenForm("TFormMember", 0);
+    ks::Application->ProcessMessages();
     ks::TFormMember* n = OpenedWindow(manager);
     fresh.push_back(Ms(Clock::now() - t));
     if (n == nullptr) return 1;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/foundation/component_classes.h"
@@ -28,7 +29,10 @@ struct TBenchProgram {
   ks::TDM0* DM0 = nullptr;
 
   TBenchProgram(const std::string& data, ks::TDateTime day)
-      : App(std::make_unique<ks::THeadlessBackend>(day + ks::EncodeTime(19, 0, 0, 0), 1280, 1024)) {
+      : TBenchProgram(data, day, std::make_unique<ks::THeadlessBackend>(day + ks::EncodeTime(19, 0, 0, 0), 1280, 1024)) {}
+  // Over another backend (Qt): the clock is the machine's.
+  TBenchProgram(const std::string& data, ks::TDateTime day, std::unique_ptr<ks::TUiBackend> backend)
+      : App(std::move(backend)) {
     ks::RegisterProgramComponentClasses();
     DM0 = new ks::TDM0(ks::Application);
     ks::SetDataPath(data);

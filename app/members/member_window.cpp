@@ -4,6 +4,7 @@
 #include "app/members/member_window.h"
 
 #include <exception>
+#include <iterator>
 
 #include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
@@ -71,6 +72,10 @@ void TFormMember::Created() {
     cxDBComboBoxState->TabStop = false;
   }
   if (TDMActionsAndImages* images = DMActionsAndImages()) cxImageComboBoxTeamColor->Images = images->ImageList16px;
+  // The layout names the colours; each shows its picture of the shared list.
+  cxImageComboBoxTeamColor->Items.Clear();
+  for (size_t i = 0; i < std::size(TeamColorNames); ++i)
+    cxImageComboBoxTeamColor->AddItem(TeamColorNames[i], ImageTeamColorNone + static_cast<int>(i), TeamColorNames[i]);
   dsLeaderLookup->SetDataSet(DM1()->qryLeaderLookup);
   // The dataset notifications are set here: the layouts bind the error
   // events only.

@@ -142,6 +142,7 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   std::string FirstNameForNames() const;
   void ApplyPreferredNameDefault();
   void ApplyGradeFromBirthDate();
+  void SyncUniformFeeItemReceived();
 
   // ---- type, club, LIT and registration (member_window_changes.cpp)
   void LoadClubBoxes();
@@ -226,6 +227,7 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   void cxDBCheckBoxOtherPermissionClick(TPersistent* Sender);
   void cxDBCheckBoxRegistrationCurrentClick(TPersistent* Sender);
   void cxDBCheckBoxChristianClick(TPersistent* Sender);
+  void cxDBCheckBoxHasUniformClick(TPersistent* Sender);
   void cxDBDateEditBaptismExit(TPersistent* Sender);
   void cxComboBoxShowYearChange(TPersistent* Sender);
 

@@ -2,6 +2,8 @@
 // and "Misc " tabs: derived names and greeting, duplicate warnings, title
 // to gender, birth date to grade and age, postal code to city and state,
 // parent name, status, permissions and the before-post rules.
+#include <memory>
+
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
@@ -449,6 +451,51 @@ void TFormMember::cxDBCheckBoxOtherPermissionClick(TPersistent*) {
 }
 
 void TFormMember::cxDBCheckBoxChristianClick(TPersistent*) { SetChristianControls(); }
+
+void TFormMember::cxDBCheckBoxHasUniformClick(TPersistent*) {
+  if (FSettingUpRecord || FSettingUpForm || FUnlockingMember || !IsEditMode(tblPerson->State())) return;
+  // The box writes its field once this handler is over.
+  Application->Post([this, alive = std::make_shared<TComponentRef<TForm>>(this)] {
+    if (alive->Get() != nullptr && tblPerson->Active()) SyncUniformFeeItemReceived();
+  });
+}
+
+void TFormMember::SyncUniformFeeItemReceived() {
+  const std::string uniform = tblPerson->FieldByName("Uniform_Description")->AsString();
+  if (uniform.empty()) return;
+  TRavirQuery fee(
+      "select Fee_ID, Item_Number, Fee_Description, Item_Received from Fee where Person_ID = :vPerson_ID and "
+      "Fee_Description = :vFee_Description");
+  ksdb::TKSDBQuery& found = fee.Int("vPerson_ID", FFormPerson_ID).Str("vFee_Description", uniform).Open();
+  if (found.Eof()) return;
+  const int32_t feeID = found.FieldByName("Fee_ID")->AsInteger();
+  const std::string item = found.FieldByName("Item_Number")->AsString();
+  const std::string description = found.FieldByName("Fee_Description")->AsString();
+  const std::string received = found.FieldByName("Item_Received")->AsString();
+  const std::string hasUniform = tblPerson->FieldByName("Has_Uniform")->AsString();
+  if (IsEditMode(tblPerson->State())) SaveAll();
+  if (received == hasUniform) return;
+  const bool yes = hasUniform == "Yes";
+  const TDateTime now = UiNow();
+  ShowInformationMessage("This member has a Fee record matching the Uniform Description of Item # " + item + " \"" +
+                         description + "\", therefore its Item Received value will be changed from \"" + received +
+                         "\" to \"" + hasUniform + "\", and the Date Received will be " +
+                         (yes ? "set to " + DateToStr(now) : std::string("cleared.")));
+  if (!tblFee->Active()) tblFee->Open();
+  if (!tblFee->Locate("Fee_ID", Variant(feeID), {})) return;
+  tblFee->Edit();
+  tblFee->FieldByName("Item_Received")->SetAsString(hasUniform);
+  if (yes)
+    tblFee->FieldByName("Date_Received")->SetAsDateTime(now);
+  else
+    tblFee->FieldByName("Date_Received")->Clear();
+  StampCreatedAndModified(tblFee);
+  tblFee->Post();
+  if (TFormManager* manager = FormManager()) {
+    manager->RefreshAList(3);
+    manager->RefreshAList(FFormMemberType == "Clubber" ? 8 : 9);
+  }
+}
 
 void TFormMember::cxDBDateEditBaptismExit(TPersistent*) { cxPageControlMember->SetActivePage(cxTabSheetMisc); }
 

@@ -2279,6 +2279,12 @@ class TPageControlPeer : public TPeer {
       shown_ = want;
       icons_.assign(shown_.size(), TShownIcon());
     }
+    // A page taken off the tab widget stays its child: hidden, or it would
+    // paint over the shown page.
+    for (int i = 0; i < pages_->PageCount(); ++i) {
+      if (pages_->Pages(i)->TabVisible()) continue;
+      if (QWidget* page = PeerWidget(pages_->Pages(i)); page != nullptr && !page->isHidden()) page->hide();
+    }
     // A tab's text or icon makes the tab bar lay itself out and repaint:
     // each only when it differs.
     for (size_t i = 0; i < shown_.size(); ++i) {

@@ -3,6 +3,8 @@
 // another household.
 #include "tests/app/members/member_window_fixture.h"
 
+#include "app/main/dm_actions_and_images.h"
+
 namespace ks {
 namespace {
 
@@ -192,6 +194,11 @@ TEST_F(MemberWindowTest, LayoutByTypeStatusAndHeight) {
   EXPECT_TRUE(w->cxGridRoles->Visible());
   EXPECT_EQ(w->lblRoles->Caption(), "Leadership Roles for 2026-2027");
   EXPECT_TRUE(w->cxTabSheetLeadership->TabVisible());
+  const auto& colours = w->cxImageComboBoxTeamColor->ImageItems();
+  ASSERT_EQ(colours.size(), 13u);
+  EXPECT_EQ(colours[0].ImageIndex, ImageTeamColorNone);
+  EXPECT_EQ(colours[12].Value, "Brown");
+  EXPECT_EQ(colours[12].ImageIndex, ImageTeamColorNone + 12);
   ui().Expect(Box::Information(LeaderToLITNotAvailableText));
   w->ActionConvertLeaderToLIT->Execute();
   w->SetBounds(w->Left(), w->Top(), 870, 590);
