@@ -84,6 +84,7 @@ void TFormMember::Created() {
   for (ksdb::TKSDBTable* t : {tblCommunication, tblVisitor, tblVisit, tblPhoto})
     t->BeforePost = [this](TDataSet* d) { StampBeforePost(d); };
   SetupAttendanceTab();
+  SetupHandbooksTab();
   FCurrentPhotoTabIndex = 0;
   FWarningAboutUniqueFilingNameHasBeenShown = false;
   FSettingUpForm = false;
@@ -171,7 +172,9 @@ void TFormMember::SetupRecord(int aPerson_ID, const std::string& aMemberType) {
     TField* leader = tblPerson->FieldByName("Leader_ID");
     cxLookupComboBoxLeaderName->SetKeyValue(leader->IsNull() ? "" : leader->AsString());
     LoadClubBoxes();
-    FillAttendanceYears();
+    FillAttendanceYearList();
+    // No year is chosen at load: the dues-fee step waits for the user's.
+    FRelevantClubYear.clear();
     FLITStartingValue = tblPerson->FieldByName("LIT")->AsString();
     FLITValueBeforeEdit = tblPerson->FieldByName("LIT")->IsNull() ? "" : FLITStartingValue;
     ApplyLITControls();
@@ -233,16 +236,6 @@ void TFormMember::OpenLeaderLookup() {
   if (q->Active()) q->Close();
   q->Open();
   cxLookupComboBoxLeaderName->RefreshItems();
-}
-
-void TFormMember::FillAttendanceYears() {
-  TRavirQuery q("select distinct Club_Year from Person_Session where Person_ID = :vPerson_ID order by Club_Year");
-  std::vector<std::string> years;
-  for (ksdb::TKSDBQuery& r = q.Int("vPerson_ID", FFormPerson_ID).Open(); !r.Eof(); r.Next())
-    years.push_back(r.Fields().Fields(0)->AsString());
-  SetBoxItems(cxComboBoxShowYear, years);
-  // No year is chosen at load: the dues-fee step waits for the user's.
-  FRelevantClubYear = cxComboBoxShowYear->Text();
 }
 
 void TFormMember::SetNetPoints() {
@@ -616,10 +609,6 @@ void TFormMember::RefreshVisitorData() {
   if (tblVisit->Active()) tblVisit->Refresh();
 }
 
-void TFormMember::RefreshHandbookData() {
-  if (tblBook->Active()) tblBook->Refresh();
-}
-
 TComponentRef<TForm>& TFormMember::MemberList(int aIndex) {
   return FMemberLists[static_cast<size_t>(aIndex < 0 || aIndex >= kMemberListCount ? 0 : aIndex)];
 }
@@ -674,7 +663,7 @@ void TFormMember::cxPageControlMemberChange(TPersistent* Sender) {
   } else if (page == cxTabSheetAttendance) {
     if (!tblPerson_Session->Active()) tblPerson_Session->Open();
   } else if (page == cxTabSheetHandbooks) {
-    if (!tblBook->Active()) tblBook->Open();
+    ShowHandbooksTab();
   } else if (page == cxTabSheetAssignedClubbers) {
     qryClubbers->Close();
     qryClubbers->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
