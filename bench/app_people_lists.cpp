@@ -35,6 +35,7 @@
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
 #include "bench/bench_timing.h"
+#include "tests/app/foundation/shell_stand_in.h"
 #include "engine/access/database.h"
 #include "engine/access/query.h"
 #include "platform/qt/qtapp.h"
@@ -50,10 +51,9 @@ using kbench::Ms;
 
 constexpr int kMembers = 5000;
 
-class TBenchShell : public ks::IMainWindowShell {
+class TBenchShell : public kstest::foundation::TShellStandIn {
  public:
   TBenchShell() {
-    Main = new ks::TForm(ks::Application);
     Main->SetName("FormMain");
     Main->SetBounds(0, 0, 1200, 800);
     Pages = new ks::TPageControl(Main);
@@ -68,21 +68,10 @@ class TBenchShell : public ks::IMainWindowShell {
       tab->Tag = -1;
     }
     Main->Show();
-    ks::RegisterMainWindowShell(this);
   }
-  ~TBenchShell() override { ks::RegisterMainWindowShell(nullptr); }
-  ks::TForm* ShellForm() override { return Main; }
-  ks::TStrings& WindowsList() override { return Items; }
-  void SetdxBarListWindowsCaption() override {}
-  void SwitchMinuteTimerOn() override {}
-  bool UsesNativeStyle() override { return true; }
-  ks::TForm* LastActiveForm() override { return nullptr; }
-  void SetLastActiveForm(ks::TForm*) override {}
   ks::TTabSheet* Tab(const std::string& aName) { return dynamic_cast<ks::TTabSheet*>(Main->FindComponent(aName)); }
 
-  ks::TForm* Main;
   ks::TPageControl* Pages;
-  ks::TStringList Items;
 };
 
 // Docks list aListNo on its tab and lets it show; the milliseconds.

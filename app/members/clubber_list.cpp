@@ -154,7 +154,7 @@ void TFormClubberList::ActionAssignUniformExecute(TPersistent*) {
 }
 
 void TFormClubberList::ActionPrintMemberProfileExecute(TPersistent*) {
-  ShowMemberReport(MemberProfileReport, SelectedColumnTexts(CurrentTV, "Filing_Name"), "Clubber");
+  ShowMemberReport(MemberProfileReportClass, MemberProfileReport, SelectedColumnTexts(CurrentTV, "Filing_Name"), "Clubber");
 }
 
 }  // namespace ks

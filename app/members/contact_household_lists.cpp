@@ -13,6 +13,7 @@
 #include "app/main/main_routines.h"
 #include "app/members/list_fields.h"
 #include "app/members/people_list_seams.h"
+#include "app/members/registration_window.h"
 #include "platform/data/fields.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/application.h"
@@ -307,7 +308,7 @@ void TFormHouseholdList::ActionPrintRegistrationFormExecute(TPersistent*) {
       name = value("Filing_Name");
     }
   }
-  ShowMemberReport(RegistrationFormReport, {name}, type);
+  ShowMemberReport(RegistrationFormReportClass, RegistrationFormReport, {name}, type);
 }
 
 }  // namespace ks

@@ -5,6 +5,8 @@
 #include "app/foundation/session_state.h"
 #include "app/main/formmain.h"
 #include "app/main/main_routines.h"
+#include "app/foundation/form_manager_windows.h"
+#include "app/members/member_small_dialogs.h"
 #include "app/members/people_list_seams.h"
 #include "platform/data/fields.h"
 #include "platform/ui/application.h"
@@ -58,36 +60,26 @@ void TFormLeaderList::ActionNotApprovedExecute(TPersistent*) {
   SetApprovedOfSelectedMembers(CurrentTV, ListQuery(), 0);
 }
 
-namespace {
-
-// The dialog of the class set up on the record and member, or null after
-// saying it is not available.
-TForm* MakePersonRecordDialog(const char* aClassName, const std::string& aWhat, int32_t aRecord_ID,
-                              int32_t aPerson_ID) {
-  TForm* dialog = TFormManager::CreateDialog(aClassName, Application);
+void TFormLeaderList::ActionSetClubAndRoleExecute(TPersistent*) {
+  TDataSet* q = ListQuery();
+  if (!q->Active() || q->IsEmpty()) return;
+  TForm* dialog = TFormManager::CreateDialog(RoleDialogClass, Application);
   if (dialog == nullptr) {
-    ShowWindowNotAvailable(aWhat);
-    return nullptr;
+    ShowWindowNotAvailable("roles dialog");
+    return;
   }
-  if (auto* record = dynamic_cast<IPersonRecordDialog*>(dialog)) {
+  if (auto* record = dynamic_cast<IRecordDialog*>(dialog)) {
     try {
-      record->SetupRecord(aRecord_ID, aPerson_ID);
+      record->SetupRecord(q->FieldByName("Primary_Role_ID")->AsInteger(), q->FieldByName("Person_ID")->AsInteger());
     } catch (...) {
       dialog->Release();
       throw;
     }
+    if (!record->RecordLoaded()) {
+      dialog->Release();
+      return;
+    }
   }
-  return dialog;
-}
-
-}  // namespace
-
-void TFormLeaderList::ActionSetClubAndRoleExecute(TPersistent*) {
-  TDataSet* q = ListQuery();
-  if (!q->Active() || q->IsEmpty()) return;
-  TForm* dialog = MakePersonRecordDialog(RoleDialogClass, "roles dialog", q->FieldByName("Primary_Role_ID")->AsInteger(),
-                                         q->FieldByName("Person_ID")->AsInteger());
-  if (dialog == nullptr) return;
   ShowModalAndFree(dialog);
   if (q->Active()) RefreshTheList();
 }
@@ -95,10 +87,15 @@ void TFormLeaderList::ActionSetClubAndRoleExecute(TPersistent*) {
 void TFormLeaderList::ActionConvertToLITExecute(TPersistent*) {
   TDataSet* q = ListQuery();
   if (!q->Active() || q->IsEmpty()) return;
+  auto* dialog = dynamic_cast<TFormLeaderToLITClubberDlg*>(
+      TFormManager::CreateDialog(LeaderToLITClubberDialogClass, Application));
+  if (dialog == nullptr) {
+    ShowWindowNotAvailable("leader-to-LIT dialog");
+    return;
+  }
+  dialog->FLeader_ID = q->FieldByName("Person_ID")->AsInteger();
   // Shown without waiting: the list stays usable meanwhile.
-  if (TForm* dialog = MakePersonRecordDialog(LeaderToLITDialogClass, "leader-to-LIT dialog", 0,
-                                             q->FieldByName("Person_ID")->AsInteger()))
-    dialog->Show();
+  dialog->Show();
 }
 
 }  // namespace ks

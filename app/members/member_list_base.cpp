@@ -12,6 +12,7 @@
 #include "app/main/formmain.h"
 #include "app/members/list_fields.h"
 #include "app/members/people_list_seams.h"
+#include "app/members/registration_window.h"
 #include "platform/data/fields.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/application.h"
@@ -185,7 +186,7 @@ void TFormMemberListBase::ActionFlagExecute(TPersistent* Sender) {
 
 void TFormMemberListBase::ActionPrintRegistrationFormExecute(TPersistent*) {
   const bool leaders = MemberType() == "Leader";
-  ShowMemberReport(RegistrationFormReport, SelectedColumnTexts(CurrentTV, leaders ? "Filing_Name" : "HH_Filing_Name"),
+  ShowMemberReport(RegistrationFormReportClass, RegistrationFormReport, SelectedColumnTexts(CurrentTV, leaders ? "Filing_Name" : "HH_Filing_Name"),
                    MemberType());
 }
 

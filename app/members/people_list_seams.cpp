@@ -50,22 +50,9 @@ void ShowWindowNotAvailable(const std::string& aWhat) {
   ShowInformationMessage("The " + aWhat + " is not available in this version.");
 }
 
-void ShowMemberReport(const std::string& aReportName, const std::vector<std::string>& aFilingNames,
-                      const std::string& aMemberType) {
-  TForm* report = TFormManager::CreateDialog(aReportName, Application);
-  if (report == nullptr) {
-    ShowInformationMessage("The report \"" + aReportName + "\" is not available in this version.");
-    return;
-  }
-  if (auto* window = dynamic_cast<IMemberReportWindow*>(report)) {
-    try {
-      window->SetupReport(aFilingNames, aMemberType);
-    } catch (...) {
-      report->Release();
-      throw;
-    }
-  }
-  ShowModalAndFree(report);
+void ShowMemberReport(const std::string& aReportClass, const std::string& aTitle,
+                      const std::vector<std::string>& aFilingNames, const std::string& aMemberType) {
+  TFormManager::ShowReport(aReportClass, aTitle, aFilingNames, aMemberType);
 }
 
 }  // namespace ks

@@ -28,30 +28,20 @@ class IAssignmentDialog {
   virtual void SetInHistoryMode(bool /*aInHistoryMode*/) {}
 };
 
-// The report windows, made by the dialog registry under the report's name
-// and shown modally.
+// The report windows of the lists, registered with the window manager's
+// report registry (TFormManager::RegisterReportClass) and given the filing
+// names to print, in order, and the member type ("Clubber" or "Leader").
+inline constexpr const char* MemberProfileReportClass = "TReportMemberProfile";
 inline constexpr const char* MemberProfileReport = "Member Profile";
 inline constexpr const char* RegistrationFormReport = "Registration Form";
-class IMemberReportWindow {
- public:
-  virtual ~IMemberReportWindow() = default;
-  // The filing names to print, in order; the member type preselects the
-  // window's name choices ("Clubber" or "Leader").
-  virtual void SetupReport(const std::vector<std::string>& aFilingNames, const std::string& aMemberType) = 0;
-};
 // Shows the report window, or says it is not available in this version.
-void ShowMemberReport(const std::string& aReportName, const std::vector<std::string>& aFilingNames,
-                      const std::string& aMemberType);
+void ShowMemberReport(const std::string& aReportClass, const std::string& aTitle,
+                      const std::vector<std::string>& aFilingNames, const std::string& aMemberType);
 
-// The roles dialog and the leader-to-LIT dialog, made by the dialog
-// registry; each is set up with a record and its member.
+// The roles dialog, made by the dialog registry, set up through
+// IRecordDialog with the leader's primary role and the leader, and shown
+// modally.
 inline constexpr const char* RoleDialogClass = "TFormRoleDlg";
-inline constexpr const char* LeaderToLITDialogClass = "TFormLeaderToLITClubberDlg";
-class IPersonRecordDialog {
- public:
-  virtual ~IPersonRecordDialog() = default;
-  virtual void SetupRecord(int32_t aRecord_ID, int32_t aPerson_ID) = 0;
-};
 
 // Says that the window of that kind is not available in this version.
 void ShowWindowNotAvailable(const std::string& aWhat);

@@ -1,18 +1,27 @@
 #include "app/members/registration_window.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 
+#include "app/foundation/app_settings.h"
 #include "app/foundation/dm0.h"
+#include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
 #include "app/foundation/form_manager.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_lists.h"
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/main_routines.h"
+#include "app/members/add_lookup_value_dialog.h"
+#include "app/members/people_list_seams.h"
+#include "app/members/phone_edit_dialog.h"
 #include "app/members/record_window_creator.h"
+#include "platform/grid/gridlayout.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/dialogs.h"
+#include "app/foundation/shared_routines_inventory.h"
 
 namespace ks {
 
@@ -37,6 +46,43 @@ void TFormRegistration::Created() {
   tblClubber = LiveQuery(this);
   tblLeader = LiveQuery(this);
   for (ksdb::TKSDBQuery* t : {tblClubber, tblLeader}) t->BeforePost = [](TDataSet* d) { StampCreatedAndModified(d); };
+  tblCommunication = LiveQuery(this);
+  tblCommunication->SetSQL("select * from Communication where Household_ID = :vHousehold_ID");
+  tblCommunication->BeforePost = [](TDataSet* d) { StampCreatedAndModified(d); };
+  dsCommunication->SetDataSet(tblCommunication);
+  cxGridPhoneTV1Person_ID->OnGetDisplayText = [](TGridColumn*, int, std::string& text) {
+    const int32_t id = text.empty() ? 0 : std::stoi(text);
+    text = id > 0 ? GetPersonFilingName(id) : "";
+  };
+  qryNonEntranceBooks = new ksdb::TKSDBQuery(this);
+  qryNonEntranceBooks->SetDatabaseName(RavirDatabaseName);
+  qryNonEntranceBooks->SetSQL(
+      "select Book_ID, ClubOrder_BookOrder from Book where Person_ID = :vPerson_ID and IsCurrent=True and "
+      "IsEntranceBooklet=False order by ClubOrder_BookOrder");
+  for (TGridColumn* c : {cxGridClubber1TV1vNonEntrancePrimaryBookName, cxGridLeader1TV1vNonEntrancePrimaryBookName})
+    c->OnGetDisplayText = [this](TGridColumn*, int, std::string& text) {
+      const int32_t book = NonEntrancePrimaryBookID(text.empty() ? 0 : std::stoi(text));
+      text = book > 0 ? GetBookName(book) : "";
+    };
+  for (TGridColumn* c : {cxGridClubber1TV1vBookPercent, cxGridLeader1TV1vBookPercent})
+    c->OnGetDisplayText = [this](TGridColumn*, int, std::string& text) {
+      const int32_t person = text.empty() ? 0 : std::stoi(text);
+      const int32_t book = NonEntrancePrimaryBookID(person);
+      text = book > 0 ? IntToStr(GetBookPercentComplete(person, book)) : "";
+    };
+  LoadLookupLists();
+  {
+    // Only a user's change is the run's default date.
+    const TNotifyEvent change = dxBarDateComboRegistrationDate->OnChange;
+    dxBarDateComboRegistrationDate->OnChange = nullptr;
+    TMainWindowRoutines* main = FormMain();
+    dxBarDateComboRegistrationDate->SetDate(main != nullptr && main->DefaultRegistrationDate > 1
+                                                ? main->DefaultRegistrationDate
+                                                : CurrentClubDate());
+    dxBarDateComboRegistrationDate->OnChange = change;
+  }
+  dxBarDateComboRegistrationDate->SetEnabled(false);
+  ActionRefresh->SetEnabled(false);
   dsHousehold->SetDataSet(tblHousehold);
   dsClubber->SetDataSet(tblClubber);
   dsLeader->SetDataSet(tblLeader);
@@ -57,6 +103,8 @@ void TFormRegistration::Created() {
   };
   cxGridClubber1TV1->OnEditing = editing(tblClubber, cxGridClubber1TV1Registration_Current);
   cxGridLeader1TV1->OnEditing = editing(tblLeader, cxGridLeader1TV1Registration_Current);
+  for (TGridView* v : {cxGridClubber1TV1, cxGridClubber2TV1, cxGridLeader1TV1, cxGridLeader2TV1})
+    v->OnDblClick = [this](TPersistent* Sender) { ActionOpenMemberExecute(Sender); };
   cxGridClubber1TV1->OnFocusedRecordChanged = [this](TGridView*, int, int) { SetRowState(tblClubber); };
   cxGridLeader1TV1->OnFocusedRecordChanged = [this](TGridView*, int, int) { SetRowState(tblLeader); };
   // The ledger lives inside Step 2 for as long as this window.
@@ -70,6 +118,30 @@ void TFormRegistration::Created() {
   cxCheckComboBoxStatus->CheckOnly({"Active", "Inactive"});
   dxBarButtonStayOnTop->SetDown(true);
   SetFormStyle(TFormStyle::fsStayOnTop);
+  ActionResetGridLayoutExecute(this);
+  ActionPrintStatement->SetEnabled(false);
+}
+
+void TFormRegistration::LoadLookupLists() {
+  const auto fill = [](TComboBox* aBox, std::vector<std::string> aFirst, const std::string& aSql) {
+    aBox->Items.Clear();
+    for (const std::string& f : aFirst) aBox->Items.Add(f);
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName(RavirDatabaseName);
+    q.SetSQL(aSql);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) aBox->Items.Add(q.Fields().Fields(0)->AsString());
+  };
+  fill(cxDBComboBoxState, {}, "select State from Gen_State");
+  fill(cxDBComboBoxChurchName, {"", "<new>"}, "select Church_Name from Gen_Church_Name order by Church_Name");
+}
+
+int32_t TFormRegistration::NonEntrancePrimaryBookID(int32_t aPerson_ID) {
+  if (aPerson_ID <= 0) return 0;
+  qryNonEntranceBooks->Close();
+  qryNonEntranceBooks->ParamByName("vPerson_ID")->SetAsInteger(aPerson_ID);
+  qryNonEntranceBooks->Open();
+  return qryNonEntranceBooks->Eof() ? 0 : qryNonEntranceBooks->FieldByName("Book_ID")->AsInteger();
 }
 
 IRegistrationLedger* TFormRegistration::Ledger() const {
@@ -115,14 +187,19 @@ void TFormRegistration::SetupRecord(int aRecord_ID) {
     cxPageControlMembers->SetActivePage(cxTabSheetClubbers);
     cxTabSheetClubbers->SetEnabled(false);
     cxTabSheetLeaders->SetEnabled(false);
-    for (ksdb::TKSDBQuery* t : {tblHousehold, tblClubber, tblLeader}) t->Close();
+    for (ksdb::TKSDBQuery* t : {tblHousehold, tblCommunication, tblClubber, tblLeader}) t->Close();
     FFormHousehold_ID = aRecord_ID;
     Tag = aRecord_ID;
     if (aRecord_ID > 0) {
       tblHousehold->ParamByName("vHousehold_ID")->SetAsInteger(aRecord_ID);
       tblHousehold->Open();
       FHousehold_Name = GetHouseholdFilingName(aRecord_ID);
+      tblCommunication->ParamByName("vHousehold_ID")->SetAsInteger(aRecord_ID);
+      tblCommunication->Open();
       ApplyStatusFilter();
+      ActionOpenMember->SetEnabled(!tblClubber->IsEmpty());
+      ActionNewInHousehold->SetEnabled(true);
+      ActionDeleteClubber->SetEnabled(true);
       cxTabSheetStep2->SetEnabled(!tblHousehold->IsEmpty());
       cxTabSheetClubbers->SetEnabled(true);
       cxTabSheetLeaders->SetEnabled(!tblLeader->IsEmpty());
@@ -131,6 +208,10 @@ void TFormRegistration::SetupRecord(int aRecord_ID) {
       if (IRegistrationLedger* l = Ledger()) l->SetupRecord(FFormHousehold_ID);
       SetCaption("Registration Window: " + FHousehold_Name);
       if (FormManager() != nullptr) FormManager()->UpdateWindowsListCaption(this);
+      dxBarDateComboRegistrationDate->SetEnabled(true);
+      ActionRefresh->SetEnabled(true);
+      FWarningAboutUniqueFilingNameHasBeenShown = false;
+      SetRowState(tblClubber);
     }
     FSettingUpRecord = false;
     Show();
@@ -177,7 +258,7 @@ void TFormRegistration::RegisterChanged(ksdb::TKSDBQuery* aTable, TField* aField
                            " this year, you may want to delete the Uniform Fee record from the Household Ledger in "
                            "Step 2.");
     }
-    const TDateTime date = main->DefaultRegistrationDate > 1 ? main->DefaultRegistrationDate : CurrentClubDate();
+    const TDateTime date = dxBarDateComboRegistrationDate->Date();
     main->UpdatePersonRegistration(person, ClubOf(person, aClubber), status, date);
     aTable->Close();
     aTable->Open();
@@ -186,6 +267,7 @@ void TFormRegistration::RegisterChanged(ksdb::TKSDBQuery* aTable, TField* aField
     };
     aTable->Locate("Person_ID", Variant(person), {});
     if (IRegistrationLedger* l = Ledger()) l->RefreshFeeTable();
+    if (aClubber) tblHousehold->Refresh();
     if (FormManager() != nullptr) {
       FormManager()->RefreshMembersOf(FFormHousehold_ID);
       FormManager()->RefreshAList(10);
@@ -195,15 +277,25 @@ void TFormRegistration::RegisterChanged(ksdb::TKSDBQuery* aTable, TField* aField
 }
 
 void TFormRegistration::SetRowState(ksdb::TKSDBQuery* aTable) {
-  if (!aTable->Active() || aTable->IsEmpty()) return;
+  if (!aTable->Active() || aTable->IsEmpty()) {
+    ActionAssignHandbook->SetEnabled(false);
+    ActionAssignUniform->SetEnabled(false);
+    return;
+  }
   const int32_t person = aTable->FieldByName("Person_ID")->AsInteger();
   TStatusPanel* panel = StatusBar->Panels(1);
   if (PersonIsLocked(person)) {
     panel->SetText("The member record for " + aTable->FieldByName("Mailing_Name")->AsString() + " is locked");
     StatusBar->SetColor(clYellow);
+    // Both assignments change the member's rows.
+    ActionAssignHandbook->SetEnabled(false);
+    ActionAssignUniform->SetEnabled(false);
   } else {
     panel->SetText("");
     StatusBar->SetColor(clBtnFace);
+    const bool registered = aTable->FieldByName("Registration_Current")->AsString() == "Yes";
+    ActionAssignHandbook->SetEnabled(registered);
+    ActionAssignUniform->SetEnabled(registered);
   }
 }
 
@@ -218,24 +310,271 @@ void TFormRegistration::cxDBTextEditHouseholdFilingNameExit(TPersistent*) {
   const std::string trimmed = Trim(name->AsString());
   name->SetAsString(trimmed.empty() ? BuildHouseholdFilingName(FFormHousehold_ID) : trimmed);
   tblHousehold->Post();
+  MailingNameDefault();
   FHousehold_Name = name->AsString();
   SetCaption("Registration Window: " + FHousehold_Name);
   if (FormManager() != nullptr) FormManager()->UpdateWindowsListCaption(this);
 }
 
-void TFormRegistration::SaveStep() {
+void TFormRegistration::cxDBTextEditHouseholdMailingNameExit(TPersistent*) {
+  cxDBTextEditHouseholdMailingName->PostEditValue();
+  MailingNameDefault();
+}
+
+void TFormRegistration::MailingNameDefault() {
+  if (!tblHousehold->Active() || tblHousehold->IsEmpty()) return;
+  const std::string mailing = tblHousehold->FieldByName("Mailing_Name")->AsString();
+  if (!mailing.empty() && mailing != " Family" && mailing.find("<new") == std::string::npos) return;
+  if (!IsEditMode(tblHousehold->State())) tblHousehold->Edit();
+  tblHousehold->FieldByName("Mailing_Name")->SetAsString(tblHousehold->FieldByName("Filing_Name")->AsString());
+}
+
+void TFormRegistration::cxDBTextEditPostalCodeExit(TPersistent*) {
+  if (!IsEditMode(tblHousehold->State())) return;
+  cxDBTextEditPostalCode->PostEditValue();
+  ksdb::TKSDBTable& csz = *DM1()->tblDefault_CSZ;
+  if (!csz.Active()) csz.Open();
+  csz.Refresh();
+  const std::string code = tblHousehold->FieldByName("Postal_Code")->AsString();
+  const std::string city = tblHousehold->FieldByName("City")->AsString();
+  const std::string state = tblHousehold->FieldByName("State")->AsString();
+  if (csz.Locate("Postal_Code", Variant(code), {})) {
+    ksdb::TKSDBQuery option(nullptr);
+    option.SetDatabaseName(RavirDatabaseName);
+    option.SetSQL("select OverwriteCityOnPostalCodeLookup from \"Option\"");
+    option.Open();
+    const bool overwrite = !option.Eof() && option.Fields().Fields(0)->AsBoolean();
+    if (city.empty() || overwrite) tblHousehold->FieldByName("City")->SetAsString(csz.FieldByName("City")->AsString());
+    tblHousehold->FieldByName("State")->SetAsString(csz.FieldByName("State")->AsString());
+    return;
+  }
+  if (Trim(city).empty() || Trim(state).empty() || Trim(code).empty()) return;
+  if (!AskYesNo(city + ", " + state + "  " + code +
+                "\rwas not found in the default City/State/Postal Code lookup table.\r\rIf you are sure this City, "
+                "State and Postal Code combination is valid, would you like to add it?"))
+    return;
+  csz.Append();
+  csz.FieldByName("City")->SetAsString(city);
+  csz.FieldByName("State")->SetAsString(state);
+  csz.FieldByName("Postal_Code")->SetAsString(code);
+  csz.Post();
+}
+
+void TFormRegistration::cxDBComboBoxChurchNamePropertiesCloseUp(TPersistent*) {
+  if (cxDBComboBoxChurchName->Text() != "<new>") return;
+  TField* church = tblHousehold->FieldByName("Church_Name");
+  const bool added = ShowAddLookupValueDialog("Gen_Church_Name", " Church Name ");
+  LoadLookupLists();
+  if (!added || FormMain() == nullptr) {
+    cxDBComboBoxChurchName->SetText(church->AsString());
+    return;
+  }
+  const std::string value = FormMain()->LastNewLookupValueAdded;
+  if (!IsEditMode(tblHousehold->State())) tblHousehold->Edit();
+  church->SetAsString(value);
+  cxDBComboBoxChurchName->SetItemIndex(cxDBComboBoxChurchName->Items.IndexOf(value));
+}
+
+void TFormRegistration::dxBarDateComboRegistrationDateChange(TPersistent*) {
+  if (TMainWindowRoutines* main = FormMain()) main->DefaultRegistrationDate = dxBarDateComboRegistrationDate->Date();
+}
+
+void TFormRegistration::cxPageControl1Change(TPersistent*) {
+  const bool step2 = cxPageControl1->ActivePage() == cxTabSheetStep2;
+  ActionPrintStatement->SetEnabled(step2);
+  // The save belongs to the page left: the ledger just shown needs no
+  // refresh of its own.
+  if (!FSettingUpRecord && FFormHousehold_ID > 0) SaveStep(false);
+}
+
+void TFormRegistration::FormResize(TPersistent*) {
+  const int half = cxPageControlMembers->Height() / 2 - 6;
+  if (half <= 0) return;
+  cxGridClubber2->SetHeight(half);
+  cxGridLeader2->SetHeight(half);
+}
+
+ksdb::TKSDBQuery* TFormRegistration::ShownMembers() const {
+  ksdb::TKSDBQuery* t = cxPageControlMembers->ActivePage() == cxTabSheetLeaders ? tblLeader : tblClubber;
+  return t->Active() && !t->IsEmpty() ? t : nullptr;
+}
+
+void TFormRegistration::ActionOpenPhoneExecute(TPersistent*) {
+  if (!tblHousehold->Active() || FFormHousehold_ID <= 0) return;
+  if (IsEditMode(tblHousehold->State())) tblHousehold->Post();
+  if (!TFormManager::DialogClassRegistered(PhoneEditDialogClass)) {
+    ShowWindowNotAvailable("contacts editor");
+    return;
+  }
+  if (auto* d = dynamic_cast<TFormPhoneEditDlg*>(TFormManager::CreateDialog(PhoneEditDialogClass, Application))) {
+    const bool onRow = tblCommunication->Active() && !tblCommunication->IsEmpty();
+    d->SetupRecord(FFormHousehold_ID, onRow ? tblCommunication->FieldByName("Communication_ID")->AsInteger() : 0);
+    ShowModalAndFree(d);
+  }
+  tblCommunication->Refresh();
+}
+
+void TFormRegistration::ActionDeletePhoneExecute(TPersistent*) {
+  if (!tblCommunication->Active() || tblCommunication->IsEmpty()) return;
+  if (!AskYesNo("Delete this Phone/Email record?")) return;
+  if (FormMain() != nullptr) FormMain()->DeleteCommunication(tblCommunication);
+  tblCommunication->Refresh();
+  tblCommunication->First();
+  if (FormManager() != nullptr) FormManager()->RefreshMembersOf(FFormHousehold_ID);
+}
+
+void TFormRegistration::ActionOpenMemberExecute(TPersistent*) {
+  ksdb::TKSDBQuery* t = ShownMembers();
+  if (t == nullptr) return;
+  if (IsEditMode(tblHousehold->State())) tblHousehold->Post();
+  if (FormManager() != nullptr) FormManager()->OpenForm("TFormMember", t->FieldByName("Person_ID")->AsInteger());
+}
+
+void TFormRegistration::ActionNewInHouseholdExecute(TPersistent*) {
+  TMainWindowRoutines* main = FormMain();
+  if (main == nullptr) return;
+  if (tblClubber->Active() && !tblClubber->IsEmpty())
+    main->NewMemberInHousehold(tblClubber->FieldByName("Person_ID")->AsInteger(), "Clubber");
+  else if (tblLeader->Active() && !tblLeader->IsEmpty())
+    main->NewMemberInHousehold(tblLeader->FieldByName("Person_ID")->AsInteger(), "Leader");
+  else
+    return;
+  tblHousehold->Refresh();
+}
+
+void TFormRegistration::ActionDeleteClubberExecute(TPersistent*) {
+  ksdb::TKSDBQuery* t = ShownMembers();
+  if (t == nullptr || FormMain() == nullptr) return;
+  const int32_t person = t->FieldByName("Person_ID")->AsInteger();
+  if (FormMain()->DeletePerson(person, t->FieldByName("Mailing_Name")->AsString(), true)) DoRefresh();
+}
+
+void TFormRegistration::dxBarButtonNewHouseholdClick(TPersistent*) {
+  if (!AskYesNo("Creating a new household is accomplished by adding a new member, a task that is performed using "
+                "the Member Form. Are you sure you want to do this? " + std::string(NewHouseholdTipsText)))
+    return;
+  if (FormManager() != nullptr) FormManager()->OpenForm("TFormMember", 0);
+  Close();
+}
+
+void TFormRegistration::Assign(bool aHandbook) {
+  ksdb::TKSDBQuery* t = ShownMembers();
+  if (t == nullptr) return;
+  SaveStep();
+  const int32_t person = t->FieldByName("Person_ID")->AsInteger();
+  const bool clubber = t == tblClubber;
+  TForm* dialog = TFormManager::CreateDialog(aHandbook ? HandbookAssignmentDialogClass : UniformAssignmentDialogClass, this);
+  if (dialog == nullptr) {
+    ShowWindowNotAvailable(aHandbook ? "handbook assignment dialog" : "uniform assignment dialog");
+    return;
+  }
+  if (auto* assignment = dynamic_cast<IAssignmentDialog*>(dialog)) {
+    try {
+      assignment->SetupAssignment(ClubOf(person, clubber), person);
+    } catch (...) {
+      dialog->Release();
+      throw;
+    }
+  }
+  const TModalResult result = ShowModalAndFree(dialog);
+  if (aHandbook) {
+    if (result != mrOk) return;
+    if (FormMain() != nullptr) FormMain()->SetCurrentHandbook(person);
+    if (FormManager() != nullptr) FormManager()->RefreshMemberHandbookDataForPersonID(person);
+  } else if (IRegistrationLedger* l = Ledger()) {
+    l->RefreshFeeTable();
+  }
+  for (ksdb::TKSDBQuery* m : {tblClubber, tblLeader})
+    if (m->Active()) m->Refresh();
+  t->Locate("Person_ID", Variant(person), {});
+  SetRowState(t);
+}
+
+void TFormRegistration::ActionAssignHandbookExecute(TPersistent*) { Assign(true); }
+void TFormRegistration::ActionAssignUniformExecute(TPersistent*) { Assign(false); }
+
+void TFormRegistration::ActionPrintStatementExecute(TPersistent*) {
+  SaveStep();
+  TFormManager::ShowReport(AccountStatementReportClass, "Household Account Statement", {FHousehold_Name}, "Clubber");
+}
+
+std::vector<TGridView*> TFormRegistration::LayoutViews() const {
+  return {cxGridClubber1TV1, cxGridClubber2TV1, cxGridLeader1TV1, cxGridLeader2TV1};
+}
+
+namespace {
+const char* const kLayoutFiles[] = {"RegFormClubberGrid1", "RegFormClubberGrid2", "RegFormLeaderGrid1",
+                                    "RegFormLeaderGrid2"};
+}  // namespace
+
+void TFormRegistration::ActionSaveGridLayoutExecute(TPersistent*) {
+  const std::vector<TGridView*> views = LayoutViews();
+  for (size_t i = 0; i < views.size(); ++i) SaveGridLayout(*views[i], GetUserGridIniFileName(kLayoutFiles[i]));
+  ActionResetGridLayout->SetEnabled(true);
+}
+
+void TFormRegistration::ActionResetGridLayoutExecute(TPersistent*) {
+  const std::vector<TGridView*> views = LayoutViews();
+  for (size_t i = 0; i < views.size(); ++i) {
+    const std::string file = GetUserGridIniFileName(kLayoutFiles[i]);
+    if (std::filesystem::exists(file)) RestoreGridLayout(*views[i], file);
+  }
+  ActionResetGridLayout->SetEnabled(std::filesystem::exists(GetUserGridIniFileName(kLayoutFiles[0])));
+}
+
+void TFormRegistration::ActionRestoreGridLayoutExecute(TPersistent*) {
+  for (const char* name : kLayoutFiles) {
+    const std::string file = GetUserGridIniFileName(name);
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+  }
+  ActionResetGridLayout->SetEnabled(false);
+  ShowInformationMessage(GridLayoutsClearedText);
+}
+
+void TFormRegistration::SaveStep(bool aRefreshLedger) {
   PostComponentEditValues();
   if (IsEditMode(tblHousehold->State())) tblHousehold->Post();
-  for (ksdb::TKSDBQuery* t : {tblClubber, tblLeader})
-    if (t->Active() && IsEditMode(t->State())) t->Post();
+  if (IsEditMode(tblCommunication->State())) tblCommunication->Post();
+  const int lists[] = {8, 9};
+  int i = 0;
+  for (ksdb::TKSDBQuery* t : {tblClubber, tblLeader}) {
+    if (t->Active() && IsEditMode(t->State())) {
+      t->Post();
+      if (FormManager() != nullptr) FormManager()->RefreshAList(lists[i]);
+    }
+    ++i;
+  }
   if (FormManager() != nullptr) FormManager()->RefreshMembersOf(FFormHousehold_ID);
-  if (cxPageControl1->ActivePage() == cxTabSheetStep2)
+  if (aRefreshLedger && cxPageControl1->ActivePage() == cxTabSheetStep2)
     if (IRegistrationLedger* l = Ledger()) l->RefreshTheList();
+  AskAboutDuplicateFilingName(false);
+}
+
+void TFormRegistration::AskAboutDuplicateFilingName(bool aPost) {
+  if (FWarningAboutUniqueFilingNameHasBeenShown || FFormHousehold_ID <= 0 || !tblHousehold->Active() ||
+      tblHousehold->IsEmpty())
+    return;
+  const std::string name = tblHousehold->FieldByName("Filing_Name")->AsString();
+  if (IsFilingNameOfHousehold(FFormHousehold_ID, name)) return;
+  FWarningAboutUniqueFilingNameHasBeenShown = true;
+  if (!AskYesNo("There is another Household with a Filing Name of \"" + name +
+                "\".\r\rHousehold Filing Names should be unique so that you can be certain you are selecting the "
+                "correct household when posting payments, running reports or performing other tasks. \r\rWill you "
+                "permit KSdb to rederive the Household Filing Name and fix this for you?"))
+    return;
+  cxPageControl1->SetActivePage(cxTabSheetStep1);
+  if (cxDBTextEditHouseholdFilingName->CanFocus()) cxDBTextEditHouseholdFilingName->SetFocus();
+  if (!IsEditMode(tblHousehold->State())) tblHousehold->Edit();
+  tblHousehold->FieldByName("Filing_Name")->SetAsString(BuildHouseholdFilingName(FFormHousehold_ID));
+  // At close nothing saves afterwards: the agreed name is stored at once.
+  if (aPost) tblHousehold->Post();
 }
 
 void TFormRegistration::DoRefresh() {
   if (FFormHousehold_ID <= 0) return;
   tblHousehold->Refresh();
+  tblCommunication->Refresh();
   ApplyStatusFilter();
   if (IRegistrationLedger* l = Ledger()) l->RefreshTheList();
 }
@@ -251,13 +590,14 @@ void TFormRegistration::DoFormClose(TCloseAction& Action) {
 }
 
 void TFormRegistration::CancelAllChanges() {
-  for (ksdb::TKSDBQuery* t : {tblHousehold, tblClubber, tblLeader})
+  for (ksdb::TKSDBQuery* t : {tblHousehold, tblCommunication, tblClubber, tblLeader})
     if (t != nullptr && t->Active() && IsEditMode(t->State())) t->Cancel();
 }
 
 void TFormRegistration::FormCloseQuery(TPersistent*, bool& CanClose) {
   CanClose = true;
   PostComponentEditValues();
+  AskAboutDuplicateFilingName(!IsEditMode(tblHousehold->State()));
   if (!tblHousehold->Active() || !IsEditMode(tblHousehold->State())) return;
   if (AskYesNo("Do you want to save changes?")) {
     SaveStep();

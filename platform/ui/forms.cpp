@@ -169,6 +169,9 @@ void TForm::Show() {
   shownOnce_ = true;
   visible_ = true;
   Changed("Visible");
+  // A form docked with an alignment was left out of its parent's layout
+  // while hidden: it takes its place now.
+  if (Align() != TAlign::alNone) RequestParentRealign();
   BringToFront();
   if (Application != nullptr) {
     Application->LogEvent(std::string(modal_ ? "show modal " : "show ") + Name() + " \"" + Caption() + "\"");
@@ -192,6 +195,7 @@ void TForm::Hide() {
   if (!visible_) return;
   visible_ = false;
   Changed("Visible");
+  if (Align() != TAlign::alNone) RequestParentRealign();
   if (Application != nullptr) {
     Application->LogEvent("hide " + Name());
     Application->Backend().FormHidden(*this);

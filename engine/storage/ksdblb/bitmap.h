@@ -104,6 +104,10 @@ class TKSDBBitmap : public TKSDBBaseObject {
 //
 // A minimal node destroys a child that becomes empty; otherwise it keeps it,
 // cleared, for reuse.
+//
+// Each node keeps the count of its members, so that the count of a set is
+// read at once and a whole-set operation passes over the children it
+// leaves as they are (a full child under SetBits) without visiting them.
 class TKSDBSparseBitmapNode : public TKSDBBaseObject {
  public:
   TKSDBSparseBitmapNode(TKSDBSparseBitmapNode* Owner, int32_t NodeLevel, bool Minimal);
@@ -121,7 +125,7 @@ class TKSDBSparseBitmapNode : public TKSDBBaseObject {
   void SetBit(int64_t Position);
   // True when the node is empty afterwards.
   bool ClearBit(int64_t Position);
-  int64_t TotalBitsSet() const;
+  int64_t TotalBitsSet() const { return FCount; }
 
   bool NextBitSet(int64_t& Position) const;
   bool NextBitClear(int64_t& Position) const;
@@ -147,6 +151,10 @@ class TKSDBSparseBitmapNode : public TKSDBBaseObject {
   TKSDBSparseBitmapNode* MakeChild(int32_t C);
   void RemoveChild(int32_t C);
   void RemoveChildrenAbove(int32_t CLast);
+  // Runs ChildOp (true when the child holds members afterwards) on child C,
+  // made when absent, and keeps the count and the directory bit in step.
+  template <class Op>
+  bool OnChild(int32_t C, Op ChildOp);
   // Child number and child-relative position of Position.
   void ChildPosition(int64_t Position, bool Forward, int32_t& C, int64_t& ChildPos) const;
   // The last child within Bound (0 when Bound <= 0) and the bound of child C.
@@ -160,6 +168,7 @@ class TKSDBSparseBitmapNode : public TKSDBBaseObject {
   int32_t FLevel;
   TKSDBBitmap FBitmap;
   TKSDBSparseBitmapNode* FUpperNode;
+  int64_t FCount = 0;
   bool FMinimal;
   std::vector<std::unique_ptr<TKSDBSparseBitmapNode>> FNodes;  // by child number 1..256
 };

@@ -39,12 +39,26 @@ TKSDBSparseBitmapNode* TKSDBSparseBitmapNode::MakeChild(int32_t C) {
 void TKSDBSparseBitmapNode::RemoveChild(int32_t C) {
   if (C < static_cast<int32_t>(FNodes.size())) {
     auto& Slot = FNodes[static_cast<size_t>(C)];
+    if (Slot) FCount -= Slot->FCount;
     if (FMinimal)
       Slot.reset();
     else if (Slot)
       Slot->ClearBits();
   }
   FBitmap.ClearBit(C);
+}
+
+template <class Op>
+bool TKSDBSparseBitmapNode::OnChild(int32_t C, Op ChildOp) {
+  TKSDBSparseBitmapNode* Node = MakeChild(C);
+  const int64_t Before = Node->FCount;
+  const bool Holds = ChildOp(*Node);
+  FCount += Node->FCount - Before;
+  if (Holds)
+    FBitmap.SetBit(C);
+  else
+    RemoveChild(C);
+  return Holds;
 }
 
 void TKSDBSparseBitmapNode::RemoveChildrenAbove(int32_t CLast) {
@@ -89,10 +103,12 @@ bool TKSDBSparseBitmapNode::OnLeafWithin(int64_t Bound, Op FlatOp) {
     FlatOp(FBitmap);
   } catch (...) {
     FBitmap.SetBitCount(kFanOut);
+    FCount = FBitmap.TotalBitsSet();
     throw;
   }
   FBitmap.SetBitCount(kFanOut);
-  return !FBitmap.Empty();
+  FCount = FBitmap.TotalBitsSet();
+  return FCount != 0;
 }
 
 // ---- Membership -------------------------------------------------------------
@@ -109,35 +125,36 @@ bool TKSDBSparseBitmapNode::BitSet(int64_t Position) const {
 void TKSDBSparseBitmapNode::SetBit(int64_t Position) {
   if (Position <= 0) return;
   if (IsLeaf()) {
-    if (Position <= kFanOut) FBitmap.SetBit(static_cast<int32_t>(Position));
+    if (Position <= kFanOut && !FBitmap.BitSet(static_cast<int32_t>(Position))) {
+      FBitmap.SetBit(static_cast<int32_t>(Position));
+      ++FCount;
+    }
     return;
   }
   int32_t C;
   int64_t ChildPos;
   ChildPosition(Position, true, C, ChildPos);
   if (C > kFanOut) return;
-  MakeChild(C)->SetBit(ChildPos);
-  FBitmap.SetBit(C);
+  OnChild(C, [&](TKSDBSparseBitmapNode& Node) {
+    Node.SetBit(ChildPos);
+    return true;
+  });
 }
 
 bool TKSDBSparseBitmapNode::ClearBit(int64_t Position) {
   if (IsLeaf()) {
-    if (Position >= 1 && Position <= kFanOut) FBitmap.ClearBit(static_cast<int32_t>(Position));
-    return FBitmap.Empty();
+    if (Position >= 1 && Position <= kFanOut && FBitmap.BitSet(static_cast<int32_t>(Position))) {
+      FBitmap.ClearBit(static_cast<int32_t>(Position));
+      --FCount;
+    }
+    return FCount == 0;
   }
   int32_t C;
   int64_t ChildPos;
   ChildPosition(Position, true, C, ChildPos);
-  if (Position > 0 && C <= kFanOut && FBitmap.BitSet(C) && Child(C)->ClearBit(ChildPos)) RemoveChild(C);
-  return FBitmap.Empty();
-}
-
-int64_t TKSDBSparseBitmapNode::TotalBitsSet() const {
-  if (IsLeaf()) return FBitmap.TotalBitsSet();
-  int64_t Total = 0;
-  int32_t C = 0;
-  while (FBitmap.NextBitSet(C)) Total += Child(C)->TotalBitsSet();
-  return Total;
+  if (Position > 0 && C <= kFanOut && FBitmap.BitSet(C))
+    OnChild(C, [&](TKSDBSparseBitmapNode& Node) { return !Node.ClearBit(ChildPos); });
+  return FCount == 0;
 }
 
 // ---- Searches ---------------------------------------------------------------
@@ -310,11 +327,15 @@ bool TKSDBSparseBitmapNode::AndBits(const TKSDBSparseBitmapNode& Source, int64_t
   int32_t CLast = LastChild(Bound);
   int32_t C = 0;
   while (FBitmap.NextBitSet(C) && C <= CLast) {
-    if (!Source.FBitmap.BitSet(C) || !Child(C)->AndBits(*Source.Child(C), ChildBound(Bound, C, CLast)))
+    if (!Source.FBitmap.BitSet(C))
       RemoveChild(C);
+    else
+      OnChild(C, [&](TKSDBSparseBitmapNode& Node) {
+        return Node.AndBits(*Source.Child(C), ChildBound(Bound, C, CLast));
+      });
   }
   RemoveChildrenAbove(CLast);
-  return !FBitmap.Empty();
+  return FCount != 0;
 }
 
 bool TKSDBSparseBitmapNode::OrBits(const TKSDBSparseBitmapNode& Source, int64_t Bound) {
@@ -324,64 +345,65 @@ bool TKSDBSparseBitmapNode::OrBits(const TKSDBSparseBitmapNode& Source, int64_t 
   // alone can hold members past the bound.
   int32_t C = 0;
   while (Source.FBitmap.NextBitSet(C) && C <= CLast) {
-    if (MakeChild(C)->OrBits(*Source.Child(C), ChildBound(Bound, C, CLast)))
-      FBitmap.SetBit(C);
-    else
-      RemoveChild(C);
+    OnChild(C, [&](TKSDBSparseBitmapNode& Node) {
+      return Node.OrBits(*Source.Child(C), ChildBound(Bound, C, CLast));
+    });
   }
-  if (CLast > 0 && !Source.FBitmap.BitSet(CLast) && FBitmap.BitSet(CLast) &&
-      !Child(CLast)->Restrict(ChildBound(Bound, CLast, CLast)))
-    RemoveChild(CLast);
+  if (CLast > 0 && !Source.FBitmap.BitSet(CLast) && FBitmap.BitSet(CLast))
+    OnChild(CLast, [&](TKSDBSparseBitmapNode& Node) { return Node.Restrict(ChildBound(Bound, CLast, CLast)); });
   RemoveChildrenAbove(CLast);
-  return !FBitmap.Empty();
+  return FCount != 0;
 }
 
 bool TKSDBSparseBitmapNode::NotBits(int64_t Bound) {
   if (IsLeaf()) return OnLeafWithin(Bound, [](TKSDBBitmap& Bits) { Bits.NotBits(); });
   int32_t CLast = LastChild(Bound);
-  for (int32_t C = 1; C <= CLast; ++C) {
-    if (MakeChild(C)->NotBits(ChildBound(Bound, C, CLast)))
-      FBitmap.SetBit(C);
-    else
-      RemoveChild(C);
-  }
+  for (int32_t C = 1; C <= CLast; ++C)
+    OnChild(C, [&](TKSDBSparseBitmapNode& Node) { return Node.NotBits(ChildBound(Bound, C, CLast)); });
   RemoveChildrenAbove(CLast);
-  return !FBitmap.Empty();
+  return FCount != 0;
 }
 
 bool TKSDBSparseBitmapNode::SetBits(int64_t Bound) {
   if (IsLeaf()) return OnLeafWithin(Bound, [](TKSDBBitmap& Bits) { Bits.SetBits(); });
   int32_t CLast = LastChild(Bound);
+  const int64_t S = ChildSpan();
   for (int32_t C = 1; C <= CLast; ++C) {
-    MakeChild(C)->SetBits(ChildBound(Bound, C, CLast));
-    FBitmap.SetBit(C);
+    // A child below the last is covered whole: one that is full already
+    // stays as it is, so that setting a set that grew by a few numbers
+    // costs what it gained.
+    const int64_t ChildBits = ChildBound(Bound, C, CLast);
+    const TKSDBSparseBitmapNode* Node = Child(C);
+    if (ChildBits == S && Node != nullptr && Node->FCount == S) continue;
+    OnChild(C, [&](TKSDBSparseBitmapNode& Made) { return Made.SetBits(ChildBits); });
   }
   RemoveChildrenAbove(CLast);
-  return !FBitmap.Empty();
+  return FCount != 0;
 }
 
 bool TKSDBSparseBitmapNode::Restrict(int64_t Bound) {
   if (IsLeaf()) return OnLeafWithin(Bound, [](TKSDBBitmap&) {});
   int32_t CLast = LastChild(Bound);
-  if (CLast > 0 && FBitmap.BitSet(CLast) && !Child(CLast)->Restrict(ChildBound(Bound, CLast, CLast)))
-    RemoveChild(CLast);
+  if (CLast > 0 && FBitmap.BitSet(CLast))
+    OnChild(CLast, [&](TKSDBSparseBitmapNode& Node) { return Node.Restrict(ChildBound(Bound, CLast, CLast)); });
   RemoveChildrenAbove(CLast);
-  return !FBitmap.Empty();
+  return FCount != 0;
 }
 
 void TKSDBSparseBitmapNode::ClearBits() {
-  if (IsLeaf()) {
-    FBitmap.ClearBits();
-    return;
+  if (!IsLeaf()) {
+    int32_t C = 0;
+    while (FBitmap.NextBitSet(C)) RemoveChild(C);
   }
-  int32_t C = 0;
-  while (FBitmap.NextBitSet(C)) RemoveChild(C);
+  FBitmap.ClearBits();
+  FCount = 0;
 }
 
 void TKSDBSparseBitmapNode::Assign(const TKSDBSparseBitmapNode& Source) {
   if (&Source == this) return;
   if (IsLeaf()) {
     FBitmap.Assign(Source.FBitmap);
+    FCount = Source.FCount;
     return;
   }
   // A child without its directory bit is already empty (or absent), so
@@ -400,6 +422,7 @@ void TKSDBSparseBitmapNode::Assign(const TKSDBSparseBitmapNode& Source) {
     if (HaveOwn && Own == C) HaveOwn = FBitmap.NextBitSet(Own);
   }
   FBitmap.Assign(Source.FBitmap);
+  FCount = Source.FCount;
 }
 
 // ---- TKSDBSparseBitmap ------------------------------------------------------

@@ -61,6 +61,20 @@ class ListAncestorTest : public kstest::foundation::FoundationTest {
   std::unique_ptr<TFormManager> Manager;
 };
 
+TEST_F(ListAncestorTest, DockedListFillsItsTabAndFollowsItsSize) {
+  TPageControl* pc = Shell->Clubbers->PageControl();
+  pc->SetAlign(TAlign::alClient);
+  Shell->Main->SetBounds(0, 0, 1400, 900);
+  TFormTestList* l = Docked();
+  ASSERT_NE(l, nullptr);
+  EXPECT_GT(Shell->Clubbers->ClientWidth(), 900);
+  EXPECT_EQ(l->Width(), Shell->Clubbers->ClientWidth());
+  EXPECT_EQ(l->Height(), Shell->Clubbers->ClientHeight());
+  Shell->Main->SetBounds(0, 0, 1100, 700);
+  EXPECT_EQ(l->Width(), Shell->Clubbers->ClientWidth());
+  EXPECT_EQ(l->Height(), Shell->Clubbers->ClientHeight());
+}
+
 TEST_F(ListAncestorTest, CreationSetsUpBeforeDockingAndShowsTheList) {
   TFormTestList* l = Docked();
   ASSERT_NE(l, nullptr);

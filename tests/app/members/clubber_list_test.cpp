@@ -282,8 +282,8 @@ TEST_F(ClubberListTest, ReportsGetTheSelectedNamesOrSayTheyAreMissing) {
   SelectPersons(l->View(), {ids[1], ids[0]});
   ui().Expect(Box::Information("The report \"Registration Form\" is not available in this version."));
   l->ActionPrintRegistrationForm->Execute();
-  RegisterStandIn<TStandInReport>(ks::MemberProfileReport);
-  RegisterStandIn<TStandInReport>(ks::RegistrationFormReport);
+  RegisterStandInReport(ks::MemberProfileReportClass);
+  RegisterStandInReport("TReportRegistrationForm");
   ui().OnEveryModal<TStandInReport>([](TStandInReport& d, ks::TUiDriver&) { d.SetModalResult(ks::mrOk); });
   l->ActionPrintMemberProfile->Execute();
   l->ActionPrintRegistrationForm->Execute();

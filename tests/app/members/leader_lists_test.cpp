@@ -5,6 +5,7 @@
 #include "app/foundation/shared_routines_members.h"
 #include "app/members/leader_list.h"
 #include "app/members/leader_record_lists.h"
+#include "app/members/member_small_dialogs.h"
 #include "platform/runtime/sysutils.h"
 #include "tests/app/members/people_lists_fixture.h"
 
@@ -26,14 +27,6 @@ class LeaderListsTest : public PeopleListTest {
     return out;
   }
   std::string Id(int32_t aID) { return std::to_string(aID); }
-};
-
-class TStandInLIT : public ks::TForm, public ks::IPersonRecordDialog {
- public:
-  using ks::TForm::TForm;
-  void SetupRecord(int32_t aRecord, int32_t aPerson) override {
-    StandIns().Calls.push_back("LIT " + std::to_string(aRecord) + " " + std::to_string(aPerson));
-  }
 };
 
 TEST_F(LeaderListsTest, LeaderListSetsTrainingAndOffersItsOneRowActions) {
@@ -59,12 +52,21 @@ TEST_F(LeaderListsTest, LeaderListSetsTrainingAndOffersItsOneRowActions) {
   EXPECT_TRUE(l->ActionSetClubAndRole->Enabled());
 
   // The LIT dialog opens without waiting; the list goes on working.
-  RegisterStandIn<TStandInLIT>(ks::LeaderToLITDialogClass);
+  ks::RegisterMemberSmallDialogs();
   l->ActionConvertToLIT->Execute();
-  EXPECT_EQ(StandIns().Calls, (std::vector<std::string>{"LIT 0 " + Id(ids[0])}));
+  ks::TFormLeaderToLITClubberDlg* lit = nullptr;
+  for (int i = 0; i < ks::Application->ComponentCount(); ++i)
+    if (auto* d = dynamic_cast<ks::TFormLeaderToLITClubberDlg*>(ks::Application->Components(i))) lit = d;
+  ASSERT_NE(lit, nullptr);
+  EXPECT_TRUE(lit->Visible());
+  EXPECT_FALSE(lit->IsModal());
+  EXPECT_EQ(lit->FLeader_ID, ids[0]);
   l->ActionRefresh->Execute();
   EXPECT_GT(l->View()->RowCount(), 0);
-  ks::TFormManager::UnregisterDialogClass(ks::LeaderToLITDialogClass);
+  lit->Release();
+  ks::Application->ProcessMessages();
+  ks::TFormManager::UnregisterDialogClass(ks::VisitDialogClass);
+  ks::TFormManager::UnregisterDialogClass(ks::LeaderToLITClubberDialogClass);
 }
 
 TEST_F(LeaderListsTest, ServiceHistoryOfAMemberShowsHisTotalsAndNoStatusBox) {

@@ -16,15 +16,15 @@
 #include "app/members/people_list_seams.h"
 #include "platform/grid/grid.h"
 #include "platform/ui/containers.h"
+#include "tests/app/foundation/shell_stand_in.h"
 #include "tests/app/main/business_fixture.h"
 
 namespace kstest::members {
 
 // A main window with a tab sheet per docked list.
-class TListShell : public ks::IMainWindowShell {
+class TListShell : public kstest::foundation::TShellStandIn {
  public:
   TListShell() {
-    Main = new ks::TForm(ks::Application);
     Main->SetName("FormMain");
     Pages = new ks::TPageControl(Main);
     Pages->SetName("cxPageControlMain");
@@ -40,23 +40,12 @@ class TListShell : public ks::IMainWindowShell {
       Tabs[name] = tab;
     }
     Main->Show();
-    ks::RegisterMainWindowShell(this);
   }
-  ~TListShell() override { ks::RegisterMainWindowShell(nullptr); }
-  ks::TForm* ShellForm() override { return Main; }
-  ks::TStrings& WindowsList() override { return Items; }
-  void SetdxBarListWindowsCaption() override {}
-  void SwitchMinuteTimerOn() override {}
-  bool UsesNativeStyle() override { return true; }
-  ks::TForm* LastActiveForm() override { return nullptr; }
-  void SetLastActiveForm(ks::TForm*) override {}
   void LongProcessPrepare(ks::TDataSet*, int aMax) override { Progress.push_back("prepare " + std::to_string(aMax)); }
   void LongProcessCleanup(ks::TDataSet*) override { Progress.push_back("cleanup"); }
 
-  ks::TForm* Main;
   ks::TPageControl* Pages;
   std::map<std::string, ks::TTabSheet*> Tabs;
-  ks::TStringList Items;
   std::vector<std::string> Progress;
 };
 
@@ -78,14 +67,9 @@ class TStandInAssignment : public ks::TForm, public ks::IAssignmentDialog {
   void AddPersonID(const std::string& aPerson) override { StandIns().Calls.push_back("add " + aPerson); }
 };
 
-class TStandInReport : public ks::TForm, public ks::IMemberReportWindow {
+class TStandInReport : public ks::TForm {
  public:
   using ks::TForm::TForm;
-  void SetupReport(const std::vector<std::string>& aNames, const std::string& aType) override {
-    std::string line = "report " + aType + ":";
-    for (const std::string& n : aNames) line += " [" + n + "]";
-    StandIns().Calls.push_back(line);
-  }
 };
 
 class PeopleListTest : public kstest::foundation::BusinessTest {
@@ -101,9 +85,10 @@ class PeopleListTest : public kstest::foundation::BusinessTest {
   }
   void TearDown() override {
     for (int n : {2, 5, 6, 7, 8, 9, 10}) ks::TFormManager::UnregisterListClass(n);
-    for (const char* d : {ks::HandbookAssignmentDialogClass, ks::UniformAssignmentDialogClass,
-                          ks::MemberProfileReport, ks::RegistrationFormReport})
+    for (const char* d : {ks::HandbookAssignmentDialogClass, ks::UniformAssignmentDialogClass})
       ks::TFormManager::UnregisterDialogClass(d);
+    for (const char* r : {ks::MemberProfileReportClass, "TReportRegistrationForm"})
+      ks::TFormManager::UnregisterReportClass(r);
     Manager->CloseAllLists();
     ks::Application->ProcessMessages();
     ks::SetFormManager(nullptr);
@@ -127,6 +112,19 @@ class PeopleListTest : public kstest::foundation::BusinessTest {
       f->OnClose = [](ks::TPersistent*, ks::TCloseAction& a) { a = ks::TCloseAction::caFree; };
       return f;
     });
+  }
+
+  // A report window that notes the names and member type it was given.
+  static void RegisterStandInReport(const std::string& aClass) {
+    ks::TFormManager::RegisterReportClass(
+        aClass, [](ks::TComponent* Owner, const std::vector<std::string>& aNames, const std::string& aType) {
+          std::string line = "report " + aType + ":";
+          for (const std::string& n : aNames) line += " [" + n + "]";
+          StandIns().Calls.push_back(line);
+          auto* f = new TStandInReport(Owner);
+          f->OnClose = [](ks::TPersistent*, ks::TCloseAction& a) { a = ks::TCloseAction::caFree; };
+          return static_cast<ks::TForm*>(f);
+        });
   }
 
   // The values of a column in the view's rows, in row order.

@@ -187,5 +187,79 @@ TEST_F(RegistrationWindowTest, PrintingShowsTheRegistrationFormOfTheHousehold) {
   w->ActionPrint->Execute();
 }
 
+
+TEST_F(RegistrationWindowTest, HouseholdFieldRules) {
+  Exec("delete from Default_CSZ where Postal_Code in ('60199', '99001')");
+  Exec("insert into Default_CSZ (City, State, Postal_Code) values ('Carol Stream', 'IL', '60199')");
+  Exec("update Household set City = null, State = 'WI', Postal_Code = null, Mailing_Name = ' Family' "
+       "where Household_ID = 9001");
+  TFormRegistration* w = Open();
+  ASSERT_NE(w, nullptr);
+  // A known code fills the empty city and replaces the state.
+  ui().Retype(w->cxDBTextEditPostalCode, "60199");
+  ui().Focus(w->cxDBTextEditCity);
+  EXPECT_EQ(w->tblHousehold->FieldByName("City")->AsString(), "Carol Stream");
+  EXPECT_EQ(w->tblHousehold->FieldByName("State")->AsString(), "IL");
+  // An unknown one with city, state and code filled asks, and Yes adds it.
+  ui().Retype(w->cxDBTextEditPostalCode, "99001");
+  ui().Expect(Box::Question("Carol Stream, IL  99001\rwas not found in the default City/State/Postal Code lookup "
+                            "table.\r\rIf you are sure this City, State and Postal Code combination is valid, would "
+                            "you like to add it?"))
+      .Answer(mrYes);
+  ui().Focus(w->cxDBTextEditCity);
+  EXPECT_EQ(Count("Default_CSZ where Postal_Code = '99001' and City = 'Carol Stream' and State = 'IL'"), 1);
+  // The placeholder mailing name becomes the filing name.
+  ui().Focus(w->cxDBTextEditHouseholdMailingName);
+  ui().Focus(w->cxDBTextEditCity);
+  EXPECT_EQ(w->tblHousehold->FieldByName("Mailing_Name")->AsString(), "Tester");
+  w->ActionSave->Execute();
+  EXPECT_EQ(Rows("select City, State, Postal_Code, Mailing_Name from Household where Household_ID = 9001"),
+            "Carol Stream,IL,99001,Tester");
+}
+
+TEST_F(RegistrationWindowTest, ADuplicateFilingNameIsQuestionedOncePerHousehold) {
+  Exec("insert into Household (Household_ID, Filing_Name, Mailing_Name) values (9002, 'Tester', 'Others')");
+  TFormRegistration* w = Open();
+  ASSERT_NE(w, nullptr);
+  ui().Expect(Box::Question("There is another Household with a Filing Name of \"Tester\".").Prefix()).Answer(mrYes);
+  w->ActionSave->Execute();
+  EXPECT_TRUE(IsEditMode(w->tblHousehold->State()));
+  EXPECT_EQ(w->tblHousehold->FieldByName("Filing_Name")->AsString(), BuildHouseholdFilingName(9001));
+  w->tblHousehold->Cancel();
+  // Asked once: the second save says nothing.
+  w->ActionSave->Execute();
+}
+
+TEST_F(RegistrationWindowTest, ContactsDeleteWithItsLogRow) {
+  Exec("insert into Communication (Household_ID, Category, Type, Display_As) values (9001, 'Phone', 'Home Phone', "
+       "'(217) 555-1212')");
+  TFormRegistration* w = Open();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->tblCommunication->RecordCount(), 1);
+  const int logs = Count("Deletion_Log");
+  ui().Expect(Box::Question("Delete this Phone/Email record?")).Answer(mrYes);
+  w->ActionDeletePhone->Execute();
+  EXPECT_EQ(Count("Communication where Household_ID = 9001"), 0);
+  EXPECT_EQ(Count("Deletion_Log"), logs + 1);
+}
+
+TEST_F(RegistrationWindowTest, SeamsAndLayoutsWithoutTheirWindows) {
+  Exec("update Person set Registration_Current = 'Yes' where Person_ID = 9101");
+  TFormRegistration* w = Open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->ActionAssignHandbook->Enabled());
+  ui().Expect(Box::Information("The handbook assignment dialog is not available in this version."));
+  w->ActionAssignHandbook->Execute();
+  EXPECT_FALSE(w->ActionPrintStatement->Enabled());
+  ui().Select(w->cxPageControl1, "Step 2: Review Fees and Post Payments");
+  EXPECT_TRUE(w->ActionPrintStatement->Enabled());
+  // Layouts: Reset follows the first file; Restore clears all four.
+  w->ActionSaveGridLayout->Execute();
+  EXPECT_TRUE(w->ActionResetGridLayout->Enabled());
+  ui().Expect(Box::Information(GridLayoutsClearedText));
+  w->ActionRestoreGridLayout->Execute();
+  EXPECT_FALSE(w->ActionResetGridLayout->Enabled());
+}
+
 }  // namespace
 }  // namespace kstest::foundation

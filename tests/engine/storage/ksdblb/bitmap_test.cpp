@@ -200,6 +200,41 @@ TEST_P(SparseBitmap, WholeSetOperations) {
   EXPECT_EQ(Members(Copy), Start);  // a copy, not shared
 }
 
+// A set filled again as its universe grows, the way a table's set follows
+// each record added: the children already full are passed over, so a hole
+// punched in one of them must still be filled, and the count must follow.
+TEST_P(SparseBitmap, FillingAGrowingUniverse) {
+  TKSDBSparseBitmap Bits(GetParam());
+  struct TStep {
+    int32_t BitCount;
+    int32_t Hole;  // cleared before the fill; 0 for none
+  };
+  const TStep Steps[] = {{255, 0},     {256, 0},     {257, 0},   {65536, 300}, {65537, 65536}, {70000, 1},
+                         {70000, 256}, {16777217, 16777216},     {16777300, 0}, {200000, 150000}};
+  for (const TStep& Step : Steps) {
+    if (Step.Hole != 0) {
+      Bits.ClearBit(Step.Hole);
+      ASSERT_FALSE(Bits.BitSet(Step.Hole));
+    }
+    Bits.SetBitCount(Step.BitCount);
+    Bits.SetBits();
+    EXPECT_EQ(Bits.TotalBitsSet(), Step.BitCount) << Step.BitCount;
+    int32_t V = 0;
+    EXPECT_FALSE(Bits.NextBitClear(V)) << Step.BitCount << " first clear " << V;
+    V = Step.BitCount;
+    EXPECT_FALSE(Bits.NextBitSet(V));
+    V = Step.BitCount + 1;
+    EXPECT_TRUE(Bits.PriorBitSet(V));
+    EXPECT_EQ(V, Step.BitCount);
+  }
+  // Shrinking drops the members above the new universe.
+  Bits.SetBitCount(1000);
+  Bits.SetBits();
+  EXPECT_EQ(Bits.TotalBitsSet(), 1000);
+  Bits.NotBits();
+  EXPECT_EQ(Bits.TotalBitsSet(), 0);
+}
+
 TEST_P(SparseBitmap, ClearingTheLastMemberEmptiesTheSet) {
   TKSDBSparseBitmap Bits(GetParam());
   Bits.SetBitCount(30000000);
