@@ -199,6 +199,12 @@ class TMainWindowRoutines : public IMainWindowServices,
   bool SpeedCheck_CustomChkbox1 = false;
   bool SpeedCheck_CustomChkbox2 = false;
 
+  // The handbook section grids' shared state: the last default completion
+  // date chosen in a History or Speed entry, and the mark that a section
+  // completion is being written (the refreshes wait for it).
+  TDateTime LastDefaultDate = 0;
+  bool UpdatingASectionCompletedValue = false;
+
   // The fields, readable by everyone.
   std::string FChurchName, FClubName;
   bool FOkToRunUpdates = true;

@@ -119,7 +119,6 @@ void TFormMember::FillAttendanceYearList() {
   }
   cxComboBoxShowYear->SetItemIndex(selected);
   FSettingUpRecord = wasSettingUp;
-  ApplyAttendanceYearFilter();
 }
 
 void TFormMember::ApplyAttendanceYearFilter() {
@@ -187,6 +186,7 @@ void TFormMember::tblPerson_SessionAfterOpen(TDataSet* DataSet) {
   DataSet->FieldByName("Team_Color")->OnChange = [this](TField* s) { TeamColorChange(s); };
   DataSet->FieldByName("Team_Name")->OnChange = [this](TField* s) { TeamNameChange(s); };
   FillAttendanceYearList();
+  ApplyAttendanceYearFilter();
   DataSet->First();
   FStartingDuesPdValue = DataSet->FieldByName("Dues_Pd")->AsInteger();
   const bool found = DataSet->Locate("Session_Date", Variant::FromDateTime(CurrentClubDate()), {});

@@ -3,11 +3,10 @@
 #include "app/foundation/form_manager.h"
 #include "app/foundation/shared_routines_members.h"
 #include "app/members/member_window.h"
+#include "app/members/people_list_seams.h"
 #include "app/members/registration_window.h"
 
 namespace ks {
-
-inline constexpr const char* MemberProfileReportClass = "TReportMemberProfile";
 
 void TFormMember::ActionPrintProfileExecute(TPersistent*) {
   if (IsEditMode(tblPerson->State())) SaveAll();

@@ -90,6 +90,7 @@ void TFormMember::Created() {
     t->BeforePost = [this](TDataSet* d) { StampBeforePost(d); };
   SetupAttendanceTab();
   SetupVisitorsAndLeadership();
+  SetupHandbooksTab();
   FCurrentPhotoTabIndex = 0;
   FWarningAboutUniqueFilingNameHasBeenShown = false;
   FSettingUpForm = false;
@@ -177,7 +178,9 @@ void TFormMember::SetupRecord(int aPerson_ID, const std::string& aMemberType) {
     TField* leader = tblPerson->FieldByName("Leader_ID");
     cxLookupComboBoxLeaderName->SetKeyValue(leader->IsNull() ? "" : leader->AsString());
     LoadClubBoxes();
-    FillAttendanceYears();
+    FillAttendanceYearList();
+    // No year is chosen at load: the dues-fee step waits for the user's.
+    FRelevantClubYear.clear();
     FLITStartingValue = tblPerson->FieldByName("LIT")->AsString();
     FLITValueBeforeEdit = tblPerson->FieldByName("LIT")->IsNull() ? "" : FLITStartingValue;
     ApplyLITControls();
@@ -239,16 +242,6 @@ void TFormMember::OpenLeaderLookup() {
   if (q->Active()) q->Close();
   q->Open();
   cxLookupComboBoxLeaderName->RefreshItems();
-}
-
-void TFormMember::FillAttendanceYears() {
-  TRavirQuery q("select distinct Club_Year from Person_Session where Person_ID = :vPerson_ID order by Club_Year");
-  std::vector<std::string> years;
-  for (ksdb::TKSDBQuery& r = q.Int("vPerson_ID", FFormPerson_ID).Open(); !r.Eof(); r.Next())
-    years.push_back(r.Fields().Fields(0)->AsString());
-  SetBoxItems(cxComboBoxShowYear, years);
-  // No year is chosen at load: the dues-fee step waits for the user's.
-  FRelevantClubYear = cxComboBoxShowYear->Text();
 }
 
 void TFormMember::SetNetPoints() {
@@ -613,10 +606,6 @@ void TFormMember::RefreshPhoto() {
   }
 }
 
-void TFormMember::RefreshHandbookData() {
-  if (tblBook->Active()) tblBook->Refresh();
-}
-
 TComponentRef<TForm>& TFormMember::MemberList(int aIndex) {
   return FMemberLists[static_cast<size_t>(aIndex < 0 || aIndex >= kMemberListCount ? 0 : aIndex)];
 }
@@ -671,7 +660,7 @@ void TFormMember::cxPageControlMemberChange(TPersistent* Sender) {
   } else if (page == cxTabSheetAttendance) {
     if (!tblPerson_Session->Active()) tblPerson_Session->Open();
   } else if (page == cxTabSheetHandbooks) {
-    if (!tblBook->Active()) tblBook->Open();
+    ShowHandbooksTab();
   } else if (page == cxTabSheetAssignedClubbers) {
     qryClubbers->Close();
     qryClubbers->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());

@@ -108,7 +108,6 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   void OpenLeaderLookup();
   void ResizeMemberGrids();
   void SetNetPoints();
-  void FillAttendanceYears();
   // The information text of a command whose window is not registered.
   bool StandInWhenMissing(const std::string& aClassName, const char* aText);
 
@@ -333,6 +332,80 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   void ActionPrintProfileExecute(TPersistent* Sender);
   void ActionPrintRegistrationFormExecute(TPersistent* Sender);
   bool FVisitorGridFocused = false;
+
+  // ---- the Handbooks tab (member_handbooks*.cpp)
+ public:
+  // The statistics boxes and the primary caption, for the tests.
+  std::string PrimaryBookCaption() const { return lblPrimaryBook->Caption(); }
+  void CalculateHandbookStatistics();
+  // Each book's Award Set choices: its own set, then the curriculum's.
+  std::vector<std::string> AwardSetChoices() const;
+
+ private:
+  void SetupHandbooksTab();
+  void ShowHandbooksTab();
+  void SetHandbookCommandStates();
+  void SetPrimaryBookCaption();
+  void SetPrimaryCaptionColor(TColor aColor);
+  void OpenSectionQueries();
+  void GoToFirstOpenRequiredSection();
+  void SetDefaultSectionDate();
+  bool InHistoryMode() const { return cxComboBoxEntryMode->Text() != "Normal"; }
+  bool InSpeedMode() const { return cxComboBoxEntryMode->Text() == "Speed"; }
+  void SetTabsheetNotesImage();
+  void FillAwardSetList();
+  void SetPrimaryBook(const std::string& aBook_Name, int32_t aBook_ID);
+  bool MarkBookCompleted();
+  void CheckForPrimaryBook();
+  void RunHandbookAssignment();
+  void SectionCompletedChange(TField* Sender);
+  void RequiredSectionCompleted(ksdb::TKSDBQuery* aQuery);
+  void ExtraSectionCompleted(ksdb::TKSDBQuery* aQuery);
+  void DateSectionInHistoryMode(ksdb::TKSDBQuery* aQuery);
+  // Recounts the session row of aDate (the section's date, or the one it
+  // had before it was cleared) through the main window.
+  void CountSectionOnItsSessionRow(ksdb::TKSDBQuery* aQuery, TDateTime aDate);
+  void ReopenBookAndSections(int32_t aBook_ID, int32_t aSection_ID);
+  void SetDefaultDateBox(TDateTime aDate);
+  bool FSettingDefaultDate = false;
+  void AfterAllRequiredSectionsCompleted(int32_t aBook_ID);
+  void RedateSection(TDateTime aOld, TDateTime aNew);
+  void BookCompletedChange(TField* Sender);
+  void BookCurrentChange(TField* Sender);
+  void BookPrimaryChange(TField* Sender);
+  void BookCompletedDateChange(TField* Sender);
+  void tblBookCalcFields(TDataSet* DataSet);
+  void tblBookAfterOpen(TDataSet* DataSet);
+  void tblBookAfterScroll(TDataSet* DataSet);
+  void tblBookBeforeEdit(TDataSet* DataSet);
+  void tblBookBeforePost(TDataSet* DataSet);
+  void tblBookAfterPost(TDataSet* DataSet);
+  void qrySectionAfterOpen(TDataSet* DataSet);
+  void qrySectionBeforeEdit(TDataSet* DataSet);
+  void qrySectionAfterEdit(TDataSet* DataSet);
+  void qrySectionBeforePost(TDataSet* DataSet);
+  void qrySectionAfterPost(TDataSet* DataSet);
+  void cxComboBoxEntryModeChange(TPersistent* Sender);
+  void cxDateEditDefaultSectionDateChange(TPersistent* Sender);
+  void cxPageControlSectionsChange(TPersistent* Sender);
+  void cxDBMemoBookNotesExit(TPersistent* Sender);
+  void ActionAssignHandbookExecute(TPersistent* Sender);
+  void ActionOpenGenericHandbookExecute(TPersistent* Sender);
+  void ActionDeleteHandbookExecute(TPersistent* Sender);
+  void ActionOpenItemExecute(TPersistent* Sender);
+  void ActionHandbookSaveLayoutExecute(TPersistent* Sender);
+  void ActionHandbookResetLayoutExecute(TPersistent* Sender);
+  void ActionHandbookRestoreLayoutExecute(TPersistent* Sender);
+  void ActionCalculateHandbookStatsExecute(TPersistent* Sender);
+  bool FInHistoryMode = false;
+  int32_t FPrimaryBook_ID = 0;
+  TDateTime FBookCompletedDateBeforeEdit = 0;
+  bool FBookCompletedDateHasChanged = false;
+  TDateTime FCompletedSectionDateBeforeEdit = 0;
+  TDateTime FCurrBookProjCompletionDate = 0;
+  // Set while the tab itself writes book or section fields, so their
+  // change handlers do not run again inside.
+  bool FChangingHandbookRow = false;
 
   // ---- window state
   int32_t FFormPerson_ID = 0;

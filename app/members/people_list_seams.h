@@ -23,6 +23,9 @@ class IAssignmentDialog {
   // then added one by one.
   virtual void SetupAssignment(const std::string& aClub_Name, int32_t aPerson_ID) = 0;
   virtual void AddPersonID(const std::string& aPerson_ID) = 0;
+  // ---- the member window's Handbooks tab: its History and Speed entry
+  // modes assign without point and award calculations.
+  virtual void SetInHistoryMode(bool /*aInHistoryMode*/) {}
 };
 
 // The report windows of the lists, registered with the window manager's

@@ -44,6 +44,7 @@
 #include "app/members/phone_edit_dialog.h"
 #include "app/members/record_dialog.h"
 #include "app/members/registration_window.h"
+#include "app/members/select_completed_date_dialog.h"
 #include "app/members/select_leader_dlg.h"
 #include "app/members/service_dialog.h"
 #include "app/members/training_dialog.h"
@@ -163,6 +164,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormMemberDeleteDlg", Bound<TFormMemberDeleteDlg>},
       {"TFormRegisterAndPayDlg", Bound<TFormRegisterAndPayDlg>},
       {"TFormSelectTeamNameDlg", Bound<TFormSelectTeamNameDlg>},
+      {"TFormSelectCompletedDateDlg", Bound<TFormSelectCompletedDateDlg>},
       {"TFormSelectHouseholdDlg", Bound<TFormSelectHouseholdDlg>},
       {"TFormUnlockMemberDlg", Bound<TFormUnlockMemberDlg>},
       {"TFormNewAdminUserDlg", Bound<TFormNewAdminUserDlg>},
