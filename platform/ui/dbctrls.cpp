@@ -342,9 +342,12 @@ TDBImage::TDBImage(TComponent* owner) : TImage(owner), link_(this) {
       {"&Paste", &TDBImage::PasteFromClipboard}, {"&Delete", &TDBImage::ClearPicture},
       {"-", nullptr},                            {"&Load...", &TDBImage::LoadFromFileDialog},
       {"&Save As...", &TDBImage::SaveToFileDialog}};
-  for (const auto& [caption, command] : commands) {
+  for (const auto& entry : commands) {
+    // A plain copy for the lambda: clang 14 cannot capture a structured
+    // binding.
+    const auto command = entry.second;
     auto* item = new TMenuItem(menu_);
-    item->SetCaption(caption);
+    item->SetCaption(entry.first);
     if (command != nullptr) item->OnClick = [this, command](TPersistent*) { (this->*command)(); };
     menu_->Items()->Add(item);
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/foundation/ravir_query.h"
+#include "app/foundation/shared_routines_members.h"
 #include "app/main/main_routines.h"
 
 namespace ks {
