@@ -14,6 +14,7 @@
 #include "app/main/main_routines.h"
 #include "app/members/add_lookup_value_dialog.h"
 #include "app/members/member_window.h"
+#include "app/members/postal_code_lookup.h"
 #include "engine/access/engine.h"
 #include "engine/access/query.h"
 #include "platform/runtime/sysutils.h"
@@ -376,29 +377,7 @@ void TFormMember::cxDBTextEditAddressExit(TPersistent*) {
 void TFormMember::cxDBTextEditPostalCodeExit(TPersistent*) {
   if (FSettingUpRecord || !tblHousehold->Active() || !IsEditMode(tblHousehold->State())) return;
   cxDBTextEditPostalCode->PostEditValue();
-  ksdb::TKSDBTable& csz = *DM1()->tblDefault_CSZ;
-  if (!csz.Active()) csz.Open();
-  csz.Refresh();
-  const std::string code = tblHousehold->FieldByName("Postal_Code")->AsString();
-  const std::string city = tblHousehold->FieldByName("City")->AsString();
-  const std::string state = tblHousehold->FieldByName("State")->AsString();
-  if (code.empty()) return;
-  if (csz.Locate("Postal_Code", Variant(code), {})) {
-    if (city.empty() || OptionRow().FieldByName("OverwriteCityOnPostalCodeLookup")->AsBoolean())
-      tblHousehold->FieldByName("City")->SetAsString(csz.FieldByName("City")->AsString());
-    tblHousehold->FieldByName("State")->SetAsString(csz.FieldByName("State")->AsString());
-    return;
-  }
-  if (city.empty() || Trim(state).empty()) return;
-  if (!AskYesNo(city + ", " + state + "  " + code +
-                "\rwas not found in the default City/State/Postal Code lookup table.\r\rIf you are sure this City, "
-                "State and Postal Code combination is valid, would you like to add it?"))
-    return;
-  csz.Append();
-  csz.FieldByName("City")->SetAsString(city);
-  csz.FieldByName("State")->SetAsString(state);
-  csz.FieldByName("Postal_Code")->SetAsString(code);
-  csz.Post();
+  ApplyPostalCodeLookup(*tblHousehold, OptionRow().FieldByName("OverwriteCityOnPostalCodeLookup")->AsBoolean());
 }
 
 void TFormMember::LookupBoxCloseUp(TPersistent* Sender) {

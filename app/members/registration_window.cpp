@@ -17,6 +17,7 @@
 #include "app/members/add_lookup_value_dialog.h"
 #include "app/members/people_list_seams.h"
 #include "app/members/phone_edit_dialog.h"
+#include "app/members/postal_code_lookup.h"
 #include "app/members/record_window_creator.h"
 #include "platform/grid/gridlayout.h"
 #include "platform/runtime/sysutils.h"
@@ -332,32 +333,11 @@ void TFormRegistration::MailingNameDefault() {
 void TFormRegistration::cxDBTextEditPostalCodeExit(TPersistent*) {
   if (!IsEditMode(tblHousehold->State())) return;
   cxDBTextEditPostalCode->PostEditValue();
-  ksdb::TKSDBTable& csz = *DM1()->tblDefault_CSZ;
-  if (!csz.Active()) csz.Open();
-  csz.Refresh();
-  const std::string code = tblHousehold->FieldByName("Postal_Code")->AsString();
-  const std::string city = tblHousehold->FieldByName("City")->AsString();
-  const std::string state = tblHousehold->FieldByName("State")->AsString();
-  if (csz.Locate("Postal_Code", Variant(code), {})) {
-    ksdb::TKSDBQuery option(nullptr);
-    option.SetDatabaseName(RavirDatabaseName);
-    option.SetSQL("select OverwriteCityOnPostalCodeLookup from \"Option\"");
-    option.Open();
-    const bool overwrite = !option.Eof() && option.Fields().Fields(0)->AsBoolean();
-    if (city.empty() || overwrite) tblHousehold->FieldByName("City")->SetAsString(csz.FieldByName("City")->AsString());
-    tblHousehold->FieldByName("State")->SetAsString(csz.FieldByName("State")->AsString());
-    return;
-  }
-  if (Trim(city).empty() || Trim(state).empty() || Trim(code).empty()) return;
-  if (!AskYesNo(city + ", " + state + "  " + code +
-                "\rwas not found in the default City/State/Postal Code lookup table.\r\rIf you are sure this City, "
-                "State and Postal Code combination is valid, would you like to add it?"))
-    return;
-  csz.Append();
-  csz.FieldByName("City")->SetAsString(city);
-  csz.FieldByName("State")->SetAsString(state);
-  csz.FieldByName("Postal_Code")->SetAsString(code);
-  csz.Post();
+  ksdb::TKSDBQuery option(nullptr);
+  option.SetDatabaseName(RavirDatabaseName);
+  option.SetSQL("select OverwriteCityOnPostalCodeLookup from \"Option\"");
+  option.Open();
+  ApplyPostalCodeLookup(*tblHousehold, !option.Eof() && option.Fields().Fields(0)->AsBoolean());
 }
 
 void TFormRegistration::cxDBComboBoxChurchNamePropertiesCloseUp(TPersistent*) {
