@@ -457,12 +457,16 @@ void TKSDBDataSet::SetFieldData(TField* Field, const void* Buffer) {
     if (Field->FieldKind() != fkInternalCalc) FHandle->PutField(Field->FieldNo(), record, Buffer, false, false);
   }
   if (s == dsCalcFields || s == dsFilter || s == dsNewValue) return;
+  // A change handler may close or reopen the dataset, which frees fields
+  // made at open: Field is not touched once the event has run.
+  const bool dataField = Field->FieldKind() == fkData;
+  const int fieldNo = Field->FieldNo();
   DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
-  if (Field->FieldKind() != fkData || !FHandle->HasExpressionFields()) return;
+  if (!dataField || FHandle == nullptr || !FHandle->HasExpressionFields()) return;
   // Computed columns follow the field at once.
   for (int i = 0; i < FieldCount(); ++i) {
     TField* f = Fields()[i];
-    if (f == Field || !IsDataKind(f) || f->FieldNo() < 1) continue;
+    if (f->FieldNo() == fieldNo || !IsDataKind(f) || f->FieldNo() < 1) continue;
     const TKSDBFieldDefinition* d = FHandle->GetFieldDefinition(f->FieldNo());
     if (d != nullptr && d->ExpressionField) DataEvent(deFieldChange, reinterpret_cast<intptr_t>(f));
   }

@@ -139,5 +139,25 @@ TEST_F(TableEvents, PositioningMovesTheFocusAndChangesReloadOnce) {
   EXPECT_EQ(view->DataController().RecordCount(), 199);
 }
 
+// A field's change handler may give the row up and reopen its table, which
+// makes the table's fields anew: setting the value returns without touching
+// the field it set (the sanitizer build shows a stale one).
+TEST_F(TableEvents, AChangeHandlerThatReopensItsTableIsSafe) {
+  const std::string before = table->FieldByName("Name")->AsString();
+  int calls = 0;
+  table->FieldByName("Name")->OnChange = [this, &calls](TField*) {
+    ++calls;
+    table->Cancel();
+    table->Close();
+    table->Open();
+  };
+  table->Edit();
+  table->FieldByName("Name")->SetAsString("Changed");
+  EXPECT_EQ(calls, 1);
+  ASSERT_TRUE(table->Active());
+  EXPECT_EQ(table->State(), dsBrowse);
+  EXPECT_EQ(table->FieldByName("Name")->AsString(), before);
+}
+
 }  // namespace
 }  // namespace kstest::access
