@@ -13,6 +13,7 @@
 #include "app/main/main_routines.h"
 #include "app/members/record_window_creator.h"
 #include "app/members/add_lookup_value_dialog.h"
+#include "app/members/member_small_dialogs.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
 #include "platform/runtime/sysutils.h"
@@ -548,13 +549,7 @@ bool TFormAddAVisitorDlg::Save() {
   Main().SetAttendanceForDateVisited(person, date);
   if (guest) Main().CreditClubberForVisitorBrought(FFormBroughtByID, person, 1, date);
   Main().SetClubSessionNeedsToBeUpdatedFlag(date, club);
-  if (TFormManager* m = FormManager()) {
-    for (int list : {8, 11, 10}) m->RefreshAList(list);
-    m->RefreshMemberAttendanceData();
-    m->RefreshMemberVisitorData();
-    m->RefreshMemberRoleData();
-  }
-  if (auto* shell = dynamic_cast<TFormMain*>(FormMain())) shell->RefreshHomePageVisitors();
+  RefreshAfterVisitChange();
   return true;
 }
 

@@ -26,6 +26,8 @@ void FillList(TComboBox* aCombo, const std::string& aSql, const std::string& aCl
   for (q.First(); !q.Eof(); q.Next()) aCombo->Items.Add(q.Fields().Fields(0)->AsString());
 }
 
+}  // namespace
+
 void RefreshAfterVisitChange() {
   if (TFormManager* m = FormManager()) {
     for (int list : {8, 11, 10}) m->RefreshAList(list);
@@ -35,8 +37,6 @@ void RefreshAfterVisitChange() {
   }
   if (auto* main = dynamic_cast<TFormMain*>(FormMain())) main->RefreshHomePageVisitors();
 }
-
-}  // namespace
 
 // ---- TFormVisitDlg ------------------------------------------------------------
 

@@ -76,4 +76,9 @@ class TFormLeaderToLITClubberDlg : public TFormLeaderToLITClubberDlgLayout<TForm
 // Registers the two dialogs with the window manager's dialog registry.
 void RegisterMemberSmallDialogs();
 
+// After a visit or a guest relationship changed: the visitor lists, the open
+// member windows' attendance, visitor and role data, and the home page's
+// visitors.
+void RefreshAfterVisitChange();
+
 }  // namespace ks

@@ -233,14 +233,8 @@ void TFormMember::DeleteVisitorRow(TDataSet* aVisitor, const std::string& aQuest
     }
   }
   main->DeleteGuestRelationship(visitor_ID);
-  if (TFormManager* m = FormManager()) {
-    for (int list : {8, 11, 10}) m->RefreshAList(list);
-    m->RefreshMemberAttendanceData();
-    m->RefreshMemberVisitorData();
-    m->RefreshMemberRoleData();
-  }
+  RefreshAfterVisitChange();
   RefreshVisitorData();
-  if (auto* shell = dynamic_cast<TFormMain*>(main)) shell->RefreshHomePageVisitors();
 }
 
 }  // namespace ks
