@@ -52,30 +52,6 @@ void TFormClubberList::PostPendingEdit() {
   if (q->Active() && (q->State() == TDataSetState::dsEdit || q->State() == TDataSetState::dsInsert)) q->Post();
 }
 
-namespace {
-
-// Makes the assignment dialog and shows it; says so when it does not exist.
-void ShowAssignmentDialog(const char* aClassName, const std::string& aWhat, const std::string& aClub,
-                          int32_t aPerson_ID, const std::vector<int32_t>& aMore) {
-  TForm* dialog = TFormManager::CreateDialog(aClassName, Application);
-  if (dialog == nullptr) {
-    ShowWindowNotAvailable(aWhat);
-    return;
-  }
-  if (auto* assignment = dynamic_cast<IAssignmentDialog*>(dialog)) {
-    try {
-      assignment->SetupAssignment(aClub, aPerson_ID);
-      for (int32_t id : aMore) assignment->AddPersonID(IntToStr(id));
-    } catch (...) {
-      dialog->Release();
-      throw;
-    }
-  }
-  ShowModalAndFree(dialog);
-}
-
-}  // namespace
-
 void TFormClubberList::ActionAssignHandbookExecute(TPersistent*) {
   const std::vector<int32_t> ids = SelectedPersonIDs(CurrentTV);
   const int n = static_cast<int>(ids.size());
@@ -92,11 +68,11 @@ void TFormClubberList::ActionAssignHandbookExecute(TPersistent*) {
     ListQuery()->DisableControls();
     try {
       if (n == 1)
-        ShowAssignmentDialog(HandbookAssignmentDialogClass, "handbook assignment dialog",
-                             SelectedColumnTexts(CurrentTV, "Club_Name").front(), ids.front(), {});
+        RunAssignmentDialog(HandbookAssignmentDialogClass, "handbook assignment dialog",
+                            SelectedColumnTexts(CurrentTV, "Club_Name").front(), ids.front());
       else
-        ShowAssignmentDialog(HandbookAssignmentDialogClass, "handbook assignment dialog",
-                             ListQuery()->FieldByName("Club_Name")->AsString(), 0, ids);
+        RunAssignmentDialog(HandbookAssignmentDialogClass, "handbook assignment dialog",
+                            ListQuery()->FieldByName("Club_Name")->AsString(), 0, false, ids);
     } catch (...) {
       ListQuery()->EnableControls();
       throw;
@@ -149,8 +125,8 @@ void TFormClubberList::ActionAssignLeaderExecute(TPersistent*) {
 void TFormClubberList::ActionAssignUniformExecute(TPersistent*) {
   const std::vector<int32_t> ids = SelectedPersonIDs(CurrentTV);
   if (ids.size() != 1) return;
-  ShowAssignmentDialog(UniformAssignmentDialogClass, "uniform assignment dialog",
-                       SelectedColumnTexts(CurrentTV, "Club_Name").front(), ids.front(), {});
+  RunAssignmentDialog(UniformAssignmentDialogClass, "uniform assignment dialog",
+                      SelectedColumnTexts(CurrentTV, "Club_Name").front(), ids.front());
 }
 
 void TFormClubberList::ActionPrintMemberProfileExecute(TPersistent*) {

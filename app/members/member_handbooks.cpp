@@ -35,27 +35,6 @@ constexpr const char* kInventoryNotAvailableText = "The inventory item window is
 constexpr const char* kEditableBookColumns[] = {"IsCurrent", "IsPrimary", "Award_Set", "Completed", "Completed_Date",
                                                 "Notes"};
 
-// Makes the registered assignment dialog for the member and shows it;
-// mrNone after saying it is not available.
-TModalResult RunAssignmentDialog(const char* aClassName, const std::string& aWhat, const std::string& aClub,
-                                 int32_t aPerson_ID, bool aInHistoryMode) {
-  TForm* dialog = TFormManager::CreateDialog(aClassName, Application);
-  if (dialog == nullptr) {
-    ShowWindowNotAvailable(aWhat);
-    return mrNone;
-  }
-  if (auto* assignment = dynamic_cast<IAssignmentDialog*>(dialog)) {
-    try {
-      assignment->SetupAssignment(aClub, aPerson_ID);
-      assignment->SetInHistoryMode(aInHistoryMode);
-    } catch (...) {
-      dialog->Release();
-      throw;
-    }
-  }
-  return ShowModalAndFree(dialog);
-}
-
 std::string OneDecimal(double aValue) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", std::round(aValue * 10.0) / 10.0);

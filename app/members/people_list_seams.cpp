@@ -50,6 +50,27 @@ void ShowWindowNotAvailable(const std::string& aWhat) {
   ShowInformationMessage("The " + aWhat + " is not available in this version.");
 }
 
+int RunAssignmentDialog(const char* aClassName, const std::string& aWhat, const std::string& aClub,
+                        int32_t aPerson_ID, bool aInHistoryMode, const std::vector<int32_t>& aMore,
+                        TComponent* aOwner) {
+  TForm* dialog = TFormManager::CreateDialog(aClassName, aOwner != nullptr ? aOwner : Application);
+  if (dialog == nullptr) {
+    ShowWindowNotAvailable(aWhat);
+    return mrNone;
+  }
+  if (auto* assignment = dynamic_cast<IAssignmentDialog*>(dialog)) {
+    try {
+      assignment->SetupAssignment(aClub, aPerson_ID);
+      assignment->SetInHistoryMode(aInHistoryMode);
+      for (int32_t id : aMore) assignment->AddPersonID(IntToStr(id));
+    } catch (...) {
+      dialog->Release();
+      throw;
+    }
+  }
+  return ShowModalAndFree(dialog);
+}
+
 void ShowMemberReport(const std::string& aReportClass, const std::string& aTitle,
                       const std::vector<std::string>& aFilingNames, const std::string& aMemberType) {
   TFormManager::ShowReport(aReportClass, aTitle, aFilingNames, aMemberType);

@@ -27,6 +27,13 @@ class IAssignmentDialog {
   // modes assign without point and award calculations.
   virtual void SetInHistoryMode(bool /*aInHistoryMode*/) {}
 };
+// Makes the registered assignment dialog aClassName (owned by aOwner, the
+// application when null), sets it up for the club and the member (with
+// aMore added one by one) and shows it modally: its answer, or mrNone
+// (0) after saying that aWhat is not available.
+int RunAssignmentDialog(const char* aClassName, const std::string& aWhat, const std::string& aClub,
+                        int32_t aPerson_ID, bool aInHistoryMode = false, const std::vector<int32_t>& aMore = {},
+                        class TComponent* aOwner = nullptr);
 
 // The report windows of the lists, registered with the window manager's
 // report registry (TFormManager::RegisterReportClass) and given the filing

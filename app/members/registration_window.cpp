@@ -443,20 +443,12 @@ void TFormRegistration::Assign(bool aHandbook) {
   SaveStep();
   const int32_t person = t->FieldByName("Person_ID")->AsInteger();
   const bool clubber = t == tblClubber;
-  TForm* dialog = TFormManager::CreateDialog(aHandbook ? HandbookAssignmentDialogClass : UniformAssignmentDialogClass, this);
-  if (dialog == nullptr) {
-    ShowWindowNotAvailable(aHandbook ? "handbook assignment dialog" : "uniform assignment dialog");
-    return;
-  }
-  if (auto* assignment = dynamic_cast<IAssignmentDialog*>(dialog)) {
-    try {
-      assignment->SetupAssignment(ClubOf(person, clubber), person);
-    } catch (...) {
-      dialog->Release();
-      throw;
-    }
-  }
-  const TModalResult result = ShowModalAndFree(dialog);
+  const char* dialogClass = aHandbook ? HandbookAssignmentDialogClass : UniformAssignmentDialogClass;
+  const bool available = TFormManager::DialogClassRegistered(dialogClass);
+  const TModalResult result =
+      RunAssignmentDialog(dialogClass, aHandbook ? "handbook assignment dialog" : "uniform assignment dialog",
+                          ClubOf(person, clubber), person, false, {}, this);
+  if (!available) return;
   if (aHandbook) {
     if (result != mrOk) return;
     if (FormMain() != nullptr) FormMain()->SetCurrentHandbook(person);
