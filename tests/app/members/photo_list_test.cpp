@@ -12,6 +12,7 @@
 #include "app/members/photo_list.h"
 #include "engine/access/database.h"
 #include "engine/access/session.h"
+#include "platform/grid/griddriver.h"
 #include "platform/ui/pictures.h"
 #include "tests/app/members/member_window_fixture.h"
 
@@ -250,8 +251,18 @@ TEST_F(PhotoListTest, ThePanelsShowTheStampsAndALockedMemberIsReadOnly) {
   EXPECT_FALSE(list->ActionDeletePhoto->Enabled());
   CloseList(list);
 
+  // Choosing a checked-out member in the grid locks the window's commands.
   Exec("update Person set IsCheckedOut = True where Person_ID = 9101");
-  list = OpenList(9101);
+  list = OpenList(9102);
+  EXPECT_FALSE(list->MemberIsLocked());
+  EXPECT_TRUE(list->ActionResizeAll->Enabled());
+  TGridDriver grid(ui());
+  int ann = -1;
+  for (int r = 0; r < list->cxGridPersonTV1->DataController().RecordCount() && ann < 0; ++r)
+    if (list->cxGridPersonTV1->CellText(r, list->cxGridPersonTV1Person_ID) == "9101") ann = r;
+  ASSERT_GE(ann, 0);
+  ASSERT_TRUE(grid.FocusRow(list->cxGridPersonTV1, ann));
+  EXPECT_EQ(list->PersonID(), 9101);
   EXPECT_TRUE(list->MemberIsLocked());
   EXPECT_EQ(list->Caption(), "Photo of: Ann Tester   [ Locked ]");
   EXPECT_EQ(list->dxStatusBarState->Text(), "Locked");
@@ -259,6 +270,13 @@ TEST_F(PhotoListTest, ThePanelsShowTheStampsAndALockedMemberIsReadOnly) {
   Application->Backend().SetClipboardPicture(TBitmap(40, 40));
   EXPECT_FALSE(list->cxDBImage1->PasteFromClipboard());
   EXPECT_EQ(Count("Photo where Person_ID = 9101"), 1);
+  // An edit that gets past the frame turns the whole window read-only.
+  EXPECT_THROW(list->tblPhoto->Edit(), EAbort);
+  Application->ProcessMessages();
+  EXPECT_FALSE(list->ActionSaveAndClose->Enabled());
+  EXPECT_FALSE(list->cxDBTextEditDescription->Enabled());
+  EXPECT_TRUE(list->tblPhoto->ReadOnly());
+  EXPECT_EQ(list->Caption(), "Photo of: Ann Tester   [ Locked ]");
   CloseList(list);
 }
 
@@ -269,9 +287,7 @@ TEST_F(PhotoListTest, ChangingThePhotoDateSetsItsClubYear) {
   list->tblPhoto->Edit();
   list->cxDBDateEdit1->SetText(DateToStr(EncodeDate(2025, 10, 15)));
   list->ActionSave->Execute();
-  const std::string expected = GetClubYearEncompassingADate(EncodeDate(2025, 10, 15));
-  EXPECT_EQ(Value("select Club_Year from Photo where Photo_ID = " + std::to_string(photo)),
-            expected.empty() ? std::string("2026-2027") : expected);
+  EXPECT_EQ(Value("select Club_Year from Photo where Photo_ID = " + std::to_string(photo)), "2025-2026");
   CloseList(list);
 }
 
@@ -326,19 +342,25 @@ TEST_F(PhotoListTest, TheMemberWindowOpensTheListOnTheShownPhotoAndWarnsOfBigPic
 }
 
 TEST_F(PhotoListTest, TheListMadeByTheManagerStartsAtTheFirstMemberByFilingName) {
-  Member(9102, "Zed", "Sparks");
-  Member(9101, "Abe", "Sparks");
   TForm* dialog = TFormManager::CreateDialog(PhotoListDialogClass, Application);
   ASSERT_NE(dialog, nullptr);
   auto* list = dynamic_cast<TFormPhotoList*>(dialog);
   ASSERT_NE(list, nullptr);
   list->SetupRecord(-1);
   const std::string first = Value("select min(Filing_Name) from Person");
+  const int firstID = std::stoi(Value("select Person_ID from Person where Filing_Name = '" + first + "'"));
+  EXPECT_EQ(list->PersonID(), firstID);
   EXPECT_EQ(list->tblPerson->FieldByName("Filing_Name")->AsString(), first);
   EXPECT_EQ(list->cxGridPersonTV1->CellText(0, list->cxGridPersonTV1vClub_Name),
             Value("select R.Club_Name from Person P, Role R where P.Person_ID = R.Person_ID and R.IsPrimary = True "
                   "and R.Club_Year = '2026-2027' and P.Filing_Name = '" + first + "'"));
-  CloseList(list);
+  // "Open Member and Close" opens the member chosen and closes the list.
+  list->ActionOpenMember->Execute();
+  Application->ProcessMessages();
+  ASSERT_EQ(Manager->Windows().size(), 1u);
+  auto* member = dynamic_cast<TFormMember*>(Manager->Windows().front());
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(member->PersonID(), firstID);
 }
 
 }  // namespace
