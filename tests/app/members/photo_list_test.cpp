@@ -330,15 +330,15 @@ TEST_F(PhotoListTest, TheMemberWindowOpensTheListOnTheShownPhotoAndWarnsOfBigPic
 
   // The same picture posted in the list is not, and the list's save
   // refreshes the open member window.
-  ui().ExpectModal<TFormPhotoList>([&](TFormPhotoList& list, TUiDriver&) {
-    list.ActionNewPhoto->Execute();
-    ASSERT_TRUE(list.cxDBImage1->LoadPicture(big));
-    list.ActionSaveAndClose->Execute();
-  });
-  w->ActionViewPhoto->Execute();
+  TFormPhotoList* list = OpenList(9101);
+  list->ActionNewPhoto->Execute();
+  ASSERT_TRUE(list->cxDBImage1->LoadPicture(big));
   EXPECT_EQ(Count("Photo where Person_ID = 9101"), 4);
-  EXPECT_EQ(w->lblPhotoCount->Caption(), "4 photos");
+  EXPECT_EQ(w->tblPhoto->RecordCount(), 3);
+  list->ActionSave->Execute();
   EXPECT_EQ(w->tblPhoto->RecordCount(), 4);
+  EXPECT_EQ(w->lblPhotoCount->Caption(), "4 photos");
+  CloseList(list);
 }
 
 TEST_F(PhotoListTest, TheListMadeByTheManagerStartsAtTheFirstMemberByFilingName) {

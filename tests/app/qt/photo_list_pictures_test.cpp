@@ -11,7 +11,6 @@
 // frame, the warning gone, Undo enabled.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "app/foundation/form_manager.h"
@@ -38,14 +37,7 @@ TBitmap Stripes(int aWidth, int aHeight) {
 
 class PhotoListQtTest : public kstest::qtpictures::TDataModulesQtTest {
  protected:
-  void Save(TForm& aForm, const std::string& aName) {
-    Application->ProcessMessages();
-    qt::TurnEventLoop();
-    const std::string file = kstest::qtpictures::ScreenshotPath(Dir.path(), aName);
-    std::string error;
-    EXPECT_TRUE(qt::SaveControlPng(aForm, file, error)) << aName << ": " << error;
-    EXPECT_GT(std::filesystem::file_size(file), 0u) << aName;
-  }
+  void Save(TForm& aForm, const std::string& aName) { kstest::qtpictures::SaveWindowPng(aForm, Dir.path(), aName); }
   kstest::TempDir Dir;
 };
 
