@@ -213,6 +213,12 @@ TEST_F(PhotoListTest, ANewPastedPhotoBecomesThePrimaryAndDeletingItPromotesTheOt
   list->ActionNewPhoto->Execute();
   list->ActionSave->Execute();
   EXPECT_EQ(Count("Photo where Person_ID = 9101"), 2);
+  ASSERT_TRUE(list->tblPhoto->Locate("Photo_ID", Variant(added), {}));
+  const std::vector<uint8_t> kept = StoredBytes(added);
+  ASSERT_TRUE(list->cxDBImage1->ClearPicture());
+  EXPECT_EQ(list->tblPhoto->State(), dsBrowse);
+  EXPECT_EQ(StoredBytes(added), kept);
+  EXPECT_FALSE(list->cxDBImage1->Picture.Empty());
 
   const int journal = Count("Deletion_Log");
   list->tblPhoto->First();
