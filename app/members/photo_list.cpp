@@ -61,10 +61,7 @@ void TFormPhotoList::SetupRecord(int aPerson_ID) {
     TCursorGuard cursor;
     try {
       if (!tblPerson->Active()) tblPerson->Open();
-      if (aPerson_ID > 0 && tblPerson->Locate("Person_ID", Variant(aPerson_ID), {})) {
-      } else {
-        tblPerson->First();
-      }
+      if (aPerson_ID <= 0 || !tblPerson->Locate("Person_ID", Variant(aPerson_ID), {})) tblPerson->First();
       FFormPerson_ID = tblPerson->IsEmpty() ? 0 : tblPerson->FieldByName("Person_ID")->AsInteger();
       if (!tblPhoto->Active()) tblPhoto->Open();
       // The primary photo is the first of the index.
