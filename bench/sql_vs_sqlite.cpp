@@ -7,10 +7,11 @@
 //
 // --one-table runs S1 to S4 alone; --joins runs S5 to S7 alone; --changes
 // runs S8 to S10 alone, and with --rows over a Member table of N rows
-// instead of 100,000 x scale (so that the growth of a statement's time with its rows shows); --no-flush
-// leaves the flushing mode out; --ksdb-cache gives each of our tables a
-// data cache and an index cache of KB kilobytes instead of the engine's
-// defaults (SQLite keeps its own default).
+// instead of 100,000 x scale (so that the growth of a statement's time
+// with its rows shows); --no-flush leaves the flushing mode out;
+// --ksdb-cache gives each of our tables a data cache and an index cache of
+// KB kilobytes instead of the engine's defaults (SQLite keeps its own
+// default).
 //
 // S1  100,000 point queries by the primary key, canned results (beside it
 //     W3, the same look-ups at the cursor level, shows the SQL layer's cost)
