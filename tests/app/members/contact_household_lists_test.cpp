@@ -138,5 +138,35 @@ TEST_F(ContactHouseholdTest, RederivingTheFilingNameNamesBothLastNamesAndTheMana
   EXPECT_EQ(l->tblHousehold->FieldByName("Mailing_Name")->AsString(), "Moved Here");
 }
 
+// The registration form printed from a household row names the household;
+// from a leader's row under it, the leader as a leader.
+TEST_F(ContactHouseholdTest, HouseholdListPrintsTheHouseholdOrTheLeaderOfTheRow) {
+  const int32_t leader = std::stoi(Value(
+      "select P.Person_ID from Person P, Household H where P.Household_ID = H.Household_ID and H.Status = 'Active' "
+      "and P.Member_Type = 'Leader' order by P.Person_ID"));
+  const int32_t household = ks::GetHouseholdIDOfPerson(leader);
+  auto* l = Dock<ks::TFormHouseholdList>(10, "TabSheetHouseholds");
+  ASSERT_NE(l, nullptr);
+  RegisterStandInReport("TReportRegistrationForm");
+  ui().OnEveryModal<TStandInReport>([](TStandInReport& d, ks::TUiDriver&) { d.SetModalResult(ks::mrOk); });
+  ASSERT_TRUE(l->tblHousehold->Locate("Household_ID", ks::Variant(household), {}));
+  ks::TGridView* v = l->View();
+  const int master = v->FocusedRecord();
+  l->ActionPrintRegistrationForm->Execute();
+  l->cxGrid->SetDetailExpanded(master, true);
+  const std::vector<int> members = l->cxGrid->DetailRecords(l->lvlMembers, master);
+  const ks::TGridColumn* id = l->tvMembers->ColumnByFieldName("Person_ID");
+  int row = -1;
+  for (size_t i = 0; i < members.size(); ++i)
+    if (l->tvMembers->DataController().Value(members[i], id).AsInteger() == leader) row = static_cast<int>(i);
+  ASSERT_GE(row, 0);
+  ASSERT_EQ(l->cxGrid->DetailClick(l->lvlMembers, master, row), "");
+  ks::Application->ProcessMessages();
+  l->ActionPrintRegistrationForm->Execute();
+  EXPECT_EQ(StandIns().Calls,
+            (std::vector<std::string>{"report Clubber: [" + ks::GetHouseholdFilingName(household) + "]",
+                                      "report Leader: [" + ks::GetPersonFilingName(leader) + "]"}));
+}
+
 }  // namespace
 }  // namespace kstest::members
