@@ -20,10 +20,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/foundation/form_manager.h"
+#include "app/foundation/shared_routines_lists.h"
+#include "app/foundation/shared_routines_members.h"
 #include "app/main/main_routines.h"
 #include "app/members/add_a_visitor_dialog.h"
 #include "app/members/add_lookup_value_dialog.h"
@@ -119,34 +122,59 @@ int main(int argc, char** argv) {
   };
   boxes.SetEnabled(true);
 
-  // Households of four active or inactive members, none checked out, with
-  // a filing name of their own, one with an unregistered clubber each.
-  const std::vector<int32_t> households = kbench::IDs(
-      "select H.Household_ID from Household H, Person P where P.Household_ID = H.Household_ID and "
-      "P.Status in ('Active', 'Inactive') and P.IsCheckedOut = False group by H.Household_ID having count(*) = 4 "
-      "order by H.Household_ID");
+  // Households whose members are all active or inactive and none checked
+  // out, with a filing name of their own.
+  std::map<int32_t, int> members, others;
+  for (int32_t h : kbench::IDs("select Household_ID from Person"))
+    ++members[h];
+  for (int32_t h : kbench::IDs("select Household_ID from Person where Status not in ('Active', 'Inactive') or "
+                               "IsCheckedOut = True"))
+    ++others[h];
+  std::map<std::string, int> names;
+  {
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName(ks::RavirDatabaseName);
+    q.SetSQL("select Filing_Name from Household");
+    q.Open();
+    for (; !q.Eof(); q.Next()) ++names[q.Fields().Fields(0)->AsString()];
+  }
+  // The sample folder's households have up to three members: a three-member
+  // one gets a fourth, an unregistered clubber of the club of its first.
   std::vector<int32_t> chosen;
-  for (int32_t h : households) {
-    const std::string id = std::to_string(h);
-    if (kbench::IDs("select count(*) from Household where Filing_Name = (select Filing_Name from Household where "
-                    "Household_ID = " + id + ")")
-            .front() != 1)
-      continue;
-    if (kbench::IDs("select count(*) from Person where Household_ID = " + id + " and Member_Type = 'Clubber' and "
-                    "Registration_Current <> 'Yes'")
-            .front() == 0)
-      continue;
+  for (const auto& [h, n] : members) {
+    if (n != 3 || others.count(h) != 0) continue;
+    if (names[ks::GetHouseholdFilingName(h)] != 1) continue;
     chosen.push_back(h);
     if (static_cast<int>(chosen.size()) == runs) break;
+  }
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    const std::string h = std::to_string(chosen[i]);
+    const int32_t id = 900000 + static_cast<int32_t>(i);
+    kbench::Exec("insert into Person (Person_ID, Household_ID, First_Name, Last_Name, Preferred_Name, Mailing_Name, "
+                 "Filing_Name, Member_Type, Status, Registration_Current, IsCheckedOut) values (" +
+                 std::to_string(id) + ", " + h + ", 'Dee', 'Desk', 'Dee', 'Dee Desk', 'Desk, Dee', 'Clubber', "
+                 "'Inactive', 'No', False)");
+    ksdb::TKSDBQuery club(nullptr);
+    club.SetDatabaseName(ks::RavirDatabaseName);
+    club.SetSQL("select R.Club_Name from Role R, Person P where R.Person_ID = P.Person_ID and P.Household_ID = " + h +
+                " and R.IsPrimary = True and R.Club_Year = '2026-2027'");
+    club.Open();
+    const std::string name = club.Eof() ? std::string("T&T") : club.Fields().Fields(0)->AsString();
+    kbench::Exec("insert into Role (Person_ID, Club_Year, Club_Name, Role_Name, Team_Color, IsPrimary) values (" +
+                 std::to_string(id) + ", '2026-2027', " + ks::QuotedSqlText(name) + ", 'Clubber', 'Red', True)");
   }
   const std::vector<int32_t> bringers = kbench::IDs(
       "select Person_ID from Person where Member_Type = 'Clubber' and Status = 'Active' and IsCheckedOut = False "
       "order by Person_ID");
   const std::vector<int32_t> leaders =
       kbench::IDs("select Person_ID from Person where Member_Type = 'Leader' and Status = 'Active' order by Person_ID");
+  // A visit for the visit dialog: the folder has none.
+  kbench::Exec("insert into Visitor (Person_ID, Brought_By_ID, Date_Visited, Club_Year, Club_Visited) values (" +
+               std::to_string(bringers.back()) + ", " + std::to_string(bringers.front()) +
+               ", '2026-11-11', '2026-2027', 'T&T')");
   const std::vector<int32_t> visits = kbench::IDs("select Visitor_ID from Visitor order by Visitor_ID");
-  std::printf("%zu four-member households taken, %zu visits in the folder\n", chosen.size(), visits.size());
-  if (chosen.empty() || bringers.empty()) return 1;
+  std::printf("%zu four-member households\n", chosen.size());
+  if (chosen.empty()) return 1;
 
   std::vector<double> regOpen, regTick, phoneOpen, phoneSave, visitorOpen, visitorSave, lookup, directions, visit,
       lit;
