@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     std::printf("the folder of %d members built in %.0f ms\n", kMembers, Ms(Clock::now() - t0));
   }
   kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
+  kbench::UseRunTempFolder(program, data);
   // A failure ends the run with its message instead of waiting at a box.
   program.App.OnException = [](ks::TPersistent*, const ks::Exception& e) {
     std::printf("failed: %s\n", e.Message().c_str());
