@@ -37,6 +37,7 @@
 #include "app/members/registration_window.h"
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
+#include "bench/bench_qt_run.h"
 #include "bench/bench_timing.h"
 #include "engine/access/table.h"
 #include "platform/qt/qtapp.h"
@@ -92,20 +93,11 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ks::qt::TQtHost host(argc, argv);
-  kbench::TScratchFolder scratch("ks-bench-members-desk");
-  const std::string data = argc > 2 ? std::string(argv[2]) : scratch.Data();
-  if (argc <= 2) {
-    const Clock::time_point t0 = Clock::now();
-    kbench::BuildSampleFolder(data, kMembers);
-    std::printf("the folder of %d members built in %.0f ms\n", kMembers, Ms(Clock::now() - t0));
-  }
+  const kbench::TScratchFolder scratch("ks-bench-members-desk");
+  const std::string data = kbench::QtBenchDataFolder(argc, argv, 2, scratch, kMembers);
   kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
   kbench::UseRunTempFolder(program, data);
-  // A failure ends the run with its message instead of waiting at a box.
-  program.App.OnException = [](ks::TPersistent*, const ks::Exception& e) {
-    std::printf("failed: %s\n", e.Message().c_str());
-    std::exit(1);
-  };
+  kbench::ExitOnException(program.App);
   ks::RegisterEmbeddedLayouts();
   ks::SetIsPrimaryDatabase(true);
   ks::TMainWindowRoutines routines;

@@ -17,6 +17,7 @@
 // keystroke.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "app/members/members_registration.h"
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
+#include "bench/bench_qt_run.h"
 #include "bench/bench_timing.h"
 #include "tests/app/foundation/shell_stand_in.h"
 #include "engine/access/database.h"
@@ -74,8 +76,8 @@ class TBenchShell : public kstest::foundation::TShellStandIn {
   ks::TPageControl* Pages;
 };
 
-// Docks list aListNo on its tab and lets it show; the milliseconds.
-double Dock(ks::TFormManager& aManager, TBenchShell& aShell, int aListNo, const std::string& aTab) {
+// Docks the list of the tab and lets it show; the milliseconds.
+double Dock(ks::TFormManager& aManager, TBenchShell& aShell, const std::string& aTab) {
   ks::TTabSheet* tab = aShell.Tab(aTab);
   aShell.Pages->SetActivePage(tab);
   const Clock::time_point t0 = Clock::now();
@@ -114,26 +116,23 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ks::qt::TQtHost host(argc, argv);
-  kbench::TScratchFolder scratch("ks-bench-people-lists");
-  const std::string data = argc > 2 ? std::string(argv[2]) : scratch.Data();
-  Clock::time_point t0 = Clock::now();
-  if (argc <= 2) {
-    kbench::BuildSampleFolder(data, kMembers);
-    std::printf("the folder of %d members built in %.0f ms\n", kMembers, Ms(Clock::now() - t0));
-  }
+  const kbench::TScratchFolder scratch("ks-bench-people-lists");
+  const std::string data = kbench::QtBenchDataFolder(argc, argv, 2, scratch, kMembers);
+  Clock::time_point t0;
 
   ks::TApplication app(ks::qt::MakeQtBackend());
-  // A failure ends the run with its message instead of waiting at a box.
-  app.OnException = [](ks::TPersistent*, const ks::Exception& e) {
-    std::printf("failed: %s\n", e.Message().c_str());
-    std::exit(1);
-  };
+  kbench::ExitOnException(app);
   ks::RegisterEmbeddedLayouts();
   ks::RegisterProgramComponentClasses();
   auto* dm0 = new ks::TDM0(ks::Application);
   ks::SetDataPath(data);
   dm0->KSDBDatabase1->SetDirectory(data);
   dm0->KSDBDatabase1->Open();
+  // The engine's temporary files in a folder of this run, as in the other
+  // program benchmarks: a shared /tmp makes every name look-up read it.
+  const std::string temp = (std::filesystem::path(data).parent_path() / "Temp").string();
+  std::filesystem::create_directories(temp);
+  dm0->KSDBDatabase1->Session()->SetPrivateDir(temp);
   new ks::TDM1(ks::Application);
   ks::SetCurrentUser(100, "Demo", "Demonstration Administrator", "Administrator", 2);
   ks::SetCurrentClubYear("2026-2027");
@@ -147,7 +146,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> fill, statement, key, search, calculations, leaders, households;
   for (int run = 0; run < runs; ++run) {
-    fill.push_back(Dock(manager, shell, 8, "TabSheetClubbers"));
+    fill.push_back(Dock(manager, shell, "TabSheetClubbers"));
     std::printf("run %d: clubber list %.0f ms\n", run + 1, fill.back());
     auto* list = dynamic_cast<ks::TFormClubberList*>(manager.FormsWithList(8));
     if (run == 0) std::printf("%d clubbers shown\n", list->View()->RowCount());
@@ -173,9 +172,9 @@ int main(int argc, char** argv) {
     calculations.push_back(Ms(Clock::now() - t0));
     std::printf("run %d: search %.0f ms, calculations %.0f ms\n", run + 1, search.back(), calculations.back());
     Close(manager, 8);
-    leaders.push_back(Dock(manager, shell, 9, "TabSheetLeadersLeaders"));
+    leaders.push_back(Dock(manager, shell, "TabSheetLeadersLeaders"));
     Close(manager, 9);
-    households.push_back(Dock(manager, shell, 10, "TabSheetHouseholds"));
+    households.push_back(Dock(manager, shell, "TabSheetHouseholds"));
     Close(manager, 10);
   }
   Report("clubber list filled to shown", fill, "aim under 300 ms");
