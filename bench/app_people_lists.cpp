@@ -6,7 +6,7 @@
 //     rows opened and walked) and the grid's apart;
 //   - a search keystroke to the edit shown again, and Enter on a search to
 //     its rows shown;
-//   - "Calculations:" set to "On" to shown (no aim);
+//   - "Calculations:" set to "On" to shown, once (no aim);
 //   - the leader and household lists filled to shown.
 // Each figure is the median of several runs.
 //
@@ -166,23 +166,29 @@ int main(int argc, char** argv) {
     search.push_back(Ms(Clock::now() - t0));
     k = ks::VK_DELETE;
     list->editSearch->OnKeyUp(list->editSearch, k, 0);
-    t0 = Clock::now();
-    list->cbCalculations->SetItemIndex(1);
-    ks::Application->ProcessMessages();
-    calculations.push_back(Ms(Clock::now() - t0));
-    std::printf("run %d: search %.0f ms, calculations %.0f ms\n", run + 1, search.back(), calculations.back());
+    std::printf("run %d: search %.0f ms\n", run + 1, search.back());
     Close(manager, 8);
     leaders.push_back(Dock(manager, shell, "TabSheetLeadersLeaders"));
     Close(manager, 9);
     households.push_back(Dock(manager, shell, "TabSheetHouseholds"));
+    std::printf("run %d: leader list %.0f ms, household list %.0f ms\n", run + 1, leaders.back(), households.back());
     Close(manager, 10);
+  }
+  // "Calculations:" "On" once: it takes minutes over this folder.
+  Dock(manager, shell, "TabSheetClubbers");
+  if (auto* list = dynamic_cast<ks::TFormClubberList*>(manager.FormsWithList(8))) {
+    t0 = Clock::now();
+    list->cbCalculations->SetItemIndex(1);
+    ks::Application->ProcessMessages();
+    calculations.push_back(Ms(Clock::now() - t0));
+    Close(manager, 8);
   }
   Report("clubber list filled to shown", fill, "aim under 300 ms");
   Report("  of which the statement (open and walk)", statement, "for the record");
   std::printf("%-46s median %7.1f ms\n", "  of which the grid and the window", Median(fill) - Median(statement));
   Report("search keystroke to the edit shown", key, "aim under 50 ms");
   Report("Enter on a search to its rows shown", search, "aim under 300 ms");
-  Report("\"Calculations:\" \"On\" to shown", calculations, "no aim");
+  Report("\"Calculations:\" \"On\" to shown", calculations, "one run, no aim");
   Report("leader list filled to shown", leaders, "aim under 300 ms");
   Report("household list filled to shown", households, "aim under 300 ms");
   ks::SetFormManager(nullptr);

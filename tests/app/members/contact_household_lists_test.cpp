@@ -127,6 +127,10 @@ TEST_F(ContactHouseholdTest, RederivingTheFilingNameNamesBothLastNamesAndTheMana
   EXPECT_NE(name.find("Zebedee"), std::string::npos) << name;
 
   Exec("update Household set Mailing_Name = 'Moved Here' where Household_ID = " + Id(later));
+  // Its primary phone, new since the list was filled, shows after the move.
+  Exec("delete from Communication where Household_ID = " + Id(later));
+  Exec("insert into Communication (Household_ID, Category, Type, Display_As, IsPrimary) values (" + Id(later) +
+       ", 'Phone', 'Home Phone', '(217) 555-0199', True)");
   // Marked while another tab shows, then reached on its own tab.
   Shell->Pages->SetActivePage(Shell->Tabs.at("TabSheetClubbers"));
   Manager->RefreshAList(10);
@@ -136,6 +140,8 @@ TEST_F(ContactHouseholdTest, RederivingTheFilingNameNamesBothLastNamesAndTheMana
   Manager->RefreshHouseholdListWithID(later);
   EXPECT_EQ(l->tblHousehold->FieldByName("Household_ID")->AsInteger(), later);
   EXPECT_EQ(l->tblHousehold->FieldByName("Mailing_Name")->AsString(), "Moved Here");
+  EXPECT_EQ(l->tblHousehold->FieldByName("vPrimaryPhone")->AsString(), "(217) 555-0199");
+  EXPECT_EQ(l->tblHousehold->FieldByName("vPrimaryEmail")->AsString(), "");
 }
 
 // The registration form printed from a household row names the household;
