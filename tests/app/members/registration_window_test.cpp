@@ -358,7 +358,7 @@ TEST_F(RegistrationWindowTest, ANewChurchIsAddedAndChosen) {
 }
 
 // A stand-in for the main window's member window: notes the record asked for.
-class TMemberWindowStandIn : public TForm {
+class TOpenedMemberWindow : public TForm {
  public:
   using TForm::TForm;
   std::string ClassName() const override { return "TFormMember"; }
@@ -368,7 +368,7 @@ TEST_F(RegistrationWindowTest, NewHouseholdAndDeleteClubberGoThroughTheirQuestio
   std::vector<int> opened;
   TFormManager::RegisterFormClass("TFormMember", [&opened](TComponent* Owner, const TFormOpenArgs& Args) -> TForm* {
     opened.push_back(Args.RecordID);
-    auto* f = new TMemberWindowStandIn(Owner);
+    auto* f = new TOpenedMemberWindow(Owner);
     f->Tag = Args.RecordID;
     return f;
   });
