@@ -78,20 +78,11 @@ void Click(ks::TButton* aButton) {
   ks::Application->Dispatch(aButton, [aButton] { aButton->Click(); });
 }
 
-void Report(const char* aWhat, const std::vector<double>& aTimes, const char* aAim) {
-  if (aTimes.empty()) {
-    std::printf("%-44s not measured\n", aWhat);
-    return;
-  }
-  std::printf("%-44s median %7.1f ms  (%s)\n", aWhat, Median(aTimes), aAim);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  kbench::PrepareQtBench();
   ks::qt::TQtHost host(argc, argv);
   const kbench::TScratchFolder scratch("ks-bench-members-desk");
   const std::string data = kbench::QtBenchDataFolder(argc, argv, 2, scratch, kMembers);
@@ -267,16 +258,16 @@ int main(int argc, char** argv) {
     std::printf("run %zu: registration %.0f ms, tick %.0f ms, visitor save %.0f ms\n", run + 1, regOpen.back(),
                 regTick.empty() ? 0.0 : regTick.back(), visitorSave.empty() ? 0.0 : visitorSave.back());
   }
-  Report("registration window opened to shown", regOpen, "aim under 300 ms");
-  Report("a Register tick to the row shown again", regTick, "aim under 150 ms");
-  Report("contacts editor opened to shown", phoneOpen, "aim under 100 ms");
-  Report("contacts editor saved", phoneSave, "aim under 100 ms");
-  Report("add-a-visitor dialog opened to shown", visitorOpen, "aim under 200 ms");
-  Report("a new visitor saved to closed", visitorSave, "aim under 300 ms");
-  Report("lookup value dialog opened to shown", lookup, "aim under 100 ms");
-  Report("driving directions opened to shown", directions, "aim under 100 ms");
-  Report("visit dialog opened to shown", visit, "aim under 100 ms");
-  Report("leader-to-LIT dialog opened to shown", lit, "aim under 100 ms");
+  kbench::ReportMedian("registration window opened to shown", regOpen, "aim under 300 ms");
+  kbench::ReportMedian("a Register tick to the row shown again", regTick, "aim under 150 ms");
+  kbench::ReportMedian("contacts editor opened to shown", phoneOpen, "aim under 100 ms");
+  kbench::ReportMedian("contacts editor saved", phoneSave, "aim under 100 ms");
+  kbench::ReportMedian("add-a-visitor dialog opened to shown", visitorOpen, "aim under 200 ms");
+  kbench::ReportMedian("a new visitor saved to closed", visitorSave, "aim under 300 ms");
+  kbench::ReportMedian("lookup value dialog opened to shown", lookup, "aim under 100 ms");
+  kbench::ReportMedian("driving directions opened to shown", directions, "aim under 100 ms");
+  kbench::ReportMedian("visit dialog opened to shown", visit, "aim under 100 ms");
+  kbench::ReportMedian("leader-to-LIT dialog opened to shown", lit, "aim under 100 ms");
   boxes.SetEnabled(false);
   ks::SetFormManager(nullptr);
   return 0;

@@ -105,16 +105,11 @@ double StatementAlone(const std::string& aSql) {
   return Ms(Clock::now() - t0);
 }
 
-void Report(const char* aWhat, const std::vector<double>& aTimes, const char* aAim) {
-  std::printf("%-46s median %7.1f ms  (%s)\n", aWhat, Median(aTimes), aAim);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  kbench::PrepareQtBench();
   ks::qt::TQtHost host(argc, argv);
   const kbench::TScratchFolder scratch("ks-bench-people-lists");
   const std::string data = kbench::QtBenchDataFolder(argc, argv, 2, scratch, kMembers);
@@ -183,14 +178,14 @@ int main(int argc, char** argv) {
     calculations.push_back(Ms(Clock::now() - t0));
     Close(manager, 8);
   }
-  Report("clubber list filled to shown", fill, "aim under 300 ms");
-  Report("  of which the statement (open and walk)", statement, "for the record");
+  kbench::ReportMedian("clubber list filled to shown", fill, "aim under 300 ms");
+  kbench::ReportMedian("  of which the statement (open and walk)", statement, "for the record");
   std::printf("%-46s median %7.1f ms\n", "  of which the grid and the window", Median(fill) - Median(statement));
-  Report("search keystroke to the edit shown", key, "aim under 50 ms");
-  Report("Enter on a search to its rows shown", search, "aim under 300 ms");
-  Report("\"Calculations:\" \"On\" to shown", calculations, "one run, no aim");
-  Report("leader list filled to shown", leaders, "aim under 300 ms");
-  Report("household list filled to shown", households, "aim under 300 ms");
+  kbench::ReportMedian("search keystroke to the edit shown", key, "aim under 50 ms");
+  kbench::ReportMedian("Enter on a search to its rows shown", search, "aim under 300 ms");
+  kbench::ReportMedian("\"Calculations:\" \"On\" to shown", calculations, "one run, no aim");
+  kbench::ReportMedian("leader list filled to shown", leaders, "aim under 300 ms");
+  kbench::ReportMedian("household list filled to shown", households, "aim under 300 ms");
   ks::SetFormManager(nullptr);
   return 0;
 }

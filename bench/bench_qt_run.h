@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
@@ -13,6 +14,22 @@
 #include "platform/ui/application.h"
 
 namespace kbench {
+
+// Before the Qt host: offscreen unless a display is set, and each printed
+// line out at once.
+inline void PrepareQtBench() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+}
+
+// One figure line: the median of the times and the aim.
+inline void ReportMedian(const char* aWhat, const std::vector<double>& aTimes, const char* aAim) {
+  if (aTimes.empty()) {
+    std::printf("%-46s not measured\n", aWhat);
+    return;
+  }
+  std::printf("%-46s median %7.1f ms  (%s)\n", aWhat, Median(aTimes), aAim);
+}
 
 // argv[aFolderArg] when the command line gives it, else a new folder of
 // aMembers sample members in the scratch folder (its build time printed).
