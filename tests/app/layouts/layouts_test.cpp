@@ -44,6 +44,7 @@
 #include "app/members/phone_edit_dialog.h"
 #include "app/members/record_dialog.h"
 #include "app/members/registration_window.h"
+#include "app/members/role_dialog.h"
 #include "app/members/select_completed_date_dialog.h"
 #include "app/members/select_leader_dlg.h"
 #include "app/members/service_dialog.h"
@@ -133,6 +134,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormLeaderToLITClubberDlg", Bound<TFormLeaderToLITClubberDlg>},
       {"TFormPhoneEditDlg", Bound<TFormPhoneEditDlg>},
       {"TFormRegistration", Bound<TFormRegistration>},
+      {"TFormRoleDlg", Bound<TFormRoleDlg>},
       {"TFormVisitDlg", Bound<TFormVisitDlg>},
       {"TFormAwardDlg", Bound<TFormAwardDlg>},
       {"TFormContactDlg", Bound<TFormContactDlg>},
