@@ -427,7 +427,7 @@ void TFormRoleDlg::MakePrimary(int32_t aRole_ID) {
   }
   if (aRole_ID <= 0) return;
   TRavirQuery q(
-      "select Role_ID, IsPrimary, Club_Name, Modified, Modified_By from Role where Person_ID = :vPerson_ID and "
+      "select Role_ID, IsPrimary, Club_Name, Created, Created_By, Modified, Modified_By from Role where Person_ID = :vPerson_ID and "
       "Club_Year = :vClub_Year");
   q.Query().SetRequestLive(true);
   q.Int("vPerson_ID", FFormPerson_ID).Str("vClub_Year", CurrentClubYear());

@@ -14,6 +14,7 @@
 #include "app/foundation/session_state.h"
 #include "app/members/role_dialog.h"
 #include "platform/grid/griddriver.h"
+#include "platform/runtime/sysutils.h"
 #include "tests/app/members/members_fixture.h"
 
 namespace kstest::foundation {
@@ -62,9 +63,13 @@ class RoleDialogTest : public MembersTest {
   }
   std::string Lit(int32_t aPerson) { return Value("select LIT from Person where Person_ID = " + Id(aPerson)); }
   void AttendFirst(int32_t aPerson, const std::string& aClub) {
-    Exec("update Person_Session set Attend = 1 where Person_ID = " + Id(aPerson) + " and Club_Name = '" + aClub +
-         "' and Session_Date = (select min(Session_Date) from Person_Session where Person_ID = " + Id(aPerson) +
-         " and Club_Name = '" + aClub + "')");
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName(RavirDatabaseName);
+    q.SetSQL("select min(Session_Date) from Person_Session where Person_ID = " + Id(aPerson) + " and Club_Name = '" +
+             aClub + "'");
+    q.Open();
+    Exec("update Person_Session set Attend = 1 where Person_ID = " + Id(aPerson) + " and Session_Date = '" +
+         FormatDateTime("yyyy-mm-dd", q.Fields().Fields(0)->AsDateTime()) + "'");
   }
   // Shows the dialog on the role (0: a new one) while Script runs; the
   // boxes are expected in order.
@@ -140,6 +145,212 @@ TEST_F(RoleDialogTest, ARoleTypedLitIsTheLeaderInTrainingRoleAndItsDeletionClear
   EXPECT_EQ(Roles(9101), "Sparks,Clubber,True");
   EXPECT_EQ(Lit(9101), "No");
   EXPECT_EQ(SessionRows(9101, "Trek"), 0);
+  EXPECT_EQ(SessionRows(9101, "Sparks"), ClubDates("Sparks"));
+}
+
+
+// A primary role moved to another club: the old club's rows go, move or
+// stay by its attendance and the two clubs' calendars.
+TEST_F(RoleDialogTest, AClubChangeOfAPrimaryRoleKeepsTheSessionRowsInStep) {
+  const std::string sparksToTT =
+      "This member had a role of Clubber in Sparks, however the Club Name has been changed to T&T. " + kBlank +
+      "Do you want to change the club name on All Sparks session records to T&T?";
+  const std::string differentDates =
+      "You have changed this member's Club Name from \"Sparks\" to \"Trek\"." + kBlank +
+      "Note: The clubs have different meeting dates and attendance has been recorded for Sparks. To preserve "
+      "attendance data, instead of changing the club name a new role record and a set of session records will be "
+      "created for Trek." + kBlank + "Do you want to continue?";
+  struct TCase {
+    const char* Name;
+    const char* Attended;  // "": none; "first": the first Sparks date; "outside": a row before Sparks' dates
+    const char* NewClub;
+    std::vector<TAnswer> Boxes;
+    const char* RolesAfter;
+    int Sparks, Other;  // session rows after: -1 all of the club's dates
+  };
+  const std::vector<TCase> cases = {
+      {"no attendance", "", "Trek", {}, "Trek,Clubber,True", 0, -1},
+      {"matching calendars, Yes", "first", "T&T", {{Box::Question(sparksToTT), mrYes}}, "T&T,Clubber,True", 0, -1},
+      {"matching calendars, No", "first", "T&T", {{Box::Question(sparksToTT), mrNo}}, "Sparks,Clubber,True", -1, 0},
+      {"different calendars, Yes", "first", "Trek", {{Box::Question(differentDates), mrYes}},
+       "Sparks,Clubber,False|Trek,Clubber,True", -1, -1},
+      {"attended outside the dates, No", "outside", "Trek", {{Box::Question(differentDates), mrNo}},
+       "Sparks,Clubber,True", -1, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Exec("delete from Person_Session where Person_ID = 9101");
+    Exec("delete from Role where Person_ID = 9101");
+    Exec("delete from Person where Person_ID = 9101");
+    Member(9101, "Ann", "Sparks");
+    Sessions(9101, "Sparks");
+    const int sparks = ClubDates("Sparks");
+    if (std::string(c.Attended) == "first") AttendFirst(9101, "Sparks");
+    if (std::string(c.Attended) == "outside") {
+      // The first row's date moved before the club's first club date.
+      AttendFirst(9101, "Sparks");
+      Exec("update Person_Session set Session_Date = '2026-07-01' where Person_ID = 9101 and Attend = 1");
+    }
+    Run(RoleOf(9101, "Sparks"), 9101, [&](TFormRoleDlg& d, TUiDriver& drv) {
+      Set(d, "Club_Name", c.NewClub);
+      drv.Click(d.dxBarButtonSave);
+      drv.Click(d.dxBarButtonClose);
+    }, c.Boxes);
+    EXPECT_EQ(Roles(9101), c.RolesAfter);
+    EXPECT_EQ(SessionRows(9101, "Sparks"), c.Sparks < 0 ? sparks : c.Sparks);
+    EXPECT_EQ(SessionRows(9101, c.NewClub), c.Other < 0 ? ClubDates(c.NewClub) : c.Other);
+  }
+}
+
+// When every club meets on the same weekday the rows, the role and the
+// service row move to the new club after the information.
+TEST_F(RoleDialogTest, OneSessionPerWeekMovesALeadersRowsAndServiceToTheNewClub) {
+  Leader(9201, "Lee", "Sparks");
+  AttendFirst(9201, "Sparks");
+  Exec("insert into Leader_Service (Person_ID, Club_Year, Club_Name, Leadership_Role) values (9201, '2026-2027', "
+       "'Sparks', 'Leader')");
+  Main().OneClubSessionPerWeek = true;
+  Run(RoleOf(9201, "Sparks"), 9201, [&](TFormRoleDlg& d, TUiDriver& drv) {
+    Set(d, "Club_Name", "T&T");
+    drv.Click(d.dxBarButtonSave);
+    drv.Click(d.dxBarButtonClose);
+  }, {{Box::Information("This member had a role of Leader in Sparks, however the Club Name has been changed to T&T. " +
+                        kBlank + "All session records will be updated to the new club assignment." + kBlank +
+                        "Note: The Leader Service record will be updated to the new Club Name.")}});
+  Main().OneClubSessionPerWeek = false;
+  EXPECT_EQ(Roles(9201), "T&T,Leader,True");
+  EXPECT_EQ(SessionRows(9201, "Sparks"), 0);
+  EXPECT_EQ(SessionRows(9201, "T&T", " and Attend = 1"), 1);
+  EXPECT_EQ(Services(9201), "T&T,Leader");
+}
+
+TEST_F(RoleDialogTest, ALeadersFurtherRoleHasRowsOfItsOwnOnlyOnAnotherCalendar) {
+  Leader(9201, "Lee", "Sparks");
+  struct TCase {
+    const char* Club;
+    const char* Role;
+    std::string Text;
+    bool Rows;
+  };
+  const TCase cases[] = {
+      {"T&T", "Game Director",
+       "Since the member's Primary club calendar (Sparks) matches the T&T club calendar, no additional session "
+       "records will be created for this Game Director role.",
+       false},
+      {"Trek", "Listener",
+       "Since the Trek club calendar does not match the member's Primary club calendar (Sparks), a separate set of "
+       "session (attendance) records will be created for this Listener role.",
+       true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Club);
+    Run(0, 9201, [&](TFormRoleDlg& d, TUiDriver& drv) {
+      Set(d, "Role_Name", c.Role);
+      Set(d, "Club_Name", c.Club);
+      drv.Click(d.dxBarButtonSave);
+      drv.Click(d.dxBarButtonClose);
+    }, {{Box::Information(c.Text)}});
+    EXPECT_EQ(SessionRows(9201, c.Club, " and Member_Type = 'Leader'"), c.Rows ? ClubDates(c.Club) : 0);
+    EXPECT_EQ(SessionRows(9201, "Sparks"), ClubDates("Sparks"));
+  }
+  EXPECT_EQ(Roles(9201), "Sparks,Leader,True|T&T,Game Director,False|Trek,Listener,False");
+  EXPECT_EQ(Services(9201), "") << "only primary roles have service rows";
+}
+
+TEST_F(RoleDialogTest, ANewPrimaryLeaderRoleAddsItsServiceRowAndAClubChangeMovesIt) {
+  Bare(9201, "Lee", "Leader");
+  Run(0, 9201, [&](TFormRoleDlg& d, TUiDriver& drv) {
+    Set(d, "Role_Name", "Director");
+    Set(d, "Club_Name", "Sparks");
+    drv.Click(d.dxBarButtonSave);
+    EXPECT_EQ(Services(9201), "Sparks,Director");
+    drv.Click(d.dxBarButtonSave);  // nothing pending: no second row
+    Set(d, "Club_Name", "Trek");
+    drv.Click(d.dxBarButtonSave);
+    drv.Click(d.dxBarButtonClose);
+  });
+  EXPECT_EQ(Roles(9201), "Trek,Director,True");
+  EXPECT_EQ(Services(9201), "Trek,Director");
+  EXPECT_EQ(SessionRows(9201, "Sparks"), 0);
+  EXPECT_EQ(SessionRows(9201, "Trek", " and Member_Type = 'Leader'"), ClubDates("Trek"));
+}
+
+// A leader's session rows in a club without his role: Yes adds the role,
+// No deletes the rows.
+TEST_F(RoleDialogTest, SessionRowsWithoutARoleAreAskedAboutOnSave) {
+  const std::string question =
+      "There are session (Attendance) records with a Club Name of \"Journey\" but there is not a matching Leadership "
+      "Role for this club. Do you want to keep these attendance records and have the system create the missing Role "
+      "record? " + kBlank + "Note: Answering \"No\" will delete the session records.";
+  for (const TModalResult answer : {mrYes, mrNo}) {
+    SCOPED_TRACE(answer == mrYes ? "Yes" : "No");
+    Exec("delete from Person_Session where Person_ID = 9201");
+    Exec("delete from Role where Person_ID = 9201");
+    Exec("delete from Person where Person_ID = 9201");
+    Leader(9201, "Lee", "Sparks");
+    Main().CreateSessionPointRecords(9201, "Journey", "Leader");
+    Run(RoleOf(9201, "Sparks"), 9201, [&](TFormRoleDlg& d, TUiDriver& drv) {
+      Set(d, "Team_Name", "Red");
+      drv.Click(d.dxBarButtonSave);
+      drv.Click(d.dxBarButtonClose);
+    }, {{Box::Question(question), answer}});
+    EXPECT_EQ(Rows("select Club_Name, Role_Name, IsPrimary, Team_Color from Role where Person_ID = 9201 order by "
+                   "Club_Name"),
+              answer == mrYes ? "Journey,Leader,False,None|Sparks,Leader,True,Red" : "Sparks,Leader,True,Red");
+    EXPECT_EQ(SessionRows(9201, "Journey"), answer == mrYes ? ClubDates("Journey") : 0);
+  }
+}
+
+TEST_F(RoleDialogTest, DeletingThePrimaryRoleMakesTheOtherPrimaryAndADuplicateKeepsTheRows) {
+  Leader(9201, "Lee", "Sparks");
+  Main().CreateSessionPointRecords(9201, "Trek", "Leader");
+  Main().CreateRole(9201, "2026-2027", "Trek", "Leader", false);
+  Exec("insert into Leader_Service (Person_ID, Club_Year, Club_Name, Leadership_Role) values (9201, '2026-2027', "
+       "'Sparks', 'Leader')");
+  Run(RoleOf(9201, "Sparks"), 9201, [&](TFormRoleDlg& d, TUiDriver& drv) {
+    drv.Click(d.dxBarButtonDelete);
+    EXPECT_EQ(d.qryRole->FieldByName("Club_Name")->AsString(), "Trek");
+    EXPECT_TRUE(d.qryRole->FieldByName("IsPrimary")->AsBoolean());
+    drv.Click(d.dxBarButtonClose);
+  }, {{Box::Question(
+           "Are you sure you want to delete this Leader role for the Sparks club? " + kBlank +
+           "IMPORTANT! Since this is the PRIMARY role, there are club session records that may have been used to "
+           "record attendance, and those will be deleted too. " + kBlank +
+           "Note: Changing the field values of an existing record will not cause you to lose any any attendance "
+           "data." + kBlank +
+           "Keep in mind that no club session records will be created until a Role with a valid Club Name is "
+           "created, and having no session records will cause the member to be missing from the Check-in List."),
+       mrYes}});
+  EXPECT_EQ(Roles(9201), "Trek,Leader,True");
+  EXPECT_EQ(SessionRows(9201, "Sparks"), 0);
+  EXPECT_EQ(SessionRows(9201, "Trek"), ClubDates("Trek"));
+  EXPECT_EQ(Services(9201), "");
+  EXPECT_EQ(Count("Deletion_Log where TableName = 'Role'"), 1);
+
+  // The same role twice: deleting one leaves the club's rows.
+  Main().CreateRole(9201, "2026-2027", "Trek", "Leader", false);
+  Run(RoleOf(9201, "Trek"), 9201, [&](TFormRoleDlg& d, TUiDriver& drv) {
+    drv.Click(d.dxBarButtonDelete);
+    drv.Click(d.dxBarButtonClose);
+  }, {{Box::Question("Delete this Leader role for the Trek club? "), mrYes}});
+  EXPECT_EQ(Roles(9201), "Trek,Leader,True");
+  EXPECT_EQ(SessionRows(9201, "Trek"), ClubDates("Trek"));
+}
+
+TEST_F(RoleDialogTest, VerifyAddsTheMissingRowsOfTheRoleAndSaysSo) {
+  Member(9101, "Ann", "Sparks");
+  Sessions(9101, "Sparks");
+  const std::string week = Value("select min(Week_Number) from Person_Session where Person_ID = 9101 and "
+                                 "Session_Date > '2026-12-01'");
+  Run(RoleOf(9101, "Sparks"), 9101, [&](TFormRoleDlg& d, TUiDriver& drv) {
+    drv.Click(d.dxBarButtonVerify);
+    Exec("delete from Person_Session where Person_ID = 9101 and Week_Number = " + week);
+    drv.Click(d.dxBarButtonVerify);
+    drv.Click(d.dxBarButtonClose);
+  }, {{Box::Information("No session records were found missing for the Clubber role in the Sparks club.")},
+      {Box::Information("Ann was missing Sparks session records for week " + week +
+                        " so the missing record(s) have been added.")}});
+  EXPECT_EQ(SessionRows(9101, "Sparks", " and Week_Number = " + week), 1);
   EXPECT_EQ(SessionRows(9101, "Sparks"), ClubDates("Sparks"));
 }
 
