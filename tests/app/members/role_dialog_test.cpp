@@ -354,5 +354,80 @@ TEST_F(RoleDialogTest, VerifyAddsTheMissingRowsOfTheRoleAndSaysSo) {
   EXPECT_EQ(SessionRows(9101, "Sparks"), ClubDates("Sparks"));
 }
 
+TEST_F(RoleDialogTest, TheCloseRefusesARoleWithoutItsNameAndAsksAboutABlankClub) {
+  Member(9101, "Ann", "Sparks");
+  Sessions(9101, "Sparks");
+  Exec("update Role set Role_Name = NULL where Person_ID = 9101");
+  Run(RoleOf(9101, "Sparks"), 9101, [&](TFormRoleDlg& d, TUiDriver& drv) {
+    EXPECT_FALSE(d.CloseQuery()) << "the window stays";
+    Set(d, "Role_Name", "Clubber");
+    drv.Click(d.dxBarButtonSaveAndClose);
+  }, {{Box::Error("The Leadership Role must not be blank")}});
+  EXPECT_EQ(Roles(9101), "Sparks,Clubber,True");
+
+  Exec("insert into Role (Person_ID, Club_Year, Role_Name, IsPrimary) values (9101, '2026-2027', 'Clubber', False)");
+  const std::string question =
+      "Are you sure you want to leave the Club Name blank?" + kBlank +
+      "Keep in mind that no club session records will be created until a Club Name is provided, and having no Club "
+      "Name assigned will cause the member to be missing from the Check-in List.";
+  Run(std::stoi(Value("select Role_ID from Role where Person_ID = 9101 and Club_Name is null")), 9101,
+      [&](TFormRoleDlg& d, TUiDriver& drv) {
+        EXPECT_FALSE(d.CloseQuery());
+        EXPECT_EQ(d.cxGridRolesTV1->FocusedColumn(), d.cxGridRolesTV1Club_Name);
+        drv.Click(d.dxBarButtonClose);
+      },
+      {{Box::Question(question), mrNo}, {Box::Question(question), mrYes}});
+}
+
+TEST_F(RoleDialogTest, ATeamColourChangeColoursTheRowsFromTheClubDateOn) {
+  Member(9101, "Ann", "Sparks");
+  Sessions(9101, "Sparks");
+  const int later = SessionRows(9101, "Sparks", " and Session_Date >= '2026-12-16'");
+  ASSERT_GT(later, 0);
+  Run(RoleOf(9101, "Sparks"), 9101, [&](TFormRoleDlg& d, TUiDriver& drv) {
+    Set(d, "Team_Color", "Blue");
+    drv.Click(d.dxBarButtonSave);
+    drv.Click(d.dxBarButtonClose);
+  });
+  EXPECT_EQ(Rows("select Team_Color from Role where Person_ID = 9101"), "Blue");
+  EXPECT_EQ(SessionRows(9101, "Sparks", " and Team_Color = 'Blue'"), later);
+  EXPECT_EQ(SessionRows(9101, "Sparks", " and Team_Color = 'Red' and Session_Date < '2026-12-16'"),
+            ClubDates("Sparks") - later);
+}
+
+TEST_F(RoleDialogTest, InfoShowsTheHelpPanelAndIsRemembered) {
+  Member(9101, "Ann", "Sparks");
+  Exec("update \"Option\" set RoleEdit_BtnInfo_Down = False");
+  Run(RoleOf(9101, "Sparks"), 9101, [&](TFormRoleDlg& d, TUiDriver& drv) {
+    EXPECT_EQ(d.Height(), RoleDialogHeightWithoutInfo);
+    EXPECT_FALSE(d.panelInfo->Visible());
+    drv.Click(d.dxBarButtonInfo);
+    EXPECT_EQ(d.Height(), RoleDialogHeightWithInfo);
+    EXPECT_TRUE(d.panelInfo->Visible());
+    drv.Click(d.dxBarButtonClose);
+  });
+  EXPECT_EQ(Value("select RoleEdit_BtnInfo_Down from \"Option\""), "True");
+  Run(RoleOf(9101, "Sparks"), 9101, [&](TFormRoleDlg& d, TUiDriver& drv) {
+    EXPECT_EQ(d.Height(), RoleDialogHeightWithInfo);
+    drv.Click(d.dxBarButtonClose);
+  });
+}
+
+TEST_F(RoleDialogTest, ALockedMembersRolesAreReadOnly) {
+  Member(9101, "Ann", "Sparks");
+  Exec("update Person set IsCheckedOut = True, Checkout_Key = 77 where Person_ID = 9101");
+  Run(RoleOf(9101, "Sparks"), 9101, [&](TFormRoleDlg& d, TUiDriver& drv) {
+    EXPECT_EQ(d.Caption(), "Roles for: Ann Tester   [ Locked ]");
+    EXPECT_TRUE(d.IsLocked());
+    for (TAction* a : {d.ActionSave, d.ActionSaveAndClose, d.ActionNew, d.ActionDelete})
+      EXPECT_FALSE(a->Enabled()) << a->Caption();
+    TGridDriver grid(drv);
+    grid.ExpectRefusals = true;
+    EXPECT_FALSE(grid.EditCell(d.cxGridRolesTV1, 0, "cxGridRolesTV1Role_Name", "Leader"));
+    drv.Click(d.dxBarButtonClose);
+  });
+  EXPECT_EQ(Roles(9101), "Sparks,Clubber,True");
+}
+
 }  // namespace
 }  // namespace kstest::foundation
