@@ -12,9 +12,11 @@
 #include "app/foundation/dm1.h"
 #include "app/foundation/form_manager.h"
 #include "app/foundation/session_state.h"
+#include "app/members/people_list_seams.h"
 #include "app/members/role_dialog.h"
 #include "platform/grid/griddriver.h"
 #include "platform/runtime/sysutils.h"
+#include "tests/app/members/member_window_fixture.h"
 #include "tests/app/members/members_fixture.h"
 
 namespace kstest::foundation {
@@ -431,3 +433,70 @@ TEST_F(RoleDialogTest, ALockedMembersRolesAreReadOnly) {
 
 }  // namespace
 }  // namespace kstest::foundation
+
+namespace ks {
+namespace {
+
+// The member window's "Open the Roles dialog" with the real dialog.
+class RoleDialogMemberWindowTest : public MemberWindowTest {
+ protected:
+  void SetUp() override {
+    MemberWindowTest::SetUp();
+    RegisterRoleDialog();
+    SetClubDate(EncodeDate(2026, 12, 16));
+  }
+  void TearDown() override {
+    TFormManager::UnregisterDialogClass(RoleDialogClass);
+    MemberWindowTest::TearDown();
+  }
+  int RoleOf(int aPerson, const std::string& aClub) {
+    return std::stoi(Value("select max(Role_ID) from Role where Person_ID = " + std::to_string(aPerson) +
+                           " and Club_Name = '" + aClub + "'"));
+  }
+  // The clubs of the window's attendance rows, distinct, in row order.
+  static std::string AttendanceClubs(TFormMember* w) {
+    TGridView* tv = w->cxGridMemberAttendanceTV1;
+    TGridColumn* club = tv->ColumnByFieldName("Club_Name");
+    std::string out;
+    for (int r = 0; r < tv->DataController().RecordCount(); ++r) {
+      const std::string text = tv->CellText(r, club);
+      if (out.find(text) == std::string::npos) out += (out.empty() ? "" : ",") + text;
+    }
+    return out;
+  }
+};
+
+TEST_F(RoleDialogMemberWindowTest, TheDialogOpensOnTheFocusedRoleAndTheWindowShowsTheNewClubAfter) {
+  Member(9201, "Lee", "Sparks", "Leader");
+  Exec("update Person set Gender = 'Male' where Person_ID = 9201");
+  Exec("update Household set Parent_Name = 'Pat Tester' where Household_ID = 9001");
+  Main().CreateSessionPointRecords(9201, "Sparks", "Leader");
+  Main().CreateRole(9201, "2026-2027", "T&T", "Game Director", false);
+  TFormMember* w = Open(9201);
+  ASSERT_NE(w, nullptr);
+  w->cxPageControlMember->SetActivePage(w->cxTabSheetAttendance);
+  EXPECT_EQ(AttendanceClubs(w), "Sparks");
+  EXPECT_EQ(w->cxComboBoxClubName->Text(), "Sparks");
+
+  for (const char* club : {"T&T", "Sparks"}) {
+    const int role = RoleOf(9201, club);
+    ASSERT_TRUE(w->tblRole->Locate("Role_ID", Variant(role), {}));
+    ui().ExpectModal<TFormRoleDlg>([&](TFormRoleDlg& d, TUiDriver& drv) {
+      EXPECT_EQ(d.qryRole->FieldByName("Role_ID")->AsInteger(), role);
+      if (std::string(club) == "Sparks") {
+        d.qryRole->Edit();
+        d.qryRole->FieldByName("Club_Name")->SetAsString("Trek");
+        drv.Click(d.dxBarButtonSaveAndClose);
+      } else {
+        drv.Click(d.dxBarButtonClose);
+      }
+    });
+    w->ActionOpenRoles->Execute();
+  }
+  EXPECT_EQ(AttendanceClubs(w), "Trek");
+  EXPECT_EQ(w->cxComboBoxClubName->Text(), "Trek");
+  EXPECT_EQ(Value("select count(*) from Person_Session where Person_ID = 9201 and Club_Name = 'Sparks'"), "0");
+}
+
+}  // namespace
+}  // namespace ks
