@@ -18,6 +18,8 @@
 #include "platform/runtime/sysutils.h"
 #include "tests/app/members/member_window_fixture.h"
 #include "tests/app/members/members_fixture.h"
+#include "tests/app/members/people_lists_fixture.h"
+#include "app/members/leader_list.h"
 
 namespace kstest::foundation {
 namespace {
@@ -500,3 +502,44 @@ TEST_F(RoleDialogMemberWindowTest, TheDialogOpensOnTheFocusedRoleAndTheWindowSho
 
 }  // namespace
 }  // namespace ks
+
+namespace kstest::members {
+namespace {
+
+class RoleDialogLeaderListTest : public PeopleListTest {
+ protected:
+  void SetUp() override {
+    PeopleListTest::SetUp();
+    ks::RegisterRoleDialog();
+  }
+  void TearDown() override {
+    ks::TFormManager::UnregisterDialogClass(ks::RoleDialogClass);
+    PeopleListTest::TearDown();
+  }
+};
+
+TEST_F(RoleDialogLeaderListTest, SetClubNameAndLeadershipRoleOpensThePrimaryRoleAndTheListFollows) {
+  Member(9201, "Lee", "Sparks", "Leader");
+  Main().CreateSessionPointRecords(9201, "Sparks", "Leader");
+  Main().CreateRole(9201, "2026-2027", "T&T", "Listener", false);
+  const int primary = std::stoi(Value("select Role_ID from Role where Person_ID = 9201 and IsPrimary = True"));
+  auto* l = Dock<ks::TFormLeaderList>(9, "TabSheetLeadersLeaders");
+  ASSERT_NE(l, nullptr);
+  SelectPersons(l->View(), {9201});
+  ks::Application->ProcessMessages();
+  ui().ExpectModal<ks::TFormRoleDlg>([&](ks::TFormRoleDlg& d, ks::TUiDriver& drv) {
+    EXPECT_EQ(d.qryRole->FieldByName("Role_ID")->AsInteger(), primary);
+    d.qryRole->Edit();
+    d.qryRole->FieldByName("Role_Name")->SetAsString("Director");
+    drv.Click(d.dxBarButtonSaveAndClose);
+  });
+  l->ActionSetClubAndRole->Execute();
+  SelectPersons(l->View(), {9201});
+  const ks::TGridColumn* role = l->View()->ColumnByFieldName("PrimaryLeadershipRole");
+  ASSERT_GE(l->View()->FocusedRecord(), 0);
+  EXPECT_EQ(l->View()->DataController().DisplayText(l->View()->FocusedRecord(), role), "Director");
+  EXPECT_EQ(Rows("select Club_Name, Leadership_Role from Leader_Service where Person_ID = 9201"), "Sparks,Director");
+}
+
+}  // namespace
+}  // namespace kstest::members
