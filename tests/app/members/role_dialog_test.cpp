@@ -11,6 +11,7 @@
 
 #include "app/foundation/dm1.h"
 #include "app/foundation/form_manager.h"
+#include "app/foundation/main_window_services.h"
 #include "app/foundation/session_state.h"
 #include "app/members/people_list_seams.h"
 #include "app/members/role_dialog.h"
@@ -259,6 +260,42 @@ TEST_F(RoleDialogTest, ALeadersFurtherRoleHasRowsOfItsOwnOnlyOnAnotherCalendar) 
   }
   EXPECT_EQ(Roles(9201), "Sparks,Leader,True|T&T,Game Director,False|Trek,Listener,False");
   EXPECT_EQ(Services(9201), "") << "only primary roles have service rows";
+}
+
+// The main window's services as far as the minute timer: what the
+// primary rule does to it.
+class TTimerSpy : public IMainWindowServices {
+ public:
+  bool MainWindowVisible() override { return false; }
+  void SetStatusBar() override {}
+  std::string fsGetTempPath() override { return "/tmp/"; }
+  std::string LocaleCode() override { return "0409"; }
+  int DataDialogModalResult() override { return 0; }
+  void SetDataDialogModalResult(int) override {}
+  void SetNeedToUpdateAdminDataPath(bool) override {}
+  void RestoreFromBackup() override {}
+  void TerminateProgram() override {}
+  void SetMinuteTimerEnabled(bool Value) override { Calls += Value ? "on;" : "off;"; }
+  std::string Calls;
+};
+
+TEST_F(RoleDialogTest, TickingPrimaryMakesTheRoleTheOnlyPrimaryOneWithTheTimerStopped) {
+  Leader(9201, "Lee", "Sparks");
+  Main().CreateRole(9201, "2026-2027", "Trek", "Listener", false);
+  IMainWindowServices* services = MainWindowServices();
+  TTimerSpy spy;
+  RegisterMainWindowServices(&spy);
+  Run(RoleOf(9201, "Trek"), 9201, [&](TFormRoleDlg& d, TUiDriver& drv) {
+    d.qryRole->Edit();
+    d.qryRole->FieldByName("IsPrimary")->SetAsBoolean(true);
+    drv.Pump();
+    EXPECT_EQ(d.qryRole->FieldByName("Club_Name")->AsString(), "Trek") << "the dataset stays on the role";
+    drv.Click(d.dxBarButtonClose);
+  });
+  RegisterMainWindowServices(services);
+  EXPECT_EQ(spy.Calls, "off;on;");
+  EXPECT_EQ(Roles(9201), "Sparks,Leader,False|Trek,Listener,True");
+  EXPECT_EQ(Rows("select Modified_By from Role where Person_ID = 9201"), "100|100");
 }
 
 TEST_F(RoleDialogTest, ANewPrimaryLeaderRoleAddsItsServiceRowAndAClubChangeMovesIt) {
