@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -537,6 +539,129 @@ TEST_F(RoleDialogMemberWindowTest, TheDialogOpensOnTheFocusedRoleAndTheWindowSho
   EXPECT_EQ(Value("select count(*) from Person_Session where Person_ID = 9201 and Club_Name = 'Sparks'"), "0");
 }
 
+// Every row of the tables, as text, of the statement.
+std::set<std::string> RowSet(const std::string& aSql) {
+  ksdb::TKSDBQuery q(nullptr);
+  q.SetDatabaseName(RavirDatabaseName);
+  q.SetSQL(aSql);
+  q.Open();
+  std::set<std::string> out;
+  for (q.First(); !q.Eof(); q.Next()) {
+    std::string row;
+    for (int i = 0; i < q.Fields().Count(); ++i) row += (i ? "|" : "") + q.Fields().Fields(i)->AsString();
+    out.insert(row);
+  }
+  return out;
+}
+
+// One save after a change on every tab, the roles dialog's among them:
+// the rows changed are those, stamped, and no other.
+TEST_F(RoleDialogMemberWindowTest, OneSaveStoresTheChangeOfEveryTabAndNothingElse) {
+  constexpr int32_t kBook = 9801;
+  const int id = SavableClubber(9101, "Sam", "Sparks");
+  Exec("update Person set Translation = 'KJV' where Person_ID = 9101");
+  Exec("insert into Gen_Book (Book_ID, Book_Name, Base_Club, Book_Order, ClubOrder_BookOrder, Required, "
+       "Req_Section_Count, IsEntranceBooklet, IsBibleReading, CountsInAccumAward, Default_Award_Set) values (9801, "
+       "'Test Handbook', 'Sparks', 1, 9001, 'Yes', 2, False, False, True, 'Standard')");
+  Exec("insert into Gen_Book_Translation (Book_ID, Translation, Item_Number, In_Use) values (9801, 'KJV', 'KS9801', "
+       "True)");
+  for (int i = 1; i <= 2; ++i)
+    Exec("insert into Gen_Section (Section_ID, Book_ID, Unit_Order, Unit_Name, Section_Order, Section_Num, "
+         "Section_Name, Group_Name, Required, Section_Points) values (" + std::to_string(98100 + i) +
+         ", 9801, 1, 'Unit 1', " + std::to_string(i) + ", '1." + std::to_string(i) + "', 'Section " +
+         std::to_string(i) + "', 'Unit 1', 'Yes', 10)");
+  ASSERT_TRUE(Main().AssignHandbookToMember(kBook, id, 1, 1, "KS9801"));
+
+  // He becomes an LIT of Trek, saved.
+  TFormMember* w = Open(id);
+  ASSERT_NE(w, nullptr);
+  ui().Click(w->cxDBCheckBoxLIT);
+  ui().Focus(w->cxComboBoxLITClubName);
+  ui().Select(w->cxComboBoxLITClubName, "Trek");
+  ASSERT_TRUE(w->SaveAll());
+  w->CancelAllChanges();
+  delete w;
+  const int lit = std::stoi(Value("select Role_ID from Role where Person_ID = 9101 and Role_Name = "
+                                  "'Leader-in-Training'"));
+
+  const std::vector<std::string> tables = {"Person",  "Household", "Person_Session", "Section",
+                                           "Book",    "Visitor",   "Role",           "Leader_Service"};
+  std::map<std::string, std::set<std::string>> before;
+  for (const std::string& t : tables) before[t] = RowSet("select * from " + t);
+  ui().Advance(60 * 1000);
+
+  w = Open(id);
+  ASSERT_NE(w, nullptr);
+  w->tblPerson->Edit();
+  w->tblPerson->FieldByName("First_Name")->SetAsString("Samuel");
+  ui().Select(w->cxPageControlMember, "Misc ");
+  if (!IsEditMode(w->tblPerson->State())) w->tblPerson->Edit();
+  w->tblPerson->FieldByName("Hobbies")->SetAsString("Kites");
+  w->cxPageControlMember->SetActivePage(w->cxTabSheetAttendance);
+  ASSERT_TRUE(w->tblPerson_Session->Locate("Session_Date", Variant::FromDateTime(EncodeDate(2026, 12, 16)), {}));
+  w->tblPerson_Session->Edit();
+  w->tblPerson_Session->FieldByName("Attend")->SetAsInteger(1);
+  w->tblPerson_Session->FieldByName("Bible")->SetAsInteger(1);
+  w->tblPerson_Session->Post();
+  w->cxPageControlMember->SetActivePage(w->cxTabSheetHandbooks);
+  ASSERT_TRUE(w->qrySectionReq->Active());
+  ASSERT_TRUE(w->qrySectionReq->Locate("Section_Order", Variant(1), {}));
+  w->qrySectionReq->Edit();
+  w->qrySectionReq->FieldByName("Completed")->SetAsString("Yes");
+  if (IsEditMode(w->qrySectionReq->State())) w->qrySectionReq->Post();
+  if (!w->tblVisit->Active()) w->tblVisit->Open();
+  w->tblVisit->Append();
+  w->tblVisit->FieldByName("Person_ID")->SetAsInteger(id);
+  w->tblVisit->FieldByName("Date_Visited")->SetAsDateTime(EncodeDate(2026, 12, 16));
+  w->tblVisit->FieldByName("Club_Visited")->SetAsString("Trek");
+  w->tblVisit->Post();
+  w->cxPageControlMember->SetActivePage(w->cxTabSheetLeadership);
+  ui().Click(w->cxDBCheckBoxApproved);
+  ui().Pump();
+  ui().ExpectModal<TFormRoleDlg>([&](TFormRoleDlg& d, TUiDriver& drv) {
+    ASSERT_TRUE(d.qryRole->Locate("Role_ID", Variant(lit), {}));
+    d.qryRole->Edit();
+    d.qryRole->FieldByName("Team_Color")->SetAsString("Green");
+    drv.Click(d.dxBarButtonSaveAndClose);
+  });
+  w->ActionOpenRoles->Execute();
+  ASSERT_TRUE(w->SaveAll());
+
+  std::map<std::string, std::pair<size_t, size_t>> changed;  // table: rows gone, rows new
+  for (const std::string& t : tables) {
+    const std::set<std::string> after = RowSet("select * from " + t);
+    size_t gone = 0, added = 0;
+    for (const std::string& r : before[t]) gone += after.count(r) == 0;
+    for (const std::string& r : after) added += before[t].count(r) == 0;
+    if (gone + added > 0) changed[t] = {gone, added};
+  }
+  const int trekLater = std::stoi(Value("select count(*) from Person_Session where Person_ID = 9101 and Club_Name = "
+                                        "'Trek' and Session_Date >= '2026-12-16'"));
+  const std::map<std::string, std::pair<size_t, size_t>> expected = {
+      {"Person", {1, 1}},
+      // The household's filing name follows the member's new name.
+      {"Household", {1, 1}},
+      {"Person_Session", {1 + static_cast<size_t>(trekLater), 1 + static_cast<size_t>(trekLater)}},
+      {"Section", {1, 1}},
+      {"Book", {1, 1}},
+      {"Visitor", {0, 1}},
+      {"Role", {1, 1}},
+  };
+  EXPECT_EQ(changed, expected);
+  EXPECT_EQ(Rows("select First_Name, Hobbies, Approved, Modified_By from Person where Person_ID = 9101"),
+            "Samuel,Kites,Yes,100");
+  EXPECT_EQ(Rows("select Modified_By from Household where Household_ID = 9001"), "100");
+  EXPECT_EQ(Rows("select Attend, Bible, Modified_By from Person_Session where Person_ID = 9101 and Session_Date = "
+                 "'2026-12-16'"),
+            "1,1,100");
+  EXPECT_EQ(Count("Person_Session where Person_ID = 9101 and Club_Name = 'Trek' and Team_Color = 'Green'"), trekLater);
+  EXPECT_EQ(Rows("select Completed, Modified_By from Section where Person_ID = 9101 and Section_Order = 1"), "Yes,100");
+  EXPECT_EQ(Rows("select Percent_Complete, Modified_By from Book where Person_ID = 9101"), "50,100");
+  EXPECT_EQ(Rows("select Club_Visited, Club_Year, Created_By from Visitor where Person_ID = 9101"),
+            "Trek,2026-2027,100");
+  EXPECT_EQ(Rows("select Team_Color, Modified_By from Role where Role_ID = " + std::to_string(lit)), "Green,100");
+}
+
 }  // namespace
 }  // namespace ks
 
@@ -580,3 +705,4 @@ TEST_F(RoleDialogLeaderListTest, SetClubNameAndLeadershipRoleOpensThePrimaryRole
 
 }  // namespace
 }  // namespace kstest::members
+
