@@ -305,7 +305,7 @@ void TFormRoleDlg::TakeBeforeEditValues() {
   FRoleNameBeforeEdit = Text("Role_Name");
 }
 
-void TFormRoleDlg::qryRoleAfterOpen(TDataSet* DataSet) {
+void TFormRoleDlg::qryRoleAfterOpen(TDataSet*) {
   BindFieldEvents();
   TakeBeforeEditValues();
   FPrimaryRoleClubName.clear();
@@ -318,7 +318,6 @@ void TFormRoleDlg::qryRoleAfterOpen(TDataSet* DataSet) {
     FPrimaryRoleClubName = Trim(VarToStr(club));
     FPrimaryRoleMeetingDay = TClubCalendarRoutines::GetClubMeetingDayInYear(FPrimaryRoleClubName, CurrentClubYear());
   }
-  (void)DataSet;
 }
 
 void TFormRoleDlg::qryRoleAfterInsert(TDataSet* DataSet) {
@@ -533,8 +532,7 @@ bool TFormRoleDlg::AttendedBetweenClubDates(const std::string& aClub) const {
   return Routines().GetAttendanceCountByPersonAndClubFromTo(FFormPerson_ID, aClub, first, last) > 0;
 }
 
-bool TFormRoleDlg::AddRoleForChangedClub(const std::string& anOldClub, const std::string& aNewClub) {
-  (void)anOldClub;
+bool TFormRoleDlg::AddRoleForChangedClub(const std::string& aNewClub) {
   const bool wasPrimary = CurrentIsPrimary();
   const int32_t oldRole = CurrentRoleID();
   qryRole->Cancel();
@@ -675,7 +673,7 @@ bool TFormRoleDlg::CheckRolesAndSessions() {
     FClubNameHasChanged = FTeamNameHasChanged = FTeamColorHasChanged = false;
     return false;
   }
-  return AddRoleForChangedClub(old, club);
+  return AddRoleForChangedClub(club);
 }
 
 // ---- service rows, orphan sessions -------------------------------------------------

@@ -117,9 +117,9 @@ class TFormRoleDlg : public TFormRoleDlgLayout<TFormRoleDlg>, public IRecordDial
   // and the club has none; true when it made some.
   bool CreateSessionsFor(bool aPrimary, const std::string& aClub);
   bool CreateSessionsOfNewRole();
-  // A role of another club instead of a club change that would lose the
-  // old club's attendance.
-  bool AddRoleForChangedClub(const std::string& anOldClub, const std::string& aNewClub);
+  // A role of the new club instead of the current role's club change,
+  // which would lose the old club's attendance.
+  bool AddRoleForChangedClub(const std::string& aNewClub);
   void MoveRoleAndSessions(const std::string& aRole, const std::string& anOldClub, const std::string& aNewClub);
   void UpdateServiceRecords();
   void CheckOrphanSessions();

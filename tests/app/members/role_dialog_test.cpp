@@ -19,6 +19,7 @@
 #include "app/members/role_dialog.h"
 #include "platform/grid/griddriver.h"
 #include "platform/runtime/sysutils.h"
+#include "tests/app/foundation/main_window_services_stand_in.h"
 #include "tests/app/members/member_window_fixture.h"
 #include "tests/app/members/members_fixture.h"
 #include "tests/app/members/people_lists_fixture.h"
@@ -266,17 +267,8 @@ TEST_F(RoleDialogTest, ALeadersFurtherRoleHasRowsOfItsOwnOnlyOnAnotherCalendar) 
 
 // The main window's services as far as the minute timer: what the
 // primary rule does to it.
-class TTimerSpy : public IMainWindowServices {
+class TTimerSpy : public TMainWindowServicesStandIn {
  public:
-  bool MainWindowVisible() override { return false; }
-  void SetStatusBar() override {}
-  std::string fsGetTempPath() override { return "/tmp/"; }
-  std::string LocaleCode() override { return "0409"; }
-  int DataDialogModalResult() override { return 0; }
-  void SetDataDialogModalResult(int) override {}
-  void SetNeedToUpdateAdminDataPath(bool) override {}
-  void RestoreFromBackup() override {}
-  void TerminateProgram() override {}
   void SetMinuteTimerEnabled(bool Value) override { Calls += Value ? "on;" : "off;"; }
   std::string Calls;
 };
