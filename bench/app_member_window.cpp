@@ -111,6 +111,18 @@ int main(int argc, char** argv) {
         for (const std::string& line : h->Transcript()) std::printf("  %s\n", line.c_str());
       return 1;
     }
+    // The roles dialog on his primary role, made, set up and shown.
+    if (w->tblRole->Active() && !w->tblRole->IsEmpty()) {
+      const int32_t role = w->tblRole->FieldByName("Role_ID")->AsInteger();
+      t = Clock::now();
+      auto* d = ks::MakeForm<ks::TFormRoleDlg>(ks::Application);
+      d->SetupRecord(role, id);
+      d->Show();
+      ks::Application->ProcessMessages();
+      ks::qt::TurnEventLoop();
+      roles.push_back(Ms(Clock::now() - t));
+      delete d;
+    }
     w->tblPerson->Edit();
     const std::string first = w->tblPerson->FieldByName("First_Name")->AsString();
     w->tblPerson->FieldByName("First_Name")->SetAsString(first + "a");
@@ -132,18 +144,6 @@ int main(int argc, char** argv) {
       attend->SetAsInteger(attend->AsInteger() == 1 ? 0 : 1);
       w->tblPerson_Session->Post();
       attendTick.push_back(Ms(Clock::now() - t));
-    }
-    // The roles dialog on his primary role, made, set up and shown.
-    if (w->tblRole->Active() && !w->tblRole->IsEmpty()) {
-      const int32_t role = w->tblRole->FieldByName("Role_ID")->AsInteger();
-      t = Clock::now();
-      auto* d = ks::MakeForm<ks::TFormRoleDlg>(ks::Application);
-      d->SetupRecord(role, id);
-      d->Show();
-      ks::Application->ProcessMessages();
-      ks::qt::TurnEventLoop();
-      roles.push_back(Ms(Clock::now() - t));
-      delete d;
     }
     w->CancelAllChanges();
     delete w;
