@@ -9,6 +9,7 @@ void RegisterMemberWindows() {
   RegisterRecordDialogs();
   RegisterRoleDialog();
   RegisterPeopleLists();
+  RegisterPhotoList();
 }
 
 }  // namespace ks
