@@ -19,6 +19,7 @@
 #include "app/members/role_dialog.h"
 #include "platform/grid/griddriver.h"
 #include "platform/runtime/sysutils.h"
+#include "platform/ui/pictures.h"
 #include "tests/app/foundation/main_window_services_stand_in.h"
 #include "tests/app/members/member_window_fixture.h"
 #include "tests/app/members/members_fixture.h"
@@ -546,8 +547,11 @@ std::set<std::string> RowSet(const std::string& aSql) {
   return out;
 }
 
-// One save after a change on every tab, the roles dialog's among them:
-// the rows changed are those, stamped, and no other.
+// A Sparks clubber made an LIT of Trek, then one save after the first name
+// (Main), the hobbies ("Misc "), Attend and Bible on the club date
+// (Attendance), a required section (Handbooks), a visit, a photo,
+// "Approved for Leadership" and his LIT role's team colour in the roles
+// dialog: the rows changed are those, stamped, and no other.
 TEST_F(RoleDialogMemberWindowTest, OneSaveStoresTheChangeOfEveryTabAndNothingElse) {
   constexpr int32_t kBook = 9801;
   const int id = SavableClubber(9101, "Sam", "Sparks");
@@ -576,8 +580,8 @@ TEST_F(RoleDialogMemberWindowTest, OneSaveStoresTheChangeOfEveryTabAndNothingEls
   const int lit = std::stoi(Value("select Role_ID from Role where Person_ID = 9101 and Role_Name = "
                                   "'Leader-in-Training'"));
 
-  const std::vector<std::string> tables = {"Person",  "Household", "Person_Session", "Section",
-                                           "Book",    "Visitor",   "Role",           "Leader_Service"};
+  const std::vector<std::string> tables = {"Person", "Household", "Person_Session", "Section", "Book",
+                                           "Visitor", "Photo",     "Role",           "Leader_Service"};
   std::map<std::string, std::set<std::string>> before;
   for (const std::string& t : tables) before[t] = RowSet("select * from " + t);
   ui().Advance(60 * 1000);
@@ -607,6 +611,10 @@ TEST_F(RoleDialogMemberWindowTest, OneSaveStoresTheChangeOfEveryTabAndNothingEls
   w->tblVisit->FieldByName("Date_Visited")->SetAsDateTime(EncodeDate(2026, 12, 16));
   w->tblVisit->FieldByName("Club_Visited")->SetAsString("Trek");
   w->tblVisit->Post();
+  ui().Select(w->cxPageControlMember, "Misc ");
+  w->tblPhoto->Insert();
+  Application->Backend().SetClipboardPicture(TBitmap(90, 120));
+  ASSERT_TRUE(w->cxDBImagePhoto->PasteFromClipboard());
   w->cxPageControlMember->SetActivePage(w->cxTabSheetLeadership);
   ui().Click(w->cxDBCheckBoxApproved);
   ui().Pump();
@@ -637,11 +645,13 @@ TEST_F(RoleDialogMemberWindowTest, OneSaveStoresTheChangeOfEveryTabAndNothingEls
       {"Section", {1, 1}},
       {"Book", {1, 1}},
       {"Visitor", {0, 1}},
+      {"Photo", {0, 1}},
       {"Role", {1, 1}},
   };
   EXPECT_EQ(changed, expected);
-  EXPECT_EQ(Rows("select First_Name, Hobbies, Approved, Modified_By from Person where Person_ID = 9101"),
-            "Samuel,Kites,Yes,100");
+  EXPECT_EQ(Rows("select First_Name, Hobbies, Approved, Photos, Modified_By from Person where Person_ID = 9101"),
+            "Samuel,Kites,Yes,1,100");
+  EXPECT_EQ(Rows("select IsPrimary, Created_By from Photo where Person_ID = 9101"), "True,100");
   EXPECT_EQ(Rows("select Modified_By from Household where Household_ID = 9001"), "100");
   EXPECT_EQ(Rows("select Attend, Bible, Modified_By from Person_Session where Person_ID = 9101 and Session_Date = "
                  "'2026-12-16'"),

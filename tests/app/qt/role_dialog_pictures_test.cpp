@@ -10,7 +10,6 @@
 // panel hidden.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "app/foundation/session_state.h"
@@ -24,14 +23,6 @@ namespace {
 
 class RoleDialogQtTest : public kstest::qtpictures::TDataModulesQtTest {
  protected:
-  void Save(TForm& aForm, const std::string& aFile) {
-    Application->ProcessMessages();
-    qt::TurnEventLoop();
-    const std::string file = kstest::qtpictures::ScreenshotPath(FDir.path(), aFile);
-    std::string error;
-    EXPECT_TRUE(qt::SaveControlPng(aForm, file, error)) << error;
-    EXPECT_GT(std::filesystem::file_size(file), 0u);
-  }
   kstest::TempDir FDir;
 };
 
@@ -51,10 +42,10 @@ TEST_F(RoleDialogQtTest, PicturesWithAndWithoutTheHelpPanel) {
   ASSERT_TRUE(d->RecordLoaded());
   d->Show();
   EXPECT_EQ(d->Height(), RoleDialogHeightWithInfo);
-  Save(*d, "role-dialog.png");
+  kstest::qtpictures::SaveWindowPng(*d, FDir.path(), "role-dialog.png");
   d->ActionInfo->Execute();
   EXPECT_EQ(d->Height(), RoleDialogHeightWithoutInfo);
-  Save(*d, "role-dialog-no-info.png");
+  kstest::qtpictures::SaveWindowPng(*d, FDir.path(), "role-dialog-no-info.png");
   delete d;
 }
 
