@@ -17,6 +17,7 @@
 #include "app/main/main_routines.h"
 #include "app/members/list_fields.h"
 #include "app/members/people_list_seams.h"
+#include "app/members/record_dialog.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/dialogs.h"
 
@@ -65,6 +66,13 @@ class TQuiet {
  private:
   int& FDepth;
 };
+
+// A person has one session row per club date: a role in a club meeting on
+// the primary club's dates shares the primary club's rows.
+bool SharesPrimaryDates(const std::string& aPrimaryClub, const std::string& aClub) {
+  return !aPrimaryClub.empty() &&
+         (aPrimaryClub == aClub || TClubCalendarRoutines::CheckForMatchingClubSessionDatesForClubs(aPrimaryClub, aClub));
+}
 
 std::string WithoutTrailingComma(std::string aText) {
   while (!aText.empty() && (aText.back() == ',' || aText.back() == ' ')) aText.pop_back();
@@ -160,7 +168,7 @@ void TFormRoleDlg::SetupRecord(int aRole_ID, int aPerson_ID) {
   ReopenLeaderService();
   LoadTeamList();
   std::string caption = "Roles for: " + GetPersonMailingName(aPerson_ID);
-  if (FIsLocked) caption += "   [ Locked ]";
+  if (FIsLocked) caption += LockedCaptionSuffix;
   SetCaption(caption);
   const bool leader = FFormMemberType == "Leader";
   lblHeading->SetCaption(std::string(leader ? "Leadership Roles" : "Roles") + " and Club Assignments for the " +
@@ -451,14 +459,7 @@ void TFormRoleDlg::MakePrimary(int32_t aRole_ID) {
 
 bool TFormRoleDlg::CreateSessionsFor(bool aPrimary, const std::string& aClub) {
   if (aClub.empty()) return false;
-  if (!aPrimary) {
-    // A person has one session row per date: a club meeting on the primary
-    // club's dates shares its rows.
-    const std::string primary = PrimaryClubName();
-    if (!primary.empty() &&
-        (primary == aClub || TClubCalendarRoutines::CheckForMatchingClubSessionDatesForClubs(primary, aClub)))
-      return false;
-  }
+  if (!aPrimary && SharesPrimaryDates(PrimaryClubName(), aClub)) return false;
   TMainWindowRoutines& main = Routines();
   main.CreateSessionPointRecords(FFormPerson_ID, aClub, aPrimary ? FFormMemberType : std::string("Leader"));
   const bool created = !main.MissingClubSessionWeeks.empty();
@@ -499,9 +500,7 @@ bool TFormRoleDlg::CreateSessionsOfNewRole() {
       if (!hasRows) created |= CreateSessionsFor(true, role.Club);
       continue;
     }
-    const bool matches = !primaryClub.empty() && (primaryClub == role.Club ||
-                                                  TClubCalendarRoutines::CheckForMatchingClubSessionDatesForClubs(
-                                                      primaryClub, role.Club));
+    const bool matches = SharesPrimaryDates(primaryClub, role.Club);
     if (role.Current && leader && !primaryClub.empty()) {
       ShowInformationMessage(
           matches ? "Since the member's Primary club calendar (" + primaryClub + ") matches the " + role.Club +
@@ -574,11 +573,7 @@ bool TFormRoleDlg::CheckRolesAndSessions() {
   const bool changed = FClubNameHasChanged && !old.empty() && old != club;
   if (!changed) {
     if (FNewRow) return CreateSessionsOfNewRole();
-    // A role sharing the primary club's dates has no rows of its own.
-    const std::string primaryClub = PrimaryClubName();
-    if (!primary && !primaryClub.empty() &&
-        (primaryClub == club || TClubCalendarRoutines::CheckForMatchingClubSessionDatesForClubs(primaryClub, club)))
-      return false;
+    if (!primary && SharesPrimaryDates(PrimaryClubName(), club)) return false;
     if (TClubCalendarRoutines::GetNumberOfSessionsByClubYearForClub(CurrentClubYear(), club) ==
         GetPersonSessionCount(FFormPerson_ID, club))
       return false;
