@@ -44,6 +44,17 @@ class SelectExecute : public SelectTest {
       }
     }
   }
+  // Prepares each case and checks it, then again after the statements of
+  // Changes ran; the prepared statements.
+  std::vector<TKSDBStatementManager*> ExpectTheRowsOfTheFiltersTwice(std::vector<TIndexCase>& Cases,
+                                                                     const std::vector<std::string>& Changes) {
+    std::vector<TKSDBStatementManager*> prepared;
+    for (const TIndexCase& c : Cases) prepared.push_back(&Prepare(c.Sql));
+    ExpectTheRowsOfTheFilters(Cases, prepared, 0);
+    for (const std::string& change : Changes) Select(change);
+    ExpectTheRowsOfTheFilters(Cases, prepared, 1);
+    return prepared;
+  }
 };
 
 struct TCase {
@@ -205,16 +216,10 @@ TEST_F(SelectExecute, CandidatesFromAnIndexGiveTheRowsOfTheFilters) {
   cases.push_back({"SELECT Name FROM Clubber WHERE Points < ?", {number(25), number(35)}});
   cases.back().Runs.insert(cases.back().Runs.begin() + 1, TParams().Null(KSDB_TYPE_INTEGER, 4));
   cases.push_back({"SELECT Name FROM Clubber WHERE Club = ?", {text("Sparks"), text("S*"), text("Trek")}, false});
-  std::vector<TKSDBStatementManager*> prepared;
-  for (const TIndexCase& c : cases) prepared.push_back(&Prepare(c.Sql));
-  for (int round = 0; round < 2; ++round) {
-    if (round == 1) {
-      Select("DELETE FROM Clubber WHERE Name = 'Ann'");
-      Select("INSERT INTO Clubber (Name, Club, Points) VALUES ('Fay', 'Sparks', 50)");
-      Select("UPDATE Clubber SET Points = 26 WHERE Name = 'Cal'");
-    }
-    ExpectTheRowsOfTheFilters(cases, prepared, round);
-  }
+  const std::vector<TKSDBStatementManager*> prepared = ExpectTheRowsOfTheFiltersTwice(
+      cases, {"DELETE FROM Clubber WHERE Name = 'Ann'",
+              "INSERT INTO Clubber (Name, Club, Points) VALUES ('Fay', 'Sparks', 50)",
+              "UPDATE Clubber SET Points = 26 WHERE Name = 'Cal'"});
   EXPECT_EQ(Execute(*prepared[0], &cases[0].Runs[2]), (TRows{"Fay|50"}));
 }
 
@@ -289,16 +294,10 @@ TEST_F(SelectExecute, TheDriverOfAJoinGivesTheRowsOfItsFilter) {
                    "GROUP BY C.Club",
                    {TParams()},
                    false});
-  std::vector<TKSDBStatementManager*> prepared;
-  for (const TIndexCase& c : cases) prepared.push_back(&Prepare(c.Sql));
-  for (int round = 0; round < 2; ++round) {
-    if (round == 1) {
-      Select("DELETE FROM Clubber WHERE Name = 'Ann'");
-      Select("INSERT INTO Clubber (Name, Club, Points) VALUES ('Cal', 'Trek', 50)");
-      Select("UPDATE Clubber SET Points = 26 WHERE Name = 'Cal'");
-    }
-    ExpectTheRowsOfTheFilters(cases, prepared, round);
-  }
+  const std::vector<TKSDBStatementManager*> prepared = ExpectTheRowsOfTheFiltersTwice(
+      cases, {"DELETE FROM Clubber WHERE Name = 'Ann'",
+              "INSERT INTO Clubber (Name, Club, Points) VALUES ('Cal', 'Trek', 50)",
+              "UPDATE Clubber SET Points = 26 WHERE Name = 'Cal'"});
   EXPECT_EQ(Execute(*prepared[0], &cases[0].Runs[0]), (TRows{"3|1|2024", "3|3|2025", "3|7|2023", "6|1|2024",
                                                              "6|3|2025", "6|7|2023"}));
 }
