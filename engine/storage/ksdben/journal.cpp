@@ -155,6 +155,11 @@ void EncodeJournalHeader(uint8_t* Header, uint32_t Slot, uint64_t Nonce, uint64_
   for (int i = 0; i < 4; ++i) Header[kJournalCRCAt + i] = static_cast<uint8_t>(crc >> (8 * i));
 }
 
+std::function<void(int32_t)>& JournalPeekHook() {
+  static std::function<void(int32_t)> hook;
+  return hook;
+}
+
 int64_t& JournalMemoryLimit() {
   static int64_t limit = KSDB_JOURNAL_MEMORY_LIMIT;
   return limit;
@@ -264,6 +269,8 @@ uint32_t KSDBJournalCRC(uint64_t Nonce, const uint8_t* Bytes, size_t Size) {
 }
 
 void KSDBSetJournalMemoryLimit(int64_t Bytes) { JournalMemoryLimit() = Bytes > 0 ? Bytes : KSDB_JOURNAL_MEMORY_LIMIT; }
+
+void KSDBSetJournalPeekHook(std::function<void(int32_t Slot)> Hook) { JournalPeekHook() = std::move(Hook); }
 
 bool KSDBDecodeJournalHeader(const uint8_t* Header, TKSDBJournalImage& Image, uint64_t& TotalLength,
                              uint32_t& FileCount, uint32_t& TableCount) {
@@ -529,29 +536,30 @@ void TKSDBJournal::RollBackSlot(int32_t Slot, const std::string& TableName, bool
       uint32_t files = 0;
       uint32_t tables = 0;
       const bool valid = got == KSDB_JOURNAL_HEADER_SIZE && KSDBDecodeJournalHeader(header, image, total, files, tables);
-      if (!valid) {
-        KSDBFileClose(handle);
-        // An invalid leftover of an owner that is gone.
-        if (canWrite && !owned && TryOwnerByte(Slot)) {
-          KSDBFileDelete(name);
-          ReleaseOwnerByte(Slot);
-          FListedAt = -1;
-        }
-        return;
-      }
+      if (!owned && JournalPeekHook()) JournalPeekHook()(Slot);
       std::vector<uint8_t> bytes;
-      const bool read = ReadJournalFile(handle, bytes, network);
       TKSDBJournalImage whole;
-      const bool decoded = read && KSDBDecodeJournal(bytes.data(), static_cast<int64_t>(bytes.size()), whole);
-      if (decoded && !TableName.empty() &&
-          std::none_of(whole.Tables.begin(), whole.Tables.end(),
-                       [&](const std::string& t) { return KSDBCompareText(t, TableName) == 0; })) {
+      if (valid) {
+        const bool decoded = ReadJournalFile(handle, bytes, network) &&
+                             KSDBDecodeJournal(bytes.data(), static_cast<int64_t>(bytes.size()), whole);
+        if (decoded && !TableName.empty() &&
+            std::none_of(whole.Tables.begin(), whole.Tables.end(),
+                         [&](const std::string& t) { return KSDBCompareText(t, TableName) == 0; })) {
+          KSDBFileClose(handle);
+          return;
+        }
+      } else if (owned || !canWrite) {
+        // Read under the byte (the slot being taken), it leaves nothing to
+        // roll back; and a process that cannot write has nothing to remove.
         KSDBFileClose(handle);
         return;
       }
       if (canWrite && (owned || TryOwnerByte(Slot))) {
         // Under the byte nobody changes the journal any more: what it
-        // holds now is what its owner left.
+        // holds now is what its owner left.  That need not be what was read
+        // above: an owner alive then, between two commits, may since have
+        // made its journal valid, written part of its commit and died.  So
+        // an invalid header seen then is no leftover to remove unread.
         bytes.clear();
         const bool again = ReadJournalFile(handle, bytes, network) &&
                            KSDBDecodeJournal(bytes.data(), static_cast<int64_t>(bytes.size()), whole);
@@ -575,10 +583,9 @@ void TKSDBJournal::RollBackSlot(int32_t Slot, const std::string& TableName, bool
         return;
       }
       KSDBFileClose(handle);
-      if (read && !decoded) {
-        // A journal whose owner is still writing it (or one cut short): its
-        // tables are untouched until it is whole.
-      }
+      // A live owner's journal that was invalid (between two commits, or
+      // still being written): its tables were untouched when it was read.
+      if (!valid) return;
     }
     if (!backoff.Wait()) {
       KSDBRaiseError(KSDB_READLOCK, {.DatabaseName = FOwner->ProperDatabaseName(),

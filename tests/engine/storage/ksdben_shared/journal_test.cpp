@@ -9,11 +9,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/storage/ksdbcn/errors.h"
@@ -153,6 +157,7 @@ class HotJournal : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(dir.path())) original[e.path().filename().string()] = Bytes(e.path());
   }
   void TearDown() override {
+    KSDBSetJournalPeekHook({});
     KSDBSetNetworkOverride(-1);
     KSDBGetEngineManager()->SetReadLockTimeout(90);
   }
@@ -182,6 +187,8 @@ class HotJournal : public ::testing::Test {
       EXPECT_TRUE(now == was) << name << " differs first at " << first << " of " << now.size();
     }
   }
+
+  void ExpectClubRolledBack(ChildProcess& Writer);
 
   TempDir dir;
   std::map<std::string, std::string> original;
@@ -266,6 +273,104 @@ TEST_F(HotJournal, ACommitTakesASlotWhoseFileAnotherHoldsOpen) {
   expected[6].first = 66;
   EXPECT_EQ(Rows(*team), expected);
   team->Destroy();
+}
+
+// args: folder, "slot" or "lock".  Appends a record to Team, counting the
+// writes of its commit, and with "lock" closes that session (its journal
+// then goes) and takes Club's write lock in a new one; with "slot" the
+// session and its slot stay, the journal invalid between commits.  Says
+// "ready", and at the parent's word appends a record to Club, dying just
+// before the commit's last table write, the data header's: the record and
+// its index entries are in the files, the header's counts are not.
+KS_CHILD(journal_cut_writer) {
+  const bool lock = args.at(1) == "lock";
+  auto s = std::make_unique<TSession>(args.at(0));
+  TKSDBCursor* team = s->Open("Team");
+  KSDBArmFileFault(fkWrite, 0);
+  team->AppendRecord(ClubRecord(*team, {"N40", 40, 400}).data());
+  const int64_t writes = KSDBFileFaultCalls(fkWrite);
+  KSDBDisarmFileFaults();
+  if (lock) {
+    team->Destroy();
+    s = std::make_unique<TSession>(args.at(0));
+  }
+  TKSDBCursor* club = s->Open("Club");
+  if (lock) club->WriteLockTable();
+  ChildWriteLine("ready");
+  (void)ChildReadLine();
+  // The last two writes are the data header and the journal's invalidation.
+  KSDBArmKillAtWrite(writes - 2, false);
+  (void)EngineErrorOf([&] { club->AppendRecord(ClubRecord(*club, {"N50", 50, 500}).data()); });
+  return 1;
+}
+
+// Club after the writer's commit was cut short: as before it, verified, and
+// no journal left.
+void HotJournal::ExpectClubRolledBack(ChildProcess& Writer) {
+  EXPECT_EQ(Writer.Wait(), KSDB_KILLED_EXIT);
+  TSession s(dir.path());
+  TKSDBCursor* club = nullptr;
+  EXPECT_EQ(EngineErrorOf([&] { club = s.Open("Club"); }), 0);
+  if (club != nullptr) {
+    EXPECT_EQ(Rows(*club), Before());
+    club->Destroy();
+  }
+  EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{});
+  ExpectFilesAsBefore("Club");
+  TRepairLines verify;
+  EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &verify)) << verify.Text;
+}
+
+// Opening Team, this process reads the header of the writer's journal,
+// invalid between two commits; before it tries the owner byte, the writer
+// writes a journal, half its commit and dies.  The byte is free then and
+// the file holds a hot journal: the one who takes the byte reads the
+// journal again and rolls it back, rather than remove it as the leftover
+// it read.
+TEST_F(HotJournal, AJournalThatTurnsHotAfterItsHeaderWasReadIsRolledBack) {
+  ChildProcess writer("journal_cut_writer", {dir.path(), "slot"});
+  ASSERT_EQ(writer.ReadLine(), "ready");
+  bool cut = false;
+  KSDBSetJournalPeekHook([&](int32_t) {
+    if (std::exchange(cut, true)) return;
+    writer.Send("commit");
+    EXPECT_EQ(writer.Wait(), KSDB_KILLED_EXIT);
+  });
+  {
+    TSession s(dir.path());
+    EXPECT_EQ(EngineErrorOf([&] { s.Open("Team")->Destroy(); }), 0);
+  }
+  KSDBSetJournalPeekHook({});
+  ASSERT_TRUE(cut);
+  ExpectClubRolledBack(writer);
+}
+
+// An opener whose search finds nothing hot (only the leftover of a slot
+// nobody owns, which it removes) waits for the table's lock while the
+// writer, which holds the write lock, begins its commit and dies in it.
+// The journals are looked for under the lock, before the headers are read.
+TEST_F(HotJournal, ACommitCutShortWhileAnOpenerWaitsForTheLockIsRolledBack) {
+  ChildProcess writer("journal_cut_writer", {dir.path(), "lock"});
+  ASSERT_EQ(writer.ReadLine(), "ready");
+  const fs::path leftover = dir.File("ksdb-0007.jnl");
+  std::ofstream(leftover, std::ios::binary) << std::string(KSDB_JOURNAL_HEADER_SIZE, '\0');
+  // The writer goes on once the opener's search is over, or, since an
+  // opener that searches under the lock waits for the writer first, after
+  // half a second.
+  std::thread starter([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (fs::exists(leftover) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    writer.Send("commit");
+  });
+  uint16_t code = 0;
+  {
+    TSession s(dir.path());
+    code = EngineErrorOf([&] { s.Open("Club")->Destroy(); });
+  }
+  starter.join();
+  EXPECT_EQ(code, 0);
+  ExpectClubRolledBack(writer);
 }
 
 TEST_F(HotJournal, TwoFindersAtOnceBothReadTheStateBefore) {
