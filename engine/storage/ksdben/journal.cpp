@@ -244,20 +244,22 @@ void PutStamp(uint8_t* Bytes, int32_t Stamp) {
   for (int i = 0; i < 4; ++i) Bytes[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// Reads the whole file of a handle.
-bool ReadJournalFile(int32_t Handle, std::vector<uint8_t>& Bytes, bool Direct) {
+// Reads the whole file of a handle: 1 when it did, 0 when the file ended
+// early (its owner is changing it), -1 when a read failed.
+int ReadJournalFile(int32_t Handle, std::vector<uint8_t>& Bytes, bool Direct) {
   const int64_t size = KSDBFileGetSize(Handle);
-  if (size < 0) return false;
+  if (size < 0) return -1;
   Bytes.assign(static_cast<size_t>(size), 0);
   int64_t done = 0;
   while (done < size) {
     const auto want = static_cast<int32_t>(std::min<int64_t>(size - done, static_cast<int64_t>(kJournalPiece)));
     const int32_t got = Direct ? KSDBFileReadDirect(Handle, done, Bytes.data() + done, want)
                                : KSDBFileReadAt(Handle, done, Bytes.data() + done, want);
-    if (got <= 0) return false;
+    if (got < 0) return -1;
+    if (got == 0) return 0;
     done += got;
   }
-  return true;
+  return 1;
 }
 
 }  // namespace
@@ -462,7 +464,7 @@ void TKSDBJournal::Sync() {
 
 bool TKSDBJournal::ReadBack(TKSDBJournalImage& Image) {
   std::vector<uint8_t> bytes;
-  return ReadJournalFile(FHandle, bytes, FOwner->NetworkFolder()) &&
+  return ReadJournalFile(FHandle, bytes, FOwner->NetworkFolder()) > 0 &&
          KSDBDecodeJournal(bytes.data(), static_cast<int64_t>(bytes.size()), Image);
 }
 
@@ -535,13 +537,21 @@ void TKSDBJournal::RollBackSlot(int32_t Slot, const std::string& TableName, bool
       uint64_t total = 0;
       uint32_t files = 0;
       uint32_t tables = 0;
+      // A read that fails tells nothing of the journal: it is neither
+      // rolled back nor removed.
+      auto readFailed = [&] {
+        KSDBFileClose(handle);
+        KSDBRaiseError(KSDB_READERR, {.DatabaseName = FOwner->ProperDatabaseName(), .TableName = name});
+      };
+      if (got < 0) readFailed();
       const bool valid = got == KSDB_JOURNAL_HEADER_SIZE && KSDBDecodeJournalHeader(header, image, total, files, tables);
       if (!owned && JournalPeekHook()) JournalPeekHook()(Slot);
       std::vector<uint8_t> bytes;
       TKSDBJournalImage whole;
       if (valid) {
-        const bool decoded = ReadJournalFile(handle, bytes, network) &&
-                             KSDBDecodeJournal(bytes.data(), static_cast<int64_t>(bytes.size()), whole);
+        const int read = ReadJournalFile(handle, bytes, network);
+        if (read < 0) readFailed();
+        const bool decoded = read > 0 && KSDBDecodeJournal(bytes.data(), static_cast<int64_t>(bytes.size()), whole);
         if (decoded && !TableName.empty() &&
             std::none_of(whole.Tables.begin(), whole.Tables.end(),
                          [&](const std::string& t) { return KSDBCompareText(t, TableName) == 0; })) {
@@ -561,9 +571,10 @@ void TKSDBJournal::RollBackSlot(int32_t Slot, const std::string& TableName, bool
         // made its journal valid, written part of its commit and died.  So
         // an invalid header seen then is no leftover to remove unread.
         bytes.clear();
-        const bool again = ReadJournalFile(handle, bytes, network) &&
-                           KSDBDecodeJournal(bytes.data(), static_cast<int64_t>(bytes.size()), whole);
+        const int read = ReadJournalFile(handle, bytes, network);
+        const bool again = read > 0 && KSDBDecodeJournal(bytes.data(), static_cast<int64_t>(bytes.size()), whole);
         try {
+          if (read < 0) KSDBRaiseError(KSDB_READERR, {.DatabaseName = FOwner->ProperDatabaseName(), .TableName = name});
           if (again) {
             Restore(whole);
             const uint8_t zeros[KSDB_JOURNAL_HEADER_SIZE] = {};

@@ -157,6 +157,7 @@ class HotJournal : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(dir.path())) original[e.path().filename().string()] = Bytes(e.path());
   }
   void TearDown() override {
+    KSDBDisarmFileFaults();
     KSDBSetJournalPeekHook({});
     KSDBSetNetworkOverride(-1);
     KSDBGetEngineManager()->SetReadLockTimeout(90);
@@ -402,6 +403,38 @@ TEST_F(HotJournal, OneBadCRCMakesItVoidAndLeavesTheTables) {
   if (club != nullptr) club->Destroy();
   for (const auto& [name, was] : cut) EXPECT_TRUE(Bytes(dir.File(name)) == was) << name;
   EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{});
+}
+
+// Every read of an open that finds a hot journal fails in turn, once.  A
+// read that failed tells nothing of the journal: the open that raises
+// leaves it, and the tables, for the next one, which rolls it back.
+TEST_F(HotJournal, AFailedReadNeverRemovesAHotJournal) {
+  KillCommit(false);
+  std::map<std::string, std::string> cut;
+  for (const auto& e : fs::directory_iterator(dir.path())) cut[e.path().filename().string()] = Bytes(e.path());
+  int64_t reads = 0;
+  for (int64_t n = 0; n <= reads && !HasFailure(); ++n) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads));
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+      if (cut.count(e.path().filename().string()) == 0) fs::remove(e.path());
+    }
+    for (const auto& [name, bytes] : cut) std::ofstream(dir.File(name), std::ios::binary | std::ios::trunc) << bytes;
+    {
+      TSession s(dir.path());
+      // Read 0 fails none and counts the open's reads.
+      KSDBArmFileFault(fkRead, n);
+      (void)EngineErrorOf([&] { s.Open("Club")->Destroy(); });
+      if (n == 0) reads = KSDBFileFaultCalls(fkRead);
+      KSDBDisarmFileFaults();
+    }
+    TSession s(dir.path());
+    TKSDBCursor* club = s.Open("Club");
+    EXPECT_EQ(Rows(*club), Before());
+    club->Destroy();
+    EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{});
+    ExpectFilesAsBefore("Club");
+  }
+  EXPECT_GT(reads, 3);
 }
 
 TEST_F(HotJournal, AMissingTableIsPassedOverAndTheOthersRestored) {
