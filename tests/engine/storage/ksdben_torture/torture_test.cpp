@@ -408,12 +408,25 @@ struct TFaultRun {
   int64_t Calls = 0;
 };
 
+// A faulter that has not ended this long after its report is stuck (in its
+// close): the test says so and ends it, rather than wait for its own
+// time-out.  Every lock wait of the engine gives up well before.
+constexpr auto kFaulterEnd = std::chrono::seconds(150);
+
 TFaultRun RunFaulter(const std::string& Folder, TKSDBFileFaultKind Kind, int64_t Nth, bool Kill) {
   ChildProcess child("torture_faulter",
                      {Folder, std::to_string(Kind), std::to_string(Nth), Kill ? "kill" : "close"});
   TFaultRun run;
   std::istringstream line(child.ReadLine());
   line >> run.Raised >> run.Calls;
+  const auto until = std::chrono::steady_clock::now() + kFaulterEnd;
+  while (!child.Ended() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!child.Ended()) {
+    ADD_FAILURE() << "kind " << Kind << " call " << Nth << (Kill ? ", killed after its close" : ", closed")
+                  << ": the faulter did not end within " << kFaulterEnd.count() << " s of its report";
+    child.Kill(SIGKILL);
+  }
   EXPECT_EQ(child.Wait(), Kill ? kKilled : 0) << "kind " << Kind << " call " << Nth;
   return run;
 }
