@@ -485,10 +485,11 @@ std::vector<int32_t> TKSDBJournal::ListJournals() {
   const std::string folder = Folder();
   const bool network = FOwner->NetworkFolder();
   // A folder changed within the last two seconds may change again within
-  // the same tick of its clock: only an older time stamp vouches for the
-  // list.
+  // the same tick of its clock, its time stamp kept: only a list taken when
+  // the stamp was older than that is vouched for by it.
   const int64_t modified = network ? -1 : KSDBFolderModified(folder);
-  if (modified >= 0 && modified == FListedAt && KSDBNowNanoseconds() - modified > 2000000000LL) return FListed;
+  if (modified >= 0 && modified == FListedAt) return FListed;
+  const bool settled = modified >= 0 && KSDBNowNanoseconds() - modified > 2000000000LL;
   std::string stem = Engine().LockFileName();
   const size_t dot = stem.find_last_of('.');
   if (dot != std::string::npos) stem.resize(dot);
@@ -504,7 +505,7 @@ std::vector<int32_t> TKSDBJournal::ListJournals() {
     if (slot < KSDB_JOURNAL_SLOTS) slots.push_back(slot);
   }
   FListed = slots;
-  FListedAt = modified;
+  FListedAt = settled ? modified : -1;
   return slots;
 }
 

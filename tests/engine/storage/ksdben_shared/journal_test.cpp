@@ -6,7 +6,9 @@
 // syncs every commit and reads headers past its cache.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -239,6 +241,32 @@ TEST_F(HotJournal, AReaderAndAWriterThatHadTheTableOpenRollItBack) {
     // The next round starts from here.
     for (const auto& e : fs::directory_iterator(dir.path())) original[e.path().filename().string()] = Bytes(e.path());
   }
+}
+
+// The folder's list of journals is kept while the folder's time stamp
+// stays, but a journal made within the same tick of the folder's clock as
+// the change before it leaves the stamp as it was: a list taken while the
+// stamp was that young is not kept.
+TEST_F(HotJournal, AJournalMadeInTheTickOfTheLastListingIsFound) {
+  auto setModified = [&](const struct timespec& when) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.path().c_str(), times, 0), 0);
+  };
+  struct timespec stamp {};
+  ::clock_gettime(CLOCK_REALTIME, &stamp);
+  stamp.tv_sec -= 1;
+  setModified(stamp);
+  TSession s(dir.path());
+  s.Session().SetStrictChangeDetection(true);
+  TKSDBCursor* club = s.Open("Club");
+  ASSERT_EQ(Rows(*club), Before());
+  KillCommit(false);
+  setModified(stamp);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  EXPECT_EQ(Rows(*club), Before());
+  club->Destroy();
+  EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{});
+  ExpectFilesAsBefore("Club");
 }
 
 TEST_F(HotJournal, AProcessTakingTheDeadOwnersSlotRollsItBack) {
