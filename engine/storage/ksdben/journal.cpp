@@ -770,12 +770,22 @@ int32_t TKSDBCommit::PatchRead(TKSDBEngineFile& File, int64_t Position, void* Bu
 }
 
 void TKSDBCommit::WriteBeforeImages(TKSDBJournal& Journal) {
-  for (TKSDBTableManager* table : FTables) FTableNames.push_back(table->TableName());
+  // A table that the commit does not write stays out of the journal (a
+  // transaction's tables need not all have changes): its stamp, left as it
+  // is, would not tell the others that a journal names it, and after a kill
+  // they would commit to it, over which a rollback would then put its old
+  // header back.
+  std::set<const TKSDBTableManager*> written;
+  for (const TWrite& w : FWrites) written.insert(FFiles[w.File].Table);
+  for (TFile& f : FFiles) f.Journaled = written.count(f.Table) > 0;
+  for (TKSDBTableManager* table : FTables) {
+    if (written.count(table) > 0) FTableNames.push_back(table->TableName());
+  }
   std::vector<std::vector<std::pair<int64_t, int64_t>>> spans(FFiles.size());
   for (size_t i = 0; i < FFiles.size(); ++i) {
     FFiles[i].OldLength = FFiles[i].File->GetKnownSize();
-    // The stamp written ahead, in every data file.
-    if (FFiles[i].Data) spans[i].emplace_back(0, KSDB_DATA_HEADER_SIZE);
+    // The stamp written ahead, in every data file of the journal.
+    if (FFiles[i].Data && FFiles[i].Journaled) spans[i].emplace_back(0, KSDB_DATA_HEADER_SIZE);
   }
   for (const TWrite& w : FWrites) spans[w.File].emplace_back(w.Position, w.Position + w.Size);
   const int64_t limit = JournalMemoryLimit();
@@ -861,7 +871,7 @@ void TKSDBCommit::Run() {
     WriteBeforeImages(journal);
     // Whoever takes a table next drops its caches and looks for journals.
     for (TFile& f : FFiles) {
-      if (!f.Data) continue;
+      if (!f.Data || !f.Journaled) continue;
       uint8_t stamp[4];
       PutStamp(stamp, f.Table->DataFile().Header().UpdateStamp);
       f.File->WriteAt(0, stamp, sizeof stamp);
@@ -891,7 +901,7 @@ void TKSDBCommit::Run() {
     // files' times need not reach the disk.
     if (FFlush) {
       for (TFile& f : FFiles) {
-        if (f.Written || f.Data) f.File->Flush(true);
+        if (f.Written || (f.Data && f.Journaled)) f.File->Flush(true);
       }
     }
     invalidating = true;

@@ -191,6 +191,9 @@ class TKSDBCommit : public TKSDBWriteCapture {
     bool Data;
     int64_t OldLength = 0;
     bool Written = false;
+    // Whether the commit writes any file of the table (only then does the
+    // table go in the journal).
+    bool Journaled = false;
   };
   // A captured write: its bytes in memory, or Size bytes at SpillAt of the
   // spill file.

@@ -333,6 +333,69 @@ KS_CHILD(journal_cut_writer) {
   return 1;
 }
 
+// args: folder.  With Club and Team open, commits a transaction that
+// changes Club alone, counting its writes, says "ready", and at the
+// parent's word runs another like it that dies just before its last table
+// write.
+KS_CHILD(journal_one_table_child) {
+  TSession s(args.at(0));
+  TKSDBCursor* club = s.Open("Club");
+  TKSDBCursor* team = s.Open("Team");
+  (void)team;
+  KSDBArmFileFault(fkWrite, 0);
+  s.Db().StartTransaction(false);
+  Change(*club, 4, 44);
+  s.Db().CommitTransaction(false, true, false);
+  const int64_t writes = KSDBFileFaultCalls(fkWrite);
+  KSDBDisarmFileFaults();
+  ChildWriteLine("ready");
+  (void)ChildReadLine();
+  KSDBArmKillAtWrite(writes - 2, false);
+  (void)EngineErrorOf([&] {
+    s.Db().StartTransaction(false);
+    Change(*club, 3, 33);
+    s.Db().CommitTransaction(false, true, false);
+  });
+  return 1;
+}
+
+// A transaction's commit that is cut short names in its journal only the
+// tables it writes.  Team, open in the transaction but unchanged, keeps its
+// stamp, so this process, which had it open before, commits to it without
+// a look for journals; the rollback of Club's commit must then leave Team
+// as this process left it.
+TEST_F(HotJournal, ATableACutTransactionDidNotWriteIsNotRolledBack) {
+  ChildProcess child("journal_one_table_child", {dir.path()});
+  ASSERT_EQ(child.ReadLine(), "ready");
+  for (const auto& e : fs::directory_iterator(dir.path())) original[e.path().filename().string()] = Bytes(e.path());
+  // A commit of this process first: it holds a slot of its own then.
+  TSession s(dir.path());
+  TKSDBCursor* team = s.Open("Team");
+  Change(*team, 5, 55);
+  child.Send("commit");
+  ASSERT_EQ(child.Wait(), KSDB_KILLED_EXIT);
+  Post(*team, 60, 600, Memo(60, 1));
+  team->Destroy();
+  {
+    TSession other(dir.path());
+    TKSDBCursor* club = other.Open("Club");
+    TRows expected = Before();
+    expected[4].first = 44;
+    EXPECT_EQ(Rows(*club), expected);
+    club->Destroy();
+  }
+  EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{"ksdb-0001.jnl"}) << "this process's own stays";
+  ExpectFilesAsBefore("Club");
+  team = s.Open("Team");
+  TRows expected = Before();
+  expected[5].first = 55;
+  expected[60] = {600, Memo(60, 1)};
+  EXPECT_EQ(Rows(*team), expected);
+  team->Destroy();
+  TRepairLines verify;
+  EXPECT_TRUE(KSDBRepairTable(s.Db(), "Team", {.VerifyOnly = true}, &verify)) << verify.Text;
+}
+
 // Club after the writer's commit was cut short: as before it, verified, and
 // no journal left.
 void HotJournal::ExpectClubRolledBack(ChildProcess& Writer) {
