@@ -193,6 +193,20 @@ class HotJournal : public ::testing::Test {
 
   void ExpectClubRolledBack(ChildProcess& Writer);
 
+  // Every file of the folder, by name.
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir.path())) files[e.path().filename().string()] = Bytes(e.path());
+    return files;
+  }
+  // The folder as Files has it again.
+  void PutBack(const std::map<std::string, std::string>& Files) const {
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+      if (Files.count(e.path().filename().string()) == 0) fs::remove(e.path());
+    }
+    for (const auto& [name, bytes] : Files) std::ofstream(dir.File(name), std::ios::binary | std::ios::trunc) << bytes;
+  }
+
   TempDir dir;
   std::map<std::string, std::string> original;
 };
@@ -367,7 +381,7 @@ KS_CHILD(journal_one_table_child) {
 TEST_F(HotJournal, ATableACutTransactionDidNotWriteIsNotRolledBack) {
   ChildProcess child("journal_one_table_child", {dir.path()});
   ASSERT_EQ(child.ReadLine(), "ready");
-  for (const auto& e : fs::directory_iterator(dir.path())) original[e.path().filename().string()] = Bytes(e.path());
+  original = Snapshot();
   // A commit of this process first: it holds a slot of its own then.
   TSession s(dir.path());
   TKSDBCursor* team = s.Open("Team");
@@ -501,15 +515,11 @@ TEST_F(HotJournal, OneBadCRCMakesItVoidAndLeavesTheTables) {
 // leaves it, and the tables, for the next one, which rolls it back.
 TEST_F(HotJournal, AFailedReadNeverRemovesAHotJournal) {
   KillCommit(false);
-  std::map<std::string, std::string> cut;
-  for (const auto& e : fs::directory_iterator(dir.path())) cut[e.path().filename().string()] = Bytes(e.path());
+  const std::map<std::string, std::string> cut = Snapshot();
   int64_t reads = 0;
   for (int64_t n = 0; n <= reads && !HasFailure(); ++n) {
     SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads));
-    for (const auto& e : fs::directory_iterator(dir.path())) {
-      if (cut.count(e.path().filename().string()) == 0) fs::remove(e.path());
-    }
-    for (const auto& [name, bytes] : cut) std::ofstream(dir.File(name), std::ios::binary | std::ios::trunc) << bytes;
+    PutBack(cut);
     {
       TSession s(dir.path());
       // Read 0 fails none and counts the open's reads.
@@ -586,10 +596,7 @@ TEST_F(HotJournal, BeforeImagesAndWritesPastTheMemoryLimitGoOnInFiles) {
   int32_t raised = 0;
   for (int64_t n = 0; n <= calls && !HasFailure(); ++n) {
     SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(calls));
-    for (const auto& e : fs::directory_iterator(dir.path())) {
-      if (original.count(e.path().filename().string()) == 0) fs::remove(e.path());
-    }
-    for (const auto& [name, bytes] : original) std::ofstream(dir.File(name), std::ios::binary | std::ios::trunc) << bytes;
+    PutBack(original);
     TSession s(dir.path());
     TKSDBCursor* club = s.Open("Club");
     TKSDBCursor* team = s.Open("Team");
