@@ -217,6 +217,27 @@ TFolderState CheckFolder(const std::string& Folder, TLogs& Logs, const std::stri
   return state;
 }
 
+// A kill can cut a block's single write where it crosses a page of the
+// log: the process started next takes the cut block off before it writes,
+// so that the log reads on as whole blocks.
+TEST(Torture, ABlockAKillCutShortIsTakenOffTheLog) {
+  TempDir dir;
+  const std::string file = WorkerLog(dir.path(), 0);
+  std::ofstream(file, std::ios::binary) << "B 1\nA 0 5 7 0\nC\nB 2\nA 0 6 8 0\nM 0 5 9";
+  {
+    TLogWriter log(file, false);
+    log.Begin({TChange{'A', 0, 10, 11, 0}});
+    log.End(true);
+  }
+  TLogReader log(file, 1);
+  log.ReadOn();
+  TTable expected;
+  expected[5] = TChange{'A', 0, 5, 7, 0}.Row();
+  expected[10] = TChange{'A', 0, 10, 11, 0}.Row();
+  EXPECT_EQ(log.Committed().at(0), expected);
+  EXPECT_TRUE(log.InDoubt().empty());
+}
+
 TEST(Torture, ProcessesSharingTablesLeaveWhatTheirLogsImply) {
   TempDir dir;
   CreateTables(dir.path(), kTables);
