@@ -90,6 +90,7 @@ void TFormMember::Created() {
     t->BeforePost = [this](TDataSet* d) { StampBeforePost(d); };
   SetupAttendanceTab();
   SetupVisitorsAndLeadership();
+  SetupPhotoBox();
   SetupHandbooksTab();
   FCurrentPhotoTabIndex = 0;
   FWarningAboutUniqueFilingNameHasBeenShown = false;
@@ -597,13 +598,6 @@ void TFormMember::RefreshOtherPersons() {
   qryOther_Persons->ParamByName("vHousehold_ID")->SetAsInteger(FFormHousehold_ID);
   qryOther_Persons->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
   qryOther_Persons->Open();
-}
-
-void TFormMember::RefreshPhoto() {
-  if (tblPhoto->Active()) {
-    tblPhoto->Refresh();
-    tblPhoto->First();
-  }
 }
 
 TComponentRef<TForm>& TFormMember::MemberList(int aIndex) {
