@@ -163,7 +163,7 @@ void* TKSDBBufferedFile::TNodePool::do_allocate(size_t Bytes, size_t Alignment) 
 
 void TKSDBBufferedFile::TNodePool::do_deallocate(void* Node, size_t Bytes, size_t Alignment) {
   if (!Pooled(Bytes, Alignment)) {
-    ::operator delete(Node, Bytes, std::align_val_t(Alignment));
+    ::operator delete(Node, std::align_val_t(Alignment));
     return;
   }
   auto* node = static_cast<TFreeNode*>(Node);
