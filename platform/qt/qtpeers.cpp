@@ -2351,8 +2351,11 @@ class TStatusBarPeer : public TClickablePeer {
   explicit TStatusBarPeer(TStatusBar* bar) : TClickablePeer(bar, new QFrame), bar_(bar) {
     static_cast<QFrame*>(widget_.data())->setFrameStyle(QFrame::NoFrame);
     widget_->setFocusPolicy(Qt::NoFocus);
+    // The bar's colour shows through its panels (a warning turns it yellow).
+    widget_->setAutoFillBackground(true);
   }
   void SyncKind() override {
+    PaintRole(widget_, QPalette::Window, ToQColor(bar_->Color()));
     while (static_cast<int>(labels_.size()) < bar_->PanelCount()) {
       auto* label = new TStatusPanelWidget(bar_, widget_);
       label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
