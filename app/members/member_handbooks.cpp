@@ -66,6 +66,14 @@ void TFormMember::SetupHandbooksTab() {
     CheckBoxColumn(tv->ColumnByFieldName("Completed"), "Yes", "No");
     tv->ColumnByFieldName("Completed_Date")->Properties().Kind = TGridEditorKind::ekDate;
   }
+  // A double click or Enter opens the book's curriculum; Enter inside a
+  // cell's editor stays the editor's.
+  cxGridBooksTV1->OnDblClick = [this](TPersistent*) { ActionOpenGenericHandbookExecute(nullptr); };
+  cxGridBooksTV1->OnKeyDown = [this](TPersistent*, TKey& Key, TShiftState) {
+    if (Key != VK_RETURN || cxGridBooksTV1->IsEditing()) return;
+    Key = 0;
+    ActionOpenGenericHandbookExecute(nullptr);
+  };
   CreateListFields(*tblBook, {{"vBase_Club", 20}}, {"vIsBibleReading", "vCountsInAccumAward"});
   tblBook->OnCalcFields = [this](TDataSet* d) { tblBookCalcFields(d); };
   tblBook->AfterOpen = [this](TDataSet* d) { tblBookAfterOpen(d); };

@@ -90,6 +90,7 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
  private:
   // ---- opening and locking (member_window.cpp)
   void FillLookupLists();
+  void SetupOtherPersons();
   void CreateNewMember();
   void CreateNewHousehold();
   void AddAutoCommunicationRecords();
