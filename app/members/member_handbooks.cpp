@@ -137,6 +137,27 @@ void TFormMember::SetPrimaryCaptionColor(TColor aColor) {
   lblPrimaryBook->SetFont(font);
 }
 
+namespace {
+
+// A book name in a label: "&" would mark an access key ("T&T" read "TT").
+std::string LiteralCaption(const std::string& aText) {
+  std::string caption;
+  for (char c : aText) caption += c == '&' ? std::string("&&") : std::string(1, c);
+  return caption;
+}
+
+}  // namespace
+
+std::string TFormMember::PrimaryBookCaption() const {
+  const std::string& caption = lblPrimaryBook->Caption();
+  std::string shown;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size() && caption[i + 1] == '&') ++i;
+    shown += caption[i];
+  }
+  return shown;
+}
+
 void TFormMember::SetPrimaryBookCaption() {
   if (FFormPrimaryClubName.empty()) {
     lblPrimaryBook->SetCaption(kNoClubCaption);
@@ -145,7 +166,7 @@ void TFormMember::SetPrimaryBookCaption() {
   }
   SetPrimaryCaptionColor(clWindowText);
   const std::string book = tblPerson->Active() ? tblPerson->FieldByName("Primary_Book")->AsString() : "";
-  lblPrimaryBook->SetCaption(book.empty() ? "A Handbook needs to be assigned >>" : "Primary: " + book);
+  lblPrimaryBook->SetCaption(book.empty() ? "A Handbook needs to be assigned >>" : "Primary: " + LiteralCaption(book));
 }
 
 void TFormMember::OpenSectionQueries() {

@@ -336,8 +336,8 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
 
   // ---- the Handbooks tab (member_handbooks*.cpp)
  public:
-  // The statistics boxes and the primary caption, for the tests.
-  std::string PrimaryBookCaption() const { return lblPrimaryBook->Caption(); }
+  // The statistics boxes and the primary caption as it reads, for the tests.
+  std::string PrimaryBookCaption() const;
   void CalculateHandbookStatistics();
   // Each book's Award Set choices: its own set, then the curriculum's.
   std::vector<std::string> AwardSetChoices() const;

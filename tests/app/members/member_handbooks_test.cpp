@@ -150,6 +150,11 @@ TEST_F(MemberHandbooksTest, ShowingTheTabCaptionsThePrimaryBookOrAsksForOne) {
   ui().Expect(Box::Information("The handbook editor is not available in this version."));
   w->ActionOpenGenericHandbook->Execute();
   EXPECT_EQ(w->PrimaryBookCaption(), "Primary: Test Handbook");
+  // An "&" of the name is shown, not taken for an access key.
+  Exec("update Person set Primary_Book = 'R&R Book' where Person_ID = " + std::to_string(kReader));
+  w->RefreshMemberData();
+  w->RefreshHandbookData();
+  EXPECT_EQ(w->lblPrimaryBook->Caption(), "Primary: R&&R Book");
 }
 
 TEST_F(MemberHandbooksTest, NormalModeCountsEachTickOnItsDateAndTheLastCompletesTheBook) {

@@ -201,12 +201,23 @@ TEST_F(MemberWindowTest, LayoutByTypeStatusAndHeight) {
   EXPECT_TRUE(w->bevelRoles->Visible());
   EXPECT_FALSE(w->cxGroupBoxClub->Visible());
   EXPECT_GE(w->bevelRoles->Left(), w->lblRoles->Left() + w->lblRoles->Width());
-  // Every control of the Main tab and the four status panels fit in the
-  // window of 870 x 596.
+  // Every control of the Main tab and of the two tab bars and the four
+  // status panels fit in the window of 870 x 596; no two of a bar overlap.
   EXPECT_EQ(w->ClientWidth(), 854);
-  for (int i = 0; i < w->cxTabSheetMain->ControlCount(); ++i) {
-    const TControl* c = w->cxTabSheetMain->Controls(i);
-    if (c->Visible()) EXPECT_LE(c->Left() + c->Width(), w->cxTabSheetMain->ClientWidth()) << c->Name();
+  for (const TWindowedControl* parent : std::initializer_list<const TWindowedControl*>{
+           w->cxTabSheetMain, w->panelAttendanceBar, w->panelHandbooksBar}) {
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+      const TControl* c = parent->Controls(i);
+      if (!c->Visible()) continue;
+      EXPECT_LE(c->Left() + c->Width(), parent->ClientWidth()) << c->Name();
+      if (parent == w->cxTabSheetMain) continue;
+      for (int j = i + 1; j < parent->ControlCount(); ++j) {
+        const TControl* d = parent->Controls(j);
+        const bool apart = c->Left() + c->Width() <= d->Left() || d->Left() + d->Width() <= c->Left() ||
+                           c->Top() + c->Height() <= d->Top() || d->Top() + d->Height() <= c->Top();
+        EXPECT_TRUE(apart) << c->Name() << " and " << d->Name();
+      }
+    }
   }
   int panels = 0;
   for (int i = 0; i < w->StatusBar->PanelCount(); ++i) panels += w->StatusBar->Panels(i)->Width();
