@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     w->tblPerson->FieldByName("First_Name")->SetAsString(first + "a");
     w->tblPerson->FieldByName("Hobbies")->SetAsString("Hiking " + std::to_string(round));
     w->tblHousehold->Edit();
-    w->tblHousehold->FieldByName("Address_Line2")->SetAsString("Apt " + std::to_string(round));
+    w->tblHousehold->FieldByName("Non_Parent_Pickup")->SetAsString("Aunt " + std::to_string(round));
     t = Clock::now();
     const bool saved = w->SaveAll();
     save.push_back(Ms(Clock::now() - t));

@@ -48,14 +48,6 @@ class MemberAttendanceTest : public MemberWindowTest {
     return Rows("select " + aColumns + " from Person_Session where Person_ID = " + std::to_string(kSam) +
                 " and Session_Date = '" + FormatDateTime("yyyy-mm-dd", aDate) + "'");
   }
-  // Closes without the save: the rows were posted by the tab itself.
-  void CloseWindow(TFormMember* w) {
-    w->CancelAllChanges();
-    if (w->NeedToSave())
-      ui().Expect(Box::Question("Do you want to save changes made to the Member record for Sam Tester ?")).Answer(mrNo);
-    w->Close();
-    ui().Pump();
-  }
   TGridColumn* Column(TFormMember* w, const char* aField) {
     return w->cxGridMemberAttendanceTV1->ColumnByFieldName(aField);
   }

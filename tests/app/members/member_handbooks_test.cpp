@@ -114,12 +114,12 @@ class MemberHandbooksTest : public MemberWindowTest {
     Exec("delete from Book");
     Exec("delete from Section");
   }
-  void CloseWindow(TFormMember* w) {
-    w->CancelAllChanges();
-    if (w->NeedToSave())
-      ui().Expect(Box::Question("Do you want to save changes made to the Member record for Sam Tester ?")).Answer(mrNo);
-    w->Close();
-    ui().Pump();
+  // The handbook alone, its sections of aDone completed a week before.
+  TFormMember* OpenWithDone(const char* aDone) {
+    Reset();
+    EXPECT_TRUE(Main().AssignHandbookToMember(kTestBook, kReader, 1, 1, "KS9801"));
+    if (*aDone) Complete(aDone, "2026-12-09");
+    return OpenBooks(0);
   }
   std::string Sections() {
     return Rows("select Completed, Completed_Date from Section where Person_ID = " + std::to_string(kReader) +
@@ -362,10 +362,7 @@ TEST_F(MemberHandbooksTest, TheCursorStandsOnTheLatestCompletedRequiredSectionOr
   const TCase cases[] = {{"", 1}, {"1,2", 2}, {"1,3", 3}, {"2,5", 1}, {"1,2,3,4,5", 5}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Done);
-    Reset();
-    EXPECT_TRUE(Main().AssignHandbookToMember(kTestBook, kReader, 1, 1, "KS9801"));
-    if (*c.Done) Complete(c.Done, "2026-12-09");
-    TFormMember* w = OpenBooks(0);
+    TFormMember* w = OpenWithDone(c.Done);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->qrySectionReq->FieldByName("Section_Order")->AsInteger(), c.At);
     CloseWindow(w);
@@ -569,10 +566,7 @@ TEST_F(MemberHandbooksTest, TheEstimateReadsDoneAtAHundredPercentAndUnknownWitho
   const TCase cases[] = {{"", "0 / 0 of 5", "<unknown>"}, {"1,2,3,4,5", "5 / 5 of 5", "<done>"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Estimate);
-    Reset();
-    EXPECT_TRUE(Main().AssignHandbookToMember(kTestBook, kReader, 1, 1, "KS9801"));
-    if (*c.Done) Complete(c.Done, "2026-12-09");
-    TFormMember* w = OpenBooks(0);
+    TFormMember* w = OpenWithDone(c.Done);
     ASSERT_NE(w, nullptr);
     w->CalculateHandbookStatistics();
     EXPECT_EQ(w->cxTextEditStatRequired->Text(), c.Required);
@@ -580,7 +574,6 @@ TEST_F(MemberHandbooksTest, TheEstimateReadsDoneAtAHundredPercentAndUnknownWitho
     CloseWindow(w);
   }
 }
-
 
 }  // namespace
 }  // namespace ks
