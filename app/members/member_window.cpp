@@ -243,10 +243,14 @@ void TFormMember::RequeryLogo() {
   qryLogo->Open();
 }
 
-void TFormMember::OpenLeaderLookup() {
+void TFormMember::OpenLeaderLookup(bool aReopen) {
+  // The leaders' query is shared by every member window: one opened for
+  // this club year serves the next window too.  It is read again when the
+  // leaders change: the leader list's refresh, and this window's save of a
+  // leader's status or an LIT mark.
   ksdb::TKSDBQuery* q = DM1()->qryLeaderLookup;
-  if (q->Active()) q->Close();
-  q->Open();
+  if (q->Active() && (aReopen || q->ParamByName("vClub_Year")->AsString() != CurrentClubYear())) q->Close();
+  if (!q->Active()) q->Open();
   cxLookupComboBoxLeaderName->RefreshItems();
 }
 

@@ -106,7 +106,7 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   void SetAgeLabel();
   void SetChristianControls();
   void SetVisitorCaptions();
-  void OpenLeaderLookup();
+  void OpenLeaderLookup(bool aReopen = false);
   void ResizeMemberGrids();
   void SetNetPoints();
   // The information text of a command whose window is not registered.
@@ -242,7 +242,7 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
  private:
   void SetupAttendanceTab();
   void FillAttendanceYearList();
-  void ApplyAttendanceYearFilter();
+  void ApplyAttendanceYearFilter(bool aShowRatios = true);
   void SetAttendanceClubColumn();
   void SetAttendanceCaptions();
   void tblPerson_SessionAfterOpen(TDataSet* DataSet);
