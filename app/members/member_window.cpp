@@ -96,6 +96,7 @@ void TFormMember::Created() {
   SetupOtherPersons();
   SetupAttendanceTab();
   SetupVisitorsAndLeadership();
+  SetupPhotoBox();
   SetupHandbooksTab();
   FCurrentPhotoTabIndex = 0;
   FWarningAboutUniqueFilingNameHasBeenShown = false;
@@ -633,13 +634,6 @@ void TFormMember::RefreshOtherPersons() {
   qryOther_Persons->ParamByName("vHousehold_ID")->SetAsInteger(FFormHousehold_ID);
   qryOther_Persons->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
   qryOther_Persons->Open();
-}
-
-void TFormMember::RefreshPhoto() {
-  if (tblPhoto->Active()) {
-    tblPhoto->Refresh();
-    tblPhoto->First();
-  }
 }
 
 TComponentRef<TForm>& TFormMember::MemberList(int aIndex) {

@@ -334,6 +334,21 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   void ActionPrintRegistrationFormExecute(TPersistent* Sender);
   bool FVisitorGridFocused = false;
 
+  // ---- the photo box (member_photo.cpp): the count label, the rules of a
+  // photo posted from this window and "View/Edit the photo"
+ private:
+  void SetupPhotoBox();
+  void SetPhotoCountLabel();
+  // Person.Photos and the label made equal to the member's photo rows.
+  void UpdatePhotoCount();
+  void tblPhotoAfterOpen(TDataSet* DataSet);
+  void tblPhotoBeforePost(TDataSet* DataSet);
+  void tblPhotoAfterPost(TDataSet* DataSet);
+  void ActionViewPhotoExecute(TPersistent* Sender);
+  void cxDBNavigatorPhotoButtonClick(TPersistent* Sender, TNavigateBtn Button, bool& Handled);
+  // Set while the photo list is opened from here.
+  bool FNowOpeningPhotoDlg = false;
+
   // ---- the Handbooks tab (member_handbooks*.cpp)
  public:
   // The statistics boxes and the primary caption as it reads, for the tests.

@@ -7,6 +7,7 @@ void RegisterMemberWindows() {
   RegisterRegistrationWindows();
   RegisterRecordDialogs();
   RegisterPeopleLists();
+  RegisterPhotoList();
 }
 
 }  // namespace ks

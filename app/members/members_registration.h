@@ -14,5 +14,6 @@ void RegisterMemberWindow();       // TFormMember and its own dialogs
 void RegisterRegistrationWindows(); // registration, contacts, visitors, small dialogs
 void RegisterRecordDialogs();       // the record dialogs of a member's rows
 void RegisterPeopleLists();         // the clubber, leader, contact and household lists
+void RegisterPhotoList();           // TFormPhotoList
 
 }  // namespace ks

@@ -42,6 +42,7 @@
 #include "app/members/member_window.h"
 #include "app/members/member_window_dialogs.h"
 #include "app/members/phone_edit_dialog.h"
+#include "app/members/photo_list.h"
 #include "app/members/record_dialog.h"
 #include "app/members/registration_window.h"
 #include "app/members/select_completed_date_dialog.h"
@@ -132,6 +133,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormDrivingDirectionsDlg", Bound<TFormDrivingDirectionsDlg>},
       {"TFormLeaderToLITClubberDlg", Bound<TFormLeaderToLITClubberDlg>},
       {"TFormPhoneEditDlg", Bound<TFormPhoneEditDlg>},
+      {"TFormPhotoList", Bound<TFormPhotoList>},
       {"TFormRegistration", Bound<TFormRegistration>},
       {"TFormVisitDlg", Bound<TFormVisitDlg>},
       {"TFormAwardDlg", Bound<TFormAwardDlg>},

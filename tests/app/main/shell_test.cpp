@@ -657,11 +657,11 @@ TEST_F(ShellTest, TheKioskAccountGetsTheEmbeddedKioskAndItsExitSwitchesUsers) {
 TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
   ExpectLogin();
   CloseMainWindowWhenShown([&](TFormMain& main) {
-    // The program registered the member window and the record dialogs at
-    // its start.
+    // The program registered the member window, the record dialogs and
+    // the photo list at its start.
     TFormManager::UnregisterFormClass("TFormMember");
     for (const char* dialog : {"TFormAwardDlg", "TFormEventDlg", "TFormContactDlg", "TFormDonationDlg",
-                               "TFormServiceDlg", "TFormTrainingDlg"})
+                               "TFormServiceDlg", "TFormTrainingDlg", "TFormPhotoList"})
       TFormManager::UnregisterDialogClass(dialog);
     const std::vector<std::pair<std::string, std::string>> items = {
         {"File|New|Member", "The member window is not available in this version."},

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -56,6 +57,17 @@ inline void StartQt() {
 }
 
 using kstest::ScreenshotPath;
+
+// Lets the window settle, then saves its picture as aName in aFolder (or
+// under $KS_SCREENSHOTS) and checks that something was written.
+inline void SaveWindowPng(ks::TForm& aForm, const std::string& aFolder, const std::string& aName) {
+  ks::Application->ProcessMessages();
+  ks::qt::TurnEventLoop();
+  const std::string file = ScreenshotPath(aFolder, aName);
+  std::string error;
+  EXPECT_TRUE(ks::qt::SaveControlPng(aForm, file, error)) << aName << ": " << error;
+  EXPECT_TRUE(std::filesystem::exists(file) && std::filesystem::file_size(file) > 0) << aName;
+}
 
 // A program window under Qt over a copy of the starting folder: both data
 // modules open, the administrator (account 100) the current user.
