@@ -441,6 +441,9 @@ void TFormMember::SetReadOnlyState(bool Value) {
                      ActionNewMemberInHousehold, ActionDeletePhone, ActionDeleteMember, ActionOpenRoles,
                      ActionViewPhoto, ActionConvertLeaderToLIT, ActionCreateUniformFee, ActionOpenRegistration})
     a->SetEnabled(!Value);
+  // The uniform button keeps its "..." caption: it runs the command
+  // without showing the command's name.
+  cxButtonUniform->SetEnabled(!Value);
   ActionLedger->SetEnabled(true);
   ActionUnlockMember->SetVisible(Value);
   dxBarButtonUnlock->SetVisible(Value);

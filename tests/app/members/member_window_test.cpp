@@ -163,6 +163,8 @@ TEST_F(MemberWindowTest, ALockedMemberOpensReadOnlyAndTheUnlockTakesOwnership) {
   EXPECT_EQ(w->StatusBar->Panels(0)->Text(), "Locked");
   EXPECT_TRUE(w->ActionUnlockMember->Visible());
   EXPECT_FALSE(w->ActionSave->Enabled());
+  EXPECT_FALSE(w->cxButtonUniform->Enabled());
+  EXPECT_EQ(w->cxButtonUniform->Caption(), "...");
   EXPECT_TRUE(w->ActionLedger->Enabled());
   ui().Type(w->cxDBTextEditFirstName, "x");
   EXPECT_NE(w->tblPerson->State(), dsEdit);
