@@ -439,6 +439,42 @@ TEST_F(MemberAttendanceTest, ALockedMembersRowsAreNeverDeleted) {
   EXPECT_EQ(Count("Person_Session where Person_ID = " + id), all);
 }
 
+TEST_F(MemberAttendanceTest, InASecondaryCopyOnlyAMemberCheckedOutToItHasEditableRows) {
+  SetIsPrimaryDatabase(false);
+  Main().SecondaryDBCheckout_Key = 7;
+  Exec("insert into Club_Checkout (Checkout_Key, SecondaryDb_Name, IsSelected, IsCheckedOut) values (7, 'Sparks "
+       "laptop', False, True)");
+  struct TCase {
+    const char* Name;
+    const char* Checkout;  // the member's IsCheckedOut, Checkout_Key
+    bool Editable;
+  };
+  const TCase cases[] = {{"checked out to this copy", "True, Checkout_Key = 7", true},
+                         {"not checked out", "False, Checkout_Key = null", false}};
+  const std::string id = std::to_string(kSam);
+  const int all = Count("Person_Session where Person_ID = " + id);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Exec("update Person set IsCheckedOut = " + std::string(c.Checkout) + " where Person_ID = " + id);
+    TFormMember* w = OpenAttendance();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->IsLocked(), !c.Editable);
+    ASSERT_TRUE(w->tblPerson_Session->Locate("Session_Date", Variant::FromDateTime(Day(2026, 12, 16)), {}));
+    bool allow = true;
+    w->cxGridMemberAttendanceTV1->OnEditing(w->cxGridMemberAttendanceTV1, 0, Column(w, "Uniform"), allow);
+    EXPECT_EQ(allow, c.Editable);
+    EXPECT_EQ(w->cxGridMemberAttendanceTV1->CellSelect, c.Editable);
+    w->PopupMenuAttendance->OnPopup(w->PopupMenuAttendance);
+    EXPECT_EQ(w->ActionVerifySessionIDs->Enabled(), c.Editable);
+    if (!c.Editable) {
+      ui().Expect(Box::Information("The records for Sam Tester are locked and cannot be deleted."));
+      w->ActionDeleteDisplayedSessions->Execute();
+    }
+    EXPECT_EQ(Count("Person_Session where Person_ID = " + id), all);
+    CloseWindow(w);
+  }
+}
+
 TEST_F(MemberAttendanceTest, VerifyRepairsAWrongSessionIDAndEveryOtherRowSelectsFromTheFocus) {
   const std::string id = std::to_string(kSam);
   const std::string right = SessionValue("Session_ID", Day(2026, 12, 16));
