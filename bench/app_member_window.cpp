@@ -7,12 +7,14 @@
 // save's session check finds them all), and to make a new member (person,
 // household, contact rows and role posted) and throw it away again; on the
 // Attendance tab, the time to show his session rows and to tick the
-// attendance of the club date.  Each time is the median of the runs, over
+// attendance of the club date; the time to open the roles dialog on his
+// primary role (made, set up and shown).  Each time is the median of the runs, over
 // different members.
 //
 //   bench_app_member_window [runs] [members]     (default 7, 5000)
 //
-// The aims: under 150 ms to open, under 100 ms to save.
+// The aims: under 150 ms to open, under 100 ms to save, under 100 ms to
+// open the roles dialog.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include "app/main/main_routines.h"
 #include "app/members/member_window.h"
 #include "app/members/members_registration.h"
+#include "app/members/role_dialog.h"
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
 #include "bench/bench_timing.h"
@@ -105,7 +108,7 @@ int main(int argc, char** argv) {
                    " and Household_ID <> " + std::to_string(household.front()));
     }
   }
-  std::vector<double> open, save, fresh, attendanceTab, attendTick;
+  std::vector<double> open, save, fresh, attendanceTab, attendTick, roles;
   for (int round = 0; round < rounds && round < static_cast<int>(clubbers.size()); ++round) {
     const int32_t id = member(round);
     auto t = Clock::now();
@@ -120,12 +123,24 @@ int main(int argc, char** argv) {
         for (const std::string& line : h->Transcript()) std::printf("  %s\n", line.c_str());
       return 1;
     }
+    // The roles dialog on his primary role, made, set up and shown.
+    if (w->tblRole->Active() && !w->tblRole->IsEmpty()) {
+      const int32_t role = w->tblRole->FieldByName("Role_ID")->AsInteger();
+      t = Clock::now();
+      auto* d = ks::MakeForm<ks::TFormRoleDlg>(ks::Application);
+      d->SetupRecord(role, id);
+      d->Show();
+      ks::Application->ProcessMessages();
+      ks::qt::TurnEventLoop();
+      roles.push_back(Ms(Clock::now() - t));
+      delete d;
+    }
     w->tblPerson->Edit();
     const std::string first = w->tblPerson->FieldByName("First_Name")->AsString();
     w->tblPerson->FieldByName("First_Name")->SetAsString(first + "a");
     w->tblPerson->FieldByName("Hobbies")->SetAsString("Hiking " + std::to_string(round));
     w->tblHousehold->Edit();
-    w->tblHousehold->FieldByName("Non_Parent_Pickup")->SetAsString("Aunt " + std::to_string(round));
+    w->tblHousehold->FieldByName("Address_Line1")->SetAsString("1 Apt " + std::to_string(round));
     t = Clock::now();
     const bool saved = w->SaveAll();
     save.push_back(Ms(Clock::now() - t));
@@ -160,6 +175,7 @@ int main(int argc, char** argv) {
   std::printf("make a new member:                 %.1f ms\n", Median(fresh));
   std::printf("show the Attendance tab:           %.1f ms\n", Median(attendanceTab));
   if (!attendTick.empty()) std::printf("tick a club date's attendance:     %.1f ms\n", Median(attendTick));
+  if (!roles.empty()) std::printf("open the roles dialog:             %.1f ms\n", Median(roles));
   ks::SetFormManager(nullptr);
   return 0;
 }

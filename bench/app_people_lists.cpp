@@ -6,7 +6,7 @@
 //     rows opened and walked) and the grid's apart;
 //   - a search keystroke to the edit shown again, and Enter on a search to
 //     its rows shown;
-//   - "Calculations:" set to "On" to shown (no aim);
+//   - "Calculations:" set to "On" to shown, once (no aim);
 //   - the leader and household lists filled to shown.
 // Each figure is the median of several runs.
 //
@@ -17,6 +17,7 @@
 // keystroke.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "app/members/members_registration.h"
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
+#include "bench/bench_qt_run.h"
 #include "bench/bench_timing.h"
 #include "tests/app/foundation/shell_stand_in.h"
 #include "engine/access/database.h"
@@ -74,8 +76,8 @@ class TBenchShell : public kstest::foundation::TShellStandIn {
   ks::TPageControl* Pages;
 };
 
-// Docks list aListNo on its tab and lets it show; the milliseconds.
-double Dock(ks::TFormManager& aManager, TBenchShell& aShell, int aListNo, const std::string& aTab) {
+// Docks the list of the tab and lets it show; the milliseconds.
+double Dock(ks::TFormManager& aManager, TBenchShell& aShell, const std::string& aTab) {
   ks::TTabSheet* tab = aShell.Tab(aTab);
   aShell.Pages->SetActivePage(tab);
   const Clock::time_point t0 = Clock::now();
@@ -103,37 +105,29 @@ double StatementAlone(const std::string& aSql) {
   return Ms(Clock::now() - t0);
 }
 
-void Report(const char* aWhat, const std::vector<double>& aTimes, const char* aAim) {
-  std::printf("%-46s median %7.1f ms  (%s)\n", aWhat, Median(aTimes), aAim);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  kbench::PrepareQtBench();
   ks::qt::TQtHost host(argc, argv);
-  kbench::TScratchFolder scratch("ks-bench-people-lists");
-  const std::string data = argc > 2 ? std::string(argv[2]) : scratch.Data();
-  Clock::time_point t0 = Clock::now();
-  if (argc <= 2) {
-    kbench::BuildSampleFolder(data, kMembers);
-    std::printf("the folder of %d members built in %.0f ms\n", kMembers, Ms(Clock::now() - t0));
-  }
+  const kbench::TScratchFolder scratch("ks-bench-people-lists");
+  const std::string data = kbench::QtBenchDataFolder(argc, argv, 2, scratch, kMembers);
+  Clock::time_point t0;
 
   ks::TApplication app(ks::qt::MakeQtBackend());
-  // A failure ends the run with its message instead of waiting at a box.
-  app.OnException = [](ks::TPersistent*, const ks::Exception& e) {
-    std::printf("failed: %s\n", e.Message().c_str());
-    std::exit(1);
-  };
+  kbench::ExitOnException(app);
   ks::RegisterEmbeddedLayouts();
   ks::RegisterProgramComponentClasses();
   auto* dm0 = new ks::TDM0(ks::Application);
   ks::SetDataPath(data);
   dm0->KSDBDatabase1->SetDirectory(data);
   dm0->KSDBDatabase1->Open();
+  // The engine's temporary files in a folder of this run, as in the other
+  // program benchmarks: a shared /tmp makes every name look-up read it.
+  const std::string temp = (std::filesystem::path(data).parent_path() / "Temp").string();
+  std::filesystem::create_directories(temp);
+  dm0->KSDBDatabase1->Session()->SetPrivateDir(temp);
   new ks::TDM1(ks::Application);
   ks::SetCurrentUser(100, "Demo", "Demonstration Administrator", "Administrator", 2);
   ks::SetCurrentClubYear("2026-2027");
@@ -147,7 +141,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> fill, statement, key, search, calculations, leaders, households;
   for (int run = 0; run < runs; ++run) {
-    fill.push_back(Dock(manager, shell, 8, "TabSheetClubbers"));
+    fill.push_back(Dock(manager, shell, "TabSheetClubbers"));
     std::printf("run %d: clubber list %.0f ms\n", run + 1, fill.back());
     auto* list = dynamic_cast<ks::TFormClubberList*>(manager.FormsWithList(8));
     if (run == 0) std::printf("%d clubbers shown\n", list->View()->RowCount());
@@ -167,25 +161,31 @@ int main(int argc, char** argv) {
     search.push_back(Ms(Clock::now() - t0));
     k = ks::VK_DELETE;
     list->editSearch->OnKeyUp(list->editSearch, k, 0);
+    std::printf("run %d: search %.0f ms\n", run + 1, search.back());
+    Close(manager, 8);
+    leaders.push_back(Dock(manager, shell, "TabSheetLeadersLeaders"));
+    Close(manager, 9);
+    households.push_back(Dock(manager, shell, "TabSheetHouseholds"));
+    std::printf("run %d: leader list %.0f ms, household list %.0f ms\n", run + 1, leaders.back(), households.back());
+    Close(manager, 10);
+  }
+  // "Calculations:" "On" once: it takes minutes over this folder.
+  Dock(manager, shell, "TabSheetClubbers");
+  if (auto* list = dynamic_cast<ks::TFormClubberList*>(manager.FormsWithList(8))) {
     t0 = Clock::now();
     list->cbCalculations->SetItemIndex(1);
     ks::Application->ProcessMessages();
     calculations.push_back(Ms(Clock::now() - t0));
-    std::printf("run %d: search %.0f ms, calculations %.0f ms\n", run + 1, search.back(), calculations.back());
     Close(manager, 8);
-    leaders.push_back(Dock(manager, shell, 9, "TabSheetLeadersLeaders"));
-    Close(manager, 9);
-    households.push_back(Dock(manager, shell, 10, "TabSheetHouseholds"));
-    Close(manager, 10);
   }
-  Report("clubber list filled to shown", fill, "aim under 300 ms");
-  Report("  of which the statement (open and walk)", statement, "for the record");
+  kbench::ReportMedian("clubber list filled to shown", fill, "aim under 300 ms");
+  kbench::ReportMedian("  of which the statement (open and walk)", statement, "for the record");
   std::printf("%-46s median %7.1f ms\n", "  of which the grid and the window", Median(fill) - Median(statement));
-  Report("search keystroke to the edit shown", key, "aim under 50 ms");
-  Report("Enter on a search to its rows shown", search, "aim under 300 ms");
-  Report("\"Calculations:\" \"On\" to shown", calculations, "no aim");
-  Report("leader list filled to shown", leaders, "aim under 300 ms");
-  Report("household list filled to shown", households, "aim under 300 ms");
+  kbench::ReportMedian("search keystroke to the edit shown", key, "aim under 50 ms");
+  kbench::ReportMedian("Enter on a search to its rows shown", search, "aim under 300 ms");
+  kbench::ReportMedian("\"Calculations:\" \"On\" to shown", calculations, "one run, no aim");
+  kbench::ReportMedian("leader list filled to shown", leaders, "aim under 300 ms");
+  kbench::ReportMedian("household list filled to shown", households, "aim under 300 ms");
   ks::SetFormManager(nullptr);
   return 0;
 }

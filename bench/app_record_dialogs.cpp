@@ -1,9 +1,11 @@
-// The six record dialogs, headless, over the builder's folder with 5,000
-// members (as "ks_datafolder --members 5000" makes it) and the rows the
-// dialogs' tests add: award items A and B, the event "Family Night" with
-// both as its awards, the donation awards D1 to D3.
+// The six record dialogs over the Qt backend (offscreen unless a display
+// is set), over the builder's folder with 5,000 members (as
+// "ks_datafolder --members 5000" makes it) and the rows the dialogs' tests
+// add: award items A and B, the event "Family Night" with both as its
+// awards, the donation awards D1 to D3.
 //
-//   bench_app_record_dialogs [rounds]     (default 5)
+//   bench_app_record_dialogs [rounds [folder]]   (default 5; a folder built
+//                                                 before instead of a new one)
 //
 // For each dialog it times, through its Show...Dialog: a new row from the
 // call to the dialog shown, and its "Save and Close" to closed (the event
@@ -11,10 +13,11 @@
 // recomputed sums); an existing row to shown and its unchanged "Save and
 // Close".  Aim: under 100 ms each.  It also times one fill of the member
 // box from the shared member list.  Each time is the median of the rounds.
+// The dialogs are modal: a timer of one millisecond finds each one shown
+// and drives it, so "shown" is late by up to that millisecond.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -29,8 +32,11 @@
 #include "app/members/training_dialog.h"
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
+#include "bench/bench_qt_run.h"
 #include "bench/bench_timing.h"
+#include "platform/qt/qtapp.h"
 #include "platform/ui/embedded_layouts.h"
+#include "platform/ui/timers.h"
 
 namespace {
 
@@ -48,6 +54,20 @@ void Exec(const std::string& Sql) {
 int32_t First(const std::string& Sql) {
   const std::vector<int32_t> ids = kbench::IDs(Sql);
   return ids.empty() ? 0 : ids.front();
+}
+
+// A user's pick of the combo box's item, as its widget delivers it.
+void Pick(ks::TComboBox* aBox, int aIndex) {
+  ks::Application->Dispatch(aBox, [aBox, aIndex] { aBox->UserSelect(aIndex); });
+}
+void Pick(ks::TComboBox* aBox, const std::string& aItem) { Pick(aBox, aBox->Items.IndexOf(aItem)); }
+
+// The record dialog shown modally, if one is.
+ks::TRecordDialog* ShownDialog() {
+  for (int i = 0; i < ks::Application->ComponentCount(); ++i)
+    if (auto* d = dynamic_cast<ks::TRecordDialog*>(ks::Application->Components(i)))
+      if (d->Visible() && d->IsModal()) return d;
+  return nullptr;
 }
 
 void AddRows() {
@@ -74,11 +94,13 @@ struct TTimes {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  kbench::PrepareQtBench();
+  ks::qt::TQtHost host(argc, argv);
   const kbench::TScratchFolder scratch("ks-bench-record-dialogs");
-  const std::string data = scratch.Data();
-  kbench::BuildSampleFolder(data, 5000);
-  const ks::TDateTime day = ks::EncodeDate(2026, 11, 11);
-  kbench::TBenchProgram program(data, day);
+  const std::string data = kbench::QtBenchDataFolder(argc, argv, 2, scratch, 5000);
+  kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
+  kbench::UseRunTempFolder(program, data);
+  kbench::ExitOnException(program.App);
   ks::RegisterEmbeddedLayouts();
   ks::SetIsPrimaryDatabase(true);
   AddRows();
@@ -86,15 +108,29 @@ int main(int argc, char** argv) {
   ks::TFormManager manager;
   ks::SetFormManager(&manager);
   ks::RegisterRecordDialogs();
-  auto& ui = static_cast<ks::THeadlessBackend&>(ks::Application->Backend());
-  ui.OnFailure = [](const std::string& what) { std::fprintf(stderr, "unexpected: %s\n", what.c_str()); };
+  // The step that drives the next dialog shown; a box that shows besides
+  // is answered with its default button and named.
+  std::function<void(ks::TRecordDialog&)> step;
+  ks::TTimer driver(nullptr);
+  driver.SetInterval(1);
+  driver.OnTimer = [&step](ks::TPersistent*) {
+    const std::string box = ks::qt::AnswerMessageBox();
+    if (!box.empty()) std::printf("a box was answered: %.120s\n", box.c_str());
+    if (!step) return;
+    ks::TRecordDialog* d = ShownDialog();
+    if (d == nullptr) return;
+    auto run = std::move(step);
+    step = nullptr;
+    run(*d);
+  };
+  driver.SetEnabled(true);
 
   const int32_t clubber = First("select Person_ID from Person where Status = 'Active' and Member_Type = 'Clubber'");
   const int32_t leader = First("select Person_ID from Person where Status = 'Active' and Member_Type = 'Leader'");
   std::printf("members: %d, clubber %d, leader %d, %d rounds\n",
               static_cast<int>(kbench::IDs("select Person_ID from Person").size()), clubber, leader, rounds);
 
-  using TFill = std::function<void(ks::TRecordDialog&, ks::THeadlessBackend&)>;
+  using TFill = std::function<void(ks::TRecordDialog&)>;
   struct TCase {
     const char* Name;
     std::function<bool(int, int)> Show;
@@ -106,71 +142,67 @@ int main(int argc, char** argv) {
   ks::TFormManager* m = &manager;
   const std::vector<TCase> cases = {
       {"award", [m](int r, int p) { return m->ShowAwardDialog(r, p); }, clubber,
-       [](ks::TRecordDialog& d, ks::THeadlessBackend& drv) {
-         drv.Select(static_cast<ks::TFormAwardDlg&>(d).cbAwardName, "Award A");
-       },
-       "Award", "Award_ID"},
+       [](ks::TRecordDialog& d) { Pick(static_cast<ks::TFormAwardDlg&>(d).cbAwardName, "Award A"); }, "Award",
+       "Award_ID"},
       {"contact", [m](int r, int p) { return m->ShowContactDialog(r, p); }, clubber,
-       [](ks::TRecordDialog& d, ks::THeadlessBackend& drv) {
+       [](ks::TRecordDialog& d) {
          auto& c = static_cast<ks::TFormContactDlg&>(d);
-         drv.Select(c.cbContactBy, c.cbContactBy->Items[0]);
-         drv.Select(c.cbContactType, c.cbContactType->Items[1]);
+         Pick(c.cbContactBy, 0);
+         Pick(c.cbContactType, 1);
        },
        "Contact", "Contact_ID"},
       {"event", [m](int r, int p) { return m->ShowEventDialog(r, p); }, clubber,
-       [](ks::TRecordDialog& d, ks::THeadlessBackend& drv) {
+       [](ks::TRecordDialog& d) {
          auto& e = static_cast<ks::TFormEventDlg&>(d);
-         drv.Select(e.cbEventName, "Family Night");
-         drv.Select(e.cbClubYear, "2026-2027");
+         Pick(e.cbEventName, "Family Night");
+         Pick(e.cbClubYear, "2026-2027");
        },
        "Event", "Event_ID"},
       {"donation", [m](int r, int p) { return m->ShowDonationDialog(r, p); }, clubber,
-       [](ks::TRecordDialog& d, ks::THeadlessBackend& drv) {
+       [](ks::TRecordDialog& d) {
          auto& n = static_cast<ks::TFormDonationDlg&>(d);
-         drv.Type(n.ceAmount, "10");
-         drv.Select(n.cbFund, n.cbFund->Items[1]);
-         // A second D1 of the year would ask first.
+         n.ceAmount->SetText("10");
+         Pick(n.cbFund, 1);
+         // A second D1 of the year asks first.
          static int award = 0;
-         drv.Select(n.cbAwardName, "D" + std::to_string(award++ % 3 + 1));
-         if (award > 3) drv.Expect(ks::Box::Question("").Prefix()).Answer(ks::mrYes);
+         Pick(n.cbAwardName, "D" + std::to_string(award++ % 3 + 1));
+         if (award > 3) ks::qt::AnswerNextMessageBoxYes();
        },
        "Donation", "Donation_ID"},
       {"service", [m](int r, int p) { return m->ShowServiceDialog(r, p); }, leader,
-       [](ks::TRecordDialog& d, ks::THeadlessBackend& drv) {
+       [](ks::TRecordDialog& d) {
          auto& s = static_cast<ks::TFormServiceDlg&>(d);
-         drv.Select(s.cbRole, s.cbRole->Items[1]);
+         Pick(s.cbRole, 1);
          static int year = 1900;
          ++year;
-         drv.Retype(s.cbClubYear, std::to_string(year) + "-" + std::to_string(year + 1));
-         drv.Focus(s.edNote);
+         s.cbClubYear->SetText(std::to_string(year) + "-" + std::to_string(year + 1));
+         ks::Application->Dispatch(s.cbClubYear, [&s] { s.cbClubYear->OnExit(s.cbClubYear); });
        },
        "Leader_Service", "Leader_Service_ID"},
       {"training", [m](int r, int p) { return m->ShowTrainingDialog(r, p); }, leader,
-       [](ks::TRecordDialog& d, ks::THeadlessBackend& drv) {
-         auto& t = static_cast<ks::TFormTrainingDlg&>(d);
-         drv.Select(t.cbDescription, t.cbDescription->Items[1]);
-       },
+       [](ks::TRecordDialog& d) { Pick(static_cast<ks::TFormTrainingDlg&>(d).cbDescription, 1); },
        "Leader_Training", "Leader_Training_ID"},
   };
 
+  const auto click = [](ks::TRecordDialog& d) { ks::Application->Dispatch(d.btnOK, [&d] { d.btnOK->Click(); }); };
   std::vector<double> fills;
   for (const TCase& c : cases) {
     TTimes t;
     for (int round = 0; round < rounds; ++round) {
       Clock::time_point start, shown, clicked;
-      ui.ExpectModal<ks::TRecordDialog>([&](ks::TRecordDialog& d, ks::THeadlessBackend& drv) {
+      step = [&](ks::TRecordDialog& d) {
         shown = Clock::now();
-        c.Fill(d, drv);
+        c.Fill(d);
         clicked = Clock::now();
-        drv.Click(d.btnOK);
-      });
+        click(d);
+      };
       start = Clock::now();
       if (!c.Show(0, c.Person)) std::fprintf(stderr, "%s: a new row was not saved\n", c.Name);
       const Clock::time_point closed = Clock::now();
       t.NewShown.push_back(Ms(shown - start));
       t.NewSaved.push_back(Ms(closed - clicked));
       const int32_t id = First(std::string("select max(") + c.Key + ") from " + c.Table);
-      ui.ExpectModal<ks::TRecordDialog>([&](ks::TRecordDialog& d, ks::THeadlessBackend& drv) {
+      step = [&](ks::TRecordDialog& d) {
         shown = Clock::now();
         if (c.Name == std::string("award")) {
           auto* box = static_cast<ks::TFormAwardDlg&>(d).cbMember;
@@ -179,8 +211,8 @@ int main(int argc, char** argv) {
           fills.push_back(Ms(Clock::now() - f));
         }
         clicked = Clock::now();
-        drv.Click(d.btnOK);
-      });
+        click(d);
+      };
       start = Clock::now();
       c.Show(id, c.Person);
       const Clock::time_point closed2 = Clock::now();
@@ -193,6 +225,7 @@ int main(int argc, char** argv) {
   }
   std::printf("member box fill (%d rows): %.1f ms\n",
               static_cast<int>(kbench::IDs("select Person_ID from Person").size()), Median(fills));
+  driver.SetEnabled(false);
   ks::SetFormManager(nullptr);
   return 0;
 }

@@ -354,6 +354,14 @@ void TFormAddAVisitorDlg::cxDBComboBoxChurchNamePropertiesCloseUp(TPersistent*) 
       added && FormMain() != nullptr ? cxDBComboBoxChurchName->Items.IndexOf(Main().LastNewLookupValueAdded) : -1);
 }
 
+// A drop-down list cannot be typed empty: Delete is the way back to no
+// church.
+void TFormAddAVisitorDlg::cxDBComboBoxChurchNameKeyDown(TPersistent*, TKey& Key, TShiftState) {
+  if (Key != VK_DELETE) return;
+  cxDBComboBoxChurchName->SetItemIndex(-1);
+  cxDBComboBoxChurchName->SetText("");
+}
+
 void TFormAddAVisitorDlg::cxComboBoxClubNamePropertiesEditValueChanged(TPersistent*) {
   FillList(cxComboBoxTeamName,
            "select Team_Name from Gen_Club_Team_Name where Club_Name = :vClub_Name and Club_Year = :vClub_Year order "

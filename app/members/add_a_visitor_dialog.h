@@ -60,6 +60,7 @@ class TFormAddAVisitorDlg : public TFormAddAVisitorDlgLayout<TFormAddAVisitorDlg
   void cxDBTextEditPostalCodeExit(TPersistent* Sender);
   void cxDBTextEditHomePhoneExit(TPersistent* Sender);
   void cxDBComboBoxChurchNamePropertiesCloseUp(TPersistent* Sender);
+  void cxDBComboBoxChurchNameKeyDown(TPersistent* Sender, TKey& Key, TShiftState Shift);
   void cxComboBoxClubNamePropertiesEditValueChanged(TPersistent* Sender);
   void cxRadioButtonInTheDatabaseClick(TPersistent* Sender);
   void cxRadioButtonNotInTheDatabaseClick(TPersistent* Sender);

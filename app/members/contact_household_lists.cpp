@@ -142,19 +142,17 @@ void TFormContactList::DoDelete() {
 
 void TFormHouseholdList::CreateFields() {
   if (tblHousehold->FieldCount() == 0) {
-    CreateListFields(*tblHousehold, {});
-    for (auto [name, lookup] : {std::pair<const char*, TDataSet*>{"vPrimaryPhone", qryPrimaryPhone},
-                                std::pair<const char*, TDataSet*>{"vPrimaryEmail", qryPrimaryEmail}}) {
-      auto* field = new TStringField(tblHousehold);
-      field->SetFieldName(name);
-      field->SetSize(60);
-      field->SetFieldKind(fkLookup);
-      field->KeyFields = "Household_ID";
-      field->LookupKeyFields = "Household_ID";
-      field->LookupResultField = "Display_As";
-      field->SetLookupDataSet(lookup);
-      field->SetDataSet(tblHousehold);
-    }
+    CreateListFields(*tblHousehold, {{"vPrimaryPhone", 60}, {"vPrimaryEmail", 60}});
+    tblHousehold->OnCalcFields = [this](TDataSet* d) {
+      const int32_t id = d->FieldByName("Household_ID")->AsInteger();
+      for (auto [name, values] : {std::pair<const char*, const std::unordered_map<int32_t, std::string>*>{
+                                      "vPrimaryPhone", &FPrimaryPhones},
+                                  std::pair<const char*, const std::unordered_map<int32_t, std::string>*>{
+                                      "vPrimaryEmail", &FPrimaryEmails}}) {
+        const auto it = values->find(id);
+        if (it != values->end()) d->FieldByName(name)->SetAsString(it->second);
+      }
+    };
   }
   if (tblPerson->FieldCount() == 0) {
     CreateListFields(*tblPerson, {{"vClub_Name", 30}});
@@ -162,6 +160,22 @@ void TFormHouseholdList::CreateFields() {
       if (TMainWindowRoutines* main = FormMain())
         d->FieldByName("vClub_Name")->SetAsString(main->GetPrimaryClubNameForMember(d->FieldByName("Person_ID")->AsInteger()));
     };
+  }
+}
+
+void TFormHouseholdList::LoadPrimaryContacts() {
+  for (auto [query, values] : {std::pair<ksdb::TKSDBQuery*, std::unordered_map<int32_t, std::string>*>{
+                                   qryPrimaryPhone, &FPrimaryPhones},
+                               std::pair<ksdb::TKSDBQuery*, std::unordered_map<int32_t, std::string>*>{
+                                   qryPrimaryEmail, &FPrimaryEmails}}) {
+    values->clear();
+    query->Close();
+    query->Open();
+    TField* household = query->FieldByName("Household_ID");
+    TField* shown = query->FieldByName("Display_As");
+    // The first row of a household, as a lookup would find it.
+    for (query->First(); !query->Eof(); query->Next()) values->emplace(household->AsInteger(), shown->AsString());
+    query->Close();
   }
 }
 
@@ -182,8 +196,7 @@ void TFormHouseholdList::SetupTheList() {
     ShowListInView(CurrentTV, {cxGridBandedTV, cxGridCardView});
     DataSet = tblHousehold;
     dsList->SetDataSet(tblHousehold);
-    qryPrimaryPhone->Open();
-    qryPrimaryEmail->Open();
+    LoadPrimaryContacts();
     CreateFields();
     cbStatus->CheckOnly({"Active"});
     ApplyStatusFilter();
@@ -232,10 +245,7 @@ void TFormHouseholdList::RefreshTheList() {
   const int32_t current = tblHousehold->IsEmpty() ? 0 : tblHousehold->FieldByName("Household_ID")->AsInteger();
   tblHousehold->DisableControls();
   try {
-    qryPrimaryPhone->Close();
-    qryPrimaryPhone->Open();
-    qryPrimaryEmail->Close();
-    qryPrimaryEmail->Open();
+    LoadPrimaryContacts();
     tblHousehold->Refresh();
     if (current != 0) tblHousehold->Locate("Household_ID", Variant(current), {});
     if (tblPerson->Active())
@@ -257,6 +267,7 @@ void TFormHouseholdList::RefreshTheListWithID(int aHousehold_ID) {
   }
   tblHousehold->DisableControls();
   try {
+    LoadPrimaryContacts();
     tblHousehold->Refresh();
     tblPerson->Refresh();
   } catch (...) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "app/foundation/list_ancestor.h"
 #include "engine/access/query.h"
@@ -60,6 +61,9 @@ class TFormHouseholdList : public TFormHouseholdListLayout<TFormHouseholdList, T
  private:
   void ApplyStatusFilter();
   void CreateFields();
+  // Reads the households' primary phone and e-mail once: looking each up
+  // in the queries' results per household row cost a scan of them each.
+  void LoadPrimaryContacts();
   bool OnMemberRows() const;
 
   void cbStatusChange(TPersistent* Sender);
@@ -69,6 +73,9 @@ class TFormHouseholdList : public TFormHouseholdListLayout<TFormHouseholdList, T
   void After(TAction* aAction, std::function<void()> aThen);
   void tvMembersDblClick(TPersistent* Sender);
   void cxGridHouseholdKeyDown(TPersistent* Sender, TKey& Key, TShiftState Shift);
+
+  // Household_ID -> Display_As of its first primary phone and e-mail row.
+  std::unordered_map<int32_t, std::string> FPrimaryPhones, FPrimaryEmails;
 };
 
 }  // namespace ks

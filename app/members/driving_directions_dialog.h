@@ -43,7 +43,7 @@ class TFormDrivingDirectionsDlg : public TFormDrivingDirectionsDlgLayout<TFormDr
   void Created() override;
 
  private:
-  void FormClose(TPersistent* Sender, TCloseAction& Action) { Action = TCloseAction::caFree; }
+  void FormClose(TPersistent*, TCloseAction& Action) { Action = TCloseAction::caFree; }
   void btnOKClick(TPersistent* Sender);
   void btnCancelClick(TPersistent* Sender);
   void btnPrintPreviewClick(TPersistent* Sender);

@@ -122,6 +122,14 @@ void TFormEventDlg::lstAwardsClickCheck(TPersistent*) {
   UpdateStatusPanel();
 }
 
+// The keyboard starts on the first award; a selection left behind would
+// read as a choice.
+void TFormEventDlg::lstAwardsEnter(TPersistent*) {
+  if (lstAwards->Items.Count() > 0) lstAwards->SetItemIndex(0);
+}
+
+void TFormEventDlg::lstAwardsExit(TPersistent*) { lstAwards->SetItemIndex(-1); }
+
 void TFormEventDlg::cbAwardReceivedSelect(TPersistent*) {
   const bool yes = cbAwardReceived->Text() == "Yes";
   deDateReceived->SetEnabled(yes);

@@ -35,6 +35,8 @@ class TFormEventDlg : public TFormEventDlgLayout<TFormEventDlg, TRecordDialog> {
   void dsEventStateChange(TPersistent* Sender);
   void lstAwardsClickCheck(TPersistent* Sender);
   void lstAwardsDblClick(TPersistent* Sender);
+  void lstAwardsEnter(TPersistent* Sender);
+  void lstAwardsExit(TPersistent* Sender);
   void cbAwardReceivedSelect(TPersistent* Sender);
   void btnNewSameMemberClick(TPersistent* Sender);
   void btnSameEventNewMemberClick(TPersistent* Sender);

@@ -1,4 +1,5 @@
 #include "app/members/members_registration.h"
+#include "app/members/role_dialog.h"
 
 namespace ks {
 
@@ -6,6 +7,7 @@ void RegisterMemberWindows() {
   RegisterMemberWindow();
   RegisterRegistrationWindows();
   RegisterRecordDialogs();
+  RegisterRoleDialog();
   RegisterPeopleLists();
   RegisterPhotoList();
 }

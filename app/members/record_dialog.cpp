@@ -94,10 +94,11 @@ void TRecordDialog::SetupRecord(int aRecord_ID, int aPerson_ID) {
   TCursorGuard cursor;
   ksdb::TKSDBTable* t = RecordTable();
   try {
-    OpenLookups();
     // The member list is filtered before the row shows, so that the row's
-    // member is among the entries.
+    // member is among the entries; and before the member box is bound to
+    // it, which fills the box once instead of again at the new filter.
     if (UsesMemberFilter()) SetMemberListFilter(aRecord_ID != 0);
+    OpenLookups();
     if (!t->Active()) t->Open();
     if (aRecord_ID != 0) {
       FNewRecord = false;

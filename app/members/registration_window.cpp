@@ -1,15 +1,19 @@
 #include "app/members/registration_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 #include <memory>
+#include <utility>
 
 #include "app/foundation/app_settings.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
 #include "app/foundation/form_manager.h"
+#include "app/foundation/main_window_shell.h"
+#include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_lists.h"
 #include "app/foundation/shared_routines_members.h"
@@ -21,6 +25,7 @@
 #include "app/members/record_window_creator.h"
 #include "platform/grid/gridlayout.h"
 #include "platform/runtime/sysutils.h"
+#include "platform/ui/containers.h"
 #include "platform/ui/dialogs.h"
 #include "app/foundation/shared_routines_inventory.h"
 
@@ -33,6 +38,15 @@ ksdb::TKSDBQuery* LiveQuery(TComponent* aOwner) {
   q->SetDatabaseName(RavirDatabaseName);
   q->SetRequestLive(true);
   return q;
+}
+
+// True when the main window's page control shows the tab sheet of that
+// name (never without a main window).
+bool MainWindowShowsTab(const std::string& aTabSheet) {
+  IMainWindowShell* shell = MainWindowShell();
+  TForm* main = shell != nullptr ? shell->ShellForm() : nullptr;
+  auto* pages = main != nullptr ? dynamic_cast<TPageControl*>(main->FindComponent("cxPageControlMain")) : nullptr;
+  return pages != nullptr && pages->ActivePage() != nullptr && pages->ActivePage()->Name() == aTabSheet;
 }
 
 }  // namespace
@@ -246,7 +260,9 @@ void TFormRegistration::RegisterChanged(ksdb::TKSDBQuery* aTable, TField* aField
       fee.ParamByName("vPerson_ID")->SetAsInteger(person);
       fee.ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
       fee.Open();
-      if (!fee.Eof() && DateToStr(fee.FieldByName("Created")->AsDateTime()) == DateToStr(Application->Now()) &&
+      // The rule the routine deletes the fee by: made today by this user.
+      TField* created = fee.FieldByName("Created");
+      if (!fee.Eof() && !created->IsNull() && std::floor(created->AsDateTime()) == std::floor(UiNow()) &&
           fee.FieldByName("Created_By")->AsInteger() == CurrentUserID())
         ShowInformationMessage(
             aClubber ? "Since you are not registering " + first +
@@ -508,19 +524,20 @@ void TFormRegistration::SaveStep(bool aRefreshLedger) {
   PostComponentEditValues();
   if (IsEditMode(tblHousehold->State())) tblHousehold->Post();
   if (IsEditMode(tblCommunication->State())) tblCommunication->Post();
-  const int lists[] = {8, 9};
-  int i = 0;
-  for (ksdb::TKSDBQuery* t : {tblClubber, tblLeader}) {
-    if (t->Active() && IsEditMode(t->State())) {
-      t->Post();
-      if (FormManager() != nullptr) FormManager()->RefreshAList(lists[i]);
-    }
-    ++i;
+  TFormManager* manager = FormManager();
+  const std::pair<ksdb::TKSDBQuery*, int> members[] = {{tblClubber, 8}, {tblLeader, 9}};
+  for (const auto& [t, list] : members) {
+    if (!t->Active() || !IsEditMode(t->State())) continue;
+    t->Post();
+    // A list whose user switched auto-refresh off is left as it is.
+    if (manager != nullptr) manager->RefreshAList(list, true);
   }
-  if (FormManager() != nullptr) FormManager()->RefreshMembersOf(FFormHousehold_ID);
+  if (manager != nullptr) manager->RefreshMembersOf(FFormHousehold_ID);
   if (aRefreshLedger && cxPageControl1->ActivePage() == cxTabSheetStep2)
     if (IRegistrationLedger* l = Ledger()) l->RefreshTheList();
   AskAboutDuplicateFilingName(false);
+  // Only a household list in sight is worth its re-read here.
+  if (manager != nullptr && MainWindowShowsTab("TabSheetHouseholds")) manager->RefreshAList(10, true);
 }
 
 void TFormRegistration::AskAboutDuplicateFilingName(bool aPost) {

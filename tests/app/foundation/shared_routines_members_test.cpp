@@ -12,6 +12,7 @@
 #include "app/foundation/session_state.h"
 #include "engine/access/table.h"
 #include "platform/ui/application.h"
+#include "tests/app/foundation/main_window_services_stand_in.h"
 #include "tests/app/foundation/shared_routines_fixture.h"
 
 namespace ks {
@@ -212,18 +213,7 @@ TEST_F(MemberRoutinesTest, OnlyALeaderMadeActiveHasItsServiceBroughtUpToDate) {
 }
 
 // A main window that does not offer the leader-service update yet.
-class TPlaceholderMainWindow : public IMainWindowServices {
- public:
-  bool MainWindowVisible() override { return true; }
-  void SetStatusBar() override {}
-  std::string fsGetTempPath() override { return "/tmp/"; }
-  std::string LocaleCode() override { return "0409"; }
-  int DataDialogModalResult() override { return 0; }
-  void SetDataDialogModalResult(int) override {}
-  void SetNeedToUpdateAdminDataPath(bool) override {}
-  void RestoreFromBackup() override {}
-  void TerminateProgram() override {}
-};
+using TPlaceholderMainWindow = kstest::foundation::TMainWindowServicesStandIn;
 
 TEST_F(MemberRoutinesTest, AMainWindowWithoutTheServiceUpdateSaysSoRatherThanSkipIt) {
   AddHousehold(9000, {{"Lee", "Locke", "", "Inactive", "Leader"}}, 9001);

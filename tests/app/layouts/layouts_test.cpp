@@ -45,6 +45,7 @@
 #include "app/members/photo_list.h"
 #include "app/members/record_dialog.h"
 #include "app/members/registration_window.h"
+#include "app/members/role_dialog.h"
 #include "app/members/select_completed_date_dialog.h"
 #include "app/members/select_leader_dlg.h"
 #include "app/members/service_dialog.h"
@@ -135,6 +136,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormPhoneEditDlg", Bound<TFormPhoneEditDlg>},
       {"TFormPhotoList", Bound<TFormPhotoList>},
       {"TFormRegistration", Bound<TFormRegistration>},
+      {"TFormRoleDlg", Bound<TFormRoleDlg>},
       {"TFormVisitDlg", Bound<TFormVisitDlg>},
       {"TFormAwardDlg", Bound<TFormAwardDlg>},
       {"TFormContactDlg", Bound<TFormContactDlg>},

@@ -185,6 +185,19 @@ TEST_F(AddAVisitorTest, ANewVisitorInAnExistingHouseholdLeavesNoSetUpHousehold) 
             "0");
 }
 
+TEST_F(AddAVisitorTest, TheDeleteKeyTakesBackTheChosenChurch) {
+  Exec("insert into Gen_Church_Name (Church_Name) values ('Grace Chapel')");
+  TFormAddAVisitorDlg* d = Open();
+  const std::string h = std::to_string(d->FFormNewHouseholdID);
+  FillIn(*d, "Eve", "Lane");
+  ASSERT_TRUE(ui().Select(d->cxDBComboBoxChurchName, "Grace Chapel"));
+  ASSERT_TRUE(ui().Key(d->cxDBComboBoxChurchName, VK_DELETE));
+  EXPECT_EQ(d->cxDBComboBoxChurchName->Text(), "");
+  ui().Click(d->cxButtonOK);
+  ui().Pump();
+  EXPECT_EQ(Value("select Church_Name from Household where Household_ID = " + h), "");
+}
+
 TEST_F(AddAVisitorTest, TitleBirthDateAndTheDuplicateNameWarning) {
   TFormAddAVisitorDlg* d = Open();
   ui().Select(d->dbcboTitle, "Mr");

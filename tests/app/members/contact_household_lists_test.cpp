@@ -127,6 +127,10 @@ TEST_F(ContactHouseholdTest, RederivingTheFilingNameNamesBothLastNamesAndTheMana
   EXPECT_NE(name.find("Zebedee"), std::string::npos) << name;
 
   Exec("update Household set Mailing_Name = 'Moved Here' where Household_ID = " + Id(later));
+  // Its primary phone, new since the list was filled, shows after the move.
+  Exec("delete from Communication where Household_ID = " + Id(later));
+  Exec("insert into Communication (Household_ID, Category, Type, Display_As, IsPrimary) values (" + Id(later) +
+       ", 'Phone', 'Home Phone', '(217) 555-0199', True)");
   // Marked while another tab shows, then reached on its own tab.
   Shell->Pages->SetActivePage(Shell->Tabs.at("TabSheetClubbers"));
   Manager->RefreshAList(10);
@@ -136,6 +140,38 @@ TEST_F(ContactHouseholdTest, RederivingTheFilingNameNamesBothLastNamesAndTheMana
   Manager->RefreshHouseholdListWithID(later);
   EXPECT_EQ(l->tblHousehold->FieldByName("Household_ID")->AsInteger(), later);
   EXPECT_EQ(l->tblHousehold->FieldByName("Mailing_Name")->AsString(), "Moved Here");
+  EXPECT_EQ(l->tblHousehold->FieldByName("vPrimaryPhone")->AsString(), "(217) 555-0199");
+  EXPECT_EQ(l->tblHousehold->FieldByName("vPrimaryEmail")->AsString(), "");
+}
+
+// The registration form printed from a household row names the household;
+// from a leader's row under it, the leader as a leader.
+TEST_F(ContactHouseholdTest, HouseholdListPrintsTheHouseholdOrTheLeaderOfTheRow) {
+  const int32_t leader = std::stoi(Value(
+      "select P.Person_ID from Person P, Household H where P.Household_ID = H.Household_ID and H.Status = 'Active' "
+      "and P.Member_Type = 'Leader' order by P.Person_ID"));
+  const int32_t household = ks::GetHouseholdIDOfPerson(leader);
+  auto* l = Dock<ks::TFormHouseholdList>(10, "TabSheetHouseholds");
+  ASSERT_NE(l, nullptr);
+  RegisterStandInReport("TReportRegistrationForm");
+  ui().OnEveryModal<TStandInReport>([](TStandInReport& d, ks::TUiDriver&) { d.SetModalResult(ks::mrOk); });
+  ASSERT_TRUE(l->tblHousehold->Locate("Household_ID", ks::Variant(household), {}));
+  ks::TGridView* v = l->View();
+  const int master = v->FocusedRecord();
+  l->ActionPrintRegistrationForm->Execute();
+  l->cxGrid->SetDetailExpanded(master, true);
+  const std::vector<int> members = l->cxGrid->DetailRecords(l->lvlMembers, master);
+  const ks::TGridColumn* id = l->tvMembers->ColumnByFieldName("Person_ID");
+  int row = -1;
+  for (size_t i = 0; i < members.size(); ++i)
+    if (l->tvMembers->DataController().Value(members[i], id).AsInteger() == leader) row = static_cast<int>(i);
+  ASSERT_GE(row, 0);
+  ASSERT_EQ(l->cxGrid->DetailClick(l->lvlMembers, master, row), "");
+  ks::Application->ProcessMessages();
+  l->ActionPrintRegistrationForm->Execute();
+  EXPECT_EQ(StandIns().Calls,
+            (std::vector<std::string>{"report Clubber: [" + ks::GetHouseholdFilingName(household) + "]",
+                                      "report Leader: [" + ks::GetPersonFilingName(leader) + "]"}));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ using EventDialogTest = RecordDialogsTest;
 using DonationDialogTest = RecordDialogsTest;
 
 TEST_F(EventDialogTest, ANewEventWritesItsTickedAwardsAndAnExistingOneLeavesThem) {
+  Refreshes().clear();
   EXPECT_TRUE(Show<TFormEventDlg>(0, Ann, [](TFormEventDlg& d, THeadlessBackend& drv) {
     EXPECT_FALSE(d.btnOK->Enabled());
     drv.Select(d.cbEventName, "Family Night");
@@ -25,6 +26,11 @@ TEST_F(EventDialogTest, ANewEventWritesItsTickedAwardsAndAnExistingOneLeavesThem
     ASSERT_EQ(d.lstAwards->Items.Count(), 2);
     EXPECT_TRUE(d.lstAwards->Checked(0));
     EXPECT_FALSE(d.lstAwards->Checked(1));
+    // Entering the list selects its first award, leaving it clears that.
+    drv.Focus(d.lstAwards);
+    EXPECT_EQ(d.lstAwards->ItemIndex(), 0);
+    drv.Focus(d.edLocation);
+    EXPECT_EQ(d.lstAwards->ItemIndex(), -1);
     drv.Check(d.lstAwards, "Award B", true);
     d.tblEvent->FieldByName("Event_Date")->SetAsDateTime(ks::EncodeDate(2026, 11, 4));
     drv.Select(d.cbAwardReceived, "Yes");
@@ -38,6 +44,8 @@ TEST_F(EventDialogTest, ANewEventWritesItsTickedAwardsAndAnExistingOneLeavesThem
                 ks::DateToStr(ks::EncodeDate(2026, 11, 4)) + ",Yes," + event + ",True");
   EXPECT_EQ(Stock("A100"), 9);
   EXPECT_EQ(Stock("B100"), 9);
+  // The event list at the post, then the events and awards after OK.
+  EXPECT_EQ(Refreshes(), (std::vector<std::string>{"L1", "L1", "L0"}));
   const std::string awards = Rows("select * from Award where Event_ID = " + event);
 
   EXPECT_TRUE(Show<TFormEventDlg>(std::stoi(event), Ann, [](TFormEventDlg& d, THeadlessBackend& drv) {

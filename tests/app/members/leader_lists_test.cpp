@@ -1,11 +1,17 @@
 // The leader list and the service, training and role lists.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "app/foundation/shared_routines_clubs.h"
 #include "app/foundation/shared_routines_members.h"
 #include "app/members/leader_list.h"
 #include "app/members/leader_record_lists.h"
+#include "app/members/contact_household_lists.h"
 #include "app/members/member_small_dialogs.h"
+#include "platform/report/preview.h"
 #include "platform/runtime/sysutils.h"
 #include "tests/app/members/people_lists_fixture.h"
 
@@ -44,12 +50,15 @@ TEST_F(LeaderListsTest, LeaderListSetsTrainingAndOffersItsOneRowActions) {
   for (int32_t id : ids)
     EXPECT_EQ(Value("select Training_Completed from Person where Person_ID = " + Id(id)), "No") << id;
 
+  // One row only, in the "Action" menu as in the pop-up menu.
   SelectPersons(l->View(), {ids[0], ids[1]});
   ks::Application->ProcessMessages();
-  EXPECT_FALSE(l->ActionSetClubAndRole->Enabled());
+  EXPECT_FALSE(l->mnuSetClubAndRole->Enabled);
+  EXPECT_FALSE(l->mnuPopupSetClubAndRole->Enabled);
   SelectPersons(l->View(), {ids[0]});
   ks::Application->ProcessMessages();
-  EXPECT_TRUE(l->ActionSetClubAndRole->Enabled());
+  EXPECT_TRUE(l->mnuSetClubAndRole->Enabled);
+  EXPECT_TRUE(l->mnuPopupSetClubAndRole->Enabled);
 
   // The LIT dialog opens without waiting; the list goes on working.
   ks::RegisterMemberSmallDialogs();
@@ -87,6 +96,36 @@ TEST_F(LeaderListsTest, ServiceHistoryOfAMemberShowsHisTotalsAndNoStatusBox) {
   EXPECT_EQ(l->View()->FooterText(l->View()->ColumnByFieldName("Yr_Count")), "7");
   EXPECT_EQ(l->View()->FooterText(l->View()->ColumnByFieldName("Service_Pin")), "2");
   delete l;
+}
+
+// Printed for one member, each record list names him in its title; the
+// main list's title (expected "") is its caption.
+TEST_F(LeaderListsTest, PrintTitlesNameTheMember) {
+  const int32_t leader = ActiveLeaders(1)[0];
+  const std::string name = ks::GetPersonMailingName(leader);
+  auto* none = static_cast<ks::TTabSheet*>(nullptr);
+  const std::pair<std::string, std::function<ks::TFormListAncestor*()>> cases[] = {
+      {"Leadership Service History for " + name,
+       [&] { return ks::MakeForm<ks::TFormLeaderServiceList>(ks::Application, none, leader); }},
+      {"Leadership Training History for " + name,
+       [&] { return ks::MakeForm<ks::TFormLeaderTrainingList>(ks::Application, none, leader); }},
+      {"Contacts made with " + name, [&] { return ks::MakeForm<ks::TFormContactList>(ks::Application, none, leader); }},
+      {"", [&] { return Dock<ks::TFormLeaderServiceList>(5, "TabSheetLeadersService"); }},
+  };
+  for (const auto& [title, make] : cases) {
+    SCOPED_TRACE(title);
+    ks::TFormListAncestor* l = make();
+    ASSERT_NE(l, nullptr);
+    std::string page;
+    ui().ExpectModal<ks::TFormReportPreview>([l, &page](ks::TFormReportPreview& p, ks::TUiDriver& d) {
+      EXPECT_EQ(p.Caption(), l->Caption() + " - Grid View");
+      page = p.Model().Dump();
+      d.Click(p.btnClose);
+    });
+    l->ActionPrint->Execute();
+    EXPECT_NE(page.find(title.empty() ? l->Caption() : title), std::string::npos) << page.substr(0, 400);
+    if (l != Manager->FormsWithList(5)) delete l;
+  }
 }
 
 TEST_F(LeaderListsTest, DeletingServiceRowsJournalsThemLowersTheYearsAndKeepsALockedLeadersRow) {

@@ -3,8 +3,12 @@
 // not there and a locked member's row.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "app/foundation/dm1.h"
 #include "app/foundation/shared_routines_members.h"
+#include "app/main/formmain.h"
 #include "app/members/award_dialog.h"
 #include "app/members/contact_dialog.h"
 #include "app/members/donation_dialog.h"
@@ -152,6 +156,49 @@ TEST_F(RecordDialogsTest, TheFirstMissingValueIsNamedAndFocused) {
       EXPECT_FALSE(ShowDialog(c.ClassName, 0, person));
     }
   }
+}
+
+// A dialog whose set-up fails once its row is ready.
+template <class D>
+class TFailingSetUp : public D {
+ public:
+  using D::D;
+
+ protected:
+  void RecordReady() override {
+    D::RecordReady();
+    throw std::runtime_error("the disk is full");
+  }
+};
+
+template <class D>
+void RegisterFailing() {
+  ks::TFormManager::RegisterDialogClass(D::kLayoutName.data(), [](ks::TComponent* Owner) -> ks::TForm* {
+    return ks::MakeForm<TFailingSetUp<D>>(Owner);
+  });
+}
+
+// A failure during set-up is shown and logged with the row's ID, the new
+// row is dropped, no dialog shows and nothing is refreshed.
+TEST_F(RecordDialogsTest, AFailingSetUpIsReportedAndShowsNoDialog) {
+  RegisterFailing<ks::TFormAwardDlg>();
+  RegisterFailing<ks::TFormContactDlg>();
+  RegisterFailing<ks::TFormEventDlg>();
+  RegisterFailing<ks::TFormDonationDlg>();
+  RegisterFailing<ks::TFormServiceDlg>();
+  RegisterFailing<ks::TFormTrainingDlg>();
+  for (const TFamilyCase& c : Cases()) {
+    SCOPED_TRACE(c.ClassName);
+    const ks::TRecordDialogFamily& f = ks::RecordDialogFamilyOf(c.ClassName);
+    const int rows = Count(f.RecordLogName);
+    const std::string key = std::string(f.KeyField) + ": 0, the disk is full";
+    ui().Expect(Box::Error("Error: " + key)).Answer(ks::mrOk);
+    EXPECT_FALSE(ShowDialog(c.ClassName, 0, Ann));
+    EXPECT_EQ(ErrorLogDescriptions().back(), std::string(f.LogName) + ".SetupRecord: " + key);
+    EXPECT_EQ(Count(f.RecordLogName), rows);
+    EXPECT_FALSE(ks::AppSettingUpForm);
+  }
+  EXPECT_TRUE(Refreshes().empty());
 }
 
 }  // namespace

@@ -3,13 +3,19 @@
 // of a checked-out member, the status filter and the close question.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "app/foundation/app_settings.h"
 #include "app/foundation/form_manager.h"
+#include "app/foundation/member_delete_dialog.h"
 #include "app/foundation/shared_routines_members.h"
+#include "app/members/add_lookup_value_dialog.h"
 #include "app/members/registration_window.h"
 #include "tests/app/members/members_fixture.h"
+#include "tests/app/members/people_lists_fixture.h"
 
 namespace kstest::foundation {
 namespace {
@@ -50,10 +56,11 @@ class RegistrationWindowTest : public MembersTest {
     return nullptr;
   }
   // Ticks or clears the member's "Register" box as its cell writes it.
-  void Tick(TFormRegistration& w, int32_t aPerson, const std::string& aValue) {
-    ASSERT_TRUE(w.tblClubber->Locate("Person_ID", Variant(aPerson), {}));
-    w.tblClubber->Edit();
-    w.tblClubber->FieldByName("Registration_Current")->SetAsString(aValue);
+  void Tick(TFormRegistration& w, int32_t aPerson, const std::string& aValue, bool aLeader = false) {
+    ksdb::TKSDBQuery* t = aLeader ? w.tblLeader : w.tblClubber;
+    ASSERT_TRUE(t->Locate("Person_ID", Variant(aPerson), {}));
+    t->Edit();
+    t->FieldByName("Registration_Current")->SetAsString(aValue);
     ui().Pump();
   }
   std::string Person(int32_t aPerson) {
@@ -113,15 +120,79 @@ TEST_F(RegistrationWindowTest, RegisteringAndUnregisteringTheSameDay) {
 }
 
 TEST_F(RegistrationWindowTest, ALockedMembersBoxIsReadOnlyAndThePanelSaysSo) {
+  // Both registered: only the lock can disable the assignments.
+  Exec("update Person set Registration_Current = 'Yes' where Household_ID = 9001");
   Exec("update Person set IsCheckedOut = True, Checkout_Key = 5 where Person_ID = 9102");
   TFormRegistration* w = Open();
   ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->tblClubber->Locate("Person_ID", Variant(9101), {}));
+  w->cxGridClubber1TV1->OnFocusedRecordChanged(w->cxGridClubber1TV1, -1, w->cxGridClubber1TV1->FocusedRow());
+  EXPECT_TRUE(w->ActionAssignHandbook->Enabled());
   ASSERT_TRUE(w->tblClubber->Locate("Person_ID", Variant(9102), {}));
   const int row = w->cxGridClubber1TV1->FocusedRow();
   EXPECT_NE(w->cxGridClubber1TV1->EditRefusal(row, w->cxGridClubber1TV1Registration_Current), "");
   w->cxGridClubber1TV1->OnFocusedRecordChanged(w->cxGridClubber1TV1, -1, row);
   EXPECT_EQ(w->StatusBar->Panels(1)->Text(), "The member record for Bob Tester is locked");
   EXPECT_EQ(w->StatusBar->Color(), clYellow);
+  EXPECT_FALSE(w->ActionAssignHandbook->Enabled());
+  EXPECT_FALSE(w->ActionAssignUniform->Enabled());
+}
+
+// The register box's other paths: a fee the user did not just make stays
+// without a word, a leader's new uniform fee is pointed out, and an
+// Archived member is asked about first.
+TEST_F(RegistrationWindowTest, RegisterBoxCases) {
+  const std::string today = IsoDate(Application->Now()), yesterday = IsoDate(Application->Now() - 1);
+  const std::string uniformText =
+      "Since you are not registering Lee this year, you may want to delete the Uniform Fee record from the Household "
+      "Ledger in Step 2.";
+  struct Case {
+    const char* name;
+    bool leader;
+    const char* statusBefore;
+    const char* registeredBefore;
+    const char* fee;  // "dues" or "uniform" or ""
+    std::string feeCreated;
+    int32_t feeCreatedBy;
+    const char* tick;
+    std::string box;  // the box expected, answered No; empty: none
+    const char* personAfter;
+    int feesAfter;
+  } cases[] = {
+      {"a dues fee of yesterday", false, "Active", "Yes", "dues", yesterday, 100, "No", "", "Inactive,No,", 1},
+      {"another user's dues fee", false, "Active", "Yes", "dues", today, 101, "No", "", "Inactive,No,", 1},
+      {"a leader's uniform fee of today", true, "Active", "Yes", "uniform", today, 100, "No", uniformText,
+       "Inactive,No,", 1},
+      {"an Archived clubber", false, "Archived", "No", "", "", 0, "Yes",
+       "Ann Tester is currently listed as \"Archived\".", "Archived,No,", 0},
+  };
+  Member(9103, "Lee", "T&T", "Leader");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t person = c.leader ? 9103 : 9101;
+    const std::string id = std::to_string(person);
+    Exec("delete from Fee");
+    Exec(std::string("update Person set Status = '") + c.statusBefore + "', Registration_Current = '" +
+         c.registeredBefore + "' where Person_ID = " + id);
+    if (*c.fee != 0)
+      Exec(std::string("insert into Fee (Household_ID, Person_ID, Club_Year, Fee_Description, Fee_Category, For_Dues, "
+                       "Amount, Created, Created_By) values (9001, ") + id + ", '2026-2027', 'Fee', '" +
+           (std::string(c.fee) == "dues" ? "Dues', True" : "Uniform', False") + ", 10, '" + c.feeCreated +
+           " 08:00:00', " + std::to_string(c.feeCreatedBy) + ")");
+    TFormRegistration* w = Open();
+    ASSERT_NE(w, nullptr);
+    ui().Check(w->cxCheckComboBoxStatus, {"Active", "Inactive", "Archived"});
+    if (c.box == uniformText) {
+      ui().Expect(Box::Information(c.box));
+    } else if (!c.box.empty()) {
+      ui().Expect(Box::Question(c.box).Prefix()).Answer(mrNo);
+    }
+    Tick(*w, person, c.tick, c.leader);
+    EXPECT_EQ(Rows("select Status, Registration_Current, Registration_Date from Person where Person_ID = " + id),
+              c.personAfter);
+    EXPECT_EQ(Count("Fee where Person_ID = " + id), c.feesAfter);
+    delete w;
+  }
 }
 
 TEST_F(RegistrationWindowTest, TheStatusFilterAndTheCloseQuestion) {
@@ -195,6 +266,10 @@ TEST_F(RegistrationWindowTest, HouseholdFieldRules) {
        "where Household_ID = 9001");
   TFormRegistration* w = Open();
   ASSERT_NE(w, nullptr);
+  // An unknown code without a city asks nothing and adds nothing.
+  ui().Retype(w->cxDBTextEditPostalCode, "99001");
+  ui().Focus(w->cxDBTextEditCity);
+  EXPECT_EQ(Count("Default_CSZ where Postal_Code = '99001'"), 0);
   // A known code fills the empty city and replaces the state.
   ui().Retype(w->cxDBTextEditPostalCode, "60199");
   ui().Focus(w->cxDBTextEditCity);
@@ -254,11 +329,138 @@ TEST_F(RegistrationWindowTest, SeamsAndLayoutsWithoutTheirWindows) {
   ui().Select(w->cxPageControl1, "Step 2: Review Fees and Post Payments");
   EXPECT_TRUE(w->ActionPrintStatement->Enabled());
   // Layouts: Reset follows the first file; Restore clears all four.
+  const std::vector<std::string> files = {
+      GetUserGridIniFileName("RegFormClubberGrid1"), GetUserGridIniFileName("RegFormClubberGrid2"),
+      GetUserGridIniFileName("RegFormLeaderGrid1"), GetUserGridIniFileName("RegFormLeaderGrid2")};
   w->ActionSaveGridLayout->Execute();
+  for (const std::string& f : files) EXPECT_TRUE(std::filesystem::exists(f)) << f;
   EXPECT_TRUE(w->ActionResetGridLayout->Enabled());
   ui().Expect(Box::Information(GridLayoutsClearedText));
   w->ActionRestoreGridLayout->Execute();
+  for (const std::string& f : files) EXPECT_FALSE(std::filesystem::exists(f)) << f;
   EXPECT_FALSE(w->ActionResetGridLayout->Enabled());
+}
+
+TEST_F(RegistrationWindowTest, ANewChurchIsAddedAndChosen) {
+  Exec("delete from Gen_Church_Name where UPPER(Church_Name) = 'ST. MARY''S'");
+  TFormRegistration* w = Open();
+  ASSERT_NE(w, nullptr);
+  ui().ExpectModal<TFormAddLookupValueDlg>([](TFormAddLookupValueDlg& d, TUiDriver& drv) {
+    EXPECT_EQ(d.cxGroupBox1->Caption(), " Church Name ");
+    drv.Type(d.cxTextEditValue, "St. Mary's");
+    drv.Click(d.btnOK);
+  });
+  ASSERT_TRUE(ui().Select(w->cxDBComboBoxChurchName, "<new>"));
+  EXPECT_EQ(Count("Gen_Church_Name where Church_Name = 'St. Mary''s'"), 1);
+  EXPECT_EQ(w->cxDBComboBoxChurchName->Text(), "St. Mary's");
+  w->ActionSave->Execute();
+  EXPECT_EQ(Value("select Church_Name from Household where Household_ID = 9001"), "St. Mary's");
+}
+
+// A stand-in for the main window's member window: notes the record asked for.
+class TOpenedMemberWindow : public TForm {
+ public:
+  using TForm::TForm;
+  std::string ClassName() const override { return "TFormMember"; }
+};
+
+TEST_F(RegistrationWindowTest, NewHouseholdAndDeleteClubberGoThroughTheirQuestions) {
+  std::vector<int> opened;
+  TFormManager::RegisterFormClass("TFormMember", [&opened](TComponent* Owner, const TFormOpenArgs& Args) -> TForm* {
+    opened.push_back(Args.RecordID);
+    auto* f = new TOpenedMemberWindow(Owner);
+    f->Tag = Args.RecordID;
+    return f;
+  });
+  TFormRegistration* w = Open();
+  ASSERT_NE(w, nullptr);
+  // Delete Clubber: the delete dialog decides, then the grid loses the row.
+  ASSERT_TRUE(w->tblClubber->Locate("Person_ID", Variant(9102), {}));
+  ui().ExpectModal<TFormMemberDeleteDlg>([](TFormMemberDeleteDlg& d, TUiDriver& drv) {
+    EXPECT_EQ(d.lblMemberName->Caption(), "Bob Tester");
+    drv.Click(d.btnCancel);
+  });
+  w->ActionDeleteClubber->Execute();
+  EXPECT_EQ(Count("Person where Person_ID = 9102"), 1);
+  ui().ExpectModal<TFormMemberDeleteDlg>([](TFormMemberDeleteDlg& d, TUiDriver& drv) {
+    drv.Click(d.cbSure);
+    drv.Click(d.btnDelete);
+  });
+  w->ActionDeleteClubber->Execute();
+  EXPECT_EQ(Count("Person where Person_ID = 9102"), 0);
+  EXPECT_EQ(w->tblClubber->RecordCount(), 1);
+  // New Household: No stays, Yes opens a new member window and closes this one.
+  const std::string question =
+      "Creating a new household is accomplished by adding a new member, a task that is performed using the Member "
+      "Form. Are you sure you want to do this? " + std::string(NewHouseholdTipsText);
+  ui().Expect(Box::Question(question)).Answer(mrNo);
+  ui().Click(w->dxBarButtonNewHousehold);
+  EXPECT_TRUE(opened.empty());
+  TComponentRef<TForm> window(w);
+  ui().Expect(Box::Question(question)).Answer(mrYes);
+  ui().Click(w->dxBarButtonNewHousehold);
+  ui().Pump();
+  EXPECT_EQ(opened, (std::vector<int>{0}));
+  EXPECT_EQ(window.Get(), nullptr);
+  TFormManager::UnregisterFormClass("TFormMember");
+}
+
+// A docked list standing in for lists 8 and 10: counts its refreshes.
+class TStandInList : public TForm, public IManagedList {
+ public:
+  TStandInList(TComponent* Owner, int aNo) : TForm(Owner), No(aNo) {}
+  TForm* ListForm() override { return this; }
+  void TryToRefreshTheList(bool ReallyNeedsRefreshing) override {
+    if (ReallyNeedsRefreshing) ++Refreshes()[No];
+  }
+  bool NeedsRefreshing() const override { return false; }
+  bool AutoRefresh() const override { return Auto; }
+  static std::map<int, int>& Refreshes() {
+    static std::map<int, int> counts;
+    return counts;
+  }
+  static bool Auto;
+  int No;
+};
+bool TStandInList::Auto = true;
+
+// The save step refreshes the clubber list only while its auto-refresh is
+// on, and the household list only when its tab is shown too.
+TEST_F(RegistrationWindowTest, TheSaveStepRefreshesTheListsThatWantIt) {
+  kstest::members::TListShell shell;
+  for (int n : {8, 10})
+    TFormManager::RegisterListClass(n, [n](TComponent* Owner, TTabSheet*, int) -> TForm* {
+      return new TStandInList(Owner, n);
+    });
+  for (const char* tab : {"TabSheetClubbers", "TabSheetHouseholds"})
+    Manager().DisplayListOnTabSheet(shell.Tabs.at(tab));
+  struct Case {
+    const char* name;
+    bool autoRefresh;
+    const char* tabShown;
+    int clubbers, households;
+  } cases[] = {
+      {"auto-refresh on, households shown", true, "TabSheetHouseholds", 1, 1},
+      {"auto-refresh on, clubbers shown", true, "TabSheetClubbers", 1, 0},
+      {"auto-refresh off", false, "TabSheetHouseholds", 0, 0},
+  };
+  TFormRegistration* w = Open();
+  ASSERT_NE(w, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStandInList::Auto = c.autoRefresh;
+    shell.Pages->SetActivePage(shell.Tabs.at(c.tabShown));
+    TStandInList::Refreshes().clear();
+    w->tblClubber->Edit();
+    w->tblClubber->FieldByName("Nickname")->SetAsString("Nick");
+    w->ActionSave->Execute();
+    EXPECT_EQ(TStandInList::Refreshes()[8], c.clubbers);
+    EXPECT_EQ(TStandInList::Refreshes()[10], c.households);
+  }
+  TStandInList::Auto = true;
+  delete w;
+  Manager().CloseAllLists();
+  for (int n : {8, 10}) TFormManager::UnregisterListClass(n);
 }
 
 }  // namespace
