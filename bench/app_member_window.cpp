@@ -33,6 +33,8 @@
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/session_state.h"
+#include "app/foundation/shared_routines_lists.h"
+#include "app/foundation/shared_routines_members.h"
 #include "platform/qt/qtapp.h"
 #include "platform/ui/embedded_layouts.h"
 
@@ -95,6 +97,16 @@ int main(int argc, char** argv) {
     club.Close();
     kbench::Exec("delete from Person_Session where Club_Year = '2026-2027' and Person_ID = " + std::to_string(id));
     routines.CreateSessionPointRecords(id, name, "Clubber");
+    // The generated folder repeats household names; the save would stop
+    // at its question about another household of the member's name.
+    const std::vector<int32_t> household =
+        kbench::IDs("select Household_ID from Person where Person_ID = " + std::to_string(id));
+    if (!household.empty()) {
+      const std::string filing = ks::BuildHouseholdFilingName(household.front());
+      kbench::Exec("update Household set Filing_Name = " + ks::QuotedSqlText(filing + " (2)") +
+                   " where Filing_Name = " + ks::QuotedSqlText(filing) +
+                   " and Household_ID <> " + std::to_string(household.front()));
+    }
   }
   std::vector<double> open, save, fresh, attendanceTab, attendTick, roles;
   for (int round = 0; round < rounds && round < static_cast<int>(clubbers.size()); ++round) {

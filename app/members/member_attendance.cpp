@@ -121,7 +121,7 @@ void TFormMember::FillAttendanceYearList() {
   FSettingUpRecord = wasSettingUp;
 }
 
-void TFormMember::ApplyAttendanceYearFilter() {
+void TFormMember::ApplyAttendanceYearFilter(bool aShowRatios) {
   const std::string year = AttendanceShowText();
   TGridColumn* yearColumn = cxGridMemberAttendanceTV1->ColumnByFieldName("Club_Year");
   if (year.empty() || year == "(All)") {
@@ -130,13 +130,15 @@ void TFormMember::ApplyAttendanceYearFilter() {
     yearColumn->SetVisible(true);
     yearColumn->SetGroupIndex(0);
   } else {
-    tblPerson_Session->SetFilter("Club_Year = " + QuotedSqlText(year));
-    tblPerson_Session->SetFilteredValue(true);
+    // The same filter again would only make the engine select the rows anew.
+    const std::string filter = "Club_Year = " + QuotedSqlText(year);
+    if (tblPerson_Session->Filter() != filter) tblPerson_Session->SetFilter(filter);
+    if (!tblPerson_Session->Filtered()) tblPerson_Session->SetFilteredValue(true);
     yearColumn->SetGroupIndex(-1);
     yearColumn->SetVisible(false);
   }
   cxGridMemberAttendanceTV1->FullExpand();
-  ShowAttendanceAndDuesRatios();
+  if (aShowRatios) ShowAttendanceAndDuesRatios();
 }
 
 void TFormMember::cxComboBoxShowYearChange(TPersistent*) {
@@ -186,7 +188,8 @@ void TFormMember::tblPerson_SessionAfterOpen(TDataSet* DataSet) {
   DataSet->FieldByName("Team_Color")->OnChange = [this](TField* s) { TeamColorChange(s); };
   DataSet->FieldByName("Team_Name")->OnChange = [this](TField* s) { TeamNameChange(s); };
   FillAttendanceYearList();
-  ApplyAttendanceYearFilter();
+  // The ratios follow once the row of the club date is found.
+  ApplyAttendanceYearFilter(false);
   DataSet->First();
   FStartingDuesPdValue = DataSet->FieldByName("Dues_Pd")->AsInteger();
   const bool found = DataSet->Locate("Session_Date", Variant::FromDateTime(CurrentClubDate()), {});

@@ -66,6 +66,14 @@ void TFormMember::SetupHandbooksTab() {
     CheckBoxColumn(tv->ColumnByFieldName("Completed"), "Yes", "No");
     tv->ColumnByFieldName("Completed_Date")->Properties().Kind = TGridEditorKind::ekDate;
   }
+  // A double click or Enter opens the book's curriculum; Enter inside a
+  // cell's editor stays the editor's.
+  cxGridBooksTV1->OnDblClick = [this](TPersistent*) { ActionOpenGenericHandbookExecute(nullptr); };
+  cxGridBooksTV1->OnKeyDown = [this](TPersistent*, TKey& Key, TShiftState) {
+    if (Key != VK_RETURN || cxGridBooksTV1->IsEditing()) return;
+    Key = 0;
+    ActionOpenGenericHandbookExecute(nullptr);
+  };
   CreateListFields(*tblBook, {{"vBase_Club", 20}}, {"vIsBibleReading", "vCountsInAccumAward"});
   tblBook->OnCalcFields = [this](TDataSet* d) { tblBookCalcFields(d); };
   tblBook->AfterOpen = [this](TDataSet* d) { tblBookAfterOpen(d); };
@@ -129,6 +137,27 @@ void TFormMember::SetPrimaryCaptionColor(TColor aColor) {
   lblPrimaryBook->SetFont(font);
 }
 
+namespace {
+
+// A book name in a label: "&" would mark an access key ("T&T" read "TT").
+std::string LiteralCaption(const std::string& aText) {
+  std::string caption;
+  for (char c : aText) caption += c == '&' ? std::string("&&") : std::string(1, c);
+  return caption;
+}
+
+}  // namespace
+
+std::string TFormMember::PrimaryBookCaption() const {
+  const std::string& caption = lblPrimaryBook->Caption();
+  std::string shown;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size() && caption[i + 1] == '&') ++i;
+    shown += caption[i];
+  }
+  return shown;
+}
+
 void TFormMember::SetPrimaryBookCaption() {
   if (FFormPrimaryClubName.empty()) {
     lblPrimaryBook->SetCaption(kNoClubCaption);
@@ -137,7 +166,7 @@ void TFormMember::SetPrimaryBookCaption() {
   }
   SetPrimaryCaptionColor(clWindowText);
   const std::string book = tblPerson->Active() ? tblPerson->FieldByName("Primary_Book")->AsString() : "";
-  lblPrimaryBook->SetCaption(book.empty() ? "A Handbook needs to be assigned >>" : "Primary: " + book);
+  lblPrimaryBook->SetCaption(book.empty() ? "A Handbook needs to be assigned >>" : "Primary: " + LiteralCaption(book));
 }
 
 void TFormMember::OpenSectionQueries() {

@@ -199,6 +199,9 @@ void TFormMember::BookCompletedChange(TField*) {
     if (IsEditMode(tblBook->State())) tblBook->Post();
     main->UpdateBookPercentComplete(tblBook, true, FInHistoryMode);
     ShowInformationMessage(kStaysDoneText);
+    // The book stays done as it was: its own date, else its last section's,
+    // never the default date of the entry box.
+    main->TempHandbookCompletedDate = FBookCompletedDateBeforeEdit > 1 ? FBookCompletedDateBeforeEdit : 0;
     MarkBookCompleted();
   }
   ReopenBookAndSections(book, 0);
@@ -287,6 +290,10 @@ void TFormMember::SetPrimaryBook(const std::string& aBook_Name, int32_t aBook_ID
     FPersonRecordHasChanged = false;
     SetPrimaryBookCaption();
     if (DM1()->tblPerson->Active()) DM1()->tblPerson->Refresh();
+  } catch (const EAbort&) {
+    // No to retrying the locked row: the edit handler has said so already.
+    if (tblPerson->Active() && IsEditMode(tblPerson->State())) tblPerson->Cancel();
+    if (tblPerson->Active()) tblPerson->Refresh();
   } catch (const std::exception& e) {
     // The book already carries the mark: saying nothing would leave the
     // member's primary book and his books disagreeing.

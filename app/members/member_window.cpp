@@ -19,6 +19,7 @@
 #include "app/members/driving_directions_dialog.h"
 #include "app/members/member_small_dialogs.h"
 #include "app/members/member_window_dialogs.h"
+#include "app/members/people_list_seams.h"
 #include "app/members/phone_edit_dialog.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/application.h"
@@ -57,6 +58,10 @@ void TFormMember::Created() {
   FFormBaseCaption = "Member";
   FSettingUpForm = true;
   SetBounds(Left(), Top(), 870, 596);
+  // The four panels within the window's width: the state, the household's
+  // status, the creation stamp and the longer modification stamp.
+  StatusBar->Panels(0)->SetWidth(90);
+  StatusBar->Panels(1)->SetWidth(170);
   if (!OptionRow().Active()) OptionRow().Open();
   cxPageControlMember->SetActivePage(cxTabSheetMain);
   cxPageControlLeadership->SetActivePage(cxTabSheetService);
@@ -88,6 +93,7 @@ void TFormMember::Created() {
   tblHousehold->AfterPost = [this](TDataSet* d) { tblHouseholdAfterPost(d); };
   for (ksdb::TKSDBTable* t : {tblCommunication, tblVisitor, tblVisit, tblPhoto})
     t->BeforePost = [this](TDataSet* d) { StampBeforePost(d); };
+  SetupOtherPersons();
   SetupAttendanceTab();
   SetupVisitorsAndLeadership();
   SetupPhotoBox();
@@ -238,10 +244,14 @@ void TFormMember::RequeryLogo() {
   qryLogo->Open();
 }
 
-void TFormMember::OpenLeaderLookup() {
+void TFormMember::OpenLeaderLookup(bool aReopen) {
+  // The leaders' query is shared by every member window: one opened for
+  // this club year serves the next window too.  It is read again when the
+  // leaders change: the leader list's refresh, and this window's save of a
+  // leader's status or an LIT mark.
   ksdb::TKSDBQuery* q = DM1()->qryLeaderLookup;
-  if (q->Active()) q->Close();
-  q->Open();
+  if (q->Active() && (aReopen || q->ParamByName("vClub_Year")->AsString() != CurrentClubYear())) q->Close();
+  if (!q->Active()) q->Open();
   cxLookupComboBoxLeaderName->RefreshItems();
 }
 
@@ -431,6 +441,9 @@ void TFormMember::SetReadOnlyState(bool Value) {
                      ActionNewMemberInHousehold, ActionDeletePhone, ActionDeleteMember, ActionOpenRoles,
                      ActionViewPhoto, ActionConvertLeaderToLIT, ActionCreateUniformFee, ActionOpenRegistration})
     a->SetEnabled(!Value);
+  // The uniform button keeps its "..." caption: it runs the command
+  // without showing the command's name.
+  cxButtonUniform->SetEnabled(!Value);
   ActionLedger->SetEnabled(true);
   ActionUnlockMember->SetVisible(Value);
   dxBarButtonUnlock->SetVisible(Value);
@@ -481,12 +494,15 @@ void TFormMember::SetLayoutForMemberType() {
     c->SetVisible(clubber);
   cxComboBoxClubName->SetVisible(clubber);
   lblClubName->SetVisible(clubber);
+  // A leader's club box would stand empty behind his roles grid.
+  cxGroupBoxClub->SetVisible(clubber);
   cxGridRoles->SetVisible(!clubber);
   lblRoles->SetVisible(!clubber);
+  bevelRoles->SetVisible(!clubber);
   if (!clubber) {
     cxGridRoles->SetBounds(4, cxGridOtherPersons->Top(), cxGridRoles->Width(), cxGridOtherPersons->Height());
     lblRoles->SetCaption("Leadership Roles for " + CurrentClubYear());
-    bevelOtherPersons->SetBounds(192, bevelOtherPersons->Top(), 187, bevelOtherPersons->Height());
+    bevelRoles->SetBounds(192, bevelRoles->Top(), 187, bevelRoles->Height());
   }
   const bool parent = clubber || FormMain() == nullptr ||
                       TRolesRoutines::GetNumberOfClubbersInHousehold(FFormHousehold_ID) > 0;
@@ -591,6 +607,29 @@ void TFormMember::RefreshHouseholdData() {
     tblCommunication->Open();
   else
     tblCommunication->Refresh();
+}
+
+void TFormMember::SetupOtherPersons() {
+  // The query's vAge column only holds the place of the age, which is
+  // worked out per row from the birth date.
+  if (qryOther_Persons->FieldCount() > 0) return;
+  qryOther_Persons->ParamByName("vHousehold_ID")->SetAsInteger(0);
+  qryOther_Persons->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
+  qryOther_Persons->FieldDefs().Update();
+  for (int i = 0; i < qryOther_Persons->FieldDefs().Count(); ++i) {
+    TFieldDef* def = qryOther_Persons->FieldDefs()[i];
+    if (def->Name() != "vAge") def->CreateField(qryOther_Persons);
+  }
+  auto* age = new TStringField(qryOther_Persons);
+  age->SetFieldName("vAge");
+  age->SetSize(10);
+  age->SetFieldKind(fkCalculated);
+  age->SetDataSet(qryOther_Persons);
+  qryOther_Persons->OnCalcFields = [](TDataSet* d) {
+    TField* birth = d->FieldByName("Birth_Date");
+    if (!birth->IsNull() && birth->AsDateTime() > 0)
+      d->FieldByName("vAge")->SetAsString("Age " + IntToStr(TMemberLookups::Age(birth->AsDateTime())));
+  };
 }
 
 void TFormMember::RefreshOtherPersons() {
@@ -795,7 +834,10 @@ void TFormMember::ActionDrivingDirectionsExecute(TPersistent*) {
 
 void TFormMember::ActionCreateUniformFeeExecute(TPersistent*) {
   if (IsEditMode(tblPerson->State())) SaveAll();
-  StandInWhenMissing("TFormUniformAssignmentDlg", UniformNotAvailableText);
+  // The dialog writes the fee and may mark the uniform received.
+  if (RunAssignmentDialog(UniformAssignmentDialogClass, "uniform assignment dialog", FFormPrimaryClubName,
+                          FFormPerson_ID) == mrOk)
+    RefreshMemberData();
 }
 
 void TFormMember::DoSaveAndClose() {

@@ -90,6 +90,7 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
  private:
   // ---- opening and locking (member_window.cpp)
   void FillLookupLists();
+  void SetupOtherPersons();
   void CreateNewMember();
   void CreateNewHousehold();
   void AddAutoCommunicationRecords();
@@ -105,7 +106,7 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   void SetAgeLabel();
   void SetChristianControls();
   void SetVisitorCaptions();
-  void OpenLeaderLookup();
+  void OpenLeaderLookup(bool aReopen = false);
   void ResizeMemberGrids();
   void SetNetPoints();
   // The information text of a command whose window is not registered.
@@ -241,7 +242,7 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
  private:
   void SetupAttendanceTab();
   void FillAttendanceYearList();
-  void ApplyAttendanceYearFilter();
+  void ApplyAttendanceYearFilter(bool aShowRatios = true);
   void SetAttendanceClubColumn();
   void SetAttendanceCaptions();
   void tblPerson_SessionAfterOpen(TDataSet* DataSet);
@@ -350,8 +351,8 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
 
   // ---- the Handbooks tab (member_handbooks*.cpp)
  public:
-  // The statistics boxes and the primary caption, for the tests.
-  std::string PrimaryBookCaption() const { return lblPrimaryBook->Caption(); }
+  // The statistics boxes and the primary caption as it reads, for the tests.
+  std::string PrimaryBookCaption() const;
   void CalculateHandbookStatistics();
   // Each book's Award Set choices: its own set, then the curriculum's.
   std::vector<std::string> AwardSetChoices() const;

@@ -488,6 +488,7 @@ void TFormMember::ApplyLITChanges() {
   }
   FLITValueHasChanged = FLITClubNameHasChanged = false;
   if (changed) {
+    OpenLeaderLookup(true);
     if (tblRole->Active()) tblRole->Refresh();
     ReopenSessions();
     if (tblLeader_Service->Active()) tblLeader_Service->Refresh();
@@ -511,7 +512,7 @@ void TFormMember::ApplyStatusChange() {
   SetPersonSessionAndBookStatus(FFormPerson_ID, status);
   FNeedToRefreshCheckInList = FNeedToSetHouseholdStatus = true;
   ReopenSessions();
-  if (FFormMemberType == "Leader") OpenLeaderLookup();
+  if (FFormMemberType == "Leader") OpenLeaderLookup(true);
   if (status == "Graduated" || status == "Archived") {
     EditPerson();
     tblPerson->FieldByName("Grade")->SetAsString("");

@@ -48,14 +48,6 @@ class MemberAttendanceTest : public MemberWindowTest {
     return Rows("select " + aColumns + " from Person_Session where Person_ID = " + std::to_string(kSam) +
                 " and Session_Date = '" + FormatDateTime("yyyy-mm-dd", aDate) + "'");
   }
-  // Closes without the save: the rows were posted by the tab itself.
-  void CloseWindow(TFormMember* w) {
-    w->CancelAllChanges();
-    if (w->NeedToSave())
-      ui().Expect(Box::Question("Do you want to save changes made to the Member record for Sam Tester ?")).Answer(mrNo);
-    w->Close();
-    ui().Pump();
-  }
   TGridColumn* Column(TFormMember* w, const char* aField) {
     return w->cxGridMemberAttendanceTV1->ColumnByFieldName(aField);
   }
@@ -327,6 +319,65 @@ TEST_F(MemberAttendanceTest, ATeamColourCarriesToTheFutureOnlyWhenAsked) {
   }
 }
 
+// The other copy of the program on the same folder, at the member's row of
+// the date.
+bool AtSessionRow(ksdb::TKSDBTable& aTable, int32_t aPerson, TDateTime aDate) {
+  for (aTable.First(); !aTable.Eof(); aTable.Next())
+    if (aTable.FieldByName("Person_ID")->AsInteger() == aPerson &&
+        aTable.FieldByName("Session_Date")->AsDateTime() == aDate)
+      return true;
+  return false;
+}
+
+TEST_F(MemberAttendanceTest, ARowAnotherCopyChangedIsRefreshedAndTheTickThenSucceeds) {
+  const TDateTime today = Day(2026, 12, 16);
+  TFormMember* w = OpenAttendance();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->tblPerson_Session->Locate("Session_Date", Variant::FromDateTime(today), {}));
+  {
+    kstest::foundation::TOtherCopy other(DataFolder(), "Person_Session");
+    ASSERT_TRUE(AtSessionRow(other.Table, kSam, today));
+    other.Table.Edit();
+    other.Table.FieldByName("Note")->SetAsString("from check-in");
+    other.Table.Post();
+  }
+  ui().Expect(Box::Information(
+      "The record you are trying to edit has been modified since it was last retrieved, the record will now be "
+      "refreshed."));
+  TDataSet* row = EditRow(w, today);
+  ui().VerifyAllUsed();
+  EXPECT_EQ(row->FieldByName("Note")->AsString(), "from check-in");
+  if (!IsEditMode(row->State())) row->Edit();
+  row->FieldByName("Uniform")->SetAsInteger(1);
+  row->Post();
+  EXPECT_EQ(SessionValue("Uniform, Note", today), "1,from check-in");
+}
+
+TEST_F(MemberAttendanceTest, ARoleHeldByAnotherCopyChangesOnlyTheRowsTeamColour) {
+  const TDateTime today = Day(2026, 12, 16);
+  Exec("update Person_Session set Team_Color = 'None' where Person_ID = " + std::to_string(kSam));
+  TFormMember* w = OpenAttendance();
+  ASSERT_NE(w, nullptr);
+  kstest::foundation::TOtherCopy other(DataFolder(), "Role");
+  ASSERT_TRUE(other.Table.Locate("Person_ID", Variant(kSam), {}));
+  other.Table.Edit();
+  ui().Expect(Box::Error(
+      "This member's Team Color has been changed for this club week, but the default Team Color as shown on the "
+      "member's master record was not updated successfully (record locked?). If you want it changed, you will have "
+      "to open the Member record and change it manually."));
+  ui().Expect(Box::Question("Do you want to change Sam Tester's Team Color to \"Blue\" for all future club "
+                            "sessions?\r\rNote: Club dates prior to " + DateToStr(today) + " will not be affected."))
+      .Answer(mrNo);
+  TDataSet* row = EditRow(w, today);
+  row->FieldByName("Team_Color")->SetAsString("Blue");
+  ui().VerifyAllUsed();
+  other.Table.Cancel();
+  EXPECT_EQ(Value("select Team_Color from Role where Person_ID = " + std::to_string(kSam)), "Red");
+  EXPECT_EQ(Count("Person_Session where Team_Color = 'Blue' and Person_ID = " + std::to_string(kSam)), 1);
+  EXPECT_EQ(SessionValue("Team_Color", today), "Blue");
+  CloseWindow(w);
+}
+
 TEST_F(MemberAttendanceTest, DeletionsAskTheirQuestionAndALockedMemberLosesNothing) {
   const std::string id = std::to_string(kSam);
   const int all = Count("Person_Session where Person_ID = " + id);
@@ -386,6 +437,42 @@ TEST_F(MemberAttendanceTest, ALockedMembersRowsAreNeverDeleted) {
   ui().Expect(Box::Information(locked));
   w->ActionDeleteDisplayedSessions->Execute();
   EXPECT_EQ(Count("Person_Session where Person_ID = " + id), all);
+}
+
+TEST_F(MemberAttendanceTest, InASecondaryCopyOnlyAMemberCheckedOutToItHasEditableRows) {
+  SetIsPrimaryDatabase(false);
+  Main().SecondaryDBCheckout_Key = 7;
+  Exec("insert into Club_Checkout (Checkout_Key, SecondaryDb_Name, IsSelected, IsCheckedOut) values (7, 'Sparks "
+       "laptop', False, True)");
+  struct TCase {
+    const char* Name;
+    const char* Checkout;  // the member's IsCheckedOut, Checkout_Key
+    bool Editable;
+  };
+  const TCase cases[] = {{"checked out to this copy", "True, Checkout_Key = 7", true},
+                         {"not checked out", "False, Checkout_Key = null", false}};
+  const std::string id = std::to_string(kSam);
+  const int all = Count("Person_Session where Person_ID = " + id);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Exec("update Person set IsCheckedOut = " + std::string(c.Checkout) + " where Person_ID = " + id);
+    TFormMember* w = OpenAttendance();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->IsLocked(), !c.Editable);
+    ASSERT_TRUE(w->tblPerson_Session->Locate("Session_Date", Variant::FromDateTime(Day(2026, 12, 16)), {}));
+    bool allow = true;
+    w->cxGridMemberAttendanceTV1->OnEditing(w->cxGridMemberAttendanceTV1, 0, Column(w, "Uniform"), allow);
+    EXPECT_EQ(allow, c.Editable);
+    EXPECT_EQ(w->cxGridMemberAttendanceTV1->CellSelect, c.Editable);
+    w->PopupMenuAttendance->OnPopup(w->PopupMenuAttendance);
+    EXPECT_EQ(w->ActionVerifySessionIDs->Enabled(), c.Editable);
+    if (!c.Editable) {
+      ui().Expect(Box::Information("The records for Sam Tester are locked and cannot be deleted."));
+      w->ActionDeleteDisplayedSessions->Execute();
+    }
+    EXPECT_EQ(Count("Person_Session where Person_ID = " + id), all);
+    CloseWindow(w);
+  }
 }
 
 TEST_F(MemberAttendanceTest, VerifyRepairsAWrongSessionIDAndEveryOtherRowSelectsFromTheFocus) {

@@ -77,6 +77,15 @@ class MemberWindowTest : public BusinessTest {
     Sessions(aID, aClub);
     return aID;
   }
+  // Closes without the save: the rows were posted by the tabs themselves.
+  void CloseWindow(TFormMember* w, const std::string& aMailingName = "Sam Tester") {
+    w->CancelAllChanges();
+    if (w->NeedToSave())
+      ui().Expect(Box::Question("Do you want to save changes made to the Member record for " + aMailingName + " ?"))
+          .Answer(mrNo);
+    w->Close();
+    ui().Pump();
+  }
   std::unique_ptr<TFormManager> Manager;
 };
 

@@ -132,6 +132,14 @@ TEST_F(RulesTest, TheLITMarkMakesAndRemovesTheLITRows) {
             TClubCalendarRoutines::GetNumberOfSessionsByClubYearForClub("2026-2027", "Trek"));
   EXPECT_EQ(Count("Leader_Service where Person_ID = 9204 and Club_Year = '2026-2027'"), 1);
   EXPECT_EQ(Count("Leader_Training where Person_ID = 9204"), 2);
+  // The next window's leader list offers the new LIT.
+  TFormMember* next = Open(SavableClubber(9205, "Eli", "Sparks"));
+  ASSERT_NE(next, nullptr);
+  const auto offers = [](TFormMember* aWindow, const char* aID) {
+    const auto& keys = aWindow->cxLookupComboBoxLeaderName->Keys();
+    return std::find(keys.begin(), keys.end(), aID) != keys.end();
+  };
+  EXPECT_TRUE(offers(next, "9204"));
 
   ui().Click(w->cxDBCheckBoxLIT);
   ui().Expect(Box::Question("This member was serving as an LIT, however the LIT checkbox has been cleared.").Prefix())
@@ -140,6 +148,7 @@ TEST_F(RulesTest, TheLITMarkMakesAndRemovesTheLITRows) {
   EXPECT_EQ(Count("Role where Person_ID = 9204 and Role_Name = 'Leader-in-Training'"), 0);
   EXPECT_EQ(Count("Person_Session where Person_ID = 9204 and Club_Name = 'Trek'"), 0);
   EXPECT_EQ(Count("Leader_Service where Person_ID = 9204"), 0);
+  EXPECT_FALSE(offers(next, "9204"));
 }
 
 TEST_F(RulesTest, AnExistingLeaderMadeClubberLosesHisRolesAndServiceOfTheYear) {

@@ -163,6 +163,8 @@ TEST_F(MemberWindowTest, ALockedMemberOpensReadOnlyAndTheUnlockTakesOwnership) {
   EXPECT_EQ(w->StatusBar->Panels(0)->Text(), "Locked");
   EXPECT_TRUE(w->ActionUnlockMember->Visible());
   EXPECT_FALSE(w->ActionSave->Enabled());
+  EXPECT_FALSE(w->cxButtonUniform->Enabled());
+  EXPECT_EQ(w->cxButtonUniform->Caption(), "...");
   EXPECT_TRUE(w->ActionLedger->Enabled());
   ui().Type(w->cxDBTextEditFirstName, "x");
   EXPECT_NE(w->tblPerson->State(), dsEdit);
@@ -189,10 +191,45 @@ TEST_F(MemberWindowTest, ALockedMemberOpensReadOnlyAndTheUnlockTakesOwnership) {
 
 TEST_F(MemberWindowTest, LayoutByTypeStatusAndHeight) {
   const int leader = Member(9104, "Dee", "Sparks", "Leader");
+  Member(9107, "Gus", "Sparks");
+  Exec("update Person set Birth_Date = '2014-05-01' where Person_ID = 9104");
   TFormMember* w = Open(leader);
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->cxGridRoles->Visible());
   EXPECT_EQ(w->lblRoles->Caption(), "Leadership Roles for 2026-2027");
+  // The roles grid stands beside the household members, its bevel after
+  // its label; a clubber shows neither.
+  EXPECT_LE(w->cxGridRoles->Left() + w->cxGridRoles->Width(), w->cxGridOtherPersons->Left());
+  EXPECT_TRUE(w->bevelRoles->Visible());
+  EXPECT_FALSE(w->cxGroupBoxClub->Visible());
+  EXPECT_GE(w->bevelRoles->Left(), w->lblRoles->Left() + w->lblRoles->Width());
+  // Every control of the Main tab and of the two tab bars and the four
+  // status panels fit in the window of 870 x 596; no two of a bar overlap.
+  EXPECT_EQ(w->ClientWidth(), 854);
+  for (const TWindowedControl* parent : std::initializer_list<const TWindowedControl*>{
+           w->cxTabSheetMain, w->panelAttendanceBar, w->panelHandbooksBar}) {
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+      const TControl* c = parent->Controls(i);
+      if (!c->Visible()) continue;
+      EXPECT_LE(c->Left() + c->Width(), parent->ClientWidth()) << c->Name();
+      if (parent == w->cxTabSheetMain) continue;
+      for (int j = i + 1; j < parent->ControlCount(); ++j) {
+        const TControl* d = parent->Controls(j);
+        const bool apart = c->Left() + c->Width() <= d->Left() || d->Left() + d->Width() <= c->Left() ||
+                           c->Top() + c->Height() <= d->Top() || d->Top() + d->Height() <= c->Top();
+        EXPECT_TRUE(apart) << c->Name() << " and " << d->Name();
+      }
+    }
+  }
+  int panels = 0;
+  for (int i = 0; i < w->StatusBar->PanelCount(); ++i) panels += w->StatusBar->Panels(i)->Width();
+  EXPECT_LE(panels, w->ClientWidth());
+  // The household members' ages, by birth date (the one without shows none).
+  TGridTableView* members = w->cxGridOtherPersonsTV1;
+  ASSERT_EQ(members->DataController().RecordCount(), 2);
+  const TGridColumn* age = members->ColumnByFieldName("vAge");
+  EXPECT_EQ(members->CellText(0, age), "");
+  EXPECT_EQ(members->CellText(1, age), "Age " + IntToStr(TMemberLookups::Age(EncodeDate(2014, 5, 1))));
   EXPECT_TRUE(w->cxTabSheetLeadership->TabVisible());
   const auto& colours = w->cxImageComboBoxTeamColor->ImageItems();
   ASSERT_EQ(colours.size(), 13u);
@@ -211,6 +248,7 @@ TEST_F(MemberWindowTest, LayoutByTypeStatusAndHeight) {
   Exec("update Person set Status = 'Prospect' where Person_ID = 9105");
   TFormMember* p = Open(prospect);
   ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(p->bevelRoles->Visible());
   for (TTabSheet* t : {p->cxTabSheetAttendance, p->cxTabSheetHandbooks, p->cxTabSheetAwards, p->cxTabSheetEvents,
                        p->cxTabSheetFees, p->cxTabSheetLeadership})
     EXPECT_FALSE(t->TabVisible()) << t->Caption();

@@ -6,6 +6,11 @@
 // his names, club, team and leader boxes, the household part with its
 // phones and the household members' grid.
 // member-clubber-misc.png: the "Misc " tab of the same clubber.
+// member-clubber-attendance.png: his Attendance tab: the year box, the
+// bar with the ratios and his session rows of the year.
+// member-clubber-handbooks.png: his Handbooks tab: the bar with the primary
+// book and the entry mode, his books, the required sections of the primary
+// one and the statistics panel.
 // member-leader-main.png: the Main tab of the first active sample leader:
 // no grade, club or team boxes, the roles grid under "Leadership Roles for
 // 2026-2027".
@@ -73,6 +78,11 @@ TEST_F(MemberWindowQtTest, PicturesOfTheWindowAndItsDialogs) {
   Save(*w, "member-clubber-main.png");
   w->cxPageControlMember->SetActivePage(w->cxTabSheetMisc);
   Save(*w, "member-clubber-misc.png");
+  w->cxPageControlMember->SetActivePage(w->cxTabSheetAttendance);
+  Save(*w, "member-clubber-attendance.png");
+  w->cxPageControlMember->SetActivePage(w->cxTabSheetHandbooks);
+  EXPECT_TRUE(w->tblBook->Active());
+  Save(*w, "member-clubber-handbooks.png");
 
   const std::string name = w->tblPerson->FieldByName("Mailing_Name")->AsString();
   auto* unlock = MakeForm<TFormUnlockMemberDlg>(Application);
