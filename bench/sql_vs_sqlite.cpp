@@ -3,14 +3,15 @@
 // peak memory is its own.
 //
 //   bench_sql_vs_sqlite [--scale N] [--folder DIR] [--rounds N] [--one-table] [--ksdb-cache KB]
-//                       [--changes [--rows N]] [--no-flush]
+//                       [--joins] [--changes [--rows N]] [--no-flush]
 //
-// --one-table runs S1 to S4 alone; --changes runs S8 to S10 alone, and
-// with --rows over a Member table of N rows instead of 100,000 x scale (so
-// that the growth of a statement's time with its rows shows); --no-flush
-// leaves the flushing mode out; --ksdb-cache gives each of our tables a
-// data cache and an index cache of KB kilobytes instead of the engine's
-// defaults (SQLite keeps its own default).
+// --one-table runs S1 to S4 alone; --joins runs S5 to S7 alone; --changes
+// runs S8 to S10 alone, and with --rows over a Member table of N rows
+// instead of 100,000 x scale (so that the growth of a statement's time
+// with its rows shows); --no-flush leaves the flushing mode out;
+// --ksdb-cache gives each of our tables a data cache and an index cache of
+// KB kilobytes instead of the engine's defaults (SQLite keeps its own
+// default).
 //
 // S1  100,000 point queries by the primary key, canned results (beside it
 //     W3, the same look-ups at the cursor level, shows the SQL layer's cost)
@@ -742,7 +743,7 @@ Result InChild(const std::function<void(Result&)>& body) { return ksbench::RunIn
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   int scale = 1, rounds = 3;
-  bool oneTable = false, changesOnly = false, noFlush = false;
+  bool oneTable = false, joinsOnly = false, changesOnly = false, noFlush = false;
   int32_t memberRows = 0;
   std::string base = "/tmp/ks_bench_sql";
   for (int i = 1; i < argc; ++i) {
@@ -757,6 +758,8 @@ int main(int argc, char** argv) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--one-table") {
       oneTable = true;
+    } else if (a == "--joins") {
+      joinsOnly = true;
     } else if (a == "--changes") {
       changesOnly = true;
     } else if (a == "--no-flush") {
@@ -765,7 +768,7 @@ int main(int argc, char** argv) {
       memberRows = std::max(1, std::atoi(argv[++i]));
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--scale N] [--folder DIR] [--rounds N] [--one-table] [--ksdb-cache KB] "
+                   "usage: %s [--scale N] [--folder DIR] [--rounds N] [--one-table] [--joins] [--ksdb-cache KB] "
                    "[--changes [--rows N]] [--no-flush]\n",
                    argv[0]);
       return 2;
@@ -805,9 +808,11 @@ int main(int argc, char** argv) {
       r.Seconds[1] = Time([&] { r.Checks[1] = side.LookupKeys(keys); });
       side.CloseCursor();
       KsdbSql sql(side.Db());
-      RunQueries(sql, rows, r);
-      LoadSessionsOurs(side.Db(), sessions);
-      RunProgram(sql, r);
+      if (!joinsOnly) {
+        RunQueries(sql, rows, r);
+        LoadSessionsOurs(side.Db(), sessions);
+        RunProgram(sql, r);
+      }
       if (oneTable) return;
       LoadIntTablesOurs(side.Db(), joins);
       RunJoins(sql, 25000 * scale, r, [&] {
@@ -823,12 +828,14 @@ int main(int argc, char** argv) {
       side.CreateMain();
       side.Insert(rows, rows.size(), true);
       SqliteSql sql(side.Handle());
-      RunQueries(sql, rows, r);
-      // SQLite has no cursor level: our W3 row stands against its S1.
-      r.Seconds[1] = r.Seconds[0];
-      r.Checks[1] = r.Checks[0];
-      LoadSessionsTheirs(side.Handle(), sessions);
-      RunProgram(sql, r);
+      if (!joinsOnly) {
+        RunQueries(sql, rows, r);
+        // SQLite has no cursor level: our W3 row stands against its S1.
+        r.Seconds[1] = r.Seconds[0];
+        r.Checks[1] = r.Checks[0];
+        LoadSessionsTheirs(side.Handle(), sessions);
+        RunProgram(sql, r);
+      }
       if (oneTable) return;
       LoadIntTablesTheirs(side.Handle(), joins);
       RunJoins(sql, 25000 * scale, r, [&] {
@@ -855,7 +862,7 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
-    for (int w = 0; w < (oneTable ? kOneTableWorkloads : kWorkloads); ++w) {
+    for (int w = joinsOnly ? kOneTableWorkloads : 0; w < (oneTable ? kOneTableWorkloads : kWorkloads); ++w) {
       if (a.Failed != 0 || a.Seconds[w] < 0) {
         ++failures;
         std::printf("%-32s %10s %10.3f\n", kNames[w], "refused", b.Seconds[w]);
@@ -869,7 +876,7 @@ int main(int argc, char** argv) {
     }
   }
   for (bool flush : {false, true}) {
-    if (oneTable || (flush && noFlush)) break;
+    if (oneTable || joinsOnly || (flush && noFlush)) break;
     std::printf("\n%s: INSERT, UPDATE and DELETE, each in a child of its own\n",
                 flush ? "flushing on both sides" : "no flushing");
     std::printf("%-32s %10s %10s %8s %10s %10s\n", "workload", "KSDB s", "SQLite s", "ratio", "KSDB peak",

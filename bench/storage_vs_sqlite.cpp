@@ -2,7 +2,7 @@
 // engine in a child process of its own so that its peak memory is its own.
 //
 //   bench_storage_vs_sqlite [--scale N] [--folder DIR] [--rounds N] [--lean-flush] [--no-flush]
-//                           [--ksdb-cache KB] [--fresh-opens]
+//                           [--ksdb-cache KB] [--fresh-opens] [--opens-only]
 //
 // --lean-flush leaves out the workloads that commit once per row (W2, W6) in
 // the flushing mode, whose time is the disk's flush time on both sides;
@@ -13,7 +13,8 @@
 // over two seconds, as the program's start finds its folder: a folder that
 // changed more recently is read again at every open, since a change within
 // the same tick of its clock would not show in its time stamps
-// (--fresh-opens times that case instead).
+// (--fresh-opens times that case instead).  --opens-only runs W7 alone, for
+// profiling an open without the other workloads' calls around it.
 // Prints, for each durability mode (no flushing; flushing on both sides), a
 // row per workload with the times of every side: our engine with its commit
 // journal, our engine with the journal switched off, and SQLite with a
@@ -66,6 +67,7 @@ int64_t KsdbSide::ScanFlag(int32_t flag) {
 namespace {
 
 bool g_freshOpens = false;
+bool g_opensOnly = false;
 
 constexpr int kWorkloads = 8;
 const char* const kNames[kWorkloads] = {
@@ -111,9 +113,25 @@ void RunChanges(Side& side, const std::vector<int32_t>& keys, int32_t n, int sca
   r.Checks[5] = side.LookupKeys(keys);
 }
 
+// W7: 89 tables made, then opened twice.
+template <typename Side>
+void RunOpens(Side& side, Result& r) {
+  side.CreateTables(89);
+  if (!g_freshOpens) std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  // The first open of a table also enters it in the lock file; the second
+  // finds everything in place.
+  r.Seconds[6] = Time([&] { side.OpenTables(89); });
+  r.Seconds[7] = Time([&] { side.OpenTables(89); });
+}
+
 template <typename Side>
 void RunAll(Side& side, const std::vector<bench::Row>& rows, int scale, bool lean, Result& r) {
   const int32_t n = static_cast<int32_t>(rows.size());
+  if (g_opensOnly) {
+    std::fill(r.Seconds, r.Seconds + 6, -1.0);
+    RunOpens(side, r);
+    return;
+  }
   side.CreateMain();
   r.Seconds[0] = Time([&] { side.Insert(rows, rows.size(), true); });
   r.Checks[0] = n;
@@ -128,12 +146,7 @@ void RunAll(Side& side, const std::vector<bench::Row>& rows, int scale, bool lea
     RunChanges(side, keys, n, scale, r);
   }
   side.CloseCursor();
-  side.CreateTables(89);
-  if (!g_freshOpens) std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-  // The first open of a table also enters it in the lock file; the second
-  // finds everything in place.
-  r.Seconds[6] = Time([&] { side.OpenTables(89); });
-  r.Seconds[7] = Time([&] { side.OpenTables(89); });
+  RunOpens(side, r);
 }
 
 // W2 runs on a table of its own: the first 10,000 rows (times the scale).
@@ -193,10 +206,12 @@ int main(int argc, char** argv) {
       bench::KsdbCacheBytes() = std::max(8, std::atoi(argv[++i])) * 1024;
     } else if (a == "--fresh-opens") {
       g_freshOpens = true;
+    } else if (a == "--opens-only") {
+      g_opensOnly = true;
     } else if (a == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: %s [--scale N] [--folder DIR] [--rounds N] [--lean-flush] [--no-flush] [--ksdb-cache KB] [--fresh-opens]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--scale N] [--folder DIR] [--rounds N] [--lean-flush] [--no-flush] [--ksdb-cache KB] [--fresh-opens] [--opens-only]\n", argv[0]);
       return 2;
     }
   }
@@ -217,7 +232,9 @@ int main(int argc, char** argv) {
       std::filesystem::create_directories(f);
       return f;
     };
-    const bool lean = flush && leanFlush;
+    // Without the workloads that commit once per row there are no calls per
+    // commit to show.
+    const bool lean = (flush && leanFlush) || g_opensOnly;
     auto ours = [&](bool journal, const std::string& tag) {
       return [&, journal, tag](Result& r) {
         {
@@ -270,7 +287,7 @@ int main(int argc, char** argv) {
         continue;
       }
       std::printf("%-32s", kNames[w]);
-      for (const Result& r : results) std::printf(" %12.3f", r.Seconds[w]);
+      for (const Result& r : results) std::printf(" %12.4f", r.Seconds[w]);
       for (size_t i = 1; i < results.size(); ++i) {
         std::printf(" %12.2f", results[i].Seconds[w] > 0 ? results[0].Seconds[w] / results[i].Seconds[w] : 0.0);
       }

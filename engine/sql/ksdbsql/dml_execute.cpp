@@ -440,6 +440,13 @@ void TKSDBQueryManager::ExecuteInsertSelect() {
 
 namespace {
 
+bool HasBlobColumn(TKSDBCursor& Cursor) {
+  for (int32_t pos = 1; pos <= Cursor.PhysicalFieldCount(); ++pos) {
+    if (Cursor.GetPhysicalFieldDefinitionByPos(pos)->DataType == KSDB_TYPE_BLOB) return true;
+  }
+  return false;
+}
+
 // One row that passed the WHERE clause: the target's physical record
 // number and, when joined, the current records of the other source tables.
 struct TQualifyingRow {
@@ -453,12 +460,11 @@ struct TQualifyingRow {
 std::vector<TQualifyingRow> QualifyingRows(TKSDBQueryManager& Q, TKSDBSourceTable& Target, bool Joined,
                                            bool EachRecordOnce, const std::function<bool()>& Passes) {
   std::vector<TQualifyingRow> rows;
-  TKSDBCursor& cursor = *Target.Cursor();
   int32_t last = -1;
   for (bool have = Joined ? Target.FirstRecordRead(jtNone) : Target.FirstRecord(); have;
        have = Joined ? Target.NextRecordRead() : Target.NextRecord()) {
     if (!Passes()) continue;
-    const int32_t number = cursor.PhysicalRecordNumber();
+    const int32_t number = Target.CurrentRecordNumber();
     if (EachRecordOnce && number == last) continue;
     last = number;
     TQualifyingRow row;
@@ -485,11 +491,17 @@ void TKSDBQueryManager::ExecuteUpdate() {
   TKSDBSourceTable& target = *MasterSourceTable();
   TKSDBCursor& cursor = *target.Cursor();
   const bool joined = FJoinedResult && FSourceTables.size() > 1;
-  ApplyWhereClause(1);
-  ApplySubSelectIndexConditions();
-  if (joined && !FOrderByExistingIndex) OptimizeJoinOrder();
-  ApplyWhereClause(0);
-  if (GeneratePlan()) AddScanExpressionPlan();
+  // The changed rows go by record number whichever way they are found, so
+  // a target without BLOB columns takes its candidates as a SELECT over it
+  // would, without a filter set up and torn down for each statement.
+  const bool listed = !joined && !HasBlobColumn(cursor) && UseKeyCandidates();
+  if (!listed) {
+    ApplyWhereClause(1);
+    ApplySubSelectIndexConditions();
+    if (joined && !FOrderByExistingIndex) OptimizeJoinOrder();
+    ApplyWhereClause(0);
+    if (GeneratePlan()) AddScanExpressionPlan();
+  }
   bool constantsPass = true;
   for (TKSDBExprToken* tree : {FScanExpressionTokens.get(), FTempScanExpressionTokens.get()}) {
     if (tree != nullptr && !HasFieldReference(tree) && !ConditionTrue(tree)) constantsPass = false;
@@ -500,7 +512,21 @@ void TKSDBQueryManager::ExecuteUpdate() {
   }
   const bool isUpdate = FQueryType == skUpdate;
   std::vector<TQualifyingRow> rows;
-  if (constantsPass) rows = QualifyingRows(*this, target, joined, !isUpdate, [this] { return ScanConditionsPass(); });
+  if (constantsPass) {
+    // The candidates are read as one read of the cursor, as a SELECT's are:
+    // one read lock and one change check, given back before the changes.
+    struct TRead {
+      TKSDBSourceTable& Target;
+      bool Held;
+      ~TRead() {
+        if (!Held) return;
+        Target.EndCandidateBatch();
+        Target.Cursor()->EndReadOperation();
+      }
+    } read{target, listed && !cursor.IsRemote()};
+    if (read.Held) cursor.BeginReadOperation();
+    rows = QualifyingRows(*this, target, joined, !isUpdate, [this] { return ScanConditionsPass(); });
+  }
   ReleaseSourceBlobs();
   if (joined) {
     for (auto& table : FSourceTables) table->ResetJoinFilters();

@@ -756,6 +756,7 @@ class TKSDBQueryManager {
   // The candidates of a canned one-table result straight from an index,
   // where the WHERE allows it; true when they are taken so.
   bool UseKeyCandidates();
+  bool DriverKeyCandidates();
   bool UseSubSelectKeyCandidates();
   bool ExtremeInKeyOrder(const TKSDBKeyProperties& Props, size_t Prefix) const;
   // The one grouped row is complete with the first candidate that passes

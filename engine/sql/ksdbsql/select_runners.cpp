@@ -66,28 +66,35 @@ class TGroupRows {
     }
     return true;
   }
+  // The held group of Row's key, which the caller then accumulates into.
   std::vector<uint8_t>* Find(const uint8_t* Row) {
     auto it = FByKey.find(Key(Row));
-    return it == FByKey.end() ? nullptr : &FRows[it->second];
+    return it == FByKey.end() ? nullptr : Accumulated(it->second);
   }
   // Row's key bytes lead to the held group whose stored row is Stored.
   std::vector<uint8_t>* Alias(const uint8_t* Row, const uint8_t* Stored) {
     auto it = FByKey.find(Key(Stored));
     if (it == FByKey.end()) return nullptr;
     FByKey.emplace(Key(Row), it->second);
-    return &FRows[it->second];
+    return Accumulated(it->second);
   }
   void Add(const uint8_t* Row) {
     if (FRows.size() >= kMaxHeldGroups) return;
     FByKey.emplace(Key(Row), FRows.size());
     FRows.emplace_back(Row, Row + FResult.RecordSize());
+    FChanged.push_back(false);
   }
-  // Each held group replaces its stored row; the groups are let go.
+  // Each held group that took rows after its first replaces its stored row;
+  // a group of one row is stored as it stands (the common GROUP BY of a
+  // key).  The groups are let go.
   void WriteBack(std::vector<uint8_t>& Found) {
-    for (std::vector<uint8_t>& row : FRows) {
-      if (FResult.ExactFind(row.data(), Found.data())) FResult.ModifyRecord(row.data(), false, false, true);
+    for (size_t i = 0; i < FRows.size(); ++i) {
+      std::vector<uint8_t>& row = FRows[i];
+      if (FChanged[i] && FResult.ExactFind(row.data(), Found.data()))
+        FResult.ModifyRecord(row.data(), false, false, true);
     }
     FRows.clear();
+    FChanged.clear();
     FByKey.clear();
   }
 
@@ -99,11 +106,16 @@ class TGroupRows {
     for (const auto& [offset, size] : FKeyParts) key.append(reinterpret_cast<const char*>(Row) + offset, size);
     return key;
   }
+  std::vector<uint8_t>* Accumulated(size_t Group) {
+    FChanged[Group] = true;
+    return &FRows[Group];
+  }
 
   TKSDBCursor& FResult;
   std::vector<std::pair<size_t, size_t>> FKeyParts;  // offset and size of each key field with its null flag
   std::unordered_map<std::string, size_t> FByKey;
   std::vector<std::vector<uint8_t>> FRows;
+  std::vector<bool> FChanged;  // by held group: rows were accumulated into it
 };
 
 }  // namespace

@@ -388,18 +388,30 @@ bool TKSDBQueryManager::ExtremeInKeyOrder(const TKSDBKeyProperties& Props, size_
 // every execution.  Without a condition that an index answers, every record
 // is a candidate.  Anything else (more than one indexed condition, an OR
 // over indexes, a plan to write) goes through the filters.
+//
+// The driver of a join takes its candidates the same way where its WHERE
+// conditions are all the statement has (DriverKeyCandidates).
 bool TKSDBQueryManager::UseKeyCandidates() {
-  if (GeneratePlan() || FJoinedResult || FSourceTables.size() != 1 ||
-      FSimpleFunctionResult || FSubSelectType != stNone || FMergeType != mtNone || !FMergeQueries.empty() ||
-      FHasBlobFields || (FOrderedResult && FOrderByExistingIndex)) {
+  if (GeneratePlan() || FSimpleFunctionResult || FSubSelectType != stNone || FMergeType != mtNone ||
+      !FMergeQueries.empty() || FHasBlobFields || (FOrderedResult && FOrderByExistingIndex)) {
     return false;
   }
-  if (!FSubQueries.empty()) return UseSubSelectKeyCandidates();
+  const bool joined = FJoinedResult || FSourceTables.size() != 1;
+  if (joined && !DriverKeyCandidates()) return false;
+  if (!joined && !FSubQueries.empty()) return UseSubSelectKeyCandidates();
   TKSDBSourceTable& table = *MasterSourceTable();
   TKSDBCursor& cursor = *table.Cursor();
   // The record scan evaluates in the cursor's locale, the per-row check in
   // the query's.
   if (cursor.IsRemote() || cursor.LocaleID() != FLocaleID || cursor.CursorFilters().FilterCount() != 0) return false;
+  // The joined tables read through their join filters as they would.
+  if (joined) {
+    for (auto& other : FSourceTables) {
+      if (other.get() == &table || !other->FFilterDropPending) continue;
+      other->FFilterDropPending = false;
+      other->Cursor()->DropFilter(0);
+    }
+  }
   // Every record, in record-number order as the cursor walks them.
   auto everyRecord = [&] {
     table.TakeEveryRecord();
@@ -483,7 +495,7 @@ bool TKSDBQueryManager::UseKeyCandidates() {
   table.FCandidatesKeyOrder = false;
   if (table.FCandidatesListed) {
     const TKSDBKeyProperties& props = nav.KeyPropertiesAt(optimizer.IndexPos());
-    const bool extreme = ExtremeInKeyOrder(props, equal.size());
+    const bool extreme = !joined && ExtremeInKeyOrder(props, equal.size());
     optimizer.BuildEqualityList(equal, table.FCandidateList, extreme);
     if (extreme) {
       // MAX meets its value first from the high end of the keys.
@@ -509,6 +521,30 @@ bool TKSDBQueryManager::UseKeyCandidates() {
     if (term != key) FKeptRowTerms.push_back(term);
   }
   return true;
+}
+
+// A canned join whose WHERE, once its joins have moved into the joins,
+// names the driver alone: as a filter before the joins, the condition
+// would give the driver's rows in record-number order, each row then
+// joined; as candidates and a check of each joined row, the driver's rows
+// come in the same order and every joined row of a driver row meets the
+// check as the driver row does, so the rows and their order are the
+// filter's.  The join order stays as the filter would leave it: the
+// driver moves only to a table of fewer records than its own, and none
+// has fewer than the driver unfiltered.
+bool TKSDBQueryManager::DriverKeyCandidates() {
+  if (!FJoinedResult || FSourceTables.size() < 2 || !FSubQueries.empty()) return false;
+  TKSDBSourceTable& driver = *MasterSourceTable();
+  TKSDBCursor& cursor = *driver.Cursor();
+  if (cursor.IsRemote() || !cursor.CursorFilters().Host().FilterPhysicalOrder()) return false;
+  if (FWhereExpressionTokens) {
+    std::string names;
+    if (GetExpressionTableNames(names, FWhereExpressionTokens.get()) || names.empty() ||
+        KSDBCompareText(names, driver.FAliasName) != 0) {
+      return false;
+    }
+  }
+  return !HasDriverCandidate();
 }
 
 // A statement over one table whose only conditions are per-row ones, among

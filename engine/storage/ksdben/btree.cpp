@@ -250,15 +250,20 @@ int32_t TKSDBBTree::RecordNumber() const {
   return FSequenceNumber - FBeginSequenceNumber + 1;
 }
 
+const uint8_t* TKSDBBTree::ClearedRangeKey() {
+  static const std::array<uint8_t, KSDB_MAX_KEY_SIZE> zeros{};
+  return zeros.data();
+}
+
 void TKSDBBTree::SetRangeKeys(const uint8_t* BeginKey, const uint8_t* EndKey) {
-  std::memcpy(FBeginBuffer.data(), BeginKey, KeySize());
-  std::memcpy(FEndBuffer.data(), EndKey, KeySize());
+  if (!FRangeKeys) FRangeKeys.reset(new uint8_t[2 * KSDB_MAX_KEY_SIZE]());
+  std::memcpy(FRangeKeys.get(), BeginKey, KeySize());
+  std::memcpy(FRangeKeys.get() + KSDB_MAX_KEY_SIZE, EndKey, KeySize());
   FRangeInEffect = true;
 }
 
 void TKSDBBTree::ClearRange() {
-  FBeginBuffer.fill(0);
-  FEndBuffer.fill(0);
+  if (FRangeKeys) std::memset(FRangeKeys.get(), 0, 2 * KSDB_MAX_KEY_SIZE);
   FBeginSequenceNumber = 1;
   FEndSequenceNumber = TotalRecordCount ? TotalRecordCount() : 0;
   FRangeInEffect = false;
@@ -267,7 +272,7 @@ void TKSDBBTree::ClearRange() {
 bool TKSDBBTree::Acceptable(TKSDBPage* Page, int32_t KeyCounter) const {
   if (KeyCounter < 1 || KeyCounter > Page->NumberOfKeys()) return false;
   const uint8_t* key = Page->GetKey(KeyCounter);
-  if (FRangeInEffect && (Compare(key, FBeginBuffer.data()) < 0 || Compare(key, FEndBuffer.data()) > 0)) return false;
+  if (FRangeInEffect && (Compare(key, BeginBuffer()) < 0 || Compare(key, EndBuffer()) > 0)) return false;
   return !FFiltersInEffect || InSet(Page->GetRecordNumber(KeyCounter));
 }
 
@@ -316,13 +321,13 @@ bool TKSDBBTree::PriorKey(TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Mov
 bool TKSDBBTree::NextKeyInRange(TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Moved, bool& Changed,
                                 int32_t& KeyCounter) {
   if (!NextKey(Page, SequenceNumber, Moved, Changed, KeyCounter)) return false;
-  return Compare(Page->GetKey(KeyCounter), FEndBuffer.data()) <= 0;
+  return Compare(Page->GetKey(KeyCounter), EndBuffer()) <= 0;
 }
 
 bool TKSDBBTree::PriorKeyInRange(TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Moved, bool& Changed,
                                  int32_t& KeyCounter) {
   if (!PriorKey(Page, SequenceNumber, Moved, Changed, KeyCounter)) return false;
-  return Compare(Page->GetKey(KeyCounter), FBeginBuffer.data()) >= 0;
+  return Compare(Page->GetKey(KeyCounter), BeginBuffer()) >= 0;
 }
 
 bool TKSDBBTree::StepToSetMember(TStep Step, TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Moved,
@@ -396,7 +401,7 @@ bool TKSDBBTree::TrySetToFirst(bool Last) {
     SetEmptyPosition();
     return true;
   }
-  const uint8_t* bound = Last ? FEndBuffer.data() : FBeginBuffer.data();
+  const uint8_t* bound = Last ? EndBuffer() : BeginBuffer();
   int32_t seq = 1;
   int32_t pos = 1;
   bool found = false;
@@ -421,21 +426,21 @@ bool TKSDBBTree::TrySetToFirst(bool Last) {
   }
   bool moved = false;
   if (FRangeInEffect) {
-    if (!Last && Compare(page->GetKey(pos), FBeginBuffer.data()) < 0) {
+    if (!Last && Compare(page->GetKey(pos), BeginBuffer()) < 0) {
       if (!NextKey(page, seq, moved, changed, pos)) {
         if (changed) return false;
         SetEmptyPosition();
         return true;
       }
     }
-    if (Last && Compare(page->GetKey(pos), FEndBuffer.data()) > 0) {
+    if (Last && Compare(page->GetKey(pos), EndBuffer()) > 0) {
       if (!PriorKey(page, seq, moved, changed, pos)) {
         if (changed) return false;
         SetEmptyPosition();
         return true;
       }
     }
-    if (Compare(page->GetKey(pos), FEndBuffer.data()) > 0 || Compare(page->GetKey(pos), FBeginBuffer.data()) < 0) {
+    if (Compare(page->GetKey(pos), EndBuffer()) > 0 || Compare(page->GetKey(pos), BeginBuffer()) < 0) {
       SetEmptyPosition();
       return true;
     }
@@ -476,7 +481,7 @@ void TKSDBBTree::SetToEnd() {
 bool TKSDBBTree::ReseekLandsAhead(const uint8_t* Key) {
   SeekKey(Key, true);
   if (FBOF || FEOF || !HasCurrentKey() || Compare(CurrentKey(), Key) <= 0) return false;
-  if (FRangeInEffect && Compare(CurrentKey(), FEndBuffer.data()) > 0) return false;
+  if (FRangeInEffect && Compare(CurrentKey(), EndBuffer()) > 0) return false;
   return !FFiltersInEffect || InSet(CurrentRecordNumber());
 }
 
@@ -594,12 +599,12 @@ bool TKSDBBTree::TrySeekKey(const uint8_t* Key, bool Nearest, bool& Result) {
     return true;
   }
   if (FRangeInEffect) {
-    if (Compare(Key, FBeginBuffer.data()) < 0) {
+    if (Compare(Key, BeginBuffer()) < 0) {
       page.Release();
       SetToFirst();
       return true;
     }
-    if (Compare(Key, FEndBuffer.data()) > 0) {
+    if (Compare(Key, EndBuffer()) > 0) {
       page.Release();
       SetToLast();
       return true;
@@ -646,7 +651,7 @@ bool TKSDBBTree::TrySeekKey(const uint8_t* Key, bool Nearest, bool& Result) {
     }
   }
   // Within the bounds but past every key of the range: the range's last key.
-  if (FRangeInEffect && Compare(page->GetKey(pos), FEndBuffer.data()) > 0) {
+  if (FRangeInEffect && Compare(page->GetKey(pos), EndBuffer()) > 0) {
     bool empty = false;
     StepFailed(page, seq, pos, true, true, changed, empty);
     if (changed) return false;
@@ -960,14 +965,14 @@ void TKSDBBTree::CalcRangeSequenceNumbers() {
     FEndSequenceNumber = TotalRecordCount ? TotalRecordCount() : 0;
     return;
   }
-  if (Compare(FBeginBuffer.data(), FEndBuffer.data()) > 0) {
+  if (Compare(BeginBuffer(), EndBuffer()) > 0) {
     FBeginSequenceNumber = FEndSequenceNumber = 0;
     return;
   }
   int32_t begin = 0, end = 0;
-  while (!TryRankFrom(FBeginBuffer.data(), begin)) {
+  while (!TryRankFrom(BeginBuffer(), begin)) {
   }
-  while (!TryRankTo(FEndBuffer.data(), end)) {
+  while (!TryRankTo(EndBuffer(), end)) {
   }
   FBeginSequenceNumber = begin;
   FEndSequenceNumber = end;

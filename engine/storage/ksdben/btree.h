@@ -158,8 +158,8 @@ class TKSDBBTree {
   void SetRangeKeys(const uint8_t* BeginKey, const uint8_t* EndKey);
   void ClearRange();
   bool RangeInEffect() const { return FRangeInEffect; }
-  const uint8_t* BeginBuffer() const { return FBeginBuffer.data(); }
-  const uint8_t* EndBuffer() const { return FEndBuffer.data(); }
+  const uint8_t* BeginBuffer() const { return FRangeKeys ? FRangeKeys.get() : ClearedRangeKey(); }
+  const uint8_t* EndBuffer() const { return FRangeKeys ? FRangeKeys.get() + KSDB_MAX_KEY_SIZE : ClearedRangeKey(); }
 
   // --- Filters: the combined set of record numbers that pass (not owned).
   void SetCombinedSet(const TKSDBSparseBitmap* Set, bool FiltersInEffect, int32_t FilterRecordCount);
@@ -271,8 +271,10 @@ class TKSDBBTree {
 
   int32_t FBeginSequenceNumber = 1;
   int32_t FEndSequenceNumber = 0;
-  std::array<uint8_t, KSDB_MAX_KEY_SIZE> FBeginBuffer{};
-  std::array<uint8_t, KSDB_MAX_KEY_SIZE> FEndBuffer{};
+  // The range's begin and end keys, one after the other; made at the first
+  // range set (most trees never have one), all zeros until then.
+  std::unique_ptr<uint8_t[]> FRangeKeys;
+  static const uint8_t* ClearedRangeKey();
   bool FRangeInEffect = false;
 
   const TKSDBSparseBitmap* FCombinedSet = nullptr;

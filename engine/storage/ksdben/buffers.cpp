@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdblb/os.h"
@@ -137,6 +138,38 @@ bool TKSDBBuffer::IsEqualToBuffer(const uint8_t* BufferToCompare) const {
 
 // ---------------------------------------------------------------------------
 // TKSDBBufferedFile: files and helpers
+
+TKSDBBufferedFile::TNodePool::~TNodePool() = default;
+
+void* TKSDBBufferedFile::TNodePool::do_allocate(size_t Bytes, size_t Alignment) {
+  if (FNodeSize == 0 && Bytes >= sizeof(TFreeNode) && Alignment <= alignof(std::max_align_t)) FNodeSize = Bytes;
+  if (!Pooled(Bytes, Alignment)) return ::operator new(Bytes, std::align_val_t(Alignment));
+  if (FFree == nullptr) {
+    // Chunks grow with the cache, from a few nodes to a few hundred.
+    const size_t count = std::clamp<size_t>(FChunks.size() * 16, 8, 512);
+    const size_t units = (FNodeSize + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+    FChunks.push_back(std::make_unique<std::max_align_t[]>(count * units));
+    std::max_align_t* chunk = FChunks.back().get();
+    for (size_t i = count; i-- > 0;) {
+      auto* node = reinterpret_cast<TFreeNode*>(chunk + i * units);
+      node->Next = FFree;
+      FFree = node;
+    }
+  }
+  TFreeNode* node = FFree;
+  FFree = node->Next;
+  return node;
+}
+
+void TKSDBBufferedFile::TNodePool::do_deallocate(void* Node, size_t Bytes, size_t Alignment) {
+  if (!Pooled(Bytes, Alignment)) {
+    ::operator delete(Node, std::align_val_t(Alignment));
+    return;
+  }
+  auto* node = static_cast<TFreeNode*>(Node);
+  node->Next = FFree;
+  FFree = node;
+}
 
 TKSDBBufferedFile::TKSDBBufferedFile(TKSDBTableFileOwner* TableManager) : FTableManager(TableManager) {}
 

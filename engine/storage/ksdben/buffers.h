@@ -36,6 +36,7 @@
 // never part of a block's transfer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -393,7 +394,30 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   // miss: an ordered tree moves nothing when a buffer comes or goes, where a
   // sorted array would move all those after it.  Its nodes come from a pool of
   // the file, so a replacement reuses the node that the victim gave back.
-  std::pmr::unsynchronized_pool_resource FBufferNodes;
+  // Every table open makes three files, most of which never cache a block:
+  // the pool costs nothing until its first node.
+  class TNodePool final : public std::pmr::memory_resource {
+   public:
+    TNodePool() = default;
+    TNodePool(const TNodePool&) = delete;
+    TNodePool& operator=(const TNodePool&) = delete;
+    ~TNodePool() override;
+
+   private:
+    struct TFreeNode {
+      TFreeNode* Next;
+    };
+    void* do_allocate(size_t Bytes, size_t Alignment) override;
+    void do_deallocate(void* Node, size_t Bytes, size_t Alignment) override;
+    bool do_is_equal(const std::pmr::memory_resource& Other) const noexcept override { return this == &Other; }
+    bool Pooled(size_t Bytes, size_t Alignment) const {
+      return Bytes == FNodeSize && Alignment <= alignof(std::max_align_t);
+    }
+    size_t FNodeSize = 0;  // the size of the first node asked for; the tree asks for no other
+    TFreeNode* FFree = nullptr;
+    std::vector<std::unique_ptr<std::max_align_t[]>> FChunks;
+  };
+  TNodePool FBufferNodes;
   std::pmr::map<int32_t, TKSDBBuffer*> FBuffers{&FBufferNodes};
   int32_t FBufferCapacity = 1;
   std::vector<TKSDBBuffer*> FWriteBuffers;

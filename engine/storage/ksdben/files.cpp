@@ -25,7 +25,6 @@ int32_t KSDBFileOSError() {
 
 TKSDBFile::TKSDBFile(TKSDBEngineManager* Owner, const std::string& FileName)
     : FEngineManager(Owner), FFileName(FileName) {
-  FHandlesList.reserve(64);
 }
 
 TKSDBFile::~TKSDBFile() = default;

@@ -32,6 +32,25 @@ size_t NameStart(const std::string& Name) {
   return pos == std::string::npos ? 0 : pos + 1;
 }
 
+// The engine's case-blind text order (KSDBCompareText), with ASCII letters
+// folded inline: every open and close of a file compares its name with a
+// few registered names that share its folder and differ in a letter or two.
+// Past the first byte outside ASCII the rest is compared as KSDBCompareText
+// compares it; the bytes before it are equal in either order.
+int CompareNames(std::string_view A, std::string_view B) {
+  const size_t n = std::min(A.size(), B.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(A[i]), y = static_cast<unsigned char>(B[i]);
+    if (x == y) continue;
+    if (x >= 0x80 || y >= 0x80) return KSDBCompareText(A.substr(i), B.substr(i));
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (A.size() == B.size()) return 0;
+  return A.size() < B.size() ? -1 : 1;
+}
+
 }  // namespace
 
 TKSDBFileRegistry& KSDBGetFileRegistry() { return KSDBGetEngineManager()->FileRegistry(); }
@@ -43,13 +62,13 @@ int KSDBCompareFileNames(const std::string& A, const std::string& B, bool IsMemo
   // system behind them; their whole name is matched without case.
   // Every open and close of a file looks its name up: no copies.
   const std::string_view a = KSDBTrimmedView(A), b = KSDBTrimmedView(B);
-  if (IsMemory) return KSDBCompareText(a, b);
+  if (IsMemory) return CompareNames(a, b);
   const size_t cutA = LastDelimiter(a), cutB = LastDelimiter(b);
   const std::string_view folderA = cutA == std::string_view::npos ? std::string_view() : a.substr(0, cutA);
   const std::string_view folderB = cutB == std::string_view::npos ? std::string_view() : b.substr(0, cutB);
   if (const int folders = folderA.compare(folderB); folders != 0) return folders < 0 ? -1 : 1;
-  return KSDBCompareText(cutA == std::string_view::npos ? a : a.substr(cutA + 1),
-                            cutB == std::string_view::npos ? b : b.substr(cutB + 1));
+  return CompareNames(cutA == std::string_view::npos ? a : a.substr(cutA + 1),
+                      cutB == std::string_view::npos ? b : b.substr(cutB + 1));
 }
 
 TKSDBFileRegistry::TKSDBFileRegistry(TKSDBEngineManager* Owner) : FEngineManager(Owner) {}

@@ -63,9 +63,15 @@ TKSDBIndexNavigator::TSlot& TKSDBIndexNavigator::Slot(int32_t IndexPos) {
   return *FSlots[static_cast<size_t>(IndexPos)];
 }
 
-uint8_t* TKSDBIndexNavigator::ClearedKey(std::vector<uint8_t>& Key, int32_t Size) {
-  std::memset(Key.data(), 0, static_cast<size_t>(std::clamp<int32_t>(Size, 0, KSDB_MAX_KEY_SIZE)));
+uint8_t* TKSDBIndexNavigator::KeyBuffer(std::vector<uint8_t>& Key) {
+  if (Key.empty()) Key.resize(KSDB_MAX_KEY_SIZE);
   return Key.data();
+}
+
+uint8_t* TKSDBIndexNavigator::ClearedKey(std::vector<uint8_t>& Key, int32_t Size) {
+  uint8_t* key = KeyBuffer(Key);
+  std::memset(key, 0, static_cast<size_t>(std::clamp<int32_t>(Size, 0, KSDB_MAX_KEY_SIZE)));
+  return key;
 }
 
 const TKSDBIndexNavigator::TSlot& TKSDBIndexNavigator::Slot(int32_t IndexPos) const {
@@ -207,7 +213,7 @@ bool TKSDBIndexNavigator::RecordHasFoundKey(const uint8_t* Record, int32_t Searc
   // FOldKey is scratch between calls (the unique-key check's old keys).
   uint8_t* key = ClearedKey(FOldKey, size);
   keys.GetKeyValues(Record, key);
-  return keys.CompareKeyBuffers(key, FKey.data(), length > 0 ? length : size) == 0;
+  return keys.CompareKeyBuffers(key, KeyBuffer(FKey), length > 0 ? length : size) == 0;
 }
 
 bool TKSDBIndexNavigator::ExactFind(const uint8_t* Buffer) {

@@ -175,11 +175,13 @@ class TKSDBIndexNavigator {
   std::vector<std::unique_ptr<TSlot>> FSlots;
   int32_t FIndexPos = 0;
   std::string FNoName;
-  // Key buffers of the searches and the key upkeep, allocated once: every
-  // find, append, change and delete builds its keys in them.  Only the
-  // first key size bytes of a use are cleared.
-  std::vector<uint8_t> FKey = std::vector<uint8_t>(KSDB_MAX_KEY_SIZE);
-  std::vector<uint8_t> FOldKey = std::vector<uint8_t>(KSDB_MAX_KEY_SIZE);
+  // Key buffers of the searches and the key upkeep, allocated at their
+  // first use (a cursor opened and closed needs neither): every find,
+  // append, change and delete builds its keys in them.  Only the first key
+  // size bytes of a use are cleared.
+  std::vector<uint8_t> FKey;
+  std::vector<uint8_t> FOldKey;
+  static uint8_t* KeyBuffer(std::vector<uint8_t>& Key);
   uint8_t* ClearedKey(std::vector<uint8_t>& Key, int32_t Size);
   bool WalkRecordIDs(const std::function<void(int32_t)>& Visit);
   // The IDs of live records of a table whose primary index is not the

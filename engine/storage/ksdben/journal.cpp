@@ -155,6 +155,11 @@ void EncodeJournalHeader(uint8_t* Header, uint32_t Slot, uint64_t Nonce, uint64_
   for (int i = 0; i < 4; ++i) Header[kJournalCRCAt + i] = static_cast<uint8_t>(crc >> (8 * i));
 }
 
+std::function<void(int32_t)>& JournalPeekHook() {
+  static std::function<void(int32_t)> hook;
+  return hook;
+}
+
 int64_t& JournalMemoryLimit() {
   static int64_t limit = KSDB_JOURNAL_MEMORY_LIMIT;
   return limit;
@@ -239,20 +244,22 @@ void PutStamp(uint8_t* Bytes, int32_t Stamp) {
   for (int i = 0; i < 4; ++i) Bytes[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// Reads the whole file of a handle.
-bool ReadJournalFile(int32_t Handle, std::vector<uint8_t>& Bytes, bool Direct) {
+// Reads the whole file of a handle: 1 when it did, 0 when the file ended
+// early (its owner is changing it), -1 when a read failed.
+int ReadJournalFile(int32_t Handle, std::vector<uint8_t>& Bytes, bool Direct) {
   const int64_t size = KSDBFileGetSize(Handle);
-  if (size < 0) return false;
+  if (size < 0) return -1;
   Bytes.assign(static_cast<size_t>(size), 0);
   int64_t done = 0;
   while (done < size) {
     const auto want = static_cast<int32_t>(std::min<int64_t>(size - done, static_cast<int64_t>(kJournalPiece)));
     const int32_t got = Direct ? KSDBFileReadDirect(Handle, done, Bytes.data() + done, want)
                                : KSDBFileReadAt(Handle, done, Bytes.data() + done, want);
-    if (got <= 0) return false;
+    if (got < 0) return -1;
+    if (got == 0) return 0;
     done += got;
   }
-  return true;
+  return 1;
 }
 
 }  // namespace
@@ -264,6 +271,8 @@ uint32_t KSDBJournalCRC(uint64_t Nonce, const uint8_t* Bytes, size_t Size) {
 }
 
 void KSDBSetJournalMemoryLimit(int64_t Bytes) { JournalMemoryLimit() = Bytes > 0 ? Bytes : KSDB_JOURNAL_MEMORY_LIMIT; }
+
+void KSDBSetJournalPeekHook(std::function<void(int32_t Slot)> Hook) { JournalPeekHook() = std::move(Hook); }
 
 bool KSDBDecodeJournalHeader(const uint8_t* Header, TKSDBJournalImage& Image, uint64_t& TotalLength,
                              uint32_t& FileCount, uint32_t& TableCount) {
@@ -455,7 +464,7 @@ void TKSDBJournal::Sync() {
 
 bool TKSDBJournal::ReadBack(TKSDBJournalImage& Image) {
   std::vector<uint8_t> bytes;
-  return ReadJournalFile(FHandle, bytes, FOwner->NetworkFolder()) &&
+  return ReadJournalFile(FHandle, bytes, FOwner->NetworkFolder()) > 0 &&
          KSDBDecodeJournal(bytes.data(), static_cast<int64_t>(bytes.size()), Image);
 }
 
@@ -476,10 +485,11 @@ std::vector<int32_t> TKSDBJournal::ListJournals() {
   const std::string folder = Folder();
   const bool network = FOwner->NetworkFolder();
   // A folder changed within the last two seconds may change again within
-  // the same tick of its clock: only an older time stamp vouches for the
-  // list.
+  // the same tick of its clock, its time stamp kept: only a list taken when
+  // the stamp was older than that is vouched for by it.
   const int64_t modified = network ? -1 : KSDBFolderModified(folder);
-  if (modified >= 0 && modified == FListedAt && KSDBNowNanoseconds() - modified > 2000000000LL) return FListed;
+  if (modified >= 0 && modified == FListedAt) return FListed;
+  const bool settled = modified >= 0 && KSDBNowNanoseconds() - modified > 2000000000LL;
   std::string stem = Engine().LockFileName();
   const size_t dot = stem.find_last_of('.');
   if (dot != std::string::npos) stem.resize(dot);
@@ -495,7 +505,7 @@ std::vector<int32_t> TKSDBJournal::ListJournals() {
     if (slot < KSDB_JOURNAL_SLOTS) slots.push_back(slot);
   }
   FListed = slots;
-  FListedAt = modified;
+  FListedAt = settled ? modified : -1;
   return slots;
 }
 
@@ -528,34 +538,44 @@ void TKSDBJournal::RollBackSlot(int32_t Slot, const std::string& TableName, bool
       uint64_t total = 0;
       uint32_t files = 0;
       uint32_t tables = 0;
-      const bool valid = got == KSDB_JOURNAL_HEADER_SIZE && KSDBDecodeJournalHeader(header, image, total, files, tables);
-      if (!valid) {
+      // A read that fails tells nothing of the journal: it is neither
+      // rolled back nor removed.
+      auto readFailed = [&] {
         KSDBFileClose(handle);
-        // An invalid leftover of an owner that is gone.
-        if (canWrite && !owned && TryOwnerByte(Slot)) {
-          KSDBFileDelete(name);
-          ReleaseOwnerByte(Slot);
-          FListedAt = -1;
-        }
-        return;
-      }
+        KSDBRaiseError(KSDB_READERR, {.DatabaseName = FOwner->ProperDatabaseName(), .TableName = name});
+      };
+      if (got < 0) readFailed();
+      const bool valid = got == KSDB_JOURNAL_HEADER_SIZE && KSDBDecodeJournalHeader(header, image, total, files, tables);
+      if (!owned && JournalPeekHook()) JournalPeekHook()(Slot);
       std::vector<uint8_t> bytes;
-      const bool read = ReadJournalFile(handle, bytes, network);
       TKSDBJournalImage whole;
-      const bool decoded = read && KSDBDecodeJournal(bytes.data(), static_cast<int64_t>(bytes.size()), whole);
-      if (decoded && !TableName.empty() &&
-          std::none_of(whole.Tables.begin(), whole.Tables.end(),
-                       [&](const std::string& t) { return KSDBCompareText(t, TableName) == 0; })) {
+      if (valid) {
+        const int read = ReadJournalFile(handle, bytes, network);
+        if (read < 0) readFailed();
+        const bool decoded = read > 0 && KSDBDecodeJournal(bytes.data(), static_cast<int64_t>(bytes.size()), whole);
+        if (decoded && !TableName.empty() &&
+            std::none_of(whole.Tables.begin(), whole.Tables.end(),
+                         [&](const std::string& t) { return KSDBCompareText(t, TableName) == 0; })) {
+          KSDBFileClose(handle);
+          return;
+        }
+      } else if (owned || !canWrite) {
+        // Read under the byte (the slot being taken), it leaves nothing to
+        // roll back; and a process that cannot write has nothing to remove.
         KSDBFileClose(handle);
         return;
       }
       if (canWrite && (owned || TryOwnerByte(Slot))) {
         // Under the byte nobody changes the journal any more: what it
-        // holds now is what its owner left.
+        // holds now is what its owner left.  That need not be what was read
+        // above: an owner alive then, between two commits, may since have
+        // made its journal valid, written part of its commit and died.  So
+        // an invalid header seen then is no leftover to remove unread.
         bytes.clear();
-        const bool again = ReadJournalFile(handle, bytes, network) &&
-                           KSDBDecodeJournal(bytes.data(), static_cast<int64_t>(bytes.size()), whole);
+        const int read = ReadJournalFile(handle, bytes, network);
+        const bool again = read > 0 && KSDBDecodeJournal(bytes.data(), static_cast<int64_t>(bytes.size()), whole);
         try {
+          if (read < 0) KSDBRaiseError(KSDB_READERR, {.DatabaseName = FOwner->ProperDatabaseName(), .TableName = name});
           if (again) {
             Restore(whole);
             const uint8_t zeros[KSDB_JOURNAL_HEADER_SIZE] = {};
@@ -575,10 +595,9 @@ void TKSDBJournal::RollBackSlot(int32_t Slot, const std::string& TableName, bool
         return;
       }
       KSDBFileClose(handle);
-      if (read && !decoded) {
-        // A journal whose owner is still writing it (or one cut short): its
-        // tables are untouched until it is whole.
-      }
+      // A live owner's journal that was invalid (between two commits, or
+      // still being written): its tables were untouched when it was read.
+      if (!valid) return;
     }
     if (!backoff.Wait()) {
       KSDBRaiseError(KSDB_READLOCK, {.DatabaseName = FOwner->ProperDatabaseName(),
@@ -751,12 +770,22 @@ int32_t TKSDBCommit::PatchRead(TKSDBEngineFile& File, int64_t Position, void* Bu
 }
 
 void TKSDBCommit::WriteBeforeImages(TKSDBJournal& Journal) {
-  for (TKSDBTableManager* table : FTables) FTableNames.push_back(table->TableName());
+  // A table that the commit does not write stays out of the journal (a
+  // transaction's tables need not all have changes): its stamp, left as it
+  // is, would not tell the others that a journal names it, and after a kill
+  // they would commit to it, over which a rollback would then put its old
+  // header back.
+  std::set<const TKSDBTableManager*> written;
+  for (const TWrite& w : FWrites) written.insert(FFiles[w.File].Table);
+  for (TFile& f : FFiles) f.Journaled = written.count(f.Table) > 0;
+  for (TKSDBTableManager* table : FTables) {
+    if (written.count(table) > 0) FTableNames.push_back(table->TableName());
+  }
   std::vector<std::vector<std::pair<int64_t, int64_t>>> spans(FFiles.size());
   for (size_t i = 0; i < FFiles.size(); ++i) {
     FFiles[i].OldLength = FFiles[i].File->GetKnownSize();
-    // The stamp written ahead, in every data file.
-    if (FFiles[i].Data) spans[i].emplace_back(0, KSDB_DATA_HEADER_SIZE);
+    // The stamp written ahead, in every data file of the journal.
+    if (FFiles[i].Data && FFiles[i].Journaled) spans[i].emplace_back(0, KSDB_DATA_HEADER_SIZE);
   }
   for (const TWrite& w : FWrites) spans[w.File].emplace_back(w.Position, w.Position + w.Size);
   const int64_t limit = JournalMemoryLimit();
@@ -842,7 +871,7 @@ void TKSDBCommit::Run() {
     WriteBeforeImages(journal);
     // Whoever takes a table next drops its caches and looks for journals.
     for (TFile& f : FFiles) {
-      if (!f.Data) continue;
+      if (!f.Data || !f.Journaled) continue;
       uint8_t stamp[4];
       PutStamp(stamp, f.Table->DataFile().Header().UpdateStamp);
       f.File->WriteAt(0, stamp, sizeof stamp);
@@ -872,7 +901,7 @@ void TKSDBCommit::Run() {
     // files' times need not reach the disk.
     if (FFlush) {
       for (TFile& f : FFiles) {
-        if (f.Written || f.Data) f.File->Flush(true);
+        if (f.Written || (f.Data && f.Journaled)) f.File->Flush(true);
       }
     }
     invalidating = true;

@@ -56,6 +56,11 @@ inline constexpr uint32_t KSDB_JOURNAL_VERSION = 1;
 inline constexpr int64_t KSDB_JOURNAL_MEMORY_LIMIT = 64 << 20;
 // For tests: another limit (0: the default one).
 void KSDBSetJournalMemoryLimit(int64_t Bytes);
+// For tests: called with the slot whenever a journal's header was read
+// without its owner byte, before the byte is tried (empty: nothing).  What
+// another process does to the journal in between is what the search must
+// survive.
+void KSDBSetJournalPeekHook(std::function<void(int32_t Slot)> Hook);
 
 // What a journal holds: the tables of one commit, and per file the runs of
 // bytes its commit overwrites, as they were before it.
@@ -98,7 +103,9 @@ class TKSDBJournal {
   // Rolls back every hot journal of the folder that names the table (its
   // bare name), waiting for a live owner's commit to end; 10225 when one
   // cannot be rolled back in time.  Called before the table's headers are
-  // read.
+  // read, for a shared table under a lock that keeps its writers out:
+  // without one, a commit begun after the search may be cut short before
+  // the headers are read.
   void ResolveFor(const std::string& TableName);
   // A commit of this process could not be rolled back: its tables are
   // looked for at their next lock.
@@ -184,6 +191,9 @@ class TKSDBCommit : public TKSDBWriteCapture {
     bool Data;
     int64_t OldLength = 0;
     bool Written = false;
+    // Whether the commit writes any file of the table (only then does the
+    // table go in the journal).
+    bool Journaled = false;
   };
   // A captured write: its bytes in memory, or Size bytes at SpillAt of the
   // spill file.

@@ -161,10 +161,21 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
   FIsOpen = true;
   try {
     AssignTableParams(true, false);
-    // A commit cut short is rolled back before anything of it is read.
-    if (!(FTemporary && FUseTemporaryFlag) && !FDatabaseManager->InMemory())
+    // A commit cut short is rolled back before anything of it is read, and
+    // for a shared table only the read lock makes sure of that: a journal
+    // found invalid before it may turn hot before the files are read, its
+    // owner killed in the middle of the commit it was about to begin.  An
+    // exclusive open looks first, as the rollback opens the files itself.
+    const bool journaled = !(FTemporary && FUseTemporaryFlag) && !FDatabaseManager->InMemory();
+    bool resolved = false;
+    auto resolve = [&] {
+      if (!journaled || resolved) return;
       FDatabaseManager->Journal().ResolveFor(FTableName);
+      resolved = true;
+    };
+    if (FExclusive) resolve();
     TakeOpenLock();
+    if (FOpenLock != nullptr) resolve();
     FDataFile->OpenFile();
     if (FDataFile->Encrypted()) EnsurePassword();
     try {
@@ -198,6 +209,7 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
       for (TKSDBEngineFile* file : files) file->TrustOpenedSize();
     }
     try {
+      resolve();
       if (!readLocked) ReadHeaders();
       if (DoHeaderChecks) CheckHeaders();
     } catch (...) {

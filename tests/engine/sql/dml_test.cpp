@@ -222,6 +222,34 @@ TEST_F(DmlTest, AnUpdateChangesEveryQualifyingRecordOnce) {
   EXPECT_TRUE(Rows("Big").empty());
 }
 
+// A prepared UPDATE and DELETE by a key, run again after another cursor
+// has added and changed records, change the records as they are now.
+TEST_F(DmlTest, PreparedChangesByAKeyMeetTheRecordsOfEachRun) {
+  RunScript("CREATE TABLE Tally (ID INTEGER, K INTEGER, T VARCHAR(10), PRIMARY KEY (ID)); CREATE INDEX ByK ON Tally (K);");
+  Fill("Tally", 40, [](int32_t i) { return Numbers(i, i % 4, "a"); });
+  TKSDBStatementManager& update = Prepare("UPDATE Tally SET T = ? WHERE K = ? AND ID > 10");
+  TKSDBStatementManager& remove = Prepare("DELETE FROM Tally WHERE K = ?");
+  auto run = [&](TKSDBStatementManager& s, TParams p) { return Affected(s, &p); };
+  EXPECT_EQ(run(update, TParams().Text("b", 11).Integer(1)), 7);
+  TKSDBCursor* other = session->Open("Tally");
+  std::vector<uint8_t> record(other->RecordSize());
+  for (int32_t id : {41, 42}) {
+    const int32_t k = 1;
+    other->InitRecord(record.data());
+    other->PutField(1, record.data(), &id);
+    other->PutField(2, record.data(), &k);
+    other->PutField(3, record.data(), "c");
+    other->AppendRecord(record.data());
+  }
+  other->Destroy();
+  Run("UPDATE Tally SET K = 7 WHERE ID = 13");
+  EXPECT_EQ(run(update, TParams().Text("d", 11).Integer(1)), 8);
+  EXPECT_EQ(Select("SELECT T, COUNT(*) FROM Tally WHERE K = 1 GROUP BY T"), (std::vector<std::string>{"a|3", "d|8"}));
+  EXPECT_EQ(run(remove, TParams().Integer(1)), 11);
+  EXPECT_EQ(run(remove, TParams().Integer(1)), 0);
+  EXPECT_EQ(Select("SELECT COUNT(*), SUM(K) FROM Tally"), (std::vector<std::string>{"31|57"}));
+}
+
 TEST_F(DmlTest, UpdateStoresNullsExpressionsAndBlobs) {
   Run("UPDATE Clubber SET Notes = 'n' + Name, Points = Points * 2 WHERE Club = 'Sparks'");
   Run("UPDATE Clubber SET Club = NULL, Active = True WHERE Name = 'Ben'");

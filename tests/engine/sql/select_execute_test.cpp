@@ -44,6 +44,17 @@ class SelectExecute : public SelectTest {
       }
     }
   }
+  // Prepares each case and checks it, then again after the statements of
+  // Changes ran; the prepared statements.
+  std::vector<TKSDBStatementManager*> ExpectTheRowsOfTheFiltersTwice(std::vector<TIndexCase>& Cases,
+                                                                     const std::vector<std::string>& Changes) {
+    std::vector<TKSDBStatementManager*> prepared;
+    for (const TIndexCase& c : Cases) prepared.push_back(&Prepare(c.Sql));
+    ExpectTheRowsOfTheFilters(Cases, prepared, 0);
+    for (const std::string& change : Changes) Select(change);
+    ExpectTheRowsOfTheFilters(Cases, prepared, 1);
+    return prepared;
+  }
 };
 
 struct TCase {
@@ -205,16 +216,10 @@ TEST_F(SelectExecute, CandidatesFromAnIndexGiveTheRowsOfTheFilters) {
   cases.push_back({"SELECT Name FROM Clubber WHERE Points < ?", {number(25), number(35)}});
   cases.back().Runs.insert(cases.back().Runs.begin() + 1, TParams().Null(KSDB_TYPE_INTEGER, 4));
   cases.push_back({"SELECT Name FROM Clubber WHERE Club = ?", {text("Sparks"), text("S*"), text("Trek")}, false});
-  std::vector<TKSDBStatementManager*> prepared;
-  for (const TIndexCase& c : cases) prepared.push_back(&Prepare(c.Sql));
-  for (int round = 0; round < 2; ++round) {
-    if (round == 1) {
-      Select("DELETE FROM Clubber WHERE Name = 'Ann'");
-      Select("INSERT INTO Clubber (Name, Club, Points) VALUES ('Fay', 'Sparks', 50)");
-      Select("UPDATE Clubber SET Points = 26 WHERE Name = 'Cal'");
-    }
-    ExpectTheRowsOfTheFilters(cases, prepared, round);
-  }
+  const std::vector<TKSDBStatementManager*> prepared = ExpectTheRowsOfTheFiltersTwice(
+      cases, {"DELETE FROM Clubber WHERE Name = 'Ann'",
+              "INSERT INTO Clubber (Name, Club, Points) VALUES ('Fay', 'Sparks', 50)",
+              "UPDATE Clubber SET Points = 26 WHERE Name = 'Cal'"});
   EXPECT_EQ(Execute(*prepared[0], &cases[0].Runs[2]), (TRows{"Fay|50"}));
 }
 
@@ -259,6 +264,42 @@ TEST_F(SelectExecute, EqualitiesOnAKeyPrefixGiveTheRowsOfTheFilters) {
   }
   EXPECT_EQ(Execute(*prepared[0], &cases[0].Runs[0]), (TRows{"4|Sparks|1", "7|Sparks|0", "9|Sparks|1"}));
   EXPECT_EQ(Execute(*prepared[2], &cases[2].Runs[0]), (TRows{"2|Clubber", "5|CLUBBER", "8|Clubber"}));
+}
+
+// The driver of a join whose WHERE names it alone takes its candidates from
+// its index as a one-table SELECT does: the joined rows, their order and a
+// TOP's cut stay those of the driver's filter, INNER and LEFT OUTER, with
+// conditions that no index answers, and without a WHERE.
+TEST_F(SelectExecute, TheDriverOfAJoinGivesTheRowsOfItsFilter) {
+  RunScript(
+      "CREATE TABLE Role (ID AUTOINC, Name VARCHAR(20), Year INTEGER, PRIMARY KEY (ID));"
+      "CREATE INDEX ByName ON Role (Name);");
+  for (const auto& [name, year] : std::vector<std::pair<std::string, int>>{
+           {"Cal", 2024}, {"Ann", 2025}, {"Cal", 2025}, {"Zed", 2024}, {"Ann", 2023}, {"Eve", 2025}, {"Cal", 2023}}) {
+    Select("INSERT INTO Role (Name, Year) VALUES ('" + name + "', " + std::to_string(year) + ")");
+  }
+  auto text = [](const std::string& v) { return TParams().Text(v); };
+  auto number = [](int32_t v) { return TParams().Integer(v); };
+  std::vector<TIndexCase> cases;
+  cases.push_back({"SELECT C.ID, R.ID, R.Year FROM Clubber C, Role R WHERE C.Name = R.Name AND C.Name = ?",
+                   {text("Cal"), text("Zed"), text("Ann")}});
+  cases.push_back({"SELECT C.Name, C.Club, R.Year FROM Clubber C LEFT OUTER JOIN Role R ON C.Name = R.Name AND "
+                   "R.Year > 2023 WHERE C.Points >= ? AND C.Club <> 'Trek'",
+                   {number(15), number(0)}});
+  cases.push_back({"SELECT C.Name, R.Year FROM Clubber C INNER JOIN Role R ON R.Name = C.Name WHERE C.Club = ?",
+                   {text("Sparks"), text("Trek")}});
+  cases.push_back({"SELECT C.Name, R.Year FROM Clubber C, Role R WHERE C.Name = R.Name AND C.Points < ? TOP 2",
+                   {number(35), number(25)}});
+  cases.push_back({"SELECT C.Club, COUNT(R.ID), MAX(R.Year) FROM Clubber C LEFT OUTER JOIN Role R ON C.Name = R.Name "
+                   "GROUP BY C.Club",
+                   {TParams()},
+                   false});
+  const std::vector<TKSDBStatementManager*> prepared = ExpectTheRowsOfTheFiltersTwice(
+      cases, {"DELETE FROM Clubber WHERE Name = 'Ann'",
+              "INSERT INTO Clubber (Name, Club, Points) VALUES ('Cal', 'Trek', 50)",
+              "UPDATE Clubber SET Points = 26 WHERE Name = 'Cal'"});
+  EXPECT_EQ(Execute(*prepared[0], &cases[0].Runs[0]), (TRows{"3|1|2024", "3|3|2025", "3|7|2023", "6|1|2024",
+                                                             "6|3|2025", "6|7|2023"}));
 }
 
 // MIN and MAX of the key field after equal leading key fields read the

@@ -8,6 +8,7 @@
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/files.h"
+#include "engine/storage/ksdben/files_internal.h"
 #include "engine/storage/ksdblb/os.h"
 #include "tests/support/temp_dir.h"
 
@@ -288,6 +289,37 @@ TEST(FileRegistry, NamesAreTrimmedAndMatchedWithoutCase) {
     EXPECT_EQ(registry.DeleteFile(name, true), 0);
   }
   EXPECT_EQ(registry.CloseFile(nullptr, true, 1), -ksdb::KSDB_OSENOENT);
+}
+
+TEST(FileRegistry, NamesCompareInTheEnginesCaseBlindOrder) {
+  // A disk name's folder compares byte by byte, its own name without case,
+  // letters of Windows-1252 beyond ASCII folded as the engine's text order
+  // folds them; a memory name compares whole without case.
+  const struct {
+    const char* A;
+    const char* B;
+    bool Memory;
+    int Expected;
+  } cases[] = {
+      {"/d/T12.dat", "/d/t12.DAT", false, 0},
+      {"/d/T12.dat", "/d/T13.dat", false, -1},
+      {"/d/T1.dat", "/d/T12.dat", false, -1},
+      {"/d/ab", "/d/abc", false, -1},
+      {"/d/a.dat", "/d/_.dat", false, -1},  // letters fold to capitals, which sort before '_'
+      {"/d/\xE9t\xE9.dat", "/d/\xC9T\xC9.dat", false, 0},
+      {"/d/\xE9.dat", "/d/z.dat", false, 1},
+      {"/d/x\xFF.dat", "/d/X\x9F.dat", false, 0},
+      {"/d/\x9Ax", "/d/\x8AX", false, 0},
+      {"/D/a.dat", "/d/a.dat", false, -1},
+      {"  /d/a.dat ", "/d/A.DAT", false, 0},
+      {"Memory/Alpha", "memory/ALPHA", true, 0},
+      {"Mem/\xE0" "b", "MEM/\xC0" "c", true, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.A) + " / " + c.B);
+    EXPECT_EQ(ksdb::KSDBCompareFileNames(c.A, c.B, c.Memory), c.Expected);
+    EXPECT_EQ(ksdb::KSDBCompareFileNames(c.B, c.A, c.Memory), -c.Expected);
+  }
 }
 
 TEST(DiskFile, ALaterOpenerLearnsThatTheSharedHandleIsReadOnly) {

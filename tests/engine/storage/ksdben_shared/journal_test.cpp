@@ -6,14 +6,20 @@
 // syncs every commit and reads headers past its cache.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/storage/ksdbcn/errors.h"
@@ -153,6 +159,8 @@ class HotJournal : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(dir.path())) original[e.path().filename().string()] = Bytes(e.path());
   }
   void TearDown() override {
+    KSDBDisarmFileFaults();
+    KSDBSetJournalPeekHook({});
     KSDBSetNetworkOverride(-1);
     KSDBGetEngineManager()->SetReadLockTimeout(90);
   }
@@ -181,6 +189,22 @@ class HotJournal : public ::testing::Test {
       while (first < now.size() && now[first] == was[first]) ++first;
       EXPECT_TRUE(now == was) << name << " differs first at " << first << " of " << now.size();
     }
+  }
+
+  void ExpectClubRolledBack(ChildProcess& Writer);
+
+  // Every file of the folder, by name.
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir.path())) files[e.path().filename().string()] = Bytes(e.path());
+    return files;
+  }
+  // The folder as Files has it again.
+  void PutBack(const std::map<std::string, std::string>& Files) const {
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+      if (Files.count(e.path().filename().string()) == 0) fs::remove(e.path());
+    }
+    for (const auto& [name, bytes] : Files) std::ofstream(dir.File(name), std::ios::binary | std::ios::trunc) << bytes;
   }
 
   TempDir dir;
@@ -233,6 +257,32 @@ TEST_F(HotJournal, AReaderAndAWriterThatHadTheTableOpenRollItBack) {
   }
 }
 
+// The folder's list of journals is kept while the folder's time stamp
+// stays, but a journal made within the same tick of the folder's clock as
+// the change before it leaves the stamp as it was: a list taken while the
+// stamp was that young is not kept.
+TEST_F(HotJournal, AJournalMadeInTheTickOfTheLastListingIsFound) {
+  auto setModified = [&](const struct timespec& when) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.path().c_str(), times, 0), 0);
+  };
+  struct timespec stamp {};
+  ::clock_gettime(CLOCK_REALTIME, &stamp);
+  stamp.tv_sec -= 1;
+  setModified(stamp);
+  TSession s(dir.path());
+  s.Session().SetStrictChangeDetection(true);
+  TKSDBCursor* club = s.Open("Club");
+  ASSERT_EQ(Rows(*club), Before());
+  KillCommit(false);
+  setModified(stamp);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  EXPECT_EQ(Rows(*club), Before());
+  club->Destroy();
+  EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{});
+  ExpectFilesAsBefore("Club");
+}
+
 TEST_F(HotJournal, AProcessTakingTheDeadOwnersSlotRollsItBack) {
   KillCommit(false);
   TSession s(dir.path());
@@ -268,6 +318,167 @@ TEST_F(HotJournal, ACommitTakesASlotWhoseFileAnotherHoldsOpen) {
   team->Destroy();
 }
 
+// args: folder, "slot" or "lock".  Appends a record to Team, counting the
+// writes of its commit, and with "lock" closes that session (its journal
+// then goes) and takes Club's write lock in a new one; with "slot" the
+// session and its slot stay, the journal invalid between commits.  Says
+// "ready", and at the parent's word appends a record to Club, dying just
+// before the commit's last table write, the data header's: the record and
+// its index entries are in the files, the header's counts are not.
+KS_CHILD(journal_cut_writer) {
+  const bool lock = args.at(1) == "lock";
+  auto s = std::make_unique<TSession>(args.at(0));
+  TKSDBCursor* team = s->Open("Team");
+  KSDBArmFileFault(fkWrite, 0);
+  team->AppendRecord(ClubRecord(*team, {"N40", 40, 400}).data());
+  const int64_t writes = KSDBFileFaultCalls(fkWrite);
+  KSDBDisarmFileFaults();
+  if (lock) {
+    team->Destroy();
+    s = std::make_unique<TSession>(args.at(0));
+  }
+  TKSDBCursor* club = s->Open("Club");
+  if (lock) club->WriteLockTable();
+  ChildWriteLine("ready");
+  (void)ChildReadLine();
+  // The last two writes are the data header and the journal's invalidation.
+  KSDBArmKillAtWrite(writes - 2, false);
+  (void)EngineErrorOf([&] { club->AppendRecord(ClubRecord(*club, {"N50", 50, 500}).data()); });
+  return 1;
+}
+
+// args: folder.  With Club and Team open, commits a transaction that
+// changes Club alone, counting its writes, says "ready", and at the
+// parent's word runs another like it that dies just before its last table
+// write.
+KS_CHILD(journal_one_table_child) {
+  TSession s(args.at(0));
+  TKSDBCursor* club = s.Open("Club");
+  TKSDBCursor* team = s.Open("Team");
+  (void)team;
+  KSDBArmFileFault(fkWrite, 0);
+  s.Db().StartTransaction(false);
+  Change(*club, 4, 44);
+  s.Db().CommitTransaction(false, true, false);
+  const int64_t writes = KSDBFileFaultCalls(fkWrite);
+  KSDBDisarmFileFaults();
+  ChildWriteLine("ready");
+  (void)ChildReadLine();
+  KSDBArmKillAtWrite(writes - 2, false);
+  (void)EngineErrorOf([&] {
+    s.Db().StartTransaction(false);
+    Change(*club, 3, 33);
+    s.Db().CommitTransaction(false, true, false);
+  });
+  return 1;
+}
+
+// A transaction's commit that is cut short names in its journal only the
+// tables it writes.  Team, open in the transaction but unchanged, keeps its
+// stamp, so this process, which had it open before, commits to it without
+// a look for journals; the rollback of Club's commit must then leave Team
+// as this process left it.
+TEST_F(HotJournal, ATableACutTransactionDidNotWriteIsNotRolledBack) {
+  ChildProcess child("journal_one_table_child", {dir.path()});
+  ASSERT_EQ(child.ReadLine(), "ready");
+  original = Snapshot();
+  // A commit of this process first: it holds a slot of its own then.
+  TSession s(dir.path());
+  TKSDBCursor* team = s.Open("Team");
+  Change(*team, 5, 55);
+  child.Send("commit");
+  ASSERT_EQ(child.Wait(), KSDB_KILLED_EXIT);
+  Post(*team, 60, 600, Memo(60, 1));
+  team->Destroy();
+  {
+    TSession other(dir.path());
+    TKSDBCursor* club = other.Open("Club");
+    TRows expected = Before();
+    expected[4].first = 44;
+    EXPECT_EQ(Rows(*club), expected);
+    club->Destroy();
+  }
+  EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{"ksdb-0001.jnl"}) << "this process's own stays";
+  ExpectFilesAsBefore("Club");
+  team = s.Open("Team");
+  TRows expected = Before();
+  expected[5].first = 55;
+  expected[60] = {600, Memo(60, 1)};
+  EXPECT_EQ(Rows(*team), expected);
+  team->Destroy();
+  TRepairLines verify;
+  EXPECT_TRUE(KSDBRepairTable(s.Db(), "Team", {.VerifyOnly = true}, &verify)) << verify.Text;
+}
+
+// Club after the writer's commit was cut short: as before it, verified, and
+// no journal left.
+void HotJournal::ExpectClubRolledBack(ChildProcess& Writer) {
+  EXPECT_EQ(Writer.Wait(), KSDB_KILLED_EXIT);
+  TSession s(dir.path());
+  TKSDBCursor* club = nullptr;
+  EXPECT_EQ(EngineErrorOf([&] { club = s.Open("Club"); }), 0);
+  if (club != nullptr) {
+    EXPECT_EQ(Rows(*club), Before());
+    club->Destroy();
+  }
+  EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{});
+  ExpectFilesAsBefore("Club");
+  TRepairLines verify;
+  EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &verify)) << verify.Text;
+}
+
+// Opening Team, this process reads the header of the writer's journal,
+// invalid between two commits; before it tries the owner byte, the writer
+// writes a journal, half its commit and dies.  The byte is free then and
+// the file holds a hot journal: the one who takes the byte reads the
+// journal again and rolls it back, rather than remove it as the leftover
+// it read.
+TEST_F(HotJournal, AJournalThatTurnsHotAfterItsHeaderWasReadIsRolledBack) {
+  ChildProcess writer("journal_cut_writer", {dir.path(), "slot"});
+  ASSERT_EQ(writer.ReadLine(), "ready");
+  bool cut = false;
+  KSDBSetJournalPeekHook([&](int32_t) {
+    if (std::exchange(cut, true)) return;
+    writer.Send("commit");
+    EXPECT_EQ(writer.Wait(), KSDB_KILLED_EXIT);
+  });
+  {
+    TSession s(dir.path());
+    EXPECT_EQ(EngineErrorOf([&] { s.Open("Team")->Destroy(); }), 0);
+  }
+  KSDBSetJournalPeekHook({});
+  ASSERT_TRUE(cut);
+  ExpectClubRolledBack(writer);
+}
+
+// An opener whose search finds nothing hot (only the leftover of a slot
+// nobody owns, which it removes) waits for the table's lock while the
+// writer, which holds the write lock, begins its commit and dies in it.
+// The journals are looked for under the lock, before the headers are read.
+TEST_F(HotJournal, ACommitCutShortWhileAnOpenerWaitsForTheLockIsRolledBack) {
+  ChildProcess writer("journal_cut_writer", {dir.path(), "lock"});
+  ASSERT_EQ(writer.ReadLine(), "ready");
+  const fs::path leftover = dir.File("ksdb-0007.jnl");
+  std::ofstream(leftover, std::ios::binary) << std::string(KSDB_JOURNAL_HEADER_SIZE, '\0');
+  // The writer goes on once the opener's search is over, or, since an
+  // opener that searches under the lock waits for the writer first, after
+  // half a second.
+  std::thread starter([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (fs::exists(leftover) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    writer.Send("commit");
+  });
+  uint16_t code = 0;
+  {
+    TSession s(dir.path());
+    code = EngineErrorOf([&] { s.Open("Club")->Destroy(); });
+  }
+  starter.join();
+  EXPECT_EQ(code, 0);
+  ExpectClubRolledBack(writer);
+}
+
 TEST_F(HotJournal, TwoFindersAtOnceBothReadTheStateBefore) {
   KillCommit(true);
   ChildProcess first("hot_journal_reader", {dir.path()});
@@ -297,6 +508,34 @@ TEST_F(HotJournal, OneBadCRCMakesItVoidAndLeavesTheTables) {
   if (club != nullptr) club->Destroy();
   for (const auto& [name, was] : cut) EXPECT_TRUE(Bytes(dir.File(name)) == was) << name;
   EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{});
+}
+
+// Every read of an open that finds a hot journal fails in turn, once.  A
+// read that failed tells nothing of the journal: the open that raises
+// leaves it, and the tables, for the next one, which rolls it back.
+TEST_F(HotJournal, AFailedReadNeverRemovesAHotJournal) {
+  KillCommit(false);
+  const std::map<std::string, std::string> cut = Snapshot();
+  int64_t reads = 0;
+  for (int64_t n = 0; n <= reads && !HasFailure(); ++n) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads));
+    PutBack(cut);
+    {
+      TSession s(dir.path());
+      // Read 0 fails none and counts the open's reads.
+      KSDBArmFileFault(fkRead, n);
+      (void)EngineErrorOf([&] { s.Open("Club")->Destroy(); });
+      if (n == 0) reads = KSDBFileFaultCalls(fkRead);
+      KSDBDisarmFileFaults();
+    }
+    TSession s(dir.path());
+    TKSDBCursor* club = s.Open("Club");
+    EXPECT_EQ(Rows(*club), Before());
+    club->Destroy();
+    EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{});
+    ExpectFilesAsBefore("Club");
+  }
+  EXPECT_GT(reads, 3);
 }
 
 TEST_F(HotJournal, AMissingTableIsPassedOverAndTheOthersRestored) {
@@ -357,10 +596,7 @@ TEST_F(HotJournal, BeforeImagesAndWritesPastTheMemoryLimitGoOnInFiles) {
   int32_t raised = 0;
   for (int64_t n = 0; n <= calls && !HasFailure(); ++n) {
     SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(calls));
-    for (const auto& e : fs::directory_iterator(dir.path())) {
-      if (original.count(e.path().filename().string()) == 0) fs::remove(e.path());
-    }
-    for (const auto& [name, bytes] : original) std::ofstream(dir.File(name), std::ios::binary | std::ios::trunc) << bytes;
+    PutBack(original);
     TSession s(dir.path());
     TKSDBCursor* club = s.Open("Club");
     TKSDBCursor* team = s.Open("Team");

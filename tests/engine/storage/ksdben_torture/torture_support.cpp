@@ -66,8 +66,21 @@ std::string Text(const TChange& c) {
 }  // namespace
 
 TLogWriter::TLogWriter(const std::string& File, bool Sync) : FSync(Sync) {
-  FFile = ::open(File.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  FFile = ::open(File.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (FFile < 0) throw std::runtime_error("cannot open the log " + File + ": " + std::strerror(errno));
+  // A kill can cut one write short where it crosses a page of the file:
+  // the last process's block without its newline goes, or this one's would
+  // carry on its line.  It was cut before its change began (a block's
+  // change follows its write), or it was the end of a change, which then
+  // stays in doubt.
+  const off_t size = ::lseek(FFile, 0, SEEK_END);
+  off_t keep = size;
+  char c = '\n';
+  while (keep > 0 && ::pread(FFile, &c, 1, keep - 1) == 1 && c != '\n') --keep;
+  if (keep != size && ::ftruncate(FFile, keep) != 0) {
+    ::close(FFile);
+    throw std::runtime_error("cannot cut the log " + File + ": " + std::strerror(errno));
+  }
 }
 
 TLogWriter::~TLogWriter() {
@@ -83,7 +96,8 @@ void TLogWriter::Begin(const std::vector<TChange>& Changes) {
 void TLogWriter::End(bool Committed) { Write(Committed ? "C\n" : "X\n"); }
 
 void TLogWriter::Write(const std::string& Text) {
-  // One write per block, so that a kill leaves a block whole or not at all.
+  // One write per block, so that a kill leaves a block whole, none of it,
+  // or its head without the newline (which the next writer cuts off).
   if (::write(FFile, Text.data(), Text.size()) != static_cast<ssize_t>(Text.size()) || (FSync && ::fdatasync(FFile) != 0)) {
     throw std::runtime_error(std::string("cannot write the log: ") + std::strerror(errno));
   }

@@ -76,7 +76,8 @@ void Apply(TTables& Tables, const TChange& Change);
 // changes, after it "C" (committed) or "X" (rolled back), each written in one
 // call and synced to disk before the process goes on.  A block followed by
 // neither was cut short by a kill or failed: its records are in doubt until
-// a later block settles them.
+// a later block settles them.  A block a kill cut in the middle of its write
+// is taken off by the next writer of the log.
 class TLogWriter {
  public:
   // Without Sync the blocks reach the operating system but not the disk:

@@ -217,6 +217,27 @@ TFolderState CheckFolder(const std::string& Folder, TLogs& Logs, const std::stri
   return state;
 }
 
+// A kill can cut a block's single write where it crosses a page of the
+// log: the process started next takes the cut block off before it writes,
+// so that the log reads on as whole blocks.
+TEST(Torture, ABlockAKillCutShortIsTakenOffTheLog) {
+  TempDir dir;
+  const std::string file = WorkerLog(dir.path(), 0);
+  std::ofstream(file, std::ios::binary) << "B 1\nA 0 5 7 0\nC\nB 2\nA 0 6 8 0\nM 0 5 9";
+  {
+    TLogWriter log(file, false);
+    log.Begin({TChange{'A', 0, 10, 11, 0}});
+    log.End(true);
+  }
+  TLogReader log(file, 1);
+  log.ReadOn();
+  TTable expected;
+  expected[5] = TChange{'A', 0, 5, 7, 0}.Row();
+  expected[10] = TChange{'A', 0, 10, 11, 0}.Row();
+  EXPECT_EQ(log.Committed().at(0), expected);
+  EXPECT_TRUE(log.InDoubt().empty());
+}
+
 TEST(Torture, ProcessesSharingTablesLeaveWhatTheirLogsImply) {
   TempDir dir;
   CreateTables(dir.path(), kTables);
@@ -408,12 +429,25 @@ struct TFaultRun {
   int64_t Calls = 0;
 };
 
+// A faulter that has not ended this long after its report is stuck (in its
+// close): the test says so and ends it, rather than wait for its own
+// time-out.  Every lock wait of the engine gives up well before.
+constexpr auto kFaulterEnd = std::chrono::seconds(150);
+
 TFaultRun RunFaulter(const std::string& Folder, TKSDBFileFaultKind Kind, int64_t Nth, bool Kill) {
   ChildProcess child("torture_faulter",
                      {Folder, std::to_string(Kind), std::to_string(Nth), Kill ? "kill" : "close"});
   TFaultRun run;
   std::istringstream line(child.ReadLine());
   line >> run.Raised >> run.Calls;
+  const auto until = std::chrono::steady_clock::now() + kFaulterEnd;
+  while (!child.Ended() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!child.Ended()) {
+    ADD_FAILURE() << "kind " << Kind << " call " << Nth << (Kill ? ", killed after its close" : ", closed")
+                  << ": the faulter did not end within " << kFaulterEnd.count() << " s of its report";
+    child.Kill(SIGKILL);
+  }
   EXPECT_EQ(child.Wait(), Kill ? kKilled : 0) << "kind " << Kind << " call " << Nth;
   return run;
 }
