@@ -370,6 +370,13 @@ void TToolButton::ActionChanged() {
   }
 }
 
+void TToolButton::SetVisible(bool value) {
+  const bool was = Visible();
+  TControl::SetVisible(value);
+  if (Visible() == was) return;
+  if (auto* bar = dynamic_cast<TToolBar*>(Parent())) bar->Arrange();
+}
+
 std::string TToolButton::DescribeState() const {
   std::string s = TControl::DescribeState();
   if (Style == TToolButtonStyle::tbsCheck) s += down_ ? " down" : " up";

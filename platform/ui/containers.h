@@ -194,6 +194,8 @@ class TToolButton : public TControl {
   // Check buttons toggle before OnClick.
   void Click() override;
   void ActionChanged() override;
+  // A button shown or hidden moves the ones after it on its bar.
+  void SetVisible(bool value) override;
   std::string DescribeState() const override;
 
  private:

@@ -153,6 +153,26 @@ TEST_F(MemberWindowTest, AMissingSessionRowIsRecreatedOnYes) {
       << log.back();
 }
 
+// The shown children of aParent end within its width and stand apart; on a
+// tab only the pairs with a label, as a grid's highlight frame lies under it.
+void ExpectFitAndApart(const TWindowedControl& aParent, bool aLabelsOnly) {
+  SCOPED_TRACE(aParent.Name());
+  for (int i = 0; i < aParent.ControlCount(); ++i) {
+    const TControl* c = aParent.Controls(i);
+    if (!c->Visible()) continue;
+    EXPECT_LE(c->Left() + c->Width(), aParent.ClientWidth()) << c->Name();
+    for (int j = i + 1; j < aParent.ControlCount(); ++j) {
+      const TControl* d = aParent.Controls(j);
+      if (!d->Visible()) continue;
+      if (aLabelsOnly && dynamic_cast<const TLabel*>(c) == nullptr && dynamic_cast<const TLabel*>(d) == nullptr)
+        continue;
+      const bool apart = c->Left() + c->Width() <= d->Left() || d->Left() + d->Width() <= c->Left() ||
+                         c->Top() + c->Height() <= d->Top() || d->Top() + d->Height() <= c->Top();
+      EXPECT_TRUE(apart) << c->Name() << " and " << d->Name();
+    }
+  }
+}
+
 TEST_F(MemberWindowTest, ALockedMemberOpensReadOnlyAndTheUnlockTakesOwnership) {
   const int id = Member(9103, "Cy", "Sparks");
   Exec("update Person set IsCheckedOut = True, Checkout_Key = 7 where Person_ID = 9103");
@@ -162,6 +182,9 @@ TEST_F(MemberWindowTest, ALockedMemberOpensReadOnlyAndTheUnlockTakesOwnership) {
   EXPECT_EQ(w->Caption(), "Clubber: Cy Tester   [ Locked ]");
   EXPECT_EQ(w->StatusBar->Panels(0)->Text(), "Locked");
   EXPECT_TRUE(w->ActionUnlockMember->Visible());
+  // The Unlock button shown makes the member bar its widest.
+  EXPECT_TRUE(w->dxBarButtonUnlock->Visible());
+  ExpectFitAndApart(*w->dxBarMember, false);
   EXPECT_FALSE(w->ActionSave->Enabled());
   EXPECT_FALSE(w->cxButtonUniform->Enabled());
   EXPECT_EQ(w->cxButtonUniform->Caption(), "...");
@@ -203,24 +226,14 @@ TEST_F(MemberWindowTest, LayoutByTypeStatusAndHeight) {
   EXPECT_TRUE(w->bevelRoles->Visible());
   EXPECT_FALSE(w->cxGroupBoxClub->Visible());
   EXPECT_GE(w->bevelRoles->Left(), w->lblRoles->Left() + w->lblRoles->Width());
-  // Every control of the Main tab and of the two tab bars and the four
-  // status panels fit in the window of 870 x 596; no two of a bar overlap.
+  // Every control of the Main and "Misc " tabs, of the two tab bars and of
+  // the two tool bar rows and the four status panels fit in the window of
+  // 870 x 596; no label of a tab overlaps, no two of a bar overlap.
   EXPECT_EQ(w->ClientWidth(), 854);
   for (const TWindowedControl* parent : std::initializer_list<const TWindowedControl*>{
-           w->cxTabSheetMain, w->panelAttendanceBar, w->panelHandbooksBar}) {
-    for (int i = 0; i < parent->ControlCount(); ++i) {
-      const TControl* c = parent->Controls(i);
-      if (!c->Visible()) continue;
-      EXPECT_LE(c->Left() + c->Width(), parent->ClientWidth()) << c->Name();
-      if (parent == w->cxTabSheetMain) continue;
-      for (int j = i + 1; j < parent->ControlCount(); ++j) {
-        const TControl* d = parent->Controls(j);
-        const bool apart = c->Left() + c->Width() <= d->Left() || d->Left() + d->Width() <= c->Left() ||
-                           c->Top() + c->Height() <= d->Top() || d->Top() + d->Height() <= c->Top();
-        EXPECT_TRUE(apart) << c->Name() << " and " << d->Name();
-      }
-    }
-  }
+           w->cxTabSheetMain, w->cxTabSheetMisc, w->panelAttendanceBar, w->panelHandbooksBar, w->ToolBar,
+           w->dxBarMember})
+    ExpectFitAndApart(*parent, parent == w->cxTabSheetMain || parent == w->cxTabSheetMisc);
   int panels = 0;
   for (int i = 0; i < w->StatusBar->PanelCount(); ++i) panels += w->StatusBar->Panels(i)->Width();
   EXPECT_LE(panels, w->ClientWidth());
