@@ -543,13 +543,21 @@ void TKSDBDataSet::InternalPost() {
   // The BLOBs this record opened are written now; left open, the cursor
   // would write them again into the next record it stores, over the blocks
   // this one owns.
+  FreePostedBlobs(ActiveBuffer());
+}
+
+void TKSDBDataSet::FreePostedBlobs(TRecordBuffer Buffer) {
+  // The buffer stays the active record until the post reads it again, and
+  // what is told of the end of the edit may show its memos: it must name
+  // the stored values, not the handles released here.
+  FHandle->SettleRecordBlobs(Buffer, UsesPhysicalFields());
   FHandle->FreeAllBlobs(true, false);
 }
 
 void TKSDBDataSet::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
   (void)Append;  // the active index decides where the record goes
   FHandle->AppendRecord(Buffer, true, true, false, false, false);
-  FHandle->FreeAllBlobs(true, false);
+  FreePostedBlobs(Buffer);
 }
 
 void TKSDBDataSet::InternalCancel() {

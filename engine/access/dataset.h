@@ -389,6 +389,8 @@ class TKSDBDataSet : public TKSDBBaseDataSet {
     std::array<TKeyBuffer, 6> KeyBuffers;
   } FSavedFilterState;
   void RecomputeGeometry();
+  // Releases the BLOBs of the record just posted from Buffer.
+  void FreePostedBlobs(ks::TRecordBuffer Buffer);
   bool FilterRecord(const uint8_t* Record);
   // The record information's record number (unaligned in the buffer).
   int32_t RecordNumberOf(ks::TRecordBuffer Buffer) const;

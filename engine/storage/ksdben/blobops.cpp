@@ -659,6 +659,16 @@ void TKSDBCursorBlobs::ReleaseRecordBlobs(uint8_t* record, bool usePhysicalField
   }
 }
 
+void TKSDBCursorBlobs::SettleRecordBlobs(uint8_t* record, bool usePhysicalFields) {
+  for (const TKSDBFieldDefinition* field : FHost.BlobFields(usePhysicalFields)) {
+    const TKSDBBlobBuffer* buffer = BufferOfValue(KSDBGetBlobReference(*field, record));
+    if (buffer == nullptr) continue;
+    KSDBPutBlobReference(*field, record, buffer->BlockNumber(), KSDBBlobFieldBlank(*field, record));
+    // A written value was stored under a new signature.
+    if (!FHost.IsRemote()) KSDBPutBlobSignature(*field, record, buffer->Signature());
+  }
+}
+
 std::vector<TKSDBBlobBuffer*> TKSDBCursorBlobs::Buffers() const {
   std::vector<TKSDBBlobBuffer*> out;
   int32_t handle = 0;

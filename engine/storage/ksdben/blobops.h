@@ -157,6 +157,11 @@ class TKSDBCursorBlobs {
   // Releases one use of each BLOB the record buffer holds open, without a
   // request; the last use puts the block number back.
   void ReleaseRecordBlobs(uint8_t* RecordBuffer, bool UsePhysicalFields);
+  // After the record was posted: each field of the record buffer that holds
+  // an open BLOB names the value as it was stored again (its first block and
+  // signature), whatever uses of the BLOB remain, so that the buffer can be
+  // read once FreeAllBlobs has released them.  Sends no request.
+  void SettleRecordBlobs(uint8_t* RecordBuffer, bool UsePhysicalFields);
 
   // The open buffers, lowest handle first.
   std::vector<TKSDBBlobBuffer*> Buffers() const;

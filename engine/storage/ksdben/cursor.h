@@ -352,6 +352,8 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // After a trigger: frees BLOB buffers opened on the before-image and
   // restores its BLOB references.
   void ReleaseRecordBlobs(uint8_t* RecordBuffer);
+  // After a post: the caller's record buffer names its BLOBs as stored.
+  void SettleRecordBlobs(uint8_t* RecordBuffer, bool UsePhysicalFields);
 
   // --- BLOB values (cursor_blob.cpp; blobops.h says how they work).
   void OpenBlob(int32_t FieldNum, uint8_t* RecordBuffer, uint8_t Mode, bool UsePhysicalFields, bool SystemBlob,

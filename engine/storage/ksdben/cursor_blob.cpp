@@ -166,6 +166,10 @@ void TKSDBCursor::CancelAllBlobs(uint8_t* RecordBuffer) { Blobs().CancelAllBlobs
 
 void TKSDBCursor::ReleaseRecordBlobs(uint8_t* RecordBuffer) { Blobs().ReleaseRecordBlobs(RecordBuffer, true); }
 
+void TKSDBCursor::SettleRecordBlobs(uint8_t* RecordBuffer, bool UsePhysicalFields) {
+  Blobs().SettleRecordBlobs(RecordBuffer, UsePhysicalFields);
+}
+
 // --- Table properties ------------------------------------------------------
 
 std::string TKSDBCursor::Description() {

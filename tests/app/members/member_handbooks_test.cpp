@@ -575,5 +575,21 @@ TEST_F(MemberHandbooksTest, TheEstimateReadsDoneAtAHundredPercentAndUnknownWitho
   }
 }
 
+// The notes page's memo reads the book's note as the post ends the edit,
+// before the table reads the posted record again.
+TEST_F(MemberHandbooksTest, BookNotesPostAndShowWhatWasTyped) {
+  TFormMember* w = OpenBooks();
+  ASSERT_NE(w, nullptr);
+  // A short note, then one of several BLOB blocks over it, then none.
+  for (const std::string& text : {std::string("Needs a new copy"), std::string(3000, 'n'), std::string()}) {
+    SCOPED_TRACE(text.size());
+    w->tblBook->Edit();
+    w->tblBook->FieldByName("Notes")->SetAsString(text);
+    w->tblBook->Post();
+    EXPECT_EQ(w->cxDBMemoBookNotes->Text(), text);
+    EXPECT_EQ(Value("select Notes from Book where Book_ID = " + std::to_string(kTestBook)), text);
+  }
+}
+
 }  // namespace
 }  // namespace ks

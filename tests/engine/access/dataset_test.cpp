@@ -308,5 +308,37 @@ TEST_F(DataSetTest, BlobsGoThroughTheBlobStream) {
   EXPECT_EQ(notes->AsString(), "new");
 }
 
+// A control that shows the memo reads it as soon as the post ends the edit,
+// before the dataset reads the stored record again.
+TEST_F(DataSetTest, TheMemoReadsAtTheEndOfThePostWhatWasStored) {
+  ds->Open();
+  TField* notes = ds->FieldByName("Notes");
+  std::vector<std::string> shown;
+  TDataSource source(nullptr);
+  source.SetDataSet(ds);
+  source.OnStateChange = [&](TPersistent*) {
+    if (ds->State() == dsBrowse) shown.push_back(notes->AsString());
+  };
+  ds->Edit();
+  notes->SetAsString("first");
+  ds->Post();
+  ds->Edit();
+  notes->SetAsString(std::string(2000, 'x'));
+  ds->Post();
+  ds->Append();
+  ds->FieldByName("ID")->SetAsInteger(500);
+  notes->SetAsString("appended");
+  ds->Post();
+  ds->Edit();
+  notes->Clear();
+  ds->Post();
+  EXPECT_EQ(shown, (std::vector<std::string>{"first", std::string(2000, 'x'), "appended", ""}));
+  source.SetDataSet(nullptr);
+  ds->First();
+  EXPECT_EQ(notes->AsString(), std::string(2000, 'x'));
+  ASSERT_TRUE(ds->Locate("ID", Variant(500), {}));
+  EXPECT_TRUE(notes->IsNull());
+}
+
 }  // namespace
 }  // namespace kstest
