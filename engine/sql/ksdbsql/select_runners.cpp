@@ -285,6 +285,8 @@ bool TKSDBQueryManager::RunSingleGroupRow() {
 bool TKSDBQueryManager::SimpleFunctionApplies() const {
   // A condition left for the scan, or a row limit, needs the rows read.
   if (!FSimpleFunctionResult || FScanExpressionTokens || FTempScanExpressionTokens || FMaxNumOfRows >= 0) return false;
+  // Candidates from an index (UseKeyCandidates) leave the cursor unfiltered.
+  if (MasterSourceTable()->FUseCandidates) return false;
   if (FResultFields.front()->FCalculationType == rcCount) return true;
   // MIN and MAX walk their index from one end until a row passes the
   // filters; where the filters leave only a few candidate rows, the walk

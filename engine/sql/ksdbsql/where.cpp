@@ -351,6 +351,19 @@ const TKSDBExprToken* PrefixEquality(const TKSDBExprToken* Term, const TKSDBFiel
   return KSDBIsWholeValueType(Field.DataType) ? right : nullptr;
 }
 
+// A plain column compared with a value: checked on a record, it accepts
+// the records its index would give.
+bool IsColumnComparison(const TKSDBExprToken* Term) {
+  return Term->FTokenType == etBINARY && Term->FTokenOperator >= eoEQ && Term->FTokenOperator <= eoLE &&
+         Term->FLeftExpToken != nullptr && Term->FLeftExpToken->FTokenType == etFIELD &&
+         Term->FRightExpToken != nullptr && Term->FRightExpToken->FTokenType == etCONST;
+}
+
+// "column = value" with a value that is not NULL: the candidates of one key.
+bool IsValueEquality(const TKSDBExprToken* Term) {
+  return IsColumnComparison(Term) && Term->FTokenOperator == eoEQ && !Term->FRightExpToken->FIsNull;
+}
+
 }  // namespace
 
 // MIN or MAX of the key field that follows Prefix equal key fields of an
@@ -386,14 +399,23 @@ bool TKSDBQueryManager::ExtremeInKeyOrder(const TKSDBKeyProperties& Props, size_
 // on each candidate as the record scan checks them.  The rows are the
 // filter's, without setting up and tearing down the cursor's record set at
 // every execution.  Without a condition that an index answers, every record
-// is a candidate.  Anything else (more than one indexed condition, an OR
-// over indexes, a plan to write) goes through the filters.
+// is a candidate.  Anything else (more than one indexed condition without
+// an equality among them, an OR over indexes, a plan to write) goes through
+// the filters.
 //
 // The driver of a join takes its candidates the same way where its WHERE
 // conditions are all the statement has (DriverKeyCandidates).
 bool TKSDBQueryManager::UseKeyCandidates() {
-  if (GeneratePlan() || FSimpleFunctionResult || FSubSelectType != stNone || FMergeType != mtNone ||
+  // A COUNT(*) takes the record count of its filter, which needs no record
+  // read where the indexes answer the whole condition: it is counted from
+  // candidates only where an equality leaves out a range of another index
+  // (below).
+  const bool countOnly = FSimpleFunctionResult && FResultFields.front()->FCalculationType == rcCount;
+  if (GeneratePlan() || (FSimpleFunctionResult && !countOnly) || FSubSelectType != stNone || FMergeType != mtNone ||
       !FMergeQueries.empty() || FHasBlobFields || (FOrderedResult && FOrderByExistingIndex)) {
+    return false;
+  }
+  if (countOnly && (FJoinedResult || FSourceTables.size() != 1 || !FSubQueries.empty() || !FWhereExpressionTokens)) {
     return false;
   }
   const bool joined = FJoinedResult || FSourceTables.size() != 1;
@@ -429,18 +451,38 @@ bool TKSDBQueryManager::UseKeyCandidates() {
   TKSDBFilterOptimizer& optimizer = filters.Optimizer();
   // No index answers any of it: the whole condition is the per-row check.
   if (optimizer.GetExpressionOptimizeLevel(where, false) == olNone) {
+    if (countOnly) return false;
     FKeptRowTerms = chain;
     return everyRecord();
   }
   // The indexed condition, taken as the filter's set of an index-answered
   // comparison is built.
+  //
+  // Where several conditions are indexed, an equality of a column with a
+  // value gives the candidates (one key of its index: the look-up of one
+  // person's rows), and the other indexed conditions are checked on each
+  // of them.  Through the filters every indexed condition would build its
+  // set, and a range such as "date >= value" reads most of its index.
   TKSDBExprToken* key = nullptr;
+  size_t indexed = 0;
+  for (TKSDBExprToken* term : chain) {
+    if (term->FOptimizeLevel == olNone) continue;
+    if (term->FOptimizeLevel != olFull) return false;
+    ++indexed;
+    if (key == nullptr || (!IsValueEquality(key) && IsValueEquality(term))) key = term;
+  }
+  if (key == nullptr || (countOnly && (indexed < 2 || !IsValueEquality(key)))) return false;
+  if (indexed > 1) {
+    if (!IsValueEquality(key)) return false;
+    for (const TKSDBExprToken* term : chain) {
+      if (term != key && term->FOptimizeLevel != olNone && !IsColumnComparison(term)) return false;
+    }
+  }
   const TKSDBExprToken* column = nullptr;
   bool caseInsensitive = false;
   int32_t partial = 0;
-  for (TKSDBExprToken* term : chain) {
-    if (term->FOptimizeLevel == olNone) continue;
-    if (key != nullptr || term->FOptimizeLevel != olFull) return false;
+  {
+    TKSDBExprToken* term = key;
     const TKSDBExprOperator op = term->FTokenOperator;
     TKSDBExprToken* left = term->FLeftExpToken;
     if (op < eoEQ || op > eoLE || left == nullptr || term->FRightExpToken == nullptr) return false;
@@ -459,9 +501,7 @@ bool TKSDBQueryManager::UseKeyCandidates() {
       return false;
     }
     if (column == nullptr) return false;
-    key = term;
   }
-  if (key == nullptr) return false;
   optimizer.StartFromCursorIndex();
   TKSDBIndexNavigator& nav = filters.Host().FilterNavigator();
   const int32_t chosen = key->FOptimizeNumber;

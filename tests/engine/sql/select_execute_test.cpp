@@ -266,6 +266,49 @@ TEST_F(SelectExecute, EqualitiesOnAKeyPrefixGiveTheRowsOfTheFilters) {
   EXPECT_EQ(Execute(*prepared[2], &cases[2].Runs[0]), (TRows{"2|Clubber", "5|CLUBBER", "8|Clubber"}));
 }
 
+// With an equality on the leading field of one index and a range on the
+// leading field of another, the equality's key gives the candidates (the
+// rows of one person, not most of the day index) and the range is checked
+// on each; the rows stay those of the filters.  Two ranges still go
+// through the filters.
+TEST_F(SelectExecute, AnEqualityOnAKeyIsPreferredToARangeOnAnotherIndex) {
+  RunScript(
+      "CREATE TABLE Visit (Person INTEGER NOT NULL, Day INTEGER NOT NULL, Club VARCHAR(10), Paid SMALLINT,"
+      " PRIMARY KEY (Person, Day));"
+      "CREATE INDEX ByDayClub ON Visit (Day, Club);");
+  for (int day = 1; day <= 12; ++day) {
+    for (int person = 1; person <= 4; ++person) {
+      Select("INSERT INTO Visit (Person, Day, Club, Paid) VALUES (" + std::to_string(person) + ", " +
+             std::to_string(day) + ", '" + (day % 3 ? "Sparks" : "Trek") + "', " + std::to_string((day + person) % 2) +
+             ")");
+    }
+  }
+  auto run = [](int32_t person, const std::string& club, int32_t day) {
+    return TParams().Integer(person).Text(club, 11).Integer(day);
+  };
+  std::vector<TIndexCase> cases;
+  cases.push_back({"SELECT COUNT(*) FROM Visit WHERE (Person = ?) AND (Club = ?) AND (Day >= ?) AND (Paid = 1)",
+                   {run(2, "Sparks", 4), run(3, "Trek", 1), run(9, "Sparks", 1), run(1, "Sparks", 13)}});
+  cases.push_back({"SELECT Day, Paid FROM Visit WHERE Day >= ? AND Person = ?",
+                   {TParams().Integer(10).Integer(4), TParams().Integer(0).Integer(1)}});
+  cases.push_back({"SELECT Person, Day FROM Visit WHERE Day = ? AND Person = ?", {TParams().Integer(5).Integer(3)}});
+  std::vector<TKSDBStatementManager*> prepared;
+  for (const TIndexCase& c : cases) prepared.push_back(&Prepare(c.Sql));
+  ExpectTheRowsOfTheFilters(cases, prepared, 0);
+
+  const TKSDBSourceTable& visit = *prepared[0]->QueryManager()->SourceTables().front();
+  EXPECT_EQ(Execute(*prepared[0], &cases[0].Runs[0]), TRows{"3"});
+  EXPECT_TRUE(visit.FUseCandidates);
+  EXPECT_TRUE(visit.FCandidatesListed);
+  EXPECT_EQ(visit.FCandidateList.size(), 12u);
+  EXPECT_EQ(Execute(*prepared[1], &cases[1].Runs[0]), (TRows{"10|0", "11|1", "12|0"}));
+  EXPECT_EQ(prepared[1]->QueryManager()->SourceTables().front()->FCandidateList.size(), 12u);
+  TKSDBStatementManager& ranges = Prepare("SELECT Person, Day FROM Visit WHERE Day > ? AND Person < ?");
+  TParams bounds = TParams().Integer(10).Integer(3);
+  EXPECT_EQ(Execute(ranges, &bounds), (TRows{"1|11", "1|12", "2|11", "2|12"}));
+  EXPECT_FALSE(ranges.QueryManager()->SourceTables().front()->FUseCandidates);
+}
+
 // The driver of a join whose WHERE names it alone takes its candidates from
 // its index as a one-table SELECT does: the joined rows, their order and a
 // TOP's cut stay those of the driver's filter, INNER and LEFT OUTER, with
