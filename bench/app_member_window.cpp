@@ -8,13 +8,19 @@
 // household, contact rows and role posted) and throw it away again; on the
 // Attendance tab, the time to show his session rows and to tick the
 // attendance of the club date; the time to open the roles dialog on his
-// primary role (made, set up and shown).  Each time is the median of the runs, over
-// different members.
+// primary role (made, set up and shown); on the Attendance tab again, the
+// time to change the club date's dues amount, its payment deleted and made
+// again; with three handbooks assigned before the timed runs, the time to
+// show the Handbooks tab, to tick a required section in Normal mode to the
+// grids shown again, and the window's save of an attendance row and a book
+// note left in edit.  Each time is the median of the runs, over different
+// members.
 //
 //   bench_app_member_window [runs] [members]     (default 7, 5000)
 //
 // The aims: under 150 ms to open, under 100 ms to save, under 100 ms to
-// open the roles dialog.
+// open the roles dialog; under 150 ms for the dues amount, the Handbooks
+// tab and the section tick; under 100 ms for the save of the rows.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +103,25 @@ int main(int argc, char** argv) {
     club.Close();
     kbench::Exec("delete from Person_Session where Club_Year = '2026-2027' and Person_ID = " + std::to_string(id));
     routines.CreateSessionPointRecords(id, name, "Clubber");
+    const std::string person = std::to_string(id);
+    // The club date's dues already ticked, so a changed amount recreates
+    // its payment.
+    kbench::Exec("update Person_Session set Dues_Pd = 1 where Session_Date = '2026-11-11' and Person_ID = " + person);
+    // Three handbooks of his club, the first primary, each of his
+    // translation so no question stops the assignment.
+    kbench::Exec("delete from Section where Person_ID = " + person);
+    kbench::Exec("delete from Book where Person_ID = " + person);
+    kbench::Exec("update Person set Translation = 'KJV' where Person_ID = " + person);
+    const std::vector<int32_t> books = kbench::IDs(
+        "select G.Book_ID, G.Book_Order from Gen_Book G, Gen_Club_Name C where C.Club_Year = '2026-2027' and "
+        "C.Club_Name = " + ks::QuotedSqlText(name) +
+        " and G.Base_Club = C.Base_Club and G.IsEntranceBooklet = False order by G.Book_Order");
+    for (size_t b = 0; b < books.size() && b < 3; ++b) {
+      char item[16];
+      std::snprintf(item, sizeof item, "KS%04d", static_cast<int>(books[b]));
+      if (!routines.AssignHandbookToMember(books[b], id, 1, b == 0 ? 1 : 0, item))
+        std::printf("member %d: book %d not assigned\n", id, books[b]);
+    }
     // The generated folder repeats household names; the save would stop
     // at its question about another household of the member's name.
     const std::vector<int32_t> household =
@@ -108,7 +133,7 @@ int main(int argc, char** argv) {
                    " and Household_ID <> " + std::to_string(household.front()));
     }
   }
-  std::vector<double> open, save, fresh, attendanceTab, attendTick, roles;
+  std::vector<double> open, save, fresh, attendanceTab, attendTick, roles, dues, handbooksTab, sectionTick, rowsSave;
   for (int round = 0; round < rounds && round < static_cast<int>(clubbers.size()); ++round) {
     const int32_t id = member(round);
     auto t = Clock::now();
@@ -156,6 +181,48 @@ int main(int argc, char** argv) {
       attend->SetAsInteger(attend->AsInteger() == 1 ? 0 : 1);
       w->tblPerson_Session->Post();
       attendTick.push_back(Ms(Clock::now() - t));
+      // A first amount makes the row's payment; the timed second one
+      // deletes and makes it again.
+      for (int amount : {2, 3}) {
+        t = Clock::now();
+        w->tblPerson_Session->Edit();
+        w->tblPerson_Session->FieldByName("Dues_Pd_Amt")->SetAsCurrency(ks::Currency::FromInt(amount));
+        w->tblPerson_Session->Post();
+        if (amount == 3) dues.push_back(Ms(Clock::now() - t));
+      }
+    }
+    t = Clock::now();
+    w->cxPageControlMember->SetActivePage(w->cxTabSheetHandbooks);
+    ks::Application->ProcessMessages();
+    ks::qt::TurnEventLoop();
+    handbooksTab.push_back(Ms(Clock::now() - t));
+    // A required section of the primary book ticked on the club date; an
+    // open one short of the last, so no book is finished.
+    w->cxComboBoxEntryMode->SetItemIndex(0);
+    ksdb::TKSDBQuery* sections = w->qrySectionReq;
+    if (sections->Active() && sections->Locate("Completed", ks::Variant("No"), {}) &&
+        sections->RecordCount() > 1) {
+      t = Clock::now();
+      sections->Edit();
+      sections->FieldByName("Completed")->SetAsString("Yes");
+      if (ks::IsEditMode(sections->State())) sections->Post();
+      ks::Application->ProcessMessages();
+      ks::qt::TurnEventLoop();
+      sectionTick.push_back(Ms(Clock::now() - t));
+    }
+    // The window's save of an attendance row and a book note left in edit.
+    if (w->tblBook->Active() && !w->tblBook->IsEmpty() && !w->tblPerson_Session->IsEmpty()) {
+      w->tblPerson_Session->First();
+      w->tblPerson_Session->Edit();
+      ks::TField* attend = w->tblPerson_Session->FieldByName("Attend");
+      attend->SetAsInteger(attend->AsInteger() == 1 ? 0 : 1);
+      w->tblBook->Edit();
+      w->tblBook->FieldByName("Notes")->SetAsString("Needs a new copy " + std::to_string(round));
+      t = Clock::now();
+      const bool rowsSaved = w->SaveAll();
+      rowsSave.push_back(Ms(Clock::now() - t));
+      if (!rowsSaved || ks::IsEditMode(w->tblBook->State()) || ks::IsEditMode(w->tblPerson_Session->State()))
+        std::printf("member %d: the save of the rows stopped\n", id);
     }
     w->CancelAllChanges();
     delete w;
@@ -176,6 +243,10 @@ int main(int argc, char** argv) {
   std::printf("show the Attendance tab:           %.1f ms\n", Median(attendanceTab));
   if (!attendTick.empty()) std::printf("tick a club date's attendance:     %.1f ms\n", Median(attendTick));
   if (!roles.empty()) std::printf("open the roles dialog:             %.1f ms\n", Median(roles));
+  if (!dues.empty()) std::printf("recreate a dues amount's payment:  %.1f ms\n", Median(dues));
+  std::printf("show the Handbooks tab:            %.1f ms\n", Median(handbooksTab));
+  if (!sectionTick.empty()) std::printf("tick a required section:           %.1f ms\n", Median(sectionTick));
+  if (!rowsSave.empty()) std::printf("save an attendance row, book note: %.1f ms\n", Median(rowsSave));
   ks::SetFormManager(nullptr);
   return 0;
 }
