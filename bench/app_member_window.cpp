@@ -34,6 +34,7 @@
 #include "app/members/role_dialog.h"
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
+#include "bench/bench_qt_run.h"
 #include "bench/bench_timing.h"
 #include "app/foundation/component_classes.h"
 #include "app/foundation/dm0.h"
@@ -63,18 +64,13 @@ ks::TFormMember* OpenedWindow(ks::TFormManager& manager) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   const int members = argc > 2 ? std::max(10, std::atoi(argv[2])) : 5000;
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  kbench::PrepareQtBench();
   ks::qt::TQtHost host(argc, argv);
   const kbench::TScratchFolder scratch("ks-bench-member-window");
   const std::string data = scratch.Data();
   kbench::BuildSampleFolder(data, members);
   kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
-  // A failure ends the run with its message instead of waiting at a box.
-  program.App.OnException = [](ks::TPersistent*, const ks::Exception& e) {
-    std::printf("failed: %s\n", e.Message().c_str());
-    std::exit(1);
-  };
+  kbench::ExitOnException(program.App);
   ks::RegisterEmbeddedLayouts();
   ks::SetIsPrimaryDatabase(true);
   ks::TMainWindowRoutines routines;

@@ -21,6 +21,7 @@
 #include "app/members/photo_list.h"
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
+#include "bench/bench_qt_run.h"
 #include "bench/bench_timing.h"
 #include "engine/access/table.h"
 #include "platform/qt/qtapp.h"
@@ -62,18 +63,14 @@ void AddPhoto(int32_t aPerson, const std::vector<uint8_t>& aBytes) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   const int members = argc > 2 ? std::max(10, std::atoi(argv[2])) : 5000;
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  kbench::PrepareQtBench();
   ks::qt::TQtHost host(argc, argv);
   const kbench::TScratchFolder scratch("ks-bench-photo-list");
   const std::string data = scratch.Data();
   kbench::BuildSampleFolder(data, members);
   kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
   kbench::UseRunTempFolder(program, data);
-  program.App.OnException = [](ks::TPersistent*, const ks::Exception& e) {
-    std::printf("failed: %s\n", e.Message().c_str());
-    std::exit(1);
-  };
+  kbench::ExitOnException(program.App);
   ks::RegisterEmbeddedLayouts();
   ks::SetIsPrimaryDatabase(true);
   ks::TMainWindowRoutines routines;
