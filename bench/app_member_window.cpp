@@ -12,15 +12,17 @@
 // time to change the club date's dues amount, its payment deleted and made
 // again; with three handbooks assigned before the timed runs, the time to
 // show the Handbooks tab, to tick a required section in Normal mode to the
-// grids shown again, and the window's save of an attendance row and a book
-// note left in edit.  Each time is the median of the runs, over different
+// grids shown again, the window's save of an attendance row and a book
+// note left in edit, and its save with every tab changed (Main and its
+// household, "Misc ", an attendance row, a book note).  Each time is the median of the runs, over different
 // members.
 //
 //   bench_app_member_window [runs] [members]     (default 7, 5000)
 //
 // The aims: under 150 ms to open, under 100 ms to save, under 100 ms to
 // open the roles dialog; under 150 ms for the dues amount, the Handbooks
-// tab and the section tick; under 100 ms for the save of the rows.
+// tab and the section tick; under 100 ms for the save of the rows and for
+// the save with every tab changed.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -129,7 +131,8 @@ int main(int argc, char** argv) {
                    " and Household_ID <> " + std::to_string(household.front()));
     }
   }
-  std::vector<double> open, save, fresh, attendanceTab, attendTick, roles, dues, handbooksTab, sectionTick, rowsSave;
+  std::vector<double> open, save, fresh, attendanceTab, attendTick, roles, dues, handbooksTab, sectionTick, rowsSave,
+      allSave;
   for (int round = 0; round < rounds && round < static_cast<int>(clubbers.size()); ++round) {
     const int32_t id = member(round);
     auto t = Clock::now();
@@ -220,6 +223,26 @@ int main(int argc, char** argv) {
       if (!rowsSaved || ks::IsEditMode(w->tblBook->State()) || ks::IsEditMode(w->tblPerson_Session->State()))
         std::printf("member %d: the save of the rows stopped\n", id);
     }
+    // The window's save with every tab changed: Main and its household,
+    // "Misc ", an attendance row and a book note.
+    if (w->tblBook->Active() && !w->tblBook->IsEmpty() && !w->tblPerson_Session->IsEmpty()) {
+      w->tblPerson->Edit();
+      w->tblPerson->FieldByName("Hobbies")->SetAsString("Reading " + std::to_string(round));
+      w->tblPerson->FieldByName("First_Name")->SetAsString(w->tblPerson->FieldByName("First_Name")->AsString() + "b");
+      w->tblHousehold->Edit();
+      w->tblHousehold->FieldByName("Address_Line1")->SetAsString("2 Apt " + std::to_string(round));
+      w->tblPerson_Session->First();
+      w->tblPerson_Session->Edit();
+      ks::TField* attend = w->tblPerson_Session->FieldByName("Attend");
+      attend->SetAsInteger(attend->AsInteger() == 1 ? 0 : 1);
+      w->tblBook->Edit();
+      w->tblBook->FieldByName("Notes")->SetAsString("Every tab " + std::to_string(round));
+      t = Clock::now();
+      const bool allSaved = w->SaveAll();
+      allSave.push_back(Ms(Clock::now() - t));
+      if (!allSaved || ks::IsEditMode(w->tblPerson->State()) || ks::IsEditMode(w->tblBook->State()))
+        std::printf("member %d: the save of every tab stopped\n", id);
+    }
     w->CancelAllChanges();
     delete w;
 
@@ -243,6 +266,7 @@ int main(int argc, char** argv) {
   std::printf("show the Handbooks tab:            %.1f ms\n", Median(handbooksTab));
   if (!sectionTick.empty()) std::printf("tick a required section:           %.1f ms\n", Median(sectionTick));
   if (!rowsSave.empty()) std::printf("save an attendance row, book note: %.1f ms\n", Median(rowsSave));
+  if (!allSave.empty()) std::printf("save with every tab changed:       %.1f ms\n", Median(allSave));
   ks::SetFormManager(nullptr);
   return 0;
 }
