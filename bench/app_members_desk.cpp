@@ -87,10 +87,7 @@ int main(int argc, char** argv) {
   const kbench::TScratchFolder scratch("ks-bench-members-desk");
   const std::string data = kbench::QtBenchDataFolder(argc, argv, 2, scratch, kMembers);
   kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
-  kbench::UseRunTempFolder(program, data);
-  kbench::ExitOnException(program.App);
-  ks::RegisterEmbeddedLayouts();
-  ks::SetIsPrimaryDatabase(true);
+  kbench::StartQtBenchProgram(program, data);
   ks::TMainWindowRoutines routines;
   ks::TFormManager manager;
   ks::SetFormManager(&manager);

@@ -69,10 +69,7 @@ int main(int argc, char** argv) {
   const std::string data = scratch.Data();
   kbench::BuildSampleFolder(data, members);
   kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
-  kbench::UseRunTempFolder(program, data);
-  kbench::ExitOnException(program.App);
-  ks::RegisterEmbeddedLayouts();
-  ks::SetIsPrimaryDatabase(true);
+  kbench::StartQtBenchProgram(program, data);
   ks::TMainWindowRoutines routines;
   ks::TFormManager manager;
   ks::SetFormManager(&manager);

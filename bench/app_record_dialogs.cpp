@@ -99,10 +99,7 @@ int main(int argc, char** argv) {
   const kbench::TScratchFolder scratch("ks-bench-record-dialogs");
   const std::string data = kbench::QtBenchDataFolder(argc, argv, 2, scratch, 5000);
   kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
-  kbench::UseRunTempFolder(program, data);
-  kbench::ExitOnException(program.App);
-  ks::RegisterEmbeddedLayouts();
-  ks::SetIsPrimaryDatabase(true);
+  kbench::StartQtBenchProgram(program, data);
   AddRows();
   ks::TMainWindowRoutines routines;
   ks::TFormManager manager;

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/foundation/session_state.h"
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
 #include "bench/bench_timing.h"
 #include "platform/ui/application.h"
+#include "platform/ui/embedded_layouts.h"
 
 namespace kbench {
 
@@ -48,6 +50,16 @@ inline void ExitOnException(ks::TApplication& aApp) {
     std::printf("failed: %s\n", e.Message().c_str());
     std::exit(1);
   };
+}
+
+// The program's start in a Qt bench: the engine's temporary files in the
+// run's own folder, a failure ending the run, the layouts, and the Primary
+// database.
+inline void StartQtBenchProgram(TBenchProgram& aProgram, const std::string& aData) {
+  UseRunTempFolder(aProgram, aData);
+  ExitOnException(aProgram.App);
+  ks::RegisterEmbeddedLayouts();
+  ks::SetIsPrimaryDatabase(true);
 }
 
 }  // namespace kbench
