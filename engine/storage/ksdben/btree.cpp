@@ -994,6 +994,30 @@ bool TKSDBBTree::MarkStoredKeys(const Mark& MarkRecord, const TKSDBPage& Page, c
                                 const uint8_t* EndKey, bool& Reached) const {
   Reached = From == nullptr;
   TKSDBStoredLeafReader reader = Page.StoredEntries();
+  if (reader.RandomAccess()) {
+    // Both ends of the range on the leaf by halves: the first key not below
+    // From and the first above EndKey.
+    const int32_t n = reader.Count();
+    auto firstWhere = [&](int32_t lo, const uint8_t* key, bool above) {
+      int32_t hi = n;
+      while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        const int c = Compare(reader.KeyAt(mid), key);
+        if (above ? c <= 0 : c < 0) {
+          lo = mid + 1;
+        } else {
+          hi = mid;
+        }
+      }
+      return lo;
+    };
+    const int32_t first = Reached ? 0 : firstWhere(0, From, false);
+    if (first >= n) return false;
+    Reached = true;
+    const int32_t end = Compare(reader.KeyAt(n - 1), EndKey) <= 0 ? n : firstWhere(first, EndKey, true);
+    for (int32_t i = first; i < end; ++i) MarkRecord(reader.NumberAt(i));
+    return end < n;
+  }
   while (reader.Next()) {
     const uint8_t* key = reader.Key();
     if (!Reached) {
@@ -1063,8 +1087,8 @@ template <typename Mark, typename Clear>
 void TKSDBBTree::WalkKeysInRange(const uint8_t* Low, const uint8_t* High, const Mark& MarkRecord,
                                  const Clear& ClearMarks) {
   if (Compare(Low, High) > 0) return;
-  // A compressed leaf that the walk reads from the file is read in its
-  // stored form up to the range's end, not decoded whole (indexpage.h).
+  // A leaf that the walk reads from the file is read in its stored form
+  // from the range's start to its end, not decoded whole (indexpage.h).
   struct TStoredLeaves {
     TKSDBIndexFile* File;
     bool Saved;

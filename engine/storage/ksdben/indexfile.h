@@ -101,8 +101,8 @@ class TKSDBIndexFile : public TKSDBBufferedFile {
 
   TKSDBDataFile* DataFile() const { return FDataFile; }
 
-  // While set, a compressed leaf that a miss reads keeps its stored entries
-  // for a range walk (see indexpage.h).
+  // While set, a leaf that a miss reads keeps its stored entries for a
+  // range walk (see indexpage.h).
   bool ReadsLeavesStored() const { return FReadsLeavesStored; }
   void SetReadsLeavesStored(bool Value) { FReadsLeavesStored = Value; }
 

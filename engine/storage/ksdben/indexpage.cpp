@@ -123,10 +123,13 @@ void TKSDBPage::Read(const uint8_t* readBuffer) {
   FStored = false;
   FStoredUnscanned = false;
   FHeader = header;
-  if (header.NumberOfKeys > 0 && KSDBIsCompressedLeaf(header.PageType, FKeyInfo) &&
+  if (header.NumberOfKeys > 0 && KSDBIsLeafPage(header.PageType) &&
       static_cast<TKSDBIndexFile*>(FBufferedFile)->ReadsLeavesStored()) {
-    int32_t used = 0;
-    if (!KSDBCheckCompressedEntries(header, FKeyInfo, data, dataSize, used)) {
+    // An uncompressed leaf that passed the shape check decodes; a compressed
+    // one is checked entry by entry as the decoder would.
+    int32_t used = header.NumberOfKeys * KSDBUncompressedEntrySize(header.PageType, FKeyInfo);
+    if (KSDBIsCompressedLeaf(header.PageType, FKeyInfo) &&
+        !KSDBCheckCompressedEntries(header, FKeyInfo, data, dataSize, used)) {
       FHeader = TKSDBPageHeader{};
       ResizeEntries();
       Corrupt();
@@ -169,6 +172,13 @@ bool TKSDBPage::TakeStoredScan() {
   FStoredUnscanned = false;
   return true;
 }
+
+uint8_t* TKSDBPage::Buffer() {
+  if (FStored) DecodeStored();
+  return FBuffer.data();
+}
+
+const uint8_t* TKSDBPage::Buffer() const { return const_cast<TKSDBPage*>(this)->Buffer(); }
 
 TKSDBStoredLeafReader TKSDBPage::StoredEntries() const {
   return TKSDBStoredLeafReader(FKeyInfo, FBuffer.data(), FSize, FHeader.NumberOfKeys);

@@ -5,9 +5,9 @@
 // forms).  Between the two the entry array is the only copy of the page; the
 // B-tree changes it in place and marks it dirty.
 //
-// A compressed leaf read while its file reads leaves stored (a range walk
-// of the B-tree) keeps its stored entries instead, checked as the decoder
-// would check them: the walk reads the keys it needs from them once
+// A leaf read while its file reads leaves stored (a range walk of the
+// B-tree) keeps its stored entries instead, checked as the decoder would
+// check them: the walk reads the keys it needs from them once
 // (TakeStoredScan, TKSDBStoredLeafReader), and any other use of the entries
 // decodes the page first, so it is cached decoded from then on.
 //
@@ -96,6 +96,11 @@ class TKSDBPage : public TKSDBBuffer {
   bool NoKeyStatistics() const { return FKeyInfo.NoKeyStatistics; }
   void SetNoKeyStatistics(bool Value);
   const TKSDBPageKeyInfo& KeyInfo() const { return FKeyInfo; }
+
+  // The entry array (the buffer of a data page), decoded first where the
+  // page holds its stored entries.
+  uint8_t* Buffer();
+  const uint8_t* Buffer() const;
 
   // Whether the page holds its stored entries, not yet decoded.
   bool HoldsStoredEntries() const { return FStored; }

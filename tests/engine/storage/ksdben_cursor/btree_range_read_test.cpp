@@ -28,12 +28,12 @@ struct TRow {
   int32_t Points;
 };
 
-class RangeReadTest : public ::testing::Test {
+// The parameter is the compression of the descending index on Points; the
+// index on names is case-blind and compressed, with long shared prefixes and
+// trailing zeros, and the primary index is not compressed.
+class RangeReadTest : public ::testing::TestWithParam<uint8_t> {
  protected:
-  // Points compressed too, so that both secondary indexes have compressed
-  // leaves: one descending, one case-blind with long shared prefixes and
-  // trailing zeros.
-  RangeReadTest() : T("RangeRead", 1024, icFull) {}
+  RangeReadTest() : T("RangeRead", 1024, GetParam()) {}
 
   void SetUp() override {
     const char* stems[] = {"Clubber", "clubber", "CLUBBERS", "Ann", "ann", "Anna", "Zed", "zed"};
@@ -106,7 +106,7 @@ class RangeReadTest : public ::testing::Test {
     ColdCache();
     ASSERT_EQ(List(slot, low, high), want);
     EXPECT_FALSE(T.Index->ReadsLeavesStored());
-    if (slot != 0 && !want.empty()) ++StoredReads;
+    if (CachedStoredLeaves() > 0) ++StoredReads;
     ASSERT_EQ(List(slot, low, high), want) << "through the cached pages";
     ColdCache();
     TKSDBSparseBitmap set;
@@ -139,7 +139,7 @@ class RangeReadTest : public ::testing::Test {
   int32_t StoredReads = 0;
 };
 
-TEST_F(RangeReadTest, RangesThatStartAndEndOnLeafEdgesOrWithinLeaves) {
+TEST_P(RangeReadTest, RangesThatStartAndEndOnLeafEdgesOrWithinLeaves) {
   for (int slot = 0; slot < 3; ++slot) {
     std::vector<TKey> keys;
     std::vector<int32_t> pages;
@@ -176,10 +176,10 @@ TEST_F(RangeReadTest, RangesThatStartAndEndOnLeafEdgesOrWithinLeaves) {
                                                                           std::to_string(i));
     }
   }
-  EXPECT_GT(StoredReads, 0);
+  EXPECT_GT(StoredReads, 100);
 }
 
-TEST_F(RangeReadTest, PrefixRangesOverCaseBlindAndDescendingKeys) {
+TEST_P(RangeReadTest, PrefixRangesOverCaseBlindAndDescendingKeys) {
   // As the filters build them: a field value, filled low and high.
   auto range = [&](int slot, const TRow& from, const TRow& to, TKey& low, TKey& high) {
     TTreeIndex& ix = T.Indexes[slot];
@@ -214,7 +214,7 @@ TEST_F(RangeReadTest, PrefixRangesOverCaseBlindAndDescendingKeys) {
   EXPECT_GT(StoredReads, 0);
 }
 
-TEST_F(RangeReadTest, StoredLeavesServeNavigationAndChangesAfterwards) {
+TEST_P(RangeReadTest, StoredLeavesServeNavigationAndChangesAfterwards) {
   const int slot = 2;
   TKSDBBTree& tree = *T.Indexes[slot].Tree;
   TKey low(tree.KeySize(), 0x00), high(tree.KeySize(), 0xFF);
@@ -250,6 +250,8 @@ TEST_F(RangeReadTest, StoredLeavesServeNavigationAndChangesAfterwards) {
   CheckRange(slot, keys[mid], keys[mid + 40], "a middle span after changes");
   EXPECT_TRUE(tree.VerifyIndexPage(T.Index->GetRootPageNumber(slot), nullptr, static_cast<int32_t>(Rows.size())));
 }
+
+INSTANTIATE_TEST_SUITE_P(PointsCompression, RangeReadTest, ::testing::Values(icNone, icFull));
 
 }  // namespace
 }  // namespace kstest

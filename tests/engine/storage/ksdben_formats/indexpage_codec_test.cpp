@@ -242,8 +242,9 @@ TEST(IndexPageCodecTest, DamagedPagesAreRefused) {
 // decoder: the same keys and numbers in the same order, and the check
 // refuses exactly the images the decoder refuses, however they are damaged.
 TEST(IndexPageCodecTest, StoredReaderAndCheckAgreeWithTheDecoder) {
-  const EncodingCase cases[] = {{icDuplicateByte, true, 12}, {icDuplicateByte, false, 300}, {icTrailingByte, false, 40},
-                                {icFull, true, 40},          {icFull, false, 9},            {icFull, true, 5}};
+  const EncodingCase cases[] = {{icNone, true, 12},          {icNone, false, 9},           {icDuplicateByte, true, 12},
+                                {icDuplicateByte, false, 300}, {icTrailingByte, false, 40}, {icFull, true, 40},
+                                {icFull, false, 9},            {icFull, true, 5}};
   std::mt19937 rng(57);
   int damagedRefused = 0;
   for (const EncodingCase& c : cases) {
@@ -259,20 +260,26 @@ TEST(IndexPageCodecTest, StoredReaderAndCheckAgreeWithTheDecoder) {
       std::vector<uint8_t> data(kDataSize);
       uint16_t written = 0;
       ASSERT_TRUE(KSDBEncodePageEntries(header, info, entries.data(), data.data(), kDataSize, written));
+      const bool compressed = c.compression != icNone;
+      const int32_t stored = compressed ? written : header.NumberOfKeys * (c.keySize + 4);
       // Every other round the image is damaged: bytes changed at random, or
       // the area cut short.
       int32_t dataSize = kDataSize;
       if (round % 2 == 1) {
-        std::uniform_int_distribution<int32_t> at(0, std::max<int32_t>(written - 1, 0));
+        std::uniform_int_distribution<int32_t> at(0, std::max<int32_t>(stored - 1, 0));
         for (int i = 0; i < 3; ++i) data[static_cast<size_t>(at(rng))] = static_cast<uint8_t>(rng());
         if (round % 4 == 1) dataSize = at(rng);
       }
       std::vector<uint8_t> decoded(entries.size());
       const bool decodes = KSDBCheckPageShape(header, info, dataSize) &&
                            KSDBDecodePageEntries(header, info, data.data(), dataSize, decoded.data());
-      int32_t used = -1;
-      ASSERT_EQ(KSDBCheckCompressedEntries(header, info, data.data(), dataSize, used), decodes) << "round " << round;
+      // An uncompressed leaf is read where its entries lie.
+      int32_t used = compressed ? -1 : stored;
+      if (compressed) {
+        ASSERT_EQ(KSDBCheckCompressedEntries(header, info, data.data(), dataSize, used), decodes) << "round " << round;
+      }
       TKSDBStoredLeafReader reader(info, data.data(), dataSize, header.NumberOfKeys);
+      ASSERT_EQ(reader.RandomAccess(), !compressed);
       int32_t n = 0;
       while (reader.Next()) {
         ++n;
@@ -280,12 +287,15 @@ TEST(IndexPageCodecTest, StoredReaderAndCheckAgreeWithTheDecoder) {
         const uint8_t* e = KSDBPageEntry(decoded.data(), info, n);
         ASSERT_EQ(0, std::memcmp(reader.Key(), e, c.keySize)) << "key " << n;
         ASSERT_EQ(reader.Number(), KSDBEntryNumber(e, info)) << "key " << n;
+        if (!compressed) {
+          ASSERT_EQ(0, std::memcmp(reader.KeyAt(n - 1), e, c.keySize)) << "key " << n;
+        }
       }
       EXPECT_EQ(reader.Damaged(), !decodes);
       if (decodes) {
         EXPECT_EQ(n, header.NumberOfKeys);
         if (round % 2 == 0) {
-          EXPECT_EQ(used, written);
+          EXPECT_EQ(used, stored);
         }
       } else {
         ++damagedRefused;
