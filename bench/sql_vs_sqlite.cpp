@@ -9,8 +9,8 @@
 // runs S8 to S10 alone, and with --rows over a Member table of N rows
 // instead of 100,000 x scale (so that the growth of a statement's time
 // with its rows shows); --no-flush leaves the flushing mode out;
-// --only runs only the workloads whose names start with NAME (the others
-// show no time); --ksdb-cache gives each of our tables a data cache and an index cache of
+// --only runs only the workloads whose names start with NAME (given again,
+// with any of the NAMEs; the others show no time); --ksdb-cache gives each of our tables a data cache and an index cache of
 // KB kilobytes instead of the engine's defaults (SQLite keeps its own
 // default).
 //
@@ -245,11 +245,17 @@ struct Result {
 
 using ksbench::Time;
 
-// --only: the workloads whose names start with it (for a profiler's run).
-std::string gOnly;
+// --only: the workloads whose names start with one of these (for a
+// profiler's run).
+std::vector<std::string> gOnly;
+
+bool Chosen(int w) {
+  return gOnly.empty() || std::any_of(gOnly.begin(), gOnly.end(),
+                                      [&](const std::string& o) { return std::string(kNames[w]).rfind(o, 0) == 0; });
+}
 
 void Measure(Result& r, int w, const std::function<int64_t()>& work) {
-  if (!gOnly.empty() && std::string(kNames[w]).rfind(gOnly, 0) != 0) return;
+  if (!Chosen(w)) return;
   ksbench::Measure(r, w, kNames[w], work);
 }
 
@@ -410,7 +416,7 @@ void RunJoins(Sql& sql, int32_t members, Result& r, const std::function<void()>&
     for (int i = 0; i < 50; ++i) found += sql.Run({I(i * 37 % 5000 + 1)});
     return found;
   });
-  DropIndex();
+  if (Chosen(13)) DropIndex();
   byMember(20, 13, kS5Where, false);
 }
 
@@ -770,7 +776,7 @@ int main(int argc, char** argv) {
     } else if (a == "--no-flush") {
       noFlush = true;
     } else if (a == "--only" && i + 1 < argc) {
-      gOnly = argv[++i];
+      gOnly.push_back(argv[++i]);
     } else if (a == "--rows" && i + 1 < argc) {
       memberRows = std::max(1, std::atoi(argv[++i]));
     } else {
