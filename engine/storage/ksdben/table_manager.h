@@ -17,6 +17,9 @@
 //   lock are never held together.
 // - FTableManagerLocks is set exactly while the table is open shared and not
 //   marked read-only.
+// - While FBlobDeferred is set the BLOB file is closed and nothing of it is
+//   cached or journaled; every use reaches it through BlobFile(), which
+//   opens it first (table_blobfile.cpp).
 //
 // Driven by one thread at a time (the session's).
 #pragma once
