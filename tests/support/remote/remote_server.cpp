@@ -1,15 +1,14 @@
 #include "tests/support/remote/remote_server.h"
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -36,7 +35,9 @@ namespace {
 
 // SIGTERM and SIGINT end the server through its poll loop, so its private
 // folder goes as on a normal stop: the handler only notes the signal and
-// wakes the loop through a pipe.
+// wakes the loop through a pipe.  SA_RESTART lets the engine's own calls
+// resume after it; a poll returns early, so a request still coming in is
+// dropped.
 volatile sig_atomic_t stopSignal = 0;
 int stopPipe[2] = {-1, -1};
 
@@ -53,6 +54,7 @@ bool CatchStopSignals() {
   if (stopPipe[0] < 0 && ::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   struct sigaction action {};
   action.sa_handler = NoteStopSignal;
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
 }
