@@ -17,7 +17,11 @@
 // household, "Misc ", an attendance row, a book note).  Each time is the median of the runs, over different
 // members.
 //
-//   bench_app_member_window [runs] [members]     (default 7, 5000)
+//   bench_app_member_window [runs] [members] [DATA folder]     (default 7, 5000)
+//
+// A DATA folder given (one made by ks_datafolder --members <n>) is copied
+// into the run's own folder, which the run changes, instead of building
+// one of that many members.
 //
 // The aims: under 150 ms to open, under 100 ms to save, under 100 ms to
 // open the roles dialog; under 150 ms for the dues amount, the Handbooks
@@ -26,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,10 +76,15 @@ int main(int argc, char** argv) {
   ks::qt::TQtHost host(argc, argv);
   const kbench::TScratchFolder scratch("ks-bench-member-window");
   const std::string data = scratch.Data();
-  step.Step("build the sample folder", 0, 3600);
   auto t = Clock::now();
-  kbench::BuildSampleFolder(data, members);
-  std::printf("the folder of %d members built in %.0f ms\n", members, Ms(Clock::now() - t));
+  if (argc > 3) {
+    step.Step("copy the DATA folder", 0, 600);
+    std::filesystem::copy(argv[3], data, std::filesystem::copy_options::recursive);
+  } else {
+    step.Step("build the sample folder", 0, 3600);
+    kbench::BuildSampleFolder(data, members);
+    std::printf("the folder of %d members built in %.0f ms\n", members, Ms(Clock::now() - t));
+  }
   kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
   kbench::StartQtBenchProgram(program, data);
   const kbench::TUnexpectedModalWatch boxes("bench_app_member_window", step);
