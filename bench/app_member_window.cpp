@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
   kbench::TStepDeadline step("bench_app_member_window");
   ks::qt::TQtHost host(argc, argv);
   const kbench::TScratchFolder scratch("ks-bench-member-window");
+  const kbench::TTempFilesInMemory buildTemp;
   const std::string data = scratch.Data();
   auto t = Clock::now();
   if (argc > 3) {
