@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
   kbench::PrepareQtBench();
   ks::qt::TQtHost host(argc, argv);
   const kbench::TScratchFolder scratch("ks-bench-photo-list");
+  const kbench::TTempFilesInMemory buildTemp;
   const std::string data = scratch.Data();
   kbench::BuildSampleFolder(data, members);
   kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
