@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "app/foundation/form_manager.h"
+#include "app/foundation/temp_files_in_memory.h"
 #include "app/main/main_routines.h"
 #include "app/members/member_window.h"
 #include "app/members/members_registration.h"
@@ -72,11 +73,11 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   const int members = argc > 2 ? std::max(10, std::atoi(argv[2])) : 5000;
   kbench::PrepareQtBench();
-  kbench::TStepDeadline step("bench_app_member_window");
   ks::qt::TQtHost host(argc, argv);
   const kbench::TScratchFolder scratch("ks-bench-member-window");
-  const kbench::TTempFilesInMemory buildTemp;
+  const ks::TTempFilesInMemory buildTemp("ks-bench");
   const std::string data = scratch.Data();
+  kbench::TStepDeadline step("bench_app_member_window", std::filesystem::path(data).parent_path().string());
   auto t = Clock::now();
   if (argc > 3) {
     step.Step("copy the DATA folder", 0, 600);

@@ -3,10 +3,6 @@
 // administrator logged in, the day the current club date of "2026-2027".
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -65,38 +61,6 @@ inline void Exec(const std::string& Sql) {
   q.SetSQL(Sql);
   q.ExecSQL();
 }
-
-// For the life of the object, the engine's temporary files of a session
-// made without a folder of its own go to a folder in memory (/dev/shm) when
-// the system has one and no runtime folder is set: building a folder of
-// thousands of members makes and removes a table file for every query
-// result, and on a shared disk those files took most of the build.
-class TTempFilesInMemory {
- public:
-  TTempFilesInMemory() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && *runtime != 0) return;
-    struct stat st {};
-    if (::stat("/dev/shm", &st) != 0 || !S_ISDIR(st.st_mode) || ::access("/dev/shm", W_OK) != 0) return;
-    std::string name = "/dev/shm/ks-bench-XXXXXX";
-    if (::mkdtemp(name.data()) == nullptr) return;
-    FFolder = name;
-    if (const char* old = std::getenv("TMPDIR")) FOldTmpDir = old;
-    setenv("TMPDIR", FFolder.c_str(), 1);
-  }
-  ~TTempFilesInMemory() {
-    if (FFolder.empty()) return;
-    if (FOldTmpDir.empty()) unsetenv("TMPDIR");
-    else setenv("TMPDIR", FOldTmpDir.c_str(), 1);
-    std::error_code ignored;
-    std::filesystem::remove_all(FFolder, ignored);
-  }
-  TTempFilesInMemory(const TTempFilesInMemory&) = delete;
-  TTempFilesInMemory& operator=(const TTempFilesInMemory&) = delete;
-
- private:
-  std::string FFolder, FOldTmpDir;
-};
 
 // The starting DATA folder with Members members and its sample activity.
 inline void BuildSampleFolder(const std::string& data, int Members) {

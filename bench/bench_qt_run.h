@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -74,8 +75,12 @@ inline void StartQtBenchProgram(TBenchProgram& aProgram, const std::string& aDat
 // lock) shows where it is instead of hanging the run.
 class TStepDeadline {
  public:
-  explicit TStepDeadline(const char* aBench) : state_(std::make_shared<TState>()) {
+  // aRemoveOnStop: the run's own folder, removed when a stop ends the run
+  // (no destructor runs then).
+  explicit TStepDeadline(const char* aBench, const std::string& aRemoveOnStop = std::string())
+      : state_(std::make_shared<TState>()) {
     state_->Bench = aBench;
+    state_->Folder = aRemoveOnStop;
     std::thread([state = state_] {
       for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -84,8 +89,7 @@ class TStepDeadline {
         if (elapsed > std::chrono::steady_clock::duration(std::chrono::seconds(bound)).count()) {
           std::printf("%s: the step \"%s\" (member %d) took over %lld s; the run ends\n", state->Bench,
                       state->Step.load(), state->Member.load(), static_cast<long long>(bound));
-          std::fflush(stdout);
-          std::_Exit(3);
+          EndRun(*state, 3);
         }
       }
     }).detach();
@@ -93,6 +97,8 @@ class TStepDeadline {
   std::string Current() const {
     return std::string(state_->Step.load()) + " (member " + std::to_string(state_->Member.load()) + ")";
   }
+  // Ends the run with aCode, its folder removed.
+  [[noreturn]] void Stop(int aCode) const { EndRun(*state_, aCode); }
   // aStep must outlive the step (a literal).
   void Step(const char* aStep, int aMember = 0, int64_t aBoundSeconds = 60) {
     state_->Step = aStep;
@@ -104,11 +110,18 @@ class TStepDeadline {
  private:
   struct TState {
     const char* Bench = "";
+    std::string Folder;
     std::atomic<const char*> Step{"start"};
     std::atomic<int> Member{0};
     std::atomic<int64_t> BoundSeconds{600};
     std::atomic<std::chrono::steady_clock::rep> Started{std::chrono::steady_clock::now().time_since_epoch().count()};
   };
+  [[noreturn]] static void EndRun(const TState& aState, int aCode) {
+    std::fflush(stdout);
+    std::error_code ignored;
+    if (!aState.Folder.empty()) std::filesystem::remove_all(aState.Folder, ignored);
+    std::_Exit(aCode);
+  }
   std::shared_ptr<TState> state_;
 };
 
@@ -125,13 +138,13 @@ class TUnexpectedModalWatch {
       if (!box.empty()) {
         std::printf("%s: at the step %s, stopped at a box nobody answers: %.300s\n", aBench,
                     aSteps.Current().c_str(), box.c_str());
-        std::exit(2);
+        aSteps.Stop(2);
       }
       for (ks::TForm* f : ks::Application->Forms()) {
         if (f->Visible() && f->IsModal()) {
           std::printf("%s: at the step %s, stopped at a modal window nobody answers: %s \"%s\"\n", aBench,
                       aSteps.Current().c_str(), f->ClassName().c_str(), f->Caption().c_str());
-          std::exit(2);
+          aSteps.Stop(2);
         }
       }
     };
