@@ -189,7 +189,13 @@ void TKSDBCursor::OpenCursor(bool NoRemoteCall, bool InitializeOnly) {
     FBOF = FEOF = false;
     if (FTableManager->MissingIndex()) RebuildPrimaryIndex();
     if (FRepairing) return;
-    SelectIndex(FSourceTable ? KSDB_PHYSICAL_ORDER : 0);
+    if (!FSourceTable) {
+      // In index order the navigator already stands on the primary index;
+      // the positioning waits for the first use (ResolveBegin).
+      FBeginPending = true;
+      return;
+    }
+    SelectIndex(KSDB_PHYSICAL_ORDER);
     UpdateFiltersInEffect();
     RefreshRangeAndFilters();
     SetToBegin();
@@ -252,6 +258,7 @@ void TKSDBCursor::CloseCursor(bool FreeIfTemporary) {
     failure = std::current_exception();
   }
   FTextParamsDirty = false;
+  FBeginPending = false;
   FTextTree.reset();
   FTextTreeFile = nullptr;
   FIndexNavigator.reset();
@@ -295,6 +302,8 @@ void TKSDBCursor::SynchLastUpdateStamps() {
 
 void TKSDBCursor::RefreshAfterChange() {
   SynchLastUpdateStamps();
+  // The pending positioning reads the table as it is then.
+  if (FBeginPending) return;
   RefreshRangeAndFilters();
   const bool onRecord = !IsBOF() && !IsEOF();
   const bool physical = ActiveTree() == nullptr;
@@ -352,6 +361,7 @@ void TKSDBCursor::ReadUnlockTable() {
 
 void TKSDBCursor::BeginReadOperation() {
   if (IsRemote()) return;
+  if (FReadOperationDepth == 0 && FOperationDepth == 0) ResolvePendingBegin();
   if (FReadOperationDepth++ > 0) return;
   // Counted as an operation, so that a cache miss keeps any lock it takes.
   ++FOperationDepth;
@@ -402,6 +412,7 @@ void TKSDBCursor::WriteUnlockTable() {
 }
 
 TKSDBCursor::TOperationCheck::TOperationCheck(TKSDBCursor& Cursor, bool Skip) : FCursor(Cursor) {
+  if (Cursor.FOperationDepth == 0) Cursor.ResolvePendingBegin();
   if (Cursor.FOperationDepth++ > 0) {
     // Directly inside a read operation the first operation takes the
     // step-over that the read operation's change check may have left, as
