@@ -231,6 +231,9 @@ void TKSDBCursor::FreeCachedUpdates() {
 void TKSDBCursor::CloseCursor(bool FreeIfTemporary) {
   if (!FIsOpen) return;
   if (!FResultSet && FRemoteID != 0 && IsRemote()) RemoteCloseCursor(REQUEST_CLOSECURSOR);
+  // A cursor closed before its first use is never positioned, and holds no
+  // filters (adding one positions it).
+  const bool unused = std::exchange(FBeginPending, false);
   FreeCachedUpdates();
   struct TFinish {
     TKSDBCursor& C;
@@ -251,14 +254,13 @@ void TKSDBCursor::CloseCursor(bool FreeIfTemporary) {
   std::exception_ptr failure;
   try {
     FreeAllBlobs(true, true);
-    FreeAllFilters();
+    if (!unused) FreeAllFilters();
     FFiltersInEffect = false;
     if (FTextParamsDirty && FTableManager != nullptr) WriteTextIndexParams();
   } catch (...) {
     failure = std::current_exception();
   }
   FTextParamsDirty = false;
-  FBeginPending = false;
   FTextTree.reset();
   FTextTreeFile = nullptr;
   FIndexNavigator.reset();
@@ -337,6 +339,9 @@ void TKSDBCursor::Refresh() {
 bool TKSDBCursor::ReadLockTable() {
   // The server locks for a remote cursor.
   if (IsRemote()) return false;
+  // Positioned before the caller holds the lock: the positioning's own
+  // operation would give it back at its end.
+  if (FOperationDepth == 0 && FReadOperationDepth == 0) ResolvePendingBegin();
   if (FTableManager == nullptr || FExclusive || FMarkedReadOnly) return false;
   const bool changed = FTableManager->ReadLockTable();
   // An active callback filter may answer differently each time: its set is
@@ -393,6 +398,7 @@ void TKSDBCursor::EndReadOperation() noexcept {
 
 bool TKSDBCursor::WriteLockTable() {
   if (IsRemote()) return false;
+  if (FOperationDepth == 0 && FReadOperationDepth == 0) ResolvePendingBegin();
   if (FTableManager == nullptr || FExclusive || FMarkedReadOnly) return false;
   const bool changed = FTableManager->WriteLockTable();
   if (changed || PerformChangeDetection()) {
