@@ -341,7 +341,7 @@ bool TKSDBCursor::ReadLockTable() {
   if (IsRemote()) return false;
   // Positioned before the caller holds the lock: the positioning's own
   // operation would give it back at its end.
-  if (FOperationDepth == 0 && FReadOperationDepth == 0) ResolvePendingBegin();
+  if (FOperationDepth == 0) ResolvePendingBegin();
   if (FTableManager == nullptr || FExclusive || FMarkedReadOnly) return false;
   const bool changed = FTableManager->ReadLockTable();
   // An active callback filter may answer differently each time: its set is
@@ -366,7 +366,7 @@ void TKSDBCursor::ReadUnlockTable() {
 
 void TKSDBCursor::BeginReadOperation() {
   if (IsRemote()) return;
-  if (FReadOperationDepth == 0 && FOperationDepth == 0) ResolvePendingBegin();
+  if (FOperationDepth == 0) ResolvePendingBegin();
   if (FReadOperationDepth++ > 0) return;
   // Counted as an operation, so that a cache miss keeps any lock it takes.
   ++FOperationDepth;
@@ -398,7 +398,7 @@ void TKSDBCursor::EndReadOperation() noexcept {
 
 bool TKSDBCursor::WriteLockTable() {
   if (IsRemote()) return false;
-  if (FOperationDepth == 0 && FReadOperationDepth == 0) ResolvePendingBegin();
+  if (FOperationDepth == 0) ResolvePendingBegin();
   if (FTableManager == nullptr || FExclusive || FMarkedReadOnly) return false;
   const bool changed = FTableManager->WriteLockTable();
   if (changed || PerformChangeDetection()) {
