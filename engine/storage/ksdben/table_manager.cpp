@@ -189,11 +189,10 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
         throw;
       }
     }
-    if (HasBlobs()) FBlobFile->OpenFile();
-    FReadOnly = FDatabaseReadOnly || FDataFile->ReadOnly() || FIndexFile->ReadOnly() ||
-                (HasBlobs() && FBlobFile->ReadOnly());
-    FMarkedReadOnly = FDataFile->MarkedReadOnly() || FIndexFile->MarkedReadOnly() ||
-                      (HasBlobs() && FBlobFile->MarkedReadOnly());
+    bool blobReadOnly = false, blobMarked = false;
+    if (HasBlobs()) OpenOrDeferBlobFile(DoHeaderChecks, blobReadOnly, blobMarked);
+    FReadOnly = FDatabaseReadOnly || FDataFile->ReadOnly() || FIndexFile->ReadOnly() || blobReadOnly;
+    FMarkedReadOnly = FDataFile->MarkedReadOnly() || FIndexFile->MarkedReadOnly() || blobMarked;
     if (FMarkedReadOnly) FReadOnly = true;
     FTableManagerLocks = nullptr;
     if (!FExclusive && !FMarkedReadOnly) FTableManagerLocks = FDatabaseManager->LockManager()->AddTable(FTableName);
@@ -298,6 +297,7 @@ void TKSDBTableManager::CloseFiles() {
     FDatabaseManager->KeepRecordIDBound(FTableName, FDataFile->HighestRecordIDStamp(), FDataFile->KnownHighestRecordID());
   if (FIndexFile->IsOpen()) FIndexFile->CloseFile();
   if (FBlobFile->IsOpen()) FBlobFile->CloseFile();
+  FBlobDeferred = false;
   // The data file's handle may stay open for another session of this process.
   if (FRecordsUnderTableRange && FDataFile->IsOpen()) FDataFile->UnlockTable();
   FRecordsUnderTableRange = false;
@@ -451,7 +451,7 @@ void TKSDBTableManager::EmptyTable() {
   if (IsRemote()) RaiseRemote();
   if (FDataFile->IsOpen()) FDataFile->ClearHeader();
   if (FIndexFile->IsOpen()) FIndexFile->ClearHeader();
-  if (HasBlobs() && FBlobFile->IsOpen()) FBlobFile->ClearHeader();
+  if (HasBlobs() && (FBlobDeferred || FBlobFile->IsOpen())) BlobFile().ClearHeader();
   FreeBuffers(true, false, false);
 }
 
@@ -623,6 +623,7 @@ void TKSDBTableManager::RollbackTransaction() {
 // --- Buffers and headers -----------------------------------------------------------
 
 void TKSDBTableManager::UpdateHeaderStamps(bool UpdateDataHeader, bool UpdateIndexHeader, bool UpdateBlobHeader) {
+  if (UpdateBlobHeader && HasBlobs() && FBlobDeferred) OpenDeferredBlobFile();
   if (UpdateDataHeader && FDataFile->IsOpen()) FDataFile->UpdateHeaderStamp();
   if (UpdateIndexHeader && FIndexFile->IsOpen()) FIndexFile->UpdateHeaderStamp();
   if (UpdateBlobHeader && HasBlobs() && FBlobFile->IsOpen()) FBlobFile->UpdateHeaderStamp();
@@ -633,6 +634,9 @@ void TKSDBTableManager::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, b
                                      bool ForceBlobHeader, bool ForceOSFlush) {
   if (FReadOnly) return;
   if (IsRemote()) RaiseRemote();
+  // A BLOB header to write is read first; a commit journals only the files
+  // that are open when it takes the table's writes.
+  if (ForceBlobHeader && HasBlobs() && FBlobDeferred) OpenDeferredBlobFile();
   if (FInTransaction) {
     UpdateHeaderStamps(ForceDataHeader, ForceIndexHeader, ForceBlobHeader);
     return;
@@ -837,7 +841,7 @@ void TKSDBTableManager::FlushOSBuffers() {
 void TKSDBTableManager::ReadHeaders() {
   FDataFile->ReadHeader();
   FIndexFile->ReadHeader();
-  if (HasBlobs()) FBlobFile->ReadHeader();
+  if (HasBlobs() && FBlobFile->IsOpen()) FBlobFile->ReadHeader();
 }
 
 void TKSDBTableManager::CheckHeaders() {
@@ -850,14 +854,14 @@ void TKSDBTableManager::RepairHeaders(TKSDBCursor* Cursor, bool VerifyOnly, bool
                                       bool& BlobValid) {
   DataValid = FDataFile->RepairHeader(Cursor, VerifyOnly);
   IndexValid = FIndexFile->RepairHeader(Cursor, VerifyOnly);
-  BlobValid = !HasBlobs() || FBlobFile->RepairHeader(Cursor, VerifyOnly);
+  BlobValid = !HasBlobs() || BlobFile().RepairHeader(Cursor, VerifyOnly);
 }
 
 void TKSDBTableManager::ClearHeaders() {
   if (IsRemote()) RaiseRemote();
   if (FDataFile->IsOpen()) FDataFile->ClearHeader();
   if (FIndexFile->IsOpen()) FIndexFile->ClearHeader();
-  if (HasBlobs() && FBlobFile->IsOpen()) FBlobFile->ClearHeader();
+  if (HasBlobs() && (FBlobDeferred || FBlobFile->IsOpen())) BlobFile().ClearHeader();
 }
 
 void TKSDBTableManager::ClearIndexHeader() {
