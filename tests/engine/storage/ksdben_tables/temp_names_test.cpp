@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/storage/ksdbcn.h"
 #include "engine/storage/ksdben.h"
 #include "engine/storage/ksdblb/os.h"
+#include "tests/support/ksdb_tables.h"
 #include "tests/support/temp_dir.h"
 
 namespace kstest {
@@ -21,21 +23,14 @@ using namespace ksdb;
 
 class TempNamesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    TKSDBEngineManager* engine = KSDBGetEngineManager();
-    if (!engine->Initialized()) engine->Initialize("ksdb.lck");
-    KSDBInstallDatabaseManager();
-    FSession = engine->StartSession();
-  }
   void TearDown() override {
-    KSDBGetEngineManager()->CloseSession(FSession);
+    FSessions.clear();
     for (const std::string& file : FTaken) std::remove(file.c_str());
   }
 
   TKSDBDatabaseManager& Open(const TempDir& dir) {
-    TKSDBDatabaseManager* db = KSDBDatabaseManagerOf(FSession->OpenDatabase("Ravir", dir.path()));
-    EXPECT_NE(db, nullptr);
-    return *db;
+    FSessions.push_back(std::make_unique<tables::TSession>(dir.path()));
+    return FSessions.back()->Db();
   }
   // The file a temporary table of that name would have.
   static std::string TempFile(const TempDir& dir, const std::string& name) {
@@ -50,11 +45,11 @@ class TempNamesTest : public ::testing::Test {
 
   // Declared first, so that they go last, after the files they hold.
   TempDir FFirst, FSecond;
-  TKSDBSessionManager* FSession = nullptr;
+  std::vector<std::unique_ptr<tables::TSession>> FSessions;
   std::vector<std::string> FTaken;
 };
 
-TEST_F(TempNamesTest, EveryNameIsFreeWhenGivenWhateverWasTakenOrGivenBack) {
+TEST_F(TempNamesTest, EveryNameIsFreeWhenGivenWhateverWasTaken) {
   const TempDir& dir = FFirst;
   TKSDBDatabaseManager& db = Open(dir);
   const std::string stem = KSDBTempNameStem(), ext = KSDBGetEngineManager()->DataExtension();
