@@ -403,8 +403,9 @@ bool TKSDBQueryManager::ExtremeInKeyOrder(const TKSDBKeyProperties& Props, size_
 // an equality among them, an OR over indexes, a plan to write) goes through
 // the filters.
 //
-// The driver of a join takes its candidates the same way where its WHERE
-// conditions are all the statement has (DriverKeyCandidates).
+// The driver of a join takes its candidates the same way, the joined
+// tables' conditions checked on each joined row where that keeps the rows
+// (DriverKeyCandidates, SplitDriverTerms).
 bool TKSDBQueryManager::UseKeyCandidates() {
   // A COUNT(*) takes the record count of its filter, which needs no record
   // read where the indexes answer the whole condition: it is counted from
