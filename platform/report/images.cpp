@@ -1,24 +1,11 @@
 #include "platform/report/images.h"
 
-#include <turbojpeg.h>
-
 #include <cmath>
 
 #include "platform/runtime/sysutils.h"
+#include "platform/ui/pictures.h"
 
 namespace ks {
-
-namespace {
-bool JpegHeaderReadable(const std::vector<uint8_t>& bytes) {
-  tjhandle h = tjInitDecompress();
-  if (h == nullptr) return false;
-  int w = 0, ht = 0, subsamp = 0, colorspace = 0;
-  const int rc = tjDecompressHeader3(h, bytes.data(), static_cast<unsigned long>(bytes.size()), &w, &ht, &subsamp,
-                                     &colorspace);
-  tjDestroy(h);
-  return rc == 0 && w > 0 && ht > 0;
-}
-}  // namespace
 
 bool ReadPrintablePicture(const std::vector<uint8_t>& bytes, TPicture& picture) {
   if (bytes.empty()) return false;

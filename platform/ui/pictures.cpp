@@ -23,6 +23,15 @@ struct TjHandle {
   tjhandle handle;
 };
 
+// The picture's size from its header; false when the library refuses the
+// header or it names no pixels.
+bool ReadJpegHeader(tjhandle handle, const std::vector<uint8_t>& bytes, int& width, int& height) {
+  int subsamp = 0, colorspace = 0;
+  return tjDecompressHeader3(handle, bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height, &subsamp,
+                             &colorspace) == 0 &&
+         width > 0 && height > 0;
+}
+
 // The source pixels a run of target pixels covers, with the share of each:
 // target pixel t spans [t * scale, (t + 1) * scale) of the source.
 struct Span {
@@ -142,11 +151,10 @@ void TJPEGImage::LoadFromBytes(const std::vector<uint8_t>& bytes) {
   Clear();
   if (bytes.empty()) return;
   TjHandle h(tjInitDecompress());
-  int w = 0, ht = 0, subsamp = 0, colorspace = 0;
+  int w = 0, ht = 0;
+  if (!ReadJpegHeader(h.handle, bytes, w, ht)) throw EConvertError("Not a JPEG picture");
   auto* data = const_cast<unsigned char*>(bytes.data());
   const auto size = static_cast<unsigned long>(bytes.size());
-  if (tjDecompressHeader3(h.handle, data, size, &w, &ht, &subsamp, &colorspace) != 0 || w <= 0 || ht <= 0)
-    throw EConvertError("Not a JPEG picture");
   std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(ht) * 3);
   // Accurate DCT: these pictures are re-encoded, so each pass's error adds up.
   if (tjDecompress2(h.handle, data, size, rgb.data(), w, 0, ht, TJPF_RGB, TJFLAG_ACCURATEDCT) != 0 &&
@@ -186,6 +194,15 @@ std::vector<uint8_t> EncodeJpeg(const TBitmap& bitmap, int quality) {
   std::unique_ptr<unsigned char, void (*)(unsigned char*)> owned(out, [](unsigned char* p) { tjFree(p); });
   if (rc != 0) throw EConvertError(std::string("The JPEG picture could not be written: ") + tjGetErrorStr2(h.handle));
   return std::vector<uint8_t>(out, out + size);
+}
+
+bool JpegHeaderReadable(const std::vector<uint8_t>& bytes) {
+  tjhandle h = tjInitDecompress();
+  if (h == nullptr) return false;
+  int w = 0, ht = 0;
+  const bool readable = ReadJpegHeader(h, bytes, w, ht);
+  tjDestroy(h);
+  return readable;
 }
 
 }  // namespace ks

@@ -75,4 +75,9 @@ class TJPEGImage {
 // The bitmap encoded as JPEG at the quality.
 std::vector<uint8_t> EncodeJpeg(const TBitmap& bitmap, int quality);
 
+// Whether the JPEG library reads a picture of at least 1 x 1 pixels from
+// the bytes' header, without decoding the pixels; false too when the codec
+// cannot start.
+bool JpegHeaderReadable(const std::vector<uint8_t>& bytes);
+
 }  // namespace ks

@@ -98,8 +98,15 @@ ChildProcess::ChildProcess(const std::string& name, const std::vector<std::strin
 ChildProcess::~ChildProcess() {
   if (to_child_ >= 0) close(to_child_);
   if (!reaped_ && pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    // SIGTERM first, so a child that cleans up after itself (the test
+    // server's private folder) may; SIGKILL for one that does not end soon.
+    kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!Ended() && std::chrono::steady_clock::now() < deadline) usleep(1000);
+    if (!reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
   }
   if (from_child_ >= 0) close(from_child_);
 }

@@ -33,7 +33,7 @@ void ChildWriteLine(const std::string& line);
 class ChildProcess {
  public:
   ChildProcess(const std::string& name, const std::vector<std::string>& args = {});
-  ~ChildProcess();  // kills the child when it still runs
+  ~ChildProcess();  // ends the child when it still runs: SIGTERM, then SIGKILL after 5 s
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 

@@ -807,6 +807,7 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   int32_t FLastDataUpdateStamp = 0;
   int32_t FLastIndexUpdateStamp = 0;
   int32_t FLastBlobUpdateStamp = 0;
+  bool FLastBlobStampKnown = true;  // the table's BLOB header was read when it was taken
 
   // Open state and flags.
   bool FIsOpen = false;

@@ -277,9 +277,12 @@ void TKSDBCursor::CloseCursor(bool FreeIfTemporary) {
 
 bool TKSDBCursor::PerformChangeDetection() const {
   if (FTableManager == nullptr || FExclusive || FMarkedReadOnly) return false;
+  // A BLOB header read after this cursor last looked tells nothing by
+  // itself: every change of the BLOB file also moves the data header's stamp.
   return FTableManager->LastDataUpdateStamp() != FLastDataUpdateStamp ||
          FTableManager->LastIndexUpdateStamp() != FLastIndexUpdateStamp ||
-         FTableManager->LastBlobUpdateStamp() != FLastBlobUpdateStamp;
+         (FLastBlobStampKnown && FTableManager->BlobStampKnown() &&
+          FTableManager->LastBlobUpdateStamp() != FLastBlobUpdateStamp);
 }
 
 void TKSDBCursor::ReadUnreadHeaders() {
@@ -291,6 +294,7 @@ void TKSDBCursor::SynchLastUpdateStamps() {
   FLastDataUpdateStamp = FTableManager->LastDataUpdateStamp();
   FLastIndexUpdateStamp = FTableManager->LastIndexUpdateStamp();
   FLastBlobUpdateStamp = FTableManager->LastBlobUpdateStamp();
+  FLastBlobStampKnown = FTableManager->BlobStampKnown();
 }
 
 void TKSDBCursor::RefreshAfterChange() {

@@ -227,6 +227,8 @@ class TKSDBFileRegistry {
   // Caller holds the list's lock.  IndexPos is the entry or its insertion point.
   bool FindFile(const std::string& Value, bool IsMemory, int32_t& IndexPos);
   bool FileExists(const std::string& Value, bool IsMemory, bool IsHidden);
+  // Whether this process holds the file open (through any handle).
+  bool FileIsOpen(const std::string& Value, bool IsMemory);
   std::string GetTempFileName(const std::string& TempDirectory, const std::string& Extension, bool IsMemory,
                               bool IsHidden);
   int32_t CreateFile(const std::string& Value, bool IsMemory, TKSDBFile*& NewFile, bool IsTemporary, bool IsHidden);

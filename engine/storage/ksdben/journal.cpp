@@ -607,6 +607,7 @@ void TKSDBJournal::RollBackSlot(int32_t Slot, const std::string& TableName, bool
 }
 
 void TKSDBJournal::Restore(const TKSDBJournalImage& Image) {
+  ++FRestores;
   const std::string folder = Folder();
   const std::string& dataExtension = Engine().DataExtension();
   // The tables whose data file is gone are passed over, with all their files.
@@ -690,9 +691,11 @@ int32_t TKSDBCommit::FileIndex(TKSDBEngineFile& File) {
 
 void TKSDBCommit::Capture(TKSDBTableManager& Table, const std::function<void()>& Flush) {
   if (std::find(FTables.begin(), FTables.end(), &Table) == FTables.end()) FTables.push_back(&Table);
-  TKSDBBufferedFile* files[] = {&Table.DataFile(), &Table.IndexFile(), &Table.BlobFile()};
+  // A BLOB file still waiting for its first use has nothing to write.
+  TKSDBBufferedFile* files[] = {&Table.DataFile(), &Table.IndexFile(),
+                                Table.HasBlobs() && Table.BlobFileOpen() ? &Table.BlobFile() : nullptr};
   for (TKSDBBufferedFile* file : files) {
-    if (!file->IsOpen() || (file == &Table.BlobFile() && !Table.HasBlobs())) continue;
+    if (file == nullptr || !file->IsOpen()) continue;
     if (FileIndex(*file) < 0) FFiles.push_back({file, &Table, file == &Table.DataFile()});
     file->SetCapture(this);
   }

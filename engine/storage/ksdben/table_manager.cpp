@@ -12,6 +12,7 @@
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/journal.h"
+#include "engine/storage/ksdben/journal_checks.h"
 #include "engine/storage/ksdben/quietly.h"
 #include "engine/storage/ksdben/services.h"
 #include "engine/storage/ksdblb/os.h"
@@ -175,8 +176,44 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     };
     if (FExclusive) resolve();
     TakeOpenLock();
-    if (FOpenLock != nullptr) resolve();
-    FDataFile->OpenFile();
+    // A table whose last search found no journal to roll back is searched
+    // for again only when its data header, read under the read lock, has
+    // moved since (journal_checks.h).  A header that cannot be read may be
+    // a commit cut short: the search comes first then, as it does for a
+    // table not searched for before.
+    TKSDBJournal& journal = FDatabaseManager->Journal();
+    const bool remembers = journaled && KSDBJournaling() && !FDatabaseManager->NetworkFolder();
+    if (FOpenLock != nullptr && remembers && !journal.NeedsRecovery(FTableName) &&
+        KSDBJournalCheckKnown(DataFileName())) {
+      bool opened = false;
+      std::exception_ptr failure;
+      try {
+        FDataFile->OpenFile();
+        opened = true;
+      } catch (const std::exception&) {
+        failure = std::current_exception();
+        if (FDataFile->IsOpen()) FDataFile->CloseFile();
+      }
+      if (opened && KSDBJournalCheckHolds(DataFileName(), FDataFile->Header())) {
+        resolved = true;
+      } else {
+        const int64_t restores = journal.Restores();
+        resolve();
+        // What a rollback put back is read anew; an open that failed with
+        // nothing put back fails as it did (a password refused is not asked
+        // for again).
+        if (journal.Restores() != restores) {
+          if (opened) FDataFile->CloseFile();
+          opened = false;
+        } else if (failure) {
+          std::rethrow_exception(failure);
+        }
+      }
+      if (!opened) FDataFile->OpenFile();
+    } else {
+      if (FOpenLock != nullptr) resolve();
+      FDataFile->OpenFile();
+    }
     if (FDataFile->Encrypted()) EnsurePassword();
     try {
       FIndexFile->OpenFile();
@@ -189,11 +226,10 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
         throw;
       }
     }
-    if (HasBlobs()) FBlobFile->OpenFile();
-    FReadOnly = FDatabaseReadOnly || FDataFile->ReadOnly() || FIndexFile->ReadOnly() ||
-                (HasBlobs() && FBlobFile->ReadOnly());
-    FMarkedReadOnly = FDataFile->MarkedReadOnly() || FIndexFile->MarkedReadOnly() ||
-                      (HasBlobs() && FBlobFile->MarkedReadOnly());
+    bool blobReadOnly = false, blobMarked = false;
+    if (HasBlobs()) OpenOrDeferBlobFile(DoHeaderChecks, blobReadOnly, blobMarked);
+    FReadOnly = FDatabaseReadOnly || FDataFile->ReadOnly() || FIndexFile->ReadOnly() || blobReadOnly;
+    FMarkedReadOnly = FDataFile->MarkedReadOnly() || FIndexFile->MarkedReadOnly() || blobMarked;
     if (FMarkedReadOnly) FReadOnly = true;
     FTableManagerLocks = nullptr;
     if (!FExclusive && !FMarkedReadOnly) FTableManagerLocks = FDatabaseManager->LockManager()->AddTable(FTableName);
@@ -211,6 +247,7 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     try {
       resolve();
       if (!readLocked) ReadHeaders();
+      if (remembers && resolved && (readLocked || locked)) KSDBRecordJournalCheck(DataFileName(), FDataFile->Header());
       if (DoHeaderChecks) CheckHeaders();
     } catch (...) {
       for (TKSDBEngineFile* file : files) file->ForgetOpenedSize();
@@ -298,6 +335,7 @@ void TKSDBTableManager::CloseFiles() {
     FDatabaseManager->KeepRecordIDBound(FTableName, FDataFile->HighestRecordIDStamp(), FDataFile->KnownHighestRecordID());
   if (FIndexFile->IsOpen()) FIndexFile->CloseFile();
   if (FBlobFile->IsOpen()) FBlobFile->CloseFile();
+  FBlobDeferred = false;
   // The data file's handle may stay open for another session of this process.
   if (FRecordsUnderTableRange && FDataFile->IsOpen()) FDataFile->UnlockTable();
   FRecordsUnderTableRange = false;
@@ -451,7 +489,7 @@ void TKSDBTableManager::EmptyTable() {
   if (IsRemote()) RaiseRemote();
   if (FDataFile->IsOpen()) FDataFile->ClearHeader();
   if (FIndexFile->IsOpen()) FIndexFile->ClearHeader();
-  if (HasBlobs() && FBlobFile->IsOpen()) FBlobFile->ClearHeader();
+  if (HasBlobs() && (FBlobDeferred || FBlobFile->IsOpen())) BlobFile().ClearHeader();
   FreeBuffers(true, false, false);
 }
 
@@ -623,6 +661,7 @@ void TKSDBTableManager::RollbackTransaction() {
 // --- Buffers and headers -----------------------------------------------------------
 
 void TKSDBTableManager::UpdateHeaderStamps(bool UpdateDataHeader, bool UpdateIndexHeader, bool UpdateBlobHeader) {
+  if (UpdateBlobHeader && HasBlobs() && FBlobDeferred) OpenDeferredBlobFile();
   if (UpdateDataHeader && FDataFile->IsOpen()) FDataFile->UpdateHeaderStamp();
   if (UpdateIndexHeader && FIndexFile->IsOpen()) FIndexFile->UpdateHeaderStamp();
   if (UpdateBlobHeader && HasBlobs() && FBlobFile->IsOpen()) FBlobFile->UpdateHeaderStamp();
@@ -633,6 +672,9 @@ void TKSDBTableManager::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, b
                                      bool ForceBlobHeader, bool ForceOSFlush) {
   if (FReadOnly) return;
   if (IsRemote()) RaiseRemote();
+  // A BLOB header to write is read first; a commit journals only the files
+  // that are open when it takes the table's writes.
+  if (ForceBlobHeader && HasBlobs() && FBlobDeferred) OpenDeferredBlobFile();
   if (FInTransaction) {
     UpdateHeaderStamps(ForceDataHeader, ForceIndexHeader, ForceBlobHeader);
     return;
@@ -837,7 +879,7 @@ void TKSDBTableManager::FlushOSBuffers() {
 void TKSDBTableManager::ReadHeaders() {
   FDataFile->ReadHeader();
   FIndexFile->ReadHeader();
-  if (HasBlobs()) FBlobFile->ReadHeader();
+  if (HasBlobs() && FBlobFile->IsOpen()) FBlobFile->ReadHeader();
 }
 
 void TKSDBTableManager::CheckHeaders() {
@@ -850,14 +892,14 @@ void TKSDBTableManager::RepairHeaders(TKSDBCursor* Cursor, bool VerifyOnly, bool
                                       bool& BlobValid) {
   DataValid = FDataFile->RepairHeader(Cursor, VerifyOnly);
   IndexValid = FIndexFile->RepairHeader(Cursor, VerifyOnly);
-  BlobValid = !HasBlobs() || FBlobFile->RepairHeader(Cursor, VerifyOnly);
+  BlobValid = !HasBlobs() || BlobFile().RepairHeader(Cursor, VerifyOnly);
 }
 
 void TKSDBTableManager::ClearHeaders() {
   if (IsRemote()) RaiseRemote();
   if (FDataFile->IsOpen()) FDataFile->ClearHeader();
   if (FIndexFile->IsOpen()) FIndexFile->ClearHeader();
-  if (HasBlobs() && FBlobFile->IsOpen()) FBlobFile->ClearHeader();
+  if (HasBlobs() && (FBlobDeferred || FBlobFile->IsOpen())) BlobFile().ClearHeader();
 }
 
 void TKSDBTableManager::ClearIndexHeader() {

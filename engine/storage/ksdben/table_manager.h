@@ -17,6 +17,9 @@
 //   lock are never held together.
 // - FTableManagerLocks is set exactly while the table is open shared and not
 //   marked read-only.
+// - While FBlobDeferred is set the BLOB file is closed and nothing of it is
+//   cached or journaled; every use reaches it through BlobFile(), which
+//   opens it first (table_blobfile.cpp).
 //
 // Driven by one thread at a time (the session's).
 #pragma once
@@ -145,7 +148,7 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   void GetIndexHeader(TKSDBIndexHeader& Header) const { FIndexFile->GetHeader(Header); }
   // Does nothing for a table without BLOB fields.
   void GetBlobHeader(TKSDBBlobHeader& Header) const {
-    if (HasBlobs()) FBlobFile->GetHeader(Header);
+    if (HasBlobs()) OpenedBlobFile().GetHeader(Header);
   }
 
   // --- The index file's backup around index maintenance: a plain copy in
@@ -187,7 +190,13 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   std::string ProperDatabaseName() const { return GetProperDatabaseName(); }
   TKSDBDataFile& DataFile() { return *FDataFile; }
   TKSDBIndexFile& IndexFile() { return *FIndexFile; }
-  TKSDBBlobFile& BlobFile() { return *FBlobFile; }
+  // The BLOB file, opened first when the table's open left it for later.
+  TKSDBBlobFile& BlobFile() { return OpenedBlobFile(); }
+  // Whether the BLOB file is open now; never opens it.
+  bool BlobFileOpen() const { return FBlobFile->IsOpen(); }
+  // False while the BLOB file waits for its first use: its header, and so
+  // its update stamp, is not known yet.
+  bool BlobStampKnown() const { return !FBlobDeferred; }
   int16_t UseCount() const { return FUseCount; }
   int16_t ClientUseCount() const { return FClientUseCount; }
   bool Exclusive() const { return FExclusive; }
@@ -217,10 +226,11 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   int32_t RecordCount() const { return FDataFile->RecordCount(); }
   int32_t LastDataUpdateStamp() const { return FDataFile->LastUpdateStamp(); }
   int32_t LastIndexUpdateStamp() const { return FIndexFile->LastUpdateStamp(); }
-  int32_t LastBlobUpdateStamp() const { return HasBlobs() ? FBlobFile->LastUpdateStamp() : 0; }
+  // 0 also while the BLOB file waits for its first use (BlobStampKnown).
+  int32_t LastBlobUpdateStamp() const { return HasBlobs() && !FBlobDeferred ? FBlobFile->LastUpdateStamp() : 0; }
   int64_t DataFileSize() const { return FDataFile->FileSize(); }
   int64_t IndexFileSize() const { return FIndexFile->FileSize(); }
-  int64_t BlobFileSize() const { return HasBlobs() ? FBlobFile->FileSize() : 0; }
+  int64_t BlobFileSize() const { return HasBlobs() ? OpenedBlobFile().FileSize() : 0; }
   const TKSDBSparseBitmap& RecordLocks() const { return *FRecordLocks; }
   const TKSDBSparseBitmap& TransactionRecordLocks() const { return *FTransactionRecordLocks; }
   const TKSDBSparseBitmap& SemaphoreLocks() const { return *FSemaphoreLocks; }
@@ -309,13 +319,13 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   int32_t IndexWrites() const { return FIndexFile->Writes(); }
   // BLOB file.
   int32_t BlobBlockBufferSize() const { return FBlobFile->BufferSize(); }
-  int32_t PhysicalBlocksUsed() const { return HasBlobs() ? FBlobFile->IOBlocksUsed() : 0; }
+  int32_t PhysicalBlocksUsed() const { return HasBlobs() ? OpenedBlobFile().IOBlocksUsed() : 0; }
   int32_t BlobCacheHits() const { return FBlobFile->CacheHits(); }
   int32_t BlobCacheMisses() const { return FBlobFile->CacheMisses(); }
   int32_t BlobReads() const { return FBlobFile->Reads(); }
   int32_t BlobWrites() const { return FBlobFile->Writes(); }
-  int32_t GetNextFreeBlockNumber() const { return FBlobFile->GetNextFreeBlockNumber(); }
-  void SetNextFreeBlockNumber(int32_t Value) { FBlobFile->SetNextFreeBlockNumber(Value); }
+  int32_t GetNextFreeBlockNumber() const { return OpenedBlobFile().GetNextFreeBlockNumber(); }
+  void SetNextFreeBlockNumber(int32_t Value) { OpenedBlobFile().SetNextFreeBlockNumber(Value); }
   // Buffers of the three files.
   bool GetRecord(TKSDBCursor* Cursor, int32_t RecordNum, bool ReadAhead, int32_t Direction, TKSDBBuffer*& RecordToGet) {
     return FDataFile->GetBuffer(Cursor, 0, RecordNum, ReadAhead, Direction, RecordToGet);
@@ -326,7 +336,7 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   }
   void PutPage(TKSDBBuffer* PageToRelease) { FIndexFile->PutBuffer(PageToRelease); }
   bool GetBlock(TKSDBCursor* Cursor, int32_t BlockNum, bool ReadAhead, int32_t Direction, TKSDBBuffer*& BlockToGet) {
-    return FBlobFile->GetBuffer(Cursor, 0, BlockNum, ReadAhead, Direction, BlockToGet);
+    return OpenedBlobFile().GetBuffer(Cursor, 0, BlockNum, ReadAhead, Direction, BlockToGet);
   }
   void PutBlock(TKSDBBuffer* BlockToRelease) { FBlobFile->PutBuffer(BlockToRelease); }
   // Remote tables: the table part of a remote cursor reply.
@@ -363,6 +373,18 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   // The data header's stamp forgotten and the headers marked unread.
   void ForgetHeaders();
   void CloseFiles();
+  // The BLOB file at the table's open (table_blobfile.cpp): opened, or, for
+  // a shared table on disk, only looked at as its open would look, and
+  // opened at its first use.  ReadOnly and Marked as its open found them.
+  void OpenOrDeferBlobFile(bool DoHeaderChecks, bool& ReadOnly, bool& Marked);
+  // The BLOB file, opened now when it waits for its first use.  Const: the
+  // late open is invisible to callers, who see the file as the table's open
+  // would have left it.
+  TKSDBBlobFile& OpenedBlobFile() const {
+    if (FBlobDeferred) OpenDeferredBlobFile();
+    return *FBlobFile;
+  }
+  void OpenDeferredBlobFile() const;
   // The read lock of a table whose lock entry is known, taken before an
   // open reads the files (FOpenLock), and its release.
   void TakeOpenLock();
@@ -416,6 +438,10 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   std::unique_ptr<TKSDBDataFile> FDataFile;
   std::unique_ptr<TKSDBIndexFile> FIndexFile;
   std::unique_ptr<TKSDBBlobFile> FBlobFile;
+  // The table is open and its BLOB file waits for its first use; the
+  // header checks the open asked for are made then.
+  mutable bool FBlobDeferred = false;
+  bool FBlobHeaderChecks = false;
   bool FMissingIndex = false;
   bool FCutShortIndex = false;
   bool FInTransaction = false;

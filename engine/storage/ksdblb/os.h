@@ -50,6 +50,13 @@ namespace ksdb {
 // the cause, so an inaccessible folder reads as a missing file.
 int32_t KSDBFileAttributes(const std::string& Name);
 
+// How KSDBFileOpen of Name would go, the file opened for writing or, refused
+// that, for reading (ReadOnly: for reading only), without opening it: 0 when
+// it opens for writing, 1 when only for reading, 2 when only for reading
+// because writing is denied (the file is marked read-only); -1 with the last
+// error set when it would not open.
+int32_t KSDBFileProbeOpen(const std::string& Name, bool ReadOnly);
+
 // The file's last-write time in local time as a 32-bit DOS date (high word)
 // and time (low word); -1 when the name is not a file or the time has no DOS
 // form (before 1980 or after 2107).

@@ -164,19 +164,16 @@ TEST_F(ErrorLogTest, AccessDeniedRetriesTwiceThenFails) {
 }
 
 TEST_F(ErrorLogTest, RecordChangedInAPostDropsTheChange) {
-  const std::string changed =
-      "The record you are trying to edit has been modified since it was last retrieved, the record will now be "
-      "refreshed.";
   ksdb::TKSDBTable& admin = Admin();
   const std::string city = admin.FieldByName("City")->AsString();
   admin.Edit();
   admin.FieldByName("City")->SetAsString("Nowhere");
-  ui().Expect(Box::Information(changed));
+  ui().Expect(Box::Information(kstest::foundation::kChangedElsewhere));
   EXPECT_EQ(HandleDataSetError(&admin, ksdb::EKSDBEngineError(8708)), daAbort);
   EXPECT_EQ(admin.State(), dsBrowse);
   EXPECT_EQ(admin.FieldByName("City")->AsString(), city);
   // Not editing: the operation is tried again.
-  ui().Expect(Box::Information(changed));
+  ui().Expect(Box::Information(kstest::foundation::kChangedElsewhere));
   EXPECT_EQ(HandleDataSetError(&admin, ksdb::EKSDBEngineError(8708)), daRetry);
 }
 
@@ -216,9 +213,7 @@ TEST_F(ErrorLogTest, RealEngineErrors) {
   other.Table.Edit();
   other.Table.FieldByName("City")->SetAsString("Shelbyville");
   other.Table.Post();
-  ui().Expect(Box::Information(
-      "The record you are trying to edit has been modified since it was last retrieved, the record will now be "
-      "refreshed."));
+  ui().Expect(Box::Information(kstest::foundation::kChangedElsewhere));
   admin.Edit();
   EXPECT_EQ(admin.State(), dsEdit);
   EXPECT_EQ(admin.FieldByName("City")->AsString(), "Shelbyville");

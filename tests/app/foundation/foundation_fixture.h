@@ -65,6 +65,11 @@ struct TOtherCopy {
   ksdb::TKSDBTable Table;
 };
 
+// What the program says when another copy changed the row being edited.
+inline constexpr const char* kChangedElsewhere =
+    "The record you are trying to edit has been modified since it was last retrieved, the record will now be "
+    "refreshed.";
+
 // A copy of the starting DATA folder (the one the build makes) at Folder.
 void CopyStartingDataFolder(const std::string& Folder);
 // A copy of the DATA folder From at Folder.

@@ -9,6 +9,7 @@
 #include "app/foundation/formexportdlg.h"
 #include "platform/grid/gridprint.h"
 #include "platform/report/preview.h"
+#include "tests/app/foundation/foundation_fixture.h"
 #include "tests/app/members/member_window_fixture.h"
 
 namespace ks {
@@ -341,9 +342,7 @@ TEST_F(MemberAttendanceTest, ARowAnotherCopyChangedIsRefreshedAndTheTickThenSucc
     other.Table.FieldByName("Note")->SetAsString("from check-in");
     other.Table.Post();
   }
-  ui().Expect(Box::Information(
-      "The record you are trying to edit has been modified since it was last retrieved, the record will now be "
-      "refreshed."));
+  ui().Expect(Box::Information(kstest::foundation::kChangedElsewhere));
   TDataSet* row = EditRow(w, today);
   ui().VerifyAllUsed();
   EXPECT_EQ(row->FieldByName("Note")->AsString(), "from check-in");

@@ -8,15 +8,14 @@
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/main_routines.h"
+#include "tests/app/foundation/foundation_fixture.h"
 
 namespace ks {
 namespace {
 
 using CopiesTest = MemberWindowTest;
 
-const char* const kChangedElsewhere =
-    "The record you are trying to edit has been modified since it was last retrieved, the record will now be "
-    "refreshed.";
+using kstest::foundation::kChangedElsewhere;
 
 TEST_F(CopiesTest, ARowAnotherCopyPostedIsRefreshedAndBothChangesAreStored) {
   struct TCase {

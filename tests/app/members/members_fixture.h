@@ -4,10 +4,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/foundation/form_manager.h"
 #include "app/foundation/session_state.h"
 #include "app/members/members_registration.h"
+#include "platform/data/dataset.h"
 #include "tests/app/main/business_fixture.h"
 
 namespace kstest::foundation {
@@ -21,6 +23,12 @@ inline void UnregisterRegistrationWindows() {
     ks::TFormManager::UnregisterDialogClass(c);
   ks::TFormManager::UnregisterFormClass("TFormAddAVisitorDlg");
   ks::TFormManager::UnregisterFormClass("TFormRegistration");
+}
+
+// As a user's edit in a grid or a box: the row goes into editing first.
+inline void EditField(ks::TDataSet& aData, const char* aField, const std::string& aValue) {
+  if (!ks::IsEditMode(aData.State())) aData.Edit();
+  aData.FieldByName(aField)->SetAsString(aValue);
 }
 
 class MembersTest : public BusinessTest {

@@ -38,8 +38,7 @@ class PhoneEditDialogTest : public MembersTest {
     ShowModalAndFree(d);
   }
   static void Set(TFormPhoneEditDlg& d, const char* aField, const std::string& aValue) {
-    if (!IsEditMode(d.qryComm->State())) d.qryComm->Edit();
-    d.qryComm->FieldByName(aField)->SetAsString(aValue);
+    EditField(*d.qryComm, aField, aValue);
   }
   std::string Primaries() {
     return Rows("select Display_As from Communication where Household_ID = 9001 and IsPrimary = True order by "

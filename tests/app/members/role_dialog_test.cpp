@@ -93,8 +93,7 @@ class RoleDialogTest : public MembersTest {
   }
   // As a user's edit in the grid: the row goes into editing first.
   static void Set(TFormRoleDlg& d, const char* aField, const std::string& aValue) {
-    if (!IsEditMode(d.qryRole->State())) d.qryRole->Edit();
-    d.qryRole->FieldByName(aField)->SetAsString(aValue);
+    EditField(*d.qryRole, aField, aValue);
   }
 };
 
@@ -591,8 +590,7 @@ TEST_F(RoleDialogMemberWindowTest, OneSaveStoresTheChangeOfEveryTabAndNothingEls
   w->tblPerson->Edit();
   w->tblPerson->FieldByName("First_Name")->SetAsString("Samuel");
   ui().Select(w->cxPageControlMember, "Misc ");
-  if (!IsEditMode(w->tblPerson->State())) w->tblPerson->Edit();
-  w->tblPerson->FieldByName("Hobbies")->SetAsString("Kites");
+  kstest::foundation::EditField(*w->tblPerson, "Hobbies", "Kites");
   w->cxPageControlMember->SetActivePage(w->cxTabSheetAttendance);
   ASSERT_TRUE(w->tblPerson_Session->Locate("Session_Date", Variant::FromDateTime(EncodeDate(2026, 12, 16)), {}));
   w->tblPerson_Session->Edit();

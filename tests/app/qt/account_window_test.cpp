@@ -11,7 +11,6 @@
 // for an administrator, and the note on the security features.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -34,13 +33,8 @@ TEST_F(AccountWindowQtTest, PicturesOfBothTabs) {
   kstest::TempDir dir;
   for (TTabSheet* tab : {f->cxTabSheetMain, f->cxTabSheetSecurity}) {
     f->cxPageControl1->SetActivePage(tab);
-    Application->ProcessMessages();
-    qt::TurnEventLoop();
-    const std::string file = kstest::qtpictures::ScreenshotPath(
-        dir.path(), tab == f->cxTabSheetMain ? "account-window-main.png" : "account-window-security.png");
-    std::string error;
-    EXPECT_TRUE(qt::SaveControlPng(*f, file, error)) << error;
-    EXPECT_GT(std::filesystem::file_size(file), 0u);
+    kstest::qtpictures::SaveWindowPng(
+        *f, dir.path(), tab == f->cxTabSheetMain ? "account-window-main.png" : "account-window-security.png");
   }
   EXPECT_EQ(f->cxDBLabelUserID->Caption(), "100");
   EXPECT_FALSE(f->cxComboBoxAdminAccess->Enabled());

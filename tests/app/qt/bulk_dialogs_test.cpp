@@ -16,16 +16,13 @@
 // members from more than one household.".
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "app/foundation/register_and_pay_dialog.h"
 #include "app/foundation/select_team_name_dialog.h"
 #include "app/foundation/session_state.h"
 #include "engine/access/query.h"
-#include "platform/qt/qtapp.h"
 #include "tests/app/qt/qt_pictures.h"
-#include "tests/support/screenshots.h"
 #include "tests/support/temp_dir.h"
 
 namespace ks {
@@ -35,12 +32,7 @@ class BulkDialogsQtTest : public kstest::qtpictures::TDataModulesQtTest {
  protected:
   void Save(TForm& aForm, const std::string& aDir, const std::string& aName) {
     aForm.Show();
-    Application->ProcessMessages();
-    qt::TurnEventLoop();
-    const std::string file = kstest::qtpictures::ScreenshotPath(aDir, aName);
-    std::string error;
-    EXPECT_TRUE(qt::SaveControlPng(aForm, file, error)) << error;
-    EXPECT_GT(std::filesystem::file_size(file), 0u);
+    kstest::qtpictures::SaveWindowPng(aForm, aDir, aName);
   }
 };
 

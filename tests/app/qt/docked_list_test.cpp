@@ -33,11 +33,8 @@ TEST_F(DockedListQtTest, PictureOfAListOnItsTab) {
   shell.Main->Show();
   manager.DisplayListOnTabSheet(shell.Clubbers);
   ASSERT_NE(manager.FormsWithList(8), nullptr);
-  qt::TurnEventLoop();
   kstest::TempDir dir;
-  std::string error;
-  EXPECT_TRUE(qt::SaveControlPng(*shell.Main, kstest::qtpictures::ScreenshotPath(dir.path(), "docked-list.png"), error))
-      << error;
+  kstest::qtpictures::SaveWindowPng(*shell.Main, dir.path(), "docked-list.png");
   TFormManager::UnregisterListClass(8);
   SetFormManager(nullptr);
 }

@@ -9,7 +9,6 @@
 // "12 errors  [2]" under the timestamp column.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -18,7 +17,6 @@
 #include "app/foundation/error_log_window.h"
 #include "app/foundation/session_state.h"
 #include "engine/access/table.h"
-#include "platform/qt/qtapp.h"
 #include "platform/report/output.h"
 #include "platform/runtime/sysutils.h"
 #include "tests/app/foundation/foundation_fixture.h"
@@ -27,8 +25,6 @@
 
 namespace ks {
 namespace {
-
-using kstest::qtpictures::ScreenshotPath;
 
 class ErrorLogWindowQtTest : public kstest::qtpictures::TDataModulesQtTest {
  protected:
@@ -55,13 +51,8 @@ TEST_F(ErrorLogWindowQtTest, PictureWithTheDescriptionsOnTheirPreviewLines) {
   TGridView* v = f->tvErrorLog;
   v->SelectRow(2, true);
   v->SelectRow(4, true);
-  Application->ProcessMessages();
-  qt::TurnEventLoop();
   kstest::TempDir dir;
-  const std::string file = ScreenshotPath(dir.path(), "error-log-window.png");
-  std::string error;
-  EXPECT_TRUE(qt::SaveControlPng(*f, file, error)) << error;
-  EXPECT_GT(std::filesystem::file_size(file), 0u);
+  kstest::qtpictures::SaveWindowPng(*f, dir.path(), "error-log-window.png");
   // What the picture shows: 12 rows, each a whole row (cells and preview
   // line) below the one before it, the footer with the selection.
   const TRect rect{0, 0, f->cxGrid1->Width(), f->cxGrid1->Height()};

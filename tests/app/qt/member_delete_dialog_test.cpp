@@ -15,7 +15,6 @@
 #include <string>
 
 #include "app/foundation/member_delete_dialog.h"
-#include "platform/qt/qtapp.h"
 #include "tests/app/qt/qt_pictures.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/temp_dir.h"
@@ -36,13 +35,8 @@ TEST_F(MemberDeleteDialogQtTest, PicturesOfBothVariants) {
       d->FMemberName = "Ann Tester";
     }
     d->Show();
-    Application->ProcessMessages();
-    qt::TurnEventLoop();
-    const std::string file = kstest::qtpictures::ScreenshotPath(
-        dir.path(), bulk ? "member-delete-dialog-bulk.png" : "member-delete-dialog.png");
-    std::string error;
-    EXPECT_TRUE(qt::SaveControlPng(*d, file, error)) << error;
-    EXPECT_GT(std::filesystem::file_size(file), 0u);
+    kstest::qtpictures::SaveWindowPng(*d, dir.path(),
+                                      bulk ? "member-delete-dialog-bulk.png" : "member-delete-dialog.png");
     EXPECT_EQ(d->lblHeading->Visible(), !bulk);
     EXPECT_FALSE(d->btnDelete->Enabled());
     delete d;

@@ -20,7 +20,6 @@
 // for the first clubber.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "app/foundation/form_manager.h"
@@ -29,7 +28,6 @@
 #include "app/members/member_window.h"
 #include "app/members/member_window_dialogs.h"
 #include "app/members/members_registration.h"
-#include "platform/qt/qtapp.h"
 #include "tests/app/qt/qt_pictures.h"
 #include "tests/support/temp_dir.h"
 
@@ -38,14 +36,7 @@ namespace {
 
 class MemberWindowQtTest : public kstest::qtpictures::TDataModulesQtTest {
  protected:
-  void Save(TForm& aForm, const std::string& aName) {
-    Application->ProcessMessages();
-    qt::TurnEventLoop();
-    const std::string file = kstest::qtpictures::ScreenshotPath(Dir.path(), aName);
-    std::string error;
-    EXPECT_TRUE(qt::SaveControlPng(aForm, file, error)) << aName << ": " << error;
-    EXPECT_GT(std::filesystem::file_size(file), 0u) << aName;
-  }
+  void Save(TForm& aForm, const std::string& aName) { kstest::qtpictures::SaveWindowPng(aForm, Dir.path(), aName); }
   TFormMember* Open(TFormManager& aManager, const std::string& aID) {
     aManager.OpenForm("TFormMember", std::stoi(aID));
     for (TForm* f : aManager.Windows())

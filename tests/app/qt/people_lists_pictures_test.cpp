@@ -38,10 +38,11 @@ namespace {
 
 class PeopleListsQtTest : public kstest::qtpictures::TDataModulesQtTest {
  protected:
+  // Without the pump of SaveWindowPng: the pictures show the tool bars as
+  // the lists leave them, before the actions' update.
   void Save(TForm& aForm, const std::string& aName) {
     qt::TurnEventLoop();
-    std::string error;
-    EXPECT_TRUE(qt::SaveControlPng(aForm, kstest::qtpictures::ScreenshotPath(Dir.path(), aName), error)) << error;
+    kstest::qtpictures::SaveControlPicture(aForm, Dir.path(), aName);
   }
   kstest::TempDir Dir;
 };

@@ -20,6 +20,7 @@
 #include "tests/app/foundation/foundation_fixture.h"
 #include "tests/app/foundation/login_fixture.h"
 #include "tests/app/qt/qt_pictures.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/temp_dir.h"
 
 namespace kstest::foundation {
@@ -70,13 +71,9 @@ class ProgramQtTest : public ::testing::Test {
     db.Close();
   }
 
-  std::string Shot(const std::string& name) {
-    const char* d = std::getenv("KS_SCREENSHOTS");
-    return std::string(d != nullptr && *d != 0 ? d : dir_.path().c_str()) + "/" + name;
-  }
+  std::string Shot(const std::string& name) { return kstest::ScreenshotPath(dir_.path(), name); }
   void Picture(const TControl& control, const std::string& name) {
-    std::string error;
-    EXPECT_TRUE(ks::qt::SaveControlPng(control, Shot(name), error)) << name << ": " << error;
+    kstest::qtpictures::SaveControlPicture(control, dir_.path(), name);
   }
 
   // Counts a tick of a start's driver timer; after half a minute it fails

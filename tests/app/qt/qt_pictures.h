@@ -58,15 +58,21 @@ inline void StartQt() {
 
 using kstest::ScreenshotPath;
 
-// Lets the window settle, then saves its picture as aName in aFolder (or
-// under $KS_SCREENSHOTS) and checks that something was written.
+// Saves the control's picture as it stands as aName in aFolder (or under
+// $KS_SCREENSHOTS) and checks that something was written.  It turns no
+// loop: a script that runs inside the program's own loop calls it.
+inline void SaveControlPicture(const ks::TControl& aControl, const std::string& aFolder, const std::string& aName) {
+  const std::string file = ScreenshotPath(aFolder, aName);
+  std::string error;
+  EXPECT_TRUE(ks::qt::SaveControlPng(aControl, file, error)) << aName << ": " << error;
+  EXPECT_TRUE(std::filesystem::exists(file) && std::filesystem::file_size(file) > 0) << aName;
+}
+
+// Lets the window settle, then saves its picture as SaveControlPicture does.
 inline void SaveWindowPng(ks::TForm& aForm, const std::string& aFolder, const std::string& aName) {
   ks::Application->ProcessMessages();
   ks::qt::TurnEventLoop();
-  const std::string file = ScreenshotPath(aFolder, aName);
-  std::string error;
-  EXPECT_TRUE(ks::qt::SaveControlPng(aForm, file, error)) << aName << ": " << error;
-  EXPECT_TRUE(std::filesystem::exists(file) && std::filesystem::file_size(file) > 0) << aName;
+  SaveControlPicture(aForm, aFolder, aName);
 }
 
 // A program window under Qt over a copy of the starting folder: both data

@@ -21,7 +21,6 @@
 // "Safety" training row.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -34,7 +33,6 @@
 #include "app/members/service_dialog.h"
 #include "app/members/training_dialog.h"
 #include "engine/access/query.h"
-#include "platform/qt/qtapp.h"
 #include "tests/app/qt/qt_pictures.h"
 #include "tests/support/temp_dir.h"
 
@@ -49,12 +47,7 @@ class RecordDialogsQtTest : public kstest::qtpictures::TDataModulesQtTest {
     d->SetupRecord(aRecordID, aPersonID);
     ASSERT_TRUE(d->RecordLoaded());
     d->Show();
-    Application->ProcessMessages();
-    qt::TurnEventLoop();
-    const std::string file = kstest::qtpictures::ScreenshotPath(FDir.path(), aFile);
-    std::string error;
-    EXPECT_TRUE(qt::SaveControlPng(*d, file, error)) << error;
-    EXPECT_GT(std::filesystem::file_size(file), 0u);
+    kstest::qtpictures::SaveWindowPng(*d, FDir.path(), aFile);
     delete d;
   }
   kstest::TempDir FDir;
@@ -105,10 +98,7 @@ TEST_F(RecordDialogsQtTest, PicturesOfTheSixDialogs) {
     d->tblEvent->FieldByName("Event_Name")->SetAsString("Family Night");
     d->cbEventName->UserSelect(d->cbEventName->Items.IndexOf("Family Night"));
     d->Show();
-    Application->ProcessMessages();
-    qt::TurnEventLoop();
-    std::string error;
-    EXPECT_TRUE(qt::SaveControlPng(*d, kstest::qtpictures::ScreenshotPath(FDir.path(), "event-dialog-new.png"), error));
+    kstest::qtpictures::SaveWindowPng(*d, FDir.path(), "event-dialog-new.png");
     EXPECT_TRUE(d->lstAwards->Checked(0));
     d->tblEvent->Cancel();
     delete d;

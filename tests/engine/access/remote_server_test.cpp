@@ -3,14 +3,17 @@
 // and the session components set up as the update check sets them up.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <tuple>
 #include <thread>
 
@@ -57,6 +60,11 @@ class Server {
   uint16_t Port() const { return port_; }
   // Closes its input and waits for it to exit.
   int Stop() { return child_.Wait(); }
+  void Signal(int signal_number) { child_.Kill(signal_number); }
+  std::string PrivateFolder() {
+    child_.Send("folder");
+    return child_.ReadLine().substr(std::string("folder ").size());
+  }
   std::string State() {
     child_.Send("state");
     return child_.ReadLine();
@@ -165,6 +173,63 @@ TEST_F(RemoteServerTest, SessionRequests) {
     EXPECT_EQ(s->Databases().size(), 0u);
     s->Logout();
   }
+}
+
+// A connection to the server whose request has come only as far as its
+// header: the server waits in the request for the rest.
+class HalfRequest {
+ public:
+  explicit HalfRequest(uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    std::string head(28, '\0');
+    const std::string total = kstest::remote::WireBytes<int32_t>(64);
+    head.replace(16, total.size(), total);
+    EXPECT_EQ(::send(fd_, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+  }
+  ~HalfRequest() { ::close(fd_); }
+  HalfRequest(const HalfRequest&) = delete;
+  HalfRequest& operator=(const HalfRequest&) = delete;
+
+ private:
+  int fd_;
+};
+
+TEST_F(RemoteServerTest, ItsPrivateFolderGoesHoweverItIsEnded) {
+  const struct {
+    const char* way;
+    int signal;  // 0: its input closed
+    bool inRequest;
+  } cases[] = {{"input closed", 0, false},
+               {"SIGTERM while idle", SIGTERM, false},
+               {"SIGINT in a request", SIGINT, true},
+               {"SIGTERM in a request", SIGTERM, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    Server server;
+    const std::string folder = server.PrivateFolder();
+    ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    std::optional<HalfRequest> request;
+    if (c.inRequest) request.emplace(server.Port());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (c.signal != 0) server.Signal(c.signal);
+    EXPECT_EQ(server.Stop(), c.signal == 0 ? 0 : 128 + c.signal);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+  }
+  // A test that ends without stopping it, while a request is on its way:
+  // the server is not reading its input then, and only a signal ends it.
+  std::string folder;
+  {
+    std::optional<HalfRequest> request;  // outlives the server
+    Server server;
+    folder = server.PrivateFolder();
+    request.emplace(server.Port());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST_F(RemoteServerTest, PasswordsAcrossLostConnections) {

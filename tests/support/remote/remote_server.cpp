@@ -1,11 +1,14 @@
 #include "tests/support/remote/remote_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -29,6 +32,32 @@
 namespace kstest::remote {
 
 namespace {
+
+// SIGTERM and SIGINT end the server through its poll loop, so its private
+// folder goes as on a normal stop: the handler only notes the signal and
+// wakes the loop through a pipe.  SA_RESTART lets the engine's own calls
+// resume after it; a poll returns early, so a request still coming in is
+// dropped.
+volatile sig_atomic_t stopSignal = 0;
+int stopPipe[2] = {-1, -1};
+
+void NoteStopSignal(int signal_number) {
+  stopSignal = signal_number;
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &byte, 1);
+  errno = saved;
+}
+
+// False when the pipe or the handlers cannot be set up.
+bool CatchStopSignals() {
+  if (stopPipe[0] < 0 && ::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  struct sigaction action {};
+  action.sa_handler = NoteStopSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+}
 
 struct ServerSession {
   uint32_t ID = 0;
@@ -357,6 +386,8 @@ void Server::Command(const std::string& line, std::ostream& out) {
   } else if (verb == "callback") {
     words >> callbackCode_;
     out << "ok" << std::endl;
+  } else if (verb == "folder") {
+    out << "folder " << privateDir_ << std::endl;
   } else if (verb == "timing") {
     out << "timing " << served_ << " " << servedMicroseconds_ << std::endl;
   } else if (verb == "state") {
@@ -407,6 +438,7 @@ int Server::Run(std::istream& in, std::ostream& out) {
   if (!engine->Initialized()) engine->Initialize("ksdb.lck");
   ksdb::KSDBInstallDatabaseManager();
   ksdb::KSDBInstallExpressionServices();
+  if (!CatchStopSignals()) return 2;
   char privateDir[] = "/tmp/ks_test_server_XXXXXX";
   if (::mkdtemp(privateDir) == nullptr) return 2;
   privateDir_ = privateDir;
@@ -431,9 +463,11 @@ int Server::Run(std::istream& in, std::ostream& out) {
   std::vector<Connection> conns;
   std::string pending;
   for (;;) {
-    std::vector<pollfd> fds{{0, POLLIN, 0}, {listener, POLLIN, 0}};
+    if (stopSignal != 0) break;
+    std::vector<pollfd> fds{{0, POLLIN, 0}, {listener, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
     for (const Connection& c : conns) fds.push_back({c.Fd, POLLIN, 0});
     if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+    if (stopSignal != 0) break;
     if (fds[0].revents != 0) {
       char buf[512];
       ssize_t n = ::read(0, buf, sizeof buf);
@@ -448,9 +482,9 @@ int Server::Run(std::istream& in, std::ostream& out) {
       int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd >= 0) conns.push_back({fd, 0, false});
     }
-    for (size_t i = 2; i < fds.size(); ++i) {
+    for (size_t i = 3; i < fds.size(); ++i) {
       if (fds[i].revents == 0) continue;
-      Connection& c = conns[i - 2];
+      Connection& c = conns[i - 3];
       const auto start = std::chrono::steady_clock::now();
       const bool keep = Serve(c);
       ++served_;
@@ -467,7 +501,7 @@ int Server::Run(std::istream& in, std::ostream& out) {
   ::close(listener);
   // The sessions' query results go before their folder does.
   sessions_.clear();
-  return 0;
+  return stopSignal != 0 ? 128 + stopSignal : 0;
 }
 
 }  // namespace

@@ -35,8 +35,12 @@
 //                                   requests=<code>:<n>,..."
 //   timing                          prints "timing <requests> <microseconds>",
 //                                   the time spent serving them
-// and it stops when stdin closes.  Its framing is the test peers'
-// (peer_wire.h); the sessions it keeps are local sessions of the engine.
+//   folder                          prints "folder <path>", its private
+//                                   folder for query results
+// and it stops when stdin closes (exit code 0) or at SIGTERM or SIGINT
+// (128 + the signal), removing its private folder either way.  Its framing
+// is the test peers' (peer_wire.h); the sessions it keeps are local
+// sessions of the engine.
 #pragma once
 
 #include <istream>

@@ -490,6 +490,55 @@ TEST(OSFile, FindFiles) {
   EXPECT_TRUE(list.empty());
 }
 
+
+// The probe answers as the engine's open of a table file goes: for writing,
+// then, refused, for reading, marked read-only when access was denied; or
+// for reading only, marked when the user may not write the file.
+TEST(OSFile, ProbeOpenAnswersAsAnOpenWould) {
+  kstest::TempDir dir;
+  WriteAll(dir.File("plain.blb"), "abc");
+  WriteAll(dir.File("Upper.BLB"), "abc");
+  WriteAll(dir.File("marked.blb"), "abc");
+  ASSERT_EQ(chmod(dir.File("marked.blb").c_str(), 0444), 0);
+  WriteAll(dir.File("hidden.blb"), "abc");
+  ASSERT_EQ(chmod(dir.File("hidden.blb").c_str(), 0), 0);
+  std::filesystem::create_directory(dir.File("folder.blb"));
+  for (const char* name : {"plain.blb", "upper.blb", "marked.blb", "hidden.blb", "folder.blb", "missing.blb"}) {
+    for (bool readOnly : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (readOnly ? " for reading" : " for writing"));
+      const std::string file = dir.File(name);
+      int32_t expected = -1;
+      int32_t error = 0;
+      if (readOnly) {
+        const int32_t attributes = KSDBFileAttributes(file);
+        const int32_t h = attributes < 0 ? -1 : KSDBFileOpen(file, true, false, false, false);
+        if (h > 0) {
+          KSDBFileClose(h);
+          expected = attributes == 1 ? 2 : 1;
+        } else {
+          error = KSDBGetLastOSError();
+        }
+      } else if (const int32_t h = KSDBFileOpen(file, false, false, false, false); h > 0) {
+        KSDBFileClose(h);
+        expected = 0;
+      } else {
+        const bool denied = KSDBGetLastOSError() == EACCES;
+        const int32_t r = KSDBFileOpen(file, true, false, false, false);
+        if (r > 0) {
+          KSDBFileClose(r);
+          expected = denied ? 2 : 1;
+        } else {
+          error = KSDBGetLastOSError();
+        }
+      }
+      EXPECT_EQ(KSDBFileProbeOpen(file, readOnly), expected);
+      if (expected < 0) {
+        EXPECT_EQ(KSDBGetLastOSError(), error);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 // A file made in a folder that several accounts share opens for all of them:
