@@ -589,7 +589,13 @@ void TKSDBJournal::RollBackSlot(int32_t Slot, const std::string& TableName, bool
           throw;
         }
         KSDBFileClose(handle);
-        KSDBFileDelete(name);
+        // Another finder may hold the file open for a moment: it has seen the
+        // header (now cleared) and leaves once it finds the byte taken.  The
+        // delete waits for it under the byte, since once the byte is let go
+        // a new owner may make the slot its own journal again.
+        TKSDBLockBackoff untilClosed(KSDBGetTickCount(), 1000u);
+        while (!KSDBFileDelete(name) && KSDBGetLastOSError() == EBUSY && untilClosed.Wait()) {
+        }
         if (!owned) ReleaseOwnerByte(Slot);
         FListedAt = -1;
         return;
