@@ -3,13 +3,14 @@
 // peak memory is its own.
 //
 //   bench_sql_vs_sqlite [--scale N] [--folder DIR] [--rounds N] [--one-table] [--ksdb-cache KB]
-//                       [--joins] [--changes [--rows N]] [--no-flush]
+//                       [--joins] [--changes [--rows N]] [--no-flush] [--only NAME]
 //
 // --one-table runs S1 to S4 alone; --joins runs S5 to S7 alone; --changes
 // runs S8 to S10 alone, and with --rows over a Member table of N rows
 // instead of 100,000 x scale (so that the growth of a statement's time
 // with its rows shows); --no-flush leaves the flushing mode out;
-// --ksdb-cache gives each of our tables a data cache and an index cache of
+// --only runs only the workloads whose names start with NAME (given again,
+// with any of the NAMEs; the others show no time); --ksdb-cache gives each of our tables a data cache and an index cache of
 // KB kilobytes instead of the engine's defaults (SQLite keeps its own
 // default).
 //
@@ -244,7 +245,17 @@ struct Result {
 
 using ksbench::Time;
 
+// --only: the workloads whose names start with one of these (for a
+// profiler's run).
+std::vector<std::string> gOnly;
+
+bool Chosen(int w) {
+  return gOnly.empty() || std::any_of(gOnly.begin(), gOnly.end(),
+                                      [&](const std::string& o) { return std::string(kNames[w]).rfind(o, 0) == 0; });
+}
+
 void Measure(Result& r, int w, const std::function<int64_t()>& work) {
+  if (!Chosen(w)) return;
   ksbench::Measure(r, w, kNames[w], work);
 }
 
@@ -405,7 +416,7 @@ void RunJoins(Sql& sql, int32_t members, Result& r, const std::function<void()>&
     for (int i = 0; i < 50; ++i) found += sql.Run({I(i * 37 % 5000 + 1)});
     return found;
   });
-  DropIndex();
+  if (Chosen(13)) DropIndex();
   byMember(20, 13, kS5Where, false);
 }
 
@@ -764,12 +775,14 @@ int main(int argc, char** argv) {
       changesOnly = true;
     } else if (a == "--no-flush") {
       noFlush = true;
+    } else if (a == "--only" && i + 1 < argc) {
+      gOnly.push_back(argv[++i]);
     } else if (a == "--rows" && i + 1 < argc) {
       memberRows = std::max(1, std::atoi(argv[++i]));
     } else {
       std::fprintf(stderr,
                    "usage: %s [--scale N] [--folder DIR] [--rounds N] [--one-table] [--joins] [--ksdb-cache KB] "
-                   "[--changes [--rows N]] [--no-flush]\n",
+                   "[--changes [--rows N]] [--no-flush] [--only NAME]\n",
                    argv[0]);
       return 2;
     }

@@ -1,14 +1,39 @@
 // Index pages from outside bytes: the page codec must refuse or decode every
 // image inside its bounds, and what it decodes must encode and decode again
-// to the same entries.
+// to the same entries.  A leaf read in its stored form, as a range read
+// reads it, must give the decoder's keys and be refused exactly where the
+// decoder refuses it.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "engine/storage/ksdben/indexpage_codec.h"
+#include "engine/storage/ksdben/indexpage_reader.h"
 
 using namespace ksdb;
+
+namespace {
+
+void CheckStoredLeaf(const TKSDBPageHeader& header, const TKSDBPageKeyInfo& info, const uint8_t* data,
+                     int32_t dataSize, const std::vector<uint8_t>& entries, bool decodes) {
+  if (KSDBIsCompressedLeaf(header.PageType, info)) {
+    int32_t used = 0;
+    if (KSDBCheckCompressedEntries(header, info, data, dataSize, used) != decodes) abort();
+    if (decodes && (used < 0 || used > dataSize)) abort();
+  }
+  TKSDBStoredLeafReader reader(info, data, dataSize, header.NumberOfKeys);
+  int32_t n = 0;
+  while (reader.Next()) {
+    ++n;
+    if (!decodes) continue;
+    const uint8_t* e = KSDBPageEntry(entries.data(), info, n);
+    if (std::memcmp(reader.Key(), e, info.KeySize) != 0 || reader.Number() != KSDBEntryNumber(e, info)) abort();
+  }
+  if (reader.Damaged() == decodes || (decodes && n != header.NumberOfKeys)) abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Four bytes choose the key properties and the page size; the rest is the
@@ -31,7 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            ? static_cast<size_t>(dataSize)
                            : static_cast<size_t>(header.NumberOfKeys) * KSDBPageEntrySize(info);
   std::vector<uint8_t> entries(entriesSize);
-  if (!KSDBDecodePageEntries(header, info, image.data() + KSDB_PAGE_HEADER_SIZE, dataSize, entries.data())) return 0;
+  const bool decodes =
+      KSDBDecodePageEntries(header, info, image.data() + KSDB_PAGE_HEADER_SIZE, dataSize, entries.data());
+  if (KSDBIsLeafPage(header.PageType) && header.NumberOfKeys > 0) {
+    CheckStoredLeaf(header, info, image.data() + KSDB_PAGE_HEADER_SIZE, dataSize, entries, decodes);
+  }
+  if (!decodes) return 0;
 
   // Exercise the bookkeeping on what was decoded.
   int32_t n = header.NumberOfKeys;

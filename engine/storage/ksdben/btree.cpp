@@ -990,32 +990,86 @@ int32_t TKSDBBTree::CountKeysInRange(const uint8_t* Low, const uint8_t* High) {
 }
 
 template <typename Mark>
+bool TKSDBBTree::MarkStoredKeys(const Mark& MarkRecord, const TKSDBPage& Page, const uint8_t* From,
+                                const uint8_t* EndKey, bool& Reached) const {
+  Reached = From == nullptr;
+  TKSDBStoredLeafReader reader = Page.StoredEntries();
+  if (reader.RandomAccess()) {
+    // Both ends of the range on the leaf by halves: the first key not below
+    // From and the first above EndKey.
+    const int32_t n = reader.Count();
+    auto firstWhere = [&](int32_t lo, const uint8_t* key, bool above) {
+      int32_t hi = n;
+      while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        const int c = Compare(reader.KeyAt(mid), key);
+        if (above ? c <= 0 : c < 0) {
+          lo = mid + 1;
+        } else {
+          hi = mid;
+        }
+      }
+      return lo;
+    };
+    const int32_t first = Reached ? 0 : firstWhere(0, From, false);
+    if (first >= n) return false;
+    Reached = true;
+    const int32_t end = Compare(reader.KeyAt(n - 1), EndKey) <= 0 ? n : firstWhere(first, EndKey, true);
+    for (int32_t i = first; i < end; ++i) MarkRecord(reader.NumberAt(i));
+    return end < n;
+  }
+  while (reader.Next()) {
+    const uint8_t* key = reader.Key();
+    if (!Reached) {
+      if (Compare(key, From) < 0) continue;
+      Reached = true;
+    }
+    if (Compare(key, EndKey) > 0) return true;
+    MarkRecord(reader.Number());
+  }
+  // The entries were checked when the page was read.
+  if (reader.Damaged()) Corrupt();
+  return false;
+}
+
+bool TKSDBBTree::MoveRight(TKSDBPageRef& Page, bool& Changed) {
+  const int32_t right = Page->RightNumber();
+  if (right == 0) return false;
+  TKSDBPageRef next;
+  if (!GetPage(right, next)) {
+    Page.Forget();
+    Changed = true;
+    return false;
+  }
+  Page = std::move(next);
+  return true;
+}
+
+template <typename Mark>
 void TKSDBBTree::MarkRange(const Mark& MarkRecord, TKSDBPageRef& Page, bool& Changed, int32_t& Position,
                            const uint8_t* EndKey) {
   Changed = false;
   for (;;) {
-    const int32_t n = Page->NumberOfKeys();
-    if (Position < 1 || Position > n) return;
-    if (Compare(Page->GetKey(Position), EndKey) > 0) return;
-    int32_t last = n;
-    const bool stops = Compare(Page->GetKey(n), EndKey) > 0;
-    if (stops) {
-      bool found = false;
-      last = SearchExact(Page.Get(), EndKey, KeySize(), found);
-      // The exact search ends on the last key not above EndKey.
-      while (last > Position && Compare(Page->GetKey(last), EndKey) > 0) --last;
+    if (Page->TakeStoredScan()) {
+      bool reached = false;
+      if (Position < 1 || Position > Page->NumberOfKeys()) return;
+      if (MarkStoredKeys(MarkRecord, *Page.Get(), nullptr, EndKey, reached)) return;
+    } else {
+      const int32_t n = Page->NumberOfKeys();
+      if (Position < 1 || Position > n) return;
+      if (Compare(Page->GetKey(Position), EndKey) > 0) return;
+      int32_t last = n;
+      const bool stops = Compare(Page->GetKey(n), EndKey) > 0;
+      if (stops) {
+        bool found = false;
+        last = SearchExact(Page.Get(), EndKey, KeySize(), found);
+        // The exact search ends on the last key not above EndKey.
+        while (last > Position && Compare(Page->GetKey(last), EndKey) > 0) --last;
+      }
+      for (int32_t i = Position; i <= last; ++i) MarkRecord(Page->GetRecordNumber(i));
+      if (stops) return;
     }
-    for (int32_t i = Position; i <= last; ++i) MarkRecord(Page->GetRecordNumber(i));
-    if (stops) return;
-    const int32_t right = Page->RightNumber();
-    if (right == 0) return;
-    TKSDBPageRef next;
-    if (!GetPage(right, next)) {
-      Page.Forget();
-      Changed = true;
-      return;
-    }
-    Page = std::move(next);
+    if (!MoveRight(Page, Changed)) return;
     Position = 1;
   }
 }
@@ -1033,6 +1087,14 @@ template <typename Mark, typename Clear>
 void TKSDBBTree::WalkKeysInRange(const uint8_t* Low, const uint8_t* High, const Mark& MarkRecord,
                                  const Clear& ClearMarks) {
   if (Compare(Low, High) > 0) return;
+  // A leaf that the walk reads from the file is read in its stored form
+  // from the range's start to its end, not decoded whole (indexpage.h).
+  struct TStoredLeaves {
+    TKSDBIndexFile* File;
+    bool Saved;
+    ~TStoredLeaves() { File->SetReadsLeavesStored(Saved); }
+  } storedLeaves{FIndexFile, FIndexFile->ReadsLeavesStored()};
+  FIndexFile->SetReadsLeavesStored(true);
   for (;;) {
     TKSDBPageRef page;
     bool changed = false;
@@ -1043,6 +1105,7 @@ void TKSDBBTree::WalkKeysInRange(const uint8_t* Low, const uint8_t* High, const 
     int32_t pos = 1;
     bool found = false;
     bool restart = false;
+    bool stored = false;
     for (int32_t level = 1;; ++level) {
       if (level > KSDB_MAX_INDEX_LEVELS || page->NumberOfKeys() == 0) Corrupt();
       if (KSDBIsNodePage(page->PageType())) {
@@ -1053,11 +1116,33 @@ void TKSDBBTree::WalkKeysInRange(const uint8_t* Low, const uint8_t* High, const 
         }
         continue;
       }
-      pos = SearchNearest(page.Get(), Low, found);
+      stored = page->TakeStoredScan();
+      if (!stored) pos = SearchNearest(page.Get(), Low, found);
       break;
     }
     if (restart) continue;
-    if (Compare(page->GetKey(pos), Low) < 0) {
+    bool below = false;
+    if (stored) {
+      // The leaf's keys from the first not below Low, as the search finds
+      // it, to the range's end or on to the right sibling.
+      bool reached = false;
+      if (MarkStoredKeys(MarkRecord, *page.Get(), Low, High, reached)) return;
+      if (reached) {
+        if (MoveRight(page, changed)) {
+          pos = 1;
+          MarkRange(MarkRecord, page, changed, pos, High);
+        }
+        if (!changed) return;
+        ClearMarks();
+        continue;
+      }
+      // Every key of the leaf lies below Low.
+      pos = page->NumberOfKeys();
+      below = true;
+    } else {
+      below = Compare(page->GetKey(pos), Low) < 0;
+    }
+    if (below) {
       bool moved = false;
       int32_t seq = 0;
       if (!NextKey(page, seq, moved, changed, pos)) {

@@ -194,6 +194,16 @@ class TKSDBBTree {
   // Page is released when the walk leaves it.
   template <typename Mark>
   void MarkRange(const Mark& MarkRecord, TKSDBPageRef& Page, bool& Changed, int32_t& Position, const uint8_t* EndKey);
+  // Mark(record number) for the keys of a leaf that holds its stored
+  // entries, from the first not below From (every key when From is nullptr)
+  // up to EndKey; Reached tells whether a key not below From was met.  True
+  // when a key above EndKey ended the marking.
+  template <typename Mark>
+  bool MarkStoredKeys(const Mark& MarkRecord, const TKSDBPage& Page, const uint8_t* From, const uint8_t* EndKey,
+                      bool& Reached) const;
+  // Moves Page to its right sibling: false at the last leaf, or when the
+  // table changed (Changed; Page is then forgotten).
+  bool MoveRight(TKSDBPageRef& Page, bool& Changed);
   using TStep = bool (TKSDBBTree::*)(TKSDBPageRef&, int32_t&, bool&, bool&, int32_t&);
 
   int Compare(const uint8_t* A, const uint8_t* B, int32_t Length) const;

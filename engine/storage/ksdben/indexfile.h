@@ -101,6 +101,11 @@ class TKSDBIndexFile : public TKSDBBufferedFile {
 
   TKSDBDataFile* DataFile() const { return FDataFile; }
 
+  // While set, a leaf that a miss reads keeps its stored entries for a
+  // range walk (see indexpage.h).
+  bool ReadsLeavesStored() const { return FReadsLeavesStored; }
+  void SetReadsLeavesStored(bool Value) { FReadsLeavesStored = Value; }
+
  private:
   void CheckIndexPos(int32_t IndexPos) const;
   [[noreturn]] void HeaderCorrupt() const;
@@ -117,6 +122,7 @@ class TKSDBIndexFile : public TKSDBBufferedFile {
   TKSDBDataFile* FDataFile;
   TKSDBIndexHeader FHeader;
   bool FIndexesAreDirty = false;
+  bool FReadsLeavesStored = false;
   TKSDBIndexDefinition FIndexDefinitions[KSDB_INDEX_SLOTS];
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/indexfile.h"
@@ -24,6 +25,7 @@ void TKSDBPage::CheckKeyCounter(int32_t keyCounter) const {
 
 uint8_t* TKSDBPage::Entry(int32_t keyCounter) {
   CheckKeyCounter(keyCounter);
+  if (FStored) DecodeStored();
   return KSDBPageEntry(FBuffer.data(), FKeyInfo, keyCounter);
 }
 
@@ -78,6 +80,9 @@ void TKSDBPage::Copy(const TKSDBBuffer& other) {
   }
   FHeader = page->FHeader;
   FCompressedSize = page->FCompressedSize;
+  // A copy holding stored entries decodes them when it is first used.
+  FStored = page->FStored;
+  FStoredUnscanned = false;
   FKeyInfo = page->FKeyInfo;
   FIsDirty = page->FIsDirty;
   FNumber = page->FNumber;
@@ -87,6 +92,8 @@ void TKSDBPage::Copy(const TKSDBBuffer& other) {
 
 void TKSDBPage::Reset(int32_t definitionPos) {
   TKSDBBuffer::Reset(definitionPos);
+  FStored = false;
+  FStoredUnscanned = false;
   FHeader = TKSDBPageHeader{};
   FCompressedSize = 0;
   FKeyInfo = TKSDBPageKeyInfo{};
@@ -102,6 +109,7 @@ void TKSDBPage::Reset(int32_t definitionPos) {
 }
 
 void TKSDBPage::AllocateBuffer() {
+  if (FStored) DecodeStored();
   SetEntriesSize(FBufferedFile->GetBufferSize());
 }
 
@@ -111,20 +119,96 @@ void TKSDBPage::Read(const uint8_t* readBuffer) {
   TKSDBPageHeader header;
   header.Decode(readBuffer);
   if (!KSDBCheckPageShape(header, FKeyInfo, dataSize)) Corrupt();
+  const uint8_t* data = readBuffer + KSDB_PAGE_HEADER_SIZE;
+  FStored = false;
+  FStoredUnscanned = false;
   FHeader = header;
-  ResizeEntries();
-  if ((header.NumberOfKeys > 0 || header.PageType == ptData) &&
-      !KSDBDecodePageEntries(header, FKeyInfo, readBuffer + KSDB_PAGE_HEADER_SIZE, dataSize, FBuffer.data())) {
-    // Leave no half-decoded page behind: the next reader sees an empty one.
-    FHeader = TKSDBPageHeader{};
+  if (header.NumberOfKeys > 0 && KSDBIsLeafPage(header.PageType) &&
+      static_cast<TKSDBIndexFile*>(FBufferedFile)->ReadsLeavesStored()) {
+    // An uncompressed leaf that passed the shape check decodes; a compressed
+    // one is checked entry by entry as the decoder would.
+    int32_t used = header.NumberOfKeys * KSDBUncompressedEntrySize(header.PageType, FKeyInfo);
+    if (KSDBIsCompressedLeaf(header.PageType, FKeyInfo) &&
+        !KSDBCheckCompressedEntries(header, FKeyInfo, data, dataSize, used)) {
+      FHeader = TKSDBPageHeader{};
+      ResizeEntries();
+      Corrupt();
+    }
+    SetEntriesSize(used);
+    std::memcpy(FBuffer.data(), data, static_cast<size_t>(used));
+    FStored = true;
+    FStoredUnscanned = true;
+  } else {
     ResizeEntries();
-    Corrupt();
+    if ((header.NumberOfKeys > 0 || header.PageType == ptData) &&
+        !KSDBDecodePageEntries(header, FKeyInfo, data, dataSize, FBuffer.data())) {
+      // Leave no half-decoded page behind: the next reader sees an empty one.
+      FHeader = TKSDBPageHeader{};
+      ResizeEntries();
+      Corrupt();
+    }
   }
   FCompressedSize = header.CompressedSize;
   FIsDirty = false;
 }
 
+void TKSDBPage::DecodeStored() {
+  // The stored bytes move aside so that the entries can take the buffer.
+  thread_local std::vector<uint8_t> stored;
+  stored.assign(FBuffer.begin(), FBuffer.begin() + FSize);
+  FStored = false;
+  FStoredUnscanned = false;
+  ResizeEntries();
+  if (!KSDBDecodePageEntries(FHeader, FKeyInfo, stored.data(), static_cast<int32_t>(stored.size()),
+                             FBuffer.data())) {
+    FHeader = TKSDBPageHeader{};
+    ResizeEntries();
+    Corrupt();
+  }
+}
+
+bool TKSDBPage::TakeStoredScan() {
+  if (!FStoredUnscanned) return false;
+  FStoredUnscanned = false;
+  return true;
+}
+
+uint8_t* TKSDBPage::Buffer() {
+  if (FStored) DecodeStored();
+  return FBuffer.data();
+}
+
+const uint8_t* TKSDBPage::Buffer() const { return const_cast<TKSDBPage*>(this)->Buffer(); }
+
+TKSDBStoredLeafReader TKSDBPage::StoredEntries() const {
+  return TKSDBStoredLeafReader(FKeyInfo, FBuffer.data(), FSize, FHeader.NumberOfKeys);
+}
+
+void TKSDBPage::CopyBuffer(const uint8_t* bufferToCopy) {
+  if (FStored) DecodeStored();
+  TKSDBBuffer::CopyBuffer(bufferToCopy);
+}
+
+void TKSDBPage::CopyToBuffer(uint8_t* bufferToCopyTo) const {
+  if (FStored) const_cast<TKSDBPage*>(this)->DecodeStored();
+  TKSDBBuffer::CopyToBuffer(bufferToCopyTo);
+}
+
+bool TKSDBPage::IsEqualTo(const TKSDBBuffer& toCompare) const {
+  if (FStored) const_cast<TKSDBPage*>(this)->DecodeStored();
+  if (const auto* page = dynamic_cast<const TKSDBPage*>(&toCompare); page != nullptr && page->FStored) {
+    const_cast<TKSDBPage*>(page)->DecodeStored();
+  }
+  return TKSDBBuffer::IsEqualTo(toCompare);
+}
+
+bool TKSDBPage::IsEqualToBuffer(const uint8_t* bufferToCompare) const {
+  if (FStored) const_cast<TKSDBPage*>(this)->DecodeStored();
+  return TKSDBBuffer::IsEqualToBuffer(bufferToCompare);
+}
+
 void TKSDBPage::Write(uint8_t* writeBuffer) {
+  if (FStored) DecodeStored();
   const int32_t dataSize = FBufferedFile->GetBufferSize();
   TKSDBPageHeader header = FHeader;
   uint16_t encoded = 0;
@@ -146,6 +230,7 @@ uint8_t* TKSDBPage::GetKey(int32_t keyCounter) { return Entry(keyCounter); }
 
 void TKSDBPage::InsertKey(const uint8_t* newBuffer, int32_t& keyCounter) {
   if (keyCounter < 0 || keyCounter > FHeader.NumberOfKeys || FHeader.NumberOfKeys == UINT16_MAX) Corrupt();
+  if (FStored) DecodeStored();
   const int32_t width = KSDBPageEntrySize(FKeyInfo);
   ++FHeader.NumberOfKeys;
   ResizeEntries();
@@ -245,16 +330,19 @@ bool TKSDBPage::PageDataOverflowed() const {
 }
 
 void TKSDBPage::UpdateKeyCompression(int32_t keyCounter, bool inserting, bool countsOnly) {
+  if (FStored) DecodeStored();
   KSDBUpdateKeyCompression(FHeader.PageType, FKeyInfo, FBuffer.data(), FHeader.NumberOfKeys, keyCounter, inserting,
                            countsOnly, FCompressedSize);
 }
 
 void TKSDBPage::CalcCompressedSize() {
+  if (FStored) DecodeStored();
   FCompressedSize = KSDBCalcCompressedSize(FHeader.PageType, FKeyInfo, FBuffer.data(), FHeader.NumberOfKeys);
 }
 
 void TKSDBPage::SetPageType(uint8_t value) {
   if (FHeader.PageType == value) return;
+  if (FStored) DecodeStored();
   FHeader.PageType = value;
   if (value == ptData) ResizeEntries();
   FIsDirty = true;
@@ -262,6 +350,7 @@ void TKSDBPage::SetPageType(uint8_t value) {
 
 void TKSDBPage::SetNumberOfKeys(uint16_t value) {
   if (FHeader.NumberOfKeys == value) return;
+  if (FStored) DecodeStored();
   FHeader.NumberOfKeys = value;
   ResizeEntries();
   FIsDirty = true;
@@ -287,6 +376,7 @@ void TKSDBPage::SetCompressedSize(int32_t value) {
 
 void TKSDBPage::SetKeySize(uint16_t value) {
   if (FKeyInfo.KeySize == value) return;
+  if (FStored) DecodeStored();
   FKeyInfo.KeySize = value;
   ResizeEntries();
   FIsDirty = true;
@@ -294,18 +384,21 @@ void TKSDBPage::SetKeySize(uint16_t value) {
 
 void TKSDBPage::SetKeyUnique(bool value) {
   if (FKeyInfo.KeyUnique == value) return;
+  if (FStored) DecodeStored();
   FKeyInfo.KeyUnique = value;
   FIsDirty = true;
 }
 
 void TKSDBPage::SetKeyCompressionType(uint8_t value) {
   if (FKeyInfo.KeyCompressionType == value) return;
+  if (FStored) DecodeStored();
   FKeyInfo.KeyCompressionType = value;
   FIsDirty = true;
 }
 
 void TKSDBPage::SetNoKeyStatistics(bool value) {
   if (FKeyInfo.NoKeyStatistics == value) return;
+  if (FStored) DecodeStored();
   FKeyInfo.NoKeyStatistics = value;
   FIsDirty = true;
 }

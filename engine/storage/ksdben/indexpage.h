@@ -5,8 +5,15 @@
 // forms).  Between the two the entry array is the only copy of the page; the
 // B-tree changes it in place and marks it dirty.
 //
+// A leaf read while its file reads leaves stored (a range walk of the
+// B-tree) keeps its stored entries instead, checked as the decoder would
+// check them: the walk reads the keys it needs from them once
+// (TakeStoredScan, TKSDBStoredLeafReader), and any other use of the entries
+// decodes the page first, so it is cached decoded from then on.
+//
 // Invariants: Size() is always NumberOfKeys x (KeySize + 10), except on a
-// data page, whose buffer is the whole data area.  The key properties are
+// data page, whose buffer is the whole data area, and on a page holding its
+// stored entries, whose buffer is those bytes.  The key properties are
 // those of the definition slot the page was initialised for, zero for none.
 // A page read from the file that does not decode raises 8965.  Keys are
 // numbered from 1; a key number outside the page raises 8965 instead of
@@ -18,6 +25,7 @@
 #include "engine/storage/ksdbcn/formats.h"
 #include "engine/storage/ksdben/buffers.h"
 #include "engine/storage/ksdben/indexpage_codec.h"
+#include "engine/storage/ksdben/indexpage_reader.h"
 
 namespace ksdb {
 
@@ -28,6 +36,10 @@ class TKSDBPage : public TKSDBBuffer {
   explicit TKSDBPage(TKSDBIndexFile* Owner);
 
   void Copy(const TKSDBBuffer& BufferToCopy) override;
+  void CopyBuffer(const uint8_t* BufferToCopy) override;
+  void CopyToBuffer(uint8_t* BufferToCopyTo) const override;
+  bool IsEqualTo(const TKSDBBuffer& ToCompare) const override;
+  bool IsEqualToBuffer(const uint8_t* BufferToCompare) const override;
   // Resets the buffer and the header and takes the key properties of the
   // definition in slot DefinitionPos (zeros for no slot).
   void Reset(int32_t DefinitionPos) override;
@@ -85,7 +97,23 @@ class TKSDBPage : public TKSDBBuffer {
   void SetNoKeyStatistics(bool Value);
   const TKSDBPageKeyInfo& KeyInfo() const { return FKeyInfo; }
 
+  // The entry array (the buffer of a data page), decoded first where the
+  // page holds its stored entries.
+  uint8_t* Buffer();
+  const uint8_t* Buffer() const;
+
+  // Whether the page holds its stored entries, not yet decoded.
+  bool HoldsStoredEntries() const { return FStored; }
+  // True once for a page that holds its stored entries since it was read:
+  // its reader may then read them.  A page met again is decoded instead, as
+  // a page read more than once is worth holding decoded.
+  bool TakeStoredScan();
+  // The stored entries of a page that holds them.
+  TKSDBStoredLeafReader StoredEntries() const;
+
  private:
+  // Decodes the stored entries a page holds into the entry array.
+  void DecodeStored();
   uint8_t* Entry(int32_t KeyCounter);
   void CheckKeyCounter(int32_t KeyCounter) const;
   void ResizeEntries();
@@ -103,6 +131,10 @@ class TKSDBPage : public TKSDBBuffer {
   // clearing: the largest size the entries reached.  Clearing the page
   // clears only these, not the whole allocation.
   int32_t FUsedBytes = 0;
+  // The buffer holds the stored entries (Size() bytes of them); unscanned
+  // until the first TakeStoredScan.
+  bool FStored = false;
+  bool FStoredUnscanned = false;
 };
 
 }  // namespace ksdb

@@ -116,51 +116,85 @@ bool KSDBDecodePageEntries(const TKSDBPageHeader& header, const TKSDBPageKeyInfo
   const uint8_t* previous = nullptr;
   for (int32_t i = 0; i < n; ++i) {
     uint8_t* e = entries + static_cast<size_t>(i) * static_cast<size_t>(width);
-    int32_t leading = 0, trailing = 0;
-    // Counts first.
-    if (info.KeyCompressionType == icDuplicateByte || info.KeyCompressionType == icFull) {
-      if (pos + 1 > dataSize) return false;
-      leading = data[pos++];
-    }
-    if (info.KeyCompressionType == icTrailingByte || info.KeyCompressionType == icFull) {
-      if (pos + 1 > dataSize) return false;
-      trailing = data[pos++];
-    }
-    if (leading > k || trailing > k || leading + trailing > k) return false;
-    if (previous == nullptr) leading = 0;  // the first key is stored whole
-
-    // Then the stored key bytes: the middle run and, apart, the suffix.
-    int32_t middle;
-    bool suffix = info.KeyCompressionType != icDuplicateByte && KeepsSuffix(info, leading);
-    if (info.KeyCompressionType == icDuplicateByte) {
-      middle = k - leading;
-    } else if (suffix) {
-      middle = k - leading - trailing - kSuffixSize;
-    } else {
-      middle = k - leading - trailing;
-    }
-    if (middle < 0) return false;
-    int32_t stored = middle + (suffix ? kSuffixSize : 0) + 4;
-    if (pos + stored > dataSize) return false;
-    if (leading > 0) std::memcpy(e, previous, static_cast<size_t>(leading));
-    std::memcpy(e + leading, data + pos, static_cast<size_t>(middle));
-    pos += middle;
-    // The trailing zeros between the middle run and the suffix (or the key's end).
-    const int32_t zerosEnd = suffix ? k - kSuffixSize : k;
-    if (zerosEnd > leading + middle) {
-      std::memset(e + leading + middle, 0, static_cast<size_t>(zerosEnd - leading - middle));
-    }
-    if (suffix) {
-      std::memcpy(e + k - kSuffixSize, data + pos, kSuffixSize);
-      pos += kSuffixSize;
-    }
+    TKSDBCompressedEntry c;
+    if (!KSDBParseCompressedEntry(info, data, dataSize, pos, previous == nullptr, c)) return false;
+    if (c.Leading > 0) std::memcpy(e, previous, static_cast<size_t>(c.Leading));
+    KSDBRebuildCompressedKey(info, c, data, pos, e);
     std::memcpy(e + k, data + pos, 4);
     std::memset(e + k + 4, 0, 4);  // a leaf keeps no counts
     pos += 4;
-    KSDBEntryL(e, info) = static_cast<uint8_t>(leading);
-    KSDBEntryT(e, info) = static_cast<uint8_t>(trailing);
+    KSDBEntryL(e, info) = static_cast<uint8_t>(c.Leading);
+    KSDBEntryT(e, info) = static_cast<uint8_t>(c.Trailing);
     previous = e;
   }
+  return true;
+}
+
+bool KSDBParseCompressedEntry(const TKSDBPageKeyInfo& info, const uint8_t* data, int32_t dataSize, int32_t& pos,
+                              bool first, TKSDBCompressedEntry& entry) {
+  const int32_t k = info.KeySize;
+  int32_t leading = 0, trailing = 0;
+  // Counts first.
+  if (info.KeyCompressionType == icDuplicateByte || info.KeyCompressionType == icFull) {
+    if (pos + 1 > dataSize) return false;
+    leading = data[pos++];
+  }
+  if (info.KeyCompressionType == icTrailingByte || info.KeyCompressionType == icFull) {
+    if (pos + 1 > dataSize) return false;
+    trailing = data[pos++];
+  }
+  if (leading > k || trailing > k || leading + trailing > k) return false;
+  if (first) leading = 0;  // the first key is stored whole
+
+  // Then the stored key bytes: the middle run and, apart, the suffix.
+  int32_t middle;
+  const bool suffix = info.KeyCompressionType != icDuplicateByte && KeepsSuffix(info, leading);
+  if (info.KeyCompressionType == icDuplicateByte) {
+    middle = k - leading;
+  } else if (suffix) {
+    middle = k - leading - trailing - kSuffixSize;
+  } else {
+    middle = k - leading - trailing;
+  }
+  if (middle < 0) return false;
+  const int32_t stored = middle + (suffix ? kSuffixSize : 0) + 4;
+  if (pos + stored > dataSize) return false;
+  entry.Leading = leading;
+  entry.Trailing = trailing;
+  entry.Middle = middle;
+  entry.Suffix = suffix;
+  entry.Stored = stored;
+  return true;
+}
+
+void KSDBRebuildCompressedKey(const TKSDBPageKeyInfo& info, const TKSDBCompressedEntry& entry, const uint8_t* data,
+                              int32_t& pos, uint8_t* key) {
+  const int32_t k = info.KeySize;
+  const int32_t leading = entry.Leading, middle = entry.Middle;
+  std::memcpy(key + leading, data + pos, static_cast<size_t>(middle));
+  pos += middle;
+  // The trailing zeros between the middle run and the suffix (or the key's end).
+  const int32_t zerosEnd = entry.Suffix ? k - kSuffixSize : k;
+  if (zerosEnd > leading + middle) {
+    std::memset(key + leading + middle, 0, static_cast<size_t>(zerosEnd - leading - middle));
+  }
+  if (entry.Suffix) {
+    std::memcpy(key + k - kSuffixSize, data + pos, kSuffixSize);
+    pos += kSuffixSize;
+  }
+}
+
+bool KSDBCheckCompressedEntries(const TKSDBPageHeader& header, const TKSDBPageKeyInfo& info, const uint8_t* data,
+                                int32_t dataSize, int32_t& used) {
+  used = 0;
+  if (!KSDBCheckPageShape(header, info, dataSize)) return false;
+  int32_t pos = 0;
+  for (int32_t i = 0; i < header.NumberOfKeys; ++i) {
+    TKSDBCompressedEntry c;
+    if (!KSDBParseCompressedEntry(info, data, dataSize, pos, i == 0, c)) return false;
+    pos += c.Stored;
+  }
+  used = pos;
   return true;
 }
 

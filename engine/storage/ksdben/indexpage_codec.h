@@ -90,6 +90,40 @@ bool KSDBCheckPageShape(const TKSDBPageHeader& header, const TKSDBPageKeyInfo& i
 bool KSDBDecodePageEntries(const TKSDBPageHeader& header, const TKSDBPageKeyInfo& info, const uint8_t* data,
                            int32_t dataSize, uint8_t* entries);
 
+// The layout of one stored entry of a compressed leaf: its counts L and T,
+// the key bytes stored in one run after the L leading bytes it shares with
+// the entry before it (Middle), whether the 4-byte record-ID suffix follows
+// apart from the trailing zeros, and the bytes after the counts (key bytes
+// and the 4-byte number).
+struct TKSDBCompressedEntry {
+  int32_t Leading = 0;
+  int32_t Trailing = 0;
+  int32_t Middle = 0;
+  bool Suffix = false;
+  int32_t Stored = 0;
+};
+
+// Reads the counts of the compressed entry at Pos (First: the page's first
+// entry, which is stored whole), moves Pos past them and gives the entry's
+// layout.  False when the counts or the entry's bytes do not fit the key
+// size or the DataSize bytes of the data area; Pos is then meaningless.
+bool KSDBParseCompressedEntry(const TKSDBPageKeyInfo& info, const uint8_t* data, int32_t dataSize, int32_t& pos,
+                              bool first, TKSDBCompressedEntry& entry);
+
+// Writes the key bytes of the compressed entry Entry whose stored key bytes
+// start at Data + Pos into Key, after the Leading bytes already there (the
+// previous key's): the middle run, the trailing zeros and the suffix.  Pos
+// moves past them to the entry's number.
+void KSDBRebuildCompressedKey(const TKSDBPageKeyInfo& info, const TKSDBCompressedEntry& entry, const uint8_t* data,
+                              int32_t& pos, uint8_t* key);
+
+// Checks every entry of a compressed leaf whose shape passed
+// KSDBCheckPageShape as KSDBDecodePageEntries would, without decoding it,
+// and gives the bytes its entries take from the start of the data area.
+// False where the decoder would fail.
+bool KSDBCheckCompressedEntries(const TKSDBPageHeader& header, const TKSDBPageKeyInfo& info, const uint8_t* data,
+                                int32_t dataSize, int32_t& used);
+
 // Encodes the entries of a page into its data area (DataSize bytes; bytes
 // after the last entry are zeroed) and gives the compressed size of a
 // compressed leaf (0 otherwise).  False when the entries do not fit, in which

@@ -607,6 +607,7 @@ void TKSDBJournal::RollBackSlot(int32_t Slot, const std::string& TableName, bool
 }
 
 void TKSDBJournal::Restore(const TKSDBJournalImage& Image) {
+  ++FRestores;
   const std::string folder = Folder();
   const std::string& dataExtension = Engine().DataExtension();
   // The tables whose data file is gone are passed over, with all their files.

@@ -115,6 +115,9 @@ class TKSDBJournal {
   std::string FileNameOf(int32_t Slot) const;
   std::string Folder() const;
   int32_t Slot() const { return FSlot; }
+  // How many journals this object has put back so far: a caller that read
+  // a table before a search sees from it whether the search changed files.
+  int64_t Restores() const { return FRestores; }
 
  private:
   friend class TKSDBCommit;
@@ -161,6 +164,7 @@ class TKSDBJournal {
   // modification time then.
   int64_t FListedAt = -1;
   std::vector<int32_t> FListed;
+  int64_t FRestores = 0;
 };
 
 // One commit over the tables whose flushes it takes (see the top of this

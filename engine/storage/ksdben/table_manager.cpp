@@ -12,6 +12,7 @@
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/journal.h"
+#include "engine/storage/ksdben/journal_checks.h"
 #include "engine/storage/ksdben/quietly.h"
 #include "engine/storage/ksdben/services.h"
 #include "engine/storage/ksdblb/os.h"
@@ -175,8 +176,44 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     };
     if (FExclusive) resolve();
     TakeOpenLock();
-    if (FOpenLock != nullptr) resolve();
-    FDataFile->OpenFile();
+    // A table whose last search found no journal to roll back is searched
+    // for again only when its data header, read under the read lock, has
+    // moved since (journal_checks.h).  A header that cannot be read may be
+    // a commit cut short: the search comes first then, as it does for a
+    // table not searched for before.
+    TKSDBJournal& journal = FDatabaseManager->Journal();
+    const bool remembers = journaled && KSDBJournaling() && !FDatabaseManager->NetworkFolder();
+    if (FOpenLock != nullptr && remembers && !journal.NeedsRecovery(FTableName) &&
+        KSDBJournalCheckKnown(DataFileName())) {
+      bool opened = false;
+      std::exception_ptr failure;
+      try {
+        FDataFile->OpenFile();
+        opened = true;
+      } catch (const std::exception&) {
+        failure = std::current_exception();
+        if (FDataFile->IsOpen()) FDataFile->CloseFile();
+      }
+      if (opened && KSDBJournalCheckHolds(DataFileName(), FDataFile->Header())) {
+        resolved = true;
+      } else {
+        const int64_t restores = journal.Restores();
+        resolve();
+        // What a rollback put back is read anew; an open that failed with
+        // nothing put back fails as it did (a password refused is not asked
+        // for again).
+        if (journal.Restores() != restores) {
+          if (opened) FDataFile->CloseFile();
+          opened = false;
+        } else if (failure) {
+          std::rethrow_exception(failure);
+        }
+      }
+      if (!opened) FDataFile->OpenFile();
+    } else {
+      if (FOpenLock != nullptr) resolve();
+      FDataFile->OpenFile();
+    }
     if (FDataFile->Encrypted()) EnsurePassword();
     try {
       FIndexFile->OpenFile();
@@ -210,6 +247,7 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
     try {
       resolve();
       if (!readLocked) ReadHeaders();
+      if (remembers && resolved && (readLocked || locked)) KSDBRecordJournalCheck(DataFileName(), FDataFile->Header());
       if (DoHeaderChecks) CheckHeaders();
     } catch (...) {
       for (TKSDBEngineFile* file : files) file->ForgetOpenedSize();

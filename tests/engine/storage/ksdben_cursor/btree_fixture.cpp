@@ -31,7 +31,7 @@ TKSDBFieldDefinition Field(uint16_t num, const std::string& name, uint8_t type, 
 
 }  // namespace
 
-TTreeTable::TTreeTable(const std::string& name, int32_t pageSize) : FName(name) {
+TTreeTable::TTreeTable(const std::string& name, int32_t pageSize, uint8_t pointsCompression) : FName(name) {
   if (!KSDBGetEngineManager()->Initialized()) KSDBGetEngineManager()->Initialize("ksdb.lck");
   Data = std::make_unique<TKSDBDataFile>(&Owner);
   Data->SetFileName("Memory/" + name + ".dat");
@@ -58,6 +58,7 @@ TTreeTable::TTreeTable(const std::string& name, int32_t pageSize) : FName(name) 
   points.KeyDescendingFields[0] = true;
   points.KeyDescending = true;
   points.KeySize = 5 + 4;
+  points.KeyCompressionType = pointsCompression;
   TKSDBIndexDefinition names;
   names.IndexName = "ByName";
   names.KeyFieldCount = 1;

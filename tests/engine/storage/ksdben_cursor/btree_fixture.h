@@ -36,8 +36,9 @@ struct TTreeIndex : ksdb::TKSDBKeyCursor {
 
 class TTreeTable {
  public:
-  // Field 1 Name (string 20), field 2 Points (integer).
-  explicit TTreeTable(const std::string& Name, int32_t PageSize = 1024);
+  // Field 1 Name (string 20), field 2 Points (integer); PointsCompression
+  // is the key compression of the index on Points.
+  explicit TTreeTable(const std::string& Name, int32_t PageSize = 1024, uint8_t PointsCompression = ksdb::icNone);
   ~TTreeTable();
 
   // Closes and reopens the files (buffers flushed first).

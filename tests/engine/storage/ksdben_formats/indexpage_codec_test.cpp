@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/storage/ksdben/indexpage_codec.h"
+#include "engine/storage/ksdben/indexpage_reader.h"
 
 namespace ksdb {
 namespace {
@@ -235,6 +236,73 @@ TEST(IndexPageCodecTest, DamagedPagesAreRefused) {
   h.PageType = ptLeaf;
   h.NumberOfKeys = 1;
   EXPECT_FALSE(KSDBCheckPageShape(h, noSlot, 64));
+}
+
+// The stored form read entry by entry, as a range read does, against the
+// decoder: the same keys and numbers in the same order, and the check
+// refuses exactly the images the decoder refuses, however they are damaged.
+TEST(IndexPageCodecTest, StoredReaderAndCheckAgreeWithTheDecoder) {
+  const EncodingCase cases[] = {{icNone, true, 12},          {icNone, false, 9},           {icDuplicateByte, true, 12},
+                                {icDuplicateByte, false, 300}, {icTrailingByte, false, 40}, {icFull, true, 40},
+                                {icFull, false, 9},            {icFull, true, 5}};
+  std::mt19937 rng(57);
+  int damagedRefused = 0;
+  for (const EncodingCase& c : cases) {
+    TKSDBPageKeyInfo info{c.keySize, c.unique, c.compression, false};
+    for (int round = 0; round < 60; ++round) {
+      const int fit = kDataSize / (c.keySize + 6);
+      std::vector<Key> keys = RandomKeys(rng, c.keySize, std::uniform_int_distribution<int>(1, fit)(rng));
+      int32_t size = 0;
+      std::vector<uint8_t> entries = MakeEntries(info, ptLeaf, keys, size);
+      TKSDBPageHeader header;
+      header.PageType = ptLeaf;
+      header.NumberOfKeys = static_cast<uint16_t>(keys.size());
+      std::vector<uint8_t> data(kDataSize);
+      uint16_t written = 0;
+      ASSERT_TRUE(KSDBEncodePageEntries(header, info, entries.data(), data.data(), kDataSize, written));
+      const bool compressed = c.compression != icNone;
+      const int32_t stored = compressed ? written : header.NumberOfKeys * (c.keySize + 4);
+      // Every other round the image is damaged: bytes changed at random, or
+      // the area cut short.
+      int32_t dataSize = kDataSize;
+      if (round % 2 == 1) {
+        std::uniform_int_distribution<int32_t> at(0, std::max<int32_t>(stored - 1, 0));
+        for (int i = 0; i < 3; ++i) data[static_cast<size_t>(at(rng))] = static_cast<uint8_t>(rng());
+        if (round % 4 == 1) dataSize = at(rng);
+      }
+      std::vector<uint8_t> decoded(entries.size());
+      const bool decodes = KSDBCheckPageShape(header, info, dataSize) &&
+                           KSDBDecodePageEntries(header, info, data.data(), dataSize, decoded.data());
+      // An uncompressed leaf is read where its entries lie.
+      int32_t used = compressed ? -1 : stored;
+      if (compressed) {
+        ASSERT_EQ(KSDBCheckCompressedEntries(header, info, data.data(), dataSize, used), decodes) << "round " << round;
+      }
+      TKSDBStoredLeafReader reader(info, data.data(), dataSize, header.NumberOfKeys);
+      ASSERT_EQ(reader.RandomAccess(), !compressed);
+      int32_t n = 0;
+      while (reader.Next()) {
+        ++n;
+        if (!decodes) continue;
+        const uint8_t* e = KSDBPageEntry(decoded.data(), info, n);
+        ASSERT_EQ(0, std::memcmp(reader.Key(), e, c.keySize)) << "key " << n;
+        ASSERT_EQ(reader.Number(), KSDBEntryNumber(e, info)) << "key " << n;
+        if (!compressed) {
+          ASSERT_EQ(0, std::memcmp(reader.KeyAt(n - 1), e, c.keySize)) << "key " << n;
+        }
+      }
+      EXPECT_EQ(reader.Damaged(), !decodes);
+      if (decodes) {
+        EXPECT_EQ(n, header.NumberOfKeys);
+        if (round % 2 == 0) {
+          EXPECT_EQ(used, stored);
+        }
+      } else {
+        ++damagedRefused;
+      }
+    }
+  }
+  EXPECT_GT(damagedRefused, 10) << "the damage reaches the check";
 }
 
 TEST(IndexPageCodecTest, EncoderRefusesEntriesThatDoNotFit) {

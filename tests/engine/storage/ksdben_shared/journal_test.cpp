@@ -192,6 +192,7 @@ class HotJournal : public ::testing::Test {
   }
 
   void ExpectClubRolledBack(ChildProcess& Writer);
+  void CutBetweenTwoOpens(bool TearHeader);
 
   // Every file of the folder, by name.
   std::map<std::string, std::string> Snapshot() const {
@@ -449,6 +450,59 @@ TEST_F(HotJournal, AJournalThatTurnsHotAfterItsHeaderWasReadIsRolledBack) {
   KSDBSetJournalPeekHook({});
   ASSERT_TRUE(cut);
   ExpectClubRolledBack(writer);
+}
+
+// The writer's journal is in the folder, invalid between two commits, when
+// this process opens Club and closes it again; then the writer begins a
+// commit to Club and dies in it.  The folder's listing is as it was, but
+// Club's header has moved: the next open looks through the journals, also
+// when the cut left a header that cannot be read (here its signature torn),
+// and rolls the commit back.
+void HotJournal::CutBetweenTwoOpens(bool TearHeader) {
+  ChildProcess writer("journal_cut_writer", {dir.path(), "slot"});
+  ASSERT_EQ(writer.ReadLine(), "ready");
+  {
+    TSession s(dir.path());
+    TKSDBCursor* club = s.Open("Club");
+    EXPECT_EQ(Rows(*club), Before());
+    club->Destroy();
+  }
+  writer.Send("commit");
+  ASSERT_EQ(writer.Wait(), KSDB_KILLED_EXIT);
+  if (TearHeader) {
+    std::fstream data(dir.File("Club.dat"), std::ios::binary | std::ios::in | std::ios::out);
+    data.seekp(9);
+    data << std::string(16, '\xA5');
+  }
+  ExpectClubRolledBack(writer);
+}
+
+TEST_F(HotJournal, AJournalThatTurnsHotBetweenTwoOpensIsRolledBack) { CutBetweenTwoOpens(false); }
+
+TEST_F(HotJournal, ACommitCutBetweenTwoOpensWithTheHeaderTornIsRolledBack) { CutBetweenTwoOpens(true); }
+
+// A table opened again while its header is as the last look through the
+// journals left it looks through none: another process's journal costs
+// its open nothing, and the open is its files' and its lock's calls alone.
+TEST_F(HotJournal, AnOpenOfAnUnchangedTableLooksThroughNoJournal) {
+  auto callsOfAnOpen = [&] {
+    TSession s(dir.path());
+    KSDBClearFileCallCounts();
+    TKSDBCursor* club = s.Open("Club");
+    const int64_t calls = KSDBFileCallCounts().Calls;
+    club->Destroy();
+    return calls;
+  };
+  // The first open after the table's last change looks through the folder.
+  callsOfAnOpen();
+  const int64_t alone = callsOfAnOpen();
+  ChildProcess writer("journal_cut_writer", {dir.path(), "slot"});
+  ASSERT_EQ(writer.ReadLine(), "ready");
+  ASSERT_EQ(Journals(dir.path()).size(), 1u);
+  EXPECT_EQ(callsOfAnOpen(), alone) << "with the writer's journal in the folder";
+  // The three files' opens and first reads, the index definitions, the
+  // cursor's first record, page and BLOB block, and the read locks.
+  EXPECT_LE(alone, 15);
 }
 
 // An opener whose search finds nothing hot (only the leftover of a slot

@@ -101,6 +101,22 @@ KS_CHILD(torture_worker) {
         for (const TChange& c : changes) Apply(own, c);
       }
       done += count;
+      // Now and then a table is closed and opened again, as the program's
+      // windows do: an open that follows other processes' commits, and the
+      // kills in them, must find what their journals left.
+      if (plan.Roll(6) == 0) {
+        const auto table = static_cast<int32_t>(plan.Roll(static_cast<uint64_t>(tableCount)));
+        switch (EngineError([&] { worker.Worker().Reopen(table); }, message)) {
+          case 0:
+            break;
+          case KSDB_INDEXCORRUPT:
+            throw EIndexDamage(message);
+          case KSDB_HEADERCORRUPT:
+            return stop(kRefusedOpen, "opening a table again: " + message);
+          default:
+            throw std::runtime_error("opening a table again, the engine raised " + message);
+        }
+      }
     }
     return 0;
   } catch (const EIndexDamage& e) {

@@ -50,6 +50,8 @@ TWorker::~TWorker() {
 void TWorker::Close() {
   std::exception_ptr first;
   for (TKSDBCursor* c : FCursors) {
+    // A table whose Reopen failed has no cursor.
+    if (c == nullptr) continue;
     try {
       c->CloseCursor();
     } catch (...) {
@@ -108,6 +110,21 @@ void TWorker::Do(const TChange& Change) {
   } catch (...) {
     cursor.CancelRecord();
     throw;
+  }
+}
+
+void TWorker::Reopen(int32_t Table) {
+  TKSDBCursor*& cursor = FCursors.at(static_cast<size_t>(Table));
+  cursor->CloseCursor();
+  cursor->Destroy();
+  cursor = nullptr;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      cursor = FSession.Open(TableName(Table));
+      return;
+    } catch (const EKSDBEngineError& e) {
+      if (!IsBusy(e.ErrorCode()) || attempt == 10) throw;
+    }
   }
 }
 

@@ -42,6 +42,10 @@ class TWorker {
 
   // Carries out one change; raises what the engine raises.
   void Do(const TChange& Change);
+  // Closes the table's cursor, and with it the table, and opens it again;
+  // an open that waited too long for another process's lock is tried
+  // again.  Raises what else the engine raises.
+  void Reopen(int32_t Table);
   // The records with the codes InDoubt touched, as the tables hold them now.
   TTables ReadTouched(const std::vector<TChange>& InDoubt);
 
