@@ -17,7 +17,11 @@
 // household, "Misc ", an attendance row, a book note).  Each time is the median of the runs, over different
 // members.
 //
-//   bench_app_member_window [runs] [members]     (default 7, 5000)
+//   bench_app_member_window [runs] [members] [DATA folder]     (default 7, 5000)
+//
+// A DATA folder given (one made by ks_datafolder --members <n>) is copied
+// into the run's own folder, which the run changes, instead of building
+// one of that many members.
 //
 // The aims: under 150 ms to open, under 100 ms to save, under 100 ms to
 // open the roles dialog; under 150 ms for the dues amount, the Handbooks
@@ -26,10 +30,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/foundation/form_manager.h"
+#include "app/foundation/temp_files_in_memory.h"
 #include "app/main/main_routines.h"
 #include "app/members/member_window.h"
 #include "app/members/members_registration.h"
@@ -69,10 +75,21 @@ int main(int argc, char** argv) {
   kbench::PrepareQtBench();
   ks::qt::TQtHost host(argc, argv);
   const kbench::TScratchFolder scratch("ks-bench-member-window");
+  const ks::TTempFilesInMemory buildTemp("ks-bench");
   const std::string data = scratch.Data();
-  kbench::BuildSampleFolder(data, members);
+  kbench::TStepDeadline step("bench_app_member_window", std::filesystem::path(data).parent_path().string());
+  auto t = Clock::now();
+  if (argc > 3) {
+    step.Step("copy the DATA folder", 0, 600);
+    std::filesystem::copy(argv[3], data, std::filesystem::copy_options::recursive);
+  } else {
+    step.Step("build the sample folder", 0, 3600);
+    kbench::BuildSampleFolder(data, members);
+    std::printf("the folder of %d members built in %.0f ms\n", members, Ms(Clock::now() - t));
+  }
   kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
   kbench::StartQtBenchProgram(program, data);
+  const kbench::TUnexpectedModalWatch boxes("bench_app_member_window", step);
   ks::TMainWindowRoutines routines;
   ks::TFormManager manager;
   ks::SetFormManager(&manager);
@@ -87,8 +104,10 @@ int main(int argc, char** argv) {
   // No box may wait for an answer under Qt: the sample-data warning of a
   // new member is left out of its time.
   kbench::Exec("update Administration set DataPurged = True");
+  t = Clock::now();
   for (int round = 0; round < rounds && round < static_cast<int>(clubbers.size()); ++round) {
     const int32_t id = member(round);
+    step.Step("set up the member", id);
     ksdb::TKSDBQuery club(nullptr);
     club.SetDatabaseName(ks::RavirDatabaseName);
     club.SetSQL("select Club_Name from Role where Person_ID = :vPerson_ID and IsPrimary = True and Club_Year = "
@@ -103,20 +122,27 @@ int main(int argc, char** argv) {
     // The club date's dues already ticked, so a changed amount recreates
     // its payment.
     kbench::Exec("update Person_Session set Dues_Pd = 1 where Session_Date = '2026-11-11' and Person_ID = " + person);
-    // Three handbooks of his club, the first primary, each of his
-    // translation so no question stops the assignment.
+    // Up to three handbooks of his club, the first primary, each through
+    // its item of his translation: a book without such an item (T&T's
+    // challenge book has none) would ask whether to assign it anyway.
     kbench::Exec("delete from Section where Person_ID = " + person);
     kbench::Exec("delete from Book where Person_ID = " + person);
     kbench::Exec("update Person set Translation = 'KJV' where Person_ID = " + person);
-    const std::vector<int32_t> books = kbench::IDs(
-        "select G.Book_ID, G.Book_Order from Gen_Book G, Gen_Club_Name C where C.Club_Year = '2026-2027' and "
-        "C.Club_Name = " + ks::QuotedSqlText(name) +
-        " and G.Base_Club = C.Base_Club and G.IsEntranceBooklet = False order by G.Book_Order");
-    for (size_t b = 0; b < books.size() && b < 3; ++b) {
-      char item[16];
-      std::snprintf(item, sizeof item, "KS%04d", static_cast<int>(books[b]));
-      if (!routines.AssignHandbookToMember(books[b], id, 1, b == 0 ? 1 : 0, item))
-        std::printf("member %d: book %d not assigned\n", id, books[b]);
+    std::vector<std::pair<int32_t, std::string>> books;
+    {
+      ksdb::TKSDBQuery q(nullptr);
+      q.SetDatabaseName(ks::RavirDatabaseName);
+      q.SetSQL("select G.Book_ID, T.Item_Number, G.Book_Order from Gen_Book G, Gen_Club_Name C, "
+               "Gen_Book_Translation T where C.Club_Year = '2026-2027' and C.Club_Name = :vClub_Name and "
+               "G.Base_Club = C.Base_Club and G.IsEntranceBooklet = False and T.Book_ID = G.Book_ID and "
+               "T.Translation = 'KJV' order by G.Book_Order");
+      q.ParamByName("vClub_Name")->SetAsString(name);
+      for (q.Open(); !q.Eof() && books.size() < 3; q.Next())
+        books.emplace_back(q.Fields().Fields(0)->AsInteger(), q.Fields().Fields(1)->AsString());
+    }
+    for (size_t b = 0; b < books.size(); ++b) {
+      if (!routines.AssignHandbookToMember(books[b].first, id, 1, b == 0 ? 1 : 0, books[b].second))
+        std::printf("member %d: book %d not assigned\n", id, books[b].first);
     }
     // The generated folder repeats household names; the save would stop
     // at its question about another household of the member's name.
@@ -129,11 +155,14 @@ int main(int argc, char** argv) {
                    " and Household_ID <> " + std::to_string(household.front()));
     }
   }
+  std::printf("%d members set up in %.0f ms\n", std::min(rounds, static_cast<int>(clubbers.size())),
+              Ms(Clock::now() - t));
   std::vector<double> open, save, fresh, attendanceTab, attendTick, roles, dues, handbooksTab, sectionTick, rowsSave,
       allSave;
   for (int round = 0; round < rounds && round < static_cast<int>(clubbers.size()); ++round) {
     const int32_t id = member(round);
-    auto t = Clock::now();
+    step.Step("open the window", id);
+    t = Clock::now();
     manager.OpenForm("TFormMember", id);
     ks::Application->ProcessMessages();
     ks::qt::TurnEventLoop();
@@ -148,6 +177,7 @@ int main(int argc, char** argv) {
     // The roles dialog on his primary role, made, set up and shown.
     if (w->tblRole->Active() && !w->tblRole->IsEmpty()) {
       const int32_t role = w->tblRole->FieldByName("Role_ID")->AsInteger();
+      step.Step("open the roles dialog", id);
       t = Clock::now();
       auto* d = ks::MakeForm<ks::TFormRoleDlg>(ks::Application);
       d->SetupRecord(role, id);
@@ -157,6 +187,7 @@ int main(int argc, char** argv) {
       roles.push_back(Ms(Clock::now() - t));
       delete d;
     }
+    step.Step("save a first-name edit", id);
     w->tblPerson->Edit();
     const std::string first = w->tblPerson->FieldByName("First_Name")->AsString();
     w->tblPerson->FieldByName("First_Name")->SetAsString(first + "a");
@@ -167,11 +198,13 @@ int main(int argc, char** argv) {
     const bool saved = w->SaveAll();
     save.push_back(Ms(Clock::now() - t));
     if (!saved) std::printf("member %d: the save stopped\n", id);
+    step.Step("show the Attendance tab", id);
     t = Clock::now();
     w->cxPageControlMember->SetActivePage(w->cxTabSheetAttendance);
     if (!w->tblPerson_Session->Active()) w->tblPerson_Session->Open();
     attendanceTab.push_back(Ms(Clock::now() - t));
     if (w->tblPerson_Session->Locate("Session_Date", ks::Variant::FromDateTime(ks::EncodeDate(2026, 11, 11)), {})) {
+      step.Step("tick attendance and change the dues amount", id);
       t = Clock::now();
       w->tblPerson_Session->Edit();
       ks::TField* attend = w->tblPerson_Session->FieldByName("Attend");
@@ -188,6 +221,7 @@ int main(int argc, char** argv) {
         if (amount == 3) dues.push_back(Ms(Clock::now() - t));
       }
     }
+    step.Step("show the Handbooks tab", id);
     t = Clock::now();
     w->cxPageControlMember->SetActivePage(w->cxTabSheetHandbooks);
     ks::Application->ProcessMessages();
@@ -199,6 +233,7 @@ int main(int argc, char** argv) {
     ksdb::TKSDBQuery* sections = w->qrySectionReq;
     if (sections->Active() && sections->Locate("Completed", ks::Variant("No"), {}) &&
         sections->RecordCount() > 1) {
+      step.Step("tick a required section", id);
       t = Clock::now();
       sections->Edit();
       sections->FieldByName("Completed")->SetAsString("Yes");
@@ -209,6 +244,7 @@ int main(int argc, char** argv) {
     }
     // The window's save of an attendance row and a book note left in edit.
     if (w->tblBook->Active() && !w->tblBook->IsEmpty() && !w->tblPerson_Session->IsEmpty()) {
+      step.Step("save an attendance row and a book note", id);
       w->tblPerson_Session->First();
       w->tblPerson_Session->Edit();
       ks::TField* attend = w->tblPerson_Session->FieldByName("Attend");
@@ -224,6 +260,7 @@ int main(int argc, char** argv) {
     // The window's save with every tab changed: Main and its household,
     // "Misc ", an attendance row and a book note.
     if (w->tblBook->Active() && !w->tblBook->IsEmpty() && !w->tblPerson_Session->IsEmpty()) {
+      step.Step("save with every tab changed", id);
       w->tblPerson->Edit();
       w->tblPerson->FieldByName("Hobbies")->SetAsString("Reading " + std::to_string(round));
       w->tblPerson->FieldByName("First_Name")->SetAsString(w->tblPerson->FieldByName("First_Name")->AsString() + "b");
@@ -241,9 +278,11 @@ int main(int argc, char** argv) {
       if (!allSaved || ks::IsEditMode(w->tblPerson->State()) || ks::IsEditMode(w->tblBook->State()))
         std::printf("member %d: the save of every tab stopped\n", id);
     }
+    step.Step("close the window", id);
     w->CancelAllChanges();
     delete w;
 
+    step.Step("make a new member", id);
     t = Clock::now();
     manager.OpenForm("TFormMember", 0);
     ks::Application->ProcessMessages();
@@ -254,6 +293,7 @@ int main(int argc, char** argv) {
     n->CancelAllChanges();
     delete n;
   }
+  step.Step("report", 0);
   std::printf("open an existing clubber's window: %.1f ms\n", Median(open));
   std::printf("save a first-name edit:            %.1f ms\n", Median(save));
   std::printf("make a new member:                 %.1f ms\n", Median(fresh));

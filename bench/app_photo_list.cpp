@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/foundation/form_manager.h"
+#include "app/foundation/temp_files_in_memory.h"
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/main_routines.h"
 #include "app/members/photo_list.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   kbench::PrepareQtBench();
   ks::qt::TQtHost host(argc, argv);
   const kbench::TScratchFolder scratch("ks-bench-photo-list");
+  const ks::TTempFilesInMemory buildTemp("ks-bench");
   const std::string data = scratch.Data();
   kbench::BuildSampleFolder(data, members);
   kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());

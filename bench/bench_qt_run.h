@@ -3,17 +3,25 @@
 // failure that ends the run with its message instead of waiting at a box.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/foundation/session_state.h"
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
 #include "bench/bench_timing.h"
+#include "platform/qt/qtapp.h"
 #include "platform/ui/application.h"
 #include "platform/ui/embedded_layouts.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/timers.h"
 
 namespace kbench {
 
@@ -61,5 +69,90 @@ inline void StartQtBenchProgram(TBenchProgram& aProgram, const std::string& aDat
   ks::RegisterEmbeddedLayouts();
   ks::SetIsPrimaryDatabase(true);
 }
+
+// Names the step the run is at, and ends the run with that name when one
+// step takes longer than its bound: a wait that no watch sees (a loop, a
+// lock) shows where it is instead of hanging the run.
+class TStepDeadline {
+ public:
+  // aRemoveOnStop: the run's own folder, removed when a stop ends the run
+  // (no destructor runs then).
+  explicit TStepDeadline(const char* aBench, const std::string& aRemoveOnStop = std::string())
+      : state_(std::make_shared<TState>()) {
+    state_->Bench = aBench;
+    state_->Folder = aRemoveOnStop;
+    std::thread([state = state_] {
+      for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        const auto elapsed = std::chrono::steady_clock::now().time_since_epoch().count() - state->Started.load();
+        const int64_t bound = state->BoundSeconds.load();
+        if (elapsed > std::chrono::steady_clock::duration(std::chrono::seconds(bound)).count()) {
+          std::printf("%s: the step \"%s\" (member %d) took over %lld s; the run ends\n", state->Bench,
+                      state->Step.load(), state->Member.load(), static_cast<long long>(bound));
+          EndRun(*state, 3);
+        }
+      }
+    }).detach();
+  }
+  std::string Current() const {
+    return std::string(state_->Step.load()) + " (member " + std::to_string(state_->Member.load()) + ")";
+  }
+  // Ends the run with aCode, its folder removed.
+  [[noreturn]] void Stop(int aCode) const { EndRun(*state_, aCode); }
+  // aStep must outlive the step (a literal).
+  void Step(const char* aStep, int aMember = 0, int64_t aBoundSeconds = 60) {
+    state_->Step = aStep;
+    state_->Member = aMember;
+    state_->BoundSeconds = aBoundSeconds;
+    state_->Started = std::chrono::steady_clock::now().time_since_epoch().count();
+  }
+
+ private:
+  struct TState {
+    const char* Bench = "";
+    std::string Folder;
+    std::atomic<const char*> Step{"start"};
+    std::atomic<int> Member{0};
+    std::atomic<int64_t> BoundSeconds{600};
+    std::atomic<std::chrono::steady_clock::rep> Started{std::chrono::steady_clock::now().time_since_epoch().count()};
+  };
+  [[noreturn]] static void EndRun(const TState& aState, int aCode) {
+    std::fflush(stdout);
+    std::error_code ignored;
+    if (!aState.Folder.empty()) std::filesystem::remove_all(aState.Folder, ignored);
+    std::_Exit(aCode);
+  }
+  std::shared_ptr<TState> state_;
+};
+
+// Ends the run with its text when a message box or a modal window shows
+// that the bench does not drive: under Qt nobody would answer it and the
+// run would wait for ever.  The check runs from a timer, which the box's own
+// event loop turns.
+class TUnexpectedModalWatch {
+ public:
+  TUnexpectedModalWatch(const char* aBench, const TStepDeadline& aSteps) : timer_(nullptr) {
+    timer_.SetInterval(20);
+    timer_.OnTimer = [aBench, &aSteps](ks::TPersistent*) {
+      const std::string box = ks::qt::AnswerMessageBox();
+      if (!box.empty()) {
+        std::printf("%s: at the step %s, stopped at a box nobody answers: %.300s\n", aBench,
+                    aSteps.Current().c_str(), box.c_str());
+        aSteps.Stop(2);
+      }
+      for (ks::TForm* f : ks::Application->Forms()) {
+        if (f->Visible() && f->IsModal()) {
+          std::printf("%s: at the step %s, stopped at a modal window nobody answers: %s \"%s\"\n", aBench,
+                      aSteps.Current().c_str(), f->ClassName().c_str(), f->Caption().c_str());
+          aSteps.Stop(2);
+        }
+      }
+    };
+    timer_.SetEnabled(true);
+  }
+
+ private:
+  ks::TTimer timer_;
+};
 
 }  // namespace kbench

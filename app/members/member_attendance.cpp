@@ -264,14 +264,26 @@ void TFormMember::tblPerson_SessionAfterPost(TDataSet* DataSet) {
     FStartingOfferingAmt = offering;
     if (FormManager() != nullptr) FormManager()->RefreshAList(4);
   }
-  main->UpdateMemberLastAttendDate(person);
-  if (tblPerson->Active() && !IsEditMode(tblPerson->State())) tblPerson->Refresh();
+  // The person's row is locked by this window's own edit (a row posted
+  // beside it, or by the person's post as its detail): the shared table
+  // could not write the date now.
+  FNeedToUpdateLastAttend = true;
+  if (!tblPerson->Active() || !IsEditMode(tblPerson->State())) UpdateLastAttendWhenDue();
   ShowAttendanceAndDuesRatios();
   if (FormManager() != nullptr) {
     if (cxPageControlMember->ActivePage() == cxTabSheetAttendance) FormManager()->RefreshAList(11, true);
     FormManager()->RefreshAList(3);
   }
   if (DataSet->FieldByName("Member_Type")->AsString() == "Leader") main->UpdateLeaderServiceRecord(person);
+}
+
+void TFormMember::UpdateLastAttendWhenDue() {
+  if (!FNeedToUpdateLastAttend || (tblPerson->Active() && IsEditMode(tblPerson->State()))) return;
+  TMainWindowRoutines* main = FormMain();
+  if (main == nullptr) return;
+  FNeedToUpdateLastAttend = false;
+  main->UpdateMemberLastAttendDate(FFormPerson_ID);
+  if (tblPerson->Active()) tblPerson->Refresh();
 }
 
 void TFormMember::PostAttendanceRow() {

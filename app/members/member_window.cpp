@@ -87,6 +87,11 @@ void TFormMember::Created() {
   tblPerson->AfterOpen = [this](TDataSet* d) { tblPersonAfterOpen(d); };
   tblPerson->AfterClose = [this](TDataSet* d) { tblPersonAfterClose(d); };
   tblPerson->BeforePost = [this](TDataSet* d) { tblPersonBeforePost(d); };
+  // Inside a save the date is written once every table is posted: the
+  // refresh that follows it would post the person's detail rows early.
+  tblPerson->AfterPost = tblPerson->AfterCancel = [this](TDataSet*) {
+    if (!FSaving) UpdateLastAttendWhenDue();
+  };
   tblHousehold->BeforeEdit = [this](TDataSet* d) { tblHouseholdBeforeEdit(d); };
   tblHousehold->AfterEdit = [this](TDataSet* d) { tblHouseholdAfterEdit(d); };
   tblHousehold->BeforePost = [this](TDataSet* d) { tblHouseholdBeforePost(d); };

@@ -250,6 +250,7 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   void tblPerson_SessionAfterEdit(TDataSet* DataSet);
   void tblPerson_SessionBeforePost(TDataSet* DataSet);
   void tblPerson_SessionAfterPost(TDataSet* DataSet);
+  void UpdateLastAttendWhenDue();
   void AttendanceEditing(TGridView* View, int Record, TGridColumn* Column, bool& Allow);
   void AttendanceMarkChange(TField* Sender);
   void AttendChange(TField* Sender);
@@ -459,6 +460,9 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   bool FNeedToSetHouseholdStatus = false;
   bool FNeedToRefreshCheckInList = false;
   bool FNeedToRefreshPersonTable = false;
+  // A row posted while this window's person was in edit: his last
+  // attendance date waits until that edit is posted or thrown away.
+  bool FNeedToUpdateLastAttend = false;
   bool FNeedToUpdateTotalPoints = false;
   std::string FRelevantClubYear;
   Currency FPersonDuesBalance;

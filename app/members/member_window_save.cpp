@@ -105,6 +105,7 @@ bool TFormMember::SaveAll() {
                                                        tblPhoto, tblPerson_Session, tblLeader_Service, tblBook,
                                                        qrySectionReq, qrySectionExtra, tblVisitor, tblVisit})
       if (d->Active() && IsEditMode(d->State())) d->Post();
+    UpdateLastAttendWhenDue();
     // 7. club assignment
     bool sessionsMoved = false;
     if (FClubNameHasChanged && FFormMemberType == "Clubber") AssignClubChange(sessionsMoved);
@@ -126,6 +127,7 @@ bool TFormMember::SaveAll() {
       else
         AddLeaderRole(true);
     }
+    UpdateLastAttendWhenDue();
     // 12. window
     FPersonRecordHasChanged = FHouseholdRecordHasChanged = false;
     SetStatusBarState();

@@ -6,51 +6,14 @@
 // points and dues.  Refuses, with a
 // message and exit code 2, a folder that already holds table files.
 #include "app/foundation/datafolder.h"
+#include "app/foundation/temp_files_in_memory.h"
 #include "app/main/sample_activity.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
-#include <system_error>
-
-namespace {
-
-// The engine makes a table file for every query result and removes it
-// again, in its folder for temporary files; the sample activity runs tens
-// of thousands of queries, and on a busy disk making and removing those
-// files took most of the build.  A run without a runtime folder (which is
-// in memory already) puts them in a folder of its own in memory when the
-// system has one, and removes it at the end.
-class TScratchInMemory {
- public:
-  TScratchInMemory() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && *runtime != 0) return;
-    struct stat st {};
-    if (::stat("/dev/shm", &st) != 0 || !S_ISDIR(st.st_mode) || ::access("/dev/shm", W_OK) != 0) return;
-    std::string name = "/dev/shm/ks_datafolder-XXXXXX";
-    if (::mkdtemp(name.data()) == nullptr) return;
-    FFolder = name;
-    setenv("TMPDIR", FFolder.c_str(), 1);
-  }
-  ~TScratchInMemory() {
-    if (FFolder.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(FFolder, ignored);
-  }
-  TScratchInMemory(const TScratchInMemory&) = delete;
-  TScratchInMemory& operator=(const TScratchInMemory&) = delete;
-
- private:
-  std::string FFolder;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   ks::TDataFolderSource source = ks::DefaultDataFolderSource();
@@ -88,7 +51,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ks_datafolder [--resources <folder>] [--seed <n>] [--members <n>] <folder>\n");
     return 1;
   }
-  TScratchInMemory scratch;
+  const ks::TTempFilesInMemory scratch("ks_datafolder");
   try {
     ks::BuildDataFolder(folder, source);
     ks::AddSampleActivity(folder, source.Seed);

@@ -757,6 +757,7 @@ class TKSDBQueryManager {
   // where the WHERE allows it; true when they are taken so.
   bool UseKeyCandidates();
   bool DriverKeyCandidates();
+  bool SplitDriverTerms(std::vector<TKSDBExprToken*>& Chain, std::vector<TKSDBExprToken*>& Joined);
   bool UseSubSelectKeyCandidates();
   bool ExtremeInKeyOrder(const TKSDBKeyProperties& Props, size_t Prefix) const;
   // The one grouped row is complete with the first candidate that passes

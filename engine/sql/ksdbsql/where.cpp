@@ -403,8 +403,9 @@ bool TKSDBQueryManager::ExtremeInKeyOrder(const TKSDBKeyProperties& Props, size_
 // an equality among them, an OR over indexes, a plan to write) goes through
 // the filters.
 //
-// The driver of a join takes its candidates the same way where its WHERE
-// conditions are all the statement has (DriverKeyCandidates).
+// The driver of a join takes its candidates the same way, the joined
+// tables' conditions checked on each joined row where that keeps the rows
+// (DriverKeyCandidates, SplitDriverTerms).
 bool TKSDBQueryManager::UseKeyCandidates() {
   // A COUNT(*) takes the record count of its filter, which needs no record
   // read where the indexes answer the whole condition: it is counted from
@@ -444,15 +445,25 @@ bool TKSDBQueryManager::UseKeyCandidates() {
   if (!FWhereExpressionTokens) return everyRecord();
   // The kept fold stays with the query: nothing below frees or hands it on.
   TKSDBExprToken* where = KeptFold(FKeptFolds[FWhereExpressionTokens.get()], FWhereExpressionTokens.get());
-  std::vector<TKSDBExprToken*> chain;
+  std::vector<TKSDBExprToken*> chain, joinedTerms;
   KSDBAndTerms(where, chain);
+  if (joined && !SplitDriverTerms(chain, joinedTerms)) return false;
 
   TKSDBCursorFilters& filters = cursor.CursorFilters();
   TKSDBFilterOptimizer& optimizer = filters.Optimizer();
   // No index answers any of it: the whole condition is the per-row check.
-  if (optimizer.GetExpressionOptimizeLevel(where, false) == olNone) {
+  bool unindexed = true;
+  if (joinedTerms.empty()) {
+    unindexed = optimizer.GetExpressionOptimizeLevel(where, false) == olNone;
+  } else {
+    for (TKSDBExprToken* term : chain) {
+      if (optimizer.GetExpressionOptimizeLevel(term, false) != olNone) unindexed = false;
+    }
+  }
+  if (unindexed) {
     if (countOnly) return false;
     FKeptRowTerms = chain;
+    FKeptRowTerms.insert(FKeptRowTerms.end(), joinedTerms.begin(), joinedTerms.end());
     return everyRecord();
   }
   // The indexed condition, taken as the filter's set of an index-answered
@@ -560,31 +571,62 @@ bool TKSDBQueryManager::UseKeyCandidates() {
   for (TKSDBExprToken* term : chain) {
     if (term != key) FKeptRowTerms.push_back(term);
   }
+  // The joined tables' conditions are checked on each joined row.
+  FKeptRowTerms.insert(FKeptRowTerms.end(), joinedTerms.begin(), joinedTerms.end());
   return true;
 }
 
 // A canned join whose WHERE, once its joins have moved into the joins,
-// names the driver alone: as a filter before the joins, the condition
-// would give the driver's rows in record-number order, each row then
-// joined; as candidates and a check of each joined row, the driver's rows
-// come in the same order and every joined row of a driver row meets the
-// check as the driver row does, so the rows and their order are the
-// filter's.  The join order stays as the filter would leave it: the
-// driver moves only to a table of fewer records than its own, and none
-// has fewer than the driver unfiltered.
+// names the driver and, beside it, joined tables only in conditions that
+// would not be filters before the joins (SplitDriverTerms).  As a filter
+// before the joins, the driver's conditions would give its rows in
+// record-number order, each row then joined; as candidates and a check of
+// each joined row, the driver's rows come in the same order and every
+// joined row of a driver row meets the check as the driver row does, so
+// the rows and their order are the filter's.  The join order stays as the
+// filter would leave it: the driver moves only to a table of fewer records
+// than its own, and none has fewer than the driver unfiltered.
 bool TKSDBQueryManager::DriverKeyCandidates() {
   if (!FJoinedResult || FSourceTables.size() < 2 || !FSubQueries.empty()) return false;
   TKSDBSourceTable& driver = *MasterSourceTable();
   TKSDBCursor& cursor = *driver.Cursor();
   if (cursor.IsRemote() || !cursor.CursorFilters().Host().FilterPhysicalOrder()) return false;
-  if (FWhereExpressionTokens) {
+  return !HasDriverCandidate();
+}
+
+// Takes the conditions of joined tables out of Chain (the AND terms of a
+// joined WHERE's fold) into Joined, leaving the driver's.  Each must be one
+// the filters would check on the joined rows, or apply only after the join
+// order is chosen, where a check of each joined row keeps exactly the same
+// rows: a condition on the target of an OUTER join (a condition of each
+// candidate row there), or one that no index of its table answers (applied
+// after the order is chosen, as a filter that only narrows the target's
+// rows for each driver row, or as a condition of each candidate row).  A
+// condition an index answers would filter its table before the order is
+// chosen, which may change it: then false, as for a term that names no
+// table.
+bool TKSDBQueryManager::SplitDriverTerms(std::vector<TKSDBExprToken*>& Chain, std::vector<TKSDBExprToken*>& Joined) {
+  TKSDBSourceTable* driver = MasterSourceTable();
+  std::vector<TKSDBExprToken*> own;
+  for (TKSDBExprToken* term : Chain) {
     std::string names;
-    if (GetExpressionTableNames(names, FWhereExpressionTokens.get()) || names.empty() ||
-        KSDBCompareText(names, driver.FAliasName) != 0) {
+    if (GetExpressionTableNames(names, term) || names.empty() || names.find(';') != std::string::npos) return false;
+    TKSDBSourceTable* table = FindSourceTable(names);
+    if (table == nullptr) return false;
+    if (table == driver) {
+      own.push_back(term);
+      continue;
+    }
+    TKSDBCursor* cursor = table->Cursor();
+    if (cursor == nullptr || cursor->IsRemote() || cursor->LocaleID() != FLocaleID) return false;
+    if (!IsUnderJoinType(jtLeftOuter, table) &&
+        cursor->CursorFilters().Optimizer().GetExpressionOptimizeLevel(term, false) != olNone) {
       return false;
     }
+    Joined.push_back(term);
   }
-  return !HasDriverCandidate();
+  Chain = std::move(own);
+  return true;
 }
 
 // A statement over one table whose only conditions are per-row ones, among

@@ -919,6 +919,19 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // not allocate one; a reposition nested in another's search takes its own.
   std::vector<uint8_t> FRepositionKey;
   bool FRepositioning = false;
+  // Opened in index order and not yet positioned: the cursor stands before
+  // the first record, and the open's positioning (which builds the active
+  // tree and reads its first page and record) waits for the first operation
+  // that looks at the position, the trees or the current record.  Many
+  // cursors are opened and closed without one.
+  bool FBeginPending = false;
+  // Positions a cursor whose open left its positioning pending, as the open
+  // would have; nothing otherwise.  Operations call it before they look at
+  // the position.
+  void ResolvePendingBegin() {
+    if (FBeginPending) ResolveBegin();
+  }
+  void ResolveBegin();
 
   friend class TOperationCheck;
 };

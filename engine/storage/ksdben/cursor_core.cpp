@@ -189,7 +189,13 @@ void TKSDBCursor::OpenCursor(bool NoRemoteCall, bool InitializeOnly) {
     FBOF = FEOF = false;
     if (FTableManager->MissingIndex()) RebuildPrimaryIndex();
     if (FRepairing) return;
-    SelectIndex(FSourceTable ? KSDB_PHYSICAL_ORDER : 0);
+    if (!FSourceTable) {
+      // In index order the navigator already stands on the primary index;
+      // the positioning waits for the first use (ResolveBegin).
+      FBeginPending = true;
+      return;
+    }
+    SelectIndex(KSDB_PHYSICAL_ORDER);
     UpdateFiltersInEffect();
     RefreshRangeAndFilters();
     SetToBegin();
@@ -225,6 +231,9 @@ void TKSDBCursor::FreeCachedUpdates() {
 void TKSDBCursor::CloseCursor(bool FreeIfTemporary) {
   if (!FIsOpen) return;
   if (!FResultSet && FRemoteID != 0 && IsRemote()) RemoteCloseCursor(REQUEST_CLOSECURSOR);
+  // A cursor closed before its first use is never positioned, and holds no
+  // filters (adding one positions it).
+  const bool unused = std::exchange(FBeginPending, false);
   FreeCachedUpdates();
   struct TFinish {
     TKSDBCursor& C;
@@ -245,7 +254,7 @@ void TKSDBCursor::CloseCursor(bool FreeIfTemporary) {
   std::exception_ptr failure;
   try {
     FreeAllBlobs(true, true);
-    FreeAllFilters();
+    if (!unused) FreeAllFilters();
     FFiltersInEffect = false;
     if (FTextParamsDirty && FTableManager != nullptr) WriteTextIndexParams();
   } catch (...) {
@@ -299,6 +308,8 @@ void TKSDBCursor::SynchLastUpdateStamps() {
 
 void TKSDBCursor::RefreshAfterChange() {
   SynchLastUpdateStamps();
+  // The pending positioning reads the table as it is then.
+  if (FBeginPending) return;
   RefreshRangeAndFilters();
   const bool onRecord = !IsBOF() && !IsEOF();
   const bool physical = ActiveTree() == nullptr;
@@ -332,6 +343,9 @@ void TKSDBCursor::Refresh() {
 bool TKSDBCursor::ReadLockTable() {
   // The server locks for a remote cursor.
   if (IsRemote()) return false;
+  // Positioned before the caller holds the lock: the positioning's own
+  // operation would give it back at its end.
+  if (FOperationDepth == 0) ResolvePendingBegin();
   if (FTableManager == nullptr || FExclusive || FMarkedReadOnly) return false;
   const bool changed = FTableManager->ReadLockTable();
   // An active callback filter may answer differently each time: its set is
@@ -356,6 +370,7 @@ void TKSDBCursor::ReadUnlockTable() {
 
 void TKSDBCursor::BeginReadOperation() {
   if (IsRemote()) return;
+  if (FOperationDepth == 0) ResolvePendingBegin();
   if (FReadOperationDepth++ > 0) return;
   // Counted as an operation, so that a cache miss keeps any lock it takes.
   ++FOperationDepth;
@@ -387,6 +402,7 @@ void TKSDBCursor::EndReadOperation() noexcept {
 
 bool TKSDBCursor::WriteLockTable() {
   if (IsRemote()) return false;
+  if (FOperationDepth == 0) ResolvePendingBegin();
   if (FTableManager == nullptr || FExclusive || FMarkedReadOnly) return false;
   const bool changed = FTableManager->WriteLockTable();
   if (changed || PerformChangeDetection()) {
@@ -406,6 +422,7 @@ void TKSDBCursor::WriteUnlockTable() {
 }
 
 TKSDBCursor::TOperationCheck::TOperationCheck(TKSDBCursor& Cursor, bool Skip) : FCursor(Cursor) {
+  if (Cursor.FOperationDepth == 0) Cursor.ResolvePendingBegin();
   if (Cursor.FOperationDepth++ > 0) {
     // Directly inside a read operation the first operation takes the
     // step-over that the read operation's change check may have left, as

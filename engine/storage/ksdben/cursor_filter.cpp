@@ -195,6 +195,7 @@ void TKSDBCursor::MakeFilters() {
 uint32_t TKSDBCursor::AddFilter(const std::string* FilterExpr, TKSDBExprToken* NextToken, bool FreeTokens,
                                 const TKSDBFilterCallback& FilterHandler, bool UseExisting, bool CalculateCosts,
                                 bool CaseInsensitive, bool NoPartialMatch) {
+  ResolvePendingBegin();
   return FCursorFilters->AddFilter(FilterExpr, NextToken, FreeTokens, FilterHandler, UseExisting, CalculateCosts,
                                    CaseInsensitive, NoPartialMatch);
 }
@@ -202,17 +203,20 @@ uint32_t TKSDBCursor::AddFilter(const std::string* FilterExpr, TKSDBExprToken* N
 TKSDBFilter* TKSDBCursor::FindFilter(uint32_t FilterHandle) { return FCursorFilters->FindFilter(FilterHandle); }
 
 void TKSDBCursor::DropFilter(uint32_t FilterHandle, bool NoRemoteCall) {
+  ResolvePendingBegin();
   FCursorFilters->DropFilter(FilterHandle, NoRemoteCall);
   AfterFilterLeft();
 }
 
 void TKSDBCursor::ActivateFilter(uint32_t FilterHandle) {
+  ResolvePendingBegin();
   FCursorFilters->ActivateFilter(FilterHandle);
   FFiltersInEffect = FCursorFilters->FiltersInEffect();
   SyncTreeFilters();
 }
 
 void TKSDBCursor::DeactivateFilter(uint32_t FilterHandle) {
+  ResolvePendingBegin();
   FCursorFilters->DeactivateFilter(FilterHandle);
   AfterFilterLeft();
 }
@@ -231,6 +235,7 @@ void TKSDBCursor::AfterFilterLeft() {
 void TKSDBCursor::ResetFilter(uint32_t FilterHandle, const uint8_t* RecordBuffer,
                               const TKSDBFieldValueCallback& FieldEvaluationHandler, int32_t LocaleID,
                               bool ForceReset) {
+  ResolvePendingBegin();
   FCursorFilters->ResetFilter(FilterHandle, RecordBuffer, FieldEvaluationHandler, LocaleID, ForceReset);
   FFiltersInEffect = FCursorFilters->FiltersInEffect();
   SyncTreeFilters();

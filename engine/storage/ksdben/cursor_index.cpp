@@ -317,6 +317,7 @@ void TKSDBCursor::PutBackIndexFile() {
 }
 
 void TKSDBCursor::AddIndex(const TKSDBIndexDefinition& NewIndexDefinition, bool Primary, bool SuppressKeyViolation) {
+  ResolvePendingBegin();
   FDatabaseManager->CheckTransaction();
   CheckExclusive();
   CheckNotReadOnly();
@@ -432,6 +433,7 @@ void TKSDBCursor::AddIndex(const TKSDBIndexDefinition& NewIndexDefinition, bool 
 // Deleting indexes
 
 void TKSDBCursor::DeleteIndex(const std::string& DeleteIndexName) {
+  ResolvePendingBegin();
   CheckExclusive();
   CheckNotReadOnly();
   if (IsRemote()) RaiseRemote();
@@ -452,6 +454,7 @@ void TKSDBCursor::DeleteIndex(const std::string& DeleteIndexName) {
 }
 
 void TKSDBCursor::DeleteIndexByPos(int32_t CurIndexPos, bool AddPrimaryIfNeeded, bool AdjustIndexDefinitions) {
+  ResolvePendingBegin();
   if (IsRemote()) RaiseRemote();
   const bool physical = IsPhysicalNavigation();
   FIndexNavigator->DeleteIndexByPos(CurIndexPos, AddPrimaryIfNeeded, AdjustIndexDefinitions);
@@ -461,6 +464,7 @@ void TKSDBCursor::DeleteIndexByPos(int32_t CurIndexPos, bool AddPrimaryIfNeeded,
 }
 
 void TKSDBCursor::DeleteAllIndexes() {
+  ResolvePendingBegin();
   CheckExclusive();
   CheckNotReadOnly();
   if (IsRemote()) RaiseRemote();

@@ -223,6 +223,8 @@ int64_t TKSDBCursor::GetBlobSpaceUsed() {
 
 void TKSDBCursor::SetToCursor(TKSDBCursor& SourceCursor) {
   if (IsRemote()) RaiseRemote();
+  // The source's current record is the one to stand on.
+  SourceCursor.ResolvePendingBegin();
   TOperationCheck check(*this);
   if (IsPhysicalNavigation()) {
     const int32_t number = SourceCursor.PhysicalRecordNumber();

@@ -105,6 +105,7 @@ void TKSDBCursor::WithErrorHook(uint8_t Kind, const uint8_t* RecordBuffer,
 // Edits
 
 void TKSDBCursor::StartEdit(const uint8_t* RecordBuffer) {
+  ResolvePendingBegin();
   const int32_t number = CurrentPhysicalNumber();
   if (number == 0 || IsBOF() || IsEOF()) return;
   std::memcpy(FLastRecord.data(), FCurrentRecord.data(), FRecordSize);
@@ -162,6 +163,7 @@ uint16_t TKSDBCursor::CloneCurrentRecord(uint8_t* RecordBuffer) {
 
 void TKSDBCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash, bool SkipKeyChecks,
                                bool SkipAutoInc, bool CopyRecordNo) {
+  ResolvePendingBegin();
   if (IsRemote()) {
     RemoteAppendRecord(RecordBuffer, RefreshFilter);
     return;
@@ -253,6 +255,7 @@ void TKSDBCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
 // Modify
 
 void TKSDBCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks) {
+  ResolvePendingBegin();
   if (IsRemote()) {
     RemoteModifyRecord(RecordBuffer, UnlockIt, RefreshFilter);
     return;
@@ -349,6 +352,7 @@ void TKSDBCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool Refres
 // Delete
 
 void TKSDBCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
+  ResolvePendingBegin();
   if (IsRemote()) {
     RemoteDeleteRecord(RecordBuffer, RefreshFilter);
     return;

@@ -18,10 +18,21 @@ namespace ksdb {
 
 TKSDBBTree* TKSDBCursor::ActiveTree() const {
   if (!FIndexNavigator || FIndexNavigator->PhysicalOrder()) return nullptr;
+  // Whoever asks for the position gets it as the open would have left it.
+  const_cast<TKSDBCursor*>(this)->ResolvePendingBegin();
   return &FIndexNavigator->Tree();
 }
 
+void TKSDBCursor::ResolveBegin() {
+  FBeginPending = false;
+  UpdateFiltersInEffect();
+  RefreshRangeAndFilters();
+  SetToBegin();
+}
+
 bool TKSDBCursor::IsBOF() const {
+  // Before the first record until positioned, as after any SetToBegin.
+  if (FBeginPending) return true;
   const TKSDBBTree* tree = ActiveTree();
   return tree != nullptr ? tree->BOF() : FBOF;
 }
@@ -178,6 +189,8 @@ void TKSDBCursor::MoveBy(int32_t Distance) {
 
 void TKSDBCursor::SetToBegin() {
   if (IsRemote()) return RemoteSetTo(REQUEST_SETTOBEGIN, nullptr);
+  // The pending positioning is this one, made when first needed.
+  if (FBeginPending) return;
   TOperationCheck check(*this);
   SetToFirst();
   RefreshCurrentRecord(KSDB_DIRECTION_FORWARD);
@@ -363,6 +376,7 @@ uint16_t TKSDBCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) {
 }
 
 void TKSDBCursor::SetCurrentRecord(int32_t RecNumber) {
+  ResolvePendingBegin();
   if (IsRemote()) RaiseRemote();
   if (RecNumber < 1 || RecNumber > PhysicalRecordsUsed()) {
     ClearRecord(FCurrentRecord.data());
@@ -424,8 +438,9 @@ int32_t TKSDBCursor::BookmarkSize() const {
     if (FRemoteIndexPos == KSDB_PHYSICAL_ORDER) return 4;
     return FTableManager->IndexFile().GetIndexDefinition(FRemoteIndexPos).KeySize;
   }
-  const TKSDBBTree* tree = ActiveTree();
-  return tree != nullptr ? tree->KeySize() : 4;
+  if (FIndexNavigator != nullptr && !FIndexNavigator->PhysicalOrder())
+    return FIndexNavigator->KeyProperties().FKeySize;
+  return 4;
 }
 
 void TKSDBCursor::GetBookmark(uint8_t* BookmarkBuffer) {

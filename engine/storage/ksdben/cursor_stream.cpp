@@ -202,6 +202,7 @@ void TKSDBCursor::SaveToStream(std::vector<uint8_t>& DestBuffer, uint8_t Mode, b
 
 void TKSDBCursor::LoadFromStream(const uint8_t* SourceBuffer, int64_t SourceBufferSize, uint8_t Mode,
                                  bool /*SendProgress*/, bool /*SendErrors*/) {
+  ResolvePendingBegin();
   if (IsRemote()) RaiseRemote();
   if (SourceBuffer == nullptr || SourceBufferSize <= 0) {
     DoProgress(100);

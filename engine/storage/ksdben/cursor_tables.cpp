@@ -216,6 +216,7 @@ void TKSDBCursor::InternalRestoreIndex(TKSDBDatabaseManager* TempDatabaseManager
 // --- Empty -------------------------------------------------------------------------------
 
 void TKSDBCursor::EmptyTable() {
+  ResolvePendingBegin();
   CheckTransaction();
   CheckExclusive();
   CheckNotReadOnly();
@@ -253,6 +254,7 @@ void TKSDBCursor::PlaceExpressionFields() {
 }
 
 void TKSDBCursor::SetFieldMapping(const std::vector<TKSDBFieldDefinition>& NewFieldDefinitions) {
+  ResolvePendingBegin();
   std::vector<TKSDBFieldDefinition> checked = NewFieldDefinitions;
   KSDBCheckFieldDefinitions(checked, true, false, {GetProperTableName(), ProperDatabaseName()});
   FFieldDefinitions.clear();
@@ -262,6 +264,7 @@ void TKSDBCursor::SetFieldMapping(const std::vector<TKSDBFieldDefinition>& NewFi
 }
 
 void TKSDBCursor::SetDefaultFieldMapping() {
+  ResolvePendingBegin();
   PlaceExpressionFields();
   const std::string origin = FDatabaseManager->Directory();
   for (auto& f : FFieldDefinitions) {

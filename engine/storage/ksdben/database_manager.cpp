@@ -8,6 +8,7 @@
 #include <exception>
 #include <mutex>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdben/engine_error.h"
@@ -379,13 +380,25 @@ void TKSDBDatabaseManager::SyncFolder(const std::string& ProperTableName) {
     KSDBRaiseError(KSDB_WRITEERR, {.DatabaseName = ProperDatabaseName(), .TableName = ProperTableName});
 }
 
+// Each probe is a look at the folder, and the names below the last free one
+// are mostly still taken (the result tables of the statements still
+// prepared), so the search starts where this thread last found a free name
+// in the folder and wraps round to the start.  Every name is still probed
+// before it is given out; the hint only saves probes.
 std::string TKSDBDatabaseManager::GetTempTableName() {
+  constexpr uint32_t kNames = 0x10000;
+  thread_local std::unordered_map<std::string, uint32_t> lastFree;
   const std::string prefix = KSDBTempNameStem();
-  for (uint32_t n = 0; n <= 0xFFFF; ++n) {
+  uint32_t& start = lastFree[(InMemory() ? "*" : "") + Directory()];
+  for (uint32_t i = 0; i < kNames; ++i) {
+    const uint32_t n = (start + i) % kNames;
     // Looked for without an extension: a temporary table's files carry the
     // temporary extensions, which need not be the tables' own.
     const std::string bare = prefix + std::to_string(n);
-    if (!TableExists(bare, false, true)) return bare + Engine().DataExtension();
+    if (!TableExists(bare, false, true)) {
+      start = n;
+      return bare + Engine().DataExtension();
+    }
   }
   return prefix + Engine().DataExtension();
 }

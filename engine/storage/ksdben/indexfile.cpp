@@ -172,18 +172,14 @@ void TKSDBIndexFile::OpenFile() {
 }
 
 void TKSDBIndexFile::ReadDefinitionArea() {
-  // Only the slots that hold definitions are read, the others never are: the
-  // header and the first slots come in one read, any further slot the header
-  // counts in a second, the full-text slot (the last of the area) in a third.
-  // A ciphered block is deciphered whole, so read whole at once.  A file too
-  // short for the header, or for the whole area, fails as reading either
-  // alone would.
-  constexpr int32_t kFirstSlots = 4;
-  constexpr int32_t kTextSlotAt = KSDB_INDEX_HEADER_SIZE + KSDB_TEXT_INDEX_POS * KSDB_INDEX_DEFINITION_SIZE;
-  const bool whole = IsEncrypted();
-  const int32_t asked =
-      whole ? KSDB_INDEX_FILE_HEADER_SIZE : KSDB_INDEX_HEADER_SIZE + kFirstSlots * KSDB_INDEX_DEFINITION_SIZE;
-  std::unique_ptr<uint8_t[]> bytes(new uint8_t[KSDB_INDEX_FILE_HEADER_SIZE]);
+  // The header and the whole definition area come in one read: the slots in
+  // use and the full-text slot at the area's end lie within 25 KB of each
+  // other, and one read of them all costs less than a read per range.  Only
+  // the slots in use and the full-text slot are decoded.  A file too short
+  // for the header, or for the whole area, fails as reading either alone
+  // would.
+  constexpr int32_t asked = KSDB_INDEX_FILE_HEADER_SIZE;
+  std::unique_ptr<uint8_t[]> bytes(new uint8_t[asked]);
   TKSDBFileLockGuard guard(*this);
   const int32_t held = ReadAt(0, bytes.get(), asked, true);
   if (held < KSDB_INDEX_HEADER_SIZE) RaiseFileError(KSDB_READERR);
@@ -198,11 +194,6 @@ void TKSDBIndexFile::ReadDefinitionArea() {
     HeaderCorrupt();
   }
   if (held < asked) RaiseFileError(KSDB_READERR);
-  if (!whole) {
-    const int32_t used = KSDB_INDEX_HEADER_SIZE + (FHeader.IndexCount + 1) * KSDB_INDEX_DEFINITION_SIZE;
-    if (used > held) ReadAt(held, bytes.get() + held, used - held, false);
-    ReadAt(kTextSlotAt, bytes.get() + kTextSlotAt, KSDB_INDEX_DEFINITION_SIZE, false);
-  }
   DecodeIndexDefinitions(bytes.get() + KSDB_INDEX_HEADER_SIZE);
 }
 

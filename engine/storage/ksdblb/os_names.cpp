@@ -128,12 +128,39 @@ TFoldedEntries ReadFolder(DIR* Dir) {
 // within the file system's time-stamp granule would leave the stamps as
 // they were.  Network folders are not kept: their stamps come from the
 // client's attribute cache and lag behind other computers' changes.
+// The spellings of a plain ASCII name with at most kFewLetters letters, in
+// every letter case; false for any other name.  Such a name (a temporary
+// table's number and extension) is looked up spelling by spelling: a few
+// look-ups cost less than reading a large folder, such as the system's
+// folder for temporary files, which other programs keep changing.
+constexpr size_t kFewLetters = 3;
+
+bool FewSpellings(const std::string& Last, std::vector<std::string>& Spellings) {
+  std::vector<size_t> letters;
+  for (size_t i = 0; i < Last.size(); ++i) {
+    const auto c = static_cast<unsigned char>(Last[i]);
+    if (c >= 0x80 || c == '*' || c == '?') return false;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) letters.push_back(i);
+    if (letters.size() > kFewLetters) return false;
+  }
+  for (size_t mask = 0; mask < (size_t{1} << letters.size()); ++mask) {
+    std::string spelling = Last;
+    for (size_t b = 0; b < letters.size(); ++b) {
+      char& c = spelling[letters[b]];
+      c = static_cast<char>((mask >> b) & 1 ? (c & ~0x20) : (c | 0x20));
+    }
+    Spellings.push_back(std::move(spelling));
+  }
+  return true;
+}
+
 class TFolderIndex {
  public:
   // The entry matching Wanted (folded), or an empty text when none does;
-  // false when the folder cannot be read.
+  // false when the folder cannot be read.  Last is the name as it is looked
+  // for.
   bool Find(const std::string& Folder, const std::string& Folder1252, const std::string& Wanted,
-            std::string& Found) {
+            const std::string& Last, std::string& Found) {
     const std::string openable = OpenableFolder(Folder);
     struct stat st;
     if (::stat(openable.c_str(), &st) != 0) return false;
@@ -146,6 +173,19 @@ class TFolderIndex {
         Found = it == listing.Entries.end() ? std::string() : it->second;
         return true;
       }
+    }
+    std::vector<std::string> spellings;
+    if (FewSpellings(Last, spellings)) {
+      // Of two entries that differ only in case, the lower in byte order,
+      // as the folder's listing gives it.
+      Found.clear();
+      for (const std::string& spelling : spellings) {
+        struct stat entry;
+        if (::lstat((Folder + spelling).c_str(), &entry) == 0 && (Found.empty() || spelling < Found)) {
+          Found = spelling;
+        }
+      }
+      return true;
     }
     struct timespec began;
     ::clock_gettime(CLOCK_REALTIME, &began);
@@ -215,7 +255,7 @@ std::string SearchFolder(const std::string& Name, const std::string& Native) {
   std::string folder1252, last1252;
   SplitPath(Name, folder1252, last1252);
   std::string found;
-  if (!FolderIndex().Find(folder, folder1252, FoldName(last1252), found)) return Native;
+  if (!FolderIndex().Find(folder, folder1252, FoldName(last1252), last, found)) return Native;
   errno = ENOENT;
   return found.empty() ? Native : folder + found;
 }

@@ -138,6 +138,37 @@ TEST_F(MemberAttendanceTest, TheMarksRecountTheRowAndAutoCheckCopiesOnlyTheSwitc
   EXPECT_FALSE(allow);
 }
 
+// A tick posted while the Main tab's person is in edit: the last attendance
+// date is still written, whether the person is then saved (which posts the
+// row first, as its detail) or his edit is thrown away.
+TEST_F(MemberAttendanceTest, ATickBesideAPersonEditStillMovesTheLastAttendance) {
+  const TDateTime today = Day(2026, 12, 16);
+  Exec("update Person set Gender = 'Male' where Person_ID = " + std::to_string(kSam));
+  Exec("update Household set Parent_Name = 'Pat Tester' where Household_ID = 9001");
+  for (bool save : {true, false}) {
+    SCOPED_TRACE(save ? "saved together" : "person edit cancelled");
+    Exec("update Person_Session set Attend = 0 where Person_ID = " + std::to_string(kSam));
+    Exec("update Person set Last_Attend = null where Person_ID = " + std::to_string(kSam));
+    TFormMember* w = OpenAttendance();
+    ASSERT_NE(w, nullptr);
+    w->tblPerson->Edit();
+    w->tblPerson->FieldByName("First_Name")->SetAsString(save ? "Samuel" : "Sammy");
+    TDataSet* row = EditRow(w, today);
+    row->FieldByName("Attend")->SetAsInteger(1);
+    if (save) {
+      ASSERT_TRUE(w->SaveAll());
+    } else {
+      row->Post();
+      w->tblPerson->Cancel();
+    }
+    EXPECT_EQ(SessionValue("Attend", today), "1");
+    EXPECT_EQ(PersonValue(kSam, "Last_Attend").substr(0, 10), "12/16/2026");
+    // The cancelled edit keeps the name of the save before.
+    EXPECT_EQ(PersonValue(kSam, "First_Name"), "Samuel");
+    CloseWindow(w);
+  }
+}
+
 TEST_F(MemberAttendanceTest, ADuesTickWithoutADuesFeeAsksToCreateOne) {
   Exec("update \"Option\" set DuesAreCollected = True");
   const TDateTime today = Day(2026, 12, 16);

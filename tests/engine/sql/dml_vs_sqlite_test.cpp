@@ -37,12 +37,14 @@ constexpr int kRounds = 10;
 constexpr int kStatementsPerRound = 30;
 const char* const kTexts[] = {"ab", "ba", "abc", "cd", "xy", "b"};
 
-// A statement in both dialects with its integer parameters, and the values
-// of a second execution where one is safe to repeat (no key it would
-// write twice).
+// A statement in both dialects with its integer parameters and the values
+// of its second execution.  A statement that writes keys has Undo, run on
+// both sides between the executions, take the keys of the first back out,
+// so that the second writes none twice.
 struct TChange {
   std::string Ours, Theirs;
   std::vector<int32_t> Params, Again;
+  std::string Undo;
 };
 
 class TGenerator {
@@ -88,11 +90,13 @@ class TGenerator {
         const std::string select = "SELECT k + " + shift + ", a, b, s, c FROM " + from + Where(c.Params);
         c.Theirs = "INSERT INTO t " + select;
         c.Ours = Pick(0, 1) ? "INSERT INTO t (" + select + ")" : c.Theirs;
+        c.Undo = "DELETE FROM t WHERE k >= " + shift;
         break;
       }
       case 3:
         c.Ours = c.Theirs = "INSERT INTO " + table + " (k, s, a) SELECT k + " + shift + ", s, a + 1 FROM " + table +
                             Where(c.Params);
+        c.Undo = "DELETE FROM " + table + " WHERE k >= " + shift;
         break;
       case 4: {
         const bool flag = Pick(0, 1) == 1;
@@ -112,6 +116,7 @@ class TGenerator {
         break;
       case 7:
         c.Ours = c.Theirs = "UPDATE " + table + " SET k = k + " + shift + Where(c.Params);
+        c.Undo = "UPDATE " + table + " SET k = k - " + shift + " WHERE k >= " + shift;
         break;
       case 8:
         c.Ours = c.Theirs = "DELETE FROM " + table + (Pick(0, 5) == 0 ? std::string() : Where(c.Params));
@@ -134,8 +139,7 @@ class TGenerator {
         c.Theirs = "UPDATE t SET s = u.s FROM u WHERE u.k - " + std::to_string(FJoinShift) + " = t.k AND u.a > 1";
         break;
     }
-    // The UPDATEs and DELETEs write no key.
-    if ((kind >= 4 && kind <= 6) || kind == 8) {
+    if (c.Again.empty()) {
       for (size_t i = 0; i < c.Params.size(); ++i) c.Again.push_back(Pick(0, 4));
     }
     return c;
@@ -243,9 +247,9 @@ class DmlVsSqliteTest : public ::testing::Test {
   }
 
   // The rows affected by each execution of one preparation, with Params
-  // and then, when given, with Again.
+  // and then, when given, with Again after Undo.
   std::vector<int32_t> Ours(const std::string& Sql, const std::vector<int32_t>& Params = {},
-                            const std::vector<int32_t>& Again = {}) {
+                            const std::vector<int32_t>& Again = {}, const std::string& Undo = {}) {
     TKSDBStatementManager* s = TKSDBStatementManager::Create(&session->Db());
     struct TFree {
       TKSDBStatementManager* S;
@@ -255,6 +259,7 @@ class DmlVsSqliteTest : public ::testing::Test {
     std::vector<int32_t> affected;
     for (const std::vector<int32_t>* run : {&Params, &Again}) {
       if (run == &Again && Again.empty()) break;
+      if (run == &Again && !Undo.empty()) program::RunSql(session->Db(), Undo);
       std::vector<program::TParameterValue> values;
       for (int32_t p : *run) values.push_back({"int", std::to_string(p)});
       const program::TParameterBlock params(values);
@@ -313,7 +318,7 @@ TEST_F(DmlVsSqliteTest, RandomChangesOfRandomTablesAgree) {
       const TChange c = generate.Change();
       std::vector<int32_t> ours;
       try {
-        ours = Ours(c.Ours, c.Params, c.Again);
+        ours = Ours(c.Ours, c.Params, c.Again, c.Undo);
       } catch (const EKSDBEngineError& e) {
         if (sql::NotAvailableYet(e)) {
           ++waiting;
@@ -324,7 +329,10 @@ TEST_F(DmlVsSqliteTest, RandomChangesOfRandomTablesAgree) {
         continue;
       }
       std::vector<int32_t> theirs = {sqlite.Change(c.Theirs, c.Params)};
-      if (!c.Again.empty()) theirs.push_back(sqlite.Change(c.Theirs, c.Again));
+      if (!c.Again.empty()) {
+        if (!c.Undo.empty()) sqlite.Exec(c.Undo);
+        theirs.push_back(sqlite.Change(c.Theirs, c.Again));
+      }
       ++compared;
       EXPECT_EQ(ours, theirs) << "round " << round << ": " << c.Ours;
       if (ours != theirs) ++failures;

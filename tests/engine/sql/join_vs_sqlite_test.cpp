@@ -333,13 +333,11 @@ TEST_F(JoinVsSqliteTest, RandomJoinsSubSelectsAndSetOperationsAgree) {
     const std::string before = Contents(fixture);
     for (int i = 0; i < kStatementsPerFixture && failures < 5; ++i) {
       const TQuery q = generate.Query();
-      // A statement with parameters runs a second time with new values, as
-      // a prepared statement of the program does.
-      std::vector<std::vector<int32_t>> runs = {q.Params};
-      if (!q.Params.empty()) {
-        runs.push_back(q.Params);
-        for (int32_t& p : runs.back()) p = (p + 1 + i % 3) % 6;
-      }
+      // Every statement runs a second time, with new values where it has
+      // parameters, as a prepared statement of the program does: what the
+      // first execution kept must give the rows of the second.
+      std::vector<std::vector<int32_t>> runs = {q.Params, q.Params};
+      for (int32_t& p : runs.back()) p = (p + 1 + i % 3) % 6;
       std::vector<Rows> theirs;
       for (const std::vector<int32_t>& run : runs) {
         theirs.push_back(sqlite.Select(q.Theirs, run));

@@ -309,10 +309,14 @@ TEST_F(SelectExecute, AnEqualityOnAKeyIsPreferredToARangeOnAnotherIndex) {
   EXPECT_FALSE(ranges.QueryManager()->SourceTables().front()->FUseCandidates);
 }
 
-// The driver of a join whose WHERE names it alone takes its candidates from
-// its index as a one-table SELECT does: the joined rows, their order and a
-// TOP's cut stay those of the driver's filter, INNER and LEFT OUTER, with
-// conditions that no index answers, and without a WHERE.
+// The driver of a join takes its candidates from its index as a one-table
+// SELECT does, and the joined tables' WHERE conditions that no index
+// answers, or that name an OUTER join's target, are checked on each joined
+// row: the joined rows, their order and a TOP's cut stay those of the
+// filters, INNER and LEFT OUTER, with conditions that no index answers, and
+// without a WHERE.  A joined table's condition that its index answers
+// filters that table before the join order is chosen, and goes through the
+// filters.
 TEST_F(SelectExecute, TheDriverOfAJoinGivesTheRowsOfItsFilter) {
   RunScript(
       "CREATE TABLE Role (ID AUTOINC, Name VARCHAR(20), Year INTEGER, PRIMARY KEY (ID));"
@@ -337,12 +341,37 @@ TEST_F(SelectExecute, TheDriverOfAJoinGivesTheRowsOfItsFilter) {
                    "GROUP BY C.Club",
                    {TParams()},
                    false});
+  auto nameYear = [](const std::string& name, int32_t year) { return TParams().Text(name).Integer(year); };
+  cases.push_back({"SELECT C.ID, R.ID, R.Year FROM Clubber C, Role R WHERE C.Name = R.Name AND C.Name = ? AND "
+                   "R.Year >= ?",
+                   {nameYear("Cal", 2024), nameYear("Ann", 2023), nameYear("Cal", 2026)}});
+  cases.push_back({"SELECT C.Name, R.Year FROM Clubber C INNER JOIN Role R ON R.Name = C.Name WHERE C.Club = ? AND "
+                   "R.Year <> ?",
+                   {nameYear("Sparks", 2025), nameYear("Trek", 2024)}});
+  cases.push_back({"SELECT C.Name, R.ID FROM Clubber C LEFT OUTER JOIN Role R ON C.Name = R.Name WHERE C.Points > ? "
+                   "AND R.Name <> ?",
+                   {number(5).Text("Cal"), number(15).Text("Zed")}});
   const std::vector<TKSDBStatementManager*> prepared = ExpectTheRowsOfTheFiltersTwice(
       cases, {"DELETE FROM Clubber WHERE Name = 'Ann'",
               "INSERT INTO Clubber (Name, Club, Points) VALUES ('Cal', 'Trek', 50)",
               "UPDATE Clubber SET Points = 26 WHERE Name = 'Cal'"});
   EXPECT_EQ(Execute(*prepared[0], &cases[0].Runs[0]), (TRows{"3|1|2024", "3|3|2025", "3|7|2023", "6|1|2024",
                                                              "6|3|2025", "6|7|2023"}));
+  const auto driver = [&](size_t i) { return prepared[i]->QueryManager()->SourceTables().front().get(); };
+  EXPECT_EQ(Execute(*prepared[5], &cases[5].Runs[0]), (TRows{"3|1|2024", "3|3|2025", "6|1|2024", "6|3|2025"}));
+  EXPECT_TRUE(driver(5)->FUseCandidates);
+  EXPECT_EQ(Execute(*prepared[7], &cases[7].Runs[1]), (TRows{"Cal|1", "Cal|3", "Cal|7", "Cal|1", "Cal|3", "Cal|7", "Eve|6"}));
+  EXPECT_TRUE(driver(7)->FUseCandidates);
+  TKSDBStatementManager& indexed =
+      Prepare("SELECT C.ID, R.ID FROM Clubber C, Role R WHERE C.Name = R.Name AND C.Points > ? AND R.Name > ?");
+  for (TParams run : {number(5).Text("Ann"), number(25).Text("B")}) {
+    TKSDBCursor* result = nullptr;
+    std::string plan;
+    indexed.ExecuteStatement(result, run.Count(), run.Pointers(), &run.Block(), true, &plan);
+    const TRows filtered = RowsOf(*result);
+    EXPECT_EQ(Execute(indexed, &run), filtered);
+    EXPECT_FALSE(indexed.QueryManager()->MasterSourceTable()->FUseCandidates);
+  }
 }
 
 // MIN and MAX of the key field after equal leading key fields read the

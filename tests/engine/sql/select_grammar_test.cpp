@@ -207,6 +207,8 @@ TEST_F(SelectGrammar, RefusesBadTextAtTheOffendingToken) {
                                                                   "1, column 38"},
       {"SELECT a FROM t UNION SELECT a INTO x FROM u", "Invalid expression INTO found " + ctx + "1, column 32"},
       {"SELECT ? FROM t", "Invalid expression ? found " + ctx + "1, column 8"},
+      // Parameters belong to WHERE and ON; HAVING takes none.
+      {"SELECT a FROM t GROUP BY a HAVING COUNT(*) > ?", "Invalid expression ? found " + ctx + "1, column 46"},
       {"SELECT a FROM t TOP 2147483648",
        "Integer 2147483648 is outside the range 0 to 2147483647" + ctx + "1, column 21"},
       {"SELECT a FROM t TOP x", "Expected Integer but instead found x" + ctx + "1, column 21"},

@@ -175,6 +175,36 @@ TEST_P(CursorProcessTest, AnAppendOfTheOtherProcessIsSeen) {
   EXPECT_EQ(cursor->RecordCount(), 4);
 }
 
+// A cursor opened but not yet moved when the other process appends: its
+// first read, a look-up or a read from the end, finds the table as the
+// other process left it.
+TEST_P(CursorProcessTest, ACursorNotYetMovedSeesTheOtherProcesssAppend) {
+  Start(lpPessimistic);
+  const std::function<std::string(TKSDBCursor&)> reads[] = {
+      [](TKSDBCursor& c) {
+        std::vector<uint8_t> r(c.RecordSize());
+        std::string codes;
+        while (c.GetNextRecord(r.data()) == 0) codes += std::to_string(ReadClubber(c, r.data()).Code) + ",";
+        return codes + std::to_string(c.RecordCount());
+      },
+      [](TKSDBCursor& c) { return GoToCode(c, 101) ? "found" : "none"; },
+      [](TKSDBCursor& c) {
+        std::vector<uint8_t> r(c.RecordSize());
+        c.SetToEnd();
+        return c.GetPriorRecord(r.data()) == 0 ? std::to_string(ReadClubber(c, r.data()).Code) : "none";
+      },
+  };
+  const std::string expected[] = {"1,2,3,100,4", "found", "102"};
+  for (size_t i = 0; i < std::size(reads); ++i) {
+    SCOPED_TRACE(i);
+    TKSDBCursor* fresh = session->Open("Club");
+    child->Expect("append " + std::to_string(100 + i) + " 5", "ok");
+    if (!GetParam()) fresh->Refresh();
+    EXPECT_EQ(reads[i](*fresh), expected[i]);
+    fresh->Destroy();
+  }
+}
+
 TEST_P(CursorProcessTest, PessimisticEditConflictCannotLock) {
   Start(lpPessimistic);
   ASSERT_TRUE(GoToCode(*cursor, 2));

@@ -316,6 +316,9 @@ TEST_F(CursorTest, CountersSetThroughASharedCursorReachTheTable) {
 TEST_F(CursorTest, AStalePositionLeavesThePagesOfOtherIndexesSound) {
   constexpr int32_t kCount = 40;
   std::vector<uint8_t> r(cursor->RecordSize());
+  // The cursor reads its table while it is still empty; a first read after
+  // the fill would bring the records of its first keys into the cache.
+  ASSERT_EQ(cursor->GetNextRecord(r.data()), KSDB_EOF);
   {
     TSession other(dir.path());
     TKSDBCursor* o = other.Open("Club");

@@ -407,6 +407,33 @@ TEST(OSFile, NamesNotThereReadTheirFolderOnce) {
   KSDBFileClose(h);
 }
 
+// A name of few letters (a temporary table's number and extension) is
+// looked up in each of its spellings instead of reading its folder, with
+// the folder's answer: any letter case, and of two entries that differ only
+// in case the lower in byte order.
+TEST(OSFile, NamesOfFewLettersAreLookedUpByTheirSpellings) {
+  kstest::TempDir dir;
+  WriteAll(dir.File("12_0.Dat"), "x");
+  WriteAll(dir.File("12_3.dat"), "lower");
+  WriteAll(dir.File("12_3.DAT"), "upper");
+  std::filesystem::create_directory(dir.File("12_4.dat"));
+  const auto walks = [] { return KSDBFileCallCounts().FolderWalks; };
+  KSDBClearFileCallCounts();
+  EXPECT_TRUE(KSDBFileExists(dir.File("12_0.dAT")));
+  EXPECT_FALSE(KSDBFileExists(dir.File("12_1.dat")));
+  EXPECT_FALSE(KSDBFileExists(dir.File("12_4.DAT")));
+  const int32_t h = KSDBFileOpen(dir.File("12_3.Dat"), true, false, false, false);
+  ASSERT_GT(h, 0);
+  char text[8] = {};
+  EXPECT_EQ(KSDBFileRead(h, text, 5), 5);
+  KSDBFileClose(h);
+  EXPECT_EQ(std::string(text), "upper");
+  EXPECT_EQ(walks(), 0);
+  // More letters than that: the folder is read (it changed just now).
+  EXPECT_FALSE(KSDBFileExists(dir.File("none.dat")));
+  EXPECT_EQ(walks(), 1);
+}
+
 TEST(OSFile, ExistsAndAge) {
   kstest::TempDir dir;
   WriteAll(dir.File("a.dat"), "x");
