@@ -107,6 +107,14 @@ struct TGridEditorProperties {
   std::function<void(TGridColumn* column, Variant& value, std::string& errorText, bool& error)> OnValidate;
 };
 
+// A lookup combo whose list shows another field than its key stores (a
+// member's name for a Person_ID) translates both ways; one whose key is the
+// shown field, or whose list is closed, passes values through unchanged.
+// A key missing from the list reads as an empty text.
+bool LookupShowsOtherField(const TGridEditorProperties& p);
+std::string LookupTextOfKey(const TGridEditorProperties& p, const Variant& key);
+Variant LookupKeyOfText(const TGridEditorProperties& p, const std::string& text);
+
 class TGridEditRepository : public TComponent {
  public:
   explicit TGridEditRepository(TComponent* owner) : TComponent(owner) {}

@@ -72,6 +72,7 @@ Variant EditorValue(const TGridColumn* col, const std::string& text) {
     for (const auto& item : p.ImageItems)
       if (SameText(item.Description, text) || item.Value == text) return Variant(item.Value);
   }
+  if (LookupShowsOtherField(p)) return LookupKeyOfText(p, text);
   return Variant(text);
 }
 

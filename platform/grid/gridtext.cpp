@@ -56,6 +56,8 @@ std::string TGridView::CellText(int record, const TGridColumn* column) const {
         found = true;
       }
     if (!found) text = p.DefaultDescription;
+  } else if (LookupShowsOtherField(p)) {
+    text = LookupTextOfKey(p, v);
   } else if (v.IsClear()) {
     text.clear();
   } else if (!p.DisplayFormat.empty() && v.VarType() == varDate) {

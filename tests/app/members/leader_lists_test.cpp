@@ -171,6 +171,17 @@ TEST_F(LeaderListsTest, TrainingDeletionOfOneRowNamesIt) {
   EXPECT_EQ(l->View()->RowCount(), 0);
 }
 
+TEST_F(LeaderListsTest, RolesListsOpenMemberButtonIsWhollyShownAtTheDesignedWidth) {
+  // The grid actions' bar runs past the designed width; the button lives on
+  // the filter bar so it is never the one cut off.
+  auto* l = ks::MakeForm<ks::TFormLeaderRoleList>(ks::Application, static_cast<ks::TTabSheet*>(nullptr), 0);
+  ASSERT_EQ(l->ClientWidth(), 900);
+  const ks::TControl* b = l->dxBarButtonOpenMember;
+  ASSERT_TRUE(b->Visible());
+  EXPECT_LE(b->Parent()->Left() + b->Left() + b->Width(), l->ClientWidth());
+  delete l;
+}
+
 TEST_F(LeaderListsTest, RolesListShowsEveryStatusWithoutATickAndExplainsItsEmptiness) {
   auto* l = Dock<ks::TFormLeaderRoleList>(7, "TabSheetLeadersRoles");
   ASSERT_NE(l, nullptr);

@@ -4,6 +4,7 @@
 // help panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -146,6 +147,36 @@ TEST_F(PhoneEditDialogTest, AMemberLinkFillsTheContactPersonAndAsksBeforeReplaci
   }, {{Box::Question("Replace \"Bob\" with \"Ann\" as the Contact Person?"), mrNo},
       {Box::Question("Replace \"Bob\" with \"Ann\" as the Contact Person?"), mrYes}});
   EXPECT_EQ(Count("Communication where Household_ID = 9001 and Contact_Person is not null"), 0);
+}
+
+TEST_F(PhoneEditDialogTest, TheMemberLinkColumnShowsAndTakesTheMembersName) {
+  Member(9101, "Ann", "T&T");
+  const int32_t none = Contact("Phone", "Home Phone", "(217) 555-0000");
+  const int32_t zero = Contact("Phone", "Work Phone", "(217) 555-0001");
+  Exec("update Communication set Person_ID = 0 where Communication_ID = " + std::to_string(zero));
+  const int32_t ann = Contact("Phone", "Cell Phone", "(217) 555-0002");
+  Exec("update Communication set Person_ID = 9101 where Communication_ID = " + std::to_string(ann));
+  RunEditor(none, [&](TFormPhoneEditDlg& d, TUiDriver& drv) {
+    TGridView* v = d.cxGrid1TV1;
+    std::vector<std::string> shown;
+    for (int r = 0; r < v->DataController().RecordCount(); ++r)
+      shown.push_back(v->CellText(r, d.cxGrid1TV1Display_As) + "=" + v->CellText(r, d.cxGrid1TV1Person_ID));
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"(217) 555-0000=", "(217) 555-0001=", "(217) 555-0002=Ann"}));
+
+    TGridDriver grid(drv);
+    const int row = v->FocusedRow();
+    ASSERT_TRUE(grid.EditCell(v, row, "cxGrid1TV1Person_ID", "Ann"));
+    EXPECT_EQ(d.qryComm->FieldByName("Person_ID")->AsInteger(), 9101);
+    EXPECT_EQ(d.qryComm->FieldByName("Contact_Person")->AsString(), "Ann");
+    // The list's blank row unlinks.
+    ASSERT_TRUE(grid.ClickCell(v, row, "cxGrid1TV1Person_ID"));
+    ASSERT_EQ(v->ShowEditor(), "");
+    EXPECT_TRUE(v->SetEditText("", true));
+    EXPECT_TRUE(d.qryComm->FieldByName("Person_ID")->IsNull());
+    d.qryComm->Cancel();
+    d.Close();
+  });
 }
 
 TEST_F(PhoneEditDialogTest, PhoneOnlyColumnsAreReadOnlyOffPhoneRowsAndDeleteIsLogged) {
