@@ -1,6 +1,7 @@
 #include "app/foundation/database_transaction.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "app/foundation/dm0.h"
 #include "engine/access/database.h"
@@ -37,16 +38,31 @@ void ShowGuarded(TDatabaseTransaction::TBox aKind, const std::string& aText) {
 }  // namespace
 
 TDatabaseTransaction::TDatabaseTransaction(ksdb::TKSDBDatabase* aDatabase)
-    : FDatabase(aDatabase != nullptr ? aDatabase : DM0()->KSDBDatabase1), FOuter(GCurrent) {
-  if (FDatabase->InTransaction()) FDatabase->Commit(true);
-  FDatabase->StartTransaction(nullptr);
+    : FDatabase(aDatabase != nullptr ? aDatabase : DM0()->KSDBDatabase1),
+      FUncaughtAtStart(std::uncaught_exceptions()),
+      FOuter(GCurrent) {
+  for (TDatabaseTransaction* g = FOuter; g != nullptr; g = g->FOuter) {
+    if (g->FDatabase == FDatabase && g->FActive && FDatabase->InTransaction()) {
+      FJoined = true;
+      FHost = g->FJoined ? g->FHost : g;
+      break;
+    }
+  }
+  if (!FJoined) {
+    if (FDatabase->InTransaction()) FDatabase->Commit(true);
+    FDatabase->StartTransaction(nullptr);
+  }
   FActive = true;
   GCurrent = this;
 }
 
 TDatabaseTransaction::~TDatabaseTransaction() {
   try {
-    Rollback();
+    if (FActive && FJoined && std::uncaught_exceptions() > FUncaughtAtStart) {
+      Rollback("an error was raised inside it");
+    } else {
+      Rollback();
+    }
   } catch (...) {
     // A destructor reports nothing; the routine's own failure is the one
     // that reached the user.
@@ -54,7 +70,27 @@ TDatabaseTransaction::~TDatabaseTransaction() {
   if (GCurrent == this) GCurrent = FOuter;
 }
 
+void TDatabaseTransaction::HandBoxesToOuter() {
+  if (GCurrent == this) GCurrent = FOuter;
+  for (auto& box : FBoxes) FHost->FBoxes.push_back(std::move(box));
+  FBoxes.clear();
+}
+
 void TDatabaseTransaction::Commit() {
+  if (FJoined) {
+    if (FActive) {
+      FActive = false;
+      HandBoxesToOuter();
+    }
+    return;
+  }
+  if (FActive && FInnerFailed) {
+    FActive = false;
+    if (FDatabase->InTransaction()) FDatabase->Rollback();
+    ShowKept();
+    throw ENestedTransactionFailed("The changes were not saved because a step inside them failed (" + FInnerFailure +
+                                   ")");
+  }
   if (FActive) {
     FDatabase->Commit(true);
     FActive = false;
@@ -62,7 +98,18 @@ void TDatabaseTransaction::Commit() {
   ShowKept();
 }
 
-void TDatabaseTransaction::Rollback() {
+void TDatabaseTransaction::Rollback(const std::string& aReason) {
+  if (FJoined) {
+    if (FActive) {
+      FActive = false;
+      if (!FHost->FInnerFailed) {
+        FHost->FInnerFailed = true;
+        FHost->FInnerFailure = aReason.empty() ? "it was rolled back" : aReason;
+      }
+      HandBoxesToOuter();
+    }
+    return;
+  }
   if (FActive) {
     FActive = false;
     if (FDatabase->InTransaction()) FDatabase->Rollback();
