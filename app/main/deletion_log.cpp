@@ -326,11 +326,43 @@ void TDeletionLog::UpdatePaymentUnappliedAmt(int32_t aPayment_ID, Currency anAmo
   payments.Post();
 }
 
+void TDeletionLog::FreeDatesPaidBy(int32_t aPayment_ID, int32_t aPerson_ID, const std::string& aClub_Year) {
+  std::string where = "where Payment_ID = :vPayment_ID";
+  if (aPerson_ID != 0) where += " and Person_ID = :vPerson_ID";
+  if (!aClub_Year.empty()) where += " and Club_Year = :vClub_Year";
+  const auto bind = [&](TRavirQuery& q) -> TRavirQuery& {
+    q.Int("vPayment_ID", aPayment_ID);
+    if (aPerson_ID != 0) q.Int("vPerson_ID", aPerson_ID);
+    if (!aClub_Year.empty()) q.Str("vClub_Year", aClub_Year);
+    return q;
+  };
+  TRavirQuery dates("select Person_ID, Session_ID, Session_Date from Person_Session " + where);
+  std::vector<std::pair<int32_t, TDateTime>> freed;
+  ksdb::TKSDBQuery& d = bind(dates).Open();
+  for (; !d.Eof(); d.Next())
+    freed.emplace_back(d.FieldByName("Person_ID")->AsInteger(), d.FieldByName("Session_Date")->AsDateTime());
+  d.Close();
+  if (freed.empty()) return;
+  TRavirQuery clear(
+      "update Person_Session set Dues_Pd = 0, Dues_Pd_Amt = 0, Payment_ID = null, Modified = :vModified, "
+      "Modified_By = :vModified_By " + where);
+  bind(clear).Stamp("vModified", UiNow()).Int("vModified_By", CurrentUserID()).Exec();
+  TMainWindowRoutines& main = RoutinesOf(*this);
+  ksdb::TKSDBTable& rows = RefreshedShared(DM1()->tblPerson_Session);
+  for (const auto& [who, date] : freed) {
+    if (!rows.Locate("Person_ID;Session_Date", VarArrayOf({who, DateKey(date)}), {})) continue;
+    main.CalculateCategoryPoints(&rows);
+    if (rows.State() == dsEdit) rows.Post();
+  }
+}
+
 bool TDeletionLog::DeleteFee(TDataSet* aDataSet, bool AdjustInventory) {
   const std::string item = TextOf(aDataSet, "Item_Number");
   const int32_t fee = IntOf(aDataSet, "Fee_ID");
   const int32_t person = IntOf(aDataSet, "Person_ID");
   const std::string description = TextOf(aDataSet, "Fee_Description");
+  const bool forDues = !aDataSet->FieldByName("For_Dues")->IsNull() && aDataSet->FieldByName("For_Dues")->AsBoolean();
+  const std::string year = TextOf(aDataSet, "Club_Year");
   // The question comes before the transaction: nothing waits on the user
   // while every other copy is held.
   bool clearUniform = false;
@@ -380,16 +412,23 @@ bool TDeletionLog::DeleteFee(TDataSet* aDataSet, bool AdjustInventory) {
     TRavirQuery applications("select * from Fee_Payment where Fee_ID = :Fee_ID");
     applications.Int("Fee_ID", fee);
     ksdb::TKSDBQuery& a = applications.Open();
+    std::vector<int32_t> payments;
     for (; !a.Eof(); a.Next()) {
       const Currency amount = a.FieldByName("Amount")->AsCurrency();
+      payments.push_back(a.FieldByName("Payment_ID")->AsInteger());
       journal.push_back(LogDeletedRecord("Fee_Payment", "Fee_ID", IntToStr(fee), "Amount: " + CurrToStr(amount),
                                          person, household, key));
-      if (amount != Currency()) UpdatePaymentUnappliedAmt(a.FieldByName("Payment_ID")->AsInteger(), amount);
+      if (amount != Currency()) UpdatePaymentUnappliedAmt(payments.back(), amount);
     }
     a.Close();
     TRavirQuery("delete from Fee_Payment where Fee_ID = :Fee_ID").Int("Fee_ID", fee).Exec();
+    // The dates these payments paid on this fee are free again: a later
+    // dues fee paid by the same money would otherwise mark them twice.
+    if (forDues)
+      for (int32_t payment : payments) FreeDatesPaidBy(payment, person, year);
     transaction.Commit();
     RefreshedShared(DM1()->tblFee_Payment);
+    if (forDues) RefreshedShared(DM1()->tblPerson_Session);
     return true;
   } catch (const std::exception& e) {
     transaction.Keep(TDatabaseTransaction::TBox::Error,
@@ -453,28 +492,7 @@ bool TDeletionLog::DeletePayment(TDataSet* aDataSet) {
     // The dates the payment paid are freed whether or not its application
     // to the dues fee is still there: a date must never name a payment
     // that is gone.
-    TRavirQuery dates("select Person_ID, Session_ID, Session_Date from Person_Session where Payment_ID = :vPayment_ID");
-    dates.Int("vPayment_ID", payment);
-    std::vector<std::pair<int32_t, TDateTime>> freed;
-    ksdb::TKSDBQuery& d = dates.Open();
-    for (; !d.Eof(); d.Next())
-      freed.emplace_back(d.FieldByName("Person_ID")->AsInteger(), d.FieldByName("Session_Date")->AsDateTime());
-    d.Close();
-    if (!freed.empty()) {
-      TRavirQuery(
-          "update Person_Session set Dues_Pd = 0, Dues_Pd_Amt = 0, Payment_ID = null, Modified = :vModified, "
-          "Modified_By = :vModified_By where Payment_ID = :vPayment_ID")
-          .Stamp("vModified", UiNow())
-          .Int("vModified_By", CurrentUserID())
-          .Int("vPayment_ID", payment)
-          .Exec();
-      ksdb::TKSDBTable& rows = RefreshedShared(DM1()->tblPerson_Session);
-      for (const auto& [who, date] : freed) {
-        if (!rows.Locate("Person_ID;Session_Date", VarArrayOf({who, DateKey(date)}), {})) continue;
-        main.CalculateCategoryPoints(&rows);
-        if (rows.State() == dsEdit) rows.Post();
-      }
-    }
+    FreeDatesPaidBy(payment);
     for (int32_t fee : feesOfPayment) {
       if (!fees.Locate("Fee_ID", Variant(fee), {})) continue;
       if (waived) {

@@ -69,6 +69,9 @@ class TDeletionLog : public virtual TMainWindowState {
   // Deletes, through DeleteAward, the member's awards that name the event
   // or donation; false when one stays.
   bool DeleteAwardsOf(int32_t aPerson_ID, const char* aColumn, int32_t aID);
+  // Clears the dues marks of the dates that name the payment (only the
+  // member's and the year's when given) and recomputes their points.
+  void FreeDatesPaidBy(int32_t aPayment_ID, int32_t aPerson_ID = 0, const std::string& aClub_Year = {});
 };
 
 }  // namespace ks

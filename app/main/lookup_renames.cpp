@@ -143,15 +143,18 @@ void TLookupRenames::GlobalUpdateOfGenericValue(const std::string& aGenericTable
   }
 }
 
+// A fee or donation of Person_ID 0 or less is the household's own (or a
+// deleted member's) and orphans no person; a household without persons
+// that still has fees or payments keeps its ledger.
 const std::vector<std::string>& TLookupRenames::OrphanChecks() {
   static const std::vector<std::string> checks = {
       "select * from Award where Person_ID not in (select Person_ID from Person)",
       "select * from Book where Person_ID not in (select Person_ID from Person)",
       "select * from Communication where Household_ID not in (select Household_ID from Household)",
       "select * from Contact where Person_ID not in (select Person_ID from Person)",
-      "select * from Donation where Person_ID > -2 and Person_ID not in (select Person_ID from Person)",
+      "select * from Donation where Person_ID > 0 and Person_ID not in (select Person_ID from Person)",
       "select * from Event where Person_ID not in (select Person_ID from Person)",
-      "select * from Fee where Person_ID > -2 and Person_ID not in (select Person_ID from Person)",
+      "select * from Fee where Person_ID > 0 and Person_ID not in (select Person_ID from Person)",
       "select * from Fee_Payment where Payment_ID not in (select Payment_ID from Payment)",
       "select * from Fee_Payment where Fee_ID not in (select Fee_ID from Fee)",
       "select * from Gen_Event_Award where Event_Name not in (select Event_Name from Gen_Event)",
@@ -159,7 +162,8 @@ const std::vector<std::string>& TLookupRenames::OrphanChecks() {
       "select * from Gen_Book_Club where Book_ID not in (select Book_ID from Gen_Book)",
       "select * from Gen_Book_Translation where Book_ID not in (select Book_ID from Gen_Book)",
       "select * from Gen_Section_Group_Award where Book_ID not in (select Book_ID from Gen_Book)",
-      "select * from Household where Household_ID not in (select Household_ID from Person)",
+      "select * from Household where Household_ID not in (select Household_ID from Person) and Household_ID not in "
+      "(select Household_ID from Fee) and Household_ID not in (select Household_ID from Payment)",
       "select * from Inventory_Photo where Item_Number not in (select Item_Number from Inventory)",
       "select * from Item where Order_ID not in (select Order_ID from Order)",
       "select * from Leader_Service where Person_ID not in (select Person_ID from Person)",

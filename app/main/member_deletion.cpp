@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -62,9 +63,20 @@ std::vector<int32_t> VisitsWithoutTheOtherSide(int32_t aPerson_ID, bool aAsGuest
   return gone;
 }
 
+bool HouseholdHasMoney(int32_t aHousehold_ID) {
+  for (const char* table : {"Fee", "Payment"}) {
+    if (!IdsOf(std::string("select Household_ID from ") + table + " where Household_ID = :vHousehold_ID",
+               "vHousehold_ID", aHousehold_ID)
+             .empty())
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool TMemberDeletion::PerformPersonDeletion(int32_t aPerson_ID) {
+  TMainWindowRoutines& main = RoutinesOf(*this);
   TCursorGuard hourglass;
   TRavirQuery filing("select Filing_Name from Person where Person_ID = :vPerson_ID");
   filing.Int("vPerson_ID", aPerson_ID);
@@ -79,19 +91,33 @@ bool TMemberDeletion::PerformPersonDeletion(int32_t aPerson_ID) {
     TRavirQuery persons("Select Count(Household_ID) from Person where Household_ID = :vHousehold_ID");
     persons.Int("vHousehold_ID", householdID);
     const int32_t personsInHousehold = persons.IntScalar();
-    if (personsInHousehold == 1 && !RunningMergeOrCheckin) {
+    // The last person's household goes unless fees or payments still name
+    // it: its ledger is the family's money history.
+    const bool last = personsInHousehold == 1 && !RunningMergeOrCheckin;
+    const bool keptForItsMoney = last && HouseholdHasMoney(householdID);
+    if (last && !keptForItsMoney) {
       DeleteWhere("Delete from Communication where Household_ID = :vHousehold_ID", "vHousehold_ID", householdID);
       DeleteWhere("Delete from Household where Household_ID = :vHousehold_ID", "vHousehold_ID", householdID);
     }
     for (const char* table : {"Contact", "Leader_Service", "Leader_Training", "Role"})
       DeleteWhere(std::string("Delete from ") + table + " where Person_ID = :PersonID", "PersonID", aPerson_ID);
     if (RunningMergeOrCheckin) {
+      // Only the member's own applications go; a payment that also paid
+      // another member's fee (one check for two siblings) stays with
+      // what it still pays.
+      std::set<int32_t> payments;
       for (int32_t fee : IdsOf("select Fee_ID from Fee where Person_ID = :vPerson_ID", "vPerson_ID", aPerson_ID)) {
         for (int32_t payment :
              IdsOf("select Payment_ID from Fee_Payment where Fee_ID = :vFee_ID", "vFee_ID", fee))
-          DeleteWhere("Delete from Payment where Payment_ID = :vPayment_ID", "vPayment_ID", payment);
+          payments.insert(payment);
         DeleteWhere("Delete from Fee_Payment where Fee_ID = :vFee_ID", "vFee_ID", fee);
         DeleteWhere("Delete from Fee where Fee_ID = :vFee_ID", "vFee_ID", fee);
+      }
+      for (int32_t payment : payments) {
+        if (IdsOf("select Fee_ID from Fee_Payment where Payment_ID = :vPayment_ID", "vPayment_ID", payment).empty())
+          DeleteWhere("Delete from Payment where Payment_ID = :vPayment_ID", "vPayment_ID", payment);
+        else
+          main.UpdateTheUnappliedPaymentAmountOnPayment(payment);
       }
       DeleteWhere("Delete from Donation where Person_ID = :PersonID", "PersonID", aPerson_ID);
       DeleteWhere("Delete from Visitor where Brought_By_ID = :vVisitor_ID", "vVisitor_ID", aPerson_ID);
@@ -118,7 +144,7 @@ bool TMemberDeletion::PerformPersonDeletion(int32_t aPerson_ID) {
     DeleteWhere("Delete from Book where Person_ID = :vPerson_ID ", "vPerson_ID", aPerson_ID);
     DeleteWhere("Delete from Person_Session where Person_ID = :PersonID", "PersonID", aPerson_ID);
     DeleteWhere("Delete from Person where Person_ID = :PersonID", "PersonID", aPerson_ID);
-    if (personsInHousehold > 1) SetHouseholdStatus(householdID);
+    if (personsInHousehold > 1 || keptForItsMoney) SetHouseholdStatus(householdID);
     transaction.Commit();
     return true;
   } catch (const std::exception& e) {
@@ -168,7 +194,9 @@ bool TMemberDeletion::DeletePerson(int32_t aPerson_ID, const std::string& aMaili
       manager->RefreshAList(10);
     }
     RefreshedShared(DM1()->tblPerson);
-    if (deleted) UpdateHouseholdFilingName(household);
+    // A household kept for its money after its last person keeps its name:
+    // built from nobody it would be blank and its ledger lost from the lists.
+    if (deleted && !BuildHouseholdFilingName(household).empty()) UpdateHouseholdFilingName(household);
     if (TFormManager* manager = FormManager()) {
       manager->RefreshMembersOf(household);
       manager->RefreshAList(10);

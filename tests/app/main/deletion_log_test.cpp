@@ -232,6 +232,61 @@ TEST_F(DeletionTest, DeleteFeeGivesTheApplicationsBackInOneTransaction) {
   EXPECT_FALSE(Dm0().KSDBDatabase1->InTransaction());
 }
 
+// 10.00 on the 35.00 dues fee marks five dates; the fee taken away, by
+// DeleteFee or by the unregister of the same day, frees them, so the same
+// money on a new dues fee marks five again, not ten.
+TEST_F(DeletionTest, DeletingADuesFeeFreesTheDatesItsPaymentsPaid) {
+  Exec("update \"Option\" set DuesAreCollected = True");
+  Sessions(1203, "T&T");
+  Sessions(1204, "T&T");
+  const auto duesFee = [this] {
+    return std::stoi(Value("select Fee_ID from Fee where For_Dues = True and Person_ID = 1203"));
+  };
+  const auto ledger = [this](int32_t aFee, int32_t aPayment) {
+    Main().DuesPaymentIsFromLedger = true;
+    Main().CreateOrEditFeePaymentRecord(aFee, aPayment, 1203, 0, Cur("10"), true);
+    Main().DuesPaymentIsFromLedger = false;
+    Main().UpdateTheUnappliedPaymentAmountOnPayment(aPayment);
+  };
+  const auto marked = [this] { return Count("Person_Session where Person_ID = 1203 and Dues_Pd = 1"); };
+  for (bool unregister : {false, true}) {
+    SCOPED_TRACE(unregister ? "unregistered the same day" : "DeleteFee");
+    for (const char* t : {"Fee", "Fee_Payment", "Payment", "Deletion_Log"}) Exec(std::string("delete from ") + t);
+    Exec("update Person_Session set Dues_Pd = 0, Dues_Pd_Amt = 0, Payment_ID = null, Attend = 0");
+    Exec("update Person_Session set Attend = 1 where Session_Date = '2026-11-11'");
+    if (unregister) {
+      Main().UpdatePersonRegistration(1203, "T&T", "Yes", Day(2026, 9, 2));
+    } else {
+      Main().CreateFeeForAnnualDues(9001, 1203, "T&T", "Default");
+    }
+    const int32_t fee = duesFee(), payment = Payment("10");
+    ledger(fee, payment);
+    ASSERT_EQ(marked(), 5);
+    // Ben's date paid by the same check stays his.
+    Exec("update Person_Session set Dues_Pd = 1, Dues_Pd_Amt = 2, Payment_ID = " + std::to_string(payment) +
+         " where Person_ID = 1204 and Session_Date = '2026-11-11'");
+    Exec("update Person_Session set Points = 99 where Person_ID = 1203");
+    if (unregister) {
+      Main().UpdatePersonRegistration(1203, "T&T", "No", Day(2026, 9, 2));
+    } else {
+      EXPECT_TRUE(Main().DeleteFee(&At("Fee", "Fee_ID", fee), false));
+    }
+    EXPECT_EQ(Count("Fee where For_Dues = True and Person_ID = 1203"), 0);
+    EXPECT_EQ(Count("Person_Session where Person_ID = 1203 and (Dues_Pd = 1 or Payment_ID is not null or "
+                    "Dues_Pd_Amt <> 0)"),
+              0);
+    EXPECT_EQ(Rows("select Points from Person_Session where Person_ID = 1203 and Session_Date = '2026-11-11'"), "100");
+    EXPECT_EQ(Count("Person_Session where Person_ID = 1204 and Payment_ID = " + std::to_string(payment)), 1);
+    EXPECT_EQ(Money("select Unapplied_Amt from Payment where Payment_ID = " + std::to_string(payment)), Cur("10"));
+    Exec("update Person_Session set Dues_Pd = 0, Dues_Pd_Amt = 0, Payment_ID = null where Person_ID = 1204");
+
+    Main().CreateFeeForAnnualDues(9001, 1203, "T&T", "Default");
+    ledger(duesFee(), payment);
+    EXPECT_EQ(marked(), 5);
+    EXPECT_EQ(BrokenMoneyInvariants(), std::vector<std::string>{});
+  }
+}
+
 TEST_F(DeletionTest, DeleteFeePaymentAndDeletePayment) {
   const int32_t fee = Fee("20"), pay = Payment("10");
   Apply(fee, pay, "6");

@@ -281,15 +281,51 @@ TEST_F(OrphanTest, OneOrphanOfEachCheckInTheirOrder) {
   EXPECT_TRUE(BrokenMoneyInvariants().empty());
 }
 
-TEST_F(OrphanTest, AnEmptyHouseholdLosesItsPaymentsAtOnceAndItsPhonesInTheNextRun) {
+TEST_F(OrphanTest, AnEmptyHouseholdLosesItsRowAtOnceAndItsPhonesInTheNextRun) {
   Exec2("Household", "Household_ID, Filing_Name", "9101, 'Empty'");
-  Exec2("Payment", "Household_ID, Amount, Unapplied_Amt", "9101, 1.00, 1.00");
   Exec2("Communication", "Household_ID, Type", "9101, 'Home Phone'");
   Run();
-  EXPECT_EQ(Count("Household where Household_ID = 9101") + Count("Payment where Household_ID = 9101"), 0);
+  EXPECT_EQ(Count("Household where Household_ID = 9101"), 0);
   EXPECT_EQ(Count("Communication where Household_ID = 9101"), 1);
   Run();
   EXPECT_EQ(Count("Communication where Household_ID = 9101"), 0);
+}
+
+// A household without persons that still has a fee or a payment keeps its
+// row, its phones and its ledger; a payment of a household that is gone
+// still goes.
+TEST_F(OrphanTest, AnEmptyHouseholdWithMoneyKeepsItsLedger) {
+  Exec2("Household", "Household_ID, Filing_Name", "9101, 'Paid'");
+  Exec2("Payment", "Household_ID, Amount, Unapplied_Amt", "9101, 1.00, 1.00");
+  Exec2("Household", "Household_ID, Filing_Name", "9102, 'Charged'");
+  Exec2("Fee", "Person_ID, Household_ID, Fee_Description, Amount, Balance_Due", "-2, 9102, 'Kept', 3.00, 3.00");
+  Exec2("Fee", "Person_ID, Fee_Description, Amount, Balance_Due", "-2, 'No household', 1.00, 1.00");
+  Exec2("Payment", "Household_ID, Amount, Unapplied_Amt", "990002, 1.00, 1.00");
+  for (const char* h : {"9101", "9102"}) Exec2("Communication", "Household_ID, Type", std::string(h) + ", 'Home Phone'");
+  for (int run = 0; run < 2; ++run) Run();
+  EXPECT_EQ(Count("Household where Household_ID in (9101, 9102)"), 2);
+  EXPECT_EQ(Count("Communication where Household_ID in (9101, 9102)"), 2);
+  EXPECT_EQ(Count("Payment where Household_ID = 9101") + Count("Fee where Household_ID = 9102"), 2);
+  EXPECT_EQ(Count("Payment where Household_ID = 990002"), 0);
+}
+
+// A household's own fee (a donation fee, Person_ID 0) belongs to no person:
+// it and its application stay, and its payment stays fully applied.
+TEST_F(OrphanTest, AHouseholdLevelFeeIsNoOrphan) {
+  const int32_t fee = Main().CreateFeeForDonation(9001, Cur("12"));
+  ASSERT_GT(fee, 0);
+  Exec2("Payment", "Household_ID, Type, Amount, Unapplied_Amt", "9001, 'Check', 12.00, 12.00");
+  const int32_t payment = std::stoi(Value("select max(Payment_ID) from Payment"));
+  Main().CreateOrEditFeePaymentRecord(fee, payment, 0, 0, Cur("12"), false);
+  Main().UpdateTheUnappliedPaymentAmountOnPayment(payment);
+  Exec2("Donation", "Person_ID, Amount", "0, 4.00");
+  Run();
+  EXPECT_EQ(Memo2(), (std::vector<std::string>{" ", "Checking for Orphan records... ", "Done."}));
+  EXPECT_EQ(Rows("select Person_ID, Balance_Due from Fee where Fee_ID = " + std::to_string(fee)), "0,0");
+  EXPECT_EQ(Count("Fee_Payment where Fee_ID = " + std::to_string(fee)), 1);
+  EXPECT_EQ(Money("select Unapplied_Amt from Payment where Payment_ID = " + std::to_string(payment)), Currency());
+  EXPECT_EQ(Count("Donation where Person_ID = 0"), 1);
+  EXPECT_TRUE(BrokenMoneyInvariants().empty());
 }
 
 class KeyRangeTest : public BusinessTest {};

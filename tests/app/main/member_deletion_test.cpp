@@ -84,6 +84,8 @@ struct TCascadeCase {
   bool checkin, locked;
   int households, phones, applications;
   std::string fees, payments, donations, visits;
+  // The household's fees and payments taken away first.
+  bool penniless = false;
 };
 
 void PrintTo(const TCascadeCase& c, std::ostream* os) { *os << c.what; }
@@ -99,6 +101,10 @@ TEST_P(CascadeTest, RowsBeforeAndAfter) {
                 " Fee=1 Donation=1");
   ASSERT_GT(Count("Person_Session where Person_ID = " + p), 0);
   if (c.locked) Exec("update Person set IsCheckedOut = True, Checkout_Key = 5 where Person_ID = " + p);
+  if (c.penniless) {
+    Exec("delete from Fee_Payment where Fee_ID in (select Fee_ID from Fee where Household_ID = " + h + ")");
+    for (const char* t : {"Fee", "Payment"}) Exec(std::string("delete from ") + t + " where Household_ID = " + h);
+  }
   const Currency balance = Main().GetHouseholdBalance(c.household);
   Main().RunningMergeOrCheckin = c.checkin;
   EXPECT_TRUE(Main().DeletePerson(c.person, "Cal", false));
@@ -122,9 +128,11 @@ TEST_P(CascadeTest, RowsBeforeAndAfter) {
 INSTANTIATE_TEST_SUITE_P(
     Members, CascadeTest,
     ::testing::Values(
-        TCascadeCase{"OnlyPersonOfTheHousehold", 1301, 9002, false, false, 0, 0, 2,
+        TCascadeCase{"OnlyPersonOfTheHouseholdKeepsItForItsMoney", 1301, 9002, false, false, 1, 1, 2,
                      "-2,Deleted Member: Tester, Cal,10,4", "6,0", "Deleted Member: Tester, Cal,5",
                      "1301,1204,stays|1204,1301,stays"},
+        TCascadeCase{"OnlyPersonOfAHouseholdWithoutMoney", 1301, 9002, false, false, 0, 0, 1, "", "",
+                     "Deleted Member: Tester, Cal,5", "1301,1204,stays|1204,1301,stays", true},
         TCascadeCase{"OneOfTwo", 1203, 9001, false, false, 1, 1, 2, "-2,Deleted Member: Tester, Ann,10,4",
                      "6,0", "Deleted Member: Tester, Ann,5", "1203,1204,stays|1204,1203,stays"},
         TCascadeCase{"LockedAndReplayedAtCheckIn", 1301, 9002, true, true, 1, 1, 1, "", "", "", ""}),
@@ -133,6 +141,67 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MemberDeletionTest, OneOfTwoRecomputesTheHouseholdsStatusAndFilingName) {
   EXPECT_TRUE(Main().DeletePerson(1203, "Ann Tester", false));
   EXPECT_EQ(Rows("select Status, Filing_Name from Household where Household_ID = 9001"), "Inactive,Tester - Ben");
+}
+
+// The last person of a household that has a donation fee of its own and
+// its payment: the household stays, inactive and under its name, with its
+// phone and its ledger, and the orphan clean-up keeps them all.
+TEST_F(MemberDeletionTest, TheLastPersonsHouseholdKeepsItsMoneyHistory) {
+  Exec("delete from Fee_Payment where Fee_ID in (select Fee_ID from Fee where Household_ID = 9002)");
+  for (const char* t : {"Fee", "Payment"}) Exec(std::string("delete from ") + t + " where Household_ID = 9002");
+  const int32_t fee = Main().CreateFeeForDonation(9002, Cur("15"));
+  ASSERT_GT(fee, 0);
+  Exec2("Payment", "Household_ID, Type, Amount, Unapplied_Amt", "9002, 'Check', 15.00, 15.00");
+  const std::string payment = Value("select max(Payment_ID) from Payment");
+  Main().CreateOrEditFeePaymentRecord(fee, std::stoi(payment), 0, 0, Cur("15"), false);
+  Main().UpdateTheUnappliedPaymentAmountOnPayment(std::stoi(payment));
+  const std::string ledger = "select F.Fee_ID, F.Person_ID, F.Balance_Due, P.Payment_ID, P.Unapplied_Amt, A.Amount "
+                             "from Fee F, Payment P, Fee_Payment A where F.Household_ID = 9002 and "
+                             "A.Fee_ID = F.Fee_ID and A.Payment_ID = P.Payment_ID";
+  ASSERT_EQ(Rows(ledger), std::to_string(fee) + ",0,0," + payment + ",0,15");
+
+  EXPECT_TRUE(Main().DeletePerson(1301, "Cal Solo", false));
+  EXPECT_EQ(Count("Person where Household_ID = 9002"), 0);
+  EXPECT_EQ(Rows("select Status, Filing_Name from Household where Household_ID = 9002"), "Inactive,Solo - Cal");
+  EXPECT_EQ(Count("Communication where Household_ID = 9002"), 1);
+  EXPECT_EQ(Rows(ledger), std::to_string(fee) + ",0,0," + payment + ",0,15");
+  Main().RunOrphanRecordCleanup(nullptr, nullptr, "FormDatabaseUtilitiesDlg");
+  EXPECT_EQ(Count("Household where Household_ID = 9002"), 1);
+  EXPECT_EQ(Count("Communication where Household_ID = 9002"), 1);
+  EXPECT_EQ(Rows(ledger), std::to_string(fee) + ",0,0," + payment + ",0,15");
+  EXPECT_EQ(BrokenMoneyInvariants(), std::vector<std::string>{});
+}
+
+// A check of 20.00 paid the 10.00 fees of two siblings; replaying the
+// deletion of one at a check-in takes only her fee and its application:
+// the check stays with what it still pays.  Her own payment, which paid
+// nothing else, goes.
+TEST_F(MemberDeletionTest, AtACheckInReplayASharedPaymentStaysWithWhatItStillPays) {
+  const std::string own = Value("select Payment_ID from Payment where Person_ID = 1203");
+  int32_t fees[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    Exec2("Fee", "Person_ID, Household_ID, Fee_Description, Club_Year, Amount, Balance_Due, For_Dues",
+          std::string(i == 0 ? "1203" : "1204") + ", 9001, 'Uniform', '2026-2027', 10.00, 10.00, False");
+    fees[i] = std::stoi(Value("select max(Fee_ID) from Fee"));
+  }
+  Exec2("Payment", "Household_ID, Type, Amount, Unapplied_Amt", "9001, 'Check', 20.00, 20.00");
+  const int32_t check = std::stoi(Value("select max(Payment_ID) from Payment"));
+  for (int32_t fee : fees) {
+    Main().CreateOrEditFeePaymentRecord(fee, check, 0, 0, Cur("10"), false);
+    Main().UpdateTheUnappliedPaymentAmountOnPayment(check);
+  }
+  ASSERT_EQ(BrokenMoneyInvariants(), std::vector<std::string>{});
+
+  Main().RunningMergeOrCheckin = true;
+  EXPECT_TRUE(Main().DeletePerson(1203, "Ann Tester", false));
+  Main().RunningMergeOrCheckin = false;
+  EXPECT_EQ(Count("Payment where Payment_ID = " + own), 0);
+  EXPECT_EQ(Rows("select Amount, Unapplied_Amt from Payment where Payment_ID = " + std::to_string(check)), "20,10");
+  EXPECT_EQ(Rows("select Fee_ID, Amount from Fee_Payment where Payment_ID = " + std::to_string(check)),
+            std::to_string(fees[1]) + ",10");
+  EXPECT_EQ(Rows("select Balance_Due from Fee where Fee_ID = " + std::to_string(fees[1])), "0");
+  EXPECT_EQ(Count("Fee where Fee_ID = " + std::to_string(fees[0])), 0);
+  EXPECT_EQ(BrokenMoneyInvariants(), std::vector<std::string>{});
 }
 
 TEST_F(MemberDeletionTest, ALockedMemberShowsTheWarningAndNothingElse) {
