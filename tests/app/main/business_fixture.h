@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -188,8 +190,16 @@ inline std::vector<std::string> BrokenMoneyInvariants() {
   std::map<int32_t, ks::Currency> feeApplied, paymentApplied;
   std::map<int32_t, int32_t> paymentHousehold, personHousehold;
   std::set<int32_t> fees;
+  // Each dues fee's member and year; each payment applied to one, with them.
+  std::map<int32_t, std::pair<int32_t, std::string>> duesFees;
+  std::set<std::tuple<int32_t, int32_t, std::string>> duesPaid;
   std::vector<std::string> broken;
-  walk("select Fee_ID from Fee", [&](ksdb::TKSDBQuery& q) { fees.insert(id(q, "Fee_ID")); });
+  walk("select Fee_ID, Person_ID, Club_Year, For_Dues from Fee", [&](ksdb::TKSDBQuery& q) {
+    fees.insert(id(q, "Fee_ID"));
+    ks::TField* dues = q.FieldByName("For_Dues");
+    if (!dues->IsNull() && dues->AsBoolean())
+      duesFees[id(q, "Fee_ID")] = {id(q, "Person_ID"), q.FieldByName("Club_Year")->AsString()};
+  });
   walk("select Payment_ID, Household_ID from Payment",
        [&](ksdb::TKSDBQuery& q) { paymentHousehold[id(q, "Payment_ID")] = id(q, "Household_ID"); });
   walk("select Person_ID, Household_ID from Person",
@@ -197,6 +207,8 @@ inline std::vector<std::string> BrokenMoneyInvariants() {
   walk("select Fee_ID, Payment_ID, Amount from Fee_Payment", [&](ksdb::TKSDBQuery& q) {
     feeApplied[id(q, "Fee_ID")] += money(q, "Amount");
     paymentApplied[id(q, "Payment_ID")] += money(q, "Amount");
+    if (const auto d = duesFees.find(id(q, "Fee_ID")); d != duesFees.end())
+      duesPaid.emplace(id(q, "Payment_ID"), d->second.first, d->second.second);
     if (!fees.count(id(q, "Fee_ID")) || !paymentHousehold.count(id(q, "Payment_ID")))
       broken.push_back("application of a missing fee or payment: " + std::to_string(id(q, "Fee_ID")) + ";" +
                        std::to_string(id(q, "Payment_ID")));
@@ -209,7 +221,7 @@ inline std::vector<std::string> BrokenMoneyInvariants() {
     if (money(q, "Unapplied_Amt") != money(q, "Amount") - paymentApplied[id(q, "Payment_ID")])
       broken.push_back("unapplied amount: " + std::to_string(id(q, "Payment_ID")));
   });
-  walk("select Person_ID, Session_Date, Dues_Pd, Dues_Pd_Amt, Payment_ID from Person_Session",
+  walk("select Person_ID, Session_Date, Club_Year, Dues_Pd, Dues_Pd_Amt, Payment_ID from Person_Session",
        [&](ksdb::TKSDBQuery& q) {
          const std::string row = std::to_string(id(q, "Person_ID")) + " " + q.FieldByName("Session_Date")->AsString();
          const int32_t payment = id(q, "Payment_ID");
@@ -217,6 +229,8 @@ inline std::vector<std::string> BrokenMoneyInvariants() {
            const auto p = paymentHousehold.find(payment);
            if (p == paymentHousehold.end() || p->second != personHousehold[id(q, "Person_ID")])
              broken.push_back("paid date without its household's payment: " + row);
+           if (!duesPaid.count({payment, id(q, "Person_ID"), q.FieldByName("Club_Year")->AsString()}))
+             broken.push_back("paid date whose payment pays no dues fee of the member and year: " + row);
          } else if (payment != 0 || money(q, "Dues_Pd_Amt") != ks::Currency()) {
            broken.push_back("unpaid date with a payment: " + row);
          }

@@ -1,6 +1,6 @@
 // The money invariants hold after every step of seeded random sequences of
-// applications, deletions, waivers, ledger dues payments and dues check
-// marks, and over the starting folder as it is built.
+// applications, deletions, waivers, ledger dues payments, dues check marks
+// and dues fees made again, and over the starting folder as it is built.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/app/main/business_fixture.h"
@@ -25,11 +26,19 @@ class MoneyInvariantsTest : public BusinessTest {
     for (int32_t person : {9101, 9102}) {
       Member(person, person == 9101 ? "Ann" : "Ben", "T&T");
       Sessions(person, "T&T");
-      Main().CreateFeeForAnnualDues(9001, person, "T&T", "Default");
     }
+    Dates = Column("select Session_Date from Person_Session where Person_ID = 9101 and Session_Date <= '2026-12-16'");
+  }
+  // The ledger every sequence starts from: both dues fees, a book fee and
+  // three checks, the first of them paying five of Ann's dates.
+  void Start() {
+    for (const char* t : {"Fee_Payment", "Fee", "Payment", "Deletion_Log"}) Exec(std::string("delete from ") + t);
+    Exec("update Person_Session set Dues_Pd = 0, Dues_Pd_Amt = 0, Payment_ID = null, Attend = 0");
+    for (int32_t person : {9101, 9102}) Main().CreateFeeForAnnualDues(9001, person, "T&T", "Default");
     Exec("insert into Fee (Person_ID, Household_ID, For_Dues, Item_Number, Fee_Description, Club_Year, Amount, "
          "Balance_Due, Waived) values (9101, 9001, False, 'KS0101', 'Book', '2026-2027', 9.5, 9.5, False)");
     for (const char* amount : {"10", "20", "7.5"}) NewPayment(amount);
+    LedgerApply(DuesFeeOf(9101), std::stoi(Value("select min(Payment_ID) from Payment")), Cur("10"));
   }
   int32_t NewPayment(const std::string& aAmount) {
     Exec("insert into Payment (Household_ID, Amount, Unapplied_Amt, Type, Date_Received, Club_Year) values (9001, " +
@@ -61,6 +70,15 @@ class MoneyInvariantsTest : public BusinessTest {
     EXPECT_TRUE(FTable->Locate(aKeys, aValues, {}));
     return *FTable;
   }
+  // The shared session table on the member's row of the date as shown.
+  ksdb::TKSDBTable* SessionRow(int32_t aPerson, const std::string& aShownDate) {
+    ksdb::TKSDBTable& t = *Dm1().tblPerson_Session;
+    if (!t.Active()) t.Open();
+    t.Refresh();
+    return t.Locate("Person_ID;Session_Date", VarArrayOf({aPerson, Variant::FromDateTime(StrToDate(aShownDate))}), {})
+               ? &t
+               : nullptr;
+  }
   static std::string Iso(const std::string& aShortDate) {
     int y = 0, m = 0, d = 0;
     DecodeDate(StrToDate(aShortDate), y, m, d);
@@ -68,114 +86,177 @@ class MoneyInvariantsTest : public BusinessTest {
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
     return text;
   }
+  Currency Balance(int32_t aFee) { return Money("select Balance_Due from Fee where Fee_ID = " + std::to_string(aFee)); }
+  Currency Unapplied(int32_t aPayment) {
+    return Money("select Unapplied_Amt from Payment where Payment_ID = " + std::to_string(aPayment));
+  }
+  // Applies the amount as the household ledger does.
+  void LedgerApply(int32_t aFee, int32_t aPayment, Currency anAmount) {
+    const std::string fee = std::to_string(aFee);
+    const bool dues = Value("select For_Dues from Fee where Fee_ID = " + fee) == "True";
+    const int32_t owner = std::stoi(Value("select Person_ID from Fee where Fee_ID = " + fee));
+    Main().DuesPaymentIsFromLedger = true;
+    Main().CreateOrEditFeePaymentRecord(aFee, aPayment, owner, 0, anAmount, dues);
+    Main().DuesPaymentIsFromLedger = false;
+    Main().UpdateTheUnappliedPaymentAmountOnPayment(aPayment);
+  }
+  int32_t DuesFeeOf(int32_t aPerson) {
+    const std::string fee =
+        Value("select Fee_ID from Fee where For_Dues = True and Person_ID = " + std::to_string(aPerson));
+    return fee.empty() ? 0 : std::stoi(fee);
+  }
+
+  // What one step of a sequence works with, and what the sequence keeps.
+  struct TStep {
+    std::mt19937& Random;
+    int32_t Person;
+    std::vector<int32_t> Fees, Payments;
+    std::set<int32_t>& DeletedFees;
+    std::set<int32_t>& DeletedPayments;
+    template <typename T>
+    const T& Pick(const std::vector<T>& aItems) {
+      return aItems[Random() % aItems.size()];
+    }
+  };
+  using TOperation = void (MoneyInvariantsTest::*)(TStep&);
+  // The operations a sequence draws from, each with its name for the trace;
+  // a new operation is one more member and one more line here.
+  static const std::vector<std::pair<const char*, TOperation>>& Operations() {
+    static const std::vector<std::pair<const char*, TOperation>> operations = {
+        {"apply", &MoneyInvariantsTest::ApplySome},
+        {"unapply from a fee", &MoneyInvariantsTest::UnapplyFromAFee},
+        {"delete a fee", &MoneyInvariantsTest::DeleteAFee},
+        {"delete a payment", &MoneyInvariantsTest::DeleteAPayment},
+        {"waive", &MoneyInvariantsTest::Waive},
+        {"ledger dues payment", &MoneyInvariantsTest::LedgerDuesPayment},
+        {"tick dues", &MoneyInvariantsTest::TickDues},
+        {"untick dues", &MoneyInvariantsTest::UntickDues},
+        {"delete the dues fee, then apply its payments again", &MoneyInvariantsTest::DeleteTheDuesFeeAndApplyAgain},
+    };
+    return operations;
+  }
+
+  void ApplySome(TStep& s) {
+    if (s.Fees.empty() || s.Payments.empty()) return;
+    const int32_t fee = s.Pick(s.Fees), payment = s.Pick(s.Payments);
+    Currency amount = Currency::FromInt(1 + s.Random() % 6);
+    if (Unapplied(payment) < amount) amount = Unapplied(payment);
+    if (Balance(fee) < amount) amount = Balance(fee);
+    if (amount > Currency()) LedgerApply(fee, payment, amount);
+  }
+  // "Unapply Payment on selected Fee" of the ledger: the dates the payment
+  // paid are cleared first, then the application goes.
+  void UnapplyFromAFee(TStep& s) {
+    const std::vector<std::string> apps = Column("select Fee_ID, Payment_ID from Fee_Payment");
+    if (apps.empty()) return;
+    const std::string app = s.Pick(apps);
+    const int32_t fee = std::stoi(app.substr(0, app.find(','))), payment = std::stoi(app.substr(app.find(',') + 1));
+    Exec("update Person_Session set Dues_Pd = 0, Dues_Pd_Amt = 0, Payment_ID = null where Payment_ID = " +
+         std::to_string(payment));
+    Main().DeleteFee_Payment(&At("Fee_Payment", "Fee_ID;Payment_ID", VarArrayOf({fee, payment})));
+    Main().UpdateTheBalanceDueOnFee(fee);
+    Main().UpdateTheUnappliedPaymentAmountOnPayment(payment);
+  }
+  void DeleteAFee(TStep& s) {
+    if (s.Fees.empty()) return;
+    const int32_t fee = s.Pick(s.Fees);
+    if (Main().DeleteFee(&At("Fee", "Fee_ID", Variant(fee)), false)) s.DeletedFees.insert(fee);
+  }
+  void DeleteAPayment(TStep& s) {
+    if (s.Payments.empty()) return;
+    const int32_t payment = s.Pick(s.Payments);
+    if (Main().DeletePayment(&At("Payment", "Payment_ID", Variant(payment)))) s.DeletedPayments.insert(payment);
+  }
+  void Waive(TStep& s) {
+    if (s.Fees.empty()) return;
+    const int32_t fee = s.Pick(s.Fees);
+    if (Balance(fee) > Currency()) Main().WaiveTheBalanceOnFee(fee);
+  }
+  void LedgerDuesPayment(TStep& s) {
+    int32_t fee = Main().CreateFeeForAnnualDues(9001, s.Person, "T&T", "Default");
+    if (fee == 0) fee = DuesFeeOf(s.Person);
+    const std::string amount = std::to_string(2 * (1 + s.Random() % 4));
+    LedgerApply(fee, NewPayment(amount), Cur(amount.c_str()));
+  }
+  void TickDues(TStep& s) {
+    const std::string shown = s.Pick(Dates), date = Iso(shown);
+    const std::string where = " where Person_ID = " + std::to_string(s.Person) + " and Session_Date = '" + date + "'";
+    if (Value("select Dues_Pd from Person_Session" + where) != "0") return;
+    Exec("update Person_Session set Attend = 1" + where);
+    if (ksdb::TKSDBTable* t = SessionRow(s.Person, shown)) {
+      t->Edit();
+      t->FieldByName("Dues_Pd")->SetAsInteger(1);
+      t->FieldByName("Dues_Pd_Amt")->SetAsCurrency(Currency::FromInt(2 * (s.Random() % 3)));
+      Main().CreateOrEditDuesPayment(t, 0);
+    }
+  }
+  void UntickDues(TStep& s) {
+    const std::vector<std::string> paid =
+        Column("select Session_Date from Person_Session where Dues_Pd = 1 and Person_ID = " + std::to_string(s.Person));
+    if (paid.empty()) return;
+    if (ksdb::TKSDBTable* t = SessionRow(s.Person, s.Pick(paid))) {
+      t->Edit();
+      t->FieldByName("Dues_Pd")->SetAsInteger(0);
+      Main().CreateOrEditDuesPayment(t, 1);
+    }
+  }
+  // The dues fee deleted and made again: the money it gave back goes onto
+  // the new fee from the ledger.
+  void DeleteTheDuesFeeAndApplyAgain(TStep& s) {
+    const int32_t fee = DuesFeeOf(s.Person);
+    if (fee == 0) return;
+    const std::vector<int32_t> payments =
+        IDs("select Payment_ID from Fee_Payment where Fee_ID = " + std::to_string(fee));
+    if (!Main().DeleteFee(&At("Fee", "Fee_ID", Variant(fee)), false)) return;
+    s.DeletedFees.insert(fee);
+    const int32_t again = Main().CreateFeeForAnnualDues(9001, s.Person, "T&T", "Default");
+    for (int32_t payment : payments) {
+      Currency amount = Unapplied(payment);
+      if (Balance(again) < amount) amount = Balance(again);
+      if (amount > Currency()) LedgerApply(again, payment, amount);
+    }
+  }
+
+  std::vector<std::string> Dates;
   std::unique_ptr<ksdb::TKSDBTable> FTable;
 };
 
-TEST_F(MoneyInvariantsTest, HoldAfterEveryStepOfRandomSequences) {
-  const uint32_t first = std::random_device{}();
-  for (uint32_t run = 0; run < 2; ++run) {
-    const uint32_t seed = first + run;
+// Seeded: a failure names the sequence that shows it again.  The 200
+// sequences run in blocks of 20, each block a test of its own.
+class MoneyInvariantsSequencesTest : public MoneyInvariantsTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(MoneyInvariantsSequencesTest, HoldAfterEveryStep) {
+  constexpr uint32_t kSequencesPerBlock = 20;
+  constexpr int kSteps = 10;
+  ASSERT_FALSE(Dates.empty());
+  const auto& operations = Operations();
+  for (uint32_t n = 0; n < kSequencesPerBlock && !HasFailure(); ++n) {
+    const uint32_t seed = 1 + GetParam() * kSequencesPerBlock + n;
     SCOPED_TRACE("seed " + std::to_string(seed));
+    Start();
+    ASSERT_EQ(BrokenMoneyInvariants(), std::vector<std::string>{});
     std::mt19937 random(seed);
-    const auto pick = [&random](const auto& aItems) { return aItems[random() % aItems.size()]; };
     std::set<int32_t> deletedFees, deletedPayments;
-    const std::vector<std::string> dates = Column(
-        "select Session_Date from Person_Session where Person_ID = 9101 and Session_Date <= '2026-12-16'");
-    ASSERT_FALSE(dates.empty());
-    for (int step = 0; step < 40 && !HasFailure(); ++step) {
-      const int op = static_cast<int>(random() % 8);
-      const std::vector<int32_t> fees = IDs("select Fee_ID from Fee");
-      const std::vector<int32_t> payments = IDs("select Payment_ID from Payment");
-      const int32_t person = random() % 2 ? 9101 : 9102;
-      std::string what = "step " + std::to_string(step) + " op " + std::to_string(op);
-      if (op == 0 && !fees.empty() && !payments.empty()) {
-        const int32_t fee = pick(fees), payment = pick(payments);
-        const Currency balance = Money("select Balance_Due from Fee where Fee_ID = " + std::to_string(fee));
-        const Currency unapplied = Money("select Unapplied_Amt from Payment where Payment_ID = " + std::to_string(payment));
-        Currency amount = Currency::FromInt(1 + random() % 6);
-        if (unapplied < amount) amount = unapplied;
-        if (balance < amount) amount = balance;
-        if (amount > Currency()) {
-          const bool dues = Value("select For_Dues from Fee where Fee_ID = " + std::to_string(fee)) == "True";
-          const int32_t owner = std::stoi(Value("select Person_ID from Fee where Fee_ID = " + std::to_string(fee)));
-          Main().DuesPaymentIsFromLedger = true;
-          Main().CreateOrEditFeePaymentRecord(fee, payment, owner, 0, amount, dues);
-          Main().DuesPaymentIsFromLedger = false;
-          Main().UpdateTheUnappliedPaymentAmountOnPayment(payment);
-        }
-      } else if (op == 1) {
-        const std::vector<std::string> apps = Column("select Fee_ID, Payment_ID from Fee_Payment");
-        if (!apps.empty()) {
-          const std::string app = pick(apps);
-          const int32_t fee = std::stoi(app.substr(0, app.find(','))), payment = std::stoi(app.substr(app.find(',') + 1));
-          Main().DeleteFee_Payment(&At("Fee_Payment", "Fee_ID;Payment_ID", VarArrayOf({fee, payment})));
-          Main().UpdateTheBalanceDueOnFee(fee);
-          Main().UpdateTheUnappliedPaymentAmountOnPayment(payment);
-        }
-      } else if (op == 2 && !fees.empty()) {
-        const int32_t fee = pick(fees);
-        if (Main().DeleteFee(&At("Fee", "Fee_ID", Variant(fee)), false)) deletedFees.insert(fee);
-      } else if (op == 3 && !payments.empty()) {
-        const int32_t payment = pick(payments);
-        if (Main().DeletePayment(&At("Payment", "Payment_ID", Variant(payment)))) deletedPayments.insert(payment);
-      } else if (op == 4 && !fees.empty()) {
-        const int32_t fee = pick(fees);
-        if (Money("select Balance_Due from Fee where Fee_ID = " + std::to_string(fee)) > Currency())
-          Main().WaiveTheBalanceOnFee(fee);
-      } else if (op == 5) {
-        int32_t fee = Main().CreateFeeForAnnualDues(9001, person, "T&T", "Default");
-        if (fee == 0) fee = std::stoi(Value("select Fee_ID from Fee where For_Dues = True and Person_ID = " +
-                                            std::to_string(person)));
-        const std::string amount = std::to_string(2 * (1 + random() % 4));
-        const int32_t payment = NewPayment(amount);
-        Main().DuesPaymentIsFromLedger = true;
-        Main().CreateOrEditFeePaymentRecord(fee, payment, person, 0, Cur(amount.c_str()), true);
-        Main().DuesPaymentIsFromLedger = false;
-        Main().UpdateTheUnappliedPaymentAmountOnPayment(payment);
-      } else if (op == 6) {
-        const std::string shown = pick(dates), date = Iso(shown);
-        if (Value("select Dues_Pd from Person_Session where Person_ID = " + std::to_string(person) +
-                  " and Session_Date = '" + date + "'") == "0") {
-          Exec("update Person_Session set Attend = 1 where Person_ID = " + std::to_string(person) +
-               " and Session_Date = '" + date + "'");
-          ksdb::TKSDBTable& t = *Dm1().tblPerson_Session;
-          if (!t.Active()) t.Open();
-          t.Refresh();
-          if (t.Locate("Person_ID;Session_Date", VarArrayOf({person, Variant::FromDateTime(StrToDate(shown))}), {})) {
-            t.Edit();
-            t.FieldByName("Dues_Pd")->SetAsInteger(1);
-            t.FieldByName("Dues_Pd_Amt")->SetAsCurrency(Currency::FromInt(2 * (random() % 3)));
-            Main().CreateOrEditDuesPayment(&t, 0);
-          }
-        }
-      } else if (op == 7) {
-        const std::vector<std::string> paid = Column("select Session_Date from Person_Session where Dues_Pd = 1 and "
-                                                     "Person_ID = " + std::to_string(person));
-        if (!paid.empty()) {
-          ksdb::TKSDBTable& t = *Dm1().tblPerson_Session;
-          if (!t.Active()) t.Open();
-          t.Refresh();
-          if (t.Locate("Person_ID;Session_Date",
-                       VarArrayOf({person, Variant::FromDateTime(StrToDate(pick(paid)))}), {})) {
-            t.Edit();
-            t.FieldByName("Dues_Pd")->SetAsInteger(0);
-            Main().CreateOrEditDuesPayment(&t, 1);
-          }
-        }
-      }
+    for (int step = 0; step < kSteps && !HasFailure(); ++step) {
+      const auto& [name, operation] = operations[random() % operations.size()];
+      TStep s{random, random() % 2 ? 9101 : 9102, IDs("select Fee_ID from Fee"), IDs("select Payment_ID from Payment"),
+              deletedFees, deletedPayments};
+      (this->*operation)(s);
       for (const std::string& b : BrokenMoneyInvariants())
-        ADD_FAILURE() << what << ": " << b;
-      for (int32_t fee : deletedFees)
-        EXPECT_EQ(Count("Deletion_Log where TableName = 'Fee' and Primary_Key_Values = '" + std::to_string(fee) + "'"), 1)
-            << what;
-      for (int32_t payment : deletedPayments)
-        EXPECT_GE(Count("Deletion_Log where TableName = 'Payment' and Primary_Key_Values = '" +
-                        std::to_string(payment) + "'"),
-                  1)
-            << what;
+        ADD_FAILURE() << "step " << step << " " << name << ": " << b;
     }
+    // Every deletion the sequence made is in the journal.
+    for (int32_t fee : deletedFees)
+      EXPECT_EQ(
+          Count("Deletion_Log where TableName = 'Fee' and Primary_Key_Values = '" + std::to_string(fee) + "'"), 1);
+    for (int32_t payment : deletedPayments)
+      EXPECT_GE(
+          Count("Deletion_Log where TableName = 'Payment' and Primary_Key_Values = '" + std::to_string(payment) + "'"),
+          1);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Blocks, MoneyInvariantsSequencesTest, ::testing::Range(0u, 10u));
 
 }  // namespace
 }  // namespace kstest::foundation
