@@ -33,15 +33,18 @@ Currency ClubAmount(const char* aSql, const std::string& aClub_Name, const std::
   return q.MoneyScalar();
 }
 
-// The member's dues fee of the year: its ID (0 when none) and amount.
-int32_t DuesFeeOf(int32_t aPerson_ID, const std::string& aClub_Year, Currency* aAmount = nullptr) {
+// The member's dues fee of the year: its ID (0 when none), amount and
+// balance (both 0 when none).
+int32_t DuesFeeOf(int32_t aPerson_ID, const std::string& aClub_Year, Currency* aAmount = nullptr,
+                  Currency* aBalance = nullptr) {
   TRavirQuery q(
-      "select Fee_ID, Amount from Fee "
+      "select Fee_ID, Amount, Balance_Due from Fee "
       "where Person_ID = :vPerson_ID and For_Dues = True and Club_Year = :vClub_Year");
   q.Int("vPerson_ID", aPerson_ID).Str("vClub_Year", aClub_Year);
   ksdb::TKSDBQuery& r = q.Open();
   if (r.Eof()) return 0;
   if (aAmount != nullptr) *aAmount = r.FieldByName("Amount")->AsCurrency();
+  if (aBalance != nullptr) *aBalance = r.FieldByName("Balance_Due")->AsCurrency();
   return r.FieldByName("Fee_ID")->AsInteger();
 }
 
@@ -198,7 +201,18 @@ void TDuesEngine::CreateOrEditDuesPayment(TDataSet* aDataSet, int32_t aStartingD
   RefreshedShared(DM1()->tblFee_Payment);
   RefreshedShared(DM1()->tblFee);
 
-  if (duesPd == 1) {
+  if (duesPd == 1 && amount == Currency()) {
+    // A club without weekly dues gives a tick with no amount typed nothing
+    // to record: a payment of nothing would show the date paid while
+    // nothing was paid.
+    row.FieldByName("Dues_Pd")->SetAsInteger(0);
+    row.FieldByName("Dues_Pd_Amt")->SetAsCurrency(Currency());
+    row.FieldByName("Payment_ID")->Clear();
+    row.Post();
+    ShowInformationMessage("The " + club + " club has no weekly dues amount for the " + year +
+                           " club year, therefore no dues payment was recorded for this date. Type the amount paid "
+                           "in the Dues column to record it.");
+  } else if (duesPd == 1) {
     TRavirQuery own("select Payment_ID from Payment where Person_ID = :vPerson_ID and Session_ID = :vSession_ID");
     own.Int("vPerson_ID", person).Int("vSession_ID", session);
     int32_t payment = own.IntScalar();
@@ -305,7 +319,6 @@ void TDuesEngine::UpdatePrepaidDues(int32_t aPerson_ID, int32_t aPayment_ID, con
   if (aClub_Name.empty()) return;
   TDateTime first = TClubCalendarRoutines::GetFirstAttendDateInClubYearForClub(aPerson_ID, aClub_Year, aClub_Name);
   if (first < 1) first = TClubCalendarRoutines::GetFirstDateInClubYearForClub(aClub_Year, aClub_Name);
-  const Currency balance = GetPersonBalanceForDues(aPerson_ID).RoundTo(2);
   ksdb::TKSDBTable& rows = RefreshedShared(DM1()->tblPerson_Session);
   RefreshedShared(DM1()->tblPayment);
   if (aPaymentAmount <= Currency()) {
@@ -316,8 +329,11 @@ void TDuesEngine::UpdatePrepaidDues(int32_t aPerson_ID, int32_t aPayment_ID, con
     rows.Refresh();
     return;
   }
-  Currency due;
-  DuesFeeOf(aPerson_ID, aClub_Year, &due);
+  // The fee the payment was applied to is the one of the payment's own
+  // year: a payment on last year's dues says nothing of this year's fee.
+  Currency due, balance;
+  DuesFeeOf(aPerson_ID, aClub_Year, &due, &balance);
+  balance = balance.RoundTo(2);
   if (due == Currency()) due = GetAnnualDuesAmt(aClub_Name, aClub_Year);
   const Currency weekly = GetWeeklyDuesAmt(aClub_Name, aClub_Year);
   int64_t k = 0;

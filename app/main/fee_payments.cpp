@@ -150,6 +150,17 @@ void TFeePayments::WaiveTheBalanceOnFee(int32_t aFee_ID) {
   fees.FieldByName("Waived")->SetAsBoolean(true);
   StampModified(fees);
   fees.Post();
+  // The waiver pays for every date the fee covers, none of which a check
+  // box marked first: the dates are spread as for a ledger payment,
+  // whoever waives.
+  TMainWindowRoutines& main = RoutinesOf(*this);
+  const bool fromLedger = main.DuesPaymentIsFromLedger;
+  struct TRestore {
+    TMainWindowRoutines& Main;
+    bool Value;
+    ~TRestore() { Main.DuesPaymentIsFromLedger = Value; }
+  } restore{main, fromLedger};
+  main.DuesPaymentIsFromLedger = true;
   CreateOrEditFeePaymentRecord(aFee_ID, paymentID, person, 0, balance, forDues);
 }
 

@@ -52,6 +52,17 @@ class DuesTest : public BusinessTest {
     return Rows("select Session_Date from Person_Session where Dues_Pd = 1 and Person_ID = " + std::to_string(aPerson) +
                 " order by Session_Date");
   }
+  void ClearMoney() {
+    for (const char* t : {"Payment", "Fee", "Fee_Payment"}) Exec(std::string("delete from ") + t);
+    Exec("update Person_Session set Dues_Pd = 0, Dues_Pd_Amt = 0, Payment_ID = null, Attend = 0");
+  }
+  ks::TDateTime FirstDate(int32_t aPerson) {
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName(ks::RavirDatabaseName);
+    q.SetSQL("select min(Session_Date) from Person_Session where Person_ID = " + std::to_string(aPerson));
+    q.Open();
+    return q.Fields().Fields(0)->AsDateTime();
+  }
   void Attend(const std::string& aDate, int32_t aPerson = 9101) {
     Exec("update Person_Session set Attend = 1 where Person_ID = " + std::to_string(aPerson) + " and Session_Date = '" +
          aDate + "'");
@@ -182,6 +193,57 @@ TEST_F(DuesTest, SkippedAbsencesJourneyAndUncheckingAPrepaidDate) {
   EXPECT_EQ(Rows("select Dues_Pd_Amt, Payment_ID from Person_Session where Person_ID = 9101 and Session_Date = "
                  "'2026-11-11'"),
             "0,");
+}
+
+TEST_F(DuesTest, ATickWithoutAmountInAClubWithoutWeeklyDuesAsksForTheAmount) {
+  Member(9102, "Jo", "Journey");
+  Sessions(9102, "Journey");
+  const TDateTime date = FirstDate(9102);
+  const std::string row = "select Dues_Pd, Dues_Pd_Amt, Payment_ID from Person_Session where Person_ID = 9102";
+  ui().Expect(Box::Information("The Journey club has no weekly dues amount for the 2026-2027 club year, therefore no "
+                               "dues payment was recorded for this date. Type the amount paid in the Dues column to "
+                               "record it."));
+  CheckDues(9102, date, 1);
+  EXPECT_EQ(Count("Payment"), 0);
+  EXPECT_EQ(Count("Fee_Payment"), 0);
+  EXPECT_EQ(Count("Person_Session where Person_ID = 9102 and (Dues_Pd <> 0 or Payment_ID is not null)"), 0);
+  EXPECT_FALSE(Main().RunningCreateOrEditDuesPaymentProc);
+
+  CheckDues(9102, date, 1, Cur("5"));
+  EXPECT_EQ(Rows("select Type, Amount, Unapplied_Amt, Person_ID from Payment"), "Cash,5,0,9102");
+  const std::string payment = Value("select Payment_ID from Payment");
+  EXPECT_EQ(Rows("select F.For_Dues, A.Amount, A.Payment_ID from Fee_Payment A, Fee F where A.Fee_ID = F.Fee_ID"),
+            "True,5," + payment);
+  EXPECT_EQ(Rows(row + " and Session_Date = '" + FormatDateTime("yyyy-mm-dd", date) + "'"), "1,5," + payment);
+  EXPECT_TRUE(BrokenMoneyInvariants().empty());
+}
+
+TEST_F(DuesTest, ThePrepaidWalkReadsTheBalanceOfTheFeesOwnYear) {
+  // Last year's dues paid in part after the new year began.
+  const int32_t fee = Fee("35", true), payment = Payment("2");
+  SetCurrentClubYear("2027-2028");
+  Main().DuesPaymentIsFromLedger = true;
+  Main().CreateOrEditFeePaymentRecord(fee, payment, 9101, 0, Cur("2"), true);
+  Main().DuesPaymentIsFromLedger = false;
+  Main().UpdateTheUnappliedPaymentAmountOnPayment(payment);
+  EXPECT_EQ(Count("Person_Session where Person_ID = 9101 and Dues_Pd = 1"), 1);
+  EXPECT_TRUE(BrokenMoneyInvariants().empty());
+}
+
+TEST_F(DuesTest, AWaivedDuesFeeMarksEveryDateItCovers) {
+  const int all = Count("Person_Session where Person_ID = 9101");
+  // The member window leaves the flag lowered, the household ledger raises it.
+  for (const bool fromLedger : {false, true}) {
+    ClearMoney();
+    const int32_t fee = Main().CreateFeeForAnnualDues(9001, 9101, "T&T", "Default");
+    Main().DuesPaymentIsFromLedger = fromLedger;
+    Main().WaiveTheBalanceOnFee(fee);
+    EXPECT_EQ(Main().DuesPaymentIsFromLedger, fromLedger);
+    EXPECT_EQ(Rows("select Amount, Type from Payment"), "35,Waived");
+    EXPECT_EQ(Count("Person_Session where Person_ID = 9101 and Dues_Pd = 1"), all) << fromLedger;
+    EXPECT_TRUE(BrokenMoneyInvariants().empty()) << fromLedger;
+  }
+  Main().DuesPaymentIsFromLedger = false;
 }
 
 TEST_F(DuesTest, ADateThatCannotBeLocatedIsReportedAndTheWalkGoesOn) {
