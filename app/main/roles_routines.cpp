@@ -54,32 +54,31 @@ void MoveToHousehold(const std::string& aTable, const std::string& aWhere, const
 }
 
 // The leader record's money goes to the clubber's household, whose ledger
-// the clubber's fees are in.  A leader record alone in its household takes
-// the whole household's money and phones along: its deletion removes that
-// household with its phones, and payments left behind would pay fees of
-// another household.  In a household shared with others, the leader's own
-// fees and payments move, and so does a payment taken at the household's
-// ledger that pays the leader's fees and nobody else's.
+// the clubber's fees are in: the leader's own fees and payments, and a
+// payment taken at his household's ledger that pays his fees and nobody
+// else's.  A leader record alone in its household takes the whole
+// household's money and phones along: its deletion removes that household
+// with its phones, and payments left behind would pay fees of another
+// household.
 void MoveLeaderHouseholdRows(int32_t aLeader_ID, int32_t aClubber_ID) {
   const int32_t from = HouseholdOf(aLeader_ID);
   const int32_t to = HouseholdOf(aClubber_ID);
-  if (from == to || from <= 0 || to <= 0) return;
+  if (from == to || to <= 0) return;
+  TRavirQuery(
+      "update Payment set Household_ID = :vNewHousehold_ID where Person_ID = :vOldPerson_ID or "
+      "(Household_ID = :vOldHousehold_ID and Payment_ID in (select Payment_ID from Fee_Payment where Fee_ID in "
+      "(select Fee_ID from Fee where Person_ID = :vOldPerson_ID)) and Payment_ID not in (select Payment_ID from "
+      "Fee_Payment where Fee_ID not in (select Fee_ID from Fee where Person_ID = :vOldPerson_ID)))")
+      .Int("vNewHousehold_ID", to)
+      .Int("vOldHousehold_ID", from)
+      .Int("vOldPerson_ID", aLeader_ID)
+      .Exec();
+  MoveToHousehold("Fee", "Person_ID = :vOldPerson_ID", "vOldPerson_ID", aLeader_ID, to);
+  if (from <= 0) return;
   const bool alone = TRavirQuery("select count(Person_ID) from Person where Household_ID = :vHousehold_ID")
                          .Int("vHousehold_ID", from)
                          .IntScalar() == 1;
-  if (!alone) {
-    TRavirQuery(
-        "update Payment set Household_ID = :vNewHousehold_ID where Household_ID = :vOldHousehold_ID and "
-        "(Person_ID = :vOldPerson_ID or (Payment_ID in (select Payment_ID from Fee_Payment where Fee_ID in "
-        "(select Fee_ID from Fee where Person_ID = :vOldPerson_ID)) and Payment_ID not in (select Payment_ID from "
-        "Fee_Payment where Fee_ID not in (select Fee_ID from Fee where Person_ID = :vOldPerson_ID))))")
-        .Int("vNewHousehold_ID", to)
-        .Int("vOldHousehold_ID", from)
-        .Int("vOldPerson_ID", aLeader_ID)
-        .Exec();
-    MoveToHousehold("Fee", "Person_ID = :vOldPerson_ID", "vOldPerson_ID", aLeader_ID, to);
-    return;
-  }
+  if (!alone) return;
   // A household has one primary entry of each category: the clubber's stays.
   TRavirQuery(
       "update Communication set IsPrimary = False where Household_ID = :vOldHousehold_ID and IsPrimary = True "

@@ -50,9 +50,10 @@ class TRolesRoutines : public virtual TMainWindowState {
   // whole-database transaction and marks the clubber LIT.  Session dates
   // that clash with the clubber's own stay with the leader record and are
   // named after the commit.  The moved fees and payments join the
-  // clubber's household, and so do all the money and phones of a leader
-  // record alone in its household; a primary role of a year where the
-  // clubber has one becomes a second role.  False (after the rollback, its
+  // clubber's household, with the ledger payments that pay only the
+  // leader's fees, and so do all the money and phones of a leader record
+  // alone in its household; a primary role of a year where the clubber has
+  // one becomes a second role.  False (after the rollback, its
   // box and log line) on any other error, and for an ID of 0 or less.
   bool ConvertLeaderToLITClubber(int32_t aLeader_ID, int32_t aClubber_ID);
 
