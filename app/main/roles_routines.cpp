@@ -35,9 +35,75 @@ std::string TextOf(TDataSet* aRow, const char* aName) { return aRow->FieldByName
 
 // The tables whose rows name their member by Person_ID, besides
 // Person_Session, which moves date by date.
-const char* const kConvertedTables[] = {"Book",    "Section",  "Award",   "Event",          "Contact",
-                                        "Role",    "Donation", "Fee",     "Payment",        "Leader_Service",
-                                        "Leader_Training",     "Communication"};
+const char* const kConvertedTables[] = {"Book", "Section", "Award", "Event", "Contact", "Role", "Donation", "Fee",
+                                        "Payment", "Leader_Service", "Leader_Training", "Communication",
+                                        "Fee_Payment"};
+
+int32_t HouseholdOf(int32_t aPerson_ID) {
+  return TRavirQuery("select Household_ID from Person where Person_ID = :vPerson_ID")
+      .Int("vPerson_ID", aPerson_ID)
+      .IntScalar();
+}
+
+void MoveToHousehold(const std::string& aTable, const std::string& aWhere, const char* aParam, int32_t aValue,
+                     int32_t aHousehold_ID) {
+  TRavirQuery("update " + aTable + " set Household_ID = :vNewHousehold_ID where " + aWhere)
+      .Int("vNewHousehold_ID", aHousehold_ID)
+      .Int(aParam, aValue)
+      .Exec();
+}
+
+// The leader record's money goes to the clubber's household, whose ledger
+// the clubber's fees are in: the leader's own fees and payments, and a
+// payment taken at his household's ledger that pays his fees and nobody
+// else's.  A leader record alone in its household takes the whole
+// household's money and phones along: its deletion removes that household
+// with its phones, and payments left behind would pay fees of another
+// household.
+void MoveLeaderHouseholdRows(int32_t aLeader_ID, int32_t aClubber_ID) {
+  const int32_t from = HouseholdOf(aLeader_ID);
+  const int32_t to = HouseholdOf(aClubber_ID);
+  if (from == to || to <= 0) return;
+  TRavirQuery(
+      "update Payment set Household_ID = :vNewHousehold_ID where Person_ID = :vOldPerson_ID or "
+      "(Household_ID = :vOldHousehold_ID and Payment_ID in (select Payment_ID from Fee_Payment where Fee_ID in "
+      "(select Fee_ID from Fee where Person_ID = :vOldPerson_ID)) and Payment_ID not in (select Payment_ID from "
+      "Fee_Payment where Fee_ID not in (select Fee_ID from Fee where Person_ID = :vOldPerson_ID)))")
+      .Int("vNewHousehold_ID", to)
+      .Int("vOldHousehold_ID", from)
+      .Int("vOldPerson_ID", aLeader_ID)
+      .Exec();
+  MoveToHousehold("Fee", "Person_ID = :vOldPerson_ID", "vOldPerson_ID", aLeader_ID, to);
+  if (from <= 0) return;
+  const bool alone = TRavirQuery("select count(Person_ID) from Person where Household_ID = :vHousehold_ID")
+                         .Int("vHousehold_ID", from)
+                         .IntScalar() == 1;
+  if (!alone) return;
+  // A household has one primary entry of each category: the clubber's stays.
+  TRavirQuery(
+      "update Communication set IsPrimary = False where Household_ID = :vOldHousehold_ID and IsPrimary = True "
+      "and Category in (select Category from Communication where Household_ID = :vHousehold_ID and IsPrimary = "
+      "True)")
+      .Int("vOldHousehold_ID", from)
+      .Int("vHousehold_ID", to)
+      .Exec();
+  for (const char* table : {"Fee", "Payment", "Communication"})
+    MoveToHousehold(table, "Household_ID = :vOldHousehold_ID", "vOldHousehold_ID", from, to);
+}
+
+// A role of the leader record that is primary in a year where the clubber
+// record has its primary role joins as a second role of that year.
+void KeepClubberPrimaryRoles(int32_t aLeader_ID, int32_t aClubber_ID) {
+  TRavirQuery(
+      "update Role set IsPrimary = False, Modified = :vModified, Modified_By = :vModified_By "
+      "where Person_ID = :vOldPerson_ID and IsPrimary = True and Club_Year in "
+      "(select Club_Year from Role where Person_ID = :vNewPerson_ID and IsPrimary = True)")
+      .Stamp("vModified", UiNow())
+      .Int("vModified_By", CurrentUserID())
+      .Int("vOldPerson_ID", aLeader_ID)
+      .Int("vNewPerson_ID", aClubber_ID)
+      .Exec();
+}
 
 std::set<int64_t> SessionDays(int32_t aPerson_ID) {
   TRavirQuery q("select Session_Date from Person_Session where Person_ID = :vPerson_ID");
@@ -68,6 +134,21 @@ TServiceRow ServiceRowOf(int32_t aPerson_ID, const std::string& aClub_Year) {
   return row;
 }
 
+// The club of the member's first row on a club date of aClub_Name in the
+// year that belongs to another club; empty when there is none.  The table
+// keeps one row per member and date, so such a date cannot take a row of
+// aClub_Name.
+std::string ClubMeetingOnTheDatesOf(int32_t aPerson_ID, const std::string& aClub_Name, const std::string& aClub_Year) {
+  TRavirQuery q(
+      "select Club_Name, Session_Date from Person_Session where Person_ID = :vPerson_ID and Club_Name <> :vClub_Name "
+      "and Session_Date in (select Session_Date from Club_Session where Club_Year = :vClub_Year "
+      "and IsClubDate = True and Club_Name = :vLIT_Club_Name) order by Session_Date");
+  q.Int("vPerson_ID", aPerson_ID).Str("vClub_Name", aClub_Name).Str("vClub_Year", aClub_Year);
+  q.Str("vLIT_Club_Name", aClub_Name);
+  ksdb::TKSDBQuery& r = q.Open();
+  return r.Eof() ? std::string() : r.Fields().Fields(0)->AsString();
+}
+
 }  // namespace
 
 int32_t TRolesRoutines::CreateRole(int32_t aPerson_ID, const std::string& aClub_Year, const std::string& aClub_Name,
@@ -92,6 +173,15 @@ void TRolesRoutines::CreateLITRoleSessionServiceRecords(TDataSet* aDataset, cons
   if (aClubName.empty()) return;
   const int32_t member = aDataset->FieldByName("Person_ID")->AsInteger();
   const std::string year = CurrentClubYear();
+  const std::string other = ClubMeetingOnTheDatesOf(member, aClubName, year);
+  if (!other.empty()) {
+    ShowGuardedWarning(GetPersonMailingName(member) + " cannot serve as a Leader-in-Training in " + aClubName +
+                       " because " + aClubName + " meets on the same dates as " + other +
+                       ", where this member already has club session records." + LineBreak + LineBreak +
+                       "No Leader-in-Training role, session records or service record were created for " +
+                       aClubName + ".");
+    return;
+  }
   aDataset->DisableControls();
   try {
     const Variant key = VarArrayOf({member, LITRoleName, aClubName, year});
@@ -106,7 +196,7 @@ void TRolesRoutines::CreateLITRoleSessionServiceRecords(TDataSet* aDataset, cons
   }
   aDataset->EnableControls();
   if (GetPersonSessionCount(member, aClubName) == 0)
-    RoutinesOf(*this).CreateSessionPointRecords(member, aClubName, "Leader");
+    RoutinesOf(*this).CreateSessionPointRecords(member, aClubName, "Leader", false);
   ksdb::TKSDBTable& service = RefreshedShared(DM1()->tblLeader_Service);
   if (!service.Locate("Person_ID;Club_Year;Club_Name;Leadership_Role",
                       VarArrayOf({member, year, aClubName, LITRoleName}), {})) {
@@ -195,6 +285,8 @@ bool TRolesRoutines::ConvertLeaderToLITClubber(int32_t aLeader_ID, int32_t aClub
   try {
     SetPersonLIT(aClubber_ID, "Yes");
     const std::string clashes = MoveSessionRowsToClubber(aLeader_ID, aClubber_ID);
+    KeepClubberPrimaryRoles(aLeader_ID, aClubber_ID);
+    MoveLeaderHouseholdRows(aLeader_ID, aClubber_ID);
     for (const char* table : kConvertedTables) {
       TRavirQuery(std::string("update ") + table +
                   " set Person_ID = :vNewPerson_ID where Person_ID = :vOldPerson_ID ")

@@ -32,7 +32,9 @@ class TRolesRoutines : public virtual TMainWindowState {
 
   // For the member of the role dataset: the LIT role, the session rows and
   // the service row of the club in CurrentClubYear, each made only when
-  // missing.  The dataset is left on the LIT role.
+  // missing.  The dataset is left on the LIT role.  Refused with a warning,
+  // nothing made or moved, when the member has rows of another club on the
+  // club's dates (one row per member and date).
   void CreateLITRoleSessionServiceRecords(TDataSet* aDataset, const std::string& aClubName);
   // The member's session rows of every club of the year but the primary
   // one, their LIT service rows and the LIT role, each journaled.
@@ -47,8 +49,12 @@ class TRolesRoutines : public virtual TMainWindowState {
   // Moves every row of the leader record onto the clubber record in one
   // whole-database transaction and marks the clubber LIT.  Session dates
   // that clash with the clubber's own stay with the leader record and are
-  // named after the commit.  False (after the rollback, its box and log
-  // line) on any other error, and for an ID of 0 or less.
+  // named after the commit.  The moved fees and payments join the
+  // clubber's household, with the ledger payments that pay only the
+  // leader's fees, and so do all the money and phones of a leader record
+  // alone in its household; a primary role of a year where the clubber has
+  // one becomes a second role.  False (after the rollback, its
+  // box and log line) on any other error, and for an ID of 0 or less.
   bool ConvertLeaderToLITClubber(int32_t aLeader_ID, int32_t aClubber_ID);
 
   // The member's service row of CurrentClubYear counted (a service year and

@@ -74,7 +74,7 @@ TSessionPoints::TSessionPoints()
 TSessionPoints::~TSessionPoints() = default;
 
 void TSessionPoints::CreateSessionPointRecords(int32_t aPerson_ID, const std::string& aClub_Name,
-                                               const std::string& aMember_Type) {
+                                               const std::string& aMember_Type, bool aPrimaryClub) {
   MissingClubSessionWeeks.clear();
   TRavirQuery dates(
       "Select * from Club_Session "
@@ -135,7 +135,7 @@ void TSessionPoints::CreateSessionPointRecords(int32_t aPerson_ID, const std::st
       MissingClubSessionWeeks += IntToStr(week) + ",";
     } catch (const ksdb::EKSDBEngineError& e) {
       if (rows.State() == dsInsert || rows.State() == dsEdit) rows.Cancel();
-      if (e.ErrorCode() != ksdb::KSDB_KEYVIOL) {
+      if (e.ErrorCode() != ksdb::KSDB_KEYVIOL || !aPrimaryClub) {
         const std::string message = e.what() + SessionRowText(aPerson_ID, sessionID, date);
         WriteErrorLog("CreateSessionPointRecords: " + message);
         throw std::runtime_error(message);

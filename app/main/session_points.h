@@ -33,7 +33,13 @@ class TSessionPoints : public virtual TMainWindowState {
   // Set by the check-in list while it checks in quickly: no auto-check.
   bool CheckInListSpeedCheck = false;
 
-  void CreateSessionPointRecords(int32_t aPerson_ID, const std::string& aClub_Name, const std::string& aMember_Type);
+  // A date the member already has under another club fails the table's
+  // key.  For the member's primary club (aPrimaryClub) the rows of that
+  // other club move here from this club's first date on, as a change of
+  // primary club needs; for a second club (a leader's or LIT's) nothing
+  // moves and the failure is raised as it is.
+  void CreateSessionPointRecords(int32_t aPerson_ID, const std::string& aClub_Name, const std::string& aMember_Type,
+                                 bool aPrimaryClub = true);
   // Points and Sections of aTable's current Person_Session row; puts a
   // browsing dataset into edit state and leaves the post to the caller.
   void CalculateCategoryPoints(TDataSet* aTable);

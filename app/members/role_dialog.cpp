@@ -461,7 +461,7 @@ bool TFormRoleDlg::CreateSessionsFor(bool aPrimary, const std::string& aClub) {
   if (aClub.empty()) return false;
   if (!aPrimary && SharesPrimaryDates(PrimaryClubName(), aClub)) return false;
   TMainWindowRoutines& main = Routines();
-  main.CreateSessionPointRecords(FFormPerson_ID, aClub, aPrimary ? FFormMemberType : std::string("Leader"));
+  main.CreateSessionPointRecords(FFormPerson_ID, aClub, aPrimary ? FFormMemberType : std::string("Leader"), aPrimary);
   const bool created = !main.MissingClubSessionWeeks.empty();
   main.MissingClubSessionWeeks.clear();
   if (created) FSessionsChanged = true;
@@ -577,7 +577,8 @@ bool TFormRoleDlg::CheckRolesAndSessions() {
     if (TClubCalendarRoutines::GetNumberOfSessionsByClubYearForClub(CurrentClubYear(), club) ==
         GetPersonSessionCount(FFormPerson_ID, club))
       return false;
-    main.CreateSessionPointRecords(FFormPerson_ID, club, primary ? FFormMemberType : std::string("Leader"));
+    main.CreateSessionPointRecords(FFormPerson_ID, club, primary ? FFormMemberType : std::string("Leader"),
+                                   primary);
     const std::string weeks = WithoutTrailingComma(main.MissingClubSessionWeeks);
     if (weeks.empty()) return false;
     ShowInformationMessage(FFirstName + " was missing " + club + " session records for week " + weeks +

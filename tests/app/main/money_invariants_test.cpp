@@ -276,3 +276,116 @@ TEST_F(StartingFolderMoneyTest, TheSampleActivityKeepsTheInvariants) {
 
 }  // namespace
 }  // namespace kstest::foundation
+
+namespace kstest::foundation {
+namespace {
+
+// Seeded random sequences of the leader-to-LIT conversion: a leader record,
+// alone in his household or sharing it, with fees, ledger payments and paid
+// dates of his own, converted onto a clubber and deleted.  The invariants
+// hold after every step, and the orphan clean-up finds nothing of the
+// money or phones that moved.
+class LeaderConversionMoneyTest : public BusinessTest {
+ protected:
+  void SetUp() override {
+    BusinessTest::SetUp();
+    SetIsPrimaryDatabase(true);
+  }
+  static std::string Id(int32_t aID) { return std::to_string(aID); }
+  int32_t LastID(const std::string& aTable) { return std::stoi(Value("select max(" + aTable + "_ID) from " + aTable)); }
+  int32_t Fee(int32_t aHousehold, int32_t aPerson, int aAmount) {
+    Exec("insert into Fee (Household_ID, Person_ID, For_Dues, Fee_Description, Club_Year, Amount, Balance_Due, "
+         "Waived) values (" + Id(aHousehold) + ", " + Id(aPerson) + ", False, 'Shirt', '2026-2027', " +
+         Id(aAmount) + ", " + Id(aAmount) + ", False)");
+    return LastID("Fee");
+  }
+  // A payment taken at the household's ledger, naming no member, with
+  // aApplied of it applied to the fee.
+  void PayAtTheLedger(int32_t aHousehold, int32_t aFee, int aAmount, int aApplied) {
+    Exec("insert into Payment (Household_ID, Amount, Unapplied_Amt, Type, Date_Received, Club_Year) values (" +
+         Id(aHousehold) + ", " + Id(aAmount) + ", " + Id(aAmount) + ", 'Check', '2026-11-11', '2026-2027')");
+    const int32_t payment = LastID("Payment");
+    const int32_t owner = std::stoi(Value("select Person_ID from Fee where Fee_ID = " + Id(aFee)));
+    Main().CreateOrEditFeePaymentRecord(aFee, payment, owner, 0, Currency::FromInt(aApplied), false);
+    Main().UpdateTheUnappliedPaymentAmountOnPayment(payment);
+  }
+  std::string Counts() {
+    std::string out;
+    for (const char* table : {"Fee", "Payment", "Fee_Payment", "Communication"})
+      out += std::string(table) + " " + Value(std::string("select count(*) from ") + table) + "; ";
+    return out;
+  }
+};
+
+TEST_F(LeaderConversionMoneyTest, HoldAfterEveryStepOfRandomConversions) {
+  int32_t next = 9600;
+  for (uint32_t seed = 1; seed <= 20 && !HasFailure(); ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto check = [&](const std::string& aStep) {
+      for (const std::string& b : BrokenMoneyInvariants()) ADD_FAILURE() << aStep << ": " << b;
+    };
+    // The clubber, his dues fee partly paid, in the test's household.
+    const int32_t clubber = ++next, leader = ++next, partner = ++next, household = ++next;
+    Member(clubber, "Lee", "T&T");
+    Sessions(clubber, "T&T");
+    PayAtTheLedger(9001, Main().CreateFeeForAnnualDues(9001, clubber, "T&T", "Default"), 10,
+                   static_cast<int>(random() % 11));
+    // The leader record, in Journey (its dates move) or in T&T (every date
+    // clashes with the clubber's and stays behind).
+    const bool alone = random() % 2 != 0;
+    const std::string club = random() % 2 != 0 ? "Journey" : "T&T";
+    Exec("insert into Household (Household_ID, Filing_Name, Mailing_Name) values (" + Id(household) +
+         ", 'Tester', 'Lee Tester')");
+    Exec("insert into Communication (Household_ID, Category, Type, Display_As, IsPrimary) values (" + Id(household) +
+         ", 'Phone', 'Home Phone', '555-" + Id(household) + "', True)");
+    Household = household;
+    Member(leader, "Lee", club, "Leader");
+    Main().CreateSessionPointRecords(leader, club, "Leader");
+    if (!alone) {
+      Member(partner, "Pat", club, "Leader");
+      PayAtTheLedger(household, Fee(household, partner, 8), 8, static_cast<int>(1 + random() % 8));
+    }
+    Household = 9001;
+    for (int step = static_cast<int>(random() % 5); step > 0; --step) {
+      const int op = static_cast<int>(random() % 3);
+      if (op == 0) {
+        const int amount = static_cast<int>(1 + random() % 12);
+        PayAtTheLedger(household, Fee(household, leader, 12), amount, static_cast<int>(1 + random() % amount));
+      } else if (op == 1) {
+        Exec("insert into Payment (Household_ID, Person_ID, Amount, Unapplied_Amt, Type, Date_Received, Club_Year) "
+             "values (" + Id(household) + ", " + Id(leader) + ", 6, 6, 'Cash', '2026-11-11', '2026-2027')");
+      } else {
+        const std::string dates = Rows("select Session_Date from Person_Session where Person_ID = " + Id(leader) +
+                                       " and Dues_Pd = 0 and Session_Date <= '2026-12-16'");
+        if (!dates.empty()) {
+          const std::string date = dates.substr(0, dates.find('|'));
+          CheckDues(leader, StrToDate(date), 1, Currency::FromInt(static_cast<int>(1 + random() % 3)));
+        }
+      }
+      check("leader's money step " + std::to_string(op));
+    }
+    if (club == "T&T")
+      ui().Expect(Box::Error("The Attendance information cannot be transferrred because it would conflict with the "
+                             "Clubber's existing club session records.")
+                      .Prefix());
+    EXPECT_TRUE(Main().ConvertLeaderToLITClubber(leader, clubber));
+    // Clashing dates stay with the leader record until its deletion, paid
+    // by payments that moved on with his money.
+    if (club == "Journey") check("conversion");
+    EXPECT_EQ(Count("Fee where Household_ID = " + Id(household) + " and Person_ID = " + Id(clubber)), 0);
+    EXPECT_EQ(Count("Payment where Household_ID = " + Id(household) + " and Person_ID = " + Id(clubber)), 0);
+    EXPECT_TRUE(Main().DeletePerson(leader, "Lee Tester", false));
+    check("deletion of the leader record");
+    EXPECT_EQ(Count("Communication where Display_As = '555-" + Id(household) + "'"), 1);
+    EXPECT_EQ(Rows("select Person_ID from Role where Person_ID = " + Id(clubber) + " and IsPrimary = True"),
+              Id(clubber));
+  }
+  const std::string before = Counts();
+  Main().RunOrphanRecordCleanup(nullptr, nullptr, "FormDatabaseUtilitiesDlg");
+  EXPECT_EQ(Counts(), before);
+  for (const std::string& b : BrokenMoneyInvariants()) ADD_FAILURE() << "orphan clean-up: " << b;
+}
+
+}  // namespace
+}  // namespace kstest::foundation

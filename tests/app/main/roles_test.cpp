@@ -3,6 +3,7 @@
 // 2026-2027 (T&T on Wednesdays, Journey and Trek on Sundays).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ class RolesTest : public BusinessTest {
       out.push_back(aIso ? FormatDateTime("yyyy-mm-dd", q.Fields().Fields(0)->AsDateTime())
                          : q.Fields().Fields(0)->AsString());
     return out;
+  }
+  void Phone(int32_t aHousehold, const std::string& aNumber) {
+    Exec("insert into Communication (Household_ID, Category, Type, Display_As, IsPrimary) values (" +
+         Id(aHousehold) + ", 'Phone', 'Home Phone', '" + aNumber + "', True)");
   }
   void Attend(int32_t aPerson, int aDates) {
     const std::vector<std::string> dates = ClubDates("T&T", true);
@@ -105,6 +110,42 @@ TEST_F(RolesTest, ALeaderInTrainingIsMadeOnceMovedAndRemovedWithItsJournal) {
   EXPECT_EQ(Count("Deletion_Log where TableName = 'Person_Session'"), static_cast<int>(trek.size()));
   EXPECT_EQ(Count("Deletion_Log where TableName = 'Leader_Service'"), 1);
   EXPECT_EQ(Count("Deletion_Log where TableName = 'Role'"), 1);
+}
+
+TEST_F(RolesTest, ALeaderInTrainingInAClubOfTheSameDayIsRefusedAndMovesNothing) {
+  Member(9111, "Tim", "T&T");
+  Sessions(9111, "T&T");
+  const std::vector<std::string> tt = ClubDates("T&T"), sparks = ClubDates("Sparks");
+  ASSERT_EQ(tt.size(), 34u);
+  ASSERT_NE(std::find(tt.begin(), tt.end(), sparks.front()), tt.end()) << "both clubs meet on Wednesdays";
+  Exec("update Person_Session set Points = 1000 where Person_ID = 9111 and Session_Date = '" +
+       ClubDates("T&T", true).front() + "'");
+  const auto keptHisYear = [&] {
+    EXPECT_EQ(Count("Person_Session where Person_ID = 9111 and Club_Name = 'T&T'"), 34);
+    EXPECT_EQ(Count("Person_Session where Person_ID = 9111"), 34);
+    EXPECT_EQ(Main().GetPersonNetPoints(9111, "2026-2027"), 1000);
+  };
+  auto roles = RolesOf(9111);
+  ui().Expect(Box::Warning("Tim Tester cannot serve as a Leader-in-Training in Sparks because Sparks meets on the "
+                           "same dates as T&T, where this member already has club session records.\n\nNo "
+                           "Leader-in-Training role, session records or service record were created for Sparks."));
+  Main().CreateLITRoleSessionServiceRecords(roles.get(), "Sparks");
+  keptHisYear();
+  EXPECT_EQ(Rows("select Club_Name, Role_Name from Role where Person_ID = 9111"), "T&T,Clubber");
+  EXPECT_EQ(Count("Leader_Service where Person_ID = 9111"), 0);
+
+  // The session rows of a second club never take the dates of another.
+  EXPECT_THROW(Main().CreateSessionPointRecords(9111, "Sparks", "Leader", false), std::exception);
+  keptHisYear();
+
+  // A club of another weekday takes him as before.
+  Main().CreateLITRoleSessionServiceRecords(roles.get(), "Journey");
+  EXPECT_EQ(Rows("select Club_Name, Role_Name from Role where Person_ID = 9111 order by Role_Name"),
+            "T&T,Clubber|Journey,Leader-in-Training");
+  EXPECT_EQ(Count("Person_Session where Person_ID = 9111 and Club_Name = 'Journey'"),
+            static_cast<int>(ClubDates("Journey").size()));
+  EXPECT_EQ(Count("Leader_Service where Person_ID = 9111 and Club_Name = 'Journey'"), 1);
+  EXPECT_EQ(Count("Person_Session where Person_ID = 9111 and Club_Name = 'T&T'"), 34);
 }
 
 TEST_F(RolesTest, TheServiceYearAndPinFollowTheAttendedDates) {
@@ -241,6 +282,78 @@ TEST_F(ConversionTest, AnErrorRollsTheWholeConversionBack) {
   EXPECT_FALSE(Main().ConvertLeaderToLITClubber(0, 9402));
   EXPECT_FALSE(Main().ConvertLeaderToLITClubber(9401, 0));
   EXPECT_EQ(LeftWithLeader(), before);
+}
+
+// The conversion and the deletion of the leader record that follows leave
+// the leader's phones and money in the clubber's household.
+TEST_F(RolesTest, AConvertedLeaderRecordLeavesHisPhonesAndMoneyInTheClubbersHousehold) {
+  Exec("insert into Household (Household_ID, Filing_Name, Mailing_Name) values (9003, 'Tester', 'Lee Tester')");
+  Household = 9003;
+  Member(9501, "Lee", "T&T", "Leader");
+  Household = 9001;
+  Member(9502, "Lee", "T&T");
+  Phone(9001, "555-0100");
+  Phone(9003, "555-0103");
+  Exec("insert into Fee (Household_ID, Person_ID, For_Dues, Fee_Description, Club_Year, Amount, Balance_Due, Waived) "
+       "values (9003, 9501, False, 'Shirt', '2026-2027', 12, 12, False)");
+  const int32_t fee = std::stoi(Value("select max(Fee_ID) from Fee"));
+  // Paid at the household's ledger: the payment names no member.
+  Exec("insert into Payment (Household_ID, Amount, Unapplied_Amt, Type, Date_Received, Club_Year) values "
+       "(9003, 12, 12, 'Check', '2026-11-11', '2026-2027')");
+  const int32_t payment = std::stoi(Value("select max(Payment_ID) from Payment"));
+  Main().CreateOrEditFeePaymentRecord(fee, payment, 9501, 0, Cur("12"), false);
+  Main().UpdateTheUnappliedPaymentAmountOnPayment(payment);
+
+  ASSERT_TRUE(Main().ConvertLeaderToLITClubber(9501, 9502));
+  SetIsPrimaryDatabase(true);
+  ASSERT_TRUE(Main().DeletePerson(9501, "Lee Tester", false));
+  const auto family = [&] {
+    return Rows("select Display_As, IsPrimary from Communication where Household_ID = 9001 order by Display_As") +
+           " / " + Rows("select Household_ID, Person_ID from Fee where Fee_ID = " + Id(fee)) + " / " +
+           Rows("select Household_ID from Payment where Payment_ID = " + Id(payment)) + " / " +
+           Rows("select Person_ID from Fee_Payment where Fee_ID = " + Id(fee));
+  };
+  EXPECT_EQ(family(), "555-0100,True|555-0103,False / 9001,9502 / 9001 / 9502");
+  EXPECT_EQ(Money("select Balance_Due from Fee where Fee_ID = " + Id(fee)), Currency());
+  EXPECT_EQ(Money("select Unapplied_Amt from Payment where Payment_ID = " + Id(payment)), Currency());
+  EXPECT_EQ(Rows("select Role_Name, IsPrimary from Role where Person_ID = 9502 order by Role_Name"),
+            "Clubber,True|Leader,False");
+  EXPECT_EQ(Count("Household where Household_ID = 9003"), 0);
+  EXPECT_EQ(BrokenMoneyInvariants(), std::vector<std::string>{});
+  Main().RunOrphanRecordCleanup(nullptr, nullptr, "FormDatabaseUtilitiesDlg");
+  EXPECT_EQ(family(), "555-0100,True|555-0103,False / 9001,9502 / 9001 / 9502");
+  EXPECT_EQ(Money("select Balance_Due from Fee where Fee_ID = " + Id(fee)), Currency());
+
+  // A leader record that shares its household leaves the household's
+  // phones there; his own fee and the ledger payment that pays only his
+  // fee join the clubber's ledger, the payment of another's fee stays.
+  Exec("insert into Household (Household_ID, Filing_Name, Mailing_Name) values (9004, 'Tester', 'The Testers')");
+  Household = 9004;
+  Member(9503, "Kim", "T&T", "Leader");
+  Member(9504, "Pat", "T&T", "Leader");
+  Household = 9001;
+  Member(9505, "Kim", "Journey");
+  Phone(9004, "555-0404");
+  std::vector<int32_t> paid;
+  for (int32_t person : {9503, 9504}) {
+    Exec("insert into Fee (Household_ID, Person_ID, For_Dues, Fee_Description, Club_Year, Amount, Balance_Due, "
+         "Waived) values (9004, " + Id(person) + ", False, 'Cap', '2026-2027', 5, 5, False)");
+    const int32_t cap = std::stoi(Value("select max(Fee_ID) from Fee"));
+    Exec("insert into Payment (Household_ID, Amount, Unapplied_Amt, Type, Date_Received, Club_Year) values "
+         "(9004, 5, 5, 'Cash', '2026-11-11', '2026-2027')");
+    paid.push_back(std::stoi(Value("select max(Payment_ID) from Payment")));
+    Main().CreateOrEditFeePaymentRecord(cap, paid.back(), person, 0, Cur("5"), false);
+    Main().UpdateTheUnappliedPaymentAmountOnPayment(paid.back());
+  }
+  ASSERT_TRUE(Main().ConvertLeaderToLITClubber(9503, 9505));
+  EXPECT_EQ(Rows("select Household_ID, Person_ID from Fee where Fee_Description = 'Cap' order by Person_ID"),
+            "9004,9504|9001,9505");
+  EXPECT_EQ(Rows("select Household_ID from Payment where Payment_ID = " + Id(paid[0])) + "," +
+                Rows("select Household_ID from Payment where Payment_ID = " + Id(paid[1])),
+            "9001,9004");
+  EXPECT_EQ(Rows("select Household_ID, IsPrimary from Communication where Display_As = '555-0404'"), "9004,True");
+  EXPECT_EQ(Rows("select Club_Name, IsPrimary from Role where Person_ID = 9505 order by Club_Name"),
+            "Journey,True|T&T,False");
 }
 
 }  // namespace
