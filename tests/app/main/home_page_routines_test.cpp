@@ -228,5 +228,20 @@ TEST_F(HomePageTest, TheCalendarQueryFollowsTheToolBarsChoices) {
   EXPECT_EQ(rows(), "2026-10-07 Sparks|2026-10-07 T&T|2026-10-13 Sparks");
 }
 
+// The starting folder as a new user first opens it: every club date up to
+// the last one the sample marked shows its clubbers, and none waits for a
+// recount.
+class StartingFolderHomePageTest : public LoginTest {};
+
+TEST_F(StartingFolderHomePageTest, TheMarkedClubDatesShowTheirAttendance) {
+  const std::string marked =
+      "from Club_Session C where C.Club_Year = '2026-2027' and C.IsClubDate = True and C.Session_Date <= (select "
+      "max(Session_Date) from Person_Session where Club_Year = '2026-2027' and Attend = 1) and C.Club_Name in "
+      "(select Club_Name from Person_Session where Club_Year = '2026-2027' and Member_Type = 'Clubber')";
+  EXPECT_GT(std::stoi(Value("select count(*) " + marked)), 5);
+  EXPECT_EQ(Value("select count(*) " + marked + " and (C.Clubbers is null or C.Clubbers = 0)"), "0");
+  EXPECT_EQ(Value("select count(*) from Club_Session where NeedsToBeUpdated = True"), "0");
+}
+
 }  // namespace
 }  // namespace kstest::foundation
