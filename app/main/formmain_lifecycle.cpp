@@ -378,6 +378,9 @@ void TFormMain::FormCloseQuery(TPersistent*, bool& CanClose) {
 
 void TFormMain::SaveMainFormSizeAndPosition() {
   if (DM1() == nullptr) return;
+  // An account edit still pending is abandoned, as the log-out abandons it:
+  // the refresh below would otherwise post it along with the placement.
+  if (Editing(*DM1()->tblDB_User)) DM1()->tblDB_User->Cancel();
   ksdb::TKSDBTable& users = RefreshedShared(DM1()->tblDB_User);
   if (!users.Locate("User_ID", Variant(CurrentUserID()), {})) return;
   users.Edit();

@@ -334,6 +334,9 @@ void TMainWindowRoutines::LogoutUser() {
   TDM1* dm1 = DM1();
   if (dm1 == nullptr) return;
   ksdb::TKSDBTable* users = dm1->tblDB_User;
+  // A pending edit of an account row is abandoned first: the log-out's own
+  // edit of the user's row would otherwise post it along.
+  if (users->State() == dsEdit || users->State() == dsInsert) users->Cancel();
   try {
     const TDateTime now = Application->Now();
     ksdb::TKSDBQuery query(nullptr);

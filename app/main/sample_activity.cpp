@@ -283,6 +283,16 @@ void CompleteSampleSections(TMainWindowRoutines& aMain, const std::vector<TSampl
   }
 }
 
+// The home page's figures of every club date marked up to the day: the
+// marks above were written straight to the session rows, which flag no
+// club date for the recount.
+void RecountMarkedClubDates(TMainWindowRoutines& aMain, TDateTime aDay) {
+  TRavirQuery flag(
+      "update Club_Session set NeedsToBeUpdated = True where Club_Year = :vClub_Year and Session_Date <= :vDay");
+  flag.Str("vClub_Year", CurrentClubYear()).Date("vDay", aDay).Exec();
+  aMain.UpdateClubSessionAttendance();
+}
+
 void RunSampleActivity(TMainWindowRoutines& aMain, TDateTime aDay, uint32_t aSeed) {
   std::mt19937 random(aSeed * 7919u + 51u);
   const std::vector<TSampleMember> members = MembersWithAPrimaryRole();
@@ -351,6 +361,7 @@ void AddSampleActivity(const std::string& aFolder, uint32_t aSeed) {
     db.StartTransaction();
     try {
       CompleteSampleSections(main, clubbers, day, sections);
+      RecountMarkedClubDates(main, day);
       db.Commit(true);
     } catch (...) {
       if (db.InTransaction()) db.Rollback();

@@ -425,11 +425,18 @@ void TSectionAwards::UpdateSectionAwards(int32_t aBook_ID, int32_t aSection_ID, 
     r.Close();
     accumApply = !accumRows.empty();
   }
+  // The count an interactive completion earns by; a cleared completion
+  // takes back by the same count, or a book outside the raised ones would
+  // keep an award it no longer holds.
+  const auto accumSectionCount = [&] {
+    return GetCompletedAccumSectionCountInBook(aBook_ID, aPerson_ID) +
+           (IsRaisedAccumSectionBook(aBook_ID) ? AccumSectionCountRaise : 0);
+  };
   if (accumApply && aCompleted_Date > 0) {
     const bool bulk = CheckAllHandbooksForAwardsIsRunning;
-    int32_t count = bulk ? GetCompletedAccumSectionCountInBookToDate(aBook_ID, aPerson_ID, aCompleted_Date)
-                         : GetCompletedAccumSectionCountInBook(aBook_ID, aPerson_ID);
-    if (bulk || IsRaisedAccumSectionBook(aBook_ID)) count += AccumSectionCountRaise;
+    const int32_t count =
+        bulk ? GetCompletedAccumSectionCountInBookToDate(aBook_ID, aPerson_ID, aCompleted_Date) + AccumSectionCountRaise
+             : accumSectionCount();
     for (const auto& [sectionCount, item] : accumRows) {
       if (sectionCount != count) continue;
       const std::string info = IntToStr(count) + AccumSectionInfoSuffix;
@@ -467,7 +474,7 @@ void TSectionAwards::UpdateSectionAwards(int32_t aBook_ID, int32_t aSection_ID, 
   } else if (accumApply) {
     // The latest accumulated award goes when the member holds more of them
     // than the remaining count justifies.
-    const int32_t count = main.GetCompletedRequiredSectionCountInBook(aPerson_ID, aBook_ID) + AccumSectionCountRaise;
+    const int32_t count = accumSectionCount();
     TRavirQuery& rows = FAccumRowsUpTo.Use();
     rows.Int("vBook_ID", aBook_ID).Int("vCount", count).Str("vAward_Set", anAward_Set);
     const int32_t justified = rows.RowCount();

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "app/foundation/app_settings.h"
 #include "app/foundation/dm0.h"
@@ -147,6 +149,16 @@ void TFormPhotoList::ActionResizeAllExecute(TPersistent*) {
                 "Utilities."))
     return;
   TMainWindowRoutines* main = FormMain();
+  // A locked member's photos and count belong to the copy that holds him:
+  // they are left as they are, and the members whose photos were skipped
+  // are counted.
+  std::map<int32_t, bool> locked;
+  std::set<int32_t> skipped;
+  const auto isLocked = [&locked](int32_t aPerson_ID) {
+    auto at = locked.find(aPerson_ID);
+    if (at == locked.end()) at = locked.emplace(aPerson_ID, PersonIsLocked(aPerson_ID)).first;
+    return at->second;
+  };
   {
     TCursorGuard cursor;
     PostPendingPhoto();
@@ -163,15 +175,16 @@ void TFormPhotoList::ActionResizeAllExecute(TPersistent*) {
     cxProgressBar1->SetVisible(true);
     tblPhotoForResizeOp->First();
     while (!tblPhotoForResizeOp->Eof()) {
-      const int width = StoredPictureWidth(*tblPhotoForResizeOp);
+      const int32_t owner = tblPhotoForResizeOp->FieldByName("Person_ID")->AsInteger();
       TResizeResult result = TResizeResult::Resized;
-      if (width < 31) {
+      if (isLocked(owner)) {
+        skipped.insert(owner);
+      } else if (const int width = StoredPictureWidth(*tblPhotoForResizeOp); width < 31) {
         // Too small to be a photo: the row goes, and the member keeps a
         // primary photo when he has another.
         const bool primary = tblPhotoForResizeOp->FieldByName("IsPrimary")->AsBoolean();
-        const int32_t person = tblPhotoForResizeOp->FieldByName("Person_ID")->AsInteger();
         if (main == nullptr || !main->DeletePhoto(tblPhotoForResizeOp)) break;
-        if (primary) PromoteNewestPhoto(person);
+        if (primary) PromoteNewestPhoto(owner);
         result = TResizeResult::Deleted;
       } else if (width > kFrameWidth) {
         // Only a picture wider than the frame is encoded again: each
@@ -191,7 +204,7 @@ void TFormPhotoList::ActionResizeAllExecute(TPersistent*) {
     cxProgressBar1->SetPosition(0);
     tblPerson->DisableControls();
     for (tblPerson->First(); !tblPerson->Eof(); tblPerson->Next()) {
-      UpdatePhotoCount();
+      if (!isLocked(tblPerson->FieldByName("Person_ID")->AsInteger())) UpdatePhotoCount();
       cxProgressBar1->StepIt();
     }
     tblPerson->EnableControls();
@@ -205,8 +218,12 @@ void TFormPhotoList::ActionResizeAllExecute(TPersistent*) {
   cxProgressBar1->SetPosition(0);
   cxProgressBar1->SetVisible(false);
   ShowInformationMessage(
-      "All photos have been resized and photo counts have been updated. Remember to run the Optimize utility under "
-      "Admin > Database Utilities.");
+      skipped.empty()
+          ? std::string("All photos have been resized and photo counts have been updated. Remember to run the "
+                        "Optimize utility under Admin > Database Utilities.")
+          : "All photos have been resized and photo counts have been updated, except those of " +
+                std::to_string(skipped.size()) + (skipped.size() == 1 ? " locked member" : " locked members") +
+                ", which were skipped. Remember to run the Optimize utility under Admin > Database Utilities.");
 }
 
 }  // namespace ks

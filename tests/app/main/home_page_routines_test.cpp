@@ -11,6 +11,7 @@
 
 #include "app/foundation/dm1.h"
 #include "app/main/home_page_routines.h"
+#include "app/main/sample_activity.h"
 #include "engine/access/query.h"
 #include "platform/data/fields.h"
 #include "tests/app/main/home_page_fixture.h"
@@ -226,6 +227,24 @@ TEST_F(HomePageTest, TheCalendarQueryFollowsTheToolBarsChoices) {
   Main().CalendarClub = "(All)";
   Main().OpenClubSessionQuery();
   EXPECT_EQ(rows(), "2026-10-07 Sparks|2026-10-07 T&T|2026-10-13 Sparks");
+}
+
+// The starting folder as a new user first opens it: every club date up to
+// the last one the sample marked shows its clubbers, and none waits for a
+// recount.
+class StartingFolderHomePageTest : public LoginTest {};
+
+TEST_F(StartingFolderHomePageTest, TheMarkedClubDatesShowTheirAttendance) {
+  // The sample marks every session row up to its day.
+  const std::string day =
+      IsoDate(ks::EncodeDate(ks::kSampleActivityYear, ks::kSampleActivityMonth, ks::kSampleActivityDay));
+  const std::string marked =
+      "from Club_Session C where C.Club_Year = '2026-2027' and C.IsClubDate = True and C.Session_Date <= '" + day +
+      "' and C.Club_Name in (select Club_Name from Person_Session where Club_Year = '2026-2027' and Member_Type = "
+      "'Clubber')";
+  EXPECT_GT(std::stoi(Value("select count(*) " + marked)), 5);
+  EXPECT_EQ(Value("select count(*) " + marked + " and (C.Clubbers is null or C.Clubbers = 0)"), "0");
+  EXPECT_EQ(Value("select count(*) from Club_Session where NeedsToBeUpdated = True"), "0");
 }
 
 }  // namespace

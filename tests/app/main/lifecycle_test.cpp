@@ -358,9 +358,11 @@ TEST_F(LifecycleTest, NoKeepsEverythingAndYesStoresThePlacementAndLogsOut) {
   EXPECT_EQ(EngineTempFiles(), std::vector<std::string>{});
 }
 
-TEST_F(LifecycleTest, APendingUserEditIsCancelledAfterTheLogOutIsWritten) {
+TEST_F(LifecycleTest, APendingUserEditIsCancelledAndTheLogOutIsWritten) {
   ExpectLogin();
+  std::string fullName;
   WhenShown([&](TFormMain& main) {
+    fullName = Value("select User_Full_Name from DB_User where User_ID = 100");
     ksdb::TKSDBTable& users = *DM1()->tblDB_User;
     ASSERT_TRUE(users.Locate("User_ID", Variant(100), {}));
     users.Edit();
@@ -370,6 +372,8 @@ TEST_F(LifecycleTest, APendingUserEditIsCancelledAfterTheLogOutIsWritten) {
   });
   EXPECT_EQ(RunKeysteadProgram(), 0);
   EXPECT_EQ(Value("select Is_Logged_In from DB_User where User_ID = 100"), "False");
+  EXPECT_FALSE(fullName.empty());
+  EXPECT_EQ(Value("select User_Full_Name from DB_User where User_ID = 100"), fullName);
   EXPECT_NE(DM1()->tblDB_User->State(), dsEdit);
 }
 

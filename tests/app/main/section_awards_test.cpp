@@ -216,6 +216,39 @@ TEST_F(SectionAwardsTest, ScenariosOverTheSampleCurriculum) {
   }
 }
 
+// Clearing the section just completed leaves the member holding as many
+// count awards as before, in a raised book and in a plain one alike.
+TEST_F(SectionAwardsTest, AClearedSectionTakesBackTheCountAwardItGave) {
+  struct TCase {
+    const char* name;
+    int32_t book;
+    std::vector<int32_t> before;
+    int32_t last;
+  };
+  const std::vector<TCase> cases = {
+      {"handbook 402: the 4-section award", 402, {21, 22, 23}, 24},
+      {"book 137 with a required section that does not count: the 8-section award", 137,
+       {1301, 1302, 1303, 1304, 1305, 1306}, 1307},
+  };
+  Exec("update Gen_Section set Counts_In_Accum_Award = False where Section_ID = 1301");
+  int32_t person = 9400;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Member(++person, "Ann", "T&T");
+    GiveBook(person, c.book);
+    int n = 0;
+    for (int32_t section : c.before) Mark(person, c.book, section, On(++n), "Standard");
+    const std::string countAwards =
+        "Award where Person_ID = " + std::to_string(person) + " and Award_Info like '%sections%'";
+    const int held = Count(countAwards);
+    Mark(person, c.book, c.last, On(++n), "Standard");
+    EXPECT_EQ(Count(countAwards), held + 1) << "earned";
+    Unmark(person, c.book, c.last, "Standard");
+    EXPECT_EQ(Count(countAwards), held) << "taken back";
+    Main().aListOfNewAwardIDs.Clear();
+  }
+}
+
 TEST_F(SectionAwardsTest, AnAwardRowCarriesItsSectionAndTheLogMemoSaysSo) {
   Member(9301, "Ann", "Trek");
   GiveBook(9301, 502);

@@ -191,6 +191,30 @@ TEST_F(PhotoListTest, ResizeAllShrinksOnlyWidePicturesAndRecountsEveryMember) {
   CloseList(list);
 }
 
+TEST_F(PhotoListTest, ResizeAllLeavesALockedMembersPhotosAndCountAlone) {
+  Member(9101, "Ann", "Sparks");
+  Member(9102, "Bob", "Sparks");
+  const std::vector<uint8_t> annWide = TestPicture(640, 480);
+  const int ann = AddPhoto(9101, annWide);
+  // Bob's wide photo would be encoded again and his tiny one deleted.
+  const std::vector<uint8_t> bobWide = TestPicture(1536, 2048), bobTiny = TestPicture(25, 30);
+  const int bobFirst = AddPhoto(9102, bobWide), bobSecond = AddPhoto(9102, bobTiny, false);
+  Exec("update Person set Photos = 5, IsCheckedOut = True, Checkout_Key = 10001 where Person_ID = 9102");
+  const std::string bobBefore = Rows("select Photos, Modified, Modified_By from Person where Person_ID = 9102");
+  TFormPhotoList* list = OpenList(9101);
+  ui().Expect(Box::Question("Resize ALL member photos?").Prefix()).Answer(mrYes);
+  ui().Expect(Box::Information("All photos have been resized and photo counts have been updated, except those of 1 "
+                               "locked member, which were skipped. Remember to run the Optimize utility under "
+                               "Admin > Database Utilities."));
+  list->ActionResizeAll->Execute();
+  EXPECT_EQ(SizeOf(StoredBytes(ann)).first, 285);
+  EXPECT_EQ(StoredBytes(bobFirst), bobWide);
+  EXPECT_EQ(StoredBytes(bobSecond), bobTiny);
+  EXPECT_EQ(Rows("select Photos, Modified, Modified_By from Person where Person_ID = 9102"), bobBefore);
+  EXPECT_EQ(PersonValue(9101, "Photos"), "1");
+  CloseList(list);
+}
+
 TEST_F(PhotoListTest, ANewPastedPhotoBecomesThePrimaryAndDeletingItPromotesTheOther) {
   Member(9101, "Ann", "Sparks");
   const int older = AddPhoto(9101, TestPicture(100, 120));
