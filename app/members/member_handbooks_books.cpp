@@ -222,8 +222,8 @@ bool TFormMember::MarkBookCompleted() {
   TFlagScope changing(FChangingHandbookRow);
   try {
     // The row goes into editing and takes its award set before the whole
-    // database is held: the locked row's question and the award set's box
-    // both wait on the user.
+    // database is held: a refused edit's box and the award set's box both
+    // wait on the user.
     if (!IsEditMode(tblBook->State())) tblBook->Edit();
     TakeDefaultAwardSet(tblBook);
     TFlagScope checked(FBookAwardSetChecked);

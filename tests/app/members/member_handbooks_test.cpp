@@ -342,9 +342,6 @@ TEST_F(MemberHandbooksTest, AnEmptyAwardSetTakesTheCurriculumDefault) {
   ui().Expect(Box::Error(
       "The Award Set value was blank and the system could not determine the proper default value. Please contact "
       "Technical Support for assistance."));
-  // The percentage's award run then misses the curriculum book as well.
-  ui().Expect(Box::Error("TFormMain.UpdateBookAwards could not locate Book_ID of " + std::to_string(kTestBook) +
-                         " therefore this procedure aborted.\n\nPlease contact KSdb Tech Support for assistance."));
   w->tblBook->Edit();
   w->tblBook->FieldByName("Award_Set")->SetAsString("");
   w->tblBook->Post();
