@@ -85,6 +85,11 @@ void StampCreatedAndModified(TDataSet* aDataSet) {
     created->SetAsDateTime(UiNow());
     aDataSet->FieldByName("Created_By")->SetAsInteger(CurrentUserID());
   }
+  StampModified(aDataSet);
+}
+
+void StampModified(TDataSet* aDataSet) {
+  if (aDataSet->State() != dsInsert && aDataSet->State() != dsEdit) return;
   aDataSet->FieldByName("Modified")->SetAsDateTime(UiNow());
   aDataSet->FieldByName("Modified_By")->SetAsInteger(CurrentUserID());
 }

@@ -18,6 +18,9 @@ class TDataSet;
 // while Created is empty, and Modified and Modified_By always, from the UI
 // clock and CurrentUserID.  Any other state is left alone; never posts.
 void StampCreatedAndModified(TDataSet* aDataSet);
+// The same for the rows that keep their Created as it came: only Modified
+// and Modified_By.
+void StampModified(TDataSet* aDataSet);
 
 // Whether the member may not be changed in the open copy: in the Primary a
 // checked-out member, in a Secondary one that is not checked out.  0 is

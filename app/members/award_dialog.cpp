@@ -156,11 +156,14 @@ void TFormAwardDlg::AdjustStockAfterSave(bool aWasNew) {
     } else if (FAwardHasChanged) {
       TField* adjusted = tblAward->FieldByName("AdjustInventory");
       if (!FStartingItemNumber.empty() && !adjusted->IsNull() && adjusted->AsBoolean()) {
-        UpdateInventoryCount(FStartingItemNumber, 1);
-        // The unit is back: the row holds none until the new item gives one.
-        tblAward->Edit();
-        adjusted->SetAsBoolean(false);
-        tblAward->Post();
+        if (UpdateInventoryCount(FStartingItemNumber, 1)) {
+          // The unit is back: the row holds none until the new item gives one.
+          tblAward->Edit();
+          adjusted->SetAsBoolean(false);
+          tblAward->Post();
+        } else {
+          ShowErrorMessage("The system was unable to add this item back into the Inventory count");
+        }
       }
       TakeItem(item);
     }

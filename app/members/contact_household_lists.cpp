@@ -39,8 +39,7 @@ void TFormContactList::SetupTheList() {
       "ORDER BY contact_date ");
   FQuery->BeforePost = [](TDataSet* d) {
     if (d->FieldByName("Created_By")->AsInteger() == 0) d->FieldByName("Created_By")->SetAsInteger(CurrentUserID());
-    d->FieldByName("Modified")->SetAsDateTime(Now());
-    d->FieldByName("Modified_By")->SetAsInteger(CurrentUserID());
+    StampModified(d);
   };
   DataSet = FQuery;
   dsList->SetDataSet(FQuery);

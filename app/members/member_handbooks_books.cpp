@@ -13,6 +13,7 @@
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_inventory.h"
+#include "app/foundation/shared_routines_members.h"
 #include "app/main/main_routines.h"
 #include "app/members/member_handbooks_rows.h"
 #include "app/members/member_window.h"
@@ -39,6 +40,24 @@ constexpr const char* kStaysDoneText =
     "completed, this book will remain marked as \"Done\". \r\rIf there are Extra Credit or Review sections in this "
     "book, Clubbers can still work on them and keep this as a \"current\" book even though it is marked as "
     "\"Done\".\r\rNote: If the book really is not done, clear the checkbox of any incomplete sections.";
+
+// An empty award set takes the curriculum's default.  The box waits for
+// the end of a transaction that holds the whole database.
+void TakeDefaultAwardSet(TDataSet* aBook) {
+  if (!Trim(aBook->FieldByName("Award_Set")->AsString()).empty()) return;
+  const int32_t book = aBook->FieldByName("Book_ID")->AsInteger();
+  TRavirQuery q("select Default_Award_Set from Gen_Book where Book_ID = :vBook_ID");
+  ksdb::TKSDBQuery& r = q.Int("vBook_ID", book).Open();
+  if (!r.Eof()) {
+    aBook->FieldByName("Award_Set")->SetAsString(r.Fields().Fields(0)->AsString());
+    return;
+  }
+  ShowGuardedError(
+      "The Award Set value was blank and the system could not determine the proper default value. Please contact "
+      "Technical Support for assistance.");
+  WriteErrorLog("FormMember.tblBookBeforePost: Could not locate Book_ID " + IntToStr(book) +
+                " in dm1.tblGen_Book when trying to get the default Award_Set value.");
+}
 
 }  // namespace
 
@@ -110,21 +129,8 @@ void TFormMember::BookCompletedDateChange(TField*) {
 }
 
 void TFormMember::tblBookBeforePost(TDataSet* DataSet) {
-  DataSet->FieldByName("Modified")->SetAsDateTime(Now());
-  DataSet->FieldByName("Modified_By")->SetAsInteger(CurrentUserID());
-  if (!Trim(DataSet->FieldByName("Award_Set")->AsString()).empty()) return;
-  const int32_t book = DataSet->FieldByName("Book_ID")->AsInteger();
-  TRavirQuery q("select Default_Award_Set from Gen_Book where Book_ID = :vBook_ID");
-  ksdb::TKSDBQuery& r = q.Int("vBook_ID", book).Open();
-  if (!r.Eof()) {
-    DataSet->FieldByName("Award_Set")->SetAsString(r.Fields().Fields(0)->AsString());
-    return;
-  }
-  ShowErrorMessage(
-      "The Award Set value was blank and the system could not determine the proper default value. Please contact "
-      "Technical Support for assistance.");
-  WriteErrorLog("FormMember.tblBookBeforePost: Could not locate Book_ID " + IntToStr(book) +
-                " in dm1.tblGen_Book when trying to get the default Award_Set value.");
+  StampModified(DataSet);
+  if (!FBookAwardSetChecked) TakeDefaultAwardSet(DataSet);
 }
 
 void TFormMember::tblBookAfterPost(TDataSet* DataSet) {
@@ -215,8 +221,13 @@ bool TFormMember::MarkBookCompleted() {
                                                               : main->GetLastCompletedReqSectionDate(FFormPerson_ID, book);
   TFlagScope changing(FChangingHandbookRow);
   try {
-    TDatabaseTransaction transaction;
+    // The row goes into editing and takes its award set before the whole
+    // database is held: a refused edit's box and the award set's box both
+    // wait on the user.
     if (!IsEditMode(tblBook->State())) tblBook->Edit();
+    TakeDefaultAwardSet(tblBook);
+    TFlagScope checked(FBookAwardSetChecked);
+    TDatabaseTransaction transaction;
     tblBook->FieldByName("Completed")->SetAsString("Yes");
     if (date > 0)
       tblBook->FieldByName("Completed_Date")->SetAsDateTime(date);

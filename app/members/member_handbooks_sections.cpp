@@ -9,6 +9,7 @@
 #include "app/foundation/form_manager.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_inventory.h"
+#include "app/foundation/shared_routines_members.h"
 #include "app/main/main_routines.h"
 #include "app/members/member_handbooks_rows.h"
 #include "app/members/member_window.h"
@@ -47,8 +48,7 @@ void TFormMember::qrySectionBeforeEdit(TDataSet* DataSet) {
 void TFormMember::qrySectionAfterEdit(TDataSet*) { FNeedToRefreshCheckInList = true; }
 
 void TFormMember::qrySectionBeforePost(TDataSet* DataSet) {
-  DataSet->FieldByName("Modified")->SetAsDateTime(Now());
-  DataSet->FieldByName("Modified_By")->SetAsInteger(CurrentUserID());
+  StampModified(DataSet);
   if (DataSet == qrySectionReq && !FChangingHandbookRow)
     if (TMainWindowRoutines* main = FormMain()) main->aSectionCompletedDate_BeforePost = FCompletedSectionDateBeforeEdit;
 }

@@ -423,6 +423,8 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   // Set while the tab itself writes book or section fields, so their
   // change handlers do not run again inside.
   bool FChangingHandbookRow = false;
+  // Set while MarkBookCompleted posts a book whose award set it has seen to.
+  bool FBookAwardSetChecked = false;
 
   // ---- window state
   int32_t FFormPerson_ID = 0;

@@ -56,6 +56,26 @@ TEST_F(AwardDialogTest, SavesTakeAndGiveBackStockAsTheItemChanges) {
   EXPECT_EQ(Award(id, "Item_Number, Award_Name, AdjustInventory"), ",Perfect Smile,False");
 }
 
+TEST_F(AwardDialogTest, AGiveBackThatFailsIsShownAndTheRowStillHoldsItsUnit) {
+  EXPECT_TRUE(Show<TFormAwardDlg>(0, Ann, [](TFormAwardDlg& d, THeadlessBackend& drv) {
+    drv.Select(d.cbAwardName, "Award A");
+    drv.Click(d.btnOK);
+  }));
+  const int32_t id = LastAward();
+  ASSERT_EQ(Stock("A100"), 9);
+  TOtherCopy other(DataFolder(), "Inventory");
+  ASSERT_TRUE(other.Table.Locate("Item_Number", ks::Variant("A100"), {}));
+  other.Table.Edit();
+  EXPECT_TRUE(Show<TFormAwardDlg>(id, Ann, [](TFormAwardDlg& d, THeadlessBackend& drv) {
+    drv.Retype(d.cbAwardName, "Perfect Smile");
+    drv.Expect(Box::Error("The system was unable to add this item back into the Inventory count")).Answer(ks::mrOk);
+    drv.Click(d.btnOK);
+  }));
+  other.Table.Cancel();
+  EXPECT_EQ(Stock("A100"), 9);
+  EXPECT_EQ(Award(id, "Item_Number, Award_Name, AdjustInventory"), ",Perfect Smile,True");
+}
+
 TEST_F(AwardDialogTest, ATypedNameIsKeptAndTheOptionOffMovesNoStock) {
   EXPECT_TRUE(Show<TFormAwardDlg>(0, Ann, [](TFormAwardDlg& d, THeadlessBackend& drv) {
     drv.Type(d.cbAwardName, "Perfect Smile");

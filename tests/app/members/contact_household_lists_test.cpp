@@ -53,6 +53,25 @@ TEST_F(ContactHouseholdTest, ContactListFollowsTheClubYearAndTheMember) {
   delete mine;
 }
 
+// From the UI clock, as every other row's stamp; a row that names its
+// creator keeps it.
+TEST_F(ContactHouseholdTest, ARowPostedThroughTheListIsStampedFromTheUiClock) {
+  Contact(Member(1), "2026-2027");
+  Exec("update Contact set Created_By = 102");
+  auto* l = Dock<ks::TFormContactList>(2, "TabSheetContacts");
+  ASSERT_NE(l, nullptr);
+  ksdb::TKSDBQuery* q = l->ListQuery();
+  ASSERT_EQ(q->RecordCount(), 1);
+  ui().Advance(90 * 1000);
+  ks::SetCurrentUser(101, "Leader", "Sample Club Leader", "User", 0);
+  q->Edit();
+  q->FieldByName("Note")->SetAsString("Called back");
+  q->Post();
+  EXPECT_DOUBLE_EQ(q->FieldByName("Modified")->AsDateTime(), ks::Application->Now());
+  EXPECT_EQ(q->FieldByName("Modified_By")->AsInteger(), 101);
+  EXPECT_EQ(q->FieldByName("Created_By")->AsInteger(), 102);
+}
+
 TEST_F(ContactHouseholdTest, DeletingContactsAsksOnceJournalsEachAndKeepsALockedMembers) {
   const int32_t a = Member(1), b = Member(5), c = Member(9);
   for (int32_t p : {a, b, c}) Contact(p, "2026-2027");

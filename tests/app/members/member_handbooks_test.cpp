@@ -258,6 +258,55 @@ TEST_F(MemberHandbooksTest, MarkingTheBookDoneByHandDatesItsOpenSectionsWithTheC
             3);
 }
 
+// The fixture fails any box shown while a transaction is held: the award
+// set's box comes before the book is marked, once.
+TEST_F(MemberHandbooksTest, MarkingABookWithoutAnAwardSetDefaultShowsItsBoxBeforeTheTransaction) {
+  TFormMember* w = OpenBooks();
+  ASSERT_NE(w, nullptr);
+  Exec("update Book set Award_Set = NULL where Book_ID = " + std::to_string(kTestBook));
+  Exec("delete from Gen_Book where Book_ID = " + std::to_string(kTestBook));
+  w->tblBook->Refresh();
+  ui().Expect(Box::Warning(
+                  "A handbook is normally \"completed\" by the system when the last required section has been "
+                  "completed. Since you have indicated this manually, it is assumed that you are entering historical "
+                  "data. \r\rAre you sure you want to mark this handbook as completed? "))
+      .Answer(mrOk);
+  ui().ExpectModal<TFormSelectCompletedDateDlg>([](TFormSelectCompletedDateDlg& d, TUiDriver& drv) {
+    d.cxDateEditCompletedDate->SetDate(Day(2026, 12, 2));
+    drv.Click(d.btnOk);
+  });
+  ui().Expect(Box::Error(
+      "The Award Set value was blank and the system could not determine the proper default value. Please contact "
+      "Technical Support for assistance."));
+  // The percentage's award run then misses the curriculum book as well.
+  ui().Expect(Box::Error("TFormMain.UpdateBookAwards could not locate Book_ID of " + std::to_string(kTestBook) +
+                         " therefore this procedure aborted.\n\nPlease contact KSdb Tech Support for assistance."));
+  w->tblBook->Edit();
+  w->tblBook->FieldByName("Completed")->SetAsString("Yes");
+  EXPECT_EQ(BookState(), "Yes,100,12/2/2026");
+  EXPECT_EQ(Count("Section where Required = 'Yes' and Completed = 'Yes' and Book_ID = " + std::to_string(kTestBook)),
+            5);
+  EXPECT_EQ(Count("Error_Log where Error_Description like 'FormMember.tblBookBeforePost%'"), 1);
+}
+
+// Their stamps come from the UI clock, as every other row's.
+TEST_F(MemberHandbooksTest, SectionAndBookPostsAreStampedFromTheUiClock) {
+  TFormMember* w = OpenBooks();
+  ASSERT_NE(w, nullptr);
+  ui().Advance(90 * 1000);
+  SetCurrentUser(101, "Leader", "Sample Club Leader", "User", 0);
+  const std::string now = DateTimeToStr(Application->Now());
+  Tick(w, 1, "Yes");
+  EXPECT_EQ(Rows("select Modified, Modified_By from Section where Section_ID = " + std::to_string(SectionID(1))),
+            now + ",101");
+  w->tblBook->Edit();
+  w->tblBook->FieldByName("Notes")->SetAsString("Needs a new copy");
+  w->tblBook->Post();
+  EXPECT_EQ(Rows("select Modified, Modified_By from Book where Person_ID = " + std::to_string(kReader) +
+                 " and Book_ID = " + std::to_string(kTestBook)),
+            now + ",101");
+}
+
 TEST_F(MemberHandbooksTest, PrimaryMarkMovesTheMembersPrimaryBook) {
   EXPECT_TRUE(Main().AssignHandbookToMember(kTestBooklet, kReader, 0, 0, "KS9802"));
   TFormMember* w = OpenBooks();
