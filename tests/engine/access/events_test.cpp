@@ -144,6 +144,21 @@ TEST_F(EventsTest, RecordTriggers) {
          ASSERT_TRUE(t->Locate("Name", Variant("Ben"), {}));
          EXPECT_EQ(t->FieldByName("Notes")->AsString(), "rewritten");
        }},
+      {"after update of the memo sees both values",
+       [&] {
+         events.AfterUpdateTrigger = [&](TPersistent*, TKSDBSession*, TKSDBDatabase*, const std::string&,
+                                         TKSDBRecordComponent* r) {
+           seen = r->FieldByName("Notes")->AsString() + "|" + r->FieldByName("Notes")->OldValue().AsString();
+         };
+       },
+       [&] {
+         // The old value's blocks are given up by this very post.
+         ASSERT_TRUE(t->Locate("Name", Variant("Ben"), {}));
+         t->Edit();
+         t->FieldByName("Notes")->SetAsString(std::string(3000, 'a'));
+         t->Post();
+       },
+       "", [&] { EXPECT_EQ(seen, std::string(3000, 'a') + "|rewritten"); }},
       {"before update writes the memo",
        [&] {
          events.BeforeUpdateTrigger = [&](TPersistent*, TKSDBSession*, TKSDBDatabase*, const std::string&,
