@@ -8,8 +8,8 @@
 
 #include "app/foundation/formlogin.h"
 #include "app/foundation/session_state.h"
+#include "app/keystead/program.h"
 #include "app/main/formmain.h"
-#include "app/main/program.h"
 #include "bench/bench_timing.h"
 #include "platform/qt/qtapp.h"
 #include "platform/ui/ui.h"

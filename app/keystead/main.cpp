@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/main/program.h"
+#include "app/keystead/program.h"
 #include "platform/qt/qtapp.h"
 #include "platform/ui/application.h"
 

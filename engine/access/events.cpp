@@ -14,6 +14,7 @@
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/expressions.h"
+#include "engine/storage/ksdben/table_manager.h"
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdblb/text_numbers.h"
 
@@ -213,11 +214,24 @@ void TKSDBEngineEvents::Trigger(uint8_t Kind, TKSDBSessionManager* Session, TKSD
   // changes the record there.
   auto* buffer = const_cast<uint8_t*>(static_cast<const uint8_t*>(RecordBuffer));
   auto* old = const_cast<uint8_t*>(static_cast<const uint8_t*>(OldRecordBuffer));
-  // A BLOB field of the record reads its stored value straight from the
-  // record's blocks; no private copies are opened on the engine's buffer,
-  // whose BLOB state the engine is about to store.
   const std::string table = Cursor->GetProperTableName();
   const bool before = Kind == ttBeforeInsert || Kind == ttBeforeUpdate || Kind == ttBeforeDelete;
+  // The record as it stands keeps its BLOB values in private copies on the
+  // before-image: the post gives the old chains up, and another write may
+  // reuse their blocks before an after trigger reads the old value.  The
+  // cursor frees the copies once the post is over.
+  const bool copies = old != nullptr && old != buffer && !Cursor->IsRemote() && Cursor->TableManager() != nullptr &&
+                      Cursor->TableManager()->HasBlobs() &&
+                      ((Kind == ttBeforeUpdate && (BeforeUpdateTrigger || AfterUpdateTrigger)) ||
+                       (Kind == ttBeforeDelete && (BeforeDeleteTrigger || AfterDeleteTrigger)));
+  if (copies) {
+    try {
+      Cursor->CreateBlobCopies(old, true);
+    } catch (...) {
+      // The post finds what kept the value from being read and reports it.
+      Cursor->ReleaseRecordBlobs(old);
+    }
+  }
   if (!before) record.EndEdit();
   if (!handler) return;
   if (!before || !record.IsEditing()) {
@@ -228,6 +242,8 @@ void TKSDBEngineEvents::Trigger(uint8_t Kind, TKSDBSessionManager* Session, TKSD
     Guarded(KSDB_TRIGGERERROR, {.TableName = table}, [&] { handler(FSender, session, database, table, &record); });
   } catch (...) {
     record.EndEdit();
+    // The post does not run, so its clean-up of the copies does not either.
+    if (copies) Cursor->ReleaseRecordBlobs(old);
     throw;
   }
 }

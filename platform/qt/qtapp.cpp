@@ -92,7 +92,7 @@ TQtHost::TQtHost(int& argc, char** argv, TNoDisplay noDisplay) {
 
 TQtHost::~TQtHost() = default;
 
-std::unique_ptr<TUiBackend> MakeQtBackend() { return std::make_unique<TQtBackend>(); }
+std::unique_ptr<TUiBackend> MakeQtBackend(TDateTime ClockStart) { return std::make_unique<TQtBackend>(ClockStart); }
 
 bool SaveControlPng(const TControl& control, const std::string& fileName, std::string& error) {
   QWidget* widget = TQtBackend::WidgetOf(&control);

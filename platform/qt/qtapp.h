@@ -42,8 +42,9 @@ class TQtHost {
   std::unique_ptr<Impl> impl_;
 };
 
-// A new Qt backend for TApplication (a TQtHost must exist).
-std::unique_ptr<TUiBackend> MakeQtBackend();
+// A new Qt backend for TApplication (a TQtHost must exist).  A test gives
+// ClockStart to run its windows from a fixed moment (see TQtBackend).
+std::unique_ptr<TUiBackend> MakeQtBackend(TDateTime ClockStart = 0);
 
 // Writes a PNG of a shown control's widget (a form: its window).  False,
 // with the reason, when it has no widget, shows a single colour only, or

@@ -111,7 +111,7 @@ struct TQtBackend::NestedLoop {
   bool was;
 };
 
-TQtBackend::TQtBackend() {
+TQtBackend::TQtBackend(TDateTime ClockStart) : clockStart_(ClockStart) {
   RegisterWidthTableFonts();
   // Menus, message boxes and dialogs of Qt's own in the forms' type, not in
   // the desktop's larger one.
@@ -336,7 +336,10 @@ void TQtBackend::RunLoop() {
 
 int64_t TQtBackend::TickMs() { return clock_.elapsed(); }
 
-TDateTime TQtBackend::Now() { return ks::Now(); }
+TDateTime TQtBackend::Now() {
+  if (clockStart_ == 0) return ks::Now();
+  return clockStart_ + static_cast<double>(clock_.elapsed()) / MSecsPerDay;
+}
 
 void TQtBackend::Sleep(uint32_t ms) { QThread::msleep(ms); }
 

@@ -47,7 +47,10 @@ namespace ks::qt {
 
 class TQtBackend : public TUiBackend {
  public:
-  TQtBackend();
+  // With a ClockStart, Now() starts at that moment and runs at the wall
+  // clock's pace (a test's windows see the day its data was made for);
+  // without, Now() is the wall clock.
+  explicit TQtBackend(TDateTime ClockStart = 0);
   ~TQtBackend() override;
 
   TModalResult ShowMessageBox(const TMessageBoxRequest& request) override;
@@ -93,6 +96,7 @@ class TQtBackend : public TUiBackend {
   struct NestedLoop;
 
   QElapsedTimer clock_;
+  TDateTime clockStart_ = 0;
   QTimer pumpTimer_;   // the next turn of the loop: posted calls, frees, actions
   QTimer coreTimer_;   // the next due core timer
   std::vector<QEventLoop*> modalLoops_;

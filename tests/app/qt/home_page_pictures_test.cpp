@@ -15,8 +15,8 @@
 
 #include "app/foundation/formlogin.h"
 #include "app/foundation/session_state.h"
+#include "app/keystead/program.h"
 #include "app/main/formmain.h"
-#include "app/main/program.h"
 #include "engine/access/database.h"
 #include "engine/access/query.h"
 #include "engine/access/registration.h"

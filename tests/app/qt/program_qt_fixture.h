@@ -1,4 +1,5 @@
-// The program under the Qt backend on the offscreen platform: a test folder
+// The program under the Qt backend on the offscreen platform, its clock
+// started on the sample's club date: a test folder
 // with the program file's name and the starting DATA folder beside it, a
 // fresh settings folder, and pictures saved to $KS_SCREENSHOTS when it is
 // set, else into the test's folder.
@@ -37,7 +38,9 @@ class ProgramQtTest : public ::testing::Test {
     hadConfig_ = old != nullptr;
     if (hadConfig_) oldConfig_ = old;
     setenv("XDG_CONFIG_HOME", dir_.File("config").c_str(), 1);
-    app_ = std::make_unique<TApplication>(ks::qt::MakeQtBackend());
+    // The starting folder's sample is made for its club date of
+    // 12/16/2026; the windows' clock starts there, whatever day it is.
+    app_ = std::make_unique<TApplication>(ks::qt::MakeQtBackend(EncodeDate(2026, 12, 16) + EncodeTime(19, 0, 0, 0)));
     app_->ExeName = dir_.File("keystead");
     app_->OnException = [](TPersistent*, const Exception& e) { ADD_FAILURE() << e.Message(); };
     TLayoutStore::Instance().AddFolder(FormsDir());

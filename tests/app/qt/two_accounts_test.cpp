@@ -17,7 +17,7 @@
 #include "app/foundation/dm0.h"
 #include "app/foundation/formlogin.h"
 #include "app/foundation/session_state.h"
-#include "app/main/program.h"
+#include "app/keystead/program.h"
 #include "engine/access/database.h"
 #include "engine/access/private_folder.h"
 #include "engine/access/registration.h"

@@ -464,5 +464,54 @@ TEST_F(EventsTest, LayoutBindsTheEngineEvents) {
   EXPECT_EQ(Points("Dora"), 4);
 }
 
+// An after trigger reads the memo the post gave up, also when a write made
+// by the trigger itself may have taken that memo's freed blocks by then.
+TEST_F(EventsTest, AfterTriggersReadTheMemoThePostGaveUp) {
+  auto& events = Engine().Events();
+  const std::string longOld(3000, 'o'), longNew(4000, 'n'), other(6000, 'q');
+  ASSERT_TRUE(t->Locate("Name", Variant("Ben"), {}));
+  t->Edit();
+  t->FieldByName("Notes")->SetAsString(longOld);
+  t->Post();
+  // Rewrites Anna's memo through another component of the table.
+  auto rewriteAnna = [&] {
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName(dir.path());
+    q.SetSQL("UPDATE Member SET Notes = :vNotes WHERE Name = 'Anna'");
+    q.ParamByName("vNotes")->SetAsString(other);
+    q.ExecSQL();
+  };
+  std::vector<std::string> seen;
+  events.AfterUpdateTrigger = [&](TPersistent*, TKSDBSession*, TKSDBDatabase*, const std::string&,
+                                  TKSDBRecordComponent* r) {
+    if (r->FieldByName("Name")->AsString() == "Anna") return;
+    seen.push_back(r->FieldByName("Notes")->OldValue().AsString());
+    rewriteAnna();
+    seen.push_back(r->FieldByName("Notes")->OldValue().AsString());
+    seen.push_back(r->FieldByName("Notes")->AsString());
+  };
+  ASSERT_TRUE(t->Locate("Name", Variant("Ben"), {}));
+  t->Edit();
+  t->FieldByName("Notes")->SetAsString(longNew);
+  t->Post();
+  EXPECT_EQ(seen, (std::vector<std::string>{longOld, longOld, longNew}));
+  events.Clear();
+  EXPECT_EQ(StoredNotes("Ben"), longNew);
+  EXPECT_EQ(StoredNotes("Anna"), other);
+
+  seen.clear();
+  events.AfterDeleteTrigger = [&](TPersistent*, TKSDBSession*, TKSDBDatabase*, const std::string&,
+                                  TKSDBRecordComponent* r) {
+    seen.push_back(r->FieldByName("Notes")->OldValue().AsString());
+  };
+  t->Refresh();
+  ASSERT_TRUE(t->Locate("Name", Variant("Ben"), {}));
+  t->Delete();
+  EXPECT_EQ(seen, std::vector<std::string>{longNew});
+  events.Clear();
+  EXPECT_EQ(StoredNotes("Ben"), "(none)");
+  EXPECT_EQ(StoredNotes("Anna"), other);
+}
+
 }  // namespace
 }  // namespace kstest::access

@@ -1,4 +1,4 @@
-#include "app/main/program.h"
+#include "app/keystead/program.h"
 
 #include <filesystem>
 #include <system_error>
@@ -31,12 +31,14 @@ void FindLayouts() {
 
 }  // namespace
 
+void RegisterProgramWindows() { RegisterMemberWindows(); }
+
 int RunKeysteadProgram() {
   Application->Title = "Keystead Database";
   Application->Version = ProgramVersion();
   FindLayouts();
   RegisterProgramComponentClasses();
-  RegisterMemberWindows();
+  RegisterProgramWindows();
   auto* main = MakeForm<TFormMain>(Application);
   if (main->ProgramEnded() || Application->Terminated()) {
     delete main;

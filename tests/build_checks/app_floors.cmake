@@ -1,0 +1,33 @@
+# cmake -DSOURCE_DIR=<source tree> -P app_floors.cmake
+#
+# The program's folders are floors, lowest first: a file of one folder
+# includes nothing of a later folder, so that only app/keystead, the top,
+# knows them all.
+set(floors foundation main members programme finances reports maintenance updates keystead)
+set(failures "")
+list(LENGTH floors count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  list(GET floors ${i} floor)
+  math(EXPR next "${i} + 1")
+  set(higher)
+  if(next LESS count)
+    list(SUBLIST floors ${next} -1 higher)
+  endif()
+  if(NOT higher)
+    continue()
+  endif()
+  list(JOIN higher "|" pattern)
+  file(GLOB_RECURSE files ${SOURCE_DIR}/app/${floor}/*.h ${SOURCE_DIR}/app/${floor}/*.cpp)
+  foreach(file ${files})
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"app/(${pattern})/")
+    foreach(line ${lines})
+      file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
+      string(STRIP "${line}" line)
+      set(failures "${failures}\n${rel}: ${line}")
+    endforeach()
+  endforeach()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "A folder of app/ includes a later one:${failures}")
+endif()
