@@ -32,6 +32,17 @@
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
                                                const QString& text, bool autorep, ushort count);
 
+QT_BEGIN_NAMESPACE
+// The one class QEvent lets mark an event as the window system's own (a
+// click then moves the focus as a user's does); Qt's test kit defines it
+// the same way.  Such an event goes to notify(): sendEvent() would clear
+// the mark.
+class QSpontaneKeyEvent {
+ public:
+  static inline void setSpontaneous(QEvent* ev) { ev->setSpontaneous(); }
+};
+QT_END_NAMESPACE
+
 namespace ks::qt {
 
 struct TQtHost::Impl {
@@ -218,12 +229,14 @@ void SendQtKey(const TForm& form, int code, Qt::KeyboardModifiers mods, const QS
   if (qt_sendShortcutOverrideEvent(target, 0, code, mods, text, false, 1)) return;
   if (alive.isNull()) return;
   QKeyEvent press(QEvent::KeyPress, code, mods, text);
-  QApplication::sendEvent(target, &press);
+  QSpontaneKeyEvent::setSpontaneous(&press);
+  qApp->notify(target, &press);
   // The press may have moved the focus (Tab): the release goes where the
   // key now is, as the keyboard's does.
   QWidget* now = window->focusWidget() != nullptr ? window->focusWidget() : window;
   QKeyEvent release(QEvent::KeyRelease, code, mods, text);
-  QApplication::sendEvent(now, &release);
+  QSpontaneKeyEvent::setSpontaneous(&release);
+  qApp->notify(now, &release);
 }
 
 }  // namespace
@@ -266,7 +279,8 @@ void ClickControl(const TControl& control, int x, int y, bool doubleClick) {
   const auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
     if (alive.isNull()) return;
     QMouseEvent e(type, at, global, Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(target, &e);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    qApp->notify(target, &e);
   };
   send(QEvent::MouseButtonPress, Qt::LeftButton);
   send(QEvent::MouseButtonRelease, Qt::NoButton);
