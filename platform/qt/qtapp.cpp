@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -306,6 +307,21 @@ bool HasKeyboardFocus(const TControl& control) {
   if (widget == nullptr) return false;
   QWidget* focus = widget->window()->focusWidget();
   return focus != nullptr && (focus == widget || widget->isAncestorOf(focus)) && focus->hasFocus();
+}
+
+std::string AccessibleRoleOf(const TControl& control) {
+  QWidget* widget = TQtBackend::WidgetOf(&control);
+  QAccessibleInterface* a = widget != nullptr ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+  if (a == nullptr) return std::string();
+  switch (a->role()) {
+    case QAccessible::RadioButton: return "radio button";
+    case QAccessible::CheckBox: return "check box";
+    case QAccessible::PushButton: return "push button";
+    case QAccessible::EditableText: return "text";
+    case QAccessible::ComboBox: return "combo box";
+    case QAccessible::StaticText: return "label";
+    default: return "role " + std::to_string(static_cast<int>(a->role()));
+  }
 }
 
 std::string CloseOpenMenu() {

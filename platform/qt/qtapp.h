@@ -81,6 +81,9 @@ TRect GridCellRect(const TGrid& grid, int row, const TGridColumn* column);
 // Whether the widget that has the keyboard focus is the control's (or one
 // of its own, a combo's line or a grid's cell editor).
 bool HasKeyboardFocus(const TControl& control);
+// What a screen reader calls a shown control: "radio button", "check box",
+// "push button", "text", "combo box" ... ("" when it has no widget).
+std::string AccessibleRoleOf(const TControl& control);
 // The title of the drop-down or pop-up menu that is open, which is then
 // closed; empty when none is open.
 std::string CloseOpenMenu();

@@ -17,6 +17,7 @@
 #include "app/main/formmain.h"
 #include "app/main/main_routines.h"
 #include "app/main/program.h"
+#include "app/members/add_a_visitor_dialog.h"
 #include "app/members/clubber_list.h"
 #include "app/members/member_window.h"
 #include "app/members/members_registration.h"
@@ -235,6 +236,75 @@ TEST_F(MemberGridInputQtTest, AClickOrSpaceTicksTheAttendanceAndSectionBoxes) {
   SetFormManager(nullptr);
 }
 
+// ---- the Add a Visitor dialog ------------------------------------------------------------
+
+class AddAVisitorInputQtTest : public kstest::qtpictures::TDataModulesQtTest {
+ protected:
+  void SetUp() override {
+    TDataModulesQtTest::SetUp();
+    SetCurrentClubYear("2026-2027");
+    SetCurrentClubDate(EncodeDate(2026, 11, 11));
+    SetIsPrimaryDatabase(true);
+    SetFormManager(&Manager);
+    RegisterAddAVisitorDialog();
+  }
+  void TearDown() override {
+    for (TForm* f : Manager.Windows()) delete f;
+    TFormManager::UnregisterFormClass(AddAVisitorFormClass);
+    SetFormManager(nullptr);
+    TDataModulesQtTest::TearDown();
+  }
+  static void Press(const TForm& aWindow, TKey aKey) {
+    qt::SendKeyToWindow(aWindow, aKey);
+    qt::TurnEventLoop();
+  }
+  static void ClickMiddle(const TControl& aControl) {
+    qt::ClickControl(aControl, aControl.Width() / 2, aControl.Height() / 2);
+    qt::TurnEventLoop();
+  }
+  TMainWindowRoutines Routines;
+  TFormManager Manager;
+};
+
+// The arrow keys move each of the dialog's two choices (what follows from
+// the choice follows too), a screen reader hears its buttons as radio
+// buttons, and Escape closes it as "Cancel and Close" does.
+TEST_F(AddAVisitorInputQtTest, ArrowsMoveTheChoicesAndEscapeCancels) {
+  const std::string bringer = Value("select min(Person_ID) from Person where Member_Type = 'Clubber' and Status = 'Active'");
+  ASSERT_FALSE(bringer.empty());
+  Manager.OpenForm(AddAVisitorFormClass, std::stoi(bringer));
+  ASSERT_EQ(Manager.Windows().size(), 1u);
+  auto* d = dynamic_cast<TFormAddAVisitorDlg*>(Manager.Windows().front());
+  ASSERT_NE(d, nullptr);
+  qt::TurnEventLoop();
+  for (TRadioButton* r : {d->cxRadioButtonNotInTheDatabase, d->cxRadioButtonInTheDatabase,
+                          d->cxRadioButtonNewHousehold, d->cxRadioButtonExistingHousehold})
+    EXPECT_EQ(qt::AccessibleRoleOf(*r), "radio button") << r->Name();
+
+  ClickMiddle(*d->cxRadioButtonNotInTheDatabase);
+  ASSERT_TRUE(qt::HasKeyboardFocus(*d->cxRadioButtonNotInTheDatabase));
+  Press(*d, VK_DOWN);
+  EXPECT_TRUE(d->cxRadioButtonInTheDatabase->Checked());
+  EXPECT_FALSE(d->cxRadioButtonNotInTheDatabase->Checked());
+  EXPECT_TRUE(qt::HasKeyboardFocus(*d->cxRadioButtonInTheDatabase));
+  EXPECT_TRUE(d->cxComboBoxClubberNames->Enabled()) << "the choice's own click ran";
+  Press(*d, VK_UP);
+  EXPECT_TRUE(d->cxRadioButtonNotInTheDatabase->Checked());
+  EXPECT_FALSE(d->cxComboBoxClubberNames->Enabled());
+
+  ClickMiddle(*d->cxRadioButtonNewHousehold);
+  Press(*d, VK_RIGHT);
+  EXPECT_TRUE(d->cxRadioButtonExistingHousehold->Checked());
+  EXPECT_FALSE(d->cxRadioButtonNewHousehold->Checked());
+  EXPECT_TRUE(d->cxLookupComboBoxHousehold->Enabled());
+  // The other group keeps its choice.
+  EXPECT_TRUE(d->cxRadioButtonNotInTheDatabase->Checked());
+
+  Press(*d, VK_ESCAPE);
+  qt::TurnEventLoop();
+  EXPECT_TRUE(Manager.Windows().empty()) << "Escape closes the dialog";
+}
+
 }  // namespace
 }  // namespace ks
 
@@ -398,17 +468,21 @@ TEST_F(MainWindowInputQtTest, TheMenuBarsAccessKeysOpenItsMenus) {
   });
 }
 
-// The same on a real X display.
+// The same on a real X display, with a window manager where one is
+// installed (the window manager then decides which window is active).
 TEST_F(MainWindowInputQtTest, TheSameOnARealDisplay) {
   if (kstest::UnderXvfb()) GTEST_SKIP() << "already on the virtual display";
   if (!kstest::HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs it)";
-  std::string output;
-  EXPECT_EQ(kstest::RunUnderXvfb("MainWindowInputQtTest.The*Keys*:MainWindowInputQtTest.TheKeyboard*:"
-                                 "MemberGridInputQtTest.*",
-                                 dir_.File("pictures"), "1", output),
-            0)
-      << output;
-  EXPECT_NE(output.find("[  PASSED  ] 3 tests"), std::string::npos) << output;
+  const std::string filter = "MainWindowInputQtTest.The*Keys*:MainWindowInputQtTest.TheKeyboard*:"
+                             "MemberGridInputQtTest.*:AddAVisitorInputQtTest.*";
+  std::vector<std::string> managers = {""};
+  if (!kstest::WindowManager().empty()) managers.push_back(kstest::WindowManager());
+  for (const std::string& wm : managers) {
+    SCOPED_TRACE(wm.empty() ? "no window manager" : wm);
+    std::string output;
+    EXPECT_EQ(kstest::RunUnderXvfb(filter, dir_.File("pictures"), "1", output, wm), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 4 tests"), std::string::npos) << output;
+  }
 }
 
 }  // namespace

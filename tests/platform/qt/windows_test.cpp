@@ -21,6 +21,7 @@
 #include "platform/qt/qtapp.h"
 #include "tests/platform/qt/qt_test.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/xvfb.h"
 
 namespace kstest {
 namespace {
@@ -520,6 +521,44 @@ TEST_F(WindowsTest, EscapeClosesEveryDialog) {
     EXPECT_TRUE(asked);
     QApplication::processEvents();  // the guard's turn, while the dialog is still there
     delete dialog;
+  }
+  // A dialog shown beside the other windows closes the same way; a window
+  // that is not a dialog keeps Escape for its controls.
+  for (const bool isDialog : {true, false}) {
+    SCOPED_TRACE(isDialog);
+    TForm* window = NewForm(isDialog ? "FormModeless" : "FormPlain", 240, 100);
+    if (isDialog) window->SetBorderStyle(TBorderStyle::bsDialog);
+    auto* edit = Add<TEdit>(window, "editAnswer", TRect{8, 8, 200, 29});
+    bool asked = false;
+    window->OnCloseQuery = [&](TPersistent*, bool&) { asked = true; };
+    window->Show();
+    QApplication::processEvents();
+    edit->SetFocus();
+    QApplication::processEvents();
+    Key(W(edit), Qt::Key_Escape);
+    Application->ProcessMessages();  // a closed window hides at the next pump
+    EXPECT_EQ(asked, isDialog);
+    EXPECT_EQ(window->Visible(), !isDialog);
+    delete window;
+  }
+}
+
+// The radio groups and Escape again on a real X display, with a window
+// manager where one is installed.
+TEST_F(WindowsTest, RadioKeysAndEscapeOnARealDisplay) {
+  if (kstest::UnderXvfb()) GTEST_SKIP() << "already on the virtual display";
+  if (!kstest::HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs it)";
+  const kstest::TempDir dir;
+  std::vector<std::string> managers = {""};
+  if (!kstest::WindowManager().empty()) managers.push_back(kstest::WindowManager());
+  for (const std::string& wm : managers) {
+    SCOPED_TRACE(wm.empty() ? "no window manager" : wm);
+    std::string output;
+    EXPECT_EQ(kstest::RunUnderXvfb("WindowsTest.RadioArrows*:WindowsTest.ArrowsMove*:WindowsTest.EscapeCloses*",
+                                   dir.File("pictures"), "1", output, wm),
+              0)
+        << output;
+    EXPECT_NE(output.find("[  PASSED  ] 3 tests"), std::string::npos) << output;
   }
 }
 
