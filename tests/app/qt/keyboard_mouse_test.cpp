@@ -24,71 +24,13 @@
 #include "platform/grid/grid.h"
 #include "platform/qt/qtapp.h"
 #include "platform/ui/ui.h"
+#include "tests/app/access_keys.h"
 #include "tests/app/qt/program_qt_fixture.h"
 #include "tests/app/qt/qt_pictures.h"
 #include "tests/support/xvfb.h"
 
 namespace ks {
 namespace {
-
-// The access keys a user can press at once in a window: its menu bar's,
-// its tabs', and those of its buttons, check boxes, radio buttons and of
-// labels that lead to a control, on the pages that show together (a docked
-// list with the page it is on).  Each clash reads "<one> and <other>: Alt+K".
-class TAccessKeys {
- public:
-  static std::vector<std::string> Clashes(const TForm& aForm) {
-    TAccessKeys keys;
-    std::map<char, std::string> top;
-    if (aForm.Menu != nullptr)
-      for (int i = 0; i < aForm.Menu->Items()->Count(); ++i) {
-        const TMenuItem* item = aForm.Menu->Items()->Items(i);
-        if (item->Visible) keys.Add(top, item->Caption(), item->Name());
-      }
-    keys.Walk(aForm, top);
-    return keys.clashes_;
-  }
-
- private:
-  void Add(std::map<char, std::string>& aScope, const std::string& aCaption, const std::string& aName) {
-    const char key = AccessKeyOf(aCaption);
-    if (key == 0) return;
-    const auto [at, added] = aScope.emplace(key, aName);
-    if (!added) clashes_.push_back(at->second + " and " + aName + ": Alt+" + std::string(1, key));
-  }
-  // The controls under aParent that show with it, then each page of its
-  // page controls with what shows beside it.
-  void Walk(const TWindowedControl& aParent, std::map<char, std::string>& aScope) {
-    std::vector<const TTabSheet*> pages;
-    Collect(aParent, aScope, pages);
-    for (const TTabSheet* page : pages) {
-      std::map<char, std::string> scope = aScope;
-      Walk(*page, scope);
-    }
-  }
-  void Collect(const TWindowedControl& aParent, std::map<char, std::string>& aScope,
-               std::vector<const TTabSheet*>& aPages) {
-    for (int i = 0; i < aParent.ControlCount(); ++i) {
-      const TControl* c = aParent.Controls(i);
-      if (!c->Visible()) continue;
-      const auto* label = dynamic_cast<const TLabel*>(c);
-      if ((label != nullptr && label->FocusControl != nullptr) || dynamic_cast<const TButton*>(c) != nullptr ||
-          dynamic_cast<const TCheckBox*>(c) != nullptr || dynamic_cast<const TRadioButton*>(c) != nullptr)
-        Add(aScope, c->Caption(), c->Name());
-      if (const auto* pages = dynamic_cast<const TPageControl*>(c)) {
-        for (int p = 0; p < pages->PageCount(); ++p) {
-          const TTabSheet* sheet = pages->Pages(p);
-          if (!sheet->TabVisible()) continue;
-          Add(aScope, sheet->Caption(), sheet->Name());
-          aPages.push_back(sheet);
-        }
-      } else if (const auto* w = dynamic_cast<const TWindowedControl*>(c)) {
-        Collect(*w, aScope, aPages);
-      }
-    }
-  }
-  std::vector<std::string> clashes_;
-};
 
 std::string Joined(const std::vector<std::string>& aLines) {
   std::string out;
@@ -226,7 +168,7 @@ TEST_F(MemberGridInputQtTest, AClickOrSpaceTicksTheAttendanceAndSectionBoxes) {
   Press(*w, VK_SPACE);
   EXPECT_EQ(Value("select Completed from Section where Person_ID = " + clubber + " and Section_ID = " + sectionID),
             "No");
-  EXPECT_EQ(Joined(TAccessKeys::Clashes(*w)), "");
+  EXPECT_EQ(Joined(kstest::AccessKeyClashes(*w)), "");
   Watch.SetEnabled(false);
   w->CancelAllChanges();
   delete w;
@@ -436,7 +378,7 @@ TEST_F(MainWindowInputQtTest, TheKeyboardAndTheMouseReachTheListOnItsTab) {
     ks::qt::TypeIntoWindow(main, "a");
     EXPECT_EQ(main.dxBarEditSearchMembers->Text(), "a");
     EXPECT_EQ(list->editSearch->Text(), "Zq");
-    EXPECT_EQ(Joined(TAccessKeys::Clashes(main)), "");
+    EXPECT_EQ(Joined(kstest::AccessKeyClashes(main)), "");
   });
 }
 
@@ -448,7 +390,7 @@ TEST_F(MainWindowInputQtTest, TheMenuBarsAccessKeysOpenItsMenus) {
     ks::qt::TurnEventLoop();
     auto* list = dynamic_cast<TFormClubberList*>(FormManager()->FormsWithList(static_cast<int>(main.TabSheetClubbers->Tag)));
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(Joined(TAccessKeys::Clashes(main)), "");
+    EXPECT_EQ(Joined(kstest::AccessKeyClashes(main)), "");
     for (const TControl* from : std::vector<const TControl*>{main.dxBarEditSearchMembers, list->editSearch}) {
       SCOPED_TRACE(from->Name());
       ClickMiddle(*from);
