@@ -451,7 +451,10 @@ TEST_F(WindowsTest, ArrowsMoveTheChoiceAmongRadioButtonsWhichReadAsRadioButtons)
   auto* group = Add<TRadioGroup>(form, "rgKind", TRect{8, 100, 312, 190});
   group->Items.SetCommaText("Clubber,Leader");
   form->Show();
-  QApplication::processEvents();
+  // The user brings the window forward (on a real display its activation
+  // comes back from the X server a little later).
+  W(form)->activateWindow();
+  for (int i = 0; i < 400 && !W(form)->isActiveWindow(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
   radios[0]->SetFocus();
   QApplication::processEvents();
   const auto shown = [&](int i) { return static_cast<QRadioButton*>(W(radios[static_cast<size_t>(i)]))->isChecked(); };
