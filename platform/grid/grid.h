@@ -463,7 +463,11 @@ class TGridView : public TComponent {
   std::string GroupRowText(int group) const;
 
   // ---- user's entry points ("" or the reason for the refusal)
+  // A click on a cell: focuses and selects it (Ctrl, Shift as a click
+  // takes them), and a plain click on a check box toggles it.
   std::string ClickCell(int row, TGridColumn* column, TShiftState shift = 0);
+  // The same without the toggle: the cell the keys move to.
+  std::string FocusCell(int row, TGridColumn* column, TShiftState shift = 0);
   std::string ClickHeader(TGridColumn* column, TShiftState shift = 0);
   std::string DoubleClick(int row);
   // A master row's expand button, or a group row: expands or collapses it.

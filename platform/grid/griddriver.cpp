@@ -27,7 +27,7 @@ void TGridDriver::Dispatch(TGridView* view, const std::function<void()>& fn) {
 bool TGridDriver::FocusRow(TGridView* view, int row) {
   ui_.Note("focus row " + IntToStr(row) + " of " + view->Name());
   std::string why;
-  Dispatch(view, [&] { why = view->ClickCell(row, view->FocusedColumn()); });
+  Dispatch(view, [&] { why = view->FocusCell(row, view->FocusedColumn()); });
   return !Refused(view, "focus row " + IntToStr(row), why);
 }
 

@@ -300,14 +300,19 @@ void TGridView::KeyDown(TKey& key, TShiftState shift) {
       if (RowCount() == 0) break;
       // Home and End move an open editor's caret, not the focus.
       if (editing_ && (k == VK_HOME || k == VK_END)) break;
+      // A page is what the grid shows: the rows that fit, less one, so the
+      // last row of one page is the first of the next.
+      int page = 10;
+      if (grid_ != nullptr && grid_->Height() > 0)
+        page = std::max(1, RowsInView(TRect{0, 0, grid_->ViewWidth(), grid_->Height()}) - 1);
       int row = focusedRow_;
       if (k == VK_UP) row = std::max(0, row - 1);
       else if (k == VK_DOWN) row = std::min(RowCount() - 1, row + 1);
       else if (k == VK_HOME) row = 0;
       else if (k == VK_END) row = RowCount() - 1;
-      else if (k == VK_PRIOR) row = std::max(0, row - 10);
-      else row = std::min(RowCount() - 1, row + 10);
-      ClickCell(row, focusedColumn_, (shift & ssShift) != 0 ? ssShift : 0);
+      else if (k == VK_PRIOR) row = std::max(0, row - page);
+      else row = std::min(RowCount() - 1, row + page);
+      FocusCell(row, focusedColumn_, (shift & ssShift) != 0 ? ssShift : 0);
       key = 0;
       break;
     }

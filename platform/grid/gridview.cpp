@@ -643,12 +643,27 @@ std::string TGridView::GroupRowText(int group) const {
 // ---- user's entry points ----
 
 std::string TGridView::ClickCell(int row, TGridColumn* column, TShiftState shift) {
+  const std::string why = FocusCell(row, column, shift);
+  if (!why.empty()) return why;
+  // A click on a check box toggles it (the first click does, as the cell
+  // editors of this grid open at once).
+  const bool plain = (shift & ssCtrl) == 0 || !MultiSelect;
+  const bool extend = (shift & ssShift) != 0 && MultiSelect;
+  if (column != nullptr && column->Properties().Kind == TGridEditorKind::ekCheckBox && plain && !extend) {
+    const std::string refused = EditRefusal(row, column);
+    if (!refused.empty()) return refused;
+    if (!ToggleCheck()) return "the value could not be written";
+    Invalidate();
+  }
+  return "";
+}
+
+std::string TGridView::FocusCell(int row, TGridColumn* column, TShiftState shift) {
   if (row < 0 || row >= RowCount()) return "there is no row " + IntToStr(row);
   if (column != nullptr && !column->Visible()) return "column " + column->Name() + " is hidden";
   if (grid_ != nullptr) grid_->SetFocusedView(this);
   const bool ctrl = (shift & ssCtrl) != 0 && MultiSelect;
   const bool shiftSel = (shift & ssShift) != 0 && MultiSelect;
-  const bool sameCell = row == focusedRow_ && column == focusedColumn_;
   const int scrolled = leftPos_;
   if (!SetFocusedRow(row)) return "the row being edited could not be left";
   // A click shows the cell it hit: moving to its row does not scroll to
@@ -680,14 +695,6 @@ std::string TGridView::ClickCell(int row, TGridColumn* column, TShiftState shift
   } else {
     SelectRow(row, false);
     anchorRow_ = row;
-  }
-  // A click on a check box toggles it (the first click does, as the cell
-  // editors of this grid open at once).
-  if (column != nullptr && column->Properties().Kind == TGridEditorKind::ekCheckBox && !ctrl && !shiftSel) {
-    (void)sameCell;
-    const std::string why = EditRefusal(row, column);
-    if (!why.empty()) return why;
-    if (!ToggleCheck()) return "the value could not be written";
   }
   Invalidate();
   return "";

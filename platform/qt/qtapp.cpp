@@ -1,6 +1,8 @@
 #include "platform/qt/qtapp.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -10,7 +12,9 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -18,10 +22,27 @@
 #include <string>
 #include <vector>
 
+#include "platform/grid/grid.h"
 #include "platform/qt/qtbackend.h"
 #include "platform/qt/qtcanvas.h"
 #include "platform/qt/qtconvert.h"
 #include "platform/qt/qtpeers.h"
+
+// Qt's own entry for a key offered to the shortcuts before the widget (as
+// the keyboard's keys are): exported by Qt's GUI library for its test kit.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
+QT_BEGIN_NAMESPACE
+// The one class QEvent lets mark an event as the window system's own (a
+// click then moves the focus as a user's does); Qt's test kit defines it
+// the same way.  Such an event goes to notify(): sendEvent() would clear
+// the mark.
+class QSpontaneKeyEvent {
+ public:
+  static inline void setSpontaneous(QEvent* ev) { ev->setSpontaneous(); }
+};
+QT_END_NAMESPACE
 
 namespace ks::qt {
 
@@ -162,6 +183,154 @@ void SendKeyToControl(const TControl& control, char key) {
   QApplication::sendEvent(widget, &press);
   QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
   QApplication::sendEvent(widget, &release);
+}
+
+namespace {
+
+// The Qt key of a core key code.
+int QtKeyOf(TKey key) {
+  if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return key;
+  if (key >= VK_F1 && key <= VK_F1 + 23) return Qt::Key_F1 + (key - VK_F1);
+  switch (key) {
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_SPACE: return Qt::Key_Space;
+    case VK_PRIOR: return Qt::Key_PageUp;
+    case VK_NEXT: return Qt::Key_PageDown;
+    case VK_END: return Qt::Key_End;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_UP: return Qt::Key_Up;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_INSERT: return Qt::Key_Insert;
+    case VK_DELETE: return Qt::Key_Delete;
+    default: return 0;
+  }
+}
+
+// What the window manager does for a user's click or key: the window
+// becomes the active one.
+void Activate(QWidget* window) {
+  if (QApplication::activeWindow() != window) QApplication::setActiveWindow(window);
+}
+
+// A press and a release on the window's focus widget, the press offered to
+// the shortcuts first, as a key from the keyboard comes.
+void SendQtKey(const TForm& form, int code, Qt::KeyboardModifiers mods, const QString& text) {
+  QWidget* window = TQtBackend::WidgetOf(&form);
+  if (window == nullptr) return;
+  window = window->window();
+  // Keys from the keyboard go to the active window.
+  Activate(window);
+  QWidget* target = window->focusWidget() != nullptr ? window->focusWidget() : window;
+  QPointer<QWidget> alive(target);
+  if (qt_sendShortcutOverrideEvent(target, 0, code, mods, text, false, 1)) return;
+  if (alive.isNull()) return;
+  QKeyEvent press(QEvent::KeyPress, code, mods, text);
+  QSpontaneKeyEvent::setSpontaneous(&press);
+  qApp->notify(target, &press);
+  // The press may have moved the focus (Tab): the release goes where the
+  // key now is, as the keyboard's does.
+  QWidget* now = window->focusWidget() != nullptr ? window->focusWidget() : window;
+  QKeyEvent release(QEvent::KeyRelease, code, mods, text);
+  QSpontaneKeyEvent::setSpontaneous(&release);
+  qApp->notify(now, &release);
+}
+
+}  // namespace
+
+void SendKeyToWindow(const TForm& form, TKey key, TShiftState shift) {
+  Qt::KeyboardModifiers mods;
+  if (shift & ssShift) mods |= Qt::ShiftModifier;
+  if (shift & ssCtrl) mods |= Qt::ControlModifier;
+  if (shift & ssAlt) mods |= Qt::AltModifier;
+  QString text;
+  if (key == VK_SPACE) text = " ";
+  else if (key == VK_TAB) text = "\t";
+  else if (key == VK_RETURN) text = "\r";
+  else if (key == VK_ESCAPE) text = QString(QChar(0x1b));
+  else if (key >= 'A' && key <= 'Z' && (shift & (ssCtrl | ssAlt)) == 0)
+    text = QString(QChar((shift & ssShift) != 0 ? key : key - 'A' + 'a'));
+  else if (key >= '0' && key <= '9' && shift == 0) text = QString(QChar(key));
+  const int code = key == VK_TAB && (shift & ssShift) != 0 ? Qt::Key_Backtab : QtKeyOf(key);
+  SendQtKey(form, code, mods, text);
+}
+
+void TypeIntoWindow(const TForm& form, const std::string& text) {
+  for (char c : text) {
+    const QString typed = ToQt(std::string(1, c));
+    const QChar ch = typed.isEmpty() ? QChar() : typed.at(0);
+    const char16_t u = ch.toUpper().unicode();
+    const int code = (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ? u : c == ' ' ? Qt::Key_Space : 0;
+    SendQtKey(form, code, ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, typed);
+  }
+}
+
+void ClickControl(const TControl& control, int x, int y, bool doubleClick) {
+  QWidget* widget = TQtBackend::WidgetOf(&control);
+  if (widget == nullptr) return;
+  Activate(widget->window());
+  QWidget* target = widget->childAt(x, y) != nullptr ? widget->childAt(x, y) : widget;
+  const QPointF at = target->mapFrom(widget, QPoint(x, y));
+  const QPointF global = target->mapToGlobal(at);
+  QPointer<QWidget> alive(target);
+  const auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+    if (alive.isNull()) return;
+    QMouseEvent e(type, at, global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    qApp->notify(target, &e);
+  };
+  send(QEvent::MouseButtonPress, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  if (!doubleClick) return;
+  send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+TRect GridCellRect(const TGrid& grid, int row, const TGridColumn* column) {
+  auto* area = qobject_cast<QAbstractScrollArea*>(TQtBackend::WidgetOf(&grid));
+  TGridView* view = grid.ActiveView();
+  if (area == nullptr || view == nullptr) return TRect{};
+  const QWidget* port = area->viewport();
+  const TRect r = view->CellRect(TRect{0, 0, port->width(), port->height()}, area->verticalScrollBar()->value(), row,
+                                 column);
+  if (r.Width() <= 0 || r.Height() <= 0) return TRect{};
+  const QPoint origin = port->mapTo(area, QPoint(0, 0));
+  return TRect{r.Left + origin.x(), r.Top + origin.y(), r.Right + origin.x(), r.Bottom + origin.y()};
+}
+
+bool HasKeyboardFocus(const TControl& control) {
+  QWidget* widget = TQtBackend::WidgetOf(&control);
+  if (widget == nullptr) return false;
+  QWidget* focus = widget->window()->focusWidget();
+  return focus != nullptr && (focus == widget || widget->isAncestorOf(focus)) && focus->hasFocus();
+}
+
+std::string AccessibleRoleOf(const TControl& control) {
+  QWidget* widget = TQtBackend::WidgetOf(&control);
+  QAccessibleInterface* a = widget != nullptr ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+  if (a == nullptr) return std::string();
+  switch (a->role()) {
+    case QAccessible::RadioButton: return "radio button";
+    case QAccessible::CheckBox: return "check box";
+    case QAccessible::PushButton: return "push button";
+    case QAccessible::EditableText: return "text";
+    case QAccessible::ComboBox: return "combo box";
+    case QAccessible::StaticText: return "label";
+    default: return "role " + std::to_string(static_cast<int>(a->role()));
+  }
+}
+
+std::string CloseOpenMenu() {
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (menu == nullptr) return std::string();
+  std::string title = FromQtLossy(menu->title());
+  menu->close();
+  QApplication::processEvents();
+  return title;
 }
 
 std::string AnswerMessageBox() {

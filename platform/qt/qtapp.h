@@ -12,6 +12,11 @@
 #include "platform/ui/application.h"
 #include "platform/ui/canvas.h"
 
+namespace ks {
+class TGrid;
+class TGridColumn;
+}  // namespace ks
+
 namespace ks::qt {
 
 // What a host does when there is no display to open.
@@ -60,6 +65,29 @@ bool SaveFormWithMenuPng(const TForm& form, int menuIndex, const std::string& fi
 // Enter).  For
 // benchmarks and tools that drive real windows.
 void SendKeyToControl(const TControl& control, char key);
+// A user's key on the window of `form`, as Qt delivers one from the
+// keyboard: to the widget that has the window's focus (the window itself
+// when none has), its shortcuts (the menu bar's access keys) first, and a
+// character key with the character it types.  `key` is a key code as the
+// core names keys ('A', VK_TAB, VK_DOWN ...).
+void SendKeyToWindow(const TForm& form, TKey key, TShiftState shift = 0);
+// Each character of `text` as a key of the window of `form`.
+void TypeIntoWindow(const TForm& form, const std::string& text);
+// A user's click of the left button (a double-click: two) at (x, y) in a
+// shown control's coordinates, on the widget that is there.
+void ClickControl(const TControl& control, int x, int y, bool doubleClick = false);
+// Where a shown grid paints a cell of its active view, in the grid's
+// coordinates; empty when the cell is out of sight.
+TRect GridCellRect(const TGrid& grid, int row, const TGridColumn* column);
+// Whether the widget that has the keyboard focus is the control's (or one
+// of its own, a combo's line or a grid's cell editor).
+bool HasKeyboardFocus(const TControl& control);
+// What a screen reader calls a shown control: "radio button", "check box",
+// "push button", "text", "combo box" ... ("" when it has no widget).
+std::string AccessibleRoleOf(const TControl& control);
+// The title of the drop-down or pop-up menu that is open, which is then
+// closed; empty when none is open.
+std::string CloseOpenMenu();
 // The text of the message box that is up, answered with its default
 // button; empty when none is up.  For tools and tests that drive the
 // program's real windows from a timer.

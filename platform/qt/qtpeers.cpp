@@ -65,6 +65,14 @@ struct Quiet {
 class TPeer;
 TPeer* PeerOf(const TControl* control);
 void SyncFocus(TForm& form);
+TForm* TopFormOf(TForm* form);
+
+// Whether the window's keys already reach `control` (its form's focused
+// control, in the form that holds the window's keyboard).
+bool HasWindowFocus(TWindowedControl* control) {
+  TForm* form = control->ParentForm();
+  return form != nullptr && form->ActiveControl() == control && TopFormOf(form)->KeyForm() == form;
+}
 
 // Peers of controls marked changed since the last sync, in marking order (a
 // freed peer leaves nullptr behind).
@@ -481,7 +489,7 @@ bool TPeer::HandleEvent(QObject* watched, QEvent* event) {
     case QEvent::FocusIn: {
       auto* self = dynamic_cast<TWindowedControl*>(control_);
       TForm* form = control_->ParentForm();
-      if (self != nullptr && form != nullptr && form->ActiveControl() != self && self->CanFocus()) {
+      if (self != nullptr && form != nullptr && !HasWindowFocus(self) && self->CanFocus()) {
         Run(self, [&] { form->SetActiveControl(self); });
       }
       return false;
@@ -1174,7 +1182,7 @@ class TGridArea : public QAbstractScrollArea {
     setFocus();
     // A click focuses the grid in the core as well (Qt's focus-in may not
     // come while the window is not active).
-    if (TForm* form = grid_->ParentForm(); form != nullptr && form->ActiveControl() != grid_ && grid_->CanFocus()) {
+    if (TForm* form = grid_->ParentForm(); form != nullptr && !HasWindowFocus(grid_) && grid_->CanFocus()) {
       TGrid* g = grid_;
       Run(g, [form, g] { form->SetActiveControl(g); });
     }
@@ -1680,11 +1688,20 @@ class TCheckBoxPeer : public TPeer {
   TCheckBox* box_;
 };
 
+// Radio buttons stay auto-exclusive, which makes a screen reader call them
+// radio buttons (not check boxes); the core's state is written with the
+// exclusion off, since the core may leave every button of a group unchecked.
+void WriteRadio(QRadioButton* button, bool checked) {
+  if (button->isChecked() == checked) return;
+  button->setAutoExclusive(false);
+  button->setChecked(checked);
+  button->setAutoExclusive(true);
+}
+
 class TRadioButtonPeer : public TPeer {
  public:
   explicit TRadioButtonPeer(TRadioButton* radio) : TPeer(radio, new QRadioButton), radio_(radio) {
     auto* w = static_cast<QRadioButton*>(widget_.data());
-    w->setAutoExclusive(false);  // the core unchecks the others
     QObject::connect(w, &QRadioButton::clicked, filter_, [this] {
       if (g_quiet > 0) return;
       TRadioButton* r = radio_;
@@ -1696,7 +1713,7 @@ class TRadioButtonPeer : public TPeer {
     auto* w = static_cast<QRadioButton*>(widget_.data());
     const QString text = CaptionOf(radio_->Caption());
     if (w->text() != text) w->setText(text);
-    if (w->isChecked() != radio_->Checked()) w->setChecked(radio_->Checked());
+    WriteRadio(w, radio_->Checked());
   }
 
  private:
@@ -1717,7 +1734,6 @@ class TRadioGroupPeer : public TPeer {
       buttons_.clear();
       for (int i = 0; i < items.size(); ++i) {
         auto* b = new QRadioButton(items[i], box);
-        b->setAutoExclusive(false);
         Watch(b);
         QObject::connect(b, &QRadioButton::clicked, filter_, [this, i] {
           if (g_quiet > 0) return;
@@ -1733,7 +1749,7 @@ class TRadioGroupPeer : public TPeer {
       QRadioButton* b = buttons_[static_cast<size_t>(i)];
       const TRect r = group_->ItemRect(i);
       PlaceWidget(b, QRect(r.Left, r.Top, r.Width(), r.Height()));
-      if (b->isChecked() != (i == group_->ItemIndex())) b->setChecked(i == group_->ItemIndex());
+      WriteRadio(b, i == group_->ItemIndex());
       if (b->isHidden()) b->show();
       focusInGroup = focusInGroup || b->hasFocus();
     }
@@ -2609,11 +2625,21 @@ void TPeer::AttachChildren() {
 }
 
 // Qt's focus follows the core's.
+TForm* TopFormOf(TForm* form) {
+  while (TForm* host = form->HostForm()) form = host;
+  return form;
+}
+
 void SyncFocus(TForm& form) {
-  TWindowedControl* active = form.ActiveControl();
+  // The window's focus is where its keys go: a docked form moves it only
+  // while it holds them.
+  TForm* top = TopFormOf(&form);
+  TForm* keys = top->KeyForm();
+  if (&form != top && keys != &form) return;
+  TWindowedControl* active = keys->ActiveControl();
   QWidget* w = PeerWidget(active);
   if (auto* combo = qobject_cast<QComboBox*>(w); combo != nullptr && combo->lineEdit() != nullptr) w = combo->lineEdit();
-  QWidget* window = PeerWidget(&form);
+  QWidget* window = PeerWidget(top);
   if (w == nullptr || window == nullptr || !window->isVisible()) return;
   // A key that moved the core's focus where Qt's already was still makes
   // it keyboard focus, which shows its mark.

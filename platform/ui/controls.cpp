@@ -371,13 +371,16 @@ void TWindowedControl::SetFocus() {
   if (f != nullptr) f->SetActiveControl(this);
 }
 
-void TWindowedControl::TabList(std::vector<TWindowedControl*>& out) const {
+void TWindowedControl::TabList(std::vector<TWindowedControl*>& out, bool intoDocked) const {
   for (TControl* c : tabOrder_) {
     auto* w = static_cast<TWindowedControl*>(c);
     if (!w->Visible() || !w->Enabled()) continue;
-    if (dynamic_cast<TForm*>(w) != nullptr) continue;
+    if (dynamic_cast<TForm*>(w) != nullptr) {
+      if (intoDocked) w->TabList(out, true);
+      continue;
+    }
     if (w->TabStop && w->ControlCount() == 0) out.push_back(w);
-    w->TabList(out);
+    w->TabList(out, intoDocked);
   }
 }
 

@@ -245,8 +245,9 @@ class TWindowedControl : public TControl {
   // Raises EInvalidOperation "Cannot focus a disabled or invisible window"
   // when CanFocus() is false.
   void SetFocus();
-  // Children in tab order that can take focus, depth first.
-  void TabList(std::vector<TWindowedControl*>& out) const;
+  // Children in tab order that can take focus, depth first; with
+  // `intoDocked`, the controls of docked windows too, in their place.
+  void TabList(std::vector<TWindowedControl*>& out, bool intoDocked = false) const;
 
   // The key events, in the order the core dispatch runs them.
   virtual void KeyDown(TKey& key, TShiftState shift);

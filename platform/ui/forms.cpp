@@ -183,7 +183,14 @@ void TForm::Show() {
     TabList(tabs);
     for (TWindowedControl* c : tabs) {
       if (c->CanFocus()) {
-        SetActiveControl(c);
+        choosingFirst_ = true;
+        try {
+          SetActiveControl(c);
+        } catch (...) {
+          choosingFirst_ = false;
+          throw;
+        }
+        choosingFirst_ = false;
         break;
       }
     }
@@ -302,7 +309,10 @@ void TForm::Release() {
 bool TForm::CanFocus() const { return visible_ && Enabled(); }
 
 void TForm::SetActiveControl(TWindowedControl* control) {
-  if (control == focused_) return;
+  if (control == focused_) {
+    if (control != nullptr) TakeWindowFocus();
+    return;
+  }
   if (control != nullptr && control->ParentForm() != this) {
     throw EInvalidOperation("Cannot focus " + control->DisplayName() + ": it is not on " + DisplayName());
   }
@@ -315,7 +325,38 @@ void TForm::SetActiveControl(TWindowedControl* control) {
   focused_ = control;
   // The widgets' focus follows at the backend's next sync.
   MarkChanged();
+  if (control != nullptr) TakeWindowFocus();
   if (control != nullptr && visible_) control->DoEnter();
+}
+
+TForm* TForm::HostForm() const { return Parent() != nullptr ? Parent()->ParentForm() : nullptr; }
+
+TForm* TForm::KeyForm() const {
+  const TForm* f = this;
+  while (f->focusedDock_ != nullptr && f->focusedDock_->HostForm() == f && f->focusedDock_->IsShowing())
+    f = f->focusedDock_;
+  return const_cast<TForm*>(f);
+}
+
+bool TForm::SetFocusedDock(TForm* dock) {
+  if (dock == focusedDock_) return false;
+  if (focusedDock_ != nullptr) focusedDock_->RemoveFreeNotification(this);
+  focusedDock_ = dock;
+  if (dock != nullptr) dock->FreeNotification(this);
+  return true;
+}
+
+void TForm::TakeWindowFocus() {
+  if (choosingFirst_) return;
+  bool moved = SetFocusedDock(nullptr);
+  TForm* inner = this;
+  for (TForm* host = HostForm(); host != nullptr; inner = host, host = host->HostForm()) {
+    if (host->SetFocusedDock(inner)) {
+      moved = true;
+      host->MarkChanged();
+    }
+  }
+  if (moved) MarkChanged();
 }
 
 void TForm::ControlGoing(TControl* control) {
@@ -328,8 +369,11 @@ void TForm::ControlGoing(TControl* control) {
 }
 
 void TForm::SelectNext(bool forward) {
+  // One order for the whole window: Tab walks into a docked list and out.
+  TForm* top = this;
+  while (TForm* host = top->HostForm()) top = host;
   std::vector<TWindowedControl*> tabs;
-  TabList(tabs);
+  top->TabList(tabs, true);
   tabs.erase(std::remove_if(tabs.begin(), tabs.end(), [](TWindowedControl* c) { return !c->CanFocus(); }), tabs.end());
   if (tabs.empty()) return;
   auto it = std::find(tabs.begin(), tabs.end(), focused_);
@@ -340,7 +384,7 @@ void TForm::SelectNext(bool forward) {
   } else if (!forward) {
     i = tabs.size() - 1;
   }
-  SetActiveControl(tabs[i]);
+  tabs[i]->ParentForm()->SetActiveControl(tabs[i]);
 }
 
 namespace {
@@ -375,21 +419,10 @@ void TForm::DispatchKeyDown(TKey& key, TShiftState shift) {
   const TShortCut sc = ShortCut(key, shift);
   const bool plainTyping = (shift & (ssCtrl | ssAlt)) == 0 && key < VK_F1 && key != VK_DELETE && key != VK_INSERT;
   if (!plainTyping) {
-    if (Menu != nullptr) {
-      if (TMenuItem* item = Menu->FindShortCut(sc)) {
-        key = 0;
-        item->Click();
-        return;
-      }
-    }
-    for (int i = 0; i < ComponentCount(); ++i) {
-      if (auto* list = dynamic_cast<TActionList*>(Components(i))) {
-        if (TAction* a = list->FindShortCut(sc)) {
-          key = 0;
-          a->Execute();
-          return;
-        }
-      }
+    // A docked window's own shortcuts first, then those of the window
+    // around it (the main menu's work from a list on its tab).
+    for (TForm* f = this; f != nullptr; f = f->HostForm()) {
+      if (f->RunShortCut(key, sc)) return;
     }
   }
   if ((shift & (ssAlt | ssCtrl)) == ssAlt) {
@@ -427,6 +460,10 @@ void TForm::DispatchKeyDown(TKey& key, TShiftState shift) {
       if (TButton* c = CancelButton()) {
         key = 0;
         c->Click();
+      } else if (modal_ || borderStyle_ == TBorderStyle::bsDialog) {
+        // A dialog without a Cancel button closes as its close box does.
+        key = 0;
+        Close();
       }
       break;
     case VK_SPACE:
@@ -466,7 +503,31 @@ TControl* FindAccessKeyTarget(const TWindowedControl* parent, char letter) {
 
 TControl* TForm::AccessKeyTarget(TKey key) const {
   const bool letter = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
-  return letter ? FindAccessKeyTarget(this, static_cast<char>(key)) : nullptr;
+  if (!letter) return nullptr;
+  for (const TForm* f = this; f != nullptr; f = f->HostForm()) {
+    if (TControl* target = FindAccessKeyTarget(f, static_cast<char>(key))) return target;
+  }
+  return nullptr;
+}
+
+bool TForm::RunShortCut(TKey& key, TShortCut shortCut) {
+  if (Menu != nullptr) {
+    if (TMenuItem* item = Menu->FindShortCut(shortCut)) {
+      key = 0;
+      item->Click();
+      return true;
+    }
+  }
+  for (int i = 0; i < ComponentCount(); ++i) {
+    if (auto* list = dynamic_cast<TActionList*>(Components(i))) {
+      if (TAction* a = list->FindShortCut(shortCut)) {
+        key = 0;
+        a->Execute();
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 void TForm::DispatchKeyPress(char& key) {
@@ -530,6 +591,7 @@ void TForm::Created() {}
 void TForm::Notification(TComponent* component, TOperation operation) {
   TWindowedControl::Notification(component, operation);
   if (operation == opRemove && component == Menu) Menu = nullptr;
+  if (operation == opRemove && component == focusedDock_) focusedDock_ = nullptr;
   // An insertion comes from the new component's constructor, before its
   // kind is known: the lists are found again at the next update.
   if (operation == opInsert) actionListsStale_ = true;

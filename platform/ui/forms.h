@@ -107,8 +107,16 @@ class TForm : public TWindowedControl {
   // Focuses `control` (nullptr clears); see the promise above.
   void SetActiveControl(TWindowedControl* control);
   bool CanFocus() const override;
-  // Moves focus to the next (or previous) control of the tab order.
+  // Moves focus to the next (or previous) control of the window's tab
+  // order, which runs through the controls of the windows docked in it.
   void SelectNext(bool forward);
+  // A docked window's host: the form of the control it is docked on;
+  // nullptr for a top-level window.
+  TForm* HostForm() const;
+  // The form the window's keys go to: the docked form that focus was last
+  // moved into, while it shows, else this one.  Each form keeps its own
+  // ActiveControl; this tells which of them holds the window's keyboard.
+  TForm* KeyForm() const;
 
   // ---- keys: the one core dispatch (see above).
   void DispatchKeyDown(TKey& key, TShiftState shift);
@@ -117,7 +125,8 @@ class TForm : public TWindowedControl {
   // The control an access key (Alt and the letter a caption marks with "&")
   // reaches: a shown, enabled label whose FocusControl can take the focus,
   // or a button, check box or radio button; the first in the order of the
-  // controls, nullptr when none.
+  // controls (a docked form's own first, then its host's), nullptr when
+  // none.
   TControl* AccessKeyTarget(TKey key) const;
   // The Default and Cancel buttons of the form, or nullptr.
   TButton* DefaultButton() const;
@@ -166,6 +175,12 @@ class TForm : public TWindowedControl {
   friend class TWindowedControl;
   friend class TApplication;
   void ControlGoing(TControl* control);
+  // The window's keys come to this form's focused control: the hosts up to
+  // the top-level window lead to it.
+  void TakeWindowFocus();
+  bool SetFocusedDock(TForm* dock);
+  // A shortcut of this form's menu or action lists: clicked or executed.
+  bool RunShortCut(TKey& key, TShortCut shortCut);
   void DoClose(TCloseAction& action);
   void PlaceOnShow();
   void ApplyCloseAction(TCloseAction action);
@@ -176,6 +191,10 @@ class TForm : public TWindowedControl {
   TFormStyle formStyle_ = TFormStyle::fsNormal;
   TWindowState windowState_ = TWindowState::wsNormal;
   TWindowedControl* focused_ = nullptr;
+  // The docked form (a child of this one's tree) that holds the keys.
+  TForm* focusedDock_ = nullptr;
+  // Show's choice of a first control leaves the window's keys where they are.
+  bool choosingFirst_ = false;
   TModalResult modalResult_ = mrNone;
   bool modal_ = false;
   bool shownOnce_ = false;

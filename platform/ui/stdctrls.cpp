@@ -130,6 +130,27 @@ void TRadioButton::SetChecked(bool v) {
 
 void TRadioButton::Click() { SetChecked(true); }
 
+void TRadioButton::KeyDown(TKey& key, TShiftState shift) {
+  TWindowedControl::KeyDown(key, shift);
+  if (Parent() == nullptr || (shift & (ssCtrl | ssAlt)) != 0) return;
+  const int step = key == VK_UP || key == VK_LEFT ? -1 : key == VK_DOWN || key == VK_RIGHT ? 1 : 0;
+  if (step == 0) return;
+  std::vector<TWindowedControl*> tabs;
+  Parent()->TabList(tabs);
+  std::vector<TRadioButton*> group;
+  for (TWindowedControl* c : tabs) {
+    auto* r = dynamic_cast<TRadioButton*>(c);
+    if (r != nullptr && r->Parent() == Parent() && (r == this || r->CanFocus())) group.push_back(r);
+  }
+  const auto at = std::find(group.begin(), group.end(), this);
+  if (group.size() < 2 || at == group.end()) return;
+  key = 0;
+  const int count = static_cast<int>(group.size());
+  TRadioButton* next = group[static_cast<size_t>((static_cast<int>(at - group.begin()) + step + count) % count)];
+  if (next->CanFocus()) next->SetFocus();
+  next->SetChecked(true);
+}
+
 std::string TRadioButton::DescribeState() const {
   return TControl::DescribeState() + (checked_ ? " (o)" : " ( )");
 }

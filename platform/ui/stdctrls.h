@@ -190,6 +190,9 @@ class TRadioButton : public TWindowedControl {
   // Checking unchecks the other radio buttons of the same parent.
   void SetChecked(bool v);
   void Click() override;
+  // The arrow keys move the choice to the next (or previous) radio button
+  // of the same parent, as they move the focus.
+  void KeyDown(TKey& key, TShiftState shift) override;
   std::string DescribeState() const override;
 
  private:

@@ -23,17 +23,29 @@ inline bool UnderXvfb() {
   return v != nullptr && *v != 0;
 }
 
+// A window manager that can run on the virtual display (openbox, else
+// evilwm); "" when none is installed.
+inline std::string WindowManager() {
+  for (const char* wm : {"openbox", "evilwm"})
+    if (std::system(("command -v " + std::string(wm) + " >/dev/null 2>&1").c_str()) == 0) return wm;
+  return std::string();
+}
+
 // The tests that `filter` names, on a 1280x1024 virtual screen at Qt's
 // scale `scale`, with their pictures in `pictures`; gives the exit status
-// and leaves the output in `output`.
+// and leaves the output in `output`.  With `windowManager` (a name from
+// WindowManager()), that window manager runs on the display first, as on
+// a user's desktop.
 inline int RunUnderXvfb(const std::string& filter, const std::string& pictures, const std::string& scale,
-                        std::string& output) {
+                        std::string& output, const std::string& windowManager = std::string()) {
   // The child runs the whole filter: a sharded run's shard variables would
   // leave it the one test of this shard.
-  std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS "
-                        "-u GTEST_SHARD_STATUS_FILE QT_QPA_PLATFORM=xcb KS_UNDER_XVFB=1 "
-                        "QT_SCALE_FACTOR=" + scale + " KS_SCREENSHOTS='" + pictures + "' /proc/" +
-                        std::to_string(::getpid()) + "/exe --gtest_filter='" + filter + "'";
+  std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' ";
+  if (!windowManager.empty())
+    command += "sh -c '" + windowManager + " >/dev/null 2>&1 & exec \"$@\"' with-window-manager ";
+  command += "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_STATUS_FILE QT_QPA_PLATFORM=xcb "
+             "KS_UNDER_XVFB=1 QT_SCALE_FACTOR=" + scale + " KS_SCREENSHOTS='" + pictures + "' /proc/" +
+             std::to_string(::getpid()) + "/exe --gtest_filter='" + filter + "'";
   if (!FixturesDir().empty()) command += " --ks-fixtures='" + FixturesDir() + "'";
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (pipe == nullptr) return -1;

@@ -54,6 +54,7 @@
 #include "platform/chart/chart.h"
 #include "platform/grid/grid.h"
 #include "platform/report/preview.h"
+#include "tests/app/access_keys.h"
 #include "tests/platform/ui/ui_test.h"
 
 namespace ks {
@@ -195,6 +196,8 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
     TForm* form = it->second();
     EXPECT_EQ(form->ClassName(), name);
     EXPECT_FALSE(form->IsLoading());
+    // No two controls a user reaches at once share an access key.
+    for (const std::string& clash : kstest::AccessKeyClashes(*form)) ADD_FAILURE() << clash;
     delete form;
   }
   for (const auto& [name, make] : classes) EXPECT_EQ(seen.count(name), 1u) << name << " has no layout";

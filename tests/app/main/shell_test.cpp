@@ -455,7 +455,7 @@ TEST_F(ShellTest, TheTabsDockTheirListsOrSayTheyAreMissing) {
     EXPECT_EQ(label->Alignment.Get(), TAlignment::taCenter);
 
     // The ledger's pages dock only while the ledger shows.
-    ui().Select(tabs, "&Home");
+    ui().Select(tabs, "H&ome");
     main.cxPageControlLedger->SetActivePage(main.TabSheetLedgerPayments);
     main.cxPageControlLedger->SetActivePage(main.TabSheetLedgerFees);
     EXPECT_EQ(FormManager()->FormsWithList(3), nullptr);

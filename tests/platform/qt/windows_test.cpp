@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -20,6 +21,7 @@
 #include "platform/qt/qtapp.h"
 #include "tests/platform/qt/qt_test.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/xvfb.h"
 
 namespace kstest {
 namespace {
@@ -426,6 +428,141 @@ TEST_F(WindowsTest, RadioArrowsChooseDialogsKeepTheirSizeAndCentredWindowsStayOn
   big->Show();
   EXPECT_EQ(big->Left(), 0);
   EXPECT_EQ(big->Top(), 0);
+}
+
+// Radio buttons beside each other are one group: the arrow keys move the
+// choice with the focus, round from the last to the first, and a screen
+// reader hears them, as a radio group's items, as radio buttons.
+TEST_F(WindowsTest, ArrowsMoveTheChoiceAmongRadioButtonsWhichReadAsRadioButtons) {
+  TForm* form = NewForm("FormVisitor", 320, 200);
+  auto* box = Add<TGroupBox>(form, "gbVisitor", TRect{8, 8, 312, 90});
+  std::vector<TRadioButton*> radios;
+  int clicks = 0;
+  for (const char* name : {"rbNew", "rbExisting", "rbUnknown"}) {
+    auto* r = new TRadioButton(form);
+    r->SetName(name);
+    r->SetParent(box);
+    r->SetBounds(8, 16 + 22 * static_cast<int>(radios.size()), 200, 17);
+    r->SetCaption(name);
+    r->OnClick = [&](TPersistent*) { ++clicks; };
+    radios.push_back(r);
+  }
+  radios[0]->SetChecked(true);
+  auto* group = Add<TRadioGroup>(form, "rgKind", TRect{8, 100, 312, 190});
+  group->Items.SetCommaText("Clubber,Leader");
+  form->Show();
+  // The user brings the window forward (on a real display its activation
+  // comes back from the X server a little later).
+  W(form)->activateWindow();
+  for (int i = 0; i < 400 && !W(form)->isActiveWindow(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  radios[0]->SetFocus();
+  QApplication::processEvents();
+  const auto shown = [&](int i) { return static_cast<QRadioButton*>(W(radios[static_cast<size_t>(i)]))->isChecked(); };
+  ASSERT_TRUE(W(radios[0])->hasFocus());
+  clicks = 0;
+  struct Step {
+    int key, from, to;
+  };
+  for (const Step& step : {Step{Qt::Key_Down, 0, 1}, Step{Qt::Key_Right, 1, 2}, Step{Qt::Key_Down, 2, 0},
+                           Step{Qt::Key_Up, 0, 2}, Step{Qt::Key_Left, 2, 1}}) {
+    SCOPED_TRACE(step.to);
+    Key(W(radios[static_cast<size_t>(step.from)]), step.key);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(radios[static_cast<size_t>(i)]->Checked(), i == step.to);
+      EXPECT_EQ(shown(i), i == step.to);
+    }
+    EXPECT_EQ(form->ActiveControl(), radios[static_cast<size_t>(step.to)]);
+    EXPECT_TRUE(W(radios[static_cast<size_t>(step.to)])->hasFocus());
+  }
+  EXPECT_EQ(clicks, 5);
+  // The core may leave every button of a group unchecked; the widgets follow.
+  radios[1]->SetChecked(false);
+  QApplication::processEvents();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(shown(i));
+  std::vector<QWidget*> widgets;
+  for (TRadioButton* r : radios) widgets.push_back(W(r));
+  for (QRadioButton* b : W(group)->findChildren<QRadioButton*>()) widgets.push_back(b);
+  ASSERT_EQ(widgets.size(), 5u);
+  for (QWidget* w : widgets) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::RadioButton) << w->objectName().toStdString();
+  }
+}
+
+// Escape closes a dialog as its Cancel button does, and one without a
+// Cancel button as its close box does (the close query runs).
+TEST_F(WindowsTest, EscapeClosesEveryDialog) {
+  for (const bool withCancel : {true, false}) {
+    SCOPED_TRACE(withCancel);
+    TForm* dialog = NewForm(withCancel ? "FormWithCancel" : "FormWithout", 240, 100);
+    dialog->SetBorderStyle(TBorderStyle::bsDialog);
+    auto* edit = Add<TEdit>(dialog, "editAnswer", TRect{8, 8, 200, 29});
+    bool cancelled = false, asked = false;
+    if (withCancel) {
+      auto* cancel = Add<TButton>(dialog, "btnCancel", TRect{120, 60, 200, 85});
+      cancel->SetCaption("Cancel");
+      cancel->Cancel = true;
+      cancel->OnClick = [&](TPersistent*) {
+        cancelled = true;
+        dialog->SetModalResult(mrAbort);
+      };
+    }
+    dialog->OnCloseQuery = [&](TPersistent*, bool&) { asked = true; };
+    Soon([&] {
+      QApplication::processEvents();
+      Key(W(edit), Qt::Key_Escape);
+      // A dialog that stayed up fails the test rather than hang it.
+      Soon([this, dialog] {
+        if (!dialog->IsModal() || dialog->ModalResult() != mrNone) return;
+        dialog->SetModalResult(mrNo);
+        backend_->AfterEvent();
+      });
+    });
+    EXPECT_EQ(dialog->ShowModal(), withCancel ? mrAbort : mrCancel);
+    EXPECT_EQ(cancelled, withCancel);
+    EXPECT_TRUE(asked);
+    QApplication::processEvents();  // the guard's turn, while the dialog is still there
+    delete dialog;
+  }
+  // A dialog shown beside the other windows closes the same way; a window
+  // that is not a dialog keeps Escape for its controls.
+  for (const bool isDialog : {true, false}) {
+    SCOPED_TRACE(isDialog);
+    TForm* window = NewForm(isDialog ? "FormModeless" : "FormPlain", 240, 100);
+    if (isDialog) window->SetBorderStyle(TBorderStyle::bsDialog);
+    auto* edit = Add<TEdit>(window, "editAnswer", TRect{8, 8, 200, 29});
+    bool asked = false;
+    window->OnCloseQuery = [&](TPersistent*, bool&) { asked = true; };
+    window->Show();
+    QApplication::processEvents();
+    edit->SetFocus();
+    QApplication::processEvents();
+    Key(W(edit), Qt::Key_Escape);
+    Application->ProcessMessages();  // a closed window hides at the next pump
+    EXPECT_EQ(asked, isDialog);
+    EXPECT_EQ(window->Visible(), !isDialog);
+    delete window;
+  }
+}
+
+// The radio groups and Escape again on a real X display, with a window
+// manager where one is installed.
+TEST_F(WindowsTest, RadioKeysAndEscapeOnARealDisplay) {
+  if (kstest::UnderXvfb()) GTEST_SKIP() << "already on the virtual display";
+  if (!kstest::HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs it)";
+  const kstest::TempDir dir;
+  std::vector<std::string> managers = {""};
+  if (!kstest::WindowManager().empty()) managers.push_back(kstest::WindowManager());
+  for (const std::string& wm : managers) {
+    SCOPED_TRACE(wm.empty() ? "no window manager" : wm);
+    std::string output;
+    EXPECT_EQ(kstest::RunUnderXvfb("WindowsTest.RadioArrows*:WindowsTest.ArrowsMove*:WindowsTest.EscapeCloses*",
+                                   dir.File("pictures"), "1", output, wm),
+              0)
+        << output;
+    EXPECT_NE(output.find("[  PASSED  ] 3 tests"), std::string::npos) << output;
+  }
 }
 
 }  // namespace
