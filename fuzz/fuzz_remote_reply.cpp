@@ -182,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
           default: {
             double value = 0;
-            session->UnpackFixed(&value, 8);
+            session->UnpackExact(&value, 8);
             break;
           }
         }

@@ -1,6 +1,7 @@
 // The administration family's rows: for each request code, the items it
 // sends and the items it reads, in order and width.  One routine
 // (TKSDBRemoteSession::RemoteExchange) performs them all.
+#include <cstring>
 #include <map>
 
 #include "engine/access/remote_session.h"
@@ -125,68 +126,116 @@ std::vector<uint16_t> KSDBRemoteAdminCodes() {
   return codes;
 }
 
-bool KSDBRemoteRequestChangesNothing(uint16_t code) {
-  switch (code) {
-    case REQUEST_SESSIONPARAMS:
-    case REQUEST_GETDATETIME:
-    case REQUEST_GETUTCDATETIME:
-    // Reads and positioning; a next-record request carries its position, so
-    // a resend reads on from where the last reply ended.
-    case REQUEST_SETTOBEGIN:
-    case REQUEST_SETTOEND:
-    case REQUEST_SETTORECNO:
-    case REQUEST_CLONECURRECORD:
-    case REQUEST_GETNEXTRECORD:
-    case REQUEST_GETPRIORRECORD:
-    case REQUEST_REFRESH:
-    case REQUEST_SETTOBOOKMARK:
-    case REQUEST_TABLESIZE:
-    case REQUEST_TEXTINDEXPARAMS:
-    // Creating, opening and preparing leave at worst a spare handle that
-    // logout frees.
-    case REQUEST_CREATECURSOR:
-    case REQUEST_OPENCURSOR:
-    case REQUEST_OPENBLOB:
-    case REQUEST_CREATESTMT:
-    case REQUEST_PREPARESTMT:
-    // Closes and frees change nothing twice.
-    case REQUEST_CLOSECURSOR:
-    case REQUEST_FREECURSOR:
-    case REQUEST_FREEALLBLOBS:
-    case REQUEST_FREESTMT:
-    // The administration family's reads.
-    case REQUEST_GETUSERNAMES:
-    case REQUEST_GETUSER:
-    case REQUEST_GETDBNAMES:
-    case REQUEST_GETDB:
-    case REQUEST_GETDBUSERNAMES:
-    case REQUEST_GETDBUSER:
-    case REQUEST_GETPROCNAMES:
-    case REQUEST_GETPROC:
-    case REQUEST_GETPROCUSERNAMES:
-    case REQUEST_GETPROCUSER:
-    case REQUEST_GETEVENTNAMES:
-    case REQUEST_GETEVENT:
-    case REQUEST_GETCONFIG:
-    case REQUEST_GETLOGCOUNT:
-    case REQUEST_GETLOGRECORD:
-    case REQUEST_GETUPTIME:
-    case REQUEST_GETMEMORYUSAGE:
-    case REQUEST_GETSERVERNAME:
-    case REQUEST_GETSERVERDESC:
-    case REQUEST_GETMAINADDRESS:
-    case REQUEST_GETADMINADDRESS:
-    case REQUEST_GETMAINPORT:
-    case REQUEST_GETADMINPORT:
-    case REQUEST_GETMAINTHREADCACHESIZE:
-    case REQUEST_GETADMINTHREADCACHESIZE:
-    case REQUEST_GETSESSIONS:
-    case REQUEST_GETCONNECTEDSESSIONS:
-    case REQUEST_GETSESSIONINFO:
-      return true;
-    default:
-      return false;
-  }
+// ---------------------------------------------------------------------------
+// The administration family
+
+std::vector<std::string> TKSDBRemoteSession::RemoteRequest(const TKSDBRemoteRequest& request,
+                                                           const std::vector<std::string>& sent) {
+  return RemoteExchange(request, TKSDBRemoteValues{sent, {}}).Items;
 }
+
+TKSDBRemoteValues TKSDBRemoteSession::RemoteExchange(const TKSDBRemoteRequest& request,
+                                                     const TKSDBRemoteValues& sent) {
+  TKSDBRemoteValues read = KSDBEmptyRemoteValues(request);
+  if (!IsRemote()) return read;
+  TKSDBRemoteRequestScope scope(*this);
+  CheckForConnection(true);
+  SetRequestCode(request.Code);
+  BeginPack();
+  const int64_t version = RemoteEngineVersion();
+  size_t list = 0;
+  for (size_t i = 0; i < request.Sent.size(); ++i) {
+    const TKSDBRemoteItem& item = request.Sent[i];
+    if (version < item.FromVersion) continue;
+    if (item.List) {
+      static const std::vector<std::string> none;
+      const std::vector<std::string>& names = list < sent.Lists.size() ? sent.Lists[list] : none;
+      ++list;
+      const int32_t count = static_cast<int32_t>(names.size());
+      Pack(&count, 4);
+      for (const std::string& n : names) PackString(n);
+      continue;
+    }
+    const std::string& value = i < sent.Items.size() ? sent.Items[i] : std::string();
+    if (item.Width > 0 && static_cast<int32_t>(value.size()) != item.Width)
+      KSDBRaiseError(KSDB_REQUESTBUILD, {.Message = "an item of the wrong width"});
+    PackString(value);
+  }
+  EndPack();
+  SendReceive();
+  CheckForException();
+  // Read into temporaries: a reply that stops part-way changes nothing.
+  TKSDBRemoteValues got = read;
+  list = 0;
+  for (size_t i = 0; i < request.Read.size(); ++i) {
+    const TKSDBRemoteItem& item = request.Read[i];
+    if (version < item.FromVersion) continue;
+    if (item.WhenFound && (got.Items[0].empty() || got.Items[0][0] == 0)) break;
+    if (item.List) {
+      int32_t count = 0;
+      UnpackExact(&count, 4);
+      // Every name takes at least its 4-byte length.
+      if (count < 0 || static_cast<int64_t>(count) * 4 > RemainingReplySize()) Fault(TPacketFault::Content);
+      std::vector<std::string>& names = got.Lists[list++];
+      names.resize(static_cast<size_t>(count));
+      for (std::string& n : names) UnpackString(n);
+    } else if (item.Width > 0) {
+      got.Items[i].resize(static_cast<size_t>(item.Width));
+      UnpackExact(got.Items[i].data(), item.Width);
+    } else {
+      UnpackString(got.Items[i]);
+    }
+  }
+  return got;
+}
+
+TKSDBRemoteValues KSDBEmptyRemoteValues(const TKSDBRemoteRequest& request) {
+  TKSDBRemoteValues values;
+  values.Items.resize(request.Read.size());
+  for (const TKSDBRemoteItem& item : request.Read)
+    if (item.List) values.Lists.emplace_back();
+  return values;
+}
+
+void TKSDBRemoteSession::CallRemoteProcedure(const std::string& procedureName, TKSDBParams& params) {
+  if (!IsRemote()) return;
+  // Input and output belong to these two objects, so a failing step frees
+  // both.  The input is checked (count, sizes) before anything goes out.
+  TKSDBPackedParams input;
+  const uint16_t count = params.BuildParamDefinitions(input);
+  TKSDBUnpackedParameters output;
+  {
+    TKSDBRemoteRequestScope scope(*this);
+    CheckForConnection(true);
+    SetRequestCode(REQUEST_PROCEDURE);
+    BeginPack();
+    PackString(procedureName);
+    PackParameters(count, input.Definitions.data(), input.Block());
+    EndPack();
+    SendReceive();
+    CheckForException();
+    UnpackParameters(output);
+  }
+  std::vector<const TKSDBFieldDefinition*> definitions;
+  for (const TKSDBFieldDefinition& d : output.Definitions) definitions.push_back(&d);
+  params.LoadFromParamDefinitions(static_cast<uint16_t>(definitions.size()), definitions.data(), output.Block());
+}
+
+TKSDBRemoteValues TKSDBRemoteSession::RemoteAdmin(uint16_t code, const TKSDBRemoteValues& sent) {
+  const TKSDBRemoteRequest* request = KSDBRemoteAdminRequest(code);
+  if (request == nullptr) KSDBRaiseError(KSDB_REMOTEINVREQUEST);
+  return RemoteExchange(*request, sent);
+}
+
+double TKSDBRemoteSession::ReadDateTime(uint16_t code) {
+  if (!IsRemote()) return 0;
+  std::vector<std::string> read = RemoteAdmin(code, {}).Items;
+  double value = 0;
+  std::memcpy(&value, read[0].data(), sizeof value);
+  return value;
+}
+
+double TKSDBRemoteSession::GetRemoteDateTime() { return ReadDateTime(REQUEST_GETDATETIME); }
+double TKSDBRemoteSession::GetRemoteUTCDateTime() { return ReadDateTime(REQUEST_GETUTCDATETIME); }
 
 }  // namespace ksdb

@@ -19,6 +19,14 @@ constexpr int32_t kHeaderSize = static_cast<int32_t>(sizeof(TKSDBRequestHeader))
 // those up to kLevelOneBytes only at level 1 (servers 4.11 and later).
 constexpr int32_t kPlainBytes = 16;
 constexpr int32_t kLevelOneBytes = 1024;
+// Once a reply has begun it must keep coming at this rate, past the
+// session's time-out: a peer that trickles bytes cannot hold the caller.
+constexpr int64_t kMinReplyBytesPerSecond = 4096;
+// Server callbacks one request may take.
+constexpr int32_t kMaxPasswordCallbacks = 3;
+constexpr int32_t kMaxCallbacks = 10000;
+// The longest text of an error reply kept, in bytes.
+constexpr size_t kMaxServerText = 1024;
 
 size_t BufferSizeFor(int64_t bytes) {
   const int64_t step = KSDB_REMOTE_BUFFER_STEP;
@@ -41,6 +49,21 @@ bool SignatureAccepted(const uint8_t bytes[16]) {
   KSDBMD5DigestToBytes(KSDBGetEngineManager()->SignatureDigest(), own);
   KSDBMD5DigestToBytes(TKSDBEngineManager::DefaultSignatureDigest(), builtIn);
   return std::memcmp(bytes, own, 16) == 0 || std::memcmp(bytes, builtIn, 16) == 0;
+}
+
+// The requests whose items carry a password (a table password, or a server
+// user's): never sent on a session that is not encrypted.
+bool CarriesPassword(uint16_t code) {
+  switch (code) {
+    case REQUEST_ADDPASSWORD:
+    case REQUEST_DELPASSWORD:
+    case REQUEST_MODIFYUSERPASSWORD:
+    case REQUEST_ADDUSER:
+    case REQUEST_MODIFYUSER:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool AsksForInflation(uint8_t compression) {
@@ -123,6 +146,7 @@ void TKSDBRemoteSession::EndRemoteRequest() {
 // Building a request
 
 void TKSDBRemoteSession::SetRequestCode(uint16_t value) {
+  if (CarriesPassword(value) && !IsEncrypted()) RaiseRemote(KSDB_REMOTEPLAINPASSWORD);
   if (FHandlerDepth > 0) {
     // A callback handler runs while the server waits for its answer: the
     // one request it may send is the password callback's AddPassword.
@@ -145,7 +169,8 @@ void TKSDBRemoteSession::BeginPack() {
 void TKSDBRemoteSession::Pack(const void* buffer, int32_t bufferSize) {
   if (bufferSize < 0) bufferSize = 0;
   const int64_t end = static_cast<int64_t>(FPackPos) + 4 + bufferSize;
-  if (end > KSDB_REMOTE_MAX_PACKET) KSDBRaiseError(KSDB_COMPRESS);
+  if (end > KSDB_REMOTE_MAX_PACKET)
+    KSDBRaiseError(KSDB_REQUESTBUILD, {.Message = "the request is larger than a packet may be"});
   Grow(FSendBuffer, end);
   std::memcpy(FSendBuffer.data() + FPackPos, &bufferSize, 4);
   if (bufferSize > 0) std::memcpy(FSendBuffer.data() + FPackPos + 4, buffer, static_cast<size_t>(bufferSize));
@@ -173,7 +198,14 @@ void TKSDBRemoteSession::EndPack() {
     FRequestHeader.RequestParamSize = outBytes;
   }
   const int32_t used = kHeaderSize + FRequestHeader.RequestParamSize;
-  const int32_t total = (used + 7) / 8 * 8;
+  int32_t total = (used + 7) / 8 * 8;
+  // The cipher takes whole 8-byte blocks from byte 20, so the last 4 bytes
+  // of a packet go out as they are.  A request that carries a password gets
+  // 8 more bytes of padding when its items reach into them: the server reads
+  // only RequestParamSize bytes of items and ignores the rest.
+  if (IsEncrypted() && !FInitializingConnection && CarriesPassword(FRequestHeader.RequestCode) &&
+      total - used < 4)
+    total += 8;
   Grow(FSendBuffer, total);
   std::memset(FSendBuffer.data() + used, 0, static_cast<size_t>(total - used));
   KSDBMD5DigestToBytes(EngineManager()->SignatureDigest(), FRequestHeader.RequestSignature);
@@ -261,16 +293,31 @@ void TKSDBRemoteSession::WaitReadable() {
   }
 }
 
+bool TKSDBRemoteSession::WaitForMoreOfReply(const TReplyClock& clock) {
+  const int64_t allowed = static_cast<int64_t>(TimeOut()) * 1000 + clock.Bytes * 1000 / kMinReplyBytesPerSecond;
+  const int64_t left = allowed - static_cast<int64_t>(KSDBTickDiff(clock.Start, KSDBGetTickCount()));
+  if (left <= 0) return false;
+  return FChannel->WaitForData(static_cast<uint32_t>(std::min<int64_t>(left, std::numeric_limits<uint32_t>::max())));
+}
+
 bool TKSDBRemoteSession::ReadExact(uint8_t* buffer, int32_t count, int32_t reportedSoFar, int32_t total,
-                                   uint32_t& lastPercent) {
+                                   uint32_t& lastPercent, TReplyClock& clock) {
   int32_t got = 0;
   try {
     while (got < count) {
       if (!FChannel || !FChannel->Connected()) return false;
-      WaitReadable();
+      if (!clock.Started)
+        WaitReadable();
+      else if (!WaitForMoreOfReply(clock))
+        return false;  // the reply is overdue
       if (!FChannel || !FChannel->Connected()) return false;
       int32_t n = FChannel->Receive(buffer + got, std::min(count - got, KSDB_REMOTE_BUFFER_STEP));
       if (n <= 0) return false;  // the server closed the connection
+      if (!clock.Started) {
+        clock.Started = true;
+        clock.Start = KSDBGetTickCount();
+      }
+      clock.Bytes += n;
       got += n;
       if (total > 0) {
         const uint32_t percent = static_cast<uint32_t>(static_cast<int64_t>(reportedSoFar + got) * 100 / total);
@@ -293,8 +340,9 @@ bool TKSDBRemoteSession::ReceiveReply() {
   FireReceive(0, 0);
   uint8_t frame[20];
   uint32_t lastPercent = 0;
-  if (!ReadExact(frame, 16, 0, 0, lastPercent) || !SignatureAccepted(frame)) return false;
-  if (!ReadExact(frame + 16, 4, 0, 0, lastPercent)) return false;
+  TReplyClock clock;
+  if (!ReadExact(frame, 16, 0, 0, lastPercent, clock) || !SignatureAccepted(frame)) return false;
+  if (!ReadExact(frame + 16, 4, 0, 0, lastPercent, clock)) return false;
   int32_t total = 0;
   std::memcpy(&total, frame + 16, 4);
   // Checked before any buffer is sized for it.
@@ -302,7 +350,7 @@ bool TKSDBRemoteSession::ReceiveReply() {
   Grow(FReceiveBuffer, total);
   SetReceiveBufferSizeValue(static_cast<uint32_t>(FReceiveBuffer.size()));
   std::memcpy(FReceiveBuffer.data(), frame, 20);
-  if (!ReadExact(FReceiveBuffer.data() + 20, total - 20, 20, total, lastPercent)) return false;
+  if (!ReadExact(FReceiveBuffer.data() + 20, total - 20, 20, total, lastPercent, clock)) return false;
   FireReceive(total, 100);
   BeginUnpack();
   Trace(teReply, start, FReplyHeader.ResultCode, FReplyHeader.TotalReplySize);
@@ -366,21 +414,27 @@ void TKSDBRemoteSession::AnswerCallback(const void* answer, int32_t size) {
 void TKSDBRemoteSession::Receive(uint16_t& callbackType) {
   callbackType = 0;
   std::exception_ptr handlerError;
+  int32_t passwordCallbacks = 0, callbacks = 0;
   for (;;) {
     if (!ReceiveReply()) {
       Disconnect();
       RaiseRemote(KSDB_REMOTECOMMLOST);
     }
     if (FReplyHeader.ResultCode != KSDB_REMOTECALLBACK) break;
-    UnpackFixed(&callbackType, 2);
+    UnpackExact(&callbackType, 2);
     if (callbackType != 0 && callbackType != 7) return;
+    // A server that keeps asking would hold the caller for ever.
+    if (++callbacks > kMaxCallbacks || (callbackType == 0 && ++passwordCallbacks > kMaxPasswordCallbacks)) {
+      Disconnect();
+      RaiseRemote(KSDB_REMOTECALLBACKERR);
+    }
     std::string status;
     uint16_t percent = 0;
     uint8_t abortByte = 0;
     if (callbackType == 7) {
       UnpackString(status);
-      UnpackFixed(&percent, 2);
-      UnpackFixed(&abortByte, 1);
+      UnpackExact(&percent, 2);
+      UnpackExact(&abortByte, 1);
     }
     bool answer = abortByte != 0;
     ++FHandlerDepth;
@@ -400,6 +454,70 @@ void TKSDBRemoteSession::Receive(uint16_t& callbackType) {
     SendCallbackResponse(answer ? 1 : 0);
   }
   if (handlerError) std::rethrow_exception(handlerError);
+}
+
+bool KSDBRemoteRequestChangesNothing(uint16_t code) {
+  switch (code) {
+    case REQUEST_SESSIONPARAMS:
+    case REQUEST_GETDATETIME:
+    case REQUEST_GETUTCDATETIME:
+    // Reads and positioning; a next-record request carries its position, so
+    // a resend reads on from where the last reply ended.
+    case REQUEST_SETTOBEGIN:
+    case REQUEST_SETTOEND:
+    case REQUEST_SETTORECNO:
+    case REQUEST_CLONECURRECORD:
+    case REQUEST_GETNEXTRECORD:
+    case REQUEST_GETPRIORRECORD:
+    case REQUEST_REFRESH:
+    case REQUEST_SETTOBOOKMARK:
+    case REQUEST_TABLESIZE:
+    case REQUEST_TEXTINDEXPARAMS:
+    // Creating, opening and preparing leave at worst a spare handle that
+    // logout frees.
+    case REQUEST_CREATECURSOR:
+    case REQUEST_OPENCURSOR:
+    case REQUEST_OPENBLOB:
+    case REQUEST_CREATESTMT:
+    case REQUEST_PREPARESTMT:
+    // Closes and frees change nothing twice.
+    case REQUEST_CLOSECURSOR:
+    case REQUEST_FREECURSOR:
+    case REQUEST_FREEALLBLOBS:
+    case REQUEST_FREESTMT:
+    // The administration family's reads.
+    case REQUEST_GETUSERNAMES:
+    case REQUEST_GETUSER:
+    case REQUEST_GETDBNAMES:
+    case REQUEST_GETDB:
+    case REQUEST_GETDBUSERNAMES:
+    case REQUEST_GETDBUSER:
+    case REQUEST_GETPROCNAMES:
+    case REQUEST_GETPROC:
+    case REQUEST_GETPROCUSERNAMES:
+    case REQUEST_GETPROCUSER:
+    case REQUEST_GETEVENTNAMES:
+    case REQUEST_GETEVENT:
+    case REQUEST_GETCONFIG:
+    case REQUEST_GETLOGCOUNT:
+    case REQUEST_GETLOGRECORD:
+    case REQUEST_GETUPTIME:
+    case REQUEST_GETMEMORYUSAGE:
+    case REQUEST_GETSERVERNAME:
+    case REQUEST_GETSERVERDESC:
+    case REQUEST_GETMAINADDRESS:
+    case REQUEST_GETADMINADDRESS:
+    case REQUEST_GETMAINPORT:
+    case REQUEST_GETADMINPORT:
+    case REQUEST_GETMAINTHREADCACHESIZE:
+    case REQUEST_GETADMINTHREADCACHESIZE:
+    case REQUEST_GETSESSIONS:
+    case REQUEST_GETCONNECTEDSESSIONS:
+    case REQUEST_GETSESSIONINFO:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void TKSDBRemoteSession::SendReceive() {
@@ -459,11 +577,6 @@ int32_t TKSDBRemoteSession::Unpack(void* buffer, int32_t room) {
   return length;
 }
 
-void TKSDBRemoteSession::UnpackFixed(void* buffer, int32_t width) {
-  if (ItemLength() != width) Fault(TPacketFault::Content);
-  Unpack(buffer, width);
-}
-
 int32_t TKSDBRemoteSession::UnpackString(std::string& text) {
   const int32_t length = ItemLength();
   text.assign(reinterpret_cast<const char*>(FReceiveBuffer.data() + FUnpackPos + 4), static_cast<size_t>(length));
@@ -490,11 +603,21 @@ void TKSDBRemoteSession::CheckForException() {
 
 void TKSDBRemoteSession::UnpackException() {
   std::string user, database, table, field, index, message, procedure, event;
-  for (std::string* s : {&user, &database, &table, &field, &index, &message, &procedure, &event}) UnpackString(*s);
+  for (std::string* s : {&user, &database, &table, &field, &index, &message, &procedure, &event}) {
+    UnpackString(*s);
+    // A server's names and texts go into logs and boxes: each is cut to a
+    // readable length (never inside a UTF-8 sequence).
+    if (s->size() > kMaxServerText) {
+      size_t cut = kMaxServerText;
+      while (cut > 0 && (static_cast<uint8_t>((*s)[cut]) & 0xC0) == 0x80) --cut;
+      s->resize(cut);
+      *s += "...";
+    }
+  }
   int32_t line = 0, column = 0;
   if (RemoteEngineVersion() >= KSDB_REMOTE_V409) {
-    UnpackFixed(&line, 4);
-    UnpackFixed(&column, 4);
+    UnpackExact(&line, 4);
+    UnpackExact(&column, 4);
   }
   std::lock_guard<std::recursive_mutex> lock(KSDBErrorSection());
   KSDBSetPendingSocketError(0);
@@ -513,13 +636,13 @@ TKSDBParameterBlock TKSDBUnpackedParameters::Block() const {
 void TKSDBRemoteSession::UnpackParameters(TKSDBUnpackedParameters& out, int32_t room) {
   out = TKSDBUnpackedParameters{};
   uint16_t count = 0;
-  UnpackFixed(&count, 2);
+  UnpackExact(&count, 2);
   if (count > room) Fault(TPacketFault::Content);
   out.Definitions.resize(count);
   size_t offset = 0;
   for (TKSDBFieldDefinition& d : out.Definitions) {
     uint8_t bytes[KSDB_FIELD_DEFINITION_SIZE];
-    UnpackFixed(bytes, KSDB_FIELD_DEFINITION_SIZE);
+    UnpackExact(bytes, KSDB_FIELD_DEFINITION_SIZE);
     d.Decode(bytes);
     if (d.DataType == 3) d.DataSize = 8;
     d.Offset = static_cast<uint16_t>(offset);

@@ -24,6 +24,16 @@
 // exchange, server callbacks included; the keep-alive thread pings inside
 // it.  A callback handler may start exactly one request, AddPassword from
 // the password callback; any other request it starts fails with 11285.
+// One request takes at most 3 password callbacks and 10,000 callbacks in
+// all: a server that asks for more is not one this client can satisfy, and
+// the connection goes with 11285.
+//
+// Deadlines: before a reply begins, silence for the session's time-out asks
+// the application (OnTimeout) whether to keep waiting, since a server may
+// work a long time on a request.  Once its first byte is in, the rest must
+// follow: the whole reply must arrive within the time-out plus a second for
+// every 4 KB received, else the connection goes with 11276, whatever
+// OnTimeout would say (a peer trickling bytes holds no caller).
 //
 // Secrets: the remote password, the encryption password and its digest,
 // the login block and the items of requests 20, 80 and 90 are never put in
@@ -220,8 +230,6 @@ class TKSDBRemoteSession : public TKSDBSessionManager {
   const uint8_t* GetReceiveBuffer() const override { return FReceiveBuffer.data(); }
   int32_t Unpack(void* buffer, int32_t room) override;
   int32_t UnpackString(std::string& text) override;
-  // An item of exactly Width bytes.
-  void UnpackFixed(void* buffer, int32_t width);
   int32_t SkipUnpack();
   int32_t RemainingReplySize() const override { return FReplyHeader.TotalReplySize - FUnpackPos; }
   // A callback this caller cannot serve (11284) ends with 11285.
@@ -269,8 +277,18 @@ class TKSDBRemoteSession : public TKSDBSessionManager {
   void OpenChannel(TTraceEventType eventType);
   void PrepareCipher();
   void FreeCipher();
-  bool ReadExact(uint8_t* buffer, int32_t count, int32_t reportedSoFar, int32_t total, uint32_t& lastPercent);
+  // How far one reply has come: its first byte's tick and the bytes since.
+  struct TReplyClock {
+    bool Started = false;
+    uint32_t Start = 0;
+    int64_t Bytes = 0;
+  };
+  bool ReadExact(uint8_t* buffer, int32_t count, int32_t reportedSoFar, int32_t total, uint32_t& lastPercent,
+                 TReplyClock& clock);
   void WaitReadable();
+  // Once a reply has begun: waits for more of it within the reply's
+  // deadline; false when the deadline has passed.
+  bool WaitForMoreOfReply(const TReplyClock& clock);
   bool ReceiveReply();
   void BeginUnpack();
   int32_t ItemLength();

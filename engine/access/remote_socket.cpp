@@ -9,7 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "engine/storage/ksdben/engine_manager.h"
@@ -58,7 +63,74 @@ std::string DottedAddress(const sockaddr_in& a) {
   return inet_ntop(AF_INET, &a.sin_addr, text, sizeof text) ? text : "";
 }
 
+std::mutex& ResolverLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+TKSDBNameResolver& SetResolver() {
+  static TKSDBNameResolver resolver;
+  return resolver;
+}
+
+bool SystemLookup(const std::string& hostName, in_addr& address) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(hostName.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return false;
+  address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+  freeaddrinfo(found);
+  return true;
+}
+
+enum class TLookup { Found, Unknown, TimedOut };
+
+// The resolver cannot be interrupted, so a bounded look-up runs on a thread
+// of its own that outlives a wait that gives up; the answer it leaves then
+// goes with the last reference to it.
+TLookup LookupWithin(const std::string& hostName, in_addr& address, uint32_t timeoutMs) {
+  TKSDBNameResolver resolve;
+  {
+    std::lock_guard<std::mutex> lock(ResolverLock());
+    resolve = SetResolver() ? SetResolver() : TKSDBNameResolver(SystemLookup);
+  }
+  if (timeoutMs == 0) return resolve(hostName, address) ? TLookup::Found : TLookup::Unknown;
+  struct TAnswer {
+    std::mutex Lock;
+    std::condition_variable Done;
+    bool Ready = false;
+    bool Found = false;
+    in_addr Address{};
+  };
+  auto answer = std::make_shared<TAnswer>();
+  std::thread([answer, resolve = std::move(resolve), hostName] {
+    in_addr found{};
+    bool ok = false;
+    try {
+      ok = resolve(hostName, found);
+    } catch (...) {
+    }
+    std::lock_guard<std::mutex> lock(answer->Lock);
+    answer->Ready = true;
+    answer->Found = ok;
+    answer->Address = found;
+    answer->Done.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(answer->Lock);
+  if (!answer->Done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return answer->Ready; }))
+    return TLookup::TimedOut;
+  if (!answer->Found) return TLookup::Unknown;
+  address = answer->Address;
+  return TLookup::Found;
+}
+
 }  // namespace
+
+void KSDBSetNameResolver(TKSDBNameResolver resolver) {
+  std::lock_guard<std::mutex> lock(ResolverLock());
+  SetResolver() = std::move(resolver);
+}
 
 int32_t KSDBSocketErrorNumber(int errnoValue) {
   if (errnoValue == EWOULDBLOCK) return KSDB_WSAETIMEDOUT;
@@ -89,15 +161,8 @@ TKSDBSocketWrapper::~TKSDBSocketWrapper() {
   }
 }
 
-bool TKSDBSocketWrapper::LookupName(const std::string& hostName, in_addr& address) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(hostName.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return false;
-  address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-  freeaddrinfo(found);
-  return true;
+bool TKSDBSocketWrapper::LookupName(const std::string& hostName, in_addr& address, uint32_t timeoutMs) {
+  return LookupWithin(hostName, address, timeoutMs) == TLookup::Found;
 }
 
 uint16_t TKSDBSocketWrapper::LookupService(const std::string& serviceName) {
@@ -110,13 +175,21 @@ uint16_t TKSDBSocketWrapper::LookupService(const std::string& serviceName) {
 }
 
 void TKSDBSocketWrapper::PrepareAddress(const std::string& name, const std::string& address,
-                                        const std::string& service, uint32_t port) {
+                                        const std::string& service, uint32_t port, uint32_t timeoutMs) {
   FAddr = sockaddr_in{};
   FAddr.sin_family = AF_INET;
   if (!name.empty()) {
     // An unknown name is refused here: on this system 0.0.0.0 would reach
-    // the local machine.
-    if (!LookupName(name, FAddr.sin_addr)) KSDBRaiseSocketError(KSDB_WSAHOST_NOT_FOUND, "gethostbyname");
+    // the local machine.  A resolver that does not answer ends as an
+    // address that does not answer does, at the connect time-out.
+    switch (LookupWithin(name, FAddr.sin_addr, timeoutMs)) {
+      case TLookup::Found:
+        break;
+      case TLookup::Unknown:
+        KSDBRaiseSocketError(KSDB_WSAHOST_NOT_FOUND, "gethostbyname");
+      case TLookup::TimedOut:
+        KSDBRaiseSocketError(KSDB_WSAETIMEDOUT, "gethostbyname");
+    }
   } else if (!address.empty()) {
     if (inet_pton(AF_INET, address.c_str(), &FAddr.sin_addr) != 1) KSDBRaiseSocketError(10049, "connect");
   } else {
@@ -133,8 +206,16 @@ void TKSDBSocketWrapper::Open(const std::string& name, const std::string& addres
   FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (FSocket < 0) throw EKSDBSocketException(SCannotCreateSocket);
   try {
-    PrepareAddress(name, address, service, port);
-    Connect(timeoutMs, noDelay);
+    // The look-up and the connect share the time-out.
+    const auto start = std::chrono::steady_clock::now();
+    PrepareAddress(name, address, service, port, timeoutMs);
+    uint32_t left = timeoutMs;
+    if (timeoutMs != 0) {
+      const auto spent =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+      left = spent >= timeoutMs ? 1 : timeoutMs - static_cast<uint32_t>(spent);
+    }
+    Connect(left, noDelay);
   } catch (...) {
     try {
       CloseSocket();

@@ -65,6 +65,12 @@ int32_t KSDBSocketErrorNumber(int errnoValue);
 enum TKSDBSocketEvent : uint8_t { seConnecting, seConnect, seDisconnect, seListen, seAccept };
 enum TKSDBSocketError : uint8_t { eeGeneral, eeSend, eeReceive, eeConnect, eeDisconnect, eeAccept };
 
+// The look-up of a host name: its first IPv4 address, false when unknown.
+// The system's resolver unless one is set (tests set a stand-in); an empty
+// function restores the system's.
+using TKSDBNameResolver = std::function<bool(const std::string& hostName, in_addr& address)>;
+void KSDBSetNameResolver(TKSDBNameResolver resolver);
+
 class TKSDBSocketWrapper;
 using TKSDBSocketEventHandler = std::function<void(TKSDBSocketWrapper* wrapper, TKSDBSocketEvent event)>;
 using TKSDBSocketErrorHandler =
@@ -95,8 +101,9 @@ class TKSDBSocketWrapper : public TKSDBHandleObject {
   // A send that cannot finish within the time fails (0: no limit).
   void SetSendTimeout(uint32_t milliseconds);
 
-  // The host's first IPv4 address in network order; false when unknown.
-  static bool LookupName(const std::string& hostName, in_addr& address);
+  // The host's first IPv4 address in network order; false when unknown, or
+  // when no answer came within TimeoutMs (0: no limit).
+  static bool LookupName(const std::string& hostName, in_addr& address, uint32_t timeoutMs = 0);
   // The port of a "tcp" service in host order; 0 when unknown.
   static uint16_t LookupService(const std::string& serviceName);
 
@@ -123,7 +130,7 @@ class TKSDBSocketWrapper : public TKSDBHandleObject {
 
  private:
   void PrepareAddress(const std::string& name, const std::string& address, const std::string& service,
-                      uint32_t port);
+                      uint32_t port, uint32_t timeoutMs);
   int32_t Transfer(bool sending, void* buffer, int32_t count);
   bool PeerAddress(sockaddr_in& peer);
   bool LocalName(sockaddr_in& local);

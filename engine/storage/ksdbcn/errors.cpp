@@ -76,6 +76,7 @@ constexpr TKSDBErrorInfo kErrors[] = {
     {11047, "KSDB_OSUNKNOWN", "An unknown operating system error %u occurred with the table or backup file '%s'", "OT"},
     {11276, "KSDB_REMOTECOMMLOST", "The connection to the database server at '%s' has been lost", "R"},
     {11277, "KSDB_REMOTEENCRYPTREQ", "The database server at '%s' requires an encrypted connection", "R"},
+    {11278, "KSDB_REMOTEPLAINPASSWORD", "A password cannot be sent to the database server at '%s' over a connection that is not encrypted", "R"},
     {11279, "KSDB_REMOTEUNKNOWN", "An unknown error ('%s') occurred with the connection to the database server at '%s', please check the server log", "MR"},
     {11280, "KSDB_REMOTECONNECT", "A connection to the database server at '%s' cannot be established", "R"},
     {11281, "KSDB_REMOTENOLOGIN", "A connection to the database server at '%s' cannot be established, the server is not accepting new logins", "R"},
@@ -121,6 +122,7 @@ constexpr TKSDBErrorInfo kErrors[] = {
     {13060, "KSDB_TABLEEXISTS", "The table '%s' already exists", "T"},
     {15001, "KSDB_COMPRESS", "Error compressing data", ""},
     {15002, "KSDB_UNCOMPRESS", "Error uncompressing data", ""},
+    {15003, "KSDB_REQUESTBUILD", "A request to the database server cannot be built - %s", "M"},
     {15878, "KSDB_CANNOTLOADLDDRV", "The locale support for the table '%s' is not available or installed", "T"},
 };
 

@@ -86,6 +86,9 @@ constexpr uint16_t KSDB_OSENOTSAM = 11025;
 constexpr uint16_t KSDB_OSUNKNOWN = 11047;
 constexpr uint16_t KSDB_REMOTECOMMLOST = 11276;
 constexpr uint16_t KSDB_REMOTEENCRYPTREQ = 11277;
+// Client-side: a request that carries a password on a session that is not
+// encrypted (nothing is sent).
+constexpr uint16_t KSDB_REMOTEPLAINPASSWORD = 11278;
 constexpr uint16_t KSDB_REMOTEUNKNOWN = 11279;
 constexpr uint16_t KSDB_REMOTECONNECT = 11280;
 constexpr uint16_t KSDB_REMOTENOLOGIN = 11281;
@@ -120,6 +123,9 @@ constexpr uint16_t KSDB_SEARCHCOLREQD = 12292;
 constexpr uint16_t KSDB_TABLEEXISTS = 13060;
 constexpr uint16_t KSDB_COMPRESS = 15001;
 constexpr uint16_t KSDB_UNCOMPRESS = 15002;
+// Client-side: a request its caller built wrong (an item of the wrong width,
+// a value outside its record, a packet past the size limit); nothing is sent.
+constexpr uint16_t KSDB_REQUESTBUILD = 15003;
 constexpr uint16_t KSDB_CANNOTLOADLDDRV = 15878;
 
 // The context an error is raised with.  Callers fill only the names their

@@ -672,6 +672,9 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   int64_t RemoteTableSize();
   void RemoteGetTextIndexParams();
   void RemoteCloseCursor(uint16_t Code);
+  // A remote cursor that is not a result set: request 170, ignoring any
+  // failure, and no handle kept.
+  void FreeRemoteCursor();
   void RemoteSetTo(uint16_t Code, const int32_t* SequenceNumber);
   void RemoteRefresh();
   bool RemoteSetToBookmark(const uint8_t* BookmarkBuffer, bool NearSet, bool SuppressChangeDetection);

@@ -55,6 +55,14 @@ void TKSDBCursor::Destroy() {
     return;
   }
   CloseCursor(true);
+  // The server's handle goes now, not at logout.
+  FreeRemoteCursor();
+}
+
+void TKSDBCursor::FreeRemoteCursor() {
+  if (FRemoteID == 0 || FResultSet || !IsRemote()) return;
+  RemoteCloseCursor(REQUEST_FREECURSOR);
+  FRemoteID = 0;
 }
 
 TKSDBCursor::~TKSDBCursor() {
@@ -67,10 +75,7 @@ TKSDBCursor::~TKSDBCursor() {
 
 void TKSDBCursor::Reset() {
   CloseCursor(true);
-  if (FRemoteID != 0 && !FResultSet && IsRemote()) {
-    RemoteCloseCursor(REQUEST_FREECURSOR);
-    FRemoteID = 0;
-  }
+  FreeRemoteCursor();
   FRecordSet = std::make_unique<TKSDBRecordSet>();
   FRecordIDBitmap->ClearBits();
   FBlockOffsetBitmap->ClearBits();

@@ -81,7 +81,8 @@ bool TKSDBCursor::ServeRemoteCallback(TKSDBSessionManager& Session, uint16_t Typ
       Session.UnpackExact(&recordNumber, 4);
       if (Session.RemoteEngineVersion() >= kFilterCursorIDVersion) Session.UnpackExact(&cursorID, 4);
       // Callback filters are not sent to a server by this client, so no
-      // cursor it knows has one to ask: the record is not accepted.
+      // cursor it knows has one to ask: the record is not accepted.  This
+      // stays so until the client sends filters itself (request 730).
       [[maybe_unused]] TKSDBDatabaseClient* asked = FDatabaseManager->FindCursorByRemoteID(cursorID);
       const uint8_t answer = 0;
       Session.AnswerCallback(&answer, 1);

@@ -269,8 +269,8 @@ TKSDBSessionDatabase* TKSDBSessionManager::OpenDatabase(const std::string& newNa
     }
     uint32_t remoteID = 0;
     uint8_t readOnly = 0;
-    Unpack(&remoteID, sizeof remoteID);
-    Unpack(&readOnly, sizeof readOnly);
+    UnpackExact(&remoteID, sizeof remoteID);
+    UnpackExact(&readOnly, sizeof readOnly);
     SetPendingRemoteDatabase(remoteID, readOnly != 0);
     TKSDBSessionDatabase* d = AddDatabase(std::string(), newName, keepSharedTablesOpen);
     SetPendingRemoteDatabase(0, false);
@@ -498,7 +498,8 @@ void TKSDBSessionManager::PackParameterBlock(uint16_t count, const TKSDBFieldDef
     const TKSDBFieldDefinition& d = *definitions[i];
     const bool blob = d.DataType == 3;
     const size_t slot = blob ? 9u : static_cast<size_t>(d.DataSize) + 1;
-    if (record == nullptr || static_cast<size_t>(d.Offset) + slot > recordSize) KSDBRaiseError(KSDB_COMPRESS);
+    if (record == nullptr || static_cast<size_t>(d.Offset) + slot > recordSize)
+      KSDBRaiseError(KSDB_REQUESTBUILD, {.Message = "a parameter outside its record"});
     const uint8_t* at = record + d.Offset;
     Pack(at, static_cast<int32_t>(slot));
     if (!blob) continue;

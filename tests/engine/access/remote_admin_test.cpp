@@ -41,9 +41,15 @@ class RemoteAdminTest : public RemoteTest {
     EXPECT_EQ(ListeningSocketCount(), listening_) << "a socket was left listening";
     RemoteTest::TearDown();
   }
-  static void OpenOn(TKSDBSession& s, uint16_t port) {
+  // Requests that carry a password need an encrypted session (the peer
+  // then deciphers with kWireKey).
+  static void OpenOn(TKSDBSession& s, uint16_t port, bool encrypted = false) {
     s.SetSessionName("Admin");
     s.SetSessionType(ksdb::stRemote);
+    if (encrypted) {
+      s.SetRemoteEncryption(true);
+      s.SetRemoteEncryptionPassword(kWireKey);
+    }
     s.SetRemotePort(port);
     s.SetRemoteUser("ab");
     s.SetRemotePassword("abc");
@@ -343,6 +349,7 @@ TEST_F(RemoteAdminTest, RoundTrips) {
   };
   std::vector<Packet> seen;
   ScriptedPeer peer([&](PeerSide& p) {
+    p.SetKey(kWireKey);
     p.Handshake();
     for (const RoundTrip& c : cases) {
       seen.push_back(p.Expect(c.code));
@@ -350,7 +357,7 @@ TEST_F(RemoteAdminTest, RoundTrips) {
     }
   });
   TKSDBSession s(nullptr);
-  OpenOn(s, peer.Port());
+  OpenOn(s, peer.Port(), true);
   EXPECT_EQ(s.GetRemoteEngineVersion(), "4.48 Build 6");
   for (const RoundTrip& c : cases) {
     SCOPED_TRACE(c.name);
@@ -419,6 +426,7 @@ TEST_F(RemoteAdminTest, MaximumConnectionsFromServers409On) {
     Packet added;
     ScriptedPeer peer(
         [&](PeerSide& p) {
+          p.SetKey(kWireKey);
           p.Handshake();
           p.Expect(890);
           std::vector<std::string> reply{"pw", "d", kOff};
@@ -429,7 +437,7 @@ TEST_F(RemoteAdminTest, MaximumConnectionsFromServers409On) {
         },
         version);
     TKSDBSession s(nullptr);
-    OpenOn(s, peer.Port());
+    OpenOn(s, peer.Port(), true);
     std::string password, description;
     bool admin = true;
     uint16_t max = 0;
@@ -697,6 +705,7 @@ TEST_F(RemoteAdminTest, ResendOnlyWhatChangesNothing) {
 TEST_F(RemoteAdminTest, PasswordsStayOutOfTracesAndErrors) {
   std::vector<ksdb::TKSDBTraceRecord> traces;
   ScriptedPeer peer([&](PeerSide& p) {
+    p.SetKey(kWireKey);
     p.Handshake();
     p.Expect(860);
     p.Reply(0);
@@ -710,7 +719,7 @@ TEST_F(RemoteAdminTest, PasswordsStayOutOfTracesAndErrors) {
   TKSDBSession s(nullptr);
   s.SetRemoteTrace(true);
   s.OnRemoteTrace = [&](ks::TPersistent*, const ksdb::TKSDBTraceRecord& r) { traces.push_back(r); };
-  OpenOn(s, peer.Port());
+  OpenOn(s, peer.Port(), true);
   std::string password, description;
   bool admin = false;
   uint16_t max = 0;

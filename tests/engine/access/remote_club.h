@@ -106,13 +106,15 @@ struct RemoteClient {
     cursor->OpenCursor();
     return *cursor;
   }
+  // The peer's script is over by now and answers nothing more: the
+  // connection goes first, so the cursor's release (request 170) is not
+  // sent to wait out the time-out, and no logout goes either.
   ~RemoteClient() {
+    session->Disconnect();
     try {
       if (cursor != nullptr) cursor->Destroy();
     } catch (...) {
     }
-    // A connection the test has lost is not made again to say goodbye.
-    if (session->Connected()) session->Logout();
   }
 };
 

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -385,6 +387,34 @@ TEST_F(RemoteTest, ClientSockets) {
     }
     EXPECT_NE(text.find("(10060), on API 'connect'"), std::string::npos) << text;
   }
+  {
+    // A resolver that never answers ends at the connect time-out, as an
+    // address that never answers does; the stand-in is let go afterwards.
+    struct TGate {
+      std::mutex Lock;
+      std::condition_variable Open;
+      bool Released = false;
+    };
+    auto gate = std::make_shared<TGate>();
+    ksdb::KSDBSetNameResolver([gate](const std::string&, in_addr&) {
+      std::unique_lock<std::mutex> lock(gate->Lock);
+      gate->Open.wait(lock, [&] { return gate->Released; });
+      return false;
+    });
+    ksdb::TKSDBClientSocket socket;
+    socket.SetHost("server.example");
+    socket.SetPort(listener.port);
+    socket.SetConnectTimeout(300);
+    std::string text = ErrorOf([&] { socket.Open(); });
+    ksdb::KSDBSetNameResolver(nullptr);
+    {
+      std::lock_guard<std::mutex> lock(gate->Lock);
+      gate->Released = true;
+    }
+    gate->Open.notify_all();
+    EXPECT_NE(text.find("(10060), on API 'gethostbyname'"), std::string::npos) << text;
+    EXPECT_FALSE(socket.Opened());
+  }
   ksdb::KSDBSetPendingSocketError(0);
 }
 
@@ -743,6 +773,9 @@ TEST_F(RemoteServerTest, TheUpdateCheckThroughTheComponents) {
     tick();
     news.Close();
     message.Close();
+    // Each table's server cursor is freed as the table closes, not at logout.
+    EXPECT_EQ(server.Count(170), server.Count(140));
+    EXPECT_GE(server.Count(170), 2);
     for (int i = 0; i < 2; ++i) {
       EXPECT_NEAR(s.GetRemoteDateTime(), now, 1.0 / 24 / 60);
       tick();
@@ -1061,8 +1094,8 @@ TEST_F(RemoteServerTest, RepliesRecordedAsFuzzSeeds) {
     if (!statements && code >= 140 && code <= 250) cursorSeed += reply;
     if (statements && code != 70) statementSeed += reply;
   }
-  EXPECT_EQ(codes, (std::vector<uint16_t>{0, 20, 40, 60, 140, 150, 250, 250, 160, 790, 800, 810, 250, 250, 810,
-                                          250, 250, 820, 70}));
+  EXPECT_EQ(codes, (std::vector<uint16_t>{0, 20, 40, 60, 140, 150, 250, 250, 160, 170, 790, 800, 810, 250, 250,
+                                          810, 250, 250, 820, 70}));
   if (const char* seeds = std::getenv("KS_FUZZ_SEEDS")) {
     for (const auto& [name, seed] : {std::pair{"cursor_reads", cursorSeed}, {"statement_select", statementSeed}}) {
       std::ofstream out(std::string(seeds) + "/" + name, std::ios::binary);

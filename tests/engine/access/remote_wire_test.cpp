@@ -360,6 +360,7 @@ TEST_F(RemoteTest, Callbacks) {
     SCOPED_TRACE(addPassword);
     Packet nested;
     ScriptedPeer peer([&](PeerSide& p) {
+      p.SetKey(kWireKey);
       p.Handshake();
       p.Expect(1240);
       p.Callback(0);
@@ -370,7 +371,7 @@ TEST_F(RemoteTest, Callbacks) {
       p.Expect(780);
       p.Reply(0, {WireBytes<double>(ADate())});
     });
-    auto s = Client(peer.Port());
+    auto s = Client(peer.Port(), true);
     int handlerCode = -1;
     s->SetOnPassword([&](ksdb::TKSDBSessionManager& m) {
       if (addPassword)
@@ -597,6 +598,27 @@ TEST_F(RemoteTest, BadReplies) {
   }
   EXPECT_EQ(Entries("/proc/self/fd"), descriptors);
   EXPECT_EQ(SettledThreadCount(threads), threads);
+
+  // The open of a database reads its remote ID as 4 bytes and its read-only
+  // flag as 1: any other width is bad content.
+  const std::vector<std::pair<const char*, std::vector<std::string>>> openReplies = {
+      {"a 2-byte database ID", {WireBytes<uint16_t>(3), std::string(1, '\0')}},
+      {"an 8-byte database ID", {WireBytes<uint64_t>(3), std::string(1, '\0')}},
+      {"a 4-byte read-only flag", {WireBytes<uint32_t>(3), WireBytes<uint32_t>(1)}},
+  };
+  for (const auto& [name, items] : openReplies) {
+    SCOPED_TRACE(name);
+    ScriptedPeer peer([&](PeerSide& p) {
+      p.Handshake();
+      p.Expect(60);
+      p.Reply(0, items);
+    });
+    auto s = Client(peer.Port());
+    Open(*s);
+    EXPECT_EQ(CodeOf([&] { s->OpenDatabase("Customer", "", true, false, false); }), 15002);
+    EXPECT_FALSE(s->Connected());
+    EXPECT_EQ(peer.Finish(), "");
+  }
 }
 
 TEST_F(RemoteTest, TooManyParameterDefinitions) {
@@ -613,6 +635,158 @@ TEST_F(RemoteTest, TooManyParameterDefinitions) {
   EXPECT_EQ(CodeOf([&] { s->UnpackParameters(out); }), 15002);
   s->EndRemoteRequest();
   EXPECT_FALSE(s->Connected());
+  EXPECT_EQ(peer.Finish(), "");
+}
+
+// Neither a peer that trickles its reply nor one that keeps calling back
+// holds the caller: each ends with an error, the connection closed, and the
+// session connects again for its next request.
+TEST_F(RemoteTest, APeerCannotHoldTheCaller) {
+  // A 40-byte reply at one byte every half second, to a 2-second time-out:
+  // it would take 20 s.
+  {
+    ScriptedPeer peer([&](PeerSide& p) {
+      p.Handshake();
+      p.Expect(1240);
+      try {
+        p.Raw(kstest::remote::BuildPacket(0, {WireBytes<double>(ADate())}), 1, 500);
+      } catch (const kstest::remote::PeerFailure&) {
+        // The client has closed the connection.
+      }
+    });
+    auto s = Client(peer.Port());
+    Open(*s);
+    s->SetTimeOut(2);
+    int asked = 0;
+    s->OnTimeout = [&](bool& stay) {
+      ++asked;
+      stay = true;
+    };
+    s->OnReconnect = [](bool& cont, bool&) { cont = false; };
+    EXPECT_EQ(CodeOf([&] { s->GetRemoteDateTime(); }), 11276);
+    EXPECT_FALSE(s->Connected());
+    EXPECT_EQ(asked, 0);  // a reply under way is not silence to wait out
+    peer.Finish();
+  }
+  // Password callbacks in a row (the server asks 200 times) and progress
+  // callbacks past the cap: the caller answers 3 and 10,000, then 11285.
+  struct Case {
+    uint16_t type;
+    int asks, answers;
+  };
+  for (const Case& c : {Case{0, 200, 3}, Case{7, 10002, 10000}}) {
+    SCOPED_TRACE(c.type);
+    int answered = 0;
+    ScriptedPeer peer([&](PeerSide& p) {
+      p.Handshake();
+      p.Expect(1240);
+      try {
+        for (int i = 0; i < c.asks; ++i) {
+          if (c.type == 0)
+            p.Callback(0);
+          else
+            p.Callback(7, {"Copying", WireBytes<uint16_t>(40), std::string(1, '\0')});
+          p.Expect(780);
+          ++answered;
+        }
+      } catch (const kstest::remote::PeerFailure&) {
+        // The client has closed the connection.
+      }
+      p.Accept();
+      p.Expect(10);
+      p.Reply(0);
+      p.Expect(1240);
+      p.Reply(0, {WireBytes<double>(ADate())});
+    });
+    auto s = Client(peer.Port());
+    s->SetOnPassword([](ksdb::TKSDBSessionManager&) { return true; });
+    s->SetOnProcedureProgress([](const std::string&, uint16_t, bool&) {});
+    Open(*s);
+    s->OnReconnect = [](bool& cont, bool&) { cont = false; };
+    EXPECT_EQ(CodeOf([&] { s->GetRemoteDateTime(); }), 11285);
+    EXPECT_FALSE(s->Connected());
+    s->OnReconnect = nullptr;
+    EXPECT_EQ(s->GetRemoteDateTime(), ADate());
+    EXPECT_EQ(peer.Finish(), "");
+    EXPECT_EQ(answered, c.answers);
+  }
+}
+
+// A request that carries a password is refused on a session that is not
+// encrypted, before anything goes out; on an encrypted one no byte of the
+// password travels in the packet's unenciphered tail.
+TEST_F(RemoteTest, PasswordsNeverGoOutInTheClear) {
+  const std::string password = "pw3456789";  // its item ends in the packet's last 4 bytes
+  {
+    ScriptedPeer peer([&](PeerSide& p) {
+      p.Handshake();
+      // The first request after the refusals is the clock's.
+      p.Expect(1240);
+      p.Reply(0, {WireBytes<double>(ADate())});
+    });
+    auto s = Client(peer.Port());
+    Open(*s);
+    EXPECT_EQ(CodeOf([&] { s->AddPassword(password); }), 11278);
+    EXPECT_EQ(CodeOf([&] { s->DeletePassword(password); }), 11278);
+    for (uint16_t code : {840, 860, 870}) {
+      SCOPED_TRACE(code);
+      const ksdb::TKSDBRemoteRequest* row = ksdb::KSDBRemoteAdminRequest(code);
+      ASSERT_NE(row, nullptr);
+      ksdb::TKSDBRemoteValues sent;
+      for (const ksdb::TKSDBRemoteItem& item : row->Sent)
+        sent.Items.push_back(item.Width > 0 ? std::string(static_cast<size_t>(item.Width), '\0') : password);
+      EXPECT_EQ(CodeOf([&] { s->RemoteAdmin(code, sent); }), 11278);
+    }
+    EXPECT_TRUE(s->Connected());
+    EXPECT_EQ(s->GetRemoteDateTime(), ADate());
+    EXPECT_EQ(peer.Finish(), "");
+  }
+  {
+    std::string raw;
+    ScriptedPeer peer([&](PeerSide& p) {
+      p.SetKey(kWireKey);
+      p.Handshake();
+      raw = p.ExpectBytes();
+      p.Reply(0);
+    });
+    auto s = Client(peer.Port(), true);
+    Open(*s);
+    s->AddPassword(password);
+    EXPECT_EQ(peer.Finish(), "");
+    for (size_t i = 0; i + 3 <= password.size(); ++i) EXPECT_EQ(raw.find(password.substr(i, 3)), std::string::npos) << i;
+    // The server still reads the item whole.
+    PeerCipher cipher(kWireKey);
+    Packet packet;
+    std::string error;
+    ASSERT_TRUE(kstest::remote::ParsePacket(raw, &cipher, packet, error)) << error;
+    EXPECT_EQ(packet.Code, 80);
+    ASSERT_EQ(packet.Items.size(), 1u);
+    EXPECT_EQ(packet.Items[0], password);
+  }
+}
+
+// A server's error texts are cut to a readable length.
+TEST_F(RemoteTest, LongServerTextsInAnError) {
+  const std::string huge(3 << 20, 'x');
+  ScriptedPeer peer([&](PeerSide& p) {
+    p.Handshake();
+    p.Expect(1240);
+    p.ErrorReply(9729, std::vector<std::string>(8, huge));
+  });
+  auto s = Client(peer.Port());
+  Open(*s);
+  try {
+    s->GetRemoteDateTime();
+    ADD_FAILURE() << "no error";
+  } catch (const ksdb::EKSDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), 9729);
+    EXPECT_LE(std::string(e.what()).size(), 4096u);
+    for (const std::string& text : {e.ErrorTableName(), e.ErrorDatabaseName(), e.ErrorFieldName(),
+                                    e.ErrorIndexName(), e.ErrorMessage(), e.ErrorUserName()}) {
+      EXPECT_LE(text.size(), 1027u);
+      EXPECT_EQ(text.substr(text.size() - 3), "...");
+    }
+  }
   EXPECT_EQ(peer.Finish(), "");
 }
 

@@ -88,6 +88,8 @@ const ErrorCase kErrorCases[] = {
     {11047, "KSDB_OSUNKNOWN", "An unknown operating system error 11047 occurred with the table or backup file 'Person'"},
     {11276, "KSDB_REMOTECOMMLOST", "The connection to the database server at 'srv.example' has been lost"},
     {11277, "KSDB_REMOTEENCRYPTREQ", "The database server at 'srv.example' requires an encrypted connection"},
+    {11278, "KSDB_REMOTEPLAINPASSWORD",
+     "A password cannot be sent to the database server at 'srv.example' over a connection that is not encrypted"},
     {11279, "KSDB_REMOTEUNKNOWN", "An unknown error ('bad token') occurred with the connection to the database server at 'srv.example', please check the server log"},
     {11280, "KSDB_REMOTECONNECT", "A connection to the database server at 'srv.example' cannot be established"},
     {11281, "KSDB_REMOTENOLOGIN", "A connection to the database server at 'srv.example' cannot be established, the server is not accepting new logins"},
@@ -133,6 +135,7 @@ const ErrorCase kErrorCases[] = {
     {13060, "KSDB_TABLEEXISTS", "The table 'Person' already exists"},
     {15001, "KSDB_COMPRESS", "Error compressing data"},
     {15002, "KSDB_UNCOMPRESS", "Error uncompressing data"},
+    {15003, "KSDB_REQUESTBUILD", "A request to the database server cannot be built - bad token"},
     {15878, "KSDB_CANNOTLOADLDDRV", "The locale support for the table 'Person' is not available or installed"},
 };
 
