@@ -16,7 +16,7 @@
 #include "app/foundation/session_state.h"
 #include "app/main/formmain.h"
 #include "app/main/main_routines.h"
-#include "app/main/program.h"
+#include "app/keystead/program.h"
 #include "app/members/add_a_visitor_dialog.h"
 #include "app/members/clubber_list.h"
 #include "app/members/member_window.h"
