@@ -378,8 +378,11 @@ void TGridView::KeyPress(char& key) {
   const char ch = key;
   if (static_cast<unsigned char>(ch) < 32) return;
   LastRefusal.clear();
-  if (focusedColumn_ != nullptr && IsDateOrAmountColumn(focusedColumn_) && IsLetter(ch) && (editing_ || !IncSearch)) {
-    key = 0;  // a date or an amount takes no letters
+  // A date or an amount takes no letters, typed into its cell or starting
+  // its edit.
+  const bool refusedLetter = focusedColumn_ != nullptr && IsDateOrAmountColumn(focusedColumn_) && IsLetter(ch);
+  if (editing_ && refusedLetter) {
+    key = 0;
     return;
   }
   if (editing_) {
@@ -393,6 +396,10 @@ void TGridView::KeyPress(char& key) {
   if (searchHere) {
     const std::string text = incSearch_ + ch;
     if (!IncrementalSearch(text)) LastRefusal = "no row starts with \"" + text + "\"";
+    key = 0;
+    return;
+  }
+  if (refusedLetter) {
     key = 0;
     return;
   }

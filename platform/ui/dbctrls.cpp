@@ -101,10 +101,21 @@ void TellMistakeUnless(bool Reads, const std::string& Message) {
   Abort();
 }
 
+namespace {
+
+// A field that holds text takes whatever its editor shows.
+bool HoldsText(const TField* field) {
+  const TFieldType t = field->DataType();
+  return t == ftString || t == ftFixedChar || t == ftWideString || t == ftFixedWideChar || t == ftMemo ||
+         t == ftWideMemo || t == ftFmtMemo;
+}
+
+}  // namespace
+
 void TDBDateEdit::StoreText(TField* field, const std::string& text) {
   TDateTime d = 0;
   const std::string trimmed = Trim(text);
-  TellMistakeUnless(trimmed.empty() || TryStrToDate(trimmed, d, DefaultFormatSettings()) ||
+  TellMistakeUnless(HoldsText(field) || trimmed.empty() || TryStrToDate(trimmed, d, DefaultFormatSettings()) ||
                         TryStrToDateTime(trimmed, d, DefaultFormatSettings()),
                     MistypedDateMessage(field->Caption()));
   TDBEditorOf::StoreText(field, text);
@@ -123,7 +134,8 @@ void TDBCurrencyEdit::StoreText(TField* field, const std::string& text) {
     if (text[i] != fs.ThousandSeparator) number += text[i];
   }
   Currency c;
-  TellMistakeUnless(Trim(number).empty() || TryStrToCurr(Trim(number), c, fs), MistypedAmountMessage(field->Caption()));
+  TellMistakeUnless(HoldsText(field) || Trim(number).empty() || TryStrToCurr(Trim(number), c, fs),
+                    MistypedAmountMessage(field->Caption()));
   field->SetText(number);
 }
 
