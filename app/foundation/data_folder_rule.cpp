@@ -87,7 +87,10 @@ TBrowseOutcome BrowseAndOpen() {
     if (IMainWindowServices* main = MainWindowServices()) main->SetNeedToUpdateAdminDataPath(true);
     SetDataPath(BrowseForFolderFromHome("Select the location of the DATA folder"));
     if (!HoldsMarkerFile(DataPath())) {
-      const bool again = MessageDlg("The data files were not found in folder " + DataPath() + LineBreak + LineBreak +
+      // A cancelled (or refused) browse looked in no folder at all.
+      const std::string notFound = DataPath().empty() ? std::string("No folder was chosen.")
+                                                      : "The data files were not found in folder " + DataPath();
+      const bool again = MessageDlg(notFound + LineBreak + LineBreak +
                                         "Do you want to try again to locate the Data folder using the Directory "
                                         "Browser?",
                                     TMsgDlgType::Error, mbYes | mbNo) == mrYes;
@@ -138,7 +141,8 @@ bool AskForTheDataFolder(std::string Folder) {
       default: {
         const TBrowseOutcome outcome = BrowseAndOpen();
         if (outcome != TBrowseOutcome::Cancelled) return outcome == TBrowseOutcome::Opened;
-        Folder = DataPath();
+        // The folder last looked in; a cancelled browse looked in none.
+        if (!DataPath().empty()) Folder = DataPath();
       }
     }
   }
@@ -167,7 +171,9 @@ bool ChooseDataFolderAtStart() {
     EndProgram();
     return false;
   }
-  return AskForTheDataFolder(database.Directory());
+  // Without a stored folder the one beside the program was the only place
+  // looked in.
+  return AskForTheDataFolder(database.Directory().empty() ? besideProgram : database.Directory());
 }
 
 bool ResetDataConnection() {

@@ -5,9 +5,12 @@
 #include <utility>
 
 #include "app/foundation/dm1.h"
+#include "app/foundation/form_manager.h"
+#include "app/foundation/form_manager_windows.h"
 #include "app/foundation/messages.h"
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
+#include "engine/access/engine.h"
 #include "engine/access/table.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "platform/runtime/datetime.h"
@@ -49,9 +52,6 @@ const char* const kRecordLockedNote =
 const char* const kRecordChanged =
     "The record you are trying to edit has been modified since it was last retrieved, the record will now be "
     "refreshed.";
-const char* const kRepairAdvice =
-    "Warning! A database file is damaged. You must run the REPAIR utility found under Admin > Database Utilities, "
-    "then exit and restart KSdb. If the problem persists, contact Tech Support.";
 const char* const kWriteAdvice =
     "Warning! The database is unable to write data. This may be caused by a damaged file, or you may have run out "
     "of storage space on the drive. First check for available drive space and if that is not the problem, run the "
@@ -59,6 +59,29 @@ const char* const kWriteAdvice =
 const char* const kDuplicateKeyAdvice =
     "A record with the same key value(s) already exists, please change the record to make the value(s) unique and "
     "re-post the record.";
+
+bool IsDamagedTable(uint16_t Code) {
+  return Code == kHeaderCorrupt || Code == kFileCorrupt || Code == kMemoCorrupt || Code == kIndexCorrupt ||
+         Code == kReadError;
+}
+
+// The file of E's table the code points at, without its folder ("" when
+// the error names no table).
+std::string TableFileOf(const ksdb::EKSDBEngineError& E) {
+  if (E.ErrorTableName().empty()) return std::string();
+  const ksdb::TKSDBEngine* engine = ksdb::GetDefaultEngine();
+  if (engine == nullptr) return E.ErrorTableName() + ".dat";
+  if (E.ErrorCode() == kIndexCorrupt) return E.ErrorTableName() + engine->TableIndexExtension();
+  if (E.ErrorCode() == kMemoCorrupt) return E.ErrorTableName() + engine->TableBlobExtension();
+  return E.ErrorTableName() + engine->TableDataExtension();
+}
+
+// The folder of E's database, without a trailing slash.
+std::string FolderOf(const ksdb::EKSDBEngineError& E) {
+  std::string folder = E.ErrorDatabaseName();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
 
 // The access-denied failures of the operation each dataset is retrying.
 struct TDeniedCount {
@@ -107,7 +130,7 @@ TDataAction EngineErrorAction(TDataSet* DataSet, const ksdb::EKSDBEngineError& E
     case kIndexCorrupt:
     case kReadError:
       WriteErrorLog(message);
-      ShowWarningMessage(kRepairAdvice + twoBreaks + message);
+      ShowWarningMessage(PlainEngineErrorAdvice(E));
       return daFail;
     case kWriteError:
       WriteErrorLog(message);
@@ -125,6 +148,28 @@ TDataAction EngineErrorAction(TDataSet* DataSet, const ksdb::EKSDBEngineError& E
 }
 
 }  // namespace
+
+std::string PlainEngineErrorAdvice(const std::exception& E) {
+  const auto* engineError = dynamic_cast<const ksdb::EKSDBEngineError*>(&E);
+  if (engineError == nullptr) return std::string();
+  const std::string twoBreaks = std::string(LineBreak) + LineBreak;
+  const std::string file = TableFileOf(*engineError), folder = FolderOf(*engineError);
+  if (IsDamagedTable(engineError->ErrorCode())) {
+    const bool utilities = TFormManager::DialogClassRegistered(DatabaseUtilitiesDialogClass);
+    const std::string what = file.empty()     ? std::string("A table file of the database")
+                             : folder.empty() ? "The table file " + file
+                                              : "The table file " + folder + "/" + file;
+    return what + " is damaged." + twoBreaks +
+           (utilities ? "Restore a backup, or repair the database under Admin > Database Utilities."
+                      : "Ask your administrator to restore a backup of the database or to repair it.");
+  }
+  if (engineError->ErrorCode() == kAccessDenied && !folder.empty()) {
+    const std::string what = file.empty() ? std::string("in the folder ") : "the file " + file + " in the folder ";
+    return "Your account may not write " + what + folder + "." + twoBreaks +
+           "Ask your administrator to give your account write access to that folder.";
+  }
+  return std::string();
+}
 
 void WriteErrorLog(const std::string& Text) {
   const TDateTime moment = UiNow();

@@ -39,6 +39,13 @@ class EDeleteDBUserError : public Exception {
 // error instead, the moment in front of it.
 void WriteErrorLog(const std::string& Text);
 
+// Plain words for an engine error that trying again cannot mend: a damaged
+// table, named by its file, with what to do (restore a backup, or repair it
+// with the database utilities where they exist, else ask the
+// administrator); or a folder the engine may not write, named.  Empty for
+// any other error.
+std::string PlainEngineErrorAdvice(const std::exception& E);
+
 // The advice for an error of a dataset operation, and what the dataset
 // does next: the shared body of the edit, post and delete error handlers.
 // Engine errors are decided by their code; EDBEditError and

@@ -39,6 +39,14 @@ namespace {
 // BLOB block buffers, index page buffers.
 bool IsDamagedTableError(uint16_t Code) { return Code == 8961 || Code == 8962 || Code == 8963 || Code == 8965; }
 
+void LogTheStartUpFailure(const std::exception& E) {
+  try {
+    WriteErrorLog(std::string("FormMain.FormCreate: ") + E.what());
+  } catch (const std::exception&) {
+    // The log may be the damaged table; the box still tells the user.
+  }
+}
+
 void CloseAllEngineSessions() {
   ksdb::TKSDBEngine* engine = ksdb::GetDefaultEngine();
   if (engine == nullptr) return;
@@ -197,12 +205,23 @@ void TFormMain::StartUpFailed(const std::exception& E) {
   Screen.SetCursor(TCursor::crDefault);
   if (FSplash != nullptr) FSplash->Hide();
   const auto* engine = dynamic_cast<const ksdb::EKSDBEngineError*>(&E);
-  if (engine != nullptr && IsDamagedTableError(engine->ErrorCode())) {
-    ShowErrorMessage(std::string(E.what()) + LineBreak + LineBreak + LineBreak +
-                     "You will need to run the Database Repair utility.");
-    LogOffAllUsers(false);
-    RunRepair();
-  } else if (engine == nullptr) {
+  if (const std::string plain = PlainEngineErrorAdvice(E); !plain.empty()) {
+    // One message the user can act on; the engine's own words go to the log.
+    LogTheStartUpFailure(E);
+    ShowErrorMessage(plain);
+    if (engine != nullptr && IsDamagedTableError(engine->ErrorCode())) {
+      LogOffAllUsers(false);
+      if (TFormManager::DialogClassRegistered(DatabaseUtilitiesDialogClass)) RunRepair();
+    } else if (CurrentUserID() > 0) {
+      LogoutUser();
+    }
+    aListOfNewAwardIDs.Clear();
+    FreeMemTableAward();
+    TerminateProgram();
+    ReleaseSharedObjects();
+    return;
+  }
+  if (engine == nullptr) {
     // Not the engine's: perhaps the folder has lost its tables.
     const std::string folder = DM0() != nullptr ? DM0()->KSDBDatabase1->Directory() : DataPath();
     if (!DataFileExists(folder, "Administration.DAT")) {
@@ -215,6 +234,9 @@ void TFormMain::StartUpFailed(const std::exception& E) {
   }
   ShowErrorMessage(std::string("The following error has prevented the application from running:") + LineBreak +
                    LineBreak + E.what());
+  // A start that fails after the login leaves the account free for the
+  // next one.
+  if (CurrentUserID() > 0) LogoutUser();
   aListOfNewAwardIDs.Clear();
   FreeMemTableAward();
   TerminateProgram();

@@ -21,6 +21,7 @@
 #include "app/main/content_updates.h"
 #include "app/main/formmain.h"
 #include "engine/access/database.h"
+#include "engine/access/private_folder.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
 #include "platform/data/fields.h"
@@ -53,6 +54,11 @@ std::string OlderProgramWarning(const std::string& Stored) {
          "shortcut is pointing to an old version of the file in a different location. Please contact technical "
          "support if you need assistance resolving this issue. " +
          LineBreak + LineBreak + "Are you sure you want to use this version?";
+}
+
+std::string WithoutTrailingSlashes(std::string Folder) {
+  while (Folder.size() > 1 && (Folder.back() == '/' || Folder.back() == '\\')) Folder.pop_back();
+  return Folder;
 }
 
 }  // namespace
@@ -231,7 +237,14 @@ void TFormMain::ReadFolderSettings() {
   if (FilterPath().empty()) SetFilterPath(admin.FieldByName("Filter_Path")->AsString());
   if (HelpPath().empty()) SetHelpPath(admin.FieldByName("Help_Path")->AsString());
   if (ReportPath().empty()) SetReportPath(admin.FieldByName("Report_Path")->AsString());
-  if (TempPath().empty()) SetTempPath(ExePath());
+  // The program's folder is every account's: a copy's temporary tables and
+  // their lock file go to the account's own private folder instead (an
+  // earlier start may have stored the program's folder).
+  const std::string programFolder = WithoutTrailingSlashes(ExePath());
+  if (TempPath().empty() || WithoutTrailingSlashes(TempPath()) == programFolder ||
+      WithoutTrailingSlashes(TempPath()) == RunningProgramFolder()) {
+    SetTempPath(WithoutTrailingSlashes(ksdb::DefaultPrivateFolder()));
+  }
   UpdateACurrentPath("HelpPath", HelpPath());
   UpdateACurrentPath("ReportPath", ReportPath());
   UpdateACurrentPath("FilterPath", FilterPath());

@@ -149,6 +149,7 @@ void TFormMember::SetupRecord(int aPerson_ID, const std::string& aMemberType) {
     FTeamNameBeforeChange.clear();
     FNeedToAskAboutTeamColorChange = false;
     FNeedToAskAboutTeamNameChange = false;
+    FChangedByUser = false;
     FSettingUpRecord = true;
     if (aPerson_ID == 0) {
       CreateNewMember();
@@ -584,18 +585,25 @@ void TFormMember::dsPersonStateChange(TPersistent*) {
   const bool editing = IsEditMode(tblPerson->State()) || (tblBook->Active() && IsEditMode(tblBook->State()));
   if (editing) {
     FNeedToSave = FPersonRecordHasChanged = true;
+    if (!FSettingUpRecord) FChangedByUser = true;
   }
   SetStatusBarState();
   SetStatusBarModifiedBy();
 }
 
 void TFormMember::dsHouseholdStateChange(TPersistent*) {
-  if (tblHousehold->Active() && IsEditMode(tblHousehold->State())) FNeedToSave = true;
+  if (tblHousehold->Active() && IsEditMode(tblHousehold->State())) {
+    FNeedToSave = true;
+    if (!FSettingUpRecord && !FSettingUpForm) FChangedByUser = true;
+  }
 }
 
 void TFormMember::dsRaiseNeedToSave(TPersistent* Sender) {
   auto* source = dynamic_cast<TDataSource*>(Sender);
-  if (source != nullptr && source->DataSet() != nullptr && IsEditMode(source->DataSet()->State())) FNeedToSave = true;
+  if (source != nullptr && source->DataSet() != nullptr && IsEditMode(source->DataSet()->State())) {
+    FNeedToSave = true;
+    if (!FSettingUpRecord && !FSettingUpForm) FChangedByUser = true;
+  }
 }
 
 // ---- refresh --------------------------------------------------------------------
@@ -710,6 +718,16 @@ void TFormMember::cxPageControlMemberChange(TPersistent* Sender) {
   Application->ProcessMessages();
 }
 
+void TFormMember::FormActivate(TPersistent*) {
+  if (FSaving || FSettingUpRecord || FSettingUpForm) return;
+  RereadUneditedRows();
+}
+
+void TFormMember::RereadUneditedRows() {
+  if (tblPerson->Active() && !IsEditMode(tblPerson->State())) RefreshMemberData();
+  if (tblHousehold->Active() && !IsEditMode(tblHousehold->State())) tblHousehold->Refresh();
+}
+
 void TFormMember::FormDeactivate(TPersistent*) {
   if (FSaving || FSettingUpRecord || !tblPerson->Active()) return;
   const bool editing = IsEditMode(tblPerson->State()) || (tblHousehold->Active() && IsEditMode(tblHousehold->State()));
@@ -719,27 +737,39 @@ void TFormMember::FormDeactivate(TPersistent*) {
 void TFormMember::FormCloseQuery(TPersistent*, bool& CanClose) {
   CanClose = false;
   try {
-    if (FPersonRecordHasChanged || FHouseholdRecordHasChanged || FNeedToSave || FNewRecord) {
-      if (AskYesNo("Do you want to save changes made to the Member record for " + FMailingName + " ?")) {
-        CanClose = SaveAll();
-      } else {
-        CancelAllChanges();
-        // The deletion closes the window again: nothing is left to ask.
-        FNeedToSave = FPersonRecordHasChanged = FHouseholdRecordHasChanged = false;
-        if (FNewRecord && FormMain() != nullptr) {
-          FNewRecord = false;
-          FormMain()->DeletePerson(FFormPerson_ID, FMailingName, false);
-        }
-        CanClose = true;
-      }
-    } else {
-      CanClose = true;
+    // A new member nobody has typed into is only the rows its set-up
+    // posted: they go without a question.
+    const bool untouchedNewMember = FNewRecord && !FChangedByUser;
+    const bool changed = FPersonRecordHasChanged || FHouseholdRecordHasChanged || FNeedToSave || FNewRecord;
+    if (changed && !untouchedNewMember &&
+        AskYesNo("Do you want to save changes made to the Member record for " + NameForCloseQuestion() + " ?")) {
+      CanClose = SaveAll();
+      return;
     }
+    if (changed) DropChangesAndNewMember();
+    CanClose = true;
   } catch (const std::exception& e) {
     WriteErrorLog(std::string("FormMember.FormCloseQuery: ") + e.what());
     Application->HandleException(this, e);
     CanClose = true;
   }
+}
+
+void TFormMember::DropChangesAndNewMember() {
+  CancelAllChanges();
+  // The deletion closes the window again: nothing is left to ask.
+  FNeedToSave = FPersonRecordHasChanged = FHouseholdRecordHasChanged = false;
+  if (FNewRecord && FormMain() != nullptr) {
+    FNewRecord = false;
+    FormMain()->DeletePerson(FFormPerson_ID, FMailingName, false);
+  }
+}
+
+std::string TFormMember::NameForCloseQuestion() const {
+  std::string name = tblPerson->Active() ? Trim(tblPerson->FieldByName("Mailing_Name")->AsString()) : std::string();
+  if (name.empty() || name.find(kNewName) != std::string::npos) name = Trim(FMailingName);
+  if (!name.empty() && name.find(kNewName) == std::string::npos) return name;
+  return FNewRecord ? std::string("this new member") : FFilingName;
 }
 
 void TFormMember::DoFormClose(TCloseAction& Action) {

@@ -109,6 +109,10 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   void OpenLeaderLookup(bool aReopen = false);
   void ResizeMemberGrids();
   void SetNetPoints();
+  // Cancels the pending edits; a new member is deleted again.
+  void DropChangesAndNewMember();
+  // The member as the close question names him.
+  std::string NameForCloseQuestion() const;
   // The information text of a command whose window is not registered.
   bool StandInWhenMissing(const std::string& aClassName, const char* aText);
 
@@ -159,7 +163,11 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
 
   // ---- handlers of the layout
   void FormCloseQuery(TPersistent* Sender, bool& CanClose);
+  void FormActivate(TPersistent* Sender);
   void FormDeactivate(TPersistent* Sender);
+  // Re-reads the member's and the household's rows unless they are being
+  // edited: another copy may have saved them meanwhile.
+  void RereadUneditedRows();
   void FormResize(TPersistent* Sender);
   void tblPersonAfterOpen(TDataSet* DataSet);
   void tblPersonAfterClose(TDataSet* DataSet);
@@ -435,6 +443,9 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   bool FPersonRecordHasChanged = false;
   bool FHouseholdRecordHasChanged = false;
   bool FRequiredFieldIsEmpty = false;
+  // The user changed something since the member was loaded: a new member
+  // closed before that leaves without a question.
+  bool FChangedByUser = false;
   bool FUnlockingMember = false;
   bool FSaving = false;
   std::string FFilingName, FHouseholdName, FMailingName;

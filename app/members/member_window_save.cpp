@@ -46,7 +46,12 @@ const char* const kLITClubBlank =
 
 bool TFormMember::SaveAll() {
   if (FSaving) return false;
-  if (!FNeedToSave) return true;
+  if (!FNeedToSave) {
+    // Nothing of ours to store: what the window shows is what the table
+    // holds now, not what it held when it was last read.
+    if (!FSettingUpRecord) RereadUneditedRows();
+    return true;
+  }
   TFlagGuard saving(FSaving);
   TCursorGuard cursor;
   TMainWindowRoutines* main = FormMain();

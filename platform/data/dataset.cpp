@@ -715,7 +715,7 @@ void TDataSet::InternalPost() {
     TField* f = fields_.Fields(i);
     if (f->Required && !f->ReadOnly && f->FieldKind() == fkData && f->IsNull()) {
       f->FocusControl();
-      DatabaseError(Format(SFieldRequired, f->DisplayName().c_str()));
+      DatabaseError(Format(SFieldRequired, f->Caption().c_str()));
     }
   }
 }

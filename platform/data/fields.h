@@ -53,6 +53,14 @@ class TField : public TComponent {
   // DisplayLabel, or FieldName when no label is set.
   std::string DisplayName() const { return displayLabel_.empty() ? fieldName_ : displayLabel_; }
   const std::string& DisplayLabel() const { return displayLabel_.empty() ? fieldName_ : displayLabel_; }
+  // The name a message to the user gives the field: its label, or its
+  // column's words ("First_Name" reads "First Name").
+  std::string Caption() const {
+    std::string c = DisplayName();
+    for (char& ch : c)
+      if (ch == '_') ch = ' ';
+    return c;
+  }
   void SetDisplayLabel(const std::string& label) { displayLabel_ = label; }
   int DisplayWidth = 0;
   bool Visible = true;

@@ -11,8 +11,11 @@
 
 #include "platform/data/dataset.h"
 #include "platform/grid/grid.h"
+#include "platform/runtime/currency.h"
+#include "platform/runtime/datetime.h"
 #include "platform/runtime/formatfloat.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/editors.h"
 
 namespace ks {
 
@@ -76,6 +79,34 @@ Variant EditorValue(const TGridColumn* col, const std::string& text) {
   return Variant(text);
 }
 
+bool IsDateOrAmountColumn(const TGridColumn* col) {
+  const TGridEditorKind kind = col->Properties().Kind;
+  return kind == TGridEditorKind::ekDate || kind == TGridEditorKind::ekCurrency;
+}
+
+// False, after telling the user in words, when a date or amount cell's text
+// does not read as one.
+bool MistypedCellTold(const TGridColumn* col, const TField* f, const std::string& text) {
+  const std::string trimmed = Trim(text);
+  if (!IsDateOrAmountColumn(col) || trimmed.empty()) return true;
+  const std::string caption = col->Caption.empty() ? f->Caption() : col->Caption;
+  if (col->Properties().Kind == TGridEditorKind::ekDate) {
+    TDateTime d = 0;
+    if (TryStrToDate(trimmed, d, DefaultFormatSettings()) || TryStrToDateTime(trimmed, d, DefaultFormatSettings()))
+      return true;
+    ShowErrorMessage(MistypedDateMessage(caption));
+    return false;
+  }
+  std::string number;
+  const TFormatSettings& fs = DefaultFormatSettings();
+  for (char c : trimmed)
+    if (c != fs.ThousandSeparator && fs.CurrencyString.find(c) == std::string::npos) number += c;
+  Currency c;
+  if (TryStrToCurr(number, c, fs)) return true;
+  ShowErrorMessage(MistypedAmountMessage(caption));
+  return false;
+}
+
 }  // namespace
 
 bool TGridView::PostEditValue() {
@@ -100,6 +131,7 @@ bool TGridView::PostEditValue() {
     }
   }
   TField* f = col->Field();
+  if (f != nullptr && !MistypedCellTold(col, f, VarToStr(value))) return false;  // the focus stays in the cell
   if (f != nullptr) {
     const std::string text = VarToStr(value);
     // A text that does not convert raises before anything is stored; the
@@ -351,6 +383,13 @@ void TGridView::KeyPress(char& key) {
   const char ch = key;
   if (static_cast<unsigned char>(ch) < 32) return;
   LastRefusal.clear();
+  // A date or an amount takes no letters, typed into its cell or starting
+  // its edit.
+  const bool refusedLetter = focusedColumn_ != nullptr && IsDateOrAmountColumn(focusedColumn_) && IsLetter(ch);
+  if (editing_ && refusedLetter) {
+    key = 0;
+    return;
+  }
   if (editing_) {
     if (!PeerTypes(grid_, ch)) editText_ += ch;
     key = 0;
@@ -362,6 +401,10 @@ void TGridView::KeyPress(char& key) {
   if (searchHere) {
     const std::string text = incSearch_ + ch;
     if (!IncrementalSearch(text)) LastRefusal = "no row starts with \"" + text + "\"";
+    key = 0;
+    return;
+  }
+  if (refusedLetter) {
     key = 0;
     return;
   }

@@ -1,7 +1,5 @@
 #include "platform/ui/crashreporter.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,12 +19,9 @@ TCrashReporter::~TCrashReporter() {
 }
 
 std::string TCrashReporter::ReportFile() const {
-  namespace fs = std::filesystem;
   if (!ReportFolder.empty()) return ReportFolder + "/bugreport.txt";
-  if (Application != nullptr && !Application->ExeName.empty()) {
-    const std::string folder = fs::path(Application->ExeName).parent_path().string();
-    if (!folder.empty() && access(folder.c_str(), W_OK) == 0) return folder + "/bugreport.txt";
-  }
+  // Never the program's folder: a file the first account made there would
+  // be that account's alone, and every account's reports would mix.
   std::string state;
   if (const char* x = std::getenv("XDG_STATE_HOME"); x != nullptr && *x != 0) state = x;
   else if (const char* h = std::getenv("HOME"); h != nullptr) state = std::string(h) + "/.local/state";

@@ -3,9 +3,8 @@
 // While one exists, the application's dispatch hands it every exception it
 // catches (except the silent abort).  It appends a report to "bugreport.txt"
 // (time, program version, exception class and message, and the recent UI
-// events) in ReportFolder: by default the program's folder when it can be
-// written there, else the XDG state folder ($XDG_STATE_HOME or
-// ~/.local/state, under "Quorvel Systems").  It then shows the error box
+// events) in ReportFolder: by default the user's own XDG state folder
+// ($XDG_STATE_HOME or ~/.local/state, under "Quorvel Systems").  It then shows the error box
 // unless the application's OnException handles the exception.  Nothing is
 // e-mailed.  A failure to write the report never hides the exception.
 #pragma once

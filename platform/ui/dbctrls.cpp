@@ -1,6 +1,8 @@
 #include "platform/ui/dbctrls.h"
 
 #include "platform/data/dataset.h"
+#include "platform/runtime/currency.h"
+#include "platform/runtime/datetime.h"
 #include "platform/runtime/formatsettings.h"
 #include "platform/runtime/classes.h"
 #include "platform/ui/application.h"
@@ -93,9 +95,35 @@ std::string TDBMemo::FieldText(TField* field) const {
   return FieldShownText(field, link_.Editing());
 }
 
+void TellMistakeUnless(bool Reads, const std::string& Message) {
+  if (Reads) return;
+  MessageDlg(Message, TMsgDlgType::Error, mbOK);
+  Abort();
+}
+
+namespace {
+
+// A field that holds text takes whatever its editor shows.
+bool HoldsText(const TField* field) {
+  const TFieldType t = field->DataType();
+  return t == ftString || t == ftFixedChar || t == ftWideString || t == ftFixedWideChar || t == ftMemo ||
+         t == ftWideMemo || t == ftFmtMemo;
+}
+
+}  // namespace
+
+void TDBDateEdit::StoreText(TField* field, const std::string& text) {
+  TDateTime d = 0;
+  const std::string trimmed = Trim(text);
+  TellMistakeUnless(HoldsText(field) || trimmed.empty() || TryStrToDate(trimmed, d, DefaultFormatSettings()) ||
+                        TryStrToDateTime(trimmed, d, DefaultFormatSettings()),
+                    MistypedDateMessage(field->Caption()));
+  TDBEditorOf::StoreText(field, text);
+}
+
 void TDBCurrencyEdit::StoreText(TField* field, const std::string& text) {
   // The currency sign and the thousands separators are display only; what
-  // is left must be a number, or the field refuses it as typed.
+  // is left must be a number, or the user is told so.
   const TFormatSettings& fs = DefaultFormatSettings();
   std::string number;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -105,6 +133,9 @@ void TDBCurrencyEdit::StoreText(TField* field, const std::string& text) {
     }
     if (text[i] != fs.ThousandSeparator) number += text[i];
   }
+  Currency c;
+  TellMistakeUnless(HoldsText(field) || Trim(number).empty() || TryStrToCurr(Trim(number), c, fs),
+                    MistypedAmountMessage(field->Caption()));
   field->SetText(number);
 }
 

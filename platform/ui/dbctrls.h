@@ -130,6 +130,10 @@ class TDBEditorOf : public Base, public IDataAwareControl {
 
   void KeyPress(char& key) override {
     const unsigned char c = static_cast<unsigned char>(key);
+    if (c >= 0x20 && !this->AcceptsCharacter(key)) {
+      key = 0;  // no such character in this kind of value: nothing is edited
+      return;
+    }
     if ((c >= 0x20 || key == '\b') && (IsReadOnly() || !link_.EditField())) {
       key = 0;  // refused: the keystroke is dropped
       return;
@@ -192,6 +196,8 @@ class TDBSpinEdit : public TDBEditorOf<TSpinEdit> {
 };
 
 // Stores its money text ("$1,234.50", as its steps write it) as a number.
+// A text that does not read as a date or an amount is told once, in words
+// that name the field, and the focus stays (a silent abort follows).
 class TDBCurrencyEdit : public TDBEditorOf<TCurrencyEdit> {
  public:
   using TDBEditorOf::TDBEditorOf;
@@ -205,7 +211,13 @@ class TDBDateEdit : public TDBEditorOf<TDateEdit> {
  public:
   using TDBEditorOf::TDBEditorOf;
   std::string ClassName() const override { return "TDBDateEdit"; }
+
+ protected:
+  void StoreText(TField* field, const std::string& text) override;
 };
+
+// Unless Reads: shows Message once and aborts silently (the focus stays).
+void TellMistakeUnless(bool Reads, const std::string& Message);
 
 class TDBComboBox : public TDBEditorOf<TComboBox> {
  public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/runtime/formatfloat.h"
 #include "platform/runtime/formatsettings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
@@ -53,6 +54,10 @@ void TCustomEdit::Change() {
 void TCustomEdit::KeyPress(char& key) {
   TWindowedControl::KeyPress(key);
   if (key == 0 || ReadOnly) return;
+  if (static_cast<unsigned char>(key) >= 0x20 && !AcceptsCharacter(key)) {
+    key = 0;
+    return;
+  }
   if (MaxLength > 0 && static_cast<int>(text_.size()) >= MaxLength && key != '\b') return;
   if (Peer && Peer->TypeKey(key)) return;
   if (key == '\b') {
@@ -169,6 +174,22 @@ void TCurrencyEdit::KeyDown(TKey& key, TShiftState shift) {
     key = 0;
     UserStep(steps);
   }
+}
+
+namespace {
+
+std::string WithCaption(const std::string& Caption, const std::string& Text) {
+  return Caption.empty() ? Text : Caption + ": " + Text;
+}
+
+}  // namespace
+
+std::string MistypedDateMessage(const std::string& Caption) {
+  return WithCaption(Caption, "Enter a date such as " + DateToStr(EncodeDate(2008, 9, 21)));
+}
+
+std::string MistypedAmountMessage(const std::string& Caption) {
+  return WithCaption(Caption, "Enter an amount such as " + FormatFloat("0.00", 12.5));
 }
 
 TDateTime TDateEdit::Date() const {

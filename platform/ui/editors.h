@@ -20,6 +20,18 @@ class TImageList;
 
 enum class TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
+// A letter of Windows-1252 (ASCII or accented).
+inline bool IsLetter(char key) {
+  const unsigned char c = static_cast<unsigned char>(key);
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c != 0xD7 && c != 0xF7) || c == 0x8A ||
+         c == 0x8C || c == 0x8E || c == 0x9A || c == 0x9C || c == 0x9E || c == 0x9F;
+}
+
+// What a user is told when a date or an amount he typed does not read as
+// one; Caption names the field.
+std::string MistypedDateMessage(const std::string& Caption);
+std::string MistypedAmountMessage(const std::string& Caption);
+
 class TCustomEdit : public TWindowedControl {
  public:
   explicit TCustomEdit(TComponent* owner);
@@ -39,6 +51,9 @@ class TCustomEdit : public TWindowedControl {
 
   void KeyPress(char& key) override;
   std::string DescribeState() const override;
+  // Whether a typed character may go into the text at all (a date or an
+  // amount takes no letters); a refused one is dropped.
+  virtual bool AcceptsCharacter(char) const { return true; }
 
  protected:
   // The text as reports show it (passwords masked).
@@ -126,6 +141,7 @@ class TCurrencyEdit : public TCustomEdit {
   double Increment = 1;
   bool UserStep(int times);
   void KeyDown(TKey& key, TShiftState shift) override;
+  bool AcceptsCharacter(char key) const override { return !IsLetter(key); }
 };
 
 // A date editor; an empty text is no date (Date() == 0).
@@ -140,6 +156,7 @@ class TDateEdit : public TCustomEdit {
   // today).
   bool UserPickDate(TDateTime d);
   void KeyDown(TKey& key, TShiftState shift) override;
+  bool AcceptsCharacter(char key) const override { return !IsLetter(key); }
 };
 
 enum class TComboBoxStyle { csDropDown, csDropDownList };

@@ -30,6 +30,7 @@ using kstest::foundation::CopyStartingDataFolder;
 using kstest::foundation::TRecordingMainWindow;
 
 const char* const kNotFound = "The data files were not found in folder ";
+const char* const kNoneChosen = "No folder was chosen.";
 const char* const kTryAgain = "Do you want to try again to locate the Data folder using the Directory Browser?";
 const char* const kMustTerminate = "Since the Keystead's DATA folder was not found, the application must terminate.";
 
@@ -176,7 +177,9 @@ TEST_F(DataFolderRuleTest, TheDialogAndItsChoices) {
       else browse.Answer(c.Browse[0]);
     }
     if (c.Browse.size() == 1 && c.Browse[0] != data) {
-      ui().Expect(Box::Question(kNotFound + c.Browse[0] + "\n\n" + kTryAgain)).Answer(mrNo);
+      // A cancelled browse looked in no folder: it says so, never a blank.
+      const std::string notFound = c.Browse[0].empty() ? std::string(kNoneChosen) : kNotFound + c.Browse[0];
+      ui().Expect(Box::Question(notFound + "\n\n" + kTryAgain)).Answer(mrNo);
       ui().Expect(Box::Error(kMustTerminate));
     }
     if (c.Browse.size() == 2) {
@@ -195,7 +198,7 @@ TEST_F(DataFolderRuleTest, TheDialogAndItsChoices) {
       EXPECT_EQ(ui().LastFileDialog().initialDir, Home());
     }
     if (c.Browse.size() == 1 && c.Browse[0] != data) {
-      EXPECT_TRUE(TranscriptHas("box Error \"" + std::string(kNotFound)));
+      EXPECT_TRUE(TranscriptHas("box Error \"" + std::string(c.Browse[0].empty() ? kNoneChosen : kNotFound)));
     }
     if (c.GoesOn && !c.Browse.empty()) {
       // Opened on the chosen folder, and the folder stored.
@@ -210,6 +213,27 @@ TEST_F(DataFolderRuleTest, TheDialogAndItsChoices) {
     }
     ui().VerifyAllUsed();
   }
+}
+
+// Without a stored folder the dialog names the folder beside the program,
+// the one place looked in; after a cancelled second browse it names the
+// folder last looked in.
+TEST_F(DataFolderRuleTest, TheDialogNamesTheFolderLookedInNeverABlank) {
+  Application->ExeName = ProgramFolder() + "/keystead";
+  fs::create_directories(ProgramFolder());
+  SetDataPath("");
+  std::vector<std::string> shown;
+  ui().OnEveryModal<TDialogDataNotFound>([&](TDialogDataNotFound& d, TUiDriver& drv) {
+    shown.push_back(d.lblPath->Caption());
+    drv.Select(d.rgChoice, d.rgChoice->Items.Get(shown.size() == 1 ? 0 : 2));
+    drv.Click(d.btnOK);
+  });
+  ui().Expect(Folder("Select the location of the DATA folder")).Cancel();
+  ui().Expect(Box::Question(kNoneChosen + std::string("\n\n") + kTryAgain)).Answer(mrYes);
+  ui().Expect(Folder("Select the location of the Database DATA folder")).Cancel();
+  EXPECT_FALSE(ChooseDataFolderAtStart());
+  EXPECT_EQ(shown, (std::vector<std::string>{ProgramFolder() + "/Data", ProgramFolder() + "/Data"}));
+  fs::remove_all(ProgramFolder());
 }
 
 // The browse goes through the program's folder browser, whose limit makes a
@@ -231,7 +255,7 @@ TEST_F(DataFolderRuleTest, ATooLongPathAndACancelledSecondBrowseAskAgain) {
   };
   browse();
   ui().Expect(Folder("Select the location of the DATA folder")).Answer(tooLong);
-  ui().Expect(Box::Question(kNotFound + std::string() + "\n\n" + kTryAgain)).Answer(mrYes);
+  ui().Expect(Box::Question(kNoneChosen + std::string("\n\n") + kTryAgain)).Answer(mrYes);
   ui().Expect(Folder("Select the location of the Database DATA folder")).Answer(data);
   EXPECT_TRUE(ChooseDataFolderAtStart());
   EXPECT_EQ(DataPath(), data);

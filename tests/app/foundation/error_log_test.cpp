@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/foundation/form_manager.h"
+#include "app/foundation/form_manager_windows.h"
 #include "app/foundation/messages.h"
 #include "app/foundation/session_state.h"
 #include "engine/access/database.h"
@@ -82,9 +84,8 @@ TEST_F(ErrorLogClock, BeforeTheTablesOnStandardErrorAfterInTheTableByTheUiClock)
 
 TEST_F(ErrorLogTest, ConstructedEngineErrorsAndOtherFailures) {
   const std::string twoBreaks = std::string(LineBreak) + LineBreak;
-  const std::string repair =
-      "Warning! A database file is damaged. You must run the REPAIR utility found under Admin > Database Utilities, "
-      "then exit and restart KSdb. If the problem persists, contact Tech Support.";
+  // Without the database utilities there is no repair to point at.
+  const std::string askAdministrator = "Ask your administrator to restore a backup of the database or to repair it.";
   const std::string write =
       "Warning! The database is unable to write data. This may be caused by a damaged file, or you may have run out "
       "of storage space on the drive. First check for available drive space and if that is not the problem, run the "
@@ -105,7 +106,12 @@ TEST_F(ErrorLogTest, ConstructedEngineErrorsAndOtherFailures) {
   };
   std::vector<TCase> cases;
   for (uint16_t code : {8961, 8962, 8963, 8965, 9217}) {
-    cases.push_back({"code " + std::to_string(code), warning(repair + twoBreaks, true), engine(code), Fails, true});
+    const std::string file =
+        std::string("/club/Data/Person") + (code == 8965 ? ".idx" : code == 8963 ? ".blb" : ".dat");
+    cases.push_back({"code " + std::to_string(code),
+                     warning("The table file " + file + " is damaged." + twoBreaks + askAdministrator, false),
+                     [code] { ksdb::KSDBRaiseError(code, {.DatabaseName = "/club/Data", .TableName = "Person"}); },
+                     Fails, true});
   }
   cases.push_back({"code 9218", warning(write + twoBreaks, true), engine(9218), Fails, true});
   cases.push_back({"another engine code", warning("", true), engine(9999), Raises, true});
@@ -143,6 +149,34 @@ TEST_F(ErrorLogTest, ConstructedEngineErrorsAndOtherFailures) {
       }
     }
   }
+}
+
+// Where the database utilities exist the advice points at their repair; a
+// folder the account may not write is named; errors that retrying may mend
+// get no plain words of their own.
+TEST_F(ErrorLogTest, ADamagedTableWithTheUtilitiesPointsAtTheirRepair) {
+  TFormManager::RegisterDialogClass(DatabaseUtilitiesDialogClass, [](TComponent*) -> TForm* { return nullptr; });
+  try {
+    ksdb::KSDBRaiseError(8962, {.DatabaseName = "/club/Data/", .TableName = "Fee"});
+  } catch (const std::exception& e) {
+    EXPECT_EQ(PlainEngineErrorAdvice(e), std::string("The table file /club/Data/Fee.dat is damaged.") + LineBreak +
+                                             LineBreak +
+                                             "Restore a backup, or repair the database under Admin > Database "
+                                             "Utilities.");
+  }
+  TFormManager::UnregisterDialogClass(DatabaseUtilitiesDialogClass);
+  // A folder the account may not write is named, with what to do.
+  try {
+    ksdb::KSDBRaiseError(11013, {.DatabaseName = "/tmp/keystead-7/", .TableName = "17874_0"});
+  } catch (const std::exception& e) {
+    EXPECT_EQ(PlainEngineErrorAdvice(e), std::string("Your account may not write the file 17874_0.dat in the folder "
+                                                     "/tmp/keystead-7.") +
+                                             LineBreak + LineBreak +
+                                             "Ask your administrator to give your account write access to that "
+                                             "folder.");
+  }
+  EXPECT_EQ(PlainEngineErrorAdvice(ksdb::EKSDBEngineError(10258)), "");
+  EXPECT_EQ(PlainEngineErrorAdvice(std::runtime_error("out of paper")), "");
 }
 
 TEST_F(ErrorLogTest, AccessDeniedRetriesTwiceThenFails) {

@@ -302,16 +302,20 @@ TEST_F(StartTest, DecliningTheReleaseGoesOnToTheLoginWhichRefuses) {
   EXPECT_EQ(Value("select InMaintenanceMode from Administration"), "True");
 }
 
-TEST_F(StartTest, ADamagedUserTableLogsEveryoneOffAndEndsAfterTheRepairMessages) {
+// One message names the damaged file and what to do; the engine's own words
+// go to the error log.
+TEST_F(StartTest, ADamagedUserTableIsToldInOneMessageThatNamesItsFile) {
   // An index file shorter than its header says.
   fs::resize_file(DataFolder() + "/DB_User.idx", 100);
   Dir().MarkDamaged("DB_User");
-  ui().Expect(Box::Error("[\\s\\S]*You will need to run the Database Repair utility\\.").Regex());
-  ui().Expect(Box::Information(UtilitiesNotAvailableMessage));
-  ui().Expect(Box::Information("The application will now exit. Please login again."));
-  ui().Expect(Box::Error(std::string(kFinalError) + "\n\nKSDB Engine Error # 8965").Prefix());
+  ui().Expect(Box::Error("The table file " + DataFolder() + "/DB_User.idx is damaged.\n\n"
+                         "Ask your administrator to restore a backup of the database or to repair it."));
   EXPECT_EQ(RunKeysteadProgram(), 0);
+  ui().VerifyAllUsed();
   EXPECT_EQ(Application->MainForm(), nullptr);
+  EXPECT_EQ(Value("select count(*) from Error_Log where Error_Description like "
+                  "'FormMain.FormCreate: KSDB Engine Error # 8965%'"),
+            "1");
 }
 
 TEST_F(StartTest, AMissingOptionTableGivesOnlyTheFinalMessage) {
@@ -319,6 +323,18 @@ TEST_F(StartTest, AMissingOptionTableGivesOnlyTheFinalMessage) {
   ui().Expect(Box::Error(std::string(kFinalError) + "\n\nKSDB Engine Error # 11010").Prefix());
   EXPECT_EQ(RunKeysteadProgram(), 0);
   EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+// A start that fails after the login leaves the account logged out: the
+// next start does not take it for one still running.
+TEST_F(StartTest, AStartThatFailsAfterTheLoginLeavesTheAccountLoggedOut) {
+  fs::remove(DataFolder() + "/Club_Session.dat");
+  ExpectLogin();
+  ui().Expect(Box::Error(std::string(kFinalError) + "\n\nKSDB Engine Error # 11010").Prefix());
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  ui().VerifyAllUsed();
+  EXPECT_EQ(Application->MainForm(), nullptr);
+  EXPECT_EQ(Value("select Is_Logged_In from DB_User where User_ID = 100"), "False");
 }
 
 }  // namespace

@@ -92,6 +92,34 @@ TEST_F(RulesTest, NamesGreetingGenderBirthdayAndPostalCodeOfTheMainTab) {
             "Oakton,60777,Pat and Sam Tester");
 }
 
+// Letters never reach Birth Date; a date that does not read as one is told
+// once, in words with the field's name, and a save stops on it quietly.
+TEST_F(RulesTest, AMistypedBirthDateIsToldOnceAndStopsTheSave) {
+  const int id = SavableClubber(9440, "Amy", "Sparks", "Female");
+  TFormMember* w = Open(id);
+  ASSERT_NE(w, nullptr);
+  TDBDateEdit* born = w->cxDBDateEditBirthDate;
+  const std::string before = born->Text();
+  const std::string stored = PersonValue(id, "Birth_Date");
+  ui().Focus(born);
+  ui().Type(born, "May");
+  EXPECT_EQ(born->Text(), before);
+  EXPECT_EQ(w->tblPerson->State(), dsBrowse);
+  ui().Retype(born, "13/45/2015");
+  const Box told = Box::Error("Birth Date: Enter a date such as 9/21/2008");
+  ui().Expect(told);
+  ui().Focus(w->cxDBTextEditFirstName);
+  ui().VerifyAllUsed();
+  EXPECT_EQ(w->ActiveControl(), born);
+  ui().Expect(told);
+  EXPECT_FALSE(w->SaveAll());
+  ui().VerifyAllUsed();
+  EXPECT_EQ(PersonValue(id, "Birth_Date"), stored);
+  ui().Retype(born, "4/2/2015");
+  EXPECT_TRUE(w->SaveAll());
+  EXPECT_EQ(w->tblPerson->FieldByName("Birth_Date")->AsDateTime(), EncodeDate(2015, 4, 2));
+}
+
 TEST_F(RulesTest, RegistrationCurrentMakesAndRemovesTheDuesFeeOfTheDay) {
   Exec("update \"Option\" set DuesAreCollected = True");
   const int id = Member(9203, "Cal", "Sparks");

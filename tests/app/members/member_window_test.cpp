@@ -36,11 +36,40 @@ TEST_F(MemberWindowTest, NewMemberPostsItsRowsAtOnceAndNoOnCloseRemovesThem) {
   EXPECT_EQ(w->Caption(), "Member: <New member>");
   EXPECT_EQ(w->StatusBar->Panels(0)->Text(), "New Record");
 
-  ui().Expect(Box::Question("Do you want to save changes made to the Member record for  ?")).Answer(mrNo);
+  // Closed before anything was typed: the rows go without a question.
   w->Close();
   ui().Pump();
   EXPECT_EQ(Count("Person where Person_ID = " + std::to_string(id)), 0);
   EXPECT_EQ(Count("Role where Person_ID = " + std::to_string(id)), 0);
+  EXPECT_EQ(Count("Household where Household_ID = " + std::to_string(household)), 0);
+  EXPECT_EQ(Count("Communication where Household_ID = " + std::to_string(household)), 0);
+}
+
+// Once the user typed, the close asks, naming the member as far as he is
+// known, and never a blank; No removes him, Yes keeps the window on a
+// missing required field.
+TEST_F(MemberWindowTest, ClosingANewMemberAfterTypingAsksByNameAndNoRemovesIt) {
+  struct TCase {
+    const char* First;  // typed into First Name ("" types into Nickname)
+    const char* Named;
+  };
+  const TCase cases[] = {{"", "this new member"}, {"Sam", "this new member"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.First);
+    TFormMember* w = OpenNew();
+    ASSERT_NE(w, nullptr);
+    const int id = w->PersonID();
+    TDBEdit* edit = *c.First != 0 ? w->cxDBTextEditFirstName : w->cxDBTextEditNickname;
+    ui().Focus(edit);
+    ui().Type(edit, *c.First != 0 ? c.First : "Jo");
+    ui().Expect(Box::Question(std::string("Do you want to save changes made to the Member record for ") + c.Named +
+                              " ?"))
+        .Answer(mrNo);
+    w->Close();
+    ui().Pump();
+    ui().VerifyAllUsed();
+    EXPECT_EQ(Count("Person where Person_ID = " + std::to_string(id)), 0);
+  }
 }
 
 TEST_F(MemberWindowTest, ANewLeaderGetsTheLeaderRoleOfTheClubMeetingToday) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "platform/qt/qtapp.h"
 #include "platform/ui/ui.h"
 #include "tests/app/foundation/foundation_fixture.h"
+#include "tests/app/foundation/login_fixture.h"
 #include "tests/app/qt/qt_pictures.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -45,11 +47,19 @@ void Say(std::string line) {
 
 // args: the account's user ID, then the folder that holds the program's
 // DATA folder, its own settings and home folder, and the TEMP folder the
-// accounts share.  It says "login <private folder>" at its login and waits
-// for a line, then leaves the login; or "failed <message>".
+// accounts share; then, to log in, a program account and its password.  It
+// runs in the program's folder, as a start from a menu may.  It says
+// "login <private folder>" at its login and waits for a line, then leaves
+// the login; or, logging in, "main <boxes shown>" once the main window is up
+// and waits for a line, then closes it; or "failed <message>".
 KS_CHILD(StartToTheLogin) {
   const uid_t uid = static_cast<uid_t>(std::stoul(args.at(0)));
   const std::string top = args.at(1), home = args.at(2), temp = args.at(3);
+  const bool logIn = args.size() > 5;
+  if (::chdir(top.c_str()) != 0) {
+    Say("failed cannot enter " + top);
+    return 1;
+  }
   if (uid != 0) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(uid) != 0) {
       Say("failed cannot become " + std::to_string(uid));
@@ -67,13 +77,34 @@ KS_CHILD(StartToTheLogin) {
   app.OnException = [&](ks::TPersistent*, const ks::Exception& e) { failure = e.Message(); };
   ks::TLayoutStore::Instance().AddFolder(kstest::FormsDir());
   ksdb::RegisterAccessClasses(ks::TClassRegistry::Instance());
-  bool atLogin = false;
+  bool atLogin = false, atMain = false, loggingIn = false;
   int ticks = 0;
   ks::TTimer driver(nullptr);
   driver.SetInterval(20);
   driver.OnTimer = [&](ks::TPersistent*) {
     auto* login = dynamic_cast<ks::TFormLogin*>(ks::Application->FindForm("TFormLogin"));
-    if (login == nullptr || !login->Visible()) {
+    ks::TForm* main = ks::Application->MainForm();
+    if (logIn && main != nullptr && main->Visible() && (login == nullptr || !login->Visible())) {
+      driver.SetEnabled(false);
+      atMain = true;
+      Say("main " + failure);
+      kstest::ChildReadLine();
+      // The close asks whether to exit: yes.
+      ks::qt::AnswerNextMessageBoxYes();
+      ks::Application->Dispatch(main, [main] { main->Close(); });
+      return;
+    }
+    if (logIn && login != nullptr && login->Visible() && !loggingIn) {
+      loggingIn = true;
+      ks::Application->Dispatch(login, [&, login] {
+        login->editUserName->SetText(args.at(4));
+        login->editPassword->SetText(args.at(5));
+        login->btnOK->SetEnabled(true);
+        login->btnOK->Click();
+      });
+      return;
+    }
+    if (logIn || login == nullptr || !login->Visible()) {
       // A box the start shows is its failure: noted and answered.
       const std::string box = ks::qt::AnswerMessageBox();
       if (!box.empty()) failure += box + " | ";
@@ -88,8 +119,8 @@ KS_CHILD(StartToTheLogin) {
   };
   driver.SetEnabled(true);
   ks::RunKeysteadProgram();
-  if (!atLogin) Say("failed " + failure);
-  return atLogin ? 0 : 1;
+  if (!atLogin && !atMain) Say("failed " + failure);
+  return atLogin || atMain ? 0 : 1;
 }
 
 class TwoAccountsTest : public ::testing::Test {
@@ -120,7 +151,7 @@ class TwoAccountsTest : public ::testing::Test {
     EXPECT_EQ(::chown(home.c_str(), uid, uid == 0 ? 0 : kNoGroup), 0);
     return home;
   }
-  std::unique_ptr<kstest::ChildProcess> Start(uid_t uid) {
+  std::unique_ptr<kstest::ChildProcess> Start(uid_t uid, const std::vector<std::string>& account = {}) {
     // Under the sanitizers the child's leak check at exit walks each thread's
     // dynamic TLS, and after Qt starts in a child that changed its account the
     // runtime reads a bogus range there and crashes.  The start's leaks are
@@ -128,8 +159,10 @@ class TwoAccountsTest : public ::testing::Test {
     const char* options = std::getenv("ASAN_OPTIONS");
     const std::string saved = options != nullptr ? options : "";
     if (options != nullptr) setenv("ASAN_OPTIONS", (saved + ":detect_leaks=0").c_str(), 1);
+    std::vector<std::string> args{std::to_string(uid), dir_.path(), Home(uid), Temp()};
+    args.insert(args.end(), account.begin(), account.end());
     auto child = std::make_unique<kstest::ChildProcess>(
-        "StartToTheLogin", std::vector<std::string>{std::to_string(uid), dir_.path(), Home(uid), Temp()});
+        "StartToTheLogin", args);
     if (options != nullptr) setenv("ASAN_OPTIONS", saved.c_str(), 1);
     return child;
   }
@@ -178,6 +211,36 @@ TEST_F(TwoAccountsTest, BothReachTheLoginOnOneSharedDataFolderEachWithItsOwnPriv
   first->Send("go");
   EXPECT_EQ(second->Wait(), 0);
   EXPECT_EQ(first->Wait(), 0);
+}
+
+// Both accounts log in, each while the other's program runs, and what each
+// copy makes for itself (the engine's lock file and temporary tables of its
+// private and in-memory databases, a crash report) goes to its own places:
+// the program's folder gains no file.
+TEST_F(TwoAccountsTest, BothLogInWhileTheOtherRunsAndTheProgramsFolderGainsNoFile) {
+  const auto programFolder = [&] {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_.path()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  Home(0);
+  Home(kNobody);
+  const std::vector<std::string> before = programFolder();
+  auto first = Start(0, {"demo", kstest::foundation::DemoPassword});
+  const std::string rootAt = Next(*first);
+  EXPECT_EQ(rootAt, "main ") << rootAt;
+  auto second = Start(kNobody, {"leader", kstest::foundation::LeaderPassword});
+  const std::string nobodyAt = Next(*second);
+  EXPECT_EQ(nobodyAt, "main ") << nobodyAt;
+  EXPECT_EQ(programFolder(), before);
+
+  second->Send("go");
+  EXPECT_EQ(second->Wait(), 0);
+  first->Send("go");
+  EXPECT_EQ(first->Wait(), 0);
+  EXPECT_EQ(programFolder(), before);
 }
 
 // A DATA folder another account may only read: the program says so in plain

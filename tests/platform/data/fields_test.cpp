@@ -275,6 +275,17 @@ TEST_F(FieldClasses, ValidationReadOnlyAndRequired) {
   } catch (const EDatabaseError& e) {
     EXPECT_EQ(e.Message(), "Field 'F' must have a value");
   }
+  // The message names the field as a user reads it: its label, or its
+  // column's words, never the column itself.
+  for (const char* label : {"First_Name", "First Name"}) {
+    F("F")->SetDisplayLabel(label);
+    try {
+      ds_.Post();
+      FAIL();
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), "Field 'First Name' must have a value");
+    }
+  }
   F("F")->SetAsFloat(1);
   ds_.Post();
   EXPECT_EQ(ds_.RecordCount(), 1);

@@ -194,10 +194,17 @@ TEST_F(GridEdit, AnAbortAnswerToAPostErrorKeepsTheRowInEditAndFocused) {
 
 TEST_F(GridEdit, ValuesThatDoNotConvertOrValidateStayInTheCell) {
   TGridDriver drv(ui());
-  // "abc" does not read as money: the box, the focus and the value stay.
+  // Letters never reach a money cell; "1.2.3" does not read as money: one
+  // box in words with the column's caption, and the focus and the value
+  // stay.
   ASSERT_TRUE(drv.ClickCell(tv, RowOf(4), "colOffering"));
-  ui().Expect(Box::Error("'abc' is not a valid").Prefix());
-  ASSERT_TRUE(drv.EditCell(tv, RowOf(4), "colOffering", "abc"));
+  const std::string shown = tv->IsEditing() ? tv->EditText() : std::string();
+  ASSERT_TRUE(drv.Type(tv, "a1bc"));
+  EXPECT_EQ(tv->EditText(), shown + "1");
+  ASSERT_TRUE(drv.Key(tv, VK_ESCAPE));
+  ui().Expect(Box::Error("Offering: Enter an amount such as 12.50"));
+  ASSERT_TRUE(drv.EditCell(tv, RowOf(4), "colOffering", "1.2.3"));
+  ui().VerifyAllUsed();
   EXPECT_TRUE(tv->IsEditing());
   EXPECT_EQ(tv->FocusedColumn()->Name(), "colOffering");
   EXPECT_EQ(ds->FieldByName("Offering")->AsFloat(), rows[4].offering);

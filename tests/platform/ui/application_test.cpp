@@ -3,6 +3,7 @@
 // component references, and the scripted boxes and dialogs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -64,6 +65,26 @@ TEST_F(ApplicationTest, HandlerExceptionReachesTheExceptionHandlerAndTheCrashRep
   const std::string twice = ReadFile(reporter->ReportFile());
   EXPECT_NE(twice.find("Key violation", twice.find("Key violation") + 1), std::string::npos);
   delete f;
+}
+
+// The default report goes to the user's own state folder even when the
+// program's folder may be written: another account runs the same program.
+TEST_F(ApplicationTest, TheCrashReportIsTheUsersOwnNeverBesideTheProgram) {
+  TempDir dir;
+  const char* old = std::getenv("XDG_STATE_HOME");
+  const std::string oldText = old != nullptr ? old : "";
+  setenv("XDG_STATE_HOME", dir.File("state").c_str(), 1);
+  const std::string oldExe = Application->ExeName;
+  Application->ExeName = dir.File("keystead");
+  auto* reporter = new TCrashReporter(Application);
+  EXPECT_EQ(reporter->ReportFile(), dir.File("state") + "/Quorvel Systems/bugreport.txt");
+  EXPECT_TRUE(reporter->Report(Exception("boom"), "Exception"));
+  EXPECT_FALSE(std::ifstream(dir.File("bugreport.txt")).good());
+  EXPECT_NE(ReadFile(reporter->ReportFile()).find("boom"), std::string::npos);
+  delete reporter;
+  Application->ExeName = oldExe;
+  if (old != nullptr) setenv("XDG_STATE_HOME", oldText.c_str(), 1);
+  else unsetenv("XDG_STATE_HOME");
 }
 
 TEST_F(ApplicationTest, SilentAbortShowsNothingAndOtherFailuresShowAnErrorBox) {

@@ -23,9 +23,10 @@ class DataControlsTest : public TUiTest {
                     {"Name", ftString, 20},
                     {"Registered", ftString, 3},
                     {"Born", ftDate},
-                    {"Image", ftGraphic}});
-    ds->AddRow({Variant(int32_t(1)), Variant("Ann"), Variant("Yes"), Variant(), Variant()});
-    ds->AddRow({Variant(int32_t(2)), Variant("Bob"), Variant("No"), Variant(), Variant()});
+                    {"Image", ftGraphic},
+                    {"Dues_Amount", ftCurrency}});
+    ds->AddRow({Variant(int32_t(1)), Variant("Ann"), Variant("Yes"), Variant(), Variant(), Variant()});
+    ds->AddRow({Variant(int32_t(2)), Variant("Bob"), Variant("No"), Variant(), Variant(), Variant()});
     source = new TDataSource(Application);
     source->SetDataSet(ds);
     ds->Open();
@@ -38,6 +39,10 @@ class DataControlsTest : public TUiTest {
     date->SetParent(form);
     date->SetDataField("Born");
     date->SetDataSource(source);
+    money = new TDBCurrencyEdit(form);
+    money->SetParent(form);
+    money->SetDataField("Dues_Amount");
+    money->SetDataSource(source);
     check = new TDBCheckBox(form);
     check->SetParent(form);
     check->ValueChecked = "Yes";
@@ -51,6 +56,7 @@ class DataControlsTest : public TUiTest {
   TForm* form = nullptr;
   TDBEdit* edit = nullptr;
   TDBDateEdit* date = nullptr;
+  TDBCurrencyEdit* money = nullptr;
   TDBCheckBox* check = nullptr;
 };
 
@@ -108,11 +114,39 @@ TEST_F(DataControlsTest, RefusedEditDropsTheKeystroke) {
   EXPECT_EQ(ds->FieldByName("Registered")->AsString(), "No");
 }
 
-TEST_F(DataControlsTest, ConversionErrorKeepsTheFocus) {
-  ui().Expect(Box::Error("'31/02/x' is not a valid date").Prefix());
-  ui().Type(date, "31/02/x");
-  ui().Focus(edit);
-  EXPECT_EQ(form->ActiveControl(), date);
+// A date or an amount takes no letters: the keystroke is dropped and the
+// row not edited.  What still does not read as one is told once, in words
+// that name the field, the focus stays, and it is no crash to report.
+TEST_F(DataControlsTest, MistypedDatesAndAmountsAreToldOnceAndKeepTheFocus) {
+  TempDir dir;
+  auto* reporter = new TCrashReporter(Application);
+  reporter->ReportFolder = dir.path();
+  struct TCase {
+    TCustomEdit* Editor;
+    const char* Typed;
+    const char* Kept;
+    const char* Told;
+  };
+  const TCase cases[] = {
+      {date, "31/02/x", "31/02/", "Born: Enter a date such as 9/21/2008"},
+      {money, "1O.5O", "1.5", nullptr},
+      {money, "1.2.3", "1.2.3", "Dues Amount: Enter an amount such as 12.50"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    ui().Focus(c.Editor);
+    ui().Type(c.Editor, "x");
+    EXPECT_EQ(ds->State(), dsBrowse) << "a refused letter edits nothing";
+    ui().Type(c.Editor, c.Typed);
+    EXPECT_EQ(c.Editor->Text(), c.Kept);
+    if (c.Told != nullptr) ui().Expect(Box::Error(c.Told));
+    ui().Focus(edit);
+    ui().VerifyAllUsed();
+    EXPECT_EQ(form->ActiveControl(), c.Told != nullptr ? c.Editor : static_cast<TCustomEdit*>(edit));
+    ds->Cancel();
+  }
+  EXPECT_FALSE(std::ifstream(reporter->ReportFile()).good()) << "a typing mistake was reported as a crash";
+  delete reporter;
 }
 
 TEST_F(DataControlsTest, LoginPhotoBindsToATestDataSource) {
