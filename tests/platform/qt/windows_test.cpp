@@ -18,6 +18,8 @@
 #include <QStyle>
 #include <QTabWidget>
 
+#include <chrono>
+
 #include "platform/qt/qtapp.h"
 #include "tests/platform/qt/qt_test.h"
 #include "tests/support/temp_dir.h"
@@ -454,7 +456,11 @@ TEST_F(WindowsTest, ArrowsMoveTheChoiceAmongRadioButtonsWhichReadAsRadioButtons)
   // The user brings the window forward (on a real display its activation
   // comes back from the X server a little later).
   W(form)->activateWindow();
-  for (int i = 0; i < 400 && !W(form)->isActiveWindow(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  // A loaded machine may take seconds to answer: wait for the activation
+  // itself, within a generous budget.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!W(form)->isActiveWindow() && std::chrono::steady_clock::now() < giveUp)
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
   radios[0]->SetFocus();
   QApplication::processEvents();
   const auto shown = [&](int i) { return static_cast<QRadioButton*>(W(radios[static_cast<size_t>(i)]))->isChecked(); };
