@@ -49,6 +49,27 @@ class WindowsTest : public QtUiTest {
   }
 };
 
+// Brings the window forward and waits for its activation, which on a real
+// display comes back from the X server later, and on a loaded machine may
+// take seconds: the wait is for the activation itself, within a generous
+// budget.
+void WaitUntilActive(TForm* form) {
+  QWidget* window = ks::qt::TQtBackend::WidgetOf(form);
+  window->activateWindow();
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!window->isActiveWindow() && std::chrono::steady_clock::now() < giveUp)
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  QApplication::processEvents();
+}
+
+// Pumps events until Done holds, within a generous budget (a loaded machine
+// may take seconds to answer a real display).
+template <class F>
+void WaitFor(F&& done) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done() && std::chrono::steady_clock::now() < giveUp) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 TEST_F(WindowsTest, TimersOnTheEventLoopEndNestedModalWindows) {
   TForm* outer = NewForm("FormOuter");
   TForm* inner = NewForm("FormInner");
@@ -404,6 +425,9 @@ TEST_F(WindowsTest, RadioArrowsChooseDialogsKeepTheirSizeAndCentredWindowsStayOn
   QApplication::processEvents();
   auto buttons = W(group)->findChildren<QRadioButton*>();
   ASSERT_EQ(buttons.size(), 3);
+  // On a real display the focus comes back from the X server a little
+  // later, and on a loaded machine later still.
+  WaitFor([&] { return buttons[0]->hasFocus(); });
   ASSERT_TRUE(buttons[0]->hasFocus());
   Key(buttons[0], Qt::Key_Down);
   EXPECT_EQ(group->ItemIndex(), 1);
@@ -455,12 +479,7 @@ TEST_F(WindowsTest, ArrowsMoveTheChoiceAmongRadioButtonsWhichReadAsRadioButtons)
   form->Show();
   // The user brings the window forward (on a real display its activation
   // comes back from the X server a little later).
-  W(form)->activateWindow();
-  // A loaded machine may take seconds to answer: wait for the activation
-  // itself, within a generous budget.
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!W(form)->isActiveWindow() && std::chrono::steady_clock::now() < giveUp)
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  WaitUntilActive(form);
   radios[0]->SetFocus();
   QApplication::processEvents();
   const auto shown = [&](int i) { return static_cast<QRadioButton*>(W(radios[static_cast<size_t>(i)]))->isChecked(); };

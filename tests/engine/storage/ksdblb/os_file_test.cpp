@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -461,8 +462,21 @@ TEST(OSFile, ExistsAndAge) {
   struct utimbuf times = {mktime(&when), mktime(&when)};
   ASSERT_EQ(utime(dir.File("a.dat").c_str(), &times), 0);
   uint32_t age = static_cast<uint32_t>(KSDBFileAge(dir.File("a.dat")));
-  EXPECT_EQ(age >> 16, (41u << 9) | (6u << 5) | 15u);
-  EXPECT_EQ(age & 0xFFFF, (10u << 11) | (20u << 5) | 15u);
+  // The age encodes the time the file system reports.  A tool that shifts
+  // the process's clock (faketime) reports file times shifted as well, so
+  // then the expectation is the reported time.
+  struct stat st = {};
+  ASSERT_EQ(stat(dir.File("a.dat").c_str(), &st), 0);
+  if (st.st_mtime == times.modtime) {
+    EXPECT_EQ(age >> 16, (41u << 9) | (6u << 5) | 15u);
+    EXPECT_EQ(age & 0xFFFF, (10u << 11) | (20u << 5) | 15u);
+  } else {
+    struct tm shown = {};
+    ASSERT_NE(localtime_r(&st.st_mtime, &shown), nullptr);
+    const auto field = [](int value) { return static_cast<uint32_t>(value); };
+    EXPECT_EQ(age >> 16, (field(shown.tm_year - 80) << 9) | (field(shown.tm_mon + 1) << 5) | field(shown.tm_mday));
+    EXPECT_EQ(age & 0xFFFF, (field(shown.tm_hour) << 11) | (field(shown.tm_min) << 5) | field(shown.tm_sec / 2));
+  }
 
   // A file dated before 1980 has no DOS time, yet it exists.
   times = {86400, 86400};
