@@ -41,10 +41,9 @@ inline int RunUnderXvfb(const std::string& filter, const std::string& pictures, 
   // The child runs the whole filter: a sharded run's shard variables would
   // leave it the one test of this shard.
   // xvfb-run -a takes the first free display number, and two runs started
-  // at once can take the same one: each process starts its search at a
-  // number of its own.
-  std::string command = "xvfb-run -a -n " + std::to_string(100 + ::getpid() % 30000) +
-                        " -s '-screen 0 1280x1024x24' ";
+  // at once can take the same one and share a server, where one's window
+  // takes the other's focus: the runs of the machine take turns.
+  std::string command = "flock /tmp/keystead-xvfb.lock xvfb-run -a -s '-screen 0 1280x1024x24' ";
   if (!windowManager.empty())
     command += "sh -c '" + windowManager + " >/dev/null 2>&1 & exec \"$@\"' with-window-manager ";
   command += "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_STATUS_FILE QT_QPA_PLATFORM=xcb "
