@@ -2,6 +2,7 @@
 // dataset, compiled into this executable).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -223,6 +224,12 @@ TEST_F(DataControlsTest, ALookupBoxOverAListItAlreadyHoldsDoesNotReadItAgain) {
   };
   TLookupComboBox* first = makeBox();
   EXPECT_EQ(first->Items.Text(), "Ann\nBob\nCy\n");
+  // The fill is one read walk of the list.
+  const std::vector<std::string>& c = list->Calls();
+  const auto begin = std::find(c.begin(), c.end(), "BeginReadWalk");
+  const auto firstRead = std::find(c.begin(), c.end(), "InternalFirst");
+  const auto end = std::find(c.begin(), c.end(), "EndReadWalk");
+  EXPECT_TRUE(begin < firstRead && firstRead < end && end != c.end());
   EXPECT_GT(reads(), 0);
 
   first->SetKeyValue("3");
