@@ -227,31 +227,32 @@ std::shared_ptr<const TDataSet::TRecordsSnapshot> TLookupComboBox::ReadList() {
   // The list dataset's position and controls are left as they were.
   TBookmark mark = ds->Bookmark();
   ds->DisableControls();
-  struct TWalk {
-    TDataSet* DataSet;
-    explicit TWalk(TDataSet* d) : DataSet(d) {
-      try {
-        DataSet->BeginReadWalk();
-      } catch (...) {
-        DataSet->EnableControls();
-        throw;
+  try {
+    // One read of the dataset for the whole walk.
+    ds->BeginReadWalk();
+    const uint64_t stamp = ds->ContentStamp();
+    try {
+      for (ds->First(); !ds->Eof(); ds->Next()) {
+        list->Keys.push_back(k->AsString());
+        std::vector<std::string> row;
+        row.reserve(columns.size() + 1);
+        for (TField* f : columns) row.push_back(FieldShownText(f, false));
+        if (filter != nullptr) row.push_back(filter->AsString());
+        list->Rows.push_back(std::move(row));
       }
+      if (!mark.empty() && ds->BookmarkValid(mark)) ds->GotoBookmark(mark);
+    } catch (...) {
+      ds->EndReadWalk();
+      throw;
     }
-    ~TWalk() {
-      DataSet->EndReadWalk();
-      DataSet->EnableControls();
-    }
-  } walk(ds);
-  for (ds->First(); !ds->Eof(); ds->Next()) {
-    list->Keys.push_back(k->AsString());
-    std::vector<std::string> row;
-    row.reserve(columns.size() + 1);
-    for (TField* f : columns) row.push_back(FieldShownText(f, false));
-    if (filter != nullptr) row.push_back(filter->AsString());
-    list->Rows.push_back(std::move(row));
+    ds->EndReadWalk();
+    // Rows that changed under the walk are not kept for the next box.
+    if (ds->ContentStamp() == stamp) ds->KeepSnapshot(what, list);
+  } catch (...) {
+    ds->EnableControls();
+    throw;
   }
-  if (!mark.empty() && ds->BookmarkValid(mark)) ds->GotoBookmark(mark);
-  ds->KeepSnapshot(what, list);
+  ds->EnableControls();
   return list;
 }
 
