@@ -94,9 +94,9 @@ void TRecordDialog::SetupRecord(int aRecord_ID, int aPerson_ID) {
   TCursorGuard cursor;
   ksdb::TKSDBTable* t = RecordTable();
   try {
-    // The member list is filtered before the row shows, so that the row's
-    // member is among the entries; and before the member box is bound to
-    // it, which fills the box once instead of again at the new filter.
+    // The member box is filtered before the row shows, so that the row's
+    // member is among the entries; and before it is bound to the member
+    // list, so that it reads the member status with the rows.
     if (UsesMemberFilter()) SetMemberListFilter(aRecord_ID != 0);
     OpenLookups();
     if (!t->Active()) t->Open();
@@ -271,7 +271,16 @@ void TRecordDialog::RefreshFamilyList() {
 
 void TRecordDialog::SetMemberListFilter(bool aAllMembers) {
   if (!DM1()->tblMember->Active()) DM1()->tblMember->Open();
-  DM1()->SetMemberFilter(aAllMembers);
+  // The shared member list stays on all members: filtering it again for
+  // each new or existing row would make every box over it read all its
+  // records again.  The box shows the part a new row offers from the rows
+  // it holds.
+  DM1()->SetMemberFilter(true);
+  if (TDBLookupComboBox* box = MemberBox()) {
+    std::vector<std::string> offered;
+    if (!aAllMembers) offered = {"Active", "Visitor"};
+    box->SetListFilter("Status", std::move(offered));
+  }
 }
 
 void TRecordDialog::StartedNewRow() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "engine/access/blob_stream.h"
 #include "engine/access/fielddefs.h"
@@ -12,6 +13,7 @@
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/table_manager.h"
 #include "platform/runtime/sysutils.h"
 
 namespace ksdb {
@@ -107,6 +109,9 @@ void TKSDBDataSet::DestroyCursor() {
   EndCachingMode();
   TKSDBCursor* cursor = FHandle;
   FHandle = nullptr;
+  // A walk cut short by the close gives its read back with the cursor.
+  if (FWalkHandle != nullptr && FWalkHandle == cursor) cursor->EndReadOperation();
+  FWalkHandle = nullptr;
   if (cursor == nullptr || cursor->ResultSet()) return;
   try {
     cursor->CloseCursor(true);
@@ -115,6 +120,31 @@ void TKSDBDataSet::DestroyCursor() {
     throw;
   }
   cursor->Destroy();
+}
+
+uint64_t TKSDBDataSet::ContentStamp() const {
+  uint64_t stamp = TDataSet::ContentStamp() << 32;
+  if (FHandle != nullptr && FHandle->TableManager() != nullptr)
+    stamp |= static_cast<uint32_t>(FHandle->TableManager()->LastDataUpdateStamp());
+  return stamp;
+}
+
+void TKSDBDataSet::BeginReadWalk() {
+  if (FWalkDepth++ > 0) return;
+  if (FHandle == nullptr || !FHandle->IsOpen()) return;
+  try {
+    FHandle->BeginReadOperation();
+  } catch (...) {
+    --FWalkDepth;
+    throw;
+  }
+  FWalkHandle = FHandle;
+}
+
+void TKSDBDataSet::EndReadWalk() noexcept {
+  if (FWalkDepth == 0 || --FWalkDepth > 0) return;
+  TKSDBCursor* cursor = std::exchange(FWalkHandle, nullptr);
+  if (cursor != nullptr && cursor == FHandle) cursor->EndReadOperation();
 }
 
 void TKSDBDataSet::RecomputeGeometry() {

@@ -201,6 +201,14 @@ class TKSDBDataSet : public TKSDBBaseDataSet {
   TKSDBDataSetUpdateObject* UpdateObject() const { return FUpdateObject; }
   void SetUpdateObject(TKSDBDataSetUpdateObject* Value);
 
+  // The platform's stamp with the table's own: a record posted through
+  // another cursor on the table moves it too.
+  uint64_t ContentStamp() const override;
+  // The walk is one read of the cursor: the table is read-locked, and
+  // other users' changes looked for, once for the whole walk.
+  void BeginReadWalk() override;
+  void EndReadWalk() noexcept override;
+
   // --- Searching (dataset_search.cpp).
   bool Locate(const std::string& KeyFields, const ks::Variant& KeyValues, ks::TLocateOptions Options) override;
   ks::Variant Lookup(const std::string& KeyFields, const ks::Variant& KeyValues,
@@ -374,6 +382,9 @@ class TKSDBDataSet : public TKSDBBaseDataSet {
   bool FCopyOnAppend = false;
   bool FStoreActive = true;
   bool FDestroying = false;
+  // The cursor of the read walk under way (BeginReadWalk), and how deep.
+  TKSDBCursor* FWalkHandle = nullptr;
+  int FWalkDepth = 0;
   int32_t FRemoteReadSize = 1;
   int32_t FLocalReadSize = 1;
 

@@ -18,6 +18,7 @@ using namespace ks;
 namespace {
 
 std::atomic<uint64_t> gStatementsPrepared{0};
+std::atomic<uint64_t> gStatementsExecuted{0};
 
 // Statement kinds of the prepared statement.
 constexpr uint8_t kSelect = 1, kDelete = 4, kAlterTable = 6, kOptimize = 8, kExport = 9, kImport = 10,
@@ -92,6 +93,7 @@ TKSDBQuery::~TKSDBQuery() {
 }
 
 uint64_t TKSDBQuery::StatementsPrepared() { return gStatementsPrepared.load(); }
+uint64_t TKSDBQuery::StatementsExecuted() { return gStatementsExecuted.load(); }
 
 std::string TKSDBQuery::WholeText() const {
   std::string text;
@@ -420,6 +422,7 @@ TKSDBCursor* TKSDBQuery::RunText() {
         const uint16_t count = FParams.BuildParamDefinitions(packed);
         const TKSDBParameterBlock block = packed.Block();
         std::string plan;
+        ++gStatementsExecuted;
         FStmtHandle->Execute(result, count, packed.DefinitionList.data(), &block, FGeneratePlan, &plan,
                                       sendProgress, sendDataLost, sendLog);
         FRowsAffected += FStmtHandle->RowsAffected();
@@ -484,6 +487,34 @@ void TKSDBQuery::ExecSQL() {
 TKSDBCursor* TKSDBQuery::CreateCursor() {
   if (FUseExistingHandle) return FHandle;
   return RunText();
+}
+
+void TKSDBQuery::InitFieldDefs() {
+  if (IsCursorOpen() || !InitFieldDefsFromStatement()) TKSDBDBDataSet::InitFieldDefs();
+}
+
+bool TKSDBQuery::InitFieldDefsFromStatement() {
+  // Several statements run in their order for the last one's result; a
+  // remote statement has its result only once executed.  Those, and any
+  // failure to prepare (reported by the run with its error events), take
+  // the run.
+  if (FSQL.Count() == 0 || IsEmptyStatement(FText)) return false;
+  if (FSQLTextPos <= static_cast<uint32_t>(WholeText().size())) return false;
+  SetDatabaseUseFlag(0, true);
+  bool done = false;
+  try {
+    PrepareStatement(true);
+    // A prepared SELECT already holds its result's cursor, empty until the
+    // statement runs: its fields are those the run would give.
+    if (TKSDBCursor* shape = FStmtHandle->PreparedResult()) {
+      InitFieldDefsFrom(*shape);
+      done = true;
+    }
+  } catch (const Exception&) {
+    done = false;
+  }
+  SetDatabaseUseFlag(0, false);
+  return done;
 }
 
 void TKSDBQuery::SaveToTable(const std::string& NewDatabaseName, const std::string& NewTableName) {

@@ -144,6 +144,8 @@ class TKSDBQuery : public TKSDBDBDataSet {
   // How many statements queries have prepared in this process (each
   // PrepareStatement call counts one).
   static uint64_t StatementsPrepared();
+  // How many statements queries have run in this process.
+  static uint64_t StatementsExecuted();
 
   // --- Provider support.
   std::string PSGetTableName() override;
@@ -160,6 +162,9 @@ class TKSDBQuery : public TKSDBDBDataSet {
 
  protected:
   TKSDBCursor* CreateCursor() override;
+  // The field definitions of a closed query come from its prepared
+  // statement: it is not run for them.
+  void InitFieldDefs() override;
   bool GetCanModify() override;
   void InternalDelete() override;
   bool IsLiveResult() const override { return ResultIsLive(); }
@@ -178,6 +183,9 @@ class TKSDBQuery : public TKSDBDBDataSet {
   void PrepareStatement(bool Value);
   // Runs the text; the last SELECT's result, or none.
   TKSDBCursor* RunText();
+  // The definitions taken from the prepared SELECT; false where only a run
+  // gives them.
+  bool InitFieldDefsFromStatement();
   void HookEvents(uint8_t Kind, bool& SendProgress, bool& SendDataLost, bool& SendLog);
   void UnhookEvents();
   void FillParamsFromMaster();

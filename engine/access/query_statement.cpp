@@ -37,6 +37,12 @@ void TKSDBQueryStatement::SaveResultToTable(const std::string& NewDatabaseName, 
 }
 
 uint8_t TKSDBQueryStatement::StatementType() const { return FStatement->StatementType(); }
+TKSDBCursor* TKSDBQueryStatement::PreparedResult() const {
+  if (FStatement->IsRemote() || FStatement->StatementType() != skSelect) return nullptr;
+  TKSDBCursor* cursor = FStatement->ResultCursor();
+  return cursor != nullptr && cursor->IsOpen() ? cursor : nullptr;
+}
+
 bool TKSDBQueryStatement::IsLiveResult() const { return FStatement->IsLiveResult(); }
 std::string TKSDBQueryStatement::TableName() const { return FStatement->TableName(); }
 int32_t TKSDBQueryStatement::LocaleID() const { return FStatement->LocaleID(); }

@@ -39,6 +39,9 @@ class TKSDBQueryStatement {
   void SaveResultToTable(const std::string& NewDatabaseName, const std::string& NewTableName, bool SendProgress);
   uint8_t StatementType() const;
   bool IsLiveResult() const;
+  // The result's cursor a local SELECT holds once prepared (empty until it
+  // runs); none for other statements and remote ones.
+  TKSDBCursor* PreparedResult() const;
   std::string TableName() const;
   int32_t LocaleID() const;
   int32_t RowsAffected() const;

@@ -937,6 +937,13 @@ void TDataSet::DataEvent(TDataEvent event, intptr_t info) {
     case dePropertyChange: fieldDefs_->SetUpdated(false); break;
     default: break;
   }
+  const bool moveOnly = (event == deDataSetChange && info == dcPosition) || event == deDataSetScroll ||
+                        event == deUpdateRecord || event == deCheckBrowseMode || event == deFocusControl ||
+                        event == dePropertyChange || event == deParentScroll;
+  if (!moveOnly) {
+    ++contentStamp_;
+    if (disableCount_ != 0) enableChange_ = dcRecords;
+  }
   if (disableCount_ == 0) {
     std::vector<TDataSource*> sources = dataSources_;
     for (TDataSource* s : sources)
@@ -950,6 +957,7 @@ void TDataSet::DisableControls() {
   if (disableCount_ == 0) {
     disableState_ = state_;
     enableEvent_ = deDataSetChange;
+    enableChange_ = dcPosition;
   }
   ++disableCount_;
 }
@@ -958,8 +966,23 @@ void TDataSet::EnableControls() {
   if (disableCount_ == 0) return;
   if (--disableCount_ == 0) {
     if (disableState_ != state_) DataEvent(deUpdateState, 0);
-    if (disableState_ != dsInactive && state_ != dsInactive) DataEvent(enableEvent_, 0);
+    // A walk that only moved over the same records tells the links so.
+    if (disableState_ != dsInactive && state_ != dsInactive)
+      DataEvent(enableEvent_, enableEvent_ == deDataSetChange ? static_cast<intptr_t>(enableChange_) : 0);
   }
+}
+
+std::shared_ptr<const TDataSet::TRecordsSnapshot> TDataSet::FindSnapshot(const std::string& what) const {
+  auto it = snapshots_.find(what);
+  if (it == snapshots_.end() || it->second.first != ContentStamp()) return nullptr;
+  return it->second.second;
+}
+
+void TDataSet::KeepSnapshot(const std::string& what, std::shared_ptr<const TRecordsSnapshot> snapshot) {
+  // Those of an earlier stamp are of no further use.
+  const uint64_t stamp = ContentStamp();
+  std::erase_if(snapshots_, [stamp](const auto& entry) { return entry.second.first != stamp; });
+  snapshots_[what] = {stamp, std::move(snapshot)};
 }
 
 bool TDataSet::IsLinkedTo(TDataSource* source) const {

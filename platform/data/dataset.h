@@ -36,6 +36,7 @@
 // by the time ~TDataSet runs the overrides are gone.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,6 +176,30 @@ class TDataSet : public TComponent {
   void GetFieldNames(TStrings& list);
   bool DefaultFields() const { return defaultFields_; }
   bool AutoCalcFields = true;
+
+  // ---- what controls keep of the records ----
+  // Raised whenever the records may have changed (opened, closed,
+  // refreshed, filtered, edited, posted, deleted), never by a move over the
+  // same records.  A descendant whose records may also change behind it
+  // (through another cursor on the same table) adds that in.
+  virtual uint64_t ContentStamp() const { return contentStamp_; }
+  // What a control read from every record (a key and its texts per row),
+  // kept with the dataset so that the next control asking for the same
+  // `what` copies it instead of walking the records again.
+  struct TRecordsSnapshot {
+    std::vector<std::string> Keys;
+    std::vector<std::vector<std::string>> Rows;
+  };
+  // The snapshot kept for `what`; none once ContentStamp has moved.
+  std::shared_ptr<const TRecordsSnapshot> FindSnapshot(const std::string& what) const;
+  // Keeps `snapshot` for `what` at the current ContentStamp.
+  void KeepSnapshot(const std::string& what, std::shared_ptr<const TRecordsSnapshot> snapshot);
+  // Brackets a walk that only reads every record (a box or a grid filled):
+  // a descendant over a shared table looks for other users' changes once
+  // for the walk instead of at each record it reads.  Nothing may be
+  // written to the dataset's table in between.
+  virtual void BeginReadWalk() {}
+  virtual void EndReadWalk() noexcept {}
 
   // ---- data sources, links and controls ----
   void DisableControls();
@@ -410,6 +435,11 @@ class TDataSet : public TComponent {
   TDataSetState state_ = dsInactive;
   TDataSetState disableState_ = dsInactive;
   TDataEvent enableEvent_ = deDataSetChange;
+  // What the links hear of a deDataSetChange at EnableControls: dcPosition
+  // unless the records may have changed while the controls were disabled.
+  TDataSetChangeKind enableChange_ = dcRecords;
+  uint64_t contentStamp_ = 0;
+  std::map<std::string, std::pair<uint64_t, std::shared_ptr<const TRecordsSnapshot>>> snapshots_;
   int disableCount_ = 0;
   int blockReadSize_ = 0;
   int calcFieldsSize_ = 0;

@@ -208,15 +208,23 @@ void TGridDataController::Load() {
     focusKey = CurrentKey();
     ds->DisableControls();
     try {
-      TBookmark mark = ds->IsEmpty() ? TBookmark{} : ds->Bookmark();
-      ds->First();
-      while (!ds->Eof()) {
-        TGridRecord rec;
-        ReadRecord(rec);
-        records_.push_back(std::move(rec));
-        ds->Next();
+      // One read of the dataset for the whole walk.
+      ds->BeginReadWalk();
+      try {
+        TBookmark mark = ds->IsEmpty() ? TBookmark{} : ds->Bookmark();
+        ds->First();
+        while (!ds->Eof()) {
+          TGridRecord rec;
+          ReadRecord(rec);
+          records_.push_back(std::move(rec));
+          ds->Next();
+        }
+        if (!mark.empty() && ds->BookmarkValid(mark)) ds->GotoBookmark(mark);
+      } catch (...) {
+        ds->EndReadWalk();
+        throw;
       }
-      if (!mark.empty() && ds->BookmarkValid(mark)) ds->GotoBookmark(mark);
+      ds->EndReadWalk();
     } catch (...) {
       ds->EnableControls();
       syncing_ = false;

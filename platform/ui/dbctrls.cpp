@@ -1,5 +1,7 @@
 #include "platform/ui/dbctrls.h"
 
+#include <algorithm>
+
 #include "platform/data/dataset.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/datetime.h"
@@ -166,8 +168,22 @@ TLookupComboBox::TLookupComboBox(TComponent* owner) : TComboBox(owner), listLink
 }
 
 void TLookupComboBox::SetListSource(TDataSource* source) {
+  // The same source again: the items it gave are still its rows.
+  if (source == listLink_.DataSource() && source != nullptr) return;
   listLink_.SetDataSource(source);
   RefreshItems();
+}
+
+void TLookupComboBox::SetListFilter(const std::string& field, std::vector<std::string> values) {
+  if (field == ListFilterField && values == listFilterValues_) return;
+  const bool reread = field != ListFilterField;
+  ListFilterField = field;
+  listFilterValues_ = std::move(values);
+  if (reread) {
+    RefreshItems();
+  } else {
+    ShowList(KeyValue());
+  }
 }
 
 namespace {
@@ -207,45 +223,91 @@ void TLookupComboBox::RefreshItems() {
   if (refreshing_) return;
   refreshing_ = true;
   const std::string key = KeyValue();
-  Items.Clear();
-  keys_.clear();
-  rows_.clear();
-  TDataSet* ds = listLink_.DataSet();
   try {
-    const std::vector<std::string> names = ListFields();
-    if (ds != nullptr && ds->Active() && !KeyField.empty() && !names.empty()) {
-      TField* k = ds->FindField(KeyField);
-      std::vector<TField*> columns;
-      for (const std::string& name : names) columns.push_back(ds->FindField(name));
-      const size_t shown =
-          ListFieldIndex >= 0 && static_cast<size_t>(ListFieldIndex) < columns.size() ? ListFieldIndex : 0;
-      bool all = k != nullptr;
-      for (TField* f : columns) all = all && f != nullptr;
-      if (all) {
-        // The list dataset's position and controls are left as they were.
-        TBookmark mark = ds->Bookmark();
-        ds->DisableControls();
-        try {
-          for (ds->First(); !ds->Eof(); ds->Next()) {
-            keys_.push_back(k->AsString());
-            std::vector<std::string> row;
-            for (TField* f : columns) row.push_back(FieldShownText(f, false));
-            Items.Add(row[shown]);
-            rows_.push_back(std::move(row));
-          }
-          if (!mark.empty() && ds->BookmarkValid(mark)) ds->GotoBookmark(mark);
-        } catch (...) {
-          ds->EnableControls();
-          throw;
-        }
-        ds->EnableControls();
-      }
-    }
+    list_ = ReadList();
   } catch (...) {
     refreshing_ = false;
     throw;
   }
   refreshing_ = false;
+  ShowList(key);
+}
+
+std::shared_ptr<const TDataSet::TRecordsSnapshot> TLookupComboBox::ReadList() {
+  TDataSet* ds = listLink_.DataSet();
+  const std::vector<std::string> names = ListFields();
+  if (ds == nullptr || !ds->Active() || KeyField.empty() || names.empty()) return nullptr;
+  TField* k = ds->FindField(KeyField);
+  if (k == nullptr) return nullptr;
+  std::vector<TField*> columns;
+  for (const std::string& name : names) {
+    TField* f = ds->FindField(name);
+    if (f == nullptr) return nullptr;
+    columns.push_back(f);
+  }
+  // The filter's field is read as one more column, so that changing the
+  // filter reads nothing again.
+  TField* filter = ListFilterField.empty() ? nullptr : ds->FindField(ListFilterField);
+  std::string what = "lookup:" + KeyField + "|";
+  for (const std::string& name : names) what += name + ";";
+  if (filter != nullptr) what += "|" + ListFilterField;
+  // Every box over the same rows shares one reading of them.
+  if (auto kept = ds->FindSnapshot(what)) return kept;
+
+  auto list = std::make_shared<TDataSet::TRecordsSnapshot>();
+  // The list dataset's position and controls are left as they were.
+  TBookmark mark = ds->Bookmark();
+  ds->DisableControls();
+  try {
+    // One read of the dataset for the whole walk.
+    ds->BeginReadWalk();
+    const uint64_t stamp = ds->ContentStamp();
+    try {
+      for (ds->First(); !ds->Eof(); ds->Next()) {
+        list->Keys.push_back(k->AsString());
+        std::vector<std::string> row;
+        row.reserve(columns.size() + 1);
+        for (TField* f : columns) row.push_back(FieldShownText(f, false));
+        if (filter != nullptr) row.push_back(filter->AsString());
+        list->Rows.push_back(std::move(row));
+      }
+      if (!mark.empty() && ds->BookmarkValid(mark)) ds->GotoBookmark(mark);
+    } catch (...) {
+      ds->EndReadWalk();
+      throw;
+    }
+    ds->EndReadWalk();
+    // Rows that changed under the walk are not kept for the next box.
+    if (ds->ContentStamp() == stamp) ds->KeepSnapshot(what, list);
+  } catch (...) {
+    ds->EnableControls();
+    throw;
+  }
+  ds->EnableControls();
+  return list;
+}
+
+void TLookupComboBox::ShowList(const std::string& key) {
+  Items.Clear();
+  keys_.clear();
+  rows_.clear();
+  if (list_ != nullptr) {
+    const size_t columns = ListFields().size();
+    const size_t shown = ListFieldIndex >= 0 && static_cast<size_t>(ListFieldIndex) < columns ? ListFieldIndex : 0;
+    // A filter column follows the shown ones when the field was found.
+    const bool filtered = !listFilterValues_.empty() && !list_->Rows.empty() && list_->Rows[0].size() > columns;
+    keys_.reserve(list_->Keys.size());
+    rows_.reserve(list_->Keys.size());
+    for (size_t i = 0; i < list_->Keys.size(); ++i) {
+      const std::vector<std::string>& row = list_->Rows[i];
+      if (filtered &&
+          std::find(listFilterValues_.begin(), listFilterValues_.end(), row[columns]) == listFilterValues_.end())
+        continue;
+      keys_.push_back(list_->Keys[i]);
+      rows_.emplace_back(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(columns));
+      Items.Add(row[shown]);
+    }
+  }
   SetKeyValue(key);
 }
 

@@ -17,9 +17,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/data/dataset.h"
 #include "platform/data/datasource.h"
 #include "platform/data/fields.h"
 #include "platform/ui/editors.h"
@@ -268,8 +270,16 @@ class TLookupComboBox : public TComboBox {
   std::vector<std::string> ColumnCaptions() const;
   std::string KeyValue() const;
   void SetKeyValue(const std::string& key);
-  // Re-reads the items from the list dataset.
+  // Reads the items from the list dataset: again only when its records
+  // may have changed (its ContentStamp moved); else the rows read before,
+  // by this box or another over the same dataset, are copied.
   void RefreshItems();
+  // Shows only the rows whose ListFilterField reads one of `values` (every
+  // row for none).  The field is read with the rows, so a new set of
+  // values over the same field reads no record.
+  void SetListFilter(const std::string& field, std::vector<std::string> values);
+  std::string ListFilterField;
+  const std::vector<std::string>& ListFilterValues() const { return listFilterValues_; }
   // Remembers the row chosen, so two rows that show the same text keep
   // their own keys.
   void UserSelect(int index) override;
@@ -285,14 +295,21 @@ class TLookupComboBox : public TComboBox {
    protected:
     void ActiveChanged() override { owner_->RefreshItems(); }
     void DataSetChanged() override { owner_->RefreshItems(); }
+    // Another current record over the same rows changes no item.
+    void DataSetRepositioned() override {}
     void DataSetScrolled(int) override {}
 
    private:
     TLookupComboBox* owner_;
   };
   std::vector<std::string> ListFields() const;
+  std::shared_ptr<const TDataSet::TRecordsSnapshot> ReadList();
+  // The items of list_ that pass the filter, `key` chosen again.
+  void ShowList(const std::string& key);
 
   ListLink listLink_;
+  std::shared_ptr<const TDataSet::TRecordsSnapshot> list_;
+  std::vector<std::string> listFilterValues_;
   std::vector<std::string> keys_;
   std::vector<std::vector<std::string>> rows_;
   int chosen_ = -1;

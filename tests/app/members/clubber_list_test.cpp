@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/foundation/form_manager.h"
 #include "app/foundation/member_delete_dialog.h"
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/dm_actions_and_images.h"
 #include "app/members/select_leader_dlg.h"
+#include "engine/access/engine.h"
 #include "platform/runtime/sysutils.h"
 #include "tests/app/members/people_lists_fixture.h"
 
@@ -128,6 +130,30 @@ TEST_F(MemberSearchTest, SearchesBindTheTextAndKeepTheWildcards) {
     ASSERT_TRUE(ui().Focus(l->cxGrid));
     ASSERT_TRUE(ui().Key(l->cxGrid, 'E', ks::ssCtrl));
     EXPECT_TRUE(l->editSearch->Focused());
+  }
+}
+
+// The list's statement runs once for its first fill (its fields come from
+// the prepared statement), once for each search's Enter, each clearing of
+// the search and each refresh.
+TEST_F(MemberSearchTest, EachFillSearchAndRefreshRunsTheStatementOnce) {
+  for (const std::string type : {"Clubber", "Leader"}) {
+    SCOPED_TRACE(type);
+    int runs = 0;
+    ksdb::GetDefaultEngine()->SQLTrigger() = [&runs](ks::TPersistent*, ksdb::TKSDBSession*, ksdb::TKSDBDatabase*,
+                                               ksdb::TSQLStatementType, const std::string& aSql, double, int32_t) {
+      if (aSql.starts_with("select P.*, R.Club_Name")) ++runs;
+    };
+    ks::TFormMemberListBase* l = Open(type);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(runs, 1);
+    Search(l, "a");
+    EXPECT_EQ(runs, 2);
+    ASSERT_TRUE(ui().Key(l->editSearch, ks::VK_DELETE));
+    EXPECT_EQ(runs, 3);
+    ks::FormManager()->RefreshAList(type == "Clubber" ? 8 : 9);
+    EXPECT_EQ(runs, 4);
+    ksdb::GetDefaultEngine()->SQLTrigger() = nullptr;
   }
 }
 

@@ -84,6 +84,38 @@ TEST_F(RecordDialogsTest, EachDialogShowsItsCaptionSizeAndStatusOnANewAndAnExist
   }
 }
 
+// The shared member list keeps one filter for every dialog: a new row's
+// box offers the Active and Visitor members and an existing row's every
+// member, from the rows the list gave once, so the list is not filtered
+// (and every box over it filled) again between the two.
+TEST_F(RecordDialogsTest, TheMemberBoxOffersItsMembersWithoutRefilteringTheSharedList) {
+  ks::TDataSet* members = ks::DM1()->tblMember;
+  for (const TFamilyCase& c : Cases()) {
+    if (std::string(c.ClassName) == "TFormServiceDlg") continue;  // its own member query
+    SCOPED_TRACE(c.ClassName);
+    const int32_t id = ExistingRow(c.ClassName, Ina);
+    uint64_t stamp = 0;
+    auto check = [&](TRecordDialog& d, bool inaOffered) {
+      ks::TDBLookupComboBox* box = nullptr;
+      for (int i = 0; i < d.ComponentCount() && box == nullptr; ++i)
+        if (d.Components(i)->Name() == "cbMember") box = dynamic_cast<ks::TDBLookupComboBox*>(d.Components(i));
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->Items.IndexOf("Tester, Ina") >= 0, inaOffered);
+      EXPECT_GE(box->Items.IndexOf("Tester, Lee"), 0);
+      EXPECT_EQ(members->Filter(), "Person_ID > 0");
+      if (stamp != 0) EXPECT_EQ(members->ContentStamp(), stamp);
+      stamp = members->ContentStamp();
+    };
+    for (const bool existing : {false, true, false}) {
+      ui().ExpectModal<TRecordDialog>([&](TRecordDialog& d, THeadlessBackend& drv) {
+        check(d, existing);
+        drv.Click(d.btnCancel);
+      });
+      EXPECT_FALSE(ShowDialog(c.ClassName, existing ? id : 0, existing ? Ina : 0));
+    }
+  }
+}
+
 TEST_F(RecordDialogsTest, ARowThatIsNotThereIsReportedAndNoDialogShows) {
   const std::vector<std::pair<std::string, std::string>> texts = {
       {"Unable to locate an Award record for Award_ID: 999999", "FormAwardDlg.SetupRecord, unable to locate Award record 999999"},

@@ -240,6 +240,42 @@ TEST_F(QueryTest, QueryErrorActions) {
   EXPECT_FALSE(q->Active());
 }
 
+// The field definitions of a closed query come from its prepared statement,
+// live or canned, with or without parameter values: nothing is run for them,
+// and they are those of the opened result.  A text of several statements
+// is run for them, as it is run to open.
+TEST_F(QueryTest, AnInformationOpenRunsNothing) {
+  auto shape = [](TDataSet* d) {
+    std::string out;
+    for (int i = 0; i < d->FieldDefs().Count(); ++i) {
+      const TFieldDef* f = d->FieldDefs()[i];
+      out += f->Name() + ":" + std::to_string(static_cast<int>(f->DataType())) + ":" + std::to_string(f->Size()) + " ";
+    }
+    return out;
+  };
+  for (const char* sql : {"SELECT * FROM Club WHERE Code >= :c", "SELECT Name, Points + 1 AS More FROM Club ORDER BY Name",
+                          "SELECT Points, COUNT(*) AS N FROM Club GROUP BY Points"}) {
+    SCOPED_TRACE(sql);
+    TKSDBQuery* q = Query(sql);
+    const uint64_t executed = TKSDBQuery::StatementsExecuted();
+    q->FieldDefs().Update();
+    EXPECT_EQ(TKSDBQuery::StatementsExecuted(), executed);
+    const std::string info = shape(q);
+    EXPECT_FALSE(info.empty());
+    EXPECT_FALSE(q->Active());
+    if (q->ParamCount() > 0) q->ParamByName("c")->SetAsInteger(1);
+    q->Open();
+    EXPECT_EQ(TKSDBQuery::StatementsExecuted(), executed + 1);
+    EXPECT_EQ(shape(q), info);
+    q->Close();
+  }
+  TKSDBQuery* several = Query("SELECT Name FROM Club WHERE Code = 1;\nSELECT Code FROM Club");
+  const uint64_t executed = TKSDBQuery::StatementsExecuted();
+  several->FieldDefs().Update();
+  EXPECT_GT(TKSDBQuery::StatementsExecuted(), executed);
+  EXPECT_EQ(shape(several).substr(0, 5), "Code:");
+}
+
 TEST_F(QueryTest, PreparedOnceAndKeptAcrossRuns) {
   TKSDBQuery* q = Query("SELECT * FROM Club WHERE Code >= :c");
   q->Prepare();

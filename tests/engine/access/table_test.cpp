@@ -9,6 +9,8 @@
 
 #include "engine/access/registration.h"
 #include "engine/access/table.h"
+#include "engine/storage/ksdben/lockfile.h"
+#include "engine/storage/ksdben/table_manager.h"
 #include "platform/ui/forms.h"
 #include "tests/engine/access/access_test.h"
 #include "tests/support/ksdb_tables.h"
@@ -215,6 +217,52 @@ TEST_F(TableTest, OptimisticPostOfAChangedRecordWritesNothing) {
   EXPECT_EQ(mine->RecordCount(), 30);
   theirs->Refresh();
   EXPECT_EQ(theirs->FieldByName("Name")->AsString(), "Theirs");
+}
+
+// A walk that only reads (a box or a grid filled) holds the table's read
+// lock from its first record to its last, so that no record it reads looks
+// for other users' changes again; the walks nest, and a close within one
+// gives its lock back.  The content stamp stands over moves and follows a
+// record posted through another table component.
+TEST_F(TableTest, AReadWalkLooksForChangesOnceAndTheStampFollowsOtherComponents) {
+  TKSDBTable* t = Table();
+  t->Open();
+  TKSDBTable* other = Table();
+  other->Open();
+  ksdb::TKSDBTableLockManager& locks = *t->Handle()->TableManager()->TableLockManager();
+  EXPECT_EQ(locks.LockStates(), 0);
+  t->BeginReadWalk();
+  t->BeginReadWalk();
+  int rows = 0, unlocked = 0;
+  for (t->First(); !t->Eof(); t->Next()) {
+    ++rows;
+    unlocked += locks.Has(ksdb::lsReadLocked) ? 0 : 1;
+  }
+  EXPECT_EQ(rows, 30);
+  EXPECT_EQ(unlocked, 0);
+  t->EndReadWalk();
+  EXPECT_TRUE(locks.Has(ksdb::lsReadLocked));
+  t->EndReadWalk();
+  EXPECT_EQ(locks.LockStates(), 0);
+
+  const uint64_t stamp = t->ContentStamp();
+  t->First();
+  t->MoveBy(5);
+  EXPECT_EQ(t->ContentStamp(), stamp);
+  other->Edit();
+  other->FieldByName("Points")->SetAsInteger(9);
+  other->Post();
+  EXPECT_NE(t->ContentStamp(), stamp);
+
+  t->BeginReadWalk();
+  EXPECT_TRUE(locks.Has(ksdb::lsReadLocked));
+  t->Close();
+  EXPECT_EQ(locks.LockStates(), 0);
+  t->EndReadWalk();
+  t->Open();
+  t->BeginReadWalk();
+  t->EndReadWalk();
+  EXPECT_EQ(locks.LockStates(), 0);
 }
 
 TEST_F(TableTest, IndexChoiceSearchesAndRanges) {

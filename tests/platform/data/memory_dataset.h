@@ -70,6 +70,8 @@ class TMemoryDataSet : public ks::TDataSet {
 
   // Calls of the overridden operations, in order.
   std::vector<std::string>& Calls() { return calls_; }
+  void BeginReadWalk() override { Log("BeginReadWalk"); }
+  void EndReadWalk() noexcept override { Log("EndReadWalk"); }
   bool LogFieldData = false;
   // Run at the start of InternalEdit, InternalPost and InternalDelete; may
   // throw to simulate a locked or changed record.

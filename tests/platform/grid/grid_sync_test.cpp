@@ -52,6 +52,21 @@ TEST_F(GridSync, FocusAndCurrentRecordFollowEachOther) {
   EXPECT_EQ(Col(tv, "colLast")->SortOrder(), TGridSortOrder::soNone);
 }
 
+// A reload reads every record within one read walk of the dataset.
+TEST_F(GridSync, AReloadReadsTheRecordsInOneReadWalk) {
+  const int loads = tv->DataController().LoadCount();
+  ds->Calls().clear();
+  ds->Refresh();
+  EXPECT_EQ(tv->DataController().LoadCount(), loads + 1);
+  const auto& c = ds->Calls();
+  const auto begin = std::find(c.begin(), c.end(), "BeginReadWalk");
+  const auto first = std::find(begin, c.end(), "InternalFirst");
+  const auto end = std::find(first, c.end(), "EndReadWalk");
+  ASSERT_NE(end, c.end());
+  EXPECT_EQ(std::count(c.begin(), c.end(), std::string("BeginReadWalk")), 1);
+  EXPECT_EQ(std::count(end, c.end(), std::string("GetRecord(next)")), 0);
+}
+
 TEST_F(GridSync, AFieldChangeUpdatesItsRowWithoutAReload) {
   ASSERT_TRUE(ds->Locate("Person_ID", Variant(1004), {}));
   const int loads = tv->DataController().LoadCount();

@@ -2,6 +2,7 @@
 // dataset, compiled into this executable).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -227,6 +228,72 @@ TEST_F(DataControlsTest, ALookupBoxFollowsAFilterOfItsList) {
   EXPECT_EQ(box->Items.Text(), "A\nC\n");
   list->SetFilteredValue(false);
   EXPECT_EQ(box->Items.Count(), 3);
+}
+
+// A box reads its list's records once: the same source again, a second box
+// over the same rows, another walk over them, a changed filter of the box
+// and a new current record read none; a posted change reads them again.
+TEST_F(DataControlsTest, ALookupBoxOverAListItAlreadyHoldsDoesNotReadItAgain) {
+  auto* list = new TMemoryDataSet(Application);
+  list->SetColumns({{"ID", ftInteger, 0, true}, {"Name", ftString, 20}, {"Status", ftString, 10}});
+  list->AddRow({Variant(int32_t(1)), Variant("Ann"), Variant("Active")});
+  list->AddRow({Variant(int32_t(2)), Variant("Bob"), Variant("Inactive")});
+  list->AddRow({Variant(int32_t(3)), Variant("Cy"), Variant("Visitor")});
+  list->Open();
+  auto* listSource = new TDataSource(Application);
+  listSource->SetDataSet(list);
+  auto reads = [&] {
+    int n = 0;
+    for (const std::string& c : list->Calls()) n += c.rfind("GetRecord", 0) == 0 ? 1 : 0;
+    list->Calls().clear();
+    return n;
+  };
+  auto makeBox = [&] {
+    auto* box = new TLookupComboBox(form);
+    box->KeyField = "ID";
+    box->ListField = "Name";
+    box->SetListFilter("Status", {});
+    box->SetListSource(listSource);
+    return box;
+  };
+  TLookupComboBox* first = makeBox();
+  EXPECT_EQ(first->Items.Text(), "Ann\nBob\nCy\n");
+  // The fill is one read walk of the list.
+  const std::vector<std::string>& c = list->Calls();
+  const auto begin = std::find(c.begin(), c.end(), "BeginReadWalk");
+  const auto firstRead = std::find(c.begin(), c.end(), "InternalFirst");
+  const auto end = std::find(c.begin(), c.end(), "EndReadWalk");
+  EXPECT_TRUE(begin < firstRead && firstRead < end && end != c.end());
+  EXPECT_GT(reads(), 0);
+
+  first->SetKeyValue("3");
+  first->SetListSource(listSource);
+  TLookupComboBox* second = makeBox();
+  EXPECT_EQ(second->Items.Text(), "Ann\nBob\nCy\n");
+  EXPECT_EQ(second->Keys(), (std::vector<std::string>{"1", "2", "3"}));
+  list->DisableControls();
+  for (list->First(); !list->Eof(); list->Next()) {
+  }
+  list->Calls().clear();
+  list->EnableControls();
+  list->Locate("ID", Variant(int32_t(2)), {});
+  list->Calls().clear();
+  second->SetListFilter("Status", {"Active", "Visitor"});
+  EXPECT_EQ(second->Items.Text(), "Ann\nCy\n");
+  EXPECT_EQ(second->Keys(), (std::vector<std::string>{"1", "3"}));
+  second->SetListFilter("Status", {});
+  EXPECT_EQ(second->Items.Count(), 3);
+  second->RefreshItems();
+  EXPECT_EQ(reads(), 0);
+  EXPECT_EQ(first->KeyValue(), "3");
+  EXPECT_EQ(first->Text(), "Cy");
+
+  list->Edit();
+  list->FieldByName("Name")->SetAsString("Bea");
+  list->Post();
+  EXPECT_EQ(first->Items.Text(), "Ann\nBea\nCy\n");
+  EXPECT_EQ(second->Items.Text(), "Ann\nBea\nCy\n");
+  EXPECT_EQ(first->KeyValue(), "3");
 }
 
 }  // namespace
