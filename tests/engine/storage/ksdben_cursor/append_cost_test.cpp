@@ -144,7 +144,10 @@ int64_t InstructionsOfAppends(const std::string& Folder, int32_t Records) {
   FillUnindexedTable(Folder, Records);
   const std::string out = Folder + "/callgrind.out";
   std::ostringstream command;
-  command << kCountFolder << "='" << Folder << "' valgrind --tool=callgrind --collect-atstart=no"
+  // The run takes the one test whole, whatever shard or report the test
+  // program was started for.
+  command << "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_OUTPUT " << kCountFolder << "='" << Folder
+          << "' valgrind --tool=callgrind --collect-atstart=no"
           << " --toggle-collect='*CountedAppendBatch*' --callgrind-out-file='" << out << "'"
           << " /proc/" << getpid() << "/exe --gtest_filter=AppendInstructionCountTest.* > '" << Folder
           << "/valgrind.log' 2>&1";
