@@ -720,27 +720,82 @@ bool TKSDBBTree::SeekExactKey(const uint8_t* Key) {
   }
 }
 
+bool TKSDBBTree::HintFor(const uint8_t* Key, int32_t Root) const {
+  return FHint.Valid && FHint.Root == Root && static_cast<int32_t>(FHint.Key.size()) == KeySize() &&
+         std::memcmp(FHint.Key.data(), Key, FHint.Key.size()) == 0;
+}
+
+int32_t TKSDBBTree::HintedNodeEntry(TKSDBPage* Page, int32_t Level, const uint8_t* Key) const {
+  if (Level >= FHint.Levels) return 0;
+  const int32_t pos = FHint.Positions[static_cast<size_t>(Level - 1)];
+  const int32_t n = Page->NumberOfKeys();
+  if (pos < 1 || pos > n) return 0;
+  // SearchExact takes the last entry not above Key (the first when every
+  // entry is above it).
+  if (pos > 1 && Compare(Page->GetKey(pos), Key) > 0) return 0;
+  if (pos < n && Compare(Page->GetKey(pos + 1), Key) <= 0) return 0;
+  return pos;
+}
+
+int32_t TKSDBBTree::HintedLeafPlace(TKSDBPage* Page, int32_t Level, const uint8_t* Key) const {
+  if (Level != FHint.Levels) return -1;
+  const int32_t pos = FHint.Positions[static_cast<size_t>(Level - 1)];
+  const int32_t n = Page->NumberOfKeys();
+  if (pos < 0 || pos > n) return -1;
+  if (pos > 0 && Compare(Page->GetKey(pos), Key) >= 0) return -1;
+  if (pos < n && Compare(Page->GetKey(pos + 1), Key) <= 0) return -1;
+  return pos;
+}
+
 bool TKSDBBTree::IndexKeyExists(const uint8_t* Key) {
   for (;;) {
     TKSDBPageRef page;
     bool changed = false;
     if (!GetRootPage(page, changed)) {
       if (changed) continue;
+      FHint.Valid = false;
       return false;
     }
+    const int32_t root = page->Number();
+    bool hinted = HintFor(Key, root);
     bool found = false;
     bool restart = false;
+    int32_t levels = 0;
+    int32_t pos = 1;
     for (int32_t level = 1;; ++level) {
       if (level > KSDB_MAX_INDEX_LEVELS) Corrupt();
       if (page->NumberOfKeys() == 0) Corrupt();
-      const int32_t pos = SearchExact(page.Get(), Key, KeySize(), found);
-      if (KSDBIsLeafPage(page->PageType())) break;
+      levels = level;
+      if (KSDBIsLeafPage(page->PageType())) {
+        const int32_t place = hinted ? HintedLeafPlace(page.Get(), level, Key) : -1;
+        if (place >= 0) return false;
+        pos = SearchExact(page.Get(), Key, KeySize(), found);
+        if (!found && Compare(page->GetKey(pos), Key) > 0) pos = 0;
+        FHint.Positions[static_cast<size_t>(level - 1)] = pos;
+        break;
+      }
+      pos = hinted ? HintedNodeEntry(page.Get(), level, Key) : 0;
+      if (pos == 0) {
+        hinted = false;
+        pos = SearchExact(page.Get(), Key, KeySize(), found);
+      }
+      FHint.Positions[static_cast<size_t>(level - 1)] = pos;
       if (!GetPage(page->GetRecordNumber(pos), page)) {
         restart = true;
         break;
       }
     }
-    if (restart) continue;
+    if (restart) {
+      FHint.Valid = false;
+      continue;
+    }
+    // An absent key is usually inserted next: its path is kept.
+    FHint.Valid = !found;
+    if (!found) {
+      FHint.Root = root;
+      FHint.Levels = levels;
+      FHint.Key.assign(Key, Key + KeySize());
+    }
     return found;
   }
 }
@@ -1180,6 +1235,8 @@ void TKSDBBTree::InsertIndexKey(const uint8_t* Key, int32_t RecordNumber) {
   FCurIndexLevel = 1;
   TKSDBPageRef page;
   bool changed = false;
+  const bool hintValid = FHint.Valid;
+  FHint.Valid = false;
   if (!GetRootPage(page, changed)) {
     if (changed) Corrupt();
     AllocatePage(page);
@@ -1189,9 +1246,21 @@ void TKSDBBTree::InsertIndexKey(const uint8_t* Key, int32_t RecordNumber) {
     FIndexFile->SetRootPageNumber(FIndexPos, page->Number());
     return;
   }
+  // The path the uniqueness check of this key just took, entry by entry
+  // while each still holds.
+  FHint.Valid = hintValid;
+  bool hinted = HintFor(Key, page->Number());
+  FHint.Valid = false;
   for (;;) {
     if (page->NumberOfKeys() == 0) Corrupt();
-    const int32_t pos = SearchInsertion(page.Get(), Key);
+    int32_t pos = -1;
+    if (hinted) {
+      pos = KSDBIsLeafPage(page->PageType()) ? HintedLeafPlace(page.Get(), FCurIndexLevel, Key)
+                                             : HintedNodeEntry(page.Get(), FCurIndexLevel, Key);
+      if (pos <= 0 && !KSDBIsLeafPage(page->PageType())) pos = -1;
+      if (pos < 0) hinted = false;
+    }
+    if (pos < 0) pos = SearchInsertion(page.Get(), Key);
     FIndexKeyCounters[FCurIndexLevel - 1] = pos;
     if (KSDBIsLeafPage(page->PageType())) break;
     page->IncLowerKeyCount(pos);

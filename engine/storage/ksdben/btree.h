@@ -275,6 +275,29 @@ class TKSDBBTree {
   bool FBOF = true;
   bool FEOF = true;
 
+  // The path of the last IndexKeyExists that found its key absent: the
+  // entry taken at each level and, at the leaf, the insertion place.  The
+  // insert of that key (and another check of it) that follows takes each
+  // entry after two comparisons show it is still the one a search finds,
+  // instead of searching every page again; where it is not, the search runs.
+  struct TKeyHint {
+    bool Valid = false;
+    int32_t Root = 0;
+    int32_t Levels = 0;
+    std::array<int32_t, KSDB_MAX_INDEX_LEVELS> Positions{};
+    std::vector<uint8_t> Key;
+  };
+  TKeyHint FHint;
+  // Whether the hint is for Key from Root.
+  bool HintFor(const uint8_t* Key, int32_t Root) const;
+  // The hinted entry of a node at Level when it is still the one
+  // SearchExact finds for Key; 0 otherwise.
+  int32_t HintedNodeEntry(TKSDBPage* Page, int32_t Level, const uint8_t* Key) const;
+  // The hinted insertion place of Key in a leaf at Level when Key still
+  // lies strictly between its neighbours there (so it is absent); -1
+  // otherwise.
+  int32_t HintedLeafPlace(TKSDBPage* Page, int32_t Level, const uint8_t* Key) const;
+
   int32_t FCurIndexLevel = 0;
   std::array<int32_t, KSDB_MAX_INDEX_LEVELS> FParentPages{};
   std::array<int32_t, KSDB_MAX_INDEX_LEVELS> FIndexKeyCounters{};

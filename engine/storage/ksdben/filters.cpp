@@ -504,7 +504,7 @@ void TKSDBCursorFilters::BuildOneFilterSet(TKSDBFilter* Filter, int32_t Used) {
 void TKSDBCursorFilters::BuildFilterSet(TKSDBFilter* Filter) {
   const int32_t used = FHost.PhysicalRecordsUsed();
   if (!Filter->IsActive() || used == 0) return;
-  Sets().MutableFilterBitmap().SetBitCount(used);
+  Sets().SetFilterBitCount(used);
   BuildRangeSet();
   BuildOneFilterSet(Filter, used);
 }
@@ -512,7 +512,7 @@ void TKSDBCursorFilters::BuildFilterSet(TKSDBFilter* Filter) {
 void TKSDBCursorFilters::BuildAllFilterSets() {
   const int32_t used = FHost.PhysicalRecordsUsed();
   if (!FFiltersInEffect || used == 0) return;
-  Sets().MutableFilterBitmap().SetBitCount(used);
+  Sets().SetFilterBitCount(used);
   BuildRangeSet();
   for (TKSDBFilter* filter : FFilters) {
     if (filter->IsActive()) BuildOneFilterSet(filter, used);
@@ -529,15 +529,21 @@ void TKSDBCursorFilters::ResetActiveFilters() {
 void TKSDBCursorFilters::CombineFilterSets() {
   if (!FFiltersInEffect) return;
   const int32_t used = FHost.PhysicalRecordsUsed();
-  TKSDBSparseBitmap& combined = Sets().MutableFilterBitmap();
   TKSDBIndexNavigator& nav = FHost.FilterNavigator();
-  if (used == 0) {
+  const bool range = used > 0 && RangeInEffect();
+  const bool anyActive = std::any_of(FFilters.begin(), FFilters.end(), [](TKSDBFilter* f) { return f->IsActive(); });
+  if (used > 0 && !range && !anyActive) {
+    // Every record: kept as it is (or taken back from before the filters)
+    // and grown by the appended records, not set again over the table.
+    Sets().SetEveryRecord(used);
+    Sets().SetFilterRecordCount(FHost.TableRecordCount());
+  } else if (used == 0) {
+    TKSDBSparseBitmap& combined = Sets().RebuildFilterBitmap();
     combined.SetBitCount(0);
     combined.ClearBits();
     Sets().SetFilterRecordCount(0);
   } else {
-    combined.SetBitCount(used);
-    const bool range = RangeInEffect();
+    TKSDBSparseBitmap& combined = Sets().RebuildFilterBitmap();
     bool first = true;
     if (range) {
       combined.Assign(Sets().RangeBitmap());
@@ -556,11 +562,8 @@ void TKSDBCursorFilters::CombineFilterSets() {
     }
     if (range) {
       Sets().SetFilterRecordCount(std::min(combined.TotalBitsSet(), FHost.TableRecordCount()));
-    } else if (!first) {
-      Sets().SetFilterRecordCount(combined.TotalBitsSet());
     } else {
-      combined.SetBits();
-      Sets().SetFilterRecordCount(FHost.TableRecordCount());
+      Sets().SetFilterRecordCount(combined.TotalBitsSet());
     }
   }
   // Navigation over the index steps through the combined set.
@@ -825,7 +828,7 @@ bool TKSDBCursorFilters::RecordInRangeAndFilters(int32_t RecordNumber, const uin
 void TKSDBCursorFilters::UpdateRecordInFilterSets(int32_t RecordNumber, const uint8_t* RecordBuffer) {
   const int32_t used = FHost.PhysicalRecordsUsed();
   if (!FFiltersInEffect || used == 0) return;
-  Sets().MutableFilterBitmap().SetBitCount(used);
+  Sets().SetFilterBitCount(used);
   if (RangeInEffect()) {
     TKSDBSparseBitmap& rangeSet = Sets().MutableRangeBitmap();
     rangeSet.SetBitCount(used);

@@ -6,7 +6,37 @@
 
 namespace ksdb {
 
-TKSDBRecordSet::TKSDBRecordSet() : FFilterBitmap(false), FRangeBitmap(false) {}
+TKSDBRecordSet::TKSDBRecordSet() : FFilterBitmap(false), FRangeBitmap(false), FSpareEvery(false) {}
+
+TKSDBSparseBitmap& TKSDBRecordSet::RebuildFilterBitmap() {
+  if (FEveryThrough >= 0) {
+    FFilterBitmap.Swap(FSpareEvery);
+    FSpareThrough = FEveryThrough;
+    FEveryThrough = -1;
+  }
+  return FFilterBitmap;
+}
+
+void TKSDBRecordSet::SetEveryRecord(int32_t PhysicalRecordsUsed) {
+  const int32_t used = std::max(PhysicalRecordsUsed, 0);
+  if (FEveryThrough < 0 && FSpareThrough >= 0) {
+    FFilterBitmap.Swap(FSpareEvery);
+    FEveryThrough = FSpareThrough;
+    FSpareThrough = -1;
+  }
+  // A few numbers past the set are set one by one; a set that shrank, or
+  // grew by more than a leaf's worth, is set whole (which passes over the
+  // full parts without visiting them).
+  constexpr int32_t kOneByOne = 256;
+  if (FEveryThrough >= 0 && FEveryThrough <= used && used - FEveryThrough <= kOneByOne) {
+    for (int32_t n = FEveryThrough + 1; n <= used; ++n) FFilterBitmap.SetBit(n);
+    FFilterBitmap.SetBitCount(used);
+  } else {
+    FFilterBitmap.SetBitCount(used);
+    FFilterBitmap.SetBits();
+  }
+  FEveryThrough = used;
+}
 
 void TKSDBRecordSet::BuildRangeSet(TKSDBBTree& Tree, int32_t PhysicalRecordsUsed) {
   FRangeBitmap.SetBitCount(PhysicalRecordsUsed);
@@ -16,13 +46,12 @@ void TKSDBRecordSet::BuildRangeSet(TKSDBBTree& Tree, int32_t PhysicalRecordsUsed
 }
 
 void TKSDBRecordSet::CombineFilterSets(bool RangeInEffect, int32_t PhysicalRecordsUsed, int32_t TableRecordCount) {
-  FFilterBitmap.SetBitCount(PhysicalRecordsUsed);
   if (RangeInEffect) {
-    FFilterBitmap.Assign(FRangeBitmap);
+    RebuildFilterBitmap().Assign(FRangeBitmap);
     FFilterBitmap.SetBitCount(PhysicalRecordsUsed);
     FFilterRecordCount = std::min(FFilterBitmap.TotalBitsSet(), TableRecordCount);
   } else {
-    FFilterBitmap.SetBits();
+    SetEveryRecord(PhysicalRecordsUsed);
     FFilterRecordCount = TableRecordCount;
   }
 }
@@ -39,10 +68,13 @@ void TKSDBRecordSet::UpdateRecord(int32_t RecordNumber, bool InRange, bool Range
     FRangeBitmap.SetBitCount(RecordNumber);
   }
   if (!RangeInEffect) {
+    if (FEveryThrough >= 0 && RecordNumber == FEveryThrough + 1) ++FEveryThrough;
+    else if (RecordNumber > FEveryThrough) FEveryThrough = -1;
     FFilterBitmap.SetBit(RecordNumber);
     FFilterRecordCount = TableRecordCount;
     return;
   }
+  FEveryThrough = -1;
   if (InRange) {
     FRangeBitmap.SetBit(RecordNumber);
     FFilterBitmap.SetBit(RecordNumber);
@@ -55,6 +87,7 @@ void TKSDBRecordSet::UpdateRecord(int32_t RecordNumber, bool InRange, bool Range
 
 void TKSDBRecordSet::RemoveRecord(int32_t RecordNumber, int32_t TableRecordCount) {
   if (RecordNumber < 1 || RecordNumber > FFilterBitmap.BitCount()) return;
+  if (RecordNumber <= FEveryThrough) FEveryThrough = -1;
   FFilterBitmap.ClearBit(RecordNumber);
   if (RecordNumber <= FRangeBitmap.BitCount()) FRangeBitmap.ClearBit(RecordNumber);
   FFilterRecordCount = std::min(FFilterBitmap.TotalBitsSet(), TableRecordCount);

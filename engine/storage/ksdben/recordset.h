@@ -39,7 +39,21 @@ class TKSDBRecordSet {
 
   const TKSDBSparseBitmap& FilterBitmap() const { return FFilterBitmap; }
   // The filter engine builds the sets and the count itself.
-  TKSDBSparseBitmap& MutableFilterBitmap() { return FFilterBitmap; }
+  TKSDBSparseBitmap& MutableFilterBitmap() {
+    FEveryThrough = -1;
+    return FFilterBitmap;
+  }
+  // The combined set's universe; its members stay as they are.
+  void SetFilterBitCount(int32_t Value) { FFilterBitmap.SetBitCount(Value); }
+  // The combined set about to be rebuilt whole (by Assign): its members are
+  // left undefined.  A set of every record is kept aside first, so that
+  // SetEveryRecord can take it back.
+  TKSDBSparseBitmap& RebuildFilterBitmap();
+  // The combined set becomes every record number 1..PhysicalRecordsUsed.  A
+  // set of every record that is current or kept aside is grown by the
+  // records added since instead of being set again bit by bit, so that an
+  // append, or a filter dropped, costs what the table gained, not its size.
+  void SetEveryRecord(int32_t PhysicalRecordsUsed);
   TKSDBSparseBitmap& MutableRangeBitmap() { return FRangeBitmap; }
   void SetFilterRecordCount(int32_t Value) { FFilterRecordCount = Value; }
   const TKSDBSparseBitmap& RangeBitmap() const { return FRangeBitmap; }
@@ -56,6 +70,12 @@ class TKSDBRecordSet {
   TKSDBSparseBitmap FFilterBitmap;
   TKSDBSparseBitmap FRangeBitmap;
   int32_t FFilterRecordCount = 0;
+  // When 0 or more, FFilterBitmap holds exactly the numbers 1..FEveryThrough.
+  int32_t FEveryThrough = -1;
+  // A set of every record 1..FSpareThrough kept aside while filters or a
+  // range make the combined set (FSpareThrough -1: none kept).
+  TKSDBSparseBitmap FSpareEvery;
+  int32_t FSpareThrough = -1;
 };
 
 }  // namespace ksdb

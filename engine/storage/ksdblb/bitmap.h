@@ -219,6 +219,8 @@ class TKSDBSparseBitmap : public TKSDBBaseObject {
   void SetBits();
   // BitCount and members copied.
   void Assign(const TKSDBSparseBitmap& Source);
+  // BitCount and members exchanged with Other's, in constant time.
+  void Swap(TKSDBSparseBitmap& Other) noexcept;
 
  private:
   int32_t FBitCount = 0;

@@ -2,6 +2,7 @@
 // numbers.
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "engine/storage/ksdblb/bitmap.h"
 
@@ -520,6 +521,11 @@ void TKSDBSparseBitmap::Assign(const TKSDBSparseBitmap& Source) {
   if (FRootNode->Level() != Source.FRootNode->Level())
     FRootNode = std::make_unique<TKSDBSparseBitmapNode>(nullptr, Source.FRootNode->Level(), FRootNode->Minimal());
   FRootNode->Assign(*Source.FRootNode);
+}
+
+void TKSDBSparseBitmap::Swap(TKSDBSparseBitmap& Other) noexcept {
+  std::swap(FBitCount, Other.FBitCount);
+  std::swap(FRootNode, Other.FRootNode);
 }
 
 }  // namespace ksdb

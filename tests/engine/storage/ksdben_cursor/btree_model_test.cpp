@@ -231,6 +231,67 @@ TEST(BTreeModelTest, RandomChangesAgreeWithTheModel) {
   EXPECT_EQ(freePages, t.Index->IOBlocksUsed());
 }
 
+// A check that finds a key absent keeps its path for the insert of the key
+// that follows.  Whatever another cursor changed in between (the leaf split
+// under new neighbours, its neighbours gone, the tree a level deeper, the
+// key itself inserted), the check and the insert still find what a search
+// finds: the keys stay in order and the pages' structure holds.
+TEST(BTreeModelTest, AKeysCheckedPathSurvivesOtherCursorsChanges) {
+  enum Change { kNeighbours, kNeighboursGone, kDeeper, kKeyItself };
+  for (Change change : {kNeighbours, kNeighboursGone, kDeeper, kKeyItself}) {
+    SCOPED_TRACE("change " + std::to_string(change));
+    TTreeTable t("Hinted", 1024);
+    BTreeModel m(t);
+    TTreeIndex& ix = t.Indexes[0];
+    TKSDBBTree other(t.Index.get(), nullptr, &ix.Props, ix.Keys.get());
+    other.SetIndexPos(0);
+    other.TotalRecordCount = [&t] { return t.RecordTotal; };
+    std::set<int32_t> ids;
+    auto keyOf = [&](int32_t id) { return m.Key(0, {id, "", 0}); };
+    auto insert = [&](TKSDBBTree& tree, int32_t id) {
+      t.EnsureRecords(id);
+      std::vector<uint8_t> key = keyOf(id);
+      ASSERT_FALSE(tree.IndexKeyExists(key.data())) << id;
+      tree.InsertIndexKey(key.data(), id);
+      ids.insert(id);
+    };
+    // Two levels: a root over some twenty leaves.
+    for (int32_t id = 10; id <= 20000; id += 10) insert(*ix.Tree, id);
+
+    const int32_t hinted = 10005;
+    std::vector<uint8_t> key = keyOf(hinted);
+    ASSERT_FALSE(ix.Tree->IndexKeyExists(key.data()));
+    if (change == kNeighbours) {
+      for (int32_t id = 9901; id <= 10099; ++id) {
+        if (id % 10 != 0 && id != hinted) insert(other, id);
+      }
+    } else if (change == kNeighboursGone) {
+      for (int32_t id : {10000, 10010}) {
+        std::vector<uint8_t> gone = keyOf(id);
+        other.DeleteIndexKey(gone.data());
+        ids.erase(id);
+      }
+    } else if (change == kDeeper) {
+      for (int32_t id = 20001; id <= 40000; ++id) insert(other, id);
+    } else {
+      insert(other, hinted);
+    }
+    t.RecordTotal = static_cast<int32_t>(ids.size());
+    if (change == kKeyItself) {
+      EXPECT_TRUE(ix.Tree->IndexKeyExists(key.data()));
+    } else {
+      // The insert follows the stale path, no check in between.
+      ix.Tree->InsertIndexKey(key.data(), hinted);
+      ids.insert(hinted);
+      t.RecordTotal = static_cast<int32_t>(ids.size());
+    }
+    ix.Tree->ClearRange();
+    ix.Tree->CalcRangeSequenceNumbers();
+    EXPECT_EQ(Forward(*ix.Tree), std::vector<int32_t>(ids.begin(), ids.end()));
+    EXPECT_TRUE(ix.Tree->VerifyIndexPage(t.Index->GetRootPageNumber(0), nullptr, t.RecordTotal));
+  }
+}
+
 // Inserts made through other cursors split the page a cursor stands on; its
 // next step still reaches the next key in order.
 TEST(BTreeModelTest, StepsAfterAnotherCursorSplitThePage) {
