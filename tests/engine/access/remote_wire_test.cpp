@@ -606,8 +606,9 @@ TEST_F(RemoteTest, BadReplies) {
       {"an 8-byte database ID", {WireBytes<uint64_t>(3), std::string(1, '\0')}},
       {"a 4-byte read-only flag", {WireBytes<uint32_t>(3), WireBytes<uint32_t>(1)}},
   };
-  for (const auto& [name, items] : openReplies) {
-    SCOPED_TRACE(name);
+  for (const auto& reply : openReplies) {
+    SCOPED_TRACE(reply.first);
+    const std::vector<std::string>& items = reply.second;
     ScriptedPeer peer([&](PeerSide& p) {
       p.Handshake();
       p.Expect(60);
