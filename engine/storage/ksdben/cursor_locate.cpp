@@ -1,9 +1,9 @@
 // Locating a record by the values of some of its fields: through an index
-// that starts with those fields when one serves; else through one that
-// starts with their leading part, the rest compared on each record of that
-// part; otherwise through a temporary filter of equality comparisons.  Every
-// way the cursor keeps its active index, and a search that finds nothing
-// leaves it where it stood.
+// that starts with those fields when one serves; else through the active
+// index when it starts with their leading part, the rest compared on each
+// record of that part; otherwise through a temporary filter of equality
+// comparisons.  Every way the cursor keeps its active index, and a search
+// that finds nothing leaves it where it stood.
 #include <array>
 #include <cstring>
 #include <vector>
@@ -150,14 +150,14 @@ bool TKSDBCursor::Locate(int32_t NumberOfFields, const uint16_t* Fields, const u
   if (byIndex) {
     found = LocateByIndex(slot, NumberOfFields, RecordBuffer, LastPartialLength);
   } else {
-    // The longest leading part an index serves, when every field after it
-    // can be compared on the record.
+    // The longest leading part the active index serves, when every field
+    // after it can be compared on the record.  Only the active order's tree
+    // is walked: it is the one kept in step with the table as it is read.
     int leading = 0;
     for (int32_t part = NumberOfFields - 1; part >= 1 && leading == 0; --part) {
       if (!ComparedOnRecord(GetPhysicalFieldDefinition(Fields[part]), RecordBuffer)) break;
-      if (IndexAvailableForFields(part, Fields, IsCaseInsensitive, false, slot) &&
-          (!RangeInEffect() || slot == IndexPos()))
-        leading = LocateByLeadingIndex(slot, part, NumberOfFields, Fields, RecordBuffer);
+      if (IndexAvailableForFields(part, Fields, IsCaseInsensitive, false, slot) && slot == IndexPos())
+        leading = LocateByLeadingIndex(part, NumberOfFields, Fields, RecordBuffer);
     }
     found = leading > 0 ||
             (leading == 0 && LocateByFilter(NumberOfFields, Fields, RecordBuffer, IsCaseInsensitive, LastPartialLength));
@@ -215,63 +215,34 @@ bool TKSDBCursor::LocateByIndex(int32_t Slot, int32_t NumberOfFields, const uint
   return RecordCount() > 0 && GetRecordNo(FCurrentRecord.data()) == foundRecord;
 }
 
-// 1 when found, -1 when no record matches, 0 when the filter must decide:
-// the leading part holds too many records, or (the index not being the
-// active one) more than one matches, and the filter's first in the active
-// order is the one found.
-int TKSDBCursor::LocateByLeadingIndex(int32_t Slot, int32_t LeadingFields, int32_t NumberOfFields,
-                                      const uint16_t* Fields, const uint8_t* RecordBuffer) {
-  const int32_t previous = IndexPos();
-  int matches = 0;
-  int32_t foundRecord = 0;
-  bool decided = true;
-  {
-    TOnExit back{[&] { SelectIndex(previous); }};
-    SelectIndex(Slot);
-    if (!FIndexNavigator->Find(false, RecordBuffer, LeadingFields, false, 0)) return -1;
-    RefreshCurrentRecord(KSDB_DIRECTION_NONE);
-    VerifyCurrentRecord(KSDB_DIRECTION_NONE);
-    const TKSDBKeyProperties& p = FIndexNavigator->KeyProperties();
-    const TKSDBIndexKeys& keys = FIndexNavigator->Keys();
-    const int32_t length = LeadingFields <= p.FKeyFieldCount - 1 || !p.FKeyUnique
-                               ? keys.CompareLength(LeadingFields, 0)
-                               : p.FKeySize;
-    std::array<uint8_t, KSDB_MAX_KEY_SIZE> wanted, current;  // keys fill what is compared
-    keys.GetKeyValues(RecordBuffer, wanted.data());
-    for (int32_t walked = 0;; ++walked) {
-      if (IsEOF() || RecordCount() == 0 || FCurrentRecord[0] == KSDB_RECORD_FREE) break;
-      keys.GetKeyValues(FCurrentRecord.data(), current.data());
-      if (keys.CompareKeyBuffers(current.data(), wanted.data(), length) != 0) break;
-      bool same = true;
-      for (int32_t k = LeadingFields; k < NumberOfFields && same; ++k)
-        same = SameValue(*GetPhysicalFieldDefinition(Fields[k]), RecordBuffer, FCurrentRecord.data());
-      if (same && ++matches == 1) foundRecord = GetRecordNo(FCurrentRecord.data());
-      // In the active order the first match is the one found.
-      if (same && Slot == previous) break;
-      if (matches > 1 || walked >= kLeadingCandidates) {
-        decided = false;
-        break;
-      }
-      MoveBy(1);
-      RefreshCurrentRecord(KSDB_DIRECTION_FORWARD);
-      VerifyCurrentRecord(KSDB_DIRECTION_FORWARD);
-    }
-    if (!decided) return 0;
-    if (matches == 0) return -1;
-    if (Slot == previous) return 1;
-    // The walk went on past the match: the cursor stands on it again.
-    SetCurrentRecord(foundRecord);
-  }
-  // The order that was active stands on the record found, through its own
-  // key of that record.
-  if (TKSDBBTree* tree = ActiveTree()) {
-    std::array<uint8_t, KSDB_MAX_KEY_SIZE> key;
-    FIndexNavigator->Keys().GetKeyValues(FCurrentRecord.data(), key.data());
-    tree->SeekKey(key.data(), true);
-  }
+// Over the active index: 1 when found, -1 when no record matches, 0 when
+// the leading part holds too many records and the filter decides.
+int TKSDBCursor::LocateByLeadingIndex(int32_t LeadingFields, int32_t NumberOfFields, const uint16_t* Fields,
+                                      const uint8_t* RecordBuffer) {
+  if (!FIndexNavigator->Find(false, RecordBuffer, LeadingFields, false, 0)) return -1;
   RefreshCurrentRecord(KSDB_DIRECTION_NONE);
   VerifyCurrentRecord(KSDB_DIRECTION_NONE);
-  return RecordCount() > 0 && GetRecordNo(FCurrentRecord.data()) == foundRecord ? 1 : -1;
+  const TKSDBKeyProperties& p = FIndexNavigator->KeyProperties();
+  const TKSDBIndexKeys& keys = FIndexNavigator->Keys();
+  const int32_t length =
+      LeadingFields <= p.FKeyFieldCount - 1 || !p.FKeyUnique ? keys.CompareLength(LeadingFields, 0) : p.FKeySize;
+  std::array<uint8_t, KSDB_MAX_KEY_SIZE> wanted, current;  // keys fill what is compared
+  keys.GetKeyValues(RecordBuffer, wanted.data());
+  for (int32_t walked = 0;; ++walked) {
+    // The records the checks leave, in the active order, while they carry
+    // the searched leading part: the first whose other fields match.
+    if (IsEOF() || RecordCount() == 0 || FCurrentRecord[0] == KSDB_RECORD_FREE) return -1;
+    keys.GetKeyValues(FCurrentRecord.data(), current.data());
+    if (keys.CompareKeyBuffers(current.data(), wanted.data(), length) != 0) return -1;
+    bool same = true;
+    for (int32_t k = LeadingFields; k < NumberOfFields && same; ++k)
+      same = SameValue(*GetPhysicalFieldDefinition(Fields[k]), RecordBuffer, FCurrentRecord.data());
+    if (same) return 1;
+    if (walked >= kLeadingCandidates) return 0;
+    MoveBy(1);
+    RefreshCurrentRecord(KSDB_DIRECTION_FORWARD);
+    VerifyCurrentRecord(KSDB_DIRECTION_FORWARD);
+  }
 }
 
 bool TKSDBCursor::LocateByFilter(int32_t NumberOfFields, const uint16_t* Fields, const uint8_t* RecordBuffer,
