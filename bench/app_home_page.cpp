@@ -65,19 +65,22 @@ void AddAttendance(const std::string& folder) {
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  ks::qt::TQtHost host(argc, argv);
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("ks-bench-home-page-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir / "config");
+  kbench::UseOffscreenScreen(dir);
+  ks::qt::TQtHost host(argc, argv);
+  kbench::TStepDeadline steps("bench_app_home_page", dir.string());
   setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
   const std::string data = (dir / "Data").string();
   ks::TDataFolderSource source = ks::DefaultDataFolderSource();
   source.Members = kMembers;
   Clock::time_point t0 = Clock::now();
+  steps.Step("build the DATA folder", 0, 3600);
   ks::BuildDataFolder(data, source);
   std::printf("the folder of %d members built in %.0f ms\n", kMembers, Ms(Clock::now() - t0));
   t0 = Clock::now();
+  steps.Step("add the session rows", 0, 600);
   AddAttendance(data);
   std::printf("their session rows added in %.0f ms\n", Ms(Clock::now() - t0));
 
@@ -86,6 +89,7 @@ int main(int argc, char** argv) {
     // Every run but the first finds the figures recounted; flag them again
     // so each start does the same work.
     if (run > 0) {
+      steps.Step("flag the club dates again");
       ksdb::TKSDBDatabase db(nullptr);
       db.SetDatabaseName("Flag");
       db.SetDirectory(data);
@@ -96,10 +100,11 @@ int main(int argc, char** argv) {
       flag.ExecSQL();
       db.Close();
     }
-    const kbench::TQtStartTimes times = kbench::RunProgramToMainWindow(dir, [&](ks::TFormMain* main) {
+    const kbench::TQtStartTimes times = kbench::RunProgramToMainWindow("bench_app_home_page", steps, dir, [&](ks::TFormMain* main) {
       // A club-date change: the next date of the header's list.
       ks::TComboBox* dates = main->cxComboBoxCurrentClubDate;
       const int next = std::min(dates->ItemIndex() + 1, dates->Items.Count() - 1);
+      steps.Step("change the club date");
       Clock::time_point t = Clock::now();
       ks::Application->Dispatch(dates, [&] { dates->UserSelect(next); });
       change.push_back(Ms(Clock::now() - t));
@@ -108,18 +113,24 @@ int main(int argc, char** argv) {
       flag.SetDatabaseName(ks::RavirDatabaseName);
       flag.SetSQL("update Club_Session set NeedsToBeUpdated = True where Club_Year = '2026-2027'");
       flag.ExecSQL();
+      steps.Step("recount the flagged club dates");
       t = Clock::now();
       main->UpdateClubSessionAttendance();
       recount.push_back(Ms(Clock::now() - t));
+      steps.Step("open the birthdays");
       t = Clock::now();
       main->OpenBirthdays();
       birthdays.push_back(Ms(Clock::now() - t));
+      steps.Step("fill the calendar grid");
       t = Clock::now();
       main->OpenClubSessionQuery();
       main->cxGridSessionsTV1->ApplyBestFit();
       grid.push_back(Ms(Clock::now() - t));
-      ks::qt::AnswerNextMessageBoxYes();
-      main->Close();
+      // Ends as the close handler does, without the close query's
+      // question, which the watch would take for a box nobody answers.
+      steps.Step("end the program");
+      main->LogoutUser();
+      main->EndRunningProgram();
     });
     if (!times.ReachedMainWindow) {
       std::fprintf(stderr, "run %d did not reach the main window\n", run + 1);
@@ -130,6 +141,7 @@ int main(int argc, char** argv) {
                 "birthdays %.1f ms, calendar grid %.1f ms)\n",
                 run + 1, toMain.back(), change.back(), recount.back(), birthdays.back(), grid.back());
   }
+  steps.Step("report");
   std::printf("median over %d runs (%d members): entry to main window %.1f ms (aim: under 1000 ms), club-date "
               "change %.1f ms (aim: under 200 ms); alone: recount of every club date %.1f ms, birthdays query "
               "%.1f ms, calendar grid fill %.1f ms\n",

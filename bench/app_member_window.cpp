@@ -72,9 +72,9 @@ ks::TFormMember* OpenedWindow(ks::TFormManager& manager) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   const int members = argc > 2 ? std::max(10, std::atoi(argv[2])) : 5000;
-  kbench::PrepareQtBench();
-  ks::qt::TQtHost host(argc, argv);
   const kbench::TScratchFolder scratch("ks-bench-member-window");
+  kbench::PrepareQtBench(scratch);
+  ks::qt::TQtHost host(argc, argv);
   const ks::TTempFilesInMemory buildTemp("ks-bench");
   const std::string data = scratch.Data();
   kbench::TStepDeadline step("bench_app_member_window", std::filesystem::path(data).parent_path().string());

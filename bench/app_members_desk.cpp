@@ -82,12 +82,15 @@ void Click(ks::TButton* aButton) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  kbench::PrepareQtBench();
-  ks::qt::TQtHost host(argc, argv);
   const kbench::TScratchFolder scratch("ks-bench-members-desk");
+  kbench::PrepareQtBench(scratch);
+  ks::qt::TQtHost host(argc, argv);
+  kbench::TStepDeadline steps("bench_app_members_desk", scratch.Dir().string());
+  steps.Step("build the sample folder", 0, 3600);
   const std::string data = kbench::QtBenchDataFolder(argc, argv, 2, scratch, kMembers);
   kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
   kbench::StartQtBenchProgram(program, data);
+  steps.Step("set up the households");
   ks::TMainWindowRoutines routines;
   ks::TFormManager manager;
   ks::SetFormManager(&manager);
@@ -161,6 +164,7 @@ int main(int argc, char** argv) {
       lit;
   for (size_t run = 0; run < chosen.size(); ++run) {
     const int32_t household = chosen[run];
+    steps.Step("open and drive the desk's windows", household);
     // The registration window and a tick of its first unregistered clubber.
     regOpen.push_back(Timed([&] { manager.OpenForm(ks::RegistrationFormClass, household); }));
     auto* reg = Newest<ks::TFormRegistration>(manager);
@@ -255,6 +259,7 @@ int main(int argc, char** argv) {
     std::printf("run %zu: registration %.0f ms, tick %.0f ms, visitor save %.0f ms\n", run + 1, regOpen.back(),
                 regTick.empty() ? 0.0 : regTick.back(), visitorSave.empty() ? 0.0 : visitorSave.back());
   }
+  steps.Step("report");
   kbench::ReportMedian("registration window opened to shown", regOpen, "aim under 300 ms");
   kbench::ReportMedian("a Register tick to the row shown again", regTick, "aim under 150 ms");
   kbench::ReportMedian("contacts editor opened to shown", phoneOpen, "aim under 100 ms");

@@ -109,14 +109,18 @@ double StatementAlone(const std::string& aSql) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  kbench::PrepareQtBench();
-  ks::qt::TQtHost host(argc, argv);
   const kbench::TScratchFolder scratch("ks-bench-people-lists");
+  kbench::PrepareQtBench(scratch);
+  ks::qt::TQtHost host(argc, argv);
+  kbench::TStepDeadline steps("bench_app_people_lists", scratch.Dir().string());
+  steps.Step("build the sample folder", 0, 3600);
   const std::string data = kbench::QtBenchDataFolder(argc, argv, 2, scratch, kMembers);
   Clock::time_point t0;
 
   ks::TApplication app(ks::qt::MakeQtBackend());
   kbench::ExitOnException(app);
+  steps.Step("open the data modules");
+  const kbench::TUnexpectedModalWatch boxes("bench_app_people_lists", steps);
   ks::RegisterEmbeddedLayouts();
   ks::RegisterProgramComponentClasses();
   auto* dm0 = new ks::TDM0(ks::Application);
@@ -141,11 +145,13 @@ int main(int argc, char** argv) {
 
   std::vector<double> fill, statement, key, search, calculations, leaders, households;
   for (int run = 0; run < runs; ++run) {
+    steps.Step("fill the clubber list", run + 1);
     fill.push_back(Dock(manager, shell, "TabSheetClubbers"));
     std::printf("run %d: clubber list %.0f ms\n", run + 1, fill.back());
     auto* list = dynamic_cast<ks::TFormClubberList*>(manager.FormsWithList(8));
     if (run == 0) std::printf("%d clubbers shown\n", list->View()->RowCount());
     statement.push_back(StatementAlone(list->ListQuery()->SQL().Text()));
+    steps.Step("search the clubber list", run + 1);
     // A keystroke: the text stored, the edit shown again.
     list->editSearch->SetText("s");
     ks::TKey k = 'S';
@@ -163,13 +169,16 @@ int main(int argc, char** argv) {
     list->editSearch->OnKeyUp(list->editSearch, k, 0);
     std::printf("run %d: search %.0f ms\n", run + 1, search.back());
     Close(manager, 8);
+    steps.Step("fill the leader list", run + 1);
     leaders.push_back(Dock(manager, shell, "TabSheetLeadersLeaders"));
     Close(manager, 9);
+    steps.Step("fill the household list", run + 1);
     households.push_back(Dock(manager, shell, "TabSheetHouseholds"));
     std::printf("run %d: leader list %.0f ms, household list %.0f ms\n", run + 1, leaders.back(), households.back());
     Close(manager, 10);
   }
   // "Calculations:" "On" once: it takes minutes over this folder.
+  steps.Step("turn the calculations on", 0, 3600);
   Dock(manager, shell, "TabSheetClubbers");
   if (auto* list = dynamic_cast<ks::TFormClubberList*>(manager.FormsWithList(8))) {
     t0 = Clock::now();
@@ -178,6 +187,7 @@ int main(int argc, char** argv) {
     calculations.push_back(Ms(Clock::now() - t0));
     Close(manager, 8);
   }
+  steps.Step("report");
   kbench::ReportMedian("clubber list filled to shown", fill, "aim under 300 ms");
   kbench::ReportMedian("  of which the statement (open and walk)", statement, "for the record");
   std::printf("%-46s median %7.1f ms\n", "  of which the grid and the window", Median(fill) - Median(statement));

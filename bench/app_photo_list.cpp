@@ -64,14 +64,17 @@ void AddPhoto(int32_t aPerson, const std::vector<uint8_t>& aBytes) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   const int members = argc > 2 ? std::max(10, std::atoi(argv[2])) : 5000;
-  kbench::PrepareQtBench();
-  ks::qt::TQtHost host(argc, argv);
   const kbench::TScratchFolder scratch("ks-bench-photo-list");
+  kbench::PrepareQtBench(scratch);
+  ks::qt::TQtHost host(argc, argv);
+  kbench::TStepDeadline steps("bench_app_photo_list", scratch.Dir().string());
+  steps.Step("build the sample folder", 0, 3600);
   const ks::TTempFilesInMemory buildTemp("ks-bench");
   const std::string data = scratch.Data();
   kbench::BuildSampleFolder(data, members);
   kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
   kbench::StartQtBenchProgram(program, data);
+  const kbench::TUnexpectedModalWatch boxes("bench_app_photo_list", steps);
   ks::TMainWindowRoutines routines;
   ks::TFormManager manager;
   ks::SetFormManager(&manager);
@@ -86,6 +89,7 @@ int main(int argc, char** argv) {
   std::vector<double> open, resize;
   for (int round = 0; round < rounds && round < static_cast<int>(clubbers.size()); ++round) {
     const int32_t id = member(round);
+    steps.Step("open the photo list", id);
     AddPhoto(id, photo);
     auto t = Clock::now();
     auto* list = ks::MakeForm<ks::TFormPhotoList>(ks::Application);
@@ -94,6 +98,7 @@ int main(int argc, char** argv) {
     ks::Application->ProcessMessages();
     ks::qt::TurnEventLoop();
     open.push_back(Ms(Clock::now() - t));
+    steps.Step("resize the photo", id);
     t = Clock::now();
     const auto result = list->ResizeToStandard(list->tblPhoto);
     resize.push_back(Ms(Clock::now() - t));
@@ -101,9 +106,11 @@ int main(int argc, char** argv) {
       std::printf("member %d: the photo was not resized\n", id);
       return 1;
     }
+    steps.Step("close the photo list", id);
     list->ActionClose->Execute();
     ks::Application->ProcessMessages();
   }
+  steps.Step("report");
   std::printf("open the photo list on a member:   %.1f ms\n", Median(open));
   std::printf("resize one 1536 x 2048 photo:      %.1f ms\n", Median(resize));
   ks::SetFormManager(nullptr);

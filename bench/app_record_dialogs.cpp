@@ -94,12 +94,15 @@ struct TTimes {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  kbench::PrepareQtBench();
-  ks::qt::TQtHost host(argc, argv);
   const kbench::TScratchFolder scratch("ks-bench-record-dialogs");
+  kbench::PrepareQtBench(scratch);
+  ks::qt::TQtHost host(argc, argv);
+  kbench::TStepDeadline steps("bench_app_record_dialogs", scratch.Dir().string());
+  steps.Step("build the sample folder", 0, 3600);
   const std::string data = kbench::QtBenchDataFolder(argc, argv, 2, scratch, 5000);
   kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
   kbench::StartQtBenchProgram(program, data);
+  steps.Step("add the rows", 0, 600);
   AddRows();
   ks::TMainWindowRoutines routines;
   ks::TFormManager manager;
@@ -193,6 +196,7 @@ int main(int argc, char** argv) {
         clicked = Clock::now();
         click(d);
       };
+      steps.Step("show a dialog on a new row", c.Person);
       start = Clock::now();
       if (!c.Show(0, c.Person)) std::fprintf(stderr, "%s: a new row was not saved\n", c.Name);
       const Clock::time_point closed = Clock::now();
@@ -210,6 +214,7 @@ int main(int argc, char** argv) {
         clicked = Clock::now();
         click(d);
       };
+      steps.Step("show a dialog on an existing row", c.Person);
       start = Clock::now();
       c.Show(id, c.Person);
       const Clock::time_point closed2 = Clock::now();
@@ -220,6 +225,7 @@ int main(int argc, char** argv) {
     std::printf("%-9s new: shown %7.1f ms, saved %7.1f ms   existing: shown %7.1f ms, saved %7.1f ms\n", c.Name,
                 Median(t.NewShown), Median(t.NewSaved), Median(t.OldShown), Median(t.OldSaved));
   }
+  steps.Step("report");
   std::printf("member box fill (%d rows): %.1f ms\n",
               static_cast<int>(kbench::IDs("select Person_ID from Person").size()), Median(fills));
   driver.SetEnabled(false);

@@ -25,6 +25,7 @@ class TScratchFolder {
   TScratchFolder(const TScratchFolder&) = delete;
   TScratchFolder& operator=(const TScratchFolder&) = delete;
 
+  const std::filesystem::path& Dir() const { return FDir; }
   std::string Data() const { return (FDir / "Data").string(); }
 
  private:

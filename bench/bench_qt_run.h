@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,11 +26,28 @@
 
 namespace kbench {
 
-// Before the Qt host: offscreen unless a display is set, and each printed
-// line out at once.
-inline void PrepareQtBench() {
+// The offscreen platform, unless QT_QPA_PLATFORM names another, with a
+// 1280 x 1024 screen described in aFolder: the platform's own screen is
+// 800 x 600, on which the program's start stops at the small-screen notice
+// and a window lays out as on no user's desktop.  Before the Qt host.
+inline void UseOffscreenScreen(const std::filesystem::path& aFolder) {
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  if (chosen != nullptr && *chosen != 0 && std::string(chosen) != "offscreen") return;
+  const std::string config = (aFolder / "screen.json").string();
+  if (FILE* f = std::fopen(config.c_str(), "w")) {
+    std::fputs("{\"screens\": [{\"name\": \"OffscreenScreen\", \"x\": 0, \"y\": 0, \"width\": 1280, \"height\": 1024, "
+               "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}",
+               f);
+    std::fclose(f);
+  }
+  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+}
+
+// Before the Qt host: the offscreen screen (its description in the run's
+// scratch folder), and each printed line out at once.
+inline void PrepareQtBench(const TScratchFolder& aScratch) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  UseOffscreenScreen(aScratch.Dir());
 }
 
 // One figure line: the median of the times and the aim.
@@ -129,11 +147,15 @@ class TStepDeadline {
 // that the bench does not drive: under Qt nobody would answer it and the
 // run would wait for ever.  The check runs from a timer, which the box's own
 // event loop turns.
+// aDriven names the modal windows the bench answers itself (a login it
+// types into).
 class TUnexpectedModalWatch {
  public:
-  TUnexpectedModalWatch(const char* aBench, const TStepDeadline& aSteps) : timer_(nullptr) {
+  TUnexpectedModalWatch(const char* aBench, const TStepDeadline& aSteps,
+                        std::function<bool(const ks::TForm&)> aDriven = nullptr)
+      : timer_(nullptr) {
     timer_.SetInterval(20);
-    timer_.OnTimer = [aBench, &aSteps](ks::TPersistent*) {
+    timer_.OnTimer = [aBench, &aSteps, driven = std::move(aDriven)](ks::TPersistent*) {
       const std::string box = ks::qt::AnswerMessageBox();
       if (!box.empty()) {
         std::printf("%s: at the step %s, stopped at a box nobody answers: %.300s\n", aBench,
@@ -141,7 +163,7 @@ class TUnexpectedModalWatch {
         aSteps.Stop(2);
       }
       for (ks::TForm* f : ks::Application->Forms()) {
-        if (f->Visible() && f->IsModal()) {
+        if (f->Visible() && f->IsModal() && !(driven && driven(*f))) {
           std::printf("%s: at the step %s, stopped at a modal window nobody answers: %s \"%s\"\n", aBench,
                       aSteps.Current().c_str(), f->ClassName().c_str(), f->Caption().c_str());
           aSteps.Stop(2);

@@ -57,21 +57,6 @@ void AddMissingAttendance(const std::string& folder) {
   db.Close();
 }
 
-// The offscreen platform's own screen is 800 x 600, on which the start
-// would stop at the small-screen notice: a 1280 x 1024 one instead.
-void UseOffscreenScreen(const std::filesystem::path& dir) {
-  const char* chosen = std::getenv("QT_QPA_PLATFORM");
-  if (chosen != nullptr && *chosen != 0 && std::string(chosen) != "offscreen") return;
-  const std::string config = (dir / "screen.json").string();
-  if (FILE* f = std::fopen(config.c_str(), "w")) {
-    std::fputs("{\"screens\": [{\"name\": \"OffscreenScreen\", \"x\": 0, \"y\": 0, \"width\": 1280, \"height\": 1024, "
-               "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}",
-               f);
-    std::fclose(f);
-  }
-  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,13 +64,15 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("ks-bench-startup-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir / "config");
-  UseOffscreenScreen(dir);
+  kbench::UseOffscreenScreen(dir);
   ks::qt::TQtHost host(argc, argv);
+  kbench::TStepDeadline steps("bench_startup", dir.string());
   setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
   const std::string data = (dir / "Data").string();
   ks::TDataFolderSource source = ks::DefaultDataFolderSource();
   source.Members = kMembers;
   std::printf("building the DATA folder with %d members...\n", kMembers);
+  steps.Step("build the DATA folder", 0, 3600);
   ks::BuildDataFolder(data, source);
   ks::AddSampleActivity(data, source.Seed);
   AddMissingAttendance(data);
@@ -93,17 +80,19 @@ int main(int argc, char** argv) {
   std::vector<double> toMain, clubDate;
   for (int run = 0; run < runs; ++run) {
     double dateChoice = -1;
-    const kbench::TQtStartTimes times = kbench::RunProgramToMainWindow(dir, [&](ks::TFormMain* main) {
+    const kbench::TQtStartTimes times = kbench::RunProgramToMainWindow("bench_startup", steps, dir, [&](ks::TFormMain* main) {
       // The club date before the current one, as a user picks it.
       ks::TComboBox* dates = main->cxComboBoxCurrentClubDate;
       const int index = dates->ItemIndex() > 0 ? dates->ItemIndex() - 1 : dates->ItemIndex() + 1;
       if (index >= 0 && index < dates->Items.Count()) {
+        steps.Step("choose a club date");
         const Clock::time_point chosen = Clock::now();
         ks::Application->Dispatch(dates, [dates, index] { dates->UserSelect(index); });
         dateChoice = Ms(Clock::now() - chosen);
       }
       // Ends as the close handler does, without the close query's
       // question, which nobody is there to answer.
+      steps.Step("end the program");
       main->LogoutUser();
       main->EndRunningProgram();
     });
@@ -116,6 +105,7 @@ int main(int argc, char** argv) {
     std::printf("run %d: entry to main window %.1f ms (login typing left out), club-date choice %.1f ms\n", run + 1,
                 toMain.back(), dateChoice);
   }
+  steps.Step("report");
   std::printf("median over %d runs (%d members): entry to main window %.1f ms (aim: under 1000 ms), club-date "
               "choice %.1f ms (aim: under 200 ms)\n",
               runs, kMembers, Median(toMain), clubDate.empty() ? -1.0 : Median(clubDate));

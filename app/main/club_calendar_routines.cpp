@@ -9,6 +9,7 @@
 #include "app/main/calendar_values.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
+#include "platform/data/fields.h"
 #include "platform/ui/dialogs.h"
 
 namespace ks {
@@ -277,6 +278,18 @@ std::string TClubCalendarRoutines::GetClubNameForClubber(int32_t aPerson_ID, con
 std::string TClubCalendarRoutines::GetPrimaryClubNameForMember(int32_t aPerson_ID) {
   const std::string year = RunningNewYearSetup ? NYS_Club_Year : CurrentClubYear();
   return RoleClubName("Person_ID;Club_Year;IsPrimary", VarArrayOf({aPerson_ID, year, true}));
+}
+
+std::unordered_map<int32_t, std::string> TClubCalendarRoutines::GetPrimaryClubNamesOfMembers() {
+  const std::string year = RunningNewYearSetup ? NYS_Club_Year : CurrentClubYear();
+  TRavirQuery q("select Person_ID, Club_Name from Role where Club_Year = :vClub_Year and IsPrimary = True");
+  q.Str("vClub_Year", year);
+  ksdb::TKSDBQuery& roles = q.Open();
+  TField* person = roles.FieldByName("Person_ID");
+  TField* club = roles.FieldByName("Club_Name");
+  std::unordered_map<int32_t, std::string> names;
+  for (; !roles.Eof(); roles.Next()) names.emplace(person->AsInteger(), club->AsString());
+  return names;
 }
 
 std::string TClubCalendarRoutines::GetClubNameFromPersonSession(int32_t aPerson_ID, TDateTime aClubDate) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "app/main/main_window_state.h"
 #include "platform/runtime/datetime.h"
@@ -79,6 +80,9 @@ class TClubCalendarRoutines : public virtual TMainWindowState {
   // The club of the member's primary role in CurrentClubYear, or in
   // NYS_Club_Year while the new-year set-up runs.
   std::string GetPrimaryClubNameForMember(int32_t aPerson_ID);
+  // The same for every member with such a role, read in one statement: a
+  // list that shows the club on each row looks it up here instead.
+  std::unordered_map<int32_t, std::string> GetPrimaryClubNamesOfMembers();
   static std::string GetClubNameFromPersonSession(int32_t aPerson_ID, TDateTime aClubDate);
 };
 

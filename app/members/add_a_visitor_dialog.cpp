@@ -16,6 +16,7 @@
 #include "app/members/member_small_dialogs.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
+#include "platform/data/fields.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/dialogs.h"
 
@@ -82,10 +83,49 @@ void FillList(TComboBox* aCombo, const std::string& aSql, bool aWithEmpty, std::
     q.Params().Items(i)->SetAsString(name == "vClub_Name" ? aClub : aClubYear);
   }
   q.Open();
+  TField* text = q.Fields().Fields(0);
+  TField* id = aIDs != nullptr ? q.Fields().Fields(1) : nullptr;
+  // The box hears of its items once, not once per item.
+  aCombo->Items.BeginUpdate();
   for (q.First(); !q.Eof(); q.Next()) {
-    aCombo->Items.Add(q.Fields().Fields(0)->AsString());
-    if (aIDs != nullptr) aIDs->push_back(q.Fields().Fields(1)->AsInteger());
+    aCombo->Items.Add(text->AsString());
+    if (id != nullptr) aIDs->push_back(id->AsInteger());
   }
+  aCombo->Items.EndUpdate();
+}
+
+// The guest-of list (every member but the archived) and the clubber list
+// (the clubbers among them, graduates left out), both by filing name, from
+// one walk of the members.
+void FillMemberLists(TComboBox* aGuests, std::vector<int32_t>& aGuestIDs, TComboBox* aClubbers,
+                     std::vector<int32_t>& aClubberIDs) {
+  aGuests->Items.Clear();
+  aClubbers->Items.Clear();
+  aGuestIDs.clear();
+  aClubberIDs.clear();
+  ksdb::TKSDBQuery q(nullptr);
+  q.SetDatabaseName(RavirDatabaseName);
+  q.SetSQL("select Filing_Name, Person_ID, Member_Type, Status from Person where Person_ID > 0 and Status <> "
+           "'Archived' Order by Filing_Name");
+  q.Open();
+  TField* name = q.Fields().Fields(0);
+  TField* person = q.Fields().Fields(1);
+  TField* type = q.Fields().Fields(2);
+  TField* status = q.Fields().Fields(3);
+  aGuests->Items.BeginUpdate();
+  aClubbers->Items.BeginUpdate();
+  for (q.First(); !q.Eof(); q.Next()) {
+    const std::string filing = name->AsString();
+    const int32_t id = person->AsInteger();
+    aGuests->Items.Add(filing);
+    aGuestIDs.push_back(id);
+    if (type->AsString() == "Clubber" && status->AsString() != "Graduated") {
+      aClubbers->Items.Add(filing);
+      aClubberIDs.push_back(id);
+    }
+  }
+  aClubbers->Items.EndUpdate();
+  aGuests->Items.EndUpdate();
 }
 
 std::string OptionText(const char* aField) {
@@ -138,13 +178,7 @@ void TFormAddAVisitorDlg::Created() {
     q.Open();
     for (q.First(); !q.Eof(); q.Next()) cxDBComboBoxState->Items.Add(q.Fields().Fields(0)->AsString());
   }
-  FillList(cxComboBoxIdentifyVisitorAsGuestOf,
-           "select Filing_Name, Person_ID from Person where Person_ID > 0 and Status <> 'Archived' Order by Filing_Name",
-           false, &FGuestIDs.IDs);
-  FillList(cxComboBoxClubberNames,
-           "select Filing_Name, Person_ID from Person where Member_Type = 'Clubber' and Status <> 'Archived' and "
-           "Status <> 'Graduated' and Person_ID > 0 Order by Filing_Name",
-           false, &FClubberIDs.IDs);
+  FillMemberLists(cxComboBoxIdentifyVisitorAsGuestOf, FGuestIDs.IDs, cxComboBoxClubberNames, FClubberIDs.IDs);
   FillList(cxLookupComboBoxHousehold, "select Filing_Name, Household_ID from Household where Household_ID > 0 order by "
            "Filing_Name", false, &FHouseholdIDs.IDs);
   cxDateEditDateVisited->SetDate(CurrentClubDate());

@@ -155,9 +155,10 @@ void TFormHouseholdList::CreateFields() {
   }
   if (tblPerson->FieldCount() == 0) {
     CreateListFields(*tblPerson, {{"vClub_Name", 30}});
-    tblPerson->OnCalcFields = [](TDataSet* d) {
-      if (TMainWindowRoutines* main = FormMain())
-        d->FieldByName("vClub_Name")->SetAsString(main->GetPrimaryClubNameForMember(d->FieldByName("Person_ID")->AsInteger()));
+    tblPerson->OnCalcFields = [this](TDataSet* d) {
+      if (!FPrimaryClubsRead) return;
+      const auto it = FPrimaryClubs.find(d->FieldByName("Person_ID")->AsInteger());
+      d->FieldByName("vClub_Name")->SetAsString(it != FPrimaryClubs.end() ? it->second : std::string());
     };
   }
 }
@@ -175,6 +176,12 @@ void TFormHouseholdList::LoadPrimaryContacts() {
     // The first row of a household, as a lookup would find it.
     for (query->First(); !query->Eof(); query->Next()) values->emplace(household->AsInteger(), shown->AsString());
     query->Close();
+  }
+  FPrimaryClubs.clear();
+  FPrimaryClubsRead = false;
+  if (TMainWindowRoutines* main = FormMain()) {
+    FPrimaryClubs = main->GetPrimaryClubNamesOfMembers();
+    FPrimaryClubsRead = true;
   }
 }
 

@@ -61,8 +61,9 @@ class TFormHouseholdList : public TFormHouseholdListLayout<TFormHouseholdList, T
  private:
   void ApplyStatusFilter();
   void CreateFields();
-  // Reads the households' primary phone and e-mail once: looking each up
-  // in the queries' results per household row cost a scan of them each.
+  // Reads the households' primary phone and e-mail and the members'
+  // primary clubs once: looking each up per row cost a scan of the
+  // queries' results, or a search of the roles, each.
   void LoadPrimaryContacts();
   bool OnMemberRows() const;
 
@@ -76,6 +77,10 @@ class TFormHouseholdList : public TFormHouseholdListLayout<TFormHouseholdList, T
 
   // Household_ID -> Display_As of its first primary phone and e-mail row.
   std::unordered_map<int32_t, std::string> FPrimaryPhones, FPrimaryEmails;
+  // Person_ID -> the club of the member's primary role of the year, read
+  // when the main window is there to tell the year.
+  std::unordered_map<int32_t, std::string> FPrimaryClubs;
+  bool FPrimaryClubsRead = false;
 };
 
 }  // namespace ks

@@ -42,6 +42,8 @@ void TFormPhotoList::Created() {
   FJPEGResized.CompressionQuality = 90;
   CreateListFields(*tblPerson, {{"vClub_Name", 30}, {"vHousehold_Name", 60}});
   tblPerson->OnCalcFields = [this](TDataSet* d) { tblPersonCalcFields(d); };
+  // The clubs are read again on the first row each open calculates.
+  tblPerson->BeforeOpen = [this](TDataSet*) { FPrimaryClubsRead = false; };
   // A photo being edited is kept when another member is chosen.
   tblPerson->BeforeScroll = [this](TDataSet*) { PostPendingPhoto(); };
   tblPhoto->AfterInsert = [this](TDataSet* d) { tblPhotoAfterInsert(d); };
@@ -170,9 +172,15 @@ bool TFormPhotoList::CheckFrame() {
 }
 
 void TFormPhotoList::tblPersonCalcFields(TDataSet* DataSet) {
-  if (TMainWindowRoutines* main = FormMain())
-    DataSet->FieldByName("vClub_Name")
-        ->SetAsString(main->GetPrimaryClubNameForMember(DataSet->FieldByName("Person_ID")->AsInteger()));
+  TMainWindowRoutines* main = FormMain();
+  if (!FPrimaryClubsRead && main != nullptr) {
+    FPrimaryClubs = main->GetPrimaryClubNamesOfMembers();
+    FPrimaryClubsRead = true;
+  }
+  if (main != nullptr) {
+    const auto it = FPrimaryClubs.find(DataSet->FieldByName("Person_ID")->AsInteger());
+    DataSet->FieldByName("vClub_Name")->SetAsString(it != FPrimaryClubs.end() ? it->second : std::string());
+  }
   DataSet->FieldByName("vHousehold_Name")
       ->SetAsString(GetHouseholdFilingName(DataSet->FieldByName("Household_ID")->AsInteger()));
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "app/foundation/component_classes.h"
 #include "app/foundation/form_manager_windows.h"
@@ -117,6 +118,11 @@ class TFormPhotoList : public TFormPhotoListLayout<TFormPhotoList>, public IPhot
   void SaveChanges();
   void SaveAndClose();
 
+  // Person_ID -> the club of the member's primary role of the year, read
+  // once for each open of the member rows (when the main window is there to
+  // tell the year): one statement instead of a search of the roles per row.
+  std::unordered_map<int32_t, std::string> FPrimaryClubs;
+  bool FPrimaryClubsRead = false;
   int32_t FFormPerson_ID = 0;
   // The photo to show first (the member window's choice).
   int32_t FFormAward_ID = 0;

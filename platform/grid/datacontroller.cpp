@@ -37,6 +37,24 @@ std::string ValuesKey(TDataSet* ds, const std::string& names) {
   return key;
 }
 
+std::vector<TField*> FieldsNamed(TDataSet* ds, const std::string& names) {
+  std::vector<TField*> fields;
+  for (const std::string& n : SplitNames(names)) fields.push_back(ds->FindField(n));
+  return fields;
+}
+
+// ValuesKey over fields found before.
+std::string FieldsKey(const std::vector<TField*>& fields) {
+  std::string key;
+  bool first = true;
+  for (TField* f : fields) {
+    if (!first) key += kKeySeparator;
+    first = false;
+    if (f != nullptr) key += f->IsNull() ? std::string("\x01") : f->AsString();
+  }
+  return key;
+}
+
 }  // namespace
 
 // Reports the dataset's data events to the controller.  What counts as
@@ -162,23 +180,34 @@ std::string TGridDataController::CurrentKey() const {
   return KeyOf();
 }
 
-void TGridDataController::ReadRecord(TGridRecord& rec) {
+TGridDataController::TReadPlan TGridDataController::PlanRead() const {
+  TReadPlan plan;
   TDataSet* ds = DataSet();
-  rec.Values.assign(static_cast<size_t>(view_.nextSlot_), Variant::Null());
   for (TGridColumn* c : view_.columns_) {
     if (c->FieldName().empty()) continue;
-    if (TField* f = ds->FindField(c->FieldName())) rec.Values[static_cast<size_t>(c->Slot())] = f->Value();
+    if (TField* f = ds->FindField(c->FieldName())) plan.Columns.emplace_back(static_cast<size_t>(c->Slot()), f);
   }
-  rec.Key = KeyOf();
-  rec.Bookmark = ds->Bookmark();
-  rec.LinkKey.clear();
+  plan.KeyByFields = !KeyFieldNames.empty();
+  if (plan.KeyByFields) plan.Key = FieldsNamed(ds, KeyFieldNames);
   if (TGridLevel* level = view_.Level()) {
     if (level->ParentLevel() != nullptr) {
-      rec.LinkKey = ValuesKey(ds, level->DetailKeyFieldNames);
+      plan.HasLink = true;
+      plan.Link = FieldsNamed(ds, level->DetailKeyFieldNames);
     } else if (!level->Levels().empty()) {
-      rec.LinkKey = ValuesKey(ds, level->Levels().front()->MasterKeyFieldNames);
+      plan.HasLink = true;
+      plan.Link = FieldsNamed(ds, level->Levels().front()->MasterKeyFieldNames);
     }
   }
+  return plan;
+}
+
+void TGridDataController::ReadRecord(TGridRecord& rec, const TReadPlan& plan) {
+  TDataSet* ds = DataSet();
+  rec.Values.assign(static_cast<size_t>(view_.nextSlot_), Variant::Null());
+  for (const auto& [slot, f] : plan.Columns) rec.Values[slot] = f->Value();
+  rec.Bookmark = ds->Bookmark();
+  rec.Key = plan.KeyByFields ? FieldsKey(plan.Key) : std::string(rec.Bookmark.begin(), rec.Bookmark.end());
+  rec.LinkKey = plan.HasLink ? FieldsKey(plan.Link) : std::string();
 }
 
 void TGridDataController::Load() {
@@ -212,10 +241,11 @@ void TGridDataController::Load() {
       ds->BeginReadWalk();
       try {
         TBookmark mark = ds->IsEmpty() ? TBookmark{} : ds->Bookmark();
+        const TReadPlan plan = PlanRead();
         ds->First();
         while (!ds->Eof()) {
           TGridRecord rec;
-          ReadRecord(rec);
+          ReadRecord(rec, plan);
           records_.push_back(std::move(rec));
           ds->Next();
         }
@@ -263,7 +293,7 @@ void TGridDataController::UpdateCurrentRecord() {
   for (TGridColumn* c : view_.columns_)
     if (c->FieldName().empty() && static_cast<size_t>(c->Slot()) < rec.Values.size())
       keep.emplace_back(c->Slot(), rec.Values[static_cast<size_t>(c->Slot())]);
-  ReadRecord(rec);
+  ReadRecord(rec, PlanRead());
   for (const auto& [slot, v] : keep) rec.Values[static_cast<size_t>(slot)] = v;
   // Going into edit or posting an unchanged record changes nothing shown.
   bool same = before.size() == rec.Values.size();

@@ -316,8 +316,19 @@ class TGridDataController {
  private:
   friend class TGridView;
   class Link;
+  // The fields a record is read from, found by name once for a reload
+  // rather than once per record: a column's field by its slot, the key
+  // fields (a null entry: no such field) and the master-detail link's.
+  struct TReadPlan {
+    std::vector<std::pair<size_t, TField*>> Columns;
+    bool KeyByFields = false;
+    std::vector<TField*> Key;
+    bool HasLink = false;
+    std::vector<TField*> Link;
+  };
+  TReadPlan PlanRead() const;
   void Load();
-  void ReadRecord(TGridRecord& rec);
+  void ReadRecord(TGridRecord& rec, const TReadPlan& plan);
   void UpdateCurrentRecord();
   void DataSetScrolled();
   void StructureChanged();

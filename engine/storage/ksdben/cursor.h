@@ -759,8 +759,13 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void WithErrorHook(uint8_t Kind, const uint8_t* RecordBuffer, const std::function<int32_t()>& RecordNumber,
                      const std::function<void()>& Body);
   void AddIndex(const TKSDBIndexDefinition& NewIndexDefinition, bool Primary, bool SuppressKeyViolation);
-  // The two ways of Locate (cursor_locate.cpp).
+  // The ways of Locate (cursor_locate.cpp): by an index over all the
+  // fields, by the active one over their leading part with the rest checked
+  // on each candidate (0 when it leaves the search to the filter), by a
+  // filter.
   bool LocateByIndex(int32_t Slot, int32_t NumberOfFields, const uint8_t* RecordBuffer, int32_t LastPartialLength);
+  int LocateByLeadingIndex(int32_t LeadingFields, int32_t NumberOfFields, const uint16_t* Fields,
+                           const uint8_t* RecordBuffer);
   bool LocateByFilter(int32_t NumberOfFields, const uint16_t* Fields, const uint8_t* RecordBuffer,
                       bool IsCaseInsensitive, int32_t LastPartialLength);
   // Takes a live record out of the table: its keys from each index HoldsKey

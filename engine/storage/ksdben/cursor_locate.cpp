@@ -1,7 +1,9 @@
 // Locating a record by the values of some of its fields: through an index
-// that starts with those fields when one serves, otherwise through a
-// temporary filter of equality comparisons.  Either way the cursor keeps its
-// active index, and a search that finds nothing leaves it where it stood.
+// that starts with those fields when one serves; else through the active
+// index when it starts with their leading part, the rest compared on each
+// record of that part; otherwise through a temporary filter of equality
+// comparisons.  Every way the cursor keeps its active index, and a search
+// that finds nothing leaves it where it stood.
 #include <array>
 #include <cstring>
 #include <vector>
@@ -88,6 +90,49 @@ TKSDBExprToken* FieldComparison(TKSDBCursor& Cursor, const TKSDBFieldDefinition&
   return compare;
 }
 
+// The most records of the leading part that a search by a leading index
+// walks before it leaves the search to a filter.
+constexpr int32_t kLeadingCandidates = 256;
+
+// Whether a field's value compared after the index part can be read from
+// the record as the filter would compare it: a fixed-size value of a type
+// compared whole, not null in the searched record.  Text (case and partial
+// rules, collation), BLOBs, floating values and computed fields are left to
+// the filter.
+bool ComparedOnRecord(const TKSDBFieldDefinition* Field, const uint8_t* Record) {
+  if (Field == nullptr || Field->ExpressionField || KSDBIsPseudoField(Field->FieldNum)) return false;
+  switch (Field->DataType) {
+    case KSDB_TYPE_DATE:
+    case KSDB_TYPE_INTEGER:
+    case KSDB_TYPE_BOOLEAN:
+    case KSDB_TYPE_SMALLINT:
+    case KSDB_TYPE_WORD:
+    case KSDB_TYPE_LARGEINT:
+      return Record[Field->Offset] != 0;
+    default:
+      return false;
+  }
+}
+
+// Whether the candidate record holds the searched record's value of Field
+// (one that ComparedOnRecord accepts): a null there never does.
+bool SameValue(const TKSDBFieldDefinition& Field, const uint8_t* Searched, const uint8_t* Candidate) {
+  if (Candidate[Field.Offset] == 0) return false;
+  const uint8_t* a = Searched + Field.Offset + 1;
+  const uint8_t* b = Candidate + Field.Offset + 1;
+  switch (Field.DataType) {
+    case KSDB_TYPE_BOOLEAN:
+      return (KSDBGetUInt16(a) != 0) == (KSDBGetUInt16(b) != 0);
+    case KSDB_TYPE_SMALLINT:
+    case KSDB_TYPE_WORD:
+      return std::memcmp(a, b, 2) == 0;
+    case KSDB_TYPE_LARGEINT:
+      return std::memcmp(a, b, 8) == 0;
+    default:
+      return std::memcmp(a, b, 4) == 0;
+  }
+}
+
 }  // namespace
 
 bool TKSDBCursor::Locate(int32_t NumberOfFields, const uint16_t* Fields, const uint8_t* RecordBuffer,
@@ -101,9 +146,22 @@ bool TKSDBCursor::Locate(int32_t NumberOfFields, const uint16_t* Fields, const u
   int32_t slot = 0;
   const bool byIndex = IndexAvailableForFields(NumberOfFields, Fields, IsCaseInsensitive, false, slot) &&
                        (!RangeInEffect() || slot == IndexPos());
-  const bool found = byIndex ? LocateByIndex(slot, NumberOfFields, RecordBuffer, LastPartialLength)
-                             : LocateByFilter(NumberOfFields, Fields, RecordBuffer, IsCaseInsensitive,
-                                              LastPartialLength);
+  bool found = false;
+  if (byIndex) {
+    found = LocateByIndex(slot, NumberOfFields, RecordBuffer, LastPartialLength);
+  } else {
+    // The longest leading part the active index serves, when every field
+    // after it can be compared on the record.  Only the active order's tree
+    // is walked: it is the one kept in step with the table as it is read.
+    int leading = 0;
+    for (int32_t part = NumberOfFields - 1; part >= 1 && leading == 0; --part) {
+      if (!ComparedOnRecord(GetPhysicalFieldDefinition(Fields[part]), RecordBuffer)) break;
+      if (IndexAvailableForFields(part, Fields, IsCaseInsensitive, false, slot) && slot == IndexPos())
+        leading = LocateByLeadingIndex(part, NumberOfFields, Fields, RecordBuffer);
+    }
+    found = leading > 0 ||
+            (leading == 0 && LocateByFilter(NumberOfFields, Fields, RecordBuffer, IsCaseInsensitive, LastPartialLength));
+  }
   if (!found) {
     SetToBookmark(bookmark.data(), true);
     SetFlags(bof, eof);
@@ -155,6 +213,36 @@ bool TKSDBCursor::LocateByIndex(int32_t Slot, int32_t NumberOfFields, const uint
   RefreshCurrentRecord(KSDB_DIRECTION_NONE);
   VerifyCurrentRecord(KSDB_DIRECTION_NONE);
   return RecordCount() > 0 && GetRecordNo(FCurrentRecord.data()) == foundRecord;
+}
+
+// Over the active index: 1 when found, -1 when no record matches, 0 when
+// the leading part holds too many records and the filter decides.
+int TKSDBCursor::LocateByLeadingIndex(int32_t LeadingFields, int32_t NumberOfFields, const uint16_t* Fields,
+                                      const uint8_t* RecordBuffer) {
+  if (!FIndexNavigator->Find(false, RecordBuffer, LeadingFields, false, 0)) return -1;
+  RefreshCurrentRecord(KSDB_DIRECTION_NONE);
+  VerifyCurrentRecord(KSDB_DIRECTION_NONE);
+  const TKSDBKeyProperties& p = FIndexNavigator->KeyProperties();
+  const TKSDBIndexKeys& keys = FIndexNavigator->Keys();
+  const int32_t length =
+      LeadingFields <= p.FKeyFieldCount - 1 || !p.FKeyUnique ? keys.CompareLength(LeadingFields, 0) : p.FKeySize;
+  std::array<uint8_t, KSDB_MAX_KEY_SIZE> wanted, current;  // keys fill what is compared
+  keys.GetKeyValues(RecordBuffer, wanted.data());
+  for (int32_t walked = 0;; ++walked) {
+    // The records the checks leave, in the active order, while they carry
+    // the searched leading part: the first whose other fields match.
+    if (IsEOF() || RecordCount() == 0 || FCurrentRecord[0] == KSDB_RECORD_FREE) return -1;
+    keys.GetKeyValues(FCurrentRecord.data(), current.data());
+    if (keys.CompareKeyBuffers(current.data(), wanted.data(), length) != 0) return -1;
+    bool same = true;
+    for (int32_t k = LeadingFields; k < NumberOfFields && same; ++k)
+      same = SameValue(*GetPhysicalFieldDefinition(Fields[k]), RecordBuffer, FCurrentRecord.data());
+    if (same) return 1;
+    if (walked >= kLeadingCandidates) return 0;
+    MoveBy(1);
+    RefreshCurrentRecord(KSDB_DIRECTION_FORWARD);
+    VerifyCurrentRecord(KSDB_DIRECTION_FORWARD);
+  }
 }
 
 bool TKSDBCursor::LocateByFilter(int32_t NumberOfFields, const uint16_t* Fields, const uint8_t* RecordBuffer,

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "app/foundation/shared_routines_members.h"
 #include "platform/runtime/sysutils.h"
 #include "tests/app/members/people_lists_fixture.h"
@@ -129,6 +132,43 @@ TEST_F(ContactHouseholdTest, HouseholdListNestsMembersAndOpensTheMemberRowsOnly)
   EXPECT_EQ(opened, (std::vector<int>{person}));
   Manager->CloseAllWindows();
   ks::TFormManager::UnregisterFormClass("TFormMember");
+}
+
+// The members' club column on the starting folder: on every member row the
+// club of the member's primary role of the current year, as the one-member
+// rule reads it (none for a member whose primary role is of another year or
+// who has no role), and again after a change of club and a refresh.
+TEST_F(ContactHouseholdTest, HouseholdListClubNamesFollowTheOneMemberRule) {
+  const int32_t moved = Member(1), otherYear = Member(5), noRole = Member(9);
+  Exec("update Role set Club_Year = '2025-2026' where Person_ID = " + Id(otherYear));
+  Exec("delete from Role where Person_ID = " + Id(noRole));
+  auto* l = Dock<ks::TFormHouseholdList>(10, "TabSheetHouseholds");
+  ASSERT_NE(l, nullptr);
+  ASSERT_TRUE(ui().Check(l->cbStatus, {}));
+  const auto shownClubs = [&] {
+    std::map<int32_t, std::string> shown;
+    ks::TDataSet* members = l->tblPerson;
+    for (members->First(); !members->Eof(); members->Next()) {
+      const int32_t person = members->FieldByName("Person_ID")->AsInteger();
+      shown[person] = members->FieldByName("vClub_Name")->AsString();
+      EXPECT_EQ(shown[person], Main().GetPrimaryClubNameForMember(person)) << "member " << person;
+    }
+    return shown;
+  };
+  std::map<int32_t, std::string> shown = shownClubs();
+  EXPECT_EQ(static_cast<int>(shown.size()), Count("Person"));
+  const std::string club = Value("select Club_Name from Role where Person_ID = " + Id(moved) +
+                                 " and Club_Year = '2026-2027' and IsPrimary = True");
+  EXPECT_EQ(shown[moved], club);
+  EXPECT_FALSE(club.empty());
+  EXPECT_EQ(shown[otherYear], "");
+  EXPECT_EQ(shown[noRole], "");
+  const std::string other = club == "T&T" ? "Sparks" : "T&T";
+  Exec("update Role set Club_Name = '" + other + "' where Person_ID = " + Id(moved) + " and IsPrimary = True");
+  Manager->RefreshAList(10);
+  ks::Application->ProcessMessages();
+  shown = shownClubs();
+  EXPECT_EQ(shown[moved], other);
 }
 
 TEST_F(ContactHouseholdTest, RederivingTheFilingNameNamesBothLastNamesAndTheManagerMovesToAHousehold) {

@@ -1,8 +1,9 @@
 // Locating club records by field values on a real cursor: through a
 // serving index (the case-insensitive ByName, a two-field index added for
-// the test) or through a temporary filter where none serves, inside and
-// outside a range; the active index never changes and a search that finds
-// nothing keeps the position.
+// the test), through the active one over the leading fields with the rest
+// compared on its records, or through a temporary filter where none serves,
+// inside and outside a range; the active index never changes and a search
+// that finds nothing keeps the position.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,6 +122,52 @@ TEST_F(CursorLocateTest, FindsByIndexOrByFilter) {
       EXPECT_EQ(CurrentCode(), 4) << k.what << ": position kept";
     }
   }
+}
+
+// The active index over the leading fields (ByName, case-insensitive) finds
+// the candidates and the whole-number fields after it are compared on each,
+// with no filter made: it works with every filter slot taken, where the
+// filter way is refused.  Hidden records are no candidates; the first match
+// in the active order is the one found.
+TEST_F(CursorLocateTest, LeadingIndexChecksTheRestOnItsCandidates) {
+  std::vector<uint8_t> extra = ClubRecord(*c, {"SMITH", 7, 20});
+  c->AppendRecord(extra.data());
+  const uint32_t hideTwo = c->AddFilter(
+      nullptr, nullptr, false,
+      [](TKSDBCursor* cursor, uint16_t, const uint8_t* record, int32_t) {
+        return ReadClubber(*cursor, record).Code != 2;
+      },
+      false, false, false, false);
+  uint32_t last = 0;
+  while (c->CursorFilters().FilterCount() < KSDB_MAX_FILTERS)
+    last = c->AddFilter(nullptr, nullptr, false, [](TKSDBCursor*, uint16_t, const uint8_t*, int32_t) { return true; },
+                        false, false, false, false);
+  c->SetIndexName("ByName");
+  const std::vector<LocateCase> cases = {
+      {"one match of three names", {1, 3}, {"SMITH", 0, 10}, false, true, 0, 1},
+      {"one match, the other name", {1, 3}, {"smithers", 0, 10}, false, true, 0, 3},
+      {"two matches: the first by name", {1, 3}, {"smith", 0, 20}, false, true, 0, 2},
+      {"no points match", {1, 3}, {"Smith", 0, 30}, false, true, 0, std::nullopt},
+      {"no name match", {1, 3}, {"Zed", 0, 10}, false, true, 0, std::nullopt},
+      {"three fields", {1, 3, 2}, {"smith", 7, 20}, false, true, 0, 7},
+  };
+  for (const LocateCase& k : cases) {
+    StandOn(4);
+    EXPECT_EQ(Locate(k.fields, k.values, k.nullName, k.caseInsensitive, k.partial), k.code) << k.what;
+    EXPECT_EQ(CurrentCode(), k.code.value_or(4)) << k.what;
+  }
+  c->ActivateFilter(hideTwo);
+  StandOn(4);
+  EXPECT_EQ(Locate({1, 3}, {"smith", 0, 20}, false, true, 0), 7);
+  c->DeactivateFilter(hideTwo);
+  // In ByCode order the search is the filter's, which has no slot here;
+  // with one free it finds the first of both in that order.
+  c->SetIndexName("ByCode");
+  EXPECT_EQ(EngineErrorOf([&] { Locate({1, 3}, {"smith", 0, 20}, false, true, 0); }), KSDB_INTERNALLIMIT);
+  c->DropFilter(last);
+  StandOn(4);
+  EXPECT_EQ(Locate({1, 3}, {"smith", 0, 20}, false, true, 0), 2);
+  EXPECT_EQ(CurrentCode(), 2);
 }
 
 TEST_F(CursorLocateTest, KeepsToTheRange) {
