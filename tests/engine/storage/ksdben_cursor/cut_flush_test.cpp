@@ -812,5 +812,69 @@ TEST(FailingDisk, OnceTheDiskIsBackTheSameCursorsWriteAndTheTablesVerifyClean) {
   }
 }
 
+// A memo modify whose commit meets one failing write (an I/O error or a full
+// disk) or one failing sync, at each of them: the table verifies clean as
+// the failure left it, the record keeps its old memo, and the next modify
+// of the record succeeds.
+TEST(FailingDisk, AMemoModifyThatRaisesLeavesTheTableWhole) {
+  struct TFault {
+    TKSDBFileFaultKind Kind;
+    int32_t Error;
+  };
+  for (const TFault fault : {TFault{fkWrite, EIO}, TFault{fkWrite, ENOSPC}, TFault{fkFlush, EIO}}) {
+    int64_t calls = 0;
+    for (int64_t n = 0; n == 0 || n <= calls; ++n) {
+      SCOPED_TRACE("kind " + std::to_string(fault.Kind) + " error " + std::to_string(fault.Error) + " at call " +
+                   std::to_string(n) + " of " + std::to_string(calls));
+      TempDir dir;
+      TTables model = SmallTables(dir.path());
+      const std::string memo = Note(3, 7) + std::string(5200, 'u');
+      {
+        TSession s(dir.path());
+        s.Session().SetForceBufferFlush(true);
+        TKSDBCursor* c = s.Open("Club");
+        KSDBArmFileFault(fault.Kind, n, false, fault.Error);
+        const uint16_t code = EngineErrorOf([&] { Modify(*c, 3, 77, memo); });
+        if (n == 0) {
+          calls = KSDBFileFaultCalls(fault.Kind);
+          ASSERT_EQ(code, 0);
+          ASSERT_GT(calls, 1);
+          c->Destroy();
+          continue;
+        }
+        KSDBDisarmFileFaults();
+        EXPECT_NE(code, 0);
+        c->CancelRecord();
+        c->FreeAllBlobs(true, false);
+        c->Destroy();
+        {
+          TSession other(dir.path());
+          TRepairLines verify;
+          EXPECT_TRUE(KSDBRepairTable(other.Db(), "Club", {.VerifyOnly = true}, &verify)) << verify.Text;
+          std::map<std::string, TKSDBCursor*> cursors = {{"Club", other.Open("Club")}};
+          uint16_t readCode = 0;
+          const TTables seen = ReadTables(cursors, readCode);
+          cursors["Club"]->Destroy();
+          EXPECT_EQ(readCode, 0);
+          EXPECT_EQ(Difference(seen, TTables{{"Club", model["Club"]}}), "");
+        }
+        c = s.Open("Club");
+        EXPECT_EQ(EngineErrorOf([&] { Modify(*c, 3, 78, memo); }), 0);
+        model["Club"][3] = {{78, memo}};
+        c->Destroy();
+      }
+      TSession s(dir.path());
+      TRepairLines verify;
+      EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &verify)) << verify.Text;
+      std::map<std::string, TKSDBCursor*> cursors = {{"Club", s.Open("Club")}};
+      uint16_t readCode = 0;
+      const TTables seen = ReadTables(cursors, readCode);
+      cursors["Club"]->Destroy();
+      EXPECT_EQ(Difference(seen, TTables{{"Club", model["Club"]}}), "");
+      if (HasFailure()) return;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kstest
