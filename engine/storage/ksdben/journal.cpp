@@ -160,6 +160,11 @@ std::function<void(int32_t)>& JournalPeekHook() {
   return hook;
 }
 
+std::function<void(const std::string&)>& ExclusiveOpenHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
 int64_t& JournalMemoryLimit() {
   static int64_t limit = KSDB_JOURNAL_MEMORY_LIMIT;
   return limit;
@@ -273,6 +278,14 @@ uint32_t KSDBJournalCRC(uint64_t Nonce, const uint8_t* Bytes, size_t Size) {
 void KSDBSetJournalMemoryLimit(int64_t Bytes) { JournalMemoryLimit() = Bytes > 0 ? Bytes : KSDB_JOURNAL_MEMORY_LIMIT; }
 
 void KSDBSetJournalPeekHook(std::function<void(int32_t Slot)> Hook) { JournalPeekHook() = std::move(Hook); }
+
+void KSDBSetExclusiveOpenHook(std::function<void(const std::string& Table)> Hook) {
+  ExclusiveOpenHook() = std::move(Hook);
+}
+
+void KSDBRunExclusiveOpenHook(const std::string& Table) {
+  if (ExclusiveOpenHook()) ExclusiveOpenHook()(Table);
+}
 
 bool KSDBDecodeJournalHeader(const uint8_t* Header, TKSDBJournalImage& Image, uint64_t& TotalLength,
                              uint32_t& FileCount, uint32_t& TableCount) {
@@ -711,6 +724,31 @@ void TKSDBJournal::RollBackSlot(int32_t Slot, const std::string& TableName, bool
                                      .TableName = TableName.empty() ? name : TableName});
     }
   }
+}
+
+bool TKSDBJournal::HotJournalFor(const std::string& TableName) {
+  if (FOwner->InMemory() || FOwner->IsRemote() || !KSDBJournaling()) return false;
+  for (int32_t slot : ListJournals()) {
+    // A damaged journal already put back for a repair stays until it ends.
+    if (slot == FSlot || std::find(FSalvaged.begin(), FSalvaged.end(), slot) != FSalvaged.end()) continue;
+    const std::string name = FileNameOf(slot);
+    const int32_t handle = KSDBFileOpen(name, true, false, false, false);
+    if (handle < 0) {
+      if (KSDBGetLastOSError() == ENOENT) continue;
+      return true;
+    }
+    uint8_t header[KSDB_JOURNAL_HEADER_SIZE] = {};
+    const int32_t got = KSDBFileReadAt(handle, 0, header, KSDB_JOURNAL_HEADER_SIZE);
+    KSDBFileClose(handle);
+    TKSDBJournalImage image;
+    uint64_t total = 0;
+    uint32_t files = 0;
+    uint32_t tables = 0;
+    if (got < 0) return true;
+    if (got != KSDB_JOURNAL_HEADER_SIZE || !KSDBDecodeJournalHeader(header, image, total, files, tables)) continue;
+    if (MayHoldACommitOf(name, TableName)) return true;
+  }
+  return false;
 }
 
 // Whether the journal, read as far as this process may, can hold a commit

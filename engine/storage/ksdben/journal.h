@@ -61,6 +61,10 @@ void KSDBSetJournalMemoryLimit(int64_t Bytes);
 // another process does to the journal in between is what the search must
 // survive.
 void KSDBSetJournalPeekHook(std::function<void(int32_t Slot)> Hook);
+// For tests: called by an exclusive open between its search for journals and
+// its opening of the table's files, with the table's name.
+void KSDBSetExclusiveOpenHook(std::function<void(const std::string& Table)> Hook);
+void KSDBRunExclusiveOpenHook(const std::string& Table);
 
 // What a journal holds: the tables of one commit, and per file the runs of
 // bytes its commit overwrites, as they were before it.
@@ -130,6 +134,10 @@ class TKSDBJournal {
   // read whole has what it holds whole put back, and is kept until
   // FinishSalvage (after the repair) removes it.  Without this such a
   // journal refuses the tables it names (8966).
+  // Whether a valid journal of another slot may hold a commit of the table
+  // (for an open that holds the table exclusively: no live process is then
+  // in a commit of it).
+  bool HotJournalFor(const std::string& TableName);
   void StartSalvage(const std::string& TableName);
   void FinishSalvage(bool Repaired);
 

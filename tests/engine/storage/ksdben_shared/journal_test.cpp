@@ -680,6 +680,56 @@ TEST_F(HotJournal, AJournalThisAccountMayNotWriteIsNamedAtOnce) {
   club->Destroy();
 }
 
+// A writer cut short in a commit after an exclusive opener searched for
+// journals and before it held the table: the exclusive open finds the
+// journal once it holds the table, and reads the table rolled back.
+TEST_F(HotJournal, AnExclusiveOpenRollsBackACommitCutShortAfterItsSearch) {
+  struct TRestore {
+    ~TRestore() { KSDBSetExclusiveOpenHook({}); }
+  } restore;
+  const std::map<std::string, std::string> before = Snapshot();
+  using TOpen = std::function<void(TSession&)>;
+  const std::vector<std::pair<const char*, TOpen>> opens = {
+      {"verify",
+       [](TSession& s) {
+         TRepairLines verify;
+         EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &verify)) << verify.Text;
+       }},
+      {"repair",
+       [](TSession& s) {
+         TRepairLines log;
+         EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {}, &log)) << log.Text;
+       }},
+      {"exclusive cursor",
+       [](TSession& s) {
+         TKSDBCursor* club = s.Open("Club", true);
+         EXPECT_EQ(Rows(*club), Before());
+         club->Destroy();
+       }},
+  };
+  for (const auto& [name, open] : opens) {
+    SCOPED_TRACE(name);
+    PutBack(before);
+    bool cut = false;
+    KSDBSetExclusiveOpenHook([&](const std::string& table) {
+      if (cut || table != "Club") return;
+      cut = true;
+      KillCommit(false);
+    });
+    {
+      TSession s(dir.path());
+      open(s);
+    }
+    KSDBSetExclusiveOpenHook({});
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{});
+    TSession s(dir.path());
+    TKSDBCursor* club = s.Open("Club");
+    EXPECT_EQ(Rows(*club), Before());
+    club->Destroy();
+  }
+}
+
 // Every read of an open that finds a hot journal fails in turn, once.  A
 // read that failed tells nothing of the journal: the open that raises
 // leaves it, and the tables, for the next one, which rolls it back.
