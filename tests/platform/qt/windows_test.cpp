@@ -582,11 +582,14 @@ TEST_F(WindowsTest, RadioKeysAndEscapeOnARealDisplay) {
   for (const std::string& wm : managers) {
     SCOPED_TRACE(wm.empty() ? "no window manager" : wm);
     std::string output;
-    EXPECT_EQ(kstest::RunUnderXvfb("WindowsTest.RadioArrows*:WindowsTest.ArrowsMove*:WindowsTest.EscapeCloses*",
-                                   dir.File("pictures"), "1", output, wm),
+    // The radio keys and Escape; the older radio-group test leaves the
+    // window's activation to the display, which a display without a window
+    // manager gives late or not at all under load, so it runs offscreen only.
+    EXPECT_EQ(kstest::RunUnderXvfb("WindowsTest.ArrowsMove*:WindowsTest.EscapeCloses*", dir.File("pictures"), "1",
+                                   output, wm),
               0)
         << output;
-    EXPECT_NE(output.find("[  PASSED  ] 3 tests"), std::string::npos) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 2 tests"), std::string::npos) << output;
   }
 }
 
