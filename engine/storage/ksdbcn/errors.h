@@ -29,6 +29,7 @@ constexpr uint16_t KSDB_HEADERCORRUPT = 8961;
 constexpr uint16_t KSDB_FILECORRUPT = 8962;
 constexpr uint16_t KSDB_MEMOCORRUPT = 8963;
 constexpr uint16_t KSDB_INDEXCORRUPT = 8965;
+constexpr uint16_t KSDB_JOURNALDAMAGED = 8966;
 constexpr uint16_t KSDB_READERR = 9217;
 constexpr uint16_t KSDB_WRITEERR = 9218;
 constexpr uint16_t KSDB_RECTOOBIG = 9477;
@@ -84,6 +85,7 @@ constexpr uint16_t KSDB_OSENOMEM = 11016;
 constexpr uint16_t KSDB_OSENODEV = 11023;
 constexpr uint16_t KSDB_OSENOTSAM = 11025;
 constexpr uint16_t KSDB_OSUNKNOWN = 11047;
+constexpr uint16_t KSDB_OSFILEACCESS = 11048;
 constexpr uint16_t KSDB_REMOTECOMMLOST = 11276;
 constexpr uint16_t KSDB_REMOTEENCRYPTREQ = 11277;
 // Client-side: a request that carries a password on a session that is not

@@ -830,19 +830,32 @@ bool TKSDBBTree::IndexKeyExistsForRecord(const uint8_t* Key, int32_t RecordNumbe
 
 bool TKSDBBTree::VerifyIndexPage(int32_t PageNumber, const uint8_t* FirstKey, int32_t ExpectedCount) {
   std::unordered_set<int32_t> visited;
-  return VerifySubtree(PageNumber, FirstKey, ExpectedCount, 1, visited);
+  // Per level, the last page passed and the right sibling it names.
+  std::vector<std::pair<int32_t, int32_t>> levels;
+  if (!VerifySubtree(PageNumber, FirstKey, ExpectedCount, 1, visited, levels)) return false;
+  // The last page of each level has no right sibling.
+  return std::all_of(levels.begin(), levels.end(), [](const auto& level) { return level.second == 0; });
 }
 
 // A damaged tree may point back at a page it has been through or nest
 // deeper than any tree grows: both fail the check instead of looping.
 bool TKSDBBTree::VerifySubtree(int32_t PageNumber, const uint8_t* FirstKey, int32_t ExpectedCount, int32_t Level,
-                               std::unordered_set<int32_t>& Visited) {
+                               std::unordered_set<int32_t>& Visited,
+                               std::vector<std::pair<int32_t, int32_t>>& Levels) {
   TKSDBPageRef page;
   if (PageNumber <= 0 || PageNumber > FIndexFile->IOBlocksUsed()) return false;
   if (Level > KSDB_MAX_INDEX_LEVELS || !Visited.insert(PageNumber).second) return false;
   if (!GetPage(PageNumber, page)) return false;
   const int32_t n = page->NumberOfKeys();
   if (n == 0) return false;
+  // The pages of one level are passed in key order: each names the one
+  // before it as its left sibling, and is the right sibling of that one.
+  // Reads and posts follow these links.
+  if (static_cast<int32_t>(Levels.size()) < Level) Levels.resize(static_cast<size_t>(Level), {0, 0});
+  auto& [last, right] = Levels[static_cast<size_t>(Level - 1)];
+  if (page->LeftNumber() != last || (last != 0 && right != PageNumber)) return false;
+  last = PageNumber;
+  right = page->RightNumber();
   if (FirstKey != nullptr && Compare(page->GetKey(1), FirstKey) != 0) return false;
   for (int32_t i = 2; i <= n; ++i) {
     if (Compare(page->GetKey(i - 1), page->GetKey(i)) > 0) return false;
@@ -868,7 +881,7 @@ bool TKSDBBTree::VerifySubtree(int32_t PageNumber, const uint8_t* FirstKey, int3
     }
     page.Release();
     for (const Child& c : children) {
-      if (!VerifySubtree(c.Page, c.Key.data(), c.Count, Level + 1, Visited)) return false;
+      if (!VerifySubtree(c.Page, c.Key.data(), c.Count, Level + 1, Visited, Levels)) return false;
       count += c.Count;
     }
   }

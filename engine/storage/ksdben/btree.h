@@ -215,7 +215,8 @@ class TKSDBBTree {
   bool StepKey(bool Forward, TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Moved, bool& Changed,
                int32_t& KeyCounter);
   bool VerifySubtree(int32_t PageNumber, const uint8_t* FirstKey, int32_t ExpectedCount, int32_t Level,
-                     std::unordered_set<int32_t>& Visited);
+                     std::unordered_set<int32_t>& Visited,
+                     std::vector<std::pair<int32_t, int32_t>>& Levels);
   // Steps with Step until the key's record is in the filter set.
   bool StepToSetMember(TStep Step, TKSDBPageRef& Page, int32_t& SequenceNumber, bool& Moved, bool& Changed,
                        int32_t& KeyCounter);

@@ -179,6 +179,10 @@ void TKSDBCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
         bool flushing = false;
         int32_t locked = 0;
         const int32_t savedIndex = IndexPos();
+        // A post that raises has not taken effect: the cursor stays on the
+        // record it was on, not on a slot the table no longer holds.
+        const int32_t savedRecordNumber = FCurRecordNumber;
+        const std::vector<uint8_t> savedCurrent(FCurrentRecord.begin(), FCurrentRecord.end());
         auto finish = [&] {
           RunEveryStep({[&] {
                           SelectIndex(savedIndex);
@@ -239,6 +243,8 @@ void TKSDBCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
           FireTrigger(ttAfterInsert, number, FCurrentRecord.data(), FLastRecord.data());
         } catch (...) {
           DiscardFailedPost(writeLocked, flushing);
+          FCurRecordNumber = savedRecordNumber;
+          std::copy(savedCurrent.begin(), savedCurrent.end(), FCurrentRecord.begin());
           try {
             finish();
           } catch (...) {

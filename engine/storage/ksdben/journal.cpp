@@ -160,6 +160,11 @@ std::function<void(int32_t)>& JournalPeekHook() {
   return hook;
 }
 
+std::function<void(const std::string&)>& ExclusiveOpenHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
 int64_t& JournalMemoryLimit() {
   static int64_t limit = KSDB_JOURNAL_MEMORY_LIMIT;
   return limit;
@@ -274,6 +279,14 @@ void KSDBSetJournalMemoryLimit(int64_t Bytes) { JournalMemoryLimit() = Bytes > 0
 
 void KSDBSetJournalPeekHook(std::function<void(int32_t Slot)> Hook) { JournalPeekHook() = std::move(Hook); }
 
+void KSDBSetExclusiveOpenHook(std::function<void(const std::string& Table)> Hook) {
+  ExclusiveOpenHook() = std::move(Hook);
+}
+
+void KSDBRunExclusiveOpenHook(const std::string& Table) {
+  if (ExclusiveOpenHook()) ExclusiveOpenHook()(Table);
+}
+
 bool KSDBDecodeJournalHeader(const uint8_t* Header, TKSDBJournalImage& Image, uint64_t& TotalLength,
                              uint32_t& FileCount, uint32_t& TableCount) {
   if (std::memcmp(Header, kJournalMagic, sizeof kJournalMagic) != 0) return false;
@@ -291,41 +304,88 @@ bool KSDBDecodeJournalHeader(const uint8_t* Header, TKSDBJournalImage& Image, ui
   return crc == KSDBJournalCRC(Image.Nonce, Header, kJournalCRCAt) && TotalLength >= KSDB_JOURNAL_HEADER_SIZE;
 }
 
-bool KSDBDecodeJournal(const uint8_t* Bytes, int64_t Size, TKSDBJournalImage& Image) {
-  if (Size < KSDB_JOURNAL_HEADER_SIZE) return false;
+bool KSDBDecodeJournalPart(const uint8_t* Bytes, int64_t Size, TKSDBJournalImage& Image, bool& TablesKnown,
+                           std::string& Fault) {
+  TablesKnown = false;
+  Fault.clear();
+  Image = {};
+  if (Size < KSDB_JOURNAL_HEADER_SIZE) {
+    // Only a valid header is ever written over the zeros of an invalid one.
+    if (Size >= static_cast<int64_t>(sizeof kJournalMagic) &&
+        std::memcmp(Bytes, kJournalMagic, sizeof kJournalMagic) == 0) {
+      Fault = "is cut short inside its header (" + std::to_string(Size) + " of " +
+              std::to_string(KSDB_JOURNAL_HEADER_SIZE) + " bytes)";
+    }
+    return false;
+  }
   uint64_t total = 0;
   uint32_t files = 0;
   uint32_t tables = 0;
-  Image = {};
   if (!KSDBDecodeJournalHeader(Bytes, Image, total, files, tables)) return false;
-  if (total > static_cast<uint64_t>(Size)) return false;
-  TJournalReader r(Bytes, static_cast<int64_t>(total));
+  if (total > static_cast<uint64_t>(Size)) {
+    Fault = "is shorter than its header says (" + std::to_string(Size) + " of " + std::to_string(total) + " bytes)";
+  }
+  TJournalReader r(Bytes, static_cast<int64_t>(std::min<uint64_t>(total, static_cast<uint64_t>(Size))));
+  auto fail = [&](const std::string& What) {
+    if (Fault.empty()) Fault = What;
+    return false;
+  };
   r.SetAt(KSDB_JOURNAL_HEADER_SIZE);
   int64_t from = r.At();
   for (uint32_t i = 0; i < tables; ++i) {
     std::string name;
-    if (!r.Name(name)) return false;
+    if (!r.Name(name)) {
+      Image.Tables.clear();
+      return fail("ends inside its list of tables");
+    }
     Image.Tables.push_back(name);
   }
-  if (!r.CRC(Image.Nonce, from)) return false;
+  if (!r.CRC(Image.Nonce, from)) {
+    Image.Tables.clear();
+    return fail("has a list of tables whose checksum fails");
+  }
+  TablesKnown = true;
   for (uint32_t i = 0; i < files; ++i) {
     from = r.At();
     TKSDBJournalFile file;
-    if (!r.Name(file.Name) || !r.Has(12)) return false;
+    const std::string what = "ends inside the saved pages of its file " + std::to_string(i + 1) + " of " +
+                             std::to_string(files);
+    auto cut = [&] {
+      if (!file.Name.empty()) Image.Unchecked.push_back(std::move(file));
+      return fail(what);
+    };
+    if (!r.Name(file.Name)) {
+      file.Name.clear();
+      return cut();
+    }
+    if (!r.Has(12)) {
+      file.Length = INT64_MAX;
+      return cut();
+    }
     file.Length = static_cast<int64_t>(r.U64());
     const uint32_t runs = r.U32();
     for (uint32_t k = 0; k < runs; ++k) {
-      if (!r.Has(12)) return false;
+      if (!r.Has(12)) return cut();
       TKSDBJournalRun run;
       run.Offset = static_cast<int64_t>(r.U64());
       const uint32_t length = r.U32();
-      if (!r.Raw(run.Bytes, length)) return false;
+      if (!r.Raw(run.Bytes, length)) return cut();
       file.Runs.push_back(std::move(run));
     }
-    if (!r.CRC(Image.Nonce, from)) return false;
+    if (!r.CRC(Image.Nonce, from)) {
+      Image.Unchecked.push_back(file);
+      return fail("has saved pages of " + file.Name + " whose checksum fails");
+    }
     Image.Files.push_back(std::move(file));
   }
-  return r.At() == static_cast<int64_t>(total);
+  if (r.At() != static_cast<int64_t>(total)) return fail("holds more than its header says");
+  return Fault.empty();
+}
+
+bool KSDBDecodeJournal(const uint8_t* Bytes, int64_t Size, TKSDBJournalImage& Image) {
+  bool tablesKnown = false;
+  std::string fault;
+  return KSDBDecodeJournalPart(Bytes, Size, Image, tablesKnown, fault);
 }
 
 // --- The journal of a database manager ----------------------------------------------
@@ -529,7 +589,19 @@ void TKSDBJournal::RollBackSlot(int32_t Slot, const std::string& TableName, bool
   for (;;) {
     const int32_t handle = KSDBFileOpen(name, !canWrite, false, false, false);
     if (handle < 0) {
-      if (KSDBGetLastOSError() == ENOENT) return;
+      const int32_t error = KSDBGetLastOSError();
+      if (error == ENOENT) return;
+      // Waiting does not change a file's permissions: the open fails at
+      // once, naming the journal, unless the journal can be read and shows
+      // no commit of this table to roll back.
+      if (error == EACCES || error == EPERM) {
+        if (canWrite && !MayHoldACommitOf(name, TableName)) return;
+        KSDBRaiseError(KSDB_OSFILEACCESS,
+                       {.DatabaseName = FOwner->ProperDatabaseName(),
+                        .TableName = TableName.empty() ? name : TableName,
+                        .Message = "The journal " + name + " cannot be opened for " +
+                                   (canWrite ? "writing" : "reading") + ": " + KSDBSysErrorMessage(error)});
+      }
     } else {
       uint8_t header[KSDB_JOURNAL_HEADER_SIZE] = {};
       const int32_t got = network ? KSDBFileReadDirect(handle, 0, header, KSDB_JOURNAL_HEADER_SIZE)
@@ -573,7 +645,49 @@ void TKSDBJournal::RollBackSlot(int32_t Slot, const std::string& TableName, bool
         // an invalid header seen then is no leftover to remove unread.
         bytes.clear();
         const int read = ReadJournalFile(handle, bytes, network);
-        const bool again = read > 0 && KSDBDecodeJournal(bytes.data(), static_cast<int64_t>(bytes.size()), whole);
+        bool tablesKnown = false;
+        std::string fault;
+        const bool again =
+            read > 0 &&
+            KSDBDecodeJournalPart(bytes.data(), static_cast<int64_t>(bytes.size()), whole, tablesKnown, fault);
+        // A journal whose header is valid and whose body is not whole may be
+        // one whose writing was cut short: its commit never reached the
+        // tables (their stamps aside), and it is removed.  One whose pages
+        // held whole show that the commit went on to write the tables was
+        // damaged since: removed, it would leave that commit half written;
+        // applied, it would write pages it does not hold.  It stays, and the
+        // tables it names refuse to open until their repair (StartSalvage)
+        // puts back what it holds whole.
+        const bool damaged = read > 0 && !again && !fault.empty() && ReachedTheFiles(whole);
+        const bool names = !tablesKnown || TableName.empty() ||
+                           std::any_of(whole.Tables.begin(), whole.Tables.end(),
+                                       [&](const std::string& t) { return KSDBCompareText(t, TableName) == 0; });
+        const bool salvage = damaged && !FSalvageTable.empty() && names;
+        if (damaged && !salvage) {
+          KSDBFileClose(handle);
+          if (!owned) ReleaseOwnerByte(Slot);
+          if (!names) return;
+          const std::string what = "The journal " + name + " " + fault;
+          Log(what);
+          KSDBRaiseError(KSDB_JOURNALDAMAGED, {.DatabaseName = FOwner->ProperDatabaseName(),
+                                               .TableName = TableName.empty() ? name : TableName,
+                                               .Message = what});
+        }
+        if (salvage) {
+          try {
+            Restore(whole);
+          } catch (...) {
+            KSDBFileClose(handle);
+            if (!owned) ReleaseOwnerByte(Slot);
+            throw;
+          }
+          KSDBFileClose(handle);
+          if (!owned) ReleaseOwnerByte(Slot);
+          Log("The journal " + name + " " + fault + ": what it holds whole was put back for the repair of '" +
+              FSalvageTable + "'");
+          if (std::find(FSalvaged.begin(), FSalvaged.end(), Slot) == FSalvaged.end()) FSalvaged.push_back(Slot);
+          return;
+        }
         try {
           if (read < 0) KSDBRaiseError(KSDB_READERR, {.DatabaseName = FOwner->ProperDatabaseName(), .TableName = name});
           if (again) {
@@ -610,6 +724,110 @@ void TKSDBJournal::RollBackSlot(int32_t Slot, const std::string& TableName, bool
                                      .TableName = TableName.empty() ? name : TableName});
     }
   }
+}
+
+bool TKSDBJournal::HotJournalFor(const std::string& TableName) {
+  if (FOwner->InMemory() || FOwner->IsRemote() || !KSDBJournaling()) return false;
+  for (int32_t slot : ListJournals()) {
+    // A damaged journal already put back for a repair stays until it ends.
+    if (slot == FSlot || std::find(FSalvaged.begin(), FSalvaged.end(), slot) != FSalvaged.end()) continue;
+    const std::string name = FileNameOf(slot);
+    const int32_t handle = KSDBFileOpen(name, true, false, false, false);
+    if (handle < 0) {
+      if (KSDBGetLastOSError() == ENOENT) continue;
+      return true;
+    }
+    uint8_t header[KSDB_JOURNAL_HEADER_SIZE] = {};
+    const int32_t got = KSDBFileReadAt(handle, 0, header, KSDB_JOURNAL_HEADER_SIZE);
+    KSDBFileClose(handle);
+    TKSDBJournalImage image;
+    uint64_t total = 0;
+    uint32_t files = 0;
+    uint32_t tables = 0;
+    if (got < 0) return true;
+    if (got != KSDB_JOURNAL_HEADER_SIZE || !KSDBDecodeJournalHeader(header, image, total, files, tables)) continue;
+    if (MayHoldACommitOf(name, TableName)) return true;
+  }
+  return false;
+}
+
+// Whether the journal, read as far as this process may, can hold a commit
+// of the table: not when its header is not valid or its tables are others.
+bool TKSDBJournal::MayHoldACommitOf(const std::string& Name, const std::string& TableName) {
+  const int32_t handle = KSDBFileOpen(Name, true, false, false, false);
+  if (handle < 0) return true;
+  std::vector<uint8_t> bytes;
+  const int read = ReadJournalFile(handle, bytes, FOwner->NetworkFolder());
+  KSDBFileClose(handle);
+  if (read <= 0) return true;
+  TKSDBJournalImage image;
+  bool tablesKnown = false;
+  std::string fault;
+  const bool whole = KSDBDecodeJournalPart(bytes.data(), static_cast<int64_t>(bytes.size()), image, tablesKnown, fault);
+  if (!whole && fault.empty()) return false;
+  if (!tablesKnown || TableName.empty()) return true;
+  return std::any_of(image.Tables.begin(), image.Tables.end(),
+                     [&](const std::string& t) { return KSDBCompareText(t, TableName) == 0; });
+}
+
+bool TKSDBJournal::ReachedTheFiles(const TKSDBJournalImage& Image) {
+  const std::string folder = Folder();
+  const std::string& dataExtension = Engine().DataExtension();
+  // A part not read whole tells only the length its file had: its bytes
+  // may be a torn write's.
+  std::vector<std::pair<const TKSDBJournalFile*, bool>> entries;
+  for (const TKSDBJournalFile& entry : Image.Files) entries.emplace_back(&entry, true);
+  for (const TKSDBJournalFile& entry : Image.Unchecked) entries.emplace_back(&entry, false);
+  for (const auto& [held, checked] : entries) {
+    const TKSDBJournalFile& entry = *held;
+    const std::string name = folder + entry.Name;
+    const int32_t handle = KSDBFileOpen(name, true, false, false, false);
+    if (handle < 0) continue;
+    bool differs = KSDBFileGetSize(handle) > entry.Length;
+    if (!checked) {
+      KSDBFileClose(handle);
+      if (differs) return true;
+      continue;
+    }
+    const bool data = EndsWithText(entry.Name, dataExtension);
+    std::vector<uint8_t> found;
+    for (const TKSDBJournalRun& run : entry.Runs) {
+      if (differs) break;
+      found.assign(run.Bytes.size(), 0);
+      const int32_t got = KSDBFileReadAt(handle, run.Offset, found.data(), static_cast<int32_t>(found.size()));
+      if (got != static_cast<int32_t>(found.size())) {
+        differs = true;
+        break;
+      }
+      // The data header's stamp is written ahead of the journal.
+      const size_t from = data && run.Offset == 0 ? std::min<size_t>(4, found.size()) : 0;
+      differs = !std::equal(found.begin() + static_cast<std::ptrdiff_t>(from), found.end(),
+                            run.Bytes.begin() + static_cast<std::ptrdiff_t>(from));
+    }
+    KSDBFileClose(handle);
+    if (differs) return true;
+  }
+  return false;
+}
+
+void TKSDBJournal::StartSalvage(const std::string& TableName) {
+  FSalvageTable = TableName;
+  FSalvaged.clear();
+}
+
+void TKSDBJournal::FinishSalvage(bool Repaired) {
+  FSalvageTable.clear();
+  const std::vector<int32_t> slots = std::move(FSalvaged);
+  FSalvaged.clear();
+  if (!Repaired) return;
+  for (int32_t slot : slots) {
+    // Under the byte, so that no new owner has made the slot its own.
+    if (!TryOwnerByte(slot)) continue;
+    KSDBFileDelete(FileNameOf(slot));
+    ReleaseOwnerByte(slot);
+    Log("The journal " + FileNameOf(slot) + " was removed after the repair");
+  }
+  FListedAt = -1;
 }
 
 void TKSDBJournal::Restore(const TKSDBJournalImage& Image) {

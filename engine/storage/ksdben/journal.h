@@ -61,6 +61,10 @@ void KSDBSetJournalMemoryLimit(int64_t Bytes);
 // another process does to the journal in between is what the search must
 // survive.
 void KSDBSetJournalPeekHook(std::function<void(int32_t Slot)> Hook);
+// For tests: called by an exclusive open between its search for journals and
+// its opening of the table's files, with the table's name.
+void KSDBSetExclusiveOpenHook(std::function<void(const std::string& Table)> Hook);
+void KSDBRunExclusiveOpenHook(const std::string& Table);
 
 // What a journal holds: the tables of one commit, and per file the runs of
 // bytes its commit overwrites, as they were before it.
@@ -79,10 +83,18 @@ struct TKSDBJournalImage {
   uint64_t Sequence = 0;
   std::vector<std::string> Tables;
   std::vector<TKSDBJournalFile> Files;
+  // Of a journal not read whole: the part its first fault falls in, as far
+  // as it goes, its checksum failed or unchecked; never restored.
+  std::vector<TKSDBJournalFile> Unchecked;
 };
 
 // A journal's bytes read; false for anything but a whole valid journal.
 bool KSDBDecodeJournal(const uint8_t* Bytes, int64_t Size, TKSDBJournalImage& Image);
+// As KSDBDecodeJournal; when false, Image keeps what was read whole before
+// the first fault (its tables only when their list is whole, TablesKnown),
+// and Fault says what is wrong ("" for a header that is not valid).
+bool KSDBDecodeJournalPart(const uint8_t* Bytes, int64_t Size, TKSDBJournalImage& Image, bool& TablesKnown,
+                           std::string& Fault);
 // Whether the 512 bytes are a valid header; its slot, nonce, total length
 // and counts are taken.
 bool KSDBDecodeJournalHeader(const uint8_t* Header, TKSDBJournalImage& Image, uint64_t& TotalLength,
@@ -118,6 +130,16 @@ class TKSDBJournal {
   // How many journals this object has put back so far: a caller that read
   // a table before a search sees from it whether the search changed files.
   int64_t Restores() const { return FRestores; }
+  // For the repair of a table: a hot journal that names it but cannot be
+  // read whole has what it holds whole put back, and is kept until
+  // FinishSalvage (after the repair) removes it.  Without this such a
+  // journal refuses the tables it names (8966).
+  // Whether a valid journal of another slot may hold a commit of the table
+  // (for an open that holds the table exclusively: no live process is then
+  // in a commit of it).
+  bool HotJournalFor(const std::string& TableName);
+  void StartSalvage(const std::string& TableName);
+  void FinishSalvage(bool Repaired);
 
  private:
   friend class TKSDBCommit;
@@ -151,6 +173,12 @@ class TKSDBJournal {
   // an owner that holds it while its journal stays valid.  Only journals
   // that name TableName count (all when empty).
   void RollBackSlot(int32_t Slot, const std::string& TableName, bool HeldByte = false);
+  // Whether a journal this process may not write may hold a commit of the
+  // table (read as far as it may be).
+  bool MayHoldACommitOf(const std::string& Name, const std::string& TableName);
+  // Whether the pages a journal holds whole differ from the files now: its
+  // commit went on to write them.
+  bool ReachedTheFiles(const TKSDBJournalImage& Image);
   // Restores the files of a decoded journal in the folder.
   void Restore(const TKSDBJournalImage& Image);
   void Log(const std::string& Text);
@@ -165,6 +193,8 @@ class TKSDBJournal {
   int64_t FListedAt = -1;
   std::vector<int32_t> FListed;
   int64_t FRestores = 0;
+  std::string FSalvageTable;
+  std::vector<int32_t> FSalvaged;
 };
 
 // One commit over the tables whose flushes it takes (see the top of this

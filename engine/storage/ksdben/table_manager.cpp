@@ -210,6 +210,23 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
         }
       }
       if (!opened) FDataFile->OpenFile();
+    } else if (FExclusive && journaled) {
+      // The search ran before the table was held: a writer may have begun a
+      // commit since and been cut short in it.  Once the data file is held
+      // exclusively no live process is in a commit of the table, so a
+      // journal that names it now is one to roll back: the file is let go
+      // for the rollback and the table held again.
+      KSDBRunExclusiveOpenHook(FTableName);
+      for (int attempt = 0;; ++attempt) {
+        FDataFile->OpenFile();
+        if (!KSDBJournaling() || !FDatabaseManager->Journal().HotJournalFor(FTableName)) break;
+        FDataFile->CloseFile();
+        if (attempt == 3) {
+          KSDBRaiseError(KSDB_READLOCK, {.DatabaseName = FDatabaseManager->ProperDatabaseName(), .TableName = FTableName});
+        }
+        resolved = false;
+        resolve();
+      }
     } else {
       if (FOpenLock != nullptr) resolve();
       FDataFile->OpenFile();

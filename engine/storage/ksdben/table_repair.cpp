@@ -19,6 +19,7 @@
 #include "engine/storage/ksdben/indexfile.h"
 #include "engine/storage/ksdben/indexnav.h"
 #include "engine/storage/ksdben/indexpage_codec.h"
+#include "engine/storage/ksdben/journal.h"
 #include "engine/storage/ksdben/services.h"
 #include "engine/storage/ksdben/table_manager.h"
 #include "engine/storage/ksdben/textparams.h"
@@ -961,7 +962,17 @@ bool KSDBRepairTable(TKSDBDatabaseManager& database, const std::string& tableNam
                      TKSDBRepairLog* log, TKSDBRepairProgress progress, uint16_t* firstDamage) {
   if (database.IsRemote()) KSDBRaiseRemoteNotAvailable("RepairTable");
   if (!options.VerifyOnly) database.CheckNotReadOnly(tableName);
-  TKSDBTableManager* table = database.OpenTable(tableName, tableName, true, false, false, false, false, false);
+  // A commit whose journal was damaged is put back as far as the journal
+  // holds it whole; the journal goes once the repair is done.
+  TKSDBJournal* journal = options.VerifyOnly || database.InMemory() ? nullptr : &database.Journal();
+  if (journal != nullptr) journal->StartSalvage(tableName);
+  TKSDBTableManager* table = nullptr;
+  try {
+    table = database.OpenTable(tableName, tableName, true, false, false, false, false, false);
+  } catch (...) {
+    if (journal != nullptr) journal->FinishSalvage(false);
+    throw;
+  }
   bool valid = false;
   try {
     // A table manager the database kept open may still hold changes in its
@@ -974,6 +985,7 @@ bool KSDBRepairTable(TKSDBDatabaseManager& database, const std::string& tableNam
     if (options.VerifyOnly) table->CloseCutShortIndex();
     table->FlushBuffers(true, true, true, true, false);
   } catch (...) {
+    if (journal != nullptr) journal->FinishSalvage(false);
     try {
       database.CloseTable(table, true, false, false, false);
     } catch (const std::exception&) {
@@ -981,6 +993,7 @@ bool KSDBRepairTable(TKSDBDatabaseManager& database, const std::string& tableNam
     throw;
   }
   database.CloseTable(table, true, false, false, false);
+  if (journal != nullptr) journal->FinishSalvage(true);
   return valid;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -637,6 +638,241 @@ TEST(FailingCalls, AFailedMemoModifyPostsAgainFromTheSameRecordBuffer) {
     c->Destroy();
     TRepairLines verify;
     EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &verify)) << verify.Text;
+  }
+}
+
+
+// --- The disk back after a fault ---------------------------------------------------------
+//
+// A longer run of posts, memos growing and shrinking over many blocks, with
+// one fault armed at each read, write or flush it makes (once, or from there
+// on).  Once the disk is back the same cursors append, modify and delete in
+// both tables, and a fresh session finds both tables verifying clean as
+// they are, holding every step that did not raise and none that did.
+
+std::vector<TFaultStep> LongFaultSteps() {
+  std::vector<TFaultStep> steps;
+  auto modify = [](const char* table, int32_t code, int32_t points, std::string note) {
+    return TFaultStep{[=](TKSDBDatabaseManager&, TKSDBCursor& club, TKSDBCursor& team) {
+                        Modify(std::string(table) == "Club" ? club : team, code, points, note);
+                      },
+                      [=](TTables& t) { t[table][code] = {{points, note}}; }};
+  };
+  auto append = [](const char* table, int32_t code, std::string note) {
+    return TFaultStep{[=](TKSDBDatabaseManager&, TKSDBCursor& club, TKSDBCursor& team) {
+                        Append(std::string(table) == "Club" ? club : team, code, code, note);
+                      },
+                      [=](TTables& t) { t[table][code] = {{code, note}}; }};
+  };
+  auto remove = [](const char* table, int32_t code) {
+    return TFaultStep{[=](TKSDBDatabaseManager&, TKSDBCursor& club, TKSDBCursor& team) {
+                        Delete(std::string(table) == "Club" ? club : team, code);
+                      },
+                      [=](TTables& t) { t[table].erase(code); }};
+  };
+  for (int32_t round = 0; round < 3; ++round) {
+    steps.push_back(modify("Club", 1 + round, 50 + round, Note(1, round) + std::string(2400 + 700 * round, 'm')));
+    steps.push_back(append("Club", 210 + round, Note(210, round) + std::string(1500, 'n')));
+    steps.push_back(modify("Team", 2 + round, 60 + round, "s"));
+    steps.push_back(remove("Club", 4 + round));
+    steps.push_back(modify("Club", 1 + round, 70 + round, Note(2, round)));
+    steps.push_back(append("Team", 220 + round, Note(220, round) + std::string(3100, 'o')));
+    steps.push_back(remove("Team", round == 0 ? 1 : (round == 1 ? 5 : 2)));
+  }
+  for (TFaultStep& step : FaultSteps()) steps.push_back(step);
+  return steps;
+}
+
+struct TDiskBackResult {
+  int64_t Calls = 0;
+  bool WritesAgain = true;  // the same cursors write again once the disk is back
+  bool Clean = true;        // verifies clean as found, holding the model
+  std::string Text;
+};
+
+TDiskBackResult RunDiskBack(const std::string& Folder, TKSDBFileFaultKind Kind, int64_t Nth, bool Sticky,
+                            bool Exclusive) {
+  TDiskBackResult result;
+  TTables model = SmallTables(Folder);
+  {
+    TSession s(Folder);
+    s.Session().SetForceBufferFlush(Kind == fkFlush);
+    TKSDBCursor* club = s.Open("Club", Exclusive);
+    TKSDBCursor* team = s.Open("Team", Exclusive);
+    KSDBDisarmFileFaults();
+    KSDBArmFileFault(Kind, Nth, Sticky);
+    for (const TFaultStep& step : LongFaultSteps()) {
+      const uint16_t code = EngineErrorOf([&] { step.Run(s.Db(), *club, *team); });
+      if (code == 0) {
+        step.Effect(model);
+      } else {
+        for (TKSDBCursor* c : {club, team}) {
+          c->CancelRecord();
+          c->FreeAllBlobs(true, false);
+        }
+      }
+    }
+    result.Calls = KSDBFileFaultCalls(Kind);
+    KSDBDisarmFileFaults();
+    const std::vector<TFaultStep> after = {
+        {[](TKSDBDatabaseManager&, TKSDBCursor& club, TKSDBCursor&) { Append(club, 401, 401, Note(401, 2)); },
+         [](TTables& t) { t["Club"][401] = {{401, Note(401, 2)}}; }},
+        {[](TKSDBDatabaseManager&, TKSDBCursor&, TKSDBCursor& team) {
+           Append(team, 402, 402, Note(402, 3) + std::string(2000, 'z'));
+         },
+         [](TTables& t) { t["Team"][402] = {{402, Note(402, 3) + std::string(2000, 'z')}}; }},
+        {[](TKSDBDatabaseManager&, TKSDBCursor& club, TKSDBCursor&) {
+           Modify(club, 401, 9, Note(401, 4) + std::string(2600, 'w'));
+         },
+         [](TTables& t) { t["Club"][401] = {{9, Note(401, 4) + std::string(2600, 'w')}}; }},
+        {[](TKSDBDatabaseManager&, TKSDBCursor&, TKSDBCursor& team) { Modify(team, 402, 8, std::string("k")); },
+         [](TTables& t) { t["Team"][402] = {{8, "k"}}; }},
+        {[](TKSDBDatabaseManager&, TKSDBCursor& club, TKSDBCursor&) { Delete(club, 3); },
+         [](TTables& t) { t["Club"].erase(3); }},
+        {[](TKSDBDatabaseManager&, TKSDBCursor&, TKSDBCursor& team) { Delete(team, 6); },
+         [](TTables& t) { t["Team"].erase(6); }},
+    };
+    for (size_t i = 0; i < after.size(); ++i) {
+      const TFaultStep& step = after[i];
+      const uint16_t code = EngineErrorOf([&] { step.Run(s.Db(), *club, *team); });
+      if (code != 0) {
+        result.WritesAgain = false;
+        result.Text += "step " + std::to_string(i) + " after the disk is back: error " + std::to_string(code) + "\n";
+        for (TKSDBCursor* c : {club, team}) {
+          c->CancelRecord();
+          c->FreeAllBlobs(true, false);
+        }
+      } else {
+        step.Effect(model);
+      }
+    }
+    club->Destroy();
+    team->Destroy();
+  }
+  TSession s(Folder);
+  for (const char* table : {"Club", "Team"}) {
+    TRepairLines verify;
+    if (!KSDBRepairTable(s.Db(), table, {.VerifyOnly = true}, &verify)) {
+      result.Clean = false;
+      result.Text += std::string(table) + ": " + verify.Text;
+    }
+  }
+  std::map<std::string, TKSDBCursor*> cursors = {{"Club", s.Open("Club")}, {"Team", s.Open("Team")}};
+  uint16_t code = 0;
+  const TTables seen = ReadTables(cursors, code);
+  for (auto& [name, cursor] : cursors) cursor->Destroy();
+  const std::string difference = Difference(seen, model);
+  if (code != 0 || !difference.empty()) {
+    result.Clean = false;
+    result.Text += "read " + std::to_string(code) + "\n" + difference;
+  }
+  return result;
+}
+
+// An exclusive table's cache holds several posts before it writes them, so
+// only its writing again is checked here.
+TEST(FailingDisk, OnceTheDiskIsBackTheSameCursorsWriteAndTheTablesVerifyClean) {
+  KSDBGetEngineManager()->SetWriteLockTimeout(3);
+  struct TRestore {
+    ~TRestore() { KSDBGetEngineManager()->SetWriteLockTimeout(90); }
+  } restore;
+  for (bool exclusive : {false, true}) {
+    int points = 0, stuck = 0, damaged = 0;
+    for (TKSDBFileFaultKind kind : {fkRead, fkWrite, fkFlush}) {
+      int64_t calls = 0;
+      {
+        TempDir dir;
+        const TDiskBackResult clean = RunDiskBack(dir.path(), kind, 0, false, exclusive);
+        ASSERT_TRUE(clean.WritesAgain && clean.Clean) << clean.Text;
+        calls = clean.Calls;
+      }
+      ASSERT_GT(calls, 0);
+      for (bool sticky : {false, true}) {
+        for (int64_t n = 1; n <= calls; ++n) {
+          SCOPED_TRACE(std::string(exclusive ? "exclusive" : "shared") + " kind " + std::to_string(kind) +
+                       (sticky ? " sticky" : " once") + " at call " + std::to_string(n) + " of " +
+                       std::to_string(calls));
+          TempDir dir;
+          const TDiskBackResult r = RunDiskBack(dir.path(), kind, n, sticky, exclusive);
+          ++points;
+          if (!r.WritesAgain) ++stuck;
+          if (!r.Clean) ++damaged;
+          EXPECT_TRUE(r.WritesAgain) << r.Text;
+          if (exclusive) {
+            dir.MarkDamaged("Club");
+            dir.MarkDamaged("Team");
+          } else {
+            EXPECT_TRUE(r.Clean) << r.Text;
+          }
+        }
+      }
+    }
+    std::cout << (exclusive ? "exclusive" : "shared") << ": fault points " << points << ", cannot write again "
+              << stuck << ", fail verification or lose a post " << damaged << "\n";
+  }
+}
+
+// A memo modify whose commit meets one failing write (an I/O error or a full
+// disk) or one failing sync, at each of them: the table verifies clean as
+// the failure left it, the record keeps its old memo, and the next modify
+// of the record succeeds.
+TEST(FailingDisk, AMemoModifyThatRaisesLeavesTheTableWhole) {
+  struct TFault {
+    TKSDBFileFaultKind Kind;
+    int32_t Error;
+  };
+  for (const TFault fault : {TFault{fkWrite, EIO}, TFault{fkWrite, ENOSPC}, TFault{fkFlush, EIO}}) {
+    int64_t calls = 0;
+    for (int64_t n = 0; n == 0 || n <= calls; ++n) {
+      SCOPED_TRACE("kind " + std::to_string(fault.Kind) + " error " + std::to_string(fault.Error) + " at call " +
+                   std::to_string(n) + " of " + std::to_string(calls));
+      TempDir dir;
+      TTables model = SmallTables(dir.path());
+      const std::string memo = Note(3, 7) + std::string(5200, 'u');
+      {
+        TSession s(dir.path());
+        s.Session().SetForceBufferFlush(true);
+        TKSDBCursor* c = s.Open("Club");
+        KSDBArmFileFault(fault.Kind, n, false, fault.Error);
+        const uint16_t code = EngineErrorOf([&] { Modify(*c, 3, 77, memo); });
+        if (n == 0) {
+          calls = KSDBFileFaultCalls(fault.Kind);
+          ASSERT_EQ(code, 0);
+          ASSERT_GT(calls, 1);
+          c->Destroy();
+          continue;
+        }
+        KSDBDisarmFileFaults();
+        EXPECT_NE(code, 0);
+        c->CancelRecord();
+        c->FreeAllBlobs(true, false);
+        c->Destroy();
+        {
+          TSession other(dir.path());
+          TRepairLines verify;
+          EXPECT_TRUE(KSDBRepairTable(other.Db(), "Club", {.VerifyOnly = true}, &verify)) << verify.Text;
+          std::map<std::string, TKSDBCursor*> cursors = {{"Club", other.Open("Club")}};
+          uint16_t readCode = 0;
+          const TTables seen = ReadTables(cursors, readCode);
+          cursors["Club"]->Destroy();
+          EXPECT_EQ(readCode, 0);
+          EXPECT_EQ(Difference(seen, TTables{{"Club", model["Club"]}}), "");
+        }
+        c = s.Open("Club");
+        EXPECT_EQ(EngineErrorOf([&] { Modify(*c, 3, 78, memo); }), 0);
+        model["Club"][3] = {{78, memo}};
+        c->Destroy();
+      }
+      TSession s(dir.path());
+      TRepairLines verify;
+      EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &verify)) << verify.Text;
+      std::map<std::string, TKSDBCursor*> cursors = {{"Club", s.Open("Club")}};
+      uint16_t readCode = 0;
+      const TTables seen = ReadTables(cursors, readCode);
+      cursors["Club"]->Destroy();
+      EXPECT_EQ(Difference(seen, TTables{{"Club", model["Club"]}}), "");
+      if (HasFailure()) return;
+    }
   }
 }
 

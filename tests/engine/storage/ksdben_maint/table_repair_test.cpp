@@ -1001,5 +1001,59 @@ TEST_F(TableRepair, MissingTableRaisesAndOpenTableIsRefused) {
   Fixture.Db().CloseTable(t, true, false, false, false);
 }
 
+
+class TRepairText : public TKSDBRepairLog {
+ public:
+  void LogMessage(const std::string& Message) override { Text += Message + "\n"; }
+  std::string Text;
+};
+
+// One damaged byte in the header of the index file's first page (its sibling
+// links, its key count): verify reports it, and after the repair the table
+// reads in physical order and takes new records again.
+TEST(IndexPageHeader, ADamagedByteIsFoundAndTheRepairedIndexesWork) {
+  using namespace kstest::tables;
+  constexpr int64_t kFirstPage = KSDB_INDEX_HEADER_SIZE + int64_t{KSDB_INDEX_SLOTS} * KSDB_INDEX_DEFINITION_SIZE;
+  for (int64_t at : {kFirstPage + 3, kFirstPage + 7, kFirstPage + 1}) {
+    SCOPED_TRACE("byte " + std::to_string(at));
+    TempDir dir;
+    {
+      TSession s(dir.path());
+      CreateFilledClubTable(s, "Club", 40, [](int32_t code) { return code * 3; });
+    }
+    {
+      std::fstream f(dir.File("Club.idx"), std::ios::in | std::ios::out | std::ios::binary);
+      f.seekg(at);
+      char byte = 0;
+      f.read(&byte, 1);
+      byte = static_cast<char>(byte ^ 0x5A);
+      f.seekp(at);
+      f.write(&byte, 1);
+    }
+    TSession s(dir.path());
+    TRepairText verify;
+    EXPECT_FALSE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &verify)) << verify.Text;
+    TRepairText repair;
+    KSDBRepairTable(s.Db(), "Club", {}, &repair);
+    TRepairText again;
+    EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &again)) << repair.Text << again.Text;
+    TKSDBCursor* c = s.Open("Club");
+    int32_t count = 0;
+    const uint16_t read = EngineErrorOf([&] { ForEachRecord(*c, "", [&](uint8_t*) { ++count; }); });
+    EXPECT_EQ(read, 0);
+    EXPECT_EQ(count, 40);
+    for (int32_t code = 41; code <= 45; ++code) {
+      std::vector<uint8_t> r = ClubRecord(*c, {"Clubber" + std::to_string(code), code, code * 3});
+      EXPECT_EQ(EngineErrorOf([&] { c->AppendRecord(r.data()); }), 0);
+    }
+    for (const char* index : {"", "ByCode", "ByPoints", "ByName"}) {
+      int32_t seen = 0;
+      EXPECT_EQ(EngineErrorOf([&] { ForEachRecord(*c, index, [&](uint8_t*) { ++seen; }); }), 0) << index;
+      EXPECT_EQ(seen, 45) << index;
+    }
+    c->Destroy();
+  }
+}
+
 }  // namespace
 }  // namespace kstest

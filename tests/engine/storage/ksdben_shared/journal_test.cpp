@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -122,6 +125,29 @@ KS_CHILD(hot_journal_child) {
   KSDBArmKillAtWrite(transaction ? 5 : 4, false);
   (void)EngineErrorOf([&] { MakeChanges(s.Db(), *club, *team, transaction); });
   return 1;
+}
+
+// args: folder, then tables.  As the account "nobody", opens each table and
+// reports "ok" or the error's text.
+KS_CHILD(journal_access_child) {
+  if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+    ChildWriteLine("cannot become nobody");
+    return 1;
+  }
+  // A wait that happens fails the test rather than holding it long.
+  KSDBGetEngineManager()->SetWriteLockTimeout(20);
+  KSDBGetEngineManager()->SetReadLockTimeout(20);
+  TSession s(args.at(0));
+  for (size_t i = 1; i < args.size(); ++i) {
+    try {
+      TKSDBCursor* c = s.Open(args[i]);
+      c->Destroy();
+      ChildWriteLine("ok");
+    } catch (const std::exception& e) {
+      ChildWriteLine(e.what());
+    }
+  }
+  return 0;
 }
 
 // args: folder.  Opens Club, reads it and reports its rows' points.
@@ -546,22 +572,162 @@ TEST_F(HotJournal, TwoFindersAtOnceBothReadTheStateBefore) {
   EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{});
 }
 
-TEST_F(HotJournal, OneBadCRCMakesItVoidAndLeavesTheTables) {
+// A hot journal that cannot be read whole (cut short, or one bad byte under a
+// checksum) while the pages it holds whole show that its commit wrote the
+// table is neither removed nor applied: the table refuses to open with 8966,
+// naming the journal, and its repair puts back what the journal holds whole
+// and removes it after.  (One whose writing was cut short, its commit not
+// begun on the tables, is removed: Kill/KilledCommit.)
+TEST_F(HotJournal, ADamagedOneIsKeptAndTheRepairIsTheWayOn) {
+  const std::string hot = [&] {
+    KillCommit(false);
+    return Bytes(dir.File("ksdb-0000.jnl"));
+  }();
+  const std::map<std::string, std::string> cutFolder = Snapshot();
+  struct TDamage {
+    const char* Name;
+    std::function<std::string(std::string)> Apply;
+  };
+  const std::vector<TDamage> damages = {
+      {"cut inside its last pages", [](std::string b) { return b.substr(0, b.size() - 100); }},
+      {"one bad byte in its last pages",
+       [](std::string b) {
+         b[b.size() - 50] ^= 0x5A;
+         return b;
+       }},
+  };
+  ASSERT_GT(hot.size(), static_cast<size_t>(KSDB_JOURNAL_HEADER_SIZE + 600));
+  for (const TDamage& damage : damages) {
+    SCOPED_TRACE(damage.Name);
+    PutBack(cutFolder);
+    const fs::path journal = dir.File("ksdb-0000.jnl");
+    const std::string damaged = damage.Apply(hot);
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << damaged;
+    std::map<std::string, std::string> cut;
+    for (const char* name : {"Club.dat", "Club.idx", "Club.blb"}) cut[name] = Bytes(dir.File(name));
+    {
+      TSession s(dir.path());
+      TKSDBCursor* club = nullptr;
+      std::string message;
+      try {
+        club = s.Open("Club");
+      } catch (const std::exception& e) {
+        message = e.what();
+      }
+      if (club != nullptr) club->Destroy();
+      EXPECT_NE(message.find("8966"), std::string::npos) << message;
+      EXPECT_NE(message.find("ksdb-0000.jnl"), std::string::npos) << message;
+      EXPECT_NE(message.find("needs repair"), std::string::npos) << message;
+      for (const auto& [name, was] : cut) EXPECT_TRUE(Bytes(dir.File(name)) == was) << name;
+      EXPECT_TRUE(Bytes(journal) == damaged);
+    }
+    {
+      TSession s(dir.path());
+      TRepairLines log;
+      KSDBRepairTable(s.Db(), "Club", {}, &log);
+      EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{}) << log.Text;
+      TRepairLines verify;
+      EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &verify)) << verify.Text;
+      TKSDBCursor* club = s.Open("Club");
+      const TRows rows = Rows(*club);
+      club->Destroy();
+      for (const auto& [code, row] : Before()) {
+        ASSERT_EQ(rows.count(code), 1u) << code;
+        if (code != 3) EXPECT_EQ(rows.at(code), row) << code;
+      }
+    }
+  }
+}
+
+// A hot journal of another account that this one may not write stops the
+// open of a table it names at once, naming the journal and the permission;
+// a table it does not name opens.  Unreadable, it stops every table.
+TEST_F(HotJournal, AJournalThisAccountMayNotWriteIsNamedAtOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a second account needs root";
   KillCommit(false);
-  // One byte of the before-images: the header and its CRC still hold.
+  for (fs::path p = dir.path(); p != p.root_path(); p = p.parent_path()) {
+    fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
+  }
+  fs::permissions(dir.path(), fs::perms::all);
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+  }
   const fs::path journal = dir.File("ksdb-0000.jnl");
-  std::string bytes = Bytes(journal);
-  ASSERT_GT(bytes.size(), static_cast<size_t>(KSDB_JOURNAL_HEADER_SIZE + 200));
-  bytes[KSDB_JOURNAL_HEADER_SIZE + 100] ^= 0x5A;
-  std::ofstream(journal, std::ios::binary | std::ios::trunc) << bytes;
-  std::map<std::string, std::string> cut;
-  for (const char* name : {"Club.dat", "Club.idx", "Club.blb"}) cut[name] = Bytes(dir.File(name));
+  struct TCase {
+    fs::perms Mode;
+    const char* Table;
+    const char* Expected;  // "ok", or what the error says
+  };
+  const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read;
+  const fs::perms closed = fs::perms::owner_read | fs::perms::owner_write;
+  for (const TCase& c : {TCase{readable, "Club", "cannot be opened for writing: Permission denied"},
+                         TCase{readable, "Team", "ok"},
+                         TCase{closed, "Team", "cannot be opened for writing: Permission denied"}}) {
+    SCOPED_TRACE(c.Table);
+    fs::permissions(journal, c.Mode);
+    ChildProcess child("journal_access_child", {dir.path(), c.Table});
+    const std::string line = child.ReadLine();
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_NE(line.find(c.Expected), std::string::npos) << line;
+    if (std::string(c.Expected) != "ok") EXPECT_NE(line.find("ksdb-0000.jnl"), std::string::npos) << line;
+    EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{"ksdb-0000.jnl"});
+  }
+  // The account that may write it rolls it back.
   TSession s(dir.path());
-  TKSDBCursor* club = nullptr;
-  (void)EngineErrorOf([&] { club = s.Open("Club"); });
-  if (club != nullptr) club->Destroy();
-  for (const auto& [name, was] : cut) EXPECT_TRUE(Bytes(dir.File(name)) == was) << name;
-  EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{});
+  TKSDBCursor* club = s.Open("Club");
+  EXPECT_EQ(Rows(*club), Before());
+  club->Destroy();
+}
+
+// A writer cut short in a commit after an exclusive opener searched for
+// journals and before it held the table: the exclusive open finds the
+// journal once it holds the table, and reads the table rolled back.
+TEST_F(HotJournal, AnExclusiveOpenRollsBackACommitCutShortAfterItsSearch) {
+  struct TRestore {
+    ~TRestore() { KSDBSetExclusiveOpenHook({}); }
+  } restore;
+  const std::map<std::string, std::string> before = Snapshot();
+  using TOpen = std::function<void(TSession&)>;
+  const std::vector<std::pair<const char*, TOpen>> opens = {
+      {"verify",
+       [](TSession& s) {
+         TRepairLines verify;
+         EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {.VerifyOnly = true}, &verify)) << verify.Text;
+       }},
+      {"repair",
+       [](TSession& s) {
+         TRepairLines log;
+         EXPECT_TRUE(KSDBRepairTable(s.Db(), "Club", {}, &log)) << log.Text;
+       }},
+      {"exclusive cursor",
+       [](TSession& s) {
+         TKSDBCursor* club = s.Open("Club", true);
+         EXPECT_EQ(Rows(*club), Before());
+         club->Destroy();
+       }},
+  };
+  for (const auto& [name, open] : opens) {
+    SCOPED_TRACE(name);
+    PutBack(before);
+    bool cut = false;
+    KSDBSetExclusiveOpenHook([&](const std::string& table) {
+      if (cut || table != "Club") return;
+      cut = true;
+      KillCommit(false);
+    });
+    {
+      TSession s(dir.path());
+      open(s);
+    }
+    KSDBSetExclusiveOpenHook({});
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{});
+    TSession s(dir.path());
+    TKSDBCursor* club = s.Open("Club");
+    EXPECT_EQ(Rows(*club), Before());
+    club->Destroy();
+  }
 }
 
 // Every read of an open that finds a hot journal fails in turn, once.  A
