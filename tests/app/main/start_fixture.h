@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "platform/data/fields.h"
 #include "platform/ui/application.h"
 #include "tests/app/foundation/login_fixture.h"
+#include "tests/support/child_process.h"
 
 namespace kstest::foundation {
 
@@ -123,6 +127,44 @@ class StartTest : public FoundationTest {
   // that it lives as long as the message loop may call it.
   std::function<void()>* Repeating() { return repeating_.emplace_back(std::make_unique<std::function<void()>>()).get(); }
   std::vector<std::unique_ptr<std::function<void()>>> repeating_;
+
+  // A copy of the program in a child process of its own, driven by command
+  // lines; each answer is one line of tab-separated name=value fields.
+  struct TCopy {
+    std::unique_ptr<ChildProcess> process;
+    std::map<std::string, std::string> last;
+  };
+  static std::map<std::string, std::string> Parse(const std::string& Line) {
+    std::map<std::string, std::string> fields;
+    std::stringstream in(Line);
+    for (std::string part; std::getline(in, part, '\t');) {
+      const size_t eq = part.find('=');
+      if (eq != std::string::npos) fields[part.substr(0, eq)] = part.substr(eq + 1);
+    }
+    return fields;
+  }
+  // Starts the child Child as account Account, with a settings and a
+  // temporary folder of its own named after Name and the arguments Extra
+  // after the usual ones; reads its "ready" line.
+  TCopy StartCopy(const std::string& Child, const std::string& Name, const std::string& Account,
+                  const std::string& Password, const std::vector<std::string>& Extra = {}) {
+    TCopy copy;
+    std::filesystem::create_directories(Dir().File(Name + "-config"));
+    std::filesystem::create_directories(Dir().File(Name + "-temp"));
+    std::vector<std::string> args{DataFolder(), Account, Password, Dir().File(Name + "-config"),
+                                  Dir().File(Name + "-temp"), FormsDir()};
+    args.insert(args.end(), Extra.begin(), Extra.end());
+    copy.process = std::make_unique<ChildProcess>(Child, args);
+    const std::string ready = copy.process->ReadLine(60000);
+    EXPECT_EQ(ready.rfind("ready ", 0), 0u) << ready;
+    copy.last = Parse(ready.substr(6));
+    return copy;
+  }
+  std::map<std::string, std::string>& Command(TCopy& Copy, const std::string& Line) {
+    Copy.process->Send(Line);
+    Copy.last = Parse(Copy.process->ReadLine(60000));
+    return Copy.last;
+  }
 };
 
 }  // namespace kstest::foundation

@@ -115,39 +115,10 @@ KS_CHILD(keystead_copy) {
 
 class TwoCopiesTest : public StartTest {
  protected:
-  struct TCopy {
-    std::unique_ptr<ChildProcess> process;
-    std::map<std::string, std::string> last;
-  };
-
-  static std::map<std::string, std::string> Parse(const std::string& Line) {
-    std::map<std::string, std::string> fields;
-    std::stringstream in(Line);
-    for (std::string part; std::getline(in, part, '\t');) {
-      const size_t eq = part.find('=');
-      if (eq != std::string::npos) fields[part.substr(0, eq)] = part.substr(eq + 1);
-    }
-    return fields;
-  }
-
   TCopy Start(const std::string& Name, const std::string& Account, const std::string& Password) {
-    TCopy copy;
-    fs::create_directories(Dir().File(Name + "-config"));
-    fs::create_directories(Dir().File(Name + "-temp"));
-    copy.process = std::make_unique<ChildProcess>(
-        "keystead_copy", std::vector<std::string>{DataFolder(), Account, Password, Dir().File(Name + "-config"),
-                                                  Dir().File(Name + "-temp"), FormsDir()});
-    const std::string ready = copy.process->ReadLine(60000);
-    EXPECT_EQ(ready.rfind("ready ", 0), 0u) << ready;
-    copy.last = Parse(ready.substr(6));
-    EXPECT_EQ(copy.last["ended"], "0") << ready;
+    TCopy copy = StartCopy("keystead_copy", Name, Account, Password);
+    EXPECT_EQ(copy.last["ended"], "0");
     return copy;
-  }
-
-  std::map<std::string, std::string>& Command(TCopy& Copy, const std::string& Line) {
-    Copy.process->Send(Line);
-    Copy.last = Parse(Copy.process->ReadLine(60000));
-    return Copy.last;
   }
 
   static std::string BeginsIn(int Minutes) {

@@ -113,39 +113,8 @@ KS_CHILD(member_window_copy) {
 
 class MemberWindowTwoLoginsTest : public StartTest {
  protected:
-  struct TCopy {
-    std::unique_ptr<ChildProcess> process;
-    std::map<std::string, std::string> last;
-  };
-
-  static std::map<std::string, std::string> Parse(const std::string& Line) {
-    std::map<std::string, std::string> fields;
-    std::stringstream in(Line);
-    for (std::string part; std::getline(in, part, '\t');) {
-      const size_t eq = part.find('=');
-      if (eq != std::string::npos) fields[part.substr(0, eq)] = part.substr(eq + 1);
-    }
-    return fields;
-  }
-
   TCopy Start(const std::string& Name, const std::string& Account, const std::string& Password, int Person) {
-    TCopy copy;
-    fs::create_directories(Dir().File(Name + "-config"));
-    fs::create_directories(Dir().File(Name + "-temp"));
-    copy.process = std::make_unique<ChildProcess>(
-        "member_window_copy",
-        std::vector<std::string>{DataFolder(), Account, Password, Dir().File(Name + "-config"),
-                                 Dir().File(Name + "-temp"), FormsDir(), std::to_string(Person)});
-    const std::string ready = copy.process->ReadLine(60000);
-    EXPECT_EQ(ready.rfind("ready ", 0), 0u) << ready;
-    copy.last = Parse(ready.substr(6));
-    return copy;
-  }
-
-  std::map<std::string, std::string>& Command(TCopy& Copy, const std::string& Line) {
-    Copy.process->Send(Line);
-    Copy.last = Parse(Copy.process->ReadLine(60000));
-    return Copy.last;
+    return StartCopy("member_window_copy", Name, Account, Password, {std::to_string(Person)});
   }
 
   std::string StoredFirstName(int Person) {
