@@ -4,6 +4,7 @@
 set -eu
 
 PACKAGES="build-essential cmake ninja-build pkg-config clang lld mold ccache libclang-rt-14-dev
+  lintian desktop-file-utils appstream
   zlib1g-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   qt6-base-dev fonts-liberation fonts-wine fonts-dejavu-core poppler-utils
   libturbojpeg0-dev libfreexl-dev libsodium-dev xvfb xauth"

@@ -14,6 +14,7 @@
 #include "app/foundation/dm1.h"
 #include "app/foundation/main_window_services.h"
 #include "app/foundation/messages.h"
+#include "app/foundation/program_folders.h"
 #include "app/foundation/session_state.h"
 #include "engine/access/database.h"
 #include "engine/access/table.h"
@@ -149,10 +150,70 @@ bool AskForTheDataFolder(std::string Folder) {
 }
 
 
+namespace {
+
+// Copies the starting DATA folder From to To (which does not exist yet):
+// into a folder beside To first, renamed to To when whole, so that a copy
+// cut short is never taken for a DATA folder.  The problem in plain words,
+// or empty.  Nothing to copy (a copy that ships no starting folder) is no
+// problem: the data-not-found dialog follows.
+std::string CopyStartingDataFolder(const std::string& From, const std::string& To) {
+  if (From.empty() || !HoldsMarkerFile(From)) return std::string();
+  const fs::path source(Win1252ToUtf8(From)), target(Win1252ToUtf8(To));
+  const fs::path partial = target.string() + ".partial";
+  std::error_code ec;
+  fs::remove_all(partial, ec);
+  fs::create_directories(target.parent_path(), ec);
+  if (!ec) fs::copy(source, partial, fs::copy_options::recursive, ec);
+  if (!ec) fs::rename(partial, target, ec);
+  if (!ec) return std::string();
+  std::error_code ignored;
+  fs::remove_all(partial, ignored);
+  return "The starting DATA folder could not be copied to " + To + ": " + ec.message();
+}
+
+// Opens database "Ravir" on the folder chosen at start, or asks for one
+// (LookedIn: the folder named when none was stored).
+bool OpenTheFolderChosenAtStart(ksdb::TKSDBDatabase& Database, const std::string& LookedIn) {
+  if (HoldsMarkerFile(Database.Directory())) {
+    const std::string problem = DataFolderProblem(Database.Directory());
+    if (problem.empty()) return true;
+    ShowErrorMessage(problem);
+    EndProgram();
+    return false;
+  }
+  return AskForTheDataFolder(Database.Directory().empty() ? LookedIn : Database.Directory());
+}
+
+// An installed copy (or one whose folder its user may not write): the
+// stored folder (a shared one the user chose) when there is one; else the
+// user's own DATA folder, made from the starting folder the copy ships
+// with at the first start.  A stored folder that has lost its tables gets
+// the data-not-found dialog, never the user's own folder in its place.
+bool ChooseTheUsersOwnDataFolder(ksdb::TKSDBDatabase& Database) {
+  const std::string own = UserProgramFolder() + "/Data";
+  if (DataPath().empty() || SameFolderName(DataPath(), own)) {
+    if (!HoldsMarkerFile(own)) {
+      if (const std::string problem = CopyStartingDataFolder(ShippedStartingDataFolder(), own); !problem.empty()) {
+        ShowErrorMessage(problem);
+      }
+    }
+    if (HoldsMarkerFile(own)) SetDataPath(own);
+  }
+  try {
+    Database.SetDirectory(DataPath());
+  } catch (const std::exception&) {
+  }
+  return OpenTheFolderChosenAtStart(Database, own);
+}
+
+}  // namespace
+
 bool ChooseDataFolderAtStart() {
   ksdb::TKSDBDatabase& database = RavirDatabase();
   database.Close();
   const std::string programFolder = ProgramFolder();
+  if (!programFolder.empty() && !ProgramWritesBesideItself()) return ChooseTheUsersOwnDataFolder(database);
   const std::string besideProgram = (programFolder.empty() ? HomeFolder() : programFolder) + "/Data";
   try {
     if (HoldsMarkerFile(besideProgram)) {
@@ -164,16 +225,9 @@ bool ChooseDataFolderAtStart() {
   } catch (const std::exception&) {
     database.SetDirectory(DataPath());
   }
-  if (HoldsMarkerFile(database.Directory())) {
-    const std::string problem = DataFolderProblem(database.Directory());
-    if (problem.empty()) return true;
-    ShowErrorMessage(problem);
-    EndProgram();
-    return false;
-  }
   // Without a stored folder the one beside the program was the only place
   // looked in.
-  return AskForTheDataFolder(database.Directory().empty() ? besideProgram : database.Directory());
+  return OpenTheFolderChosenAtStart(database, besideProgram);
 }
 
 bool ResetDataConnection() {

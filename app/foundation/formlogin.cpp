@@ -1,5 +1,7 @@
 #include "app/foundation/formlogin.h"
 
+#include <cstdio>
+
 #include "app/foundation/app_settings.h"
 #include "app/foundation/browse_folder.h"
 #include "app/foundation/component_classes.h"
@@ -146,7 +148,15 @@ void TFormLogin::ShowHint(const std::string& aText) {
   cxLabelDemo->Show();
 }
 
-void TFormLogin::FormShow(TPersistent*) { CheckComputerClock(); }
+void TFormLogin::FormShow(TPersistent*) {
+  if (StartCheckOnly()) {
+    std::fputs("Keystead Database: the login window is shown.\n", stdout);
+    std::fflush(stdout);
+    Application->Post([this] { SetModalResult(mrCancel); });
+    return;
+  }
+  CheckComputerClock();
+}
 
 void TFormLogin::CheckComputerClock() {
   Query1->Close();

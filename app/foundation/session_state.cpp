@@ -14,6 +14,7 @@ struct TSessionState {
   int32_t VersionNumeric = 0;
   TRegistryIniFile* Settings = nullptr;
   std::string DataPath, ExePath, TempPath, BackupPath, ReportPath, FilterPath, HelpPath;
+  bool StartCheckOnly = false;
   std::string ClubYear;
   TDateTime ClubDate = 0;
   int32_t WeekNumber = 0;
@@ -69,6 +70,8 @@ void SetFilterPath(const std::string& Value) { State().FilterPath = Value; }
 const std::string& HelpPath() { return State().HelpPath; }
 void SetHelpPath(const std::string& Value) { State().HelpPath = Value; }
 
+bool StartCheckOnly() { return State().StartCheckOnly; }
+void SetStartCheckOnly(bool Value) { State().StartCheckOnly = Value; }
 const std::string& CurrentClubYear() { return State().ClubYear; }
 void SetCurrentClubYear(const std::string& Value) { State().ClubYear = Value; }
 TDateTime CurrentClubDate() { return State().ClubDate; }

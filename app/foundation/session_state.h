@@ -51,6 +51,12 @@ void SetFilterPath(const std::string& Value);
 const std::string& HelpPath();
 void SetHelpPath(const std::string& Value);
 
+// A start that only shows the program can start (`keystead --check-start`,
+// the install check): the login window, once shown, says so on standard
+// output and closes as cancelled, so the program ends there.
+bool StartCheckOnly();
+void SetStartCheckOnly(bool Value);
+
 // The club year ("2019-2020") and club date being worked in, with the
 // date's week number and quarter ("1st" to "4th"): the main window.
 const std::string& CurrentClubYear();

@@ -1,8 +1,10 @@
 // The Keystead Database program: the Qt host and backend under the
 // application, then the program entry.
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
+#include "app/foundation/session_state.h"
 #include "app/keystead/program.h"
 #include "platform/qt/qtapp.h"
 #include "platform/ui/application.h"
@@ -15,5 +17,10 @@ int main(int argc, char** argv) {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   app.ExeName = ec ? std::string(argv[0]) : exe.string();
+  // --check-start: start as far as the login window and end there (the
+  // check of an installed copy).
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--check-start") ks::SetStartCheckOnly(true);
+  }
   return ks::RunKeysteadProgram();
 }

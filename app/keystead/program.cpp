@@ -4,28 +4,27 @@
 #include <system_error>
 
 #include "app/foundation/component_classes.h"
+#include "app/foundation/program_folders.h"
 #include "app/foundation/version.h"
+#include "app/keystead/program_icon.h"
 #include "app/main/formmain.h"
 #include "app/members/members_registration.h"
 #include "platform/ui/application.h"
 #include "platform/ui/embedded_layouts.h"
 #include "platform/ui/formloader.h"
 
-#ifndef KEYSTEAD_RESOURCE_DIR
-#define KEYSTEAD_RESOURCE_DIR ""
-#endif
-
 namespace ks {
 
 namespace {
 
 // The layouts name their pictures relative to their own folder, so the
-// program reads them from the source tree's resources when it is there;
-// the compiled-in texts serve otherwise.
+// program reads them from its resources folder (the installed one, or the
+// source tree's) when it is there; the compiled-in texts serve otherwise.
 void FindLayouts() {
-  const std::string forms = std::string(KEYSTEAD_RESOURCE_DIR) + "/forms";
+  const std::string resources = ProgramResourceFolder();
+  const std::string forms = resources + "/forms";
   std::error_code ec;
-  if (std::filesystem::is_directory(forms, ec)) TLayoutStore::Instance().AddFolder(forms);
+  if (!resources.empty() && std::filesystem::is_directory(forms, ec)) TLayoutStore::Instance().AddFolder(forms);
   else RegisterEmbeddedLayouts();
 }
 
@@ -35,6 +34,8 @@ void RegisterProgramWindows() { RegisterMemberWindows(); }
 
 int RunKeysteadProgram() {
   Application->Title = "Keystead Database";
+  // The desktop entry is keystead.desktop (see resources/desktop).
+  Application->Backend().SetProgramIdentity("keystead", ProgramIconPngs());
   Application->Version = ProgramVersion();
   FindLayouts();
   RegisterProgramComponentClasses();

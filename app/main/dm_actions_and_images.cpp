@@ -6,13 +6,10 @@
 
 #include "app/foundation/dm1.h"
 #include "app/foundation/form_manager.h"
+#include "app/foundation/program_folders.h"
 #include "app/foundation/messages.h"
 #include "engine/access/table.h"
 #include "platform/ui/dialogs.h"
-
-#ifndef KEYSTEAD_RESOURCE_DIR
-#define KEYSTEAD_RESOURCE_DIR ""
-#endif
 
 namespace ks {
 
@@ -78,7 +75,7 @@ TPicture Swatch(int Size, uint32_t Rgb) {
 // icon must not stop the program.
 TPicture ResourcePicture(const char* FileName) {
   TPicture p;
-  const std::string path = std::string(KEYSTEAD_RESOURCE_DIR) + "/forms/images/" + FileName;
+  const std::string path = ProgramResourceFolder() + "/forms/images/" + FileName;
   std::error_code ec;
   if (std::filesystem::is_regular_file(path, ec)) p.LoadFromFile(path);
   return p;

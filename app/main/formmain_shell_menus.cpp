@@ -13,6 +13,7 @@
 #include "app/foundation/formpassworddlgs.h"
 #include "app/foundation/formsmallwindows.h"
 #include "app/foundation/messages.h"
+#include "app/foundation/program_folders.h"
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_tables.h"
@@ -273,7 +274,7 @@ void TFormMain::ActionOpenHelpContentsExecute(TPersistent*) {
       "if you find it please consider moving it to this folder so it may be reliably updated with a newer version "
       "in a future update.");
   TOpenDialog dialog(nullptr);
-  dialog.InitialDir = ExePath();
+  dialog.InitialDir = ProgramFolderForShippedFiles();
   dialog.Title = "Please select the KSdbUserGuide.pdf";
   dialog.Filter = "PDF files (*.pdf)|*.PDF";
   dialog.FileName = kUserGuide;

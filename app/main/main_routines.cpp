@@ -16,6 +16,7 @@
 #include "app/foundation/error_log.h"
 #include "app/foundation/form_manager.h"
 #include "app/foundation/messages.h"
+#include "app/foundation/program_folders.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_tables.h"
 #include "engine/access/private_folder.h"
@@ -266,14 +267,14 @@ void TMainWindowRoutines::DeleteOldFiles(const char* Routine, bool ShowNames,
 
 void TMainWindowRoutines::DeleteOldUpdateFiles(bool ShowNames) {
   DeleteOldFiles("TFormMain.DeleteOldUpdateFiles: ", ShowNames,
-                 {{DataPath(), "updateKSdb*.exe", "Data"}, {ExePath(), "updateKSdb*.exe", "Keystead"}});
+                 {{DataPath(), "updateKSdb*.exe", "Data"}, {ProgramFolderForWriting("Updates"), "updateKSdb*.exe", "Keystead"}});
 }
 
 void TMainWindowRoutines::DeleteOldSystemBackupFiles(bool ShowNames) {
   DeleteOldFiles("TFormMain.DeleteOldSystemBackupFiles: ", ShowNames,
                  {{DataPath(), "KSdb v*.*", "Data"},
-                  {ExePath(), "KSdb v*.*", "Keystead"},
-                  {ExePath(), "CopyOf_Keystead*.*", "Keystead"}});
+                  {ProgramFolderForWriting("Backups"), "KSdb v*.*", "Keystead"},
+                  {ProgramFolderForWriting("Backups"), "CopyOf_Keystead*.*", "Keystead"}});
 }
 
 void TMainWindowRoutines::SetSecondaryDBCheckoutKey() {

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -114,6 +115,17 @@ TQtHost::TQtHost(int& argc, char** argv, TNoDisplay noDisplay) {
 TQtHost::~TQtHost() = default;
 
 std::unique_ptr<TUiBackend> MakeQtBackend(TDateTime ClockStart) { return std::make_unique<TQtBackend>(ClockStart); }
+
+std::string DesktopFileName() { return QGuiApplication::desktopFileName().toStdString(); }
+
+std::vector<int> WindowIconWidths(const TControl& control) {
+  std::vector<int> widths;
+  QWidget* widget = TQtBackend::WidgetOf(&control);
+  if (widget == nullptr) return widths;
+  for (const QSize& size : widget->window()->windowIcon().availableSizes()) widths.push_back(size.width());
+  std::sort(widths.begin(), widths.end());
+  return widths;
+}
 
 bool SaveControlPng(const TControl& control, const std::string& fileName, std::string& error) {
   QWidget* widget = TQtBackend::WidgetOf(&control);

@@ -60,6 +60,12 @@ bool SaveControlPng(const TControl& control, const std::string& fileName, std::s
 // leaves out).
 bool SaveFormWithMenuPng(const TForm& form, int menuIndex, const std::string& fileName, std::string& error);
 
+// The desktop entry the program's windows are joined to (see
+// TUiBackend::SetProgramIdentity), and the pixel widths of the icon a shown
+// control's window carries, smallest first (empty: none).
+std::string DesktopFileName();
+std::vector<int> WindowIconWidths(const TControl& control);
+
 // A user's key on a shown control's widget as Qt delivers it: a press and a
 // release of `key` (a letter or digit, or '\b' Backspace, '\t' Tab, '\r'
 // Enter).  For

@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QEventLoop>
+#include <QIcon>
+#include <QPixmap>
 #include <QImage>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -410,6 +412,18 @@ QPalette TQtBackend::SkinPalette(const std::string& name) {
 }
 
 void TQtBackend::SkinChanged(const std::string& skinName) { QApplication::setPalette(SkinPalette(skinName)); }
+
+void TQtBackend::SetProgramIdentity(const std::string& desktopName, const std::vector<std::string>& iconPngs) {
+  QGuiApplication::setDesktopFileName(ToQt(desktopName));
+  QIcon icon;
+  for (const std::string& png : iconPngs) {
+    QPixmap pixmap;
+    if (pixmap.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<uint>(png.size()), "PNG")) {
+      icon.addPixmap(pixmap);
+    }
+  }
+  if (!icon.isNull()) QApplication::setWindowIcon(icon);
+}
 
 void TQtBackend::ShellOpen(const std::string& target) {
   // Opened by the desktop's handler for the document or address, never run.

@@ -61,6 +61,7 @@ class TQtBackend : public TUiBackend {
   void FormFreed(TForm& form) override;
   void CursorChanged(TCursor cursor) override;
   void SkinChanged(const std::string& skinName) override;
+  void SetProgramIdentity(const std::string& desktopName, const std::vector<std::string>& iconPngs) override;
   void ProcessBackendEvents() override;
   void RunLoop() override;
   int64_t TickMs() override;

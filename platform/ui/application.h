@@ -70,6 +70,13 @@ class TUiBackend {
   // The program's skin by its stored name ("Native", "Office2010Blue",
   // "Xmas2008Blue" ...); a real backend shows it as one of a few palettes.
   virtual void SkinChanged(const std::string& skinName) { (void)skinName; }
+  // The program as the desktop knows it: the name of its desktop entry
+  // (without ".desktop"), which joins its windows to the entry in the task
+  // bar, and its icon for every window, as PNG files of several sizes.
+  virtual void SetProgramIdentity(const std::string& desktopName, const std::vector<std::string>& iconPngs) {
+    (void)desktopName;
+    (void)iconPngs;
+  }
   // Delivers the backend's pending events (without blocking).
   virtual void ProcessBackendEvents() {}
   // The main loop: returns when the application terminates.

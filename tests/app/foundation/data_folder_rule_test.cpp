@@ -277,5 +277,116 @@ TEST_F(DataFolderRuleTest, ATooLongPathAndACancelledSecondBrowseAskAgain) {
   Dm0Database().Close();
 }
 
+// An installed copy (<prefix>/bin/keystead beside <prefix>/share/keystead)
+// keeps its DATA folder in the user's own folder: made from the starting
+// folder it ships with at the first start, found again at the next, and
+// never in place of a folder the user chose and stored.
+TEST_F(DataFolderRuleTest, AnInstalledCopyKeepsItsDataFolderInTheUsersOwnFolder) {
+  const std::string prefix = Dir().File("usr");
+  const std::string shipped = MarkerFolder(prefix + "/share/keystead/Data");
+  std::ofstream(shipped + "/Person.dat") << "sample";
+  fs::create_directories(prefix + "/bin");
+  Application->ExeName = prefix + "/bin/keystead";
+  const std::string xdg = Dir().File("xdg");
+  const std::string own = xdg + "/keystead/Data";
+  const std::string chosen = MarkerFolder(Dir().File("shared club data"));
+  setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+  struct TCase {
+    const char* Name;
+    std::string Stored;    // the stored DataPath
+    bool OwnExists;        // the user's folder is there from an earlier start
+    const char* Xdg;       // XDG_DATA_HOME ("" unsets it)
+    std::string Expected;  // the folder chosen ("" : the dialog, then exit)
+  };
+  const std::string inHome = Home() + "/.local/share/keystead/Data";
+  const std::vector<TCase> cases = {
+      {"the first start copies the starting folder", "", false, "xdg", own},
+      {"the next start finds it and copies nothing", "", true, "xdg", own},
+      {"the stored user's folder", own, true, "xdg", own},
+      {"a folder the user chose wins", chosen, true, "xdg", chosen},
+      {"without XDG_DATA_HOME the home folder's", "", false, "", inHome},
+      {"a relative XDG_DATA_HOME counts as unset", "", false, "relative/data", inHome},
+      {"a chosen folder that lost its tables asks, never the user's own", Dir().File("gone"), true, "xdg", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(xdg);
+    fs::remove_all(Home() + "/.local");
+    if (std::string(c.Xdg) == "xdg") setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+    else if (*c.Xdg) setenv("XDG_DATA_HOME", c.Xdg, 1);
+    else unsetenv("XDG_DATA_HOME");
+    if (c.OwnExists) {
+      MarkerFolder(own);
+      std::ofstream(own + "/Person.dat") << "the user's own";
+    }
+    SetDataPath(c.Stored);
+    Main.Calls.clear();
+    Main.DialogResult = 2;
+    if (c.Expected.empty()) {
+      ui().ExpectModal<TDialogDataNotFound>([&](TDialogDataNotFound& d, TUiDriver& drv) {
+        EXPECT_EQ(d.lblPath->Caption(), c.Stored);
+        drv.Select(d.rgChoice, d.rgChoice->Items.Get(2));
+        drv.Click(d.btnOK);
+      });
+    }
+    EXPECT_EQ(ChooseDataFolderAtStart(), !c.Expected.empty());
+    ui().VerifyAllUsed();
+    if (c.Expected.empty()) {
+      EXPECT_EQ(Main.Calls, std::vector<std::string>{"TerminateProgram"});
+    } else {
+      EXPECT_EQ(Directory(), c.Expected);
+      EXPECT_EQ(DataPath(), c.Expected);
+    }
+    if (c.Expected == own || c.Expected == inHome) {
+      std::ifstream in(c.Expected + "/Person.dat");
+      std::string text;
+      std::getline(in, text);
+      EXPECT_EQ(text, c.OwnExists ? "the user's own" : "sample");
+      EXPECT_FALSE(fs::exists(c.Expected + ".partial"));
+    }
+    if (c.Expected == chosen) {
+      EXPECT_TRUE(fs::exists(own)) << "left as it was";
+    }
+  }
+  // The installed tree gained nothing.
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(prefix)) {
+    if (e.is_regular_file()) files.push_back(fs::relative(e.path(), prefix).string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"share/keystead/Data/Administration.dat", "share/keystead/Data/Person.dat"}));
+  unsetenv("XDG_DATA_HOME");
+  fs::remove_all(prefix);
+  fs::remove_all(xdg);
+  fs::remove_all(Home());
+  fs::remove_all(chosen);
+}
+
+// A starting folder that cannot be copied (the user's folder of the program
+// is a file) is said in plain words, and the data-not-found dialog follows.
+TEST_F(DataFolderRuleTest, AStartingFolderThatCannotBeCopiedIsSaid) {
+  const std::string prefix = Dir().File("usr");
+  MarkerFolder(prefix + "/share/keystead/Data");
+  fs::create_directories(prefix + "/bin");
+  Application->ExeName = prefix + "/bin/keystead";
+  const std::string xdg = Dir().File("xdg");
+  fs::create_directories(xdg);
+  std::ofstream(xdg + "/keystead") << "not a folder";
+  setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+  SetDataPath("");
+  Main.DialogResult = 2;
+  ui().Expect(Box::Error("The starting DATA folder could not be copied to " + xdg + "/keystead/Data: ").Prefix());
+  ui().ExpectModal<TDialogDataNotFound>([&](TDialogDataNotFound& d, TUiDriver& drv) {
+    EXPECT_EQ(d.lblPath->Caption(), xdg + "/keystead/Data");
+    drv.Select(d.rgChoice, d.rgChoice->Items.Get(2));
+    drv.Click(d.btnOK);
+  });
+  EXPECT_FALSE(ChooseDataFolderAtStart());
+  ui().VerifyAllUsed();
+  unsetenv("XDG_DATA_HOME");
+  fs::remove_all(prefix);
+  fs::remove_all(xdg);
+}
+
 }  // namespace
 }  // namespace ks

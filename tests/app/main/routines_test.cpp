@@ -139,27 +139,49 @@ TEST_F(RoutinesTest, SecondaryCheckoutKeyByTheCheckoutBasis) {
   }
 }
 
+// Beside the program, or for an installed copy in the user's own folder of
+// the program (its Updates and Backups), where the program writes them.
 TEST_F(RoutinesTest, OldUpdateAndBackupFilesAreDeletedWithTheirLines) {
+  const std::string oldExe = Application->ExeName;
+  const std::string xdg = Dir().File("xdg");
+  setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+  struct TCase {
+    const char* Name;
+    std::string Exe, Updates, Backups;
+  };
   const std::string program = Dir().File("program");
-  fs::create_directories(program);
-  SetExePath(program);
-  for (const std::string& f : {DataFolder() + "/updateKSdb5901.exe", DataFolder() + "/KSdb v5.8.zip",
-                               program + "/UpdateKSDB1.EXE", program + "/KSdb v1.bak", program + "/CopyOf_Keystead2.old",
-                               program + "/keystead", DataFolder() + "/CopyOf_Keystead2.old"}) {
-    std::ofstream(f) << "x";
+  const std::string installed = Dir().File("usr");
+  fs::create_directories(installed + "/share/keystead");
+  const TCase cases[] = {
+      {"beside the program", program + "/keystead", program, program},
+      {"an installed copy", installed + "/bin/keystead", xdg + "/keystead/Updates", xdg + "/keystead/Backups"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Application->ExeName = c.Exe;
+    for (const std::string& folder : {fs::path(c.Exe).parent_path().string(), c.Updates, c.Backups}) {
+      fs::create_directories(folder);
+    }
+    for (const std::string& f : {DataFolder() + "/updateKSdb5901.exe", DataFolder() + "/KSdb v5.8.zip",
+                                 c.Updates + "/UpdateKSDB1.EXE", c.Backups + "/KSdb v1.bak",
+                                 c.Backups + "/CopyOf_Keystead2.old", c.Exe, DataFolder() + "/CopyOf_Keystead2.old"}) {
+      std::ofstream(f) << "x";
+    }
+    Main().DeleteOldUpdateFiles(false);
+    EXPECT_FALSE(fs::exists(DataFolder() + "/updateKSdb5901.exe"));
+    EXPECT_FALSE(fs::exists(c.Updates + "/UpdateKSDB1.EXE"));
+    EXPECT_TRUE(fs::exists(DataFolder() + "/KSdb v5.8.zip")) << "only the installers";
+    Main().DeleteOldSystemBackupFiles(false);
+    EXPECT_FALSE(fs::exists(DataFolder() + "/KSdb v5.8.zip"));
+    EXPECT_FALSE(fs::exists(c.Backups + "/KSdb v1.bak"));
+    EXPECT_FALSE(fs::exists(c.Backups + "/CopyOf_Keystead2.old"));
+    EXPECT_TRUE(fs::exists(DataFolder() + "/CopyOf_Keystead2.old")) << "program copies only in the program folder";
+    EXPECT_TRUE(fs::exists(c.Exe));
+    EXPECT_TRUE(fs::exists(DataFolder() + "/Person.dat"));
+    fs::remove(DataFolder() + "/CopyOf_Keystead2.old");
   }
-  Main().DeleteOldUpdateFiles(false);
-  EXPECT_FALSE(fs::exists(DataFolder() + "/updateKSdb5901.exe"));
-  EXPECT_FALSE(fs::exists(program + "/UpdateKSDB1.EXE"));
-  EXPECT_TRUE(fs::exists(DataFolder() + "/KSdb v5.8.zip")) << "only the installers";
-  Main().DeleteOldSystemBackupFiles(false);
-  EXPECT_FALSE(fs::exists(DataFolder() + "/KSdb v5.8.zip"));
-  EXPECT_FALSE(fs::exists(program + "/KSdb v1.bak"));
-  EXPECT_FALSE(fs::exists(program + "/CopyOf_Keystead2.old"));
-  EXPECT_TRUE(fs::exists(DataFolder() + "/CopyOf_Keystead2.old")) << "program copies only in the program folder";
-  EXPECT_TRUE(fs::exists(program + "/keystead"));
-  EXPECT_TRUE(fs::exists(DataFolder() + "/Person.dat"));
-  fs::remove(DataFolder() + "/CopyOf_Keystead2.old");
+  Application->ExeName = oldExe;
+  unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(RoutinesTest, CountsOfLoggedInUsersOrdersAndCheckedOutMembers) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/foundation/data_not_found_dialog.h"
 #include "app/foundation/dialog_select_member.h"
@@ -58,6 +59,9 @@ TEST_F(ProgramWindowsTest, TheStartReachesTheMainWindowWithKeysTypedIntoTheLogin
     auto* login = dynamic_cast<TFormLogin*>(Application->FindForm("TFormLogin"));
     if (!typed && login != nullptr && login->Visible()) {
       typed = true;
+      // The windows carry the program's icon and belong to its desktop entry.
+      EXPECT_EQ(ks::qt::DesktopFileName(), "keystead");
+      EXPECT_EQ(ks::qt::WindowIconWidths(*login), (std::vector<int>{16, 24, 32, 48, 64, 128, 256}));
       Picture(*login, "login.png");
       // Tab from the user name passes the password and the disabled "Log
       // In" to "Exit", which shows the focus mark.
