@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -335,6 +336,64 @@ TEST_F(WindowsTest, BoldIsHeavierDisabledIsGreyAndKeyboardFocusIsMarkedInThePict
   EXPECT_TRUE(W(next)->hasFocus());
   const QImage after = grab("text-and-buttons-tabbed.png");
   EXPECT_NE(after.copy(RectOf(next)), before.copy(RectOf(next))) << "no focus mark on the button Tab reached";
+}
+
+// The strongest contrast in `r` against its first pixel (the item's
+// background): how clearly its text stands out.
+int Contrast(const QImage& image, const QRect& r) {
+  const int background = qGray(image.pixel(r.topLeft()));
+  int most = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) most = std::max(most, std::abs(qGray(image.pixel(x, y)) - background));
+  return most;
+}
+
+// A disabled menu item reads greyed in every look: its text stands out from
+// its row far less than an enabled item's does.
+TEST_F(WindowsTest, DisabledMenuItemsAreGreyedInEverySkin) {
+  TForm* form = NewForm("FormMenu", 300, 120);
+  auto* menu = new TMainMenu(form);
+  auto* help = new TMenuItem(form);
+  help->SetCaption("&Help");
+  menu->Items()->Add(help);
+  for (const char* caption : {"Online Help", "About Keystead Database"}) {
+    auto* item = new TMenuItem(form);
+    item->SetCaption(caption);
+    item->Enabled = std::string(caption) != "Online Help";
+    help->Add(item);
+  }
+  form->Menu = menu;
+  form->Show();
+  QApplication::processEvents();
+  const kstest::TempDir dir;
+  for (const char* skin : {"Native", "Office2010Blue", "Black", "DarkSide"}) {
+    SCOPED_TRACE(skin);
+    Application->Backend().SkinChanged(skin);
+    QApplication::processEvents();
+    QMenu* drop = W(form)->findChild<QMenuBar*>()->actions()[0]->menu();
+    drop->popup(W(form)->mapToGlobal(QPoint(0, 20)));
+    QApplication::processEvents();
+    const QImage image = drop->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QList<QAction*> items = drop->actions();
+    ASSERT_EQ(items.size(), 2);
+    const double ratio = image.devicePixelRatio();
+    auto rowOf = [&](QAction* a) {
+      const QRect r = drop->actionGeometry(a);
+      return QRect(QPoint(int(r.left() * ratio) + 2, int(r.top() * ratio) + 1),
+                   QPoint(int(r.right() * ratio) - 2, int(r.bottom() * ratio) - 1));
+    };
+    const int disabled = Contrast(image, rowOf(items[0])), enabled = Contrast(image, rowOf(items[1]));
+    EXPECT_FALSE(items[0]->isEnabled());
+    drop->hide();
+    // The picture (the drop-down is filled again as it opens).
+    std::string error;
+    EXPECT_TRUE(ks::qt::SaveFormWithMenuPng(*form, 0, ScreenshotPath(dir.path(), std::string("menu-") + skin + ".png"),
+                                            error))
+        << error;
+    EXPECT_GT(enabled, 120);
+    EXPECT_LT(disabled, enabled * 3 / 4) << "disabled " << disabled << ", enabled " << enabled;
+  }
+  Application->Backend().SkinChanged("Native");
 }
 
 // A drop-down button shows its mark and opens its menu, filled as it opens,
