@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QActionGroup>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -349,8 +350,9 @@ int Contrast(const QImage& image, const QRect& r) {
 }
 
 // A disabled menu item reads greyed in every look: its text stands out from
-// its row far less than an enabled item's does.
-TEST_F(WindowsTest, DisabledMenuItemsAreGreyedInEverySkin) {
+// its row far less than an enabled item's does.  Radio items of one group
+// are one choice.
+TEST_F(WindowsTest, DisabledMenuItemsAreGreyedInEverySkinAndRadioItemsAreOneChoice) {
   TForm* form = NewForm("FormMenu", 300, 120);
   auto* menu = new TMainMenu(form);
   auto* help = new TMenuItem(form);
@@ -362,9 +364,33 @@ TEST_F(WindowsTest, DisabledMenuItemsAreGreyedInEverySkin) {
     item->Enabled = std::string(caption) != "Online Help";
     help->Add(item);
   }
+  auto* style = new TMenuItem(form);
+  style->SetCaption("&Style");
+  menu->Items()->Add(style);
+  for (const char* caption : {"Native", "DarkSide"}) {
+    auto* item = new TMenuItem(form);
+    item->SetCaption(caption);
+    item->RadioItem = true;
+    item->GroupIndex = 5;
+    style->Add(item);
+  }
+  style->Items(0)->SetChecked(true);
   form->Menu = menu;
   form->Show();
   QApplication::processEvents();
+  {
+    QMenu* drop = W(form)->findChild<QMenuBar*>()->actions()[1]->menu();
+    drop->popup(W(form)->mapToGlobal(QPoint(40, 20)));
+    QApplication::processEvents();
+    const QList<QAction*> skins = drop->actions();
+    ASSERT_EQ(skins.size(), 2);
+    ASSERT_NE(skins[0]->actionGroup(), nullptr);
+    EXPECT_EQ(skins[0]->actionGroup(), skins[1]->actionGroup());
+    EXPECT_TRUE(skins[0]->actionGroup()->isExclusive());
+    EXPECT_TRUE(skins[0]->isChecked());
+    EXPECT_FALSE(skins[1]->isChecked());
+    drop->hide();
+  }
   const kstest::TempDir dir;
   for (const char* skin : {"Native", "Office2010Blue", "Black", "DarkSide"}) {
     SCOPED_TRACE(skin);
