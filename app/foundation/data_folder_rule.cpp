@@ -213,8 +213,13 @@ bool ChooseDataFolderAtStart() {
   ksdb::TKSDBDatabase& database = RavirDatabase();
   database.Close();
   const std::string programFolder = ProgramFolder();
-  if (!programFolder.empty() && !ProgramWritesBesideItself()) return ChooseTheUsersOwnDataFolder(database);
   const std::string besideProgram = (programFolder.empty() ? HomeFolder() : programFolder) + "/Data";
+  // A folder beside the program is taken first, also where its users may
+  // not write the program's folder (a shared installation); without one,
+  // such a copy and an installed one keep theirs in the user's own folder.
+  if (!programFolder.empty() && !ProgramWritesBesideItself() && !HoldsMarkerFile(besideProgram)) {
+    return ChooseTheUsersOwnDataFolder(database);
+  }
   try {
     if (HoldsMarkerFile(besideProgram)) {
       SetDataPath(besideProgram);

@@ -9,7 +9,11 @@ namespace ks {
 // settings were read: the folder "Data" beside a program file named
 // "keystead" (in the home folder for a program file of another name) when
 // it holds Administration.dat, which then becomes DataPath; else the stored
-// DataPath.  Database "Ravir" is closed and its directory set to the folder.
+// DataPath.  Without that folder, an installed copy or one whose folder
+// its user may not write takes the stored DataPath, else the user's own
+// folder (see program_folders.h), copied from the installed starting folder
+// at the first start.  Database "Ravir" is closed and its directory set to
+// the folder.
 // When that folder holds no Administration.dat, the data-not-found dialog
 // asks what to do: browse (ResetDataConnection), restore a backup (the main
 // window's RestoreFromBackup) or exit.  False when the program was ended

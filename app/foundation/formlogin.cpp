@@ -262,7 +262,10 @@ void TFormLogin::btnOKClick(TPersistent*) {
                  CurrentAdminAccess());
   if (account.Count != 1) {
     ShowErrorMessage(kInvalidLogin);
-    editUserName->SetFocus();
+    // The password is typed again (and "Log In" waits for it).
+    editPassword->SetText("");
+    UpdateLoginButton();
+    editPassword->SetFocus();
     return;
   }
   if (account.ActiveInd == "No") {

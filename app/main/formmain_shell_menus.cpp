@@ -267,16 +267,17 @@ void TFormMain::ActionOpenHelpContentsExecute(TPersistent*) {
   ShowInformationMessage(
       std::string("The \"") + kUserGuide +
       "\" file could not be found. The File Browser dialog will now open so you can try to locate the "
-      "KSdbUserGuide.pdf file yourself. If you find it, select it and open it manually and KSdb will remember the "
-      "location. " +
-      LineBreak + LineBreak +
-      "Note: Ideally this file should be located in the \"Keystead\" folder along with your keystead.exe file, so "
-      "if you find it please consider moving it to this folder so it may be reliably updated with a newer version "
-      "in a future update.");
+      "KSdbUserGuide.pdf file yourself. If you find it, select it and open it manually and Keystead Database will "
+      "remember the location. " +
+      LineBreak + LineBreak + "Note: Ideally this file should be located in the folder of the program's own files (" +
+      ProgramFolderForShippedFiles() +
+      "), so if you find it please consider moving it to this folder so it may be reliably updated with a newer "
+      "version in a future update.");
   TOpenDialog dialog(nullptr);
   dialog.InitialDir = ProgramFolderForShippedFiles();
   dialog.Title = "Please select the KSdbUserGuide.pdf";
-  dialog.Filter = "PDF files (*.pdf)|*.PDF";
+  // Letter case counts in Linux file names.
+  dialog.Filter = "PDF files (*.pdf)|*.pdf;*.PDF";
   dialog.FileName = kUserGuide;
   if (!dialog.Execute() || dialog.FileName.empty()) {
     ShowInformationMessage(std::string("Could not locate: ") + kUserGuide);

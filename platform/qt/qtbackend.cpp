@@ -96,6 +96,15 @@ QPalette MakePalette(QColor window, QColor base, QColor highlight, bool dark) {
   p.setColor(QPalette::HighlightedText, Qt::white);
   p.setColor(QPalette::ToolTipBase, dark ? window.lighter(150) : QColor(0xFF, 0xFF, 0xE1));
   p.setColor(QPalette::ToolTipText, text);
+  // Disabled items (menu items, buttons, labels) are drawn in a colour
+  // halfway between the text and the window, as the native look does;
+  // setColor above set every group alike.
+  const QColor greyed((text.red() + window.red()) / 2, (text.green() + window.green()) / 2,
+                      (text.blue() + window.blue()) / 2);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+    p.setColor(QPalette::Disabled, role, greyed);
+  }
+  p.setColor(QPalette::Disabled, QPalette::Light, window);
   return p;
 }
 

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -38,6 +39,7 @@
 #include <QHeaderView>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <tuple>
 
@@ -209,7 +211,11 @@ class TPeerFilter : public QObject {
 
 void FillMenu(QMenu* menu, TMenuItem* parent);
 
-void AddMenuItem(QMenu* menu, TMenuItem* item) {
+// The radio items of one menu by their group index: each group is
+// exclusive, so it shows as radio marks with one chosen.
+using TRadioGroups = std::map<int, QActionGroup*>;
+
+void AddMenuItem(QMenu* menu, TMenuItem* item, TRadioGroups& radios) {
   if (!item->Visible) return;
   if (item->IsLine()) {
     menu->addSeparator();
@@ -228,6 +234,11 @@ void AddMenuItem(QMenu* menu, TMenuItem* item) {
   action->setEnabled(item->Enabled);
   action->setCheckable(item->Checked() || item->RadioItem || item->AutoCheck);
   action->setChecked(item->Checked());
+  if (item->RadioItem) {
+    QActionGroup*& group = radios[item->GroupIndex];
+    if (group == nullptr) group = new QActionGroup(menu);
+    group->addAction(action);
+  }
   if (TMenu* owner = item->GetParentMenu(); owner != nullptr && owner->Images != nullptr) {
     action->setIcon(IconOf(owner->Images, item->ImageIndex));
   }
@@ -239,7 +250,8 @@ void AddMenuItem(QMenu* menu, TMenuItem* item) {
 }
 
 void FillMenu(QMenu* menu, TMenuItem* parent) {
-  for (int i = 0; i < parent->Count(); ++i) AddMenuItem(menu, parent->Items(i));
+  TRadioGroups radios;
+  for (int i = 0; i < parent->Count(); ++i) AddMenuItem(menu, parent->Items(i), radios);
 }
 
 // Shows a pop-up menu at a global position; its items are built after

@@ -59,7 +59,13 @@ TEST_F(LoginTest, WhoMayLogIn) {
       LogIn(d, drv, c.name, c.password);
       if (!c.loggedIn) {
         EXPECT_EQ(d.ModalResult(), mrNone) << "the window stays open";
-        EXPECT_EQ(d.ActiveControl(), d.editUserName);
+        // A wrong name or password: the password is typed again; an expired
+        // account: the name.
+        const bool wrong = c.boxes.size() == 1 && c.boxes[0].Describe().find(kInvalid) != std::string::npos;
+        EXPECT_EQ(d.ActiveControl(), wrong ? static_cast<ks::TWindowedControl*>(d.editPassword) : d.editUserName);
+        EXPECT_EQ(d.editPassword->Text(), wrong ? "" : c.password);
+        EXPECT_EQ(d.editUserName->Text(), c.name);
+        EXPECT_EQ(d.btnOK->Enabled(), !wrong);
         drv.Click(d.btnCancel);
       }
         },

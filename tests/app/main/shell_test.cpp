@@ -803,8 +803,16 @@ TEST_F(ShellTest, HelpContentsFindsTheUserGuideOrAsksForIt) {
     ui().Expect(FileOpen("Please select the KSdbUserGuide.pdf")).Cancel();
     ui().Expect(Box::Information("Could not locate: KSdbUserGuide.pdf"));
     ui().MainMenu(&main, "Help|Help Contents");
-    EXPECT_EQ(ui().LastFileDialog().filter, "PDF files (*.pdf)|*.PDF");
+    EXPECT_EQ(ui().LastFileDialog().filter, "PDF files (*.pdf)|*.pdf;*.PDF");
     EXPECT_EQ(ui().LastFileDialog().initialDir, ExePath());
+    // The text names the program and its folder as they are on Linux.
+    std::string shown;
+    for (const std::string& line : ui().Transcript())
+      if (line.find("could not be found") != std::string::npos) shown = line;
+    EXPECT_NE(shown.find("Keystead Database will remember the location"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("(" + ExePath() + ")"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(".exe"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("KSdb "), std::string::npos) << shown;
 
     ui().Expect(Box::Information(notFound).Prefix());
     ui().Expect(FileOpen("Please select the KSdbUserGuide.pdf")).Answer(missing);

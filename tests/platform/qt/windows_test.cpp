@@ -12,6 +12,8 @@
 #include <QAccessible>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
+#include <QActionGroup>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -335,6 +337,89 @@ TEST_F(WindowsTest, BoldIsHeavierDisabledIsGreyAndKeyboardFocusIsMarkedInThePict
   EXPECT_TRUE(W(next)->hasFocus());
   const QImage after = grab("text-and-buttons-tabbed.png");
   EXPECT_NE(after.copy(RectOf(next)), before.copy(RectOf(next))) << "no focus mark on the button Tab reached";
+}
+
+// The strongest contrast in `r` against its first pixel (the item's
+// background): how clearly its text stands out.
+int Contrast(const QImage& image, const QRect& r) {
+  const int background = qGray(image.pixel(r.topLeft()));
+  int most = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) most = std::max(most, std::abs(qGray(image.pixel(x, y)) - background));
+  return most;
+}
+
+// A disabled menu item reads greyed in every look: its text stands out from
+// its row far less than an enabled item's does.  Radio items of one group
+// are one choice.
+TEST_F(WindowsTest, DisabledMenuItemsAreGreyedInEverySkinAndRadioItemsAreOneChoice) {
+  TForm* form = NewForm("FormMenu", 300, 120);
+  auto* menu = new TMainMenu(form);
+  auto* help = new TMenuItem(form);
+  help->SetCaption("&Help");
+  menu->Items()->Add(help);
+  for (const char* caption : {"Online Help", "About Keystead Database"}) {
+    auto* item = new TMenuItem(form);
+    item->SetCaption(caption);
+    item->Enabled = std::string(caption) != "Online Help";
+    help->Add(item);
+  }
+  auto* style = new TMenuItem(form);
+  style->SetCaption("&Style");
+  menu->Items()->Add(style);
+  for (const char* caption : {"Native", "DarkSide"}) {
+    auto* item = new TMenuItem(form);
+    item->SetCaption(caption);
+    item->RadioItem = true;
+    item->GroupIndex = 5;
+    style->Add(item);
+  }
+  style->Items(0)->SetChecked(true);
+  form->Menu = menu;
+  form->Show();
+  QApplication::processEvents();
+  {
+    QMenu* drop = W(form)->findChild<QMenuBar*>()->actions()[1]->menu();
+    drop->popup(W(form)->mapToGlobal(QPoint(40, 20)));
+    QApplication::processEvents();
+    const QList<QAction*> skins = drop->actions();
+    ASSERT_EQ(skins.size(), 2);
+    ASSERT_NE(skins[0]->actionGroup(), nullptr);
+    EXPECT_EQ(skins[0]->actionGroup(), skins[1]->actionGroup());
+    EXPECT_TRUE(skins[0]->actionGroup()->isExclusive());
+    EXPECT_TRUE(skins[0]->isChecked());
+    EXPECT_FALSE(skins[1]->isChecked());
+    drop->hide();
+  }
+  const kstest::TempDir dir;
+  for (const char* skin : {"Native", "Office2010Blue", "Black", "DarkSide"}) {
+    SCOPED_TRACE(skin);
+    Application->Backend().SkinChanged(skin);
+    QApplication::processEvents();
+    QMenu* drop = W(form)->findChild<QMenuBar*>()->actions()[0]->menu();
+    drop->popup(W(form)->mapToGlobal(QPoint(0, 20)));
+    QApplication::processEvents();
+    const QImage image = drop->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QList<QAction*> items = drop->actions();
+    ASSERT_EQ(items.size(), 2);
+    const double ratio = image.devicePixelRatio();
+    auto rowOf = [&](QAction* a) {
+      const QRect r = drop->actionGeometry(a);
+      return QRect(QPoint(int(r.left() * ratio) + 2, int(r.top() * ratio) + 1),
+                   QPoint(int(r.right() * ratio) - 2, int(r.bottom() * ratio) - 1));
+    };
+    const int disabled = Contrast(image, rowOf(items[0])), enabled = Contrast(image, rowOf(items[1]));
+    EXPECT_FALSE(items[0]->isEnabled());
+    drop->hide();
+    // The picture (the drop-down is filled again as it opens).
+    std::string error;
+    EXPECT_TRUE(ks::qt::SaveFormWithMenuPng(*form, 0, ScreenshotPath(dir.path(), std::string("menu-") + skin + ".png"),
+                                            error))
+        << error;
+    EXPECT_GT(enabled, 120);
+    EXPECT_LT(disabled, enabled * 3 / 4) << "disabled " << disabled << ", enabled " << enabled;
+  }
+  Application->Backend().SkinChanged("Native");
 }
 
 // A drop-down button shows its mark and opens its menu, filled as it opens,
