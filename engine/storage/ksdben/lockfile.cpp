@@ -10,6 +10,7 @@
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/file_access.h"
 #include "engine/storage/ksdblb/os.h"
 #include "engine/storage/ksdblb/text_compare.h"
 #include "engine/storage/ksdblb/threads.h"
@@ -255,6 +256,9 @@ void TKSDBDatabaseLockManager::Open() {
       FLockFile->SetExclusive(true);
       FLockFile->CreateFile();
       created = true;
+      // Every account that may write the folder's tables must be able to
+      // lock them: the file takes their access, not this process's umask.
+      if (!inMemory) KSDBFileSetAccess(FLockFile->FileName(), KSDBNewLockFileAccess(FOwner->GetLockDirectory()));
       FUpdateCount = 0;
       BuildTableList();
       WriteTableList();

@@ -10,6 +10,7 @@
 #include "engine/storage/ksdben/cursor.h"
 #include "engine/storage/ksdben/database_manager.h"
 #include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/file_access.h"
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/journal.h"
 #include "engine/storage/ksdben/journal_checks.h"
@@ -318,6 +319,7 @@ void TKSDBTableManager::RebuildIndexFile() {
   // indexes rebuilt by a repair.
   FIndexFile->CloseFile();
   FIndexFile->CreateFile();
+  KSDBFileSetAccess(FIndexFile->FileName(), KSDBFileAccessOf(FDataFile->FileName()));
   FIndexFile->SetIndexDefinition(0, TKSDBIndexDefinition::AutoPrimary());
   FIndexFile->SetIndexDefinition(KSDB_TEXT_INDEX_POS, TKSDBIndexDefinition::FullText());
   FIndexFile->WriteHeader(true);
@@ -404,8 +406,12 @@ void TKSDBTableManager::CreateTable(const TKSDBTableDefinition& Definition, bool
   // one's files back later.
   if (!(FTemporary && FUseTemporaryFlag) && !FDatabaseManager->InMemory())
     FDatabaseManager->Journal().ResolveFor(FTableName);
+  // Every account that shares the folder's tables shares the new one.
+  const bool shared = !FTemporary && !FDatabaseManager->InMemory();
+  const TKSDBFileAccess access = shared ? KSDBNewTableFileAccess(FDatabaseManager->Directory()) : TKSDBFileAccess{};
   try {
     FDataFile->CreateFile();
+    KSDBFileSetAccess(FDataFile->FileName(), access);
     TKSDBDigestBytes digest{};
     if (Definition.NewEncrypted) {
       SessionManager()->AddPassword(Definition.NewPassword);
@@ -422,6 +428,7 @@ void TKSDBTableManager::CreateTable(const TKSDBTableDefinition& Definition, bool
     FDataFile->InitializeBuffers();
 
     FIndexFile->CreateFile();
+    KSDBFileSetAccess(FIndexFile->FileName(), access);
     const auto& indexes = Definition.IndexDefinitions;
     if (!indexes.empty()) {
       if (indexes[0].KeyFieldCount > 0 && !indexes[0].IsAutoPrimary())
@@ -439,6 +446,7 @@ void TKSDBTableManager::CreateTable(const TKSDBTableDefinition& Definition, bool
 
     if (HasBlobs()) {
       FBlobFile->CreateFile();
+      KSDBFileSetAccess(FBlobFile->FileName(), access);
       FBlobFile->WriteHeader(true);
       FBlobFile->InitializeBuffers();
     }
