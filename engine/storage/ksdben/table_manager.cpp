@@ -163,6 +163,7 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
   FIsOpen = true;
   try {
     AssignTableParams(true, false);
+    if (!FTemporary && !FDatabaseManager->InMemory()) FDatabaseManager->CheckLockFileAccess(ProperTableName(), false);
     // A commit cut short is rolled back before anything of it is read, and
     // for a shared table only the read lock makes sure of that: a journal
     // found invalid before it may turn hot before the files are read, its

@@ -113,6 +113,8 @@ TKSDBFileAccess KSDBCommonAccess(const TKSDBFileAccess& A, const TKSDBFileAccess
 // group bits instead.  Nothing when the access is not known; false (EPERM)
 // for a file another account owns.
 bool KSDBFileSetAccess(const std::string& Name, const TKSDBFileAccess& Access);
+// Whether the user may make and remove files in Folder.
+bool KSDBFolderMayWrite(const std::string& Folder);
 bool KSDBFileSetAccess(int32_t Handle, const TKSDBFileAccess& Access);
 
 // Deletes a file.  Refused while anyone holds it open (the sharing

@@ -76,6 +76,12 @@ TKSDBFileAccess KSDBCommonAccess(const TKSDBFileAccess& A, const TKSDBFileAccess
   return common;
 }
 
+bool KSDBFolderMayWrite(const std::string& Folder) {
+  std::string native = NativeName(Folder);
+  if (native.empty()) native = ".";
+  return ::faccessat(AT_FDCWD, native.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 bool KSDBFileSetAccess(const std::string& Name, const TKSDBFileAccess& Access) {
   std::string native;
   struct stat st;

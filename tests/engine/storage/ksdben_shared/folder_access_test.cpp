@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/storage/ksdbcn/errors.h"
@@ -50,6 +52,61 @@ void Post(TKSDBCursor& c, int32_t code) {
 
 // A group other than the process's own when the test may give one (root).
 gid_t OtherGroup() { return ::geteuid() == 0 ? kNobodyGroup : ::getegid(); }
+
+// args: folder.  As nobody: opens Club, appends a record, then reads the
+// table over and over until the parent's next line.  Writes a line for the
+// open, one for the append, "reading" and "read".
+KS_CHILD(lock_file_reader) {
+  if (!BecomeNobody()) {
+    ChildWriteLine("cannot become nobody");
+    return 1;
+  }
+  // A wait that happens fails the test rather than holding it long.
+  KSDBGetEngineManager()->SetWriteLockTimeout(20);
+  KSDBGetEngineManager()->SetReadLockTimeout(20);
+  TSession s(args.at(0));
+  TKSDBCursor* c = nullptr;
+  try {
+    c = s.Open("Club");
+    ChildWriteLine("open ok");
+  } catch (const std::exception& e) {
+    ChildWriteLine(e.what());
+    return 0;
+  }
+  try {
+    Post(*c, 99);
+    ChildWriteLine("append ok");
+  } catch (const std::exception& e) {
+    ChildWriteLine(e.what());
+  }
+  std::atomic<bool> stop{false};
+  std::thread waiter([&] {
+    ChildReadLine();
+    stop = true;
+  });
+  ChildWriteLine("reading");
+  int64_t records = 0;
+  while (!stop) ForEachRecord(*c, "", [&](uint8_t*) { ++records; });
+  waiter.join();
+  c->Destroy();
+  ChildWriteLine(records > 0 ? "read" : "read nothing");
+  return 0;
+}
+
+// Whether another descriptor of the file sees any byte of the locks'
+// area held (the sharing byte at the very end aside).
+bool AnyLockHeld(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return true;
+  struct flock probe = {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = 0;
+  probe.l_len = INT64_MAX;
+  const bool held = ::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
+}
 
 class FolderAccess : public ::testing::Test {
  protected:
@@ -149,6 +206,60 @@ TEST_F(FolderAccess, TheFirstFilesOfAFolderTakeItsAccess) {
       EXPECT_EQ(ModeOf(folder + "/" + name), c.Expected);
       if (c.FolderGroup) EXPECT_EQ(GroupOf(folder + "/" + name), OtherGroup());
     }
+  }
+}
+
+// An account that may not read the lock file is refused every table at
+// once, and one that may not write it in a folder it may write is refused
+// every write at once, the error naming the lock file and the permission.
+// One that may only read it holds no lock there while it reads: no writer
+// of another account can wait for it.
+TEST_F(FolderAccess, ALockFileThisAccountMayNotReadOrWriteIsNamedAtOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a second account needs root";
+  MakeTables(0666, ::getegid());
+  for (fs::path p = dir.path(); p != p.root_path(); p = p.parent_path())
+    fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  { TSession s(dir.path()); }
+  struct TCase {
+    mode_t LockFile;
+    const char* Open;
+    const char* Append;
+  };
+  for (const TCase& c :
+       {TCase{0600, "11048", ""}, TCase{0644, "open ok", "11049"}, TCase{0666, "open ok", "append ok"}}) {
+    SCOPED_TRACE("lock file " + std::to_string(c.LockFile));
+    ASSERT_EQ(::chmod(dir.File("ksdb.lck").c_str(), c.LockFile), 0);
+    ChildProcess child("lock_file_reader", {dir.path()});
+    const std::string open = child.ReadLine();
+    EXPECT_NE(open.find(c.Open), std::string::npos) << open;
+    if (std::string(c.Open) != "open ok") {
+      EXPECT_NE(open.find("ksdb.lck cannot be opened for reading: Permission denied"), std::string::npos) << open;
+      EXPECT_EQ(child.Wait(), 0);
+      continue;
+    }
+    const std::string append = child.ReadLine();
+    EXPECT_NE(append.find(c.Append), std::string::npos) << append;
+    if (std::string(c.Append) != "append ok")
+      EXPECT_NE(append.find("ksdb.lck cannot be opened for writing: Permission denied"), std::string::npos) << append;
+    EXPECT_EQ(child.ReadLine(), "reading");
+    if (c.LockFile == 0644) {
+      // Nothing of the lock file's area is ever held by the reader while it
+      // reads, and a writer here takes the table's write lock at once.
+      for (int32_t i = 0; i < 200; ++i) {
+        ASSERT_FALSE(AnyLockHeld(dir.File("ksdb.lck"))) << i;
+        std::this_thread::yield();
+      }
+      KSDBGetEngineManager()->SetWriteLockTimeout(1);
+      TSession s(dir.path());
+      TKSDBCursor* club = s.Open("Club");
+      for (int32_t i = 0; i < 50; ++i) Post(*club, 100 + i);
+      club->Destroy();
+      KSDBGetEngineManager()->SetWriteLockTimeout(90);
+    }
+    child.Send("stop");
+    EXPECT_EQ(child.ReadLine(), "read");
+    EXPECT_EQ(child.Wait(), 0);
   }
 }
 
