@@ -132,8 +132,8 @@ class FolderAccess : public ::testing::Test {
 };
 
 // Whatever the umask of the process that makes them, a new table's files,
-// the lock file and the journal have the mode and group of the tables the
-// folder holds.
+// a restored table's, the lock file and the journal have the mode and group
+// of the tables the folder holds.
 TEST_F(FolderAccess, NewFilesTakeTheAccessOfTheTablesAlreadyThere) {
   struct TCase {
     mode_t Umask;
@@ -149,7 +149,11 @@ TEST_F(FolderAccess, NewFilesTakeTheAccessOfTheTablesAlreadyThere) {
     TKSDBCursor* club = s.Open("Club");
     Post(*club, 10);
     club->Destroy();
-    for (const char* name : {"ksdb.lck", "ksdb-0000.jnl", "Leader.dat", "Leader.idx"}) {
+    TempDir elsewhere;
+    const std::string backup = elsewhere.File("team.bkp");
+    ASSERT_TRUE(s.Db().Backup(backup, "Team", 0, {"Team"}, false, false));
+    ASSERT_TRUE(s.Db().Restore(backup, {"Team"}, false, false));
+    for (const char* name : {"ksdb.lck", "ksdb-0000.jnl", "Leader.dat", "Leader.idx", "Team.dat", "Team.idx"}) {
       SCOPED_TRACE(name);
       EXPECT_EQ(ModeOf(dir.File(name)), c.Tables);
       EXPECT_EQ(GroupOf(dir.File(name)), OtherGroup());
