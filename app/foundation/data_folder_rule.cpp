@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "app/foundation/data_not_found_dialog.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
+#include "app/foundation/error_log.h"
 #include "app/foundation/main_window_services.h"
 #include "app/foundation/messages.h"
 #include "app/foundation/program_folders.h"
@@ -254,6 +256,40 @@ void StoreDataPathInAdministration() {
     if (admin.Active() && admin.State() == dsEdit) admin.Cancel();
     throw;
   }
+}
+
+std::vector<std::string> UnwritableDataFiles(const std::string& Folder) {
+  std::vector<std::string> names;
+  const std::string native = Win1252ToUtf8(Folder);
+  if (::faccessat(AT_FDCWD, native.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return names;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(native, ec)) {
+    const std::string name = e.path().filename().string();
+    const std::string extension = e.path().extension().string();
+    const bool ours = SameText(name, "ksdb.lck") || SameText(extension, ".dat") || SameText(extension, ".idx") ||
+                      SameText(extension, ".blb");
+    if (!ours || !e.is_regular_file(ec)) continue;
+    if (::faccessat(AT_FDCWD, e.path().c_str(), W_OK, AT_EACCESS) != 0) names.push_back(Utf8ToWin1252Lossy(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void WarnOfUnwritableDataFiles(const std::string& Folder) {
+  const std::vector<std::string> names = UnwritableDataFiles(Folder);
+  if (names.empty()) return;
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  const std::string message = "Your account may write the DATA folder " + Folder +
+                              " but not these files in it: " + list +
+                              ". What they hold cannot be changed from this account. Ask your administrator to "
+                              "give the group of the program's users write access to every file of the folder.";
+  try {
+    WriteErrorLog("Start: " + message);
+  } catch (const std::exception&) {
+    // A log the account may not write either: the box says it.
+  }
+  ShowWarningMessage(message);
 }
 
 }  // namespace ks

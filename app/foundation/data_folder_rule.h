@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ks {
 
@@ -39,5 +40,15 @@ void StoreDataPathInAdministration();
 // exit); shown again after a cancelled second browse.  True when a folder
 // was opened or a restore ran.
 bool AskForTheDataFolder(std::string Folder);
+
+// The lock file and table files (".dat", ".idx", ".blb") of Folder that the
+// user may not write although the folder may be written, by name; empty
+// when there are none or the folder itself may not be written.
+std::vector<std::string> UnwritableDataFiles(const std::string& Folder);
+// Once at start, after the error log opened: when UnwritableDataFiles finds
+// any, the error log gets a line and a warning box names them (the program
+// then works read-only there, or refuses to change them).  A log that
+// cannot be written leaves the box to say it.
+void WarnOfUnwritableDataFiles(const std::string& Folder);
 
 }  // namespace ks

@@ -171,6 +171,7 @@ void TFormMain::FormCreate() {
     DM1()->tblError_Log->Open();
     DM1()->tblDefault_CSZ->Open();
     FSplash->Hide();
+    WarnOfUnwritableDataFiles(db.Directory());
     Timer1->SetEnabled(true);
     ShowLoginDialog();
     Timer1->SetEnabled(false);

@@ -76,6 +76,7 @@ constexpr TKSDBErrorInfo kErrors[] = {
     {11025, "KSDB_OSENOTSAM", "The table or backup file '%s' has been moved", "T"},
     {11047, "KSDB_OSUNKNOWN", "An unknown operating system error %u occurred with the table or backup file '%s'", "OT"},
     {11048, "KSDB_OSFILEACCESS", "%s, and the table '%s' cannot be opened without it", "MT"},
+    {11049, "KSDB_OSFILEWRITEACCESS", "%s, and the table '%s' cannot be written without it", "MT"},
     {11276, "KSDB_REMOTECOMMLOST", "The connection to the database server at '%s' has been lost", "R"},
     {11277, "KSDB_REMOTEENCRYPTREQ", "The database server at '%s' requires an encrypted connection", "R"},
     {11278, "KSDB_REMOTEPLAINPASSWORD", "A password cannot be sent to the database server at '%s' over a connection that is not encrypted", "R"},

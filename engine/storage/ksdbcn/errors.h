@@ -86,6 +86,7 @@ constexpr uint16_t KSDB_OSENODEV = 11023;
 constexpr uint16_t KSDB_OSENOTSAM = 11025;
 constexpr uint16_t KSDB_OSUNKNOWN = 11047;
 constexpr uint16_t KSDB_OSFILEACCESS = 11048;
+constexpr uint16_t KSDB_OSFILEWRITEACCESS = 11049;
 constexpr uint16_t KSDB_REMOTECOMMLOST = 11276;
 constexpr uint16_t KSDB_REMOTEENCRYPTREQ = 11277;
 // Client-side: a request that carries a password on a session that is not

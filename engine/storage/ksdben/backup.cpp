@@ -8,6 +8,7 @@
 #include "engine/storage/ksdben/database_manager.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/file_access.h"
 #include "engine/storage/ksdben/journal.h"
 #include "engine/storage/ksdben/quietly.h"
 #include "engine/storage/ksdben/table_manager.h"
@@ -412,6 +413,8 @@ bool TKSDBDatabaseManager::Restore(const std::string& BackupName, const std::vec
       // restored files later.
       if (!inMemory) FJournal->ResolveFor(name);
       std::vector<TRestoredFile> files;
+      // The restored files are shared as the folder's tables are.
+      const TKSDBFileAccess access = inMemory ? TKSDBFileAccess{} : KSDBNewTableFileAccess(Directory());
       auto restorePart = [&](const TKSDBBackupFilePart& part, const std::string& extension, const char* label) {
         checkName(part.FileName, extension);
         TRestoredFile restored;
@@ -423,6 +426,7 @@ bool TKSDBDatabaseManager::Restore(const std::string& BackupName, const std::vec
         out.SetInMemory(inMemory);
         out.SetExclusive(true);
         out.CreateFile();
+        if (!inMemory) KSDBFileSetAccess(restored.NewName, access);
         pending.push_back(restored.NewName);
         TCloseOnExit close{out};
         ReportLog("Restoring table " + name + " " + label + " " + std::to_string(part.Size) + " bytes");

@@ -6,6 +6,7 @@
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/blobfile.h"
 #include "engine/storage/ksdben/cursor.h"
+#include "engine/storage/ksdben/database_manager.h"
 #include "engine/storage/ksdben/datafile.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
@@ -123,6 +124,7 @@ void TKSDBCursor::CheckExclusive() const {
 }
 
 void TKSDBCursor::CheckNotReadOnly() const {
+  if (FReadOnly && FDatabaseManager != nullptr) FDatabaseManager->CheckLockFileAccess(ProperTableName(), true);
   if (FReadOnly) RaiseError(KSDB_OSEACCES);
 }
 

@@ -403,7 +403,20 @@ std::string TKSDBDatabaseManager::GetTempTableName() {
   return prefix + Engine().DataExtension();
 }
 
+void TKSDBDatabaseManager::CheckLockFileAccess(const std::string& TableName, bool Writing) const {
+  if (!FLockManager || FLockManager->LockFileProblem().empty()) return;
+  if (FLockManager->LockFileUnreadable()) {
+    KSDBRaiseError(KSDB_OSFILEACCESS, {.DatabaseName = ProperDatabaseName(), .TableName = TableName,
+                                       .Message = FLockManager->LockFileProblem()});
+  }
+  if (Writing) {
+    KSDBRaiseError(KSDB_OSFILEWRITEACCESS, {.DatabaseName = ProperDatabaseName(), .TableName = TableName,
+                                            .Message = FLockManager->LockFileProblem()});
+  }
+}
+
 void TKSDBDatabaseManager::CheckNotReadOnly(const std::string& TableName) const {
+  if (FReadOnly) CheckLockFileAccess(TableName, true);
   if (FReadOnly) KSDBRaiseError(KSDB_OSEACCES, {.DatabaseName = ProperDatabaseName(), .TableName = TableName});
 }
 

@@ -164,6 +164,11 @@ class TKSDBDatabaseManager : public TKSDBSessionDatabase, public TKSDBLockFileOw
   // cannot be synced.
   void SyncFolder(const std::string& ProperTableName);
   void CheckNotReadOnly(const std::string& TableName) const;
+  // Raises at once what keeps this account from the table through the
+  // folder's lock file, naming the file and the permission: 11048 when it
+  // may not be read (no table opens), and, Writing, 11049 when it may not
+  // be written in a folder that may.
+  void CheckLockFileAccess(const std::string& TableName, bool Writing) const;
   // The table manager of the bare name, or none.
   TKSDBTableManager* FindTable(const std::string& TableName) const;
   // The highest record ID of a closed table as this process knew it, with

@@ -477,6 +477,8 @@ void TKSDBJournal::TakeSlot() {
   }
   FSlot = slot;
   FListedAt = -1;
+  FAccess = TKSDBFileAccess{};
+  FFileAccess.clear();
 }
 
 int32_t TKSDBJournal::OpenSlotFile(const std::string& Name) {
@@ -506,6 +508,18 @@ int32_t TKSDBJournal::OpenSlotFile(const std::string& Name) {
     if (KSDBGetLastOSError() != EBUSY || !backoff.Wait())
       KSDBRaiseError(KSDBOSErrorToEngineCode(), {.TableName = Name});
   }
+}
+
+void TKSDBJournal::MatchAccess(const std::vector<std::string>& Files) {
+  TKSDBFileAccess common;
+  for (const std::string& name : Files) {
+    auto known = FFileAccess.find(name);
+    if (known == FFileAccess.end()) known = FFileAccess.emplace(name, KSDBFileAccessOf(name)).first;
+    common = KSDBCommonAccess(common, known->second);
+  }
+  if (!common.Known || (FAccess.Known && common.Mode == FAccess.Mode && common.Group == FAccess.Group)) return;
+  // A journal another account made stays as that account made it.
+  if (KSDBFileSetAccess(FHandle, common)) FAccess = common;
 }
 
 void TKSDBJournal::WriteAt(int64_t Position, const uint8_t* Bytes, size_t Size) {
@@ -1005,6 +1019,11 @@ void TKSDBCommit::WriteBeforeImages(TKSDBJournal& Journal) {
   std::set<const TKSDBTableManager*> written;
   for (const TWrite& w : FWrites) written.insert(FFiles[w.File].Table);
   for (TFile& f : FFiles) f.Journaled = written.count(f.Table) > 0;
+  std::vector<std::string> journaled;
+  for (const TFile& f : FFiles) {
+    if (f.Journaled) journaled.push_back(f.File->FileName());
+  }
+  Journal.MatchAccess(journaled);
   for (TKSDBTableManager* table : FTables) {
     if (written.count(table) > 0) FTableNames.push_back(table->TableName());
   }

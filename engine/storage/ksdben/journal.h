@@ -35,11 +35,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/storage/ksdben/files.h"
+#include "engine/storage/ksdblb/os.h"
 
 namespace ksdb {
 
@@ -154,6 +156,9 @@ class TKSDBJournal {
   // of its byte; waits while another process holds it open.
   int32_t OpenSlotFile(const std::string& Name);
   void ReleaseOwnerByte(int32_t Slot);
+  // Gives the journal file the access of the table files its commit holds
+  // bytes of (Files: their full names), before any of those bytes are in it.
+  void MatchAccess(const std::vector<std::string>& Files);
   // Bytes of the commit's journal, in pieces of at most 1 MB; and its sync.
   void WriteAt(int64_t Position, const uint8_t* Bytes, size_t Size);
   void Sync();
@@ -193,6 +198,10 @@ class TKSDBJournal {
   int64_t FListedAt = -1;
   std::vector<int32_t> FListed;
   int64_t FRestores = 0;
+  // The access each table file was found with, and the one the journal
+  // file has now (not known: as it was made).
+  std::map<std::string, TKSDBFileAccess> FFileAccess;
+  TKSDBFileAccess FAccess;
   std::string FSalvageTable;
   std::vector<int32_t> FSalvaged;
 };

@@ -2,6 +2,7 @@
 #include "engine/storage/ksdben/lockfile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <random>
@@ -10,6 +11,7 @@
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/file_access.h"
 #include "engine/storage/ksdblb/os.h"
 #include "engine/storage/ksdblb/text_compare.h"
 #include "engine/storage/ksdblb/threads.h"
@@ -141,14 +143,17 @@ bool TKSDBTableLockManager::WriteLock(bool TransLock) {
   if (Has(lsWriteLocked)) return false;
   bool result = false;
   const uint16_t timeout = Engine().WriteLockTimeout();
+  // The transaction byte and the slot are one write lock: a wait for the
+  // byte leaves the slot only what is left of the time-out.
+  const uint32_t start = KSDBGetTickCount();
   if (TransLock && !Has(lsTransLocked)) {
-    if (!FLockManager->LockRange(timeout, 1, TransByte()))
+    if (!FLockManager->LockRange(timeout, 1, TransByte(), start))
       KSDBRaiseError(KSDB_WRITELOCK, {.DatabaseName = GetProperDatabaseName(), .TableName = FTableName});
     SetState(lsTransLocked, true);
     result = true;
   }
   const int64_t range = Engine().WriteLockRange();
-  if (FLockManager->LockRange(timeout, range, Engine().WriteLockByte() - FTableID * range)) {
+  if (FLockManager->LockRange(timeout, range, Engine().WriteLockByte() - FTableID * range, start)) {
     SetState(lsWriteLocked, true);
     return result;
   }
@@ -255,6 +260,9 @@ void TKSDBDatabaseLockManager::Open() {
       FLockFile->SetExclusive(true);
       FLockFile->CreateFile();
       created = true;
+      // Every account that may write the folder's tables must be able to
+      // lock them: the file takes their access, not this process's umask.
+      if (!inMemory) KSDBFileSetAccess(FLockFile->FileName(), KSDBNewLockFileAccess(FOwner->GetLockDirectory()));
       FUpdateCount = 0;
       BuildTableList();
       WriteTableList();
@@ -276,6 +284,20 @@ void TKSDBDatabaseLockManager::Open() {
   }
   FLockFile->SetExclusive(false);
 
+  // A lock file that this account may not read is no lock file to it: it
+  // would wait for nothing and then work without locks beside the others.
+  // Waiting does not change permissions, so that is known at once.
+  if (!inMemory && FLockFile->Exists() && KSDBFileProbeOpen(FLockFile->FileName(), true) < 0) {
+    const int32_t error = KSDBGetLastOSError();
+    if (error == EACCES || error == EPERM) {
+      FReadOnly = true;
+      FLockFileUnreadable = true;
+      FLockFileProblem = "The lock file " + FLockFile->FileName() + " cannot be opened for reading: " +
+                         KSDBSysErrorMessage(error);
+      return;
+    }
+  }
+
   // A lock file that opens but whose list does not decode (cut short, or
   // garbage) would otherwise leave the whole folder read-only without a
   // word: nobody else can be relying on it while an exclusive open of it
@@ -285,6 +307,12 @@ void TKSDBDatabaseLockManager::Open() {
     OpenShared(bound);
   }
   if (!FLockFile->IsOpen()) FReadOnly = true;
+  // Read-only media leave the database read-only as they should; a lock
+  // file this account may not write in a folder it may write is a
+  // permission to mend, and the writes it refuses say so.
+  if (!inMemory && FLockFile->IsOpen() && FReadOnly && KSDBFolderMayWrite(FOwner->GetLockDirectory()))
+    FLockFileProblem =
+        "The lock file " + FLockFile->FileName() + " cannot be opened for writing: " + KSDBSysErrorMessage(EACCES);
 }
 
 bool TKSDBDatabaseLockManager::OpenShared(uint32_t Bound) {
@@ -303,7 +331,14 @@ bool TKSDBDatabaseLockManager::OpenShared(uint32_t Bound) {
     try {
       FLockFile->OpenFile();
       opened = true;
-      FReadOnly = FLockFile->MarkedReadOnly();
+      // Through a descriptor that may only read, a lock is a read lock, and
+      // a read lock on any byte of a table's slot refuses the writer's lock
+      // of the whole slot.  Such a handle therefore takes no lock at all:
+      // the database is read-only, and no lock of this account can hold a
+      // writer of another (what remains of it on ksdb.lck is the hold of
+      // its sharing byte, which only an exclusive open of the lock file
+      // itself waits for, and none does).
+      FReadOnly = FLockFile->MarkedReadOnly() || FLockFile->ReadOnly();
       if (!FTableLockManagers.empty()) break;
       LockFileReadLock();
       try {
@@ -316,7 +351,9 @@ bool TKSDBDatabaseLockManager::OpenShared(uint32_t Bound) {
       break;
     } catch (const std::exception& e) {
       const auto* engineError = dynamic_cast<const EKSDBEngineError*>(&e);
-      if (engineError != nullptr && engineError->ErrorCode() == KSDB_OSEACCES) openBound = kCreatorWaitMs;
+      // Only a sharing refusal is a creator still at work.
+      if (engineError != nullptr && engineError->ErrorCode() == KSDB_OSEACCES && KSDBGetLastOSError() == EBUSY)
+        openBound = kCreatorWaitMs;
       damaged = opened && !FReadOnly && engineError != nullptr && engineError->ErrorCode() == KSDB_READERR;
       FLockFile->CloseFile();
       ClearEntries();
@@ -604,9 +641,16 @@ bool TKSDBDatabaseLockManager::UnlockByte(uint16_t Slot, int64_t Base) {
 }
 
 bool TKSDBDatabaseLockManager::LockRange(uint16_t Timeout, int64_t Length, int64_t Offset) {
+  return LockRange(Timeout, Length, Offset, KSDBGetTickCount());
+}
+
+bool TKSDBDatabaseLockManager::LockRange(uint16_t Timeout, int64_t Length, int64_t Offset, uint32_t Start) {
   if (FReadOnly) return true;
   if (Timeout == 0) return false;
-  TKSDBLockBackoff backoff(KSDBGetTickCount(), static_cast<uint32_t>(Timeout) * 1000u);
+  // Every attempt is a non-blocking F_OFD_SETLK, and the backoff never
+  // sleeps past the limit: whoever holds the bytes, and however long, the
+  // wait ends at its time-out.
+  TKSDBLockBackoff backoff(Start, static_cast<uint32_t>(Timeout) * 1000u);
   for (;;) {
     if (TryLock(Offset, Length)) return true;
     if (!backoff.Wait()) return false;

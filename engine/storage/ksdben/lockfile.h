@@ -154,6 +154,13 @@ class TKSDBDatabaseLockManager : public TKSDBBaseObject {
 
   std::string GetProperDatabaseName() const { return FOwner->GetProperDatabaseName(); }
   bool ReadOnly() const { return FReadOnly; }
+  // Why the lock file keeps this process from the folder's tables, in
+  // words that name the file and the permission ("" when nothing does):
+  // it may not be read at all (LockFileUnreadable: no table may be opened,
+  // as nothing would keep the others' writes from a reader), or it may not
+  // be written while the folder may (the database is read-only).
+  const std::string& LockFileProblem() const { return FLockFileProblem; }
+  bool LockFileUnreadable() const { return FLockFileUnreadable; }
   uint32_t UpdateCount() const { return FUpdateCount; }
   int32_t TableCount() const { return static_cast<int32_t>(FTableLockManagers.size()); }
   TKSDBTableLockManager* Table(int32_t Index) const { return FTableLockManagers[Index].get(); }
@@ -179,6 +186,9 @@ class TKSDBDatabaseLockManager : public TKSDBBaseObject {
   bool LockRandomByte(uint16_t& Slot, uint16_t Timeout, int64_t Base);
   bool UnlockByte(uint16_t Slot, int64_t Base);
   bool LockRange(uint16_t Timeout, int64_t Length, int64_t Offset);
+  // The same within Timeout seconds of the tick Start: the waits of one
+  // lock taken in steps share one time-out.
+  bool LockRange(uint16_t Timeout, int64_t Length, int64_t Offset, uint32_t Start);
   bool UnlockRange(int64_t Length, int64_t Offset);
   // Two held ranges, the first below the second, released with one call;
   // false, with both still held, when that cannot be done (then each goes
@@ -213,6 +223,8 @@ class TKSDBDatabaseLockManager : public TKSDBBaseObject {
   // The positions of the entries in the order of their names (FindTable).
   std::vector<int32_t> FByName;
   bool FReadOnly = false;
+  std::string FLockFileProblem;
+  bool FLockFileUnreadable = false;
 };
 
 // A slot from 1 to 65,535 of the process's generator, which is seeded once per

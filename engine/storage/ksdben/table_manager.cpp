@@ -10,6 +10,7 @@
 #include "engine/storage/ksdben/cursor.h"
 #include "engine/storage/ksdben/database_manager.h"
 #include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/file_access.h"
 #include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/journal.h"
 #include "engine/storage/ksdben/journal_checks.h"
@@ -162,6 +163,7 @@ void TKSDBTableManager::OpenTable(bool SystemOpen, bool DoHeaderChecks) {
   FIsOpen = true;
   try {
     AssignTableParams(true, false);
+    if (!FTemporary && !FDatabaseManager->InMemory()) FDatabaseManager->CheckLockFileAccess(ProperTableName(), false);
     // A commit cut short is rolled back before anything of it is read, and
     // for a shared table only the read lock makes sure of that: a journal
     // found invalid before it may turn hot before the files are read, its
@@ -318,6 +320,7 @@ void TKSDBTableManager::RebuildIndexFile() {
   // indexes rebuilt by a repair.
   FIndexFile->CloseFile();
   FIndexFile->CreateFile();
+  KSDBFileSetAccess(FIndexFile->FileName(), KSDBFileAccessOf(FDataFile->FileName()));
   FIndexFile->SetIndexDefinition(0, TKSDBIndexDefinition::AutoPrimary());
   FIndexFile->SetIndexDefinition(KSDB_TEXT_INDEX_POS, TKSDBIndexDefinition::FullText());
   FIndexFile->WriteHeader(true);
@@ -404,8 +407,12 @@ void TKSDBTableManager::CreateTable(const TKSDBTableDefinition& Definition, bool
   // one's files back later.
   if (!(FTemporary && FUseTemporaryFlag) && !FDatabaseManager->InMemory())
     FDatabaseManager->Journal().ResolveFor(FTableName);
+  // Every account that shares the folder's tables shares the new one.
+  const bool shared = !FTemporary && !FDatabaseManager->InMemory();
+  const TKSDBFileAccess access = shared ? KSDBNewTableFileAccess(FDatabaseManager->Directory()) : TKSDBFileAccess{};
   try {
     FDataFile->CreateFile();
+    KSDBFileSetAccess(FDataFile->FileName(), access);
     TKSDBDigestBytes digest{};
     if (Definition.NewEncrypted) {
       SessionManager()->AddPassword(Definition.NewPassword);
@@ -422,6 +429,7 @@ void TKSDBTableManager::CreateTable(const TKSDBTableDefinition& Definition, bool
     FDataFile->InitializeBuffers();
 
     FIndexFile->CreateFile();
+    KSDBFileSetAccess(FIndexFile->FileName(), access);
     const auto& indexes = Definition.IndexDefinitions;
     if (!indexes.empty()) {
       if (indexes[0].KeyFieldCount > 0 && !indexes[0].IsAutoPrimary())
@@ -439,6 +447,7 @@ void TKSDBTableManager::CreateTable(const TKSDBTableDefinition& Definition, bool
 
     if (HasBlobs()) {
       FBlobFile->CreateFile();
+      KSDBFileSetAccess(FBlobFile->FileName(), access);
       FBlobFile->WriteHeader(true);
       FBlobFile->InitializeBuffers();
     }

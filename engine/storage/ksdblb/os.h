@@ -89,6 +89,34 @@ int32_t KSDBFileCreateUnnamed(const std::string& Folder);
 // Closes the handle; its locks go with it.
 bool KSDBFileClose(int32_t Handle);
 
+// Who may read and write a file: its read and write permission bits and its
+// group (-1: whatever group the system gives a new file).  Known is false
+// when there was nothing to look at.
+struct TKSDBFileAccess {
+  bool Known = false;
+  uint32_t Mode = 0;
+  int64_t Group = -1;
+};
+
+// Of an existing file: its read and write bits and its group.
+TKSDBFileAccess KSDBFileAccessOf(const std::string& Name);
+// What a folder gives its first files: its read and write bits (the
+// execute bits dropped) and, when it is setgid, its group.  Not known for
+// a sticky folder, whose files stay their makers' own.
+TKSDBFileAccess KSDBFolderAccess(const std::string& Folder);
+// Open to no one that A or B keeps out: the bits both have, and the group
+// bits only where both name one group.
+TKSDBFileAccess KSDBCommonAccess(const TKSDBFileAccess& A, const TKSDBFileAccess& B);
+// Gives a file the process owns exactly that access, whatever the umask
+// made of it; its owner always keeps reading and writing it.  When the
+// group cannot be given (the process is no member of it) the file loses its
+// group bits instead.  Nothing when the access is not known; false (EPERM)
+// for a file another account owns.
+bool KSDBFileSetAccess(const std::string& Name, const TKSDBFileAccess& Access);
+// Whether the user may make and remove files in Folder.
+bool KSDBFolderMayWrite(const std::string& Folder);
+bool KSDBFileSetAccess(int32_t Handle, const TKSDBFileAccess& Access);
+
 // Deletes a file.  Refused while anyone holds it open (the sharing
 // violation), when it is marked read-only (EACCES) or names a directory.
 bool KSDBFileDelete(const std::string& Name);

@@ -258,6 +258,22 @@ TEST_F(TwoAccountsTest, ADataFolderThatIsReadOnlyForTheAccountIsToldInPlainWords
   child->Wait();
 }
 
+// A table file another account may not write in a folder it may write:
+// the start says so once, naming the file, and goes on to the main window.
+TEST_F(TwoAccountsTest, ATableFileTheAccountMayNotWriteIsNamedOnceAtStart) {
+  const std::string data = dir_.File("Data");
+  ASSERT_EQ(::chmod((data + "/Gen_Club_Name.dat").c_str(), 0644), 0);
+  auto child = Start(kNobody, {"leader", kstest::foundation::LeaderPassword});
+  const std::string said = Next(*child);
+  EXPECT_EQ(said.rfind("main ", 0), 0u) << said;
+  const std::string warning = "may write the DATA folder " + data + " but not these files in it: Gen_Club_Name.dat.";
+  const size_t at = said.find(warning);
+  EXPECT_NE(at, std::string::npos) << said;
+  EXPECT_EQ(said.find(warning, at + 1), std::string::npos) << "once: " << said;
+  child->Send("go");
+  EXPECT_EQ(child->Wait(), 0);
+}
+
 // A private folder's name that is taken by another account (or by a link to
 // one) is refused with the folder's name, never used.
 TEST_F(TwoAccountsTest, APrivateFolderThatBelongsToAnotherAccountIsRefused) {

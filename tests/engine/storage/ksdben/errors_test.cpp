@@ -88,6 +88,7 @@ const ErrorCase kErrorCases[] = {
     {11025, "KSDB_OSENOTSAM", "The table or backup file 'Person' has been moved"},
     {11047, "KSDB_OSUNKNOWN", "An unknown operating system error 11047 occurred with the table or backup file 'Person'"},
     {11048, "KSDB_OSFILEACCESS", "bad token, and the table 'Person' cannot be opened without it"},
+    {11049, "KSDB_OSFILEWRITEACCESS", "bad token, and the table 'Person' cannot be written without it"},
     {11276, "KSDB_REMOTECOMMLOST", "The connection to the database server at 'srv.example' has been lost"},
     {11277, "KSDB_REMOTEENCRYPTREQ", "The database server at 'srv.example' requires an encrypted connection"},
     {11278, "KSDB_REMOTEPLAINPASSWORD",

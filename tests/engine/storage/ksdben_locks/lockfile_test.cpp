@@ -206,6 +206,35 @@ TEST(LockFileTest, WriterOfAnotherSessionTimesOutOnAHeldReadLock) {
   b.Close(writer);
 }
 
+// A post's write lock is the table's transaction byte and then its slot:
+// both waits together end at the one time-out.  Here a transaction holds
+// the byte for most of the time-out and then a reader holds the slot.
+TEST(LockFileTest, AWriteLockTakenInTwoStepsWaitsNoLongerThanItsTimeOut) {
+  kstest::TempDir dir;
+  TSessionDb a(dir.path());
+  TSessionDb b(dir.path());
+  kstest::CreateTable(a.Db(), "Clubber");
+  TKSDBTableManager* other = a.Open("Clubber");
+  TKSDBTableManager* writer = b.Open("Clubber");
+  TKSDBTableLockManager* held = other->TableLockManager();
+  ASSERT_TRUE(held->TransLock());
+  std::thread handOver([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    held->TransUnlock();
+    other->ReadLockTable();
+  });
+  WriteLockTimeoutScope two(2);
+  const int64_t ms =
+      MillisecondsOf([&] { EXPECT_EQ(EngineErrorOf([&] { writer->WriteLockTable(); }), KSDB_WRITELOCK); });
+  handOver.join();
+  EXPECT_GE(ms, 1900);
+  EXPECT_LT(ms, 3000) << "the slot waited a time-out of its own";
+  EXPECT_EQ(writer->TableLockManager()->LockStates(), 0);
+  other->ReadUnlockTable();
+  a.Close(other);
+  b.Close(writer);
+}
+
 TEST(LockFileTest, TwoProcessesAddingTablesAtOnceAgreeOnTheirIDs) {
   kstest::TempDir dir;
   std::vector<std::string> names;
