@@ -2110,15 +2110,31 @@ class TComboPeer : public TLineEditPeer {
   QStringList items_;
 };
 
+// The check combo's box: it tells when its list closes.
+class TCheckComboWidget : public QComboBox {
+ public:
+  std::function<void()> onHidePopup;
+  void hidePopup() override {
+    QComboBox::hidePopup();
+    if (onHidePopup) onHidePopup();
+  }
+};
+
 // A combo of check boxes: the items are checkable; the line shows the
-// core's text (or its empty text).
+// core's text (or its empty text).  Closing the list runs OnCloseUp.
 class TCheckComboPeer : public TPeer {
  public:
-  explicit TCheckComboPeer(TCheckComboBox* combo) : TPeer(combo, new QComboBox), combo_(combo) {
+  explicit TCheckComboPeer(TCheckComboBox* combo) : TPeer(combo, new TCheckComboWidget), combo_(combo) {
+    static_cast<TCheckComboWidget*>(widget_.data())->onHidePopup = [this] {
+      if (g_quiet > 0) return;
+      TCheckComboBox* c = combo_;
+      Run(c, [c] { c->CloseUp(); });
+    };
     auto* box = static_cast<QComboBox*>(widget_.data());
     box->setEditable(true);
     box->lineEdit()->setReadOnly(true);
     box->setModel(model_ = new QStandardItemModel(box));
+    box->setMaxVisibleItems(combo_->DropDownCount);
     QObject::connect(model_, &QStandardItemModel::itemChanged, filter_, [this](QStandardItem* item) {
       if (g_quiet > 0) return;
       TCheckComboBox* c = combo_;

@@ -16,7 +16,7 @@ using namespace ks;
 class GridCards : public TGridTest {};
 
 TEST_F(GridCards, OneCardPerRowWithBoldTitleAndMemoRows) {
-  TFormReportList* f = OpenReports();
+  TFormReportCards* f = OpenReports();
   TGridCardView* cv = f->cards;
   const std::string dump = cv->Dump();
   EXPECT_EQ(dump,
