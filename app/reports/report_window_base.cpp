@@ -205,6 +205,7 @@ void TReportDataEntryAncestor::Created() {
   for (const TNamedColor& c : X11Colors()) applyShadingColorCombo->Items.Add(c.Name);
   applyShadingColorCombo->OnChange = [this](TPersistent* s) { applyShadingColorComboChange(s); };
   applyShadingColorCombo->SetColorValue(clWhite);
+  if (applyShadingColorCombo->ItemIndex() < 0) applyShadingColorComboChange(applyShadingColorCombo);
   SetCaption("Report:  " + GetReportTitle());
   SetDefaultButton();
   SetupReport();
@@ -229,24 +230,21 @@ void TReportDataEntryAncestor::SizeToContents() {
 }
 
 void TReportDataEntryAncestor::applyShadingColorComboChange(TPersistent*) {
-  // The item chosen and the colour value follow each other.
+  // The item shown and the colour value follow each other: a new item is
+  // the user's choice of a name, else the value was set.
   if (FSyncingColor) return;
   FSyncingColor = true;
   const auto& colors = X11Colors();
   const int index = applyShadingColorCombo->ItemIndex();
-  const TColor value = applyShadingColorCombo->ColorValue();
-  if (index >= 0 && index < static_cast<int>(colors.size()) && colors[static_cast<size_t>(index)].Color != value) {
-    // The user chose a name.
+  if (index != FColorIndex && index >= 0 && index < static_cast<int>(colors.size())) {
     applyShadingColorCombo->SetColorValue(colors[static_cast<size_t>(index)].Color);
-  } else if (index < 0 || colors[static_cast<size_t>(index)].Color != value) {
+  } else {
     int found = -1;
-    for (size_t i = 0; i < colors.size(); ++i)
-      if (colors[i].Color == value) {
-        found = static_cast<int>(i);
-        break;
-      }
+    for (size_t i = 0; i < colors.size() && found < 0; ++i)
+      if (colors[i].Color == applyShadingColorCombo->ColorValue()) found = static_cast<int>(i);
     applyShadingColorCombo->SetItemIndex(found);
   }
+  FColorIndex = applyShadingColorCombo->ItemIndex();
   FSyncingColor = false;
 }
 

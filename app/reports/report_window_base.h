@@ -145,6 +145,7 @@ class TReportDataEntryAncestor : public TReportDataEntryAncestorLayout<TReportDa
   std::set<const TComponent*> FExcluded;
   bool FShadeNext = false;
   bool FSyncingColor = false;
+  int FColorIndex = -1;
 };
 
 }  // namespace ks
