@@ -44,6 +44,7 @@ void TFormReportList::SetupTheList() {
   // The table and banded views show nothing here.
   cxGridTV->DataController().SetDataSource(nullptr);
   cxGridBandedTV->DataController().SetDataSource(nullptr);
+  qryReport->AfterClose = [this](TDataSet* d) { qryReportAfterClose(d); };
   qryReport->Open();
   qryReport->First();
   FNeedsRefreshing = false;
@@ -83,6 +84,8 @@ void TFormReportList::dxBarButtonShowDescriptionsClick(TPersistent*) {
 }
 
 void TFormReportList::FormShow(TPersistent*) { UpdateDescriptionsCaption(); }
+
+void TFormReportList::cxGridCardViewDblClick(TPersistent*) { ActionOpen->Execute(); }
 
 void TFormReportList::qryReportAfterClose(TDataSet*) { FNeedsRefreshing = true; }
 

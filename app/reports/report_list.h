@@ -34,6 +34,8 @@ class TFormReportList : public TFormReportListLayout<TFormReportList, TFormListA
  private:
   void dxBarButtonShowDescriptionsClick(TPersistent* Sender);
   void FormShow(TPersistent* Sender);
+  // A double-click on a card opens it, as Enter does.
+  void cxGridCardViewDblClick(TPersistent* Sender);
   void qryReportAfterClose(TDataSet* DataSet);
   void UpdateDescriptionsCaption();
 };
