@@ -1281,6 +1281,26 @@ class TGridArea : public QAbstractScrollArea {
     }
     Changed();
   }
+  // The wheel over a card's memo row scrolls its text; elsewhere the cards.
+  void wheelEvent(QWheelEvent* e) override {
+    auto* cards = dynamic_cast<TGridCardView*>(grid_->ActiveView());
+    if (cards != nullptr) {
+      const QPoint at = e->position().toPoint();
+      const TGridView::THit hit = cards->HitTest(ViewRect(), FirstLine(), at.x(), at.y());
+      if (hit.area == TGridView::THit::Row && hit.column != nullptr && hit.column->Properties().MemoLines > 0) {
+        const int notches = -e->angleDelta().y() / 120;
+        bool scrolled = false;
+        TGrid* g = grid_;
+        Run(g, [&] { scrolled = notches != 0 && cards->MemoWheel(hit.row, hit.column, notches); });
+        if (scrolled) {
+          viewport()->update();
+          e->accept();
+          return;
+        }
+      }
+    }
+    QAbstractScrollArea::wheelEvent(e);
+  }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     TGridView* v = grid_->ActiveView();
     if (v == nullptr) return;
