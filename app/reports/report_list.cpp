@@ -38,6 +38,18 @@ TFormReportList::~TFormReportList() {
 }
 
 void TFormReportList::SetupTheList() {
+  // The bar holds Open, the descriptions' button, the layout menu and the
+  // tip; the record and grid actions stay in the pop-up menu where shown.
+  for (TToolButton* b : {dxBarButtonClose, dxBarButtonRefresh, dxBarButtonNew, dxBarButtonDelete, dxBarButtonPrint,
+                         dxBarButtonExport, dxBarButtonAlternateGroupingStyle, dxBarButtonEvenRowColoring,
+                         dxBarButtonAutoRefresh}) {
+    b->SetAction(nullptr);
+    b->SetVisible(false);
+  }
+  dxBarButtonOpen->SetAction(nullptr);
+  dxBarButtonOpen->SetCaption("Open the selected report");
+  dxBarButtonOpen->SetHint("Open the selected report's data-entry dialog");
+  dxBarButtonOpen->OnClick = [this](TPersistent*) { ActionOpen->Execute(); };
   CurrentTV = cxGridCardView;
   DataSet = qryReport;
   dsList->SetDataSet(qryReport);
@@ -55,6 +67,8 @@ void TFormReportList::RefreshTheList() {
   qryReport->Open();
   FNeedsRefreshing = false;
 }
+
+void TFormReportList::UpdateListActions() { dxBarButtonOpen->SetEnabled(ActionOpen->Enabled()); }
 
 void TFormReportList::DoOpen() {
   if (!qryReport->Active() || qryReport->Eof() && qryReport->Bof()) return;
@@ -75,6 +89,7 @@ bool TFormReportList::DescriptionsShown() const { return colDescription->Visible
 void TFormReportList::UpdateDescriptionsCaption() {
   const std::string caption = DescriptionsShown() ? "Hide Descriptions" : "Show Descriptions";
   dxBarButtonShowDescriptions->SetCaption(caption);
+  dxBarButtonShowDescriptions->SetHint(caption);
 }
 
 void TFormReportList::dxBarButtonShowDescriptionsClick(TPersistent*) {

@@ -30,6 +30,7 @@ class TFormReportList : public TFormReportListLayout<TFormReportList, TFormListA
   void SetupTheList() override;
   void RefreshTheList() override;
   void DoOpen() override;
+  void UpdateListActions() override;
 
  private:
   void dxBarButtonShowDescriptionsClick(TPersistent* Sender);
