@@ -685,6 +685,10 @@ class TGridView : public TComponent {
   bool ShowsDetails() const;
   int RowHeight = 18;
   int HeaderHeight = 18;
+  // Off: no column headers (the rows start at the top) and no line under
+  // each row.
+  bool ShowHeader = true;
+  bool GridLines = true;
 
   // Set by the layout loader; the grid attaches the view.
   void SetGrid(TGrid* grid) { grid_ = grid; }

@@ -320,9 +320,10 @@ void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstLine) const {
     }
     y += HeaderHeight;
   }
-  for (const TColumnPlace& p : cols) PaintHeader(canvas, p, rect.Left, y);
+  if (ShowHeader)
+    for (const TColumnPlace& p : cols) PaintHeader(canvas, p, rect.Left, y);
   const int width = cols.empty() ? 0 : cols.back().clipRight;
-  y += HeaderHeight;
+  if (ShowHeader) y += HeaderHeight;
   if (FilterBoxPosition == TGridFilterBoxPosition::fpTop && !filter_.IsEmpty()) {
     canvas.Brush.Color = clInfoBk;
     canvas.FillRect(TRect{rect.Left, y, rect.Left + width, y + RowHeight});
@@ -465,7 +466,7 @@ void TGridView::PaintCells(TCanvas& canvas, const std::vector<TColumnPlace>& col
     }
     canvas.Font.Style = 0;
   }
-  if (!cols.empty()) {
+  if (!cols.empty() && GridLines) {
     canvas.Pen.Color = clSilver;
     const int right = left + cols.back().clipRight;
     canvas.Line(left, y + RowHeight - 1, right, y + RowHeight - 1);
@@ -498,7 +499,7 @@ int TGridView::HeaderTop(const TRect& rect) const {
 }
 
 int TGridView::RowsTop(const TRect& rect) const {
-  return HeaderTop(rect) + HeaderHeight +
+  return HeaderTop(rect) + (ShowHeader ? HeaderHeight : 0) +
          (FilterBoxPosition == TGridFilterBoxPosition::fpTop && !filter_.IsEmpty() ? RowHeight : 0);
 }
 
@@ -666,7 +667,7 @@ TGridView::THit TGridView::HitTest(const TRect& rect, int firstLine, int x, int 
   TRowLine at;
   if (!bands_.empty() && y >= headerTop - HeaderHeight && y < headerTop) {
     hit.area = THit::Band;
-  } else if (y >= headerTop && y < headerTop + HeaderHeight) {
+  } else if (ShowHeader && y >= headerTop && y < headerTop + HeaderHeight) {
     hit.area = THit::Header;
   } else if (y >= rowsTop && y < footerTop) {
     for (const TRowLine& line : RowLines(rect, firstLine))

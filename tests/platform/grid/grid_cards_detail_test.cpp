@@ -122,6 +122,36 @@ TEST_F(GridCards, AMemoRowWrapsItsWordsToTheCardAndScrollsWithTheWheel) {
   EXPECT_EQ(painted, 4);
 }
 
+TEST_F(GridCards, AViewWithoutHeaderOrLinesStartsItsRowsAtTheTop) {
+  TFormPayments* f = OpenPayments(false);
+  TGridTableView* v = dynamic_cast<TGridTableView*>(f->FindComponent("tvPayments"));
+  ASSERT_NE(v, nullptr);
+  ASSERT_GT(v->RowCount(), 1);
+  const TRect rect{0, 0, 600, 400};
+  const auto paint = [&] {
+    TRecordingCanvas canvas;
+    v->Paint(canvas, rect, 0);
+    return canvas.Dump();
+  };
+  const std::string shown = paint();
+  EXPECT_NE(shown.find("\"Pymt ID\""), std::string::npos);
+  TGridColumn* id = Col(v, "colPaymentID");
+  const int headed = v->CellRect(rect, 0, 0, id).Top;
+  v->ShowHeader = false;
+  v->GridLines = false;
+  const int top = v->CellRect(rect, 0, 0, id).Top;
+  EXPECT_EQ(top, headed - v->HeaderHeight);
+  const std::string bare = paint();
+  EXPECT_EQ(bare.find("\"Pymt ID\""), std::string::npos);
+  // The silver line under each row (expand buttons draw black ones).
+  EXPECT_NE(shown.find("pen #C0C0C0"), std::string::npos);
+  EXPECT_EQ(bare.find("pen #C0C0C0"), std::string::npos) << bare;
+  // The top line of the view is the first row, not a header.
+  const TGridView::THit hit = v->HitTest(rect, 0, 20, top + 2);
+  EXPECT_EQ(hit.area, TGridView::THit::Row);
+  EXPECT_EQ(hit.row, 0);
+}
+
 // Where a text was painted (its first pixel; the n-th time it was painted),
 // failing the test when it was not.
 TPoint PaintedAt(const TRecordingCanvas& canvas, const std::string& text, int n = 0) {
