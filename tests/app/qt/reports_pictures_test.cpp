@@ -16,8 +16,11 @@
 // report-columns-dialog.png: the column chooser of report 130 over four
 // columns, the first unchecked by a click and the second focused, the two
 // yellow notes (dues are not collected).
+// The same pictures are taken again on a virtual display with a window
+// manager, at scales 1 and 2, under "xvfb-1" and "xvfb-2".
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "app/foundation/form_manager.h"
@@ -30,7 +33,9 @@
 #include "platform/qt/qtapp.h"
 #include "platform/ui/containers.h"
 #include "tests/app/qt/qt_pictures.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/xvfb.h"
 
 namespace ks {
 namespace {
@@ -162,6 +167,20 @@ TEST_F(ReportsQtTest, TheColumnChooser) {
   Application->ProcessMessages();
   EXPECT_EQ(Value("select IsVisible from Report_Column where ReportID = 130 and SortOrder = 1"), "False");
   EXPECT_EQ(Value("select IsVisible from Report_Column where ReportID = 130 and SortOrder = 2"), "True");
+}
+
+TEST_F(ReportsQtTest, PicturesOnARealDisplay) {
+  if (kstest::UnderXvfb()) GTEST_SKIP() << "already on the virtual display";
+  if (!kstest::HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs it)";
+  for (const char* scale : {"1", "2"}) {
+    SCOPED_TRACE(scale);
+    const std::string pictures = kstest::ScreenshotPath(Dir.path(), std::string("xvfb-") + scale);
+    std::filesystem::create_directories(pictures);
+    std::string output;
+    EXPECT_EQ(kstest::RunUnderXvfb("ReportsQtTest.The*:ReportsQtTest.AReport*", pictures, scale, output), 0) << output;
+    for (const char* png : {"reports-tab.png", "reports-tab-titles.png", "report-window.png", "report-columns-dialog.png"})
+      EXPECT_TRUE(std::filesystem::exists(pictures + "/" + png)) << png;
+  }
 }
 
 }  // namespace
