@@ -154,14 +154,19 @@ void TFormManager::RegisterReportClass(const std::string& aClassName, TReportCre
 }
 void TFormManager::UnregisterReportClass(const std::string& aClassName) { ReportClasses().erase(aClassName); }
 
+bool TFormManager::ReportClassRegistered(const std::string& aClassName) {
+  return ReportClasses().count(aClassName) != 0;
+}
+
 bool TFormManager::ShowReport(const std::string& aClassName, const std::string& aTitle,
-                              const std::vector<std::string>& aNames, const std::string& aMemberType) {
+                              const std::vector<std::string>& aNames, const std::string& aMemberType,
+                              TComponent* aOwner) {
   const auto it = ReportClasses().find(aClassName);
   if (it == ReportClasses().end()) {
     ShowInformationMessage("The report \"" + aTitle + "\" is not available in this version.");
     return false;
   }
-  ShowModalAndFree(it->second(Application, aNames, aMemberType));
+  ShowModalAndFree(it->second(aOwner != nullptr ? aOwner : Application, aNames, aMemberType));
   return true;
 }
 

@@ -91,9 +91,12 @@ class TFormManager {
   static void UnregisterReportClass(const std::string& aClassName);
   // Shows the registered report modally and frees it; until one is
   // registered, the information "The report "<aTitle>" is not available in
-  // this version.".  False when it was missing.
+  // this version.".  False when it was missing.  The window's owner is
+  // aOwner, the application when null.
   static bool ShowReport(const std::string& aClassName, const std::string& aTitle,
-                         const std::vector<std::string>& aNames, const std::string& aMemberType);
+                         const std::vector<std::string>& aNames, const std::string& aMemberType,
+                         TComponent* aOwner = nullptr);
+  static bool ReportClassRegistered(const std::string& aClassName);
   // Every registration of every kind, taken and put back as a whole, so a
   // test that starts the program leaves the next one the classes it found.
   struct TRegistry {

@@ -9,6 +9,7 @@
 #include "app/keystead/program_icon.h"
 #include "app/main/formmain.h"
 #include "app/members/members_registration.h"
+#include "app/reports/reports_registration.h"
 #include "platform/ui/application.h"
 #include "platform/ui/embedded_layouts.h"
 #include "platform/ui/formloader.h"
@@ -30,7 +31,10 @@ void FindLayouts() {
 
 }  // namespace
 
-void RegisterProgramWindows() { RegisterMemberWindows(); }
+void RegisterProgramWindows() {
+  RegisterMemberWindows();
+  RegisterReportWindows();
+}
 
 int RunKeysteadProgram() {
   Application->Title = "Keystead Database";

@@ -685,6 +685,10 @@ class TGridView : public TComponent {
   bool ShowsDetails() const;
   int RowHeight = 18;
   int HeaderHeight = 18;
+  // Off: no column headers (the rows start at the top) and no line under
+  // each row.
+  bool ShowHeader = true;
+  bool GridLines = true;
 
   // Set by the layout loader; the grid attaches the view.
   void SetGrid(TGrid* grid) { grid_ = grid; }
@@ -825,6 +829,18 @@ class TGridCardView : public TGridView {
   std::vector<TCardPlace> CardPlaces(const TRect& rect, int firstRow) const;
   // A card row's place in a card.
   TRect CardRowRect(const TRect& card, const TGridColumn* column) const;
+  // A memo row's text as its lines: broken at line breaks and wrapped at
+  // word boundaries to the row's width (a word wider than the row is cut
+  // at that width).
+  std::vector<std::string> MemoTextLines(int record, const TGridColumn* column) const;
+  // The first of a memo row's lines shown; the rest scrolls.
+  int MemoTopLine(int record, const TGridColumn* column) const;
+  // The wheel over a card's memo row: `notches` lines down (negative: up),
+  // kept within its text; false when the row has nothing to scroll.
+  bool MemoWheel(int row, const TGridColumn* column, int notches);
+
+ private:
+  std::map<std::pair<int, const TGridColumn*>, int> memoTop_;
 };
 
 // A level shows one view; child levels are detail levels whose views hold the

@@ -90,6 +90,8 @@ void ViewProps(TClassInfo& v) {
   Bool<T>(v, "AlternateGroupStyle", [](T* c, bool b) { c->AlternateGroupStyle = b; });
   Bool<T>(v, "EvenRowColoring", [](T* c, bool b) { c->EvenRowColoring = b; });
   Bool<T>(v, "Footer", [](T* c, bool b) { c->Footer = b; });
+  Bool<T>(v, "ShowHeader", [](T* c, bool b) { c->ShowHeader = b; });
+  Bool<T>(v, "GridLines", [](T* c, bool b) { c->GridLines = b; });
   Bool<T>(v, "IncSearch", [](T* c, bool b) { c->IncSearch = b; });
   Ref<T, TGridColumn>(v, "IncSearchItem", [](T* c, TGridColumn* col) { c->IncSearchItem = col; });
   Bool<T>(v, "GoToNextCellOnEnter", [](T* c, bool b) { c->GoToNextCellOnEnter = b; });

@@ -262,20 +262,14 @@ std::string TGridCardView::Dump() const {
       std::string label = c->CaptionVisible ? c->Caption + ": " : "";
       if (c->Bold) label = "**" + label;
       if (lines > 0) {
-        // A memo row shows n lines; the rest is behind its scroll bar.
-        std::vector<std::string> parts;
-        size_t pos = 0;
-        while (pos <= t.size()) {
-          size_t nl = t.find('\n', pos);
-          if (nl == std::string::npos) nl = t.size();
-          std::string piece = t.substr(pos, nl - pos);
-          if (!piece.empty() && piece.back() == '\r') piece.pop_back();
-          parts.push_back(piece);
-          pos = nl + 1;
-        }
+        // A memo row shows n lines of its wrapped text from its scroll
+        // position; the rest is behind its scroll bar.
+        const std::vector<std::string> parts = MemoTextLines(row.record, c);
+        const int top = MemoTopLine(row.record, c);
         out += "    " + label + "(memo, " + IntToStr(lines) + " lines" +
-               (static_cast<int>(parts.size()) > lines ? ", scroll bar" : "") + ")\n";
-        for (int l = 0; l < lines; ++l)
+               (static_cast<int>(parts.size()) > lines ? ", scroll bar" : "") +
+               (top > 0 ? ", from line " + IntToStr(top + 1) : "") + ")\n";
+        for (int l = top; l < top + lines; ++l)
           out += "      | " + (l < static_cast<int>(parts.size()) ? parts[static_cast<size_t>(l)] : "") + "\n";
       } else {
         out += "    " + label + t + (c->Bold ? "**" : "") + "\n";
@@ -326,9 +320,10 @@ void TGridView::Paint(TCanvas& canvas, const TRect& rect, int firstLine) const {
     }
     y += HeaderHeight;
   }
-  for (const TColumnPlace& p : cols) PaintHeader(canvas, p, rect.Left, y);
+  if (ShowHeader)
+    for (const TColumnPlace& p : cols) PaintHeader(canvas, p, rect.Left, y);
   const int width = cols.empty() ? 0 : cols.back().clipRight;
-  y += HeaderHeight;
+  if (ShowHeader) y += HeaderHeight;
   if (FilterBoxPosition == TGridFilterBoxPosition::fpTop && !filter_.IsEmpty()) {
     canvas.Brush.Color = clInfoBk;
     canvas.FillRect(TRect{rect.Left, y, rect.Left + width, y + RowHeight});
@@ -471,7 +466,7 @@ void TGridView::PaintCells(TCanvas& canvas, const std::vector<TColumnPlace>& col
     }
     canvas.Font.Style = 0;
   }
-  if (!cols.empty()) {
+  if (!cols.empty() && GridLines) {
     canvas.Pen.Color = clSilver;
     const int right = left + cols.back().clipRight;
     canvas.Line(left, y + RowHeight - 1, right, y + RowHeight - 1);
@@ -504,7 +499,7 @@ int TGridView::HeaderTop(const TRect& rect) const {
 }
 
 int TGridView::RowsTop(const TRect& rect) const {
-  return HeaderTop(rect) + HeaderHeight +
+  return HeaderTop(rect) + (ShowHeader ? HeaderHeight : 0) +
          (FilterBoxPosition == TGridFilterBoxPosition::fpTop && !filter_.IsEmpty() ? RowHeight : 0);
 }
 
@@ -672,7 +667,7 @@ TGridView::THit TGridView::HitTest(const TRect& rect, int firstLine, int x, int 
   TRowLine at;
   if (!bands_.empty() && y >= headerTop - HeaderHeight && y < headerTop) {
     hit.area = THit::Band;
-  } else if (y >= headerTop && y < headerTop + HeaderHeight) {
+  } else if (ShowHeader && y >= headerTop && y < headerTop + HeaderHeight) {
     hit.area = THit::Header;
   } else if (y >= rowsTop && y < footerTop) {
     for (const TRowLine& line : RowLines(rect, firstLine))
@@ -769,11 +764,86 @@ void TGridCardView::Paint(TCanvas& canvas, const TRect& rect, int firstRow) cons
       canvas.Font.Style = c->Bold ? fsBold : 0;
       canvas.Font.Color = clBlack;
       const std::string label = c->CaptionVisible ? c->Caption + ": " : "";
+      if (c->Properties().MemoLines > 0) {
+        const std::vector<std::string> parts = MemoTextLines(record, c);
+        const int top = MemoTopLine(record, c);
+        for (int l = 0; l < c->Properties().MemoLines && top + l < static_cast<int>(parts.size()); ++l) {
+          const TRect line{r.Left, r.Top + l * RowHeight, r.Right, r.Top + (l + 1) * RowHeight};
+          canvas.TextRect(line, line.Left + 2, line.Top, parts[static_cast<size_t>(top + l)]);
+        }
+        continue;
+      }
       canvas.TextRect(r, r.Left + 2, r.Top, label + CellText(record, c));
     }
     canvas.Font.Style = 0;
   }
   ++const_cast<TGridCardView*>(this)->paintCount_;
+}
+
+std::vector<std::string> TGridCardView::MemoTextLines(int record, const TGridColumn* column) const {
+  const std::string t = CellText(record, column);
+  TFont font = PaintFont();
+  font.Style = column->Bold ? fsBold : 0;
+  // The row's width less the card's border and the text's padding.
+  const int width = std::max(1, CardWidth - 4 - 4);
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos <= t.size()) {
+    size_t nl = t.find('\n', pos);
+    if (nl == std::string::npos) nl = t.size();
+    std::string piece = t.substr(pos, nl - pos);
+    if (!piece.empty() && piece.back() == '\r') piece.pop_back();
+    pos = nl + 1;
+    // Words onto lines as long as they fit.
+    std::string line;
+    size_t at = 0;
+    bool any = false;
+    while (at < piece.size()) {
+      size_t end = piece.find(' ', at);
+      if (end == std::string::npos) end = piece.size();
+      std::string word = piece.substr(at, end - at);
+      at = end < piece.size() ? end + 1 : end;
+      const std::string joined = line.empty() ? word : line + " " + word;
+      if (TextWidth(font, joined) <= width) {
+        line = joined;
+        continue;
+      }
+      if (!line.empty()) {
+        // The blanks at a break end neither line.
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out.push_back(line);
+        any = true;
+      }
+      // A word wider than the row goes in pieces of the row's width.
+      while (TextWidth(font, word) > width && word.size() > 1) {
+        size_t n = word.size() - 1;
+        while (n > 1 && TextWidth(font, word.substr(0, n)) > width) --n;
+        out.push_back(word.substr(0, n));
+        any = true;
+        word = word.substr(n);
+      }
+      line = word;
+    }
+    if (!line.empty() || !any) out.push_back(line);
+  }
+  return out;
+}
+
+int TGridCardView::MemoTopLine(int record, const TGridColumn* column) const {
+  const auto it = memoTop_.find({record, column});
+  return it == memoTop_.end() ? 0 : it->second;
+}
+
+bool TGridCardView::MemoWheel(int row, const TGridColumn* column, int notches) {
+  if (row < 0 || row >= RowCount() || column == nullptr || column->Properties().MemoLines <= 0) return false;
+  const int record = rows_[static_cast<size_t>(row)].record;
+  const int count = static_cast<int>(MemoTextLines(record, column).size());
+  const int last = std::max(0, count - column->Properties().MemoLines);
+  if (last == 0) return false;
+  const int top = std::clamp(MemoTopLine(record, column) + notches, 0, last);
+  memoTop_[{record, column}] = top;
+  Invalidate();
+  return true;
 }
 
 TGridView::THit TGridCardView::HitTest(const TRect& rect, int firstRow, int x, int y) const {

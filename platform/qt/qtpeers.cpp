@@ -1293,6 +1293,26 @@ class TGridArea : public QAbstractScrollArea {
     }
     Changed();
   }
+  // The wheel over a card's memo row scrolls its text; elsewhere the cards.
+  void wheelEvent(QWheelEvent* e) override {
+    auto* cards = dynamic_cast<TGridCardView*>(grid_->ActiveView());
+    if (cards != nullptr) {
+      const QPoint at = e->position().toPoint();
+      const TGridView::THit hit = cards->HitTest(ViewRect(), FirstLine(), at.x(), at.y());
+      if (hit.area == TGridView::THit::Row && hit.column != nullptr && hit.column->Properties().MemoLines > 0) {
+        const int notches = -e->angleDelta().y() / 120;
+        bool scrolled = false;
+        TGrid* g = grid_;
+        Run(g, [&] { scrolled = notches != 0 && cards->MemoWheel(hit.row, hit.column, notches); });
+        if (scrolled) {
+          viewport()->update();
+          e->accept();
+          return;
+        }
+      }
+    }
+    QAbstractScrollArea::wheelEvent(e);
+  }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     TGridView* v = grid_->ActiveView();
     if (v == nullptr) return;
@@ -2122,15 +2142,31 @@ class TComboPeer : public TLineEditPeer {
   QStringList items_;
 };
 
+// The check combo's box: it tells when its list closes.
+class TCheckComboWidget : public QComboBox {
+ public:
+  std::function<void()> onHidePopup;
+  void hidePopup() override {
+    QComboBox::hidePopup();
+    if (onHidePopup) onHidePopup();
+  }
+};
+
 // A combo of check boxes: the items are checkable; the line shows the
-// core's text (or its empty text).
+// core's text (or its empty text).  Closing the list runs OnCloseUp.
 class TCheckComboPeer : public TPeer {
  public:
-  explicit TCheckComboPeer(TCheckComboBox* combo) : TPeer(combo, new QComboBox), combo_(combo) {
+  explicit TCheckComboPeer(TCheckComboBox* combo) : TPeer(combo, new TCheckComboWidget), combo_(combo) {
+    static_cast<TCheckComboWidget*>(widget_.data())->onHidePopup = [this] {
+      if (g_quiet > 0) return;
+      TCheckComboBox* c = combo_;
+      Run(c, [c] { c->CloseUp(); });
+    };
     auto* box = static_cast<QComboBox*>(widget_.data());
     box->setEditable(true);
     box->lineEdit()->setReadOnly(true);
     box->setModel(model_ = new QStandardItemModel(box));
+    box->setMaxVisibleItems(combo_->DropDownCount);
     QObject::connect(model_, &QStandardItemModel::itemChanged, filter_, [this](QStandardItem* item) {
       if (g_quiet > 0) return;
       TCheckComboBox* c = combo_;

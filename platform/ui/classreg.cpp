@@ -341,6 +341,8 @@ void RegisterEditors(TClassRegistry& r) {
     for (const auto& s : v) c->Items.Add(s);
   });
   Str<TCheckComboBox>(cc, "Delimiter", [](TCheckComboBox* c, const std::string& s) { c->Delimiter = s; });
+  Prop<TCheckComboBox>(cc, "DropDownCount", [](TCheckComboBox* c, const TLayoutValue& v, TLayoutContext& x) { c->DropDownCount = AsInt(v, x); });
+  Event<TCheckComboBox>(cc, "OnCloseUp", &TCheckComboBox::OnCloseUp);
   auto& ic = r.Register<TImageComboBox>("TImageComboBox", "TComboBox");
   Ref<TImageComboBox, TImageList>(ic, "Images", [](TImageComboBox* c, TImageList* i) { c->Images = i; });
   Prop<TImageComboBox>(ic, "ImageItems", [](TImageComboBox* c, const TLayoutValue& v, TLayoutContext& x) {

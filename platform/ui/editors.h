@@ -206,6 +206,12 @@ class TCheckComboBox : public TCustomEdit {
   void CheckOnly(const std::vector<std::string>& captions);
   std::vector<std::string> CheckedItems() const;
   std::string DescribeState() const override;
+  TShown<int> DropDownCount{this, 8};
+  // The drop-down closed after the user checked or unchecked items.
+  TNotifyEvent OnCloseUp;
+  void CloseUp() {
+    if (OnCloseUp) OnCloseUp(this);
+  }
 
  private:
   void Rebuild();

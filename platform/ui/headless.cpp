@@ -541,7 +541,9 @@ bool THeadlessBackend::Check(TCheckComboBox* combo, const std::vector<std::strin
     Pump();
     return true;
   }
+  // The user checks in the drop-down and closes it.
   Application->Dispatch(combo, [&] { combo->CheckOnly(items); });
+  Application->Dispatch(combo, [&] { combo->CloseUp(); });
   Pump();
   return true;
 }

@@ -239,3 +239,356 @@ INSERT INTO "Custom_Field" (
   0,
   'Caption of the attendance mark'
 );
+
+-- The report catalogue: one row per report window, its class and the
+-- title and description the Reports tab shows.
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  100,
+  'Attendance',
+  'TReportAttendanceWorksheet',
+  'Attendance and Dues Worksheet',
+  'A report that displays a Year-To-Date Attendance and Dues record for each member.  This may be used as a worksheet to collect info or as a report that reflects history.'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  105,
+  'Handbooks and Awards',
+  'TReportPointList',
+  'Point List',
+  'A list of members and their net points. This report may be useful for Store Night because it can be used by the Store Keeper as a worksheet to track the number of points spent, and then returned to the Club Secretary for data entry. '
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  110,
+  'Members',
+  'TReportBirthdayList',
+  'Birthday List',
+  'A list of members who match the selection criteria and have a birthday that falls within the date range specified.'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  111,
+  'Attendance',
+  'TReportAttendance',
+  'Attendance Report',
+  'A report that includes a Year-to-Date Chart of Total Club Attendance followed by a detailed breakdown of the attendance counts for each individual club for each week.'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  112,
+  'Handbooks and Awards',
+  'TReportCurrentHandbookStatus',
+  'Current Handbook Status',
+  'The Summary report provides a list of members and their current handbook status including a projected completion date and the corresponding book award(s) to help you plan your next supply order.  The Detail report type may be used as a worksheet for tracking completed sections.'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  113,
+  'Handbooks and Awards',
+  'TReportCompletedHandbooks',
+  'Completed Handbooks',
+  'A list of members and the handbooks they have completed within the Club Year or Date Range specified. Also includes a list of corresponding Award(s) and the date the awards were received.'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  115,
+  'Handbooks and Awards',
+  'TReportAwardList',
+  'Award List',
+  'A listing of Members that have earned awards according to the selection criteria entered below.'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  116,
+  'Handbooks and Awards',
+  'TReportAchievement',
+  'Achievement Report',
+  'A list of members and the number of handbook sections they have completed along with the total points earned within the date range specified.'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  120,
+  'Handbooks and Awards',
+  'TReportCitationAwardProgress',
+  'Citation Award Progress',
+  'A report that displays all completed books for the selected member(s) along with details applicable to the Citation Award requirements.'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  130,
+  'Attendance',
+  'TReportCheckInProgressRptWksheet',
+  'Check-in and Progress Report Worksheet',
+  'A worksheet for recording attendance details and completed sections.'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  135,
+  'Households',
+  'TReportHouseholdIDList',
+  'Household ID List',
+  'A report that displays each Household Name and user-assigned External ID. Also included is a list of associated members and their External IDs. This report is useful if you have a formal check-in/check-out policy and are using this as a sign-out sheet.'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  140,
+  'Members',
+  'TReportClubberList',
+  'Clubber List - Contact Information',
+  'A list of clubbers and their detailed contact information. This report may also be useful for contacting visitors from a specific club date while their Status is still "Visitor".'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  145,
+  'Members',
+  'TReportVisitorList',
+  'Visitor Report',
+  'A list of visitors including their name, date visited and the name of the members who brought them.   (Note: The Clubber List - Contact Information report contains a "Visitor follow-up option" and is well suited for that task.)'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  150,
+  'Households',
+  'TReportHouseholdList',
+  'Household List',
+  'A listing of all Households and the members within.  Output includes names and contact information. The external IDs are optional.'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  155,
+  'Finances',
+  'TReportHouseholdAccountStatement',
+  'Household Account Statement',
+  'A report showing a summary of household Fees and Payments presented in a letter format, suitable for use as an invoice.'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  158,
+  'Finances',
+  'TReportReceipts',
+  'Receipts Report',
+  'A listing of Payments grouped by Date Received and Type. The Report Summary shows how much was applied to Dues-related Fees versus all other Fees. Totals for Offerings/Donations are also included.'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  160,
+  'Members',
+  'TReportLeaderList',
+  'Leader List - Contact Information',
+  'This report will print a list of leaders and their contact information.'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  161,
+  'Members',
+  'TReportMedicalList',
+  'Medical List',
+  'A listing of Members with one or more medical concerns. The report includes name, contact, allergies, medical notes, doctor and dentist information.  '
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  165,
+  'Leaders',
+  'TReportLeaderServiceHistory',
+  'Leader Service History',
+  'This report will print a list of leaders and their history of service (based on the Service History records).'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  167,
+  'Leaders',
+  'TReportLeaderTrainingHistory',
+  'Leader Training History',
+  'This report will print a list of leaders and their history of training and qualifications.'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  170,
+  'Labels and Tags',
+  'TReportNameTags',
+  'Name Tags',
+  'Name tags/badge inserts will be printed according to specifications selected. Tip: The Code field is useful when you need a subtle way to identify clubbers with food allergies, special needs or if there are security concerns.'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  180,
+  'Labels and Tags',
+  'TReportMailingLabels',
+  'Mailing Labels',
+  'Mailing labels for households or members on sheets of 30 labels of 1 x 2 5/8 inches (3 across, 10 down).'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  190,
+  'Members',
+  'TReportMemberListWithPhotos',
+  'Member List with Photos',
+  'A list of members including their photo, name, address, primary phone, (and up to three additional phones), club and team name. Age, dob, grade, and parent names are also included for clubbers.'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  195,
+  'Members',
+  'TReportMemberProfile',
+  'Member Profile',
+  'A report that includes some member details and contact information followed by a list of all assigned books and awards earned.  You may also optionally include attendance data and a detailed handbook status page for each "current" book. One use of this report would be to share information when a clubber transfers to a different church.'
+);
+
+INSERT INTO "Report" (
+  "ReportID",
+  "ReportGroup",
+  "UnitName",
+  "Title",
+  "Description"
+) VALUES (
+  200,
+  'Registration',
+  'TReportRegistrationForm',
+  'Registration Form',
+  'A report to create blank or pre-filled forms for registering Clubbers and/or Leaders for a new club year.'
+);

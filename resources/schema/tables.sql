@@ -1314,7 +1314,7 @@ CREATE TABLE IF NOT EXISTS "Report" (
   "ReportGroup" VARCHAR(60),
   "UnitName" VARCHAR(60),
   "Title" VARCHAR(60),
-  "Description" VARCHAR(60),
+  "Description" MEMO,
   PRIMARY KEY ("ReportID")
 );
 
@@ -1325,6 +1325,7 @@ CREATE TABLE IF NOT EXISTS "Report_Column" (
   "IsVisible" BOOLEAN,
   "DisplayName" VARCHAR(60)
 );
+CREATE INDEX IF NOT EXISTS "ReportID_SortOrder_ndx" ON "Report_Column" ("ReportID", "SortOrder");
 
 CREATE TABLE IF NOT EXISTS "Report_Mod" (
   "ReportID" INTEGER,

@@ -50,6 +50,9 @@
 #include "app/members/select_leader_dlg.h"
 #include "app/members/service_dialog.h"
 #include "app/members/training_dialog.h"
+#include "app/reports/report_columns_dialog.h"
+#include "app/reports/report_list.h"
+#include "app/reports/report_window_base.h"
 #include "engine/access/registration.h"
 #include "platform/chart/chart.h"
 #include "platform/grid/grid.h"
@@ -102,6 +105,16 @@ class TLeaderRecordListBaseOnly : public TFormLeaderRecordListBase {
   std::string QueryName() const override { return "qryTest"; }
   std::string BuildSql() const override { return ""; }
   void RefreshTheList() override {}
+};
+
+// The report windows' base with what each report supplies left empty.
+class TReportBaseOnly : public TReportDataEntryAncestor {
+ public:
+  using TReportDataEntryAncestor::TReportDataEntryAncestor;
+  void SetupReport() override {}
+  int GetReportID() override { return 0; }
+  TReportLayout GetReportToPrint() override { return {}; }
+  void BuildAndOpenQuery() override {}
 };
 
 // The record dialogs' ancestor with what each dialog supplies left empty.
@@ -178,6 +191,9 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormReportPreview", Bound<TFormReportPreview>},
       {"TFormReportPrintDialog", Bound<TFormReportPrintDialog>},
       {"TQuorSysForm", Bound<TQuorSysForm>},
+      {"TReportDataEntryAncestor", Bound<TReportBaseOnly>},
+      {"TFormReportList", Bound<TFormReportList>},
+      {"TFormReportColumnsDlg", Bound<TFormReportColumnsDlg>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};

@@ -6,6 +6,7 @@
 #include "platform/data/dataset.h"
 #include "platform/grid/griddriver.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/fontmetrics.h"
 #include "tests/platform/grid/grid_fixture.h"
 
 namespace kstest {
@@ -16,7 +17,7 @@ using namespace ks;
 class GridCards : public TGridTest {};
 
 TEST_F(GridCards, OneCardPerRowWithBoldTitleAndMemoRows) {
-  TFormReportList* f = OpenReports();
+  TFormReportCards* f = OpenReports();
   TGridCardView* cv = f->cards;
   const std::string dump = cv->Dump();
   EXPECT_EQ(dump,
@@ -57,6 +58,98 @@ TEST_F(GridCards, OneCardPerRowWithBoldTitleAndMemoRows) {
   // A hidden row is not shown.
   Col(cv, "rowCategory")->SetVisible(false);
   EXPECT_EQ(cv->Dump().find("Category:"), std::string::npos);
+}
+
+TEST_F(GridCards, AMemoRowWrapsItsWordsToTheCardAndScrollsWithTheWheel) {
+  TFormReportCards* f = OpenReports();
+  TGridCardView* cv = f->cards;
+  TGridColumn* memo = Col(cv, "rowDescription");
+  const std::string text =
+      "A report that includes some member details and contact information followed by a list of all assigned "
+      "books and awards earned.  Supercalifragilisticexpialidociousandthensomemoreletters end.";
+  ASSERT_TRUE(f->qryReports->Locate("Report_ID", Variant(3), {}));
+  f->qryReports->Edit();
+  f->qryReports->FieldByName("Description")->SetAsString(text);
+  f->qryReports->Post();
+  const int row = 1;  // "Dues Owed", second by title
+  const int record = cv->Row(row).record;
+  const std::vector<std::string> lines = cv->MemoTextLines(record, memo);
+  ASSERT_GT(lines.size(), 4u);
+  // Every line fits the card's text width; the words run on in order, the
+  // over-wide word cut in pieces.
+  std::string joined;
+  for (const std::string& l : lines) {
+    EXPECT_LE(TextWidth(cv->PaintFont(), l), cv->CardWidth - 8) << l;
+    EXPECT_FALSE(l.empty());
+    joined += l;
+  }
+  std::string squeezed;
+  for (char c : text)
+    if (c != ' ') squeezed += c;
+  std::string joinedSqueezed;
+  for (char c : joined)
+    if (c != ' ') joinedSqueezed += c;
+  EXPECT_EQ(joinedSqueezed, squeezed);
+  const std::string dump = cv->Dump();
+  EXPECT_NE(dump.find("(memo, 4 lines, scroll bar)\n      | " + lines[0] + "\n      | " + lines[1] + "\n      | " +
+                      lines[2] + "\n      | " + lines[3] + "\n"),
+            std::string::npos)
+      << dump;
+  // The wheel moves the text a line a notch, within its ends.
+  EXPECT_TRUE(cv->MemoWheel(row, memo, 1));
+  EXPECT_NE(cv->Dump().find("(memo, 4 lines, scroll bar, from line 2)\n      | " + lines[1] + "\n"), std::string::npos);
+  EXPECT_TRUE(cv->MemoWheel(row, memo, 100));
+  EXPECT_EQ(cv->MemoTopLine(record, memo), static_cast<int>(lines.size()) - 4);
+  EXPECT_TRUE(cv->MemoWheel(row, memo, -100));
+  EXPECT_EQ(cv->MemoTopLine(record, memo), 0);
+  // A memo that fits has nothing to scroll.
+  EXPECT_FALSE(cv->MemoWheel(0, memo, 1));
+  // Painted as shown: the lines from the scroll position, each on its own line.
+  cv->MemoWheel(row, memo, 1);
+  const size_t top = static_cast<size_t>(cv->MemoTopLine(record, memo));
+  ASSERT_EQ(top, 1u);
+  TRecordingCanvas canvas;
+  const TRect rect{0, 0, 900, 600};
+  cv->Paint(canvas, rect, 0);
+  const TRect cell = cv->CellRect(rect, 0, row, memo);
+  int painted = 0;
+  for (const auto& item : canvas.Items()) {
+    if (item.kind != TRecordingCanvas::Item::Text) continue;
+    for (int l = 0; l < 4; ++l)
+      if (item.text == lines[top + static_cast<size_t>(l)] && item.rect.Top == cell.Top + l * cv->RowHeight) ++painted;
+    EXPECT_NE(item.text, lines[0]);
+  }
+  EXPECT_EQ(painted, 4);
+}
+
+TEST_F(GridCards, AViewWithoutHeaderOrLinesStartsItsRowsAtTheTop) {
+  TFormPayments* f = OpenPayments(false);
+  TGridTableView* v = dynamic_cast<TGridTableView*>(f->FindComponent("tvPayments"));
+  ASSERT_NE(v, nullptr);
+  ASSERT_GT(v->RowCount(), 1);
+  const TRect rect{0, 0, 600, 400};
+  const auto paint = [&] {
+    TRecordingCanvas canvas;
+    v->Paint(canvas, rect, 0);
+    return canvas.Dump();
+  };
+  const std::string shown = paint();
+  EXPECT_NE(shown.find("\"Pymt ID\""), std::string::npos);
+  TGridColumn* id = Col(v, "colPaymentID");
+  const int headed = v->CellRect(rect, 0, 0, id).Top;
+  v->ShowHeader = false;
+  v->GridLines = false;
+  const int top = v->CellRect(rect, 0, 0, id).Top;
+  EXPECT_EQ(top, headed - v->HeaderHeight);
+  const std::string bare = paint();
+  EXPECT_EQ(bare.find("\"Pymt ID\""), std::string::npos);
+  // The silver line under each row (expand buttons draw black ones).
+  EXPECT_NE(shown.find("pen #C0C0C0"), std::string::npos);
+  EXPECT_EQ(bare.find("pen #C0C0C0"), std::string::npos) << bare;
+  // The top line of the view is the first row, not a header.
+  const TGridView::THit hit = v->HitTest(rect, 0, 20, top + 2);
+  EXPECT_EQ(hit.area, TGridView::THit::Row);
+  EXPECT_EQ(hit.row, 0);
 }
 
 // Where a text was painted (its first pixel; the n-th time it was painted),

@@ -163,7 +163,7 @@ TEST_F(GridFilterLayout, RestoreCreatesMissingColumnsAndRemovesNone) {
 }
 
 TEST_F(GridFilterLayout, CardLayoutsAndFilesThatAreNotOurs) {
-  TFormReportList* r = OpenReports();
+  TFormReportCards* r = OpenReports();
   const std::string path = dir.path() + "/cards.ini";
   Col(r->cards, "rowDescription")->SetVisible(false);
   r->cards->CardWidth = 300;

@@ -11,8 +11,8 @@ void TFormCheckInGrid::Bind(TFormBinder& b) {
   b.Field("cxGridBandedTV", tv);
 }
 
-void TFormReportList::Bind(TFormBinder& b) {
-  TFormReportListLayout::Bind(b);
+void TFormReportCards::Bind(TFormBinder& b) {
+  TFormReportCardsLayout::Bind(b);
   b.Field("cxGridCardView", cards);
 }
 
@@ -88,12 +88,12 @@ TFormCheckInGrid* TGridTest::OpenCheckIn(int n) {
   return f;
 }
 
-TFormReportList* TGridTest::OpenReports() { return OpenReportList(); }
+TFormReportCards* TGridTest::OpenReports() { return OpenReportCards(); }
 
 TFormPayments* TGridTest::OpenPayments(bool openApplied) { return OpenPaymentsGrid(openApplied); }
 
-TFormReportList* OpenReportList() {
-  auto* f = MakeForm<TFormReportList>(Application);
+TFormReportCards* OpenReportCards() {
+  auto* f = MakeForm<TFormReportCards>(Application);
   f->qryReports->SetColumns({{"Report_ID", ftInteger}, {"Title", ftString, 40}, {"Category", ftString, 20},
                              {"Description", ftString, 200}});
   f->qryReports->AddRow({Variant(1), Variant("Member Roster"), Variant("Members"),

@@ -12,7 +12,7 @@
 // After the kinds they name (the in-memory dataset).
 #include "layouts/TFormCheckInGrid.layout.h"
 #include "layouts/TFormPayments.layout.h"
-#include "layouts/TFormReportList.layout.h"
+#include "layouts/TFormReportCards.layout.h"
 
 namespace kstest {
 
@@ -27,9 +27,9 @@ class TFormCheckInGrid : public TFormCheckInGridLayout<TFormCheckInGrid> {
   void Bind(ks::TFormBinder& b) override;
 };
 
-class TFormReportList : public TFormReportListLayout<TFormReportList> {
+class TFormReportCards : public TFormReportCardsLayout<TFormReportCards> {
  public:
-  using TFormReportListLayout::TFormReportListLayout;
+  using TFormReportCardsLayout::TFormReportCardsLayout;
   ks::TGridCardView* cards = nullptr;
 
  protected:
@@ -62,7 +62,7 @@ class TGridTest : public TUiTest {
   void TearDown() override;
   // Opens the check-in window over `n` generated rows.
   TFormCheckInGrid* OpenCheckIn(int n = 300);
-  TFormReportList* OpenReports();
+  TFormReportCards* OpenReports();
   TFormPayments* OpenPayments(bool openApplied = true);
   std::vector<CheckInRow> rows;
   std::vector<std::string> log;  // grid log lines
@@ -70,7 +70,7 @@ class TGridTest : public TUiTest {
 
 // The report list's three cards; the payments grid (its applied fees opened
 // or not); both shown.  The fixture's OpenReports and OpenPayments.
-TFormReportList* OpenReportList();
+TFormReportCards* OpenReportCards();
 TFormPayments* OpenPaymentsGrid(bool openApplied = true);
 
 // Gives a payment `count` more applied fees, "Extra 1" to "Extra <count>"

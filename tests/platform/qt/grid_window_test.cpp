@@ -293,7 +293,7 @@ TEST_F(GridWindowTest, CtrlClicksSelectRowsInTheOrderClicked) {
 }
 
 TEST_F(GridWindowTest, ClicksOnCardsFocusAndSelectThem) {
-  TGridCardView* cv = OpenReportList()->cards;
+  TGridCardView* cv = OpenReportCards()->cards;
   cv->MultiSelect = true;
   QWidget* vp = ViewportOf(cv->Grid());
   const TRect rect = ViewRect(vp);

@@ -1,0 +1,13 @@
+#include "app/reports/reports_registration.h"
+
+#include "app/reports/report_list.h"
+
+namespace ks {
+
+void RegisterReportWindows() {
+  TFormManager::RegisterListClass(16, [](TComponent* Owner, TTabSheet* Tab, int PersonID) -> TForm* {
+    return MakeForm<TFormReportList>(Owner, Tab, PersonID);
+  });
+}
+
+}  // namespace ks
