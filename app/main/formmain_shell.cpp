@@ -147,14 +147,6 @@ void TFormMain::CreateSkinMenu() {
 
 void TFormMain::CreateNotAvailableLabels() {
   // A tab whose window no unit registered says so instead of staying blank.
-  const auto label = [this](TTabSheet* aTab, const char* aText) {
-    auto* l = new TLabel(this);
-    l->SetName(kNotAvailableLabelPrefix + aTab->Name());
-    l->SetParent(aTab);
-    l->SetAlign(TAlign::alClient);
-    l->Alignment = TAlignment::taCenter;
-    l->SetCaption(aText);
-  };
   for (int i = 0; i < ComponentCount(); ++i) {
     auto* tab = dynamic_cast<TTabSheet*>(Components(i));
     if (tab == nullptr || tab->PageControl() == nullptr) continue;
@@ -162,10 +154,14 @@ void TFormMain::CreateNotAvailableLabels() {
     for (int c = 0; c < tab->ControlCount(); ++c) nested = nested || dynamic_cast<TPageControl*>(tab->Controls(c));
     if (nested || tab->Owner() != this) continue;
     const int list = TFormManager::ListNumberOfTabSheet(tab->Name());
-    if (list >= 0 && !TFormManager::ListClassRegistered(list)) label(tab, "This list is not available in this version.");
+    if (list >= 0 && !TFormManager::ListClassRegistered(list)) {
+      TFormManager::ShowNotAvailableOnTab(this, tab, TFormManager::kListNotAvailableText);
+    }
   }
-  if (!TFormManager::FormClassRegistered("TFormAdmin"))
-    label(TabSheetAdministration, "The administration window is not available in this version.");
+  if (!TFormManager::FormClassRegistered("TFormAdmin")) {
+    TFormManager::ShowNotAvailableOnTab(this, TabSheetAdministration,
+                                        "The administration window is not available in this version.");
+  }
 }
 
 TLabel* TFormMain::NotAvailableLabel(const std::string& aTabSheetName) const {
