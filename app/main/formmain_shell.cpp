@@ -290,11 +290,11 @@ void TFormMain::CheckScreenResolution() {
   ShowInformationMessage(
       "Notice: Your desktop resolution is currently set to: " + std::to_string(width) + " x " +
       std::to_string(height) + ". " + twoBreaks +
-      "A higher desktop resolution will provide a larger workspace and enable you to" +
+      "A higher desktop resolution will provide a larger workspace and enable you to " +
       "see much more of your data (though the text will be slightly smaller)." + twoBreaks +
       "The Keystead Database REQUIRES a minimum resolution of 1024 x 600 to " +
       "display all of the tabs, buttons, text, and data." + twoBreaks +
-      "We strongly recommended that you change your settings now. To do this, " + "follow the instructions below: " +
+      "We strongly recommend that you change your settings now. To do this, " + "follow the instructions below: " +
       twoBreaks + "Open your desktop's display settings and choose a resolution of at least 1024 x 600.");
 }
 
