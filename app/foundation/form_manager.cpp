@@ -15,6 +15,7 @@
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/containers.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/stdctrls.h"
 
 namespace ks {
 
@@ -477,6 +478,18 @@ void TFormManager::DisplayListOnTabSheet(TTabSheet* aTabSheet) {
   }
 }
 
+TLabel* TFormManager::ShowNotAvailableOnTab(TComponent* aOwner, TTabSheet* aTab, const std::string& aText) {
+  const std::string name = "LabelNotAvailable" + aTab->Name();
+  if (auto* existing = dynamic_cast<TLabel*>(aOwner->FindComponent(name))) return existing;
+  auto* l = new TLabel(aOwner);
+  l->SetName(name);
+  l->SetParent(aTab);
+  l->SetAlign(TAlign::alClient);
+  l->Alignment = TAlignment::taCenter;
+  l->SetCaption(aText);
+  return l;
+}
+
 void TFormManager::DisplayListOnTabSheet(TForm* aMemberForm, TTabSheet* aTabSheet) {
   auto* member = dynamic_cast<IMemberWindow*>(aMemberForm);
   if (member == nullptr || aTabSheet == nullptr) return;
@@ -506,7 +519,11 @@ void TFormManager::DisplayListOnTabSheet(TForm* aMemberForm, TTabSheet* aTabShee
     TTabSheet* target = outer ? dynamic_cast<TTabSheet*>(aMemberForm->FindComponent(entry->MemberTab)) : aTabSheet;
     if (target == nullptr) throw Exception(std::string("the tab sheet ") + entry->MemberTab + " does not exist");
     const auto it = ListClasses().find(entry->No);
-    if (it == ListClasses().end()) return;
+    if (it == ListClasses().end()) {
+      // The list's window is not built yet: the tab says so.
+      ShowNotAvailableOnTab(aMemberForm, target, kListNotAvailableText);
+      return;
+    }
     TForm* list = it->second(Application, target, member->PersonID());
     target->Tag = entry->No;
     aTabSheet->Tag = entry->No;

@@ -29,6 +29,7 @@
 
 namespace ks {
 
+class TLabel;
 class TTabSheet;
 
 // What OpenForm hands the creation of a window.
@@ -78,6 +79,11 @@ class TFormManager {
   // The number of the list a tab sheet of that name shows (an outer tab:
   // the list of its inner tab), or -1.
   static int ListNumberOfTabSheet(const std::string& aTabSheetName);
+  // The stand-in text of a tab whose window no unit registered: a centred
+  // label named "LabelNotAvailable" + the tab's name, owned by aOwner (the
+  // tab's window); made once.
+  static TLabel* ShowNotAvailableOnTab(TComponent* aOwner, TTabSheet* aTab, const std::string& aText);
+  static constexpr const char* kListNotAvailableText = "This list is not available in this version.";
   // A new record window of the class owned by the application, outside the
   // registry and the "Windows" list (the caller decides where it goes), or
   // null while no unit registered it.

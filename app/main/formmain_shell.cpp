@@ -147,14 +147,6 @@ void TFormMain::CreateSkinMenu() {
 
 void TFormMain::CreateNotAvailableLabels() {
   // A tab whose window no unit registered says so instead of staying blank.
-  const auto label = [this](TTabSheet* aTab, const char* aText) {
-    auto* l = new TLabel(this);
-    l->SetName(kNotAvailableLabelPrefix + aTab->Name());
-    l->SetParent(aTab);
-    l->SetAlign(TAlign::alClient);
-    l->Alignment = TAlignment::taCenter;
-    l->SetCaption(aText);
-  };
   for (int i = 0; i < ComponentCount(); ++i) {
     auto* tab = dynamic_cast<TTabSheet*>(Components(i));
     if (tab == nullptr || tab->PageControl() == nullptr) continue;
@@ -162,10 +154,14 @@ void TFormMain::CreateNotAvailableLabels() {
     for (int c = 0; c < tab->ControlCount(); ++c) nested = nested || dynamic_cast<TPageControl*>(tab->Controls(c));
     if (nested || tab->Owner() != this) continue;
     const int list = TFormManager::ListNumberOfTabSheet(tab->Name());
-    if (list >= 0 && !TFormManager::ListClassRegistered(list)) label(tab, "This list is not available in this version.");
+    if (list >= 0 && !TFormManager::ListClassRegistered(list)) {
+      TFormManager::ShowNotAvailableOnTab(this, tab, TFormManager::kListNotAvailableText);
+    }
   }
-  if (!TFormManager::FormClassRegistered("TFormAdmin"))
-    label(TabSheetAdministration, "The administration window is not available in this version.");
+  if (!TFormManager::FormClassRegistered("TFormAdmin")) {
+    TFormManager::ShowNotAvailableOnTab(this, TabSheetAdministration,
+                                        "The administration window is not available in this version.");
+  }
 }
 
 TLabel* TFormMain::NotAvailableLabel(const std::string& aTabSheetName) const {
@@ -294,11 +290,11 @@ void TFormMain::CheckScreenResolution() {
   ShowInformationMessage(
       "Notice: Your desktop resolution is currently set to: " + std::to_string(width) + " x " +
       std::to_string(height) + ". " + twoBreaks +
-      "A higher desktop resolution will provide a larger workspace and enable you to" +
+      "A higher desktop resolution will provide a larger workspace and enable you to " +
       "see much more of your data (though the text will be slightly smaller)." + twoBreaks +
       "The Keystead Database REQUIRES a minimum resolution of 1024 x 600 to " +
       "display all of the tabs, buttons, text, and data." + twoBreaks +
-      "We strongly recommended that you change your settings now. To do this, " + "follow the instructions below: " +
+      "We strongly recommend that you change your settings now. To do this, " + "follow the instructions below: " +
       twoBreaks + "Open your desktop's display settings and choose a resolution of at least 1024 x 600.");
 }
 

@@ -2,6 +2,7 @@
 // club dates for the clubbers and the leaders, and the chart settings that
 // all users share in Option, mirrored by the chart's pop-up menu.
 #include "app/main/formmain.h"
+#include "app/foundation/session_state.h"
 #include "platform/chart/chart.h"
 #include "platform/ui/menus.h"
 
@@ -51,10 +52,18 @@ void SetSeriesKind(TFormMain& m, TSeriesKind aKind) {
 
 void TFormMain::RefreshHomePageChart() {
   Chart1->BeginUpdate();
+  bool counted = false;
   for (auto [series, column] : {std::pair{Series1, "Clubbers"}, {Series2, "Leaders"}}) {
     series->Clear();
-    for (const auto& [week, total] : WeeklyAttendance(column)) series->Add(total, std::to_string(week));
+    for (const auto& [week, total] : WeeklyAttendance(column)) {
+      series->Add(total, std::to_string(week));
+      counted = counted || total > 0;
+    }
   }
+  // An empty chart says why: its figures are the counted club dates'.
+  Chart1->SetFoot(counted ? std::string()
+                          : "No attendance has been counted yet for the club year " + CurrentClubYear() +
+                                ": the chart fills in as the club dates are counted.");
   Chart1->EndUpdate();
 }
 

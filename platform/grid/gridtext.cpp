@@ -430,7 +430,9 @@ void TGridView::PaintCells(TCanvas& canvas, const std::vector<TColumnPlace>& col
     if (OnCellStyle) OnCellStyle(const_cast<TGridView*>(this), record, c, color, bold);
     canvas.Brush.Color = color;
     canvas.FillRect(cell);
-    canvas.Font.Color = selected ? clWhite : clBlack;
+    // Text on a system colour follows the skin (light on a dark skin's
+    // rows); on a colour of the program's own it stays black.
+    canvas.Font.Color = selected ? clWhite : color < 0 ? clWindowText : clBlack;
     canvas.Font.Style = bold ? fsBold : 0;
     if (c->Properties().Kind == TGridEditorKind::ekCheckBox) {
       const int bx = cx + p.width / 2 - kCheckBoxSize / 2;

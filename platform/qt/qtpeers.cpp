@@ -588,6 +588,17 @@ class TFormPeer : public TPeer {
       Run(f, [f] { f->Close(); });
       return true;
     }
+    if (watched == widget_ && event->type() == QEvent::Move && form_->IsTopLevel() && g_quiet == 0 &&
+        widget_->isVisible()) {
+      // The user (or the window manager) moved the window: the core takes
+      // its place, so that a later change does not move it back.
+      const QPoint at = widget_->pos();
+      if (at != QPoint(form_->Left(), form_->Top())) {
+        TForm* f = form_;
+        Run(f, [f, at] { f->SetBounds(at.x(), at.y(), f->Width(), f->Height()); });
+      }
+      return false;
+    }
     if (watched == widget_ && event->type() == QEvent::Resize && form_->IsTopLevel() && g_quiet == 0) {
       const QSize size = client_->size();
       const QSize want = static_cast<QResizeEvent*>(event)->size() - QSize(0, MenuHeight());

@@ -139,25 +139,58 @@ void TForm::SetVisible(bool value) {
 
 void TForm::PlaceOnShow() {
   if (Application == nullptr || !IsTopLevel()) return;
+  TUiBackend& backend = Application->Backend();
+  const int areaWidth = backend.WorkAreaWidth(), areaHeight = backend.WorkAreaHeight();
+  // A sizeable window larger than the screen's available area opens shrunk
+  // to fit it; a dialog keeps its size (its controls do not move).
+  int width = Width(), height = Height();
+  const bool sizeable = borderStyle_ == TBorderStyle::bsSizeable || borderStyle_ == TBorderStyle::bsSizeToolWin;
+  if (sizeable && areaWidth > 0 && areaHeight > 0) {
+    width = std::min(width, areaWidth);
+    height = std::min(height, areaHeight);
+  }
   TForm* center = nullptr;
   if (Position == TPosition::poMainFormCenter) center = Application->MainForm();
   if (Position == TPosition::poOwnerFormCenter) center = dynamic_cast<TForm*>(Owner());
+  // A window without a place of its own (centred on the screen, left to the
+  // system, or designed at the corner) opens over the window it was opened
+  // from, the one in front.
+  const bool unplaced = Position == TPosition::poScreenCenter || Position == TPosition::poDefault ||
+                        (Position == TPosition::poDesigned && Left() == 0 && Top() == 0);
+  if (center == nullptr && unplaced && this != Application->MainForm()) {
+    TForm* front = Screen.ActiveForm();
+    if (front != nullptr && front != this && front->Visible() && front->IsTopLevel()) center = front;
+  }
   if (center == this) center = nullptr;
-  int left = 0, top = 0;
+  int left = Left(), top = Top();
   if (center != nullptr) {
-    left = center->Left() + (center->Width() - Width()) / 2;
-    top = center->Top() + (center->Height() - Height()) / 2;
-  } else if (Position != TPosition::poDesigned && Position != TPosition::poDefault) {
-    left = (Application->Backend().ScreenWidth() - Width()) / 2;
-    top = (Application->Backend().ScreenHeight() - Height()) / 2;
-  } else {
+    left = center->Left() + (center->Width() - width) / 2;
+    top = center->Top() + (center->Height() - height) / 2;
+  } else if (Position == TPosition::poScreenCenter || Position == TPosition::poMainFormCenter ||
+             Position == TPosition::poOwnerFormCenter) {
+    left = (backend.ScreenWidth() - width) / 2;
+    top = (backend.ScreenHeight() - height) / 2;
+  } else if (width == Width() && height == Height()) {
     return;
   }
-  // A centred window stays on the screen; one larger than the screen keeps
+  // A second window of the same kind opens offset from the first, not over it.
+  for (int step = 0; step < 10; ++step) {
+    bool taken = false;
+    for (TForm* f : Screen.Forms()) {
+      taken = taken || (f != this && f->Visible() && f->IsTopLevel() && f->ClassName() == ClassName() &&
+                        f->Left() == left && f->Top() == top);
+    }
+    if (!taken) break;
+    left += kCascadeOffset;
+    top += kCascadeOffset;
+  }
+  // A placed window stays on the available area; one larger than it keeps
   // its title bar and left edge on it, so it can still be moved and closed.
-  left = std::max(0, std::min(left, Application->Backend().ScreenWidth() - Width()));
-  top = std::max(0, std::min(top, Application->Backend().ScreenHeight() - Height()));
-  SetBounds(left, top, Width(), Height());
+  const int boundWidth = areaWidth > 0 ? areaWidth : backend.ScreenWidth();
+  const int boundHeight = areaHeight > 0 ? areaHeight : backend.ScreenHeight();
+  left = std::max(0, std::min(left, boundWidth - width));
+  top = std::max(0, std::min(top, boundHeight - height));
+  SetBounds(left, top, width, height);
 }
 
 void TForm::Show() {

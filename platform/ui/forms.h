@@ -66,6 +66,8 @@ class TForm : public TWindowedControl {
   TBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TBorderStyle v);
   TPosition Position = TPosition::poDesigned;
+  // How far a second window of a kind opens from the first.
+  static constexpr int kCascadeOffset = 24;
   // Sizes the client area to the extent of the visible children.
   void SizeToContents();
 

@@ -24,6 +24,8 @@ root="$scratch/root"
 DESTDIR="$root" cmake --install "$build" --prefix /usr >"$scratch/install.log" 2>&1 ||
   { cat "$scratch/install.log" >&2; fail "cmake --install"; }
 prefix="$root/usr"
+# What the program writes into its tree later is newer than this.
+touch "$scratch/installed.stamp"
 
 # The tree.
 [ -x "$prefix/bin/keystead" ] || fail "no program at bin/keystead"
@@ -66,7 +68,7 @@ for t in $tables; do
   [ -f "$own/$t.dat" ] || fail "the user's DATA folder lacks table $t"
 done
 [ ! -e "$own.partial" ] || fail "a partial copy was left"
-written=$(find "$prefix" -newer "$scratch/install.log" -print -quit)
+written=$(find "$prefix" -newer "$scratch/installed.stamp" -print -quit)
 [ -z "$written" ] || fail "the program wrote into its installed tree: $written"
 echo "kept" >"$own/kept-by-the-user"
 start

@@ -223,6 +223,15 @@ TEST_F(HomeWindowTest, TheChartFollowsTheSharedSettingsAndItsMenuStoresThem) {
     EXPECT_GT(main.Series1->Count(), 0);
     EXPECT_EQ(main.Series1->Title(), "Clubbers");
     EXPECT_EQ(main.Series2->Title(), "Leaders");
+    // Counted dates: no foot; none counted yet: the foot says why it is empty.
+    EXPECT_EQ(main.Chart1->Foot(), "");
+    Exec("update Club_Session set Clubbers = 0, Leaders = 0");
+    main.RefreshHomePageChart();
+    EXPECT_EQ(main.Chart1->Foot(), "No attendance has been counted yet for the club year " + CurrentClubYear() +
+                                       ": the chart fills in as the club dates are counted.");
+    Exec("update Club_Session set Clubbers = 3 where Week_Number = 1");
+    main.RefreshHomePageChart();
+    EXPECT_EQ(main.Chart1->Foot(), "");
     struct TCase {
       const char* Type;
       const char* Position;

@@ -273,9 +273,9 @@ TEST_F(ShellTest, ASmallScreenIsNoticedAndTheSideTabsWarn) {
                            "1024x768" + sideTabs));
   ui().Expect(Box::Information(
       "Notice: Your desktop resolution is currently set to: 800 x 600. \n\nA higher desktop resolution will provide a "
-      "larger workspace and enable you tosee much more of your data (though the text will be slightly smaller)."
+      "larger workspace and enable you to see much more of your data (though the text will be slightly smaller)."
       "\n\nThe Keystead Database REQUIRES a minimum resolution of 1024 x 600 to display all of the tabs, buttons, "
-      "text, and data.\n\nWe strongly recommended that you change your settings now. To do this, follow the "
+      "text, and data.\n\nWe strongly recommend that you change your settings now. To do this, follow the "
       "instructions below: \n\nOpen your desktop's display settings and choose a resolution of at least 1024 x 600."));
   CloseMainWindowWhenShown([&](TFormMain& main) {
     ui().Expect(Box::Warning("Positioning the tabs on the left or right when your screen resolution is less than "

@@ -341,5 +341,33 @@ TEST_F(MemberWindowTest, AProspectIsNeverAskedAboutSessionRowsAndCurrentBooksNee
   }
 }
 
+// A tab whose list no unit registered says so, as the main window's tabs do;
+// a registered one docks its list.
+TEST_F(MemberWindowTest, TabsWithoutTheirListSaySo) {
+  const int id = Member(9108, "Hal", "Sparks");
+  TFormMember* w = Open(id);
+  ASSERT_NE(w, nullptr);
+  for (TTabSheet* tab : {w->cxTabSheetAwards, w->cxTabSheetEvents, w->cxTabSheetContacts, w->cxTabSheetFees,
+                         w->cxTabSheetDonations}) {
+    SCOPED_TRACE(tab->Caption());
+    ASSERT_TRUE(ui().Select(w->cxPageControlMember, tab->Caption()));
+    EXPECT_EQ(w->cxPageControlMember->ActivePage(), tab);
+    auto* label = dynamic_cast<TLabel*>(w->FindComponent("LabelNotAvailable" + tab->Name()));
+    if (tab->Tag != -1) {
+      EXPECT_EQ(label, nullptr) << "a docked list";
+      continue;
+    }
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->Parent(), tab);
+    EXPECT_EQ(label->Caption(), "This list is not available in this version.");
+    // Shown again, the tab keeps its one label.
+    ASSERT_TRUE(ui().Select(w->cxPageControlMember, "Main"));
+    ASSERT_TRUE(ui().Select(w->cxPageControlMember, tab->Caption()));
+    int labels = 0;
+    for (int i = 0; i < tab->ControlCount(); ++i) labels += dynamic_cast<TLabel*>(tab->Controls(i)) != nullptr;
+    EXPECT_EQ(labels, 1);
+  }
+}
+
 }  // namespace
 }  // namespace ks

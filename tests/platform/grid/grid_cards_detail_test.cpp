@@ -330,7 +330,7 @@ TEST_F(GridCards, DetailLinesShowTheDetailFocusSelectionAndFooter) {
     for (auto [text, shown] : {std::pair{"Registration", s.registration}, {"Book", s.book}, {"Uniform", s.uniform}}) {
       const Colours c = PaintedIn(canvas, text);
       EXPECT_EQ(c.fill, shown ? clNavy : clWindow) << text;
-      EXPECT_EQ(c.text, shown ? clWhite : clBlack) << text;
+      EXPECT_EQ(c.text, shown ? clWhite : clWindowText) << text;
     }
   }
   const std::vector<int> selected = {av->Row(RowWhere(av, "colFee", "Book")).record};

@@ -120,6 +120,35 @@ TEST_F(GridWindowTest, PictureOfBandsGroupRowsAndFooters) {
   EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
 }
 
+// A row's text stands out from its row in every skin: dark on the light
+// skins, light on the dark ones.
+TEST_F(GridWindowTest, RowTextIsReadableInTheLightAndTheDarkSkins) {
+  TempDir dir;
+  for (const char* skin : {"Native", "DarkSide", "Black"}) {
+    SCOPED_TRACE(skin);
+    Application->Backend().SkinChanged(skin);
+    W(form->cxGrid)->update();
+    QApplication::processEvents();
+    const QImage shot = W(form->cxGrid)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shot.save(QString::fromStdString(ScreenshotPath(dir.path(), std::string("grid-") + skin + ".png")));
+    // The third row (a data row, not the focused one) across its first columns.
+    const std::string first = form->tv->VisibleColumns().front()->Name();
+    const QPoint mid = Viewport()->mapTo(W(form->cxGrid), CellPoint(2, first));
+    const QRect cell(mid.x() - MidX(first) + 2, mid.y() - form->tv->RowHeight / 2 + 2,
+                     std::min(300, Viewport()->width() - 4), form->tv->RowHeight - 4);
+    const int background = qGray(shot.pixel(cell.topLeft()));
+    int lightest = 0, darkest = 255;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+      for (int x = cell.left(); x <= cell.right(); ++x) {
+        lightest = std::max(lightest, qGray(shot.pixel(x, y)));
+        darkest = std::min(darkest, qGray(shot.pixel(x, y)));
+      }
+    if (background < 128) EXPECT_GT(lightest, background + 100) << "light text on the dark row";
+    else EXPECT_LT(darkest, background - 100) << "dark text on the light row";
+  }
+  Application->Backend().SkinChanged("Native");
+}
+
 TEST_F(GridWindowTest, AClickAndTypedKeysReachTheDataset) {
   TGridView* v = form->tv;
   const int row = RowWhere(v, "colFiling", rows[1].filing);

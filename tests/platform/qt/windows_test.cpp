@@ -422,6 +422,28 @@ TEST_F(WindowsTest, DisabledMenuItemsAreGreyedInEverySkinAndRadioItemsAreOneChoi
   Application->Backend().SkinChanged("Native");
 }
 
+// A window the user moved (the window manager moves its widget) keeps its
+// new place when it comes forward again or the core changes it.
+TEST_F(WindowsTest, AMovedWindowStaysWhereTheUserPutIt) {
+  TForm* form = NewForm("FormMoved", 300, 200);
+  TForm* other = NewForm("FormOther", 200, 100);
+  form->Show();
+  other->Show();
+  QApplication::processEvents();
+  W(form)->move(150, 120);
+  QApplication::processEvents();
+  EXPECT_EQ(form->Left(), 150);
+  EXPECT_EQ(form->Top(), 120);
+  form->BringToFront();
+  form->SetCaption("Moved");
+  QApplication::processEvents();
+  EXPECT_EQ(W(form)->pos(), QPoint(150, 120));
+  other->BringToFront();
+  form->BringToFront();
+  QApplication::processEvents();
+  EXPECT_EQ(W(form)->pos(), QPoint(150, 120));
+}
+
 // A drop-down button shows its mark and opens its menu, filled as it opens,
 // by a click or by Space; an item chosen runs the item's click.
 TEST_F(WindowsTest, ADropDownButtonShowsItsMarkAndOpensItsMenu) {
@@ -461,7 +483,7 @@ TEST_F(WindowsTest, ADropDownButtonShowsItsMarkAndOpensItsMenu) {
 // A status bar's last panel reaches the window's right edge; while its
 // hosted progress bar is hidden, the panel's frame shows there.
 TEST_F(WindowsTest, TheStatusBarsPanelsSpanTheWindowWhetherOrNotTheirProgressBarShows) {
-  TForm* form = NewForm("FormStatus", 800, 200);
+  TForm* form = NewForm("FormStatus", 760, 200);
   auto* bar = new TStatusBar(form);
   bar->SetName("StatusBar1");
   bar->SetParent(form);
@@ -479,15 +501,15 @@ TEST_F(WindowsTest, TheStatusBarsPanelsSpanTheWindowWhetherOrNotTheirProgressBar
       if (l->isVisible()) right = std::max(right, l->geometry().right() + 1);
     return right;
   };
-  EXPECT_EQ(W(bar)->width(), 800);
-  EXPECT_EQ(frames(), 800);
+  EXPECT_EQ(W(bar)->width(), 760);
+  EXPECT_EQ(frames(), 760);
   progress->Show();
   Application->ProcessMessages();
   EXPECT_TRUE(W(progress)->isVisible());
   EXPECT_EQ(frames(), 520);  // the progress bar covers the last one
   progress->Hide();
   Application->ProcessMessages();
-  EXPECT_EQ(frames(), 800);
+  EXPECT_EQ(frames(), 760);
 }
 
 // In a radio group the arrow keys move the choice with the focus, so Enter

@@ -249,5 +249,56 @@ TEST_F(ApplicationTest, StayOnTopToolButtonAndShortcuts) {
   delete f;
 }
 
+// Where a window opens: a sizeable one larger than the available area
+// shrunk into it; a dialog or a window without a place of its own centred
+// over the window in front; a second of the same kind offset from the first.
+TEST_F(ApplicationTest, WindowsOpenWithinTheAvailableAreaOverTheirOpener) {
+  const auto form = [](const char* name, TRect bounds, TPosition position, TBorderStyle border) {
+    auto* f = new TForm(Application);
+    f->SetName(name);
+    f->Position = position;
+    f->SetBorderStyle(border);
+    f->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+    return f;
+  };
+  ui().SetWorkArea(800, 500);
+  TForm* main = form("FormShell", {40, 30, 640, 430}, TPosition::poDesigned, TBorderStyle::bsSizeable);
+  Application->SetMainForm(main);
+  main->Show();
+  EXPECT_EQ(main->BoundsRect(), (TRect{40, 30, 640, 430})) << "the main window keeps its own place";
+
+  TForm* big = form("FormBig", {0, 0, 1708, 1146}, TPosition::poDesigned, TBorderStyle::bsSizeable);
+  big->Show();
+  EXPECT_EQ(big->BoundsRect(), (TRect{0, 0, 800, 500})) << "shrunk to the available area";
+  big->Hide();
+
+  TForm* dialog = form("FormQuestion", {0, 0, 300, 200}, TPosition::poScreenCenter, TBorderStyle::bsDialog);
+  dialog->Show();
+  EXPECT_EQ(dialog->BoundsRect(), (TRect{190, 130, 490, 330})) << "centred over the main window";
+  dialog->Hide();
+  TForm* wide = form("FormWide", {0, 0, 900, 200}, TPosition::poScreenCenter, TBorderStyle::bsDialog);
+  wide->Show();
+  EXPECT_EQ(wide->BoundsRect(), (TRect{0, 130, 900, 330})) << "a dialog keeps its size and its left edge on screen";
+  wide->Hide();
+
+  // Two record windows of one kind, designed at the corner.
+  TForm* first = form("FormRecord", {0, 0, 400, 300}, TPosition::poDesigned, TBorderStyle::bsSizeable);
+  first->Show();
+  EXPECT_EQ(first->BoundsRect(), (TRect{140, 80, 540, 380}));
+  main->BringToFront();
+  TForm* second = form("FormRecord2", {0, 0, 400, 300}, TPosition::poDesigned, TBorderStyle::bsSizeable);
+  second->Show();
+  EXPECT_EQ(second->BoundsRect(), (TRect{140 + TForm::kCascadeOffset, 80 + TForm::kCascadeOffset,
+                                          540 + TForm::kCascadeOffset, 380 + TForm::kCascadeOffset}));
+  // A window placed by its design stays there.
+  TForm* placed = form("FormPlaced", {12, 14, 212, 114}, TPosition::poDesigned, TBorderStyle::bsSizeable);
+  placed->Show();
+  EXPECT_EQ(placed->BoundsRect(), (TRect{12, 14, 212, 114}));
+  for (TForm* f : {placed, second, first, wide, dialog, big}) delete f;
+  Application->SetMainForm(nullptr);
+  delete main;
+  ui().SetWorkArea(0, 0);
+}
+
 }  // namespace
 }  // namespace kstest
