@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/finances/finances_registration.h"
 #include "app/foundation/component_classes.h"
 #include "app/foundation/version.h"
 #include "app/main/formmain.h"
@@ -31,7 +32,10 @@ void FindLayouts() {
 
 }  // namespace
 
-void RegisterProgramWindows() { RegisterMemberWindows(); }
+void RegisterProgramWindows() {
+  RegisterMemberWindows();
+  RegisterFinanceWindows();
+}
 
 int RunKeysteadProgram() {
   Application->Title = "Keystead Database";
