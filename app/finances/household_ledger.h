@@ -82,6 +82,8 @@ class TFormHouseholdLedger
   bool RegistrationFormIsParent() const { return FRegistrationFormIsParent; }
   bool NowUsingAnUnappliedPayment() const { return FNowUsingAnUnappliedPayment; }
   int ApplyMode() const { return cxComboBoxApplyPayment->ItemIndex(); }
+  // The entry area's amount, to the cent.
+  Currency EnteredAmount() const;
 
  protected:
   void Created() override;
@@ -110,7 +112,6 @@ class TFormHouseholdLedger
   void Progress(int aPosition);
   void RefreshOtherWindows();
   TDateTime DefaultDate() const;
-  Currency EnteredAmount() const;
   void SetEnteredAmount(Currency anAmount);
   std::string WaivedPayorName() const;
   bool SaveFee();

@@ -331,9 +331,11 @@ bool TFormHouseholdLedger::PostThePayment() {
                              "This over-payment amount has been recorded as an \"Unapplied Payment\".");
   }
   Progress(90);
-  StatusBar->Panels(3)->SetText(" A payment of " + MoneyText(amount) + " was successfully posted.");
   FillComboWithHouseholdPayors(cxComboBoxPayor, FFormHousehold_ID);
+  // The refresh of list 3 reaches this window too: the note comes after
+  // it and stays until the click's own refresh of the balance.
   RefreshOtherWindows();
+  StatusBar->Panels(3)->SetText(" A payment of " + MoneyText(amount) + " was successfully posted.");
   Progress(100);
   Progress(-1);
   FSumOfSelectedFeesBalance = Currency();

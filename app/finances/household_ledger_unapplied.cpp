@@ -111,7 +111,12 @@ void TFormHouseholdLedger::ActionApplyAsDonationExecute(TPersistent*) {
   // The fee and its application are one: without both, neither.
   const int32_t payment = FUnappliedPaymentIDInUse;
   int32_t fee = 0;
-  {
+  // Without the inventory item the routine explains itself in a box and
+  // writes nothing: it runs before the database is held.
+  TRavirQuery item("select Item_Number from Inventory where Item_Number = 'Donation' and Is_Fee = True");
+  if (item.RowCount() == 0) {
+    fee = FormMain()->CreateFeeForDonation(FFormHousehold_ID, U);
+  } else {
     TDatabaseTransaction transaction;
     try {
       fee = FormMain()->CreateFeeForDonation(FFormHousehold_ID, U);
