@@ -60,6 +60,10 @@ void TFormHouseholdLedger::Created() {
   qryPaymentGrid->BeforePost = [this](TDataSet* d) { qryPaymentGridBeforePost(d); };
   qryPaymentGrid->AfterPost = [this](TDataSet* d) { qryPaymentGridAfterPost(d); };
   qryPaymentGrid->AfterOpen = [this](TDataSet* d) { qryPaymentGridAfterOpen(d); };
+  // "Unapply Payment on selected Fee" follows the row a user is on.
+  cxGridPayments->OnFocusedViewChanged = [this](TPersistent*) { RefreshActions(); };
+  cxGridPaymentsTV2->OnFocusedRecordChanged = [this](TGridView*, int, int) { RefreshActions(); };
+  cxGridPaymentsTV1->OnFocusedRecordChanged = [this](TGridView*, int, int) { RefreshActions(); };
   StatusBar->Panels(0)->SetWidth(40);
   StatusBar->Panels(1)->SetWidth(150);
   StatusBar->Panels(2)->SetWidth(160);
