@@ -64,6 +64,10 @@ void TFormHouseholdLedger::Created() {
   cxGridPayments->OnFocusedViewChanged = [this](TPersistent*) { RefreshActions(); };
   cxGridPaymentsTV2->OnFocusedRecordChanged = [this](TGridView*, int, int) { RefreshActions(); };
   cxGridPaymentsTV1->OnFocusedRecordChanged = [this](TGridView*, int, int) { RefreshActions(); };
+  // The record buttons this window has no use for: its tabs save, delete
+  // and print their own rows (the shortcuts reach them).
+  for (TToolButton* b : {dxBarButtonSaveAndClose, dxBarButtonSave, dxBarButtonDelete, dxBarButtonPrint})
+    b->SetVisible(false);
   StatusBar->Panels(0)->SetWidth(40);
   StatusBar->Panels(1)->SetWidth(150);
   StatusBar->Panels(2)->SetWidth(160);
@@ -94,6 +98,8 @@ void TFormHouseholdLedger::SetupFormWithRegistrationAsParent() {
   for (TControl* c : std::initializer_list<TControl*>{lblHousehold, cxComboBoxHousehold}) c->SetVisible(false);
   FRegistrationFormIsParent = true;
   cxDateEditDateReceived->SetDate(DefaultDate());
+  // Shown inside its parent's page for as long as that window.
+  Show();
 }
 
 TDateTime TFormHouseholdLedger::DefaultDate() const {
@@ -162,10 +168,8 @@ void TFormHouseholdLedger::SetupRecord(int aHousehold_ID) {
       ReadHouseholdBalance();
       FFooter_Summary_Balance = FooterBalance();
       SetCaption("Household Ledger: " + FHousehold_Name);
-      if (!FRegistrationFormIsParent) {
-        Show();
-        BringToFront();
-      }
+      Show();
+      if (!FRegistrationFormIsParent) BringToFront();
       NewPayment();
       LoadApplyMode();
       RefreshActions();
