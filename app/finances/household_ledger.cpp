@@ -206,6 +206,7 @@ void TFormHouseholdLedger::RefreshTheList() {
     SetupRecord(FFormHousehold_ID);
     return;
   }
+  ++FListReloads;
   for (ksdb::TKSDBQuery* q : {qryMemberNames, qryPaymentGrid, qryFeesOfPayments, qryPaymentsOfFees, qryUnappliedPayments}) {
     q->Close();
     q->Open();

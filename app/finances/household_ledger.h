@@ -75,6 +75,9 @@ class TFormHouseholdLedger
   void SaveApplyPaymentIndex();
   // Clears every tick of the household's fees.
   void ClearAnySelectedFees();
+  // Makes each payment unapplied again, one transaction each (the
+  // "Unapply Payment" command after its question).
+  void UnapplyPayments(const std::vector<int32_t>& aPayment_IDs);
 
   int HouseholdID() const { return FFormHousehold_ID; }
   Currency HouseholdBalance() const { return FHousehold_Balance; }
@@ -215,6 +218,8 @@ class TFormHouseholdLedger
   bool FApplyPaymentIndexHasChanged = false;
   bool FUpdatingSelectedCheckbox = false;
   bool FLoadingApplyMode = false;
+  // How many times RefreshTheList reloaded the datasets.
+  int FListReloads = 0;
   std::string FPaymentTypeBeforeEdit;
   TDateTime FPaymentDateReceivedBeforeEdit = 0;
   // The fees this window ticked (the Fee_IDs).

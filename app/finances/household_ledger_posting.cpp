@@ -345,10 +345,15 @@ bool TFormHouseholdLedger::PostThePayment() {
 }
 
 void TFormHouseholdLedger::btnPostPaymentClick(TPersistent*) {
+  const int reloads = FListReloads;
   if (!PostThePayment()) return;
-  for (ksdb::TKSDBQuery* q : {qryPaymentGrid, qryFeesOfPayments, qryPaymentsOfFees}) {
-    q->Close();
-    q->Open();
+  // The refresh of list 3 reloaded them already when it reached this
+  // window (a docked ledger is not among the manager's windows).
+  if (FListReloads == reloads) {
+    for (ksdb::TKSDBQuery* q : {qryPaymentGrid, qryFeesOfPayments, qryPaymentsOfFees}) {
+      q->Close();
+      q->Open();
+    }
   }
   ApplySelectionLayout();
   ClearAnySelectedFees();

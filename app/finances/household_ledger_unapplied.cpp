@@ -260,11 +260,16 @@ void TFormHouseholdLedger::ActionUnapplyPaymentExecute(TPersistent*) {
     question = "Wait! Are you SURE you want to UNAPPLY all " + IntToStr(static_cast<int64_t>(k)) + " payments?";
   }
   if (!AskYesNo(question)) return;
+  UnapplyPayments(ids);
+}
+
+void TFormHouseholdLedger::UnapplyPayments(const std::vector<int32_t>& aPayment_IDs) {
+  if (FormMain() == nullptr) return;
   SaveAllChanges();
   TCursorGuard hourglass;
-  ProgressBar->SetMax(static_cast<int>(k));
+  ProgressBar->SetMax(static_cast<int>(aPayment_IDs.size()));
   int done = 0;
-  for (int32_t id : ids) {
+  for (int32_t id : aPayment_IDs) {
     Progress(++done);
     TDatabaseTransaction transaction;
     try {
