@@ -509,6 +509,13 @@ void TFormHouseholdLedger::tblFeeBeforePost(TDataSet* DataSet) {
   }
 }
 
+void TFormHouseholdLedger::AtNextPump(std::function<void(TFormHouseholdLedger&)> aStep) {
+  auto self = std::make_shared<TComponentRef<TForm>>(this);
+  Application->Post([self, aStep = std::move(aStep)] {
+    if (auto* ledger = dynamic_cast<TFormHouseholdLedger*>(self->Get())) aStep(*ledger);
+  });
+}
+
 void TFormHouseholdLedger::tblFeeAfterPost(TDataSet* DataSet) {
   if (FUpdatingSelectedCheckbox || FormMain() == nullptr) return;
   RefreshedShared(DM1()->tblFee);
@@ -517,11 +524,13 @@ void TFormHouseholdLedger::tblFeeAfterPost(TDataSet* DataSet) {
   RefreshMessageLine();
   RefreshActions();
   RefreshStatusBar();
-  if (FormManager() != nullptr) {
+  // The refresh of list 3 reloads this window too: not inside the post.
+  AtNextPump([](TFormHouseholdLedger&) {
+    if (FormManager() == nullptr) return;
     FormManager()->RefreshInventoryItem();
     FormManager()->RefreshAList(3);
     FormManager()->RefreshAList(11);
-  }
+  });
 }
 
 void TFormHouseholdLedger::tblFeeAfterOpen(TDataSet* DataSet) {
@@ -531,10 +540,7 @@ void TFormHouseholdLedger::tblFeeAfterOpen(TDataSet* DataSet) {
   selected->OnChange = [this](TField* f) {
     if (FUpdatingSelectedCheckbox) return;
     const int32_t fee = f->DataSet()->FieldByName("Fee_ID")->AsInteger();
-    auto self = std::make_shared<TComponentRef<TForm>>(this);
-    Application->Post([self, fee] {
-      if (auto* ledger = dynamic_cast<TFormHouseholdLedger*>(self->Get())) ledger->SelectionTicked(fee);
-    });
+    AtNextPump([fee](TFormHouseholdLedger& l) { l.SelectionTicked(fee); });
   };
 }
 
@@ -561,7 +567,7 @@ void TFormHouseholdLedger::qryPaymentGridAfterPost(TDataSet* DataSet) {
         .Int("vPayment_ID", DataSet->FieldByName("Payment_ID")->AsInteger())
         .Exec();
   }
-  RefreshOtherWindows();
+  AtNextPump([](TFormHouseholdLedger& l) { l.RefreshOtherWindows(); });
 }
 
 void TFormHouseholdLedger::qryPaymentGridAfterOpen(TDataSet* DataSet) {

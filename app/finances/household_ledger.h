@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -114,6 +115,8 @@ class TFormHouseholdLedger
   void ApplySelectionLayout();
   void Progress(int aPosition);
   void RefreshOtherWindows();
+  // Runs aStep at the next pump while the window is still there.
+  void AtNextPump(std::function<void(TFormHouseholdLedger&)> aStep);
   TDateTime DefaultDate() const;
   void SetEnteredAmount(Currency anAmount);
   std::string WaivedPayorName() const;

@@ -318,3 +318,27 @@ TEST_F(LedgerTest, ADonationWithoutItsInventoryItemChangesNothing) {
 
 }  // namespace
 }  // namespace kstest::foundation
+
+namespace kstest::foundation {
+namespace {
+
+using namespace ks;
+
+TEST_F(LedgerTest, ACategoryEditedInTheGridIsSavedAndTheLedgerReloads) {
+  TFormHouseholdLedger* w = Open();
+  TGridDriver grid(ui());
+  EXPECT_TRUE(grid.EditCell(w->cxGridFeesTV1, FeeRow(*w, E), "cxGridFeesTV1Fee_Category", "Events"))
+      << grid.LastRefusal();
+  EXPECT_TRUE(ui().Key(w->cxGridFees, 'S', ssCtrl));
+  ui().Pump();
+  EXPECT_EQ(Value("select Fee_Category from Fee where Fee_ID = " + std::to_string(E)), "Events");
+  EXPECT_EQ(Balance(E), Cur("20"));
+  EXPECT_EQ(w->cxGridFeesTV1->RowCount(), 3);
+  // The amount cannot be edited here.
+  grid.ExpectRefusals = true;
+  EXPECT_FALSE(grid.EditCell(w->cxGridFeesTV1, FeeRow(*w, E), "cxGridFeesTV1Amount", "1"));
+  EXPECT_EQ(Money("select Amount from Fee where Fee_ID = " + std::to_string(E)), Cur("20"));
+}
+
+}  // namespace
+}  // namespace kstest::foundation
