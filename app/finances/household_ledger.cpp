@@ -462,12 +462,12 @@ void TFormHouseholdLedger::SaveApplyPaymentIndex() {
   FApplyPaymentIndexHasChanged = false;
 }
 
-void TFormHouseholdLedger::ClearAnySelectedFees() {
+void TFormHouseholdLedger::ClearAnySelectedFees(bool aRefreshFees) {
   TRavirQuery("update Fee set IsSelected = False where Household_ID = :vHousehold_ID")
       .Int("vHousehold_ID", FFormHousehold_ID)
       .Exec();
   FTickedHere.clear();
-  if (!FCancelling && tblFee->Active()) {
+  if (aRefreshFees && !FCancelling && tblFee->Active()) {
     FUpdatingSelectedCheckbox = true;
     tblFee->Refresh();
     FUpdatingSelectedCheckbox = false;

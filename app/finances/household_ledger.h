@@ -74,8 +74,9 @@ class TFormHouseholdLedger
   // posted and applied (nothing of it is kept otherwise).
   bool PostThePayment();
   void SaveApplyPaymentIndex();
-  // Clears every tick of the household's fees.
-  void ClearAnySelectedFees();
+  // Clears every tick of the household's fees, then shows the fee table
+  // again unless told it is reloaded anyway.
+  void ClearAnySelectedFees(bool aRefreshFees = true);
   // Makes each payment unapplied again, one transaction each (the
   // "Unapply Payment" command after its question).
   void UnapplyPayments(const std::vector<int32_t>& aPayment_IDs);

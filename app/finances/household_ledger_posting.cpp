@@ -315,10 +315,20 @@ bool TFormHouseholdLedger::PostThePayment() {
   }
   RefreshedShared(DM1()->tblPayment);
   RefreshedShared(DM1()->tblFee_Payment);
-  if (tblFee->Active()) tblFee->Refresh();
   if (reusing) FNowUsingAnUnappliedPayment = false;
-  qryUnappliedPayments->Close();
-  qryUnappliedPayments->Open();
+  Progress(90);
+  FillComboWithHouseholdPayors(cxComboBoxPayor, FFormHousehold_ID);
+  // The refresh of list 3 reloads this window too when the manager holds
+  // it; a docked ledger reloads what the post changed itself.
+  const int reloads = FListReloads;
+  // The ticks are spent: cleared before the reload shows the fees again.
+  ClearAnySelectedFees(false);
+  RefreshOtherWindows();
+  if (FListReloads == reloads) {
+    if (tblFee->Active()) tblFee->Refresh();
+    qryUnappliedPayments->Close();
+    qryUnappliedPayments->Open();
+  }
   if (!reusing && R > Currency()) cxPageControlLedger->SetActivePage(cxTabSheetUnapplied);
   RefreshUnappliedTab();
   if (R > Currency()) {
@@ -330,11 +340,7 @@ bool TFormHouseholdLedger::PostThePayment() {
       ShowInformationMessage("There was " + MoneyText(R) + " left after paying all fees.  " +
                              "This over-payment amount has been recorded as an \"Unapplied Payment\".");
   }
-  Progress(90);
-  FillComboWithHouseholdPayors(cxComboBoxPayor, FFormHousehold_ID);
-  // The refresh of list 3 reaches this window too: the note comes after
-  // it and stays until the click's own refresh of the balance.
-  RefreshOtherWindows();
+  // The note stays until the click's own refresh of the balance.
   StatusBar->Panels(3)->SetText(" A payment of " + MoneyText(amount) + " was successfully posted.");
   Progress(100);
   Progress(-1);
@@ -356,7 +362,7 @@ void TFormHouseholdLedger::btnPostPaymentClick(TPersistent*) {
     }
   }
   ApplySelectionLayout();
-  ClearAnySelectedFees();
+  if (FListReloads == reloads) ClearAnySelectedFees();
   ReadHouseholdBalance();
   RefreshActions();
   RefreshStatusBar();

@@ -317,6 +317,18 @@ TEST_F(LedgerUnapplyTest, DockedInTheRegistrationWindow) {
     EXPECT_FALSE(c->Visible()) << c->Name();
   EXPECT_EQ(docked->HouseholdID(), 9001);
   EXPECT_EQ(docked->cxDateEditDateReceived->Date(), Day(2026, 9, 14));
+  // A post there reloads the docked ledger itself: the refresh of list 3
+  // does not reach it.
+  EXPECT_TRUE(ui().Select(r->cxPageControl1, "Step 2: Review Fees and Post Payments"));
+  EnterAmount(*docked, "20");
+  ui().Click(docked->btnPostPayment);
+  EXPECT_EQ(Applied(E), Cur("20"));
+  TGridView* v = docked->cxGridFeesTV1;
+  EXPECT_EQ(VarToStr(v->DataController().Value(v->DataController().FindRecordByKey(std::to_string(E)),
+                                               docked->cxGridFeesTV1Balance_Due)),
+            "0");
+  EXPECT_EQ(docked->StatusBar->Panels(3)->Text(), "Household Balance: $47.50");
+  EXPECT_EQ(docked->cxGridPaymentsTV1->DataController().RecordCount(), 1);
   r->CancelAllChanges();
   FormMain()->DefaultRegistrationDate = 0;
 }
