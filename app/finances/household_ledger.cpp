@@ -435,6 +435,18 @@ void TFormHouseholdLedger::CancelAllChanges() {
     if (d->Active() && IsEditMode(d->State())) d->Cancel();
 }
 
+void TFormHouseholdLedger::DoClose() {
+  PostComponentEditValues();
+  if (tblFee->Active() && IsEditMode(tblFee->State())) {
+    if (AskYesNo("Do you want to save changes to the Fee record?")) {
+      if (!SaveFee()) return;
+    } else {
+      tblFee->Cancel();
+    }
+  }
+  Close();
+}
+
 void TFormHouseholdLedger::DoSave() {
   if (cxPageControlLedger->ActivePage() == cxTabSheetPayments) ActionSavePaymentExecute(this);
   else ActionSaveFeeExecute(this);

@@ -93,6 +93,8 @@ class TFormHouseholdLedger
  protected:
   void Created() override;
   void DoRefresh() override;
+  // Asks about a fee row left in edit, then closes.
+  void DoClose() override;
   void DoSave() override;
   void DoDelete() override;
   void DoPrint() override;

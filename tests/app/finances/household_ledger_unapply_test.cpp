@@ -277,6 +277,20 @@ TEST_F(LedgerUnapplyTest, ClosingSavesAChangedModeAndClearsTheTicks) {
   EXPECT_EQ(Value("select HHLedger_ApplyPaymentIndex from \"Option\""), "3");
 }
 
+TEST_F(LedgerUnapplyTest, CloseAsksAboutAFeeLeftInEdit) {
+  for (const auto& [answer, category] : {std::pair{mrNo, ""}, std::pair{mrYes, "Events"}}) {
+    TFormHouseholdLedger* w = Open();
+    TGridDriver grid(ui());
+    EXPECT_TRUE(grid.EditCell(w->cxGridFeesTV1, FeeRow(*w, E), "cxGridFeesTV1Fee_Category", "Events"));
+    ASSERT_TRUE(IsEditMode(w->tblFee->State()));
+    ui().Expect(Box::Question("Do you want to save changes to the Fee record?")).Answer(answer);
+    ui().Click(w->dxBarButtonClose);
+    ui().Pump();
+    EXPECT_EQ(Ledger(), nullptr);
+    EXPECT_EQ(Value("select Fee_Category from Fee where Fee_ID = " + std::to_string(E)), category);
+  }
+}
+
 TEST_F(LedgerUnapplyTest, RefreshingTheFeeListReloadsTheLedger) {
   TFormHouseholdLedger* w = Open();
   NewFee("LATE", "Late Fee", "4", "2026-11-01");
