@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/finances/finances_registration.h"
 #include "app/foundation/component_classes.h"
 #include "app/foundation/program_folders.h"
 #include "app/foundation/version.h"
@@ -34,6 +35,7 @@ void FindLayouts() {
 void RegisterProgramWindows() {
   RegisterMemberWindows();
   RegisterReportWindows();
+  RegisterFinanceWindows();
 }
 
 int RunKeysteadProgram() {

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "app/finances/household_ledger.h"
 #include "app/foundation/component_classes.h"
 #include "app/foundation/data_not_found_dialog.h"
 #include "app/foundation/dialog_select_member.h"
@@ -194,6 +195,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportDataEntryAncestor", Bound<TReportBaseOnly>},
       {"TFormReportList", Bound<TFormReportList>},
       {"TFormReportColumnsDlg", Bound<TFormReportColumnsDlg>},
+      {"TFormHouseholdLedger", Bound<TFormHouseholdLedger>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};

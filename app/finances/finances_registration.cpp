@@ -1,0 +1,15 @@
+#include "app/finances/finances_registration.h"
+
+#include "app/finances/household_ledger.h"
+#include "app/foundation/form_manager.h"
+#include "app/members/record_window_creator.h"
+
+namespace ks {
+
+void RegisterFinanceWindows() {
+  RegisterRecordFormClass<TFormHouseholdLedger>(HouseholdLedgerFormClass);
+  TFormManager::RegisterDialogClass(HouseholdLedgerDialogClass,
+                                    [](TComponent* Owner) -> TForm* { return MakeForm<TFormHouseholdLedger>(Owner); });
+}
+
+}  // namespace ks

@@ -1,0 +1,11 @@
+// The household finances' windows, registered with the window manager at
+// the program's start.
+#pragma once
+
+namespace ks {
+
+// "TFormHouseholdLedger": a record window opened with a Household_ID, and
+// the bare dialog the registration window docks on its Step 2.
+void RegisterFinanceWindows();
+
+}  // namespace ks
