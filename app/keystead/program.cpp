@@ -7,6 +7,7 @@
 #include "app/foundation/version.h"
 #include "app/main/formmain.h"
 #include "app/members/members_registration.h"
+#include "app/programme/programme_registration.h"
 #include "platform/ui/application.h"
 #include "platform/ui/embedded_layouts.h"
 #include "platform/ui/formloader.h"
@@ -31,7 +32,10 @@ void FindLayouts() {
 
 }  // namespace
 
-void RegisterProgramWindows() { RegisterMemberWindows(); }
+void RegisterProgramWindows() {
+  RegisterMemberWindows();
+  RegisterProgrammeWindows();
+}
 
 int RunKeysteadProgram() {
   Application->Title = "Keystead Database";
