@@ -164,6 +164,11 @@ void TFormCheckInList::SetupTheList() {
     column->SetSortIndex(order);
   }
   StatusBar->Panels(5)->SetControl(cxCheckBoxSuppressAwardMessages);
+  const auto selectionChanged = cxGridBandedTV->OnSelectionChanged;
+  cxGridBandedTV->OnSelectionChanged = [this, selectionChanged](TGridView* v) {
+    if (selectionChanged) selectionChanged(v);
+    if (!AppSettingUpForm) SetStatusBarMessage();
+  };
   FInitialLoadingIsComplete = true;
   AppSettingUpForm = true;
   try {

@@ -62,6 +62,11 @@ class TFormCheckInList : public TFormCheckInListLayout<TFormCheckInList, TFormLi
   int32_t CurrentPersonID() const { return FCurrentPerson_ID; }
   // The lock icon shows closed.
   bool LockIsClosed() const { return FLockIsClosed; }
+  // The title the grid prints under.
+  std::string PrintTitle() {
+    SetPrintLinkTitles();
+    return PrinterLink->ReportTitle;
+  }
   // True while one of the list's own change handlers runs.
   bool InOwnHandler() const { return FOwnHandlers > 0; }
 
