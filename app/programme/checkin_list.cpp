@@ -584,7 +584,7 @@ void TFormCheckInList::SetStatusBarMessage() {
     StatusBar->Panels(4)->SetText("Household Bal: Dues " + MoneyText(main->GetHouseholdBalanceForDues(household)) +
                                   total);
   else
-    StatusBar->Panels(4)->SetText("Household Bal: " + total);
+    StatusBar->Panels(4)->SetText("Household Bal:" + total);
 }
 
 void TFormCheckInList::StatusBarDrawPanel(TStatusBar*, TStatusPanel* Panel, const TRect& Rect, TCanvas& Canvas) {

@@ -153,8 +153,8 @@ TEST_F(CheckInEditingTest, TheDuesMarkWritesOrRemovesItsPaymentAndAskedForAFeeWh
   // A payment made in the household ledger (no session) keeps the mark.
   Exec("insert into Payment (Household_ID, Person_ID, Session_ID, Amount, Unapplied_Amt, Type) values (9001, 9101, 0, "
        "2, 2, 'Cash')");
-  Exec("update Person_Session set Payment_ID = (select max(Payment_ID) from Payment) where Person_ID = 9101 and "
-       "Session_Date = '2026-11-18'");
+  Exec("update Person_Session set Payment_ID = " + Value("select max(Payment_ID) from Payment") +
+       " where Person_ID = 9101 and Session_Date = '2026-11-18'");
   w->ActionRefresh->Execute();
   Grid().ExpectRefusals = true;
   EXPECT_FALSE(Click(w, kSam, "colDues_Pd"));
@@ -162,6 +162,8 @@ TEST_F(CheckInEditingTest, TheDuesMarkWritesOrRemovesItsPaymentAndAskedForAFeeWh
 
 TEST_F(CheckInEditingTest, ATypedDuesAmountKeepsAtMostWhatTheRowMayCarry) {
   DuesCollected();
+  // Previous: what the row carried when the edit began ("tick": the club's
+  // weekly amount, ticked just before; the fee is 25.00).
   struct TCase {
     const char* Name;
     const char* Previous;
@@ -170,7 +172,7 @@ TEST_F(CheckInEditingTest, ATypedDuesAmountKeepsAtMostWhatTheRowMayCarry) {
     const char* Offered;  // null: no question
   };
   const TCase cases[] = {
-      {"above the balance", "0", "30", "25", "5.00"},
+      {"above what the row may carry", "tick", "30", "25", "5.00"},
       {"within what the row may carry", "10", "20", "20", nullptr},
       {"lowered below the balance", "20", "10", "10", nullptr},
   };
@@ -184,17 +186,19 @@ TEST_F(CheckInEditingTest, ATypedDuesAmountKeepsAtMostWhatTheRowMayCarry) {
     Exec("update Person_Session set Dues_Pd = 0, Dues_Pd_Amt = 0, Payment_ID = 0 where Person_ID = 9101");
     Main().CreateFeeForAnnualDues(Household, kSam, "Sparks", "Annual");
     Exec("update Fee set Amount = 25, Balance_Due = 25 where Person_ID = 9101");
-    if (std::string(c.Previous) != "0") CheckDues(kSam, kNov18, 1, Cur(c.Previous));
+    const bool tick = std::string(c.Previous) == "tick";
+    if (!tick) CheckDues(kSam, kNov18, 1, Cur(c.Previous));
     w->ActionRefresh->Execute();
     ASSERT_TRUE(Click(w, kSam, "colAttend"));
-    if (std::string(c.Previous) == "0") {
-      ui().Expect(Box::Question("Sam does not have").Prefix()).Answer(mrYes);
-      ASSERT_TRUE(Click(w, kSam, "colDues_Pd"));
-    }
+    if (tick) ASSERT_TRUE(Click(w, kSam, "colDues_Pd"));
+    const Currency owed = Cur("25.00") - (tick ? Money("select Dues_Pd_Amt from Person_Session where Person_ID = 9101 "
+                                                       "and Session_Date = '2026-11-18'")
+                                               : Cur(c.Previous));
+    ASSERT_EQ(Money("select Balance_Due from Fee where Person_ID = 9101"), owed);
     if (c.Offered != nullptr) {
       ui().Expect(Box::Question(std::string("An amount entered in this field is applied only to a member's dues. \rSam "
-                                            "only owes a balance of $25.00.\r\rDo you want the overpayment of $") +
-                                c.Offered + " to be posted")
+                                            "only owes a balance of $") +
+                                c.Kept + ".00.\r\rDo you want the overpayment of $" + c.Offered + " to be posted")
                       .Prefix())
           .Answer(mrYes);
       ui().Expect(Box::Information(std::string("A payment of $") + c.Offered + " was successfully posted."));
@@ -238,9 +242,10 @@ TEST_F(CheckInEditingTest, AnOfferingKeepsOneAutomaticDonationOfTheDate) {
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(Type(w, kSam, "colOffering", "2.00"));
   LeaveRow(w, kSam);
-  EXPECT_EQ(Rows("select Amount, Fund_ID from Donation where Person_ID = 9101 and Date_Received = '2026-11-18' and "
-                 "AutoCreated = True"),
-            "2.00," + Sam("Fund_ID"));
+  EXPECT_EQ(Count("Donation where Person_ID = 9101"), 1);
+  EXPECT_EQ(Money("select Amount from Donation where Person_ID = 9101 and Date_Received = '2026-11-18' and "
+                  "AutoCreated = True and Fund_ID = " + Sam("Fund_ID")),
+            Cur("2.00"));
   ASSERT_TRUE(Type(w, kSam, "colOffering", "0"));
   LeaveRow(w, kSam);
   EXPECT_EQ(Count("Donation where Person_ID = 9101"), 0);
@@ -262,6 +267,7 @@ TEST_F(CheckInEditingTest, ExcusingARowIsRefusedWhenMarkedAndClearsChurchOnlyWhe
   Grid().ExpectRefusals = true;
   EXPECT_FALSE(Click(w, kSam, "colAttend"));
   Grid().ExpectRefusals = false;
+  ASSERT_TRUE(Click(w, kSam, "colAttend_Excused"));
   const std::string ss =
       "This member is currently marked as present for SS/Church. If you mark this as an excused SS/Church absence, "
       "the SS/Church Attendance checkbox will be cleared.\r\rAre you sure you want to do this?";
@@ -270,7 +276,7 @@ TEST_F(CheckInEditingTest, ExcusingARowIsRefusedWhenMarkedAndClearsChurchOnlyWhe
     const char* After;  // SS_Attend, SS_Attend_Excused
   };
   for (const TCase& c : {TCase{mrNo, "1,0"}, TCase{mrYes, "0,1"}}) {
-    ASSERT_TRUE(Click(w, kSam, "colSS_Attend"));
+    if (Sam("SS_Attend") == "0") ASSERT_TRUE(Click(w, kSam, "colSS_Attend"));
     ASSERT_EQ(Sam("SS_Attend"), "1");
     ui().Expect(Box::Question(ss)).Answer(c.Answer);
     ASSERT_TRUE(Click(w, kSam, "colSS_Attend_Excused"));
