@@ -154,6 +154,13 @@ void TFormCheckInList::SetupTheList() {
   ShowListInView(CurrentTV, {cxGridTV, cxGridCardView});
   cxGrid->OnKeyDown = [this](TPersistent* s, TKey& k, TShiftState sh) { FormKeyDown(s, k, sh); };
   OnKeyDown = [this](TPersistent* s, TKey& k, TShiftState sh) { FormKeyDown(s, k, sh); };
+  // A pending edit is posted before the inherited close unregisters the
+  // list.
+  const TCloseEvent inheritedClose = OnClose;
+  OnClose = [this, inheritedClose](TPersistent* s, TCloseAction& a) {
+    PostCheckInChanges();
+    if (inheritedClose) inheritedClose(s, a);
+  };
   if (!DM1()->tblPerson->Active()) DM1()->tblPerson->Open();
   CreateFields();
   tblCheckIn->OnCalcFields = [this](TDataSet* d) { tblCheckInCalcFields(d); };

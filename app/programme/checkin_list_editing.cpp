@@ -113,7 +113,9 @@ void TFormCheckInList::ShowReminders() {
   }
   TMainWindowRoutines* main = FormMain();
   if (FTheLastWeekInQtrMsgHasBeenShown || main == nullptr || main->Current_Meeting_Interval != 7) return;
-  const std::string quarter = TClubCalendarRoutines::GetClubQuarterByDate(CurrentClubDate());
+  const std::string quarter = !CurrentClubQuarter().empty()
+                                  ? CurrentClubQuarter()
+                                  : TClubCalendarRoutines::GetClubQuarterByDate(CurrentClubDate());
   if (TClubCalendarRoutines::GetLastWeekInQuarter(CurrentClubYear(), quarter) != CurrentWeekNumber()) return;
   FTheLastWeekInQtrMsgHasBeenShown = true;
   ShowInformationMessage("REMINDER: This is the last week of the " + quarter +

@@ -425,6 +425,12 @@ TEST_F(CheckInEditingTest, TheMinuteTimerPostsARowButNotWhileTheListsOwnQuestion
   EXPECT_EQ(posts, 1);
   EXPECT_FALSE(IsEditMode(w->tblCheckIn->State()));
   EXPECT_EQ(Sam("Dues_Pd"), "0");
+  // Closing the list posts a row left in edit.
+  ASSERT_TRUE(Type(w, kSam, "colOther_Points", "4"));
+  ASSERT_TRUE(IsEditMode(w->tblCheckIn->State()));
+  Manager().CloseCheckInList();
+  Application->ProcessMessages();
+  EXPECT_EQ(Sam("Other_Points"), "4");
 }
 
 }  // namespace

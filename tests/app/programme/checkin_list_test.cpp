@@ -159,7 +159,6 @@ TEST_F(CheckInListTest, TheFilterShowsTheRowsOfEachChoice) {
 }
 
 TEST_F(CheckInListTest, AFilterWithoutRowsAtSetUpExplainsWhy) {
-  Exec("update \"Option\" set AutoCheckAttend = False");
   Exec("update Person_Session set Person_Status = 'Inactive' where Session_Date = '2026-11-11'");
   ui().Expect(Box::Information(EmptyCheckInListHint));
   TFormCheckInList* w = Dock();
