@@ -97,6 +97,18 @@ double ClickCell(ks::TFormCheckInList* w, int32_t aPerson, ks::TGridColumn* aCol
   return Ms(Clock::now() - t0);
 }
 
+// A window's first edit shows the club-date reminder once: it is answered
+// before the watch for boxes nobody answers starts again, and the edit
+// undone.
+void WarmUp(ks::TFormCheckInList* w, int32_t aPerson, const kbench::TStepDeadline& aSteps,
+            std::unique_ptr<kbench::TUnexpectedModalWatch>& aBoxes) {
+  aBoxes.reset();
+  ks::qt::AnswerNextMessageBoxYes();
+  ClickCell(w, aPerson, w->colUniform);
+  ClickCell(w, aPerson, w->colUniform);
+  aBoxes = std::make_unique<kbench::TUnexpectedModalWatch>("bench_app_checkin_list", aSteps);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,14 +169,7 @@ int main(int argc, char** argv) {
     auto* w = dynamic_cast<ks::TFormCheckInList*>(manager.FormsWithList(11));
     if (w == nullptr) return 1;
     if (run == 0) std::printf("%d rows shown\n", w->cxGridBandedTV->RowCount());
-    if (boxes == nullptr) {
-      // The first edit's club-date reminder, answered before the watch
-      // starts.
-      ks::qt::AnswerNextMessageBoxYes();
-      ClickCell(w, payer, w->colUniform);
-      ClickCell(w, payer, w->colUniform);
-      boxes = std::make_unique<kbench::TUnexpectedModalWatch>("bench_app_checkin_list", steps);
-    }
+    WarmUp(w, payer, steps, boxes);
     steps.Step("reload for a club date", run + 1);
     ks::SetCurrentClubDate(nov18);
     t0 = Clock::now();
@@ -203,6 +208,7 @@ int main(int argc, char** argv) {
   manager.DisplayListOnTabSheet(shell.CheckIn);
   ks::Application->ProcessMessages();
   if (auto* w = dynamic_cast<ks::TFormCheckInList*>(manager.FormsWithList(11))) {
+    WarmUp(w, payer, steps, boxes);
     for (int run = 0; run < runs; ++run) {
       steps.Step("dues without the index", run + 1);
       duesOnBare.push_back(ClickCell(w, payer, w->colDues_Pd));

@@ -146,6 +146,13 @@ void TFormCheckInList::ReadDuesBalances() {
         qryDuesBalance->FieldByName("Balance_Due")->AsCurrency();
 }
 
+void TFormCheckInList::ReadDuesBalanceOf(int32_t aPerson_ID) {
+  TRavirQuery q("select sum(Balance_Due) from Fee where For_Dues = True and Club_Year = :vClub_Year and "
+                "Person_ID = :vPerson_ID");
+  q.Str("vClub_Year", FRelevantClubYear).Int("vPerson_ID", aPerson_ID);
+  FDuesBalances[aPerson_ID] = q.MoneyScalar();
+}
+
 void TFormCheckInList::SetupTheList() {
   FInitialLoadingIsComplete = false;
   CurrentTV = cxGridBandedTV;
@@ -478,6 +485,7 @@ void TFormCheckInList::RefreshTheList() {
   FNeedsRefreshing = false;
   SetStatusBarMessage();
   CurrentTV->DataController().Refresh();
+  ShowOfferingFunds();
 }
 
 void TFormCheckInList::SetPrintLinkTitles() {

@@ -149,8 +149,13 @@ void TFormCheckInList::tblCheckInAfterPost(TDataSet* DataSet) {
       DataSet->FieldByName("Dues_Pd_Amt")->AsCurrency() != FStartingDuesPdAmt) {
     if (FNeedToDeleteAndRecreateDuesPayment) {
       FNeedToDeleteAndRecreateDuesPayment = false;
+      CurrentTV->DataController().BeginUpdate();
+      struct TEndUpdate {
+        TGridView* View;
+        ~TEndUpdate() { View->DataController().EndUpdate(); }
+      } endUpdate{CurrentTV};
       RecreateDuesPayment();
-      ReadDuesBalances();
+      ReadDuesBalanceOf(person);
       tblCheckIn->Refresh();
     }
     if (FormManager() != nullptr) FormManager()->RefreshAList(3);
@@ -241,17 +246,23 @@ void TFormCheckInList::DuesPaidChanged() {
   TMainWindowRoutines* main = FormMain();
   if (main == nullptr) return;
   RecalculateRowPoints();
+  // One reload of the grid for the whole change, however many times the
+  // payment's steps read the rows again.
+  CurrentTV->DataController().BeginUpdate();
+  struct TEndUpdate {
+    TGridView* View;
+    ~TEndUpdate() { View->DataController().EndUpdate(); }
+  } endUpdate{CurrentTV};
   const bool acted = ApplyDuesPaidChange(*main, *tblCheckIn, FStartingDuesPdValue, FRelevantClubYear,
                                          tblCheckIn->FieldByName("vPreferred_Name")->AsString(), FChangingRow,
                                          [this] { RecreateDuesPayment(); });
   if (!acted) return;
+  ReadDuesBalanceOf(RowInt("Person_ID"));
   if (!IsEditMode(tblCheckIn->State())) {
     FStartingDuesPdValue = RowInt("Dues_Pd");
     FStartingDuesPdAmt = tblCheckIn->FieldByName("Dues_Pd_Amt")->AsCurrency();
+    tblCheckIn->Refresh();
   }
-  ReadDuesBalances();
-  if (!IsEditMode(tblCheckIn->State())) tblCheckIn->Refresh();
-  CurrentTV->DataController().Refresh();
   SetStatusBarMessage();
 }
 
