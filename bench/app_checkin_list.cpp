@@ -7,12 +7,13 @@
 //   - Enter on a search to its rows shown;
 //   - a "Club" tick to the row posted;
 //   - a dues check and an uncheck of a member with a dues fee, each to the
-//     row posted with its payment, with index Payment_ID_ndx of
-//     Person_Session and, after it is dropped, without it.
+//     row posted with its payment (with "without-index", index
+//     Payment_ID_ndx of Person_Session is dropped first, for the figures
+//     without it).
 // Each figure is the median of several runs.
 //
-//   bench_app_checkin_list [runs [folder]]   (default 7; a folder built
-//                                             before instead of a new one)
+//   bench_app_checkin_list [runs [folder [without-index]]]
+//       (default 7 runs; a folder built before instead of a new one)
 //
 // The aims: under 300 ms for the dock, the reload and a search; under 50 ms
 // for a tick and for each dues click.
@@ -113,6 +114,7 @@ void WarmUp(ks::TFormCheckInList* w, int32_t aPerson, const kbench::TStepDeadlin
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  const bool withoutIndex = argc > 3 && std::string(argv[3]) == "without-index";
   const kbench::TScratchFolder scratch("ks-bench-checkin-list");
   kbench::PrepareQtBench(scratch);
   ks::qt::TQtHost host(argc, argv);
@@ -130,6 +132,10 @@ int main(int argc, char** argv) {
   ks::SetDataPath(data);
   dm0->KSDBDatabase1->SetDirectory(data);
   dm0->KSDBDatabase1->Open();
+  if (withoutIndex) {
+    kbench::Exec("drop index \"Person_Session\".\"Payment_ID_ndx\"");
+    std::printf("index Payment_ID_ndx of Person_Session dropped\n");
+  }
   const std::string temp = (std::filesystem::path(data).parent_path() / "Temp").string();
   std::filesystem::create_directories(temp);
   dm0->KSDBDatabase1->Session()->SetPrivateDir(temp);
@@ -157,7 +163,7 @@ int main(int argc, char** argv) {
   }
   const int32_t payer = payers.front();
 
-  std::vector<double> dock, reload, search, tick, duesOn, duesOff, duesOnBare, duesOffBare;
+  std::vector<double> dock, reload, search, tick, duesOn, duesOff;
   std::unique_ptr<kbench::TUnexpectedModalWatch> boxes;
   for (int run = 0; run < runs; ++run) {
     steps.Step("dock the list", run + 1);
@@ -202,21 +208,6 @@ int main(int argc, char** argv) {
     w->Close();
     ks::Application->ProcessMessages();
   }
-  // The same dues clicks without the index.
-  steps.Step("drop the index");
-  kbench::Exec("drop index \"Person_Session\".\"Payment_ID_ndx\"");
-  manager.DisplayListOnTabSheet(shell.CheckIn);
-  ks::Application->ProcessMessages();
-  if (auto* w = dynamic_cast<ks::TFormCheckInList*>(manager.FormsWithList(11))) {
-    WarmUp(w, payer, steps, boxes);
-    for (int run = 0; run < runs; ++run) {
-      steps.Step("dues without the index", run + 1);
-      duesOnBare.push_back(ClickCell(w, payer, w->colDues_Pd));
-      duesOffBare.push_back(ClickCell(w, payer, w->colDues_Pd));
-    }
-    w->Close();
-    ks::Application->ProcessMessages();
-  }
   steps.Step("report");
   kbench::ReportMedian("list docked and shown (Wednesday)", dock, "aim under 300 ms");
   kbench::ReportMedian("reload after a club-date change", reload, "aim under 300 ms");
@@ -224,8 +215,6 @@ int main(int argc, char** argv) {
   kbench::ReportMedian("\"Club\" tick to the row posted", tick, "aim under 50 ms");
   kbench::ReportMedian("dues check to the row posted", duesOn, "aim under 50 ms");
   kbench::ReportMedian("dues uncheck to the row posted", duesOff, "aim under 50 ms");
-  kbench::ReportMedian("dues check without Payment_ID_ndx", duesOnBare, "for the record");
-  kbench::ReportMedian("dues uncheck without Payment_ID_ndx", duesOffBare, "for the record");
   ks::SetFormManager(nullptr);
   return 0;
 }
