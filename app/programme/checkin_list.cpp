@@ -110,6 +110,12 @@ void TFormCheckInList::CreateFields() {
   for (const char* name : {"Household_ID", "vNet_Points", "vCheckout_Key"}) add(new TIntegerField(tblCheckIn), name);
   for (const char* name : {"vDate_Joined", "vRegistration_Date"}) add(new TDateField(tblCheckIn), name);
   add(new TCurrencyField(tblCheckIn), "vPerson_Dues_Balance");
+  const auto f = [this](const char* aName) { return tblCheckIn->FieldByName(aName); };
+  FCalc = {f("Person_ID"),      f("Club_Name"),        f("Team_Name"),      f("vNet_Points"),
+           f("vTeam_Location"), f("vPerson_Dues_Balance"), f("vFiling_Name"), f("vPreferred_Name"),
+           f("vLast_Name"),     f("vGrade"),           f("vGender"),        f("vLeader_Name"),
+           f("vPrimary_Book"),  f("vReg_Current"),     f("vCode"),          f("vFlag"),
+           f("Household_ID"),   f("vCheckout_Key"),    f("vDate_Joined"),   f("vRegistration_Date")};
 }
 
 void TFormCheckInList::ReadPersonLookup() {
@@ -502,35 +508,34 @@ void TFormCheckInList::DoOpen() {
 
 // ---- calculated fields and captions ------------------------------------------------------------
 
-void TFormCheckInList::tblCheckInCalcFields(TDataSet* DataSet) {
-  const int32_t id = DataSet->FieldByName("Person_ID")->AsInteger();
+void TFormCheckInList::tblCheckInCalcFields(TDataSet*) {
+  const TCalcFields& c = FCalc;
+  const int32_t id = c.Person_ID->AsInteger();
   TMainWindowRoutines* main = FormMain();
   if (main != nullptr && colvNet_Points->Visible())
-    DataSet->FieldByName("vNet_Points")->SetAsInteger(main->GetPersonNetPoints(id, CurrentClubYear()));
+    c.Net_Points->SetAsInteger(main->GetPersonNetPoints(id, CurrentClubYear()));
   if (colvTeam_Location->Visible())
-    DataSet->FieldByName("vTeam_Location")
-        ->SetAsString(TAttendanceCounts::GetTeamLocation(CurrentClubYear(), DataSet->FieldByName("Club_Name")->AsString(),
-                                                         DataSet->FieldByName("Team_Name")->AsString()));
+    c.Team_Location->SetAsString(
+        TAttendanceCounts::GetTeamLocation(CurrentClubYear(), c.Club_Name->AsString(), c.Team_Name->AsString()));
   const auto b = FDuesBalances.find(id);
-  DataSet->FieldByName("vPerson_Dues_Balance")->SetAsCurrency(b == FDuesBalances.end() ? Currency() : b->second);
+  c.Dues_Balance->SetAsCurrency(b == FDuesBalances.end() ? Currency() : b->second);
   const auto it = FPersons.find(id);
   if (it == FPersons.end()) return;
   const TPersonValues& p = it->second;
-  const auto text = [DataSet](const char* f, const std::string& v) { DataSet->FieldByName(f)->SetAsString(v); };
-  text("vFiling_Name", p.Filing_Name);
-  text("vPreferred_Name", p.Preferred_Name);
-  text("vLast_Name", p.Last_Name);
-  text("vGrade", p.Grade);
-  text("vGender", p.Gender);
-  text("vLeader_Name", p.Leader_Name);
-  text("vPrimary_Book", p.Primary_Book);
-  text("vReg_Current", p.Registration_Current);
-  text("vCode", p.Code);
-  text("vFlag", p.Flag);
-  DataSet->FieldByName("Household_ID")->SetAsInteger(p.Household_ID);
-  DataSet->FieldByName("vCheckout_Key")->SetAsInteger(p.Checkout_Key);
-  if (p.Date_Joined > 0) DataSet->FieldByName("vDate_Joined")->SetAsDateTime(p.Date_Joined);
-  if (p.Registration_Date > 0) DataSet->FieldByName("vRegistration_Date")->SetAsDateTime(p.Registration_Date);
+  c.Filing_Name->SetAsString(p.Filing_Name);
+  c.Preferred_Name->SetAsString(p.Preferred_Name);
+  c.Last_Name->SetAsString(p.Last_Name);
+  c.Grade->SetAsString(p.Grade);
+  c.Gender->SetAsString(p.Gender);
+  c.Leader_Name->SetAsString(p.Leader_Name);
+  c.Primary_Book->SetAsString(p.Primary_Book);
+  c.Reg_Current->SetAsString(p.Registration_Current);
+  c.Code->SetAsString(p.Code);
+  c.Flag->SetAsString(p.Flag);
+  c.Household_ID->SetAsInteger(p.Household_ID);
+  c.Checkout_Key->SetAsInteger(p.Checkout_Key);
+  if (p.Date_Joined > 0) c.Date_Joined->SetAsDateTime(p.Date_Joined);
+  if (p.Registration_Date > 0) c.Registration_Date->SetAsDateTime(p.Registration_Date);
 }
 
 void TFormCheckInList::ShowTheme() {

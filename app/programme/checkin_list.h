@@ -172,6 +172,15 @@ class TFormCheckInList : public TFormCheckInListLayout<TFormCheckInList, TFormLi
   // A post asked for while a handler ran.
   bool FPostWhenHandlerEnds = false;
   int32_t FLastFocusedPerson = -1;
+  // The calculated fields and the key, found once: each reload computes
+  // them for every row.
+  struct TCalcFields {
+    TField *Person_ID = nullptr, *Club_Name = nullptr, *Team_Name = nullptr, *Net_Points = nullptr,
+           *Team_Location = nullptr, *Dues_Balance = nullptr, *Filing_Name = nullptr, *Preferred_Name = nullptr,
+           *Last_Name = nullptr, *Grade = nullptr, *Gender = nullptr, *Leader_Name = nullptr, *Primary_Book = nullptr,
+           *Reg_Current = nullptr, *Code = nullptr, *Flag = nullptr, *Household_ID = nullptr, *Checkout_Key = nullptr,
+           *Date_Joined = nullptr, *Registration_Date = nullptr;
+  } FCalc;
   std::unordered_map<int32_t, TPersonValues> FPersons;
   std::unordered_map<int32_t, Currency> FDuesBalances;
 };
