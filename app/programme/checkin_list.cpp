@@ -310,7 +310,15 @@ void TFormCheckInList::GetPersonSessionPointRecords() {
   if (!tblCheckIn->Filtered()) tblCheckIn->SetFilteredValue(true);
   if (!tblCheckIn->Active()) tblCheckIn->Open();
   if (!tblBook->Active()) tblBook->Open();
+  OpenSectionDatasets();
   CurrentTV->DataController().Refresh();
+}
+
+void TFormCheckInList::OpenSectionDatasets() {
+  if (!FOkToOpenSectionDatasets) return;
+  if (!qrySectionReq->Active()) qrySectionReq->Open();
+  if (cxPageControlHandbookSections->ActivePage() == cxTabSheetExtra && !qrySectionExtra->Active())
+    qrySectionExtra->Open();
 }
 
 void TFormCheckInList::cxCheckComboBoxStatusChange(TPersistent*) {
@@ -644,6 +652,13 @@ void TFormCheckInList::ActionShowHideSectionsExecute(TPersistent*) {
   panelClientRight->SetVisible(shown);
   cxSplitter3->SetVisible(shown);
   FOkToOpenSectionDatasets = shown;
+  if (shown) {
+    OpenSectionDatasets();
+  } else {
+    SaveAllChanges();
+    qrySectionReq->Close();
+    qrySectionExtra->Close();
+  }
 }
 
 // ---- the focused row ---------------------------------------------------------------------------

@@ -96,6 +96,8 @@ class TFormCheckInList : public TFormCheckInListLayout<TFormCheckInList, TFormLi
   void CreateFields();
   void ReadPersonLookup();
   void ReadDuesBalances();
+  // The section panel's queries, while the panel shows.
+  void OpenSectionDatasets();
   // The one member's dues balance read again.
   void ReadDuesBalanceOf(int32_t aPerson_ID);
   void tblCheckInCalcFields(TDataSet* DataSet);

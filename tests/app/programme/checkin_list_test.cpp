@@ -240,6 +240,19 @@ TEST_F(CheckInListTest, TheStatusBarPrintTitleCaptionsAndKeysFollowTheList) {
   EXPECT_EQ(w->StatusBar->Panels(3)->Text().rfind("Attend ", 0), 0u);
   EXPECT_EQ(w->StatusBar->Panels(4)->Text().rfind("Household Bal: Dues $", 0), 0u) << w->StatusBar->Panels(4)->Text();
   EXPECT_NE(w->StatusBar->Panels(4)->Text().find("  Unapplied: $"), std::string::npos);
+  // The section panel holds the focused member's current book's required
+  // sections, and "Show/Hide Sections" hides it with its queries.
+  ASSERT_TRUE(w->qrySectionReq->Active());
+  int sections = 0;
+  for (w->qrySectionReq->First(); !w->qrySectionReq->Eof(); w->qrySectionReq->Next()) ++sections;
+  EXPECT_EQ(sections, Count("Section where Required = 'Yes' and Person_ID = " + std::to_string(person) +
+                            " and Book_ID = " + w->tblBook->FieldByName("Book_ID")->AsString()));
+  EXPECT_GT(sections, 0);
+  ui().Click(w->dxBarButtonShowHideSections);
+  EXPECT_FALSE(w->panelClientRight->Visible());
+  EXPECT_FALSE(w->qrySectionReq->Active());
+  ui().Click(w->dxBarButtonShowHideSections);
+  EXPECT_TRUE(w->qrySectionReq->Active());
   ASSERT_TRUE(grid.Select(w->cxGridBandedTV, {1, 2, 3}));
   ASSERT_GT(w->cxGridBandedTV->SelectedRowCount(), 1);
   EXPECT_EQ(w->StatusBar->Panels(1)->Text(), IntToStr(w->cxGridBandedTV->SelectedRowCount()) + " members selected");
