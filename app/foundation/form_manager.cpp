@@ -7,6 +7,7 @@
 #include "app/foundation/error_log.h"
 #include "app/foundation/general_helpers.h"
 #include "app/foundation/main_window_shell.h"
+#include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_clubs.h"
 #include "app/foundation/shared_routines_inventory.h"
 #include "app/foundation/shared_routines_members.h"
@@ -20,6 +21,17 @@
 namespace ks {
 
 namespace {
+
+// An administrator whose check-in list found no club date goes to the main
+// window's Administration tab, where the club dates are set up.
+void ShowAdministrationTabAfterCheckInList() {
+  if (CurrentAccountType() != "Administrator") return;
+  IMainWindowShell* shell = MainWindowShell();
+  TForm* main = shell != nullptr ? shell->ShellForm() : nullptr;
+  if (main == nullptr) return;
+  auto* admin = dynamic_cast<TTabSheet*>(main->FindComponent("TabSheetAdministration"));
+  if (admin != nullptr && admin->PageControl() != nullptr) admin->PageControl()->SetActivePage(admin);
+}
 
 TFormManager* GManager = nullptr;
 IMainWindowShell* GShell = nullptr;
@@ -468,6 +480,15 @@ void TFormManager::DisplayListOnTabSheet(TTabSheet* aTabSheet) {
     const auto it = ListClasses().find(entry->No);
     if (it == ListClasses().end()) return;  // the list's window is not built yet
     TForm* list = it->second(Application, target, 0);
+    if (auto* checkIn = dynamic_cast<ICheckInList*>(list); checkIn != nullptr && checkIn->NeedToClose()) {
+      // Without a club date the list cannot work: the tab tries again once
+      // one is chosen, and an administrator is sent to set one up.
+      CloseListForm(list);
+      list->Hide();
+      list->SetParent(nullptr);
+      ShowAdministrationTabAfterCheckInList();
+      return;
+    }
     target->Tag = entry->No;
     aTabSheet->Tag = entry->No;
     FFormsWithList[static_cast<size_t>(entry->No)] = list;

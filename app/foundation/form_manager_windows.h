@@ -55,6 +55,8 @@ class ICheckInList {
   virtual void PostCheckInChanges() = 0;
   virtual void SaveAllChanges() = 0;
   virtual void SetCustomFieldDisplayName() = 0;
+  // Its set-up found no current club date: the manager closes it again.
+  virtual bool NeedToClose() const { return false; }
 };
 
 // List 10.

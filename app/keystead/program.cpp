@@ -11,6 +11,7 @@
 #include "app/main/formmain.h"
 #include "app/members/members_registration.h"
 #include "app/reports/reports_registration.h"
+#include "app/programme/programme_registration.h"
 #include "platform/ui/application.h"
 #include "platform/ui/embedded_layouts.h"
 #include "platform/ui/formloader.h"
@@ -36,6 +37,7 @@ void RegisterProgramWindows() {
   RegisterMemberWindows();
   RegisterReportWindows();
   RegisterFinanceWindows();
+  RegisterProgrammeWindows();
 }
 
 int RunKeysteadProgram() {

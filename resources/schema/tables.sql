@@ -455,6 +455,7 @@ CREATE TABLE IF NOT EXISTS "Person_Session" (
   PRIMARY KEY ("Person_ID", "Session_Date")
 );
 CREATE INDEX IF NOT EXISTS "SessionDate_ClubName_ndx" ON "Person_Session" ("Session_Date", "Club_Name");
+CREATE INDEX IF NOT EXISTS "Payment_ID_ndx" ON "Person_Session" ("Payment_ID");
 
 CREATE TABLE IF NOT EXISTS "Custom_Field" (
   "Table_Name" VARCHAR(60),

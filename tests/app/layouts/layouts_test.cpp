@@ -45,6 +45,7 @@
 #include "app/members/phone_edit_dialog.h"
 #include "app/members/photo_list.h"
 #include "app/members/record_dialog.h"
+#include "app/programme/checkin_list.h"
 #include "app/members/registration_window.h"
 #include "app/members/role_dialog.h"
 #include "app/members/select_completed_date_dialog.h"
@@ -167,6 +168,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormListAncestor", Bound<TListAncestorOnly>},
       {"TFormMemberListBase", Bound<TMemberListBaseOnly>},
       {"TFormClubberList", Bound<TFormClubberList>},
+      {"TFormCheckInList", Bound<TFormCheckInList>},
       {"TFormLeaderList", Bound<TFormLeaderList>},
       {"TFormContactList", Bound<TFormContactList>},
       {"TFormHouseholdList", Bound<TFormHouseholdList>},

@@ -191,6 +191,9 @@ class HeaderTest : public ClubDateStartTest {
              "IsClubDate) values ('2025-2026', 'Sparks', '2025-09-10', 1, '1st', 'Wednesday', True)",
              "insert into Club_Session (Club_Year, Club_Name, Session_Date, Week_Number, Quarter, Meeting_Day, "
              "IsClubDate) values ('2025-2026', 'Sparks', '2025-09-17', 2, '1st', 'Wednesday', True)"});
+    RegisterHeaderLists();
+  }
+  void RegisterHeaderLists() {
     for (int no : {0, 11})
       TFormManager::RegisterListClass(no, [this, no](TComponent* Owner, TTabSheet* Tab, int) -> TForm* {
         auto* list = new THeaderList(Owner, no, &Log);
@@ -204,6 +207,8 @@ class HeaderTest : public ClubDateStartTest {
   }
   // Docks both lists on their tabs.
   void OpenLists(TFormMain& main) {
+    // Over the program's own lists, which its start registered.
+    RegisterHeaderLists();
     for (TTabSheet* tab : {main.TabSheetAwards, main.TabSheetCheckIn}) FormManager()->DisplayListOnTabSheet(tab);
     Log.clear();
   }

@@ -438,6 +438,9 @@ TEST_F(ShellTest, TheTabsDockTheirListsOrSayTheyAreMissing) {
   Prepare({"update Administration set City = '' "});
   ExpectLogin();
   CloseMainWindowWhenShown([&](TFormMain& main) {
+    // The program's start registered its own check-in list over the
+    // stand-in.
+    RegisterLists({11});
     TPageControl* tabs = main.cxPageControlMain;
     ui().Select(tabs, "Clubbers");
     EXPECT_EQ(main.TabSheetClubbers->Tag, 8);

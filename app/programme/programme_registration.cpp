@@ -1,0 +1,14 @@
+#include "app/programme/programme_registration.h"
+
+#include "app/foundation/form_manager.h"
+#include "app/programme/checkin_list.h"
+
+namespace ks {
+
+void RegisterProgrammeWindows() {
+  TFormManager::RegisterListClass(11, [](TComponent* Owner, TTabSheet* Tab, int PersonID) -> TForm* {
+    return MakeForm<TFormCheckInList>(Owner, Tab, PersonID);
+  });
+}
+
+}  // namespace ks

@@ -1,0 +1,9 @@
+// The club programme's windows, registered with the window manager.
+#pragma once
+
+namespace ks {
+
+// List 11 (the check-in list).
+void RegisterProgrammeWindows();
+
+}  // namespace ks
