@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -115,6 +116,31 @@ TQtHost::TQtHost(int& argc, char** argv, TNoDisplay noDisplay) {
 TQtHost::~TQtHost() = default;
 
 std::unique_ptr<TUiBackend> MakeQtBackend(TDateTime ClockStart) { return std::make_unique<TQtBackend>(ClockStart); }
+
+std::vector<TAccessibleNode> AccessibleTree(const TControl& control) {
+  std::vector<TAccessibleNode> nodes;
+  QWidget* widget = TQtBackend::WidgetOf(&control);
+  if (widget == nullptr) return nodes;
+  std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+    if (node == nullptr || !node->isValid()) return;
+    TAccessibleNode n;
+    switch (node->role()) {
+      case QAccessible::ComboBox: n.Role = "combo box"; break;
+      case QAccessible::Table:
+      case QAccessible::Tree: n.Role = "table"; break;
+      case QAccessible::PushButton: n.Role = "button"; break;
+      case QAccessible::EditableText: n.Role = "edit"; break;
+      default: n.Role = "other"; break;
+    }
+    n.Name = node->text(QAccessible::Name).toStdString();
+    n.Value = node->text(QAccessible::Value).toStdString();
+    n.Shown = !node->state().invisible;
+    nodes.push_back(n);
+    for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
+  };
+  walk(QAccessible::queryAccessibleInterface(widget->window()));
+  return nodes;
+}
 
 std::string DesktopFileName() { return QGuiApplication::desktopFileName().toStdString(); }
 

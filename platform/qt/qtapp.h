@@ -60,6 +60,16 @@ bool SaveControlPng(const TControl& control, const std::string& fileName, std::s
 // leaves out).
 bool SaveFormWithMenuPng(const TForm& form, int menuIndex, const std::string& fileName, std::string& error);
 
+// One object of a shown window's accessibility tree as a screen reader reads
+// it: its role ("combo box", "table", "button", "edit" or "other"), name and
+// value, and whether it is on screen.
+struct TAccessibleNode {
+  std::string Role, Name, Value;
+  bool Shown = true;
+};
+// The tree of a shown control's window, depth first.
+std::vector<TAccessibleNode> AccessibleTree(const TControl& control);
+
 // The desktop entry the program's windows are joined to (see
 // TUiBackend::SetProgramIdentity), and the pixel widths of the icon a shown
 // control's window carries, smallest first (empty: none).

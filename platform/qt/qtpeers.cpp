@@ -38,6 +38,7 @@
 #include <QTreeView>
 #include <QHeaderView>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -144,20 +145,56 @@ std::string ShownCaption(const std::string& c) {
 
 // The label that names an editor for a screen reader: the one the layout
 // ties to it (FocusControl), else the label just before it on its parent.
+// The label that names a control for a screen reader: the one bound to it
+// (FocusControl), else the nearest one just left of it on its row or just
+// above it.  A label elsewhere on the window (the one made before it, say)
+// names nothing.
 const TLabel* NamingLabel(const TControl* control) {
   const TWindowedControl* parent = control->Parent();
   if (parent == nullptr || dynamic_cast<const TWindowedControl*>(control) == nullptr) return nullptr;
-  const TLabel* before = nullptr;
   for (int i = 0; i < parent->ControlCount(); ++i) {
     auto* label = dynamic_cast<const TLabel*>(parent->Controls(i));
     if (label != nullptr && label->FocusControl == control) return label;
   }
+  constexpr int kBesideGap = 40, kAboveGap = 12, kSlack = 4;
+  const int top = control->Top(), bottom = top + control->Height(), left = control->Left();
+  const int right = left + control->Width();
+  const TLabel* best = nullptr;
+  int bestGap = 0;
   for (int i = 0; i < parent->ControlCount(); ++i) {
-    const TControl* c = parent->Controls(i);
-    if (c == control) return before;
-    before = dynamic_cast<const TLabel*>(c);
+    auto* label = dynamic_cast<const TLabel*>(parent->Controls(i));
+    if (label == nullptr || label->Caption().empty() || !label->Visible()) continue;
+    const int lTop = label->Top(), lBottom = lTop + label->Height(), lLeft = label->Left();
+    const int lRight = lLeft + label->Width();
+    int gap = -1;
+    if (lBottom > top && lTop < bottom && lRight <= left + kSlack && left - lRight <= kBesideGap) {
+      gap = std::max(0, left - lRight);
+    } else if (lBottom <= top + kSlack && top - lBottom <= kAboveGap && lLeft < right && lRight > left &&
+               std::abs(lLeft - left) <= kBesideGap) {
+      gap = std::max(0, top - lBottom);
+    }
+    if (gap >= 0 && (best == nullptr || gap < bestGap)) {
+      best = label;
+      bestGap = gap;
+    }
   }
-  return nullptr;
+  return best;
+}
+
+// What a screen reader calls a control that has no caption of its own: its
+// label, else the caption of the group box around it, else its hint; a
+// panel or tool bar its component's name.  Empty: nothing to add.
+QString AccessibleNameOf(const TControl* control) {
+  if (!control->Caption().empty()) return QString();
+  if (const TLabel* label = NamingLabel(control)) return ToQt(ShownCaption(label->Caption()));
+  if (auto* group = dynamic_cast<const TGroupBox*>(control->Parent()); group != nullptr && !group->Caption().empty()) {
+    return ToQt(ShownCaption(group->Caption()));
+  }
+  if (!control->Hint().empty()) return ToQt(control->Hint());
+  if (dynamic_cast<const TPanel*>(control) != nullptr || dynamic_cast<const TToolBar*>(control) != nullptr) {
+    return ToQt(control->Name());
+  }
+  return QString();
 }
 
 std::string MultiLineToCore(const QString& text) {
@@ -368,11 +405,15 @@ void TPeer::SyncCommon() {
   if (widget_->testAttribute(Qt::WA_ForceDisabled) == enabled) widget_->setEnabled(enabled);
   const QString tip = control_->ShowHint || !control_->Hint().empty() ? ToQt(control_->Hint()) : QString();
   if (widget_->toolTip() != tip) widget_->setToolTip(tip);
-  // Controls without a caption of their own (editors, lists) are named for
-  // a screen reader by their label; those with one read it themselves.
-  if (const TLabel* label = NamingLabel(control_); label != nullptr && control_->Caption().empty()) {
-    const QString name = ToQt(ShownCaption(label->Caption()));
+  // Controls without a caption of their own (editors, lists, grids, image
+  // buttons) are named for a screen reader after their label, never after
+  // their value; those with one read it themselves.  An editable combo's
+  // line is named too, since a reader reads it on its own.
+  if (const QString name = AccessibleNameOf(control_); !name.isEmpty()) {
     if (widget_->accessibleName() != name) widget_->setAccessibleName(name);
+    if (auto* box = qobject_cast<QComboBox*>(widget_.data()); box != nullptr && box->lineEdit() != nullptr) {
+      if (box->lineEdit()->accessibleName() != name) box->lineEdit()->setAccessibleName(name);
+    }
   }
   if (!font_ || !(*font_ == control_->Font())) {
     font_ = control_->Font();
@@ -1899,6 +1940,9 @@ class TLineEditPeer : public TPeer {
   void AddBrowseButton(std::function<void()> press) {
     QAction* action =
         line_->addAction(line_->style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    // What a screen reader and the tip call the button.
+    action->setText("Browse");
+    action->setToolTip("Browse");
     QObject::connect(action, &QAction::triggered, filter_, [this, press] {
       if (g_quiet > 0) return;
       Run(edit_, press);

@@ -28,6 +28,7 @@
 #include "app/members/member_window.h"
 #include "app/members/member_window_dialogs.h"
 #include "app/members/members_registration.h"
+#include "platform/qt/qtapp.h"
 #include "tests/app/qt/qt_pictures.h"
 #include "tests/support/temp_dir.h"
 
@@ -67,6 +68,14 @@ TEST_F(MemberWindowQtTest, PicturesOfTheWindowAndItsDialogs) {
   TFormMember* w = Open(manager, clubber);
   ASSERT_NE(w, nullptr);
   Save(*w, "member-clubber-main.png");
+  // A screen reader hears every shown grid by its label, not by the rows it
+  // holds.  (Qt's own combo box interface names a combo by its text on
+  // Linux and its label only through a buddy relation.)
+  for (const ks::qt::TAccessibleNode& n : ks::qt::AccessibleTree(*w)) {
+    if (!n.Shown || n.Role != "table") continue;
+    EXPECT_FALSE(n.Name.empty()) << n.Role << " holding \"" << n.Value << "\" has no name";
+    if (!n.Value.empty()) EXPECT_NE(n.Name, n.Value) << n.Role << " named after its value";
+  }
   w->cxPageControlMember->SetActivePage(w->cxTabSheetMisc);
   Save(*w, "member-clubber-misc.png");
   w->cxPageControlMember->SetActivePage(w->cxTabSheetAttendance);

@@ -127,6 +127,16 @@ TEST_F(LoginWindowTest, AScreenReaderReadsLabelsFieldsAndButtonsButNeverThePassw
   const Node* exit = find(QAccessible::Button, "Exit");
   ASSERT_NE(exit, nullptr);
   EXPECT_EQ(exit->keys, "Alt+X");
+  // The data path's box is named after its label, its folder button by what
+  // it does; neither after the path it holds.
+  const Node* path = nullptr;
+  for (const Node& n : nodes)
+    if ((n.role == QAccessible::ComboBox || n.role == QAccessible::EditableText) && n.name == "Local Data Path:") path = &n;
+  EXPECT_NE(path, nullptr);
+  bool browse = false;
+  for (const Node& n : nodes) browse = browse || ((n.role == QAccessible::Button || n.role == QAccessible::PushButton) &&
+                                                  n.name == "Browse");
+  EXPECT_TRUE(browse);
   for (const Node& n : nodes) {
     EXPECT_EQ(n.name.find("Secret"), std::string::npos) << n.name;
     EXPECT_EQ(n.value.find("Secret"), std::string::npos) << n.name << ": " << n.value;
