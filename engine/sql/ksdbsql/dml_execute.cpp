@@ -375,8 +375,65 @@ void TKSDBQueryManager::ExecuteInsertValues() {
   FRowsAffected = 1;
 }
 
+bool TKSDBQueryManager::StreamsIntoInsert() const {
+  // The rows come in the order the SELECT meets them and each goes in as it
+  // is met: a result that must be ordered, grouped, made distinct, merged
+  // or cut to its top rows is canned first, and so is one that reads the
+  // target (whose own appends would feed it), carries BLOB values (whose
+  // buffers belong to a stored result record) or runs sub-selects of its
+  // own (whose progress would run ahead of the statement's).
+  return FSubSelectType == stInsertSelect && !FLiveResult && !FIdentityOnly && !FOrderedResult &&
+         !FGroupedResult && !FDistinctResult && !FHavingResult && FTopRows == -1 && FMergeQueries.empty() &&
+         FSubQueries.empty() &&
+         FMergeType == mtNone && !FHasBlobFields && FResultCursor != nullptr &&
+         FResultCursor->BlobFieldCount() == 0 && !ReadsChangeTarget();
+}
+
 void TKSDBQueryManager::ExecuteInsertSelect() {
   TKSDBQueryManager& select = *FSubQueries.front();
+  TKSDBSourceTable& target = *MasterSourceTable();
+  TKSDBCursor& cursor = *target.Cursor();
+  std::vector<uint8_t> record(cursor.RecordSize(), 0);
+  const TKSDBFieldValueCallback rowValue = select.ResultRowCallback();
+  // One SELECT row (in the layout of the SELECT's result) into the target.
+  auto append = [&](TKSDBChangeRun& Run, const uint8_t* Row) {
+    cursor.InitRecord(record.data());
+    try {
+      for (size_t i = 0; i < FUpdateFields.size(); ++i) {
+        TKSDBExprToken* value = FUpdateValues[i]->FExpressionTokens.get();
+        EvaluateExpressionTree(value, Row, static_cast<uint32_t>(FLocaleID), rowValue);
+        StoreUpdateValue(*FUpdateFields[i], record.data(), *value, FUpdateValues[i]->FExpressionLiteral);
+      }
+      cursor.AppendRecord(record.data(), true, true, false, false);
+    } catch (...) {
+      CancelBlobs(cursor, record.data());
+      throw;
+    }
+    DropBlobs(cursor, record.data());
+    if (Run.Undoing()) Run.Remember({TUndoItem::ukAppended, cursor.PhysicalRecordNumber(), {}, {}});
+    Run.Done();
+  };
+
+  if (select.StreamsIntoInsert()) {
+    // The SELECT's candidate loop drives the run: its progress (by the
+    // source records read) is the statement's, and an abort there stops
+    // the appends.
+    struct TUnhook {
+      TKSDBQueryManager& S;
+      ~TUnhook() { S.FRowSink = nullptr; }
+    } unhook{select};
+    TKSDBChangeRun run(*this);
+    select.FRowSink = [&](uint8_t* Row) {
+      append(run, Row);
+      return true;
+    };
+    run.Complete([&] {
+      TKSDBCursor* unused = nullptr;
+      return select.ExecuteQuery(unused);
+    });
+    return;
+  }
+
   {
     // The statement's progress is that of its appends: the SELECT's own
     // run reports none, and nothing can stop it half-way.
@@ -391,11 +448,7 @@ void TKSDBQueryManager::ExecuteInsertSelect() {
     select.ExecuteQuery(unused);
   }
   TKSDBCursor& source = *select.FResultCursor;
-  TKSDBSourceTable& target = *MasterSourceTable();
-  TKSDBCursor& cursor = *target.Cursor();
   std::vector<uint8_t> row(source.RecordSize(), 0);
-  std::vector<uint8_t> record(cursor.RecordSize(), 0);
-  const TKSDBFieldValueCallback rowValue = select.ResultRowCallback();
   const int32_t total = source.RecordCount();
   const uint16_t step = std::max<uint16_t>(1, ProgressPercent());
   int32_t lastPercent = 0, n = 0;
@@ -412,22 +465,8 @@ void TKSDBQueryManager::ExecuteInsertSelect() {
         if (aborted) break;
       }
       if (TKSDBCursor::GetRecordStatus(row.data()) == 1) continue;
-      cursor.InitRecord(record.data());
-      try {
-        for (size_t i = 0; i < FUpdateFields.size(); ++i) {
-          TKSDBExprToken* value = FUpdateValues[i]->FExpressionTokens.get();
-          EvaluateExpressionTree(value, row.data(), static_cast<uint32_t>(FLocaleID), rowValue);
-          StoreUpdateValue(*FUpdateFields[i], record.data(), *value, FUpdateValues[i]->FExpressionLiteral);
-        }
-        cursor.AppendRecord(record.data(), true, true, false, false);
-      } catch (...) {
-        CancelBlobs(cursor, record.data());
-        throw;
-      }
-      DropBlobs(cursor, record.data());
+      append(run, row.data());
       if (select.FHasBlobFields) source.FreeAllBlobs(true, true);
-      if (run.Undoing()) run.Remember({TUndoItem::ukAppended, cursor.PhysicalRecordNumber(), {}, {}});
-      run.Done();
     }
     return !aborted;
   });

@@ -995,6 +995,11 @@ class TKSDBQueryManager {
   void ExecuteChange();
   void ExecuteInsertValues();
   void ExecuteInsertSelect();
+  // A SELECT of an INSERT whose rows go to the insert one by one as they
+  // are made, with no result table between (StreamsIntoInsert); the row
+  // runner hands each row to FRowSink, which says whether to go on.
+  bool StreamsIntoInsert() const;
+  std::function<bool(uint8_t*)> FRowSink;
   void ExecuteUpdate();
   void ExecuteDelete();
   void SetNoCursorChangeDetection(bool Value);

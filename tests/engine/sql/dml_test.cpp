@@ -181,6 +181,41 @@ TEST_F(DmlTest, InsertSelectCopiesRowsWithAndWithoutParentheses) {
   EXPECT_EQ(Select("SELECT COUNT(*), SUM(K) FROM Big"), std::vector<std::string>{"8|602"});
 }
 
+// A SELECT that needs no order, grouping, distinct rows, merge or top
+// feeds the insert row by row and leaves its result table empty; the
+// others go through it.  Either way the target gets the SELECT's rows.
+TEST_F(DmlTest, InsertSelectStreamsPlainSelectsAndCansTheOthers) {
+  struct TCase {
+    const char* Select;
+    bool Streamed;
+  };
+  const TCase cases[] = {
+      {"SELECT ID, Points, Club FROM Clubber WHERE Points > 15", true},
+      {"SELECT ID * 2, Points + 1, UPPER(Name) FROM Clubber", true},
+      {"SELECT c.ID * 10 + d.ID, d.Points, c.Name FROM Clubber c INNER JOIN Clubber d ON d.Club = c.Club", true},
+      {"SELECT ID, Points, Name FROM Clubber WHERE ID IN (SELECT ID FROM Clubber WHERE Active = True)", false},
+      {"SELECT ID, Points, Name FROM Clubber ORDER BY Name", false},
+      {"SELECT MIN(ID), SUM(Points), Club FROM Clubber GROUP BY Club", false},
+      {"SELECT DISTINCT Points, Points, Club FROM Clubber WHERE Points IS NOT NULL", false},
+      {"SELECT ID, Points, Name FROM Clubber TOP 2", false},
+      {"SELECT ID, Points, Name FROM Clubber WHERE ID < 3 UNION SELECT ID + 10, Points, Club FROM Clubber", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Select);
+    std::vector<std::string> expected = Select(c.Select);
+    std::sort(expected.begin(), expected.end());
+    TKSDBStatementManager& s = Prepare(std::string("INSERT INTO Src ") + c.Select);
+    EXPECT_EQ(Affected(s), static_cast<int32_t>(expected.size()));
+    std::vector<std::string> stored = Select("SELECT N, K, T FROM Src");
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, expected);
+    const TKSDBCursor& result = *s.QueryManager()->SubQueries().front()->ResultCursor();
+    EXPECT_EQ(const_cast<TKSDBCursor&>(result).TotalRecordCount() == 0, c.Streamed);
+    FreeStatements();
+    Run("DELETE FROM Src");
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The UPDATE walk
 
