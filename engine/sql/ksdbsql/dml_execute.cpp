@@ -332,7 +332,9 @@ void TKSDBQueryManager::SetNoCursorChangeDetection(bool Value) {
 // Dispatch
 
 void TKSDBQueryManager::ExecuteChange() {
-  ResetExecution();
+  // A cursor without a filter keeps its record set until a filter is to be
+  // built: a change by key candidates, an append, builds none.
+  ResetExecution(true);
   RecheckParameters();
   if (FQueryType == skInsert && FSubQueries.empty()) {
     ExecuteInsertValues();
@@ -535,6 +537,7 @@ void TKSDBQueryManager::ExecuteUpdate() {
   // would, without a filter set up and torn down for each statement.
   const bool listed = !joined && !HasBlobColumn(cursor) && UseKeyCandidates();
   if (!listed) {
+    DropPendingFilters();
     ApplyWhereClause(1);
     ApplySubSelectIndexConditions();
     if (joined && !FOrderByExistingIndex) OptimizeJoinOrder();
@@ -585,7 +588,7 @@ void TKSDBQueryManager::ExecuteUpdate() {
   const bool completed = run.Complete([&] {
     // The changes go by record number: the filters and the index order
     // they would move are no longer walked.
-    cursor.DropFilter(0);
+    if (!listed || cursor.CursorFilters().FilterCount() > 0) cursor.DropFilter(0);
     cursor.SelectIndex(KSDB_PHYSICAL_ORDER_POS);
     for (int32_t i = 0; i < total; ++i) {
       const int32_t percent = static_cast<int32_t>(int64_t{i + 1} * 100 / total);
