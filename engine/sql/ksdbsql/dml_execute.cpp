@@ -90,6 +90,60 @@ void CancelBlobs(TKSDBCursor& Cursor, uint8_t* Record) noexcept {
   }
 }
 
+// Whether records of From can be stored in To as they are: the same stored
+// fields at the same places, none hidden (an INSERT leaves those out), no
+// BLOB (whose blocks belong to the file) and no auto-increment value (which
+// To hands out itself).
+bool SameRecordLayout(TKSDBCursor& From, TKSDBCursor& To) {
+  if (From.RecordSize() != To.RecordSize() || From.PhysicalFieldCount() != To.PhysicalFieldCount() ||
+      From.BlobFieldCount() != 0 || To.BlobFieldCount() != 0 || To.HasAutoIncFields() ||
+      From.HasExpressionFields() || To.HasExpressionFields()) {
+    return false;
+  }
+  for (int32_t pos = 1; pos <= From.PhysicalFieldCount(); ++pos) {
+    const TKSDBFieldDefinition& a = *From.GetPhysicalFieldDefinitionByPos(pos);
+    const TKSDBFieldDefinition& b = *To.GetPhysicalFieldDefinitionByPos(pos);
+    if (a.FieldNum != b.FieldNum || a.DataType != b.DataType || a.SubType != b.SubType ||
+        a.DataSize != b.DataSize || a.DataDecimals != b.DataDecimals || a.Offset != b.Offset ||
+        a.CharCase != b.CharCase || a.Compression != b.Compression || a.Hidden || b.Hidden) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether every index of To is the same index of From (same key fields,
+// directions, case, uniqueness), in the same locale: records that From
+// holds then keep every unique key of To unique.
+bool SameIndexes(TKSDBCursor& From, TKSDBCursor& To) {
+  if (From.IndexCount() != To.IndexCount() || From.LocaleID() != To.LocaleID()) return false;
+  for (int32_t pos = 0; pos <= To.IndexCount(); ++pos) {
+    const TKSDBIndexDefinition& a = From.GetIndexDefinition(pos);
+    const TKSDBIndexDefinition& b = To.GetIndexDefinition(pos);
+    if (a.KeyFieldCount != b.KeyFieldCount || a.KeyUnique != b.KeyUnique || a.KeyDescending != b.KeyDescending ||
+        a.KeyCaseInsensitive != b.KeyCaseInsensitive || a.KeySize != b.KeySize) {
+      return false;
+    }
+    for (int32_t k = 0; k < a.KeyFieldCount; ++k) {
+      if (a.KeyFields[k] != b.KeyFields[k] || a.KeyDescendingFields[k] != b.KeyDescendingFields[k]) return false;
+    }
+  }
+  return true;
+}
+
+// Appends made without refreshing the target cursor's record set after
+// each bring it up to date once, at the end of the run, whatever the end.
+struct TRefreshAtEnd {
+  TKSDBCursor& C;
+  ~TRefreshAtEnd() {
+    try {
+      C.ForceRefresh();
+    } catch (...) {
+      // The cursor's next read refreshes it.
+    }
+  }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -391,12 +445,96 @@ bool TKSDBQueryManager::StreamsIntoInsert() const {
          FResultCursor->BlobFieldCount() == 0 && !ReadsChangeTarget();
 }
 
+TKSDBCursor* TKSDBQueryManager::TransferSource(TKSDBQueryManager& Select) {
+  if (!Select.StreamsIntoInsert() || Select.FSourceTables.size() != 1 || Select.FJoinedResult ||
+      Select.FWhereExpressionTokens || Select.FScanExpressionTokens || Select.FHasExpressions) {
+    return nullptr;
+  }
+  TKSDBSourceTable& source = *Select.MasterSourceTable();
+  TKSDBCursor* from = source.Cursor();
+  TKSDBCursor& to = *MasterSourceTable()->Cursor();
+  if (from == nullptr || from->IsRemote() || to.IsRemote() || !SameRecordLayout(*from, to) ||
+      !SameIndexes(*from, to) || to.TotalRecordCount() != 0) {
+    return nullptr;
+  }
+  // Every stored column of the target from the same column of the source,
+  // in the tables' order.
+  std::vector<const TKSDBResultField*> columns;
+  for (const auto& f : Select.FResultFields) {
+    if (!f->FIsHidden) columns.push_back(f.get());
+  }
+  if (columns.size() != FUpdateFields.size()) return nullptr;
+  size_t i = 0;
+  for (int32_t pos = 1; pos <= to.PhysicalFieldCount(); ++pos) {
+    const TKSDBFieldDefinition& d = *to.GetPhysicalFieldDefinitionByPos(pos);
+    if (d.Hidden) continue;
+    if (i >= columns.size()) return nullptr;
+    const TKSDBResultField& f = *columns[i];
+    if (FUpdateFields[i]->FFieldNum != static_cast<int16_t>(d.FieldNum) || f.FIsExpression ||
+        f.FIsAggregateExpression || f.FCalculationType != rcNone || f.FCountAll || f.FSourceTable != &source ||
+        f.FFieldNum != static_cast<int32_t>(d.FieldNum)) {
+      return nullptr;
+    }
+    ++i;
+  }
+  return i == columns.size() ? from : nullptr;
+}
+
+void TKSDBQueryManager::TransferRecords(TKSDBCursor& From) {
+  TKSDBCursor& cursor = *MasterSourceTable()->Cursor();
+  if (GeneratePlan()) {
+    AddPlanLine("Insert Execution");
+    AddPlanLine(std::string(16, '-'));
+    AddPlanLine("");
+    AddPlanLine("The records of the table " + FSubQueries.front()->MasterSourceTable()->FTableName +
+                " will be copied as they are stored into the empty table " + MasterSourceTable()->FTableName +
+                ", whose columns and indexes are the same");
+    AddPlanLine("");
+  }
+  std::vector<uint8_t> record(cursor.RecordSize(), 0);
+  const uint16_t step = std::max<uint16_t>(1, ProgressPercent());
+  int32_t lastPercent = 0, n = 0;
+  bool aborted = false;
+  // The source is read as one read of its cursor, in record-number order.
+  struct TRead {
+    TKSDBCursor& C;
+    ~TRead() { C.EndReadOperation(); }
+  } read{From};
+  From.BeginReadOperation();
+  From.DropFilter(0);
+  From.SelectIndex(KSDB_PHYSICAL_ORDER_POS);
+  const int32_t total = From.RecordCount();
+  TRefreshAtEnd refresh{cursor};
+  TKSDBChangeRun run(*this);
+  const bool completed = run.Complete([&] {
+    From.SetToBegin();
+    while (From.GetNextRecord(record.data()) == 0) {
+      ++n;
+      const int32_t percent = total > 0 ? static_cast<int32_t>(int64_t{n} * 100 / total) : 100;
+      if (percent >= lastPercent + step) {
+        FStatementManager->DoAbortProgress(static_cast<uint16_t>(std::min(percent, 100)), aborted);
+        lastPercent = percent;
+        if (aborted) break;
+      }
+      // The source's indexes are the target's: its records keep every
+      // unique key unique, and the target was empty.
+      cursor.AppendRecord(record.data(), false, true, true, false);
+      if (run.Undoing()) run.Remember({TUndoItem::ukAppended, cursor.PhysicalRecordNumber(), {}, {}});
+      run.Done();
+    }
+    return !aborted;
+  });
+  if (!completed) return;
+  ReportFinalProgress(lastPercent);
+}
+
 void TKSDBQueryManager::ExecuteInsertSelect() {
   TKSDBQueryManager& select = *FSubQueries.front();
   TKSDBSourceTable& target = *MasterSourceTable();
   TKSDBCursor& cursor = *target.Cursor();
   std::vector<uint8_t> record(cursor.RecordSize(), 0);
   const TKSDBFieldValueCallback rowValue = select.ResultRowCallback();
+  TRefreshAtEnd refresh{cursor};
   // One SELECT row (in the layout of the SELECT's result) into the target.
   auto append = [&](TKSDBChangeRun& Run, const uint8_t* Row) {
     cursor.InitRecord(record.data());
@@ -406,7 +544,7 @@ void TKSDBQueryManager::ExecuteInsertSelect() {
         EvaluateExpressionTree(value, Row, static_cast<uint32_t>(FLocaleID), rowValue);
         StoreUpdateValue(*FUpdateFields[i], record.data(), *value, FUpdateValues[i]->FExpressionLiteral);
       }
-      cursor.AppendRecord(record.data(), true, true, false, false);
+      cursor.AppendRecord(record.data(), false, true, false, false);
     } catch (...) {
       CancelBlobs(cursor, record.data());
       throw;
@@ -416,6 +554,10 @@ void TKSDBQueryManager::ExecuteInsertSelect() {
     Run.Done();
   };
 
+  if (TKSDBCursor* from = TransferSource(select)) {
+    TransferRecords(*from);
+    return;
+  }
   if (select.StreamsIntoInsert()) {
     // The SELECT's candidate loop drives the run: its progress (by the
     // source records read) is the statement's, and an abort there stops

@@ -1000,6 +1000,11 @@ class TKSDBQueryManager {
   // runner hands each row to FRowSink, which says whether to go on.
   bool StreamsIntoInsert() const;
   std::function<bool(uint8_t*)> FRowSink;
+  // An INSERT of SELECT * of a table of the same record layout and indexes
+  // into an empty target copies the source's records as they are stored:
+  // the source cursor, or null when the statement is no such copy.
+  TKSDBCursor* TransferSource(TKSDBQueryManager& Select);
+  void TransferRecords(TKSDBCursor& From);
   void ExecuteUpdate();
   void ExecuteDelete();
   void SetNoCursorChangeDetection(bool Value);
