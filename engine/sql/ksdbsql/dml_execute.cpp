@@ -395,12 +395,18 @@ void TKSDBQueryManager::ExecuteChange() {
     FIsOpen = true;
     return;
   }
-  RefreshSourceTables();
-  RefreshExtraTables();
-  switch (FQueryType) {
-    case skInsert: ExecuteInsertSelect(); break;
-    case skUpdate: ExecuteUpdate(); break;
-    default: ExecuteDelete(); break;
+  if (FQueryType == skInsert) {
+    RefreshSourceTables();
+    RefreshExtraTables();
+    ExecuteInsertSelect();
+  } else {
+    // UPDATE and DELETE refresh their tables inside the read that finds
+    // their rows.
+    if (FQueryType == skUpdate) {
+      ExecuteUpdate();
+    } else {
+      ExecuteDelete();
+    }
   }
   FIsOpen = true;
 }
@@ -674,6 +680,30 @@ void TKSDBQueryManager::ExecuteUpdate() {
   TKSDBSourceTable& target = *MasterSourceTable();
   TKSDBCursor& cursor = *target.Cursor();
   const bool joined = FJoinedResult && FSourceTables.size() > 1;
+  // The rows are found as one read of the target, as a SELECT's are: one
+  // read lock and one change check from the refresh to the last row, given
+  // back before the changes.
+  struct TRead {
+    TKSDBSourceTable& Target;
+    bool Held;
+    bool Listed = false;
+    void End() {
+      if (!Held) return;
+      Held = false;
+      if (Listed) Target.EndCandidateBatch();
+      Target.Cursor()->EndReadOperation();
+    }
+    ~TRead() {
+      try {
+        End();
+      } catch (...) {
+        // Only reached while another error passes on.
+      }
+    }
+  } read{target, !cursor.IsRemote()};
+  if (read.Held) cursor.BeginReadOperation();
+  RefreshSourceTables();
+  RefreshExtraTables();
   // The changed rows go by record number whichever way they are found, so
   // a target without BLOB columns takes its candidates as a SELECT over it
   // would, without a filter set up and torn down for each statement.
@@ -696,21 +726,11 @@ void TKSDBQueryManager::ExecuteUpdate() {
   }
   const bool isUpdate = FQueryType == skUpdate;
   std::vector<TQualifyingRow> rows;
+  read.Listed = listed;
   if (constantsPass) {
-    // The candidates are read as one read of the cursor, as a SELECT's are:
-    // one read lock and one change check, given back before the changes.
-    struct TRead {
-      TKSDBSourceTable& Target;
-      bool Held;
-      ~TRead() {
-        if (!Held) return;
-        Target.EndCandidateBatch();
-        Target.Cursor()->EndReadOperation();
-      }
-    } read{target, listed && !cursor.IsRemote()};
-    if (read.Held) cursor.BeginReadOperation();
     rows = QualifyingRows(*this, target, joined, !isUpdate, [this] { return ScanConditionsPass(); });
   }
+  read.End();
   ReleaseSourceBlobs();
   if (joined) {
     for (auto& table : FSourceTables) table->ResetJoinFilters();
