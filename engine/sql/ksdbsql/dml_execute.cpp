@@ -132,7 +132,8 @@ bool SameIndexes(TKSDBCursor& From, TKSDBCursor& To) {
 }
 
 // Appends made without refreshing the target cursor's record set after
-// each bring it up to date once, at the end of the run, whatever the end.
+// each (in the statement's own transaction, which a rollback takes back
+// whole) bring it up to date once, at the end of the run, whatever the end.
 struct TRefreshAtEnd {
   TKSDBCursor& C;
   ~TRefreshAtEnd() {
@@ -524,7 +525,7 @@ void TKSDBQueryManager::TransferRecords(TKSDBCursor& From) {
       }
       // The source's indexes are the target's: its records keep every
       // unique key unique, and the target was empty.
-      cursor.AppendRecord(record.data(), false, true, true, false);
+      cursor.AppendRecord(record.data(), run.Undoing(), true, true, false);
       if (run.Undoing()) run.Remember({TUndoItem::ukAppended, cursor.PhysicalRecordNumber(), {}, {}});
       run.Done();
     }
@@ -550,7 +551,9 @@ void TKSDBQueryManager::ExecuteInsertSelect() {
         EvaluateExpressionTree(value, Row, static_cast<uint32_t>(FLocaleID), rowValue);
         StoreUpdateValue(*FUpdateFields[i], record.data(), *value, FUpdateValues[i]->FExpressionLiteral);
       }
-      cursor.AppendRecord(record.data(), false, true, false, false);
+      // Inside the caller's transaction the cursor follows each append, as
+      // the undo of the run's appends reads it.
+      cursor.AppendRecord(record.data(), Run.Undoing(), true, false, false);
     } catch (...) {
       CancelBlobs(cursor, record.data());
       throw;

@@ -261,17 +261,25 @@ TEST_F(DmlTest, InsertSelectCopiesStoredRecordsOnlyIntoAnEmptyTableOfTheSameDefi
     FreeStatements();
     Run("DROP TABLE Copy");
   }
-  // A copy stopped half-way is taken back.
+  // A copy stopped half-way is taken back, in its own transaction and in
+  // the caller's, and so is a run row by row.
   RunScript(std::string("CREATE TABLE Copy ") + columns +
             "; CREATE INDEX ByT ON Copy (T); CREATE UNIQUE INDEX ByK ON Copy (K)");
-  {
-    TKSDBStatementManager& s = Prepare("INSERT INTO Copy SELECT * FROM Orig");
-    AbortAt(s, 50);
-    EXPECT_EQ(Affected(s), 0);
-    EXPECT_TRUE(Rows("Copy").empty());
-    FreeStatements();
-    Run("DROP TABLE Copy");
+  for (const char* sql : {"INSERT INTO Copy SELECT * FROM Orig", "INSERT INTO Copy SELECT * FROM Orig WHERE ID > 0"}) {
+    for (const bool callers : {false, true}) {
+      SCOPED_TRACE(std::string(sql) + (callers ? ", in the caller's transaction" : ", in its own"));
+      if (callers) Run("START TRANSACTION");
+      TKSDBStatementManager& s = Prepare(sql);
+      AbortAt(s, 50);
+      EXPECT_EQ(Affected(s), 0);
+      EXPECT_TRUE(Rows("Copy").empty());
+      EXPECT_EQ(Db().InTransaction(), callers);
+      if (callers) Run("COMMIT");
+      EXPECT_TRUE(Rows("Copy").empty());
+    }
   }
+  FreeStatements();
+  Run("DROP TABLE Copy");
   // A unique index the source lacks keeps its check: the duplicate stops
   // the statement, which leaves the target empty.
   RunScript(std::string("CREATE TABLE Copy ") + columns +
