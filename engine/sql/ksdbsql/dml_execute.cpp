@@ -396,18 +396,16 @@ void TKSDBQueryManager::ExecuteChange() {
     FIsOpen = true;
     return;
   }
-  if (FQueryType == skInsert) {
-    RefreshSourceTables();
-    RefreshExtraTables();
-    ExecuteInsertSelect();
-  } else {
+  switch (FQueryType) {
+    case skInsert:
+      RefreshSourceTables();
+      RefreshExtraTables();
+      ExecuteInsertSelect();
+      break;
     // UPDATE and DELETE refresh their tables inside the read that finds
     // their rows.
-    if (FQueryType == skUpdate) {
-      ExecuteUpdate();
-    } else {
-      ExecuteDelete();
-    }
+    case skUpdate: ExecuteUpdate(); break;
+    default: ExecuteDelete(); break;
   }
   FIsOpen = true;
 }
@@ -447,8 +445,7 @@ bool TKSDBQueryManager::StreamsIntoInsert() const {
   // own (whose progress would run ahead of the statement's).
   return FSubSelectType == stInsertSelect && !FLiveResult && !FIdentityOnly && !FOrderedResult &&
          !FGroupedResult && !FDistinctResult && !FHavingResult && FTopRows == -1 && FMergeQueries.empty() &&
-         FSubQueries.empty() &&
-         FMergeType == mtNone && !FHasBlobFields && FResultCursor != nullptr &&
+         FMergeType == mtNone && FSubQueries.empty() && !FHasBlobFields && FResultCursor != nullptr &&
          FResultCursor->BlobFieldCount() == 0 && !ReadsChangeTarget();
 }
 
@@ -505,7 +502,13 @@ void TKSDBQueryManager::TransferRecords(TKSDBCursor& From) {
   // The source is read as one read of its cursor, in record-number order.
   struct TRead {
     TKSDBCursor& C;
-    ~TRead() { C.EndReadOperation(); }
+    ~TRead() {
+      try {
+        C.EndReadOperation();
+      } catch (...) {
+        // The run's own error is the one reported.
+      }
+    }
   } read{From};
   From.BeginReadOperation();
   From.DropFilter(0);
@@ -541,7 +544,6 @@ void TKSDBQueryManager::ExecuteInsertSelect() {
   TKSDBCursor& cursor = *target.Cursor();
   std::vector<uint8_t> record(cursor.RecordSize(), 0);
   const TKSDBFieldValueCallback rowValue = select.ResultRowCallback();
-  TRefreshAtEnd refresh{cursor};
   // One SELECT row (in the layout of the SELECT's result) into the target.
   auto append = [&](TKSDBChangeRun& Run, const uint8_t* Row) {
     cursor.InitRecord(record.data());
@@ -567,6 +569,7 @@ void TKSDBQueryManager::ExecuteInsertSelect() {
     TransferRecords(*from);
     return;
   }
+  TRefreshAtEnd refresh{cursor};
   if (select.StreamsIntoInsert()) {
     // The SELECT's candidate loop drives the run: its progress (by the
     // source records read) is the statement's, and an abort there stops
