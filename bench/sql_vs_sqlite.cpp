@@ -36,7 +36,8 @@
 //     1,000 executions each with new values, and the clubber list (four
 //     LEFT OUTER JOINs, GROUP BY; 10 executions, each over every clubber)
 // S8  INSERT: 100,000 rows by a prepared INSERT ... VALUES in one
-//     transaction, 10,000 each in its own, one INSERT ... SELECT of 100,000
+//     transaction, 10,000 each in its own, one INSERT ... SELECT of 100,000,
+//     and one of the half of them that a condition on a column keeps
 // S9  UPDATE: 10,000 one-row UPDATEs by key with new values, one UPDATE of
 //     10,000 of the 100,000 rows through the key, one of every row
 // S10 DELETE: 10,000 one-row DELETEs by key, one DELETE with a NOT IN
@@ -652,11 +653,18 @@ void LoadSessionsTheirs(sqlite3* db, const std::vector<Session>& rows) {
 
 // --- S8 to S10
 
-constexpr int kChanges = 8;
+constexpr int kChanges = 9;
 const char* const kChangeNames[kChanges] = {
     "S8 INSERT VALUES, one trans.", "S8 INSERT VALUES, each its own", "S8 INSERT ... SELECT",
-    "S9 one-row UPDATEs by key",    "S9 UPDATE 10% by the key",       "S9 UPDATE every row",
+    "S8 INSERT ... SELECT WHERE",   "S9 one-row UPDATEs by key",    "S9 UPDATE 10% by the key",       "S9 UPDATE every row",
     "S10 one-row DELETEs by key",   "S10 DELETE ... NOT IN (SELECT)"};
+
+// --only for S8 to S10, as Chosen for the others.
+bool ChosenChange(int w) {
+  return gOnly.empty() || std::any_of(gOnly.begin(), gOnly.end(), [&](const std::string& o) {
+           return std::string(kChangeNames[w]).rfind(o, 0) == 0;
+         });
+}
 
 // What one of them took: its time, the rows it changed, and the peak
 // memory of its child before it ran.
@@ -710,6 +718,10 @@ void RunChange(Sql& sql, const std::vector<bench::Row>& rows, int scale, int w, 
       work = [&] { return sql.Run({}); };
       break;
     case 3:
+      sql.Prepare("INSERT INTO Copy SELECT * FROM Member WHERE Flag < 5");
+      work = [&] { return sql.Run({}); };
+      break;
+    case 4:
       sql.Prepare("UPDATE Member SET Amount = ?, Flag = ? WHERE Key = ?");
       work = [&] {
         int64_t count = 0;
@@ -717,15 +729,15 @@ void RunChange(Sql& sql, const std::vector<bench::Row>& rows, int scale, int w, 
         return count;
       };
       break;
-    case 4:
+    case 5:
       sql.Prepare("UPDATE Member SET Flag = Flag + 10 WHERE Key <= ?");
       work = [&] { return sql.Run({I(n / 10)}); };
       break;
-    case 5:
+    case 6:
       sql.Prepare("UPDATE Member SET Amount = Amount + 1");
       work = [&] { return sql.Run({}); };
       break;
-    case 6:
+    case 7:
       sql.Prepare("DELETE FROM Member WHERE Key = ?");
       work = [&] {
         int64_t count = 0;
@@ -895,6 +907,7 @@ int main(int argc, char** argv) {
     std::printf("%-32s %10s %10s %8s %10s %10s\n", "workload", "KSDB s", "SQLite s", "ratio", "KSDB peak",
                 "before");
     for (int w = 0; w < kChanges; ++w) {
+      if (!ChosenChange(w)) continue;
       auto folder = [&](const char* side) {
         std::string f = base + "/" + side + "-change";
         std::filesystem::remove_all(f);

@@ -90,6 +90,61 @@ void CancelBlobs(TKSDBCursor& Cursor, uint8_t* Record) noexcept {
   }
 }
 
+// Whether records of From can be stored in To as they are: the same stored
+// fields at the same places, none hidden (an INSERT leaves those out), no
+// BLOB (whose blocks belong to the file) and no auto-increment value (which
+// To hands out itself).
+bool SameRecordLayout(TKSDBCursor& From, TKSDBCursor& To) {
+  if (From.RecordSize() != To.RecordSize() || From.PhysicalFieldCount() != To.PhysicalFieldCount() ||
+      From.BlobFieldCount() != 0 || To.BlobFieldCount() != 0 || To.HasAutoIncFields() ||
+      From.HasExpressionFields() || To.HasExpressionFields()) {
+    return false;
+  }
+  for (int32_t pos = 1; pos <= From.PhysicalFieldCount(); ++pos) {
+    const TKSDBFieldDefinition& a = *From.GetPhysicalFieldDefinitionByPos(pos);
+    const TKSDBFieldDefinition& b = *To.GetPhysicalFieldDefinitionByPos(pos);
+    if (a.FieldNum != b.FieldNum || a.DataType != b.DataType || a.SubType != b.SubType ||
+        a.DataSize != b.DataSize || a.DataDecimals != b.DataDecimals || a.Offset != b.Offset ||
+        a.CharCase != b.CharCase || a.Compression != b.Compression || a.Hidden || b.Hidden) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether every index of To is the same index of From (same key fields,
+// directions, case, uniqueness), in the same locale: records that From
+// holds then keep every unique key of To unique.
+bool SameIndexes(TKSDBCursor& From, TKSDBCursor& To) {
+  if (From.IndexCount() != To.IndexCount() || From.LocaleID() != To.LocaleID()) return false;
+  for (int32_t pos = 0; pos <= To.IndexCount(); ++pos) {
+    const TKSDBIndexDefinition& a = From.GetIndexDefinition(pos);
+    const TKSDBIndexDefinition& b = To.GetIndexDefinition(pos);
+    if (a.KeyFieldCount != b.KeyFieldCount || a.KeyUnique != b.KeyUnique || a.KeyDescending != b.KeyDescending ||
+        a.KeyCaseInsensitive != b.KeyCaseInsensitive || a.KeySize != b.KeySize) {
+      return false;
+    }
+    for (int32_t k = 0; k < a.KeyFieldCount; ++k) {
+      if (a.KeyFields[k] != b.KeyFields[k] || a.KeyDescendingFields[k] != b.KeyDescendingFields[k]) return false;
+    }
+  }
+  return true;
+}
+
+// Appends made without refreshing the target cursor's record set after
+// each (in the statement's own transaction, which a rollback takes back
+// whole) bring it up to date once, at the end of the run, whatever the end.
+struct TRefreshAtEnd {
+  TKSDBCursor& C;
+  ~TRefreshAtEnd() {
+    try {
+      C.ForceRefresh();
+    } catch (...) {
+      // The cursor's next read refreshes it.
+    }
+  }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -332,17 +387,23 @@ void TKSDBQueryManager::SetNoCursorChangeDetection(bool Value) {
 // Dispatch
 
 void TKSDBQueryManager::ExecuteChange() {
-  ResetExecution();
+  // A cursor without a filter keeps its record set until a filter is to be
+  // built: a change by key candidates, an append, builds none.
+  ResetExecution(true);
   RecheckParameters();
   if (FQueryType == skInsert && FSubQueries.empty()) {
     ExecuteInsertValues();
     FIsOpen = true;
     return;
   }
-  RefreshSourceTables();
-  RefreshExtraTables();
   switch (FQueryType) {
-    case skInsert: ExecuteInsertSelect(); break;
+    case skInsert:
+      RefreshSourceTables();
+      RefreshExtraTables();
+      ExecuteInsertSelect();
+      break;
+    // UPDATE and DELETE refresh their tables inside the read that finds
+    // their rows.
     case skUpdate: ExecuteUpdate(); break;
     default: ExecuteDelete(); break;
   }
@@ -375,8 +436,160 @@ void TKSDBQueryManager::ExecuteInsertValues() {
   FRowsAffected = 1;
 }
 
+bool TKSDBQueryManager::StreamsIntoInsert() const {
+  // The rows come in the order the SELECT meets them and each goes in as it
+  // is met: a result that must be ordered, grouped, made distinct, merged
+  // or cut to its top rows is canned first, and so is one that reads the
+  // target (whose own appends would feed it), carries BLOB values (whose
+  // buffers belong to a stored result record) or runs sub-selects of its
+  // own (whose progress would run ahead of the statement's).
+  return FSubSelectType == stInsertSelect && !FLiveResult && !FIdentityOnly && !FOrderedResult &&
+         !FGroupedResult && !FDistinctResult && !FHavingResult && FTopRows == -1 && FMergeQueries.empty() &&
+         FMergeType == mtNone && FSubQueries.empty() && !FHasBlobFields && FResultCursor != nullptr &&
+         FResultCursor->BlobFieldCount() == 0 && !ReadsChangeTarget();
+}
+
+TKSDBCursor* TKSDBQueryManager::TransferSource(TKSDBQueryManager& Select) {
+  if (!Select.StreamsIntoInsert() || Select.FSourceTables.size() != 1 || Select.FJoinedResult ||
+      Select.FWhereExpressionTokens || Select.FScanExpressionTokens || Select.FHasExpressions) {
+    return nullptr;
+  }
+  TKSDBSourceTable& source = *Select.MasterSourceTable();
+  TKSDBCursor* from = source.Cursor();
+  TKSDBCursor& to = *MasterSourceTable()->Cursor();
+  if (from == nullptr || from->IsRemote() || to.IsRemote() || !SameRecordLayout(*from, to) ||
+      !SameIndexes(*from, to) || to.TotalRecordCount() != 0) {
+    return nullptr;
+  }
+  // Every stored column of the target from the same column of the source,
+  // in the tables' order.
+  std::vector<const TKSDBResultField*> columns;
+  for (const auto& f : Select.FResultFields) {
+    if (!f->FIsHidden) columns.push_back(f.get());
+  }
+  if (columns.size() != FUpdateFields.size()) return nullptr;
+  size_t i = 0;
+  for (int32_t pos = 1; pos <= to.PhysicalFieldCount(); ++pos) {
+    const TKSDBFieldDefinition& d = *to.GetPhysicalFieldDefinitionByPos(pos);
+    if (d.Hidden) continue;
+    if (i >= columns.size()) return nullptr;
+    const TKSDBResultField& f = *columns[i];
+    if (FUpdateFields[i]->FFieldNum != static_cast<int16_t>(d.FieldNum) || f.FIsExpression ||
+        f.FIsAggregateExpression || f.FCalculationType != rcNone || f.FCountAll || f.FSourceTable != &source ||
+        f.FFieldNum != static_cast<int32_t>(d.FieldNum)) {
+      return nullptr;
+    }
+    ++i;
+  }
+  return i == columns.size() ? from : nullptr;
+}
+
+void TKSDBQueryManager::TransferRecords(TKSDBCursor& From) {
+  TKSDBCursor& cursor = *MasterSourceTable()->Cursor();
+  if (GeneratePlan()) {
+    AddPlanLine("Insert Execution");
+    AddPlanLine(std::string(16, '-'));
+    AddPlanLine("");
+    AddPlanLine("The records of the table " + FSubQueries.front()->MasterSourceTable()->FTableName +
+                " will be copied as they are stored into the empty table " + MasterSourceTable()->FTableName +
+                ", whose columns and indexes are the same");
+    AddPlanLine("");
+  }
+  std::vector<uint8_t> record(cursor.RecordSize(), 0);
+  const uint16_t step = std::max<uint16_t>(1, ProgressPercent());
+  int32_t lastPercent = 0, n = 0;
+  bool aborted = false;
+  // The source is read as one read of its cursor, in record-number order.
+  struct TRead {
+    TKSDBCursor& C;
+    ~TRead() {
+      try {
+        C.EndReadOperation();
+      } catch (...) {
+        // The run's own error is the one reported.
+      }
+    }
+  } read{From};
+  From.BeginReadOperation();
+  From.DropFilter(0);
+  From.SelectIndex(KSDB_PHYSICAL_ORDER_POS);
+  const int32_t total = From.RecordCount();
+  TRefreshAtEnd refresh{cursor};
+  TKSDBChangeRun run(*this);
+  const bool completed = run.Complete([&] {
+    From.SetToBegin();
+    while (From.GetNextRecord(record.data()) == 0) {
+      ++n;
+      const int32_t percent = total > 0 ? static_cast<int32_t>(int64_t{n} * 100 / total) : 100;
+      if (percent >= lastPercent + step) {
+        FStatementManager->DoAbortProgress(static_cast<uint16_t>(std::min(percent, 100)), aborted);
+        lastPercent = percent;
+        if (aborted) break;
+      }
+      // The source's indexes are the target's: its records keep every
+      // unique key unique, and the target was empty.
+      cursor.AppendRecord(record.data(), run.Undoing(), true, true, false);
+      if (run.Undoing()) run.Remember({TUndoItem::ukAppended, cursor.PhysicalRecordNumber(), {}, {}});
+      run.Done();
+    }
+    return !aborted;
+  });
+  if (!completed) return;
+  ReportFinalProgress(lastPercent);
+}
+
 void TKSDBQueryManager::ExecuteInsertSelect() {
   TKSDBQueryManager& select = *FSubQueries.front();
+  TKSDBSourceTable& target = *MasterSourceTable();
+  TKSDBCursor& cursor = *target.Cursor();
+  std::vector<uint8_t> record(cursor.RecordSize(), 0);
+  const TKSDBFieldValueCallback rowValue = select.ResultRowCallback();
+  // One SELECT row (in the layout of the SELECT's result) into the target.
+  auto append = [&](TKSDBChangeRun& Run, const uint8_t* Row) {
+    cursor.InitRecord(record.data());
+    try {
+      for (size_t i = 0; i < FUpdateFields.size(); ++i) {
+        TKSDBExprToken* value = FUpdateValues[i]->FExpressionTokens.get();
+        EvaluateExpressionTree(value, Row, static_cast<uint32_t>(FLocaleID), rowValue);
+        StoreUpdateValue(*FUpdateFields[i], record.data(), *value, FUpdateValues[i]->FExpressionLiteral);
+      }
+      // Inside the caller's transaction the cursor follows each append, as
+      // the undo of the run's appends reads it.
+      cursor.AppendRecord(record.data(), Run.Undoing(), true, false, false);
+    } catch (...) {
+      CancelBlobs(cursor, record.data());
+      throw;
+    }
+    DropBlobs(cursor, record.data());
+    if (Run.Undoing()) Run.Remember({TUndoItem::ukAppended, cursor.PhysicalRecordNumber(), {}, {}});
+    Run.Done();
+  };
+
+  if (TKSDBCursor* from = TransferSource(select)) {
+    TransferRecords(*from);
+    return;
+  }
+  TRefreshAtEnd refresh{cursor};
+  if (select.StreamsIntoInsert()) {
+    // The SELECT's candidate loop drives the run: its progress (by the
+    // source records read) is the statement's, and an abort there stops
+    // the appends.
+    struct TUnhook {
+      TKSDBQueryManager& S;
+      ~TUnhook() { S.FRowSink = nullptr; }
+    } unhook{select};
+    TKSDBChangeRun run(*this);
+    select.FRowSink = [&](uint8_t* Row) {
+      append(run, Row);
+      return true;
+    };
+    run.Complete([&] {
+      TKSDBCursor* unused = nullptr;
+      return select.ExecuteQuery(unused);
+    });
+    return;
+  }
+
   {
     // The statement's progress is that of its appends: the SELECT's own
     // run reports none, and nothing can stop it half-way.
@@ -391,11 +604,7 @@ void TKSDBQueryManager::ExecuteInsertSelect() {
     select.ExecuteQuery(unused);
   }
   TKSDBCursor& source = *select.FResultCursor;
-  TKSDBSourceTable& target = *MasterSourceTable();
-  TKSDBCursor& cursor = *target.Cursor();
   std::vector<uint8_t> row(source.RecordSize(), 0);
-  std::vector<uint8_t> record(cursor.RecordSize(), 0);
-  const TKSDBFieldValueCallback rowValue = select.ResultRowCallback();
   const int32_t total = source.RecordCount();
   const uint16_t step = std::max<uint16_t>(1, ProgressPercent());
   int32_t lastPercent = 0, n = 0;
@@ -412,22 +621,8 @@ void TKSDBQueryManager::ExecuteInsertSelect() {
         if (aborted) break;
       }
       if (TKSDBCursor::GetRecordStatus(row.data()) == 1) continue;
-      cursor.InitRecord(record.data());
-      try {
-        for (size_t i = 0; i < FUpdateFields.size(); ++i) {
-          TKSDBExprToken* value = FUpdateValues[i]->FExpressionTokens.get();
-          EvaluateExpressionTree(value, row.data(), static_cast<uint32_t>(FLocaleID), rowValue);
-          StoreUpdateValue(*FUpdateFields[i], record.data(), *value, FUpdateValues[i]->FExpressionLiteral);
-        }
-        cursor.AppendRecord(record.data(), true, true, false, false);
-      } catch (...) {
-        CancelBlobs(cursor, record.data());
-        throw;
-      }
-      DropBlobs(cursor, record.data());
+      append(run, row.data());
       if (select.FHasBlobFields) source.FreeAllBlobs(true, true);
-      if (run.Undoing()) run.Remember({TUndoItem::ukAppended, cursor.PhysicalRecordNumber(), {}, {}});
-      run.Done();
     }
     return !aborted;
   });
@@ -491,11 +686,36 @@ void TKSDBQueryManager::ExecuteUpdate() {
   TKSDBSourceTable& target = *MasterSourceTable();
   TKSDBCursor& cursor = *target.Cursor();
   const bool joined = FJoinedResult && FSourceTables.size() > 1;
+  // The rows are found as one read of the target, as a SELECT's are: one
+  // read lock and one change check from the refresh to the last row, given
+  // back before the changes.
+  struct TRead {
+    TKSDBSourceTable& Target;
+    bool Held;
+    bool Listed = false;
+    void End() {
+      if (!Held) return;
+      Held = false;
+      if (Listed) Target.EndCandidateBatch();
+      Target.Cursor()->EndReadOperation();
+    }
+    ~TRead() {
+      try {
+        End();
+      } catch (...) {
+        // Only reached while another error passes on.
+      }
+    }
+  } read{target, !cursor.IsRemote()};
+  if (read.Held) cursor.BeginReadOperation();
+  RefreshSourceTables();
+  RefreshExtraTables();
   // The changed rows go by record number whichever way they are found, so
   // a target without BLOB columns takes its candidates as a SELECT over it
   // would, without a filter set up and torn down for each statement.
   const bool listed = !joined && !HasBlobColumn(cursor) && UseKeyCandidates();
   if (!listed) {
+    DropPendingFilters();
     ApplyWhereClause(1);
     ApplySubSelectIndexConditions();
     if (joined && !FOrderByExistingIndex) OptimizeJoinOrder();
@@ -512,21 +732,11 @@ void TKSDBQueryManager::ExecuteUpdate() {
   }
   const bool isUpdate = FQueryType == skUpdate;
   std::vector<TQualifyingRow> rows;
+  read.Listed = listed;
   if (constantsPass) {
-    // The candidates are read as one read of the cursor, as a SELECT's are:
-    // one read lock and one change check, given back before the changes.
-    struct TRead {
-      TKSDBSourceTable& Target;
-      bool Held;
-      ~TRead() {
-        if (!Held) return;
-        Target.EndCandidateBatch();
-        Target.Cursor()->EndReadOperation();
-      }
-    } read{target, listed && !cursor.IsRemote()};
-    if (read.Held) cursor.BeginReadOperation();
     rows = QualifyingRows(*this, target, joined, !isUpdate, [this] { return ScanConditionsPass(); });
   }
+  read.End();
   ReleaseSourceBlobs();
   if (joined) {
     for (auto& table : FSourceTables) table->ResetJoinFilters();
@@ -546,7 +756,7 @@ void TKSDBQueryManager::ExecuteUpdate() {
   const bool completed = run.Complete([&] {
     // The changes go by record number: the filters and the index order
     // they would move are no longer walked.
-    cursor.DropFilter(0);
+    if (!listed || cursor.CursorFilters().FilterCount() > 0) cursor.DropFilter(0);
     cursor.SelectIndex(KSDB_PHYSICAL_ORDER_POS);
     for (int32_t i = 0; i < total; ++i) {
       const int32_t percent = static_cast<int32_t>(int64_t{i + 1} * 100 / total);

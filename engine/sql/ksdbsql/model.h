@@ -995,6 +995,16 @@ class TKSDBQueryManager {
   void ExecuteChange();
   void ExecuteInsertValues();
   void ExecuteInsertSelect();
+  // A SELECT of an INSERT whose rows go to the insert one by one as they
+  // are made, with no result table between (StreamsIntoInsert); the row
+  // runner hands each row to FRowSink, which says whether to go on.
+  bool StreamsIntoInsert() const;
+  std::function<bool(uint8_t*)> FRowSink;
+  // An INSERT of SELECT * of a table of the same record layout and indexes
+  // into an empty target copies the source's records as they are stored:
+  // the source cursor, or null when the statement is no such copy.
+  TKSDBCursor* TransferSource(TKSDBQueryManager& Select);
+  void TransferRecords(TKSDBCursor& From);
   void ExecuteUpdate();
   void ExecuteDelete();
   void SetNoCursorChangeDetection(bool Value);

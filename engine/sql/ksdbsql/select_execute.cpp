@@ -725,6 +725,7 @@ bool TKSDBQueryManager::RunSelectRows() {
 }
 
 bool TKSDBQueryManager::RunRows() {
+  if (FRowSink) return RunCandidateRows(true, FMaxNumOfRows, FRowSink, [] {});
   const bool appendAll = FTopRows == -1 || !FMergeQueries.empty() || FOrderByExistingIndex;
   return RunCandidateRows(
       true, FMaxNumOfRows,

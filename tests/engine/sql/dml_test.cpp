@@ -181,6 +181,113 @@ TEST_F(DmlTest, InsertSelectCopiesRowsWithAndWithoutParentheses) {
   EXPECT_EQ(Select("SELECT COUNT(*), SUM(K) FROM Big"), std::vector<std::string>{"8|602"});
 }
 
+// A SELECT that needs no order, grouping, distinct rows, merge or top
+// feeds the insert row by row and leaves its result table empty; the
+// others go through it.  Either way the target gets the SELECT's rows.
+TEST_F(DmlTest, InsertSelectStreamsPlainSelectsAndCansTheOthers) {
+  struct TCase {
+    const char* Select;
+    bool Streamed;
+  };
+  const TCase cases[] = {
+      {"SELECT ID, Points, Club FROM Clubber WHERE Points > 15", true},
+      {"SELECT ID * 2, Points + 1, UPPER(Name) FROM Clubber", true},
+      {"SELECT c.ID * 10 + d.ID, d.Points, c.Name FROM Clubber c INNER JOIN Clubber d ON d.Club = c.Club", true},
+      {"SELECT ID, Points, Name FROM Clubber WHERE ID IN (SELECT ID FROM Clubber WHERE Active = True)", false},
+      {"SELECT ID, Points, Name FROM Clubber ORDER BY Name", false},
+      {"SELECT MIN(ID), SUM(Points), Club FROM Clubber GROUP BY Club", false},
+      {"SELECT DISTINCT Points, Points, Club FROM Clubber WHERE Points IS NOT NULL", false},
+      {"SELECT ID, Points, Name FROM Clubber TOP 2", false},
+      {"SELECT ID, Points, Name FROM Clubber WHERE ID < 3 UNION SELECT ID + 10, Points, Club FROM Clubber", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Select);
+    std::vector<std::string> expected = Select(c.Select);
+    std::sort(expected.begin(), expected.end());
+    TKSDBStatementManager& s = Prepare(std::string("INSERT INTO Src ") + c.Select);
+    EXPECT_EQ(Affected(s), static_cast<int32_t>(expected.size()));
+    std::vector<std::string> stored = Select("SELECT N, K, T FROM Src");
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, expected);
+    const TKSDBCursor& result = *s.QueryManager()->SubQueries().front()->ResultCursor();
+    EXPECT_EQ(const_cast<TKSDBCursor&>(result).TotalRecordCount() == 0, c.Streamed);
+    FreeStatements();
+    Run("DELETE FROM Src");
+  }
+}
+
+// SELECT * of a table into an empty table of the same columns and indexes
+// copies the stored records; any other target goes row by row, with its own
+// unique keys checked.
+TEST_F(DmlTest, InsertSelectCopiesStoredRecordsOnlyIntoAnEmptyTableOfTheSameDefinitions) {
+  const char* columns = "(ID INTEGER, K INTEGER, T VARCHAR(10), D DATE, PRIMARY KEY (ID))";
+  RunScript(std::string("CREATE TABLE Orig ") + columns + "; CREATE INDEX ByT ON Orig (T);" +
+            "CREATE UNIQUE INDEX ByK ON Orig (K);");
+  Fill("Orig (ID, K, T)", 300, [](int32_t i) {
+    TParams p;
+    p.Integer(301 - i).Integer(i * 7 % 300).Text(i % 3 == 0 ? "" : "t" + std::to_string(i % 5), 11);
+    return p;
+  });
+  Run("UPDATE Orig SET D = '2026-12-01' WHERE ID <= 100");
+  const std::vector<std::string> rows = Select("SELECT ID, K, T, D FROM Orig ORDER BY ID");
+  struct TCase {
+    const char* Name;
+    std::string Indexes;  // the target's, after its columns
+    const char* Before;   // run on the target first
+    const char* Insert;
+    bool Copied;
+  };
+  const TCase cases[] = {
+      {"same definitions", "CREATE INDEX ByT ON Copy (T); CREATE UNIQUE INDEX ByK ON Copy (K)", nullptr,
+       "INSERT INTO Copy SELECT * FROM Orig", true},
+      {"an index fewer", "CREATE UNIQUE INDEX ByK ON Copy (K)", nullptr, "INSERT INTO Copy SELECT * FROM Orig", false},
+      {"not empty", "CREATE INDEX ByT ON Copy (T); CREATE UNIQUE INDEX ByK ON Copy (K)",
+       "INSERT INTO Copy (ID, K) VALUES (1000, 1000)", "INSERT INTO Copy SELECT * FROM Orig", false},
+      {"a condition", "CREATE INDEX ByT ON Copy (T); CREATE UNIQUE INDEX ByK ON Copy (K)", nullptr,
+       "INSERT INTO Copy SELECT * FROM Orig WHERE ID > 0", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    RunScript(std::string("CREATE TABLE Copy ") + columns + "; " + c.Indexes);
+    if (c.Before != nullptr) Run(c.Before);
+    const std::string plan = Plan(Prepare(c.Insert));
+    EXPECT_EQ(plan.find("will be copied as they are stored") != std::string::npos, c.Copied) << plan;
+    std::vector<std::string> expected = rows;
+    if (c.Before != nullptr) expected.push_back("1000|1000|null|null");
+    EXPECT_EQ(Select("SELECT ID, K, T, D FROM Copy ORDER BY ID"), expected);
+    // The copy's indexes find its records.
+    EXPECT_EQ(Select("SELECT COUNT(*) FROM Copy WHERE T = 't2'"), Select("SELECT COUNT(*) FROM Orig WHERE T = 't2'"));
+    EXPECT_EQ(Select("SELECT ID FROM Copy WHERE K = 7"), std::vector<std::string>{"300"});
+    FreeStatements();
+    Run("DROP TABLE Copy");
+  }
+  // A copy stopped half-way is taken back, in its own transaction and in
+  // the caller's, and so is a run row by row.
+  RunScript(std::string("CREATE TABLE Copy ") + columns +
+            "; CREATE INDEX ByT ON Copy (T); CREATE UNIQUE INDEX ByK ON Copy (K)");
+  for (const char* sql : {"INSERT INTO Copy SELECT * FROM Orig", "INSERT INTO Copy SELECT * FROM Orig WHERE ID > 0"}) {
+    for (const bool callers : {false, true}) {
+      SCOPED_TRACE(std::string(sql) + (callers ? ", in the caller's transaction" : ", in its own"));
+      if (callers) Run("START TRANSACTION");
+      TKSDBStatementManager& s = Prepare(sql);
+      AbortAt(s, 50);
+      EXPECT_EQ(Affected(s), 0);
+      EXPECT_TRUE(Rows("Copy").empty());
+      EXPECT_EQ(Db().InTransaction(), callers);
+      if (callers) Run("COMMIT");
+      EXPECT_TRUE(Rows("Copy").empty());
+    }
+  }
+  FreeStatements();
+  Run("DROP TABLE Copy");
+  // A unique index the source lacks keeps its check: the duplicate stops
+  // the statement, which leaves the target empty.
+  RunScript(std::string("CREATE TABLE Copy ") + columns +
+            "; CREATE UNIQUE INDEX ByT ON Copy (T); CREATE UNIQUE INDEX ByK ON Copy (K)");
+  EXPECT_EQ(ErrorOf([&] { Run("INSERT INTO Copy SELECT * FROM Orig"); }).Code, 9729);
+  EXPECT_TRUE(Rows("Copy").empty());
+}
+
 // ---------------------------------------------------------------------------
 // The UPDATE walk
 
