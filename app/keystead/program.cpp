@@ -6,6 +6,7 @@
 #include "app/foundation/component_classes.h"
 #include "app/foundation/version.h"
 #include "app/main/formmain.h"
+#include "app/maintenance/maintenance_registration.h"
 #include "app/members/members_registration.h"
 #include "platform/ui/application.h"
 #include "platform/ui/embedded_layouts.h"
@@ -31,7 +32,10 @@ void FindLayouts() {
 
 }  // namespace
 
-void RegisterProgramWindows() { RegisterMemberWindows(); }
+void RegisterProgramWindows() {
+  RegisterMemberWindows();
+  RegisterMaintenanceWindows();
+}
 
 int RunKeysteadProgram() {
   Application->Title = "Keystead Database";
