@@ -246,7 +246,7 @@ void TFormDatabaseUtilitiesDlg::UpdateControls() {
     SetCaption(kGatedCaption);
     SetStatus(kGatedStatus);
   }
-  cxButtonSaveTheLog->SetEnabled(cxMemo1->Lines().Count() > 0);
+  cxButtonSaveTheLog->SetEnabled(!cxMemo1->Text().empty());
 }
 
 void TFormDatabaseUtilitiesDlg::ShowDaysSinceLastBackup() {
@@ -266,11 +266,24 @@ void TFormDatabaseUtilitiesDlg::ShowDaysSinceLastOptimize() {
 }
 
 void TFormDatabaseUtilitiesDlg::AddLogLine(const std::string& aLine) {
-  TStringList lines = cxMemo1->Lines();
-  // An empty memo splits into no lines; its first line replaces nothing.
-  if (cxMemo1->Text().empty()) lines.Clear();
-  lines.Add(aLine);
-  cxMemo1->SetLines(lines);
+  // Appended to the text itself: the memo's line list would drop an empty
+  // last line.
+  const std::string text = cxMemo1->Text();
+  cxMemo1->SetText(text.empty() ? aLine : text + "\r\n" + aLine);
+}
+
+TStringList TFormDatabaseUtilitiesDlg::LogLines() const {
+  TStringList lines;
+  const std::string text = cxMemo1->Text();
+  if (text.empty()) return lines;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find("\r\n", start);
+    lines.Add(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  return lines;
 }
 
 void TFormDatabaseUtilitiesDlg::SetStatus(const std::string& aText) {
@@ -488,7 +501,7 @@ void TFormDatabaseUtilitiesDlg::cxButtonSaveTheLogClick(TPersistent*) {
   SetFormStyle(TFormStyle::fsNormal);
   SaveDialog1->FileName = "KS Database " + FLastAction + " Log " + DateTextForFileNames(UiNow()) + ".txt";
   const bool chosen = SaveDialog1->Execute();
-  if (chosen) SaveLogLinesToFile(cxMemo1->Lines(), SaveDialog1->FileName);
+  if (chosen) SaveLogLinesToFile(LogLines(), SaveDialog1->FileName);
   BringToFront();
   SetFormStyle(TFormStyle::fsStayOnTop);
 }

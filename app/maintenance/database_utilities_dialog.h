@@ -85,8 +85,9 @@ class TFormDatabaseUtilitiesDlg : public TFormDatabaseUtilitiesDlgLayout<TFormDa
   bool ReadBackupInfo();
   void CopyExecutable();
 
-  // A line of the log.
+  // A line of the log; the log's lines (an empty line kept).
   void AddLogLine(const std::string& aLine);
+  TStringList LogLines() const;
   void SetStatus(const std::string& aText);
   const std::string& LastAction() const { return FLastAction; }
   // A name fit to go into a statement as a quoted identifier: letters,

@@ -75,7 +75,7 @@ class UtilitiesTest : public BusinessTest {
 
   static std::vector<std::string> LogLines(Dlg& d) {
     std::vector<std::string> lines;
-    const ks::TStringList memo = d.cxMemo1->Lines();
+    const ks::TStringList memo = d.LogLines();
     for (int i = 0; i < memo.Count(); ++i) lines.push_back(memo[i]);
     return lines;
   }
