@@ -1,6 +1,7 @@
 // The file clean-up, the Start frame around a run, and the run's log file.
 #include "app/foundation/data_file_cleanup.h"
 #include "app/foundation/log_report.h"
+#include "platform/report/preview.h"
 #include "tests/app/maintenance/utilities_fixture.h"
 
 namespace kstest::foundation {
@@ -118,6 +119,52 @@ TEST_F(UtilitiesTest, ClosingTheWindowStopsTheStartUpdates) {
   Main().FOkToRunUpdates = true;
   Run(RepairOnly(), [](Dlg&, TUiDriver&) {});
   EXPECT_FALSE(Main().FOkToRunUpdates);
+}
+
+}  // namespace
+}  // namespace kstest::foundation
+
+namespace kstest::foundation {
+namespace {
+
+using namespace ks;
+
+TEST_F(UtilitiesTest, ThePrintedLogRunsOverPagesWithItsFooter) {
+  TStringList lines;
+  for (int i = 1; i <= 200; ++i) lines.Add("Log line " + std::to_string(i));
+  TLogReportOptions options;
+  options.Title = "KS Database Optimize Log";
+  options.TitleFont = TFont{"Arial", 16, fsBold, clNavy};
+  options.FooterCentreText = "Version 5.8.0.5";
+  options.PrintDateTime = Day(2026, 12, 16) + EncodeTime(19, 0, 0, 0);
+  TPageModel pages;
+  ui().ExpectModal<TFormReportPreview>([&](TFormReportPreview& preview, TUiDriver&) {
+    pages = preview.Model();
+    preview.SetModalResult(mrOk);
+  });
+  PrintLogLines(lines, options);
+  ASSERT_EQ(pages.Pages.size(), 2u);
+  int next = 1;
+  for (size_t p = 0; p < pages.Pages.size(); ++p) {
+    SCOPED_TRACE(p);
+    bool footer = false, centre = false, date = false, title = false;
+    for (const TPageItem& item : pages.Pages[p].Items) {
+      if (item.Kind != TPageItemKind::Text) continue;
+      if (item.Text == "Log line " + std::to_string(next)) ++next;
+      footer = footer || item.Text == "Page " + std::to_string(p + 1) + " of 2";
+      centre = centre || item.Text == "Version 5.8.0.5";
+      date = date || item.Text.rfind("12/16/2026", 0) == 0;
+      if (item.Text == "KS Database Optimize Log") {
+        title = true;
+        EXPECT_TRUE(item.Font == options.TitleFont);
+      }
+    }
+    EXPECT_TRUE(footer);
+    EXPECT_TRUE(centre);
+    EXPECT_TRUE(date);
+    EXPECT_EQ(title, p == 0);
+  }
+  EXPECT_EQ(next, 201) << "every line once, in order";
 }
 
 }  // namespace
