@@ -12,11 +12,14 @@
 // when a second account is logged in, Start and the path fields disabled.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "app/foundation/dm0.h"
 #include "app/foundation/session_state.h"
 #include "app/maintenance/database_utilities_dialog.h"
 #include "app/main/main_routines.h"
+#include "engine/access/database.h"
 #include "platform/qt/qtapp.h"
 #include "tests/app/qt/qt_pictures.h"
 #include "tests/support/temp_dir.h"
@@ -32,6 +35,7 @@ class DatabaseUtilitiesQtTest : public kstest::qtpictures::TDataModulesQtTest {
     SetVersion("5.8.0.5", 5080005);
     SetIsPrimaryDatabase(true);
     SetCurrentClubYear("2026-2027");
+    SetDataPath(DM0()->KSDBDatabase1->Directory());
     DatabaseUtilitiesState() = {};
     FMain = std::make_unique<TMainWindowRoutines>();
   }
@@ -68,6 +72,7 @@ TEST_F(DatabaseUtilitiesQtTest, PicturesOfEveryTabARunAndTheGate) {
   d->AddLogLine("Verifying the integrity of all tables in " + DataPath());
   d->SetStatus("Optimizing and rebuilding indexes for table: Person");
   d->cxButtonCancel->SetCaption("Cancel");
+  d->cxButtonStart->SetEnabled(false);
   d->cxProgressBar1->SetVisible(true);
   d->cxProgressBar1->SetPosition(40);
   kstest::qtpictures::SaveWindowPng(*d, FDir.path(), "database-utilities-running.png");
@@ -88,6 +93,7 @@ TEST(DatabaseUtilitiesXvfbTest, ThePicturesOnARealDisplay) {
   if (kstest::UnderXvfb()) GTEST_SKIP() << "already on the virtual display";
   if (!kstest::HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs it)";
   kstest::TempDir dir;
+  std::filesystem::create_directories(dir.File("pictures"));
   for (const char* scale : {"1", "2"}) {
     SCOPED_TRACE(scale);
     std::string output;
