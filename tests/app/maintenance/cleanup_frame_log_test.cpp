@@ -170,3 +170,41 @@ TEST_F(UtilitiesTest, ThePrintedLogRunsOverPagesWithItsFooter) {
 
 }  // namespace
 }  // namespace kstest::foundation
+
+namespace kstest::foundation {
+namespace {
+
+using namespace ks;
+
+// The main window's routines that count the status bar's refreshes.
+struct TStatusBarCounter : TMainWindowRoutines {
+  void SetStatusBar() override { ++Refreshes; }
+  int Refreshes = 0;
+};
+
+TEST_F(UtilitiesTest, ClosingRefreshesTheStatusBarAfterWorkButNotAfterARestore) {
+  struct Case {
+    const char* name;
+    bool workDone, restoreRan;
+    Mode mode;
+    bool refreshed;
+  };
+  const std::vector<Case> cases = {
+      {"nothing run", false, false, BackupOnly(), false},
+      {"after a backup", true, false, BackupOnly(), true},
+      {"after a restore", true, true, BackupOnly(), false},
+      {"the login's repair", true, false, RepairOnly(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStatusBarCounter main;
+    DatabaseUtilitiesState() = {};
+    DatabaseUtilitiesState().WorkDone = c.workDone;
+    DatabaseUtilitiesState().RestoreRan = c.restoreRan;
+    Run(c.mode, [](Dlg&, TUiDriver&) {});
+    EXPECT_EQ(main.Refreshes > 0, c.refreshed);
+  }
+}
+
+}  // namespace
+}  // namespace kstest::foundation

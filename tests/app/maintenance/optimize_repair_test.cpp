@@ -249,6 +249,8 @@ TEST_F(OptimizeTest, TheRepairMendsADamagedIndexAndTheProgramThenEnds) {
     drv.Click(d.cxButtonCancel);
   });
   ui().Expect(Box::Information("The application will now exit. Please login again."));
+  // A kept query of the main window holds its table until the run releases it.
+  Main().GetPrimaryPhone(9001);
   Main().RunRepair();
   EXPECT_TRUE(sound());
   EXPECT_EQ(Value("select TableName from Deletion_Log where Deletion_Log_ID = 7"), "Person");
