@@ -1,6 +1,7 @@
 // The backup into one file, the program copy beside it, and the restore.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 
 #include "app/foundation/app_settings.h"
@@ -37,6 +38,12 @@ class BackupRestoreTest : public UtilitiesTest {
       EXPECT_EQ(d.PanelBackupHeader->Caption(), "Backup Complete");
       EXPECT_EQ(d.cxButtonCancel->Caption(), "Close");
       EXPECT_TRUE(HasLineStarting(d, "Processing Ended: "));
+      // The engine's lines follow the window's own, its empty line kept.
+      const std::vector<std::string> log = LogLines(d);
+      const auto at = std::find(log.begin(), log.end(), "Backing up data files...");
+      ASSERT_NE(at, log.end());
+      ASSERT_LT(at + 2, log.end());
+      EXPECT_EQ(*(at + 1), "");
     });
   }
   // Restores File into Folder; Body runs after Start.
