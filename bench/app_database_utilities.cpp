@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "engine/access/database.h"
 #include "engine/access/query.h"
 #include "platform/qt/qtapp.h"
+#include "platform/runtime/registryini.h"
 
 namespace {
 
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
   std::printf("the DATA folder: %.1f MB in %d files\n", static_cast<double>(bytes) / (1024.0 * 1024.0), files);
   kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
   kbench::StartQtBenchProgram(program, data);
+  ks::TRegistryIniFile settings;
+  ks::SetSettingsIniFile(&settings);
   ks::TMainWindowRoutines routines;
   ks::TFormManager manager;
   ks::SetFormManager(&manager);
@@ -74,6 +78,7 @@ int main(int argc, char** argv) {
   const std::string backups = (scratch.Dir() / "backups").string();
   std::filesystem::create_directories(backups);
 
+  auto boxes = std::make_unique<kbench::TUnexpectedModalWatch>("bench_app_database_utilities", steps);
   std::vector<double> shown, verification, backup, restore, keys, loop;
   std::map<std::string, std::vector<double>> perTable;
   for (int round = 0; round < rounds; ++round) {
@@ -155,12 +160,14 @@ int main(int argc, char** argv) {
     ks::TKey enter = ks::VK_RETURN;
     d->cxButtonEditBackupFileToRestore->OnKeyDown(d->cxButtonEditBackupFileToRestore, enter, 0);
     // The box that tells of the restore is answered as it shows.
+    boxes.reset();
     ks::qt::AnswerNextMessageBoxYes();
     t = Clock::now();
     routines.InvokeMaintenanceModeWithoutMessageDlg();
     d->RunRestore();
     restore.push_back(Ms(Clock::now() - t));
     delete d;
+    boxes = std::make_unique<kbench::TUnexpectedModalWatch>("bench_app_database_utilities", steps);
     ks::SetCurrentUser(100, "Demo", "Demonstration Administrator", "Administrator", 2);
   }
   steps.Step("report");
@@ -177,6 +184,8 @@ int main(int argc, char** argv) {
     std::printf("  OPTIMIZE TABLE %-32s %9.1f ms\n", name.c_str(), median);
   }
   std::printf("  every table, one after the other     %9.1f ms\n", total);
+  boxes.reset();
   ks::SetFormManager(nullptr);
+  ks::SetSettingsIniFile(nullptr);
   return 0;
 }

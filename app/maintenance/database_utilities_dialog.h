@@ -141,7 +141,6 @@ class TFormDatabaseUtilitiesDlg : public TFormDatabaseUtilitiesDlgLayout<TFormDa
   std::string ClosingLine();
   // True when the folder of the open database holds Administration.DAT.
   bool HasAdministrationFile() const;
-  bool TabShows(TTabSheet* aSheet) const { return aSheet->TabVisible(); }
   void OptionRules(TCheckBox* aClicked);
 
   bool FIsBackupAndRestore = false;

@@ -110,7 +110,6 @@ void TFormDatabaseUtilitiesDlg::cxCheckBoxVerifyServiceHistoryClick(TPersistent*
 // ---- the OPTIMIZE TABLE loop
 
 void TFormDatabaseUtilitiesDlg::RunOptimize() {
-  TDatabaseUtilitiesState& state = DatabaseUtilitiesState();
   CloseEveryDataSet();
   DM0()->KSDBDatabase1->CloseDataSets();
   try {
@@ -189,7 +188,6 @@ void TFormDatabaseUtilitiesDlg::RunOptimize() {
     cxButtonStart->SetEnabled(true);
     cxButtonCancel->SetEnabled(true);
   }
-  (void)state;
 }
 
 // ---- the repair
