@@ -28,9 +28,12 @@ const char* const kRestored =
 class BackupRestoreTest : public UtilitiesTest {
  protected:
   // Backs the DATA folder up into Folder (typed as Typed) under Name.
+  // The program copy (the size of the test program) only where a test
+  // looks at it.
   void Backup(const std::string& Typed, const std::string& Name = "KS Backup v5805",
-              const std::string& Description = "Before the test") {
+              const std::string& Description = "Before the test", bool CopyProgram = false) {
     Run([](Dlg& d) { d.SetIsBackupAndRestore(true); }, [&](Dlg& d, TUiDriver& drv) {
+      if (d.cxCheckBoxIncludeEXE->Checked() != CopyProgram) drv.Click(d.cxCheckBoxIncludeEXE);
       drv.Retype(d.cxButtonEditBackupPath, Typed);
       drv.Retype(d.cxTextEditBackupFilename, Name);
       drv.Retype(d.cxTextEditDescription, Description);
@@ -85,7 +88,7 @@ TEST_F(BackupRestoreTest, ABackupWritesEveryTableOutsideMaintenanceModeAndCopies
     maintenanceWhileWriting.push_back(Main().FInMaintenanceMode);
     progress(s, step, pct);
   };
-  Backup(typed);
+  Backup(typed, "KS Backup v5805", "Before the test", true);
 
   const std::string file = folder + "/KS Backup v5805 " + kDateText + ".bkp";
   ASSERT_TRUE(Exists(file));
@@ -119,7 +122,7 @@ TEST_F(BackupRestoreTest, ABackupWritesEveryTableOutsideMaintenanceModeAndCopies
   ASSERT_EQ(stat(copy.c_str(), &first), 0);
   EXPECT_EQ(first.st_mode & 07777, program.st_mode & 07777);
   EXPECT_EQ(first.st_size, program.st_size);
-  Backup(folder, "Second");
+  Backup(folder, "Second", "", true);
   ASSERT_EQ(stat(copy.c_str(), &second), 0);
   EXPECT_EQ(second.st_ino, first.st_ino);
   EXPECT_EQ(second.st_mtim.tv_sec, first.st_mtim.tv_sec);
@@ -133,6 +136,7 @@ TEST_F(BackupRestoreTest, ATableInUseAsksWhetherToBackUpAnyway) {
   for (bool proceed : {false, true}) {
     SCOPED_TRACE(proceed);
     Run(BackupOnly(), [&](Dlg& d, TUiDriver& drv) {
+      drv.Click(d.cxCheckBoxIncludeEXE);
       drv.Retype(d.cxButtonEditBackupPath, folder);
       drv.Focus(d.cxTextEditDescription);
       ui().Expect(Box::Error("Cannot verify table: Person because it is open or in use by another user.\r\rMake sure "
