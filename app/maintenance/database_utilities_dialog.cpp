@@ -86,14 +86,6 @@ std::string DateTextForFileNames(TDateTime Moment) {
   return text;
 }
 
-bool TFormDatabaseUtilitiesDlg::IsPlainTableName(const std::string& aName) {
-  if (aName.empty()) return false;
-  for (char c : aName) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
-  }
-  return true;
-}
-
 void TFormDatabaseUtilitiesDlg::Created() {
   FSettingUpForm = true;
   DatabaseUtilitiesState().DataFolder = DataPath();

@@ -90,9 +90,6 @@ class TFormDatabaseUtilitiesDlg : public TFormDatabaseUtilitiesDlgLayout<TFormDa
   TStringList LogLines() const;
   void SetStatus(const std::string& aText);
   const std::string& LastAction() const { return FLastAction; }
-  // A name fit to go into a statement as a quoted identifier: letters,
-  // digits and "_".
-  static bool IsPlainTableName(const std::string& aName);
 
  protected:
   void Created() override;

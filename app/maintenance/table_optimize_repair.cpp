@@ -6,6 +6,7 @@
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
+#include "app/foundation/sql_identifiers.h"
 #include "app/foundation/form_manager.h"
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
@@ -120,7 +121,7 @@ void TFormDatabaseUtilitiesDlg::RunOptimize() {
     for (const std::string& name : names) {
       Table1->Close();
       Table1->SetExclusive(false);
-      if (!IsPlainTableName(name)) {
+      if (!IsPlainIdentifier(name)) {
         AddLogLine("DatabaseUtilitiesDlg.RunOptimize: invalid table name " + name);
       } else {
         Table1->SetTableName(name);
@@ -154,7 +155,7 @@ void TFormDatabaseUtilitiesDlg::RunOptimize() {
           CloseEveryDataSet();
           try {
             Query2->Close();
-            Query2->SetSQL("OPTIMIZE TABLE \"" + name + "\" NOBACKUP");
+            Query2->SetSQL("OPTIMIZE TABLE " + QuotedIdentifier(name) + " NOBACKUP");
             Query2->ExecSQL();
           } catch (const ksdb::EKSDBEngineError& e) {
             AddLogLine("Error trying to optimize table " + name + " " + e.what());

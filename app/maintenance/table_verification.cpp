@@ -4,6 +4,7 @@
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
+#include "app/foundation/sql_identifiers.h"
 #include "app/main/lookup_renames.h"
 #include "app/maintenance/database_utilities_dialog.h"
 #include "engine/access/database.h"
@@ -14,13 +15,6 @@
 #include "platform/ui/dialogs.h"
 
 namespace ks {
-
-namespace {
-
-// A name is quoted into the statements as an identifier.
-std::string Quoted(const std::string& aName) { return "\"" + aName + "\""; }
-
-}  // namespace
 
 std::vector<std::string> TFormDatabaseUtilitiesDlg::RegistryTableNames(bool WithoutSystemTable) {
   std::vector<std::string> names;
@@ -60,7 +54,7 @@ void TFormDatabaseUtilitiesDlg::RunTableVerification() {
       Table1->Close();
       Table1->SetExclusive(false);
       bool passedOver = name == "SystemTable";
-      if (!passedOver && !IsPlainTableName(name)) {
+      if (!passedOver && !IsPlainIdentifier(name)) {
         AddLogLine("DatabaseUtilitiesDlg.RunTableVerification: invalid table name " + name);
         passedOver = true;
       }
@@ -101,7 +95,7 @@ void TFormDatabaseUtilitiesDlg::RunTableVerification() {
       Table1->SetExclusive(false);
       if (!passedOver) {
         Query2->Close();
-        Query2->SetSQL("VERIFY TABLE " + Quoted(name));
+        Query2->SetSQL("VERIFY TABLE " + QuotedIdentifier(name));
         Query2->ExecSQL();
       }
       cxProgressBar1->StepBy(1);
@@ -134,7 +128,7 @@ void TFormDatabaseUtilitiesDlg::RunTableVerification() {
 int32_t TFormDatabaseUtilitiesDlg::GetMaxKeyValue(const std::string& aTableName, const std::string& aKeyField) {
   ksdb::TKSDBQuery query(nullptr);
   query.SetDatabaseName(RavirDatabaseName);
-  query.SetSQL("select Max(" + Quoted(aKeyField) + ") as Max_ID from " + Quoted(aTableName));
+  query.SetSQL("select Max(" + QuotedIdentifier(aKeyField) + ") as Max_ID from " + QuotedIdentifier(aTableName));
   query.Open();
   const int32_t highest = query.Eof() || query.FieldByName("Max_ID")->IsNull() ? 0 : query.FieldByName("Max_ID")->AsInteger();
   query.Close();
@@ -154,7 +148,7 @@ void TFormDatabaseUtilitiesDlg::VerifyPrimaryKeyValues() {
     cxProgressBar1->SetVisible(true);
     for (const std::string& name : names) {
       if (name == "SystemTable" || name == "DB_User") continue;
-      if (!IsPlainTableName(name)) {
+      if (!IsPlainIdentifier(name)) {
         AddLogLine("DatabaseUtilitiesDlg.VerifyPrimaryKeyValues: invalid table name " + name);
         continue;
       }
