@@ -31,9 +31,10 @@ void ShowLogLine(const std::string& LogMessage) {
   for (TForm* form : Screen.Forms()) {
     if (form->Name() != DatabaseUtilitiesWindowName) continue;
     if (auto* memo = dynamic_cast<TMemo*>(form->FindComponent("cxMemo1"))) {
-      TStringList lines = memo->Lines();
-      lines.Add(LogMessage);
-      memo->SetLines(lines);
+      // Appended to the text: the memo's line list would drop an empty last
+      // line that the window wrote before.
+      const std::string text = memo->Text();
+      memo->SetText(text.empty() ? LogMessage : text + "\r\n" + LogMessage);
     }
   }
 }

@@ -187,7 +187,8 @@ class IAdminWindow {
 };
 
 // TFormDatabaseUtilitiesDlg, made by the dialog registry's CreateDialog:
-// the main window's recovery entries open it on one function only.
+// its opener sets the mode (the tabs it shows) before showing it; no mode
+// shows every tab.
 inline constexpr const char* DatabaseUtilitiesDialogClass = "TFormDatabaseUtilitiesDlg";
 class IDatabaseUtilitiesDialog {
  public:
@@ -195,6 +196,12 @@ class IDatabaseUtilitiesDialog {
   // Set before the dialog is shown: only the restore, or only the repair.
   virtual void SetIsRestoreOnly(bool Value) = 0;
   virtual void SetIsRepairOnly(bool Value) = 0;
+  // The backup alone, the backup with the restore, and the optimize and
+  // repair (with SetIsOptimizeOnly or SetIsRepairOnly: one of the two).
+  virtual void SetIsBackupOnly(bool Value) { (void)Value; }
+  virtual void SetIsBackupAndRestore(bool Value) { (void)Value; }
+  virtual void SetIsOptimizeAndRepair(bool Value) { (void)Value; }
+  virtual void SetIsOptimizeOnly(bool Value) { (void)Value; }
 };
 
 // A record dialog shown by a Show...Dialog operation.

@@ -9,6 +9,7 @@
 #include "app/foundation/version.h"
 #include "app/keystead/program_icon.h"
 #include "app/main/formmain.h"
+#include "app/maintenance/maintenance_registration.h"
 #include "app/members/members_registration.h"
 #include "app/reports/reports_registration.h"
 #include "app/programme/programme_registration.h"
@@ -38,6 +39,7 @@ void RegisterProgramWindows() {
   RegisterReportWindows();
   RegisterFinanceWindows();
   RegisterProgrammeWindows();
+  RegisterMaintenanceWindows();
 }
 
 int RunKeysteadProgram() {

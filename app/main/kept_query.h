@@ -14,7 +14,14 @@ namespace ks {
 
 class TKeptQuery {
  public:
-  explicit TKeptQuery(std::string Sql) : FSql(std::move(Sql)) {}
+  explicit TKeptQuery(std::string Sql);
+  ~TKeptQuery();
+  TKeptQuery(const TKeptQuery&) = delete;
+  TKeptQuery& operator=(const TKeptQuery&) = delete;
+  // Closes and unprepares every kept query of the program, so that none
+  // holds a table in use (an exclusive open of the table would fail); each
+  // prepares again when next used.
+  static void ReleaseAll();
   // The query, closed, its parameters ready to be set.
   TRavirQuery& Use();
   // The first column of the first row, with the parameters aBind sets, as

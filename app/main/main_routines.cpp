@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/foundation/app_settings.h"
+#include "app/foundation/data_file_cleanup.h"
 #include "app/foundation/data_files.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
@@ -52,23 +53,6 @@ bool IsEngineError(const std::exception& E, uint16_t Code) {
   return engine != nullptr && engine->ErrorCode() == Code;
 }
 
-// A name made of digits only.
-bool IsWholeNumber(const std::string& Text) {
-  if (Text.empty()) return false;
-  for (char c : Text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
-// "x.tmp" followed by one character, in any letter case.
-bool IsEngineTempExtension(const std::string& FileName) {
-  const size_t dot = FileName.rfind('.');
-  if (dot == std::string::npos) return false;
-  const std::string ext = UpperCase(FileName.substr(dot + 1));
-  return ext.size() == 4 && ext.compare(0, 3, "TMP") == 0;
-}
-
 void RunOnRavir(ksdb::TKSDBQuery& Query, const std::string& Sql) {
   Query.SetDatabaseName(RavirDatabaseName);
   Query.SetSQL(Sql);
@@ -109,8 +93,8 @@ bool TMainWindowRoutines::ShowDatabaseUtilities(bool RestoreOnly) {
   TForm* dialog = TFormManager::CreateDialog(DatabaseUtilitiesDialogClass, Application);
   if (dialog == nullptr) return false;
   if (auto* utilities = dynamic_cast<IDatabaseUtilitiesDialog*>(dialog)) {
-    utilities->SetIsRestoreOnly(RestoreOnly);
-    utilities->SetIsRepairOnly(!RestoreOnly);
+    if (RestoreOnly) utilities->SetIsRestoreOnly(true);
+    else utilities->SetIsRepairOnly(true);
   }
   ShowModalAndFree(dialog);
   return true;
@@ -471,20 +455,12 @@ void TMainWindowRoutines::RemovePathToMRU(const std::string& aPath, const std::s
 }
 
 void TMainWindowRoutines::DeleteDatabaseEngineTempFiles() {
-  try {
-    // A file in use is skipped.
-    DeleteFilesOf(
-        DataPath(),
-        [](const std::string& Name) {
-          return IsEngineTempExtension(Name) || IsWholeNumber(Name.substr(0, Name.find('.')));
-        },
-        true);
-  } catch (const std::exception& e) {
-    try {
-      WriteErrorLog(std::string("TFormMain.DeleteDatabaseEngineTempFiles: ") + e.what());
-    } catch (const std::exception&) {
-    }
-  }
+  // The DATA folder's rows of the clean-up; the program folder is the
+  // database utilities' own.
+  TCleanupFolders folders;
+  folders.DataFolder = DataPath();
+  folders.Owner = "TFormMain";
+  ks::DeleteDatabaseEngineTempFiles(folders);
 }
 
 std::string OperatingSystemText() {

@@ -13,6 +13,8 @@
 #include "app/foundation/passwords.h"
 #include "app/foundation/session_state.h"
 #include "app/main/main_routines.h"
+#include "app/maintenance/database_utilities_dialog.h"
+#include "app/maintenance/maintenance_registration.h"
 #include "engine/storage/ksdblb/os.h"
 #include "platform/runtime/sysutils.h"
 #include "tests/app/foundation/login_fixture.h"
@@ -201,7 +203,25 @@ TEST_F(LoginTest, LogOffAllUsers) {
   EXPECT_FALSE(Main().FOkToRunUpdates);
 }
 
-TEST_F(LoginTest, RestoreAndRepairItemsTakeEffectOnlyForAnAdministrator) {
+// The login with the database utilities registered as the program
+// registers them.
+class UtilitiesLoginTest : public LoginTest {
+ protected:
+  void SetUp() override {
+    LoginTest::SetUp();
+    DatabaseUtilitiesState() = {};
+    RegisterMaintenanceWindows();
+  }
+  // The utilities open in the mode of that caption; the user closes them.
+  void ExpectUtilities(const std::string& Caption) {
+    ui().ExpectModal<TFormDatabaseUtilitiesDlg>([Caption](TFormDatabaseUtilitiesDlg& d, TUiDriver& drv) {
+      EXPECT_EQ(d.Caption(), Caption);
+      drv.Click(d.cxButtonCancel);
+    });
+  }
+};
+
+TEST_F(UtilitiesLoginTest, RestoreAndRepairItemsTakeEffectOnlyForAnAdministrator) {
   const std::string restore = "Open the Database RESTORE utility after log in";
   const std::string repair = "Open the Database REPAIR utility after log in";
   // The items uncheck each other and say what will happen.
@@ -217,8 +237,9 @@ TEST_F(LoginTest, RestoreAndRepairItemsTakeEffectOnlyForAnAdministrator) {
     drv.Menu(d.PopupMenu1, restore);
     EXPECT_TRUE(d.NeedToOpenTheRestoreUtility());
     EXPECT_FALSE(d.NeedToOpenTheRepairUtility());
+    ExpectUtilities("Database Utilities: Restore");
     LogIn(d, drv, "demo", DemoPassword);
-  }, {Box::Information(UtilitiesNotAvailableMessage)});
+  });
   EXPECT_FALSE(Main().FOkToRunUpdates);
   EXPECT_FALSE(Main().FProgramEnded) << "after the restore the start goes on";
   Main().LogoutUser();
@@ -234,14 +255,13 @@ TEST_F(LoginTest, RestoreAndRepairItemsTakeEffectOnlyForAnAdministrator) {
   EXPECT_EQ(CurrentUserID(), 101);
 }
 
-TEST_F(LoginTest, TheRepairItemEndsTheProgramAfterTheUtilities) {
-  RunLogin(
-      [&](TFormLogin& d, TUiDriver& drv) {
-        drv.Menu(d.PopupMenu1, "Open the Database REPAIR utility after log in");
-        LogIn(d, drv, "demo", DemoPassword);
-      },
-      {Box::Information(UtilitiesNotAvailableMessage),
-       Box::Information("The application will now exit. Please login again.")});
+TEST_F(UtilitiesLoginTest, TheRepairItemEndsTheProgramAfterTheUtilities) {
+  RunLogin([&](TFormLogin& d, TUiDriver& drv) {
+    drv.Menu(d.PopupMenu1, "Open the Database REPAIR utility after log in");
+    ExpectUtilities("Database Utilities: Repair");
+    ui().Expect(Box::Information("The application will now exit. Please login again."));
+    LogIn(d, drv, "demo", DemoPassword);
+  });
   EXPECT_TRUE(Main().FProgramEnded);
   EXPECT_EQ(Value("select count(*) from DB_User where Is_Logged_In = True"), "0");
   EXPECT_EQ(Value("select Reset_By from DB_User where User_ID = 101"), "Demo");

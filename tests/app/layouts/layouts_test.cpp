@@ -28,6 +28,7 @@
 #include "app/foundation/register_and_pay_dialog.h"
 #include "app/foundation/select_team_name_dialog.h"
 #include "app/main/formmain.h"
+#include "app/maintenance/database_utilities_dialog.h"
 #include "app/members/add_a_visitor_dialog.h"
 #include "app/members/add_lookup_value_dialog.h"
 #include "app/members/award_dialog.h"
@@ -165,6 +166,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormDataEntryAncestor", Bound<TFormDataEntryAncestor>},
       {"TFormErrorLogDlg", Bound<TFormErrorLogDlg>},
       {"TFormExportDlg", Bound<TFormExportDlg>},
+      {"TFormDatabaseUtilitiesDlg", Bound<TFormDatabaseUtilitiesDlg>},
       {"TFormListAncestor", Bound<TListAncestorOnly>},
       {"TFormMemberListBase", Bound<TMemberListBaseOnly>},
       {"TFormClubberList", Bound<TFormClubberList>},

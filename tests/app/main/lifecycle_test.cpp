@@ -18,6 +18,7 @@
 #include "app/keystead/program.h"
 #include "app/main/content_updates.h"
 #include "app/main/formmain.h"
+#include "app/maintenance/database_utilities_dialog.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
 #include "platform/data/fields.h"
@@ -438,34 +439,20 @@ TEST_F(LifecycleTest, SwitchUsersLogsTheNextUserIn) {
   EXPECT_EQ(Value("select count(*) from DB_User where Is_Logged_In = True"), "0");
 }
 
-// The database utilities as their unit will register them.
-class TStandInUtilities : public TForm, public IDatabaseUtilitiesDialog {
- public:
-  explicit TStandInUtilities(TComponent* Owner) : TForm(Owner) {
-    OnClose = [](TPersistent*, TCloseAction& Action) { Action = TCloseAction::caFree; };
-  }
-  void SetIsRestoreOnly(bool Value) override { RestoreOnly = Value; }
-  void SetIsRepairOnly(bool Value) override { RepairOnly = Value; }
-  bool RestoreOnly = false, RepairOnly = false;
-};
-
 class RecoveryTest : public LifecycleTest {
  protected:
   void SetUp() override {
     LifecycleTest::SetUp();
-    TFormManager::RegisterDialogClass(DatabaseUtilitiesDialogClass,
-                                      [](TComponent* Owner) -> TForm* { return new TStandInUtilities(Owner); });
-  }
-  void TearDown() override {
-    TFormManager::UnregisterDialogClass(DatabaseUtilitiesDialogClass);
-    LifecycleTest::TearDown();
+    DatabaseUtilitiesState() = {};
   }
   // The dialog's run: its mode, and a restore when Restored.
   void ExpectUtilities(bool Restored) {
-    ui().ExpectModal<TStandInUtilities>([this, Restored](TStandInUtilities& d, TUiDriver&) {
-      mode_ = d.RestoreOnly ? "restore" : d.RepairOnly ? "repair" : "all";
+    ui().ExpectModal<TFormDatabaseUtilitiesDlg>([this, Restored](TFormDatabaseUtilitiesDlg& d, TUiDriver& drv) {
+      mode_ = d.Caption() == "Database Utilities: Restore" ? "restore"
+              : d.Caption() == "Database Utilities: Repair" ? "repair"
+                                                            : d.Caption();
       if (Restored) MainWindowServices()->SetDatabaseWasJustRestored(true);
-      d.SetModalResult(mrOk);
+      drv.Click(d.cxButtonCancel);
     });
   }
   std::string mode_;
@@ -502,6 +489,7 @@ TEST_F(RecoveryTest, ARepairEndsTheProgramWithItsExitText) {
 TEST_F(LifecycleTest, WithoutTheUtilitiesARestoreOnlySaysSo) {
   ExpectLogin();
   WhenShown([&](TFormMain& main) {
+    TFormManager::UnregisterDialogClass(DatabaseUtilitiesDialogClass);
     ui().Expect(Box::Information(UtilitiesNotAvailableMessage));
     main.RestoreFromBackup();
     EXPECT_TRUE(main.Visible());

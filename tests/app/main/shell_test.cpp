@@ -22,6 +22,7 @@
 #include "app/keystead/program.h"
 #include "app/main/dm_actions_and_images.h"
 #include "app/main/formmain.h"
+#include "app/maintenance/database_utilities_dialog.h"
 #include "engine/access/table.h"
 #include "platform/data/fields.h"
 #include "platform/grid/griddriver.h"
@@ -657,6 +658,23 @@ TEST_F(ShellTest, TheKioskAccountGetsTheEmbeddedKioskAndItsExitSwitchesUsers) {
 
 // ---- the windows of later parts
 
+TEST_F(ShellTest, ToolsDatabaseUtilitiesOpensTheUtilitiesOnEveryTab) {
+  DatabaseUtilitiesState() = {};
+  ExpectLogin();
+  CloseMainWindowWhenShown([&](TFormMain& main) {
+    ui().ExpectModal<TFormDatabaseUtilitiesDlg>([](TFormDatabaseUtilitiesDlg& d, TUiDriver& drv) {
+      EXPECT_EQ(d.Caption(), "Database Utilities: ");
+      EXPECT_EQ(d.cxPageControl1->ActivePage(), d.cxTabSheetOptimize);
+      int shown = 0;
+      for (int i = 0; i < d.cxPageControl1->PageCount(); ++i) shown += d.cxPageControl1->Pages(i)->TabVisible();
+      EXPECT_EQ(shown, 5);
+      drv.Click(d.cxButtonCancel);
+    });
+    EXPECT_TRUE(ui().MainMenu(&main, "Tools|Database Utilities"));
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+}
+
 TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
   ExpectLogin();
   CloseMainWindowWhenShown([&](TFormMain& main) {
@@ -664,7 +682,7 @@ TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
     // the photo list at its start.
     TFormManager::UnregisterFormClass("TFormMember");
     for (const char* dialog : {"TFormAwardDlg", "TFormEventDlg", "TFormContactDlg", "TFormDonationDlg",
-                               "TFormServiceDlg", "TFormTrainingDlg", "TFormPhotoList"})
+                               "TFormServiceDlg", "TFormTrainingDlg", "TFormPhotoList", "TFormDatabaseUtilitiesDlg"})
       TFormManager::UnregisterDialogClass(dialog);
     const std::vector<std::pair<std::string, std::string>> items = {
         {"File|New|Member", "The member window is not available in this version."},

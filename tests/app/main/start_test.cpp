@@ -26,6 +26,7 @@
 #include "engine/access/query.h"
 #include "engine/access/table.h"
 #include "platform/data/fields.h"
+#include "app/maintenance/database_utilities_dialog.h"
 #include "platform/runtime/registryini.h"
 #include "platform/ui/containers.h"
 #include "platform/ui/menus.h"
@@ -309,7 +310,14 @@ TEST_F(StartTest, ADamagedUserTableIsToldInOneMessageThatNamesItsFile) {
   fs::resize_file(DataFolder() + "/DB_User.idx", 100);
   Dir().MarkDamaged("DB_User");
   ui().Expect(Box::Error("The table file " + DataFolder() + "/DB_User.idx is damaged.\n\n"
-                         "Ask your administrator to restore a backup of the database or to repair it."));
+                         "Restore a backup, or repair the database under Admin > Database Utilities."));
+  // The repair is offered at once, and the program then ends.
+  DatabaseUtilitiesState() = {};
+  ui().ExpectModal<TFormDatabaseUtilitiesDlg>([](TFormDatabaseUtilitiesDlg& d, TUiDriver& drv) {
+    EXPECT_EQ(d.Caption(), "Database Utilities: Repair");
+    drv.Click(d.cxButtonCancel);
+  });
+  ui().Expect(Box::Information("The application will now exit. Please login again."));
   EXPECT_EQ(RunKeysteadProgram(), 0);
   ui().VerifyAllUsed();
   EXPECT_EQ(Application->MainForm(), nullptr);

@@ -1,0 +1,9 @@
+#include "app/maintenance/maintenance_registration.h"
+
+#include "app/maintenance/database_utilities_dialog.h"
+
+namespace ks {
+
+void RegisterMaintenanceWindows() { RegisterDatabaseUtilitiesDialog(); }
+
+}  // namespace ks
