@@ -468,6 +468,22 @@ class TKSDBSourceTable {
   int32_t FSpanFirst = 0, FSpanCount = 0;
   std::vector<uint8_t> FSpanRecords;
   std::vector<char> FSpanLive;
+  // A join target read through the cursor's cache (FCandidatesCached) whose
+  // probes come in ascending record order, each close after the one before
+  // (the driver's rows in the order the target's were added): the records
+  // from a probe's first candidate on are read in one run, and the probes
+  // after it that fall in the run take their records from it.  The run and
+  // the last record probed last for one execution.
+  bool ReadProbeRecord(int32_t RecordNumber);
+  int32_t FProbeFirst = 0, FProbeCount = 0, FProbeLast = 0;
+  std::vector<uint8_t> FProbeRecords;
+  std::vector<char> FProbeLive;
+
+ public:
+  // Forgets the run of probed records (a new execution).
+  void ForgetProbeRun() { FProbeFirst = FProbeCount = FProbeLast = 0; }
+
+ private:
   bool Resolved() const { return !FDatabaseName.empty(); }
 };
 
