@@ -645,9 +645,12 @@ class TKSDBQueryManager {
   // A canned sub-query result read once per execution (select_subquery.cpp):
   // a few rows as records (each FResultCursor's record size long), on which
   // the equality of an outer value with the column is evaluated; more rows
-  // of a whole-number column as the count of each value and of NULLs.
+  // of a whole-number column as the count of each value and of NULLs.  A
+  // few rows of a whole-number column are counted and kept as records too:
+  // an outer value of another kind is evaluated on the records.
   enum TKSDBSubSelectRows : uint8_t { srUnread, srInMemory, srCounted, srFiltered };
   TKSDBSubSelectRows FSubSelectRowsState = srUnread;
+  bool FSubSelectRowsHeld = false;
   std::vector<uint8_t> FSubSelectRows;
   std::unordered_map<int64_t, int64_t> FSubSelectValueCounts;
   int64_t FSubSelectNullCount = 0;
