@@ -473,15 +473,22 @@ class TKSDBSourceTable {
   // (the driver's rows in the order the target's were added): the records
   // from a probe's first candidate on are read in one run, and the probes
   // after it that fall in the run take their records from it.  The run and
-  // the last record probed last for one execution.
+  // the last record probed last for one execution.  Runs start once two
+  // probes in a row came in order (a driver row that wants two neighbouring
+  // records and then jumps far keeps reading through the cache), short,
+  // and double while the probes keep coming in order.
   bool ReadProbeRecord(int32_t RecordNumber);
-  int32_t FProbeFirst = 0, FProbeCount = 0, FProbeLast = 0;
+  static constexpr int32_t kFirstProbeRun = 8;
+  int32_t FProbeFirst = 0, FProbeCount = 0, FProbeLast = 0, FProbeRun = kFirstProbeRun, FProbeStreak = 0;
   std::vector<uint8_t> FProbeRecords;
   std::vector<char> FProbeLive;
 
  public:
   // Forgets the run of probed records (a new execution).
-  void ForgetProbeRun() { FProbeFirst = FProbeCount = FProbeLast = 0; }
+  void ForgetProbeRun() {
+    FProbeFirst = FProbeCount = FProbeLast = FProbeStreak = 0;
+    FProbeRun = kFirstProbeRun;
+  }
 
  private:
   bool Resolved() const { return !FDatabaseName.empty(); }

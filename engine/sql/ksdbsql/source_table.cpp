@@ -201,9 +201,12 @@ bool TKSDBSourceTable::ReadProbeRecord(int32_t RecordNumber) {
   }
   const int32_t reserve = FCandidateReadAhead;
   const bool ascending = FProbeLast > 0 && n > FProbeLast && n - FProbeLast <= reserve / 4 + 1;
-  const int32_t ahead = std::min(reserve, FCursor->PhysicalRecordsUsed() - n + 1);
   FProbeLast = n;
-  if (!ascending || ahead <= 1) return host.ReadFilterRecord(n, FCurRecordBuffer.data());
+  FProbeStreak = ascending ? FProbeStreak + 1 : 0;
+  if (!ascending) FProbeRun = kFirstProbeRun;
+  const int32_t ahead = std::min({FProbeRun, reserve, FCursor->PhysicalRecordsUsed() - n + 1});
+  if (FProbeStreak < 2 || ahead <= 1) return host.ReadFilterRecord(n, FCurRecordBuffer.data());
+  FProbeRun = std::min(FProbeRun, reserve / 2) * 2;
   FProbeFirst = n;
   FProbeCount = 0;
   FProbeRecords.resize(static_cast<size_t>(ahead) * size);
