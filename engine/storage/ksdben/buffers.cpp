@@ -359,11 +359,15 @@ std::unique_ptr<TKSDBBuffer> TKSDBBufferedFile::ObtainBuffer(int32_t Number, int
       // Changed blocks that stay at the old end of the list (the last
       // rows written to a result that is then read back from its first)
       // would be passed over again by every block read after them: once
-      // they fill most of the cache they are written out, and the blocks
-      // read after them take their places.
+      // they fill most of a cache of many blocks they are written out, and
+      // the blocks read after them take their places.  A walk over a few
+      // blocks costs less than writing pages that are changed again soon
+      // (an index's upper pages).
+      constexpr int32_t kPassedWithoutWriting = 64;
       int32_t passed = 0;
       victim = FindVictim(&passed);
-      if ((victim == nullptr || passed > FBufferCapacity / 2) && MayFlushToMakeRoom() && FlushBuffers()) {
+      if ((victim == nullptr || passed > std::max(FBufferCapacity / 2, kPassedWithoutWriting)) &&
+          MayFlushToMakeRoom() && FlushBuffers()) {
         victim = FindVictim();
       }
     }
