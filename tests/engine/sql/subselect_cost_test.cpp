@@ -115,7 +115,7 @@ int64_t InstructionsOf(const std::string& Folder, const std::string& Test, const
   command << "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_OUTPUT " << kCountFolder << "='" << Folder
           << "' valgrind --tool=callgrind --collect-atstart=no"
           << " --toggle-collect='*" << Function << "*' --callgrind-out-file='" << out << "'"
-          << " /proc/" << getpid() << "/exe --gtest_filter=" << Test << " > '" << out << ".log' 2>&1";
+          << " /proc/" << getpid() << "/exe '--gtest_filter=" << Test << "' > '" << out << ".log' 2>&1";
   if (std::system(command.str().c_str()) != 0) return -1;
   std::ifstream in(out);
   std::string line;
