@@ -468,6 +468,29 @@ class TKSDBSourceTable {
   int32_t FSpanFirst = 0, FSpanCount = 0;
   std::vector<uint8_t> FSpanRecords;
   std::vector<char> FSpanLive;
+  // A join target read through the cursor's cache (FCandidatesCached) whose
+  // probes come in ascending record order, each close after the one before
+  // (the driver's rows in the order the target's were added): the records
+  // from a probe's first candidate on are read in one run, and the probes
+  // after it that fall in the run take their records from it.  The run and
+  // the last record probed last for one execution.  Runs start once two
+  // probes in a row came in order (a driver row that wants two neighbouring
+  // records and then jumps far keeps reading through the cache), short,
+  // and double while the probes keep coming in order.
+  bool ReadProbeRecord(int32_t RecordNumber);
+  static constexpr int32_t kFirstProbeRun = 8;
+  int32_t FProbeFirst = 0, FProbeCount = 0, FProbeLast = 0, FProbeRun = kFirstProbeRun, FProbeStreak = 0;
+  std::vector<uint8_t> FProbeRecords;
+  std::vector<char> FProbeLive;
+
+ public:
+  // Forgets the run of probed records (a new execution).
+  void ForgetProbeRun() {
+    FProbeFirst = FProbeCount = FProbeLast = FProbeStreak = 0;
+    FProbeRun = kFirstProbeRun;
+  }
+
+ private:
   bool Resolved() const { return !FDatabaseName.empty(); }
 };
 
@@ -629,9 +652,12 @@ class TKSDBQueryManager {
   // A canned sub-query result read once per execution (select_subquery.cpp):
   // a few rows as records (each FResultCursor's record size long), on which
   // the equality of an outer value with the column is evaluated; more rows
-  // of a whole-number column as the count of each value and of NULLs.
+  // of a whole-number column as the count of each value and of NULLs.  A
+  // few rows of a whole-number column are counted and kept as records too:
+  // an outer value of another kind is evaluated on the records.
   enum TKSDBSubSelectRows : uint8_t { srUnread, srInMemory, srCounted, srFiltered };
   TKSDBSubSelectRows FSubSelectRowsState = srUnread;
+  bool FSubSelectRowsHeld = false;
   std::vector<uint8_t> FSubSelectRows;
   std::unordered_map<int64_t, int64_t> FSubSelectValueCounts;
   int64_t FSubSelectNullCount = 0;

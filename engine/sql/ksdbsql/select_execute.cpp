@@ -125,6 +125,7 @@ void TKSDBQueryManager::ResetExecution(bool KeepUnfiltered) {
     table->FUseCandidates = false;
     table->FCandidatesKeyOrder = false;
     table->FCandidatesCached = false;
+    table->ForgetProbeRun();
     table->FFilterDropPending = false;
     if (cursor != nullptr && cursor->IsOpen()) {
       // Dropping rebuilds the cursor's record set even without a filter.

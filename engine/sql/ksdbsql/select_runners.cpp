@@ -78,11 +78,13 @@ class TGroupRows {
     FByKey.emplace(Key(Row), it->second);
     return Accumulated(it->second);
   }
-  void Add(const uint8_t* Row) {
-    if (FRows.size() >= kMaxHeldGroups) return;
+  // False when the group is not held (there are too many).
+  bool Add(const uint8_t* Row) {
+    if (FRows.size() >= kMaxHeldGroups) return false;
     FByKey.emplace(Key(Row), FRows.size());
     FRows.emplace_back(Row, Row + FResult.RecordSize());
     FChanged.push_back(false);
+    return true;
   }
   // Each held group that took rows after its first replaces its stored row;
   // a group of one row is stored as it stands (the common GROUP BY of a
@@ -137,6 +139,12 @@ bool TKSDBQueryManager::RunGroupedRows() {
   TGroupRows groups(result);
   std::vector<uint8_t> found(result.RecordSize(), 0);
   const bool cached = groups.Usable(*this);
+  bool unrefreshed = false;
+  auto writeBack = [&] {
+    if (unrefreshed) result.RefreshRangeAndFilters();
+    unrefreshed = false;
+    groups.WriteBack(found);
+  };
   const bool completed = RunCandidateRows(
       false, FMaxNumOfRows,
       [&](uint8_t* row) {
@@ -156,19 +164,22 @@ bool TKSDBQueryManager::RunGroupedRows() {
             DropRowBlobs(found.data());
           }
         } else {
-          if (cached) groups.Add(row);
-          // The group is found and changed again: the index's count
-          // must know it.
-          AppendResultRow(row, true);
+          // A group the table alone holds is found and changed again: the
+          // index's count must know it.  A held group is changed in memory;
+          // the table's filters take the held groups' rows once, before the
+          // write-back finds them.
+          const bool held = cached && groups.Add(row);
+          AppendResultRow(row, !held);
+          unrefreshed = unrefreshed || held;
         }
         return true;
       },
       [&] {
-        groups.WriteBack(found);
+        writeBack();
         FinishGroupedRows();
       });
   // An aborted run keeps the groups it has built.
-  if (!completed) groups.WriteBack(found);
+  if (!completed) writeBack();
   return completed;
 }
 

@@ -1,10 +1,11 @@
 // IN and NOT IN sub-selects.  A sub-query runs once, before the rows of
 // the query that holds it; each outer row then filters the sub-query's
 // result on the outer value (a filter reset, not rebuilt, for every row)
-// and asks how many records are left.  A result of a few rows is read into
-// memory instead, and each outer row counts the rows that meet the
-// filter's condition there; a larger result of a whole-number column is
-// read as the count of each of its values.
+// and asks how many records are left.  A result of a whole-number column
+// is read instead as the count of each of its values, which each outer row
+// looks up; a result of a few rows of another kind is read into memory,
+// and each outer row counts the rows that meet the filter's condition
+// there.
 //
 // A sub-select's columns resolve in its own tables only, so a correlated
 // sub-select is refused at its outer column as an unknown column.
@@ -294,7 +295,8 @@ bool TKSDBQueryManager::ReadSubSelectRows(TKSDBExprToken* Node) {
     return false;
   }
   const bool few = result.RecordCount() <= kRowsInMemoryUpTo;
-  if (!few && !KSDBIsWholeValueType(column->FDataType)) return false;
+  const bool whole = KSDBIsWholeValueType(column->FDataType);
+  if (!few && !whole) return false;
   const TKSDBFieldValueCallback callback =
       FParentQuery != nullptr ? FParentQuery->SourceRowCallback() : SourceRowCallback();
   FSubSelectEquality = NewSubSelectEquality(Node, callback);
@@ -303,11 +305,10 @@ bool TKSDBQueryManager::ReadSubSelectRows(TKSDBExprToken* Node) {
   FSubSelectRows.clear();
   FSubSelectValueCounts.clear();
   FSubSelectNullCount = 0;
+  FSubSelectRowsHeld = few;
   ForEachResultRecord(result, [&](const uint8_t* record) {
-    if (few) {
-      FSubSelectRows.insert(FSubSelectRows.end(), record, record + size);
-      return true;
-    }
+    if (few) FSubSelectRows.insert(FSubSelectRows.end(), record, record + size);
+    if (!whole) return true;
     left.FIsNull = false;
     result.CursorFilters().GetFilterFieldValue(record, &left);
     if (left.FIsNull) {
@@ -317,7 +318,7 @@ bool TKSDBQueryManager::ReadSubSelectRows(TKSDBExprToken* Node) {
     }
     return true;
   });
-  FSubSelectRowsState = few ? srInMemory : srCounted;
+  FSubSelectRowsState = whole ? srCounted : srInMemory;
   return true;
 }
 
@@ -349,14 +350,18 @@ int64_t TKSDBQueryManager::CountSubSelect(TKSDBExprToken* Node) {
   equal->FRightExpToken = right;
   if (FSubSelectRowsState == srCounted) {
     // Two NULLs are equal; two whole numbers of one kind by their value.
-    // A value that did not fold into the column's kind is the filter's.
+    // A value that did not fold into the column's kind is evaluated on the
+    // held records, or else left to the filter.
     if (right->FIsNull) return FSubSelectNullCount;
     if (right->FInvalidValue || right->FDataType != equal->FLeftExpToken->FDataType) {
-      BuildSubSelectFilter(Node);
-      return FResultCursor->RecordCount();
+      if (!FSubSelectRowsHeld) {
+        BuildSubSelectFilter(Node);
+        return FResultCursor->RecordCount();
+      }
+    } else {
+      const auto found = FSubSelectValueCounts.find(WholeNumber(*right));
+      return found != FSubSelectValueCounts.end() ? found->second : 0;
     }
-    const auto found = FSubSelectValueCounts.find(WholeNumber(*right));
-    return found != FSubSelectValueCounts.end() ? found->second : 0;
   }
   const size_t size = FResultCursor->RecordSize();
   const TKSDBFieldValueCallback rows = ResultRowCallback();

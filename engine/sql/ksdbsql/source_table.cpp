@@ -188,6 +188,41 @@ int32_t CandidateSpan(const std::vector<int32_t>& List, size_t From, int32_t Cou
 
 }  // namespace
 
+bool TKSDBSourceTable::ReadProbeRecord(int32_t RecordNumber) {
+  TKSDBFilterHost& host = FCursor->CursorFilters().Host();
+  const size_t size = FCurRecordBuffer.size();
+  const int32_t n = RecordNumber;
+  if (n >= FProbeFirst && n < FProbeFirst + FProbeCount) {
+    const size_t at = static_cast<size_t>(n - FProbeFirst);
+    if (FProbeLive[at] == 0) return false;
+    std::memcpy(FCurRecordBuffer.data(), &FProbeRecords[at * size], size);
+    FProbeLast = n;
+    return true;
+  }
+  const int32_t reserve = FCandidateReadAhead;
+  const bool ascending = FProbeLast > 0 && n > FProbeLast && n - FProbeLast <= reserve / 4 + 1;
+  FProbeLast = n;
+  FProbeStreak = ascending ? FProbeStreak + 1 : 0;
+  if (!ascending) FProbeRun = kFirstProbeRun;
+  const int32_t ahead = std::min({FProbeRun, reserve, FCursor->PhysicalRecordsUsed() - n + 1});
+  if (FProbeStreak < 2 || ahead <= 1) return host.ReadFilterRecord(n, FCurRecordBuffer.data());
+  FProbeRun = std::min(FProbeRun, reserve / 2) * 2;
+  FProbeFirst = n;
+  FProbeCount = 0;
+  FProbeRecords.resize(static_cast<size_t>(ahead) * size);
+  FProbeLive.assign(static_cast<size_t>(ahead), 0);
+  host.VisitFilterRecords(n, ahead, [&](int32_t m, const uint8_t* record) {
+    if (record == nullptr || m < n || m >= n + ahead) return;
+    const size_t i = static_cast<size_t>(m - n);
+    FProbeLive[i] = 1;
+    std::memcpy(&FProbeRecords[i * size], record, size);
+  });
+  FProbeCount = ahead;
+  if (FProbeLive[0] == 0) return false;
+  std::memcpy(FCurRecordBuffer.data(), FProbeRecords.data(), size);
+  return true;
+}
+
 bool TKSDBSourceTable::NextCandidate() {
   FEndOfTable = false;
   TKSDBFilterHost& host = FCursor->CursorFilters().Host();
@@ -208,7 +243,7 @@ bool TKSDBSourceTable::NextCandidate() {
     if (FCandidatesCached) {
       bool live = false;
       try {
-        live = host.ReadFilterRecord(n, FCurRecordBuffer.data());
+        live = ReadProbeRecord(n);
       } catch (const EKSDBEngineError& e) {
         if (e.ErrorCode() != KSDB_KEYORRECDELETED) throw;
       }

@@ -318,11 +318,14 @@ void TKSDBBufferedFile::MoveToFront(TKSDBBuffer* Buffer) {
   LinkFront(Buffer);
 }
 
-TKSDBBuffer* TKSDBBufferedFile::FindVictim() const {
-  for (TKSDBBuffer* b = FLastBuffer; b != nullptr; b = b->FPrevBuffer) {
-    if (!b->IsDirty() && !b->WriteFlag() && b->UseCount() == 0) return b;
+TKSDBBuffer* TKSDBBufferedFile::FindVictim(int32_t* Passed) const {
+  int32_t passed = 0;
+  TKSDBBuffer* b = FLastBuffer;
+  for (; b != nullptr; b = b->FPrevBuffer, ++passed) {
+    if (!b->IsDirty() && !b->WriteFlag() && b->UseCount() == 0) break;
   }
-  return nullptr;
+  if (Passed != nullptr) *Passed = passed;
+  return b;
 }
 
 void TKSDBBufferedFile::ForgetWrite(TKSDBBuffer* Buffer) {
@@ -353,8 +356,20 @@ std::unique_ptr<TKSDBBuffer> TKSDBBufferedFile::ObtainBuffer(int32_t Number, int
   TKSDBBuffer* victim = nullptr;
   if (Exclusive()) {
     if (!FBufferAll) {
-      victim = FindVictim();
-      if (victim == nullptr && MayFlushToMakeRoom() && FlushBuffers()) victim = FindVictim();
+      // Changed blocks that stay at the old end of the list (the last
+      // rows written to a result that is then read back from its first)
+      // would be passed over again by every block read after them: once
+      // they fill most of a cache of many blocks they are written out, and
+      // the blocks read after them take their places.  A walk over a few
+      // blocks costs less than writing pages that are changed again soon
+      // (an index's upper pages).
+      constexpr int32_t kPassedWithoutWriting = 64;
+      int32_t passed = 0;
+      victim = FindVictim(&passed);
+      if ((victim == nullptr || passed > std::max(FBufferCapacity / 2, kPassedWithoutWriting)) &&
+          MayFlushToMakeRoom() && FlushBuffers()) {
+        victim = FindVictim();
+      }
     }
   } else if (static_cast<int64_t>(FWriteBuffers.size()) + FReadAheadBuffers < static_cast<int64_t>(FBuffers.size())) {
     victim = FindVictim();
