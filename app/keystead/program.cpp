@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/finances/finances_registration.h"
 #include "app/foundation/component_classes.h"
 #include "app/foundation/program_folders.h"
 #include "app/foundation/version.h"
@@ -30,7 +31,10 @@ void FindLayouts() {
 
 }  // namespace
 
-void RegisterProgramWindows() { RegisterMemberWindows(); }
+void RegisterProgramWindows() {
+  RegisterMemberWindows();
+  RegisterFinanceWindows();
+}
 
 int RunKeysteadProgram() {
   Application->Title = "Keystead Database";
