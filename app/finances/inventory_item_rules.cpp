@@ -110,8 +110,8 @@ void TFormInventory::RefreshNotesMarker() {
 // ---- the check boxes --------------------------------------------------------------
 
 void TFormInventory::cxDBCheckBoxForDuesClick(TPersistent*) {
-  if (FSettingUpRecord || FSettingUpForm) return;
-  FSettingUpForm = true;
+  if (FSettingUpRecord || FApplyingRules) return;
+  FApplyingRules = true;
   if (cxDBCheckBoxForDues->Checked() && !tblInventory->FieldByName("For_Dues")->AsBoolean()) {
     // The user's tick: the dues defaults of the current club year.
     EditItem();
@@ -125,72 +125,72 @@ void TFormInventory::cxDBCheckBoxForDuesClick(TPersistent*) {
     tblInventory->FieldByName("Description")->SetAsString("Dues for the " + year + " Club Year");
   }
   ApplyDuesState();
-  FSettingUpForm = false;
+  FApplyingRules = false;
 }
 
 void TFormInventory::cxDBCheckBoxIsUniformClick(TPersistent*) {
-  if (FSettingUpRecord || FSettingUpForm) return;
-  FSettingUpForm = true;
+  if (FSettingUpRecord || FApplyingRules) return;
+  FApplyingRules = true;
   if (cxDBCheckBoxIsUniform->Checked() && tblInventory->FieldByName("For_Dues")->AsBoolean()) {
     EditItem();
     tblInventory->FieldByName("For_Dues")->SetAsBoolean(false);
     ApplyDuesState();
   }
   cxDBCheckBoxForDues->SetEnabled(!cxDBCheckBoxIsUniform->Checked() && cxDBCheckBoxIsFee->Checked());
-  FSettingUpForm = false;
+  FApplyingRules = false;
 }
 
 void TFormInventory::cxDBCheckBoxIsFeeClick(TPersistent*) {
-  if (FSettingUpRecord || FSettingUpForm) return;
+  if (FSettingUpRecord || FApplyingRules) return;
   FNeedToRefreshAdminLookupDatasets = true;
   ApplyFeeState();
 }
 
 void TFormInventory::cxDBCheckBoxIsAwardClick(TPersistent*) {
-  if (FSettingUpRecord || FSettingUpForm) return;
+  if (FSettingUpRecord || FApplyingRules) return;
   FNeedToRefreshAdminLookupDatasets = true;
   if (!cxDBCheckBoxIsAward->Checked()) {
-    FSettingUpForm = true;
+    FApplyingRules = true;
     EditItem();
     tblInventory->FieldByName("Is_Award")->SetAsBoolean(false);
     tblInventory->FieldByName("Is_Book_Award")->SetAsBoolean(false);
     tblInventory->FieldByName("Is_Donation_Award")->SetAsBoolean(false);
-    FSettingUpForm = false;
+    FApplyingRules = false;
   }
   ApplyAwardState();
 }
 
 void TFormInventory::cxDBCheckBoxInUseClick(TPersistent*) {
-  if (FSettingUpRecord || FSettingUpForm) return;
+  if (FSettingUpRecord || FApplyingRules) return;
   FNeedToUpdateInUseValues = true;
 }
 
 void TFormInventory::AdminLookupCheckBoxClick(TPersistent*) {
-  if (FSettingUpRecord || FSettingUpForm) return;
+  if (FSettingUpRecord || FApplyingRules) return;
   FNeedToRefreshAdminLookupDatasets = true;
 }
 
 void TFormInventory::cxDBCheckBoxMultipackAvailableClick(TPersistent*) {
-  if (FSettingUpRecord || FSettingUpForm) return;
+  if (FSettingUpRecord || FApplyingRules) return;
   ApplyMultipackState();
   if (cxDBCheckBoxMultipackAvailable->Checked() &&
       Trim(tblInventory->FieldByName("Multipack_Description")->AsString()).empty()) {
-    FSettingUpForm = true;
+    FApplyingRules = true;
     EditItem();
     tblInventory->FieldByName("Multipack_Available")->SetAsBoolean(true);
     tblInventory->FieldByName("Multipack_Description")->SetAsString(cxDBTextEditDescription->Text());
-    FSettingUpForm = false;
+    FApplyingRules = false;
   }
 }
 
 void TFormInventory::cxDBCheckBoxMultipackOrderingClick(TPersistent*) {
-  if (FSettingUpRecord || FSettingUpForm) return;
+  if (FSettingUpRecord || FApplyingRules) return;
   RefreshOrderingLabels();
   RefreshCaution();
 }
 
 void TFormInventory::cxDBCheckBoxObsoleteClick(TPersistent*) {
-  if (FSettingUpRecord || FSettingUpForm) return;
+  if (FSettingUpRecord || FApplyingRules) return;
   ApplyObsoleteState();
 }
 
@@ -211,7 +211,7 @@ void TFormInventory::cxDBSpinEditOrderQtyChange(TPersistent*) {
 
 void TFormInventory::cxDBSpinEditQtyInStockEnter(TPersistent*) {
   if (FSettingUpRecord) return;
-  cxPageControl1->SetActivePage(cxTabSheetOrdering->TabVisible() ? cxTabSheetOrdering : cxTabSheetClubUsage);
+  ShowPage(cxTabSheetOrdering->TabVisible() ? cxTabSheetOrdering : cxTabSheetClubUsage);
 }
 
 void TFormInventory::cxDBMemoNotesChange(TPersistent*) {

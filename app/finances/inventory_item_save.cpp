@@ -235,14 +235,14 @@ void TFormInventory::SaveFailed(const std::exception& E) {
 }
 
 void TFormInventory::cxDBTextEditItemNumberExit(TPersistent*) {
-  if (FSettingUpRecord || FSettingUpForm) return;
+  if (FSettingUpRecord || FApplyingRules) return;
   cxDBTextEditItemNumber->PostEditValue();
   ItemNumberIsUnique(true);
   RefreshOrderingLabels();
 }
 
 void TFormInventory::cxDBTextEditDescriptionExit(TPersistent*) {
-  if (FSettingUpRecord || FSettingUpForm) return;
+  if (FSettingUpRecord || FApplyingRules) return;
   cxDBTextEditDescription->PostEditValue();
   if (Trim(cxDBTextEditDescription->Text()).empty()) return;
   if (!DescriptionAccepted()) FocusControl(cxDBTextEditDescription);

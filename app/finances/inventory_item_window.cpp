@@ -71,7 +71,7 @@ void TFormInventory::Created() {
   tblInventory->BeforePost = [this](TDataSet*) { ItemBeforePost(); };
   tblInventory_Photo->BeforePost = [this](TDataSet*) { PhotoBeforePost(); };
   ShowMaintenanceControls();
-  cxPageControl1->SetActivePage(cxTabSheetClubUsage);
+  ShowPage(cxTabSheetClubUsage);
 }
 
 void TFormInventory::ShowMaintenanceControls() {
@@ -141,6 +141,7 @@ void TFormInventory::SetupRecord(int aRecordID) {
     SetStatusBarModifiedBy();
     RefreshNotesMarker();
     ActionDelete->SetEnabled(!FNewRecord);
+    FSettingUpForm = false;
     Show();
     FocusControl(SystemAccount() ? static_cast<TWindowedControl*>(cxDBTextEditItemNumber)
                                  : static_cast<TWindowedControl*>(cxDBSpinEditQtyInStock));
@@ -179,10 +180,10 @@ void TFormInventory::CreateNewInventory() {
   tblInventory_Photo->Append();
   tblInventory_Photo->FieldByName("Item_Number")->SetAsString(number);
   tblInventory_Photo->Post();
-  cxPageControl1->SetActivePage(cxTabSheetClubUsage);
   SetupRecord(id);
   FNewRecord = true;
   FNeedToSave = true;
+  ShowPage(cxTabSheetClubUsage);
 }
 
 void TFormInventory::Recaption() {
@@ -204,6 +205,11 @@ void TFormInventory::RefreshDependentControls() {
 
 void TFormInventory::FocusControl(TWindowedControl* Control) {
   if (Control->CanFocus()) Control->SetFocus();
+}
+
+void TFormInventory::ShowPage(TTabSheet* Page) {
+  if (cxPageControl1->ActivePage() == Page) cxPageControl1->SetActivePage(nullptr);
+  cxPageControl1->SetActivePage(Page);
 }
 
 void TFormInventory::EditItem() {

@@ -67,6 +67,8 @@ class TFormInventory : public TFormInventoryLayout<TFormInventory, TFormDataEntr
   void RefreshDependentControls();
   void ShowMaintenanceControls();
   void FocusControl(TWindowedControl* Control);
+  // Brings the page to the front, shown even when it was the active one.
+  void ShowPage(TTabSheet* Page);
   void EditItem();
   void OpenByItemNumber(const std::string& anItem_Number);
   void FormCloseQuery(TPersistent* Sender, bool& CanClose);
@@ -112,6 +114,9 @@ class TFormInventory : public TFormInventoryLayout<TFormInventory, TFormDataEntr
   void cxDBTextEditDescriptionExit(TPersistent* Sender);
 
   bool FNowsettingUpADuplicate = false;
+  // Set while a rule writes into the row: the check boxes it changes run
+  // no rule of their own.
+  bool FApplyingRules = false;
   bool FNeedToUpdateInUseValues = false;
   bool FNeedToRefreshAdminLookupDatasets = false;
   bool FRequiredFieldIsEmpty = false;
