@@ -10,6 +10,7 @@
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_inventory.h"
 #include "app/foundation/shared_routines_members.h"
+#include "platform/grid/grid.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -89,6 +90,7 @@ void TFormInventory::ShowMaintenanceControls() {
   cxTabSheetFieldEditor->SetTabVisible(system);
   cxDBImageSmall->SetVisible(!system);
   if (system) {
+    BuildFieldEditor();
     cxDBCheckBoxInUse->SetCaption("In Use");
     cxDBCheckBoxIsAward->SetCaption("Is Award");
     cxDBCheckBoxIsBookAward->SetCaption("Is Book Award");
@@ -100,6 +102,50 @@ void TFormInventory::ShowMaintenanceControls() {
     SetClientWidth(880);
     SetClientHeight(600);
   }
+}
+
+void TFormInventory::BuildFieldEditor() {
+  if (cxGridFieldEditorCard->ColumnCount() > 0) return;
+  if (!tblInventory->Active()) tblInventory->Open();
+  for (int i = 0; i < tblInventory->Fields().Count(); ++i) {
+    const std::string name = tblInventory->Fields().Fields(i)->FieldName();
+    TGridColumn* c = cxGridFieldEditorCard->CreateColumn();
+    c->Caption = name;
+    c->SetFieldName(name);
+    for (const char* fixed : {"Inventory_ID", "Created", "Created_By", "Modified", "Modified_By"})
+      if (SameText(name, fixed)) c->ReadOnly = true;
+    if (SameText(name, "Unit")) {
+      c->Properties().Kind = TGridEditorKind::ekComboBox;
+      c->Properties().Items = {"EA", "PK"};
+    }
+    for (const char* listed : {"Base_Club", "Category", "Dues_Club_Year", "Expense_Category"})
+      if (SameText(name, listed)) c->Properties().Kind = TGridEditorKind::ekComboBox;
+  }
+}
+
+void TFormInventory::FillFieldEditorLists() {
+  struct TList {
+    const char* Column;
+    const char* Sql;
+  };
+  static const TList lists[] = {
+      {"Base_Club", "select base_club from Gen_Base_Club order by base_club"},
+      {"Category", "select Category_Name from Gen_Inventory_Category order by Category_Name"},
+      {"Dues_Club_Year", "select Club_Year, Logical_Order from Gen_Club_Year order by Logical_Order"},
+      {"Expense_Category", "select Expense_Category from Gen_Expense_Category order by Expense_Category"},
+  };
+  for (const TList& l : lists) {
+    TGridColumn* c = cxGridFieldEditorCard->ColumnByFieldName(l.Column);
+    if (c == nullptr) continue;
+    std::vector<std::string> items;
+    TRavirQuery q(l.Sql);
+    for (ksdb::TKSDBQuery& r = q.Open(); !r.Eof(); r.Next()) items.push_back(r.Fields().Fields(0)->AsString());
+    c->Properties().Items = items;
+  }
+}
+
+void TFormInventory::cxPageControl1Change(TPersistent*) {
+  if (cxPageControl1->ActivePage() == cxTabSheetFieldEditor && SystemAccount()) FillFieldEditorLists();
 }
 
 void TFormInventory::SetupRecord(int aRecordID) {

@@ -13,6 +13,7 @@
 #include "app/foundation/form_ancestors.h"
 #include "app/foundation/form_manager_windows.h"
 #include "engine/access/table.h"
+#include "platform/grid/grid.h"
 // After the kinds it names.
 #include "layouts/TFormInventory.layout.h"
 
@@ -71,6 +72,10 @@ class TFormInventory : public TFormInventoryLayout<TFormInventory, TFormDataEntr
   void ShowPage(TTabSheet* Page);
   void EditItem();
   void OpenByItemNumber(const std::string& anItem_Number);
+  // The Field Editor's card: one row per column of the row.
+  void BuildFieldEditor();
+  void FillFieldEditorLists();
+  void cxPageControl1Change(TPersistent* Sender);
   void FormCloseQuery(TPersistent* Sender, bool& CanClose);
   void dsInventoryStateChange(TPersistent* Sender);
   void ActionAddToOrderExecute(TPersistent* Sender);

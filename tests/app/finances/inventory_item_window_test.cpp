@@ -11,6 +11,7 @@
 
 #include "app/foundation/form_manager.h"
 #include "app/foundation/session_state.h"
+#include "platform/grid/grid.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dbctrls.h"
 #include "tests/app/main/business_fixture.h"
@@ -185,10 +186,10 @@ TEST_F(InventoryItemTest, DuesItemTakesTheDuesValuesAndHidesThePrice) {
   TFormInventory* f = Open(9101);
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(ui().Select(f->cxPageControl1, "Club Usage"));
-  ASSERT_TRUE(ui().Check(f->cxDBCheckBoxIsUniform, true));
+  ASSERT_TRUE(ui().Click(f->cxDBCheckBoxIsUniform));
   EXPECT_FALSE(f->cxDBCheckBoxForDues->Enabled());
-  ASSERT_TRUE(ui().Check(f->cxDBCheckBoxIsUniform, false));
-  ASSERT_TRUE(ui().Check(f->cxDBCheckBoxForDues, true));
+  ASSERT_TRUE(ui().Click(f->cxDBCheckBoxIsUniform));
+  ASSERT_TRUE(ui().Click(f->cxDBCheckBoxForDues));
   EXPECT_EQ(f->cxDBTextEditDescription->Text(), "Dues for the 2026-2027 Club Year");
   EXPECT_FALSE(f->cxDBCurrencyEditSellPrice->Visible());
   EXPECT_FALSE(f->cxTabSheetOrdering->TabVisible());
@@ -216,11 +217,11 @@ TEST_F(InventoryItemTest, OrderingRulesFollowTheControls) {
   Enter(f, f->cxDBSpinEditOrderQty, "5");
   EXPECT_TRUE(f->lblCaution->Visible());
   EXPECT_EQ(f->lblCaution->Caption(), "Caution: Ordering 5 of this Item# will get you 60");
-  ASSERT_TRUE(ui().Check(f->cxDBCheckBoxMultipackOrdering, true));
+  ASSERT_TRUE(ui().Click(f->cxDBCheckBoxMultipackOrdering));
   EXPECT_EQ(f->lblOrderQty->Caption(), "Order this quantity of Item # KS0101M:");
   EXPECT_EQ(f->lblOrderLevel->Caption(), "When Qty in Stock of Item # KS0101 drops to:");
   EXPECT_EQ(f->lblCaution->Caption(), "Caution: Ordering 5 of this Item# will get you 150");
-  ASSERT_TRUE(ui().Check(f->cxDBCheckBoxObsolete, true));
+  ASSERT_TRUE(ui().Click(f->cxDBCheckBoxObsolete));
   EXPECT_FALSE(f->cxDBSpinEditOrderLevel->Enabled());
   EXPECT_FALSE(f->cxDBSpinEditOrderQty->Enabled());
   EXPECT_EQ(f->cxTabSheetNotes->ImageIndex, -1);
@@ -236,7 +237,7 @@ TEST_F(InventoryItemTest, ClearingIsAwardClearsItsSubBoxes) {
   TFormInventory* f = Open(9101);
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(ui().Select(f->cxPageControl1, "Club Usage"));
-  ASSERT_TRUE(ui().Check(f->cxDBCheckBoxIsAward, false));
+  ASSERT_TRUE(ui().Click(f->cxDBCheckBoxIsAward));
   EXPECT_FALSE(f->cxDBCheckBoxIsBookAward->Checked());
   EXPECT_FALSE(f->cxDBCheckBoxIsDonationAward->Checked());
   EXPECT_FALSE(f->cxDBCheckBoxIsBookAward->Enabled());
@@ -337,6 +338,124 @@ TEST_F(InventoryItemTest, DeleteRemovesTheItemAndItsPicture) {
   EXPECT_EQ(Count("Inventory where Inventory_ID = 9102"), 0);
   EXPECT_EQ(Count("Inventory_Photo where Item_Number = 'KS0102'"), 0);
   EXPECT_TRUE(Manager->Windows().empty());
+}
+
+TEST_F(InventoryItemTest, ReorderCheckFollowsTheAutomaticOrderOption) {
+  for (const bool automatic : {true, false}) {
+    SCOPED_TRACE(automatic ? "automatic orders" : "no automatic orders");
+    Exec("delete from Item where Order_ID <> 77");
+    Exec("update Item set Item_Number = 'KS0102' where Order_ID = 77");
+    Exec(std::string("update \"Option\" set Auto_Order_Creation = ") + (automatic ? "true" : "false"));
+    Exec("update Inventory set Order_Qty = 5, Order_Level = 3 where Inventory_ID = 9101");
+    TFormInventory* f = Open(9101);
+    ASSERT_NE(f, nullptr);
+    Enter(f, f->cxDBSpinEditQtyInStock, "3");
+    EXPECT_TRUE(Save(f));
+    EXPECT_EQ(Count("Item where Item_Number = 'KS0101'"), automatic ? 1 : 0);
+    f->Close();
+    Exec("delete from Item where Item_Number = 'KS0101'");
+  }
+}
+
+TEST_F(InventoryItemTest, ClearingInUseReachesTheTranslations) {
+  Exec("insert into Gen_Book_Translation (Book_ID, Translation, Item_Number, In_Use) values (1, 'Spanish', 'KS0101', "
+       "true)");
+  TFormInventory* f = Open(9101);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(ui().Select(f->cxPageControl1, "Club Usage"));
+  ASSERT_TRUE(ui().Click(f->cxDBCheckBoxInUse));
+  EXPECT_TRUE(Save(f));
+  EXPECT_EQ(Field(9101, "In_Use"), "False");
+  EXPECT_EQ(Value("select In_Use from Gen_Book_Translation where Item_Number = 'KS0101'"), "False");
+}
+
+TEST_F(InventoryItemTest, AddToOrderAsksAndRefusesAsTheItemRequires) {
+  const std::string obsolete =
+      "This item is marked as \"Obsolete Do Not Order\". Are you sure you want to add this to an Order?";
+  const std::string zero =
+      "As requested, this item will be added to an Order and the Order Qty will be set to \"1\", even though the "
+      "Order Qty for this record is currently set to 0.";
+  const std::string vendor =
+      "The Vendor of this item is not \"Ravir\", therefore this item cannot be added to the Ravir Order Form. (A "
+      "future enhancement will enable creation of non-Ravir orders.";
+  {
+    SCOPED_TRACE("obsolete, answered No");
+    TFormInventory* f = Open(9199);
+    ASSERT_NE(f, nullptr);
+    ui().Expect(Box::Question(obsolete)).Answer(mrNo);
+    ui().Click(f->dxBarButtonAddToOrder);
+    EXPECT_EQ(Count("Item where Item_Number = 'KS0199'"), 0);
+  }
+  {
+    SCOPED_TRACE("another vendor");
+    Exec("update Inventory set Vendor_ID = 2 where Inventory_ID = 9101");
+    TFormInventory* f = Open(9101);
+    ASSERT_NE(f, nullptr);
+    ui().Expect(Box::Information(zero));
+    ui().Expect(Box::Information(vendor));
+    ui().Click(f->dxBarButtonAddToOrder);
+    EXPECT_EQ(Count("Item where Item_Number = 'KS0101'"), 0);
+  }
+  {
+    SCOPED_TRACE("the curriculum supplier's item");
+    Exec("update Inventory set Order_Qty = 2 where Inventory_ID = 9102");
+    Exec("delete from Item");
+    TFormInventory* f = Open(9102);
+    ASSERT_NE(f, nullptr);
+    ui().Click(f->dxBarButtonAddToOrder);
+    EXPECT_EQ(Count("Item where Item_Number = 'KS0102'"), 1);
+    EXPECT_EQ(Field(9102, "Is_On_Order"), "True");
+    EXPECT_NE(Field(9102, "Last_Order_ID"), "0");
+    EXPECT_EQ(f->StatusBar->Panels(1)->Text(), "On Order: Yes");
+    EXPECT_EQ(f->StatusBar->Panels(2)->Text(), "Order is still Open");
+    EXPECT_TRUE(f->ActionOpenOrder->Enabled());
+  }
+}
+
+TEST_F(InventoryItemTest, SystemAccountMaintainsTheCatalogue) {
+  SetCurrentUser(50, "System", "System Account", "Administrator", 2);
+  TFormInventory* f = Open(9102);
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->cxTabSheetFieldEditor->TabVisible());
+  EXPECT_TRUE(f->cxDBCheckBoxIsBook->Visible());
+  EXPECT_TRUE(f->cxDBCheckBoxIsReviewed->Visible());
+  EXPECT_TRUE(f->cxDBMemoInternalUse->Visible());
+  EXPECT_TRUE(f->dxBarButtonNewDuplicate->Visible());
+  EXPECT_FALSE(f->dxBarButtonAddToOrder->Visible());
+  EXPECT_FALSE(f->dxBarButtonOpenOrder->Visible());
+  EXPECT_EQ(f->ClientWidth(), 880);
+  TGridColumn* id = f->cxGridFieldEditorCard->ColumnByFieldName("Inventory_ID");
+  ASSERT_NE(id, nullptr);
+  EXPECT_TRUE(id->ReadOnly);
+  EXPECT_FALSE(f->cxGridFieldEditorCard->ColumnByFieldName("Description")->ReadOnly);
+  ASSERT_TRUE(ui().Select(f->cxPageControl1, "Field Editor"));
+  EXPECT_EQ(f->cxGridFieldEditorCard->ColumnByFieldName("Dues_Club_Year")->Properties().Items.empty(), false);
+
+  Exec("update Inventory_Photo set Image_JPG = null where Item_Number = 'KS0102'");
+  const int left = f->Left(), top = f->Top();
+  ui().Click(f->dxBarButtonNewDuplicate);
+  EXPECT_NE(f->Tag, 9102);
+  EXPECT_EQ(Rows("select Item_Number, Description, Multipack_Available, Update_Required, Created_By, Pkg_Qty, Cost "
+                 "from Inventory where Inventory_ID = " +
+                 std::to_string(f->Tag)),
+            "<new>,Trail Book *,False,True,50,1,1");
+  EXPECT_TRUE(f->HoldsNewRecord());
+  EXPECT_EQ(f->Left(), left + 60);
+  EXPECT_EQ(f->Top(), top + 60);
+  int sources = 0;
+  for (TForm* w : Manager->Windows()) sources += w->Tag == 9102;
+  EXPECT_EQ(sources, 1);
+}
+
+TEST_F(InventoryItemTest, UserAccountSeesNoMaintenanceControl) {
+  TFormInventory* f = Open(9102);
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(f->cxTabSheetFieldEditor->TabVisible());
+  EXPECT_TRUE(f->cxTabSheetImage->TabVisible());
+  for (TControl* c : std::initializer_list<TControl*>{f->cxDBCheckBoxIsBook, f->cxDBCheckBoxIsReviewed,
+                                                      f->cxDBMemoInternalUse, f->dxBarButtonNewBlank,
+                                                      f->dxBarButtonNewDuplicate})
+    EXPECT_FALSE(c->Visible()) << c->Name();
 }
 
 }  // namespace
