@@ -657,9 +657,10 @@ TEST_F(ShellTest, TheKioskAccountGetsTheEmbeddedKioskAndItsExitSwitchesUsers) {
 TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
   ExpectLogin();
   CloseMainWindowWhenShown([&](TFormMain& main) {
-    // The program registered the member window, the record dialogs and
-    // the photo list at its start.
+    // The program registered the member and inventory item windows, the
+    // record dialogs and the photo list at its start.
     TFormManager::UnregisterFormClass("TFormMember");
+    TFormManager::UnregisterFormClass("TFormInventory");
     for (const char* dialog : {"TFormAwardDlg", "TFormEventDlg", "TFormContactDlg", "TFormDonationDlg",
                                "TFormServiceDlg", "TFormTrainingDlg", "TFormPhotoList"})
       TFormManager::UnregisterDialogClass(dialog);
