@@ -19,6 +19,27 @@
 namespace ks {
 namespace {
 
+// An order window that records the line it is asked to focus.
+class TTestOrderWindow : public TForm, public IOrderWindow {
+ public:
+  TTestOrderWindow(TComponent* Owner, int RecordID, std::vector<std::string>* Log) : TForm(Owner), FLog(Log) {
+    Tag = RecordID;
+    SetBounds(0, 0, 300, 200);
+    OnClose = [this](TPersistent*, TCloseAction& Action) {
+      if (FormManager()) FormManager()->RemoveWindow(this);
+      Action = TCloseAction::caFree;
+    };
+  }
+  std::string ClassName() const override { return "TFormOrder"; }
+  bool DeletionInProgress() const override { return false; }
+  void SetFocusOnLineItem(const std::string& anItem_Number) override {
+    FLog->push_back("order " + std::to_string(Tag) + " line " + anItem_Number);
+  }
+
+ private:
+  std::vector<std::string>* FLog;
+};
+
 class InventoryItemTest : public kstest::foundation::BusinessTest {
  protected:
   void SetUp() override {
@@ -40,7 +61,7 @@ class InventoryItemTest : public kstest::foundation::BusinessTest {
   }
   void TearDown() override {
     for (TForm* f : Manager->Windows()) {
-      if (auto* w = dynamic_cast<TFormInventory*>(f)) w->CancelAllChanges();
+      if (auto* w = dynamic_cast<IRecordWindow*>(f)) w->CancelAllChanges();
       delete f;
     }
     TFormManager::UnregisterFormClass("TFormInventory");
@@ -256,6 +277,8 @@ TEST_F(InventoryItemTest, RenameReachesEveryTableThatHoldsTheNumber) {
   EXPECT_EQ(Count("Inventory_Photo where Item_Number = 'KS0102'"), 0);
   EXPECT_EQ(Value("select Item_Number from Fee where Household_ID = 9001"), "KS0102A");
   EXPECT_EQ(Rows("select Item_Number, Description from Item where Order_ID = 77"), "KS0102A,Trail Book 2");
+  EXPECT_TRUE(Dm1().NeedToRefreshMemTableInventoryItemNumbers());
+  EXPECT_EQ(f->Caption(), "Inventory Item: Trail Book 2");
 }
 
 TEST_F(InventoryItemTest, ARenameThatFailsKeepsEveryOldValue) {
@@ -309,6 +332,19 @@ TEST_F(InventoryItemTest, OpenOrderWithoutAnOrderWindow) {
   ASSERT_NE(f, nullptr);
   ui().Expect(Box::Information("The supply order window is not available in this version."));
   ui().Click(f->dxBarButtonOpenOrder);
+}
+
+TEST_F(InventoryItemTest, OpenOrderOpensTheLastOrderOnTheItemsLine) {
+  std::vector<std::string> log;
+  TFormManager::RegisterFormClass("TFormOrder", [&log](TComponent* Owner, const TFormOpenArgs& Args) -> TForm* {
+    return new TTestOrderWindow(Owner, Args.RecordID, &log);
+  });
+  Exec("update Inventory set Last_Order_ID = 77 where Inventory_ID = 9102");
+  TFormInventory* f = Open(9102);
+  ASSERT_NE(f, nullptr);
+  ui().Click(f->dxBarButtonOpenOrder);
+  EXPECT_EQ(log, std::vector<std::string>{"order 77 line KS0102"});
+  TFormManager::UnregisterFormClass("TFormOrder");
 }
 
 TEST_F(InventoryItemTest, SecondaryCopyJournalsAStockChange) {
