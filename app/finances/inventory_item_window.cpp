@@ -106,6 +106,7 @@ void TFormInventory::ShowMaintenanceControls() {
 
 void TFormInventory::BuildFieldEditor() {
   if (cxGridFieldEditorCard->ColumnCount() > 0) return;
+  cxGridFieldEditorCard->CardWidth = 420;
   if (!tblInventory->Active()) tblInventory->Open();
   for (int i = 0; i < tblInventory->Fields().Count(); ++i) {
     const std::string name = tblInventory->Fields().Fields(i)->FieldName();
@@ -161,6 +162,11 @@ void TFormInventory::SetupRecord(int aRecordID) {
       CreateNewInventory();
       return;
     }
+    if (SystemAccount()) {
+      // The Field Editor's card shows this row alone.
+      tblInventory->SetFilter("Inventory_ID = " + IntToStr(aRecordID));
+      tblInventory->SetFilteredValue(true);
+    }
     if (!tblInventory->Locate("Inventory_ID", Variant(aRecordID), {})) {
       FSettingUpRecord = false;
       ShowErrorMessage("Unable to locate an Inventory Item record for Inventory_ID: " + IntToStr(aRecordID) +
@@ -202,6 +208,7 @@ void TFormInventory::CreateNewInventory() {
   if (!tblInventory->Active()) tblInventory->Open();
   const std::string number = NextNewInventoryItemNumber();
   FSettingUpRecord = true;
+  tblInventory->SetFilteredValue(false);
   tblInventory->Append();
   auto set = [this](const char* Name) { return tblInventory->FieldByName(Name); };
   set("Item_Number")->SetAsString(number);
