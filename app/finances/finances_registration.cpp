@@ -1,6 +1,7 @@
 #include "app/finances/finances_registration.h"
 
 #include "app/finances/household_ledger.h"
+#include "app/finances/inventory_item_window.h"
 #include "app/foundation/form_manager.h"
 #include "app/members/record_window_creator.h"
 
@@ -10,6 +11,7 @@ void RegisterFinanceWindows() {
   RegisterRecordFormClass<TFormHouseholdLedger>(HouseholdLedgerFormClass);
   TFormManager::RegisterDialogClass(HouseholdLedgerDialogClass,
                                     [](TComponent* Owner) -> TForm* { return MakeForm<TFormHouseholdLedger>(Owner); });
+  RegisterFormInventory();
 }
 
 }  // namespace ks

@@ -811,7 +811,7 @@ void TFormManager::SetCustomFieldDisplayNamesOnForms() {
   if (auto* c = ListAs<ICheckInList>(11)) c->SetCustomFieldDisplayName();
 }
 
-void TFormManager::SetFocusOnOrderLineItem(int anOrder_ID, int anItem_Number) {
+void TFormManager::SetFocusOnOrderLineItem(int anOrder_ID, const std::string& anItem_Number) {
   for (IOrderWindow* w : OpenWindowsOf<IOrderWindow>())
     if (dynamic_cast<TForm*>(w)->Tag == anOrder_ID) {
       w->SetFocusOnLineItem(anItem_Number);

@@ -189,7 +189,7 @@ class TFormManager {
   void RefreshMemberRoleData();
   void RefreshMemberVisitorData();
   void SetCustomFieldDisplayNamesOnForms();
-  void SetFocusOnOrderLineItem(int anOrder_ID, int anItem_Number);
+  void SetFocusOnOrderLineItem(int anOrder_ID, const std::string& anItem_Number);
 
   // ---- record dialogs (true when answered OK)
   bool ShowAwardDialog(int aRecord_ID, int aPerson_ID);

@@ -142,7 +142,7 @@ class IOrderWindow : public IRecordWindow {
  public:
   // True while the window deletes its own order.
   virtual bool DeletionInProgress() const = 0;
-  virtual void SetFocusOnLineItem(int anItem_Number) = 0;
+  virtual void SetFocusOnLineItem(const std::string& anItem_Number) = 0;
 };
 
 // TFormUser.

@@ -89,6 +89,12 @@ class IMainWindowServices {
   // that asks.  The order's Order_ID, 0 when nothing was added.
   virtual int32_t AddItemToAnOrder(const std::string& anItem_Number, const std::string& aSender,
                                    bool aMultipack_Param);
+  // The inventory window's add-to-order command (the multipack offered,
+  // the item marked on order); nothing without a main window.
+  virtual void AddInventoryItemToAnOrder(const std::string& anItem_Number) { (void)anItem_Number; }
+  // Deletes the item and its picture, after the question when confirm,
+  // and closes its window; nothing without a main window.
+  virtual void DeleteInventory(int32_t aRecord_ID, bool confirm) { (void)aRecord_ID, (void)confirm; }
   // Renames aValueBeforeEdit to aValueAfterEdit in every column that
   // MetaDataSupport lists for aFieldName, except in the edited table
   // aGenericTableName; the information box first with DisplayAMessage.

@@ -13,6 +13,7 @@
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_tables.h"
 #include "app/main/main_routines.h"
+#include "engine/access/database.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
 #include "engine/storage/ksdben/engine_error.h"
@@ -94,7 +95,10 @@ void TLookupRenames::GlobalUpdateOfGenericValue(const std::string& aGenericTable
     }
   }
   if (rows.empty()) return;
-  if (DisplayAMessage) {
+  // Inside a transaction another routine holds, nothing may wait on the
+  // user: the boxes are kept until it ends and there is no pause.
+  const bool held = DM0() != nullptr && DM0()->KSDBDatabase1->InTransaction();
+  if (DisplayAMessage && !held) {
     std::string text = "All records using the old value of: \r   \"" + aValueBeforeEdit + "\"\rwill be updated to: \r   \"" +
                        aValueAfterEdit + "\"";
     if (aFieldName == "Expense_Category")
@@ -102,7 +106,7 @@ void TLookupRenames::GlobalUpdateOfGenericValue(const std::string& aGenericTable
     ShowInformationMessage(text);
   }
   TCursorGuard wait(TCursor::crSQLWait);
-  if (Application != nullptr) {
+  if (Application != nullptr && !held) {
     Application->ProcessMessages();
     Application->Sleep(100);
   }
@@ -135,8 +139,8 @@ void TLookupRenames::GlobalUpdateOfGenericValue(const std::string& aGenericTable
     const std::string message = e.what();
     if (transaction != nullptr && transaction->Active()) transaction->Rollback();
     WriteErrorLog("FormMain.GlobalUpdateOfGenericValue: " + message);
-    if (Application != nullptr) Application->HandleException(nullptr, e);
-    ShowErrorMessage(
+    if (Application != nullptr && !held) Application->HandleException(nullptr, e);
+    ShowGuardedError(
         "The database encountered an error while running procedure GlobalUpdateOfGenericValue and the transaction "
         "was rolled back.\r\n" +
         message);

@@ -141,6 +141,10 @@ class TMainWindowRoutines : public IMainWindowServices,
                            bool aMultipack_Param) override {
     return TSupplyOrders::AddItemToAnOrder(anItem_Number, aSender, aMultipack_Param);
   }
+  void AddInventoryItemToAnOrder(const std::string& anItem_Number) override {
+    TSupplyOrders::AddInventoryItemToAnOrder(anItem_Number);
+  }
+  void DeleteInventory(int32_t aRecord_ID, bool confirm) override { TSupplyOrders::DeleteInventory(aRecord_ID, confirm); }
   void GlobalUpdateOfGenericValue(const std::string& aGenericTableName, const std::string& aFieldName,
                                   const std::string& aValueBeforeEdit, const std::string& aValueAfterEdit,
                                   bool DisplayAMessage) override {

@@ -750,7 +750,7 @@ CREATE TABLE IF NOT EXISTS "Inventory" (
   "Fee_Category" VARCHAR(15),
   "Vendor_ID" INTEGER,
   "photo_id" INTEGER,
-  "Notes" VARCHAR(60),
+  "Notes" MEMO,
   "Status" VARCHAR(12),
   "Internal_Use" VARCHAR(100),
   "Update_Required" BOOLEAN,

@@ -236,7 +236,7 @@ class TStandInOrder : public TStandInWindow, public IOrderWindow {
   void CancelAllChanges() override { Record("CancelAllChanges"); }
   void RefreshData() override { Record("RefreshData"); }
   bool DeletionInProgress() const override { return Deleting; }
-  void SetFocusOnLineItem(int anItem_Number) override { Record("SetFocusOnLineItem " + IntToStr(anItem_Number)); }
+  void SetFocusOnLineItem(const std::string& anItem_Number) override { Record("SetFocusOnLineItem " + anItem_Number); }
   bool Deleting = false;
 };
 
@@ -667,8 +667,8 @@ TEST_F(FormManagerTest, PushOperationsReachTheWindowsTheyNameInOrder) {
       {"SetCustomFieldDisplayNamesOnForms", [&] { Manager->SetCustomFieldDisplayNamesOnForms(); },
        {"FormMember.SetCustomFieldDisplayName", "FormMember_1.SetCustomFieldDisplayName",
         "L11.SetCustomFieldDisplayName"}},
-      {"SetFocusOnOrderLineItem", [&] { Manager->SetFocusOnOrderLineItem(40, 3); }, {"Order.SetFocusOnLineItem 3"}},
-      {"SetFocusOnOrderLineItem of another order", [&] { Manager->SetFocusOnOrderLineItem(41, 3); }, {}},
+      {"SetFocusOnOrderLineItem", [&] { Manager->SetFocusOnOrderLineItem(40, "KS0102"); }, {"Order.SetFocusOnLineItem KS0102"}},
+      {"SetFocusOnOrderLineItem of another order", [&] { Manager->SetFocusOnOrderLineItem(41, "KS0102"); }, {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/finances/household_ledger.h"
+#include "app/finances/inventory_item_window.h"
 #include "app/foundation/component_classes.h"
 #include "app/foundation/data_not_found_dialog.h"
 #include "app/foundation/dialog_select_member.h"
@@ -192,6 +193,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormUnlockMemberDlg", Bound<TFormUnlockMemberDlg>},
       {"TFormNewAdminUserDlg", Bound<TFormNewAdminUserDlg>},
       {"TFormSplash", Bound<TFormSplash>},
+      {"TFormInventory", Bound<TFormInventory>},
       {"TFormUser", Bound<TFormUser>},
       {"TFormReportPreview", Bound<TFormReportPreview>},
       {"TFormReportPrintDialog", Bound<TFormReportPrintDialog>},

@@ -675,12 +675,28 @@ TEST_F(ShellTest, ToolsDatabaseUtilitiesOpensTheUtilitiesOnEveryTab) {
   EXPECT_EQ(RunKeysteadProgram(), 0);
 }
 
+TEST_F(ShellTest, NewInventoryItemOpensTheItemWindow) {
+  ExpectLogin();
+  CloseMainWindowWhenShown([&](TFormMain& main) {
+    EXPECT_TRUE(ui().MainMenu(&main, "File|New|Inventory Item"));
+    ASSERT_EQ(FormManager()->Windows().size(), 1u);
+    TForm* item = FormManager()->Windows()[0];
+    EXPECT_EQ(item->ClassName(), "TFormInventory");
+    EXPECT_EQ(item->Caption(), "Inventory Item: New record");
+    ui().Expect(Box::Question("Do you want to save changes made to the Inventory record? ")).Answer(mrNo);
+    ui().CloseWindow(item);
+    EXPECT_TRUE(FormManager()->Windows().empty());
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+}
+
 TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
   ExpectLogin();
   CloseMainWindowWhenShown([&](TFormMain& main) {
-    // The program registered the member window, the record dialogs and
-    // the photo list at its start.
+    // The program registered the member and inventory item windows, the
+    // record dialogs and the photo list at its start.
     TFormManager::UnregisterFormClass("TFormMember");
+    TFormManager::UnregisterFormClass("TFormInventory");
     for (const char* dialog : {"TFormAwardDlg", "TFormEventDlg", "TFormContactDlg", "TFormDonationDlg",
                                "TFormServiceDlg", "TFormTrainingDlg", "TFormPhotoList", "TFormDatabaseUtilitiesDlg"})
       TFormManager::UnregisterDialogClass(dialog);

@@ -2,6 +2,8 @@
 // rules, its two copy buttons and a post that fails.
 #include <gtest/gtest.h>
 
+#include "app/finances/inventory_item_window.h"
+#include "app/foundation/shared_routines_inventory.h"
 #include "app/members/award_dialog.h"
 #include "tests/app/members/record_dialogs_fixture.h"
 
@@ -181,6 +183,22 @@ TEST_F(AwardDialogTest, TheItemNumberLinkNamesAMissingItemAndTheWindowNotYetBuil
     drv.Click(d.txtItemNumber);
     drv.Click(d.btnCancel);
   }));
+}
+
+TEST_F(AwardDialogTest, TheItemNumberLinkOpensTheInventoryItemWindow) {
+  ks::RegisterFormInventory();
+  Exec("insert into Award (Person_ID, Item_Number, Award_Name, Award_Source, Club_Year, Award_Received) values (" +
+       std::to_string(Ann) + ", 'A100', 'Award A', 'Other', '2026-2027', 'No')");
+  const int32_t id = LastAward();
+  EXPECT_FALSE(Show<TFormAwardDlg>(id, Ann, [](TFormAwardDlg& d, THeadlessBackend& drv) {
+    drv.Click(d.txtItemNumber);
+    drv.Click(d.btnCancel);
+  }));
+  std::vector<ks::TForm*> windows = ks::FormManager()->Windows();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0]->ClassName(), "TFormInventory");
+  EXPECT_EQ(windows[0]->Tag, ks::GetInventoryIDByItemNumber("A100"));
+  delete windows[0];
 }
 
 TEST_F(AwardDialogTest, AFailedPostIsShownAndLoggedAndTheRowStaysInEditing) {
