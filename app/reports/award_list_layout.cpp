@@ -12,7 +12,7 @@ constexpr TUnits kNameLeft = Inches(0.05);
 // The award columns, from the sub-report's left edge.
 constexpr TUnits kAwardsLeft = Inches(2.6);
 constexpr TUnits kClubLeft = 0, kEarnedLeft = Inches(1.3), kReceivedLeft = Inches(2.15), kDateReceivedLeft = Inches(2.7),
-                 kAwardNameLeft = Inches(3.55), kNoteLeft = Inches(6.3);
+                 kAwardNameLeft = Inches(3.55), kNoteLeft = Inches(6.0);
 constexpr TUnits kWidth = Inches(10.5);
 
 TReportItem Bold(TReportItem item, int size = 10) {
@@ -74,10 +74,12 @@ TReportLayout Awards(TDataSet* aAwards) {
       MakeDBText("ppDBTextDateEarned", kEarnedLeft, Inches(0.02), Inches(0.8), Inches(0.18), "Date_Earned"),
       Centered(MakeDBText("ppDBTextAwardReceived", kReceivedLeft, Inches(0.02), Inches(0.5), Inches(0.18), "Award_Received")),
       MakeDBText("ppDBText3", kDateReceivedLeft, Inches(0.02), Inches(0.8), Inches(0.18), "Date_Received"),
-      MakeDBText("ppDBTextAwardName", kAwardNameLeft, Inches(0.02), Inches(2.7), Inches(0.18), "Award_Name"),
+      MakeDBText("ppDBTextAwardName", kAwardNameLeft, Inches(0.02), kNoteLeft - kAwardNameLeft - Inches(0.05), Inches(0.18), "Award_Name"),
       MakeDBText("ppDBTextNote", kNoteLeft, Inches(0.02), kWidth - kAwardsLeft - kNoteLeft, Inches(0.18), "Note"),
   };
   for (const char* date : {"ppDBTextDateEarned", "ppDBText3"}) sub.Detail.Find(date)->DisplayFormat = "m/d/yyyy";
+  // A note holds up to 55 characters.
+  sub.Detail.Find("ppDBTextNote")->Font.Size = 8;
   return sub;
 }
 
