@@ -317,9 +317,11 @@ TEST_F(AwardListTest, NamesHeadingsSpacingAndAnEmptyDateReceived) {
   TPrinted printed = Run(w);
   EXPECT_EQ(printed.Column("Clubber Name"), (std::vector<std::string>{"Ava Cole", "Lily Adams", "Noah Baker"}));
   ui().Select(w->cxRadioGroupSortBy, "Last Name");
+  Exec("update Award set Date_Received = '1899-12-30' where Award_Name = 'Perfect Attendance'");
   printed = Run(w);
   EXPECT_EQ(printed.Column("Clubber Name"), (std::vector<std::string>{"Adams, Lily", "Baker, Noah", "Cole, Ava"}));
-  // Lily's awards by date earned; only the received one has a date received.
+  // Lily's awards by date earned; only the received ones have a date
+  // received, a date of 0 (12/30/1899) printing blank as no date does.
   const std::vector<std::string> earned = printed.Column("Earned");
   EXPECT_EQ(std::vector<std::string>(earned.begin(), earned.begin() + 3),
             (std::vector<std::string>{"10/7/2026", "10/14/2026", "11/11/2026"}));
