@@ -1,5 +1,6 @@
 #include "app/reports/reports_registration.h"
 
+#include "app/reports/award_list_report.h"
 #include "app/reports/report_list.h"
 
 namespace ks {
@@ -7,6 +8,11 @@ namespace ks {
 void RegisterReportWindows() {
   TFormManager::RegisterListClass(16, [](TComponent* Owner, TTabSheet* Tab, int PersonID) -> TForm* {
     return MakeForm<TFormReportList>(Owner, Tab, PersonID);
+  });
+  // The award list opens on the date its opener names (its one name).
+  TFormManager::RegisterReportClass("TReportAwardList", [](TComponent* Owner, const std::vector<std::string>& aNames,
+                                                           const std::string&) -> TForm* {
+    return MakeForm<TReportAwardList>(Owner, aNames.empty() ? std::string() : aNames.front());
   });
 }
 

@@ -54,6 +54,7 @@
 #include "app/members/select_leader_dlg.h"
 #include "app/members/service_dialog.h"
 #include "app/members/training_dialog.h"
+#include "app/reports/award_list_report.h"
 #include "app/reports/report_columns_dialog.h"
 #include "app/reports/report_list.h"
 #include "app/reports/report_window_base.h"
@@ -199,6 +200,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormReportPrintDialog", Bound<TFormReportPrintDialog>},
       {"TQuorSysForm", Bound<TQuorSysForm>},
       {"TReportDataEntryAncestor", Bound<TReportBaseOnly>},
+      {"TReportAwardList", [] { return static_cast<TForm*>(MakeForm<TBoundOnly<TReportAwardList>>(Application, std::string())); }},
       {"TFormReportList", Bound<TFormReportList>},
       {"TFormReportColumnsDlg", Bound<TFormReportColumnsDlg>},
       {"TFormHouseholdLedger", Bound<TFormHouseholdLedger>},
