@@ -22,7 +22,9 @@
 //
 // Inside a transaction changed blocks cannot be written to the file before
 // the commit, and a shared file's cache grows instead.  A kind that allows
-// it (the data file) keeps at most about a megabyte of such blocks in memory:
+// it (the table files: records, index pages, BLOB blocks) keeps at most
+// a 64th of the engine's transaction memory limit of such blocks in memory
+// (1 MB by default; never less than the cache's limit):
 // beyond that the least recently used released ones move, enciphered as in
 // the file, to an unnamed temporary file of the process (spilled).  A
 // spilled block is in the cache or in that file, never in both; a miss

@@ -194,6 +194,13 @@ class TKSDBEngineManager : public TKSDBBaseObject {
   uint16_t WriteLockTimeout() const { return FWriteLockTimeout; }
   uint16_t TransLockTimeout() const { return FTransLockTimeout; }
   uint16_t MaxReadLockCount() const { return FMaxReadLockCount; }
+  // The bytes of its changes a transaction keeps in memory: past them its
+  // changed blocks wait in a temporary file of the process, and its commit's
+  // writes and before-images in a temporary file and in the journal file.
+  int64_t TransactionMemoryLimit() const { return FTransactionMemoryLimit; }
+  // A value of 0 or less restores the default.
+  void SetTransactionMemoryLimit(int64_t v) { FTransactionMemoryLimit = v > 0 ? v : kDefaultTransactionMemoryLimit; }
+  static constexpr int64_t kDefaultTransactionMemoryLimit = int64_t{64} << 20;
   void SetMaxDataBufferSize(int32_t v) { FMaxDataBufferSize = v; }
   void SetMaxDataBufferCount(int32_t v) { FMaxDataBufferCount = v; }
   void SetMaxIndexBufferSize(int32_t v) { FMaxIndexBufferSize = v; }
@@ -404,6 +411,7 @@ class TKSDBEngineManager : public TKSDBBaseObject {
   uint16_t FWriteLockTimeout = 90;
   uint16_t FTransLockTimeout = 90;
   uint16_t FMaxReadLockCount = 100;
+  int64_t FTransactionMemoryLimit = kDefaultTransactionMemoryLimit;
 
   // Positions 1.. of the definitions are indexes 0.. here.
   std::vector<std::unique_ptr<TKSDBFunctionDefinition>> FFunctionDefinitions;
