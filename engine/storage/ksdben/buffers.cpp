@@ -19,11 +19,6 @@ namespace {
 // The most bytes one write of a flush moves.
 constexpr int32_t kWriteAreaBytes = 256 * 1024;
 
-// The changed blocks a transaction keeps in memory per file before it
-// spills the oldest of them: a 64th of the engine's transaction memory
-// limit (1 MB by default), so that a transaction over many files stays
-// within it; but at least the cache's limit.
-constexpr int64_t kSpillKeepShare = 64;
 
 // The area a flush assembles each run in.  One per thread serves every file
 // of the thread, so that a commit neither allocates nor clears an area for
@@ -852,7 +847,7 @@ bool TKSDBBufferedFile::SpillChanges() {
   if (!SpillsChanges() || FSpillRefused || InMemory() || IsRemote() || MayFlushToMakeRoom()) return false;
   const int32_t blockSize = GetIOBlockSize();
   if (blockSize <= 0) return false;
-  const int64_t keepBytes = KSDBGetEngineManager()->TransactionMemoryLimit() / kSpillKeepShare;
+  const int64_t keepBytes = KSDBGetEngineManager()->TransactionMemoryLimit() / std::max(GetSpillKeepShare(), 1);
   const size_t keep = std::max(static_cast<size_t>(std::max(GetMaxBuffers(), 1)),
                                static_cast<size_t>(keepBytes / blockSize));
   if (FBuffers.size() < keep) return false;
