@@ -2,13 +2,16 @@
 // engine in a child process of its own so that its peak memory is its own.
 //
 //   bench_storage_vs_sqlite [--scale N] [--folder DIR] [--rounds N] [--lean-flush] [--no-flush]
-//                           [--ksdb-cache KB] [--fresh-opens] [--opens-only] [--ksdb-only]
+//                           [--ksdb-cache KB] [--ksdb-txn-memory MB] [--fresh-opens] [--opens-only]
+//                           [--ksdb-only]
 //
 // --lean-flush leaves out the workloads that commit once per row (W2, W6) in
 // the flushing mode, whose time is the disk's flush time on both sides;
 // --no-flush leaves the flushing mode out altogether.
 // --ksdb-cache gives each of our tables a data cache and an index cache of KB
 // kilobytes instead of the engine's defaults (SQLite keeps its own default).
+// --ksdb-txn-memory sets the engine's transaction memory limit (64 MB by
+// default): what a large transaction keeps of its changes in memory.
 // W7 opens the tables once their folder has stood unchanged for a little
 // over two seconds, as the program's start finds its folder: a folder that
 // changed more recently is read again at every open, since a change within
@@ -211,6 +214,8 @@ int main(int argc, char** argv) {
       noFlush = true;
     } else if (a == "--ksdb-cache" && i + 1 < argc) {
       bench::KsdbCacheBytes() = std::max(8, std::atoi(argv[++i])) * 1024;
+    } else if (a == "--ksdb-txn-memory" && i + 1 < argc) {
+      bench::KsdbTransactionMemory() = int64_t{std::max(1, std::atoi(argv[++i]))} << 20;
     } else if (a == "--fresh-opens") {
       g_freshOpens = true;
     } else if (a == "--opens-only") {
@@ -220,7 +225,7 @@ int main(int argc, char** argv) {
     } else if (a == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: %s [--scale N] [--folder DIR] [--rounds N] [--lean-flush] [--no-flush] [--ksdb-cache KB] [--fresh-opens] [--opens-only] [--ksdb-only]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--scale N] [--folder DIR] [--rounds N] [--lean-flush] [--no-flush] [--ksdb-cache KB] [--ksdb-txn-memory MB] [--fresh-opens] [--opens-only] [--ksdb-only]\n", argv[0]);
       return 2;
     }
   }

@@ -26,7 +26,7 @@
 // share of the engine's transaction memory limit of such blocks in memory,
 // never less than the cache's limit: records and BLOB blocks, mostly
 // written once and in order, a 64th (1 MB by default); index pages, which
-// every insert revisits at random, a quarter (16 MB by default).  Beyond
+// every insert revisits at random, a half (32 MB by default).  Beyond
 // it the least recently used released ones move, enciphered as in the
 // file, to an unnamed temporary file of the process (spilled).  A
 // spilled block is in the cache or in that file, never in both; a miss

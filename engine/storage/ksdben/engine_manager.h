@@ -196,10 +196,10 @@ class TKSDBEngineManager : public TKSDBBaseObject {
   uint16_t MaxReadLockCount() const { return FMaxReadLockCount; }
   // The bound on what a transaction keeps of its changes in memory.  Each
   // table file keeps a share of it of the transaction's changed blocks (an
-  // index file a quarter, a data or BLOB file a 64th; never less than its
+  // index file a half, a data or BLOB file a 64th; never less than its
   // cache's limit), the rest waiting in a temporary file of the process;
-  // the commit keeps its writes up to half of it and its before-images up
-  // to what they leave, the rest in a temporary file and in the journal.
+  // the commit keeps its writes up to a quarter of it and its before-images
+  // up to what they leave, the rest in a temporary file and in the journal.
   int64_t TransactionMemoryLimit() const { return FTransactionMemoryLimit; }
   // A value of 0 or less restores the default.
   void SetTransactionMemoryLimit(int64_t v) { FTransactionMemoryLimit = v > 0 ? v : kDefaultTransactionMemoryLimit; }

@@ -54,7 +54,7 @@ class TKSDBIndexFile : public TKSDBBufferedFile {
   // file, as its records do; but more of them stay in memory, since every
   // insert descends each index again.
   bool SpillsChanges() const override { return true; }
-  int32_t GetSpillKeepShare() const override { return 4; }
+  int32_t GetSpillKeepShare() const override { return 2; }
   void ReadHeader() override;
   bool WriteHeader(bool ForceHeader) override;
   void UpdateHeaderStamp() override;

@@ -166,7 +166,8 @@ std::function<void(const std::string&)>& ExclusiveOpenHook() {
 }
 
 // A commit holds at most this many bytes in memory: the writes it takes
-// from the flushes up to half of them, its before-images the rest.
+// from the flushes up to a quarter of them (read back once, in order, from
+// where they wait), its before-images the rest.
 int64_t JournalMemoryLimit() { return KSDBGetEngineManager()->TransactionMemoryLimit(); }
 
 class TJournalReader {
@@ -938,7 +939,7 @@ void TKSDBCommit::CaptureWrite(TKSDBEngineFile& File, int64_t Position, const vo
   // Past the memory limit the writes wait in a file of their own, as a
   // transaction's changes wait in its spill files; a temporary folder that
   // refuses them leaves them in memory.
-  if (!FSpillRefused && FCapturedBytes + NumBytes > JournalMemoryLimit() / 2) {
+  if (!FSpillRefused && FCapturedBytes + NumBytes > JournalMemoryLimit() / 4) {
     if (FSpillHandle <= 0) FSpillHandle = KSDBFileCreateUnnamed(KSDBGetTempDir());
     if (FSpillHandle > 0 && KSDBFileWriteAt(FSpillHandle, FSpillEnd, bytes, NumBytes) == NumBytes) {
       TWrite* last = FWrites.empty() ? nullptr : &FWrites.back();

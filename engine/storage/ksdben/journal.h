@@ -50,7 +50,7 @@ inline constexpr int32_t KSDB_JOURNAL_HEADER_SIZE = 512;
 inline constexpr int32_t KSDB_JOURNAL_SLOTS = 4096;
 inline constexpr uint32_t KSDB_JOURNAL_VERSION = 1;
 // A commit keeps the writes it takes from the tables' flushes in memory up
-// to half the engine's transaction memory limit (TKSDBEngineManager::
+// to a quarter of the engine's transaction memory limit (TKSDBEngineManager::
 // TransactionMemoryLimit, 64 MB by default); the rest wait in a temporary
 // file.  Its journal (to roll back from) takes what they left of the limit;
 // past that the before-images go on in the file, and a rollback reads them
