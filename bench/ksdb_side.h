@@ -23,12 +23,20 @@ inline int32_t& KsdbCacheBytes() {
   return bytes;
 }
 
+// The engine's transaction memory limit when the run asks for one
+// (--ksdb-txn-memory); 0 keeps the default.
+inline int64_t& KsdbTransactionMemory() {
+  static int64_t bytes = 0;
+  return bytes;
+}
+
 class KsdbSide {
  public:
   KsdbSide(const std::string& folder, bool flush, bool journal = true) : FFolder(folder) {
     ksdb::KSDBSetJournaling(journal);
     FSession = std::make_unique<kstest::tables::TSession>(folder);
     FSession->Session().SetForceBufferFlush(flush);
+    if (KsdbTransactionMemory() > 0) ksdb::KSDBGetEngineManager()->SetTransactionMemoryLimit(KsdbTransactionMemory());
     if (KsdbCacheBytes() > 0) {
       ksdb::TKSDBEngineManager* engine = ksdb::KSDBGetEngineManager();
       engine->SetMaxDataBufferSize(KsdbCacheBytes());

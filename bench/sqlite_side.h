@@ -155,21 +155,31 @@ inline void Install() {
 
 class SqliteSide {
  public:
-  // JournalMode "DELETE" or "MEMORY"; by default DELETE when flushing, else
-  // MEMORY.
-  SqliteSide(const std::string& folder, bool flush, std::string journalMode = "")
+  // JournalMode "DELETE", "MEMORY" or "WAL"; by default DELETE when
+  // flushing, else MEMORY.  Synchronous is FULL when flushing, else OFF,
+  // unless given.  A write-ahead log needs shared memory, which the counting
+  // VFS has not: WAL goes through SQLite's own unix VFS, uncounted.
+  SqliteSide(const std::string& folder, bool flush, std::string journalMode = "", std::string synchronous = "")
       : FFolder(folder),
         FFlush(flush),
-        FJournalMode(journalMode.empty() ? (flush ? "DELETE" : "MEMORY") : std::move(journalMode)) {
+        FJournalMode(journalMode.empty() ? (flush ? "DELETE" : "MEMORY") : std::move(journalMode)),
+        FSynchronous(synchronous.empty() ? (flush ? "FULL" : "OFF") : std::move(synchronous)) {
     counting_vfs::Install();
   }
   ~SqliteSide() { Close(); }
 
+  // Whether its file calls are counted.
+  bool Counted() const { return FJournalMode != "WAL"; }
+
   void Open(const std::string& file) {
     Close();
-    if (sqlite3_open((FFolder + "/" + file).c_str(), &FDb) != SQLITE_OK) Fail("open");
-    Exec(FFlush ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
+    const std::string path = FFolder + "/" + file;
+    const int rc = Counted() ? sqlite3_open(path.c_str(), &FDb)
+                             : sqlite3_open_v2(path.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "unix");
+    if (rc != SQLITE_OK) Fail("open");
+    Exec("PRAGMA synchronous=" + FSynchronous);
     Exec("PRAGMA journal_mode=" + FJournalMode);
+    if (!Counted() && Text("PRAGMA journal_mode") != "wal") Fail("no write-ahead log");
   }
   void Close() {
     for (sqlite3_stmt* s : FStatements) sqlite3_finalize(s);
@@ -287,6 +297,17 @@ class SqliteSide {
   }
 
  private:
+  // The first column of the first row of a statement, as text.
+  std::string Text(const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(FDb, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) Fail(sql);
+    std::string value;
+    if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0) != nullptr) {
+      value = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    }
+    sqlite3_finalize(s);
+    return value;
+  }
   void Exec(const std::string& sql) {
     char* error = nullptr;
     if (sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
@@ -313,6 +334,7 @@ class SqliteSide {
   std::string FFolder;
   bool FFlush;
   std::string FJournalMode;
+  std::string FSynchronous;
   sqlite3* FDb = nullptr;
   std::vector<sqlite3_stmt*> FStatements;
 };

@@ -2,28 +2,36 @@
 // engine in a child process of its own so that its peak memory is its own.
 //
 //   bench_storage_vs_sqlite [--scale N] [--folder DIR] [--rounds N] [--lean-flush] [--no-flush]
-//                           [--ksdb-cache KB] [--fresh-opens] [--opens-only]
+//                           [--ksdb-cache KB] [--ksdb-txn-memory MB] [--fresh-opens] [--opens-only]
+//                           [--ksdb-only]
 //
 // --lean-flush leaves out the workloads that commit once per row (W2, W6) in
 // the flushing mode, whose time is the disk's flush time on both sides;
 // --no-flush leaves the flushing mode out altogether.
 // --ksdb-cache gives each of our tables a data cache and an index cache of KB
 // kilobytes instead of the engine's defaults (SQLite keeps its own default).
+// --ksdb-txn-memory sets the engine's transaction memory limit (64 MB by
+// default): what a large transaction keeps of its changes in memory.
 // W7 opens the tables once their folder has stood unchanged for a little
 // over two seconds, as the program's start finds its folder: a folder that
 // changed more recently is read again at every open, since a change within
 // the same tick of its clock would not show in its time stamps
 // (--fresh-opens times that case instead).  --opens-only runs W7 alone, for
 // profiling an open without the other workloads' calls around it.
+// --ksdb-only runs our journaled side alone, for profiling the workloads
+// under callgrind without the other sides' runs.
 // Prints, for each durability mode (no flushing; flushing on both sides), a
 // row per workload with the times of every side: our engine with its commit
 // journal, our engine with the journal switched off, and SQLite with a
 // rollback journal (journal_mode=DELETE; without flushing also MEMORY, the
-// journal kept in memory); the ratios of ours to each of the others; and
-// our peak memory.  Then, for the workloads that commit once per row (W2,
+// journal kept in memory; with flushing also WAL, a write-ahead log with
+// synchronous=FULL and NORMAL, what a user who tunes SQLite for speed
+// would pick: reported, not a target); the ratios of ours to each of the
+// others; and our peak memory.  Then, for the workloads that commit once per row (W2,
 // W6), the file calls and syncs per commit of every side: ours from the
 // engine's call counters, SQLite's from a counting wrapper of its default
-// VFS.  Each time is the least of the rounds (three by default), each round
+// VFS (the WAL sides run on SQLite's own unix VFS, which has the shared
+// memory a write-ahead log needs, and are not counted).  Each time is the least of the rounds (three by default), each round
 // fresh child processes; the peak is the largest.  Compare ratios within
 // one run: this machine is noisy.
 #include <sys/resource.h>
@@ -68,6 +76,7 @@ namespace {
 
 bool g_freshOpens = false;
 bool g_opensOnly = false;
+bool g_ksdbOnly = false;
 
 constexpr int kWorkloads = 8;
 const char* const kNames[kWorkloads] = {
@@ -181,6 +190,7 @@ void KeepLeast(Result& r, const Result& next) {
 struct Side {
   std::string Label;
   std::function<void(Result&)> Run;
+  bool Counted = true;  // its file calls are counted
 };
 
 }  // namespace
@@ -204,14 +214,18 @@ int main(int argc, char** argv) {
       noFlush = true;
     } else if (a == "--ksdb-cache" && i + 1 < argc) {
       bench::KsdbCacheBytes() = std::max(8, std::atoi(argv[++i])) * 1024;
+    } else if (a == "--ksdb-txn-memory" && i + 1 < argc) {
+      bench::KsdbTransactionMemory() = int64_t{std::max(1, std::atoi(argv[++i]))} << 20;
     } else if (a == "--fresh-opens") {
       g_freshOpens = true;
     } else if (a == "--opens-only") {
       g_opensOnly = true;
+    } else if (a == "--ksdb-only") {
+      g_ksdbOnly = true;
     } else if (a == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: %s [--scale N] [--folder DIR] [--rounds N] [--lean-flush] [--no-flush] [--ksdb-cache KB] [--fresh-opens] [--opens-only]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--scale N] [--folder DIR] [--rounds N] [--lean-flush] [--no-flush] [--ksdb-cache KB] [--ksdb-txn-memory MB] [--fresh-opens] [--opens-only] [--ksdb-only]\n", argv[0]);
       return 2;
     }
   }
@@ -249,23 +263,29 @@ int main(int argc, char** argv) {
         RunSmallTransactions(small, rows, scale, r);
       };
     };
-    auto sqlite = [&](const std::string& mode) {
-      return [&, mode](Result& r) {
+    auto sqlite = [&](const std::string& mode, const std::string& synchronous = "") {
+      return [&, mode, synchronous](Result& r) {
+        const std::string tag = "sqlite-" + mode + synchronous;
         {
-          bench::SqliteSide side(folder("sqlite-" + mode, "main"), flush, mode);
+          bench::SqliteSide side(folder(tag, "main"), flush, mode, synchronous);
           RunAll(side, rows, scale, lean, r);
         }
         if (lean) {
           r.Seconds[1] = -1;
           return;
         }
-        bench::SqliteSide small(folder("sqlite-" + mode, "small"), flush, mode);
+        bench::SqliteSide small(folder(tag, "small"), flush, mode, synchronous);
         RunSmallTransactions(small, rows, scale, r);
       };
     };
-    std::vector<Side> sides = {{"KSDB", ours(true, "ksdb")}, {"KSDB nojnl", ours(false, "ksdb-nojournal")}};
-    if (!flush) sides.push_back({"SQL MEMORY", sqlite("MEMORY")});
-    sides.push_back({flush ? "SQL DEL/FULL" : "SQL DEL/OFF", sqlite("DELETE")});
+    std::vector<Side> sides = {{"KSDB", ours(true, "ksdb")}};
+    if (!g_ksdbOnly) sides.push_back({"KSDB nojnl", ours(false, "ksdb-nojournal")});
+    if (!flush && !g_ksdbOnly) sides.push_back({"SQL MEMORY", sqlite("MEMORY")});
+    if (!g_ksdbOnly) sides.push_back({flush ? "SQL DEL/FULL" : "SQL DEL/OFF", sqlite("DELETE")});
+    if (flush && !g_ksdbOnly) {
+      sides.push_back({"SQL WAL/FULL", sqlite("WAL", "FULL"), false});
+      sides.push_back({"SQL WAL/NORM", sqlite("WAL", "NORMAL"), false});
+    }
     std::vector<Result> results(sides.size());
     for (int round = 0; round < rounds; ++round) {
       for (size_t i = 0; i < sides.size(); ++i) {
@@ -302,10 +322,10 @@ int main(int argc, char** argv) {
       std::printf("\n");
       for (int c = 0; c < kCounted; ++c) {
         std::printf("%-32s", kCountedNames[c]);
-        for (const Result& r : results) {
+        for (size_t i = 0; i < results.size(); ++i) {
           char cell[32];
-          std::snprintf(cell, sizeof cell, "%.1f / %.1f", r.CallsPerCommit[c], r.SyncsPerCommit[c]);
-          std::printf(" %12s", cell);
+          std::snprintf(cell, sizeof cell, "%.1f / %.1f", results[i].CallsPerCommit[c], results[i].SyncsPerCommit[c]);
+          std::printf(" %12s", sides[i].Counted ? cell : "-");
         }
         std::printf("\n");
       }

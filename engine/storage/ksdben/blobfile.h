@@ -98,6 +98,9 @@ class TKSDBBlobFile : public TKSDBBufferedFile {
   int32_t GetLastUpdateStamp() const override { return FHeader.UpdateStamp; }
   int32_t GetMRUBuffers() const override { return 4; }
   int32_t GetBufferExpand() const override { return 32; }
+  // A large transaction's changed blocks wait for its commit in a temporary
+  // file, as its records do.
+  bool SpillsChanges() const override { return true; }
   // min(the blocks the reader still needs, the read-ahead reserve).
   int32_t GetReadAheadCount(TKSDBCursor* Cursor, int32_t Direction) override;
   void ReadHeader() override;

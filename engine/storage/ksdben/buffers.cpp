@@ -9,6 +9,7 @@
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdblb/os.h"
 #include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/services.h"
 
 namespace ksdb {
@@ -18,9 +19,6 @@ namespace {
 // The most bytes one write of a flush moves.
 constexpr int32_t kWriteAreaBytes = 256 * 1024;
 
-// The changed blocks a transaction keeps in memory before it spills the
-// oldest of them (at least the cache's limit).
-constexpr size_t kSpillKeepBytes = 1024 * 1024;
 
 // The area a flush assembles each run in.  One per thread serves every file
 // of the thread, so that a commit neither allocates nor clears an area for
@@ -864,8 +862,9 @@ bool TKSDBBufferedFile::SpillChanges() {
   if (!SpillsChanges() || FSpillRefused || InMemory() || IsRemote() || MayFlushToMakeRoom()) return false;
   const int32_t blockSize = GetIOBlockSize();
   if (blockSize <= 0) return false;
-  const size_t keep =
-      std::max(static_cast<size_t>(std::max(GetMaxBuffers(), 1)), kSpillKeepBytes / static_cast<size_t>(blockSize));
+  const int64_t keepBytes = KSDBGetEngineManager()->TransactionMemoryLimit() / std::max(GetSpillKeepShare(), 1);
+  const size_t keep = std::max(static_cast<size_t>(std::max(GetMaxBuffers(), 1)),
+                               static_cast<size_t>(keepBytes / blockSize));
   if (FBuffers.size() < keep) return false;
 
   // A quarter of what memory keeps goes at a time, the least recently used

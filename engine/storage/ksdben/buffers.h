@@ -22,9 +22,13 @@
 //
 // Inside a transaction changed blocks cannot be written to the file before
 // the commit, and a shared file's cache grows instead.  A kind that allows
-// it (the data file) keeps at most about a megabyte of such blocks in memory:
-// beyond that the least recently used released ones move, enciphered as in
-// the file, to an unnamed temporary file of the process (spilled).  A
+// it (the table files: records, index pages, BLOB blocks) keeps at most a
+// share of the engine's transaction memory limit of such blocks in memory,
+// never less than the cache's limit: records and BLOB blocks, mostly
+// written once and in order, a 64th (1 MB by default); index pages, which
+// every insert revisits at random, a half (32 MB by default).  Beyond
+// it the least recently used released ones move, enciphered as in the
+// file, to an unnamed temporary file of the process (spilled).  A
 // spilled block is in the cache or in that file, never in both; a miss
 // takes it back, the flush writes it to the table file like a queued
 // buffer, and dropping the buffers (a rollback) drops it.  When no such
@@ -207,6 +211,9 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   // Whether a transaction's changed blocks beyond the cache's room may be
   // spilled (see the top of this file); the base keeps them in memory.
   virtual bool SpillsChanges() const { return false; }
+  // The changed blocks kept in memory before they spill: this share of the
+  // engine's transaction memory limit (see the top of this file).
+  virtual int32_t GetSpillKeepShare() const { return 64; }
   // Blocks to read for a miss in Direction; the base reads one.
   virtual int32_t GetReadAheadCount(TKSDBCursor* Cursor, int32_t Direction);
   // Whether a block that a read-ahead brought along enters the cache; the

@@ -194,6 +194,16 @@ class TKSDBEngineManager : public TKSDBBaseObject {
   uint16_t WriteLockTimeout() const { return FWriteLockTimeout; }
   uint16_t TransLockTimeout() const { return FTransLockTimeout; }
   uint16_t MaxReadLockCount() const { return FMaxReadLockCount; }
+  // The bound on what a transaction keeps of its changes in memory.  Each
+  // table file keeps a share of it of the transaction's changed blocks (an
+  // index file a half, a data or BLOB file a 64th; never less than its
+  // cache's limit), the rest waiting in a temporary file of the process;
+  // the commit keeps its writes up to a quarter of it and its before-images
+  // up to what they leave, the rest in a temporary file and in the journal.
+  int64_t TransactionMemoryLimit() const { return FTransactionMemoryLimit; }
+  // A value of 0 or less restores the default.
+  void SetTransactionMemoryLimit(int64_t v) { FTransactionMemoryLimit = v > 0 ? v : kDefaultTransactionMemoryLimit; }
+  static constexpr int64_t kDefaultTransactionMemoryLimit = int64_t{64} << 20;
   void SetMaxDataBufferSize(int32_t v) { FMaxDataBufferSize = v; }
   void SetMaxDataBufferCount(int32_t v) { FMaxDataBufferCount = v; }
   void SetMaxIndexBufferSize(int32_t v) { FMaxIndexBufferSize = v; }
@@ -404,6 +414,7 @@ class TKSDBEngineManager : public TKSDBBaseObject {
   uint16_t FWriteLockTimeout = 90;
   uint16_t FTransLockTimeout = 90;
   uint16_t FMaxReadLockCount = 100;
+  int64_t FTransactionMemoryLimit = kDefaultTransactionMemoryLimit;
 
   // Positions 1.. of the definitions are indexes 0.. here.
   std::vector<std::unique_ptr<TKSDBFunctionDefinition>> FFunctionDefinitions;

@@ -50,6 +50,11 @@ class TKSDBIndexFile : public TKSDBBufferedFile {
   int32_t GetLastUpdateStamp() const override { return FHeader.UpdateStamp; }
   int32_t GetMRUBuffers() const override { return 2; }
   int32_t GetBufferExpand() const override { return 4; }
+  // A large transaction's changed pages wait for its commit in a temporary
+  // file, as its records do; but more of them stay in memory, since every
+  // insert descends each index again.
+  bool SpillsChanges() const override { return true; }
+  int32_t GetSpillKeepShare() const override { return 2; }
   void ReadHeader() override;
   bool WriteHeader(bool ForceHeader) override;
   void UpdateHeaderStamp() override;

@@ -165,10 +165,10 @@ std::function<void(const std::string&)>& ExclusiveOpenHook() {
   return hook;
 }
 
-int64_t& JournalMemoryLimit() {
-  static int64_t limit = KSDB_JOURNAL_MEMORY_LIMIT;
-  return limit;
-}
+// A commit holds at most this many bytes in memory: the writes it takes
+// from the flushes up to a quarter of them (read back once, in order, from
+// where they wait), its before-images the rest.
+int64_t JournalMemoryLimit() { return KSDBGetEngineManager()->TransactionMemoryLimit(); }
 
 class TJournalReader {
  public:
@@ -275,7 +275,7 @@ uint32_t KSDBJournalCRC(uint64_t Nonce, const uint8_t* Bytes, size_t Size) {
   return crc.Value();
 }
 
-void KSDBSetJournalMemoryLimit(int64_t Bytes) { JournalMemoryLimit() = Bytes > 0 ? Bytes : KSDB_JOURNAL_MEMORY_LIMIT; }
+void KSDBSetJournalMemoryLimit(int64_t Bytes) { KSDBGetEngineManager()->SetTransactionMemoryLimit(Bytes); }
 
 void KSDBSetJournalPeekHook(std::function<void(int32_t Slot)> Hook) { JournalPeekHook() = std::move(Hook); }
 
@@ -953,7 +953,7 @@ void TKSDBCommit::CaptureWrite(TKSDBEngineFile& File, int64_t Position, const vo
   // Past the memory limit the writes wait in a file of their own, as a
   // transaction's changes wait in its spill files; a temporary folder that
   // refuses them leaves them in memory.
-  if (!FSpillRefused && FCapturedBytes + NumBytes > JournalMemoryLimit()) {
+  if (!FSpillRefused && FCapturedBytes + NumBytes > JournalMemoryLimit() / 4) {
     if (FSpillHandle <= 0) FSpillHandle = KSDBFileCreateUnnamed(KSDBGetTempDir());
     if (FSpillHandle > 0 && KSDBFileWriteAt(FSpillHandle, FSpillEnd, bytes, NumBytes) == NumBytes) {
       TWrite* last = FWrites.empty() ? nullptr : &FWrites.back();
@@ -1034,7 +1034,8 @@ void TKSDBCommit::WriteBeforeImages(TKSDBJournal& Journal) {
     if (FFiles[i].Data && FFiles[i].Journaled) spans[i].emplace_back(0, KSDB_DATA_HEADER_SIZE);
   }
   for (const TWrite& w : FWrites) spans[w.File].emplace_back(w.Position, w.Position + w.Size);
-  const int64_t limit = JournalMemoryLimit();
+  // What the captured writes left of the memory limit.
+  const int64_t limit = std::max<int64_t>(JournalMemoryLimit() - FCapturedBytes, KSDB_JOURNAL_HEADER_SIZE);
   FJournal.assign(KSDB_JOURNAL_HEADER_SIZE, 0);
   FJournalAt = 0;
   TJournalWriter w(FJournal, FNonce);

@@ -51,12 +51,14 @@ class TKSDBTableManager;
 inline constexpr int32_t KSDB_JOURNAL_HEADER_SIZE = 512;
 inline constexpr int32_t KSDB_JOURNAL_SLOTS = 4096;
 inline constexpr uint32_t KSDB_JOURNAL_VERSION = 1;
-// A commit keeps its journal in memory up to this many bytes (to roll back
-// from); past them the before-images go on in the file, and a rollback reads
-// them back from there.  And it keeps up to as many bytes of the writes it
-// takes from the tables' flushes; the rest wait in a temporary file.
+// A commit keeps the writes it takes from the tables' flushes in memory up
+// to a quarter of the engine's transaction memory limit (TKSDBEngineManager::
+// TransactionMemoryLimit, 64 MB by default); the rest wait in a temporary
+// file.  Its journal (to roll back from) takes what they left of the limit;
+// past that the before-images go on in the file, and a rollback reads them
+// back from there.
 inline constexpr int64_t KSDB_JOURNAL_MEMORY_LIMIT = 64 << 20;
-// For tests: another limit (0: the default one).
+// For tests: another transaction memory limit (0: the default one).
 void KSDBSetJournalMemoryLimit(int64_t Bytes);
 // For tests: called with the slot whenever a journal's header was read
 // without its owner byte, before the byte is tried (empty: nothing).  What

@@ -157,6 +157,8 @@ class CursorProcessTest : public ::testing::TestWithParam<bool> {
     return codes;
   }
 
+  void LargeTransaction(bool SmallLimit);
+
   TempDir dir;
   std::unique_ptr<TSession> session;
   TKSDBCursor* cursor = nullptr;
@@ -281,8 +283,22 @@ TEST_P(CursorProcessTest, RollbackLeavesEveryRecordAndKeyAsItWas) {
 // A transaction whose records outgrow what the cache keeps of them in
 // memory (800 records of 2 KB) reads them back in every order and changes
 // and deletes them again; the other process sees none of it before the
-// commit, and a rollback leaves the table as it was.
-TEST_P(CursorProcessTest, ATransactionLargerThanTheCacheRollsBackOrCommitsWhole) {
+// commit, and a rollback leaves the table as it was.  With a small memory
+// limit and an index cache of two pages its index pages spill too.
+void CursorProcessTest::LargeTransaction(bool SmallLimit) {
+  TKSDBEngineManager& engine = *KSDBGetEngineManager();
+  struct TRestore {
+    TKSDBEngineManager& Engine;
+    int32_t IndexCount = Engine.MaxIndexBufferCount();
+    ~TRestore() {
+      Engine.SetTransactionMemoryLimit(0);
+      Engine.SetMaxIndexBufferCount(IndexCount);
+    }
+  } restore{engine};
+  if (SmallLimit) {
+    engine.SetTransactionMemoryLimit(64 * 1024);
+    engine.SetMaxIndexBufferCount(2);
+  }
   TTableOptions options;
   for (uint16_t f = 4; f <= 7; ++f) {
     options.ExtraFields.push_back(MakeField(f, "Notes" + std::to_string(f), KSDB_TYPE_STRING, 500));
@@ -335,6 +351,8 @@ TEST_P(CursorProcessTest, ATransactionLargerThanTheCacheRollsBackOrCommitsWhole)
     EXPECT_EQ(during.find("1051,"), std::string::npos);
     EXPECT_EQ(wrongNotes(), 0);
     child->Expect("dump", before);
+    EXPECT_GT(cursor->TableManager()->DataFile().SpilledCount(), 0);
+    if (SmallLimit) EXPECT_GT(cursor->TableManager()->IndexFile().SpilledCount(), 0);
     if (commit) {
       session->Db().CommitTransaction(false, true, false);
       EXPECT_EQ(Dump(*cursor), during);
@@ -347,6 +365,10 @@ TEST_P(CursorProcessTest, ATransactionLargerThanTheCacheRollsBackOrCommitsWhole)
     }
   }
 }
+
+TEST_P(CursorProcessTest, ATransactionLargerThanTheCacheRollsBackOrCommitsWhole) { LargeTransaction(false); }
+
+TEST_P(CursorProcessTest, ATransactionWhoseIndexPagesSpillRollsBackOrCommitsWhole) { LargeTransaction(true); }
 
 // A post of this process whose read fails part-way (every read of it in
 // turn) gives back the table's write lock and the record lock it took: the

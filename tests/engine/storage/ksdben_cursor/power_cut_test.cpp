@@ -3,14 +3,21 @@
 // writes since each file's last sync taken back, or a random subset of
 // them), the folder only what its last sync made durable.  Every commit
 // acknowledged before the cut is there, the one in flight is wholly there
-// or wholly absent, and the tables verify clean.
+// or wholly absent, and the tables verify clean.  The same again with a
+// memory limit so small that every transaction spills its changed records,
+// index pages and memo blocks to its temporary file, and every commit its
+// writes to a temporary file and its before-images to the journal file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/storage/ksdben/engine_manager.h"
+#include "engine/storage/ksdben/table_manager.h"
 #include "engine/storage/ksdben/table_repair.h"
 #include "engine/storage/ksdblb/os.h"
 #include "tests/support/child_process.h"
@@ -25,6 +32,8 @@ using namespace kstest::tables;
 namespace fs = std::filesystem;
 
 constexpr int32_t kCommits = 20;
+// Fewer commits when they spill: each makes many more writes to cut at.
+constexpr int32_t kSpillingCommits = 6;
 constexpr int32_t kTeamRecords = 6;
 constexpr uint16_t kMemo = 4;
 
@@ -64,7 +73,9 @@ std::pair<TPoints, TPoints> Model(int32_t K) {
 }
 
 // Commit i: an append with a memo to Club, a change of one Team record.
-void CommitOne(TKSDBDatabaseManager& Db, TKSDBCursor& Club, TKSDBCursor& Team, int32_t I) {
+// Spilled tells whether any of Club's files had blocks spilled before its
+// commit.
+void CommitOne(TKSDBDatabaseManager& Db, TKSDBCursor& Club, TKSDBCursor& Team, int32_t I, bool& Spilled) {
   Db.StartTransaction(false);
   std::vector<uint8_t> r = ClubRecord(Club, {"C" + std::to_string(I), 100 + I, I});
   const std::string memo(static_cast<size_t>(150 + 40 * (I % 7)), static_cast<char>('a' + I % 26));
@@ -79,13 +90,26 @@ void CommitOne(TKSDBDatabaseManager& Db, TKSDBCursor& Club, TKSDBCursor& Team, i
   const int32_t points = 1000 + I;
   Team.PutField(3, t.data(), &points);
   Team.ModifyRecord(t.data());
+  Spilled = std::max({Spilled, Club.TableManager()->DataFile().SpilledCount() > 0,
+                      Club.TableManager()->IndexFile().SpilledCount() > 0,
+                      Club.TableManager()->BlobFile().SpilledCount() > 0});
   Db.CommitTransaction(true, true, false);
 }
 
-// args: folder, "write" or "sync", n, seed.  Runs the commits under the
-// recorder, cut at the nth write or sync (none when 0); reports each
-// acknowledged commit, and at the end the writes and syncs it made.
+// args: folder, "write" or "sync", n, seed, "1" to spill.  Runs the commits
+// under the recorder, cut at the nth write or sync (none when 0); reports
+// each acknowledged commit, and at the end the writes and syncs it made and
+// whether a transaction spilled.
 KS_CHILD(power_cut_child) {
+  const bool spills = args.at(4) == "1";
+  if (spills) {
+    // A cache of one block per file, and no room for changes beyond it.
+    TKSDBEngineManager& engine = *KSDBGetEngineManager();
+    engine.SetTransactionMemoryLimit(1024);
+    engine.SetMaxDataBufferCount(1);
+    engine.SetMaxIndexBufferCount(1);
+    engine.SetMaxBlobBufferCount(1);
+  }
   TSession s(args.at(0));
   s.Session().SetForceBufferFlush(true);
   TKSDBCursor* club = s.Open("Club");
@@ -95,17 +119,23 @@ KS_CHILD(power_cut_child) {
   KSDBStartPowerCutRecorder(static_cast<uint32_t>(std::stoul(args.at(3))));
   if (args.at(1) == "write") KSDBArmKillAtWrite(n, false);
   if (args.at(1) == "sync") KSDBArmKillAtSync(n);
-  for (int32_t i = 1; i <= kCommits; ++i) {
-    CommitOne(s.Db(), *club, *team, i);
+  bool spilled = false;
+  for (int32_t i = 1; i <= (spills ? kSpillingCommits : kCommits); ++i) {
+    CommitOne(s.Db(), *club, *team, i, spilled);
     ChildWriteLine("acked " + std::to_string(i));
   }
   KSDBStopPowerCutRecorder();
   ChildWriteLine("counts " + std::to_string(KSDBFileFaultCalls(fkWrite)) + " " +
-                 std::to_string(KSDBFileFaultCalls(fkFlush) + KSDBFileFaultCalls(fkFolderSync)));
+                 std::to_string(KSDBFileFaultCalls(fkFlush) + KSDBFileFaultCalls(fkFolderSync)) + " " +
+                 (spilled ? "1" : "0"));
   std::_Exit(0);
 }
 
-TEST(PowerCut, EveryAcknowledgedCommitSurvivesAndTheOneInFlightIsWhole) {
+class PowerCut : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PowerCut, EveryAcknowledgedCommitSurvivesAndTheOneInFlightIsWhole) {
+  const bool spills = GetParam();
+  const int32_t commits = spills ? kSpillingCommits : kCommits;
   TempDir templateDir;
   {
     TSession s(templateDir.path());
@@ -136,7 +166,8 @@ TEST(PowerCut, EveryAcknowledgedCommitSurvivesAndTheOneInFlightIsWhole) {
     }
     int32_t acked = 0;
     {
-      ChildProcess child("power_cut_child", {dir.path(), cut.Kind, std::to_string(cut.N), std::to_string(seed)});
+      ChildProcess child("power_cut_child",
+                         {dir.path(), cut.Kind, std::to_string(cut.N), std::to_string(seed), spills ? "1" : "0"});
       for (;;) {
         std::string line;
         try {
@@ -147,9 +178,10 @@ TEST(PowerCut, EveryAcknowledgedCommitSurvivesAndTheOneInFlightIsWhole) {
         if (line.rfind("acked ", 0) == 0) {
           acked = std::stoi(line.substr(6));
         } else if (line.rfind("counts ", 0) == 0) {
-          const size_t space = line.find(' ', 7);
-          writes = std::stoll(line.substr(7, space - 7));
-          syncs = std::stoll(line.substr(space + 1));
+          std::istringstream counts(line.substr(7));
+          int spilled = 0;
+          counts >> writes >> syncs >> spilled;
+          EXPECT_EQ(spilled != 0, spills) << "whether the transactions spilled";
         } else {
           break;
         }
@@ -158,7 +190,7 @@ TEST(PowerCut, EveryAcknowledgedCommitSurvivesAndTheOneInFlightIsWhole) {
       ASSERT_EQ(status, cut.N == 0 ? 0 : KSDB_KILLED_EXIT);
     }
     if (cut.Kind == "none") {
-      ASSERT_EQ(acked, kCommits);
+      ASSERT_EQ(acked, commits);
       for (int64_t n = 1; n <= writes; ++n) cuts.push_back({"write", n});
       for (int64_t n = 1; n <= syncs; ++n) cuts.push_back({"sync", n});
     }
@@ -186,8 +218,11 @@ TEST(PowerCut, EveryAcknowledgedCommitSurvivesAndTheOneInFlightIsWhole) {
     }
     if (HasFailure()) return;
   }
-  EXPECT_GT(cuts.size(), static_cast<size_t>(2 * kCommits));
+  EXPECT_GT(cuts.size(), static_cast<size_t>(2 * commits));
 }
+
+INSTANTIATE_TEST_SUITE_P(Transactions, PowerCut, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& Info) { return Info.param ? "Spilling" : "InMemory"; });
 
 }  // namespace
 }  // namespace kstest
