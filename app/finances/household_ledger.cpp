@@ -55,6 +55,11 @@ void TFormHouseholdLedger::Created() {
   tblFee->BeforePost = [this](TDataSet* d) { tblFeeBeforePost(d); };
   tblFee->AfterPost = [this](TDataSet* d) { tblFeeAfterPost(d); };
   tblFee->AfterOpen = [this](TDataSet* d) { tblFeeAfterOpen(d); };
+  // "Save Fee" and "Save Payment" follow their rows' edits.
+  for (TDataSet* d : std::initializer_list<TDataSet*>{tblFee, qryPaymentGrid}) {
+    d->AfterEdit = [this](TDataSet*) { RefreshActions(); };
+    d->AfterCancel = [this](TDataSet*) { RefreshActions(); };
+  }
   tblFee_Payment->BeforePost = [this](TDataSet* d) { tblFee_PaymentBeforePost(d); };
   tblPayment->BeforePost = [this](TDataSet* d) { tblPaymentBeforePost(d); };
   qryPaymentGrid->BeforeEdit = [this](TDataSet* d) { qryPaymentGridBeforeEdit(d); };

@@ -75,10 +75,13 @@ void TFormHouseholdLedger::ActionDeletePaymentExecute(TPersistent*) {
   cxGridPaymentsTV1->ClearSelection();
   RefreshTheList();
   RefreshMessageLine();
-  AtNextPump([](TFormHouseholdLedger& l) { l.RefreshOtherWindows(); });
-  if (qryPaymentGrid->Active() && !qryPaymentGrid->IsEmpty()) {
-    cxGridPaymentsTV1->SetFocusedRow(0);
-  }
+  cxGridPaymentsTV1->SetFocusedRow(0);
+  // The other windows' refresh reloads this window too: the first row is
+  // focused again after it.
+  AtNextPump([](TFormHouseholdLedger& l) {
+    l.RefreshOtherWindows();
+    l.cxGridPaymentsTV1->SetFocusedRow(0);
+  });
 }
 
 }  // namespace ks
