@@ -69,7 +69,12 @@ void TFormHouseholdLedger::Created() {
   // "Unapply Payment on selected Fee" follows the row a user is on.
   cxGridPayments->OnFocusedViewChanged = [this](TPersistent*) { RefreshActions(); };
   cxGridPaymentsTV2->OnFocusedRecordChanged = [this](TGridView*, int, int) { RefreshActions(); };
-  cxGridPaymentsTV1->OnFocusedRecordChanged = [this](TGridView*, int, int) { RefreshActions(); };
+  cxGridPaymentsTV1->OnFocusedRecordChanged = [this](TGridView*, int, int Record) {
+    // Only a row focused on the tab itself: a reload elsewhere moves it too.
+    if (Record >= 0 && cxPageControlLedger->ActivePage() == cxTabSheetPayments)
+      FFocusedPayment_ID = StrToIntDef(VarToStr(cxGridPaymentsTV1->DataController().Value(Record, cxGridPaymentsTV1Payment_ID)), 0);
+    RefreshActions();
+  };
   // The record buttons this window has no use for: its tabs save, delete
   // and print their own rows (the shortcuts reach them).
   for (TToolButton* b : {dxBarButtonSaveAndClose, dxBarButtonSave, dxBarButtonDelete, dxBarButtonPrint})
@@ -666,6 +671,13 @@ void TFormHouseholdLedger::cxComboBoxApplyPaymentCloseUp(TPersistent*) {
 
 void TFormHouseholdLedger::cxPageControlLedgerChange(TPersistent*) {
   RefreshPostButton();
+  if (cxPageControlLedger->ActivePage() == cxTabSheetPayments && cxGridPaymentsTV1->RowCount() > 0) {
+    // Back on the payment row focused before (the first when none).
+    const int row = FFocusedPayment_ID == 0 ? -1
+                                            : cxGridPaymentsTV1->RowOfRecord(cxGridPaymentsTV1->DataController().FindRecordByKey(
+                                                  IntToStr(FFocusedPayment_ID)));
+    cxGridPaymentsTV1->SetFocusedRow(row >= 0 ? row : 0);
+  }
   RefreshActions();
 }
 

@@ -241,6 +241,8 @@ class TFormHouseholdLedger
   int FListReloads = 0;
   std::string FPaymentTypeBeforeEdit;
   TDateTime FPaymentDateReceivedBeforeEdit = 0;
+  // The payment focused last in the payments grid, 0 before any.
+  int32_t FFocusedPayment_ID = 0;
   // The fees this window ticked (the Fee_IDs).
   std::set<int32_t> FTickedHere;
   std::vector<int32_t> FHouseholdIDs;  // by the picker's items

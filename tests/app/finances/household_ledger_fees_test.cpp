@@ -390,6 +390,19 @@ TEST_F(LedgerFeesTest, ThePreviewsAreTitledForTheHousehold) {
   EXPECT_NE(payments.find("|2026-2027 Payments received from Tester|"), std::string::npos) << payments;
 }
 
+TEST_F(LedgerFeesTest, ThePaymentsTabComesBackToThePaymentFocusedBefore) {
+  TFormHouseholdLedger* w = Open();
+  ShowPayments(*w);
+  TGridDriver grid(ui());
+  EXPECT_TRUE(grid.FocusRow(w->cxGridPaymentsTV1, PaymentRow(*w, P1)));
+  EXPECT_TRUE(ui().Select(w->cxPageControlLedger, w->cxTabSheetFees->Caption()));
+  // A reload focuses the last payment; the tab brings P1 back.
+  ui().Click(w->dxBarButtonRefresh);
+  ui().Pump();
+  ShowPayments(*w);
+  EXPECT_EQ(w->cxGridPaymentsTV1->FocusedRow(), PaymentRow(*w, P1));
+}
+
 TEST_F(LedgerFeesTest, ThePickerOpensTheChosenHouseholdAndClosesThisOne) {
   Exec("insert into Household (Household_ID, Filing_Name, Status) values (9002, 'Another', 'Active')");
   TFormHouseholdLedger* w = Open();
