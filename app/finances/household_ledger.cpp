@@ -5,6 +5,7 @@
 #include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
 #include "app/foundation/form_manager.h"
+#include "app/foundation/form_utilities.h"
 #include "app/foundation/general_helpers.h"
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
@@ -54,6 +55,11 @@ void TFormHouseholdLedger::Created() {
   tblFee->BeforePost = [this](TDataSet* d) { tblFeeBeforePost(d); };
   tblFee->AfterPost = [this](TDataSet* d) { tblFeeAfterPost(d); };
   tblFee->AfterOpen = [this](TDataSet* d) { tblFeeAfterOpen(d); };
+  // "Save Fee" and "Save Payment" follow their rows' edits.
+  for (TDataSet* d : std::initializer_list<TDataSet*>{tblFee, qryPaymentGrid}) {
+    d->AfterEdit = [this](TDataSet*) { RefreshActions(); };
+    d->AfterCancel = [this](TDataSet*) { RefreshActions(); };
+  }
   tblFee_Payment->BeforePost = [this](TDataSet* d) { tblFee_PaymentBeforePost(d); };
   tblPayment->BeforePost = [this](TDataSet* d) { tblPaymentBeforePost(d); };
   qryPaymentGrid->BeforeEdit = [this](TDataSet* d) { qryPaymentGridBeforeEdit(d); };
@@ -63,7 +69,12 @@ void TFormHouseholdLedger::Created() {
   // "Unapply Payment on selected Fee" follows the row a user is on.
   cxGridPayments->OnFocusedViewChanged = [this](TPersistent*) { RefreshActions(); };
   cxGridPaymentsTV2->OnFocusedRecordChanged = [this](TGridView*, int, int) { RefreshActions(); };
-  cxGridPaymentsTV1->OnFocusedRecordChanged = [this](TGridView*, int, int) { RefreshActions(); };
+  cxGridPaymentsTV1->OnFocusedRecordChanged = [this](TGridView*, int, int Record) {
+    // Only a row focused on the tab itself: a reload elsewhere moves it too.
+    if (Record >= 0 && cxPageControlLedger->ActivePage() == cxTabSheetPayments)
+      FFocusedPayment_ID = StrToIntDef(VarToStr(cxGridPaymentsTV1->DataController().Value(Record, cxGridPaymentsTV1Payment_ID)), 0);
+    RefreshActions();
+  };
   // The record buttons this window has no use for: its tabs save, delete
   // and print their own rows (the shortcuts reach them).
   for (TToolButton* b : {dxBarButtonSaveAndClose, dxBarButtonSave, dxBarButtonDelete, dxBarButtonPrint})
@@ -232,7 +243,7 @@ void TFormHouseholdLedger::RefreshFeeTable() {
 }
 
 void TFormHouseholdLedger::DoRefresh() {
-  if (IsEditMode(tblFee->State())) tblFee->Post();
+  if (!SaveFee()) return;
   RefreshTheList();
   RefreshMessageLine();
 }
@@ -406,12 +417,9 @@ std::string TFormHouseholdLedger::WaivedPayorName() const {
 bool TFormHouseholdLedger::SaveFee() {
   if (!tblFee->Active() || !IsEditMode(tblFee->State())) return true;
   try {
-    if (Trim(tblFee->FieldByName("Item_Number")->AsString()).empty()) {
-      ShowErrorMessage("An Item Number is required");
-      return false;
-    }
-    if (Trim(tblFee->FieldByName("Fee_Description")->AsString()).empty()) {
-      ShowErrorMessage("A Fee Description is required");
+    const std::string problem = FeeRowProblem(tblFee);
+    if (!problem.empty()) {
+      ShowErrorMessage(problem);
       return false;
     }
     tblFee->Post();
@@ -490,7 +498,10 @@ void TFormHouseholdLedger::ClearAnySelectedFees(bool aRefreshFees) {
 void TFormHouseholdLedger::DoFormClose(TCloseAction& Action) {
   try {
     SaveApplyPaymentIndex();
-    if (tblFee->Active() && IsEditMode(tblFee->State())) tblFee->Post();
+    if (!SaveFee()) {
+      Action = TCloseAction::caNone;
+      return;
+    }
     FCancelling = true;
     if (tblFee->Active() && !tblFee->IsEmpty()) ClearAnySelectedFees();
     CloseAllDatasets();
@@ -511,14 +522,17 @@ void TFormHouseholdLedger::tblFeeBeforeEdit(TDataSet*) {}
 void TFormHouseholdLedger::tblFeeBeforePost(TDataSet* DataSet) {
   // A tick is stored as it is: the fee's money is not touched.
   if (FUpdatingSelectedCheckbox || FormMain() == nullptr) return;
-  try {
-    const int32_t fee = DataSet->FieldByName("Fee_ID")->AsInteger();
-    DataSet->FieldByName("Balance_Due")
-        ->SetAsCurrency(DataSet->FieldByName("Amount")->AsCurrency() - FormMain()->GetSumOfPaymentsOnFee(fee));
-    StampCreatedAndModified(DataSet);
-  } catch (const std::exception&) {
-    // The post goes on with the row as the user left it.
+  // A row without its item number or description is not stored: the
+  // edit stays for the user to finish.
+  const std::string problem = FeeRowProblem(DataSet);
+  if (!problem.empty()) {
+    ShowErrorMessage(problem);
+    Abort();
   }
+  const int32_t fee = DataSet->FieldByName("Fee_ID")->AsInteger();
+  DataSet->FieldByName("Balance_Due")
+      ->SetAsCurrency(DataSet->FieldByName("Amount")->AsCurrency() - FormMain()->GetSumOfPaymentsOnFee(fee));
+  StampCreatedAndModified(DataSet);
 }
 
 void TFormHouseholdLedger::AtNextPump(std::function<void(TFormHouseholdLedger&)> aStep) {
@@ -533,6 +547,7 @@ void TFormHouseholdLedger::tblFeeAfterPost(TDataSet* DataSet) {
   RefreshedShared(DM1()->tblFee);
   FormMain()->UpdateTheBalanceDueOnFee(DataSet->FieldByName("Fee_ID")->AsInteger());
   ReadHouseholdBalance();
+  OfferToAssignBookForFee(DataSet->FieldByName("Person_ID")->AsInteger(), DataSet->FieldByName("Item_Number")->AsString());
   RefreshMessageLine();
   RefreshActions();
   RefreshStatusBar();
@@ -579,6 +594,11 @@ void TFormHouseholdLedger::qryPaymentGridAfterPost(TDataSet* DataSet) {
         .Int("vPayment_ID", DataSet->FieldByName("Payment_ID")->AsInteger())
         .Exec();
   }
+  // The waiver marks of the fees it pays follow a type changed to or from
+  // "Waived".
+  const std::string type = DataSet->FieldByName("Type")->AsString();
+  if ((type == "Waived") != (FPaymentTypeBeforeEdit == "Waived"))
+    RemarkWaivedFeesOfPayment(DataSet->FieldByName("Payment_ID")->AsInteger());
   AtNextPump([](TFormHouseholdLedger& l) { l.RefreshOtherWindows(); });
 }
 
@@ -651,6 +671,13 @@ void TFormHouseholdLedger::cxComboBoxApplyPaymentCloseUp(TPersistent*) {
 
 void TFormHouseholdLedger::cxPageControlLedgerChange(TPersistent*) {
   RefreshPostButton();
+  if (cxPageControlLedger->ActivePage() == cxTabSheetPayments && cxGridPaymentsTV1->RowCount() > 0) {
+    // Back on the payment row focused before (the first when none).
+    const int row = FFocusedPayment_ID == 0 ? -1
+                                            : cxGridPaymentsTV1->RowOfRecord(cxGridPaymentsTV1->DataController().FindRecordByKey(
+                                                  IntToStr(FFocusedPayment_ID)));
+    cxGridPaymentsTV1->SetFocusedRow(row >= 0 ? row : 0);
+  }
   RefreshActions();
 }
 
@@ -708,21 +735,13 @@ void TFormHouseholdLedger::cxGridPaymentsTV2vMember_NameGetDisplayText(TGridColu
   Text = FormMain()->GetPersonPreferredNameFromFeeID(StrToIntDef(Text, 0));
 }
 
-// ---- the commands laid out for the ledger's later work -----------------------
+// ---- the other commands -------------------------------------------------------
 
 void TFormHouseholdLedger::ActionAccountStatementExecute(TPersistent*) {
   if (!SaveFee()) return;
   TFormManager::ShowReport("TReportHouseholdAccountStatement", "Household Account Statement", {FHousehold_Name},
                            "Clubber");
 }
-void TFormHouseholdLedger::ActionOpenFeeExecute(TPersistent*) {}
-void TFormHouseholdLedger::ActionNewFeeExecute(TPersistent*) {}
-void TFormHouseholdLedger::ActionDeleteFeeExecute(TPersistent*) {}
-void TFormHouseholdLedger::ActionOpenMemberExecute(TPersistent*) {}
-void TFormHouseholdLedger::ActionOpenInventoryItemExecute(TPersistent*) {}
-void TFormHouseholdLedger::ActionFeesPreviewExecute(TPersistent*) {}
-void TFormHouseholdLedger::ActionDeletePaymentExecute(TPersistent*) {}
-void TFormHouseholdLedger::ActionPaymentsPreviewExecute(TPersistent*) {}
 void TFormHouseholdLedger::ActionFeesExpandAllExecute(TPersistent*) { cxGridFees->ExpandAllDetails(true); }
 void TFormHouseholdLedger::ActionFeesCollapseAllExecute(TPersistent*) { cxGridFees->ExpandAllDetails(false); }
 void TFormHouseholdLedger::ActionPaymentsExpandAllExecute(TPersistent*) { cxGridPayments->ExpandAllDetails(true); }

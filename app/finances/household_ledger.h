@@ -155,6 +155,19 @@ class TFormHouseholdLedger
   std::vector<int32_t> SelectedPaymentIDs();
   std::vector<int32_t> SelectedFeeIDs();
 
+  // ---- household_ledger_fees.cpp: the fee commands
+  // The first reason the fee row cannot be stored, or empty.
+  static std::string FeeRowProblem(TDataSet* aFee);
+  // The fee table on the grid's focused fee; false without fees.
+  bool FocusFeeRow();
+  // The household's first member by member type, then status; 0 without.
+  int32_t FirstMemberOfHousehold() const;
+
+  // ---- household_ledger_payments_grid.cpp
+  // Marks each fee the payment pays as waived while a "Waived" payment
+  // pays it, and clears the mark otherwise.
+  void RemarkWaivedFeesOfPayment(int32_t aPayment_ID);
+
   // ---- handlers
   void tblFeeBeforeEdit(TDataSet* DataSet);
   void tblFeeBeforePost(TDataSet* DataSet);
@@ -228,6 +241,8 @@ class TFormHouseholdLedger
   int FListReloads = 0;
   std::string FPaymentTypeBeforeEdit;
   TDateTime FPaymentDateReceivedBeforeEdit = 0;
+  // The payment focused last in the payments grid, 0 before any.
+  int32_t FFocusedPayment_ID = 0;
   // The fees this window ticked (the Fee_IDs).
   std::set<int32_t> FTickedHere;
   std::vector<int32_t> FHouseholdIDs;  // by the picker's items

@@ -13,6 +13,10 @@
 // payment expanded with its two applications.
 // household-ledger-unapplied.png: the Unapplied Payments tab with a 25.00
 // check, its three commands.
+// household-ledger-unpaid.png: "2026-2027" / "Unpaid Fees" with last
+// year's unpaid fee hidden: the "other Club Years" note on yellow.
+// household-ledger-payment-edit.png: the Payments tab with the reference
+// of a payment being typed in its cell.
 // household-ledger-docked.png: the registration window's Step 2 with the
 // ledger docked, without its close, statement, picker and stay-on-top
 // buttons.
@@ -143,6 +147,41 @@ TEST_F(HouseholdLedgerPicturesQtTest, TicksByMouseTheWaivedStateThePaymentsAndUn
   ASSERT_TRUE(w->cxTabSheetUnapplied->Enabled());
   ASSERT_TRUE(w->cxPageControlLedger->UserSelect(w->cxTabSheetUnapplied));
   Save(*w, "household-ledger-unapplied.png");
+}
+
+TEST_F(HouseholdLedgerPicturesQtTest, UnpaidFeesOfTheYearAndAPaymentEditedInItsCell) {
+  Exec("insert into Fee (Household_ID, Person_ID, Club_Year, Item_Number, Fee_Description, Amount, Balance_Due, "
+       "For_Dues, Waived, IsSelected, Created) values (9001, 9101, '2025-2026', 'OLD', 'Last Year', 10, 10, False, "
+       "False, False, '2025-09-01 10:00:00')");
+  Exec("insert into Payment (Household_ID, Amount, Unapplied_Amt, Type, Reference, Payor, Date_Received, Club_Year) "
+       "values (9001, 5, 0, 'Check', '1001', 'Pat Tester', '2026-10-07', '2026-2027')");
+  Exec("insert into Fee_Payment (Fee_ID, Payment_ID, Amount, Person_ID) values (" + std::to_string(FeeID("DUES")) +
+       ", " + Value("select max(Payment_ID) from Payment") + ", 5, 9101)");
+  Exec("update Fee set Balance_Due = 30 where Fee_ID = " + std::to_string(FeeID("DUES")));
+  TFormHouseholdLedger* w = Open();
+  ASSERT_NE(w, nullptr);
+  w->cxComboBoxShow->UserSelect(w->cxComboBoxShow->Items.IndexOf("Unpaid Fees"));
+  Application->ProcessMessages();
+  EXPECT_EQ(w->cxGridFeesTV1->RowCount(), 3);
+  EXPECT_EQ(w->lblHouseholdMessage->Caption(),
+            "Note: This payment will be applied to unpaid Fees which may not be visible in the Fee grid because they "
+            "are from other Club Years.");
+  EXPECT_EQ(w->lblHouseholdMessage->Color(), clYellow);
+  Save(*w, "household-ledger-unpaid.png");
+
+  ASSERT_TRUE(w->cxPageControlLedger->UserSelect(w->cxTabSheetPayments));
+  Application->ProcessMessages();
+  qt::TurnEventLoop();
+  const TRect cell = qt::GridCellRect(*w->cxGridPayments, 0, w->cxGridPaymentsTV1Reference);
+  ASSERT_GT(cell.Width(), 0);
+  qt::ClickControl(*w->cxGridPayments, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+  qt::TurnEventLoop();
+  qt::TypeIntoWindow(*w, "77");
+  qt::TurnEventLoop();
+  Application->ProcessMessages();
+  EXPECT_TRUE(IsEditMode(w->qryPaymentGrid->State()));
+  EXPECT_TRUE(w->ActionSavePayment->Enabled());
+  Save(*w, "household-ledger-payment-edit.png");
 }
 
 TEST_F(HouseholdLedgerPicturesQtTest, DockedInTheRegistrationWindow) {
