@@ -35,6 +35,7 @@
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
 #include "bench/bench_qt_run.h"
+#include "bench/bench_shell.h"
 #include "bench/bench_timing.h"
 #include "engine/access/database.h"
 #include "engine/access/query.h"
@@ -44,7 +45,6 @@
 #include "platform/ui/editors.h"
 #include "platform/ui/embedded_layouts.h"
 #include "platform/ui/ui.h"
-#include "tests/app/foundation/shell_stand_in.h"
 
 namespace {
 
@@ -54,29 +54,21 @@ using kbench::Ms;
 
 constexpr int kMembers = 5000;
 
-class TBenchShell : public kstest::foundation::TShellStandIn {
+// The main window's club-date box, which the list reads.
+void AddClubDateBox(ks::TForm* aMain) {
+  auto* date = new ks::TComboBox(aMain);
+  date->SetName("cxComboBoxCurrentClubDate");
+  date->SetParent(aMain);
+  date->Items.Add("11/11/2026");
+  date->SetItemIndex(0);
+}
+
+class TBenchShell : public kbench::TBenchShell {
  public:
-  TBenchShell() {
-    Main->SetName("FormMain");
-    Main->SetBounds(0, 0, 1280, 800);
-    auto* date = new ks::TComboBox(Main);
-    date->SetName("cxComboBoxCurrentClubDate");
-    date->SetParent(Main);
-    date->Items.Add("11/11/2026");
-    date->SetItemIndex(0);
-    Pages = new ks::TPageControl(Main);
-    Pages->SetName("cxPageControlMain");
-    Pages->SetParent(Main);
-    Pages->SetAlign(ks::TAlign::alClient);
-    CheckIn = new ks::TTabSheet(Main);
-    CheckIn->SetName("TabSheetCheckIn");
+  TBenchShell() : kbench::TBenchShell(1280, {"TabSheetCheckIn"}, AddClubDateBox), CheckIn(Tab("TabSheetCheckIn")) {
     CheckIn->SetCaption("Check-in");
-    CheckIn->SetPageControl(Pages);
-    CheckIn->Tag = -1;
     Pages->SetActivePage(CheckIn);
-    Main->Show();
   }
-  ks::TPageControl* Pages;
   ks::TTabSheet* CheckIn;
 };
 
@@ -123,28 +115,14 @@ int main(int argc, char** argv) {
   const std::string data = kbench::QtBenchDataFolder(argc, argv, 2, scratch, kMembers);
   Clock::time_point t0;
 
-  ks::TApplication app(ks::qt::MakeQtBackend());
-  kbench::ExitOnException(app);
   steps.Step("open the data modules");
-  ks::RegisterEmbeddedLayouts();
-  ks::RegisterProgramComponentClasses();
-  auto* dm0 = new ks::TDM0(ks::Application);
-  ks::SetDataPath(data);
-  dm0->KSDBDatabase1->SetDirectory(data);
-  dm0->KSDBDatabase1->Open();
-  if (withoutIndex) {
+  const ks::TDateTime nov11 = ks::EncodeDate(2026, 11, 11), nov18 = ks::EncodeDate(2026, 11, 18);
+  kbench::TBenchProgram program(data, nov11, ks::qt::MakeQtBackend(), [withoutIndex] {
+    if (!withoutIndex) return;
     kbench::Exec("drop index \"Person_Session\".\"Payment_ID_ndx\"");
     std::printf("index Payment_ID_ndx of Person_Session dropped\n");
-  }
-  const std::string temp = (std::filesystem::path(data).parent_path() / "Temp").string();
-  std::filesystem::create_directories(temp);
-  dm0->KSDBDatabase1->Session()->SetPrivateDir(temp);
-  new ks::TDM1(ks::Application);
-  ks::SetCurrentUser(100, "Demo", "Demonstration Administrator", "Administrator", 2);
-  ks::SetCurrentClubYear("2026-2027");
-  const ks::TDateTime nov11 = ks::EncodeDate(2026, 11, 11), nov18 = ks::EncodeDate(2026, 11, 18);
-  ks::SetCurrentClubDate(nov11);
-  ks::SetIsPrimaryDatabase(true);
+  });
+  kbench::StartQtBenchProgram(program, data);
   kbench::Exec("update \"Option\" set AutoCheckAttend = False, DuesAreCollected = True");
   ks::TMainWindowRoutines routines;
   TBenchShell shell;

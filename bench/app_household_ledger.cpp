@@ -95,15 +95,8 @@ int main(int argc, char** argv) {
   const ks::TTempFilesInMemory buildTemp("ks-bench");
   const std::string data = scratch.Data();
   kbench::TStepDeadline step("bench_app_household_ledger", std::filesystem::path(data).parent_path().string());
-  auto t = Clock::now();
-  if (argc > 3) {
-    step.Step("copy the DATA folder", 0, 600);
-    std::filesystem::copy(argv[3], data, std::filesystem::copy_options::recursive);
-  } else {
-    step.Step("build the sample folder", 0, 3600);
-    kbench::BuildSampleFolder(data, members);
-    std::printf("the folder of %d members built in %.0f ms\n", members, Ms(Clock::now() - t));
-  }
+  kbench::CopyOrBuildDataFolder(argc > 3 ? argv[3] : nullptr, data, members, step);
+  Clock::time_point t;
   kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
   kbench::StartQtBenchProgram(program, data);
   const kbench::TUnexpectedModalWatch boxes("bench_app_household_ledger", step);

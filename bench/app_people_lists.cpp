@@ -36,8 +36,8 @@
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
 #include "bench/bench_qt_run.h"
+#include "bench/bench_shell.h"
 #include "bench/bench_timing.h"
-#include "tests/app/foundation/shell_stand_in.h"
 #include "engine/access/database.h"
 #include "engine/access/query.h"
 #include "platform/qt/qtapp.h"
@@ -53,28 +53,7 @@ using kbench::Ms;
 
 constexpr int kMembers = 5000;
 
-class TBenchShell : public kstest::foundation::TShellStandIn {
- public:
-  TBenchShell() {
-    Main->SetName("FormMain");
-    Main->SetBounds(0, 0, 1200, 800);
-    Pages = new ks::TPageControl(Main);
-    Pages->SetName("cxPageControlMain");
-    Pages->SetParent(Main);
-    Pages->SetAlign(ks::TAlign::alClient);
-    for (const char* name : {"TabSheetClubbers", "TabSheetLeadersLeaders", "TabSheetHouseholds"}) {
-      auto* tab = new ks::TTabSheet(Main);
-      tab->SetName(name);
-      tab->SetCaption(name);
-      tab->SetPageControl(Pages);
-      tab->Tag = -1;
-    }
-    Main->Show();
-  }
-  ks::TTabSheet* Tab(const std::string& aName) { return dynamic_cast<ks::TTabSheet*>(Main->FindComponent(aName)); }
-
-  ks::TPageControl* Pages;
-};
+using kbench::TBenchShell;
 
 // Docks the list of the tab and lets it show; the milliseconds.
 double Dock(ks::TFormManager& aManager, TBenchShell& aShell, const std::string& aTab) {
@@ -117,28 +96,12 @@ int main(int argc, char** argv) {
   const std::string data = kbench::QtBenchDataFolder(argc, argv, 2, scratch, kMembers);
   Clock::time_point t0;
 
-  ks::TApplication app(ks::qt::MakeQtBackend());
-  kbench::ExitOnException(app);
   steps.Step("open the data modules");
+  kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
+  kbench::StartQtBenchProgram(program, data);
   const kbench::TUnexpectedModalWatch boxes("bench_app_people_lists", steps);
-  ks::RegisterEmbeddedLayouts();
-  ks::RegisterProgramComponentClasses();
-  auto* dm0 = new ks::TDM0(ks::Application);
-  ks::SetDataPath(data);
-  dm0->KSDBDatabase1->SetDirectory(data);
-  dm0->KSDBDatabase1->Open();
-  // The engine's temporary files in a folder of this run, as in the other
-  // program benchmarks: a shared /tmp makes every name look-up read it.
-  const std::string temp = (std::filesystem::path(data).parent_path() / "Temp").string();
-  std::filesystem::create_directories(temp);
-  dm0->KSDBDatabase1->Session()->SetPrivateDir(temp);
-  new ks::TDM1(ks::Application);
-  ks::SetCurrentUser(100, "Demo", "Demonstration Administrator", "Administrator", 2);
-  ks::SetCurrentClubYear("2026-2027");
-  ks::SetCurrentClubDate(ks::EncodeDate(2026, 11, 11));
-  ks::SetIsPrimaryDatabase(true);
   ks::TMainWindowRoutines routines;
-  TBenchShell shell;
+  TBenchShell shell(1200, {"TabSheetClubbers", "TabSheetLeadersLeaders", "TabSheetHouseholds"});
   ks::TFormManager manager;
   ks::SetFormManager(&manager);
   ks::RegisterPeopleLists();

@@ -32,13 +32,13 @@
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
 #include "bench/bench_qt_run.h"
+#include "bench/bench_shell.h"
 #include "bench/bench_timing.h"
 #include "engine/access/query.h"
 #include "platform/qt/qtapp.h"
 #include "platform/ui/containers.h"
 #include "platform/ui/embedded_layouts.h"
 #include "platform/ui/ui.h"
-#include "tests/app/foundation/shell_stand_in.h"
 
 namespace {
 
@@ -48,13 +48,6 @@ using kbench::Ms;
 
 constexpr int kMembers = 1000;
 constexpr int kReportID = 998;
-
-void Exec(const std::string& Sql) {
-  ksdb::TKSDBQuery q(nullptr);
-  q.SetDatabaseName(ks::RavirDatabaseName);
-  q.SetSQL(Sql);
-  q.ExecSQL();
-}
 
 // A report window of the base with 33 check boxes of its own: with the
 // base's seven saved controls, 40 rows in Report_Mod.
@@ -76,28 +69,6 @@ class TBenchReport : public ks::TReportDataEntryAncestor {
   void BuildAndOpenQuery() override {}
 };
 
-class TBenchShell : public kstest::foundation::TShellStandIn {
- public:
-  TBenchShell() {
-    Main->SetName("FormMain");
-    Main->SetBounds(0, 0, 1200, 800);
-    Pages = new ks::TPageControl(Main);
-    Pages->SetName("cxPageControlMain");
-    Pages->SetParent(Main);
-    Pages->SetAlign(ks::TAlign::alClient);
-    for (const char* name : {"TabSheetHome", "TabSheetReports"}) {
-      auto* tab = new ks::TTabSheet(Main);
-      tab->SetName(name);
-      tab->SetCaption(name);
-      tab->SetPageControl(Pages);
-      tab->Tag = -1;
-    }
-    Main->Show();
-  }
-  ks::TTabSheet* Tab(const std::string& aName) { return dynamic_cast<ks::TTabSheet*>(Main->FindComponent(aName)); }
-  ks::TPageControl* Pages;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,31 +80,17 @@ int main(int argc, char** argv) {
   steps.Step("build the sample folder", 0, 3600);
   const std::string data = kbench::QtBenchDataFolder(argc, argv, 2, scratch, kMembers);
 
-  ks::TApplication app(ks::qt::MakeQtBackend());
-  kbench::ExitOnException(app);
   steps.Step("open the data modules");
+  kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
+  kbench::StartQtBenchProgram(program, data);
   const kbench::TUnexpectedModalWatch boxes("bench_app_reports_base", steps);
-  ks::RegisterEmbeddedLayouts();
-  ks::RegisterProgramComponentClasses();
-  auto* dm0 = new ks::TDM0(ks::Application);
-  ks::SetDataPath(data);
-  dm0->KSDBDatabase1->SetDirectory(data);
-  dm0->KSDBDatabase1->Open();
-  const std::string temp = (std::filesystem::path(data).parent_path() / "Temp").string();
-  std::filesystem::create_directories(temp);
-  dm0->KSDBDatabase1->Session()->SetPrivateDir(temp);
-  new ks::TDM1(ks::Application);
-  ks::SetCurrentUser(100, "Demo", "Demonstration Administrator", "Administrator", 2);
-  ks::SetCurrentClubYear("2026-2027");
-  ks::SetCurrentClubDate(ks::EncodeDate(2026, 11, 11));
-  ks::SetIsPrimaryDatabase(true);
   ks::TMainWindowRoutines routines;
-  TBenchShell shell;
+  kbench::TBenchShell shell(1200, {"TabSheetHome", "TabSheetReports"});
   ks::TFormManager manager;
   ks::SetFormManager(&manager);
   ks::RegisterReportWindows();
-  Exec("delete from Report where ReportID = " + std::to_string(kReportID));
-  Exec("insert into Report (ReportID, UnitName, Title, Description) values (" + std::to_string(kReportID) +
+  kbench::Exec("delete from Report where ReportID = " + std::to_string(kReportID));
+  kbench::Exec("insert into Report (ReportID, UnitName, Title, Description) values (" + std::to_string(kReportID) +
        ", 'TBenchReport', 'Bench Report', 'A report of the benchmark.')");
 
   // The 40 rows, written once by a first window.

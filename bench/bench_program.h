@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -30,14 +31,17 @@ struct TBenchProgram {
 
   TBenchProgram(const std::string& data, ks::TDateTime day)
       : TBenchProgram(data, day, std::make_unique<ks::THeadlessBackend>(day + ks::EncodeTime(19, 0, 0, 0), 1280, 1024)) {}
-  // Over another backend (Qt): the clock is the machine's.
-  TBenchProgram(const std::string& data, ks::TDateTime day, std::unique_ptr<ks::TUiBackend> backend)
+  // Over another backend (Qt): the clock is the machine's.  aOnOpen runs
+  // once the database is open, before the program's tables are.
+  TBenchProgram(const std::string& data, ks::TDateTime day, std::unique_ptr<ks::TUiBackend> backend,
+                const std::function<void()>& aOnOpen = nullptr)
       : App(std::move(backend)) {
     ks::RegisterProgramComponentClasses();
     DM0 = new ks::TDM0(ks::Application);
     ks::SetDataPath(data);
     DM0->KSDBDatabase1->SetDirectory(data);
     DM0->KSDBDatabase1->Open();
+    if (aOnOpen) aOnOpen();
     new ks::TDM1(ks::Application);
     ks::SetCurrentUser(100, "Demo", "Demonstration Administrator", "Administrator", 2);
     ks::SetCurrentClubYear("2026-2027");

@@ -143,6 +143,21 @@ class TStepDeadline {
   std::shared_ptr<TState> state_;
 };
 
+// aCopyFrom, a DATA folder built before, copied to aData when given, else a
+// new folder of aMembers sample members there (its build time printed).
+inline void CopyOrBuildDataFolder(const char* aCopyFrom, const std::string& aData, int aMembers,
+                                  TStepDeadline& aSteps) {
+  const Clock::time_point t0 = Clock::now();
+  if (aCopyFrom != nullptr) {
+    aSteps.Step("copy the DATA folder", 0, 600);
+    std::filesystem::copy(aCopyFrom, aData, std::filesystem::copy_options::recursive);
+    return;
+  }
+  aSteps.Step("build the sample folder", 0, 3600);
+  BuildSampleFolder(aData, aMembers);
+  std::printf("the folder of %d members built in %.0f ms\n", aMembers, Ms(Clock::now() - t0));
+}
+
 // Ends the run with its text when a message box or a modal window shows
 // that the bench does not drive: under Qt nobody would answer it and the
 // run would wait for ever.  The check runs from a timer, which the box's own

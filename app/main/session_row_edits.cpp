@@ -5,10 +5,12 @@
 
 #include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
+#include "app/foundation/form_manager.h"
 #include "app/foundation/general_helpers.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_clubs.h"
 #include "app/foundation/shared_routines_inventory.h"
+#include "app/foundation/shared_routines_members.h"
 #include "app/main/main_routines.h"
 #include "engine/access/table.h"
 #include "platform/data/dataset.h"
@@ -160,6 +162,84 @@ bool ChangeSessionTeamValue(TDataSet& aRow, bool aColor, const std::string& aWho
                        " from being changed for the future club sessions, therefore only this week was changed.");
   }
   return future;
+}
+
+bool SessionDuesPaidFromLedger(const TDataSet& aRow) {
+  const int32_t payment = aRow.FieldByName("Payment_ID")->AsInteger();
+  return payment > 0 && GetPaymentSessionID(payment) == 0;
+}
+
+bool SessionCellIsEditable(const TDataSet& aRow, const std::string& aField) {
+  const auto value = [&aRow](const char* f) { return aRow.FieldByName(f)->AsInteger(); };
+  if (aField == "Attend") return value("Attend_Excused") != 1;
+  if (aField == "SS_Attend") return value("SS_Attend_Excused") != 1;
+  if (aField == "Dues_Pd") return !SessionDuesPaidFromLedger(aRow);
+  if (aField == "Dues_Pd_Amt") return value("Dues_Pd") > 0 && !SessionDuesPaidFromLedger(aRow);
+  return true;
+}
+
+void RecountSessionRowPoints(TMainWindowRoutines* aMain, TDataSet& aRow, bool& aQuiet) {
+  if (aQuiet || aMain == nullptr || !IsEditMode(aRow.State())) return;
+  TQuiet quiet(aQuiet);
+  aMain->CalculateCategoryPoints(&aRow);
+}
+
+void PrepareSessionRowPost(TMainWindowRoutines* aMain, TDataSet& aRow, Currency aStartingOffering, bool& aQuiet) {
+  if (aMain != nullptr) {
+    {
+      TQuiet quiet(aQuiet);
+      aMain->CalculateCategoryPoints(&aRow);
+    }
+    if (aRow.FieldByName("Offering")->AsCurrency() != aStartingOffering)
+      aMain->AssignOfferingFund(aStartingOffering, &aRow);
+  }
+  StampCreatedAndModified(&aRow);
+}
+
+bool PostSessionOffering(TMainWindowRoutines& aMain, TDataSet& aRow, Currency& aStartingOffering) {
+  const Currency offering = aRow.FieldByName("Offering")->AsCurrency();
+  if (offering == aStartingOffering) return false;
+  aMain.UpdateOfferingDonationTotal(aRow.FieldByName("Person_ID")->AsInteger(), aRow.FieldByName("Fund_ID")->AsInteger(),
+                                    aRow.FieldByName("Session_Date")->AsDateTime(),
+                                    aRow.FieldByName("Club_Year")->AsString(), offering);
+  aStartingOffering = offering;
+  if (FormManager() != nullptr) FormManager()->RefreshAList(4);
+  return true;
+}
+
+void MatchVisitorsNumber(TDataSet& aRow, bool& aQuiet) {
+  TQuiet quiet(aQuiet);
+  TField* number = aRow.FieldByName("Visitors_Num");
+  if (aRow.FieldByName("Visitors")->AsInteger() > 0) {
+    if (number->AsInteger() == 0) number->SetAsInteger(1);
+  } else {
+    number->SetAsInteger(0);
+  }
+}
+
+void CopyAttendanceToMarks(TMainWindowRoutines& aMain, TDataSet& aRow,
+                           const std::function<bool(const char* aField)>& aShown, bool& aQuiet) {
+  const int32_t attend = aRow.FieldByName("Attend")->AsInteger();
+  const struct {
+    const char* Field;
+    bool On;
+  } marks[] = {{"SS_Attend", aMain.SpeedCheck_Church},        {"Uniform", aMain.SpeedCheck_Uniform},
+               {"Bible", aMain.SpeedCheck_Bible},              {"Handbook", aMain.SpeedCheck_Book},
+               {"Bonus", aMain.SpeedCheck_Bonus},              {"Custom_Chkbox1", aMain.SpeedCheck_CustomChkbox1},
+               {"Custom_Chkbox2", aMain.SpeedCheck_CustomChkbox2}};
+  for (const auto& mark : marks) {
+    if (!mark.On || !aShown(mark.Field)) continue;
+    TField* f = aRow.FieldByName(mark.Field);
+    if (f->AsInteger() == attend) continue;
+    TQuiet quiet(aQuiet);
+    f->SetAsInteger(attend);
+  }
+  if (aMain.SpeedCheck_Dues && aShown("Dues_Pd") && aRow.FieldByName("Member_Type")->AsString() == "Clubber" &&
+      !SessionDuesPaidFromLedger(aRow) && aRow.FieldByName("Dues_Pd")->AsInteger() != attend) {
+    // The dues rule runs through the field's change handler.
+    aRow.FieldByName("Dues_Pd")->SetAsInteger(attend);
+    if (!IsEditMode(aRow.State())) aRow.Edit();
+  }
 }
 
 }  // namespace ks

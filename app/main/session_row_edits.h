@@ -58,4 +58,39 @@ bool ApplyDuesPaidChange(TMainWindowRoutines& aMain, TDataSet& aRow, int32_t aSt
 bool ChangeSessionTeamValue(TDataSet& aRow, bool aColor, const std::string& aWho, const std::string& aQuestionLead,
                             bool& aQuiet);
 
+// True when the row's dues payment was posted from the household ledger
+// (the payment has no session of its own).
+bool SessionDuesPaidFromLedger(const TDataSet& aRow);
+
+// Whether the row's cell of aField may be edited: an excused absence keeps
+// its attendance mark, a payment from the ledger keeps both dues cells, and
+// the dues amount waits for the dues mark.
+bool SessionCellIsEditable(const TDataSet& aRow, const std::string& aField);
+
+// Recounts the points of the row being edited; aQuiet is set meanwhile so
+// that the marks the recount writes start no recount of their own.  Does
+// nothing while aQuiet is already set or the row is not being edited.
+void RecountSessionRowPoints(TMainWindowRoutines* aMain, TDataSet& aRow, bool& aQuiet);
+
+// Before the row is posted: its points (with aQuiet set), the offering's
+// fund when the offering differs from aStartingOffering, and the created and
+// modified stamps.
+void PrepareSessionRowPost(TMainWindowRoutines* aMain, TDataSet& aRow, Currency aStartingOffering, bool& aQuiet);
+
+// After the row was posted: an offering that differs from aStartingOffering
+// goes to the member's offering donation, aStartingOffering takes it and the
+// donation lists are refreshed.  Returns true when it did.
+bool PostSessionOffering(TMainWindowRoutines& aMain, TDataSet& aRow, Currency& aStartingOffering);
+
+// The visitors mark changed: a set mark counts at least one visitor, a
+// cleared one none.  aQuiet is set while the number is written.
+void MatchVisitorsNumber(TDataSet& aRow, bool& aQuiet);
+
+// The speed check: the row's attendance mark is copied to each mark whose
+// switch is on in aMain and whose column aShown says is visible (aQuiet set
+// while it writes).  The dues mark of a clubber follows too, unless it came
+// from the ledger; it is written without aQuiet, so the dues rule runs.
+void CopyAttendanceToMarks(TMainWindowRoutines& aMain, TDataSet& aRow,
+                           const std::function<bool(const char* aField)>& aShown, bool& aQuiet);
+
 }  // namespace ks

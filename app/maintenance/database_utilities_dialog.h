@@ -134,6 +134,8 @@ class TFormDatabaseUtilitiesDlg : public TFormDatabaseUtilitiesDlgLayout<TFormDa
   void ReopenDatabase();
   // The registry's table names, in the engine's order.
   std::vector<std::string> RegistryTableNames(bool WithoutSystemTable);
+  // The progress bar shown empty, for a loop over aCount tables.
+  void StartTableProgress(size_t aCount);
   // "Elapsed time" of the current run.
   std::string ClosingLine();
   // True when the folder of the open database holds Administration.DAT.

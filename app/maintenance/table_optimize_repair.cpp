@@ -45,33 +45,31 @@ TCleanupFolders Folders() {
   return folders;
 }
 
+// The clean-up's lines into the window's log, or nowhere.
+TCleanupLineSink CleanupLines(TFormDatabaseUtilitiesDlg* aWindow, bool aVerbose) {
+  if (!aVerbose) return {};
+  return [aWindow](const std::string& l) { aWindow->AddLogLine(l); };
+}
+
 }  // namespace
 
 // ---- clean-up
 
 void TFormDatabaseUtilitiesDlg::DeleteTemp_Files(bool Verbose) {
-  TCleanupLineSink lines;
-  if (Verbose) lines = [this](const std::string& l) { AddLogLine(l); };
-  ks::DeleteTemp_Files(Folders(), lines);
+  ks::DeleteTemp_Files(Folders(), CleanupLines(this, Verbose));
 }
 
 void TFormDatabaseUtilitiesDlg::DeleteBackupFiles(bool Verbose) {
-  TCleanupLineSink lines;
-  if (Verbose) lines = [this](const std::string& l) { AddLogLine(l); };
-  ks::DeleteBackupFiles(Folders(), lines);
+  ks::DeleteBackupFiles(Folders(), CleanupLines(this, Verbose));
 }
 
 void TFormDatabaseUtilitiesDlg::DeleteStrayFiles(bool Verbose) {
-  TCleanupLineSink lines;
-  if (Verbose) lines = [this](const std::string& l) { AddLogLine(l); };
-  ks::DeleteStrayFiles(Folders(), lines);
+  ks::DeleteStrayFiles(Folders(), CleanupLines(this, Verbose));
 }
 
 void TFormDatabaseUtilitiesDlg::DeleteDatabaseEngineTempFiles(bool Verbose) {
-  TCleanupLineSink lines;
-  if (Verbose) lines = [this](const std::string& l) { AddLogLine(l); };
   ks::DeleteDatabaseEngineTempFiles(
-      Folders(), lines, [this](const std::string& s) { SetStatus(s); },
+      Folders(), CleanupLines(this, Verbose), [this](const std::string& s) { SetStatus(s); },
       [] {
         if (Application != nullptr) Application->ProcessMessages();
       });
@@ -115,9 +113,7 @@ void TFormDatabaseUtilitiesDlg::RunOptimize() {
   DM0()->KSDBDatabase1->CloseDataSets();
   try {
     const std::vector<std::string> names = RegistryTableNames(true);
-    cxProgressBar1->SetPosition(0);
-    cxProgressBar1->SetMax(static_cast<int>(names.size()));
-    cxProgressBar1->SetVisible(true);
+    StartTableProgress(names.size());
     for (const std::string& name : names) {
       Table1->Close();
       Table1->SetExclusive(false);
@@ -206,9 +202,7 @@ void TFormDatabaseUtilitiesDlg::RunRepair() {
   SetStatus("Now closing all datasets...");
   db.Open();
   if (db.Session() != nullptr) db.Session()->SetPrivateDir(TempPath());
-  cxProgressBar1->SetPosition(0);
-  cxProgressBar1->SetMax(static_cast<int>(names.size()));
-  cxProgressBar1->SetVisible(true);
+  StartTableProgress(names.size());
   Pause(500);
   for (const std::string& name : names) {
     try {

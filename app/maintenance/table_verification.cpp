@@ -27,6 +27,12 @@ std::vector<std::string> TFormDatabaseUtilitiesDlg::RegistryTableNames(bool With
   return names;
 }
 
+void TFormDatabaseUtilitiesDlg::StartTableProgress(size_t aCount) {
+  cxProgressBar1->SetPosition(0);
+  cxProgressBar1->SetMax(static_cast<int>(aCount));
+  cxProgressBar1->SetVisible(true);
+}
+
 void TFormDatabaseUtilitiesDlg::Table1VerifyLog(TPersistent*, const std::string& LogMessage) { AddLogLine(LogMessage); }
 
 void TFormDatabaseUtilitiesDlg::Table1RepairLog(TPersistent*, const std::string& LogMessage) { AddLogLine(LogMessage); }
@@ -47,9 +53,7 @@ void TFormDatabaseUtilitiesDlg::RunTableVerification() {
   };
   try {
     const std::vector<std::string> names = RegistryTableNames(false);
-    cxProgressBar1->SetPosition(0);
-    cxProgressBar1->SetMax(static_cast<int>(names.size()));
-    cxProgressBar1->SetVisible(true);
+    StartTableProgress(names.size());
     for (const std::string& name : names) {
       Table1->Close();
       Table1->SetExclusive(false);
@@ -143,9 +147,7 @@ void TFormDatabaseUtilitiesDlg::VerifyPrimaryKeyValues() {
   AddLogLine("Verifying primary key autoinc values of the core tables...");
   try {
     const std::vector<std::string> names = RegistryTableNames(false);
-    cxProgressBar1->SetPosition(0);
-    cxProgressBar1->SetMax(static_cast<int>(names.size()));
-    cxProgressBar1->SetVisible(true);
+    StartTableProgress(names.size());
     for (const std::string& name : names) {
       if (name == "SystemTable" || name == "DB_User") continue;
       if (!IsPlainIdentifier(name)) {

@@ -15,6 +15,7 @@
 #include "app/foundation/shared_routines_lists.h"
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/main_routines.h"
+#include "app/main/session_row_edits.h"
 #include "app/members/member_window.h"
 #include "platform/grid/gridprint.h"
 #include "platform/runtime/sysutils.h"
@@ -218,12 +219,7 @@ void TFormMember::AttendanceEditing(TGridView*, int, TGridColumn* Column, bool& 
     return;
   }
   cxGridMemberAttendanceTV1->CellSelect = true;
-  const std::string field = Column != nullptr ? Column->FieldName() : "";
-  const auto value = [this](const char* f) { return tblPerson_Session->FieldByName(f)->AsInteger(); };
-  if (field == "Attend" && value("Attend_Excused") == 1) Allow = false;
-  if (field == "SS_Attend" && value("SS_Attend_Excused") == 1) Allow = false;
-  if (field == "Dues_Pd" && DuesPdIsFromLedger()) Allow = false;
-  if (field == "Dues_Pd_Amt" && (value("Dues_Pd") <= 0 || DuesPdIsFromLedger())) Allow = false;
+  if (!SessionCellIsEditable(*tblPerson_Session, Column != nullptr ? Column->FieldName() : "")) Allow = false;
 }
 
 void TFormMember::tblPerson_SessionBeforeEdit(TDataSet* DataSet) {
@@ -236,15 +232,7 @@ void TFormMember::tblPerson_SessionBeforeEdit(TDataSet* DataSet) {
 void TFormMember::tblPerson_SessionAfterEdit(TDataSet*) { FNeedToRefreshCheckInList = true; }
 
 void TFormMember::tblPerson_SessionBeforePost(TDataSet* DataSet) {
-  if (TMainWindowRoutines* main = FormMain()) {
-    const bool changing = FChangingAttendanceRow;
-    FChangingAttendanceRow = true;
-    main->CalculateCategoryPoints(DataSet);
-    FChangingAttendanceRow = changing;
-    if (DataSet->FieldByName("Offering")->AsCurrency() != FStartingOfferingAmt)
-      main->AssignOfferingFund(FStartingOfferingAmt, DataSet);
-  }
-  StampCreatedAndModified(DataSet);
+  PrepareSessionRowPost(FormMain(), *DataSet, FStartingOfferingAmt, FChangingAttendanceRow);
 }
 
 void TFormMember::tblPerson_SessionAfterPost(TDataSet* DataSet) {
@@ -257,13 +245,7 @@ void TFormMember::tblPerson_SessionAfterPost(TDataSet* DataSet) {
     FNeedToDeleteAndRecreateDuesPayment = false;
     RecreateDuesPayment();
   }
-  const Currency offering = DataSet->FieldByName("Offering")->AsCurrency();
-  if (offering != FStartingOfferingAmt) {
-    main->UpdateOfferingDonationTotal(person, DataSet->FieldByName("Fund_ID")->AsInteger(), date,
-                                      DataSet->FieldByName("Club_Year")->AsString(), offering);
-    FStartingOfferingAmt = offering;
-    if (FormManager() != nullptr) FormManager()->RefreshAList(4);
-  }
+  PostSessionOffering(*main, *DataSet, FStartingOfferingAmt);
   // The person's row is locked by this window's own edit (a row posted
   // beside it, or by the person's post as its detail): the shared table
   // could not write the date now.
@@ -293,17 +275,7 @@ void TFormMember::PostAttendanceRow() {
 // ---- the marks ---------------------------------------------------------------------------------
 
 void TFormMember::RecalculateRowPoints() {
-  if (FChangingAttendanceRow) return;
-  TMainWindowRoutines* main = FormMain();
-  if (main == nullptr || !IsEditMode(tblPerson_Session->State())) return;
-  // The recount writes marks itself: their change handlers must not
-  // start another recount inside it.
-  FChangingAttendanceRow = true;
-  struct TDone {
-    bool& Flag;
-    ~TDone() { Flag = false; }
-  } done{FChangingAttendanceRow};
-  main->CalculateCategoryPoints(tblPerson_Session);
+  RecountSessionRowPoints(FormMain(), *tblPerson_Session, FChangingAttendanceRow);
 }
 
 void TFormMember::AttendanceMarkChange(TField*) { RecalculateRowPoints(); }
@@ -314,44 +286,20 @@ void TFormMember::AttendChange(TField*) {
   RecalculateRowPoints();
 }
 
-void TFormMember::VisitorsChange(TField* Sender) {
+void TFormMember::VisitorsChange(TField*) {
   if (FChangingAttendanceRow) return;
-  TField* number = tblPerson_Session->FieldByName("Visitors_Num");
-  if (Sender->AsInteger() > 0) {
-    if (number->AsInteger() == 0) number->SetAsInteger(1);
-  } else {
-    number->SetAsInteger(0);
-  }
+  MatchVisitorsNumber(*tblPerson_Session, FChangingAttendanceRow);
   RecalculateRowPoints();
 }
 
 void TFormMember::AutoCheckCategories() {
   TMainWindowRoutines* main = FormMain();
   if (main == nullptr) return;
-  const int32_t attend = tblPerson_Session->FieldByName("Attend")->AsInteger();
-  const auto copy = [&](const char* aField, bool aSwitch) {
+  const auto shown = [this](const char* aField) {
     TGridColumn* c = cxGridMemberAttendanceTV1->ColumnByFieldName(aField);
-    if (!aSwitch || c == nullptr || !c->Visible()) return;
-    TField* f = tblPerson_Session->FieldByName(aField);
-    if (f->AsInteger() == attend) return;
-    FChangingAttendanceRow = true;
-    f->SetAsInteger(attend);
-    FChangingAttendanceRow = false;
+    return c != nullptr && c->Visible();
   };
-  copy("SS_Attend", main->SpeedCheck_Church);
-  copy("Uniform", main->SpeedCheck_Uniform);
-  copy("Bible", main->SpeedCheck_Bible);
-  copy("Handbook", main->SpeedCheck_Book);
-  copy("Bonus", main->SpeedCheck_Bonus);
-  copy("Custom_Chkbox1", main->SpeedCheck_CustomChkbox1);
-  copy("Custom_Chkbox2", main->SpeedCheck_CustomChkbox2);
-  TGridColumn* dues = cxGridMemberAttendanceTV1->ColumnByFieldName("Dues_Pd");
-  if (main->SpeedCheck_Dues && dues->Visible() && tblPerson_Session->FieldByName("Member_Type")->AsString() == "Clubber" &&
-      !DuesPdIsFromLedger() && tblPerson_Session->FieldByName("Dues_Pd")->AsInteger() != attend) {
-    // The dues rule runs through the field's change handler.
-    tblPerson_Session->FieldByName("Dues_Pd")->SetAsInteger(attend);
-    if (!IsEditMode(tblPerson_Session->State())) tblPerson_Session->Edit();
-  }
+  CopyAttendanceToMarks(*main, *tblPerson_Session, shown, FChangingAttendanceRow);
 }
 
 void TFormMember::ActionAutoCheckExecute(TPersistent*) {

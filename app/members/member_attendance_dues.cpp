@@ -16,10 +16,7 @@
 
 namespace ks {
 
-bool TFormMember::DuesPdIsFromLedger() const {
-  const int32_t payment = tblPerson_Session->FieldByName("Payment_ID")->AsInteger();
-  return payment > 0 && GetPaymentSessionID(payment) == 0;
-}
+bool TFormMember::DuesPdIsFromLedger() const { return SessionDuesPaidFromLedger(*tblPerson_Session); }
 
 void TFormMember::DuesPdChange(TField*) {
   if (FChangingAttendanceRow) return;

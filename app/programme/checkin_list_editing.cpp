@@ -71,10 +71,7 @@ void TFormCheckInList::BindRowEvents() {
 
 // ---- what a cell allows ------------------------------------------------------------------------
 
-bool TFormCheckInList::DuesPdIsFromLedger() const {
-  const int32_t payment = RowInt("Payment_ID");
-  return payment > 0 && GetPaymentSessionID(payment) == 0;
-}
+bool TFormCheckInList::DuesPdIsFromLedger() const { return SessionDuesPaidFromLedger(*tblCheckIn); }
 
 void TFormCheckInList::cxGridBandedTVEditing(TGridView*, int, TGridColumn* Column, bool& Allow) {
   if (!tblCheckIn->Active() || tblCheckIn->IsEmpty()) return;
@@ -84,11 +81,7 @@ void TFormCheckInList::cxGridBandedTVEditing(TGridView*, int, TGridColumn* Colum
     Allow = false;
     return;
   }
-  const std::string field = Column != nullptr ? Column->FieldName() : "";
-  if (field == "Attend" && RowInt("Attend_Excused") == 1) Allow = false;
-  if (field == "SS_Attend" && RowInt("SS_Attend_Excused") == 1) Allow = false;
-  if (field == "Dues_Pd" && DuesPdIsFromLedger()) Allow = false;
-  if (field == "Dues_Pd_Amt" && (RowInt("Dues_Pd") <= 0 || DuesPdIsFromLedger())) Allow = false;
+  if (!SessionCellIsEditable(*tblCheckIn, Column != nullptr ? Column->FieldName() : "")) Allow = false;
 }
 
 // ---- the row's life ------------------------------------------------------------------------------
@@ -125,15 +118,7 @@ void TFormCheckInList::ShowReminders() {
 }
 
 void TFormCheckInList::tblCheckInBeforePost(TDataSet* DataSet) {
-  if (TMainWindowRoutines* main = FormMain()) {
-    {
-      TFlagOn quiet(FChangingRow);
-      main->CalculateCategoryPoints(DataSet);
-    }
-    if (DataSet->FieldByName("Offering")->AsCurrency() != FStartingOfferingAmt)
-      main->AssignOfferingFund(FStartingOfferingAmt, DataSet);
-  }
-  StampCreatedAndModified(DataSet);
+  PrepareSessionRowPost(FormMain(), *DataSet, FStartingOfferingAmt, FChangingRow);
 }
 
 void TFormCheckInList::tblCheckInAfterPost(TDataSet* DataSet) {
@@ -160,14 +145,7 @@ void TFormCheckInList::tblCheckInAfterPost(TDataSet* DataSet) {
     }
     if (FormManager() != nullptr) FormManager()->RefreshAList(3);
   }
-  const Currency offering = DataSet->FieldByName("Offering")->AsCurrency();
-  if (offering != FStartingOfferingAmt) {
-    main->UpdateOfferingDonationTotal(person, DataSet->FieldByName("Fund_ID")->AsInteger(), date,
-                                      DataSet->FieldByName("Club_Year")->AsString(), offering);
-    FStartingOfferingAmt = offering;
-    if (FormManager() != nullptr) FormManager()->RefreshAList(4);
-    ShowOfferingFunds();
-  }
+  if (PostSessionOffering(*main, *DataSet, FStartingOfferingAmt)) ShowOfferingFunds();
   if (DataSet->FieldByName("Member_Type")->AsString() == "Leader") main->UpdateLeaderServiceRecord(person);
   FStartingDuesPdValue = DataSet->FieldByName("Dues_Pd")->AsInteger();
   FStartingDuesPdAmt = DataSet->FieldByName("Dues_Pd_Amt")->AsCurrency();
@@ -180,11 +158,8 @@ void TFormCheckInList::tblCheckInEditError(TDataSet* DataSet, EDatabaseError& E,
 // ---- the marks ---------------------------------------------------------------------------------
 
 void TFormCheckInList::RecalculateRowPoints() {
-  if (FChangingRow || FRecordsAreLoading) return;
-  TMainWindowRoutines* main = FormMain();
-  if (main == nullptr || !IsEditMode(tblCheckIn->State())) return;
-  TFlagOn quiet(FChangingRow);
-  main->CalculateCategoryPoints(tblCheckIn);
+  if (FRecordsAreLoading) return;
+  RecountSessionRowPoints(FormMain(), *tblCheckIn, FChangingRow);
 }
 
 void TFormCheckInList::PostRowNow() {
@@ -214,17 +189,9 @@ void TFormCheckInList::AttendChange(TField*) {
   PostRowNow();
 }
 
-void TFormCheckInList::VisitorsChange(TField* Sender) {
+void TFormCheckInList::VisitorsChange(TField*) {
   if (FChangingRow) return;
-  {
-    TFlagOn quiet(FChangingRow);
-    TField* number = tblCheckIn->FieldByName("Visitors_Num");
-    if (Sender->AsInteger() > 0) {
-      if (number->AsInteger() == 0) number->SetAsInteger(1);
-    } else {
-      number->SetAsInteger(0);
-    }
-  }
+  MatchVisitorsNumber(*tblCheckIn, FChangingRow);
   RecalculateRowPoints();
   PostRowNow();
 }
@@ -387,27 +354,13 @@ void TFormCheckInList::ActionSpeedCheckExecute(TPersistent*) {
 void TFormCheckInList::RunSpeedCheck() {
   TMainWindowRoutines* main = FormMain();
   if (main == nullptr) return;
-  const int32_t attend = RowInt("Attend");
-  const auto copy = [&](TGridColumn* aColumn, bool aSwitch) {
-    if (!aSwitch || !aColumn->Visible()) return;
-    TField* f = tblCheckIn->FieldByName(aColumn->FieldName());
-    if (f->AsInteger() == attend) return;
-    TFlagOn quiet(FChangingRow);
-    f->SetAsInteger(attend);
+  const auto shown = [this](const char* aField) {
+    for (TGridColumn* c : {colSS_Attend, colUniform, colBible, colHandbook, colBonus, colCustom_Chkbox1,
+                           colCustom_Chkbox2, colDues_Pd})
+      if (c->FieldName() == aField) return c->Visible();
+    return false;
   };
-  copy(colSS_Attend, main->SpeedCheck_Church);
-  copy(colUniform, main->SpeedCheck_Uniform);
-  copy(colBible, main->SpeedCheck_Bible);
-  copy(colHandbook, main->SpeedCheck_Book);
-  copy(colBonus, main->SpeedCheck_Bonus);
-  copy(colCustom_Chkbox1, main->SpeedCheck_CustomChkbox1);
-  copy(colCustom_Chkbox2, main->SpeedCheck_CustomChkbox2);
-  if (main->SpeedCheck_Dues && colDues_Pd->Visible() && tblCheckIn->FieldByName("Member_Type")->AsString() == "Clubber" &&
-      !DuesPdIsFromLedger() && RowInt("Dues_Pd") != attend) {
-    // The dues rule runs through the field's change handler.
-    tblCheckIn->FieldByName("Dues_Pd")->SetAsInteger(attend);
-    if (!IsEditMode(tblCheckIn->State())) tblCheckIn->Edit();
-  }
+  CopyAttendanceToMarks(*main, *tblCheckIn, shown, FChangingRow);
 }
 
 }  // namespace ks

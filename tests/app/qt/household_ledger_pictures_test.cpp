@@ -42,9 +42,7 @@ class HouseholdLedgerPicturesQtTest : public kstest::qtpictures::TDataModulesQtT
  protected:
   void SetUp() override {
     TDataModulesQtTest::SetUp();
-    SetCurrentClubYear("2026-2027");
-    SetCurrentClubDate(EncodeDate(2026, 11, 11));
-    SetIsPrimaryDatabase(true);
+    StartOnTheClubDate();
     SetFormManager(&Manager);
     RegisterFinanceWindows();
     Exec("update \"Option\" set PayorNameForWaivedFees = 'Waived', HHLedger_ApplyPaymentIndex = 0");

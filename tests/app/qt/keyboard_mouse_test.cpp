@@ -84,9 +84,7 @@ class MemberGridInputQtTest : public kstest::qtpictures::TDataModulesQtTest {
 // through the row's edit as typing does (the points follow the club mark)
 // and the row is stored when the user leaves it.
 TEST_F(MemberGridInputQtTest, AClickOrSpaceTicksTheAttendanceAndSectionBoxes) {
-  SetCurrentClubYear("2026-2027");
-  SetCurrentClubDate(EncodeDate(2026, 11, 11));
-  SetIsPrimaryDatabase(true);
+  StartOnTheClubDate();
   TMainWindowRoutines routines;
   TFormManager manager;
   SetFormManager(&manager);
@@ -184,9 +182,7 @@ class AddAVisitorInputQtTest : public kstest::qtpictures::TDataModulesQtTest {
  protected:
   void SetUp() override {
     TDataModulesQtTest::SetUp();
-    SetCurrentClubYear("2026-2027");
-    SetCurrentClubDate(EncodeDate(2026, 11, 11));
-    SetIsPrimaryDatabase(true);
+    StartOnTheClubDate();
     SetFormManager(&Manager);
     RegisterAddAVisitorDialog();
   }

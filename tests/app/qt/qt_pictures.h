@@ -103,6 +103,13 @@ class TDataModulesQtTest : public ::testing::Test {
     kstest::foundation::ResetEngine();
     FApp.reset();
   }
+  // The session of most window tests: club year 2026-2027 on its club date
+  // 11/11/2026, in the Primary database.
+  static void StartOnTheClubDate() {
+    ks::SetCurrentClubYear("2026-2027");
+    ks::SetCurrentClubDate(ks::EncodeDate(2026, 11, 11));
+    ks::SetIsPrimaryDatabase(true);
+  }
   // A statement, and the first column of a query's first row ("" when it
   // has none), on the program's database.
   void Exec(const std::string& aSql) {

@@ -48,9 +48,7 @@ class RegistrationPicturesQtTest : public kstest::qtpictures::TDataModulesQtTest
  protected:
   void SetUp() override {
     TDataModulesQtTest::SetUp();
-    SetCurrentClubYear("2026-2027");
-    SetCurrentClubDate(EncodeDate(2026, 11, 11));
-    SetIsPrimaryDatabase(true);
+    StartOnTheClubDate();
     SetReportPath(Dir.File("Reports"));
     SetFormManager(&Manager);
     RegisterRegistrationWindow();
