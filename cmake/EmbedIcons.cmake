@@ -3,15 +3,13 @@
 # Writes a C++ file whose ProgramIconPngs() returns the program's icon as
 # the PNG files of each size, so the program sets its windows' icon without
 # reading any file at run time.
+include(${CMAKE_CURRENT_LIST_DIR}/EmbedBytes.cmake)
 file(READ ${LIST} FILES)
 set(body "")
 set(items "")
 set(i 0)
 foreach(f ${FILES})
-  file(READ ${f} hex HEX)
-  string(LENGTH "${hex}" hexlen)
-  math(EXPR len "${hexlen} / 2")
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  keystead_file_bytes(${f} bytes len)
   string(APPEND body "const unsigned char kIcon${i}[] = {${bytes}0};\n")
   string(APPEND items "      std::string(reinterpret_cast<const char*>(kIcon${i}), ${len}),\n")
   math(EXPR i "${i} + 1")

@@ -3,16 +3,14 @@
 # Writes a C++ file whose RegisterEmbeddedLayouts() hands every window layout
 # to the layout store, so the program needs no resources folder at run time.
 # The texts go in as byte arrays: a layout may hold any Windows-1252 byte.
+include(${CMAKE_CURRENT_LIST_DIR}/EmbedBytes.cmake)
 file(READ ${LIST} FILES)
 set(body "")
 set(calls "")
 set(i 0)
 foreach(f ${FILES})
   get_filename_component(name ${f} NAME_WE)
-  file(READ ${f} hex HEX)
-  string(LENGTH "${hex}" hexlen)
-  math(EXPR len "${hexlen} / 2")
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  keystead_file_bytes(${f} bytes len)
   string(APPEND body "static const unsigned char kLayout${i}[] = {${bytes}0};\n")
   string(APPEND calls "  store.AddText(\"${name}\", std::string(reinterpret_cast<const char*>(kLayout${i}), ${len}));\n")
   math(EXPR i "${i} + 1")
