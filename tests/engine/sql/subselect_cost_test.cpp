@@ -17,6 +17,7 @@
 
 #include "engine/sql/ksdbsql.h"
 #include "tests/support/ksdb_tables.h"
+#include "tests/support/scale.h"
 #include "tests/support/temp_dir.h"
 
 namespace kstest {
