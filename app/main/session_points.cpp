@@ -222,7 +222,8 @@ void TSessionPoints::CalculateCategoryPoints(TDataSet* aTable) {
 
 TRecalculationEnd TSessionPoints::RecalculatePointsOfYear(const std::string& aClub_Year, int32_t aPerson_ID,
                                                           TProgressBar* aProgressBar, const TLogSink& aLog,
-                                                          bool aSkipInvalidClubRows) {
+                                                          bool aSkipInvalidClubRows,
+                                                          const std::function<void()>& aAfterPump) {
   struct ClearCancel {
     ~ClearCancel() { RecalculationCancelRequested = false; }
   } clearCancel;
@@ -300,6 +301,7 @@ TRecalculationEnd TSessionPoints::RecalculatePointsOfYear(const std::string& aCl
       }
       if (aProgressBar != nullptr) aProgressBar->StepBy(1);
       LetMessagesThrough();
+      if (aAfterPump) aAfterPump();
       if (RecalculationCancelRequested) {
         if (AskYesNo("Do you want to cancel the recalculation procedure?")) {
           if (DM0()->KSDBDatabase1->InTransaction()) DM0()->KSDBDatabase1->Commit(true);

@@ -55,10 +55,13 @@ class TSessionPoints : public virtual TMainWindowState {
   // whose club has no club name row for the year is reported once (a log
   // line and an error box); with aSkipInvalidClubRows his rows stay as they
   // are.  The cancel flag, read after each row, asks whether to stop.  The
-  // progress bar (optional) counts the rows.  Failures are raised; the rows
-  // posted before stay.  The cancel flag is clear afterwards.
+  // progress bar (optional) counts the rows; aAfterPump (optional) runs
+  // after the messages let through after each row, before the flag is read.
+  // Failures are raised; the rows posted before stay.  The cancel flag is
+  // clear afterwards.
   TRecalculationEnd RecalculatePointsOfYear(const std::string& aClub_Year, int32_t aPerson_ID, TProgressBar* aProgressBar,
-                                            const TLogSink& aLog, bool aSkipInvalidClubRows);
+                                            const TLogSink& aLog, bool aSkipInvalidClubRows,
+                                            const std::function<void()>& aAfterPump = {});
   // One member (aPerson_ID > 0) or every Active and Visitor member, for the
   // current club year; every row is recalculated, failures are logged and
   // shown.

@@ -130,7 +130,13 @@ void TFormRecalculateTotalPointsDlg::RunRecalculation(TProgressBar* aProgressBar
     // A hidden instance has no list filled: the current club year.
     const std::string year = cbClubYear->ItemIndex() >= 0 ? cbClubYear->Text() : CurrentClubYear();
     const TRecalculationEnd end = main->RecalculatePointsOfYear(
-        year, FFormPerson_ID, bar, [this](const std::string& aLine) { AddLog(aLine); }, true);
+        year, FFormPerson_ID, bar, [this](const std::string& aLine) { AddLog(aLine); }, true, [this] {
+          // A close of the modal window during the run only asks to cancel.
+          if (ModalResult() != mrNone) {
+            SetModalResult(mrNone);
+            RecalculationCancelRequested = true;
+          }
+        });
     if (end == TRecalculationEnd::Cancelled) {
       btnRun->SetEnabled(true);
       AddLog("Recalculation terminated as requested.");
