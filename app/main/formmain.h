@@ -322,6 +322,7 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
   void ActionMaintenanceModeUpdate(TPersistent* Sender);
   void ActionRunAttendanceAwardsExecute(TPersistent* Sender);
   void ActionRunAttendanceAwardsUpdate(TPersistent* Sender);
+  void ActionRecalcTotalPointsExecute(TPersistent* Sender);
   void ActionOpenDatabaseUtilitiesExecute(TPersistent* Sender);
   void ActionOpenClubStoreExecute(TPersistent* Sender);
   void ActionOpenInventoryQuickRefExecute(TPersistent* Sender);

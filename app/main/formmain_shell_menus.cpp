@@ -204,6 +204,8 @@ void TFormMain::ActionMaintenanceModeUpdate(TPersistent* Sender) {
 
 void TFormMain::ActionRunAttendanceAwardsExecute(TPersistent*) { TAttendanceCounts::ActionRunAttendanceAwardsExecute(); }
 
+void TFormMain::ActionRecalcTotalPointsExecute(TPersistent*) { TSessionPoints::ActionRecalcTotalPointsExecute(); }
+
 void TFormMain::ActionRunAttendanceAwardsUpdate(TPersistent*) {
   // Camps and Bible schools have no weekly attendance to reward.
   const std::string year = UpperCase(CurrentClubYear());

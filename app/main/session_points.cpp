@@ -27,6 +27,8 @@
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/application.h"
+#include "platform/ui/containers.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/dialogs.h"
 
 namespace ks {
@@ -218,33 +220,46 @@ void TSessionPoints::CalculateCategoryPoints(TDataSet* aTable) {
   aTable->FieldByName("Sections")->SetAsInteger(Mark(aTable, "Req_Section_Num") + Mark(aTable, "Extra_Section_Num"));
 }
 
-void TSessionPoints::RecalculateMemberPoints(int32_t aPerson_ID) {
-  TCursorGuard hourglass;
+TRecalculationEnd TSessionPoints::RecalculatePointsOfYear(const std::string& aClub_Year, int32_t aPerson_ID,
+                                                          TProgressBar* aProgressBar, const TLogSink& aLog,
+                                                          bool aSkipInvalidClubRows,
+                                                          const std::function<void()>& aAfterPump) {
+  struct ClearCancel {
+    ~ClearCancel() { RecalculationCancelRequested = false; }
+  } clearCancel;
+  const auto log = [&](const std::string& aLine) {
+    if (aLog) aLog(aLine);
+  };
+  if (DM0()->KSDBDatabase1->InTransaction()) DM0()->KSDBDatabase1->Commit(true);
   ksdb::TKSDBTable table(nullptr);
+  table.SetDatabaseName(RavirDatabaseName);
+  table.SetTableName("Person_Session");
+  std::string filter = "Club_Year = " + QuotedSqlText(aClub_Year);
+  if (aPerson_ID <= 0) {
+    filter += " and (Person_Status = " + QuotedSqlText("Active") + " or " + "Person_Status = " + QuotedSqlText("Visitor") +
+              ")";
+  } else {
+    filter += " and Person_ID = " + IntToStr(aPerson_ID);
+  }
+  table.SetFilter(filter);
+  table.SetFilteredValue(true);
+  table.Open();
+  if (aProgressBar != nullptr) {
+    aProgressBar->SetPosition(0);
+    aProgressBar->SetMax(table.RecordCount());
+  }
+  const auto sections = [this](int32_t aPerson, TDateTime aDate, const char* aRequired, int32_t& aCount) {
+    TRavirQuery& q = FSectionTotals.Use();
+    q.Int("vPerson_ID", aPerson).Date("vCompleted_Date", aDate).Str("vRequired", aRequired);
+    ksdb::TKSDBQuery& r = q.Open();
+    aCount = r.Eof() ? 0 : r.FieldByName("TotalSections")->AsInteger();
+    const int32_t points = r.Eof() || r.FieldByName("TotalPoints")->IsNull() ? 0 : r.FieldByName("TotalPoints")->AsInteger();
+    r.Close();
+    return points;
+  };
+  int32_t previous = -1;
+  bool clubValid = true;
   try {
-    if (DM0()->KSDBDatabase1->InTransaction()) DM0()->KSDBDatabase1->Commit(true);
-    table.SetDatabaseName(RavirDatabaseName);
-    table.SetTableName("Person_Session");
-    std::string filter = "Club_Year = " + QuotedSqlText(CurrentClubYear());
-    if (aPerson_ID <= 0) {
-      filter += " and (Person_Status = " + QuotedSqlText("Active") + " or " +
-                "Person_Status = " + QuotedSqlText("Visitor") + ")";
-    } else {
-      filter += " and Person_ID = " + IntToStr(aPerson_ID);
-    }
-    table.SetFilter(filter);
-    table.SetFilteredValue(true);
-    table.Open();
-    int32_t previous = -1;
-    const auto sections = [this](int32_t aPerson, TDateTime aDate, const char* aRequired, int32_t& aCount) {
-      TRavirQuery& q = FSectionTotals.Use();
-      q.Int("vPerson_ID", aPerson).Date("vCompleted_Date", aDate).Str("vRequired", aRequired);
-      ksdb::TKSDBQuery& r = q.Open();
-      aCount = r.Eof() ? 0 : r.FieldByName("TotalSections")->AsInteger();
-      const int32_t points = r.Eof() || r.FieldByName("TotalPoints")->IsNull() ? 0 : r.FieldByName("TotalPoints")->AsInteger();
-      r.Close();
-      return points;
-    };
     for (table.First(); !table.Eof(); table.Next()) {
       const int32_t person = table.FieldByName("Person_ID")->AsInteger();
       if (person != previous) {
@@ -253,12 +268,12 @@ void TSessionPoints::RecalculateMemberPoints(int32_t aPerson_ID) {
         const std::string year = table.FieldByName("Club_Year")->AsString();
         TRavirQuery& pts = FClubPoints.Use();
         pts.Str("vClub_Name", club).Str("vClub_Year", year);
-        const bool found = !pts.Open().Eof();
+        clubValid = !pts.Open().Eof();
         pts.Query().Close();
-        if (!found) {
+        if (!clubValid) {
           const std::string name = GetPersonMailingName(person);
-          RoutinesOf(*this).AddLineToLogMemo(" >> " + name + "'s \"" + club + "\" Club Name is not valid " + "for the " + year +
-                           " club year. No calculations were performed.");
+          log(" >> " + name + "'s \"" + club + "\" Club Name is not valid " + "for the " + year +
+              " club year. No calculations were performed.");
           ShowErrorMessage(name + "'s Club Name of \"" + club + "\" is not valid for the " + year +
                            " club year, therefore the Total Points cannot be calculated. " + LineBreak + LineBreak +
                            "Note: To resolve this problem, be sure to assign this member to a valid club " +
@@ -268,32 +283,48 @@ void TSessionPoints::RecalculateMemberPoints(int32_t aPerson_ID) {
           LetMessagesThrough();
         }
       }
-      const TDateTime date = table.FieldByName("Session_Date")->AsDateTime();
-      table.Edit();
-      int32_t count = 0;
-      int32_t points = sections(person, date, "Yes", count);
-      table.FieldByName("Req_Section_Points")->SetAsInteger(points);
-      table.FieldByName("Req_Section_Num")->SetAsInteger(count);
-      points = sections(person, date, "No", count);
-      table.FieldByName("Extra_Section_Points")->SetAsInteger(points);
-      table.FieldByName("Extra_Section_Num")->SetAsInteger(count);
-      const int32_t before = table.FieldByName("Sections")->AsInteger();
-      CalculateCategoryPoints(&table);
-      if (table.FieldByName("Sections")->AsInteger() != before)
-        RoutinesOf(*this).SetClubSessionNeedsToBeUpdatedFlag(date, table.FieldByName("Club_Name")->AsString());
-      table.Post();
+      if (clubValid || !aSkipInvalidClubRows) {
+        const TDateTime date = table.FieldByName("Session_Date")->AsDateTime();
+        table.Edit();
+        int32_t count = 0;
+        int32_t points = sections(person, date, "Yes", count);
+        table.FieldByName("Req_Section_Points")->SetAsInteger(points);
+        table.FieldByName("Req_Section_Num")->SetAsInteger(count);
+        points = sections(person, date, "No", count);
+        table.FieldByName("Extra_Section_Points")->SetAsInteger(points);
+        table.FieldByName("Extra_Section_Num")->SetAsInteger(count);
+        const int32_t before = table.FieldByName("Sections")->AsInteger();
+        CalculateCategoryPoints(&table);
+        if (table.FieldByName("Sections")->AsInteger() != before)
+          RoutinesOf(*this).SetClubSessionNeedsToBeUpdatedFlag(date, table.FieldByName("Club_Name")->AsString());
+        table.Post();
+      }
+      if (aProgressBar != nullptr) aProgressBar->StepBy(1);
       LetMessagesThrough();
+      if (aAfterPump) aAfterPump();
       if (RecalculationCancelRequested) {
         if (AskYesNo("Do you want to cancel the recalculation procedure?")) {
           if (DM0()->KSDBDatabase1->InTransaction()) DM0()->KSDBDatabase1->Commit(true);
-          break;
+          table.Close();
+          return TRecalculationEnd::Cancelled;
         }
         RecalculationCancelRequested = false;
       }
     }
-    table.Close();
-  } catch (const std::exception& e) {
+  } catch (...) {
     if (table.State() == dsEdit) table.Cancel();
+    throw;
+  }
+  table.Close();
+  return TRecalculationEnd::Done;
+}
+
+void TSessionPoints::RecalculateMemberPoints(int32_t aPerson_ID) {
+  TCursorGuard hourglass;
+  try {
+    RecalculatePointsOfYear(CurrentClubYear(), aPerson_ID, nullptr,
+                            [this](const std::string& aLine) { RoutinesOf(*this).AddLineToLogMemo(aLine); }, false);
+  } catch (const std::exception& e) {
     WriteErrorLog(std::string("FormRecalculateTotalPointsDlg.RunRecalculation: ") + e.what());
     ShowErrorMessage(e.what());
   }
@@ -388,8 +419,9 @@ void TSessionPoints::UpdatePersonSessionSessionIDs(int32_t aPerson_ID, const std
 }
 
 void TSessionPoints::ActionRecalcTotalPointsExecute() {
-  if (!ShowRegisteredDialogModally(RecalculateTotalPointsDialogClass, RecalculateTotalPointsNotAvailableMessage))
-    return;
+  TForm* dialog = TFormManager::CreateDialog(RecalculateTotalPointsDialogClass, Application);
+  if (dialog == nullptr) return;
+  ShowModalAndFree(dialog);
   if (NeedToRefreshHomePageAttendance) RoutinesOf(*this).RefreshHomePageAttendance();
 }
 

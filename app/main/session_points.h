@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/main/kept_query.h"
@@ -19,8 +20,13 @@ class TDataSet;
 extern bool RecalculationCancelRequested;
 
 inline constexpr const char* RecalculateTotalPointsDialogClass = "TFormRecalculateTotalPointsDlg";
-inline constexpr const char* RecalculateTotalPointsNotAvailableMessage =
-    "The point recalculation dialog is not available in this version.";
+
+class TProgressBar;
+
+// How a recalculation of a club year's session rows ended.
+enum class TRecalculationEnd { Done, Cancelled };
+// Where a recalculation writes its log lines.
+using TLogSink = std::function<void(const std::string&)>;
 
 class TSessionPoints : public virtual TMainWindowState {
  public:
@@ -43,7 +49,22 @@ class TSessionPoints : public virtual TMainWindowState {
   // Points and Sections of aTable's current Person_Session row; puts a
   // browsing dataset into edit state and leaves the post to the caller.
   void CalculateCategoryPoints(TDataSet* aTable);
-  // One member (aPerson_ID > 0) or every Active and Visitor member.
+  // The section counts and points and then the category points of every
+  // session row of aClub_Year: one member's rows (aPerson_ID > 0), whatever
+  // their status, or the rows of every Active and Visitor member.  A member
+  // whose club has no club name row for the year is reported once (a log
+  // line and an error box); with aSkipInvalidClubRows his rows stay as they
+  // are.  The cancel flag, read after each row, asks whether to stop.  The
+  // progress bar (optional) counts the rows; aAfterPump (optional) runs
+  // after the messages let through after each row, before the flag is read.
+  // Failures are raised; the rows posted before stay.  The cancel flag is
+  // clear afterwards.
+  TRecalculationEnd RecalculatePointsOfYear(const std::string& aClub_Year, int32_t aPerson_ID, TProgressBar* aProgressBar,
+                                            const TLogSink& aLog, bool aSkipInvalidClubRows,
+                                            const std::function<void()>& aAfterPump = {});
+  // One member (aPerson_ID > 0) or every Active and Visitor member, for the
+  // current club year; every row is recalculated, failures are logged and
+  // shown.
   void RecalculateMemberPoints(int32_t aPerson_ID);
   int32_t GetPersonNetPoints(int32_t aPerson_ID, const std::string& aClub_Year);
   void UpdateMemberLastAttendDate(int32_t aPerson_ID);

@@ -2,6 +2,7 @@
 
 #include "app/foundation/form_manager.h"
 #include "app/programme/checkin_list.h"
+#include "app/programme/recalculate_points_dialog.h"
 
 namespace ks {
 
@@ -9,6 +10,7 @@ void RegisterProgrammeWindows() {
   TFormManager::RegisterListClass(11, [](TComponent* Owner, TTabSheet* Tab, int PersonID) -> TForm* {
     return MakeForm<TFormCheckInList>(Owner, Tab, PersonID);
   });
+  RegisterRecalculateTotalPointsDialog();
 }
 
 }  // namespace ks

@@ -3,7 +3,7 @@
 
 namespace ks {
 
-// List 11 (the check-in list).
+// List 11 (the check-in list) and the point recalculation dialog.
 void RegisterProgrammeWindows();
 
 }  // namespace ks

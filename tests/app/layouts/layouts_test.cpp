@@ -48,6 +48,7 @@
 #include "app/members/photo_list.h"
 #include "app/members/record_dialog.h"
 #include "app/programme/checkin_list.h"
+#include "app/programme/recalculate_points_dialog.h"
 #include "app/members/registration_window.h"
 #include "app/members/role_dialog.h"
 #include "app/members/select_completed_date_dialog.h"
@@ -173,6 +174,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormMemberListBase", Bound<TMemberListBaseOnly>},
       {"TFormClubberList", Bound<TFormClubberList>},
       {"TFormCheckInList", Bound<TFormCheckInList>},
+      {"TFormRecalculateTotalPointsDlg", Bound<TFormRecalculateTotalPointsDlg>},
       {"TFormLeaderList", Bound<TFormLeaderList>},
       {"TFormContactList", Bound<TFormContactList>},
       {"TFormHouseholdList", Bound<TFormHouseholdList>},

@@ -199,10 +199,5 @@ TEST_F(SessionPointsTest, NetPointsLastAttendAndNewSessionIDs) {
   EXPECT_EQ(Count("Person_Session where Person_ID = 9101 and Session_ID <= " + last), 0);
 }
 
-TEST_F(SessionPointsTest, TheRecalculationActionSaysTheDialogIsMissing) {
-  ui().Expect(Box::Information(RecalculateTotalPointsNotAvailableMessage));
-  Main().ActionRecalcTotalPointsExecute();
-}
-
 }  // namespace
 }  // namespace kstest::foundation

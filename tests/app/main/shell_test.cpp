@@ -23,6 +23,7 @@
 #include "app/main/dm_actions_and_images.h"
 #include "app/main/formmain.h"
 #include "app/maintenance/database_utilities_dialog.h"
+#include "app/programme/recalculate_points_dialog.h"
 #include "engine/access/table.h"
 #include "platform/data/fields.h"
 #include "platform/grid/griddriver.h"
@@ -224,6 +225,26 @@ TEST_F(ShellTest, TheStatusTextsTheTabsAndTheFormSizeFollowTheWindowsSize) {
   });
   EXPECT_EQ(RunKeysteadProgram(), 0);
   EXPECT_TRUE(mainShown_);
+}
+
+TEST_F(ShellTest, TheToolsMenuOpensThePointRecalculation) {
+  ExpectLogin();
+  CloseMainWindowWhenShown([&](TFormMain& main) {
+    bool shown = false;
+    ui().ExpectModal<TFormRecalculateTotalPointsDlg>([&](TFormRecalculateTotalPointsDlg& d, TUiDriver& u) {
+      shown = true;
+      EXPECT_EQ(d.Caption(), "Point Recalculation");
+      // The club years are the main window's.
+      ASSERT_EQ(d.cbClubYear->Items.Count(), main.cxComboBoxCurrentClubYear->Items.Count());
+      for (int i = 0; i < d.cbClubYear->Items.Count(); ++i)
+        EXPECT_EQ(d.cbClubYear->Items[i], main.cxComboBoxCurrentClubYear->Items[i]);
+      EXPECT_EQ(d.cbClubYear->Text(), CurrentClubYear());
+      EXPECT_TRUE(u.Click(d.btnClose));
+    });
+    ui().MainMenu(&main, "Tools|Recalculate Total Points");
+    EXPECT_TRUE(shown);
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
 }
 
 TEST_F(ShellTest, TheTabPositionIsStoredMarkedAndRestored) {
