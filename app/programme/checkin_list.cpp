@@ -7,6 +7,7 @@
 
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
+#include "app/foundation/error_log.h"
 #include "app/foundation/form_manager.h"
 #include "app/foundation/general_helpers.h"
 #include "app/foundation/main_window_shell.h"
