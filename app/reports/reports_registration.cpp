@@ -1,5 +1,6 @@
 #include "app/reports/reports_registration.h"
 
+#include "app/reports/registration_form_report.h"
 #include "app/reports/report_list.h"
 
 namespace ks {
@@ -8,6 +9,7 @@ void RegisterReportWindows() {
   TFormManager::RegisterListClass(16, [](TComponent* Owner, TTabSheet* Tab, int PersonID) -> TForm* {
     return MakeForm<TFormReportList>(Owner, Tab, PersonID);
   });
+  TFormManager::RegisterReportClass("TReportRegistrationForm", ReportWindowCreator<TReportRegistrationForm>());
 }
 
 }  // namespace ks

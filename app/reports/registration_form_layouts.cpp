@@ -1,0 +1,186 @@
+#include "app/reports/registration_form_layouts.h"
+
+#include <string>
+#include <vector>
+
+#include "app/reports/registration_form_report.h"
+
+namespace ks {
+
+namespace {
+
+TReportItem Text(const std::string& aName, double aLeft, double aTop, double aWidth, const std::string& aField,
+                 TDataSet* aPipeline) {
+  TReportItem i = MakeDBText(aName, Inches(aLeft), Inches(aTop), Inches(aWidth), Inches(0.18), aField);
+  i.Pipeline = aPipeline;
+  return i;
+}
+
+TReportItem Caption(const std::string& aName, double aLeft, double aTop, double aWidth, const std::string& aCaption,
+                    bool aBold = false) {
+  TReportItem i = MakeLabel(aName, Inches(aLeft), Inches(aTop), Inches(aWidth), Inches(0.18), aCaption);
+  if (aBold) i.Font.Style = fsBold;
+  return i;
+}
+
+// A sub-report with its column captions above its rows.
+TReportLayout Table(TDataSet* aPipeline, const std::vector<std::pair<std::string, double>>& aColumns,
+                    const std::vector<std::string>& aFields) {
+  TReportLayout l;
+  l.Pipeline = aPipeline;
+  l.Title.Height = Inches(0.2);
+  l.Detail.Height = Inches(0.2);
+  double left = 0;
+  for (size_t i = 0; i < aColumns.size(); ++i) {
+    l.Title.Add(Caption("hdr" + aFields[i], left, 0, aColumns[i].second - 0.05, aColumns[i].first, true));
+    l.Detail.Add(Text("fld" + aFields[i], left, 0, aColumns[i].second - 0.05, aFields[i], aPipeline));
+    left += aColumns[i].second;
+  }
+  return l;
+}
+
+void AddHeader(TReportLayout& l, TReportRegistrationForm& w, bool aBlank) {
+  l.PageHeader.Height = Inches(0.8);
+  TReportItem title = Caption("lblTitle", 0, 0, 8, w.ReportTitleText, true);
+  title.Font.Size = 14;
+  title.Height = Inches(0.3);
+  l.PageHeader.Add(title);
+  l.PageHeader.Add(Caption("lblClubName", 0, 0.32, 8, w.ReportClubNameText));
+  l.PageHeader.Add(Caption("lblSubtitle", 0, 0.5, 8, w.ReportSubtitleText));
+  // The blank forms' centred club name is written in by hand.
+  if (aBlank) l.PageHeader.Add(Caption("lblCenteredClubName", 2.5, 0.5, 3, ""));
+}
+
+// A blank area of ruled lines under a heading.
+void AddBlankRows(TReportBand& aBand, const std::string& aName, double aTop, int aRows,
+                  const std::vector<std::pair<std::string, double>>& aColumns) {
+  double left = 0;
+  for (const auto& c : aColumns) {
+    aBand.Add(Caption(aName + c.first, left, aTop, c.second - 0.05, c.first, true));
+    left += c.second;
+  }
+  for (int r = 1; r <= aRows; ++r)
+    aBand.Add(MakeLine(aName + "Line" + std::to_string(r), 0, Inches(aTop + 0.3 * r), Inches(8)));
+}
+
+}  // namespace
+
+TReportLayout RegistrationFormLayout(TReportRegistrationForm& w, TRegistrationFormKind aKind) {
+  TReportLayout l;
+  l.TwoPass = true;
+  l.Preview.Maximized = true;
+  l.Preview.Zoom = TPreviewZoom::PageWidth;
+  switch (aKind) {
+    case TRegistrationFormKind::BlankClubber: {
+      l.Name = "BlankClubberForm";
+      AddHeader(l, w, true);
+      l.Detail.Height = Inches(6);
+      l.Detail.Add(Caption("lblHousehold", 0, 0, 4, "Household Name and Address", true));
+      AddBlankRows(l.Detail, "Household", 0.2, 3, {{"Name", 4}, {"Address", 4}});
+      l.Detail.Add(Caption("lblContacts", 0, 1.4, 4, "Contact Info", true));
+      AddBlankRows(l.Detail, "Contact", 1.6, 5, {{"Type", 1.5}, {"Phone / E-mail", 3}, {"Contact Person", 3.5}});
+      l.Detail.Add(Caption("lblClubbers", 0, 3.5, 4, "Clubbers", true));
+      AddBlankRows(l.Detail, "Clubber", 3.7, 5, {{"First Name", 1.5}, {"Last Name", 1.5}, {"Birth Date", 1},
+                                                  {"Grade", 0.7}, {"Gender", 0.7}, {"School Name", 2.6}});
+      break;
+    }
+    case TRegistrationFormKind::PrefilledClubber: {
+      l.Name = "PrefilledClubberForm";
+      l.Pipeline = w.qryHousehold;
+      AddHeader(l, w, false);
+      TReportGroup household;
+      household.Name = "grpHousehold";
+      household.BreakField = "Household_ID";
+      household.NewPage = true;
+      l.Groups.push_back(household);
+      l.Detail.Height = Inches(2);
+      l.Detail.Grows = true;
+      l.Detail.Add(Caption("lblConfidential", 6, 0, 2, "- CONFIDENTIAL -", true));
+      l.Detail.Add(Text("dbFilingName", 0, 0, 5, "Filing_Name", w.qryHousehold));
+      l.Detail.Add(Text("dbAddress", 0, 0.2, 5, "Address_Line1", w.qryHousehold));
+      TDataSet* h = w.qryHousehold;
+      TReportItem csz = Caption("vCityStateZip", 0, 0.4, 5, "");
+      csz.OnGetText = [h](TReportItem&, std::string& text, TReportContext&) {
+        text = h->FieldByName("City")->AsString() + ", " + h->FieldByName("State")->AsString() + "  " +
+               h->FieldByName("Postal_Code")->AsString();
+      };
+      l.Detail.Add(csz);
+      l.Detail.Add(MakeSubReport("subClubbers", 0, Inches(0.7), Inches(8),
+                                 Table(w.qryClubber,
+                                       {{"First Name", 1.4}, {"Last Name", 1.4}, {"Grade", 0.6}, {"Gender", 0.7},
+                                        {"Club", 1.4}, {"School Name", 2.5}},
+                                       {"First_Name", "Last_Name", "Grade", "Gender", "Club_Name", "School_Name"})));
+      TReportItem medical =
+          MakeSubReport("subMedical", 0, Inches(1.0), Inches(8),
+                        Table(w.qryClubberMedical, {{"Clubber", 1.4}, {"Doctor", 2.2}, {"Allergies", 4.4}},
+                              {"First_Name", "Doctor_Name_Phone", "Allergies"}));
+      medical.ShiftRelativeTo = "subClubbers";
+      l.Detail.Add(medical);
+      TReportRegistrationForm* win = &w;
+      l.Detail.BeforePrint = [win](TReportBand&, TReportContext&) {
+        const int household = win->qryHousehold->FieldByName("Household_ID")->AsInteger();
+        for (ksdb::TKSDBQuery* q : {win->qryClubber, win->qryClubberMedical}) {
+          q->Close();
+          q->ParamByName("vHousehold_ID")->SetAsInteger(household);
+          q->Open();
+        }
+      };
+      break;
+    }
+    case TRegistrationFormKind::BlankLeader: {
+      l.Name = "BlankLeaderForm";
+      AddHeader(l, w, true);
+      l.Detail.Height = Inches(5);
+      l.Detail.Add(Caption("lblLeader", 0, 0, 4, "Leader Name and Address", true));
+      AddBlankRows(l.Detail, "Leader", 0.2, 3, {{"Name", 4}, {"Address", 4}});
+      l.Detail.Add(Caption("lblService", 0, 1.4, 4, "Leadership Service", true));
+      AddBlankRows(l.Detail, "Service", 1.6, 5, {{"Club Year", 1.2}, {"Club", 2}, {"Position", 4.8}});
+      l.Detail.Add(Caption("lblTraining", 0, 3.3, 4, "Training", true));
+      AddBlankRows(l.Detail, "Training", 3.5, 5, {{"Club Year", 1.2}, {"Training", 4.8}, {"Completed", 2}});
+      break;
+    }
+    case TRegistrationFormKind::PrefilledLeader: {
+      l.Name = "PrefilledLeaderForm";
+      l.Pipeline = w.qryLeader;
+      AddHeader(l, w, false);
+      TReportGroup leader;
+      leader.Name = "grpLeader";
+      leader.BreakField = "Person_ID";
+      leader.NewPage = true;
+      l.Groups.push_back(leader);
+      l.Detail.Height = Inches(1);
+      l.Detail.Add(Caption("lblConfidential", 6, 0, 2, "- CONFIDENTIAL -", true));
+      l.Detail.Add(Text("dbFilingName", 0, 0, 5, "Filing_Name", w.qryLeader));
+      l.Detail.Add(Text("dbAddress", 0, 0.2, 5, "Address_Line1", w.qryLeader));
+      break;
+    }
+  }
+  return l;
+}
+
+TReportLayout RegistrationLabelsLayout(TDataSet* aLines) {
+  TReportLayout l;
+  l.Name = "RegistrationLabels";
+  l.Pipeline = aLines;
+  l.TwoPass = true;
+  l.Page.PaperBin = "Manual Feed (Tray 1)";
+  l.Page.TopMargin = Inches(0.5);
+  l.Page.BottomMargin = Inches(0.5);
+  l.Page.LeftMargin = Inches(0.2);
+  l.Page.RightMargin = 0;
+  l.Columns = 3;
+  l.ColumnWidth = Inches(2.63);
+  l.ColumnPositions = {Inches(6.35 / 25.4), Inches(77.724 / 25.4), Inches(147.32 / 25.4)};
+  l.Detail.Height = Inches(1);
+  const double tops[] = {0.146, 0.323, 0.5, 0.677};
+  for (int i = 0; i < 4; ++i) {
+    const std::string field = "vLine" + std::to_string(i + 1);
+    TReportItem line = Text(field, 0.135, tops[i], 2.35, field, aLines);
+    line.Font.Name = "Arial";
+    line.Font.Size = 10;
+    l.Detail.Add(line);
+  }
+  return l;
+}
+
+}  // namespace ks
