@@ -83,6 +83,11 @@ TEST_F(RegistrationFormTest, OpensOnTheBlankClubberFormWithThePriorYearsClubDate
   EXPECT_TRUE(w->btnPrint->Enabled());
   EXPECT_TRUE(w->btnPreview->Enabled());
   EXPECT_EQ(w->lblLabelCount->Caption(), "Count: ");
+  // A new folder brings the form's texts, the terms in paragraphs.
+  EXPECT_EQ(Count("Report_Text where ReportID = 200"), 11);
+  EXPECT_NE(Value("select Text_Value from Report_Text where ReportID = 200 and Text_Name = 'Terms_Conditions_Text'")
+                .find("\\par "),
+            std::string::npos);
   // The leader forms re-caption the selection.
   ui().Click(w->cxRadioButtonPrefilledFormForLeaders);
   EXPECT_EQ(w->lblAttending->Caption(), "Leaders who have attended");
