@@ -99,6 +99,7 @@ void TReportRegistrationForm::BuildLeaderQuery() {
 }
 
 void TReportRegistrationForm::PrepareCommunicationTable() {
+  qryContacts->Close();
   ksdb::TKSDBTable& mem = *memCommunication;
   mem.Close();
   mem.SetExclusive(true);

@@ -1,9 +1,13 @@
 #include "app/reports/registration_form_layouts.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/foundation/general_helpers.h"
+#include "app/foundation/session_state.h"
 #include "app/reports/registration_form_report.h"
+#include "platform/runtime/sysutils.h"
 
 namespace ks {
 
@@ -63,6 +67,27 @@ void AddBlankRows(TReportBand& aBand, const std::string& aName, double aTop, int
     aBand.Add(MakeLine(aName + "Line" + std::to_string(r), 0, Inches(aTop + 0.3 * r), Inches(8)));
 }
 
+// The allergies, then " / " and the medical information on one line when
+// there is any.
+std::string AllergiesText(TDataSet* aMedical) {
+  std::string text = Trim(aMedical->FieldByName("Allergies")->AsString());
+  const std::string info = Trim(ReplaceLineBreaksWithSpaces(aMedical->FieldByName("Medical_Information")->AsString()));
+  if (!info.empty()) text += (text.empty() ? "" : " / ") + info;
+  return text;
+}
+
+// Whether the clubber has a fee of that category in the current club year.
+bool HasFee(ksdb::TKSDBQuery* aNeeds, int aPerson, const char* aCategory) {
+  aNeeds->Close();
+  aNeeds->ParamByName("vPerson_ID")->SetAsInteger(aPerson);
+  aNeeds->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
+  aNeeds->ParamByName("vFee_Category")->SetAsString(aCategory);
+  aNeeds->Open();
+  const bool found = !aNeeds->IsEmpty();
+  aNeeds->Close();
+  return found;
+}
+
 }  // namespace
 
 TReportLayout RegistrationFormLayout(TReportRegistrationForm& w, TRegistrationFormKind aKind) {
@@ -105,21 +130,62 @@ TReportLayout RegistrationFormLayout(TReportRegistrationForm& w, TRegistrationFo
                h->FieldByName("Postal_Code")->AsString();
       };
       l.Detail.Add(csz);
-      l.Detail.Add(MakeSubReport("subClubbers", 0, Inches(0.7), Inches(8),
-                                 Table(w.qryClubber,
-                                       {{"First Name", 1.4}, {"Last Name", 1.4}, {"Grade", 0.6}, {"Gender", 0.7},
-                                        {"Club", 1.4}, {"School Name", 2.5}},
-                                       {"First_Name", "Last_Name", "Grade", "Gender", "Club_Name", "School_Name"})));
-      TReportItem medical =
-          MakeSubReport("subMedical", 0, Inches(1.0), Inches(8),
-                        Table(w.qryClubberMedical, {{"Clubber", 1.4}, {"Doctor", 2.2}, {"Allergies", 4.4}},
-                              {"First_Name", "Doctor_Name_Phone", "Allergies"}));
+      TReportRegistrationForm* win = &w;
+      // The contact lines: the five standard ones and the household's others.
+      TReportLayout contacts = Table(w.qryContacts, {{"Type", 1.5}, {"Phone / E-mail", 2.6}, {"", 0.8},
+                                                      {"Contact Person", 3.1}},
+                                     {"Type", "Display_As", "vPrivate", "Contact_Person"});
+      if (TReportItem* number = contacts.Detail.Find("fldDisplay_As")) {
+        number->Kind = TReportItemKind::Label;
+        number->OnGetText = [win](TReportItem&, std::string& text, TReportContext&) {
+          text = win->qryContacts->FieldByName("Display_As")->AsString();
+          if (win->qryContacts->FieldByName("IsPrivate")->AsBoolean())
+            text = win->cxCheckBoxIncludePrivate->Checked() ? "* " + text : "*";
+        };
+      }
+      if (TReportItem* mark = contacts.Detail.Find("fldvPrivate")) {
+        mark->Kind = TReportItemKind::Label;
+        mark->OnGetText = [win](TReportItem&, std::string& text, TReportContext&) {
+          text = win->qryContacts->FieldByName("IsPrivate")->AsBoolean() ? "(private)" : "";
+        };
+      }
+      l.Detail.Add(MakeSubReport("subContacts", 0, Inches(0.7), Inches(8), contacts));
+      TReportLayout clubbers = Table(w.qryClubber,
+                                     {{"Register", 0.7}, {"First Name", 1.2}, {"Last Name", 1.2}, {"Grade", 0.5},
+                                      {"Gender", 0.6}, {"Club", 1.1}, {"School Name", 1.5}, {"Need Book", 0.6},
+                                      {"Need Uniform", 0.6}},
+                                     {"vRegister", "First_Name", "Last_Name", "Grade", "Gender", "Club_Name",
+                                      "School_Name", "vNeedBook", "vNeedUniform"});
+      const auto mark = [&clubbers](const std::string& aField, std::function<bool()> aTicked) {
+        if (TReportItem* i = clubbers.Detail.Find("fld" + aField)) {
+          i->Kind = TReportItemKind::Label;
+          i->OnGetText = [aTicked](TReportItem&, std::string& text, TReportContext&) { text = aTicked() ? "X" : ""; };
+        }
+      };
+      mark("vRegister", [win] { return SameText(win->qryClubber->FieldByName("Registration_Current")->AsString(), "Yes"); });
+      mark("vNeedBook", [win] {
+        return HasFee(win->qryNeeds, win->qryClubber->FieldByName("Person_ID")->AsInteger(), "Book");
+      });
+      mark("vNeedUniform", [win] {
+        return HasFee(win->qryNeeds, win->qryClubber->FieldByName("Person_ID")->AsInteger(), "Uniform");
+      });
+      TReportItem clubberList = MakeSubReport("subClubbers", 0, Inches(1.0), Inches(8), clubbers);
+      clubberList.ShiftRelativeTo = "subContacts";
+      l.Detail.Add(clubberList);
+      TReportLayout medicalTable = Table(w.qryClubberMedical, {{"Clubber", 1.4}, {"Doctor", 2.2}, {"Allergies", 4.4}},
+                                         {"First_Name", "Doctor_Name_Phone", "vAllergies"});
+      if (TReportItem* allergies = medicalTable.Detail.Find("fldvAllergies")) {
+        allergies->Kind = TReportItemKind::Label;
+        allergies->OnGetText = [win](TReportItem&, std::string& text, TReportContext&) {
+          text = AllergiesText(win->qryClubberMedical);
+        };
+      }
+      TReportItem medical = MakeSubReport("subMedical", 0, Inches(1.3), Inches(8), medicalTable);
       medical.ShiftRelativeTo = "subClubbers";
       l.Detail.Add(medical);
-      TReportRegistrationForm* win = &w;
       l.Detail.BeforePrint = [win](TReportBand&, TReportContext&) {
         const int household = win->qryHousehold->FieldByName("Household_ID")->AsInteger();
-        for (ksdb::TKSDBQuery* q : {win->qryClubber, win->qryClubberMedical}) {
+        for (ksdb::TKSDBQuery* q : {win->qryClubber, win->qryClubberMedical, win->qryContacts}) {
           q->Close();
           q->ParamByName("vHousehold_ID")->SetAsInteger(household);
           q->Open();

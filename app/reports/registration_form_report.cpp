@@ -31,7 +31,7 @@ ksdb::TKSDBQuery* MakeQuery(TComponent* aOwner, const char* aDatabase) {
 
 TReportRegistrationForm::~TReportRegistrationForm() {
   for (ksdb::TKSDBQuery* q : {qryHousehold, qryClubber, qryClubberMedical, qryLeader, qryService, qryTraining, qryFees,
-                              qryNeeds, qryAttendanceCount, qryList, Query1, qryMemoryTable})
+                              qryNeeds, qryAttendanceCount, qryList, Query1, qryMemoryTable, qryContacts})
     if (q != nullptr) q->Close();
   FreeScratchTables();
 }
@@ -49,6 +49,8 @@ void TReportRegistrationForm::Created() {
   qryList = MakeQuery(this, RavirDatabaseName);
   Query1 = MakeQuery(this, MemoryDatabaseName);
   qryMemoryTable = MakeQuery(this, MemoryDatabaseName);
+  qryContacts = MakeQuery(this, MemoryDatabaseName);
+  qryContacts->SetSQL("select * from memCommunication where Household_ID = :vHousehold_ID order by Type");
   // A saved check means whoever now stands at that position of the list.
   ExcludeFromSettings(cxCheckComboBoxHouseholds);
   TReportRegistrationFormLayout::Created();

@@ -80,6 +80,8 @@ class TReportRegistrationForm
   ksdb::TKSDBQuery* qryList = nullptr;
   ksdb::TKSDBQuery* Query1 = nullptr;
   ksdb::TKSDBQuery* qryMemoryTable = nullptr;
+  // The household's rows of memCommunication, ordered by type.
+  ksdb::TKSDBQuery* qryContacts = nullptr;
 
  protected:
   void Created() override;

@@ -289,6 +289,51 @@ TEST_F(RegistrationFormTest, PrefilledClubberFormsPrintAPagePerHouseholdAndFeedT
   CloseForm(w);
 }
 
+TEST_F(RegistrationFormTest, ThePrefilledFormShowsContactsMarksAndAllergies) {
+  const int32_t kid = Home(711, "Evans");
+  {
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName("Ravir");
+    q.SetSQL("update Person set Registration_Current = 'Yes', Allergies = 'Peanuts', Medical_Information = :vInfo "
+             "where Person_ID = " + std::to_string(kid));
+    q.ParamByName("vInfo")->SetAsString("Asthma\r\ninhaler");
+    q.ExecSQL();
+  }
+  const int32_t second = Member(7112, "Zoe", "Sparks");
+  Exec("update Person set Allergies = 'Dust', Medical_Information = '   ' where Person_ID = " + std::to_string(second));
+  for (const char* row : {"'Home Phone', 'Phone', '630-555-0101', False", "'Cell Phone', 'Phone', '630-555-0199', True",
+                          "'Pager', 'Phone', '630-555-0777', False"})
+    Exec(std::string("insert into Communication (Household_ID, Type, Category, Display_As, IsPrivate) values (711, ") +
+         row + ")");
+  Exec("insert into Fee (Household_ID, Person_ID, Club_Year, Fee_Category, Fee_Description, Amount) values "
+       "(711, " + std::to_string(kid) + ", '2026-2027', 'Book', 'Handbook', 12.50)");
+  Exec("insert into Fee (Household_ID, Person_ID, Club_Year, Fee_Category, Fee_Description, Amount) values "
+       "(711, " + std::to_string(second) + ", '2025-2026', 'Uniform', 'Vest', 10.00)");
+  const auto lines = [](const std::string& dump, const std::string& text) {
+    size_t n = 0;
+    for (size_t at = dump.find("\"" + text + "\""); at != std::string::npos; at = dump.find("\"" + text + "\"", at + 1))
+      ++n;
+    return n;
+  };
+  TReportRegistrationForm* w = OpenForm({"Evans"});
+  std::string dump = PreviewDump(w, w->btnPreview);
+  for (const char* type : {"Home Phone", "Work Phone", "Cell Phone", "Emergency", "E-mail", "Pager"})
+    EXPECT_EQ(lines(dump, type), 1u) << type;
+  EXPECT_EQ(lines(dump, "630-555-0101"), 1u);
+  EXPECT_EQ(lines(dump, "630-555-0199"), 0u);
+  EXPECT_EQ(lines(dump, "*"), 1u);
+  EXPECT_EQ(lines(dump, "(private)"), 1u);
+  EXPECT_EQ(lines(dump, "Peanuts / Asthma inhaler"), 1u);
+  EXPECT_EQ(lines(dump, "Dust"), 1u);
+  // The registered clubber and his current-year book fee are ticked: one
+  // X each; Zoe's uniform fee is of last year.
+  EXPECT_EQ(lines(dump, "X"), 2u) << dump;
+  ui().Check(w->cxCheckBoxIncludePrivate, true);
+  dump = PreviewDump(w, w->btnPreview);
+  EXPECT_EQ(lines(dump, "* 630-555-0199"), 1u);
+  CloseForm(w);
+}
+
 TEST_F(RegistrationFormTest, AnEmptySelectionIsInformationAndNothingPrints) {
   const struct {
     TRadioButton* TReportRegistrationForm::*form;
