@@ -12,6 +12,7 @@
 #include "app/reports/registration_form_report.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
 
 namespace ks {
 
@@ -163,6 +164,38 @@ void TReportRegistrationForm::SetReportTitles() {
   ReportSubtitleText = "Club Year: " + CurrentClubYear();
 }
 
+bool TReportRegistrationForm::ReadReportText(const std::string& aName, std::string& aValue) {
+  ksdb::TKSDBQuery q(nullptr);
+  q.SetDatabaseName(RavirDatabaseName);
+  q.SetSQL("select Text_Value from Report_Text where ReportID = 200 and Text_Name = :vText_Name");
+  q.ParamByName("vText_Name")->SetAsString(aName);
+  q.Open();
+  const bool found = !q.IsEmpty();
+  aValue = found ? q.FieldByName("Text_Value")->AsString() : std::string();
+  q.Close();
+  return found;
+}
+
+// The instructions and terms of the chosen form.  A missing instructions
+// row prints an empty area; missing terms are logged and shown, and the
+// form still prints with an empty terms area.
+void TReportRegistrationForm::ReadFormTexts() {
+  const bool leaders = FormMemberType() == "Leader";
+  const bool prefilled = PrefilledChosen();
+  const std::string instructions = std::string("Instructions_") + (prefilled ? "Prefilled_" : "Blank_") +
+                                   (leaders ? "Leader" : "Clubber");
+  ReadReportText(instructions, InstructionsText);
+  const std::string terms = leaders ? "Terms_Conditions_Text_Ldr" : "Terms_Conditions_Text";
+  if (!ReadReportText(terms, TermsText)) {
+    const std::string message = "DM1.tblReport_Text could not locate \"" + terms + "\"";
+    try {
+      WriteErrorLog(std::string("ReportRegistrationForm (") + (prefilled ? "Prefilled" : "Blank") + "): " + message);
+    } catch (const std::exception&) {
+    }
+    ShowErrorMessage("Error: " + message + ". Contact Tech Support.");
+  }
+}
+
 void TReportRegistrationForm::PrintRegistrationForm(TReportDevice aDevice) {
   TCursorGuard cursor;
   try {
@@ -185,6 +218,7 @@ void TReportRegistrationForm::PrintRegistrationForm(TReportDevice aDevice) {
     }
     SetReportTitles();
     if (PrefilledChosen()) PrepareCommunicationTable();
+    ReadFormTexts();
     TReportLayout layout = RegistrationFormLayout(*this, kind);
     SetPrintFileSettings(layout);
     layout.DocumentName = fileName;

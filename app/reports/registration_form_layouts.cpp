@@ -27,6 +27,13 @@ TReportItem Caption(const std::string& aName, double aLeft, double aTop, double 
   return i;
 }
 
+TReportItem RichArea(const std::string& aName, double aTop, const std::string& aText) {
+  TReportItem i = MakeLabel(aName, 0, Inches(aTop), Inches(8), Inches(0.3), aText);
+  i.Kind = TReportItemKind::RichText;
+  i.WordWrap = true;
+  return i;
+}
+
 // A sub-report with its column captions above its rows.
 TReportLayout Table(TDataSet* aPipeline, const std::vector<std::pair<std::string, double>>& aColumns,
                     const std::vector<std::string>& aFields) {
@@ -51,6 +58,8 @@ void AddHeader(TReportLayout& l, TReportRegistrationForm& w, bool aBlank) {
   l.PageHeader.Add(title);
   l.PageHeader.Add(Caption("lblClubName", 0, 0.32, 8, w.ReportClubNameText));
   l.PageHeader.Add(Caption("lblSubtitle", 0, 0.5, 8, w.ReportSubtitleText));
+  l.PageHeader.Height = Inches(1.2);
+  l.PageHeader.Add(RichArea("rtInstructions", 0.75, w.InstructionsText));
   // The blank forms' centred club name is written in by hand.
   if (aBlank) l.PageHeader.Add(Caption("lblCenteredClubName", 2.5, 0.5, 3, ""));
 }
@@ -107,6 +116,7 @@ TReportLayout RegistrationFormLayout(TReportRegistrationForm& w, TRegistrationFo
       l.Detail.Add(Caption("lblClubbers", 0, 3.5, 4, "Clubbers", true));
       AddBlankRows(l.Detail, "Clubber", 3.7, 5, {{"First Name", 1.5}, {"Last Name", 1.5}, {"Birth Date", 1},
                                                   {"Grade", 0.7}, {"Gender", 0.7}, {"School Name", 2.6}});
+      l.Detail.Add(RichArea("rtTerms", 5.4, w.TermsText));
       break;
     }
     case TRegistrationFormKind::PrefilledClubber: {
@@ -183,6 +193,9 @@ TReportLayout RegistrationFormLayout(TReportRegistrationForm& w, TRegistrationFo
       TReportItem medical = MakeSubReport("subMedical", 0, Inches(1.3), Inches(8), medicalTable);
       medical.ShiftRelativeTo = "subClubbers";
       l.Detail.Add(medical);
+      TReportItem terms = RichArea("rtTerms", 1.6, w.TermsText);
+      terms.ShiftRelativeTo = "subMedical";
+      l.Detail.Add(terms);
       l.Detail.BeforePrint = [win](TReportBand&, TReportContext&) {
         const int household = win->qryHousehold->FieldByName("Household_ID")->AsInteger();
         for (ksdb::TKSDBQuery* q : {win->qryClubber, win->qryClubberMedical, win->qryContacts}) {
@@ -196,13 +209,14 @@ TReportLayout RegistrationFormLayout(TReportRegistrationForm& w, TRegistrationFo
     case TRegistrationFormKind::BlankLeader: {
       l.Name = "BlankLeaderForm";
       AddHeader(l, w, true);
-      l.Detail.Height = Inches(5);
+      l.Detail.Height = Inches(5.6);
       l.Detail.Add(Caption("lblLeader", 0, 0, 4, "Leader Name and Address", true));
       AddBlankRows(l.Detail, "Leader", 0.2, 3, {{"Name", 4}, {"Address", 4}});
       l.Detail.Add(Caption("lblService", 0, 1.4, 4, "Leadership Service", true));
       AddBlankRows(l.Detail, "Service", 1.6, 5, {{"Club Year", 1.2}, {"Club", 2}, {"Position", 4.8}});
       l.Detail.Add(Caption("lblTraining", 0, 3.3, 4, "Training", true));
       AddBlankRows(l.Detail, "Training", 3.5, 5, {{"Club Year", 1.2}, {"Training", 4.8}, {"Completed", 2}});
+      l.Detail.Add(RichArea("rtTerms", 5.2, w.TermsText));
       break;
     }
     case TRegistrationFormKind::PrefilledLeader: {
@@ -218,6 +232,7 @@ TReportLayout RegistrationFormLayout(TReportRegistrationForm& w, TRegistrationFo
       l.Detail.Add(Caption("lblConfidential", 6, 0, 2, "- CONFIDENTIAL -", true));
       l.Detail.Add(Text("dbFilingName", 0, 0, 5, "Filing_Name", w.qryLeader));
       l.Detail.Add(Text("dbAddress", 0, 0.2, 5, "Address_Line1", w.qryLeader));
+      l.Detail.Add(RichArea("rtTerms", 0.5, w.TermsText));
       break;
     }
   }

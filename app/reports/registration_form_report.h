@@ -62,6 +62,9 @@ class TReportRegistrationForm
   std::string ReportTitleText;
   std::string ReportClubNameText;
   std::string ReportSubtitleText;
+  // The Report_Text rows of the chosen form, read at each print.
+  std::string InstructionsText;
+  std::string TermsText;
 
   // The scratch tables, in database "Memory", and the window's queries.
   ksdb::TKSDBTable* memCommunication = nullptr;
@@ -113,6 +116,9 @@ class TReportRegistrationForm
   void cxButtonLabelsPrintClick(TPersistent* Sender);
   void cxButtonLabelsPreviewClick(TPersistent* Sender);
   void MarkCountsStale();
+  // The Text_Value of the form's Report_Text row; "" without one.
+  bool ReadReportText(const std::string& aName, std::string& aValue);
+  void ReadFormTexts();
   void FocusDate(TDateEdit* aEdit);
 
   bool FCountsStale = true;

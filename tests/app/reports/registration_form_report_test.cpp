@@ -334,6 +334,61 @@ TEST_F(RegistrationFormTest, ThePrefilledFormShowsContactsMarksAndAllergies) {
   CloseForm(w);
 }
 
+TEST_F(RegistrationFormTest, TitlesAndTextsOfEachForm) {
+  Home(721, "Foster");
+  const struct {
+    TRadioButton* TReportRegistrationForm::*form;
+    bool other;
+    const char* title;
+    const char* club;
+  } cases[] = {
+      {&TReportRegistrationForm::cxRadioButtonBlankForm, false, "Clubber Registration", nullptr},
+      {&TReportRegistrationForm::cxRadioButtonBlankFormForLeaders, false, "Leader Registration", nullptr},
+      {&TReportRegistrationForm::cxRadioButtonPrefilledForm, true, "Summer Camp", "Camp Ravir"},
+      {&TReportRegistrationForm::cxRadioButtonPrefilledFormForLeaders, true, "", ""},
+  };
+  const std::string clubName = Value("select Club_Name from Administration");
+  Exec("update Report_Text set Text_Value = 'Sign below.' where ReportID = 200 and Text_Name = 'Terms_Conditions_Text'");
+  for (const auto& c : cases) {
+    TReportRegistrationForm* w = OpenForm({"Foster"}, "Clubber");
+    ui().Click(w->*c.form);
+    if (c.form == &TReportRegistrationForm::cxRadioButtonPrefilledForm) ui().Check(w->cxCheckComboBoxHouseholds, {"Foster"});
+    if (c.form == &TReportRegistrationForm::cxRadioButtonPrefilledFormForLeaders) ui().Click(w->cxRadioButtonAllHouseholds);
+    if (c.other) {
+      ui().Click(w->cxRadioButtonOtherRegistration);
+      ui().Retype(w->cxTextEditReportTitle, c.title);
+      ui().Retype(w->cxTextEditReportClubName, c.club);
+    }
+    const std::string dump = PreviewDump(w, w->btnPreview);
+    EXPECT_EQ(w->ReportTitleText, c.title);
+    if (c.club) EXPECT_EQ(w->ReportClubNameText, c.club);
+    const std::string club = c.club ? c.club : clubName;
+    if (!club.empty()) EXPECT_NE(dump.find("\"" + club + "\""), std::string::npos) << c.title;
+    if (*c.title != 0) EXPECT_NE(dump.find(std::string("\"") + c.title + "\""), std::string::npos) << c.title;
+    EXPECT_NE(dump.find("Club Year: 2026-2027"), std::string::npos) << c.title;
+    // The clubber forms print the clubbers' terms, the leader forms their own.
+    const bool clubbers = c.form == &TReportRegistrationForm::cxRadioButtonBlankForm ||
+                          c.form == &TReportRegistrationForm::cxRadioButtonPrefilledForm;
+    EXPECT_EQ(dump.find("Sign below.") != std::string::npos, clubbers) << c.title;
+    CloseForm(w);
+  }
+}
+
+TEST_F(RegistrationFormTest, MissingTermsAreLoggedAndShownAndTheFormStillPrints) {
+  Home(731, "Gray");
+  Exec("delete from Report_Text where ReportID = 200 and Text_Name = 'Terms_Conditions_Text'");
+  Exec("delete from Report_Text where ReportID = 200 and Text_Name = 'Instructions_Prefilled_Clubber'");
+  const int logged = Count("Error_Log");
+  TReportRegistrationForm* w = OpenForm({"Gray"});
+  ui().Expect(Box::Error("Error: DM1.tblReport_Text could not locate \"Terms_Conditions_Text\". Contact Tech Support."));
+  const std::string dump = PreviewDump(w, w->btnPreview);
+  EXPECT_NE(dump.find("Gray"), std::string::npos);
+  EXPECT_EQ(Count("Error_Log"), logged + 1);
+  EXPECT_EQ(Value("select Error_Description from Error_Log where Error_Description like 'ReportRegistrationForm%'"),
+            "ReportRegistrationForm (Prefilled): DM1.tblReport_Text could not locate \"Terms_Conditions_Text\"");
+  CloseForm(w);
+}
+
 TEST_F(RegistrationFormTest, AnEmptySelectionIsInformationAndNothingPrints) {
   const struct {
     TRadioButton* TReportRegistrationForm::*form;
