@@ -1,6 +1,7 @@
 #include "app/reports/reports_registration.h"
 
 #include "app/reports/award_list_report.h"
+#include "app/reports/registration_form_report.h"
 #include "app/reports/report_list.h"
 
 namespace ks {
@@ -14,6 +15,7 @@ void RegisterReportWindows() {
                                                            const std::string&) -> TForm* {
     return MakeForm<TReportAwardList>(Owner, aNames.empty() ? std::string() : aNames.front());
   });
+  TFormManager::RegisterReportClass("TReportRegistrationForm", ReportWindowCreator<TReportRegistrationForm>());
 }
 
 }  // namespace ks

@@ -592,3 +592,115 @@ INSERT INTO "Report" (
   'Registration Form',
   'A report to create blank or pre-filled forms for registering Clubbers and/or Leaders for a new club year.'
 );
+
+-- The registration form's texts, edited in the administration window.
+
+INSERT INTO "Report_Text" (
+  "ReportID",
+  "Text_Name",
+  "Text_Value"
+) VALUES (
+  200,
+  'Instructions_Blank_Clubber',
+  'Please fill in one form per household. Print clearly and list every child you are registering. Return the form with your registration fee.'
+);
+
+INSERT INTO "Report_Text" (
+  "ReportID",
+  "Text_Name",
+  "Text_Value"
+) VALUES (
+  200,
+  'Instructions_Prefilled_Clubber',
+  'Please check the information we have on file, correct anything that has changed and fill in what is missing. Return the form with your registration fee.'
+);
+
+INSERT INTO "Report_Text" (
+  "ReportID",
+  "Text_Name",
+  "Text_Value"
+) VALUES (
+  200,
+  'Instructions_Blank_Leader',
+  'Thank you for your interest in serving. Please fill in this form and return it to the club director.'
+);
+
+INSERT INTO "Report_Text" (
+  "ReportID",
+  "Text_Name",
+  "Text_Value"
+) VALUES (
+  200,
+  'Instructions_Prefilled_Leader',
+  'Please check the information we have on file, correct anything that has changed and return the form to the club director.'
+);
+
+INSERT INTO "Report_Text" (
+  "ReportID",
+  "Text_Name",
+  "Text_Value"
+) VALUES (
+  200,
+  'Reg_Medical_Alternate_Text',
+  'Please list any allergies, medications or special needs of each child, with the name and phone number of the child''s doctor.'
+);
+
+INSERT INTO "Report_Text" (
+  "ReportID",
+  "Text_Name",
+  "Text_Value"
+) VALUES (
+  200,
+  'BackgroundCheck_Text',
+  'Leaders who work with children agree to a background check before they serve.'
+);
+
+INSERT INTO "Report_Text" (
+  "ReportID",
+  "Text_Name",
+  "Text_Value"
+) VALUES (
+  200,
+  'Terms_Conditions_Text',
+  '{\rtf1 I give permission for my child to take part in club activities.\par In an emergency I authorise the club leaders to seek medical treatment for my child.\par Photos taken at club may be used in church publications.}'
+);
+
+INSERT INTO "Report_Text" (
+  "ReportID",
+  "Text_Name",
+  "Text_Value"
+) VALUES (
+  200,
+  'OfficeUse_Text',
+  '{\rtf1 For office use:\par Fees received ______  Date ______\par Entered by ______}'
+);
+
+INSERT INTO "Report_Text" (
+  "ReportID",
+  "Text_Name",
+  "Text_Value"
+) VALUES (
+  200,
+  'InterestedIn_Text_Ldr',
+  'I am interested in serving as: Director, Secretary, Leader, Helper, Games, Music, Snacks.'
+);
+
+INSERT INTO "Report_Text" (
+  "ReportID",
+  "Text_Name",
+  "Text_Value"
+) VALUES (
+  200,
+  'Terms_Conditions_Text_Ldr',
+  '{\rtf1 I agree to follow the club''s guidelines for working with children.\par I agree to a background check.}'
+);
+
+INSERT INTO "Report_Text" (
+  "ReportID",
+  "Text_Name",
+  "Text_Value"
+) VALUES (
+  200,
+  'OfficeUse_Text_Ldr',
+  '{\rtf1 For office use:\par Background check ______  Date ______\par Entered by ______}'
+);

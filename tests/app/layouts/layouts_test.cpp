@@ -56,6 +56,7 @@
 #include "app/members/service_dialog.h"
 #include "app/members/training_dialog.h"
 #include "app/reports/award_list_report.h"
+#include "app/reports/registration_form_report.h"
 #include "app/reports/report_columns_dialog.h"
 #include "app/reports/report_list.h"
 #include "app/reports/report_window_base.h"
@@ -206,6 +207,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormReportList", Bound<TFormReportList>},
       {"TFormReportColumnsDlg", Bound<TFormReportColumnsDlg>},
       {"TFormHouseholdLedger", Bound<TFormHouseholdLedger>},
+      {"TReportRegistrationForm", Bound<TReportRegistrationForm>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};
