@@ -6,6 +6,8 @@
 // updates-failed.png: after a run whose second update failed: the error
 // line, the closing lines, the summary of one failed update and the three
 // buttons enabled, the progress bar gone.
+// Under Xvfb with a window manager the same pictures show the title bar
+// without buttons.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,6 +56,7 @@ TEST_F(UpdatesQtTest, PicturesDuringABodyAndAfterAFailure) {
                                              w.cxProgressBar1->SetMax(10);
                                              w.cxProgressBar1->SetPosition(4);
                                              EXPECT_FALSE(w.cxButtonClose->Enabled());
+                                             EXPECT_FALSE(qt::HasTitleCloseButton(w));
                                              kstest::qtpictures::SaveWindowPng(w, FDir.path(), "updates-running.png");
                                              pictured = true;
                                            });
