@@ -125,6 +125,7 @@ class TBuilder {
     Pictures();
     Calendar();
     Curriculum();
+    UpdateHistory();
     // Last, so that they cover every table the steps above made.
     TableRegistry();
     MetaDataSupport();
@@ -140,6 +141,20 @@ class TBuilder {
 
   // A telephone number of the range kept for fiction.
   std::string Phone() { return "555-01" + std::to_string(10 + FRandom() % 90); }
+
+  // The folder is made at the content of the last numbered update, so the
+  // series is recorded as applied.
+  void UpdateHistory() {
+    for (int n = 321; n <= 348; ++n) {
+      InsertRow(FDb, "Update_History",
+                {{"Update_ID", SqlInt(n)},
+                 {"Update_Applied", SqlBool(true)},
+                 {"Update_Success", SqlBool(true)},
+                 {"Update_Applied_To_Version", SqlStr(ProgramVersion())},
+                 {"Update_Applied_Timestamp", SqlTimestamp(kStamp)},
+                 {"Update_Description", SqlMemo("Included in the starting DATA folder.")}});
+    }
+  }
 
   void Administration() {
     const std::string s = "Church";

@@ -45,15 +45,15 @@ TReportLayout LogReportLayout(const TStrings& Lines, const TLogReportOptions& Op
   l.PageFooter.Height = Inches(0.3);
   const TUnits third = width / 3;
   TReportItem printed = MakeSystemValue("sysPrinted", 0, Inches(0.05), third, Inches(0.2), TSystemValue::PrintDateTime);
-  printed.Font = TFont{"Arial", 8, 0, clBlack};
+  printed.Font = Options.FooterFont;
   l.PageFooter.Add(printed);
   TReportItem centre = MakeLabel("lblFooterCentre", third, Inches(0.05), third, Inches(0.2), Options.FooterCentreText);
-  centre.Font = TFont{"Arial", 8, 0, clBlack};
+  centre.Font = Options.FooterFont;
   centre.Alignment = TTextAlignment::Center;
   l.PageFooter.Add(centre);
   TReportItem page = MakeSystemValue("sysPage", 2 * third, Inches(0.05), width - 2 * third, Inches(0.2),
                                      TSystemValue::PageNoDesc);
-  page.Font = TFont{"Arial", 8, 0, clBlack};
+  page.Font = Options.FooterFont;
   page.Alignment = TTextAlignment::Right;
   l.PageFooter.Add(page);
   return l;

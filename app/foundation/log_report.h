@@ -23,6 +23,7 @@ struct TLogReportOptions {
   TReportPageSetup Page;
   TFont TitleFont{"Arial", 14, fsBold, clBlack};
   TFont BodyFont{"Courier New", 9, 0, clBlack};
+  TFont FooterFont{"Arial", 8, 0, clBlack};
   // Between the date and the page number (the update log's "Version ...").
   std::string FooterCentreText;
   // 0: now.

@@ -13,6 +13,7 @@
 #include "app/members/members_registration.h"
 #include "app/reports/reports_registration.h"
 #include "app/programme/programme_registration.h"
+#include "app/updates/updates_registration.h"
 #include "platform/ui/application.h"
 #include "platform/ui/embedded_layouts.h"
 #include "platform/ui/formloader.h"
@@ -40,6 +41,7 @@ void RegisterProgramWindows() {
   RegisterFinanceWindows();
   RegisterProgrammeWindows();
   RegisterMaintenanceWindows();
+  RegisterUpdatesWindows();
 }
 
 int RunKeysteadProgram() {

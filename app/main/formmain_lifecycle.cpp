@@ -165,7 +165,9 @@ void TFormMain::RunContentUpdates(bool RunUpdatesNow) {
   // Update_History; without a runner this version has none to apply.
   if (!ContentUpdateRunnerRegistered()) return;
   if (!RunUpdatesNow)
-    RunUpdatesNow = CountOf("select count(Update_ID) as aCount from Update_History where Update_Success <> True") > 0;
+    // A row whose update never completed holds no outcome at all.
+    RunUpdatesNow = CountOf("select count(Update_ID) as aCount from Update_History where Update_Success <> True or "
+                            "Update_Success is null") > 0;
   if (!RunUpdatesNow) return;
   try {
     FInMaintenanceMode = true;

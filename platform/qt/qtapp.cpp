@@ -176,6 +176,14 @@ bool SaveControlPng(const TControl& control, const std::string& fileName, std::s
   return true;
 }
 
+bool HasTitleCloseButton(const TForm& form) {
+  QWidget* widget = TQtBackend::WidgetOf(&form);
+  if (widget == nullptr) return false;
+  const Qt::WindowFlags flags = widget->windowFlags();
+  // Without the customize hint the window manager decides, and gives one.
+  return !flags.testFlag(Qt::CustomizeWindowHint) || flags.testFlag(Qt::WindowCloseButtonHint);
+}
+
 bool SaveFormWithMenuPng(const TForm& form, int menuIndex, const std::string& fileName, std::string& error) {
   QWidget* widget = TQtBackend::WidgetOf(&form);
   QMenuBar* bar = widget != nullptr ? widget->findChild<QMenuBar*>() : nullptr;

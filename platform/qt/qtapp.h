@@ -59,6 +59,9 @@ bool SaveControlPng(const TControl& control, const std::string& fileName, std::s
 // over it (the drop-down is a window of its own, which a control's picture
 // leaves out).
 bool SaveFormWithMenuPng(const TForm& form, int menuIndex, const std::string& fileName, std::string& error);
+// True when the window asks the window manager for a close button in its
+// title bar.
+bool HasTitleCloseButton(const TForm& form);
 
 // One object of a shown window's accessibility tree as a screen reader reads
 // it: its role ("combo box", "table", "button", "edit" or "other"), name and

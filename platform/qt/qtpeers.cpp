@@ -732,6 +732,9 @@ class TFormPeer : public TPeer {
       case TBorderStyle::bsSizeToolWin: flags = Qt::Tool; break;
       default: break;
     }
+    if (!form_->TitleButtons && form_->BorderStyle() != TBorderStyle::bsNone) {
+      flags = (flags & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    }
     if (form_->FormStyle() == TFormStyle::fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
     // Against what was set last: Qt adds hints of its own to the flags.
     if (!flagsSet_ || flags != flags_) {

@@ -216,6 +216,7 @@ void RegisterControls(TClassRegistry& r) {
                              {"wsMaximized", TWindowState::wsMaximized}},
                             [](TForm* c, TWindowState s) { c->SetWindowState(s); });
   Bool<TForm>(form, "KeyPreview", [](TForm* c, bool b) { c->KeyPreview = b; });
+  Bool<TForm>(form, "TitleButtons", [](TForm* c, bool b) { c->TitleButtons = b; });
   Ref<TForm, TMainMenu>(form, "Menu", [](TForm* c, TMainMenu* m) { c->Menu = m; });
   Ref<TForm, TWindowedControl>(form, "ActiveControl", [](TForm* c, TWindowedControl* w) { c->SetActiveControl(w); });
   Event<TForm>(form, "OnCreate", &TForm::OnCreate);

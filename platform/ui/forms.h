@@ -102,6 +102,9 @@ class TForm : public TWindowedControl {
   void Release();
 
   bool KeyPreview = false;
+  // False: the title bar has no buttons (no close, minimize or maximize);
+  // the window closes only by its own controls.
+  bool TitleButtons = true;
   TShown<TMainMenu*> Menu{this, nullptr};
 
   // ---- focus

@@ -1219,7 +1219,7 @@ CREATE TABLE IF NOT EXISTS "Update_History" (
   "Update_Success" BOOLEAN,
   "Update_Applied_To_Version" VARCHAR(60),
   "Update_Applied_Timestamp" TIMESTAMP,
-  "Update_Error" VARCHAR(60),
+  "Update_Error" MEMO,
   "Update_Description" MEMO,
   PRIMARY KEY ("Update_ID")
 );

@@ -300,7 +300,16 @@ TEST_F(DataFolder, HoldsTheRowsOfAFirstStart) {
   EXPECT_EQ(admin[0], (std::vector<std::string>{ProgramVersion(), "1", "0", "1", "0",
                                                 city + ", " + state + "  " + postal, "2026-2027", "NULL", "NULL"}));
   EXPECT_EQ(ProgramVersion(), "1.0.0.1");
-  EXPECT_EQ(Rows("SELECT COUNT(*) FROM Update_History")[0][0], "0");
+  // The folder is made at the content of the last numbered update.
+  const TResultRows updates = Rows(
+      "SELECT Update_ID, Update_Applied, Update_Success, Update_Applied_To_Version, Update_Applied_Timestamp, "
+      "Update_Error, Update_Description FROM Update_History ORDER BY Update_ID");
+  ASSERT_EQ(updates.size(), 28u);
+  for (size_t i = 0; i < updates.size(); ++i) {
+    EXPECT_EQ(updates[i], (std::vector<std::string>{std::to_string(321 + i), "1", "1", "1.0.0.1", updates[0][4], "NULL",
+                                                    "Included in the starting DATA folder."}));
+  }
+  EXPECT_NE(updates[0][4], "NULL");
 
   const TResultRows option = Rows("SELECT * FROM \"Option\"");
   ASSERT_EQ(option.size(), 1u);

@@ -1,0 +1,111 @@
+// The content updates window.  Creating it runs the whole numbered series
+// (RunUpdates): each update that has not yet succeeded runs, in number
+// order, inside the frame of update_frame.h, and its outcome is written to
+// Update_History.  The window shows itself when the first update body runs
+// and stays hidden when none does.  Its buttons stay disabled, and a close
+// request is refused, until the run ends.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/access/query.h"
+#include "engine/access/table.h"
+#include "layouts/TFormUpdates.layout.h"
+#include "platform/runtime/stringlist.h"
+
+namespace ks {
+
+class TFormUpdates;
+
+// The numbers of the series this version runs.
+inline constexpr int kFirstUpdateNumber = 321;
+inline constexpr int kLastUpdateNumber = 348;
+inline constexpr int kUpdateCount = kLastUpdateNumber - kFirstUpdateNumber + 1;
+
+// One update's body: it returns on success and raises on failure.
+using TUpdateBody = std::function<void(TFormUpdates&)>;
+// Bodies by update number; a number without one is not available in this
+// version.
+using TUpdateBodyTable = std::map<int, TUpdateBody>;
+
+// The bodies the next windows run instead of their own (an empty table
+// gives the window's own back).
+void ReplaceUpdateBodies(const TUpdateBodyTable& Bodies);
+
+class TFormUpdates : public TFormUpdatesLayout<TFormUpdates> {
+  friend TFormUpdatesLayout;
+
+ public:
+  using TFormUpdatesLayout::TFormUpdatesLayout;
+
+  // The series, the closing lines, the failure summary, the commit and the
+  // notice; called by the creation.
+  void RunUpdates();
+  // Marks every row that is not a success and writes the summary lines.
+  void ReportFailedUpdates();
+  // The notice about checked-out Secondary copies, when one applies.
+  void ShowSecondaryCopiesNotice();
+
+  // ---- the log
+  void AddLogLine(const std::string& aLine);
+  int LogLineCount() const { return static_cast<int>(FLogLines.size()); }
+  const std::vector<std::string>& Log() const { return FLogLines; }
+  TStringList LogLines() const;
+  void SetStatus(const std::string& aText);
+
+  // What the bodies share: the description list the frame fills, and the
+  // book-ID list the curriculum imports read.
+  TStringList& DescriptionList() { return FDescriptionList; }
+  std::string BookIDList;
+  // The notice text ShowSecondaryCopiesNotice chose; empty when none.
+  const std::string& NoticeText() const { return FNoticeText; }
+
+  // True from the creation until the run has ended.
+  bool Running() const { return FRunning; }
+  // True when other users were logged in and nothing ran.
+  bool RefusedForOtherUsers() const { return FRefusedForOtherUsers; }
+  // The body of update Number: the replaced table's, else the window's own.
+  TUpdateBody BodyOf(int Number) const;
+
+  // The window's own bodies, RunUpdate321 to RunUpdate348 in number order;
+  // an empty entry is an update this version does not carry.
+  using TOwnBody = void (TFormUpdates::*)();
+  static const std::array<TOwnBody, kUpdateCount>& OwnBodies();
+
+ protected:
+  void Created() override;
+
+ private:
+  void FormClose(TPersistent* Sender, TCloseAction& Action);
+  void FormCloseQuery(TPersistent* Sender, bool& CanClose);
+  void cxButtonPrintClick(TPersistent* Sender);
+  void cxButtonSaveTheLogClick(TPersistent* Sender);
+  void cxButtonCloseClick(TPersistent* Sender);
+
+  // Runs nothing while another copy of the program is logged in; true when
+  // the run may go on.
+  bool NoOtherUsersLoggedIn();
+  // Update_Error of a folder made before it was a memo becomes one.
+  void MendUpdateErrorColumn();
+  // A folder that already holds the series' content without its rows gets
+  // them as succeeded.
+  void RecordContentAlreadyPresent();
+  void RunOneUpdate(int Number);
+  void ClosingSequence();
+
+  std::vector<std::string> FLogLines;
+  TStringList FDescriptionList;
+  std::string FNoticeText;
+  bool FRunning = true;
+  bool FRefusedForOtherUsers = false;
+};
+
+// The proposed name of the saved log: "KS Updates Log v" + the version's
+// digits + " " + the date text + ".txt".
+std::string UpdatesLogFileName(const std::string& aVersion, TDateTime Moment);
+
+}  // namespace ks
