@@ -496,9 +496,7 @@ void TKSDBQueryManager::TransferRecords(TKSDBCursor& From) {
     AddPlanLine("");
   }
   std::vector<uint8_t> record(cursor.RecordSize(), 0);
-  const uint16_t step = std::max<uint16_t>(1, ProgressPercent());
-  int32_t lastPercent = 0, n = 0;
-  bool aborted = false;
+  int32_t n = 0;
   // The source is read as one read of its cursor, in record-number order.
   struct TRead {
     TKSDBCursor& C;
@@ -513,29 +511,23 @@ void TKSDBQueryManager::TransferRecords(TKSDBCursor& From) {
   From.BeginReadOperation();
   From.DropFilter(0);
   From.SelectIndex(KSDB_PHYSICAL_ORDER_POS);
-  const int32_t total = From.RecordCount();
+  TRunProgress progress{From.RecordCount(), std::max<uint16_t>(1, ProgressPercent())};
   TRefreshAtEnd refresh{cursor};
   TKSDBChangeRun run(*this);
   const bool completed = run.Complete([&] {
     From.SetToBegin();
     while (From.GetNextRecord(record.data()) == 0) {
-      ++n;
-      const int32_t percent = total > 0 ? static_cast<int32_t>(int64_t{n} * 100 / total) : 100;
-      if (percent >= lastPercent + step) {
-        FStatementManager->DoAbortProgress(static_cast<uint16_t>(std::min(percent, 100)), aborted);
-        lastPercent = percent;
-        if (aborted) break;
-      }
+      if (!StepProgress(progress, ++n)) break;
       // The source's indexes are the target's: its records keep every
       // unique key unique, and the target was empty.
       cursor.AppendRecord(record.data(), run.Undoing(), true, true, false);
       if (run.Undoing()) run.Remember({TUndoItem::ukAppended, cursor.PhysicalRecordNumber(), {}, {}});
       run.Done();
     }
-    return !aborted;
+    return !progress.Aborted;
   });
   if (!completed) return;
-  ReportFinalProgress(lastPercent);
+  ReportFinalProgress(progress.LastPercent);
 }
 
 void TKSDBQueryManager::ExecuteInsertSelect() {
@@ -605,29 +597,21 @@ void TKSDBQueryManager::ExecuteInsertSelect() {
   }
   TKSDBCursor& source = *select.FResultCursor;
   std::vector<uint8_t> row(source.RecordSize(), 0);
-  const int32_t total = source.RecordCount();
-  const uint16_t step = std::max<uint16_t>(1, ProgressPercent());
-  int32_t lastPercent = 0, n = 0;
-  bool aborted = false;
+  TRunProgress progress{source.RecordCount(), std::max<uint16_t>(1, ProgressPercent())};
+  int32_t n = 0;
   TKSDBChangeRun run(*this);
   const bool completed = run.Complete([&] {
     source.SetToBegin();
     while (source.GetNextRecord(row.data()) == 0) {
-      ++n;
-      const int32_t percent = total > 0 ? static_cast<int32_t>(int64_t{n} * 100 / total) : 100;
-      if (percent >= lastPercent + step) {
-        FStatementManager->DoAbortProgress(static_cast<uint16_t>(std::min(percent, 100)), aborted);
-        lastPercent = percent;
-        if (aborted) break;
-      }
+      if (!StepProgress(progress, ++n)) break;
       if (TKSDBCursor::GetRecordStatus(row.data()) == 1) continue;
       append(run, row.data());
       if (select.FHasBlobFields) source.FreeAllBlobs(true, true);
     }
-    return !aborted;
+    return !progress.Aborted;
   });
   if (!completed) return;
-  ReportFinalProgress(lastPercent);
+  ReportFinalProgress(progress.LastPercent);
 }
 
 // ---------------------------------------------------------------------------
@@ -743,9 +727,7 @@ void TKSDBQueryManager::ExecuteUpdate() {
   }
 
   const int32_t total = static_cast<int32_t>(rows.size());
-  const uint16_t step = std::max<uint16_t>(1, ProgressPercent());
-  int32_t lastPercent = 0;
-  bool aborted = false;
+  TRunProgress progress{total, std::max<uint16_t>(1, ProgressPercent())};
   std::vector<uint8_t> record(cursor.RecordSize(), 0);
   struct TClear {
     TKSDBQueryManager& Q;
@@ -759,12 +741,7 @@ void TKSDBQueryManager::ExecuteUpdate() {
     if (!listed || cursor.CursorFilters().FilterCount() > 0) cursor.DropFilter(0);
     cursor.SelectIndex(KSDB_PHYSICAL_ORDER_POS);
     for (int32_t i = 0; i < total; ++i) {
-      const int32_t percent = static_cast<int32_t>(int64_t{i + 1} * 100 / total);
-      if (percent >= lastPercent + step) {
-        FStatementManager->DoAbortProgress(static_cast<uint16_t>(std::min(percent, 100)), aborted);
-        lastPercent = percent;
-        if (aborted) break;
-      }
+      if (!StepProgress(progress, i + 1)) break;
       const TQualifyingRow& row = rows[static_cast<size_t>(i)];
       // The other tables' rows as the join met them: the SET reads them
       // as they were before the statement changed anything.
@@ -812,10 +789,10 @@ void TKSDBQueryManager::ExecuteUpdate() {
       if (run.Undoing()) run.Remember(std::move(undo));
       run.Done();
     }
-    return !aborted;
+    return !progress.Aborted;
   });
   if (!completed) return;
-  ReportFinalProgress(lastPercent);
+  ReportFinalProgress(progress.LastPercent);
 }
 
 void TKSDBQueryManager::ExecuteDelete() { ExecuteUpdate(); }

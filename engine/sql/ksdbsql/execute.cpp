@@ -66,6 +66,15 @@ void TKSDBQueryManager::ReportFinalProgress(int32_t LastPercent) const {
   FStatementManager->DoAbortProgress(100, ignored);
 }
 
+bool TKSDBQueryManager::StepProgress(TRunProgress& Progress, int32_t Done) const {
+  const int32_t percent = Progress.Total > 0 ? static_cast<int32_t>(int64_t{Done} * 100 / Progress.Total) : 100;
+  if (percent >= Progress.LastPercent + Progress.Step) {
+    FStatementManager->DoAbortProgress(static_cast<uint16_t>(std::min(percent, 100)), Progress.Aborted);
+    Progress.LastPercent = percent;
+  }
+  return !Progress.Aborted;
+}
+
 void TKSDBQueryManager::AddScanExpressionPlan() const {
   if (!FScanExpressionTokens) return;
   AddPlanLine("Scan Expression Execution");

@@ -750,6 +750,17 @@ class TKSDBQueryManager {
   // The progress event's 100 % at the end of a run whose last report
   // (LastPercent) was short of it; the event can no longer stop the run.
   void ReportFinalProgress(int32_t LastPercent) const;
+  // A change run's progress over Total rows, reported to the progress event
+  // at every Step percent.
+  struct TRunProgress {
+    int32_t Total = 0;
+    uint16_t Step = 1;
+    int32_t LastPercent = 0;
+    bool Aborted = false;
+  };
+  // Row Done (from 1) of the run: reports the progress when it reached the
+  // next step; false once the event has stopped the run.
+  bool StepProgress(TRunProgress& Progress, int32_t Done) const;
 
   // --- SELECT over one table.
   // source_table.cpp
