@@ -90,3 +90,20 @@ function(keystead_unity)
                                 PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
 endfunction()
+
+# keystead_embed(<target> <name> <script> <comment> <file>...)
+#
+# Compiles files into <target>: cmake/<script> (which reads them through
+# cmake/EmbedBytes.cmake) writes generated/<name>.cpp from the files listed
+# in generated/<name>_files.txt, again whenever a file or the script
+# changes.
+function(keystead_embed target name script comment)
+  set(out ${CMAKE_BINARY_DIR}/generated/${name}.cpp)
+  set(list ${CMAKE_BINARY_DIR}/generated/${name}_files.txt)
+  file(WRITE ${list} "${ARGN}")
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${out} -DLIST=${list} -P ${CMAKE_SOURCE_DIR}/cmake/${script}
+    DEPENDS ${ARGN} ${CMAKE_SOURCE_DIR}/cmake/${script} ${CMAKE_SOURCE_DIR}/cmake/EmbedBytes.cmake
+    COMMENT "${comment}")
+  target_sources(${target} PRIVATE ${out})
+endfunction()
