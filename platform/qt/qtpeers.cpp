@@ -143,8 +143,6 @@ std::string ShownCaption(const std::string& c) {
   return shown;
 }
 
-// The label that names an editor for a screen reader: the one the layout
-// ties to it (FocusControl), else the label just before it on its parent.
 // The label that names a control for a screen reader: the one bound to it
 // (FocusControl), else the nearest one just left of it on its row or just
 // above it.  A label elsewhere on the window (the one made before it, say)
@@ -178,7 +176,18 @@ const TLabel* NamingLabel(const TControl* control) {
       bestGap = gap;
     }
   }
-  return best;
+  if (best != nullptr) return best;
+  // One label for a row of boxes ("City, St, Zip:" before city, state and
+  // zip): a box that follows another on its row, a few pixels on, shares the
+  // label that names the first.
+  constexpr int kRowGap = 8;
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    const TControl* before = parent->Controls(i);
+    if (before == control || dynamic_cast<const TWindowedControl*>(before) == nullptr || !before->Visible()) continue;
+    const int bRight = before->Left() + before->Width();
+    if (before->Top() == top && bRight <= left && left - bRight <= kRowGap) return NamingLabel(before);
+  }
+  return nullptr;
 }
 
 // What a screen reader calls a control that has no caption of its own: its
@@ -880,6 +889,46 @@ class TLabelAccessible : public QAccessibleWidget {
   TLabelWidget* widget_;
 };
 
+// Qt's own combo interface names a combo by its text on Linux (its label
+// only through a buddy relation, which the program's labels cannot give), so
+// a screen reader would hear "Male" for the gender box.  The program's combos
+// answer with the name their peer gives them (their label), their text as the
+// value, and open their list on the reader's "show menu".
+class TComboAccessible : public QAccessibleWidget {
+ public:
+  explicit TComboAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox), box_(box) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) {
+      const QString name = box_->accessibleName();
+      return name.isEmpty() ? box_->currentText() : name;
+    }
+    if (t == QAccessible::Value) return box_->isEditable() ? box_->lineEdit()->text() : box_->currentText();
+    return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.expandable = true;
+    s.expanded = box_->view() != nullptr && box_->view()->isVisible();
+    s.editable = box_->isEditable();
+    return s;
+  }
+  QStringList actionNames() const override {
+    return QStringList{QAccessibleActionInterface::showMenuAction()} + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& action) override {
+    if (action == QAccessibleActionInterface::showMenuAction() ||
+        action == QAccessibleActionInterface::pressAction()) {
+      if (box_->view() != nullptr && box_->view()->isVisible()) box_->hidePopup();
+      else box_->showPopup();
+      return;
+    }
+    QAccessibleWidget::doAction(action);
+  }
+
+ private:
+  QComboBox* box_;
+};
+
 QAccessibleInterface* GridAccessible(QObject* object);
 
 QAccessibleInterface* PanelAccessible(QObject* object);
@@ -888,6 +937,7 @@ QAccessibleInterface* AccessibleFactory(const QString&, QObject* object) {
   if (auto* label = dynamic_cast<TLabelWidget*>(object)) return new TLabelAccessible(label);
   if (QAccessibleInterface* grid = GridAccessible(object)) return grid;
   if (QAccessibleInterface* panel = PanelAccessible(object)) return panel;
+  if (auto* box = qobject_cast<QComboBox*>(object)) return new TComboAccessible(box);
   if (auto* window = dynamic_cast<TFormWindow*>(object)) return new QAccessibleWidget(window, window->Role());
   if (auto* client = dynamic_cast<TClientArea*>(object)) return new QAccessibleWidget(client, QAccessible::Pane);
   return nullptr;
