@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QImage>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -144,6 +145,10 @@ int TQtBackend::SyncCount(const TControl* control) { return PeerSyncCount(contro
 
 // ---- boxes and dialogs -----------------------------------------------------------------
 
+// What a title bar needs besides its text: the window's icon and its
+// minimize, maximize and close buttons, with their margins.
+constexpr int kTitleBarButtonsRoom = 160;
+
 TModalResult TQtBackend::ShowMessageBox(const TMessageBoxRequest& r) {
   QMessageBox box(IconOf(r.kind), ToQt(r.caption.empty() && Application != nullptr ? Application->Title : r.caption),
                   ToQt(r.text));
@@ -154,6 +159,16 @@ TModalResult TQtBackend::ShowMessageBox(const TMessageBoxRequest& r) {
   if (buttons == QMessageBox::NoButton) buttons = QMessageBox::Ok;
   box.setStandardButtons(buttons);
   box.setWindowModality(Qt::ApplicationModal);
+  // A short message would make a box too narrow for its title bar, where
+  // the window manager cuts the title ("Keystead Data..."): the box is kept
+  // as wide as its title in a bold face plus room for the bar's buttons.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarButtonsRoom;
+    grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
   NestedLoop nested(*this);
   const int pressed = box.exec();
   for (const ButtonMap& b : kButtons) {

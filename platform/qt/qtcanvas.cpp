@@ -95,6 +95,13 @@ void QtCanvas::Polygon(const std::vector<TPoint>& points) {
 // the drawn glyph is narrower or wider than the table's advance (a bold
 // drawn by overstrike, from the regular outlines), it stands in the middle
 // of the advance, so the letters keep even gaps.
+//
+// The table's advances are whole screen pixels at 1x.  Drawn finer (a
+// screen scaled to 1.5x or 2x, a page at printer resolution) those rounded
+// cells would show: a letter rounded up stands apart, one rounded down
+// touches its neighbour ("Da ta").  There each letter stands at its exact
+// share of the measured width instead, on the device's own pixels, so the
+// gaps are even and the text still ends where it was measured to.
 void QtCanvas::DrawText(int x, int y, const std::string& text) {
   const int device = painter_.device() != nullptr ? painter_.device()->devType() : QInternal::Image;
   const bool screen = device == QInternal::Widget || device == QInternal::Pixmap || device == QInternal::Image;
@@ -109,17 +116,34 @@ void QtCanvas::DrawText(int x, int y, const std::string& text) {
   const TFontFace& face = FontFaceFor(Font);
   const double em = FontEmPixels(Font.Size);
   const double baseline = y + std::lround(face.winAscent * em / face.unitsPerEm) * scale_;
-  double pos = x;
+  const double ratio = painter_.device() != nullptr ? painter_.device()->devicePixelRatioF() : 1.0;
+  const double fine = ratio * scale_;  // device pixels per 1x pixel
+  // Whole 1x pixels: the measured total against the exact one.
+  double exact = 0, measured = 0;
   for (unsigned char c : text) {
     if (c < 0x20) continue;
-    const double advance = std::lround(face.widths[c - 0x20] * em / face.unitsPerEm) * scale_;
+    const double e = face.widths[c - 0x20] * em / face.unitsPerEm;
+    exact += e;
+    measured += std::lround(e);
+  }
+  const bool spread = fine > 1.0 + 1e-9 && exact > 0;
+  const double stretch = spread ? measured / exact : 1.0;
+  auto onDevice = [ratio](double v) { return std::round(v * ratio) / ratio; };
+  double pos = x, exactPos = 0;
+  for (unsigned char c : text) {
+    if (c < 0x20) continue;
+    const double e = face.widths[c - 0x20] * em / face.unitsPerEm;
+    const double start = spread ? onDevice(x + exactPos * stretch * scale_) : pos;
+    const double advance = spread ? onDevice(x + (exactPos + e) * stretch * scale_) - start : std::lround(e) * scale_;
     if (c != ' ') {
       const QString glyph = ToQt(std::string(1, static_cast<char>(c)));
-      const double inset = std::trunc((advance - metrics.horizontalAdvance(glyph) - strike) / 2 / scale_) * scale_;
-      painter_.drawText(QPointF(pos + inset, baseline), glyph);
-      if (strike > 0) painter_.drawText(QPointF(pos + inset + strike, baseline), glyph);
+      const double room = (advance - metrics.horizontalAdvance(glyph) - strike) / 2;
+      const double inset = spread ? onDevice(room) : std::trunc(room / scale_) * scale_;
+      painter_.drawText(QPointF(start + inset, baseline), glyph);
+      if (strike > 0) painter_.drawText(QPointF(start + inset + strike, baseline), glyph);
     }
     pos += advance;
+    exactPos += e;
   }
 }
 

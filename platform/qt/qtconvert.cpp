@@ -42,7 +42,12 @@ QFont ToQFont(const TFont& font, double unitsPerInch) {
   f.setStrikeOut((font.Style & fsStrikeOut) != 0);
   f.setKerning(false);
   f.setStyleStrategy(QFont::PreferMatch);
-  f.setHintingPreference(QFont::PreferFullHinting);
+  // Full hinting snaps each glyph's advance to whole pixels, as the width
+  // table does at 1x.  On a screen scaled finer those snapped advances show
+  // as uneven gaps ("Wh at", wide spaces), so there only the heights are
+  // hinted and letters keep their outline's spacing.
+  const bool scaled = qGuiApp != nullptr && qGuiApp->devicePixelRatio() > 1.0;
+  f.setHintingPreference(scaled ? QFont::PreferVerticalHinting : QFont::PreferFullHinting);
   return f;
 }
 

@@ -124,6 +124,11 @@ TEST_F(WindowsTest, MessageBoxesAnswerWithTheButtonPressed) {
       ASSERT_NE(box, nullptr);
       seen = box->text();
       EXPECT_EQ(box->icon(), c.icon);
+      // However short the message, the box is wide enough for its title in
+      // a window manager's bar.
+      QFont bold = box->font();
+      bold.setBold(true);
+      EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 100) << box->windowTitle().toStdString();
       ASSERT_NE(box->button(c.press), nullptr);
       box->button(c.press)->click();
     });
