@@ -92,7 +92,7 @@ void TChartLegend::SetAlignment(TLegendAlignment alignment) {
 
 // ---- TChart -----------------------------------------------------------------------
 
-TChart::TChart(TComponent* owner) : TControl(owner) { SetColor(clWhite); }
+TChart::TChart(TComponent* owner) : TControl(owner) { SetColor(clWindow); }
 
 TChart::~TChart() {
   for (TChartSeries* s : series_) s->chart_ = nullptr;
@@ -149,7 +149,7 @@ void TChart::Invalidate() {
 
 TChartModel TChart::Model() const {
   TChartModel m = model_;
-  m.BackColor = Color() < 0 ? clWhite : Color();
+  m.BackColor = Color();
   m.Series.clear();
   for (const TChartSeries* s : series_) m.Series.push_back(s->data_);
   return m;

@@ -45,6 +45,26 @@ void Fill(TCanvas& canvas, TColor pen, TColor brush) {
   canvas.Brush = TBrush{brush, TBrushStyle::bsSolid};
 }
 
+// The colours a chart is drawn in.  On a background of the skin's (a
+// system colour, the window's) lines, text, legend and walls follow the
+// skin too, so a dark skin's chart is dark with light text; on a colour of
+// its own (a printed chart) they are the fixed black, white and greys.
+struct TChartInk {
+  bool skinned = false;
+  TColor ink = clBlack, paper = clWhite, wall = kWallColor, floor = kFloorColor;
+  explicit TChartInk(TColor back) : skinned(back < 0 && back != clNone && back != clDefault) {
+    if (!skinned) return;
+    ink = clWindowText;
+    paper = clWindow;
+    wall = clBtnFace;
+    floor = clBtnFace;
+  }
+  TFont Text(TFont font) const {
+    if (skinned && font.Color == clBlack) font.Color = clWindowText;
+    return font;
+  }
+};
+
 // Text centred horizontally on cx with its top at y.
 void CentredText(TCanvas& canvas, const TFont& font, int cx, int y, const std::string& text) {
   SetText(canvas, font);
@@ -150,6 +170,7 @@ TColor ChartDarker(TColor color, int percent) {
 
 TChartLayout PaintChart(const TChartModel& model, const TRect& rect, TCanvas& canvas) {
   TChartLayout out;
+  const TChartInk inks(model.BackColor);
   Fill(canvas, model.BackColor, model.BackColor);
   canvas.FillRect(rect);
 
@@ -159,13 +180,13 @@ TChartLayout PaintChart(const TChartModel& model, const TRect& rect, TCanvas& ca
   if (!model.Title.empty()) {
     const int h = TextHeight(model.TitleFont);
     out.Title = TRect{inner.Left, inner.Top, inner.Right, inner.Top + h};
-    CentredText(canvas, model.TitleFont, cxRect, inner.Top, model.Title);
+    CentredText(canvas, inks.Text(model.TitleFont), cxRect, inner.Top, model.Title);
     inner.Top += h + kGap;
   }
   if (!model.Foot.empty()) {
     const int h = TextHeight(model.FootFont);
     out.Foot = TRect{inner.Left, inner.Bottom - h, inner.Right, inner.Bottom};
-    CentredText(canvas, model.FootFont, cxRect, inner.Bottom - h, model.Foot);
+    CentredText(canvas, inks.Text(model.FootFont), cxRect, inner.Bottom - h, model.Foot);
     inner.Bottom -= h + kGap;
   }
 
@@ -176,7 +197,7 @@ TChartLayout PaintChart(const TChartModel& model, const TRect& rect, TCanvas& ca
 
   // Legend: its box is placed now, its entries drawn with it.
   if (model.LegendVisible && !shown.empty()) {
-    const TFont& lf = model.LegendFont;
+    const TFont lf = inks.Text(model.LegendFont);
     const int th = TextHeight(lf);
     const int swatch = std::max(8, th - 4);
     const int lineH = std::max(th, swatch) + 2;
@@ -216,12 +237,12 @@ TChartLayout PaintChart(const TChartModel& model, const TRect& rect, TCanvas& ca
         break;
     }
     out.Legend = box;
-    Fill(canvas, clBlack, clWhite);
+    Fill(canvas, inks.ink, inks.paper);
     canvas.Rectangle(box);
     int x = box.Left + pad, y = box.Top + pad;
     for (size_t i = 0; i < shown.size(); ++i) {
       const int sy = y + (lineH - swatch) / 2;
-      Fill(canvas, clBlack, shown[i]->Color);
+      Fill(canvas, inks.ink, shown[i]->Color);
       canvas.Rectangle(Bounds(x, sy, swatch, swatch));
       SetText(canvas, lf);
       canvas.TextOut(x + swatch + 4, y + (lineH - th) / 2, shown[i]->Title);
@@ -239,7 +260,7 @@ TChartLayout PaintChart(const TChartModel& model, const TRect& rect, TCanvas& ca
     const int h = TextHeight(model.AxisTitleFont);
     const int bottom = (inner.Top + inner.Bottom) / 2 + w / 2;
     out.LeftAxisTitle = TRect{inner.Left, bottom - w, inner.Left + h, bottom};
-    SetText(canvas, model.AxisTitleFont);
+    SetText(canvas, inks.Text(model.AxisTitleFont));
     canvas.RotatedTextOut(inner.Left, bottom, model.LeftAxisTitle);
     inner.Left += h + kGap;
   }
@@ -253,7 +274,7 @@ TChartLayout PaintChart(const TChartModel& model, const TRect& rect, TCanvas& ca
   }
   out.Axis = ChartValueAxis(values);
   const TChartAxis& axis = out.Axis;
-  const TFont& labelFont = model.LabelFont;
+  const TFont labelFont = inks.Text(model.LabelFont);
   const int labelH = TextHeight(labelFont);
   int labelW = 0;
   for (double t : axis.Ticks) labelW = std::max(labelW, TextWidth(labelFont, ChartValueText(t)));
@@ -280,15 +301,15 @@ TChartLayout PaintChart(const TChartModel& model, const TRect& rect, TCanvas& ca
   // Walls (3-D) or the plot frame (2-D), with the grid.
   const TRect back{plot.Left + depth, plot.Top - depth, plot.Right + depth, plot.Bottom - depth};
   if (depth > 0) {
-    Fill(canvas, kFrameColor, kWallColor);
+    Fill(canvas, kFrameColor, inks.wall);
     canvas.Rectangle(back);
-    Fill(canvas, kFrameColor, kWallColor);
+    Fill(canvas, kFrameColor, inks.wall);
     canvas.Polygon({{plot.Left, plot.Top}, {back.Left, back.Top}, {back.Left, back.Bottom}, {plot.Left, plot.Bottom}});
-    Fill(canvas, kFrameColor, kFloorColor);
+    Fill(canvas, kFrameColor, inks.floor);
     canvas.Polygon(
         {{plot.Left, plot.Bottom}, {back.Left, back.Bottom}, {back.Right, back.Bottom}, {plot.Right, plot.Bottom}});
   } else {
-    Fill(canvas, kFrameColor, clWhite);
+    Fill(canvas, kFrameColor, inks.paper);
     canvas.Rectangle(plot);
   }
   canvas.Pen = TPen{kGridColor, 1, TPenStyle::psDot};
@@ -304,11 +325,11 @@ TChartLayout PaintChart(const TChartModel& model, const TRect& rect, TCanvas& ca
   }
 
   // Value axis line, ticks and labels.
-  canvas.Pen = TPen{clBlack, 1, TPenStyle::psSolid};
+  canvas.Pen = TPen{inks.ink, 1, TPenStyle::psSolid};
   canvas.Line(plot.Left, plot.Top, plot.Left, plot.Bottom);
   for (double t : axis.Ticks) {
     const int y = valueY(t);
-    canvas.Pen = TPen{clBlack, 1, TPenStyle::psSolid};
+    canvas.Pen = TPen{inks.ink, 1, TPenStyle::psSolid};
     canvas.Line(plot.Left - kTick, y, plot.Left, y);
     const std::string text = ChartValueText(t);
     SetText(canvas, labelFont);
@@ -323,7 +344,7 @@ TChartLayout PaintChart(const TChartModel& model, const TRect& rect, TCanvas& ca
   auto slotLeft = [&](int i) { return plot.Left + static_cast<int>(static_cast<long long>(i) * plot.Width() / n); };
   auto centreX = [&](int i) { return (slotLeft(i) + slotLeft(i + 1)) / 2; };
 
-  canvas.Pen = TPen{clBlack, 1, TPenStyle::psSolid};
+  canvas.Pen = TPen{inks.ink, 1, TPenStyle::psSolid};
   canvas.Line(plot.Left, out.BaselineY, plot.Right, out.BaselineY);
   if (n > 0) {
     int widest = 0;
@@ -334,7 +355,7 @@ TChartLayout PaintChart(const TChartModel& model, const TRect& rect, TCanvas& ca
     out.LabelStep = std::max(1, static_cast<int>(std::ceil((widest + 4) / slotW)));
     for (int i = 0; i < n; i += out.LabelStep) {
       const int cx = centreX(i);
-      canvas.Pen = TPen{clBlack, 1, TPenStyle::psSolid};
+      canvas.Pen = TPen{inks.ink, 1, TPenStyle::psSolid};
       canvas.Line(cx, plot.Bottom, cx, plot.Bottom + kTick);
       CentredText(canvas, labelFont, cx, plot.Bottom + kTick + 2, cats[static_cast<size_t>(i)]);
     }
@@ -407,7 +428,7 @@ TChartLayout PaintChart(const TChartModel& model, const TRect& rect, TCanvas& ca
   }
 
   const int markH = TextHeight(model.MarksFont);
-  for (const auto& m : marks) CentredText(canvas, model.MarksFont, m.cx, m.bottom - markH - 1, m.text);
+  for (const auto& m : marks) CentredText(canvas, inks.Text(model.MarksFont), m.cx, m.bottom - markH - 1, m.text);
   return out;
 }
 

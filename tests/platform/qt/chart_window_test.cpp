@@ -83,5 +83,61 @@ TEST_F(ChartWindowTest, GrabbedChartHasTheBarsOfTheDisplayList) {
   EXPECT_EQ(bars, 16 + 2);  // the bars and the legend's two swatches
 }
 
+// The chart follows the skin: on a dark skin its background is dark and
+// its title and axis labels light; on the light skin the reverse.  A chart
+// with a colour of its own (as printed) keeps it.
+TEST_F(ChartWindowTest, TheChartFollowsTheSkinUnlessItHasAColourOfItsOwn) {
+  TempDir dir;
+  auto* form = new TForm(Application);
+  form->SetName("FormSkinnedChart");
+  form->SetClientWidth(400);
+  form->SetClientHeight(220);
+  auto* chart = new TChart(form);
+  chart->SetName("Chart1");
+  chart->SetParent(form);
+  chart->SetAlign(TAlign::alClient);
+  chart->SetTitle("Club Attendance");
+  auto* series = new TBarSeries(form);
+  series->SetTitle("Clubbers");
+  series->SetSeriesColor(clBlue);
+  series->SetParentChart(chart);
+  for (int week = 1; week <= 4; ++week) series->Add(10 + week, std::to_string(week));
+  form->Show();
+  auto shoot = [&](const std::string& name) {
+    W(chart)->update();
+    QApplication::processEvents();
+    const QImage shot = W(chart)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shot.save(QString::fromStdString(ScreenshotPath(dir.path(), name)));
+    return shot;
+  };
+  // The title's band: the background at its corner, the text the pixel
+  // furthest from it.
+  auto contrast = [](const QImage& shot, int& background) {
+    background = qGray(shot.pixel(2, 2));
+    int furthest = 0;
+    for (int y = 4; y < 22; ++y)
+      for (int x = 0; x < shot.width(); ++x) furthest = std::max(furthest, std::abs(qGray(shot.pixel(x, y)) - background));
+    return furthest;
+  };
+  for (const char* skin : {"Native", "DarkSide", "Black"}) {
+    SCOPED_TRACE(skin);
+    Application->Backend().SkinChanged(skin);
+    const QImage shot = shoot(std::string("chart-") + skin + ".png");
+    int background = 0;
+    const int text = contrast(shot, background);
+    if (std::string(skin) == "Native") EXPECT_GT(background, 200);
+    else EXPECT_LT(background, 100) << "a dark skin's chart is dark";
+    EXPECT_GT(text, 100) << "its title reads against it";
+  }
+  chart->SetColor(clWhite);
+  Application->Backend().SkinChanged("DarkSide");
+  int background = 0;
+  const int text = contrast(shoot("chart-own-colour.png"), background);
+  EXPECT_EQ(background, 255);
+  EXPECT_GT(text, 100);
+  Application->Backend().SkinChanged("Native");
+  delete form;
+}
+
 }  // namespace
 }  // namespace kstest
