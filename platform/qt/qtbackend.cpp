@@ -379,6 +379,19 @@ int TQtBackend::ScreenHeight() {
   return s != nullptr ? s->geometry().height() : 0;
 }
 
+// Qt draws a tool button's caption itself, with its own (hinted) advances,
+// which can run wider than the width table's.
+int TQtBackend::DrawnCaptionWidth(const TFont& font, const std::string& caption) {
+  QString shown;
+  const QString text = ToQt(caption);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    shown += text[i];
+  }
+  return std::max(TUiBackend::DrawnCaptionWidth(font, caption),
+                  static_cast<int>(std::ceil(QFontMetricsF(ToQFont(font)).horizontalAdvance(shown))));
+}
+
 int TQtBackend::WorkAreaWidth() {
   QScreen* s = QGuiApplication::primaryScreen();
   return s != nullptr ? s->availableGeometry().width() : 0;

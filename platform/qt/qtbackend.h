@@ -70,6 +70,7 @@ class TQtBackend : public TUiBackend {
   int ScreenWidth() override;
   int ScreenHeight() override;
   int WorkAreaWidth() override;
+  int DrawnCaptionWidth(const TFont& font, const std::string& caption) override;
   int WorkAreaHeight() override;
   void ShellOpen(const std::string& target) override;
   void SetClipboardText(const std::string& text) override;

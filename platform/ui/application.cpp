@@ -5,9 +5,12 @@
 #include "platform/ui/actions.h"
 #include "platform/ui/crashreporter.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/fontmetrics.h"
 #include "platform/ui/timers.h"
 
 namespace ks {
+
+int TUiBackend::DrawnCaptionWidth(const TFont& font, const std::string& caption) { return TextWidth(font, caption); }
 
 TApplication* Application = nullptr;
 TScreen Screen;

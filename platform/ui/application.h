@@ -89,6 +89,9 @@ class TUiBackend {
   // The screen less the task bars and docks; the whole screen by default.
   virtual int WorkAreaWidth() { return ScreenWidth(); }
   virtual int WorkAreaHeight() { return ScreenHeight(); }
+  // The width a control the backend draws itself (a tool button) needs for
+  // `caption`'s text, without its margins: the width table's by default.
+  virtual int DrawnCaptionWidth(const TFont& font, const std::string& caption);
   // A shell "open", a clipboard write: recorded headless.
   virtual void ShellOpen(const std::string& target) = 0;
   virtual void SetClipboardText(const std::string& text) = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/application.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/fontmetrics.h"
 #include "platform/ui/forms.h"
@@ -395,6 +396,9 @@ std::vector<TControl*> TToolBar::Items() const {
   return v;
 }
 
+// A tool button's frame and the room either side of its caption.
+constexpr int kCaptionMargins = 16;
+
 void TToolBar::Arrange() {
   int x = 0;
   for (TControl* c : Items()) {
@@ -405,7 +409,11 @@ void TToolBar::Arrange() {
         w = 8;
       } else {
         w = ButtonWidth;
-        if (ShowCaptions && !b->Caption().empty()) w = std::max(w, TextWidth(b->Font(), b->Caption()) + 16);
+        if (ShowCaptions && !b->Caption().empty()) {
+          const int text = Application != nullptr ? Application->Backend().DrawnCaptionWidth(b->Font(), b->Caption())
+                                                  : TextWidth(b->Font(), b->Caption());
+          w = std::max(w, text + kCaptionMargins);
+        }
         if (b->Style == TToolButtonStyle::tbsDropDown) w += 12;
       }
       c->SetBounds(x, 2, w, ButtonHeight);

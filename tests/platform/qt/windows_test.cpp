@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <chrono>
 
@@ -447,6 +448,34 @@ TEST_F(WindowsTest, AMovedWindowStaysWhereTheUserPutIt) {
   form->BringToFront();
   QApplication::processEvents();
   EXPECT_EQ(W(form)->pos(), QPoint(150, 120));
+}
+
+// A tool bar's buttons with captions are as wide as Qt needs to draw them
+// whole, checked or not: "Automatically refresh the list when Clubbers are
+// saved" is not cut.
+TEST_F(WindowsTest, ToolBarButtonsWithCaptionsAreWideEnoughForThem) {
+  TForm* form = NewForm("FormToolBar", 900, 100);
+  auto* bar = new TToolBar(form);
+  bar->SetName("ToolBar1");
+  bar->SetParent(form);
+  bar->ShowCaptions = true;
+  std::vector<TToolButton*> buttons;
+  for (const char* caption : {"Close", "Print Preview", "Export...", "Automatically refresh the list when Clubbers are saved"}) {
+    auto* b = new TToolButton(form);
+    b->SetParent(bar);
+    b->SetCaption(caption);
+    b->Style = TToolButtonStyle::tbsCheck;
+    buttons.push_back(b);
+  }
+  bar->Arrange();
+  form->Show();
+  QApplication::processEvents();
+  for (TToolButton* b : buttons) {
+    SCOPED_TRACE(b->Caption());
+    auto* w = qobject_cast<QToolButton*>(W(b));
+    ASSERT_NE(w, nullptr);
+    EXPECT_GE(w->width(), w->sizeHint().width());
+  }
 }
 
 // A drop-down button shows its mark and opens its menu, filled as it opens,
