@@ -176,6 +176,8 @@ void TStatusPanel::SetText(const std::string& t) {
   if (t == text_) return;
   text_ = t;
   MarkChanged();
+  // On a narrow bar the panels' places follow their texts.
+  if (bar_ != nullptr) bar_->ArrangePanels();
 }
 
 void TStatusPanel::SetWidth(int w) {
@@ -234,11 +236,45 @@ TStatusPanel* TStatusBar::AddPanel() {
   return p;
 }
 
+// The panels' widths as shown.  While the bar is as wide as its panels they
+// keep their designed widths; a narrower bar (a small or scaled screen)
+// takes the missing room from the text panels' room beyond their text, the
+// most spacious first, so every text stays whole as long as it can.  Panels
+// that draw themselves or hold a control keep their widths.
+std::vector<int> TStatusBar::ShownPanelWidths() const {
+  constexpr int kTextMargins = 8;
+  std::vector<int> widths;
+  int total = 0;
+  for (const TStatusPanel* p : panels_) {
+    widths.push_back(p->Width());
+    total += p->Width();
+  }
+  int missing = total - Width();
+  if (missing <= 0 || widths.size() < 2) return widths;
+  // Only the panels before the last: the last takes whatever is left.
+  std::vector<std::pair<int, size_t>> spare;  // room beyond the text, panel
+  for (size_t i = 0; i + 1 < panels_.size(); ++i) {
+    const TStatusPanel* p = panels_[i];
+    if (p->Style != TStatusPanelStyle::psText) continue;
+    const int needed = p->Text().empty() ? 0 : TextWidth(Font(), p->Text()) + kTextMargins;
+    if (widths[i] > needed) spare.emplace_back(widths[i] - needed, i);
+  }
+  std::sort(spare.begin(), spare.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [room, i] : spare) {
+    if (missing <= 0) break;
+    const int taken = std::min(room, missing);
+    widths[i] -= taken;
+    missing -= taken;
+  }
+  return widths;
+}
+
 TRect TStatusBar::PanelRect(int index) const {
+  const std::vector<int> widths = ShownPanelWidths();
   int x = 0;
-  for (int i = 0; i < index; ++i) x += panels_[static_cast<size_t>(i)]->Width();
+  for (int i = 0; i < index; ++i) x += widths[static_cast<size_t>(i)];
   const bool last = index + 1 == PanelCount();
-  const int w = last ? std::max(0, Width() - x) : panels_[static_cast<size_t>(index)]->Width();
+  const int w = last ? std::max(0, Width() - x) : widths[static_cast<size_t>(index)];
   return Bounds(x, 0, w, Height());
 }
 

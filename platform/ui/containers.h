@@ -153,6 +153,7 @@ class TStatusBar : public TWindowedControl {
 
  private:
   friend class TStatusPanel;
+  std::vector<int> ShownPanelWidths() const;
   std::vector<TStatusPanel*> panels_;
   int hitPanel_ = -1;
 };

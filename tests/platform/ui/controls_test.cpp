@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/ui/fontmetrics.h"
 #include "tests/platform/ui/ui_test.h"
 
 namespace kstest {
@@ -363,6 +364,43 @@ TEST_F(ControlsTest, PointerEventsReachHandlersAndTheStatusBarNamesThePanel) {
   EXPECT_EQ(bar->PanelAt(500), -1);
   bar->SimplePanel = true;
   EXPECT_EQ(bar->PanelAt(10), -1);
+  delete f;
+}
+
+// A bar narrower than its panels (a small or scaled screen) takes the room
+// from the text panels' space beyond their text, the most spacious first;
+// every text stays whole while it can, and the panels without text of their
+// own keep their widths.
+TEST_F(ControlsTest, ANarrowStatusBarShrinksThePanelsWithRoomToSpareFirst) {
+  auto* f = new TForm(Application);
+  auto* bar = new TStatusBar(f);
+  bar->SetParent(f);
+  bar->SetAlign(TAlign::alNone);
+  const std::vector<std::pair<int, std::string>> design = {
+      {120, "Version 1.0.0.1"}, {260, "Data: /srv/keystead/Data"}, {200, "User: Demonstration Administrator"},
+      {150, "Today is: 12/16/2026"}};
+  for (const auto& [w, text] : design) {
+    TStatusPanel* p = bar->AddPanel();
+    p->SetWidth(w);
+    p->SetText(text);
+  }
+  TStatusPanel* drawn = bar->AddPanel();
+  drawn->SetWidth(200);
+  drawn->Style = TStatusPanelStyle::psOwnerDraw;
+  auto needs = [&](int i) { return TextWidth(bar->Font(), bar->Panels(i)->Text()); };
+  bar->SetBounds(0, 0, 1000, 19);
+  EXPECT_EQ(bar->PanelRect(1).Width(), 260) << "wide enough: as designed";
+  EXPECT_EQ(bar->PanelRect(4).Width(), 1000 - 730);
+  for (int width : {900, 800, 740}) {
+    SCOPED_TRACE(width);
+    bar->SetBounds(0, 0, width, 19);
+    for (int i = 0; i < 4; ++i) EXPECT_GE(bar->PanelRect(i).Width(), needs(i)) << bar->Panels(i)->Text();
+    EXPECT_EQ(bar->PanelRect(4).Width(), 200) << "the drawn panel keeps its width while the texts have room";
+  }
+  // Past the texts' room the last panel gives way.
+  bar->SetBounds(0, 0, 400, 19);
+  for (int i = 0; i < 4; ++i) EXPECT_GE(bar->PanelRect(i).Width(), needs(i));
+  EXPECT_LT(bar->PanelRect(4).Width(), 200);
   delete f;
 }
 
