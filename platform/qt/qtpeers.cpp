@@ -2005,9 +2005,12 @@ class TLineEditPeer : public TPeer {
   // Buttons inside the line at its right end, stacked (a number editor's
   // up and down arrows) or alone (a date editor's drop-down); the text keeps
   // clear of them.
-  void AddEdgeButton(const char* name, Qt::ArrowType arrow, bool repeat, std::function<void()> press) {
+  // `spoken`: what a screen reader calls the button (it shows only an arrow).
+  void AddEdgeButton(const char* name, const char* spoken, Qt::ArrowType arrow, bool repeat,
+                     std::function<void()> press) {
     auto* b = new QToolButton(line_);
     b->setObjectName(name);
+    b->setAccessibleName(QString::fromLatin1(spoken));
     b->setArrowType(arrow);
     b->setAutoRaise(true);
     b->setAutoRepeat(repeat);
@@ -2029,8 +2032,9 @@ class TLineEditPeer : public TPeer {
   }
 
   void AddArrows(std::function<void(int)> step) {
-    for (auto [name, arrow, times] : {std::tuple{"stepUp", Qt::UpArrow, 1}, std::tuple{"stepDown", Qt::DownArrow, -1}}) {
-      AddEdgeButton(name, arrow, true, [this, step, times = times] { Run(edit_, [step, times] { step(times); }); });
+    for (auto [name, spoken, arrow, times] : {std::tuple{"stepUp", "Up", Qt::UpArrow, 1},
+                                              std::tuple{"stepDown", "Down", Qt::DownArrow, -1}}) {
+      AddEdgeButton(name, spoken, arrow, true, [this, step, times = times] { Run(edit_, [step, times] { step(times); }); });
     }
   }
 
@@ -2038,7 +2042,7 @@ class TLineEditPeer : public TPeer {
   // click on a day is the user's pick.
   void AddCalendar(TDateEdit* date) {
     date_ = date;
-    AddEdgeButton("dropDown", Qt::DownArrow, false, [this] { ShowCalendar(); });
+    AddEdgeButton("dropDown", "Open the calendar", Qt::DownArrow, false, [this] { ShowCalendar(); });
   }
 
   void ShowCalendar() {

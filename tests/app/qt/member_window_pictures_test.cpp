@@ -68,11 +68,11 @@ TEST_F(MemberWindowQtTest, PicturesOfTheWindowAndItsDialogs) {
   TFormMember* w = Open(manager, clubber);
   ASSERT_NE(w, nullptr);
   Save(*w, "member-clubber-main.png");
-  // A screen reader hears every shown grid and combo box by its label (or,
-  // for a row of boxes, the row's label), never by the rows or the choice it
-  // holds.
+  // A screen reader hears every shown grid and combo box by its label (for
+  // a row of boxes, the row's label), never by the rows or the choice it
+  // holds, and every button (the date boxes' arrows too) by a name.
   for (const ks::qt::TAccessibleNode& n : ks::qt::AccessibleTree(*w)) {
-    if (!n.Shown || (n.Role != "table" && n.Role != "combo box")) continue;
+    if (!n.Shown || (n.Role != "table" && n.Role != "combo box" && n.Role != "button")) continue;
     EXPECT_FALSE(n.Name.empty()) << n.Role << " holding \"" << n.Value << "\" has no name";
     if (!n.Value.empty()) EXPECT_NE(n.Name, n.Value) << n.Role << " named after its value";
   }
