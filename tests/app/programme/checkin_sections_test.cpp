@@ -284,7 +284,7 @@ TEST_F(CheckInSectionsTest, YesMarksTheMembersWithTheBookAndWarnsOfALockedOne) {
   Exec("update Person set IsCheckedOut = True, Checkout_Key = 5 where Person_ID = 9104");
   TFormCheckInList* w = Open();
   ASSERT_NE(w, nullptr);
-  SelectMembers(w, {kSam, kLee, kAmy, 9104});
+  SelectMembers(w, {kLee, kAmy, 9104, kSam});
   ui().Expect(Box::Question("Are you sure you want to mark this \"Section 1\" section for all 4 members to "
                             "\"Done\"?\r\rNote: Only those selected members that have the Test Handbook assigned "
                             "will have this section updated."))
@@ -369,10 +369,10 @@ TEST_F(CheckInSectionsTest, ThePanelsWidthBookGridNotesAndDateRules) {
   EXPECT_TRUE(w->qrySectionReq->Active());
   // The 130-pixel rule, a pending section edit posted first.
   w->qrySectionReq->Edit();
-  w->qrySectionReq->FieldByName("Modified_By")->SetAsInteger(77);
+  w->qrySectionReq->FieldByName("Group_Name")->SetAsString("X77");
   w->panelClientRight->SetWidth(130);
   EXPECT_FALSE(w->qrySectionReq->Active());
-  EXPECT_EQ(Count("Section where Modified_By = 77"), 1);
+  EXPECT_EQ(Count("Section where Group_Name = 'X77'"), 1);
   w->panelClientRight->SetWidth(131);
   EXPECT_TRUE(w->qrySectionReq->Active());
   // One, two and three current books.
@@ -412,17 +412,17 @@ TEST_F(CheckInSectionsTest, AClickOnTheBookFocusesAUsefulSection) {
     const char* Done;
     int Focused;  // the section order focused
   };
+  TFormCheckInList* w = Open();
+  ASSERT_NE(w, nullptr);
   for (const TCase& c : std::vector<TCase>{{"1,2,5", 3}, {"1,2", 2}, {"", 1}}) {
     SCOPED_TRACE(c.Done);
-    Exec("update Section set Completed = 'No', Completed_Date = NULL");
+    Exec("update Section set Completed = 'No', Completed_Date = NULL where Person_ID = 9101");
     if (*c.Done) Complete(kSam, c.Done, "2026-11-11");
-    TFormCheckInList* w = Open();
-    ASSERT_NE(w, nullptr);
     w->ActionRefresh->Execute();
-    w->qrySectionReq->First();
+    w->qrySectionReq->Last();
+    w->cxGridBookTV->ClearSelection();
     ASSERT_TRUE(Grid().ClickCell(w->cxGridBookTV, 0, "colBookName"));
     EXPECT_EQ(w->qrySectionReq->FieldByName("Section_Order")->AsInteger(), c.Focused);
-    delete w;
   }
 }
 
