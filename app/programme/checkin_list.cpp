@@ -462,8 +462,11 @@ void TFormCheckInList::SaveAllChanges() {
   for (TDataSet* d : std::vector<TDataSet*>{tblBook, qrySectionReq}) {
     try {
       if (d->Active() && IsEditMode(d->State())) d->Post();
-    } catch (const ksdb::EKSDBEngineError&) {
-      // Their rows are written again by the section panel's own post.
+    } catch (const ksdb::EKSDBEngineError& e) {
+      // A book or section edit that cannot be written is logged and given
+      // up, so that the check-in row (its master) can still be written.
+      WriteErrorLog(std::string("CheckInList.SaveAllChanges: ") + e.what());
+      if (IsEditMode(d->State())) d->Cancel();
     }
   }
   if (qrySectionExtra->Active() && IsEditMode(qrySectionExtra->State())) qrySectionExtra->Post();
