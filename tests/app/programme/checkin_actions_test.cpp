@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/main/main_routines.h"
+#include "app/foundation/dialog_ancestor.h"
 #include "app/members/people_list_seams.h"
 #include "engine/access/table.h"
 #include "platform/runtime/sysutils.h"
@@ -277,6 +278,43 @@ TEST_F(CheckInActionsTest, SingleMemberActionsAndTheLockRule) {
   EXPECT_FALSE(w->cxMemoNotes->Enabled());
   EXPECT_TRUE(w->ActionPhotos->Enabled());
   EXPECT_TRUE(w->ActionPrintMemberProfile->Enabled());
+}
+
+TEST_F(CheckInActionsTest, AddVisitorAndThePrintsHandTheirWindowsTheRowsMembers) {
+  Exec("update Person set Member_Type = 'Leader' where Person_ID = 9102");
+  Exec("update Person_Session set Member_Type = 'Leader' where Person_ID = 9102");
+  std::vector<std::string> shown;
+  TFormManager::RegisterFormClass("TFormAddAVisitorDlg", [&shown](TComponent* Owner, const TFormOpenArgs& Args) -> TForm* {
+    shown.push_back("visitor of " + std::to_string(Args.RecordID));
+    return new TForm(Owner);
+  });
+  for (const char* report : {"TReportMemberProfile", "TReportRegistrationForm"})
+    TFormManager::RegisterReportClass(report, [&shown, report](TComponent* Owner, const std::vector<std::string>& aNames,
+                                                               const std::string& aType) -> TForm* {
+      std::string names;
+      for (const std::string& n : aNames) names += (names.empty() ? "" : ";") + n;
+      shown.push_back(std::string(report) + ":" + names + ":" + aType);
+      return MakeForm<TDialogAncestor>(Owner);
+    });
+  TFormCheckInList* w = Open();
+  ASSERT_NE(w, nullptr);
+  w->cxComboBoxMemberType->SetItemIndex(2);
+  w->cxComboBoxMemberType->OnChange(w->cxComboBoxMemberType);
+  ASSERT_TRUE(Grid().FocusRow(w->cxGridBandedTV, RowOf(w, kSam)));
+  w->ActionAddVisitor->Execute();
+  for (int i = 0; i < 3; ++i)
+    ui().ExpectModal<TDialogAncestor>([](TDialogAncestor& f, TUiDriver&) { f.SetModalResult(mrCancel); });
+  SelectMembers(w, {kLee, kSam});
+  w->ActionPrintMemberProfile->Execute();
+  w->cxGridBandedTV->ClearSelection();
+  w->ActionPrintRegistrationForm->Execute();
+  ASSERT_TRUE(Grid().FocusRow(w->cxGridBandedTV, RowOf(w, kLee)));
+  w->ActionPrintRegistrationForm->Execute();
+  for (const char* report : {"TReportMemberProfile", "TReportRegistrationForm"}) TFormManager::UnregisterReportClass(report);
+  TFormManager::UnregisterFormClass("TFormAddAVisitorDlg");
+  EXPECT_EQ(shown, (std::vector<std::string>{"visitor of 9101", "TReportMemberProfile:Tester, Lee;Tester, Sam:Clubber",
+                                             "TReportRegistrationForm:Tester, Sam:Clubber",
+                                             "TReportRegistrationForm:Tester:Leader"}));
 }
 
 TEST_F(CheckInActionsTest, SaveAllChangesLogsABookPostThatFailsAndStillPostsTheRow) {
