@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/foundation/error_log.h"
+#include "app/foundation/main_window_services.h"
 #include "app/main/main_routines.h"
 #include "app/members/people_list_seams.h"
 #include "engine/access/table.h"
@@ -328,6 +329,43 @@ TEST_F(CheckInSectionsTest, ASectionRowHeldByAnotherCopyLeavesThatMemberUnmarked
   EXPECT_EQ(Section(kLee, 1), "No,");
   EXPECT_EQ(Counts(kLee), "0,0,0,0");
   EXPECT_EQ(Awards(kLee), 0);
+}
+
+// The main window's minute timer as the list switches it.
+class TTimerServices : public kstest::foundation::TRecordingMainWindow {
+ public:
+  void SetMinuteTimerEnabled(bool aValue) override { Switches += aValue ? "on;" : "off;"; }
+  std::string Switches;
+};
+
+TEST_F(CheckInSectionsTest, AFailureInTheRunIsLoggedAndTheTimerAndSelectionComeBack) {
+  Clubber(kSam, "Sam");
+  Clubber(kLee, "Lee");
+  TFormCheckInList* w = Open();
+  ASSERT_NE(w, nullptr);
+  TTimerServices timer;
+  RegisterMainWindowServices(&timer);
+  // Another copy holds the weekly rows: the run's counts cannot be written.
+  kstest::foundation::TOtherCopy other(DataFolder(), "Person_Session");
+  ASSERT_TRUE(other.Table.LockTable());
+  SelectMembers(w, {kLee, kSam});
+  ui().Expect(Box::Question("Do you want to mark this \"Section 1\" section for both of the selected members as "
+                            "\"Done\"?\r\rNote: Only those selected members that have the Test Handbook assigned "
+                            "will have this section updated."))
+      .Answer(mrYes);
+  ui().Expect(Box::Question("The record you are trying to edit is currently locked.").Prefix()).Answer(mrNo);
+  ui().Expect(Box::Error("").Prefix());
+  ASSERT_TRUE(Tick(w, 1));
+  other.Table.UnlockTable();
+  RegisterMainWindowServices(FormMain());
+  EXPECT_EQ(timer.Switches, "off;on;");
+  EXPECT_FALSE(FormMain()->UpdatingASectionCompletedValue);
+  EXPECT_EQ(w->cxGridBandedTV->SelectedRowCount(), 0);
+  EXPECT_TRUE(w->cxGrid->Enabled());
+  bool logged = false;
+  for (const std::string& l : kstest::foundation::ErrorLogDescriptions())
+    logged = logged || l.rfind("CheckInList.cxGridReqSectionsTV1CompletedPropertiesEditValueChanged: ", 0) == 0;
+  EXPECT_TRUE(logged);
 }
 
 TEST_F(CheckInSectionsTest, MovingACompletedSectionToAnotherDateRecountsBothDates) {
