@@ -9,6 +9,7 @@
 
 #include "app/main/main_routines.h"
 #include "app/foundation/dialog_ancestor.h"
+#include "app/foundation/register_and_pay_dialog.h"
 #include "app/members/people_list_seams.h"
 #include "engine/access/table.h"
 #include "platform/runtime/sysutils.h"
@@ -315,6 +316,28 @@ TEST_F(CheckInActionsTest, AddVisitorAndThePrintsHandTheirWindowsTheRowsMembers)
   EXPECT_EQ(shown, (std::vector<std::string>{"visitor of 9101", "TReportMemberProfile:Tester, Lee;Tester, Sam:Clubber",
                                              "TReportRegistrationForm:Tester, Sam:Clubber",
                                              "TReportRegistrationForm:Tester:Leader"}));
+}
+
+TEST_F(CheckInActionsTest, RegisterAndPostPaymentRegistersTheMemberWithAnUnappliedPayment) {
+  Exec("update Person set Registration_Current = 'No' where Person_ID = 9101");
+  TFormCheckInList* w = Open();
+  ASSERT_NE(w, nullptr);
+  ui().ExpectModal<TFormRegisterAndPayDlg>([](TFormRegisterAndPayDlg& d, TUiDriver& drv) { drv.Click(d.btnCancel); });
+  w->ActionRegisterAndPay->Execute();
+  EXPECT_EQ(Value("select Registration_Current from Person where Person_ID = 9101"), "No");
+  EXPECT_EQ(Count("Payment where Household_ID = 9001"), 0);
+  ui().ExpectModal<TFormRegisterAndPayDlg>([](TFormRegisterAndPayDlg& d, TUiDriver& drv) {
+    EXPECT_EQ(d.FHouseholdID, 9001);
+    d.edtRegistrationDate->SetDate(kNov18);
+    drv.Click(d.cbPostPayment);
+    d.edtAmount->SetText("");
+    drv.Type(d.edtAmount, "20.00");
+    drv.Click(d.btnOK);
+  });
+  w->ActionRegisterAndPay->Execute();
+  EXPECT_EQ(Rows("select Status, Registration_Current, Registration_Date from Person where Person_ID = 9101"),
+            "Active,Yes," + DateToStr(kNov18));
+  EXPECT_EQ(Rows("select Amount, Unapplied_Amt from Payment where Household_ID = 9001"), "20,20");
 }
 
 TEST_F(CheckInActionsTest, SaveAllChangesLogsABookPostThatFailsAndStillPostsTheRow) {
