@@ -9,6 +9,7 @@
 
 #include "app/main/main_routines.h"
 #include "app/foundation/dialog_ancestor.h"
+#include "app/foundation/form_manager_windows.h"
 #include "app/foundation/register_and_pay_dialog.h"
 #include "app/members/people_list_seams.h"
 #include "engine/access/table.h"
@@ -338,6 +339,27 @@ TEST_F(CheckInActionsTest, RegisterAndPostPaymentRegistersTheMemberWithAnUnappli
   EXPECT_EQ(Rows("select Status, Registration_Current, Registration_Date from Person where Person_ID = 9101"),
             "Active,Yes," + DateToStr(kNov18));
   EXPECT_EQ(Rows("select Amount, Unapplied_Amt from Payment where Household_ID = 9001"), "20,20");
+}
+
+class TNotingPhotoList : public TForm, public IPhotoList {
+ public:
+  using TForm::TForm;
+  void SetupRecord(int aPerson_ID) override { Calls().push_back("photos of " + std::to_string(aPerson_ID)); }
+};
+
+TEST_F(CheckInActionsTest, ViewPhotosOpensThePhotoListAtTheRowsMember) {
+  TFormManager::RegisterDialogClass(PhotoListDialogClass, [](TComponent* Owner) -> TForm* {
+    auto* f = new TNotingPhotoList(Owner);
+    f->OnClose = [](TPersistent*, TCloseAction& a) { a = TCloseAction::caFree; };
+    return f;
+  });
+  TFormCheckInList* w = Open();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(Grid().FocusRow(w->cxGridBandedTV, RowOf(w, kLee)));
+  ui().ExpectModal<TNotingPhotoList>([](TNotingPhotoList& d, TUiDriver&) { d.SetModalResult(mrCancel); });
+  w->ActionPhotos->Execute();
+  TFormManager::UnregisterDialogClass(PhotoListDialogClass);
+  EXPECT_EQ(Calls(), std::vector<std::string>{"photos of 9102"});
 }
 
 TEST_F(CheckInActionsTest, SaveAllChangesLogsABookPostThatFailsAndStillPostsTheRow) {
