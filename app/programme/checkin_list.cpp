@@ -179,6 +179,8 @@ void TFormCheckInList::SetupTheList() {
   CreateFields();
   tblCheckIn->OnCalcFields = [this](TDataSet* d) { tblCheckInCalcFields(d); };
   BindRowEvents();
+  SetupSectionPanel();
+  BindActions();
   for (const auto& [column, order] : std::vector<std::pair<TGridColumn*, int>>{
            {colvLast_Name, 0}, {colvPreferred_Name, 1}, {colvFiling_Name, 2}}) {
     column->SetSortOrder(TGridSortOrder::soAscending);
@@ -189,6 +191,7 @@ void TFormCheckInList::SetupTheList() {
   cxGridBandedTV->OnSelectionChanged = [this, selectionChanged](TGridView* v) {
     if (selectionChanged) selectionChanged(v);
     if (!AppSettingUpForm) SetStatusBarMessage();
+    UpdateActionStates();
   };
   FInitialLoadingIsComplete = true;
   AppSettingUpForm = true;
@@ -459,8 +462,11 @@ void TFormCheckInList::SaveAllChanges() {
   for (TDataSet* d : std::vector<TDataSet*>{tblBook, qrySectionReq}) {
     try {
       if (d->Active() && IsEditMode(d->State())) d->Post();
-    } catch (const ksdb::EKSDBEngineError&) {
-      // Their rows are written again by the section panel's own post.
+    } catch (const ksdb::EKSDBEngineError& e) {
+      // A book or section edit that cannot be written is logged and given
+      // up, so that the check-in row (its master) can still be written.
+      WriteErrorLog(std::string("CheckInList.SaveAllChanges: ") + e.what());
+      if (IsEditMode(d->State())) d->Cancel();
     }
   }
   if (qrySectionExtra->Active() && IsEditMode(qrySectionExtra->State())) qrySectionExtra->Post();
@@ -648,20 +654,6 @@ void TFormCheckInList::cxCheckBoxSuppressAwardMessagesClick(TPersistent*) {
   cxCheckBoxSuppressAwardMessages->SetColor(on ? clYellow : clBtnFace);
 }
 
-void TFormCheckInList::ActionShowHideSectionsExecute(TPersistent*) {
-  const bool shown = ActionShowHideSections->Checked();
-  panelClientRight->SetVisible(shown);
-  cxSplitter3->SetVisible(shown);
-  FOkToOpenSectionDatasets = shown;
-  if (shown) {
-    OpenSectionDatasets();
-  } else {
-    SaveAllChanges();
-    qrySectionReq->Close();
-    qrySectionExtra->Close();
-  }
-}
-
 // ---- the focused row ---------------------------------------------------------------------------
 
 void TFormCheckInList::cxGridBandedTVFocusedRecordChanged(TGridView*, int, int) {
@@ -670,6 +662,7 @@ void TFormCheckInList::cxGridBandedTVFocusedRecordChanged(TGridView*, int, int) 
   if (person == FLastFocusedPerson) return;
   FLastFocusedPerson = person;
   cxPageControlHandbookSections->SetActivePage(cxTabSheetRequired);
+  SizeBookGrid();
   ApplyLockRule();
   // The team names of the row's club.
   const std::string club = tblCheckIn->FieldByName("Club_Name")->AsString();
@@ -683,6 +676,8 @@ void TFormCheckInList::cxGridBandedTVFocusedRecordChanged(TGridView*, int, int) 
     names.push_back(qryTeamNames->FieldByName("Team_Name")->AsString());
   SetStatusBarMessage();
   ShowTheme();
+  UpdateActionStates();
+  if (Visible()) FocusUsefulSection();
 }
 
 void TFormCheckInList::ApplyLockRule() {

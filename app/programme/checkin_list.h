@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "app/foundation/list_ancestor.h"
 #include "engine/access/query.h"
@@ -151,6 +152,57 @@ class TFormCheckInList : public TFormCheckInListLayout<TFormCheckInList, TFormLi
   void ActionSpeedCheckExecute(TPersistent* Sender);
   std::string RowWho() const;
   int32_t RowInt(const char* aField) const;
+
+  // ---- the section panel (checkin_list_sections.cpp)
+  void SetupSectionPanel();
+  void panelClientRightResize(TPersistent* Sender);
+  void SizeBookGrid();
+  void ShowNotesIcon();
+  // On the book's last done required section's successor, or the nearest
+  // done one above the last open section.
+  void FocusUsefulSection();
+  void cxPageControlHandbookSectionsChange(TPersistent* Sender);
+  void cxMemoNotesExit(TPersistent* Sender);
+  void SectionGridEditing(TGridView* View, int Record, TGridColumn* Column, bool& Allow);
+  void SectionGridKeyDown(TPersistent* Sender, TKey& Key, TShiftState Shift);
+  void qrySectionBeforeEdit(TDataSet* DataSet);
+  void qrySectionBeforePost(TDataSet* DataSet);
+  void qrySectionAfterPost(TDataSet* DataSet);
+  void tblBookBeforePost(TDataSet* DataSet);
+  void ReqSectionCompletedChange(TField* Sender);
+  void ExtraSectionCompletedChange(TField* Sender);
+  // One member's section marked; false when its row could not be posted
+  // (the member's name then goes to aFailed).
+  bool UpdateRequiredSection(int32_t aPerson_ID, int32_t aBook_ID, TDateTime aDate, const std::string& aCompleted,
+                             int32_t aSection_ID, int aSelectedCount, std::vector<std::string>& aFailed);
+  void MoveRequiredSectionDate(TDateTime aOld, TDateTime aNew);
+  void MoveExtraSectionDate(TDateTime aOld, TDateTime aNew);
+  // Back on the member after tblCheckIn was reopened.
+  void ReturnToMember(int32_t aPerson_ID);
+  TDateTime FSectionDateBeforeEdit = 0;
+  // Set while the list writes a section row itself.
+  bool FChangingSection = false;
+
+  // ---- the actions (checkin_list_actions.cpp)
+  void BindActions();
+  void UpdateActionStates();
+  // Selects the focused row when none is; the selected count.
+  int SelectFocusedWhenNone();
+  void SetAttendanceOfSelected(int aAttend);
+  void SetExcusedOfSelected(bool aClub, bool aSS, int aValue);
+  void ActionClearTeamColorsExecute(TPersistent* Sender);
+  void ActionResetTeamColorsExecute(TPersistent* Sender);
+  void ActionAssignHandbookExecute(TPersistent* Sender);
+  void ActionAssignUniformExecute(TPersistent* Sender);
+  void ActionAddVisitorExecute(TPersistent* Sender);
+  void ActionRegisterAndPayExecute(TPersistent* Sender);
+  void ActionPhotosExecute(TPersistent* Sender);
+  void ActionPrintMemberProfileExecute(TPersistent* Sender);
+  void ActionPrintRegistrationFormExecute(TPersistent* Sender);
+  void ActionOpenInventoryItemExecute(TPersistent* Sender);
+  void ActionSetBookNotCurrentExecute(TPersistent* Sender);
+  void ActionRecalculatePointsExecute(TPersistent* Sender);
+  bool FSectionUpdateRunning = false;
 
   // ---- state
   bool FInitialLoadingIsComplete = false;

@@ -249,7 +249,7 @@ TEST_F(CheckInListTest, TheStatusBarPrintTitleCaptionsAndKeysFollowTheList) {
                             " and Book_ID = " + w->tblBook->FieldByName("Book_ID")->AsString()));
   EXPECT_GT(sections, 0);
   ui().Click(w->dxBarButtonShowHideSections);
-  EXPECT_FALSE(w->panelClientRight->Visible());
+  EXPECT_EQ(w->panelClientRight->Width(), 0);
   EXPECT_FALSE(w->qrySectionReq->Active());
   ui().Click(w->dxBarButtonShowHideSections);
   EXPECT_TRUE(w->qrySectionReq->Active());
