@@ -29,6 +29,7 @@
 #include "app/finances/household_ledger.h"
 #include "app/foundation/form_manager.h"
 #include "app/foundation/session_state.h"
+#include "app/foundation/shared_routines_inventory.h"
 #include "app/foundation/temp_files_in_memory.h"
 #include "app/main/main_routines.h"
 #include "app/reports/household_account_statement.h"
@@ -106,6 +107,27 @@ double PreviewStatement(ks::TReportHouseholdAccountStatement& w, double& aRun, s
   return shown;
 }
 
+// The statement's data alone, as the layout reads it after PrepareReport:
+// each household's fees (their calculated total paid and member name, the
+// discount look-up), its unapplied total and its members.
+double WalkStatementData(ks::TReportHouseholdAccountStatement& w, ks::TMainWindowRoutines& routines) {
+  const Clock::time_point t0 = Clock::now();
+  w.PrepareReport();
+  ks::TDataSet* households = w.qryHousehold;
+  ks::TDataSet* fees = w.qryFee;
+  ks::TDataSet* members = w.qryMember;
+  for (households->First(); !households->Eof(); households->Next()) {
+    for (fees->First(); !fees->Eof(); fees->Next()) {
+      (void)fees->FieldByName("vTotal_Paid")->AsCurrency();
+      (void)ks::FeeHasDiscountPayment(fees->FieldByName("Fee_ID")->AsInteger());
+    }
+    (void)routines.GetSumOfUnappliedPaymentsInHousehold(households->FieldByName("Household_ID")->AsInteger());
+    if (members->Active())
+      for (members->First(); !members->Eof(); members->Next()) (void)members->FieldByName("Mailing_Name")->AsString();
+  }
+  return Ms(Clock::now() - t0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,7 +197,7 @@ int main(int argc, char** argv) {
   delete ledger;
   Settle();
 
-  std::vector<double> one, oneRun, every, everyRun;
+  std::vector<double> one, oneRun, every, everyRun, everyData;
   size_t onePages = 0, everyPages = 0;
   for (int round = 0; round < rounds; ++round) {
     step.Step("the household's statement", round + 1);
@@ -193,9 +215,11 @@ int main(int argc, char** argv) {
     w->cxComboBoxStatus->SetItemIndex(w->cxComboBoxStatus->Items.IndexOf("Active"));
     every.push_back(PreviewStatement(*w, run, everyPages));
     everyRun.push_back(run);
+    step.Step("every Active household's data alone", round + 1, 600);
+    everyData.push_back(WalkStatementData(*w, routines));
     std::printf("run %d: one household %.1f ms (%zu pages), every Active household %.1f ms (%zu pages, laid out in "
-                "%.1f ms)\n",
-                round + 1, one.back(), onePages, every.back(), everyPages, everyRun.back());
+                "%.1f ms; its data alone %.1f ms)\n",
+                round + 1, one.back(), onePages, every.back(), everyPages, everyRun.back(), everyData.back());
     w->Close();
     Settle();
   }
@@ -207,6 +231,8 @@ int main(int argc, char** argv) {
   std::printf("every Active household's statements, first page shown:  %.1f ms (aim under 500 ms)\n", Median(every));
   std::printf("every Active household's statements, all %zu pages:     %.1f ms (aim under 2 s)\n", everyPages,
               Median(everyRun));
+  std::printf("  of which the queries and look-ups of the data alone:   %.1f ms; the layout the rest\n",
+              Median(everyData));
   ks::SetFormManager(nullptr);
   return 0;
 }
