@@ -6,7 +6,7 @@
 
 namespace ks {
 
-// Named, so the helpers stay apart from the other layouts' in a unity build.
+// Named, so these builders stay apart from the other layouts' in a unity build.
 namespace statement_layout {
 
 constexpr TUnits kWidth = Inches(7.0);
