@@ -593,6 +593,19 @@ INSERT INTO "Report" (
   'A report to create blank or pre-filled forms for registering Clubbers and/or Leaders for a new club year.'
 );
 
+-- The account statement's opening paragraph, edited in the administration
+-- window's Fees and Dues page.
+
+INSERT INTO "Report_Text" (
+  "ReportID",
+  "Text_Name",
+  "Text_Value"
+) VALUES (
+  155,
+  'Account_Stmt_Text',
+  'Thank you for being part of our club family. Below is a summary of the fees charged to your household, the payments we have received on each, and the balance that remains. Please review it and let us know of anything that does not match your records. Payments may be made at any club meeting or to the club office.'
+);
+
 -- The registration form's texts, edited in the administration window.
 
 INSERT INTO "Report_Text" (

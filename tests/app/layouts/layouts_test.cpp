@@ -57,6 +57,7 @@
 #include "app/members/service_dialog.h"
 #include "app/members/training_dialog.h"
 #include "app/reports/award_list_report.h"
+#include "app/reports/household_account_statement.h"
 #include "app/reports/registration_form_report.h"
 #include "app/reports/report_columns_dialog.h"
 #include "app/reports/report_list.h"
@@ -210,6 +211,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormReportColumnsDlg", Bound<TFormReportColumnsDlg>},
       {"TFormHouseholdLedger", Bound<TFormHouseholdLedger>},
       {"TReportRegistrationForm", Bound<TReportRegistrationForm>},
+      {"TReportHouseholdAccountStatement", Bound<TReportHouseholdAccountStatement>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};

@@ -14,6 +14,8 @@
 #include "app/foundation/shared_routines_members.h"
 #include "app/members/add_lookup_value_dialog.h"
 #include "app/members/registration_window.h"
+#include "app/reports/household_account_statement.h"
+#include "app/reports/reports_registration.h"
 #include "tests/app/members/members_fixture.h"
 #include "tests/app/members/people_lists_fixture.h"
 
@@ -461,6 +463,20 @@ TEST_F(RegistrationWindowTest, TheSaveStepRefreshesTheListsThatWantIt) {
   delete w;
   Manager().CloseAllLists();
   for (int n : {8, 10}) TFormManager::UnregisterListClass(n);
+}
+
+TEST_F(RegistrationWindowTest, PrintStatementOpensTheHouseholdsAccountStatement) {
+  RegisterReportWindows();
+  TFormRegistration* w = Open();
+  ASSERT_NE(w, nullptr);
+  ui().Select(w->cxPageControl1, "Step 2: Review Fees and Post Payments");
+  const std::string household = Value("select Filing_Name from Household where Household_ID = 9001");
+  ui().ExpectModal<TReportHouseholdAccountStatement>([&](TReportHouseholdAccountStatement& f, TUiDriver& d) {
+    EXPECT_TRUE(f.cxRadioButtonHousehold->Checked());
+    EXPECT_EQ(f.cxTextEditHousehold->Text(), household);
+    d.Click(f.btnClose);
+  });
+  w->ActionPrintStatement->Execute();
 }
 
 }  // namespace

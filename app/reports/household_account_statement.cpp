@@ -1,0 +1,331 @@
+#include "app/reports/household_account_statement.h"
+
+#include <algorithm>
+#include <exception>
+#include <set>
+
+#include "app/foundation/dm0.h"
+#include "app/foundation/dm1.h"
+#include "app/foundation/error_log.h"
+#include "app/foundation/general_helpers.h"
+#include "app/foundation/session_state.h"
+#include "app/foundation/shared_routines_inventory.h"
+#include "app/foundation/shared_routines_lists.h"
+#include "app/foundation/shared_routines_members.h"
+#include "app/main/main_routines.h"
+#include "platform/data/fields.h"
+#include "platform/runtime/sysutils.h"
+#include "platform/ui/dialogs.h"
+
+namespace ks {
+
+namespace {
+
+// The page's top and left margins, which the envelope's window position
+// is measured against, and the page header's height above the detail.
+constexpr double kStatementTopMargin = 1.0, kStatementLeftMargin = 0.75, kStatementHeaderHeight = 1.0;
+constexpr double kStatementLineStep = 0.19;
+
+std::string HouseholdText(TDataSet* aDataSet, const char* aName) {
+  TField* f = aDataSet->FindField(aName);
+  return f == nullptr || f->IsNull() ? std::string() : f->AsString();
+}
+
+}  // namespace
+
+TReportHouseholdAccountStatement::~TReportHouseholdAccountStatement() {
+  for (ksdb::TKSDBQuery* q : {qryMember, qryFee, qryHousehold, qryList})
+    if (q != nullptr) q->Close();
+  FreeScratchTable();
+}
+
+// ---- set-up
+
+void TReportHouseholdAccountStatement::SetupReport() {
+  // The household names are people's households, filled from the data:
+  // saved positions would check whoever stands there now.
+  ExcludeFromSettings(cxCheckComboBoxHouseholds);
+  ExcludeFromSettings(cxTextEditHousehold);
+  memHousehold = new ksdb::TKSDBTable(nullptr);
+  memHousehold->SetDatabaseName(MemoryDatabaseName);
+  memHousehold->SetTableName("memHousehold");
+  memHousehold->FieldDefs().Clear();
+  memHousehold->IndexDefs().Clear();
+  memHousehold->FieldDefs().Add("PrimaryKey", ftAutoInc, 0, true);
+  memHousehold->FieldDefs().Add("Household_ID", ftInteger);
+  memHousehold->IndexDefs().Add("", "PrimaryKey", TIndexOptions{ixPrimary});
+  if (memHousehold->Exists()) memHousehold->DeleteTable();
+  memHousehold->CreateTable(0, 1, 0, false, {}, {}, 4096, 512);
+  memHousehold->Open();
+  qryFee->OnCalcFields = [this](TDataSet* d) { qryFeeCalcFields(d); };
+  FDesign = HouseholdAccountStatementLayout(qryHousehold, qryFee, qryMember);
+}
+
+void TReportHouseholdAccountStatement::FreeScratchTable() {
+  if (memHousehold == nullptr) return;
+  try {
+    memHousehold->Close();
+    if (memHousehold->Exists()) memHousehold->DeleteTable();
+  } catch (const std::exception&) {
+    // The in-memory database goes with the session.
+  }
+  delete memHousehold;
+  memHousehold = nullptr;
+}
+
+void TReportHouseholdAccountStatement::FillCriteriaLists() {
+  cxCheckComboBoxHouseholds->Items.Clear();
+  qryList->Close();
+  qryList->SetSQL("select Filing_Name from Household where Status = 'Active' order by Filing_Name");
+  qryList->Open();
+  for (; !qryList->Eof(); qryList->Next())
+    cxCheckComboBoxHouseholds->Items.Add(qryList->FieldByName("Filing_Name")->AsString());
+  qryList->Close();
+}
+
+void TReportHouseholdAccountStatement::PopulateCheckComboBoxSelections(const std::vector<std::string>& aList,
+                                                                       const std::string&) {
+  if (aList.empty()) {
+    cxRadioButtonStatus->SetChecked(true);
+  } else if (aList.size() == 1) {
+    cxTextEditHousehold->SetText(aList.front());
+    cxRadioButtonHousehold->SetChecked(true);
+  } else {
+    cxRadioButtonSelected->SetChecked(true);
+    cxCheckComboBoxHouseholds->CheckOnly({});
+    for (const std::string& name : aList) {
+      // Exact names only; one the list of Active households lacks (an
+      // Inactive household of the fee list) is added, so that a statement
+      // prints for every household handed over.
+      int index = -1;
+      for (int i = 0; i < cxCheckComboBoxHouseholds->Items.Count() && index < 0; ++i)
+        if (cxCheckComboBoxHouseholds->Items[i] == name) index = i;
+      if (index < 0) {
+        cxCheckComboBoxHouseholds->Items.Add(name);
+        index = cxCheckComboBoxHouseholds->Items.Count() - 1;
+      }
+      cxCheckComboBoxHouseholds->SetChecked(index, true);
+    }
+  }
+  UpdateControlStates();
+  EnablePrintButtons();
+}
+
+void TReportHouseholdAccountStatement::UpdateControlStates() {
+  const bool one = cxRadioButtonHousehold->Checked();
+  cxRadioButtonHousehold->SetEnabled(one);
+  cxTextEditHousehold->SetEnabled(one);
+  cxComboBoxStatus->SetEnabled(cxRadioButtonStatus->Checked());
+  cxCheckComboBoxHouseholds->SetEnabled(cxRadioButtonSelected->Checked());
+  const bool members = cxCheckBoxMembers->Checked();
+  if (!members) cxCheckBoxInactive->SetChecked(false);
+  cxCheckBoxInactive->SetEnabled(members);
+  lblInactiveNote->SetEnabled(members);
+  const bool envelope = cxCheckBoxEnvelope->Checked();
+  for (TControl* c : std::initializer_list<TControl*>{lblLeft, cxSpinEditLeft, lblTop, cxSpinEditTop})
+    c->SetEnabled(envelope);
+}
+
+bool TReportHouseholdAccountStatement::CanPrintReport() {
+  return !cxRadioButtonSelected->Checked() || !cxCheckComboBoxHouseholds->CheckedItems().empty();
+}
+
+void TReportHouseholdAccountStatement::cxRadioButtonSelectionClick(TPersistent*) {
+  UpdateControlStates();
+  EnablePrintButtons();
+}
+
+void TReportHouseholdAccountStatement::cxCheckComboBoxHouseholdsChange(TPersistent*) { EnablePrintButtons(); }
+void TReportHouseholdAccountStatement::cxCheckBoxMembersClick(TPersistent*) { UpdateControlStates(); }
+void TReportHouseholdAccountStatement::cxCheckBoxEnvelopeClick(TPersistent*) { UpdateControlStates(); }
+
+// ---- the run
+
+std::string TReportHouseholdAccountStatement::WhereClause() const {
+  if (cxRadioButtonHousehold->Checked()) return "where Filing_Name = " + QuotedSqlText(cxTextEditHousehold->Text());
+  if (cxRadioButtonStatus->Checked()) return "where Status = " + QuotedSqlText(cxComboBoxStatus->Text());
+  std::string names;
+  for (const std::string& name : cxCheckComboBoxHouseholds->CheckedItems())
+    names += (names.empty() ? "" : ",") + QuotedSqlText(name);
+  return "where (Filing_Name in (" + (names.empty() ? std::string("''") : names) + "))";
+}
+
+// The households with a fee in scope whose balance is not zero.
+void TReportHouseholdAccountStatement::FillZeroBalanceTable() {
+  ksdb::TKSDBTable& t = *memHousehold;
+  t.Close();
+  t.SetExclusive(true);
+  t.Open();
+  t.EmptyTable();
+  t.Close();
+  t.SetExclusive(false);
+  t.Open();
+  std::string sql = "select distinct Household_ID from Fee where Household_ID > 0 and Balance_Due <> 0";
+  if (cxCheckBoxCurrentYear->Checked()) sql += " and Club_Year = :vClub_Year";
+  if (cxCheckBoxExcludeDues->Checked()) sql += " and For_Dues = False";
+  ksdb::TKSDBQuery q(nullptr);
+  q.SetDatabaseName(RavirDatabaseName);
+  q.SetSQL(sql);
+  if (cxCheckBoxCurrentYear->Checked()) q.ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
+  q.Open();
+  for (; !q.Eof(); q.Next()) {
+    t.Append();
+    t.FieldByName("Household_ID")->SetAsInteger(q.Fields().Fields(0)->AsInteger());
+    t.Post();
+  }
+  q.Close();
+}
+
+void TReportHouseholdAccountStatement::PrepareFeeFields() {
+  if (qryFee->FieldCount() > 0) return;
+  qryFee->FieldDefs().Update();
+  for (int i = 0; i < qryFee->FieldDefs().Count(); ++i) qryFee->FieldDefs()[i]->CreateField(qryFee);
+  auto* paid = new TCurrencyField(qryFee);
+  paid->SetFieldName("vTotal_Paid");
+  paid->SetFieldKind(fkCalculated);
+  paid->SetDataSet(qryFee);
+  auto* name = new TStringField(qryFee);
+  name->SetFieldName("vMember_Name");
+  name->SetSize(30);
+  name->SetFieldKind(fkCalculated);
+  name->SetDataSet(qryFee);
+}
+
+void TReportHouseholdAccountStatement::BuildAndOpenQuery() {
+  qryMember->Close();
+  qryFee->Close();
+  qryHousehold->Close();
+  std::string where = WhereClause();
+  if (cxCheckBoxZeroBalance->Checked()) {
+    FillZeroBalanceTable();
+    where += " and Household_ID in (select Household_ID from \"\\Memory\\memHousehold\")";
+  }
+  FHouseholdSql = "select * from Household " + where + " order by Filing_Name";
+  qryHousehold->SetSQL(FHouseholdSql);
+  qryHousehold->Open();
+  if (qryHousehold->IsEmpty())
+    throw ENoRecordsToDisplayError(std::string("No households match the selection criteria.\r\rNote: Be mindful of the \"") +
+                                   ZeroBalanceCaption + "\" checkbox.");
+
+  std::string fees = "select * from Fee where Household_ID = :Household_ID";
+  if (cxCheckBoxCurrentYear->Checked()) fees += " and Club_Year = :vClub_Year ";
+  if (cxCheckBoxExcludeDues->Checked()) fees += " and For_Dues = False";
+  fees += " order by Date_Received";
+  qryFee->SetSQL(fees);
+  if (cxCheckBoxCurrentYear->Checked()) qryFee->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
+  PrepareFeeFields();
+  qryFee->Open();
+
+  if (cxCheckBoxMembers->Checked()) {
+    const std::string statuses = cxCheckBoxInactive->Checked() ? "('Active','Inactive')" : "('Active')";
+    qryMember->SetSQL(
+        "select P.First_Name, P.Last_Name, P.Mailing_Name, P.Member_Type, R.Club_Name from Person P, Role R "
+        "where R.Person_ID = P.Person_ID and R.Club_Year = :vClub_Year and R.IsPrimary = True and "
+        "P.Household_ID = :Household_ID and P.Status in " + statuses + " order by P.First_Name");
+    qryMember->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
+    qryMember->Open();
+  }
+}
+
+void TReportHouseholdAccountStatement::qryFeeCalcFields(TDataSet* DataSet) {
+  const int32_t fee = DataSet->FieldByName("Fee_ID")->AsInteger();
+  if (TMainWindowRoutines* main = FormMain())
+    DataSet->FieldByName("vTotal_Paid")->SetAsCurrency(main->GetSumOfPaymentsOnFee(fee));
+  TField* person = DataSet->FindField("Person_ID");
+  DataSet->FieldByName("vMember_Name")
+      ->SetAsString(person == nullptr || person->IsNull() ? std::string() : GetPersonFirstName(person->AsInteger()));
+}
+
+// The mailing name sits in the envelope's window when one is used: its
+// position is given from the paper's edges, the detail starts below the
+// top margin and the page header.
+void TReportHouseholdAccountStatement::PlaceAddressBlock() {
+  const bool envelope = cxCheckBoxEnvelope->Checked();
+  const double top = envelope ? cxSpinEditTop->Value() - kStatementTopMargin - kStatementHeaderHeight : 0.26;
+  const double left = envelope ? cxSpinEditLeft->Value() - kStatementLeftMargin : 0.0;
+  TReportItem* name = FLayout.FindItem("ppDBTextMailingName");
+  TReportItem* street = FLayout.FindItem("ppDBTextAddressLine1");
+  TReportItem* city = FLayout.FindItem("ppLabelCityLine");
+  TReportItem* paragraph = FLayout.FindItem("ppMemoParagraph");
+  TReportItem* fees = FLayout.FindItem("ppSubReportFees");
+  TReportItem* members = FLayout.FindItem("ppSubReportMembers");
+  name->Top = Inches(top);
+  name->Left = Inches(left);
+  street->Top = name->Top + Inches(kStatementLineStep);
+  street->Left = name->Left;
+  city->Top = street->Top + Inches(kStatementLineStep);
+  city->Left = name->Left;
+  paragraph->Top = name->Top + Inches(envelope ? 1.25 : 0.75);
+  fees->Top = paragraph->Top + paragraph->Height + Inches(0.2);
+  members->Top = fees->Top + fees->Height + Inches(0.3);
+}
+
+void TReportHouseholdAccountStatement::ReadOpeningParagraph() {
+  FOpeningParagraph.clear();
+  ksdb::TKSDBQuery q(nullptr);
+  q.SetDatabaseName(RavirDatabaseName);
+  q.SetSQL("select Text_Value from Report_Text where ReportID = :vReportID and Text_Name = :vText_Name");
+  q.ParamByName("vReportID")->SetAsInteger(AccountStatementReportID);
+  q.ParamByName("vText_Name")->SetAsString(AccountStatementTextName);
+  q.Open();
+  const bool found = !q.IsEmpty();
+  if (found) FOpeningParagraph = q.FieldByName("Text_Value")->AsString();
+  q.Close();
+  if (!found) {
+    const std::string message = std::string("DM1.tblReport_Text could not locate \"") + AccountStatementTextName + "\"";
+    try {
+      WriteErrorLog("ReportHouseholdAccountStatement: " + message);
+    } catch (const std::exception&) {
+    }
+    ShowErrorMessage("Error: " + message + ". Contact Tech Support.");
+  }
+  TReportItem* paragraph = FLayout.FindItem("ppMemoParagraph");
+  // The administration window keeps the text as rich text or plain.
+  paragraph->Kind = FOpeningParagraph.rfind("{\\rtf", 0) == 0 ? TReportItemKind::RichText : TReportItemKind::Memo;
+  paragraph->Caption = FOpeningParagraph;
+}
+
+void TReportHouseholdAccountStatement::PrepareReport() {
+  FLayout = FDesign;
+  PlaceAddressBlock();
+  TReportDataEntryAncestor::PrepareReport();
+
+  FLayout.FindItem("ppSubReportMembers")->Visible = cxCheckBoxMembers->Checked();
+  ReadOpeningParagraph();
+  ksdb::TKSDBTable& admin = *DM1()->tblAdministration;
+  if (!admin.Active()) admin.Open();
+  admin.First();
+  FLayout.FindItem("ppLabelClubName")->Caption = HouseholdText(&admin, "Club_Name");
+  FLayout.FindItem("ppLabelChurchName")->Caption = HouseholdText(&admin, "Church_Name");
+  FLayout.FindItem("ppLabelAddressLine1")->Caption = HouseholdText(&admin, "Address_Line1");
+  FLayout.FindItem("ppLabelCityStatePostal")->Caption = HouseholdText(&admin, "City_State_Postal_Code");
+
+  // Each household's asterisks and footnote are its own.
+  FLayout.Detail.BeforePrint = [this](TReportBand&, TReportContext&) { FAsteriskPrinted = false; };
+  FLayout.FindItem("ppLabelCityLine")->OnGetText = [this](TReportItem&, std::string& text, TReportContext&) {
+    text = HouseholdText(qryHousehold, "City") + ", " + HouseholdText(qryHousehold, "State") + "  " +
+           HouseholdText(qryHousehold, "Postal_Code");
+  };
+  TReportLayout& fees = *FLayout.FindItem("ppSubReportFees")->SubReport;
+  fees.Detail.BeforePrint = [this](TReportBand& band, TReportContext&) {
+    const int32_t fee = qryFee->FieldByName("Fee_ID")->AsInteger();
+    const bool marked = qryFee->FieldByName("Waived")->AsBoolean() || FeeHasDiscountPayment(fee);
+    band.Find("ppLabelAsterisk")->Visible = marked;
+    if (marked) FAsteriskPrinted = true;
+  };
+  fees.Detail.Find("ppDBTextDateReceived")->OnGetText = [this](TReportItem&, std::string& text, TReportContext&) {
+    TField* f = qryFee->FindField("Date_Received");
+    if (f == nullptr || f->IsNull() || f->AsDateTime() == 0) text.clear();
+  };
+  fees.Summary.BeforePrint = [this](TReportBand& band, TReportContext&) {
+    const int32_t household = qryHousehold->FieldByName("Household_ID")->AsInteger();
+    Currency unapplied;
+    if (TMainWindowRoutines* main = FormMain()) unapplied = main->GetSumOfUnappliedPaymentsInHousehold(household);
+    TReportItem* line = band.Find("ppLabelUnapplied");
+    line->Visible = unapplied > Currency();
+    line->Caption = "  There are currently " + MoneyText(unapplied) + " in unapplied payments.";
+    band.Find("ppLabelFootnote")->Visible = FAsteriskPrinted;
+  };
+}
+
+}  // namespace ks
