@@ -1,6 +1,7 @@
 #include "app/programme/programme_registration.h"
 
 #include "app/foundation/form_manager.h"
+#include "app/programme/admin_awards.h"
 #include "app/programme/award_list.h"
 #include "app/programme/award_message_dialog.h"
 #include "app/programme/checkin_list.h"
@@ -15,6 +16,7 @@ void RegisterProgrammeWindows() {
   RegisterRecalculateTotalPointsDialog();
   RegisterAwardMessageDialog();
   RegisterAwardList();
+  RegisterAdminAwardsWindow();
 }
 
 }  // namespace ks
