@@ -6,6 +6,7 @@
 #include "app/foundation/form_manager.h"
 #include "app/foundation/main_window_services.h"
 #include "app/foundation/messages.h"
+#include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_members.h"
 #include "engine/access/database.h"
@@ -437,8 +438,12 @@ void TDM1::tblCustom_FieldAfterPost(TDataSet* DataSet) {
 }
 
 void TDM1::tblGen_Journey_Pin_AwardAfterInsert(TDataSet* DataSet) {
+  // The key is a plain integer: the next one after the highest.
+  TRavirQuery next("select max(Journey_Award_Pin_ID) from Gen_Journey_Pin_Award");
+  DataSet->FieldByName("Journey_Award_Pin_ID")->SetAsInteger(next.IntScalar() + 1);
   DataSet->FieldByName("Effective")->SetAsDateTime(CurrentClubDate());
-  DataSet->FieldByName("Expiration")->SetAsDateTime(EncodeDate(2020, 12, 31));
+  // A rule is granted only while a date lies between its two dates.
+  DataSet->FieldByName("Expiration")->SetAsDateTime(EncodeDate(2030, 12, 31));
 }
 
 std::string TDM1::TrainingText(TDataSet* DataSet) const {

@@ -186,6 +186,20 @@ class IAdminWindow {
   virtual void PostAdminChanges() {}
 };
 
+// TFormAdminAwards, docked by the administration window on its Awards tab:
+// its datasets are closed at every tab change and opened again when the tab
+// is shown.
+class IAdminAwardsWindow {
+ public:
+  virtual ~IAdminAwardsWindow() = default;
+  virtual void OpenAllDatasets() = 0;
+  virtual void CloseAllDatasets() = 0;
+  // Posts the pending edits of the rule grids.
+  virtual void Save() = 0;
+  // Reads the rules again.
+  virtual void Refresh() = 0;
+};
+
 // TFormDatabaseUtilitiesDlg, made by the dialog registry's CreateDialog:
 // its opener sets the mode (the tabs it shows) before showing it; no mode
 // shows every tab.

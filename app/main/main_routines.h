@@ -239,6 +239,8 @@ class TMainWindowRoutines : public IMainWindowServices,
   bool SuppressAwardMessagesForCubbies = false;
   bool SuppressAwardMessagesForAllClubs = false;
   bool SuppressAccumAwardAlreadyExistsMessage = false;
+  // True while the award message dialog is shown.
+  bool AwardMessageEditDlgIsOpen = false;
   // 0 in the Primary.
   int32_t SecondaryDBCheckout_Key = 0;
   // The awards one run created, shown and cleared by the award message.

@@ -1,6 +1,9 @@
 #include "app/programme/programme_registration.h"
 
 #include "app/foundation/form_manager.h"
+#include "app/programme/admin_awards.h"
+#include "app/programme/award_list.h"
+#include "app/programme/award_message_dialog.h"
 #include "app/programme/checkin_list.h"
 #include "app/programme/recalculate_points_dialog.h"
 
@@ -11,6 +14,9 @@ void RegisterProgrammeWindows() {
     return MakeForm<TFormCheckInList>(Owner, Tab, PersonID);
   });
   RegisterRecalculateTotalPointsDialog();
+  RegisterAwardMessageDialog();
+  RegisterAwardList();
+  RegisterAdminAwardsWindow();
 }
 
 }  // namespace ks

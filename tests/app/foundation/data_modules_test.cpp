@@ -259,7 +259,14 @@ TEST_F(DataModules, Handlers) {
   ksdb::TKSDBTable& pins = Opened(dm.tblGen_Journey_Pin_Award);
   pins.Append();
   EXPECT_EQ(pins.FieldByName("Effective")->AsDateTime(), EncodeDate(2026, 9, 16));
-  EXPECT_EQ(pins.FieldByName("Expiration")->AsDateTime(), EncodeDate(2020, 12, 31));
+  EXPECT_EQ(pins.FieldByName("Expiration")->AsDateTime(), EncodeDate(2030, 12, 31));
+  pins.Cancel();
+  // The key is the next after the highest.
+  int32_t highest = 0;
+  for (pins.First(); !pins.Eof(); pins.Next())
+    highest = std::max(highest, pins.FieldByName("Journey_Award_Pin_ID")->AsInteger());
+  pins.Append();
+  EXPECT_EQ(pins.FieldByName("Journey_Award_Pin_ID")->AsInteger(), highest + 1);
   pins.Cancel();
 
   SetCurrentClubYear("2026-2027");

@@ -48,6 +48,9 @@
 #include "app/members/phone_edit_dialog.h"
 #include "app/members/photo_list.h"
 #include "app/members/record_dialog.h"
+#include "app/programme/admin_awards.h"
+#include "app/programme/award_list.h"
+#include "app/programme/award_message_dialog.h"
 #include "app/programme/checkin_list.h"
 #include "app/programme/recalculate_points_dialog.h"
 #include "app/members/registration_window.h"
@@ -179,6 +182,9 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormClubberList", Bound<TFormClubberList>},
       {"TFormCheckInList", Bound<TFormCheckInList>},
       {"TFormRecalculateTotalPointsDlg", Bound<TFormRecalculateTotalPointsDlg>},
+      {"TFormAdminAwards", Bound<TFormAdminAwards>},
+      {"TFormAwardList", Bound<TFormAwardList>},
+      {"TFormAwardMessageEditDlg", Bound<TFormAwardMessageEditDlg>},
       {"TFormLeaderList", Bound<TFormLeaderList>},
       {"TFormContactList", Bound<TFormContactList>},
       {"TFormHouseholdList", Bound<TFormHouseholdList>},

@@ -473,10 +473,14 @@ TEST_F(ShellTest, TheTabsDockTheirListsOrSayTheyAreMissing) {
     EXPECT_NE(FormManager()->FormsWithList(11), nullptr);
     ui().Select(tabs, "Awards");
     EXPECT_EQ(checkInPosts_, 1) << "leaving Check-in posts the check-in list";
-    TLabel* label = main.NotAvailableLabel("TabSheetAwards");
+    // The program's start registered the award list.
+    EXPECT_NE(FormManager()->FormsWithList(0), nullptr);
+    EXPECT_EQ(main.NotAvailableLabel("TabSheetAwards"), nullptr);
+    ui().Select(tabs, "Events");
+    TLabel* label = main.NotAvailableLabel("TabSheetEvents");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->Caption(), "This list is not available in this version.");
-    EXPECT_EQ(label->Parent(), main.TabSheetAwards);
+    EXPECT_EQ(label->Parent(), main.TabSheetEvents);
     EXPECT_EQ(label->Alignment.Get(), TAlignment::taCenter);
 
     // The ledger's pages dock only while the ledger shows.
