@@ -852,6 +852,8 @@ void TKSDBBufferedFile::BeginUndo() {
   FUndoBlocksUsed = GetIOBlocksUsed();
   // 0 marks a buffer that no point has seen.
   if (++FUndoPoint == 0) ++FUndoPoint;
+  FUndoBytes = 0;
+  FUndoGivenUp = false;
   FUndoActive = true;
 }
 
@@ -859,6 +861,15 @@ void TKSDBBufferedFile::KeepBeforeImageOf(TKSDBBuffer* B) {
   B->FUndoPoint = FUndoPoint;
   // A block appended since the point goes as a whole.
   if (B->Number() > FUndoBlocksUsed) return;
+  // A transaction that changes more of the table than a quarter of the
+  // transaction memory limit keeps no images: its commit that fails leaves
+  // what it wrote, to be repaired, rather than doubling the memory it takes.
+  FUndoBytes += B->Size();
+  if (FUndoBytes > KSDBGetEngineManager()->TransactionMemoryLimit() / 4) {
+    EndUndo();
+    FUndoGivenUp = true;
+    return;
+  }
   std::unique_ptr<TKSDBBuffer> image;
   if (FImagePool.empty()) {
     image = CreateBuffer();

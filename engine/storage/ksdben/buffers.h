@@ -255,6 +255,10 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   void EndUndo();
   void Undo();
   bool InUndoPoint() const { return FUndoActive; }
+  // The point was given up: it would have kept more than a quarter of the
+  // transaction memory limit.
+  bool UndoGivenUp() const { return FUndoGivenUp; }
+  void ForgetUndoGivenUp() { FUndoGivenUp = false; }
 
   // --- Files.
   void OpenFile() override;
@@ -482,10 +486,13 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
     std::unique_ptr<TKSDBBuffer> Image;
   };
   bool FUndoActive = false;
+  bool FUndoGivenUp = false;
   // Counts the undo points; a buffer keeps the one it was seen in.
   uint32_t FUndoPoint = 0;
   // The blocks used when the point was set: blocks past them are new.
   int32_t FUndoBlocksUsed = 0;
+  // The bytes of the images kept.
+  int64_t FUndoBytes = 0;
   std::vector<TBeforeImage> FBeforeImages;
   // Buffers for images, kept between points so that a post allocates none.
   std::vector<std::unique_ptr<TKSDBBuffer>> FImagePool;

@@ -634,8 +634,7 @@ void TKSDBTableManager::EndCommit(bool ReleaseLocks, bool Failed) {
     // none of it.  One that took effect starts the next point when the
     // transaction goes on.
     if (Failed) {
-      UndoPost();
-      FCommitUndone = true;
+      FCommitUndone = UndoPost();
     } else {
       EndPost();
       if (!ReleaseLocks) SetUndoPoint();
@@ -905,19 +904,37 @@ void TKSDBTableManager::SetUndoPoint() {
 void TKSDBTableManager::EndPost() {
   if (!FPostUndo) return;
   FPostUndo = false;
-  TKSDBBufferedFile* files[] = {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
-  for (TKSDBBufferedFile* file : files) file->EndUndo();
-}
-
-void TKSDBTableManager::UndoPost() {
-  if (!FPostUndo) return;
-  FPostUndo = false;
-  // The chains the failed post gave up stay with its records; those of the
-  // posts before it are released at the next flush, as they would have been.
-  FReleasedBlobChains = std::move(FUndoReleasedBlobChains);
   FUndoReleasedBlobChains.clear();
   TKSDBBufferedFile* files[] = {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
   for (TKSDBBufferedFile* file : files) {
+    file->EndUndo();
+    file->ForgetUndoGivenUp();
+  }
+}
+
+bool TKSDBTableManager::UndoPost() {
+  if (!FPostUndo) return false;
+  FPostUndo = false;
+  TKSDBBufferedFile* files[] = {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
+  // The files go back together or not at all: one that gave its point up
+  // keeps what the failure left, and so do the others.
+  bool whole = true;
+  for (TKSDBBufferedFile* file : files) {
+    if (file->UndoGivenUp()) whole = false;
+    file->ForgetUndoGivenUp();
+  }
+  if (whole) {
+    // The chains the failed post gave up stay with its records; those of
+    // the posts before it are released at the next flush, as they would
+    // have been.
+    FReleasedBlobChains = std::move(FUndoReleasedBlobChains);
+  }
+  FUndoReleasedBlobChains.clear();
+  for (TKSDBBufferedFile* file : files) {
+    if (!whole) {
+      file->EndUndo();
+      continue;
+    }
     try {
       file->Undo();
     } catch (const std::exception&) {
@@ -925,6 +942,7 @@ void TKSDBTableManager::UndoPost() {
       // write, and a file left longer is mended by a repair.
     }
   }
+  return whole;
 }
 
 void TKSDBTableManager::DropUncommitted() {

@@ -133,10 +133,13 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   // puts the cache back as the posts before it left it (UndoPost, which
   // never raises), one that succeeds forgets the point (EndPost).  Whether
   // a point was set.  A transaction of such a table sets one at its start
-  // for its commit.
+  // for its commit, unless the images would take more than a quarter of
+  // the transaction memory limit: such a commit that fails leaves what it
+  // wrote, to be repaired.
   bool BeginPost();
   void EndPost();
-  void UndoPost();
+  // Whether the cache went back (see TKSDBBufferedFile::UndoGivenUp).
+  bool UndoPost();
   // A posted record no longer stands on the BLOB chain that starts at
   // FirstBlock: the chain joins the free blocks once the record's new image
   // is in the files, never before (until then a cut-short write would leave
