@@ -898,15 +898,19 @@ void TKSDBBufferedFile::Undo() {
   DropSpill();
   RestoreHeaderForUndo();
   const int32_t used = GetIOBlocksUsed();
-  // The blocks appended since the point leave the cache.
-  auto past = FBuffers.upper_bound(used);
-  if (past != FBuffers.end()) {
-    for (auto it = past; it != FBuffers.end(); ++it) {
-      Unlink(it->second);
-      ForgetWrite(it->second);
-      delete it->second;
+  // The blocks appended since the point leave the cache (every holder of
+  // one gave it back as the failure unwound; one still held stays, and the
+  // next append finds the cache corrupt rather than a freed buffer).
+  for (auto it = FBuffers.upper_bound(used); it != FBuffers.end();) {
+    TKSDBBuffer* b = it->second;
+    if (b->UseCount() > 0) {
+      ++it;
+      continue;
     }
-    FBuffers.erase(past, FBuffers.end());
+    Unlink(b);
+    ForgetWrite(b);
+    delete b;
+    it = FBuffers.erase(it);
   }
   // Every kept block gets its bytes back and is written again: the failed
   // post may have written its own bytes over the block in the file.  A
