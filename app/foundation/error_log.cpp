@@ -1,5 +1,6 @@
 #include "app/foundation/error_log.h"
 
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <utility>
@@ -32,6 +33,8 @@ constexpr uint16_t kIndexCorrupt = 8965;
 constexpr uint16_t kReadError = 9217;
 constexpr uint16_t kWriteError = 9218;
 constexpr uint16_t kKeyViolation = 9729;
+constexpr uint16_t kFileAccess = 11048;
+constexpr uint16_t kFileWriteAccess = 11049;
 
 // An operation denied access this many times in a row fails.
 constexpr int kAccessDeniedRetries = 2;
@@ -81,6 +84,21 @@ std::string FolderOf(const ksdb::EKSDBEngineError& E) {
   std::string folder = E.ErrorDatabaseName();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
+}
+
+// The file an access error's message names ("The journal /x/y cannot be
+// opened for writing: ..."), or "" when it names none.
+std::string AccessFileOf(const ksdb::EKSDBEngineError& E) {
+  const std::string& message = E.ErrorMessage();
+  const size_t end = message.find(" cannot be opened for ");
+  if (end == std::string::npos) return std::string();
+  for (const char* lead : {"The lock file ", "The journal "}) {
+    const std::string prefix = lead;
+    if (message.compare(0, prefix.size(), prefix) == 0 && end > prefix.size()) {
+      return message.substr(prefix.size(), end - prefix.size());
+    }
+  }
+  return std::string();
 }
 
 // The access-denied failures of the operation each dataset is retrying.
@@ -167,6 +185,24 @@ std::string PlainEngineErrorAdvice(const std::exception& E) {
     const std::string what = file.empty() ? std::string("in the folder ") : "the file " + file + " in the folder ";
     return "Your account may not write " + what + folder + "." + twoBreaks +
            "Ask your administrator to give your account write access to that folder.";
+  }
+  if (engineError->ErrorCode() == kFileAccess || engineError->ErrorCode() == kFileWriteAccess) {
+    const bool opening = engineError->ErrorCode() == kFileAccess;
+    const std::filesystem::path path = AccessFileOf(*engineError);
+    const std::string place = path.empty() ? std::string("a file of the database")
+                              : path.has_parent_path()
+                                  ? "the file " + path.filename().string() + " in the folder " +
+                                        path.parent_path().string()
+                                  : "the file " + path.string();
+    const std::string table = engineError->ErrorTableName().empty() ? std::string("the database's tables")
+                                                                    : "the table " + engineError->ErrorTableName();
+    const std::string& message = engineError->ErrorMessage();
+    const bool writing = message.find("opened for writing") != std::string::npos ||
+                         (!opening && message.find("opened for reading") == std::string::npos);
+    return "Your account may not " + std::string(writing ? "write " : "read ") + place + ", so " + table +
+           (opening ? " cannot be opened." : " cannot be changed.") + twoBreaks +
+           "Ask your administrator to give your account read and write access to the files of that folder "
+           "(the program's users share a group that may read and write them).";
   }
   return std::string();
 }

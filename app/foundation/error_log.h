@@ -42,8 +42,9 @@ void WriteErrorLog(const std::string& Text);
 // Plain words for an engine error that trying again cannot mend: a damaged
 // table, named by its file, with what to do (restore a backup, or repair it
 // with the database utilities where they exist, else ask the
-// administrator); or a folder the engine may not write, named.  Empty for
-// any other error.
+// administrator); a folder the engine may not write, named; or a journal
+// or lock file the account may not read or write, named with the table it
+// keeps from opening or changing.  Empty for any other error.
 std::string PlainEngineErrorAdvice(const std::exception& E);
 
 // The advice for an error of a dataset operation, and what the dataset

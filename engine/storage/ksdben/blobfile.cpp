@@ -182,6 +182,15 @@ void TKSDBBlobFile::ReadHeader() {
   FHeader.Decode(bytes);
 }
 
+void TKSDBBlobFile::KeepHeaderForUndo() { FUndoHeader = FHeader; }
+
+void TKSDBBlobFile::RestoreHeaderForUndo() {
+  const auto now = FHeader;
+  FHeader = FUndoHeader;
+  FHeader.UpdateStamp = now.UpdateStamp;
+  FHeader.IsDirty = true;
+}
+
 bool TKSDBBlobFile::WriteHeader(bool forceHeader) {
   if (IsRemote()) RaiseRemoteNotAvailable();
   if (!forceHeader && !FHeader.IsDirty) return false;

@@ -105,6 +105,8 @@ class TKSDBBlobFile : public TKSDBBufferedFile {
   int32_t GetReadAheadCount(TKSDBCursor* Cursor, int32_t Direction) override;
   void ReadHeader() override;
   bool WriteHeader(bool ForceHeader) override;
+  void KeepHeaderForUndo() override;
+  void RestoreHeaderForUndo() override;
   void UpdateHeaderStamp() override;
   void ClearHeader() override;
   void CheckHeader() override;
@@ -135,6 +137,7 @@ class TKSDBBlobFile : public TKSDBBufferedFile {
 
   TKSDBDataFile* FDataFile;
   TKSDBBlobHeader FHeader;
+  TKSDBBlobHeader FUndoHeader;
   int32_t FBlocksToRead = 1;
 };
 

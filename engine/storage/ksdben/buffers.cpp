@@ -345,6 +345,7 @@ std::unique_ptr<TKSDBBuffer> TKSDBBufferedFile::NewBuffer(int32_t Number, int32_
     buffer->Initialize(DefinitionPos);
   }
   buffer->SetNumber(Number);
+  buffer->FUndoPoint = 0;
   LinkFront(buffer.get());
   return buffer;
 }
@@ -389,6 +390,7 @@ std::unique_ptr<TKSDBBuffer> TKSDBBufferedFile::ObtainBuffer(int32_t Number, int
     reused->Initialize(DefinitionPos);
   }
   reused->SetNumber(Number);
+  reused->FUndoPoint = 0;
   return reused;
 }
 
@@ -444,6 +446,7 @@ bool TKSDBBufferedFile::GetBuffer(TKSDBCursor* Cursor, int32_t DefinitionPos, in
     if (b->Number() == BufferNum) {
       MoveToFront(b);
       ++FCacheHits;
+      KeepBeforeImage(b);
       b->IncUseCount();
       BufferToGet = b;
       return true;
@@ -455,6 +458,7 @@ bool TKSDBBufferedFile::GetBuffer(TKSDBCursor* Cursor, int32_t DefinitionPos, in
     TKSDBBuffer* b = next->second;
     MoveToFront(b);
     ++FCacheHits;
+    KeepBeforeImage(b);
     b->IncUseCount();
     BufferToGet = b;
     return true;
@@ -464,6 +468,7 @@ bool TKSDBBufferedFile::GetBuffer(TKSDBCursor* Cursor, int32_t DefinitionPos, in
   if (FSpilledCount > 0) {
     if (TKSDBBuffer* taken = TakeSpilled(BufferNum, DefinitionPos)) {
       ++FCacheMisses;
+      KeepBeforeImage(taken);
       taken->IncUseCount();
       BufferToGet = taken;
       return true;
@@ -495,6 +500,7 @@ bool TKSDBBufferedFile::GetBuffer(TKSDBCursor* Cursor, int32_t DefinitionPos, in
 
   TKSDBBuffer* result = ReadBlocks(Cursor, BufferNum, count, Direction, DefinitionPos);
   if (result == nullptr || result->Number() != BufferNum) BuffersCorrupt();
+  KeepBeforeImage(result);
   result->IncUseCount();
   BufferToGet = result;
   return true;
@@ -835,6 +841,127 @@ void TKSDBBufferedFile::AdjustBuffers() {
   }
   FBufferCapacity = std::max(static_cast<int32_t>(FBuffers.size()), target);
   FWriteBuffers.reserve(FBufferCapacity);
+}
+
+// ---------------------------------------------------------------------------
+// Undo points
+
+void TKSDBBufferedFile::BeginUndo() {
+  if (FUndoActive) EndUndo();
+  KeepHeaderForUndo();
+  FUndoBlocksUsed = GetIOBlocksUsed();
+  // 0 marks a buffer that no point has seen.
+  if (++FUndoPoint == 0) ++FUndoPoint;
+  FUndoBytes = 0;
+  FUndoGivenUp = false;
+  FUndoActive = true;
+}
+
+void TKSDBBufferedFile::KeepBeforeImageOf(TKSDBBuffer* B) {
+  B->FUndoPoint = FUndoPoint;
+  // A block appended since the point goes as a whole.
+  if (B->Number() > FUndoBlocksUsed) return;
+  // A transaction that changes more of the table than a quarter of the
+  // transaction memory limit keeps no images: its commit that fails leaves
+  // what it wrote, to be repaired, rather than doubling the memory it takes.
+  FUndoBytes += B->Size();
+  if (FUndoBytes > KSDBGetEngineManager()->TransactionMemoryLimit() / 4) {
+    EndUndo();
+    FUndoGivenUp = true;
+    return;
+  }
+  std::unique_ptr<TKSDBBuffer> image;
+  if (FImagePool.empty()) {
+    image = CreateBuffer();
+  } else {
+    image = std::move(FImagePool.back());
+    FImagePool.pop_back();
+  }
+  image->Copy(*B);
+  FBeforeImages.push_back(TBeforeImage{B->Number(), std::move(image)});
+}
+
+void TKSDBBufferedFile::EndUndo() {
+  // A few images are kept for the next post; a large one's go.
+  constexpr size_t kPooledImages = 32;
+  for (TBeforeImage& kept : FBeforeImages) {
+    if (FImagePool.size() < kPooledImages && kept.Image) FImagePool.push_back(std::move(kept.Image));
+  }
+  FBeforeImages.clear();
+  FUndoActive = false;
+}
+
+void TKSDBBufferedFile::Undo() {
+  if (!FUndoActive) return;
+  FUndoActive = false;
+  // A transaction's spilled blocks hold its changes only.
+  DropSpill();
+  RestoreHeaderForUndo();
+  const int32_t used = GetIOBlocksUsed();
+  // The blocks appended since the point leave the cache (every holder of
+  // one gave it back as the failure unwound; one still held stays, and the
+  // next append finds the cache corrupt rather than a freed buffer).
+  for (auto it = FBuffers.upper_bound(used); it != FBuffers.end();) {
+    TKSDBBuffer* b = it->second;
+    if (b->UseCount() > 0) {
+      ++it;
+      continue;
+    }
+    Unlink(b);
+    ForgetWrite(b);
+    delete b;
+    it = FBuffers.erase(it);
+  }
+  // Every kept block gets its bytes back and is written again: the failed
+  // post may have written its own bytes over the block in the file.  A
+  // block met again after it left the cache (written, or spilled) has a
+  // later image too: the earliest one is restored last.
+  for (auto it = FBeforeImages.rbegin(); it != FBeforeImages.rend(); ++it) {
+    TBeforeImage& kept = *it;
+    if (kept.Number > used) continue;
+    TKSDBBuffer* b = FindBuffer(kept.Number);
+    if (b != nullptr) {
+      b->Copy(*kept.Image);
+    } else {
+      // The block left the cache after the post had it written.
+      std::unique_ptr<TKSDBBuffer> image = std::move(kept.Image);
+      image->SetNumber(kept.Number);
+      image->ClearUseCount();
+      image->SetWriteFlag(false);
+      LinkFront(image.get());
+      b = image.get();
+      InsertBuffer(std::move(image));
+    }
+    b->FUndoPoint = 0;
+    b->SetReadFlag(false);
+    b->SetIsDirty(true);
+    if (!b->WriteFlag()) {
+      b->SetWriteFlag(true);
+      FWriteBuffers.push_back(b);
+    }
+  }
+  EndUndo();
+  // Block numbers remembered during the post may name blocks that are gone.
+  ++FCacheGeneration;
+  FDiskSizeMeasured = false;
+  // A file that grew past its header's end is cut back; one that cannot be
+  // is cut by a later repair, and the blocks are written over as the file
+  // grows again.
+  try {
+    const int64_t logical = FileSize();
+    if (DiskSize() > logical) {
+      LockFile();
+      try {
+        if (Seek(logical, KSDB_SEEK_FROM_START) == logical) Write(nullptr, 0);
+      } catch (...) {
+        UnlockFile();
+        throw;
+      }
+      UnlockFile();
+      FDiskSizeMeasured = false;
+    }
+  } catch (const std::exception&) {
+  }
 }
 
 // ---------------------------------------------------------------------------

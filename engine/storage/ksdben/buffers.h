@@ -181,6 +181,9 @@ class TKSDBBuffer {
 
  private:
   friend class TKSDBBufferedFile;
+  // The undo point of the file in which this buffer's before-image was
+  // kept (0: none of the current one).
+  uint32_t FUndoPoint = 0;
   TKSDBBuffer* FNextBuffer = nullptr;
   TKSDBBuffer* FPrevBuffer = nullptr;
 };
@@ -231,6 +234,31 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   virtual bool RepairHeader(TKSDBCursor* Cursor, bool VerifyOnly) = 0;
   // Rereads the header from disk; whether its update stamp changed.
   virtual bool CheckForChanges();
+  // The header as an undo point keeps it, and put back (with the update
+  // stamp it has now, marked dirty).
+  virtual void KeepHeaderForUndo() {}
+  virtual void RestoreHeaderForUndo() {}
+
+  // --- Undo points.
+  // A table opened exclusively keeps the changes of many posts in its cache
+  // and writes them later: a post that fails half-way (a read, write or
+  // sync refused by the disk) cannot simply drop the cache, which holds
+  // the posts before it, and what it changed is not in any journal.  An
+  // undo point, set at the start of such a post, keeps the header and the
+  // bytes of each existing block the first time the post takes its buffer
+  // (before it can change it).  Undo puts them back as they were, changed
+  // and queued so that the next flush writes them over whatever the failed
+  // post wrote, drops the blocks the post appended and cuts back a file
+  // that grew past its header's end; the cache then holds exactly the
+  // posts that succeeded.  EndUndo forgets the point.
+  void BeginUndo();
+  void EndUndo();
+  void Undo();
+  bool InUndoPoint() const { return FUndoActive; }
+  // The point was given up: it would have kept more than a quarter of the
+  // transaction memory limit.
+  bool UndoGivenUp() const { return FUndoGivenUp; }
+  void ForgetUndoGivenUp() { FUndoGivenUp = false; }
 
   // --- Files.
   void OpenFile() override;
@@ -341,6 +369,12 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
  private:
   // Writes the queued blocks numbered FromNumber or above.
   bool WriteQueued(int64_t FromNumber);
+  // Keeps the before-image of B for the undo point, the first time the
+  // point sees it.
+  void KeepBeforeImage(TKSDBBuffer* B) {
+    if (FUndoActive && B->FUndoPoint != FUndoPoint) KeepBeforeImageOf(B);
+  }
+  void KeepBeforeImageOf(TKSDBBuffer* B);
   // The cached buffer of block Number, or nullptr.
   TKSDBBuffer* FindBuffer(int32_t Number) const;
   void LinkFront(TKSDBBuffer* Buffer);
@@ -445,6 +479,23 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   // The spill file could not be had or written: this transaction grows the
   // cache instead.
   bool FSpillRefused = false;
+
+  // --- The undo point (see BeginUndo).
+  struct TBeforeImage {
+    int32_t Number;
+    std::unique_ptr<TKSDBBuffer> Image;
+  };
+  bool FUndoActive = false;
+  bool FUndoGivenUp = false;
+  // Counts the undo points; a buffer keeps the one it was seen in.
+  uint32_t FUndoPoint = 0;
+  // The blocks used when the point was set: blocks past them are new.
+  int32_t FUndoBlocksUsed = 0;
+  // The bytes of the images kept.
+  int64_t FUndoBytes = 0;
+  std::vector<TBeforeImage> FBeforeImages;
+  // Buffers for images, kept between points so that a post allocates none.
+  std::vector<std::unique_ptr<TKSDBBuffer>> FImagePool;
 };
 
 }  // namespace ksdb

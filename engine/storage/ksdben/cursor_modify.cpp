@@ -20,6 +20,26 @@ namespace ksdb {
 
 namespace {
 
+// The undo point of a post of a table opened exclusively: a post that
+// raises leaves the table's cache as the posts before it left it
+// (TKSDBTableManager::BeginPost).  Kept once the post has taken effect.
+class TPostUndo {
+ public:
+  TPostUndo(TKSDBTableManager& Table, bool Wanted) : FTable(Wanted && Table.BeginPost() ? &Table : nullptr) {}
+  ~TPostUndo() {
+    if (FTable != nullptr) FTable->UndoPost();
+  }
+  void Keep() {
+    if (FTable != nullptr) FTable->EndPost();
+    FTable = nullptr;
+  }
+  TPostUndo(const TPostUndo&) = delete;
+  TPostUndo& operator=(const TPostUndo&) = delete;
+
+ private:
+  TKSDBTableManager* FTable;
+};
+
 // Gives a pinned record slot back to the cache however the scope ends.
 class TSlotHold {
  public:
@@ -197,6 +217,7 @@ void TKSDBCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
         };
         try {
           writeLocked = LockForPost();
+          TPostUndo undo(*FTableManager, !FCachedUpdates);
           if (!FCachedUpdates && !FExclusive) FreeSlotsPastHeader();
           if (!FCachedUpdates) DropDamagedFreeChain();
           const int32_t number = data.GetNextFreeRecordNumber();
@@ -239,6 +260,7 @@ void TKSDBCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
           slot.Release();
           flushing = true;
           FlushBuffers(false, false, true, true, blobWritten);
+          undo.Keep();
           if (blobs) FreeAllBlobs(false, true);
           FireTrigger(ttAfterInsert, number, FCurrentRecord.data(), FLastRecord.data());
         } catch (...) {
@@ -295,6 +317,7 @@ void TKSDBCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool Refres
         };
         try {
           writeLocked = LockForPost();
+          TPostUndo undo(*FTableManager, !FCachedUpdates);
           number = CurrentPhysicalNumber();
           if (number == 0 || IsBOF() || IsEOF()) RaiseError(KSDB_NOCURRREC);
           ReadRecord(number, FCurrentRecord.data());
@@ -337,6 +360,7 @@ void TKSDBCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool Refres
           for (int32_t chain : oldChains) FTableManager->QueueBlobChainRelease(chain);
           flushing = true;
           FlushBuffers(false, false, true, indexChanged, blobWritten);
+          undo.Keep();
           if (FTableManager->HasBlobs()) FreeAllBlobs(false, true);
           FireTrigger(ttAfterUpdate, number, FCurrentRecord.data(), FLastRecord.data());
           if (UnlockIt && pessimistic && FTableManager->CheckForRecordLock(number)) UnlockRecord(number);
@@ -393,6 +417,7 @@ void TKSDBCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
         };
         try {
           writeLocked = LockForPost();
+          TPostUndo undo(*FTableManager, !FCachedUpdates);
           number = CurrentPhysicalNumber();
           if (!FExclusive && !FMarkedReadOnly) {
             locked = FTableManager->CheckForRecordLock(number) ? 0 : number;
@@ -433,6 +458,7 @@ void TKSDBCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
           for (int32_t chain : oldChains) FTableManager->QueueBlobChainRelease(chain);
           flushing = true;
           FlushBuffers(false, false, true, true, blobWritten);
+          undo.Keep();
           if (FTableManager->HasBlobs()) FreeAllBlobs(false, true);
           ClearRecord(FScratchRecord.data());
           PutRecordNo(FScratchRecord.data(), number);

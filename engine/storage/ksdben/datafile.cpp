@@ -106,6 +106,18 @@ void TKSDBDataFile::ReadHeader() {
   FHeader.Decode(bytes);
 }
 
+void TKSDBDataFile::KeepHeaderForUndo() { FUndoHeader = FHeader; }
+
+void TKSDBDataFile::RestoreHeaderForUndo() {
+  const auto now = FHeader;
+  FHeader = FUndoHeader;
+  FHeader.UpdateStamp = now.UpdateStamp;
+  FHeader.LastUpdated = now.LastUpdated;
+  FHeader.IsDirty = true;
+  // The post may have noted an ID that is no longer in the table.
+  ForgetHighestRecordID();
+}
+
 bool TKSDBDataFile::WriteHeader(bool forceHeader) {
   if (IsRemote()) RaiseRemoteNotAvailable();
   if (!forceHeader && !FHeader.IsDirty) return false;

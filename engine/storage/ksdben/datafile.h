@@ -78,6 +78,8 @@ class TKSDBDataFile : public TKSDBBufferedFile {
   bool SpillsChanges() const override { return true; }
   void ReadHeader() override;
   bool WriteHeader(bool ForceHeader) override;
+  void KeepHeaderForUndo() override;
+  void RestoreHeaderForUndo() override;
   void UpdateHeaderStamp() override;
   // Raises the update stamp and writes it alone: the rest of the header in
   // the file stays as the last flush left it.  Other processes then drop
@@ -218,6 +220,7 @@ class TKSDBDataFile : public TKSDBBufferedFile {
   int32_t RoundedRecordLength(int32_t RunningOffset) const { return (RunningOffset + 7) / 8 * 8; }
 
   TKSDBDataHeader FHeader;
+  TKSDBDataHeader FUndoHeader;
   int32_t FHighestRecordID = -1;
   int32_t FHighestRecordIDStamp = 0;
   // The stamp moved by this process's own change.

@@ -77,6 +77,15 @@ void TKSDBIndexFile::ReadHeader() {
   FHeader.Decode(bytes);
 }
 
+void TKSDBIndexFile::KeepHeaderForUndo() { FUndoHeader = FHeader; }
+
+void TKSDBIndexFile::RestoreHeaderForUndo() {
+  const auto now = FHeader;
+  FHeader = FUndoHeader;
+  FHeader.UpdateStamp = now.UpdateStamp;
+  FHeader.IsDirty = true;
+}
+
 bool TKSDBIndexFile::WriteHeader(bool forceHeader) {
   if (IsRemote()) RaiseRemoteNotAvailable();
   if (!forceHeader && !FHeader.IsDirty) return false;

@@ -57,6 +57,8 @@ class TKSDBIndexFile : public TKSDBBufferedFile {
   int32_t GetSpillKeepShare() const override { return 2; }
   void ReadHeader() override;
   bool WriteHeader(bool ForceHeader) override;
+  void KeepHeaderForUndo() override;
+  void RestoreHeaderForUndo() override;
   void UpdateHeaderStamp() override;
   void ClearHeader() override;
   void CheckHeader() override;
@@ -126,6 +128,7 @@ class TKSDBIndexFile : public TKSDBBufferedFile {
 
   TKSDBDataFile* FDataFile;
   TKSDBIndexHeader FHeader;
+  TKSDBIndexHeader FUndoHeader;
   bool FIndexesAreDirty = false;
   bool FReadsLeavesStored = false;
   TKSDBIndexDefinition FIndexDefinitions[KSDB_INDEX_SLOTS];

@@ -71,6 +71,8 @@ void TKSDBTableManager::OpenDeferredBlobFile() const {
     throw;
   }
   FBlobDeferred = false;
+  // A post of an exclusive table under way keeps the file's first state too.
+  if (FPostUndo) blobs.BeginUndo();
   unlock();
 }
 

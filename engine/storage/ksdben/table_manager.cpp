@@ -594,7 +594,13 @@ void TKSDBTableManager::StartTransaction() {
     FInTransaction = true;
     return;
   }
-  if (FExclusive) FlushBuffers(true, false, false, false, false);
+  FCommitUndone = false;
+  if (FExclusive) {
+    FlushBuffers(true, false, false, false, false);
+    // Nothing journals an exclusive table's commit: the cache, as written
+    // now, is the undo point that a failed commit goes back to.
+    SetUndoPoint();
+  }
   if (FTableManagerLocks != nullptr) {
     if (InRestrictedTransaction()) {
       if (FTableManagerLocks->TransLock()) PerformChangeDetection();
@@ -621,6 +627,19 @@ void TKSDBTableManager::EndCommit(bool ReleaseLocks, bool Failed) {
     return;
   }
   const bool restricted = InRestrictedTransaction() && FTableManagerLocks != nullptr;
+  if (FPostUndo) {
+    // An exclusive table's commit that failed may have written part of the
+    // transaction: the blocks go back to what they were at its start, to be
+    // written over the part at the next flush, so that the table holds
+    // none of it.  One that took effect starts the next point when the
+    // transaction goes on.
+    if (Failed) {
+      FCommitUndone = UndoPost();
+    } else {
+      EndPost();
+      if (!ReleaseLocks) SetUndoPoint();
+    }
+  }
   // A commit that failed has not taken effect, and the transaction is over
   // for this table all the same when it gives its locks back: the rollback
   // that follows passes it by.
@@ -656,10 +675,17 @@ void TKSDBTableManager::RollbackTransaction() {
   // keep changes given up in the cache, or the record locks and the
   // transaction byte of a transaction that is over.
   TKSDBFirstFailure steps;
-  FReleasedBlobChains.clear();
+  // After a failed commit the cache holds the table as the transaction
+  // found it, to be written over what the commit wrote; otherwise the
+  // files hold it (nothing of an exclusive table's transaction is written
+  // before its commit).
+  const bool keepCache = FCommitUndone;
+  FCommitUndone = false;
+  EndPost();
+  if (!keepCache) FReleasedBlobChains.clear();
   TKSDBBufferedFile* files[] = {FDataFile.get(), FIndexFile.get(), HasBlobs() ? FBlobFile.get() : nullptr};
   for (TKSDBBufferedFile* file : files) {
-    if (file == nullptr || !file->IsOpen()) continue;
+    if (keepCache || file == nullptr || !file->IsOpen()) continue;
     steps.Run([&] {
       file->FreeBuffers();
       file->AdjustBuffers();
@@ -667,7 +693,7 @@ void TKSDBTableManager::RollbackTransaction() {
   }
   bool headersRead = true;
   for (TKSDBBufferedFile* file : files) {
-    if (file == nullptr || !file->IsOpen()) continue;
+    if (keepCache || file == nullptr || !file->IsOpen()) continue;
     steps.Run([&] {
       try {
         file->ReadHeader();
@@ -858,6 +884,65 @@ void TKSDBTableManager::FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool R
     if (ReadHeaders) file->ReadHeader();
     if (file == FIndexFile.get() && ReadIndexes) FIndexFile->ReadIndexDefinitions();
   }
+}
+
+bool TKSDBTableManager::BeginPost() {
+  if (!FExclusive || FInTransaction || FReadOnly || IsRemote()) return false;
+  SetUndoPoint();
+  return true;
+}
+
+void TKSDBTableManager::SetUndoPoint() {
+  TKSDBBufferedFile* files[] = {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
+  for (TKSDBBufferedFile* file : files) {
+    if (file->IsOpen() && (file != FBlobFile.get() || HasBlobs())) file->BeginUndo();
+  }
+  FUndoReleasedBlobChains = FReleasedBlobChains;
+  FPostUndo = true;
+}
+
+void TKSDBTableManager::EndPost() {
+  if (!FPostUndo) return;
+  FPostUndo = false;
+  FUndoReleasedBlobChains.clear();
+  TKSDBBufferedFile* files[] = {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
+  for (TKSDBBufferedFile* file : files) {
+    file->EndUndo();
+    file->ForgetUndoGivenUp();
+  }
+}
+
+bool TKSDBTableManager::UndoPost() {
+  if (!FPostUndo) return false;
+  FPostUndo = false;
+  TKSDBBufferedFile* files[] = {FDataFile.get(), FIndexFile.get(), FBlobFile.get()};
+  // The files go back together or not at all: one that gave its point up
+  // keeps what the failure left, and so do the others.
+  bool whole = true;
+  for (TKSDBBufferedFile* file : files) {
+    if (file->UndoGivenUp()) whole = false;
+    file->ForgetUndoGivenUp();
+  }
+  if (whole) {
+    // The chains the failed post gave up stay with its records; those of
+    // the posts before it are released at the next flush, as they would
+    // have been.
+    FReleasedBlobChains = std::move(FUndoReleasedBlobChains);
+  }
+  FUndoReleasedBlobChains.clear();
+  for (TKSDBBufferedFile* file : files) {
+    if (!whole) {
+      file->EndUndo();
+      continue;
+    }
+    try {
+      file->Undo();
+    } catch (const std::exception&) {
+      // Undo only copies within memory; the cut of a grown file is its one
+      // write, and a file left longer is mended by a repair.
+    }
+  }
+  return whole;
 }
 
 void TKSDBTableManager::DropUncommitted() {

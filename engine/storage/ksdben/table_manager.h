@@ -128,6 +128,18 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   bool ReadUnreadHeaders();
   void FlushOSBuffers();
   void AdjustAllBuffers();
+  // A post of a table opened exclusively, outside a transaction, sets an
+  // undo point in its files (TKSDBBufferedFile::BeginUndo): one that fails
+  // puts the cache back as the posts before it left it (UndoPost, which
+  // never raises), one that succeeds forgets the point (EndPost).  Whether
+  // a point was set.  A transaction of such a table sets one at its start
+  // for its commit, unless the images would take more than a quarter of
+  // the transaction memory limit: such a commit that fails leaves what it
+  // wrote, to be repaired.
+  bool BeginPost();
+  void EndPost();
+  // Whether the cache went back (see TKSDBBufferedFile::UndoGivenUp).
+  bool UndoPost();
   // A posted record no longer stands on the BLOB chain that starts at
   // FirstBlock: the chain joins the free blocks once the record's new image
   // is in the files, never before (until then a cut-short write would leave
@@ -441,6 +453,13 @@ class TKSDBTableManager : public TKSDBBaseObject, public TKSDBTableFileOwner {
   // The table is open and its BLOB file waits for its first use; the
   // header checks the open asked for are made then.
   mutable bool FBlobDeferred = false;
+  // A post's undo point is set (BeginPost), with the BLOB chains waiting
+  // for release when it was.
+  bool FPostUndo = false;
+  std::vector<int32_t> FUndoReleasedBlobChains;
+  // A failed commit put the cache back (EndCommit): the rollback keeps it.
+  bool FCommitUndone = false;
+  void SetUndoPoint();
   bool FBlobHeaderChecks = false;
   bool FMissingIndex = false;
   bool FCutShortIndex = false;

@@ -977,13 +977,21 @@ bool KSDBRepairTable(TKSDBDatabaseManager& database, const std::string& tableNam
   try {
     // A table manager the database kept open may still hold changes in its
     // caches: the files are checked as they are once those are written.  An
-    // index file cut short holds nothing a verification may write.
-    if (!(options.VerifyOnly && table->CutShortIndex())) table->FlushBuffers(true, true, true, true, false);
+    // index file cut short holds nothing a verification may write.  A
+    // verification writes nothing else: not even the headers' stamps.
+    const bool mend = !options.VerifyOnly;
+    const bool flushed = !(options.VerifyOnly && table->CutShortIndex());
+    if (flushed) table->FlushBuffers(true, mend, mend, mend, false);
     TKSDBTableRepair repair(*table, nullptr, log, std::move(progress), database.ProgressPercent());
     valid = repair.Run(options);
     if (firstDamage != nullptr) *firstDamage = repair.FirstDamage();
-    if (options.VerifyOnly) table->CloseCutShortIndex();
-    table->FlushBuffers(true, true, true, true, false);
+    if (options.VerifyOnly) {
+      table->CloseCutShortIndex();
+      // What the checks left in memory is not the files' to take.
+      if (flushed) table->DropUncommitted();
+    } else {
+      table->FlushBuffers(true, true, true, true, false);
+    }
   } catch (...) {
     if (journal != nullptr) journal->FinishSalvage(false);
     try {

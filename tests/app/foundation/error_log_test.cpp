@@ -179,6 +179,37 @@ TEST_F(ErrorLogTest, ADamagedTableWithTheUtilitiesPointsAtTheirRepair) {
   EXPECT_EQ(PlainEngineErrorAdvice(std::runtime_error("out of paper")), "");
 }
 
+// A journal or lock file the account may not read or write is named, with
+// the table it keeps from opening or changing.
+TEST_F(ErrorLogTest, AFileTheAccountMayNotReadOrWriteIsNamed) {
+  const std::string ask = std::string(LineBreak) + LineBreak +
+                          "Ask your administrator to give your account read and write access to the files of that "
+                          "folder (the program's users share a group that may read and write them).";
+  struct TCase {
+    uint16_t Code;
+    std::string Message, Table, Advice;
+  };
+  const TCase cases[] = {
+      {11048, "The lock file /club/Data/ksdb.lck cannot be opened for reading: Permission denied", "Fee",
+       "Your account may not read the file ksdb.lck in the folder /club/Data, so the table Fee cannot be opened."},
+      {11049, "The lock file /club/Data/ksdb.lck cannot be opened for writing: Permission denied", "Fee",
+       "Your account may not write the file ksdb.lck in the folder /club/Data, so the table Fee cannot be changed."},
+      {11048, "The journal /club/Data/ksdb.jrn cannot be opened for writing: Permission denied", "Member",
+       "Your account may not write the file ksdb.jrn in the folder /club/Data, so the table Member cannot be "
+       "opened."},
+      {11049, "", "", "Your account may not write a file of the database, so the database's tables cannot be "
+                      "changed."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Message);
+    try {
+      ksdb::KSDBRaiseError(c.Code, {.DatabaseName = "/club/Data/", .TableName = c.Table, .Message = c.Message});
+    } catch (const std::exception& e) {
+      EXPECT_EQ(PlainEngineErrorAdvice(e), c.Advice + ask);
+    }
+  }
+}
+
 TEST_F(ErrorLogTest, AccessDeniedRetriesTwiceThenFails) {
   const std::string advice = "The anti-virus software may have interfered with the database engine's TEMP files.";
   Box box = Box::Warning(advice);

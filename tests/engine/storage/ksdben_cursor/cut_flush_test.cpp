@@ -769,8 +769,9 @@ TDiskBackResult RunDiskBack(const std::string& Folder, TKSDBFileFaultKind Kind, 
   return result;
 }
 
-// An exclusive table's cache holds several posts before it writes them, so
-// only its writing again is checked here.
+// An exclusive table's cache holds several posts before it writes them:
+// the post or commit that fails leaves the cache as the ones before it left
+// it, so the same holds for it.
 TEST(FailingDisk, OnceTheDiskIsBackTheSameCursorsWriteAndTheTablesVerifyClean) {
   KSDBGetEngineManager()->SetWriteLockTimeout(3);
   struct TRestore {
@@ -798,12 +799,7 @@ TEST(FailingDisk, OnceTheDiskIsBackTheSameCursorsWriteAndTheTablesVerifyClean) {
           if (!r.WritesAgain) ++stuck;
           if (!r.Clean) ++damaged;
           EXPECT_TRUE(r.WritesAgain) << r.Text;
-          if (exclusive) {
-            dir.MarkDamaged("Club");
-            dir.MarkDamaged("Team");
-          } else {
-            EXPECT_TRUE(r.Clean) << r.Text;
-          }
+          EXPECT_TRUE(r.Clean) << r.Text;
         }
       }
     }

@@ -107,6 +107,11 @@ class TBlockFile : public ksdb::TKSDBBufferedFile {
     Used = 0;
     HeaderDirty = true;
   }
+  void KeepHeaderForUndo() override { UndoUsed = Used; }
+  void RestoreHeaderForUndo() override {
+    Used = UndoUsed;
+    HeaderDirty = true;
+  }
   void CheckHeader() override {}
   bool RepairHeader(ksdb::TKSDBCursor* /*Cursor*/, bool /*VerifyOnly*/) override { return true; }
 
@@ -126,6 +131,7 @@ class TBlockFile : public ksdb::TKSDBBufferedFile {
 
   TBlockFileOptions Options;
   int32_t Used = 0;
+  int32_t UndoUsed = 0;
   int32_t Stamp = 0;
   bool HeaderDirty = false;
 };

@@ -9,6 +9,7 @@
 
 #include "engine/storage/ksdben/buffers.h"
 #include "engine/storage/ksdben/engine_error.h"
+#include "engine/storage/ksdben/engine_manager.h"
 #include "engine/storage/ksdben/files.h"
 #include "engine/storage/ksdblb/os.h"
 #include "tests/engine/storage/ksdben_files/block_file.h"
@@ -506,6 +507,74 @@ TEST_F(BufferCacheDiskTest, AFailedRunLeavesItsBlocksAndTheLaterOnesChangedAndQu
   EXPECT_TRUE(file.FlushBuffers());
   for (int32_t n : {3, 5, 7}) EXPECT_TRUE(Filled(OnDisk(n).data(), 100, 0xC0)) << n;
   EXPECT_EQ(file.WriteBufferCount(), 0);
+}
+
+// An undo point of an exclusive file puts back every block it saw as it was
+// when the point was set (a change not yet written included), written or
+// not, and whether it stayed in the cache or not; drops the blocks
+// appended since and cuts the file back to its header's end.  The next
+// flush writes the restored bytes over those written since the point.
+TEST_F(BufferCacheDiskTest, AnUndoPointPutsTheBlocksBackAsItFoundThem) {
+  TBlockFile& file = Make(6, {.MaxBuffers = 4}, true);
+  const int64_t size = file.GetSize();
+  Change(file, 2, 0xA2);  // a change of before the point, not yet written
+  file.BeginUndo();
+  Change(file, 2, 0xB2);
+  Change(file, 3, 0xB3);
+  for (int32_t n = 7; n <= 8; ++n) Change(file, n, 0xB0);
+  file.FlushBuffers();
+  // Reading the others takes the changed blocks' buffers for them.
+  for (int32_t n : {1, 4, 5, 6}) Touch(file, n);
+  EXPECT_TRUE(Filled(OnDisk(3).data(), 100, 0xB3));
+  EXPECT_GT(file.GetSize(), size);
+  file.Undo();
+  EXPECT_FALSE(file.InUndoPoint());
+  EXPECT_EQ(file.IOBlocksUsed(), 6);
+  EXPECT_EQ(file.GetSize(), size);
+  for (int32_t n = 1; n <= 6; ++n) {
+    TKSDBBuffer* b = Get(file, n);
+    EXPECT_TRUE(Filled(b->Buffer(), 100, n == 2 ? 0xA2 : Pattern(n))) << n;
+    file.PutBuffer(b);
+  }
+  EXPECT_TRUE(file.FlushBuffers());
+  for (int32_t n = 1; n <= 6; ++n) EXPECT_TRUE(Filled(OnDisk(n).data(), 100, n == 2 ? 0xA2 : Pattern(n))) << n;
+  // Appending starts again where the header ends.
+  Change(file, 7, 0xC7);
+  EXPECT_EQ(file.IOBlocksUsed(), 7);
+  // A point that ends keeps what was done under it.
+  file.BeginUndo();
+  Change(file, 1, 0xD1);
+  file.EndUndo();
+  file.Undo();
+  TKSDBBuffer* b = Get(file, 1);
+  EXPECT_TRUE(Filled(b->Buffer(), 100, 0xD1));
+  file.PutBuffer(b);
+}
+
+// A point that would keep more than a quarter of the transaction memory
+// limit gives up, and its Undo leaves the cache as it is.
+TEST_F(BufferCacheDiskTest, AnUndoPointThatWouldKeepTooMuchIsGivenUp) {
+  TBlockFile& file = Make(6, {.MaxBuffers = 8}, true);
+  ksdb::TKSDBEngineManager* engine = ksdb::KSDBGetEngineManager();
+  struct TRestore {
+    ksdb::TKSDBEngineManager* Engine;
+    int64_t Limit;
+    ~TRestore() { Engine->SetTransactionMemoryLimit(Limit); }
+  } restore{engine, engine->TransactionMemoryLimit()};
+  engine->SetTransactionMemoryLimit(1000);  // a quarter holds two blocks
+  file.BeginUndo();
+  Change(file, 1, 0xE1);
+  Change(file, 2, 0xE2);
+  EXPECT_TRUE(file.InUndoPoint());
+  Change(file, 3, 0xE3);
+  EXPECT_FALSE(file.InUndoPoint());
+  EXPECT_TRUE(file.UndoGivenUp());
+  file.Undo();
+  for (int32_t n = 1; n <= 3; ++n) {
+    TKSDBBuffer* b = Get(file, n);
+    EXPECT_TRUE(Filled(b->Buffer(), 100, static_cast<uint8_t>(0xE0 + n))) << n;
+    file.PutBuffer(b);
+  }
 }
 
 TEST_F(BufferCacheDiskTest, AFailedFlushToDiskIsAWriteError) {

@@ -130,6 +130,26 @@ TEST_F(TableRepair, SoundTableVerifiesAndForcedRebuildReportsNothing) {
   EXPECT_TRUE(Verify(again));
 }
 
+// A verification only reads: the three files keep every byte, headers and
+// their stamps included, whether the table is sound or damaged.
+TEST_F(TableRepair, VerifyWritesNoByteOfTheFiles) {
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "sound");
+    Build(damaged ? "Damaged" : "Sound");
+    std::vector<std::string> files;
+    Damage([&](TKSDBTableManager& t) {
+      files = {t.DataFileName(), t.IndexFileName(), t.BlobFileName()};
+      if (damaged) DuplicatePoints(t);
+    });
+    if (damaged) Fixture.MarkDamaged(Table);
+    std::vector<std::vector<uint8_t>> before;
+    for (const std::string& file : files) before.push_back(ReadFileBytes(file));
+    TLines lines;
+    EXPECT_EQ(Verify(lines), !damaged);
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(ReadFileBytes(files[i]), before[i]) << files[i];
+  }
+}
+
 TEST_F(TableRepair, EmptyTableVerifies) {
   CreateClubTable(Fixture.Db(), "Empty");
   TLines lines;
