@@ -242,17 +242,21 @@ void OpenAll(const std::string& Folder) {
   }
 }
 
-// Callgrind collects only inside this function.
-[[gnu::noinline]] void CountedOpens(const std::string& Folder) { OpenAll(Folder); }
+// Callgrind collects only inside the one of these its run names: the first
+// opens of the tables in the process, and the next ones.
+[[gnu::noinline]] void CountedFirstOpens(const std::string& Folder) { OpenAll(Folder); }
+[[gnu::noinline]] void CountedLaterOpens(const std::string& Folder) { OpenAll(Folder); }
 
 bool ValgrindAvailable() { return std::system("valgrind --version > /dev/null 2>&1") == 0; }
 
-int64_t InstructionsOfOpens(const std::string& Folder) {
-  const std::string out = Folder + "/callgrind.out";
+// The instructions of the function Counted (either of the two above) in a
+// run of this test program over the tables of Folder.
+int64_t InstructionsOf(const std::string& Folder, const std::string& Counted) {
+  const std::string out = Folder + "/callgrind." + Counted + ".out";
   std::ostringstream command;
   command << "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_OUTPUT " << kCountFolder << "='" << Folder
           << "' valgrind --tool=callgrind --collect-atstart=no"
-          << " --toggle-collect='*CountedOpens*' --callgrind-out-file='" << out << "'"
+          << " --toggle-collect='*" << Counted << "*' --callgrind-out-file='" << out << "'"
           << " /proc/" << getpid() << "/exe --gtest_filter=OpenInstructionCountTest.* > '" << Folder
           << "/valgrind.log' 2>&1";
   if (std::system(command.str().c_str()) != 0) return -1;
@@ -265,12 +269,15 @@ int64_t InstructionsOfOpens(const std::string& Folder) {
   return -1;
 }
 
-TEST(OpenInstructionCountTest, OpeningAndClosingAKnownTableThroughANewSession) {
+// The second round of opens in a process finds the definitions it decoded
+// and checked in the first, and neither decodes nor checks them again.
+TEST(OpenInstructionCountTest, TablesOpenedAgainInTheProcessTakeTheirCheckedDefinitions) {
   if (const char* folder = std::getenv(kCountFolder)) {
-    // The run under callgrind: a first round enters the tables in the lock
-    // file, the second is counted.
-    OpenAll(folder);
-    CountedOpens(folder);
+    // The run under callgrind: the engine starts before the count, in a
+    // session that opens no table.
+    { TSession start(folder, "Start"); }
+    CountedFirstOpens(folder);
+    CountedLaterOpens(folder);
     return;
   }
 #ifdef KSTEST_UNDER_SANITIZER
@@ -293,13 +300,26 @@ TEST(OpenInstructionCountTest, OpeningAndClosingAKnownTableThroughANewSession) {
       Create(session, TableName(i), d);
     }
   }
+  // The tables are entered in the lock file here, so that both counted
+  // rounds find them there.
+  OpenAll(dir.path());
   // The folder settles first, as the program's start finds it: a folder
   // changed in the last two seconds is listed again at every open.
   std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-  const int64_t total = InstructionsOfOpens(dir.path());
-  ASSERT_GT(total, 0);
-  const double perTable = static_cast<double>(total) / kCountedTables;
-  std::cout << "[ count ] " << perTable << " instructions a table opened and closed\n";
+  const int64_t first = InstructionsOf(dir.path(), "CountedFirstOpens");
+  const int64_t later = InstructionsOf(dir.path(), "CountedLaterOpens");
+  ASSERT_GT(first, 0);
+  ASSERT_GT(later, 0);
+  const double perFirst = static_cast<double>(first) / kCountedTables;
+  const double perLater = static_cast<double>(later) / kCountedTables;
+  std::cout << "[ count ] " << perFirst << " instructions a table opened and closed first, " << perLater
+            << " again\n";
+  // The checks and the decoding of four fields and two indexes cost some
+  // seven thousand instructions an open, a tenth of it.
+  EXPECT_LT(perLater, 0.96 * perFirst) << perFirst << " first, " << perLater << " again";
+  // An open and close cost 93,000 instructions, 105,000 before the store
+  // and the hashed look-up of open files.
+  EXPECT_LT(perLater, 100000.0);
 }
 
 }  // namespace
