@@ -317,8 +317,10 @@ TEST(OpenInstructionCountTest, TablesOpenedAgainInTheProcessTakeTheirCheckedDefi
   // The checks and the decoding of four fields and two indexes cost some
   // seven thousand instructions an open, a tenth of it.
   EXPECT_LT(perLater, 0.96 * perFirst) << perFirst << " first, " << perLater << " again";
-  // An open and close cost 93,000 instructions, 105,000 before the store
-  // and the hashed look-up of open files.
+  // An open and close again costs some 92,000 instructions here; a table
+  // that decodes and checks its definitions anew, looks its files up one
+  // name comparison at a time and makes three record sets a cursor costs
+  // more than the bound.
   EXPECT_LT(perLater, 100000.0);
 }
 
