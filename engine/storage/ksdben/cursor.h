@@ -338,7 +338,10 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   void FreeAllFilters();
   // Whether navigation in the active index walks the filter key list.
   bool HasFilterKeys() const;
-  TKSDBRecordSet& RecordSet() { return *FRecordSet; }
+  TKSDBRecordSet& RecordSet() {
+    FRecordSetFresh = false;
+    return *FRecordSet;
+  }
 
   // --- Seam: BLOB values of records (cursor_blob.cpp).
   void CopyBlobBlocks(const uint8_t* SourceRecordBuffer, uint8_t* DestRecordBuffer, bool UsePhysicalFields);
@@ -850,6 +853,10 @@ class TKSDBCursor : public TKSDBDatabaseClient {
   // Range and filters: the range keys and ordinals live in the active tree;
   // the combined set and the range set in FRecordSet.
   std::unique_ptr<TKSDBRecordSet> FRecordSet;
+  // Whether FRecordSet is as made, untouched since: an open takes it as it
+  // is.  A cursor closed on its way to being freed makes none.
+  bool FRecordSetFresh = false;
+  bool FDestroying = false;
   std::unique_ptr<TFilterHost> FFilterHost;
   std::unique_ptr<TKSDBCursorFilters> FCursorFilters;
   bool FFiltersInEffect = false;

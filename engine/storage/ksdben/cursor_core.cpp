@@ -22,6 +22,7 @@ TKSDBCursor::TKSDBCursor(TKSDBDatabaseManager* Owner, bool /*NoRemoteCall*/) : F
   FRecordsToRead = 1;
   FReadAheadRecords = 1;
   FRecordSet = std::make_unique<TKSDBRecordSet>();
+  FRecordSetFresh = true;
   FRecordIDBitmap = std::make_unique<TKSDBSparseBitmap>(false);
   FBlockOffsetBitmap = std::make_unique<TKSDBSparseBitmap>(false);
   MakeFilters();
@@ -55,6 +56,7 @@ void TKSDBCursor::Destroy() {
     Reset();
     return;
   }
+  FDestroying = true;
   CloseCursor(true);
   // The server's handle goes now, not at logout.
   FreeRemoteCursor();
@@ -78,6 +80,7 @@ void TKSDBCursor::Reset() {
   CloseCursor(true);
   FreeRemoteCursor();
   FRecordSet = std::make_unique<TKSDBRecordSet>();
+  FRecordSetFresh = true;
   FRecordIDBitmap->ClearBits();
   FBlockOffsetBitmap->ClearBits();
 }
@@ -191,7 +194,8 @@ void TKSDBCursor::OpenCursor(bool NoRemoteCall, bool InitializeOnly) {
     FHashRecord.assign(FRecordSize, 0);
     FIndexNavigator = std::make_unique<TKSDBIndexNavigator>(&data, &FTableManager->IndexFile(), this, FCharMap,
                                                             FRecordSize);
-    FRecordSet = std::make_unique<TKSDBRecordSet>();
+    if (!FRecordSetFresh) FRecordSet = std::make_unique<TKSDBRecordSet>();
+    FRecordSetFresh = false;
     FCurRecordNumber = 0;
     FBOF = FEOF = false;
     if (FTableManager->MissingIndex()) RebuildPrimaryIndex();
@@ -271,7 +275,12 @@ void TKSDBCursor::CloseCursor(bool FreeIfTemporary) {
   FTextTree.reset();
   FTextTreeFile = nullptr;
   FIndexNavigator.reset();
-  FRecordSet = std::make_unique<TKSDBRecordSet>();
+  if (FDestroying) {
+    FRecordSet.reset();
+  } else {
+    FRecordSet = std::make_unique<TKSDBRecordSet>();
+  }
+  FRecordSetFresh = !FDestroying;
   FCurrentRecord.clear();
   FLastRecord.clear();
   FScratchRecord.clear();

@@ -27,7 +27,10 @@ TKSDBIndexNavigator& TKSDBCursor::TFilterHost::FilterNavigator() { return *FCurs
 bool TKSDBCursor::TFilterHost::FilterPhysicalOrder() {
   return FCursor.FIndexNavigator && FCursor.IsPhysicalNavigation();
 }
-TKSDBRecordSet& TKSDBCursor::TFilterHost::FilterRecordSet() { return *FCursor.FRecordSet; }
+TKSDBRecordSet& TKSDBCursor::TFilterHost::FilterRecordSet() {
+  FCursor.FRecordSetFresh = false;
+  return *FCursor.FRecordSet;
+}
 
 const TKSDBFieldDefinition* TKSDBCursor::TFilterHost::FilterFieldByName(const std::string& Name) {
   return FCursor.GetPhysicalFieldDefinitionByName(Name);

@@ -255,6 +255,7 @@ void TKSDBCursor::SetUpRemoteBuffers() {
   FScratchRecord.assign(FRecordSize, 0);
   FHashRecord.assign(FRecordSize, 0);
   FRecordSet = std::make_unique<TKSDBRecordSet>();
+  FRecordSetFresh = false;
   FLocalReceiveBuffer.clear();
   FLocalUnpackPos = 0;
 }

@@ -6,6 +6,7 @@
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdbcr/md5.h"
 #include "engine/storage/ksdben/cursor.h"
+#include "engine/storage/ksdben/definition_store.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdblb/text_strings.h"
 #include "engine/storage/ksdben/engine_manager.h"
@@ -288,8 +289,21 @@ void TKSDBDataFile::OpenFile() {
   // damage of the definitions is found, and mended, by the header checks.
   if (FHeader.RecordLength < KSDB_RECORD_HEADER_SIZE) HeaderCorrupt();
   const int32_t size = FHeader.FieldCount * KSDB_FIELD_DEFINITION_SIZE;
+  // Definitions an earlier open read as they are now and checked are taken
+  // as that open decoded them; others are decoded, and kept once checked.
+  auto take = [&](uint8_t* Area) {
+    const bool keeps = !FHeader.Encrypted && !IsEncrypted();
+    if (keeps && definition_store::TakeFields(FileName(), FHeader.RecordLength, Area, static_cast<size_t>(size),
+                                              FFieldDefinitions, FFieldsGeneration)) {
+      FFieldsAreDirty = false;
+      FCheckedRecordLength = FHeader.RecordLength;
+      return;
+    }
+    DecodeFieldDefinitions(Area);
+    if (keeps) FFieldBytes.assign(Area, Area + size);
+  };
   if (KSDB_DATA_HEADER_SIZE + size <= held) {
-    DecodeFieldDefinitions(first + KSDB_DATA_HEADER_SIZE);
+    take(first + KSDB_DATA_HEADER_SIZE);
   } else {
     if (held < asked) RaiseFileError(KSDB_READERR);
     std::vector<uint8_t> bytes(first, first + held);
@@ -298,7 +312,7 @@ void TKSDBDataFile::OpenFile() {
       TKSDBFileLockGuard guard(*this);
       ReadAt(held, bytes.data() + held, KSDB_DATA_HEADER_SIZE + size - held, false);
     }
-    DecodeFieldDefinitions(bytes.data() + KSDB_DATA_HEADER_SIZE);
+    take(bytes.data() + KSDB_DATA_HEADER_SIZE);
   }
   InitializeBuffers();
 }
@@ -320,7 +334,11 @@ void TKSDBDataFile::CloseFile() {
 
 // Field definitions -------------------------------------------------------------
 
-void TKSDBDataFile::ClearFieldDefinitions() { FFieldDefinitions.clear(); }
+void TKSDBDataFile::ClearFieldDefinitions() {
+  FFieldDefinitions.clear();
+  FFieldsGeneration = 0;
+  FFieldBytes.clear();
+}
 
 void TKSDBDataFile::SetFieldDefinitions(int32_t count, const TKSDBFieldDefinition* definitions) {
   if (count < 0 || count > KSDB_MAX_FIELDS) HeaderCorrupt();
@@ -363,7 +381,9 @@ void TKSDBDataFile::ReadFieldDefinitions() {
 void TKSDBDataFile::DecodeFieldDefinitions(uint8_t* Area) {
   const int32_t count = std::min<int32_t>(FHeader.FieldCount, KSDB_MAX_FIELDS);
   DecryptBuffer(Area, count * KSDB_FIELD_DEFINITION_SIZE);
-  ClearFieldDefinitions();
+  FFieldDefinitions.clear();
+  FFieldsGeneration = 0;
+  FFieldBytes.clear();
   FFieldDefinitions.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     auto d = std::make_unique<TKSDBFieldDefinition>();
@@ -442,6 +462,8 @@ uint16_t TKSDBDataFile::GetFieldNumber(const std::string& name) {
 void TKSDBDataFile::UpdateFieldDefinitionByPos(int32_t fieldIndex, const TKSDBFieldDefinition& buffer) {
   TKSDBFieldDefinition* d = fieldIndex >= 1 ? GetFieldDefinitionByPos(fieldIndex) : nullptr;
   if (d == nullptr || fieldIndex > static_cast<int32_t>(FFieldDefinitions.size())) return;
+  FFieldsGeneration = 0;
+  FFieldBytes.clear();
   d->FieldNum = buffer.FieldNum;
   d->FieldName = buffer.FieldName.substr(0, TKSDBFieldDefinition::kFieldNameLength);
   d->SubType = buffer.SubType;

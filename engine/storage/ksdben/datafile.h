@@ -167,6 +167,9 @@ class TKSDBDataFile : public TKSDBBufferedFile {
   uint8_t VersionNum() const { return FHeader.VersionNum; }
   bool IsDirty() const { return FHeader.IsDirty; }
   bool FieldsAreDirty() const { return FFieldsAreDirty; }
+  // Non-zero while the field definitions are those an open read and the
+  // header checks passed (see definition_store.h).
+  uint64_t FieldsGeneration() const { return FFieldsGeneration; }
 
   // --- Field definitions.
   // Replaces the definitions of a new table.  Raises 9498 for a 257th BLOB
@@ -227,6 +230,13 @@ class TKSDBDataFile : public TKSDBBufferedFile {
   void StepStamp();
   bool FFieldsAreDirty = false;
   std::vector<std::unique_ptr<TKSDBFieldDefinition>> FFieldDefinitions;
+  // The state of the definitions in the process's store of checked
+  // definitions (definition_store.h) when they are the ones an open read
+  // and checked, 0 otherwise; and, until they are checked, the bytes an
+  // open decoded them from.
+  uint64_t FFieldsGeneration = 0;
+  uint16_t FCheckedRecordLength = 0;
+  std::vector<uint8_t> FFieldBytes;
   TKSDBFieldDefinition FRecordIDField;
   TKSDBFieldDefinition FRecordHashField;
 };

@@ -4,6 +4,7 @@
 
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/datafile.h"
+#include "engine/storage/ksdben/definition_store.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdblb/text_strings.h"
 #include "engine/storage/ksdben/engine_manager.h"
@@ -79,11 +80,22 @@ void TKSDBDataFile::CheckFieldDefinitions() {
   if (FHeader.LocaleID != 0 && !KSDBGetEngineManager()->IsValidLocale(FHeader.LocaleID)) {
     KSDBRaiseError(KSDB_CANNOTLOADLDDRV, {.DatabaseName = ProperDatabaseName(), .TableName = TableName()});
   }
+  // Definitions taken from the process's store passed these checks as they
+  // stand, with a record length as long.
+  if (FFieldsGeneration != 0 && FCheckedRecordLength == FHeader.RecordLength &&
+      FHeader.FieldCount == FFieldDefinitions.size())
+    return;
+  FFieldsGeneration = 0;
+  // Only definitions the checks leave as decoded are kept for later opens.
+  bool asDecoded = true;
   int32_t running = KSDB_RECORD_HEADER_SIZE;
   for (size_t i = 0; i < FFieldDefinitions.size(); ++i) {
     TKSDBFieldDefinition* d = FFieldDefinitions[i].get();
+    const uint16_t dataSize = d->DataSize;
+    const uint8_t dataDecimals = d->DataDecimals;
     KSDBSetDataSize(*d);
     KSDBSetDataDecimals(*d);
+    if (d->DataSize != dataSize || d->DataDecimals != dataDecimals) asDecoded = false;
     if (ks::Trim(d->FieldName).empty() || !KSDBIsIdentStartChar(d->FieldName[0]) ||
         d->FieldName.size() > static_cast<size_t>(TKSDBFieldDefinition::kFieldNameLength)) {
       HeaderCorrupt();
@@ -101,6 +113,12 @@ void TKSDBDataFile::CheckFieldDefinitions() {
     if (d->FieldNum != i + 1) HeaderCorrupt();
   }
   if (FHeader.RecordLength != RoundedRecordLength(running)) HeaderCorrupt();
+  if (asDecoded && !FFieldBytes.empty() && FHeader.FieldCount == FFieldDefinitions.size()) {
+    FCheckedRecordLength = FHeader.RecordLength;
+    FFieldsGeneration =
+        definition_store::KeepFields(FileName(), FHeader.RecordLength, std::move(FFieldBytes), FFieldDefinitions);
+  }
+  FFieldBytes.clear();
 }
 
 void TKSDBDataFile::CheckFileSize() {

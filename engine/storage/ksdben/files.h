@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/storage/ksdblb/threads.h"
@@ -224,8 +225,8 @@ class TKSDBFileRegistry {
 
   void GetFileNames(bool IsMemory, const std::string& DirMask, bool IncludePath, bool IncludeExtensions,
                     std::vector<std::string>& List);
-  // Caller holds the list's lock.  IndexPos is the entry or its insertion point.
-  bool FindFile(const std::string& Value, bool IsMemory, int32_t& IndexPos);
+  // Caller holds the list's lock.  The registered file of the name, or null.
+  TKSDBFile* FindFile(const std::string& Value, bool IsMemory);
   bool FileExists(const std::string& Value, bool IsMemory, bool IsHidden);
   // Whether this process holds the file open (through any handle).
   bool FileIsOpen(const std::string& Value, bool IsMemory);
@@ -256,15 +257,25 @@ class TKSDBFileRegistry {
   TKSDBEngineManager* EngineManager() const { return FEngineManager; }
 
  private:
+  // The memory files in name order; the disk files by a hash of the name
+  // as file names compare (KSDBCompareFileNames), which every open and
+  // close of a file looks up.
   using TFileList = std::vector<std::unique_ptr<TKSDBFile>>;
-  TFileList& List(bool IsMemory) { return IsMemory ? FMemoryFileList : FPhysicalFileList; }
+  using TFileTable = std::unordered_multimap<uint64_t, std::unique_ptr<TKSDBFile>>;
   TKSDBReadWriteLock& Section(bool IsMemory) { return IsMemory ? FMemoryFileListSection : FPhysicalFileListSection; }
   std::unique_ptr<TKSDBFile> NewFileObject(bool IsMemory, const std::string& Name);
-  // Index of ExistingFile in its list, or -1.
-  int32_t IndexOfFile(bool IsMemory, const TKSDBFile* ExistingFile);
+  // The memory file's position in its list (or the name's insertion point).
+  bool FindMemoryFile(const std::string& Value, int32_t& IndexPos);
+  // Caller holds the list's lock.
+  void AddFile(bool IsMemory, std::unique_ptr<TKSDBFile> File);
+  // Frees ExistingFile, a registered file; false when it is not registered.
+  bool RemoveFile(bool IsMemory, const TKSDBFile* ExistingFile);
+  // Takes ExistingFile out of the registry without freeing it.
+  std::unique_ptr<TKSDBFile> ExtractFile(bool IsMemory, const TKSDBFile* ExistingFile);
+  bool Registered(bool IsMemory, const TKSDBFile* ExistingFile);
 
   TKSDBEngineManager* FEngineManager;
-  TFileList FPhysicalFileList;
+  TFileTable FPhysicalFiles;
   TKSDBReadWriteLock FPhysicalFileListSection;
   TFileList FMemoryFileList;
   TKSDBReadWriteLock FMemoryFileListSection;

@@ -12,6 +12,7 @@
 #include "engine/storage/ksdben/files_internal.h"
 #include "engine/storage/ksdblb/os.h"
 #include "engine/storage/ksdblb/text.h"
+#include "platform/runtime/sysutils.h"
 
 namespace ksdb {
 
@@ -51,6 +52,34 @@ int CompareNames(std::string_view A, std::string_view B) {
   return A.size() < B.size() ? -1 : 1;
 }
 
+// A hash of a disk file's name that names compared equal share
+// (KSDBCompareFileNames): of the folder, the same in both, only its length
+// and its last bytes, where the folders of one program differ; of the
+// file's own name every byte, its letters in upper case.
+uint64_t DiskNameHash(std::string_view Name) {
+  const std::string_view name = KSDBTrimmedView(Name);
+  const size_t cut = LastDelimiter(name);
+  const size_t start = cut == std::string_view::npos ? 0 : cut + 1;
+  uint64_t hash = 1469598103934665603ull ^ start;
+  auto mix = [&](unsigned char c) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  };
+  constexpr size_t kFolderTail = 12;
+  for (size_t i = start > kFolderTail ? start - kFolderTail : 0; i < start; ++i)
+    mix(static_cast<unsigned char>(name[i]));
+  for (size_t i = start; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<unsigned char>(c - 32);
+    } else if (c >= 0x80) {
+      c = static_cast<unsigned char>(ks::UpCase(static_cast<char>(c)));
+    }
+    mix(c);
+  }
+  return hash;
+}
+
 }  // namespace
 
 TKSDBFileRegistry& KSDBGetFileRegistry() { return KSDBGetEngineManager()->FileRegistry(); }
@@ -78,7 +107,7 @@ TKSDBFileRegistry::~TKSDBFileRegistry() { Clear(); }
 void TKSDBFileRegistry::Clear() {
   {
     std::lock_guard<TKSDBReadWriteLock> hold(FPhysicalFileListSection);
-    FPhysicalFileList.clear();
+    FPhysicalFiles.clear();
   }
   std::lock_guard<TKSDBReadWriteLock> hold(FMemoryFileListSection);
   FMemoryFileList.clear();
@@ -89,13 +118,13 @@ std::unique_ptr<TKSDBFile> TKSDBFileRegistry::NewFileObject(bool IsMemory, const
   return std::make_unique<TKSDBPhysicalFile>(FEngineManager, Name);
 }
 
-bool TKSDBFileRegistry::FindFile(const std::string& Value, bool IsMemory, int32_t& IndexPos) {
-  TFileList& list = List(IsMemory);
+bool TKSDBFileRegistry::FindMemoryFile(const std::string& Value, int32_t& IndexPos) {
+  TFileList& list = FMemoryFileList;
   int32_t low = 0;
   int32_t high = static_cast<int32_t>(list.size()) - 1;
   while (low <= high) {
     const int32_t mid = low + (high - low) / 2;
-    const int cmp = KSDBCompareFileNames(list[mid]->FileName(), Value, IsMemory);
+    const int cmp = KSDBCompareFileNames(list[mid]->FileName(), Value, true);
     if (cmp == 0) {
       IndexPos = mid;
       return true;
@@ -110,22 +139,85 @@ bool TKSDBFileRegistry::FindFile(const std::string& Value, bool IsMemory, int32_
   return false;
 }
 
-int32_t TKSDBFileRegistry::IndexOfFile(bool IsMemory, const TKSDBFile* ExistingFile) {
-  if (ExistingFile == nullptr) return -1;
-  int32_t pos = 0;
-  TFileList& list = List(IsMemory);
-  if (FindFile(ExistingFile->FileName(), IsMemory, pos) && list[pos].get() == ExistingFile) return pos;
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i].get() == ExistingFile) return static_cast<int32_t>(i);
+TKSDBFile* TKSDBFileRegistry::FindFile(const std::string& Value, bool IsMemory) {
+  if (IsMemory) {
+    int32_t pos = 0;
+    return FindMemoryFile(Value, pos) ? FMemoryFileList[pos].get() : nullptr;
   }
-  return -1;
+  auto [first, last] = FPhysicalFiles.equal_range(DiskNameHash(Value));
+  for (auto it = first; it != last; ++it) {
+    if (KSDBCompareFileNames(it->second->FileName(), Value, false) == 0) return it->second.get();
+  }
+  return nullptr;
+}
+
+void TKSDBFileRegistry::AddFile(bool IsMemory, std::unique_ptr<TKSDBFile> File) {
+  if (IsMemory) {
+    int32_t pos = 0;
+    FindMemoryFile(File->FileName(), pos);
+    FMemoryFileList.insert(FMemoryFileList.begin() + pos, std::move(File));
+    return;
+  }
+  const uint64_t hash = DiskNameHash(File->FileName());
+  FPhysicalFiles.emplace(hash, std::move(File));
+}
+
+std::unique_ptr<TKSDBFile> TKSDBFileRegistry::ExtractFile(bool IsMemory, const TKSDBFile* ExistingFile) {
+  if (ExistingFile == nullptr) return nullptr;
+  if (IsMemory) {
+    int32_t pos = 0;
+    TFileList& list = FMemoryFileList;
+    if (!FindMemoryFile(ExistingFile->FileName(), pos) || list[pos].get() != ExistingFile) {
+      pos = -1;
+      for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].get() == ExistingFile) pos = static_cast<int32_t>(i);
+      }
+      if (pos < 0) return nullptr;
+    }
+    std::unique_ptr<TKSDBFile> file = std::move(list[pos]);
+    list.erase(list.begin() + pos);
+    return file;
+  }
+  auto [first, last] = FPhysicalFiles.equal_range(DiskNameHash(ExistingFile->FileName()));
+  for (auto it = first; it != last; ++it) {
+    if (it->second.get() != ExistingFile) continue;
+    std::unique_ptr<TKSDBFile> file = std::move(it->second);
+    FPhysicalFiles.erase(it);
+    return file;
+  }
+  // Not found under its name's hash: looked for among all.
+  for (auto it = FPhysicalFiles.begin(); it != FPhysicalFiles.end(); ++it) {
+    if (it->second.get() != ExistingFile) continue;
+    std::unique_ptr<TKSDBFile> file = std::move(it->second);
+    FPhysicalFiles.erase(it);
+    return file;
+  }
+  return nullptr;
+}
+
+bool TKSDBFileRegistry::RemoveFile(bool IsMemory, const TKSDBFile* ExistingFile) {
+  return ExtractFile(IsMemory, ExistingFile) != nullptr;
+}
+
+bool TKSDBFileRegistry::Registered(bool IsMemory, const TKSDBFile* ExistingFile) {
+  if (ExistingFile == nullptr) return false;
+  if (FindFile(ExistingFile->FileName(), IsMemory) == ExistingFile) return true;
+  if (IsMemory) {
+    for (const auto& f : FMemoryFileList) {
+      if (f.get() == ExistingFile) return true;
+    }
+    return false;
+  }
+  for (const auto& [hash, f] : FPhysicalFiles) {
+    if (f.get() == ExistingFile) return true;
+  }
+  return false;
 }
 
 bool TKSDBFileRegistry::FileExists(const std::string& Value, bool IsMemory, bool /*IsHidden*/) {
   if (IsMemory) {
     std::shared_lock<TKSDBReadWriteLock> hold(FMemoryFileListSection);
-    int32_t pos = 0;
-    return FindFile(Value, true, pos);
+    return FindFile(Value, true) != nullptr;
   }
   return KSDBFileExists(Value);
 }
@@ -143,10 +235,7 @@ int32_t TKSDBFileRegistry::CreateFile(const std::string& Value, bool IsMemory, T
                                       bool IsTemporary, bool IsHidden) {
   NewFile = nullptr;
   std::lock_guard<TKSDBReadWriteLock> hold(Section(IsMemory));
-  TFileList& list = List(IsMemory);
-  int32_t pos = 0;
-  if (FindFile(Value, IsMemory, pos)) {
-    TKSDBFile* file = list[pos].get();
+  if (TKSDBFile* file = FindFile(Value, IsMemory)) {
     if (file->UseCount() > 0) return -KSDB_OSEACCES;
     file->SetExclusive(true);
     file->SetTemporary(IsTemporary);
@@ -162,7 +251,7 @@ int32_t TKSDBFileRegistry::CreateFile(const std::string& Value, bool IsMemory, T
   const int32_t handle = file->CreateNew();
   if (handle <= 0) return handle;
   NewFile = file.get();
-  list.insert(list.begin() + pos, std::move(file));
+  AddFile(IsMemory, std::move(file));
   return handle;
 }
 
@@ -171,10 +260,7 @@ int32_t TKSDBFileRegistry::OpenFile(const std::string& Value, bool IsMemory, TKS
                                     bool IsHidden) {
   NewFile = nullptr;
   std::lock_guard<TKSDBReadWriteLock> hold(Section(IsMemory));
-  TFileList& list = List(IsMemory);
-  int32_t pos = 0;
-  if (FindFile(Value, IsMemory, pos)) {
-    TKSDBFile* file = list[pos].get();
+  if (TKSDBFile* file = FindFile(Value, IsMemory)) {
     if (file->UseCount() > 0) {
       if (file->Exclusive() || IsExclusive) return -KSDB_OSEACCES;
       // A later opener may ask for less than the file already has, never for
@@ -208,44 +294,37 @@ int32_t TKSDBFileRegistry::OpenFile(const std::string& Value, bool IsMemory, TKS
   IsReadOnly = file->ReadOnly();
   IsMarkedReadOnly = file->MarkedReadOnly();
   NewFile = file.get();
-  list.insert(list.begin() + pos, std::move(file));
+  AddFile(false, std::move(file));
   return handle;
 }
 
 int32_t TKSDBFileRegistry::CloseFile(TKSDBFile* ExistingFile, bool IsMemory, int32_t FileHandle) {
   std::lock_guard<TKSDBReadWriteLock> hold(Section(IsMemory));
-  const int32_t pos = IndexOfFile(IsMemory, ExistingFile);
-  if (pos < 0 || ExistingFile->UseCount() == 0) return -KSDB_OSENOENT;
+  if (!Registered(IsMemory, ExistingFile) || ExistingFile->UseCount() == 0) return -KSDB_OSENOENT;
   ExistingFile->Close(FileHandle);
   if (ExistingFile->UseCount() > 0) return 0;
-  TFileList& list = List(IsMemory);
   if (IsMemory) {
     if (ExistingFile->Temporary()) {
       ExistingFile->Delete();
-      list.erase(list.begin() + pos);
+      RemoveFile(true, ExistingFile);
     }
     return 0;
   }
   if (ExistingFile->Temporary()) ExistingFile->Delete();
-  list.erase(list.begin() + pos);
+  RemoveFile(false, ExistingFile);
   return 0;
 }
 
 int32_t TKSDBFileRegistry::RenameFile(const std::string& Value, bool IsMemory, const std::string& NewName) {
   std::lock_guard<TKSDBReadWriteLock> hold(Section(IsMemory));
-  TFileList& list = List(IsMemory);
-  int32_t newPos = 0;
-  if (FindFile(NewName, IsMemory, newPos)) return -KSDB_OSEACCES;
-  int32_t pos = 0;
-  if (FindFile(Value, IsMemory, pos)) {
-    if (list[pos]->UseCount() > 0) return -KSDB_OSEACCES;
-    const int32_t result = list[pos]->Rename(NewName);
-    if (result < 0) return result;
-    std::unique_ptr<TKSDBFile> file = std::move(list[pos]);
-    list.erase(list.begin() + pos);
-    FindFile(NewName, IsMemory, newPos);
-    list.insert(list.begin() + newPos, std::move(file));
-    return 0;
+  if (FindFile(NewName, IsMemory) != nullptr) return -KSDB_OSEACCES;
+  if (TKSDBFile* found = FindFile(Value, IsMemory)) {
+    if (found->UseCount() > 0) return -KSDB_OSEACCES;
+    // Taken out under its old name, entered again under the new one.
+    std::unique_ptr<TKSDBFile> file = ExtractFile(IsMemory, found);
+    const int32_t result = file->Rename(NewName);
+    AddFile(IsMemory, std::move(file));
+    return result < 0 ? result : 0;
   }
   if (IsMemory) return -KSDB_OSENOENT;
   TKSDBPhysicalFile file(FEngineManager, Value);
@@ -254,13 +333,11 @@ int32_t TKSDBFileRegistry::RenameFile(const std::string& Value, bool IsMemory, c
 
 int32_t TKSDBFileRegistry::DeleteFile(const std::string& Value, bool IsMemory) {
   std::lock_guard<TKSDBReadWriteLock> hold(Section(IsMemory));
-  TFileList& list = List(IsMemory);
-  int32_t pos = 0;
-  if (FindFile(Value, IsMemory, pos)) {
-    if (list[pos]->UseCount() > 0) return -KSDB_OSEACCES;
-    const int32_t result = list[pos]->Delete();
+  if (TKSDBFile* file = FindFile(Value, IsMemory)) {
+    if (file->UseCount() > 0) return -KSDB_OSEACCES;
+    const int32_t result = file->Delete();
     if (result < 0) return result;
-    list.erase(list.begin() + pos);
+    RemoveFile(IsMemory, file);
     return 0;
   }
   if (IsMemory) return -KSDB_OSENOENT;

@@ -8,8 +8,8 @@ namespace ksdb {
 
 bool TKSDBFileRegistry::FileIsOpen(const std::string& Value, bool IsMemory) {
   std::shared_lock<TKSDBReadWriteLock> hold(Section(IsMemory));
-  int32_t pos = 0;
-  return FindFile(Value, IsMemory, pos) && List(IsMemory)[pos]->UseCount() > 0;
+  const TKSDBFile* file = FindFile(Value, IsMemory);
+  return file != nullptr && file->UseCount() > 0;
 }
 
 }  // namespace ksdb

@@ -6,6 +6,7 @@
 
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/datafile.h"
+#include "engine/storage/ksdben/definition_store.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdblb/text_strings.h"
 #include "engine/storage/ksdben/engine_manager.h"
@@ -203,7 +204,26 @@ void TKSDBIndexFile::ReadDefinitionArea() {
     HeaderCorrupt();
   }
   if (held < asked) RaiseFileError(KSDB_READERR);
+  // Definitions as an earlier open read and checked them are not checked
+  // again; others are kept once they pass.
+  const uint8_t* slots = bytes.get() + KSDB_INDEX_HEADER_SIZE;
+  const size_t slotsSize = static_cast<size_t>(FHeader.IndexCount + 1) * KSDB_INDEX_DEFINITION_SIZE;
+  const uint8_t* textSlot = slots + KSDB_TEXT_INDEX_POS * KSDB_INDEX_DEFINITION_SIZE;
+  const bool keeps = !IsEncrypted() && FDataFile != nullptr;
+  const uint64_t fields = keeps ? FDataFile->FieldsGeneration() : 0;
+  const bool checked = fields != 0 && definition_store::IndexesChecked(FileName(), FHeader.IndexCount, pageSize,
+                                                                       fields, slots, slotsSize, textSlot);
+  std::vector<uint8_t> slotBytes;
+  if (keeps && !checked) {
+    slotBytes.reserve(slotsSize + KSDB_INDEX_DEFINITION_SIZE);
+    slotBytes.assign(slots, slots + slotsSize);
+    slotBytes.insert(slotBytes.end(), textSlot, textSlot + KSDB_INDEX_DEFINITION_SIZE);
+  }
   DecodeIndexDefinitions(bytes.get() + KSDB_INDEX_HEADER_SIZE);
+  FDefinitionsChecked = checked;
+  FCheckedFieldsGeneration = fields;
+  FCheckedIndexCount = FHeader.IndexCount;
+  FSlotBytes = std::move(slotBytes);
 }
 
 void TKSDBIndexFile::OpenCutShort() {
@@ -213,6 +233,7 @@ void TKSDBIndexFile::OpenCutShort() {
   FHeader.FileSignature = KSDBEngineSignatureBytes();
   FHeader.NextEndingPage = 1;
   ClearIndexDefinitions();
+  UseAllSlots();
   std::vector<uint8_t> bytes(static_cast<size_t>(GetHeaderSize()), 0);
   const int64_t held = std::clamp<int64_t>(GetSize(), 0, GetHeaderSize());
   if (held > 0) ReadAt(0, bytes.data(), static_cast<int32_t>(held), true);
@@ -261,11 +282,13 @@ void TKSDBIndexFile::CreateFile() {
 
 TKSDBIndexDefinition& TKSDBIndexFile::GetIndexDefinition(int32_t indexPos) {
   CheckIndexPos(indexPos);
+  UseSlot(indexPos);
   return FIndexDefinitions[indexPos];
 }
 
 void TKSDBIndexFile::SetIndexDefinition(int32_t indexPos, const TKSDBIndexDefinition& buffer) {
   CheckIndexPos(indexPos);
+  UseSlot(indexPos);
   TKSDBIndexDefinition& d = FIndexDefinitions[indexPos];
   d.IndexName = buffer.IndexName.substr(0, TKSDBIndexDefinition::kIndexNameLength);
   d.KeySize = buffer.KeySize;
@@ -285,6 +308,7 @@ void TKSDBIndexFile::SetIndexDefinition(int32_t indexPos, const TKSDBIndexDefini
 
 void TKSDBIndexFile::UpdateIndexDefinition(int32_t indexPos, const TKSDBIndexDefinition& buffer) {
   CheckIndexPos(indexPos);
+  UseSlot(indexPos);
   TKSDBIndexDefinition& d = FIndexDefinitions[indexPos];
   d.IndexName = buffer.IndexName.substr(0, TKSDBIndexDefinition::kIndexNameLength);
   d.KeyFields = buffer.KeyFields;
@@ -311,6 +335,7 @@ void TKSDBIndexFile::AddPrimaryIndex(const TKSDBIndexDefinition& n) {
   if (n.KeyFieldCount > KSDB_MAX_KEY_FIELDS) RaiseIndexError(KSDB_INDEXLIMIT, "Primary");
   std::string blobField;
   if (FindBlobKeyField(n, blobField)) RaiseIndexError(KSDB_SEARCHCOLREQD, "Primary", blobField);
+  UseSlot(0);
   TKSDBIndexDefinition& d = FIndexDefinitions[0];
   d.IndexName.clear();
   d.KeySize = n.KeySize;
@@ -340,6 +365,7 @@ void TKSDBIndexFile::AddSecondaryIndex(const TKSDBIndexDefinition& n) {
   std::string blobField;
   if (FindBlobKeyField(n, blobField)) RaiseIndexError(KSDB_SEARCHCOLREQD, n.IndexName, blobField);
   int pos = ++FHeader.IndexCount;
+  UseSlot(pos);
   TKSDBIndexDefinition& d = FIndexDefinitions[pos];
   d = TKSDBIndexDefinition{};
   d.IndexName = n.IndexName.substr(0, TKSDBIndexDefinition::kIndexNameLength);
@@ -360,6 +386,7 @@ void TKSDBIndexFile::AddSecondaryIndex(const TKSDBIndexDefinition& n) {
 
 void TKSDBIndexFile::DeleteIndex(int32_t indexPos, bool adjustIndexDefinitions) {
   CheckIndexPos(indexPos);
+  UseAllSlots();
   const bool secondary = indexPos >= 1 && indexPos <= KSDB_MAX_SECONDARY_INDEXES;
   if (adjustIndexDefinitions && secondary) {
     for (int i = indexPos; i < KSDB_MAX_SECONDARY_INDEXES; ++i) {
@@ -405,9 +432,14 @@ void TKSDBIndexFile::DecodeIndexDefinitions(uint8_t* Block) {
   // A decoded slot takes every part of its definition from the block; only
   // the others are cleared.
   const int last = std::min<int>(FHeader.IndexCount, KSDB_MAX_SECONDARY_INDEXES);
-  for (int i = last + 1; i < KSDB_TEXT_INDEX_POS; ++i) FIndexDefinitions[i].Clear();
+  for (int i = last + 1; i < KSDB_TEXT_INDEX_POS; ++i) {
+    if ((FSlotsInUse & (1u << i)) != 0) FIndexDefinitions[i].Clear();
+  }
   for (int i = 0; i <= last; ++i) FIndexDefinitions[i].Decode(Block + i * KSDB_INDEX_DEFINITION_SIZE);
   FIndexDefinitions[KSDB_TEXT_INDEX_POS].Decode(Block + KSDB_TEXT_INDEX_POS * KSDB_INDEX_DEFINITION_SIZE);
+  FSlotsInUse = ((2u << last) - 1u) | (1u << KSDB_TEXT_INDEX_POS);
+  FDefinitionsChecked = false;
+  FSlotBytes.clear();
   FIndexesAreDirty = false;
 }
 
@@ -430,7 +462,12 @@ bool TKSDBIndexFile::WriteIndexDefinitions(bool force) {
 }
 
 void TKSDBIndexFile::ClearIndexDefinitions() {
-  for (auto& d : FIndexDefinitions) d.Clear();
+  for (int i = 0; i < KSDB_INDEX_SLOTS; ++i) {
+    if ((FSlotsInUse & (1u << i)) != 0) FIndexDefinitions[i].Clear();
+  }
+  FSlotsInUse = 0;
+  FDefinitionsChecked = false;
+  FSlotBytes.clear();
 }
 
 void TKSDBIndexFile::UnpackStaticTableInfo() {
@@ -441,6 +478,7 @@ void TKSDBIndexFile::UnpackStaticTableInfo() {
   // Checked before any slot is read by it, as a file's header is.
   if (FHeader.IndexCount > KSDB_MAX_SECONDARY_INDEXES) HeaderCorrupt();
   ClearIndexDefinitions();
+  UseAllSlots();
   // The server sends its definitions plain: only the slots in use, then
   // the full-text slot.
   uint8_t slot[KSDB_INDEX_DEFINITION_SIZE];

@@ -132,6 +132,29 @@ class TKSDBIndexFile : public TKSDBBufferedFile {
   bool FIndexesAreDirty = false;
   bool FReadsLeavesStored = false;
   TKSDBIndexDefinition FIndexDefinitions[KSDB_INDEX_SLOTS];
+  // The slots that may hold more than a cleared definition (a bit a slot):
+  // closing and reopening a table clears only these, not all 32.
+  uint32_t FSlotsInUse = 0;
+  static constexpr uint32_t kAllSlots = 0xFFFFFFFFu;
+  void UseSlot(int32_t IndexPos) {
+    FSlotsInUse |= 1u << IndexPos;
+    FDefinitionsChecked = false;
+  }
+  void UseAllSlots() {
+    FSlotsInUse = kAllSlots;
+    FDefinitionsChecked = false;
+  }
+  // Whether the definitions are those an open read and an earlier open of
+  // this process checked (definition_store.h), with the data file's fields
+  // in the state FCheckedFieldsGeneration and as many indexes; and, until
+  // they are checked, the bytes an open decoded them from.
+  bool FDefinitionsChecked = false;
+  uint64_t FCheckedFieldsGeneration = 0;
+  uint8_t FCheckedIndexCount = 0;
+  std::vector<uint8_t> FSlotBytes;
+  // The checks of the definitions alone (CheckHeader's part that depends on
+  // nothing but them, the field definitions and the page size).
+  void CheckDefinitions();
 };
 
 }  // namespace ksdb

@@ -5,6 +5,7 @@
 
 #include "engine/storage/ksdbcn/types.h"
 #include "engine/storage/ksdben/datafile.h"
+#include "engine/storage/ksdben/definition_store.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "engine/storage/ksdblb/text_names.h"
 #include "engine/storage/ksdblb/text_strings.h"
@@ -73,6 +74,30 @@ void TKSDBIndexFile::CheckHeader() {
   if (!IsRemote() && GetSize() < GetHeaderSize() + static_cast<int64_t>(GetIOBlocksUsed()) * GetIOBlockSize()) BuffersCorrupt();
   if (FHeader.IndexCount > KSDB_MAX_SECONDARY_INDEXES) HeaderCorrupt();
   for (int n = 0; n <= FHeader.IndexCount; ++n) {
+    if (!ValidPageNumber(FHeader.RootPages[n]) || !ValidPageNumber(FHeader.DataRootPages[n])) HeaderCorrupt();
+  }
+  if (!ValidPageNumber(FHeader.RootPages[KSDB_TEXT_INDEX_POS]) ||
+      !ValidPageNumber(FHeader.DataRootPages[KSDB_TEXT_INDEX_POS])) {
+    HeaderCorrupt();
+  }
+  // Definitions an earlier open of this process read as they are now, with
+  // the fields as they are now, passed the rest.
+  const uint64_t fields = FDataFile != nullptr ? FDataFile->FieldsGeneration() : 0;
+  if (FDefinitionsChecked && fields != 0 && fields == FCheckedFieldsGeneration &&
+      FCheckedIndexCount == FHeader.IndexCount)
+    return;
+  CheckDefinitions();
+  if (fields != 0 && !FSlotBytes.empty() && FCheckedIndexCount == FHeader.IndexCount && !IsRemote()) {
+    definition_store::KeepIndexesChecked(FileName(), FHeader.IndexCount, GetIOBlockSize(), fields,
+                                         std::move(FSlotBytes));
+    FDefinitionsChecked = true;
+    FCheckedFieldsGeneration = fields;
+  }
+  FSlotBytes.clear();
+}
+
+void TKSDBIndexFile::CheckDefinitions() {
+  for (int n = 0; n <= FHeader.IndexCount; ++n) {
     const TKSDBIndexDefinition& d = FIndexDefinitions[n];
     if (n == 0) {
       if (!d.IndexName.empty() || !d.KeyUnique || d.KeyFields[0] == 0) HeaderCorrupt();
@@ -95,7 +120,6 @@ void TKSDBIndexFile::CheckHeader() {
       sum += width;
     }
     if (sum < 1 || sum > KSDB_MAX_KEY_FIELDS_SIZE || sum > GetBufferSize() / 3) HeaderCorrupt();
-    if (!ValidPageNumber(FHeader.RootPages[n]) || !ValidPageNumber(FHeader.DataRootPages[n])) HeaderCorrupt();
   }
   const TKSDBIndexDefinition& t = FIndexDefinitions[KSDB_TEXT_INDEX_POS];
   if (t.KeyFieldCount > KSDB_MAX_KEY_FIELDS || !ks::SameText(t.IndexName, KSDB_TEXT_INDEX_NAME) ||
@@ -110,10 +134,6 @@ void TKSDBIndexFile::CheckHeader() {
     const TKSDBFieldDefinition* f;
     if (!IsTextField(FDataFile, t.KeyFields[i], &f)) HeaderCorrupt();
   }
-  if (!ValidPageNumber(FHeader.RootPages[KSDB_TEXT_INDEX_POS]) ||
-      !ValidPageNumber(FHeader.DataRootPages[KSDB_TEXT_INDEX_POS])) {
-    HeaderCorrupt();
-  }
 }
 
 bool TKSDBIndexFile::RepairHeader(TKSDBCursor* cursor, bool verifyOnly) {
@@ -122,6 +142,7 @@ bool TKSDBIndexFile::RepairHeader(TKSDBCursor* cursor, bool verifyOnly) {
 
 bool TKSDBIndexFile::RepairHeaderTo(TKSDBRepairLog* log, bool verifyOnly) {
   if (IsRemote()) RaiseRemoteNotAvailable();
+  UseAllSlots();
   const bool mend = !verifyOnly;
   bool found = false;
   auto report = [&](const std::string& text, const char* fixed = KSDB_ERROR_FIXED) {

@@ -322,6 +322,50 @@ TEST(FileRegistry, NamesCompareInTheEnginesCaseBlindOrder) {
   }
 }
 
+// An open disk file is found under every spelling of its name that compares
+// equal to the one it was opened under, and under no other.
+TEST(FileRegistry, AnOpenDiskFileIsFoundUnderEveryEqualSpellingOfItsName) {
+  kstest::TempDir dir;
+  ksdb::TKSDBFileRegistry& registry = KSDBGetFileRegistry();
+  const struct {
+    const char* Opened;
+    const char* Asked;
+    bool Same;
+  } cases[] = {
+      {"T12.dat", "t12.DAT", true},
+      {"\xE9t\xE9.dat", "\xC9T\xC9.dat", true},
+      {"x\xFF.dat", "X\x9F.dat", true},
+      {"\x9Ax", "\x8AX", true},
+      {"T12.dat", "T13.dat", false},
+      {"ab", "abc", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Opened) + " / " + c.Asked);
+    const std::string opened = dir.File(c.Opened);
+    TKSDBFile* file = nullptr;
+    const int32_t created = registry.CreateFile(opened, false, file, false, false);
+    ASSERT_GT(created, 0);
+    ASSERT_EQ(registry.CloseFile(file, false, created), 0);
+    bool marked = false, readOnly = false;
+    const int32_t handle = registry.OpenFile(opened, false, file, marked, readOnly, false, false, false);
+    ASSERT_GT(handle, 0);
+    const std::string asked = dir.File(c.Asked);
+    EXPECT_EQ(registry.FileIsOpen(asked, false), c.Same);
+    EXPECT_EQ(registry.FileIsOpen("  " + opened + " ", false), true);
+    if (c.Same) {
+      TKSDBFile* again = nullptr;
+      const int32_t second = registry.OpenFile(asked, false, again, marked, readOnly, false, false, false);
+      ASSERT_GT(second, 0);
+      EXPECT_EQ(again, file);
+      EXPECT_EQ(registry.CloseFile(again, false, second), 0);
+      EXPECT_TRUE(registry.FileIsOpen(opened, false));
+    }
+    EXPECT_EQ(registry.CloseFile(file, false, handle), 0);
+    EXPECT_FALSE(registry.FileIsOpen(opened, false));
+    EXPECT_EQ(registry.DeleteFile(opened, false), 0);
+  }
+}
+
 TEST(DiskFile, ALaterOpenerLearnsThatTheSharedHandleIsReadOnly) {
   kstest::TempDir dir;
   dir.MarkDamaged("ro");  // an empty file, no table
