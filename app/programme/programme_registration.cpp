@@ -2,7 +2,9 @@
 
 #include "app/foundation/form_manager.h"
 #include "app/programme/checkin_list.h"
+#include "app/programme/handbook_assignment_dialog.h"
 #include "app/programme/recalculate_points_dialog.h"
+#include "app/programme/uniform_assignment_dialog.h"
 
 namespace ks {
 
@@ -11,6 +13,12 @@ void RegisterProgrammeWindows() {
     return MakeForm<TFormCheckInList>(Owner, Tab, PersonID);
   });
   RegisterRecalculateTotalPointsDialog();
+  TFormManager::RegisterDialogClass(HandbookAssignmentDialogClass, [](TComponent* Owner) -> TForm* {
+    return MakeForm<TFormHandbookAssignmentDlg>(Owner);
+  });
+  TFormManager::RegisterDialogClass(UniformAssignmentDialogClass, [](TComponent* Owner) -> TForm* {
+    return MakeForm<TFormUniformAssignmentDlg>(Owner);
+  });
 }
 
 }  // namespace ks
