@@ -135,7 +135,7 @@ void TFormAssignmentDlg::LoadItems() {
   SetItemParams();
   qryItems->Open();
   qryItems->EnableControls();
-  if (!tblItemPhoto->Active()) tblItemPhoto->Open();
+  ShowItemPhoto();
   colInUse->SetVisible(rgDisplayOptions->ItemIndex() == 2);
 }
 
@@ -204,12 +204,14 @@ void TFormAssignmentDlg::CreateFeeForItem(const std::string& anItem_Number, bool
   const int32_t dueDays = days.IntScalar();
   const bool received = cbItemReceived->Checked();
   const TDateTime now = UiNow();
-  TRavirQuery fee(
+  // Date_Received only when received: the column stays NULL otherwise.
+  TRavirQuery fee(std::string(
       "insert into Fee (Household_ID, Person_ID, Club_Year, Fee_Description, Fee_Category, Expense_Category, "
-      "Item_Number, Amount, Balance_Due, Due_Date, Item_Received, Date_Received, For_Dues, Waived, AdjustInventory, "
-      "Created, Created_By, Modified, Modified_By) values (:vHousehold_ID, :vPerson_ID, :vClub_Year, "
-      ":vDescription, :vFee_Category, :vExpense_Category, :vItem, :vAmount, :vBalance, :vDue, :vReceived, "
-      ":vDate_Received, False, False, :vAdjust, :vCreated, :vCreated_By, :vModified, :vModified_By)");
+      "Item_Number, Amount, Balance_Due, Due_Date, Item_Received, For_Dues, Waived, AdjustInventory, Created, "
+      "Created_By, Modified, Modified_By") + (received ? ", Date_Received" : "") +
+      ") values (:vHousehold_ID, :vPerson_ID, :vClub_Year, :vDescription, :vFee_Category, :vExpense_Category, :vItem, "
+      ":vAmount, :vBalance, :vDue, :vReceived, False, False, :vAdjust, :vCreated, :vCreated_By, :vModified, "
+      ":vModified_By" + (received ? ", :vDate_Received" : "") + ")");
   fee.Int("vHousehold_ID", GetHouseholdIDOfPerson(person)).Int("vPerson_ID", person);
   fee.Str("vClub_Year", CurrentClubYear());
   fee.Str("vDescription",
@@ -220,7 +222,6 @@ void TFormAssignmentDlg::CreateFeeForItem(const std::string& anItem_Number, bool
   fee.Date("vDue", now + dueDays);
   fee.Str("vReceived", received ? "Yes" : "No");
   if (received) fee.Date("vDate_Received", CurrentClubDate());
-  else fee.Query().ParamByName("vDate_Received")->Clear();
   fee.Bool("vAdjust", aReduced);
   fee.Stamp("vCreated", now).Int("vCreated_By", CurrentUserID()).Stamp("vModified", now);
   fee.Int("vModified_By", CurrentUserID());
@@ -280,6 +281,15 @@ void TFormAssignmentDlg::rgDisplayOptionsClick(TPersistent*) {
 }
 
 void TFormAssignmentDlg::cxGridItemsEnter(TPersistent*) { FAssignmentAborted = false; }
+
+void TFormAssignmentDlg::tvItemsFocusedRecordChanged(TGridView*, int, int) { ShowItemPhoto(); }
+
+void TFormAssignmentDlg::ShowItemPhoto() {
+  qryItemPhoto->Close();
+  qryItemPhoto->SetSQL("select Image_JPG from Inventory_Photo where Item_Number = :vItem");
+  qryItemPhoto->ParamByName("vItem")->SetAsString(SelectedItemNumber());
+  qryItemPhoto->Open();
+}
 
 void TFormAssignmentDlg::cbCreateFeeClick(TPersistent*) { cbItemReceived->SetEnabled(cbCreateFee->Checked()); }
 

@@ -98,6 +98,9 @@ class TFormAssignmentDlg : public TFormAssignmentDlgLayout<TFormAssignmentDlg, T
   void rgDisplayOptionsClick(TPersistent* Sender);
   virtual void DisplayOptionChanged() { LoadItems(); }
   void cxGridItemsEnter(TPersistent* Sender);
+  void tvItemsFocusedRecordChanged(TGridView* Sender, int aPrevious, int aRecord);
+  // The chosen item's photo.
+  void ShowItemPhoto();
   void cbCreateFeeClick(TPersistent* Sender);
 };
 
