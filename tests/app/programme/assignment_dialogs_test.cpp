@@ -311,7 +311,7 @@ TEST_F(AssignmentTest, OneMemberGetsTheBookItsSectionsItsFeeAndTheStockOnHisBook
             "9401,True,True,True,KB401");
   EXPECT_EQ(Count("Section where Person_ID = 9201 and Book_ID = 9401"), 7);
   EXPECT_EQ(Rows("select Fee_Description, Amount, AdjustInventory, Item_Received from Fee where Person_ID = 9201"),
-            "Sparks Test Book,12.50,False,No");
+            "Sparks Test Book,12.5,False,No");
   EXPECT_EQ(Stock("KB401"), 9);
 }
 
