@@ -4,6 +4,7 @@
 
 #include "app/foundation/database_transaction.h"
 #include "app/foundation/form_manager.h"
+#include "app/foundation/main_window_shell.h"
 #include "app/foundation/messages.h"
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
@@ -225,7 +226,18 @@ void TFormHandbookAssignmentDlg::AssignInTransactions() {
   const bool reduceEntrance = !several && IncludesStartZone(FBook_ID) && cbReduceInventory->Checked() &&
                               cbReduceInventory->Enabled() && ReductionEnabled();
   SelectedBooksCount = 0;
-  for (int32_t person : Members()) {
+  const std::vector<int32_t> members = Members();
+  // Several members count on the main window's progress bar, hidden again
+  // however the run ends.
+  struct TProgress {
+    IMainWindowShell* Shell;
+    ~TProgress() {
+      if (Shell != nullptr) Shell->LongProcessCleanup(nullptr);
+    }
+  } progress{several ? MainWindowShell() : nullptr};
+  if (progress.Shell != nullptr) progress.Shell->LongProcessPrepare(nullptr, static_cast<int>(members.size()));
+  for (int32_t person : members) {
+    if (progress.Shell != nullptr) progress.Shell->LongProcessProgress();
     if (Contains(FSkipped, person)) continue;
     TDatabaseTransaction transaction;
     if (main->THandbookAssignment::AssignHandbookToMember(FBook_ID, person, cbCurrent->Checked() ? 1 : 0,
