@@ -245,6 +245,8 @@ void TFormAssignmentDlg::AssignInTransactions() {
 }
 
 void TFormAssignmentDlg::okBtnClick(TPersistent*) {
+  // Nothing chosen, nothing to assign.
+  if (!qryItems->Active() || (qryItems->Eof() && qryItems->Bof())) return;
   FAssignmentAborted = false;
   FNoFeeFor.clear();
   if (!AskBeforeAssigning()) return;
