@@ -315,6 +315,23 @@ TEST_F(AssignmentTest, OneMemberGetsTheBookItsSectionsItsFeeAndTheStockOnHisBook
   EXPECT_EQ(Stock("KB401"), 9);
 }
 
+TEST_F(AssignmentTest, AnItemMissingFromTheInventoryWarnsAfterTheTransactionAndMakesNoFee) {
+  Book(9403, "Sparks Lost Book", "Sparks", false, "KBNONE", 9103);
+  ASSERT_EQ(Count("Inventory where Item_Number = 'KBNONE'"), 0);
+  ui().ExpectModal<TFormHandbookAssignmentDlg>([&](TFormHandbookAssignmentDlg& d, TUiDriver& u) {
+    TGridDriver g(u);
+    EXPECT_TRUE(g.FocusRow(d.tvItems, RowOf(d.tvItems, "Book_ID", "9403")));
+    ui().Expect(Box::Warning("An Inventory record could not be located using Item Number KBNONE therefore the "
+                             "inventory count will not be updated."));
+    ui().Expect(Box::Warning("An Inventory record could not be located using Item Number KBNONE therefore a Fee "
+                             "record for this item will not be created."));
+    EXPECT_TRUE(u.Click(d.btnOK));
+  });
+  EXPECT_EQ(RunAssignmentDialog(HandbookAssignmentDialogClass, "handbook", "Sparks", kSam), mrOk);
+  EXPECT_EQ(Rows("select Book_ID, AdjustInventory from Book where Person_ID = 9201"), "9403,False");
+  EXPECT_EQ(Count("Fee where Person_ID = 9201"), 0);
+}
+
 // A fee whose post fails after the book and the stock change.
 class TFailingHandbookDlg : public TFormHandbookAssignmentDlg {
  public:
