@@ -54,9 +54,10 @@ int main(int argc, char** argv) {
   ks::TFormManager manager;
   ks::SetFormManager(&manager);
   ks::RegisterProgrammeWindows();
-  // No box waits on anybody: the fee of a book asked about twice is not.
   kbench::Exec("update \"Option\" set Inventory_Reduction_Enabled = True, AssignHandbookFeeDefault = True, "
                "AssignHandbookInventoryReductionDefault = True");
+  // The books listed are of the member's translation: no question waits.
+  kbench::Exec("update Person set Translation = 'KJV'");
 
   const std::vector<int32_t> clubbers = kbench::IDs(
       "select P.Person_ID from Person P, Role R where R.Person_ID = P.Person_ID and R.IsPrimary = True and "
@@ -90,6 +91,8 @@ int main(int argc, char** argv) {
     d->Show();
     ks::Application->ProcessMessages();
     shown.push_back(Ms(Clock::now() - t0));
+    // A sample clubber has his club's books: any book in use will do.
+    d->rgDisplayOptions->SetItemIndex(1);
     if (d->tvItems->RowCount() == 0) {
       std::printf("no book to assign to %d\n", member);
       return 1;
