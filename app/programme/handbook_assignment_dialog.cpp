@@ -70,6 +70,7 @@ std::vector<int32_t> TFormHandbookAssignmentDlg::Members() {
 }
 
 void TFormHandbookAssignmentDlg::SetupDialog() {
+  FSetUpForCount = static_cast<int>(FListOfPersonIDs.size());
   const bool several = !FListOfPersonIDs.empty();
   std::string translation = several ? std::string() : GetPersonTranslation(PersonID);
   if (translation.empty()) translation = DefaultTranslation();
@@ -95,7 +96,8 @@ void TFormHandbookAssignmentDlg::SetupDialog() {
 void TFormHandbookAssignmentDlg::FormShow(TPersistent*) {
   FAssignmentAborted = false;
   FSettingUpForm = true;
-  SetupDialog();
+  // Set up again for the members added since SetupAssignment.
+  if (FSetUpForCount != static_cast<int>(FListOfPersonIDs.size())) SetupDialog();
   lblHistoryTip->SetVisible(FInHistoryMode);
   if (FInHistoryMode) {
     cbReduceInventory->SetChecked(false);

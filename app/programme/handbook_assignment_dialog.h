@@ -71,6 +71,8 @@ class TFormHandbookAssignmentDlg
   // Chosen before OK's transactions.
   std::vector<int32_t> FSkipped, FTranslationConfirmed;
   int32_t FBook_ID = 0;
+  // The members' count at the last set-up (-1: none yet).
+  int FSetUpForCount = -1;
 };
 
 }  // namespace ks
