@@ -53,6 +53,9 @@
 #include "app/programme/award_message_dialog.h"
 #include "app/programme/checkin_list.h"
 #include "app/programme/recalculate_points_dialog.h"
+#include "app/programme/assignment_dialog.h"
+#include "app/programme/handbook_assignment_dialog.h"
+#include "app/programme/uniform_assignment_dialog.h"
 #include "app/members/registration_window.h"
 #include "app/members/role_dialog.h"
 #include "app/members/select_completed_date_dialog.h"
@@ -185,6 +188,9 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormAdminAwards", Bound<TFormAdminAwards>},
       {"TFormAwardList", Bound<TFormAwardList>},
       {"TFormAwardMessageEditDlg", Bound<TFormAwardMessageEditDlg>},
+      {"TFormAssignmentDlg", Bound<TFormAssignmentDlg>},
+      {"TFormHandbookAssignmentDlg", Bound<TFormHandbookAssignmentDlg>},
+      {"TFormUniformAssignmentDlg", Bound<TFormUniformAssignmentDlg>},
       {"TFormLeaderList", Bound<TFormLeaderList>},
       {"TFormContactList", Bound<TFormContactList>},
       {"TFormHouseholdList", Bound<TFormHouseholdList>},

@@ -9,6 +9,8 @@
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/dm_actions_and_images.h"
 #include "app/members/select_leader_dlg.h"
+#include "app/programme/handbook_assignment_dialog.h"
+#include "app/programme/programme_registration.h"
 #include "engine/access/engine.h"
 #include "platform/runtime/sysutils.h"
 #include "tests/app/members/people_lists_fixture.h"
@@ -258,6 +260,23 @@ TEST_F(ClubberListTest, AssignHandbookHandsTheDialogTheClubAndTheIDsInSelectionO
   ui().Expect(Box::Question("Are you sure you want to assign the same handbook to all 3 Members? ").Prefix()).Answer(ks::mrNo);
   l->ActionAssignHandbook->Execute();
   EXPECT_TRUE(StandIns().Calls.empty());
+}
+
+TEST_F(ClubberListTest, AssignHandbookOpensTheHandbookDialogForTheSelectedMembers) {
+  ks::RegisterProgrammeWindows();
+  const std::vector<int32_t> ids = ActiveClubbers(3);
+  ks::TFormClubberList* l = List();
+  SelectPersons(l->View(), {ids[2], ids[0], ids[1]});
+  ui().Expect(Box::Question("Are you sure you want to assign the same handbook to all 3 Members? ").Prefix());
+  ui().ExpectModal<ks::TFormHandbookAssignmentDlg>([&](ks::TFormHandbookAssignmentDlg& d, ks::TUiDriver& u) {
+    EXPECT_EQ(d.FListOfPersonIDs, (std::vector<std::string>{std::to_string(ids[2]), std::to_string(ids[0]),
+                                                            std::to_string(ids[1])}));
+    EXPECT_EQ(d.PersonID, 0);
+    EXPECT_EQ(d.lblHeader->Caption(), "The selected book(s) will be assigned to the 3 selected members");
+    EXPECT_TRUE(u.Click(d.btnCancel));
+  });
+  l->ActionAssignHandbook->Execute();
+  for (int32_t id : ids) EXPECT_EQ(Count("Book where Person_ID = " + std::to_string(id)), 0);
 }
 
 TEST_F(ClubberListTest, AssignALeaderAsksOnceAndSkipsAGraduatedClubberOnNo) {
