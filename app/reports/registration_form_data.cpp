@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "app/foundation/dm0.h"
+#include "app/foundation/dm1.h"
+#include "app/foundation/shared_tables.h"
 #include "app/foundation/error_log.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_lists.h"
@@ -185,45 +187,68 @@ void TReportRegistrationForm::ReadFormTexts() {
   const std::string instructions = std::string("Instructions_") + (prefilled ? "Prefilled_" : "Blank_") +
                                    (leaders ? "Leader" : "Clubber");
   ReadReportText(instructions, InstructionsText);
+  ReadReportText(leaders ? "OfficeUse_Text_Ldr" : "OfficeUse_Text", OfficeUseText);
+  MedicalAlternateText.clear();
+  BackgroundCheckText.clear();
+  ServiceOpportunitiesText.clear();
+  if (leaders) {
+    ReadReportText("InterestedIn_Text_Ldr", ServiceOpportunitiesText);
+  } else {
+    ReadReportText("Reg_Medical_Alternate_Text", MedicalAlternateText);
+    ReadReportText("BackgroundCheck_Text", BackgroundCheckText);
+  }
   const std::string terms = leaders ? "Terms_Conditions_Text_Ldr" : "Terms_Conditions_Text";
   if (!ReadReportText(terms, TermsText)) {
+    const char* layout = leaders ? (prefilled ? "Prefilled Leaders" : "Blank Leader form")
+                                 : (prefilled ? "Prefilled" : "Blank form");
     const std::string message = "DM1.tblReport_Text could not locate \"" + terms + "\"";
     try {
-      WriteErrorLog(std::string("ReportRegistrationForm (") + (prefilled ? "Prefilled" : "Blank") + "): " + message);
+      WriteErrorLog(std::string("ReportRegistrationForm (") + layout + "): " + message);
     } catch (const std::exception&) {
     }
     ShowErrorMessage("Error: " + message + ". Contact Tech Support.");
   }
+  ksdb::TKSDBTable& admin = OpenShared(DM1()->tblAdministration);
+  if (admin.State() == dsBrowse) admin.Refresh();
+  ChurchAddressText = admin.FieldByName("Address_Line1")->AsString();
+  ChurchCityText = admin.FieldByName("City_State_Postal_Code")->AsString();
+  // The layout's own mark stands when the option holds none.
+  ConfidentialText = Trim(OpenShared(DM1()->tblOption).FieldByName("Report_Confidential_Text")->AsString());
+  if (ConfidentialText.empty()) ConfidentialText = "- CONFIDENTIAL -";
+}
+
+TReportLayout TReportRegistrationForm::PrepareRegistrationForm() {
+  TRegistrationFormKind kind = TRegistrationFormKind::BlankClubber;
+  std::string fileName = "Clubber Registration";
+  if (cxRadioButtonPrefilledForm->Checked()) {
+    if (FCountsStale) BuildAttendanceCounts();
+    BuildAndOpenQuery();
+    kind = TRegistrationFormKind::PrefilledClubber;
+    fileName = "Clubber Registrations";
+  } else if (cxRadioButtonBlankFormForLeaders->Checked()) {
+    kind = TRegistrationFormKind::BlankLeader;
+    fileName = "Leader Registration";
+  } else if (cxRadioButtonPrefilledFormForLeaders->Checked()) {
+    if (FCountsStale) BuildAttendanceCounts();
+    BuildLeaderQuery();
+    kind = TRegistrationFormKind::PrefilledLeader;
+    fileName = "Leader Registrations";
+  }
+  SetReportTitles();
+  if (PrefilledChosen()) PrepareCommunicationTable();
+  ReadFormTexts();
+  TReportLayout layout = RegistrationFormLayout(*this, kind);
+  SetPrintFileSettings(layout);
+  layout.DocumentName = fileName;
+  layout.FileTitle = fileName;
+  return layout;
 }
 
 void TReportRegistrationForm::PrintRegistrationForm(TReportDevice aDevice) {
   TCursorGuard cursor;
   try {
     Application->ProcessMessages();
-    TRegistrationFormKind kind = TRegistrationFormKind::BlankClubber;
-    std::string fileName = "Clubber Registration";
-    if (cxRadioButtonPrefilledForm->Checked()) {
-      if (FCountsStale) BuildAttendanceCounts();
-      BuildAndOpenQuery();
-      kind = TRegistrationFormKind::PrefilledClubber;
-      fileName = "Clubber Registrations";
-    } else if (cxRadioButtonBlankFormForLeaders->Checked()) {
-      kind = TRegistrationFormKind::BlankLeader;
-      fileName = "Leader Registration";
-    } else if (cxRadioButtonPrefilledFormForLeaders->Checked()) {
-      if (FCountsStale) BuildAttendanceCounts();
-      BuildLeaderQuery();
-      kind = TRegistrationFormKind::PrefilledLeader;
-      fileName = "Leader Registrations";
-    }
-    SetReportTitles();
-    if (PrefilledChosen()) PrepareCommunicationTable();
-    ReadFormTexts();
-    TReportLayout layout = RegistrationFormLayout(*this, kind);
-    SetPrintFileSettings(layout);
-    layout.DocumentName = fileName;
-    layout.FileTitle = fileName;
-    layout.Preview.OnePage = true;
+    TReportLayout layout = PrepareRegistrationForm();
     PrintReport(layout, aDevice);
     if (PrefilledChosen()) {
       FPrefilledPrinted = true;
@@ -279,16 +304,21 @@ void TReportRegistrationForm::ShowLabelCount() {
                                                      : std::string("Count: "));
 }
 
+TReportLayout TReportRegistrationForm::PrepareLabels() {
+  FLabelSkip = static_cast<int>(cxSpinEditSkip->Value());
+  FillLabelTable();
+  OpenLabelQuery();
+  TReportLayout layout = RegistrationLabelsLayout(qryMemoryTable);
+  SetPrintFileSettings(layout);
+  layout.DocumentName = "Registration Mailing Labels";
+  layout.FileTitle = "Registration Mailing Labels";
+  return layout;
+}
+
 void TReportRegistrationForm::PrintLabels(TReportDevice aDevice, const char* aHandler) {
   TCursorGuard cursor;
   try {
-    FLabelSkip = static_cast<int>(cxSpinEditSkip->Value());
-    FillLabelTable();
-    OpenLabelQuery();
-    TReportLayout layout = RegistrationLabelsLayout(qryMemoryTable);
-    SetPrintFileSettings(layout);
-    layout.DocumentName = "Registration Mailing Labels";
-    layout.FileTitle = "Registration Mailing Labels";
+    TReportLayout layout = PrepareLabels();
     PrintReport(layout, aDevice);
     memTable->Close();
     qryMemoryTable->Close();
