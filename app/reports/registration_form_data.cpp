@@ -212,7 +212,7 @@ void TReportRegistrationForm::ReadFormTexts() {
   if (admin.State() == dsBrowse) admin.Refresh();
   ChurchAddressText = admin.FieldByName("Address_Line1")->AsString();
   ChurchCityText = admin.FieldByName("City_State_Postal_Code")->AsString();
-  // The layout's own mark stands when the option holds none.
+  // The header's mark stands in the footer too when the option holds none.
   ConfidentialText = Trim(OpenShared(DM1()->tblOption).FieldByName("Report_Confidential_Text")->AsString());
   if (ConfidentialText.empty()) ConfidentialText = "- CONFIDENTIAL -";
 }

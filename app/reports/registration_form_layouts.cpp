@@ -182,7 +182,7 @@ void AddHeader(TReportLayout& l, TReportRegistrationForm& w, TRegistrationFormKi
   h.Add(Caption("lblSubtitle", 0, 0.3, 3.0, w.ReportSubtitleText, 9));
   h.Add(Caption("lblPleasePrint", 2.9, 0.05, 1.8, "- Please Print -", 10, fsBold, TTextAlignment::Center));
   if (aKind == TRegistrationFormKind::PrefilledClubber) {
-    TReportItem confidential = Caption("lblConfidentialHeader", 2.9, 0.3, 1.8, w.ConfidentialText, 10, fsBold,
+    TReportItem confidential = Caption("lblConfidentialHeader", 2.9, 0.3, 1.8, "- CONFIDENTIAL -", 10, fsBold,
                                        TTextAlignment::Center);
     confidential.Font.Name = "Courier New";
     h.Add(confidential);
@@ -532,7 +532,7 @@ TReportLayout PrefilledClubberForm(TReportRegistrationForm& w) {
     // The household's totals of the club year.
     fees.Summary.Height = Inches(0.68);
     const auto figure = [&fees](const std::string& aName, double aTop, const std::string& aCaption) {
-      fees.Summary.Add(Caption("lbl" + aName, 0, aTop, 1.0, aCaption, 8, fsBold));
+      fees.Summary.Add(Caption("lbl" + aName, 0, aTop, 1.0, aCaption));
       TReportItem v = Caption("v" + aName, 1.05, aTop, 0.8, "", 8, 0, TTextAlignment::Right);
       fees.Summary.Add(v);
     };

@@ -73,8 +73,9 @@ class TReportRegistrationForm
   std::string MedicalAlternateText;
   std::string BackgroundCheckText;
   std::string ServiceOpportunitiesText;
-  // The church address under the club name, and the pre-filled clubber
-  // form's confidential mark.
+  // The church address under the club name, and the confidential note of
+  // the pre-filled clubber form's footer (its header always says
+  // "- CONFIDENTIAL -").
   std::string ChurchAddressText;
   std::string ChurchCityText;
   std::string ConfidentialText;

@@ -270,7 +270,7 @@ TEST_F(RegistrationFormTest, PrefilledClubberFormsPrintAPagePerHouseholdAndFeedT
   const std::string dump = PreviewDump(w, w->btnPreview, &pages);
   EXPECT_EQ(pages, 2u);
   for (const char* text : {"Clubber Registration", "Club Year: 2026-2027", "Adams", "O'Brien", "- CONFIDENTIAL -",
-                           "100 Church Road", "Wheaton, IL 60187"})
+                           "Confidential: for club leaders only", "100 Church Road", "Wheaton, IL 60187"})
     EXPECT_NE(dump.find(text), std::string::npos) << text;
   EXPECT_EQ(dump.find("Carter"), std::string::npos);
   EXPECT_TRUE(w->PrefilledPrinted());
@@ -528,7 +528,7 @@ TEST_F(RegistrationFormTest, TheSchoolColumnOrACustomHeadingAndTheNarrowColumn) 
   EXPECT_TRUE(Has(dump, "Bus"));
   EXPECT_TRUE(Has(dump, "Child's First and Last Name"));
   EXPECT_FALSE(Has(dump, "School"));
-  EXPECT_EQ(Occurrences(dump, "check "), 5u * 2 + 5);  // need-book and uniform squares, five text boxes
+  EXPECT_EQ(Occurrences(dump, "\ncheck "), 5u * 2 + 5);  // need-book and uniform squares, five text boxes
   EXPECT_TRUE(Has(dump, "Signature of Parent/Guardian"));
   CloseForm(w);
 }
