@@ -376,16 +376,18 @@ TReportLayout BlankClubberForm(TReportRegistrationForm& w) {
   } childColumns[] = {{"ChildName", "Child's First and Last Name", kRuleLeft, 1.9}, {"Nickname", "Nickname", 2.05, 0.8},
                       {"BirthDate", "Birth Date", 2.9, 0.7}, {"Gender", "Gender", 3.65, 0.5},
                       {"Grade", "Grade", 4.2, 0.45}, {"School", school, 4.7, 1.3},
-                      {"NeedBook", "Need Book", 6.05, 0.45}, {"NeedUniform", "Need Uniform", 6.55, 0.6},
-                      {"Narrow", w.cxTextEditCustomNarrowHeading->Text(), 7.2, 0.425}};
+                      {"NeedBook", "Need Book", 6.0, 0.55}, {"NeedUniform", "Need Uniform", 6.55, 0.7},
+                      {"Narrow", w.cxTextEditCustomNarrowHeading->Text(), 7.27, 0.355}};
   constexpr double childTop = 2.0;
-  for (const auto& c : childColumns)
-    items.push_back(Caption(std::string("lblChild") + c.name, c.left, childTop, c.width, c.caption, 8, fsBold));
+  for (const auto& c : childColumns) {
+    const bool mark = c.caption.rfind("Need ", 0) == 0;
+    items.push_back(Caption(std::string("lblChild") + c.name, c.left, childTop, c.width, c.caption, mark ? 7 : 8, fsBold));
+  }
   for (int r = 1; r <= 5; ++r) {
     const double top = childTop + 0.18 + 0.25 * r;
     items.push_back(WritingLine("lineChild" + std::to_string(r), kRuleLeft, top, kRightEdge - kRuleLeft));
     items.push_back(Square("chkNeedBook" + std::to_string(r), 6.2, top - 0.15));
-    items.push_back(Square("chkNeedUniform" + std::to_string(r), 6.75, top - 0.15));
+    items.push_back(Square("chkNeedUniform" + std::to_string(r), 6.83, top - 0.15));
   }
 
   // The medical section: the grid of the chosen columns, or the alternate text.
@@ -447,30 +449,32 @@ TReportLayout PrefilledClubberForm(TReportRegistrationForm& w) {
   // The clubbers over six writing rows.
   const bool schoolName = w.cxRadioButtonSchoolName->Checked();
   TReportLayout clubbers = Table(w.qryClubber, {{"Register", "-register", kRuleLeft, 0.45},
-                                                {"Child's Name", "-name", 0.6, 1.3},
+                                                {"Child's Name", "-name", 0.65, 1.25},
                                                 {"Nickname", "Nickname", 1.95, 0.7},
                                                 {"Birth Date", "Birth_Date", 2.7, 0.65},
                                                 {"Gender", "Gender", 3.4, 0.45},
                                                 {"Grade", "Grade", 3.9, 0.4},
                                                 {schoolName ? "School" : w.cxTextEditCustomHeading->Text(),
                                                  schoolName ? "School_Name" : "-school", 4.35, 1.2},
-                                                {"Club", "Club_Name", 5.6, 0.85},
-                                                {"Need Book", "-book", 6.5, 0.5},
-                                                {"Need Uniform", "-uniform", 7.05, 0.575}},
+                                                {"Club", "Club_Name", 5.6, 0.8},
+                                                {"Need Book", "-book", 6.4, 0.55},
+                                                {"Need Uniform", "-uniform", 6.95, 0.675}},
                                  0.2);
   if (TReportItem* grade = clubbers.Detail.Find("fldGrade")) grade->Alignment = TTextAlignment::Center;
   if (TReportItem* born = clubbers.Detail.Find("fldBirth_Date")) born->DisplayFormat = "m/d/yyyy";
-  clubbers.Detail.Add(Computed("vChildName", 0.6, 0, 1.3, [win] {
+  if (TReportItem* book = clubbers.Title.Find("hdr-book")) book->Font.Size = 7;
+  if (TReportItem* uniform = clubbers.Title.Find("hdr-uniform")) uniform->Font.Size = 7;
+  clubbers.Detail.Add(Computed("vChildName", 0.65, 0, 1.25, [win] {
     return win->qryClubber->FieldByName("First_Name")->AsString() + " " +
            win->qryClubber->FieldByName("Last_Name")->AsString();
   }));
   clubbers.Detail.Add(Mark("chkRegister", 0.28, 0.03, [win] {
     return SameText(Trim(win->qryClubber->FieldByName("Registration_Current")->AsString()), "Yes");
   }));
-  clubbers.Detail.Add(Mark("chkNeedBook", 6.65, 0.03, [win] {
+  clubbers.Detail.Add(Mark("chkNeedBook", 6.55, 0.03, [win] {
     return HasFee(win->qryNeeds, win->qryClubber->FieldByName("Person_ID")->AsInteger(), "Book");
   }));
-  clubbers.Detail.Add(Mark("chkNeedUniform", 7.25, 0.03, [win] {
+  clubbers.Detail.Add(Mark("chkNeedUniform", 7.22, 0.03, [win] {
     return HasFee(win->qryNeeds, win->qryClubber->FieldByName("Person_ID")->AsInteger(), "Uniform");
   }));
   std::vector<TReportItem> clubberArea;
