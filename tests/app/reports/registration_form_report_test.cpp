@@ -402,6 +402,24 @@ TEST_F(RegistrationFormTest, MissingTermsAreLoggedAndShownAndTheFormStillPrints)
   EXPECT_EQ(Count("Error_Log"), logged + 1);
   EXPECT_EQ(Value("select Error_Description from Error_Log where Error_Description like 'ReportRegistrationForm%'"),
             "ReportRegistrationForm (Prefilled): DM1.tblReport_Text could not locate \"Terms_Conditions_Text\"");
+  // Each other form names itself in the log line.
+  Exec("delete from Report_Text where ReportID = 200 and Text_Name = 'Terms_Conditions_Text_Ldr'");
+  const struct {
+    TRadioButton* TReportRegistrationForm::*form;
+    const char* line;
+  } cases[] = {
+      {&TReportRegistrationForm::cxRadioButtonBlankForm,
+       "ReportRegistrationForm (Blank form): DM1.tblReport_Text could not locate \"Terms_Conditions_Text\""},
+      {&TReportRegistrationForm::cxRadioButtonBlankFormForLeaders,
+       "ReportRegistrationForm (Blank Leader form): DM1.tblReport_Text could not locate \"Terms_Conditions_Text_Ldr\""},
+  };
+  for (const auto& c : cases) {
+    ui().Click(w->*c.form);
+    ui().Expect(Box::Error("Error: " + std::string(c.line).substr(std::string(c.line).find("DM1")) +
+                           ". Contact Tech Support."));
+    EXPECT_TRUE(Has(PreviewDump(w, w->btnPreview), "Terms and Conditions"));
+    EXPECT_EQ(Count("Error_Log where Error_Description = " + QuotedSqlText(c.line)), 1) << c.line;
+  }
   CloseForm(w);
 }
 
