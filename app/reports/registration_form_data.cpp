@@ -55,12 +55,10 @@ void TReportRegistrationForm::BuildAndOpenQuery() {
     qryFees->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
     qryFees->SetDataSource(nullptr);
   }
-  if (qryNeeds->SQL().Count() == 0) {
+  if (qryNeeds->SQL().Count() == 0)
     qryNeeds->SetSQL(
-        "select Fee_ID, Person_ID, Fee_Category from Fee where Person_ID = :vPerson_ID and Club_Year = :vClub_Year "
-        "and Fee_Category = :vFee_Category");
-    qryNeeds->Prepare();
-  }
+        "select Person_ID, Fee_Category from Fee where Club_Year = :vClub_Year and (Fee_Category = 'Book' or "
+        "Fee_Category = 'Uniform')");
   if (qryHousehold->IsEmpty()) throw ENoRecordsToDisplayError("No households match the selection criteria.");
   qryClubber->Close();
   qryClubber->SetSQL(

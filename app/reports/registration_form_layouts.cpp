@@ -1,7 +1,10 @@
 #include "app/reports/registration_form_layouts.h"
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -224,43 +227,51 @@ std::string AllergiesText(TDataSet* aMedical) {
   return text;
 }
 
-// Whether the clubber has a fee of that category in the current club year.
-bool HasFee(ksdb::TKSDBQuery* aNeeds, int aPerson, const char* aCategory) {
+// The clubbers with a fee of the current club year of that category, for
+// the need-book and need-uniform marks: read once for the run.
+using TNeeds = std::set<std::pair<int, std::string>>;
+std::shared_ptr<TNeeds> ReadNeeds(ksdb::TKSDBQuery* aNeeds) {
+  auto needs = std::make_shared<TNeeds>();
   aNeeds->Close();
-  aNeeds->ParamByName("vPerson_ID")->SetAsInteger(aPerson);
   aNeeds->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
-  aNeeds->ParamByName("vFee_Category")->SetAsString(aCategory);
   aNeeds->Open();
-  const bool found = !aNeeds->IsEmpty();
+  for (; !aNeeds->Eof(); aNeeds->Next())
+    needs->insert({aNeeds->FieldByName("Person_ID")->AsInteger(), aNeeds->FieldByName("Fee_Category")->AsString()});
   aNeeds->Close();
-  return found;
+  return needs;
 }
 
-// The sum of a money column over the household's rows of the current club
-// year, with an extra condition.
-double HouseholdSum(const std::string& aTable, const std::string& aCondition, int aHousehold) {
+// A household's fees and payments of the current club year.
+struct TFeeFigures {
+  bool AnyFee = false;
+  double Due = 0, Discounts = 0, Paid = 0;
+};
+
+TFeeFigures HouseholdFees(int aHousehold) {
+  TFeeFigures f;
   ksdb::TKSDBQuery q(nullptr);
   q.SetDatabaseName(RavirDatabaseName);
-  q.SetSQL("select sum(Amount) as Total from " + aTable +
-           " where Household_ID = :vHousehold_ID and Club_Year = :vClub_Year" + aCondition);
+  q.SetSQL("select count(*) as Fees, sum(Amount) as Total from Fee where Household_ID = :vHousehold_ID and "
+           "Club_Year = :vClub_Year");
   q.ParamByName("vHousehold_ID")->SetAsInteger(aHousehold);
   q.ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
   q.Open();
-  const double total = q.IsEmpty() || q.FieldByName("Total")->IsNull() ? 0.0 : q.FieldByName("Total")->AsFloat();
+  if (!q.IsEmpty()) {
+    f.AnyFee = q.FieldByName("Fees")->AsInteger() > 0;
+    f.Due = q.FieldByName("Total")->IsNull() ? 0.0 : q.FieldByName("Total")->AsFloat();
+  }
   q.Close();
-  return total;
-}
-
-bool HouseholdHasFees(int aHousehold) {
-  ksdb::TKSDBQuery q(nullptr);
-  q.SetDatabaseName(RavirDatabaseName);
-  q.SetSQL("select Fee_ID from Fee where Household_ID = :vHousehold_ID and Club_Year = :vClub_Year");
+  q.SetSQL("select Type, sum(Amount) as Total from Payment where Household_ID = :vHousehold_ID and "
+           "Club_Year = :vClub_Year group by Type");
   q.ParamByName("vHousehold_ID")->SetAsInteger(aHousehold);
   q.ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
   q.Open();
-  const bool any = !q.IsEmpty();
+  for (; !q.Eof(); q.Next()) {
+    const double total = q.FieldByName("Total")->IsNull() ? 0.0 : q.FieldByName("Total")->AsFloat();
+    (q.FieldByName("Type")->AsString() == "Discount" ? f.Discounts : f.Paid) += total;
+  }
   q.Close();
-  return any;
+  return f;
 }
 
 std::string MoneyText(double aValue) { return FormatFloat("$0.00", aValue); }
@@ -471,11 +482,12 @@ TReportLayout PrefilledClubberForm(TReportRegistrationForm& w) {
   clubbers.Detail.Add(Mark("chkRegister", 0.28, 0.03, [win] {
     return SameText(Trim(win->qryClubber->FieldByName("Registration_Current")->AsString()), "Yes");
   }));
-  clubbers.Detail.Add(Mark("chkNeedBook", 6.55, 0.03, [win] {
-    return HasFee(win->qryNeeds, win->qryClubber->FieldByName("Person_ID")->AsInteger(), "Book");
+  const std::shared_ptr<TNeeds> needs = ReadNeeds(w.qryNeeds);
+  clubbers.Detail.Add(Mark("chkNeedBook", 6.55, 0.03, [win, needs] {
+    return needs->count({win->qryClubber->FieldByName("Person_ID")->AsInteger(), "Book"}) != 0;
   }));
-  clubbers.Detail.Add(Mark("chkNeedUniform", 7.22, 0.03, [win] {
-    return HasFee(win->qryNeeds, win->qryClubber->FieldByName("Person_ID")->AsInteger(), "Uniform");
+  clubbers.Detail.Add(Mark("chkNeedUniform", 7.22, 0.03, [win, needs] {
+    return needs->count({win->qryClubber->FieldByName("Person_ID")->AsInteger(), "Uniform"}) != 0;
   }));
   std::vector<TReportItem> clubberArea;
   TReportItem clubberList = MakeSubReport("subClubbers", 0, 0, Inches(7.75), clubbers);
@@ -518,6 +530,8 @@ TReportLayout PrefilledClubberForm(TReportRegistrationForm& w) {
   std::vector<TReportItem> termsArea;
   termsArea.push_back(Rich("rtBackgroundCheck", kRuleLeft, 0, kRuleWidth, 0.35, w.BackgroundCheckText));
   AddTermsAndSignature(termsArea, 0.4, w.TermsText, w.OfficeUseText, "Signature of Parent/Guardian", 1.5);
+  // Each household's figures, read once for both passes.
+  auto figures = std::make_shared<std::map<int, TFeeFigures>>();
   if (w.cxCheckBoxDisplayFeeSummary->Checked()) {
     // The office-use text goes under the summary.
     for (TReportItem& i : termsArea)
@@ -544,11 +558,9 @@ TReportLayout PrefilledClubberForm(TReportRegistrationForm& w) {
     figure("Discounts", 0.18, "Discounts:");
     figure("TotalPaid", 0.34, "Total Paid:");
     figure("Balance", 0.5, "Balance:");
-    fees.Summary.BeforePrint = [h](TReportBand& band, TReportContext&) {
-      const int household = h->FieldByName("Household_ID")->AsInteger();
-      const double due = HouseholdSum("Fee", "", household);
-      const double discounts = HouseholdSum("Payment", " and Type = 'Discount'", household);
-      const double paid = HouseholdSum("Payment", " and Type <> 'Discount'", household);
+    fees.Summary.BeforePrint = [h, figures](TReportBand& band, TReportContext&) {
+      const TFeeFigures& f = (*figures)[h->FieldByName("Household_ID")->AsInteger()];
+      const double due = f.Due, discounts = f.Discounts, paid = f.Paid;
       const double balance = due - discounts - paid;
       band.Find("vTotalDue")->Caption = MoneyText(due);
       band.Find("vDiscounts")->Caption = MoneyText(discounts);
@@ -575,7 +587,7 @@ TReportLayout PrefilledClubberForm(TReportRegistrationForm& w) {
   d.Add(Area("rgnTerms", 4.6, 2.9, std::move(termsArea), "rgnMedical"));
 
   const bool feeSummary = w.cxCheckBoxDisplayFeeSummary->Checked();
-  d.BeforePrint = [win, feeSummary](TReportBand& band, TReportContext&) {
+  d.BeforePrint = [win, feeSummary, figures](TReportBand& band, TReportContext&) {
     const int household = win->qryHousehold->FieldByName("Household_ID")->AsInteger();
     for (ksdb::TKSDBQuery* q : {win->qryClubber, win->qryClubberMedical, win->qryContacts})
       ReopenFor(q, "vHousehold_ID", household);
@@ -583,7 +595,8 @@ TReportLayout PrefilledClubberForm(TReportRegistrationForm& w) {
       ReopenFor(win->qryFees, "Household_ID", household);
       // The office-use text shows only for a household with no fee of the
       // year yet.
-      if (HouseholdHasFees(household))
+      if (!figures->count(household)) (*figures)[household] = HouseholdFees(household);
+      if ((*figures)[household].AnyFee)
         if (TReportItem* office = band.Find("rtOfficeUse")) office->Visible = false;
     }
   };
