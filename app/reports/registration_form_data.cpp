@@ -46,11 +46,19 @@ void TReportRegistrationForm::BuildAndOpenQuery() {
   qryHousehold->SetSQL(sql + " order by Filing_Name");
   qryHousehold->Open();
   AddLabelsFrom(qryHousehold, "Mailing_Name");
+  // The clubbers, their medical lines and the fees of every printed
+  // household are read once; each household's page filters them.
+  std::string households;
+  for (qryHousehold->First(); !qryHousehold->Eof(); qryHousehold->Next())
+    households += (households.empty() ? "" : ",") + IntToStr(qryHousehold->FieldByName("Household_ID")->AsInteger());
+  qryHousehold->First();
+  households = "(" + (households.empty() ? std::string("0") : households) + ")";
   qryFees->Close();
+  qryFees->SetFilteredValue(false);
   if (cxCheckBoxDisplayFeeSummary->Checked()) {
     qryFees->SetSQL(
         "select F.Fee_ID, F.Household_ID, F.Person_ID, F.Fee_Category, F.Amount, P.First_Name from Fee F "
-        "inner join Person P on P.Person_ID = F.Person_ID where F.Household_ID = :Household_ID and "
+        "inner join Person P on P.Person_ID = F.Person_ID where F.Household_ID in " + households + " and "
         "F.Club_Year = :vClub_Year order by P.First_Name, F.Fee_Category");
     qryFees->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
     qryFees->SetDataSource(nullptr);
@@ -61,18 +69,20 @@ void TReportRegistrationForm::BuildAndOpenQuery() {
         "Fee_Category = 'Uniform')");
   if (qryHousehold->IsEmpty()) throw ENoRecordsToDisplayError("No households match the selection criteria.");
   qryClubber->Close();
+  qryClubber->SetFilteredValue(false);
   qryClubber->SetSQL(
       "select P.Person_ID, P.Household_ID, P.Member_Type, P.Status, P.Filing_Name, P.First_Name, P.Middle_Name, "
       "P.Last_Name, P.Suffix, P.Nickname, P.Birth_Date, P.Grade, P.Gender, P.School_Name, P.Doctor_Name_Phone, "
       "P.Dentist_Name_Phone, P.Insurance_Info, P.Registration_Current, R.Club_Name from Person P inner join Role R "
-      "on R.Person_ID = P.Person_ID where P.Household_ID = :vHousehold_ID and P.Member_Type = 'Clubber' and "
+      "on R.Person_ID = P.Person_ID where P.Household_ID in " + households + " and P.Member_Type = 'Clubber' and "
       "P.Status <> 'Graduated' and P.Status <> 'Archived' and R.Club_Year = :vClub_Year and "
       "R.Role_Name = 'Clubber' order by P.Household_ID, P.First_Name");
   qryClubber->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
   qryClubberMedical->Close();
+  qryClubberMedical->SetFilteredValue(false);
   qryClubberMedical->SetSQL(
       "select Person_ID, Household_ID, First_Name, Doctor_Name_Phone, Dentist_Name_Phone, Allergies, "
-      "Medical_Information, Insurance_Info, Last_Td_Shot from Person where Household_ID = :vHousehold_ID and "
+      "Medical_Information, Insurance_Info, Last_Td_Shot from Person where Household_ID in " + households + " and "
       "Member_Type = 'Clubber' and Status <> 'Graduated' and Status <> 'Archived' order by First_Name");
 }
 

@@ -316,6 +316,14 @@ void ReopenFor(ksdb::TKSDBQuery* aQuery, const char* aParam, int aValue) {
   aQuery->Open();
 }
 
+// The rows of one household of a query over every printed household.
+void ShowHousehold(ksdb::TKSDBQuery* aQuery, int aHousehold) {
+  if (!aQuery->Active()) aQuery->Open();
+  aQuery->SetFilter("Household_ID = " + IntToStr(aHousehold));
+  aQuery->SetFilteredValue(true);
+  aQuery->First();
+}
+
 // ---- the medical section of the clubber forms
 
 enum { kChild, kDoctor, kDentist, kInsurance, kLastTd, kAllergies, kMedicalColumns };
@@ -589,10 +597,10 @@ TReportLayout PrefilledClubberForm(TReportRegistrationForm& w) {
   const bool feeSummary = w.cxCheckBoxDisplayFeeSummary->Checked();
   d.BeforePrint = [win, feeSummary, figures](TReportBand& band, TReportContext&) {
     const int household = win->qryHousehold->FieldByName("Household_ID")->AsInteger();
-    for (ksdb::TKSDBQuery* q : {win->qryClubber, win->qryClubberMedical, win->qryContacts})
-      ReopenFor(q, "vHousehold_ID", household);
+    ReopenFor(win->qryContacts, "vHousehold_ID", household);
+    for (ksdb::TKSDBQuery* q : {win->qryClubber, win->qryClubberMedical}) ShowHousehold(q, household);
     if (feeSummary) {
-      ReopenFor(win->qryFees, "Household_ID", household);
+      ShowHousehold(win->qryFees, household);
       // The office-use text shows only for a household with no fee of the
       // year yet.
       if (!figures->count(household)) (*figures)[household] = HouseholdFees(household);

@@ -577,6 +577,12 @@ TEST_F(RegistrationFormTest, TheFeeSummaryAndTheOfficeUseTextPerHousehold) {
   });
   ui().Click(w->btnPreview);
   ASSERT_TRUE(Has(alpha, "Alpha"));
+  // Each page holds its own household's clubbers and fees only.
+  EXPECT_TRUE(Has(alpha, "Kid761 Tester"));
+  EXPECT_FALSE(Has(alpha, "Kid762 Tester"));
+  EXPECT_TRUE(Has(beta, "Kid762 Tester"));
+  EXPECT_FALSE(Has(beta, "Kid761 Tester"));
+  EXPECT_FALSE(Has(alpha, "$45.00"));
   EXPECT_EQ(Occurrences(alpha, "\"$0.00\""), 3u);
   EXPECT_FALSE(Has(alpha, "Discounts:"));
   EXPECT_NE(alpha.find("\"Balance:\" Arial 8 #"), std::string::npos);
