@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     ks::qt::TurnEventLoop();
     window.push_back(Ms(Clock::now() - t0));
 
-    steps.Step("the pre-filled clubber forms of every household", run + 1);
+    steps.Step("the pre-filled clubber forms of every household", run + 1, 1200);
     w->cxRadioButtonPrefilledForm->SetChecked(true);
     w->cxRadioButtonAllHouseholds->SetChecked(true);
     w->cxSpinEdit1->SetValue(0);
