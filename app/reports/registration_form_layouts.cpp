@@ -247,31 +247,41 @@ struct TFeeFigures {
   double Due = 0, Discounts = 0, Paid = 0;
 };
 
-TFeeFigures HouseholdFees(int aHousehold) {
-  TFeeFigures f;
+// The fee figures of the households of the run, in one query on Fee and
+// one on Payment.
+std::shared_ptr<std::map<int, TFeeFigures>> ReadFeeFigures(TDataSet* aHouseholds) {
+  auto figures = std::make_shared<std::map<int, TFeeFigures>>();
+  std::string ids;
+  for (aHouseholds->First(); !aHouseholds->Eof(); aHouseholds->Next()) {
+    const int household = aHouseholds->FieldByName("Household_ID")->AsInteger();
+    (*figures)[household] = TFeeFigures{};
+    ids += (ids.empty() ? "" : ",") + IntToStr(household);
+  }
+  aHouseholds->First();
+  if (ids.empty()) return figures;
   ksdb::TKSDBQuery q(nullptr);
   q.SetDatabaseName(RavirDatabaseName);
-  q.SetSQL("select count(*) as Fees, sum(Amount) as Total from Fee where Household_ID = :vHousehold_ID and "
-           "Club_Year = :vClub_Year");
-  q.ParamByName("vHousehold_ID")->SetAsInteger(aHousehold);
+  q.SetSQL("select Household_ID, count(*) as Fees, sum(Amount) as Total from Fee where Household_ID in (" + ids +
+           ") and Club_Year = :vClub_Year group by Household_ID");
   q.ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
   q.Open();
-  if (!q.IsEmpty()) {
+  for (; !q.Eof(); q.Next()) {
+    TFeeFigures& f = (*figures)[q.FieldByName("Household_ID")->AsInteger()];
     f.AnyFee = q.FieldByName("Fees")->AsInteger() > 0;
     f.Due = q.FieldByName("Total")->IsNull() ? 0.0 : q.FieldByName("Total")->AsFloat();
   }
   q.Close();
-  q.SetSQL("select Type, sum(Amount) as Total from Payment where Household_ID = :vHousehold_ID and "
-           "Club_Year = :vClub_Year group by Type");
-  q.ParamByName("vHousehold_ID")->SetAsInteger(aHousehold);
+  q.SetSQL("select Household_ID, Type, sum(Amount) as Total from Payment where Household_ID in (" + ids +
+           ") and Club_Year = :vClub_Year group by Household_ID, Type");
   q.ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
   q.Open();
   for (; !q.Eof(); q.Next()) {
+    TFeeFigures& f = (*figures)[q.FieldByName("Household_ID")->AsInteger()];
     const double total = q.FieldByName("Total")->IsNull() ? 0.0 : q.FieldByName("Total")->AsFloat();
     (q.FieldByName("Type")->AsString() == "Discount" ? f.Discounts : f.Paid) += total;
   }
   q.Close();
-  return f;
+  return figures;
 }
 
 std::string MoneyText(double aValue) { return FormatFloat("$0.00", aValue); }
@@ -538,9 +548,11 @@ TReportLayout PrefilledClubberForm(TReportRegistrationForm& w) {
   std::vector<TReportItem> termsArea;
   termsArea.push_back(Rich("rtBackgroundCheck", kRuleLeft, 0, kRuleWidth, 0.35, w.BackgroundCheckText));
   AddTermsAndSignature(termsArea, 0.4, w.TermsText, w.OfficeUseText, "Signature of Parent/Guardian", 1.5);
-  // Each household's figures, read once for both passes.
-  auto figures = std::make_shared<std::map<int, TFeeFigures>>();
-  if (w.cxCheckBoxDisplayFeeSummary->Checked()) {
+  // Each household's figures, read once for the run.
+  const bool feeSummary = w.cxCheckBoxDisplayFeeSummary->Checked();
+  const std::shared_ptr<std::map<int, TFeeFigures>> figures =
+      feeSummary ? ReadFeeFigures(w.qryHousehold) : std::make_shared<std::map<int, TFeeFigures>>();
+  if (feeSummary) {
     // The office-use text goes under the summary.
     for (TReportItem& i : termsArea)
       if (i.Name == "rtOfficeUse") i.ShiftRelativeTo = "subFees";
@@ -594,7 +606,6 @@ TReportLayout PrefilledClubberForm(TReportRegistrationForm& w) {
   }
   d.Add(Area("rgnTerms", 4.6, 2.9, std::move(termsArea), "rgnMedical"));
 
-  const bool feeSummary = w.cxCheckBoxDisplayFeeSummary->Checked();
   d.BeforePrint = [win, feeSummary, figures](TReportBand& band, TReportContext&) {
     const int household = win->qryHousehold->FieldByName("Household_ID")->AsInteger();
     ReopenFor(win->qryContacts, "vHousehold_ID", household);
@@ -603,7 +614,6 @@ TReportLayout PrefilledClubberForm(TReportRegistrationForm& w) {
       ShowHousehold(win->qryFees, household);
       // The office-use text shows only for a household with no fee of the
       // year yet.
-      if (!figures->count(household)) (*figures)[household] = HouseholdFees(household);
       if ((*figures)[household].AnyFee)
         if (TReportItem* office = band.Find("rtOfficeUse")) office->Visible = false;
     }
