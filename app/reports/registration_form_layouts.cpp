@@ -608,8 +608,7 @@ TReportLayout PrefilledClubberForm(TReportRegistrationForm& w) {
 
   d.BeforePrint = [win, feeSummary, figures](TReportBand& band, TReportContext&) {
     const int household = win->qryHousehold->FieldByName("Household_ID")->AsInteger();
-    ReopenFor(win->qryContacts, "vHousehold_ID", household);
-    for (ksdb::TKSDBQuery* q : {win->qryClubber, win->qryClubberMedical}) ShowHousehold(q, household);
+    for (ksdb::TKSDBQuery* q : {win->qryContacts, win->qryClubber, win->qryClubberMedical}) ShowHousehold(q, household);
     if (feeSummary) {
       ShowHousehold(win->qryFees, household);
       // The office-use text shows only for a household with no fee of the
@@ -800,7 +799,7 @@ TReportLayout PrefilledLeaderForm(TReportRegistrationForm& w) {
   d.BeforePrint = [win](TReportBand&, TReportContext&) {
     const int person = win->qryLeader->FieldByName("Person_ID")->AsInteger();
     ReopenFor(win->qryHousehold, "vHousehold_ID", win->qryLeader->FieldByName("Household_ID")->AsInteger());
-    ReopenFor(win->qryContacts, "vHousehold_ID", win->qryLeader->FieldByName("Household_ID")->AsInteger());
+    ShowHousehold(win->qryContacts, win->qryLeader->FieldByName("Household_ID")->AsInteger());
     ReopenFor(win->qryService, "vPerson_ID", person);
     ReopenFor(win->qryTraining, "vPerson_ID", person);
   };
