@@ -14,6 +14,10 @@
 #include "engine/access/engine.h"
 #include "platform/runtime/sysutils.h"
 #include "tests/app/members/people_lists_fixture.h"
+#include <algorithm>
+
+#include "app/reports/registration_form_report.h"
+#include "app/reports/reports_registration.h"
 
 namespace kstest::members {
 namespace {
@@ -389,6 +393,29 @@ TEST_F(ClubberListTest, DeleteRemovesTheFreeMemberWithOneJournalRowAndKeepsTheLo
   EXPECT_GT(Count("Role where Person_ID = " + std::to_string(ids[1])), 0);
   EXPECT_EQ(Count("Deletion_Log") - logBefore, 1);
   EXPECT_EQ(Count("Deletion_Log where Person_ID = " + std::to_string(ids[1])), 0);
+}
+
+// With the report window there, the selected clubbers' households are
+// checked in it.
+TEST_F(ClubberListTest, PrintRegistrationFormOpensTheReportWindowOnTheHouseholds) {
+  const std::vector<int32_t> ids = ActiveClubbers(2);
+  ks::TFormClubberList* l = List();
+  SelectPersons(l->View(), ids);
+  std::vector<std::string> households;
+  for (int32_t id : ids) households.push_back(ks::GetHouseholdFilingName(ks::GetHouseholdIDOfPerson(id)));
+  std::sort(households.begin(), households.end());
+  households.erase(std::unique(households.begin(), households.end()), households.end());
+  ks::TFormManager::RegisterReportClass("TReportRegistrationForm",
+                                        ks::ReportWindowCreator<ks::TReportRegistrationForm>());
+  ui().ExpectModal<ks::TReportRegistrationForm>([&](ks::TReportRegistrationForm& f, ks::TUiDriver& d) {
+    EXPECT_TRUE(f.cxRadioButtonPrefilledForm->Checked());
+    std::vector<std::string> checked = f.cxCheckComboBoxHouseholds->CheckedItems();
+    std::sort(checked.begin(), checked.end());
+    EXPECT_EQ(checked, households);
+    d.Click(f.btnClose);
+  });
+  l->ActionPrintRegistrationForm->Execute();
+  ks::TFormManager::UnregisterReportClass("TReportRegistrationForm");
 }
 
 }  // namespace
