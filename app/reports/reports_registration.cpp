@@ -1,6 +1,7 @@
 #include "app/reports/reports_registration.h"
 
 #include "app/reports/award_list_report.h"
+#include "app/reports/member_profile_report.h"
 #include "app/reports/registration_form_report.h"
 #include "app/reports/report_list.h"
 
@@ -16,6 +17,7 @@ void RegisterReportWindows() {
     return MakeForm<TReportAwardList>(Owner, aNames.empty() ? std::string() : aNames.front());
   });
   TFormManager::RegisterReportClass("TReportRegistrationForm", ReportWindowCreator<TReportRegistrationForm>());
+  TFormManager::RegisterReportClass("TReportMemberProfile", ReportWindowCreator<TReportMemberProfile>());
 }
 
 }  // namespace ks

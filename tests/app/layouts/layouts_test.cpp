@@ -58,6 +58,7 @@
 #include "app/members/training_dialog.h"
 #include "app/reports/award_list_report.h"
 #include "app/reports/registration_form_report.h"
+#include "app/reports/member_profile_report.h"
 #include "app/reports/report_columns_dialog.h"
 #include "app/reports/report_list.h"
 #include "app/reports/report_window_base.h"
@@ -210,6 +211,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormReportColumnsDlg", Bound<TFormReportColumnsDlg>},
       {"TFormHouseholdLedger", Bound<TFormHouseholdLedger>},
       {"TReportRegistrationForm", Bound<TReportRegistrationForm>},
+      {"TReportMemberProfile", Bound<TReportMemberProfile>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};
