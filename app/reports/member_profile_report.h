@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "app/reports/report_window_base.h"
+#include "engine/access/query.h"
+#include "engine/access/table.h"
 #include "layouts/TReportMemberProfile.layout.h"
 #include "platform/runtime/datetime.h"
 
