@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
     members = 0;
     for (w->qryMember->First(); !w->qryMember->Eof(); w->qryMember->Next(), ++members) {
       w->qryMember->FieldByName("vAttendanceRatio")->AsString();
-      for (w->qryBook->First(); !w->qryBook->Eof(); w->qryBook->Next()) w->qryBook->FieldByName("vSummaryText")->AsString();
+      if (w->qryBook->Active())
+        for (w->qryBook->First(); !w->qryBook->Eof(); w->qryBook->Next()) w->qryBook->FieldByName("vSummaryText")->AsString();
     }
     figures.push_back(Ms(Clock::now() - t0));
     t0 = Clock::now();

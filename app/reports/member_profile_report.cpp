@@ -237,11 +237,16 @@ void TReportMemberProfile::BuildAndOpenQuery() {
   qryBookHistory->Open();
   qryBookAward->Open();
   qryAward->Open();
-  qryBook->Open();
-  qrySectionsReq->Open();
-  qrySectionsExtra->Open();
+  // The current books and their sections follow each member only for the
+  // status pages, the attendance rows only for the grid: a closed detail
+  // is not read again at every member.
+  if (cxCheckBoxIncludeSectionDetails->Checked()) {
+    qryBook->Open();
+    qrySectionsReq->Open();
+    qrySectionsExtra->Open();
+  }
   tblPhoto->Open();
-  OpenAttendanceQuery();
+  if (cxCheckBoxIncludeAttendance->Checked()) OpenAttendanceQuery();
   if (qryMember->IsEmpty()) throw ENoRecordsToDisplayError("No member records match the selection criteria.");
 }
 

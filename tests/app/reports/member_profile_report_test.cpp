@@ -161,6 +161,7 @@ class MemberProfileTest : public ReportTest {
   std::vector<std::string> Printed(const TProfilePages& aPages) {
     std::vector<std::string> out;
     for (size_t p = 0; p < aPages.Model.Pages.size(); ++p) {
+      if (aPages.OnPage(p, "Current Handbook Status Report")) continue;
       const std::string line = aPages.LineOf(p, "for");
       if (line.rfind("for|", 0) == 0) out.push_back(line.substr(4, line.find('|', 4) - 4));
     }
@@ -270,6 +271,14 @@ TEST_F(MemberProfileTest, TheSelectionPrintsTheChosenMembersInTheSortOrder) {
     EXPECT_EQ(Printed(Run(w)), s.order) << s.sort;
   }
   EXPECT_FALSE(SortByFirstName);
+  // Preview runs the same pages in the preview window.
+  size_t previewed = 0;
+  ui().ExpectModal<TFormReportPreview>([&](TFormReportPreview& p, TUiDriver& d) {
+    previewed = p.Model().Pages.size();
+    d.Click(p.btnClose);
+  });
+  ui().Click(w->btnPreview);
+  EXPECT_EQ(previewed, 3u);
 
   // Without a role of the year: printed, with no club, and no row added.
   Exec("delete from Role where Person_ID = 9503");
@@ -530,12 +539,20 @@ TEST_F(MemberProfileTest, TheHandbookHistoryAndTheStatusPages) {
   EXPECT_TRUE(bar) << pages.Model.DumpPage(1);
   // Max has no current book: no page of it.
   EXPECT_FALSE(pages.OnPage(2, "Current Handbook Status Report"));
+  // Zoe printed last: her book's page still follows her own.
+  ui().Select(w->cxRadioGroupSortBy, "First Name");
+  pages = Run(w);
+  ASSERT_EQ(pages.Model.Pages.size(), 3u);
+  EXPECT_EQ(Printed(pages), (std::vector<std::string>{"Max Baker", "Zoe Adams"}));
+  EXPECT_TRUE(pages.OnPage(2, "Current Handbook Status Report"));
+  EXPECT_TRUE(pages.OnPage(2, "2 of 4"));
 
   // A current book at 0 %: no figures, the box unticked.
   Exec("update Book set Percent_Complete = 0 where Person_ID = 9501 and Book_ID = 502");
   pages = Run(w);
-  EXPECT_FALSE(pages.OnPage(1, "2 of 4"));
-  for (const TPageItem* b : pages.Items(1, TPageItemKind::CheckBox)) EXPECT_FALSE(b->Checked);
+  ASSERT_TRUE(pages.OnPage(2, "Current Handbook Status Report"));
+  EXPECT_FALSE(pages.OnPage(2, "2 of 4"));
+  for (const TPageItem* b : pages.Items(2, TPageItemKind::CheckBox)) EXPECT_FALSE(b->Checked);
   Close(w);
 }
 
