@@ -32,8 +32,12 @@ const char* const kProfileSortOrders[] = {
 }  // namespace
 
 void TReportMemberProfile::Created() {
-  // A saved check means whoever now stands at that position of the list.
+  // A saved check means whoever now stands at that position of the list,
+  // so the names are not kept; nor is the choice of names over criteria,
+  // which would open on an empty choice.
   ExcludeFromSettings(cxCheckComboBoxMembers);
+  ExcludeFromSettings(cxRadioButtonCriteria);
+  ExcludeFromSettings(cxRadioButtonSpecificNames);
   TReportMemberProfileLayout::Created();
   // Both attendance boxes start checked on every opening.
   cxCheckBoxIncludeAttendance->SetChecked(true);

@@ -210,7 +210,16 @@ TEST_F(MemberProfileTest, OpeningChoosesTheModeTheMemberTypeAndTheCheckedNames) 
     EXPECT_EQ(w->cxRadioGroupSortBy->ItemIndex(), 0);
     Close(w);
   }
-  EXPECT_EQ(Count("Report_Mod where ReportID = 195 and Component_Name = 'cxCheckComboBoxMembers'"), 0);
+  EXPECT_EQ(Count("Report_Mod where ReportID = 195 and Component_Name like 'cx%Members'"), 0);
+  // From the report list: the criteria, with the saved sort order.
+  ui().ExpectModal<TReportMemberProfile>([](TReportMemberProfile& m, TUiDriver& d) {
+    EXPECT_TRUE(m.cxRadioButtonCriteria->Checked());
+    EXPECT_FALSE(m.cxCheckComboBoxMembers->Enabled());
+    EXPECT_TRUE(m.btnPrint->Enabled());
+    EXPECT_EQ(m.cxRadioGroupSortBy->ItemIndex(), 0);
+    d.Click(m.btnClose);
+  });
+  EXPECT_TRUE(TFormManager::ShowReport("TReportMemberProfile", "Member Profile", {}, ""));
   // The leaders' list holds the leaders, not archived.
   Exec("update Person set Status = 'Archived' where Person_ID = 9502");
   w = Open();
