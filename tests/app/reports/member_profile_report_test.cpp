@@ -298,10 +298,14 @@ TEST_F(MemberProfileTest, TheSelectionPrintsTheChosenMembersInTheSortOrder) {
   EXPECT_EQ(pages.LineOf(0, "Current Club:"), "Nickname:|Current Club:") << pages.Model.DumpPage(0);
   EXPECT_EQ(Count("Role"), roles);
 
-  // A club criterion still needs the role.
+  // A club criterion still needs the role: Amy alone has code Z1, and
+  // without her role she is in no club.
+  Exec("update Person set Code = 'Z1' where Person_ID = 9503");
   ui().Click(w->cxRadioButtonCriteria);
+  ui().Check(w->clubNameCheckComboBox, {});
+  ui().Type(w->memberCodeText, "Z1");
+  EXPECT_EQ(Printed(Run(w)), (std::vector<std::string>{"Amy Cole"}));
   ui().Check(w->clubNameCheckComboBox, {"T&T"});
-  ui().Type(w->memberCodeText, "Q9");
   ui().Expect(Box::Information("No member records match the selection criteria."));
   ui().Click(w->btnPreview);
   EXPECT_TRUE(devices_->Jobs.empty());
