@@ -128,9 +128,13 @@ void TReportMemberProfile::qryMemberCalcFields(TDataSet* DataSet) {
   std::string clubTeam = Trim(team).empty() ? club : club + " - " + team;
   if (!color.empty() && color != "None") clubTeam += "   Team Color - " + color;
   DataSet->FieldByName("vClubNameTeamName")->SetAsString(clubTeam);
-  if (main != nullptr)
-    DataSet->FieldByName("vAttendanceRatio")
-        ->SetAsString(main->GetAttendanceRatioByClub(ProfileInt(DataSet, "Person_ID"), CurrentClubYear(), club));
+  if (main != nullptr) {
+    const int32_t person = ProfileInt(DataSet, "Person_ID");
+    auto it = FAttendanceRatios.find(person);
+    if (it == FAttendanceRatios.end())
+      it = FAttendanceRatios.emplace(person, main->GetAttendanceRatioByClub(person, CurrentClubYear(), club)).first;
+    DataSet->FieldByName("vAttendanceRatio")->SetAsString(it->second);
+  }
 }
 
 void TReportMemberProfile::qryBookHistoryCalcFields(TDataSet* DataSet) {

@@ -13,7 +13,6 @@
 #include <memory>
 
 #include "app/foundation/session_state.h"
-#include "app/foundation/shared_routines_clubs.h"
 #include "app/reports/member_profile_report.h"
 #include "platform/data/dataset.h"
 #include "platform/data/fields.h"
@@ -505,7 +504,7 @@ TReportLayout Build(TReportMemberProfile& w) {
         Text(h, "City") + ", " + Text(h, "State") + " " + Text(h, "Postal_Code");
     const int32_t person = Int(m, "Person_ID");
     band.Find("ppLabelStudentLeader")->Caption =
-        GetLITRoleCount(person) > 0 ? "Note: " + Text(m, "Preferred_Name") + " has served as a Student Leader"
+        win->StudentLeader(person) ? "Note: " + Text(m, "Preferred_Name") + " has served as a Student Leader"
                                             : std::string();
     const std::string allergies = Text(m, "Allergies");
     band.Find("ppLabelAllergies")->Caption = Trim(allergies).empty() ? std::string() : "Allergies: " + allergies;

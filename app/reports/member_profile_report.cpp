@@ -7,6 +7,7 @@
 #include "app/foundation/error_log.h"
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
+#include "app/foundation/shared_routines_clubs.h"
 #include "app/foundation/shared_routines_inventory.h"
 #include "app/foundation/shared_routines_lists.h"
 #include "app/main/club_calendar_routines.h"
@@ -199,6 +200,8 @@ void TReportMemberProfile::BuildAndOpenQuery() {
                               qryBook, qrySectionsReq, qrySectionsExtra, qryLogo})
     q->Close();
   tblPhoto->Close();
+  FStudentLeaders.clear();
+  FAttendanceRatios.clear();
 
   // A member without a primary role of the year prints with an empty club
   // and team; a club or team criterion still needs a matching role.
@@ -261,10 +264,18 @@ void TReportMemberProfile::OpenAttendanceQuery() {
 }
 
 void TReportMemberProfile::OpenLogoQuery(const std::string& aClubName) {
+  if (qryLogo->Active() && FLogoClub == aClubName) return;
+  FLogoClub = aClubName;
   qryLogo->Close();
   qryLogo->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
   qryLogo->ParamByName("vClub_Name")->SetAsString(aClubName);
   qryLogo->Open();
+}
+
+bool TReportMemberProfile::StudentLeader(int32_t aPersonID) {
+  const auto it = FStudentLeaders.find(aPersonID);
+  if (it != FStudentLeaders.end()) return it->second;
+  return FStudentLeaders[aPersonID] = GetLITRoleCount(aPersonID) > 0;
 }
 
 }  // namespace ks

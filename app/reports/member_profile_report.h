@@ -15,6 +15,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/reports/report_window_base.h"
@@ -83,7 +84,12 @@ class TReportMemberProfile : public TReportMemberProfileLayout<TReportMemberProf
   void FillMemberNames();
   void SetDefaultAwardSources();
   void OpenAttendanceQuery();
+  // Opens the logo of the club in the current club year (kept open while
+  // the next member is of the same club).
   void OpenLogoQuery(const std::string& aClubName);
+  // Whether the person ever had a "Leader-in-Training" role; asked once a
+  // person and run.
+  bool StudentLeader(int32_t aPersonID);
 
   // The layout of the last PrepareReport.
   const TReportLayout& Layout() const { return FLayout; }
@@ -123,6 +129,10 @@ class TReportMemberProfile : public TReportMemberProfileLayout<TReportMemberProf
   std::string FAwardSql;
   TDateTime FLastDateInClubYear = 0;
   bool FFieldsMade = false;
+  // What the run asked once a person: both passes read them again.
+  std::unordered_map<int32_t, bool> FStudentLeaders;
+  std::unordered_map<int32_t, std::string> FAttendanceRatios;
+  std::string FLogoClub;
 };
 
 // The profile's layout over the window's queries, in its design state.
