@@ -65,6 +65,7 @@
 #include "app/reports/award_list_report.h"
 #include "app/reports/household_account_statement.h"
 #include "app/reports/registration_form_report.h"
+#include "app/reports/member_profile_report.h"
 #include "app/reports/report_columns_dialog.h"
 #include "app/reports/report_list.h"
 #include "app/reports/report_window_base.h"
@@ -224,6 +225,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormHouseholdLedger", Bound<TFormHouseholdLedger>},
       {"TReportRegistrationForm", Bound<TReportRegistrationForm>},
       {"TReportHouseholdAccountStatement", Bound<TReportHouseholdAccountStatement>},
+      {"TReportMemberProfile", Bound<TReportMemberProfile>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};
