@@ -26,17 +26,10 @@ namespace {
 constexpr double kStatementTopMargin = 1.0, kStatementLeftMargin = 0.75, kStatementHeaderHeight = 1.0;
 constexpr double kStatementLineStep = 0.19;
 
-// A scratch table of database "Memory" named aName, made afresh with a
-// counting key first and then the columns of aSource (an open query) and
-// aExtra; open.
-void MakeScratchTable(ksdb::TKSDBTable*& aTable, const char* aName, TDataSet& aSource,
+// aTable (of database "Memory") made afresh with a counting key first and
+// then the columns of aSource (an open query) and aExtra; open.
+void MakeScratchTable(ksdb::TKSDBTable& t, TDataSet& aSource,
                       const std::vector<std::pair<const char*, TFieldType>>& aExtra) {
-  if (aTable == nullptr) {
-    aTable = new ksdb::TKSDBTable(nullptr);
-    aTable->SetDatabaseName(MemoryDatabaseName);
-    aTable->SetTableName(aName);
-  }
-  ksdb::TKSDBTable& t = *aTable;
   t.Close();
   if (t.Exists()) t.DeleteTable();
   t.FieldDefs().Clear();
@@ -94,9 +87,13 @@ void TReportHouseholdAccountStatement::SetupReport() {
   // saved positions would check whoever stands there now.
   ExcludeFromSettings(cxCheckComboBoxHouseholds);
   ExcludeFromSettings(cxTextEditHousehold);
+  // The scratch tables are named per window, so that two statements open
+  // at once keep their own.
+  static int windows = 0;
+  const std::string suffix = std::to_string(++windows);
   memHousehold = new ksdb::TKSDBTable(nullptr);
   memHousehold->SetDatabaseName(MemoryDatabaseName);
-  memHousehold->SetTableName("memHousehold");
+  memHousehold->SetTableName("memHousehold" + suffix);
   memHousehold->FieldDefs().Clear();
   memHousehold->IndexDefs().Clear();
   memHousehold->FieldDefs().Add("PrimaryKey", ftAutoInc, 0, true);
@@ -111,10 +108,10 @@ void TReportHouseholdAccountStatement::SetupReport() {
   qryMember->SetDataSource(nullptr);
   memFee = new ksdb::TKSDBTable(nullptr);
   memFee->SetDatabaseName(MemoryDatabaseName);
-  memFee->SetTableName("memStatementFee");
+  memFee->SetTableName("memStatementFee" + suffix);
   memMember = new ksdb::TKSDBTable(nullptr);
   memMember->SetDatabaseName(MemoryDatabaseName);
-  memMember->SetTableName("memStatementMember");
+  memMember->SetTableName("memStatementMember" + suffix);
   FDesign = HouseholdAccountStatementLayout(qryHousehold, memFee, memMember);
 }
 
@@ -263,7 +260,7 @@ void TReportHouseholdAccountStatement::LoadFees(const std::string& aHouseholds) 
   }
   open(*qryFee, "select F.Household_ID, F.Fee_ID, F.Person_ID, F.Fee_Description, F.Amount, F.Balance_Due, F.Note, "
                 "F.Date_Received, F.Waived from Fee F where " + scope + " order by F.Household_ID, F.Date_Received, F.Fee_ID");
-  MakeScratchTable(memFee, "memStatementFee", *qryFee,
+  MakeScratchTable(*memFee, *qryFee,
                    {{"vTotal_Paid", ftCurrency}, {"vMember_Name", ftString}, {"vMarked", ftBoolean}});
   TField* household = qryFee->FieldByName("Household_ID");
   TField* fee = qryFee->FieldByName("Fee_ID");
@@ -306,7 +303,7 @@ void TReportHouseholdAccountStatement::LoadMembers(const std::string& aHousehold
       " order by P.Household_ID, P.First_Name");
   qryMember->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
   qryMember->Open();
-  MakeScratchTable(memMember, "memStatementMember", *qryMember, {});
+  MakeScratchTable(*memMember, *qryMember, {});
   TField* household = qryMember->FieldByName("Household_ID");
   for (; !qryMember->Eof(); qryMember->Next()) {
     AppendCopy(*memMember, *qryMember);
@@ -343,7 +340,7 @@ void TReportHouseholdAccountStatement::BuildAndOpenQuery() {
   std::string where = WhereClause();
   if (cxCheckBoxZeroBalance->Checked()) {
     FillZeroBalanceTable();
-    where += " and Household_ID in (select Household_ID from \"\\Memory\\memHousehold\")";
+    where += " and Household_ID in (select Household_ID from \"\\Memory\\" + memHousehold->TableName() + "\")";
   }
   FHouseholdSql = "select * from Household " + where + " order by Filing_Name";
   qryHousehold->SetSQL(FHouseholdSql);

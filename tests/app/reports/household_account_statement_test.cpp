@@ -339,6 +339,14 @@ TEST_F(AccountStatementTest, HouseholdsPrintedTogetherKeepTheirOwnFeesAndMembers
     for (const std::string& text : c.hidden) EXPECT_FALSE(pages.OnPage(p, text)) << text;
   }
   EXPECT_EQ(pages.Times("  There are currently $5.00 in unapplied payments."), 1);
+  // A second statement open beside it keeps its rows apart.
+  TReportHouseholdAccountStatement* other = OpenStatement({"Zero"});
+  EXPECT_TRUE(Run(other).OnPage(0, "Snack Fee"));
+  const TStatementPages again = Run(w);
+  ASSERT_EQ(again.Model.Pages.size(), 4u);
+  EXPECT_TRUE(again.OnPage(1, "Vest"));
+  EXPECT_FALSE(Run(other).OnPage(0, "Vest"));
+  Close(other);
   Close(w);
 }
 
