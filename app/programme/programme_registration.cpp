@@ -1,6 +1,7 @@
 #include "app/programme/programme_registration.h"
 
 #include "app/foundation/form_manager.h"
+#include "app/programme/attendance_awards_dialog.h"
 #include "app/programme/checkin_list.h"
 #include "app/programme/recalculate_points_dialog.h"
 
@@ -11,6 +12,7 @@ void RegisterProgrammeWindows() {
     return MakeForm<TFormCheckInList>(Owner, Tab, PersonID);
   });
   RegisterRecalculateTotalPointsDialog();
+  RegisterAttendanceAwardsDialog();
 }
 
 }  // namespace ks
