@@ -48,6 +48,7 @@
 #include "app/members/phone_edit_dialog.h"
 #include "app/members/photo_list.h"
 #include "app/members/record_dialog.h"
+#include "app/programme/attendance_awards_dialog.h"
 #include "app/programme/checkin_list.h"
 #include "app/programme/recalculate_points_dialog.h"
 #include "app/members/registration_window.h"
@@ -178,6 +179,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormClubberList", Bound<TFormClubberList>},
       {"TFormCheckInList", Bound<TFormCheckInList>},
       {"TFormRecalculateTotalPointsDlg", Bound<TFormRecalculateTotalPointsDlg>},
+      {"TFormAttendanceAwardsDlg", Bound<TFormAttendanceAwardsDlg>},
       {"TFormLeaderList", Bound<TFormLeaderList>},
       {"TFormContactList", Bound<TFormContactList>},
       {"TFormHouseholdList", Bound<TFormHouseholdList>},
