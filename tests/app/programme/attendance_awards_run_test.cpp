@@ -17,6 +17,7 @@
 #include "engine/storage/ksdbcn/errors.h"
 #include "engine/storage/ksdben/engine_error.h"
 #include "platform/runtime/datetime.h"
+#include "tests/app/foundation/foundation_fixture.h"
 #include "tests/app/programme/attendance_awards_fixture.h"
 
 namespace kstest::foundation {
@@ -266,6 +267,37 @@ TEST_F(AttendanceAwardsRunTest, AFailingPostRollsBackThatAwardAndItsStockAndEnds
   EXPECT_EQ(Value(stock), "8");
   EXPECT_EQ(Count("Error_Log where Error_Description like 'FormAttendanceAwardsDlg.Generate: KSDB Engine Error # 9729 %'"), 1);
   EXPECT_FALSE(Dm0().KSDBDatabase1->InTransaction());
+}
+
+TEST_F(AttendanceAwardsRunTest, AnItemHeldByAnotherCopyIsAwardedWithoutItsStock) {
+  Exec("update \"Option\" set Inventory_Reduction_Enabled = True");
+  Rule("Sparks", "SS", "Quarter", 0, "KA3021", false);
+  Attending(9291, "Ann", "Sparks");
+  TOtherCopy other(DataFolder(), "Inventory");
+  other.Table.Open();
+  ASSERT_TRUE(other.Table.Locate("Item_Number", Variant(std::string("83069")), {}));
+  other.Table.Edit();
+  ASSERT_TRUE(Run.ReviewMembers(Criteria()));
+  other.Table.Cancel();
+  EXPECT_EQ(Rows("select Item_Number, AdjustInventory from Award where Person_ID = 9291"), "83069,False");
+  EXPECT_EQ(Value("select qty_in_stock from Inventory where Item_Number = '83069'"), "10");
+}
+
+TEST_F(AttendanceAwardsRunTest, AnLITGetsTheClubAwardOnlyInTheBaseClubOfHisPrimaryClub) {
+  // Lia has two primary roles: a clubber in T&T, the one read as his
+  // primary club, and LIT in Sparks.
+  Attending(9296, "Lia", "T&T");
+  Exec("update Person set LIT = 'Yes' where Person_ID = 9296");
+  Exec("insert into Role (Person_ID, Club_Year, Club_Name, Role_Name, Team_Color, IsPrimary) values (9296, "
+       "'2026-2027', 'Sparks', 'LIT', 'Red', True)");
+  ASSERT_EQ(Main().GetPrimaryClubNameForMember(9296), "T&T");
+  ASSERT_TRUE(Run.ReviewMembers(Criteria()));
+  // Listed for each of the two clubs, awarded for the one of his primary
+  // club's base club.
+  EXPECT_EQ(Join(Run.ClubList), "Tester, Lia|Tester, Lia");
+  EXPECT_EQ(Rows("select Item_Number from Award where Award_Source = 'Club Attendance'"),
+            "KA4021");
+  EXPECT_EQ(Run.ClubCreated, 1);
 }
 
 }  // namespace
