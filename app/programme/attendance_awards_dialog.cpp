@@ -53,6 +53,7 @@ void TFormAttendanceAwardsDlg::FormShow(TPersistent*) {
   if (award->Active()) award->Close();
   award->Open();
   FSettingUp = false;
+  if (cbQuarter->CanFocus()) cbQuarter->SetFocus();
 }
 
 void TFormAttendanceAwardsDlg::FormClose(TPersistent*, TCloseAction& Action) {
