@@ -76,14 +76,19 @@ void TFormAttendanceAwardsDlg::ShowSemester() {
 
 void TFormAttendanceAwardsDlg::CriterionChanged() {
   if (FSettingUp || FRunning) return;
-  btnGenerate->SetEnabled(true);
+  // No run without the date its awards are earned on.
+  btnGenerate->SetEnabled(!deDateEarned->Text().empty());
 }
 
 void TFormAttendanceAwardsDlg::cbQuarterChange(TPersistent*) {
   ShowSemester();
   if (FSettingUp) return;
-  if (cbQuarter->ItemIndex() >= 0)
-    deDateEarned->SetDate(TClubCalendarRoutines::GetLastDateInQuarter(CurrentClubYear(), cbQuarter->Text()));
+  if (cbQuarter->ItemIndex() >= 0) {
+    // A quarter without club dates leaves the date empty.
+    const TDateTime last = TClubCalendarRoutines::GetLastDateInQuarter(CurrentClubYear(), cbQuarter->Text());
+    if (last == 0) deDateEarned->SetText("");
+    else deDateEarned->SetDate(last);
+  }
   CriterionChanged();
 }
 

@@ -77,7 +77,19 @@ TEST_F(AttendanceAwardsDialogTest, TheCriteriaOpenOnTheCurrentDateAndFollowTheCh
     EXPECT_EQ(d.deDateEarned->Date(), Dates("Sparks", "3rd").back());
     EXPECT_TRUE(u.Retype(d.deDateEarned, ""));
     EXPECT_FALSE(d.btnGenerate->Enabled());
+    // Not without a date earned; a quarter gives one again.
     EXPECT_TRUE(u.Select(d.cbMemberType, "Leader"));
+    EXPECT_FALSE(d.btnGenerate->Enabled());
+    EXPECT_TRUE(u.Select(d.cbQuarter, "4th"));
+    EXPECT_EQ(d.deDateEarned->Date(), Dates("Sparks", "4th").back());
+    EXPECT_TRUE(d.btnGenerate->Enabled());
+    // A quarter without club dates has no date earned.
+    Exec("update Club_Session set IsClubDate = False where Quarter = '1st'");
+    EXPECT_TRUE(u.Select(d.cbQuarter, "1st"));
+    EXPECT_EQ(d.deDateEarned->Text(), "");
+    EXPECT_FALSE(d.btnGenerate->Enabled());
+    EXPECT_TRUE(u.Select(d.cbMemberType, "All Members"));
+    EXPECT_TRUE(u.Select(d.cbQuarter, "2nd"));
     EXPECT_TRUE(d.btnGenerate->Enabled());
     EXPECT_TRUE(u.Check(d.cbAwardReceived, true));
     EXPECT_TRUE(d.deDateReceived->Enabled());
