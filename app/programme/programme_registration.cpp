@@ -4,6 +4,7 @@
 #include "app/programme/admin_awards.h"
 #include "app/programme/award_list.h"
 #include "app/programme/award_message_dialog.h"
+#include "app/programme/attendance_awards_dialog.h"
 #include "app/programme/checkin_list.h"
 #include "app/programme/handbook_assignment_dialog.h"
 #include "app/programme/recalculate_points_dialog.h"
@@ -25,6 +26,7 @@ void RegisterProgrammeWindows() {
   TFormManager::RegisterDialogClass(UniformAssignmentDialogClass, [](TComponent* Owner) -> TForm* {
     return MakeForm<TFormUniformAssignmentDlg>(Owner);
   });
+  RegisterAttendanceAwardsDialog();
 }
 
 }  // namespace ks

@@ -51,6 +51,7 @@
 #include "app/programme/admin_awards.h"
 #include "app/programme/award_list.h"
 #include "app/programme/award_message_dialog.h"
+#include "app/programme/attendance_awards_dialog.h"
 #include "app/programme/checkin_list.h"
 #include "app/programme/recalculate_points_dialog.h"
 #include "app/programme/assignment_dialog.h"
@@ -192,6 +193,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormAssignmentDlg", Bound<TFormAssignmentDlg>},
       {"TFormHandbookAssignmentDlg", Bound<TFormHandbookAssignmentDlg>},
       {"TFormUniformAssignmentDlg", Bound<TFormUniformAssignmentDlg>},
+      {"TFormAttendanceAwardsDlg", Bound<TFormAttendanceAwardsDlg>},
       {"TFormLeaderList", Bound<TFormLeaderList>},
       {"TFormContactList", Bound<TFormContactList>},
       {"TFormHouseholdList", Bound<TFormHouseholdList>},
