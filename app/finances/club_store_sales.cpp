@@ -1,6 +1,7 @@
 #include "app/finances/club_store_sales.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/shared_routines_lists.h"
@@ -60,13 +61,15 @@ void TClubStoreSales::RereadCurrentRow() {
   TRavirQuery q("select Points_Spent from Person_Session where Person_ID = :vPerson_ID and Session_Date = :vDate");
   q.Int("vPerson_ID", person).Date("vDate", date);
   ksdb::TKSDBQuery& r = q.Open();
-  if (r.Eof()) return;
+  // Another copy deleted the row: nothing of this member's date is left to change.
+  if (r.Eof()) throw std::runtime_error(ClubStoreRowGoneText);
   const bool changed = r.Fields().Fields(0)->AsInteger() != FRows.FieldByName("Points_Spent")->AsInteger() ||
                        r.Fields().Fields(0)->IsNull() != FRows.FieldByName("Points_Spent")->IsNull();
   r.Close();
   if (!changed) return;
   FRows.Refresh();
-  FRows.Locate("Person_ID;Session_Date", VarArrayOf({person, Variant::FromDateTime(date)}), {});
+  if (!FRows.Locate("Person_ID;Session_Date", VarArrayOf({person, Variant::FromDateTime(date)}), {}))
+    throw std::runtime_error(ClubStoreRowGoneText);
 }
 
 void TClubStoreSales::Sale(int32_t aCost) {

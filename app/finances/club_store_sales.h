@@ -18,6 +18,8 @@ class TDataSet;
 inline constexpr const char* ClubStoreStatusChoices[] = {"Active", "Active & Visiting", "Active & Inactive",
                                                           "Inactive", "Visiting"};
 inline constexpr const char* ClubStoreAllClubs = "(All Clubs)";
+// Raised by a sale whose row another copy deleted since it was shown.
+inline constexpr const char* ClubStoreRowGoneText = "The member's attendance row of this date no longer exists.";
 
 // The engine filter of the rows of aDate for the member type ("Clubbers" or
 // "Leaders"), the status choice and, unless "(All Clubs)", the club.  Built
@@ -55,7 +57,8 @@ class TClubStoreSales {
   bool VoidPointTaken() const { return FVoidPointTaken; }
 
  private:
-  // Re-reads the current row when another copy changed it since it was read.
+  // Re-reads the current row when another copy changed it since it was read;
+  // raises ClubStoreRowGoneText when it was deleted.
   void RereadCurrentRow();
 
   TDataSet& FRows;

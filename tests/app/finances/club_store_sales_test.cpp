@@ -227,5 +227,25 @@ TEST_F(ClubStoreSalesTest, AFailedSaleOrVoidLeavesNothingHalfDone) {
   EXPECT_EQ(Spent(9101), 8);
 }
 
+TEST_F(ClubStoreSalesTest, ASaleOnARowAnotherCopyDeletedChangesNothing) {
+  Member(9102, "Ben", "T&T");
+  Sessions(9102, "T&T");
+  GivePoints(9101, 3);
+  GivePoints(9102, 4);
+  ks::TClubStoreSales sales(*FRows);
+  Select(sales, 9101);
+  Exec("delete from Person_Session where Person_ID = 9101 and Session_Date = '2026-11-11'");
+  try {
+    sales.Sale(10);
+    ADD_FAILURE() << "the sale was made";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), ks::ClubStoreRowGoneText);
+  }
+  EXPECT_TRUE(sales.Items().empty());
+  EXPECT_FALSE(sales.VoidPointTaken());
+  EXPECT_EQ(Spent(9102), 4);
+  EXPECT_EQ(Count("Person_Session where Person_ID = 9101 and Session_Date = '2026-11-11'"), 0);
+}
+
 }  // namespace
 }  // namespace kstest::foundation
