@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "app/finances/club_store.h"
 #include "app/finances/household_ledger.h"
 #include "app/finances/inventory_item_window.h"
 #include "app/foundation/component_classes.h"
@@ -225,6 +226,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormReportList", Bound<TFormReportList>},
       {"TFormReportColumnsDlg", Bound<TFormReportColumnsDlg>},
       {"TFormHouseholdLedger", Bound<TFormHouseholdLedger>},
+      {"TFormClubStore", Bound<TFormClubStore>},
       {"TReportRegistrationForm", Bound<TReportRegistrationForm>},
       {"TReportHouseholdAccountStatement", Bound<TReportHouseholdAccountStatement>},
       {"TReportMemberProfile", Bound<TReportMemberProfile>},

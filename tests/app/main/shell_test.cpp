@@ -739,7 +739,6 @@ TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
         {"File|Manage Photos", "The photo list is not available in this version."},
         {"File|New Handbook", "The handbook editor is not available in this version."},
         {"Tools|Member Photo List", "The photo list is not available in this version."},
-        {"Tools|Club Store", "The club store is not available in this version."},
         {"Tools|Inventory Quick Reference", "The inventory quick reference is not available in this version."},
         {"Tools|Gather E-mail Addresses and Textible Phone Numbers",
          "The e-mail address gatherer is not available in this version."},
@@ -771,6 +770,13 @@ TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
     ui().MainMenu(&main, "Tools|Inventory Quick Reference");
     EXPECT_EQ(opened_.back(), "TFormInventoryQuickReference 0");
     EXPECT_EQ(FormManager()->Windows().size(), 1u) << "the quick reference is not in the list";
+    // Without its window class the club store says so.
+    TFormManager::UnregisterFormClass("TFormClubStore");
+    ui().Expect(Box::Information("The club store is not available in this version."));
+    EXPECT_TRUE(ui().MainMenu(&main, "Tools|Club Store"));
+    RegisterWindow("TFormClubStore");
+    ui().MainMenu(&main, "Tools|Club Store");
+    EXPECT_EQ(opened_.back(), "TFormClubStore 1");
     RegisterDialog("TFormPhotoList");
     int setupWith = 0;
     ui().ExpectModal<TStandInDialog>([&](TStandInDialog& d, TUiDriver&) {
