@@ -1,5 +1,6 @@
 #include "app/finances/finances_registration.h"
 
+#include "app/finances/fee_dialog.h"
 #include "app/finances/household_ledger.h"
 #include "app/finances/inventory_item_window.h"
 #include "app/foundation/form_manager.h"
@@ -12,6 +13,7 @@ void RegisterFinanceWindows() {
   TFormManager::RegisterDialogClass(HouseholdLedgerDialogClass,
                                     [](TComponent* Owner) -> TForm* { return MakeForm<TFormHouseholdLedger>(Owner); });
   RegisterFormInventory();
+  RegisterFeeDialog();
 }
 
 }  // namespace ks
