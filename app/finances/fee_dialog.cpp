@@ -141,6 +141,9 @@ void TFormFeeDlg::SetupRecord(int aFee_ID, int aHousehold_ID, int aPerson_ID) {
       FFormPerson_ID = aPerson_ID;
       FIsLocked = false;
       tblFee->Insert();
+      // A description box that takes typed text keeps the text it showed
+      // for the row it was on; a new fee starts with none.
+      cbDescription->SetText("");
       tblFee->FieldByName("Household_ID")->SetAsInteger(aHousehold_ID);
       tblFee->FieldByName("Person_ID")->SetAsInteger(aPerson_ID > 0 ? aPerson_ID : 0);
       OpenMembers();

@@ -54,7 +54,10 @@ class FeeDialogTest : public BusinessTest {
     ks::DM1()->RefreshMemberLookupTable();
   }
   void TearDown() override {
-    for (ks::TForm* f : FManager->Windows()) delete f;
+    for (ks::TForm* f : FManager->Windows()) {
+      if (auto* w = dynamic_cast<ks::IRecordWindow*>(f)) w->CancelAllChanges();
+      delete f;
+    }
     ks::SetFormManager(nullptr);
     FManager.reset();
     BusinessTest::TearDown();
@@ -281,6 +284,45 @@ TEST_F(FeeDialogTest, ReceivedRulesAndTheNoteOfADeletedMember) {
     // A date between two club years belongs to the earlier.
     drv.Click(d.btnCancel);
   }));
+}
+
+TEST_F(FeeDialogTest, TheButtonsSaveOnlyWhatIsValidAndSearchTakesTheChosenItem) {
+  // "Save and New" saves, then starts an empty fee with the focus on the
+  // household.
+  EXPECT_TRUE(Show(0, 9001, Ann, [](TFormFeeDlg& d, THeadlessBackend& drv) {
+    drv.Select(d.cbItemNumber, "KS0202");
+    DeclineBookOffer(drv);
+    drv.Click(d.btnSaveAndNew);
+    EXPECT_EQ(d.ActiveControl(), d.cbHousehold);
+    EXPECT_EQ(d.Caption(), "Fee: <New>");
+    EXPECT_EQ(d.FeeTable()->State(), ks::dsInsert);
+    EXPECT_FALSE(d.btnLedger->Enabled());
+    drv.Click(d.btnCancel);
+  }) == false);
+  EXPECT_EQ(Value("select count(*) from Fee"), "1");
+  EXPECT_EQ(Stock("KS0202"), 9);
+
+  // The ledger button keeps an invalid fee open; it saves a valid one,
+  // opens the ledger and closes with OK.
+  TFormFeeDlg::PickFeeItem = [] { return std::string("UNI1"); };
+  EXPECT_TRUE(Show(0, 9001, Ann, [](TFormFeeDlg& d, THeadlessBackend& drv) {
+    drv.Expect(Box::Information("An Item Number is required")).Answer(ks::mrOk);
+    EXPECT_EQ(d.cbDescription->Text(), "");
+    drv.Click(d.btnLedger);
+    EXPECT_EQ(d.ModalResult(), ks::mrNone);
+    drv.Click(d.btnSearch);
+    EXPECT_EQ(d.FeeTable()->FieldByName("Item_Number")->AsString(), "UNI1");
+    EXPECT_EQ(d.FeeTable()->FieldByName("Fee_Description")->AsString(), "Red Vest");
+    drv.Expect(Box::Question("This Fee represents a uniform which has not yet been assigned to Ann Tester. Would you "
+                             "like to assign it now?"))
+        .Answer(ks::mrNo);
+    drv.Click(d.btnLedger);
+  }));
+  TFormFeeDlg::PickFeeItem = nullptr;
+  EXPECT_EQ(Value("select count(*) from Fee where Item_Number = 'UNI1'"), "1");
+  bool ledger = false;
+  for (ks::TForm* f : FManager->Windows()) ledger = ledger || f->ClassName() == "TFormHouseholdLedger";
+  EXPECT_TRUE(ledger);
 }
 
 }  // namespace
