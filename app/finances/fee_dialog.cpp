@@ -270,7 +270,10 @@ void TFormFeeDlg::SetInventoryMessage() {
 }
 
 void TFormFeeDlg::MarkDeletedNote() {
-  const bool deleted = cbMember->Text().empty() &&
+  // No member name shows when the fee's member is not one of the household.
+  const int person = tblFee->FieldByName("Person_ID")->AsInteger();
+  const bool noMember = person <= 0 || !qryMembers->Active() || !qryMembers->Locate("Person_ID", Variant(person), {});
+  const bool deleted = noMember &&
                        UpperCase(tblFee->FieldByName("Note")->AsString()).find("DELETED") != std::string::npos;
   if (!deleted) return;
   edNote->SetColor(clYellow);

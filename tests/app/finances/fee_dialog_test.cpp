@@ -263,9 +263,8 @@ TEST_F(FeeDialogTest, ALockedMembersFeeOpensReadOnlyAndAMissingFeeIsNotShown) {
   EXPECT_EQ(ErrorLogDescriptions().back(), "FormFeeDlg.SetupRecord, unable to locate Fee record 99999");
 }
 
-TEST_F(FeeDialogTest, ReceivedRulesAndTheNoteOfADeletedMember) {
-  Exec("update Inventory set Is_Uniform = True where Item_Number = 'UNI1'");
-  Exec("update Person set Has_Uniform = 'Yes' where Person_ID = 9101");
+TEST_F(FeeDialogTest, ReceivedRulesFollowTheLockRuleAndTheDateGivesItsClubYear) {
+  Exec("update Person set Has_Uniform = 'Yes' where Person_ID in (9101, 9104)");
   const int32_t id = ExistingFee(Ann, "UNI1", false);
   EXPECT_FALSE(Show(id, 9001, Ann, [](TFormFeeDlg& d, THeadlessBackend& drv) {
     drv.Select(d.cbItemReceived, "No");
@@ -274,14 +273,51 @@ TEST_F(FeeDialogTest, ReceivedRulesAndTheNoteOfADeletedMember) {
   }));
   EXPECT_EQ(Value("select Has_Uniform from Person where Person_ID = 9101"), "No");
 
+  // Kit is checked out to another copy: his uniform fields stay, with the
+  // warning the uniform offer gives.
   const int32_t kits = ExistingFee(Kit, "UNI1", false);
-  Exec("update Fee set Item_Received = 'No' where Fee_ID = " + std::to_string(kits));
-  Exec("update Person set Has_Uniform = 'No', IsCheckedOut = False where Person_ID = 9104");
-  const int32_t orphan = ExistingFee(0, "KS0102", false, "member deleted 2026");
+  EXPECT_FALSE(Show(kits, 9001, Kit, [](TFormFeeDlg& d, THeadlessBackend& drv) {
+    EXPECT_TRUE(d.IsLocked());
+    drv.Click(d.btnCancel);
+  }));
+  Exec("update Person set IsCheckedOut = False where Person_ID = 9104");
+  EXPECT_FALSE(Show(kits, 9001, Kit, [&](TFormFeeDlg& d, THeadlessBackend& drv) {
+    Exec("update Person set IsCheckedOut = True where Person_ID = 9104");
+    drv.Expect(Box::Warning("Kit Tester's member record is currently locked, therefore the Uniform fields on the "
+                            "Misc tab of the Member form could not be updated."))
+        .Answer(ks::mrOk);
+    drv.Select(d.cbItemReceived, "No");
+    drv.Click(d.btnCancel);
+  }));
+  EXPECT_EQ(Value("select Has_Uniform from Person where Person_ID = 9104"), "Yes");
+
+  // A date after the last club date of 2025-2026 and before the first of
+  // 2026-2027 belongs to the earlier year.
+  Exec("delete from Gen_Club_Year where Club_Year = '2025-2026'");
+  Exec("insert into Gen_Club_Year (Club_Year, Logical_Order) values ('2025-2026', 0)");
+  for (const char* date : {"2025-10-01", "2026-03-04"})
+    Exec(std::string("insert into Club_Session (Club_Year, Club_Name, Session_Date, IsClubDate) values ('2025-2026', "
+                     "'T&T', '") + date + "', True)");
+  EXPECT_FALSE(Show(id, 9001, Ann, [](TFormFeeDlg& d, THeadlessBackend& drv) {
+    drv.Select(d.cbItemReceived, "Yes");
+    drv.Retype(d.deDateReceived, ks::DateToStr(ks::EncodeDate(2026, 6, 15)));
+    drv.Focus(d.edNote);
+    EXPECT_EQ(d.FeeTable()->FieldByName("Club_Year")->AsString(), "2025-2026");
+    drv.Click(d.btnCancel);
+  }));
+}
+
+TEST_F(FeeDialogTest, TheNoteOfAFeeKeptFromADeletedMemberIsMarked) {
+  const int32_t orphan = ExistingFee(0, "KS0102", false, "member Deleted 2026");
   EXPECT_FALSE(Show(orphan, 9001, 0, [](TFormFeeDlg& d, THeadlessBackend& drv) {
     EXPECT_EQ(d.lblNote->Caption(), "Note . . . . . . . >>>");
+    EXPECT_TRUE(d.lblNote->Font().Bold());
     EXPECT_EQ(d.edNote->Color(), ks::clYellow);
-    // A date between two club years belongs to the earlier.
+    drv.Click(d.btnCancel);
+  }));
+  const int32_t kept = ExistingFee(Ann, "KS0102", false, "member deleted 2026");
+  EXPECT_FALSE(Show(kept, 9001, Ann, [](TFormFeeDlg& d, THeadlessBackend& drv) {
+    EXPECT_EQ(d.lblNote->Caption(), "Note:");
     drv.Click(d.btnCancel);
   }));
 }
