@@ -1,6 +1,7 @@
 #include "app/finances/finances_registration.h"
 
 #include "app/finances/club_store.h"
+#include "app/finances/fee_dialog.h"
 #include "app/finances/household_ledger.h"
 #include "app/finances/inventory_item_window.h"
 #include "app/foundation/form_manager.h"
@@ -14,6 +15,7 @@ void RegisterFinanceWindows() {
                                     [](TComponent* Owner) -> TForm* { return MakeForm<TFormHouseholdLedger>(Owner); });
   RegisterFormInventory();
   RegisterFormClubStore();
+  RegisterFeeDialog();
 }
 
 }  // namespace ks

@@ -12,6 +12,7 @@
 
 #include "app/finances/club_store.h"
 #include "app/finances/household_ledger.h"
+#include "app/finances/fee_dialog.h"
 #include "app/finances/inventory_item_window.h"
 #include "app/foundation/component_classes.h"
 #include "app/foundation/data_not_found_dialog.h"
@@ -217,6 +218,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormNewAdminUserDlg", Bound<TFormNewAdminUserDlg>},
       {"TFormSplash", Bound<TFormSplash>},
       {"TFormInventory", Bound<TFormInventory>},
+      {"TFormFeeDlg", Bound<TFormFeeDlg>},
       {"TFormUser", Bound<TFormUser>},
       {"TFormReportPreview", Bound<TFormReportPreview>},
       {"TFormReportPrintDialog", Bound<TFormReportPrintDialog>},

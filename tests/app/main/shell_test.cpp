@@ -719,12 +719,13 @@ TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
   ExpectLogin();
   CloseMainWindowWhenShown([&](TFormMain& main) {
     // The program registered the member and inventory item windows, the
-    // record dialogs and the photo list at its start.
+    // record dialogs, the fee dialog and the photo list at its start.
     TFormManager::UnregisterFormClass("TFormMember");
     TFormManager::UnregisterFormClass("TFormInventory");
     for (const char* dialog : {"TFormAwardDlg", "TFormEventDlg", "TFormContactDlg", "TFormDonationDlg",
                                "TFormServiceDlg", "TFormTrainingDlg", "TFormPhotoList", "TFormDatabaseUtilitiesDlg"})
       TFormManager::UnregisterDialogClass(dialog);
+    TFormManager::UnregisterDialogClass("TFormFeeDlg");
     const std::vector<std::pair<std::string, std::string>> items = {
         {"File|New|Member", "The member window is not available in this version."},
         {"File|New|Award", "The award dialog is not available in this version."},
