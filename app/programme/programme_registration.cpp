@@ -5,6 +5,7 @@
 #include "app/programme/award_list.h"
 #include "app/programme/award_message_dialog.h"
 #include "app/programme/checkin_list.h"
+#include "app/programme/kiosk.h"
 #include "app/programme/recalculate_points_dialog.h"
 
 namespace ks {
@@ -17,6 +18,7 @@ void RegisterProgrammeWindows() {
   RegisterAwardMessageDialog();
   RegisterAwardList();
   RegisterAdminAwardsWindow();
+  RegisterKioskWindow();
 }
 
 }  // namespace ks
