@@ -19,6 +19,7 @@
 #include "app/main/content_updates.h"
 #include "app/main/formmain.h"
 #include "app/maintenance/database_utilities_dialog.h"
+#include "app/programme/kiosk.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
 #include "platform/data/fields.h"
@@ -263,12 +264,29 @@ TEST_F(LifecycleTest, TheStatusTextsFollowTheUsersAndTheCheckOuts) {
   EXPECT_TRUE(mainShown_);
 }
 
-TEST_F(LifecycleTest, AKioskAccountIsRefusedAndLoggedOut) {
-  ExpectLogin("kiosk", KioskPassword);
+TEST_F(LifecycleTest, AKioskAccountIsRefusedAndLoggedOutWithoutTheKioskWindow) {
+  ui().ExpectModal<TFormLogin>([](TFormLogin& d, TUiDriver& drv) {
+    TFormManager::UnregisterFormClass("TFormKiosk");
+    drv.Type(d.editUserName, "kiosk");
+    drv.Type(d.editPassword, KioskPassword);
+    drv.Click(d.btnOK);
+  });
   ui().Expect(Box::Information("The check-in kiosk is not available in this version."));
   ExpectStartToEnd();
   EXPECT_EQ(Value("select Is_Logged_In from DB_User where User_ID = 102"), "False");
   EXPECT_EQ(Value("select Last_Logout from DB_User where User_ID = 102"), DateTimeToStr(Application->Now()));
+}
+
+TEST_F(LifecycleTest, AKioskAccountGetsTheKioskInTheMaximizedMainWindow) {
+  ExpectLogin("kiosk", KioskPassword);
+  bool kioskShown = false;
+  CloseMainWindowWhenShown([&](TFormMain& main) {
+    for (int i = 0; i < main.ControlCount(); ++i)
+      if (auto* kiosk = dynamic_cast<TFormKiosk*>(main.Controls(i))) kioskShown = kiosk->Visible();
+    EXPECT_EQ(main.WindowState(), TWindowState::wsMaximized);
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(kioskShown);
 }
 
 TEST_F(LifecycleTest, TheCloseQuestionCarriesTheReminders) {
