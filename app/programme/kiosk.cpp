@@ -54,7 +54,7 @@ void TFormKiosk::Created() {
   for (const std::string& s : StyleNames()) cbStyle->Items.Add(s);
   TRavirQuery style("select Style from DB_User where User_ID = :vUser");
   style.Int("vUser", CurrentUserID());
-  cbStyle->SetItemIndex(cbStyle->Items.IndexOf(StyleFromStoredName(style.Scalar().AsString())));
+  cbStyle->SetItemIndex(cbStyle->Items.IndexOf(StyleFromStoredName(VarToStr(style.Scalar()))));
   OpenKioskRow();
   FLoadingOptions = false;
   ShowInstructions();
@@ -99,6 +99,7 @@ void TFormKiosk::CreateMembersTable() {
   memTableMembers->IndexDefs().Clear();
   memTableMembers->IndexDefs().Add("", "PrimaryKey", TIndexOptions{ixPrimary});
   if (!memTableMembers->Exists()) memTableMembers->CreateTable();
+  memTableMembers->SetExclusive(true);
   memTableMembers->Open();
 }
 
