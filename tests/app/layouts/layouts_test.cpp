@@ -52,6 +52,7 @@
 #include "app/programme/award_list.h"
 #include "app/programme/award_message_dialog.h"
 #include "app/programme/checkin_list.h"
+#include "app/programme/kiosk.h"
 #include "app/programme/recalculate_points_dialog.h"
 #include "app/members/registration_window.h"
 #include "app/members/role_dialog.h"
@@ -181,6 +182,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormMemberListBase", Bound<TMemberListBaseOnly>},
       {"TFormClubberList", Bound<TFormClubberList>},
       {"TFormCheckInList", Bound<TFormCheckInList>},
+      {"TFormKiosk", Bound<TFormKiosk>},
       {"TFormRecalculateTotalPointsDlg", Bound<TFormRecalculateTotalPointsDlg>},
       {"TFormAdminAwards", Bound<TFormAdminAwards>},
       {"TFormAwardList", Bound<TFormAwardList>},

@@ -193,8 +193,11 @@ TEST_F(KioskTest, TicksDoNothingWhileTheNoMatchBoxIsOpen) {
   Exec("update Kiosk set Reset_Interval = 10 where User_ID = 102");
   TFormKiosk* k = Open();
   k->StartResetTimer();
-  ui().ExpectModal<TForm>([](TForm&, TUiDriver&) {});
-  ui().OnBox = [&](const TMessageBoxRequest&) { ui().Advance(20000); };
+  ui().OnBox = [&](const TMessageBoxRequest&) {
+    ui().Advance(20000);
+    EXPECT_EQ(k->FSecondsElapsed, 0);
+    EXPECT_EQ(k->lblCountdown->Caption(), "");
+  };
   ui().Expect(Box::Information("No Active Household Family Names contain: \"zzz\"\n\nPlease ask for assistance."));
   Search("zzz");
   ui().OnBox = nullptr;
@@ -218,7 +221,7 @@ TEST_F(KioskTest, OnlyAnActiveAdministratorOrKioskAccountOpensTheOptions) {
   TFormKiosk* k = Open();
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Name) + "/" + c.Password);
-    ASSERT_TRUE(ui().Menu(k->PopupMenuKiosk, "Admin &Options..."));
+    ASSERT_TRUE(ui().Menu(k->PopupMenuKiosk, "Admin Options..."));
     EXPECT_EQ(k->lblCredentials->Caption(),
               "To access the Admin Options you must provide the name and password of an Admin or Kiosk user.");
     ui().Type(k->editUserName, c.Name);
@@ -234,7 +237,7 @@ TEST_F(KioskTest, OnlyAnActiveAdministratorOrKioskAccountOpensTheOptions) {
 
 TEST_F(KioskTest, TheOptionsAreStoredInTheKioskRowAndTheStyleInTheAccount) {
   TFormKiosk* k = Open();
-  ASSERT_TRUE(ui().Menu(k->PopupMenuKiosk, "Admin &Options..."));
+  ASSERT_TRUE(ui().Menu(k->PopupMenuKiosk, "Admin Options..."));
   ui().Type(k->editUserName, "kiosk");
   ui().Type(k->editPassword, kstest::foundation::KioskPassword);
   ui().Click(k->btnContinue);
