@@ -289,6 +289,55 @@ TEST_F(LifecycleTest, AKioskAccountGetsTheKioskInTheMaximizedMainWindow) {
   EXPECT_TRUE(kioskShown);
 }
 
+// The kiosk embedded in the main window, found among its controls.
+TFormKiosk* EmbeddedKiosk(TFormMain& main) {
+  for (int i = 0; i < main.ControlCount(); ++i)
+    if (auto* kiosk = dynamic_cast<TFormKiosk*>(main.Controls(i))) return kiosk;
+  return nullptr;
+}
+
+TEST_F(LifecycleTest, TheKiosksExitOfTheApplicationLogsTheAccountOutAndEndsTheProgram) {
+  ExpectLogin("kiosk", KioskPassword);
+  WhenShown([&](TFormMain& main) {
+    TFormKiosk* kiosk = EmbeddedKiosk(main);
+    ASSERT_NE(kiosk, nullptr);
+    ASSERT_TRUE(ui().Menu(kiosk->PopupMenuKiosk, "Exit the Application"));
+    EXPECT_EQ(kiosk->lblCredentials->Caption(),
+              "To exit the application you must provide the name and password of an Admin or Kiosk user.");
+    ui().Type(kiosk->editUserName, "demo");
+    ui().Type(kiosk->editPassword, DemoPassword);
+    ui().Click(kiosk->btnContinue);
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(mainShown_);
+  EXPECT_EQ(Value("select Is_Logged_In from DB_User where User_ID = 102"), "False");
+}
+
+TEST_F(LifecycleTest, TheKiosksExitOfKioskModeClosesItAndShowsTheLogin) {
+  ExpectLogin("kiosk", KioskPassword);
+  bool loginAgain = false;
+  WhenShown([&](TFormMain& main) {
+    TFormKiosk* kiosk = EmbeddedKiosk(main);
+    ASSERT_NE(kiosk, nullptr);
+    ASSERT_TRUE(ui().Menu(kiosk->PopupMenuKiosk, "Exit Kiosk Mode and Switch Users"));
+    ui().Type(kiosk->editUserName, "kiosk");
+    ui().Type(kiosk->editPassword, KioskPassword);
+    ui().ExpectModal<TFormLogin>([&](TFormLogin& d, TUiDriver& drv) {
+      loginAgain = true;
+      EXPECT_FALSE(main.FNeedToInvokeKioskMode);
+      EXPECT_EQ(EmbeddedKiosk(main), nullptr);
+      drv.Type(d.editUserName, "demo");
+      drv.Type(d.editPassword, DemoPassword);
+      drv.Click(d.btnOK);
+    });
+    ui().Click(kiosk->btnContinue);
+    ui().Expect(Box::Question("Exit the Database?").Prefix());
+    main.Close();
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(loginAgain);
+}
+
 TEST_F(LifecycleTest, TheCloseQuestionCarriesTheReminders) {
   const std::string exit = "Exit the Database?";
   const std::string order =
