@@ -338,6 +338,24 @@ TEST_F(LifecycleTest, TheKiosksExitOfKioskModeClosesItAndShowsTheLogin) {
   EXPECT_TRUE(loginAgain);
 }
 
+TEST_F(LifecycleTest, TheToolsItemOpensTheKioskWhoseTimerWaitsForTheFirstMarksAndTheManagerClosesIt) {
+  ExpectLogin();
+  bool checked = false;
+  CloseMainWindowWhenShown([&](TFormMain& main) {
+    ASSERT_TRUE(ui().MainMenu(&main, "Tools|Activate Kiosk Mode"));
+    auto* kiosk = dynamic_cast<TFormKiosk*>(main.KioskForm());
+    ASSERT_NE(kiosk, nullptr);
+    EXPECT_TRUE(kiosk->Visible());
+    EXPECT_FALSE(kiosk->Timer1->Enabled());
+    FormManager()->CloseKioskForm();
+    Application->ProcessMessages();
+    EXPECT_EQ(main.KioskForm(), nullptr);
+    checked = true;
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(checked);
+}
+
 TEST_F(LifecycleTest, TheCloseQuestionCarriesTheReminders) {
   const std::string exit = "Exit the Database?";
   const std::string order =
