@@ -32,7 +32,7 @@ void TFormKiosk::Created() {
   editPassword->Clear();
   ksdb::TKSDBTable* sessions = DM1()->tblPerson_Session;
   if (!sessions->Active()) sessions->Open();
-  for (TTabSheet* t : {tsSearch, tsMembers, tsCredentials, tsOptions}) t->SetTabVisible(false);
+  // The pages switch themselves: the tabs are hidden by the page control.
 
   const std::string date = DateToStr(CurrentClubDate());
   lblStep3->SetCaption("Step 3: Select the family members who are present on " + date);

@@ -6,7 +6,7 @@
 // the menu button, the instructions panel and the family grid with its
 // rows 60 pixels high.
 // kiosk-members.png: page 1 for a household with three members or more
-// listed, the first one ticked "Present".
+// listed, only the first one ticked "Present".
 // kiosk-credentials.png: the name and password page opened by "Admin
 // Options...", with its explanation.
 // kiosk-options.png: the options page after the kiosk account's name and
@@ -71,10 +71,14 @@ TEST_F(KioskQtTest, PicturesOfTheFourPages) {
   qt::TurnEventLoop();
   ASSERT_EQ(k->PageControl1->ActivePage(), k->tsMembers);
   ASSERT_GE(k->memTableMembers->RecordCount(), 1);
+  // The first member ticked, the others not (the sample has them all present).
+  bool first = true;
+  for (k->memTableMembers->First(); !k->memTableMembers->Eof(); k->memTableMembers->Next(), first = false) {
+    k->memTableMembers->Edit();
+    k->memTableMembers->FieldByName("Attend")->SetAsInteger(first ? 1 : 0);
+    k->memTableMembers->Post();
+  }
   k->memTableMembers->First();
-  k->memTableMembers->Edit();
-  k->memTableMembers->FieldByName("Attend")->SetAsInteger(1);
-  k->memTableMembers->Post();
   qt::TurnEventLoop();
   kstest::qtpictures::SaveWindowPng(*k, Dir.path(), "kiosk-members.png");
   // Back without Done: nothing of the sample's rows is written.
