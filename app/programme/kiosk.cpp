@@ -222,7 +222,6 @@ void TFormKiosk::ResetToSearch() {
 void TFormKiosk::ApplyMarks() {
   if (memTableMembers == nullptr || !memTableMembers->Active() || memTableMembers->IsEmpty()) return;
   if (IsEditMode(memTableMembers->State())) memTableMembers->Post();
-  const bool wasRunning = Timer1->Enabled();
   Timer1->SetEnabled(false);
   FApplying = true;
   TMainWindowRoutines* main = FormMain();
@@ -264,7 +263,6 @@ void TFormKiosk::ApplyMarks() {
   lblNotCheckedIn->SetCaption(Trim(failed));
   // The marks written: the timer runs from here on, also when the window
   // was opened from the Tools menu and had not started it yet.
-  (void)wasRunning;
   StartResetTimer();
 }
 
@@ -274,6 +272,9 @@ void TFormKiosk::Timer1Timer(TPersistent*) {
   if (FBoxOpen || FApplying) return;
   ++FSecondsElapsed;
   if (FSecondsElapsed >= FTimerResetInterval / 1000) {
+    // The names of rows that could not be written stay shown until the
+    // next reset or search.
+    lblNotCheckedIn->SetCaption("");
     ApplyMarks();
     const std::string failed = lblNotCheckedIn->Caption();
     ResetToSearch();

@@ -162,7 +162,7 @@ void TFormKiosk::spinResetIntervalChange(TPersistent*) {
 void TFormKiosk::cbStyleSelect(TPersistent*) {
   if (FLoadingOptions || cbStyle->ItemIndex() < 0) return;
   const std::string style = cbStyle->Items[cbStyle->ItemIndex()];
-  if (auto* main = dynamic_cast<TFormMain*>(FormMain())) main->ApplySkin(StoredStyleName(style));
+  if (auto* main = dynamic_cast<TFormMain*>(FormMain())) main->ApplySkin(style);
   try {
     TRavirQuery q("update DB_User set Style = :vStyle where User_ID = :vUser");
     q.Str("vStyle", StoredStyleName(style)).Int("vUser", CurrentUserID());
