@@ -7,6 +7,7 @@
 #include "app/programme/attendance_awards_dialog.h"
 #include "app/programme/checkin_list.h"
 #include "app/programme/handbook_assignment_dialog.h"
+#include "app/programme/kiosk.h"
 #include "app/programme/recalculate_points_dialog.h"
 #include "app/programme/uniform_assignment_dialog.h"
 
@@ -27,6 +28,7 @@ void RegisterProgrammeWindows() {
     return MakeForm<TFormUniformAssignmentDlg>(Owner);
   });
   RegisterAttendanceAwardsDialog();
+  RegisterKioskWindow();
 }
 
 }  // namespace ks

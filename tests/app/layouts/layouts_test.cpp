@@ -55,6 +55,7 @@
 #include "app/programme/award_message_dialog.h"
 #include "app/programme/attendance_awards_dialog.h"
 #include "app/programme/checkin_list.h"
+#include "app/programme/kiosk.h"
 #include "app/programme/recalculate_points_dialog.h"
 #include "app/programme/assignment_dialog.h"
 #include "app/programme/handbook_assignment_dialog.h"
@@ -188,6 +189,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormMemberListBase", Bound<TMemberListBaseOnly>},
       {"TFormClubberList", Bound<TFormClubberList>},
       {"TFormCheckInList", Bound<TFormCheckInList>},
+      {"TFormKiosk", Bound<TFormKiosk>},
       {"TFormRecalculateTotalPointsDlg", Bound<TFormRecalculateTotalPointsDlg>},
       {"TFormAdminAwards", Bound<TFormAdminAwards>},
       {"TFormAwardList", Bound<TFormAwardList>},

@@ -642,13 +642,19 @@ TEST_F(SearchTest, WithoutTheMemberWindowTheSearchSaysSo) {
 TEST_F(ShellTest, TheKioskAccountGetsTheEmbeddedKioskAndItsExitSwitchesUsers) {
   TStandInKiosk* kiosk = nullptr;
   formClasses_.push_back("TFormKiosk");
-  TFormManager::RegisterFormClass("TFormKiosk", [&](TComponent* Owner, const TFormOpenArgs&) -> TForm* {
-    kiosk = new TStandInKiosk(Owner);
-    return kiosk;
-  });
   Prepare({"update DB_User set FormMain_Width = 1100, FormMain_Height = 700, FormMain_Top = 20, FormMain_Left = 30 "
            "where User_ID = 100"});
-  ExpectLogin("kiosk", KioskPassword);
+  // The stand-in takes the place of the kiosk the program registered at
+  // its start.
+  ui().ExpectModal<TFormLogin>([&](TFormLogin& d, TUiDriver& drv) {
+    TFormManager::RegisterFormClass("TFormKiosk", [&](TComponent* Owner, const TFormOpenArgs&) -> TForm* {
+      kiosk = new TStandInKiosk(Owner);
+      return kiosk;
+    });
+    drv.Type(d.editUserName, "kiosk");
+    drv.Type(d.editPassword, KioskPassword);
+    drv.Click(d.btnOK);
+  });
   CloseMainWindowWhenShown([&](TFormMain& main) {
     ASSERT_NE(kiosk, nullptr);
     EXPECT_EQ(main.KioskForm(), kiosk);
@@ -722,6 +728,7 @@ TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
     // record dialogs, the fee dialog and the photo list at its start.
     TFormManager::UnregisterFormClass("TFormMember");
     TFormManager::UnregisterFormClass("TFormInventory");
+    TFormManager::UnregisterFormClass("TFormKiosk");
     for (const char* dialog : {"TFormAwardDlg", "TFormEventDlg", "TFormContactDlg", "TFormDonationDlg",
                                "TFormServiceDlg", "TFormTrainingDlg", "TFormPhotoList", "TFormDatabaseUtilitiesDlg"})
       TFormManager::UnregisterDialogClass(dialog);
