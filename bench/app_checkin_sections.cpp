@@ -67,8 +67,11 @@ void Focus(ks::TFormCheckInList* w, int32_t aPerson) {
 int SectionRow(ks::TFormCheckInList* w, int32_t aSection) {
   ks::TGridTableView* tv = w->cxGridReqSectionsTV1;
   ks::TGridColumn* id = tv->ColumnByFieldName("Section_ID");
-  for (int r = 0; r < tv->RowCount(); ++r)
-    if (tv->DataController().Value(tv->Row(r).record, id).AsInteger() == aSection) return r;
+  for (int r = 0; r < tv->RowCount(); ++r) {
+    if (tv->Row(r).kind != ks::TGridRow::Data) continue;
+    const ks::Variant v = tv->DataController().Value(tv->Row(r).record, id);
+    if (!v.IsNull() && !v.IsEmpty() && v.AsInteger() == aSection) return r;
+  }
   return -1;
 }
 

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
 
   // The household with the most members listed on the date.
   const std::vector<int32_t> households = kbench::IDs(
-      "select P.Household_ID from Person P, Person_Session S where S.Person_ID = P.Person_ID and "
+      "select P.Household_ID, count(*) from Person P, Person_Session S where S.Person_ID = P.Person_ID and "
       "S.Session_Date = '2026-11-11' group by P.Household_ID having count(*) >= 4 order by P.Household_ID");
   if (households.empty()) {
     std::printf("no household with four members listed on 11 November\n");
