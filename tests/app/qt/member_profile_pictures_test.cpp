@@ -27,22 +27,12 @@
 #include "platform/report/engine.h"
 #include "platform/ui/pictures.h"
 #include "tests/app/qt/qt_pictures.h"
+#include "tests/support/command_output.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/temp_dir.h"
 
 namespace ks {
 namespace {
-
-std::string ProfileOutput(const std::string& aCommand) {
-  std::string out;
-  FILE* pipe = popen(aCommand.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 std::string ProfileScalar(const std::string& aSql) {
   ksdb::TKSDBQuery q(nullptr);
@@ -99,7 +89,7 @@ TEST_F(MemberProfileQtTest, TheWindowThePageAndASectionPageOfAClubberWithAPhoto)
   ASSERT_GE(model.Pages.size(), 2u);
   const std::string pdf = Dir.path() + "/member-profile.pdf";
   qt::WriteReportPdf(model, pdf);
-  const std::string text = ProfileOutput("pdftotext -layout -f 1 -l 1 '" + pdf + "' -");
+  const std::string text = kstest::PdfPageText(pdf);
   EXPECT_NE(text.find("Handbook and Award History"), std::string::npos) << text;
   EXPECT_NE(text.find(mailing), std::string::npos) << mailing << "\n" << text;
   size_t section = 0;

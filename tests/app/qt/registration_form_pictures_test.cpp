@@ -27,22 +27,12 @@
 #include "platform/qt/qtreport.h"
 #include "platform/report/engine.h"
 #include "tests/app/qt/qt_pictures.h"
+#include "tests/support/command_output.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/temp_dir.h"
 
 namespace ks {
 namespace {
-
-std::string Output(const std::string& aCommand) {
-  std::string out;
-  FILE* pipe = popen(aCommand.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 class RegistrationFormQtTest : public kstest::qtpictures::TDataModulesQtTest {
  protected:
@@ -88,7 +78,7 @@ TEST_F(RegistrationFormQtTest, TheWindowAndTheFirstPageOfEachLayout) {
   kstest::qtpictures::SaveWindowPng(*w, Dir.path(), "registration-form-window.png");
 
   const std::string pdf = Render(w->PrepareRegistrationForm(), "registration-prefilled-clubber");
-  const std::string text = Output("pdftotext -layout -f 1 -l 1 '" + pdf + "' -");
+  const std::string text = kstest::PdfPageText(pdf);
   EXPECT_NE(text.find(households[0]), std::string::npos) << text;
   EXPECT_NE(text.find("- CONFIDENTIAL -"), std::string::npos) << text;
   EXPECT_NE(text.find("Clubber Registration"), std::string::npos) << text;
