@@ -181,7 +181,13 @@ int32_t KSDBFileCreate(const std::string& Name, bool /*Temporary*/, bool /*Hidde
     return FailFd(fd);
   }
   if (!HoldSharing(fd, true, false)) return FailFd(fd);
-  if (::ftruncate(fd, 0) != 0) return FailFd(fd);
+  // A new file is empty already.  Emptying it all the same would mark it,
+  // on ext4, as a file replaced by truncation, whose every close then
+  // waits for its data to start out to disk: the result tables that each
+  // query makes and drops would each pay that.  Its size is read once it is
+  // held, so nobody can write it in between.
+  struct stat held;
+  if (::fstat(fd, &held) != 0 || (held.st_size != 0 && ::ftruncate(fd, 0) != 0)) return FailFd(fd);
   ShareLikeFolder(fd, native, st);
   HookCreated(native, existed);
   return Register(fd, true, false, 0);
