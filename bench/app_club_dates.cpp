@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
 
     d->rbDeleteDate->Click();
     d->cbDeleteDate->OnDropDown(d->cbDeleteDate);
-    d->cbDeleteDate->SetItemIndex(d->cbDeleteDate->Items.IndexOf("09/02/2026"));
+    d->cbDeleteDate->SetItemIndex(d->cbDeleteDate->Items.IndexOf(ks::DateToStr(ks::EncodeDate(2026, 9, 2))));
     ui.Expect(ks::Box::Question("Are you sure you want to delete the Club Session date of ").Prefix())
         .Answer(ks::mrYes);
     steps.Step("delete the club date", run + 1, 600);

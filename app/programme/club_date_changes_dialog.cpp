@@ -198,6 +198,7 @@ void TFormSessionModDlg::btnRunClick(TPersistent*) {
     year = cbDeleteAllYear->Text();
     DeleteAllSessionRecords(year);
   } else if (rbDeleteDate->Checked()) {
+    if (cbDeleteDate->ItemIndex() < 0) return;
     const TDateTime date = StrToDate(cbDeleteDate->Text());
     year = GetClubYearEncompassingADate(date);
     DeleteASessionDate(date);

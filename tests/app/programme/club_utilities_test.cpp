@@ -285,6 +285,22 @@ TEST_F(ClubUtilitiesTest, ThemesOfTheChosenClubYear) {
   EXPECT_EQ(Calendar("Journey", "Theme"), trekNow);
 }
 
+TEST_F(ClubUtilitiesTest, ASecondaryCopyCannotChangeClubs) {
+  SetIsPrimaryDatabase(false);
+  AddClub([&](TFormAddNewClubDlg& d, TUiDriver& u) {
+    EXPECT_FALSE(d.btnCreate->Visible());
+    EXPECT_TRUE(u.Click(d.btnClose));
+  });
+  CopyThemes([&](TFormCopyThemesDlg& d, TUiDriver& u) {
+    EXPECT_FALSE(d.btnCopy->Visible());
+    EXPECT_TRUE(u.Click(d.btnClose));
+  });
+  MergeClubs([&](TFormMergeClubsDlg& d, TUiDriver& u) {
+    EXPECT_FALSE(d.btnRun->Visible());
+    EXPECT_TRUE(u.Click(d.btnClose));
+  });
+}
+
 class MergeClubsTest : public ClubUtilitiesTest {
  protected:
   void SetUp() override {
