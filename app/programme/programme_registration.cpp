@@ -3,11 +3,15 @@
 #include "app/foundation/form_manager.h"
 #include "app/programme/admin_awards.h"
 #include "app/programme/award_list.h"
+#include "app/programme/add_new_club_dialog.h"
 #include "app/programme/award_message_dialog.h"
 #include "app/programme/attendance_awards_dialog.h"
 #include "app/programme/checkin_list.h"
+#include "app/programme/copy_themes_dialog.h"
+#include "app/programme/club_date_changes_dialog.h"
 #include "app/programme/handbook_assignment_dialog.h"
 #include "app/programme/kiosk.h"
+#include "app/programme/merge_clubs_dialog.h"
 #include "app/programme/recalculate_points_dialog.h"
 #include "app/programme/uniform_assignment_dialog.h"
 
@@ -29,6 +33,10 @@ void RegisterProgrammeWindows() {
   });
   RegisterAttendanceAwardsDialog();
   RegisterKioskWindow();
+  RegisterClubDateChangesDialog();
+  RegisterAddNewClubDialog();
+  RegisterCopyThemesDialog();
+  RegisterMergeClubsDialog();
 }
 
 }  // namespace ks

@@ -57,6 +57,10 @@
 #include "app/programme/checkin_list.h"
 #include "app/programme/kiosk.h"
 #include "app/programme/recalculate_points_dialog.h"
+#include "app/programme/club_date_changes_dialog.h"
+#include "app/programme/add_new_club_dialog.h"
+#include "app/programme/copy_themes_dialog.h"
+#include "app/programme/merge_clubs_dialog.h"
 #include "app/programme/assignment_dialog.h"
 #include "app/programme/handbook_assignment_dialog.h"
 #include "app/programme/uniform_assignment_dialog.h"
@@ -191,6 +195,10 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormCheckInList", Bound<TFormCheckInList>},
       {"TFormKiosk", Bound<TFormKiosk>},
       {"TFormRecalculateTotalPointsDlg", Bound<TFormRecalculateTotalPointsDlg>},
+      {"TFormSessionModDlg", Bound<TFormSessionModDlg>},
+      {"TFormAddNewClubDlg", Bound<TFormAddNewClubDlg>},
+      {"TFormCopyThemesDlg", Bound<TFormCopyThemesDlg>},
+      {"TFormMergeClubsDlg", Bound<TFormMergeClubsDlg>},
       {"TFormAdminAwards", Bound<TFormAdminAwards>},
       {"TFormAwardList", Bound<TFormAwardList>},
       {"TFormAwardMessageEditDlg", Bound<TFormAwardMessageEditDlg>},
