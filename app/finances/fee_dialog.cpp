@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/finances/inventory_quick_reference.h"
 #include "app/foundation/database_transaction.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
@@ -669,7 +670,14 @@ void TFormFeeDlg::txtItemNumberClick(TPersistent*) {
 
 void TFormFeeDlg::btnSearchClick(TPersistent*) {
   if (FIsLocked || FormManager() == nullptr) return;
-  const std::string item = PickFeeItem ? PickFeeItem() : std::string();
+  std::string item;
+  if (PickFeeItem) {
+    item = PickFeeItem();
+  } else {
+    TFormInventoryQuickReference* picker = MakeForm<TFormInventoryQuickReference>(this, TSearchType::SearchFeeItems);
+    if (picker->ShowModal() == mrOk) item = picker->SelectedItem_Number();
+    delete picker;
+  }
   if (item.empty()) return;
   EditRow();
   tblFee->FieldByName("Item_Number")->SetAsString(item);
