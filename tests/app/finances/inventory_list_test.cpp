@@ -149,16 +149,22 @@ class InventoryListTest : public kstest::foundation::BusinessTest {
         return r;
     return -1;
   }
+  // A click on the first row, then a Ctrl+click on each other one.
+  bool SelectRows(TGridView* aView, std::vector<int> aRows) {
+    if (aRows.empty() || !Grid().ClickCell(aView, aRows.front(), "colItem_Number")) return false;
+    aRows.erase(aRows.begin());
+    return Grid().Select(aView, aRows);
+  }
   bool SelectItems(TGridView* aView, const std::vector<std::string>& anItems) {
     std::vector<int> rows;
     for (const std::string& i : anItems) rows.push_back(RowOf(aView, i));
-    return Grid().Select(aView, rows);
+    return SelectRows(aView, rows);
   }
   bool SelectFirst(TGridView* aView, int aCount) {
     std::vector<int> rows;
     for (int r = 0; r < aView->RowCount() && static_cast<int>(rows.size()) < aCount; ++r)
       if (aView->Row(r).kind == TGridRow::Data) rows.push_back(r);
-    return Grid().Select(aView, rows);
+    return SelectRows(aView, rows);
   }
   int OpenItemWindows() const {
     int n = 0;
@@ -316,8 +322,11 @@ TEST_F(InventoryListTest, BulkActionsChangeEverySelectedRowAndClearTheSelection)
   Exec("update Inventory set Multipack_Description = 'Pins, 10' where Item_Number = 'XB1'");
   w->ActionRefresh->Execute();
   for (const char* item : {"KS0103", "XB1"}) {
+    ASSERT_TRUE(Grid().FocusRow(tv, RowOf(tv, item)));
     EXPECT_TRUE(Grid().ClickCell(tv, RowOf(tv, item), "colMultipack_Available")) << Grid().LastRefusal();
   }
+  // Leaving the row posts it.
+  ASSERT_TRUE(Grid().FocusRow(tv, RowOf(tv, "KS0102")));
   EXPECT_EQ(Rows("select Item_Number, Multipack_Available, Multipack_Description from Inventory where Item_Number in "
                  "('KS0103', 'XB1') order by Item_Number"),
             "KS0103,True,Sky Handbook|XB1,True,Pins, 10");
@@ -380,9 +389,10 @@ class InventoryQuickReferenceTest : public InventoryListTest {
     FPicker = nullptr;
     InventoryListTest::TearDown();
   }
-  TFormInventoryQuickReference* Make(TSearchType aType) {
+  TFormInventoryQuickReference* Make(TSearchType aType, bool aShow = true) {
     delete FPicker;
     FPicker = MakeForm<TFormInventoryQuickReference>(Application, aType);
+    if (aShow) FPicker->Show();
     return FPicker;
   }
   TFormInventoryQuickReference* FPicker = nullptr;
@@ -422,7 +432,7 @@ TEST_F(InventoryQuickReferenceTest, EachSearchTypeListsItsItemsInUseByDescriptio
 }
 
 TEST_F(InventoryQuickReferenceTest, SelectGivesTheRowsItemAndCancelNone) {
-  TFormInventoryQuickReference* q = Make(TSearchType::SearchFeeItems);
+  TFormInventoryQuickReference* q = Make(TSearchType::SearchFeeItems, false);
   ui().ExpectModal<TFormInventoryQuickReference>([&](TFormInventoryQuickReference& d, THeadlessBackend& drv) {
     EXPECT_TRUE(Grid().FocusRow(d.cxGridTV, RowOf(d.cxGridTV, "KS0103")));
     drv.Click(d.btnSelect);
@@ -438,7 +448,6 @@ TEST_F(InventoryQuickReferenceTest, SelectGivesTheRowsItemAndCancelNone) {
 TEST_F(InventoryQuickReferenceTest, ThePictureFollowsTheRowAndTheMenuCopiesAndOpens) {
   Exec("insert into Inventory_Photo (Item_Number) values ('KS0103')");
   TFormInventoryQuickReference* q = Make(TSearchType::SearchAllItems);
-  q->Show();
   Application->ProcessMessages();
   ksdb::TKSDBTable* photo = q->tblInventory_Photo;
   ASSERT_TRUE(Grid().FocusRow(q->cxGridTV, RowOf(q->cxGridTV, "KS0103")));
