@@ -141,13 +141,15 @@ void TFormFeeDlg::SetupRecord(int aFee_ID, int aHousehold_ID, int aPerson_ID) {
       FFormHousehold_ID = aHousehold_ID;
       FFormPerson_ID = aPerson_ID;
       FIsLocked = false;
+      // The member box finds its name only in a list open before the row
+      // takes its keys.
+      OpenMembers();
       tblFee->Insert();
       // A description box that takes typed text keeps the text it showed
       // for the row it was on; a new fee starts with none.
       cbDescription->SetText("");
       tblFee->FieldByName("Household_ID")->SetAsInteger(aHousehold_ID);
       tblFee->FieldByName("Person_ID")->SetAsInteger(aPerson_ID > 0 ? aPerson_ID : 0);
-      OpenMembers();
       const std::string received = OptionText("FeeDlg_Item_Received");
       tblFee->FieldByName("Item_Received")->SetAsString(received.empty() ? "Yes" : received);
       if (received != "No") tblFee->FieldByName("Date_Received")->SetAsDateTime(CurrentClubDate());

@@ -104,6 +104,11 @@ void TFormInventoryQuickReference::CopyColumn(const char* aField) {
   Application->Backend().SetClipboardText(value.AsString());
 }
 
+void TFormInventoryQuickReference::FormShow(TPersistent*) {
+  // Shown again after a close, which closed the query.
+  if (!qryItems->Active()) Search();
+}
+
 void TFormInventoryQuickReference::FormResize(TPersistent*) {
   imgItem->SetHeight(ClientHeight() / 2);
   const int width = btnSelect->Width() + 4 + btnCancel->Width();

@@ -48,6 +48,7 @@ class TFormInventoryQuickReference
   void mnuCopyItemNumberClick(TPersistent*) { CopyColumn("Item_Number"); }
   void mnuCopyDescriptionClick(TPersistent*) { CopyColumn("Description"); }
   void mnuOpenItemClick(TPersistent* Sender);
+  void FormShow(TPersistent* Sender);
   void FormResize(TPersistent* Sender);
   void FormClose(TPersistent* Sender, TCloseAction& Action);
   // The column's value of the first selected row (else the current row) on

@@ -104,6 +104,7 @@ TEST_F(FeeDialogTest, ANewFeeTakesTheItemsValuesAndLowersItsStockOnce) {
   EXPECT_TRUE(Show(0, 9001, Ann, [](TFormFeeDlg& d, THeadlessBackend& drv) {
     EXPECT_EQ(d.Caption(), "Fee for: The Testers");
     EXPECT_EQ(d.ActiveControl(), d.cbMember);
+    EXPECT_EQ(d.cbMember->Text(), "Tester, Ann");
     ksdb::TKSDBTable* t = d.FeeTable();
     EXPECT_EQ(t->FieldByName("Household_ID")->AsInteger(), 9001);
     EXPECT_EQ(t->FieldByName("Person_ID")->AsInteger(), Ann);

@@ -443,6 +443,12 @@ TEST_F(InventoryQuickReferenceTest, SelectGivesTheRowsItemAndCancelNone) {
       [&](TFormInventoryQuickReference& d, THeadlessBackend& drv) { drv.Click(d.btnCancel); });
   EXPECT_EQ(q->ShowModal(), mrCancel);
   EXPECT_EQ(q->SelectedItem_Number(), "");
+  // A double-click selects the row and closes.
+  ui().ExpectModal<TFormInventoryQuickReference>([&](TFormInventoryQuickReference& d, THeadlessBackend&) {
+    EXPECT_TRUE(Grid().DoubleClick(d.cxGridTV, RowOf(d.cxGridTV, "DON")));
+  });
+  EXPECT_EQ(q->ShowModal(), mrOk);
+  EXPECT_EQ(q->SelectedItem_Number(), "DON");
 }
 
 TEST_F(InventoryQuickReferenceTest, ThePictureFollowsTheRowAndTheMenuCopiesAndOpens) {
