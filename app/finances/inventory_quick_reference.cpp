@@ -110,7 +110,7 @@ void TFormInventoryQuickReference::FormShow(TPersistent*) {
 }
 
 void TFormInventoryQuickReference::FormResize(TPersistent*) {
-  imgItem->SetHeight(ClientHeight() / 2);
+  PanelBottom->SetHeight(ClientHeight() / 2 + (PanelButtons->Visible() ? PanelButtons->Height() : 0));
   const int width = btnSelect->Width() + 4 + btnCancel->Width();
   const int left = (PanelButtons->Width() - width) / 2;
   btnSelect->SetLeft(left > 0 ? left : 0);
