@@ -166,13 +166,19 @@ int main(int argc, char** argv) {
     }
     d->cbItemNumber->UserSelect(index);
     t0 = Clock::now();
-    const bool saved = d->SaveAllChanges();
+    d->btnOK->Click();
+    const bool saved = d->ModalResult() == ks::mrOk;
     Settle();
     save.push_back(Ms(Clock::now() - t0));
     delete d;
     Settle();
     if (!saved) {
       std::printf("the new fee was not saved\n");
+      return 1;
+    }
+    if (kbench::IDs("select qty_in_stock from Inventory where Item_Number = '" + Number(2 * run + 3) + "'").front() !=
+        999999) {
+      std::printf("the new fee's stock step did not run\n");
       return 1;
     }
     std::printf("run %d: tab %.0f ms, search %.0f ms, quick-reference key %.0f ms, fee shown %.0f ms, save %.0f ms\n",
