@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/finances/inventory_quick_reference.h"
 #include "app/foundation/database_transaction.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
@@ -140,13 +141,15 @@ void TFormFeeDlg::SetupRecord(int aFee_ID, int aHousehold_ID, int aPerson_ID) {
       FFormHousehold_ID = aHousehold_ID;
       FFormPerson_ID = aPerson_ID;
       FIsLocked = false;
+      // The member box finds its name only in a list open before the row
+      // takes its keys.
+      OpenMembers();
       tblFee->Insert();
       // A description box that takes typed text keeps the text it showed
       // for the row it was on; a new fee starts with none.
       cbDescription->SetText("");
       tblFee->FieldByName("Household_ID")->SetAsInteger(aHousehold_ID);
       tblFee->FieldByName("Person_ID")->SetAsInteger(aPerson_ID > 0 ? aPerson_ID : 0);
-      OpenMembers();
       const std::string received = OptionText("FeeDlg_Item_Received");
       tblFee->FieldByName("Item_Received")->SetAsString(received.empty() ? "Yes" : received);
       if (received != "No") tblFee->FieldByName("Date_Received")->SetAsDateTime(CurrentClubDate());
@@ -669,7 +672,14 @@ void TFormFeeDlg::txtItemNumberClick(TPersistent*) {
 
 void TFormFeeDlg::btnSearchClick(TPersistent*) {
   if (FIsLocked || FormManager() == nullptr) return;
-  const std::string item = PickFeeItem ? PickFeeItem() : std::string();
+  std::string item;
+  if (PickFeeItem) {
+    item = PickFeeItem();
+  } else {
+    TFormInventoryQuickReference* picker = MakeForm<TFormInventoryQuickReference>(this, TSearchType::SearchFeeItems);
+    if (picker->ShowModal() == mrOk) item = picker->SelectedItem_Number();
+    delete picker;
+  }
   if (item.empty()) return;
   EditRow();
   tblFee->FieldByName("Item_Number")->SetAsString(item);

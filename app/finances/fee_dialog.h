@@ -38,8 +38,8 @@ class TFormFeeDlg : public TFormFeeDlgLayout<TFormFeeDlg, TDialogAncestor>, publ
   bool IsLocked() const { return FIsLocked; }
   bool OkToReduceInventory() const { return FOkToReduceInventory; }
   ksdb::TKSDBTable* FeeTable() const { return tblFee; }
-  // "Search": the inventory quick reference over the fee items, shown
-  // modally; the chosen item number, empty when none was chosen.
+  // "Search" shows the inventory quick reference over the fee items
+  // modally; set, this picks the item instead (empty: none chosen).
   static std::function<std::string()> PickFeeItem;
 
  protected:

@@ -3,6 +3,8 @@
 #include "app/finances/club_store.h"
 #include "app/finances/fee_dialog.h"
 #include "app/finances/household_ledger.h"
+#include "app/finances/inventory_list.h"
+#include "app/finances/inventory_quick_reference.h"
 #include "app/finances/inventory_item_window.h"
 #include "app/foundation/form_manager.h"
 #include "app/members/record_window_creator.h"
@@ -16,6 +18,8 @@ void RegisterFinanceWindows() {
   RegisterFormInventory();
   RegisterFormClubStore();
   RegisterFeeDialog();
+  RegisterInventoryList();
+  RegisterInventoryQuickReference();
 }
 
 }  // namespace ks

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/finances/finances_registration.h"
+#include "app/finances/inventory_quick_reference.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/form_manager.h"
 #include "app/foundation/session_state.h"
@@ -103,6 +104,7 @@ TEST_F(FeeDialogTest, ANewFeeTakesTheItemsValuesAndLowersItsStockOnce) {
   EXPECT_TRUE(Show(0, 9001, Ann, [](TFormFeeDlg& d, THeadlessBackend& drv) {
     EXPECT_EQ(d.Caption(), "Fee for: The Testers");
     EXPECT_EQ(d.ActiveControl(), d.cbMember);
+    EXPECT_EQ(d.cbMember->Text(), "Tester, Ann");
     ksdb::TKSDBTable* t = d.FeeTable();
     EXPECT_EQ(t->FieldByName("Household_ID")->AsInteger(), 9001);
     EXPECT_EQ(t->FieldByName("Person_ID")->AsInteger(), Ann);
@@ -359,6 +361,26 @@ TEST_F(FeeDialogTest, TheButtonsSaveOnlyWhatIsValidAndSearchTakesTheChosenItem) 
   bool ledger = false;
   for (ks::TForm* f : FManager->Windows()) ledger = ledger || f->ClassName() == "TFormHouseholdLedger";
   EXPECT_TRUE(ledger);
+}
+
+TEST_F(FeeDialogTest, SearchTakesTheFeeItemChosenInTheQuickReference) {
+  EXPECT_FALSE(Show(0, 9001, Ann, [](TFormFeeDlg& d, THeadlessBackend& drv) {
+    drv.ExpectModal<ks::TFormInventoryQuickReference>([](ks::TFormInventoryQuickReference& q, THeadlessBackend& qd) {
+      EXPECT_EQ(q.SearchType(), ks::TSearchType::SearchFeeItems);
+      qd.Type(q.editSearch, "vest");
+      qd.Click(q.btnSelect);
+    });
+    drv.Click(d.btnSearch);
+    EXPECT_EQ(d.FeeTable()->FieldByName("Item_Number")->AsString(), "UNI1");
+    EXPECT_EQ(d.FeeTable()->FieldByName("Fee_Description")->AsString(), "Red Vest");
+    // Cancel there leaves the fee as it was.
+    drv.ExpectModal<ks::TFormInventoryQuickReference>(
+        [](ks::TFormInventoryQuickReference& q, THeadlessBackend& qd) { qd.Click(q.btnCancel); });
+    drv.Click(d.btnSearch);
+    EXPECT_EQ(d.FeeTable()->FieldByName("Item_Number")->AsString(), "UNI1");
+    drv.Click(d.btnCancel);
+  }));
+  EXPECT_EQ(Value("select count(*) from Fee"), "0");
 }
 
 }  // namespace

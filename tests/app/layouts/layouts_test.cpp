@@ -14,6 +14,8 @@
 #include "app/finances/household_ledger.h"
 #include "app/finances/fee_dialog.h"
 #include "app/finances/inventory_item_window.h"
+#include "app/finances/inventory_list.h"
+#include "app/finances/inventory_quick_reference.h"
 #include "app/foundation/component_classes.h"
 #include "app/foundation/data_not_found_dialog.h"
 #include "app/foundation/dialog_select_member.h"
@@ -229,6 +231,8 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormSplash", Bound<TFormSplash>},
       {"TFormInventory", Bound<TFormInventory>},
       {"TFormFeeDlg", Bound<TFormFeeDlg>},
+      {"TFormInventoryList", Bound<TFormInventoryList>},
+      {"TFormInventoryQuickReference", Bound<TFormInventoryQuickReference>},
       {"TFormUser", Bound<TFormUser>},
       {"TFormReportPreview", Bound<TFormReportPreview>},
       {"TFormReportPrintDialog", Bound<TFormReportPrintDialog>},

@@ -725,10 +725,12 @@ TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
   ExpectLogin();
   CloseMainWindowWhenShown([&](TFormMain& main) {
     // The program registered the member and inventory item windows, the
-    // record dialogs, the fee dialog and the photo list at its start.
+    // quick reference, the record dialogs, the fee dialog and the photo
+    // list at its start.
     TFormManager::UnregisterFormClass("TFormMember");
     TFormManager::UnregisterFormClass("TFormInventory");
     TFormManager::UnregisterFormClass("TFormKiosk");
+    TFormManager::UnregisterFormClass("TFormInventoryQuickReference");
     for (const char* dialog : {"TFormAwardDlg", "TFormEventDlg", "TFormContactDlg", "TFormDonationDlg",
                                "TFormServiceDlg", "TFormTrainingDlg", "TFormPhotoList", "TFormDatabaseUtilitiesDlg"})
       TFormManager::UnregisterDialogClass(dialog);
