@@ -4,6 +4,8 @@
 #include "app/finances/fee_dialog.h"
 #include "app/finances/household_ledger.h"
 #include "app/finances/inventory_item_window.h"
+#include "app/finances/order_list.h"
+#include "app/finances/order_window.h"
 #include "app/foundation/form_manager.h"
 #include "app/members/record_window_creator.h"
 
@@ -16,6 +18,8 @@ void RegisterFinanceWindows() {
   RegisterFormInventory();
   RegisterFormClubStore();
   RegisterFeeDialog();
+  RegisterFormOrder();
+  RegisterOrderList();
 }
 
 }  // namespace ks

@@ -14,6 +14,9 @@
 #include "app/finances/household_ledger.h"
 #include "app/finances/fee_dialog.h"
 #include "app/finances/inventory_item_window.h"
+#include "app/finances/order_contact_dialog.h"
+#include "app/finances/order_list.h"
+#include "app/finances/order_window.h"
 #include "app/foundation/component_classes.h"
 #include "app/foundation/data_not_found_dialog.h"
 #include "app/foundation/dialog_select_member.h"
@@ -231,6 +234,9 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormReportColumnsDlg", Bound<TFormReportColumnsDlg>},
       {"TFormHouseholdLedger", Bound<TFormHouseholdLedger>},
       {"TFormClubStore", Bound<TFormClubStore>},
+      {"TFormOrder", Bound<TFormOrder>},
+      {"TFormOrderList", Bound<TFormOrderList>},
+      {"TFormOrderContactAndShipToDlg", Bound<TFormOrderContactAndShipToDlg>},
       {"TReportRegistrationForm", Bound<TReportRegistrationForm>},
       {"TReportHouseholdAccountStatement", Bound<TReportHouseholdAccountStatement>},
       {"TReportMemberProfile", Bound<TReportMemberProfile>},
