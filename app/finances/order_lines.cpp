@@ -66,9 +66,31 @@ void TFormOrder::NewLine() {
     dm->PopulateMemTableInventoryItemNumbers();
     dm->SetNeedToRefreshMemTableInventoryItemNumbers(false);
   }
-  tblItem->Append();
+  // Posted at once so the grid shows it as a row to type in; a line left
+  // without item number and description is removed at the save.
+  FPostingNewLine = true;
+  try {
+    tblItem->Append();
+    tblItem->Post();
+  } catch (...) {
+    FPostingNewLine = false;
+    throw;
+  }
+  FPostingNewLine = false;
+  cxGridLinesTV->SetFocusedRow(cxGridLinesTV->RowOfRecord(cxGridLinesTV->FocusedRecord()));
   cxGridLinesTV->SetFocusedColumn(cxGridLinesTVItem_Number);
   if (cxGridLines->CanFocus()) cxGridLines->SetFocus();
+}
+
+void TFormOrder::DeleteEmptyLines() {
+  const int deleted =
+      TRavirQuery("delete from Item where Order_ID = :vOrder_ID and (Item_Number is null or Item_Number = '') and "
+                  "(Description is null or Description = '')")
+          .Int("vOrder_ID", FFormRecordID)
+          .Exec();
+  if (deleted == 0) return;
+  if (tblOrder->FieldByName("Order_Status")->AsString() == "Open") RenumberLines();
+  tblItem->Refresh();
 }
 
 void TFormOrder::SaveLine() {
@@ -244,7 +266,7 @@ void TFormOrder::LineBeforePost() {
   tblItem->FieldByName("Extension")->SetAsCurrency(MoneyOf(*tblItem, "Cost") * IntOf(*tblItem, "Qty_Ordered"));
   FStockChangeOfPost = 0;
   if (!FReassigningLineNumbers) {
-    FNeedToDeleteEmptyItem = Trim(tblItem->FieldByName("Item_Number")->AsString()).empty() &&
+    FNeedToDeleteEmptyItem = !FPostingNewLine && Trim(tblItem->FieldByName("Item_Number")->AsString()).empty() &&
                              Trim(tblItem->FieldByName("Description")->AsString()).empty();
     FQtyReceivedPostedBeforePost = IntOf(*tblItem, "Qty_Received_Posted");
     const int received = IntOf(*tblItem, "Qty_Received");

@@ -307,6 +307,7 @@ bool TFormOrder::Save() {
         !required("Church_Postal_Code", "The Church Postal Code is required. " + suffix))
       return false;
     PostPendingLine();
+    DeleteEmptyLines();
     if (IsEditMode(tblOrder->State())) {
       RecalcTotals(true);
       if (!tblItem->IsEmpty()) UpdateItemsOrderState(tblOrder->FieldByName("Order_Status")->AsString());
@@ -517,6 +518,7 @@ void TFormOrder::CloseQuery(bool& CanClose) {
     return;
   }
   CancelAllChanges();
+  DeleteEmptyLines();
   if (FNewRecord) {
     FNewRecord = false;
     FNeedToSave = false;

@@ -109,6 +109,7 @@ class TFormOrder : public TFormOrderLayout<TFormOrder, TFormDataEntryAncestor>, 
   void BindLineEvents();
   void NewLine();
   void SaveLine();
+  void DeleteEmptyLines();
   void DeleteLine();
   void GetItemCostAndDescription();
   void UpdateInventoryCost();
@@ -153,6 +154,7 @@ class TFormOrder : public TFormOrderLayout<TFormOrder, TFormDataEntryAncestor>, 
   // Set while the window itself writes a line's fields: no rule runs.
   bool FWritingLine = false;
   bool FChangingStatus = false;
+  bool FPostingNewLine = false;
   std::string FHeaderText;
   Currency FDisplayedTotal;
 };

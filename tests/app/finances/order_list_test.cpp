@@ -52,7 +52,8 @@ class OrderListTest : public OrderTest {
     OrderTest::SetUp();
     Shell = std::make_unique<TOrdersShell>();
     RegisterOrderList();
-    Exec("insert into Gen_Club_Year (Club_Year, Logical_Order) values ('2025-2026', 0)");
+    Exec("insert into Club_Session (Club_Name, Club_Year, Week_Number, Session_Date, IsClubDate) values ('Sparks', "
+         "'2025-2026', 1, '2025-10-01', True)");
     Order(1, "Open");
     Order(2, "Closed");
     Order(3, "Open");
@@ -111,14 +112,21 @@ TEST_F(OrderListTest, OpenNewAndDeleteWorkOnTheOrderWindow) {
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(Grid().FocusRow(w->View(), 0));
   const int id = w->tblOrder->FieldByName("Order_ID")->AsInteger();
-  ASSERT_TRUE(Grid().DoubleClick(w->View(), 0));
+  ASSERT_TRUE(ui().DblClick(w->cxGrid));
+  ASSERT_FALSE(Manager->Windows().empty());
   auto* order = dynamic_cast<TFormOrder*>(Manager->Windows().back());
   ASSERT_NE(order, nullptr);
   EXPECT_EQ(order->Tag, id);
   ui().Click(order->dxBarButtonClose);
   Application->ProcessMessages();
 
+  ui().Click(w->dxBarButtonOpen);
+  ASSERT_FALSE(Manager->Windows().empty());
+  ui().Click(dynamic_cast<TFormOrder*>(Manager->Windows().back())->dxBarButtonClose);
+  Application->ProcessMessages();
+
   ui().Click(w->dxBarButtonNew);
+  ASSERT_FALSE(Manager->Windows().empty());
   auto* created = dynamic_cast<TFormOrder*>(Manager->Windows().back());
   ASSERT_NE(created, nullptr);
   EXPECT_TRUE(created->HoldsNewRecord());

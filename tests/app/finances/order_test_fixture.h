@@ -109,7 +109,9 @@ class OrderTest : public kstest::foundation::BusinessTest {
     return -1;
   }
   bool Edit(TFormOrder* f, int LineNumber, const std::string& Column, const std::string& Text) {
-    return Grid().EditCell(f->cxGridLinesTV, RowOfLine(f, LineNumber), "cxGridLinesTV" + Column, Text);
+    // Line 0: the new line, where the grid's focus is.
+    const int row = LineNumber == 0 ? f->cxGridLinesTV->FocusedRow() : RowOfLine(f, LineNumber);
+    return Grid().EditCell(f->cxGridLinesTV, row, "cxGridLinesTV" + Column, Text);
   }
   // Posts the line being edited as the lines bar's "Save Line Item" does.
   void SaveLine(TFormOrder* f) { ui().Click(f->dxBarButtonSaveLine); }

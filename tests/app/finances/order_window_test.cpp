@@ -249,10 +249,10 @@ TEST_F(OrderTest, EachStatusSetsTheLinesAndTheItemsOrderState) {
   };
   const std::string date = DateToStr(EncodeDate(2026, 12, 28));
   const TCase cases[] = {
-      {"Open", true, true, false, false, "True,,800|True,,800"},
-      {"Submitted", false, false, true, false, "True," + date + ",800|True," + date + ",800"},
-      {"Received", true, false, true, true, "True,,0|False,,0"},
-      {"Closed", false, false, true, true, "True,,0|False,,0"},
+      {"Open", true, true, false, false, "KS0102,True,,800|KS0500,True,,800"},
+      {"Submitted", false, false, true, false, "KS0102,True," + date + ",800|KS0500,True," + date + ",800"},
+      {"Received", true, false, true, true, "KS0102,True,,0|KS0500,False,,0"},
+      {"Closed", false, false, true, true, "KS0102,True,,0|KS0500,False,,0"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Status);
@@ -280,8 +280,8 @@ TEST_F(OrderTest, EachStatusSetsTheLinesAndTheItemsOrderState) {
     EXPECT_EQ(f->cxDBDateEditDateSubmitted->Enabled(), c.Submitted);
     for (TGridColumn* col : {f->cxGridLinesTVReceived, f->cxGridLinesTVQty_Received, f->cxGridLinesTVQty_Backordered})
       EXPECT_EQ(col->Visible(), c.ReceivedColumns) << col->Caption;
-    EXPECT_EQ(Rows("select is_on_order, Last_Ordered, Last_Order_ID from Inventory where Item_Number in ('KS0102', "
-                   "'KS0500') order by Item_Number"),
+    EXPECT_EQ(Rows("select Item_Number, is_on_order, Last_Ordered, Last_Order_ID from Inventory where Item_Number in "
+                   "('KS0102', 'KS0500') order by Item_Number"),
               items);
     EXPECT_EQ(f->Caption(), "Order 1234: " + date);
     delete f;
@@ -363,6 +363,7 @@ TEST_F(OrderTest, StockNotAddedWhileTheOptionIsOffIsAddedLater) {
   SaveLine(f);
   EXPECT_EQ(Stock("KS0400"), "100");
   EXPECT_EQ(Rows("select Qty_Received, Qty_Received_Posted from Item where Order_ID = 910"), "3,0");
+  ui().Expect(Box::Question("Do you want to save changes made to the Order record? ")).Answer(mrYes);
   ui().Click(f->dxBarButtonClose);
   Application->ProcessMessages();
 
@@ -477,7 +478,7 @@ TEST_F(OrderTest, AFailureInTheCloseQueryKeepsTheWindowOpen) {
   // A line whose post fails.
   f->tblItem->BeforePost = [](TDataSet*) { throw Exception("the disk is full"); };
   ASSERT_TRUE(Edit(f, 1, "Qty_Ordered", "4"));
-  ui().Expect(Box::Error("").Prefix());
+  ui().Expect(Box::Warning("the disk is full"));
   ui().CloseWindow(f);
   Application->ProcessMessages();
   ASSERT_EQ(Manager->Windows().size(), 1u);
