@@ -6,7 +6,7 @@
 //     totals shown;
 //   - the status change to "Submitted" (without its two pauses), the items'
 //     order state included;
-//   - the order form laid out to its first page.
+//   - the order form's preview with its first page shown.
 // Each figure is the median of the runs; each run puts the order back to
 // "Open" before the status change.
 //
@@ -32,6 +32,7 @@
 #include "bench/bench_timing.h"
 #include "platform/qt/qtapp.h"
 #include "platform/report/engine.h"
+#include "platform/report/output.h"
 
 namespace {
 
@@ -138,14 +139,21 @@ int main(int argc, char** argv) {
       return 1;
     }
 
-    steps.Step("lay out the order form", run + 1);
+    steps.Step("preview the order form", run + 1);
     t0 = Clock::now();
-    const ks::TPageModel pages = ks::RunReport(w->BuildOrderForm());
+    ks::TReportLayout layout = w->BuildOrderForm();
+    // Modeless, so the bench goes on with the preview shown.
+    layout.Preview.Modal = false;
+    const ks::TPageModel pages = ks::PrintReport(layout, ks::TReportDevice::Screen);
+    Settle();
     form.push_back(Ms(Clock::now() - t0));
     if (pages.Pages.empty()) {
       std::printf("the order form has no page\n");
       return 1;
     }
+    for (ks::TForm* f : std::vector<ks::TForm*>(ks::Application->Forms()))
+      if (f->ClassName() == "TFormReportPreview") delete f;
+    Settle();
 
     steps.Step("put the order back", run + 1);
     if (!SelectStatus(w, "Open") || !w->Save()) {
@@ -162,7 +170,7 @@ int main(int argc, char** argv) {
   kbench::ReportMedian("order of 50 lines opened to shown", open, "aim under 150 ms");
   kbench::ReportMedian("line quantity change posted, totals shown", quantity, "aim under 100 ms");
   kbench::ReportMedian("status change to Submitted (no pauses)", status, "aim under 1000 ms");
-  kbench::ReportMedian("order form laid out, first page", form, "aim under 500 ms");
+  kbench::ReportMedian("order form preview, first page shown", form, "aim under 500 ms");
   ks::SetFormManager(nullptr);
   return 0;
 }
