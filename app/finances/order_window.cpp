@@ -532,8 +532,15 @@ void TFormOrder::ActionEditContactInfoExecute(TPersistent*) {
   PostComponentEditValues();
   auto* dialog = MakeForm<TFormOrderContactAndShipToDlg>(this);
   dialog->SetOrderSource(dsOrder);
-  if (dialog->ShowModal() == mrOk) {
-    FNeedToSave = true;
+  // OK leaves the values in the order's edit, which is posted here;
+  // Cancel has put back what the dialog showed.
+  if (dialog->ShowModal() == mrOk && IsEditMode(tblOrder->State())) {
+    try {
+      tblOrder->Post();
+    } catch (const std::exception& e) {
+      AdviseOrderError(tblOrder, e);
+      WriteErrorLog(std::string("FormOrder.ActionEditContactInfo: ") + e.what());
+    }
   }
   SetStatusBarModifiedBy();
 }

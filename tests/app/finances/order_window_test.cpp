@@ -54,6 +54,20 @@ TEST_F(OrderTest, NewOrderIsPostedWithTheDefaultsAndNoDeletesIt) {
   }
 }
 
+TEST_F(OrderTest, BelowAMainWindowOf768TheWindowIs60Lower) {
+  auto* main = new TForm(Application);
+  main->SetBounds(0, 0, 1000, 700);
+  Application->SetMainForm(main);
+  Order(400, "Open");
+  TFormOrder* f = Open(400);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Height(), 640);
+  EXPECT_EQ(f->Width(), 840);
+  delete f;
+  Application->SetMainForm(nullptr);
+  delete main;
+}
+
 TEST_F(OrderTest, SaveNeedsTheChurchAddress) {
   const std::string address = "\r\nGo to Admin > General > Club and Church Info to enter your address.";
   struct TCase {
@@ -291,10 +305,19 @@ TEST_F(OrderTest, EachStatusSetsTheLinesAndTheItemsOrderState) {
 TEST_F(OrderTest, SubmittedStampsTheDateUnlessALaterOneIsStored) {
   Order(810, "Open");
   Line(810, 1, "KS0102", "Trail Book", 10, "2");
+  // An open item window shows the item's new order state.
+  RegisterFormInventory();
+  Manager->OpenForm("TFormInventory", 9102);
+  auto* item = dynamic_cast<TFormInventory*>(Manager->Windows().back());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->StatusBar->Panels(1)->Text(), "On Order: No");
   TFormOrder* f = Open(810);
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(ui().Select(f->cxDBComboBoxOrderStatus, "Submitted"));
   EXPECT_EQ(Value("select Date_Submitted from \"Order\" where Order_ID = 810"), DateToStr(UiNow()));
+  EXPECT_EQ(item->StatusBar->Panels(1)->Text(), "On Order: Yes");
+  EXPECT_EQ(item->StatusBar->Panels(2)->Text(), "Last Ordered: " + DateToStr(EncodeDate(2026, 12, 28)));
+  TFormManager::UnregisterFormClass("TFormInventory");
   // Back to Open clears Last_Ordered.
   ASSERT_TRUE(ui().Select(f->cxDBComboBoxOrderStatus, "Open"));
   EXPECT_EQ(Rows("select is_on_order, Last_Ordered from Inventory where Item_Number = 'KS0102'"), "True,");
@@ -437,7 +460,6 @@ TEST_F(OrderTest, TheContactDialogKeepsOrPutsBackItsValues) {
     drv.Click(d.btnOK);
   });
   ui().Click(f->dxBarButtonEditContactInfo);
-  ui().Click(f->dxBarButtonSave);
   EXPECT_EQ(Rows("select ShipTo_Name, Contact_Name from \"Order\" where Order_ID = 1100"), "Grace Hall,Lee Roe");
 
   // Cancel puts back the dialog's values and keeps the header's typing.
