@@ -4,7 +4,8 @@
 // order-open.png shows an Open order of three lines (Trail Book, Cap, Pin)
 // with shipping 5.00, tax 1.00 and the total 56.00, without the received
 // columns.  order-received.png shows the same order Received: its header
-// text and the "Rcvd", "Qty Rcvd" and "Qty on B/O" columns.
+// text and the "Rcvd", "Qty Rcvd" and "Qty on B/O" columns, every line
+// received (the Cap line ticked by a click).
 // order-contact-dialog.png shows the contact and ship-to dialog with the
 // state list and its note.  order-list.png shows the order list with
 // "Show:" on 2026-2027 and its footer.  order-form-page1.png is the first
@@ -47,6 +48,8 @@ class SupplyOrderQtTest : public kstest::qtpictures::TDataModulesQtTest {
     for (const char* v : {"(9102, 'KS0102', 'Trail Book', 2, 1)", "(9400, 'KS0400', 'Cap', 3, 10)",
                           "(9500, 'KS0500', 'Pin', 1, 1)"})
       Exec(std::string("insert into Inventory (Inventory_ID, Item_Number, Description, Cost, Pkg_Qty) values ") + v);
+    Exec("update Inventory set qty_in_stock = 100");
+    Exec("update \"Option\" set Inventory_Addition_Enabled = True");
     Exec("insert into \"Order\" (Order_ID, Order_Date, Club_Year, Order_Status, Order_Number, Customer_Number, "
          "Church_Name, Church_Address_Line, Church_City, Church_State, Church_Postal_Code, ShipTo_Name, "
          "ShipTo_Address_Line, ShipTo_City, ShipTo_State, ShipTo_Postal_Code, Contact_Name, Contact_Phone, "
@@ -90,6 +93,25 @@ TEST_F(SupplyOrderQtTest, PicturesOfAnOpenAndAReceivedOrderAndTheContactDialog) 
   f->RefreshData();
   EXPECT_TRUE(f->cxGridLinesTVReceived->Visible());
   EXPECT_EQ(f->HeaderText(), OrderStatusHeaderText("Received"));
+  f->Show();
+  qt::TurnEventLoop();
+  // A click on the Cap line's "Rcvd" box receives its last two packages of
+  // ten; "Save Line Item" puts them into the stock.
+  TGridView* tv = f->cxGridLinesTV;
+  int cap = -1;
+  for (int r = 0; r < tv->RowCount(); ++r)
+    if (tv->Row(r).kind == TGridRow::Data &&
+        tv->DataController().Value(tv->Row(r).record, f->cxGridLinesTVItem_Number).AsString() == "KS0400")
+      cap = r;
+  ASSERT_GE(cap, 0);
+  const TRect cell = qt::GridCellRect(*f->cxGridLines, cap, f->cxGridLinesTVReceived);
+  ASSERT_GT(cell.Width(), 0);
+  qt::ClickControl(*f->cxGridLines, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+  qt::TurnEventLoop();
+  EXPECT_EQ(f->tblItem->FieldByName("Qty_Received")->AsInteger(), 5);
+  qt::ClickControl(*f->dxBarButtonSaveLine, 8, f->dxBarButtonSaveLine->Height() / 2);
+  qt::TurnEventLoop();
+  EXPECT_EQ(Value("select qty_in_stock from Inventory where Item_Number = 'KS0400'"), "120");
   kstest::qtpictures::SaveWindowPng(*f, FDir.path(), "order-received.png");
 
   auto* d = MakeForm<TFormOrderContactAndShipToDlg>(f);
