@@ -15,7 +15,6 @@
 #include "app/foundation/shared_routines_inventory.h"
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/main_routines.h"
-#include "app/members/record_window_creator.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -51,7 +50,23 @@ std::string OrderStatusHeaderText(const std::string& aStatus) {
   return "The order is Open. and line items may be added, edited, or deleted.";
 }
 
-void RegisterFormOrder() { RegisterRecordFormClass<TFormOrder>(OrderFormClass); }
+void RegisterFormOrder() {
+  TFormManager::RegisterFormClass(OrderFormClass, [](TComponent* Owner, const TFormOpenArgs& Args) -> TForm* {
+    auto* f = MakeForm<TFormOrder>(Owner);
+    try {
+      f->SetupRecord(Args.RecordID);
+    } catch (...) {
+      delete f;
+      throw;
+    }
+    if (f->Tag < 0) {
+      // The order was not found: the window is not kept.
+      delete f;
+      return nullptr;
+    }
+    return f;
+  });
+}
 
 TFormOrder::~TFormOrder() {
   if (tblItem != nullptr && tblItem->Active() && IsEditMode(tblItem->State())) tblItem->Cancel();

@@ -54,6 +54,15 @@ TEST_F(OrderTest, NewOrderIsPostedWithTheDefaultsAndNoDeletesIt) {
   }
 }
 
+TEST_F(OrderTest, AMissingOrderIsReportedAndNoWindowStays) {
+  ui().Expect(Box::Error("Unable to locate an Order record for Order_ID: 999\r\nIf this occurs when you clicked the "
+                         "\"Open Order\" button from the Inventory form, it is likely that the Order record has been "
+                         "deleted. The Order form must now close."));
+  EXPECT_EQ(Open(999), nullptr);
+  Application->ProcessMessages();
+  EXPECT_TRUE(Manager->Windows().empty());
+}
+
 TEST_F(OrderTest, BelowAMainWindowOf768TheWindowIs60Lower) {
   auto* main = new TForm(Application);
   main->SetBounds(0, 0, 1000, 700);
