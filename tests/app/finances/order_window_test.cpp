@@ -14,6 +14,7 @@
 #include "app/foundation/general_helpers.h"
 #include "platform/report/engine.h"
 #include "platform/report/output.h"
+#include "platform/report/preview.h"
 #include "platform/ui/dbctrls.h"
 #include "tests/app/finances/order_test_fixture.h"
 
@@ -447,6 +448,18 @@ TEST_F(OrderTest, TheOrderFormPrintsTheOrder) {
             std::find_if(layout.Title.Items.begin(), layout.Title.Items.end(),
                          [](const TReportItem& i) { return i.Name == "ppLabelShipToCSZ" && !i.Caption.empty(); }));
   EXPECT_EQ(PrintFileName(layout.FileFolder, layout.FileTitle), "/reports/Order 123412-28-2026 Cust 55501.pdf");
+  // "Print Preview" shows the form; its print dialog proposes that file.
+  std::string proposed;
+  ui().ExpectModal<TFormReportPreview>([&](TFormReportPreview& p, TUiDriver& drv) {
+    ui().ExpectModal<TFormReportPrintDialog>([&](TFormReportPrintDialog& d, TUiDriver& drv2) {
+      proposed = d.edFileName->Text();
+      drv2.Click(d.btnCancel);
+    });
+    drv.Click(p.btnPrint);
+    drv.Click(p.btnClose);
+  });
+  ui().Click(f->dxBarButtonPrint);
+  EXPECT_EQ(proposed, "/reports/Order 123412-28-2026 Cust 55501.pdf");
 
   // A typed order number never selects another folder.
   const std::string odd = OrderPrintFileName("/reports", "../x", EncodeDate(2026, 12, 28), "55501");
@@ -483,6 +496,15 @@ TEST_F(OrderTest, TheContactDialogKeepsOrPutsBackItsValues) {
   ui().Click(f->dxBarButtonSave);
   EXPECT_EQ(Rows("select ShipTo_Name, Contact_Email, Purchase_Order from \"Order\" where Order_ID = 1100"),
             "Grace Hall,pat@grace.example,PO-99");
+}
+
+TEST_F(OrderTest, TheGridMenuRestoresTheDefaultLayoutAtTheNextOpening) {
+  Order(1150, "Open");
+  TFormOrder* f = Open(1150);
+  ASSERT_NE(f, nullptr);
+  ui().Expect(Box::Information("The previously saved layout settings have been cleared. To restore the default "
+                               "layout of the grid, please close and reopen this order."));
+  EXPECT_TRUE(ui().MainMenu(f, "Grid|Restore Default Grid Layout"));
 }
 
 TEST_F(OrderTest, DeleteOrderRemovesTheOrderAndItsLinesAndCloses) {
