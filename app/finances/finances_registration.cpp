@@ -6,6 +6,8 @@
 #include "app/finances/inventory_list.h"
 #include "app/finances/inventory_quick_reference.h"
 #include "app/finances/inventory_item_window.h"
+#include "app/finances/order_list.h"
+#include "app/finances/order_window.h"
 #include "app/foundation/form_manager.h"
 #include "app/members/record_window_creator.h"
 
@@ -20,6 +22,8 @@ void RegisterFinanceWindows() {
   RegisterFeeDialog();
   RegisterInventoryList();
   RegisterInventoryQuickReference();
+  RegisterFormOrder();
+  RegisterOrderList();
 }
 
 }  // namespace ks

@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QImage>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -176,6 +178,19 @@ TModalResult TQtBackend::ShowMessageBox(const TMessageBoxRequest& r) {
   }
   // Closed without a button: the box's escape answer.
   return (r.buttons & mbCancel) ? mrCancel : (r.buttons & mbNo) ? mrNo : mrOk;
+}
+
+bool TQtBackend::RunInputQuery(TInputQueryRequest& r) {
+  bool ok = false;
+  QString text;
+  {
+    NestedLoop nested(*this);
+    text = QInputDialog::getText(nullptr, ToQt(r.caption), ToQt(r.prompt), QLineEdit::Normal, ToQt(r.value), &ok);
+  }
+  if (!ok) return false;
+  // Characters the program's text cannot hold are dropped.
+  r.value = FromQtLossy(text);
+  return true;
 }
 
 bool TQtBackend::RunFileDialog(TFileDialogRequest& r) {

@@ -56,6 +56,7 @@ class TQtBackend : public TUiBackend {
   TModalResult ShowMessageBox(const TMessageBoxRequest& request) override;
   void RunModal(TForm& form) override;
   bool RunFileDialog(TFileDialogRequest& request) override;
+  bool RunInputQuery(TInputQueryRequest& request) override;
   void FormShown(TForm& form) override;
   void FormHidden(TForm& form) override;
   void FormFreed(TForm& form) override;

@@ -53,6 +53,13 @@ struct TFileDialogRequest {
   std::string defaultExt;
 };
 
+// A request for a one-line text prompt (an input box).
+struct TInputQueryRequest {
+  std::string caption;
+  std::string prompt;
+  std::string value;  // proposed; the text entered on return
+};
+
 // What a backend provides: windows, boxes, dialogs, the clock and the loop.
 class TUiBackend {
  public:
@@ -63,6 +70,11 @@ class TUiBackend {
   virtual void RunModal(TForm& form) = 0;
   // True when the user chose; `request.fileName` then holds the path.
   virtual bool RunFileDialog(TFileDialogRequest& request) = 0;
+  // True on OK, with `request.value` the text entered; false on Cancel.
+  virtual bool RunInputQuery(TInputQueryRequest& request) {
+    (void)request;
+    return false;
+  }
   virtual void FormShown(TForm& form) = 0;
   virtual void FormHidden(TForm& form) = 0;
   virtual void FormFreed(TForm& form) { (void)form; }

@@ -41,6 +41,17 @@ std::string BrowseForFolder(const std::string& title, const std::string& initial
   return chosen ? r.fileName : "";
 }
 
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  TInputQueryRequest r;
+  r.caption = caption;
+  r.prompt = prompt;
+  r.value = value;
+  const bool ok = Backend().RunInputQuery(r);
+  Application->LogEvent("input \"" + caption + "\" -> " + (ok ? "\"" + r.value + "\"" : std::string("cancel")));
+  if (ok) value = r.value;
+  return ok;
+}
+
 bool TOpenDialog::Execute() {
   TFileDialogRequest r;
   r.kind = IsSave() ? TFileDialogRequest::Save : TFileDialogRequest::Open;

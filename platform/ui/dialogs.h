@@ -20,6 +20,10 @@ void ShowErrorMessage(const std::string& text);
 // A Yes/No box; true when Yes was pressed.
 bool AskYesNo(const std::string& text, TMsgDlgType type = TMsgDlgType::Confirmation);
 
+// An input box titled `caption` asking for a line of text: true on OK with
+// the text entered in `value`; false on Cancel, `value` unchanged.
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
+
 // The folder picker: the chosen folder, or an empty text when cancelled.
 std::string BrowseForFolder(const std::string& title, const std::string& initialFolder);
 

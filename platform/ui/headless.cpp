@@ -95,6 +95,15 @@ TExpectation& THeadlessBackend::Expect(const Folder& d) { return Add(DialogExpec
 TExpectation& THeadlessBackend::Expect(const FileOpen& d) { return Add(DialogExpectation(TFileDialogRequest::Open, d.title)); }
 TExpectation& THeadlessBackend::Expect(const FileSave& d) { return Add(DialogExpectation(TFileDialogRequest::Save, d.title)); }
 
+TExpectation& THeadlessBackend::Expect(const Input& box) {
+  auto e = std::make_unique<TExpectation>();
+  e->kind = TExpectation::InputKind;
+  e->title = box.caption;
+  e->prompt = box.prompt;
+  e->description = "input \"" + box.caption + "\" \"" + box.prompt + "\"";
+  return Add(std::move(e));
+}
+
 void THeadlessBackend::VerifyAllUsed() {
   for (auto& e : script_) {
     if (!e->used) {
@@ -176,6 +185,25 @@ bool THeadlessBackend::RunFileDialog(TFileDialogRequest& r) {
     }
     r.fileName = next->chosen;
     Record(shown + " -> \"" + r.fileName + "\"");
+    return true;
+  }
+  Record(shown + " -> cancel UNEXPECTED");
+  Fail("unexpected " + shown + (next != nullptr ? "; expected " + next->description : ""));
+  return false;
+}
+
+bool THeadlessBackend::RunInputQuery(TInputQueryRequest& r) {
+  const std::string shown = "input \"" + r.caption + "\" \"" + r.prompt + "\"";
+  TExpectation* next = NextUnused();
+  if (next != nullptr && next->kind == TExpectation::InputKind && next->title == r.caption &&
+      next->prompt == r.prompt) {
+    next->used = true;
+    if (next->cancel) {
+      Record(shown + " -> cancel");
+      return false;
+    }
+    r.value = next->chosen;
+    Record(shown + " -> \"" + r.value + "\"");
     return true;
   }
   Record(shown + " -> cancel UNEXPECTED");

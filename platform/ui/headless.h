@@ -100,15 +100,21 @@ struct FileSave {
   std::string title;
 };
 
+// An input box, by its caption and prompt; answered with a text or Cancel.
+struct Input {
+  Input(std::string c, std::string p) : caption(std::move(c)), prompt(std::move(p)) {}
+  std::string caption, prompt;
+};
+
 class TExpectation {
  public:
-  enum Kind { BoxKind, ModalKind, DialogKind };
+  enum Kind { BoxKind, ModalKind, DialogKind, InputKind };
   // Box: the button pressed (default: OK, or Yes for a question).
   TExpectation& Answer(TModalResult result) {
     answer = result;
     return *this;
   }
-  // Dialog: the folder or file chosen.
+  // Dialog: the folder or file chosen; input box: the text typed.
   TExpectation& Answer(const std::string& path) {
     chosen = path;
     cancel = false;
@@ -124,7 +130,7 @@ class TExpectation {
   std::unique_ptr<Box> box;
   TModalResult answer = mrNone;
   TFileDialogRequest::Kind dialogKind = TFileDialogRequest::Folder;
-  std::string title, chosen;
+  std::string title, chosen, prompt;
   bool cancel = true;
   std::function<bool(TForm&)> matches;
   std::function<void(TForm&, TUiDriver&)> run;
@@ -142,6 +148,7 @@ class THeadlessBackend : public TUiBackend {
   TExpectation& Expect(const Folder& dialog);
   TExpectation& Expect(const FileOpen& dialog);
   TExpectation& Expect(const FileSave& dialog);
+  TExpectation& Expect(const Input& box);
   template <class T, class Fn>
   TExpectation& ExpectModal(Fn fn) {
     auto e = std::make_unique<TExpectation>();
@@ -221,6 +228,7 @@ class THeadlessBackend : public TUiBackend {
   TModalResult ShowMessageBox(const TMessageBoxRequest& request) override;
   void RunModal(TForm& form) override;
   bool RunFileDialog(TFileDialogRequest& request) override;
+  bool RunInputQuery(TInputQueryRequest& request) override;
   void FormShown(TForm& form) override;
   void FormHidden(TForm& form) override;
   void FormFreed(TForm& form) override;

@@ -16,6 +16,9 @@
 #include "app/finances/inventory_item_window.h"
 #include "app/finances/inventory_list.h"
 #include "app/finances/inventory_quick_reference.h"
+#include "app/finances/order_contact_dialog.h"
+#include "app/finances/order_list.h"
+#include "app/finances/order_window.h"
 #include "app/foundation/component_classes.h"
 #include "app/foundation/data_not_found_dialog.h"
 #include "app/foundation/dialog_select_member.h"
@@ -243,6 +246,9 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormReportColumnsDlg", Bound<TFormReportColumnsDlg>},
       {"TFormHouseholdLedger", Bound<TFormHouseholdLedger>},
       {"TFormClubStore", Bound<TFormClubStore>},
+      {"TFormOrder", Bound<TFormOrder>},
+      {"TFormOrderList", Bound<TFormOrderList>},
+      {"TFormOrderContactAndShipToDlg", Bound<TFormOrderContactAndShipToDlg>},
       {"TReportRegistrationForm", Bound<TReportRegistrationForm>},
       {"TReportHouseholdAccountStatement", Bound<TReportHouseholdAccountStatement>},
       {"TReportMemberProfile", Bound<TReportMemberProfile>},

@@ -721,6 +721,20 @@ TEST_F(ShellTest, NewInventoryItemOpensTheItemWindow) {
   EXPECT_EQ(RunKeysteadProgram(), 0);
 }
 
+TEST_F(ShellTest, NewOrderOpensTheOrderWindow) {
+  ExpectLogin();
+  CloseMainWindowWhenShown([&](TFormMain& main) {
+    EXPECT_TRUE(ui().MainMenu(&main, "File|New|Order"));
+    ASSERT_EQ(FormManager()->Windows().size(), 1u);
+    TForm* order = FormManager()->Windows()[0];
+    EXPECT_EQ(order->ClassName(), "TFormOrder");
+    ui().Expect(Box::Question("Do you want to save changes made to the Order record? ")).Answer(mrNo);
+    ui().CloseWindow(order);
+    EXPECT_TRUE(FormManager()->Windows().empty());
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+}
+
 TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
   ExpectLogin();
   CloseMainWindowWhenShown([&](TFormMain& main) {
@@ -731,6 +745,7 @@ TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
     TFormManager::UnregisterFormClass("TFormInventory");
     TFormManager::UnregisterFormClass("TFormKiosk");
     TFormManager::UnregisterFormClass("TFormInventoryQuickReference");
+    TFormManager::UnregisterFormClass("TFormOrder");
     for (const char* dialog : {"TFormAwardDlg", "TFormEventDlg", "TFormContactDlg", "TFormDonationDlg",
                                "TFormServiceDlg", "TFormTrainingDlg", "TFormPhotoList", "TFormDatabaseUtilitiesDlg"})
       TFormManager::UnregisterDialogClass(dialog);

@@ -190,6 +190,24 @@ TEST_F(ApplicationTest, ScriptedBoxesQuestionsAndDialogs) {
   EXPECT_EQ(ui().Failures().size(), 2u);
 }
 
+TEST_F(ApplicationTest, InputBoxReturnsTheTypedTextOrCancel) {
+  ui().Expect(Input("Your number is needed", "Number:")).Answer("55501");
+  ui().Expect(Input("Your number is needed", "Number:")).Cancel();
+  std::string value = "old";
+  EXPECT_TRUE(InputQuery("Your number is needed", "Number:", value));
+  EXPECT_EQ(value, "55501");
+  value = "kept";
+  EXPECT_FALSE(InputQuery("Your number is needed", "Number:", value));
+  EXPECT_EQ(value, "kept");
+  EXPECT_TRUE(ui().Failures().empty());
+
+  // Unexpected: cancelled, and a failure.
+  ui().OnFailure = nullptr;
+  EXPECT_FALSE(InputQuery("Your number is needed", "Name:", value));
+  EXPECT_EQ(value, "kept");
+  EXPECT_EQ(ui().Failures().size(), 1u);
+}
+
 TEST_F(ApplicationTest, NestedModalWindowsAndRecurringOnes) {
   auto* outer = MakeForm<TFormSampleRecord>(Application);
   int recurring = 0;
