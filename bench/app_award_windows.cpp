@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
     w->cbClubYear->UserSelect(0);
     ks::Application->ProcessMessages();
     filter.push_back(Ms(Clock::now() - t0));
+    if (run == 0) std::printf("%d rows shown for every year\n", w->View()->RowCount());
     w->cbClubYear->UserSelect(w->cbClubYear->Items.IndexOf("2026-2027"));
     ks::Application->ProcessMessages();
     w->Close();

@@ -85,6 +85,7 @@ void TFormAdminAwards::Created() {
   qryInventory_Photo->SetSQL("select * from Inventory_Photo where Item_Number = :vItem_Number");
   BindDataSetEvents();
 
+  ConnectAwardLookup(colBookAward_Name);
   FillAwardChoices(true);
   OpenBooks();
   ShowPicture();
@@ -210,6 +211,17 @@ void TFormAdminAwards::FillJourneyAwardLists() {
 
 // ---- pages -------------------------------------------------------------------------------------
 
+void TFormAdminAwards::ConnectAwardLookup(TGridColumn* aShown) {
+  for (TGridColumn* c : {colBookAward_Name, colPre2Award_Name, col312Award_Name, colClubAward_Name, colChurchAward_Name})
+    c->Properties().ListSource = c == aShown ? dsAwardLookup : nullptr;
+}
+
+TGridColumn* TFormAdminAwards::ConnectedAwardLookup() const {
+  for (TGridColumn* c : {colBookAward_Name, colPre2Award_Name, col312Award_Name, colClubAward_Name, colChurchAward_Name})
+    if (c->Properties().ListSource != nullptr) return c;
+  return nullptr;
+}
+
 void TFormAdminAwards::ActOn(TGridView* aView, TDataSet* aDataSet) {
   FCurrentTV = aView;
   FDataSet = aDataSet;
@@ -226,15 +238,18 @@ void TFormAdminAwards::cxPageControlAwardsChange(TPersistent*) {
   PostIfEditing(tblAttendanceAward);
   qryEventAward->Close();
   tblAttendanceAward->Close();
+  ConnectAwardLookup(nullptr);
   TTabSheet* page = cxPageControlAwards->ActivePage();
   if (page == tsBookAwards) {
     cxPageControlBooks->SetActivePage(tsBookSpecific);
+    ConnectAwardLookup(colBookAward_Name);
     FillAwardChoices(true);
     OpenBooks();
     ShowPicture();
     ActOn(cxGridBookAwardsTV, qryBookAward);
   } else if (page == tsAttendance) {
     cxPageControlAttendance->SetActivePage(tsClubAttendance);
+    ConnectAwardLookup(colClubAward_Name);
     FillAwardChoices(false);
     std::vector<std::string> clubs;
     if (dm != nullptr)
@@ -259,12 +274,15 @@ void TFormAdminAwards::cxPageControlBooksChange(TPersistent*) {
   if (FSettingUpForm) return;
   TTabSheet* page = cxPageControlBooks->ActivePage();
   if (page == tsBookSpecific) {
+    ConnectAwardLookup(colBookAward_Name);
     if (!qryBookAward->Active()) OpenBooks();
     ActOn(cxGridBookAwardsTV, qryBookAward);
   } else if (page == tsAccumPre2) {
+    ConnectAwardLookup(colPre2Award_Name);
     ApplyAccumFilter(tblAccumPre2, cbPre2BaseClub, cbPre2Books);
     ActOn(cxGridAccumPre2TV, tblAccumPre2);
   } else {
+    ConnectAwardLookup(col312Award_Name);
     ApplyAccumFilter(tblAccum312, cb312BaseClub, cb312Books);
     ActOn(cxGridAccum312TV, tblAccum312);
   }
@@ -273,8 +291,10 @@ void TFormAdminAwards::cxPageControlBooksChange(TPersistent*) {
 
 void TFormAdminAwards::cxPageControlAttendanceChange(TPersistent*) {
   if (FSettingUpForm) return;
+  const bool church = cxPageControlAttendance->ActivePage() == tsChurchAttendance;
+  ConnectAwardLookup(church ? colChurchAward_Name : colClubAward_Name);
   ApplyAttendanceFilter();
-  if (cxPageControlAttendance->ActivePage() == tsChurchAttendance) ActOn(cxGridChurchAttendanceTV, tblAttendanceAward);
+  if (church) ActOn(cxGridChurchAttendanceTV, tblAttendanceAward);
   else ActOn(cxGridClubAttendanceTV, tblAttendanceAward);
 }
 
@@ -516,7 +536,8 @@ void TFormAdminAwards::Refresh() {
     qryEvent->Open();
     qryEventAward->Open();
   }
-  FillAwardChoices(true);
+  // The attendance pages choose among the other awards.
+  FillAwardChoices(cxPageControlAwards->ActivePage() != tsAttendance);
 }
 
 void RegisterAdminAwardsWindow() {

@@ -46,6 +46,8 @@ class TFormAdminAwards : public TFormAdminAwardsLayout<TFormAdminAwards>, public
   ksdb::TKSDBTable* AwardLookup() const { return FAwardLookup; }
   // The grid the pop-up menu acts on, and its dataset.
   TGridView* MenuView() const { return FCurrentTV; }
+  // The award-name column connected to the choices (nullptr: none).
+  TGridColumn* ConnectedAwardLookup() const;
   TDataSet* MenuDataSet() const { return FDataSet; }
 
  protected:
@@ -71,6 +73,9 @@ class TFormAdminAwards : public TFormAdminAwardsLayout<TFormAdminAwards>, public
   void SetNotices();
   void ShowPicture();
   void ActOn(TGridView* aView, TDataSet* aDataSet);
+  // Only the award-name column of the shown grid reads the choices; the
+  // others are disconnected (nullptr: all of them).
+  void ConnectAwardLookup(TGridColumn* aShown);
   void ReadServiceRequirement();
   // Posts a pending edit of the dataset, then refreshes the shared ones.
   void PostAndRefresh(TDataSet* aDataSet, const std::string& aTableName);

@@ -8,6 +8,7 @@
 #include "app/foundation/error_log.h"
 #include "app/foundation/form_manager.h"
 #include "app/foundation/main_window_shell.h"
+#include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_clubs.h"
 #include "app/foundation/shared_routines_lists.h"
@@ -56,6 +57,7 @@ void TFormAwardList::SetupTheList() {
                                {"vLeader_Name", 40}});
   tblAward->OnCalcFields = [this](TDataSet* d) { CalcRow(d); };
   tblAward->BeforePost = [](TDataSet* d) { StampCreatedAndModified(d); };
+  ShowZeroDateEmpty(colDate_Received);
   PanelClientAreaHeader->SetHeight(30);
   deDateReceived->SetDate(CurrentClubDate());
   FillBarCombosWithClubYearsAndDates(cbClubYear, cbClubDate, CurrentClubYear());
@@ -120,7 +122,6 @@ std::string TFormAwardList::FilterText() const {
 }
 
 void TFormAwardList::ApplyFilter() {
-  FMembers.clear();
   try {
     tblAward->SetFilteredValue(false);
     tblAward->SetFilter(FilterText());
@@ -157,9 +158,80 @@ void TFormAwardList::cbClubYearChange(TPersistent*) {
 
 // ---- rows --------------------------------------------------------------------------------------
 
+void TFormAwardList::ReadMemberValues() {
+  FMembersRead = true;
+  FMembers.clear();
+  {
+    TRavirQuery q("select Person_ID, Filing_Name, Member_Type, Leader_Name from Person");
+    ksdb::TKSDBQuery& r = q.Open();
+    TField* id = r.FieldByName("Person_ID");
+    TField* name = r.FieldByName("Filing_Name");
+    TField* type = r.FieldByName("Member_Type");
+    TField* leader = r.FieldByName("Leader_Name");
+    for (; !r.Eof(); r.Next()) {
+      TMemberValues& v = FMembers[id->AsInteger()];
+      v.Name = name->AsString();
+      v.Type = type->AsString();
+      v.LeaderName = leader->AsString();
+      v.TeamColor = "None";
+    }
+  }
+  // This year's roles in the order the role look-ups meet them: the club of
+  // the first primary role; the team name of the first primary role in that
+  // club; the team colour of the first role in that club ("None" without).
+  struct TRole {
+    std::string Club, TeamName, TeamColor;
+    bool Primary;
+  };
+  std::unordered_map<int32_t, std::vector<TRole>> roles;
+  {
+    TRavirQuery q(
+        "select Role_ID, Person_ID, Club_Name, Team_Name, Team_Color, IsPrimary from Role where Club_Year = "
+        ":vClub_Year order by Role_ID");
+    q.Str("vClub_Year", CurrentClubYear());
+    ksdb::TKSDBQuery& r = q.Open();
+    TField* id = r.FieldByName("Person_ID");
+    TField* club = r.FieldByName("Club_Name");
+    TField* team = r.FieldByName("Team_Name");
+    TField* color = r.FieldByName("Team_Color");
+    TField* primary = r.FieldByName("IsPrimary");
+    for (; !r.Eof(); r.Next())
+      roles[id->AsInteger()].push_back({club->AsString(), team->AsString(), color->AsString(), primary->AsBoolean()});
+  }
+  for (auto& [person, list] : roles) {
+    auto it = FMembers.find(person);
+    if (it == FMembers.end()) continue;
+    TMemberValues& v = it->second;
+    for (const TRole& r : list)
+      if (r.Primary) {
+        v.Club = r.Club;
+        break;
+      }
+    for (const TRole& r : list)
+      if (r.Primary && r.Club == v.Club) {
+        v.TeamName = r.TeamName;
+        break;
+      }
+    for (const TRole& r : list)
+      if (r.Club == v.Club) {
+        v.TeamColor = r.TeamColor;
+        break;
+      }
+  }
+}
+
 const TFormAwardList::TMemberValues& TFormAwardList::ValuesOf(int32_t aPerson_ID) {
   auto it = FMembers.find(aPerson_ID);
   if (it != FMembers.end()) return it->second;
+  TMainWindowRoutines* main = FormMain();
+  // Every member at once, unless the new club year is being set up (the
+  // primary club is then the new year's); a member not read so is looked
+  // up alone.
+  if (!FMembersRead && (main == nullptr || !main->RunningNewYearSetup)) {
+    ReadMemberValues();
+    it = FMembers.find(aPerson_ID);
+    if (it != FMembers.end()) return it->second;
+  }
   TMemberValues v;
   ksdb::TKSDBQuery q(nullptr);
   q.SetDatabaseName(RavirDatabaseName);
@@ -172,7 +244,7 @@ const TFormAwardList::TMemberValues& TFormAwardList::ValuesOf(int32_t aPerson_ID
     v.LeaderName = q.FieldByName("Leader_Name")->AsString();
   }
   q.Close();
-  if (TMainWindowRoutines* main = FormMain()) v.Club = main->GetPrimaryClubNameForMember(aPerson_ID);
+  if (main != nullptr) v.Club = main->GetPrimaryClubNameForMember(aPerson_ID);
   v.TeamName = GetPrimaryRoleTeamName(aPerson_ID, v.Club);
   v.TeamColor = TAttendanceCounts::GetPersonTeamColor(aPerson_ID, v.Club);
   return FMembers.emplace(aPerson_ID, std::move(v)).first->second;
@@ -192,6 +264,7 @@ void TFormAwardList::CalcRow(TDataSet* d) {
 void TFormAwardList::RefreshTheList() {
   TCursorGuard cursor;
   FMembers.clear();
+  FMembersRead = false;
   if (!tblAward->Active()) tblAward->Open();
   const int32_t current = tblAward->IsEmpty() ? 0 : tblAward->FieldByName("Award_ID")->AsInteger();
   CurrentTV->DataController().BeginUpdate();
@@ -310,6 +383,13 @@ void TFormAwardList::DoDelete() {
     manager->RefreshAList(17);
   }
   if (TDM1* dm = DM1()) dm->RefreshInventoryDatasets();
+}
+
+void ShowZeroDateEmpty(TGridColumn* aColumn) {
+  aColumn->OnGetDisplayText = [](TGridColumn* c, int record, std::string& text) {
+    const Variant v = c->View()->DataController().Value(record, c);
+    if (!v.IsClear() && v.AsDateTime() == 0) text.clear();
+  };
 }
 
 void RegisterAwardList() {

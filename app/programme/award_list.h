@@ -57,10 +57,18 @@ class TFormAwardList : public TFormAwardListLayout<TFormAwardList, TFormListAnce
     std::string Name, Club, Type, TeamName, TeamColor, LeaderName;
   };
   const TMemberValues& ValuesOf(int32_t aPerson_ID);
+  // Every member's values at once: a query of the people and one of this
+  // club year's roles rather than several look-ups per member.  The values
+  // are kept until the list is refreshed (a filter change keeps them).
+  void ReadMemberValues();
   std::unordered_map<int32_t, TMemberValues> FMembers;
+  bool FMembersRead = false;
   bool FCalcMembers = true;
 };
 
 void RegisterAwardList();
+
+// A date column showing the zero date (a date never entered) as empty.
+void ShowZeroDateEmpty(TGridColumn* aColumn);
 
 }  // namespace ks

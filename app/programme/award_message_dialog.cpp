@@ -12,6 +12,7 @@
 #include "app/foundation/shared_routines_inventory.h"
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/main_routines.h"
+#include "app/programme/award_list.h"
 #include "platform/data/fields.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/dialogs.h"
@@ -75,6 +76,7 @@ void TFormAwardMessageEditDlg::Created() {
   if (checking) btnOK->SetLeft(btnCancel->Left() - btnOK->Width() - 6);
 
   colAward_Name->Properties().DropDownRows = 16;
+  ShowZeroDateEmpty(colDate_Received);
   qryAward->SetRequestLive(true);
   qryAward->BeforeEdit = [this](TDataSet* d) {
     FAward_ItemNumberBeforeEdit = d->FieldByName("Item_Number")->AsString();

@@ -97,7 +97,12 @@ struct TGridEditorProperties {
   // The rows a combo's list shows before it scrolls.
   int DropDownRows = 8;
   TDataSource* ListSource = nullptr;               // lookup combo
+  // A lookup's list fields, ";"-separated: the first is the text the cell
+  // shows; with several the drop-down shows each in a column of its own,
+  // headed by ListColumnCaptions (";"-separated; the field name where a
+  // caption is missing).
   std::string KeyFieldNames, ListFieldNames;
+  std::string ListColumnCaptions;
   std::string DisplayFormat;                       // number pattern or date format
   int MemoLines = 0;                               // card memo rows
   // Before a lookup combo's list opens.
@@ -533,6 +538,10 @@ class TGridView : public TComponent {
   void PostRow();
   // The editor's value of a lookup or fixed-list combo (texts of its list).
   std::vector<std::string> EditorListItems(TGridColumn* column);
+  // A lookup combo's drop-down: one row per list record, one text per list
+  // field (the first is EditorListItems' text), and the columns' captions.
+  std::vector<std::vector<std::string>> EditorListRows(TGridColumn* column);
+  static std::vector<std::string> EditorListCaptions(const TGridColumn* column);
 
   // ---- events (handlers first)
   std::function<void(TGridView* view, int record, TGridColumn* column, bool& allow)> OnEditing;

@@ -231,26 +231,71 @@ std::vector<std::string> TGridView::EditorListItems(TGridColumn* column) {
     case TGridEditorKind::ekImageComboBox:
       for (const auto& i : p.ImageItems) out.push_back(i.Description);
       return out;
-    case TGridEditorKind::ekLookupComboBox: {
-      if (p.OnInitPopup) p.OnInitPopup(column);
-      TDataSet* ds = p.ListSource != nullptr ? p.ListSource->DataSet() : nullptr;
-      if (ds == nullptr || !ds->Active()) return out;
-      const std::string listField = p.ListFieldNames.substr(0, p.ListFieldNames.find(';'));
-      TField* f = ds->FindField(listField);
-      if (f == nullptr) return out;
-      ds->DisableControls();
-      TBookmark mark = ds->IsEmpty() ? TBookmark{} : ds->Bookmark();
-      ds->First();
-      while (!ds->Eof()) {
-        out.push_back(f->DisplayText());
-        ds->Next();
-      }
-      if (!mark.empty()) ds->GotoBookmark(mark);
-      ds->EnableControls();
+    case TGridEditorKind::ekLookupComboBox:
+      for (const std::vector<std::string>& row : EditorListRows(column)) out.push_back(row.front());
       return out;
-    }
     default: return out;
   }
+}
+
+namespace {
+
+std::vector<std::string> ListFieldNamesOf(const TGridEditorProperties& p) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= p.ListFieldNames.size()) {
+    const size_t semi = p.ListFieldNames.find(';', start);
+    const std::string name = Trim(p.ListFieldNames.substr(start, semi == std::string::npos ? std::string::npos
+                                                                                            : semi - start));
+    if (!name.empty()) names.push_back(name);
+    if (semi == std::string::npos) break;
+    start = semi + 1;
+  }
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> TGridView::EditorListRows(TGridColumn* column) {
+  std::vector<std::vector<std::string>> out;
+  TGridEditorProperties& p = column->Properties();
+  if (p.Kind != TGridEditorKind::ekLookupComboBox) return out;
+  if (p.OnInitPopup) p.OnInitPopup(column);
+  TDataSet* ds = p.ListSource != nullptr ? p.ListSource->DataSet() : nullptr;
+  if (ds == nullptr || !ds->Active()) return out;
+  const std::vector<std::string> names = ListFieldNamesOf(p);
+  // The shown field must exist; a missing further field shows empty.
+  if (names.empty() || ds->FindField(names.front()) == nullptr) return out;
+  std::vector<TField*> fields;
+  for (const std::string& n : names) fields.push_back(ds->FindField(n));
+  ds->DisableControls();
+  TBookmark mark = ds->IsEmpty() ? TBookmark{} : ds->Bookmark();
+  ds->First();
+  while (!ds->Eof()) {
+    std::vector<std::string> row;
+    row.reserve(fields.size());
+    for (TField* f : fields) row.push_back(f != nullptr ? f->DisplayText() : std::string());
+    out.push_back(std::move(row));
+    ds->Next();
+  }
+  if (!mark.empty()) ds->GotoBookmark(mark);
+  ds->EnableControls();
+  return out;
+}
+
+std::vector<std::string> TGridView::EditorListCaptions(const TGridColumn* column) {
+  const TGridEditorProperties& p = column->Properties();
+  std::vector<std::string> captions = ListFieldNamesOf(p);
+  size_t start = 0;
+  for (size_t i = 0; i < captions.size() && start <= p.ListColumnCaptions.size(); ++i) {
+    const size_t semi = p.ListColumnCaptions.find(';', start);
+    const std::string caption = Trim(p.ListColumnCaptions.substr(
+        start, semi == std::string::npos ? std::string::npos : semi - start));
+    if (!caption.empty()) captions[i] = caption;
+    if (semi == std::string::npos) break;
+    start = semi + 1;
+  }
+  return captions;
 }
 
 bool TGridView::MoveFocusedCell(int delta) {

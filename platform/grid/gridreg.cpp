@@ -74,6 +74,8 @@ void EditorProps(TClassInfo& info, Get get) {
   Ref<T, TDataSource>(info, "Properties.ListSource", [get](T* c, TDataSource* s) { get(c).ListSource = s; });
   Str<T>(info, "Properties.KeyFieldNames", [get](T* c, const std::string& s) { get(c).KeyFieldNames = s; });
   Str<T>(info, "Properties.ListFieldNames", [get](T* c, const std::string& s) { get(c).ListFieldNames = s; });
+  Str<T>(info, "Properties.ListColumnCaptions",
+         [get](T* c, const std::string& s) { get(c).ListColumnCaptions = s; });
   Str<T>(info, "Properties.DisplayFormat", [get](T* c, const std::string& s) { get(c).DisplayFormat = s; });
   Prop<T>(info, "Properties.MemoLines",
           [get](T* c, const TLayoutValue& v, TLayoutContext& x) { get(c).MemoLines = AsInt(v, x); });

@@ -1648,12 +1648,49 @@ class TGridPeer : public TPeer {
       TGrid* g = grid_;
       box->OnPopup = [g, v, column, box] {
         std::vector<std::string> items;
-        Run(g, [&] { items = v->EditorListItems(column); });
+        std::vector<std::vector<std::string>> rows;
+        std::vector<std::string> captions;
+        Run(g, [&] {
+          if (column->Properties().Kind == TGridEditorKind::ekLookupComboBox) {
+            rows = v->EditorListRows(column);
+            captions = TGridView::EditorListCaptions(column);
+          } else {
+            items = v->EditorListItems(column);
+          }
+        });
         Quiet quiet;
         QSignalBlocker block(box);
         const QString text = box->currentText();
-        box->clear();
-        for (const std::string& item : items) box->addItem(ToQt(item));
+        if (captions.size() > 1) {
+          // Several list fields: a table with a header row as the drop-down;
+          // the cell shows and takes the first column.
+          auto* model = new QStandardItemModel(static_cast<int>(rows.size()), static_cast<int>(captions.size()), box);
+          QStringList header;
+          for (const std::string& c : captions) header << ToQt(c);
+          model->setHorizontalHeaderLabels(header);
+          for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < rows[r].size() && c < captions.size(); ++c)
+              model->setItem(static_cast<int>(r), static_cast<int>(c), new QStandardItem(ToQt(rows[r][c])));
+          auto* view = qobject_cast<QTreeView*>(box->view());
+          if (view == nullptr) {
+            view = new QTreeView(box);
+            view->setRootIsDecorated(false);
+            view->setItemsExpandable(false);
+            view->setAllColumnsShowFocus(true);
+            view->setSelectionBehavior(QAbstractItemView::SelectRows);
+            view->header()->setVisible(true);
+            view->header()->setStretchLastSection(true);
+            box->setView(view);
+          }
+          // The combo frees the model it held before (its child).
+          box->setModel(model);
+          box->setModelColumn(0);
+          for (int c = 0; c < static_cast<int>(captions.size()); ++c) view->resizeColumnToContents(c);
+        } else {
+          for (const std::vector<std::string>& row : rows) items.push_back(row.front());
+          box->clear();
+          for (const std::string& item : items) box->addItem(ToQt(item));
+        }
         box->setEditText(text);
       };
       QObject::connect(box, qOverload<int>(&QComboBox::activated), filter_, [this, g, v, box](int index) {

@@ -29,6 +29,18 @@ using kstest::foundation::Day;
 
 const TDateTime kAdminClubDate = Day(2026, 11, 11);
 
+// List 5 (service history) as the window manager sees it: it only notes
+// that it was marked for refresh.
+class TServiceListStandIn : public TForm, public IManagedList {
+ public:
+  using TForm::TForm;
+  TForm* ListForm() override { return this; }
+  void TryToRefreshTheList(bool aReally) override { Marked = Marked || aReally; }
+  bool NeedsRefreshing() const override { return Marked; }
+  bool AutoRefresh() const override { return true; }
+  bool Marked = false;
+};
+
 class AdminAwardsTest : public kstest::foundation::BusinessTest {
  protected:
   std::string SourceDataFolder() override { return kstest::foundation::StartingDataFolder(); }
@@ -56,10 +68,28 @@ class AdminAwardsTest : public kstest::foundation::BusinessTest {
     AwardsTab->SetCaption("Awards");
     AwardsTab->SetPageControl(pc);
     pc->SetActivePage(AwardsTab);
+    Pages = pc;
     Admin->Show();
+  }
+  // A stand-in list 5 docked on a hidden tab of its own.
+  void DockServiceList() {
+    TFormManager::RegisterListClass(5, [this](TComponent* Owner, TTabSheet* Tab, int) -> TForm* {
+      FServiceList = new TServiceListStandIn(Owner);
+      FServiceList->SetParent(Tab);
+      return FServiceList;
+    });
+    auto* tab = new TTabSheet(Admin);
+    tab->SetName("TabSheetLeadersService");
+    tab->SetCaption("Service");
+    tab->SetPageControl(Pages);
+    tab->Tag = -1;
+    Pages->SetActivePage(AwardsTab);
+    FManager->DisplayListOnTabSheet(tab);
   }
   void TearDown() override {
     delete FManager->FormAdminAwards();
+    delete FServiceList;
+    TFormManager::UnregisterListClass(5);
     delete Admin;
     TFormManager::UnregisterFormClass("TFormInventory");
     SetFormManager(nullptr);
@@ -100,7 +130,9 @@ class AdminAwardsTest : public kstest::foundation::BusinessTest {
     return Value("select Description from Inventory where " + aWhere + " order by Description");
   }
   TForm* Admin = nullptr;
+  TPageControl* Pages = nullptr;
   TTabSheet* AwardsTab = nullptr;
+  TServiceListStandIn* FServiceList = nullptr;
   std::unique_ptr<TFormManager> FManager;
   std::unique_ptr<TGridDriver> FGrid;
 };
@@ -150,6 +182,109 @@ TEST_F(AdminAwardsTest, TheAwardChoicesAreTheBookOrTheOtherAwards) {
   EXPECT_EQ(w->AwardLookup()->RecordCount(), Count(std::string("Inventory where ") + kOtherAwards));
   ASSERT_TRUE(ui().Select(w->cxPageControlAwards, "Book Awards"));
   EXPECT_EQ(w->AwardLookup()->RecordCount(), Count(std::string("Inventory where ") + kBookAwards));
+}
+
+TEST_F(AdminAwardsTest, OnlyTheShownGridsAwardColumnReadsTheChoices) {
+  TFormAdminAwards* w = Open();
+  ASSERT_NE(w, nullptr);
+  struct TCase {
+    TPageControl* Pages;
+    const char* Page;
+    TGridColumn* Connected;
+    const char* Choices;
+  };
+  const TCase cases[] = {
+      {nullptr, "", w->colBookAward_Name, kBookAwards},
+      {w->cxPageControlBooks, "Cumulative Book Awards for grades Pre-2", w->colPre2Award_Name, kBookAwards},
+      {w->cxPageControlBooks, "Cumulative Book Awards for grades 3-12", w->col312Award_Name, kBookAwards},
+      {w->cxPageControlAwards, "Attendance Awards", w->colClubAward_Name, kOtherAwards},
+      {w->cxPageControlAttendance, "Church Attendance", w->colChurchAward_Name, kOtherAwards},
+      {w->cxPageControlAwards, "Event Awards", nullptr, nullptr},
+      {w->cxPageControlAwards, "Book Awards", w->colBookAward_Name, kBookAwards},
+  };
+  TGridColumn* const columns[] = {w->colBookAward_Name, w->colPre2Award_Name, w->col312Award_Name,
+                                  w->colClubAward_Name, w->colChurchAward_Name};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Page);
+    if (c.Pages != nullptr) ASSERT_TRUE(ui().Select(c.Pages, c.Page));
+    EXPECT_EQ(w->ConnectedAwardLookup(), c.Connected);
+    for (TGridColumn* col : columns) {
+      const size_t listed = col->View()->EditorListItems(col).size();
+      if (col == c.Connected)
+        EXPECT_EQ(static_cast<int>(listed), Count(std::string("Inventory where ") + c.Choices)) << col->Name();
+      else
+        EXPECT_EQ(listed, 0u) << col->Name();
+    }
+  }
+  // The choices show the description, the item number and the base club.
+  ASSERT_TRUE(ui().Select(w->cxPageControlAwards, "Book Awards"));
+  EXPECT_EQ(TGridView::EditorListCaptions(w->colBookAward_Name),
+            (std::vector<std::string>{"Award", "Item #", "Base Club"}));
+  const std::vector<std::vector<std::string>> choices = w->cxGridBookAwardsTV->EditorListRows(w->colBookAward_Name);
+  ASSERT_FALSE(choices.empty());
+  const std::string stored = Rows(std::string("select Description, Item_Number, Base_Club from Inventory where ") +
+                                  kBookAwards + " order by Description");
+  EXPECT_EQ(choices.front()[0] + "," + choices.front()[1] + "," + choices.front()[2],
+            stored.substr(0, stored.find('|')));
+  // A refresh on an attendance page keeps that page's choices.
+  ASSERT_TRUE(ui().Select(w->cxPageControlAwards, "Attendance Awards"));
+  w->Refresh();
+  EXPECT_EQ(w->AwardLookup()->RecordCount(), Count(std::string("Inventory where ") + kOtherAwards));
+}
+
+TEST_F(AdminAwardsTest, ATypedAwardIsWrittenWhenTheFocusMovesOrTabIsPressed) {
+  const std::string bookAward = FirstDescription(kBookAwards);
+  const std::string eventAward = FirstDescription("Is_Award = True");
+  ASSERT_FALSE(bookAward.empty());
+  ASSERT_FALSE(eventAward.empty());
+  const auto item = [&](const std::string& aDescription) {
+    return Value("select Item_Number from Inventory where Description = '" + aDescription + "'");
+  };
+  const std::string books0 = Rows("select Book_ID, Book_Name from Gen_Book where Base_Club = 'Cubbies' order by "
+                                  "Book_Name");
+  const std::string book = books0.substr(0, books0.find(','));
+  ASSERT_FALSE(book.empty());
+  Exec("delete from Gen_Book_Award");
+  Exec("insert into Gen_Book_Award (Book_ID, Award_Name, Item_Number, Effective, Expiration) values (" + book +
+       ", 'Old Award', 'OLD1', '2026-09-01', '2030-12-31')");
+  Exec("insert into Gen_Event (Event_Name) values ('Kids Rally')");
+  Exec("insert into Gen_Event_Award (Event_Name, Award_Name, Item_Number, Sort_Order, Default_AsChecked) values "
+       "('Kids Rally', 'Old Award', 'OLD1', 1, False)");
+  TFormAdminAwards* w = Open();
+  ASSERT_NE(w, nullptr);
+
+  // A book award typed over, then a click on the Effective cell of its row.
+  TGridView* books = w->cxGridBookAwardsTV;
+  ASSERT_EQ(Column(books, "Award_Name"), "Old Award");
+  ASSERT_TRUE(Grid().ClickCell(books, 0, "colBookAward_Name"));
+  ASSERT_TRUE(Grid().Key(books, VK_F2));
+  ASSERT_TRUE(books->SetEditText(""));
+  ASSERT_TRUE(Grid().Type(books, bookAward));
+  ASSERT_TRUE(Grid().ClickCell(books, 0, "colBookEffective"));
+  EXPECT_FALSE(books->IsEditing());
+  EXPECT_EQ(w->qryBookAward->FieldByName("Award_Name")->AsString(), bookAward);
+  EXPECT_EQ(w->qryBookAward->FieldByName("Item_Number")->AsString(), item(bookAward));
+  w->Save();
+  EXPECT_EQ(Rows("select Award_Name, Item_Number from Gen_Book_Award"), bookAward + "," + item(bookAward));
+
+  // An event award typed over and left by Tab.
+  ASSERT_TRUE(ui().Select(w->cxPageControlAwards, "Event Awards"));
+  ASSERT_TRUE(w->qryEvent->Locate("Event_Name", Variant("Kids Rally"), {}));
+  Application->ProcessMessages();
+  TGridView* events = w->cxGridEventAwardsTV;
+  ASSERT_EQ(Column(events, "Award_Name"), "Old Award");
+  ASSERT_TRUE(Grid().ClickCell(events, 0, "colEventAward_Name"));
+  ASSERT_TRUE(Grid().Key(events, VK_F2));
+  ASSERT_TRUE(events->SetEditText(""));
+  ASSERT_TRUE(Grid().Type(events, eventAward));
+  ASSERT_TRUE(Grid().Key(events, VK_TAB));
+  EXPECT_FALSE(events->IsEditing());
+  EXPECT_EQ(events->FocusedColumn(), w->colEventItem_Number);
+  EXPECT_EQ(w->qryEventAward->FieldByName("Award_Name")->AsString(), eventAward);
+  EXPECT_EQ(w->qryEventAward->FieldByName("Item_Number")->AsString(), item(eventAward));
+  w->Save();
+  EXPECT_EQ(Rows("select Event_Name, Award_Name, Item_Number from Gen_Event_Award"),
+            "Kids Rally," + eventAward + "," + item(eventAward));
 }
 
 TEST_F(AdminAwardsTest, NewRowsGetTheirDefaultsAndChecks) {
@@ -322,6 +457,8 @@ TEST_F(AdminAwardsTest, AChangedServiceRequirementReevaluatesTheLeaders) {
   Exec("delete from Leader_Service where Person_ID < 9501");
   const std::string sample = Value("select LeaderServicePinAttendanceReq from \"Option\"");
   ASSERT_NE(sample, "12");
+  DockServiceList();
+  ASSERT_NE(FServiceList, nullptr);
   TFormAdminAwards* w = Open();
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(ui().Select(w->cxPageControlAwards, "Leadership Service Awards"));
@@ -330,6 +467,7 @@ TEST_F(AdminAwardsTest, AChangedServiceRequirementReevaluatesTheLeaders) {
   ASSERT_TRUE(ui().Focus(w->edServiceReq));
   ASSERT_TRUE(ui().Focus(w->cxPageControlAwards));
   EXPECT_EQ(Count("Leader_Service where Yr_Count = 1"), 3);
+  EXPECT_FALSE(FServiceList->Marked);
   // 12: told once, each leader of this year re-evaluated (no attendance:
   // no credit), the older year left alone.
   ui().Expect(Box::Information(
@@ -344,6 +482,7 @@ TEST_F(AdminAwardsTest, AChangedServiceRequirementReevaluatesTheLeaders) {
                  "'2026-2027' order by Person_ID"),
             "9501,0,0,100|9502,0,0,100");
   EXPECT_EQ(Rows("select Yr_Count from Leader_Service where Club_Year = '2025-2026'"), "1");
+  EXPECT_TRUE(FServiceList != nullptr && FServiceList->Marked);
 }
 
 }  // namespace

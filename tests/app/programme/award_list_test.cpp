@@ -225,6 +225,21 @@ TEST_F(AwardListTest, AMembersListShowsOnlyHisAwardsWithoutTheMemberColumns) {
   EXPECT_EQ(cell("vTeam_Color"), "Red");
 }
 
+TEST_F(AwardListTest, AZeroDateReceivedShowsEmpty) {
+  Exec("update Award set Date_Received = '1899-12-30' where Award_Name = 'Star'");
+  Exec("update Award set Date_Received = '2026-11-04' where Award_Name = 'Badge'");
+  TFormAwardList* w = Dock();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(ui().Select(w->cbClubYear, "(All)"));
+  TGridView* tv = w->View();
+  for (const auto& [name, shown] : {std::pair<std::string, std::string>{"Star", ""}, {"Badge", DateToStr(kNov4)},
+                                    {"Pin", ""}}) {
+    const int row = RowOf(w, name);
+    ASSERT_GE(row, 0) << name;
+    EXPECT_EQ(tv->CellText(tv->Row(row).record, tv->ColumnByFieldName("Date_Received")), shown) << name;
+  }
+}
+
 TEST_F(AwardListTest, MarksTheSelectionReceivedOrNotAndSkipsALockedMember) {
   Award(kAnn, "Ribbon", "2026-2027", "2026-11-11", "'No'");
   TFormAwardList* w = Dock();

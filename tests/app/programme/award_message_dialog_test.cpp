@@ -116,6 +116,14 @@ TEST_F(AwardMessageTest, ShowsTheMembersNewAwardsAndEmptiesTheListOnClose) {
     EXPECT_FALSE(d.btnCancel->Visible());
     EXPECT_EQ(d.ClientWidth(), 510);
     EXPECT_EQ(d.ClientHeight(), 418);
+    // A zero date received shows empty.
+    d.qryAward->First();
+    d.qryAward->Edit();
+    d.qryAward->FieldByName("Date_Received")->SetAsDateTime(0);
+    d.qryAward->Post();
+    const int row = RowOfItem(d, d.qryAward->FieldByName("Item_Number")->AsString());
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(d.cxGrid1TV->CellText(d.cxGrid1TV->Row(row).record, d.colDate_Received), "");
     drv.Click(d.btnOK);
   });
   MarkSection(kSue, 302, 16, "Jewels");

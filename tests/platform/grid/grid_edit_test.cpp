@@ -293,5 +293,35 @@ TEST_F(GridEdit, AnImageComboDrawsItsPicturesAndItsClearKeyEmptiesTheValue) {
   EXPECT_EQ(tv->CellImageIndex(record, color), -1);
 }
 
+// A lookup of several list fields: each row carries every field's text
+// (empty for a field the list lacks), the captions fall back on the field
+// names, and the first field is what the cell takes.
+TEST_F(GridEdit, ALookupOfSeveralListFieldsListsEveryFieldAndTakesTheFirst) {
+  auto* teams = new TMemoryDataSet(f);
+  teams->SetColumns({{"Team_Name", ftString, 20}, {"Leader", ftString, 20}});
+  teams->AddRow({Variant("Bears"), Variant("Ann")});
+  teams->AddRow({Variant("Lions"), Variant("Bob")});
+  teams->Open();
+  auto* source = new TDataSource(f);
+  source->SetDataSet(teams);
+  TGridColumn* team = Col(tv, "colTeamName");
+  TGridEditorProperties& p = team->Properties();
+  p.ListSource = source;
+  p.ListFieldNames = "Team_Name; Leader;Room";
+  p.ListColumnCaptions = "Team;";
+  EXPECT_EQ(tv->EditorListRows(team),
+            (std::vector<std::vector<std::string>>{{"Bears", "Ann", ""}, {"Lions", "Bob", ""}}));
+  EXPECT_EQ(TGridView::EditorListCaptions(team), (std::vector<std::string>{"Team", "Leader", "Room"}));
+  EXPECT_EQ(tv->EditorListItems(team), (std::vector<std::string>{"Bears", "Lions"}));
+  TGridDriver drv(ui());
+  ASSERT_TRUE(drv.ClickCell(tv, RowOf(2), "colTeamName"));
+  ASSERT_TRUE(drv.Type(tv, "L"));
+  ASSERT_TRUE(tv->SetEditText("Lions", true));
+  EXPECT_EQ(ds->FieldByName("Team_Name")->AsString(), "Lions");
+  // A shown field the list lacks lists nothing.
+  p.ListFieldNames = "Room;Team_Name";
+  EXPECT_TRUE(tv->EditorListRows(team).empty());
+}
+
 }  // namespace
 }  // namespace kstest

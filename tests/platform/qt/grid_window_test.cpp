@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTreeView>
 #include <QWheelEvent>
 #include <functional>
 
@@ -408,6 +409,39 @@ TEST_F(GridWindowTest, AComboEditorListsItsItemsAndAPickPostsAtOnce) {
   EXPECT_EQ(form->tblCheckIn->State(), dsEdit);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(box.isNull());
+}
+
+// A lookup of several list fields drops down a table with a header row;
+// the pick writes the first column's text.
+TEST_F(GridWindowTest, ALookupEditorOfSeveralFieldsDropsDownATable) {
+  auto* teams = new TMemoryDataSet(form);
+  teams->SetColumns({{"Team_Name", ftString, 20}, {"Leader", ftString, 20}});
+  teams->AddRow({Variant("Bears"), Variant("Ann")});
+  teams->AddRow({Variant("Lions"), Variant("Bob")});
+  teams->Open();
+  auto* source = new TDataSource(form);
+  source->SetDataSet(teams);
+  TGridEditorProperties& p = Col(form->tv, "colTeamName")->Properties();
+  p.ListSource = source;
+  p.ListFieldNames = "Team_Name;Leader";
+  p.ListColumnCaptions = "Team;Leader";
+  TGridView* v = form->tv;
+  const int row = RowWhere(v, "colFiling", rows[1].filing);
+  Click(Viewport(), CellPoint(row, "colTeamName"));
+  Keys(W(form->cxGrid), "B");
+  QPointer<QComboBox> box = Viewport()->findChild<QComboBox*>("colTeamNameEditor");
+  ASSERT_NE(box, nullptr);
+  box->showPopup();
+  ASSERT_NE(qobject_cast<QTreeView*>(box->view()), nullptr);
+  ASSERT_EQ(box->model()->columnCount(), 2);
+  EXPECT_EQ(box->model()->headerData(1, Qt::Horizontal).toString(), "Leader");
+  EXPECT_EQ(box->model()->index(1, 1).data().toString(), "Bob");
+  ASSERT_EQ(box->count(), 2);
+  EXPECT_EQ(box->itemText(1), "Lions");
+  box->hidePopup();
+  emit box->activated(1);
+  EXPECT_FALSE(v->IsEditing());
+  EXPECT_EQ(form->tblCheckIn->FieldByName("Team_Name")->AsString(), "Lions");
 }
 
 // A screen reader meets the painted grid as a table: its rows and columns,
