@@ -47,14 +47,32 @@ class TFormClubStore : public TFormClubStoreLayout<TFormClubStore, TFormDataEntr
  private:
   void FillLists();
   void ShowMember();
+  // The check marks of the group-by box and the even rows, as the grid has them.
+  void ShowGridToolStates();
+  void FocusPointCost();
   void RefreshOtherWindows();
   void FilterChange(TPersistent* Sender);
   void ActionOpenClubberExecute(TPersistent* Sender);
   void ActionPreviewExecute(TPersistent* Sender);
   void ActionSaleExecute(TPersistent*) { SubtractPoints(); }
   void ActionVoidExecute(TPersistent*) { VoidSale(); }
+  // The two focus options: their check marks are read where they apply.
+  void ActionOptionExecute(TPersistent*) {}
+  void ActionExportExecute(TPersistent* Sender);
+  void ActionExpandAllExecute(TPersistent* Sender);
+  void ActionCollapseAllExecute(TPersistent* Sender);
+  void ActionCustomFilterExecute(TPersistent* Sender);
+  void ActionCustomizationExecute(TPersistent* Sender);
+  void ActionGroupByBoxExecute(TPersistent* Sender);
+  void ActionEvenRowsExecute(TPersistent* Sender);
+  void ActionSaveLayoutExecute(TPersistent* Sender);
+  void ActionResetLayoutExecute(TPersistent* Sender);
+  void ActionRestoreDefaultLayoutExecute(TPersistent* Sender);
   void cxSpinEditItemPointCostKeyDown(TPersistent* Sender, TKey& Key, TShiftState Shift);
   void cxGridStoreTV1FocusedRecordChanged(TGridView* View, int Previous, int Record);
+  void cxGridStoreTV1CellClick(TGridView* View, int Record, TGridColumn* Column);
+  void cxGridStoreTV1KeyDown(TPersistent* Sender, TKey& Key, TShiftState Shift);
+  void cxGridStoreTV1SummaryText(TGridView* View, TGridSummaryItem* Item, const Variant& Value, std::string& Text);
   void cxGridStoreTV1vLast_NameGetDisplayText(TGridColumn* Column, int Record, std::string& Text);
   void cxGridStoreTV1vFirst_NameGetDisplayText(TGridColumn* Column, int Record, std::string& Text);
   void cxGridStoreTV1vNet_PointsGetDisplayText(TGridColumn* Column, int Record, std::string& Text);
