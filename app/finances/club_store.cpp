@@ -1,9 +1,11 @@
 #include "app/finances/club_store.h"
 
 #include <exception>
+#include <filesystem>
 
 #include "app/foundation/form_manager.h"
 #include "app/foundation/formexportdlg.h"
+#include "app/foundation/program_folders.h"
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_members.h"
@@ -51,6 +53,16 @@ void TFormClubStore::Created() {
     SetBounds(Left(), Top(), 760, 570);
   }
   StatusBar->Panels(2)->SetControl(panelLock);
+  const std::string images = ProgramResourceFolder() + "/forms/images/";
+  for (auto [image, file] : {std::pair{imgLockClosed, "lock_closed.png"}, std::pair{imgLockOpen, "lock_open.png"}}) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(images + file, ec)) continue;
+    try {
+      image->Picture.LoadFromFile(images + file);
+    } catch (const std::exception&) {
+      // Without its picture the lock state still shows in the first panel.
+    }
+  }
   if (TMainWindowRoutines* main = FormMain()) main->ResetGridLayout(*cxGridStoreTV1);
   ShowGridToolStates();
 }
@@ -98,11 +110,16 @@ void TFormClubStore::FillLists() {
   FFilling = false;
 }
 
-void TFormClubStore::ApplyStoreFilter() {
+void TFormClubStore::ApplyStoreFilter(bool aReadPoints) {
   const int index = cxComboBoxClubDate->ItemIndex();
   const TDateTime date = index >= 0 && index < static_cast<int>(FDates.size()) ? FDates[index] : 0;
   if (tblPerson_Session->Active() && IsEditMode(tblPerson_Session->State())) tblPerson_Session->Post();
-  FNetPoints = LoadNetPointsOfYear(CurrentClubYear());
+  // A change of club, type or status shows members of the same date: their
+  // points stay (a sale or void here updates its member's own value).
+  if (aReadPoints || date != FNetPointsDate) {
+    FNetPoints = LoadNetPointsOfDate(CurrentClubYear(), date);
+    FNetPointsDate = date;
+  }
   tblPerson_Session->SetFilter(ClubStoreFilter(date, cxComboBoxClub->Text(), cxComboBoxShow->Text(),
                                                cxComboBoxStatus->Text()));
   tblPerson_Session->SetFilteredValue(true);
@@ -193,7 +210,7 @@ bool TFormClubStore::VoidSale() {
 }
 
 void TFormClubStore::DoRefresh() {
-  ApplyStoreFilter();
+  ApplyStoreFilter(true);
   tblPerson_Session->Refresh();
   ShowMember();
 }

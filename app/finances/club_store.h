@@ -32,8 +32,9 @@ class TFormClubStore : public TFormClubStoreLayout<TFormClubStore, TFormDataEntr
   ~TFormClubStore() override;
 
   void SetupRecord(int aRecordID);
-  // The filter of the chosen date, club, member type and status.
-  void ApplyStoreFilter();
+  // The filter of the chosen date, club, member type and status; the net
+  // points are read again for a new date or when aReadPoints.
+  void ApplyStoreFilter(bool aReadPoints = false);
   // The sale of the point cost entered; false when it failed (the box shown).
   bool SubtractPoints();
   bool VoidSale();
@@ -80,6 +81,8 @@ class TFormClubStore : public TFormClubStoreLayout<TFormClubStore, TFormDataEntr
   std::unique_ptr<TClubStoreSales> FSales;
   std::vector<TDateTime> FDates;
   std::map<int32_t, int32_t> FNetPoints;
+  // The date whose members' net points FNetPoints holds.
+  TDateTime FNetPointsDate = -1;
   bool FFilling = false;
 };
 

@@ -146,6 +146,8 @@ TEST_F(ClubStoreWindowTest, TheLockRuleOfEachCopyDisablesTheSaleAndShowsTheClose
     EXPECT_EQ(w->imgLockOpen->Visible(), !c.Locked);
     EXPECT_EQ(w->StatusBar->Panels(2)->Control(), w->panelLock);
   }
+  EXPECT_EQ(w->imgLockClosed->Picture.Width(), 16);
+  EXPECT_EQ(w->imgLockOpen->Picture.Width(), 16);
   ks::SetIsPrimaryDatabase(true);
 }
 
