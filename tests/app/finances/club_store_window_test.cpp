@@ -268,6 +268,33 @@ TEST_F(ClubStoreWindowTest, TheOptionsMoveTheFocusAfterASaleAndAfterAClick) {
   EXPECT_TRUE(w->cxSpinEditItemPointCost->Focused());
 }
 
+class TMemberWindowRecorder : public ks::TForm {
+ public:
+  using ks::TForm::TForm;
+  std::string ClassName() const override { return "TFormMember"; }
+};
+
+TEST_F(ClubStoreWindowTest, OpenClubberAndADoubleClickOpenTheRowsMember) {
+  std::vector<int> opened;
+  ks::TFormManager::RegisterFormClass("TFormMember", [&opened](ks::TComponent* Owner, const ks::TFormOpenArgs& Args) {
+    opened.push_back(Args.RecordID);
+    auto* f = new TMemberWindowRecorder(Owner);
+    f->Tag = Args.RecordID;
+    return static_cast<ks::TForm*>(f);
+  });
+  ks::TFormClubStore* w = Open();
+  ASSERT_NE(w, nullptr);
+  const int ann = RowOf(*w, 9101);
+  ASSERT_GE(ann, 0);
+  ASSERT_TRUE(ui().Click(w->dxBarButtonOpenClubber));
+  const int ben = RowOf(*w, 9102);
+  ASSERT_GE(ben, 0);
+  ks::TGridDriver grid(ui());
+  ASSERT_TRUE(grid.DoubleClick(w->cxGridStoreTV1, ben));
+  EXPECT_EQ(opened, (std::vector<int>{9101, 9102}));
+  ks::TFormManager::UnregisterFormClass("TFormMember");
+}
+
 TEST_F(ClubStoreWindowTest, TheGridToolsExportPreviewGroupAndRestoreTheLayout) {
   ks::TFormClubStore* w = Open();
   ASSERT_NE(w, nullptr);
