@@ -7,7 +7,8 @@
 // Each figure is the median of several runs.
 //
 //   bench_app_kiosk [runs [folder]]
-//       (default 7 runs; a folder built before instead of a new one)
+//       (default 7 runs; a folder built before, copied into the run's own
+//       folder, which the run changes, instead of a new one)
 //
 // The aims: under 150 ms for the search and for "Next >"; under 200 ms for
 // Done.
@@ -51,8 +52,8 @@ int main(int argc, char** argv) {
   kbench::PrepareQtBench(scratch);
   ks::qt::TQtHost host(argc, argv);
   kbench::TStepDeadline steps("bench_app_kiosk", scratch.Dir().string());
-  steps.Step("build the sample folder", 0, 3600);
-  const std::string data = kbench::QtBenchDataFolder(argc, argv, 2, scratch, kMembers);
+  const std::string data = scratch.Data();
+  kbench::CopyOrBuildDataFolder(argc > 2 ? argv[2] : nullptr, data, kMembers, steps);
   Clock::time_point t0;
 
   steps.Step("open the data modules");
@@ -65,14 +66,23 @@ int main(int argc, char** argv) {
   ks::SetFormManager(&manager);
   ks::SetCurrentUser(102, "kiosk", "Kiosk", "Kiosk", 0);
 
-  // The household with the most members listed on the date.
-  const std::vector<int32_t> households = kbench::IDs(
-      "select P.Household_ID, count(*) from Person P, Person_Session S where S.Person_ID = P.Person_ID and "
-      "S.Session_Date = '2026-11-11' group by P.Household_ID having count(*) >= 4 order by P.Household_ID");
-  if (households.empty()) {
-    std::printf("no household with four members listed on 11 November\n");
+  // The sample households hold one to three members: the first four
+  // members listed on the date are put in the household of the first, in
+  // this run's folder only.
+  const std::vector<int32_t> listed = kbench::IDs(
+      "select P.Person_ID, P.Household_ID from Person P, Person_Session S, Role R where S.Person_ID = P.Person_ID and "
+      "S.Session_Date = '2026-11-11' and R.Person_ID = P.Person_ID and R.IsPrimary = True and "
+      "R.Club_Year = '2026-2027' and P.IsCheckedOut = False order by P.Person_ID");
+  if (listed.size() < 4) {
+    std::printf("fewer than four members listed on 11 November\n");
     return 1;
   }
+  const std::string household = std::to_string(
+      kbench::IDs("select Household_ID from Person where Person_ID = " + std::to_string(listed.front())).front());
+  std::string four = std::to_string(listed[0]);
+  for (size_t i = 1; i < 4; ++i) four += ", " + std::to_string(listed[i]);
+  kbench::Exec("update Person set Household_ID = " + household + " where Person_ID in (" + four + ")");
+  kbench::Exec("update Household set Status = 'Active' where Household_ID = " + household);
 
   std::vector<double> search, next, done;
   std::unique_ptr<kbench::TUnexpectedModalWatch> boxes =
@@ -89,12 +99,11 @@ int main(int argc, char** argv) {
     ks::Application->ProcessMessages();
     search.push_back(Ms(Clock::now() - t0));
 
-    // The household with four members or more, put in the search result.
+    // That household, put in the search result.
     steps.Step("next", run + 1);
-    kbench::Exec("update Household set Status = 'Active' where Household_ID = " + std::to_string(households.front()));
     kiosk->qrySearch->Close();
     kiosk->qrySearch->SetSQL("select Household_ID, Filing_Name, Parent_Name, City, Postal_Code from Household where "
-                             "Household_ID = " + std::to_string(households.front()));
+                             "Household_ID = " + household);
     kiosk->qrySearch->Open();
     t0 = Clock::now();
     kiosk->btnNext->Click();

@@ -1,8 +1,11 @@
 #include "app/finances/club_store.h"
 
 #include <exception>
+#include <filesystem>
 
 #include "app/foundation/form_manager.h"
+#include "app/foundation/formexportdlg.h"
+#include "app/foundation/program_folders.h"
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_members.h"
@@ -49,12 +52,31 @@ void TFormClubStore::Created() {
   } else {
     SetBounds(Left(), Top(), 760, 570);
   }
+  StatusBar->Panels(2)->SetControl(panelLock);
+  const std::string images = ProgramResourceFolder() + "/forms/images/";
+  for (auto [image, file] : {std::pair{imgLockClosed, "lock_closed.png"}, std::pair{imgLockOpen, "lock_open.png"}}) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(images + file, ec)) continue;
+    try {
+      image->Picture.LoadFromFile(images + file);
+    } catch (const std::exception&) {
+      // Without its picture the lock state still shows in the first panel.
+    }
+  }
+  if (TMainWindowRoutines* main = FormMain()) main->ResetGridLayout(*cxGridStoreTV1);
+  ShowGridToolStates();
+}
+
+void TFormClubStore::ShowGridToolStates() {
+  ActionGroupByBox->SetChecked(cxGridStoreTV1->GroupByBox);
+  ActionEvenRows->SetChecked(cxGridStoreTV1->EvenRowColoring);
 }
 
 void TFormClubStore::SetupRecord(int aRecordID) {
   FFormRecordID = aRecordID;
   Tag = aRecordID;
   FillLists();
+  cxGridStoreTV1->FullCollapse();
   ApplyStoreFilter();
   if (!tblPerson_Session->Active()) tblPerson_Session->Open();
   ShowMember();
@@ -88,11 +110,16 @@ void TFormClubStore::FillLists() {
   FFilling = false;
 }
 
-void TFormClubStore::ApplyStoreFilter() {
+void TFormClubStore::ApplyStoreFilter(bool aReadPoints) {
   const int index = cxComboBoxClubDate->ItemIndex();
   const TDateTime date = index >= 0 && index < static_cast<int>(FDates.size()) ? FDates[index] : 0;
   if (tblPerson_Session->Active() && IsEditMode(tblPerson_Session->State())) tblPerson_Session->Post();
-  FNetPoints = LoadNetPointsOfYear(CurrentClubYear());
+  // A change of club, type or status shows members of the same date: their
+  // points stay (a sale or void here updates its member's own value).
+  if (aReadPoints || date != FNetPointsDate) {
+    FNetPoints = LoadNetPointsOfDate(CurrentClubYear(), date);
+    FNetPointsDate = date;
+  }
   tblPerson_Session->SetFilter(ClubStoreFilter(date, cxComboBoxClub->Text(), cxComboBoxShow->Text(),
                                                cxComboBoxStatus->Text()));
   tblPerson_Session->SetFilteredValue(true);
@@ -122,6 +149,13 @@ void TFormClubStore::ShowMember() {
   ActionSale->SetEnabled(enabled);
   ActionVoid->SetEnabled(enabled);
   StatusBar->Panels(0)->SetText(locked ? "Locked" : "Unlocked");
+  imgLockClosed->SetVisible(locked);
+  imgLockOpen->SetVisible(!locked);
+}
+
+void TFormClubStore::FocusPointCost() {
+  if (cxSpinEditItemPointCost->CanFocus()) cxSpinEditItemPointCost->SetFocus();
+  cxSpinEditItemPointCost->SelectAll();
 }
 
 void TFormClubStore::RefreshOtherWindows() {
@@ -149,6 +183,7 @@ bool TFormClubStore::SubtractPoints() {
   lblAvailablePoints->SetCaption(net != FNetPoints.end() ? std::to_string(net->second) : std::string());
   cxSpinEditItemPointCost->SetValue(0);
   cxSpinEditItemPointCost->SelectAll();
+  if (ActionFocusGridAfterEnter->Checked() && cxGridClubStore->CanFocus()) cxGridClubStore->SetFocus();
   if (made) RefreshOtherWindows();
   return made;
 }
@@ -175,14 +210,15 @@ bool TFormClubStore::VoidSale() {
 }
 
 void TFormClubStore::DoRefresh() {
-  ApplyStoreFilter();
+  ApplyStoreFilter(true);
   tblPerson_Session->Refresh();
   ShowMember();
 }
 
-void TFormClubStore::FilterChange(TPersistent*) {
+void TFormClubStore::FilterChange(TPersistent* Sender) {
   if (FFilling) return;
   ApplyStoreFilter();
+  if (Sender == cxComboBoxClub) cxGridStoreTV1->FullExpand();
   ShowMember();
 }
 
@@ -192,7 +228,65 @@ void TFormClubStore::ActionOpenClubberExecute(TPersistent*) {
 }
 
 void TFormClubStore::ActionPreviewExecute(TPersistent*) {
-  if (FormMain() != nullptr) FormMain()->PrintTheGrid(cxGridStore);
+  if (FormMain() != nullptr) FormMain()->PrintTheGrid(cxGridClubStore);
+}
+
+void TFormClubStore::ActionExportExecute(TPersistent*) {
+  // The dialog is modal: this window must not stay above it.
+  dxBarButtonStayOnTop->SetDown(false);
+  SetFormStyle(TFormStyle::fsNormal);
+  dxBarButtonStayOnTop->ImageIndex = 153;
+  // The dialog frees itself when it closes.
+  auto* dialog = MakeForm<TFormExportDlg>(Application);
+  dialog->SetGrid(cxGridStoreTV1);
+  dialog->SetFilename("ClubStore");
+  dialog->ShowModal();
+}
+
+void TFormClubStore::ActionExpandAllExecute(TPersistent*) { cxGridStoreTV1->FullExpand(); }
+
+void TFormClubStore::ActionCollapseAllExecute(TPersistent*) { cxGridStoreTV1->FullCollapse(); }
+
+void TFormClubStore::ActionCustomFilterExecute(TPersistent*) {
+  cxGridStoreTV1->ShowCustomFilterDialog();
+  ShowGridToolStates();
+}
+
+void TFormClubStore::ActionCustomizationExecute(TPersistent*) {
+  cxGridStoreTV1->ShowCustomizationForm();
+  ShowGridToolStates();
+}
+
+void TFormClubStore::ActionGroupByBoxExecute(TPersistent*) {
+  cxGridStoreTV1->GroupByBox = ActionGroupByBox->Checked();
+  cxGridStoreTV1->Invalidate();
+}
+
+void TFormClubStore::ActionEvenRowsExecute(TPersistent*) {
+  cxGridStoreTV1->EvenRowColoring = ActionEvenRows->Checked();
+  cxGridStoreTV1->Invalidate();
+}
+
+void TFormClubStore::ActionSaveLayoutExecute(TPersistent*) {
+  if (TMainWindowRoutines* main = FormMain()) main->SaveGridLayout(*cxGridStoreTV1);
+}
+
+void TFormClubStore::ActionResetLayoutExecute(TPersistent*) {
+  if (TMainWindowRoutines* main = FormMain()) main->ResetGridLayout(*cxGridStoreTV1);
+  ShowGridToolStates();
+}
+
+void TFormClubStore::ActionRestoreDefaultLayoutExecute(TPersistent*) {
+  if (TMainWindowRoutines* main = FormMain()) main->RestoreDefaultGridLayout(*cxGridStoreTV1);
+  TGridTableView* tv = cxGridStoreTV1;
+  for (int i = 0; i < tv->ColumnCount(); ++i) tv->Columns(i)->SetGroupIndex(-1);
+  for (int i = 0; i < tv->ColumnCount(); ++i) {
+    TGridColumn* c = tv->Columns(i);
+    c->SetVisible(c == cxGridStoreTV1vLast_Name || c == cxGridStoreTV1vFirst_Name || c == cxGridStoreTV1vNet_Points ||
+                  c == cxGridStoreTV1Points_Spent);
+  }
+  tv->Invalidate();
+  ShowGridToolStates();
 }
 
 void TFormClubStore::cxSpinEditItemPointCostKeyDown(TPersistent*, TKey& Key, TShiftState) {
@@ -202,6 +296,27 @@ void TFormClubStore::cxSpinEditItemPointCostKeyDown(TPersistent*, TKey& Key, TSh
 }
 
 void TFormClubStore::cxGridStoreTV1FocusedRecordChanged(TGridView*, int, int) { ShowMember(); }
+
+void TFormClubStore::cxGridStoreTV1CellClick(TGridView*, int, TGridColumn*) {
+  if (ActionFocusCostAfterSelecting->Checked()) FocusPointCost();
+}
+
+void TFormClubStore::cxGridStoreTV1KeyDown(TPersistent*, TKey& Key, TShiftState Shift) {
+  if (Key != VK_TAB || (Shift & ssShift) != 0) return;
+  Key = 0;
+  FocusPointCost();
+}
+
+void TFormClubStore::cxGridStoreTV1SummaryText(TGridView*, TGridSummaryItem* Item, const Variant&, std::string& Text) {
+  // The net points are worked out per member, not held by the rows.
+  if (Item->Group || Item->Column() != cxGridStoreTV1vNet_Points) return;
+  int64_t sum = 0;
+  for (int record : cxGridStoreTV1->SortedRecords()) {
+    const auto net = FNetPoints.find(cxGridStoreTV1->DataController().Value(record, cxGridStoreTV1vNet_Points).AsInteger());
+    if (net != FNetPoints.end()) sum += net->second;
+  }
+  Text = std::to_string(sum);
+}
 
 void TFormClubStore::cxGridStoreTV1vLast_NameGetDisplayText(TGridColumn*, int, std::string& Text) {
   Text = GetPersonLastName(StrToIntDef(Text, 0));

@@ -32,8 +32,9 @@ class TFormClubStore : public TFormClubStoreLayout<TFormClubStore, TFormDataEntr
   ~TFormClubStore() override;
 
   void SetupRecord(int aRecordID);
-  // The filter of the chosen date, club, member type and status.
-  void ApplyStoreFilter();
+  // The filter of the chosen date, club, member type and status; the net
+  // points are read again for a new date or when aReadPoints.
+  void ApplyStoreFilter(bool aReadPoints = false);
   // The sale of the point cost entered; false when it failed (the box shown).
   bool SubtractPoints();
   bool VoidSale();
@@ -47,14 +48,32 @@ class TFormClubStore : public TFormClubStoreLayout<TFormClubStore, TFormDataEntr
  private:
   void FillLists();
   void ShowMember();
+  // The check marks of the group-by box and the even rows, as the grid has them.
+  void ShowGridToolStates();
+  void FocusPointCost();
   void RefreshOtherWindows();
   void FilterChange(TPersistent* Sender);
   void ActionOpenClubberExecute(TPersistent* Sender);
   void ActionPreviewExecute(TPersistent* Sender);
   void ActionSaleExecute(TPersistent*) { SubtractPoints(); }
   void ActionVoidExecute(TPersistent*) { VoidSale(); }
+  // The two focus options: their check marks are read where they apply.
+  void ActionOptionExecute(TPersistent*) {}
+  void ActionExportExecute(TPersistent* Sender);
+  void ActionExpandAllExecute(TPersistent* Sender);
+  void ActionCollapseAllExecute(TPersistent* Sender);
+  void ActionCustomFilterExecute(TPersistent* Sender);
+  void ActionCustomizationExecute(TPersistent* Sender);
+  void ActionGroupByBoxExecute(TPersistent* Sender);
+  void ActionEvenRowsExecute(TPersistent* Sender);
+  void ActionSaveLayoutExecute(TPersistent* Sender);
+  void ActionResetLayoutExecute(TPersistent* Sender);
+  void ActionRestoreDefaultLayoutExecute(TPersistent* Sender);
   void cxSpinEditItemPointCostKeyDown(TPersistent* Sender, TKey& Key, TShiftState Shift);
   void cxGridStoreTV1FocusedRecordChanged(TGridView* View, int Previous, int Record);
+  void cxGridStoreTV1CellClick(TGridView* View, int Record, TGridColumn* Column);
+  void cxGridStoreTV1KeyDown(TPersistent* Sender, TKey& Key, TShiftState Shift);
+  void cxGridStoreTV1SummaryText(TGridView* View, TGridSummaryItem* Item, const Variant& Value, std::string& Text);
   void cxGridStoreTV1vLast_NameGetDisplayText(TGridColumn* Column, int Record, std::string& Text);
   void cxGridStoreTV1vFirst_NameGetDisplayText(TGridColumn* Column, int Record, std::string& Text);
   void cxGridStoreTV1vNet_PointsGetDisplayText(TGridColumn* Column, int Record, std::string& Text);
@@ -62,6 +81,8 @@ class TFormClubStore : public TFormClubStoreLayout<TFormClubStore, TFormDataEntr
   std::unique_ptr<TClubStoreSales> FSales;
   std::vector<TDateTime> FDates;
   std::map<int32_t, int32_t> FNetPoints;
+  // The date whose members' net points FNetPoints holds.
+  TDateTime FNetPointsDate = -1;
   bool FFilling = false;
 };
 

@@ -34,17 +34,37 @@ std::string ClubStoreFilter(TDateTime aDate, const std::string& aClub, const std
   return filter;
 }
 
-std::map<int32_t, int32_t> LoadNetPointsOfYear(const std::string& aClub_Year) {
+namespace {
+
+// Person_ID, the sum of Points and the sum of Points_Spent of each row of q.
+std::map<int32_t, int32_t> NetPointsOf(TRavirQuery& q) {
   std::map<int32_t, int32_t> net;
-  TRavirQuery q(
-      "select Person_ID, Sum(Points) as Total_Points, Sum(Points_Spent) as Total_Points_Spent from Person_Session "
-      "where Club_Year = :vClub_Year group by Person_ID");
-  q.Str("vClub_Year", aClub_Year);
   for (ksdb::TKSDBQuery& r = q.Open(); !r.Eof(); r.Next()) {
     const int32_t points = r.Fields().Fields(1)->AsInteger(), spent = r.Fields().Fields(2)->AsInteger();
     net[r.Fields().Fields(0)->AsInteger()] = spent > 0 ? points - spent : points;
   }
   return net;
+}
+
+}  // namespace
+
+std::map<int32_t, int32_t> LoadNetPointsOfYear(const std::string& aClub_Year) {
+  TRavirQuery q(
+      "select Person_ID, Sum(Points) as Total_Points, Sum(Points_Spent) as Total_Points_Spent from Person_Session "
+      "where Club_Year = :vClub_Year group by Person_ID");
+  q.Str("vClub_Year", aClub_Year);
+  return NetPointsOf(q);
+}
+
+std::map<int32_t, int32_t> LoadNetPointsOfDate(const std::string& aClub_Year, TDateTime aDate) {
+  // A member has one row a date (the table's key), so the join counts each
+  // of his rows of the year once.
+  TRavirQuery q(
+      "select S.Person_ID, Sum(S.Points) as Total_Points, Sum(S.Points_Spent) as Total_Points_Spent from "
+      "Person_Session D, Person_Session S where D.Session_Date = :vDate and S.Person_ID = D.Person_ID and "
+      "S.Club_Year = :vClub_Year group by S.Person_ID");
+  q.Str("vClub_Year", aClub_Year).Date("vDate", aDate);
+  return NetPointsOf(q);
 }
 
 void TClubStoreSales::RowChanged(int32_t aPerson_ID) {

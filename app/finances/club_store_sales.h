@@ -31,6 +31,8 @@ std::string ClubStoreFilter(TDateTime aDate, const std::string& aClub, const std
 // Points less the sum of Points_Spent (when that is above 0), the rule of
 // GetPersonNetPoints, in one grouped statement.
 std::map<int32_t, int32_t> LoadNetPointsOfYear(const std::string& aClub_Year);
+// The same for the members with a row on aDate only.
+std::map<int32_t, int32_t> LoadNetPointsOfDate(const std::string& aClub_Year, TDateTime aDate);
 
 // The sale state of the member selected in the store: the items sold to him
 // since he was selected and the Points_Spent his row held before the first of

@@ -549,6 +549,9 @@ class TGridView : public TComponent {
   // The focus moved from one column to another (either may be null).
   std::function<void(TGridView* view, TGridColumn* previous, TGridColumn* column)> OnFocusedItemChanged;
   std::function<void(TGridView* view)> OnSelectionChanged;
+  // A click on a data row's cell, once the focus is there (column null for
+  // a click that names none).
+  std::function<void(TGridView* view, int record, TGridColumn* column)> OnCellClick;
   std::function<void(TGridView* view, TGridSummaryItem* item, const Variant& value, std::string& text)>
       OnSummaryText;
   // Style of one cell: colour and bold; change them.

@@ -111,6 +111,7 @@ void ViewProps(TClassInfo& v) {
   Event<T>(v, "OnKeyDown", &T::OnKeyDown);
   Event<T>(v, "OnFocusedRecordChanged", &T::OnFocusedRecordChanged);
   Event<T>(v, "OnSelectionChanged", &T::OnSelectionChanged);
+  Event<T>(v, "OnCellClick", &T::OnCellClick);
   Event<T>(v, "OnEditing", &T::OnEditing);
   Event<T>(v, "OnSummaryText", &T::OnSummaryText);
   Event<T>(v, "OnCellStyle", &T::OnCellStyle);

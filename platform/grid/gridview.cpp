@@ -655,6 +655,7 @@ std::string TGridView::ClickCell(int row, TGridColumn* column, TShiftState shift
     if (!ToggleCheck()) return "the value could not be written";
     Invalidate();
   }
+  if (OnCellClick && row < RowCount() && Row(row).kind == TGridRow::Data) OnCellClick(this, Row(row).record, column);
   return "";
 }
 

@@ -127,6 +127,13 @@ TEST_F(ClubStoreSalesTest, NetPointsOfTheYearFollowTheMembersRule) {
   EXPECT_EQ(net.at(9101), 40);
   for (int32_t p : {9101, 9102}) EXPECT_EQ(net.at(p), Main().GetPersonNetPoints(p, "2026-2027")) << p;
   EXPECT_TRUE(ks::LoadNetPointsOfYear("2025-2026").empty());
+  // A date's members only, with the same values.
+  Exec("delete from Person_Session where Person_ID = 9102 and Session_Date = '2026-09-16'");
+  const std::map<int32_t, int32_t> date = ks::LoadNetPointsOfDate("2026-2027", ks::EncodeDate(2026, 9, 16));
+  EXPECT_EQ(date.size(), static_cast<size_t>(Count("Person_Session where Session_Date = '2026-09-16'")));
+  EXPECT_EQ(date.count(9102), 0u);
+  EXPECT_EQ(date.at(9101), 40);
+  for (const auto& [person, points] : date) EXPECT_EQ(points, net.at(person)) << person;
 }
 
 TEST_F(ClubStoreSalesTest, SalesAddTheirCostAndAVoidGivesThePointsBack) {

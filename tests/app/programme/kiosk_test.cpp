@@ -4,6 +4,7 @@
 // name and password its menu asks for.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "app/foundation/error_log.h"
@@ -129,7 +130,6 @@ TEST_F(KioskTest, TheSearchFindsActiveHouseholdsByTheStartOfTheirName) {
 }
 
 TEST_F(KioskTest, DoneWritesTheTickedMembersAttendanceAsTheCheckInListDoes) {
-  // A locked member is not listed.
   TFormKiosk* k = Open();
   ShowTesters();
   EXPECT_EQ(k->memTableMembers->RecordCount(), 3);
@@ -137,17 +137,49 @@ TEST_F(KioskTest, DoneWritesTheTickedMembersAttendanceAsTheCheckInListDoes) {
   Tick(kLee);
   // The check-in list marks Amy's uniform meanwhile.
   Exec("update Person_Session set Uniform = 1 where Person_ID = " + std::to_string(kAmy) + " and Session_Date = '2026-11-18'");
-  const int leaderRows = Count("Leader_Service where Person_ID = " + std::to_string(kLee));
+  const std::string leaderService =
+      "Leader_Service where Person_ID = " + std::to_string(kLee) + " and Club_Year = '2026-2027' and Modified_By = 102";
+  EXPECT_EQ(Count(leaderService), 0);
   ui().Click(k->btnDone);
   EXPECT_EQ(Row(kSam, "Attend, Points"), "1,100");
   EXPECT_EQ(Row(kLee, "Attend"), "1");
   EXPECT_EQ(Row(kAmy, "Attend, Uniform"), "0,1");
   EXPECT_NE(Row(kSam, "Modified_By"), "");
   EXPECT_EQ(Value("select Last_Attend from Person where Person_ID = " + std::to_string(kSam)), DateToStr(kNov18));
-  EXPECT_GE(Count("Leader_Service where Person_ID = " + std::to_string(kLee)), leaderRows);
+  EXPECT_EQ(Count(leaderService), 1);
   EXPECT_EQ(k->PageControl1->ActivePage(), k->tsSearch);
   EXPECT_EQ(k->editSearch->Text(), "");
   EXPECT_FALSE(k->qrySearch->Active());
+}
+
+TEST_F(KioskTest, TheMembersPageLeavesOutCheckedOutMembersAndMayBeEmpty) {
+  // Lee is checked out to a Secondary copy; Zed, of another household, has
+  // a primary role but no session row of the date.
+  Exec("update Person set IsCheckedOut = True where Person_ID = " + std::to_string(kLee));
+  Exec("insert into Household (Household_ID, Filing_Name, Mailing_Name, Status) values (9005, 'Quill', 'The Quills', "
+       "'Active')");
+  Household = 9005;
+  Member(9204, "Zed", "Sparks");
+  TFormKiosk* k = Open();
+  ShowTesters();
+  EXPECT_EQ(k->memTableMembers->RecordCount(), 2);
+  EXPECT_EQ(RowOfMember(kLee), -1);
+  EXPECT_GE(RowOfMember(kSam), 0);
+  ui().Click(k->btnBack);
+  EXPECT_EQ(k->PageControl1->ActivePage(), k->tsSearch);
+
+  const std::string attended = "select Person_ID, Attend, Modified from Person_Session where Session_Date = "
+                               "'2026-11-18' and Attend = 1 order by Person_ID";
+  const std::string before = Rows(attended);
+  Search("quill");
+  ASSERT_EQ(FamilyRows(), 1);
+  ui().Click(k->btnNext);
+  EXPECT_EQ(k->PageControl1->ActivePage(), k->tsMembers);
+  EXPECT_EQ(k->memTableMembers->RecordCount(), 0);
+  ui().Click(k->btnDone);
+  EXPECT_EQ(k->PageControl1->ActivePage(), k->tsSearch);
+  EXPECT_EQ(Rows(attended), before);
+  EXPECT_EQ(k->lblNotCheckedIn->Caption(), "");
 }
 
 TEST_F(KioskTest, ARowHeldByAnotherCopyIsSkippedAndNamedOnTheFirstPage) {
@@ -187,6 +219,46 @@ TEST_F(KioskTest, TheResetRecordsAWalkedAwayFamilysTicksAfterTheInterval) {
   EXPECT_EQ(k->editSearch->Text(), "");
   EXPECT_FALSE(k->qrySearch->Active());
   EXPECT_EQ(k->memTableMembers->RecordCount(), 0);
+}
+
+TEST_F(KioskTest, EveryStepOfTheVisitorStartsTheCountAgain) {
+  Exec("update Kiosk set Reset_Interval = 10 where User_ID = 102");
+  struct TCase {
+    const char* Step;
+    std::function<void(TFormKiosk&)> Before, Do;
+  };
+  auto none = [](TFormKiosk&) {};
+  auto credentials = [this](TFormKiosk& k) { ASSERT_TRUE(ui().Menu(k.PopupMenuKiosk, "Admin Options...")); };
+  const TCase cases[] = {
+      {"search", none, [this](TFormKiosk&) { Search("tester"); }},
+      {"next", [this](TFormKiosk&) { Search("tester"); }, [this](TFormKiosk& k) { ui().Click(k.btnNext); }},
+      {"back", [this](TFormKiosk&) { ShowTesters(); }, [this](TFormKiosk& k) { ui().Click(k.btnBack); }},
+      {"menu item", none, credentials},
+      {"cancel", credentials, [this](TFormKiosk& k) { ui().Click(k.btnCancel); }},
+      {"failed credentials", credentials,
+       [this](TFormKiosk& k) {
+         ui().Type(k.editUserName, "leader");
+         ui().Type(k.editPassword, kstest::foundation::LeaderPassword);
+         ui().Expect(Box::Information("Invalid name and/or password."));
+         ui().Click(k.btnContinue);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Step);
+    TFormKiosk* k = Open();
+    k->StartResetTimer();
+    c.Before(*k);
+    ui().Advance(6000);
+    ASSERT_EQ(k->lblCountdown->Caption(), "6/10");
+    c.Do(*k);
+    ui().Advance(1000);
+    EXPECT_EQ(k->lblCountdown->Caption(), "1/10");
+    // Nine seconds after the step the kiosk has not reset yet.
+    ui().Advance(8000);
+    EXPECT_EQ(k->lblCountdown->Caption(), "9/10");
+    delete FKiosk;
+    FKiosk = nullptr;
+  }
 }
 
 TEST_F(KioskTest, TicksDoNothingWhileTheNoMatchBoxIsOpen) {
@@ -251,6 +323,46 @@ TEST_F(KioskTest, TheOptionsAreStoredInTheKioskRowAndTheStyleInTheAccount) {
   EXPECT_NE(Value("select Modified_By from Kiosk where User_ID = 102"), "");
   EXPECT_EQ(k->memoInstructions->Text(), "Welcome back!");
   EXPECT_EQ(k->FTimerResetInterval, 45000);
+  ASSERT_TRUE(ui().Menu(k->PopupMenuKiosk, "Admin Options..."));
+  ui().Type(k->editUserName, "kiosk");
+  ui().Type(k->editPassword, kstest::foundation::KioskPassword);
+  ui().Click(k->btnContinue);
+  ui().Select(k->cbStyle, "Office 2010 Blue");
+  EXPECT_EQ(Value("select Style from DB_User where User_ID = 102"), "Office 2010 Blue");
+}
+
+TEST_F(KioskTest, TheResetIntervalIsKeptBetweenTenAndNinetySeconds) {
+  struct TCase {
+    const char* Typed;
+    int Stored;
+  };
+  const TCase cases[] = {{"5", 10}, {"10", 10}, {"90", 90}, {"120", 90}};
+  TFormKiosk* k = Open();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    ASSERT_TRUE(ui().Menu(k->PopupMenuKiosk, "Admin Options..."));
+    ui().Type(k->editUserName, "demo");
+    ui().Type(k->editPassword, kstest::foundation::DemoPassword);
+    ui().Click(k->btnContinue);
+    ASSERT_EQ(k->PageControl1->ActivePage(), k->tsOptions);
+    ui().Retype(k->spinResetInterval, c.Typed);
+    ui().Click(k->btnCloseOptions);
+    EXPECT_EQ(Value("select Reset_Interval from Kiosk where User_ID = 102"), std::to_string(c.Stored));
+    EXPECT_EQ(k->FTimerResetInterval, c.Stored * 1000);
+  }
+  // The arrow keys stop at the limits.
+  ASSERT_TRUE(ui().Menu(k->PopupMenuKiosk, "Admin Options..."));
+  ui().Type(k->editUserName, "demo");
+  ui().Type(k->editPassword, kstest::foundation::DemoPassword);
+  ui().Click(k->btnContinue);
+  ASSERT_EQ(k->spinResetInterval->Value(), 90);
+  TKey up = VK_UP;
+  ui().Key(k->spinResetInterval, up);
+  EXPECT_EQ(k->spinResetInterval->Value(), 90);
+  ui().Retype(k->spinResetInterval, "10");
+  TKey down = VK_DOWN;
+  ui().Key(k->spinResetInterval, down);
+  EXPECT_EQ(k->spinResetInterval->Value(), 10);
 }
 
 }  // namespace kiosk_tests
