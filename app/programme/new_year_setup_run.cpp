@@ -358,10 +358,10 @@ void TNewYearSetupRun::CarryOverUnusedPoints() {
   const TDateTime first = TClubCalendarRoutines::GetFirstDateInClubYear(year);
   std::string previous;
   {
+    const int32_t order = GetClubYearLogicalOrder(year);
     TRavirQuery q(
-        "select Club_Year, Logical_Order from Gen_Club_Year where Logical_Order < (select Logical_Order from "
-        "Gen_Club_Year where Club_Year = :y) order by Logical_Order desc");
-    ksdb::TKSDBQuery& r = q.Str("y", year).Open();
+        "select Club_Year, Logical_Order from Gen_Club_Year where Logical_Order < :o order by Logical_Order desc");
+    ksdb::TKSDBQuery& r = q.Int("o", order).Open();
     if (!r.Eof()) previous = r.FieldByName("Club_Year")->AsString();
   }
   std::vector<int32_t> people;
