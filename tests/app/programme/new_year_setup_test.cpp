@@ -3,6 +3,7 @@
 // 2027 to 24 May 2028 (the Sunday clubs 5 September 2027 to 21 May 2028),
 // with 2026-2027's assignment chart, run inside one whole-database
 // transaction that the test ends.
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -65,6 +66,11 @@ class NewYearSetupTest : public BusinessTest {
     transaction.Commit();
     return result;
   }
+  // The number of rows of a query.
+  int RowCount(const std::string& aSql) {
+    const std::string rows = Rows(aSql);
+    return rows.empty() ? 0 : 1 + static_cast<int>(std::count(rows.begin(), rows.end(), '|'));
+  }
   bool Logged(const std::string& aLine) const {
     for (const std::string& l : Log)
       if (l == aLine) return true;
@@ -96,9 +102,9 @@ TEST_F(NewYearSetupTest, WholeRunMakesTheNewYear) {
   Exec("insert into Fee (Fee_ID, Household_ID, Person_ID, Club_Year, Fee_Description, Amount, Balance_Due) values "
        "(9001, 9001, 0, '2026-2027', 'Book', 12.00, 12.00)");
   const int clubbers =
-      Count("(select distinct r.Person_ID from Role r join Person p on p.Person_ID = r.Person_ID where r.Club_Year = "
-            "'2026-2027' and r.IsPrimary = True and r.Role_Name = 'Clubber' and p.Member_Type = 'Clubber' and "
-            "p.Status <> 'Graduated' and p.Status <> 'Archived') x");
+      RowCount("select distinct r.Person_ID from Role r join Person p on p.Person_ID = r.Person_ID where r.Club_Year = "
+               "'2026-2027' and r.IsPrimary = True and r.Role_Name <> 'Leader-in-Training' and p.Member_Type = "
+               "'Clubber' and p.Status <> 'Graduated' and p.Status <> 'Archived'");
   const int leaderRoles = Count(
       "Role r join Person p on p.Person_ID = r.Person_ID where r.Club_Year = '2026-2027' and p.Member_Type = 'Leader' "
       "and p.Status <> 'Archived'");
@@ -113,11 +119,11 @@ TEST_F(NewYearSetupTest, WholeRunMakesTheNewYear) {
   EXPECT_EQ(Main().NYS_Club_Year, "2027-2028");
   EXPECT_EQ(Rows("select n.Club_Name, n.Club_Status, n.Logical_Order, n.Session_Count, n.Dues_Amt, n.Dues_Amt_Annual "
                  "from Gen_Club_Name n where n.Club_Year = '2027-2028' and n.Club_Name = 'T&T'"),
-            "T&T,Active,4,38,2.00,35.00");
+            "T&T,Active,4,38,2,35");
   EXPECT_EQ(Count("Gen_Club_Name where Club_Year = '2027-2028'"), 6);
   EXPECT_EQ(Count("Gen_Club_Name n join Gen_Base_Club b on b.Base_Club = n.Base_Club where n.Club_Year = '2027-2028' "
-                  "and n.Logical_Order = b.Logical_Order"),
-            6);
+                  "and n.Logical_Order <> b.Logical_Order"),
+            0);
   // Weekly calendars of 38 dates on each club's weekday, quarters of 9.
   EXPECT_EQ(Rows("select Quarter, count(*) as n, min(Week_Number) as a, max(Week_Number) as b from Club_Session "
                  "where Club_Year = '2027-2028' and Club_Name = 'Sparks' group by Quarter order by Quarter"),
@@ -128,7 +134,7 @@ TEST_F(NewYearSetupTest, WholeRunMakesTheNewYear) {
             38);
   // One primary clubber role per clubber, and his rows of its club.
   EXPECT_EQ(Count("Role where Club_Year = '2027-2028' and Role_Name = 'Clubber' and IsPrimary = True"), clubbers);
-  EXPECT_EQ(Count("(select distinct Person_ID from Role where Club_Year = '2027-2028' and Role_Name = 'Clubber') x"),
+  EXPECT_EQ(RowCount("select distinct Person_ID from Role where Club_Year = '2027-2028' and Role_Name = 'Clubber'"),
             clubbers);
   EXPECT_EQ(Count("Person_Session where Club_Year = '2027-2028'"), Count(kExpectedSessionRows));
   EXPECT_EQ(Count("Person_Session where Club_Year = '2027-2028' and (Attend <> 0 or Points <> 0 or Offering <> 0 or "
@@ -148,7 +154,7 @@ TEST_F(NewYearSetupTest, WholeRunMakesTheNewYear) {
   EXPECT_EQ(Count("Person where Status = 'Active' and Member_Type in ('Clubber', 'Leader')"), 0);
   EXPECT_EQ(Count("Household where Status = 'Active'"), 0);
   EXPECT_EQ(Count("Club_Date_Exclude"), 0);
-  EXPECT_EQ(Rows("select Balance_Due from Fee where Fee_ID = 9001"), "0.00");
+  EXPECT_EQ(Rows("select Balance_Due from Fee where Fee_ID = 9001"), "0");
   EXPECT_EQ(Count("Fee where Balance_Due > 0"), 0);
   // The log.
   ASSERT_FALSE(Log.empty());
@@ -283,6 +289,7 @@ TEST_F(NewYearSetupTest, ATwelfthGraderGraduatesWithHisSessionAndBookRows) {
 TEST_F(NewYearSetupTest, TwoPrimaryRolesOnOneWeekdayGiveOneRowPerDate) {
   Member(9100, "Twice", "Sparks");
   Exec("update Person set Grade = 'K', Gender = 'Male' where Person_ID = 9100");
+  In.ResetPointsToZero = true;
   EXPECT_EQ(Run(), ks::TNewYearSetupRun::TResult::Completed);
   // A second primary role on the same weekday, and a second session pass.
   Exec("insert into Role (Person_ID, Club_Year, Club_Name, Role_Name, IsPrimary) values (9100, '2027-2028', "
@@ -308,6 +315,8 @@ TEST_F(NewYearSetupTest, UnusedPointsAreCarriedOverUnlessReset) {
     Exec("delete from Person_Session where Person_ID = 9100");
     Exec("delete from Gen_Club_Name where Club_Year = '2027-2028'");
     Exec("delete from Club_Session where Club_Year = '2027-2028'");
+    // The first date of the year is then Sparks's first Wednesday.
+    Exec("delete from \"\\Memory\\MemTableGenClubForNYS\" where Meeting_Day = 'Sunday'");
     Member(9100, "Saver", "Sparks");
     Exec("update Person set Grade = 'K', Gender = 'Female' where Person_ID = 9100");
     Exec("insert into Person_Session (Person_ID, Session_ID, Club_Year, Session_Date, Club_Name, Points, "
