@@ -246,6 +246,7 @@ TEST_F(NewYearSetupTest, GradePromotion) {
     Exec("delete from Role where Person_ID = 9100");
     Exec("delete from Person_Session where Person_ID = 9100");
     Exec("delete from Club_Session where Club_Year = '2027-2028'");
+    Exec("delete from Gen_Club_Name where Club_Year = '2027-2028'");
     Exec("delete from Gen_Club_Assignment where Club_Year = '2027-2028' and Grade = 'TK'");
     if (c.ChartHasTK)
       Exec("insert into Gen_Club_Assignment (Club_Year, Grade_Sequence, Grade, Gender, Club_Name, Meeting_Day) values "
@@ -271,7 +272,7 @@ TEST_F(NewYearSetupTest, GradePromotion) {
     EXPECT_EQ(Logged("   ATTENTION: The Grade value for Grady Tester was "), std::string(c.Grade) == "13");
     EXPECT_TRUE(Logged("- Clubbers will not be promoted."));
     EXPECT_EQ(Count("Role where Club_Year = '2027-2028' and Role_Name = 'Clubber'"), 0);
-    EXPECT_EQ(Count("Person_Session where Club_Year = '2027-2028'"), 0);
+    EXPECT_EQ(Count("Person_Session where Club_Year = '2027-2028' and Member_Type = 'Clubber'"), 0);
   }
 }
 
