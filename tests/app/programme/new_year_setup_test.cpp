@@ -235,8 +235,8 @@ TEST_F(NewYearSetupTest, GradePromotion) {
       {"13", "", false, "", "", "Active"},
       {"5", "", false, "6", "", "Graduated"},
       {"4", "", false, "6", "5", "Active"},
-      {"K", "", false, "K", "1", "Graduated"},
-      {"P1", "2024-01-01", false, "Pre", "P2", "Graduated"},
+      {"K", "", false, "K", "", "Graduated"},
+      {"P1", "2024-01-01", false, "Pre", "", "Graduated"},
       {"N", "2025-01-01", false, "Pre", "P0", "Active"},
   };
   for (const TGradeCase& c : cases) {
