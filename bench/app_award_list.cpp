@@ -25,6 +25,7 @@
 #include "app/main/main_routines.h"
 #include "app/reports/award_list_report.h"
 #include "app/reports/reports_registration.h"
+#include "bench/bench_data_modules.h"
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
 #include "bench/bench_qt_run.h"
@@ -57,20 +58,7 @@ int main(int argc, char** argv) {
   kbench::ExitOnException(app);
   steps.Step("open the data modules");
   const kbench::TUnexpectedModalWatch boxes("bench_app_award_list", steps);
-  ks::RegisterEmbeddedLayouts();
-  ks::RegisterProgramComponentClasses();
-  auto* dm0 = new ks::TDM0(ks::Application);
-  ks::SetDataPath(data);
-  dm0->KSDBDatabase1->SetDirectory(data);
-  dm0->KSDBDatabase1->Open();
-  const std::string temp = (std::filesystem::path(data).parent_path() / "Temp").string();
-  std::filesystem::create_directories(temp);
-  dm0->KSDBDatabase1->Session()->SetPrivateDir(temp);
-  new ks::TDM1(ks::Application);
-  ks::SetCurrentUser(100, "Demo", "Demonstration Administrator", "Administrator", 2);
-  ks::SetCurrentClubYear("2026-2027");
-  ks::SetCurrentClubDate(ks::EncodeDate(2026, 11, 11));
-  ks::SetIsPrimaryDatabase(true);
+  kbench::OpenDataModulesAsAdministrator(data);
   ks::TMainWindowRoutines routines;
   ks::RegisterReportWindows();
 

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   ks::qt::TQtHost host(argc, argv);
   kbench::TStepDeadline steps("bench_app_award_windows", scratch.Dir().string());
   steps.Step("build the sample folder", 0, 3600);
-  const std::string data = kbench::QtBenchDataFolder(argc, argv, 1, scratch, kMembers);
+  const std::string data = kbench::QtBenchDataFolder(argc, argv, 2, scratch, kMembers);
   Clock::time_point t0;
 
   steps.Step("open the data modules");

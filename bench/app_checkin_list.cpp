@@ -32,6 +32,7 @@
 #include "app/main/main_routines.h"
 #include "app/programme/checkin_list.h"
 #include "app/programme/programme_registration.h"
+#include "bench/bench_checkin_shell.h"
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
 #include "bench/bench_qt_run.h"
@@ -54,32 +55,8 @@ using kbench::Ms;
 
 constexpr int kMembers = 5000;
 
-// The main window's club-date box, which the list reads.
-void AddClubDateBox(ks::TForm* aMain) {
-  auto* date = new ks::TComboBox(aMain);
-  date->SetName("cxComboBoxCurrentClubDate");
-  date->SetParent(aMain);
-  date->Items.Add("11/11/2026");
-  date->SetItemIndex(0);
-}
-
-class TBenchShell : public kbench::TBenchShell {
- public:
-  TBenchShell() : kbench::TBenchShell(1280, {"TabSheetCheckIn"}, AddClubDateBox), CheckIn(Tab("TabSheetCheckIn")) {
-    CheckIn->SetCaption("Check-in");
-    Pages->SetActivePage(CheckIn);
-  }
-  ks::TTabSheet* CheckIn;
-};
-
-int RowOf(ks::TFormCheckInList* w, int32_t aPerson) {
-  ks::TGridBandedTableView* tv = w->cxGridBandedTV;
-  ks::TGridColumn* id = tv->ColumnByFieldName("Person_ID");
-  for (int r = 0; r < tv->RowCount(); ++r)
-    if (tv->Row(r).kind == ks::TGridRow::Data && tv->DataController().Value(tv->Row(r).record, id).AsInteger() == aPerson)
-      return r;
-  return -1;
-}
+using kbench::RowOf;
+using TBenchShell = kbench::TCheckInBenchShell;
 
 // A click on the member's cell of the column, to the row posted; the
 // milliseconds.

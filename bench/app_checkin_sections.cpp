@@ -31,6 +31,7 @@
 #include "app/main/main_routines.h"
 #include "app/programme/checkin_list.h"
 #include "app/programme/programme_registration.h"
+#include "bench/bench_checkin_shell.h"
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
 #include "bench/bench_qt_run.h"
@@ -54,31 +55,8 @@ using kbench::Ms;
 constexpr int kMembers = 5000;
 constexpr int kSelected = 13;
 
-void AddClubDateBox(ks::TForm* aMain) {
-  auto* date = new ks::TComboBox(aMain);
-  date->SetName("cxComboBoxCurrentClubDate");
-  date->SetParent(aMain);
-  date->Items.Add("11/11/2026");
-  date->SetItemIndex(0);
-}
-
-class TBenchShell : public kbench::TBenchShell {
- public:
-  TBenchShell() : kbench::TBenchShell(1280, {"TabSheetCheckIn"}, AddClubDateBox), CheckIn(Tab("TabSheetCheckIn")) {
-    CheckIn->SetCaption("Check-in");
-    Pages->SetActivePage(CheckIn);
-  }
-  ks::TTabSheet* CheckIn;
-};
-
-int RowOf(ks::TFormCheckInList* w, int32_t aPerson) {
-  ks::TGridBandedTableView* tv = w->cxGridBandedTV;
-  ks::TGridColumn* id = tv->ColumnByFieldName("Person_ID");
-  for (int r = 0; r < tv->RowCount(); ++r)
-    if (tv->Row(r).kind == ks::TGridRow::Data && tv->DataController().Value(tv->Row(r).record, id).AsInteger() == aPerson)
-      return r;
-  return -1;
-}
+using kbench::RowOf;
+using TBenchShell = kbench::TCheckInBenchShell;
 
 void Focus(ks::TFormCheckInList* w, int32_t aPerson) {
   ks::Application->Dispatch(w->cxGrid, [&] { w->cxGridBandedTV->SetFocusedRow(RowOf(w, aPerson)); });
@@ -89,8 +67,11 @@ void Focus(ks::TFormCheckInList* w, int32_t aPerson) {
 int SectionRow(ks::TFormCheckInList* w, int32_t aSection) {
   ks::TGridTableView* tv = w->cxGridReqSectionsTV1;
   ks::TGridColumn* id = tv->ColumnByFieldName("Section_ID");
-  for (int r = 0; r < tv->RowCount(); ++r)
-    if (tv->DataController().Value(tv->Row(r).record, id).AsInteger() == aSection) return r;
+  for (int r = 0; r < tv->RowCount(); ++r) {
+    if (tv->Row(r).kind != ks::TGridRow::Data) continue;
+    const ks::Variant v = tv->DataController().Value(tv->Row(r).record, id);
+    if (!v.IsNull() && !v.IsEmpty() && v.AsInteger() == aSection) return r;
+  }
   return -1;
 }
 

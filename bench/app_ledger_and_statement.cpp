@@ -108,20 +108,20 @@ double PreviewStatement(ks::TReportHouseholdAccountStatement& w, double& aRun, s
 }
 
 // The statement's data alone, as the layout reads it after PrepareReport:
-// each household's fees (their calculated total paid and member name, the
-// discount look-up), its unapplied total and its members.
-double WalkStatementData(ks::TReportHouseholdAccountStatement& w, ks::TMainWindowRoutines& routines) {
+// each household's fees (their total paid, member name and mark), its
+// unapplied total and its members.
+double WalkStatementData(ks::TReportHouseholdAccountStatement& w) {
   const Clock::time_point t0 = Clock::now();
   w.PrepareReport();
   ks::TDataSet* households = w.qryHousehold;
-  ks::TDataSet* fees = w.qryFee;
-  ks::TDataSet* members = w.qryMember;
+  ks::TDataSet* fees = w.memFee;
+  ks::TDataSet* members = w.memMember;
   for (households->First(); !households->Eof(); households->Next()) {
     for (fees->First(); !fees->Eof(); fees->Next()) {
       (void)fees->FieldByName("vTotal_Paid")->AsCurrency();
-      (void)ks::FeeHasDiscountPayment(fees->FieldByName("Fee_ID")->AsInteger());
+      (void)fees->FieldByName("vMember_Name")->AsString();
+      (void)fees->FieldByName("vMarked")->AsBoolean();
     }
-    (void)routines.GetSumOfUnappliedPaymentsInHousehold(households->FieldByName("Household_ID")->AsInteger());
     if (members->Active())
       for (members->First(); !members->Eof(); members->Next()) (void)members->FieldByName("Mailing_Name")->AsString();
   }
@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
     every.push_back(PreviewStatement(*w, run, everyPages));
     everyRun.push_back(run);
     step.Step("every Active household's data alone", round + 1, 600);
-    everyData.push_back(WalkStatementData(*w, routines));
+    everyData.push_back(WalkStatementData(*w));
     std::printf("run %d: one household %.1f ms (%zu pages), every Active household %.1f ms (%zu pages, laid out in "
                 "%.1f ms; its data alone %.1f ms)\n",
                 round + 1, one.back(), onePages, every.back(), everyPages, everyRun.back(), everyData.back());

@@ -1,5 +1,7 @@
 #include "app/finances/finances_registration.h"
 
+#include "app/finances/club_store.h"
+#include "app/finances/fee_dialog.h"
 #include "app/finances/household_ledger.h"
 #include "app/finances/inventory_item_window.h"
 #include "app/foundation/form_manager.h"
@@ -12,6 +14,8 @@ void RegisterFinanceWindows() {
   TFormManager::RegisterDialogClass(HouseholdLedgerDialogClass,
                                     [](TComponent* Owner) -> TForm* { return MakeForm<TFormHouseholdLedger>(Owner); });
   RegisterFormInventory();
+  RegisterFormClubStore();
+  RegisterFeeDialog();
 }
 
 }  // namespace ks

@@ -834,7 +834,9 @@ bool TFormManager::ShowRecordDialog(const std::string& aClassName, const std::fu
     // A record dialog that could not load its row reported it at set-up
     // and is not shown: it offers no other row in its place.
     auto* record = dynamic_cast<IRecordDialog*>(dialog.Get());
-    if (dialog.Get() != nullptr && (record == nullptr || record->RecordLoaded()))
+    auto* fee = dynamic_cast<IFeeDialog*>(dialog.Get());
+    if (dialog.Get() != nullptr && (record == nullptr || record->RecordLoaded()) &&
+        (fee == nullptr || fee->RecordLoaded()))
       ok = dialog.Get()->ShowModal() == mrOk;
   } catch (...) {
     if (TForm* d = dialog.Get()) d->Release();

@@ -232,6 +232,8 @@ class IFeeDialog {
  public:
   virtual ~IFeeDialog() = default;
   virtual void SetupRecord(int aRecord_ID, int aHousehold_ID, int aPerson_ID) = 0;
+  // False when the set-up could not load its fee (it said so itself).
+  virtual bool RecordLoaded() const { return true; }
 };
 
 }  // namespace ks

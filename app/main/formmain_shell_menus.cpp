@@ -219,7 +219,7 @@ void TFormMain::ActionOpenDatabaseUtilitiesExecute(TPersistent*) {
 
 void TFormMain::ActionOpenClubStoreExecute(TPersistent*) {
   if (WindowClassAvailable("TFormClubStore", "The club store is not available in this version."))
-    FormManager()->OpenForm("TFormClubStore", 0);
+    FormManager()->OpenForm("TFormClubStore", 1);
 }
 
 void TFormMain::ActionOpenInventoryQuickRefExecute(TPersistent*) {

@@ -125,24 +125,37 @@ void THandbookAssignment::ClearOldPrimaryFlags(int32_t aPerson_ID, const std::st
   TRavirQuery(sql).Int("vModified_By", CurrentUserID()).Int("vPerson_ID", aPerson_ID).Exec();
 }
 
+std::string HandbookTranslationQuestion(int32_t aPerson_ID, const std::string& anItem_Number) {
+  TRavirQuery person("select Mailing_Name, Translation from Person where Person_ID = :vPerson_ID");
+  person.Int("vPerson_ID", aPerson_ID);
+  ksdb::TKSDBQuery& p = person.Open();
+  std::string mailingName, preferred;
+  if (!p.Eof()) {
+    mailingName = HandbookText(&p, "Mailing_Name");
+    preferred = HandbookText(&p, "Translation");
+  }
+  p.Close();
+  const std::string itemTranslation = GetItemTranslation(anItem_Number);
+  if (preferred == itemTranslation || itemTranslation == AnyTranslation) return "";
+  return TranslationQuestion(mailingName, preferred, itemTranslation);
+}
+
 bool THandbookAssignment::AssignHandbookToMember(int32_t aBook_ID, int32_t aPerson_ID, int32_t Is_Current,
-                                                 int32_t Is_Primary, const std::string& anItem_Number) {
+                                                 int32_t Is_Primary, const std::string& anItem_Number,
+                                                 bool aTranslationConfirmed) {
   std::string mailingName, status;
   {
-    TRavirQuery person("select Mailing_Name, Translation, Status from Person where Person_ID = :vPerson_ID");
+    TRavirQuery person("select Mailing_Name, Status from Person where Person_ID = :vPerson_ID");
     person.Int("vPerson_ID", aPerson_ID);
     ksdb::TKSDBQuery& p = person.Open();
-    std::string preferred;
     if (!p.Eof()) {
       mailingName = HandbookText(&p, "Mailing_Name");
-      preferred = HandbookText(&p, "Translation");
       status = HandbookText(&p, "Status");
     }
     p.Close();
-    const std::string itemTranslation = GetItemTranslation(anItem_Number);
-    if (preferred != itemTranslation && itemTranslation != AnyTranslation &&
-        !AskYesNo(TranslationQuestion(mailingName, preferred, itemTranslation))) {
-      return false;
+    if (!aTranslationConfirmed) {
+      const std::string question = HandbookTranslationQuestion(aPerson_ID, anItem_Number);
+      if (!question.empty() && !AskYesNo(question)) return false;
     }
   }
   {
@@ -152,7 +165,7 @@ bool THandbookAssignment::AssignHandbookToMember(int32_t aBook_ID, int32_t aPers
         "and Person_ID = :vPerson_ID ");
     duplicate.Int("vBook_ID", aBook_ID).Int("vPerson_ID", aPerson_ID);
     if (!duplicate.Open().Eof()) {
-      if (!RunningNewYearSetup) ShowInformationMessage(GetHandbookName(aBook_ID) + " is already assigned to " + mailingName + ".");
+      if (!RunningNewYearSetup) ShowGuardedInformation(GetHandbookName(aBook_ID) + " is already assigned to " + mailingName + ".");
       return false;
     }
   }
@@ -219,6 +232,8 @@ bool THandbookAssignment::AssignHandbookToMember(int32_t aBook_ID, int32_t aPers
   } catch (const std::exception& e) {
     // Rolled back first: the box must not hold every other copy waiting,
     // and the log line must outlive the rollback.
+    // Inside a caller's transaction the caller rolls back and reports.
+    if (transaction.Joined()) throw;
     transaction.Rollback();
     WriteErrorLog(std::string("FormMain.AssignHandbookToMember: ") + e.what());
     if (Application != nullptr) Application->HandleException(nullptr, e);

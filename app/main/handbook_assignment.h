@@ -24,6 +24,10 @@ namespace ks {
 
 class TDataSet;
 
+// The question asked before a book is assigned whose item is of another
+// translation than the member prefers; empty when none is asked.
+std::string HandbookTranslationQuestion(int32_t aPerson_ID, const std::string& anItem_Number);
+
 class THandbookAssignment : public virtual TMainWindowState {
  public:
   THandbookAssignment();
@@ -35,9 +39,13 @@ class THandbookAssignment : public virtual TMainWindowState {
   // of the old one first.  False when the user declined the translation
   // question, when the member has the book already (shown unless the
   // new-year set-up runs) and after a shown failure, which changed
-  // nothing.  The caller handles fees and stock.
+  // nothing.  The caller handles fees and stock.  aTranslationConfirmed:
+  // the caller has asked the translation question already (it holds a
+  // transaction of its own, in which no box may wait) and the user said
+  // Yes.  Inside a caller's transaction a failure is raised to it, which
+  // rolls back its whole transaction.
   bool AssignHandbookToMember(int32_t aBook_ID, int32_t aPerson_ID, int32_t Is_Current, int32_t Is_Primary,
-                              const std::string& anItem_Number);
+                              const std::string& anItem_Number, bool aTranslationConfirmed = false);
   // aDataSet on the member's Book row: deletes the book, its sections
   // and, as the user answers, its awards (each journalled, items put back
   // when asked); then the book's fee.  AdjustInventory puts the book's own

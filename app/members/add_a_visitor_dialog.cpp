@@ -14,6 +14,7 @@
 #include "app/members/record_window_creator.h"
 #include "app/members/add_lookup_value_dialog.h"
 #include "app/members/member_small_dialogs.h"
+#include "app/members/people_list_seams.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
 #include "platform/data/fields.h"
@@ -579,8 +580,7 @@ bool TFormAddAVisitorDlg::Save() {
   if (cxCheckBoxPromptForBooklet->Checked()) {
     IMainWindowServices* main = MainWindowServices();
     if (main != nullptr) main->SetMinuteTimerEnabled(false);
-    ShowRegisteredDialogModally("TFormHandbookAssignmentDlg",
-                                "The handbook assignment dialog is not available in this version.");
+    RunAssignmentDialog(HandbookAssignmentDialogClass, "handbook assignment dialog", club, person, false, {}, this);
     if (main != nullptr) main->SetMinuteTimerEnabled(true);
   }
   const std::string colour = cxComboBoxTeamColor->Text(), team = cxComboBoxTeamName->Text();

@@ -17,6 +17,7 @@
 #include "app/members/postal_code_lookup.h"
 #include "engine/access/engine.h"
 #include "engine/access/query.h"
+#include "engine/storage/ksdben/engine_error.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"

@@ -22,6 +22,7 @@
 #include "app/programme/checkin_list.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
+#include "engine/storage/ksdben/engine_error.h"
 #include "platform/data/fields.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/application.h"

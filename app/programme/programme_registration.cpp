@@ -4,8 +4,12 @@
 #include "app/programme/admin_awards.h"
 #include "app/programme/award_list.h"
 #include "app/programme/award_message_dialog.h"
+#include "app/programme/attendance_awards_dialog.h"
 #include "app/programme/checkin_list.h"
+#include "app/programme/handbook_assignment_dialog.h"
+#include "app/programme/kiosk.h"
 #include "app/programme/recalculate_points_dialog.h"
+#include "app/programme/uniform_assignment_dialog.h"
 
 namespace ks {
 
@@ -17,6 +21,14 @@ void RegisterProgrammeWindows() {
   RegisterAwardMessageDialog();
   RegisterAwardList();
   RegisterAdminAwardsWindow();
+  TFormManager::RegisterDialogClass(HandbookAssignmentDialogClass, [](TComponent* Owner) -> TForm* {
+    return MakeForm<TFormHandbookAssignmentDlg>(Owner);
+  });
+  TFormManager::RegisterDialogClass(UniformAssignmentDialogClass, [](TComponent* Owner) -> TForm* {
+    return MakeForm<TFormUniformAssignmentDlg>(Owner);
+  });
+  RegisterAttendanceAwardsDialog();
+  RegisterKioskWindow();
 }
 
 }  // namespace ks

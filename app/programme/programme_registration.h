@@ -3,7 +3,8 @@
 
 namespace ks {
 
-// List 11 (the check-in list) and the point recalculation dialog.
+// List 11 (the check-in list), the point recalculation dialog and the
+// handbook and uniform assignment dialogs.
 void RegisterProgrammeWindows();
 
 }  // namespace ks

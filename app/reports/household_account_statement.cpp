@@ -26,6 +26,47 @@ namespace {
 constexpr double kStatementTopMargin = 1.0, kStatementLeftMargin = 0.75, kStatementHeaderHeight = 1.0;
 constexpr double kStatementLineStep = 0.19;
 
+// aTable (of database "Memory") made afresh with a counting key first and
+// then the columns of aSource (an open query) and aExtra; open.
+void MakeScratchTable(ksdb::TKSDBTable& t, TDataSet& aSource,
+                      const std::vector<std::pair<const char*, TFieldType>>& aExtra) {
+  t.Close();
+  if (t.Exists()) t.DeleteTable();
+  t.FieldDefs().Clear();
+  t.IndexDefs().Clear();
+  t.FieldDefs().Add("PrimaryKey", ftAutoInc, 0, true);
+  for (int i = 0; i < aSource.FieldDefs().Count(); ++i) {
+    const TFieldDef* d = aSource.FieldDefs()[i];
+    t.FieldDefs().Add(d->Name(), d->DataType() == ftAutoInc ? ftInteger : d->DataType(), d->Size());
+  }
+  for (const auto& [name, type] : aExtra) t.FieldDefs().Add(name, type, type == ftString ? 30 : 0);
+  t.IndexDefs().Add("", "PrimaryKey", TIndexOptions{ixPrimary});
+  t.CreateTable(0, 1, 0, false, {}, {}, 4096, 512);
+  t.Open();
+}
+
+void FreeTable(ksdb::TKSDBTable*& aTable) {
+  if (aTable == nullptr) return;
+  try {
+    aTable->Close();
+    if (aTable->Exists()) aTable->DeleteTable();
+  } catch (const std::exception&) {
+    // The in-memory database goes with the session.
+  }
+  delete aTable;
+  aTable = nullptr;
+}
+
+// Copies aSource's current row into a new row of aTarget (whose columns
+// after the key are aSource's, in order), leaving it in insert state.
+void AppendCopy(ksdb::TKSDBTable& aTarget, TDataSet& aSource) {
+  aTarget.Append();
+  for (int i = 0; i < aSource.FieldCount(); ++i) {
+    TField* from = aSource.Fields().Fields(i);
+    if (!from->IsNull()) aTarget.Fields().Fields(i + 1)->SetValue(from->Value());
+  }
+}
+
 std::string HouseholdText(TDataSet* aDataSet, const char* aName) {
   TField* f = aDataSet->FindField(aName);
   return f == nullptr || f->IsNull() ? std::string() : f->AsString();
@@ -46,9 +87,13 @@ void TReportHouseholdAccountStatement::SetupReport() {
   // saved positions would check whoever stands there now.
   ExcludeFromSettings(cxCheckComboBoxHouseholds);
   ExcludeFromSettings(cxTextEditHousehold);
+  // The scratch tables are named per window, so that two statements open
+  // at once keep their own.
+  static int windows = 0;
+  const std::string suffix = std::to_string(++windows);
   memHousehold = new ksdb::TKSDBTable(nullptr);
   memHousehold->SetDatabaseName(MemoryDatabaseName);
-  memHousehold->SetTableName("memHousehold");
+  memHousehold->SetTableName("memHousehold" + suffix);
   memHousehold->FieldDefs().Clear();
   memHousehold->IndexDefs().Clear();
   memHousehold->FieldDefs().Add("PrimaryKey", ftAutoInc, 0, true);
@@ -57,20 +102,23 @@ void TReportHouseholdAccountStatement::SetupReport() {
   if (memHousehold->Exists()) memHousehold->DeleteTable();
   memHousehold->CreateTable(0, 1, 0, false, {}, {}, 4096, 512);
   memHousehold->Open();
-  qryFee->OnCalcFields = [this](TDataSet* d) { qryFeeCalcFields(d); };
-  FDesign = HouseholdAccountStatementLayout(qryHousehold, qryFee, qryMember);
+  // One query each over all the run's households; the household's rows are
+  // shown from the scratch tables as the households query moves.
+  qryFee->SetDataSource(nullptr);
+  qryMember->SetDataSource(nullptr);
+  memFee = new ksdb::TKSDBTable(nullptr);
+  memFee->SetDatabaseName(MemoryDatabaseName);
+  memFee->SetTableName("memStatementFee" + suffix);
+  memMember = new ksdb::TKSDBTable(nullptr);
+  memMember->SetDatabaseName(MemoryDatabaseName);
+  memMember->SetTableName("memStatementMember" + suffix);
+  FDesign = HouseholdAccountStatementLayout(qryHousehold, memFee, memMember);
 }
 
 void TReportHouseholdAccountStatement::FreeScratchTable() {
-  if (memHousehold == nullptr) return;
-  try {
-    memHousehold->Close();
-    if (memHousehold->Exists()) memHousehold->DeleteTable();
-  } catch (const std::exception&) {
-    // The in-memory database goes with the session.
-  }
-  delete memHousehold;
-  memHousehold = nullptr;
+  FreeTable(memFee);
+  FreeTable(memMember);
+  FreeTable(memHousehold);
 }
 
 void TReportHouseholdAccountStatement::FillCriteriaLists() {
@@ -176,29 +224,123 @@ void TReportHouseholdAccountStatement::FillZeroBalanceTable() {
   q.Close();
 }
 
-void TReportHouseholdAccountStatement::PrepareFeeFields() {
-  if (qryFee->FieldCount() > 0) return;
-  qryFee->FieldDefs().Update();
-  for (int i = 0; i < qryFee->FieldDefs().Count(); ++i) qryFee->FieldDefs()[i]->CreateField(qryFee);
-  auto* paid = new TCurrencyField(qryFee);
-  paid->SetFieldName("vTotal_Paid");
-  paid->SetFieldKind(fkCalculated);
-  paid->SetDataSet(qryFee);
-  auto* name = new TStringField(qryFee);
-  name->SetFieldName("vMember_Name");
-  name->SetSize(30);
-  name->SetFieldKind(fkCalculated);
-  name->SetDataSet(qryFee);
+std::string TReportHouseholdAccountStatement::HouseholdIDs(const std::string& aWhere) const {
+  return "(select Household_ID from Household " + aWhere + ")";
+}
+
+// The fees of every household of the run, each household's in the order
+// received, with what was paid on each, the member's first name and
+// whether it prints the asterisk (waived, or a discount applied to it).
+void TReportHouseholdAccountStatement::LoadFees(const std::string& aHouseholds) {
+  std::string scope = "F.Household_ID in " + aHouseholds;
+  if (cxCheckBoxCurrentYear->Checked()) scope += " and F.Club_Year = :vClub_Year";
+  if (cxCheckBoxExcludeDues->Checked()) scope += " and F.For_Dues = False";
+  auto open = [&](ksdb::TKSDBQuery& q, const std::string& sql) {
+    q.Close();
+    q.SetDatabaseName(RavirDatabaseName);
+    q.SetSQL(sql);
+    if (cxCheckBoxCurrentYear->Checked()) q.ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
+    q.Open();
+  };
+  std::map<int32_t, Currency> paid;
+  std::set<int32_t> discounted;
+  std::map<int32_t, std::string> names;
+  {
+    ksdb::TKSDBQuery q(nullptr);
+    open(q, "select F.Fee_ID, Sum(FP.Amount) as Paid from Fee F, Fee_Payment FP where FP.Fee_ID = F.Fee_ID and " +
+                scope + " group by F.Fee_ID");
+    for (; !q.Eof(); q.Next()) paid[q.Fields().Fields(0)->AsInteger()] = q.Fields().Fields(1)->AsCurrency();
+    open(q, "select distinct F.Fee_ID from Fee F, Fee_Payment FP, Payment P where FP.Fee_ID = F.Fee_ID and "
+            "P.Payment_ID = FP.Payment_ID and P.Type = 'Discount' and " + scope);
+    for (; !q.Eof(); q.Next()) discounted.insert(q.Fields().Fields(0)->AsInteger());
+    open(q, "select distinct P.Person_ID, P.First_Name from Person P, Fee F where P.Person_ID = F.Person_ID and " + scope);
+    for (; !q.Eof(); q.Next())
+      names[q.Fields().Fields(0)->AsInteger()] = q.Fields().Fields(1)->IsNull() ? "" : q.Fields().Fields(1)->AsString();
+    q.Close();
+  }
+  open(*qryFee, "select F.Household_ID, F.Fee_ID, F.Person_ID, F.Fee_Description, F.Amount, F.Balance_Due, F.Note, "
+                "F.Date_Received, F.Waived from Fee F where " + scope + " order by F.Household_ID, F.Date_Received, F.Fee_ID");
+  MakeScratchTable(*memFee, *qryFee,
+                   {{"vTotal_Paid", ftCurrency}, {"vMember_Name", ftString}, {"vMarked", ftBoolean}});
+  TField* household = qryFee->FieldByName("Household_ID");
+  TField* fee = qryFee->FieldByName("Fee_ID");
+  TField* person = qryFee->FieldByName("Person_ID");
+  TField* waived = qryFee->FieldByName("Waived");
+  for (; !qryFee->Eof(); qryFee->Next()) {
+    const int32_t id = fee->AsInteger();
+    AppendCopy(*memFee, *qryFee);
+    const auto p = paid.find(id);
+    memFee->FieldByName("vTotal_Paid")->SetAsCurrency(p == paid.end() ? Currency() : p->second);
+    const auto n = person->IsNull() ? names.end() : names.find(person->AsInteger());
+    memFee->FieldByName("vMember_Name")->SetAsString(n == names.end() ? std::string() : n->second);
+    memFee->FieldByName("vMarked")->SetAsBoolean(waived->AsBoolean() || discounted.count(id) > 0);
+    memFee->Post();
+    const int32_t row = memFee->FieldByName("PrimaryKey")->AsInteger();
+    TRowRange& r = FFeeRows[household->AsInteger()];
+    if (r.Last < r.First) r.First = row;
+    r.Last = row;
+  }
+  qryFee->Close();
+
+  ksdb::TKSDBQuery q(nullptr);
+  q.SetDatabaseName(RavirDatabaseName);
+  q.SetSQL("select Household_ID, Sum(Unapplied_Amt) as Total from Payment where Household_ID in " + aHouseholds +
+           " group by Household_ID");
+  q.Open();
+  for (; !q.Eof(); q.Next()) FUnapplied[q.Fields().Fields(0)->AsInteger()] = q.Fields().Fields(1)->AsCurrency();
+  q.Close();
+}
+
+// The members of every household of the run with their primary club of
+// the club year, each household's by first name.
+void TReportHouseholdAccountStatement::LoadMembers(const std::string& aHouseholds) {
+  const std::string statuses = cxCheckBoxInactive->Checked() ? "('Active','Inactive')" : "('Active')";
+  qryMember->Close();
+  qryMember->SetSQL(
+      "select P.Household_ID, P.First_Name, P.Last_Name, P.Mailing_Name, P.Member_Type, R.Club_Name from Person P, "
+      "Role R where R.Person_ID = P.Person_ID and R.Club_Year = :vClub_Year and R.IsPrimary = True and "
+      "P.Household_ID in " + aHouseholds + " and P.Status in " + statuses +
+      " order by P.Household_ID, P.First_Name");
+  qryMember->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
+  qryMember->Open();
+  MakeScratchTable(*memMember, *qryMember, {});
+  TField* household = qryMember->FieldByName("Household_ID");
+  for (; !qryMember->Eof(); qryMember->Next()) {
+    AppendCopy(*memMember, *qryMember);
+    memMember->Post();
+    const int32_t row = memMember->FieldByName("PrimaryKey")->AsInteger();
+    TRowRange& r = FMemberRows[household->AsInteger()];
+    if (r.Last < r.First) r.First = row;
+    r.Last = row;
+  }
+  qryMember->Close();
+}
+
+// Narrows the scratch tables to the current household's rows.
+void TReportHouseholdAccountStatement::ShowHouseholdRows() {
+  const int32_t household = qryHousehold->FieldByName("Household_ID")->AsInteger();
+  auto show = [household](ksdb::TKSDBTable* t, const std::map<int32_t, TRowRange>& rows) {
+    if (t == nullptr || !t->Active()) return;
+    const auto r = rows.find(household);
+    const TRowRange range = r == rows.end() ? TRowRange{} : r->second;
+    t->SetRange({Variant(range.First)}, {Variant(range.Last)});
+  };
+  show(memFee, FFeeRows);
+  show(memMember, FMemberRows);
 }
 
 void TReportHouseholdAccountStatement::BuildAndOpenQuery() {
+  qryHousehold->AfterScroll = nullptr;
   qryMember->Close();
   qryFee->Close();
   qryHousehold->Close();
+  FFeeRows.clear();
+  FMemberRows.clear();
+  FUnapplied.clear();
   std::string where = WhereClause();
   if (cxCheckBoxZeroBalance->Checked()) {
     FillZeroBalanceTable();
-    where += " and Household_ID in (select Household_ID from \"\\Memory\\memHousehold\")";
+    where += " and Household_ID in (select Household_ID from \"\\Memory\\" + memHousehold->TableName() + "\")";
   }
   FHouseholdSql = "select * from Household " + where + " order by Filing_Name";
   qryHousehold->SetSQL(FHouseholdSql);
@@ -207,33 +349,16 @@ void TReportHouseholdAccountStatement::BuildAndOpenQuery() {
     throw ENoRecordsToDisplayError(std::string("No households match the selection criteria.\r\rNote: Be mindful of the \"") +
                                    ZeroBalanceCaption + "\" checkbox.");
 
-  std::string fees = "select * from Fee where Household_ID = :Household_ID";
-  if (cxCheckBoxCurrentYear->Checked()) fees += " and Club_Year = :vClub_Year ";
-  if (cxCheckBoxExcludeDues->Checked()) fees += " and For_Dues = False";
-  fees += " order by Date_Received";
-  qryFee->SetSQL(fees);
-  if (cxCheckBoxCurrentYear->Checked()) qryFee->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
-  PrepareFeeFields();
-  qryFee->Open();
-
+  const std::string households = HouseholdIDs(where);
+  LoadFees(households);
   if (cxCheckBoxMembers->Checked()) {
-    const std::string statuses = cxCheckBoxInactive->Checked() ? "('Active','Inactive')" : "('Active')";
-    qryMember->SetSQL(
-        "select P.First_Name, P.Last_Name, P.Mailing_Name, P.Member_Type, R.Club_Name from Person P, Role R "
-        "where R.Person_ID = P.Person_ID and R.Club_Year = :vClub_Year and R.IsPrimary = True and "
-        "P.Household_ID = :Household_ID and P.Status in " + statuses + " order by P.First_Name");
-    qryMember->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
-    qryMember->Open();
+    LoadMembers(households);
+  } else if (memMember->Active()) {
+    memMember->Close();
   }
-}
-
-void TReportHouseholdAccountStatement::qryFeeCalcFields(TDataSet* DataSet) {
-  const int32_t fee = DataSet->FieldByName("Fee_ID")->AsInteger();
-  if (TMainWindowRoutines* main = FormMain())
-    DataSet->FieldByName("vTotal_Paid")->SetAsCurrency(main->GetSumOfPaymentsOnFee(fee));
-  TField* person = DataSet->FindField("Person_ID");
-  DataSet->FieldByName("vMember_Name")
-      ->SetAsString(person == nullptr || person->IsNull() ? std::string() : GetPersonFirstName(person->AsInteger()));
+  qryHousehold->AfterScroll = [this](TDataSet*) { ShowHouseholdRows(); };
+  qryHousehold->First();
+  ShowHouseholdRows();
 }
 
 // The mailing name sits in the envelope's window when one is used: its
@@ -308,19 +433,18 @@ void TReportHouseholdAccountStatement::PrepareReport() {
   };
   TReportLayout& fees = *FLayout.FindItem("ppSubReportFees")->SubReport;
   fees.Detail.BeforePrint = [this](TReportBand& band, TReportContext&) {
-    const int32_t fee = qryFee->FieldByName("Fee_ID")->AsInteger();
-    const bool marked = qryFee->FieldByName("Waived")->AsBoolean() || FeeHasDiscountPayment(fee);
+    const bool marked = memFee->FieldByName("vMarked")->AsBoolean();
     band.Find("ppLabelAsterisk")->Visible = marked;
     if (marked) FAsteriskPrinted = true;
   };
   fees.Detail.Find("ppDBTextDateReceived")->OnGetText = [this](TReportItem&, std::string& text, TReportContext&) {
-    TField* f = qryFee->FindField("Date_Received");
+    TField* f = memFee->FindField("Date_Received");
     if (f == nullptr || f->IsNull() || f->AsDateTime() == 0) text.clear();
   };
   fees.Summary.BeforePrint = [this](TReportBand& band, TReportContext&) {
     const int32_t household = qryHousehold->FieldByName("Household_ID")->AsInteger();
-    Currency unapplied;
-    if (TMainWindowRoutines* main = FormMain()) unapplied = main->GetSumOfUnappliedPaymentsInHousehold(household);
+    const auto found = FUnapplied.find(household);
+    const Currency unapplied = found == FUnapplied.end() ? Currency() : found->second;
     TReportItem* line = band.Find("ppLabelUnapplied");
     line->Visible = unapplied > Currency();
     line->Caption = "  There are currently " + MoneyText(unapplied) + " in unapplied payments.";

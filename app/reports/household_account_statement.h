@@ -12,11 +12,13 @@
 // The household list is never saved with the other criteria.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/reports/report_window_base.h"
 #include "engine/access/table.h"
+#include "platform/runtime/currency.h"
 #include "layouts/TReportHouseholdAccountStatement.layout.h"
 
 namespace ks {
@@ -58,6 +60,11 @@ class TReportHouseholdAccountStatement
 
   // The zero-balance filter's households, in database "Memory".
   ksdb::TKSDBTable* memHousehold = nullptr;
+  // The fees and members of every household of the run, read by one
+  // query each and kept in household order, in database "Memory"; the
+  // sub-reports see the current household's rows only.
+  ksdb::TKSDBTable* memFee = nullptr;
+  ksdb::TKSDBTable* memMember = nullptr;
 
  private:
   void UpdateControlStates();
@@ -67,7 +74,11 @@ class TReportHouseholdAccountStatement
   void ReadOpeningParagraph();
   void PrepareFeeFields();
   void FreeScratchTable();
-  void qryFeeCalcFields(TDataSet* DataSet);
+  // The households' IDs chosen by the run's criteria, as a subquery.
+  std::string HouseholdIDs(const std::string& aWhere) const;
+  void LoadFees(const std::string& aHouseholds);
+  void LoadMembers(const std::string& aHouseholds);
+  void ShowHouseholdRows();
 
   void cxRadioButtonSelectionClick(TPersistent* Sender);
   void cxCheckComboBoxHouseholdsChange(TPersistent* Sender);
@@ -80,6 +91,13 @@ class TReportHouseholdAccountStatement
   std::string FOpeningParagraph;
   // Whether a fee of the household being printed carried the asterisk.
   bool FAsteriskPrinted = false;
+  // Per household of the run: its first and last row in memFee and in
+  // memMember (an empty range when it has none), and its unapplied money.
+  struct TRowRange {
+    int32_t First = 0, Last = -1;
+  };
+  std::map<int32_t, TRowRange> FFeeRows, FMemberRows;
+  std::map<int32_t, Currency> FUnapplied;
 };
 
 }  // namespace ks

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "app/foundation/dm0.h"
+#include "app/foundation/dm1.h"
+#include "app/foundation/shared_tables.h"
 #include "app/foundation/error_log.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_lists.h"
@@ -44,35 +46,43 @@ void TReportRegistrationForm::BuildAndOpenQuery() {
   qryHousehold->SetSQL(sql + " order by Filing_Name");
   qryHousehold->Open();
   AddLabelsFrom(qryHousehold, "Mailing_Name");
+  // The clubbers, their medical lines and the fees of every printed
+  // household are read once; each household's page filters them.
+  std::string households;
+  for (qryHousehold->First(); !qryHousehold->Eof(); qryHousehold->Next())
+    households += (households.empty() ? "" : ",") + IntToStr(qryHousehold->FieldByName("Household_ID")->AsInteger());
+  qryHousehold->First();
+  households = "(" + (households.empty() ? std::string("0") : households) + ")";
   qryFees->Close();
+  qryFees->SetFilteredValue(false);
   if (cxCheckBoxDisplayFeeSummary->Checked()) {
     qryFees->SetSQL(
         "select F.Fee_ID, F.Household_ID, F.Person_ID, F.Fee_Category, F.Amount, P.First_Name from Fee F "
-        "inner join Person P on P.Person_ID = F.Person_ID where F.Household_ID = :Household_ID and "
+        "inner join Person P on P.Person_ID = F.Person_ID where F.Household_ID in " + households + " and "
         "F.Club_Year = :vClub_Year order by P.First_Name, F.Fee_Category");
     qryFees->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
     qryFees->SetDataSource(nullptr);
   }
-  if (qryNeeds->SQL().Count() == 0) {
+  if (qryNeeds->SQL().Count() == 0)
     qryNeeds->SetSQL(
-        "select Fee_ID, Person_ID, Fee_Category from Fee where Person_ID = :vPerson_ID and Club_Year = :vClub_Year "
-        "and Fee_Category = :vFee_Category");
-    qryNeeds->Prepare();
-  }
+        "select Person_ID, Fee_Category from Fee where Club_Year = :vClub_Year and (Fee_Category = 'Book' or "
+        "Fee_Category = 'Uniform')");
   if (qryHousehold->IsEmpty()) throw ENoRecordsToDisplayError("No households match the selection criteria.");
   qryClubber->Close();
+  qryClubber->SetFilteredValue(false);
   qryClubber->SetSQL(
       "select P.Person_ID, P.Household_ID, P.Member_Type, P.Status, P.Filing_Name, P.First_Name, P.Middle_Name, "
       "P.Last_Name, P.Suffix, P.Nickname, P.Birth_Date, P.Grade, P.Gender, P.School_Name, P.Doctor_Name_Phone, "
       "P.Dentist_Name_Phone, P.Insurance_Info, P.Registration_Current, R.Club_Name from Person P inner join Role R "
-      "on R.Person_ID = P.Person_ID where P.Household_ID = :vHousehold_ID and P.Member_Type = 'Clubber' and "
+      "on R.Person_ID = P.Person_ID where P.Household_ID in " + households + " and P.Member_Type = 'Clubber' and "
       "P.Status <> 'Graduated' and P.Status <> 'Archived' and R.Club_Year = :vClub_Year and "
       "R.Role_Name = 'Clubber' order by P.Household_ID, P.First_Name");
   qryClubber->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
   qryClubberMedical->Close();
+  qryClubberMedical->SetFilteredValue(false);
   qryClubberMedical->SetSQL(
       "select Person_ID, Household_ID, First_Name, Doctor_Name_Phone, Dentist_Name_Phone, Allergies, "
-      "Medical_Information, Insurance_Info, Last_Td_Shot from Person where Household_ID = :vHousehold_ID and "
+      "Medical_Information, Insurance_Info, Last_Td_Shot from Person where Household_ID in " + households + " and "
       "Member_Type = 'Clubber' and Status <> 'Graduated' and Status <> 'Archived' order by First_Name");
 }
 
@@ -185,45 +195,68 @@ void TReportRegistrationForm::ReadFormTexts() {
   const std::string instructions = std::string("Instructions_") + (prefilled ? "Prefilled_" : "Blank_") +
                                    (leaders ? "Leader" : "Clubber");
   ReadReportText(instructions, InstructionsText);
+  ReadReportText(leaders ? "OfficeUse_Text_Ldr" : "OfficeUse_Text", OfficeUseText);
+  MedicalAlternateText.clear();
+  BackgroundCheckText.clear();
+  ServiceOpportunitiesText.clear();
+  if (leaders) {
+    ReadReportText("InterestedIn_Text_Ldr", ServiceOpportunitiesText);
+  } else {
+    ReadReportText("Reg_Medical_Alternate_Text", MedicalAlternateText);
+    ReadReportText("BackgroundCheck_Text", BackgroundCheckText);
+  }
   const std::string terms = leaders ? "Terms_Conditions_Text_Ldr" : "Terms_Conditions_Text";
   if (!ReadReportText(terms, TermsText)) {
+    const char* layout = leaders ? (prefilled ? "Prefilled Leaders" : "Blank Leader form")
+                                 : (prefilled ? "Prefilled" : "Blank form");
     const std::string message = "DM1.tblReport_Text could not locate \"" + terms + "\"";
     try {
-      WriteErrorLog(std::string("ReportRegistrationForm (") + (prefilled ? "Prefilled" : "Blank") + "): " + message);
+      WriteErrorLog(std::string("ReportRegistrationForm (") + layout + "): " + message);
     } catch (const std::exception&) {
     }
     ShowErrorMessage("Error: " + message + ". Contact Tech Support.");
   }
+  ksdb::TKSDBTable& admin = OpenShared(DM1()->tblAdministration);
+  if (admin.State() == dsBrowse) admin.Refresh();
+  ChurchAddressText = admin.FieldByName("Address_Line1")->AsString();
+  ChurchCityText = admin.FieldByName("City_State_Postal_Code")->AsString();
+  // The header's mark stands in the footer too when the option holds none.
+  ConfidentialText = Trim(OpenShared(DM1()->tblOption).FieldByName("Report_Confidential_Text")->AsString());
+  if (ConfidentialText.empty()) ConfidentialText = "- CONFIDENTIAL -";
+}
+
+TReportLayout TReportRegistrationForm::PrepareRegistrationForm() {
+  TRegistrationFormKind kind = TRegistrationFormKind::BlankClubber;
+  std::string fileName = "Clubber Registration";
+  if (cxRadioButtonPrefilledForm->Checked()) {
+    if (FCountsStale) BuildAttendanceCounts();
+    BuildAndOpenQuery();
+    kind = TRegistrationFormKind::PrefilledClubber;
+    fileName = "Clubber Registrations";
+  } else if (cxRadioButtonBlankFormForLeaders->Checked()) {
+    kind = TRegistrationFormKind::BlankLeader;
+    fileName = "Leader Registration";
+  } else if (cxRadioButtonPrefilledFormForLeaders->Checked()) {
+    if (FCountsStale) BuildAttendanceCounts();
+    BuildLeaderQuery();
+    kind = TRegistrationFormKind::PrefilledLeader;
+    fileName = "Leader Registrations";
+  }
+  SetReportTitles();
+  if (PrefilledChosen()) PrepareCommunicationTable();
+  ReadFormTexts();
+  TReportLayout layout = RegistrationFormLayout(*this, kind);
+  SetPrintFileSettings(layout);
+  layout.DocumentName = fileName;
+  layout.FileTitle = fileName;
+  return layout;
 }
 
 void TReportRegistrationForm::PrintRegistrationForm(TReportDevice aDevice) {
   TCursorGuard cursor;
   try {
     Application->ProcessMessages();
-    TRegistrationFormKind kind = TRegistrationFormKind::BlankClubber;
-    std::string fileName = "Clubber Registration";
-    if (cxRadioButtonPrefilledForm->Checked()) {
-      if (FCountsStale) BuildAttendanceCounts();
-      BuildAndOpenQuery();
-      kind = TRegistrationFormKind::PrefilledClubber;
-      fileName = "Clubber Registrations";
-    } else if (cxRadioButtonBlankFormForLeaders->Checked()) {
-      kind = TRegistrationFormKind::BlankLeader;
-      fileName = "Leader Registration";
-    } else if (cxRadioButtonPrefilledFormForLeaders->Checked()) {
-      if (FCountsStale) BuildAttendanceCounts();
-      BuildLeaderQuery();
-      kind = TRegistrationFormKind::PrefilledLeader;
-      fileName = "Leader Registrations";
-    }
-    SetReportTitles();
-    if (PrefilledChosen()) PrepareCommunicationTable();
-    ReadFormTexts();
-    TReportLayout layout = RegistrationFormLayout(*this, kind);
-    SetPrintFileSettings(layout);
-    layout.DocumentName = fileName;
-    layout.FileTitle = fileName;
-    layout.Preview.OnePage = true;
+    TReportLayout layout = PrepareRegistrationForm();
     PrintReport(layout, aDevice);
     if (PrefilledChosen()) {
       FPrefilledPrinted = true;
@@ -279,16 +312,21 @@ void TReportRegistrationForm::ShowLabelCount() {
                                                      : std::string("Count: "));
 }
 
+TReportLayout TReportRegistrationForm::PrepareLabels() {
+  FLabelSkip = static_cast<int>(cxSpinEditSkip->Value());
+  FillLabelTable();
+  OpenLabelQuery();
+  TReportLayout layout = RegistrationLabelsLayout(qryMemoryTable);
+  SetPrintFileSettings(layout);
+  layout.DocumentName = "Registration Mailing Labels";
+  layout.FileTitle = "Registration Mailing Labels";
+  return layout;
+}
+
 void TReportRegistrationForm::PrintLabels(TReportDevice aDevice, const char* aHandler) {
   TCursorGuard cursor;
   try {
-    FLabelSkip = static_cast<int>(cxSpinEditSkip->Value());
-    FillLabelTable();
-    OpenLabelQuery();
-    TReportLayout layout = RegistrationLabelsLayout(qryMemoryTable);
-    SetPrintFileSettings(layout);
-    layout.DocumentName = "Registration Mailing Labels";
-    layout.FileTitle = "Registration Mailing Labels";
+    TReportLayout layout = PrepareLabels();
     PrintReport(layout, aDevice);
     memTable->Close();
     qryMemoryTable->Close();

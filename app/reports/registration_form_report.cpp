@@ -50,7 +50,8 @@ void TReportRegistrationForm::Created() {
   Query1 = MakeQuery(this, MemoryDatabaseName);
   qryMemoryTable = MakeQuery(this, MemoryDatabaseName);
   qryContacts = MakeQuery(this, MemoryDatabaseName);
-  qryContacts->SetSQL("select * from memCommunication where Household_ID = :vHousehold_ID order by Type");
+  // Each form's page filters its household.
+  qryContacts->SetSQL("select * from memCommunication order by Household_ID, Type");
   // A saved check means whoever now stands at that position of the list.
   ExcludeFromSettings(cxCheckComboBoxHouseholds);
   TReportRegistrationFormLayout::Created();

@@ -41,6 +41,10 @@ class TReportRegistrationForm
   bool CanPrintReport() override;
 
   void PrintRegistrationForm(TReportDevice aDevice);
+  // The chosen form's data and layout, or the labels' of the households
+  // printed so far, ready to run.
+  TReportLayout PrepareRegistrationForm();
+  TReportLayout PrepareLabels();
   bool ValidateDates();
   void BuildAttendanceCounts();
   void FillHouseholdList();
@@ -65,6 +69,16 @@ class TReportRegistrationForm
   // The Report_Text rows of the chosen form, read at each print.
   std::string InstructionsText;
   std::string TermsText;
+  std::string OfficeUseText;
+  std::string MedicalAlternateText;
+  std::string BackgroundCheckText;
+  std::string ServiceOpportunitiesText;
+  // The church address under the club name, and the confidential note of
+  // the pre-filled clubber form's footer (its header always says
+  // "- CONFIDENTIAL -").
+  std::string ChurchAddressText;
+  std::string ChurchCityText;
+  std::string ConfidentialText;
 
   // The scratch tables, in database "Memory", and the window's queries.
   ksdb::TKSDBTable* memCommunication = nullptr;

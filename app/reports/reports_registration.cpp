@@ -2,6 +2,7 @@
 
 #include "app/reports/award_list_report.h"
 #include "app/reports/household_account_statement.h"
+#include "app/reports/member_profile_report.h"
 #include "app/reports/registration_form_report.h"
 #include "app/reports/report_list.h"
 
@@ -19,6 +20,7 @@ void RegisterReportWindows() {
   TFormManager::RegisterReportClass("TReportRegistrationForm", ReportWindowCreator<TReportRegistrationForm>());
   TFormManager::RegisterReportClass("TReportHouseholdAccountStatement",
                                     ReportWindowCreator<TReportHouseholdAccountStatement>());
+  TFormManager::RegisterReportClass("TReportMemberProfile", ReportWindowCreator<TReportMemberProfile>());
 }
 
 }  // namespace ks

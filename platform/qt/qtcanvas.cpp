@@ -118,15 +118,18 @@ void QtCanvas::DrawText(int x, int y, const std::string& text) {
   const double baseline = y + std::lround(face.winAscent * em / face.unitsPerEm) * scale_;
   const double ratio = painter_.device() != nullptr ? painter_.device()->devicePixelRatioF() : 1.0;
   const double fine = ratio * scale_;  // device pixels per 1x pixel
-  // Whole 1x pixels: the measured total against the exact one.
+  // Whole 1x pixels: the measured total against the exact one (only drawn
+  // finer than 1x does it matter).
   double exact = 0, measured = 0;
-  for (unsigned char c : text) {
-    if (c < 0x20) continue;
-    const double e = face.widths[c - 0x20] * em / face.unitsPerEm;
-    exact += e;
-    measured += std::lround(e);
+  if (fine > 1.0 + 1e-9) {
+    for (unsigned char c : text) {
+      if (c < 0x20) continue;
+      const double e = face.widths[c - 0x20] * em / face.unitsPerEm;
+      exact += e;
+      measured += std::lround(e);
+    }
   }
-  const bool spread = fine > 1.0 + 1e-9 && exact > 0;
+  const bool spread = exact > 0;
   const double stretch = spread ? measured / exact : 1.0;
   auto onDevice = [ratio](double v) { return std::round(v * ratio) / ratio; };
   double pos = x, exactPos = 0;

@@ -10,7 +10,9 @@
 #include <set>
 #include <string>
 
+#include "app/finances/club_store.h"
 #include "app/finances/household_ledger.h"
+#include "app/finances/fee_dialog.h"
 #include "app/finances/inventory_item_window.h"
 #include "app/foundation/component_classes.h"
 #include "app/foundation/data_not_found_dialog.h"
@@ -51,8 +53,13 @@
 #include "app/programme/admin_awards.h"
 #include "app/programme/award_list.h"
 #include "app/programme/award_message_dialog.h"
+#include "app/programme/attendance_awards_dialog.h"
 #include "app/programme/checkin_list.h"
+#include "app/programme/kiosk.h"
 #include "app/programme/recalculate_points_dialog.h"
+#include "app/programme/assignment_dialog.h"
+#include "app/programme/handbook_assignment_dialog.h"
+#include "app/programme/uniform_assignment_dialog.h"
 #include "app/members/registration_window.h"
 #include "app/members/role_dialog.h"
 #include "app/members/select_completed_date_dialog.h"
@@ -62,6 +69,7 @@
 #include "app/reports/award_list_report.h"
 #include "app/reports/household_account_statement.h"
 #include "app/reports/registration_form_report.h"
+#include "app/reports/member_profile_report.h"
 #include "app/reports/report_columns_dialog.h"
 #include "app/reports/report_list.h"
 #include "app/reports/report_window_base.h"
@@ -181,10 +189,15 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormMemberListBase", Bound<TMemberListBaseOnly>},
       {"TFormClubberList", Bound<TFormClubberList>},
       {"TFormCheckInList", Bound<TFormCheckInList>},
+      {"TFormKiosk", Bound<TFormKiosk>},
       {"TFormRecalculateTotalPointsDlg", Bound<TFormRecalculateTotalPointsDlg>},
       {"TFormAdminAwards", Bound<TFormAdminAwards>},
       {"TFormAwardList", Bound<TFormAwardList>},
       {"TFormAwardMessageEditDlg", Bound<TFormAwardMessageEditDlg>},
+      {"TFormAssignmentDlg", Bound<TFormAssignmentDlg>},
+      {"TFormHandbookAssignmentDlg", Bound<TFormHandbookAssignmentDlg>},
+      {"TFormUniformAssignmentDlg", Bound<TFormUniformAssignmentDlg>},
+      {"TFormAttendanceAwardsDlg", Bound<TFormAttendanceAwardsDlg>},
       {"TFormLeaderList", Bound<TFormLeaderList>},
       {"TFormContactList", Bound<TFormContactList>},
       {"TFormHouseholdList", Bound<TFormHouseholdList>},
@@ -207,6 +220,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormNewAdminUserDlg", Bound<TFormNewAdminUserDlg>},
       {"TFormSplash", Bound<TFormSplash>},
       {"TFormInventory", Bound<TFormInventory>},
+      {"TFormFeeDlg", Bound<TFormFeeDlg>},
       {"TFormUser", Bound<TFormUser>},
       {"TFormReportPreview", Bound<TFormReportPreview>},
       {"TFormReportPrintDialog", Bound<TFormReportPrintDialog>},
@@ -216,8 +230,10 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormReportList", Bound<TFormReportList>},
       {"TFormReportColumnsDlg", Bound<TFormReportColumnsDlg>},
       {"TFormHouseholdLedger", Bound<TFormHouseholdLedger>},
+      {"TFormClubStore", Bound<TFormClubStore>},
       {"TReportRegistrationForm", Bound<TReportRegistrationForm>},
       {"TReportHouseholdAccountStatement", Bound<TReportHouseholdAccountStatement>},
+      {"TReportMemberProfile", Bound<TReportMemberProfile>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};

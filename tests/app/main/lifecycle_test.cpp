@@ -19,6 +19,7 @@
 #include "app/main/content_updates.h"
 #include "app/main/formmain.h"
 #include "app/maintenance/database_utilities_dialog.h"
+#include "app/programme/kiosk.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
 #include "platform/data/fields.h"
@@ -263,12 +264,96 @@ TEST_F(LifecycleTest, TheStatusTextsFollowTheUsersAndTheCheckOuts) {
   EXPECT_TRUE(mainShown_);
 }
 
-TEST_F(LifecycleTest, AKioskAccountIsRefusedAndLoggedOut) {
-  ExpectLogin("kiosk", KioskPassword);
+TEST_F(LifecycleTest, AKioskAccountIsRefusedAndLoggedOutWithoutTheKioskWindow) {
+  ui().ExpectModal<TFormLogin>([](TFormLogin& d, TUiDriver& drv) {
+    TFormManager::UnregisterFormClass("TFormKiosk");
+    drv.Type(d.editUserName, "kiosk");
+    drv.Type(d.editPassword, KioskPassword);
+    drv.Click(d.btnOK);
+  });
   ui().Expect(Box::Information("The check-in kiosk is not available in this version."));
   ExpectStartToEnd();
   EXPECT_EQ(Value("select Is_Logged_In from DB_User where User_ID = 102"), "False");
   EXPECT_EQ(Value("select Last_Logout from DB_User where User_ID = 102"), DateTimeToStr(Application->Now()));
+}
+
+TEST_F(LifecycleTest, AKioskAccountGetsTheKioskInTheMaximizedMainWindow) {
+  ExpectLogin("kiosk", KioskPassword);
+  bool kioskShown = false;
+  CloseMainWindowWhenShown([&](TFormMain& main) {
+    for (int i = 0; i < main.ControlCount(); ++i)
+      if (auto* kiosk = dynamic_cast<TFormKiosk*>(main.Controls(i))) kioskShown = kiosk->Visible();
+    EXPECT_EQ(main.WindowState(), TWindowState::wsMaximized);
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(kioskShown);
+}
+
+// The kiosk embedded in the main window, found among its controls.
+TFormKiosk* EmbeddedKiosk(TFormMain& main) {
+  for (int i = 0; i < main.ControlCount(); ++i)
+    if (auto* kiosk = dynamic_cast<TFormKiosk*>(main.Controls(i))) return kiosk;
+  return nullptr;
+}
+
+TEST_F(LifecycleTest, TheKiosksExitOfTheApplicationLogsTheAccountOutAndEndsTheProgram) {
+  ExpectLogin("kiosk", KioskPassword);
+  WhenShown([&](TFormMain& main) {
+    TFormKiosk* kiosk = EmbeddedKiosk(main);
+    ASSERT_NE(kiosk, nullptr);
+    ASSERT_TRUE(ui().Menu(kiosk->PopupMenuKiosk, "Exit the Application"));
+    EXPECT_EQ(kiosk->lblCredentials->Caption(),
+              "To exit the application you must provide the name and password of an Admin or Kiosk user.");
+    ui().Type(kiosk->editUserName, "demo");
+    ui().Type(kiosk->editPassword, DemoPassword);
+    ui().Click(kiosk->btnContinue);
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(mainShown_);
+  EXPECT_EQ(Value("select Is_Logged_In from DB_User where User_ID = 102"), "False");
+}
+
+TEST_F(LifecycleTest, TheKiosksExitOfKioskModeClosesItAndShowsTheLogin) {
+  ExpectLogin("kiosk", KioskPassword);
+  bool loginAgain = false;
+  WhenShown([&](TFormMain& main) {
+    TFormKiosk* kiosk = EmbeddedKiosk(main);
+    ASSERT_NE(kiosk, nullptr);
+    ASSERT_TRUE(ui().Menu(kiosk->PopupMenuKiosk, "Exit Kiosk Mode and Switch Users"));
+    ui().Type(kiosk->editUserName, "kiosk");
+    ui().Type(kiosk->editPassword, KioskPassword);
+    ui().ExpectModal<TFormLogin>([&](TFormLogin& d, TUiDriver& drv) {
+      loginAgain = true;
+      EXPECT_FALSE(main.FNeedToInvokeKioskMode);
+      EXPECT_EQ(EmbeddedKiosk(main), nullptr);
+      drv.Type(d.editUserName, "demo");
+      drv.Type(d.editPassword, DemoPassword);
+      drv.Click(d.btnOK);
+    });
+    ui().Click(kiosk->btnContinue);
+    ui().Expect(Box::Question("Exit the Database?").Prefix());
+    main.Close();
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(loginAgain);
+}
+
+TEST_F(LifecycleTest, TheToolsItemOpensTheKioskWhoseTimerWaitsForTheFirstMarksAndTheManagerClosesIt) {
+  ExpectLogin();
+  bool checked = false;
+  CloseMainWindowWhenShown([&](TFormMain& main) {
+    ASSERT_TRUE(ui().MainMenu(&main, "Tools|Activate Kiosk Mode"));
+    auto* kiosk = dynamic_cast<TFormKiosk*>(main.KioskForm());
+    ASSERT_NE(kiosk, nullptr);
+    EXPECT_TRUE(kiosk->Visible());
+    EXPECT_FALSE(kiosk->Timer1->Enabled());
+    FormManager()->CloseKioskForm();
+    Application->ProcessMessages();
+    EXPECT_EQ(main.KioskForm(), nullptr);
+    checked = true;
+  });
+  EXPECT_EQ(RunKeysteadProgram(), 0);
+  EXPECT_TRUE(checked);
 }
 
 TEST_F(LifecycleTest, TheCloseQuestionCarriesTheReminders) {

@@ -642,13 +642,19 @@ TEST_F(SearchTest, WithoutTheMemberWindowTheSearchSaysSo) {
 TEST_F(ShellTest, TheKioskAccountGetsTheEmbeddedKioskAndItsExitSwitchesUsers) {
   TStandInKiosk* kiosk = nullptr;
   formClasses_.push_back("TFormKiosk");
-  TFormManager::RegisterFormClass("TFormKiosk", [&](TComponent* Owner, const TFormOpenArgs&) -> TForm* {
-    kiosk = new TStandInKiosk(Owner);
-    return kiosk;
-  });
   Prepare({"update DB_User set FormMain_Width = 1100, FormMain_Height = 700, FormMain_Top = 20, FormMain_Left = 30 "
            "where User_ID = 100"});
-  ExpectLogin("kiosk", KioskPassword);
+  // The stand-in takes the place of the kiosk the program registered at
+  // its start.
+  ui().ExpectModal<TFormLogin>([&](TFormLogin& d, TUiDriver& drv) {
+    TFormManager::RegisterFormClass("TFormKiosk", [&](TComponent* Owner, const TFormOpenArgs&) -> TForm* {
+      kiosk = new TStandInKiosk(Owner);
+      return kiosk;
+    });
+    drv.Type(d.editUserName, "kiosk");
+    drv.Type(d.editPassword, KioskPassword);
+    drv.Click(d.btnOK);
+  });
   CloseMainWindowWhenShown([&](TFormMain& main) {
     ASSERT_NE(kiosk, nullptr);
     EXPECT_EQ(main.KioskForm(), kiosk);
@@ -719,12 +725,14 @@ TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
   ExpectLogin();
   CloseMainWindowWhenShown([&](TFormMain& main) {
     // The program registered the member and inventory item windows, the
-    // record dialogs and the photo list at its start.
+    // record dialogs, the fee dialog and the photo list at its start.
     TFormManager::UnregisterFormClass("TFormMember");
     TFormManager::UnregisterFormClass("TFormInventory");
+    TFormManager::UnregisterFormClass("TFormKiosk");
     for (const char* dialog : {"TFormAwardDlg", "TFormEventDlg", "TFormContactDlg", "TFormDonationDlg",
                                "TFormServiceDlg", "TFormTrainingDlg", "TFormPhotoList", "TFormDatabaseUtilitiesDlg"})
       TFormManager::UnregisterDialogClass(dialog);
+    TFormManager::UnregisterDialogClass("TFormFeeDlg");
     const std::vector<std::pair<std::string, std::string>> items = {
         {"File|New|Member", "The member window is not available in this version."},
         {"File|New|Award", "The award dialog is not available in this version."},
@@ -739,7 +747,6 @@ TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
         {"File|Manage Photos", "The photo list is not available in this version."},
         {"File|New Handbook", "The handbook editor is not available in this version."},
         {"Tools|Member Photo List", "The photo list is not available in this version."},
-        {"Tools|Club Store", "The club store is not available in this version."},
         {"Tools|Inventory Quick Reference", "The inventory quick reference is not available in this version."},
         {"Tools|Gather E-mail Addresses and Textible Phone Numbers",
          "The e-mail address gatherer is not available in this version."},
@@ -771,6 +778,13 @@ TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
     ui().MainMenu(&main, "Tools|Inventory Quick Reference");
     EXPECT_EQ(opened_.back(), "TFormInventoryQuickReference 0");
     EXPECT_EQ(FormManager()->Windows().size(), 1u) << "the quick reference is not in the list";
+    // Without its window class the club store says so.
+    TFormManager::UnregisterFormClass("TFormClubStore");
+    ui().Expect(Box::Information("The club store is not available in this version."));
+    EXPECT_TRUE(ui().MainMenu(&main, "Tools|Club Store"));
+    RegisterWindow("TFormClubStore");
+    ui().MainMenu(&main, "Tools|Club Store");
+    EXPECT_EQ(opened_.back(), "TFormClubStore 1");
     RegisterDialog("TFormPhotoList");
     int setupWith = 0;
     ui().ExpectModal<TStandInDialog>([&](TStandInDialog& d, TUiDriver&) {

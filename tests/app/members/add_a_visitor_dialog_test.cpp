@@ -11,6 +11,8 @@
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/member_lookups.h"
 #include "app/members/add_a_visitor_dialog.h"
+#include "app/programme/handbook_assignment_dialog.h"
+#include "app/programme/programme_registration.h"
 #include "tests/app/members/members_fixture.h"
 
 namespace kstest::foundation {
@@ -75,6 +77,24 @@ TEST_F(AddAVisitorTest, TheSetUpRowsArePostedAtOnceAndCancelRemovesOnlyThisDialo
   EXPECT_EQ(Counts(), before);
   EXPECT_NE(withSecond, before);
   EXPECT_TRUE(Manager().Windows().empty());
+}
+
+TEST_F(AddAVisitorTest, TheBookletPromptOpensTheHandbookDialogForTheVisitorAndHisClub) {
+  RegisterProgrammeWindows();
+  TFormAddAVisitorDlg* d = Open();
+  const int32_t person = d->FFormNewPersonID;
+  FillIn(*d, "Ann", "Booker");
+  ASSERT_TRUE(ui().Check(d->cxCheckBoxPromptForBooklet, true));
+  ui().ExpectModal<TFormHandbookAssignmentDlg>([&](TFormHandbookAssignmentDlg& h, TUiDriver& u) {
+    EXPECT_EQ(h.PersonID, person);
+    EXPECT_EQ(h.ClubName, "T&T");
+    EXPECT_EQ(h.lblHeader->Caption().rfind("Ann Booker, ", 0), 0u) << h.lblHeader->Caption();
+    EXPECT_TRUE(u.Click(h.btnCancel));
+  });
+  ui().Click(d->cxButtonOK);
+  ui().Pump();
+  EXPECT_EQ(Count("Book where Person_ID = " + std::to_string(person)), 0);
+  EXPECT_EQ(Rows("select Club_Name, Role_Name from Role where Person_ID = " + std::to_string(person)), "T&T,Clubber");
 }
 
 TEST_F(AddAVisitorTest, InASecondaryCopyTheVisitorIsBornCheckedOut) {

@@ -9,9 +9,15 @@
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/dm_actions_and_images.h"
 #include "app/members/select_leader_dlg.h"
+#include "app/programme/handbook_assignment_dialog.h"
+#include "app/programme/programme_registration.h"
 #include "engine/access/engine.h"
 #include "platform/runtime/sysutils.h"
 #include "tests/app/members/people_lists_fixture.h"
+#include <algorithm>
+
+#include "app/reports/registration_form_report.h"
+#include "app/reports/reports_registration.h"
 
 namespace kstest::members {
 namespace {
@@ -260,6 +266,23 @@ TEST_F(ClubberListTest, AssignHandbookHandsTheDialogTheClubAndTheIDsInSelectionO
   EXPECT_TRUE(StandIns().Calls.empty());
 }
 
+TEST_F(ClubberListTest, AssignHandbookOpensTheHandbookDialogForTheSelectedMembers) {
+  ks::RegisterProgrammeWindows();
+  const std::vector<int32_t> ids = ActiveClubbers(3);
+  ks::TFormClubberList* l = List();
+  SelectPersons(l->View(), {ids[2], ids[0], ids[1]});
+  ui().Expect(Box::Question("Are you sure you want to assign the same handbook to all 3 Members? ").Prefix());
+  ui().ExpectModal<ks::TFormHandbookAssignmentDlg>([&](ks::TFormHandbookAssignmentDlg& d, ks::TUiDriver& u) {
+    EXPECT_EQ(d.FListOfPersonIDs, (std::vector<std::string>{std::to_string(ids[2]), std::to_string(ids[0]),
+                                                            std::to_string(ids[1])}));
+    EXPECT_EQ(d.PersonID, 0);
+    EXPECT_EQ(d.lblHeader->Caption(), "The selected book(s) will be assigned to the 3 selected members");
+    EXPECT_TRUE(u.Click(d.btnCancel));
+  });
+  l->ActionAssignHandbook->Execute();
+  for (int32_t id : ids) EXPECT_EQ(Count("Book where Person_ID = " + std::to_string(id)), 0);
+}
+
 TEST_F(ClubberListTest, AssignALeaderAsksOnceAndSkipsAGraduatedClubberOnNo) {
   // Two active leaders of one filing name: the one picked is stored.
   Exec("update Person set Filing_Name = 'Twin, Leader' where Person_ID in (select Person_ID from Person where "
@@ -370,6 +393,29 @@ TEST_F(ClubberListTest, DeleteRemovesTheFreeMemberWithOneJournalRowAndKeepsTheLo
   EXPECT_GT(Count("Role where Person_ID = " + std::to_string(ids[1])), 0);
   EXPECT_EQ(Count("Deletion_Log") - logBefore, 1);
   EXPECT_EQ(Count("Deletion_Log where Person_ID = " + std::to_string(ids[1])), 0);
+}
+
+// With the report window there, the selected clubbers' households are
+// checked in it.
+TEST_F(ClubberListTest, PrintRegistrationFormOpensTheReportWindowOnTheHouseholds) {
+  const std::vector<int32_t> ids = ActiveClubbers(2);
+  ks::TFormClubberList* l = List();
+  SelectPersons(l->View(), ids);
+  std::vector<std::string> households;
+  for (int32_t id : ids) households.push_back(ks::GetHouseholdFilingName(ks::GetHouseholdIDOfPerson(id)));
+  std::sort(households.begin(), households.end());
+  households.erase(std::unique(households.begin(), households.end()), households.end());
+  ks::TFormManager::RegisterReportClass("TReportRegistrationForm",
+                                        ks::ReportWindowCreator<ks::TReportRegistrationForm>());
+  ui().ExpectModal<ks::TReportRegistrationForm>([&](ks::TReportRegistrationForm& f, ks::TUiDriver& d) {
+    EXPECT_TRUE(f.cxRadioButtonPrefilledForm->Checked());
+    std::vector<std::string> checked = f.cxCheckComboBoxHouseholds->CheckedItems();
+    std::sort(checked.begin(), checked.end());
+    EXPECT_EQ(checked, households);
+    d.Click(f.btnClose);
+  });
+  l->ActionPrintRegistrationForm->Execute();
+  ks::TFormManager::UnregisterReportClass("TReportRegistrationForm");
 }
 
 }  // namespace

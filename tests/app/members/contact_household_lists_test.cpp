@@ -9,6 +9,8 @@
 #include "app/foundation/shared_routines_members.h"
 #include "platform/runtime/sysutils.h"
 #include "tests/app/members/people_lists_fixture.h"
+#include "app/reports/registration_form_report.h"
+#include "app/reports/reports_registration.h"
 
 namespace kstest::members {
 namespace {
@@ -231,6 +233,26 @@ TEST_F(ContactHouseholdTest, HouseholdListPrintsTheHouseholdOrTheLeaderOfTheRow)
   EXPECT_EQ(StandIns().Calls,
             (std::vector<std::string>{"report Clubber: [" + ks::GetHouseholdFilingName(household) + "]",
                                       "report Leader: [" + ks::GetPersonFilingName(leader) + "]"}));
+}
+
+// With the report window there, the focused household is checked in it.
+TEST_F(ContactHouseholdTest, HouseholdListOpensTheReportWindowOnTheHousehold) {
+  const int32_t household = std::stoi(Value(
+      "select H.Household_ID from Person P, Household H where P.Household_ID = H.Household_ID and "
+      "H.Status = 'Active' and P.Member_Type = 'Clubber' and P.Status = 'Active' order by H.Household_ID"));
+  auto* l = Dock<ks::TFormHouseholdList>(10, "TabSheetHouseholds");
+  ASSERT_NE(l, nullptr);
+  ASSERT_TRUE(l->tblHousehold->Locate("Household_ID", ks::Variant(household), {}));
+  const std::string name = ks::GetHouseholdFilingName(household);
+  ks::TFormManager::RegisterReportClass("TReportRegistrationForm",
+                                        ks::ReportWindowCreator<ks::TReportRegistrationForm>());
+  ui().ExpectModal<ks::TReportRegistrationForm>([&](ks::TReportRegistrationForm& f, ks::TUiDriver& d) {
+    EXPECT_TRUE(f.cxRadioButtonPrefilledForm->Checked());
+    EXPECT_EQ(f.cxCheckComboBoxHouseholds->CheckedItems(), (std::vector<std::string>{name}));
+    d.Click(f.btnClose);
+  });
+  l->ActionPrintRegistrationForm->Execute();
+  ks::TFormManager::UnregisterReportClass("TReportRegistrationForm");
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "platform/report/preview.h"
 #include "platform/runtime/sysutils.h"
 #include "tests/app/members/people_lists_fixture.h"
+#include "app/reports/registration_form_report.h"
+#include "app/reports/reports_registration.h"
 
 namespace kstest::members {
 namespace {
@@ -196,6 +198,24 @@ TEST_F(LeaderListsTest, RolesListShowsEveryStatusWithoutATickAndExplainsItsEmpti
   EXPECT_EQ(l->View()->NoDataText, ks::SelectStatusHint);
   ASSERT_TRUE(ui().Check(l->cbStatus, {"Active"}));
   EXPECT_EQ(l->View()->NoDataText, "<No data to display>");
+}
+
+// With the report window there, the selected leader is checked in it.
+TEST_F(LeaderListsTest, PrintRegistrationFormOpensTheReportWindowOnTheLeader) {
+  auto* l = Dock<ks::TFormLeaderList>(9, "TabSheetLeadersLeaders");
+  ASSERT_NE(l, nullptr);
+  const std::vector<int32_t> ids = ActiveLeaders(1);
+  SelectPersons(l->View(), ids);
+  const std::string name = ks::GetPersonFilingName(ids[0]);
+  ks::TFormManager::RegisterReportClass("TReportRegistrationForm",
+                                        ks::ReportWindowCreator<ks::TReportRegistrationForm>());
+  ui().ExpectModal<ks::TReportRegistrationForm>([&](ks::TReportRegistrationForm& f, ks::TUiDriver& d) {
+    EXPECT_TRUE(f.cxRadioButtonPrefilledFormForLeaders->Checked());
+    EXPECT_EQ(f.cxCheckComboBoxHouseholds->CheckedItems(), (std::vector<std::string>{name}));
+    d.Click(f.btnClose);
+  });
+  l->ActionPrintRegistrationForm->Execute();
+  ks::TFormManager::UnregisterReportClass("TReportRegistrationForm");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "platform/grid/gridprint.h"
 #include "platform/report/pagemodel.h"
 #include "tests/app/members/member_window_fixture.h"
+#include "app/reports/registration_form_report.h"
+#include "app/reports/reports_registration.h"
 
 namespace ks {
 namespace {
@@ -212,6 +214,21 @@ TEST_F(MemberVisitorsTest, ThePrintCommandsPassTheNameEachReportPreselects) {
   EXPECT_EQ(shown, (std::vector<std::string>{"TReportMemberProfile:Tester, Lee:Leader",
                                              "TReportRegistrationForm:Tester, Lee:Leader",
                                              "TReportRegistrationForm:Tester:Clubber"}));
+}
+
+// With the report window there, the command opens it on the household.
+TEST_F(MemberVisitorsTest, PrintRegistrationFormOpensTheReportWindowOnTheHousehold) {
+  SavableClubber(9302, "Sam", "Sparks");
+  TFormMember* clubber = Open(9302);
+  ASSERT_NE(clubber, nullptr);
+  TFormManager::RegisterReportClass("TReportRegistrationForm", ReportWindowCreator<TReportRegistrationForm>());
+  ui().ExpectModal<TReportRegistrationForm>([](TReportRegistrationForm& f, TUiDriver& d) {
+    EXPECT_TRUE(f.cxRadioButtonPrefilledForm->Checked());
+    EXPECT_EQ(f.cxCheckComboBoxHouseholds->CheckedItems(), (std::vector<std::string>{"Tester"}));
+    d.Click(f.btnClose);
+  });
+  clubber->ActionPrintRegistrationForm->Execute();
+  TFormManager::UnregisterReportClass("TReportRegistrationForm");
 }
 
 }  // namespace

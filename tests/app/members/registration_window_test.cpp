@@ -18,6 +18,7 @@
 #include "app/reports/reports_registration.h"
 #include "tests/app/members/members_fixture.h"
 #include "tests/app/members/people_lists_fixture.h"
+#include "app/reports/registration_form_report.h"
 
 namespace kstest::foundation {
 namespace {
@@ -477,6 +478,21 @@ TEST_F(RegistrationWindowTest, PrintStatementOpensTheHouseholdsAccountStatement)
     d.Click(f.btnClose);
   });
   w->ActionPrintStatement->Execute();
+}
+
+TEST_F(RegistrationWindowTest, PrintingOpensTheReportWindowOnTheHousehold) {
+  TFormRegistration* w = Open();
+  ASSERT_NE(w, nullptr);
+  const std::string household = Value("select Filing_Name from Household where Household_ID = 9001");
+  TFormManager::RegisterReportClass("TReportRegistrationForm", ReportWindowCreator<TReportRegistrationForm>());
+  ui().ExpectModal<TReportRegistrationForm>([&](TReportRegistrationForm& f, TUiDriver& d) {
+    EXPECT_TRUE(f.cxRadioButtonPrefilledForm->Checked());
+    EXPECT_TRUE(f.cxRadioButtonSelectHouseholds->Checked());
+    EXPECT_EQ(f.cxCheckComboBoxHouseholds->CheckedItems(), (std::vector<std::string>{household}));
+    d.Click(f.btnClose);
+  });
+  w->ActionPrint->Execute();
+  TFormManager::UnregisterReportClass("TReportRegistrationForm");
 }
 
 }  // namespace

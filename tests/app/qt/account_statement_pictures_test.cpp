@@ -27,22 +27,12 @@
 #include "platform/qt/qtreport.h"
 #include "platform/report/engine.h"
 #include "tests/app/qt/qt_pictures.h"
+#include "tests/support/command_output.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/temp_dir.h"
 
 namespace ks {
 namespace {
-
-std::string StatementPdfText(const std::string& aCommand) {
-  std::string out;
-  FILE* pipe = popen(aCommand.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 std::string FirstValue(const std::string& aSql) {
   ksdb::TKSDBQuery q(nullptr);
@@ -87,7 +77,7 @@ TEST_F(AccountStatementQtTest, TheWindowAndAHouseholdsStatementPage) {
   ASSERT_FALSE(model.Pages.empty());
   const std::string pdf = Dir.path() + "/account-statement.pdf";
   qt::WriteReportPdf(model, pdf);
-  const std::string text = StatementPdfText("pdftotext -layout -f 1 -l 1 '" + pdf + "' -");
+  const std::string text = kstest::PdfPageText(pdf);
   for (const std::string& expected :
        {std::string("Household Account Statement"), mailing, std::string("Total Pd"), std::string("Item Rcvd"),
         std::string("Household Members"), std::string("Page 1 of")})

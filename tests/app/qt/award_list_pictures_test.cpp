@@ -23,22 +23,12 @@
 #include "platform/qt/qtreport.h"
 #include "platform/report/engine.h"
 #include "tests/app/qt/qt_pictures.h"
+#include "tests/support/command_output.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/temp_dir.h"
 
 namespace ks {
 namespace {
-
-std::string Output(const std::string& aCommand) {
-  std::string out;
-  FILE* pipe = popen(aCommand.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 class AwardListQtTest : public kstest::qtpictures::TDataModulesQtTest {
  protected:
@@ -73,7 +63,7 @@ TEST_F(AwardListQtTest, TheWindowAndItsFirstPageGroupedByClubAndShaded) {
   const TPageModel model = RunReport(w->GetReportToPrint(), options);
   const std::string pdf = Dir.path() + "/award-list.pdf";
   qt::WriteReportPdf(model, pdf);
-  const std::string text = Output("pdftotext -layout -f 1 -l 1 '" + pdf + "' -");
+  const std::string text = kstest::PdfPageText(pdf);
   EXPECT_NE(text.find("Award List"), std::string::npos) << text;
   EXPECT_NE(text.find(member), std::string::npos) << member << "\n" << text;
   EXPECT_NE(text.find("Grouped by: Club Name"), std::string::npos) << text;

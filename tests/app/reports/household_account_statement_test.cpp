@@ -306,6 +306,50 @@ TEST_F(AccountStatementTest, TheZeroBalanceOptionDropsSettledHouseholds) {
   Close(w);
 }
 
+// The fees and members of the households printed together are read at
+// once: each letter shows its own rows, a household without fees or
+// members none of the others'.
+TEST_F(AccountStatementTest, HouseholdsPrintedTogetherKeepTheirOwnFeesAndMembers) {
+  Home(9005, "Empty", "Active");
+  Member(9103, "Cal", "Sparks");
+  Exec("update Person set Household_ID = 9003 where Person_ID = 9103");
+  Fee(9003, 9103, "2026-2027", "Vest", "8", "8", false, false, "2026-09-01");
+  TReportHouseholdAccountStatement* w = OpenStatement({"Tester", "Zero", "O'Brien", "Empty"});
+  ui().Click(w->cxCheckBoxMembers);
+  const TStatementPages pages = Run(w);
+  ASSERT_EQ(pages.Model.Pages.size(), 4u) << pages.Model.Dump();
+  struct TCase {
+    const char* mailing;
+    std::vector<std::string> shown;
+    std::vector<std::string> hidden;
+  };
+  const TCase cases[] = {
+      {"The Empty Family", {"$0.00"}, {"Vest", "Camp", "Snack Fee", "Handbook", "Cal Tester", "Ann Tester", "*", "Cal"}},
+      {"The O'Brien Family", {"Vest", "Camp", "Cal", "Cal Tester", "$38.00", "*"}, {"Snack Fee", "Handbook", "Ann Tester"}},
+      {"The Testers",
+       {"Handbook", "Trip", "Ann Tester", "$82.50", "*", "  There are currently $5.00 in unapplied payments."},
+       {"Vest", "Camp", "Snack Fee", "Cal Tester"}},
+      {"The Zero Family", {"Snack Fee", "$10.00"}, {"Vest", "Camp", "Handbook", "Cal Tester", "Ann Tester", "*"}},
+  };
+  for (size_t p = 0; p < std::size(cases); ++p) {
+    const TCase& c = cases[p];
+    SCOPED_TRACE(c.mailing);
+    EXPECT_TRUE(pages.OnPage(p, c.mailing));
+    for (const std::string& text : c.shown) EXPECT_TRUE(pages.OnPage(p, text)) << text;
+    for (const std::string& text : c.hidden) EXPECT_FALSE(pages.OnPage(p, text)) << text;
+  }
+  EXPECT_EQ(pages.Times("  There are currently $5.00 in unapplied payments."), 1);
+  // A second statement open beside it keeps its rows apart.
+  TReportHouseholdAccountStatement* other = OpenStatement({"Zero"});
+  EXPECT_TRUE(Run(other).OnPage(0, "Snack Fee"));
+  const TStatementPages again = Run(w);
+  ASSERT_EQ(again.Model.Pages.size(), 4u);
+  EXPECT_TRUE(again.OnPage(1, "Vest"));
+  EXPECT_FALSE(Run(other).OnPage(0, "Vest"));
+  Close(other);
+  Close(w);
+}
+
 TEST_F(AccountStatementTest, EachHouseholdStartsAPageAndNumbersItsOwnPages) {
   for (int i = 0; i < 45; ++i)
     Fee(9003, 0, "2026-2027", "Extra " + std::to_string(i), "1", "1", false, false, "2026-10-01");

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
+#include <set>
+#include <sstream>
 
 #include "app/foundation/shared_routines_clubs.h"
 #include "app/foundation/shared_routines_lists.h"
 #include "app/main/club_calendar_routines.h"
 #include "app/main/formmain.h"
 #include "app/reports/registration_form_report.h"
+#include "platform/runtime/formatfloat.h"
 #include "platform/report/preview.h"
 #include "tests/app/reports/report_fixture.h"
 
@@ -48,6 +52,14 @@ class RegistrationFormTest : public ReportTest {
            QuotedSqlText(aType) + ", " + QuotedSqlText(aStatus) + ", 1)");
   }
   int session_ = 900000;
+  static size_t Occurrences(const std::string& aText, const std::string& aPart) {
+    size_t n = 0;
+    for (size_t at = aText.find(aPart); at != std::string::npos; at = aText.find(aPart, at + 1)) ++n;
+    return n;
+  }
+  static bool Has(const std::string& aDump, const std::string& aText) {
+    return aDump.find("\"" + aText + "\"") != std::string::npos;
+  }
   static std::vector<std::string> Items(TCheckComboBox* c) {
     std::vector<std::string> items;
     for (int i = 0; i < c->Items.Count(); ++i) items.push_back(c->Items[i]);
@@ -252,11 +264,13 @@ TEST_F(RegistrationFormTest, PrefilledClubberFormsPrintAPagePerHouseholdAndFeedT
   Home(701, "Adams");
   Home(702, "O'Brien", "Clubber", "Active", "Illinois");
   Home(703, "Carter");
+  Exec("update Administration set Address_Line1 = '100 Church Road', City_State_Postal_Code = 'Wheaton, IL 60187'");
   TReportRegistrationForm* w = OpenForm({"Adams", "O'Brien"});
   size_t pages = 0;
   const std::string dump = PreviewDump(w, w->btnPreview, &pages);
   EXPECT_EQ(pages, 2u);
-  for (const char* text : {"Clubber Registration", "Club Year: 2026-2027", "Adams", "O'Brien", "- CONFIDENTIAL -"})
+  for (const char* text : {"Clubber Registration", "Club Year: 2026-2027", "Adams", "O'Brien", "- CONFIDENTIAL -",
+                           "Confidential: for club leaders only", "100 Church Road", "Wheaton, IL 60187"})
     EXPECT_NE(dump.find(text), std::string::npos) << text;
   EXPECT_EQ(dump.find("Carter"), std::string::npos);
   EXPECT_TRUE(w->PrefilledPrinted());
@@ -325,12 +339,14 @@ TEST_F(RegistrationFormTest, ThePrefilledFormShowsContactsMarksAndAllergies) {
   EXPECT_EQ(lines(dump, "(private)"), 1u);
   EXPECT_EQ(lines(dump, "Peanuts / Asthma inhaler"), 1u);
   EXPECT_EQ(lines(dump, "Dust"), 1u);
-  // The registered clubber and his current-year book fee are ticked: one
-  // X each; Zoe's uniform fee is of last year.
-  EXPECT_EQ(lines(dump, "X"), 2u) << dump;
+  // The registered clubber and his current-year book fee are ticked; Zoe's
+  // uniform fee is of last year.
+  EXPECT_EQ(Occurrences(dump, " on\n"), 2u) << dump;
   ui().Check(w->cxCheckBoxIncludePrivate, true);
   dump = PreviewDump(w, w->btnPreview);
-  EXPECT_EQ(lines(dump, "* 630-555-0199"), 1u);
+  EXPECT_EQ(lines(dump, "*"), 1u);
+  EXPECT_EQ(lines(dump, "630-555-0199"), 1u);
+  EXPECT_EQ(lines(dump, "(private)"), 0u);
   CloseForm(w);
 }
 
@@ -386,6 +402,24 @@ TEST_F(RegistrationFormTest, MissingTermsAreLoggedAndShownAndTheFormStillPrints)
   EXPECT_EQ(Count("Error_Log"), logged + 1);
   EXPECT_EQ(Value("select Error_Description from Error_Log where Error_Description like 'ReportRegistrationForm%'"),
             "ReportRegistrationForm (Prefilled): DM1.tblReport_Text could not locate \"Terms_Conditions_Text\"");
+  // Each other form names itself in the log line.
+  Exec("delete from Report_Text where ReportID = 200 and Text_Name = 'Terms_Conditions_Text_Ldr'");
+  const struct {
+    TRadioButton* TReportRegistrationForm::*form;
+    const char* line;
+  } cases[] = {
+      {&TReportRegistrationForm::cxRadioButtonBlankForm,
+       "ReportRegistrationForm (Blank form): DM1.tblReport_Text could not locate \"Terms_Conditions_Text\""},
+      {&TReportRegistrationForm::cxRadioButtonBlankFormForLeaders,
+       "ReportRegistrationForm (Blank Leader form): DM1.tblReport_Text could not locate \"Terms_Conditions_Text_Ldr\""},
+  };
+  for (const auto& c : cases) {
+    ui().Click(w->*c.form);
+    ui().Expect(Box::Error("Error: " + std::string(c.line).substr(std::string(c.line).find("DM1")) +
+                           ". Contact Tech Support."));
+    EXPECT_TRUE(Has(PreviewDump(w, w->btnPreview), "Terms and Conditions"));
+    EXPECT_EQ(Count("Error_Log where Error_Description = " + QuotedSqlText(c.line)), 1) << c.line;
+  }
   CloseForm(w);
 }
 
@@ -417,6 +451,237 @@ TEST_F(RegistrationFormTest, TheReportSeamOpensThisWindow) {
   });
   RegisterReportWindows();
   TFormManager::ShowReport("TReportRegistrationForm", "Registration Form", {"Adams"}, "Clubber");
+}
+
+// The ruled lines of the dump as "left-right" pairs, inches from the paper.
+std::set<std::string> LineSpans(const std::string& aDump) {
+  std::set<std::string> spans;
+  static const std::regex line(R"(^line ([0-9.]+),([0-9.]+)-([0-9.]+),([0-9.]+) )");
+  std::istringstream in(aDump);
+  for (std::string l; std::getline(in, l);) {
+    std::smatch m;
+    if (std::regex_search(l, m, line) && m[2] == m[4]) spans.insert(m[1].str() + "-" + m[3].str());
+  }
+  return spans;
+}
+
+std::string Span(double aLeft, double aWidth) {
+  return FormatFloat("0.0000", 0.5 + aLeft) + "-" + FormatFloat("0.0000", 0.5 + aLeft + aWidth);
+}
+
+TEST_F(RegistrationFormTest, MedicalColumnsCloseUpOverTheOptionsLeftOut) {
+  Home(741, "Hale");
+  Exec("update Report_Text set Text_Value = 'Tell us about allergies.' where ReportID = 200 and "
+       "Text_Name = 'Reg_Medical_Alternate_Text'");
+  // Lefts and widths in inches from the left margin; a zero width: left out.
+  struct TCol {
+    double left, width;
+  };
+  const struct {
+    const char* name;
+    bool prefilled, dentist, insurance, tetanus;
+    TCol doctor, dentistCol, insuranceCol, lastTd, allergies;
+  } cases[] = {
+      {"blank, all", false, true, true, true, {0.611, 1.5}, {2.201, 1.5}, {3.791, 1.35}, {5.231, 0.63}, {5.951, 1.674}},
+      {"blank, no dentist", false, false, true, true, {0.611, 2.0}, {0, 0}, {2.861, 1.35}, {4.461, 0.63}, {5.341, 2.284}},
+      {"blank, no insurance", false, true, false, true, {0.611, 1.5}, {2.201, 1.5}, {0, 0}, {4.041, 0.63}, {4.921, 2.704}},
+      {"blank, no tetanus", false, true, true, false, {0.611, 1.5}, {2.201, 1.5}, {3.791, 1.35}, {0, 0}, {5.481, 2.144}},
+      {"blank, none", false, false, false, false, {0.611, 2.0}, {0, 0}, {0, 0}, {0, 0}, {3.361, 4.264}},
+      {"pre-filled, all", true, true, true, true, {0.611, 1.5}, {2.201, 1.5}, {3.791, 1.35}, {5.231, 0.65}, {6.131, 1.494}},
+      {"pre-filled, no dentist", true, false, true, true, {0.611, 2.0}, {0, 0}, {2.861, 1.35}, {4.461, 0.65}, {5.361, 2.264}},
+      {"pre-filled, no insurance", true, true, false, true, {0.611, 1.5}, {2.201, 1.5}, {0, 0}, {4.041, 0.65}, {4.941, 2.684}},
+      {"pre-filled, no tetanus", true, true, true, false, {0.611, 1.5}, {2.201, 1.5}, {3.791, 1.35}, {0, 0}, {5.481, 2.144}},
+      {"pre-filled, none", true, false, false, false, {0.611, 2.0}, {0, 0}, {0, 0}, {0, 0}, {3.361, 4.264}},
+  };
+  TReportRegistrationForm* w = OpenForm({"Hale"});
+  for (const auto& c : cases) {
+    ui().Click(c.prefilled ? w->cxRadioButtonPrefilledForm : w->cxRadioButtonBlankForm);
+    if (c.prefilled) ui().Check(w->cxCheckComboBoxHouseholds, {"Hale"});
+    ui().Click(w->cxRadioButtonMedical);
+    ui().Check(w->cxCheckBoxDentistInfo, c.dentist);
+    ui().Check(w->cxCheckBoxInsuranceInfo, c.insurance);
+    ui().Check(w->cxCheckBoxLastTdShot, c.tetanus);
+    const std::string dump = PreviewDump(w, w->btnPreview);
+    const std::set<std::string> spans = LineSpans(dump);
+    EXPECT_TRUE(spans.count(Span(0.125, 0.396))) << c.name;
+    for (const TCol& col : {c.doctor, c.dentistCol, c.insuranceCol, c.lastTd, c.allergies})
+      if (col.width > 0) EXPECT_TRUE(spans.count(Span(col.left, col.width))) << c.name << " " << Span(col.left, col.width);
+    EXPECT_EQ(Occurrences(dump, "Dentist Name and Phone"), c.dentist ? 1u : 0u) << c.name;
+    EXPECT_EQ(Occurrences(dump, "Last Td Shot"), c.tetanus ? 1u : 0u) << c.name;
+    EXPECT_EQ(Occurrences(dump, "Allergies / Meds / Special Needs"), 1u) << c.name;
+    EXPECT_FALSE(Has(dump, "Tell us about allergies.")) << c.name;
+  }
+  // The alternate text takes the grid's place on both forms.
+  for (TRadioButton* form : {w->cxRadioButtonBlankForm, w->cxRadioButtonPrefilledForm}) {
+    ui().Click(form);
+    if (form == w->cxRadioButtonPrefilledForm) ui().Check(w->cxCheckComboBoxHouseholds, {"Hale"});
+    ui().Click(w->cxRadioButtonMedicalAlternate);
+    const std::string dump = PreviewDump(w, w->btnPreview);
+    EXPECT_TRUE(Has(dump, "Tell us about allergies."));
+    EXPECT_EQ(dump.find("Doctor Name and Phone"), std::string::npos);
+    EXPECT_EQ(dump.find("Allergies / Meds"), std::string::npos);
+    EXPECT_FALSE(LineSpans(dump).count(Span(0.125, 0.396)));
+  }
+  CloseForm(w);
+}
+
+TEST_F(RegistrationFormTest, TheSchoolColumnOrACustomHeadingAndTheNarrowColumn) {
+  const int32_t kid = Home(751, "Ives");
+  Exec("update Person set School_Name = 'Lincoln Elementary' where Person_ID = " + std::to_string(kid));
+  TReportRegistrationForm* w = OpenForm({"Ives"});
+  std::string dump = PreviewDump(w, w->btnPreview);
+  EXPECT_TRUE(Has(dump, "School"));
+  EXPECT_TRUE(Has(dump, "Lincoln Elementary"));
+  ui().Click(w->cxRadioButtonCustomHeading1);
+  ui().Retype(w->cxTextEditCustomHeading, "Shirt Size");
+  dump = PreviewDump(w, w->btnPreview);
+  EXPECT_TRUE(Has(dump, "Shirt Size"));
+  EXPECT_FALSE(Has(dump, "School"));
+  EXPECT_FALSE(Has(dump, "Lincoln Elementary"));
+  // The blank form takes both headings.
+  ui().Click(w->cxRadioButtonBlankForm);
+  ui().Retype(w->cxTextEditCustomNarrowHeading, "Bus");
+  dump = PreviewDump(w, w->btnPreview);
+  EXPECT_TRUE(Has(dump, "Shirt Size"));
+  EXPECT_TRUE(Has(dump, "Bus"));
+  EXPECT_TRUE(Has(dump, "Child's First and Last Name"));
+  EXPECT_FALSE(Has(dump, "School"));
+  EXPECT_EQ(Occurrences(dump, "\ncheck "), 5u * 2 + 5);  // need-book and uniform squares, five text boxes
+  EXPECT_TRUE(Has(dump, "Signature of Parent/Guardian"));
+  CloseForm(w);
+}
+
+TEST_F(RegistrationFormTest, TheFeeSummaryAndTheOfficeUseTextPerHousehold) {
+  Home(761, "Alpha");
+  const int32_t kid = Home(762, "Beta");
+  Exec("update Report_Text set Text_Value = 'Checked by:' where ReportID = 200 and Text_Name = 'OfficeUse_Text'");
+  const auto fee = [this](int32_t aPerson, const char* aAmount) {
+    Exec("insert into Fee (Household_ID, Person_ID, Club_Year, Fee_Category, Fee_Description, Amount) values (762, " +
+         std::to_string(aPerson) + ", '2026-2027', 'Dues', 'Club dues', " + aAmount + ")");
+  };
+  fee(kid, "45.00");
+  fee(0, "12.50");  // a household-level fee
+  Exec("insert into Fee (Household_ID, Person_ID, Club_Year, Fee_Category, Fee_Description, Amount) values "
+       "(762, " + std::to_string(kid) + ", '2025-2026', 'Dues', 'Last year', 30.00)");
+  for (const char* payment : {"'Discount', 0.01", "'Cash', 20.00"})
+    Exec(std::string("insert into Payment (Household_ID, Club_Year, Type, Amount) values (762, '2026-2027', ") +
+         payment + ")");
+  TReportRegistrationForm* w = OpenForm({"Alpha", "Beta"});
+  ui().Check(w->cxCheckBoxDisplayFeeSummary, true);
+  std::string alpha, beta;
+  ui().ExpectModal<TFormReportPreview>([&](TFormReportPreview& p, TUiDriver& d) {
+    ASSERT_EQ(p.Model().Pages.size(), 2u);
+    alpha = p.Model().DumpPage(0);
+    beta = p.Model().DumpPage(1);
+    d.Click(p.btnClose);
+  });
+  ui().Click(w->btnPreview);
+  ASSERT_TRUE(Has(alpha, "Alpha"));
+  // Each page holds its own household's clubbers and fees only.
+  EXPECT_TRUE(Has(alpha, "Kid761 Tester"));
+  EXPECT_FALSE(Has(alpha, "Kid762 Tester"));
+  EXPECT_TRUE(Has(beta, "Kid762 Tester"));
+  EXPECT_FALSE(Has(beta, "Kid761 Tester"));
+  EXPECT_FALSE(Has(alpha, "$45.00"));
+  EXPECT_EQ(Occurrences(alpha, "\"$0.00\""), 3u);
+  EXPECT_FALSE(Has(alpha, "Discounts:"));
+  EXPECT_NE(alpha.find("\"Balance:\" Arial 8 #"), std::string::npos);
+  EXPECT_TRUE(Has(alpha, "Checked by:"));
+
+  ASSERT_TRUE(Has(beta, "Beta"));
+  for (const char* text : {"Total Due:", "$57.50", "Discounts:", "$0.01", "Total Paid:", "$20.00", "$45.00"})
+    EXPECT_TRUE(Has(beta, text)) << text;
+  EXPECT_NE(beta.find("\"$37.49\" Arial 8 bold"), std::string::npos) << beta;
+  EXPECT_NE(beta.find("\"Balance:\" Arial 8 bold"), std::string::npos);
+  // The fee list names members' fees only; last year's fee counts nowhere.
+  EXPECT_FALSE(Has(beta, "$12.50"));
+  EXPECT_FALSE(Has(beta, "$30.00"));
+  EXPECT_FALSE(Has(beta, "Checked by:"));
+  // Without the summary every household's box holds the office-use text.
+  ui().Check(w->cxCheckBoxDisplayFeeSummary, false);
+  const std::string dump = PreviewDump(w, w->btnPreview);
+  EXPECT_EQ(Occurrences(dump, "\"Checked by:\""), 2u);
+  EXPECT_FALSE(Has(dump, "Total Due:"));
+  CloseForm(w);
+}
+
+TEST_F(RegistrationFormTest, LeaderFormsPrintTheirHistoriesAndTheMedicalBox) {
+  const int32_t leader = Home(771, "Irwin", "Leader");
+  const std::string name = "Tester, Kid771";
+  for (int year = 2020; year <= 2025; ++year)
+    Exec("insert into Leader_Service (Person_ID, Club_Year, Club_Name, Leadership_Role) values (" +
+         std::to_string(leader) + ", '" + std::to_string(year) + "-" + std::to_string(year + 1) +
+         "', 'Sparks', 'Leader')");
+  Exec("insert into Leader_Training (Person_ID, Description, Date_Completed, Club_Year) values (" +
+       std::to_string(leader) + ", 'First Aid', '2025-10-04', '2025-2026')");
+  Exec("update Person set Medical_Information = 'Allergic to bee stings; carries an epinephrine pen at all times "
+       "and asks that a second pen be kept in the first aid kit' where Person_ID = " + std::to_string(leader));
+  TReportRegistrationForm* w = OpenForm({name}, "Leader");
+  size_t pages = 0;
+  const std::string dump = PreviewDump(w, w->btnPreview, &pages);
+  EXPECT_EQ(pages, 1u);
+  for (const char* text : {"Leader Registration", "Kid771 Tester", "Tester, Kid771", "First Aid", "Ravir Service History",
+                           "... more service records are on file",
+                           "* Phone numbers and E-Mail addresses marked as private will be considered confidential"})
+    EXPECT_NE(dump.find(text), std::string::npos) << text;
+  EXPECT_EQ(dump.find("more training records"), std::string::npos);
+  // Five of six, newest first.
+  size_t previous = 0;
+  for (int year = 2025; year >= 2021; --year) {
+    const size_t at = dump.find("\"" + std::to_string(year) + "-" + std::to_string(year + 1) + "\"");
+    ASSERT_NE(at, std::string::npos) << year;
+    EXPECT_GT(at, previous) << year;
+    previous = at;
+  }
+  EXPECT_FALSE(Has(dump, "2020-2021"));
+  // The medical information wraps inside its box.
+  std::istringstream in(dump);
+  size_t wrapped = 0;
+  for (std::string l; std::getline(in, l);)
+    if (l.find("text 5.0000,") == 0) ++wrapped;
+  EXPECT_GE(wrapped, 2u) << dump;
+  EXPECT_NE(dump.find("bee stings"), std::string::npos);
+  EXPECT_NE(dump.find("kit"), std::string::npos);
+
+  // The blank leader form prints its fixed headings.
+  ui().Click(w->cxRadioButtonBlankFormForLeaders);
+  const std::string blank = PreviewDump(w, w->btnPreview);
+  for (const char* text : {"Leader's Name:", "First / Last:", "(the year will be kept private)", "Training History",
+                           "Description of Training / Events", "Medical Information", "Service Opportunities",
+                           "Terms and Conditions", "Signature of Leader", "- Please Print -"})
+    EXPECT_TRUE(Has(blank, text)) << text;
+  EXPECT_EQ(blank.find("Irwin"), std::string::npos);
+  CloseForm(w);
+}
+
+TEST_F(RegistrationFormTest, TheThirtyFirstLabelStartsPageTwo) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 31; ++i) {
+    const std::string n = FormatFloat("00", i);
+    Home(800 + i, "Label" + n);
+    names.push_back("Label" + n);
+  }
+  TReportRegistrationForm* w = OpenForm(names);
+  PreviewDump(w, w->btnPreview);
+  std::string first, second;
+  ui().ExpectModal<TFormReportPreview>([&](TFormReportPreview& p, TUiDriver& d) {
+    ASSERT_EQ(p.Model().Pages.size(), 2u);
+    first = p.Model().DumpPage(0);
+    second = p.Model().DumpPage(1);
+    d.Click(p.btnClose);
+  });
+  ui().Click(w->cxButtonLabelsPreview);
+  const auto box = [](const std::string& aDump, const std::string& aText) {
+    const size_t at = aDump.find("\"" + aText + "\"");
+    if (at == std::string::npos) return std::string();
+    const size_t start = aDump.rfind('\n', at) + 1;
+    return aDump.substr(start, aDump.find(' ', aDump.find(' ', start) + 1) - start);  // "text L,T"
+  };
+  EXPECT_FALSE(box(first, "The Label01 Family").empty());
+  EXPECT_TRUE(box(first, "The Label31 Family").empty());
+  EXPECT_EQ(box(second, "The Label31 Family"), box(first, "The Label01 Family"));
+  EXPECT_FALSE(box(first, "The Label30 Family").empty());
+  CloseForm(w);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/qt/qtconvert.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/ui/ui_test.h"
+#include "tests/support/command_output.h"
 #include "tests/support/screenshots.h"
 
 namespace kstest {
@@ -35,17 +36,6 @@ inline QApplication& QtApp() {
   return *app;
 }
 
-// Runs a command and returns what it wrote to its standard output.
-inline std::string CommandOutput(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 // An application over the Qt backend; an exception in a handler fails the
 // test instead of waiting for someone to close an error box.
