@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "app/foundation/database_transaction.h"
 #include "app/foundation/dm0.h"
@@ -10,6 +13,7 @@
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_clubs.h"
+#include "app/main/kept_query.h"
 #include "app/main/main_routines.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
@@ -23,9 +27,25 @@ std::string Quoted(const std::string& aText) { return "\"" + aText + "\""; }
 
 }  // namespace
 
+std::set<std::string> TNewYearSetupRun::ClubNamesOfYear(const std::string& aClubYear) {
+  std::set<std::string> clubs;
+  TRavirQuery q("select Club_Name from Gen_Club_Name where Club_Year = :y");
+  for (ksdb::TKSDBQuery& r = q.Str("y", aClubYear).Open(); !r.Eof(); r.Next())
+    clubs.insert(r.FieldByName("Club_Name")->AsString());
+  return clubs;
+}
+
 TNewYearSetupRun::TNewYearSetupRun(TMainWindowRoutines& aMain, TNewYearSetupInputs aInputs, TLogSink aLog,
                                    TProgressBar* aProgress)
     : FMain(aMain), FIn(std::move(aInputs)), FLog(std::move(aLog)), FProgress(aProgress) {}
+
+TNewYearSetupRun::~TNewYearSetupRun() = default;
+
+TRavirQuery& TNewYearSetupRun::Kept(const std::string& aSql) {
+  std::unique_ptr<TKeptQuery>& kept = FKept[aSql];
+  if (kept == nullptr) kept = std::make_unique<TKeptQuery>(aSql);
+  return kept->Use();
+}
 
 void TNewYearSetupRun::Log(const std::string& aLine) {
   if (FLog) FLog(aLine);
@@ -160,20 +180,20 @@ bool TNewYearSetupRun::CreateClubCalendars() {
   clubs.SetTableName(NewYearClubTableName);
   clubs.Open();
   const int interval = FIn.NewYearMeetingInterval;
+  FClubDates.clear();
+  std::set<int64_t> excluded;
+  {
+    TRavirQuery q("select Excluded_Date from Club_Date_Exclude");
+    for (ksdb::TKSDBQuery& r = q.Open(); !r.Eof(); r.Next())
+      if (!r.FieldByName("Excluded_Date")->IsNull())
+        excluded.insert(static_cast<int64_t>(std::floor(r.FieldByName("Excluded_Date")->AsDateTime())));
+  }
   for (clubs.First(); !clubs.Eof(); clubs.Next()) {
     const std::string club = clubs.FieldByName("Club_Name")->AsString();
     const TDateTime start = std::floor(clubs.FieldByName("Starting_Date")->AsDateTime());
     const TDateTime end = std::floor(clubs.FieldByName("Ending_Date")->AsDateTime());
     const std::string startDay = GetDayOfWeekName(start);
     // The excluded dates that would have been club dates of this club.
-    std::set<int64_t> excluded;
-    {
-      TRavirQuery q("select Excluded_Date from Club_Date_Exclude");
-      for (ksdb::TKSDBQuery& r = q.Open(); !r.Eof(); r.Next()) {
-        const TDateTime d = std::floor(r.FieldByName("Excluded_Date")->AsDateTime());
-        excluded.insert(static_cast<int64_t>(d));
-      }
-    }
     int excludedOnDay = 0;
     for (int64_t d : excluded)
       if (d >= start && d <= end && GetDayOfWeekName(static_cast<TDateTime>(d)) == startDay) ++excludedOnDay;
@@ -194,10 +214,9 @@ bool TNewYearSetupRun::CreateClubCalendars() {
       if (excluded.count(static_cast<int64_t>(d)) != 0) continue;
       ++week;
       const TDateTime now = UiNow();
-      TRavirQuery(
-          "insert into Club_Session (Club_Name, Club_Year, Week_Number, Meeting_Day, Session_Date, Quarter, "
-          "IsClubDate, Offering_Fund, Created, Created_By, Modified, Modified_By) values (:c, :y, :w, :m, :d, '', "
-          "True, :f, :t, :u, :t2, :u2)")
+      Kept("insert into Club_Session (Club_Name, Club_Year, Week_Number, Meeting_Day, Session_Date, Quarter, "
+           "IsClubDate, Offering_Fund, Created, Created_By, Modified, Modified_By) values (:c, :y, :w, :m, :d, '', "
+           "True, :f, :t, :u, :t2, :u2)")
           .Str("c", club)
           .Str("y", year)
           .Int("w", week)
@@ -264,48 +283,55 @@ void TNewYearSetupRun::CreateLeaderRoles() {
   Log("");
   Log("- Now Creating the Club Assignment/Leadership Roles for all Leaders...");
   const std::string source = FPrior.empty() ? year : FPrior;
-  TRavirQuery roles(
-      "select r.Person_ID, r.Club_Name, r.Role_Name, r.Team_Name, r.Team_Color, r.IsPrimary, p.Mailing_Name, "
-      "p.Filing_Name from Role r join Person p on p.Person_ID = r.Person_ID where r.Club_Year = :y and "
-      "p.Member_Type = 'Leader' and p.Status <> 'Archived' order by p.Filing_Name");
-  for (ksdb::TKSDBQuery& r = roles.Str("y", source).Open(); !r.Eof(); r.Next()) {
-    const int32_t person = r.FieldByName("Person_ID")->AsInteger();
-    const std::string club = r.FieldByName("Club_Name")->AsString();
-    const std::string role = r.FieldByName("Role_Name")->AsString();
-    const std::string name = r.FieldByName("Mailing_Name")->AsString();
-    if (TRavirQuery("select count(*) from Role where Person_ID = :p and Club_Year = :y and Club_Name = :c and "
-                    "Role_Name = :r")
-            .Int("p", person)
-            .Str("y", year)
-            .Str("c", club)
-            .Str("r", role)
-            .IntScalar() > 0)
-      continue;
-    if (TRavirQuery("select count(*) from Gen_Club_Name where Club_Year = :y and Club_Name = :c")
-            .Str("y", year)
-            .Str("c", club)
-            .IntScalar() > 0) {
-      std::string color = r.FieldByName("Team_Color")->AsString();
-      if (color.empty()) color = "None";
+  const std::set<std::string> clubs = ClubNamesOfYear(year);
+  // The roles the year holds already, by member, club and role name.
+  std::set<std::tuple<int32_t, std::string, std::string>> held;
+  {
+    TRavirQuery q("select Person_ID, Club_Name, Role_Name from Role where Club_Year = :y");
+    for (ksdb::TKSDBQuery& r = q.Str("y", year).Open(); !r.Eof(); r.Next())
+      held.emplace(r.FieldByName("Person_ID")->AsInteger(), r.FieldByName("Club_Name")->AsString(),
+                   r.FieldByName("Role_Name")->AsString());
+  }
+  struct TLeaderRole {
+    int32_t Person;
+    std::string Club, Role, TeamName, TeamColor, MailingName;
+    bool Primary;
+  };
+  std::vector<TLeaderRole> roles;
+  {
+    TRavirQuery q(
+        "select r.Person_ID, r.Club_Name, r.Role_Name, r.Team_Name, r.Team_Color, r.IsPrimary, p.Mailing_Name, "
+        "p.Filing_Name from Role r join Person p on p.Person_ID = r.Person_ID where r.Club_Year = :y and "
+        "p.Member_Type = 'Leader' and p.Status <> 'Archived' order by p.Filing_Name");
+    for (ksdb::TKSDBQuery& r = q.Str("y", source).Open(); !r.Eof(); r.Next())
+      roles.push_back({r.FieldByName("Person_ID")->AsInteger(), r.FieldByName("Club_Name")->AsString(),
+                       r.FieldByName("Role_Name")->AsString(), r.FieldByName("Team_Name")->AsString(),
+                       r.FieldByName("Team_Color")->AsString(), r.FieldByName("Mailing_Name")->AsString(),
+                       !r.FieldByName("IsPrimary")->IsNull() && r.FieldByName("IsPrimary")->AsBoolean()});
+  }
+  for (const TLeaderRole& r : roles) {
+    if (!held.emplace(r.Person, r.Club, r.Role).second) continue;
+    if (clubs.count(r.Club) != 0) {
       const TDateTime now = UiNow();
-      TRavirQuery(
-          "insert into Role (Person_ID, Club_Year, Club_Name, Team_Name, Team_Color, Role_Name, IsPrimary, Created, "
-          "Created_By, Modified, Modified_By) values (:p, :y, :c, :tn, :tc, :r, :pr, :t, :u, :t2, :u2)")
-          .Int("p", person)
+      Kept("insert into Role (Person_ID, Club_Year, Club_Name, Team_Name, Team_Color, Role_Name, IsPrimary, Created, "
+           "Created_By, Modified, Modified_By) values (:p, :y, :c, :tn, :tc, :r, :pr, :t, :u, :t2, :u2)")
+          .Int("p", r.Person)
           .Str("y", year)
-          .Str("c", club)
-          .Str("tn", r.FieldByName("Team_Name")->AsString())
-          .Str("tc", color)
-          .Str("r", role)
-          .Bool("pr", !r.FieldByName("IsPrimary")->IsNull() && r.FieldByName("IsPrimary")->AsBoolean())
+          .Str("c", r.Club)
+          .Str("tn", r.TeamName)
+          .Str("tc", r.TeamColor.empty() ? "None" : r.TeamColor)
+          .Str("r", r.Role)
+          .Bool("pr", r.Primary)
           .Stamp("t", now)
           .Int("u", CurrentUserID())
           .Stamp("t2", now)
           .Int("u2", CurrentUserID())
           .Exec();
-      Log("... " + name + " has a leadership role of " + role + " for " + club);
+      Log("... " + r.MailingName + " has a leadership role of " + r.Role + " for " + r.Club);
     } else {
-      Log("... " + name + " had a leadership role in " + club +
+      // Not made, so a second row of the same role logs again.
+      held.erase(std::make_tuple(r.Person, r.Club, r.Role));
+      Log("... " + r.MailingName + " had a leadership role in " + r.Club +
           " last year but that club name is not used this year so a new club should be assigned.");
     }
   }
@@ -321,6 +347,13 @@ void TNewYearSetupRun::CreateTeamNames() {
   Log("- Now Generating a set of Team Names for the new club year based on the Team Names used in the prior club "
       "year. Team Names will only be created if the Club Name used in the prior club year is also being used in the "
       "new club year.  ...");
+  const std::set<std::string> clubs = ClubNamesOfYear(year);
+  std::set<std::pair<std::string, std::string>> held;
+  {
+    TRavirQuery q("select Club_Name, Team_Name from Gen_Club_Team_Name where Club_Year = :y");
+    for (ksdb::TKSDBQuery& r = q.Str("y", year).Open(); !r.Eof(); r.Next())
+      held.emplace(r.FieldByName("Club_Name")->AsString(), r.FieldByName("Team_Name")->AsString());
+  }
   TRavirQuery teams(
       "select Club_Name, Team_Name, Location from Gen_Club_Team_Name where Club_Year = :y order by Club_Name, "
       "Team_Name");
@@ -330,19 +363,8 @@ void TNewYearSetupRun::CreateTeamNames() {
   for (; !t.Eof(); t.Next()) {
     const std::string club = t.FieldByName("Club_Name")->AsString();
     const std::string team = t.FieldByName("Team_Name")->AsString();
-    if (TRavirQuery("select count(*) from Gen_Club_Name where Club_Year = :y and Club_Name = :c")
-            .Str("y", year)
-            .Str("c", club)
-            .IntScalar() == 0)
-      continue;
-    if (TRavirQuery("select count(*) from Gen_Club_Team_Name where Club_Name = :c and Club_Year = :y and Team_Name "
-                    "= :t")
-            .Str("c", club)
-            .Str("y", year)
-            .Str("t", team)
-            .IntScalar() > 0)
-      continue;
-    TRavirQuery("insert into Gen_Club_Team_Name (Club_Year, Club_Name, Team_Name, Location) values (:y, :c, :t, :l)")
+    if (clubs.count(club) == 0 || !held.emplace(club, team).second) continue;
+    Kept("insert into Gen_Club_Team_Name (Club_Year, Club_Name, Team_Name, Location) values (:y, :c, :t, :l)")
         .Str("y", year)
         .Str("c", club)
         .Str("t", team)
@@ -355,7 +377,6 @@ void TNewYearSetupRun::CreateTeamNames() {
 
 void TNewYearSetupRun::CarryOverUnusedPoints() {
   const std::string& year = FIn.Year;
-  const TDateTime first = TClubCalendarRoutines::GetFirstDateInClubYear(year);
   std::string previous;
   {
     const int32_t order = GetClubYearLogicalOrder(year);
@@ -364,16 +385,21 @@ void TNewYearSetupRun::CarryOverUnusedPoints() {
     ksdb::TKSDBQuery& r = q.Int("o", order).Open();
     if (!r.Eof()) previous = r.FieldByName("Club_Year")->AsString();
   }
-  std::vector<int32_t> people;
+  // Each member's points go to his own first club date of the year: the
+  // clubs need not all start on the year's first date.
+  std::vector<std::pair<int32_t, TDateTime>> firsts;
   {
-    TRavirQuery q("select Person_ID from Person_Session where Club_Year = :y and Session_Date = :d");
-    for (ksdb::TKSDBQuery& r = q.Str("y", year).Date("d", first).Open(); !r.Eof(); r.Next())
-      people.push_back(r.FieldByName("Person_ID")->AsInteger());
+    TRavirQuery q(
+        "select Person_ID, min(Session_Date) as First_Date from Person_Session where Club_Year = :y group by "
+        "Person_ID");
+    for (ksdb::TKSDBQuery& r = q.Str("y", year).Open(); !r.Eof(); r.Next())
+      if (!r.FieldByName("First_Date")->IsNull())
+        firsts.emplace_back(r.FieldByName("Person_ID")->AsInteger(), r.FieldByName("First_Date")->AsDateTime());
   }
-  for (int32_t person : people) {
+  for (const auto& [person, first] : firsts) {
     const int32_t net = FMain.GetPersonNetPoints(person, previous);
-    TRavirQuery("update Person_Session set Other_Points = :n, Points = :n2, Note = 'Other = points carried over from "
-                "last year' where Person_ID = :p and Session_Date = :d")
+    Kept("update Person_Session set Other_Points = :n, Points = :n2, Note = 'Other = points carried over from last "
+         "year' where Person_ID = :p and Session_Date = :d")
         .Int("n", net)
         .Int("n2", net)
         .Int("p", person)

@@ -12,16 +12,22 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <set>
-#include <vector>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/runtime/datetime.h"
 
 namespace ks {
 
+class TKeptQuery;
 class TMainWindowRoutines;
 class TProgressBar;
+class TRavirQuery;
 
 // The wizard's choices.  Answers are true for "Yes".
 struct TNewYearSetupInputs {
@@ -71,6 +77,9 @@ class TNewYearSetupRun {
 
   TNewYearSetupRun(TMainWindowRoutines& aMain, TNewYearSetupInputs aInputs, TLogSink aLog,
                    TProgressBar* aProgress = nullptr);
+  ~TNewYearSetupRun();
+  TNewYearSetupRun(const TNewYearSetupRun&) = delete;
+  TNewYearSetupRun& operator=(const TNewYearSetupRun&) = delete;
 
   // The whole run; raises on a database failure.
   TResult NewYearSetup();
@@ -94,9 +103,33 @@ class TNewYearSetupRun {
   std::function<void(int32_t)> BeforePersonSessionRows;
 
  private:
-  struct TClubber;
+  // What the run knows of a member of the clubber list; kept up to date as
+  // the passes change his grade and status.
+  struct TMember {
+    int32_t HouseholdID = 0;
+    std::string FilingName, MailingName, MemberType, Status, Grade, Gender, LIT;
+    TDateTime BirthDate = 0;
+    bool HasBirthDate = false;
+  };
+  // One row of the clubber list: a member and one of his roles.
+  struct TClubber {
+    int32_t PersonID = 0;
+    std::string TeamName, TeamColor;
+  };
+  struct TClubDate {
+    int32_t Session = 0;
+    int32_t Week = 0;
+    TDateTime Date = 0;
+  };
+  // A member's session rows by day: the club and year of each.
+  using TDaysTaken = std::map<int64_t, std::pair<std::string, std::string>>;
+
   void Log(const std::string& aLine);
   void Progress(int aPosition, int aMax);
+  // A statement of the run, prepared on its first use and kept for the
+  // next rows.
+  TRavirQuery& Kept(const std::string& aSql);
+  void SetPersonStatus(int32_t aPersonID, const std::string& aStatus);
   void ArchiveAbsent(const std::string& aMemberType, TDateTime aBefore);
   void LoadClubberList();
   void PromoteGrades();
@@ -107,18 +140,23 @@ class TNewYearSetupRun {
   void BulkResets(bool aResetsHadRows);
   void ClosingNotes();
   std::string NewGrade(const std::string& aGrade, TDateTime aBirth, TDateTime aAge3, TDateTime aAge5, bool aUsesTK) const;
+  static std::set<std::string> ClubNamesOfYear(const std::string& aClubYear);
+  // The club dates of a club in a year, read once.
+  const std::vector<TClubDate>& ClubDates(const std::string& aClubYear, const std::string& aClubName);
+  void AddPersonSessionRows(int32_t aPersonID, const std::string& aMemberType, const std::string& aStatus,
+                            const std::string& aMailingName, const std::string& aClubYear,
+                            const std::string& aTeamColor, const std::string& aTeamName,
+                            const std::string& aClubName, TDaysTaken& aTaken);
 
   TMainWindowRoutines& FMain;
   TNewYearSetupInputs FIn;
   TLogSink FLog;
   TProgressBar* FProgress;
   std::string FPrior;
-  struct TClubber {
-    int32_t PersonID = 0;
-    int32_t HouseholdID = 0;
-    std::string FilingName, MailingName, TeamName, TeamColor;
-  };
   std::vector<TClubber> FClubbers;
+  std::unordered_map<int32_t, TMember> FMembers;
+  std::map<std::string, std::unique_ptr<TKeptQuery>> FKept;
+  std::map<std::pair<std::string, std::string>, std::vector<TClubDate>> FClubDates;
 };
 
 }  // namespace ks
