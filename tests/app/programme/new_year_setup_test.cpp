@@ -308,30 +308,35 @@ TEST_F(NewYearSetupTest, TwoPrimaryRolesOnOneWeekdayGiveOneRowPerDate) {
                      ", so none was added for Puggles."));
 }
 
+// The Sunday clubs start on 5 September, the Wednesday clubs on 8 September:
+// each member's points go to his own club's first date.
 TEST_F(NewYearSetupTest, UnusedPointsAreCarriedOverUnlessReset) {
   for (bool reset : {false, true}) {
     SCOPED_TRACE(reset ? "reset" : "carried over");
-    Exec("delete from Person where Person_ID = 9100");
-    Exec("delete from Role where Person_ID = 9100");
-    Exec("delete from Person_Session where Person_ID = 9100");
+    Exec("delete from Person where Person_ID in (9100, 9101)");
+    Exec("delete from Role where Person_ID in (9100, 9101)");
+    Exec("delete from Person_Session where Person_ID in (9100, 9101)");
     Exec("delete from Gen_Club_Name where Club_Year = '2027-2028'");
     Exec("delete from Club_Session where Club_Year = '2027-2028'");
-    // The first date of the year is then Sparks's first Wednesday.
-    Exec("delete from \"\\Memory\\MemTableGenClubForNYS\" where Meeting_Day = 'Sunday'");
     Member(9100, "Saver", "Sparks");
     Exec("update Person set Grade = 'K', Gender = 'Female' where Person_ID = 9100");
+    Member(9101, "Hoarder", "Journey");
+    Exec("update Person set Grade = '10', Gender = 'Male' where Person_ID = 9101");
     Exec("insert into Person_Session (Person_ID, Session_ID, Club_Year, Session_Date, Club_Name, Points, "
-         "Points_Spent, Person_Status) values (9100, 1, '2026-2027', '2026-09-09', 'Sparks', 25, 0, 'Active')");
-    const int32_t net = Main().GetPersonNetPoints(9100, "2026-2027");
-    ASSERT_GT(net, 0);
+         "Points_Spent, Person_Status) values (9100, 1, '2026-2027', '2026-09-09', 'Sparks', 25, 4, 'Active')");
+    Exec("insert into Person_Session (Person_ID, Session_ID, Club_Year, Session_Date, Club_Name, Points, "
+         "Points_Spent, Person_Status) values (9101, 1, '2026-2027', '2026-09-13', 'Journey', 40, 0, 'Active')");
     In.ResetPointsToZero = reset;
     Log.clear();
     EXPECT_EQ(Run(), ks::TNewYearSetupRun::TResult::Completed);
-    const std::string expected =
-        reset ? "0,0," : std::to_string(net) + "," + std::to_string(net) + ",Other = points carried over from last year";
-    EXPECT_EQ(Rows("select Other_Points, Points, Note from Person_Session where Person_ID = 9100 and Session_Date = "
-                   "'2027-09-08'"),
-              expected);
+    ASSERT_EQ(Rows("select Club_Name from Role where Person_ID = 9100 and Club_Year = '2027-2028'"), "Sparks");
+    ASSERT_EQ(Rows("select Club_Name from Role where Person_ID = 9101 and Club_Year = '2027-2028'"), "Journey");
+    const char* note = ",Other = points carried over from last year";
+    EXPECT_EQ(Rows("select Person_ID, Session_Date, Other_Points, Points, Note from Person_Session where Club_Year = "
+                   "'2027-2028' and Person_ID in (9100, 9101) and Note <> '' order by Person_ID"),
+              reset ? "" : std::string("9100,9/8/2027,21,21") + note + "|9101,9/5/2027,40,40" + note);
+    EXPECT_EQ(Count("Person_Session where Club_Year = '2027-2028' and Person_ID in (9100, 9101) and Points <> 0"),
+              reset ? 0 : 2);
   }
 }
 
