@@ -145,8 +145,13 @@ void TNewYearSetupRun::PromoteGrades() {
   // "Pre" stands for the last pre-school grade.
   const int32_t graduation =
       TMemberLookups::GetNumericValueOfGrade(FIn.GraduationGrade == "Pre" ? "P2" : FIn.GraduationGrade);
-  const auto graduate = [this](int32_t aPersonID, TMember& aMember) {
-    UpdatePersonStatus(aPersonID, "Graduated");
+  // A household's status follows from its members' statuses alone: it is
+  // set once, after the pass.
+  std::vector<int32_t> households;
+  std::set<int32_t> seen;
+  const auto graduate = [&](int32_t aPersonID, TMember& aMember) {
+    SetPersonStatus(aPersonID, "Graduated");
+    if (aMember.HouseholdID > 0 && seen.insert(aMember.HouseholdID).second) households.push_back(aMember.HouseholdID);
     SetPersonSessionAndBookStatus(aPersonID, "Graduated");
     aMember.Status = "Graduated";
     aMember.Grade.clear();
@@ -181,6 +186,7 @@ void TNewYearSetupRun::PromoteGrades() {
     if (FIn.GraduateAtGrade && !next.empty() && TMemberLookups::GetNumericValueOfGrade(next) >= graduation)
       graduate(c.PersonID, m);
   }
+  for (int32_t household : households) SetHouseholdStatus(household);
   Log(first ? "- Grade Levels will not be updated." : "- Grade Levels have been updated.");
 }
 

@@ -281,10 +281,12 @@ TEST_F(NewYearSetupTest, ATwelfthGraderGraduatesWithHisSessionAndBookRows) {
   Exec("update Person set Grade = '12' where Person_ID = 9100");
   Exec("insert into Person_Session (Person_ID, Session_ID, Club_Year, Session_Date, Club_Name, Person_Status) values "
        "(9100, 1, '2026-2027', '2026-09-13', 'Journey', 'Active')");
+  Exec("insert into Book (Person_ID, Book_ID, Book_Name, Person_Status) values (9100, 601, 'Journey book', 'Active')");
   In.PromoteClubs = false;
   EXPECT_EQ(Run(), ks::TNewYearSetupRun::TResult::Completed);
   EXPECT_EQ(Rows("select Grade, Status from Person where Person_ID = 9100"), ",Graduated");
   EXPECT_EQ(Rows("select Person_Status from Person_Session where Person_ID = 9100"), "Graduated");
+  EXPECT_EQ(Rows("select Person_Status from Book where Person_ID = 9100"), "Graduated");
 }
 
 TEST_F(NewYearSetupTest, TwoPrimaryRolesOnOneWeekdayGiveOneRowPerDate) {
@@ -306,6 +308,202 @@ TEST_F(NewYearSetupTest, TwoPrimaryRolesOnOneWeekdayGiveOneRowPerDate) {
   EXPECT_EQ(Count("Person_Session where Person_ID = 9100 and Club_Year = '2027-2028' and Club_Name = 'Sparks'"), 38);
   EXPECT_TRUE(Logged("... Twice Tester already has a session record on " + ks::DateToStr(Day(2027, 9, 8)) +
                      ", so none was added for Puggles."));
+}
+
+// Club promotion of one clubber going from grade 2 to 3 (T&T's first grade,
+// on Wednesdays in the chart).
+struct TClubCase {
+  const char* Name;
+  const char* OldClub;
+  bool SundayRow;      // the chart gives grade 3 a Sunday row in Trek
+  const char* LITClub;  // his LIT role of 2026-2027; empty: he is no LIT
+  bool ClearLITClubs;
+  bool ClearUniforms;
+  const char* NewRoles;  // his roles of 2027-2028: club, role, primary
+  bool PromotedLogged;
+  const char* HasUniform;
+};
+
+TEST_F(NewYearSetupTest, ClubPromotion) {
+  const TClubCase cases[] = {
+      {"a Sunday club, the chart with Sunday rows", "Trek", true, "", false, false, "Trek,Clubber,True", false, "Yes"},
+      {"a Sunday club, the chart without", "Trek", false, "", false, false, "T&T,Clubber,True", true, "Yes"},
+      {"Sparks to T&T, uniforms kept", "Sparks", false, "", false, false, "T&T,Clubber,True", true, "Yes"},
+      {"Sparks to T&T, uniforms reset", "Sparks", false, "", false, true, "T&T,Clubber,True", true, "No"},
+      {"an LIT of a club of the new year", "Sparks", false, "Puggles", false, false,
+       "Puggles,Leader-in-Training,False|T&T,Clubber,True", true, "Yes"},
+      {"an LIT, the LIT clubs cleared", "Sparks", false, "Puggles", true, false, "T&T,Clubber,True", true, "Yes"},
+      {"an LIT of a club the new year lacks", "Sparks", false, "Old Club", false, false, "T&T,Clubber,True", true,
+       "Yes"},
+  };
+  for (const TClubCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const char* table : {"Person", "Role", "Person_Session"})
+      Exec(std::string("delete from ") + table + " where Person_ID = 9100");
+    Exec("delete from Club_Session where Club_Year = '2027-2028'");
+    Exec("delete from Gen_Club_Name where Club_Year = '2027-2028'");
+    Exec("delete from Gen_Club_Assignment where Club_Year = '2027-2028' and Meeting_Day = 'Sunday' and Grade = '3'");
+    if (c.SundayRow)
+      Exec("insert into Gen_Club_Assignment (Club_Year, Grade_Sequence, Grade, Gender, Club_Name, Meeting_Day) values "
+           "('2027-2028', 8, '3', 'Male', 'Trek', 'Sunday')");
+    Member(9100, "Grady", c.OldClub);
+    Exec("update Person set Grade = '2', Gender = 'Male', Has_Uniform = 'Yes', LIT = '" +
+         std::string(*c.LITClub ? "Yes" : "No") + "' where Person_ID = 9100");
+    Exec("update Role set Role_Name = 'Clubber' where Person_ID = 9100");
+    if (*c.LITClub)
+      Exec(std::string("insert into Role (Person_ID, Club_Year, Club_Name, Role_Name, IsPrimary) values (9100, "
+                       "'2026-2027', '") + c.LITClub + "', 'Leader-in-Training', False)");
+    In.ClearLITClubs = c.ClearLITClubs;
+    In.ClearUniforms = c.ClearUniforms;
+    In.ResetPointsToZero = true;
+    Log.clear();
+    EXPECT_EQ(Run(), ks::TNewYearSetupRun::TResult::Completed);
+    EXPECT_EQ(Rows("select Club_Name, Role_Name, IsPrimary from Role where Person_ID = 9100 and Club_Year = "
+                   "'2027-2028' order by Club_Name"),
+              c.NewRoles);
+    EXPECT_EQ(Logged(".... Tester, Grady was promoted to T&T"), c.PromotedLogged);
+    EXPECT_EQ(Rows("select Has_Uniform from Person where Person_ID = 9100"), c.HasUniform);
+    // His session rows are his primary club's dates.
+    const std::string club = std::string(c.NewRoles).substr(0, std::string(c.NewRoles).find(',', 0));
+    const std::string primary = std::string(c.NewRoles).find("Puggles") == 0 ? "T&T" : club;
+    EXPECT_EQ(Count("Person_Session where Person_ID = 9100 and Club_Year = '2027-2028' and Club_Name = '" + primary +
+                    "'"),
+              38);
+  }
+}
+
+TEST_F(NewYearSetupTest, AbsentMembersAreArchived) {
+  Exec("insert into Household (Household_ID, Filing_Name, Mailing_Name, Status) values (9002, 'Gone', 'The Gones', "
+       "'Active')");
+  Member(9100, "Absent", "Sparks");
+  Member(9101, "Present", "Sparks");
+  Member(9102, "Away", "Sparks", "Leader");
+  Exec("update Person set Household_ID = 9002 where Person_ID in (9100, 9102)");
+  Exec("update Person set Grade = '1', Last_Attend = '2026-09-16' where Person_ID = 9100");
+  Exec("update Person set Grade = '1', Last_Attend = '2026-10-07' where Person_ID = 9101");
+  Exec("update Person set Last_Attend = '2026-09-02' where Person_ID = 9102");
+  In.ArchiveClubbers = true;
+  In.ArchiveClubbersBefore = Day(2026, 10, 1);
+  In.ArchiveLeaders = true;
+  In.ArchiveLeadersBefore = Day(2026, 9, 10);
+  In.ResetPointsToZero = true;
+  EXPECT_EQ(Run(), ks::TNewYearSetupRun::TResult::Completed);
+  EXPECT_EQ(Rows("select Person_ID, Status, Grade from Person where Person_ID in (9100, 9101, 9102) order by "
+                 "Person_ID"),
+            "9100,Archived,|9101,Active,2|9102,Archived,");
+  EXPECT_EQ(Count("Person where Person_ID in (9100, 9102) and Modified is not null and Modified_By = 100"), 2);
+  EXPECT_EQ(Rows("select Status from Household where Household_ID = 9002"), "Archived");
+  // The archived clubber is left out of the new year.
+  EXPECT_EQ(Count("Role where Person_ID in (9100, 9102) and Club_Year = '2027-2028'"), 0);
+  EXPECT_EQ(Count("Person_Session where Person_ID in (9100, 9102) and Club_Year = '2027-2028'"), 0);
+  EXPECT_TRUE(Logged("- All clubbers who have not attended since " + ks::DateToStr(Day(2026, 10, 1)) +
+                     " have been archived."));
+  EXPECT_TRUE(Logged("- All leaders who have not attended since " + ks::DateToStr(Day(2026, 9, 10)) +
+                     " have been archived."));
+}
+
+// One answer of Step 4 at a time, over a clubber 9100 and a leader 9102 of
+// Sparks (the leader also with a role in a club the new year lacks) and a
+// visiting clubber 9101; each check's rows without the answer and with it.
+struct TResetCheck {
+  const char* Sql;
+  const char* Without;
+  const char* With;
+};
+struct TResetCase {
+  const char* Name;
+  bool ks::TNewYearSetupInputs::*Answer;
+  std::vector<TResetCheck> Checks;
+};
+
+TEST_F(NewYearSetupTest, ResetsOneAnswerAtATime) {
+  const char* statuses =
+      "select p.Person_ID, p.Status, h.Status from Person p join Household h on h.Household_ID = p.Household_ID where "
+      "p.Person_ID in (9100, 9101, 9102) order by p.Person_ID";
+  const std::vector<TResetCase> cases = {
+      {"Active to Inactive", &ks::TNewYearSetupInputs::ResetActiveToInactive,
+       {{statuses, "9100,Active,Active|9101,Visitor,Active|9102,Active,Active",
+         "9100,Inactive,Visitor|9101,Visitor,Visitor|9102,Inactive,Visitor"},
+        {"select count(*) from Person where Member_Type in ('Clubber', 'Leader') and Status = 'Active'", "", "0"},
+        {"select count(*) from Household where Status = 'Active'", "", "0"}}},
+      {"Visitor to Inactive", &ks::TNewYearSetupInputs::ResetVisitorsToInactive,
+       {{statuses, "9100,Active,Active|9101,Visitor,Active|9102,Active,Active",
+         "9100,Active,Active|9101,Inactive,Active|9102,Active,Active"}}},
+      {"medical release", &ks::TNewYearSetupInputs::ClearMedicalRelease,
+       {{"select Person_ID, Medical_Release from Person where Person_ID in (9100, 9102) order by Person_ID", "9100,Yes|9102,Yes",
+         "9100,No|9102,No"}}},
+      {"activity permission", &ks::TNewYearSetupInputs::ClearActivityPermission,
+       {{"select Person_ID, Activity_Permission from Person where Person_ID in (9100, 9102) order by Person_ID",
+         "9100,Yes|9102,Yes", "9100,No|9102,No"}}},
+      {"photo permission", &ks::TNewYearSetupInputs::ClearPhotoPermission,
+       {{"select Person_ID, Photo_Permission from Person where Person_ID in (9100, 9102) order by Person_ID",
+         "9100,Yes|9102,Yes", "9100,No|9102,No"}}},
+      {"travel permission", &ks::TNewYearSetupInputs::ClearTravelPermission,
+       {{"select Person_ID, Travel_Permission from Person where Person_ID in (9100, 9102) order by Person_ID",
+         "9100,Yes|9102,Yes", "9100,No|9102,No"}}},
+      {"other permission", &ks::TNewYearSetupInputs::ClearOtherPermission,
+       {{"select Person_ID, Other_Permission from Person where Person_ID in (9100, 9102) order by Person_ID",
+         "9100,Yes|9102,Yes", "9100,No|9102,No"}}},
+      {"team colours", &ks::TNewYearSetupInputs::ClearTeamColors,
+       {{"select Person_ID, Team_Color from Role where Club_Year = '2027-2028' and Person_ID in (9100, 9102) order "
+         "by Person_ID",
+         "9100,Red|9102,Red", "9100,None|9102,None"}}},
+      {"team names", &ks::TNewYearSetupInputs::ClearTeamNames,
+       {{"select Person_ID, Team_Name from Role where Club_Year = '2027-2028' and Person_ID in (9100, 9102) order by "
+         "Person_ID",
+         "9100,Lions|9102,Lions", "9100,|9102,"}}},
+      {"leader assignments", &ks::TNewYearSetupInputs::ClearLeaderAssignments,
+       {{"select Leader_Name, Leader_ID from Person where Person_ID = 9100", "Away Tester,9102", ","}}},
+      {"codes", &ks::TNewYearSetupInputs::ClearCodes,
+       {{"select Person_ID, Code from Person where Person_ID in (9100, 9102) order by Person_ID", "9100,C1|9102,C2",
+         "9100,|9102,"}}},
+      {"leadership roles", &ks::TNewYearSetupInputs::ClearLeadershipRoles,
+       {{"select Club_Name, Role_Name, IsPrimary from Role where Person_ID = 9102 and Club_Year = '2027-2028'",
+         "Sparks,Leader,True", ""}}},
+  };
+  const auto prepare = [this] {
+    Exec("delete from Person where Person_ID in (9100, 9101, 9102)");
+    Exec("delete from Role where Person_ID in (9100, 9101, 9102)");
+    Exec("delete from Person_Session where Person_ID in (9100, 9101, 9102)");
+    Exec("delete from Club_Session where Club_Year = '2027-2028'");
+    Exec("delete from Gen_Club_Name where Club_Year = '2027-2028'");
+    Exec("delete from Gen_Club_Team_Name where Club_Year = '2027-2028'");
+    Exec("update Household set Status = 'Active' where Household_ID = 9001");
+    Member(9100, "Resi", "Sparks");
+    Member(9101, "Visi", "Sparks");
+    Member(9102, "Away", "Sparks", "Leader");
+    Exec("update Person set Status = 'Visitor' where Person_ID = 9101");
+    Exec("update Person set Grade = 'K', Gender = 'Female', Leader_Name = 'Away Tester', Leader_ID = 9102, Code = "
+         "'C1' where Person_ID = 9100");
+    Exec("update Person set Code = 'C2' where Person_ID = 9102");
+    Exec("update Person set Medical_Release = 'Yes', Activity_Permission = 'Yes', Photo_Permission = 'Yes', "
+         "Travel_Permission = 'Yes', Other_Permission = 'Yes' where Person_ID in (9100, 9102)");
+    Exec("update Role set Team_Name = 'Lions' where Person_ID in (9100, 9102)");
+    Exec("insert into Role (Person_ID, Club_Year, Club_Name, Role_Name, IsPrimary) values (9102, '2026-2027', "
+         "'Old Club', 'Helper', False)");
+    In = ks::TNewYearSetupInputs{};
+    In.Year = "2027-2028";
+    In.Age3Deadline = Day(2027, 9, 1);
+    In.Age5Deadline = Day(2027, 9, 1);
+    In.ResetPointsToZero = true;
+    Log.clear();
+  };
+  // Every answer "No".
+  prepare();
+  EXPECT_EQ(Run(), ks::TNewYearSetupRun::TResult::Completed);
+  for (const TResetCase& c : cases)
+    for (const TResetCheck& check : c.Checks)
+      if (*check.Without) EXPECT_EQ(Rows(check.Sql), check.Without) << c.Name << " without";
+  EXPECT_TRUE(Logged("... Away Tester has a leadership role of Leader for Sparks"));
+  EXPECT_TRUE(Logged("... Away Tester had a leadership role in Old Club last year but that club name is not used "
+                     "this year so a new club should be assigned."));
+  for (const TResetCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    prepare();
+    In.*c.Answer = true;
+    EXPECT_EQ(Run(), ks::TNewYearSetupRun::TResult::Completed);
+    for (const TResetCheck& check : c.Checks) EXPECT_EQ(Rows(check.Sql), check.With) << check.Sql;
+  }
 }
 
 // The Sunday clubs start on 5 September, the Wednesday clubs on 8 September:
