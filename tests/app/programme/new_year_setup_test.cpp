@@ -180,6 +180,10 @@ TEST_F(NewYearSetupTest, ARunForAYearWithClubDatesIsRefusedAndWritesNothing) {
   EXPECT_EQ(Rows("select Person_ID, Registration_Current, Grade from Person order by Person_ID"), people);
 }
 
+// A failure at the 20th member's session rows: an exception that reaches
+// the caller, who rolls back as the wizard does, or a guard of a routine
+// that joined the run's transaction and rolled back, so that the caller's
+// commit keeps nothing.
 TEST_F(NewYearSetupTest, AFailureInTheSessionRowsRollsTheWholeRunBack) {
   AllYes(In);
   Exec("insert into Fee (Fee_ID, Household_ID, Person_ID, Club_Year, Fee_Description, Amount, Balance_Due) values "
@@ -187,26 +191,42 @@ TEST_F(NewYearSetupTest, AFailureInTheSessionRowsRollsTheWholeRunBack) {
   const std::string people = Rows("select Person_ID, Registration_Current, Grade, Status from Person order by Person_ID");
   const std::string fees = Rows("select Fee_ID, Balance_Due from Fee order by Fee_ID");
   const int payments = Count("Payment");
-  int made = 0;
-  {
-    ks::TDatabaseTransaction transaction;
-    ks::TNewYearSetupRun run(Main(), In, [this](const std::string& aLine) { Log.push_back(aLine); });
-    run.BeforePersonSessionRows = [&made](int32_t) {
-      if (++made == 20) throw std::runtime_error("disk full");
-    };
-    EXPECT_THROW(run.NewYearSetup(), std::runtime_error);
-    EXPECT_TRUE(Dm0().KSDBDatabase1->InTransaction());
-    EXPECT_GT(Count("Person_Session where Club_Year = '2027-2028'"), 0);
-    transaction.Rollback();
+  for (bool joined : {false, true}) {
+    SCOPED_TRACE(joined ? "a joined guard rolled back" : "an exception");
+    int made = 0;
+    {
+      ks::TDatabaseTransaction transaction;
+      ks::TNewYearSetupRun run(Main(), In, [this](const std::string& aLine) { Log.push_back(aLine); });
+      run.BeforePersonSessionRows = [&made, joined](int32_t) {
+        if (++made != 20) return;
+        if (!joined) throw std::runtime_error("disk full");
+        ks::TDatabaseTransaction inner;
+        EXPECT_TRUE(inner.Joined());
+        inner.Rollback("disk full");
+      };
+      if (joined) {
+        EXPECT_EQ(run.NewYearSetup(), ks::TNewYearSetupRun::TResult::Completed);
+        EXPECT_TRUE(Dm0().KSDBDatabase1->InTransaction());
+        EXPECT_THROW(transaction.Commit(), ks::ENestedTransactionFailed);
+      } else {
+        EXPECT_THROW(run.NewYearSetup(), std::runtime_error);
+        EXPECT_TRUE(Dm0().KSDBDatabase1->InTransaction());
+        EXPECT_GT(Count("Person_Session where Club_Year = '2027-2028'"), 0);
+        transaction.Rollback();
+      }
+    }
+    if (joined)
+      EXPECT_GT(made, 20);
+    else
+      EXPECT_EQ(made, 20);
+    EXPECT_FALSE(Dm0().KSDBDatabase1->InTransaction());
+    for (const char* table : {"Gen_Club_Name", "Club_Session", "Role", "Person_Session"})
+      EXPECT_EQ(Count(std::string(table) + " where Club_Year = '2027-2028'"), 0) << table;
+    EXPECT_EQ(Rows("select Person_ID, Registration_Current, Grade, Status from Person order by Person_ID"), people);
+    EXPECT_EQ(Rows("select Fee_ID, Balance_Due from Fee order by Fee_ID"), fees);
+    EXPECT_EQ(Count("Payment"), payments);
+    EXPECT_EQ(Count("Club_Date_Exclude"), 7);
   }
-  EXPECT_EQ(made, 20);
-  EXPECT_FALSE(Dm0().KSDBDatabase1->InTransaction());
-  for (const char* table : {"Gen_Club_Name", "Club_Session", "Role", "Person_Session"})
-    EXPECT_EQ(Count(std::string(table) + " where Club_Year = '2027-2028'"), 0) << table;
-  EXPECT_EQ(Rows("select Person_ID, Registration_Current, Grade, Status from Person order by Person_ID"), people);
-  EXPECT_EQ(Rows("select Fee_ID, Balance_Due from Fee order by Fee_ID"), fees);
-  EXPECT_EQ(Count("Payment"), payments);
-  EXPECT_EQ(Count("Club_Date_Exclude"), 7);
 }
 
 // Grade promotion of one clubber of Sparks, with club promotion off.
