@@ -56,6 +56,7 @@
 #include "app/programme/attendance_awards_dialog.h"
 #include "app/programme/checkin_list.h"
 #include "app/programme/kiosk.h"
+#include "app/programme/new_year_setup_window.h"
 #include "app/programme/recalculate_points_dialog.h"
 #include "app/programme/assignment_dialog.h"
 #include "app/programme/handbook_assignment_dialog.h"
@@ -190,6 +191,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormClubberList", Bound<TFormClubberList>},
       {"TFormCheckInList", Bound<TFormCheckInList>},
       {"TFormKiosk", Bound<TFormKiosk>},
+      {"TFormNewYearSetup", Bound<TFormNewYearSetup>},
       {"TFormRecalculateTotalPointsDlg", Bound<TFormRecalculateTotalPointsDlg>},
       {"TFormAdminAwards", Bound<TFormAdminAwards>},
       {"TFormAwardList", Bound<TFormAwardList>},
