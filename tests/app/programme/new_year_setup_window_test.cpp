@@ -125,6 +125,21 @@ TEST_F(NewYearWizardTest, TheChoicesStartAtTheirDefaults) {
   EXPECT_EQ(Rows("select Fund from Gen_Donation_Fund where IsDefault = True"), "Missions");
 }
 
+TEST_F(NewYearWizardTest, ShowNewYearSetupKeepsOneWindow) {
+  ShowNewYearSetup();
+  std::vector<TFormNewYearSetup*> open;
+  for (TForm* f : Application->Forms())
+    if (auto* w = dynamic_cast<TFormNewYearSetup*>(f)) open.push_back(w);
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_TRUE(open.front()->Visible());
+  EXPECT_EQ(open.front()->FormStyle(), TFormStyle::fsStayOnTop);
+  ShowNewYearSetup();
+  int count = 0;
+  for (TForm* f : Application->Forms()) count += dynamic_cast<TFormNewYearSetup*>(f) != nullptr;
+  EXPECT_EQ(count, 1);
+  W = open.front();
+}
+
 TEST_F(NewYearWizardTest, AFirstSetUpStartsWithoutPromotionsResetsOrClears) {
   Exec("delete from Club_Session");
   Open();
