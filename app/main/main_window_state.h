@@ -34,6 +34,11 @@ struct TMainWindowState {
   // ---- the new-year set-up: set while it runs, with the year it sets up
   bool RunningNewYearSetup = false;
   std::string NYS_Club_Year;
+  // The meeting interval of the year being set up (7 weekly, 1 daily).
+  int32_t NYS_Meeting_Interval = 7;
+  // Set after a completed set-up: the administration window runs its
+  // follow-up.
+  bool NeedToRunAdminNYSFollowup = false;
 
   // True when the active clubs of the current club year all meet on one
   // weekday (Administration.OneClubSessionPerWeek).

@@ -61,6 +61,7 @@
 #include "app/programme/attendance_awards_dialog.h"
 #include "app/programme/checkin_list.h"
 #include "app/programme/kiosk.h"
+#include "app/programme/new_year_setup_window.h"
 #include "app/programme/recalculate_points_dialog.h"
 #include "app/programme/club_date_changes_dialog.h"
 #include "app/programme/add_new_club_dialog.h"
@@ -199,6 +200,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormClubberList", Bound<TFormClubberList>},
       {"TFormCheckInList", Bound<TFormCheckInList>},
       {"TFormKiosk", Bound<TFormKiosk>},
+      {"TFormNewYearSetup", Bound<TFormNewYearSetup>},
       {"TFormRecalculateTotalPointsDlg", Bound<TFormRecalculateTotalPointsDlg>},
       {"TFormSessionModDlg", Bound<TFormSessionModDlg>},
       {"TFormAddNewClubDlg", Bound<TFormAddNewClubDlg>},
