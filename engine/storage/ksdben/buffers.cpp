@@ -326,6 +326,21 @@ TKSDBBuffer* TKSDBBufferedFile::FindVictim(int32_t* Passed) const {
   return b;
 }
 
+// The same walk for a cache that may not write its changed blocks now (a
+// transaction holds them, or the file is shared): each block it passes that
+// cannot be reused goes to the front of the list.  Left at the old end, the
+// changed blocks of a long transaction would be walked over again for every
+// block read after them.  Every block is looked at once at most.
+TKSDBBuffer* TKSDBBufferedFile::FindVictimSettingAsidePinned() {
+  for (size_t looked = 0, count = FBuffers.size(); looked <= count && FLastBuffer != nullptr; ++looked) {
+    TKSDBBuffer* b = FLastBuffer;
+    if (!b->IsDirty() && !b->WriteFlag() && b->UseCount() == 0) return b;
+    if (b == FFirstBuffer) break;
+    MoveToFront(b);
+  }
+  return nullptr;
+}
+
 void TKSDBBufferedFile::ForgetWrite(TKSDBBuffer* Buffer) {
   // A clean buffer is normally off the list already; one whose flags were
   // reset by hand must not stay behind as a dangling entry.
@@ -363,15 +378,18 @@ std::unique_ptr<TKSDBBuffer> TKSDBBufferedFile::ObtainBuffer(int32_t Number, int
       // blocks costs less than writing pages that are changed again soon
       // (an index's upper pages).
       constexpr int32_t kPassedWithoutWriting = 64;
-      int32_t passed = 0;
-      victim = FindVictim(&passed);
-      if ((victim == nullptr || passed > std::max(FBufferCapacity / 2, kPassedWithoutWriting)) &&
-          MayFlushToMakeRoom() && FlushBuffers()) {
-        victim = FindVictim();
+      if (!MayFlushToMakeRoom()) {
+        victim = FindVictimSettingAsidePinned();
+      } else {
+        int32_t passed = 0;
+        victim = FindVictim(&passed);
+        if ((victim == nullptr || passed > std::max(FBufferCapacity / 2, kPassedWithoutWriting)) && FlushBuffers()) {
+          victim = FindVictim();
+        }
       }
     }
   } else if (static_cast<int64_t>(FWriteBuffers.size()) + FReadAheadBuffers < static_cast<int64_t>(FBuffers.size())) {
-    victim = FindVictim();
+    victim = FindVictimSettingAsidePinned();
   }
   if (victim == nullptr) {
     // Spilling leaves the cache below its capacity.

@@ -383,6 +383,7 @@ class TKSDBBufferedFile : public TKSDBEngineFile {
   // The least recently used buffer that is clean and unpinned, or none;
   // Passed (when given) counts the buffers passed over before it.
   TKSDBBuffer* FindVictim(int32_t* Passed = nullptr) const;
+  TKSDBBuffer* FindVictimSettingAsidePinned();
   // Takes a buffer that leaves the cache or is reused off the write list.
   void ForgetWrite(TKSDBBuffer* Buffer);
   // A buffer for block Number, at the front of the most-recently-used list

@@ -144,7 +144,8 @@ TEST(CacheLimit, FollowsTheSizeAndCountSettings) {
 TEST_F(BufferCacheTest, FullCacheReplacesTheLeastRecentlyUsedCleanBuffer) {
   const int32_t limit = ksdb::TKSDBBufferedFile::CacheLimit(1000, 32768, 8192);
   TBlockFile& file = Make(40, {.BlockSize = 1000, .MaxBuffers = limit});
-  // The two least recently used buffers are pinned and changed: passed over.
+  // The two least recently used buffers are pinned and changed: passed over
+  // and set aside at the front, so the next walk does not pass them again.
   TKSDBBuffer* pinned = Get(file, 1);
   Change(file, 2, 0x22);
   for (int32_t n = 3; n <= 32; ++n) Touch(file, n);
@@ -155,7 +156,7 @@ TEST_F(BufferCacheTest, FullCacheReplacesTheLeastRecentlyUsedCleanBuffer) {
   for (int32_t n = 4; n <= 33; ++n) expected.push_back(n);
   EXPECT_EQ(Cached(file), expected);
   EXPECT_EQ(file.BufferCapacity(), 32);
-  EXPECT_EQ(file.LastBuffer()->Number(), 1);
+  EXPECT_EQ(file.LastBuffer()->Number(), 5);
   file.PutBuffer(pinned);
   EXPECT_EQ(file.CacheMisses(), 33);
   EXPECT_EQ(file.CacheHits(), 1);
