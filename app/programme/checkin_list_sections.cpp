@@ -107,6 +107,9 @@ void TFormCheckInList::SetupSectionPanel() {
   tblBook->AfterScroll = [this](TDataSet*) { ShowNotesIcon(); };
   tblBook->AfterOpen = [this](TDataSet*) { ShowNotesIcon(); };
   panelClientRight->OnResize = [this](TPersistent* s) { panelClientRightResize(s); };
+  // Closing the panel by its splitter puts the toggle up, opening it down.
+  cxSplitter3->OnAfterClose = [this](TPersistent*) { ActionShowHideSections->SetChecked(false); };
+  cxSplitter3->OnAfterOpen = [this](TPersistent*) { ActionShowHideSections->SetChecked(true); };
   cxPageControlHandbookSections->OnChange = [this](TPersistent* s) { cxPageControlHandbookSectionsChange(s); };
   cxMemoNotes->OnExit = [this](TPersistent* s) { cxMemoNotesExit(s); };
   cxGridReqSectionsTV1->OnKeyDown = [this](TPersistent* s, TKey& k, TShiftState sh) { SectionGridKeyDown(s, k, sh); };

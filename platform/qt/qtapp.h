@@ -108,9 +108,9 @@ std::string AccessibleRoleOf(const TControl& control);
 // closed; empty when none is open.
 std::string CloseOpenMenu();
 // The text of the message box that is up, answered with its default
-// button; empty when none is up.  For tools and tests that drive the
-// program's real windows from a timer.
-std::string AnswerMessageBox();
+// button (its No button when `no` and it has one); empty when none is up.
+// For tools and tests that drive the program's real windows from a timer.
+std::string AnswerMessageBox(bool no = false);
 // How many times a control's widget has been written from the core in this
 // process (benchmarks show that an untouched window costs nothing).
 int64_t WidgetSyncCount();
@@ -118,6 +118,21 @@ int64_t WidgetSyncCount();
 // that shows, from Qt's own timer, which the box's loop turns.  For tests
 // and tools that drive real windows.
 void AnswerNextMessageBoxYes();
+// Runs fn from Qt's timer, inside the loop that shows it, once a pop-up menu
+// or a message box is up.  For tests that take pictures of them.
+void WhenPopupOrBoxShows(std::function<void()> fn);
+// A user's right click on a shown control at (x, y) of its coordinates: the
+// context menu it asks for.
+void ContextMenuAtControl(const TControl& control, int x, int y);
+// Opens the sub-menu of the item captioned `caption` (without its access
+// mark) of the pop-up menu open last; false when it has no such item.
+bool OpenSubMenu(const std::string& caption);
+// Closes every open pop-up menu.
+void CloseAllMenus();
+// Writes a PNG of the form's window with the pop-up menus and message boxes
+// that are up over it, each where it shows (a box outside the window
+// centred on it).
+bool SaveFormWithWindowsPng(const TForm& form, const std::string& fileName, std::string& error);
 // Lets the event loop deliver what is pending (posted events, due timers)
 // once, without waiting.
 void TurnEventLoop();
