@@ -347,6 +347,7 @@ void TFormCheckInList::ReqSectionCompletedChange(TField* Sender) {
     TMainWindowRoutines& Main;
     IMainWindowShell* Shell;
     int32_t& Person;
+    int32_t Book;
     int32_t Section;
     int Count;
     ~TRestore() {
@@ -359,7 +360,11 @@ void TFormCheckInList::ReqSectionCompletedChange(TField* Sender) {
         List.tblCheckIn->Close();
         List.tblCheckIn->Open();
         List.ReturnToMember(Person);
-        if (List.tblBook->Active()) List.tblBook->Refresh();
+        // Back on the book marked, not on the member's first one.
+        if (List.tblBook->Active()) {
+          List.tblBook->Refresh();
+          List.tblBook->Locate("Book_ID", Variant(Book), {});
+        }
         if (List.FOkToOpenSectionDatasets) {
           List.qrySectionReq->Close();
           List.qrySectionReq->Open();
@@ -372,7 +377,7 @@ void TFormCheckInList::ReqSectionCompletedChange(TField* Sender) {
       if (Shell != nullptr) Shell->LongProcessCleanup(List.tblCheckIn);
       SetMinuteTimerForSections(true);
     }
-  } restore{*this, *main, shell, lastPerson, section, n};
+  } restore{*this, *main, shell, lastPerson, book, section, n};
   try {
     main->UpdatingASectionCompletedValue = true;
     main->aSectionCompletedDate_BeforePost = before;

@@ -381,11 +381,14 @@ std::string CloseOpenMenu() {
   return title;
 }
 
-std::string AnswerMessageBox(bool no) {
+std::string AnswerMessageBox(TModalResult button) {
   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
   if (box == nullptr) return std::string();
   const std::string text = FromQtLossy(box->text());
-  if (QAbstractButton* button = no ? box->button(QMessageBox::No) : nullptr) button->click();
+  QAbstractButton* chosen = button == mrYes ? box->button(QMessageBox::Yes)
+                            : button == mrNo ? box->button(QMessageBox::No)
+                                             : nullptr;
+  if (chosen != nullptr) chosen->click();
   else if (QPushButton* button = box->defaultButton()) button->click();
   else box->done(QMessageBox::Ok);
   return text;

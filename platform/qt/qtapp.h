@@ -108,9 +108,10 @@ std::string AccessibleRoleOf(const TControl& control);
 // closed; empty when none is open.
 std::string CloseOpenMenu();
 // The text of the message box that is up, answered with its default
-// button (its No button when `no` and it has one); empty when none is up.
-// For tools and tests that drive the program's real windows from a timer.
-std::string AnswerMessageBox(bool no = false);
+// button (with `button`, mrYes or mrNo, when it has that one); empty when
+// none is up.  For tools and tests that drive the program's real windows
+// from a timer.
+std::string AnswerMessageBox(TModalResult button = mrNone);
 // How many times a control's widget has been written from the core in this
 // process (benchmarks show that an untouched window costs nothing).
 int64_t WidgetSyncCount();

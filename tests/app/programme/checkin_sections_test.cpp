@@ -161,6 +161,8 @@ class CheckInSectionsTest : public CheckInTest {
 
 TEST_F(CheckInSectionsTest, DoneOnOneMemberDatesTheSectionOnTheClubDateWithItsCountsPercentAndAward) {
   Clubber(kSam, "Sam");
+  // A second current book, listed before the primary one: the panel stays on the book marked.
+  ASSERT_TRUE(Main().AssignHandbookToMember(kBooklet, kSam, 1, 0, "KS9802"));
   TFormCheckInList* w = Open();
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(w->qrySectionReq->Active());
@@ -172,6 +174,7 @@ TEST_F(CheckInSectionsTest, DoneOnOneMemberDatesTheSectionOnTheClubDateWithItsCo
   EXPECT_EQ(Counts(kSam), "1,10,0,0");
   EXPECT_EQ(Percent(kSam), "20");
   EXPECT_EQ(Awards(kSam), 1);
+  EXPECT_EQ(w->tblBook->FieldByName("Book_ID")->AsInteger(), kBook);
   // Unmarked: the date goes and the counts come back.
   ASSERT_TRUE(Tick(w, 1));
   EXPECT_EQ(Section(kSam, 1), "No,");
@@ -409,6 +412,7 @@ TEST_F(CheckInSectionsTest, AFailureInTheRunIsLoggedAndTheTimerAndSelectionComeB
 
 TEST_F(CheckInSectionsTest, MovingACompletedSectionToAnotherDateRecountsBothDates) {
   Clubber(kSam, "Sam");
+  ASSERT_TRUE(Main().AssignHandbookToMember(kBooklet, kSam, 1, 0, "KS9802"));
   Complete(kSam, "1", "2026-11-11");
   Complete(kSam, "6", "2026-11-11");
   FormMain()->RecalculateMemberPoints(kSam);
@@ -425,6 +429,8 @@ TEST_F(CheckInSectionsTest, MovingACompletedSectionToAnotherDateRecountsBothDate
   EXPECT_EQ(Count("Club_Session where NeedsToBeUpdated = True and Club_Name = 'Sparks' and Session_Date in "
                   "('2026-11-11', '2026-11-18')"),
             2);
+  EXPECT_EQ(w->qrySectionReq->FieldByName("Section_Order")->AsInteger(), 1);
+  EXPECT_EQ(w->tblBook->FieldByName("Book_ID")->AsInteger(), kBook);
   // The same for an extra section.
   w->cxPageControlHandbookSections->SetActivePage(w->cxTabSheetExtra);
   TGridView* extra = w->cxGridExtraSectionsTV1;
@@ -467,6 +473,9 @@ TEST_F(CheckInSectionsTest, ThePanelsWidthBookGridNotesAndDateRules) {
   for (const auto& [person, height] : std::vector<std::pair<int32_t, int>>{{kSam, 41}, {kLee, 59}, {kAmy, 79}}) {
     Focus(w, person);
     EXPECT_EQ(w->cxGridBook->Height(), height) << person;
+    // On the primary book, though another comes first.
+    EXPECT_EQ(w->tblBook->FieldByName("Book_ID")->AsInteger(), kBook) << person;
+    EXPECT_EQ(w->qrySectionReq->FieldByName("Book_ID")->AsInteger(), kBook) << person;
   }
   // The Notes icon follows the memo's text.
   Focus(w, kSam);

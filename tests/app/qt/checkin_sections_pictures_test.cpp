@@ -153,7 +153,7 @@ TEST_F(CheckInSectionsQtTest, PicturesOfThePopUpMenusSubMenusAndTheThreeMemberQu
   std::string question;
   qt::WhenPopupOrBoxShows([&] {
     SaveWithWindows(*shell.Main, "checkin-sections-three-members.png");
-    question = qt::AnswerMessageBox(true);
+    question = qt::AnswerMessageBox(mrNo);
   });
   // The focused member's first open section.
   TGridTableView* sections = w->cxGridReqSectionsTV1;
