@@ -352,14 +352,22 @@ void TFormCheckInList::ReqSectionCompletedChange(TField* Sender) {
     int Count;
     ~TRestore() {
       Main.UpdatingASectionCompletedValue = false;
+      const auto log = [](const std::exception& e) {
+        WriteErrorLog(std::string("CheckInList.cxGridReqSectionsTV1CompletedPropertiesEditValueChanged: ") + e.what());
+      };
+      // The rows are read again while the grid is still detached from
+      // them, so that it loads them once, when its controls come back.
       try {
         if (Count > 1) List.CurrentTV->ClearSelection();
-        List.tblCheckIn->EnableControls();
-        List.tblBook->EnableControls();
-        List.qrySectionReq->EnableControls();
-        List.tblCheckIn->Close();
-        List.tblCheckIn->Open();
+        List.tblCheckIn->Refresh();
         List.ReturnToMember(Person);
+      } catch (const std::exception& e) {
+        log(e);
+      }
+      List.tblCheckIn->EnableControls();
+      List.tblBook->EnableControls();
+      List.qrySectionReq->EnableControls();
+      try {
         // Back on the book marked, not on the member's first one.
         if (List.tblBook->Active()) {
           List.tblBook->Refresh();
@@ -370,9 +378,8 @@ void TFormCheckInList::ReqSectionCompletedChange(TField* Sender) {
           List.qrySectionReq->Open();
           List.qrySectionReq->Locate("Section_ID", Variant(Section), {});
         }
-        List.CurrentTV->DataController().Refresh();
       } catch (const std::exception& e) {
-        WriteErrorLog(std::string("CheckInList.cxGridReqSectionsTV1CompletedPropertiesEditValueChanged: ") + e.what());
+        log(e);
       }
       if (Shell != nullptr) Shell->LongProcessCleanup(List.tblCheckIn);
       SetMinuteTimerForSections(true);

@@ -232,6 +232,9 @@ TEST_F(CheckInActionsTest, TheWeeksTeamColoursFollowTheClubsAndLeaveCheckedOutMe
   w->ActionClearTeamColors->Execute();
   EXPECT_EQ(Of(kSam, "Team_Color"), "None");
   EXPECT_EQ(Of(kAmy, "Team_Color"), "Red");
+  // The grid shows the colours written.
+  TGridBandedTableView* tv = w->cxGridBandedTV;
+  EXPECT_EQ(VarToStr(tv->DataController().Value(tv->Row(RowOf(w, kSam)).record, w->colTeam_Color)), "None");
   EXPECT_EQ(Count("Person_Session where Session_Date = '2026-11-18' and Club_Name = 'T&T' and Team_Color <> 'None'"), tt);
   ui().Expect(Box::Question("Reset the Team Colors for all members in the Sparks club(s) for this week?\r\rNote: The "
                             "Team Color for each person will be set according to the default value as established "

@@ -175,6 +175,8 @@ TEST_F(CheckInSectionsTest, DoneOnOneMemberDatesTheSectionOnTheClubDateWithItsCo
   EXPECT_EQ(Percent(kSam), "20");
   EXPECT_EQ(Awards(kSam), 1);
   EXPECT_EQ(w->tblBook->FieldByName("Book_ID")->AsInteger(), kBook);
+  TGridBandedTableView* tv = w->cxGridBandedTV;
+  EXPECT_EQ(VarToStr(tv->DataController().Value(tv->Row(RowOf(w, kSam)).record, w->colReq_Section_Num)), "1");
   // Unmarked: the date goes and the counts come back.
   ASSERT_TRUE(Tick(w, 1));
   EXPECT_EQ(Section(kSam, 1), "No,");
