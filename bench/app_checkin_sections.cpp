@@ -5,8 +5,10 @@
 // suppressed:
 //   - "Done" on a required section of one member, to the week's counts
 //     posted (and back);
-//   - the same section for 13 selected members who have the book (the
-//     question answered Yes), and back;
+//   - the same section for 13 selected members who have the book as their
+//     primary one, each with two more required sections open (so that no
+//     book is completed), the question answered Yes (by a 10 ms timer, in
+//     the figure), and back;
 //   - a move to another member, to his books and sections shown;
 //   - "Clear all Team Colors for this week" of Wednesday 11 November (the
 //     question answered Yes).
