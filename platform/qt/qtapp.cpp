@@ -338,6 +338,24 @@ void ClickControl(const TControl& control, int x, int y, bool doubleClick) {
   send(QEvent::MouseButtonRelease, Qt::NoButton);
 }
 
+void DragControl(const TControl& control, int x, int y, int dx, int dy) {
+  QWidget* widget = TQtBackend::WidgetOf(&control);
+  if (widget == nullptr) return;
+  Activate(widget->window());
+  const QPointF from = widget->mapToGlobal(QPointF(x, y));
+  QPointer<QWidget> alive(widget);
+  const auto send = [&](QEvent::Type type, const QPointF& global, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    if (alive.isNull()) return;
+    QMouseEvent e(type, widget->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    qApp->notify(widget, &e);
+  };
+  const QPointF to = from + QPointF(dx, dy);
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
 TRect GridCellRect(const TGrid& grid, int row, const TGridColumn* column) {
   auto* area = qobject_cast<QAbstractScrollArea*>(TQtBackend::WidgetOf(&grid));
   TGridView* view = grid.ActiveView();

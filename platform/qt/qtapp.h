@@ -95,6 +95,9 @@ void TypeIntoWindow(const TForm& form, const std::string& text);
 // A user's click of the left button (a double-click: two) at (x, y) in a
 // shown control's coordinates, on the widget that is there.
 void ClickControl(const TControl& control, int x, int y, bool doubleClick = false);
+// A user's drag with the left button from (x, y) in a shown control's
+// coordinates by (dx, dy) on the screen: a press, one move, a release.
+void DragControl(const TControl& control, int x, int y, int dx, int dy);
 // Where a shown grid paints a cell of its active view, in the grid's
 // coordinates; empty when the cell is out of sight.
 TRect GridCellRect(const TGrid& grid, int row, const TGridColumn* column);

@@ -6,7 +6,8 @@
 // his current books (the band captioned with his name) and the "Required"
 // tab with each section's points, "Done" box and date.
 // checkin-sections-notes.png: the same member's "Notes" tab with the text
-// of his book, the tab's icon shown.
+// of his book, the tab's icon shown (then the panel's splitter is dragged
+// with the pointer until the panel closes).
 // checkin-popup-<sub-menu>.png: the grid's pop-up menu opened by a right
 // click on the member's row, with one of its sub-menus open ("Set
 // Attendance", "Excuse", "Clear Excused", "Set Status", "Set Flag", "Team
@@ -96,6 +97,16 @@ TEST_F(CheckInSectionsQtTest, PicturesOfThePanelsRequiredAndNotesTabs) {
   EXPECT_EQ(w->cxTabSheetNotes->ImageIndex, 0);
   EXPECT_EQ(w->cxMemoNotes->Text(), "Working on the review sections at home.");
   Save(*shell.Main, "checkin-sections-notes.png");
+  // The splitter dragged with the pointer: narrower than 130 pixels the
+  // sections close; closed, the toggle goes up.
+  qt::DragControl(*w->cxSplitter3, 2, 20, 200, 0);
+  qt::TurnEventLoop();
+  EXPECT_EQ(w->panelClientRight->Width(), 85);
+  EXPECT_FALSE(w->qrySectionReq->Active());
+  qt::DragControl(*w->cxSplitter3, 2, 20, 80, 0);
+  qt::TurnEventLoop();
+  EXPECT_EQ(w->panelClientRight->Width(), 0);
+  EXPECT_FALSE(w->ActionShowHideSections->Checked());
   manager.CloseAllLists();
   Application->ProcessMessages();
   TFormManager::UnregisterListClass(11);
