@@ -5,8 +5,10 @@
 // suppressed:
 //   - "Done" on a required section of one member, to the week's counts
 //     posted (and back);
-//   - the same section for 13 selected members who have the book (the
-//     question answered Yes), and back;
+//   - the same section for 13 selected members who have the book as their
+//     primary one, each with two more required sections open (so that no
+//     book is completed), the question answered Yes (by a 10 ms timer, in
+//     the figure), and back;
 //   - a move to another member, to his books and sections shown;
 //   - "Clear all Team Colors for this week" of Wednesday 11 November (the
 //     question answered Yes).
@@ -44,6 +46,7 @@
 #include "platform/ui/containers.h"
 #include "platform/ui/editors.h"
 #include "platform/ui/embedded_layouts.h"
+#include "platform/ui/timers.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -63,27 +66,60 @@ void Focus(ks::TFormCheckInList* w, int32_t aPerson) {
   ks::Application->ProcessMessages();
 }
 
-// The row of the section in the required grid (-1 when not shown).
+// The row of the section in the required grid (-1 when not shown): the
+// grid shows the focused member's required sections of the book in the
+// order of their IDs (it has no column of the ID itself).
 int SectionRow(ks::TFormCheckInList* w, int32_t aSection) {
+  if (!w->qrySectionReq->Active() || !w->tblBook->Active() || w->tblBook->IsEmpty()) return -1;
+  const std::vector<int32_t> ids = kbench::IDs(
+      "select Section_ID from Section where Person_ID = " + w->tblCheckIn->FieldByName("Person_ID")->AsString() +
+      " and Book_ID = " + w->tblBook->FieldByName("Book_ID")->AsString() + " and Required = 'Yes' order by Section_ID");
   ks::TGridTableView* tv = w->cxGridReqSectionsTV1;
-  ks::TGridColumn* id = tv->ColumnByFieldName("Section_ID");
-  for (int r = 0; r < tv->RowCount(); ++r) {
-    if (tv->Row(r).kind != ks::TGridRow::Data) continue;
-    const ks::Variant v = tv->DataController().Value(tv->Row(r).record, id);
-    if (!v.IsNull() && !v.IsEmpty() && v.AsInteger() == aSection) return r;
-  }
+  if (tv->RowCount() != static_cast<int>(ids.size())) return -1;
+  for (size_t r = 0; r < ids.size(); ++r)
+    if (ids[r] == aSection) return static_cast<int>(r);
   return -1;
 }
 
-// A click on the section's "Done" box, to the run's end; the milliseconds.
-double ClickDone(ks::TFormCheckInList* w, int32_t aSection, bool aAsked) {
-  if (aAsked) ks::qt::AnswerNextMessageBoxYes();
+// A click on the section's "Done" box, to the run's end; the milliseconds
+// (-1 when the focused member's grid does not show the section).  A
+// question asked is answered Yes, the watch for boxes nobody answers
+// paused meanwhile.
+double ClickDone(ks::TFormCheckInList* w, int32_t aSection, bool aAsked, const kbench::TStepDeadline& aSteps,
+                 std::unique_ptr<kbench::TUnexpectedModalWatch>& aBoxes) {
+  const int row = SectionRow(w, aSection);
+  if (row < 0) {
+    std::printf("the section is not shown (member %s, book %s, %d rows)\n",
+                w->tblCheckIn->FieldByName("Person_ID")->AsString().c_str(),
+                w->tblBook->Active() && !w->tblBook->IsEmpty() ? w->tblBook->FieldByName("Book_ID")->AsString().c_str() : "-",
+                w->cxGridReqSectionsTV1->RowCount());
+    return -1;
+  }
+  std::vector<std::string> boxes;
+  ks::TTimer answer(nullptr);
+  if (aAsked) {
+    aBoxes.reset();
+    answer.SetInterval(10);
+    answer.OnTimer = [&boxes](ks::TPersistent*) {
+      const std::string box = ks::qt::AnswerMessageBox(ks::mrYes);
+      if (!box.empty()) boxes.push_back(box);
+    };
+    answer.SetEnabled(true);
+  }
   const Clock::time_point t0 = Clock::now();
   ks::Application->Dispatch(w->cxGridReqSections, [&] {
-    w->cxGridReqSectionsTV1->ClickCell(SectionRow(w, aSection), w->colReqCompleted, 0);
+    w->cxGridReqSectionsTV1->ClickCell(row, w->colReqCompleted, 0);
   });
   ks::Application->ProcessMessages();
-  return Ms(Clock::now() - t0);
+  const double ms = Ms(Clock::now() - t0);
+  if (aAsked) {
+    answer.SetEnabled(false);
+    aBoxes = std::make_unique<kbench::TUnexpectedModalWatch>("bench_app_checkin_sections", aSteps);
+    // The question only.
+    for (size_t i = 1; i < boxes.size(); ++i) std::printf("a further box: %.300s\n", boxes[i].c_str());
+    if (boxes.size() != 1) return -1;
+  }
+  return ms;
 }
 
 void SelectMembers(ks::TFormCheckInList* w, const std::vector<int32_t>& aPersons) {
@@ -135,6 +171,16 @@ int main(int argc, char** argv) {
         " and S.Completed = 'No' and P.Person_ID = S.Person_ID and P.Session_Date = '2026-11-11' and "
         "P.Member_Type = 'Clubber' and P.Person_Status = 'Active' and B.Person_ID = S.Person_ID and B.Book_ID = " + b +
         " and B.IsCurrent = True and B.IsPrimary = True order by S.Person_ID");
+    // Those with two more open required sections: marking this one completes no book.
+    std::vector<int32_t> open;
+    for (int32_t m : members) {
+      if (static_cast<int>(open.size()) > kSelected) break;
+      if (kbench::IDs("select Section_ID from Section where Person_ID = " + std::to_string(m) + " and Book_ID = " + b +
+                      " and Required = 'Yes' and Completed = 'No'")
+              .size() >= 3)
+        open.push_back(m);
+    }
+    members = open;
     if (static_cast<int>(members.size()) >= kSelected + 1) {
       section = s;
       book = books.front();
@@ -163,18 +209,26 @@ int main(int argc, char** argv) {
 
     steps.Step("one member's section", run + 1);
     Focus(w, members.front());
-    if (SectionRow(w, section) < 0) {
-      std::printf("the section is not shown\n");
-      return 1;
-    }
-    one.push_back(ClickDone(w, section, false));
-    ClickDone(w, section, false);
+    one.push_back(ClickDone(w, section, false, steps, boxes));
+    if (one.back() < 0 || ClickDone(w, section, false, steps, boxes) < 0) return 1;
+
+    // The marks reached the table (and were taken back).
+    const auto done = [&] {
+      return kbench::IDs("select Person_ID from Section where Completed = 'Yes' and Section_ID = " +
+                         std::to_string(section) + " and Book_ID = " + std::to_string(book)).size();
+    };
+    const size_t doneBefore = done();
 
     steps.Step("13 members' section", run + 1);
     SelectMembers(w, members);
-    many.push_back(ClickDone(w, section, true));
+    many.push_back(ClickDone(w, section, true, steps, boxes));
+    if (many.back() < 0) return 1;
+    if (done() != doneBefore + kSelected) {
+      std::printf("the section was marked for %d members, not %d\n", int(done() - doneBefore), kSelected);
+      return 1;
+    }
     SelectMembers(w, members);
-    ClickDone(w, section, true);
+    if (ClickDone(w, section, true, steps, boxes) < 0 || done() != doneBefore) return 1;
 
     steps.Step("move to another member", run + 1);
     t0 = Clock::now();
@@ -182,11 +236,24 @@ int main(int argc, char** argv) {
     move.push_back(Ms(Clock::now() - t0));
 
     steps.Step("clear the week's team colours", run + 1);
-    ks::qt::AnswerNextMessageBoxYes();
-    t0 = Clock::now();
-    ks::Application->Dispatch(w, [w] { w->ActionClearTeamColors->Execute(); });
-    ks::Application->ProcessMessages();
-    colours.push_back(Ms(Clock::now() - t0));
+    {
+      boxes.reset();
+      int asked = 0;
+      ks::TTimer answer(nullptr);
+      answer.SetInterval(10);
+      answer.OnTimer = [&asked](ks::TPersistent*) { asked += !ks::qt::AnswerMessageBox(ks::mrYes).empty(); };
+      answer.SetEnabled(true);
+      t0 = Clock::now();
+      ks::Application->Dispatch(w, [w] { w->ActionClearTeamColors->Execute(); });
+      ks::Application->ProcessMessages();
+      colours.push_back(Ms(Clock::now() - t0));
+      answer.SetEnabled(false);
+      if (asked != 1) {
+        std::printf("the week's colours asked %d questions\n", asked);
+        return 1;
+      }
+      boxes = std::make_unique<kbench::TUnexpectedModalWatch>("bench_app_checkin_sections", steps);
+    }
     std::printf("run %d: one %.0f, 13 members %.0f, move %.0f, colours %.0f ms\n", run + 1, one.back(), many.back(),
                 move.back(), colours.back());
     boxes.reset();

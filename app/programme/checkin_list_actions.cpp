@@ -5,6 +5,7 @@
 // payment, photos, profile and registration form, the book's inventory item,
 // a book taken off the list, his points recalculated).
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/foundation/bulk_actions.h"
@@ -288,6 +289,22 @@ void SetTeamColorOfRow(int32_t aPerson_ID, TDateTime aDate, const std::string& a
   u.Exec();
 }
 
+// Whether each member the lock rule holds is locked, read once: the members
+// checked out, and which copy is open.
+class TLockedMembers {
+ public:
+  TLockedMembers() {
+    TRavirQuery q("select Person_ID from Person where IsCheckedOut = True");
+    for (ksdb::TKSDBQuery& r = q.Open(); !r.Eof(); r.Next()) FCheckedOut.insert(r.FieldByName("Person_ID")->AsInteger());
+  }
+  bool Locked(int32_t aPerson_ID) const {
+    return aPerson_ID != 0 && (FCheckedOut.count(aPerson_ID) > 0) == IsPrimaryDatabase();
+  }
+
+ private:
+  std::unordered_set<int32_t> FCheckedOut;
+};
+
 void TellCheckedOutLeft(int aCount) {
   if (aCount > 0) ShowInformationMessage(IntToStr(aCount) + " checked-out members were left unchanged.");
 }
@@ -304,8 +321,9 @@ void TFormCheckInList::ActionClearTeamColorsExecute(TPersistent*) {
   // Checked-out members keep their rows; one statement changes the rest.
   std::string locked;
   int lockedCount = 0;
+  const TLockedMembers lock;
   for (const TWeekRow& r : RowsOfTheWeek(date))
-    if (PersonIsLocked(r.Person_ID)) {
+    if (lock.Locked(r.Person_ID)) {
       locked += (locked.empty() ? "" : ",") + IntToStr(r.Person_ID);
       ++lockedCount;
     }
@@ -314,7 +332,6 @@ void TFormCheckInList::ActionClearTeamColorsExecute(TPersistent*) {
   u.Str("vTeam_Color", "None").Date("vSession_Date", date);
   u.Exec();
   tblCheckIn->Refresh();
-  CurrentTV->DataController().Refresh();
   TellCheckedOutLeft(lockedCount);
 }
 
@@ -329,8 +346,9 @@ void TFormCheckInList::ActionResetTeamColorsExecute(TPersistent*) {
   cxGrid->SetEnabled(false);
   int lockedCount = 0;
   try {
+    const TLockedMembers lock;
     for (const TWeekRow& r : RowsOfTheWeek(date)) {
-      if (PersonIsLocked(r.Person_ID)) {
+      if (lock.Locked(r.Person_ID)) {
         ++lockedCount;
         continue;
       }
@@ -342,7 +360,6 @@ void TFormCheckInList::ActionResetTeamColorsExecute(TPersistent*) {
   }
   cxGrid->SetEnabled(true);
   tblCheckIn->Refresh();
-  CurrentTV->DataController().Refresh();
   TellCheckedOutLeft(lockedCount);
 }
 

@@ -107,6 +107,9 @@ void TFormCheckInList::SetupSectionPanel() {
   tblBook->AfterScroll = [this](TDataSet*) { ShowNotesIcon(); };
   tblBook->AfterOpen = [this](TDataSet*) { ShowNotesIcon(); };
   panelClientRight->OnResize = [this](TPersistent* s) { panelClientRightResize(s); };
+  // Closing the panel by its splitter puts the toggle up, opening it down.
+  cxSplitter3->OnAfterClose = [this](TPersistent*) { ActionShowHideSections->SetChecked(false); };
+  cxSplitter3->OnAfterOpen = [this](TPersistent*) { ActionShowHideSections->SetChecked(true); };
   cxPageControlHandbookSections->OnChange = [this](TPersistent* s) { cxPageControlHandbookSectionsChange(s); };
   cxMemoNotes->OnExit = [this](TPersistent* s) { cxMemoNotesExit(s); };
   cxGridReqSectionsTV1->OnKeyDown = [this](TPersistent* s, TKey& k, TShiftState sh) { SectionGridKeyDown(s, k, sh); };
@@ -344,32 +347,44 @@ void TFormCheckInList::ReqSectionCompletedChange(TField* Sender) {
     TMainWindowRoutines& Main;
     IMainWindowShell* Shell;
     int32_t& Person;
+    int32_t Book;
     int32_t Section;
     int Count;
     ~TRestore() {
       Main.UpdatingASectionCompletedValue = false;
+      const auto log = [](const std::exception& e) {
+        WriteErrorLog(std::string("CheckInList.cxGridReqSectionsTV1CompletedPropertiesEditValueChanged: ") + e.what());
+      };
+      // The rows are read again while the grid is still detached from
+      // them, so that it loads them once, when its controls come back.
       try {
         if (Count > 1) List.CurrentTV->ClearSelection();
-        List.tblCheckIn->EnableControls();
-        List.tblBook->EnableControls();
-        List.qrySectionReq->EnableControls();
-        List.tblCheckIn->Close();
-        List.tblCheckIn->Open();
+        List.tblCheckIn->Refresh();
         List.ReturnToMember(Person);
-        if (List.tblBook->Active()) List.tblBook->Refresh();
+      } catch (const std::exception& e) {
+        log(e);
+      }
+      List.tblCheckIn->EnableControls();
+      List.tblBook->EnableControls();
+      List.qrySectionReq->EnableControls();
+      try {
+        // Back on the book marked, not on the member's first one.
+        if (List.tblBook->Active()) {
+          List.tblBook->Refresh();
+          List.tblBook->Locate("Book_ID", Variant(Book), {});
+        }
         if (List.FOkToOpenSectionDatasets) {
           List.qrySectionReq->Close();
           List.qrySectionReq->Open();
           List.qrySectionReq->Locate("Section_ID", Variant(Section), {});
         }
-        List.CurrentTV->DataController().Refresh();
       } catch (const std::exception& e) {
-        WriteErrorLog(std::string("CheckInList.cxGridReqSectionsTV1CompletedPropertiesEditValueChanged: ") + e.what());
+        log(e);
       }
       if (Shell != nullptr) Shell->LongProcessCleanup(List.tblCheckIn);
       SetMinuteTimerForSections(true);
     }
-  } restore{*this, *main, shell, lastPerson, section, n};
+  } restore{*this, *main, shell, lastPerson, book, section, n};
   try {
     main->UpdatingASectionCompletedValue = true;
     main->aSectionCompletedDate_BeforePost = before;

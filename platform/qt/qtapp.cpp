@@ -5,6 +5,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
+#include <QColor>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -336,6 +338,24 @@ void ClickControl(const TControl& control, int x, int y, bool doubleClick) {
   send(QEvent::MouseButtonRelease, Qt::NoButton);
 }
 
+void DragControl(const TControl& control, int x, int y, int dx, int dy) {
+  QWidget* widget = TQtBackend::WidgetOf(&control);
+  if (widget == nullptr) return;
+  Activate(widget->window());
+  const QPointF from = widget->mapToGlobal(QPointF(x, y));
+  QPointer<QWidget> alive(widget);
+  const auto send = [&](QEvent::Type type, const QPointF& global, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    if (alive.isNull()) return;
+    QMouseEvent e(type, widget->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    qApp->notify(widget, &e);
+  };
+  const QPointF to = from + QPointF(dx, dy);
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
 TRect GridCellRect(const TGrid& grid, int row, const TGridColumn* column) {
   auto* area = qobject_cast<QAbstractScrollArea*>(TQtBackend::WidgetOf(&grid));
   TGridView* view = grid.ActiveView();
@@ -379,11 +399,15 @@ std::string CloseOpenMenu() {
   return title;
 }
 
-std::string AnswerMessageBox() {
+std::string AnswerMessageBox(TModalResult button) {
   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
   if (box == nullptr) return std::string();
   const std::string text = FromQtLossy(box->text());
-  if (QPushButton* button = box->defaultButton()) button->click();
+  QAbstractButton* chosen = button == mrYes ? box->button(QMessageBox::Yes)
+                            : button == mrNo ? box->button(QMessageBox::No)
+                                             : nullptr;
+  if (chosen != nullptr) chosen->click();
+  else if (QPushButton* button = box->defaultButton()) button->click();
   else box->done(QMessageBox::Ok);
   return text;
 }
@@ -399,6 +423,107 @@ void AnswerNextMessageBoxYes() {
     else if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
     else AnswerMessageBox();
   });
+}
+
+void WhenPopupOrBoxShows(std::function<void()> fn) {
+  QTimer::singleShot(50, [fn = std::move(fn)]() mutable {
+    if (QApplication::activePopupWidget() == nullptr &&
+        qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) == nullptr)
+      WhenPopupOrBoxShows(std::move(fn));
+    else
+      fn();
+  });
+}
+
+void ContextMenuAtControl(const TControl& control, int x, int y) {
+  QWidget* widget = TQtBackend::WidgetOf(&control);
+  if (widget == nullptr) return;
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(x, y), widget->mapToGlobal(QPoint(x, y)));
+  QApplication::sendEvent(widget, &event);
+}
+
+bool OpenSubMenu(const std::string& caption) {
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (menu == nullptr) return false;
+  for (QAction* action : menu->actions()) {
+    if (action->menu() == nullptr) continue;
+    QString text = action->text();
+    text.replace("&&", QString(QChar(1)));
+    text.remove('&');
+    text.replace(QChar(1), '&');
+    if (FromQtLossy(text) != caption) continue;
+    const QRect place = menu->actionGeometry(action);
+    action->menu()->popup(menu->mapToGlobal(place.topRight()));
+    QApplication::processEvents();
+    return true;
+  }
+  return false;
+}
+
+void CloseAllMenus() {
+  for (int guard = 0; guard < 16; ++guard) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) break;
+    menu->close();
+    QApplication::processEvents();
+  }
+}
+
+bool SaveFormWithWindowsPng(const TForm& form, const std::string& fileName, std::string& error) {
+  QWidget* widget = TQtBackend::WidgetOf(&form);
+  if (widget == nullptr) {
+    error = form.DisplayName() + " has no window";
+    return false;
+  }
+  QWidget* window = widget->window();
+  QApplication::processEvents();
+  const QImage shown = window->grab().toImage();
+  QPoint origin = window->mapToGlobal(QPoint(0, 0));
+  // A menu that reaches past the window widens the picture to take it in.
+  QRect area(origin, shown.size());
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top != window && top->isVisible() && qobject_cast<QMenu*>(top) != nullptr)
+      area = area.united(QRect(top->mapToGlobal(QPoint(0, 0)), top->size()));
+  QImage image(area.size(), QImage::Format_ARGB32);
+  image.fill(QColor(96, 96, 96));
+  QPainter painter(&image);
+  painter.drawImage(origin - area.topLeft(), shown);
+  const QRect windowRect(origin - area.topLeft(), shown.size());
+  origin = area.topLeft();
+  // Boxes first, then the menus in the order they opened (a sub-menu over
+  // the menu it came from).
+  std::vector<QWidget*> boxes, menus;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top == window || !top->isVisible()) continue;
+    if (qobject_cast<QMenu*>(top) != nullptr) menus.push_back(top);
+    else if (qobject_cast<QMessageBox*>(top) != nullptr) boxes.push_back(top);
+  }
+  const auto depth = [](QWidget* m) {
+    int d = 0;
+    for (QAction* a = static_cast<QMenu*>(m)->menuAction(); a != nullptr && d < 16; ++d) {
+      const QList<QObject*> parents = a->associatedObjects();
+      QMenu* parent = nullptr;
+      for (QObject* o : parents)
+        if (auto* pm = qobject_cast<QMenu*>(o); pm != nullptr && pm != m) parent = pm;
+      if (parent == nullptr) break;
+      a = parent->menuAction();
+    }
+    return d;
+  };
+  std::stable_sort(menus.begin(), menus.end(), [&](QWidget* a, QWidget* b) { return depth(a) < depth(b); });
+  for (QWidget* box : boxes) {
+    QPoint at = box->mapToGlobal(QPoint(0, 0)) - origin;
+    if (!windowRect.contains(QRect(at, box->size())))
+      at = windowRect.center() - QPoint(box->width() / 2, box->height() / 2);
+    painter.drawImage(at, box->grab().toImage());
+  }
+  for (QWidget* menu : menus) painter.drawImage(menu->mapToGlobal(QPoint(0, 0)) - origin, menu->grab().toImage());
+  painter.end();
+  if (!image.save(QString::fromStdString(fileName), "PNG")) {
+    error = "cannot write " + fileName;
+    return false;
+  }
+  return true;
 }
 
 std::vector<uint8_t> PaintPngBytes(int width, int height, const std::function<void(TCanvas&)>& paint) {

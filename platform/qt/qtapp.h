@@ -95,6 +95,9 @@ void TypeIntoWindow(const TForm& form, const std::string& text);
 // A user's click of the left button (a double-click: two) at (x, y) in a
 // shown control's coordinates, on the widget that is there.
 void ClickControl(const TControl& control, int x, int y, bool doubleClick = false);
+// A user's drag with the left button from (x, y) in a shown control's
+// coordinates by (dx, dy) on the screen: a press, one move, a release.
+void DragControl(const TControl& control, int x, int y, int dx, int dy);
 // Where a shown grid paints a cell of its active view, in the grid's
 // coordinates; empty when the cell is out of sight.
 TRect GridCellRect(const TGrid& grid, int row, const TGridColumn* column);
@@ -108,9 +111,10 @@ std::string AccessibleRoleOf(const TControl& control);
 // closed; empty when none is open.
 std::string CloseOpenMenu();
 // The text of the message box that is up, answered with its default
-// button; empty when none is up.  For tools and tests that drive the
-// program's real windows from a timer.
-std::string AnswerMessageBox();
+// button (with `button`, mrYes or mrNo, when it has that one); empty when
+// none is up.  For tools and tests that drive the program's real windows
+// from a timer.
+std::string AnswerMessageBox(TModalResult button = mrNone);
 // How many times a control's widget has been written from the core in this
 // process (benchmarks show that an untouched window costs nothing).
 int64_t WidgetSyncCount();
@@ -118,6 +122,21 @@ int64_t WidgetSyncCount();
 // that shows, from Qt's own timer, which the box's loop turns.  For tests
 // and tools that drive real windows.
 void AnswerNextMessageBoxYes();
+// Runs fn from Qt's timer, inside the loop that shows it, once a pop-up menu
+// or a message box is up.  For tests that take pictures of them.
+void WhenPopupOrBoxShows(std::function<void()> fn);
+// A user's right click on a shown control at (x, y) of its coordinates: the
+// context menu it asks for.
+void ContextMenuAtControl(const TControl& control, int x, int y);
+// Opens the sub-menu of the item captioned `caption` (without its access
+// mark) of the pop-up menu open last; false when it has no such item.
+bool OpenSubMenu(const std::string& caption);
+// Closes every open pop-up menu.
+void CloseAllMenus();
+// Writes a PNG of the form's window with the pop-up menus and message boxes
+// that are up over it, each where it shows (a box outside the window
+// centred on it).
+bool SaveFormWithWindowsPng(const TForm& form, const std::string& fileName, std::string& error);
 // Lets the event loop deliver what is pending (posted events, due timers)
 // once, without waiting.
 void TurnEventLoop();

@@ -516,7 +516,8 @@ void TPeer::Pointer(QMouseEvent* e) {
     case QEvent::MouseButtonDblClick: Run(c, [=] { c->MouseDown(button, shift | ssDouble, x, y); }); break;
     case QEvent::MouseButtonRelease: Run(c, [=] { c->MouseUp(button, shift, x, y); }); break;
     case QEvent::MouseMove:
-      if (c->OnMouseMove) Run(c, [=] { c->MouseMove(shift, x, y); });
+      // A splitter follows the pointer itself.
+      if (c->OnMouseMove || dynamic_cast<TSplitter*>(c) != nullptr) Run(c, [=] { c->MouseMove(shift, x, y); });
       break;
     default: break;
   }
@@ -2737,6 +2738,9 @@ std::unique_ptr<TPeer> MakePeer(TControl* c, QWidget* parent) {
            dynamic_cast<TToolBar*>(c) != nullptr) {
     auto* panel = dynamic_cast<TPanel*>(c);
     peer = std::make_unique<TFramePeer>(c, panel != nullptr ? new TPanelFrame(panel) : new QFrame);
+    if (auto* bar = dynamic_cast<TSplitter*>(c))
+      peer->Widget()->setCursor(bar->Align() == TAlign::alLeft || bar->Align() == TAlign::alRight ? Qt::SplitHCursor
+                                                                                                  : Qt::SplitVCursor);
   } else if (auto* x = dynamic_cast<TRadioGroup*>(c)) peer = std::make_unique<TRadioGroupPeer>(x);
   else if (auto* x = dynamic_cast<TGroupBox*>(c)) peer = std::make_unique<TGroupBoxPeer>(x);
   else if (auto* x = dynamic_cast<TButton*>(c)) peer = std::make_unique<TButtonPeer>(x);

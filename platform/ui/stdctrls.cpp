@@ -62,6 +62,107 @@ TRect FramedClientRect(const TControl& c) {
 
 TRect TGroupBox::ClientRect() const { return FramedClientRect(*this); }
 
+// ---- TSplitter
+
+TControl* TSplitter::ResizeControl() const {
+  TWindowedControl* parent = Parent();
+  if (parent == nullptr) return nullptr;
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* c = parent->Controls(i);
+    if (c == this || c->Align() != Align() || !c->Visible()) continue;
+    const bool touches = (Align() == TAlign::alRight && c->Left() == Left() + Width()) ||
+                         (Align() == TAlign::alLeft && c->Left() + c->Width() == Left()) ||
+                         (Align() == TAlign::alBottom && c->Top() == Top() + Height()) ||
+                         (Align() == TAlign::alTop && c->Top() + c->Height() == Top());
+    if (touches) return c;
+  }
+  return nullptr;
+}
+
+int TSplitter::SizeOf(const TControl* c) const {
+  return Align() == TAlign::alLeft || Align() == TAlign::alRight ? c->Width() : c->Height();
+}
+
+void TSplitter::SetSizeOf(TControl* c, int size) {
+  if (Align() == TAlign::alLeft || Align() == TAlign::alRight)
+    c->SetWidth(size);
+  else
+    c->SetHeight(size);
+}
+
+bool TSplitter::ControlClosed() const {
+  const TControl* c = ResizeControl();
+  return c != nullptr && SizeOf(c) == 0;
+}
+
+void TSplitter::CloseControl() {
+  TControl* c = ResizeControl();
+  if (c == nullptr || SizeOf(c) == 0) return;
+  openSize_ = SizeOf(c);
+  SetSizeOf(c, 0);
+  if (OnAfterClose) OnAfterClose(this);
+}
+
+void TSplitter::OpenControl() {
+  TControl* c = ResizeControl();
+  if (c == nullptr || SizeOf(c) > 0) return;
+  SetSizeOf(c, std::max(openSize_, MinSize));
+  if (OnAfterOpen) OnAfterOpen(this);
+}
+
+void TSplitter::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  TControl::MouseDown(button, shift, x, y);
+  const TControl* c = ResizeControl();
+  if (button != TMouseButton::mbLeft || (shift & ssDouble) != 0 || c == nullptr || !IsEnabledInTree()) return;
+  dragging_ = true;
+  const bool across = Align() == TAlign::alLeft || Align() == TAlign::alRight;
+  dragFrom_ = across ? Left() + x : Top() + y;
+  sizeFrom_ = SizeOf(c);
+  closedFrom_ = sizeFrom_ == 0;
+}
+
+void TSplitter::MouseMove(TShiftState shift, int x, int y) {
+  TControl::MouseMove(shift, x, y);
+  TControl* c = ResizeControl();
+  if (!dragging_ || (shift & ssLeft) == 0 || c == nullptr) return;
+  const bool across = Align() == TAlign::alLeft || Align() == TAlign::alRight;
+  const int at = across ? Left() + x : Top() + y;
+  // Towards the control makes it smaller.
+  const bool grows = Align() == TAlign::alLeft || Align() == TAlign::alTop;
+  int size = sizeFrom_ + (grows ? at - dragFrom_ : dragFrom_ - at);
+  const TWindowedControl* parent = Parent();
+  const int room = parent == nullptr ? size : (across ? parent->ClientRect().Width() : parent->ClientRect().Height()) -
+                                                  (across ? Width() : Height());
+  size = std::clamp(size, 0, std::max(0, room));
+  if (size < MinSize) size = 0;
+  if (size != SizeOf(c)) {
+    // Closed by the drag: it opens again at its size when the drag began.
+    if (size == 0 && SizeOf(c) > 0) openSize_ = sizeFrom_ > 0 ? sizeFrom_ : SizeOf(c);
+    SetSizeOf(c, size);
+  }
+}
+
+void TSplitter::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  TControl::MouseUp(button, shift, x, y);
+  if (!dragging_ || button != TMouseButton::mbLeft) return;
+  dragging_ = false;
+  const TControl* c = ResizeControl();
+  if (c == nullptr || SizeOf(c) == sizeFrom_) return;
+  if (SizeOf(c) > 0) openSize_ = SizeOf(c);
+  if (OnMoved) OnMoved(this);
+  const bool closed = SizeOf(c) == 0;
+  if (closed && !closedFrom_ && OnAfterClose) OnAfterClose(this);
+  if (!closed && closedFrom_ && OnAfterOpen) OnAfterOpen(this);
+}
+
+void TSplitter::DblClick() {
+  TControl::DblClick();
+  if (ControlClosed())
+    OpenControl();
+  else
+    CloseControl();
+}
+
 TScrollBox::TScrollBox(TComponent* owner) : TWindowedControl(owner) {
   SetBounds(0, 0, 185, 41);
   TabStop = false;

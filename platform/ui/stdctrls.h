@@ -128,11 +128,37 @@ class TGroupBox : public TWindowedControl {
   TRect ClientRect() const override;
 };
 
+// A bar between an aligned control and the rest of its parent.  Dragging it
+// with the left button resizes that control (the sibling aligned to the same
+// side right next to it); a size below MinSize snaps it closed (0).  A
+// double click closes the control, or opens it again at its size before.
 class TSplitter : public TControl {
  public:
   explicit TSplitter(TComponent* owner) : TControl(owner) { SetBounds(0, 0, 3, 100); }
   std::string ClassName() const override { return "TSplitter"; }
   int MinSize = 30;
+  // The control it resizes (nullptr when no sibling touches it).
+  TControl* ResizeControl() const;
+  bool ControlClosed() const;
+  void CloseControl();
+  void OpenControl();
+  // After a drag ended that changed the size, and after the control was
+  // closed or opened (by a drag or a double click).
+  TNotifyEvent OnMoved;
+  TNotifyEvent OnAfterClose;
+  TNotifyEvent OnAfterOpen;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void DblClick() override;
+
+ private:
+  int SizeOf(const TControl* c) const;
+  void SetSizeOf(TControl* c, int size);
+  bool dragging_ = false;
+  int dragFrom_ = 0, sizeFrom_ = 0;
+  bool closedFrom_ = false;
+  int openSize_ = 0;
 };
 
 class TScrollBox : public TWindowedControl {

@@ -13,6 +13,7 @@
 #include "app/foundation/register_and_pay_dialog.h"
 #include "app/members/people_list_seams.h"
 #include "engine/access/table.h"
+#include "engine/storage/ksdben/engine_manager.h"
 #include "platform/runtime/sysutils.h"
 #include "tests/app/programme/checkin_fixture.h"
 
@@ -130,6 +131,32 @@ TEST_F(CheckInActionsTest, PresentAsksByCountAndMarksTheSelectedRowsWithTheirPoi
   EXPECT_EQ(Count("Person_Session where Attend = 1 and Person_ID between 9101 and 9103 and Session_Date = '2026-11-18'"), 0);
 }
 
+TEST_F(CheckInActionsTest, PresentWithSpeedCheckOnSaysSoAndMarksTheSpeedCheckedColumns) {
+  TMainWindowRoutines& main = *FormMain();
+  main.SpeedCheck_Church = main.SpeedCheck_Uniform = true;
+  main.SpeedCheck_Dues = main.SpeedCheck_Bible = main.SpeedCheck_Book = main.SpeedCheck_Bonus = false;
+  main.SpeedCheck_CustomChkbox1 = main.SpeedCheck_CustomChkbox2 = false;
+  TFormCheckInList* w = Open();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(ui().Click(w->dxBarButtonSpeedCheck));
+  ASSERT_TRUE(main.CheckInListSpeedCheck);
+  struct TCase {
+    int Attend;
+    const char* Word;
+    const char* Marks;  // Attend, SS_Attend, Uniform, Bible of both rows
+  };
+  for (const TCase& c : {TCase{1, "Present", "1,1,1,0"}, TCase{0, "Not Present", "0,0,0,0"}}) {
+    SCOPED_TRACE(c.Word);
+    SelectMembers(w, {kSam, kLee});
+    ui().Expect(Box::Question(std::string("Are you sure you want to set the Attendance of both Members  to \"") +
+                              c.Word + "\"?\r\rSpeedCheck is ON, other checkboxes will be affected."))
+        .Answer(mrYes);
+    (c.Attend == 1 ? w->ActionPresent : w->ActionNotPresent)->Execute();
+    for (int32_t p : {kSam, kLee}) EXPECT_EQ(Of(p, "Attend, SS_Attend, Uniform, Bible"), c.Marks) << p;
+    EXPECT_EQ(Of(kAmy, "Attend, SS_Attend, Uniform, Bible"), "0,0,0,0");
+  }
+}
+
 TEST_F(CheckInActionsTest, ExcusesKeepTheRowsOwnRulesAndSkipALockedMember) {
   Exec("update Person_Session set Attend = 1 where Person_ID = 9102 and Session_Date = '2026-11-18'");
   Exec("update Person set IsCheckedOut = True, Checkout_Key = 5 where Person_ID = 9103");
@@ -139,7 +166,7 @@ TEST_F(CheckInActionsTest, ExcusesKeepTheRowsOwnRulesAndSkipALockedMember) {
   ui().Expect(Box::Question("Are you sure you want to Excuse the Club absence of all 3 Members ")).Answer(mrYes);
   ui().Expect(Box::Warning("Tester, Amy is currently checked out, so you cannot edit this record at this time."));
   ui().Expect(Box::Information("These members were left unchanged because their marks do not allow it:\rTester, Lee"));
-  w->ActionExcuseClub->Execute();
+  ASSERT_TRUE(ui().Menu(w->dxBarPopupMenu1, "Excuse|Club absence of selected member(s) for this week"));
   EXPECT_EQ(Of(kSam, "Attend_Excused"), "1");
   EXPECT_EQ(Of(kLee, "Attend, Attend_Excused"), "1,0");
   EXPECT_EQ(Of(kAmy, "Attend_Excused"), "0");
@@ -149,7 +176,7 @@ TEST_F(CheckInActionsTest, ExcusesKeepTheRowsOwnRulesAndSkipALockedMember) {
                             "SpeedCheck is OFF, no other checkboxes will be affected."))
       .Answer(mrYes);
   ui().Expect(Box::Information("These members were left unchanged because their marks do not allow it:\rTester, Sam"));
-  w->ActionPresent->Execute();
+  ASSERT_TRUE(ui().Menu(w->dxBarPopupMenu1, "Set Attendance|Present"));
   EXPECT_EQ(Of(kSam, "Attend, Attend_Excused"), "0,1");
   // The church absence of both, then its clearing.
   Exec("update Person_Session set SS_Attend = 1 where Person_ID = 9102 and Session_Date = '2026-11-18'");
@@ -163,7 +190,7 @@ TEST_F(CheckInActionsTest, ExcusesKeepTheRowsOwnRulesAndSkipALockedMember) {
   SelectMembers(w, {kSam, kLee});
   ui().Expect(Box::Question("Are you sure you want to Clear the Excused the Club and Church/SS absence of both Members "))
       .Answer(mrYes);
-  w->ActionClearExcusedClubAndSS->Execute();
+  ASSERT_TRUE(ui().Menu(w->dxBarPopupMenu1, "Clear Excused|Club and Church/SS absences of selected member(s) for this week"));
   EXPECT_EQ(Of(kSam, "Attend_Excused, SS_Attend_Excused"), "0,0");
 }
 
@@ -205,6 +232,9 @@ TEST_F(CheckInActionsTest, TheWeeksTeamColoursFollowTheClubsAndLeaveCheckedOutMe
   w->ActionClearTeamColors->Execute();
   EXPECT_EQ(Of(kSam, "Team_Color"), "None");
   EXPECT_EQ(Of(kAmy, "Team_Color"), "Red");
+  // The grid shows the colours written.
+  TGridBandedTableView* tv = w->cxGridBandedTV;
+  EXPECT_EQ(VarToStr(tv->DataController().Value(tv->Row(RowOf(w, kSam)).record, w->colTeam_Color)), "None");
   EXPECT_EQ(Count("Person_Session where Session_Date = '2026-11-18' and Club_Name = 'T&T' and Team_Color <> 'None'"), tt);
   ui().Expect(Box::Question("Reset the Team Colors for all members in the Sparks club(s) for this week?\r\rNote: The "
                             "Team Color for each person will be set according to the default value as established "
@@ -383,6 +413,53 @@ TEST_F(CheckInActionsTest, SaveAllChangesLogsABookPostThatFailsAndStillPostsTheR
   for (const std::string& l : kstest::foundation::ErrorLogDescriptions())
     logged = logged || l.rfind("CheckInList.SaveAllChanges: ", 0) == 0;
   EXPECT_TRUE(logged);
+}
+
+TEST_F(CheckInActionsTest, SaveAllChangesGivesUpABookOrSectionPostAnotherCopyHoldsAndStillPostsTheRow) {
+  Main().AssignHandbookToMember(302, kSam, 1, 1, "");
+  TFormCheckInList* w = Open();
+  ASSERT_NE(w, nullptr);
+  w->ActionRefresh->Execute();
+  ASSERT_TRUE(Grid().FocusRow(w->cxGridBandedTV, RowOf(w, kLee)));
+  ASSERT_TRUE(Grid().FocusRow(w->cxGridBandedTV, RowOf(w, kSam)));
+  ASSERT_TRUE(w->tblBook->Locate("Book_ID", Variant(302), {}));
+  ASSERT_TRUE(w->qrySectionReq->Active() && !w->qrySectionReq->IsEmpty());
+  struct TCase {
+    const char* Table;
+    TDataSet* Edited;
+    const char* Field;
+    int Points;
+  };
+  // The write waits for the other copy a second, not the usual minute and a half.
+  const uint16_t wait = ksdb::KSDBGetEngineManager()->WriteLockTimeout();
+  ksdb::KSDBGetEngineManager()->SetWriteLockTimeout(1);
+  struct TRestore {
+    uint16_t Wait;
+    ~TRestore() { ksdb::KSDBGetEngineManager()->SetWriteLockTimeout(Wait); }
+  } restore{wait};
+  ui().Expect(Box::Warning(kDateReminder));
+  for (const TCase& c : {TCase{"Book", w->tblBook, "Notes", 7}, TCase{"Section", w->qrySectionReq, "Group_Name", 8}}) {
+    SCOPED_TRACE(c.Table);
+    Exec("delete from Error_Log");
+    w->tblCheckIn->Edit();
+    w->tblCheckIn->FieldByName("Game_Points")->SetAsInteger(c.Points);
+    c.Edited->Edit();
+    c.Edited->FieldByName(c.Field)->SetAsString("X77");
+    // Another copy starts a transaction on the table while the edit is pending.
+    kstest::foundation::TOtherCopy other(DataFolder(), c.Table);
+    TStringList tables;
+    tables.Add(c.Table);
+    other.Db.StartTransaction(&tables);
+    w->SaveAllChanges();
+    other.Db.Rollback();
+    EXPECT_EQ(Of(kSam, "Game_Points"), std::to_string(c.Points));
+    EXPECT_FALSE(IsEditMode(c.Edited->State()));
+    EXPECT_EQ(Count(std::string(c.Table) + " where " + c.Field + " = 'X77'"), 0);
+    bool logged = false;
+    for (const std::string& l : kstest::foundation::ErrorLogDescriptions())
+      logged = logged || l.rfind("CheckInList.SaveAllChanges: ", 0) == 0;
+    EXPECT_TRUE(logged);
+  }
 }
 
 }  // namespace checkin_actions_test

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
 #include "app/foundation/main_window_services.h"
 #include "app/main/main_routines.h"
@@ -160,6 +161,8 @@ class CheckInSectionsTest : public CheckInTest {
 
 TEST_F(CheckInSectionsTest, DoneOnOneMemberDatesTheSectionOnTheClubDateWithItsCountsPercentAndAward) {
   Clubber(kSam, "Sam");
+  // A second current book, listed before the primary one: the panel stays on the book marked.
+  ASSERT_TRUE(Main().AssignHandbookToMember(kBooklet, kSam, 1, 0, "KS9802"));
   TFormCheckInList* w = Open();
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(w->qrySectionReq->Active());
@@ -171,6 +174,9 @@ TEST_F(CheckInSectionsTest, DoneOnOneMemberDatesTheSectionOnTheClubDateWithItsCo
   EXPECT_EQ(Counts(kSam), "1,10,0,0");
   EXPECT_EQ(Percent(kSam), "20");
   EXPECT_EQ(Awards(kSam), 1);
+  EXPECT_EQ(w->tblBook->FieldByName("Book_ID")->AsInteger(), kBook);
+  TGridBandedTableView* tv = w->cxGridBandedTV;
+  EXPECT_EQ(VarToStr(tv->DataController().Value(tv->Row(RowOf(w, kSam)).record, w->colReq_Section_Num)), "1");
   // Unmarked: the date goes and the counts come back.
   ASSERT_TRUE(Tick(w, 1));
   EXPECT_EQ(Section(kSam, 1), "No,");
@@ -331,6 +337,44 @@ TEST_F(CheckInSectionsTest, ASectionRowHeldByAnotherCopyLeavesThatMemberUnmarked
   EXPECT_EQ(Awards(kLee), 0);
 }
 
+TEST_F(CheckInSectionsTest, ASectionRowAnotherCopyChangedIsReportedAndMarkedOnItsNewValues) {
+  Clubber(kSam, "Sam");
+  Clubber(kLee, "Lee");
+  Clubber(kAmy, "Amy");
+  TFormCheckInList* w = Open();
+  ASSERT_NE(w, nullptr);
+  // Another copy writes Lee's row after the list read it, before it edits it.
+  ksdb::TKSDBTable& shared = *DM1()->tblSection;
+  bool changed = false;
+  shared.BeforeEdit = [&](TDataSet* d) {
+    if (changed || d->FieldByName("Person_ID")->AsInteger() != kLee) return;
+    changed = true;
+    kstest::foundation::TOtherCopy other(DataFolder(), "Section");
+    ASSERT_TRUE(other.Table.Locate("Person_ID;Book_ID;Section_Order", VarArrayOf({kLee, kBook, 1}), {}));
+    other.Table.Edit();
+    other.Table.FieldByName("Section_Name")->SetAsString("Section One");
+    other.Table.Post();
+  };
+  SelectMembers(w, {kSam, kLee, kAmy});
+  ui().Expect(Box::Question("Are you sure you want to mark this \"Section 1\" section for all 3 members to "
+                            "\"Done\"?\r\rNote: Only those selected members that have the Test Handbook assigned "
+                            "will have this section updated."))
+      .Answer(mrYes);
+  ui().Expect(Box::Information("This member's handbook section records were recently changed by another user or by "
+                               "you while using a different screen. This new data will be posted and the grid's "
+                               "data will be refreshed."));
+  ASSERT_TRUE(Tick(w, 1));
+  shared.BeforeEdit = nullptr;
+  EXPECT_TRUE(changed);
+  for (int32_t p : {kSam, kLee, kAmy}) {
+    EXPECT_EQ(Section(p, 1), "Yes,11/18/2026") << p;
+    EXPECT_EQ(Counts(p), "1,10,0,0") << p;
+  }
+  EXPECT_EQ(Value("select Section_Name from Section where Person_ID = 9102 and Book_ID = 9801 and Section_Order = 1"),
+            "Section One");
+  EXPECT_TRUE(w->NeedsRefreshing());
+}
+
 // The main window's minute timer as the list switches it.
 class TTimerServices : public kstest::foundation::TRecordingMainWindow {
  public:
@@ -370,6 +414,7 @@ TEST_F(CheckInSectionsTest, AFailureInTheRunIsLoggedAndTheTimerAndSelectionComeB
 
 TEST_F(CheckInSectionsTest, MovingACompletedSectionToAnotherDateRecountsBothDates) {
   Clubber(kSam, "Sam");
+  ASSERT_TRUE(Main().AssignHandbookToMember(kBooklet, kSam, 1, 0, "KS9802"));
   Complete(kSam, "1", "2026-11-11");
   Complete(kSam, "6", "2026-11-11");
   FormMain()->RecalculateMemberPoints(kSam);
@@ -386,6 +431,8 @@ TEST_F(CheckInSectionsTest, MovingACompletedSectionToAnotherDateRecountsBothDate
   EXPECT_EQ(Count("Club_Session where NeedsToBeUpdated = True and Club_Name = 'Sparks' and Session_Date in "
                   "('2026-11-11', '2026-11-18')"),
             2);
+  EXPECT_EQ(w->qrySectionReq->FieldByName("Section_Order")->AsInteger(), 1);
+  EXPECT_EQ(w->tblBook->FieldByName("Book_ID")->AsInteger(), kBook);
   // The same for an extra section.
   w->cxPageControlHandbookSections->SetActivePage(w->cxTabSheetExtra);
   TGridView* extra = w->cxGridExtraSectionsTV1;
@@ -428,6 +475,9 @@ TEST_F(CheckInSectionsTest, ThePanelsWidthBookGridNotesAndDateRules) {
   for (const auto& [person, height] : std::vector<std::pair<int32_t, int>>{{kSam, 41}, {kLee, 59}, {kAmy, 79}}) {
     Focus(w, person);
     EXPECT_EQ(w->cxGridBook->Height(), height) << person;
+    // On the primary book, though another comes first.
+    EXPECT_EQ(w->tblBook->FieldByName("Book_ID")->AsInteger(), kBook) << person;
+    EXPECT_EQ(w->qrySectionReq->FieldByName("Book_ID")->AsInteger(), kBook) << person;
   }
   // The Notes icon follows the memo's text.
   Focus(w, kSam);
@@ -442,6 +492,55 @@ TEST_F(CheckInSectionsTest, ThePanelsWidthBookGridNotesAndDateRules) {
   TGridView* tv = w->cxGridReqSectionsTV1;
   EXPECT_FALSE(Grid().EditCell(tv, SectionRow(tv, 2), "colReqDate", DateToStr(kNov18)));
   Grid().ExpectRefusals = false;
+}
+
+TEST_F(CheckInSectionsTest, TheSplitterClosesAndOpensThePanelWithTheToggleAndAMemberWithoutBooksShowsNone) {
+  Clubber(kSam, "Sam");
+  Clubber(kLee, "Lee", 0);
+  TFormCheckInList* w = Open();
+  ASSERT_NE(w, nullptr);
+  TSplitter* bar = w->cxSplitter3;
+  ASSERT_EQ(bar->ResizeControl(), w->panelClientRight);
+  // A drag of the splitter (the pointer at the same place of the screen).
+  const auto drag = [&](int aBy) {
+    const int from = bar->Left() + 2;
+    ASSERT_TRUE(ui().MouseDown(bar, TMouseButton::mbLeft, 2, 10));
+    ASSERT_TRUE(ui().MouseMove(bar, from + aBy - bar->Left(), 10, ssLeft));
+    ASSERT_TRUE(ui().MouseUp(bar, TMouseButton::mbLeft, from + aBy - bar->Left(), 10));
+  };
+  drag(155);
+  EXPECT_EQ(w->panelClientRight->Width(), 130);
+  EXPECT_FALSE(w->qrySectionReq->Active());
+  EXPECT_TRUE(w->ActionShowHideSections->Checked());
+  drag(-1);
+  EXPECT_TRUE(w->qrySectionReq->Active());
+  // Narrower than the splitter's least size: the panel closes, the toggle goes up.
+  drag(110);
+  EXPECT_EQ(w->panelClientRight->Width(), 0);
+  EXPECT_FALSE(w->ActionShowHideSections->Checked());
+  EXPECT_FALSE(w->qrySectionReq->Active());
+  // A double click opens it again at its width, the toggle down.
+  ASSERT_TRUE(ui().DblClickAt(bar, 2, 10));
+  EXPECT_EQ(w->panelClientRight->Width(), 131);
+  EXPECT_TRUE(w->ActionShowHideSections->Checked());
+  EXPECT_TRUE(w->qrySectionReq->Active());
+  ASSERT_TRUE(ui().DblClickAt(bar, 2, 10));
+  EXPECT_EQ(w->panelClientRight->Width(), 0);
+  EXPECT_FALSE(w->ActionShowHideSections->Checked());
+  ASSERT_TRUE(ui().Click(w->dxBarButtonShowHideSections));
+  EXPECT_EQ(w->panelClientRight->Width(), 285);
+  EXPECT_TRUE(w->qrySectionReq->Active());
+  // Ctrl+E and Alt+E in the required grid go to the search.
+  for (TShiftState shift : {TShiftState(ssCtrl), TShiftState(ssAlt)}) {
+    ASSERT_TRUE(ui().Focus(w->cxGridReqSections));
+    ASSERT_TRUE(ui().Key(w->cxGridReqSections, 'E', shift));
+    EXPECT_TRUE(w->cxTextEditSearch->Focused()) << int(shift);
+  }
+  // A member without a current book.
+  EXPECT_EQ(w->cxGridBookTV->Dump().find("<No book to display>"), std::string::npos);
+  Focus(w, kLee);
+  EXPECT_NE(w->cxGridBookTV->Dump().find("<No book to display>"), std::string::npos);
+  EXPECT_EQ(w->cxGridReqSectionsTV1->RowCount(), 0);
 }
 
 TEST_F(CheckInSectionsTest, AClickOnTheBookFocusesAUsefulSection) {

@@ -2,6 +2,7 @@
 // the canvas with text measured from the font width table.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -84,6 +85,59 @@ TEST_F(ControlsTest, SizeLimitsHoldThroughAlignmentAndResizing) {
   f->SetConstraints({.MinWidth = 0, .MinHeight = 0, .MaxWidth = 500, .MaxHeight = 0});
   EXPECT_EQ(f->Width(), 500);
   delete f;
+}
+
+// A splitter's drag resizes the control on its side (towards it makes it
+// smaller), snaps it closed below the least size, and a double click opens
+// it again at its size before.
+TEST_F(ControlsTest, ASplitterResizesClosesAndOpensTheControlBesideIt) {
+  struct TCase {
+    TAlign Side;
+    int Towards;  // the sign of a move towards the control
+  };
+  for (const TCase& c : {TCase{TAlign::alLeft, -1}, TCase{TAlign::alRight, 1}, TCase{TAlign::alTop, -1},
+                         TCase{TAlign::alBottom, 1}}) {
+    SCOPED_TRACE(static_cast<int>(c.Side));
+    auto* f = new TForm(Application);
+    f->SetClientWidth(400);
+    f->SetClientHeight(300);
+    auto* side = new TPanel(f);
+    side->SetParent(f);
+    side->SetBounds(0, 0, 100, 100);
+    side->SetAlign(c.Side);
+    auto* bar = new TSplitter(f);
+    bar->SetParent(f);
+    bar->SetAlign(c.Side);
+    bar->MinSize = 30;
+    std::string events;
+    bar->OnMoved = [&](TPersistent*) { events += "moved;"; };
+    bar->OnAfterClose = [&](TPersistent*) { events += "closed;"; };
+    bar->OnAfterOpen = [&](TPersistent*) { events += "opened;"; };
+    f->Show();
+    ASSERT_EQ(bar->ResizeControl(), side);
+    const bool across = c.Side == TAlign::alLeft || c.Side == TAlign::alRight;
+    const auto size = [&] { return across ? side->Width() : side->Height(); };
+    // The pointer moved by `by` on the screen (the bar moves with the control).
+    const auto drag = [&](int by) {
+      const int from = (across ? bar->Left() : bar->Top()) + 1;
+      ASSERT_TRUE(ui().MouseDown(bar, TMouseButton::mbLeft, 1, 1));
+      const int at = from + by - (across ? bar->Left() : bar->Top());
+      ASSERT_TRUE(ui().MouseMove(bar, across ? at : 1, across ? 1 : at, ssLeft));
+      ASSERT_TRUE(ui().MouseUp(bar, TMouseButton::mbLeft, across ? at : 1, across ? 1 : at));
+    };
+    drag(-40 * c.Towards);
+    EXPECT_EQ(size(), 140);
+    drag(100 * c.Towards);
+    EXPECT_EQ(size(), 40);
+    drag(15 * c.Towards);
+    EXPECT_EQ(size(), 0);
+    ASSERT_TRUE(ui().DblClickAt(bar, 1, 1));
+    EXPECT_EQ(size(), 40);
+    ASSERT_TRUE(ui().DblClickAt(bar, 1, 1));
+    EXPECT_EQ(size(), 0);
+    EXPECT_EQ(events, "moved;moved;moved;closed;opened;closed;");
+    delete f;
+  }
 }
 
 TEST_F(ControlsTest, ExitThatRaisesKeepsTheFocus) {
