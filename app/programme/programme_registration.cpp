@@ -8,6 +8,7 @@
 #include "app/programme/attendance_awards_dialog.h"
 #include "app/programme/checkin_list.h"
 #include "app/programme/copy_themes_dialog.h"
+#include "app/programme/curriculum_book_list.h"
 #include "app/programme/club_date_changes_dialog.h"
 #include "app/programme/handbook_assignment_dialog.h"
 #include "app/programme/kiosk.h"
@@ -37,6 +38,7 @@ void RegisterProgrammeWindows() {
   RegisterAddNewClubDialog();
   RegisterCopyThemesDialog();
   RegisterMergeClubsDialog();
+  RegisterCurriculumBookList();
 }
 
 }  // namespace ks
