@@ -11,6 +11,7 @@
 #include "app/programme/curriculum_book_list.h"
 #include "app/programme/club_date_changes_dialog.h"
 #include "app/programme/handbook_assignment_dialog.h"
+#include "app/programme/handbook_editor.h"
 #include "app/programme/kiosk.h"
 #include "app/programme/merge_clubs_dialog.h"
 #include "app/programme/recalculate_points_dialog.h"
@@ -39,6 +40,7 @@ void RegisterProgrammeWindows() {
   RegisterCopyThemesDialog();
   RegisterMergeClubsDialog();
   RegisterCurriculumBookList();
+  RegisterHandbookEditor();
 }
 
 }  // namespace ks

@@ -66,6 +66,7 @@
 #include "app/programme/uniform_assignment_dialog.h"
 #include "app/programme/curriculum_book_list.h"
 #include "app/programme/section_point_values_dialog.h"
+#include "app/programme/handbook_editor.h"
 #include "app/members/registration_window.h"
 #include "app/members/role_dialog.h"
 #include "app/members/select_completed_date_dialog.h"
@@ -210,6 +211,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormAttendanceAwardsDlg", Bound<TFormAttendanceAwardsDlg>},
       {"TFormCurriculumBookList", Bound<TFormCurriculumBookList>},
       {"TFormSectionPointValuesDlg", Bound<TFormSectionPointValuesDlg>},
+      {"TFormHandbook", Bound<TFormHandbook>},
       {"TFormLeaderList", Bound<TFormLeaderList>},
       {"TFormContactList", Bound<TFormContactList>},
       {"TFormHouseholdList", Bound<TFormHouseholdList>},
