@@ -724,11 +724,13 @@ TEST_F(ShellTest, NewInventoryItemOpensTheItemWindow) {
 TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
   ExpectLogin();
   CloseMainWindowWhenShown([&](TFormMain& main) {
-    // The program registered the member and inventory item windows, the
-    // record dialogs, the fee dialog and the photo list at its start.
+    // The program registered the member, inventory item and handbook
+    // windows, the record dialogs, the fee dialog and the photo list at its
+    // start.
     TFormManager::UnregisterFormClass("TFormMember");
     TFormManager::UnregisterFormClass("TFormInventory");
     TFormManager::UnregisterFormClass("TFormKiosk");
+    TFormManager::UnregisterFormClass("TFormHandbook");
     for (const char* dialog : {"TFormAwardDlg", "TFormEventDlg", "TFormContactDlg", "TFormDonationDlg",
                                "TFormServiceDlg", "TFormTrainingDlg", "TFormPhotoList", "TFormDatabaseUtilitiesDlg"})
       TFormManager::UnregisterDialogClass(dialog);

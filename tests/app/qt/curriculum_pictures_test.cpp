@@ -7,6 +7,11 @@
 // section-point-values-dialog.png: "Section Point Values" with the books by
 // name and "Sparks Handbook 1" ticked, the required box ticked at 15,
 // "Some Sections*" with its two dates enabled.
+// handbook-general.png, handbook-sections.png, handbook-group-awards.png,
+// handbook-cumulative-awards.png: the editor of "Sparks Handbook 1" on each
+// of its four pages: the book's fields, flags, translations and club links;
+// the sections grid with its count; the group awards; the cumulative
+// awards with the entrance-booklet note.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +19,7 @@
 #include "app/foundation/form_manager.h"
 #include "app/foundation/session_state.h"
 #include "app/programme/curriculum_book_list.h"
+#include "app/programme/handbook_editor.h"
 #include "app/programme/programme_registration.h"
 #include "app/programme/section_point_values_dialog.h"
 #include "platform/qt/qtapp.h"
@@ -97,6 +103,29 @@ TEST_F(CurriculumQtTest, PicturesOfTheBookListAndThePointValuesDialog) {
   kstest::qtpictures::SaveWindowPng(*d, Dir.path(), "section-point-values-dialog.png");
   delete d;
   delete list;
+  SetFormManager(nullptr);
+}
+
+TEST_F(CurriculumQtTest, PicturesOfTheHandbookEditorsPages) {
+  SetIsPrimaryDatabase(true);
+  TFormManager manager;
+  SetFormManager(&manager);
+  RegisterProgrammeWindows();
+  auto* w = MakeForm<TFormHandbook>(Application);
+  w->SetupRecord(302);
+  qt::TurnEventLoop();
+  ASSERT_EQ(w->Caption(), "Handbook: Sparks - Sparks Handbook 1");
+  const std::pair<TTabSheet*, const char*> pages[] = {{w->TabSheetGeneral, "handbook-general.png"},
+                                                      {w->TabSheetSections, "handbook-sections.png"},
+                                                      {w->TabSheetGroupAwards, "handbook-group-awards.png"},
+                                                      {w->TabSheetAccumAwards, "handbook-cumulative-awards.png"}};
+  for (const auto& [page, name] : pages) {
+    w->cxPageControl1->SetActivePage(page);
+    qt::TurnEventLoop();
+    kstest::qtpictures::SaveWindowPng(*w, Dir.path(), name);
+  }
+  EXPECT_GT(w->tvSection->DataController().RecordCount(), 0);
+  delete w;
   SetFormManager(nullptr);
 }
 
