@@ -4,7 +4,9 @@
 //     window's Curriculum tab;
 //   - a point-values run of the book with the most member copies, "All
 //     Sections*", its generic required sections set and every copy of them
-//     synchronised in the book's transaction.
+//     synchronised in the book's transaction;
+//   - the member-copy part of a handbook save with one section edited:
+//     that section carried into every member's copy in one transaction.
 // Each figure is the median of several runs.  The run writes: give it a
 // copy of a folder.
 //
@@ -19,7 +21,9 @@
 
 #include "app/foundation/form_manager.h"
 #include "app/foundation/ravir_query.h"
+#include "app/main/main_routines.h"
 #include "app/programme/curriculum_book_list.h"
+#include "app/programme/handbook_propagation.h"
 #include "app/programme/programme_registration.h"
 #include "app/programme/section_points_sync.h"
 #include "bench/bench_data_modules.h"
@@ -85,6 +89,7 @@ int main(int argc, char** argv) {
   steps.Step("open the data modules");
   const kbench::TUnexpectedModalWatch boxes("bench_app_curriculum", steps);
   kbench::OpenDataModulesAsAdministrator(data);
+  ks::TMainWindowRoutines routines;
   ks::TFormManager manager;
   ks::SetFormManager(&manager);
   ks::RegisterProgrammeWindows();
@@ -111,7 +116,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<double> list, run;
+  int32_t section = 0;
+  {
+    ks::TRavirQuery q("select min(Section_ID) from Gen_Section where Book_ID = :vBook_ID");
+    q.Int("vBook_ID", book);
+    section = q.IntScalar();
+  }
+  std::vector<double> list, run, save;
   for (int i = 0; i < runs; ++i) {
     steps.Step("fill the book list", i + 1);
     Clock::time_point t0 = Clock::now();
@@ -133,8 +144,15 @@ int main(int argc, char** argv) {
       std::printf("failed: %s\n", result.Error.c_str());
       return 1;
     }
-    std::printf("run %d: list of %d books %.0f ms, book %d with %d member copies %.0f ms\n", i + 1, rows, list.back(),
-                book, copies, run.back());
+    steps.Step("carry one section into the members' copies", i + 1);
+    ks::THandbookPropagation changes;
+    changes.Book_ID = book;
+    changes.Sections = {section};
+    t0 = Clock::now();
+    ks::PropagateHandbookChanges(changes);
+    save.push_back(Ms(Clock::now() - t0));
+    std::printf("run %d: list of %d books %.0f ms, book %d with %d member copies %.0f ms, one section carried %.0f ms\n",
+                i + 1, rows, list.back(), book, copies, run.back(), save.back());
     if (w != nullptr) w->Close();
     ks::Application->ProcessMessages();
     Host->Curriculum->Tag = -1;
@@ -143,6 +161,7 @@ int main(int argc, char** argv) {
   steps.Step("report");
   kbench::ReportMedian("book list filled and shown", list, "aim under 300 ms");
   kbench::ReportMedian("point values of one book, All Sections", run, "no aim");
+  kbench::ReportMedian("one edited section carried into the members' copies", save, "part of a save, aim under 500 ms");
   ks::SetFormManager(nullptr);
   return 0;
 }
