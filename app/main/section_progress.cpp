@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "app/foundation/database_transaction.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
 #include "app/foundation/messages.h"
@@ -188,7 +189,8 @@ void TSectionProgress::UpdateMemberSection(int32_t aSection_ID) {
   if (s.Eof()) {
     WriteErrorLog("FormMain.UpdateMemberSection.DM1.tblGen_Section was unable to locate Section_ID: " +
                   IntToStr(aSection_ID));
-    ShowWarningMessage("The UpdateMemberSection procedure using DM1.tblGen_Section was unable to locate a record with "
+    // Kept until the end of a transaction that holds the caller's work.
+    ShowGuardedWarning("The UpdateMemberSection procedure using DM1.tblGen_Section was unable to locate a record with "
                        "Section_ID: " +
                        IntToStr(aSection_ID));
     return;

@@ -8,8 +8,10 @@
 #include "app/programme/attendance_awards_dialog.h"
 #include "app/programme/checkin_list.h"
 #include "app/programme/copy_themes_dialog.h"
+#include "app/programme/curriculum_book_list.h"
 #include "app/programme/club_date_changes_dialog.h"
 #include "app/programme/handbook_assignment_dialog.h"
+#include "app/programme/handbook_editor.h"
 #include "app/programme/kiosk.h"
 #include "app/programme/merge_clubs_dialog.h"
 #include "app/programme/recalculate_points_dialog.h"
@@ -37,6 +39,8 @@ void RegisterProgrammeWindows() {
   RegisterAddNewClubDialog();
   RegisterCopyThemesDialog();
   RegisterMergeClubsDialog();
+  RegisterCurriculumBookList();
+  RegisterHandbookEditor();
 }
 
 }  // namespace ks

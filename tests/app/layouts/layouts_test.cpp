@@ -70,6 +70,9 @@
 #include "app/programme/assignment_dialog.h"
 #include "app/programme/handbook_assignment_dialog.h"
 #include "app/programme/uniform_assignment_dialog.h"
+#include "app/programme/curriculum_book_list.h"
+#include "app/programme/section_point_values_dialog.h"
+#include "app/programme/handbook_editor.h"
 #include "app/members/registration_window.h"
 #include "app/members/role_dialog.h"
 #include "app/members/select_completed_date_dialog.h"
@@ -213,6 +216,9 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormHandbookAssignmentDlg", Bound<TFormHandbookAssignmentDlg>},
       {"TFormUniformAssignmentDlg", Bound<TFormUniformAssignmentDlg>},
       {"TFormAttendanceAwardsDlg", Bound<TFormAttendanceAwardsDlg>},
+      {"TFormCurriculumBookList", Bound<TFormCurriculumBookList>},
+      {"TFormSectionPointValuesDlg", Bound<TFormSectionPointValuesDlg>},
+      {"TFormHandbook", Bound<TFormHandbook>},
       {"TFormLeaderList", Bound<TFormLeaderList>},
       {"TFormContactList", Bound<TFormContactList>},
       {"TFormHouseholdList", Bound<TFormHouseholdList>},

@@ -738,14 +738,12 @@ TEST_F(ShellTest, NewOrderOpensTheOrderWindow) {
 TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
   ExpectLogin();
   CloseMainWindowWhenShown([&](TFormMain& main) {
-    // The program registered the member and inventory item windows, the
-    // quick reference, the record dialogs, the fee dialog and the photo
-    // list at its start.
-    TFormManager::UnregisterFormClass("TFormMember");
-    TFormManager::UnregisterFormClass("TFormInventory");
-    TFormManager::UnregisterFormClass("TFormKiosk");
-    TFormManager::UnregisterFormClass("TFormInventoryQuickReference");
-    TFormManager::UnregisterFormClass("TFormOrder");
+    // The program registered the member, inventory item, order and
+    // handbook windows, the quick reference, the record dialogs, the fee
+    // dialog and the photo list at its start.
+    for (const char* form : {"TFormMember", "TFormInventory", "TFormKiosk", "TFormInventoryQuickReference", "TFormOrder",
+                             "TFormHandbook"})
+      TFormManager::UnregisterFormClass(form);
     for (const char* dialog : {"TFormAwardDlg", "TFormEventDlg", "TFormContactDlg", "TFormDonationDlg",
                                "TFormServiceDlg", "TFormTrainingDlg", "TFormPhotoList", "TFormDatabaseUtilitiesDlg"})
       TFormManager::UnregisterDialogClass(dialog);
