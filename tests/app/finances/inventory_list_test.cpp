@@ -20,7 +20,6 @@
 #include "app/finances/inventory_list.h"
 #include "app/finances/inventory_quick_reference.h"
 #include "app/foundation/form_manager.h"
-#include "app/foundation/main_window_shell.h"
 #include "app/foundation/session_state.h"
 #include "platform/grid/griddriver.h"
 #include "platform/runtime/datetime.h"
@@ -29,44 +28,12 @@
 #include "platform/ui/editors.h"
 #include "platform/ui/menus.h"
 #include "tests/app/main/business_fixture.h"
+#include "tests/app/foundation/tabbed_main_shell.h"
 
 namespace ks {
 namespace {
 
-class TInventoryShell : public IMainWindowShell {
- public:
-  TInventoryShell() {
-    Main = new TForm(Application);
-    Main->SetName("FormMain");
-    auto* pc = new TPageControl(Main);
-    pc->SetName("cxPageControlMain");
-    pc->SetParent(Main);
-    pc->SetAlign(TAlign::alClient);
-    Items = new TTabSheet(Main);
-    Items->SetName("TabSheetInventoryItems");
-    Items->SetCaption("Inventory");
-    Items->SetPageControl(pc);
-    Items->Tag = -1;
-    pc->SetActivePage(Items);
-    Main->SetBounds(0, 0, 1200, 700);
-    Main->Show();
-    RegisterMainWindowShell(this);
-  }
-  ~TInventoryShell() override { RegisterMainWindowShell(nullptr); }
-  TForm* ShellForm() override { return Main; }
-  TStrings& WindowsList() override { return List; }
-  void SetdxBarListWindowsCaption() override {}
-  void SwitchMinuteTimerOn() override {}
-  bool UsesNativeStyle() override { return true; }
-  TForm* LastActiveForm() override { return nullptr; }
-  void SetLastActiveForm(TForm*) override {}
-  void LongProcessPrepare(TDataSet*, int aMax) override { Progress.push_back("prepare " + std::to_string(aMax)); }
-  void LongProcessCleanup(TDataSet*) override { Progress.push_back("cleanup"); }
-  TForm* Main;
-  TTabSheet* Items;
-  TStringList List;
-  std::vector<std::string> Progress;
-};
+using kstest::foundation::TTabbedMainShell;
 
 class InventoryListTest : public kstest::foundation::BusinessTest {
  protected:
@@ -75,7 +42,9 @@ class InventoryListTest : public kstest::foundation::BusinessTest {
     SetIsPrimaryDatabase(true);
     FManager = std::make_unique<TFormManager>();
     SetFormManager(FManager.get());
-    FShell = std::make_unique<TInventoryShell>();
+    FShell = std::make_unique<TTabbedMainShell>(
+        TTabbedMainShell::TTabs{{"TabSheetInventoryItems", "Inventory"}},
+        TTabbedMainShell::TLook{.Width = 1200, .Height = 700});
     RegisterFinanceWindows();
     Exec("delete from Inventory");
     Exec("delete from Inventory_Photo");
@@ -117,7 +86,7 @@ class InventoryListTest : public kstest::foundation::BusinessTest {
          ", False, False, " + aVendor + ", False, False, 1)");
   }
   TFormInventoryList* Dock() {
-    FManager->DisplayListOnTabSheet(FShell->Items);
+    FManager->DisplayListOnTabSheet(FShell->Tabs[0]);
     Application->ProcessMessages();
     return dynamic_cast<TFormInventoryList*>(FManager->FormsWithList(17));
   }
@@ -173,7 +142,7 @@ class InventoryListTest : public kstest::foundation::BusinessTest {
   }
 
   std::unique_ptr<TFormManager> FManager;
-  std::unique_ptr<TInventoryShell> FShell;
+  std::unique_ptr<TTabbedMainShell> FShell;
   std::unique_ptr<TGridDriver> FGrid;
 };
 
@@ -181,7 +150,7 @@ TEST_F(InventoryListTest, StartsOnTheItemsWeUseWithItsFooterAndShowPicksTheRows)
   TFormInventoryList* w = Dock();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->Caption(), "Inventory");
-  EXPECT_EQ(FShell->Items->Tag, 17);
+  EXPECT_EQ(FShell->Tabs[0]->Tag, 17);
   EXPECT_EQ(w->cbShow->Text(), "Items we use");
   TGridView* tv = w->View();
   EXPECT_EQ(Shown(tv), Expected("In_Use = True"));

@@ -7,50 +7,22 @@
 #include <memory>
 #include <string>
 
-#include "app/foundation/main_window_shell.h"
 #include "platform/ui/containers.h"
 #include "tests/app/finances/order_test_fixture.h"
+#include "tests/app/foundation/tabbed_main_shell.h"
 
 namespace ks {
 namespace {
 
-class TOrdersShell : public IMainWindowShell {
- public:
-  TOrdersShell() {
-    Main = new TForm(Application);
-    Main->SetName("FormMain");
-    auto* pc = new TPageControl(Main);
-    pc->SetName("cxPageControlMain");
-    pc->SetParent(Main);
-    pc->SetAlign(TAlign::alClient);
-    Orders = new TTabSheet(Main);
-    Orders->SetName("TabSheetOrders");
-    Orders->SetCaption("Orders");
-    Orders->SetPageControl(pc);
-    Orders->Tag = -1;
-    pc->SetActivePage(Orders);
-    Main->SetBounds(0, 0, 1200, 700);
-    Main->Show();
-    RegisterMainWindowShell(this);
-  }
-  ~TOrdersShell() override { RegisterMainWindowShell(nullptr); }
-  TForm* ShellForm() override { return Main; }
-  TStrings& WindowsList() override { return Items; }
-  void SetdxBarListWindowsCaption() override {}
-  void SwitchMinuteTimerOn() override {}
-  bool UsesNativeStyle() override { return true; }
-  TForm* LastActiveForm() override { return nullptr; }
-  void SetLastActiveForm(TForm*) override {}
-  TForm* Main;
-  TTabSheet* Orders;
-  TStringList Items;
-};
+using kstest::foundation::TTabbedMainShell;
 
 class OrderListTest : public OrderTest {
  protected:
   void SetUp() override {
     OrderTest::SetUp();
-    Shell = std::make_unique<TOrdersShell>();
+    Shell = std::make_unique<TTabbedMainShell>(
+        TTabbedMainShell::TTabs{{"TabSheetOrders", "Orders"}},
+        TTabbedMainShell::TLook{.Width = 1200, .Height = 700});
     RegisterOrderList();
     Exec("insert into Club_Session (Club_Name, Club_Year, Week_Number, Session_Date, IsClubDate) values ('Sparks', "
          "'2025-2026', 1, '2025-10-01', True)");
@@ -69,7 +41,7 @@ class OrderListTest : public OrderTest {
     OrderTest::TearDown();
   }
   TFormOrderList* Dock() {
-    Manager->DisplayListOnTabSheet(Shell->Orders);
+    Manager->DisplayListOnTabSheet(Shell->Tabs[0]);
     Application->ProcessMessages();
     return dynamic_cast<TFormOrderList*>(Manager->FormsWithList(18));
   }
@@ -79,7 +51,7 @@ class OrderListTest : public OrderTest {
     for (int r = 0; r < tv->RowCount(); ++r) n += tv->Row(r).kind == TGridRow::Data;
     return n;
   }
-  std::unique_ptr<TOrdersShell> Shell;
+  std::unique_ptr<TTabbedMainShell> Shell;
 };
 
 TEST_F(OrderListTest, ShowPicksAClubYearOrAll) {

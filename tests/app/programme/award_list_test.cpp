@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/foundation/form_manager.h"
-#include "app/foundation/main_window_shell.h"
 #include "app/foundation/session_state.h"
 #include "app/programme/award_list.h"
 #include "app/programme/programme_registration.h"
@@ -18,52 +17,14 @@
 #include "platform/ui/containers.h"
 #include "platform/ui/editors.h"
 #include "tests/app/main/business_fixture.h"
+#include "tests/app/foundation/tabbed_main_shell.h"
 
 namespace ks {
 namespace {
 
 using kstest::foundation::Day;
 
-class TAwardShell : public IMainWindowShell {
- public:
-  TAwardShell() {
-    Main = new TForm(Application);
-    Main->SetName("FormMain");
-    auto* pc = new TPageControl(Main);
-    pc->SetName("cxPageControlMain");
-    pc->SetParent(Main);
-    pc->SetAlign(TAlign::alClient);
-    Awards = Tab(pc, "TabSheetAwards", "Awards");
-    Member = Tab(pc, "cxTabSheetAwards", "Member Awards");
-    pc->SetActivePage(Awards);
-    Pages = pc;
-    Main->SetBounds(0, 0, 1200, 700);
-    Main->Show();
-    RegisterMainWindowShell(this);
-  }
-  ~TAwardShell() override { RegisterMainWindowShell(nullptr); }
-  TForm* ShellForm() override { return Main; }
-  TStrings& WindowsList() override { return Items; }
-  void SetdxBarListWindowsCaption() override {}
-  void SwitchMinuteTimerOn() override {}
-  bool UsesNativeStyle() override { return true; }
-  TForm* LastActiveForm() override { return nullptr; }
-  void SetLastActiveForm(TForm*) override {}
-  TForm* Main;
-  TPageControl* Pages;
-  TTabSheet *Awards, *Member;
-  TStringList Items;
-
- private:
-  TTabSheet* Tab(TPageControl* aPages, const char* aName, const char* aCaption) {
-    auto* t = new TTabSheet(Main);
-    t->SetName(aName);
-    t->SetCaption(aCaption);
-    t->SetPageControl(aPages);
-    t->Tag = -1;
-    return t;
-  }
-};
+using kstest::foundation::TTabbedMainShell;
 
 constexpr int32_t kAnn = 9401, kBob = 9402;
 const TDateTime kNov11 = Day(2026, 11, 11), kNov4 = Day(2026, 11, 4);
@@ -75,7 +36,9 @@ class AwardListTest : public kstest::foundation::BusinessTest {
     SetIsPrimaryDatabase(true);
     FManager = std::make_unique<TFormManager>();
     SetFormManager(FManager.get());
-    FShell = std::make_unique<TAwardShell>();
+    FShell = std::make_unique<TTabbedMainShell>(
+        TTabbedMainShell::TTabs{{"TabSheetAwards", "Awards"}, {"cxTabSheetAwards", "Member Awards"}},
+        TTabbedMainShell::TLook{.Width = 1200, .Height = 700});
     RegisterProgrammeWindows();
     Member(kAnn, "Ann", "Sparks");
     Member(kBob, "Bob", "T&T");
@@ -101,13 +64,13 @@ class AwardListTest : public kstest::foundation::BusinessTest {
          aReceived + ", False)");
   }
   TFormAwardList* Dock() {
-    FManager->DisplayListOnTabSheet(FShell->Awards);
+    FManager->DisplayListOnTabSheet(FShell->Tabs[0]);
     Application->ProcessMessages();
     return dynamic_cast<TFormAwardList*>(FManager->FormsWithList(0));
   }
   TFormAwardList* DockForMember(int32_t aPerson) {
-    FShell->Pages->SetActivePage(FShell->Member);
-    FMemberList = MakeForm<TFormAwardList>(Application, FShell->Member, aPerson);
+    FShell->Pages->SetActivePage(FShell->Tabs[1]);
+    FMemberList = MakeForm<TFormAwardList>(Application, FShell->Tabs[1], aPerson);
     Application->ProcessMessages();
     return FMemberList;
   }
@@ -155,7 +118,7 @@ class AwardListTest : public kstest::foundation::BusinessTest {
     return Grid().Select(w->View(), rows);
   }
   std::unique_ptr<TFormManager> FManager;
-  std::unique_ptr<TAwardShell> FShell;
+  std::unique_ptr<TTabbedMainShell> FShell;
   std::unique_ptr<TGridDriver> FGrid;
   TFormAwardList* FMemberList = nullptr;
 };
@@ -210,7 +173,7 @@ TEST_F(AwardListTest, AMembersListShowsOnlyHisAwardsWithoutTheMemberColumns) {
   EXPECT_EQ(w->PrintLink()->ReportTitle, "Awards earned by Bob Tester");
 
   // The main list fills the member columns.
-  FShell->Pages->SetActivePage(FShell->Awards);
+  FShell->Pages->SetActivePage(FShell->Tabs[0]);
   TFormAwardList* all = Dock();
   ASSERT_NE(all, nullptr);
   const int row = RowOf(all, "Star");

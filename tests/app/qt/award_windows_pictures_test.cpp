@@ -22,7 +22,6 @@
 #include "app/foundation/award_message_dialog.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/form_manager.h"
-#include "app/foundation/main_window_shell.h"
 #include "app/foundation/session_state.h"
 #include "app/main/main_routines.h"
 #include "app/programme/admin_awards.h"
@@ -34,49 +33,12 @@
 #include "platform/ui/containers.h"
 #include "tests/app/qt/qt_pictures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/app/foundation/tabbed_main_shell.h"
 
 namespace ks {
 namespace {
 
-class TAwardPicturesShell : public IMainWindowShell {
- public:
-  TAwardPicturesShell() {
-    Main = new TForm(Application);
-    Main->SetName("FormMain");
-    Main->SetCaption("Keystead Database");
-    Pages = new TPageControl(Main);
-    Pages->SetParent(Main);
-    Pages->SetAlign(TAlign::alClient);
-    for (TTabSheet** t : {&Awards, &Member}) {
-      *t = new TTabSheet(Main);
-      (*t)->SetPageControl(Pages);
-      (*t)->Tag = -1;
-    }
-    Awards->SetName("TabSheetAwards");
-    Awards->SetCaption("Awards");
-    Member->SetName("cxTabSheetAwards");
-    Member->SetCaption("Member Awards");
-    Pages->SetActivePage(Awards);
-    Main->SetBounds(0, 0, 1280, 640);
-    Main->Show();
-    RegisterMainWindowShell(this);
-  }
-  ~TAwardPicturesShell() override {
-    RegisterMainWindowShell(nullptr);
-    delete Main;
-  }
-  TForm* ShellForm() override { return Main; }
-  TStrings& WindowsList() override { return Items; }
-  void SetdxBarListWindowsCaption() override {}
-  void SwitchMinuteTimerOn() override {}
-  bool UsesNativeStyle() override { return true; }
-  TForm* LastActiveForm() override { return nullptr; }
-  void SetLastActiveForm(TForm*) override {}
-  TForm* Main;
-  TPageControl* Pages;
-  TTabSheet *Awards = nullptr, *Member = nullptr;
-  TStringList Items;
-};
+using kstest::foundation::TTabbedMainShell;
 
 class AwardWindowsQtTest : public kstest::qtpictures::TDataModulesQtTest {
  protected:
@@ -128,8 +90,9 @@ TEST_F(AwardWindowsQtTest, PicturesOfTheRulesWindowTheListAndTheMessage) {
   }
 
   {
-    TAwardPicturesShell shell;
-    manager.DisplayListOnTabSheet(shell.Awards);
+    TTabbedMainShell shell(TTabbedMainShell::TTabs{{"TabSheetAwards", "Awards"}, {"cxTabSheetAwards", "Member Awards"}},
+                           {.Width = 1280, .Height = 640, .Caption = "Keystead Database", .DeleteMain = true});
+    manager.DisplayListOnTabSheet(shell.Tabs[0]);
     auto* list = dynamic_cast<TFormAwardList*>(manager.FormsWithList(0));
     ASSERT_NE(list, nullptr);
     list->cbClubDate->UserSelect(0);
@@ -137,8 +100,8 @@ TEST_F(AwardWindowsQtTest, PicturesOfTheRulesWindowTheListAndTheMessage) {
     EXPECT_GT(list->View()->RowCount(), 0);
     kstest::qtpictures::SaveWindowPng(*shell.Main, Dir.path(), "award-list.png");
     const int32_t person = std::stoi(Value("select Person_ID from Award order by Person_ID"));
-    shell.Pages->SetActivePage(shell.Member);
-    auto* mine = MakeForm<TFormAwardList>(Application, shell.Member, person);
+    shell.Pages->SetActivePage(shell.Tabs[1]);
+    auto* mine = MakeForm<TFormAwardList>(Application, shell.Tabs[1], person);
     qt::TurnEventLoop();
     EXPECT_FALSE(mine->cbClubDate->Visible());
     kstest::qtpictures::SaveWindowPng(*shell.Main, Dir.path(), "award-list-member.png");

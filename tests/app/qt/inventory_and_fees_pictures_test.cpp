@@ -25,7 +25,6 @@
 #include "app/finances/inventory_list.h"
 #include "app/finances/inventory_quick_reference.h"
 #include "app/foundation/form_manager.h"
-#include "app/foundation/main_window_shell.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/main_routines.h"
@@ -35,45 +34,12 @@
 #include "platform/ui/pictures.h"
 #include "tests/app/qt/qt_pictures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/app/foundation/tabbed_main_shell.h"
 
 namespace ks {
 namespace {
 
-class TInventoryPicturesShell : public IMainWindowShell {
- public:
-  TInventoryPicturesShell() {
-    Main = new TForm(Application);
-    Main->SetName("FormMain");
-    Main->SetCaption("Keystead Database");
-    auto* pc = new TPageControl(Main);
-    pc->SetName("cxPageControlMain");
-    pc->SetParent(Main);
-    pc->SetAlign(TAlign::alClient);
-    Items = new TTabSheet(Main);
-    Items->SetName("TabSheetInventoryItems");
-    Items->SetCaption("Inventory");
-    Items->SetPageControl(pc);
-    Items->Tag = -1;
-    pc->SetActivePage(Items);
-    Main->SetBounds(0, 0, 1200, 640);
-    Main->Show();
-    RegisterMainWindowShell(this);
-  }
-  ~TInventoryPicturesShell() override {
-    RegisterMainWindowShell(nullptr);
-    delete Main;
-  }
-  TForm* ShellForm() override { return Main; }
-  TStrings& WindowsList() override { return List; }
-  void SetdxBarListWindowsCaption() override {}
-  void SwitchMinuteTimerOn() override {}
-  bool UsesNativeStyle() override { return true; }
-  TForm* LastActiveForm() override { return nullptr; }
-  void SetLastActiveForm(TForm*) override {}
-  TForm* Main;
-  TTabSheet* Items;
-  TStringList List;
-};
+using kstest::foundation::TTabbedMainShell;
 
 TBitmap InventoryPictureStripes(int aWidth, int aHeight) {
   TBitmap b(aWidth, aHeight);
@@ -135,8 +101,9 @@ class InventoryAndFeesPicturesQtTest : public kstest::qtpictures::TDataModulesQt
 };
 
 TEST_F(InventoryAndFeesPicturesQtTest, TheListWithASearchAndTheQuickReferenceOfFeeItems) {
-  TInventoryPicturesShell shell;
-  Manager.DisplayListOnTabSheet(shell.Items);
+  TTabbedMainShell shell(TTabbedMainShell::TTabs{{"TabSheetInventoryItems", "Inventory"}},
+                         {.Width = 1200, .Height = 640, .Caption = "Keystead Database", .DeleteMain = true});
+  Manager.DisplayListOnTabSheet(shell.Tabs[0]);
   auto* list = dynamic_cast<TFormInventoryList*>(Manager.FormsWithList(17));
   ASSERT_NE(list, nullptr);
   list->editSearch->SetText("handbook");

@@ -24,7 +24,6 @@
 #include <memory>
 
 #include "app/foundation/form_manager.h"
-#include "app/foundation/main_window_shell.h"
 #include "app/foundation/session_state.h"
 #include "app/reports/report_columns_dialog.h"
 #include "app/reports/report_list.h"
@@ -36,6 +35,7 @@
 #include "tests/support/screenshots.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
+#include "tests/app/foundation/tabbed_main_shell.h"
 
 namespace ks {
 namespace {
@@ -55,35 +55,7 @@ class TPictureReport : public TReportDataEntryAncestor {
   void BuildAndOpenQuery() override {}
 };
 
-class TReportsShell : public IMainWindowShell {
- public:
-  TReportsShell() {
-    Main = new TForm(Application);
-    Main->SetName("FormMain");
-    auto* pc = new TPageControl(Main);
-    pc->SetName("cxPageControlMain");
-    pc->SetParent(Main);
-    pc->SetAlign(TAlign::alClient);
-    Reports = new TTabSheet(Main);
-    Reports->SetName("TabSheetReports");
-    Reports->SetCaption("Reports");
-    Reports->SetPageControl(pc);
-    Reports->Tag = -1;
-    pc->SetActivePage(Reports);
-    RegisterMainWindowShell(this);
-  }
-  ~TReportsShell() override { RegisterMainWindowShell(nullptr); }
-  TForm* ShellForm() override { return Main; }
-  TStrings& WindowsList() override { return Items; }
-  void SetdxBarListWindowsCaption() override {}
-  void SwitchMinuteTimerOn() override {}
-  bool UsesNativeStyle() override { return true; }
-  TForm* LastActiveForm() override { return nullptr; }
-  void SetLastActiveForm(TForm*) override {}
-  TForm* Main;
-  TTabSheet* Reports;
-  TStringList Items;
-};
+using kstest::foundation::TTabbedMainShell;
 
 class ReportsQtTest : public kstest::qtpictures::TDataModulesQtTest {
  protected:
@@ -98,13 +70,13 @@ class ReportsQtTest : public kstest::qtpictures::TDataModulesQtTest {
 };
 
 TEST_F(ReportsQtTest, TheReportsTabWithAndWithoutDescriptions) {
-  TReportsShell shell;
+  TTabbedMainShell shell(TTabbedMainShell::TTabs{{"TabSheetReports", "Reports"}});
   TFormManager manager;
   SetFormManager(&manager);
   RegisterReportWindows();
   shell.Main->SetBounds(0, 0, 1100, 760);
   shell.Main->Show();
-  manager.DisplayListOnTabSheet(shell.Reports);
+  manager.DisplayListOnTabSheet(shell.Tabs[0]);
   auto* list = dynamic_cast<TFormReportList*>(manager.FormsWithList(16));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->cxGridCardView->RowCount(), 25);
