@@ -45,21 +45,7 @@ std::string NextNewInventoryItemNumber() {
 }
 
 void RegisterFormInventory() {
-  TFormManager::RegisterFormClass("TFormInventory", [](TComponent* Owner, const TFormOpenArgs& Args) -> TForm* {
-    auto* f = MakeForm<TFormInventory>(Owner);
-    try {
-      f->SetupRecord(Args.RecordID);
-    } catch (...) {
-      delete f;
-      throw;
-    }
-    if (f->Tag < 0) {
-      // The record was not found: the window is gone already.
-      delete f;
-      return nullptr;
-    }
-    return f;
-  });
+  TFormManager::RegisterRecordFormClass<TFormInventory>("TFormInventory");
 }
 
 bool TFormInventory::SystemAccount() const { return CurrentUserID() < 100; }

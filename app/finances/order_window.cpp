@@ -51,21 +51,7 @@ std::string OrderStatusHeaderText(const std::string& aStatus) {
 }
 
 void RegisterFormOrder() {
-  TFormManager::RegisterFormClass(OrderFormClass, [](TComponent* Owner, const TFormOpenArgs& Args) -> TForm* {
-    auto* f = MakeForm<TFormOrder>(Owner);
-    try {
-      f->SetupRecord(Args.RecordID);
-    } catch (...) {
-      delete f;
-      throw;
-    }
-    if (f->Tag < 0) {
-      // The order was not found: the window is not kept.
-      delete f;
-      return nullptr;
-    }
-    return f;
-  });
+  TFormManager::RegisterRecordFormClass<TFormOrder>(OrderFormClass);
 }
 
 TFormOrder::~TFormOrder() {

@@ -70,6 +70,26 @@ class TFormManager {
 
   // ---- registration by the windows' units (process-wide).
   static void RegisterFormClass(const std::string& aClassName, TFormCreator Creator);
+  // A record window made with MakeForm whose SetupRecord(ID) leaves a
+  // negative Tag when its record is not there: such a window is freed at
+  // once and not kept (a raising SetupRecord frees it too).
+  template <class TWindow>
+  static void RegisterRecordFormClass(const std::string& aClassName) {
+    RegisterFormClass(aClassName, [](TComponent* Owner, const TFormOpenArgs& Args) -> TForm* {
+      auto* f = MakeForm<TWindow>(Owner);
+      try {
+        f->SetupRecord(Args.RecordID);
+      } catch (...) {
+        delete f;
+        throw;
+      }
+      if (f->Tag < 0) {
+        delete f;
+        return nullptr;
+      }
+      return f;
+    });
+  }
   static void RegisterListClass(int aListNo, TListCreator Creator);
   static void RegisterDialogClass(const std::string& aClassName, TDialogCreator Creator);
   // Whether a unit registered the record window, list or dialog class.

@@ -367,21 +367,7 @@ void TFormHandbook::ActionDeleteClubLinkExecute(TPersistent*) {
 }
 
 void RegisterHandbookEditor() {
-  TFormManager::RegisterFormClass("TFormHandbook", [](TComponent* Owner, const TFormOpenArgs& Args) -> TForm* {
-    auto* f = MakeForm<TFormHandbook>(Owner);
-    try {
-      f->SetupRecord(Args.RecordID);
-    } catch (...) {
-      delete f;
-      throw;
-    }
-    if (f->Tag < 0) {
-      // No book to show: the window goes.
-      delete f;
-      return nullptr;
-    }
-    return f;
-  });
+  TFormManager::RegisterRecordFormClass<TFormHandbook>("TFormHandbook");
 }
 
 }  // namespace ks
