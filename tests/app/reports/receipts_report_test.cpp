@@ -204,8 +204,18 @@ TEST_F(ReceiptsTest, OnlyDonationsPrintTheSummaryAndNothingIsNoRecords) {
   EXPECT_TRUE(Has(texts, "payment records in total"));
   // Nothing in range.
   Range(w, "8/1/2026", "8/2/2026");
-  EXPECT_THROW(w->PrepareReport(), ENoRecordsToDisplayError);
+  ui().Expect(Box::Information("No records match the selection criteria."));
+  ui().Click(w->btnPreview);
+  ui().Pump();
   Close(w);
+}
+
+TEST_F(ReceiptsTest, TheReportSeamOpensThisWindowOnTheClubDate) {
+  ui().ExpectModal<TReportReceipts>([](TReportReceipts& f, TUiDriver& d) {
+    EXPECT_EQ(f.cxDateEditFrom->Text(), "11/11/2026");
+    d.Click(f.btnClose);
+  });
+  EXPECT_TRUE(TFormManager::ShowReport("TReportReceipts", "Receipts Report", {}, "Clubber"));
 }
 
 }  // namespace
