@@ -3,6 +3,7 @@
 #include "app/reports/award_list_report.h"
 #include "app/reports/household_account_statement.h"
 #include "app/reports/member_profile_report.h"
+#include "app/reports/receipts_report.h"
 #include "app/reports/registration_form_report.h"
 #include "app/reports/report_list.h"
 
@@ -21,6 +22,7 @@ void RegisterReportWindows() {
   TFormManager::RegisterReportClass("TReportHouseholdAccountStatement",
                                     ReportWindowCreator<TReportHouseholdAccountStatement>());
   TFormManager::RegisterReportClass("TReportMemberProfile", ReportWindowCreator<TReportMemberProfile>());
+  TFormManager::RegisterReportClass("TReportReceipts", ReportWindowCreator<TReportReceipts>());
 }
 
 }  // namespace ks

@@ -80,6 +80,7 @@
 #include "app/members/service_dialog.h"
 #include "app/members/training_dialog.h"
 #include "app/reports/award_list_report.h"
+#include "app/reports/receipts_report.h"
 #include "app/reports/household_account_statement.h"
 #include "app/reports/registration_form_report.h"
 #include "app/reports/member_profile_report.h"
@@ -260,6 +261,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportRegistrationForm", Bound<TReportRegistrationForm>},
       {"TReportHouseholdAccountStatement", Bound<TReportHouseholdAccountStatement>},
       {"TReportMemberProfile", Bound<TReportMemberProfile>},
+      {"TReportReceipts", Bound<TReportReceipts>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};
