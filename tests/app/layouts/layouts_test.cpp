@@ -76,6 +76,7 @@
 #include "app/members/select_leader_dlg.h"
 #include "app/members/service_dialog.h"
 #include "app/members/training_dialog.h"
+#include "app/reports/attendance_report.h"
 #include "app/reports/award_list_report.h"
 #include "app/reports/household_account_statement.h"
 #include "app/reports/registration_form_report.h"
@@ -254,6 +255,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportRegistrationForm", Bound<TReportRegistrationForm>},
       {"TReportHouseholdAccountStatement", Bound<TReportHouseholdAccountStatement>},
       {"TReportMemberProfile", Bound<TReportMemberProfile>},
+      {"TReportAttendance", Bound<TReportAttendance>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};
