@@ -43,13 +43,13 @@ TReportItem Sum(std::string name, TUnits left, TUnits top, std::string field) {
 }
 
 // The column headings of both table columns.
-std::vector<TReportItem> Headings(const std::string& aSuffix, bool aWithDate) {
+std::vector<TReportItem> Headings() {
   std::vector<TReportItem> items;
   for (int c = 0; c < 2; ++c) {
     const TUnits x = c == 0 ? 0 : kColumn2;
-    const std::string n = aSuffix + std::to_string(c + 1);
+    const std::string n = std::to_string(c + 1);
     items.push_back(Bold(MakeLabel("ppLabelWeek" + n, x + kWeekLeft, 0, Inches(0.45), Inches(0.17), "Week")));
-    if (aWithDate) items.push_back(Bold(MakeLabel("ppLabelDate" + n, x + kDateLeft, 0, Inches(0.9), Inches(0.17), "Date")));
+    items.push_back(Bold(MakeLabel("ppLabelDate" + n, x + kDateLeft, 0, Inches(0.9), Inches(0.17), "Date")));
     items.push_back(Right(Bold(MakeLabel("ppLabelClubbers" + n, x + kClubbersLeft, 0, kCountWidth, Inches(0.17), "Clubbers*"))));
     items.push_back(Right(Bold(MakeLabel("ppLabelLeaders" + n, x + kLeadersLeft, 0, kCountWidth, Inches(0.17), "Leaders"))));
     items.push_back(Right(Bold(MakeLabel("ppLabelVisitors" + n, x + kVisitorsLeft, 0, kCountWidth, Inches(0.17), "Visitors"))));
@@ -65,15 +65,12 @@ TReportLayout Columned(std::string aName, TDataSet* aAttendance) {
   sub.Columns = 2;
   sub.ColumnWidth = kColumnWidth;
   sub.ColumnPositions = {0, kColumn2};
-  sub.Title.Height = Inches(0.25);
   return sub;
 }
 
 // One club: a line per club date.
 TReportLayout SingleClub(TDataSet* aAttendance) {
   TReportLayout sub = Columned("ppChildReportSingleClub", aAttendance);
-  sub.Title.Name = "ppTitleBandSingleClub";
-  sub.Title.Items = Headings("Single", true);
   sub.NoDataText = "No data.";
   sub.Detail.Name = "ppDetailBandSingleClub";
   sub.Detail.Height = kRow;
@@ -91,8 +88,6 @@ TReportLayout SingleClub(TDataSet* aAttendance) {
 // Every club: a group per week with a line per club and the week's sums.
 TReportLayout AllClubs(TDataSet* aAttendance) {
   TReportLayout sub = Columned("ppChildReportAllClubs", aAttendance);
-  sub.Title.Name = "ppTitleBandAllClubs";
-  sub.Title.Items = Headings("All", true);
   TReportGroup week;
   week.Name = "Week_Number";
   week.BreakField = "Week_Number";
@@ -177,8 +172,10 @@ TReportLayout Build(TDataSet* aAttendance) {
   l.Detail.Name = "ppDetailBand";
   l.Detail.Grows = true;
   l.Detail.Height = Inches(0.3);
-  l.Detail.Items = {MakeSubReport("ppSubReportSingleClub", 0, 0, kWidth, SingleClub(aAttendance)),
-                    MakeSubReport("ppSubReportAllClubs", 0, 0, kWidth, AllClubs(aAttendance))};
+  // The column headings of both tables, over both columns.
+  l.Detail.Items = Headings();
+  l.Detail.Items.push_back(MakeSubReport("ppSubReportSingleClub", 0, Inches(0.25), kWidth, SingleClub(aAttendance)));
+  l.Detail.Items.push_back(MakeSubReport("ppSubReportAllClubs", 0, Inches(0.25), kWidth, AllClubs(aAttendance)));
 
   // ---- footer
   l.PageFooter.Name = "ppFooterBand";
