@@ -126,6 +126,7 @@ TEST(AttendanceAverages, TenthsRoundToTheEvenNeighbourAndWholeNumbersToo) {
 }
 
 TEST_F(AttendanceReportTest, AllClubsListTheDatesUpToTheClubDateByWeekWithSumsAndTheAverages) {
+  EXPECT_TRUE(TFormManager::ReportClassRegistered("TReportAttendance"));
   TReportAttendance* w = Open();
   EXPECT_EQ(w->cxComboBoxClubYear->Text(), "2026-2027");
   const TAttendancePrinted printed = Run(w);
