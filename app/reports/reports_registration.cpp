@@ -1,5 +1,6 @@
 #include "app/reports/reports_registration.h"
 
+#include "app/reports/attendance_report.h"
 #include "app/reports/award_list_report.h"
 #include "app/reports/household_account_statement.h"
 #include "app/reports/member_profile_report.h"
@@ -23,6 +24,7 @@ void RegisterReportWindows() {
                                     ReportWindowCreator<TReportHouseholdAccountStatement>());
   TFormManager::RegisterReportClass("TReportMemberProfile", ReportWindowCreator<TReportMemberProfile>());
   TFormManager::RegisterReportClass("TReportReceipts", ReportWindowCreator<TReportReceipts>());
+  TFormManager::RegisterReportClass("TReportAttendance", ReportWindowCreator<TReportAttendance>());
 }
 
 }  // namespace ks

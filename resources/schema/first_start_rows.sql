@@ -717,3 +717,240 @@ INSERT INTO "Report_Text" (
   'OfficeUse_Text_Ldr',
   '{\rtf1 For office use:\par Background check ______  Date ______\par Entered by ______}'
 );
+
+-- The check-in and progress worksheet's columns, chosen in its column
+-- chooser, and the note printed on each of its sheets.
+
+INSERT INTO "Report_Column" (
+  "ReportID",
+  "SortOrder",
+  "FieldName",
+  "IsVisible",
+  "DisplayName"
+) VALUES (
+  130,
+  1,
+  'Grade',
+  TRUE,
+  'Grade'
+);
+
+INSERT INTO "Report_Column" (
+  "ReportID",
+  "SortOrder",
+  "FieldName",
+  "IsVisible",
+  "DisplayName"
+) VALUES (
+  130,
+  2,
+  'Team_Name',
+  TRUE,
+  'Team Name'
+);
+
+INSERT INTO "Report_Column" (
+  "ReportID",
+  "SortOrder",
+  "FieldName",
+  "IsVisible",
+  "DisplayName"
+) VALUES (
+  130,
+  3,
+  'Team_Color',
+  TRUE,
+  'Team Color'
+);
+
+INSERT INTO "Report_Column" (
+  "ReportID",
+  "SortOrder",
+  "FieldName",
+  "IsVisible",
+  "DisplayName"
+) VALUES (
+  130,
+  4,
+  'Attend',
+  TRUE,
+  'Attend Club'
+);
+
+INSERT INTO "Report_Column" (
+  "ReportID",
+  "SortOrder",
+  "FieldName",
+  "IsVisible",
+  "DisplayName"
+) VALUES (
+  130,
+  5,
+  'SS_Attend',
+  TRUE,
+  'Attend Church'
+);
+
+INSERT INTO "Report_Column" (
+  "ReportID",
+  "SortOrder",
+  "FieldName",
+  "IsVisible",
+  "DisplayName"
+) VALUES (
+  130,
+  6,
+  'Dues_Pd',
+  TRUE,
+  'Dues Pd in Full'
+);
+
+INSERT INTO "Report_Column" (
+  "ReportID",
+  "SortOrder",
+  "FieldName",
+  "IsVisible",
+  "DisplayName"
+) VALUES (
+  130,
+  7,
+  'Offering',
+  FALSE,
+  'Offering Amt'
+);
+
+INSERT INTO "Report_Column" (
+  "ReportID",
+  "SortOrder",
+  "FieldName",
+  "IsVisible",
+  "DisplayName"
+) VALUES (
+  130,
+  8,
+  'Uniform',
+  TRUE,
+  'In Uniform'
+);
+
+INSERT INTO "Report_Column" (
+  "ReportID",
+  "SortOrder",
+  "FieldName",
+  "IsVisible",
+  "DisplayName"
+) VALUES (
+  130,
+  9,
+  'Bible',
+  TRUE,
+  'Has Bible'
+);
+
+INSERT INTO "Report_Column" (
+  "ReportID",
+  "SortOrder",
+  "FieldName",
+  "IsVisible",
+  "DisplayName"
+) VALUES (
+  130,
+  10,
+  'Handbook',
+  TRUE,
+  'Has Book'
+);
+
+INSERT INTO "Report_Column" (
+  "ReportID",
+  "SortOrder",
+  "FieldName",
+  "IsVisible",
+  "DisplayName"
+) VALUES (
+  130,
+  11,
+  'Bonus',
+  TRUE,
+  'Earned Bonus'
+);
+
+INSERT INTO "Report_Column" (
+  "ReportID",
+  "SortOrder",
+  "FieldName",
+  "IsVisible",
+  "DisplayName"
+) VALUES (
+  130,
+  12,
+  'Custom_Chkbox1',
+  TRUE,
+  'Custom 1'
+);
+
+INSERT INTO "Report_Column" (
+  "ReportID",
+  "SortOrder",
+  "FieldName",
+  "IsVisible",
+  "DisplayName"
+) VALUES (
+  130,
+  13,
+  'Custom_Chkbox2',
+  TRUE,
+  'Custom 2'
+);
+
+INSERT INTO "Report_Column" (
+  "ReportID",
+  "SortOrder",
+  "FieldName",
+  "IsVisible",
+  "DisplayName"
+) VALUES (
+  130,
+  14,
+  'Visitors',
+  TRUE,
+  'Visitors'
+);
+
+INSERT INTO "Report_Column" (
+  "ReportID",
+  "SortOrder",
+  "FieldName",
+  "IsVisible",
+  "DisplayName"
+) VALUES (
+  130,
+  15,
+  'Other_Points',
+  FALSE,
+  'Other Points'
+);
+
+INSERT INTO "Report_Column" (
+  "ReportID",
+  "SortOrder",
+  "FieldName",
+  "IsVisible",
+  "DisplayName"
+) VALUES (
+  130,
+  16,
+  'vPoints',
+  TRUE,
+  'Current Points'
+);
+
+INSERT INTO "Report_Text" (
+  "ReportID",
+  "Text_Name",
+  "Text_Value"
+) VALUES (
+  130,
+  'Last_Report_Message',
+  'Remember to record each visitor''s name and the name of the clubber who brought them.'
+);

@@ -79,6 +79,7 @@
 #include "app/members/select_leader_dlg.h"
 #include "app/members/service_dialog.h"
 #include "app/members/training_dialog.h"
+#include "app/reports/attendance_report.h"
 #include "app/reports/award_list_report.h"
 #include "app/reports/receipts_report.h"
 #include "app/reports/household_account_statement.h"
@@ -262,6 +263,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportHouseholdAccountStatement", Bound<TReportHouseholdAccountStatement>},
       {"TReportMemberProfile", Bound<TReportMemberProfile>},
       {"TReportReceipts", Bound<TReportReceipts>},
+      {"TReportAttendance", Bound<TReportAttendance>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};
