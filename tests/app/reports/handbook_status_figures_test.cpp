@@ -1,0 +1,148 @@
+// The current handbook status report's figures.
+#include "app/reports/handbook_status_figures.h"
+
+#include <gtest/gtest.h>
+
+#include "app/reports/member_profile_report.h"
+#include "platform/runtime/datetime.h"
+
+namespace {
+
+using namespace ks;
+
+TEST(HandbookStatusFigures, TheReportsStatisticsCases) {
+  const TDateTime today = EncodeDate(2026, 11, 15);
+  THandbookProgressInput base;
+  base.BookID = 502;
+  base.RequiredCount = 20;
+  base.CompletedRequired = 8;
+  base.CompletedThisYear = 8;
+  base.FirstWeekThisYear = 6;
+  base.CurrentWeek = 10;
+  base.ClubDates = 17;
+  base.PercentComplete = 40;
+  base.CurrentClubDate = today;
+  const THandbookProgress p = ComputeHandbookProgress(base);
+  EXPECT_EQ(p.WeeksElapsed, 5);
+  EXPECT_EQ(FormatSectionsPerWeek(p.AverageSectionsPerWeek), "1.6");
+  // 12 to go at 1.6 a week: 7 weeks left + 1 gives 12.8, 6 + 1 gives 11.2.
+  EXPECT_TRUE(p.OnSchedule);
+  THandbookProgressInput short1 = base;
+  short1.ClubDates = 16;
+  EXPECT_FALSE(ComputeHandbookProgress(short1).OnSchedule);
+  // Exactly enough: 2 a week for 5 weeks (4 left + 1) and 10 to go.
+  THandbookProgressInput exact = base;
+  exact.CompletedRequired = 10;
+  exact.CompletedThisYear = 10;
+  exact.ClubDates = 14;
+  EXPECT_TRUE(ComputeHandbookProgress(exact).OnSchedule);
+  // 12 / 1.6 = 7.5 rounds to 8 weeks; on the last club date one week less.
+  EXPECT_EQ(p.FinishDate, today + 56);
+  THandbookProgressInput last = base;
+  last.CurrentIsLastClubDate = true;
+  EXPECT_EQ(ComputeHandbookProgress(last).FinishDate, today + 49);
+  // Nothing this year and below 100 %: behind.
+  THandbookProgressInput idle = base;
+  idle.CompletedThisYear = 0;
+  EXPECT_FALSE(ComputeHandbookProgress(idle).OnSchedule);
+  // No book: no figures.
+  THandbookProgressInput none = base;
+  none.BookID = 0;
+  EXPECT_FALSE(ComputeHandbookProgress(none).Figures);
+
+  EXPECT_EQ(HandbookStatusBarWidth(50, Inches(0.4)), Inches(0.2));
+  EXPECT_EQ(HandbookStatusBarWidth(100, Inches(0.4)), Inches(0.4));
+  EXPECT_EQ(HandbookStatusBarWidth(50, Inches(4.4)), Inches(2.2));
+  EXPECT_EQ(HandbookStatusBarWidth(0.9, Inches(4.4)), 0);
+}
+
+TEST(HandbookStatusFigures, BookCreditsAndTheAccumulatedAwardsDate) {
+  const TDateTime done = EncodeDate(2026, 10, 4), last = EncodeDate(2027, 5, 16);
+  struct Case {
+    const char* Club;
+    int32_t Percent;
+    bool Entrance;
+    int32_t Credits;
+    TDateTime Date;
+    bool Shows;
+  };
+  const Case cases[] = {
+      {"Cubbies", 60, false, 3, last, true},   // completed required books + 1
+      {"Cubbies", 100, false, 2, done, true},
+      {"Sparks", 100, false, 5, done, true},   // the eligible count at its date
+      {"Sparks", 70, false, 6, last, true},    // + 1, at the last club date
+      {"T&T", 40, true, 0, last, false},       // an entrance booklet below 100 %
+  };
+  for (const Case& c : cases) {
+    THandbookCreditInput in;
+    in.BaseClub = c.Club;
+    in.PercentComplete = c.Percent;
+    in.IsEntranceBooklet = c.Entrance;
+    in.CountsInAccumAward = true;
+    in.CompletedDate = c.Percent == 100 ? done : 0;
+    in.LastClubDate = last;
+    in.CompletedRequiredNonEntrance = 2;
+    in.EligibleForAccum = 5;
+    const THandbookCredits out = ComputeHandbookCredits(in);
+    SCOPED_TRACE(std::string(c.Club) + " " + std::to_string(c.Percent));
+    EXPECT_EQ(out.Credits, c.Credits);
+    EXPECT_EQ(out.AwardDate, c.Date);
+    EXPECT_EQ(out.ShowsAccumAward, c.Shows);
+  }
+  THandbookCreditInput notCounting;
+  notCounting.BaseClub = "Sparks";
+  notCounting.PercentComplete = 50;
+  EXPECT_FALSE(ComputeHandbookCredits(notCounting).ShowsAccumAward);
+  EXPECT_EQ(JourneyPinYear(2, 1), 4);
+}
+
+TEST(HandbookStatusFigures, AwardRowsAreKeptOnceAndCountedFromTheRunsOnScheduleValues) {
+  THandbookAwardRows rows;
+  rows.SetOnSchedule(7, 502, true);
+  rows.SetOnSchedule(7, 503, false);
+  EXPECT_TRUE(rows.Keep(7, 502, "40012"));
+  EXPECT_FALSE(rows.Keep(7, 502, "40012"));  // printed again on a later page
+  EXPECT_TRUE(rows.Keep(7, 502, "40013"));
+  EXPECT_TRUE(rows.Keep(8, 502, "40012"));
+  EXPECT_TRUE(rows.OnSchedule(7, 502));
+  EXPECT_FALSE(rows.OnSchedule(7, 503));
+  EXPECT_FALSE(rows.OnSchedule(9, 502));
+  rows.Clear();
+  EXPECT_TRUE(rows.Keep(7, 502, "40012"));
+  EXPECT_FALSE(rows.OnSchedule(7, 502));
+
+  const std::vector<TAwardCount> counts{{3, "40012", "Sparks Book Award"}, {1, "41100", "Ruby Award"}};
+  EXPECT_EQ(AwardCountLines(counts), (std::vector<std::string>{"Qty   Item#    Award Name ", " ",
+                                                               "3      40012    Sparks Book Award",
+                                                               "1      41100    Ruby Award"}));
+  const std::vector<std::string> screen = AwardCountScreenLines(counts);
+  ASSERT_EQ(screen.size(), 5u);
+  EXPECT_EQ(screen[0], "Projected Award Counts for those On Schedule: ");
+  EXPECT_EQ(screen[1], "Qty   Item#    Award Name ");
+}
+
+TEST(HandbookStatusFigures, ConditionsKeepTheirLiterals) {
+  EXPECT_EQ(AwardCountCriteria(" and (R.Club_Name in ('Sparks','T.R. Club')) and (Status = 'R.')"),
+            " and (Club_Name in ('Sparks','T.R. Club')) and (Status = 'R.')");
+  EXPECT_EQ(AwardCountCriteria(" and (R.Team_Name in ('O''R.ourke')) and R.Club_Name = 'x'"),
+            " and (Team_Name in ('O''R.ourke')) and Club_Name = 'x'");
+  EXPECT_EQ(AwardCountCriteria(" and (P.STATUR.x = 1)"), " and (P.STATUR.x = 1)");
+  EXPECT_EQ(SpecificNamesCondition({"O'Neil, Sam", "Lee, Ann"}), " and (Filing_Name in ('O''Neil, Sam','Lee, Ann'))");
+  EXPECT_EQ(SpecificNamesCondition({}), "");
+}
+
+TEST(HandbookStatusFigures, SubtitlesAndShortBookNames) {
+  EXPECT_EQ(HandbookStatusSummarySubtitle(false, "Active", "Clubber", 50, ""),
+            "Active Clubbers who have completed at least 50% of the required sections in their current handbook");
+  EXPECT_EQ(HandbookStatusSummarySubtitle(false, "Active,Visitor", "Leader", 0, " A1 "),
+            "Code A1 Active, Visitor Leaders who have completed at least 0% of the required sections in their "
+            "current handbook");
+  EXPECT_EQ(HandbookStatusSummarySubtitle(true, "Active", "Clubber", 50, "A1"), "");
+  EXPECT_EQ(HandbookStatusQuickViewSubtitle("Active", "Clubbers and Leaders", 25),
+            "Active Clubbers and Leaders who have completed at least 25% of the required sections");
+  EXPECT_EQ(QuickViewBookName("Ultimate Adventure Book 1"), "Ult Adventure Book 1");
+  EXPECT_EQ(QuickViewBookName("Frequent Flyer Ultimate"), "FF Ult");
+  EXPECT_EQ(QuickViewBookName("HangGlider"), "HangGlider");
+}
+
+}  // namespace
