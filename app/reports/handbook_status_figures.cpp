@@ -114,6 +114,25 @@ std::string SpecificNamesCondition(const std::vector<std::string>& aNames) {
   return " and (Filing_Name in (" + list + "))";
 }
 
+std::string HandbookStatusBookSql(bool aSummary, bool aPercentBound, bool aIncludeEntrance) {
+  const std::string columns =
+      "select B.Person_ID, B.Book_ID, B.Book_Name, B.Item_Number, B.Book_Order, B.Percent_Complete, B.Completed, "
+      "B.Completed_Date, B.IsCurrent, B.IsPrimary, B.Required, B.IsEntranceBooklet, False as vOnSchedule, "
+      "GB.IsBibleReading, B.Notes, 'vStringGraph' as vStringGraph from Book B, Gen_Book GB "
+      "where GB.Book_ID = B.Book_ID and B.Person_ID = :Person_ID ";
+  const std::string percent = aPercentBound ? "and B.Percent_Complete >= :vPercent " : "";
+  std::string books = columns +
+                      (aSummary ? "and (B.IsCurrent = True or B.Completed_Date >= :vFirstClubDate) "
+                                : "and B.IsCurrent = True ") +
+                      "and B.IsEntranceBooklet = False " + percent;
+  if (!aIncludeEntrance) return books + "order by Book_Order";
+  const std::string entrance =
+      columns + "and B.IsCurrent = True and B.IsEntranceBooklet = True " + percent +
+      "and B.Person_ID not in (select B2.Person_ID from Book B2 where B2.Person_ID = :Person_ID "
+      "and B2.IsCurrent = True and B2.IsEntranceBooklet = False and B2.Percent_Complete >= :vPercent) ";
+  return entrance + "union all " + books + "order by Book_Order";
+}
+
 namespace {
 
 // A blank after every comma that has none.

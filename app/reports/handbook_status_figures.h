@@ -92,6 +92,13 @@ std::string AwardCountCriteria(const std::string& aCriteriaWhereClause);
 // quoted literal.  Empty when none is checked.
 std::string SpecificNamesCondition(const std::vector<std::string>& aNames);
 
+// The book statement of one member (:Person_ID), ordered by Book_Order.
+// The Summary also lists books completed since :vFirstClubDate; with
+// aPercentBound only books of at least :vPercent are listed.  With
+// aIncludeEntrance the member's current entrance booklet is listed when he
+// has no current non-entrance book of at least :vPercent.
+std::string HandbookStatusBookSql(bool aSummary, bool aPercentBound, bool aIncludeEntrance);
+
 // The subtitles.  aMemberType is "Clubber", "Leader" or "Clubbers and
 // Leaders"; aStatusText the status combo box's text.
 std::string HandbookStatusMemberWords(const std::string& aMemberType);

@@ -5,7 +5,9 @@
 
 #include "app/reports/member_profile_report.h"
 #include "platform/runtime/datetime.h"
+#include "tests/app/main/business_fixture.h"
 
+namespace kstest::foundation {
 namespace {
 
 using namespace ks;
@@ -145,4 +147,62 @@ TEST(HandbookStatusFigures, SubtitlesAndShortBookNames) {
   EXPECT_EQ(QuickViewBookName("HangGlider"), "HangGlider");
 }
 
+
+class HandbookStatusBooksTest : public BusinessTest {
+ protected:
+  void Book(int32_t aBookID, int32_t aOrder, int32_t aPercent, bool aCurrent, bool aEntrance, const char* aDone) {
+    const std::string id = std::to_string(aBookID), order = std::to_string(aOrder);
+    Exec("insert into Gen_Book (Book_ID, Book_Name, Base_Club, Book_Order, ClubOrder_BookOrder, IsEntranceBooklet, "
+         "IsBibleReading) values (" + id + ", 'Book " + id + "', 'Sparks', " + order + ", " + id + ", " +
+         (aEntrance ? "True" : "False") + ", False)");
+    Exec("insert into Book (Person_ID, Book_ID, Book_Name, Book_Order, IsEntranceBooklet, IsCurrent, Completed, "
+         "Completed_Date, Percent_Complete, Person_Status) values (7701, " + id + ", 'Book " + id + "', " + order +
+         ", " + (aEntrance ? "True" : "False") + ", " + (aCurrent ? "True" : "False") + ", " +
+         (aDone ? "'Yes', '" + std::string(aDone) + "'" : std::string("'No', null")) + ", " +
+         std::to_string(aPercent) + ", 'Active')");
+  }
+  std::string Books(bool aSummary, bool aBound, bool aEntrance, int32_t aPercent) {
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName(ks::RavirDatabaseName);
+    q.SetSQL(HandbookStatusBookSql(aSummary, aBound, aEntrance));
+    q.ParamByName("Person_ID")->SetAsInteger(7701);
+    if (aSummary) q.ParamByName("vFirstClubDate")->SetAsDate(EncodeDate(2026, 9, 9));
+    if (aBound || aEntrance) q.ParamByName("vPercent")->SetAsInteger(aPercent);
+    q.Open();
+    std::string out;
+    for (q.First(); !q.Eof(); q.Next()) out += (out.empty() ? "" : "|") + q.FieldByName("Book_ID")->AsString();
+    return out;
+  }
+};
+
+TEST_F(HandbookStatusBooksTest, TheBooksListedFollowTheTypeThePercentAndTheEntranceBooklet) {
+  Member(7701, "Ann", "Sparks");
+  Book(9100, 1, 30, true, true, nullptr);         // the current entrance booklet
+  Book(9101, 2, 60, true, false, nullptr);        // the current book
+  Book(9102, 0, 100, false, false, "2026-09-20");  // completed this club year
+  Book(9103, 0, 100, false, false, "2025-10-01");  // completed a year ago
+  struct Case {
+    bool Summary, Bound, Entrance;
+    int32_t Percent;
+    const char* Expected;
+  };
+  const Case cases[] = {
+      {true, false, false, 0, "9102|9101"},
+      {true, true, true, 50, "9102|9101"},  // a main book of 50 % or more: no entrance booklet
+      {true, true, false, 70, "9102"},
+      {false, false, false, 0, "9101"},
+      {false, true, true, 20, "9101"},
+      {false, true, true, 70, ""},          // the booklet itself is below the bound
+      {false, false, true, 70, "9100|9101"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Summary) + std::to_string(c.Bound) + std::to_string(c.Entrance) + " " +
+                 std::to_string(c.Percent));
+    EXPECT_EQ(Books(c.Summary, c.Bound, c.Entrance, c.Percent), c.Expected);
+  }
+  Exec("update Book set Percent_Complete = 10 where Book_ID = 9101");
+  EXPECT_EQ(Books(false, true, true, 20), "9100");
+}
+
 }  // namespace
+}  // namespace kstest::foundation
