@@ -133,6 +133,33 @@ std::string HandbookStatusBookSql(bool aSummary, bool aPercentBound, bool aInclu
   return entrance + "union all " + books + "order by Book_Order";
 }
 
+std::string HandbookStatusMemberSql(bool aIncludeEntrance, bool aSpecificNames, const std::string& aCriteriaWhereClause,
+                                    const std::vector<std::string>& aNames, THandbookStatusSort aSort) {
+  std::string s =
+      "select distinct P.Person_ID, P.Filing_Name, P.First_Name, P.Last_Name, P.Preferred_Name, P.Gender, "
+      "P.Member_Type, P.Status, P.Date_Joined, P.Last_Attend, R.Club_Name, R.Team_Name, R.Team_Color, P.Leader_ID, "
+      "P.Leader_Name, P.Primary_Book, P.Primary_Book_ID, P.Birth_Date, P.Grade, P.Code, P.Registration_Date "
+      "from Person P, Role R, Book B where P.Person_ID > 0 and P.Person_ID = R.Person_ID "
+      "and R.Club_Year = :vClub_Year and R.IsPrimary = True and B.Person_ID = P.Person_ID and B.IsCurrent = True ";
+  if (!aIncludeEntrance) s += "and B.IsEntranceBooklet = False ";
+  if (aSpecificNames) {
+    // No name checked selects nobody rather than everybody.
+    s += aNames.empty() ? std::string(" and (P.Person_ID < 0)") : SpecificNamesCondition(aNames);
+    s += " ";
+  } else {
+    s += "and B.Percent_Complete >= :vPercent " + aCriteriaWhereClause + " ";
+  }
+  switch (aSort) {
+    case THandbookStatusSort::FirstName: return s + "Order by P.Preferred_Name, P.Last_Name ";
+    case THandbookStatusSort::LastName: return s + "Order by P.Last_Name, P.Preferred_Name ";
+    case THandbookStatusSort::ClubLastName: return s + "Order by R.Club_Name, P.Last_Name, P.Preferred_Name ";
+    case THandbookStatusSort::ClubTeamColor: return s + "Order by R.Club_Name, R.Team_Color, P.Last_Name ";
+    case THandbookStatusSort::ClubTeamName: return s + "Order by R.Club_Name, R.Team_Name, P.Last_Name ";
+    case THandbookStatusSort::ClubLeaderName: return s + "Order by R.Club_Name, P.Leader_Name, P.Last_Name ";
+  }
+  return s;
+}
+
 namespace {
 
 // A blank after every comma that has none.

@@ -99,6 +99,17 @@ std::string SpecificNamesCondition(const std::vector<std::string>& aNames);
 // has no current non-entrance book of at least :vPercent.
 std::string HandbookStatusBookSql(bool aSummary, bool aPercentBound, bool aIncludeEntrance);
 
+// The sort choices of " Sort By ", in their order.
+enum class THandbookStatusSort { FirstName, LastName, ClubLastName, ClubTeamColor, ClubTeamName, ClubLeaderName };
+
+// The member statement (:vClub_Year): members with a primary role of the
+// club year and a current book (an entrance booklet only with
+// aIncludeEntrance).  In the criteria mode (aNames empty) a current book of
+// at least :vPercent and the base's condition aCriteriaWhereClause; with
+// names only those filing names.
+std::string HandbookStatusMemberSql(bool aIncludeEntrance, bool aSpecificNames, const std::string& aCriteriaWhereClause,
+                                    const std::vector<std::string>& aNames, THandbookStatusSort aSort);
+
 // The subtitles.  aMemberType is "Clubber", "Leader" or "Clubbers and
 // Leaders"; aStatusText the status combo box's text.
 std::string HandbookStatusMemberWords(const std::string& aMemberType);

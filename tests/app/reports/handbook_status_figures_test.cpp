@@ -150,13 +150,14 @@ TEST(HandbookStatusFigures, SubtitlesAndShortBookNames) {
 
 class HandbookStatusBooksTest : public BusinessTest {
  protected:
-  void Book(int32_t aBookID, int32_t aOrder, int32_t aPercent, bool aCurrent, bool aEntrance, const char* aDone) {
+  void Book(int32_t aBookID, int32_t aOrder, int32_t aPercent, bool aCurrent, bool aEntrance, const char* aDone,
+            int32_t aPerson = 7701) {
     const std::string id = std::to_string(aBookID), order = std::to_string(aOrder);
     Exec("insert into Gen_Book (Book_ID, Book_Name, Base_Club, Book_Order, ClubOrder_BookOrder, IsEntranceBooklet, "
          "IsBibleReading) values (" + id + ", 'Book " + id + "', 'Sparks', " + order + ", " + id + ", " +
          (aEntrance ? "True" : "False") + ", False)");
     Exec("insert into Book (Person_ID, Book_ID, Book_Name, Book_Order, IsEntranceBooklet, IsCurrent, Completed, "
-         "Completed_Date, Percent_Complete, Person_Status) values (7701, " + id + ", 'Book " + id + "', " + order +
+         "Completed_Date, Percent_Complete, Person_Status) values (" + std::to_string(aPerson) + ", " + id + ", 'Book " + id + "', " + order +
          ", " + (aEntrance ? "True" : "False") + ", " + (aCurrent ? "True" : "False") + ", " +
          (aDone ? "'Yes', '" + std::string(aDone) + "'" : std::string("'No', null")) + ", " +
          std::to_string(aPercent) + ", 'Active')");
@@ -202,6 +203,49 @@ TEST_F(HandbookStatusBooksTest, TheBooksListedFollowTheTypeThePercentAndTheEntra
   }
   Exec("update Book set Percent_Complete = 10 where Book_ID = 9101");
   EXPECT_EQ(Books(false, true, true, 20), "9100");
+}
+
+TEST_F(HandbookStatusBooksTest, TheMembersListedFollowTheModeTheCriteriaAndTheSort) {
+  Member(7701, "Ann", "Sparks");
+  Member(7702, "Cal", "T&T");
+  Member(7703, "Dee", "Sparks");
+  Member(7704, "Eve", "Sparks");
+  Book(9101, 2, 60, true, false, nullptr, 7701);
+  Book(9104, 3, 10, true, false, nullptr, 7701);  // two current books: one row
+  Book(9100, 1, 30, true, true, nullptr, 7702);   // only an entrance booklet
+  Book(9105, 2, 20, true, false, nullptr, 7703);
+  Book(9106, 2, 100, false, false, "2026-09-20", 7704);
+  using S = THandbookStatusSort;
+  struct Case {
+    bool Entrance, Specific;
+    std::string Criteria;
+    std::vector<std::string> Names;
+    S Sort;
+    int32_t Percent;
+    const char* Expected;
+  };
+  const Case cases[] = {
+      {false, false, "", {}, S::LastName, 0, "7701|7703"},
+      {true, false, "", {}, S::LastName, 0, "7701|7702|7703"},
+      {true, false, "", {}, S::ClubLastName, 0, "7701|7703|7702"},
+      {true, false, "", {}, S::LastName, 50, "7701"},
+      {true, false, " and (R.Club_Name in ('T&T')) and Status <> 'Archived'", {}, S::FirstName, 0, "7702"},
+      {true, true, "", {"Tester, Dee", "Tester, Ann"}, S::LastName, 90, "7701|7703"},
+      {true, true, "", {"O'Brien, Al", "Tester, Dee"}, S::LastName, 0, "7703"},
+      {true, true, "", {}, S::LastName, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Criteria + " " + std::to_string(c.Names.size()) + " " + std::to_string(c.Percent));
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName(ks::RavirDatabaseName);
+    q.SetSQL(HandbookStatusMemberSql(c.Entrance, c.Specific, c.Criteria, c.Names, c.Sort));
+    q.ParamByName("vClub_Year")->SetAsString("2026-2027");
+    if (!c.Specific) q.ParamByName("vPercent")->SetAsInteger(c.Percent);
+    q.Open();
+    std::string out;
+    for (q.First(); !q.Eof(); q.Next()) out += (out.empty() ? "" : "|") + q.FieldByName("Person_ID")->AsString();
+    EXPECT_EQ(out, c.Expected);
+  }
 }
 
 }  // namespace
