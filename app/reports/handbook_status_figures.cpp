@@ -160,6 +160,14 @@ std::string HandbookStatusMemberSql(bool aIncludeEntrance, bool aSpecificNames, 
   return s;
 }
 
+std::string HandbookStatusPreCheckSql(bool aIncludeEntrance, const std::string& aCriteriaWhereClause) {
+  return std::string("select B.Person_ID from Person P, Role R, Book B where P.Person_ID = R.Person_ID "
+                     "and B.Person_ID = P.Person_ID and R.Club_Year = :vClub_Year and R.IsPrimary = True "
+                     "and (B.IsCurrent = True or B.Completed_Date >= :vFirstClubDate) "
+                     "and B.Percent_Complete >= :vPercent ") +
+         (aIncludeEntrance ? "" : "and B.IsEntranceBooklet = False ") + aCriteriaWhereClause;
+}
+
 namespace {
 
 // A blank after every comma that has none.

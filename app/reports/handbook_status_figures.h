@@ -110,6 +110,12 @@ enum class THandbookStatusSort { FirstName, LastName, ClubLastName, ClubTeamColo
 std::string HandbookStatusMemberSql(bool aIncludeEntrance, bool aSpecificNames, const std::string& aCriteriaWhereClause,
                                     const std::vector<std::string>& aNames, THandbookStatusSort aSort);
 
+// The check run before printing, in both modes (:vClub_Year,
+// :vFirstClubDate, :vPercent): the members of the base's condition with a
+// primary role of the club year and a book current or completed since the
+// year's first club date, of at least :vPercent.
+std::string HandbookStatusPreCheckSql(bool aIncludeEntrance, const std::string& aCriteriaWhereClause);
+
 // The subtitles.  aMemberType is "Clubber", "Leader" or "Clubbers and
 // Leaders"; aStatusText the status combo box's text.
 std::string HandbookStatusMemberWords(const std::string& aMemberType);

@@ -246,6 +246,32 @@ TEST_F(HandbookStatusBooksTest, TheMembersListedFollowTheModeTheCriteriaAndTheSo
     for (q.First(); !q.Eof(); q.Next()) out += (out.empty() ? "" : "|") + q.FieldByName("Person_ID")->AsString();
     EXPECT_EQ(out, c.Expected);
   }
+  // The check before printing also counts this year's completed books.
+  struct Check {
+    bool Entrance;
+    std::string Criteria;
+    int32_t Percent;
+    int Expected;
+  };
+  const Check checks[] = {
+      {false, "", 0, 4},                                     // Ann's two books, Dee's, Eve's completed one
+      {true, "", 0, 5},
+      {true, "", 50, 2},
+      {true, " and (R.Club_Name in ('T&T'))", 0, 1},
+  };
+  for (const Check& c : checks) {
+    SCOPED_TRACE(c.Criteria + " " + std::to_string(c.Percent));
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName(ks::RavirDatabaseName);
+    q.SetSQL(HandbookStatusPreCheckSql(c.Entrance, c.Criteria));
+    q.ParamByName("vClub_Year")->SetAsString("2026-2027");
+    q.ParamByName("vFirstClubDate")->SetAsDate(EncodeDate(2026, 9, 9));
+    q.ParamByName("vPercent")->SetAsInteger(c.Percent);
+    q.Open();
+    int rows = 0;
+    for (q.First(); !q.Eof(); q.Next()) ++rows;
+    EXPECT_EQ(rows, c.Expected);
+  }
 }
 
 }  // namespace
