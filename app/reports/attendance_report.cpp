@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/foundation/dm1.h"
+#include "app/foundation/error_log.h"
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/shared_routines_lists.h"
 #include "app/main/home_page_routines.h"
