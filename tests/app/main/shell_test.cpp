@@ -514,15 +514,17 @@ TEST_F(ShellTest, TheTabsDockTheirListsOrSayTheyAreMissing) {
   EXPECT_EQ(RunKeysteadProgram(), 0);
 }
 
-TEST_F(ShellTest, WithoutTheAdministrationWindowTheAdminTabOnlySaysSo) {
-  Prepare({"update Administration set Address_Line1 = ''"});
+TEST_F(ShellTest, TheAdminTabDocksTheAdministrationWindow) {
   ExpectLogin();
   CloseMainWindowWhenShown([&](TFormMain& main) {
-    ui().Select(main.cxPageControlMain, "Ad&min");
-    TLabel* label = main.NotAvailableLabel("TabSheetAdministration");
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->Caption(), "The administration window is not available in this version.");
     EXPECT_EQ(FormManager()->FormAdmin(), nullptr);
+    ui().Select(main.cxPageControlMain, "Ad&min");
+    TForm* admin = FormManager()->FormAdmin();
+    ASSERT_NE(admin, nullptr);
+    EXPECT_EQ(admin->Parent(), main.TabSheetAdministration);
+    EXPECT_EQ(admin->Align(), TAlign::alClient);
+    EXPECT_TRUE(admin->Visible());
+    EXPECT_EQ(main.NotAvailableLabel("TabSheetAdministration"), nullptr);
   });
   EXPECT_EQ(RunKeysteadProgram(), 0);
 }
