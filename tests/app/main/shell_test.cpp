@@ -460,9 +460,15 @@ TEST_F(ShellTest, TheTabsDockTheirListsOrSayTheyAreMissing) {
   Prepare({"update Administration set City = '' "});
   ExpectLogin();
   CloseMainWindowWhenShown([&](TFormMain& main) {
-    // The program's start registered its own check-in list over the
-    // stand-in.
+    // The program's start registered its own check-in list and
+    // administration window over the stand-ins.
     RegisterLists({11});
+    TFormManager::RegisterFormClass("TFormAdmin", [this](TComponent* Owner, const TFormOpenArgs& Args) -> TForm* {
+      opened_.push_back("TFormAdmin " + std::to_string(Args.RecordID));
+      auto* w = new TStandInWindow(Owner, "TFormAdmin", Args.RecordID);
+      w->Show();
+      return w;
+    });
     TPageControl* tabs = main.cxPageControlMain;
     ui().Select(tabs, "Clubbers");
     EXPECT_EQ(main.TabSheetClubbers->Tag, 8);

@@ -275,6 +275,44 @@ TEST_F(AdminWindowTest, ARenameReachesEveryColumnThatHoldsTheValue) {
   EXPECT_EQ(Count("Person where School_Name = 'Renamed School'"), holders);
 }
 
+TEST_F(AdminWindowTest, AFailedRenameLeavesEveryRowWithTheOldValue) {
+  const std::string school = Value("select School_Name from Gen_School_Name order by School_Name");
+  Member(990001, "Ann", "Sparks");
+  Exec("update Person set School_Name = '" + school + "' where Person_ID = 990001");
+  Category("School Names");
+  kstest::foundation::TOtherCopy other(DataFolder(), "Person");
+  ASSERT_TRUE(other.Table.Locate("Person_ID", Variant(990001), {}));
+  other.Table.Edit();
+  ksdb::TKSDBSession& session = *Dm0().KSDBDatabase1->Session();
+  session.SetLockRetryCount(1);
+  session.SetLockWaitTime(10);
+  ui().Expect(Box::Information(".+").Regex());
+  ui().Expect(Box::Error(".+").Regex());
+  ui().Expect(Box::Error("The database encountered an error while running procedure GlobalUpdateOfGenericValue").Prefix());
+  Put({{"School_Name", "Renamed School"}}, "School_Name", school);
+  other.Table.Cancel();
+  EXPECT_EQ(Count("Gen_School_Name where School_Name = '" + school + "'"), 1);
+  EXPECT_EQ(Count("Gen_School_Name where School_Name = 'Renamed School'"), 0);
+  EXPECT_EQ(Value("select School_Name from Person where Person_ID = 990001"), school);
+  EXPECT_EQ(Admin().tblGeneric->State(), dsBrowse);
+}
+
+TEST_F(AdminWindowTest, AMainTabChangePostsThePendingEditUnlessTheDatabaseWasJustRestored) {
+  TFormAdmin& a = Category("Church Names");
+  for (bool restored : {true, false}) {
+    SCOPED_TRACE(restored);
+    Main().SetDatabaseWasJustRestored(restored);
+    a.cxPageControlAdmin->SetActivePage(a.TabSheetGeneric);
+    a.tblGeneric->Append();
+    a.tblGeneric->Fields().Fields(0)->SetAsString("Grace Chapel");
+    ui().Select(a.cxPageControlAdmin, "Options");
+    EXPECT_EQ(Count("Gen_Church_Name where Church_Name = 'Grace Chapel'"), restored ? 0 : 1);
+    EXPECT_EQ(a.tblGeneric->State() == dsInsert, restored);
+    if (restored) a.tblGeneric->Cancel();
+  }
+  Main().SetDatabaseWasJustRestored(false);
+}
+
 TEST_F(AdminWindowTest, ANewFundTakesTheNextKey) {
   const int next = std::stoi(Value("select max(Fund_ID) from Gen_Donation_Fund")) + 1;
   Category("Donation Purpose/Funds");
