@@ -177,6 +177,14 @@ TEST_F(AdminWindowTest, EachCategoryShowsItsColumns) {
   EXPECT_NE(a.lblTrainingNote->Caption().find("Base Club of \"Ravir\""), std::string::npos);
 }
 
+TEST_F(AdminWindowTest, TheVendorsShowFifteenColumnsAndStoreTheNewOnes) {
+  EXPECT_EQ((Category("Vendors"), Captions()),
+            "Vendor ID:65|Vendor Name:150|Our Customer Number:150|Address Line 1:100|Address Line 2:100|City:100|"
+            "State:40|Postal Code:70|Contact Person:150|Phone 1:75|Phone 2:75|Fax:75|Email:100|Website:100|Note:150");
+  Put({{"vendor_id", "9902"}, {"vendor_name", "Crafts Co"}, {"Phone2", "555-0101"}, {"Note", "Ships on Fridays"}});
+  EXPECT_EQ(Rows("select Phone2, Note from Vendor where vendor_id = 9902"), "555-0101,Ships on Fridays");
+}
+
 TEST_F(AdminWindowTest, ARowThatBreaksTheRulesIsRefusedWithItsMessage) {
   const std::string kFour =
       "A Club Year value must have the full 4-digits for both years. For example, do NOT use \"2019-20\", instead use "
