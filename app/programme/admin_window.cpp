@@ -66,12 +66,7 @@ bool AdminPopulatingComboBoxes() { return gPopulatingComboBoxes; }
 
 TFormAdmin::TFormAdmin(TComponent* Owner) : TFormAdminLayout(Owner) { RegisterProgramComponentClasses(); }
 
-TFormAdmin::~TFormAdmin() {
-  if (TDM1* dm = DM1()) {
-    // The shared tables this window guarded go back to their own rules.
-    if (dm->tblAdministration != nullptr) dm->tblAdministration->BeforeEdit = nullptr;
-  }
-}
+TFormAdmin::~TFormAdmin() = default;
 
 // ---- creation ----------------------------------------------------------------------------------
 
@@ -115,11 +110,10 @@ void TFormAdmin::Created() {
     dm->tblDB_User->SetFilteredValue(false);
     dm->tblDB_User->SetFilter(kDBUserFilter);
     dm->tblDB_User->SetFilteredValue(true);
+    // The shared Administration row is also written by the program's own
+    // routines (club date, logins, folders) for every user: its editors
+    // here are read-only instead.
     ksdb::TKSDBTable& admin = OpenShared(dm->tblAdministration);
-    // Only a user who may edit changes the church's record here.
-    admin.BeforeEdit = [this](TDataSet*) {
-      if (!FEditingAllowed) Abort();
-    };
     admin.First();
     if (!admin.IsEmpty() && admin.FindField("Default_Translation") != nullptr)
       FDefaultTranslationBeforeEdit = admin.FieldByName("Default_Translation")->AsString();

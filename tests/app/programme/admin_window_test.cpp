@@ -144,7 +144,6 @@ TEST_F(AdminWindowTest, SecurityFollowsTheAccountTheAccessAndTheDatabase) {
       a.tblGeneric->First();
       EXPECT_THROW(a.tblGeneric->Edit(), EAbort);
       EXPECT_THROW(a.tblGeneric->Append(), EAbort);
-      EXPECT_THROW(DM1()->tblAdministration->Edit(), EAbort);
       EXPECT_EQ(a.tblGeneric->State(), dsBrowse);
       EXPECT_EQ(Rows("select School_Name from Gen_School_Name order by School_Name"), before);
     }
