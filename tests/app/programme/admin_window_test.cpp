@@ -130,6 +130,7 @@ TEST_F(AdminWindowTest, SecurityFollowsTheAccountTheAccessAndTheDatabase) {
     SetIsPrimaryDatabase(c.Primary);
     TFormAdmin& a = Category("School Names");
     a.ApplySecuritySettings();
+    EXPECT_EQ(a.cxPageControlAdmin->ActivePage(), a.TabSheetGeneral);
     EXPECT_EQ(a.PanelAdminHeader->Visible(), !c.Header.empty());
     EXPECT_EQ(a.PanelAdminHeader->Caption(), c.Header);
     EXPECT_EQ(a.cxGridGenericTV1->Editing, c.Editing);
