@@ -98,11 +98,13 @@ class IMainWindowServices {
   // Renames aValueBeforeEdit to aValueAfterEdit in every column that
   // MetaDataSupport lists for aFieldName, except in the edited table
   // aGenericTableName; the information box first with DisplayAMessage.
-  // Without a main window nothing is renamed.
-  virtual void GlobalUpdateOfGenericValue(const std::string& aGenericTableName, const std::string& aFieldName,
+  // Without a main window nothing is renamed.  False after a failure that
+  // rolled the rename back.
+  virtual bool GlobalUpdateOfGenericValue(const std::string& aGenericTableName, const std::string& aFieldName,
                                           const std::string& aValueBeforeEdit, const std::string& aValueAfterEdit,
                                           bool DisplayAMessage) {
     (void)aGenericTableName, (void)aFieldName, (void)aValueBeforeEdit, (void)aValueAfterEdit, (void)DisplayAMessage;
+    return true;
   }
 
   // What the database utilities and the content updates call.

@@ -158,10 +158,6 @@ void TFormMain::CreateNotAvailableLabels() {
       TFormManager::ShowNotAvailableOnTab(this, tab, TFormManager::kListNotAvailableText);
     }
   }
-  if (!TFormManager::FormClassRegistered("TFormAdmin")) {
-    TFormManager::ShowNotAvailableOnTab(this, TabSheetAdministration,
-                                        "The administration window is not available in this version.");
-  }
 }
 
 TLabel* TFormMain::NotAvailableLabel(const std::string& aTabSheetName) const {

@@ -81,7 +81,7 @@ bool TableHasColumn(const std::string& aTable, const std::string& aColumn, bool 
   return column && (clubYear || !aNeedsClubYear);
 }
 
-void TLookupRenames::GlobalUpdateOfGenericValue(const std::string& aGenericTableName, const std::string& aFieldName,
+bool TLookupRenames::GlobalUpdateOfGenericValue(const std::string& aGenericTableName, const std::string& aFieldName,
                                                 const std::string& aValueBeforeEdit,
                                                 const std::string& aValueAfterEdit, bool DisplayAMessage) {
   std::vector<TSupportRow> rows;
@@ -94,7 +94,7 @@ void TLookupRenames::GlobalUpdateOfGenericValue(const std::string& aGenericTable
                       !yearOnly->IsNull() && yearOnly->AsBoolean()});
     }
   }
-  if (rows.empty()) return;
+  if (rows.empty()) return true;
   // Inside a transaction another routine holds, nothing may wait on the
   // user: the boxes are kept until it ends and there is no pause.
   const bool held = DM0() != nullptr && DM0()->KSDBDatabase1->InTransaction();
@@ -144,7 +144,9 @@ void TLookupRenames::GlobalUpdateOfGenericValue(const std::string& aGenericTable
         "The database encountered an error while running procedure GlobalUpdateOfGenericValue and the transaction "
         "was rolled back.\r\n" +
         message);
+    return false;
   }
+  return true;
 }
 
 // A fee or donation of Person_ID 0 or less is the household's own (or a

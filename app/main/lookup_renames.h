@@ -22,8 +22,8 @@ class TLookupRenames : public virtual TMainWindowState {
   // column names of MetaDataSupport are checked against the database (a
   // row that names no column is skipped and logged) and quoted.  A column
   // whose new value would break a unique key is skipped; any other failure
-  // rolls the whole rename back.
-  void GlobalUpdateOfGenericValue(const std::string& aGenericTableName, const std::string& aFieldName,
+  // rolls the whole rename back and gives false.
+  bool GlobalUpdateOfGenericValue(const std::string& aGenericTableName, const std::string& aFieldName,
                                   const std::string& aValueBeforeEdit, const std::string& aValueAfterEdit,
                                   bool DisplayAMessage);
   // The 29 orphan checks in order, each deleting what it found, with a memo

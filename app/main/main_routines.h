@@ -145,10 +145,10 @@ class TMainWindowRoutines : public IMainWindowServices,
     TSupplyOrders::AddInventoryItemToAnOrder(anItem_Number);
   }
   void DeleteInventory(int32_t aRecord_ID, bool confirm) override { TSupplyOrders::DeleteInventory(aRecord_ID, confirm); }
-  void GlobalUpdateOfGenericValue(const std::string& aGenericTableName, const std::string& aFieldName,
+  bool GlobalUpdateOfGenericValue(const std::string& aGenericTableName, const std::string& aFieldName,
                                   const std::string& aValueBeforeEdit, const std::string& aValueAfterEdit,
                                   bool DisplayAMessage) override {
-    TLookupRenames::GlobalUpdateOfGenericValue(aGenericTableName, aFieldName, aValueBeforeEdit, aValueAfterEdit,
+    return TLookupRenames::GlobalUpdateOfGenericValue(aGenericTableName, aFieldName, aValueBeforeEdit, aValueAfterEdit,
                                                DisplayAMessage);
   }
   std::string GetSectionUnitName(int32_t aSection_ID) override {
@@ -223,6 +223,7 @@ class TMainWindowRoutines : public IMainWindowServices,
   int FDataDialogModalResult = 0;
   bool FNeedToUpdateAdminDataPath = false;
   bool FDatabaseWasJustRestored = false;
+  bool DatabaseWasJustRestored() const { return FDatabaseWasJustRestored; }
   bool FInMaintenanceMode = false;
   int32_t FMaintenanceModeInvokedBy = 0;
   // Ticks spent in maintenance mode (the countdown).

@@ -2,6 +2,7 @@
 
 #include "app/foundation/form_manager.h"
 #include "app/programme/admin_awards.h"
+#include "app/programme/admin_window.h"
 #include "app/programme/award_list.h"
 #include "app/programme/add_new_club_dialog.h"
 #include "app/programme/award_message_dialog.h"
@@ -27,6 +28,7 @@ void RegisterProgrammeWindows() {
   RegisterAwardMessageDialog();
   RegisterAwardList();
   RegisterAdminAwardsWindow();
+  RegisterAdminWindow();
   TFormManager::RegisterDialogClass(HandbookAssignmentDialogClass, [](TComponent* Owner) -> TForm* {
     return MakeForm<TFormHandbookAssignmentDlg>(Owner);
   });

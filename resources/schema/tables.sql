@@ -795,6 +795,10 @@ CREATE TABLE IF NOT EXISTS "Vendor" (
   "Fax" VARCHAR(60),
   "Email" VARCHAR(60),
   "Website" VARCHAR(60),
+  "Customer_Number" VARCHAR(60),
+  "Address_Line2" VARCHAR(60),
+  "Phone2" VARCHAR(60),
+  "Note" MEMO,
   PRIMARY KEY ("vendor_id")
 );
 

@@ -56,6 +56,7 @@
 #include "app/members/photo_list.h"
 #include "app/members/record_dialog.h"
 #include "app/programme/admin_awards.h"
+#include "app/programme/admin_window.h"
 #include "app/programme/award_list.h"
 #include "app/programme/award_message_dialog.h"
 #include "app/programme/attendance_awards_dialog.h"
@@ -212,6 +213,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormCopyThemesDlg", Bound<TFormCopyThemesDlg>},
       {"TFormMergeClubsDlg", Bound<TFormMergeClubsDlg>},
       {"TFormAdminAwards", Bound<TFormAdminAwards>},
+      {"TFormAdmin", Bound<TFormAdmin>},
       {"TFormAwardList", Bound<TFormAwardList>},
       {"TFormAwardMessageEditDlg", Bound<TFormAwardMessageEditDlg>},
       {"TFormAssignmentDlg", Bound<TFormAssignmentDlg>},

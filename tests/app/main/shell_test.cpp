@@ -460,9 +460,15 @@ TEST_F(ShellTest, TheTabsDockTheirListsOrSayTheyAreMissing) {
   Prepare({"update Administration set City = '' "});
   ExpectLogin();
   CloseMainWindowWhenShown([&](TFormMain& main) {
-    // The program's start registered its own check-in list over the
-    // stand-in.
+    // The program's start registered its own check-in list and
+    // administration window over the stand-ins.
     RegisterLists({11});
+    TFormManager::RegisterFormClass("TFormAdmin", [this](TComponent* Owner, const TFormOpenArgs& Args) -> TForm* {
+      opened_.push_back("TFormAdmin " + std::to_string(Args.RecordID));
+      auto* w = new TStandInWindow(Owner, "TFormAdmin", Args.RecordID);
+      w->Show();
+      return w;
+    });
     TPageControl* tabs = main.cxPageControlMain;
     ui().Select(tabs, "Clubbers");
     EXPECT_EQ(main.TabSheetClubbers->Tag, 8);
@@ -514,15 +520,17 @@ TEST_F(ShellTest, TheTabsDockTheirListsOrSayTheyAreMissing) {
   EXPECT_EQ(RunKeysteadProgram(), 0);
 }
 
-TEST_F(ShellTest, WithoutTheAdministrationWindowTheAdminTabOnlySaysSo) {
-  Prepare({"update Administration set Address_Line1 = ''"});
+TEST_F(ShellTest, TheAdminTabDocksTheAdministrationWindow) {
   ExpectLogin();
   CloseMainWindowWhenShown([&](TFormMain& main) {
-    ui().Select(main.cxPageControlMain, "Ad&min");
-    TLabel* label = main.NotAvailableLabel("TabSheetAdministration");
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->Caption(), "The administration window is not available in this version.");
     EXPECT_EQ(FormManager()->FormAdmin(), nullptr);
+    ui().Select(main.cxPageControlMain, "Ad&min");
+    TForm* admin = FormManager()->FormAdmin();
+    ASSERT_NE(admin, nullptr);
+    EXPECT_EQ(admin->Parent(), main.TabSheetAdministration);
+    EXPECT_EQ(admin->Align(), TAlign::alClient);
+    EXPECT_TRUE(admin->Visible());
+    EXPECT_EQ(main.NotAvailableLabel("TabSheetAdministration"), nullptr);
   });
   EXPECT_EQ(RunKeysteadProgram(), 0);
 }

@@ -1,0 +1,120 @@
+// TFormAdmin: the administration window, the one instance docked without a
+// frame on the main window's Admin tab (the window manager makes it,
+// OpenAdminForm).  Its tabs: General, Generic Lookups, Awards (the award
+// rules window docked there), Options, Curriculum (list 19), Users, Club
+// Setup and Database Utilities.  Editing is allowed to a user with full
+// admin access in the Primary database; otherwise the editors, the grids
+// and the window's datasets refuse changes and the header says so.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/foundation/component_classes.h"
+#include "app/foundation/form_ancestors.h"
+#include "app/foundation/form_manager_windows.h"
+#include "engine/access/query.h"
+#include "engine/access/table.h"
+#include "platform/grid/grid.h"
+#include "platform/ui/ui.h"
+// After the kinds it names.
+#include "layouts/TFormAdmin.layout.h"
+
+namespace ks {
+
+inline constexpr const char* kAdminReadOnlyHeader = "*** Admin screens are in read-only mode. ***";
+inline constexpr const char* kAdminSecondaryHeader =
+    "*** Admin screens are in read-only mode because this is a secondary db. ***";
+inline constexpr const char* kDBUserFilter = "Deleted = 'No' and User_ID > 99";
+
+// One entry of the Generic Lookups category list.
+struct TGenericCategory {
+  const char* Name;
+  const char* Table;
+  const char* Index;
+  const char* Caption;  // the first column's caption
+};
+const std::vector<TGenericCategory>& GenericCategories();
+
+// The lookup rules of a club year: empty when aClubYear is one of the
+// accepted forms, else the message that refuses it.
+std::string ClubYearFormatMessage(const std::string& aClubYear);
+
+class TFormAdmin : public TFormAdminLayout<TFormAdmin, TQuorSysForm>, public IAdminWindow {
+  friend TFormAdminLayout;
+
+ public:
+  explicit TFormAdmin(TComponent* Owner);
+  ~TFormAdmin() override;
+
+  void SetupRecord(int aRecordID) override { TQuorSysForm::SetupRecord(aRecordID); }
+
+  // ---- IAdminWindow
+  void RefreshAdmin() override;
+  // Shows the first tab and applies the rules of editing.
+  void ApplySecuritySettings() override;
+  void RefreshUserList() override;
+  void SetClubYear() override;
+  void SetCustomFieldDisplayName() override {}
+  TTabSheet* AdminTabSheet(const std::string& aName) override;
+  void PostAdminChanges() override;
+
+  void PopulateComboBoxes();
+  // The Save action: posts the pending edits of every tab.
+  void Save();
+  // Opens the category of the list's selection on the Generic Lookups tab.
+  void OpenGenericCategory();
+  const TGenericCategory* CurrentCategory() const { return FCategory; }
+  bool EditingAllowed() const { return FEditingAllowed; }
+  // The grid and title the Print / Preview action uses for the shown tab
+  // (nullptr: the tab prints nothing).
+  TGrid* PrintGrid(std::string& aTitle) const;
+  // The title of the last preview, empty before any.
+  const std::string& LastPrintTitle() const { return FLastPrintTitle; }
+  // A club-year row that fails its rules: the message, else empty.
+  std::string GenericRowMessage(TDataSet* aDataSet) const;
+
+ protected:
+  void Created() override;
+
+ private:
+  void cxPageControlAdminChange(TPersistent* Sender);
+  void cxPageControlCurriculumChange(TPersistent* Sender);
+  void cxListBoxGenericClick(TPersistent* Sender);
+  void ActionSaveAdminExecute(TPersistent*) { Save(); }
+  void ActionRefreshAdminExecute(TPersistent*) { RefreshAdmin(); }
+  void ActionPrintAdminExecute(TPersistent* Sender);
+
+  // The rules of editing for the logged-in user, the shown tab kept.
+  void ApplySecurityRules();
+  void BindGenericEvents();
+  void BuildGenericColumns();
+  void ShowClubYearNotes();
+  void CloseTabDatasets();
+  void RunNewYearFollowup();
+  void DockAwardsWindow();
+  // The lookup value of a row and its field (see the rules of renames).
+  std::string LookupValueField() const;
+  void RenameAfterPost();
+
+  bool FApplyingSecuritySettings = false;
+  bool FEditingAllowed = false;
+  bool FRestoringRename = false;
+  std::string FGenericValueBeforeEdit;
+  std::string FGenericValueAfterEdit;
+  std::string FClubNameBeforeEdit, FClubNameAfterEdit;
+  std::string FClubAssignmentClubNameBeforeEdit, FClubAssignmentGradeBeforeEdit, FClubAssignmentGenderBeforeEdit;
+  std::string FOfferingFundBeforeEdit;
+  bool FOfferingFundChangeMessageHasBeenShown = false;
+  std::string FDefaultTranslationBeforeEdit;
+  std::string FPathBeforeEdit;
+  std::string FLastPrintTitle;
+  const TGenericCategory* FCategory = nullptr;
+};
+
+// True while PopulateComboBoxes runs.
+bool AdminPopulatingComboBoxes();
+
+void RegisterAdminWindow();
+
+}  // namespace ks
