@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/finances/order_window.h"
+#include "app/reports/report_item_styles.h"
 #include "app/foundation/error_log.h"
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
@@ -21,17 +22,6 @@ namespace order_form_layout {
 constexpr TUnits kWidth = Inches(7.5);
 constexpr TUnits kRow = Inches(0.19);
 constexpr const char* kMoney = "$,0.00";
-
-TReportItem Bold(TReportItem item, int size = 10) {
-  item.Font.Style = fsBold;
-  item.Font.Size = size;
-  return item;
-}
-
-TReportItem Right(TReportItem item) {
-  item.Alignment = TTextAlignment::Right;
-  return item;
-}
 
 TReportItem Link(std::string name, TUnits left, TUnits top, TUnits width, std::string caption, std::string url) {
   TReportItem l = MakeLabel(std::move(name), left, top, width, kRow, std::move(caption));

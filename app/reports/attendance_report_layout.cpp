@@ -2,6 +2,7 @@
 // titles, the chart and the averages; the detail prints once and holds the
 // two count tables, each in two columns, of which a run shows one.
 #include "app/reports/attendance_report.h"
+#include "app/reports/report_item_styles.h"
 
 #include "platform/chart/reportchart.h"
 
@@ -18,7 +19,8 @@ constexpr TUnits kWeekLeft = 0, kDateLeft = Inches(0.5), kClubLeft = Inches(0.5)
                  kLeadersLeft = Inches(2.3), kVisitorsLeft = Inches(3.0);
 constexpr TUnits kCountWidth = Inches(0.65);
 
-TReportItem Bold(TReportItem item, int size = 9) {
+// This report's bold text is 9 points unless told otherwise.
+TReportItem BoldText(TReportItem item, int size = 9) {
   item.Font.Style = fsBold;
   item.Font.Size = size;
   return item;
@@ -29,13 +31,8 @@ TReportItem Sized(TReportItem item, int size = 9) {
   return item;
 }
 
-TReportItem Right(TReportItem item) {
-  item.Alignment = TTextAlignment::Right;
-  return item;
-}
-
 TReportItem Sum(std::string name, TUnits left, TUnits top, std::string field) {
-  TReportItem c = Right(Bold(MakeDBText(std::move(name), left, top, kCountWidth, Inches(0.17), std::move(field))));
+  TReportItem c = Right(BoldText(MakeDBText(std::move(name), left, top, kCountWidth, Inches(0.17), std::move(field))));
   c.Kind = TReportItemKind::DBCalc;
   c.Calc = TCalcKind::Sum;
   c.ResetGroup = "Week_Number";
@@ -48,11 +45,11 @@ std::vector<TReportItem> Headings() {
   for (int c = 0; c < 2; ++c) {
     const TUnits x = c == 0 ? 0 : kColumn2;
     const std::string n = std::to_string(c + 1);
-    items.push_back(Bold(MakeLabel("ppLabelWeek" + n, x + kWeekLeft, 0, Inches(0.45), Inches(0.17), "Week")));
-    items.push_back(Bold(MakeLabel("ppLabelDate" + n, x + kDateLeft, 0, Inches(0.9), Inches(0.17), "Date")));
-    items.push_back(Right(Bold(MakeLabel("ppLabelClubbers" + n, x + kClubbersLeft, 0, kCountWidth, Inches(0.17), "Clubbers*"))));
-    items.push_back(Right(Bold(MakeLabel("ppLabelLeaders" + n, x + kLeadersLeft, 0, kCountWidth, Inches(0.17), "Leaders"))));
-    items.push_back(Right(Bold(MakeLabel("ppLabelVisitors" + n, x + kVisitorsLeft, 0, kCountWidth, Inches(0.17), "Visitors"))));
+    items.push_back(BoldText(MakeLabel("ppLabelWeek" + n, x + kWeekLeft, 0, Inches(0.45), Inches(0.17), "Week")));
+    items.push_back(BoldText(MakeLabel("ppLabelDate" + n, x + kDateLeft, 0, Inches(0.9), Inches(0.17), "Date")));
+    items.push_back(Right(BoldText(MakeLabel("ppLabelClubbers" + n, x + kClubbersLeft, 0, kCountWidth, Inches(0.17), "Clubbers*"))));
+    items.push_back(Right(BoldText(MakeLabel("ppLabelLeaders" + n, x + kLeadersLeft, 0, kCountWidth, Inches(0.17), "Leaders"))));
+    items.push_back(Right(BoldText(MakeLabel("ppLabelVisitors" + n, x + kVisitorsLeft, 0, kCountWidth, Inches(0.17), "Visitors"))));
     items.push_back(MakeLine("ppLineHeading" + n, x, Inches(0.19), kColumnWidth));
   }
   return items;
@@ -95,8 +92,8 @@ TReportLayout AllClubs(TDataSet* aAttendance) {
   week.Header.Name = "ppGroupHeaderBandWeek";
   week.Header.Height = Inches(0.22);
   week.Header.Items = {
-      Bold(MakeDBText("ppDBTextGroupWeek", kWeekLeft, Inches(0.03), Inches(0.45), Inches(0.17), "Week_Number")),
-      Bold(MakeDBText("ppDBTextGroupDate", kDateLeft, Inches(0.03), Inches(1.0), Inches(0.17), "Session_Date")),
+      BoldText(MakeDBText("ppDBTextGroupWeek", kWeekLeft, Inches(0.03), Inches(0.45), Inches(0.17), "Week_Number")),
+      BoldText(MakeDBText("ppDBTextGroupDate", kDateLeft, Inches(0.03), Inches(1.0), Inches(0.17), "Session_Date")),
   };
   week.Header.Find("ppDBTextGroupDate")->DisplayFormat = "m/d/yyyy";
   week.Footer.Name = "ppGroupFooterBandWeek";
@@ -135,7 +132,7 @@ TReportLayout Build(TDataSet* aAttendance) {
   h.Name = "ppHeaderBand";
   h.Grows = true;
   h.Height = Inches(3.55);
-  TReportItem clubs = Bold(MakeLabel("ppLabelClubs", Inches(2.5), Inches(0.05), Inches(3.0), Inches(0.17), ""));
+  TReportItem clubs = BoldText(MakeLabel("ppLabelClubs", Inches(2.5), Inches(0.05), Inches(3.0), Inches(0.17), ""));
   clubs.Alignment = TTextAlignment::Center;
   clubs.WordWrap = true;
   TChartModel chart;
@@ -152,15 +149,15 @@ TReportLayout Build(TDataSet* aAttendance) {
   leaders.Color = clRed;
   chart.Series = {clubbers, leaders};
   h.Items = {
-      Bold(MakeLabel("ppLabelTitle", 0, 0, Inches(2.4), Inches(0.2), "Attendance Report"), 10),
-      Bold(MakeLabel("ppLabelSubTitle", 0, Inches(0.22), Inches(3.5), Inches(0.17), "")),
+      BoldText(MakeLabel("ppLabelTitle", 0, 0, Inches(2.4), Inches(0.2), "Attendance Report"), 10),
+      BoldText(MakeLabel("ppLabelSubTitle", 0, Inches(0.22), Inches(3.5), Inches(0.17), "")),
       clubs,
-      Right(Bold(MakeLabel("ppLabelChurchName", Inches(5.6), 0, Inches(2.4), Inches(0.17), ""))),
+      Right(BoldText(MakeLabel("ppLabelChurchName", Inches(5.6), 0, Inches(2.4), Inches(0.17), ""))),
       Right(Sized(MakeLabel("ppLabelAddressLine1", Inches(5.6), Inches(0.18), Inches(2.4), Inches(0.17), ""))),
       Right(Sized(MakeLabel("ppLabelCityStatePostal", Inches(5.6), Inches(0.36), Inches(2.4), Inches(0.17), ""))),
       MakeLine("ppLineHeader", 0, Inches(0.6), kWidth),
       MakeReportChart("ppTeeChart1", 0, Inches(0.68), kWidth, Inches(2.0), chart),  // 50.8 mm
-      Bold(MakeLabel("ppLabelAverages", 0, Inches(2.75), Inches(4), Inches(0.17), "Average Attendance")),
+      BoldText(MakeLabel("ppLabelAverages", 0, Inches(2.75), Inches(4), Inches(0.17), "Average Attendance")),
       Sized(MakeLabel("ppMemoAverages", 0, Inches(2.95), kWidth, Inches(0.36), "")),
       MakeLine("ppLineAverages", 0, Inches(3.4), kWidth),
   };

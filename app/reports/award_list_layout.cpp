@@ -2,6 +2,7 @@
 // (kept together with his awards), the six groups outermost first, and the
 // award rows in a sub-report over the member's awards.
 #include "app/reports/award_list_report.h"
+#include "app/reports/report_item_styles.h"
 
 namespace ks {
 
@@ -14,17 +15,6 @@ constexpr TUnits kAwardsLeft = Inches(2.6);
 constexpr TUnits kClubLeft = 0, kEarnedLeft = Inches(1.3), kReceivedLeft = Inches(2.15), kDateReceivedLeft = Inches(2.7),
                  kAwardNameLeft = Inches(3.55), kNoteLeft = Inches(6.0);
 constexpr TUnits kWidth = Inches(10.5);
-
-TReportItem Bold(TReportItem item, int size = 10) {
-  item.Font.Style = fsBold;
-  item.Font.Size = size;
-  return item;
-}
-
-TReportItem Centered(TReportItem item) {
-  item.Alignment = TTextAlignment::Center;
-  return item;
-}
 
 TReportItem Region(std::string name, TUnits height, std::vector<TReportItem> children) {
   TReportItem r;

@@ -3,6 +3,7 @@
 // on new pages numbered on their own; the household's letter in the detail
 // with its fees and members in two sub-reports.
 #include "app/reports/household_account_statement.h"
+#include "app/reports/report_item_styles.h"
 
 namespace ks {
 
@@ -17,17 +18,6 @@ constexpr TUnits kMemberLeft = 0, kDescriptionLeft = Inches(0.95), kAmountLeft =
                  kReceivedLeft = Inches(6.25);
 constexpr TUnits kMoneyWidth = Inches(0.7);
 constexpr const char* kMoney = "$,0.00";
-
-TReportItem Bold(TReportItem item, int size = 10) {
-  item.Font.Style = fsBold;
-  item.Font.Size = size;
-  return item;
-}
-
-TReportItem Right(TReportItem item) {
-  item.Alignment = TTextAlignment::Right;
-  return item;
-}
 
 TReportItem Money(TReportItem item) {
   item.DisplayFormat = kMoney;

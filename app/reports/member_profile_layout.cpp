@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/foundation/session_state.h"
+#include "app/reports/report_item_styles.h"
 #include "app/reports/member_profile_report.h"
 #include "platform/data/dataset.h"
 #include "platform/data/fields.h"
@@ -45,12 +46,6 @@ TReportItem Field(std::string aName, double aLeft, double aTop, double aWidth, s
   return i;
 }
 
-TReportItem Bold(TReportItem aItem, int aSize = 10) {
-  aItem.Font.Style = fsBold;
-  aItem.Font.Size = aSize;
-  return aItem;
-}
-
 TReportItem Sized(TReportItem aItem, int aSize) {
   aItem.Font.Size = aSize;
   return aItem;
@@ -58,11 +53,6 @@ TReportItem Sized(TReportItem aItem, int aSize) {
 
 TReportItem Underlined(TReportItem aItem) {
   aItem.Font.Style = fsUnderline;
-  return aItem;
-}
-
-TReportItem Right(TReportItem aItem) {
-  aItem.Alignment = TTextAlignment::Right;
   return aItem;
 }
 

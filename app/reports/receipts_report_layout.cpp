@@ -2,6 +2,7 @@
 // groups by date received and, within each date, by type, and the summary
 // in its frame with the offerings sub-report.
 #include "app/reports/receipts_report.h"
+#include "app/reports/report_item_styles.h"
 
 namespace ks {
 
@@ -18,17 +19,6 @@ constexpr TUnits kMoneyWidth = Inches(0.8);
 // The summary's figure columns.
 constexpr TUnits kFigureAmountLeft = Inches(4.2), kFigureUnappliedLeft = Inches(5.5), kFigureWidth = Inches(1.2);
 constexpr double kSummaryHeight = 3.8;
-
-TReportItem Bold(TReportItem item, int size = 10) {
-  item.Font.Style = fsBold;
-  item.Font.Size = size;
-  return item;
-}
-
-TReportItem Right(TReportItem item) {
-  item.Alignment = TTextAlignment::Right;
-  return item;
-}
 
 TReportItem Calc(std::string name, TUnits left, TUnits top, std::string field, TCalcKind kind, std::string group) {
   TReportItem c = MakeDBText(std::move(name), left, top, kMoneyWidth, kRow, std::move(field));
