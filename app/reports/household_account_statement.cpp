@@ -8,6 +8,7 @@
 #include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
 #include "app/foundation/general_helpers.h"
+#include "app/foundation/scratch_tables.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_inventory.h"
 #include "app/foundation/shared_routines_lists.h"
@@ -43,18 +44,6 @@ void MakeScratchTable(ksdb::TKSDBTable& t, TDataSet& aSource,
   t.IndexDefs().Add("", "PrimaryKey", TIndexOptions{ixPrimary});
   t.CreateTable(0, 1, 0, false, {}, {}, 4096, 512);
   t.Open();
-}
-
-void FreeTable(ksdb::TKSDBTable*& aTable) {
-  if (aTable == nullptr) return;
-  try {
-    aTable->Close();
-    if (aTable->Exists()) aTable->DeleteTable();
-  } catch (const std::exception&) {
-    // The in-memory database goes with the session.
-  }
-  delete aTable;
-  aTable = nullptr;
 }
 
 // Copies aSource's current row into a new row of aTarget (whose columns
@@ -116,9 +105,9 @@ void TReportHouseholdAccountStatement::SetupReport() {
 }
 
 void TReportHouseholdAccountStatement::FreeScratchTable() {
-  FreeTable(memFee);
-  FreeTable(memMember);
-  FreeTable(memHousehold);
+  ks::FreeScratchTable(memFee);
+  ks::FreeScratchTable(memMember);
+  ks::FreeScratchTable(memHousehold);
 }
 
 void TReportHouseholdAccountStatement::FillCriteriaLists() {

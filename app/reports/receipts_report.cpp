@@ -6,6 +6,7 @@
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/ravir_query.h"
+#include "app/foundation/scratch_tables.h"
 #include "app/foundation/session_state.h"
 #include "app/main/club_calendar_routines.h"
 #include "app/main/main_routines.h"
@@ -52,18 +53,6 @@ void MakeReceiptsTable(ksdb::TKSDBTable& t, const std::string& aName, std::initi
   t.Open();
 }
 
-void FreeReceiptsTable(ksdb::TKSDBTable*& aTable) {
-  if (aTable == nullptr) return;
-  try {
-    aTable->Close();
-    if (aTable->Exists()) aTable->DeleteTable();
-  } catch (const std::exception&) {
-    // The in-memory database goes with the session.
-  }
-  delete aTable;
-  aTable = nullptr;
-}
-
 void EmptyReceiptsTable(ksdb::TKSDBTable& t) {
   t.First();
   while (!t.IsEmpty()) t.Delete();
@@ -76,8 +65,8 @@ std::string ReceiptsMemoryTable(const ksdb::TKSDBTable* t) { return "\"\\Memory\
 TReportReceipts::~TReportReceipts() {
   for (ksdb::TKSDBQuery* q : {qryPayment, qryApplied, qryDetail, qryOffering, qryTemp})
     if (q != nullptr) q->Close();
-  FreeReceiptsTable(memTableDetail);
-  FreeReceiptsTable(memTableOffering);
+  FreeScratchTable(memTableDetail);
+  FreeScratchTable(memTableOffering);
 }
 
 void TReportReceipts::SetupReport() {

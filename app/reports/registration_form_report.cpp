@@ -7,6 +7,7 @@
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
+#include "app/foundation/scratch_tables.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_clubs.h"
 #include "app/foundation/shared_routines_lists.h"
@@ -126,17 +127,8 @@ void TReportRegistrationForm::CreateScratchTables() {
 }
 
 void TReportRegistrationForm::FreeScratchTables() {
-  for (ksdb::TKSDBTable** t : {&memCommunication, &MemTableAttendanceCount, &MemTableLabels, &memTable}) {
-    if (*t == nullptr) continue;
-    try {
-      (*t)->Close();
-      if ((*t)->Exists()) (*t)->DeleteTable();
-    } catch (const std::exception&) {
-      // The in-memory database goes with the session.
-    }
-    delete *t;
-    *t = nullptr;
-  }
+  for (ksdb::TKSDBTable** t : {&memCommunication, &MemTableAttendanceCount, &MemTableLabels, &memTable})
+    FreeScratchTable(*t);
 }
 
 // ---- set-up and state
