@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/finances/order_window.h"
-#include "app/reports/report_item_styles.h"
+#include "app/foundation/report_item_styles.h"
 #include "app/foundation/error_log.h"
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"

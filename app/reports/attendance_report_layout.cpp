@@ -2,7 +2,7 @@
 // titles, the chart and the averages; the detail prints once and holds the
 // two count tables, each in two columns, of which a run shows one.
 #include "app/reports/attendance_report.h"
-#include "app/reports/report_item_styles.h"
+#include "app/foundation/report_item_styles.h"
 
 #include "platform/chart/reportchart.h"
 

@@ -2,7 +2,7 @@
 // (kept together with his awards), the six groups outermost first, and the
 // award rows in a sub-report over the member's awards.
 #include "app/reports/award_list_report.h"
-#include "app/reports/report_item_styles.h"
+#include "app/foundation/report_item_styles.h"
 
 namespace ks {
 

@@ -3,7 +3,7 @@
 // on new pages numbered on their own; the household's letter in the detail
 // with its fees and members in two sub-reports.
 #include "app/reports/household_account_statement.h"
-#include "app/reports/report_item_styles.h"
+#include "app/foundation/report_item_styles.h"
 
 namespace ks {
 

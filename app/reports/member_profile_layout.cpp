@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "app/foundation/session_state.h"
-#include "app/reports/report_item_styles.h"
+#include "app/foundation/report_item_styles.h"
 #include "app/reports/member_profile_report.h"
 #include "platform/data/dataset.h"
 #include "platform/data/fields.h"

@@ -2,7 +2,7 @@
 // groups by date received and, within each date, by type, and the summary
 // in its frame with the offerings sub-report.
 #include "app/reports/receipts_report.h"
-#include "app/reports/report_item_styles.h"
+#include "app/foundation/report_item_styles.h"
 
 namespace ks {
 
