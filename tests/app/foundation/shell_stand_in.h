@@ -12,10 +12,10 @@ namespace kstest::foundation {
 
 class TShellStandIn : public ks::IMainWindowShell {
  public:
-  TShellStandIn() : Main(new ks::TForm(ks::Application)) { ks::RegisterMainWindowShell(this); }
+  TShellStandIn() : TShellStandIn(true) {}
   ~TShellStandIn() override {
     ks::RegisterMainWindowShell(nullptr);
-    delete Main;
+    if (FDeleteMain) delete Main;
   }
   TShellStandIn(const TShellStandIn&) = delete;
   TShellStandIn& operator=(const TShellStandIn&) = delete;
@@ -29,8 +29,16 @@ class TShellStandIn : public ks::IMainWindowShell {
 
   ks::TForm* Main;
 
+ protected:
+  // aDeleteMain false leaves the form to the application, which frees it
+  // with the windows docked on it.
+  explicit TShellStandIn(bool aDeleteMain) : Main(new ks::TForm(ks::Application)), FDeleteMain(aDeleteMain) {
+    ks::RegisterMainWindowShell(this);
+  }
+
  private:
   ks::TStringList Items;
+  bool FDeleteMain;
 };
 
 }  // namespace kstest::foundation

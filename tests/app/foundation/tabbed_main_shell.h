@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/foundation/main_window_shell.h"
+#include "tests/app/foundation/shell_stand_in.h"
 #include "platform/ui/containers.h"
 #include "platform/ui/forms.h"
 
@@ -24,14 +24,13 @@ struct TShellLook {
 // tabs asked for, the first one active, each with the Tag -1 of a tab that
 // shows no list yet.  It is the program's main window while it lives, and
 // records the long-process calls of the routines it serves.
-class TTabbedMainShell : public ks::IMainWindowShell {
+class TTabbedMainShell : public TShellStandIn {
  public:
   using TTab = TShellTab;
   using TTabs = std::vector<TShellTab>;
   using TLook = TShellLook;
 
-  explicit TTabbedMainShell(const TTabs& aTabs, TLook aLook = {}) : FDeleteMain(aLook.DeleteMain) {
-    Main = new ks::TForm(ks::Application);
+  explicit TTabbedMainShell(const TTabs& aTabs, TLook aLook = {}) : TShellStandIn(aLook.DeleteMain) {
     Main->SetName("FormMain");
     if (aLook.Caption != nullptr) Main->SetCaption(aLook.Caption);
     Pages = new ks::TPageControl(Main);
@@ -51,33 +50,14 @@ class TTabbedMainShell : public ks::IMainWindowShell {
       Main->SetBounds(0, 0, aLook.Width, aLook.Height);
       Main->Show();
     }
-    ks::RegisterMainWindowShell(this);
   }
-  ~TTabbedMainShell() override {
-    ks::RegisterMainWindowShell(nullptr);
-    if (FDeleteMain) delete Main;
-  }
-  TTabbedMainShell(const TTabbedMainShell&) = delete;
-  TTabbedMainShell& operator=(const TTabbedMainShell&) = delete;
 
-  ks::TForm* ShellForm() override { return Main; }
-  ks::TStrings& WindowsList() override { return Items; }
-  void SetdxBarListWindowsCaption() override {}
-  void SwitchMinuteTimerOn() override {}
-  bool UsesNativeStyle() override { return true; }
-  ks::TForm* LastActiveForm() override { return nullptr; }
-  void SetLastActiveForm(ks::TForm*) override {}
   void LongProcessPrepare(ks::TDataSet*, int aMax) override { Progress.push_back("prepare " + std::to_string(aMax)); }
   void LongProcessCleanup(ks::TDataSet*) override { Progress.push_back("cleanup"); }
 
-  ks::TForm* Main;
   ks::TPageControl* Pages;
   std::vector<ks::TTabSheet*> Tabs;
-  ks::TStringList Items;
   std::vector<std::string> Progress;
-
- private:
-  bool FDeleteMain;
 };
 
 }  // namespace kstest::foundation
