@@ -195,7 +195,7 @@ class TFormMember : public TFormMemberLayout<TFormMember, TFormDataEntryAncestor
   void ActionDeleteMemberExecute(TPersistent* Sender);
   void ActionUnlockMemberExecute(TPersistent* Sender);
   void ActionOpenMemberExecute(TPersistent* Sender);
-  void ActionStandInExecute(TPersistent* Sender) {}
+  void ActionStandInExecute(TPersistent*) {}
   void ActionConvertLeaderToLITExecute(TPersistent* Sender);
   void ActionDrivingDirectionsExecute(TPersistent* Sender);
   void ActionCreateUniformFeeExecute(TPersistent* Sender);

@@ -27,9 +27,6 @@ namespace {
 
 std::string InQuotes(const std::string& aText) { return "\"" + aText + "\""; }
 
-// The date of a field; a missing date is the earliest of all.
-TDateTime DateOrEarliest(TField* aField) { return aField->IsNull() ? -1e9 : std::floor(aField->AsDateTime()); }
-
 // The date so many years earlier; 29 February becomes 28 February.
 TDateTime YearsBefore(TDateTime aDate, int aYears) {
   int y = 0, m = 0, d = 0;

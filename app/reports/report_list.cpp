@@ -71,7 +71,7 @@ void TFormReportList::RefreshTheList() {
 void TFormReportList::UpdateListActions() { dxBarButtonOpen->SetEnabled(ActionOpen->Enabled()); }
 
 void TFormReportList::DoOpen() {
-  if (!qryReport->Active() || qryReport->Eof() && qryReport->Bof()) return;
+  if (!qryReport->Active() || (qryReport->Eof() && qryReport->Bof())) return;
   const std::string unit = Trim(qryReport->FieldByName("UnitName")->AsString());
   const auto& names = ReportWindowClassNames();
   if (std::find(names.begin(), names.end(), unit) == names.end()) {

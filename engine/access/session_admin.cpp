@@ -310,7 +310,7 @@ int32_t TKSDBSession::GetRemoteLogCount() { return As<int32_t>(AdministerText(RE
 
 TLogRecord TKSDBSession::GetRemoteLogRecord(int32_t Number) {
   TLogRecord record;
-  std::memset(&record, 0, sizeof record);
+  std::memset(static_cast<void*>(&record), 0, sizeof record);  // padding too: the row is sent as bytes
   const std::string item = Administer(REQUEST_GETLOGRECORD, {Bytes(Number)}).Items[0];
   // The row reads exactly 416 bytes; a local session reads nothing.
   if (item.size() == sizeof record) std::memcpy(&record, item.data(), sizeof record);

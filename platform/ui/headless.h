@@ -32,6 +32,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ui/application.h"
@@ -154,7 +155,10 @@ class THeadlessBackend : public TUiBackend {
     auto e = std::make_unique<TExpectation>();
     e->kind = TExpectation::ModalKind;
     e->description = "modal " + DemangledTypeName(typeid(T));
-    e->matches = [](TForm& f) { return dynamic_cast<T*>(&f) != nullptr; };
+    e->matches = [](TForm& f) {
+      if constexpr (std::is_same_v<T, TForm>) return true;
+      else return dynamic_cast<T*>(&f) != nullptr;
+    };
     e->run = [fn](TForm& f, TUiDriver& d) { fn(static_cast<T&>(f), d); };
     return Add(std::move(e));
   }

@@ -129,8 +129,10 @@ TEST_F(HomePageTest, AttendanceStatisticsOverTheWeeksOfTheYear) {
   for (const TCase& c : cases) {
     Exec("delete from Club_Session");
     int day = 1;
-    for (const auto& [week, counts] : c.Rows)
-      Session(day % 2 ? "Sparks" : "T&T", HomeDay(2026, 10, day++), week, counts.first, counts.second);
+    for (const auto& [week, counts] : c.Rows) {
+      Session(day % 2 ? "Sparks" : "T&T", HomeDay(2026, 10, day), week, counts.first, counts.second);
+      ++day;
+    }
     const auto [clubbers, leaders] = Main().AttendanceStatistics();
     EXPECT_EQ(clubbers, c.Clubbers) << c.What;
     EXPECT_EQ(leaders, c.Leaders) << c.What;

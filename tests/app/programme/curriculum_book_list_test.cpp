@@ -69,7 +69,7 @@ class CurriculumBookListTest : public kstest::foundation::BusinessTest {
     TFormManager::RegisterFormClass("TFormAdmin", [](TComponent* Owner, const TFormOpenArgs&) -> TForm* {
       return new TAdminStandIn(Owner);
     });
-    TFormManager::RegisterFormClass("TFormHandbook", [](TComponent* Owner, const TFormOpenArgs& Args) -> TForm* {
+    TFormManager::RegisterFormClass("TFormHandbook", [](TComponent*, const TFormOpenArgs& Args) -> TForm* {
       OpenedHandbooks().push_back(Args.RecordID);
       return nullptr;
     });

@@ -66,7 +66,7 @@ class RegistrationFormTest : public ReportTest {
     return items;
   }
   // Previews the chosen form; the dump of its pages ("" when none showed).
-  std::string PreviewDump(TReportRegistrationForm* w, TButton* aButton, size_t* aPages = nullptr) {
+  std::string PreviewDump(TReportRegistrationForm*, TButton* aButton, size_t* aPages = nullptr) {
     std::string dump;
     ui().ExpectModal<TFormReportPreview>([&](TFormReportPreview& p, TUiDriver& d) {
       dump = p.Model().Dump();

@@ -62,7 +62,7 @@ class RemoteAdminTest : public RemoteTest {
 
 std::string LogRecordBytes() {
   ksdb::TLogRecord r;
-  std::memset(&r, 0, sizeof r);
+  std::memset(static_cast<void*>(&r), 0, sizeof r);
   r.DateTime = 45000.5;
   r.Category = ksdb::lcWarning;
   r.EventType = ksdb::leLogin;

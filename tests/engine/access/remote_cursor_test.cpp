@@ -261,7 +261,9 @@ TEST_F(RemoteTest, CursorHostileReplies) {
       EXPECT_EQ(e.ErrorCode(), k.code);
       table = e.ErrorTableName();
     }
-    if (k.code == 8961) EXPECT_EQ(table, "club");
+    if (k.code == 8961) {
+      EXPECT_EQ(table, "club");
+    }
     EXPECT_FALSE(client.cursor->IsOpen());
     EXPECT_EQ(peer.Finish(), "");
   }

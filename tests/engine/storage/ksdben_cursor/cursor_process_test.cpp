@@ -352,7 +352,9 @@ void CursorProcessTest::LargeTransaction(bool SmallLimit) {
     EXPECT_EQ(wrongNotes(), 0);
     child->Expect("dump", before);
     EXPECT_GT(cursor->TableManager()->DataFile().SpilledCount(), 0);
-    if (SmallLimit) EXPECT_GT(cursor->TableManager()->IndexFile().SpilledCount(), 0);
+    if (SmallLimit) {
+      EXPECT_GT(cursor->TableManager()->IndexFile().SpilledCount(), 0);
+    }
     if (commit) {
       session->Db().CommitTransaction(false, true, false);
       EXPECT_EQ(Dump(*cursor), during);

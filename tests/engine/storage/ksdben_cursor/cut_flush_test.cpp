@@ -322,9 +322,13 @@ TEST_P(KilledCommit, EveryKillLeavesBothTablesBeforeOrAfter) {
         << "as the process that had them open finds them, against before:\n"
         << Difference(seen, before) << "against after:\n"
         << Difference(seen, after);
-    if (n == 0) EXPECT_EQ(Difference(seen, after), "");
+    if (n == 0) {
+      EXPECT_EQ(Difference(seen, after), "");
+    }
     // The transaction's appends split an index page.
-    if (n == 0 && killCase.Transaction) EXPECT_GT(held.at("Club")->PhysicalPagesUsed(), pagesBefore);
+    if (n == 0 && killCase.Transaction) {
+      EXPECT_GT(held.at("Club")->PhysicalPagesUsed(), pagesBefore);
+    }
     for (auto& [name, cursor] : held) cursor->Destroy();
     {
       TSession fresh(dir.path());

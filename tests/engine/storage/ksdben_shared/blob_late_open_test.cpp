@@ -293,7 +293,9 @@ TEST_F(LateBlobFile, ACommitOfMemosCutShortRollsBackForLateOpeners) {
       PutBackOriginal();
       TSession s(dir.path());
       TKSDBCursor* c = openBefore ? s.Open("Club") : nullptr;
-      if (c != nullptr) ASSERT_EQ(ReadContents(*c).size(), 12u);
+      if (c != nullptr) {
+        ASSERT_EQ(ReadContents(*c).size(), 12u);
+      }
       ChildProcess child("late_blob_cut", {dir.path(), std::to_string(n)});
       const int exit = child.Wait();
       ASSERT_TRUE(exit == 0 || exit == KSDB_KILLED_EXIT) << exit;

@@ -208,7 +208,9 @@ TEST_F(FolderAccess, TheFirstFilesOfAFolderTakeItsAccess) {
     for (const char* name : {"ksdb.lck", "Club.dat", "Club.idx"}) {
       SCOPED_TRACE(name);
       EXPECT_EQ(ModeOf(folder + "/" + name), c.Expected);
-      if (c.FolderGroup) EXPECT_EQ(GroupOf(folder + "/" + name), OtherGroup());
+      if (c.FolderGroup) {
+        EXPECT_EQ(GroupOf(folder + "/" + name), OtherGroup());
+      }
     }
   }
 }
@@ -244,8 +246,9 @@ TEST_F(FolderAccess, ALockFileThisAccountMayNotReadOrWriteIsNamedAtOnce) {
     }
     const std::string append = child.ReadLine();
     EXPECT_NE(append.find(c.Append), std::string::npos) << append;
-    if (std::string(c.Append) != "append ok")
+    if (std::string(c.Append) != "append ok") {
       EXPECT_NE(append.find("ksdb.lck cannot be opened for writing: Permission denied"), std::string::npos) << append;
+    }
     EXPECT_EQ(child.ReadLine(), "reading");
     if (c.LockFile == 0644) {
       // Nothing of the lock file's area is ever held by the reader while it

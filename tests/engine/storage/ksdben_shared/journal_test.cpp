@@ -633,7 +633,9 @@ TEST_F(HotJournal, ADamagedOneIsKeptAndTheRepairIsTheWayOn) {
       club->Destroy();
       for (const auto& [code, row] : Before()) {
         ASSERT_EQ(rows.count(code), 1u) << code;
-        if (code != 3) EXPECT_EQ(rows.at(code), row) << code;
+        if (code != 3) {
+          EXPECT_EQ(rows.at(code), row) << code;
+        }
       }
     }
   }
@@ -670,7 +672,9 @@ TEST_F(HotJournal, AJournalThisAccountMayNotWriteIsNamedAtOnce) {
     const std::string line = child.ReadLine();
     EXPECT_EQ(child.Wait(), 0);
     EXPECT_NE(line.find(c.Expected), std::string::npos) << line;
-    if (std::string(c.Expected) != "ok") EXPECT_NE(line.find("ksdb-0000.jnl"), std::string::npos) << line;
+    if (std::string(c.Expected) != "ok") {
+      EXPECT_NE(line.find("ksdb-0000.jnl"), std::string::npos) << line;
+    }
     EXPECT_EQ(Journals(dir.path()), std::vector<std::string>{"ksdb-0000.jnl"});
   }
   // The account that may write it rolls it back.
