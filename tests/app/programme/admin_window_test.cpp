@@ -114,8 +114,8 @@ class AdminWindowTest : public kstest::foundation::BusinessTest {
 TEST_F(AdminWindowTest, TheFirstShowSelectsTheFirstPagesAndTheCurrentClubYear) {
   TFormAdmin& a = Admin();
   EXPECT_EQ(a.cxPageControlAdmin->ActivePage()->Caption(), "&General");
-  EXPECT_FALSE(a.TabSheetGenericGrid->TabVisible());
-  EXPECT_FALSE(a.TabSheetGenericTraining->TabVisible());
+  // The category list chooses the page: the lookup page control shows no tabs.
+  EXPECT_TRUE(a.cxPageControlGeneric->HideTabs);
   EXPECT_EQ(a.cxListBoxGeneric->Items.Count(), 21);
   EXPECT_EQ(a.cxListBoxGeneric->Items[a.cxListBoxGeneric->ItemIndex()], "Cell Phone Carriers");
   for (TComboBox* list : {a.dxBarComboClubNamesClubYear, a.dxBarComboClubCalendarsClubYear,
