@@ -83,7 +83,6 @@ void TFormAdmin::Created() {
   for (TPageControl* pc : {cxPageControlAdmin, cxPageControlOptions, cxPageControlGeneric, cxPageControlGeneral,
                            cxPageControlCurriculum, cxPageControlClubSetup})
     if (pc->PageCount() > 0) pc->SetActivePage(pc->Pages(0));
-  for (int i = 0; i < cxPageControlGeneric->PageCount(); ++i) cxPageControlGeneric->Pages(i)->SetTabVisible(false);
   BindGenericEvents();
   for (TDataSet* d : {static_cast<TDataSet*>(tblGen_Club_Name), static_cast<TDataSet*>(tblGen_Club_Assignment),
                       static_cast<TDataSet*>(tblClub_Session), static_cast<TDataSet*>(tblGen_Club_Team_Name)}) {

@@ -3,6 +3,7 @@
 // the Generic Lookups tab with the rules of its rows and the renames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,15 +11,19 @@
 #include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
 #include "app/foundation/form_manager.h"
+#include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_clubs.h"
+#include "app/foundation/shared_tables.h"
 #include "app/programme/admin_window.h"
 #include "app/programme/programme_registration.h"
+#include "platform/report/preview.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/containers.h"
 #include "platform/ui/editors.h"
 #include "tests/app/main/business_fixture.h"
+#include "tests/app/main/member_window_stand_in.h"
 
 namespace ks {
 namespace {
@@ -77,6 +82,31 @@ class AdminWindowTest : public kstest::foundation::BusinessTest {
     return out;
   }
 
+  static std::vector<std::string> Items(TComboBox* aList) {
+    std::vector<std::string> out;
+    for (int i = 0; i < aList->Items.Count(); ++i) out.push_back(aList->Items[i]);
+    return out;
+  }
+  // Adds to aLog the names of the datasets in the order they are posted,
+  // until the returned restorer runs.
+  struct TPostRecorder {
+    std::vector<std::pair<TDataSet*, TDataSetNotifyEvent>> Saved;
+    ~TPostRecorder() {
+      for (auto& [d, e] : Saved) d->AfterPost = e;
+    }
+  };
+  static void RecordPosts(TPostRecorder& aRecorder, const std::vector<std::pair<std::string, TDataSet*>>& aDataSets,
+                          std::string& aLog) {
+    for (const auto& [name, d] : aDataSets) {
+      auto before = d->AfterPost;
+      aRecorder.Saved.emplace_back(d, before);
+      d->AfterPost = [before, name, &aLog](TDataSet* x) {
+        aLog += (aLog.empty() ? "" : "|") + name;
+        if (before) before(x);
+      };
+    }
+  }
+
   std::unique_ptr<TFormManager> FManager;
   TFormAdmin* FAdmin = nullptr;
 };
@@ -84,8 +114,8 @@ class AdminWindowTest : public kstest::foundation::BusinessTest {
 TEST_F(AdminWindowTest, TheFirstShowSelectsTheFirstPagesAndTheCurrentClubYear) {
   TFormAdmin& a = Admin();
   EXPECT_EQ(a.cxPageControlAdmin->ActivePage()->Caption(), "&General");
-  EXPECT_FALSE(a.TabSheetGenericGrid->TabVisible());
-  EXPECT_FALSE(a.TabSheetGenericTraining->TabVisible());
+  // The category list chooses the page: the lookup page control shows no tabs.
+  EXPECT_TRUE(a.cxPageControlGeneric->HideTabs);
   EXPECT_EQ(a.cxListBoxGeneric->Items.Count(), 21);
   EXPECT_EQ(a.cxListBoxGeneric->Items[a.cxListBoxGeneric->ItemIndex()], "Cell Phone Carriers");
   for (TComboBox* list : {a.dxBarComboClubNamesClubYear, a.dxBarComboClubCalendarsClubYear,
@@ -356,6 +386,195 @@ TEST_F(AdminWindowTest, PrintingTakesTheShownGrid) {
   EXPECT_EQ(title, "Generic Lookup Values for Gen_School_Name");
   EXPECT_EQ(Category("Leadership Training").PrintGrid(title), Admin().cxGridTraining);
   EXPECT_EQ(title, "Generic Lookup Values for Leadership Training");
+}
+
+TEST_F(AdminWindowTest, TheToolBarSavesRefreshesAndPrintsTheShownGrid) {
+  TFormAdmin& a = Admin();
+  ASSERT_TRUE(ui().Select(a.cxPageControlAdmin, "Generic Lookups"));
+  ASSERT_TRUE(ui().Select(a.cxListBoxGeneric, "School Names"));
+  ASSERT_EQ(a.tblGeneric->TableName(), "Gen_School_Name");
+  a.tblGeneric->Append();
+  a.tblGeneric->FieldByName("School_Name")->SetAsString("Hill School");
+  ASSERT_TRUE(ui().Click(a.dxBarButtonSave));
+  EXPECT_EQ(a.tblGeneric->State(), dsBrowse);
+  EXPECT_EQ(Count("Gen_School_Name where School_Name = 'Hill School'"), 1);
+
+  // Another copy of the program adds a school; Refresh shows it and
+  // re-opens the inventory lists.
+  {
+    kstest::foundation::TOtherCopy other(DataFolder(), "Gen_School_Name");
+    other.Table.Append();
+    other.Table.FieldByName("School_Name")->SetAsString("Valley School");
+    other.Table.Post();
+  }
+  DM1()->qryInventoryItem->Close();
+  EXPECT_FALSE(a.tblGeneric->Locate("School_Name", Variant(std::string("Valley School")), {}));
+  ASSERT_TRUE(ui().Click(a.dxBarButtonRefresh));
+  EXPECT_TRUE(a.tblGeneric->Locate("School_Name", Variant(std::string("Valley School")), {}));
+  EXPECT_TRUE(DM1()->qryInventoryItem->Active());
+
+  struct Case {
+    const char* Tab;
+    const char* Category;  // nullptr: none chosen
+    std::string Title;     // empty: nothing printed
+  };
+  const Case cases[] = {
+      {"Generic Lookups", "School Names", "Generic Lookup Values for Gen_School_Name"},
+      {"Generic Lookups", "Leadership Training", "Generic Lookup Values for Leadership Training"},
+      {"&General", nullptr, ""},
+      {"Options", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Tab) + " " + (c.Category ? c.Category : ""));
+    ASSERT_TRUE(ui().Select(a.cxPageControlAdmin, c.Tab));
+    if (c.Category != nullptr) ASSERT_TRUE(ui().Select(a.cxListBoxGeneric, c.Category));
+    bool titled = false, previewed = false;
+    if (!c.Title.empty())
+      ui().ExpectModal<TFormReportPreview>([&](TFormReportPreview& p, TUiDriver& drv) {
+        previewed = true;
+        for (const TPage& page : p.Model().Pages)
+          for (const TPageItem& i : page.Items) titled = titled || (i.Kind == TPageItemKind::Text && i.Text == c.Title);
+        drv.Click(p.btnClose);
+      });
+    ASSERT_TRUE(ui().Click(a.dxBarButtonPrint));
+    ui().VerifyAllUsed();
+    EXPECT_EQ(previewed, !c.Title.empty());
+    EXPECT_EQ(titled, !c.Title.empty());
+  }
+}
+
+TEST_F(AdminWindowTest, SaveAndThePostOfATabChangeTakeThePendingEditsInTheirOrder) {
+  TDM1& dm = *DM1();
+  struct Case {
+    bool Save;  // else PostAdminChanges
+    std::string Posted;
+  };
+  const Case cases[] = {
+      {true, "Gen_School_Name|Administration|Gen_Club_Name|Club_Session|Option|Gen_Club_Team_Name"},
+      {false, "Administration|Option|Gen_School_Name|Gen_Club_Name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Save ? "Save" : "PostAdminChanges");
+    {
+      TFormAdmin& a = Category("School Names");
+      OpenShared(dm.tblOption);
+      const std::vector<std::pair<std::string, TDataSet*>> datasets = {{"Gen_Club_Team_Name", a.tblGen_Club_Team_Name},
+                                                                       {"Option", dm.tblOption},
+                                                                       {"Club_Session", a.tblClub_Session},
+                                                                       {"Gen_Club_Name", a.tblGen_Club_Name},
+                                                                       {"Administration", dm.tblAdministration},
+                                                                       {"Gen_School_Name", a.tblGeneric}};
+      std::string posted;
+      TPostRecorder recorder;
+      RecordPosts(recorder, datasets, posted);
+      for (const auto& [name, d] : datasets) {
+        if (!d->Active()) d->Open();
+        ASSERT_FALSE(d->IsEmpty()) << name;
+        d->First();
+        d->Edit();
+      }
+      if (c.Save)
+        a.Save();
+      else
+        a.PostAdminChanges();
+      EXPECT_EQ(posted, c.Posted);
+      for (const auto& [name, d] : datasets)
+        if (c.Posted.find(name) == std::string::npos) {
+          EXPECT_EQ(d->State(), dsEdit) << name;
+          d->Cancel();
+        }
+    }
+    delete FAdmin;
+    FAdmin = nullptr;
+  }
+}
+
+TEST_F(AdminWindowTest, AFailedPostAtATabChangeIsLoggedAndShown) {
+  TFormAdmin& a = Category("Church Names");
+  kstest::foundation::TOtherCopy other(DataFolder(), "Gen_Church_Name");
+  ASSERT_TRUE(other.Table.LockTable());
+  ksdb::TKSDBSession& session = *Dm0().KSDBDatabase1->Session();
+  session.SetLockRetryCount(1);
+  session.SetLockWaitTime(10);
+  a.tblGeneric->Append();
+  a.tblGeneric->FieldByName("Church_Name")->SetAsString("Grace Chapel");
+  std::vector<std::string> shown;
+  ui().OnBox = [&](const TMessageBoxRequest& r) { shown.push_back(r.text); };
+  ui().Expect(Box::Error(".+").Regex());
+  ASSERT_TRUE(ui().Select(a.cxPageControlAdmin, "Options"));
+  ui().OnBox = nullptr;
+  other.Table.UnlockTable();
+  std::string logged;
+  for (const std::string& l : kstest::foundation::ErrorLogDescriptions())
+    if (l.rfind("FormAdmin.PostAdminChanges: ", 0) == 0) logged = l.substr(28);
+  ASSERT_FALSE(logged.empty());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), logged), shown.end()) << logged;
+  EXPECT_EQ(Count("Gen_Church_Name where Church_Name = 'Grace Chapel'"), 0);
+  a.tblGeneric->Cancel();
+}
+
+TEST_F(AdminWindowTest, ARenameClosesTheMemberWindowsAndAStateRenameRefillsTheStateLists) {
+  auto* member = new kstest::foundation::TMemberWindowStandIn(Application);
+  member->OnClose = [](TPersistent*, TCloseAction& Action) { Action = TCloseAction::caFree; };
+  member->Show();
+  FManager->AddWindow(member, true);
+  const std::string school = Value("select School_Name from Gen_School_Name order by School_Name");
+  Category("School Names");
+  ui().Expect(Box::Information(".+").Regex());
+  Put({{"School_Name", "Renamed School"}}, "School_Name", school);
+  Application->ProcessMessages();
+  EXPECT_TRUE(FManager->Windows().empty());
+
+  const std::string state = Value("select State from Gen_State order by State");
+  ASSERT_FALSE(state.empty());
+  TFormAdmin& a = Category("States");
+  ASSERT_NE(a.cbChurchState->Items.IndexOf(state), -1);
+  ui().Expect(Box::Information(".+").Regex());
+  Put({{"State", "QZ"}}, "State", state);
+  for (TComboBox* list : {a.cbChurchState, a.cbMissionaryState, a.cbShipToState}) {
+    EXPECT_EQ(list->Items.IndexOf(state), -1) << list->Name();
+    EXPECT_NE(list->Items.IndexOf("QZ"), -1) << list->Name();
+  }
+}
+
+TEST_F(AdminWindowTest, WithoutClubDatesTheListsOfferTheLastTwoYearsAndFollowTheCurrentYear) {
+  const std::vector<std::string> withDates = [&] {
+    std::vector<std::string> out;
+    TRavirQuery q(
+        "select Club_Year, Logical_Order from Gen_Club_Year where Club_Year in (select Club_Year from "
+        "Club_Session where IsClubDate = True) order by Logical_Order desc");
+    for (ksdb::TKSDBQuery& r = q.Open(); !r.Eof(); r.Next()) out.push_back(r.Fields().Fields(0)->AsString());
+    return out;
+  }();
+  ASSERT_FALSE(withDates.empty());
+  RegisterAdminWindow();
+  FManager->OpenAdminForm();
+  FAdmin = dynamic_cast<TFormAdmin*>(FManager->FormAdmin());
+  ASSERT_NE(FAdmin, nullptr);
+  TFormAdmin& a = *FAdmin;
+  EXPECT_EQ(Items(a.dxBarComboClubNamesClubYear), withDates);
+
+  Exec("insert into Gen_Club_Year (Club_Year, Logical_Order, Meeting_Interval) values ('2027-2028', 9999, 7)");
+  std::vector<std::string> all;
+  {
+    TRavirQuery q("select Club_Year, Logical_Order from Gen_Club_Year order by Logical_Order");
+    for (ksdb::TKSDBQuery& r = q.Open(); !r.Eof(); r.Next()) all.push_back(r.Fields().Fields(0)->AsString());
+  }
+  ASSERT_GE(all.size(), 2u);
+  Exec("update Club_Session set IsClubDate = False");
+  a.PopulateComboBoxes();
+  const std::vector<std::string> lastTwo = {all[all.size() - 2], all.back()};
+  EXPECT_EQ(Items(a.dxBarComboClubNamesClubYear), lastTwo);
+  const std::vector<std::string> withAll = {"(All)", lastTwo[0], lastTwo[1]};
+  for (TComboBox* list :
+       {a.dxBarComboClubCalendarsClubYear, a.dxBarComboClubAssignmentsClubYear, a.dxBarComboTeamNamesClubYear})
+    EXPECT_EQ(Items(list), withAll) << list->Name();
+
+  SetCurrentClubYear(lastTwo[0]);
+  FManager->SetClubYearOnForms();
+  for (TComboBox* list : {a.dxBarComboClubNamesClubYear, a.dxBarComboClubCalendarsClubYear,
+                          a.dxBarComboClubAssignmentsClubYear, a.dxBarComboTeamNamesClubYear})
+    EXPECT_EQ(list->Text(), lastTwo[0]) << list->Name();
 }
 
 }  // namespace
