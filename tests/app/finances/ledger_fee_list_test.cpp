@@ -17,6 +17,8 @@
 #include "app/finances/ledger_fee_list.h"
 #include "app/foundation/form_manager.h"
 #include "app/foundation/session_state.h"
+#include "app/members/member_window.h"
+#include "app/members/members_registration.h"
 #include "platform/grid/griddriver.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/containers.h"
@@ -100,6 +102,10 @@ class LedgerFeeListTest : public kstest::foundation::BusinessTest {
          Value("select max(Payment_ID) from Payment") + ", 10, 9401)");
   }
   void TearDown() override {
+    for (TForm* f : FManager->Windows()) {
+      if (auto* w = dynamic_cast<IRecordWindow*>(f)) w->CancelAllChanges();
+      delete f;
+    }
     if (TForm* list = FManager->FormsWithList(3)) delete list;
     delete FMemberList;
     TFormManager::UnregisterReportClass("TReportHouseholdAccountStatement");
@@ -265,6 +271,20 @@ TEST_F(LedgerFeeListTest, AMembersTabShowsAllHisFeesWithoutTheMemberColumns) {
   ASSERT_TRUE(ui().Select(w->cbClubYear, "2026-2027"));
   EXPECT_EQ(Shown(w), "Vest");
   EXPECT_EQ(PrintTitle(w), "All Fees for 2026-2027 incurred by Bob Tester");
+}
+
+TEST_F(LedgerFeeListTest, TheMemberWindowsFeesTabDocksHisList) {
+  RegisterMemberWindow();
+  FManager->OpenForm("TFormMember", kBob);
+  TFormMember* member = nullptr;
+  for (TForm* f : FManager->Windows())
+    if (auto* m = dynamic_cast<TFormMember*>(f)) member = m;
+  ASSERT_NE(member, nullptr);
+  ASSERT_TRUE(ui().Select(member->cxPageControlMember, member->cxTabSheetFees->Caption()));
+  auto* w = dynamic_cast<TFormLedgerFeeList*>(member->MemberList(3).Get());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Parent(), member->cxTabSheetFees);
+  EXPECT_EQ(Shown(w), Expected("Person_ID = 9402"));
 }
 
 TEST_F(LedgerFeeListTest, NewAndOpenHandTheFeeDialogItsFeeMemberAndHousehold) {
