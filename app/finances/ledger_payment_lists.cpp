@@ -47,6 +47,10 @@ void TFormLedgerPaymentsListBase::SetupTheList() {
   DataSet = qryList;
   dsList->SetDataSet(qryList);
   CurrentTV->OnDblClick = [this](TPersistent*) { DoOpen(); };
+  // Payments are entered in the household ledger; only the received list
+  // deletes them.
+  ActionNew->SetVisible(false);
+  ActionDelete->SetVisible(CanDelete());
   FillBarComboWithClubYears(cbClubYear);
   if (cbClubYear->ItemIndex() < 0) cbClubYear->SetItemIndex(0);
   FillPaymentDates();

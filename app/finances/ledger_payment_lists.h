@@ -62,6 +62,8 @@ class TFormLedgerPaymentsListBase : public TFormLedgerPaymentsListBaseLayout<TFo
   // The received list selects the first date when the current club date
   // is missing; the others keep their date then.
   virtual bool FirstDateWhenMissing() const { return false; }
+  // The list deletes its selected payments.
+  virtual bool CanDelete() const { return false; }
   // Set-up of the descendant's own fields and rows before the query opens.
   virtual void SetupFields() {}
   // After each re-query.
@@ -102,6 +104,7 @@ class TFormLedgerPaymentsReceivedList
   std::string DateSql() const override;
   std::string OrderSql() const override;
   bool FirstDateWhenMissing() const override { return true; }
+  bool CanDelete() const override { return true; }
   void SetupFields() override;
   void Requeried() override;
   void DoDelete() override;

@@ -167,6 +167,8 @@ TEST_F(LedgerPaymentListsTest, TheReceivedListsSelectorsQueryAndTitles) {
   auto* w = Dock<TFormLedgerPaymentsReceivedList>(0, 12);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->Caption(), "Payments Received");
+  EXPECT_TRUE(w->ActionDelete->Visible());
+  EXPECT_FALSE(w->ActionNew->Visible());
   EXPECT_EQ(w->cbClubYear->Text(), "2026-2027");
   EXPECT_EQ(Items(w->cbClubDate), "All Dates|11/4/2026|11/11/2026");
   EXPECT_EQ(w->cbClubDate->Text(), "11/11/2026");
@@ -225,6 +227,10 @@ TEST_F(LedgerPaymentListsTest, TheAppliedAndUnappliedLists) {
 
   auto* unapplied = Dock<TFormLedgerPaymentsUnappliedList>(2, 14);
   ASSERT_NE(unapplied, nullptr);
+  // Only the received list deletes payments; none of the three makes one.
+  EXPECT_FALSE(applied->ActionDelete->Visible());
+  EXPECT_FALSE(unapplied->ActionDelete->Visible());
+  EXPECT_FALSE(unapplied->ActionNew->Visible());
   // 0.02 counts as unapplied, 0.01 does not; nothing of 11/11 but C.
   EXPECT_EQ(Shown(unapplied), "C");
   ASSERT_TRUE(ui().Select(unapplied->cbClubDate, "All Dates"));
