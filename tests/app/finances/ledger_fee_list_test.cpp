@@ -229,6 +229,23 @@ TEST_F(LedgerFeeListTest, OpensOnTheYearsUnpaidFeesAndFiltersByShowAndYear) {
   EXPECT_EQ(tv->FooterText(w->colvTotal_Paid), "$10.00");
 }
 
+TEST_F(LedgerFeeListTest, ClubYearAndDatePushesSelectTheCurrentOnes) {
+  TFormLedgerFeeList* w = Dock();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(ui().Select(w->cbClubYear, "(All)"));
+  EXPECT_EQ(Shown(w), Expected("Balance_Due > 0"));
+  FManager->SetClubYearOnForms();
+  EXPECT_EQ(w->cbClubYear->Text(), "2026-2027");
+  EXPECT_EQ(Shown(w), Expected("Club_Year = '2026-2027' and Balance_Due > 0"));
+  // The received date follows the club date, or takes the first date.
+  SetClubDate(kstest::foundation::Day(2026, 11, 18));
+  FManager->SetClubDateOnForms();
+  EXPECT_EQ(w->cbDateReceived->Text(), "11/18/2026");
+  SetClubDate(kstest::foundation::Day(2026, 11, 19));
+  FManager->SetClubDateOnForms();
+  EXPECT_EQ(w->cbDateReceived->ItemIndex(), 0);
+}
+
 TEST_F(LedgerFeeListTest, CalculatedColumnsAndGroupFooters) {
   TFormLedgerFeeList* w = Dock();
   ASSERT_NE(w, nullptr);
