@@ -5,6 +5,8 @@
 #include "app/finances/household_ledger.h"
 #include "app/finances/inventory_list.h"
 #include "app/finances/inventory_quick_reference.h"
+#include "app/finances/ledger_fee_list.h"
+#include "app/finances/ledger_payment_lists.h"
 #include "app/finances/inventory_item_window.h"
 #include "app/finances/order_list.h"
 #include "app/finances/order_window.h"
@@ -24,6 +26,8 @@ void RegisterFinanceWindows() {
   RegisterInventoryQuickReference();
   RegisterFormOrder();
   RegisterOrderList();
+  RegisterLedgerFeeList();
+  RegisterLedgerPaymentLists();
 }
 
 }  // namespace ks

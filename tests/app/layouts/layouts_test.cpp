@@ -18,6 +18,8 @@
 #include "app/finances/inventory_quick_reference.h"
 #include "app/finances/order_contact_dialog.h"
 #include "app/finances/order_list.h"
+#include "app/finances/ledger_fee_list.h"
+#include "app/finances/ledger_payment_lists.h"
 #include "app/finances/order_window.h"
 #include "app/foundation/component_classes.h"
 #include "app/foundation/data_not_found_dialog.h"
@@ -131,6 +133,17 @@ class TMemberListBaseOnly : public TFormMemberListBase {
   std::string MemberType() const override { return "Clubber"; }
   std::string QueryName() const override { return "qryTest"; }
   void CalcRow(TDataSet*) override {}
+};
+
+// The payments lists' base with its statement left empty.
+class TPaymentsListBaseOnly : public TFormLedgerPaymentsListBase {
+ public:
+  using TFormLedgerPaymentsListBase::TFormLedgerPaymentsListBase;
+
+ protected:
+  std::string SelectSql() const override { return ""; }
+  std::string DateSql() const override { return ""; }
+  std::string OrderSql() const override { return ""; }
 };
 
 class TLeaderRecordListBaseOnly : public TFormLeaderRecordListBase {
@@ -260,6 +273,11 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormClubStore", Bound<TFormClubStore>},
       {"TFormOrder", Bound<TFormOrder>},
       {"TFormOrderList", Bound<TFormOrderList>},
+      {"TFormLedgerFeeList", Bound<TFormLedgerFeeList>},
+      {"TFormLedgerPaymentsListBase", Bound<TPaymentsListBaseOnly>},
+      {"TFormLedgerPaymentsReceivedList", Bound<TFormLedgerPaymentsReceivedList>},
+      {"TFormLedgerPaymentsAppliedList", Bound<TFormLedgerPaymentsAppliedList>},
+      {"TFormLedgerPaymentsUnappliedList", Bound<TFormLedgerPaymentsUnappliedList>},
       {"TFormOrderContactAndShipToDlg", Bound<TFormOrderContactAndShipToDlg>},
       {"TReportRegistrationForm", Bound<TReportRegistrationForm>},
       {"TReportHouseholdAccountStatement", Bound<TReportHouseholdAccountStatement>},
