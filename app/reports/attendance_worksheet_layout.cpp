@@ -5,6 +5,8 @@
 #include "app/foundation/report_item_styles.h"
 #include "app/reports/attendance_worksheet_report.h"
 
+#include <algorithm>
+
 namespace ks {
 
 namespace attendance_worksheet_layout_detail {
@@ -21,7 +23,7 @@ TReportItem Sized(TReportItem item, int size, uint8_t style = 0) {
 
 namespace awl = attendance_worksheet_layout_detail;
 
-TReportItem MakeCrossedBox(std::string aName, TUnits aLeft, TUnits aTop, TUnits aWidth, TUnits aHeight) {
+TReportItem MakeMarkBox(std::string aName, TUnits aLeft, TUnits aTop, TUnits aWidth, TUnits aHeight, bool aCrossed) {
   TReportItem i;
   i.Kind = TReportItemKind::Custom;
   i.Name = std::move(aName);
@@ -29,12 +31,22 @@ TReportItem MakeCrossedBox(std::string aName, TUnits aLeft, TUnits aTop, TUnits 
   i.Top = aTop;
   i.Width = aWidth;
   i.Height = aHeight;
-  i.Paint = [](const TReportItem&, TCanvas& canvas, const TRect& box) {
+  i.Data = aCrossed;
+  // A box, ticked when Checked, or crossed; the two read apart on paper.
+  i.Paint = [](const TReportItem& item, TCanvas& canvas, const TRect& box) {
     canvas.Pen = TPen{clBlack, 1, TPenStyle::psSolid};
     canvas.Brush = TBrush{clWhite, TBrushStyle::bsClear};
     canvas.Rectangle(box);
-    canvas.Line(box.Left + 2, box.Top + 2, box.Right - 2, box.Bottom - 2);
-    canvas.Line(box.Left + 2, box.Bottom - 2, box.Right - 2, box.Top + 2);
+    const int m = std::max(1, box.Width() / 5);
+    const bool* crossed = std::any_cast<bool>(&item.Data);
+    if (crossed != nullptr && *crossed) {
+      canvas.Line(box.Left + m, box.Top + m, box.Right - m, box.Bottom - m);
+      canvas.Line(box.Left + m, box.Bottom - m, box.Right - m, box.Top + m);
+    } else if (item.Checked) {
+      const int x = box.Left + box.Width() * 2 / 5, y = box.Bottom - m;
+      canvas.Line(box.Left + m, (box.Top + box.Bottom) / 2, x, y);
+      canvas.Line(x, y, box.Right - m, box.Top + m);
+    }
   };
   return i;
 }
@@ -109,7 +121,7 @@ TReportLayout AttendanceWorksheetLayout(TDataSet* aAttendance) {
       MakeLine("ppLineFooter", 0, Inches(0.02), awl::kWidth),
       Sized(MakeSystemValue("ppSystemVariableDate", 0, Inches(0.07), Inches(1.8), Inches(0.15), TSystemValue::PrintDateTime), 8),
       Sized(MakeLabel("ppLabelLegend", Inches(2.0), Inches(0.07), Inches(2.0), Inches(0.15), "~ Registration is not current"), 8),
-      MakeCrossedBox("ppCrossLegend", Inches(4.2), Inches(0.06), Inches(0.156), Inches(0.1771)),
+      MakeMarkBox("ppBoxLegend", Inches(4.2), Inches(0.06), Inches(0.156), Inches(0.1771), true),
       Sized(MakeLabel("ppLabelExcused", Inches(4.4), Inches(0.07), Inches(1.3), Inches(0.15), "excused absence"), 8),
       Right(Sized(MakeSystemValue("ppSystemVariablePage", Inches(6.0), Inches(0.07), Inches(2.0), Inches(0.15),
                                   TSystemValue::PageNoDesc), 8)),

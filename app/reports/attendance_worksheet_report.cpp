@@ -260,19 +260,13 @@ void TReportAttendanceWorksheet::ppReportBeforePrint(TReportLayout& Layout, TRep
     label.AutoSize = true;
     label.Font.Size = 8;
     Layout.PageHeader.Items.push_back(label);
-    const auto boxes = [&](const char* aKind, const char* aCross, double aTop) {
-      TReportItem box = MakeDBText(awd::ColumnName(aKind, column), left, Inches(aTop), Inches(awd::kBoxWidth),
-                                   Inches(awd::kBoxHeight), "");
-      box.Kind = TReportItemKind::CheckBox;
-      Layout.Detail.Items.push_back(box);
-      TReportItem cross = MakeCrossedBox(awd::ColumnName(aCross, column), left, Inches(aTop), Inches(awd::kBoxWidth),
-                                         Inches(awd::kBoxHeight));
-      cross.Visible = false;
-      Layout.Detail.Items.push_back(cross);
+    const auto boxes = [&](const char* aKind, double aTop) {
+      Layout.Detail.Items.push_back(MakeMarkBox(awd::ColumnName(aKind, column), left, Inches(aTop),
+                                                Inches(awd::kBoxWidth), Inches(awd::kBoxHeight), false));
     };
     const double churchTop = club ? 0.25 : 0.05;
-    if (club) boxes("ppCheckBoxClub", "ppCrossClub", 0.05);
-    if (church) boxes("ppCheckBoxChurch", "ppCrossChurch", churchTop);
+    if (club) boxes("ppBoxClub", 0.05);
+    if (church) boxes("ppBoxChurch", churchTop);
   }
 }
 
@@ -342,19 +336,17 @@ void TReportAttendanceWorksheet::ppDetailBandBeforePrint(TReportBand& Band, TRep
   // column shows nowhere, a column without a row stays an empty box.
   const auto rows = FWeeks.find({person, awd::FieldText(qryAttendance, "Club_Name")});
   if (rows == FWeeks.end()) return;
-  const auto mark = [&Band](const char* aBox, const char* aCross, int aColumn, int aOn, int aExcused) {
-    TReportItem* box = Band.Find(awd::ColumnName(aBox, aColumn));
-    TReportItem* cross = Band.Find(awd::ColumnName(aCross, aColumn));
-    if (box == nullptr || cross == nullptr) return;
-    box->Checked = aOn == 1;
-    box->Visible = aExcused != 1;
-    cross->Visible = aExcused == 1;
+  const auto mark = [&Band](const char* aBox, int aColumn, int aOn, int aExcused) {
+    if (TReportItem* box = Band.Find(awd::ColumnName(aBox, aColumn))) {
+      box->Checked = aOn == 1;
+      box->Data = aExcused == 1;
+    }
   };
   for (const auto& [day, week] : rows->second) {
     const auto column = FColumns.find(day);
     if (column == FColumns.end()) continue;
-    if (club) mark("ppCheckBoxClub", "ppCrossClub", column->second, week.Attend, week.AttendExcused);
-    if (church) mark("ppCheckBoxChurch", "ppCrossChurch", column->second, week.Church, week.ChurchExcused);
+    if (club) mark("ppBoxClub", column->second, week.Attend, week.AttendExcused);
+    if (church) mark("ppBoxChurch", column->second, week.Church, week.ChurchExcused);
   }
 }
 

@@ -18,8 +18,9 @@ namespace ks {
 // The worksheet's layout in its design state: no date columns yet, every
 // group present.
 TReportLayout AttendanceWorksheetLayout(TDataSet* aAttendance);
-// A box drawn with a cross: an excused absence.
-TReportItem MakeCrossedBox(std::string aName, TUnits aLeft, TUnits aTop, TUnits aWidth, TUnits aHeight);
+// A tick box of the worksheet: ticked when Checked, or drawn with a cross
+// (an excused absence) while its Data holds true.
+TReportItem MakeMarkBox(std::string aName, TUnits aLeft, TUnits aTop, TUnits aWidth, TUnits aHeight, bool aCrossed);
 
 class TReportAttendanceWorksheet
     : public TReportAttendanceWorksheetLayout<TReportAttendanceWorksheet, TReportDataEntryAncestor> {

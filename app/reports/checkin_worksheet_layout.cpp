@@ -210,13 +210,13 @@ TReportLayout Build(TDataSet* aClubber, TDataSet* aBook) {
   TUnits x = kFirstColumn;
   for (const TCheckInColumn& c : CheckInColumns()) {
     const std::string key = std::string(c.Item).substr(c.Box ? 12 : 8);
-    if (*c.Caption1) h.Items.push_back(Caption("ppLabel" + key + "1", x - Inches(0.065), kCaptionTop1, c.Caption1));
+    if (*c.Caption1 || key.rfind("Custom", 0) == 0)
+      h.Items.push_back(Caption("ppLabel" + key + "1", x - Inches(0.065), kCaptionTop1, c.Caption1));
     if (*c.Caption2) h.Items.push_back(Caption("ppLabel" + key + "2", x - Inches(0.065), kCaptionTop2, c.Caption2));
     if (c.Box) member.push_back(CheckBox(c.Item, x, c.FieldName));
     else member.push_back(Centered(Sized(MakeDBText(c.Item, x, Inches(0.03), kText, Inches(0.17), c.FieldName), 8)));
     x += kStep;
   }
-  for (TReportItem* caption : {h.Find("ppLabelCustom12"), h.Find("ppLabelCustom22")}) caption->Width = Inches(0.6);
   TReportItem pdInFull = Sized(MakeLabel("ppLabelPdInFull", 0, Inches(0.17), Inches(0.5), Inches(0.12), "Pd in Full"), 6);
   pdInFull.Visible = false;
   member.push_back(pdInFull);

@@ -378,8 +378,15 @@ void TReportCheckInProgressRptWksheet::ApplyColumnVisibility(TReportLayout& Layo
   }
   if (main != nullptr) {
     Layout.FindItem("ppLabelSSAttend2")->Caption = main->GetCustomDisplayName("SS_Attend");
-    Layout.FindItem("ppLabelCustom12")->Caption = main->GetCustomDisplayName("Custom_Chkbox1");
-    Layout.FindItem("ppLabelCustom22")->Caption = main->GetCustomDisplayName("Custom_Chkbox2");
+    // A name of two words or more takes both caption lines.
+    for (const char* key : {"Custom1", "Custom2"}) {
+      const std::string name =
+          Trim(main->GetCustomDisplayName(std::string("Custom_Chkbox") + (key[6] == '1' ? "1" : "2")));
+      const size_t blank = name.find(' ');
+      Layout.FindItem(std::string("ppLabel") + key + "1")->Caption = blank == std::string::npos ? "" : name.substr(0, blank);
+      Layout.FindItem(std::string("ppLabel") + key + "2")->Caption =
+          blank == std::string::npos ? name : Trim(name.substr(blank + 1));
+    }
   }
 }
 
@@ -442,9 +449,23 @@ void TReportCheckInProgressRptWksheet::LayoutColumns(TReportLayout& Layout) {
   books->Visible = last->Visible = today->Visible = bookInfo;
   heading->Visible = other->Visible = !bookInfo;
   books->Left = last->Left = heading->Left = other->Left = x;
-  today->Left = x + Inches(2.5);
-  books->Width = std::max<TUnits>(right - x, Inches(2.6));
-  TReportItem* line = books->SubReport->Detail.Find("ppLineSectionsToday");
+  // The book's text takes up to 2.5 in, and leaves the sections of the
+  // night at least an inch.
+  const TUnits today_offset = std::clamp<TUnits>(right - x - Inches(1.0), Inches(1.2), Inches(2.5));
+  today->Left = x + today_offset;
+  books->Width = std::max<TUnits>(right - x, today_offset + Inches(0.1));
+  TReportBand& book = books->SubReport->Detail;
+  for (const char* text : {"ppDBTextBookName", "ppDBTextSkippedSections"})
+    book.Find(text)->Width = today_offset - Inches(0.05);
+  last->Width = today_offset - Inches(0.05);
+  // A narrow area takes its caption on two lines.
+  if (today_offset < Inches(1.6)) {
+    last->Top -= Inches(0.17);
+    last->Height = Inches(0.33);
+    last->WordWrap = true;
+  }
+  TReportItem* line = book.Find("ppLineSectionsToday");
+  line->Left = today_offset;
   line->Width = std::max<TUnits>(books->Width - line->Left, Inches(0.1));
   heading->Caption = cxTextEditOtherColumnHeading->Text();
   other->Width = std::max<TUnits>(right - x, Inches(0.1));

@@ -80,21 +80,27 @@ class AttendanceWorksheetTest : public ReportTest {
     return false;
   }
   // The boxes on the block of the member's name, left to right: ' ' empty,
-  // 'v' ticked, 'x' crossed.
+  // 'v' ticked, 'x' crossed (drawn as the printed page draws them).
   static std::string Boxes(const TPageModel& aModel, const std::string& aName, bool aChurch = false) {
     const TPage& page = aModel.Pages[0];
     const TPageItem* name = Text(page, aName);
     if (name == nullptr) return "?";
     const TUnits top = name->Box.Top + (aChurch ? Inches(0.2) : 0);
     std::vector<std::pair<TUnits, char>> boxes;
-    for (const TPageItem& i : page.Items)
-      if (i.Kind == TPageItemKind::CheckBox && std::abs(i.Box.Top - top) < Inches(0.03))
-        boxes.push_back({i.Box.Left, i.Checked ? 'v' : ' '});
-    // A crossed box: a rectangle and its two diagonals.
-    for (const TPageItem& i : page.Items)
-      if (i.Kind == TPageItemKind::Rectangle && std::abs(i.Box.Top - top) < Inches(0.03) &&
-          i.Box.Right - i.Box.Left < Inches(0.2))
-        boxes.push_back({i.Box.Left, 'x'});
+    for (const TPageItem& b : page.Items) {
+      if (b.Kind != TPageItemKind::Rectangle || std::abs(b.Box.Top - top) >= Inches(0.03) ||
+          b.Box.Right - b.Box.Left >= Inches(0.2))
+        continue;
+      // Its marks: a cross starts in the top corner, a tick half-way down.
+      char mark = ' ';
+      for (const TPageItem& l : page.Items)
+        if (l.Kind == TPageItemKind::Line && l.Box.Left > b.Box.Left && l.Box.Left < b.Box.Right &&
+            l.Box.Top > b.Box.Top && l.Box.Top < b.Box.Bottom) {
+          mark = l.Box.Top - b.Box.Top < (b.Box.Bottom - b.Box.Top) / 3 ? 'x' : 'v';
+          break;
+        }
+      boxes.push_back({b.Box.Left, mark});
+    }
     std::sort(boxes.begin(), boxes.end());
     std::string s;
     for (auto& b : boxes) s += b.second;

@@ -179,7 +179,9 @@ TEST_F(CheckInWorksheetTest, VisibleColumnsStandLeftToRightInTheFixedOrderWithTh
       EXPECT_EQ(item->Left, Inches(inches)) << c.visible.size() << " " << name;
     }
     EXPECT_EQ(mutableLayout.FindItem("ppSubReportBook")->Left, Inches(c.area)) << c.visible.size();
-    EXPECT_EQ(mutableLayout.FindItem("ppLabelSectionsToday")->Left, Inches(c.area + 2.5));
+    // The night's sections an inch at least, the book up to 2.5 in.
+    EXPECT_EQ(mutableLayout.FindItem("ppLabelSectionsToday")->Left,
+              Inches(c.area + std::clamp(9.75 - c.area - 1.0, 1.2, 2.5)));
     // Every column and caption not chosen is hidden.
     for (const TCheckInColumn& col : CheckInColumns()) {
       const bool chosen = std::find(c.visible.begin(), c.visible.end(), col.FieldName) != c.visible.end();
@@ -195,7 +197,7 @@ TEST_F(CheckInWorksheetTest, DuesNeverPrintWithoutCollectingDuesAndCustomCaption
   Exec("delete from Custom_Field where Field_Name in ('SS_Attend', 'Custom_Chkbox1', 'Custom_Chkbox2')");
   Exec("insert into Custom_Field (Table_Name, Field_Name, Display_Name) values ('Person_Session', 'SS_Attend', 'Chapel')");
   Exec("insert into Custom_Field (Table_Name, Field_Name, Display_Name) values ('Person_Session', 'Custom_Chkbox1', 'Snack')");
-  Exec("insert into Custom_Field (Table_Name, Field_Name, Display_Name) values ('Person_Session', 'Custom_Chkbox2', 'Verse')");
+  Exec("insert into Custom_Field (Table_Name, Field_Name, Display_Name) values ('Person_Session', 'Custom_Chkbox2', 'Memory Verse')");
   Columns({"Dues_Pd", "SS_Attend", "Custom_Chkbox1", "Custom_Chkbox2"});
   TReportCheckInProgressRptWksheet* w = Open();
   TReportLayout l = Started(w);
@@ -208,6 +210,7 @@ TEST_F(CheckInWorksheetTest, DuesNeverPrintWithoutCollectingDuesAndCustomCaption
   EXPECT_FALSE(printed.Anywhere("Dues"));
   EXPECT_TRUE(printed.Anywhere("Chapel"));
   EXPECT_TRUE(printed.Anywhere("Snack"));
+  EXPECT_TRUE(printed.Anywhere("Memory"));
   EXPECT_TRUE(printed.Anywhere("Verse"));
   Close(w);
 }
