@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "app/reports/report_window_base.h"
+#include "engine/access/table.h"
 #include "layouts/TReportCheckInProgressRptWksheet.layout.h"
 
 namespace ks {
