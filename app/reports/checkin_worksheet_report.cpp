@@ -256,6 +256,8 @@ void TReportCheckInProgressRptWksheet::BuildAndOpenQuery() {
   if (!TryStrToDate(cxComboBoxClubDate->Text(), FClubDate, DefaultFormatSettings()))
     throw ENoRecordsToDisplayError(cwd::kNoRecords);
   FClubYear = GetClubYearOfSessionDate(FClubDate);
+  FPoints.clear();
+  FBookLines.clear();
   const int groupBy = std::clamp(cxRadioGroupGroupBy->ItemIndex(), 0, 5);
   SortByFirstName = cxRadioGroupSortBy->ItemIndex() == 0;
   FDuesCollected = TRavirQuery("select DuesAreCollected from \"Option\"").Scalar().AsBoolean();
@@ -609,7 +611,10 @@ void TReportCheckInProgressRptWksheet::qryClubberCalcFields(TDataSet* DataSet) {
   DataSet->FieldByName("vMemberReportName")->SetAsString(name);
   TMainWindowRoutines* main = FormMain();
   const int32_t person = cwd::FieldInt(DataSet, "Person_ID");
-  DataSet->FieldByName("vPoints")->SetAsInteger(main != nullptr ? main->GetPersonNetPoints(person, FClubYear) : 0);
+  auto points = FPoints.find(person);
+  if (points == FPoints.end())
+    points = FPoints.emplace(person, main != nullptr ? main->GetPersonNetPoints(person, FClubYear) : 0).first;
+  DataSet->FieldByName("vPoints")->SetAsInteger(points->second);
   const std::string club = cwd::FieldText(DataSet, "Club_Name");
   DataSet->FieldByName("vClubName_Grade")->SetAsString(club + "-" + cwd::FieldText(DataSet, "Grade"));
   DataSet->FieldByName("vClubName_TeamColor")->SetAsString(club + "-" + cwd::FieldText(DataSet, "Team_Color"));
@@ -618,10 +623,16 @@ void TReportCheckInProgressRptWksheet::qryClubberCalcFields(TDataSet* DataSet) {
 }
 
 void TReportCheckInProgressRptWksheet::qryBookCalcFields(TDataSet* DataSet) {
+  const int32_t person = cwd::FieldInt(DataSet, "Person_ID"), book = cwd::FieldInt(DataSet, "Book_ID");
+  const auto known = FBookLines.find({person, book});
+  if (known != FBookLines.end()) {
+    DataSet->FieldByName("vBookNameAndLastSection")->SetAsString(known->second.first);
+    DataSet->FieldByName("vSkippedSections")->SetAsString(known->second.second);
+    return;
+  }
   TMainWindowRoutines* main = FormMain();
   std::string name = cwd::Replace(cwd::FieldText(DataSet, "Book_Name"), "Frequent Flyer", "FF");
   name = cwd::Replace(name, "Ultimate", "Ult");
-  const int32_t person = cwd::FieldInt(DataSet, "Person_ID"), book = cwd::FieldInt(DataSet, "Book_ID");
   std::string line, skipped;
   if (cwd::FieldText(DataSet, "Completed") != "Yes") {
     line = name + " " + (main != nullptr ? main->GetLastCompletedReqSection(person, book) : std::string());
@@ -631,6 +642,7 @@ void TReportCheckInProgressRptWksheet::qryBookCalcFields(TDataSet* DataSet) {
     if (cwd::FieldInt(DataSet, "Percent_Complete") == 100 && main != nullptr)
       skipped = main->GetSkippedSections(person, book, "Extra");
   }
+  FBookLines[{person, book}] = {line, skipped};
   DataSet->FieldByName("vBookNameAndLastSection")->SetAsString(line);
   DataSet->FieldByName("vSkippedSections")->SetAsString(skipped);
 }

@@ -8,6 +8,7 @@
 // "Last_Report_Message"), stored when the memo is left after a change.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -98,6 +99,10 @@ class TReportCheckInProgressRptWksheet
   // members' dues balances of the club year.
   std::set<int32_t> FRecentVisitors;
   std::unordered_map<int32_t, double> FDuesBalances;
+  // The members' points and book lines of the run, read once: the
+  // calculated fields are asked again at every move of the two passes.
+  std::unordered_map<int32_t, int32_t> FPoints;
+  std::map<std::pair<int32_t, int32_t>, std::pair<std::string, std::string>> FBookLines;
 };
 
 }  // namespace ks
