@@ -361,6 +361,8 @@ void TReportDataEntryAncestor::PrintOrPreview(TReportDevice aDevice) {
     SetPrintFileSettings(layout);
     layout.Preview.OnePage = true;
     PrintReport(layout, aDevice);
+  } catch (const EAbort&) {
+    // Stopped on purpose; the user was told already.
   } catch (const std::exception& e) {
     // Shown as advice (no rows: information); anything else is raised
     // again, after the cursor and the timer are back.

@@ -1,7 +1,9 @@
 #include "app/reports/reports_registration.h"
 
 #include "app/reports/attendance_report.h"
+#include "app/reports/attendance_worksheet_report.h"
 #include "app/reports/award_list_report.h"
+#include "app/reports/checkin_worksheet_report.h"
 #include "app/reports/household_account_statement.h"
 #include "app/reports/member_profile_report.h"
 #include "app/reports/receipts_report.h"
@@ -25,6 +27,9 @@ void RegisterReportWindows() {
   TFormManager::RegisterReportClass("TReportMemberProfile", ReportWindowCreator<TReportMemberProfile>());
   TFormManager::RegisterReportClass("TReportReceipts", ReportWindowCreator<TReportReceipts>());
   TFormManager::RegisterReportClass("TReportAttendance", ReportWindowCreator<TReportAttendance>());
+  TFormManager::RegisterReportClass("TReportCheckInProgressRptWksheet",
+                                    ReportWindowCreator<TReportCheckInProgressRptWksheet>());
+  TFormManager::RegisterReportClass("TReportAttendanceWorksheet", ReportWindowCreator<TReportAttendanceWorksheet>());
 }
 
 }  // namespace ks

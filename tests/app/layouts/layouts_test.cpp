@@ -83,6 +83,8 @@
 #include "app/members/service_dialog.h"
 #include "app/members/training_dialog.h"
 #include "app/reports/attendance_report.h"
+#include "app/reports/attendance_worksheet_report.h"
+#include "app/reports/checkin_worksheet_report.h"
 #include "app/reports/award_list_report.h"
 #include "app/reports/receipts_report.h"
 #include "app/reports/household_account_statement.h"
@@ -284,6 +286,8 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportMemberProfile", Bound<TReportMemberProfile>},
       {"TReportReceipts", Bound<TReportReceipts>},
       {"TReportAttendance", Bound<TReportAttendance>},
+      {"TReportCheckInProgressRptWksheet", Bound<TReportCheckInProgressRptWksheet>},
+      {"TReportAttendanceWorksheet", Bound<TReportAttendanceWorksheet>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};
