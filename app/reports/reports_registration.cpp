@@ -1,9 +1,13 @@
 #include "app/reports/reports_registration.h"
 
+#include "app/reports/achievement_report.h"
 #include "app/reports/attendance_report.h"
 #include "app/reports/award_list_report.h"
+#include "app/reports/citation_progress_report.h"
+#include "app/reports/completed_handbooks_report.h"
 #include "app/reports/household_account_statement.h"
 #include "app/reports/member_profile_report.h"
+#include "app/reports/point_list_report.h"
 #include "app/reports/receipts_report.h"
 #include "app/reports/registration_form_report.h"
 #include "app/reports/report_list.h"
@@ -25,6 +29,11 @@ void RegisterReportWindows() {
   TFormManager::RegisterReportClass("TReportMemberProfile", ReportWindowCreator<TReportMemberProfile>());
   TFormManager::RegisterReportClass("TReportReceipts", ReportWindowCreator<TReportReceipts>());
   TFormManager::RegisterReportClass("TReportAttendance", ReportWindowCreator<TReportAttendance>());
+  TFormManager::RegisterReportClass("TReportPointList", ReportWindowCreator<TReportPointList>());
+  TFormManager::RegisterReportClass("TReportAchievement", ReportWindowCreator<TReportAchievement>());
+  TFormManager::RegisterReportClass("TReportCompletedHandbooks", ReportWindowCreator<TReportCompletedHandbooks>());
+  TFormManager::RegisterReportClass("TReportCitationAwardProgress",
+                                    ReportWindowCreator<TReportCitationAwardProgress>());
 }
 
 }  // namespace ks
