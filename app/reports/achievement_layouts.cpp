@@ -90,12 +90,14 @@ void Common(TReportLayout& l, TDataSet* aPipeline) {
   l.Preview.Zoom = TPreviewZoom::PageWidth;
   l.AllowPrintToFile = true;
   l.Pipeline = aPipeline;
-  l.Title.Name = "ppTitleBand1";
-  l.Title.Height = Inches(1.25);
-  l.Title.Items = TitleItems();
+  // The titles over the headings on every page.
   l.PageHeader.Name = "ppHeaderBand1";
-  l.PageHeader.Height = Inches(0.55);
-  l.PageHeader.Items = HeadingItems();
+  l.PageHeader.Height = Inches(1.25) + Inches(0.55);
+  l.PageHeader.Items = TitleItems();
+  for (TReportItem i : HeadingItems()) {
+    i.Top += Inches(1.25);
+    l.PageHeader.Items.push_back(std::move(i));
+  }
   l.PageFooter.Name = "ppFooterBand1";
   l.PageFooter.Height = Inches(0.3);
   l.PageFooter.Items = {
@@ -132,7 +134,7 @@ TReportLayout BuildAchievementLayout(TDataSet* aRows) {
            {"ppLabelDate", 0, Inches(0.8), "Date"},
            {"ppLabelMember", Inches(0.3), Inches(2.4), "Member"},
            {"ppLabelClubName", Inches(2.8), Inches(1.1), "Club Name"}})
-    l.PageHeader.Items.push_back(Bold(MakeLabel(name, left, Inches(0.25), width, Inches(0.18), caption)));
+    l.PageHeader.Items.push_back(Bold(MakeLabel(name, left, Inches(1.5), width, Inches(0.18), caption)));
 
   l.Detail.Name = "ppDetailBand1";
   l.Detail.Height = kRow;
@@ -212,7 +214,7 @@ TReportLayout BuildAchievementSummaryLayout(TDataSet* aMembers) {
   TReportLayout l;
   l.Name = "ppReportSummary";
   Common(l, aMembers);
-  l.PageHeader.Items.push_back(Bold(MakeLabel("ppLabelMember", 0, Inches(0.25), Inches(2.4), Inches(0.18), "Member")));
+  l.PageHeader.Items.push_back(Bold(MakeLabel("ppLabelMember", 0, Inches(1.5), Inches(2.4), Inches(0.18), "Member")));
   l.Detail.Name = "ppDetailBandSummary";
   l.Detail.Height = kRow;
   l.Detail.Items = {Shading(),

@@ -1,6 +1,8 @@
 #include "app/reports/achievement_report.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
@@ -30,9 +32,6 @@ const char* const kGroupOrders[] = {"PS.Session_Date, PS.Club_Name, ", "PS.Sessi
 const char* const kDetailSorts[] = {"P.Preferred_Name, P.Last_Name ", "P.Last_Name, P.Preferred_Name ",
                                     "PS.Sections desc, P.Last_Name, P.Preferred_Name ",
                                     "PS.Points desc, P.Preferred_Name, P.Last_Name "};
-const char* const kSummarySorts[] = {"Preferred_Name, Last_Name ", "Last_Name, Preferred_Name ",
-                                     "SumTotalSections desc, P.Last_Name, P.Preferred_Name ",
-                                     "SumTotalPoints desc, Last_Name, Preferred_Name "};
 const char* const kSums[] = {"SumReqSections", "SumReqPoints", "SumExtraSections", "SumExtraPoints", "SumTotalPoints",
                              "SumTotalSections"};
 const char* const kSummed[] = {"Req_Section_Num", "Req_Section_Points", "Extra_Section_Num", "Extra_Section_Points",
@@ -211,7 +210,8 @@ void TReportAchievement::BuildAndOpenQuery() {
                     "PS.Session_Date <= :vTo_Date and PS.Person_ID = P.Person_ID and R.Person_ID = P.Person_ID and "
                     "R.Club_Name = PS.Club_Name and R.Club_Year = :vClub_Year " +
                     GetCriteriaWhereClause();
-  if (type == 2) sql += " Group by PS.Person_ID Order by " + std::string(ard2::kSummarySorts[sort]);
+  // The members' sums are put in order below: the engine orders by no sum.
+  if (type == 2) sql += " Group by PS.Person_ID ";
   else sql += " Order by " + std::string(ard2::kGroupOrders[groupBy]) + ard2::kDetailSorts[sort];
   SortByFirstName = sort == 0;
 
@@ -240,17 +240,47 @@ void TReportAchievement::BuildAndOpenQuery() {
   qryTemp->SetSQL(sql);
   bind(qryTemp);
   qryTemp->Open();
-  for (qryTemp->First(); !qryTemp->Eof(); qryTemp->Next()) {
-    memTable1->Append();
-    for (const char* name : ard2::kTexts) memTable1->FieldByName(name)->SetAsString(ard2::AchievementText(qryTemp, name));
-    memTable1->FieldByName("Person_ID")->SetAsInteger(qryTemp->FieldByName("Person_ID")->AsInteger());
-    for (const char* sum : ard2::kSums) {
-      TField* f = qryTemp->FieldByName(sum);
-      memTable1->FieldByName(sum)->SetAsInteger(f->IsNull() ? 0 : f->AsInteger());
+  struct TMemberSums {
+    std::vector<std::string> Texts;
+    int32_t Person = 0;
+    int32_t Sums[6] = {};
+    const std::string& Text(const char* aName) const {
+      for (size_t i = 0; i < std::size(ard2::kTexts); ++i)
+        if (std::string(ard2::kTexts[i]) == aName) return Texts[i];
+      return Texts[0];
     }
-    memTable1->Post();
+  };
+  std::vector<TMemberSums> members;
+  for (qryTemp->First(); !qryTemp->Eof(); qryTemp->Next()) {
+    TMemberSums m;
+    for (const char* name : ard2::kTexts) m.Texts.push_back(ard2::AchievementText(qryTemp, name));
+    m.Person = qryTemp->FieldByName("Person_ID")->AsInteger();
+    for (size_t i = 0; i < 6; ++i) {
+      TField* f = qryTemp->FieldByName(ard2::kSums[i]);
+      m.Sums[i] = f->IsNull() ? 0 : f->AsInteger();
+    }
+    members.push_back(std::move(m));
   }
   qryTemp->Close();
+  // By the sort: names, sections or points (high to low) and then names.
+  const auto names = [sort](const TMemberSums& a, const TMemberSums& b) {
+    const char* one = sort == 0 ? "Preferred_Name" : "Last_Name";
+    const char* two = sort == 0 ? "Last_Name" : "Preferred_Name";
+    if (a.Text(one) != b.Text(one)) return a.Text(one) < b.Text(one);
+    return a.Text(two) < b.Text(two);
+  };
+  std::stable_sort(members.begin(), members.end(), [&](const TMemberSums& a, const TMemberSums& b) {
+    if (sort == 2 && a.Sums[5] != b.Sums[5]) return a.Sums[5] > b.Sums[5];
+    if (sort == 3 && a.Sums[4] != b.Sums[4]) return a.Sums[4] > b.Sums[4];
+    return names(a, b);
+  });
+  for (const TMemberSums& m : members) {
+    memTable1->Append();
+    for (size_t i = 0; i < std::size(ard2::kTexts); ++i) memTable1->FieldByName(ard2::kTexts[i])->SetAsString(m.Texts[i]);
+    memTable1->FieldByName("Person_ID")->SetAsInteger(m.Person);
+    for (size_t i = 0; i < 6; ++i) memTable1->FieldByName(ard2::kSums[i])->SetAsInteger(m.Sums[i]);
+    memTable1->Post();
+  }
   memTable1->Close();
   std::string select = "select PrimaryKey, Person_ID";
   for (const char* name : ard2::kTexts) select += std::string(", ") + name;

@@ -173,15 +173,11 @@ TReportLayout BuildCitationProgressLayout(const TCitationQueries& q) {
   l.Detail.Items = {Region("ppRegionProgress", std::move(progress)), Region("ppRegionBibleReadingDetails", std::move(details))};
 
   // Each member, and each of his pages, on a page of its own.
-  TReportGroup member;
-  member.Name = "Person_ID";
-  member.BreakField = "Person_ID";
-  member.NewPage = true;
   TReportGroup page;
-  page.Name = "PageNo";
-  page.BreakField = "PageNo";
+  page.Name = "vPageKey";
+  page.BreakField = "vPageKey";
   page.NewPage = true;
-  l.Groups = {member, page};
+  l.Groups = {page};
 
   l.PageFooter.Name = "ppFooterBand1";
   l.PageFooter.Height = Inches(0.35);

@@ -202,7 +202,7 @@ void TReportCitationAwardProgress::BuildAndOpenQuery() {
   SortByFirstName = sort == 0;
   qryMember->SetSQL(sql);
   qryMember->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
-  CreateListFields(*qryMember, {{"MemberName", 50}}, {});
+  CreateListFields(*qryMember, {{"MemberName", 50}}, {"vPageKey"});
   qryMember->Open();
   if (qryMember->IsEmpty()) throw ENoRecordsToDisplayError("No member records match the selection criteria.");
   for (ksdb::TKSDBQuery* q : {qryTT, qryTrek, qryJourney, qryTrekBibleReadingPlans, qryJourneyBibleReadingPlans,
@@ -226,6 +226,9 @@ void TReportCitationAwardProgress::qryMemberCalcFields(TDataSet* DataSet) {
   // preferred name the last name alone.
   DataSet->FieldByName("MemberName")
       ->SetAsString(Trim(cpd::CitationText(DataSet, "Preferred_Name") + " " + cpd::CitationText(DataSet, "Last_Name")));
+  // A page of its own for each member's each page.
+  DataSet->FieldByName("vPageKey")
+      ->SetAsInteger(DataSet->FieldByName("Person_ID")->AsInteger() * 10 + DataSet->FieldByName("PageNo")->AsInteger());
 }
 
 void TReportCitationAwardProgress::ppDetailBand1BeforePrint(TReportBand& Band, TReportContext&) {

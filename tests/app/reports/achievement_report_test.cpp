@@ -49,7 +49,7 @@ class AchievementTest : public ReportTest {
   TReportAchievement* Open() {
     auto* w = MakeForm<TReportAchievement>(Application, "Clubber", std::vector<std::string>{});
     w->Show();
-    ui().Type(w->memberCodeText, "ACH");
+    ui().Retype(w->memberCodeText, "ACH");
     ui().Select(w->cxComboBoxToDate, "9/23/2026");
     ui().Select(w->cxComboBoxFromDate, "9/13/2026");
     return w;

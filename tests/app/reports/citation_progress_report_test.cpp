@@ -31,6 +31,7 @@ class CitationProgressTest : public ReportTest {
     GenSection(350, 35003, "John");
     GenSection(360, 36001, "1 Timothy");
     GenSection(360, 36002, "Genesis 2");
+    GenSection(360, 36003, "Luke");
     // Mia has books of every kind and the fixed sections; Sam has nothing.
     Member(9801, "Mia", "Journey");
     Member(9802, "Sam", "Journey");

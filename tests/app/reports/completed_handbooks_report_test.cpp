@@ -57,7 +57,7 @@ class CompletedHandbooksTest : public ReportTest {
   TReportCompletedHandbooks* Open() {
     auto* w = MakeForm<TReportCompletedHandbooks>(Application, "Clubber", std::vector<std::string>{});
     w->Show();
-    ui().Type(w->memberCodeText, "CHB");
+    ui().Retype(w->memberCodeText, "CHB");
     return w;
   }
   void Close(TReportCompletedHandbooks* w) {

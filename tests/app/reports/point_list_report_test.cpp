@@ -39,7 +39,7 @@ class PointListTest : public ReportTest {
   TReportPointList* Open() {
     auto* w = MakeForm<TReportPointList>(Application, "Clubber", std::vector<std::string>{});
     w->Show();
-    ui().Type(w->memberCodeText, "PLT");
+    ui().Retype(w->memberCodeText, "PLT");
     return w;
   }
   void Close(TReportPointList* w) {
@@ -83,6 +83,7 @@ TEST_F(PointListTest, NetPointsByClubWithTheSpentColumnEmpty) {
 TEST_F(PointListTest, ALongListFillsTheFirstColumnAndThenTheSecond) {
   for (int i = 0; i < 45; ++i) Person(9400 + i, "Kid" + std::to_string(100 + i), "Zed", "Sparks", i, 0);
   TReportPointList* w = Open();
+  ui().Select(w->cxRadioGroupGroupBy, "<none>");
   const TPageModel model = Run(w);
   ASSERT_EQ(model.Pages.size(), 1u);
   TUnits firstLeft = -1, secondLeft = -1;
@@ -108,6 +109,7 @@ TEST_F(PointListTest, SeparatePagesNameTheirClubAndUngroupedIgnoresTheBox) {
   const char* const clubs[] = {"<no club name>", "Sparks", "T&T"};
   for (size_t p = 0; p < 3; ++p) EXPECT_TRUE(HasLine(PageLines(model.Pages[p]), clubs[p])) << p;
   // The teams label names the checked teams.
+  Exec("update Role set Team_Name = 'Red' where Person_ID = 9301");
   w->teamNameCheckComboBox->CheckOnly({"Red"});
   EXPECT_TRUE(HasLine(ReportLines(Run(w)), "Team: Red"));
   Close(w);
