@@ -18,9 +18,10 @@
 // Name"; the page: the clubs' members and the handbooks they completed.
 // citation-progress-window.png, citation-progress-page1.png: the two
 // selection radios, the names box "None selected", the Bible reading
-// option; the page: "Citation Award Progress Report", "for" and the first
-// member's name, his books on the left and the other requirements on the
-// right.
+// option; the page: "Citation Award Progress Report", "for" and the name
+// of the sample's first reader of the Journey Bible readings, his books on
+// the left, the other requirements on the right with the first Bible
+// reading book, all of whose sections he read, under the Journey's.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -82,7 +83,7 @@ TEST_F(HandbookReportsQtTest, TheFourWindowsAndTheirFirstPages) {
   a->cxComboBoxFromDate->SetItemIndex(0);
   std::string text = FirstPage(a, "achievement-report");
   EXPECT_NE(text.find("Achievement Report: 9/6/2026 - 11/11/2026"), std::string::npos) << text;
-  EXPECT_NE(text.find("Club Date Totals:"), std::string::npos) << text;
+  EXPECT_NE(text.find("Required Sections"), std::string::npos) << text;
 
   auto* p = Shown<TReportPointList>("point-list");
   text = FirstPage(p, "point-list");
@@ -90,8 +91,9 @@ TEST_F(HandbookReportsQtTest, TheFourWindowsAndTheirFirstPages) {
   EXPECT_NE(text.find("Team: (All Teams)"), std::string::npos) << text;
 
   // A handbook completed this year, so that there is one to list.
-  Exec("update Book set Completed = 'Yes', Completed_Date = '2026-10-14' where Person_ID = (select Min(Person_ID) "
-       "from Book where IsEntranceBooklet = False) and IsEntranceBooklet = False");
+  const std::string member = Value("select Min(Person_ID) from Book where IsEntranceBooklet = False");
+  Exec("update Book set Completed = 'Yes', Completed_Date = '2026-10-14' where Person_ID = " + member +
+       " and IsEntranceBooklet = False");
   auto* c = Shown<TReportCompletedHandbooks>("completed-handbooks");
   qt::ClickControl(*c->cxRadioButtonClubYear, 8, c->cxRadioButtonClubYear->Height() / 2);
   Application->ProcessMessages();
@@ -99,11 +101,18 @@ TEST_F(HandbookReportsQtTest, TheFourWindowsAndTheirFirstPages) {
   text = FirstPage(c, "completed-handbooks");
   EXPECT_NE(text.find("Completed in Club Year: 2026-2027"), std::string::npos) << text;
 
+  // The first Journey clubber of the sample's citation books, by name.
+  const std::string reader = Value("select Filing_Name from Person where Person_ID = " +
+                                   Value("select Min(Person_ID) from Book where Book_ID = 350"));
+  ASSERT_FALSE(reader.empty());
   auto* t = Shown<TReportCitationAwardProgress>("citation-progress");
-  t->clubNameCheckComboBox->CheckOnly({"Trek"});
+  qt::ClickControl(*t->cxRadioButtonSpecificNames, 8, t->cxRadioButtonSpecificNames->Height() / 2);
+  Application->ProcessMessages();
+  t->cxCheckComboBoxMembers->CheckOnly({reader});
   text = FirstPage(t, "citation-progress");
   EXPECT_NE(text.find("Citation Award Progress Report"), std::string::npos) << text;
-  EXPECT_NE(text.find("Other Requirements"), std::string::npos) << text;
+  EXPECT_NE(text.find("Journey Bible Readings 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("Share Your Faith*"), std::string::npos) << text;
 }
 
 }  // namespace
