@@ -13,6 +13,7 @@
 //                                                 before instead of a new one)
 //
 // The aims: under 2 s each, the citation report under 5 s.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>

@@ -132,14 +132,14 @@ TReportLayout BuildAchievementLayout(TDataSet* aRows) {
   Common(l, aRows);
   for (auto& [name, left, width, caption] : std::vector<std::tuple<std::string, TUnits, TUnits, std::string>>{
            {"ppLabelDate", 0, Inches(0.8), "Date"},
-           {"ppLabelMember", Inches(0.3), Inches(2.4), "Member"},
+           {"ppLabelMember", Inches(0.55), Inches(2.2), "Member"},
            {"ppLabelClubName", Inches(2.8), Inches(1.1), "Club Name"}})
     l.PageHeader.Items.push_back(Bold(MakeLabel(name, left, Inches(1.5), width, Inches(0.18), caption)));
 
   l.Detail.Name = "ppDetailBand1";
   l.Detail.Height = kRow;
   l.Detail.Items = {Shading(),
-                    MakeDBText("ppDBTextMemberName", Inches(0.3), Inches(0.01), Inches(3.6), Inches(0.18), "vMemberReportName")};
+                    MakeDBText("ppDBTextMemberName", Inches(0.55), Inches(0.01), Inches(3.4), Inches(0.18), "vMemberReportName")};
   for (int i = 0; i < 6; ++i) l.Detail.Items.push_back(Number("ppDBTextNumber" + Suffix(i), i, kRowFields[i]));
 
   const auto group = [](std::string aName, std::vector<TReportItem> aHeader, TReportBand aFooter) {

@@ -306,7 +306,7 @@ void TReportAchievement::SetReportTitles() {
   else if (ReportType() == 3) subtitle = base;
   else subtitle = base + "  Grouped by " + groupBy + ", Sorted by " + sortBy;
   FLayout.FindItem("ppLabelTitle")->Caption = title;
-  FLayout.FindItem("ppLabelSubTitle")->Caption = ard2::AchievementCommaBlank(subtitle);
+  FLayout.FindItem("ppLabelSubTitle")->Caption = subtitle;
   FLayout.FindItem("ppLabelClubs")->Caption = ard2::AchievementCommaBlank(clubNameCheckComboBox->Text());
   FLayout.FindItem("ppLabelTeams")->Caption = ard2::AchievementCommaBlank(teamNameCheckComboBox->Text());
   FLayout.FindItem("ppLabelReportType")->Caption = ReportType() == 1 ? std::string() : "Summary";
