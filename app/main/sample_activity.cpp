@@ -323,9 +323,9 @@ void RunSampleActivity(TMainWindowRoutines& aMain, TDateTime aDay, uint32_t aSee
 // the Trek outreach book with a friend brought, the Journey Bible readings
 // with all (the first) or some of their sections read, and the first
 // service and training book with its faith shared.  Entered as history:
-// the sections are marked completed, without awards or points.
+// the sections and the books' percent complete, without awards or points.
 void AddCitationProgress(TMainWindowRoutines& aMain, const std::vector<TSampleMember>& aClubbers, TDateTime aDay) {
-  const auto complete = [aDay](int32_t aPerson, int32_t aBook, int aSections, int aDaysBack) {
+  const auto complete = [&aMain, aDay](int32_t aPerson, int32_t aBook, int aSections, int aDaysBack) {
     TRavirQuery ids("select Section_ID from Section where Person_ID = :vPerson_ID and Book_ID = :vBook_ID "
                     "order by Section_ID");
     ids.Int("vPerson_ID", aPerson).Int("vBook_ID", aBook);
@@ -337,6 +337,15 @@ void AddCitationProgress(TMainWindowRoutines& aMain, const std::vector<TSampleMe
       done.Date("vDate", aDay - aDaysBack + 7 * i).Int("vPerson_ID", aPerson).Int("vBook_ID", aBook).Int("vSection_ID", sections[i]);
       done.Exec();
     }
+    // The book's percent complete (and completion) follow; no awards.
+    auto book = std::make_unique<ksdb::TKSDBQuery>(nullptr);
+    book->SetDatabaseName(RavirDatabaseName);
+    book->SetSQL("select * from Book where Person_ID = :vPerson_ID and Book_ID = :vBook_ID");
+    book->SetRequestLive(true);
+    book->ParamByName("vPerson_ID")->SetAsInteger(aPerson);
+    book->ParamByName("vBook_ID")->SetAsInteger(aBook);
+    book->Open();
+    aMain.UpdateBookPercentComplete(book.get(), false, true);
   };
   int trek = 0, journey = 0;
   for (const TSampleMember& m : aClubbers) {
