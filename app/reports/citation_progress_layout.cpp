@@ -160,7 +160,9 @@ TReportLayout BuildCitationProgressLayout(const TCitationQueries& q) {
   for (TReportItem& i : progress) {
     if (i.ShiftRelativeTo.empty()) continue;
     for (const TReportItem& above : progress)
-      if (above.Name == i.ShiftRelativeTo) i.Top = above.Top + above.Height + Inches(0.08);
+      if (above.Name == i.ShiftRelativeTo)
+        i.Top = above.Top + above.Height +
+                (above.Name == "ppSubReportJourneyBibleReadingPlans" ? Inches(0.15) : Inches(0.08));
   }
 
   // ---- the Bible reading page
