@@ -497,7 +497,8 @@ class TBuilder {
     bool BibleReading, Counts;
     std::vector<std::pair<int32_t, std::string>> Sections;
   };
-  void CurriculumBook(const TBookSpec& b) {
+  // aGroup names the unit and group of every section ("Unit n" when empty).
+  void CurriculumBook(const TBookSpec& b, const std::string& aGroup = "") {
     InsertRow(FDb, "Gen_Book",
               Stamped({{"Book_ID", SqlInt(b.ID)},
                        {"Book_Name", SqlStr(b.Name)},
@@ -518,15 +519,16 @@ class TBuilder {
     for (const auto& [id, name] : b.Sections) {
       ++n;
       const int32_t unit = (n + 1) / 2;
+      const std::string group = aGroup.empty() ? "Unit " + std::to_string(unit) : aGroup;
       InsertRow(FDb, "Gen_Section",
                 Stamped({{"Section_ID", SqlInt(id)},
                          {"Book_ID", SqlInt(b.ID)},
                          {"Unit_Order", SqlInt(unit)},
-                         {"Unit_Name", SqlStr("Unit " + std::to_string(unit))},
+                         {"Unit_Name", SqlStr(group)},
                          {"Section_Order", SqlInt(n)},
                          {"Section_Num", SqlStr(std::to_string(unit) + "." + std::to_string((n + 1) % 2 + 1))},
                          {"Section_Name", SqlStr(name)},
-                         {"Group_Name", SqlStr("Unit " + std::to_string(unit))},
+                         {"Group_Name", SqlStr(group)},
                          {"Required", SqlStr("Yes")},
                          {"Section_Points", SqlInt(50)},
                          {"Counts_In_Accum_Award", SqlBool(b.Counts)}}));
@@ -566,6 +568,31 @@ class TBuilder {
                     named({{3451, "Section 1"}, {3452, "Section 2"}})});
     CurriculumBook({901, 901, "Ravir Bible Memory Book", "Ravir", "K-12", false, false,
                     named({{9011, "Section 1"}, {9012, "Section 2"}})});
+    // The Journey Bible readings, a section per book of the Bible read; the
+    // Trek outreach book of the friends brought; the service and training
+    // books of sharing the faith, service projects and Christian seminars.
+    CurriculumBook({350, 608, "Journey Bible Readings 1", "Journey", "9-12", true, false,
+                    named({{3501, "Genesis"}, {3502, "Exodus"}, {3503, "Psalm 23"}, {3504, "Proverbs"},
+                           {3505, "John"}, {3506, "1 John"}})},
+                   "Bible Reading");
+    CurriculumBook({360, 609, "Journey Bible Readings 2", "Journey", "9-12", true, false,
+                    named({{3601, "Matthew"}, {3602, "Mark"}, {3603, "Luke"}, {3604, "Acts"}, {3605, "Romans"},
+                           {3606, "1 Timothy"}})},
+                   "Bible Reading");
+    CurriculumBook({196, 507, "Trek Outreach", "Trek", "7-8", false, false,
+                    named({{5630, "Bring a Friend 1"}, {5632, "Bring a Friend 2"}, {5634, "Bring a Friend 3"}})});
+    const auto service = [](int32_t aShare, int32_t aService, int32_t aSeminar, int32_t aShare2, int32_t aService2,
+                            int32_t aSeminar2) {
+      return std::vector<std::pair<int32_t, std::string>>{
+          {aShare, "Share Your Faith"},    {aService, "Service Project"},    {aSeminar, "Christian Seminar"},
+          {aShare2, "Share Your Faith 2"}, {aService2, "Service Project 2"}, {aSeminar2, "Christian Seminar 2"}};
+    };
+    CurriculumBook({370, 610, "Service and Training 1", "Journey", "9-12", false, false,
+                    service(4856, 4857, 4858, 4886, 4887, 4888)});
+    CurriculumBook({371, 611, "Service and Training 2a", "Journey", "9-12", false, false,
+                    service(4922, 4923, 4924, 4950, 4951, 4952)});
+    CurriculumBook({372, 612, "Service and Training 2b", "Journey", "9-12", false, false,
+                    service(5462, 5464, 5463, 5898, 5900, 5899)});
     // Sparks Handbook 1 in a second translation, Cubbies Handbook 1 in an
     // item for every translation.
     Translation(302, "NIV", "KS0302N");

@@ -319,6 +319,56 @@ void RunSampleActivity(TMainWindowRoutines& aMain, TDateTime aDay, uint32_t aSee
   }
 }
 
+// A few Trek and Journey clubbers with the books of the citation award:
+// the Trek outreach book with a friend brought, the Journey Bible readings
+// with all (the first) or some of their sections read, and the first
+// service and training book with its faith shared.  Entered as history:
+// the sections and the books' percent complete, without awards or points.
+void AddCitationProgress(TMainWindowRoutines& aMain, const std::vector<TSampleMember>& aClubbers, TDateTime aDay) {
+  const auto complete = [&aMain, aDay](int32_t aPerson, int32_t aBook, int aSections, int aDaysBack) {
+    TRavirQuery ids("select Section_ID from Section where Person_ID = :vPerson_ID and Book_ID = :vBook_ID "
+                    "order by Section_ID");
+    ids.Int("vPerson_ID", aPerson).Int("vBook_ID", aBook);
+    std::vector<int32_t> sections;
+    for (ksdb::TKSDBQuery& r = ids.Open(); !r.Eof(); r.Next()) sections.push_back(r.FieldByName("Section_ID")->AsInteger());
+    for (int i = 0; i < aSections && i < static_cast<int>(sections.size()); ++i) {
+      TRavirQuery done("update Section set Completed = 'Yes', Completed_Date = :vDate where Person_ID = :vPerson_ID "
+                       "and Book_ID = :vBook_ID and Section_ID = :vSection_ID");
+      done.Date("vDate", aDay - aDaysBack + 7 * i).Int("vPerson_ID", aPerson).Int("vBook_ID", aBook).Int("vSection_ID", sections[i]);
+      done.Exec();
+    }
+    // The book's percent complete (and completion) follow; no awards.
+    auto book = std::make_unique<ksdb::TKSDBQuery>(nullptr);
+    book->SetDatabaseName(RavirDatabaseName);
+    book->SetSQL("select * from Book where Person_ID = :vPerson_ID and Book_ID = :vBook_ID");
+    book->SetRequestLive(true);
+    book->ParamByName("vPerson_ID")->SetAsInteger(aPerson);
+    book->ParamByName("vBook_ID")->SetAsInteger(aBook);
+    book->Open();
+    aMain.UpdateBookPercentComplete(book.get(), false, true);
+  };
+  int trek = 0, journey = 0;
+  for (const TSampleMember& m : aClubbers) {
+    const std::string translation = GetPersonTranslation(m.Person);
+    const auto assign = [&](int32_t aBook) {
+      if (!aMain.AssignHandbookToMember(aBook, m.Person, 1, 0, ItemOfBook(aBook, translation)))
+        throw std::runtime_error("the sample handbook " + std::to_string(aBook) + " was not assigned");
+    };
+    if (m.Club == "Trek" && trek < 3) {
+      assign(196);
+      complete(m.Person, 196, 1 + trek, 60);
+      ++trek;
+    } else if (m.Club == "Journey" && journey < 3) {
+      for (const int32_t book : {350, 360, 370}) assign(book);
+      complete(m.Person, 350, journey == 0 ? 6 : 3, 70);
+      complete(m.Person, 360, 2 + journey, 63);
+      complete(m.Person, 370, 1, 56);
+      ++journey;
+    }
+    if (trek >= 3 && journey >= 3) break;
+  }
+}
+
 }  // namespace
 
 void AddSampleActivity(const std::string& aFolder, uint32_t aSeed) {
@@ -367,6 +417,8 @@ void AddSampleActivity(const std::string& aFolder, uint32_t aSeed) {
       if (db.InTransaction()) db.Rollback();
       throw;
     }
+    // Each assignment a transaction of its own.
+    AddCitationProgress(main, clubbers, day);
   }
   dm0->KSDBDatabase1->Close();
   if (!failures.empty()) throw std::runtime_error("the sample activity failed: " + failures.front());

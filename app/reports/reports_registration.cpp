@@ -1,11 +1,15 @@
 #include "app/reports/reports_registration.h"
 
+#include "app/reports/achievement_report.h"
 #include "app/reports/attendance_report.h"
 #include "app/reports/attendance_worksheet_report.h"
 #include "app/reports/award_list_report.h"
 #include "app/reports/checkin_worksheet_report.h"
+#include "app/reports/citation_progress_report.h"
+#include "app/reports/completed_handbooks_report.h"
 #include "app/reports/household_account_statement.h"
 #include "app/reports/member_profile_report.h"
+#include "app/reports/point_list_report.h"
 #include "app/reports/receipts_report.h"
 #include "app/reports/registration_form_report.h"
 #include "app/reports/report_list.h"
@@ -30,6 +34,11 @@ void RegisterReportWindows() {
   TFormManager::RegisterReportClass("TReportCheckInProgressRptWksheet",
                                     ReportWindowCreator<TReportCheckInProgressRptWksheet>());
   TFormManager::RegisterReportClass("TReportAttendanceWorksheet", ReportWindowCreator<TReportAttendanceWorksheet>());
+  TFormManager::RegisterReportClass("TReportPointList", ReportWindowCreator<TReportPointList>());
+  TFormManager::RegisterReportClass("TReportAchievement", ReportWindowCreator<TReportAchievement>());
+  TFormManager::RegisterReportClass("TReportCompletedHandbooks", ReportWindowCreator<TReportCompletedHandbooks>());
+  TFormManager::RegisterReportClass("TReportCitationAwardProgress",
+                                    ReportWindowCreator<TReportCitationAwardProgress>());
 }
 
 }  // namespace ks

@@ -2100,6 +2100,13 @@ class TLineEditPeer : public TPeer {
     int y = 0, m = 0, d = 0;
     if (date_->Date() != 0) DecodeDate(date_->Date(), y, m, d);
     else DecodeDate(Application->Now(), y, m, d);
+    if (date_->MaxDate() != 0) {
+      int my = 0, mm = 0, md = 0;
+      DecodeDate(date_->MaxDate(), my, mm, md);
+      calendar_->setMaximumDate(QDate(my, mm, md));
+    } else {
+      calendar_->setMaximumDate(QDate(7999, 12, 31));
+    }
     calendar_->setSelectedDate(QDate(y, m, d));
     calendar_->move(line_->mapToGlobal(QPoint(0, line_->height())));
     calendar_->show();

@@ -198,12 +198,26 @@ TDateTime TDateEdit::Date() const {
   return d;
 }
 
-void TDateEdit::SetDate(TDateTime d) { SetText(d == 0 ? "" : DateToStr(d)); }
+void TDateEdit::SetDate(TDateTime d) {
+  SetText(d == 0 ? "" : DateToStr(d));
+  accepted_ = Text();
+}
 
 bool TDateEdit::UserPickDate(TDateTime d) {
-  if (!AllowUserChange()) return false;
+  if (!Allowed(std::floor(d)) || !AllowUserChange()) return false;
   SetDate(std::floor(d));
   return true;
+}
+
+void TDateEdit::SetMaxDate(TDateTime d) {
+  maxDate_ = std::floor(d);
+  if (Date() != 0 && !Allowed(Date())) SetDate(maxDate_);
+}
+
+void TDateEdit::DoExit() {
+  if (Date() != 0 && !Allowed(Date())) SetText(accepted_);
+  else accepted_ = Text();
+  TCustomEdit::DoExit();
 }
 
 void TDateEdit::KeyDown(TKey& key, TShiftState shift) {

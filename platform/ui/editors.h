@@ -157,6 +157,18 @@ class TDateEdit : public TCustomEdit {
   bool UserPickDate(TDateTime d);
   void KeyDown(TKey& key, TShiftState shift) override;
   bool AcceptsCharacter(char key) const override { return !IsLetter(key); }
+  // The latest date a user may enter (0: none).  A later date picked or
+  // stepped to is refused; one typed goes back to the last date taken when
+  // the editor is left.  Setting it brings a later date down to it.
+  TDateTime MaxDate() const { return maxDate_; }
+  void SetMaxDate(TDateTime d);
+  void DoExit() override;
+
+ private:
+  bool Allowed(TDateTime d) const { return maxDate_ == 0 || d <= maxDate_; }
+  TDateTime maxDate_ = 0;
+  // The text of the last date taken (set, picked, or left typed).
+  std::string accepted_;
 };
 
 enum class TComboBoxStyle { csDropDown, csDropDownList };

@@ -82,14 +82,18 @@
 #include "app/members/select_leader_dlg.h"
 #include "app/members/service_dialog.h"
 #include "app/members/training_dialog.h"
+#include "app/reports/achievement_report.h"
 #include "app/reports/attendance_report.h"
 #include "app/reports/attendance_worksheet_report.h"
 #include "app/reports/checkin_worksheet_report.h"
 #include "app/reports/award_list_report.h"
+#include "app/reports/citation_progress_report.h"
+#include "app/reports/completed_handbooks_report.h"
 #include "app/reports/receipts_report.h"
 #include "app/reports/household_account_statement.h"
 #include "app/reports/registration_form_report.h"
 #include "app/reports/member_profile_report.h"
+#include "app/reports/point_list_report.h"
 #include "app/reports/report_columns_dialog.h"
 #include "app/reports/report_list.h"
 #include "app/reports/report_window_base.h"
@@ -288,6 +292,10 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportAttendance", Bound<TReportAttendance>},
       {"TReportCheckInProgressRptWksheet", Bound<TReportCheckInProgressRptWksheet>},
       {"TReportAttendanceWorksheet", Bound<TReportAttendanceWorksheet>},
+      {"TReportPointList", Bound<TReportPointList>},
+      {"TReportAchievement", Bound<TReportAchievement>},
+      {"TReportCompletedHandbooks", Bound<TReportCompletedHandbooks>},
+      {"TReportCitationAwardProgress", Bound<TReportCitationAwardProgress>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};

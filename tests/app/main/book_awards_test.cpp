@@ -204,7 +204,11 @@ TEST_F(StartingHandbooksTest, EveryClubberWorksThroughItsClubsBooks) {
   const int count = std::stoi(Value("select count(*) from Role R, Person P where R.Club_Year = '2026-2027' and "
                                     "R.IsPrimary = True and P.Person_ID = R.Person_ID and P.Member_Type = 'Clubber'"));
   ASSERT_GT(count, 0);
-  EXPECT_EQ(std::stoi(Value("select count(*) from Book where Person_ID in (" + clubbers + ")")), 2 * count);
+  // Two of the club's books each; a few also have the citation award's.
+  EXPECT_EQ(std::stoi(Value("select count(*) from Book where Book_ID not in (196, 350, 360, 370) and Person_ID in (" +
+                            clubbers + ")")),
+            2 * count);
+  EXPECT_EQ(std::stoi(Value("select count(*) from Book where Book_ID in (196, 350, 360, 370)")), 3 + 3 * 3);
   EXPECT_EQ(std::stoi(Value("select count(*) from Book where IsPrimary = True and Book_Order = 2 and Person_ID in (" +
                             clubbers + ")")),
             count);

@@ -142,6 +142,13 @@ TEST_F(EditorsTest, NumberArrowsKeyStepsAndTheDateCalendarReachTheCore) {
   EXPECT_FALSE(calendar->isVisible());
   EXPECT_EQ(date->Date(), EncodeDate(2027, 1, 5));
   EXPECT_EQ(dateLine->text(), "1/5/2027");
+  // The calendar offers no day after the editor's latest date.
+  date->SetMaxDate(EncodeDate(2027, 1, 20));
+  drop->click();
+  EXPECT_EQ(calendar->maximumDate(), QDate(2027, 1, 20));
+  emit calendar->clicked(QDate(2027, 1, 25));
+  EXPECT_EQ(date->Date(), EncodeDate(2027, 1, 5));
+  date->SetMaxDate(0);
   // Alt+Down drops it down again; a read-only editor keeps it closed.
   Key(dateLine, Qt::Key_Down, Qt::AltModifier);
   EXPECT_TRUE(calendar->isVisible());

@@ -523,5 +523,40 @@ TEST_F(ControlsTest, NumberAndDateEditorsStepByKeysAndArrows) {
   delete f;
 }
 
+TEST_F(ControlsTest, ADateEditorRefusesADateAfterItsLatest) {
+  auto* f = new TForm(Application);
+  auto* date = new TDateEdit(f);
+  date->SetParent(f);
+  auto* other = new TEdit(f);
+  other->SetParent(f);
+  f->Show();
+  date->SetDate(EncodeDate(2027, 5, 25));
+  // Setting the latest date brings a later one down to it.
+  date->SetMaxDate(EncodeDate(2027, 5, 24));
+  EXPECT_EQ(date->Date(), EncodeDate(2027, 5, 24));
+  // Stepping and picking past it are refused; the latest itself is taken.
+  ui().Key(date, VK_UP);
+  EXPECT_EQ(date->Date(), EncodeDate(2027, 5, 24));
+  EXPECT_FALSE(date->UserPickDate(EncodeDate(2027, 6, 1)));
+  EXPECT_TRUE(date->UserPickDate(EncodeDate(2027, 5, 20)));
+  ui().Key(date, VK_UP);
+  EXPECT_EQ(date->Date(), EncodeDate(2027, 5, 21));
+  // A later date typed goes back to the last one taken when the editor is
+  // left; an earlier one typed stays.
+  ui().Retype(date, "6/30/2027");
+  ui().Focus(other);
+  EXPECT_EQ(date->Text(), "5/21/2027");
+  ui().Retype(date, "5/2/2027");
+  ui().Focus(other);
+  EXPECT_EQ(date->Text(), "5/2/2027");
+  ui().Retype(date, "7/4/2027");
+  ui().Focus(other);
+  EXPECT_EQ(date->Text(), "5/2/2027");
+  // Without a latest date any date goes.
+  date->SetMaxDate(0);
+  EXPECT_TRUE(date->UserPickDate(EncodeDate(2030, 1, 1)));
+  delete f;
+}
+
 }  // namespace
 }  // namespace kstest
