@@ -4,6 +4,7 @@
 #include "app/foundation/error_log.h"
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
+#include "app/foundation/shared_routines_lists.h"
 #include "app/foundation/shared_routines_inventory.h"
 #include "app/members/list_fields.h"
 #include "engine/access/query.h"

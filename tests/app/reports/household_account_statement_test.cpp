@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/foundation/shared_routines_lists.h"
 #include "app/reports/household_account_statement.h"
 #include "platform/runtime/datetime.h"
 #include "tests/app/reports/report_fixture.h"
