@@ -15,6 +15,7 @@
 #include "app/programme/handbook_propagation.h"
 #include "app/programme/programme_registration.h"
 #include "platform/grid/griddriver.h"
+#include "platform/report/preview.h"
 #include "platform/ui/application.h"
 #include "tests/app/main/business_fixture.h"
 
@@ -383,10 +384,19 @@ TEST_F(HandbookEditorTest, TheSectionsPageCommands) {
   for (TAction* a : {w->ActionExpandAll, w->ActionCollapseAll, w->ActionPrintGrid}) EXPECT_TRUE(a->Enabled());
   TGridDriver grid(ui());
   ASSERT_TRUE(grid.GroupBy(w->tvSection, "tvSectionUnit_Name", 0)) << grid.LastRefusal();
-  EXPECT_TRUE(ui().Click(w->dxBarButtonCollapseAll));
+  EXPECT_TRUE(ui().Menu(w->PopupMenuSections, "Collapse All"));
   for (int r = 0; r < w->tvSection->RowCount(); ++r) EXPECT_NE(w->tvSection->Row(r).kind, TGridRow::Data) << r;
-  EXPECT_TRUE(ui().Click(w->dxBarButtonExpandAll));
+  EXPECT_TRUE(ui().Menu(w->PopupMenuSections, "Expand All"));
   for (int r = 0; r < w->tvSection->DataController().RecordCount(); ++r) EXPECT_GE(w->tvSection->RowOfRecord(r), 0) << r;
+  std::string title;
+  ui().ExpectModal<TFormReportPreview>([&](TFormReportPreview& p, TUiDriver& u) {
+    title = p.Caption();
+    u.Click(p.btnClose);
+  });
+  EXPECT_TRUE(ui().Menu(w->PopupMenuSections, "Print the Grid"));
+  ui().VerifyAllUsed();
+  EXPECT_EQ(title, "Handbook: Sparks - Sparks Handbook 1");
+  EXPECT_EQ(Main().PrintLink().View(), w->tvSection);
 }
 
 TEST_F(HandbookEditorTest, AnAccountWithoutFullRightsOnlyReads) {
