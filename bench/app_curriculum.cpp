@@ -6,16 +6,22 @@
 //     Sections*", its generic required sections set and every copy of them
 //     synchronised in the book's transaction;
 //   - the member-copy part of a handbook save with one section edited:
-//     that section carried into every member's copy in one transaction.
+//     that section carried into every member's copy in one transaction;
+//   - the handbook editor of that book opened through the window manager
+//     until it is shown;
+//   - the editor's whole save of one edited section: the rows posted, the
+//     section carried into every member's copy and its notice answered.
 // Each figure is the median of several runs.  The run writes: give it a
 // copy of a folder.
 //
 //   bench_app_curriculum [runs [folder]]   (default 5; a folder built
 //                                           before instead of a new one)
 //
-// The aims: under 300 ms to the list filled; none for the run.
+// The aims: under 300 ms to the list filled; under 150 ms to the editor
+// shown; under 500 ms for the editor's save; none for the run.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +29,7 @@
 #include "app/foundation/ravir_query.h"
 #include "app/main/main_routines.h"
 #include "app/programme/curriculum_book_list.h"
+#include "app/programme/handbook_editor.h"
 #include "app/programme/handbook_propagation.h"
 #include "app/programme/programme_registration.h"
 #include "app/programme/section_points_sync.h"
@@ -31,8 +38,10 @@
 #include "bench/bench_qt_run.h"
 #include "bench/bench_timing.h"
 #include "engine/access/query.h"
+#include "platform/data/fields.h"
 #include "platform/qt/qtapp.h"
 #include "platform/ui/containers.h"
+#include "platform/ui/timers.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -87,7 +96,7 @@ int main(int argc, char** argv) {
   ks::TApplication app(ks::qt::MakeQtBackend());
   kbench::ExitOnException(app);
   steps.Step("open the data modules");
-  const kbench::TUnexpectedModalWatch boxes("bench_app_curriculum", steps);
+  auto boxes = std::make_unique<kbench::TUnexpectedModalWatch>("bench_app_curriculum", steps);
   kbench::OpenDataModulesAsAdministrator(data);
   ks::TMainWindowRoutines routines;
   ks::TFormManager manager;
@@ -122,7 +131,7 @@ int main(int argc, char** argv) {
     q.Int("vBook_ID", book);
     section = q.IntScalar();
   }
-  std::vector<double> list, run, save;
+  std::vector<double> list, run, save, editorShown, editorSave;
   for (int i = 0; i < runs; ++i) {
     steps.Step("fill the book list", i + 1);
     Clock::time_point t0 = Clock::now();
@@ -151,8 +160,51 @@ int main(int argc, char** argv) {
     t0 = Clock::now();
     ks::PropagateHandbookChanges(changes);
     save.push_back(Ms(Clock::now() - t0));
-    std::printf("run %d: list of %d books %.0f ms, book %d with %d member copies %.0f ms, one section carried %.0f ms\n",
-                i + 1, rows, list.back(), book, copies, run.back(), save.back());
+
+    // The editor's boxes (a corrected section count, the save's notice)
+    // are answered as a user would.
+    boxes.reset();
+    int answered = 0;
+    ks::TTimer answer(nullptr);
+    answer.SetInterval(10);
+    answer.OnTimer = [&answered](ks::TPersistent*) { answered += !ks::qt::AnswerMessageBox().empty(); };
+    answer.SetEnabled(true);
+    steps.Step("open the handbook editor", i + 1);
+    t0 = Clock::now();
+    manager.OpenForm("TFormHandbook", book);
+    ks::Application->ProcessMessages();
+    ks::qt::TurnEventLoop();
+    editorShown.push_back(Ms(Clock::now() - t0));
+    auto* editor = dynamic_cast<ks::TFormHandbook*>(ks::Application->FindComponent("FormHandbook"));
+    if (editor == nullptr || !editor->Visible()) {
+      std::printf("the handbook editor did not show book %d\n", book);
+      return 1;
+    }
+    steps.Step("save the editor with one section edited", i + 1);
+    const int before = answered;
+    if (!editor->tblSection->Locate("Section_ID", ks::Variant(section), {})) {
+      std::printf("the editor holds no section %d\n", section);
+      return 1;
+    }
+    editor->tblSection->Edit();
+    editor->tblSection->FieldByName("Section_Points")->SetAsInteger(20 + i % 2);
+    editor->tblSection->Post();
+    t0 = Clock::now();
+    const bool saved = editor->SaveHandbook();
+    ks::Application->ProcessMessages();
+    editorSave.push_back(Ms(Clock::now() - t0));
+    if (!saved || answered - before != 1) {
+      std::printf("the editor's save %s, with %d boxes\n", saved ? "succeeded" : "failed", answered - before);
+      return 1;
+    }
+    editor->Close();
+    ks::Application->ProcessMessages();
+    answer.SetEnabled(false);
+    boxes = std::make_unique<kbench::TUnexpectedModalWatch>("bench_app_curriculum", steps);
+
+    std::printf("run %d: list of %d books %.0f ms, book %d with %d member copies %.0f ms, one section carried %.0f ms, "
+                "editor shown %.0f ms, editor saved %.0f ms\n",
+                i + 1, rows, list.back(), book, copies, run.back(), save.back(), editorShown.back(), editorSave.back());
     if (w != nullptr) w->Close();
     ks::Application->ProcessMessages();
     Host->Curriculum->Tag = -1;
@@ -162,6 +214,8 @@ int main(int argc, char** argv) {
   kbench::ReportMedian("book list filled and shown", list, "aim under 300 ms");
   kbench::ReportMedian("point values of one book, All Sections", run, "no aim");
   kbench::ReportMedian("one edited section carried into the members' copies", save, "part of a save, aim under 500 ms");
+  kbench::ReportMedian("handbook editor opened and shown", editorShown, "aim under 150 ms");
+  kbench::ReportMedian("handbook editor saved with one section edited", editorSave, "aim under 500 ms");
   ks::SetFormManager(nullptr);
   return 0;
 }

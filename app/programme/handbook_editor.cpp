@@ -1,7 +1,10 @@
 #include "app/programme/handbook_editor.h"
 
 #include <exception>
+#include <string>
+#include <vector>
 
+#include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
 #include "app/foundation/form_manager.h"
 #include "app/foundation/ravir_query.h"
@@ -49,6 +52,34 @@ void TFormHandbook::Created() {
     d->FieldByName("Section_ID")->SetAsInteger(NextLocalSectionID());
   };
   tblGroupAward->BeforePost = [this](TDataSet* d) { GroupAwardBeforePost(d); };
+  tblGroupAward->AfterOpen = [this](TDataSet* d) {
+    for (const char* name : {"Award_Name", "Item_Number"})
+      d->FieldByName(name)->OnChange = [this](TField* f) { GroupAwardFieldChange(f); };
+  };
+  tblGroupAward->AfterPost = [this](TDataSet* d) {
+    if (d->FieldByName("Award_Set")->AsString() != tblBook->FieldByName("Default_Award_Set")->AsString())
+      FillAwardSetLists();
+  };
+  tblAccumAward->AfterPost = [this](TDataSet*) { FillAwardSetLists(); };
+  // Moving to another column posts the row being edited.
+  tvGroupAward->OnFocusedItemChanged = [this](TGridView*, TGridColumn*, TGridColumn*) {
+    if (tblGroupAward->Active() && IsEditMode(tblGroupAward->State())) tblGroupAward->Post();
+  };
+  tvAccumAward->OnFocusedItemChanged = [this](TGridView*, TGridColumn*, TGridColumn*) {
+    if (tblAccumAward->Active() && IsEditMode(tblAccumAward->State())) tblAccumAward->Post();
+  };
+  qryClubLink->AfterScroll = [this](TDataSet*) { OpenClubBooks(); };
+  qryClubBooks->SetSQL(
+      "select b.Book_Name, b.Book_Order, b.Required from Gen_Book b, Gen_Book_Club c where b.Book_ID = c.Book_ID "
+      "and c.Base_Club = :vBase_Club order by b.Book_Order");
+  tvTranslation->OnDblClick = [this](TPersistent*) { ActionOpenInventoryItem->Execute(); };
+  imgTranslation->OnDblClick = [this](TPersistent*) { ActionOpenInventoryItem->Execute(); };
+  for (TDBImage* image : {imgGroupAward, imgAccumAward})
+    image->OnDblClick = [this, image](TPersistent*) {
+      TDataSet* awards = image == imgGroupAward ? static_cast<TDataSet*>(tblGroupAward) : tblAccumAward;
+      if (awards->Active() && !awards->IsEmpty()) OpenInventoryItem(awards->FieldByName("Item_Number")->AsString());
+    };
+  FillSharedLists();
   tblTranslation->AfterOpen = [this](TDataSet* d) {
     d->FieldByName("In_Use")->OnChange = [this](TField* f) { TranslationInUseChange(f); };
   };
@@ -56,8 +87,70 @@ void TFormHandbook::Created() {
   // The name and the translation note belong to the catalogue's own accounts.
   edBookName->SetReadOnly(CurrentUserID() >= 100);
   edTranslationNote->SetReadOnly(CurrentUserID() >= 100);
-  for (const char* club : {"Puggles", "Cubbies", "Sparks", "T&T", "Trek", "Journey"}) cbBaseClub->Items.Add(club);
   FSettingUpForm = false;
+}
+
+void TFormHandbook::FillSharedLists() {
+  TDM1* dm = DM1();
+  if (dm == nullptr) return;
+  auto texts = [](ksdb::TKSDBTable* t, const char* field) {
+    std::vector<std::string> out;
+    if (!t->Active()) t->Open();
+    for (t->First(); !t->Eof(); t->Next()) out.push_back(t->FieldByName(field)->AsString());
+    return out;
+  };
+  const std::vector<std::string> clubs = texts(dm->tblGen_Base_Club, "Base_Club");
+  cbBaseClub->Items.Clear();
+  for (const std::string& club : clubs) cbBaseClub->Items.Add(club);
+  tvClubLinkBase_Club->Properties().Items = clubs;
+  const std::vector<std::string> groups = texts(dm->tblGen_Section_Group, "Group_Name");
+  tvSectionGroup_Name->Properties().Items = groups;
+  tvGroupAwardGroup_Name->Properties().Items = groups;
+  if (!dm->qryInventoryAward->Active()) dm->qryInventoryAward->Open();
+  dsAwardLookup->SetDataSet(dm->qryInventoryAward);
+  // The cumulative award's name follows its item number.
+  if (tblAccumAward->FieldCount() == 0) {
+    tblAccumAward->FieldDefs().Update();
+    for (int i = 0; i < tblAccumAward->FieldDefs().Count(); ++i)
+      tblAccumAward->FieldDefs().Items(i)->CreateField(tblAccumAward);
+    auto* name = new TStringField(tblAccumAward);
+    name->SetFieldName("vAward_Name");
+    name->SetSize(60);
+    name->SetFieldKind(fkLookup);
+    name->KeyFields = "Item_Number";
+    name->LookupKeyFields = "Item_Number";
+    name->LookupResultField = "Description";
+    name->SetLookupDataSet(dm->qryInventoryAward);
+    name->SetDataSet(tblAccumAward);
+  }
+}
+
+void TFormHandbook::FillAwardSetLists() {
+  auto sets = [this](const char* table) {
+    TRavirQuery q(std::string("select distinct Award_Set from ") + table +
+                  " where Book_ID = :vBook_ID and Award_Set is not null order by Award_Set");
+    q.Int("vBook_ID", FFormBook_ID);
+    std::vector<std::string> out;
+    ksdb::TKSDBQuery& rows = q.Open();
+    for (; !rows.Eof(); rows.Next())
+      if (!rows.Fields().Fields(0)->AsString().empty()) out.push_back(rows.Fields().Fields(0)->AsString());
+    return out;
+  };
+  const std::vector<std::string> group = sets("Gen_Section_Group_Award");
+  const std::vector<std::string> accum = sets("Gen_Accum_Section_Award");
+  cbDefaultAwardSet3->Items.Clear();
+  for (const std::string& s : group) cbDefaultAwardSet3->Items.Add(s);
+  tvGroupAwardAward_Set->Properties().Items = group;
+  cbDefaultAwardSet4->Items.Clear();
+  for (const std::string& s : accum) cbDefaultAwardSet4->Items.Add(s);
+  tvAccumAwardAward_Set->Properties().Items = accum;
+}
+
+void TFormHandbook::OpenClubBooks() {
+  qryClubBooks->Close();
+  if (!qryClubLink->Active() || qryClubLink->IsEmpty()) return;
+  qryClubBooks->ParamByName("vBase_Club")->SetAsString(qryClubLink->FieldByName("Base_Club")->AsString());
+  qryClubBooks->Open();
 }
 
 void TFormHandbook::OpenClubLinks() {
@@ -65,12 +158,14 @@ void TFormHandbook::OpenClubLinks() {
   qryClubLink->SetSQL("select * from Gen_Book_Club where Book_ID = :vBook_ID");
   qryClubLink->ParamByName("vBook_ID")->SetAsInteger(FFormBook_ID);
   qryClubLink->Open();
+  OpenClubBooks();
 }
 
 void TFormHandbook::SetupRecord(int aBook_ID) {
   TCursorGuard hourglass;
   FFormBook_ID = aBook_ID;
   FSettingUpRecord = true;
+  FillAwardSetLists();
   if (aBook_ID == 0) {
     WriteErrorLog("FormHandbook.SetupRecord was passed a Book_ID of 0. New Handbooks cannot be created this way.");
     ShowErrorMessage("Error: FormHandbook.Setup record was passed a Book_ID of 0. ");
@@ -92,6 +187,7 @@ void TFormHandbook::SetupRecord(int aBook_ID) {
     OpenClubLinks();
     // Before the fields are hooked: it reopens the tables.
     ApplyRights();
+    for (ksdb::TKSDBTable* photo : {tblTranslationPhoto, tblGroupAwardPhoto, tblAccumAwardPhoto}) photo->Open();
     for (TField* f : {tblBook->FieldByName("Book_Name"), tblBook->FieldByName("Required"),
                       tblBook->FieldByName("IsEntranceBooklet"), tblBook->FieldByName("CountsInAccumAward"),
                       tblBook->FieldByName("IsBibleReading"), tblBook->FieldByName("Base_Club"),
@@ -157,6 +253,10 @@ void TFormHandbook::ActionList1Update(TBasicAction*, bool&) {
                      ActionNewSection, ActionDeleteSection, ActionDeleteClubLink})
     a->SetEnabled(FEditable);
   ActionDelete->SetVisible(false);
+  const bool sections = cxPageControl1->ActivePage() == TabSheetSections;
+  for (TAction* a : {ActionExpandAll, ActionCollapseAll, ActionPrintGrid}) a->SetEnabled(sections);
+  ActionOpenInventoryItem->SetEnabled(tblTranslation->Active() && !tblTranslation->IsEmpty() &&
+                                      !tblTranslation->FieldByName("Item_Number")->AsString().empty());
   if (FEditable) {
     ActionDeleteSection->SetEnabled(tblSection->Active() && !tblSection->IsEmpty());
     ActionDeleteClubLink->SetEnabled(qryClubLink->Active() && !qryClubLink->IsEmpty());
@@ -254,11 +354,32 @@ void TFormHandbook::TranslationInUseChange(TField* Sender) {
   if (TFormManager* manager = FormManager()) manager->RefreshInventoryItem();
 }
 
+void TFormHandbook::GroupAwardFieldChange(TField* Sender) {
+  if (FSettingUpRecord || FAwardFilling) return;
+  FAwardFilling = true;
+  try {
+    if (Sender->FieldName() == "Award_Name") {
+      const std::string award = Sender->AsString();
+      tblGroupAward->FieldByName("Item_Number")->SetAsString(award.empty() ? std::string()
+                                                                           : GetInventoryItemNumberByDescription(award));
+    } else {
+      const std::string item = Sender->AsString();
+      tblGroupAward->FieldByName("Award_Name")->SetAsString(item.empty() ? std::string() : GetInventoryDescription(item));
+    }
+  } catch (...) {
+    FAwardFilling = false;
+    throw;
+  }
+  FAwardFilling = false;
+}
+
 void TFormHandbook::GroupAwardBeforePost(TDataSet* d) {
   TField* award = d->FieldByName("Award_Name");
   TField* group = d->FieldByName("Group_Name");
   if (award->AsString().empty() || Trim(group->AsString()).empty()) {
+    d->Cancel();
     ShowErrorMessage("You must specify both an Award Name and a Group Name.");
+    tvGroupAward->SetFocusedColumn(tvGroupAwardGroup_Name);
     throw EAbort("");
   }
   d->FieldByName("Book_ID")->SetAsInteger(FFormBook_ID);
@@ -329,6 +450,7 @@ void TFormHandbook::chkIsBibleReadingClick(TPersistent*) {
 void TFormHandbook::RefreshHandbook() {
   if (!tblBook->Active()) return;
   for (ksdb::TKSDBTable* t : {tblBook, tblSection, tblTranslation, tblAccumAward}) t->Refresh();
+  FillAwardSetLists();
   OpenClubLinks();
   SetStatusBar();
 }
@@ -364,6 +486,27 @@ void TFormHandbook::ActionDeleteSectionExecute(TPersistent*) {
 void TFormHandbook::ActionDeleteClubLinkExecute(TPersistent*) {
   if (!FEditable || qryClubLink->IsEmpty()) return;
   if (AskYesNo("Delete the link between the this Handbook and the Selected Club?")) qryClubLink->Delete();
+}
+
+void TFormHandbook::ActionExpandAllExecute(TPersistent*) { tvSection->FullExpand(); }
+
+void TFormHandbook::ActionCollapseAllExecute(TPersistent*) { tvSection->FullCollapse(); }
+
+void TFormHandbook::ActionPrintGridExecute(TPersistent*) {
+  if (cxPageControl1->ActivePage() != TabSheetSections) return;
+  if (TMainWindowRoutines* main = FormMain()) main->PrintTheGrid(cxGridSection);
+}
+
+void TFormHandbook::OpenInventoryItem(const std::string& aItemNumber) {
+  if (aItemNumber.empty()) return;
+  const int32_t id = GetInventoryIDByItemNumber(aItemNumber);
+  if (id > 0)
+    if (TFormManager* manager = FormManager()) manager->OpenForm("TFormInventory", id);
+}
+
+void TFormHandbook::ActionOpenInventoryItemExecute(TPersistent*) {
+  if (!tblTranslation->Active() || tblTranslation->IsEmpty()) return;
+  OpenInventoryItem(tblTranslation->FieldByName("Item_Number")->AsString());
 }
 
 void RegisterHandbookEditor() {

@@ -60,6 +60,12 @@ class TFormHandbook : public TFormHandbookLayout<TFormHandbook, TFormDataEntryAn
   void SetEntranceNote();
   void ApplyRights();
   void OpenClubLinks();
+  void OpenClubBooks();
+  // The shared lists of the data module: base clubs, section groups, awards.
+  void FillSharedLists();
+  // The distinct award sets of the book's group and cumulative awards.
+  void FillAwardSetLists();
+  void OpenInventoryItem(const std::string& aItemNumber);
   void RecordChanged();
   // Undoes the tick of aField, posts the book and tells why.
   void UndoFlag(const char* aField, const std::string& aText, bool aInformation = false);
@@ -77,6 +83,11 @@ class TFormHandbook : public TFormHandbookLayout<TFormHandbook, TFormDataEntryAn
   void SectionFieldChange(TField* Sender);
   void TranslationInUseChange(TField* Sender);
   void GroupAwardBeforePost(TDataSet* DataSet);
+  void GroupAwardFieldChange(TField* Sender);
+  void ActionExpandAllExecute(TPersistent* Sender);
+  void ActionCollapseAllExecute(TPersistent* Sender);
+  void ActionPrintGridExecute(TPersistent* Sender);
+  void ActionOpenInventoryItemExecute(TPersistent* Sender);
 
   // ---- handbook_editor_save.cpp
   void FormCloseQuery(TPersistent* Sender, bool& CanClose);
@@ -87,6 +98,7 @@ class TFormHandbook : public TFormHandbookLayout<TFormHandbook, TFormDataEntryAn
   bool FNameChanged = false;
   bool FEditable = false;
   bool FInUseChanging = false;
+  bool FAwardFilling = false;
   std::set<int32_t> FModifiedSectionList;
 };
 

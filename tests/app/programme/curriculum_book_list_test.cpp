@@ -169,5 +169,19 @@ TEST_F(CurriculumBookListTest, TheActionsNeedFullRightsInThePrimary) {
   }
 }
 
+TEST_F(CurriculumBookListTest, ThePointValuesDialogMarksTheListForRefresh) {
+  TFormCurriculumBookList* w = Dock();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(ui().Select(w->cbShow, "All Books"));
+  EXPECT_FALSE(w->NeedsRefreshing());
+  ui().ExpectModal<TFormSectionPointValuesDlg>([](TFormSectionPointValuesDlg& d, TUiDriver& u) {
+    EXPECT_TRUE(u.Click(d.btnClose));
+  });
+  EXPECT_TRUE(ui().Click(w->dxBarButtonSetPointValues));
+  ui().VerifyAllUsed();
+  // The list on the administration window is marked to read the books again.
+  EXPECT_TRUE(w->NeedsRefreshing());
+}
+
 }  // namespace
 }  // namespace ks

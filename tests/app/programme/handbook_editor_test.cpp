@@ -15,6 +15,7 @@
 #include "app/programme/handbook_propagation.h"
 #include "app/programme/programme_registration.h"
 #include "platform/grid/griddriver.h"
+#include "platform/report/preview.h"
 #include "platform/ui/application.h"
 #include "tests/app/main/business_fixture.h"
 
@@ -230,6 +231,172 @@ TEST_F(HandbookEditorTest, AFailedPropagationKeepsTheCopiesAndTheNextSaveCarries
   EXPECT_TRUE(ui().Click(w->dxBarButtonSave));
   ui().VerifyAllUsed();
   EXPECT_EQ(Value("select Section_Points from Section where Person_ID = 9101"), "9");
+}
+
+TEST_F(HandbookEditorTest, TheGeneralPageShowsTheBaseClubsBooksAndTheItemsPhoto) {
+  Exec("insert into Inventory_Photo (Item_Number) values ('KS0302')");
+  Exec("insert into Inventory_Photo (Item_Number) values ('83085')");
+  TFormHandbook* w = Open();
+  std::vector<std::string> clubs;
+  for (int i = 0; i < w->cbBaseClub->Items.Count(); ++i) clubs.push_back(w->cbBaseClub->Items[i]);
+  EXPECT_EQ(clubs, w->tvClubLinkBase_Club->Properties().Items);
+  std::string joined;
+  for (const std::string& c : clubs) joined += (joined.empty() ? "" : "|") + c;
+  EXPECT_EQ(joined, Rows("select Base_Club from Gen_Base_Club order by Base_Club"));
+  // The club linked to the book lists its books in their order.
+  EXPECT_EQ(w->qryClubLink->FieldByName("Base_Club")->AsString(), "Sparks");
+  std::string books;
+  for (w->qryClubBooks->First(); !w->qryClubBooks->Eof(); w->qryClubBooks->Next())
+    books += (books.empty() ? "" : "|") + w->qryClubBooks->FieldByName("Book_Name")->AsString();
+  EXPECT_EQ(books, "Sparks Entrance Booklet|Sparks Handbook 1");
+  // Each picture follows the item of its row.
+  EXPECT_EQ(w->tblTranslationPhoto->RecordCount(), 1);
+  EXPECT_EQ(w->tblTranslationPhoto->FieldByName("Item_Number")->AsString(), "KS0302");
+  ASSERT_TRUE(w->tblGroupAward->Locate("Item_Number", Variant("83085"), {}));
+  EXPECT_EQ(w->tblGroupAwardPhoto->RecordCount(), 1);
+  ASSERT_TRUE(w->tblGroupAward->Locate("Item_Number", Variant("83077"), {}));
+  EXPECT_EQ(w->tblGroupAwardPhoto->RecordCount(), 0);
+}
+
+TEST_F(HandbookEditorTest, GroupAwardsTakeTheNameOrTheItemAndRefuseAHalfRow) {
+  TFormHandbook* w = Open();
+  ASSERT_TRUE(ui().Select(w->cxPageControl1, "Section Groups and Awards"));
+  TGridDriver grid(ui());
+  TGridView* v = w->tvGroupAward;
+  auto rowOf = [&](const char* aItem) {
+    return v->RowOfRecord(v->DataController().FindRecordByKey(
+        Value("select Section_Group_Award_ID from Gen_Section_Group_Award where Item_Number = '" + std::string(aItem) +
+              "'")));
+  };
+  // The item number chosen fills the name; the name chosen fills the number.
+  EXPECT_TRUE(grid.EditCell(v, rowOf("83077"), "tvGroupAwardItem_Number", "83085")) << grid.LastRefusal();
+  if (IsEditMode(w->tblGroupAward->State())) w->tblGroupAward->Post();
+  EXPECT_EQ(Rows("select Award_Name from Gen_Section_Group_Award where Book_ID = 302 and Group_Name = 'Unit 2' and "
+                 "Item_Number = '83085'"),
+            "Red Jewel");
+  EXPECT_TRUE(grid.EditCell(v, rowOf("KA302WB"), "tvGroupAwardAward_Name", "Green Jewel")) << grid.LastRefusal();
+  if (IsEditMode(w->tblGroupAward->State())) w->tblGroupAward->Post();
+  EXPECT_EQ(Count("Gen_Section_Group_Award where Book_ID = 302 and Item_Number = '83077' and Award_Name = 'Green Jewel'"),
+            1);
+  // A typed group is stored trimmed and gets the book.
+  TDataSet* d = w->tblGroupAward;
+  d->Append();
+  d->FieldByName("Award_Set")->SetAsString("Jewels");
+  d->FieldByName("Group_Name")->SetAsString("  Unit 3 ");
+  d->FieldByName("Award_Name")->SetAsString("Sparks Wing Badge");
+  d->Post();
+  EXPECT_EQ(Rows("select Book_ID, Group_Name, Item_Number from Gen_Section_Group_Award where Book_ID = 302 and Group_Name like '%Unit 3%'"),
+            "302,Unit 3,KA302WB");
+  // A group without an award is discarded, the focus on the group.
+  const int before = Count("Gen_Section_Group_Award");
+  d->Append();
+  d->FieldByName("Group_Name")->SetAsString("Unit 4");
+  ui().Expect(Box::Error("You must specify both an Award Name and a Group Name."));
+  EXPECT_THROW(d->Post(), EAbort);
+  ui().VerifyAllUsed();
+  EXPECT_EQ(d->State(), dsBrowse);
+  EXPECT_EQ(Count("Gen_Section_Group_Award"), before);
+  EXPECT_EQ(v->FocusedColumn(), w->tvGroupAwardGroup_Name);
+}
+
+TEST_F(HandbookEditorTest, TheAwardSetListsHoldEachPagesSets) {
+  Exec("insert into Gen_Section_Group_Award (Book_ID, Award_Set, Group_Name, Item_Number, Award_Name) values "
+       "(302, 'Silver', 'Unit 1', '83085', 'Red Jewel')");
+  Exec("insert into Gen_Accum_Section_Award (Book_ID, Section_Count, Award_Set, Item_Number) values "
+       "(302, 2, 'Standard', '83077')");
+  Exec("insert into Gen_Accum_Section_Award (Book_ID, Section_Count, Award_Set, Item_Number) values "
+       "(302, 4, 'Gold', '83077')");
+  Exec("insert into Gen_Accum_Section_Award (Book_ID, Section_Count, Award_Set, Item_Number) values "
+       "(402, 4, 'Other', '83077')");
+  TFormHandbook* w = Open();
+  auto items = [](TDBComboBox* aBox) {
+    std::vector<std::string> out;
+    for (int i = 0; i < aBox->Items.Count(); ++i) out.push_back(aBox->Items[i]);
+    return out;
+  };
+  const std::vector<std::string> group{"Jewels", "Silver"}, accum{"Gold", "Standard"};
+  EXPECT_EQ(items(w->cbDefaultAwardSet3), group);
+  EXPECT_EQ(w->tvGroupAwardAward_Set->Properties().Items, group);
+  EXPECT_EQ(items(w->cbDefaultAwardSet4), accum);
+  EXPECT_EQ(w->tvAccumAwardAward_Set->Properties().Items, accum);
+  // The cumulative award's name is its item's.
+  EXPECT_EQ(w->tblAccumAward->FieldByName("vAward_Name")->AsString(), "Green Jewel");
+  // A group award of a new set joins the list once posted.
+  TDataSet* d = w->tblGroupAward;
+  d->Append();
+  d->FieldByName("Award_Set")->SetAsString("Bronze");
+  d->FieldByName("Group_Name")->SetAsString("Unit 1");
+  d->FieldByName("Award_Name")->SetAsString("Green Jewel");
+  d->Post();
+  EXPECT_EQ(w->tvGroupAwardAward_Set->Properties().Items, (std::vector<std::string>{"Bronze", "Jewels", "Silver"}));
+}
+
+TEST_F(HandbookEditorTest, ClubLinksAndTranslations) {
+  Exec("insert into Gen_Book_Translation (Book_ID, Translation, Item_Number, In_Use) values (301, 'NIV', 'KS0302', True)");
+  int opened = 0;
+  TFormManager::RegisterFormClass("TFormInventory", [&](TComponent* Owner, const TFormOpenArgs& a) -> TForm* {
+    opened = a.RecordID;
+    auto* f = new TForm(Owner);
+    f->Tag = a.RecordID;
+    return f;
+  });
+  TFormHandbook* w = Open();
+  TGridDriver grid(ui());
+  // Unticking "In Use" reaches the item and every translation of it.
+  ASSERT_TRUE(w->tblTranslation->Locate("Translation", Variant("KJV"), {}));
+  EXPECT_TRUE(grid.ClickCell(w->tvTranslation, 0, "tvTranslationIn_Use")) << grid.LastRefusal();
+  EXPECT_EQ(Rows("select In_Use from Inventory where Item_Number = 'KS0302'"), "False");
+  EXPECT_EQ(Rows("select Book_ID, In_Use from Gen_Book_Translation where Item_Number = 'KS0302' order by Book_ID"),
+            "301,False|302,False");
+  // The translation's item opens by the menu and by a double click.
+  const int item = std::stoi(Value("select Inventory_ID from Inventory where Item_Number = 'KS0302'"));
+  ASSERT_TRUE(ui().Menu(w->PopupMenuTranslation, "Open the related Inventory Item"));
+  EXPECT_EQ(opened, item);
+  opened = 0;
+  EXPECT_TRUE(grid.DoubleClick(w->tvTranslation, 0));
+  EXPECT_EQ(opened, item);
+  // A double click on the group award's picture opens its item.
+  ASSERT_TRUE(ui().Select(w->cxPageControl1, "Section Groups and Awards"));
+  ASSERT_TRUE(w->tblGroupAward->Locate("Item_Number", Variant("83085"), {}));
+  EXPECT_TRUE(ui().DblClick(w->imgGroupAward));
+  EXPECT_EQ(opened, std::stoi(Value("select Inventory_ID from Inventory where Item_Number = '83085'")));
+  // A new club link gets the book; its delete asks first.
+  TDataSet* links = w->qryClubLink;
+  links->Append();
+  links->FieldByName("Base_Club")->SetAsString("Cubbies");
+  links->Post();
+  EXPECT_EQ(Rows("select Base_Club from Gen_Book_Club where Book_ID = 302 order by Base_Club"), "Cubbies|Sparks");
+  ASSERT_TRUE(links->Locate("Base_Club", Variant("Cubbies"), {}));
+  ui().Expect(Box::Question("Delete the link between the this Handbook and the Selected Club?")).Answer(mrNo);
+  EXPECT_TRUE(ui().Click(w->dxBarButtonDeleteClubLink));
+  ui().Expect(Box::Question("Delete the link between the this Handbook and the Selected Club?")).Answer(mrYes);
+  EXPECT_TRUE(ui().Click(w->dxBarButtonDeleteClubLink));
+  ui().VerifyAllUsed();
+  EXPECT_EQ(Rows("select Base_Club from Gen_Book_Club where Book_ID = 302 order by Base_Club"), "Sparks");
+}
+
+TEST_F(HandbookEditorTest, TheSectionsPageCommands) {
+  TFormHandbook* w = Open();
+  w->ActionList1->UpdateActions();
+  for (TAction* a : {w->ActionExpandAll, w->ActionCollapseAll, w->ActionPrintGrid}) EXPECT_FALSE(a->Enabled());
+  ASSERT_TRUE(ui().Select(w->cxPageControl1, "Units and Sections"));
+  w->ActionList1->UpdateActions();
+  for (TAction* a : {w->ActionExpandAll, w->ActionCollapseAll, w->ActionPrintGrid}) EXPECT_TRUE(a->Enabled());
+  TGridDriver grid(ui());
+  ASSERT_TRUE(grid.GroupBy(w->tvSection, "tvSectionUnit_Name", 0)) << grid.LastRefusal();
+  EXPECT_TRUE(ui().Menu(w->PopupMenuSections, "Collapse All"));
+  for (int r = 0; r < w->tvSection->RowCount(); ++r) EXPECT_NE(w->tvSection->Row(r).kind, TGridRow::Data) << r;
+  EXPECT_TRUE(ui().Menu(w->PopupMenuSections, "Expand All"));
+  for (int r = 0; r < w->tvSection->DataController().RecordCount(); ++r) EXPECT_GE(w->tvSection->RowOfRecord(r), 0) << r;
+  std::string title;
+  ui().ExpectModal<TFormReportPreview>([&](TFormReportPreview& p, TUiDriver& u) {
+    title = p.Caption();
+    u.Click(p.btnClose);
+  });
+  EXPECT_TRUE(ui().Menu(w->PopupMenuSections, "Print the Grid"));
+  ui().VerifyAllUsed();
+  EXPECT_EQ(title, "Handbook: Sparks - Sparks Handbook 1");
+  EXPECT_EQ(Main().PrintLink().View(), w->tvSection);
 }
 
 TEST_F(HandbookEditorTest, AnAccountWithoutFullRightsOnlyReads) {

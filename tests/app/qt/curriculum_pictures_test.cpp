@@ -11,19 +11,26 @@
 // handbook-cumulative-awards.png: the editor of "Sparks Handbook 1" on each
 // of its four pages: the book's fields, flags, translations and club links;
 // the sections grid with its count; the group awards; the cumulative
-// awards with the entrance-booklet note.
+// awards with the entrance-booklet note.  The translation's item, the red
+// jewel and the cumulative award's item have pictures of their own (blue
+// and yellow stripes, red and white, green and white); the general page
+// lists the Sparks books of the club link.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "app/foundation/dm0.h"
 #include "app/foundation/form_manager.h"
 #include "app/foundation/session_state.h"
+#include "app/foundation/shared_routines_members.h"
 #include "app/programme/curriculum_book_list.h"
 #include "app/programme/handbook_editor.h"
 #include "app/programme/programme_registration.h"
 #include "app/programme/section_point_values_dialog.h"
+#include "engine/access/table.h"
 #include "platform/qt/qtapp.h"
 #include "platform/ui/containers.h"
+#include "platform/ui/pictures.h"
 #include "tests/app/qt/qt_pictures.h"
 #include "tests/support/temp_dir.h"
 
@@ -62,6 +69,21 @@ TAdminPictureHost* Host = nullptr;
 
 class CurriculumQtTest : public kstest::qtpictures::TDataModulesQtTest {
  protected:
+  // A striped picture of the item in Inventory_Photo.
+  void Photo(const std::string& anItem, TColor aColor) {
+    TBitmap b(160, 120);
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 160; ++x) b.SetPixelColor(x, y, (x / 20) % 2 == 0 ? aColor : (aColor == clNavy ? clYellow : clWhite));
+    ksdb::TKSDBTable t(nullptr);
+    t.SetDatabaseName(RavirDatabaseName);
+    t.SetTableName("Inventory_Photo");
+    t.Open();
+    t.Append();
+    t.FieldByName("Item_Number")->SetAsString(anItem);
+    t.FieldByName("Image_JPG")->SetAsBytes(EncodeJpeg(b, 90));
+    StampCreatedAndModified(&t);
+    t.Post();
+  }
   kstest::TempDir Dir;
 };
 
@@ -111,6 +133,13 @@ TEST_F(CurriculumQtTest, PicturesOfTheHandbookEditorsPages) {
   TFormManager manager;
   SetFormManager(&manager);
   RegisterProgrammeWindows();
+  Exec("insert into Gen_Accum_Section_Award (Book_ID, Section_Count, Award_Set, Item_Number) values "
+       "(302, 2, 'Jewels', '83077')");
+  Exec("insert into Gen_Accum_Section_Award (Book_ID, Section_Count, Award_Set, Item_Number) values "
+       "(302, 4, 'Jewels', 'KA302WB')");
+  Photo("KS0302", clNavy);
+  Photo("83085", clRed);
+  Photo("83077", clGreen);
   auto* w = MakeForm<TFormHandbook>(Application);
   w->SetupRecord(302);
   qt::TurnEventLoop();
@@ -121,6 +150,7 @@ TEST_F(CurriculumQtTest, PicturesOfTheHandbookEditorsPages) {
                                                       {w->TabSheetAccumAwards, "handbook-cumulative-awards.png"}};
   for (const auto& [page, name] : pages) {
     w->cxPageControl1->SetActivePage(page);
+    if (page == w->TabSheetGroupAwards) w->tblGroupAward->Locate("Item_Number", Variant("83085"), {});
     qt::TurnEventLoop();
     kstest::qtpictures::SaveWindowPng(*w, Dir.path(), name);
   }
