@@ -161,8 +161,8 @@ void TFormAdmin::ReassignMembers(const std::string& aOldClub, const std::string&
   };
   int count = 0;
   {
-    TRavirQuery q("select count(distinct Role.Person_ID)" + match);
-    count = bind(q).IntScalar();
+    TRavirQuery q("select distinct Role.Person_ID" + match);
+    count = bind(q).RowCount();
   }
   const std::string members = "Grade " + aGrade + " " + aGender + " members using the old Club Name of: " + CalendarQuoted(aOldClub);
   if (count <= 0) {

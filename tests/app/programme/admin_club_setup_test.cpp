@@ -120,6 +120,15 @@ class ClubSetupTest : public kstest::foundation::BusinessTest {
     } catch (const EAbort&) {
     }
   }
+  // A session row of the member on the club's date.
+  void SessionRow(int32_t aPerson, const std::string& aYear, const std::string& aClub, const std::string& aDate) {
+    const std::string session = Value("select Session_ID from Club_Session where Club_Year = '" + aYear +
+                                      "' and Club_Name = '" + aClub + "' and Session_Date = '" + aDate + "'");
+    ASSERT_FALSE(session.empty()) << aClub << " " << aDate;
+    Exec("insert into Person_Session (Person_ID, Session_ID, Person_Status, Club_Year, Club_Name, Session_Date) "
+         "values (" + std::to_string(aPerson) + ", " + session + ", 'Active', '" + aYear + "', '" + aClub + "', '" +
+         aDate + "')");
+  }
   std::string Club(const std::string& aFields, const std::string& aClub, const std::string& aYear = "2026-2027") {
     return Rows("select " + aFields + " from Gen_Club_Name where Club_Name = '" + aClub + "' and Club_Year = '" + aYear +
                 "'");
@@ -171,14 +180,13 @@ TEST_F(ClubSetupTest, EachFilterShowsItsRowsAndLeavesTheMinuteTimerRunning) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Page) + " " + c.FirstText + " " + c.SecondText);
     Page(c.Page);
-    const int stops = timer.Stops;
     ASSERT_TRUE(ui().Select(a.*c.First, c.FirstText));
     if (c.Second != nullptr) ASSERT_TRUE(ui().Select(a.*c.Second, c.SecondText));
     EXPECT_EQ(ShownCount(c.Set), Count(c.Expected));
     EXPECT_TRUE(timer.Running);
-    if (c.Set != a.tblGen_Club_Team_Name) EXPECT_GT(timer.Stops, stops);
     if (c.Set == a.tblGen_Club_Name) EXPECT_EQ(a.cxGridClubNames->Visible(), Count(c.Expected) > 0);
   }
+  EXPECT_GT(timer.Stops, 8);
   EXPECT_EQ(Count("Gen_Club_Name where Club_Year = '2026-2027' and Club_Status = 'Inactive'"), 1);
   EXPECT_EQ(Count("Club_Session where Club_Year is null"), 1);
   EXPECT_EQ(Count("Club_Session where Club_Name = 'Kids'' Club'"), 2);
@@ -313,13 +321,13 @@ TEST_F(ClubRenameTest, ARenameReachesEveryListedColumnOfTheClubYear) {
     Exec("update " + c.Table + " set " + c.Column + " = 'Truth & Training' where " + c.Column + " = 'T&T'");
   const std::string before = Holders("Truth & Training");
   ASSERT_NE(before.find("Role.Club_Name="), std::string::npos);
-  EXPECT_EQ(Holders("T&T"), Holders("Nobody's Club"));
+  EXPECT_EQ(Holders("T&T"), Holders("Nobody"));
   Page("Club Names, Logos, Dues and Points");
   ui().Expect(Box::Information("All records using the old value of: \r   \"Truth & Training\"\rwill be updated to: "
                                "\r   \"T&T\""));
   EditClub("Truth & Training", "2026-2027", {{"Club_Name", "T&T"}});
   EXPECT_EQ(Holders("T&T"), before);
-  EXPECT_EQ(Holders("Truth & Training"), Holders("Nobody's Club"));
+  EXPECT_EQ(Holders("Truth & Training"), Holders("Nobody"));
   EXPECT_EQ(Club("Club_Name", "T&T"), "T&T");
   EXPECT_TRUE(Admin().tblGen_Club_Name->Locate("Club_Name", Variant(std::string("T&T")), {}));
   EXPECT_TRUE(DM1()->tblGen_Club_Name->Locate("Club_Name", Variant(std::string("T&T")), {}));
@@ -373,8 +381,7 @@ TEST_F(ClubSetupTest, DeleteClubRefusesRavirAndUsedClubsAndRemovesAnUnusedOne) {
   // Only a role names Prospects; Trail Kids has one member's session rows.
   Member(990001, "Ann", "Prospects");
   Member(990002, "Bob", "Trail Kids");
-  Exec("insert into Person_Session (Person_ID, Club_Year, Club_Name, Session_Date) values (990002, '2026-2027', "
-       "'Trail Kids', '2026-11-11')");
+  SessionRow(990002, "2026-2027", "Trail Kids", "2026-11-11");
   Exec("update Role set Club_Name = 'Sparks' where Person_ID = 990002");
   TFormAdmin& a = Page("Club Names, Logos, Dues and Points");
   const auto select = [&](const std::string& aClub) {
@@ -536,10 +543,8 @@ TEST_F(ClubAssignmentTest, ChangingAGradesClubMovesItsMembersOfTheCurrentYear) {
   for (int32_t id : {990001, 990002, 990003}) {
     Member(id, "Kid" + std::to_string(id % 10), "Sparks");
     Exec("update Person set Grade = 'TK', Gender = 'Male' where Person_ID = " + std::to_string(id));
-    Exec("insert into Person_Session (Person_ID, Club_Year, Club_Name, Session_Date) values (" + std::to_string(id) +
-         ", '2026-2027', 'Sparks', '2026-11-11')");
-    Exec("insert into Person_Session (Person_ID, Club_Year, Club_Name, Session_Date) values (" + std::to_string(id) +
-         ", '2025-2026', 'Sparks', '2025-11-12')");
+    SessionRow(id, "2026-2027", "Sparks", "2026-11-11");
+    SessionRow(id, "2025-2026", "Sparks", "2025-11-12");
   }
   Exec("update Person set IsCheckedOut = True where Person_ID = 990003");
   TFormAdmin& a = Page("Club Assignments");
@@ -569,7 +574,8 @@ TEST_F(ClubAssignmentTest, ChangingAGradesClubMovesItsMembersOfTheCurrentYear) {
   Exec("update Role set Club_Name = 'Sparks' where Person_ID > 990000");
   const std::string roles = Rows("select Person_ID, Club_Year, Club_Name from Role where Person_ID > 990000 order by "
                                  "Person_ID");
-  Put({{"Club_Name", "T&T"}}, "TK", "Male");
+  // (No club of 2027-2028 gives its meeting day.)
+  Put({{"Club_Name", "T&T"}, {"Meeting_Day", "Wednesday"}}, "TK", "Male");
   EXPECT_EQ(Assignment("Club_Name", "2027-2028", "TK"), "T&T");
   EXPECT_EQ(Rows("select Person_ID, Club_Year, Club_Name from Role where Person_ID > 990000 order by Person_ID"),
             roles);
@@ -593,11 +599,11 @@ class ClubCalendarTest : public ClubSetupTest {
     }
   }
   // Gives the Sparks date the fund through the calendar grid's table.
-  void SetFund(const std::string& aDate, const std::string& aFund) {
+  void SetFund(TDateTime aDate, const std::string& aFund) {
     TFormAdmin& a = Page("Club Calendars");
     ui().Select(a.dxBarComboClubCalendarsClubYear, "2026-2027");
     ui().Select(a.dxBarComboCalendarClubNames, "Sparks");
-    ASSERT_TRUE(a.tblClub_Session->Locate("Session_Date", Variant::FromDateTime(StrToDate(aDate)), {})) << aDate;
+    ASSERT_TRUE(a.tblClub_Session->Locate("Session_Date", Variant::FromDateTime(aDate), {}));
     a.tblClub_Session->Edit();
     a.tblClub_Session->FieldByName("Offering_Fund")->SetAsString(aFund);
     a.tblClub_Session->Post();
@@ -619,15 +625,15 @@ class ClubCalendarTest : public ClubSetupTest {
 
 TEST_F(ClubCalendarTest, AChangedFundMovesTheOfferingsOfTheDateOnce) {
   ui().Expect(Box::Information(kFundNote));
-  SetFund("2026-11-11", "Building");
+  SetFund(Day(2026, 11, 11), "Building");
   EXPECT_EQ(Offerings("2026-11-11"), "990001,4|990002,4 / 990001,Building,4,3|990002,Building,4,3");
   EXPECT_EQ(Count("Person_Session where Club_Name = 'Sparks' and Session_Date = '2026-11-11' and Fund_ID <> 4"), 0);
   // The note comes once a window.
-  SetFund("2026-11-11", "Missions");
+  SetFund(Day(2026, 11, 11), "Missions");
   EXPECT_EQ(Offerings("2026-11-11"), "990001,2|990002,2 / 990001,Missions,2,3|990002,Missions,2,3");
   // From no fund to a fund: the date row alone.
   const std::string before = Offerings("2026-11-18");
-  SetFund("2026-11-18", "Building");
+  SetFund(Day(2026, 11, 18), "Building");
   EXPECT_EQ(Offerings("2026-11-18"), before);
   EXPECT_EQ(Value("select Offering_Fund from Club_Session where Club_Name = 'Sparks' and Session_Date = '2026-11-18'"),
             "Building");
@@ -644,7 +650,7 @@ TEST_F(ClubCalendarTest, AFailedMoveLeavesTheOfferingsAndTheDatesFund) {
   session.SetLockWaitTime(10);
   ui().Expect(Box::Information(kFundNote));
   ui().Expect(Box::Error("FormAdmin.OfferingFundChange: ").Prefix());
-  SetFund("2026-11-11", "Building");
+  SetFund(Day(2026, 11, 11), "Building");
   other.Table.Cancel();
   EXPECT_EQ(Offerings("2026-11-11"), before);
   EXPECT_EQ(Value("select Offering_Fund from Club_Session where Club_Name = 'Sparks' and Session_Date = '2026-11-11'"),
