@@ -322,10 +322,22 @@ TEST_F(ClubRenameTest, ARenameReachesEveryListedColumnOfTheClubYear) {
   const std::string before = Holders("Truth & Training");
   ASSERT_NE(before.find("Role.Club_Name="), std::string::npos);
   EXPECT_EQ(Holders("T&T"), Holders("Nobody"));
-  Page("Club Names, Logos, Dues and Points");
+  // A record window open meanwhile is closed; this window stays.
+  TFormManager::RegisterFormClass("TFormClubTestRecord", [](TComponent* Owner, const TFormOpenArgs&) -> TForm* {
+    auto* f = new TForm(Owner);
+    f->SetName("FormClubTestRecord");
+    return f;
+  });
+  FManager->OpenForm("TFormClubTestRecord", 1);
+  ASSERT_EQ(FManager->Windows().size(), 1u);
+  TForm* record = FManager->Windows()[0];
+  record->Show();
+  TFormAdmin& a = Page("Club Names, Logos, Dues and Points");
   ui().Expect(Box::Information("All records using the old value of: \r   \"Truth & Training\"\rwill be updated to: "
                                "\r   \"T&T\""));
   EditClub("Truth & Training", "2026-2027", {{"Club_Name", "T&T"}});
+  EXPECT_FALSE(record->Visible());
+  EXPECT_TRUE(a.Visible());
   EXPECT_EQ(Holders("T&T"), before);
   EXPECT_EQ(Holders("Truth & Training"), Holders("Nobody"));
   EXPECT_EQ(Club("Club_Name", "T&T"), "T&T");
@@ -478,7 +490,7 @@ TEST_F(ClubSetupTest, TheClubActionsOpenTheirDialogsWithTheShownYear) {
   a.ActionAddDeleteDates->Execute();
   EXPECT_EQ(ShownCount(a.tblClub_Session), dates + 1);
   ui().ExpectModal<TFormExportDlg>([&](TFormExportDlg& d, TUiDriver&) {
-    exported = true;
+    exported = d.cxTextEditFileName->Text() == "Club_Calenders";
     d.Close();
   });
   a.ActionExportCalendar->Execute();
