@@ -228,8 +228,9 @@ void TFormAdmin::OfferingFundAfterPost() {
   IMainWindowShell* shell = MainWindowShell();
   // A date without a fund had no offerings under one to move; a date
   // whose fund is cleared keeps its offerings where they are.
-  if (main != nullptr && !before.empty() && !after.empty() && before != after) {
-    const int32_t fundID = main->GetFundID(after);
+  const int32_t fundID = main != nullptr && !after.empty() ? main->GetFundID(after) : -1;
+  // (A fund name that names no one fund has nothing to move the offerings to.)
+  if (main != nullptr && !before.empty() && fundID >= 0 && before != after) {
     const TDateTime date = d->FieldByName("Session_Date")->AsDateTime();
     const std::string club = d->FieldByName("Club_Name")->AsString();
     const std::string year = d->FieldByName("Club_Year")->AsString();

@@ -19,6 +19,7 @@
 #include "app/programme/club_date_changes_dialog.h"
 #include "app/programme/copy_themes_dialog.h"
 #include "app/programme/merge_clubs_dialog.h"
+#include "platform/report/preview.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/containers.h"
@@ -425,7 +426,7 @@ TEST_F(ClubSetupTest, DeleteClubRefusesRavirAndUsedClubsAndRemovesAnUnusedOne) {
   a.ActionDeleteClub->Execute();
   EXPECT_EQ(Count("Gen_Club_Name where Club_Name = 'Kids'' Club'"), 1);
   EXPECT_EQ(Count("Club_Session where Club_Name = 'Kids'' Club'"), 2);
-  Exec("update Administration set OneClubSessionPerWeek = False");
+  Exec("update Administration set OneClubSessionPerWeek = True");
   select("Kids' Club");
   ui().Expect(Box::Question(question)).Answer(mrYes);
   a.ActionDeleteClub->Execute();
@@ -750,6 +751,16 @@ TEST_F(ClubSetupTest, EachSubTabPrintsItsGridUnderItsTitle) {
     EXPECT_EQ(title, c.Title);
     EXPECT_NE(a.PrintView(grid), nullptr);
   }
+  // The club names preview on landscape pages.
+  TFormAdmin& a = Page("Club Names, Logos, Dues and Points");
+  bool landscape = false;
+  ui().ExpectModal<TFormReportPreview>([&](TFormReportPreview& d, TUiDriver&) {
+    landscape = !d.Model().Pages.empty() && d.Model().Pages[0].Width > d.Model().Pages[0].Height;
+    d.Close();
+  });
+  a.ActionPrint->Execute();
+  EXPECT_TRUE(landscape);
+  EXPECT_EQ(a.LastPrintTitle(), "Club Setup > Club Names/Logos/Dues/Points");
 }
 
 }  // namespace
