@@ -213,7 +213,13 @@ TEST_F(ClubSetupTest, TheRowsAreCaptionedByTheMeetingIntervalAndTheCustomNames) 
     ui().Select(a.cxPageControlClubSetup, "Team Names");
   }
   Main().Current_Meeting_Interval = 7;
-  TFormAdmin& a = Admin();
+  // The calendar's year names the meeting mode of the weeks.
+  Main().Current_Meeting_Mode = "Day";
+  TFormAdmin& a = Page("Club Calendars");
+  ui().Select(a.dxBarComboClubCalendarsClubYear, "(All)");
+  EXPECT_EQ(a.cardSession_Count->Caption, "Number of Days");
+  EXPECT_EQ(a.colCalendarWeek_Number->Caption, "Day");
+  Main().Current_Meeting_Mode = "Week";
   const auto display = [this](const char* f) {
     return Value(std::string("select Display_Name from Custom_Field where Field_Name = '") + f + "'");
   };
