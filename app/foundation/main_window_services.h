@@ -99,11 +99,13 @@ class IMainWindowServices {
   // MetaDataSupport lists for aFieldName, except in the edited table
   // aGenericTableName; the information box first with DisplayAMessage.
   // Without a main window nothing is renamed.  False after a failure that
-  // rolled the rename back.
+  // rolled the rename back.  The columns listed for one club year only
+  // take aClubYear (the current club year when empty).
   virtual bool GlobalUpdateOfGenericValue(const std::string& aGenericTableName, const std::string& aFieldName,
                                           const std::string& aValueBeforeEdit, const std::string& aValueAfterEdit,
-                                          bool DisplayAMessage) {
+                                          bool DisplayAMessage, const std::string& aClubYear = "") {
     (void)aGenericTableName, (void)aFieldName, (void)aValueBeforeEdit, (void)aValueAfterEdit, (void)DisplayAMessage;
+    (void)aClubYear;
     return true;
   }
 

@@ -83,7 +83,8 @@ bool TableHasColumn(const std::string& aTable, const std::string& aColumn, bool 
 
 bool TLookupRenames::GlobalUpdateOfGenericValue(const std::string& aGenericTableName, const std::string& aFieldName,
                                                 const std::string& aValueBeforeEdit,
-                                                const std::string& aValueAfterEdit, bool DisplayAMessage) {
+                                                const std::string& aValueAfterEdit, bool DisplayAMessage,
+                                                const std::string& aClubYear) {
   std::vector<TSupportRow> rows;
   {
     TRavirQuery support("select * from MetaDataSupport where SupportFieldName = :vFieldName");
@@ -125,7 +126,7 @@ bool TLookupRenames::GlobalUpdateOfGenericValue(const std::string& aGenericTable
       if (row.CurrentYearOnly) sql += " and \"Club_Year\" = :vClub_Year";
       TRavirQuery update(sql);
       update.Str("vAfter", aValueAfterEdit).Str("vBefore", aValueBeforeEdit);
-      if (row.CurrentYearOnly) update.Str("vClub_Year", CurrentClubYear());
+      if (row.CurrentYearOnly) update.Str("vClub_Year", aClubYear.empty() ? CurrentClubYear() : aClubYear);
       try {
         update.Exec();
       } catch (const ksdb::EKSDBEngineError& e) {

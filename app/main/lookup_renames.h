@@ -22,10 +22,12 @@ class TLookupRenames : public virtual TMainWindowState {
   // column names of MetaDataSupport are checked against the database (a
   // row that names no column is skipped and logged) and quoted.  A column
   // whose new value would break a unique key is skipped; any other failure
-  // rolls the whole rename back and gives false.
+  // rolls the whole rename back and gives false.  The columns listed as
+  // of the current year only are renamed in aClubYear (the current club
+  // year when empty).
   bool GlobalUpdateOfGenericValue(const std::string& aGenericTableName, const std::string& aFieldName,
                                   const std::string& aValueBeforeEdit, const std::string& aValueAfterEdit,
-                                  bool DisplayAMessage);
+                                  bool DisplayAMessage, const std::string& aClubYear = "");
   // The 29 orphan checks in order, each deleting what it found, with a memo
   // line for each that found rows and a step of the progress bar.  The fees
   // and payments that lost an application get their balances recomputed.

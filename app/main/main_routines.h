@@ -147,9 +147,9 @@ class TMainWindowRoutines : public IMainWindowServices,
   void DeleteInventory(int32_t aRecord_ID, bool confirm) override { TSupplyOrders::DeleteInventory(aRecord_ID, confirm); }
   bool GlobalUpdateOfGenericValue(const std::string& aGenericTableName, const std::string& aFieldName,
                                   const std::string& aValueBeforeEdit, const std::string& aValueAfterEdit,
-                                  bool DisplayAMessage) override {
+                                  bool DisplayAMessage, const std::string& aClubYear = "") override {
     return TLookupRenames::GlobalUpdateOfGenericValue(aGenericTableName, aFieldName, aValueBeforeEdit, aValueAfterEdit,
-                                               DisplayAMessage);
+                                                      DisplayAMessage, aClubYear);
   }
   std::string GetSectionUnitName(int32_t aSection_ID) override {
     return TSectionProgress::GetSectionUnitName(aSection_ID);

@@ -92,6 +92,8 @@ void TFormAdmin::Created() {
     d->BeforeInsert = d->BeforeEdit;
     d->BeforeDelete = d->BeforeEdit;
   }
+  BindClubSetupEvents();
+  BindClubCalendarEvents();
   cxListBoxGeneric->SetItemIndex(0);
   FCategory = &GenericCategories()[0];
   ApplySecuritySettings();
@@ -215,6 +217,8 @@ void TFormAdmin::cxPageControlAdminChange(TPersistent*) {
     if (FormManager() != nullptr) FormManager()->DisplayListOnTabSheet(cxPageControlCurriculum->ActivePage());
   } else if (page == TabSheetUsers) {
     RefreshUserList();
+  } else if (page == TabSheetClubSetup) {
+    ClubSetupTabShown();
   }
 }
 
@@ -399,6 +403,7 @@ void TFormAdmin::SetClubYear() {
 // ---- printing ----------------------------------------------------------------------------------
 
 TGrid* TFormAdmin::PrintGrid(std::string& aTitle) const {
+  if (TGrid* clubSetup = ClubSetupPrintGrid(aTitle)) return clubSetup;
   if (cxPageControlAdmin->ActivePage() != TabSheetGeneric || FCategory == nullptr) return nullptr;
   if (std::string(FCategory->Table) == "Gen_Training") {
     aTitle = "Generic Lookup Values for Leadership Training";
@@ -413,7 +418,8 @@ void TFormAdmin::ActionPrintAdminExecute(TPersistent*) {
   TGrid* grid = PrintGrid(title);
   if (grid == nullptr) return;
   TGridPrintLink link(nullptr);
-  link.SetView(grid == cxGridTraining ? static_cast<TGridView*>(cxGridTrainingTV1) : cxGridGenericTV1);
+  if (TGridView* view = PrintView(grid)) link.SetView(view);
+  else link.SetView(grid == cxGridTraining ? static_cast<TGridView*>(cxGridTrainingTV1) : cxGridGenericTV1);
   link.ReportTitle = title;
   FLastPrintTitle = title;
   link.Preview();

@@ -55,7 +55,7 @@ class TFormAdmin : public TFormAdminLayout<TFormAdmin, TQuorSysForm>, public IAd
   void ApplySecuritySettings() override;
   void RefreshUserList() override;
   void SetClubYear() override;
-  void SetCustomFieldDisplayName() override {}
+  void SetCustomFieldDisplayName() override;
   TTabSheet* AdminTabSheet(const std::string& aName) override;
   void PostAdminChanges() override;
 
@@ -73,6 +73,28 @@ class TFormAdmin : public TFormAdminLayout<TFormAdmin, TQuorSysForm>, public IAd
   const std::string& LastPrintTitle() const { return FLastPrintTitle; }
   // A club-year row that fails its rules: the message, else empty.
   std::string GenericRowMessage(TDataSet* aDataSet) const;
+
+  // ---- the Club Setup tab (admin_club_setup.cpp, admin_club_calendar.cpp)
+  void SetGenClubNameFilters();
+  void SetGenClubCalendarFilters();
+  void SetGenClubAssignmentFilters();
+  void SetGenTeamNameFilters();
+  // The "Show:" club year of a sub-tab's list; the current club year for
+  // "(All)" or an empty list.
+  std::string ShownClubYearOr(TComboBox* aList) const;
+  // The Club Setup tab became the shown tab / its sub-tab was opened.
+  void ClubSetupTabShown();
+  void OpenClubSetupPage(TTabSheet* aPage);
+  // The Club Setup tab's grid for the Print / Preview action.
+  TGrid* ClubSetupPrintGrid(std::string& aTitle) const;
+  TGridView* PrintView(TGrid* aGrid) const;
+  // The actions of the club names and the calendars.
+  void NewClub();
+  void DeleteClub();
+  void MergeClubs();
+  void CopyThemes();
+  void AddOrDeleteDates();
+  void ExportCalendar();
 
  protected:
   void Created() override;
@@ -96,6 +118,37 @@ class TFormAdmin : public TFormAdminLayout<TFormAdmin, TQuorSysForm>, public IAd
   // The lookup value of a row and its field (see the rules of renames).
   std::string LookupValueField() const;
   void RenameAfterPost();
+
+  // ---- the Club Setup tab
+  void BindClubSetupEvents();
+  void BindClubCalendarEvents();
+  void cxPageControlClubSetupChange(TPersistent* Sender);
+  void dxBarComboClubNamesChange(TPersistent*) { SetGenClubNameFilters(); }
+  void dxBarComboClubAssignmentsClubYearChange(TPersistent* Sender);
+  void dxBarComboClubCalendarsClubYearChange(TPersistent* Sender);
+  void dxBarComboCalendarClubNamesChange(TPersistent*) { SetGenClubCalendarFilters(); }
+  void dxBarComboTeamNamesClubYearChange(TPersistent*) { SetGenTeamNameFilters(); }
+  void ActionNewClubExecute(TPersistent*) { NewClub(); }
+  void ActionDeleteClubExecute(TPersistent*) { DeleteClub(); }
+  void ActionMergeClubsExecute(TPersistent*) { MergeClubs(); }
+  void ActionClubSetupInfoExecute(TPersistent* Sender);
+  void ActionExpandAllExecute(TPersistent*);
+  void ActionCollapseAllExecute(TPersistent*);
+  void ActionCopyThemesExecute(TPersistent*) { CopyThemes(); }
+  void ActionAddDeleteDatesExecute(TPersistent*) { AddOrDeleteDates(); }
+  void ActionExportCalendarExecute(TPersistent*) { ExportCalendar(); }
+  void ActionLoadLogoExecute(TPersistent* Sender);
+  void ActionClearLogoExecute(TPersistent* Sender);
+  void ShowClubNamesGrid();
+  void SetDuesCaptions();
+  void FillAssignmentChoices();
+  void ClubNameAfterPost();
+  void ReassignMembers(const std::string& aOldClub, const std::string& aNewClub, const std::string& aGrade,
+                       const std::string& aGender);
+  void OfferingFundAfterPost();
+  bool FRestoringClubName = false;
+  bool FRestoringOfferingFund = false;
+  bool FAssignmentWasEdited = false;
 
   bool FApplyingSecuritySettings = false;
   bool FEditingAllowed = false;
