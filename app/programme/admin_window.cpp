@@ -43,8 +43,8 @@ const char* const kUtilityButtons[] = {"btnNewYearSetup", "btnDataImport", "btnP
 const char* const kEditActions[] = {"ActionSave",      "ActionNewClub",        "ActionDeleteClub",
                                     "ActionMergeClubs", "ActionAddDeleteDates", "ActionCopyThemes"};
 // The five folder paths every user may change.
-const char* const kPathFields[] = {"cxDBButtonEditBackupPath", "cxDBButtonEditPhotoPath", "cxDBButtonEditExportPath",
-                                   "cxDBButtonEditDocumentPath", "cxDBButtonEditUpdatePath"};
+const char* const kPathFields[] = {"cxButtonEditReportPath", "cxButtonEditBackupPath", "cxButtonEditHelpPath",
+                                   "cxButtonEditFilterPath", "cxButtonEditTempPath"};
 
 void SetItems(TComboBox* aList, const std::vector<std::string>& anItems) {
   aList->Items.Clear();
@@ -97,6 +97,7 @@ void TFormAdmin::Created() {
   FCategory = &GenericCategories()[0];
   ApplySecuritySettings();
   PopulateComboBoxes();
+  SetUpSettingsTabs();
   if (IMainWindowShell* shell = MainWindowShell())
     if (TForm* main = shell->ShellForm())
       if (auto* tab = dynamic_cast<TTabSheet*>(main->FindComponent("TabSheetAdministration"))) {
@@ -179,6 +180,7 @@ void TFormAdmin::ApplySecurityRules() {
     if (auto* data = dynamic_cast<IDataAwareControl*>(c)) data->SetReadOnly(false);
     else if (auto* edit = dynamic_cast<TCustomEdit*>(c)) edit->ReadOnly = false;
   }
+  ApplySettingsSecurity(utilities);
   FApplyingSecuritySettings = false;
 }
 
@@ -214,9 +216,12 @@ void TFormAdmin::cxPageControlAdminChange(TPersistent*) {
     DockAwardsWindow();
   } else if (page == TabSheetCurriculum) {
     if (FormManager() != nullptr) FormManager()->DisplayListOnTabSheet(cxPageControlCurriculum->ActivePage());
+  } else if (page == TabSheetOptions) {
+    ShowOptionsPage();
   } else if (page == TabSheetUsers) {
     RefreshUserList();
   }
+  UpdateUserActions();
 }
 
 void TFormAdmin::cxPageControlCurriculumChange(TPersistent*) {
@@ -238,11 +243,6 @@ void TFormAdmin::DockAwardsWindow() {
     form->SetAlign(TAlign::alClient);
     form->Show();
   }
-}
-
-void TFormAdmin::RefreshUserList() {
-  qryDB_User->Close();
-  qryDB_User->Open();
 }
 
 void TFormAdmin::RunNewYearFollowup() {
