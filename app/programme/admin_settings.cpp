@@ -212,6 +212,8 @@ void TFormAdmin::cxDBCheckBoxOneClubSessionPerWeekExit(TPersistent*) {
 
 void TFormAdmin::cxPageControlOptionsChange(TPersistent*) {
   if (FApplyingSecuritySettings || FSettingUpForm) return;
+  // A text still being edited is kept before its page goes.
+  SaveSettingsTexts();
   PostAdminChanges();
   ShowOptionsPage();
 }
@@ -228,7 +230,8 @@ void TFormAdmin::ShowOptionsPage() {
 
 void TFormAdmin::cxPageControlFeesChange(TPersistent*) {
   if (FApplyingSecuritySettings || FSettingUpForm) return;
-  PostAdminChanges();
+  SaveAccountStatementText();
+  if (TMainWindowRoutines* main = FormMain(); main == nullptr || !main->DatabaseWasJustRestored()) PostAdminChanges();
   if (cxPageControlFees->ActivePage() == TabSheetFeesStatement) LoadAccountStatementText();
 }
 
@@ -406,6 +409,7 @@ void TFormAdmin::FormTypeClick(TPersistent*) {
 
 void TFormAdmin::cxPageControlRegistrationChange(TPersistent*) {
   if (FApplyingSecuritySettings || FSettingUpForm) return;
+  SaveRegistrationTexts();
   TTabSheet* page = cxPageControlRegistration->ActivePage();
   if (page == TabSheetRegPermissions || page == TabSheetRegTerms || page == TabSheetRegInstructions)
     panelFormType->SetParent(page);
@@ -419,7 +423,16 @@ void TFormAdmin::LoadAccountStatementText() {
 }
 
 void TFormAdmin::memoAccountStatementExit(TPersistent*) {
+  if (!FSettingUpForm) SaveAccountStatementText();
+}
+
+void TFormAdmin::SaveSettingsTexts() {
   if (FSettingUpForm) return;
+  SaveRegistrationTexts();
+  SaveAccountStatementText();
+}
+
+void TFormAdmin::SaveAccountStatementText() {
   const std::string text = memoAccountStatement->Text();
   if (text == FAccountStatementShown) return;
   WriteReportText(kAccountStatementReportID, kAccountStatementTextName, text);

@@ -198,6 +198,7 @@ void TFormAdmin::CloseTabDatasets() {
 void TFormAdmin::cxPageControlAdminChange(TPersistent*) {
   if (FApplyingSecuritySettings || FSettingUpForm) return;
   TCursorGuard wait;
+  SaveSettingsTexts();
   PostAdminChanges();
   if (auto* main = dynamic_cast<TFormMain*>(FormMain()); main != nullptr && main->NeedToRunAdminNYSFollowup)
     RunNewYearFollowup();

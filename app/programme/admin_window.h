@@ -131,6 +131,9 @@ class TFormAdmin : public TFormAdminLayout<TFormAdmin, TQuorSysForm>, public IAd
   bool SupportAccount() const;
   void ChurchAddressCheck(TCustomEdit* anEdit, const char* aWhat);
   void SaveRegistrationTexts();
+  void SaveAccountStatementText();
+  // Writes the edited registration and account-statement texts.
+  void SaveSettingsTexts();
   void UpdateUserActions();
   // The User_ID of the focused row of the user list, 0 without one.
   int SelectedUserID() const;

@@ -47,6 +47,10 @@ class AdminSettingsTest : public BusinessTest {
       ui().Select(a.cxPageControlOptions, anOptionsPage);
     return a;
   }
+  // Ticks or unticks a box with a click, as the user would.
+  void Tick(ks::TCheckBox* aBox, bool aChecked) {
+    if (aBox->Checked() != aChecked) ui().Click(aBox);
+  }
   std::string Option(const std::string& aColumn) { return Value("select " + aColumn + " from \"Option\""); }
 
   std::unique_ptr<ks::TFormManager> FManager;

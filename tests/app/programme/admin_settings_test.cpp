@@ -69,7 +69,7 @@ TEST_F(AdminSettingsTest, OptionBoxesStoreTheirOwnKindOfValue) {
     TFormAdmin& a = Tab("Options", c.Page);
     TDBCheckBox* box = a.*c.Box;
     const bool now = !box->Checked();
-    ui().Check(box, now);
+    Tick(box, now);
     ui().Select(a.cxPageControlAdmin, "&General");
     EXPECT_EQ(Option(c.Column), now ? c.Checked : c.Unchecked);
   }
@@ -77,28 +77,29 @@ TEST_F(AdminSettingsTest, OptionBoxesStoreTheirOwnKindOfValue) {
 
 TEST_F(AdminSettingsTest, MemberOptionsReachTheMainWindowAtOnce) {
   TFormAdmin& a = Tab("Options", "Members");
-  ui().Check(a.cxDBCheckBoxDeriveGreeting, true);
+  Tick(a.cxDBCheckBoxDeriveGreeting, true);
   EXPECT_TRUE(a.cxDBTextEditGreetingWord->Enabled());
-  ui().Check(a.cxDBCheckBoxDeriveGreeting, false);
+  Tick(a.cxDBCheckBoxDeriveGreeting, false);
   for (TControl* c : std::initializer_list<TControl*>{a.lblGreetingWord, a.cxDBTextEditGreetingWord, a.lblGreetingExample})
     EXPECT_FALSE(c->Enabled()) << c->Name();
-  for (bool on : {true, false}) {
-    ui().Check(a.cxDBCheckBoxUseDefaultAreaCode, on);
+  for (bool on : {false, true}) {
+    Tick(a.cxDBCheckBoxUseDefaultAreaCode, on);
     EXPECT_EQ(Main().UseDefaultAreacode, on);
   }
 }
 
 TEST_F(AdminSettingsTest, LeavingTheSpeedCheckBoxesReloadsTheMainWindowsValuesUnderTheCustomNames) {
   Exec("delete from Custom_Field");
-  Exec("insert into Custom_Field (Table_Name, Field_Name, Display_Name) values ('Person_Session', 'SS_Attend', "
-       "'Sunday School'), ('Person_Session', 'Custom_Chkbox1', 'Snack'), ('Person_Session', 'Custom_Chkbox2', 'Verse')");
+  for (const char* row : {"'SS_Attend', 'Sunday School'", "'Custom_Chkbox1', 'Snack'", "'Custom_Chkbox2', 'Verse'"})
+    Exec(std::string("insert into Custom_Field (Table_Name, Field_Name, Display_Name) values ('Person_Session', ") +
+         row + ")");
   Exec("update \"Option\" set SpeedCheck_Bonus = False");
   Main().LoadSpeedCheckValues();
   TFormAdmin& a = Tab("Options", "Check-In");
   EXPECT_EQ(a.cxDBCheckBoxSpeedCheckChurch->Caption(), "Sunday School");
   EXPECT_EQ(a.cxDBCheckBoxSpeedCheckCustomChkbox1->Caption(), "Snack");
   EXPECT_EQ(a.cxDBCheckBoxSpeedCheckCustomChkbox2->Caption(), "Verse");
-  ui().Check(a.cxDBCheckBoxSpeedCheckBonus, true);
+  Tick(a.cxDBCheckBoxSpeedCheckBonus, true);
   EXPECT_FALSE(Main().SpeedCheck_Bonus);
   ui().Focus(a.cxDBCheckBoxAutoCheckAttend);
   EXPECT_TRUE(Main().SpeedCheck_Bonus);
@@ -109,12 +110,12 @@ TEST_F(AdminSettingsTest, NoDuesTurnsProRatingOffAndTickingAgainLeavesItOff) {
   Exec("update \"Option\" set DuesAreCollected = True, ProRateAnnualDues = True");
   TFormAdmin& a = Tab("Options", "Fees and Dues");
   EXPECT_TRUE(a.cxDBCheckBoxProRateAnnualDues->Enabled());
-  ui().Check(a.cxDBCheckBoxDuesAreCollected, false);
+  Tick(a.cxDBCheckBoxDuesAreCollected, false);
   EXPECT_EQ(Option("ProRateAnnualDues"), "False");
   for (TControl* c : std::initializer_list<TControl*>{a.cxDBCheckBoxProRateAnnualDues, a.cxDBSpinEditProRateAfterWeek,
                                                        a.lblProRateFormula, a.cxDBCheckBoxSkipDuesIfAbsent})
     EXPECT_FALSE(c->Enabled()) << c->Name();
-  ui().Check(a.cxDBCheckBoxDuesAreCollected, true);
+  Tick(a.cxDBCheckBoxDuesAreCollected, true);
   EXPECT_TRUE(a.cxDBCheckBoxProRateAnnualDues->Enabled());
   EXPECT_FALSE(a.cxDBCheckBoxProRateAnnualDues->Checked());
   ui().Select(a.cxPageControlAdmin, "&General");
@@ -126,8 +127,9 @@ class AdminTranslationTest : public AdminSettingsTest {
  protected:
   void SetUp() override {
     AdminSettingsTest::SetUp();
-    Exec("insert into Gen_Book_Translation (Book_ID, Translation, Item_Number, In_Use) values (99001, 'KJV', 'X1', "
-         "True), (99001, 'NIV', 'X2', True)");
+    for (const char* t : {"KJV", "NIV"})
+      Exec(std::string("insert into Gen_Book_Translation (Book_ID, Translation, Item_Number, In_Use) values (99001, '") +
+           t + "', 'X" + t + "', True)");
     Exec("update Administration set Default_Translation = 'KJV'");
     int id = 9100;
     for (const char* status : {"Active", "Inactive", "Visitor", "Prospect", "Archived", "Graduated"}) {
@@ -187,20 +189,20 @@ TEST_F(AdminSettingsTest, OneMeetingDayBoxFollowsTheActiveClubsMeetingDays) {
        true},
       {"update Gen_Club_Name set Club_Status = 'Inactive'", true, "", true},
   };
-  ASSERT_EQ(Count("(select distinct Meeting_Day from Gen_Club_Name where Club_Year = '2026-2027' and Club_Status = "
-                  "'Active') d"),
-            2);
+  ASSERT_EQ(Rows("select distinct Meeting_Day from Gen_Club_Name where Club_Year = '2026-2027' and Club_Status = "
+                 "'Active' order by Meeting_Day"),
+            "Sunday|Wednesday");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Setup);
     if (*c.Setup) Exec(c.Setup);
     Exec(std::string("update Administration set OneClubSessionPerWeek = ") + (c.Tick ? "False" : "True"));
     delete FAdmin;
     FAdmin = nullptr;
-    DM1()->tblAdministration->Refresh();
+    if (DM1()->tblAdministration->Active()) DM1()->tblAdministration->Refresh();
     TFormAdmin& a = Tab("&General");
     ui().Expect(Box::Information(important).Prefix());
     if (!c.Error.empty()) ui().Expect(Box::Error(c.Error));
-    ui().Check(a.cxDBCheckBoxOneClubSessionPerWeek, c.Tick);
+    Tick(a.cxDBCheckBoxOneClubSessionPerWeek, c.Tick);
     EXPECT_EQ(a.cxDBCheckBoxOneClubSessionPerWeek->Checked(), c.After);
     ui().Select(a.cxPageControlAdmin, "Generic Lookups");
     EXPECT_EQ(Value("select OneClubSessionPerWeek from Administration"), c.After ? "True" : "False");
@@ -247,6 +249,7 @@ TEST_F(AdminTextsTest, EachFormTypeShowsItsOwnRowsAndCaptionsAndSavesWhatWasEdit
   EXPECT_EQ(a.lblInterestedHeading->Caption(), "Service Opportunities:");
   ui().Select(a.cxPageControlRegistration, "Alternate Medical Text");
   ui().Retype(a.memoMedicalAlternate, "See the nurse");
+  ui().Select(a.cxPageControlRegistration, "Terms and Conditions");
   ui().Click(a.rbClubbers);
   EXPECT_EQ(a.memoMedicalAlternate->Text(), "See the nurse");
   EXPECT_EQ(Text(200, "Reg_Medical_Alternate_Text"), "See the nurse");

@@ -47,10 +47,11 @@ class AdminUsersTest : public AdminSettingsTest {
   void SetUp() override {
     AdminSettingsTest::SetUp();
     Calls().clear();
-    Exec("insert into DB_User (User_ID, Login_ID, Screen_Name, User_Full_Name, Account_Type, Admin_Access, "
-         "Active_Ind, Deleted) values (50, 'support', 'Support', 'Support Desk', 'Administrator', 2, 'Yes', 'No'), "
-         "(150, 'gone', 'Gone', 'Gone Away', 'User', 1, 'Yes', 'Yes'), "
-         "(151, 'pat', 'Pat', 'Pat Tester', 'User', 1, 'Yes', 'No')");
+    for (const char* row : {"50, 'support', 'Support', 'Support Desk', 'Administrator', 2, 'Yes', 'No'",
+                            "150, 'gone', 'Gone', 'Gone Away', 'User', 1, 'Yes', 'Yes'",
+                            "151, 'pat', 'Pat', 'Pat Tester', 'User', 1, 'Yes', 'No'"})
+      Exec(std::string("insert into DB_User (User_ID, Login_ID, Screen_Name, User_Full_Name, Account_Type, "
+                       "Admin_Access, Active_Ind, Deleted) values (") + row + ")");
     Exec("update DB_User set Is_Logged_In = True where User_ID = 151");
   }
   void TearDown() override {
@@ -125,6 +126,9 @@ TEST_F(AdminUsersTest, DeleteAsksThroughTheMainWindowAndNewOpensTheUserWindow) {
   ui().Key(a.cxGridUsers, 'N', ssCtrl);
   ASSERT_EQ(FManager->Windows().size(), 1u);
   EXPECT_EQ(FManager->Windows()[0]->ClassName(), "TFormUser");
+  ui().Expect(Box::Question("Save changes made to this user record?")).Answer(mrNo);
+  FManager->CloseAllWindows();
+  Application->ProcessMessages();
 }
 
 TEST_F(AdminUsersTest, RightsFollowTheAccountTheAccessAndTheDatabase) {
@@ -263,7 +267,8 @@ class AdminSupportTest : public AdminUsersTest {
 
 TEST_F(AdminSupportTest, PhotosAreExportedOneFilePerRow) {
   Exec("delete from Photo");
-  Exec("insert into Photo (Photo_ID, Person_ID) values (7, 1), (8, 2)");
+  Exec("insert into Photo (Photo_ID, Person_ID) values (7, 1)");
+  Exec("insert into Photo (Photo_ID, Person_ID) values (8, 2)");
   {
     ksdb::TKSDBTable t(nullptr);
     t.SetDatabaseName(RavirDatabaseName);
