@@ -60,12 +60,15 @@ int main(int argc, char** argv) {
   ks::Application->ProcessMessages();
   ks::TTabSheet* const tabs[] = {w->TabSheetGeneral, w->TabSheetOptions, w->TabSheetUsers, w->TabSheetUtilities};
   const char* const names[] = {"General", "Options", "Users", "Database Utilities"};
+  // The step names stay while the watchdog may print them.
+  const char* const stepNames[] = {"show the General tab", "show the Options tab", "show the Users tab",
+                                   "show the Database Utilities tab"};
   std::vector<std::vector<double>> shown(4);
   std::vector<double> translation;
   auto boxes = std::make_unique<kbench::TUnexpectedModalWatch>("bench_app_admin_settings", steps);
   for (int run = 0; run < runs; ++run) {
     for (int t = 0; t < 4; ++t) {
-      steps.Step(std::string("show the ") + names[t] + " tab", run + 1);
+      steps.Step(stepNames[t], run + 1);
       // From another tab, so that each change loads its tab.
       w->cxPageControlAdmin->SetActivePage(w->TabSheetGeneric);
       ks::Application->ProcessMessages();
@@ -111,7 +114,7 @@ int main(int argc, char** argv) {
   }
   steps.Step("report");
   for (int t = 0; t < 4; ++t)
-    kbench::ReportMedian(std::string("the ") + names[t] + " tab shown", shown[t], "aim under 150 ms");
+    kbench::ReportMedian((std::string("the ") + names[t] + " tab shown").c_str(), shown[t], "aim under 150 ms");
   kbench::ReportMedian("the default-translation update", translation, "aim under 2 s");
   delete w;
   ks::SetFormManager(nullptr);
