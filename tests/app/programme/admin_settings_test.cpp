@@ -14,6 +14,7 @@
 #include "app/programme/admin_window.h"
 #include "platform/ui/dbctrls.h"
 #include "tests/app/programme/admin_settings_fixture.h"
+#include "tests/app/programme/checkin_fixture.h"
 
 namespace ks {
 namespace {
@@ -121,6 +122,23 @@ TEST_F(AdminSettingsTest, NoDuesTurnsProRatingOffAndTickingAgainLeavesItOff) {
   ui().Select(a.cxPageControlAdmin, "&General");
   EXPECT_EQ(Option("DuesAreCollected"), "True");
   EXPECT_EQ(Option("ProRateAnnualDues"), "False");
+}
+
+// The window docked on the shell's Admin tab beside the docked check-in list.
+class AdminDuesCheckInTest : public kstest::foundation::CheckInTest {};
+
+TEST_F(AdminDuesCheckInTest, NoDuesClosesTheCheckInListSoThatItReopensWithTheSetting) {
+  Exec("update \"Option\" set DuesAreCollected = True");
+  ASSERT_NE(Dock(), nullptr);
+  auto* admin = MakeForm<TFormAdmin>(Application);
+  ASSERT_EQ(admin->Parent(), Shell().Admin);
+  dynamic_cast<TPageControl*>(Shell().Admin->Parent())->SetActivePage(Shell().Admin);
+  ui().Select(admin->cxPageControlAdmin, "Options");
+  ui().Select(admin->cxPageControlOptions, "Fees and Dues");
+  ui().Click(admin->cxDBCheckBoxDuesAreCollected);
+  EXPECT_EQ(Manager().FormsWithList(11), nullptr);
+  EXPECT_EQ(Value("select ProRateAnnualDues from \"Option\""), "False");
+  delete admin;
 }
 
 class AdminTranslationTest : public AdminSettingsTest {
