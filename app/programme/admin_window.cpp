@@ -401,6 +401,10 @@ void TFormAdmin::SetClubYear() {
 // ---- printing ----------------------------------------------------------------------------------
 
 TGrid* TFormAdmin::PrintGrid(std::string& aTitle) const {
+  if (cxPageControlAdmin->ActivePage() == TabSheetUsers) {
+    aTitle = "User Accounts";
+    return cxGridUsers;
+  }
   if (cxPageControlAdmin->ActivePage() != TabSheetGeneric || FCategory == nullptr) return nullptr;
   if (std::string(FCategory->Table) == "Gen_Training") {
     aTitle = "Generic Lookup Values for Leadership Training";
@@ -416,6 +420,7 @@ void TFormAdmin::ActionPrintAdminExecute(TPersistent*) {
   if (grid == nullptr) return;
   TGridPrintLink link(nullptr);
   link.SetView(grid == cxGridTraining ? static_cast<TGridView*>(cxGridTrainingTV1) : cxGridGenericTV1);
+  if (grid == cxGridUsers) link.SetView(cxGridUsersTV1);
   link.ReportTitle = title;
   FLastPrintTitle = title;
   link.Preview();

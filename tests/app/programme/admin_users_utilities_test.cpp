@@ -93,6 +93,9 @@ TEST_F(AdminUsersTest, TheListShowsTheSampleAccountsOnly) {
   for (int id : {100, 101, 102, 151}) EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
   for (int id : {50, 150}) EXPECT_EQ(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
   EXPECT_EQ(a.cxGridUsersTV1->ColumnCount(), 9);
+  std::string title;
+  EXPECT_EQ(a.PrintGrid(title), a.cxGridUsers);
+  EXPECT_EQ(title, "User Accounts");
 }
 
 TEST_F(AdminUsersTest, LogoutClearsTheLoginAndSaysWhoReset) {
