@@ -428,6 +428,8 @@ void TFormAdmin::memoAccountStatementExit(TPersistent*) {
 
 void TFormAdmin::SaveSettingsTexts() {
   if (FSettingUpForm) return;
+  // A restored folder keeps what it was restored with.
+  if (TMainWindowRoutines* main = FormMain(); main != nullptr && main->DatabaseWasJustRestored()) return;
   SaveRegistrationTexts();
   SaveAccountStatementText();
 }
