@@ -184,6 +184,8 @@ class IAdminWindow {
   virtual TTabSheet* AdminTabSheet(const std::string& aName) = 0;
   // Posts its pending changes (the main window's close asks for them).
   virtual void PostAdminChanges() {}
+  // Disables its "SQL Workbench" button (the workbench, once it ran SQL).
+  virtual void DisableSQLWorkbenchButton() {}
 };
 
 // TFormAdminAwards, docked by the administration window on its Awards tab:
@@ -216,6 +218,16 @@ class IDatabaseUtilitiesDialog {
   virtual void SetIsBackupAndRestore(bool Value) { (void)Value; }
   virtual void SetIsOptimizeAndRepair(bool Value) { (void)Value; }
   virtual void SetIsOptimizeOnly(bool Value) { (void)Value; }
+};
+
+// TFormDataMergeDlg, made by the dialog registry's CreateDialog: its opener
+// sets the interface mode ("CheckOutIn": the check-out and check-in of a
+// copy) before showing it.
+inline constexpr const char* DataMergeDialogClass = "TFormDataMergeDlg";
+class IDataMergeDialog {
+ public:
+  virtual ~IDataMergeDialog() = default;
+  virtual void SetInterfaceMode(const std::string& aMode) = 0;
 };
 
 // A record dialog shown by a Show...Dialog operation.

@@ -156,6 +156,7 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
   const std::string& SkinName() const { return FSkinName; }
   // AutoCheckAttend of Option, as the layout set-up read it.
   bool AutoCheckAttend() const { return FAutoCheckAttend; }
+  void SetAutoCheckAttend(bool Value) { FAutoCheckAttend = Value; }
   // The members whose names contain the search box's text: one opens, more
   // go through the member picker, none is said.
   void SearchMembers();

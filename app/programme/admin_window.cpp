@@ -43,8 +43,8 @@ const char* const kUtilityButtons[] = {"btnNewYearSetup", "btnDataImport", "btnP
 const char* const kEditActions[] = {"ActionSave",      "ActionNewClub",        "ActionDeleteClub",
                                     "ActionMergeClubs", "ActionAddDeleteDates", "ActionCopyThemes"};
 // The five folder paths every user may change.
-const char* const kPathFields[] = {"cxDBButtonEditBackupPath", "cxDBButtonEditPhotoPath", "cxDBButtonEditExportPath",
-                                   "cxDBButtonEditDocumentPath", "cxDBButtonEditUpdatePath"};
+const char* const kPathFields[] = {"cxButtonEditReportPath", "cxButtonEditBackupPath", "cxButtonEditHelpPath",
+                                   "cxButtonEditFilterPath", "cxButtonEditTempPath"};
 
 void SetItems(TComboBox* aList, const std::vector<std::string>& anItems) {
   aList->Items.Clear();
@@ -98,6 +98,7 @@ void TFormAdmin::Created() {
   FCategory = &GenericCategories()[0];
   ApplySecuritySettings();
   PopulateComboBoxes();
+  SetUpSettingsTabs();
   if (IMainWindowShell* shell = MainWindowShell())
     if (TForm* main = shell->ShellForm())
       if (auto* tab = dynamic_cast<TTabSheet*>(main->FindComponent("TabSheetAdministration"))) {
@@ -180,6 +181,7 @@ void TFormAdmin::ApplySecurityRules() {
     if (auto* data = dynamic_cast<IDataAwareControl*>(c)) data->SetReadOnly(false);
     else if (auto* edit = dynamic_cast<TCustomEdit*>(c)) edit->ReadOnly = false;
   }
+  ApplySettingsSecurity(utilities);
   FApplyingSecuritySettings = false;
 }
 
@@ -197,6 +199,7 @@ void TFormAdmin::CloseTabDatasets() {
 void TFormAdmin::cxPageControlAdminChange(TPersistent*) {
   if (FApplyingSecuritySettings || FSettingUpForm) return;
   TCursorGuard wait;
+  SaveSettingsTexts();
   PostAdminChanges();
   if (auto* main = dynamic_cast<TFormMain*>(FormMain()); main != nullptr && main->NeedToRunAdminNYSFollowup)
     RunNewYearFollowup();
@@ -215,11 +218,14 @@ void TFormAdmin::cxPageControlAdminChange(TPersistent*) {
     DockAwardsWindow();
   } else if (page == TabSheetCurriculum) {
     if (FormManager() != nullptr) FormManager()->DisplayListOnTabSheet(cxPageControlCurriculum->ActivePage());
+  } else if (page == TabSheetOptions) {
+    ShowOptionsPage();
   } else if (page == TabSheetUsers) {
     RefreshUserList();
   } else if (page == TabSheetClubSetup) {
     ClubSetupTabShown();
   }
+  UpdateUserActions();
 }
 
 void TFormAdmin::cxPageControlCurriculumChange(TPersistent*) {
@@ -241,11 +247,6 @@ void TFormAdmin::DockAwardsWindow() {
     form->SetAlign(TAlign::alClient);
     form->Show();
   }
-}
-
-void TFormAdmin::RefreshUserList() {
-  qryDB_User->Close();
-  qryDB_User->Open();
 }
 
 void TFormAdmin::RunNewYearFollowup() {
@@ -404,6 +405,10 @@ void TFormAdmin::SetClubYear() {
 
 TGrid* TFormAdmin::PrintGrid(std::string& aTitle) const {
   if (TGrid* clubSetup = ClubSetupPrintGrid(aTitle)) return clubSetup;
+  if (cxPageControlAdmin->ActivePage() == TabSheetUsers) {
+    aTitle = "User Accounts";
+    return cxGridUsers;
+  }
   if (cxPageControlAdmin->ActivePage() != TabSheetGeneric || FCategory == nullptr) return nullptr;
   if (std::string(FCategory->Table) == "Gen_Training") {
     aTitle = "Generic Lookup Values for Leadership Training";
@@ -419,6 +424,7 @@ void TFormAdmin::ActionPrintAdminExecute(TPersistent*) {
   if (grid == nullptr) return;
   TGridPrintLink link(nullptr);
   if (TGridView* view = PrintView(grid)) link.SetView(view);
+  else if (grid == cxGridUsers) link.SetView(cxGridUsersTV1);
   else link.SetView(grid == cxGridTraining ? static_cast<TGridView*>(cxGridTrainingTV1) : cxGridGenericTV1);
   link.ReportTitle = title;
   FLastPrintTitle = title;

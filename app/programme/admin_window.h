@@ -95,6 +95,28 @@ class TFormAdmin : public TFormAdminLayout<TFormAdmin, TQuorSysForm>, public IAd
   void CopyThemes();
   void AddOrDeleteDates();
   void ExportCalendar();
+  // ---- General, Options, Users and Database Utilities tabs
+  // Disables the "SQL Workbench" button (the workbench calls it once it
+  // has run a statement).
+  void DisableSQLWorkbenchButton() override;
+  // Fills the seven path fields from the current path settings.
+  void ShowPaths();
+  // The registration texts of the chosen form type (Clubbers or Leaders).
+  void LoadRegistrationTexts();
+  void LoadAccountStatementText();
+  // The lines the interested-in-helping field shows (3 Clubbers, 7 Leaders).
+  int InterestedTextLines() const { return FInterestedLines; }
+  // The Users tab's actions, acting only while the utilities are allowed
+  // and, for the keyboard, while the Users tab is shown.
+  void NewUser();
+  void OpenUser();
+  void DeleteUser();
+  void LogoutUser();
+  // The support-only tools (user IDs below 100).
+  void ExportPhotos();
+  void UpdateTempInventory();
+  // The folder the photo export writes under: the program's own.
+  std::string ProgramFolder() const;
 
  protected:
   void Created() override;
@@ -149,6 +171,85 @@ class TFormAdmin : public TFormAdminLayout<TFormAdmin, TQuorSysForm>, public IAd
   bool FRestoringClubName = false;
   bool FRestoringOfferingFund = false;
   bool FAssignmentWasEdited = false;
+  // ---- General, Options, Users and Database Utilities tabs
+  void SetUpSettingsTabs();
+  void ApplySettingsSecurity(bool aUtilities);
+  void ShowOptionsPage();
+  void SetSpeedCheckCaptions();
+  void EnableGreetingControls();
+  void EnableProRateControls();
+  bool UtilitiesAllowed() const;
+  bool SupportAccount() const;
+  void ChurchAddressCheck(TCustomEdit* anEdit, const char* aWhat);
+  void SaveRegistrationTexts();
+  void SaveAccountStatementText();
+  // Writes the edited registration and account-statement texts.
+  void SaveSettingsTexts();
+  void UpdateUserActions();
+  // The User_ID of the focused row of the user list, 0 without one.
+  int SelectedUserID() const;
+  void cxDBTextEditChurchCityExit(TPersistent*);
+  void cbChurchStateExit(TPersistent*);
+  void cxDBTextEditChurchPostalCodeExit(TPersistent*);
+  void cxDBCheckBoxOneClubSessionPerWeekEnter(TPersistent*);
+  void cxDBCheckBoxOneClubSessionPerWeekClick(TPersistent*);
+  void cxDBCheckBoxOneClubSessionPerWeekExit(TPersistent*);
+  void cxPageControlOptionsChange(TPersistent*);
+  void cxPageControlRegistrationChange(TPersistent*);
+  void cxPageControlFeesChange(TPersistent*);
+  void cxDBCheckBoxDeriveGreetingClick(TPersistent*);
+  void cxDBCheckBoxUseDefaultAreaCodeClick(TPersistent*);
+  void cxDBCheckBoxAutoCheckAttendClick(TPersistent*);
+  void SpeedCheckExit(TPersistent*);
+  void cxDBCheckBoxDuesAreCollectedClick(TPersistent*);
+  void cbDefaultTranslationEnter(TPersistent*);
+  void cbDefaultTranslationExit(TPersistent*);
+  void FormTypeClick(TPersistent*);
+  void RegistrationTextExit(TPersistent*);
+  void memoAccountStatementExit(TPersistent*);
+  void PathEditEnter(TPersistent* Sender);
+  void StoreCheckedPath(TButtonEdit* anEdit, const char* aName, const char* aWhat);
+  void StoreHelpPath(const std::string& aFolder);
+  void BrowsePath(TButtonEdit* anEdit, const char* aTitle);
+  void cxButtonEditReportPathExit(TPersistent*);
+  void cxButtonEditBackupPathExit(TPersistent*);
+  void cxButtonEditHelpPathExit(TPersistent*);
+  void cxButtonEditFilterPathExit(TPersistent*);
+  void cxButtonEditTempPathExit(TPersistent*);
+  void cxButtonEditReportPathButtonClick(TPersistent*);
+  void cxButtonEditBackupPathButtonClick(TPersistent*);
+  void cxButtonEditHelpPathButtonClick(TPersistent*);
+  void cxButtonEditFilterPathButtonClick(TPersistent*);
+  void cxButtonEditTempPathButtonClick(TPersistent*);
+  void ActionNewUserExecute(TPersistent*);
+  void ActionOpenUserExecute(TPersistent*) { OpenUser(); }
+  void ActionDeleteUserExecute(TPersistent*);
+  void ActionLogoutUserExecute(TPersistent*) { LogoutUser(); }
+  void cxGridUsersTV1DblClick(TPersistent*) { OpenUser(); }
+  void cxGridUsersTV1KeyDown(TPersistent* Sender, TKey& Key, TShiftState Shift);
+  void ShowDatabaseUtilitiesDialog(int aMode);
+  void btnBackupAndRestoreClick(TPersistent*) { ShowDatabaseUtilitiesDialog(0); }
+  void btnOptimizeClick(TPersistent*) { ShowDatabaseUtilitiesDialog(1); }
+  void btnRepairClick(TPersistent*) { ShowDatabaseUtilitiesDialog(2); }
+  void btnErrorLogClick(TPersistent*);
+  void btnUpdateHistoryClick(TPersistent*);
+  void btnSQLWorkbenchClick(TPersistent*);
+  void btnNewYearSetupClick(TPersistent*);
+  void btnDataImportClick(TPersistent*);
+  void btnPurgeSampleDataClick(TPersistent*);
+  void btnMiscProceduresClick(TPersistent*);
+  void btnDatabaseConfigurationClick(TPersistent*);
+  void btnCheckOutCheckInClick(TPersistent*);
+  void btnExportPhotosClick(TPersistent*) { ExportPhotos(); }
+  void btnUpdateTempInventoryClick(TPersistent*) { UpdateTempInventory(); }
+
+  bool FOneClubBoxModified = false;
+  bool FSettingOneClubBox = false;
+  int FInterestedLines = 3;
+  // The text each registration field showed when it was loaded.
+  std::vector<std::string> FRegistrationTextsShown;
+  std::string FAccountStatementShown;
+  bool FTextsForLeaders = false;
 
   bool FApplyingSecuritySettings = false;
   bool FEditingAllowed = false;
