@@ -17,6 +17,7 @@
 #include "app/main/club_calendar_routines.h"
 #include "app/main/formmain.h"
 #include "app/main/main_routines.h"
+#include "app/programme/admin_datasets.h"
 #include "app/programme/admin_window.h"
 #include "app/programme/club_date_changes_dialog.h"
 #include "app/programme/copy_themes_dialog.h"
@@ -31,10 +32,6 @@ namespace ks {
 
 namespace {
 
-bool CalendarIsOpen(TDataSet* aDataSet) { return aDataSet != nullptr && aDataSet->Active(); }
-void CalendarPostPending(TDataSet* aDataSet) {
-  if (CalendarIsOpen(aDataSet) && IsEditMode(aDataSet->State())) aDataSet->Post();
-}
 
 TFormMain* CalendarMainForm() { return dynamic_cast<TFormMain*>(FormMain()); }
 
@@ -309,15 +306,15 @@ void TFormAdmin::ActionExpandAllExecute(TPersistent*) { cxGridCalendarTV1->FullE
 void TFormAdmin::ActionCollapseAllExecute(TPersistent*) { cxGridCalendarTV1->FullCollapse(); }
 
 void TFormAdmin::CopyThemes() {
-  CalendarPostPending(tblClub_Session);
+  admin::PostPending(tblClub_Session);
   auto* dialog = MakeForm<TFormCopyThemesDlg>(Application);
   dialog->SetClub_Year(ShownClubYearOr(dxBarComboClubCalendarsClubYear));
   ShowModalAndFree(dialog);
-  if (CalendarIsOpen(tblClub_Session)) tblClub_Session->Refresh();
+  if (admin::IsOpen(tblClub_Session)) tblClub_Session->Refresh();
 }
 
 void TFormAdmin::AddOrDeleteDates() {
-  CalendarPostPending(tblClub_Session);
+  admin::PostPending(tblClub_Session);
   ShowModalAndFree(MakeForm<TFormSessionModDlg>(Application));
   tblClub_Session->Close();
   tblClub_Session->Open();

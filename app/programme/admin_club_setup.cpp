@@ -16,6 +16,7 @@
 #include "app/main/formmain.h"
 #include "app/main/main_routines.h"
 #include "app/programme/add_new_club_dialog.h"
+#include "app/programme/admin_datasets.h"
 #include "app/programme/admin_window.h"
 #include "app/programme/merge_clubs_dialog.h"
 #include "platform/data/fields.h"
@@ -32,15 +33,6 @@ namespace {
 constexpr const char* kAllRows = "(All)";
 constexpr const char* kClubSetupBreak = "\r\r";
 
-bool SetupIsOpen(TDataSet* aDataSet) { return aDataSet != nullptr && aDataSet->Active(); }
-void SetupPostPending(TDataSet* aDataSet) {
-  if (SetupIsOpen(aDataSet) && IsEditMode(aDataSet->State())) aDataSet->Post();
-}
-void SetupRefreshOrOpen(TDataSet* aDataSet) {
-  if (aDataSet == nullptr) return;
-  if (aDataSet->Active()) aDataSet->Refresh();
-  else aDataSet->Open();
-}
 
 TFormMain* SetupMainForm() { return dynamic_cast<TFormMain*>(FormMain()); }
 
@@ -164,7 +156,7 @@ void TFormAdmin::SetGenClubAssignmentFilters() {
 
 void TFormAdmin::SetGenTeamNameFilters() {
   if (FSettingUpForm || AdminPopulatingComboBoxes()) return;
-  SetupRefreshOrOpen(tblGen_Club_Team_Name);
+  admin::RefreshOrOpen(tblGen_Club_Team_Name);
   std::string filter;
   SetupAddCondition(filter, "Club_Year", dxBarComboTeamNamesClubYear->Text());
   SetupApplyFilter(tblGen_Club_Team_Name, filter);
@@ -190,7 +182,7 @@ void TFormAdmin::dxBarComboClubCalendarsClubYearChange(TPersistent*) {
 void TFormAdmin::ClubSetupTabShown() {
   TTabSheet* page = cxPageControlClubSetup->ActivePage();
   if (page == TabSheetClubNames) {
-    SetupRefreshOrOpen(tblGen_Club_Team_Name);
+    admin::RefreshOrOpen(tblGen_Club_Team_Name);
     if (TDM1* dm = DM1()) {
       OpenShared(dm->tblGen_Club_Year);
       OpenShared(dm->tblGen_Club_Name);
@@ -235,7 +227,7 @@ void TFormAdmin::OpenClubSetupPage(TTabSheet* aPage) {
     SetGenClubCalendarFilters();
   } else if (aPage == TabSheetGradeAssignments) {
     if (dm != nullptr) {
-      SetupRefreshOrOpen(dm->tblGen_Grade_Assignment);
+      admin::RefreshOrOpen(dm->tblGen_Grade_Assignment);
       dsGen_Grade_Assignment->SetDataSet(dm->tblGen_Grade_Assignment);
       OpenShared(dm->tblOption);
       dsOption->SetDataSet(dm->tblOption);
@@ -258,8 +250,8 @@ void TFormAdmin::OpenClubSetupPage(TTabSheet* aPage) {
       dsGen_Club_Year_Shared->SetDataSet(dm->tblGen_Club_Year);
       dsGen_Club_Name_Shared->SetDataSet(dm->tblGen_Club_Name);
     }
-    SetupRefreshOrOpen(tblGen_Club_Name);
-    SetupRefreshOrOpen(tblGen_Club_Team_Name);
+    admin::RefreshOrOpen(tblGen_Club_Name);
+    admin::RefreshOrOpen(tblGen_Club_Team_Name);
     SetGenTeamNameFilters();
   } else if (aPage == TabSheetBaseClubs) {
     if (dm != nullptr) {
@@ -379,7 +371,7 @@ void TFormAdmin::BindClubSetupEvents() {
     ClubNameAfterPost();
   };
   clubs->AfterDelete = [](TDataSet*) {
-    if (TDM1* dm = DM1(); dm != nullptr && SetupIsOpen(dm->tblGen_Club_Name)) dm->tblGen_Club_Name->Refresh();
+    if (TDM1* dm = DM1(); dm != nullptr && admin::IsOpen(dm->tblGen_Club_Name)) dm->tblGen_Club_Name->Refresh();
   };
 }
 
@@ -416,20 +408,20 @@ void TFormAdmin::ClubNameAfterPost() {
   }
   if (!after.empty()) {
     SetGenClubNameFilters();
-    if (dm != nullptr && SetupIsOpen(dm->tblGen_Club_Name)) dm->tblGen_Club_Name->Refresh();
+    if (dm != nullptr && admin::IsOpen(dm->tblGen_Club_Name)) dm->tblGen_Club_Name->Refresh();
   }
 }
 
 // ---- the logo ----------------------------------------------------------------------------------
 
 void TFormAdmin::ActionLoadLogoExecute(TPersistent*) {
-  if (!SetupIsOpen(tblGen_Club_Name) || tblGen_Club_Name->IsEmpty()) return;
-  if (cxDBImageLogo->LoadFromFileDialog()) SetupPostPending(tblGen_Club_Name);
+  if (!admin::IsOpen(tblGen_Club_Name) || tblGen_Club_Name->IsEmpty()) return;
+  if (cxDBImageLogo->LoadFromFileDialog()) admin::PostPending(tblGen_Club_Name);
 }
 
 void TFormAdmin::ActionClearLogoExecute(TPersistent*) {
-  if (!SetupIsOpen(tblGen_Club_Name) || tblGen_Club_Name->IsEmpty()) return;
-  if (cxDBImageLogo->ClearPicture()) SetupPostPending(tblGen_Club_Name);
+  if (!admin::IsOpen(tblGen_Club_Name) || tblGen_Club_Name->IsEmpty()) return;
+  if (cxDBImageLogo->ClearPicture()) admin::PostPending(tblGen_Club_Name);
 }
 
 // ---- the club actions --------------------------------------------------------------------------
@@ -447,18 +439,18 @@ void TFormAdmin::NewClub() {
       "located at thebottom of the grid." +
       kClubSetupBreak + "If you DO want to create an entirely new club to be used in the current club year, click \"Yes\".";
   if (!AskYesNo(question)) return;
-  SetupPostPending(tblGen_Club_Name);
+  admin::PostPending(tblGen_Club_Name);
   auto* dialog = MakeForm<TFormAddNewClubDlg>(Application);
   dialog->SetClub_Year(ShownClubYearOr(dxBarComboClubNamesClubYear));
   ShowModalAndFree(dialog);
-  if (SetupIsOpen(tblClub_Session)) tblClub_Session->Refresh();
-  SetupRefreshOrOpen(tblGen_Club_Name);
+  if (admin::IsOpen(tblClub_Session)) tblClub_Session->Refresh();
+  admin::RefreshOrOpen(tblGen_Club_Name);
   ShowClubNamesGrid();
   if (TMainWindowRoutines* main = FormMain()) main->UpdateAdminOneClubSessionPerWeekValue();
 }
 
 void TFormAdmin::DeleteClub() {
-  if (!SetupIsOpen(tblGen_Club_Name) || tblGen_Club_Name->IsEmpty()) return;
+  if (!admin::IsOpen(tblGen_Club_Name) || tblGen_Club_Name->IsEmpty()) return;
   const std::string club = tblGen_Club_Name->FieldByName("Club_Name")->AsString();
   const std::string year = tblGen_Club_Name->FieldByName("Club_Year")->AsString();
   if (club == "Ravir") {
@@ -483,7 +475,7 @@ void TFormAdmin::DeleteClub() {
   if (members.empty()) {
     if (AskYesNo("There are no members using the club name " + SetupQuoted(club) + " in the " + year +
                  " club year. Are you sure you want to delete this Club?")) {
-      SetupPostPending(tblGen_Club_Name);
+      admin::PostPending(tblGen_Club_Name);
       std::string failure;
       try {
         TDatabaseTransaction transaction;
@@ -501,10 +493,10 @@ void TFormAdmin::DeleteClub() {
       }
       tblGen_Club_Name->Refresh();
       ShowClubNamesGrid();
-      if (SetupIsOpen(tblClub_Session)) tblClub_Session->Refresh();
+      if (admin::IsOpen(tblClub_Session)) tblClub_Session->Refresh();
       if (TDM1* dm = DM1()) {
-        if (SetupIsOpen(dm->tblGen_Club_Name)) dm->tblGen_Club_Name->Refresh();
-        if (SetupIsOpen(dm->tblClub_Session)) dm->tblClub_Session->Refresh();
+        if (admin::IsOpen(dm->tblGen_Club_Name)) dm->tblGen_Club_Name->Refresh();
+        if (admin::IsOpen(dm->tblClub_Session)) dm->tblClub_Session->Refresh();
       }
     }
     if (TFormMain* shown = SetupMainForm()) {
@@ -526,10 +518,10 @@ void TFormAdmin::DeleteClub() {
 }
 
 void TFormAdmin::MergeClubs() {
-  SetupPostPending(tblGen_Club_Name);
+  admin::PostPending(tblGen_Club_Name);
   ShowModalAndFree(MakeForm<TFormMergeClubsDlg>(Application));
-  if (SetupIsOpen(tblClub_Session)) tblClub_Session->Refresh();
-  SetupRefreshOrOpen(tblGen_Club_Name);
+  if (admin::IsOpen(tblClub_Session)) tblClub_Session->Refresh();
+  admin::RefreshOrOpen(tblGen_Club_Name);
   ShowClubNamesGrid();
   if (cxGridClubNames->Visible() && cxGridClubNames->CanFocus()) cxGridClubNames->SetFocus();
 }

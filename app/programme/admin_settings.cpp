@@ -17,6 +17,7 @@
 #include "app/foundation/shared_tables.h"
 #include "app/main/formmain.h"
 #include "app/main/main_routines.h"
+#include "app/programme/admin_datasets.h"
 #include "app/programme/admin_window.h"
 #include "platform/data/dbtypes.h"
 #include "platform/report/richtext.h"
@@ -51,7 +52,6 @@ constexpr TRegistrationText kRegistrationTexts[] = {
     {"Reg_Medical_Alternate_Text", "Reg_Medical_Alternate_Text"},
 };
 
-bool IsOpen(TDataSet* aDataSet) { return aDataSet != nullptr && aDataSet->Active(); }
 
 bool IsFolder(const std::string& aPath) {
   std::error_code ignored;
@@ -166,7 +166,7 @@ void TFormAdmin::cxDBCheckBoxOneClubSessionPerWeekEnter(TPersistent*) { FOneClub
 void TFormAdmin::cxDBCheckBoxOneClubSessionPerWeekClick(TPersistent*) {
   if (FSettingUpForm || FSettingOneClubBox) return;
   TDM1* dm = DM1();
-  if (dm == nullptr || !IsOpen(dm->tblOption) || !cxDBCheckBoxOneClubSessionPerWeek->Focused()) return;
+  if (dm == nullptr || !admin::IsOpen(dm->tblOption) || !cxDBCheckBoxOneClubSessionPerWeek->Focused()) return;
   FOneClubBoxModified = true;
   TRavirQuery q(
       "select distinct Meeting_Day from Gen_Club_Name where Club_Year = :vClub_Year and Club_Status = 'Active'");
@@ -257,7 +257,7 @@ void TFormAdmin::cxDBCheckBoxAutoCheckAttendClick(TPersistent*) {
 void TFormAdmin::SpeedCheckExit(TPersistent*) {
   TDM1* dm = DM1();
   if (dm == nullptr || FSettingUpForm) return;
-  if (IsOpen(dm->tblOption) && IsEditMode(dm->tblOption->State())) dm->tblOption->Post();
+  if (admin::IsOpen(dm->tblOption) && IsEditMode(dm->tblOption->State())) dm->tblOption->Post();
   if (TMainWindowRoutines* main = FormMain()) main->LoadSpeedCheckValues();
 }
 
@@ -283,7 +283,7 @@ void TFormAdmin::EnableProRateControls() {
 
 void TFormAdmin::cxDBCheckBoxDuesAreCollectedClick(TPersistent*) {
   TDM1* dm = DM1();
-  if (dm == nullptr || !IsOpen(dm->tblOption)) return;
+  if (dm == nullptr || !admin::IsOpen(dm->tblOption)) return;
   if (cxPageControlAdmin->ActivePage() != TabSheetOptions || cxPageControlOptions->ActivePage() != TabSheetOptionsFees)
     return;
   const bool collected = cxDBCheckBoxDuesAreCollected->Checked();

@@ -1,4 +1,5 @@
 #include "app/programme/admin_window.h"
+#include "app/programme/admin_datasets.h"
 
 #include <exception>
 
@@ -26,16 +27,6 @@ namespace {
 
 bool gPopulatingComboBoxes = false;
 
-bool IsOpen(TDataSet* aDataSet) { return aDataSet != nullptr && aDataSet->Active(); }
-bool Editing(TDataSet* aDataSet) { return IsOpen(aDataSet) && IsEditMode(aDataSet->State()); }
-void PostPending(TDataSet* aDataSet) {
-  if (Editing(aDataSet)) aDataSet->Post();
-}
-void RefreshOrOpen(TDataSet* aDataSet) {
-  if (aDataSet == nullptr) return;
-  if (aDataSet->Active()) aDataSet->Refresh();
-  else aDataSet->Open();
-}
 
 // The buttons and actions of the other tabs, enabled by name as they come.
 const char* const kUtilityButtons[] = {"btnNewYearSetup", "btnDataImport", "btnPurgeSampleData", "btnMiscProcedures",
@@ -252,7 +243,7 @@ void TFormAdmin::DockAwardsWindow() {
 void TFormAdmin::RunNewYearFollowup() {
   auto* main = dynamic_cast<TFormMain*>(FormMain());
   if (main == nullptr) return;
-  if (TDM1* dm = DM1()) RefreshOrOpen(dm->tblClub_Session);
+  if (TDM1* dm = DM1()) admin::RefreshOrOpen(dm->tblClub_Session);
   PopulateComboBoxes();
   main->NeedToRefreshHomePageAttendance = true;
   main->RefreshHomePage();
@@ -272,16 +263,22 @@ void TFormAdmin::PostAdminChanges() {
   TDM1* dm = DM1();
   try {
     if (dm != nullptr) {
-      PostPending(dm->tblAdministration);
-      PostPending(dm->tblOption);
+      admin::PostPending(dm->tblAdministration);
+      admin::PostPending(dm->tblOption);
     }
-    PostPending(tblGeneric);
-    PostPending(tblGen_Club_Assignment);
-    PostPending(tblGen_Club_Name);
+    admin::PostPending(tblGeneric);
+    admin::PostPending(tblGen_Club_Assignment);
+    admin::PostPending(tblGen_Club_Name);
+    // The Club Setup tab's other grids: a tab change closes them.
+    admin::PostPending(tblClub_Session);
+    admin::PostPending(tblGen_Club_Team_Name);
     if (dm != nullptr) {
-      PostPending(dm->tblOrder);
-      PostPending(dm->tblOrder_Default);
-      if (IsOpen(dm->tblOption)) dm->tblOption->Refresh();
+      admin::PostPending(dm->tblGen_Grade_Assignment);
+      admin::PostPending(dm->tblGen_Base_Club);
+      admin::PostPending(dm->tblCustom_Field);
+      admin::PostPending(dm->tblOrder);
+      admin::PostPending(dm->tblOrder_Default);
+      if (admin::IsOpen(dm->tblOption)) dm->tblOption->Refresh();
     }
     if (FormManager() != nullptr)
       if (auto* awards = dynamic_cast<IAdminAwardsWindow*>(FormManager()->FormAdminAwards())) awards->Save();
@@ -294,27 +291,32 @@ void TFormAdmin::PostAdminChanges() {
 void TFormAdmin::Save() {
   TDM1* dm = DM1();
   const auto postAndRefresh = [dm](TDataSet* d, const std::string& aTable) {
-    if (!Editing(d)) return;
+    if (!admin::Editing(d)) return;
     d->Post();
     if (dm != nullptr) dm->RefreshDataSetsUsingTableName(aTable);
   };
   postAndRefresh(tblGeneric, tblGeneric->TableName());
-  if (dm != nullptr) PostPending(dm->tblAdministration);
+  if (dm != nullptr) admin::PostPending(dm->tblAdministration);
   postAndRefresh(tblGen_Club_Assignment, "Gen_Club_Assignment");
   postAndRefresh(tblGen_Club_Name, "Gen_Club_Name");
-  if (Editing(tblClub_Session)) {
+  if (admin::Editing(tblClub_Session)) {
     tblClub_Session->Post();
-    if (dm != nullptr && IsOpen(dm->tblClub_Session)) dm->tblClub_Session->Refresh();
+    if (dm != nullptr && admin::IsOpen(dm->tblClub_Session)) dm->tblClub_Session->Refresh();
   }
   if (dm != nullptr) {
-    PostPending(dm->tblGen_Event);
-    PostPending(dm->tblGen_Event_Award);
-    PostPending(dm->tblOption);
-    PostPending(dm->tblOrder_Default);
+    admin::PostPending(dm->tblGen_Event);
+    admin::PostPending(dm->tblGen_Event_Award);
+    admin::PostPending(dm->tblOption);
+    admin::PostPending(dm->tblOrder_Default);
   }
-  if (Editing(tblGen_Club_Team_Name)) {
+  if (admin::Editing(tblGen_Club_Team_Name)) {
     tblGen_Club_Team_Name->Post();
-    if (dm != nullptr && IsOpen(dm->tblGen_Club_Team_Name)) dm->tblGen_Club_Team_Name->Refresh();
+    if (dm != nullptr && admin::IsOpen(dm->tblGen_Club_Team_Name)) dm->tblGen_Club_Team_Name->Refresh();
+  }
+  if (dm != nullptr) {
+    admin::PostPending(dm->tblGen_Grade_Assignment);
+    admin::PostPending(dm->tblGen_Base_Club);
+    admin::PostPending(dm->tblCustom_Field);
   }
   if (FormManager() != nullptr)
     if (auto* awards = dynamic_cast<IAdminAwardsWindow*>(FormManager()->FormAdminAwards())) awards->Save();
@@ -330,11 +332,11 @@ void TFormAdmin::RefreshAdmin() {
   }
   for (TDataSet* d : {static_cast<TDataSet*>(tblGeneric), static_cast<TDataSet*>(tblGen_Club_Name),
                       static_cast<TDataSet*>(tblGen_Club_Assignment), static_cast<TDataSet*>(tblClub_Session)})
-    if (IsOpen(d)) d->Refresh();
+    if (admin::IsOpen(d)) d->Refresh();
   if (TDM1* dm = DM1()) {
-    RefreshOrOpen(dm->tblAdministration);
-    RefreshOrOpen(dm->tblDB_User);
-    RefreshOrOpen(dm->tblError_Log);
+    admin::RefreshOrOpen(dm->tblAdministration);
+    admin::RefreshOrOpen(dm->tblDB_User);
+    admin::RefreshOrOpen(dm->tblError_Log);
   }
   if (FormManager() != nullptr)
     if (auto* awards = dynamic_cast<IAdminAwardsWindow*>(FormManager()->FormAdminAwards())) awards->Refresh();
@@ -344,7 +346,7 @@ void TFormAdmin::RefreshAdmin() {
       OpenShared(dm->tblGen_Club_Name);
     }
     if (!tblGen_Club_Name->Active()) tblGen_Club_Name->Open();
-    RefreshOrOpen(tblGen_Club_Team_Name);
+    admin::RefreshOrOpen(tblGen_Club_Team_Name);
   }
 }
 
@@ -356,7 +358,7 @@ void TFormAdmin::PopulateComboBoxes() {
     std::vector<std::string> states;
     if (TDM1* dm = DM1()) {
       ksdb::TKSDBTable& state = *dm->tblGen_State;
-      RefreshOrOpen(&state);
+      admin::RefreshOrOpen(&state);
       for (state.First(); !state.Eof(); state.Next()) states.push_back(state.FieldByName("State")->AsString());
       state.First();
     }

@@ -734,6 +734,27 @@ TEST_F(ClubSetupTest, GradesTeamNamesAndBaseClubsAreEditedInPlace) {
   EXPECT_EQ(Count("Gen_Club_Team_Name where Team_Name in ('Purple', 'Violet')"), 0);
 }
 
+// An edit left pending on a sub-tab is stored when the user moves to another
+// tab (which closes the sub-tab's tables), not thrown away.
+TEST_F(ClubSetupTest, AnEditLeftPendingIsStoredByATabChange) {
+  TFormAdmin& a = Page("Team Names");
+  ui().Select(a.dxBarComboTeamNamesClubYear, "2026-2027");
+  ksdb::TKSDBTable& teams = *a.tblGen_Club_Team_Name;
+  teams.Append();
+  teams.FieldByName("Club_Year")->SetAsString("2026-2027");
+  teams.FieldByName("Club_Name")->SetAsString("Sparks");
+  teams.FieldByName("Team_Name")->SetAsString("Purple");
+  Page("Grade Assignments");
+  EXPECT_EQ(Count("Gen_Club_Team_Name where Team_Name = 'Purple'"), 1);
+  ksdb::TKSDBTable& grades = *DM1()->tblGen_Grade_Assignment;
+  grades.First();
+  const std::string age = grades.FieldByName("Age")->AsString();
+  grades.Edit();
+  grades.FieldByName("Grade")->SetAsString("TK");
+  ui().Select(a.cxPageControlAdmin, "Options");
+  EXPECT_EQ(Value("select Grade from Gen_Grade_Assignment where Age = " + age), "TK");
+}
+
 TEST_F(ClubSetupTest, EachSubTabPrintsItsGridUnderItsTitle) {
   struct Case {
     const char* Page;

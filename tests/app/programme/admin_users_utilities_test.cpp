@@ -161,7 +161,7 @@ TEST_F(AdminUsersTest, RightsFollowTheAccountTheAccessAndTheDatabase) {
     EXPECT_EQ(a.btnSupportTools->Visible(), c.Support);
     EXPECT_EQ(a.btnSupportSQL->Visible(), c.Support);
     // Neither the keyboard nor a call deletes an account without the right.
-    ui().Select(a.cxPageControlAdmin, "Club Setup");
+    ui().Select(a.cxPageControlAdmin, "Options");
     if (!c.Users) {
       ui().Key(a.cxPageControlAdmin, 'D', ssCtrl);
       a.qryDB_User->Open();
