@@ -82,6 +82,7 @@
 #include "app/members/training_dialog.h"
 #include "app/reports/attendance_report.h"
 #include "app/reports/award_list_report.h"
+#include "app/reports/handbook_status_report.h"
 #include "app/reports/receipts_report.h"
 #include "app/reports/household_account_statement.h"
 #include "app/reports/registration_form_report.h"
@@ -266,6 +267,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportMemberProfile", Bound<TReportMemberProfile>},
       {"TReportReceipts", Bound<TReportReceipts>},
       {"TReportAttendance", Bound<TReportAttendance>},
+      {"TReportCurrentHandbookStatus", Bound<TReportCurrentHandbookStatus>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};
