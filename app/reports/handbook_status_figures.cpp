@@ -139,10 +139,13 @@ std::string HandbookStatusBookSql(bool aSummary, bool aPercentBound, bool aInclu
                                 : "and B.IsCurrent = True ") +
                       "and B.IsEntranceBooklet = False " + percent;
   if (!aIncludeEntrance) return books + "order by Book_Order";
+  // Each percent has a name of its own: a detail query takes a parameter
+  // named twice from its master.
   const std::string entrance =
-      columns + "and B.IsCurrent = True and B.IsEntranceBooklet = True " + percent +
+      columns + "and B.IsCurrent = True and B.IsEntranceBooklet = True " +
+      (aPercentBound ? "and B.Percent_Complete >= :vEntrancePercent " : "") +
       "and B.Person_ID not in (select B2.Person_ID from Book B2 where B2.Person_ID = :Person_ID "
-      "and B2.IsCurrent = True and B2.IsEntranceBooklet = False and B2.Percent_Complete >= :vPercent) ";
+      "and B2.IsCurrent = True and B2.IsEntranceBooklet = False and B2.Percent_Complete >= :vMainPercent) ";
   return entrance + "union all " + books + "order by Book_Order";
 }
 
@@ -281,6 +284,15 @@ void TReportCurrentHandbookStatus::CreateCalculatedFields() {
 }
 
 void TReportCurrentHandbookStatus::qryClubberCalcFields(TDataSet* DataSet) {
+  // The row being calculated: read as it stands, even while the query opens.
+  const auto HbkText = [](TDataSet* d, const char* name) {
+    TField* f = d->FindField(name);
+    return f == nullptr || f->IsNull() ? std::string() : f->AsString();
+  };
+  const auto HbkInt = [](TDataSet* d, const char* name) {
+    TField* f = d->FindField(name);
+    return f == nullptr || f->IsNull() ? 0 : f->AsInteger();
+  };
   TMainWindowRoutines* main = FormMain();
   TField* birth = DataSet->FindField("Birth_Date");
   if (main != nullptr && birth != nullptr && !birth->IsNull() && birth->AsDateTime() != 0)
@@ -355,9 +367,14 @@ THandbookCredits TReportCurrentHandbookStatus::CalculateBookCredits() {
   }
   const THandbookCredits credits = ComputeHandbookCredits(in);
   qryGen_Accum_Book_Award->Close();
-  qryGen_Accum_Book_Award->ParamByName("vBase_Club")->SetAsString(in.BaseClub);
-  qryGen_Accum_Book_Award->ParamByName("vBooks_Completed")->SetAsInteger(credits.Credits);
-  qryGen_Accum_Book_Award->ParamByName("vCompleted_Date")->SetAsDate(credits.AwardDate);
+  ksdb::TKSDBParams& params = qryGen_Accum_Book_Award->Params();
+  qryGen_Accum_Book_Award->ParamByName("vBase_Club");  // the parameters made from the statement
+  for (int i = 0; i < params.Count(); ++i) {
+    ksdb::TKSDBParam* p = params.Item(i);
+    if (SameText(p->Name(), "vBase_Club")) p->SetAsString(in.BaseClub);
+    else if (SameText(p->Name(), "vBooks_Completed")) p->SetAsInteger(credits.Credits);
+    else if (SameText(p->Name(), "vCompleted_Date")) p->SetAsDate(credits.AwardDate);
+  }
   qryGen_Accum_Book_Award->Open();
   return credits;
 }
@@ -379,8 +396,13 @@ std::vector<std::string> TReportCurrentHandbookStatus::JourneyPinLine(const THan
   const int32_t books = q.Fields().Fields(0)->AsInteger();
   q.Close();
   qryJourneyPinAward->Close();
-  qryJourneyPinAward->ParamByName("vDate")->SetAsDate(aCredits.AwardDate);
-  qryJourneyPinAward->ParamByName("vCount")->SetAsInteger(JourneyPinYear(books, pins));
+  ksdb::TKSDBParams& params = qryJourneyPinAward->Params();
+  qryJourneyPinAward->ParamByName("vDate");  // the parameters made from the statement
+  for (int i = 0; i < params.Count(); ++i) {
+    ksdb::TKSDBParam* p = params.Item(i);
+    if (SameText(p->Name(), "vDate")) p->SetAsDate(aCredits.AwardDate);
+    else if (SameText(p->Name(), "vCount")) p->SetAsInteger(JourneyPinYear(books, pins));
+  }
   qryJourneyPinAward->Open();
   std::vector<std::string> line;
   if (!qryJourneyPinAward->IsEmpty())

@@ -28,10 +28,15 @@ const char* const kHiddenGridFields[] = {"id", "Person_ID", "Team_Name", "Team_C
 const char* const kSortCaptions[] = {"First Name, Last Name ", "Last Name, First Name ", "Club Name, Last Name ",
                                      "Club Name, Team Color ", "Club Name, Team Name ", "Club Name, Leader Name "};
 
-// Sets a parameter only where the statement names it.
+// Sets a parameter only where the statement names it, at every place it
+// is named: a detail query would look an unset one up in its master.
 template <class F>
 void SetParam(ksdb::TKSDBQuery* aQuery, const std::string& aSql, const std::string& aName, F aSet) {
-  if (aSql.find(":" + aName) != std::string::npos) aSet(aQuery->ParamByName(aName));
+  if (aSql.find(":" + aName) == std::string::npos) return;
+  aSet(aQuery->ParamByName(aName));
+  ksdb::TKSDBParams& params = aQuery->Params();
+  for (int i = 0; i < params.Count(); ++i)
+    if (SameText(params.Item(i)->Name(), aName)) aSet(params.Item(i));
 }
 
 std::string AdminText(const char* aField) {
@@ -94,7 +99,7 @@ void TReportCurrentHandbookStatus::SetupReport() {
       "order by S.Unit_Order, S.Section_Order");
   qryGen_Book_Award->SetSQL(
       "select Book_ID, Item_Number, Award_Name from Gen_Book_Award where Book_ID = :Book_ID "
-      "and Effective < :vCompleted_Date and Expiration > :vCompleted_Date order by Award_Name");
+      "and Effective < :vCompleted_Date and Expiration > :vCompleted_Date2 order by Award_Name");
   qryGen_Accum_Book_Award->SetSQL(
       "select Item_Number, Award_Name from Gen_Accum_Book_Award where Base_Club = :vBase_Club "
       "and Books_Completed = :vBooks_Completed and Effective < :vCompleted_Date and Expiration > :vCompleted_Date "
@@ -349,7 +354,8 @@ void TReportCurrentHandbookStatus::BuildAndOpenQuery() {
   FBookSql = HandbookStatusBookSql(type == TType::Summary, !names, entrance);
   qryBook->SetSQL(FBookSql);
   SetParam(qryBook, FBookSql, "vFirstClubDate", [&](auto* p) { p->SetAsDate(FFirstClubDate); });
-  SetParam(qryBook, FBookSql, "vPercent", [&](auto* p) { p->SetAsInteger(percent); });
+  for (const char* name : {"vPercent", "vEntrancePercent", "vMainPercent"})
+    SetParam(qryBook, FBookSql, name, [&](auto* p) { p->SetAsInteger(percent); });
 
   const std::string check = HandbookStatusPreCheckSql(entrance, criteria);
   qryPreCheck->SetSQL(check);
@@ -365,7 +371,10 @@ void TReportCurrentHandbookStatus::BuildAndOpenQuery() {
   qrySectionsReq->Open();
   qrySectionsExtra->Open();
   qryEntranceSections->Open();
-  qryGen_Book_Award->ParamByName("vCompleted_Date")->SetAsDate(FLastClubDate);
+  // The date once for each bound: the master would be asked for a
+  // parameter named twice.
+  for (const char* name : {"vCompleted_Date", "vCompleted_Date2"})
+    SetParam(qryGen_Book_Award, qryGen_Book_Award->SQL().Text(), name, [&](auto* p) { p->SetAsDate(FLastClubDate); });
   qryGen_Book_Award->Open();
 }
 

@@ -239,7 +239,8 @@ TEST_F(HandbookStatusReportTest, TheSummaryPrintsFiguresAwardsAndTheProjectedCou
 
   // A bound of 50 % leaves Max out; nobody at 100 % is "no records".
   ui().Click(w->cxRadioButtonCriteria);
-  w->cxSpinEdit1->SetValue(50);
+  // (Max's entrance booklet at 50 % would stand in for his main book.)
+  w->cxSpinEdit1->SetValue(60);
   const THbkPages bound = Run(w);
   EXPECT_TRUE(bound.OnPage(0, "Adams, Zoe"));
   EXPECT_FALSE(bound.OnPage(0, "Baker, Max"));
@@ -282,7 +283,8 @@ TEST_F(HandbookStatusReportTest, TheQuickViewGroupsByClubWithBarsInTheChosenColo
   Exec("update Book set Percent_Complete = 50 where Person_ID = 9601 and Book_ID = 502");
   TReportCurrentHandbookStatus* w = Open();
   ui().Click(w->cxRadioButtonQuickView);
-  w->graphColorCombo->SetColorValue(clRed);
+  ui().Select(w->graphColorCombo, "Red");
+  EXPECT_EQ(w->graphColorCombo->ColorValue(), clRed);
   const THbkPages pages = Run(w);
   EXPECT_TRUE(pages.OnPage(0, "T&T"));
   EXPECT_TRUE(pages.OnPage(0, "Ult Test Handbook"));
@@ -292,6 +294,7 @@ TEST_F(HandbookStatusReportTest, TheQuickViewGroupsByClubWithBarsInTheChosenColo
     if (i.Kind == TPageItemKind::Rectangle && i.Box.Right - i.Box.Left == Inches(2.2) && i.Brush.Color == clRed)
       half = true;
   EXPECT_TRUE(half);
+
   Close(w);
 }
 
