@@ -204,46 +204,45 @@ TReportLayout Summary(TReportCurrentHandbookStatus& w) {
   TReportLayout l;
   Landscape(l, m, "ppReport");
 
-  l.Title.Name = "ppTitleBand";
-  l.Title.Height = Inches(0.9);
-  l.Title.Items = {
+  // The title heads every page, above the column headings.
+  l.PageHeader.Name = "ppHeaderBand";
+  l.PageHeader.Height = Inches(1.45);
+  l.PageHeader.Items = {
       Bold(Label("ppLabelTitle", 0, 0, 6, ""), 12),
       Label("ppLabelSubTitle", 0, 0.22, 7, "", 9),
       Label("ppLabelClubs", 0, 0.4, 7, "", 9),
       Label("ppLabelTeams", 0, 0.56, 7, "", 9),
       Label("ppLabelSortBy", 0, 0.72, 4, "", 8),
   };
-  l.Title.Items[0].Height = Inches(0.22);
-  AddChurch(l.Title, kLandscapeWidth);
-
-  l.PageHeader.Name = "ppHeaderBand";
-  l.PageHeader.Height = Inches(0.4);
-  const auto head = [](std::string name, double left, double top, double width, std::string caption) {
-    return Bold(Label(std::move(name), left, top, width, std::move(caption)), 8);
+  l.PageHeader.Items[0].Height = Inches(0.22);
+  AddChurch(l.PageHeader, kLandscapeWidth);
+  const auto head = [](std::string name, double left, double row, double width, std::string caption) {
+    return Bold(Label(std::move(name), left, 0.92 + 0.15 * row, width, std::move(caption), 7), 7);
   };
-  l.PageHeader.Items = {
-      head("ppLabelMemberInfo", 0, 0.17, 1.7, "Member Info"),
-      head("ppLabelAttend", 1.7, 0, 0.4, "Attend"),
-      head("ppLabelRatio", 1.7, 0.17, 0.4, "Ratio"),
-      head("ppLabelRegistered", 2.1, 0, 0.7, "Registered/"),
-      head("ppLabelLastAttend", 2.1, 0.17, 0.7, "Last Attend"),
-      head("ppLabelGr", 2.8, 0.17, 0.2, "Gr"),
-      head("ppLabelClubName", 3.0, 0.17, 0.8, "Club Name"),
-      head("ppLabelBook", 3.8, 0.17, 1.45, "Book"),
-      head("ppLabelComplete", 5.25, 0, 0.55, "Complete"),
-      head("ppLabelPct", 5.3, 0.17, 0.3, "%"),
-      head("ppLabelRequiredSections", 5.65, 0, 1.0, " Required Sections "),
-      head("ppLabelDoneHead", 5.7, 0.17, 0.5, "Done"),
-      head("ppLabelOn", 6.25, 0, 0.3, "On"),
-      head("ppLabelSched", 6.25, 0.17, 0.3, "Sched"),
-      head("ppLabelAvgHead", 6.5, 0.17, 0.45, "Avg/wk*"),
-      head("ppLabelNeedsHead", 6.9, 0.17, 0.45, "Needs**"),
-      head("ppLabelEstimated", 7.35, 0, 0.7, "Estimated"),
-      head("ppLabelCompletion", 7.35, 0.17, 0.7, "Completion"),
-      head("ppLabelAwardsDue", 8.0, 0.17, 2.05, "Award(s) Due Upon Completion"),
-      head("ppLabelBkCr", 10.05, 0.17, 0.45, "Bk Cr"),
-  };
-  l.PageHeader.Items.push_back(MakeLine("ppLineHeader", 0, Inches(0.36), Inches(kLandscapeWidth)));
+  for (TReportItem i : {
+           head("ppLabelMemberInfo", 0, 2, 1.7, "Member Info"),
+           head("ppLabelAttend", 1.7, 1, 0.4, "Attend"),
+           head("ppLabelRatio", 1.7, 2, 0.4, "Ratio"),
+           head("ppLabelRegistered", 2.1, 1, 0.7, "Registered/"),
+           head("ppLabelLastAttend", 2.1, 2, 0.7, "Last Attend"),
+           head("ppLabelGr", 2.8, 2, 0.2, "Gr"),
+           head("ppLabelClubName", 3.0, 2, 0.8, "Club Name"),
+           head("ppLabelBook", 3.8, 2, 1.45, "Book"),
+           Right(head("ppLabelComplete", 5.15, 1, 0.45, "Complete")),
+           Right(head("ppLabelPct", 5.3, 2, 0.3, "%")),
+           Centered(head("ppLabelRequiredSections", 5.5, 0, 0.85, " Required Sections ")),
+           Centered(head("ppLabelDoneHead", 5.65, 2, 0.55, "Done")),
+           Centered(head("ppLabelOn", 6.2, 1, 0.3, "On")),
+           Centered(head("ppLabelSched", 6.2, 2, 0.3, "Sched")),
+           Centered(head("ppLabelAvgHead", 6.5, 2, 0.4, "Avg/wk*")),
+           Centered(head("ppLabelNeedsHead", 6.9, 2, 0.4, "Needs**")),
+           Centered(head("ppLabelEstimated", 7.3, 1, 0.7, "Estimated")),
+           Centered(head("ppLabelCompletion", 7.3, 2, 0.7, "Completion")),
+           head("ppLabelAwardsDue", 8.0, 2, 2.05, "Award(s) Due Upon Completion"),
+           Centered(head("ppLabelBkCr", 10.05, 2, 0.45, "Bk Cr")),
+       })
+    l.PageHeader.Items.push_back(i);
+  l.PageHeader.Items.push_back(MakeLine("ppLineHeader", 0, Inches(1.4), Inches(kLandscapeWidth)));
 
   TReportGroup member;
   member.Name = "Person_ID";
@@ -299,7 +298,7 @@ TReportLayout Summary(TReportCurrentHandbookStatus& w) {
   // The last page: the award counts of the books on schedule.  As high as
   // a page's body, it starts a page of its own.
   l.Summary.Name = "ppSummaryBand";
-  l.Summary.Height = Inches(8.5 - 0.5 - 0.4 - 0.4 - 0.05);
+  l.Summary.Height = Inches(8.5 - 0.5 - 0.4 - 1.45 - 0.05);
   TReportItem counts = MakeLabel("ppMemoAwardCounts", 0, Inches(0.3), Inches(7), Inches(7), "");
   counts.Kind = TReportItemKind::Memo;
   counts.Font = TFont{"Courier New", 9, 0, clBlack};
@@ -375,16 +374,16 @@ TReportLayout DetailBooks(TReportCurrentHandbookStatus& w) {
       Right(Field("ppDBTextPercent", 0, 1.52, 0.35, "Percent_Complete")),
       MakeShape("ppShapeBarFrame", Inches(0.4), Inches(1.55), Inches(0.42), Inches(0.1)),
       Bar("ppShapeBar", 0.41, 1.56, 0.08, clSilver),
-      Bold(Label("ppLabelDoneHead", 1.0, 1.35, 1.0, " Required Sections Done"), 8),
-      Centered(Label("ppLabelDone", 1.0, 1.52, 1.0, "")),
-      Bold(Label("ppLabelSchedHead", 2.1, 1.35, 0.6, "On Sched"), 8),
-      CheckBox("ppCheckBoxOnSchedule", 2.3, 1.53),
-      Bold(Label("ppLabelAvgHead", 2.8, 1.35, 0.6, "Avg/wk*"), 8),
-      Centered(Label("ppLabelAvgPerWeek", 2.8, 1.52, 0.6, "")),
-      Bold(Label("ppLabelNeedsHead", 3.5, 1.35, 0.6, "Needs**"), 8),
-      Centered(Label("ppLabelNeeded", 3.5, 1.52, 0.6, "")),
-      Bold(Label("ppLabelEstimatedHead", 4.2, 1.35, 1.2, "Estimated Completion"), 8),
-      Centered(Label("ppLabelFinishDate", 4.2, 1.52, 1.2, "")),
+      Bold(Label("ppLabelDoneHead", 1.0, 1.35, 1.35, " Required Sections Done"), 8),
+      Centered(Label("ppLabelDone", 1.0, 1.52, 1.35, "")),
+      Bold(Label("ppLabelSchedHead", 2.45, 1.35, 0.6, "On Sched"), 8),
+      CheckBox("ppCheckBoxOnSchedule", 2.65, 1.53),
+      Bold(Label("ppLabelAvgHead", 3.15, 1.35, 0.6, "Avg/wk*"), 8),
+      Centered(Label("ppLabelAvgPerWeek", 3.15, 1.52, 0.6, "")),
+      Bold(Label("ppLabelNeedsHead", 3.85, 1.35, 0.6, "Needs**"), 8),
+      Centered(Label("ppLabelNeeded", 3.85, 1.52, 0.6, "")),
+      Bold(Label("ppLabelEstimatedHead", 4.55, 1.35, 1.3, "Estimated Completion"), 8),
+      Centered(Label("ppLabelFinishDate", 4.55, 1.52, 1.3, "")),
       Label("ppLabelDetailFootnote", 0, 7.7, 8,
             "* Avg # of sections/wk starting from date of first completed section  **Avg/wk needed to finish the book "
             "in the current club year",
@@ -476,26 +475,22 @@ TReportLayout QuickView(TReportCurrentHandbookStatus& w) {
   l.Preview.Modal = false;
   l.Pipeline = w.qryClubber;
 
-  l.Title.Name = "ppTitleBandQuickView";
-  l.Title.Height = Inches(0.9);
-  l.Title.Items = {
+  // The title heads every page, above the column headings.
+  l.PageHeader.Name = "ppHeaderBandQuickView";
+  l.PageHeader.Height = Inches(1.2);
+  l.PageHeader.Items = {
       Bold(Label("ppLabelTitle", 0, 0, 5, ""), 12),
       Label("ppLabelQuickViewSubTitle", 0, 0.22, 5, "", 9),
       Label("ppLabelQuickViewClubDate", 0, 0.4, 3, "", 9),
       Label("ppLabelClubs", 0, 0.56, 5, "", 9),
       Label("ppLabelTeams", 0, 0.72, 5, "", 9),
+      Bold(Label("ppLabelClubAndMember", 0, 0.95, 1.6, "Club and Member"), 8),
+      Bold(Label("ppLabelCurrentBook", 1.65, 0.95, 1.4, "Current Book"), 8),
+      Bold(Label("ppLabelProgress", 3.1, 0.95, 4.9, "% Complete and Progress made in the Required Sections"), 8),
+      MakeLine("ppLineQuickView", 0, Inches(1.14), Inches(kPortraitWidth)),
   };
-  l.Title.Items[0].Height = Inches(0.22);
-  AddChurch(l.Title, kPortraitWidth);
-
-  l.PageHeader.Name = "ppHeaderBandQuickView";
-  l.PageHeader.Height = Inches(0.25);
-  l.PageHeader.Items = {
-      Bold(Label("ppLabelClubAndMember", 0, 0.03, 1.6, "Club and Member"), 8),
-      Bold(Label("ppLabelCurrentBook", 1.65, 0.03, 1.4, "Current Book"), 8),
-      Bold(Label("ppLabelProgress", 3.1, 0.03, 4.9, "% Complete and Progress made in the Required Sections"), 8),
-      MakeLine("ppLineQuickView", 0, Inches(0.22), Inches(kPortraitWidth)),
-  };
+  l.PageHeader.Items[0].Height = Inches(0.22);
+  AddChurch(l.PageHeader, kPortraitWidth);
 
   TReportGroup club;
   club.Name = "Club_Name";

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "app/foundation/session_state.h"
+#include "app/main/club_calendar_routines.h"
 #include "app/main/main_routines.h"
 #include "app/reports/handbook_status_report.h"
 #include "platform/qt/qtapp.h"
@@ -53,6 +54,7 @@ class HandbookStatusQtTest : public kstest::qtpictures::TDataModulesQtTest {
 TEST_F(HandbookStatusQtTest, TheWindowWithItsDataAreaAndTheFirstPageOfEachLayout) {
   SetCurrentClubYear("2026-2027");
   SetCurrentClubDate(EncodeDate(2026, 11, 11));
+  SetCurrentWeekNumber(TClubCalendarRoutines::GetWeekNumberFromClubDate(EncodeDate(2026, 11, 11)));
   TMainWindowRoutines routines;
   auto* w = MakeForm<TReportCurrentHandbookStatus>(Application, std::string("Clubber"), std::vector<std::string>{});
   w->Show();
