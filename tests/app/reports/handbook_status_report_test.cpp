@@ -11,6 +11,7 @@
 #include "app/foundation/shared_routines_lists.h"
 #include "app/reports/handbook_status_report.h"
 #include "platform/runtime/datetime.h"
+#include "tests/app/foundation/foundation_fixture.h"
 #include "tests/app/reports/report_fixture.h"
 
 namespace kstest::foundation {
@@ -43,6 +44,12 @@ struct THbkPages {
       if (i.Kind == TPageItemKind::Text && i.Text.find(aPart) != std::string::npos) return true;
     return false;
   }
+};
+
+// The minute timer as the print flow turns it off and on.
+class THbkTimerRecorder : public TRecordingMainWindow {
+ public:
+  void SetMinuteTimerEnabled(bool Value) override { Calls.push_back(Value ? "timer on" : "timer off"); }
 };
 
 class HandbookStatusReportTest : public ReportTest {
@@ -302,8 +309,14 @@ TEST_F(HandbookStatusReportTest, TheDataAreaFollowsASummaryPrintAndTheModelessPr
   TReportCurrentHandbookStatus* w = Open();
   ui().Click(w->cxRadioButtonSummary);
   EXPECT_FALSE(w->cxButtonShowData->Enabled());
-  ui().Click(w->btnPreview);
-  ui().Pump();
+  {
+    THbkTimerRecorder timer;
+    ui().Click(w->btnPreview);
+    ui().Pump();
+    // The minute timer runs again once the preview shows.
+    EXPECT_EQ(timer.Calls, (std::vector<std::string>{"timer off", "timer on"}));
+  }
+  RegisterMainWindowServices(&Main());
   TForm* preview = OpenPreview();
   ASSERT_NE(preview, nullptr);
   EXPECT_FALSE(preview->IsModal());
