@@ -299,17 +299,26 @@ void TReportCurrentHandbookStatus::qryClubberCalcFields(TDataSet* DataSet) {
     DataSet->FieldByName("vAge")->SetAsInteger(main->Age(birth->AsDateTime()));
   const std::string preferred = HbkText(DataSet, "Preferred_Name"), last = HbkText(DataSet, "Last_Name");
   DataSet->FieldByName("vMemberReportName")->SetAsString(SortByFirstName ? preferred + " " + last : last + ", " + preferred);
-  const int32_t leader = HbkInt(DataSet, "Leader_ID");
-  DataSet->FieldByName("vLeaderName")->SetAsString(leader >= 1 ? "Leader: " + GetPersonMailingName(leader) : "");
   const int32_t person = HbkInt(DataSet, "Person_ID");
   const std::string club = HbkText(DataSet, "Club_Name"), team = HbkText(DataSet, "Team_Name");
-  const std::string color = main != nullptr ? main->GetPersonTeamColor(person, club) : std::string();
+  auto it = FMemberTexts.find(person);
+  if (it == FMemberTexts.end()) {
+    TMemberTexts texts;
+    const int32_t leader = HbkInt(DataSet, "Leader_ID");
+    if (leader >= 1) texts.LeaderName = "Leader: " + GetPersonMailingName(leader);
+    if (main != nullptr) {
+      texts.TeamColor = main->GetPersonTeamColor(person, club);
+      texts.AttendanceRatio = main->GetAttendanceRatioByClub(person, CurrentClubYear(), club);
+    }
+    it = FMemberTexts.emplace(person, std::move(texts)).first;
+  }
+  const TMemberTexts& texts = it->second;
+  DataSet->FieldByName("vLeaderName")->SetAsString(texts.LeaderName);
   std::string clubTeam = Trim(team).empty() ? club : club + " - " + team;
-  if (!color.empty()) clubTeam += "   Team Color - " + color;
+  if (!texts.TeamColor.empty()) clubTeam += "   Team Color - " + texts.TeamColor;
   DataSet->FieldByName("vClubNameTeamName")->SetAsString(clubTeam);
-  DataSet->FieldByName("vTeam_Color")->SetAsString(color);
-  if (main != nullptr)
-    DataSet->FieldByName("vAttendanceRatio")->SetAsString(main->GetAttendanceRatioByClub(person, CurrentClubYear(), club));
+  DataSet->FieldByName("vTeam_Color")->SetAsString(texts.TeamColor);
+  DataSet->FieldByName("vAttendanceRatio")->SetAsString(texts.AttendanceRatio);
 }
 
 void TReportCurrentHandbookStatus::CalculateBookOnScheduleStats() {

@@ -323,6 +323,7 @@ void TReportCurrentHandbookStatus::BuildAndOpenQuery() {
   dsMemTablePersonAward->SetDataSet(nullptr);
   CreatePersonAwardTable();
   FAwardRows.Clear();
+  FMemberTexts.clear();
   ShowDataArea(false);
   {
     TGridTableView* view = cxGrid1DBTableView1;
@@ -368,9 +369,15 @@ void TReportCurrentHandbookStatus::BuildAndOpenQuery() {
   if (none) throw ENoRecordsToDisplayError("No records match the selection criteria.");
 
   qryBook->Open();
-  qrySectionsReq->Open();
-  qrySectionsExtra->Open();
-  qryEntranceSections->Open();
+  // The sections follow each book only for the Detail pages, the book
+  // awards only for the Summary: a closed detail is not read again at
+  // every book.
+  if (type == TType::Detail) {
+    qrySectionsReq->Open();
+    qrySectionsExtra->Open();
+    qryEntranceSections->Open();
+  }
+  if (type != TType::Summary) return;
   // The date once for each bound: the master would be asked for a
   // parameter named twice.
   for (const char* name : {"vCompleted_Date", "vCompleted_Date2"})

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/reports/handbook_status_figures.h"
@@ -120,6 +121,12 @@ class TReportCurrentHandbookStatus
   THandbookBookStats FStats;
   THandbookAwardRows FAwardRows;
   bool FFieldsMade = false;
+  // What a run asked once a member: the rows are calculated again at
+  // every visit.
+  struct TMemberTexts {
+    std::string LeaderName, TeamColor, AttendanceRatio;
+  };
+  std::unordered_map<int32_t, TMemberTexts> FMemberTexts;
   bool FSummaryPrinted = false;
   // Whether the window still stands, for the previews it leaves open.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
