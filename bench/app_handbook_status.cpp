@@ -11,8 +11,10 @@
 //   bench_app_handbook_status [runs [folder]]   (default 5; a folder built
 //                                                before instead of a new one)
 //
-// The aims: one member's Detail under 500 ms, the Quick View under 2 s;
-// the Summary of the 5,000-member folder has no target.
+// The aims, over the starting folder's sample members (its DATA folder
+// given as the folder): the Summary under 5 s, one member's Detail under
+// 500 ms, the Quick View under 2 s; over the 5,000-member folder there is
+// no target.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -128,13 +130,14 @@ int main(int argc, char** argv) {
     std::printf("run %d: %zu members: queries %.0f ms, figures %.0f ms, %zu pages %.0f ms; one Detail %.0f ms; "
                 "Quick View %.0f ms\n",
                 run + 1, members, queries.back(), figures.back(), pages, layout.back(), detail.back(), quick.back());
+    std::fflush(stdout);
     w->Close();
     ks::Application->ProcessMessages();
   }
   steps.Step("report");
   kbench::ReportMedian("Summary of the Active clubbers: queries opened", queries, "");
   kbench::ReportMedian("Summary of the Active clubbers: figures computed", figures, "");
-  kbench::ReportMedian("Summary of the Active clubbers: pages laid out", layout, "figures included, no target");
+  kbench::ReportMedian("Summary of the Active clubbers: pages laid out", layout, "figures included, aim under 5 s for the sample folder");
   kbench::ReportMedian("one member's Detail pages", detail, "aim under 500 ms");
   kbench::ReportMedian("Quick View of the Active clubbers", quick, "aim under 2 s");
   return 0;
