@@ -94,9 +94,10 @@ std::string SpecificNamesCondition(const std::vector<std::string>& aNames);
 
 // The book statement of one member (:Person_ID), ordered by Book_Order.
 // The Summary also lists books completed since :vFirstClubDate; with
-// aPercentBound only books of at least :vPercent are listed.  With
-// aIncludeEntrance the member's current entrance booklet is listed when he
-// has no current non-entrance book of at least :vPercent.
+// aPercentBound only books of at least :vPercent are listed (the entrance
+// booklet too: :vEntrancePercent).  With aIncludeEntrance the member's
+// current entrance booklet is listed when he has no current non-entrance
+// book of at least :vMainPercent.  The three percents are the same figure.
 std::string HandbookStatusBookSql(bool aSummary, bool aPercentBound, bool aIncludeEntrance);
 
 // The sort choices of " Sort By ", in their order.

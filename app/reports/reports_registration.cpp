@@ -7,6 +7,7 @@
 #include "app/reports/checkin_worksheet_report.h"
 #include "app/reports/citation_progress_report.h"
 #include "app/reports/completed_handbooks_report.h"
+#include "app/reports/handbook_status_report.h"
 #include "app/reports/household_account_statement.h"
 #include "app/reports/member_profile_report.h"
 #include "app/reports/point_list_report.h"
@@ -39,6 +40,7 @@ void RegisterReportWindows() {
   TFormManager::RegisterReportClass("TReportCompletedHandbooks", ReportWindowCreator<TReportCompletedHandbooks>());
   TFormManager::RegisterReportClass("TReportCitationAwardProgress",
                                     ReportWindowCreator<TReportCitationAwardProgress>());
+  TFormManager::RegisterReportClass("TReportCurrentHandbookStatus", ReportWindowCreator<TReportCurrentHandbookStatus>());
 }
 
 }  // namespace ks

@@ -89,6 +89,7 @@
 #include "app/reports/award_list_report.h"
 #include "app/reports/citation_progress_report.h"
 #include "app/reports/completed_handbooks_report.h"
+#include "app/reports/handbook_status_report.h"
 #include "app/reports/receipts_report.h"
 #include "app/reports/household_account_statement.h"
 #include "app/reports/registration_form_report.h"
@@ -296,6 +297,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportAchievement", Bound<TReportAchievement>},
       {"TReportCompletedHandbooks", Bound<TReportCompletedHandbooks>},
       {"TReportCitationAwardProgress", Bound<TReportCitationAwardProgress>},
+      {"TReportCurrentHandbookStatus", Bound<TReportCurrentHandbookStatus>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};

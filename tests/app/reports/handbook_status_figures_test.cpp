@@ -168,7 +168,9 @@ class HandbookStatusBooksTest : public BusinessTest {
     q.SetSQL(HandbookStatusBookSql(aSummary, aBound, aEntrance));
     q.ParamByName("Person_ID")->SetAsInteger(7701);
     if (aSummary) q.ParamByName("vFirstClubDate")->SetAsDate(EncodeDate(2026, 9, 9));
-    if (aBound || aEntrance) q.ParamByName("vPercent")->SetAsInteger(aPercent);
+    if (aBound) q.ParamByName("vPercent")->SetAsInteger(aPercent);
+    if (aBound && aEntrance) q.ParamByName("vEntrancePercent")->SetAsInteger(aPercent);
+    if (aEntrance) q.ParamByName("vMainPercent")->SetAsInteger(aPercent);
     q.Open();
     std::string out;
     for (q.First(); !q.Eof(); q.Next()) out += (out.empty() ? "" : "|") + q.FieldByName("Book_ID")->AsString();
