@@ -451,7 +451,8 @@ TEST_F(AdminWindowTest, SaveAndThePostOfATabChangeTakeThePendingEditsInTheirOrde
   };
   const Case cases[] = {
       {true, "Gen_School_Name|Administration|Gen_Club_Name|Club_Session|Option|Gen_Club_Team_Name"},
-      {false, "Administration|Option|Gen_School_Name|Gen_Club_Name"},
+      // A tab change closes the Club Setup tab's tables, so their edits go too.
+      {false, "Administration|Option|Gen_School_Name|Gen_Club_Name|Club_Session|Gen_Club_Team_Name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Save ? "Save" : "PostAdminChanges");

@@ -2,6 +2,7 @@
 // team list, the print flow and the shading rule.
 #include <gtest/gtest.h>
 
+#include "app/foundation/error_log.h"
 #include "app/foundation/shared_routines_lists.h"
 #include "engine/access/query.h"
 #include "tests/app/foundation/foundation_fixture.h"
