@@ -104,8 +104,8 @@ void TFormAdmin::Created() {
     dm->tblDB_User->SetFilter(kDBUserFilter);
     dm->tblDB_User->SetFilteredValue(true);
     // The shared Administration row is also written by the program's own
-    // routines (club date, logins, folders) for every user: its editors
-    // here are read-only instead.
+    // routines (club date, logins, folders) for every user, so it gets no
+    // edit guard: without the right, its editors here are read-only instead.
     ksdb::TKSDBTable& admin = OpenShared(dm->tblAdministration);
     admin.First();
     if (!admin.IsEmpty() && admin.FindField("Default_Translation") != nullptr)

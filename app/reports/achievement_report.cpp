@@ -11,6 +11,7 @@
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_lists.h"
 #include "app/members/list_fields.h"
+#include "app/reports/report_text.h"
 #include "platform/data/fields.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/formatsettings.h"
@@ -43,15 +44,6 @@ const char* const kTexts[] = {"Filing_Name", "First_Name", "Last_Name", "Preferr
 std::string AchievementText(TDataSet* aDataSet, const char* aName) {
   TField* f = aDataSet->FindField(aName);
   return f == nullptr || f->IsNull() ? std::string() : f->AsString();
-}
-
-std::string AchievementCommaBlank(const std::string& aText) {
-  std::string out;
-  for (char c : aText) {
-    out += c;
-    if (c == ',') out += ' ';
-  }
-  return out;
 }
 
 }  // namespace achievement_report_detail
@@ -308,8 +300,8 @@ void TReportAchievement::SetReportTitles() {
   else subtitle = base + "  Grouped by " + groupBy + ", Sorted by " + sortBy;
   FLayout.FindItem("ppLabelTitle")->Caption = title;
   FLayout.FindItem("ppLabelSubTitle")->Caption = subtitle;
-  FLayout.FindItem("ppLabelClubs")->Caption = ard2::AchievementCommaBlank(clubNameCheckComboBox->Text());
-  FLayout.FindItem("ppLabelTeams")->Caption = ard2::AchievementCommaBlank(teamNameCheckComboBox->Text());
+  FLayout.FindItem("ppLabelClubs")->Caption = CommaBlank(clubNameCheckComboBox->Text());
+  FLayout.FindItem("ppLabelTeams")->Caption = CommaBlank(teamNameCheckComboBox->Text());
   FLayout.FindItem("ppLabelReportType")->Caption = ReportType() == 1 ? std::string() : "Summary";
   ksdb::TKSDBTable& admin = *DM1()->tblAdministration;
   if (admin.Active()) {

@@ -9,6 +9,7 @@
 #include "app/main/home_page_routines.h"
 #include "app/main/main_routines.h"
 #include "app/members/list_fields.h"
+#include "app/reports/report_text.h"
 #include "platform/chart/reportchart.h"
 #include "platform/data/fields.h"
 #include "platform/runtime/datetime.h"
@@ -19,20 +20,6 @@ namespace ks {
 namespace attendance_report_detail {
 
 constexpr const char* kRavir = "Ravir";
-
-std::string FieldText(TDataSet* aDataSet, const char* aName) {
-  TField* f = aDataSet->FindField(aName);
-  return f == nullptr || f->IsNull() ? std::string() : f->AsString();
-}
-
-std::string CommaBlank(const std::string& aText) {
-  std::string out;
-  for (char c : aText) {
-    out += c;
-    if (c == ',') out += ' ';
-  }
-  return out;
-}
 
 std::string MeetingMode() {
   TMainWindowRoutines* main = FormMain();
@@ -142,15 +129,15 @@ void TReportAttendance::SetReportTitles() {
   if (IsCurrentYear())
     subtitle += " through " + ard::MeetingMode() + " " + std::to_string(FWeeks) + "  (" + DateToStr(FClubDate) + ")";
   FLayout.FindItem("ppLabelSubTitle")->Caption = subtitle;
-  FLayout.FindItem("ppLabelClubs")->Caption = ard::CommaBlank(clubNameCheckComboBox->Text());
+  FLayout.FindItem("ppLabelClubs")->Caption = CommaBlank(clubNameCheckComboBox->Text());
   ksdb::TKSDBTable& admin = *DM1()->tblAdministration;
   if (!admin.Active()) {
     admin.Open();
     admin.First();
   }
-  FLayout.FindItem("ppLabelChurchName")->Caption = ard::FieldText(&admin, "Club_Name");
-  FLayout.FindItem("ppLabelAddressLine1")->Caption = ard::FieldText(&admin, "Address_Line1");
-  FLayout.FindItem("ppLabelCityStatePostal")->Caption = ard::FieldText(&admin, "City_State_Postal_Code");
+  FLayout.FindItem("ppLabelChurchName")->Caption = ReportFieldText(&admin, "Club_Name");
+  FLayout.FindItem("ppLabelAddressLine1")->Caption = ReportFieldText(&admin, "Address_Line1");
+  FLayout.FindItem("ppLabelCityStatePostal")->Caption = ReportFieldText(&admin, "City_State_Postal_Code");
 }
 
 void TReportAttendance::BuildAttendanceChart() {
@@ -205,7 +192,7 @@ int32_t TReportAttendance::GetAverageAttendance(const std::string& aClubYear, co
 }
 
 void TReportAttendance::qryAveragesCalcFields(TDataSet* DataSet) {
-  const std::string club = QuotedSqlText(ard::FieldText(DataSet, "Club_Name"));
+  const std::string club = QuotedSqlText(ReportFieldText(DataSet, "Club_Name"));
   DataSet->FieldByName("vClubberAverage")
       ->SetAsInteger(TenthsToWhole(GetAverageAttendance(FClubYear, club, FWeeks, "Clubber", "(All Teams)")));
   DataSet->FieldByName("vLeaderAverage")
@@ -216,7 +203,7 @@ std::string TReportAttendance::GetClubberAveragesByClub() {
   std::string s;
   for (qryAverages->First(); !qryAverages->Eof(); qryAverages->Next()) {
     const int32_t average = qryAverages->FieldByName("vClubberAverage")->AsInteger();
-    if (average > 0) s += ard::FieldText(qryAverages, "Club_Name") + " " + std::to_string(average) + "     ";
+    if (average > 0) s += ReportFieldText(qryAverages, "Club_Name") + " " + std::to_string(average) + "     ";
   }
   return Trim(s);
 }
@@ -226,7 +213,7 @@ std::string TReportAttendance::GetLeaderAveragesByClub() {
   for (qryAverages->First(); !qryAverages->Eof(); qryAverages->Next()) {
     const int32_t average = qryAverages->FieldByName("vLeaderAverage")->AsInteger();
     if (average <= 0) continue;
-    const std::string club = ard::FieldText(qryAverages, "Club_Name");
+    const std::string club = ReportFieldText(qryAverages, "Club_Name");
     const std::string item = club + " " + std::to_string(average) + "     ";
     if (club == ard::kRavir) ravir = item;
     else s += item;

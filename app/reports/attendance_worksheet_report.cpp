@@ -10,6 +10,7 @@
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/main_routines.h"
 #include "app/members/list_fields.h"
+#include "app/reports/report_text.h"
 #include "engine/access/table.h"
 #include "platform/data/fields.h"
 #include "platform/runtime/datetime.h"
@@ -35,25 +36,6 @@ const char* const kGroupOrders[] = {"",
 
 constexpr double kFirstColumn = 1.5, kColumnStep = 0.175;
 constexpr double kBoxWidth = 0.156, kBoxHeight = 0.1771;
-
-std::string FieldText(TDataSet* aDataSet, const char* aName) {
-  TField* f = aDataSet->FindField(aName);
-  return f == nullptr || f->IsNull() ? std::string() : f->AsString();
-}
-
-int32_t FieldInt(TDataSet* aDataSet, const char* aName) {
-  TField* f = aDataSet->FindField(aName);
-  return f == nullptr || f->IsNull() ? 0 : f->AsInteger();
-}
-
-std::string CommaBlank(const std::string& aText) {
-  std::string out;
-  for (char c : aText) {
-    out += c;
-    if (c == ',') out += ' ';
-  }
-  return out;
-}
 
 int64_t Day(TDateTime aDate) { return static_cast<int64_t>(aDate); }
 
@@ -203,11 +185,11 @@ void TReportAttendanceWorksheet::ReadWeeks() {
   Query1->Open();
   for (; !Query1->Eof(); Query1->Next()) {
     TWeek w;
-    w.Attend = awd::FieldInt(Query1, "Attend");
-    w.AttendExcused = awd::FieldInt(Query1, "Attend_Excused");
-    w.Church = awd::FieldInt(Query1, "SS_Attend");
-    w.ChurchExcused = awd::FieldInt(Query1, "SS_Attend_Excused");
-    FWeeks[{awd::FieldInt(Query1, "Person_ID"), awd::FieldText(Query1, "Club_Name")}].push_back(
+    w.Attend = ReportFieldInt(Query1, "Attend");
+    w.AttendExcused = ReportFieldInt(Query1, "Attend_Excused");
+    w.Church = ReportFieldInt(Query1, "SS_Attend");
+    w.ChurchExcused = ReportFieldInt(Query1, "SS_Attend_Excused");
+    FWeeks[{ReportFieldInt(Query1, "Person_ID"), ReportFieldText(Query1, "Club_Name")}].push_back(
         {awd::Day(Query1->FieldByName("Session_Date")->AsDateTime()), w});
   }
   Query1->Close();
@@ -223,9 +205,9 @@ void TReportAttendanceWorksheet::SetReportTitles() {
     admin.Open();
     admin.First();
   }
-  FLayout.FindItem("ppLabelChurchName")->Caption = awd::FieldText(&admin, "Club_Name");
-  FLayout.FindItem("ppLabelAddressLine1")->Caption = awd::FieldText(&admin, "Address_Line1");
-  FLayout.FindItem("ppLabelCityStatePostal")->Caption = awd::FieldText(&admin, "City_State_Postal_Code");
+  FLayout.FindItem("ppLabelChurchName")->Caption = ReportFieldText(&admin, "Club_Name");
+  FLayout.FindItem("ppLabelAddressLine1")->Caption = ReportFieldText(&admin, "Address_Line1");
+  FLayout.FindItem("ppLabelCityStatePostal")->Caption = ReportFieldText(&admin, "City_State_Postal_Code");
 }
 
 void TReportAttendanceWorksheet::ppReportBeforePrint(TReportLayout& Layout, TReportContext&) {
@@ -271,21 +253,21 @@ void TReportAttendanceWorksheet::ppReportBeforePrint(TReportLayout& Layout, TRep
 }
 
 void TReportAttendanceWorksheet::ppHeaderBandBeforePrint(TReportBand& Band, TReportContext&) {
-  std::string status = awd::CommaBlank(memberStatusCheckComboBox->Text());
+  std::string status = CommaBlank(memberStatusCheckComboBox->Text());
   if (!Trim(memberCodeText->Text()).empty()) status += "   Code " + memberCodeText->Text();
   Band.Find("ppLabelStatus")->Caption = status;
   if (!qryAttendance->Active() || qryAttendance->IsEmpty()) return;
   const int groupBy = std::clamp(cxRadioGroupGroupBy->ItemIndex(), 0, 7);
-  const std::string club = awd::FieldText(qryAttendance, "Club_Name");
-  const std::string grade = awd::FieldText(qryAttendance, "Grade");
+  const std::string club = ReportFieldText(qryAttendance, "Club_Name");
+  const std::string grade = ReportFieldText(qryAttendance, "Grade");
   const std::string gradeCaption = grade.empty() ? "<grade unknown>" : "Grade " + grade;
-  const std::string color = awd::FieldText(qryAttendance, "Team_Color");
-  const int32_t leaderID = awd::FieldInt(qryAttendance, "Leader_ID");
+  const std::string color = ReportFieldText(qryAttendance, "Team_Color");
+  const int32_t leaderID = ReportFieldInt(qryAttendance, "Leader_ID");
   std::string group, groupedBy;
   switch (groupBy) {
     case awd::gbNone:
       group = clubNameCheckComboBox->Text().empty() ? static_cast<const std::string&>(clubNameCheckComboBox->EmptyText)
-                                                    : awd::CommaBlank(clubNameCheckComboBox->Text());
+                                                    : CommaBlank(clubNameCheckComboBox->Text());
       break;
     case awd::gbClub: group = club; break;
     case awd::gbClubTeamColor:
@@ -294,7 +276,7 @@ void TReportAttendanceWorksheet::ppHeaderBandBeforePrint(TReportBand& Band, TRep
       break;
     case awd::gbClubTeamName: {
       group = club;
-      const std::string team = awd::FieldText(qryAttendance, "Team_Name");
+      const std::string team = ReportFieldText(qryAttendance, "Team_Name");
       groupedBy = team.empty() ? "<no team name>" : team;
       break;
     }
@@ -324,7 +306,7 @@ void TReportAttendanceWorksheet::ppDetailBandBeforePrint(TReportBand& Band, TRep
     ResetShading();
   }
   Band.Find("ppShapeShading")->Visible = NextBandShaded();
-  const int32_t person = awd::FieldInt(qryAttendance, "Person_ID");
+  const int32_t person = ReportFieldInt(qryAttendance, "Person_ID");
   if (cxCheckBoxDues->Checked()) {
     TMainWindowRoutines* main = FormMain();
     Band.Find("ppLabelDuesSummary")->Caption =
@@ -334,7 +316,7 @@ void TReportAttendanceWorksheet::ppDetailBandBeforePrint(TReportBand& Band, TRep
   if (!club && !church) return;
   // Each weekly row fills the column of its own date; a date without a
   // column shows nowhere, a column without a row stays an empty box.
-  const auto rows = FWeeks.find({person, awd::FieldText(qryAttendance, "Club_Name")});
+  const auto rows = FWeeks.find({person, ReportFieldText(qryAttendance, "Club_Name")});
   if (rows == FWeeks.end()) return;
   const auto mark = [&Band](const char* aBox, int aColumn, int aOn, int aExcused) {
     if (TReportItem* box = Band.Find(awd::ColumnName(aBox, aColumn))) {
@@ -351,14 +333,14 @@ void TReportAttendanceWorksheet::ppDetailBandBeforePrint(TReportBand& Band, TRep
 }
 
 void TReportAttendanceWorksheet::qryAttendanceCalcFields(TDataSet* DataSet) {
-  const std::string preferred = awd::FieldText(DataSet, "Preferred_Name"), last = awd::FieldText(DataSet, "Last_Name");
+  const std::string preferred = ReportFieldText(DataSet, "Preferred_Name"), last = ReportFieldText(DataSet, "Last_Name");
   std::string name = SortByFirstName ? preferred + " " + last : last + ", " + preferred;
-  if (awd::FieldText(DataSet, "Registration_Current") != "Yes") name += " ~";
+  if (ReportFieldText(DataSet, "Registration_Current") != "Yes") name += " ~";
   DataSet->FieldByName("vMemberReportName")->SetAsString(name);
   // The leader's number in six characters, after the grade.
-  std::string leader = std::to_string(awd::FieldInt(DataSet, "Leader_ID"));
+  std::string leader = std::to_string(ReportFieldInt(DataSet, "Leader_ID"));
   if (leader.size() < 6) leader = std::string(6 - leader.size(), ' ') + leader;
-  DataSet->FieldByName("Grade_Leader")->SetAsString(awd::FieldText(DataSet, "Grade") + leader);
+  DataSet->FieldByName("Grade_Leader")->SetAsString(ReportFieldText(DataSet, "Grade") + leader);
 }
 
 }  // namespace ks

@@ -10,6 +10,7 @@
 #include "app/foundation/shared_routines_lists.h"
 #include "app/main/main_routines.h"
 #include "app/members/list_fields.h"
+#include "app/reports/report_text.h"
 #include "engine/access/table.h"
 #include "platform/data/fields.h"
 #include "platform/runtime/datetime.h"
@@ -41,20 +42,6 @@ const char* const kGroupCaptions[] = {"",
 const double kSpacings[] = {0.22, 0.5, 0.75, 1.0};
 
 // Every "," followed by a blank.
-std::string CommaBlank(const std::string& aText) {
-  std::string out;
-  for (char c : aText) {
-    out += c;
-    if (c == ',') out += ' ';
-  }
-  return out;
-}
-
-std::string FieldText(TDataSet* aDataSet, const char* aName) {
-  TField* f = aDataSet->FindField(aName);
-  return f == nullptr || f->IsNull() ? std::string() : f->AsString();
-}
-
 }  // namespace
 
 TReportAwardList::TReportAwardList(TComponent* aOwner, const std::string& aDateString)
@@ -278,9 +265,9 @@ void TReportAwardList::SetReportTitles() {
   FLayout.FindItem("ppLabelAwardSelection")->Caption = CommaBlank(awards);
   ksdb::TKSDBTable& admin = *DM1()->tblAdministration;
   if (admin.Active()) {
-    FLayout.FindItem("ppLabelChurchName")->Caption = FieldText(&admin, "Club_Name");
-    FLayout.FindItem("ppLabelAddressLine1")->Caption = FieldText(&admin, "Address_Line1");
-    FLayout.FindItem("ppLabelCityStatePostal")->Caption = FieldText(&admin, "City_State_Postal_Code");
+    FLayout.FindItem("ppLabelChurchName")->Caption = ReportFieldText(&admin, "Club_Name");
+    FLayout.FindItem("ppLabelAddressLine1")->Caption = ReportFieldText(&admin, "Address_Line1");
+    FLayout.FindItem("ppLabelCityStatePostal")->Caption = ReportFieldText(&admin, "City_State_Postal_Code");
   }
 }
 
@@ -294,25 +281,25 @@ void TReportAwardList::ppHeaderBandBeforePrint(TReportBand& Band, TReportContext
   grouping->Caption = kGroupCaptions[groupBy];
   if (groupBy == gbNone || !cxCheckBoxNewPage->Checked() || !qryPerson->Active() || qryPerson->IsEmpty()) return;
   // A page of one group: its header names the group.
-  clubs->Caption = FieldText(qryPerson, "Club_Name");
+  clubs->Caption = ReportFieldText(qryPerson, "Club_Name");
   switch (groupBy) {
     case gbGrade: {
-      const std::string grade = FieldText(qryPerson, "Grade");
+      const std::string grade = ReportFieldText(qryPerson, "Grade");
       grouping->Caption = grade.empty() ? "<grade unknown>" : "Grade " + grade;
       break;
     }
     case gbTeamColor: {
-      const std::string color = FieldText(qryPerson, "Team_Color");
+      const std::string color = ReportFieldText(qryPerson, "Team_Color");
       grouping->Caption = color.empty() || color == "None" ? "<no team color>" : color + " Team";
       break;
     }
     case gbTeamName: {
-      const std::string team = FieldText(qryPerson, "Team_Name");
+      const std::string team = ReportFieldText(qryPerson, "Team_Name");
       grouping->Caption = team.empty() ? "<no team name>" : team;
       break;
     }
     case gbLeaderName: {
-      const std::string leader = FieldText(qryPerson, "Leader_Name");
+      const std::string leader = ReportFieldText(qryPerson, "Leader_Name");
       grouping->Caption = leader.empty() ? "<no leader>" : leader;
       break;
     }
@@ -321,7 +308,7 @@ void TReportAwardList::ppHeaderBandBeforePrint(TReportBand& Band, TReportContext
 }
 
 void TReportAwardList::qryPersonCalcFields(TDataSet* DataSet) {
-  const std::string preferred = FieldText(DataSet, "Preferred_Name"), last = FieldText(DataSet, "Last_Name");
+  const std::string preferred = ReportFieldText(DataSet, "Preferred_Name"), last = ReportFieldText(DataSet, "Last_Name");
   DataSet->FieldByName("vMemberReportName")
       ->SetAsString(SortByFirstName ? preferred + " " + last : last + ", " + preferred);
 }

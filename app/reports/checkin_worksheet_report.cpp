@@ -12,6 +12,7 @@
 #include "app/main/main_routines.h"
 #include "app/members/list_fields.h"
 #include "app/reports/report_columns_dialog.h"
+#include "app/reports/report_text.h"
 #include "engine/access/table.h"
 #include "platform/data/fields.h"
 #include "platform/runtime/datetime.h"
@@ -34,25 +35,6 @@ constexpr const char* kNoRecords =
     "No records match the selection criteria.\n\nNote: If you recently ran the New Year Setup, you may have set all "
     "clubbers to an \"Inactive\" status and that is why there are no records that match the criteria. Or, you may "
     "have multiple club dates per week and you have selected an invalid Club Date/Club Name combination.";
-
-std::string FieldText(TDataSet* aDataSet, const char* aName) {
-  TField* f = aDataSet->FindField(aName);
-  return f == nullptr || f->IsNull() ? std::string() : f->AsString();
-}
-
-int32_t FieldInt(TDataSet* aDataSet, const char* aName) {
-  TField* f = aDataSet->FindField(aName);
-  return f == nullptr || f->IsNull() ? 0 : f->AsInteger();
-}
-
-std::string CommaBlank(const std::string& aText) {
-  std::string out;
-  for (char c : aText) {
-    out += c;
-    if (c == ',') out += ' ';
-  }
-  return out;
-}
 
 std::string Replace(std::string aText, const std::string& aFrom, const std::string& aTo) {
   for (size_t at = aText.find(aFrom); at != std::string::npos; at = aText.find(aFrom, at + aTo.size()))
@@ -100,7 +82,7 @@ void TReportCheckInProgressRptWksheet::SetupReport() {
   ExcludeFromSettings(cxMemo1);
   tblNote->Open();
   if (tblNote->Locate("ReportID;Text_Name", VarArrayOf({130, std::string(kNoteName)}), {}))
-    cxMemo1->SetText(cwd::FieldText(tblNote, "Text_Value"));
+    cxMemo1->SetText(ReportFieldText(tblNote, "Text_Value"));
   FMemoChanged = false;
 }
 
@@ -188,7 +170,7 @@ int TReportCheckInProgressRptWksheet::VisibleColumnCount() {
 
 bool TReportCheckInProgressRptWksheet::ColumnVisible(const std::string& aFieldName) {
   for (qryColumns->First(); !qryColumns->Eof(); qryColumns->Next())
-    if (cwd::FieldText(qryColumns, "FieldName") == aFieldName) return qryColumns->FieldByName("IsVisible")->AsBoolean();
+    if (ReportFieldText(qryColumns, "FieldName") == aFieldName) return qryColumns->FieldByName("IsVisible")->AsBoolean();
   return false;
 }
 
@@ -238,7 +220,7 @@ void TReportCheckInProgressRptWksheet::PrepareReport() {
   TReportLayout& books = *FLayout.FindItem("ppSubReportBook")->SubReport;
   books.Detail.BeforePrint = [](TReportBand& band, TReportContext& ctx) {
     // The book's name moves up over its skipped sections.
-    const bool skipped = ctx.Pipeline != nullptr && !cwd::FieldText(ctx.Pipeline, "vSkippedSections").empty();
+    const bool skipped = ctx.Pipeline != nullptr && !ReportFieldText(ctx.Pipeline, "vSkippedSections").empty();
     band.Find("ppDBTextBookName")->Top = Inches(skipped ? 0.0104 : 0.1046);
   };
   FLayout.FindItem("ppDBTextDuesAmt")->OnGetText = cwd::BlankWhen({"$0.00", "0"}, 7);
@@ -330,9 +312,9 @@ void TReportCheckInProgressRptWksheet::SetReportTitles() {
     admin.Open();
     admin.First();
   }
-  FLayout.FindItem("ppLabelChurchName")->Caption = cwd::FieldText(&admin, "Club_Name");
-  FLayout.FindItem("ppLabelAddressLine1")->Caption = cwd::FieldText(&admin, "Address_Line1");
-  FLayout.FindItem("ppLabelCityStatePostal")->Caption = cwd::FieldText(&admin, "City_State_Postal_Code");
+  FLayout.FindItem("ppLabelChurchName")->Caption = ReportFieldText(&admin, "Club_Name");
+  FLayout.FindItem("ppLabelAddressLine1")->Caption = ReportFieldText(&admin, "Address_Line1");
+  FLayout.FindItem("ppLabelCityStatePostal")->Caption = ReportFieldText(&admin, "City_State_Postal_Code");
 }
 
 void TReportCheckInProgressRptWksheet::ppReportBeforePrint(TReportLayout& Layout, TReportContext&) {
@@ -476,7 +458,7 @@ void TReportCheckInProgressRptWksheet::LayoutColumns(TReportLayout& Layout) {
 void TReportCheckInProgressRptWksheet::ppHeaderBandBeforePrint(TReportBand& Band, TReportContext& Ctx) {
   if (!qryClubber->Active() || qryClubber->IsEmpty()) return;
   const int groupBy = std::clamp(cxRadioGroupGroupBy->ItemIndex(), 0, 5);
-  const std::string club = cwd::FieldText(qryClubber, "Club_Name");
+  const std::string club = ReportFieldText(qryClubber, "Club_Name");
   TReportItem* group = Band.Find("ppLabelGroup");
   if (groupBy == cwd::gbNone) {
     const std::string clubs = clubNameCheckComboBox->Text();
@@ -490,23 +472,23 @@ void TReportCheckInProgressRptWksheet::ppHeaderBandBeforePrint(TReportBand& Band
   std::string groupedBy;
   switch (groupBy) {
     case cwd::gbGrade: {
-      const std::string grade = cwd::FieldText(qryClubber, "Grade");
+      const std::string grade = ReportFieldText(qryClubber, "Grade");
       groupedBy = grade.empty() ? "<grade unknown>" : "Grade " + grade;
       break;
     }
     case cwd::gbTeamColor: {
-      const std::string color = cwd::FieldText(qryClubber, "Team_Color");
+      const std::string color = ReportFieldText(qryClubber, "Team_Color");
       groupedBy = color.empty() || color == "None" ? "<no team color assigned>" : color + " Team";
       break;
     }
     case cwd::gbTeamName: {
-      const std::string team = cwd::FieldText(qryClubber, "Team_Name");
+      const std::string team = ReportFieldText(qryClubber, "Team_Name");
       const std::string location = TMainWindowRoutines::GetTeamLocation(CurrentClubYear(), club, team);
       groupedBy = team.empty() && location.empty() ? "<no team name assigned>" : team + "   " + location;
       break;
     }
     case cwd::gbLeaderName: {
-      const std::string leader = GetPersonMailingName(cwd::FieldInt(qryClubber, "Leader_ID"));
+      const std::string leader = GetPersonMailingName(ReportFieldInt(qryClubber, "Leader_ID"));
       groupedBy = leader.empty() ? "<no leader assigned>" : "Leader: " + leader;
       break;
     }
@@ -523,7 +505,7 @@ void TReportCheckInProgressRptWksheet::ppHeaderBandBeforePrint(TReportBand& Band
   Query1->ParamByName("vClub_Name")->SetAsString(club);
   Query1->Open();
   for (; !Query1->Eof(); Query1->Next()) {
-    const std::string theme = Trim(cwd::FieldText(Query1, "Theme"));
+    const std::string theme = Trim(ReportFieldText(Query1, "Theme"));
     if (!theme.empty()) themes += (themes.empty() ? "" : "  ") + theme;
   }
   Query1->Close();
@@ -532,7 +514,7 @@ void TReportCheckInProgressRptWksheet::ppHeaderBandBeforePrint(TReportBand& Band
   // The team colour block.
   TReportItem* block = Band.Find("ppShapeTeamColor");
   block->Visible = cxCheckBoxColorPrinter->Checked() && groupBy == cwd::gbTeamColor;
-  block->Brush.Color = TeamColorFill(cwd::FieldText(qryClubber, "Team_Color"));
+  block->Brush.Color = TeamColorFill(ReportFieldText(qryClubber, "Team_Color"));
   (void)Ctx;
 }
 
@@ -545,12 +527,12 @@ void TReportCheckInProgressRptWksheet::ppDetailBandBeforePrint(TReportBand& Band
   Band.Visible = true;
   TReportItem* pdInFull = Band.Find("ppLabelPdInFull");
   pdInFull->Visible = false;
-  const int32_t person = cwd::FieldInt(qryClubber, "Person_ID");
-  if (VisitorFilterOn() && cwd::FieldText(qryClubber, "Status") == "Visitor" && FRecentVisitors.count(person) == 0) {
+  const int32_t person = ReportFieldInt(qryClubber, "Person_ID");
+  if (VisitorFilterOn() && ReportFieldText(qryClubber, "Status") == "Visitor" && FRecentVisitors.count(person) == 0) {
     Band.Visible = false;
     return;
   }
-  const bool leader = cwd::FieldText(qryClubber, "Member_Type") == "Leader";
+  const bool leader = ReportFieldText(qryClubber, "Member_Type") == "Leader";
   TMainWindowRoutines* main = FormMain();
   if (leader && main != nullptr && main->OneClubSessionPerWeek && !qryClubber->FieldByName("IsPrimary")->AsBoolean()) {
     Band.Visible = false;
@@ -605,25 +587,25 @@ void TReportCheckInProgressRptWksheet::ppRegionVisitorsAndNotesPrint(TReportItem
 }
 
 void TReportCheckInProgressRptWksheet::qryClubberCalcFields(TDataSet* DataSet) {
-  const std::string preferred = cwd::FieldText(DataSet, "Preferred_Name"), last = cwd::FieldText(DataSet, "Last_Name");
+  const std::string preferred = ReportFieldText(DataSet, "Preferred_Name"), last = ReportFieldText(DataSet, "Last_Name");
   std::string name = SortByFirstName ? preferred + " " + last : last + ", " + preferred;
-  if (cwd::FieldText(DataSet, "Registration_Current") == "No") name += " ~";
+  if (ReportFieldText(DataSet, "Registration_Current") == "No") name += " ~";
   DataSet->FieldByName("vMemberReportName")->SetAsString(name);
   TMainWindowRoutines* main = FormMain();
-  const int32_t person = cwd::FieldInt(DataSet, "Person_ID");
+  const int32_t person = ReportFieldInt(DataSet, "Person_ID");
   auto points = FPoints.find(person);
   if (points == FPoints.end())
     points = FPoints.emplace(person, main != nullptr ? main->GetPersonNetPoints(person, FClubYear) : 0).first;
   DataSet->FieldByName("vPoints")->SetAsInteger(points->second);
-  const std::string club = cwd::FieldText(DataSet, "Club_Name");
-  DataSet->FieldByName("vClubName_Grade")->SetAsString(club + "-" + cwd::FieldText(DataSet, "Grade"));
-  DataSet->FieldByName("vClubName_TeamColor")->SetAsString(club + "-" + cwd::FieldText(DataSet, "Team_Color"));
-  DataSet->FieldByName("vClubName_TeamName")->SetAsString(club + "-" + cwd::FieldText(DataSet, "Team_Name"));
-  DataSet->FieldByName("vClubName_LeaderName")->SetAsString(club + "-" + cwd::FieldText(DataSet, "Leader_Name"));
+  const std::string club = ReportFieldText(DataSet, "Club_Name");
+  DataSet->FieldByName("vClubName_Grade")->SetAsString(club + "-" + ReportFieldText(DataSet, "Grade"));
+  DataSet->FieldByName("vClubName_TeamColor")->SetAsString(club + "-" + ReportFieldText(DataSet, "Team_Color"));
+  DataSet->FieldByName("vClubName_TeamName")->SetAsString(club + "-" + ReportFieldText(DataSet, "Team_Name"));
+  DataSet->FieldByName("vClubName_LeaderName")->SetAsString(club + "-" + ReportFieldText(DataSet, "Leader_Name"));
 }
 
 void TReportCheckInProgressRptWksheet::qryBookCalcFields(TDataSet* DataSet) {
-  const int32_t person = cwd::FieldInt(DataSet, "Person_ID"), book = cwd::FieldInt(DataSet, "Book_ID");
+  const int32_t person = ReportFieldInt(DataSet, "Person_ID"), book = ReportFieldInt(DataSet, "Book_ID");
   const auto known = FBookLines.find({person, book});
   if (known != FBookLines.end()) {
     DataSet->FieldByName("vBookNameAndLastSection")->SetAsString(known->second.first);
@@ -631,15 +613,15 @@ void TReportCheckInProgressRptWksheet::qryBookCalcFields(TDataSet* DataSet) {
     return;
   }
   TMainWindowRoutines* main = FormMain();
-  std::string name = cwd::Replace(cwd::FieldText(DataSet, "Book_Name"), "Frequent Flyer", "FF");
+  std::string name = cwd::Replace(ReportFieldText(DataSet, "Book_Name"), "Frequent Flyer", "FF");
   name = cwd::Replace(name, "Ultimate", "Ult");
   std::string line, skipped;
-  if (cwd::FieldText(DataSet, "Completed") != "Yes") {
+  if (ReportFieldText(DataSet, "Completed") != "Yes") {
     line = name + " " + (main != nullptr ? main->GetLastCompletedReqSection(person, book) : std::string());
     if (main != nullptr) skipped = main->GetSkippedSections(person, book, "Required");
   } else {
     line = name + " (All req sections done)";
-    if (cwd::FieldInt(DataSet, "Percent_Complete") == 100 && main != nullptr)
+    if (ReportFieldInt(DataSet, "Percent_Complete") == 100 && main != nullptr)
       skipped = main->GetSkippedSections(person, book, "Extra");
   }
   FBookLines[{person, book}] = {line, skipped};

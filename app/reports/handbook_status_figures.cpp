@@ -16,6 +16,7 @@
 #include "app/main/main_routines.h"
 #include "app/reports/handbook_status_report.h"
 #include "app/reports/member_profile_report.h"
+#include "app/reports/report_text.h"
 #include "engine/access/query.h"
 #include "platform/data/fields.h"
 #include "platform/runtime/sysutils.h"
@@ -187,15 +188,6 @@ std::string HandbookStatusPreCheckSql(bool aIncludeEntrance, const std::string& 
 namespace {
 
 // A blank after every comma that has none.
-std::string HbkSpaceAfterCommas(const std::string& aText) {
-  std::string out;
-  for (size_t i = 0; i < aText.size(); ++i) {
-    out += aText[i];
-    if (aText[i] == ',' && (i + 1 >= aText.size() || aText[i + 1] != ' ')) out += ' ';
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string HandbookStatusMemberWords(const std::string& aMemberType) {
@@ -211,12 +203,12 @@ std::string HandbookStatusSummarySubtitle(bool aSpecificNames, const std::string
   std::string s = aStatusText + " " + HandbookStatusMemberWords(aMemberType) + "who have completed at least " +
                   IntToStr(aPercent) + "% of the required " + "sections in their current handbook";
   if (!Trim(aCode).empty()) s = "Code " + Trim(aCode) + " " + s;
-  return HbkSpaceAfterCommas(s);
+  return CommaBlankOnce(s);
 }
 
 std::string HandbookStatusQuickViewSubtitle(const std::string& aStatusText, const std::string& aMemberType,
                                             int32_t aPercent) {
-  return HbkSpaceAfterCommas(aStatusText + " " + HandbookStatusMemberWords(aMemberType) +
+  return CommaBlankOnce(aStatusText + " " + HandbookStatusMemberWords(aMemberType) +
                           "who have completed at least " + IntToStr(aPercent) + "% of" + " the required sections");
 }
 

@@ -12,6 +12,7 @@
 #include "app/foundation/shared_routines_lists.h"
 #include "app/main/club_calendar_routines.h"
 #include "app/main/main_routines.h"
+#include "app/reports/report_text.h"
 #include "platform/data/fields.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/sysutils.h"
@@ -46,15 +47,6 @@ std::string AdminText(const char* aField) {
 }
 
 // ", " wherever a check combo's text has a bare comma.
-std::string CommaBlanks(const std::string& aText) {
-  std::string out;
-  for (size_t i = 0; i < aText.size(); ++i) {
-    out += aText[i];
-    if (aText[i] == ',' && (i + 1 >= aText.size() || aText[i + 1] != ' ')) out += ' ';
-  }
-  return out;
-}
-
 }  // namespace
 
 TReportCurrentHandbookStatus::~TReportCurrentHandbookStatus() {
@@ -396,8 +388,8 @@ void TReportCurrentHandbookStatus::SetReportTitles() {
   FooterText = "Current Club Date " + DateToStr(CurrentClubDate()) + "  Week " + IntToStr(CurrentWeekNumber());
   QuickViewFooterText = "Club Date " + DateToStr(CurrentClubDate()) + "  Week " + IntToStr(CurrentWeekNumber());
   SortText = std::string("Sorted by ") + kSortCaptions[std::clamp(cxRadioGroupSortBy->ItemIndex(), 0, 5)];
-  ClubsText = CommaBlanks(clubNameCheckComboBox->Text());
-  TeamsText = CommaBlanks(teamNameCheckComboBox->Text());
+  ClubsText = CommaBlankOnce(clubNameCheckComboBox->Text());
+  TeamsText = CommaBlankOnce(teamNameCheckComboBox->Text());
   ChurchName = AdminText("Club_Name");
   ChurchAddress = AdminText("Address_Line1");
   ChurchCityStatePostal = AdminText("City_State_Postal_Code");

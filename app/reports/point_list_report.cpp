@@ -6,6 +6,7 @@
 #include "app/foundation/session_state.h"
 #include "app/main/main_routines.h"
 #include "app/members/list_fields.h"
+#include "app/reports/report_text.h"
 #include "engine/access/table.h"
 #include "platform/data/fields.h"
 #include "platform/runtime/datetime.h"
@@ -21,15 +22,6 @@ std::string PointListText(TDataSet* aDataSet, const char* aName) {
 }
 
 // Every "," followed by a blank.
-std::string PointListCommaBlank(const std::string& aText) {
-  std::string out;
-  for (char c : aText) {
-    out += c;
-    if (c == ',') out += ' ';
-  }
-  return out;
-}
-
 std::string PointListClubCaption(const std::string& aClub) {
   return aClub.empty() || aClub == "None" ? std::string("<no club name>") : aClub;
 }
@@ -88,11 +80,11 @@ void TReportPointList::SetReportTitles() {
   std::string subtitle = memberStatusCheckComboBox->Text() + " " +
                          (type == "Clubber" ? "Clubbers" : type == "Leader" ? "Leaders" : "Clubbers and Leaders") + " ";
   if (!Trim(memberCodeText->Text()).empty()) subtitle += " Code " + memberCodeText->Text() + " ";
-  FLayout.FindItem("ppLabelSubTitle")->Caption = PointListCommaBlank(subtitle);
+  FLayout.FindItem("ppLabelSubTitle")->Caption = CommaBlank(subtitle);
   FLayout.FindItem("ppLabelTeams")->Caption =
       "Team: " + (teamNameCheckComboBox->CheckedItems().empty() ? std::string("(All Teams)")
-                                                                : PointListCommaBlank(teamNameCheckComboBox->Text()));
-  FLayout.FindItem("ppLabelClubs")->Caption = PointListCommaBlank(clubNameCheckComboBox->Text());
+                                                                : CommaBlank(teamNameCheckComboBox->Text()));
+  FLayout.FindItem("ppLabelClubs")->Caption = CommaBlank(clubNameCheckComboBox->Text());
   ksdb::TKSDBTable& admin = *DM1()->tblAdministration;
   if (admin.Active()) {
     FLayout.FindItem("ppLabelChurchName")->Caption = PointListText(&admin, "Club_Name");
@@ -108,7 +100,7 @@ void TReportPointList::ppHeaderBandBeforePrint(TReportBand& Band, TReportContext
   if (SeparatePages())
     clubs->Caption = PointListClubCaption(FPageClub);
   else
-    clubs->Caption = PointListCommaBlank(clubNameCheckComboBox->Text());
+    clubs->Caption = CommaBlank(clubNameCheckComboBox->Text());
 }
 
 void TReportPointList::qryMemberCalcFields(TDataSet* DataSet) {
