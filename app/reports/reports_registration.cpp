@@ -3,6 +3,7 @@
 #include "app/reports/attendance_report.h"
 #include "app/reports/award_list_report.h"
 #include "app/reports/household_account_statement.h"
+#include "app/reports/member_lists_report.h"
 #include "app/reports/member_profile_report.h"
 #include "app/reports/receipts_report.h"
 #include "app/reports/registration_form_report.h"
@@ -25,6 +26,7 @@ void RegisterReportWindows() {
   TFormManager::RegisterReportClass("TReportMemberProfile", ReportWindowCreator<TReportMemberProfile>());
   TFormManager::RegisterReportClass("TReportReceipts", ReportWindowCreator<TReportReceipts>());
   TFormManager::RegisterReportClass("TReportAttendance", ReportWindowCreator<TReportAttendance>());
+  TFormManager::RegisterReportClass("TReportBirthdayList", ReportWindowCreator<TReportBirthdayList>());
 }
 
 }  // namespace ks

@@ -88,6 +88,7 @@
 #include "app/reports/household_account_statement.h"
 #include "app/reports/registration_form_report.h"
 #include "app/reports/member_profile_report.h"
+#include "app/reports/member_lists_report.h"
 #include "app/reports/report_columns_dialog.h"
 #include "app/reports/report_list.h"
 #include "app/reports/report_window_base.h"
@@ -284,6 +285,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportMemberProfile", Bound<TReportMemberProfile>},
       {"TReportReceipts", Bound<TReportReceipts>},
       {"TReportAttendance", Bound<TReportAttendance>},
+      {"TReportBirthdayList", Bound<TReportBirthdayList>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};

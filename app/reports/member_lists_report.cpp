@@ -1,0 +1,190 @@
+#include "app/reports/member_lists_report.h"
+
+#include <algorithm>
+
+#include "app/foundation/dm1.h"
+#include "app/foundation/error_log.h"
+#include "app/foundation/general_helpers.h"
+#include "app/foundation/main_window_services.h"
+#include "app/foundation/ravir_query.h"
+#include "app/foundation/session_state.h"
+#include "app/main/member_lookups.h"
+#include "app/members/list_fields.h"
+#include "engine/access/table.h"
+#include "platform/data/fields.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/sysutils.h"
+
+namespace ks {
+
+namespace {
+
+enum TAgeOption { aoClubbersOnly, aoEveryone, aoNobody };
+
+// Every "," followed by a blank.
+std::string WithCommaBlanks(const std::string& aText) {
+  std::string out;
+  for (char c : aText) {
+    out += c;
+    if (c == ',') out += ' ';
+  }
+  return out;
+}
+
+std::string MemberText(TDataSet* aDataSet, const char* aName) {
+  TField* f = aDataSet->FindField(aName);
+  return f == nullptr || f->IsNull() ? std::string() : f->AsString();
+}
+
+// The same month and day in the year 2000 (a leap year).
+TDateTime InYear2000(TDateTime aDate) {
+  int y = 0, m = 0, d = 0;
+  DecodeDate(aDate, y, m, d);
+  return EncodeDate(2000, m, d);
+}
+
+std::string MemberTypeWords(const std::string& aType) {
+  return aType == "Clubber" ? "Clubbers" : aType == "Leader" ? "Leaders" : "Clubbers and Leaders";
+}
+
+}  // namespace
+
+TDateTime BirthdayInRange(TDateTime aBirthDate, TDateTime aFrom, TDateTime aTo) {
+  int by = 0, bm = 0, bd = 0, fy = 0, fm = 0, fd = 0, ty = 0, tm = 0, td = 0;
+  DecodeDate(aBirthDate, by, bm, bd);
+  DecodeDate(aFrom, fy, fm, fd);
+  DecodeDate(aTo, ty, tm, td);
+  int year = fy;
+  if (ty != fy && (bm < fm || (bm == fm && bd < fd))) year = fy + 1;
+  if (bm == 2 && bd == 29 && !IsLeapYear(year)) bd = 28;
+  return EncodeDate(year, bm, bd);
+}
+
+// ---- the birthday list
+
+void TReportBirthdayList::SetupReport() {
+  const TDateTime today = static_cast<double>(static_cast<int64_t>(CurrentClubDate()));
+  dateeditFrom->SetDate(today);
+  dateeditTo->SetDate(today + 6);
+  qryMember->OnCalcFields = [this](TDataSet* d) { qryMemberCalcFields(d); };
+  FDesign = BirthdayListLayout(qryMember);
+}
+
+bool TReportBirthdayList::CanPrintReport() {
+  return TReportDataEntryAncestor::CanPrintReport() && dateeditFrom->Date() != 0 && dateeditTo->Date() != 0;
+}
+
+void TReportBirthdayList::dateeditPropertiesChange(TPersistent*) { EnablePrintButtons(); }
+
+void TReportBirthdayList::PrepareReport() {
+  FLayout = FDesign;
+  ApplyShading(FLayout, "ppShapeShading");
+  TReportDataEntryAncestor::PrepareReport();
+}
+
+void TReportBirthdayList::BuildAndOpenQuery() {
+  FFrom = static_cast<double>(static_cast<int64_t>(dateeditFrom->Date()));
+  FTo = static_cast<double>(static_cast<int64_t>(dateeditTo->Date()));
+  FToday = static_cast<double>(static_cast<int64_t>(UiNow()));
+  int fy = 0, fm = 0, fd = 0, ty = 0, tm = 0, td = 0;
+  DecodeDate(FFrom, fy, fm, fd);
+  DecodeDate(FTo, ty, tm, td);
+  const bool sameYear = fy == ty;
+  std::string sql =
+      "select P.Person_ID, P.Household_ID, P.Preferred_Name, P.First_Name, P.Middle_Name, P.Last_Name, "
+      "P.Filing_Name, P.Mailing_Name, P.Nickname, P.Pronunciation, P.Gender, P.Member_Type, P.Status, P.Code, "
+      "P.Birth_Date, P.BDate_Hidden, R.Club_Name, R.Team_Name, "
+      "H.Address_Line1, H.City, H.State, H.Postal_Code "
+      "from Person P left outer join Role R on R.Person_ID = P.Person_ID and R.Club_Year = :vClub_Year and "
+      "R.IsPrimary = True left outer join Household H on P.Household_ID = H.Household_ID "
+      "where P.Person_ID > 0 " +
+      GetCriteriaWhereClause();
+  if (sameYear)
+    sql += " and (P.BDate_Hidden between :vFromDate and :vToDate) ";
+  else
+    sql += " and ((P.BDate_Hidden between :vFromDate and :vEndOfYearDate) or "
+           "(P.BDate_Hidden between :vStartOfYearDate and :vToDate)) ";
+  const int sortBy = cxRadioGroupSortBy->ItemIndex();
+  sql += sortBy == 0   ? "order by BDate_Hidden"
+         : sortBy == 2 ? "order by Club_Name, Team_Name, BDate_Hidden"
+                       : "order by Club_Name, BDate_Hidden";
+  qryMember->Close();
+  qryMember->SetSQL(sql);
+  qryMember->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
+  qryMember->ParamByName("vFromDate")->SetAsDate(InYear2000(FFrom));
+  qryMember->ParamByName("vToDate")->SetAsDate(InYear2000(FTo));
+  if (!sameYear) {
+    qryMember->ParamByName("vStartOfYearDate")->SetAsDate(EncodeDate(2000, 1, 1));
+    qryMember->ParamByName("vEndOfYearDate")->SetAsDate(EncodeDate(2000, 12, 31));
+  }
+  CreateListFields(*qryMember,
+                   {{"vMemberReportName", 80},
+                    {"vCityStateZip", 80},
+                    {"vAgeText", 30},
+                    {"vWeekDay", 12},
+                    {"vBirthDateText", 12},
+                    {"vPronounced", 80}},
+                   {"vAge"});
+  qryMember->Open();
+  FLayout.FindItem("ppLabelFilter")->Caption.clear();
+  if (qryMember->IsEmpty()) throw ENoRecordsToDisplayError("No records match the selection criteria.");
+}
+
+void TReportBirthdayList::SetReportTitles() {
+  FLayout.FindItem("ppLabelTitle")->Caption = "Birthday List - " + DateToStr(FFrom) + " to " + DateToStr(FTo);
+  const std::string clubs = clubNameCheckComboBox->CheckedItems().empty() ? std::string("All Clubs ")
+                                                                          : WithCommaBlanks(clubNameCheckComboBox->Text());
+  FLayout.FindItem("ppLabelClubSubTitle")->Caption = clubs;
+  FLayout.FindItem("ppLabelMemberSubTitle")->Caption =
+      MemberTypeWords(memberTypeComboBox->Text()) + "  with Status = " + WithCommaBlanks(memberStatusCheckComboBox->Text());
+  ksdb::TKSDBTable& admin = *DM1()->tblAdministration;
+  if (admin.Active()) {
+    admin.First();
+    FLayout.FindItem("ppLabelChurchName")->Caption = MemberText(&admin, "Club_Name");
+    FLayout.FindItem("ppLabelAddressLine1")->Caption = MemberText(&admin, "Address_Line1");
+    FLayout.FindItem("ppLabelCityStatePostal")->Caption = MemberText(&admin, "City_State_Postal_Code");
+  }
+}
+
+void TReportBirthdayList::qryMemberCalcFields(TDataSet* DataSet) {
+  const int ageOption = std::max(0, cxRadioGroupAge->ItemIndex());
+  const std::string type = MemberText(DataSet, "Member_Type");
+  TField* birth = DataSet->FindField("Birth_Date");
+  TField* hidden = DataSet->FindField("BDate_Hidden");
+  std::string ageText, weekDay, birthText;
+  if (hidden != nullptr && !hidden->IsNull()) {
+    const TDateTime b = BirthdayInRange(hidden->AsDateTime(), FFrom, FTo);
+    weekDay = GetDayOfWeekName(b);
+    int month = 0, day = 0, ignored = 0;
+    DecodeDate(hidden->AsDateTime(), ignored, month, day);
+    IMainWindowServices* main = MainWindowServices();
+    const std::string locale = main != nullptr ? main->LocaleCode() : std::string();
+    birthText = locale == "0c09" || locale == "1009" ? IntToStr(day) + "/" + IntToStr(month)
+                                                     : IntToStr(month) + "/" + IntToStr(day);
+    if (birth != nullptr && !birth->IsNull()) {
+      int by = 0, bm = 0, bd = 0, y = 0, m = 0, d = 0;
+      DecodeDate(birth->AsDateTime(), by, bm, bd);
+      DecodeDate(b, y, m, d);
+      // The age reached on that birthday.
+      const int age = y - by;
+      DataSet->FieldByName("vAge")->SetAsInteger(age);
+      const std::string text = (b > FToday ? "will be " : "just turned ") + IntToStr(age);
+      if (ageOption == aoEveryone || (ageOption == aoClubbersOnly && type == "Clubber")) ageText = text;
+      if (ageOption == aoEveryone || (ageOption == aoClubbersOnly && type != "Leader"))
+        birthText += "/" + IntToStr(by);
+    }
+  }
+  DataSet->FieldByName("vAgeText")->SetAsString(ageText);
+  DataSet->FieldByName("vWeekDay")->SetAsString(weekDay);
+  DataSet->FieldByName("vBirthDateText")->SetAsString(birthText);
+  const std::string pronunciation = MemberText(DataSet, "Pronunciation");
+  DataSet->FieldByName("vPronounced")
+      ->SetAsString(Trim(pronunciation).empty() ? std::string() : "pronounced \"" + pronunciation + "\"");
+  DataSet->FieldByName("vCityStateZip")
+      ->SetAsString(MemberText(DataSet, "City") + ", " + MemberText(DataSet, "State") + " " +
+                    MemberText(DataSet, "Postal_Code"));
+  DataSet->FieldByName("vMemberReportName")
+      ->SetAsString(MemberText(DataSet, "First_Name") + " " + MemberText(DataSet, "Last_Name"));
+}
+
+}  // namespace ks

@@ -1,0 +1,50 @@
+// The member lists of the current club year, each read through the
+// members' primary Role row:
+// - TReportBirthdayList (report 110): the members whose birthday (month
+//   and day) falls in a date range, with the weekday of that birthday and
+//   the age they "just turned" or "will be".
+#pragma once
+
+#include <string>
+
+#include "app/reports/report_window_base.h"
+#include "layouts/TReportBirthdayList.layout.h"
+
+namespace ks {
+
+// The birthday list's layout in its design state, over its member query.
+TReportLayout BirthdayListLayout(TDataSet* aMembers);
+
+// The birthday with the month and day of aBirthDate that falls within the
+// range aFrom..aTo: in the from date's year, or in the next year when the
+// range runs over the year end and the month and day lie before the from
+// date's.  A 29 February birthday is 28 February in a year without one.
+TDateTime BirthdayInRange(TDateTime aBirthDate, TDateTime aFrom, TDateTime aTo);
+
+class TReportBirthdayList : public TReportBirthdayListLayout<TReportBirthdayList, TReportDataEntryAncestor> {
+  friend TReportBirthdayListLayout;
+
+ public:
+  using TReportBirthdayListLayout::TReportBirthdayListLayout;
+
+  void SetupReport() override;
+  int GetReportID() override { return 110; }
+  TReportLayout GetReportToPrint() override { return FLayout; }
+  void PrepareReport() override;
+  void SetReportTitles() override;
+  void BuildAndOpenQuery() override;
+  bool CanPrintReport() override;
+
+  const TReportLayout& Layout() const { return FLayout; }
+
+ private:
+  void dateeditPropertiesChange(TPersistent* Sender);
+  void qryMemberCalcFields(TDataSet* DataSet);
+
+  TReportLayout FDesign;
+  TReportLayout FLayout;
+  // The range of the run and its moment.
+  TDateTime FFrom = 0, FTo = 0, FToday = 0;
+};
+
+}  // namespace ks

@@ -1,0 +1,200 @@
+// The birthday list: the range's two forms, the birthday of the range, its
+// weekday and age, the age options, the birth date by locale, the titles.
+#include <gtest/gtest.h>
+
+#include "app/reports/member_lists_report.h"
+#include "platform/runtime/datetime.h"
+#include "tests/app/reports/report_fixture.h"
+
+namespace kstest::foundation {
+namespace {
+
+// The text runs of a run, in page order.
+struct TPrintedText {
+  std::vector<std::string> Runs;
+  bool Has(const std::string& aText) const { return Index(aText) >= 0; }
+  int Index(const std::string& aText) const {
+    for (size_t i = 0; i < Runs.size(); ++i)
+      if (Runs[i] == aText) return static_cast<int>(i);
+    return -1;
+  }
+};
+
+class BirthdayListTest : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    RegisterReportWindows();
+    Exec("delete from Report_Mod where ReportID = 110");
+    // Only the test's own members have birthdays.
+    Exec("update Person set Birth_Date = null, BDate_Hidden = null");
+    Exec("update Household set Address_Line1 = '12 Elm St', City = 'Springfield', State = 'IL', Postal_Code = '62701' "
+         "where Household_ID = 9001");
+  }
+  void TearDown() override {
+    Main().SetLocaleCode("");
+    ReportTest::TearDown();
+  }
+
+  void Born(int32_t aID, const std::string& aFirst, int y, int m, int d, const std::string& aType = "Clubber") {
+    Member(aID, aFirst, aType == "Clubber" ? "Sparks" : "T&T", aType);
+    Exec("update Person set Last_Name = 'Adams', Gender = 'Female', Birth_Date = '" + Iso(y, m, d) +
+         "', BDate_Hidden = '" + Iso(2000, m, d) + "' where Person_ID = " + std::to_string(aID));
+  }
+  static std::string Iso(int y, int m, int d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+    return text;
+  }
+
+  TReportBirthdayList* Open() {
+    auto* w = MakeForm<TReportBirthdayList>(Application, std::string("Clubber"), std::vector<std::string>{});
+    w->Show();
+    return w;
+  }
+  void Range(TReportBirthdayList* w, const std::string& aFrom, const std::string& aTo) {
+    ui().Retype(w->dateeditFrom, aFrom);
+    ui().Retype(w->dateeditTo, aTo);
+  }
+  // Moves the UI clock forward to noon of that day.
+  void Today(int y, int m, int d) {
+    const TDateTime target = EncodeDate(y, m, d) + 0.5;
+    const double days = target - UiNow();
+    ASSERT_GE(days, 0);
+    ui().Advance(static_cast<int64_t>(days * 24 * 3600 * 1000));
+  }
+  TPrintedText Run(TReportBirthdayList* w) {
+    w->PrepareReport();
+    TReportRunOptions options;
+    options.PrintDateTime = EncodeDate(2026, 12, 16);
+    TPrintedText out;
+    for (const TPage& p : RunReport(w->GetReportToPrint(), options).Pages)
+      for (const TPageItem& i : p.Items)
+        if (i.Kind == TPageItemKind::Text) out.Runs.push_back(i.Text);
+    return out;
+  }
+};
+
+TEST_F(BirthdayListTest, TheBirthdayOfTheRangeGivesTheWeekdayAndTheAgeTurned) {
+  Born(9301, "Lily", 2015, 12, 28);
+  Born(9302, "Noah", 2018, 1, 5);
+  Born(9303, "Ava", 2018, 1, 15);  // outside every range below
+  Born(9304, "Mia", 2016, 11, 18);
+  Born(9305, "Leap", 2016, 2, 29);
+  Born(9306, "Zoe", 2016, 12, 3);
+  struct TCase {
+    int Y, M, D;  // today, in increasing order
+    const char* From;
+    const char* To;
+    const char* Name;
+    const char* AgeText;
+    const char* WeekDay;
+  };
+  const TCase cases[] = {
+      // Over the year end: the January birthdays are next year's.
+      {2026, 12, 20, "12/20/2026", "1/10/2027", "Lily Adams", "will be 11", "Monday"},
+      {2026, 12, 20, "12/20/2026", "1/10/2027", "Noah Adams", "will be 9", "Tuesday"},
+      {2026, 12, 20, "12/1/2026", "12/7/2026", "Zoe Adams", "just turned 10", "Thursday"},
+      // 29 February is 28 February without a leap day.
+      {2026, 12, 20, "2/20/2027", "3/5/2027", "Leap Adams", "will be 11", "Sunday"},
+      {2027, 11, 15, "11/15/2027", "11/21/2027", "Mia Adams", "will be 11", "Thursday"},
+      {2027, 11, 20, "11/15/2027", "11/21/2027", "Mia Adams", "just turned 11", "Thursday"},
+      {2027, 11, 20, "2/20/2028", "3/5/2028", "Leap Adams", "will be 12", "Tuesday"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.From) + " " + c.Name);
+    Today(c.Y, c.M, c.D);
+    TReportBirthdayList* w = Open();
+    Range(w, c.From, c.To);
+    const TPrintedText printed = Run(w);
+    const int at = printed.Index(c.Name);
+    ASSERT_GE(at, 0);
+    EXPECT_TRUE(printed.Has(c.AgeText));
+    EXPECT_TRUE(printed.Has(c.WeekDay));
+    EXPECT_FALSE(printed.Has("Ava Adams"));
+    ui().Click(w->btnClose);
+    ui().Pump();
+  }
+}
+
+TEST_F(BirthdayListTest, OverTheYearEndJanuaryComesFirstAndOnlyTheRangeIsListed) {
+  Born(9301, "Lily", 2015, 12, 28);
+  Born(9302, "Noah", 2018, 1, 5);
+  Born(9303, "Ava", 2018, 1, 15);
+  Born(9304, "Mia", 2016, 12, 19);
+  TReportBirthdayList* w = Open();
+  Range(w, "12/20/2026", "1/10/2027");
+  const TPrintedText printed = Run(w);
+  ASSERT_TRUE(printed.Has("Noah Adams"));
+  ASSERT_TRUE(printed.Has("Lily Adams"));
+  EXPECT_LT(printed.Index("Noah Adams"), printed.Index("Lily Adams"));
+  EXPECT_FALSE(printed.Has("Ava Adams"));
+  EXPECT_FALSE(printed.Has("Mia Adams"));
+  EXPECT_TRUE(printed.Has("Birthday List - 12/20/2026 to 1/10/2027"));
+  ui().Click(w->btnClose);
+  ui().Pump();
+}
+
+TEST_F(BirthdayListTest, TheAgeOptionsTheLocalesBirthDateThePronunciationAndTheTitles) {
+  Born(9301, "Lily", 2016, 11, 18);
+  Born(9302, "Leo", 1980, 11, 19, "Leader");
+  Exec("update Person set Pronunciation = 'Lee-uh' where Person_ID = 9301");
+  struct TCase {
+    const char* Option;
+    const char* Locale;
+    const char* LilyDate;
+    const char* LilyAge;  // "" none
+    const char* LeoDate;
+    const char* LeoAge;
+  };
+  const TCase cases[] = {
+      {"Show age only for clubbers", "0409", "11/18/2016", "just turned 10", "11/19", ""},
+      {"Show age for all members", "0409", "11/18/2016", "just turned 10", "11/19/1980", "just turned 46"},
+      {"Do not show any ages", "0409", "11/18", "", "11/19", ""},
+      {"Show age only for clubbers", "1009", "18/11/2016", "just turned 10", "19/11", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Option) + " " + c.Locale);
+    Main().SetLocaleCode(c.Locale);
+    TReportBirthdayList* w = Open();
+    ui().Select(w->memberTypeComboBox, "Clubbers and Leaders");
+    ui().Select(w->cxRadioGroupAge, c.Option);
+    Range(w, "11/15/2026", "11/21/2026");
+    const TPrintedText printed = Run(w);
+    EXPECT_TRUE(printed.Has(c.LilyDate));
+    EXPECT_TRUE(printed.Has(c.LeoDate));
+    for (const char* age : {c.LilyAge, c.LeoAge})
+      if (*age != 0) EXPECT_TRUE(printed.Has(age)) << age;
+    if (*c.LeoAge == 0) EXPECT_FALSE(printed.Has("just turned 46"));
+    if (*c.LilyAge == 0) EXPECT_FALSE(printed.Has("just turned 10"));
+    EXPECT_TRUE(printed.Has("pronounced \"Lee-uh\""));
+    EXPECT_TRUE(printed.Has("Birthday List - 11/15/2026 to 11/21/2026"));
+    EXPECT_TRUE(printed.Has("All Clubs "));
+    EXPECT_TRUE(printed.Has("Clubbers and Leaders  with Status = (All Statuses)") ||
+                printed.Has("Clubbers and Leaders  with Status = "));
+    ui().Click(w->btnClose);
+    ui().Pump();
+  }
+}
+
+TEST_F(BirthdayListTest, PrintNeedsBothDatesAndNoMemberIsTheInformation) {
+  TReportBirthdayList* w = Open();
+  EXPECT_EQ(w->Caption(), "Report:  Birthday List");
+  // Set up on the club date and six days on.
+  EXPECT_EQ(w->dateeditFrom->Text(), "11/11/2026");
+  EXPECT_EQ(w->dateeditTo->Text(), "11/17/2026");
+  EXPECT_TRUE(w->btnPreview->Enabled());
+  ui().Retype(w->dateeditTo, "");
+  EXPECT_FALSE(w->btnPrint->Enabled());
+  EXPECT_FALSE(w->btnPreview->Enabled());
+  ui().Retype(w->dateeditTo, "11/17/2026");
+  EXPECT_TRUE(w->btnPreview->Enabled());
+  ui().Expect(Box::Information("No records match the selection criteria."));
+  ui().Click(w->btnPreview);
+  ui().Pump();
+  ui().Click(w->btnClose);
+  ui().Pump();
+}
+
+}  // namespace
+}  // namespace kstest::foundation
