@@ -77,4 +77,118 @@ TReportLayout BirthdayListLayout(TDataSet* aMembers) {
   return l;
 }
 
+TReportLayout MedicalListLayout(TDataSet* aMembers, TDataSet* aContacts) {
+  TReportLayout l;
+  l.Name = "ppReport";
+  l.Page.TopMargin = l.Page.BottomMargin = Inches(0.5);
+  l.Preview.Maximized = true;
+  l.AllowPrintToFile = true;
+  l.Pipeline = aMembers;
+
+  TReportBand& h = l.PageHeader;
+  h.Name = "ppHeaderBand1";
+  h.Height = Inches(1.0);
+  const TUnits c = Inches(4.6);
+  h.Items = {
+      Bold(MakeLabel("ppLabelTitle", 0, 0, Inches(4.5), Inches(0.3), "Medical Listing"), 14),
+      MakeLabel("ppLabelSubTitle", 0, Inches(0.32), Inches(4.5), Inches(0.2), ""),
+      MakeLabel("ppLabelClubs", 0, Inches(0.52), Inches(4.5), Inches(0.2), ""),
+      Centered(Bold(MakeLabel("ppLabelConfidentialTop", Inches(2.0), Inches(0.74), Inches(3.5), Inches(0.2), ""))),
+      Bold(MakeLabel("ppLabelChurchName", c, 0, Inches(2.9), Inches(0.2), "")),
+      MakeLabel("ppLabelAddressLine1", c, Inches(0.2), Inches(2.9), Inches(0.2), ""),
+      MakeLabel("ppLabelCityStatePostal", c, Inches(0.4), Inches(2.9), Inches(0.2), ""),
+  };
+  for (const char* name : {"ppLabelConfidentialTop"}) h.Find(name)->Font.Name = "Courier New";
+
+  // The household's contacts, one a line.
+  TReportLayout contacts;
+  contacts.Name = "ppChildReportContacts";
+  contacts.Pipeline = aContacts;
+  contacts.Detail.Name = "ppDetailBandContact";
+  contacts.Detail.Height = Inches(0.18);
+  contacts.Detail.Items = {
+      MakeDBText("ppDBTextContactType", 0, 0, Inches(1.0), Inches(0.17), "Type"),
+      MakeDBText("ppDBTextDisplayAs", Inches(1.05), 0, Inches(1.6), Inches(0.17), "Display_As"),
+      MakeDBText("ppDBTextContactPerson", Inches(2.7), 0, Inches(1.3), Inches(0.17), "Contact_Person"),
+  };
+  for (TReportItem& i : contacts.Detail.Items) i.Font.Size = 8;
+
+  // ---- detail: the member's two regions, kept together
+  l.Detail.Name = "ppDetailBand1";
+  l.Detail.Height = Inches(1.3);
+  l.Detail.Grows = true;
+  TReportItem bar = MakeShape("ppShapeBar", 0, 0, kPageWidth, Inches(0.05));
+  bar.Brush.Color = clSilver;
+  bar.Pen.Style = TPenStyle::psClear;
+  const TUnits row = Inches(0.19), high = Inches(0.17);
+  TReportItem memo = MakeDBText("ppDBMemoMedical", Inches(4.1), Inches(0.08) + row, Inches(3.4), high, "Medical_Information");
+  memo.Kind = TReportItemKind::Memo;
+  memo.WordWrap = true;
+  TReportItem needs;
+  needs.Kind = TReportItemKind::CheckBox;
+  needs.Name = "ppCheckBoxSpecialNeeds";
+  needs.Left = Inches(4.1);
+  needs.Top = Inches(0.08) + 3 * row;
+  needs.Width = Inches(0.156);
+  needs.Height = Inches(0.177);
+  needs.Checked = true;
+  TReportItem member;
+  member.Kind = TReportItemKind::Region;
+  member.Name = "ppRegionMember";
+  member.Width = kPageWidth;
+  member.Height = Inches(0.9);
+  member.KeepTogether = true;
+  const TUnits t = Inches(0.08);
+  member.Children = {
+      bar,
+      Bold(MakeDBText("ppDBTextName", 0, t, Inches(2.4), high, "vMemberReportName")),
+      MakeLabel("ppLabelGrade", Inches(2.45), t, Inches(0.3), high, "Gr:"),
+      MakeDBText("ppDBTextGrade", Inches(2.75), t, Inches(0.3), high, "Grade"),
+      MakeDBText("ppDBTextGender", Inches(3.1), t, Inches(0.6), high, "Gender"),
+      MakeLabel("ppLabelDob", Inches(3.7), t, Inches(0.35), high, "dob:"),
+      MakeDBText("ppDBTextBirthDate", Inches(4.05), t, Inches(0.9), high, "Birth_Date"),
+      MakeLabel("ppLabelAgeCaption", Inches(5.0), t, Inches(0.35), high, "age:"),
+      MakeDBText("ppDBTextAge", Inches(5.35), t, Inches(0.4), high, "vAge"),
+      MakeDBText("ppDBTextParents", 0, t + row, Inches(4.0), high, "Parent_Name"),
+      MakeDBText("ppDBTextAddress", 0, t + 2 * row, Inches(4.0), high, "Address_Line1"),
+      MakeDBText("ppDBTextCityStateZip", 0, t + 3 * row, Inches(4.0), high, "vCityStateZip"),
+      MakeSubReport("ppSubReportContacts", 0, t + 4 * row, Inches(4.0), std::move(contacts)),
+      MakeLabel("ppLabelAllergies", Inches(4.1), t, Inches(0.85), high, "Allergic To:"),
+      MakeDBText("ppDBTextAllergies", Inches(4.95), t, Inches(2.55), high, "Allergies"),
+      memo,
+      needs,
+      MakeLabel("ppLabelSpecialNeeds", Inches(4.3), Inches(0.08) + 3 * row, Inches(1.0), high, "Special Needs"),
+      MakeLabel("ppLabelTetanus", Inches(5.4), Inches(0.08) + 3 * row, Inches(0.95), high, "Tetanus Shot:"),
+      MakeDBText("ppDBTextTetanus", Inches(6.35), Inches(0.08) + 3 * row, Inches(1.1), high, "Last_Td_Shot"),
+  };
+  member.Children[1].Font.Size = 10;
+  TReportItem doctors;
+  doctors.Kind = TReportItemKind::Region;
+  doctors.Name = "ppRegionDoctors";
+  doctors.Top = Inches(0.95);
+  doctors.Width = kPageWidth;
+  doctors.Height = Inches(0.25);
+  doctors.KeepTogether = true;
+  doctors.ShiftRelativeTo = "ppRegionMember";
+  doctors.Children = {
+      MakeLabel("ppLabelDoctor", 0, Inches(0.04), Inches(0.6), high, "Doctor:"),
+      MakeDBText("ppDBTextDoctor", Inches(0.6), Inches(0.04), Inches(3.1), high, "Doctor_Name_Phone"),
+      MakeLabel("ppLabelDentist", Inches(3.8), Inches(0.04), Inches(0.65), high, "Dentist:"),
+      MakeDBText("ppDBTextDentist", Inches(4.45), Inches(0.04), Inches(3.05), high, "Dentist_Name_Phone"),
+  };
+  l.Detail.Items = {std::move(member), std::move(doctors)};
+  for (const char* date : {"ppDBTextBirthDate", "ppDBTextTetanus"}) l.Detail.Find(date)->DisplayFormat = "m/d/yyyy";
+
+  l.PageFooter.Name = "ppFooterBand1";
+  l.PageFooter.Height = Inches(0.3);
+  l.PageFooter.Items = {
+      MakeSystemValue("ppSystemVariablePage", 0, Inches(0.08), Inches(1.5), Inches(0.18), TSystemValue::PageNoDesc),
+      MakeSystemValue("ppSystemVariableDate", Inches(1.6), Inches(0.08), Inches(2.0), Inches(0.18),
+                      TSystemValue::PrintDateTime),
+      Centered(Bold(MakeLabel("ppLabelConfidentialBottom", Inches(4.0), Inches(0.08), Inches(3.5), Inches(0.18), ""))),
+  };
+  l.PageFooter.Find("ppLabelConfidentialBottom")->Font.Name = "Courier New";
+  return l;
+}
+
 }  // namespace ks

@@ -8,6 +8,7 @@
 #include "app/foundation/main_window_services.h"
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
+#include "app/foundation/shared_tables.h"
 #include "app/main/member_lookups.h"
 #include "app/members/list_fields.h"
 #include "engine/access/table.h"
@@ -185,6 +186,101 @@ void TReportBirthdayList::qryMemberCalcFields(TDataSet* DataSet) {
                     MemberText(DataSet, "Postal_Code"));
   DataSet->FieldByName("vMemberReportName")
       ->SetAsString(MemberText(DataSet, "First_Name") + " " + MemberText(DataSet, "Last_Name"));
+}
+
+}  // namespace ks
+
+namespace ks {
+
+// ---- the medical list
+
+void TReportMedicalList::SetupReport() {
+  qryClubber->OnCalcFields = [this](TDataSet* d) { qryClubberCalcFields(d); };
+  FDesign = MedicalListLayout(qryClubber, qryContact);
+}
+
+void TReportMedicalList::PrepareReport() {
+  FLayout = FDesign;
+  FLayout.Detail.BeforePrint = [this](TReportBand& band, TReportContext& ctx) { ppDetailBand1BeforePrint(band, ctx); };
+  const std::string confidential =
+      Trim(OpenShared(DM1()->tblOption).FieldByName("Report_Confidential_Text")->AsString());
+  FLayout.FindItem("ppLabelConfidentialTop")->Caption = confidential;
+  FLayout.FindItem("ppLabelConfidentialBottom")->Caption = confidential;
+  TReportDataEntryAncestor::PrepareReport();
+}
+
+void TReportMedicalList::BuildAndOpenQuery() {
+  const std::string sql =
+      "select P.Person_ID, P.Household_ID, P.First_Name, P.Last_Name, P.Nickname, P.Preferred_Name, P.Filing_Name, "
+      "P.Grade, P.Gender, P.Birth_Date, P.Member_Type, P.Status, P.Code, P.Allergies, P.Medical_Information, "
+      "P.Special_Needs, P.Last_Td_Shot, P.Doctor_Name_Phone, P.Dentist_Name_Phone, R.Club_Name, R.Team_Name, "
+      "H.Parent_Name, H.Address_Line1, H.City, H.State, H.Postal_Code "
+      "from Person P, Role R, Household H where P.MedList_Print = 'Yes' and P.Person_ID = R.Person_ID and "
+      "R.Club_Year = :vClub_Year and R.IsPrimary = True and H.Household_ID = P.Household_ID " +
+      GetCriteriaWhereClause() + " order by P.Filing_Name";
+  qryContact->Close();
+  qryClubber->Close();
+  qryClubber->SetSQL(sql);
+  qryClubber->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
+  CreateListFields(*qryClubber, {{"vMemberReportName", 100}, {"vCityStateZip", 80}}, {"vAge"});
+  qryClubber->Open();
+  qryContact->SetSQL(
+      "select Household_ID, Type, Contact_Person, Display_As from Communication where Household_ID = :Household_ID");
+  qryContact->Open();
+  if (qryClubber->IsEmpty()) throw ENoRecordsToDisplayError("No records match the selection criteria.");
+}
+
+void TReportMedicalList::SetReportTitles() {
+  FLayout.FindItem("ppLabelTitle")->Caption = "Medical Listing";
+  std::string subtitle = memberStatusCheckComboBox->Text() + " " + MemberTypeWords(memberTypeComboBox->Text()) + " ";
+  if (!Trim(memberCodeText->Text()).empty()) subtitle += " Code " + memberCodeText->Text() + " ";
+  subtitle += " " + teamNameCheckComboBox->Text();
+  FLayout.FindItem("ppLabelSubTitle")->Caption = WithCommaBlanks(subtitle);
+  FLayout.FindItem("ppLabelClubs")->Caption = WithCommaBlanks(clubNameCheckComboBox->Text());
+  ksdb::TKSDBTable& admin = *DM1()->tblAdministration;
+  if (admin.Active()) {
+    admin.First();
+    FLayout.FindItem("ppLabelChurchName")->Caption = MemberText(&admin, "Club_Name");
+    FLayout.FindItem("ppLabelAddressLine1")->Caption = MemberText(&admin, "Address_Line1");
+    FLayout.FindItem("ppLabelCityStatePostal")->Caption = MemberText(&admin, "City_State_Postal_Code");
+  }
+}
+
+void TReportMedicalList::qryClubberCalcFields(TDataSet* DataSet) {
+  TField* birth = DataSet->FindField("Birth_Date");
+  if (birth != nullptr && !birth->IsNull())
+    DataSet->FieldByName("vAge")->SetAsInteger(TMemberLookups::Age(birth->AsDateTime()));
+  const std::string first = MemberText(DataSet, "First_Name"), last = MemberText(DataSet, "Last_Name"),
+                    nick = MemberText(DataSet, "Nickname");
+  std::string name;
+  if (SortByFirstName) name = nick.empty() ? first + " " + last : first + " (" + nick + ") " + last;
+  else name = nick.empty() ? last + ", " + first : last + ", " + first + "  (" + nick + ") ";
+  DataSet->FieldByName("vMemberReportName")->SetAsString(name + " ");
+  DataSet->FieldByName("vCityStateZip")
+      ->SetAsString(MemberText(DataSet, "City") + ", " + MemberText(DataSet, "State") + " " +
+                    MemberText(DataSet, "Postal_Code"));
+}
+
+void TReportMedicalList::ppDetailBand1BeforePrint(TReportBand& Band, TReportContext&) {
+  const auto show = [&Band](const char* aName, bool aShown) {
+    if (TReportItem* item = Band.Find(aName)) item->Visible = aShown;
+  };
+  const bool doctor = !MemberText(qryClubber, "Doctor_Name_Phone").empty();
+  const bool dentist = !MemberText(qryClubber, "Dentist_Name_Phone").empty();
+  const bool allergies = !MemberText(qryClubber, "Allergies").empty();
+  const bool needs = MemberText(qryClubber, "Special_Needs") == "Yes";
+  TField* shot = qryClubber->FindField("Last_Td_Shot");
+  const bool tetanus = shot != nullptr && !shot->IsNull();
+  show("ppLabelDoctor", doctor);
+  show("ppDBTextDoctor", doctor);
+  show("ppLabelDentist", dentist);
+  show("ppDBTextDentist", dentist);
+  show("ppLabelAllergies", allergies);
+  show("ppDBTextAllergies", allergies);
+  show("ppCheckBoxSpecialNeeds", needs);
+  show("ppLabelSpecialNeeds", needs);
+  show("ppLabelTetanus", tetanus);
+  show("ppDBTextTetanus", tetanus);
 }
 
 }  // namespace ks

@@ -3,17 +3,25 @@
 // - TReportBirthdayList (report 110): the members whose birthday (month
 //   and day) falls in a date range, with the weekday of that birthday and
 //   the age they "just turned" or "will be".
+// - TReportMedicalList (report 161): the members marked for the medical
+//   listing with every contact of their household, the private ones
+//   included (it is the confidential emergency listing), their allergies,
+//   medical notes, special needs, last tetanus shot, doctor and dentist.
 #pragma once
 
 #include <string>
 
 #include "app/reports/report_window_base.h"
 #include "layouts/TReportBirthdayList.layout.h"
+#include "layouts/TReportMedicalList.layout.h"
 
 namespace ks {
 
 // The birthday list's layout in its design state, over its member query.
 TReportLayout BirthdayListLayout(TDataSet* aMembers);
+// The medical list's layout over its member query and the household's
+// contacts.
+TReportLayout MedicalListLayout(TDataSet* aMembers, TDataSet* aContacts);
 
 // The birthday with the month and day of aBirthDate that falls within the
 // range aFrom..aTo: in the from date's year, or in the next year when the
@@ -45,6 +53,27 @@ class TReportBirthdayList : public TReportBirthdayListLayout<TReportBirthdayList
   TReportLayout FLayout;
   // The range of the run and its moment.
   TDateTime FFrom = 0, FTo = 0, FToday = 0;
+};
+
+class TReportMedicalList : public TReportMedicalListLayout<TReportMedicalList, TReportDataEntryAncestor> {
+  friend TReportMedicalListLayout;
+
+ public:
+  using TReportMedicalListLayout::TReportMedicalListLayout;
+
+  void SetupReport() override;
+  int GetReportID() override { return 161; }
+  TReportLayout GetReportToPrint() override { return FLayout; }
+  void PrepareReport() override;
+  void SetReportTitles() override;
+  void BuildAndOpenQuery() override;
+
+ private:
+  void qryClubberCalcFields(TDataSet* DataSet);
+  void ppDetailBand1BeforePrint(TReportBand& Band, TReportContext& Ctx);
+
+  TReportLayout FDesign;
+  TReportLayout FLayout;
 };
 
 }  // namespace ks

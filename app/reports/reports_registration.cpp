@@ -27,6 +27,7 @@ void RegisterReportWindows() {
   TFormManager::RegisterReportClass("TReportReceipts", ReportWindowCreator<TReportReceipts>());
   TFormManager::RegisterReportClass("TReportAttendance", ReportWindowCreator<TReportAttendance>());
   TFormManager::RegisterReportClass("TReportBirthdayList", ReportWindowCreator<TReportBirthdayList>());
+  TFormManager::RegisterReportClass("TReportMedicalList", ReportWindowCreator<TReportMedicalList>());
 }
 
 }  // namespace ks

@@ -286,6 +286,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportReceipts", Bound<TReportReceipts>},
       {"TReportAttendance", Bound<TReportAttendance>},
       {"TReportBirthdayList", Bound<TReportBirthdayList>},
+      {"TReportMedicalList", Bound<TReportMedicalList>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};

@@ -1,6 +1,10 @@
 // The birthday list: the range's two forms, the birthday of the range, its
 // weekday and age, the age options, the birth date by locale, the titles.
+// The medical list: the marked members of the year, their optional lines,
+// every household contact and the confidential captions.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "app/reports/member_lists_report.h"
 #include "platform/runtime/datetime.h"
@@ -189,6 +193,93 @@ TEST_F(BirthdayListTest, PrintNeedsBothDatesAndNoMemberIsTheInformation) {
   EXPECT_FALSE(w->btnPreview->Enabled());
   ui().Retype(w->dateeditTo, "11/17/2026");
   EXPECT_TRUE(w->btnPreview->Enabled());
+  ui().Expect(Box::Information("No records match the selection criteria."));
+  ui().Click(w->btnPreview);
+  ui().Pump();
+  ui().Click(w->btnClose);
+  ui().Pump();
+}
+
+class MedicalListTest : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    RegisterReportWindows();
+    Exec("delete from Report_Mod where ReportID = 161");
+    Exec("update Person set MedList_Print = 'No'");
+    Exec("update \"Option\" set Report_Confidential_Text = '- CONFIDENTIAL -'");
+    SortByFirstName = false;
+  }
+  void TearDown() override {
+    SortByFirstName = false;
+    ReportTest::TearDown();
+  }
+  void Marked(int32_t aID, const std::string& aFirst, const std::string& aLast, const std::string& aSet) {
+    Member(aID, aFirst, "Sparks");
+    Exec("update Person set MedList_Print = 'Yes', Last_Name = '" + aLast + "', Filing_Name = '" + aLast + ", " +
+         aFirst + "'" + aSet + " where Person_ID = " + std::to_string(aID));
+  }
+  TPrintedText Run(TReportMedicalList* w) {
+    w->PrepareReport();
+    TReportRunOptions options;
+    options.PrintDateTime = EncodeDate(2026, 12, 16);
+    TPrintedText out;
+    for (const TPage& p : RunReport(w->GetReportToPrint(), options).Pages)
+      for (const TPageItem& i : p.Items)
+        if (i.Kind == TPageItemKind::Text) out.Runs.push_back(i.Text);
+    return out;
+  }
+  TReportMedicalList* Open() {
+    auto* w = MakeForm<TReportMedicalList>(Application, std::string("Clubber"), std::vector<std::string>{});
+    w->Show();
+    return w;
+  }
+};
+
+TEST_F(MedicalListTest, OnlyMarkedMembersOfTheYearByFilingNameWithTheirSetLinesAndEveryContact) {
+  Marked(9401, "Lily", "Adams",
+         ", Nickname = 'Lil', Allergies = 'Peanuts', Doctor_Name_Phone = 'Dr. Hall 555-0101', Special_Needs = 'Yes', "
+         "Last_Td_Shot = '2024-05-01', Medical_Information = 'Carries an inhaler'");
+  Marked(9402, "Noah", "Baker", ", Special_Needs = 'No'");
+  Member(9403, "Ava", "Sparks");  // not marked
+  Marked(9404, "Mia", "Cole", "");
+  Exec("delete from Role where Person_ID = 9404");  // no role of the year
+  Exec("insert into Communication (Household_ID, Category, Type, Display_As, Contact_Person, IsPrivate) values "
+       "(9001, 'Phone', 'Home Phone', '(555) 123-4567', 'Mom', False)");
+  Exec("insert into Communication (Household_ID, Category, Type, Display_As, Contact_Person, IsPrivate) values "
+       "(9001, 'Phone', 'Cell Phone', '(555) 987-6543', 'Dad', True)");
+  TReportMedicalList* w = Open();
+  const TPrintedText printed = Run(w);
+  ASSERT_TRUE(printed.Has("Adams, Lily  (Lil)  "));
+  ASSERT_TRUE(printed.Has("Baker, Noah "));
+  EXPECT_LT(printed.Index("Adams, Lily  (Lil)  "), printed.Index("Baker, Noah "));
+  EXPECT_FALSE(printed.Has("Tester, Ava "));
+  EXPECT_FALSE(printed.Has("Cole, Mia "));
+  // Lily's lines, once each: Noah has none of them.
+  for (const char* text : {"Doctor:", "Allergic To:", "Tetanus Shot:", "Special Needs", "Peanuts", "Dr. Hall 555-0101",
+                           "5/1/2024", "Carries an inhaler"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(std::count(printed.Runs.begin(), printed.Runs.end(), std::string(text)), 1);
+  }
+  EXPECT_FALSE(printed.Has("Dentist:"));
+  // Both contacts, the private one too, for each member of the household.
+  EXPECT_EQ(std::count(printed.Runs.begin(), printed.Runs.end(), std::string("(555) 987-6543")), 2);
+  EXPECT_EQ(std::count(printed.Runs.begin(), printed.Runs.end(), std::string("(555) 123-4567")), 2);
+  // The confidential caption at the top and the bottom of the page.
+  EXPECT_EQ(std::count(printed.Runs.begin(), printed.Runs.end(), std::string("- CONFIDENTIAL -")), 2);
+  EXPECT_TRUE(printed.Has("Medical Listing"));
+
+  SortByFirstName = true;
+  const TPrintedText byFirst = Run(w);
+  EXPECT_TRUE(byFirst.Has("Lily (Lil) Adams "));
+  EXPECT_TRUE(byFirst.Has("Noah Baker "));
+  ui().Click(w->btnClose);
+  ui().Pump();
+}
+
+TEST_F(MedicalListTest, NoMarkedMemberIsTheInformation) {
+  TReportMedicalList* w = Open();
+  EXPECT_EQ(w->Caption(), "Report:  Medical List");
   ui().Expect(Box::Information("No records match the selection criteria."));
   ui().Click(w->btnPreview);
   ui().Pump();
