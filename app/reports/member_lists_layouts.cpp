@@ -191,4 +191,101 @@ TReportLayout MedicalListLayout(TDataSet* aMembers, TDataSet* aContacts) {
   return l;
 }
 
+TReportLayout PhotoListLayout(TDataSet* aMembers, TDataSet* aPhones, TDataSet* aPhotos) {
+  TReportLayout l;
+  l.Name = "ppReport";
+  l.Page.TopMargin = l.Page.BottomMargin = Inches(0.5);
+  l.Preview.Maximized = true;
+  l.AllowPrintToFile = true;
+  l.Pipeline = aMembers;
+  l.Columns = 2;
+  l.ColumnWidth = Millimetres(95.25);
+
+  TReportBand& h = l.PageHeader;
+  h.Name = "ppHeaderBand1";
+  h.Height = Inches(1.0);
+  const TUnits c = Inches(4.6);
+  h.Items = {
+      Bold(MakeLabel("ppLabelTitle", 0, 0, Inches(4.5), Inches(0.3), "Member List with Photos"), 14),
+      MakeLabel("ppLabelClubs", 0, Inches(0.32), Inches(4.5), Inches(0.2), ""),
+      MakeLabel("ppLabelSubTitle", 0, Inches(0.52), Inches(4.5), Inches(0.2), ""),
+      Centered(Bold(MakeLabel("ppLabelConfidentialTop", Inches(2.0), Inches(0.74), Inches(3.5), Inches(0.2), ""))),
+      Bold(MakeLabel("ppLabelChurchName", c, 0, Inches(2.9), Inches(0.2), "")),
+      MakeLabel("ppLabelAddressLine1", c, Inches(0.2), Inches(2.9), Inches(0.2), ""),
+      MakeLabel("ppLabelCityStatePostal", c, Inches(0.4), Inches(2.9), Inches(0.2), ""),
+  };
+  h.Find("ppLabelConfidentialTop")->Font.Name = "Courier New";
+
+  // Up to four of the household's phones, the primary first.
+  TReportLayout phones;
+  phones.Name = "ppChildReportPhones";
+  phones.Pipeline = aPhones;
+  phones.Detail.Name = "ppDetailBandPhone";
+  phones.Detail.Height = Millimetres(4.1);
+  phones.Detail.Items = {
+      MakeDBText("ppDBTextPhone", 0, 0, Millimetres(26), Millimetres(3.8), "Display_As"),
+      MakeDBText("ppDBTextPhoneType", Millimetres(27), 0, Millimetres(17), Millimetres(3.8), "Type"),
+      MakeDBText("ppDBTextPhoneContact", Millimetres(45), 0, Millimetres(18), Millimetres(3.8), "Contact_Person"),
+  };
+  for (TReportItem& i : phones.Detail.Items) i.Font.Size = 7;
+
+  // ---- detail: one card
+  l.Detail.Name = "ppDetailBand1";
+  l.Detail.Height = Millimetres(45.085);
+  const TUnits left = Millimetres(31), width = Millimetres(63), line = Millimetres(4);
+  TReportItem frame = MakeShape("ppShapePhotoFrame", Millimetres(1), Millimetres(1), Millimetres(28.6), Millimetres(36.5));
+  frame.Brush.Style = TBrushStyle::bsClear;
+  TReportItem photo;
+  photo.Kind = TReportItemKind::DBImage;
+  photo.Name = "ppDBImagePhoto";
+  photo.Left = Millimetres(1);
+  photo.Top = Millimetres(1);
+  photo.Width = Millimetres(28.6);
+  photo.Height = Millimetres(36.5);
+  photo.Pipeline = aPhotos;
+  photo.DataField = "Image";
+  photo.KeepProportions = true;
+  photo.Center = true;
+  TReportItem phoneArea = MakeSubReport("ppSubReportPhones", left, Millimetres(26), width, std::move(phones));
+  phoneArea.Height = Millimetres(16.4);
+  phoneArea.Grows = false;
+  l.Detail.Items = {
+      frame,
+      photo,
+      Bold(MakeDBText("ppDBTextName", left, Millimetres(1), width, line, "vMemberReportName"), 9),
+      MakeLabel("ppLabelLine1", left, Millimetres(5.5), width, line, ""),
+      MakeLabel("ppLabelLine2", left, Millimetres(9.5), width, line, ""),
+      MakeLabel("ppLabelParent", left, Millimetres(13.5), Millimetres(11), line, "Parent:"),
+      MakeLabel("ppLabelLine3", left + Millimetres(11), Millimetres(13.5), width - Millimetres(11), line, ""),
+      MakeLabel("ppLabelLine4", left, Millimetres(17.5), width, line, ""),
+      MakeLabel("ppLabelLine5", left, Millimetres(21.5), width, line, ""),
+      std::move(phoneArea),
+  };
+  for (TReportItem& i : l.Detail.Items)
+    if (i.Kind == TReportItemKind::Label) i.Font.Size = 8;
+
+  // ---- groups: the constant one, then each choice on its own pages
+  TReportGroup none;
+  none.Name = none.BreakField = "vStaticValue";
+  l.Groups.push_back(none);
+  for (const char* field : {"Club_Name", "Grade", "Team_Color", "Team_Name", "Leader_Name"}) {
+    TReportGroup g;
+    g.Name = g.BreakField = field;
+    g.NewPage = true;
+    l.Groups.push_back(g);
+  }
+
+  l.PageFooter.Name = "ppFooterBand1";
+  l.PageFooter.Height = Inches(0.35);
+  l.PageFooter.Items = {
+      MakeLine("ppLineFooter", 0, Inches(0.02), kPageWidth),
+      MakeSystemValue("ppSystemVariableDate", 0, Inches(0.1), Inches(2.0), Inches(0.18), TSystemValue::PrintDateTime),
+      MakeLabel("ppLabelFilter", Inches(2.1), Inches(0.1), Inches(1.8), Inches(0.18), ""),
+      Centered(Bold(MakeLabel("ppLabelConfidentialBottom", Inches(3.9), Inches(0.1), Inches(2.4), Inches(0.18), ""))),
+      MakeSystemValue("ppSystemVariablePage", Inches(6.3), Inches(0.1), Inches(1.2), Inches(0.18), TSystemValue::PageNoDesc),
+  };
+  l.PageFooter.Find("ppLabelConfidentialBottom")->Font.Name = "Courier New";
+  return l;
+}
+
 }  // namespace ks

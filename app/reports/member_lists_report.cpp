@@ -284,3 +284,155 @@ void TReportMedicalList::ppDetailBand1BeforePrint(TReportBand& Band, TReportCont
 }
 
 }  // namespace ks
+
+namespace ks {
+
+// ---- the member list with photos
+
+namespace {
+
+enum TPhotoGroup { pgNone, pgClub, pgGrade, pgTeamColor, pgTeamName, pgLeaderName };
+
+const char* const kPhotoGroupFields[] = {"", "Club_Name", "Grade", "Team_Color", "Team_Name", "Leader_Name"};
+const char* const kPhotoGroupOrders[] = {"", ", Club_Name", ", Grade", ", Team_Color", ", Team_Name",
+                                         ", Leader_Name, Team_Name"};
+
+}  // namespace
+
+void TReportMemberListWithPhotos::SetupReport() {
+  qryMember->OnCalcFields = [this](TDataSet* d) { qryMemberCalcFields(d); };
+  FDesign = PhotoListLayout(qryMember, qryPhone, qryPhoto);
+}
+
+void TReportMemberListWithPhotos::PrepareReport() {
+  FLayout = FDesign;
+  // Only the chosen group stays, below the constant one.
+  const int groupBy = std::clamp(cxRadioGroupGroupBy->ItemIndex(), 0, 5);
+  for (int i = pgClub; i <= pgLeaderName; ++i)
+    if (i != groupBy) FLayout.RemoveGroup(kPhotoGroupFields[i]);
+  // The constant group breaks nowhere; its empty header would stand on a
+  // page of its own before the first group's new page.
+  if (groupBy != pgNone) FLayout.RemoveGroup("vStaticValue");
+  const std::string confidential =
+      Trim(OpenShared(DM1()->tblOption).FieldByName("Report_Confidential_Text")->AsString());
+  FLayout.FindItem("ppLabelConfidentialTop")->Caption = confidential;
+  FLayout.FindItem("ppLabelConfidentialBottom")->Caption = confidential;
+  FLayout.PageHeader.BeforePrint = [this](TReportBand& band, TReportContext& ctx) { ppHeaderBand1BeforePrint(band, ctx); };
+  FLayout.Detail.BeforePrint = [this](TReportBand& band, TReportContext& ctx) { ppDetailBand1BeforePrint(band, ctx); };
+  TReportDataEntryAncestor::PrepareReport();
+}
+
+void TReportMemberListWithPhotos::BuildAndOpenQuery() {
+  const int groupBy = std::clamp(cxRadioGroupGroupBy->ItemIndex(), 0, 5);
+  const bool firstName = cxRadioGroupSortBy->ItemIndex() == 0;
+  const std::string sql =
+      "select P.Person_ID, P.Household_ID, P.Title, P.First_Name, P.Last_Name, P.Nickname, P.Preferred_Name, "
+      "P.Suffix, P.Filing_Name, P.Mailing_Name, P.Gender, P.Grade, P.Member_Type, P.Status, P.Leader_ID, "
+      "P.Leader_Name, P.Birth_Date, P.Code, P.Pronunciation, R.Club_Name, R.Team_Name, R.Team_Color, R.Role_Name, "
+      "'no group' as vStaticValue, H.Parent_Name, H.Address_Line1, H.City, H.State, H.Postal_Code "
+      "from Person P inner join Role R on P.Person_ID = R.Person_ID and R.Club_Year = :vClub_Year and "
+      "R.IsPrimary = True left outer join Household H on H.Household_ID = P.Household_ID where P.Person_ID > 0 " +
+      GetCriteriaWhereClause() + " order by vStaticValue" + kPhotoGroupOrders[groupBy] +
+      (firstName ? ", First_Name, Last_Name" : ", Last_Name, First_Name");
+  qryPhone->Close();
+  qryPhoto->Close();
+  qryMember->Close();
+  qryMember->SetSQL(sql);
+  qryMember->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
+  CreateListFields(*qryMember, {{"vMemberReportName", 100}, {"vCityStateZip", 80}}, {"vAge"});
+  qryMember->Open();
+  qryPhone->SetSQL(
+      "select Household_ID, Type, Display_As, Contact_Person, IsPrimary from Communication where Household_ID = "
+      ":Household_ID and Category = 'Phone' order by IsPrimary desc top 4");
+  qryPhone->Open();
+  qryPhoto->SetSQL("select Person_ID, Image from Photo where Person_ID = :Person_ID and IsPrimary = True");
+  qryPhoto->Open();
+  if (qryMember->IsEmpty()) throw ENoRecordsToDisplayError("No records match the selection criteria.");
+}
+
+void TReportMemberListWithPhotos::SetReportTitles() {
+  FLayout.FindItem("ppLabelTitle")->Caption = "Member List with Photos";
+  FLayout.FindItem("ppLabelFilter")->Caption.clear();
+  ksdb::TKSDBTable& admin = *DM1()->tblAdministration;
+  if (admin.Active()) {
+    admin.First();
+    FLayout.FindItem("ppLabelChurchName")->Caption = MemberText(&admin, "Club_Name");
+    FLayout.FindItem("ppLabelAddressLine1")->Caption = MemberText(&admin, "Address_Line1");
+    FLayout.FindItem("ppLabelCityStatePostal")->Caption = MemberText(&admin, "City_State_Postal_Code");
+  }
+}
+
+void TReportMemberListWithPhotos::ppHeaderBand1BeforePrint(TReportBand& Band, TReportContext&) {
+  const int groupBy = std::clamp(cxRadioGroupGroupBy->ItemIndex(), 0, 5);
+  std::string subtitle = memberStatusCheckComboBox->Text() + " " + MemberTypeWords(memberTypeComboBox->Text()) + " ";
+  if (!Trim(memberCodeText->Text()).empty()) subtitle += " Code " + memberCodeText->Text() + " ";
+  const std::string teams = teamNameCheckComboBox->Text();
+  const bool onRow = qryMember->Active() && !qryMember->IsEmpty();
+  const auto value = [&](const char* aField) { return onRow ? MemberText(qryMember, aField) : std::string(); };
+  switch (groupBy) {
+    case pgClub: subtitle += "  " + teams; break;
+    case pgGrade: {
+      const std::string grade = value("Grade");
+      subtitle += "  Grade " + (grade.empty() ? std::string("<none>") : grade) + "  " + teams;
+      break;
+    }
+    case pgTeamColor: {
+      const std::string color = value("Team_Color");
+      subtitle += "  " + (color.empty() || color == "None" ? std::string("<no team color>") : color) + " Team   " + teams;
+      break;
+    }
+    case pgTeamName: {
+      const std::string team = value("Team_Name");
+      subtitle += "  " + (team.empty() || team == "None" ? std::string("<no team name assigned>") : team);
+      break;
+    }
+    case pgLeaderName: {
+      const std::string leader = value("Leader_Name");
+      subtitle += "  Leader: " + (leader.empty() ? std::string("<no leader assigned>") : leader);
+      break;
+    }
+    default: subtitle += ", " + teams + " Sorted by " + cxRadioGroupSortBy->Items[cxRadioGroupSortBy->ItemIndex()];
+  }
+  Band.Find("ppLabelSubTitle")->Caption = WithCommaBlanks(subtitle);
+  Band.Find("ppLabelClubs")->Caption =
+      WithCommaBlanks(groupBy == pgClub ? value("Club_Name") : clubNameCheckComboBox->Text());
+}
+
+void TReportMemberListWithPhotos::qryMemberCalcFields(TDataSet* DataSet) {
+  TField* birth = DataSet->FindField("Birth_Date");
+  if (birth != nullptr && !birth->IsNull())
+    DataSet->FieldByName("vAge")->SetAsInteger(TMemberLookups::Age(birth->AsDateTime()));
+  const std::string first = MemberText(DataSet, "First_Name"), last = MemberText(DataSet, "Last_Name"),
+                    nick = MemberText(DataSet, "Nickname");
+  std::string name;
+  if (cxRadioGroupSortBy->ItemIndex() == 0) name = nick.empty() ? first + " " + last : first + " (" + nick + ") " + last;
+  else name = nick.empty() ? last + ", " + first : last + ", " + first + "  (" + nick + ") ";
+  DataSet->FieldByName("vMemberReportName")->SetAsString(name);
+  DataSet->FieldByName("vCityStateZip")
+      ->SetAsString(MemberText(DataSet, "City") + ", " + MemberText(DataSet, "State") + " " +
+                    MemberText(DataSet, "Postal_Code"));
+}
+
+void TReportMemberListWithPhotos::ppDetailBand1BeforePrint(TReportBand& Band, TReportContext&) {
+  const bool clubber = MemberText(qryMember, "Member_Type") == "Clubber";
+  const std::string club = MemberText(qryMember, "Club_Name"), team = MemberText(qryMember, "Team_Name");
+  std::string line1, line3;
+  if (clubber) {
+    TField* birth = qryMember->FindField("Birth_Date");
+    line1 = MemberText(qryMember, "Gender") + " age " + MemberText(qryMember, "vAge") + " dob " +
+            (birth != nullptr && !birth->IsNull() ? DateToStr(birth->AsDateTime()) : std::string());
+    line3 = MemberText(qryMember, "Parent_Name");
+  } else {
+    line1 = MemberText(qryMember, "Role_Name");
+    line3 = MemberText(qryMember, "Mailing_Name");
+  }
+  const std::string line2 = (clubber ? "Gr " + MemberText(qryMember, "Grade") + "  " : std::string()) + club + "  " + team;
+  Band.Find("ppLabelLine1")->Caption = line1;
+  Band.Find("ppLabelLine2")->Caption = line2;
+  Band.Find("ppLabelLine3")->Caption = line3;
+  Band.Find("ppLabelLine4")->Caption = MemberText(qryMember, "Address_Line1");
+  Band.Find("ppLabelLine5")->Caption = MemberText(qryMember, "vCityStateZip");
+  Band.Find("ppLabelParent")->Visible = clubber;
+}
+
+}  // namespace ks

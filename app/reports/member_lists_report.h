@@ -7,6 +7,10 @@
 //   listing with every contact of their household, the private ones
 //   included (it is the confidential emergency listing), their allergies,
 //   medical notes, special needs, last tetanus shot, doctor and dentist.
+// - TReportMemberListWithPhotos (report 190): two columns of member cards
+//   with the primary photo, the household's address and up to four of its
+//   phones (the primary first), club and team; for clubbers age, birth
+//   date, grade and parents.  Grouped with a new page per group.
 #pragma once
 
 #include <string>
@@ -14,6 +18,7 @@
 #include "app/reports/report_window_base.h"
 #include "layouts/TReportBirthdayList.layout.h"
 #include "layouts/TReportMedicalList.layout.h"
+#include "layouts/TReportMemberListWithPhotos.layout.h"
 
 namespace ks {
 
@@ -22,6 +27,9 @@ TReportLayout BirthdayListLayout(TDataSet* aMembers);
 // The medical list's layout over its member query and the household's
 // contacts.
 TReportLayout MedicalListLayout(TDataSet* aMembers, TDataSet* aContacts);
+// The photo list's layout over its member query, the household's phones
+// and the member's primary photo, with every group.
+TReportLayout PhotoListLayout(TDataSet* aMembers, TDataSet* aPhones, TDataSet* aPhotos);
 
 // The birthday with the month and day of aBirthDate that falls within the
 // range aFrom..aTo: in the from date's year, or in the next year when the
@@ -70,6 +78,29 @@ class TReportMedicalList : public TReportMedicalListLayout<TReportMedicalList, T
 
  private:
   void qryClubberCalcFields(TDataSet* DataSet);
+  void ppDetailBand1BeforePrint(TReportBand& Band, TReportContext& Ctx);
+
+  TReportLayout FDesign;
+  TReportLayout FLayout;
+};
+
+class TReportMemberListWithPhotos
+    : public TReportMemberListWithPhotosLayout<TReportMemberListWithPhotos, TReportDataEntryAncestor> {
+  friend TReportMemberListWithPhotosLayout;
+
+ public:
+  using TReportMemberListWithPhotosLayout::TReportMemberListWithPhotosLayout;
+
+  void SetupReport() override;
+  int GetReportID() override { return 190; }
+  TReportLayout GetReportToPrint() override { return FLayout; }
+  void PrepareReport() override;
+  void SetReportTitles() override;
+  void BuildAndOpenQuery() override;
+
+ private:
+  void qryMemberCalcFields(TDataSet* DataSet);
+  void ppHeaderBand1BeforePrint(TReportBand& Band, TReportContext& Ctx);
   void ppDetailBand1BeforePrint(TReportBand& Band, TReportContext& Ctx);
 
   TReportLayout FDesign;

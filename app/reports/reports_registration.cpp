@@ -28,6 +28,7 @@ void RegisterReportWindows() {
   TFormManager::RegisterReportClass("TReportAttendance", ReportWindowCreator<TReportAttendance>());
   TFormManager::RegisterReportClass("TReportBirthdayList", ReportWindowCreator<TReportBirthdayList>());
   TFormManager::RegisterReportClass("TReportMedicalList", ReportWindowCreator<TReportMedicalList>());
+  TFormManager::RegisterReportClass("TReportMemberListWithPhotos", ReportWindowCreator<TReportMemberListWithPhotos>());
 }
 
 }  // namespace ks

@@ -287,6 +287,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportAttendance", Bound<TReportAttendance>},
       {"TReportBirthdayList", Bound<TReportBirthdayList>},
       {"TReportMedicalList", Bound<TReportMedicalList>},
+      {"TReportMemberListWithPhotos", Bound<TReportMemberListWithPhotos>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};

@@ -2,6 +2,8 @@
 // weekday and age, the age options, the birth date by locale, the titles.
 // The medical list: the marked members of the year, their optional lines,
 // every household contact and the confidential captions.
+// The photo list: the cards of clubbers and leaders, the phones, the
+// photo box and the groups' pages and subtitles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -283,6 +285,119 @@ TEST_F(MedicalListTest, NoMarkedMemberIsTheInformation) {
   ui().Expect(Box::Information("No records match the selection criteria."));
   ui().Click(w->btnPreview);
   ui().Pump();
+  ui().Click(w->btnClose);
+  ui().Pump();
+}
+
+class PhotoListTest : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    RegisterReportWindows();
+    Exec("delete from Report_Mod where ReportID = 190");
+    Exec("update \"Option\" set Report_Confidential_Text = '- CONFIDENTIAL -'");
+    Exec("update Household set Parent_Name = 'Tom and Ann Tester', Address_Line1 = '12 Elm St', City = 'Springfield', "
+         "State = 'IL', Postal_Code = '62701' where Household_ID = 9001");
+    Member(9501, "Lily", "Sparks");
+    Exec("update Person set Gender = 'Female', Grade = '2', Birth_Date = '2016-11-18' where Person_ID = 9501");
+    Exec("update Role set Team_Name = 'Blue Jays', Team_Color = 'Blue' where Person_ID = 9501");
+    Member(9502, "Leo", "T&T", "Leader");
+    Exec("update Person set Mailing_Name = 'Mr. Leo Tester' where Person_ID = 9502");
+    // Only the test's members: by their code.
+    Exec("update Person set Code = 'PH' where Person_ID in (9501, 9502)");
+    Exec("update Role set Role_Name = 'Director', Team_Name = 'Eagles', Team_Color = 'Green' where Person_ID = 9502");
+    for (const char* phone : {"(555) 000-0001", "(555) 000-0002", "(555) 000-0003", "(555) 000-0004"})
+      Exec(std::string("insert into Communication (Household_ID, Category, Type, Display_As, IsPrimary) values "
+                       "(9001, 'Phone', 'Cell Phone', '") + phone + "', False)");
+    Exec("insert into Communication (Household_ID, Category, Type, Display_As, IsPrimary) values "
+         "(9001, 'Phone', 'Home Phone', '(555) 123-4567', True)");
+  }
+  TPageModel Run(TReportMemberListWithPhotos* w) {
+    w->PrepareReport();
+    TReportRunOptions options;
+    options.PrintDateTime = EncodeDate(2026, 12, 16);
+    return RunReport(w->GetReportToPrint(), options);
+  }
+  static TPrintedText Texts(const TPageModel& aModel, int aPage = -1) {
+    TPrintedText out;
+    for (size_t p = 0; p < aModel.Pages.size(); ++p)
+      if (aPage < 0 || static_cast<int>(p) == aPage)
+        for (const TPageItem& i : aModel.Pages[p].Items)
+          if (i.Kind == TPageItemKind::Text) out.Runs.push_back(i.Text);
+    return out;
+  }
+  TReportMemberListWithPhotos* Open() {
+    auto* w = MakeForm<TReportMemberListWithPhotos>(Application, std::string("Clubber"), std::vector<std::string>{});
+    w->Show();
+    ui().Retype(w->memberCodeText, "PH");
+    return w;
+  }
+};
+
+TEST_F(PhotoListTest, TheCardsOfAClubberAndALeaderWithFourPhonesThePrimaryFirst) {
+  TReportMemberListWithPhotos* w = Open();
+  ui().Select(w->memberTypeComboBox, "Clubbers and Leaders");
+  const TPageModel model = Run(w);
+  const TPrintedText printed = Texts(model);
+  // Lily is 10 on the UI clock's day.
+  EXPECT_TRUE(printed.Has("Female age 10 dob 11/18/2016"));
+  EXPECT_TRUE(printed.Has("Gr 2  Sparks  Blue Jays"));
+  EXPECT_TRUE(printed.Has("Tom and Ann Tester"));
+  EXPECT_TRUE(printed.Has("12 Elm St"));
+  EXPECT_TRUE(printed.Has("Springfield, IL 62701"));
+  EXPECT_TRUE(printed.Has("Director"));
+  EXPECT_TRUE(printed.Has("T&T  Eagles"));
+  EXPECT_TRUE(printed.Has("Mr. Leo Tester"));
+  // "Parent:" on the clubber's card only.
+  EXPECT_EQ(std::count(printed.Runs.begin(), printed.Runs.end(), std::string("Parent:")), 1);
+  // Four phones a card, the primary first: one of the others is left out.
+  EXPECT_EQ(std::count(printed.Runs.begin(), printed.Runs.end(), std::string("(555) 123-4567")), 2);
+  int others = 0;
+  for (const std::string& run : printed.Runs) others += run.rfind("(555) 000-000", 0) == 0;
+  EXPECT_EQ(others, 6);
+  EXPECT_TRUE(printed.Has("Tester, Lily"));
+  const auto first = std::find_if(printed.Runs.begin(), printed.Runs.end(),
+                                  [](const std::string& run) { return run.rfind("(555) ", 0) == 0; });
+  ASSERT_NE(first, printed.Runs.end());
+  EXPECT_EQ(*first, "(555) 123-4567");
+  EXPECT_EQ(std::count(printed.Runs.begin(), printed.Runs.end(), std::string("- CONFIDENTIAL -")), 2);
+  // Without a photo the card shows the empty frame.
+  int frames = 0, images = 0;
+  for (const TPageItem& i : model.Pages[0].Items) {
+    frames += i.Kind == TPageItemKind::Rectangle;
+    images += i.Kind == TPageItemKind::Image;
+  }
+  EXPECT_GE(frames, 2);
+  EXPECT_EQ(images, 0);
+  ui().Click(w->btnClose);
+  ui().Pump();
+}
+
+TEST_F(PhotoListTest, EachGroupStartsAPageWithItsSubtitle) {
+  TReportMemberListWithPhotos* w = Open();
+  ui().Select(w->memberTypeComboBox, "Clubbers and Leaders");
+  struct TCase {
+    const char* Group;
+    size_t Pages;
+    const char* FirstPageText;  // in a run of the first page's header
+  };
+  // Lily: Sparks, grade 2, Blue, Blue Jays; Leo: T&T, no grade, Green,
+  // Eagles; neither has a leader.
+  const TCase cases[] = {
+      {"<none>", 1, " Sorted by Last Name"},   {"Club Name", 2, "Sparks"},
+      {"Team Color", 2, "  Blue Team   "},       {"Team Name", 2, "  Blue Jays"},
+      {"Grade", 2, "  Grade <none>  "},          {"Leader Name", 1, "  Leader: <no leader assigned>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Group);
+    ui().Select(w->cxRadioGroupGroupBy, c.Group);
+    const TPageModel model = Run(w);
+    EXPECT_EQ(model.Pages.size(), c.Pages);
+    const TPrintedText first = Texts(model, 0);
+    const bool found = std::any_of(first.Runs.begin(), first.Runs.end(),
+                                   [&c](const std::string& run) { return run.find(c.FirstPageText) != std::string::npos; });
+    EXPECT_TRUE(found) << ::testing::PrintToString(first.Runs);
+  }
   ui().Click(w->btnClose);
   ui().Pump();
 }
