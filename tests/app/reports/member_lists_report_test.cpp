@@ -279,6 +279,13 @@ TEST_F(MedicalListTest, OnlyMarkedMembersOfTheYearByFilingNameWithTheirSetLinesA
   ui().Pump();
 }
 
+TEST_F(MedicalListTest, TheThreeListsAreRegisteredUnderTheReportRowsUnitNames) {
+  for (const char* id : {"110", "161", "190"}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(TFormManager::ReportClassRegistered(Value("select UnitName from Report where ReportID = " + std::string(id))));
+  }
+}
+
 TEST_F(MedicalListTest, NoMarkedMemberIsTheInformation) {
   TReportMedicalList* w = Open();
   EXPECT_EQ(w->Caption(), "Report:  Medical List");
