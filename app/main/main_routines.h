@@ -78,6 +78,7 @@ class TMainWindowRoutines : public IMainWindowServices,
   void SetStatusBar() override {}
   std::string fsGetTempPath() override;
   std::string LocaleCode() override { return FLocaleCode; }
+  void SetLocaleCode(const std::string& Value) { FLocaleCode = Value; }
   int DataDialogModalResult() override { return FDataDialogModalResult; }
   void SetDataDialogModalResult(int Value) override { FDataDialogModalResult = Value; }
   void SetNeedToUpdateAdminDataPath(bool Value) override { FNeedToUpdateAdminDataPath = Value; }

@@ -95,6 +95,7 @@
 #include "app/reports/registration_form_report.h"
 #include "app/reports/member_profile_report.h"
 #include "app/reports/point_list_report.h"
+#include "app/reports/member_lists_report.h"
 #include "app/reports/report_columns_dialog.h"
 #include "app/reports/report_list.h"
 #include "app/reports/report_window_base.h"
@@ -298,6 +299,9 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportCompletedHandbooks", Bound<TReportCompletedHandbooks>},
       {"TReportCitationAwardProgress", Bound<TReportCitationAwardProgress>},
       {"TReportCurrentHandbookStatus", Bound<TReportCurrentHandbookStatus>},
+      {"TReportBirthdayList", Bound<TReportBirthdayList>},
+      {"TReportMedicalList", Bound<TReportMedicalList>},
+      {"TReportMemberListWithPhotos", Bound<TReportMemberListWithPhotos>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};
