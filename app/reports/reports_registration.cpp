@@ -7,6 +7,8 @@
 #include "app/reports/receipts_report.h"
 #include "app/reports/registration_form_report.h"
 #include "app/reports/report_list.h"
+#include "app/reports/visitor_report.h"
+#include "app/reports/contact_lists_report.h"
 
 namespace ks {
 
@@ -25,6 +27,9 @@ void RegisterReportWindows() {
   TFormManager::RegisterReportClass("TReportMemberProfile", ReportWindowCreator<TReportMemberProfile>());
   TFormManager::RegisterReportClass("TReportReceipts", ReportWindowCreator<TReportReceipts>());
   TFormManager::RegisterReportClass("TReportAttendance", ReportWindowCreator<TReportAttendance>());
+  TFormManager::RegisterReportClass("TReportVisitorList", ReportWindowCreator<TReportVisitorList>());
+  TFormManager::RegisterReportClass("TReportClubberList", ReportWindowCreator<TReportClubberList>());
+  TFormManager::RegisterReportClass("TReportLeaderList", ReportWindowCreator<TReportLeaderList>());
 }
 
 }  // namespace ks

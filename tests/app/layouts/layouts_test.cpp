@@ -81,6 +81,8 @@
 #include "app/members/service_dialog.h"
 #include "app/members/training_dialog.h"
 #include "app/reports/attendance_report.h"
+#include "app/reports/contact_lists_report.h"
+#include "app/reports/visitor_report.h"
 #include "app/reports/award_list_report.h"
 #include "app/reports/receipts_report.h"
 #include "app/reports/household_account_statement.h"
@@ -266,6 +268,9 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportMemberProfile", Bound<TReportMemberProfile>},
       {"TReportReceipts", Bound<TReportReceipts>},
       {"TReportAttendance", Bound<TReportAttendance>},
+      {"TReportVisitorList", Bound<TReportVisitorList>},
+      {"TReportClubberList", Bound<TReportClubberList>},
+      {"TReportLeaderList", Bound<TReportLeaderList>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};
