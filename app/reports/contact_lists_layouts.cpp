@@ -11,7 +11,7 @@
 
 namespace ks {
 
-namespace {
+namespace contact_layouts {
 
 constexpr TUnits kWidth = Inches(8.0);
 constexpr TUnits kRow = Inches(0.19);
@@ -134,9 +134,7 @@ TReportGroup PageGroup(const std::string& aField) {
   return g;
 }
 
-}  // namespace
-
-TReportLayout ClubberListLayout(TDataSet* aClubbers, TDataSet* aHouseholds, TDataSet* aContacts) {
+TReportLayout ClubberLayout(TDataSet* aClubbers, TDataSet* aHouseholds, TDataSet* aContacts) {
   TReportLayout l = Base("ppReport", aClubbers);
   Header(l, "Clubber List - Contact Information",
          {{0, "Clubber Info"}, {kSecondLeft, "Parents / Guardian"}, {kContactsLeft, "Household Contact Info"}});
@@ -193,7 +191,7 @@ TReportLayout ClubberListLayout(TDataSet* aClubbers, TDataSet* aHouseholds, TDat
   return l;
 }
 
-TReportLayout LeaderListLayout(TDataSet* aLeaders, TDataSet* aHouseholds, TDataSet* aContacts, TDataSet* aRoles) {
+TReportLayout LeaderLayout(TDataSet* aLeaders, TDataSet* aHouseholds, TDataSet* aContacts, TDataSet* aRoles) {
   TReportLayout l = Base("ppReport", aLeaders);
   Header(l, "Leader List - Contact Information",
          {{0, "Leader"}, {kSecondLeft, "Mailing Name and Address"}, {kContactsLeft, "Contact Info"}});
@@ -223,6 +221,15 @@ TReportLayout LeaderListLayout(TDataSet* aLeaders, TDataSet* aHouseholds, TDataS
   for (const char* field : {"NoGroup", "Club_Name"}) l.Groups.push_back(PageGroup(field));
   Footer(l);
   return l;
+}
+
+}  // namespace contact_layouts
+
+TReportLayout ClubberListLayout(TDataSet* aClubbers, TDataSet* aHouseholds, TDataSet* aContacts) {
+  return contact_layouts::ClubberLayout(aClubbers, aHouseholds, aContacts);
+}
+TReportLayout LeaderListLayout(TDataSet* aLeaders, TDataSet* aHouseholds, TDataSet* aContacts, TDataSet* aRoles) {
+  return contact_layouts::LeaderLayout(aLeaders, aHouseholds, aContacts, aRoles);
 }
 
 }  // namespace ks

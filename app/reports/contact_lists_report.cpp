@@ -23,7 +23,12 @@ std::string ContactText(TDataSet* aDataSet, const char* aName) {
   return f == nullptr || f->IsNull() ? std::string() : f->AsString();
 }
 
-std::string CommaSpaced(const std::string& aText) {
+// The text a check combo shows: its checked items, else its empty text.
+std::string ContactShownText(const TCheckComboBox* aCombo) {
+  return aCombo->Text().empty() ? std::string(aCombo->EmptyText) : aCombo->Text();
+}
+
+std::string ContactCommaSpaced(const std::string& aText) {
   std::string out;
   for (char c : aText) {
     out += c;
@@ -32,7 +37,7 @@ std::string CommaSpaced(const std::string& aText) {
   return out;
 }
 
-std::string ChurchText(const char* aField) {
+std::string ContactChurchText(const char* aField) {
   ksdb::TKSDBTable& admin = *DM1()->tblAdministration;
   if (!admin.Active()) {
     admin.Open();
@@ -41,10 +46,10 @@ std::string ChurchText(const char* aField) {
   return ContactText(&admin, aField);
 }
 
-void SetChurchHeader(TReportLayout& aLayout) {
-  aLayout.FindItem("ppLabelChurchName")->Caption = ChurchText("Club_Name");
-  aLayout.FindItem("ppLabelAddressLine1")->Caption = ChurchText("Address_Line1");
-  aLayout.FindItem("ppLabelCityStatePostal")->Caption = ChurchText("City_State_Postal_Code");
+void SetContactChurchHeader(TReportLayout& aLayout) {
+  aLayout.FindItem("ppLabelChurchName")->Caption = ContactChurchText("Club_Name");
+  aLayout.FindItem("ppLabelAddressLine1")->Caption = ContactChurchText("Address_Line1");
+  aLayout.FindItem("ppLabelCityStatePostal")->Caption = ContactChurchText("City_State_Postal_Code");
 }
 
 // Both confidential captions show the option's text; none when it is empty.
@@ -58,14 +63,14 @@ void SetConfidentialCaptions(TReportLayout& aLayout) {
 }
 
 // The age of a set birth date, else empty.
-std::string AgeText(TDataSet* aDataSet) {
+std::string ContactAgeText(TDataSet* aDataSet) {
   TField* f = aDataSet == nullptr ? nullptr : aDataSet->FindField("Birth_Date");
   if (f == nullptr || f->IsNull() || f->AsDateTime() <= 0) return std::string();
   return std::to_string(TMemberLookups::Age(f->AsDateTime()));
 }
 
 // Keeps only the named group of the layout.
-void KeepOnlyGroup(TReportLayout& aLayout, const std::vector<std::string>& aGroups, const std::string& aKept) {
+void KeepOnlyContactGroup(TReportLayout& aLayout, const std::vector<std::string>& aGroups, const std::string& aKept) {
   for (const std::string& name : aGroups)
     if (name != aKept) aLayout.RemoveGroup(name);
 }
@@ -128,7 +133,7 @@ void TReportClubberList::cxCheckBoxVisitorFollowUpPropertiesChange(TPersistent*)
 
 void TReportClubberList::PrepareReport() {
   FLayout = FDesign;
-  KeepOnlyGroup(FLayout, kClubberGroups, kClubberGroups[std::min(Grouping(), 4)]);
+  KeepOnlyContactGroup(FLayout, kClubberGroups, kClubberGroups[std::min(Grouping(), 4)]);
   FLayout.PageHeader.BeforePrint = [this](TReportBand& band, TReportContext& ctx) {
     ppHeaderBand1BeforePrint(band, ctx);
   };
@@ -178,14 +183,14 @@ void TReportClubberList::BuildAndOpenQuery() {
 
 void TReportClubberList::SetReportTitles() {
   FLayout.FindItem("ppLabelTitle")->Caption = "Clubber List - Contact Information";
-  SetChurchHeader(FLayout);
+  SetContactChurchHeader(FLayout);
   FLayout.FindItem("ppLabelStatus")->Caption =
-      CommaSpaced(FFollowUp ? "Visitors who attended " + cxComboBoxClubDate->Text()
-                            : memberStatusCheckComboBox->Text() + " Clubbers ");
+      ContactCommaSpaced(FFollowUp ? "Visitors who attended " + cxComboBoxClubDate->Text()
+                            : ContactShownText(memberStatusCheckComboBox) + " Clubbers ");
 }
 
 void TReportClubberList::ppHeaderBand1BeforePrint(TReportBand& Band, TReportContext&) {
-  const std::string club = clubNameCheckComboBox->Text();
+  const std::string club = ContactShownText(clubNameCheckComboBox);
   std::string subtitle;
   const auto field = [this](const char* aName) { return ContactText(qryClubber, aName); };
   switch (Grouping()) {
@@ -211,10 +216,10 @@ void TReportClubberList::ppHeaderBand1BeforePrint(TReportBand& Band, TReportCont
     }
     default:
       subtitle = club;
-      if (!teamNameCheckComboBox->CheckedItems().empty()) subtitle += "   " + teamNameCheckComboBox->Text();
+      if (!teamNameCheckComboBox->CheckedItems().empty()) subtitle += "   " + ContactShownText(teamNameCheckComboBox);
       break;
   }
-  Band.Find("ppLabelSubTitle")->Caption = CommaSpaced(subtitle);
+  Band.Find("ppLabelSubTitle")->Caption = ContactCommaSpaced(subtitle);
 }
 
 // ---- the leader list --------------------------------------------------------
@@ -232,7 +237,7 @@ void TReportLeaderList::cxRadioGroupSortByClick(TPersistent*) { SortByFirstName 
 
 void TReportLeaderList::PrepareReport() {
   FLayout = FDesign;
-  KeepOnlyGroup(FLayout, kLeaderGroups, GroupedByClub() ? "Club_Name" : "NoGroup");
+  KeepOnlyContactGroup(FLayout, kLeaderGroups, GroupedByClub() ? "Club_Name" : "NoGroup");
   FLayout.PageHeader.BeforePrint = [this](TReportBand& band, TReportContext&) {
     band.Find("ppLabelSubTitle")->Caption = Subtitle();
   };
@@ -267,20 +272,20 @@ void TReportLeaderList::BuildAndOpenQuery() {
 }
 
 std::string TReportLeaderList::Subtitle() const {
-  std::string where = clubNameCheckComboBox->Text();
+  std::string where = ContactShownText(clubNameCheckComboBox);
   if (GroupedByClub()) {
     where = qryLeader->Active() && !qryLeader->IsEmpty() ? ContactText(qryLeader, "Club_Name") : std::string();
     if (where.empty()) where = "<no club assigned>";
   }
   const std::string status = memberStatusCheckComboBox->CheckedItems().empty()
                                  ? std::string("All")
-                                 : memberStatusCheckComboBox->Text();
-  return CommaSpaced(status + " Leaders in " + where);
+                                 : ContactShownText(memberStatusCheckComboBox);
+  return ContactCommaSpaced(status + " Leaders in " + where);
 }
 
 void TReportLeaderList::SetReportTitles() {
   FLayout.FindItem("ppLabelTitle")->Caption = "Leader List - Contact Information";
-  SetChurchHeader(FLayout);
+  SetContactChurchHeader(FLayout);
   FLayout.FindItem("ppLabelSubTitle")->Caption = Subtitle();
 }
 

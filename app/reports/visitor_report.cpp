@@ -24,7 +24,12 @@ std::string VisitorText(TDataSet* aDataSet, const char* aName) {
   return f == nullptr || f->IsNull() ? std::string() : f->AsString();
 }
 
-std::string CommaSpaced(const std::string& aText) {
+// The text a check combo shows: its checked items, else its empty text.
+std::string VisitorShownText(const TCheckComboBox* aCombo) {
+  return aCombo->Text().empty() ? std::string(aCombo->EmptyText) : aCombo->Text();
+}
+
+std::string VisitorCommaSpaced(const std::string& aText) {
   std::string out;
   for (char c : aText) {
     out += c;
@@ -41,12 +46,12 @@ constexpr const char* kVisitorColumns =
     "'NoGroup' as NoGroup from Visitor V ";
 
 // The order of each grouping, before the names.
-const char* const kGroupOrders[] = {
+const char* const kVisitorGroupOrders[] = {
     "order by NoGroup", "order by Date_Visited", "order by R.Club_Name", "order by Date_Visited, R.Club_Name",
     "order by Date_Visited, R.Club_Name, R.Team_Color", "order by Date_Visited, R.Club_Name, R.Team_Name"};
 
 // The groups each grouping keeps, besides Brought_By_ID.
-const std::vector<std::string> kKeptGroups[] = {{"NoGroup"},
+const std::vector<std::string> kVisitorKeptGroups[] = {{"NoGroup"},
                                                 {"Date_Visited"},
                                                 {"Club_Name"},
                                                 {"Date_Visited", "Club_Name"},
@@ -194,7 +199,7 @@ void TReportVisitorList::PrepareReport() {
 }
 
 void TReportVisitorList::RemoveOtherGroups() {
-  const std::vector<std::string>& kept = kKeptGroups[Grouping()];
+  const std::vector<std::string>& kept = kVisitorKeptGroups[Grouping()];
   for (const char* name : {"NoGroup", "Date_Visited", "Club_Name", "Team_Color", "Team_Name"})
     if (std::find(kept.begin(), kept.end(), name) == kept.end()) FLayout.RemoveGroup(name);
   // Headers shown per grouping: the team groupings leave the club header out.
@@ -221,7 +226,7 @@ void TReportVisitorList::BuildAndOpenQuery() {
                     ") where V.Date_Visited >= :vFrom_Date and V.Date_Visited <= :vTo_Date and "
                     "R.Club_Year = :vRole_Year and R.IsPrimary = True " +
                     GetCriteriaWhereClause() + (FType == 1 ? " group by V.Brought_By_ID " : " group by P.Person_ID ") +
-                    kGroupOrders[Grouping()] +
+                    kVisitorGroupOrders[Grouping()] +
                     (firstName ? ", Preferred_Name, P.Last_Name" : ", Last_Name, P.Preferred_Name");
   qryVisits->Close();
   qryVisitor->Close();
@@ -296,8 +301,8 @@ void TReportVisitorList::SetReportTitles() {
 
 void TReportVisitorList::ppHeaderBand1BeforePrint(TReportBand& Band, TReportContext&) {
   const int grouping = Grouping();
-  Band.Find("ppLabelClubs")->Caption = CommaSpaced(clubNameCheckComboBox->Text());
-  Band.Find("ppLabelTeams")->Caption = CommaSpaced(teamNameCheckComboBox->Text());
+  Band.Find("ppLabelClubs")->Caption = VisitorCommaSpaced(VisitorShownText(clubNameCheckComboBox));
+  Band.Find("ppLabelTeams")->Caption = VisitorCommaSpaced(VisitorShownText(teamNameCheckComboBox));
   Band.Find("ppLabelGroupedBy")->Caption =
       grouping == gbNone ? std::string() : "Grouped by " + cxRadioGroupGroupBy->Items[grouping];
   Band.Find("ppLabelDateCaption")->Visible = grouping != gbNone && grouping != gbClub;

@@ -6,7 +6,7 @@
 
 namespace ks {
 
-namespace {
+namespace visitor_layouts {
 
 constexpr TUnits kWidth = Inches(8.0);
 constexpr TUnits kRow = Inches(0.2);
@@ -91,9 +91,7 @@ TReportLayout Page(std::string aName, TDataSet* aPipeline) {
   return l;
 }
 
-}  // namespace
-
-TReportLayout VisitorListLayout(TDataSet* aVisitors, TDataSet* aVisits) {
+TReportLayout ListLayout(TDataSet* aVisitors, TDataSet* aVisits) {
   TReportLayout l = Page("ppReport1", aVisitors);
 
   // ---- page header
@@ -164,7 +162,7 @@ TReportLayout VisitorListLayout(TDataSet* aVisitors, TDataSet* aVisits) {
   return l;
 }
 
-TReportLayout VisitorSummaryLayout(TDataSet* aVisits) {
+TReportLayout SummaryLayout(TDataSet* aVisits) {
   TReportLayout l = Page("ppReportSummary", aVisits);
   TReportBand& h = l.PageHeader;
   h.Name = "ppHeaderBandSummary";
@@ -215,5 +213,12 @@ TReportLayout VisitorSummaryLayout(TDataSet* aVisits) {
   Footer(l, false);
   return l;
 }
+
+}  // namespace visitor_layouts
+
+TReportLayout VisitorListLayout(TDataSet* aVisitors, TDataSet* aVisits) {
+  return visitor_layouts::ListLayout(aVisitors, aVisits);
+}
+TReportLayout VisitorSummaryLayout(TDataSet* aVisits) { return visitor_layouts::SummaryLayout(aVisits); }
 
 }  // namespace ks

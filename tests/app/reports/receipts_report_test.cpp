@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/foundation/shared_routines_lists.h"
 #include "app/reports/receipts_report.h"
 #include "platform/runtime/datetime.h"
 #include "tests/app/reports/report_fixture.h"
