@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/reports/report_window_base.h"
+#include "engine/access/table.h"
 #include "layouts/TReportClubberList.layout.h"
 #include "layouts/TReportLeaderList.layout.h"
 
