@@ -15,7 +15,7 @@ namespace contact_layouts {
 
 constexpr TUnits kWidth = Inches(8.0);
 constexpr TUnits kRow = Inches(0.19);
-constexpr TUnits kSecondLeft = Inches(3.0), kContactsLeft = Inches(5.2);
+constexpr TUnits kSecondLeft = Inches(2.9), kContactsLeft = Inches(4.75);
 constexpr TUnits kCaptionTop = Inches(1.15);
 
 std::string FieldText(TDataSet* aDataSet, const char* aName) {
@@ -75,7 +75,7 @@ TReportItem Text(std::string name, TUnits left, TUnits top, TUnits width, std::s
 
 // The household's city line.
 TReportItem CityLine(TUnits left, TUnits top, TDataSet* aHouseholds) {
-  TReportItem t = MakeLabel("ppLabelCityStateZip", left, top, Inches(2.2), kRow, "");
+  TReportItem t = MakeLabel("ppLabelCityStateZip", left, top, Inches(1.8), kRow, "");
   t.OnGetText = [aHouseholds](TReportItem&, std::string& text, TReportContext&) {
     const std::string city = FieldText(aHouseholds, "City");
     text = city.empty() && FieldText(aHouseholds, "State").empty()
@@ -97,10 +97,12 @@ TReportItem Contacts(TDataSet* aContacts, TUnits top) {
   sub.Pipeline = aContacts;
   sub.Detail.Name = "ppDetailBandContacts";
   sub.Detail.Height = kRow;
-  TReportItem person = Text("ppDBTextContactPerson", Inches(1.95), 0, Inches(0.85), "Contact_Person");
-  person.Font.Size = 8;
-  sub.Detail.Items = {Text("ppDBTextContactType", 0, 0, Inches(0.7), "Type"),
-                      Text("ppDBTextDisplayAs", Inches(0.72), 0, Inches(1.2), "Display_As"), std::move(person)};
+  TReportItem person = Text("ppDBTextContactPerson", Inches(2.35), 0, Inches(0.9), "Contact_Person");
+  person.Font.Size = 7;
+  TReportItem type = Text("ppDBTextContactType", 0, 0, Inches(0.8), "Type");
+  TReportItem shown = Text("ppDBTextDisplayAs", Inches(0.82), 0, Inches(1.5), "Display_As");
+  type.Font.Size = shown.Font.Size = 9;
+  sub.Detail.Items = {std::move(type), std::move(shown), std::move(person)};
   TReportItem s = MakeSubReport("ppSubReportContacts", kContactsLeft, top, kWidth - kContactsLeft, std::move(sub));
   s.KeepTogether = true;
   return s;
@@ -139,15 +141,15 @@ TReportLayout ClubberLayout(TDataSet* aClubbers, TDataSet* aHouseholds, TDataSet
   Header(l, "Clubber List - Contact Information",
          {{0, "Clubber Info"}, {kSecondLeft, "Parents / Guardian"}, {kContactsLeft, "Household Contact Info"}});
 
-  TReportItem birth = Text("ppDBTextBirthDate", Inches(1.0), Inches(0.24), Inches(0.85), "Birth_Date");
+  TReportItem birth = Text("ppDBTextBirthDate", Inches(1.22), Inches(0.24), Inches(0.85), "Birth_Date");
   birth.DisplayFormat = "m/d/yyyy";
-  TReportItem age = MakeLabel("ppLabelAgeValue", Inches(2.3), Inches(0.24), Inches(0.4), kRow, "");
+  TReportItem age = MakeLabel("ppLabelAgeValue", Inches(2.45), Inches(0.24), Inches(0.4), kRow, "");
   age.OnGetText = [](TReportItem&, std::string& text, TReportContext& ctx) {
     TField* f = ctx.Pipeline == nullptr ? nullptr : ctx.Pipeline->FindField("Birth_Date");
     text = f == nullptr || f->IsNull() || f->AsDateTime() <= 0 ? std::string()
                                                                : std::to_string(TMemberLookups::Age(f->AsDateTime()));
   };
-  TReportItem ageCaption = MakeLabel("ppLabelAge", Inches(1.95), Inches(0.24), Inches(0.35), kRow, "Age");
+  TReportItem ageCaption = MakeLabel("ppLabelAge", Inches(2.1), Inches(0.24), Inches(0.35), kRow, "Age");
   ageCaption.OnPrint = [](TReportItem& item, TReportContext& ctx) {
     TField* f = ctx.Pipeline == nullptr ? nullptr : ctx.Pipeline->FindField("Birth_Date");
     item.Visible = f != nullptr && !f->IsNull() && f->AsDateTime() > 0;
@@ -158,9 +160,9 @@ TReportLayout ClubberLayout(TDataSet* aClubbers, TDataSet* aHouseholds, TDataSet
   };
   TReportItem leaderCaption = MakeLabel("ppLabelLeader", Inches(1.3), Inches(0.44), Inches(0.5), kRow, "Leader:");
   leaderCaption.OnPrint = withLeader;
-  TReportItem leader = Text("ppDBTextLeaderName", Inches(1.8), Inches(0.44), Inches(1.15), "Leader_Name");
+  TReportItem leader = Text("ppDBTextLeaderName", Inches(1.8), Inches(0.44), Inches(1.05), "Leader_Name");
   leader.OnPrint = withLeader;
-  TReportItem guest = MakeLabel("ppLabelGuestOf", 0, Inches(0.64), Inches(2.95), kRow, "");
+  TReportItem guest = MakeLabel("ppLabelGuestOf", 0, Inches(0.64), Inches(2.85), kRow, "");
   guest.OnGetText = [](TReportItem&, std::string& text, TReportContext& ctx) {
     TField* date = ctx.Pipeline == nullptr ? nullptr : ctx.Pipeline->FindField("Date_Visited");
     const std::string when = date == nullptr || date->IsNull() ? std::string() : DateToStr(date->AsDateTime());
@@ -172,15 +174,15 @@ TReportLayout ClubberLayout(TDataSet* aClubbers, TDataSet* aHouseholds, TDataSet
   l.Detail.Height = kRegion + Inches(0.06);
   l.Detail.Grows = true;
   l.Detail.Items = {
-      Member({NameText(Inches(2.95)),
+      Member({NameText(Inches(2.8)),
               MakeLabel("ppLabelGr", 0, Inches(0.24), Inches(0.25), kRow, "Gr:"),
               Text("ppDBTextGrade", Inches(0.27), Inches(0.24), Inches(0.3), "Grade"),
-              Text("ppDBTextGender", Inches(0.6), Inches(0.24), Inches(0.35), "Gender"),
+              Text("ppDBTextGender", Inches(0.6), Inches(0.24), Inches(0.6), "Gender"),
               std::move(birth), std::move(ageCaption), std::move(age),
               Text("ppDBTextClubName", 0, Inches(0.44), Inches(1.25), "Club_Name"),
               std::move(leaderCaption), std::move(leader), std::move(guest),
-              Text("ppDBTextParentName", kSecondLeft, Inches(0.04), Inches(2.1), "Parent_Name", aHouseholds),
-              Text("ppDBTextAddressLine1", kSecondLeft, Inches(0.24), Inches(2.1), "Address_Line1", aHouseholds),
+              Text("ppDBTextParentName", kSecondLeft, Inches(0.04), Inches(1.8), "Parent_Name", aHouseholds),
+              Text("ppDBTextAddressLine1", kSecondLeft, Inches(0.24), Inches(1.8), "Address_Line1", aHouseholds),
               CityLine(kSecondLeft, Inches(0.44), aHouseholds), Contacts(aContacts, Inches(0.04))},
              kRegion),
       Rule(kRegion),
@@ -202,8 +204,8 @@ TReportLayout LeaderLayout(TDataSet* aLeaders, TDataSet* aHouseholds, TDataSet* 
   roles.Detail.Name = "ppDetailBandRoles";
   roles.Detail.Height = kRow;
   roles.Detail.Items = {Text("ppDBTextRoleClub", Inches(0.1), 0, Inches(1.2), "Club_Name"),
-                        Text("ppDBTextRoleName", Inches(1.35), 0, Inches(1.55), "Role_Name")};
-  TReportItem roleList = MakeSubReport("ppSubReportRoles", 0, Inches(0.24), Inches(2.9), std::move(roles));
+                        Text("ppDBTextRoleName", Inches(1.35), 0, Inches(1.4), "Role_Name")};
+  TReportItem roleList = MakeSubReport("ppSubReportRoles", 0, Inches(0.24), Inches(2.8), std::move(roles));
   roleList.KeepTogether = true;
 
   constexpr TUnits kRegion = Inches(0.66);
@@ -211,9 +213,9 @@ TReportLayout LeaderLayout(TDataSet* aLeaders, TDataSet* aHouseholds, TDataSet* 
   l.Detail.Height = kRegion + Inches(0.06);
   l.Detail.Grows = true;
   l.Detail.Items = {
-      Member({NameText(Inches(2.95)), std::move(roleList),
-              Text("ppDBTextMailingName", kSecondLeft, Inches(0.04), Inches(2.1), "Mailing_Name"),
-              Text("ppDBTextAddressLine1", kSecondLeft, Inches(0.24), Inches(2.1), "Address_Line1", aHouseholds),
+      Member({NameText(Inches(2.8)), std::move(roleList),
+              Text("ppDBTextMailingName", kSecondLeft, Inches(0.04), Inches(1.8), "Mailing_Name"),
+              Text("ppDBTextAddressLine1", kSecondLeft, Inches(0.24), Inches(1.8), "Address_Line1", aHouseholds),
               CityLine(kSecondLeft, Inches(0.44), aHouseholds), Contacts(aContacts, Inches(0.04))},
              kRegion),
       Rule(kRegion),
