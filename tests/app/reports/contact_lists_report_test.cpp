@@ -9,6 +9,7 @@
 
 #include "app/main/member_lookups.h"
 #include "app/reports/contact_lists_report.h"
+#include "app/reports/visitor_report.h"
 #include "platform/runtime/datetime.h"
 #include "tests/app/reports/report_fixture.h"
 
@@ -217,6 +218,18 @@ TEST_F(ContactListsTest, TheLeaderListShowsEachLeaderOnceWithHisRoles) {
   EXPECT_TRUE(Has(All(Run(w)), "Active Leaders in <no club assigned>"));
   for (const auto& page : Run(w)) EXPECT_FALSE(Has(page, "555-0199"));
   Close(w);
+}
+
+TEST_F(ContactListsTest, TheReportSeamOpensTheThreeWindows) {
+  ui().ExpectModal<TReportClubberList>([](TReportClubberList& f, TUiDriver& d) { d.Click(f.btnClose); });
+  EXPECT_TRUE(TFormManager::ShowReport("TReportClubberList", "Clubber List - Contact Information", {}, "Clubber"));
+  ui().ExpectModal<TReportLeaderList>([](TReportLeaderList& f, TUiDriver& d) { d.Click(f.btnClose); });
+  EXPECT_TRUE(TFormManager::ShowReport("TReportLeaderList", "Leader List - Contact Information", {}, "Leader"));
+  ui().ExpectModal<TReportVisitorList>([](TReportVisitorList& f, TUiDriver& d) {
+    EXPECT_EQ(f.cxComboBoxClubYear->Text(), "2026-2027");
+    d.Click(f.btnClose);
+  });
+  EXPECT_TRUE(TFormManager::ShowReport("TReportVisitorList", "Visitor Report", {}, "Clubber"));
 }
 
 }  // namespace
