@@ -305,12 +305,14 @@ void TReportVisitorList::ppHeaderBand1BeforePrint(TReportBand& Band, TReportCont
   Band.Find("ppLabelTeams")->Caption = VisitorCommaSpaced(VisitorShownText(teamNameCheckComboBox));
   Band.Find("ppLabelGroupedBy")->Caption =
       grouping == gbNone ? std::string() : "Grouped by " + cxRadioGroupGroupBy->Items[grouping];
-  Band.Find("ppLabelDateCaption")->Visible = grouping != gbNone && grouping != gbClub;
+  const bool dateCaption = grouping != gbNone && grouping != gbClub;
+  Band.Find("ppLabelDateCaption")->Visible = dateCaption;
   TReportItem* name = Band.Find("ppLabelNameCaption");
   TReportItem* visitor = Band.Find("ppLabelVisitorCaption");
   const bool flat = grouping == gbNone || grouping == gbDate;
-  // Without club groups the name column starts at the left.
-  name->Left = flat ? Band.Find("ppLabelDateCaption")->Left + (grouping == gbDate ? Inches(0.9) : 0) : 0;
+  // Over the name column without club groups, at the club's place with
+  // them; right of the "Date" caption while it shows.
+  name->Left = dateCaption ? Inches(0.85) : flat ? Inches(0.05) : 0;
   if (FType == 1) {
     name->Caption = flat ? "Member Name" : "Club and Member Name";
     visitor->Caption = "Visitor Name";
