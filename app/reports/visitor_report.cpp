@@ -230,6 +230,7 @@ void TReportVisitorList::BuildAndOpenQuery() {
                     (firstName ? ", Preferred_Name, P.Last_Name" : ", Last_Name, P.Preferred_Name");
   qryVisits->Close();
   qryVisitor->Close();
+  FGrades.clear();
   qryVisitor->SetSQL(sql);
   qryVisitor->ParamByName("vFrom_Date")->SetAsDate(FFrom);
   qryVisitor->ParamByName("vTo_Date")->SetAsDate(FTo);
@@ -331,7 +332,11 @@ void TReportVisitorList::qryVisitorCalcFields(TDataSet* DataSet) {
 void TReportVisitorList::qryVisitsCalcFields(TDataSet* DataSet) {
   TField* person = DataSet->FindField(FType == 1 ? "Person_ID" : "Brought_By_ID");
   if (person == nullptr || person->IsNull()) return;
-  DataSet->FieldByName("vGrade")->SetAsString(TAttendanceCounts::GetMemberGrade(person->AsInteger()));
+  // A member's grade is read once a run: he brought (or came) many times.
+  const int32_t id = person->AsInteger();
+  auto it = FGrades.find(id);
+  if (it == FGrades.end()) it = FGrades.emplace(id, TAttendanceCounts::GetMemberGrade(id)).first;
+  DataSet->FieldByName("vGrade")->SetAsString(it->second);
 }
 
 }  // namespace ks

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "app/reports/report_window_base.h"
 #include "layouts/TReportVisitorList.layout.h"
@@ -78,6 +79,8 @@ class TReportVisitorList : public TReportVisitorListLayout<TReportVisitorList, T
   int FType = 1;
   int32_t FRows = 0;
   int32_t FVisitCount = 0;
+  // The grades of the visits' members, read once a run.
+  std::unordered_map<int32_t, std::string> FGrades;
 };
 
 }  // namespace ks
