@@ -7,6 +7,7 @@
 #include "app/reports/checkin_worksheet_report.h"
 #include "app/reports/citation_progress_report.h"
 #include "app/reports/completed_handbooks_report.h"
+#include "app/reports/contact_lists_report.h"
 #include "app/reports/handbook_status_report.h"
 #include "app/reports/household_account_statement.h"
 #include "app/reports/member_lists_report.h"
@@ -15,6 +16,7 @@
 #include "app/reports/receipts_report.h"
 #include "app/reports/registration_form_report.h"
 #include "app/reports/report_list.h"
+#include "app/reports/visitor_report.h"
 
 namespace ks {
 
@@ -45,6 +47,9 @@ void RegisterReportWindows() {
   TFormManager::RegisterReportClass("TReportBirthdayList", ReportWindowCreator<TReportBirthdayList>());
   TFormManager::RegisterReportClass("TReportMedicalList", ReportWindowCreator<TReportMedicalList>());
   TFormManager::RegisterReportClass("TReportMemberListWithPhotos", ReportWindowCreator<TReportMemberListWithPhotos>());
+  TFormManager::RegisterReportClass("TReportVisitorList", ReportWindowCreator<TReportVisitorList>());
+  TFormManager::RegisterReportClass("TReportClubberList", ReportWindowCreator<TReportClubberList>());
+  TFormManager::RegisterReportClass("TReportLeaderList", ReportWindowCreator<TReportLeaderList>());
 }
 
 }  // namespace ks

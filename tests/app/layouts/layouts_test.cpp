@@ -86,6 +86,8 @@
 #include "app/reports/attendance_report.h"
 #include "app/reports/attendance_worksheet_report.h"
 #include "app/reports/checkin_worksheet_report.h"
+#include "app/reports/contact_lists_report.h"
+#include "app/reports/visitor_report.h"
 #include "app/reports/award_list_report.h"
 #include "app/reports/citation_progress_report.h"
 #include "app/reports/completed_handbooks_report.h"
@@ -302,6 +304,9 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportBirthdayList", Bound<TReportBirthdayList>},
       {"TReportMedicalList", Bound<TReportMedicalList>},
       {"TReportMemberListWithPhotos", Bound<TReportMemberListWithPhotos>},
+      {"TReportVisitorList", Bound<TReportVisitorList>},
+      {"TReportClubberList", Bound<TReportClubberList>},
+      {"TReportLeaderList", Bound<TReportLeaderList>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};
