@@ -62,13 +62,6 @@ void SetConfidentialCaptions(TReportLayout& aLayout) {
   }
 }
 
-// The age of a set birth date, else empty.
-std::string ContactAgeText(TDataSet* aDataSet) {
-  TField* f = aDataSet == nullptr ? nullptr : aDataSet->FindField("Birth_Date");
-  if (f == nullptr || f->IsNull() || f->AsDateTime() <= 0) return std::string();
-  return std::to_string(TMemberLookups::Age(f->AsDateTime()));
-}
-
 // Keeps only the named group of the layout.
 void KeepOnlyContactGroup(TReportLayout& aLayout, const std::vector<std::string>& aGroups, const std::string& aKept) {
   for (const std::string& name : aGroups)
