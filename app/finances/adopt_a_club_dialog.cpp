@@ -2,6 +2,7 @@
 
 #include "app/foundation/form_ancestors.h"
 #include "platform/data/dataset.h"
+#include "platform/runtime/sysutils.h"
 #include "platform/ui/dbctrls.h"
 #include "platform/ui/dialogs.h"
 
@@ -16,23 +17,27 @@ void TFormAdoptAClubDlg::SetDataSource(TDataSource* aSource) {
   mmNotes->SetDataSource(aSource);
 }
 
-void TFormAdoptAClubDlg::FormCloseQuery(TPersistent*, bool& CanClose) {
+void TFormAdoptAClubDlg::btnOKClick(TPersistent*) {
   TDataSet* club = FSource != nullptr ? FSource->DataSet() : nullptr;
   if (club == nullptr || !club->Active()) return;
-  if (ModalResult() != mrOk) {
-    if (IsEditMode(club->State())) club->Cancel();
-    return;
-  }
   PostComponentEditValuesOf(*this);
-  if (!IsEditMode(club->State())) return;
-  if (Trim(club->FieldByName("Club_Name")->AsString()).empty()) {
-    ShowErrorMessage("A Club Name is required");
-    CanClose = false;
-    SetModalResult(mrNone);
-    edClubName->SetFocus();
-    return;
+  if (IsEditMode(club->State())) {
+    if (Trim(club->FieldByName("Club_Name")->AsString()).empty()) {
+      ShowErrorMessage("A Club Name is required");
+      SetModalResult(mrNone);
+      edClubName->SetFocus();
+      return;
+    }
+    club->Post();
   }
-  club->Post();
+  SetModalResult(mrOk);
+}
+
+void TFormAdoptAClubDlg::FormCloseQuery(TPersistent*, bool&) {
+  // Cancel, or the window closed: the pending insert or edit goes.
+  TDataSet* club = FSource != nullptr ? FSource->DataSet() : nullptr;
+  if (ModalResult() == mrOk || club == nullptr || !club->Active()) return;
+  if (IsEditMode(club->State())) club->Cancel();
 }
 
 }  // namespace ks

@@ -20,6 +20,7 @@ class TFormAdoptAClubDlg : public TFormAdoptAClubDlgLayout<TFormAdoptAClubDlg, T
   void SetDataSource(TDataSource* aSource);
 
  private:
+  void btnOKClick(TPersistent* Sender);
   void FormCloseQuery(TPersistent* Sender, bool& CanClose);
   TDataSource* FSource = nullptr;
 };
