@@ -1,6 +1,7 @@
 #include "app/finances/finances_registration.h"
 
 #include "app/finances/club_store.h"
+#include "app/finances/donation_lists.h"
 #include "app/finances/fee_dialog.h"
 #include "app/finances/household_ledger.h"
 #include "app/finances/inventory_list.h"
@@ -28,6 +29,7 @@ void RegisterFinanceWindows() {
   RegisterOrderList();
   RegisterLedgerFeeList();
   RegisterLedgerPaymentLists();
+  RegisterDonationLists();
 }
 
 }  // namespace ks

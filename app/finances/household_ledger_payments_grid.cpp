@@ -7,6 +7,7 @@
 #include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
 #include "app/foundation/form_manager.h"
+#include "app/foundation/general_helpers.h"
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/shared_tables.h"
 #include "app/main/main_routines.h"

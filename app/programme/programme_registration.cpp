@@ -9,6 +9,7 @@
 #include "app/programme/attendance_awards_dialog.h"
 #include "app/programme/checkin_list.h"
 #include "app/programme/copy_themes_dialog.h"
+#include "app/programme/event_list.h"
 #include "app/programme/curriculum_book_list.h"
 #include "app/programme/club_date_changes_dialog.h"
 #include "app/programme/handbook_assignment_dialog.h"
@@ -27,6 +28,7 @@ void RegisterProgrammeWindows() {
   RegisterRecalculateTotalPointsDialog();
   RegisterAwardMessageDialog();
   RegisterAwardList();
+  RegisterEventList();
   RegisterAdminAwardsWindow();
   RegisterAdminWindow();
   TFormManager::RegisterDialogClass(HandbookAssignmentDialogClass, [](TComponent* Owner) -> TForm* {

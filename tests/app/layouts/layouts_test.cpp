@@ -10,7 +10,9 @@
 #include <set>
 #include <string>
 
+#include "app/finances/adopt_a_club_dialog.h"
 #include "app/finances/club_store.h"
+#include "app/finances/donation_lists.h"
 #include "app/finances/household_ledger.h"
 #include "app/finances/fee_dialog.h"
 #include "app/finances/inventory_item_window.h"
@@ -63,6 +65,7 @@
 #include "app/programme/award_message_dialog.h"
 #include "app/programme/attendance_awards_dialog.h"
 #include "app/programme/checkin_list.h"
+#include "app/programme/event_list.h"
 #include "app/programme/kiosk.h"
 #include "app/programme/new_year_setup_window.h"
 #include "app/programme/recalculate_points_dialog.h"
@@ -284,6 +287,10 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormOrder", Bound<TFormOrder>},
       {"TFormOrderList", Bound<TFormOrderList>},
       {"TFormLedgerFeeList", Bound<TFormLedgerFeeList>},
+      {"TFormDonationList", Bound<TFormDonationList>},
+      {"TFormEventList", Bound<TFormEventList>},
+      {"TFormDonationsAdoptedClubList", Bound<TFormDonationsAdoptedClubList>},
+      {"TFormAdoptAClubDlg", Bound<TFormAdoptAClubDlg>},
       {"TFormLedgerPaymentsListBase", Bound<TPaymentsListBaseOnly>},
       {"TFormLedgerPaymentsReceivedList", Bound<TFormLedgerPaymentsReceivedList>},
       {"TFormLedgerPaymentsAppliedList", Bound<TFormLedgerPaymentsAppliedList>},

@@ -482,12 +482,10 @@ TEST_F(ShellTest, TheTabsDockTheirListsOrSayTheyAreMissing) {
     // The program's start registered the award list.
     EXPECT_NE(FormManager()->FormsWithList(0), nullptr);
     EXPECT_EQ(main.NotAvailableLabel("TabSheetAwards"), nullptr);
+    // And the event list.
     ui().Select(tabs, "Events");
-    TLabel* label = main.NotAvailableLabel("TabSheetEvents");
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->Caption(), "This list is not available in this version.");
-    EXPECT_EQ(label->Parent(), main.TabSheetEvents);
-    EXPECT_EQ(label->Alignment.Get(), TAlignment::taCenter);
+    EXPECT_NE(FormManager()->FormsWithList(1), nullptr);
+    EXPECT_EQ(main.NotAvailableLabel("TabSheetEvents"), nullptr);
 
     // The ledger's pages dock only while the ledger shows.
     ui().Select(tabs, "H&ome");
