@@ -6,6 +6,7 @@
 #include "app/reports/citation_progress_report.h"
 #include "app/reports/completed_handbooks_report.h"
 #include "app/reports/household_account_statement.h"
+#include "app/reports/mailing_labels_report.h"
 #include "app/reports/member_profile_report.h"
 #include "app/reports/point_list_report.h"
 #include "app/reports/receipts_report.h"
@@ -34,6 +35,7 @@ void RegisterReportWindows() {
   TFormManager::RegisterReportClass("TReportCompletedHandbooks", ReportWindowCreator<TReportCompletedHandbooks>());
   TFormManager::RegisterReportClass("TReportCitationAwardProgress",
                                     ReportWindowCreator<TReportCitationAwardProgress>());
+  TFormManager::RegisterReportClass("TReportMailingLabels", ReportWindowCreator<TReportMailingLabels>());
 }
 
 }  // namespace ks

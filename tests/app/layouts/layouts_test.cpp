@@ -90,6 +90,7 @@
 #include "app/reports/registration_form_report.h"
 #include "app/reports/member_profile_report.h"
 #include "app/reports/point_list_report.h"
+#include "app/reports/mailing_labels_report.h"
 #include "app/reports/report_columns_dialog.h"
 #include "app/reports/report_list.h"
 #include "app/reports/report_window_base.h"
@@ -274,6 +275,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportAchievement", Bound<TReportAchievement>},
       {"TReportCompletedHandbooks", Bound<TReportCompletedHandbooks>},
       {"TReportCitationAwardProgress", Bound<TReportCitationAwardProgress>},
+      {"TReportMailingLabels", Bound<TReportMailingLabels>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};
