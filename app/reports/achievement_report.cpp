@@ -6,6 +6,7 @@
 
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
+#include "app/foundation/error_log.h"
 #include "app/foundation/scratch_tables.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_lists.h"

@@ -8,6 +8,7 @@
 #include "app/reports/household_account_statement.h"
 #include "app/reports/mailing_labels_report.h"
 #include "app/reports/member_profile_report.h"
+#include "app/reports/name_tags_report.h"
 #include "app/reports/point_list_report.h"
 #include "app/reports/receipts_report.h"
 #include "app/reports/registration_form_report.h"
@@ -36,6 +37,7 @@ void RegisterReportWindows() {
   TFormManager::RegisterReportClass("TReportCitationAwardProgress",
                                     ReportWindowCreator<TReportCitationAwardProgress>());
   TFormManager::RegisterReportClass("TReportMailingLabels", ReportWindowCreator<TReportMailingLabels>());
+  TFormManager::RegisterReportClass("TReportNameTags", ReportWindowCreator<TReportNameTags>());
 }
 
 }  // namespace ks
