@@ -1,7 +1,11 @@
 #include "app/reports/name_tags_report.h"
 
+#include <memory>
+
 #include "app/foundation/dm0.h"
 #include "app/foundation/error_log.h"
+#include "app/foundation/ravir_query.h"
+#include "app/foundation/shared_routines_clubs.h"
 #include "app/foundation/scratch_tables.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_lists.h"
@@ -33,7 +37,7 @@ const TTagField kTagFields[] = {
     {"Status", ftString, 10},        {"Club_Name", ftString, 20},    {"Team_Name", ftString, 20},
     {"Team_Color", ftString, 10},    {"Leader_Name", ftString, 40},  {"Grade", ftString, 3},
     {"Flag", ftString, 10},          {"Code", ftString, 5},          {"Points", ftInteger, 0},
-    {"Allergies", ftString, 40},     {"Logo", ftGraphic, 0},
+    {"Allergies", ftString, 40},     {"Logo", ftGraphic, 0},         {"Photo", ftGraphic, 0},
 };
 
 // The columns copied from the member query.
@@ -187,8 +191,10 @@ void TReportNameTags::FillTagNames() {
 
 void TReportNameTags::PrepareReport() {
   FSkip = static_cast<int>(cxSpinEditSkip->Value());
-  FLayout = NameTagsLayout(qryMemTablePerson);
-  HookSimpleLayout(FLayout);
+  FLayout = PhotoType() ? PhotoTagsLayout(qryMemTablePerson, cxRadioGroupSize->ItemIndex() + 1,
+                                           cxCheckBoxIncludeTeamName->Checked())
+                        : NameTagsLayout(qryMemTablePerson);
+  HookLayout(FLayout);
   TReportDataEntryAncestor::PrepareReport();
   FillTagRows();
   OpenTagRows();
@@ -256,6 +262,12 @@ void TReportNameTags::FillTagRows() {
           logo = qryLogo->FieldByName("Logo");
           break;
         }
+    // The member's primary photo, for the badges.
+    std::unique_ptr<TRavirQuery> photo;
+    if (PhotoType()) {
+      photo = std::make_unique<TRavirQuery>("select Image from Photo where Person_ID = :p and IsPrimary = True");
+      photo->Int("p", person).Open();
+    }
     for (int c = 0; c < copies; ++c) {
       memTablePerson->Append();
       memTablePerson->FieldByName("Person_ID")->SetAsInteger(person);
@@ -264,6 +276,8 @@ void TReportNameTags::FillTagRows() {
       for (const char* f : kCopied) memTablePerson->FieldByName(f)->SetAsString(TagText(qryMember, f));
       memTablePerson->FieldByName("Points")->SetAsInteger(points);
       if (logo != nullptr && !logo->IsNull()) memTablePerson->FieldByName("Logo")->Assign(*logo);
+      if (photo != nullptr && !photo->Query().IsEmpty() && !photo->Query().FieldByName("Image")->IsNull())
+        memTablePerson->FieldByName("Photo")->Assign(*photo->Query().FieldByName("Image"));
       memTablePerson->Post();
     }
   }
@@ -278,47 +292,80 @@ void TReportNameTags::OpenTagRows() {
   memTablePerson->Close();
 }
 
-void TReportNameTags::HookSimpleLayout(TReportLayout& l) {
+void TReportNameTags::HookLayout(TReportLayout& l) {
+  const bool photo = PhotoType();
+  struct TNames {
+    const char *Last, *TeamColor, *TeamName, *Block, *External, *Code, *Allergies, *Logo, *Points, *Border;
+  };
+  static const TNames simple = {"ppDBTextLastName", "ppDBTextTeamColor", "ppDBTextTeamName", "ppShapeTeamColor",
+                                "ppDBTextExternalHHID", "ppDBTextCode", "ppLabelAllergies", "ppDBImageLogo",
+                                "ppDBTextPoints", "ppShapeBorder1"};
+  static const TNames badge = {"ppDBTextLast_Name_Photo", "ppDBTextTeam_Color_Photo", "ppDBTextTeam_Name_Photo",
+                               "ppShapeTeamColorOutline", "ppDBTextExternalHHID_Photo", "ppDBTextCode_Photo",
+                               "ppLabelAllergies_Photo", "ppDBImageLogo_Photo", "ppDBTextPoints_Photo", "ppShapeBorder"};
+  const TNames& n = photo ? badge : simple;
   auto visible = [&](const char* aName, bool aOn) {
     if (TReportItem* i = l.FindItem(aName)) i->Visible = aOn;
   };
-  visible("ppDBTextLastName", cxCheckBoxIncludeLastName->Checked());
-  visible("ppDBTextTeamColor", cxCheckBoxIncludeTeamColor->Checked());
-  visible("ppDBTextTeamName", cxCheckBoxIncludeTeamName->Checked());
-  visible("ppShapeTeamColor", cxCheckBoxColorPrinter->Checked());
-  visible("ppDBTextExternalHHID", cxCheckBoxIncludeExternalHHID->Checked());
-  visible("ppDBTextCode", cxCheckBoxIncludeCode->Checked());
-  visible("ppLabelAllergies", cxCheckBoxIncludeAllergies->Checked());
-  visible("ppDBImageLogo", cxCheckBoxIncludeLogo->Checked());
-  visible("ppDBTextPoints", cxCheckBoxIncludePoints->Checked());
-  visible("ppShapeBorder1", borderCheckBox->Checked());
-  l.Page.TopMargin = Inches(0.5 + cxSpinEditTopMarginAdj->Value());
-  if (cxSpinEditTopMarginAdj->Value() > 0) l.Page.BottomMargin = Inches(std::max(0.0, 0.5 - cxSpinEditTopMarginAdj->Value()));
-  FLastNameBaseSize = 14;
+  visible(n.Last, cxCheckBoxIncludeLastName->Checked());
+  visible(n.TeamColor, cxCheckBoxIncludeTeamColor->Checked());
+  visible(n.TeamName, cxCheckBoxIncludeTeamName->Checked());
+  visible(n.Block, cxCheckBoxColorPrinter->Checked());
+  visible(n.External, cxCheckBoxIncludeExternalHHID->Checked());
+  visible(n.Code, cxCheckBoxIncludeCode->Checked());
+  visible(n.Allergies, cxCheckBoxIncludeAllergies->Checked());
+  visible(n.Logo, cxCheckBoxIncludeLogo->Checked());
+  visible(n.Points, cxCheckBoxIncludePoints->Checked());
+  visible(n.Border, borderCheckBox->Checked());
+  const double adj = cxSpinEditTopMarginAdj->Value();
+  l.Page.TopMargin += Inches(adj);
+  // The bottom margin gives way as the top one does, so that a column
+  // keeps its tags on the sheet.
+  if (adj > 0) l.Page.BottomMargin = Inches(std::max(0.0, 0.5 - adj));
+  const TReportItem* lastName = l.FindItem(n.Last);
+  FLastNameBaseSize = lastName != nullptr ? lastName->Font.Size : 14;
   const bool colour = cxCheckBoxColorPrinter->Checked(), allergies = cxCheckBoxIncludeAllergies->Checked();
+  const bool years = photo && cxCheckBoxYrsOfService->Checked();
   TDataSet* rows = qryMemTablePerson;
-  l.Detail.BeforePrint = [rows, allergies](TReportBand& band, TReportContext&) {
-    if (TReportItem* a = band.Find("ppLabelAllergies")) {
+  l.Detail.BeforePrint = [rows, allergies, years, n](TReportBand& band, TReportContext&) {
+    if (TReportItem* a = band.Find(n.Allergies)) {
       const std::string text = TagText(rows, "Allergies");
       a->Caption = allergies && !text.empty() ? "Allergic to: " + text : std::string();
     }
+    if (TReportItem* y = band.Find("ppLabelYrsOfService_Photo")) {
+      y->Caption.clear();
+      if (years && TagText(rows, "Member_Type") == "Leader")
+        y->Caption = std::to_string(GetTotalYearsOfService(rows->FieldByName("Person_ID")->AsInteger())) + " Yrs";
+    }
   };
-  if (TReportItem* block = l.FindItem("ppShapeTeamColor"))
+  if (TReportItem* block = l.FindItem(n.Block))
     block->OnPrint = [rows, colour](TReportItem& item, TReportContext&) {
       item.Brush.Color = TeamBlockColor(TagText(rows, "Team_Color"));
       item.Visible = colour && !TagText(rows, "Last_Name").empty();
     };
-  if (TReportItem* text = l.FindItem("ppDBTextTeamColor"))
+  if (TReportItem* text = l.FindItem(n.TeamColor)) {
     text->OnPrint = [rows, colour](TReportItem& item, TReportContext&) {
       item.Font.Color = colour && TagText(rows, "Team_Color") != "Yellow" ? clWhite : clBlack;
     };
-  if (TReportItem* logo = l.FindItem("ppDBImageLogo"))
+    if (photo)
+      text->OnGetText = [](TReportItem&, std::string& aText, TReportContext&) {
+        if (aText == "None") aText.clear();
+      };
+  }
+  if (TReportItem* logo = l.FindItem(n.Logo))
     logo->OnPrint = [rows, on = cxCheckBoxIncludeLogo->Checked()](TReportItem& item, TReportContext&) {
       item.Visible = on && TagText(rows, "Club_Name") != "none";
     };
-  if (TReportItem* last = l.FindItem("ppDBTextLastName"))
-    last->OnPrint = [this, rows](TReportItem& item, TReportContext&) {
-      item.Font.Size = TagText(rows, "Last_Name").size() < 16 ? FLastNameBaseSize : FLastNameBaseSize - 1;
+  // Long last names from the base size: one point less on three columns,
+  // two on two.
+  const bool threeColumns = l.Columns == 3;
+  if (TReportItem* last = l.FindItem(n.Last))
+    last->OnPrint = [this, rows, threeColumns](TReportItem& item, TReportContext&) {
+      const size_t length = TagText(rows, "Last_Name").size();
+      if (threeColumns)
+        item.Font.Size = length < 16 ? FLastNameBaseSize : FLastNameBaseSize - 1;
+      else
+        item.Font.Size = length < 17 ? FLastNameBaseSize : FLastNameBaseSize - 2;
     };
 }
 

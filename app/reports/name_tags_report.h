@@ -18,6 +18,11 @@ namespace ks {
 // tags 1 inch high, filled down.
 TReportLayout NameTagsLayout(TDataSet* aRows);
 
+// The photo badge layout for a size of 1 to 5 (1 x 2 5/8, 2 x 3 1/2, 2 x 4,
+// 2 1/4 x 3 1/2 and 3 x 4 inches); aTeamName: the team name is shown, so
+// the allergies wrap beside it.
+TReportLayout PhotoTagsLayout(TDataSet* aRows, int aSize, bool aTeamName);
+
 // The team colour's block colour (a BGR TColor); white for any other text.
 TColor TeamBlockColor(const std::string& aTeamColor);
 
@@ -53,7 +58,7 @@ class TReportNameTags : public TReportNameTagsLayout<TReportNameTags, TReportDat
   void cxCheckBoxPriorAttendancePropertiesEditValueChanged(TPersistent* Sender);
   void borderCheckBoxPropertiesEditValueChanged(TPersistent* Sender);
   // The per-print and per-tag handlers of the layout.
-  void HookSimpleLayout(TReportLayout& aLayout);
+  void HookLayout(TReportLayout& aLayout);
 
   ksdb::TKSDBTable* memTablePerson = nullptr;
   // The logos of the current club year's clubs, read when the window opens.

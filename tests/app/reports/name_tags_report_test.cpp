@@ -3,9 +3,12 @@
 // by name and by attendance, the captions and the years-of-service box.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/reports/name_tags_report.h"
 #include "platform/report/engine.h"
 #include "platform/runtime/datetime.h"
+#include "platform/ui/pictures.h"
 #include "tests/app/reports/printed_lines.h"
 #include "tests/app/reports/report_fixture.h"
 
@@ -231,6 +234,149 @@ TEST_F(NameTagsTest, YearsOfServiceOnlyForPhotoBadgesOfLeaders) {
   EXPECT_FALSE(w->cxCheckBoxYrsOfService->Enabled());
   EXPECT_FALSE(w->cxCheckBoxYrsOfService->Checked());
   EXPECT_EQ(w->cxRadioGroupSize->ItemIndex(), 0);
+  Close(w);
+}
+
+// The badges of the five sizes: sheet geometry, element boxes and the
+// per-badge rules, over three members (one with a photo, one leader).
+class PhotoBadgesTest : public NameTagsTest {
+ protected:
+  void SetUp() override {
+    NameTagsTest::SetUp();
+    Kid(7501, "Amy", "Abcdefghijklmnopq", "Blue");  // 17 characters
+    Kid(7502, "Ben", "Baker", "None");
+    Kid(7503, "Lou", "Cole", "Red", "Leader");
+    TBitmap b(20, 30);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 20; ++x) b.SetPixelColor(x, y, clRed);
+    ksdb::TKSDBTable t(nullptr);
+    t.SetDatabaseName("Ravir");
+    t.SetTableName("Photo");
+    t.Open();
+    t.Append();
+    t.FieldByName("Person_ID")->SetAsInteger(7501);
+    t.FieldByName("Image")->SetAsBytes(EncodeJpeg(b, 90));
+    t.FieldByName("IsPrimary")->SetAsBoolean(true);
+    t.Post();
+    t.Close();
+    Exec("insert into Leader_Service (Person_ID, Club_Year, Yr_Count) values (7503, '2020-2021', 3)");
+    Exec("insert into Leader_Service (Person_ID, Club_Year, Yr_Count) values (7503, '2022-2023', 4)");
+  }
+  TReportNameTags* OpenBadges(int aSize) {
+    TReportNameTags* w = Open();
+    ui().Select(w->memberTypeComboBox, "Clubbers and Leaders");
+    ui().Select(w->cxRadioGroupType, "2. Name tag/badge that includes a Photo");
+    w->cxRadioGroupSize->SetItemIndex(aSize - 1);
+    return w;
+  }
+  static const TPageItem* One(const TPage& aPage, const std::string& aText) {
+    const std::vector<const TPageItem*> found = Texts(aPage, aText);
+    return found.empty() ? nullptr : found.front();
+  }
+};
+
+TEST_F(PhotoBadgesTest, TheFiveSizesPlaceTheirBadgesAndElements) {
+  struct Size {
+    int Tags;             // a page
+    double Left, Top;     // the first badge's corner
+    double Second;        // the second column's left edge
+    double Height;        // the badge
+    double PhotoLeft, PhotoTop, PhotoWidth;
+    int LastSize;         // a last name of 17 characters
+  } sizes[] = {{30, 0.25, 0.5, 2.94, 1, 0.0675, 0.075, 0.67, 11},
+               {10, 0.75, 0.5, 4.25, 2, 0.15, 0.14, 1, 16},
+               {10, 0.25, 0.5, 4.25, 2, 0.25, 0.14, 1, 16},
+               {8, 0.75, 0.5, 4.25, 2.25, 0.15, 0.14, 1, 16},
+               {6, 0.25, 1, 4.25, 3, 0.25, 0.25, 1, 17}};
+  for (int s = 1; s <= 5; ++s) {
+    SCOPED_TRACE(s);
+    const Size& z = sizes[s - 1];
+    TReportNameTags* w = OpenBadges(s);
+    ui().Retype(w->cxSpinEditCopies, std::to_string(z.Tags));
+    const TPageModel m = Run(w);
+    // Exactly a page of Amy's badges, then the others'.
+    ASSERT_GE(m.Pages.size(), 2u);
+    EXPECT_EQ(Texts(m.Pages[0], "Amy").size(), static_cast<size_t>(z.Tags));
+    EXPECT_TRUE(Texts(m.Pages[1], "Amy").empty());
+    // The photo: the first badge's at its box, kept in proportion (20 x 30).
+    std::vector<const TPageItem*> photos;
+    for (const TPageItem& i : m.Pages[0].Items)
+      if (i.Kind == TPageItemKind::Image) photos.push_back(&i);
+    ASSERT_EQ(photos.size(), static_cast<size_t>(z.Tags));
+    const TRect& p = photos[0]->Box;
+    EXPECT_GE(p.Left, Inches(z.Left + z.PhotoLeft) - 1);
+    EXPECT_GE(p.Top, Inches(z.Top + z.PhotoTop) - 1);
+    EXPECT_LE(p.Right, Inches(z.Left + z.PhotoLeft + z.PhotoWidth) + 1);
+    // The second column starts where its badges go.
+    std::vector<const TPageItem*> amy = Texts(m.Pages[0], "Amy");
+    std::set<TUnits> lefts;
+    for (const TPageItem* a : amy) lefts.insert(a->Box.Left);
+    ASSERT_EQ(lefts.size(), s == 1 ? 3u : 2u);
+    const TUnits second = *std::next(lefts.begin());
+    EXPECT_GT(second, Inches(z.Second));
+    EXPECT_LT(second, Inches(z.Second + (s == 1 ? 2.5 : 4)));
+    // The second badge of the first column one badge lower.
+    std::vector<TUnits> tops;
+    for (const TPageItem* a : amy)
+      if (a->Box.Left == amy[0]->Box.Left) tops.push_back(a->Box.Top);
+    ASSERT_GE(tops.size(), 2u);
+    EXPECT_EQ(tops[1] - tops[0], Inches(z.Height));
+    EXPECT_EQ(One(m.Pages[0], "Abcdefghijklmnopq")->Font.Size, z.LastSize);
+    // Ben has no photo: an empty photo area; his "None" team prints nothing.
+    bool ben = false;
+    for (const TPage& page : m.Pages) {
+      ben = ben || One(page, "Ben") != nullptr;
+      EXPECT_EQ(One(page, "None"), nullptr);
+    }
+    EXPECT_TRUE(ben);
+    Close(w);
+  }
+}
+
+TEST_F(PhotoBadgesTest, TheTopMarginAndTheAllergiesBoxFollowTheChoices) {
+  TReportNameTags* w = OpenBadges(5);
+  EXPECT_EQ(One(Run(w).Pages[0], "Amy")->Box.Top, Inches(1 + 0.25));
+  ui().Retype(w->cxSpinEditTopMarginAdj, "-0.125");
+  for (int run = 0; run < 2; ++run) EXPECT_EQ(One(Run(w).Pages[0], "Amy")->Box.Top, Inches(0.875 + 0.25)) << run;
+  Close(w);
+
+  // On a 2 x 4 badge the allergies wrap beside the team name.
+  w = OpenBadges(3);
+  Exec("update Person set Allergies = 'Peanuts, tree nuts, shellfish and milk' where Person_ID = 7501");
+  TPageModel m = Run(w);
+  std::vector<const TPageItem*> lines;
+  for (const TPageItem& i : m.Pages[0].Items)
+    if (i.Kind == TPageItemKind::Text && i.Box.Left < Inches(4) && i.Box.Top < Inches(2.5) &&
+        (i.Text.rfind("Allergic", 0) == 0 || i.Text.find("milk") != std::string::npos))
+      lines.push_back(&i);
+  ASSERT_GE(lines.size(), 2u);
+  // Level with the team name, within 2 by 0.4 inches.
+  const TUnits teamTop = One(m.Pages[0], "Lions")->Box.Top;
+  EXPECT_EQ(lines[0]->Box.Top, teamTop);
+  for (const TPageItem* l : lines) {
+    EXPECT_LE(l->Box.Right, Inches(0.25 + 0.25 + 2) + 1);
+    EXPECT_LE(l->Box.Bottom, teamTop + Inches(0.4) + 1);
+  }
+  ui().Check(w->cxCheckBoxIncludeTeamName, false);
+  m = Run(w);
+  const TPageItem* one = One(m.Pages[0], "Allergic to: Peanuts, tree nuts, shellfish and milk");
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(one->Box.Top, teamTop);
+  EXPECT_EQ(One(m.Pages[0], "Lions"), nullptr);
+  Close(w);
+}
+
+TEST_F(PhotoBadgesTest, LeadersBadgesShowTheirYearsOfService) {
+  TReportNameTags* w = OpenBadges(3);
+  ui().Check(w->cxCheckBoxYrsOfService, true);
+  TPageModel m = Run(w);
+  EXPECT_EQ(Texts(m.Pages[0], "7 Yrs").size(), 1u);
+  for (const TPageItem& i : m.Pages[0].Items) EXPECT_EQ(i.Text.find("Yrs") != std::string::npos, i.Text == "7 Yrs");
+  ui().Check(w->cxCheckBoxYrsOfService, false);
+  EXPECT_TRUE(Texts(Run(w).Pages[0], "7 Yrs").empty());
+  // The simple tags print a "None" team as it is.
+  ui().Select(w->cxRadioGroupType, "1. Simple tag with No Photo ");
+  EXPECT_EQ(Texts(Run(w).Pages[0], "None").size(), 1u);
   Close(w);
 }
 
