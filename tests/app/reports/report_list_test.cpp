@@ -165,7 +165,7 @@ TEST_F(ReportListTest, TheUnitNameDecidesWhatOpens) {
   } cases[] = {
       {"  TReportPointList  ", "", false},
       {"treportpointlist", "FormReportList.ActionOpenExecute was unable to find the ClassName: treportpointlist", true},
-      {"TReportNameTags", "The report \"Point List\" is not available in this version.", false},
+      {"TReportMemberListWithPhotos", "The report \"Point List\" is not available in this version.", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.unit);
