@@ -249,6 +249,8 @@ void TReportNameTags::FillTagRows() {
     memTablePerson->FieldByName("Club_Name")->SetAsString("none");
     memTablePerson->Post();
   }
+  FLogos.clear();
+  FPhotos.clear();
   const int copies = std::max(1, static_cast<int>(cxSpinEditCopies->Value()));
   TMainWindowRoutines* main = FormMain();
   for (qryMember->First(); !qryMember->Eof(); qryMember->Next()) {
@@ -268,6 +270,9 @@ void TReportNameTags::FillTagRows() {
       photo = std::make_unique<TRavirQuery>("select Image from Photo where Person_ID = :p and IsPrimary = True");
       photo->Int("p", person).Open();
     }
+    if (logo != nullptr && !logo->IsNull()) FLogos[club] = logo->AsBytes();
+    if (photo != nullptr && !photo->Query().IsEmpty() && !photo->Query().FieldByName("Image")->IsNull())
+      FPhotos[person] = photo->Query().FieldByName("Image")->AsBytes();
     for (int c = 0; c < copies; ++c) {
       memTablePerson->Append();
       memTablePerson->FieldByName("Person_ID")->SetAsInteger(person);
@@ -275,9 +280,6 @@ void TReportNameTags::FillTagRows() {
       memTablePerson->FieldByName("Household_ID")->SetAsInteger(household->IsNull() ? 0 : household->AsInteger());
       for (const char* f : kCopied) memTablePerson->FieldByName(f)->SetAsString(TagText(qryMember, f));
       memTablePerson->FieldByName("Points")->SetAsInteger(points);
-      if (logo != nullptr && !logo->IsNull()) memTablePerson->FieldByName("Logo")->Assign(*logo);
-      if (photo != nullptr && !photo->Query().IsEmpty() && !photo->Query().FieldByName("Image")->IsNull())
-        memTablePerson->FieldByName("Photo")->Assign(*photo->Query().FieldByName("Image"));
       memTablePerson->Post();
     }
   }
@@ -352,9 +354,30 @@ void TReportNameTags::HookLayout(TReportLayout& l) {
         if (aText == "None") aText.clear();
       };
   }
+  // The tag's club logo and the member's photo, kept by the window while
+  // the tag rows are filled.
+  auto picture = [](TReportItem& aItem, const std::vector<uint8_t>* aBytes) {
+    aItem.Kind = TReportItemKind::Image;
+    aItem.Picture.Clear();
+    if (aBytes == nullptr) return;
+    try {
+      aItem.Picture.SetBytes(*aBytes);
+    } catch (const std::exception&) {
+      aItem.Picture.Clear();
+    }
+  };
   if (TReportItem* logo = l.FindItem(n.Logo))
-    logo->OnPrint = [rows, on = cxCheckBoxIncludeLogo->Checked()](TReportItem& item, TReportContext&) {
-      item.Visible = on && TagText(rows, "Club_Name") != "none";
+    logo->OnPrint = [this, rows, picture, on = cxCheckBoxIncludeLogo->Checked()](TReportItem& item, TReportContext&) {
+      const std::string club = TagText(rows, "Club_Name");
+      const auto it = FLogos.find(club);
+      item.Visible = on && club != "none";
+      picture(item, it == FLogos.end() ? nullptr : &it->second);
+    };
+  if (TReportItem* image = l.FindItem("ppDBImagePhoto"))
+    image->OnPrint = [this, rows, picture](TReportItem& item, TReportContext&) {
+      TField* person = rows->FindField("Person_ID");
+      const auto it = person == nullptr || person->IsNull() ? FPhotos.end() : FPhotos.find(person->AsInteger());
+      picture(item, it == FPhotos.end() ? nullptr : &it->second);
     };
   // Long last names from the base size: one point less on three columns,
   // two on two.

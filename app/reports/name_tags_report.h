@@ -61,8 +61,10 @@ class TReportNameTags : public TReportNameTagsLayout<TReportNameTags, TReportDat
   void HookLayout(TReportLayout& aLayout);
 
   ksdb::TKSDBTable* memTablePerson = nullptr;
-  // The logos of the current club year's clubs, read when the window opens.
-  std::map<std::string, TPicture> FLogos;
+  // The logos of the tags' clubs, read from the year's clubs.
+  std::map<std::string, std::vector<uint8_t>> FLogos;
+  // The members' primary photos, by Person_ID.
+  std::map<int32_t, std::vector<uint8_t>> FPhotos;
   int FSkip = 0;
   int FLastNameBaseSize = 14;
   TReportLayout FLayout;

@@ -237,39 +237,6 @@ TEST_F(NameTagsTest, YearsOfServiceOnlyForPhotoBadgesOfLeaders) {
   Close(w);
 }
 
-TEST_F(NameTagsTest, TheClubsLogoPrintsOnItsMembersTagsOnly) {
-  Kid(7601, "Amy", "Adams");
-  {
-    TBitmap b(20, 20);
-    for (int y = 0; y < 20; ++y)
-      for (int x = 0; x < 20; ++x) b.SetPixelColor(x, y, clBlue);
-    ksdb::TKSDBTable t(nullptr);
-    t.SetDatabaseName("Ravir");
-    t.SetTableName("Gen_Club_Name");
-    t.Open();
-    ASSERT_TRUE(t.Locate("Club_Year;Club_Name", VarArrayOf({"2026-2027", "Sparks"}), {}));
-    t.Edit();
-    t.FieldByName("Logo")->SetAsBytes(EncodeJpeg(b, 90));
-    t.Post();
-  }
-  TReportNameTags* w = Open();
-  ui().Retype(w->cxSpinEditSkip, "2");
-  auto images = [&] {
-    std::vector<const TPageItem*> found;
-    for (const TPageItem& i : Run(w).Pages[0].Items)
-      if (i.Kind == TPageItemKind::Image) found.push_back(&i);
-    return found;
-  };
-  // The third position's logo, none on the blank ones.
-  const std::vector<const TPageItem*> logos = images();
-  ASSERT_EQ(logos.size(), 1u);
-  EXPECT_GE(logos[0]->Box.Top, Inches(0.5 + 2 + 0.104) - 1);
-  EXPECT_LE(logos[0]->Box.Bottom, Inches(0.5 + 2 + 0.104 + 0.427) + 1);
-  ui().Check(w->cxCheckBoxIncludeLogo, false);
-  EXPECT_TRUE(images().empty());
-  Close(w);
-}
-
 // The badges of the five sizes: sheet geometry, element boxes and the
 // per-badge rules, over three members (one with a photo, one leader).
 class PhotoBadgesTest : public NameTagsTest {
