@@ -10,8 +10,10 @@
 #include "app/reports/contact_lists_report.h"
 #include "app/reports/handbook_status_report.h"
 #include "app/reports/household_account_statement.h"
+#include "app/reports/mailing_labels_report.h"
 #include "app/reports/member_lists_report.h"
 #include "app/reports/member_profile_report.h"
+#include "app/reports/name_tags_report.h"
 #include "app/reports/point_list_report.h"
 #include "app/reports/receipts_report.h"
 #include "app/reports/registration_form_report.h"
@@ -50,6 +52,8 @@ void RegisterReportWindows() {
   TFormManager::RegisterReportClass("TReportVisitorList", ReportWindowCreator<TReportVisitorList>());
   TFormManager::RegisterReportClass("TReportClubberList", ReportWindowCreator<TReportClubberList>());
   TFormManager::RegisterReportClass("TReportLeaderList", ReportWindowCreator<TReportLeaderList>());
+  TFormManager::RegisterReportClass("TReportMailingLabels", ReportWindowCreator<TReportMailingLabels>());
+  TFormManager::RegisterReportClass("TReportNameTags", ReportWindowCreator<TReportNameTags>());
 }
 
 }  // namespace ks

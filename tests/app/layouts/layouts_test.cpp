@@ -101,6 +101,8 @@
 #include "app/reports/member_profile_report.h"
 #include "app/reports/point_list_report.h"
 #include "app/reports/member_lists_report.h"
+#include "app/reports/mailing_labels_report.h"
+#include "app/reports/name_tags_report.h"
 #include "app/reports/report_columns_dialog.h"
 #include "app/reports/report_list.h"
 #include "app/reports/report_window_base.h"
@@ -314,6 +316,8 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportVisitorList", Bound<TReportVisitorList>},
       {"TReportClubberList", Bound<TReportClubberList>},
       {"TReportLeaderList", Bound<TReportLeaderList>},
+      {"TReportMailingLabels", Bound<TReportMailingLabels>},
+      {"TReportNameTags", Bound<TReportNameTags>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};

@@ -6,6 +6,7 @@
 
 #include "app/foundation/main_window_shell.h"
 #include "app/reports/report_list.h"
+#include "app/reports/reports_registration.h"
 #include "platform/grid/griddriver.h"
 #include "platform/ui/containers.h"
 #include "tests/app/foundation/foundation_fixture.h"
@@ -158,6 +159,8 @@ TEST_F(ReportListTest, EnterADoubleClickAndOpenRunTheReportOnce) {
 
 TEST_F(ReportListTest, TheUnitNameDecidesWhatOpens) {
   RegisterStandIn();
+  // A report of the catalogue whose window this copy lacks.
+  TFormManager::UnregisterReportClass("TReportMemberListWithPhotos");
   const struct {
     const char* unit;
     const char* box;  // empty: the stand-in opens
@@ -165,7 +168,7 @@ TEST_F(ReportListTest, TheUnitNameDecidesWhatOpens) {
   } cases[] = {
       {"  TReportPointList  ", "", false},
       {"treportpointlist", "FormReportList.ActionOpenExecute was unable to find the ClassName: treportpointlist", true},
-      {"TReportNameTags", "The report \"Point List\" is not available in this version.", false},
+      {"TReportMemberListWithPhotos", "The report \"Point List\" is not available in this version.", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.unit);
@@ -190,6 +193,7 @@ TEST_F(ReportListTest, TheUnitNameDecidesWhatOpens) {
     ASSERT_EQ(log.size(), logged + (c.logged ? 1 : 0));
     if (c.logged) EXPECT_EQ(log.back(), c.box);
   }
+  RegisterReportWindows();
 }
 
 TEST_F(ReportListTest, AnEmptyCatalogueShowsNoCardsAndOpenIsDisabled) {
