@@ -1,6 +1,7 @@
 #include "app/reports/point_list_report.h"
 
 #include "app/foundation/dm1.h"
+#include "app/foundation/error_log.h"
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
 #include "app/main/main_routines.h"

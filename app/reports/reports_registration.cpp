@@ -9,6 +9,7 @@
 #include "app/reports/completed_handbooks_report.h"
 #include "app/reports/handbook_status_report.h"
 #include "app/reports/household_account_statement.h"
+#include "app/reports/leader_history_reports.h"
 #include "app/reports/member_profile_report.h"
 #include "app/reports/point_list_report.h"
 #include "app/reports/receipts_report.h"
@@ -41,6 +42,7 @@ void RegisterReportWindows() {
   TFormManager::RegisterReportClass("TReportCitationAwardProgress",
                                     ReportWindowCreator<TReportCitationAwardProgress>());
   TFormManager::RegisterReportClass("TReportCurrentHandbookStatus", ReportWindowCreator<TReportCurrentHandbookStatus>());
+  TFormManager::RegisterReportClass("TReportLeaderServiceHistory", ReportWindowCreator<TReportLeaderServiceHistory>());
 }
 
 }  // namespace ks

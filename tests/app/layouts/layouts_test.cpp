@@ -90,6 +90,7 @@
 #include "app/reports/citation_progress_report.h"
 #include "app/reports/completed_handbooks_report.h"
 #include "app/reports/handbook_status_report.h"
+#include "app/reports/leader_history_reports.h"
 #include "app/reports/receipts_report.h"
 #include "app/reports/household_account_statement.h"
 #include "app/reports/registration_form_report.h"
@@ -298,6 +299,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportCompletedHandbooks", Bound<TReportCompletedHandbooks>},
       {"TReportCitationAwardProgress", Bound<TReportCitationAwardProgress>},
       {"TReportCurrentHandbookStatus", Bound<TReportCurrentHandbookStatus>},
+      {"TReportLeaderServiceHistory", Bound<TReportLeaderServiceHistory>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};
