@@ -124,10 +124,66 @@ TReportLayout BuildServiceLayout(TDataSet* aLeaders, TDataSet* aServices) {
   return l;
 }
 
+TReportLayout Trainings(TDataSet* aTrainings) {
+  TReportLayout sub;
+  sub.Name = "ppChildReportTraining";
+  sub.Pipeline = aTrainings;
+  sub.Detail.Name = "ppDetailBandTraining";
+  sub.Detail.Height = kRow;
+  TReportItem date = MakeDBText("ppDBTextDate", Inches(3.9), Inches(0.02), Inches(0.8), Inches(0.16), "Date_Completed");
+  date.DisplayFormat = "m/d/yyyy";
+  sub.Detail.Items = {
+      MakeDBText("ppDBTextDescription", 0, Inches(0.02), Inches(2.6), Inches(0.16), "Description"),
+      Centered(MakeDBText("ppDBTextRequired", Inches(2.65), Inches(0.02), Inches(0.6), Inches(0.16), "Required")),
+      Centered(MakeDBText("ppDBTextCompleted", Inches(3.25), Inches(0.02), Inches(0.6), Inches(0.16), "Completed")),
+      date,
+      MakeDBText("ppDBTextNote", Inches(4.75), Inches(0.02), Inches(1.25), Inches(0.16), "Note"),
+  };
+  for (TReportItem& i : sub.Detail.Items) i.Font.Size = 8;
+  return sub;
+}
+
+TReportLayout BuildTrainingLayout(TDataSet* aLeaders, TDataSet* aTrainings) {
+  TReportLayout l;
+  l.Name = "ppReport";
+  l.Preview.Maximized = true;
+  l.Preview.Zoom = TPreviewZoom::PageWidth;
+  l.AllowPrintToFile = true;
+  l.Pipeline = aLeaders;
+  AddTitleBlock(l, "Leader Training History");
+  constexpr TUnits kTrainingLeft = Inches(2);
+  TReportBand& h = l.PageHeader;
+  h.Name = "ppHeaderBand1";
+  h.Height = Inches(0.45);
+  h.Items = {
+      Bold(MakeLabel("ppLabelLeaderName", 0, Inches(0.1), Inches(1.9), Inches(0.2), "Leader Name")),
+      Bold(MakeLabel("ppLabelDescription", kTrainingLeft, Inches(0.1), Inches(2.6), Inches(0.2),
+                     "Description of Training / Qualification")),
+      Centered(Bold(MakeLabel("ppLabelRequired", kTrainingLeft + Inches(2.65), Inches(0.1), Inches(0.6), Inches(0.2), "Required"))),
+      Centered(Bold(MakeLabel("ppLabelCompleted", kTrainingLeft + Inches(3.25), Inches(0.1), Inches(0.6), Inches(0.2), "Completed"))),
+      Bold(MakeLabel("ppLabelDate", kTrainingLeft + Inches(3.9), Inches(0.1), Inches(0.8), Inches(0.2), "Date")),
+      Bold(MakeLabel("ppLabelNote", kTrainingLeft + Inches(4.75), Inches(0.1), Inches(1.2), Inches(0.2), "Note")),
+      MakeLine("ppLineHeader", 0, Inches(0.38), kWidth),
+  };
+  l.Detail.Name = "ppDetailBand1";
+  l.Detail.Height = kRow;
+  l.Detail.Grows = true;
+  TReportItem trainings = MakeSubReport("ppSubReportTraining", kTrainingLeft, 0, kWidth - kTrainingLeft, Trainings(aTrainings));
+  l.Detail.Items = {Region({Shading(), MakeDBText("ppDBTextLeaderName", Inches(0.05), Inches(0.02), Inches(1.9), Inches(0.16),
+                                                  "vMemberReportName"),
+                            std::move(trainings)})};
+  AddFooter(l);
+  return l;
+}
+
 }  // namespace leader_history_layout_detail
 
 TReportLayout LeaderServiceHistoryLayout(TDataSet* aLeaders, TDataSet* aServices) {
   return leader_history_layout_detail::BuildServiceLayout(aLeaders, aServices);
+}
+
+TReportLayout LeaderTrainingHistoryLayout(TDataSet* aLeaders, TDataSet* aTrainings) {
+  return leader_history_layout_detail::BuildTrainingLayout(aLeaders, aTrainings);
 }
 
 }  // namespace ks

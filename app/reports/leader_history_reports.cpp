@@ -6,8 +6,10 @@
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_lists.h"
 #include "app/main/main_routines.h"
+#include "app/members/list_fields.h"
 #include "engine/access/table.h"
 #include "platform/data/fields.h"
+#include "platform/runtime/datetime.h"
 #include "platform/runtime/sysutils.h"
 
 namespace ks {
@@ -238,6 +240,57 @@ void TReportLeaderServiceHistory::ppDetailBand1BeforePrint(TReportBand& Band) {
     text += " - " + ratio;
   }
   line->Caption = text;
+}
+
+// ---- the training history
+
+void TReportLeaderTrainingHistory::cxRadioGroupSortByPropertiesEditValueChanged(TPersistent*) {
+  SortByFirstName = cxRadioGroupSortBy->ItemIndex() == 0;
+}
+
+void TReportLeaderTrainingHistory::PrepareReport() {
+  FLayout = LeaderTrainingHistoryLayout(qryLeader, qryTraining);
+  TReportDataEntryAncestor::PrepareReport();
+}
+
+void TReportLeaderTrainingHistory::BuildAndOpenQuery() {
+  const bool firstName = cxRadioGroupSortBy->ItemIndex() == 0;
+  SortByFirstName = firstName;
+  // One row per leader under either order: a leader with roles in two
+  // clubs is listed once, with his training.
+  const std::string sql =
+      "select P.Person_ID, P.Household_ID, P.Title, P.First_Name, P.Last_Name, P.Nickname, P.Preferred_Name, "
+      "P.Filing_Name, P.Mailing_Name, P.Gender, P.Member_Type, P.Status, P.Birth_Date, P.Code, P.Training_Completed, "
+      "P.Approved, R.Club_Name, R.Team_Name, R.Team_Color from Person P, Role R "
+      "where R.Person_ID = P.Person_ID and R.Club_Year = :vClub_Year and R.Role_Name <> 'Clubber' " +
+      GetCriteriaWhereClause() + " group by P.Person_ID" +
+      (firstName ? " order by Preferred_Name, Last_Name" : " order by Last_Name, Preferred_Name");
+  qryTraining->Close();
+  qryLeader->Close();
+  qryLeader->SetSQL(sql);
+  qryLeader->ParamByName("vClub_Year")->SetAsString(CurrentClubYear());
+  qryLeader->OnCalcFields = [this](TDataSet* d) { qryLeaderCalcFields(d); };
+  CreateListFields(*qryLeader, {{"vMemberReportName", 50}}, {});
+  qryLeader->Open();
+  if (qryLeader->IsEmpty()) throw ENoRecordsToDisplayError("No records match the selection criteria.");
+  qryTraining->SetDataSource(dsLeader);
+  qryTraining->SetSQL("select * from Leader_Training where Person_ID = :Person_ID");
+  qryTraining->Open();
+}
+
+void TReportLeaderTrainingHistory::SetReportTitles() {
+  FLayout.FindItem("ppLabelTitle")->Caption = "Leader Training History";
+  std::string subtitle = LeaderCommaBlank(memberStatusCheckComboBox->Text());
+  if (!Trim(memberCodeText->Text()).empty()) subtitle += " Code " + memberCodeText->Text() + " ";
+  subtitle += " Leaders  as of " + DateToStr(static_cast<double>(static_cast<int64_t>(UiNow())));
+  FLayout.FindItem("ppLabelSubTitle")->Caption = subtitle;
+  FLayout.FindItem("ppLabelClubs")->Caption = LeaderCommaBlank(clubNameCheckComboBox->Text());
+  LeaderChurchTexts(FLayout);
+}
+
+void TReportLeaderTrainingHistory::qryLeaderCalcFields(TDataSet* DataSet) {
+  const std::string preferred = LeaderText(DataSet, "Preferred_Name"), last = LeaderText(DataSet, "Last_Name");
+  DataSet->FieldByName("vMemberReportName")->SetAsString(SortByFirstName ? preferred + " " + last : last + ", " + preferred);
 }
 
 }  // namespace ks

@@ -10,11 +10,15 @@
 
 #include "app/reports/report_window_base.h"
 #include "layouts/TReportLeaderServiceHistory.layout.h"
+#include "layouts/TReportLeaderTrainingHistory.layout.h"
 
 namespace ks {
 
 // The service history's layout over the leaders and their service rows.
 TReportLayout LeaderServiceHistoryLayout(TDataSet* aLeaders, TDataSet* aServices);
+
+// The training history's layout over the leaders and their training rows.
+TReportLayout LeaderTrainingHistoryLayout(TDataSet* aLeaders, TDataSet* aTrainings);
 
 // The leader line of a service history row: N the name (last, preferred),
 // T the total years, P the service pin years, by sort choice (0 to 5).
@@ -56,6 +60,27 @@ class TReportLeaderServiceHistory
   TReportLayout FLayout;
   std::vector<bool> FRoleChecks;
   bool FSyncingRoles = false;
+};
+
+class TReportLeaderTrainingHistory
+    : public TReportLeaderTrainingHistoryLayout<TReportLeaderTrainingHistory, TReportDataEntryAncestor> {
+  friend TReportLeaderTrainingHistoryLayout;
+
+ public:
+  using TReportLeaderTrainingHistoryLayout::TReportLeaderTrainingHistoryLayout;
+
+  void SetupReport() override {}
+  int GetReportID() override { return 167; }
+  TReportLayout GetReportToPrint() override { return FLayout; }
+  void PrepareReport() override;
+  void SetReportTitles() override;
+  void BuildAndOpenQuery() override;
+
+ private:
+  void cxRadioGroupSortByPropertiesEditValueChanged(TPersistent* Sender);
+  void qryLeaderCalcFields(TDataSet* DataSet);
+
+  TReportLayout FLayout;
 };
 
 }  // namespace ks

@@ -43,6 +43,7 @@ void RegisterReportWindows() {
                                     ReportWindowCreator<TReportCitationAwardProgress>());
   TFormManager::RegisterReportClass("TReportCurrentHandbookStatus", ReportWindowCreator<TReportCurrentHandbookStatus>());
   TFormManager::RegisterReportClass("TReportLeaderServiceHistory", ReportWindowCreator<TReportLeaderServiceHistory>());
+  TFormManager::RegisterReportClass("TReportLeaderTrainingHistory", ReportWindowCreator<TReportLeaderTrainingHistory>());
 }
 
 }  // namespace ks

@@ -300,6 +300,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportCitationAwardProgress", Bound<TReportCitationAwardProgress>},
       {"TReportCurrentHandbookStatus", Bound<TReportCurrentHandbookStatus>},
       {"TReportLeaderServiceHistory", Bound<TReportLeaderServiceHistory>},
+      {"TReportLeaderTrainingHistory", Bound<TReportLeaderTrainingHistory>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};

@@ -185,5 +185,69 @@ TEST_F(LeaderServiceHistoryTest, SummaryWithAttendanceOfTheLitsPrimaryClub) {
   Close(w);
 }
 
+// The training history: the leaders of this year, each once with his
+// training rows (code "LTH"), named by the sort.
+class LeaderTrainingHistoryTest : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    RegisterReportWindows();
+    Exec("delete from Report_Mod where ReportID = 167");
+    // Dan leads in two clubs; Eve in one; Finn is a clubber.
+    Person(9501, "Dan", "Evans", "Sparks", "Leader");
+    Exec("insert into Role (Person_ID, Club_Year, Club_Name, Role_Name, Team_Color, IsPrimary) values "
+         "(9501, '2026-2027', 'T&T', 'Leader', 'Red', False)");
+    Person(9502, "Eve", "Adams", "Sparks", "Leader");
+    Person(9503, "Finn", "Boyd", "Sparks", "Clubber");
+    Training(9501, "Safety", "Yes", "Yes");
+    Training(9501, "CPR", "No", "No");
+    Training(9502, "Safety", "Yes", "No");
+    Training(9503, "Safety", "Yes", "Yes");
+  }
+  void Person(int32_t aID, const std::string& aPreferred, const std::string& aLast, const std::string& aClub,
+              const std::string& aType) {
+    Member(aID, aPreferred, aClub, aType);
+    Exec("update Person set Last_Name = '" + aLast + "', Code = 'LTH' where Person_ID = " + std::to_string(aID));
+  }
+  void Training(int32_t aID, const std::string& aDescription, const std::string& aRequired, const std::string& aDone) {
+    Exec("insert into Leader_Training (Person_ID, Description, Required, Completed) values (" + std::to_string(aID) +
+         ", '" + aDescription + "', '" + aRequired + "', '" + aDone + "')");
+  }
+};
+
+TEST_F(LeaderTrainingHistoryTest, EachLeaderOnceWithHisTrainingUnderBothSorts) {
+  auto* w = MakeForm<TReportLeaderTrainingHistory>(Application, "Leader", std::vector<std::string>{});
+  w->Show();
+  EXPECT_EQ(w->Caption(), "Report:  Leader Training History");
+  ui().Retype(w->memberCodeText, "LTH");
+  ui().Check(w->memberStatusCheckComboBox, {"Active"});
+  struct Case {
+    const char* Sort;
+    std::vector<std::string> Lines;
+  };
+  const Case cases[] = {
+      {"Last Name", {"Adams, Eve | Safety | Yes | No", "Evans, Dan | Safety | Yes | Yes", "CPR | No | No"}},
+      {"First Name", {"Dan Evans | Safety | Yes | Yes", "CPR | No | No", "Eve Adams | Safety | Yes | No"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Sort);
+    ui().Select(w->cxRadioGroupSortBy, c.Sort);
+    EXPECT_EQ(SortByFirstName, std::string(c.Sort) == "First Name");
+    w->PrepareReport();
+    TReportLayout layout = w->GetReportToPrint();
+    TReportRunOptions options;
+    options.PrintDateTime = EncodeDate(2026, 11, 12);
+    const std::vector<std::string> lines = ReportLines(RunReport(layout, options));
+    const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find(" | Safety") != std::string::npos; });
+    EXPECT_EQ(std::vector<std::string>(first, lines.end() - 1), c.Lines);
+    EXPECT_EQ(layout.FindItem("ppLabelTitle")->Caption, "Leader Training History");
+    EXPECT_EQ(layout.FindItem("ppLabelSubTitle")->Caption,
+              "Active Code LTH  Leaders  as of " + DateToStr(static_cast<double>(static_cast<int64_t>(UiNow()))));
+  }
+  SortByFirstName = false;
+  ui().Click(w->btnClose);
+  ui().Pump();
+}
+
 }  // namespace
 }  // namespace kstest::foundation
