@@ -9,6 +9,7 @@
 #include "app/reports/completed_handbooks_report.h"
 #include "app/reports/handbook_status_report.h"
 #include "app/reports/household_account_statement.h"
+#include "app/reports/household_list_reports.h"
 #include "app/reports/leader_history_reports.h"
 #include "app/reports/member_profile_report.h"
 #include "app/reports/point_list_report.h"
@@ -44,6 +45,7 @@ void RegisterReportWindows() {
   TFormManager::RegisterReportClass("TReportCurrentHandbookStatus", ReportWindowCreator<TReportCurrentHandbookStatus>());
   TFormManager::RegisterReportClass("TReportLeaderServiceHistory", ReportWindowCreator<TReportLeaderServiceHistory>());
   TFormManager::RegisterReportClass("TReportLeaderTrainingHistory", ReportWindowCreator<TReportLeaderTrainingHistory>());
+  TFormManager::RegisterReportClass("TReportHouseholdList", ReportWindowCreator<TReportHouseholdList>());
 }
 
 }  // namespace ks

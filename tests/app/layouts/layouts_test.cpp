@@ -93,6 +93,7 @@
 #include "app/reports/leader_history_reports.h"
 #include "app/reports/receipts_report.h"
 #include "app/reports/household_account_statement.h"
+#include "app/reports/household_list_reports.h"
 #include "app/reports/registration_form_report.h"
 #include "app/reports/member_profile_report.h"
 #include "app/reports/point_list_report.h"
@@ -301,6 +302,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportCurrentHandbookStatus", Bound<TReportCurrentHandbookStatus>},
       {"TReportLeaderServiceHistory", Bound<TReportLeaderServiceHistory>},
       {"TReportLeaderTrainingHistory", Bound<TReportLeaderTrainingHistory>},
+      {"TReportHouseholdList", Bound<TReportHouseholdList>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};
