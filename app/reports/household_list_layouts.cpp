@@ -130,10 +130,101 @@ TReportLayout Build(TDataSet* aHouseholds, TDataSet* aMembers, TDataSet* aContac
   return l;
 }
 
+TReportLayout IDMembers(TDataSet* aMembers) {
+  TReportLayout sub;
+  sub.Name = "ppChildReportMembers";
+  sub.Pipeline = aMembers;
+  sub.Detail.Name = "ppDetailBandMembers";
+  sub.Detail.Height = Inches(0.26);
+  TReportItem square = MakeShape("ppShapeSquare", Inches(3.3), Inches(0.04), Inches(0.16), Inches(0.16));
+  sub.Detail.Items = {
+      MakeDBText("ppDBTextMemberID", 0, Inches(0.05), Inches(0.55), Inches(0.16), "External_ID"),
+      MakeDBText("ppDBTextMemberName", Inches(0.6), Inches(0.05), Inches(1.45), Inches(0.16), "vMemberReportName"),
+      MakeDBText("ppDBTextClubName", Inches(2.1), Inches(0.05), Inches(1.0), Inches(0.16), "Club_Name"),
+      MakeLine("ppLineSignature", Inches(3.15), Inches(0.22), Inches(1.55)),
+      square,
+  };
+  for (TReportItem& i : sub.Detail.Items) i.Font.Size = 8;
+  return sub;
+}
+
+TReportLayout BuildIDList(TDataSet* aHouseholds, TDataSet* aMembers) {
+  TReportLayout l;
+  l.Name = "ppReport";
+  l.Preview.Maximized = true;
+  l.Preview.Zoom = TPreviewZoom::PageWidth;
+  l.AllowPrintToFile = true;
+  l.Pipeline = aHouseholds;
+  const TUnits c = Inches(4.6);
+  constexpr TUnits kMembersLeft = Inches(3.3);
+  l.Title.Name = "ppTitleBand1";
+  l.Title.Height = Inches(0.75);
+  l.Title.Items = {
+      Bold(MakeLabel("ppLabelTitle", 0, 0, Inches(4.5), Inches(0.3), "Household and Member ID List"), 14),
+      Bold(MakeLabel("ppLabelSubTitle", 0, Inches(0.32), Inches(4.5), Inches(0.2), "")),
+      MakeLabel("ppLabelSubTitle2", 0, Inches(0.52), Inches(4.5), Inches(0.2), ""),
+      Bold(MakeLabel("ppLabelChurchName", c, 0, Inches(3.4), Inches(0.2), "")),
+      MakeLabel("ppLabelAddressLine1", c, Inches(0.2), Inches(3.4), Inches(0.2), ""),
+      MakeLabel("ppLabelCityStatePostal", c, Inches(0.4), Inches(3.4), Inches(0.2), ""),
+  };
+  TReportBand& h = l.PageHeader;
+  h.Name = "ppHeaderBand1";
+  h.Height = Inches(0.72);
+  h.Items = {
+      Centered(Bold(MakeLabel("ppLabelConfidentialTop", 0, 0, kWidth, Inches(0.2), ""))),
+      Bold(MakeLabel("ppLabelHouseholdID", 0, Inches(0.28), Inches(0.55), Inches(0.2), "ID")),
+      Bold(MakeLabel("ppLabelHouseholdName", Inches(0.6), Inches(0.28), Inches(2.6), Inches(0.2), "Household Name / Parents & Others")),
+      Bold(MakeLabel("ppLabelMemberID", kMembersLeft, Inches(0.28), Inches(0.55), Inches(0.2), "ID")),
+      Bold(MakeLabel("ppLabelMemberName", kMembersLeft + Inches(0.6), Inches(0.28), Inches(2.0), Inches(0.2), "Members Name and Club")),
+      Bold(MakeLabel("ppLabelHeading", kMembersLeft + Inches(3.15), Inches(0.28), Inches(1.55), Inches(0.2), "")),
+      MakeLabel("ppLabelPickup", Inches(0.6), Inches(0.46), Inches(2.6), Inches(0.2), "Authorized to Pick Up the Children"),
+      MakeLine("ppLineHeader", 0, Inches(0.68), kWidth),
+  };
+  TReportItem shading = MakeShape("ppShapeShading", 0, 0, kWidth, Inches(0.6));
+  shading.Pen.Style = TPenStyle::psClear;
+  shading.StretchWithParent = true;
+  shading.Visible = false;
+  TReportItem members = MakeSubReport("ppSubReportMembers", kMembersLeft, 0, kWidth - kMembersLeft, IDMembers(aMembers));
+  members.KeepTogether = true;
+  TReportItem pickup = MakeDBText("ppDBTextPickup", Inches(0.6), Inches(0.4), Inches(2.6), Inches(0.18), "Non_Parent_Pickup");
+  pickup.WordWrap = true;
+  l.Detail.Name = "ppDetailBand1";
+  l.Detail.Height = Inches(0.6);
+  l.Detail.Grows = true;
+  l.Detail.Items = {
+      shading,
+      MakeDBText("ppDBTextHouseholdID", 0, Inches(0.05), Inches(0.55), Inches(0.18), "External_ID"),
+      Bold(MakeDBText("ppDBTextFilingName", Inches(0.6), Inches(0.05), Inches(2.6), Inches(0.18), "Filing_Name")),
+      MakeDBText("ppDBTextParentName", Inches(0.6), Inches(0.22), Inches(2.6), Inches(0.18), "Parent_Name"),
+      pickup,
+      std::move(members),
+  };
+  TReportGroup g;
+  g.Name = "Household_ID";
+  g.BreakField = "Household_ID";
+  g.KeepTogether = true;
+  g.Header.Name = "ppGroupHeaderBand1";
+  g.Footer.Name = "ppGroupFooterBand1";
+  l.Groups.push_back(g);
+  l.PageFooter.Name = "ppFooterBand1";
+  l.PageFooter.Height = Inches(0.5);
+  l.PageFooter.Items = {
+      Centered(Bold(MakeLabel("ppLabelConfidentialBottom", 0, Inches(0.04), kWidth, Inches(0.2), ""))),
+      MakeSystemValue("ppSystemVariableDate", 0, Inches(0.28), Inches(2.5), Inches(0.18), TSystemValue::PrintDateTime),
+      Right(MakeSystemValue("ppSystemVariablePage", Inches(5.5), Inches(0.28), Inches(2.5), Inches(0.18),
+                            TSystemValue::PageNoDesc)),
+  };
+  return l;
+}
+
 }  // namespace household_list_layout_detail
 
 TReportLayout HouseholdListLayout(TDataSet* aHouseholds, TDataSet* aMembers, TDataSet* aContacts) {
   return household_list_layout_detail::Build(aHouseholds, aMembers, aContacts);
+}
+
+TReportLayout HouseholdIDListLayout(TDataSet* aHouseholds, TDataSet* aMembers) {
+  return household_list_layout_detail::BuildIDList(aHouseholds, aMembers);
 }
 
 }  // namespace ks

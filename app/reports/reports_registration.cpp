@@ -46,6 +46,7 @@ void RegisterReportWindows() {
   TFormManager::RegisterReportClass("TReportLeaderServiceHistory", ReportWindowCreator<TReportLeaderServiceHistory>());
   TFormManager::RegisterReportClass("TReportLeaderTrainingHistory", ReportWindowCreator<TReportLeaderTrainingHistory>());
   TFormManager::RegisterReportClass("TReportHouseholdList", ReportWindowCreator<TReportHouseholdList>());
+  TFormManager::RegisterReportClass("TReportHouseholdIDList", ReportWindowCreator<TReportHouseholdIDList>());
 }
 
 }  // namespace ks

@@ -303,6 +303,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportLeaderServiceHistory", Bound<TReportLeaderServiceHistory>},
       {"TReportLeaderTrainingHistory", Bound<TReportLeaderTrainingHistory>},
       {"TReportHouseholdList", Bound<TReportHouseholdList>},
+      {"TReportHouseholdIDList", Bound<TReportHouseholdIDList>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};

@@ -126,3 +126,123 @@ TEST_F(HouseholdListTest, ArchivedWithoutChurchNoHouseholdAndNoConfidentialText)
 
 }  // namespace
 }  // namespace kstest::foundation
+
+namespace kstest::foundation {
+namespace {
+
+// The ID list: every household, its members of the year who meet the
+// criteria (code "IDL"), those present on a club date by default.
+class HouseholdIDListTest : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    RegisterReportWindows();
+    Exec("delete from Report_Mod where ReportID = 135");
+    Exec("insert into Household (Household_ID, Filing_Name, Parent_Name, External_ID, Non_Parent_Pickup, Status) values "
+         "(9701, 'Yarrow', 'Pat Yarrow', 'Y-1', 'Grandma Yarrow', 'Active')");
+    Exec("insert into Household (Household_ID, Filing_Name, Parent_Name, External_ID, Status) values "
+         "(9702, 'Yardley', 'Sam Yardley', 'Y-2', 'Active')");
+    Household = 9701;
+    Person(9711, "Ivy", "Clubber");
+    Person(9712, "Ian", "Clubber");
+    Person(9713, "Lou", "Leader");
+    // Lou is also a clubber elsewhere, on a second role.
+    Exec("insert into Role (Person_ID, Club_Year, Club_Name, Role_Name, Team_Color, IsPrimary) values "
+         "(9713, '2026-2027', 'T&T', 'Clubber', 'Red', False)");
+    Exec("update Role set Role_Name = 'Leader-in-Training' where Person_ID = 9713 and IsPrimary = True");
+    Household = 9702;
+    Person(9714, "Jo", "Clubber");
+  }
+  void Person(int32_t aID, const std::string& aFirst, const std::string& aType) {
+    Member(aID, aFirst, "Sparks", aType);
+    Exec("update Person set Last_Name = 'Yarrow', Code = 'IDL', External_ID = 'M" + std::to_string(aID) +
+         "' where Person_ID = " + std::to_string(aID));
+    Sessions(aID, "Sparks");
+  }
+  TReportHouseholdIDList* Open() {
+    auto* w = MakeForm<TReportHouseholdIDList>(Application, "Clubber", std::vector<std::string>{});
+    w->Show();
+    ui().Retype(w->memberCodeText, "IDL");
+    ui().Check(w->memberStatusCheckComboBox, {"Active"});
+    return w;
+  }
+  std::vector<std::string> Run(TReportHouseholdIDList* w) {
+    w->PrepareReport();
+    TReportRunOptions options;
+    options.PrintDateTime = EncodeDate(2026, 11, 12);
+    return ReportLines(RunReport(w->GetReportToPrint(), options));
+  }
+  // The lines of the two test households.
+  static std::vector<std::string> Ours(const std::vector<std::string>& aLines) {
+    std::vector<std::string> out;
+    for (const std::string& l : aLines)
+      if (l.find("Yarrow") != std::string::npos || l.find("Yardley") != std::string::npos) out.push_back(l);
+    return out;
+  }
+};
+
+TEST_F(HouseholdIDListTest, MembersPresentOnTheDateUnderEachHousehold) {
+  TReportHouseholdIDList* w = Open();
+  EXPECT_EQ(w->Caption(), "Report:  Household ID List");
+  ASSERT_GE(w->cxComboBoxClubDate->Items.Count(), 2);
+  const std::string date = w->cxComboBoxClubDate->Items[1];
+  ui().Select(w->cxComboBoxClubDate, date);
+  // Nobody attended yet.
+  ui().Expect(Box::Information("You have indicated you want to include only members who were present on " + date +
+                               ". No members meeting the selection criteria were present on that date."));
+  ui().Click(w->btnPreview);
+  ksdb::TKSDBTable& row = Row(9711, StrToDate(date));
+  row.Edit();
+  row.FieldByName("Attend")->SetAsInteger(1);
+  row.Post();
+  ui().Retype(w->cxTextEditColumnHeading, "Signature");
+  std::vector<std::string> lines = Run(w);
+  // Every household, Yardley's with nobody listed.
+  EXPECT_EQ(Ours(lines), (std::vector<std::string>{"Y-2 | Yardley", "Sam Yardley", "Y-1 | Yarrow | M9711 | Ivy Yarrow | Sparks",
+                                                   "Pat Yarrow", "Grandma Yarrow"}));
+  EXPECT_EQ(w->GetReportToPrint().FindItem("ppLabelSubTitle")->Caption,
+            "Code: IDL  Active Clubbers who were present on " + date);
+  EXPECT_TRUE(HasLine(lines, "ID | Household Name / Parents & Others | ID | Members Name and Club | Signature"));
+  EXPECT_TRUE(HasLine(lines, "Authorized to Pick Up the Children"));
+  ui().Click(w->cxRadioButton3);
+  lines = Run(w);
+  EXPECT_TRUE(HasLine(lines, "ID | Household Name / Parents & Others | ID | Members Name and Club"));
+  ui().Click(w->btnClose);
+  ui().Pump();
+}
+
+TEST_F(HouseholdIDListTest, MemberTypesSelectByRole) {
+  TReportHouseholdIDList* w = Open();
+  ui().Check(w->cxCheckBoxIncludeMembersPresent, false);
+  EXPECT_FALSE(w->cxComboBoxClubDate->Enabled());
+  struct Case {
+    const char* Type;
+    std::vector<std::string> Members;
+  };
+  const Case cases[] = {
+      // Yardley's Jo first (filing name), then Yarrow's in name order; Lou
+      // as a clubber of T&T, as a leader in training, and once on his
+      // primary role.
+      {"Clubber", {"M9714 | Jo Yarrow | Sparks", "M9712 | Ian Yarrow | Sparks", "M9711 | Ivy Yarrow | Sparks",
+                   "M9713 | Lou Yarrow | T&T"}},
+      {"Leader", {"M9713 | Lou Yarrow | Sparks"}},
+      {"Clubbers and Leaders", {"M9714 | Jo Yarrow | Sparks", "M9712 | Ian Yarrow | Sparks", "M9711 | Ivy Yarrow | Sparks",
+                                "M9713 | Lou Yarrow | Sparks"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Type);
+    ui().Select(w->memberTypeComboBox, c.Type);
+    std::vector<std::string> members;
+    for (const std::string& l : Ours(Run(w))) {
+      const size_t at = l.find(" | M97");
+      if (at != std::string::npos) members.push_back(l.substr(at + 3));
+      else if (l.rfind("M97", 0) == 0) members.push_back(l);
+    }
+    EXPECT_EQ(members, c.Members);
+  }
+  ui().Click(w->btnClose);
+  ui().Pump();
+}
+
+}  // namespace
+}  // namespace kstest::foundation
