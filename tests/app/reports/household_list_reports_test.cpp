@@ -211,6 +211,48 @@ TEST_F(HouseholdIDListTest, MembersPresentOnTheDateUnderEachHousehold) {
   ui().Pump();
 }
 
+// Households alternate shading, starting with a shaded one.
+TEST_F(HouseholdIDListTest, ShadingAlternatesPerHouseholdStartingShaded) {
+  TReportHouseholdIDList* w = Open();
+  ui().Check(w->cxCheckBoxIncludeMembersPresent, false);
+  ui().Check(w->applyShadingCheckBox, true);
+  ui().Select(w->applyShadingColorCombo, "LightBlue");
+  w->PrepareReport();
+  TReportRunOptions options;
+  options.PrintDateTime = EncodeDate(2026, 11, 12);
+  const TPageModel model = RunReport(w->GetReportToPrint(), options);
+  // Whether a shaded rectangle lies under the text run on its page.
+  auto shaded = [&](const std::function<bool(const TPageItem&)>& aText) {
+    for (const TPage& page : model.Pages)
+      for (const TPageItem& t : page.Items) {
+        if (t.Kind != TPageItemKind::Text || !aText(t)) continue;
+        for (const TPageItem& r : page.Items)
+          if (r.Kind == TPageItemKind::Rectangle && r.Brush.Color == TColor(0xE6D8AD) && r.Box.Top <= t.Box.Top &&
+              r.Box.Bottom >= t.Box.Bottom)
+            return true;
+        return false;
+      }
+    ADD_FAILURE() << "no such text";
+    return false;
+  };
+  EXPECT_NE(shaded([](const TPageItem& t) { return t.Text == "Yardley"; }),
+            shaded([](const TPageItem& t) { return t.Text == "Yarrow"; }));
+  // The first household of the report: the topmost text below the title
+  // block (which follows the page header on the first page).
+  TUnits titleBottom = 0;
+  for (const TPageItem& t : model.Pages[0].Items)
+    if (t.Text.find("Active Clubbers") != std::string::npos) titleBottom = t.Box.Bottom + Inches(0.3);
+  ASSERT_GT(titleBottom, 0);
+  const TPageItem* first = nullptr;
+  for (const TPageItem& t : model.Pages[0].Items)
+    if (t.Kind == TPageItemKind::Text && !t.Text.empty() && t.Box.Top > titleBottom && (first == nullptr || t.Box.Top < first->Box.Top))
+      first = &t;
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(shaded([&](const TPageItem& t) { return &t == first; })) << first->Text;
+  ui().Click(w->btnClose);
+  ui().Pump();
+}
+
 TEST_F(HouseholdIDListTest, MemberTypesSelectByRole) {
   TReportHouseholdIDList* w = Open();
   ui().Check(w->cxCheckBoxIncludeMembersPresent, false);
