@@ -10,6 +10,8 @@
 #include "app/reports/contact_lists_report.h"
 #include "app/reports/handbook_status_report.h"
 #include "app/reports/household_account_statement.h"
+#include "app/reports/household_list_reports.h"
+#include "app/reports/leader_history_reports.h"
 #include "app/reports/mailing_labels_report.h"
 #include "app/reports/member_lists_report.h"
 #include "app/reports/member_profile_report.h"
@@ -54,6 +56,10 @@ void RegisterReportWindows() {
   TFormManager::RegisterReportClass("TReportLeaderList", ReportWindowCreator<TReportLeaderList>());
   TFormManager::RegisterReportClass("TReportMailingLabels", ReportWindowCreator<TReportMailingLabels>());
   TFormManager::RegisterReportClass("TReportNameTags", ReportWindowCreator<TReportNameTags>());
+  TFormManager::RegisterReportClass("TReportLeaderServiceHistory", ReportWindowCreator<TReportLeaderServiceHistory>());
+  TFormManager::RegisterReportClass("TReportLeaderTrainingHistory", ReportWindowCreator<TReportLeaderTrainingHistory>());
+  TFormManager::RegisterReportClass("TReportHouseholdList", ReportWindowCreator<TReportHouseholdList>());
+  TFormManager::RegisterReportClass("TReportHouseholdIDList", ReportWindowCreator<TReportHouseholdIDList>());
 }
 
 }  // namespace ks

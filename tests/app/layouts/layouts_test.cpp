@@ -95,8 +95,10 @@
 #include "app/reports/citation_progress_report.h"
 #include "app/reports/completed_handbooks_report.h"
 #include "app/reports/handbook_status_report.h"
+#include "app/reports/leader_history_reports.h"
 #include "app/reports/receipts_report.h"
 #include "app/reports/household_account_statement.h"
+#include "app/reports/household_list_reports.h"
 #include "app/reports/registration_form_report.h"
 #include "app/reports/member_profile_report.h"
 #include "app/reports/point_list_report.h"
@@ -318,6 +320,10 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportLeaderList", Bound<TReportLeaderList>},
       {"TReportMailingLabels", Bound<TReportMailingLabels>},
       {"TReportNameTags", Bound<TReportNameTags>},
+      {"TReportLeaderServiceHistory", Bound<TReportLeaderServiceHistory>},
+      {"TReportLeaderTrainingHistory", Bound<TReportLeaderTrainingHistory>},
+      {"TReportHouseholdList", Bound<TReportHouseholdList>},
+      {"TReportHouseholdIDList", Bound<TReportHouseholdIDList>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};
