@@ -22,7 +22,6 @@ namespace ks {
 
 namespace {
 
-const char* const kDonationAllYears = "(All)";
 
 int32_t DonationIntAt(TGridView* aView, int aRecord, const char* aField) {
   return aView->DataController().Value(aRecord, aView->ColumnByFieldName(aField)).AsInteger();
@@ -67,9 +66,7 @@ void TFormDonationList::HideMemberLinkActions() {
 void TFormDonationList::SetClubYear() {
   const bool was = FFilling;
   FFilling = true;
-  FillBarComboWithClubYears(cbClubYear);
-  const int index = cbClubYear->Items.IndexOf(CurrentClubYear());
-  cbClubYear->SetItemIndex(index >= 0 ? index : 0);
+  FillBarComboWithClubYearsAtCurrent(cbClubYear);
   FFilling = was;
   if (!FFilling && tblDonation->Active()) ApplyFilter();
 }
@@ -83,19 +80,12 @@ void TFormDonationList::SetPrintLinkTitles() {
 
 std::string TFormDonationList::FilterText() const {
   // "(All)" is every donation, those without a club year included.
-  std::string filter;
-  const std::string year = cbClubYear->Text();
-  if (!year.empty() && year != kDonationAllYears) filter = "Club_Year = " + QuotedSqlText(year);
-  if (PersonID > 0) filter += (filter.empty() ? "" : " and ") + std::string("Person_ID = ") + IntToStr(PersonID);
-  return filter;
+  return ClubYearAndMemberFilter(cbClubYear->Text(), PersonID);
 }
 
 void TFormDonationList::ApplyFilter() {
   TCursorGuard cursor;
-  const std::string filter = FilterText();
-  tblDonation->SetFilteredValue(false);
-  tblDonation->SetFilter(filter);
-  tblDonation->SetFilteredValue(!filter.empty());
+  SetDataSetFilter(tblDonation, FilterText());
 }
 
 void TFormDonationList::cbClubYearChange(TPersistent*) {

@@ -10,6 +10,7 @@
 #include "app/foundation/main_window_shell.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/shared_routines_inventory.h"
+#include "app/foundation/shared_routines_lists.h"
 #include "app/foundation/shared_routines_members.h"
 #include "app/members/list_fields.h"
 #include "platform/runtime/sysutils.h"
@@ -75,9 +76,7 @@ void TFormInventoryList::ApplyShowFilter() {
   std::string filter;
   if (show == kInventoryItemsWeUse) filter = "In_Use = True";
   else if (show == "Items we do not use") filter = "In_Use = False";
-  qryInventory->SetFilteredValue(false);
-  qryInventory->SetFilter(filter);
-  qryInventory->SetFilteredValue(!filter.empty());
+  SetDataSetFilter(qryInventory, filter);
 }
 
 void TFormInventoryList::cbShowChange(TPersistent*) {

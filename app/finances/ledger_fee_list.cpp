@@ -156,10 +156,7 @@ std::string TFormLedgerFeeList::FilterText() const {
 
 void TFormLedgerFeeList::ApplyFilter() {
   TCursorGuard cursor;
-  const std::string filter = FilterText();
-  tblFee->SetFilteredValue(false);
-  tblFee->SetFilter(filter);
-  tblFee->SetFilteredValue(!filter.empty());
+  SetDataSetFilter(tblFee, FilterText());
 }
 
 void TFormLedgerFeeList::FilterChange(TPersistent*) {

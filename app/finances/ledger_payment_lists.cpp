@@ -80,10 +80,7 @@ std::string TFormLedgerPaymentsListBase::FilterText() const {
 }
 
 void TFormLedgerPaymentsListBase::ApplyFilter() {
-  const std::string filter = FilterText();
-  qryList->SetFilteredValue(false);
-  qryList->SetFilter(filter);
-  qryList->SetFilteredValue(!filter.empty());
+  SetDataSetFilter(qryList, FilterText());
 }
 
 void TFormLedgerPaymentsListBase::Requery() {

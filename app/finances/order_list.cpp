@@ -43,10 +43,7 @@ void TFormOrderList::ApplyFilter() {
     TComboBox* Combo;
     ~TEnable() { Combo->SetEnabled(true); }
   } enable{cbClubYear};
-  const std::string filter = FilterText();
-  tblOrder->SetFilteredValue(false);
-  tblOrder->SetFilter(filter);
-  tblOrder->SetFilteredValue(!filter.empty());
+  SetDataSetFilter(tblOrder, FilterText());
 }
 
 void TFormOrderList::cbClubYearChange(TPersistent*) {

@@ -6,6 +6,8 @@
 #include "app/foundation/shared_tables.h"
 #include "engine/access/engine.h"
 #include "engine/access/query.h"
+#include "platform/data/dataset.h"
+#include "platform/runtime/sysutils.h"
 #include "platform/ui/editors.h"
 
 namespace ks {
@@ -79,6 +81,19 @@ std::string BuildCheckComboAndInClause(TCheckComboBox* aCheckCombo, const std::s
   return BuildCheckComboInClause(aCheckCombo, aFieldName, true);
 }
 
+std::string ClubYearAndMemberFilter(const std::string& aClubYear, int aPersonID) {
+  std::string filter;
+  if (!aClubYear.empty() && aClubYear != "(All)") filter = "Club_Year = " + QuotedSqlText(aClubYear);
+  if (aPersonID > 0) filter += (filter.empty() ? "" : " and ") + std::string("Person_ID = ") + IntToStr(aPersonID);
+  return filter;
+}
+
+void SetDataSetFilter(TDataSet* aDataSet, const std::string& aFilter) {
+  aDataSet->SetFilteredValue(false);
+  aDataSet->SetFilter(aFilter);
+  aDataSet->SetFilteredValue(!aFilter.empty());
+}
+
 void FillComboWithClubYears(TComboBox* aCombo) {
   aCombo->Items.Clear();
   AddClubYears(aCombo->Items);
@@ -96,6 +111,12 @@ void FillBarComboWithClubYears(TComboBox* aBarCombo) {
   aBarCombo->Items.Add("(All)");
   AddClubYears(aBarCombo->Items);
   aBarCombo->SetItemIndex(aBarCombo->Items.IndexOf(CurrentClubYear()));
+}
+
+void FillBarComboWithClubYearsAtCurrent(TComboBox* aBarCombo) {
+  FillBarComboWithClubYears(aBarCombo);
+  const int index = aBarCombo->Items.IndexOf(CurrentClubYear());
+  aBarCombo->SetItemIndex(index >= 0 ? index : 0);
 }
 
 void FillBarComboWithClubDates(TComboBox* aBarCombo, const std::string& aClubYear) {

@@ -18,6 +18,7 @@ namespace ks {
 class TComboBox;
 class TCheckComboBox;
 class TCheckListBox;
+class TDataSet;
 
 // The text as an SQL string literal: in single quotes, quote characters
 // doubled, control characters as character codes.  The dataset
@@ -34,11 +35,21 @@ std::string GetCheckComboQuotedList(TCheckComboBox* aCheckCombo);
 std::string BuildCheckComboInClause(TCheckComboBox* aCheckCombo, const std::string& aFieldName, bool aWithAnd);
 std::string BuildCheckComboAndInClause(TCheckComboBox* aCheckCombo, const std::string& aFieldName);
 
+// A list's filter by club year and member: no year condition for "(All)"
+// or no year (rows without a club year show too); a member's own list adds
+// his Person_ID.
+std::string ClubYearAndMemberFilter(const std::string& aClubYear, int aPersonID);
+// Filters the dataset by the text; an empty text shows every row.
+void SetDataSetFilter(TDataSet* aDataSet, const std::string& aFilter);
+
 // Fillers.  Dates are short date texts of the platform's format settings.
 // A bar combo is a combo box on a tool bar.
 void FillComboWithClubYears(TComboBox* aCombo);
 void FillComboWithClubDates(TComboBox* aCombo, const std::string& aClubYear);
 void FillBarComboWithClubYears(TComboBox* aBarCombo);
+// Fills a bar combo with the club years and selects the current one (the
+// first when the current one is not there).
+void FillBarComboWithClubYearsAtCurrent(TComboBox* aBarCombo);
 void FillBarComboWithClubDates(TComboBox* aBarCombo, const std::string& aClubYear);
 void FillBarCombosWithClubYearsAndDates(TComboBox* aYearCombo, TComboBox* aDateCombo, const std::string& aClubYear);
 void FillCheckComboWithActiveClubNames(TCheckComboBox* aCheckCombo, const std::string& aClubYear);

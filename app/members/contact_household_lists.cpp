@@ -62,12 +62,7 @@ void TFormContactList::SetClubYear() {
 
 void TFormContactList::ApplyFilter() {
   FQuery->Close();
-  std::string filter;
-  const std::string year = cbClubYear->Text();
-  if (!year.empty() && year != "(All)") filter = "Club_Year = " + QuotedSqlText(year);
-  if (PersonID > 0) filter += (filter.empty() ? "" : " and ") + std::string("Person_ID = ") + IntToStr(PersonID);
-  FQuery->SetFilter(filter);
-  FQuery->SetFilteredValue(!filter.empty());
+  SetDataSetFilter(FQuery, ClubYearAndMemberFilter(cbClubYear->Text(), PersonID));
   FQuery->Open();
 }
 

@@ -17,7 +17,6 @@ namespace ks {
 
 namespace {
 
-const char* const kEventAllYears = "(All)";
 const char* const kEventCR = "\r";
 
 int32_t EventIntAt(TGridView* aView, int aRecord, const char* aField) {
@@ -70,9 +69,7 @@ void TFormEventList::HideMemberLinkActions() {
 void TFormEventList::SetClubYear() {
   const bool was = FFilling;
   FFilling = true;
-  FillBarComboWithClubYears(cbClubYear);
-  const int index = cbClubYear->Items.IndexOf(CurrentClubYear());
-  cbClubYear->SetItemIndex(index >= 0 ? index : 0);
+  FillBarComboWithClubYearsAtCurrent(cbClubYear);
   FFilling = was;
   if (!FFilling && tblEvent->Active()) ApplyFilter();
 }
@@ -86,19 +83,12 @@ void TFormEventList::SetPrintLinkTitles() {
 
 std::string TFormEventList::FilterText() const {
   // "(All)" is every event, those without a club year included.
-  std::string filter;
-  const std::string year = cbClubYear->Text();
-  if (!year.empty() && year != kEventAllYears) filter = "Club_Year = " + QuotedSqlText(year);
-  if (PersonID > 0) filter += (filter.empty() ? "" : " and ") + std::string("Person_ID = ") + IntToStr(PersonID);
-  return filter;
+  return ClubYearAndMemberFilter(cbClubYear->Text(), PersonID);
 }
 
 void TFormEventList::ApplyFilter() {
   TCursorGuard cursor;
-  const std::string filter = FilterText();
-  tblEvent->SetFilteredValue(false);
-  tblEvent->SetFilter(filter);
-  tblEvent->SetFilteredValue(!filter.empty());
+  SetDataSetFilter(tblEvent, FilterText());
 }
 
 void TFormEventList::cbClubYearChange(TPersistent*) {
