@@ -133,18 +133,7 @@ void TFormDonationList::RefreshTheList() {
   TCursorGuard cursor;
   FMembers.clear();
   FMembersRead = false;
-  if (!tblDonation->Active()) tblDonation->Open();
-  const int32_t current = tblDonation->IsEmpty() ? 0 : tblDonation->FieldByName("Donation_ID")->AsInteger();
-  CurrentTV->DataController().BeginUpdate();
-  try {
-    tblDonation->Close();
-    tblDonation->Open();
-    if (current != 0) tblDonation->Locate("Donation_ID", Variant(current), {});
-  } catch (...) {
-    CurrentTV->DataController().EndUpdate();
-    throw;
-  }
-  CurrentTV->DataController().EndUpdate();
+  ReopenKeepingRow(tblDonation, "Donation_ID");
   FNeedsRefreshing = false;
 }
 

@@ -242,18 +242,7 @@ void TFormLedgerFeeList::CalcRow(TDataSet* d) {
 void TFormLedgerFeeList::RefreshTheList() {
   TCursorGuard cursor;
   ForgetCalculatedValues();
-  if (!tblFee->Active()) tblFee->Open();
-  const int32_t current = tblFee->IsEmpty() ? 0 : tblFee->FieldByName("Fee_ID")->AsInteger();
-  CurrentTV->DataController().BeginUpdate();
-  try {
-    tblFee->Close();
-    tblFee->Open();
-    if (current != 0) tblFee->Locate("Fee_ID", Variant(current), {});
-  } catch (...) {
-    CurrentTV->DataController().EndUpdate();
-    throw;
-  }
-  CurrentTV->DataController().EndUpdate();
+  ReopenKeepingRow(tblFee, "Fee_ID");
   FNeedsRefreshing = false;
 }
 

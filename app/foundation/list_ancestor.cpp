@@ -207,4 +207,19 @@ void TFormListAncestor::cxGridViewSummaryText(TGridView* View, TGridSummaryItem*
   if (View->SelectedRowCount() > 1) Text += "  [" + IntToStr(View->SelectedRowCount()) + "]";
 }
 
+void TFormListAncestor::ReopenKeepingRow(TDataSet* aDataSet, const char* aKeyField) {
+  if (!aDataSet->Active()) aDataSet->Open();
+  const int32_t current = aDataSet->IsEmpty() ? 0 : aDataSet->FieldByName(aKeyField)->AsInteger();
+  CurrentTV->DataController().BeginUpdate();
+  try {
+    aDataSet->Close();
+    aDataSet->Open();
+    if (current != 0) aDataSet->Locate(aKeyField, Variant(current), {});
+  } catch (...) {
+    CurrentTV->DataController().EndUpdate();
+    throw;
+  }
+  CurrentTV->DataController().EndUpdate();
+}
+
 }  // namespace ks

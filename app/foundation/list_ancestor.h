@@ -51,6 +51,9 @@ class TFormListAncestor : public TFormListAncestorLayout<TFormListAncestor>, pub
   virtual void DoOpen() {}
   virtual void DoNew() {}
   virtual void DoDelete() {}
+  // Closes and opens the list's dataset with the grid's updates held, and
+  // focuses the row of the same key again when it is still there.
+  void ReopenKeepingRow(TDataSet* aDataSet, const char* aKeyField);
 
   // Consumed by RefreshTheList.
   bool FNeedsRefreshing = false;

@@ -265,18 +265,7 @@ void TFormAwardList::RefreshTheList() {
   TCursorGuard cursor;
   FMembers.clear();
   FMembersRead = false;
-  if (!tblAward->Active()) tblAward->Open();
-  const int32_t current = tblAward->IsEmpty() ? 0 : tblAward->FieldByName("Award_ID")->AsInteger();
-  CurrentTV->DataController().BeginUpdate();
-  try {
-    tblAward->Close();
-    tblAward->Open();
-    if (current != 0) tblAward->Locate("Award_ID", Variant(current), {});
-  } catch (...) {
-    CurrentTV->DataController().EndUpdate();
-    throw;
-  }
-  CurrentTV->DataController().EndUpdate();
+  ReopenKeepingRow(tblAward, "Award_ID");
   FNeedsRefreshing = false;
 }
 

@@ -151,18 +151,7 @@ void TFormEventList::RefreshTheList() {
   TCursorGuard cursor;
   FMembers.clear();
   FMembersRead = false;
-  if (!tblEvent->Active()) tblEvent->Open();
-  const int32_t current = tblEvent->IsEmpty() ? 0 : tblEvent->FieldByName("Event_ID")->AsInteger();
-  CurrentTV->DataController().BeginUpdate();
-  try {
-    tblEvent->Close();
-    tblEvent->Open();
-    if (current != 0) tblEvent->Locate("Event_ID", Variant(current), {});
-  } catch (...) {
-    CurrentTV->DataController().EndUpdate();
-    throw;
-  }
-  CurrentTV->DataController().EndUpdate();
+  ReopenKeepingRow(tblEvent, "Event_ID");
   FNeedsRefreshing = false;
 }
 
