@@ -3,6 +3,7 @@
 // award rows in a sub-report over the member's awards.
 #include "app/reports/award_list_report.h"
 #include "app/foundation/report_item_styles.h"
+#include "app/reports/report_layout_parts.h"
 
 namespace ks {
 
@@ -33,23 +34,6 @@ TReportItem Shading(std::string name, TUnits width) {
   s.StretchWithParent = true;
   s.Visible = false;
   return s;
-}
-
-TReportGroup Group(std::string breakField, std::string bandName, std::vector<TReportItem> header) {
-  TReportGroup g;
-  g.Name = breakField;
-  g.BreakField = std::move(breakField);
-  g.Header.Name = std::move(bandName);
-  if (!header.empty()) g.Header.Height = Inches(0.3);
-  g.Header.Items = std::move(header);
-  return g;
-}
-
-TReportGroup LabelledGroup(std::string breakField, std::string bandName, std::string caption, std::string field) {
-  const std::string name = field;
-  return Group(std::move(breakField), std::move(bandName),
-               {Bold(MakeLabel("ppLabel" + name, Inches(0.1), Inches(0.05), Inches(1.1), Inches(0.2), std::move(caption))),
-                Bold(MakeDBText("ppDBText" + name, Inches(1.25), Inches(0.05), Inches(3), Inches(0.2), std::move(field)))});
 }
 
 TReportLayout Awards(TDataSet* aAwards) {
@@ -131,8 +115,8 @@ TReportLayout AwardListLayout(TDataSet* aPersons, TDataSet* aAwards) {
   bar.Brush.Color = clSilver;
   bar.Pen.Style = TPenStyle::psClear;
   l.Groups = {
-      Group("NoGroup", "ppGroupHeaderBandNoGroup", {}),
-      Group("Club_Name", "ppGroupHeaderBandClub",
+      HeaderGroup("NoGroup", "ppGroupHeaderBandNoGroup", {}),
+      HeaderGroup("Club_Name", "ppGroupHeaderBandClub",
             {bar, Bold(MakeDBText("ppDBTextGroupClubName", Inches(0.1), Inches(0.05), Inches(4), Inches(0.2), "Club_Name"))}),
       LabelledGroup("Grade", "ppGroupHeaderBandGrade", "Grade:", "Grade"),
       LabelledGroup("vClubNameTeamColor", "ppGroupHeaderBandTeamColor", "Team Color:", "Team_Color"),

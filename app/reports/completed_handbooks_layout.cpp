@@ -3,6 +3,7 @@
 // groups outermost first.
 #include "app/foundation/report_item_styles.h"
 #include "app/reports/completed_handbooks_report.h"
+#include "app/reports/report_layout_parts.h"
 
 namespace ks {
 
@@ -14,23 +15,6 @@ constexpr TUnits kNameLeft = Inches(0.05), kBookLeft = Inches(2.3), kCompletedLe
                  kAwardsLeft = Inches(5.05);
 // The award columns, from the sub-report's left edge.
 constexpr TUnits kReceivedLeft = 0, kAwardNameLeft = Inches(0.45), kDateReceivedLeft = Inches(2.25);
-
-TReportGroup Group(std::string aBreakField, std::string aBandName, std::vector<TReportItem> aHeader) {
-  TReportGroup g;
-  g.Name = aBreakField;
-  g.BreakField = std::move(aBreakField);
-  g.Header.Name = std::move(aBandName);
-  if (!aHeader.empty()) g.Header.Height = Inches(0.3);
-  g.Header.Items = std::move(aHeader);
-  return g;
-}
-
-TReportGroup LabelledGroup(std::string aBreakField, std::string aBandName, std::string aCaption, std::string aField) {
-  const std::string name = aField;
-  return Group(std::move(aBreakField), std::move(aBandName),
-               {Bold(MakeLabel("ppLabel" + name, Inches(0.1), Inches(0.05), Inches(1.1), Inches(0.2), std::move(aCaption))),
-                Bold(MakeDBText("ppDBText" + name, Inches(1.25), Inches(0.05), Inches(3), Inches(0.2), std::move(aField)))});
-}
 
 TReportLayout Awards(TDataSet* aAwards) {
   TReportLayout sub;
@@ -117,8 +101,8 @@ TReportLayout BuildCompletedHandbooksLayout(TDataSet* aBooks, TDataSet* aAwards)
   bar.Brush.Color = clSilver;
   bar.Pen.Style = TPenStyle::psClear;
   l.Groups = {
-      Group("NoGroup", "ppGroupHeaderBandNoGroup", {}),
-      Group("Club_Name", "ppGroupHeaderBandClub",
+      HeaderGroup("NoGroup", "ppGroupHeaderBandNoGroup", {}),
+      HeaderGroup("Club_Name", "ppGroupHeaderBandClub",
             {bar, Bold(MakeDBText("ppDBTextGroupClubName", Inches(0.1), Inches(0.05), Inches(4), Inches(0.2), "Club_Name"))}),
       LabelledGroup("vClubNameGrade", "ppGroupHeaderBandGrade", "Grade:", "Grade"),
       LabelledGroup("vClubNameTeamColor", "ppGroupHeaderBandTeamColor", "Team Color:", "Team_Color"),
