@@ -60,7 +60,42 @@ class TFormUpdates : public TFormUpdatesLayout<TFormUpdates> {
   // What the bodies share: the description list the frame fills, and the
   // book-ID list the curriculum imports read.
   TStringList& DescriptionList() { return FDescriptionList; }
-  std::string BookIDList;
+  // The list as SQL text: {141, 145} gives "(141,145)"; empty before a
+  // body sets it.
+  void SetBookIDList(const std::vector<int>& BookIDs);
+  const std::string& BookIDList() const { return FBookIDList; }
+
+  // ---- the shared steps of the bodies (catalogue_merge.cpp,
+  // curriculum_import.cpp, handbook_section_steps.cpp)
+  // Merges temp_Inventory and temp_Inventory_Photo into Inventory, its
+  // pictures and Gen_Inventory_Category, and carries changed descriptions
+  // into the tables that store them.  A catalogue row that fails is logged
+  // and skipped; any other failure is written to the error log and raised,
+  // so that the update runs again at the next start.  aYear names the
+  // catalogue and is not used.
+  void RunInventoryUpdatesForNewCatalog(const std::string& aYear);
+  // Sell_Price 0.00 on every book below 0.99.
+  void ZeroCheapBookSellPrices();
+  // The curriculum imports from the temp_Gen_ tables; none catches an
+  // error.  Sections, book awards, section group awards and accumulated
+  // section awards take only the books of the book-ID list.
+  void ImportGenBooks();
+  void ImportGenSections();
+  void ImportGenBookAwards();
+  void ImportGenBookClubs();
+  void ImportGenBookTranslations();
+  void ImportGenSectionGroups();
+  void ImportGenSectionGroupAwards();
+  void ImportGenAccumSectionAwards();
+  // Creates table Kiosk unless it exists.
+  void CreateKioskTable();
+  // Gives every member's book the generic sections it lacks and corrects
+  // the percentages of the Active and Visitor books; catches its own
+  // errors.
+  void VerifyAllHandbookSections();
+  // Gives the members who have books 138 and 157 the sections they lack;
+  // catches its own errors.
+  void AddNewHandbookSection();
   // The notice text ShowSecondaryCopiesNotice chose; empty when none.
   const std::string& NoticeText() const { return FNoticeText; }
 
@@ -97,8 +132,23 @@ class TFormUpdates : public TFormUpdatesLayout<TFormUpdates> {
   void RunOneUpdate(int Number);
   void ClosingSequence();
 
+  // One curriculum import (curriculum_import.cpp).
+  struct TCurriculumImport;
+  void RunCurriculumImport(const TCurriculumImport& Import);
+  // The catalogue merge's steps (catalogue_merge.cpp).
+  void MergeRetiredItemNumbers();
+  void PrepareCatalogue();
+  void MergeCatalogueRows();
+  void MergeCataloguePictures();
+  void CarryDescriptionChanges();
+  void MergeCategoriesAndSupersessions();
+  // The handbook steps' shared pieces (handbook_section_steps.cpp).
+  int AddMissingSections(const std::string& BookRowsSql, bool Verifying, const std::vector<int>& BookIDs = {});
+  void CloseHandbookStepTables();
+
   std::vector<std::string> FLogLines;
   TStringList FDescriptionList;
+  std::string FBookIDList;
   std::string FNoticeText;
   bool FRunning = true;
   bool FRefusedForOtherUsers = false;

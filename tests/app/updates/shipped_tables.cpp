@@ -1,0 +1,79 @@
+#include "tests/app/updates/shipped_tables.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/access/table.h"
+#include "platform/data/fields.h"
+#include "platform/ui/pictures.h"
+
+namespace kstest::foundation {
+
+namespace {
+
+void Create(const std::string& Db, const std::string& Name, const std::vector<TShippedColumn>& Columns) {
+  ksdb::TKSDBTable table(nullptr);
+  table.SetDatabaseName(Db);
+  table.SetTableName(Name);
+  if (table.Exists()) table.DeleteTable();
+  ksdb::TKSDBFieldDefs& defs = table.FieldDefs();
+  defs.Clear();
+  for (const TShippedColumn& c : Columns) defs.Add(c.Name, c.Type, static_cast<uint32_t>(c.Size));
+  table.IndexDefs().Clear();
+  table.CreateTable();
+}
+
+}  // namespace
+
+void MakeShippedTable(const std::string& Db, const std::string& Name, const std::string& Target,
+                      const std::vector<TShippedRow>& Rows) {
+  std::vector<TShippedColumn> columns;
+  {
+    ksdb::TKSDBTable target(nullptr);
+    target.SetDatabaseName(Db);
+    target.SetTableName(Target);
+    target.Open();
+    const ksdb::TKSDBFieldDefs& defs = target.FieldDefs();
+    for (int i = 0; i < defs.Count(); ++i) {
+      const ksdb::TKSDBFieldDef& d = *defs.Items(i);
+      columns.push_back({d.Name(), d.DataType() == ks::ftAutoInc ? ks::ftInteger : d.DataType(),
+                         static_cast<int>(d.Size())});
+    }
+    target.Close();
+  }
+  MakeShippedTable(Db, Name, columns, Rows);
+}
+
+void MakeShippedTable(const std::string& Db, const std::string& Name, const std::vector<TShippedColumn>& Columns,
+                      const std::vector<TShippedRow>& Rows) {
+  Create(Db, Name, Columns);
+  AddShippedRows(Db, Name, Rows);
+}
+
+void AddShippedRows(const std::string& Db, const std::string& Name, const std::vector<TShippedRow>& Rows) {
+  ksdb::TKSDBTable table(nullptr);
+  table.SetDatabaseName(Db);
+  table.SetTableName(Name);
+  table.Open();
+  for (const TShippedRow& row : Rows) {
+    table.Append();
+    if (ks::TField* picture = table.FindField("Image_JPG"); picture != nullptr && row.count("Image_JPG") == 0)
+      picture->SetAsString(OneByOneJpeg());
+    for (const auto& [column, value] : row) {
+      ks::TField* field = table.FieldByName(column);
+      if (field->IsBlob()) field->SetAsString(value.AsString());
+      else field->SetValue(value);
+    }
+    table.Post();
+  }
+  table.Close();
+}
+
+std::string OneByOneJpeg() {
+  ks::TBitmap bitmap(1, 1);
+  bitmap.SetPixelColor(0, 0, 0x336699);
+  const std::vector<uint8_t> bytes = ks::EncodeJpeg(bitmap, 90);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace kstest::foundation

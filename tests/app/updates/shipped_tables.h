@@ -1,0 +1,40 @@
+// Shipped content tables for the content updates' tests: the "temp_"
+// tables an update installer places in the DATA folder, made with the
+// field definitions of their target (or a column list of their own) and
+// the rows a test gives.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/data/dbtypes.h"
+#include "platform/runtime/variant.h"
+
+namespace kstest::foundation {
+
+// One row: column name to value; a column not named stays empty, except
+// Image_JPG, which gets OneByOneJpeg().
+using TShippedRow = std::map<std::string, ks::Variant>;
+
+struct TShippedColumn {
+  std::string Name;
+  ks::TFieldType Type;
+  int Size = 0;
+};
+
+// Creates Name on database Db (dropping an earlier one) with the columns
+// of the table Target as the open table defines them (an automatic ID as
+// a plain whole number), and appends Rows.
+void MakeShippedTable(const std::string& Db, const std::string& Name, const std::string& Target,
+                      const std::vector<TShippedRow>& Rows = {});
+// The same for a table of its own shape.
+void MakeShippedTable(const std::string& Db, const std::string& Name, const std::vector<TShippedColumn>& Columns,
+                      const std::vector<TShippedRow>& Rows = {});
+// Appends Rows to the shipped table Name.
+void AddShippedRows(const std::string& Db, const std::string& Name, const std::vector<TShippedRow>& Rows);
+
+// A 1 x 1 picture in JPEG, as the platform's encoder writes it.
+std::string OneByOneJpeg();
+
+}  // namespace kstest::foundation
