@@ -221,7 +221,7 @@ void TFormUpdates::VerifyAllHandbookSections() {
   } catch (const std::exception& E) {
     if (IsEditMode(Table2->State())) Table2->Cancel();
     Table2->Close();
-    Query1->Close();
+    for (ksdb::TKSDBQuery* q : {Query1, Query2, Query3}) q->Close();
     WriteErrorLog(kVerifyName + std::string(E.what()));
     AddLogLine(" > Error: " + std::string(E.what()));
     CloseShared(DM1()->tblError_Log);
@@ -246,7 +246,7 @@ void TFormUpdates::AddNewHandbookSection() {
     cxProgressBar1->SetPosition(0);
     StepPause(1000);
   } catch (const std::exception& E) {
-    Query1->Close();
+    for (ksdb::TKSDBQuery* q : {Query1, Query2, Query3}) q->Close();
     WriteErrorLog(kAddName + std::string(E.what()));
     AddLogLine(" > Error: " + std::string(E.what()));
     CloseShared(DM1()->tblError_Log);

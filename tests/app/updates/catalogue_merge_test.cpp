@@ -254,12 +254,25 @@ TEST_F(CatalogueMergeTest, RetiredItemNumbersAreDeletedAndTheirReferencesFollowT
     Merge();
     const std::vector<std::string> lines(W->Log().begin() + static_cast<long>(before), W->Log().end());
 
-    const bool notice = c.Stock > 0;
-    EXPECT_EQ(std::find(lines.begin(), lines.end(), "  _ Item: 95004 Retired book   Qty_in_Stock: 3") != lines.end(),
-              notice);
-    EXPECT_EQ(std::find(lines.begin(), lines.end(), "  95004 Qty_in_Stock values should be added to 95005") !=
-                  lines.end(),
-              notice);
+    const std::vector<std::string> notice = {
+        "   Following is a list of the Inventory Item records that will be deleted but have a current Qty_in_Stock "
+        "value > 0. If you care about accurate Qty_in_Stock values, you should manually edit the corresponding "
+        "single-item records to reflect the correct Qty_in_Stock values. Also, if you have a Re-order Level set, you "
+        "should review/edit that field too.",
+        "For Reference: ",
+        "  95004 Qty_in_Stock values should be added to 95005",
+        "  82368 Qty_in_Stock values should be added to 82369",
+        "  55263 Qty_in_Stock values should be added to 55264",
+        " ",
+        "  _ Item: 95004 Retired book   Qty_in_Stock: 3",
+        "Now updating the Inventory Item records..."};
+    if (c.Stock > 0) {
+      ASSERT_GE(lines.size(), notice.size());
+      EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(notice.size())), notice);
+    } else {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.front(), notice.back());
+    }
     EXPECT_EQ(Count("Inventory where Item_Number = '95004'"), 0);
     EXPECT_EQ(Value("select Item_Number from Book where Person_ID = 9101"), "95005");
     EXPECT_EQ(Value("select Item_Number from Gen_Book_Translation where Book_ID = 9902"), "95005");
