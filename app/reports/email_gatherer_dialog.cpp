@@ -1,5 +1,7 @@
 #include "app/reports/email_gatherer_dialog.h"
 
+#include <algorithm>
+
 #include "app/foundation/form_manager.h"
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
@@ -61,7 +63,8 @@ std::string TFormGatherEmailAddresses::GatherSql() const {
 }
 
 void TFormGatherEmailAddresses::cxButtonRunClick(TPersistent*) {
-  const int groupSize = static_cast<int>(cxSpinEdit1->Value());
+  // A typed size below the editor's minimum counts as the minimum.
+  const int groupSize = std::max(5, static_cast<int>(cxSpinEdit1->Value()));
   cxLabelNumberOfAddresses->SetVisible(true);
   cxMemo1->Clear();
   TRavirQuery q(GatherSql());

@@ -55,12 +55,15 @@ TEST_F(GatherEmailTest, AddressesOfTheHouseholdStatusInGroupsWithOneBlankLines) 
     bool BlankLines;
     const char* Separator;
     std::string Memo;
+    const char* GroupSize = nullptr;  // typed; the default 25 without
   };
   const TCase cases[] = {
       {60, true, "Semicolon", Addresses(0, 25) + "\r\n \r\n" + Addresses(25, 25) + "\r\n \r\n" + Addresses(50, 10)},
       {25, true, "Semicolon", Addresses(0, 25) + "\r\n \r\n"},
       {60, false, "Semicolon", Addresses(0, 60)},
       {3, true, "Comma", Addresses(0, 3, ", ")},
+      // Below the minimum of 5: groups of 5.
+      {7, true, "Semicolon", Addresses(0, 5) + "\r\n \r\n" + Addresses(5, 2), "3"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.Rows) + (c.BlankLines ? " in groups, " : " in one line, ") + c.Separator);
@@ -72,6 +75,7 @@ TEST_F(GatherEmailTest, AddressesOfTheHouseholdStatusInGroupsWithOneBlankLines) 
     if (Dm1().tblDB_User->Active()) Dm1().tblDB_User->Refresh();
     TFormGatherEmailAddresses* d = Open();
     ui().Check(d->cxCheckBoxBlankLines, c.BlankLines);
+    if (c.GroupSize != nullptr) ui().Retype(d->cxSpinEdit1, c.GroupSize);
     EXPECT_EQ(d->cxSpinEdit1->Enabled(), c.BlankLines);
     ui().Click(d->cxButtonRun);
     EXPECT_EQ(d->cxMemo1->Text(), c.Memo);
