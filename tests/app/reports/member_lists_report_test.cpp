@@ -411,10 +411,20 @@ class PhotoListTest : public ReportTest {
 };
 
 TEST_F(PhotoListTest, TheCardsOfAClubberAndALeaderWithFourPhonesThePrimaryFirst) {
+  Exec("update Communication set Contact_Person = 'Thomas and Annabelle Tester-Whitfield' where IsPrimary = True");
   TReportMemberListWithPhotos* w = Open();
   ui().Select(w->memberTypeComboBox, "Clubbers and Leaders");
   const TPageModel model = Run(w);
   const TPrintedText printed = Texts(model);
+  // A long contact name is cut at its box, short of the card beside.
+  int contacts = 0;
+  for (const TPageItem& i : model.Pages[0].Items)
+    if (i.Kind == TPageItemKind::Text && i.Text.rfind("Thomas and", 0) == 0) {
+      ++contacts;
+      EXPECT_LE(i.Box.Width(), Millimetres(18));
+      EXPECT_NE(i.Text, "Thomas and Annabelle Tester-Whitfield");
+    }
+  EXPECT_EQ(contacts, 2);
   // Lily is 10 on the UI clock's day.
   EXPECT_TRUE(printed.Has("Female age 10 dob 11/18/2016"));
   EXPECT_TRUE(printed.Has("Gr 2  Sparks  Blue Jays"));
