@@ -1,6 +1,7 @@
 // The member lists' layouts, US Letter portrait.
 #include "app/foundation/report_item_styles.h"
 #include "app/reports/member_lists_report.h"
+#include "platform/report/units.h"
 
 namespace ks {
 
@@ -227,7 +228,13 @@ TReportLayout PhotoListLayout(TDataSet* aMembers, TDataSet* aPhones, TDataSet* a
       MakeDBText("ppDBTextPhoneType", Millimetres(27), 0, Millimetres(17), Millimetres(3.8), "Type"),
       MakeDBText("ppDBTextPhoneContact", Millimetres(45), 0, Millimetres(18), Millimetres(3.8), "Contact_Person"),
   };
-  for (TReportItem& i : phones.Detail.Items) i.Font.Size = 7;
+  for (TReportItem& i : phones.Detail.Items) {
+    i.Font.Size = 7;
+    // A long text is cut at its box: the card beside it starts right after.
+    i.OnGetText = [](TReportItem& item, std::string& text, TReportContext&) {
+      while (!text.empty() && TextWidthUnits(item.Font, text) > item.Width) text.pop_back();
+    };
+  }
 
   // ---- detail: one card
   l.Detail.Name = "ppDetailBand1";

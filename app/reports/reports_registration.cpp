@@ -8,6 +8,7 @@
 #include "app/reports/citation_progress_report.h"
 #include "app/reports/completed_handbooks_report.h"
 #include "app/reports/contact_lists_report.h"
+#include "app/reports/email_gatherer_dialog.h"
 #include "app/reports/handbook_status_report.h"
 #include "app/reports/household_account_statement.h"
 #include "app/reports/household_list_reports.h"
@@ -60,6 +61,7 @@ void RegisterReportWindows() {
   TFormManager::RegisterReportClass("TReportLeaderTrainingHistory", ReportWindowCreator<TReportLeaderTrainingHistory>());
   TFormManager::RegisterReportClass("TReportHouseholdList", ReportWindowCreator<TReportHouseholdList>());
   TFormManager::RegisterReportClass("TReportHouseholdIDList", ReportWindowCreator<TReportHouseholdIDList>());
+  RegisterGatherEmailAddressesDialog();
 }
 
 }  // namespace ks

@@ -343,12 +343,14 @@ void DragControl(const TControl& control, int x, int y, int dx, int dy) {
   if (widget == nullptr) return;
   Activate(widget->window());
   const QPointF from = widget->mapToGlobal(QPointF(x, y));
-  QPointer<QWidget> alive(widget);
+  // The widget that is there (a memo's text area), as a click's.
+  QWidget* target = widget->childAt(x, y) != nullptr ? widget->childAt(x, y) : widget;
+  QPointer<QWidget> alive(target);
   const auto send = [&](QEvent::Type type, const QPointF& global, Qt::MouseButton button, Qt::MouseButtons buttons) {
     if (alive.isNull()) return;
-    QMouseEvent e(type, widget->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+    QMouseEvent e(type, target->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
     QSpontaneKeyEvent::setSpontaneous(&e);
-    qApp->notify(widget, &e);
+    qApp->notify(target, &e);
   };
   const QPointF to = from + QPointF(dx, dy);
   send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);

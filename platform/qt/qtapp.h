@@ -96,7 +96,8 @@ void TypeIntoWindow(const TForm& form, const std::string& text);
 // shown control's coordinates, on the widget that is there.
 void ClickControl(const TControl& control, int x, int y, bool doubleClick = false);
 // A user's drag with the left button from (x, y) in a shown control's
-// coordinates by (dx, dy) on the screen: a press, one move, a release.
+// coordinates by (dx, dy) on the screen, on the widget that is there: a
+// press, one move, a release.
 void DragControl(const TControl& control, int x, int y, int dx, int dy);
 // Where a shown grid paints a cell of its active view, in the grid's
 // coordinates; empty when the cell is out of sight.

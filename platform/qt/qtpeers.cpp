@@ -85,6 +85,8 @@ int64_t g_syncTotal = 0;
 // keyboard focus, which the style marks (a button's focus frame); after a
 // click it is not, as elsewhere on the desktop.
 bool g_keyboardInput = false;
+// The key release the core was last given (see TPeer::HandleEvent).
+const QEvent* g_keyReleaseTaken = nullptr;
 
 TQtBackend* Backend() { return Application != nullptr ? dynamic_cast<TQtBackend*>(&Application->Backend()) : nullptr; }
 
@@ -222,6 +224,22 @@ QString MultiLineToQt(const std::string& text) {
     if (c != '\r') s += c;
   }
   return ToQt(s);
+}
+
+// A memo's positions: the core counts a line break as two characters
+// ("\r\n"), the widget as one.
+int MultiLinePosToQt(const std::string& text, int pos) {
+  int q = 0;
+  for (int i = 0; i < pos && i < static_cast<int>(text.size()); ++i)
+    if (text[static_cast<size_t>(i)] != '\r') ++q;
+  return q;
+}
+
+int MultiLinePosToCore(const std::string& text, int pos) {
+  int i = 0;
+  for (int q = 0; i < static_cast<int>(text.size()) && q < pos; ++i)
+    if (text[static_cast<size_t>(i)] != '\r') ++q;
+  return i;
 }
 
 // A widget's rectangle, written only when it moved or changed size.
@@ -528,8 +546,14 @@ bool TPeer::HandleEvent(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress:
       g_keyboardInput = true;
+      g_keyReleaseTaken = nullptr;
       return HandleKey(static_cast<QKeyEvent*>(event), true);
-    case QEvent::KeyRelease: return HandleKey(static_cast<QKeyEvent*>(event), false);
+    case QEvent::KeyRelease:
+      // A release the widget leaves goes on to its parents' widgets (and a
+      // combo's line to the combo): the core hears it once.
+      if (event == g_keyReleaseTaken) return false;
+      g_keyReleaseTaken = event;
+      return HandleKey(static_cast<QKeyEvent*>(event), false);
     case QEvent::ShortcutOverride: {
       // An access key that a control of the form answers comes on as a key
       // press, so the core's dispatch takes it (not a widget's mnemonic).
@@ -1960,6 +1984,8 @@ class TLineEditPeer : public TPeer {
       TakeWidgetText(text);
     });
     QObject::connect(line, &QObject::destroyed, filter_, [this] { line_ = nullptr; });
+    QObject::connect(line, &QLineEdit::selectionChanged, filter_, [this] { TakeWidgetSelection(); });
+    QObject::connect(line, &QLineEdit::cursorPositionChanged, filter_, [this](int, int) { TakeWidgetSelection(); });
     if (auto* button = dynamic_cast<TButtonEdit*>(edit)) AddBrowseButton([button] { button->ButtonClick(); });
     if (auto* spin = dynamic_cast<TSpinEdit*>(edit)) AddArrows([spin](int times) { spin->UserStep(times); });
     if (auto* money = dynamic_cast<TCurrencyEdit*>(edit)) AddArrows([money](int times) { money->UserStep(times); });
@@ -1988,12 +2014,25 @@ class TLineEditPeer : public TPeer {
       else return true;
     }
     edit_->SetText(FromQt(line_->text()).value_or(edit_->Text()));
+    TakeWidgetSelection();
     return true;
+  }
+
+  void PropertyChanged(const char* property) override {
+    if (std::string(property) == "Selection") {
+      Quiet quiet;
+      WriteSelection();
+      return;
+    }
+    TPeer::PropertyChanged(property);
   }
 
   void SyncKind() override {
     if (line_ == nullptr) return;
-    if (FromQt(line_->text()).value_or("") != edit_->Text()) line_->setText(ToQt(edit_->Text()));
+    if (FromQt(line_->text()).value_or("") != edit_->Text()) {
+      line_->setText(ToQt(edit_->Text()));
+      WriteSelection();
+    }
     // Each setter only on a change: some put the caret at the end.
     if (line_->isReadOnly() != edit_->ReadOnly) line_->setReadOnly(edit_->ReadOnly);
     const int maxLength = edit_->MaxLength > 0 ? edit_->MaxLength : 32767;
@@ -2026,6 +2065,19 @@ class TLineEditPeer : public TPeer {
     TCustomEdit* e = edit_;
     const std::string value = *w;
     Run(e, [e, value] { e->SetText(value); });
+    TakeWidgetSelection();
+  }
+
+  // The line's selection (or caret) into the core, and back.
+  void TakeWidgetSelection() {
+    if (line_ == nullptr || g_quiet > 0) return;
+    if (line_->hasSelectedText()) edit_->TakeSelection(line_->selectionStart(), line_->selectionLength());
+    else edit_->TakeSelection(line_->cursorPosition(), 0);
+  }
+  void WriteSelection() {
+    if (line_ == nullptr) return;
+    if (edit_->SelLength() > 0) line_->setSelection(edit_->SelStart(), edit_->SelLength());
+    else line_->setCursorPosition(edit_->SelStart());
   }
 
   void AddBrowseButton(std::function<void()> press) {
@@ -2137,8 +2189,22 @@ class TMemoPeer : public TPeer {
         TMemo* m = memo_;
         const std::string value = MultiLineToCore(p->toPlainText());
         Run(m, [m, value] { m->SetText(value); });
+        TakeWidgetSelection();
       });
+      QObject::connect(plain, &QPlainTextEdit::selectionChanged, filter_, [this] { TakeWidgetSelection(); });
+      QObject::connect(plain, &QPlainTextEdit::cursorPositionChanged, filter_, [this] { TakeWidgetSelection(); });
+      // The pointer's presses and releases land on the viewport.
+      Watch(plain->viewport());
     }
+  }
+
+  void PropertyChanged(const char* property) override {
+    if (std::string(property) == "Selection") {
+      Quiet quiet;
+      WriteSelection();
+      return;
+    }
+    TPeer::PropertyChanged(property);
   }
 
   bool TypeKey(char key) override {
@@ -2153,12 +2219,16 @@ class TMemoPeer : public TPeer {
       plain->setTextCursor(cursor);
     }
     memo_->SetText(MultiLineToCore(plain->toPlainText()));
+    TakeWidgetSelection();
     return true;
   }
 
   void SyncKind() override {
     if (auto* plain = qobject_cast<QPlainTextEdit*>(widget_.data())) {
-      if (MultiLineToCore(plain->toPlainText()) != memo_->Text()) plain->setPlainText(MultiLineToQt(memo_->Text()));
+      if (MultiLineToCore(plain->toPlainText()) != memo_->Text()) {
+        plain->setPlainText(MultiLineToQt(memo_->Text()));
+        WriteSelection();
+      }
       if (plain->isReadOnly() != memo_->ReadOnly) plain->setReadOnly(memo_->ReadOnly);
       const auto wrap = memo_->WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap;
       if (plain->lineWrapMode() != wrap) plain->setLineWrapMode(wrap);
@@ -2172,6 +2242,25 @@ class TMemoPeer : public TPeer {
   bool TakesTyping() const override { return true; }
 
  private:
+  // The widget's selection (or caret) into the core, and back.
+  void TakeWidgetSelection() {
+    auto* plain = qobject_cast<QPlainTextEdit*>(widget_.data());
+    if (plain == nullptr || g_quiet > 0) return;
+    const QTextCursor c = plain->textCursor();
+    const std::string& text = memo_->Text();
+    const int start = MultiLinePosToCore(text, c.selectionStart());
+    memo_->TakeSelection(start, MultiLinePosToCore(text, c.selectionEnd()) - start);
+  }
+  void WriteSelection() {
+    auto* plain = qobject_cast<QPlainTextEdit*>(widget_.data());
+    if (plain == nullptr) return;
+    const std::string& text = memo_->Text();
+    QTextCursor c = plain->textCursor();
+    c.setPosition(MultiLinePosToQt(text, memo_->SelStart()));
+    c.setPosition(MultiLinePosToQt(text, memo_->SelStart() + memo_->SelLength()), QTextCursor::KeepAnchor);
+    plain->setTextCursor(c);
+  }
+
   TMemo* memo_;
 };
 

@@ -43,8 +43,40 @@ void TCustomEdit::SetText(const std::string& value) {
   if (MaxLength > 0 && static_cast<int>(v.size()) > MaxLength) v.resize(static_cast<size_t>(MaxLength));
   if (v == text_) return;
   text_ = v;
+  selStart_ = NewTextCaretAtStart() ? 0 : static_cast<int>(text_.size());
+  selLength_ = 0;
   Changed("Text");
   if (!IsLoading()) Change();
+}
+
+void TCustomEdit::ClampSelection(int start, int length) {
+  const int size = static_cast<int>(text_.size());
+  selStart_ = std::clamp(start, 0, size);
+  selLength_ = std::clamp(length, 0, size - selStart_);
+}
+
+void TCustomEdit::Select(int start, int length) {
+  const int oldStart = selStart_, oldLength = selLength_;
+  ClampSelection(start, length);
+  if (selStart_ != oldStart || selLength_ != oldLength) Changed("Selection");
+}
+
+void TCustomEdit::TakeSelection(int start, int length) { ClampSelection(start, length); }
+
+void TCustomEdit::SetSelText(const std::string& value) {
+  const int caret = selStart_ + static_cast<int>(value.size());
+  SetText(text_.substr(0, static_cast<size_t>(selStart_)) + value + text_.substr(static_cast<size_t>(selStart_ + selLength_)));
+  Select(caret, 0);
+}
+
+void TCustomEdit::CopyToClipboard() {
+  if (selLength_ > 0 && Application != nullptr) Application->Backend().SetClipboardText(SelText());
+}
+
+void TCustomEdit::CutToClipboard() {
+  if (selLength_ == 0 || ReadOnly) return;
+  CopyToClipboard();
+  SetSelText("");
 }
 
 void TCustomEdit::Change() {
@@ -65,6 +97,7 @@ void TCustomEdit::KeyPress(char& key) {
   } else if (static_cast<unsigned char>(key) >= 0x20) {
     SetText(text_ + key);
   }
+  SetSelStart(static_cast<int>(text_.size()));
 }
 
 std::string TCustomEdit::DescribeState() const {
@@ -102,7 +135,10 @@ void TMemo::SetLines(const TStrings& lines) {
 void TMemo::KeyPress(char& key) {
   if (key == '\r' && WantReturns) {
     TWindowedControl::KeyPress(key);
-    if (key != 0 && !ReadOnly && !(Peer && Peer->TypeKey(key))) SetText(Text() + "\r\n");
+    if (key != 0 && !ReadOnly && !(Peer && Peer->TypeKey(key))) {
+      SetText(Text() + "\r\n");
+      SetSelStart(static_cast<int>(Text().size()));
+    }
     return;
   }
   TCustomEdit::KeyPress(key);

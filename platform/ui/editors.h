@@ -46,8 +46,31 @@ class TCustomEdit : public TWindowedControl {
   // Text shown when empty (the check combo's "(All Clubs)").
   TShown<std::string> EmptyText{this, ""};
   void Clear() { SetText(""); }
-  void SelectAll() {}
   TNotifyEvent OnChange;
+
+  // The selection: SelLength characters from SelStart (0: the caret alone),
+  // counted in Text(), so a memo's line break counts two.  A new text puts
+  // the caret at its end (a memo's at its start, so that it shows its first
+  // lines); typing without a widget types at the end and leaves the caret
+  // there; a widget's selection comes back by TakeSelection.  Setting
+  // SelStart moves the caret and empties the selection.
+  int SelStart() const { return selStart_; }
+  int SelLength() const { return selLength_; }
+  void SetSelStart(int value) { Select(value, 0); }
+  void SetSelLength(int value) { Select(selStart_, value); }
+  // Both kept within the text.
+  void Select(int start, int length);
+  void SelectAll() { Select(0, static_cast<int>(text_.size())); }
+  std::string SelText() const { return text_.substr(static_cast<size_t>(selStart_), static_cast<size_t>(selLength_)); }
+  // Replaces the selection (inserts at the caret), leaving the caret after
+  // the new text; OnChange runs when the text changes.
+  void SetSelText(const std::string& value);
+  // The selection onto the clipboard as plain text; cutting also removes it
+  // (not from a read-only editor).  Nothing selected copies nothing.
+  void CopyToClipboard();
+  void CutToClipboard();
+  // The selection a user made in the widget, taken without writing it back.
+  void TakeSelection(int start, int length);
 
   void KeyPress(char& key) override;
   std::string DescribeState() const override;
@@ -63,9 +86,14 @@ class TCustomEdit : public TWindowedControl {
   // a calendar) may go ahead; the data-aware twins first put their dataset
   // into edit, as a keystroke does.
   virtual bool AllowUserChange() { return !ReadOnly; }
+  virtual bool NewTextCaretAtStart() const { return false; }
 
  private:
+  // The selection within the text's bounds.
+  void ClampSelection(int start, int length);
   std::string text_;
+  int selStart_ = 0;
+  int selLength_ = 0;
 };
 
 class TEdit : public TCustomEdit {
@@ -101,6 +129,9 @@ class TMemo : public TCustomEdit {
   void SetLines(const TStrings& lines);
   bool WantsReturn() const override { return WantReturns; }
   void KeyPress(char& key) override;
+
+ protected:
+  bool NewTextCaretAtStart() const override { return true; }
 };
 
 // Read-only rich text; the text is kept as given.

@@ -486,6 +486,21 @@ bool THeadlessBackend::Key(TWindowedControl* control, TKey key, TShiftState shif
   return true;
 }
 
+bool THeadlessBackend::Select(TCustomEdit* edit, int start, int length) {
+  if (Refuse("select in", edit)) return false;
+  Act("select " + IntToStr(length) + " characters from " + IntToStr(start) + " in " + Path(edit));
+  if (!FocusForUser(edit)) {
+    Pump();
+    return true;
+  }
+  Application->Dispatch(edit, [=] {
+    edit->Select(start, length);
+    edit->MouseUp(TMouseButton::mbLeft, 0, 0, 0);
+  });
+  Pump();
+  return true;
+}
+
 bool THeadlessBackend::Select(TComboBox* combo, const std::string& item) {
   if (Refuse("select in", combo)) return false;
   if (combo->ReadOnly) {

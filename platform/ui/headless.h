@@ -203,6 +203,10 @@ class THeadlessBackend : public TUiBackend {
   bool Retype(TCustomEdit* edit, const std::string& text);
   bool Key(TWindowedControl* control, TKey key, TShiftState shift = 0);
   bool Focus(TWindowedControl* control);
+  // Selects `length` characters from `start` in an editor as a user drags
+  // over them: the editor takes the focus, the selection is made, then the
+  // mouse button's release.
+  bool Select(TCustomEdit* edit, int start, int length);
   bool Select(TComboBox* combo, const std::string& item);
   bool Select(TListBox* list, const std::string& item);
   bool Select(TRadioGroup* group, const std::string& item);

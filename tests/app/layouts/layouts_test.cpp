@@ -90,6 +90,7 @@
 #include "app/reports/attendance_worksheet_report.h"
 #include "app/reports/checkin_worksheet_report.h"
 #include "app/reports/contact_lists_report.h"
+#include "app/reports/email_gatherer_dialog.h"
 #include "app/reports/visitor_report.h"
 #include "app/reports/award_list_report.h"
 #include "app/reports/citation_progress_report.h"
@@ -324,6 +325,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TReportLeaderTrainingHistory", Bound<TReportLeaderTrainingHistory>},
       {"TReportHouseholdList", Bound<TReportHouseholdList>},
       {"TReportHouseholdIDList", Bound<TReportHouseholdIDList>},
+      {"TFormGatherEmailAddresses", Bound<TFormGatherEmailAddresses>},
   };
   // Layouts whose window classes are still to come.
   const std::set<std::string> waiting = {};

@@ -746,7 +746,7 @@ TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
   CloseMainWindowWhenShown([&](TFormMain& main) {
     // The program registered the member, inventory item, order and
     // handbook windows, the quick reference, the record dialogs, the fee
-    // dialog and the photo list at its start.
+    // dialog, the photo list and the e-mail address gatherer at its start.
     for (const char* form : {"TFormMember", "TFormInventory", "TFormKiosk", "TFormInventoryQuickReference", "TFormOrder",
                              "TFormHandbook"})
       TFormManager::UnregisterFormClass(form);
@@ -754,6 +754,7 @@ TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
                                "TFormServiceDlg", "TFormTrainingDlg", "TFormPhotoList", "TFormDatabaseUtilitiesDlg"})
       TFormManager::UnregisterDialogClass(dialog);
     TFormManager::UnregisterDialogClass("TFormFeeDlg");
+    TFormManager::UnregisterDialogClass("TFormGatherEmailAddresses");
     const std::vector<std::pair<std::string, std::string>> items = {
         {"File|New|Member", "The member window is not available in this version."},
         {"File|New|Award", "The award dialog is not available in this version."},

@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "app/foundation/dm0.h"
 #include "app/reports/member_lists_report.h"
+#include "engine/access/table.h"
 #include "platform/runtime/datetime.h"
+#include "platform/ui/pictures.h"
 #include "tests/app/reports/report_fixture.h"
 
 namespace kstest::foundation {
@@ -183,6 +187,71 @@ TEST_F(BirthdayListTest, TheAgeOptionsTheLocalesBirthDateThePronunciationAndTheT
   }
 }
 
+TEST_F(BirthdayListTest, TheSortOrdersByClubTeamAndBirthday) {
+  Born(9301, "Eve", 2016, 11, 16);
+  Born(9302, "Bea", 2016, 11, 18);
+  Born(9303, "Cal", 2016, 11, 15);
+  Exec("update Role set Team_Name = 'Eagles' where Person_ID = 9301");
+  Exec("update Role set Team_Name = 'Blue Jays' where Person_ID = 9302");
+  Exec("update Role set Club_Name = 'T&T', Team_Name = 'Aardvarks' where Person_ID = 9303");
+  struct TCase {
+    const char* SortBy;
+    std::vector<std::string> Names;
+  };
+  const TCase cases[] = {
+      {"Birthday (month and day)", {"Cal Adams", "Eve Adams", "Bea Adams"}},
+      {"Club, Birthday", {"Eve Adams", "Bea Adams", "Cal Adams"}},
+      {"Club, Team, Birthday", {"Bea Adams", "Eve Adams", "Cal Adams"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.SortBy);
+    TReportBirthdayList* w = Open();
+    ui().Select(w->cxRadioGroupSortBy, c.SortBy);
+    Range(w, "11/15/2026", "11/21/2026");
+    const TPrintedText printed = Run(w);
+    std::vector<std::string> names;
+    for (const std::string& run : printed.Runs)
+      if (run.size() > 6 && run.substr(run.size() - 6) == " Adams") names.push_back(run);
+    EXPECT_EQ(names, c.Names);
+    ui().Click(w->btnClose);
+    ui().Pump();
+  }
+}
+
+// With shading on, every other line lies on the colour, the first one too.
+TEST_F(BirthdayListTest, ShadingAlternatesPerLineStartingShaded) {
+  Born(9301, "Ann", 2016, 11, 15);
+  Born(9302, "Bea", 2016, 11, 16);
+  Born(9303, "Cal", 2016, 11, 17);
+  TReportBirthdayList* w = Open();
+  ui().Select(w->cxRadioGroupSortBy, "Birthday (month and day)");
+  ui().Check(w->applyShadingCheckBox, true);
+  ui().Select(w->applyShadingColorCombo, "LightBlue");
+  Range(w, "11/15/2026", "11/21/2026");
+  w->PrepareReport();
+  TReportRunOptions options;
+  options.PrintDateTime = EncodeDate(2026, 12, 16);
+  const TPageModel model = RunReport(w->GetReportToPrint(), options);
+  ASSERT_EQ(model.Pages.size(), 1u);
+  const auto shaded = [&](const std::string& aName) {
+    for (const TPageItem& t : model.Pages[0].Items) {
+      if (t.Kind != TPageItemKind::Text || t.Text != aName) continue;
+      for (const TPageItem& r : model.Pages[0].Items)
+        if (r.Kind == TPageItemKind::Rectangle && r.Brush.Color == TColor(0xE6D8AD) && r.Box.Top <= t.Box.Top &&
+            r.Box.Bottom >= t.Box.Bottom)
+          return true;
+      return false;
+    }
+    ADD_FAILURE() << "no line of " << aName;
+    return false;
+  };
+  EXPECT_TRUE(shaded("Ann Adams"));
+  EXPECT_FALSE(shaded("Bea Adams"));
+  EXPECT_TRUE(shaded("Cal Adams"));
+  ui().Click(w->btnClose);
+  ui().Pump();
+}
+
 TEST_F(BirthdayListTest, PrintNeedsBothDatesAndNoMemberIsTheInformation) {
   TReportBirthdayList* w = Open();
   EXPECT_EQ(w->Caption(), "Report:  Birthday List");
@@ -342,10 +411,20 @@ class PhotoListTest : public ReportTest {
 };
 
 TEST_F(PhotoListTest, TheCardsOfAClubberAndALeaderWithFourPhonesThePrimaryFirst) {
+  Exec("update Communication set Contact_Person = 'Thomas and Annabelle Tester-Whitfield' where IsPrimary = True");
   TReportMemberListWithPhotos* w = Open();
   ui().Select(w->memberTypeComboBox, "Clubbers and Leaders");
   const TPageModel model = Run(w);
   const TPrintedText printed = Texts(model);
+  // A long contact name is cut at its box, short of the card beside.
+  int contacts = 0;
+  for (const TPageItem& i : model.Pages[0].Items)
+    if (i.Kind == TPageItemKind::Text && i.Text.rfind("Thomas and", 0) == 0) {
+      ++contacts;
+      EXPECT_LE(i.Box.Width(), Millimetres(18));
+      EXPECT_NE(i.Text, "Thomas and Annabelle Tester-Whitfield");
+    }
+  EXPECT_EQ(contacts, 2);
   // Lily is 10 on the UI clock's day.
   EXPECT_TRUE(printed.Has("Female age 10 dob 11/18/2016"));
   EXPECT_TRUE(printed.Has("Gr 2  Sparks  Blue Jays"));
@@ -376,6 +455,50 @@ TEST_F(PhotoListTest, TheCardsOfAClubberAndALeaderWithFourPhonesThePrimaryFirst)
   }
   EXPECT_GE(frames, 2);
   EXPECT_EQ(images, 0);
+  ui().Click(w->btnClose);
+  ui().Pump();
+}
+
+// A stored JPEG prints on the card inside the frame, its aspect kept and
+// centred; only the primary photo prints.
+TEST_F(PhotoListTest, ThePrimaryJpegPrintsScaledIntoTheFrameKeepingItsAspect) {
+  TBitmap wide(200, 100);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) wide.SetPixelColor(x, y, x < 100 ? clNavy : clYellow);
+  const std::vector<uint8_t> jpeg = EncodeJpeg(wide, 90);
+  ksdb::TKSDBTable t(nullptr);
+  t.SetDatabaseName(RavirDatabaseName);
+  t.SetTableName("Photo");
+  t.Open();
+  for (bool primary : {false, true}) {
+    t.Append();
+    t.FieldByName("Person_ID")->SetAsInteger(9501);
+    t.FieldByName("Image")->SetAsBytes(primary ? jpeg : EncodeJpeg(TBitmap(50, 50), 90));
+    t.FieldByName("Club_Year")->SetAsString("2026-2027");
+    t.FieldByName("IsPrimary")->SetAsBoolean(primary);
+    t.Post();
+  }
+  t.Close();
+  TReportMemberListWithPhotos* w = Open();
+  const TPageModel model = Run(w);
+  ASSERT_EQ(model.Pages.size(), 1u);
+  std::vector<const TPageItem*> images;
+  const TPageItem* frame = nullptr;
+  for (const TPageItem& i : model.Pages[0].Items) {
+    if (i.Kind == TPageItemKind::Image) images.push_back(&i);
+    if (i.Kind == TPageItemKind::Rectangle && std::abs(i.Box.Width() - Millimetres(28.6)) <= 2 && frame == nullptr)
+      frame = &i;
+  }
+  ASSERT_EQ(images.size(), 1u);
+  ASSERT_NE(frame, nullptr);
+  const TRect box = images[0]->Box;
+  ASSERT_NE(images[0]->Picture, nullptr);
+  EXPECT_EQ(images[0]->Picture->Bytes(), jpeg);
+  // The full width of the frame, half as high, in the middle of its height.
+  EXPECT_NEAR(box.Width(), frame->Box.Width(), 2);
+  EXPECT_NEAR(box.Height() * 2, box.Width(), 4);
+  EXPECT_NEAR(box.Top - frame->Box.Top, frame->Box.Bottom - box.Bottom, 2);
+  EXPECT_EQ(box.Left, frame->Box.Left);
   ui().Click(w->btnClose);
   ui().Pump();
 }

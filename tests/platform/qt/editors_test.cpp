@@ -1,6 +1,7 @@
 // Editors under Qt: Windows-1252 text crosses at the widget unchanged, a
 // character the code page lacks is refused whether typed or pasted, and
-// typing goes in at the caret.
+// typing goes in at the caret, and the selection is the same in the core
+// and the widget.
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -156,6 +157,52 @@ TEST_F(EditorsTest, NumberArrowsKeyStepsAndTheDateCalendarReachTheCore) {
   date->ReadOnly = true;
   drop->click();
   EXPECT_FALSE(calendar->isVisible());
+}
+
+TEST_F(EditorsTest, TheSelectionIsKeptBothWaysAndReachesTheClipboard) {
+  // The core's selection shows in the widget.
+  edit->SetText("Ann Reed");
+  edit->Select(4, 4);
+  EXPECT_EQ(line->selectedText(), "Reed");
+  edit->SelectAll();
+  EXPECT_EQ(line->selectedText(), "Ann Reed");
+  // The user's selection comes back: Shift+Left from the end.
+  Key(line, Qt::Key_End);
+  EXPECT_EQ(edit->SelStart(), 8);
+  EXPECT_EQ(edit->SelLength(), 0);
+  Key(line, Qt::Key_Left, Qt::ShiftModifier);
+  Key(line, Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(edit->SelStart(), 6);
+  EXPECT_EQ(edit->SelText(), "ed");
+  edit->CutToClipboard();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "ed");
+  EXPECT_EQ(line->text(), "Ann Re");
+
+  // A memo counts a line break as two characters in the core, one in the
+  // widget; the pointer's release and the key's release reach the memo.
+  memo->SetText("one\r\ntwo\r\nthree");
+  auto* plain = qobject_cast<QPlainTextEdit*>(W(memo));
+  ASSERT_NE(plain, nullptr);
+  memo->Select(5, 3);
+  EXPECT_EQ(plain->textCursor().selectedText(), "two");
+  int mouseUps = 0, keyUps = 0;
+  memo->OnMouseUp = [&](TPersistent*, TMouseButton, TShiftState, int, int) { ++mouseUps; };
+  memo->OnKeyUp = [&](TPersistent*, TKey&, TShiftState) { ++keyUps; };
+  form->SetActiveControl(memo);
+  QTextCursor c = plain->textCursor();
+  c.setPosition(4);
+  c.setPosition(13, QTextCursor::KeepAnchor);
+  plain->setTextCursor(c);
+  EXPECT_EQ(memo->SelStart(), 5);
+  EXPECT_EQ(memo->SelText(), "two\r\nthree");
+  Key(plain, Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(memo->SelText(), "two\r\nthre");
+  EXPECT_EQ(keyUps, 1);
+  ClickOn(plain->viewport());
+  EXPECT_EQ(mouseUps, 1);
+  memo->SelectAll();
+  memo->CopyToClipboard();
+  EXPECT_EQ(qt::FromQt(QGuiApplication::clipboard()->text()).value_or(""), memo->Text());
 }
 
 }  // namespace

@@ -298,6 +298,67 @@ TEST_F(ControlsTest, CheckBoxesListsAndCombos) {
   delete f;
 }
 
+TEST_F(ControlsTest, AnEditorsSelectionIsCutCopiedAndReplaced) {
+  auto* f = new TForm(Application);
+  auto* memo = new TMemo(f);
+  memo->SetParent(f);
+  auto* other = new TEdit(f);
+  other->SetParent(f);
+  int ups = 0, changes = 0;
+  memo->OnMouseUp = [&](TPersistent*, TMouseButton, TShiftState, int, int) { ++ups; };
+  memo->OnChange = [&](TPersistent*) { ++changes; };
+  f->Show();
+  ui().Type(memo, "ab");
+  EXPECT_EQ(memo->SelStart(), 2);  // typing leaves the caret at the end
+  memo->Select(0, 1);
+  memo->SetText("one\r\ntwo");
+  EXPECT_EQ(memo->SelStart(), 0);  // a memo's new text, at the start
+  EXPECT_EQ(memo->SelLength(), 0);
+  other->SetText("Ann");
+  EXPECT_EQ(other->SelStart(), 3);  // an edit's, at the end
+  // Kept within the text.
+  memo->Select(6, 99);
+  EXPECT_EQ(memo->SelLength(), 2);
+  EXPECT_EQ(memo->SelText(), "wo");
+  memo->Select(-3, 2);
+  EXPECT_EQ(memo->SelStart(), 0);
+  EXPECT_EQ(memo->SelText(), "on");
+
+  // The driver's selection focuses the memo and ends with the release.
+  ui().Focus(other);
+  ui().Select(memo, 3, 2);
+  EXPECT_EQ(f->ActiveControl(), memo);
+  EXPECT_EQ(ups, 1);
+  EXPECT_EQ(memo->SelText(), "\r\n");
+  changes = 0;
+  memo->CopyToClipboard();
+  EXPECT_EQ(ui().Clipboard(), "\r\n");
+  EXPECT_EQ(memo->Text(), "one\r\ntwo");
+  memo->Select(0, 3);
+  memo->CutToClipboard();
+  EXPECT_EQ(ui().Clipboard(), "one");
+  EXPECT_EQ(memo->Text(), "\r\ntwo");
+  EXPECT_EQ(memo->SelStart(), 0);
+  EXPECT_EQ(changes, 1);
+  memo->SetSelStart(2);
+  memo->SetSelText("2");
+  EXPECT_EQ(memo->Text(), "\r\n2two");
+  EXPECT_EQ(memo->SelStart(), 3);
+  // A read-only memo copies but keeps its text; nothing selected copies nothing.
+  memo->ReadOnly = true;
+  memo->SelectAll();
+  memo->CutToClipboard();
+  EXPECT_EQ(memo->Text(), "\r\n2two");
+  EXPECT_EQ(ui().Clipboard(), "one");
+  memo->SetSelStart(0);
+  memo->CopyToClipboard();
+  EXPECT_EQ(ui().Clipboard(), "one");
+  memo->SetEnabled(false);
+  ui().OnFailure = nullptr;
+  EXPECT_FALSE(ui().Select(memo, 0, 1));
+  delete f;
+}
+
 TEST_F(ControlsTest, TextIsMeasuredWithTheFreeTwinsOfTheLayoutFonts) {
   TFont arial{"Arial", 10, 0, clBlack};
   TFont tahoma{"Tahoma", 8, 0, clBlack};
