@@ -97,7 +97,7 @@ void SetFreeSpaceProbe(std::function<int64_t(const std::string&)> aProbe) { Free
 std::vector<std::string> ListDrives() {
   std::vector<std::string> drives;
   for (const TMount& m : ReadMounts()) {
-    if (Holds("/boot", m.Point)) continue;
+    if (m.Point.rfind("/boot", 0) == 0) continue;
     if (m.Source.rfind("/dev/", 0) != 0 && !IsNetworkFileSystem(m.FsType)) continue;
     const std::string root = RootOf(m.Point);
     bool listed = false;

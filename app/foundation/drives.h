@@ -12,8 +12,8 @@
 namespace ks {
 
 // The root paths of the mount points whose source is a block device
-// ("/dev/...") or a network file system, without "/boot" and the mounts
-// below it, in the order of the mount table.
+// ("/dev/...") or a network file system, without those whose path starts
+// with "/boot", in the order of the mount table.
 std::vector<std::string> ListDrives();
 // The root path of the mount point that holds aPath (resolved through
 // symbolic links; the longest mount point that contains it); empty when the

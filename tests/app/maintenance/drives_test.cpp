@@ -20,13 +20,13 @@ class DrivesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     top = fs::canonical(dir.path()).string();
-    for (const char* f : {"stick", "stick/inner", "share", "shared", "boot", "boot/efi", "mem"})
+    for (const char* f : {"stick", "stick/inner", "share", "shared", "mem"})
       fs::create_directories(top + "/" + f);
     std::ofstream table(dir.File("mountinfo"));
     table << "21 1 8:1 / " << top << " rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
           << "22 21 0:20 / " << top << "/mem rw - tmpfs tmpfs rw\n"
-          << "23 21 8:2 / " << top << "/boot rw - ext4 /dev/sda2 rw\n"
-          << "24 23 8:3 / " << top << "/boot/efi rw - vfat /dev/sda3 rw\n"
+          << "23 21 8:2 / /boot rw - ext4 /dev/sda2 rw\n"
+          << "24 23 8:3 / /boot/efi rw - vfat /dev/sda3 rw\n"
           << "25 21 8:17 / " << top << "/stick rw master:3 - vfat /dev/sdb1 rw\n"
           << "26 21 0:40 / " << top << "/share rw - nfs4 server:/export rw\n"
           << "27 21 0:41 / " << top << "/my\\040files rw - cifs //server/files rw\n"
