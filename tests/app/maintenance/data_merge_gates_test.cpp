@@ -38,13 +38,16 @@ class GatesTest : public DataMergeTest {
 TEST_F(GatesTest, TheLiveDataFolderIsNeverTheTarget) {
   DataFolderOnItsDrive();
   fs::create_directory_symlink(DataDrive(), Root("usb2") + "Keystead");
+  // A drive mounted inside the DATA folder: its target lies in the live data.
+  fs::create_directories(DataDrive() + "Data/inner");
+  std::ofstream(Dir().File("mountinfo"), std::ios::app) << "26 21 8:49 / " << DataDrive() << "Data/inner rw - ext4 /dev/sdd1 rw\n";
   Dlg& d = Window();
   CheckOut(d);
   Drive(d, Root("usb1"));
   d.CheckTargetDrive(Root("usb1"));
   EXPECT_TRUE(d.FTargetDriveAccepted);
   EXPECT_EQ(CheckoutPath(), Root("usb1") + "Keystead/Data");
-  for (const std::string& root : {DataDrive(), Root("usb2")}) {
+  for (const std::string& root : {DataDrive(), Root("usb2"), DataDrive() + "Data/inner/"}) {
     SCOPED_TRACE(root);
     Drive(d, Root("usb1"));
     d.CheckTargetDrive(Root("usb1"));
