@@ -2,7 +2,8 @@
 -- row of Option (every switch set, as the go-live purge sets those it
 -- resets), the check-out counter, the order defaults with the outside
 -- organisation's catalogue address, and the captions of the customisable
--- attendance marks.  Runs after lookup_rows.sql.
+-- attendance marks, and one check-out letter for each initial of a
+-- household's filing name.  Runs after lookup_rows.sql.
 
 INSERT INTO "Option" (
   "Derive_Greeting",
@@ -954,3 +955,30 @@ INSERT INTO "Report_Text" (
   'Last_Report_Message',
   'Remember to record each visitor''s name and the name of the clubber who brought them.'
 );
+
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('A', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('B', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('C', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('D', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('E', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('F', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('G', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('H', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('I', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('J', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('K', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('L', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('M', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('N', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('O', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('P', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('Q', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('R', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('S', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('T', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('U', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('V', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('W', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('X', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('Y', FALSE, NULL, NULL, 0);
+INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('Z', FALSE, NULL, NULL, 0);

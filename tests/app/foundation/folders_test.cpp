@@ -100,9 +100,9 @@ TEST_F(FoldersTest, SmallRoutines) {
        "('South', True, True, 7)");
   Exec("insert into Club_Checkout (SecondaryDb_Name, IsSelected, IsCheckedOut, Checkout_Key) values "
        "('Idle', False, False, 0)");
-  Exec("insert into Household_Checkout (Letter, Checkout_Key) values ('A', 7)");
+  Exec("update Household_Checkout set Checkout_Key = 7 where Letter = 'A'");
   // A letter that is not checked out counts in neither table.
-  Exec("insert into Household_Checkout (Letter, Checkout_Key) values ('B', 0)");
+  Exec("update Household_Checkout set Checkout_Key = 0 where Letter = 'B'");
   EXPECT_EQ(GetNumberOfCheckoutKeysInUse(), 2);
   Exec("insert into Update_History (Update_ID, Update_Success) values (1, False)");
   Exec("insert into Update_History (Update_ID, Update_Success) values (2, True)");

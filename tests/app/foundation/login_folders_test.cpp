@@ -43,7 +43,7 @@ TEST_F(LoginTest, TheClockCheckComparesWithTheLatestLogout) {
     EXPECT_EQ(d.cxLabelDateTimeWarning2->Caption(), designed) << "no check-out keys in use";
     drv.Click(d.btnCancel);
   });
-  Exec("insert into Household_Checkout (Letter, Checkout_Key) values ('B', 10001)");
+  Exec("update Household_Checkout set Checkout_Key = 10001 where Letter = 'B'");
   RunLogin([&](TFormLogin& d, TUiDriver& drv) {
     EXPECT_EQ(d.cxLabelDateTimeWarning2->Caption(),
               "The Check-out/Check-in procedure uses timestamp values and will not synchronize records from a "
@@ -81,7 +81,7 @@ TEST_F(LoginTest, TheDatabaseRoleAndWhatIsCheckedOut) {
        "Checked out: ", {"- Sparks laptop"}, true},
       {"the household basis",
        {"update Administration set Checkout_Basis = 'Household Names'",
-        "insert into Household_Checkout (Letter, Checkout_Key) values ('M', 10002)"},
+        "update Household_Checkout set Checkout_Key = 10002 where Letter = 'M'"},
        " Primary Database", "Checked out: ", {"Household names starting with: Sparks, M"}, true},
   };
   Exec("update Administration set Checkout_Basis = 'Club Names'");

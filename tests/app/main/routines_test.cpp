@@ -72,8 +72,8 @@ TEST_F(RoutinesTest, CheckedOutClubsAndHouseholds) {
        "('Laptop', 'Sparks, T&T', True, True, 10001)");
   Exec("insert into Club_Checkout (SecondaryDb_Name, Club_Names, IsSelected, IsCheckedOut, Checkout_Key) values "
        "('Returned', 'Cubbies', False, False, 0)");
-  Exec("insert into Household_Checkout (Letter, Checkout_Key) values ('M', 10002)");
-  Exec("insert into Household_Checkout (Letter, Checkout_Key) values ('N', 0)");
+  Exec("update Household_Checkout set Checkout_Key = 10002 where Letter = 'M'");
+  Exec("update Household_Checkout set Checkout_Key = 0 where Letter = 'N'");
   EXPECT_EQ(Main().GetStringOfCheckedOutClubs(RavirDatabaseName), "Sparks, T&T, M");
 }
 

@@ -245,8 +245,8 @@ TEST_P(NoticeTest, TheNoticeFollowsTheCheckedOutCopies) {
          std::to_string(++row) + "', True, True, " + std::to_string(key) + ")");
   }
   for (int key : c.HouseholdKeys) {
-    Exec("insert into Household_Checkout (Letter, Checkout_Key) values ('" + std::string(1, char('A' + row++)) +
-         "', " + std::to_string(key) + ")");
+    Exec("update Household_Checkout set Checkout_Key = " + std::to_string(key) + " where Letter = '" +
+         std::string(1, char('A' + row++)) + "'");
   }
   Pending({340});
   ReplaceUpdateBodies(RecordingBodies());

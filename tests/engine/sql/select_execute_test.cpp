@@ -579,3 +579,34 @@ TEST_F(SelectExecute, SaveResultToTableCopiesTheResult) {
 
 }  // namespace
 }  // namespace kstest::sql
+
+namespace kstest::sql {
+namespace {
+
+using namespace ksdb;
+
+// Each item of an IN list may be a parameter: each is bound as a value,
+// so a value that reads like SQL matches only itself.
+TEST_F(SelectTest, AnInListOfParametersTakesEachAsAValue) {
+  TKSDBStatementManager& s = Prepare("SELECT Name FROM Clubber WHERE Club IN (?, ?) ORDER BY Name");
+  struct TInCase {
+    const char* First;
+    const char* Second;
+    std::vector<std::string> Expected;
+  };
+  const std::vector<TInCase> cases = {
+      {"Sparks", "Trek", {"Ann", "Ben", "Cal"}},
+      {"Trek", "Trek", {"Ben"}},
+      {"Sparks') OR ('1' = '1", "Nobody", {}},
+  };
+  for (const TInCase& c : cases) {
+    SCOPED_TRACE(c.First);
+    TParams values;
+    values.Text(c.First, 40);
+    values.Text(c.Second, 40);
+    EXPECT_EQ(Execute(s, &values), c.Expected);
+  }
+}
+
+}  // namespace
+}  // namespace kstest::sql

@@ -1,0 +1,179 @@
+// The check-out and check-in wizard.  A check-out hands a group of members
+// to a Secondary copy of the whole database on another drive, where they
+// can be edited while the Primary holds them read-only; a check-in merges
+// the copy's changes back.  The wizard leads through four steps (the
+// procedure, the drive, what is taken, Run) and lets Run be pressed only
+// while the gates allow it.
+//
+// The routines here keep the check-out data (the member selection and its
+// count, the release of a key, the lock and clearing of a checked-in copy),
+// verify the tables before a copy is written or merged, and apply the
+// drive checks and gates.  The Secondary copy on the chosen drive is the
+// database "Import" of the default session; a copy being prepared is
+// "CheckedOut".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/access/database.h"
+#include "engine/access/query.h"
+#include "engine/access/table.h"
+#include "platform/grid/grid.h"
+#include "layouts/TFormDataMergeDlg.layout.h"
+
+namespace ks {
+
+// The stored form of a list of names: each name quoted (quotes doubled),
+// joined by ", ", as Club_Checkout keeps clubs, team colours and team
+// names.
+std::string StoredNameList(const std::vector<std::string>& aNames);
+// The names of a stored list; false when the text is not such a list.  An
+// empty text is the empty list.
+bool ParseStoredNameList(const std::string& aText, std::vector<std::string>& aNames);
+
+class TFormDataMergeDlg : public TFormDataMergeDlgLayout<TFormDataMergeDlg> {
+  friend TFormDataMergeDlgLayout;
+
+ public:
+  using TFormDataMergeDlgLayout::TFormDataMergeDlgLayout;
+
+  // ---- the window's state
+  std::string FInterfaceMode;
+  // "Club Names", "Household Names" or empty: the basis of the check-outs
+  // that are out.
+  std::string FCheckoutBasis;
+  bool FInvalidExecutableFileName = false;
+  int32_t FNumberOfMembersSelected = 0;
+  int32_t FNumberOfHouseholdsSelected = 0;
+  bool FUpdatingCheckComboBox = false;
+  bool FExiting = false;
+
+  // The check-out key in use (above 0 when valid) and, for a check-in, the
+  // time its group was checked out.
+  int32_t FCheckoutKey = 0;
+  TDateTime FCheckoutTimestamp = 0;
+  // The group name and the stored forms of the three lists of the current
+  // choice; the run stores them in a new group row.
+  std::string FSecondaryDbName;
+  std::string FClubNames, FTeamColors, FTeamNames;
+  // The Secondary's Administration.Version, or "<no data found>", and
+  // whether it differs from the Primary's.
+  std::string FSecondaryVersion;
+  bool FVersionMismatch = false;
+  int FUsersLoggedIn = 0;
+  bool FSuppressEvents = false;
+  bool FPrimaryVerified = false;
+  bool FVersionWarningShown = false;
+  bool FBackupWindowOpen = false;
+  bool FTargetDriveAccepted = false;
+  bool FEnoughSpace = false;
+  bool FSecondaryFound = false;
+  bool FClubListChanging = false;
+  bool FCancelRequested = false;
+  // The current club year is the latest one with club dates.
+  bool FClubYearGatePassed = false;
+
+  // ---- check-out data
+  // The member selection of the current choice: its text, with its values
+  // kept as parameters for CountSelectedMembers.  Empty when nothing can
+  // be selected (no club, or a saved group whose lists cannot be read).
+  std::string BuildMemberSelectionSql();
+  // The selection as a group row keeps it in SQL_Statement: the same
+  // conditions with the values written in.  Never run.
+  std::string StoredMemberSelectionText() const;
+  // Counts the members of the selection and shows the count.  A text other
+  // than the selection last built is not run: the selection is built again.
+  void CountSelectedMembers(const std::string& aStatement = {});
+  // Unlocks the key's members and frees its group rows in the Primary, in
+  // one transaction; a failure is logged and raised.
+  void ReleaseCheckoutKey(int32_t aKey);
+  // In the checked-in copy ("Import"): its members of the key become
+  // read-only and its club group free.
+  void LockSecondaryCopy();
+  // In the checked-in copy: no group row holds a key.
+  void ClearSecondaryGroupKeys();
+
+  // ---- table verification
+  bool RunTableVerificationOnPrimaryDB();
+  bool RunTableVerificationOnSecondaryDB();
+
+  // ---- drive checks and gates
+  void CheckTargetDrive(const std::string& aPath);
+  void CheckTargetDriveSpace();
+  void CheckUsersAndVersion();
+  void UpdateRunButton();
+  void ShowCheckedOutGroups();
+  void ShowCheckinStatus();
+  void FindSecondaryCheckoutKey();
+  void SetCheckoutClubValues();
+  // The drive box's path (a root path ending in "/", or empty).
+  std::string DrivePath() const;
+  // Fills the drive box with the drives of this computer.
+  void FillDriveList();
+
+  // ---- the check-in's own checks, which its run fills in
+  // Opens the Secondary on the drive as "Import"; sets FSecondaryFound.
+  virtual void CheckSecondaryDrive(const std::string& aPath);
+  // Reads the Secondary's version into FSecondaryVersion and
+  // FVersionMismatch.
+  virtual void CheckSecondaryVersion();
+  virtual TDateTime GetCheckedoutTimestampFromKey(int32_t aKey);
+
+  // A line of the log, and the message line.
+  void AddLogLine(const std::string& aLine);
+  TStringList LogLines() const;
+  void SetMessage(const std::string& aText);
+  // The status box's lines.
+  TStringList StatusLines() const;
+
+  bool CheckInChosen() const;
+  bool CheckOutChosen() const;
+
+  // Handlers of the layout.
+  void cxButtonRefreshClick(TPersistent* Sender);
+  void cxDBShellComboBoxDrivePropertiesCloseUp(TPersistent* Sender);
+  void cxDBShellComboBoxDriveExit(TPersistent* Sender);
+  void cxDBShellComboBoxDrivePropertiesEditValueChanged(TPersistent* Sender);
+  void cxGrid1Enter(TPersistent* Sender);
+  void tblClub_CheckoutCalcFields(TDataSet* DataSet);
+  void tblHousehold_CheckoutCalcFields(TDataSet* DataSet);
+
+ protected:
+  void Created() override;
+
+ private:
+  // The Administration row of the wizard, opened when closed.
+  ksdb::TKSDBTable& Administration();
+  // Adds the database's table passwords to the default session.
+  void AddTablePasswords();
+  void AddStatusLine(const std::string& aLine);
+  // The status box's lines of a Secondary of another version, once.
+  void AddVersionMismatchLines();
+  void SetDrivePathQuietly(const std::string& aPath);
+  // Unticks every club, colour and team and empties the name box, events
+  // suppressed.
+  void ClearClubChoices();
+  // Runs aSql on the database aDatabase with the parameter
+  // :vCheckout_Key; the rows changed.
+  int ExecWithKey(const std::string& aDatabase, const std::string& aSql, int32_t aKey, bool aWithKey = true);
+  // Builds the selection from its lists (stored forms), into FSelectionSql
+  // and FSelectionParams.
+  void BuildSelectionFrom(const std::vector<std::string>& aClubs, const std::vector<std::string>& aColors,
+                          const std::vector<std::string>& aTeams, bool aExcludeArchived, bool aExcludeLIT);
+  // The registry's table names for a verification; a name that is not a
+  // plain table name is passed over and logged under aRoutine.
+  std::vector<std::string> VerificationTableNames(const std::string& aDatabase, bool aSecondary,
+                                                  const std::string& aRoutine);
+
+  std::string FSelectionSql;
+  std::string FStoredSelectionText;
+  std::vector<std::pair<std::string, std::string>> FSelectionParams;
+  std::string FDrivePath;
+  std::string FPreviousDrivePath;
+  bool FDriveChanged = false;
+};
+
+}  // namespace ks
