@@ -32,6 +32,7 @@
 #include "engine/access/query.h"
 #include "platform/runtime/datetime.h"
 #include "platform/ui/application.h"
+#include "platform/ui/containers.h"
 #include "platform/ui/embedded_layouts.h"
 #include "platform/ui/headless.h"
 
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
   d->Show();
   // A click answered Yes; its time in ms.
   const auto run = [&](ks::TButton* aButton) {
+    auto* sheet = dynamic_cast<ks::TTabSheet*>(aButton->Parent());
+    if (d->cxPageControl1->ActivePage() != sheet) backend.Select(d->cxPageControl1, sheet->Caption());
     backend.Expect(ks::Box::Question("").Prefix()).Answer(ks::mrYes);
     const auto t0 = Clock::now();
     backend.Click(aButton);

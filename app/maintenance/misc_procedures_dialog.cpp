@@ -169,8 +169,6 @@ void TFormDBMiscUtils::FormCloseQuery(TPersistent*, bool& CanClose) {
   CanClose = false;
 }
 
-void TFormDBMiscUtils::FormClose(TPersistent*, TCloseAction&) {}
-
 void TFormDBMiscUtils::cxButtonBackupClick(TPersistent*) {
   TForm* dialog = TFormManager::CreateDialog(DatabaseUtilitiesDialogClass, this);
   if (dialog == nullptr) {

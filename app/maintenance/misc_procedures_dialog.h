@@ -80,7 +80,6 @@ class TFormDBMiscUtils : public TFormDBMiscUtilsLayout<TFormDBMiscUtils> {
   };
 
   void SetupForm();
-  void FormClose(TPersistent* Sender, TCloseAction& Action);
   void FormCloseQuery(TPersistent* Sender, bool& CanClose);
   void cxButtonCloseClick(TPersistent* Sender);
   void cxButtonBackupClick(TPersistent* Sender);

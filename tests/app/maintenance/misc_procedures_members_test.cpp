@@ -2,6 +2,7 @@
 // leaders set inactive, a failure part-way, and the clubbers' roles made
 // again.
 #include "app/foundation/general_helpers.h"
+#include "app/foundation/messages.h"
 #include "tests/app/maintenance/misc_procedures_fixture.h"
 
 namespace kstest::foundation {
@@ -134,17 +135,33 @@ TEST_F(MiscProceduresTest, AMemberWithoutARoleGetsOneWarningAndTheOthersChange) 
   Exec(
       "insert into Person (Person_ID, Household_ID, First_Name, Last_Name, Mailing_Name, Filing_Name, Member_Type, "
       "Status) values (9101, 9001, 'Nora', 'Tester', 'Nora Tester', 'Tester, Nora', 'Clubber', 'Active')");
-  Exec("update Role set Team_Color = 'Red' where Club_Year = '2026-2027'");
-  RunMisc([&](Misc& d, TUiDriver& drv) {
-    Answer(drv, d.cxButtonResetTeamColors,
-           YearQuestion("Are you sure you want to clear the Team Color for All Members? \r\rThis will affect each "
-                        "Member record and ALL Club Session records for the "),
-           {Box::Warning("SetPersonTeamColor: Could not locate a Role record for Nora Tester and therefore "
-                         "cannot complete the Team Color assignment.  If this is unexpected, open the Member "
-                         "record and select a valid Club Name and Team Color."),
-            Box::Information("All Team Colors have been cleared.")});
-  });
-  EXPECT_EQ(Count("Role where Club_Year = '2026-2027' and IsPrimary = True and Team_Color <> 'None'"), 0);
+  Exec("update Role set Team_Color = 'Red', Team_Name = 'Red' where Club_Year = '2026-2027'");
+  struct Case {
+    TButton* TFormDBMiscUtils::*button;
+    std::string question, warning, closing, changedRoles;
+  };
+  const Case cases[] = {
+      {&TFormDBMiscUtils::cxButtonResetTeamColors,
+       YearQuestion("Are you sure you want to clear the Team Color for All Members? \r\rThis will affect each Member "
+                    "record and ALL Club Session records for the "),
+       "SetPersonTeamColor: Could not locate a Role record for Nora Tester and therefore cannot complete the Team "
+       "Color assignment.  If this is unexpected, open the Member record and select a valid Club Name and Team Color.",
+       "All Team Colors have been cleared.", "Team_Color <> 'None'"},
+      {&TFormDBMiscUtils::cxButtonClearTeamName,
+       YearQuestion("Are you sure you want to clear the Team Name for All Members? \r\rThis will update each "
+                    "Clubber's Member record and ALL Person Session records for the "),
+       "UnitQueryUtils.SetPersonSessionTeamName: Could not locate Role record for Nora Tester" + std::string(LineBreak) +
+           " and therefore cannot complete the Team Name assignment. Open this member's individual record and select "
+           "a valid Club Name and Team Name.",
+       "All Team Name have been cleared.", "Team_Name <> ''"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.closing);
+    RunMisc([&](Misc& d, TUiDriver& drv) {
+      Answer(drv, d.*c.button, c.question, {Box::Warning(c.warning), Box::Information(c.closing)});
+    });
+    EXPECT_EQ(Count("Role where Club_Year = '2026-2027' and IsPrimary = True and " + c.changedRoles), 0);
+  }
 }
 
 TEST_F(MiscProceduresTest, AFailureAfterTheFirstStageIsLoggedShownAndKeepsWhatWasDone) {
