@@ -100,6 +100,13 @@ int main(int argc, char** argv) {
     clubbers.push_back(run(d->cxButtonSetActiveClubbersToInactive));
     points.push_back(run(d->cxButtonResetMemberPointsToZero));
     roles.push_back(run(d->cxButtonDeleteAndRecreateRoles));
+    const int without = Count(
+        "select count(*) from Person where Member_Type = 'Clubber' and Person_ID not in (select Person_ID from Role "
+        "where Club_Year = '2026-2027' and Role_Name = 'Clubber' and IsPrimary = True)");
+    if (without != 0) {
+      std::printf("%d clubbers were left without their role\n", without);
+      return 1;
+    }
     sessions.push_back(run(d->cxButtonDeleteDupPerson_SessionRecords));
     // Five duplicate club dates, on dates of five clubs.
     {
