@@ -349,9 +349,11 @@ void TFormManager::CloseKioskForm() {
     }
 }
 
-void TFormManager::CloseSomeForms(bool CloseAdmin, bool /*CloseSQL*/) {
-  for (TForm* f : std::vector<TForm*>(Application->Forms()))
-    if (dynamic_cast<ISQLWorkbenchWindow*>(f) != nullptr) f->Close();
+void TFormManager::CloseSomeForms(bool CloseAdmin, bool CloseSQL) {
+  if (CloseSQL) {
+    for (TForm* f : std::vector<TForm*>(Application->Forms()))
+      if (dynamic_cast<ISQLWorkbenchWindow*>(f) != nullptr) f->Close();
+  }
   if (CloseAdmin && FFormAdmin) FFormAdmin->Close();
   for (int i = 0; i < kListCount; ++i)
     if (TForm* list = FFormsWithList[static_cast<size_t>(i)].Get()) list->Close();

@@ -1,5 +1,6 @@
 #include "app/foundation/shared_routines_clubs.h"
 
+#include "app/foundation/database_transaction.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/error_log.h"
 #include "app/foundation/general_helpers.h"
@@ -253,7 +254,7 @@ int32_t CountNonZeroSessionCategories(TDataSet* aSessionRow) {
 bool SetPersonTeamColor(int32_t aPersonID, const std::string& aClubName, const std::string& aTeamColor) {
   try {
     if (SetRoleColumn(aPersonID, aClubName, "Team_Color", TeamColorOrNone(aTeamColor))) return true;
-    ShowWarningMessage("SetPersonTeamColor: Could not locate a Role record for " + GetPersonMailingName(aPersonID) +
+    ShowGuardedWarning("SetPersonTeamColor: Could not locate a Role record for " + GetPersonMailingName(aPersonID) +
                        " and therefore cannot complete the Team Color assignment.  If this is unexpected, open the "
                        "Member record and select a valid Club Name and Team Color.");
   } catch (const std::exception& e) {
@@ -265,7 +266,7 @@ bool SetPersonTeamColor(int32_t aPersonID, const std::string& aClubName, const s
 bool SetPersonSessionTeamName(int32_t aPersonID, const std::string& aClubName, const std::string& aTeamName) {
   try {
     if (SetRoleColumn(aPersonID, aClubName, "Team_Name", aTeamName)) return true;
-    ShowWarningMessage("UnitQueryUtils.SetPersonSessionTeamName: Could not locate Role record for " +
+    ShowGuardedWarning("UnitQueryUtils.SetPersonSessionTeamName: Could not locate Role record for " +
                        GetPersonMailingName(aPersonID) + LineBreak +
                        " and therefore cannot complete the Team Name assignment. Open this member's individual "
                        "record and select a valid Club Name and Team Name.");

@@ -39,6 +39,9 @@ class TSectionAwards : public virtual TMainWindowState {
   // Awards" while it runs: no awards of the sections themselves, every
   // book's accumulated count raised, received at once, no stock put back.
   bool CheckAllHandbooksForAwardsIsRunning = false;
+  // Set by Close of the misc procedures window: the handbook award check
+  // stops after its current book.
+  bool FCheckAllHandbooksForAwardsWasCancelled = false;
 
   // The candidates of one award run: table "memTableAward" of database
   // "Memory", opened exclusively, primary index on PrimaryKey (the order

@@ -390,6 +390,8 @@ void TSessionPoints::UpdatePersonSessionSessionIDs(int32_t aPerson_ID, const std
       "select * from Club_Session where Club_Year = :vClub_Year "
       "and Club_Name = :vClub_Name order by Session_Date ");
   dates.Str("vClub_Year", CurrentClubYear()).Str("vClub_Name", aClub_Name);
+  // Run once per club date of every member by the bulk relink: parsed once.
+  for (TRavirQuery* q : {&oldRow, &moveRow, &movePayment, &moveApplication}) q->Query().Prepare();
   ksdb::TKSDBQuery& d = dates.Open();
   for (; !d.Eof(); d.Next()) {
     const TDateTime date = d.FieldByName("Session_Date")->AsDateTime();
@@ -401,6 +403,9 @@ void TSessionPoints::UpdatePersonSessionSessionIDs(int32_t aPerson_ID, const std
     const int32_t oldID = o.FieldByName("Session_ID")->AsInteger();
     const int32_t paymentID = o.FieldByName("Payment_ID")->IsNull() ? 0 : o.FieldByName("Payment_ID")->AsInteger();
     o.Close();
+    // A row that names its club date already changes nothing, nor do its
+    // payment's rows.
+    if (oldID == newID) continue;
     try {
       moveRow.Int("vSession_ID", newID).Int("vPerson_ID", aPerson_ID).Date("vSession_Date", date);
       moveRow.Str("vClub_Name", aClub_Name).Exec();
@@ -412,6 +417,7 @@ void TSessionPoints::UpdatePersonSessionSessionIDs(int32_t aPerson_ID, const std
       WriteErrorLog(message);
       throw;
     }
+    if (paymentID == 0) continue;
     for (TRavirQuery* q : {&movePayment, &moveApplication}) {
       q->Int("vNewSession_ID", newID).Int("vPayment_ID", paymentID).Int("vOldSession_ID", oldID).Exec();
     }

@@ -27,7 +27,7 @@ std::string HouseholdListText(TDataSet* aDataSet, const char* aName) {
 
 // The option's confidential text at the top and bottom of every page;
 // nothing when it is empty.
-void SetConfidentialCaptions(TReportLayout& aLayout) {
+void SetHouseholdListConfidentialCaptions(TReportLayout& aLayout) {
   ksdb::TKSDBTable& option = OpenShared(DM1()->tblOption);
   TField* f = option.FindField("Report_Confidential_Text");
   const std::string text = f == nullptr || f->IsNull() ? std::string() : Trim(f->AsString());
@@ -63,7 +63,7 @@ void TReportHouseholdList::SetupReport() {
 
 void TReportHouseholdList::PrepareReport() {
   FLayout = HouseholdListLayout(tblHousehold, qryPerson, qryCommunication);
-  SetConfidentialCaptions(FLayout);
+  SetHouseholdListConfidentialCaptions(FLayout);
   TReportDataEntryAncestor::PrepareReport();
 }
 
@@ -167,7 +167,7 @@ std::string TReportHouseholdIDList::SessionSelection() const {
 
 void TReportHouseholdIDList::PrepareReport() {
   FLayout = HouseholdIDListLayout(tblHousehold, qryPerson);
-  SetConfidentialCaptions(FLayout);
+  SetHouseholdListConfidentialCaptions(FLayout);
   const int info = cxRadioButton1->Checked() ? 1 : cxRadioButton2->Checked() ? 2 : 3;
   if (TReportItem* sub = FLayout.FindItem("ppSubReportMembers"); sub != nullptr && sub->SubReport) {
     sub->SubReport->FindItem("ppLineSignature")->Visible = info == 1;

@@ -42,6 +42,7 @@
 #include "app/main/formmain.h"
 #include "app/maintenance/database_utilities_dialog.h"
 #include "app/maintenance/data_merge_dialog.h"
+#include "app/maintenance/misc_procedures_dialog.h"
 #include "app/updates/form_updates.h"
 #include "app/members/add_a_visitor_dialog.h"
 #include "app/members/add_lookup_value_dialog.h"
@@ -233,6 +234,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormExportDlg", Bound<TFormExportDlg>},
       {"TFormDatabaseUtilitiesDlg", Bound<TFormDatabaseUtilitiesDlg>},
       {"TFormDataMergeDlg", Bound<TFormDataMergeDlg>},
+      {"TFormDBMiscUtils", Bound<TFormDBMiscUtils>},
       {"TFormUpdates", Bound<TFormUpdates>},
       {"TFormListAncestor", Bound<TListAncestorOnly>},
       {"TFormMemberListBase", Bound<TMemberListBaseOnly>},
