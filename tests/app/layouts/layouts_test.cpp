@@ -40,6 +40,7 @@
 #include "app/foundation/register_and_pay_dialog.h"
 #include "app/foundation/select_team_name_dialog.h"
 #include "app/main/formmain.h"
+#include "app/maintenance/data_import_dialog.h"
 #include "app/maintenance/database_utilities_dialog.h"
 #include "app/updates/form_updates.h"
 #include "app/members/add_a_visitor_dialog.h"
@@ -230,6 +231,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormErrorLogDlg", Bound<TFormErrorLogDlg>},
       {"TFormExportDlg", Bound<TFormExportDlg>},
       {"TFormDatabaseUtilitiesDlg", Bound<TFormDatabaseUtilitiesDlg>},
+      {"TFormDataImportDlg", Bound<TFormDataImportDlg>},
       {"TFormUpdates", Bound<TFormUpdates>},
       {"TFormListAncestor", Bound<TListAncestorOnly>},
       {"TFormMemberListBase", Bound<TMemberListBaseOnly>},
