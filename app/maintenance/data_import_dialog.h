@@ -27,6 +27,8 @@ class TFormDataImportDlg : public TFormDataImportDlgLayout<TFormDataImportDlg> {
   using TFormDataImportDlgLayout::TFormDataImportDlgLayout;
 
   // ---- the source file (data_import_source.cpp)
+  // A path typed into the source-file box and taken: loaded, then the gate.
+  void ChooseSourceFile(const std::string& aPath);
   void LoadTheSourceFileIntoGrid();
   void LoadSourceColumnNames();
   // Writes the grid back: over a ".csv" or ".txt" file (or another name the

@@ -55,7 +55,12 @@ void TFormDataImportDlg::cxButtonEditSourceFilePropertiesButtonClick(TPersistent
 void TFormDataImportDlg::cxButtonEditSourceFileKeyDown(TPersistent*, TKey& Key, TShiftState) {
   // A typed path (an ".xlsx" among them) is taken with Enter.
   if (Key != VK_RETURN) return;
-  FSourceFile = Trim(cxButtonEditSourceFile->Text());
+  ChooseSourceFile(Trim(cxButtonEditSourceFile->Text()));
+}
+
+void TFormDataImportDlg::ChooseSourceFile(const std::string& aPath) {
+  FSourceFile = aPath;
+  if (cxButtonEditSourceFile->Text() != aPath) cxButtonEditSourceFile->SetText(aPath);
   LoadTheSourceFileIntoGrid();
   RefreshImportGate();
 }
@@ -173,7 +178,9 @@ void TFormDataImportDlg::LoadSourceColumnNames() {
       unassigned.erase(std::remove(unassigned.begin(), unassigned.end(), source), unassigned.end());
       const bool present = std::any_of(FSourceColumns.begin(), FSourceColumns.end(),
                                        [&](const std::string& c) { return SameText(c, source); });
-      if (!present) {
+      // Before a file is loaded there are no columns to compare with: the
+      // saved mapping stays for the file that comes.
+      if (!present && !FSourceColumns.empty()) {
         map.Edit();
         map.FieldByName("Source_Field_Name")->Clear();
         map.Post();

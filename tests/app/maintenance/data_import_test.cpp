@@ -1,6 +1,7 @@
 // The data import window over a copy of the starting folder, as the sample
 // administrator, with a backup made an hour ago unless a case says otherwise.
 #include <gtest/gtest.h>
+#include <minizip/zip.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "app/maintenance/maintenance_registration.h"
 #include "platform/grid/griddriver.h"
 #include "platform/grid/xlswriter.h"
+#include "platform/report/preview.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/sysutils.h"
 #include "tests/app/main/business_fixture.h"
@@ -119,6 +121,25 @@ class DataImportTest : public BusinessTest {
   std::unique_ptr<TTimerRecorder> FTimer;
   std::unique_ptr<TGridDriver> FGrid;
 };
+
+// An ".xlsx" package of one sheet of inline strings.
+std::string XlsxFile(const std::string& aPath, const std::vector<std::vector<std::string>>& aRows) {
+  std::string sheet = "<worksheet><sheetData>";
+  for (const auto& row : aRows) {
+    sheet += "<row>";
+    for (const std::string& cell : row) sheet += "<c t=\"inlineStr\"><is><t>" + cell + "</t></is></c>";
+    sheet += "</row>";
+  }
+  sheet += "</sheetData></worksheet>";
+  zipFile zf = zipOpen(aPath.c_str(), APPEND_STATUS_CREATE);
+  zip_fileinfo info{};
+  zipOpenNewFileInZip(zf, "xl/worksheets/sheet1.xml", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                      Z_DEFAULT_COMPRESSION);
+  zipWriteInFileInZip(zf, sheet.data(), static_cast<unsigned>(sheet.size()));
+  zipCloseFileInZip(zf);
+  zipClose(zf, nullptr);
+  return aPath;
+}
 
 const char* const kMembersCsv = "First,Last,Birth,City\r\nAnna,Smith,3/9/2015,Springfield\r\nBen,\"Ray, Jr\",,Salem\r\n";
 
@@ -329,6 +350,44 @@ TEST_F(DataImportTest, ClearingTheMappingsAsksFirst) {
   EXPECT_EQ(w.UnassignedColumns(), (std::vector<std::string>{"Birth", "City", "First", "Last"}));
 }
 
+TEST_F(DataImportTest, TheMappingReportPrintsEveryRowByFieldNameWithPageNumbers) {
+  Map("Last_Name", "Surname");
+  Map("City", "Town");
+  TFormDataImportDlg& w = Open();
+  // Step 2 before any file is loaded keeps the saved mapping.
+  ASSERT_TRUE(ui().Select(w.cxPageControl1, "Step 2: Map the Fields"));
+  EXPECT_EQ(Value("select Source_Field_Name from Import_Mapping where KSdb_Field_Name = 'City'"), "Town");
+  TPageModel pages;
+  ui().ExpectModal<TFormReportPreview>([&](TFormReportPreview& preview, TUiDriver&) {
+    pages = preview.Model();
+    preview.SetModalResult(mrOk);
+  });
+  ASSERT_TRUE(ui().Click(w.cxButtonPrintMappings));
+  ASSERT_FALSE(pages.Pages.empty());
+  std::vector<std::string> texts;
+  bool numbered = true;
+  for (size_t p = 0; p < pages.Pages.size(); ++p) {
+    bool footer = false;
+    for (const TPageItem& item : pages.Pages[p].Items) {
+      if (item.Kind != TPageItemKind::Text) continue;
+      texts.push_back(item.Text);
+      footer = footer || item.Text == "Page " + std::to_string(p + 1) + " of " + std::to_string(pages.Pages.size());
+    }
+    numbered = numbered && footer;
+  }
+  EXPECT_TRUE(numbered);
+  auto at = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) - texts.begin(); };
+  EXPECT_LT(at("Keystead Database - Import Field Mappings"), static_cast<long>(texts.size()));
+  for (const char* caption : {"Source Column", "KSdb Field Name", "Type", "Size", "Note"})
+    EXPECT_LT(at(caption), static_cast<long>(texts.size())) << caption;
+  // One band per row in field-name order: Address_Line1 before City before Last_Name.
+  EXPECT_LT(at("Address_Line1"), at("City"));
+  EXPECT_LT(at("City"), at("Last_Name"));
+  EXPECT_EQ(at("Town") + 1, at("City"));
+  EXPECT_EQ(at("Surname") + 1, at("Last_Name"));
+  EXPECT_LT(at("Payment_Note"), static_cast<long>(texts.size()));
+}
+
 // ---- Step 4 ----------------------------------------------------------------------------------------------------
 
 TEST_F(DataImportTest, EnteringStep4ReportsTheFirstMissingRequiredFieldThenTheCautions) {
@@ -383,12 +442,14 @@ TEST_F(DataImportTest, BeginProcessingNeedsAFileMappingsAProcessableTypeAndTheRe
       {"all present", "a.csv", false, true},
       {"no mapping", "a.csv", true, false},
       {"a TAB file", "a.txt", false, true},
+      {"an .xlsx workbook", "a.xlsx", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.clearMappings) Exec("update Import_Mapping set Source_Field_Name = NULL");
     TFormDataImportDlg& w = Open();
-    Load(w, File(c.file, c.file.back() == 't' ? "First\tLast\r\nAnna\tSmith\r\n" : "First,Last\r\nAnna,Smith\r\n"));
+    if (c.file == "a.xlsx") Load(w, XlsxFile(Dir().File(c.file), {{"First", "Last"}, {"Anna", "Smith"}}));
+    else Load(w, File(c.file, c.file.back() == 't' ? "First\tLast\r\nAnna\tSmith\r\n" : "First,Last\r\nAnna,Smith\r\n"));
     if (!c.clearMappings) {
       ui().Expect(Box::Warning("Caution: No source column has been mapped to \"Gender\"").Prefix());
     } else {
