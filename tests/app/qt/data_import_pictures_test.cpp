@@ -23,9 +23,14 @@
 #include "app/foundation/session_state.h"
 #include "app/main/main_routines.h"
 #include "app/maintenance/data_import_dialog.h"
+#include "app/maintenance/data_import_mapping_report.h"
+#include "engine/access/query.h"
+#include "platform/qt/qtreport.h"
+#include "platform/report/engine.h"
 #include "platform/qt/qtapp.h"
 #include "platform/runtime/datetime.h"
 #include "tests/app/qt/qt_pictures.h"
+#include "tests/support/command_output.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
 
@@ -106,6 +111,25 @@ TEST_F(DataImportQtTest, PicturesOfThePagesAndTheBlockedCaption) {
   delete d;
 }
 
+// The field mapping report as a PDF holds every row's field and its source
+// column.
+TEST_F(DataImportQtTest, TheMappingReportPdfHoldsTheRows) {
+  Exec("update Import_Mapping set Source_Field_Name = 'Surname' where KSdb_Field_Name = 'Last_Name'");
+  ksdb::TKSDBQuery rows(nullptr);
+  rows.SetDatabaseName(RavirDatabaseName);
+  rows.SetSQL("select KSdb_Field_Name, Source_Field_Name, Data_Type, Field_Size, Note from Import_Mapping order by "
+              "KSdb_Field_Name");
+  rows.Open();
+  const TReportLayout layout = ImportMappingReportLayout(rows);
+  EXPECT_EQ(layout.FileTitle, "KSdb_Import_Field_Mapping");
+  const std::string pdf = FDir.File("mapping.pdf");
+  qt::WriteReportPdf(RunReport(layout), pdf);
+  const std::string text = kstest::CommandOutput("pdftotext -layout '" + pdf + "' -");
+  for (const char* t : {"Keystead Database - Import Field Mappings", "Source Column", "Surname", "Last_Name",
+                        "Payment_Note", "EmergencyContact2_Relationship", "Page 1 of"})
+    EXPECT_NE(text.find(t), std::string::npos) << t;
+}
+
 // The same pictures on a real X display with a window manager.
 TEST(DataImportXvfbTest, ThePicturesOnARealDisplay) {
   if (kstest::UnderXvfb()) GTEST_SKIP() << "already on the virtual display";
@@ -113,7 +137,9 @@ TEST(DataImportXvfbTest, ThePicturesOnARealDisplay) {
   kstest::TempDir dir;
   std::filesystem::create_directories(dir.File("pictures"));
   std::string output;
-  EXPECT_EQ(kstest::RunUnderXvfb("DataImportQtTest.*", dir.File("pictures"), "1", output, kstest::WindowManager()), 0)
+  EXPECT_EQ(kstest::RunUnderXvfb("DataImportQtTest.PicturesOfThePagesAndTheBlockedCaption", dir.File("pictures"), "1",
+                                 output, kstest::WindowManager()),
+            0)
       << output;
   EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
