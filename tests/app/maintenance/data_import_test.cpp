@@ -263,6 +263,19 @@ TEST_F(DataImportTest, LoadingACsvFileFillsTheGridAndLogsEachStep) {
   EXPECT_TRUE(w.cxGridMapping->Enabled());
 }
 
+TEST_F(DataImportTest, ACancelledBrowseLoadsTheChosenFileAgain) {
+  TFormDataImportDlg& w = Open();
+  const std::string csv = File("members.csv", kMembersCsv);
+  Load(w, csv);
+  ui().Expect(FileOpen("Select the source file")).Cancel();
+  ASSERT_TRUE(ui().ButtonClick(w.cxButtonEditSourceFile));
+  EXPECT_EQ(ui().LastFileDialog().filter, "CSV|*.csv|Excel|*.xls|Text|*.txt");
+  const std::vector<std::string> log = Log(w);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Loading Source File: \"" + csv + "\""), 2);
+  EXPECT_EQ(w.cxButtonEditSourceFile->Text(), csv);
+  EXPECT_EQ(w.SourceColumns().size(), 4u);
+}
+
 TEST_F(DataImportTest, AFileThatCannotBeLoadedLeavesTheGridAsItWas) {
   TFormDataImportDlg& w = Open();
   Load(w, File("members.csv", kMembersCsv));
