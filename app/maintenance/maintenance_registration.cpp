@@ -1,5 +1,6 @@
 #include "app/maintenance/maintenance_registration.h"
 
+#include "app/maintenance/data_import_dialog.h"
 #include "app/maintenance/database_utilities_dialog.h"
 #include "app/maintenance/misc_procedures_dialog.h"
 
@@ -8,6 +9,7 @@ namespace ks {
 void RegisterMaintenanceWindows() {
   RegisterDatabaseUtilitiesDialog();
   RegisterMiscProceduresDialog();
+  RegisterDataImportDialog();
 }
 
 }  // namespace ks

@@ -93,4 +93,12 @@ std::string Utf8ToWin1252Lossy(const std::string& text) {
   return out;
 }
 
+bool IsValidUtf8(const std::string& text) {
+  size_t i = 0;
+  uint32_t cp;
+  while (i < text.size())
+    if (!Decode(text, i, cp)) return false;
+  return true;
+}
+
 }  // namespace ks

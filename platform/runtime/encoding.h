@@ -21,4 +21,8 @@ std::optional<std::string> Utf8ToWin1252(const std::string& text);
 // messages from the operating system, where refusing is not an option).
 std::string Utf8ToWin1252Lossy(const std::string& text);
 
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates
+// or code points past U+10FFFF).
+bool IsValidUtf8(const std::string& text);
+
 }  // namespace ks

@@ -678,10 +678,10 @@ void RegisterDataAwareClasses(TClassRegistry& r) {
   Str<TLookupComboBox>(lookup, "ListColumnCaptions",
                        [](TLookupComboBox* c, const std::string& s) { c->ListColumnCaptions = s; });
   Prop<TLookupComboBox>(lookup, "ListFieldIndex", [](TLookupComboBox* c, const TLayoutValue& v, TLayoutContext& x) {
-    c->ListFieldIndex = AsInt(v, x);
+    c->ListFieldIndex = layout::AsInt(v, x);
   });
   Prop<TLookupComboBox>(lookup, "DropDownRows", [](TLookupComboBox* c, const TLayoutValue& v, TLayoutContext& x) {
-    c->SetDropDownRows(AsInt(v, x));
+    c->SetDropDownRows(layout::AsInt(v, x));
   });
   Bool<TLookupComboBox>(lookup, "ClearKeyOnDelete", [](TLookupComboBox* c, bool b) { c->ClearKeyOnDelete = b; });
   DataProps<TDBLookupComboBox>(r.Register<TDBLookupComboBox>("TDBLookupComboBox", "TLookupComboBox"));

@@ -982,3 +982,1042 @@ INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Check
 INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('X', FALSE, NULL, NULL, 0);
 INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('Y', FALSE, NULL, NULL, 0);
 INSERT INTO "Household_Checkout" ("Letter", "IsSelected", "Checkout_Key", "Checked_Out", "Hh_Count") VALUES ('Z', FALSE, NULL, NULL, 0);
+
+-- The saved field mapping of the data import: one row per field the
+-- import fills, in the order the run walks them, with no source column.
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'First_Name',
+  'Text',
+  60,
+  'The member''s first name. Required: rows without one are not imported; with Last_Name and Birth_Date it matches members already in the database.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Last_Name',
+  'Text',
+  60,
+  'The member''s last name. Required: with First_Name and Birth_Date it matches members already in the database; it also names a new household.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Birth_Date',
+  'Date',
+  0,
+  'The member''s birth date. Required: with First_Name and Last_Name it matches members already in the database. A member without one is created again at each import.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Preferred_Name',
+  'Text',
+  60,
+  'The name the member goes by. When empty, the nickname or else the first name is used.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Nickname',
+  'Text',
+  60,
+  'The member''s nickname. Used as the preferred name when no Preferred_Name is given.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Title',
+  'Text',
+  60,
+  'The member''s title, such as Mr, Mrs or Miss. When empty, Mr is set for a male and Miss for a female.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Suffix',
+  'Text',
+  60,
+  'The suffix of the member''s name, such as Jr or III.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Gender',
+  'Text',
+  60,
+  'The member''s gender: M, Male, F or Female (any case). Anything else leaves the gender empty.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Member_Type',
+  'Text',
+  60,
+  'Leader, or else a clubber: a value other than Leader (an empty one included) imports the member as a clubber.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Status',
+  'Text',
+  60,
+  'The member''s status: Active, Archived, Graduated, Inactive, Prospect or Visitor. An empty or unknown value is set by the scenario options.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Grade',
+  'Text',
+  60,
+  'The member''s grade: a grade of the Grade table. An empty or unknown grade is worked out from the birth date.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Club_Name',
+  'Text',
+  60,
+  'The member''s club: a club of the current club year. An empty or unknown club is taken from the club assignments of grade and gender.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Team_Color',
+  'Text',
+  60,
+  'The member''s team colour in the club of the current club year.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Team_Name',
+  'Text',
+  60,
+  'The member''s team name in the club of the current club year; a new name is added to the club''s team names.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Registration_Date',
+  'Date',
+  0,
+  'The date the member registered. The scenario options decide whether it makes the registration current.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'School_Name',
+  'Text',
+  60,
+  'The name of the member''s school; new names are added to the school list.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Code',
+  'Text',
+  60,
+  'The member''s code.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'External_ID_Person',
+  'Text',
+  60,
+  'The member''s ID in another system, such as an online registration site.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Bible_Translation',
+  'Text',
+  60,
+  'The member''s Bible translation: ESV, KJV, NIV, NKJV or Spanish. Anything else gives the default translation.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Allergies',
+  'Text',
+  60,
+  'The member''s allergies. Words such as Allergies or Allergic to are removed.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Medical_Information',
+  'Text',
+  300,
+  'Medical information about the member. A new text is added to what the member already has, with the date.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Insurance_Company',
+  'Text',
+  60,
+  'The member''s insurance company.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Policy_Number',
+  'Text',
+  60,
+  'The member''s insurance policy number, added after the insurance company.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Last_Td_Shot',
+  'Date',
+  0,
+  'The date of the member''s last tetanus shot.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Doctor_Name',
+  'Text',
+  60,
+  'The name of the member''s doctor.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Doctor_Phone',
+  'Text',
+  60,
+  'The phone number of the member''s doctor, added after the doctor''s name.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Baptism_Date',
+  'Date',
+  0,
+  'The date the member was baptised.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'ReBirth_Date',
+  'Date',
+  0,
+  'The date the member was saved.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Notes',
+  'Text',
+  500,
+  'A note on the member. Any source column without a field of its own can be mapped here; its value is then preceded by its column name.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Notes_2',
+  'Text',
+  500,
+  'A second note on the member. Any source column without a field of its own can be mapped here; its value is then preceded by its column name.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Notes_3',
+  'Text',
+  500,
+  'A third note on the member. Any source column without a field of its own can be mapped here; its value is then preceded by its column name.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Notes_4',
+  'Text',
+  500,
+  'A fourth note on the member. Any source column without a field of its own can be mapped here; its value is then preceded by its column name.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Address_Line1',
+  'Text',
+  60,
+  'The household''s street address. Keep it the same for every member of a household: members with the same address and postal code are put in one household.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'City',
+  'Text',
+  60,
+  'The household''s city. When empty, it is taken from the postal code.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'State',
+  'Text',
+  60,
+  'The household''s state. When not mapped, the church''s state is used.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Postal_Code',
+  'Text',
+  60,
+  'The household''s postal code. Keep it the same for every member of a household.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Church_Name',
+  'Text',
+  60,
+  'The household''s church; new names are added to the church list.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Non_Parent_Pickup',
+  'Text',
+  60,
+  'Who other than the parents may pick the member up.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'External_ID_Household',
+  'Text',
+  60,
+  'The household''s ID in another system, such as an online registration site.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Parent1_Names',
+  'Text',
+  60,
+  'The names of the first parent, such as John Smith. When empty, they are made of Parent1_First_Name and Parent1_Last_Name.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Parent1_First_Name',
+  'Text',
+  60,
+  'The first parent''s first name.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Parent1_Last_Name',
+  'Text',
+  60,
+  'The first parent''s last name.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Parent2_Names',
+  'Text',
+  60,
+  'The names of the second parent, such as Jane Smith. When empty, they are made of Parent2_First_Name and Parent2_Last_Name.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Parent2_First_Name',
+  'Text',
+  60,
+  'The second parent''s first name.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Parent2_Last_Name',
+  'Text',
+  60,
+  'The second parent''s last name.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Home_Phone',
+  'Text',
+  60,
+  'The household''s home phone number.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Cell_Phone',
+  'Text',
+  60,
+  'The member''s cell phone number.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Email_Address',
+  'Text',
+  60,
+  'The member''s e-mail address.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Parent1_Email_Address',
+  'Text',
+  60,
+  'The first parent''s e-mail address.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Parent2_Email_Address',
+  'Text',
+  60,
+  'The second parent''s e-mail address.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Parent1_Cell_Phone',
+  'Text',
+  60,
+  'The first parent''s cell phone number.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Parent2_Cell_Phone',
+  'Text',
+  60,
+  'The second parent''s cell phone number.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Parent1_Home_Phone',
+  'Text',
+  60,
+  'The first parent''s home phone number.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Parent2_Home_Phone',
+  'Text',
+  60,
+  'The second parent''s home phone number.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Parent1_Work_Phone',
+  'Text',
+  60,
+  'The first parent''s work phone number.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Parent2_Work_Phone',
+  'Text',
+  60,
+  'The second parent''s work phone number.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Parent1_Relationship',
+  'Text',
+  60,
+  'How the first parent is related to the member, such as Mother or Father.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Parent2_Relationship',
+  'Text',
+  60,
+  'How the second parent is related to the member, such as Mother or Father.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'EmergencyContact1_Name',
+  'Text',
+  60,
+  'The first Emergency Contact: whole name. When empty, it is made of the first and last name.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'EmergencyContact1_FName',
+  'Text',
+  60,
+  'The first Emergency Contact: first name.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'EmergencyContact1_LName',
+  'Text',
+  60,
+  'The first Emergency Contact: last name.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'EmergencyContact1_Phone',
+  'Text',
+  60,
+  'The first Emergency Contact: phone number.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'EmergencyContact1_Relationship',
+  'Text',
+  60,
+  'The first Emergency Contact: how the contact is related to the member.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'EmergencyContact2_Name',
+  'Text',
+  60,
+  'The second Emergency Contact: whole name. When empty, it is made of the first and last name.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'EmergencyContact2_FName',
+  'Text',
+  60,
+  'The second Emergency Contact: first name.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'EmergencyContact2_LName',
+  'Text',
+  60,
+  'The second Emergency Contact: last name.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'EmergencyContact2_Phone',
+  'Text',
+  60,
+  'The second Emergency Contact: phone number.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'EmergencyContact2_Relationship',
+  'Text',
+  60,
+  'The second Emergency Contact: how the contact is related to the member.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Payment_Amount',
+  'Money',
+  0,
+  'An amount paid. An amount of 0.01 or more creates an unapplied payment of the household, to be applied in the household ledger.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Payment_Date',
+  'Date',
+  0,
+  'The date the payment was received. When empty, the registration date is used.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Payment_Type',
+  'Text',
+  60,
+  'The type of payment: Cash, Check, Credit Card, Debit Card, Money Order, Online or Other. Anything else is stored as <unknown>.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Payment_Reference',
+  'Text',
+  60,
+  'The payment''s reference, such as a check number.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Payment_Payor',
+  'Text',
+  60,
+  'Who paid. When empty, the first parent''s names are used.',
+  NULL
+);
+
+INSERT INTO "Import_Mapping" (
+  "KSdb_Field_Name",
+  "Data_Type",
+  "Field_Size",
+  "Note",
+  "Source_Field_Name"
+) VALUES (
+  'Payment_Note',
+  'Text',
+  60,
+  'A note on the payment.',
+  NULL
+);

@@ -40,6 +40,7 @@
 #include "app/foundation/register_and_pay_dialog.h"
 #include "app/foundation/select_team_name_dialog.h"
 #include "app/main/formmain.h"
+#include "app/maintenance/data_import_dialog.h"
 #include "app/maintenance/database_utilities_dialog.h"
 #include "app/maintenance/data_merge_dialog.h"
 #include "app/maintenance/misc_procedures_dialog.h"
@@ -235,6 +236,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormDatabaseUtilitiesDlg", Bound<TFormDatabaseUtilitiesDlg>},
       {"TFormDataMergeDlg", Bound<TFormDataMergeDlg>},
       {"TFormDBMiscUtils", Bound<TFormDBMiscUtils>},
+      {"TFormDataImportDlg", Bound<TFormDataImportDlg>},
       {"TFormUpdates", Bound<TFormUpdates>},
       {"TFormListAncestor", Bound<TListAncestorOnly>},
       {"TFormMemberListBase", Bound<TMemberListBaseOnly>},
