@@ -100,7 +100,10 @@ void TFormEventList::cbClubYearChange(TPersistent*) {
 const TFormEventList::TMemberValues& TFormEventList::ValuesOf(int32_t aPerson_ID) {
   if (!FMembersRead) {
     FMembersRead = true;
-    if (TMainWindowRoutines* main = FormMain()) FPrimaryClubs = main->GetPrimaryClubNamesOfMembers();
+    if (TMainWindowRoutines* main = FormMain()) {
+      FPrimaryClubs = main->GetPrimaryClubNamesOfMembers();
+      FHouseholdContacts = main->GetPrimaryPhonesAndEmails();
+    }
     TRavirQuery q("select Person_ID, Household_ID, Filing_Name, Member_Type, Grade, Birth_Date, Gender from Person");
     ksdb::TKSDBQuery& r = q.Open();
     TField* id = r.FieldByName("Person_ID");
@@ -126,17 +129,12 @@ const TFormEventList::TMemberValues& TFormEventList::ValuesOf(int32_t aPerson_ID
   TMemberValues& v = it->second;
   if (!v.LookedUp) {
     v.LookedUp = true;
-    if (TMainWindowRoutines* main = FormMain()) {
-      // The routines' values: the primary club of the year, and the
-      // primary phone and e-mail of the member's household.
-      const auto club = FPrimaryClubs.find(aPerson_ID);
-      v.Club = club != FPrimaryClubs.end() ? club->second : std::string();
-      auto contacts = FHouseholdContacts.find(v.Household_ID);
-      if (contacts == FHouseholdContacts.end())
-        contacts = FHouseholdContacts
-                       .emplace(v.Household_ID, std::make_pair(main->GetPrimaryPhone(v.Household_ID),
-                                                               main->GetPrimaryEmail(v.Household_ID)))
-                       .first;
+    // The primary club of the year, and the primary phone and e-mail of the
+    // member's household.
+    const auto club = FPrimaryClubs.find(aPerson_ID);
+    if (club != FPrimaryClubs.end()) v.Club = club->second;
+    const auto contacts = FHouseholdContacts.find(v.Household_ID);
+    if (contacts != FHouseholdContacts.end()) {
       v.Phone = contacts->second.first;
       v.Email = contacts->second.second;
     }

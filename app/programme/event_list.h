@@ -49,10 +49,9 @@ class TFormEventList : public TFormEventListLayout<TFormEventList, TFormListAnce
   void ApplyFilter();
   void CalcRow(TDataSet* DataSet);
 
-  // The member columns of one member: his Person row's values and the
-  // year's primary clubs read at once for every member, his household's
-  // primary phone and e-mail by their routines when first shown; kept
-  // until the list is refreshed.
+  // The member columns of one member: his Person row's values, the year's
+  // primary clubs and the households' primary phones and e-mails read at
+  // once for every member; kept until the list is refreshed.
   struct TMemberValues {
     std::string Name, Type, Grade, BirthDate, Gender, Club, Phone, Email;
     int32_t Household_ID = -1;  // -1: no such person
@@ -60,8 +59,8 @@ class TFormEventList : public TFormEventListLayout<TFormEventList, TFormListAnce
   };
   const TMemberValues& ValuesOf(int32_t aPerson_ID);
   std::unordered_map<int32_t, TMemberValues> FMembers;
-  // The year's primary clubs of all members, and each household's primary
-  // phone and e-mail once looked up.
+  // The year's primary clubs of all members, and every household's primary
+  // phone and e-mail.
   std::unordered_map<int32_t, std::string> FPrimaryClubs;
   std::unordered_map<int32_t, std::pair<std::string, std::string>> FHouseholdContacts;
   bool FMembersRead = false;
