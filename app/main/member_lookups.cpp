@@ -105,6 +105,29 @@ std::string TMemberLookups::GetPrimaryPhone(int32_t aHousehold_ID) { return Prim
 
 std::string TMemberLookups::GetPrimaryEmail(int32_t aHousehold_ID) { return PrimaryDisplayAs(FPrimaryEmail, aHousehold_ID); }
 
+std::unordered_map<int32_t, std::pair<std::string, std::string>> TMemberLookups::GetPrimaryPhonesAndEmails() {
+  TRavirQuery q(
+      "select Household_ID, Category, Display_As from Communication where (IsPrimary = True) and "
+      "((Category = 'Phone') or (Category = 'E-mail'))");
+  ksdb::TKSDBQuery& rows = q.Open();
+  TField* household = rows.FieldByName("Household_ID");
+  TField* category = rows.FieldByName("Category");
+  TField* shown = rows.FieldByName("Display_As");
+  std::unordered_map<int32_t, std::pair<std::string, std::string>> contacts;
+  // The first row of a household and category, as the single look-ups read it.
+  std::unordered_map<int32_t, std::pair<bool, bool>> seen;
+  for (; !rows.Eof(); rows.Next()) {
+    if (household->IsNull()) continue;
+    const int32_t id = household->AsInteger();
+    const bool phone = SameText(category->AsString(), "Phone");
+    std::pair<bool, bool>& done = seen[id];
+    if (phone ? done.first : done.second) continue;
+    (phone ? done.first : done.second) = true;
+    (phone ? contacts[id].first : contacts[id].second) = shown->IsNull() ? std::string() : shown->AsString();
+  }
+  return contacts;
+}
+
 std::string TMemberLookups::GetPrimaryPhoneByPersonID(int32_t aPerson_ID) {
   return GetPrimaryPhone(GetHouseholdIDOfPerson(aPerson_ID));
 }

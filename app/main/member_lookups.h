@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "app/main/kept_query.h"
 #include "app/main/main_window_state.h"
@@ -40,6 +42,10 @@ class TMemberLookups : public virtual TMainWindowState {
   std::string GetPrimaryEmail(int32_t aHousehold_ID);
   std::string GetPrimaryPhoneByPersonID(int32_t aPerson_ID);
   std::string GetPrimaryEmailByPersonID(int32_t aPerson_ID);
+  // Every household's primary phone and e-mail (first and second) at once,
+  // as GetPrimaryPhone and GetPrimaryEmail give them one by one; a
+  // household without either is not listed.
+  std::unordered_map<int32_t, std::pair<std::string, std::string>> GetPrimaryPhonesAndEmails();
   // The latest attended date; 0 when the member never attended.
   TDateTime GetLastAttendanceDate(int32_t aPerson_ID);
 

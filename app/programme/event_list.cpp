@@ -100,7 +100,11 @@ void TFormEventList::cbClubYearChange(TPersistent*) {
 const TFormEventList::TMemberValues& TFormEventList::ValuesOf(int32_t aPerson_ID) {
   if (!FMembersRead) {
     FMembersRead = true;
-    TRavirQuery q("select Person_ID, Filing_Name, Member_Type, Grade, Birth_Date, Gender from Person");
+    if (TMainWindowRoutines* main = FormMain()) {
+      FPrimaryClubs = main->GetPrimaryClubNamesOfMembers();
+      FHouseholdContacts = main->GetPrimaryPhonesAndEmails();
+    }
+    TRavirQuery q("select Person_ID, Household_ID, Filing_Name, Member_Type, Grade, Birth_Date, Gender from Person");
     ksdb::TKSDBQuery& r = q.Open();
     TField* id = r.FieldByName("Person_ID");
     TField* name = r.FieldByName("Filing_Name");
@@ -108,8 +112,10 @@ const TFormEventList::TMemberValues& TFormEventList::ValuesOf(int32_t aPerson_ID
     TField* grade = r.FieldByName("Grade");
     TField* birth = r.FieldByName("Birth_Date");
     TField* gender = r.FieldByName("Gender");
+    TField* household = r.FieldByName("Household_ID");
     for (; !r.Eof(); r.Next()) {
       TMemberValues& v = FMembers[id->AsInteger()];
+      v.Household_ID = household->IsNull() ? 0 : household->AsInteger();
       v.Name = name->AsString();
       v.Type = type->AsString();
       v.Grade = grade->AsString();
@@ -123,10 +129,14 @@ const TFormEventList::TMemberValues& TFormEventList::ValuesOf(int32_t aPerson_ID
   TMemberValues& v = it->second;
   if (!v.LookedUp) {
     v.LookedUp = true;
-    if (TMainWindowRoutines* main = FormMain()) {
-      v.Club = main->GetPrimaryClubNameForMember(aPerson_ID);
-      v.Phone = main->GetPrimaryPhoneByPersonID(aPerson_ID);
-      v.Email = main->GetPrimaryEmailByPersonID(aPerson_ID);
+    // The primary club of the year, and the primary phone and e-mail of the
+    // member's household.
+    const auto club = FPrimaryClubs.find(aPerson_ID);
+    if (club != FPrimaryClubs.end()) v.Club = club->second;
+    const auto contacts = FHouseholdContacts.find(v.Household_ID);
+    if (contacts != FHouseholdContacts.end()) {
+      v.Phone = contacts->second.first;
+      v.Email = contacts->second.second;
     }
   }
   return v;
@@ -150,6 +160,8 @@ void TFormEventList::CalcRow(TDataSet* d) {
 void TFormEventList::RefreshTheList() {
   TCursorGuard cursor;
   FMembers.clear();
+  FPrimaryClubs.clear();
+  FHouseholdContacts.clear();
   FMembersRead = false;
   ReopenKeepingRow(tblEvent, "Event_ID");
   FNeedsRefreshing = false;

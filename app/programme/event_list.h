@@ -49,15 +49,20 @@ class TFormEventList : public TFormEventListLayout<TFormEventList, TFormListAnce
   void ApplyFilter();
   void CalcRow(TDataSet* DataSet);
 
-  // The member columns of one member: his Person row's values read at once
-  // for every member, the club, phone and e-mail by their routines when
-  // first shown; kept until the list is refreshed.
+  // The member columns of one member: his Person row's values, the year's
+  // primary clubs and the households' primary phones and e-mails read at
+  // once for every member; kept until the list is refreshed.
   struct TMemberValues {
     std::string Name, Type, Grade, BirthDate, Gender, Club, Phone, Email;
+    int32_t Household_ID = -1;  // -1: no such person
     bool LookedUp = false;
   };
   const TMemberValues& ValuesOf(int32_t aPerson_ID);
   std::unordered_map<int32_t, TMemberValues> FMembers;
+  // The year's primary clubs of all members, and every household's primary
+  // phone and e-mail.
+  std::unordered_map<int32_t, std::string> FPrimaryClubs;
+  std::unordered_map<int32_t, std::pair<std::string, std::string>> FHouseholdContacts;
   bool FMembersRead = false;
   bool FCalcMembers = true;
   bool FFilling = false;

@@ -201,7 +201,14 @@ void TReportHouseholdIDList::BuildAndOpenQuery() {
            BuildCheckComboAndInClause(memberStatusCheckComboBox, "P.Status");
   if (memberStatusCheckComboBox->CheckedItems().empty()) where += " and P.Status <> 'Archived' ";
   if (!Trim(memberCodeText->Text()).empty()) where += " and P.Code = " + QuotedSqlText(memberCodeText->Text()) + " ";
-  where += " and P.Person_ID in (" + SessionSelection() + ") ";
+  // The members' statement runs once a household: their session rows
+  // joined by the key, not a sub-select that reads every session row of
+  // the year again for each household.
+  std::string sessions = " and S.Person_ID = P.Person_ID and S.Club_Year = :vSessionYear " +
+                         BuildCheckComboAndInClause(clubNameCheckComboBox, "S.Club_Name") +
+                         BuildCheckComboAndInClause(teamNameCheckComboBox, "S.Team_Name");
+  if (present) sessions += " and S.Attend = 1 and S.Session_Date = :vSessionDate ";
+  const std::string selected = where + " and P.Person_ID in (" + SessionSelection() + ") ";
   auto bind = [&](ksdb::TKSDBQuery* q, bool withYear) {
     if (withYear) q->ParamByName("vClub_Year")->SetAsString(year);
     q->ParamByName("vSessionYear")->SetAsString(year);
@@ -219,7 +226,7 @@ void TReportHouseholdIDList::BuildAndOpenQuery() {
     throw ENoRecordsToDisplayError(present ? "You have indicated you want to include only members who were present on " +
                                                  date + ". No members meeting the selection criteria were present on that date."
                                            : std::string("No records match the selection criteria."));
-  Query1->SetSQL("select count(*) as N from Person P, Role R where " + where);
+  Query1->SetSQL("select count(*) as N from Person P, Role R where " + selected);
   bind(Query1, true);
   Query1->Open();
   const bool matched = Query1->FieldByName("N")->AsInteger() > 0;
@@ -231,9 +238,10 @@ void TReportHouseholdIDList::BuildAndOpenQuery() {
   tblHousehold->Open();
   if (tblHousehold->IsEmpty()) throw ENoRecordsToDisplayError("No records match the selection criteria.");
   qryPerson->SetSQL(
-      "select P.Person_ID, P.Household_ID, P.Filing_Name, P.First_Name, P.Last_Name, P.Preferred_Name, P.Gender, "
-      "P.Nickname, P.Member_Type, P.Status, P.External_ID, P.Birth_Date, P.Grade, P.Code, R.Club_Name, R.Team_Name "
-      "from Person P, Role R where P.Household_ID = :Household_ID and " + where + " order by Preferred_Name, Last_Name");
+      "select distinct P.Person_ID, P.Household_ID, P.Filing_Name, P.First_Name, P.Last_Name, P.Preferred_Name, "
+      "P.Gender, P.Nickname, P.Member_Type, P.Status, P.External_ID, P.Birth_Date, P.Grade, P.Code, R.Club_Name, "
+      "R.Team_Name from Person P, Role R, Person_Session S where P.Household_ID = :Household_ID and " + where +
+      sessions + " order by Preferred_Name, Last_Name");
   qryPerson->OnCalcFields = [this](TDataSet* d) { qryPersonCalcFields(d); };
   CreateListFields(*qryPerson, {{"vMemberReportName", 60}}, {});
   bind(qryPerson, true);

@@ -1,6 +1,7 @@
 #include "app/reports/name_tags_report.h"
 
 #include <memory>
+#include <set>
 
 #include "app/foundation/dm0.h"
 #include "app/foundation/error_log.h"
@@ -253,6 +254,7 @@ void TReportNameTags::FillTagRows() {
   FPhotos.clear();
   const int copies = std::max(1, static_cast<int>(cxSpinEditCopies->Value()));
   TMainWindowRoutines* main = FormMain();
+  std::set<int32_t> members;
   for (qryMember->First(); !qryMember->Eof(); qryMember->Next()) {
     const int32_t person = qryMember->FieldByName("Person_ID")->AsInteger();
     const int32_t points = main != nullptr ? main->GetPersonNetPoints(person, CurrentClubYear()) : 0;
@@ -264,15 +266,8 @@ void TReportNameTags::FillTagRows() {
           logo = qryLogo->FieldByName("Logo");
           break;
         }
-    // The member's primary photo, for the badges.
-    std::unique_ptr<TRavirQuery> photo;
-    if (PhotoType()) {
-      photo = std::make_unique<TRavirQuery>("select Image from Photo where Person_ID = :p and IsPrimary = True");
-      photo->Int("p", person).Open();
-    }
     if (logo != nullptr && !logo->IsNull()) FLogos[club] = logo->AsBytes();
-    if (photo != nullptr && !photo->Query().IsEmpty() && !photo->Query().FieldByName("Image")->IsNull())
-      FPhotos[person] = photo->Query().FieldByName("Image")->AsBytes();
+    members.insert(person);
     for (int c = 0; c < copies; ++c) {
       memTablePerson->Append();
       memTablePerson->FieldByName("Person_ID")->SetAsInteger(person);
@@ -281,6 +276,17 @@ void TReportNameTags::FillTagRows() {
       for (const char* f : kCopied) memTablePerson->FieldByName(f)->SetAsString(TagText(qryMember, f));
       memTablePerson->FieldByName("Points")->SetAsInteger(points);
       memTablePerson->Post();
+    }
+  }
+  // The members' primary photos for the badges, read in one pass.
+  if (PhotoType()) {
+    TRavirQuery photos("select Person_ID, Image from Photo where IsPrimary = True");
+    ksdb::TKSDBQuery& rows = photos.Open();
+    for (; !rows.Eof(); rows.Next()) {
+      TField* id = rows.FieldByName("Person_ID");
+      TField* image = rows.FieldByName("Image");
+      if (id->IsNull() || image->IsNull() || members.count(id->AsInteger()) == 0) continue;
+      FPhotos.emplace(id->AsInteger(), image->AsBytes());
     }
   }
   memTablePerson->First();

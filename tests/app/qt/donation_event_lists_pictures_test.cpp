@@ -8,6 +8,9 @@
 // adopted-club-dialog.png: the dialog open on the first club.
 // event-list.png: the Events tab on "(All)" with its header text.
 // member-events-tab.png: a member window's Events tab, his events only.
+// member-donations-tab.png: the same member's Donations tab, his offering
+// row and two hand-entered donations, without the member columns, with the
+// "# donations" and sum footers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,6 +60,9 @@ TEST_F(DonationEventListsQtTest, PicturesOfTheListsTheDialogAndAMembersEventsTab
          ", '2026-2027', '" + e + "', '2026-10-03', 'Church')");
   Exec("insert into Event (Person_ID, Club_Year, Event_Name, Event_Date) values (" + member +
        ", null, 'Summer Picnic', '2026-07-04')");
+  for (const char* fund : {"Missions", "Building"})
+    Exec("insert into Donation (Person_ID, Club_Year, Date_Received, Amount, Fund, AutoCreated) values (" + member +
+         ", '2026-2027', '2026-10-07', 25, '" + std::string(fund) + "', False)");
   Exec("insert into AdoptAClub (Club_Name, Location, Date_Adopted, Status, Notes) values ('Hope Club', 'Lima, "
        "Peru', '2024-09-01', 'Active', 'Handbooks sent each fall')");
   Exec("insert into AdoptAClub (Club_Name, Location, Status) values ('Grace Club', 'Quito, Ecuador', 'Inactive')");
@@ -109,6 +115,13 @@ TEST_F(DonationEventListsQtTest, PicturesOfTheListsTheDialogAndAMembersEventsTab
   ASSERT_NE(mine, nullptr);
   EXPECT_EQ(mine->View()->RowCount(), 3);
   Save(*w, "member-events-tab.png");
+  w->cxPageControlMember->SetActivePage(w->cxTabSheetDonations);
+  auto* given = dynamic_cast<TFormDonationList*>(w->MemberList(4).Get());
+  ASSERT_NE(given, nullptr);
+  EXPECT_EQ(std::to_string(given->View()->RowCount()),
+            Value("select count(*) from Donation where Person_ID = " + member));
+  EXPECT_FALSE(given->colvMemberName->Visible());
+  Save(*w, "member-donations-tab.png");
   w->CancelAllChanges();
   delete w;
   SetFormManager(nullptr);

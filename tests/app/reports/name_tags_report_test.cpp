@@ -7,6 +7,7 @@
 
 #include "app/reports/name_tags_report.h"
 #include "platform/report/engine.h"
+#include "platform/report/preview.h"
 #include "platform/runtime/datetime.h"
 #include "platform/ui/pictures.h"
 #include "tests/app/reports/printed_lines.h"
@@ -42,6 +43,12 @@ class NameTagsTest : public ReportTest {
   void Close(TReportNameTags* w) {
     ui().Click(w->btnClose);
     ui().Pump();
+  }
+  // Printed as the Print button does, through the print dialog.
+  void Print(TReportNameTags* w) {
+    devices_->Jobs.clear();
+    ui().ExpectModal<TFormReportPrintDialog>([&](TFormReportPrintDialog& dlg, TUiDriver& d) { d.Click(dlg.btnOK); });
+    ui().Click(w->btnPrint);
   }
   TPageModel Run(TReportNameTags* w) {
     w->PrepareReport();
@@ -123,6 +130,53 @@ TEST_F(NameTagsTest, EachElementShowsExactlyWhenItsBoxIsChecked) {
   Close(w);
 }
 
+TEST_F(NameTagsTest, TheBorderOutlinesEachTagAndTheExternalIdEndsAtItsRightEdge) {
+  Kid(7151, "Amy", "Adams");
+  Exec("update Household set External_ID = 'X-17' where Household_ID = 9001");
+  Household = 9002;
+  Exec("insert into Household (Household_ID, Filing_Name, External_ID) values (9002, 'Baker', 'LONG-ID-42')");
+  Kid(7152, "Ben", "Baker");
+  TReportNameTags* w = Open();
+  ui().Check(w->cxCheckBoxIncludeExternalHHID, true);
+  // A short and a long ID both end at the box's right edge, 2.427 in.
+  const TPageModel ids = Run(w);
+  for (const char* id : {"X-17", "LONG-ID-42"}) {
+    const std::vector<const TPageItem*> found = Texts(ids.Pages[0], id);
+    ASSERT_EQ(found.size(), 1u) << id;
+    EXPECT_NEAR(found[0]->Box.Right, Millimetres(6.35) + Inches(2.427), 1) << id;
+  }
+  struct Case {
+    int Type, Size;        // the type's and the size's item index
+    double Width, Height;  // the tag
+    double Left, Top;      // the first tag's corner
+  } cases[] = {{0, 0, 2.5, 1, 0.25, 0.5}, {1, 2, 4, 2, 0.25, 0.5}};
+  ui().Retype(w->cxSpinEditSkip, "1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Type);
+    w->cxRadioGroupType->SetItemIndex(c.Type);
+    w->cxRadioGroupSize->SetItemIndex(c.Size);
+    auto borders = [&] {
+      std::vector<TRect> found;
+      const TPageModel m = Run(w);
+      for (const TPageItem& i : m.Pages.at(0).Items)
+        if (i.Kind == TPageItemKind::RoundRect) found.push_back(i.Box);
+      return found;
+    };
+    EXPECT_TRUE(borders().empty());
+    ui().Check(w->borderCheckBox, true);
+    // Every position, the skipped one too, outlined whole.
+    const std::vector<TRect> shown = borders();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].Left, c.Type == 0 ? Millimetres(6.35) : Inches(c.Left));
+    EXPECT_EQ(shown[0].Top, Inches(c.Top));
+    EXPECT_EQ(shown[1].Top, Inches(c.Top + c.Height));
+    EXPECT_EQ(shown[0].Width(), Inches(c.Width));
+    EXPECT_EQ(shown[0].Height(), Inches(c.Height));
+    ui().Check(w->borderCheckBox, false);
+  }
+  Close(w);
+}
+
 TEST_F(NameTagsTest, TheColourPrinterOptionPrintsTheTeamColourInABlock) {
   Kid(7201, "Amy", "Adams", "Yellow");
   Kid(7202, "Ben", "Baker", "Blue");
@@ -142,6 +196,51 @@ TEST_F(NameTagsTest, TheColourPrinterOptionPrintsTheTeamColourInABlock) {
   EXPECT_EQ(TeamBlockColor("Orange"), static_cast<TColor>(0x0080FF));
   EXPECT_EQ(TeamBlockColor("None"), clWhite);
   Close(w);
+}
+
+TEST_F(NameTagsTest, TheClubLogoPrintsOnTheTagsOfEveryWindowOfTheSession) {
+  Kid(7251, "Amy", "Adams");
+  TBitmap b(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) b.SetPixelColor(x, y, clBlue);
+  ksdb::TKSDBTable clubs(nullptr);
+  clubs.SetDatabaseName("Ravir");
+  clubs.SetTableName("Gen_Club_Name");
+  clubs.Open();
+  int logos = 0;
+  for (clubs.First(); !clubs.Eof(); clubs.Next())
+    if (clubs.FieldByName("Club_Name")->AsString() == "Sparks" &&
+        clubs.FieldByName("Club_Year")->AsString() == "2026-2027") {
+      clubs.Edit();
+      clubs.FieldByName("Logo")->SetAsBytes(EncodeJpeg(b, 90));
+      clubs.Post();
+      ++logos;
+    }
+  clubs.Close();
+  ASSERT_EQ(logos, 1);
+  // The second window's tags as the first's, each printed by its button.
+  for (int window = 0; window < 2; ++window) {
+    SCOPED_TRACE(window);
+    TReportNameTags* w = Open();
+    ui().Retype(w->cxSpinEditSkip, "1");
+    Print(w);
+    ASSERT_EQ(devices_->Jobs.size(), 1u);
+    const TPage& page = devices_->Jobs[0].model.Pages.at(0);
+    std::vector<const TPageItem*> images;
+    for (const TPageItem& i : page.Items)
+      if (i.Kind == TPageItemKind::Image) images.push_back(&i);
+    // The member's tag only, in the second position, over the logo's box.
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0]->Box.Left, Millimetres(6.35) + Inches(0.083));
+    EXPECT_EQ(images[0]->Box.Top, Inches(0.5 + 1 + 0.104));
+    EXPECT_EQ(images[0]->Box.Right - images[0]->Box.Left, Inches(0.469));
+    ui().Check(w->cxCheckBoxIncludeLogo, false);
+    Print(w);
+    ASSERT_EQ(devices_->Jobs.size(), 1u);
+    for (const TPageItem& i : devices_->Jobs[0].model.Pages.at(0).Items) EXPECT_NE(i.Kind, TPageItemKind::Image);
+    ui().Check(w->cxCheckBoxIncludeLogo, true);
+    Close(w);
+  }
 }
 
 TEST_F(NameTagsTest, LongLastNamesPrintOnePointSmallerEachFromTheBaseSize) {
