@@ -78,6 +78,8 @@ void TFormUpdateHistoryDlg::btnEditModeClick(TPersistent*) {
 void TFormUpdateHistoryDlg::ApplyEditMode() {
   const bool editing = btnEditMode->Down();
   ksdb::TKSDBTable& table = *tblUpdateHistory;
+  // A cell being edited reaches its field first.
+  if (tvUpdateHistory->IsEditing()) tvUpdateHistory->PostEditValue();
   if (table.Active()) {
     if (Pending(table)) table.Post();
     table.Last();
@@ -92,6 +94,7 @@ void TFormUpdateHistoryDlg::ApplyEditMode() {
 void TFormUpdateHistoryDlg::FormClose(TPersistent*, TCloseAction& Action) {
   Action = TCloseAction::caFree;
   ksdb::TKSDBTable& table = *tblUpdateHistory;
+  if (tvUpdateHistory->IsEditing()) tvUpdateHistory->PostEditValue();
   if (table.Active() && Pending(table)) {
     if (AskYesNo("Save changes?"))
       table.Post();
