@@ -57,8 +57,7 @@ void TFormAccountAndUpdateInfo::FormCreate() {
   SetMinuteTimer(false);
   const std::string& maker = FSettings.MakerDisplayName;
   gbNews->SetCaption(" News from " + maker + " ");
-  tsConnecting->SetTabVisible(false);
-  tsUpdateInfo->SetTabVisible(false);
+  // The pages' tabs stay hidden (HideTabs); the window turns the pages.
   cxPageControl1->SetActivePage(tsConnecting);
   lblHeading->SetCaption("The database is now trying to communicate with a server at " + maker + ", please wait ... ");
   Application->ProcessMessages();

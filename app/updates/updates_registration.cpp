@@ -10,10 +10,13 @@
 namespace ks {
 
 void RegisterUpdatesWindows() {
-  TFormManager::RegisterDialogClass("TFormCheckForUpdates",
-                                    [](TComponent* Owner) -> TForm* { return MakeForm<TFormCheckForUpdates>(Owner); });
-  TFormManager::RegisterDialogClass("TFormUpdateHistoryDlg",
-                                    [](TComponent* Owner) -> TForm* { return MakeForm<TFormUpdateHistoryDlg>(Owner); });
+  // Dialogs registered before the program's windows (stand-ins) stay too.
+  if (!TFormManager::DialogClassRegistered("TFormCheckForUpdates"))
+    TFormManager::RegisterDialogClass("TFormCheckForUpdates",
+                                      [](TComponent* Owner) -> TForm* { return MakeForm<TFormCheckForUpdates>(Owner); });
+  if (!TFormManager::DialogClassRegistered("TFormUpdateHistoryDlg"))
+    TFormManager::RegisterDialogClass("TFormUpdateHistoryDlg",
+                                      [](TComponent* Owner) -> TForm* { return MakeForm<TFormUpdateHistoryDlg>(Owner); });
   // A runner registered before the program's windows (a stand-in) stays.
   if (ContentUpdateRunnerRegistered()) return;
   RegisterContentUpdateRunner([] {
