@@ -120,6 +120,14 @@ class IMainWindowServices {
   // The accounts marked logged in (0 without the tables data module).
   virtual int GetCountOfUsersLoggedIn() { return 0; }
 
+  // What the update check reports of this computer and the main window:
+  // the computer's name, the operating system's name, the skin applied and
+  // whether all active clubs meet on one weekday.
+  virtual std::string MyComputerName() { return {}; }
+  virtual std::string MyComputerOS() { return {}; }
+  virtual std::string CurrentSkinName() { return {}; }
+  virtual bool OneClubSessionPerWeekFlag() { return false; }
+
   // Marks the user account deleted, after the question when ask is true
   // (the account window's and the administration window's "Delete").
   virtual void DeleteUser(int32_t aUserID, bool ask);

@@ -154,6 +154,7 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
   void ApplyUserSkin();
   // The skin applied; empty with the native look.
   const std::string& SkinName() const { return FSkinName; }
+  std::string CurrentSkinName() override { return FSkinName; }
   // AutoCheckAttend of Option, as the layout set-up read it.
   bool AutoCheckAttend() const { return FAutoCheckAttend; }
   void SetAutoCheckAttend(bool Value) { FAutoCheckAttend = Value; }

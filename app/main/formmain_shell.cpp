@@ -202,17 +202,7 @@ void TFormMain::InitializeMainFormLayout() {
 }
 
 void TFormMain::OfferUpdateCheck() {
-  if (CurrentAccountType() != "Administrator" || !IsPrimaryDatabase()) return;
-  ksdb::TKSDBTable& option = OpenShared(DM1()->tblOption);
-  option.First();
-  if (option.IsEmpty() || !option.FieldByName("CheckForUpdates")->AsBoolean()) return;
-  ksdb::TKSDBTable& admin = OpenShared(DM1()->tblAdministration);
-  admin.First();
-  TField* last = admin.FieldByName("Last_CheckForUpdates");
-  const int interval = option.FieldByName("CheckForUpdatesInterval")->AsInteger();
-  const double days = last->IsNull() ? interval : static_cast<double>(static_cast<int64_t>(Application->Now() - last->AsDateTime()));
-  if (days < interval) return;
-  // Until the content updates register their window the offer is skipped.
+  if (!UpdateCheckReminderDue()) return;
   if (TForm* check = TFormManager::CreateDialog("TFormCheckForUpdates", Application)) ShowModalAndFree(check);
 }
 

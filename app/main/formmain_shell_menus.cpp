@@ -309,7 +309,7 @@ void TFormMain::ActionOpenWebPageUpdate(TPersistent* Sender) {
 }
 
 void TFormMain::ActionCheckForUpdatesExecute(TPersistent*) {
-  ShowRegisteredDialogModally("TFormCheckForUpdates", "The update check is not available in this version.");
+  if (TForm* check = TFormManager::CreateDialog("TFormCheckForUpdates", Application)) ShowModalAndFree(check);
 }
 
 void TFormMain::dxBarButtonShowOSVersionClick(TPersistent*) {

@@ -4,6 +4,7 @@
 #include <sys/utsname.h>
 
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -461,6 +462,22 @@ void TMainWindowRoutines::DeleteDatabaseEngineTempFiles() {
   folders.DataFolder = DataPath();
   folders.Owner = "TFormMain";
   ks::DeleteDatabaseEngineTempFiles(folders);
+}
+
+bool UpdateCheckReminderDue() {
+  if (CurrentAccountType() != "Administrator" || !IsPrimaryDatabase() || DM1() == nullptr) return false;
+  ksdb::TKSDBTable& option = OpenShared(DM1()->tblOption);
+  option.First();
+  if (option.IsEmpty() || !option.FieldByName("CheckForUpdates")->AsBoolean()) return false;
+  ksdb::TKSDBTable& admin = OpenShared(DM1()->tblAdministration);
+  admin.First();
+  TField* last = admin.FieldByName("Last_CheckForUpdates");
+  const int64_t interval = option.FieldByName("CheckForUpdatesInterval")->AsInteger();
+  if (last->IsNull()) return true;
+  // Whole days, counted in milliseconds so that exactly N days is N.
+  constexpr int64_t kDay = 86400000;
+  const int64_t ms = std::llround(std::fabs(Application->Now() - last->AsDateTime()) * kDay);
+  return ms / kDay >= interval;
 }
 
 std::string OperatingSystemText() {

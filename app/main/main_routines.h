@@ -103,6 +103,9 @@ class TMainWindowRoutines : public IMainWindowServices,
   void InvokeMaintenanceModeWithoutMessageDlg() override;
   void ReleaseMaintenanceModeWithoutMessageDlg() override;
   int GetCountOfUsersLoggedIn() override;
+  std::string MyComputerName() override { return FMyComputerName; }
+  std::string MyComputerOS() override { return FMyComputerOS; }
+  bool OneClubSessionPerWeekFlag() override { return OneClubSessionPerWeek; }
 
   // ---- what the main window's stand-ins and the window give
   // The caption and the status texts (the main window's).
@@ -275,5 +278,12 @@ int32_t CountOf(const std::string& Sql);
 // The operating system's description: the PRETTY_NAME of /etc/os-release
 // and the kernel release ("Debian GNU/Linux 12 (bookworm), kernel 6.1.0").
 std::string OperatingSystemText();
+
+// True when the start-up offers the update check: an "Administrator" in
+// the Primary, CheckForUpdates of Option set, and at least
+// CheckForUpdatesInterval whole days between Last_CheckForUpdates of
+// Administration and now, either way (a clock set back counts too).  An
+// empty last check is due.
+bool UpdateCheckReminderDue();
 
 }  // namespace ks

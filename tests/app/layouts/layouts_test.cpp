@@ -45,6 +45,9 @@
 #include "app/maintenance/data_merge_dialog.h"
 #include "app/maintenance/misc_procedures_dialog.h"
 #include "app/updates/form_updates.h"
+#include "app/updates/account_update_info_window.h"
+#include "app/updates/check_for_updates_dialog.h"
+#include "app/updates/update_history_window.h"
 #include "app/members/add_a_visitor_dialog.h"
 #include "app/members/add_lookup_value_dialog.h"
 #include "app/members/award_dialog.h"
@@ -238,6 +241,9 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormDBMiscUtils", Bound<TFormDBMiscUtils>},
       {"TFormDataImportDlg", Bound<TFormDataImportDlg>},
       {"TFormUpdates", Bound<TFormUpdates>},
+      {"TFormCheckForUpdates", Bound<TFormCheckForUpdates>},
+      {"TFormAccountAndUpdateInfo", Bound<TFormAccountAndUpdateInfo>},
+      {"TFormUpdateHistoryDlg", Bound<TFormUpdateHistoryDlg>},
       {"TFormListAncestor", Bound<TListAncestorOnly>},
       {"TFormMemberListBase", Bound<TMemberListBaseOnly>},
       {"TFormClubberList", Bound<TFormClubberList>},

@@ -774,7 +774,6 @@ TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
          "The e-mail address gatherer is not available in this version."},
         {"Tools|Database Utilities", UtilitiesNotAvailableMessage},
         {"Tools|Activate Kiosk Mode", "The check-in kiosk is not available in this version."},
-        {"Help|Check for updates...", "The update check is not available in this version."},
     };
     for (const auto& [path, text] : items) {
       SCOPED_TRACE(path);
@@ -796,6 +795,14 @@ TEST_F(ShellTest, EachMissingWindowSaysSoAndARegisteredOneOpens) {
     });
     ui().MainMenu(&main, "Tools|Gather E-mail Addresses and Textible Phone Numbers");
     EXPECT_TRUE(shown);
+    RegisterDialog("TFormCheckForUpdates");
+    bool reminded = false;
+    ui().ExpectModal<TStandInDialog>([&](TStandInDialog& d, TUiDriver&) {
+      reminded = d.ClassName() == "TFormCheckForUpdates";
+      d.SetModalResult(mrCancel);
+    });
+    ui().MainMenu(&main, "Help|Check for updates...");
+    EXPECT_TRUE(reminded);
     RegisterWindow("TFormInventoryQuickReference");
     ui().MainMenu(&main, "Tools|Inventory Quick Reference");
     EXPECT_EQ(opened_.back(), "TFormInventoryQuickReference 0");
