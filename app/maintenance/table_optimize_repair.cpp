@@ -237,8 +237,37 @@ void TFormDatabaseUtilitiesDlg::RunRepair() {
 // ---- the optimize procedure
 
 void TFormDatabaseUtilitiesDlg::RunRowChecks() {
-  // The row-level checks of club set-up, members, attendance, handbooks,
-  // leaders and fees join here.
+  using Dlg = TFormDatabaseUtilitiesDlg;
+  VerifyClubDues();
+  DeleteBlankMembers();
+  VerifyClubAssignments();
+  CheckMissingGender();
+  RunOwnHandledCheck("RunRoleVerification", &Dlg::RunRoleVerification);
+  FixNullDuesPaid();
+  RunOwnHandledCheck("RunClubSessionVerification", &Dlg::RunClubSessionVerification);
+  VerifyPersonStatusValues();
+  VerifyLeaderIdAndName();
+  RunOrphanCheck();
+  CheckHouseholdStatus();
+  CheckAutoIncLimits();
+  ResetNullCheckoutFlags();
+  if (cxCheckBoxHandbookVerify->Checked()) {
+    RunOwnHandledCheck("BookAndSectionIntegrityCheck", &Dlg::BookAndSectionIntegrityCheck);
+    VerifyHandbookSections();
+    RunOwnHandledCheck("PrimaryBookVerification", &Dlg::PrimaryBookVerification);
+  }
+  if (cxCheckBoxVerifyServiceHistory->Checked())
+    RunOwnHandledCheck("RunServiceHistoryVerification", &Dlg::RunServiceHistoryVerification);
+  if (cxCheckBoxVerifyLeaderTraining->Checked())
+    RunOwnHandledCheck("RunLeaderTrainingVerification", &Dlg::RunLeaderTrainingVerification);
+  if (cxCheckBoxRecalcFeeBalances->Checked()) {
+    AddLogLine("");
+    AddLogLine("Now beginning the Fees and Dues verification process...");
+    SetStatus("Fees and Dues verification process is underway...");
+    CleanUpErrantFee_PaymentAmounts();
+    RecalculateUnappliedPaymentAmounts();
+    RecalculateFeeBalances();
+  }
 }
 
 void TFormDatabaseUtilitiesDlg::RunOptimizeProcedure() {
