@@ -89,7 +89,6 @@ TEST_F(RowChecksTest, ACleanFolderKeepsEveryRowAndOnlyReports) {
             0);
   // What the starting folder itself reports.
   const std::vector<std::string> findings = Findings(first);
-  for (const std::string& l : findings) std::printf("starting folder: %s\n", l.c_str());
   std::vector<std::string> reports;
   for (const std::string& l : findings)
     if (l.rfind(" - \"", 0) != 0) reports.push_back(l);
@@ -175,8 +174,7 @@ TEST_F(RowChecksTest, ACheckedOutMemberKeepsHisRows) {
   Exec("delete from Leader_Service where Person_ID = 9182");
   Exec("insert into Gen_Training (Description, Base_Club, Required, AutoAdd) values ('Safety', 'Ravir', 'Yes', True)");
   // A blank member, checked out as well.
-  Exec("insert into Person (Person_ID, Household_ID, First_Name, Last_Name, Status, IsCheckedOut, Checkout_Key) values "
-       "(9183, 9901, '', '', 'Active', True, 5)");
+  rf::PlantBlankMember(db, 9183, true);
   Exec("update Person set IsCheckedOut = True, Checkout_Key = 5 where Person_ID in (9180, 9182)");
   const auto rowsOf = [this] {
     std::string all;
@@ -185,8 +183,9 @@ TEST_F(RowChecksTest, ACheckedOutMemberKeepsHisRows) {
     return all;
   };
   const std::string before = rowsOf();
-  ui().Expect(Box::Warning("The member record for <blank> is locked and cannot be deleted."));
-  const std::vector<std::string> log = Optimize();
+  const std::vector<std::string> log = Optimize(false, false, false, [this](Dlg&, TUiDriver&) {
+    ui().Expect(Box::Warning("The member record for <blank> is locked and cannot be deleted."));
+  });
   EXPECT_EQ(rowsOf(), before);
   EXPECT_TRUE(Has(log, "... Lock Faulty is checked out, so this record was not changed."));
   EXPECT_TRUE(Has(log, "... Keyed Faulty is checked out, so this record was not changed."));
@@ -201,8 +200,8 @@ TEST_F(RowChecksTest, AnApplicationWithoutItsPaymentIsDeletedWithItsLine) {
   // ledger steps; the step itself meets them after a failed clean-up.
   rf::TFaultDb db = Db();
   rf::PlantMember(db, {.ID = 9190, .First = "Tara"});
-  Exec("insert into Fee (Fee_ID, Household_ID, Person_ID, Club_Year, Amount, Balance_Due) values (99010, 9901, 9190, "
-       "'2026-2027', 60, 0)");
+  Exec("insert into Fee (Fee_ID, Household_ID, Person_ID, Fee_Description, Club_Year, Amount, Balance_Due) values "
+       "(99010, 9901, 9190, 'Planted', '2026-2027', 60, 0)");
   Exec("insert into Fee_Payment (Fee_ID, Payment_ID, Person_ID, Amount) values (99010, 99501, 9190, 10)");
   Exec("insert into Fee_Payment (Fee_ID, Payment_ID, Person_ID, Amount) values (99010, 99502, 9190, 15)");
   Run(OptimizeOnly(), [&](Dlg& d, TUiDriver&) {

@@ -67,6 +67,15 @@ inline void PlantHousehold(TFaultDb& db, int32_t aID, const std::string& aStatus
           ", 'Faulty - Planted', 'The Faultys', " + Q(aStatus) + ")");
 }
 
+// A member row without names, as tables of older versions held them (the
+// names' NOT NULL came later).
+inline void PlantBlankMember(TFaultDb& db, int32_t aID, bool aCheckedOut = false) {
+  PlantHousehold(db, kHousehold);
+  db.Exec("ALTER TABLE Person REDEFINE First_Name NULLABLE, REDEFINE Last_Name NULLABLE");
+  db.Exec("insert into Person (Person_ID, Household_ID, Member_Type, Status, IsCheckedOut, Checkout_Key) values (" +
+          N(aID) + ", " + N(kHousehold) + ", 'Clubber', 'Active', " + (aCheckedOut ? "True, 5)" : "False, 0)"));
+}
+
 inline int32_t ClubDates(TFaultDb& db, const std::string& aClub) {
   return std::stoi(db.Value("select count(*) from Club_Session where Club_Year = " + Q(kYear) +
                             " and Club_Name = " + Q(aClub) + " and IsClubDate = True"));
@@ -153,18 +162,14 @@ inline std::vector<TRowFault> SetupMemberAndAttendanceFaults() {
        }},
       {"OneBlankMember",
        [](TFaultDb& db, TFaultExpect& e) {
-         PlantHousehold(db, kHousehold);
-         db.Exec("insert into Person (Person_ID, Household_ID, First_Name, Last_Name, Status, IsCheckedOut, "
-                 "Checkout_Key) values (9101, 9901, '', null, 'Active', False, 0)");
+         PlantBlankMember(db, 9101);
          e.Lines = {"1 Member record with a blank First and Last Name was deleted."};
          e.After = {{CountOf("Person where Person_ID = 9101"), "0"}};
        }},
       {"TwoBlankMembers",
        [](TFaultDb& db, TFaultExpect& e) {
-         PlantHousehold(db, kHousehold);
-         for (const char* id : {"9101", "9102"})
-           db.Exec(std::string("insert into Person (Person_ID, Household_ID, First_Name, Last_Name, Status, "
-                               "IsCheckedOut, Checkout_Key) values (") + id + ", 9901, '', '', 'Active', False, 0)");
+         PlantBlankMember(db, 9101);
+         PlantBlankMember(db, 9102);
          e.Lines = {"2 Member records with a blank First and Last Name were deleted."};
          e.After = {{CountOf("Person where Person_ID in (9101, 9102)"), "0"}};
        }},
@@ -214,12 +219,12 @@ inline std::vector<TRowFault> SetupMemberAndAttendanceFaults() {
        }},
       {"SessionsOfAClubNoRoleNames",
        [](TFaultDb& db, TFaultExpect& e) {
-         PlantMember(db, {.ID = 9121, .First = "Pia", .Sessions = false});
-         PlantSessions(db, 9121, "Cubbies", "Clubber");
-         e.Lines = {"... Pia Faulty has Session records with a Club Name of \"Cubbies\", but there wasn't a "
+         PlantMember(db, {.ID = 9121, .First = "Pia"});
+         PlantSessions(db, 9121, "Trek", "Clubber");
+         e.Lines = {"... Pia Faulty has Session records with a Club Name of \"Trek\", but there wasn't a "
                     "matching Role record with this Club Name so one was created. You may want to open this "
                     "member's record and review their Club Name and Attendance records."};
-         e.After = {{CountOf("Role where Person_ID = 9121 and Club_Name = 'Cubbies' and IsPrimary = False and "
+         e.After = {{CountOf("Role where Person_ID = 9121 and Club_Name = 'Trek' and IsPrimary = False and "
                              "Role_Name = 'Clubber'"),
                      "1"}};
        }},
@@ -411,6 +416,7 @@ inline std::vector<TRowFault> HandbookLeaderAndFeeFaults() {
          PlantMember(db, {.ID = 9160, .First = "Jade"});
          PlantMember(db, {.ID = 9161, .First = "Kim"});
          const auto [book, name] = BookWithSections(db);
+         PlantBook(db, 9160, 99990, "Planted Book", "Yes", "2026-10-07", 100, false);
          PlantBook(db, 9161, book, name, "Yes", "2026-10-07", 100, false);
          PlantSections(db, 9161, book, "2026-10-07");
          PlantSections(db, 9160, book, "2026-10-07");
@@ -475,9 +481,12 @@ inline std::vector<TRowFault> HandbookLeaderAndFeeFaults() {
          db.Exec("delete from Leader_Service where Person_ID = 9166");
          e.Lines = {" - a 2026-2027 Sparks \"Leader\" Service record was added for Paul Faulty"};
          e.After = {{CountOf("Leader_Service where Person_ID = 9166 and Club_Year = '2026-2027' and Club_Name = "
-                             "'Sparks' and Yr_Count = 0 and Service_Pin = 0 and Church_Name = (select Church_Name "
-                             "from Administration)"),
-                     "1"}};
+                             "'Sparks' and Yr_Count = 0 and Service_Pin = 0 and Church_Name = " +
+                             Q(db.Value("select Church_Name from Administration"))),
+                     "1"},
+                    {"select From_Date from Leader_Service where Person_ID = 9166",
+                     db.Value("select min(Session_Date) from Club_Session where Club_Year = '2026-2027' and "
+                              "Club_Name = 'Sparks' and IsClubDate = True")}};
        }},
       {"ATrainingForEveryLeader",
        [](TFaultDb& db, TFaultExpect& e) {
@@ -515,15 +524,15 @@ inline std::vector<TRowFault> HandbookLeaderAndFeeFaults() {
       {"AnApplicationAbovePayment",
        [](TFaultDb& db, TFaultExpect& e) {
          PlantMember(db, {.ID = 9170, .First = "Sara"});
-         db.Exec("insert into Fee (Fee_ID, Household_ID, Person_ID, Club_Year, Amount, Balance_Due) values (99001, "
-                 "9901, 9170, '2026-2027', 50, 0)");
+         db.Exec("insert into Fee (Fee_ID, Household_ID, Person_ID, Fee_Description, Club_Year, Amount, Balance_Due) "
+                 "values (99001, 9901, 9170, 'Planted', '2026-2027', 50, 0)");
          db.Exec("insert into Payment (Payment_ID, Household_ID, Club_Year, Amount, Unapplied_Amt) values (99001, "
                  "9901, '2026-2027', 25, 0)");
          db.Exec("insert into Fee_Payment (Fee_ID, Payment_ID, Person_ID, Amount) values (99001, 99001, 9170, 30)");
          // A fee of the year before with a wrong balance: the current year's
          // recalculation leaves it.
-         db.Exec("insert into Fee (Fee_ID, Household_ID, Person_ID, Club_Year, Amount, Balance_Due) values (99002, "
-                 "9901, 9170, '2025-2026', 40, 7)");
+         db.Exec("insert into Fee (Fee_ID, Household_ID, Person_ID, Fee_Description, Club_Year, Amount, Balance_Due) "
+                 "values (99002, 9901, 9170, 'Planted', '2025-2026', 40, 7)");
          e.Fees = true;
          e.After = {{"select Amount from Fee_Payment where Fee_ID = 99001", "25"},
                     {"select Balance_Due from Fee where Fee_ID = 99001", "25"},
@@ -533,8 +542,8 @@ inline std::vector<TRowFault> HandbookLeaderAndFeeFaults() {
       {"AllYearsRecalculatesAnEarlierFee",
        [](TFaultDb& db, TFaultExpect& e) {
          PlantMember(db, {.ID = 9170, .First = "Sara"});
-         db.Exec("insert into Fee (Fee_ID, Household_ID, Person_ID, Club_Year, Amount, Balance_Due) values (99002, "
-                 "9901, 9170, '2025-2026', 40, 7)");
+         db.Exec("insert into Fee (Fee_ID, Household_ID, Person_ID, Fee_Description, Club_Year, Amount, Balance_Due) "
+                 "values (99002, 9901, 9170, 'Planted', '2025-2026', 40, 7)");
          db.Exec("insert into Payment (Payment_ID, Household_ID, Club_Year, Amount, Unapplied_Amt) values (99002, "
                  "9901, '2025-2026', 20, 3)");
          e.Fees = true;
