@@ -195,6 +195,9 @@ class TFormDatabaseUtilitiesDlg : public TFormDatabaseUtilitiesDlgLayout<TFormDa
   bool FRestoreRefused = false;
   bool FBackupInfoRead = false;
   bool FOptionRulesRunning = false;
+  // A loop of the current run ended on a cancel; the loops after it clear
+  // the request itself.
+  bool FLoopCancelled = false;
   TTabSheet* FPreviousPage = nullptr;
 };
 

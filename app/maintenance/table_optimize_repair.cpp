@@ -275,6 +275,7 @@ void TFormDatabaseUtilitiesDlg::RunOptimizeProcedure() {
   TMainWindowRoutines* main = FormMain();
   TCursorGuard hourglass;
   state.CancelRequested = false;
+  FLoopCancelled = false;
   state.WorkDone = true;
   cxPageControl1->SetActivePage(cxTabSheetLog);
   FLastAction = "Optimize";
@@ -340,7 +341,7 @@ void TFormDatabaseUtilitiesDlg::RunOptimizeProcedure() {
   if (main != nullptr) main->RefreshHomePageAttendance();
   AddLogLine("");
 
-  AddLogLine(state.CancelRequested ? "The Table Optimization procedure was cancelled."
+  AddLogLine(state.CancelRequested || FLoopCancelled ? "The Table Optimization procedure was cancelled."
                                    : "Optimization completed successfully");
   AddLogLine("");
   AddLogLine("Done.");
