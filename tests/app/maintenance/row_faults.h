@@ -312,12 +312,18 @@ inline std::vector<TRowFault> SetupMemberAndAttendanceFaults() {
          db.Exec("update Person_Session set Team_Color = '' where Person_ID = 9134 and Week_Number = 1");
          db.Exec("update Person_Session set Team_Color = null where Person_ID = 9135 and Week_Number = 1");
          db.Exec("update Person_Session set Team_Color = 'No Color' where Person_ID = 9136 and Week_Number = 1");
-         e.Lines = {"... 1 Role.Team_Color values were corrected from 'No Color' to \"None\".",
+         // The engine stores an empty text as null: the first update of
+         // each table takes both rows, and the null updates find none.
+         e.Lines = {"... 2 Role.Team_Color values were corrected from '' to \"None\".",
+                    "... 2 Person_Session.Team_Color values were corrected from '' to \"None\".",
+                    "... 1 Role.Team_Color values were corrected from 'No Color' to \"None\".",
                     "... 1 Person_Session.Team_Color values were corrected from 'No Color' to \"None\".",
                     "Note: Changing the Team Color values from: blank, null, or \"No Color\" to \"None\" is a "
                     "one-time correction to make records consistent and eliminate the problem where some reports "
                     "show more than one page with a heading like \"<no Team Color assigned>\" when you would expect "
                     "to see only one."};
+         e.Absent = {"... 1 Role.Team_Color values were corrected from null", "... 1 Person_Session.Team_Color values "
+                     "were corrected from null"};
          e.After = {{CountOf("Role where Person_ID in (9134, 9135, 9136) and Team_Color = 'None'"), "3"},
                     {CountOf("Person_Session where Person_ID in (9134, 9135, 9136) and Week_Number = 1 and "
                              "Team_Color = 'None'"),
