@@ -230,17 +230,8 @@ void TFormDatabaseUtilitiesDlg::RunRoleVerification() {
   bool leadersCancelled = false;
   for (const TLeader& l : leaders) {
     if (!l.Club.empty() && CountBlankClubSessions(l.ID, year) > 0 && !LeftAsCheckedOut(l.ID, l.Mailing)) {
-      TRavirQuery(
-          "update Person_Session set Club_Name = :vClub_Name, Modified = :vModified, Modified_By = :vModified_By "
-          "where Person_ID = :vPerson_ID and Club_Year = :vClub_Year and ((Club_Name is null) or (Club_Name = '')) "
-          "and Session_Date >= :vFromDate")
-          .Str("vClub_Name", l.Club)
-          .Stamp("vModified", UiNow())
-          .Int("vModified_By", CurrentUserID())
-          .Int("vPerson_ID", l.ID)
-          .Str("vClub_Year", year)
-          .Date("vFromDate", firstDate)
-          .Exec();
+      // An empty club name matches the rows without one.
+      MovePersonSessionsToClub(l.ID, "", l.Club, firstDate);
       AddLogLine("...The Club Name was changed from <blank> to \"" + l.Club + "\" on the " + year +
                  " Session records for " + l.Mailing + ".");
     }
