@@ -1,5 +1,6 @@
 #include "app/maintenance/database_utilities_dialog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -253,7 +254,10 @@ void TFormDatabaseUtilitiesDlg::ShowDaysSinceLastOptimize() {
     PanelOptimizeHeader->SetCaption("Optimization has not been performed");
     return;
   }
-  const int days = static_cast<int>(std::floor(static_cast<double>(UiNow()) - static_cast<double>(last)));
+  // A stamp just written reads back to the millisecond, a hair after the
+  // moment it was taken: no day has passed.
+  const int days =
+      std::max(0, static_cast<int>(std::floor(static_cast<double>(UiNow()) - static_cast<double>(last))));
   PanelOptimizeHeader->SetCaption("It has been " + std::to_string(days) + " days since the last optimization");
 }
 
@@ -461,6 +465,7 @@ bool TFormDatabaseUtilitiesDlg::CancelConfirmed(const std::string& aQuestion) {
   if (AskYesNo(aQuestion)) {
     if (TDM0* dm0 = DM0(); dm0 != nullptr && dm0->KSDBDatabase1->InTransaction()) dm0->KSDBDatabase1->Commit(true);
     cxProgressBar1->SetPosition(0);
+    FLoopCancelled = true;
     return true;
   }
   state.CancelRequested = false;

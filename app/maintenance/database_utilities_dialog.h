@@ -72,6 +72,38 @@ class TFormDatabaseUtilitiesDlg : public TFormDatabaseUtilitiesDlgLayout<TFormDa
   // progress bar and cancel request serve them.
   void RunRowChecks();
 
+  // The row checks of club set-up, members and attendance, in the order
+  // the optimize procedure runs them.
+  void VerifyClubDues();
+  void DeleteBlankMembers();
+  void VerifyClubAssignments();
+  void CheckMissingGender();
+  void RunRoleVerification();
+  void FixNullDuesPaid();
+  void RunClubSessionVerification();
+  // The member's Person_Session rows of the year without a club.
+  int32_t CountBlankClubSessions(int32_t aPersonID, const std::string& aClubYear);
+  void VerifyPersonStatusValues();
+  // The member's session rows of the current year and his books take his
+  // status; the number of rows that differed.
+  int32_t SyncPersonStatus(int32_t aPersonID, const std::string& aStatus);
+  void VerifyLeaderIdAndName();
+  void RunOrphanCheck();
+  void DeleteEmptyPhotos();
+  void CheckHouseholdStatus();
+  void CheckAutoIncLimits();
+  void ResetNullCheckoutFlags();
+  // The checks of handbooks, leaders and fees, each under its option.
+  void BookAndSectionIntegrityCheck();
+  void VerifyHandbookSections();
+  void PrimaryBookVerification();
+  void ListMembersWithSeveralPrimaryBooks();
+  void RunServiceHistoryVerification();
+  void RunLeaderTrainingVerification();
+  void CleanUpErrantFee_PaymentAmounts();
+  void RecalculateUnappliedPaymentAmounts();
+  void RecalculateFeeBalances();
+
   // The clean-up routines over the DATA folder and the program folder; with
   // Verbose each file adds its log line.  A failure is logged only.
   void DeleteTemp_Files(bool Verbose);
@@ -127,6 +159,12 @@ class TFormDatabaseUtilitiesDlg : public TFormDatabaseUtilitiesDlgLayout<TFormDa
   void EndRunFrame(bool WriteClosingLine);
   // Yes/No on the loop's text after a cancel click; true to end the loop.
   bool CancelConfirmed(const std::string& aQuestion);
+  // A check that handles its own failures: the error log and the log get
+  // the message, and the procedure goes on.
+  void RunOwnHandledCheck(const char* aName, void (TFormDatabaseUtilitiesDlg::*aCheck)());
+  // True, with its log line, when the member is checked out: his rows
+  // come back from the copy at the check-in, so a check leaves them alone.
+  bool LeftAsCheckedOut(int32_t aPersonID, const std::string& aMailingName);
   // Closes the window's own datasets, the shared ones and the kept
   // queries, so that no table stays open in this program.
   void CloseEveryDataSet();
@@ -157,6 +195,9 @@ class TFormDatabaseUtilitiesDlg : public TFormDatabaseUtilitiesDlgLayout<TFormDa
   bool FRestoreRefused = false;
   bool FBackupInfoRead = false;
   bool FOptionRulesRunning = false;
+  // A loop of the current run ended on a cancel; the loops after it clear
+  // the request itself.
+  bool FLoopCancelled = false;
   TTabSheet* FPreviousPage = nullptr;
 };
 

@@ -237,8 +237,37 @@ void TFormDatabaseUtilitiesDlg::RunRepair() {
 // ---- the optimize procedure
 
 void TFormDatabaseUtilitiesDlg::RunRowChecks() {
-  // The row-level checks of club set-up, members, attendance, handbooks,
-  // leaders and fees join here.
+  using Dlg = TFormDatabaseUtilitiesDlg;
+  VerifyClubDues();
+  DeleteBlankMembers();
+  VerifyClubAssignments();
+  CheckMissingGender();
+  RunOwnHandledCheck("RunRoleVerification", &Dlg::RunRoleVerification);
+  FixNullDuesPaid();
+  RunOwnHandledCheck("RunClubSessionVerification", &Dlg::RunClubSessionVerification);
+  VerifyPersonStatusValues();
+  VerifyLeaderIdAndName();
+  RunOrphanCheck();
+  CheckHouseholdStatus();
+  CheckAutoIncLimits();
+  ResetNullCheckoutFlags();
+  if (cxCheckBoxHandbookVerify->Checked()) {
+    RunOwnHandledCheck("BookAndSectionIntegrityCheck", &Dlg::BookAndSectionIntegrityCheck);
+    VerifyHandbookSections();
+    RunOwnHandledCheck("PrimaryBookVerification", &Dlg::PrimaryBookVerification);
+  }
+  if (cxCheckBoxVerifyServiceHistory->Checked())
+    RunOwnHandledCheck("RunServiceHistoryVerification", &Dlg::RunServiceHistoryVerification);
+  if (cxCheckBoxVerifyLeaderTraining->Checked())
+    RunOwnHandledCheck("RunLeaderTrainingVerification", &Dlg::RunLeaderTrainingVerification);
+  if (cxCheckBoxRecalcFeeBalances->Checked()) {
+    AddLogLine("");
+    AddLogLine("Now beginning the Fees and Dues verification process...");
+    SetStatus("Fees and Dues verification process is underway...");
+    CleanUpErrantFee_PaymentAmounts();
+    RecalculateUnappliedPaymentAmounts();
+    RecalculateFeeBalances();
+  }
 }
 
 void TFormDatabaseUtilitiesDlg::RunOptimizeProcedure() {
@@ -246,6 +275,7 @@ void TFormDatabaseUtilitiesDlg::RunOptimizeProcedure() {
   TMainWindowRoutines* main = FormMain();
   TCursorGuard hourglass;
   state.CancelRequested = false;
+  FLoopCancelled = false;
   state.WorkDone = true;
   cxPageControl1->SetActivePage(cxTabSheetLog);
   FLastAction = "Optimize";
@@ -311,7 +341,7 @@ void TFormDatabaseUtilitiesDlg::RunOptimizeProcedure() {
   if (main != nullptr) main->RefreshHomePageAttendance();
   AddLogLine("");
 
-  AddLogLine(state.CancelRequested ? "The Table Optimization procedure was cancelled."
+  AddLogLine(state.CancelRequested || FLoopCancelled ? "The Table Optimization procedure was cancelled."
                                    : "Optimization completed successfully");
   AddLogLine("");
   AddLogLine("Done.");
