@@ -11,6 +11,7 @@
 #include "app/main/lookup_renames.h"
 #include "app/main/main_routines.h"
 #include "app/maintenance/misc_procedures_dialog.h"
+#include "engine/access/database.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
 #include "platform/ui/application.h"
@@ -326,6 +327,11 @@ void TFormDBMiscUtils::RunRenumbering(TButton* aButton, const std::string& aTabl
     // the last value restructures the table.
     if (TFormManager* manager = FormManager()) manager->CloseSomeForms(false, true);
     if (DM1() != nullptr) DM1()->CloseAllDataSets();
+    ksdb::TKSDBDatabase& db = *DM0()->KSDBDatabase1;
+    if (db.Connected()) {
+      db.Close();
+      db.Open();
+    }
     cxMemo2->SetText("");
     SetMessage("Please wait while the " + std::string(renumbering.IDColumn) + " values are renumbered...");
     cxProgressBar1->SetPosition(0);

@@ -168,6 +168,19 @@ TEST_F(HandbookAwardCheckTest, TheMissingAwardsOfCompletedBooksAndSectionsAreRec
   EXPECT_EQ(Count("Award"), awards);
 }
 
+TEST_F(HandbookAwardCheckTest, ALogFileThatCannotBeWrittenIsShownAndTheAwardsStay) {
+  // The program folder is a file: nothing can be written below it.
+  const std::string blocked = (std::filesystem::path(ProgramFolder()) / "blocked").string();
+  std::ofstream(blocked) << "x";
+  SetExePath(blocked);
+  const int before = Count("Award");
+  const std::string path = (std::filesystem::path(blocked) / MissingAwardsLogFileName(0)).string();
+  RunCheck({Box::Error("The log file " + path.substr(0, path.rfind('_')) + "_").Prefix()});
+  EXPECT_GT(Count("Award"), before);
+  EXPECT_TRUE(OptionOn());
+  SetExePath(ProgramFolder());
+}
+
 TEST_F(HandbookAwardCheckTest, EntranceBookletsAndMembersWhoAreNotActiveAreLeftOut) {
   Settle();
   const std::string member = Value("select Max(A.Person_ID) from " + std::string(kAwardsOfActiveMembers));
