@@ -12,7 +12,10 @@
 // Failures: procedures 1 to 6 log "MiscProcedures." + the button's name +
 // ": " + the message and show it; procedures 7 to 10 roll their
 // transaction back and log it without a box; procedures 13 and 14 roll
-// back, log and show it.
+// back, log and show it.  The renumberings roll their updates back, log
+// and show it, and end maintenance mode when they had switched it on; the
+// handbook award check puts the inventory option and its flag back before
+// a failure reaches the application's handler.
 #pragma once
 
 #include <cstdint>
