@@ -178,8 +178,10 @@ void TBookAwards::CreateBookAward(int32_t aBook_ID, int32_t aPerson_ID, bool InH
   award.FieldByName("Item_Number")->SetAsString(anItem_Number);
   SetBookAwardDate(&award, "Date_Earned", aDate_Earned);
   award.FieldByName("Club_Year")->SetAsString(GetClubYearEncompassingADate(aDate_Earned));
-  award.FieldByName("Award_Received")->SetAsString(anAward_Received);
-  SetBookAwardDate(&award, "Date_Received", aDate_Received);
+  // The bulk check of all handbooks hands its awards out at once.
+  const bool bulk = main.CheckAllHandbooksForAwardsIsRunning;
+  award.FieldByName("Award_Received")->SetAsString(bulk ? std::string("Yes") : anAward_Received);
+  SetBookAwardDate(&award, "Date_Received", bulk ? aDate_Earned : aDate_Received);
   award.FieldByName("Award_Info")->SetAsString(IsAccumAward ? IntToStr(aBooksCount) + " books completed" : "");
   award.FieldByName("Note")->SetAsString(aNote);
   award.FieldByName("AdjustInventory")->SetAsBoolean(false);
@@ -216,8 +218,9 @@ void TBookAwards::CreateAwardFromMemTableRow() {
   award.FieldByName("Item_Number")->SetAsString(item);
   SetBookAwardDate(&award, "Date_Earned", earned);
   award.FieldByName("Club_Year")->SetAsString(GetClubYearEncompassingADate(earned));
-  award.FieldByName("Award_Received")->SetAsString(BookAwardText(&m, "Award_Received"));
-  SetBookAwardDate(&award, "Date_Received", BookAwardDate(&m, "Date_Received"));
+  const bool bulk = main.CheckAllHandbooksForAwardsIsRunning;
+  award.FieldByName("Award_Received")->SetAsString(bulk ? std::string("Yes") : BookAwardText(&m, "Award_Received"));
+  SetBookAwardDate(&award, "Date_Received", bulk ? earned : BookAwardDate(&m, "Date_Received"));
   award.FieldByName("Note")->SetAsString(BookAwardText(&m, "Note"));
   award.FieldByName("AdjustInventory")->SetAsBoolean(false);
   StampCreatedAndModified(&award);

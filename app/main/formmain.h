@@ -48,6 +48,8 @@ class TFormMain : public TFormMainLayout<TFormMain>, public TMainWindowRoutines,
   void SetMinuteTimerEnabled(bool Value) override;
   void EndRunningProgram() override;
   void AddLineToLogMemo(const std::string& aLine) override;
+  void ClearLogMemo() override;
+  std::vector<std::string> LogMemoLines() const override;
 
   // ---- IMainWindowShell
   TForm* ShellForm() override { return this; }

@@ -451,6 +451,15 @@ void TFormMain::AddLineToLogMemo(const std::string& aLine) {
   cxMemo1->SetLines(lines);
 }
 
+void TFormMain::ClearLogMemo() { cxMemo1->SetLines(TStringList()); }
+
+std::vector<std::string> TFormMain::LogMemoLines() const {
+  const TStringList lines = cxMemo1->Lines();
+  std::vector<std::string> result;
+  for (int i = 0; i < lines.Count(); ++i) result.push_back(lines[i]);
+  return result;
+}
+
 // ---- the actions
 
 void TFormMain::ActionExitExecute(TPersistent*) { Close(); }

@@ -70,6 +70,8 @@ TMainWindowRoutines* FormMain() { return GFormMain; }
 TMainWindowRoutines& RoutinesOf(TMainWindowState& aPart) { return dynamic_cast<TMainWindowRoutines&>(aPart); }
 
 void TMainWindowRoutines::AddLineToLogMemo(const std::string& aLine) { FLogMemoLines.push_back(aLine); }
+void TMainWindowRoutines::ClearLogMemo() { FLogMemoLines.clear(); }
+std::vector<std::string> TMainWindowRoutines::LogMemoLines() const { return FLogMemoLines; }
 
 TMainWindowRoutines::TMainWindowRoutines() {
   RegisterMainWindowServices(this);

@@ -185,6 +185,9 @@ class TMainWindowRoutines : public IMainWindowServices,
   // A line of the main window's log memo.  Without a window the lines are
   // kept in FLogMemoLines, where the tests read them.
   virtual void AddLineToLogMemo(const std::string& aLine);
+  // Empties the log memo, and its lines.
+  virtual void ClearLogMemo();
+  virtual std::vector<std::string> LogMemoLines() const;
   // Refreshes the home page's attendance when it is showing.
   virtual void RefreshHomePageAttendance() {}
   std::vector<std::string> FLogMemoLines;

@@ -23,7 +23,6 @@ const char* const kMiscCheckedOutMessage = "<<< Functions are disabled because t
 const char* const kMiscSecondUserCaption = "Misc Procedures: ** disabled because more than 1 user is logged in **";
 const char* const kMiscSecondUserMessage =
     "<<< Functions are disabled because more than one user is logged in. Click Tools > Invoke Maintenance Mode. >>>";
-const char* const kMiscNotAvailable = "This procedure is not available in this version.";
 const char* const kMiscFailure = "An error occurred during this Procedure \rError: ";
 // The account of the system's support that may run the handbook award
 // check.
@@ -179,26 +178,15 @@ void TFormDBMiscUtils::cxButtonBackupClick(TPersistent*) {
   ShowModalAndFree(dialog);
 }
 
-// ---- the procedures of the renumbering and the award check
-
-void TFormDBMiscUtils::ShowNotAvailable() {
-  if (FProcedureRunning) return;
-  ShowInformationMessage(kMiscNotAvailable);
-}
-void TFormDBMiscUtils::cxButtonCheckAllHandbooksForAwardsClick(TPersistent*) { ShowNotAvailable(); }
-void TFormDBMiscUtils::cxButtonFixPersonIDAutoIncValuesClick(TPersistent*) { ShowNotAvailable(); }
-void TFormDBMiscUtils::cxButtonFixHouseholdIDAutoIncValuesClick(TPersistent*) { ShowNotAvailable(); }
-void TFormDBMiscUtils::cxButtonFixPaymentIDAutoIncValuesClick(TPersistent*) { ShowNotAvailable(); }
-void TFormDBMiscUtils::cxButtonFixAwardIDAutoIncValuesClick(TPersistent*) { ShowNotAvailable(); }
-void TFormDBMiscUtils::cxButtonFixSessionIDAutoIncValuesClick(TPersistent*) { ShowNotAvailable(); }
-void TFormDBMiscUtils::cxButtonFixItemIDAutoIncValuesClick(TPersistent*) { ShowNotAvailable(); }
-void TFormDBMiscUtils::cxButtonFixCommunicationIDAutoIncValuesClick(TPersistent*) { ShowNotAvailable(); }
-void TFormDBMiscUtils::cxButtonFixVisitorIDAutoIncValuesClick(TPersistent*) { ShowNotAvailable(); }
-
 // ---- the shared frames
 
 void TFormDBMiscUtils::LogProcedureFailure(TButton* aButton, const std::string& aMessage) {
   WriteErrorLog("MiscProcedures." + aButton->Name() + ": " + aMessage);
+}
+
+void TFormDBMiscUtils::ShowProcedureFailure(TButton* aButton, const std::string& aMessage) {
+  LogProcedureFailure(aButton, aMessage);
+  ShowErrorMessage(kMiscFailure + aMessage);
 }
 
 std::string TFormDBMiscUtils::YearQuestion(const std::string& aStart) {
@@ -224,8 +212,7 @@ void TFormDBMiscUtils::RunMemberProcedure(TButton* aButton, const std::string& a
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  LogProcedureFailure(aButton, failure);
-  ShowErrorMessage(kMiscFailure + failure);
+  ShowProcedureFailure(aButton, failure);
 }
 
 void TFormDBMiscUtils::RunInTransaction(TButton* aButton, const std::string& aQuestion,

@@ -12,7 +12,10 @@
 // Failures: procedures 1 to 6 log "MiscProcedures." + the button's name +
 // ": " + the message and show it; procedures 7 to 10 roll their
 // transaction back and log it without a box; procedures 13 and 14 roll
-// back, log and show it.
+// back, log and show it.  The renumberings roll their updates back, log
+// and show it, and end maintenance mode when they had switched it on; the
+// handbook award check puts the inventory option and its flag back before
+// a failure reaches the application's handler.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +67,13 @@ class TFormDBMiscUtils : public TFormDBMiscUtilsLayout<TFormDBMiscUtils> {
   virtual void RelinkSessionIDs(int32_t aPerson_ID, const std::string& aClub_Name);
   // Lets pending window messages through, then waits aMs.
   void PauseWithMessages(uint32_t aMs);
+  // A renumbering's progress after each row, and each of its updates.
+  virtual void RenumberProgress(int aPosition) { cxProgressBar1->SetPosition(aPosition); }
+  virtual void RenumberRowUpdated(int /*aRow*/, int /*aColumn*/) {}
+  // The award check's call of the section award routine.
+  virtual void CheckSectionAwards(int32_t aBook_ID, int32_t aSection_ID, int32_t aPerson_ID,
+                                  TDateTime aCompleted_Date, const std::string& anAward_Set,
+                                  const std::string& aGroup_Name);
 
  private:
   // Marks a procedure running for its scope; on the way out, closes the
@@ -102,8 +112,9 @@ class TFormDBMiscUtils : public TFormDBMiscUtilsLayout<TFormDBMiscUtils> {
   // Procedures 14 and 15 (misc_procedures_duplicates.cpp).
   void cxButtonDeleteDupClub_SessionRecordsClick(TPersistent* Sender);
   void cxButtonDeleteDupPerson_SessionRecordsClick(TPersistent* Sender);
-  // The renumberings and the handbook award check, not in this version.
+  // The handbook award check (handbook_award_check.cpp).
   void cxButtonCheckAllHandbooksForAwardsClick(TPersistent* Sender);
+  // The eight renumberings (id_renumbering.cpp).
   void cxButtonFixPersonIDAutoIncValuesClick(TPersistent* Sender);
   void cxButtonFixHouseholdIDAutoIncValuesClick(TPersistent* Sender);
   void cxButtonFixPaymentIDAutoIncValuesClick(TPersistent* Sender);
@@ -112,7 +123,9 @@ class TFormDBMiscUtils : public TFormDBMiscUtilsLayout<TFormDBMiscUtils> {
   void cxButtonFixItemIDAutoIncValuesClick(TPersistent* Sender);
   void cxButtonFixCommunicationIDAutoIncValuesClick(TPersistent* Sender);
   void cxButtonFixVisitorIDAutoIncValuesClick(TPersistent* Sender);
-  void ShowNotAvailable();
+  // The frame of the renumberings: the plan, the question, maintenance
+  // mode, the run; a failure logged and shown.
+  void RunRenumbering(TButton* aButton, const std::string& aTable);
 
   // The frame of procedures 1 to 6: the question, the list windows closed,
   // Steps, the closing box; a failure logged and shown.
@@ -125,6 +138,8 @@ class TFormDBMiscUtils : public TFormDBMiscUtilsLayout<TFormDBMiscUtils> {
                         const std::function<void()>& aStatements, const std::vector<int>& aLists);
   // "MiscProcedures." + the button's name + ": " + aMessage.
   static void LogProcedureFailure(TButton* aButton, const std::string& aMessage);
+  // Logged, then "An error occurred during this Procedure" and aMessage.
+  static void ShowProcedureFailure(TButton* aButton, const std::string& aMessage);
   // Maintenance mode on for procedures 14 and 15; false when the user had
   // it on already (then it is left on afterwards).
   bool InvokeMaintenanceMode();

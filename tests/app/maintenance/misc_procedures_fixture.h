@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main/main_routines.h"
 #include "app/maintenance/misc_procedures_dialog.h"
 #include "tests/app/maintenance/utilities_fixture.h"
 
@@ -30,6 +31,12 @@ class TTestMiscUtils : public ks::TFormDBMiscUtils {
   bool FailBeforeCommit = false;
   // The members whose relink fails.
   std::set<int32_t> FailingRelinks;
+  // A renumbering fails after the sixth update of this row (0: never).
+  int FailRenumberRow = 0;
+  // The award check's section awards fail.
+  bool FailSectionAwards = false;
+  // Maintenance mode at each step of a renumbering's progress.
+  std::vector<bool> ModeDuringRenumbering;
   static constexpr const char* kFailure = "the disk is full";
 
  protected:
@@ -40,6 +47,19 @@ class TTestMiscUtils : public ks::TFormDBMiscUtils {
   }
   void BeforeCommit() override {
     if (FailBeforeCommit) throw std::runtime_error(kFailure);
+  }
+  void RenumberProgress(int aPosition) override {
+    ks::TFormDBMiscUtils::RenumberProgress(aPosition);
+    ModeDuringRenumbering.push_back(ks::FormMain()->FInMaintenanceMode);
+  }
+  void RenumberRowUpdated(int aRow, int aColumn) override {
+    if (aRow == FailRenumberRow && aColumn == 5) throw std::runtime_error(kFailure);
+  }
+  void CheckSectionAwards(int32_t aBook_ID, int32_t aSection_ID, int32_t aPerson_ID, ks::TDateTime aCompleted_Date,
+                          const std::string& anAward_Set, const std::string& aGroup_Name) override {
+    if (FailSectionAwards) throw std::runtime_error(kFailure);
+    ks::TFormDBMiscUtils::CheckSectionAwards(aBook_ID, aSection_ID, aPerson_ID, aCompleted_Date, anAward_Set,
+                                             aGroup_Name);
   }
   void RelinkSessionIDs(int32_t aPerson_ID, const std::string& aClub_Name) override {
     if (FailingRelinks.count(aPerson_ID) != 0) throw std::runtime_error("the row is locked");

@@ -86,19 +86,26 @@ TEST_F(MiscProceduresTest, GatesDisableEveryProcedureButBackupAndTheAwardCheckFo
   }
 }
 
-TEST_F(MiscProceduresTest, TheRenumberingsAndTheAwardCheckAreNotAvailableYet) {
-  SetCurrentUser(10, "Support", "Support", "Administrator", 0);
+// The starting folder has no runaway IDs: each renumbering says so and
+// changes nothing.
+TEST_F(MiscProceduresTest, TheRenumberingsFindNothingToCorrectInTheStartingFolder) {
   RunMisc([&](Misc& d, TUiDriver& drv) {
     const auto before = TableFiles();
-    for (TButton* b :
-         {d.cxButtonCheckAllHandbooksForAwards, d.cxButtonFixPersonIDAutoIncValues,
-          d.cxButtonFixHouseholdIDAutoIncValues, d.cxButtonFixPaymentIDAutoIncValues, d.cxButtonFixAwardIDAutoIncValues,
-          d.cxButtonFixSessionIDAutoIncValues, d.cxButtonFixItemIDAutoIncValues,
-          d.cxButtonFixCommunicationIDAutoIncValues, d.cxButtonFixVisitorIDAutoIncValues}) {
-      SCOPED_TRACE(b->Name());
-      ui().Expect(Box::Information("This procedure is not available in this version."));
-      ShowTabOf(drv, b);
-      EXPECT_TRUE(drv.Click(b));
+    const std::vector<std::pair<TButton*, const char*>> buttons = {
+        {d.cxButtonFixPersonIDAutoIncValues, "Person_ID"},
+        {d.cxButtonFixHouseholdIDAutoIncValues, "Household_ID"},
+        {d.cxButtonFixPaymentIDAutoIncValues, "Payment_ID"},
+        {d.cxButtonFixAwardIDAutoIncValues, "Award_ID"},
+        {d.cxButtonFixSessionIDAutoIncValues, "Session_ID"},
+        {d.cxButtonFixItemIDAutoIncValues, "Item_ID"},
+        {d.cxButtonFixCommunicationIDAutoIncValues, "Communication_ID"},
+        {d.cxButtonFixVisitorIDAutoIncValues, "Visitor_ID"}};
+    for (const auto& [button, column] : buttons) {
+      SCOPED_TRACE(button->Name());
+      ui().Expect(Box::Information(std::string("No ") + column +
+                                   " values need to be corrected. It is not necessary to run this procedure."));
+      ShowTabOf(drv, button);
+      EXPECT_TRUE(drv.Click(button));
     }
     EXPECT_TRUE(TableFiles() == before);
   });
