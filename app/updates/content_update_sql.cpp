@@ -92,6 +92,10 @@ bool ColumnAtLeast(const std::string& Table, const std::string& Column, TFieldTy
   return shape.Exists && shape.Type == Type && shape.Size >= Size;
 }
 
+std::string InventoryStockColumn() {
+  return ColumnShapeOf("Inventory", "Qty_InStock").Exists ? "Qty_InStock" : "qty_in_stock";
+}
+
 void CloseEveryDataSet() {
   if (TDM1* dm = DM1()) dm->CloseAllDataSets();
   TKeptQuery::ReleaseAll();

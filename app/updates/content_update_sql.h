@@ -51,6 +51,10 @@ bool TableExists(const std::string& Table);
 // would cut values.
 bool ColumnAtLeast(const std::string& Table, const std::string& Column, TFieldType Type, int Size = 0);
 
+// The name of Inventory's stock column: a folder before update 330 still
+// calls it Qty_InStock.
+std::string InventoryStockColumn();
+
 // Closes every shared and kept dataset of the program and every dataset
 // of the database, as a change of table structure needs.
 void CloseEveryDataSet();

@@ -173,12 +173,6 @@ constexpr TItemReference kItemReferences[] = {
     {"Gen_Section_Group_Award", "Item_Number"},
 };
 
-// The name of the stock column: the catalogue of a folder before update
-// 330 still calls it Qty_InStock.
-std::string StockColumn() {
-  return ColumnShapeOf("Inventory", "Qty_InStock").Exists ? "Qty_InStock" : "qty_in_stock";
-}
-
 }  // namespace
 
 void TFormUpdates::RunUpdate321() {
@@ -202,7 +196,7 @@ void TFormUpdates::RunUpdate322() {
     // item numbers out, so that a null never hides every item.
     std::string sql = "select Inventory_ID, Item_Number, Description from Inventory where Status = :vStatus and "
                       "In_Use = False and Is_Book = False and Is_Award = False and " +
-                      StockColumn() + " < 1";
+                      InventoryStockColumn() + " < 1";
     for (const TItemReference& r : kItemReferences) {
       sql += std::string(" and Item_Number not in (select ") + r.Column + " from " + r.Table + " where " + r.Column +
              " is not null)";

@@ -64,6 +64,9 @@ class ContentUpdatesTest : public UpdatesTest {
   void SetUp() override {
     UpdatesTest::SetUp();
     ReplaceUpdateBodies({});
+    AllSucceeded();
+  }
+  void AllSucceeded() {
     Exec("delete from Update_History");
     for (int n = kFirstUpdateNumber; n <= kLastUpdateNumber; ++n) {
       Exec("insert into Update_History (Update_ID, Update_Applied, Update_Success) values (" + std::to_string(n) +
@@ -81,6 +84,7 @@ class ContentUpdatesTest : public UpdatesTest {
   void OlderStructure() {
     DM1()->CloseAllDataSets();
     MakeOlderSeriesStructure(RavirDatabaseName);
+    AllSucceeded();
   }
   // Runs the series with only Numbers still to run.
   TFormUpdates* RunOnly(const std::vector<int>& Numbers) {
@@ -133,6 +137,314 @@ TEST_F(ContentUpdatesTest, TheSeriesOverAnOlderFolderLeavesTheNewStructure) {
   fresh.Close();
   EXPECT_EQ(Rows("select qty_in_stock, Detailed_Description from Inventory where Item_Number = '90001'"),
             "7," + longText);
+}
+
+
+// Every row of the tables the series touches, the Modified stamps aside.
+std::string Snapshot(ContentUpdatesTest&) {
+  std::string all;
+  for (const char* table :
+       {"Inventory", "Inventory_Photo", "Gen_Club_Year", "Gen_Book", "Gen_Section", "Gen_Book_Translation",
+        "Gen_Book_Club", "Gen_Book_Award", "Gen_Section_Group", "Gen_Section_Group_Award", "Gen_Accum_Section_Award",
+        "Gen_Accum_Book_Award", "Book", "Section", "Error_Log", "Gen_Leadership_Role", "Import_Mapping",
+        "Club_Checkout", "Person", "Fee", "SystemTable", "Award", "Kiosk"}) {
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName(RavirDatabaseName);
+    q.SetSQL(std::string("select * from ") + table);
+    q.Open();
+    all += std::string("== ") + table + "\n";
+    for (; !q.Eof(); q.Next()) {
+      for (int i = 0; i < q.Fields().Count(); ++i) {
+        TField* f = q.Fields().Fields(i);
+        if (f->FieldName() == "Modified") continue;
+        all += f->AsString() + "|";
+      }
+      all += "\n";
+    }
+    q.Close();
+  }
+  return all;
+}
+
+TEST_F(ContentUpdatesTest, EachBodyRunTwiceChangesNothingTheSecondTime) {
+  ShipContent();
+  for (int n = 321; n <= 331; ++n) {
+    SCOPED_TRACE(n);
+    RunOnly({n});
+    ASSERT_TRUE(Succeeded(n)) << Row(n, "Update_Error");
+    const std::string first = Snapshot(*this);
+    RunOnly({n});
+    ASSERT_TRUE(Succeeded(n)) << Row(n, "Update_Error");
+    EXPECT_EQ(Snapshot(*this), first);
+  }
+}
+
+TEST_F(ContentUpdatesTest, AnInterruptedUpdate330CompletesAtTheNextStart) {
+  ShipContent();
+  OlderStructure();
+  Exec("drop table temp_Inventory");
+  const std::string missing =
+      "The shipped content table temp_Inventory is missing. This update needs the maker's content files.";
+  ui().Expect(Box::Error(missing));
+  TFormUpdates* w = RunOnly({330});
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(HasLine(*w, "ERROR during processing of Update 330: " + missing));
+  EXPECT_FALSE(Succeeded(330));
+  // The structure step ran before the merge.
+  EXPECT_NO_THROW(Value("select photo_id, qty_in_stock, is_on_order from Inventory"));
+
+  MakeShippedTable(RavirDatabaseName, "temp_Inventory", "Inventory");
+  RunSeries();
+  EXPECT_TRUE(Succeeded(330)) << Row(330, "Update_Error");
+  EXPECT_EQ(Count("Inventory where Item_Number like 'MV%' or Item_Number = ''"), 0);
+}
+
+TEST_F(ContentUpdatesTest, Update321CreatesTheKioskTableOnlyWhenMissing) {
+  Exec("drop table Kiosk");
+  TFormUpdates* w = RunOnly({321});
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(Succeeded(321));
+  EXPECT_EQ(Count("Kiosk"), 0);
+  const std::vector<std::string> lines = LinesOf(*w, 321);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "Fixes: ");
+  std::string described;
+  for (size_t i = 0; i < lines.size(); ++i) described += (i ? "\r\n" : "") + lines[i];
+  EXPECT_EQ(Row(321, "Update_Description"), described);
+  EXPECT_EQ(lines.back(), " ");
+}
+
+TEST_F(ContentUpdatesTest, Update322DeletesOnlyDiscontinuedItemsThatNothingNames) {
+  ShipContent();
+  const int32_t person = std::stoi(Value("select min(Person_ID) from Person"));
+  const std::string p = std::to_string(person);
+  struct TCase {
+    const char* Name;
+    std::string Reference;  // the statement that names item 80001; empty: nothing does
+  };
+  const TCase cases[] = {
+      {"nothing", ""},
+      {"member award", "insert into Award (Person_ID, Award_Name, Item_Number) values (" + p + ", 'A', '80001')"},
+      {"member book", "insert into Book (Person_ID, Book_ID, Book_Name, Person_Status, Item_Number) values (" + p +
+                          ", 9901, 'B', 'Active', '80001')"},
+      {"fee", "insert into Fee (Person_ID, Fee_Description, Item_Number) values (" + p + ", 'F', '80001')"},
+      {"accumulated book award",
+       "insert into Gen_Accum_Book_Award (Books_Completed, Base_Club, Item_Number) values (9, 'Trek', '80001')"},
+      {"book award", "insert into Gen_Book_Award (Book_ID, Item_Number) values (9901, '80001')"},
+      {"translation", "insert into Gen_Book_Translation (Book_ID, Translation, Item_Number) values (9901, 'X', '80001')"},
+      {"section award 1", "insert into Gen_Section (Section_ID, Book_ID, Award_1_Item_Number) values (99001, 9901, '80001')"},
+      {"section award 2", "insert into Gen_Section (Section_ID, Book_ID, Award_2_Item_Number) values (99001, 9901, '80001')"},
+      {"group award", "insert into Gen_Section_Group_Award (Book_ID, Award_Set, Group_Name, Item_Number) values (9901, "
+                      "'S', 'G', '80001')"},
+  };
+  const bool hadYear = Count("Gen_Club_Year where Club_Year = '2016-2017'") == 1;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Exec("delete from Inventory where Item_Number in ('80001', '')");
+    Exec("delete from Inventory_Photo where Item_Number = '80001'");
+    Item("80001", ", Status, In_Use, Is_Book, Is_Award, qty_in_stock", ", 'Discontinued', False, False, False, 0");
+    Exec("insert into Inventory_Photo (Item_Number) values ('80001')");
+    Item("", "", "");
+    Item("80002", ", Is_Book, Sell_Price", ", True, 0.50");
+    if (!c.Reference.empty()) Exec(c.Reference);
+    TFormUpdates* w = RunOnly({322});
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(Succeeded(322)) << Row(322, "Update_Error");
+    const std::string heading =
+        "The following 1 items are being deleted from Inventory because they are: Discontinued, not In_Use, have a "
+        "zero Qty_in_Stock and are not being used to reference any Award, Book or Fee...";
+    const bool named = !c.Reference.empty();
+    EXPECT_EQ(HasLine(*w, heading), !named);
+    EXPECT_EQ(HasLine(*w, "  80001 Item 80001"), !named);
+    EXPECT_EQ(Count("Inventory where Item_Number = '80001'"), named ? 1 : 0);
+    EXPECT_EQ(Count("Inventory_Photo where Item_Number = '80001'"), named ? 1 : 0);
+    EXPECT_EQ(Count("Inventory where Item_Number = ''"), 0);
+    EXPECT_EQ(Money("select Sell_Price from Inventory where Item_Number = '80002'"), Currency());
+    const std::vector<std::string> lines = LinesOf(*w, 322);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Inventory updating is complete.");
+    if (named) {
+      // Removed again for the next case.
+      for (const char* t : {"Award", "Book", "Fee", "Gen_Accum_Book_Award", "Gen_Book_Award", "Gen_Book_Translation",
+                            "Gen_Section", "Gen_Section_Group_Award"})
+        Exec(std::string("delete from ") + t + " where " +
+             (std::string(t) == "Gen_Section" ? "Award_1_Item_Number = '80001' or Award_2_Item_Number = '80001'"
+                                              : "Item_Number = '80001'"));
+    }
+    Exec("delete from Inventory where Item_Number = '80002'");
+  }
+  EXPECT_EQ(Count("Gen_Club_Year where Club_Year = '2016-2017'"), 1);
+  if (!hadYear) {
+    EXPECT_EQ(Value("select Meeting_Interval from Gen_Club_Year where Club_Year = '2016-2017'"), "7");
+  }
+}
+
+TEST_F(ContentUpdatesTest, Update324AddsMissingMappingsAndKeepsCheckedOutGroups) {
+  ShipContent();
+  Exec("insert into temp_Import_Mapping (KSdb_Field_Name, Data_Type, Note) select KSdb_Field_Name, Data_Type, 'shipped' "
+       "from Import_Mapping");
+  Exec("insert into temp_Import_Mapping (KSdb_Field_Name, Data_Type, Field_Size) values ('Emergency2Contact_Name', "
+       "'String', 40)");
+  Exec("insert into Import_Mapping (KSdb_Field_Name) values ('emergency2contact_name')");
+  const int before = Count("Import_Mapping");
+  const std::string kept = Rows("select KSdb_Field_Name, Note from Import_Mapping");
+  Item("80003", ", For_Dues, Cost, Sell_Price", ", True, 5, 7");
+  Exec("delete from Club_Checkout");
+  for (const char* key : {"0", "NULL", "4"})
+    Exec(std::string("insert into Club_Checkout (SecondaryDb_Name, IsSelected, IsCheckedOut, Checkout_Key) values "
+                     "('Copy ") + key + "', False, True, " + key + ")");
+  for (bool primary : {true, false}) {
+    SCOPED_TRACE(primary);
+    SetIsPrimaryDatabase(primary);
+    // The copy with key 4 is still out.
+    if (primary) ui().Expect(Box::Information("Important Notice: \n\nA Secondary copy").Prefix());
+    ASSERT_NE(RunOnly({324}), nullptr);
+    ASSERT_TRUE(Succeeded(324)) << Row(324, "Update_Error");
+    EXPECT_EQ(Count("Import_Mapping"), before + 1);
+    EXPECT_EQ(Count("Import_Mapping where KSdb_Field_Name = 'Emergency2Contact_Name'"), 1);
+    EXPECT_EQ(Rows("select KSdb_Field_Name, Note from Import_Mapping").substr(0, kept.size()), kept);
+    EXPECT_EQ(Money("select Cost from Inventory where Item_Number = '80003'"), Currency());
+    EXPECT_EQ(Money("select Sell_Price from Inventory where Item_Number = '80003'"), Currency());
+    EXPECT_EQ(Rows("select Checkout_Key from Club_Checkout"), "4");
+    for (const char* key : {"0", "NULL"})
+      Exec(std::string("insert into Club_Checkout (SecondaryDb_Name, IsSelected, IsCheckedOut, Checkout_Key) values "
+                       "('Copy ") + key + "', False, True, " + key + ")");
+  }
+}
+
+TEST_F(ContentUpdatesTest, Update327RecountsPhotosAndFillsFeeCategories) {
+  const int32_t a = std::stoi(Value("select min(Person_ID) from Person"));
+  const int32_t b = std::stoi(Value("select max(Person_ID) from Person"));
+  ASSERT_NE(a, b);
+  Exec("delete from Photo");
+  for (int i = 0; i < 3; ++i) Exec("insert into Photo (Person_ID) values (" + std::to_string(a) + ")");
+  Exec("update Person set Photos = 9");
+  Item("80004", ", Expense_Category", ", 'Supplies'");
+  Item("80005", ", Expense_Category", ", ''");
+  const std::string p = std::to_string(a);
+  for (const char* item : {"80004", "80005", "89999"})
+    Exec("insert into Fee (Person_ID, Fee_Description, Item_Number, Expense_Category) values (" + p + ", 'F" + item +
+         "', '" + item + "', '')");
+  Exec("insert into Gen_Section_Group_Award (Book_ID, Award_Set, Group_Name, Item_Number) values (9902, 'S', "
+       "'Philippians 2:12-18', 'I1')");
+  Exec("insert into Gen_Section_Group_Award (Book_ID, Award_Set, Group_Name, Item_Number) values (9902, 'S', "
+       "'Phil 2:12-18', 'I1')");
+  Exec("insert into Gen_Section_Group_Award (Book_ID, Award_Set, Group_Name, Item_Number) values (9902, 'S', "
+       "'Philippians 2:12-18', 'I2')");
+  TFormUpdates* w = RunOnly({327});
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(Succeeded(327)) << Row(327, "Update_Error");
+  EXPECT_TRUE(HasLine(*w, "   The photo count has been redervied for all members."));
+  EXPECT_EQ(Value("select Photos from Person where Person_ID = " + p), "3");
+  EXPECT_EQ(Value("select Photos from Person where Person_ID = " + std::to_string(b)), "0");
+  EXPECT_EQ(Rows("select Item_Number, Expense_Category from Fee where Fee_Description like 'F8%' order by "
+                 "Item_Number"),
+            "80004,Supplies|80005,|89999,");
+  EXPECT_EQ(Rows("select Group_Name, Item_Number from Gen_Section_Group_Award where Book_ID = 9902 order by "
+                 "Item_Number"),
+            "Phil 2:12-18,I1|Phil 2:12-18,I2");
+  const std::vector<std::string> lines = LinesOf(*w, 327);
+  EXPECT_EQ(lines.back(), "");
+}
+
+TEST_F(ContentUpdatesTest, Update330OverANewFolderRenumbersOnlyOntoFreeNumbers) {
+  ShipContent();
+  const std::string before = ShapeOf(RavirDatabaseName, "Inventory");
+  Item("34163", ", Is_Book", ", False");
+  Item("34139");
+  Item("34138");
+  Item("78828");
+  Item("78825");
+  Item("MV-Other");
+  Item(" 94441");
+  Item("99004", ", Category", ", 'Trek'");
+  TFormUpdates* w = RunOnly({330});
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(Succeeded(330)) << Row(330, "Update_Error");
+  EXPECT_EQ(ShapeOf(RavirDatabaseName, "Inventory"), before);
+  // The cheap-book rule that follows takes the price of 0.39 to 0.
+  EXPECT_EQ(Money("select Sell_Price from Inventory where Item_Number = '34162'"), Currency());
+  EXPECT_EQ(Money("select Cost from Inventory where Item_Number = '34162'"), Currency::FromScaled(3900));
+  EXPECT_EQ(Money("select Multipack_Cost from Inventory where Item_Number = '34162'"), Currency::FromScaled(89900));
+  EXPECT_EQ(Rows("select Multipack_Item_Number, Multipack_Description, Multipack_Qty, Unit, Pkg_Qty, Is_Book, "
+                 "Multipack_Available, Multipack_Ordering from Inventory where Item_Number = '34162'"),
+            "34163,T&T Ultimate Adventure Start Zone ESV,25,EA,1,True,True,True");
+  EXPECT_EQ(Count("Inventory where Item_Number = '34163'"), 0);
+  EXPECT_EQ(Count("Inventory where Item_Number in ('34139', '34138', '78828', '78825')"), 4);
+  EXPECT_TRUE(HasLine(*w, "... Inventory item 34139 was not renumbered to 34138 because item 34138 already exists."));
+  EXPECT_TRUE(HasLine(*w, "... Inventory item 78828 was not renumbered to 78825 because item 78825 already exists."));
+  EXPECT_EQ(Count("Inventory where Item_Number like 'MV%' or Item_Number = '' or Item_Number = ' 94441'"), 0);
+  EXPECT_EQ(Count("Inventory where Item_Number = '94441'"), 1);
+  EXPECT_EQ(Rows("select Is_Uniform, Fee_Category, Category from Inventory where Item_Number = '99004'"),
+            "True,Uniform,Apparel");
+  EXPECT_EQ(Count("Gen_Club_Year where Club_Year = '2017-2018'"), 1);
+}
+
+TEST_F(ContentUpdatesTest, Update331RenamesGroupsAndDeletesUnnamedGroups) {
+  ShipContent();
+  struct TCase {
+    int Book;
+    const char* Old;
+    const char* New;
+  };
+  const TCase renames[] = {
+      {9903, "AppleSeed Trail", "Trail"},           {9903, "Rank Section", "Rank"},
+      {210, "Green Jewel 2", "Green Jewel 2 - Missions"}, {225, "Red Jewel 2", "Red Jewel 2 - Missions"},
+      {9903, "Green Jewel 2", "Green Jewel 2"},      {9903, "UC 2 Gold 4", "Gold 4"},
+      {9903, "Gold Memory Packet Group 3", "Group 3"}, {710, "Anything", "Memory Work"},
+      {9904, "Psalm 23", "Memory Work"},
+  };
+  for (const TCase& c : renames)
+    Exec("insert into Gen_Section_Group_Award (Book_ID, Award_Set, Group_Name, Item_Number) values (" +
+         std::to_string(c.Book) + ", 'S', '" + c.Old + "', 'R1')");
+  // Renamed onto a key that is there: the old row goes.
+  Exec("insert into Gen_Section_Group_Award (Book_ID, Award_Set, Group_Name, Item_Number) values (9905, 'S', "
+       "'Rank Section', 'R1')");
+  Exec("insert into Gen_Section_Group_Award (Book_ID, Award_Set, Group_Name, Item_Number) values (9905, 'S', 'Rank', "
+       "'R1')");
+  for (const char* g : {"Kept By Section", "Kept By Award", "Orphan", ""})
+    Exec(std::string("insert into Gen_Section_Group (Group_Name) values ('") + g + "')");
+  Exec("insert into Gen_Section (Section_ID, Book_ID, Group_Name) values (99101, 9903, 'Kept By Section')");
+  Exec("insert into Gen_Section (Section_ID, Book_ID, Group_Name) values (99102, 9903, '')");
+  Exec("insert into Gen_Section_Group_Award (Book_ID, Award_Set, Group_Name, Item_Number) values (9906, 'S', "
+       "'Kept By Award', 'R1')");
+  TFormUpdates* w = RunOnly({331});
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(Succeeded(331)) << Row(331, "Update_Error");
+  EXPECT_EQ(w->BookIDList(), "(141,145,146,169,203,360,361,805,806,807,808)");
+  for (const TCase& c : renames) {
+    EXPECT_EQ(Count("Gen_Section_Group_Award where Book_ID = " + std::to_string(c.Book) + " and Group_Name = '" + c.New +
+                    "'"),
+              1)
+        << c.Old;
+  }
+  EXPECT_EQ(Rows("select Group_Name from Gen_Section_Group_Award where Book_ID = 9905"), "Rank");
+  EXPECT_EQ(Count("Gen_Section_Group where Group_Name in ('Kept By Section', 'Kept By Award')"), 2);
+  EXPECT_EQ(Count("Gen_Section_Group where Group_Name in ('Orphan', '')"), 0);
+  EXPECT_EQ(LinesOf(*w, 331)[LinesOf(*w, 331).size() - 2], "Curriculum updating is complete.");
+}
+
+TEST_F(ContentUpdatesTest, Update331OverAnOlderFolderAddsTheAwardSetColumns) {
+  ShipContent();
+  OlderStructure();
+  Exec("insert into Gen_Accum_Section_Award (Book_ID, Section_Count, Item_Number) values (145, 4, 'E4')");
+  ASSERT_NE(RunOnly({331}), nullptr);
+  ASSERT_TRUE(Succeeded(331)) << Row(331, "Update_Error");
+  EXPECT_EQ(Count("Gen_Section where Counts_In_Accum_Award = False"), Count("Gen_Section"));
+  EXPECT_EQ(Rows("select Award_Set from Gen_Accum_Section_Award where Book_ID = 145"), "Emblems");
+  Exec("insert into Gen_Accum_Section_Award (Book_ID, Section_Count, Award_Set, Item_Number) values (145, 4, 'UC1 "
+       "Emblems', 'E5')");
+  EXPECT_EQ(Count("Gen_Accum_Section_Award where Book_ID = 145 and Section_Count = 4"), 2);
+}
+
+TEST_F(ContentUpdatesTest, Update331FailsWithoutTheGroupAwardTable) {
+  ShipContent();
+  DM1()->CloseAllDataSets();
+  Exec("drop table Gen_Section_Group_Award");
+  ReplaceUpdateBodies(RecordingBodies());
+  auto* w = MakeForm<TFormUpdates>(Application);
+  EXPECT_ANY_THROW(w->RunUpdate331());
+  EXPECT_EQ(w->BookIDList(), "") << "it stopped before the imports";
 }
 
 }  // namespace
