@@ -11,6 +11,9 @@
 #include "engine/access/fielddefs.h"
 #include "engine/access/table.h"
 #include "platform/data/fields.h"
+#include "app/updates/content_update_sql.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/formatsettings.h"
 #include "tests/app/updates/older_series.h"
 #include "tests/app/updates/shipped_tables.h"
 #include "tests/app/updates/updates_fixture.h"
@@ -80,6 +83,9 @@ class ContentUpdatesTest : public UpdatesTest {
                    {{{"Book_ID", 145}, {"Book_Name", "Grace in Action"}, {"ClubOrder_BookOrder", 301},
                      {"Base_Club", "Truth & Training"}, {"Book_Order", 1}, {"Required", "Yes"},
                      {"IsEntranceBooklet", false}, {"IsBibleReading", false}, {"CountsInAccumAward", true}}});
+    AddShippedRows(RavirDatabaseName, "temp_Gen_Section",
+                   {{{"Section_ID", 99301}, {"Book_ID", 145}, {"Unit_Order", 8}, {"Section_Order", 1},
+                     {"Section_Name", "Shipped"}, {"Required", "No"}, {"Counts_In_Accum_Award", false}}});
   }
   void OlderStructure() {
     DM1()->CloseAllDataSets();
@@ -140,7 +146,8 @@ TEST_F(ContentUpdatesTest, TheSeriesOverAnOlderFolderLeavesTheNewStructure) {
 }
 
 
-// Every row of the tables the series touches, the Modified stamps aside.
+// Every row of the tables the series touches, the Modified and
+// Modified_By stamps aside.
 std::string Snapshot(ContentUpdatesTest&) {
   std::string all;
   for (const char* table :
@@ -156,7 +163,7 @@ std::string Snapshot(ContentUpdatesTest&) {
     for (; !q.Eof(); q.Next()) {
       for (int i = 0; i < q.Fields().Count(); ++i) {
         TField* f = q.Fields().Fields(i);
-        if (f->FieldName() == "Modified") continue;
+        if (f->FieldName() == "Modified" || f->FieldName() == "Modified_By") continue;
         all += f->AsString() + "|";
       }
       all += "\n";
@@ -175,7 +182,12 @@ TEST_F(ContentUpdatesTest, EachBodyRunTwiceChangesNothingTheSecondTime) {
     const std::string first = Snapshot(*this);
     RunOnly({n});
     ASSERT_TRUE(Succeeded(n)) << Row(n, "Update_Error");
-    EXPECT_EQ(Snapshot(*this), first);
+    const std::string second = Snapshot(*this);
+    // The first line that differs, for a readable failure.
+    size_t at = 0;
+    while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
+    const size_t from = first.rfind('\n', at) == std::string::npos ? 0 : first.rfind('\n', at) + 1;
+    EXPECT_EQ(second.substr(from, 300), first.substr(from, 300));
   }
 }
 
@@ -445,6 +457,148 @@ TEST_F(ContentUpdatesTest, Update331FailsWithoutTheGroupAwardTable) {
   auto* w = MakeForm<TFormUpdates>(Application);
   EXPECT_ANY_THROW(w->RunUpdate331());
   EXPECT_EQ(w->BookIDList(), "") << "it stopped before the imports";
+}
+
+
+TEST_F(ContentUpdatesTest, Update323RenamesBooksAndSectionsAndAddsWhatIsMissing) {
+  // The eighteen member sections and their new names.
+  const std::pair<int, const char*> sections[] = {
+      {2618, "Red Jewel 1:1 Bring Friend"},     {2704, "Green Jewel 2:1 Missions"},  {2643, "Green Jewel 2:2 Missions"},
+      {2705, "Green Jewel 2:3 Missions"},       {2706, "Green Jewel 2:4 Missions"},  {2649, "Green Jewel 4:2 Obey Chart"},
+      {2708, "Green Jewel 4:3 Obey Chart"},     {2996, "Red Jewel 1:1 Bring Friend"}, {3000, "Red Jewel 2:1 Missions"},
+      {3001, "Red Jewel 2:2 Missions"},         {3002, "Red Jewel 2:3 Missions"},    {3003, "Red Jewel 2:4 Missions"},
+      {3049, "Green Jewel 4:3 Attitude Chart"}, {3590, "Red Jewel 1:1 Bring Friend"}, {3635, "Green Jewel 2:1 Missions"},
+      {3608, "Green Jewel 2:2 Missions"},       {3612, "Green Jewel 4:1 My Life"},   {3613, "Green Jewel 4:1 Activity"},
+  };
+  for (bool older : {false, true}) {
+    SCOPED_TRACE(older ? "older folder" : "new folder");
+    ShipContent();
+    // The older structure over the first run's result.
+    if (older) OlderStructure();
+    AddShippedRows(RavirDatabaseName, "temp_Gen_Book",
+                   {{{"Book_ID", 9950}, {"Book_Name", "Entrance"}, {"ClubOrder_BookOrder", 302},
+                     {"IsEntranceBooklet", true}}});
+    AddShippedRows(RavirDatabaseName, "temp_Gen_Book_Translation",
+                   {{{"Book_ID", 9950}, {"Translation", "KJV"}, {"Item_Number", "80010"}, {"In_Use", true}}});
+    Exec("delete from Inventory where Item_Number = '80010'");
+    Item("80010", ", Sell_Price", ", 2");
+    Exec("delete from Book where Book_ID in (740, 741)");
+    Exec("delete from Section where Book_ID = 9901");
+    const std::string p = Value("select min(Person_ID) from Person");
+    for (int book : {740, 741})
+      Exec("insert into Book (Person_ID, Book_ID, Book_Name, Person_Status) values (" + p + ", " +
+           std::to_string(book) + ", 'Old', 'Active')");
+    for (const auto& [id, name] : sections)
+      Exec("insert into Section (Person_ID, Book_ID, Section_ID, Section_Name) values (" + p + ", 9901, " +
+           std::to_string(id) + ", 'Old')");
+    Exec("delete from Gen_Accum_Book_Award where Item_Number in ('57621', '79572')");
+    Exec("insert into Gen_Accum_Book_Award (Books_Completed, Base_Club, Item_Number, Award_Name) values (3, 'Trek', "
+         "'57621', 'Ours')");
+    Exec("insert into Gen_Accum_Book_Award (Books_Completed, Base_Club, Item_Number) values (8, 'Trek', '79572')");
+    Exec("delete from Gen_Book_Translation where Book_ID = 10");
+    Exec("insert into Gen_Book_Translation (Book_ID, Translation, Item_Number, In_Use) values (10, 'KJV', '80011', "
+         "True)");
+    Exec("delete from Gen_Leadership_Role where Leadership_Role = 'Ravir Ministry Director'");
+    Exec("delete from Error_Log");
+    Exec("insert into Error_Log (Error_Timestamp, Error_Description) values ('2015-12-31 23:00', 'old')");
+    Exec("insert into Error_Log (Error_Timestamp, Error_Description) values ('2016-01-01 08:00', 'kept')");
+
+    TFormUpdates* w = RunOnly({323});
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(Succeeded(323)) << Row(323, "Update_Error");
+    EXPECT_EQ(w->BookIDList(), "(145,9950)");
+    EXPECT_FALSE(ColumnShapeOf("Gen_Book_Translation", "Item_Number").Required);
+    EXPECT_EQ(Rows("select Book_Name from Book where Book_ID in (740, 741) order by Book_Name"),
+              "Roots of Faith - Part 1|Roots of Faith - Part 2");
+    for (const auto& [id, name] : sections)
+      EXPECT_EQ(Value("select Section_Name from Section where Section_ID = " + std::to_string(id)), name) << id;
+    EXPECT_EQ(Rows("select Base_Club, Award_Name from Gen_Accum_Book_Award where Item_Number = '57621' and "
+                   "Books_Completed = 3 order by Base_Club"),
+              "JV,Third Book Award|Journey,Third Book Award|Trek,Ours|Truth & Training,Third Book Award");
+    EXPECT_EQ(Value("select Effective from Gen_Accum_Book_Award where Item_Number = '79572'"),
+              DateToStr(EncodeDate(2010, 7, 1)));
+    EXPECT_EQ(Money("select Sell_Price from Inventory where Item_Number = '80010'"), Currency());
+    EXPECT_EQ(Value("select In_Use from Gen_Book_Translation where Book_ID = 10"), "False");
+    EXPECT_EQ(Count("Gen_Leadership_Role where Leadership_Role = 'Ravir Ministry Director'"), 1);
+    if (older)
+      EXPECT_EQ(Value("select Code from Gen_Leadership_Role where Leadership_Role = 'Ravir Ministry Director'"), "001");
+    EXPECT_EQ(Rows("select Error_Description from Error_Log"), "kept");
+  }
+}
+
+TEST_F(ContentUpdatesTest, Update325FillsBlankCategoriesAndGivesMembersTheBonusSections) {
+  struct TCase {
+    const char* Flags;  // Is_Book, Is_Uniform
+    const char* Before;  // Expense_Category, Fee_Category as SQL values
+    const char* After;
+  };
+  const TCase cases[] = {
+      {"True, False", "NULL, ''", "Designated,Book"},   {"False, True", "'', NULL", "Designated,"},
+      {"False, False", "NULL, NULL", "General,"},       {"True, False", "'Ours', 'Mine'", "Ours,Mine"},
+      {"False, False", "'Ours', ''", "Ours,"},
+  };
+  int n = 0;
+  for (const TCase& c : cases)
+    Item("8100" + std::to_string(n++), ", Is_Book, Is_Uniform, Expense_Category, Fee_Category",
+         std::string(", ") + c.Flags + ", " + c.Before);
+  ShipContent();
+  AddShippedRows(RavirDatabaseName, "temp_Gen_Section",
+                 {{{"Section_ID", 99201}, {"Book_ID", 145}, {"Unit_Order", 9}, {"Section_Order", 1},
+                   {"Section_Name", "Bonus 1"}, {"Required", "No"}},
+                  {{"Section_ID", 99202}, {"Book_ID", 145}, {"Unit_Order", 9}, {"Section_Order", 2},
+                   {"Section_Name", "Bonus 2"}, {"Required", "No"}}});
+  Exec("delete from Gen_Section where Section_ID = 3765");
+  const std::string a = Value("select min(Person_ID) from Person");
+  const std::string b = Value("select max(Person_ID) from Person");
+  for (const std::string& p : {a, b})
+    Exec("insert into Book (Person_ID, Book_ID, Book_Name, Person_Status) values (" + p + ", 145, 'Grace', '" +
+         (p == a ? "Archived" : "Active") + "')");
+  // Member b already has both, one completed under an old order and name.
+  Exec("insert into Section (Person_ID, Book_ID, Section_ID, Section_Name, Unit_Order, Completed) values (" + b +
+       ", 145, 99201, 'Old', 1, 'Yes')");
+  Exec("insert into Section (Person_ID, Book_ID, Section_ID, Section_Name) values (" + b + ", 145, 99202, 'Bonus 2')");
+  Exec("insert into Section (Person_ID, Book_ID, Section_ID, Section_Name) values (" + b + ", 121, 3765, 'Old')");
+  const int otherSections = Count("Section where Book_ID = 145 and Section_ID not in (99201, 99202)");
+
+  ASSERT_NE(RunOnly({325}), nullptr);
+  ASSERT_TRUE(Succeeded(325)) << Row(325, "Update_Error");
+  n = 0;
+  for (const TCase& c : cases) {
+    EXPECT_EQ(Rows("select Expense_Category, Fee_Category from Inventory where Item_Number = '8100" +
+                   std::to_string(n++) + "'"),
+              c.After)
+        << c.Before;
+  }
+  EXPECT_EQ(Count("Gen_Section where Book_ID = 145 and Section_ID in (99201, 99202)"), 2);
+  EXPECT_EQ(Count("Section where Person_ID = " + a + " and Book_ID = 145 and Section_ID in (99201, 99202)"), 2);
+  EXPECT_EQ(Count("Section where Person_ID = " + b + " and Book_ID = 145 and Section_ID in (99201, 99202)"), 2);
+  EXPECT_EQ(Rows("select Unit_Order, Section_Order, Section_Name, Completed from Section where Person_ID = " + b +
+                 " and Section_ID = 99201"),
+            "9,1,Bonus 1,Yes");
+  EXPECT_EQ(Value("select Section_Name from Section where Section_ID = 3765"), "Discovery 5:7 Bring a Friend");
+  EXPECT_GE(Count("Section where Book_ID = 145 and Section_ID not in (99201, 99202)"), otherSections);
+}
+
+TEST_F(ContentUpdatesTest, Updates326To329) {
+  Exec("delete from SystemTable where PhysicalTableName = 'Gen_Accum_Section_Award'");
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_NE(RunOnly({326}), nullptr);
+    EXPECT_EQ(Rows("select DisplayName, IncludeInPurge from SystemTable where PhysicalTableName = "
+                   "'Gen_Accum_Section_Award'"),
+              "Generic Accum Section Award,False");
+  }
+  const std::string before = Snapshot(*this);
+  for (int n : {328, 329}) {
+    TFormUpdates* w = RunOnly({n});
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(Succeeded(n));
+    const std::vector<std::string> lines = LinesOf(*w, n);
+    EXPECT_EQ(lines.back(), "") << "no blank-holding line";
+    std::string described;
+    for (size_t i = 0; i < lines.size(); ++i) described += (i ? "\r\n" : "") + lines[i];
+    EXPECT_EQ(Row(n, "Update_Description"), described);
+  }
+  EXPECT_EQ(Snapshot(*this), before);
 }
 
 }  // namespace
