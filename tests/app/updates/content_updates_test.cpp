@@ -249,7 +249,8 @@ TEST_F(ContentUpdatesTest, Update322DeletesOnlyDiscontinuedItemsThatNothingNames
       {"group award", "insert into Gen_Section_Group_Award (Book_ID, Award_Set, Group_Name, Item_Number) values (9901, "
                       "'S', 'G', '80001')"},
   };
-  const bool hadYear = Count("Gen_Club_Year where Club_Year = '2016-2017'") == 1;
+  Exec("delete from Gen_Club_Year where Club_Year = '2016-2017'");
+  const std::string nextOrder = std::to_string(std::stoi(Value("select max(Logical_Order) from Gen_Club_Year")) + 1);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Exec("delete from Inventory where Item_Number in ('80001', '')");
@@ -285,10 +286,9 @@ TEST_F(ContentUpdatesTest, Update322DeletesOnlyDiscontinuedItemsThatNothingNames
     }
     Exec("delete from Inventory where Item_Number = '80002'");
   }
-  EXPECT_EQ(Count("Gen_Club_Year where Club_Year = '2016-2017'"), 1);
-  if (!hadYear) {
-    EXPECT_EQ(Value("select Meeting_Interval from Gen_Club_Year where Club_Year = '2016-2017'"), "7");
-  }
+  // Added by the first case only.
+  EXPECT_EQ(Rows("select Logical_Order, Meeting_Interval from Gen_Club_Year where Club_Year = '2016-2017'"),
+            nextOrder + ",7");
 }
 
 TEST_F(ContentUpdatesTest, Update324AddsMissingMappingsAndKeepsCheckedOutGroups) {
@@ -418,6 +418,8 @@ TEST_F(ContentUpdatesTest, Update331RenamesGroupsAndDeletesUnnamedGroups) {
     Exec(std::string("insert into Gen_Section_Group (Group_Name) values ('") + g + "')");
   Exec("insert into Gen_Section (Section_ID, Book_ID, Group_Name) values (99101, 9903, 'Kept By Section')");
   Exec("insert into Gen_Section (Section_ID, Book_ID, Group_Name) values (99102, 9903, '')");
+  // A section without a group: its null keeps no group alive.
+  Exec("insert into Gen_Section (Section_ID, Book_ID) values (99103, 9903)");
   Exec("insert into Gen_Section_Group_Award (Book_ID, Award_Set, Group_Name, Item_Number) values (9906, 'S', "
        "'Kept By Award', 'R1')");
   TFormUpdates* w = RunOnly({331});
