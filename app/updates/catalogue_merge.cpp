@@ -13,6 +13,7 @@
 #include "app/foundation/ravir_query.h"
 #include "app/main/kept_query.h"
 #include "app/main/main_routines.h"
+#include "app/updates/content_update_sql.h"
 #include "app/updates/form_updates.h"
 #include "app/updates/update_frame.h"
 #include "engine/access/query.h"
@@ -150,8 +151,10 @@ void TFormUpdates::RunInventoryUpdatesForNewCatalog(const std::string& /*aYear*/
 void TFormUpdates::MergeRetiredItemNumbers() {
   ksdb::TKSDBQuery& q = *Query1;
   q.Close();
-  q.SetSQL("select Item_Number, Description, qty_in_stock from Inventory where Item_Number in (:v1, :v2, :v3) and "
-           "qty_in_stock > 0 order by Item_Number");
+  // The stock column under its name of the folder's version, as "Stock".
+  const std::string stock = InventoryStockColumn();
+  q.SetSQL("select Item_Number, Description, " + stock + " as Stock from Inventory where Item_Number in (:v1, :v2, "
+           ":v3) and " + stock + " > 0 order by Item_Number");
   for (int i = 0; i < 3; ++i) q.ParamByName("v" + std::to_string(i + 1))->SetAsString(kRetiredItems[i].Old);
   q.Open();
   if (!q.Eof()) {
@@ -166,7 +169,7 @@ void TFormUpdates::MergeRetiredItemNumbers() {
     for (; !q.Eof(); q.Next()) {
       AddLogLine("  _ Item: " + q.FieldByName("Item_Number")->AsString() + " " +
                  q.FieldByName("Description")->AsString() + "   Qty_in_Stock: " +
-                 q.FieldByName("qty_in_stock")->AsString());
+                 q.FieldByName("Stock")->AsString());
     }
   }
   q.Close();
@@ -264,6 +267,7 @@ void TFormUpdates::PrepareCatalogue() {
 }
 
 void TFormUpdates::MergeCatalogueRows() {
+  const std::string stockColumn = InventoryStockColumn();
   ksdb::TKSDBTable& items = *Table1;
   items.Close();
   items.SetTableName("Inventory");
@@ -334,7 +338,8 @@ void TFormUpdates::MergeCatalogueRows() {
         items.Append();
         for (const std::string& column : ReplacedColumns()) CopyColumn(catalogue, items, column);
         for (const std::string& column : NewItemColumns()) CopyColumn(catalogue, items, column);
-        for (const char* column : {"qty_in_stock", "Order_Level", "Order_Qty"}) items.FieldByName(column)->SetAsInteger(0);
+        for (const std::string& column : {stockColumn, std::string("Order_Level"), std::string("Order_Qty")})
+          items.FieldByName(column)->SetAsInteger(0);
         const TDateTime now = UiNow();
         items.FieldByName("Created")->SetAsDateTime(now);
         items.FieldByName("Modified")->SetAsDateTime(now);
@@ -471,7 +476,8 @@ void TFormUpdates::MergeCategoriesAndSupersessions() {
   list.Close();
 
   ksdb::TKSDBQuery& s = *Query2;
-  RunStatement(s, "update Inventory set qty_in_stock = 0 where qty_in_stock is null");
+  const std::string stock = InventoryStockColumn();
+  RunStatement(s, "update Inventory set " + stock + " = 0 where " + stock + " is null");
   q.SetSQL("select Item_Number, Superseded_By, Superseded_Date from temp_Inventory where Superseded_By is not null and "
            "Superseded_By <> ''");
   q.Open();

@@ -55,8 +55,12 @@ bool SameValue(const TField& A, const TField& B) {
   return A.AsString() == B.AsString();
 }
 
+// A column the target lacks (a folder before the update that adds it) is
+// left out.
 void Copy(TDataSet& From, TDataSet& To, const std::string& Column) {
-  To.FieldByName(Column)->SetValue(From.FieldByName(Column)->Value());
+  TField* target = To.FindField(Column);
+  if (target == nullptr) return;
+  target->SetValue(From.FieldByName(Column)->Value());
 }
 
 std::string Joined(const std::vector<std::string>& Names, const char* Separator) {

@@ -40,7 +40,22 @@ TUpdateBody TFormUpdates::BodyOf(int Number) const {
 const std::array<TFormUpdates::TOwnBody, kUpdateCount>& TFormUpdates::OwnBodies() {
   // RunUpdate321 to RunUpdate348; the bodies join this table as they are
   // built.
-  static const std::array<TOwnBody, kUpdateCount> bodies{};
+  static const std::array<TOwnBody, kUpdateCount> bodies = [] {
+    std::array<TOwnBody, kUpdateCount> b{};
+    auto put = [&b](int Number, TOwnBody Body) { b[static_cast<size_t>(Number - kFirstUpdateNumber)] = Body; };
+    put(321, &TFormUpdates::RunUpdate321);
+    put(322, &TFormUpdates::RunUpdate322);
+    put(323, &TFormUpdates::RunUpdate323);
+    put(324, &TFormUpdates::RunUpdate324);
+    put(325, &TFormUpdates::RunUpdate325);
+    put(326, &TFormUpdates::RunUpdate326);
+    put(327, &TFormUpdates::RunUpdate327);
+    put(328, &TFormUpdates::RunUpdate328);
+    put(329, &TFormUpdates::RunUpdate329);
+    put(330, &TFormUpdates::RunUpdate330);
+    put(331, &TFormUpdates::RunUpdate331);
+    return b;
+  }();
   return bodies;
 }
 

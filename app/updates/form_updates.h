@@ -96,6 +96,20 @@ class TFormUpdates : public TFormUpdatesLayout<TFormUpdates> {
   // Gives the members who have books 138 and 157 the sections they lack;
   // catches its own errors.
   void AddNewHandbookSection();
+  // ---- the bodies (content_updates_321_324.cpp, content_updates_325_329.cpp,
+  // content_updates_330_331.cpp)
+  void RunUpdate321();
+  void RunUpdate322();
+  void RunUpdate323();
+  void RunUpdate324();
+  void RunUpdate325();
+  void RunUpdate326();
+  void RunUpdate327();
+  void RunUpdate328();
+  void RunUpdate329();
+  void RunUpdate330();
+  void RunUpdate331();
+
   // The notice text ShowSecondaryCopiesNotice chose; empty when none.
   const std::string& NoticeText() const { return FNoticeText; }
 

@@ -160,12 +160,12 @@ TEST_F(UpdatesTest, RowsWithoutSuccessAreCountedAtEveryRunWithOneSuffix) {
 }
 
 TEST_F(UpdatesTest, AnUpdateWithoutItsBodyFailsAndRunsAgain) {
-  Pending({331});
+  Pending({348});
   for (int run = 1; run <= 2; ++run) {
-    ui().Expect(Box::Error("Update 331 is not available in this version."));
+    ui().Expect(Box::Error("Update 348 is not available in this version."));
     RunSeries();
-    EXPECT_EQ(Row(331, "Update_Success"), "False");
-    EXPECT_EQ(Row(331, "Update_Error"), std::string("Update 331 is not available in this version.") + kSuffix);
+    EXPECT_EQ(Row(348, "Update_Success"), "False");
+    EXPECT_EQ(Row(348, "Update_Error"), std::string("Update 348 is not available in this version.") + kSuffix);
   }
 }
 
