@@ -1,9 +1,13 @@
 #include "app/maintenance/maintenance_registration.h"
 
+#include "app/maintenance/data_merge_dialog.h"
 #include "app/maintenance/database_utilities_dialog.h"
 
 namespace ks {
 
-void RegisterMaintenanceWindows() { RegisterDatabaseUtilitiesDialog(); }
+void RegisterMaintenanceWindows() {
+  RegisterDatabaseUtilitiesDialog();
+  RegisterDataMergeDialog();
+}
 
 }  // namespace ks

@@ -13,6 +13,7 @@
 #include "app/foundation/drives.h"
 #include "app/foundation/session_state.h"
 #include "app/maintenance/data_merge_dialog.h"
+#include "platform/ui/application.h"
 #include "platform/ui/forms.h"
 #include "tests/app/main/business_fixture.h"
 
@@ -61,12 +62,15 @@ class DataMergeTest : public BusinessTest {
     table.close();
     ks::SetMountTableFile(Dir().File("mountinfo"));
     ks::SetFreeSpaceProbe([](const std::string&) -> int64_t { return 8000000000; });
+    FExeName = ks::Application->ExeName;
+    ks::Application->ExeName = Dir().File("keystead");
   }
   void TearDown() override {
     delete FWindow;
     FWindow = nullptr;
     ks::SetMountTableFile("");
     ks::SetFreeSpaceProbe(nullptr);
+    ks::Application->ExeName = FExeName;
     BusinessTest::TearDown();
   }
 
@@ -121,6 +125,7 @@ class DataMergeTest : public BusinessTest {
  private:
   Dlg* FWindow = nullptr;
   std::string FTop;
+  std::string FExeName;
 };
 
 }  // namespace kstest::foundation
