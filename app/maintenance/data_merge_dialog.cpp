@@ -519,10 +519,8 @@ void TFormDataMergeDlg::FormClose(TPersistent*, TCloseAction&) {
     }
     TKeptQuery::ReleaseAll();
     FreeCheckinWorkTables();
-    if (IsPrimaryDatabase()) {
-      DM0()->KSDBDatabase1->Execute("update Club_Checkout set IsSelected = False");
-      DM0()->KSDBDatabase1->Execute("update Household_Checkout set IsSelected = False");
-    }
+    DM0()->KSDBDatabase1->Execute("update Club_Checkout set IsSelected = False");
+    DM0()->KSDBDatabase1->Execute("update Household_Checkout set IsSelected = False");
     ClearErrantCheckoutKeys();
     if (tblAdministration->Active()) tblAdministration->FlushBuffers();
     tblAdministration->Close();

@@ -47,8 +47,8 @@ class FrameTest : public DataMergeTest {
     DataMergeTest::TearDown();
   }
   void GroupOut(int32_t aKey) {
-    Exec("insert into Club_Checkout (SecondaryDb_Name, Club_Names, Checkout_Key, IsCheckedOut) values ('Sparks', "
-         "'\"Sparks\"', " + std::to_string(aKey) + ", True)");
+    Exec("insert into Club_Checkout (SecondaryDb_Name, Club_Names, Checkout_Key, IsCheckedOut, IsSelected) "
+         "values ('Sparks', '\"Sparks\"', " + std::to_string(aKey) + ", True, False)");
   }
   TRunDlg* FWizard = nullptr;
 };
@@ -220,8 +220,8 @@ TEST_F(FrameTest, ClosingClearsErrantKeysOnlyWithNoGroupOutInThePrimary) {
     Exec("update Person set IsCheckedOut = True, Checkout_Key = 11 where Person_ID in (" + std::to_string(ids[0]) +
          ", " + std::to_string(ids[1]) + ")");
     Exec("update Person set IsCheckedOut = True, Checkout_Key = 12 where Person_ID = " + std::to_string(ids[2]));
-    Exec("update Club_Checkout set IsSelected = True");
     if (c.groupKey > 0) GroupOut(c.groupKey);
+    Exec("update Club_Checkout set IsSelected = True");
     SetIsPrimaryDatabase(c.primary);
     Wizard().FCheckoutBasis = "Club Names";
     if (c.cleared)
@@ -275,6 +275,39 @@ TEST_F(FrameTest, TheLogIsSavedUnderTheProceduresNameAndPrintedOnLetter) {
   ui().Expect(FileSave("Save the log file as")).Cancel();
   d.cxButtonSaveTheLogClick(d.cxButtonSaveTheLog);
   EXPECT_EQ(ui().LastFileDialog().fileName, "KS Check-in Log 12-16-2026.txt");
+}
+
+// The utilities window as a stand-in that records its modes.
+class TBackupStandIn : public TForm, public IDatabaseUtilitiesDialog {
+ public:
+  using TForm::TForm;
+  std::vector<std::string> Modes;
+  void SetIsRestoreOnly(bool) override { Modes.push_back("restore only"); }
+  void SetIsRepairOnly(bool) override { Modes.push_back("repair only"); }
+  void SetIsBackupOnly(bool aValue) override { Modes.push_back(aValue ? "backup only" : "not backup only"); }
+  void SetIsBackupAndRestore(bool) override { Modes.push_back("backup and restore"); }
+  void SetIsOptimizeAndRepair(bool) override { Modes.push_back("optimize and repair"); }
+  void SetIsOptimizeOnly(bool) override { Modes.push_back("optimize only"); }
+};
+
+TEST_F(FrameTest, TheBackupButtonOpensTheBackupOnlyWhileRefreshWaits) {
+  TRunDlg& d = Wizard();
+  ui().Click(d.cxRadioButtonCheckOut);
+  TFormManager::RegisterDialogClass(DatabaseUtilitiesDialogClass,
+                                    [](TComponent* aOwner) -> TForm* { return new TBackupStandIn(aOwner); });
+  bool shown = false;
+  ui().ExpectModal<TBackupStandIn>([&](TBackupStandIn& backup, TUiDriver&) {
+    shown = true;
+    EXPECT_EQ(backup.Modes, std::vector<std::string>{"backup only"});
+    d.cxMemoStatus->SetText("");
+    d.cxButtonRefreshClick(d.cxButtonRefresh);
+    EXPECT_TRUE(d.StatusLines().empty()) << "Refresh did nothing";
+    backup.SetModalResult(mrOk);
+  });
+  ui().Click(d.cxButtonBackup);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(d.FBackupWindowOpen);
+  TFormManager::UnregisterDialogClass(DatabaseUtilitiesDialogClass);
 }
 
 TEST_F(FrameTest, TheBackupButtonNeedsTheUtilities) {
