@@ -483,7 +483,14 @@ void TFormDataMergeDlg::ClearErrantCheckoutKeys() {
     WriteErrorLog(std::string("FormDataMergeDlg.FormClose: ") + e.what());
     return;
   }
-  const int32_t keys = CountOf("select count(distinct Checkout_Key) from Person where Checkout_Key > 0");
+  int32_t keys = 0;
+  {
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName(RavirDatabaseName);
+    q.SetSQL("select distinct Checkout_Key from Person where Checkout_Key > 0");
+    q.Open();
+    for (; !q.Eof(); q.Next()) ++keys;
+  }
   if (keys == 0) return;
   std::string text = std::to_string(keys) + " errant Checkout_Key value(s) were cleared from the Person table, ";
   int32_t rows = 0;
