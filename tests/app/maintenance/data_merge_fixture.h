@@ -74,13 +74,22 @@ class DataMergeTest : public BusinessTest {
     BusinessTest::TearDown();
   }
 
-  // The wizard, made as the administration window makes it, and shown.
+  // The wizard, made as the administration window makes it, shown, with
+  // Check-Out chosen.
   Dlg& Window() {
     if (FWindow == nullptr) {
       FWindow = ks::MakeForm<Dlg>(ks::Application);
       FWindow->FInterfaceMode = "CheckOutIn";
       FWindow->FSuppressEvents = false;
       FWindow->Show();
+      // Out of the waiting state, as after the first choice, on the page
+      // of saved groups; Check-In can be chosen whatever keys are out.
+      ui().Click(FWindow->cxRadioButtonCheckOut);
+      FWindow->FSuppressEvents = true;
+      FWindow->cxRadioButtonExistingGroups->SetChecked(true);
+      FWindow->cxPageControlStep3->SetActivePage(FWindow->cxTabSheetExistingGroups);
+      FWindow->FSuppressEvents = false;
+      FWindow->cxRadioButtonCheckIn->SetEnabled(true);
     }
     return *FWindow;
   }
