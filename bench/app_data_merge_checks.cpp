@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/foundation/data_folder_rule.h"
 #include "app/foundation/form_manager.h"
 #include "app/foundation/session_state.h"
 #include "app/foundation/temp_files_in_memory.h"
@@ -27,6 +28,7 @@
 #include "bench/bench_timing.h"
 #include "platform/qt/qtapp.h"
 #include "platform/runtime/registryini.h"
+#include "platform/ui/application.h"
 
 namespace {
 
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
   ks::SetVersion("5.8.0.5", 5080005);
   ks::SetIsPrimaryDatabase(true);
   ks::SetDataPath(data);
+  // The wizard runs only under the program's own file name.
+  ks::Application->ExeName = (scratch.Dir() / ks::ProgramFileName).string();
 
   auto boxes = std::make_unique<kbench::TUnexpectedModalWatch>("bench_app_data_merge_checks", steps);
   std::vector<double> shown, count, verification;

@@ -31,9 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program file's fixed name; any other name leaves the program folder
-// empty.
-constexpr const char* ProgramFileName = "keystead";
 // The file that tells a DATA folder.
 constexpr const char* MarkerFileName = "Administration.dat";
 

@@ -6,6 +6,10 @@
 
 namespace ks {
 
+// The program file's fixed name; any other name leaves the program folder
+// empty.
+inline constexpr const char* ProgramFileName = "keystead";
+
 // The DATA folder at start, run by the start-up once TDM0 exists and the
 // settings were read: the folder "Data" beside a program file named
 // "keystead" (in the home folder for a program file of another name) when

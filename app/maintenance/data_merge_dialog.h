@@ -18,10 +18,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/foundation/form_manager_windows.h"
 #include "engine/access/database.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
 #include "platform/grid/grid.h"
+#include "platform/report/pagemodel.h"
 #include "layouts/TFormDataMergeDlg.layout.h"
 
 namespace ks {
@@ -34,11 +36,13 @@ std::string StoredNameList(const std::vector<std::string>& aNames);
 // empty text is the empty list.
 bool ParseStoredNameList(const std::string& aText, std::vector<std::string>& aNames);
 
-class TFormDataMergeDlg : public TFormDataMergeDlgLayout<TFormDataMergeDlg> {
+class TFormDataMergeDlg : public TFormDataMergeDlgLayout<TFormDataMergeDlg>, public IDataMergeDialog {
   friend TFormDataMergeDlgLayout;
 
  public:
   using TFormDataMergeDlgLayout::TFormDataMergeDlgLayout;
+
+  void SetInterfaceMode(const std::string& aMode) override { FInterfaceMode = aMode; }
 
   // ---- the window's state
   std::string FInterfaceMode;
@@ -75,6 +79,25 @@ class TFormDataMergeDlg : public TFormDataMergeDlgLayout<TFormDataMergeDlg> {
   bool FCancelRequested = false;
   // The current club year is the latest one with club dates.
   bool FClubYearGatePassed = false;
+  // Between Run and the end of the run.
+  bool FRunning = false;
+  // The pages of the last print of the log.
+  TPageModel FLastLogPrint;
+
+  // ---- the frame
+  // Writes FCheckoutBasis into Administration.Checkout_Basis; the basis is
+  // blanked first once no key is in use.
+  void SaveCheckoutBasis();
+  // The texts of the steps for the chosen procedure.
+  void ShowStepTexts();
+  // Check-out run and step 3
+  virtual void RunCheckOut();
+  void RecountHouseholdCheckout();
+  // The check-in run; the check-in's working tables are made when the
+  // window is created and freed when it closes.
+  virtual void RunCheckin();
+  void CreateCheckinWorkTables();
+  void FreeCheckinWorkTables();
 
   // ---- check-out data
   // The member selection of the current choice: its text, with its values
@@ -133,6 +156,15 @@ class TFormDataMergeDlg : public TFormDataMergeDlgLayout<TFormDataMergeDlg> {
   bool CheckOutChosen() const;
 
   // Handlers of the layout.
+  void FormShow(TPersistent* Sender);
+  void FormClose(TPersistent* Sender, TCloseAction& Action);
+  void cxRadioButtonCheckOutClick(TPersistent* Sender);
+  void cxRadioButtonCheckInClick(TPersistent* Sender);
+  void cxButtonRunClick(TPersistent* Sender);
+  void cxButtonCancelClick(TPersistent* Sender);
+  void cxButtonBackupClick(TPersistent* Sender);
+  void cxButtonSaveTheLogClick(TPersistent* Sender);
+  void cxButtonPrintClick(TPersistent* Sender);
   void cxButtonRefreshClick(TPersistent* Sender);
   void cxDBShellComboBoxDrivePropertiesCloseUp(TPersistent* Sender);
   void cxDBShellComboBoxDriveExit(TPersistent* Sender);
@@ -150,6 +182,11 @@ class TFormDataMergeDlg : public TFormDataMergeDlgLayout<TFormDataMergeDlg> {
   // Adds the database's table passwords to the default session.
   void AddTablePasswords();
   void AddStatusLine(const std::string& aLine);
+  // Enables or disables the steps below step 1 with their boxes, labels
+  // and buttons (the waiting and blocked states).
+  void SetStepsEnabled(bool aEnabled);
+  // The clean-up of member keys left without a group, at closing.
+  void ClearErrantCheckoutKeys();
   // The status box's lines of a Secondary of another version, once.
   void AddVersionMismatchLines();
   void SetDrivePathQuietly(const std::string& aPath);
@@ -175,5 +212,8 @@ class TFormDataMergeDlg : public TFormDataMergeDlgLayout<TFormDataMergeDlg> {
   std::string FPreviousDrivePath;
   bool FDriveChanged = false;
 };
+
+// Registers the wizard with the window manager as "TFormDataMergeDlg".
+void RegisterDataMergeDialog();
 
 }  // namespace ks

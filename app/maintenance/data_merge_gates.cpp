@@ -444,7 +444,7 @@ void TFormDataMergeDlg::cxButtonRefreshClick(TPersistent*) {
 }
 
 void TFormDataMergeDlg::cxDBShellComboBoxDrivePropertiesCloseUp(TPersistent*) {
-  if (FSuppressEvents || FExiting) return;
+  if (FSuppressEvents || FExiting || FBackupWindowOpen) return;
   cxDBShellComboBoxDrive->PostEditValue();
   ksdb::TKSDBTable& admin = Administration();
   if (admin.State() == dsEdit) admin.Post();
@@ -457,6 +457,7 @@ void TFormDataMergeDlg::cxDBShellComboBoxDrivePropertiesCloseUp(TPersistent*) {
 }
 
 void TFormDataMergeDlg::cxDBShellComboBoxDriveExit(TPersistent*) {
+  if (FBackupWindowOpen) return;
   if (FDriveChanged && !FSuppressEvents) {
     if (CheckInChosen()) {
       CheckSecondaryDrive(DrivePath());
@@ -471,7 +472,7 @@ void TFormDataMergeDlg::cxDBShellComboBoxDriveExit(TPersistent*) {
 }
 
 void TFormDataMergeDlg::cxDBShellComboBoxDrivePropertiesEditValueChanged(TPersistent*) {
-  if (FSuppressEvents || FExiting) {
+  if (FSuppressEvents || FExiting || FBackupWindowOpen) {
     FDrivePath = DrivePath();
     return;
   }

@@ -1,6 +1,7 @@
 #include "app/maintenance/maintenance_registration.h"
 
 #include "app/maintenance/data_import_dialog.h"
+#include "app/maintenance/data_merge_dialog.h"
 #include "app/maintenance/database_utilities_dialog.h"
 #include "app/maintenance/misc_procedures_dialog.h"
 
@@ -10,6 +11,7 @@ void RegisterMaintenanceWindows() {
   RegisterDatabaseUtilitiesDialog();
   RegisterMiscProceduresDialog();
   RegisterDataImportDialog();
+  RegisterDataMergeDialog();
 }
 
 }  // namespace ks

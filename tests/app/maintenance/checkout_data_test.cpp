@@ -138,12 +138,13 @@ TEST_F(CheckoutDataTest, ASavedGroupIsRebuiltFromItsListsAndAnUnreadableOneCount
       "P.Person_ID in (select R2.Person_ID from Role R2 where R2.Club_Year = :vClub_Year and ((R2.IsPrimary = True "
       "and R2.Club_Name in ('Sparks', 'T&T')) or (R2.Role_Name = 'Leader-in-Training' and R2.Club_Name in "
       "('Sparks', 'T&T'))))";
+  // Choosing Check-Out unticks every group: the group is ticked after it.
+  Dlg& d = Window();
   Exec("insert into Club_Checkout (SecondaryDb_Name, Club_Names, Team_Colors, Team_Names, IsSelected, IsCheckedOut, "
        "ExcludeArchived, ExcludeClubberLIT, SQL_Statement) values ('Sparks, T&T', '''Sparks'', ''T&T''', '', null, "
        "True, False, True, null, " + QuotedSqlText(saved) + ")");
   // Joined Sparks after the group was saved.
   Clubber(9207, "Newt", "Sparks", "Red", "");
-  Dlg& d = Window();
   ASSERT_TRUE(d.cxRadioButtonExistingGroups->Checked());
   d.CountSelectedMembers("");
   TRavirQuery reference(saved);

@@ -13,6 +13,7 @@
 #include "app/foundation/drives.h"
 #include "app/foundation/session_state.h"
 #include "app/maintenance/data_merge_dialog.h"
+#include "platform/ui/application.h"
 #include "platform/ui/forms.h"
 #include "tests/app/main/business_fixture.h"
 
@@ -61,22 +62,34 @@ class DataMergeTest : public BusinessTest {
     table.close();
     ks::SetMountTableFile(Dir().File("mountinfo"));
     ks::SetFreeSpaceProbe([](const std::string&) -> int64_t { return 8000000000; });
+    FExeName = ks::Application->ExeName;
+    ks::Application->ExeName = Dir().File("keystead");
   }
   void TearDown() override {
     delete FWindow;
     FWindow = nullptr;
     ks::SetMountTableFile("");
     ks::SetFreeSpaceProbe(nullptr);
+    ks::Application->ExeName = FExeName;
     BusinessTest::TearDown();
   }
 
-  // The wizard, made as the administration window makes it, and shown.
+  // The wizard, made as the administration window makes it, shown, with
+  // Check-Out chosen.
   Dlg& Window() {
     if (FWindow == nullptr) {
       FWindow = ks::MakeForm<Dlg>(ks::Application);
       FWindow->FInterfaceMode = "CheckOutIn";
       FWindow->FSuppressEvents = false;
       FWindow->Show();
+      // Out of the waiting state, as after the first choice, on the page
+      // of saved groups; Check-In can be chosen whatever keys are out.
+      ui().Click(FWindow->cxRadioButtonCheckOut);
+      FWindow->FSuppressEvents = true;
+      FWindow->cxRadioButtonExistingGroups->SetChecked(true);
+      FWindow->cxPageControlStep3->SetActivePage(FWindow->cxTabSheetExistingGroups);
+      FWindow->FSuppressEvents = false;
+      FWindow->cxRadioButtonCheckIn->SetEnabled(true);
     }
     return *FWindow;
   }
@@ -121,6 +134,7 @@ class DataMergeTest : public BusinessTest {
  private:
   Dlg* FWindow = nullptr;
   std::string FTop;
+  std::string FExeName;
 };
 
 }  // namespace kstest::foundation

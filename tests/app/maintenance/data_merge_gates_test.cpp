@@ -167,14 +167,15 @@ TEST_F(GatesTest, AnotherVersionOnTheDriveNeverLetsTheCheckInRun) {
   Dlg& d = Window();
   d.SecondaryOnDrive = true;
   d.SecondaryVersion = "5.8.0.4";
+  // Choosing Check-In runs the checks: the warning shows once.
+  ui().Expect(Box::Warning("Version mismatch! The Import DB version is: 5.8.0.4 and the Primary DB version is: "
+                           "5.8.0.5. For this procedure to function accurately, you must update all databases to "
+                           "the lastest version."));
   CheckIn(d);
   Drive(d, Root("usb1"));
   const std::string mismatch =
       "- VERSION MISMATCH! The Secondary DB version is: 5.8.0.4 and the Primary DB version is: 5.8.0.5. You must "
       "update the Secondary DB to the lastest version.";
-  ui().Expect(Box::Warning("Version mismatch! The Import DB version is: 5.8.0.4 and the Primary DB version is: "
-                           "5.8.0.5. For this procedure to function accurately, you must update all databases to "
-                           "the lastest version."));
   for (int refresh = 0; refresh < 2; ++refresh) {
     ui().Click(d.cxButtonRefresh);
     EXPECT_TRUE(Has(Status(d), mismatch));
@@ -344,9 +345,11 @@ TEST_F(GatesTest, ASecondaryWithTwoMemberKeysSaysSo) {
   Exec("update Person set IsCheckedOut = True, Checkout_Key = 6 where Person_ID in (select Person_ID from Role "
        "where Club_Name = 'Trek')");
   SetIsPrimaryDatabase(false);
-  Dlg& d = Window();
   const std::string text =
       "FormDataMergeDlg.SetCheckoutClubValues: A Secondary DB should have one distinct Checkout_Key, but 2 were found.";
+  // Choosing Check-Out says it, and so does each later call.
+  ui().Expect(Box::Error(text));
+  Dlg& d = Window();
   ui().Expect(Box::Error(text));
   CheckOut(d);
   d.SetCheckoutClubValues();

@@ -16,6 +16,7 @@
 #include "app/foundation/form_user.h"
 #include "app/foundation/messages.h"
 #include "app/main/main_routines.h"
+#include "app/maintenance/data_merge_dialog.h"
 #include "app/programme/new_year_setup_window.h"
 #include "platform/ui/application.h"
 #include "tests/app/programme/admin_settings_fixture.h"
@@ -244,6 +245,26 @@ TEST_F(AdminUsersTest, UtilityButtonsOpenTheirWindowsInTheirModes) {
   ui().Click(a.btnBackupAndRestore);
   EXPECT_TRUE(Main().FProgramEnded);
   Main().SetDatabaseWasJustRestored(false);
+}
+
+TEST_F(AdminUsersTest, TheCheckOutButtonOpensTheWizardInItsModeModally) {
+  const std::string exe = Application->ExeName;
+  Application->ExeName = Dir().File("keystead");
+  RegisterDataMergeDialog();
+  Registered.push_back(DataMergeDialogClass);
+  TFormAdmin& a = Tab("Database &Utilities");
+  bool shown = false;
+  ui().ExpectModal<TFormDataMergeDlg>([&](TFormDataMergeDlg& w, TUiDriver& drv) {
+    shown = true;
+    EXPECT_EQ(w.FInterfaceMode, "CheckOutIn");
+    EXPECT_EQ(w.cxLabelMessage->Caption(), "Go to Step 1 and select the procedure you want to run");
+    drv.Click(w.cxButtonCancel);
+  });
+  ui().Click(a.btnCheckOutCheckIn);
+  EXPECT_TRUE(shown);
+  for (int i = 0; i < Application->ComponentCount(); ++i)
+    EXPECT_EQ(dynamic_cast<TFormDataMergeDlg*>(Application->Components(i)), nullptr) << "the wizard is freed";
+  Application->ExeName = exe;
 }
 
 TEST_F(AdminUsersTest, ErrorLogAndNewYearSetupOpenTheirWindows) {

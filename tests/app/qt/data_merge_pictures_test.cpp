@@ -20,6 +20,7 @@
 #include "engine/access/query.h"
 #include "platform/data/fields.h"
 #include "platform/qt/qtapp.h"
+#include "platform/ui/application.h"
 #include "tests/app/qt/qt_pictures.h"
 #include "tests/support/temp_dir.h"
 
@@ -35,13 +36,17 @@ class DataMergeQtTest : public kstest::qtpictures::TDataModulesQtTest {
     SetCurrentClubYear("2026-2027");
     SetDataPath(DM0()->KSDBDatabase1->Directory());
     FMain = std::make_unique<TMainWindowRoutines>();
+    FExeName = Application->ExeName;
+    Application->ExeName = FDir.File("keystead");
   }
   void TearDown() override {
     FMain.reset();
+    Application->ExeName = FExeName;
     TDataModulesQtTest::TearDown();
   }
   kstest::TempDir FDir;
   std::unique_ptr<TMainWindowRoutines> FMain;
+  std::string FExeName;
 };
 
 TEST_F(DataMergeQtTest, PictureOfTheCheckOutPage) {
