@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "engine/access/table.h"
 #include "platform/grid/grid.h"
 #include "platform/grid/gridprint.h"
 #include "platform/ui/ui.h"
