@@ -33,7 +33,7 @@ namespace {
 
 // The program file's fixed name; any other name leaves the program folder
 // empty.
-constexpr const char* ProgramFileName = "keystead";
+constexpr const char* ProgramFileName = kProgramFileName;
 // The file that tells a DATA folder.
 constexpr const char* MarkerFileName = "Administration.dat";
 

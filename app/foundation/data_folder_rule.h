@@ -6,6 +6,9 @@
 
 namespace ks {
 
+// The program file's fixed name in the program folder.
+inline constexpr const char* kProgramFileName = "keystead";
+
 // The DATA folder at start, run by the start-up once TDM0 exists and the
 // settings were read: the folder "Data" beside a program file named
 // "keystead" (in the home folder for a program file of another name) when
