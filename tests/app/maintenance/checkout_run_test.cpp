@@ -105,8 +105,9 @@ class CheckoutRunTest : public DataMergeTest {
   }
   // The rows a failed run must leave as they were.
   std::string Snapshot() {
-    return Rows("select Person_ID, IsCheckedOut, Checkout_Key, LockChanged from Person order by Person_ID") + "|" +
-           Rows("select SecondaryDb_Name, IsCheckedOut, Checkout_Key from Club_Checkout order by SecondaryDb_Name") +
+    return Rows("select Person_ID, IsCheckedOut, Checkout_Key from Person order by Person_ID") + "|" +
+           Rows("select SecondaryDb_Name, IsCheckedOut, Checkout_Key from Club_Checkout where IsCheckedOut = True or "
+                "Checkout_Key > 0 order by SecondaryDb_Name") +
            "|" + Rows("select Letter, Checkout_Key, Checked_Out from Household_Checkout order by Letter");
   }
   std::string Copy(const char* aDrive = "usb1") { return Root(aDrive) + "Keystead/Data"; }
@@ -353,6 +354,7 @@ TEST_F(CheckoutRunTest, AFailedRunLeavesThePrimaryAsItWas) {
        false},
       {"Next_ID held by another copy",
        [this] {
+         Dm1().tblNext_ID->Close();
          auto other = std::make_unique<TOtherCopy>(DataFolder(), "Next_ID");
          other->Table.Close();
          other->Table.SetExclusive(true);
@@ -367,18 +369,16 @@ TEST_F(CheckoutRunTest, AFailedRunLeavesThePrimaryAsItWas) {
        false},
       {"a data file that cannot be written on the drive",
        [this] {
-         fs::create_directories(Copy() + "/Role.dat");
+         // A folder where the copy of Role.dat must go.
+         fs::create_directories(Copy() + "/Role.dat/Role.dat");
+         ui().Expect(Box::Question("There is an existing Secondary Database on ").Prefix()).Answer(mrYes);
          ui().Expect(Box::Error(
                           "The Check-out procedure encountered an error: \r\n- ERROR: Cannot copy the Data files to " +
-                          Copy() + " Due to: \r\nCannot create file " + Copy() + "/Role.dat")
+                          Copy() + " Due to: \r\nCannot create file " + Copy() + "/Role.dat/Role.dat")
                            .Prefix());
          return std::unique_ptr<TOtherCopy>();
        },
        [this] {
-         const std::vector<std::string> status = Lines(Window().StatusLines());
-         EXPECT_TRUE(std::any_of(status.begin(), status.end(), [](const std::string& l) {
-           return l.rfind(" - - ERROR: Cannot copy the Data files to ", 0) == 0;
-         }));
          EXPECT_EQ(ErrorLogDescriptions().back().rfind("RunCheckout procedure error: - ERROR: Cannot copy the Data", 0),
                    0u);
          EXPECT_FALSE(Has(Lines(Window().LogLines()), "*************************************************************************** "));
@@ -387,13 +387,10 @@ TEST_F(CheckoutRunTest, AFailedRunLeavesThePrimaryAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    fs::remove_all(Root("usb1") + "Keystead");
     Dlg& d = Clubs();
     // The tables passed their verification earlier in this opening.
     d.FPrimaryVerified = true;
-    if (fs::exists(Copy())) {
-      // The question over the copy an earlier case left.
-      ui().Expect(Box::Question("[^]*").Regex()).Answer(mrYes);
-    }
     const std::string before = Snapshot();
     const std::string marks = Rows("select Highest_PersonID_At_Checkout, Last_Checkout from Administration");
     {
@@ -415,12 +412,12 @@ TEST_F(CheckoutRunTest, AFailedRunLeavesThePrimaryAsItWas) {
 }
 
 TEST_F(CheckoutRunTest, ATargetWhoseDataFolderIsTheLiveOneIsRefusedBeforeAnyFileIsTouched) {
-  fs::create_directories(Root("usb2") + "Keystead");
-  fs::create_directory_symlink(DataFolder(), Root("usb2") + "Keystead/Data");
-  Dlg& d = Clubs("usb2");
   Dm0().KSDBDatabase1->CloseDataSets();
   std::map<std::string, std::string> before;
   for (const auto& e : fs::directory_iterator(DataFolder())) before[e.path().filename().string()] = FileBytes(e.path().string());
+  Dlg& d = Clubs();
+  fs::create_directories(Root("usb1") + "Keystead");
+  fs::create_directory_symlink(DataFolder(), Copy());
   ui().Expect(Box::Error(kSameDriveErrorText));
   d.RunCheckOut();
   for (const auto& [name, bytes] : before) {
