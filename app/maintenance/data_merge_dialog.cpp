@@ -72,6 +72,9 @@ void TFormDataMergeDlg::Created() {
 
   FCheckoutBasis = Administration().FieldByName("Checkout_Basis")->AsString();
   CreateCheckinWorkTables();
+  tblClub_Checkout->AfterPost = [this](TDataSet* d) { tblClub_CheckoutAfterPost(d); };
+  tblHousehold_Checkout->BeforePost = [this](TDataSet* d) { tblHousehold_CheckoutBeforePost(d); };
+  tblHousehold_Checkout->AfterPost = [this](TDataSet* d) { tblHousehold_CheckoutAfterPost(d); };
   CreateListFields(*tblClub_Checkout, {}, {"LockIcon"});
   CreateListFields(*tblHousehold_Checkout, {}, {"LockIcon"});
   tblHousehold_Checkout->Open();

@@ -31,6 +31,11 @@ namespace ks {
 // The stored form of a list of names: each name quoted (quotes doubled),
 // joined by ", ", as Club_Checkout keeps clubs, team colours and team
 // names.
+// The wizard refuses a target data folder that is the DATA folder, lies in
+// it or holds it (symbolic links followed); the error box's text.
+bool OverlapsLiveDataFolder(const std::string& aFolder);
+extern const char* const kSameDriveErrorText;
+
 std::string StoredNameList(const std::vector<std::string>& aNames);
 // The names of a stored list; false when the text is not such a list.  An
 // empty text is the empty list.
@@ -119,6 +124,50 @@ class TFormDataMergeDlg : public TFormDataMergeDlgLayout<TFormDataMergeDlg>, pub
   // In the checked-in copy: no group row holds a key.
   void ClearSecondaryGroupKeys();
 
+  // ---- the check-out run's parts
+  // Creates the copy's folders (raising "Cannot create <folder>") and
+  // copies the program file and the data files into them.  False after a
+  // copy error, which it has written to the status box and the error log;
+  // its text is then in FCopyError.
+  bool CreateFoldersAndCopyFiles();
+  // Writes the members of the current key to the log.
+  void LogCheckedOutMembers();
+  // Deletes the files and symbolic links directly in the copy's data
+  // folder; sub-folders are not entered.
+  void DeleteOldSecondaryDataFiles();
+  // The copy's folder of the run: the drive's root path + "Keystead".
+  std::string FSecondaryFolder;
+  std::string FCopyError;
+  // The DATA files of the last copy, sorted by name.
+  std::vector<std::string> FFileList;
+
+  // ---- step 3
+  // Proposes the group name from the ticked clubs, colours and teams, at
+  // most 40 characters, into the name box.
+  std::string BuildSecondaryDbName();
+  // Step 3's label and choices for the mode and the basis, then its page.
+  void ShowStep3Texts();
+  void ShowStep3Page();
+  // The ticked letters and the sum of their households.
+  void CountTickedLetters();
+  int32_t FNumberOfLettersSelected = 0;
+  void cxRadioButtonClubNamesClick(TPersistent* Sender);
+  void cxRadioButtonExistingGroupsClick(TPersistent* Sender);
+  void cxRadioButtonHouseholdNamesClick(TPersistent* Sender);
+  void cxPageControlStep3Change(TPersistent* Sender);
+  void cxCheckListBoxClubNamesEditValueChanged(TPersistent* Sender);
+  void cxCheckComboBoxTeamColorsPropertiesEditValueChanged(TPersistent* Sender);
+  void cxCheckComboBoxTeamNamesPropertiesEditValueChanged(TPersistent* Sender);
+  void cxCheckBoxExcludePropertiesEditValueChanged(TPersistent* Sender);
+  void tblClub_CheckoutAfterPost(TDataSet* DataSet);
+  void tblHousehold_CheckoutBeforePost(TDataSet* DataSet);
+  void tblHousehold_CheckoutAfterPost(TDataSet* DataSet);
+  void cxGrid2DBTV1SummaryText(TGridView* View, TGridSummaryItem* Item, const Variant& Value, std::string& Text);
+  void cxGridDBTV1FocusedRecordChanged(TGridView* View, int PreviousRecord, int Record);
+  void PopupMenuGridPopup(TPersistent* Sender);
+  void mnuResetClubAsBeingCheckedInClick(TPersistent* Sender);
+  void mnuDeleteSecondaryDbNameClick(TPersistent* Sender);
+
   // ---- table verification
   bool RunTableVerificationOnPrimaryDB();
   bool RunTableVerificationOnSecondaryDB();
@@ -204,6 +253,18 @@ class TFormDataMergeDlg : public TFormDataMergeDlgLayout<TFormDataMergeDlg>, pub
   // plain table name is passed over and logged under aRoutine.
   std::vector<std::string> VerificationTableNames(const std::string& aDatabase, bool aSecondary,
                                                   const std::string& aRoutine);
+
+  // The copy on the drive prepared as a Secondary of key aKey.
+  void PrepareSecondaryCopy(int32_t aKey);
+  // The three databases closed with their buffers flushed, the copy's lock
+  // files deleted, and the Primary opened again.
+  void CloseDownAfterCheckOut();
+  void ReopenPrimary();
+
+  // A count, the name proposal and the Run rule after a club choice.
+  void ClubChoiceChanged();
+  std::vector<bool> FColorsBefore, FTeamsBefore;
+  bool FPostingGroupTick = false;
 
   std::string FSelectionSql;
   std::string FStoredSelectionText;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/foundation/browse_folder.h"
+#include "app/foundation/dm0.h"
 #include "app/foundation/drives.h"
 #include "app/foundation/error_log.h"
 #include "app/foundation/general_helpers.h"
@@ -24,10 +25,16 @@ namespace {
 
 const char* const kNoDataFound = "<no data found>";
 
-const std::string kSameDrive =
+}  // namespace
+
+const char* const kSameDriveErrorText =
     "The drive letter representing your USB flash drive (where the Secondary database will be created) must be "
     "different from this Primary Database drive letter.\r\n\r\nTry again and select a different drive for the data "
     "you want to check out.";
+
+namespace {
+
+const std::string kSameDrive = kSameDriveErrorText;
 const std::string kImportant =
     "                           * * * IMPORTANT! * * * \r\n\r\n                           * * * Read This! * * * "
     "\r\n\r\nThe Secondary database drive letter MUST be different from this Primary Database, otherwise you would "
@@ -75,6 +82,8 @@ int32_t DistinctKeysAbove0(const std::string& aDatabase, const std::string& aTab
 }
 
 }  // namespace
+
+bool OverlapsLiveDataFolder(const std::string& aFolder) { return OverlapsLiveData(aFolder); }
 
 void TFormDataMergeDlg::CheckTargetDrive(const std::string& aPath) {
   if (aPath.empty() || FBackupWindowOpen || !IsPrimaryDatabase()) return;

@@ -1,8 +1,0 @@
-#include "app/maintenance/data_merge_dialog.h"
-
-namespace ks {
-
-void TFormDataMergeDlg::RunCheckOut() {}
-void TFormDataMergeDlg::RecountHouseholdCheckout() {}
-
-}  // namespace ks

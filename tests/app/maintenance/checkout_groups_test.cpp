@@ -1,0 +1,290 @@
+// Step 3 of the wizard: its texts and choices, the clubs page with its
+// "(All ...)" items and the proposed name, the ticking of saved groups and
+// letters with their counts, the lock icon, and the grids' context menu
+// with the reset and the deletion of a group.
+#include "app/foundation/shared_routines_lists.h"
+#include "platform/grid/griddriver.h"
+#include "tests/app/maintenance/data_merge_fixture.h"
+
+namespace kstest::foundation {
+namespace {
+
+using namespace ks;
+
+class CheckoutGroupsTest : public DataMergeTest {
+ protected:
+  void SetUp() override {
+    DataMergeTest::SetUp();
+    for (const char* row : {"9101, 9001, 'Ann', 'Tester', 'Tester, Ann', 'Clubber', 'Active', False",
+                            "9102, 9001, 'Bob', 'Tester', 'Tester, Bob', 'Clubber', 'Active', True"}) {
+      Exec(std::string("insert into Person (Person_ID, Household_ID, First_Name, Last_Name, Filing_Name, Member_Type, "
+                       "Status, IsCheckedOut) values (") + row + ")");
+    }
+    Exec("update Person set Checkout_Key = 41 where Person_ID = 9102");
+    for (const char* id : {"9101", "9102"}) {
+      Exec(std::string("insert into Role (Person_ID, Club_Year, Club_Name, Role_Name, Team_Color, IsPrimary) values (") +
+           id + ", '2026-2027', 'Sparks', 'Clubber', 'Red', True)");
+    }
+    for (const char* row : {"'Sparks', '''Sparks''', '', '', False, False, 0, 1, True, True",
+                            "'Out group', '''Sparks''', '', '', False, True, 41, 1, True, True"}) {
+      Exec(std::string("insert into Club_Checkout (SecondaryDb_Name, Club_Names, Team_Colors, Team_Names, IsSelected, "
+                       "IsCheckedOut, Checkout_Key, Member_Count, ExcludeArchived, ExcludeClubberLIT) values (") +
+           row + ")");
+    }
+    Exec("update Household_Checkout set Checkout_Key = 41 where Letter = 'T'");
+    Exec("update Household_Checkout set Hh_Count = 3 where Letter = 'B'");
+    Exec("update Household_Checkout set Hh_Count = 5 where Letter = 'C'");
+  }
+  Dlg& CheckOutClubs() {
+    Dlg& d = Window();
+    ui().Click(d.cxRadioButtonCheckOut);
+    ui().Click(d.cxRadioButtonClubNames);
+    return d;
+  }
+  static int Row(ksdb::TKSDBTable* aTable, const std::string& aField, const std::string& aValue) {
+    if (!aTable->Active()) aTable->Open();
+    aTable->First();
+    for (int i = 0; !aTable->Eof(); aTable->Next(), ++i) {
+      if (aTable->FieldByName(aField)->AsString() == aValue) return i;
+    }
+    return -1;
+  }
+};
+
+TEST_F(CheckoutGroupsTest, TheStep3TextsFollowTheModeAndTheBasis) {
+  struct Case {
+    bool checkIn;
+    const char* basis;
+    const char* caption;
+    bool clubsEnabled, groupsEnabled, householdsEnabled;
+    const char* chosen;  // "" when the choice is left alone
+  };
+  const std::vector<Case> cases = {
+      {true, "Club Names", "Step 3. The selected Secondary Db will be checked in:", false, true, false, "groups"},
+      {true, "Household Names", "Step 3. The selected groups will be checked in:", false, true, true, "households"},
+      {true, "", "Step 3. Select records based on: ", true, true, true, ""},
+      {false, "Club Names", "Step 3. Select club(s) to be checked out:", true, true, false, ""},
+      {false, "Household Names", "Step 3. Select households to be checked out:", false, false, true, "households"},
+      {false, "", "Step 3. Select records based on: ", true, true, true, ""},
+  };
+  Dlg& d = Window();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.checkIn ? "check-in " : "check-out ") + c.basis);
+    d.FSuppressEvents = true;
+    (c.checkIn ? d.cxRadioButtonCheckIn : d.cxRadioButtonCheckOut)->SetChecked(true);
+    d.FSuppressEvents = false;
+    d.FCheckoutBasis = c.basis;
+    d.ShowStep3Texts();
+    EXPECT_EQ(d.cxLabelStep3->Caption(), c.caption);
+    EXPECT_EQ(d.cxRadioButtonClubNames->Enabled(), c.clubsEnabled);
+    EXPECT_EQ(d.cxRadioButtonExistingGroups->Enabled(), c.groupsEnabled);
+    EXPECT_EQ(d.cxRadioButtonHouseholdNames->Enabled(), c.householdsEnabled);
+    EXPECT_EQ(d.cxRadioButtonClubNames->Visible(), !(c.checkIn && std::string(c.basis) == "Club Names"));
+    if (std::string(c.chosen) == "groups") EXPECT_TRUE(d.cxRadioButtonExistingGroups->Checked());
+    if (std::string(c.chosen) == "households") {
+      EXPECT_TRUE(d.cxRadioButtonHouseholdNames->Checked());
+      EXPECT_EQ(d.cxPageControlStep3->ActivePage(), d.cxTabSheetHouseholds);
+    }
+    EXPECT_EQ(d.cxLabelStatusTitle->Caption(), "Secondary Databases Currently Checked Out:");
+  }
+}
+
+TEST_F(CheckoutGroupsTest, TheAllItemsStayExclusive) {
+  Dlg& d = CheckOutClubs();
+  ui().Check(d.cxCheckListBoxClubNames, "Sparks", true);
+  ui().Check(d.cxCheckComboBoxTeamColors, {"Red", "Blue"});
+  ui().Check(d.cxCheckComboBoxTeamColors, {"Red", "Blue", "(All Colors)"});
+  EXPECT_EQ(d.cxCheckComboBoxTeamColors->CheckedItems(), std::vector<std::string>{"(All Colors)"});
+  ui().Check(d.cxCheckComboBoxTeamColors, {"(All Colors)", "Green"});
+  EXPECT_EQ(d.cxCheckComboBoxTeamColors->CheckedItems(), std::vector<std::string>{"Green"});
+  EXPECT_EQ(d.cxTextEditSecondaryDbName->Text(), "Sparks Green");
+  const int teams = d.cxCheckComboBoxTeamNames->Items.Count();
+  if (teams > 1) {
+    const std::string team = d.cxCheckComboBoxTeamNames->Items[1];
+    ui().Check(d.cxCheckComboBoxTeamNames, {team, "(All Teams)"});
+    EXPECT_EQ(d.cxCheckComboBoxTeamNames->CheckedItems(), std::vector<std::string>{"(All Teams)"});
+  }
+}
+
+TEST_F(CheckoutGroupsTest, TheProposedNameFollowsTheClubsColoursAndTeams) {
+  struct Case {
+    std::vector<std::string> clubs, colors, teams;
+    std::string name;
+  };
+  Exec("insert into Gen_Club_Name (Club_Year, Club_Name, Club_Status, Logical_Order) values "
+       "('2026-2027', 'Truth & Training', 'Active', 90)");
+  const std::vector<Case> cases = {
+      {{"Truth & Training"}, {}, {}, "T&T"},
+      {{"Sparks"}, {"Red", "Blue"}, {}, "Sparks Red/Blue"},
+      {{"Sparks"}, {}, {"Eagles"}, "Sparks Team Eagles"},
+      {{"Sparks"}, {}, {"Eagles", "Hawks"}, "Sparks Teams: Eagles,Hawks"},
+      {{"Sparks", "Truth & Training"}, {"Red", "Yellow", "Green", "Blue", "Purple", "Silver"}, {},
+       "Sparks, T&T Red/Yellow/Green/Blue/Purple"},
+  };
+  Dlg& d = CheckOutClubs();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    d.FSuppressEvents = true;
+    for (int i = 0; i < d.cxCheckListBoxClubNames->Items.Count(); ++i) d.cxCheckListBoxClubNames->SetChecked(i, false);
+    FillCheckListBoxWithActiveClubNames(d.cxCheckListBoxClubNames, "2026-2027");
+    for (const std::string& club : c.clubs) {
+      const int i = d.cxCheckListBoxClubNames->Items.IndexOf(club);
+      ASSERT_GE(i, 0) << club;
+      d.cxCheckListBoxClubNames->SetChecked(i, true);
+    }
+    d.cxCheckComboBoxTeamColors->CheckOnly(c.colors);
+    d.cxCheckComboBoxTeamNames->Items.Clear();
+    d.cxCheckComboBoxTeamNames->Items.Add("(All Teams)");
+    for (const char* team : {"Eagles", "Hawks"}) d.cxCheckComboBoxTeamNames->Items.Add(team);
+    d.cxCheckComboBoxTeamNames->CheckOnly(c.teams);
+    d.FSuppressEvents = false;
+    EXPECT_EQ(d.BuildSecondaryDbName(), c.name);
+    EXPECT_EQ(d.cxTextEditSecondaryDbName->Text(), c.name);
+  }
+}
+
+TEST_F(CheckoutGroupsTest, TickingASavedGroupTakesItsChoiceAndAGroupOutCannotBeTicked) {
+  Dlg& d = Window();
+  ui().Click(d.cxRadioButtonCheckOut);
+  ui().Click(d.cxRadioButtonExistingGroups);
+  // A club ticked before on the clubs page.
+  d.cxCheckListBoxClubNames->SetChecked(d.cxCheckListBoxClubNames->Items.IndexOf("Sparks"), true);
+  if (!d.tblClub_Checkout->Active()) d.tblClub_Checkout->Open();
+  TGridDriver grid(ui());
+  const int free = Row(d.tblClub_Checkout, "SecondaryDb_Name", "Sparks");
+  const int out = Row(d.tblClub_Checkout, "SecondaryDb_Name", "Out group");
+  ASSERT_GE(free, 0);
+  ASSERT_GE(out, 0);
+  // The check box posts at once.
+  const auto tick = [&](const std::string& aName, bool aTicked) {
+    Row(d.tblClub_Checkout, "SecondaryDb_Name", aName);
+    d.tblClub_Checkout->Edit();
+    d.tblClub_Checkout->FieldByName("IsSelected")->SetAsBoolean(aTicked);
+    d.tblClub_Checkout->Post();
+  };
+  tick("Sparks", true);
+  EXPECT_EQ(Value("select IsSelected from Club_Checkout where SecondaryDb_Name = 'Sparks'"), "True");
+  EXPECT_EQ(d.FSecondaryDbName, "Sparks");
+  EXPECT_GT(d.FNumberOfMembersSelected, 0);
+  EXPECT_EQ(d.cxLabelMemberCount->Caption(), "Members Selected: " + std::to_string(d.FNumberOfMembersSelected));
+  EXPECT_TRUE(d.cxCheckListBoxClubNames->Checked(d.cxCheckListBoxClubNames->Items.IndexOf("Sparks")) == false);
+  tick("Sparks", false);
+  EXPECT_EQ(d.FSecondaryDbName, "");
+  // The group that is out.
+  grid.ExpectRefusals = true;
+  grid.FocusRow(d.cxGrid1DBTV1, out);
+  EXPECT_TRUE(d.cxGrid1DBTV1Select->ReadOnly);
+  tick("Out group", true);
+  EXPECT_EQ(Value("select IsSelected from Club_Checkout where SecondaryDb_Name = 'Out group'"), "False");
+}
+
+TEST_F(CheckoutGroupsTest, TheLettersFooterCountsTheTickedLettersAndTheirHouseholds) {
+  Dlg& d = Window();
+  ui().Click(d.cxRadioButtonCheckOut);
+  ui().Click(d.cxRadioButtonHouseholdNames);
+  TGridDriver grid(ui());
+  const auto tick = [&](const std::string& aLetter) {
+    Row(d.tblHousehold_Checkout, "Letter", aLetter);
+    d.tblHousehold_Checkout->Edit();
+    d.tblHousehold_Checkout->FieldByName("IsSelected")->SetAsBoolean(true);
+    d.tblHousehold_Checkout->Post();
+  };
+  tick("B");
+  tick("C");
+  EXPECT_EQ(d.FNumberOfHouseholdsSelected, 8);
+  std::vector<std::string> footer;
+  for (TGridSummaryItem* item : d.cxGrid2DBTV1->SummaryItems()) {
+    std::string text;
+    d.cxGrid2DBTV1->OnSummaryText(d.cxGrid2DBTV1, item, Variant(), text);
+    footer.push_back(text);
+  }
+  EXPECT_EQ(footer, (std::vector<std::string>{"2", "8 households out of "}));
+  EXPECT_EQ(Count("Household_Checkout where Letter = 'B' and Modified_By = 100 and Modified is not null"), 1);
+  // A letter that is out.
+  tick("T");
+  EXPECT_EQ(Value("select IsSelected from Household_Checkout where Letter = 'T'"), "False");
+}
+
+TEST_F(CheckoutGroupsTest, TheLockIconShowsFreeOutAndMatchingRows) {
+  Exec("update Club_Checkout set IsSelected = True where SecondaryDb_Name = 'Out group'");
+  Dlg& d = Window();
+  ui().Click(d.cxRadioButtonCheckIn);
+  d.cxPageControlStep3->SetActivePage(d.cxTabSheetExistingGroups);
+  if (!d.tblClub_Checkout->Active()) d.tblClub_Checkout->Open();
+  d.tblClub_Checkout->Refresh();
+  Row(d.tblClub_Checkout, "SecondaryDb_Name", "Out group");
+  EXPECT_EQ(d.tblClub_Checkout->FieldByName("LockIcon")->AsInteger(), 2);
+  d.FSuppressEvents = true;
+  d.cxRadioButtonCheckOut->SetChecked(true);
+  d.FSuppressEvents = false;
+  d.tblClub_Checkout->Refresh();
+  Row(d.tblClub_Checkout, "SecondaryDb_Name", "Out group");
+  EXPECT_EQ(d.tblClub_Checkout->FieldByName("LockIcon")->AsInteger(), 1);
+  Row(d.tblClub_Checkout, "SecondaryDb_Name", "Sparks");
+  EXPECT_EQ(d.tblClub_Checkout->FieldByName("LockIcon")->AsInteger(), 0);
+  // Not computed while the letters show.
+  d.cxPageControlStep3->SetActivePage(d.cxTabSheetHouseholds);
+  d.tblClub_Checkout->Refresh();
+  Row(d.tblClub_Checkout, "SecondaryDb_Name", "Out group");
+  EXPECT_TRUE(d.tblClub_Checkout->FieldByName("LockIcon")->IsNull());
+}
+
+const std::string kNotes =
+    "\r\n\r\nImportant:\r\nTypically you should only perform a reset if: \r\n";
+
+TEST_F(CheckoutGroupsTest, TheMenuResetsAGroupOrALetterKeyAndDeletesOnlyAFreeGroup) {
+  Dlg& d = Window();
+  ui().Click(d.cxRadioButtonCheckOut);
+  ui().Click(d.cxRadioButtonExistingGroups);
+  d.cxPageControlStep3->SetActivePage(d.cxTabSheetExistingGroups);
+  Row(d.tblClub_Checkout, "SecondaryDb_Name", "Out group");
+  d.PopupMenuGridPopup(nullptr);
+  EXPECT_EQ(d.mnuResetClubAsBeingCheckedIn->Caption(), "Reset and unlock records in the selected group");
+  EXPECT_TRUE(d.mnuResetClubAsBeingCheckedIn->Enabled);
+  EXPECT_FALSE(d.mnuDeleteSecondaryDbName->Enabled);
+  // No changes nothing.
+  ui().Expect(Box::Question("Are you sure you want to reset the records in the \r\nOut group group as being checked "
+                            "in, without running the actual check-in procedure?" + kNotes).Prefix())
+      .Answer(mrNo);
+  d.mnuResetClubAsBeingCheckedInClick(nullptr);
+  EXPECT_EQ(Count("Person where Checkout_Key = 41"), 1);
+  ui().Expect(Box::Question("Are you sure you want to reset the records in the \r\nOut group").Prefix());
+  ui().Expect(Box::Information("All records in the Out group group have been reset."));
+  Row(d.tblClub_Checkout, "SecondaryDb_Name", "Out group");
+  d.mnuResetClubAsBeingCheckedInClick(nullptr);
+  EXPECT_EQ(Count("Person where Checkout_Key = 41"), 0);
+  EXPECT_EQ(Value("select IsCheckedOut from Club_Checkout where SecondaryDb_Name = 'Out group'"), "False");
+  EXPECT_FALSE(d.cxRadioButtonCheckIn->Enabled()) << "no key is out any more";
+
+  // Deletion of the free group.
+  Row(d.tblClub_Checkout, "SecondaryDb_Name", "Sparks");
+  d.PopupMenuGridPopup(nullptr);
+  EXPECT_TRUE(d.mnuDeleteSecondaryDbName->Enabled);
+  ui().Expect(Box::Question("Are you sure you want to delete the saved selection criteria for the Secondary Db Named: "
+                            "\r\n     \"Sparks\"?\r\n\r\nNote: Only the saved selection criteria and group name is "
+                            "deleted. No club data will be affected."));
+  d.mnuDeleteSecondaryDbNameClick(nullptr);
+  EXPECT_EQ(Rows("select SecondaryDb_Name from Club_Checkout order by SecondaryDb_Name"), "Out group");
+
+  // The letters' key.
+  Exec("update Person set Checkout_Key = 52, IsCheckedOut = True where Person_ID = 9101");
+  Exec("update Household_Checkout set Checkout_Key = 52 where Letter = 'T'");
+  ui().Click(d.cxRadioButtonHouseholdNames);
+  d.tblHousehold_Checkout->Refresh();
+  Row(d.tblHousehold_Checkout, "Letter", "T");
+  d.PopupMenuGridPopup(nullptr);
+  EXPECT_EQ(d.mnuResetClubAsBeingCheckedIn->Caption(), "Reset and unlock all records using Checkout_Key 52");
+  EXPECT_FALSE(d.mnuDeleteSecondaryDbName->Enabled);
+  ui().Expect(Box::Question("Are you sure you want to reset all members with a Checkout_Key of 52 as being checked "
+                            "in, without running the actual check-in procedure?" + kNotes +
+                            "   a) the USB flash drive that contains the checked out database was lost").Prefix());
+  ui().Expect(Box::Information("All members with a Checkout_Key of 52 have been reset."));
+  d.mnuResetClubAsBeingCheckedInClick(nullptr);
+  EXPECT_EQ(Count("Person where Checkout_Key = 52"), 0);
+  EXPECT_TRUE(d.cxRadioButtonCheckOut->Checked());
+  EXPECT_TRUE(d.cxRadioButtonClubNames->Checked());
+  EXPECT_EQ(d.cxPageControlStep3->ActivePage(), d.cxTabSheetClubs);
+}
+
+}  // namespace
+}  // namespace kstest::foundation
