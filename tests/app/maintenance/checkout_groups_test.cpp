@@ -32,8 +32,6 @@ class CheckoutGroupsTest : public DataMergeTest {
            row + ")");
     }
     Exec("update Household_Checkout set Checkout_Key = 41 where Letter = 'T'");
-    Exec("update Household_Checkout set Hh_Count = 3 where Letter = 'B'");
-    Exec("update Household_Checkout set Hh_Count = 5 where Letter = 'C'");
   }
   Dlg& CheckOutClubs() {
     Dlg& d = Window();
@@ -189,16 +187,20 @@ TEST_F(CheckoutGroupsTest, TheLettersFooterCountsTheTickedLettersAndTheirHouseho
     d.tblHousehold_Checkout->FieldByName("IsSelected")->SetAsBoolean(true);
     d.tblHousehold_Checkout->Post();
   };
+  // The window's creation counted each letter's households again.
+  const int households = std::stoi(Value("select Hh_Count from Household_Checkout where Letter = 'B'")) +
+                         std::stoi(Value("select Hh_Count from Household_Checkout where Letter = 'C'"));
+  ASSERT_GT(households, 0);
   tick("B");
   tick("C");
-  EXPECT_EQ(d.FNumberOfHouseholdsSelected, 8);
+  EXPECT_EQ(d.FNumberOfHouseholdsSelected, households);
   std::vector<std::string> footer;
   for (TGridSummaryItem* item : d.cxGrid2DBTV1->SummaryItems()) {
     std::string text;
     d.cxGrid2DBTV1->OnSummaryText(d.cxGrid2DBTV1, item, Variant(), text);
     footer.push_back(text);
   }
-  EXPECT_EQ(footer, (std::vector<std::string>{"2", "8 households out of "}));
+  EXPECT_EQ(footer, (std::vector<std::string>{"2", std::to_string(households) + " households out of "}));
   EXPECT_EQ(Count("Household_Checkout where Letter = 'B' and Modified_By = 100 and Modified is not null"), 1);
   // A letter that is out.
   tick("T");
@@ -206,9 +208,10 @@ TEST_F(CheckoutGroupsTest, TheLettersFooterCountsTheTickedLettersAndTheirHouseho
 }
 
 TEST_F(CheckoutGroupsTest, TheLockIconShowsFreeOutAndMatchingRows) {
-  Exec("update Club_Checkout set IsSelected = True where SecondaryDb_Name = 'Out group'");
   Dlg& d = Window();
   ui().Click(d.cxRadioButtonCheckIn);
+  // Choosing the procedure clears the ticks: the group is ticked after it.
+  Exec("update Club_Checkout set IsSelected = True where SecondaryDb_Name = 'Out group'");
   d.cxPageControlStep3->SetActivePage(d.cxTabSheetExistingGroups);
   if (!d.tblClub_Checkout->Active()) d.tblClub_Checkout->Open();
   d.tblClub_Checkout->Refresh();

@@ -412,10 +412,10 @@ TEST_F(CheckoutRunTest, AFailedRunLeavesThePrimaryAsItWas) {
 }
 
 TEST_F(CheckoutRunTest, ATargetWhoseDataFolderIsTheLiveOneIsRefusedBeforeAnyFileIsTouched) {
-  Dm0().KSDBDatabase1->CloseDataSets();
+  // The window's creation writes its letter counts; the run must write nothing.
+  Dlg& d = Clubs();
   std::map<std::string, std::string> before;
   for (const auto& e : fs::directory_iterator(DataFolder())) before[e.path().filename().string()] = FileBytes(e.path().string());
-  Dlg& d = Clubs();
   fs::create_directories(Root("usb1") + "Keystead");
   fs::create_directory_symlink(DataFolder(), Copy());
   ui().Expect(Box::Error(kSameDriveErrorText));
