@@ -33,6 +33,7 @@
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
 #include "bench/bench_qt_run.h"
+#include "bench/bench_report_window.h"
 #include "bench/bench_timing.h"
 #include "engine/access/engine.h"
 #include "engine/access/query.h"
@@ -94,32 +95,6 @@ void AddVisits() {
   }
 }
 
-template <class W>
-W* OpenWindow(std::vector<double>& aTimes) {
-  const Clock::time_point t0 = Clock::now();
-  auto* w = ks::MakeForm<W>(ks::Application, std::string("Clubber"), std::vector<std::string>{});
-  w->Show();
-  ks::Application->ProcessMessages();
-  ks::qt::TurnEventLoop();
-  aTimes.push_back(Ms(Clock::now() - t0));
-  return w;
-}
-
-template <class W>
-size_t Preview(W* w, std::vector<double>& aTimes) {
-  const Clock::time_point t0 = Clock::now();
-  w->PrepareReport();
-  const ks::TPageModel model = ks::RunReport(w->GetReportToPrint());
-  aTimes.push_back(Ms(Clock::now() - t0));
-  return model.Pages.size();
-}
-
-template <class W>
-void CloseWindow(W* w) {
-  w->Close();
-  ks::Application->ProcessMessages();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,21 +122,21 @@ int main(int argc, char** argv) {
   size_t clubberPages = 0, leaderPages = 0, visitorPages = 0;
   for (int run = 0; run < runs; ++run) {
     steps.Step("the clubber list", run + 1);
-    auto* c = OpenWindow<ks::TReportClubberList>(clubberWindow);
+    auto* c = kbench::OpenReportWindow<ks::TReportClubberList>(&clubberWindow);
     c->memberStatusCheckComboBox->CheckOnly({"Active"});
-    clubberPages = Preview(c, clubbers);
-    CloseWindow(c);
+    clubberPages = kbench::PreviewReport(c, clubbers);
+    kbench::CloseReportWindow(c);
 
     steps.Step("the leader list", run + 1);
-    auto* l = OpenWindow<ks::TReportLeaderList>(leaderWindow);
-    leaderPages = Preview(l, leaders);
-    CloseWindow(l);
+    auto* l = kbench::OpenReportWindow<ks::TReportLeaderList>(&leaderWindow);
+    leaderPages = kbench::PreviewReport(l, leaders);
+    kbench::CloseReportWindow(l);
 
     steps.Step("the visitor report", run + 1);
-    auto* v = OpenWindow<ks::TReportVisitorList>(visitorWindow);
+    auto* v = kbench::OpenReportWindow<ks::TReportVisitorList>(&visitorWindow);
     v->cxRadioButtonClubYear->SetChecked(true);
-    visitorPages = Preview(v, visitors);
-    CloseWindow(v);
+    visitorPages = kbench::PreviewReport(v, visitors);
+    kbench::CloseReportWindow(v);
     std::printf("run %d: clubber list %.0f ms (%zu pages), leader list %.0f ms (%zu pages), visitor report %.0f ms "
                 "(%zu pages); windows %.0f, %.0f, %.0f ms\n",
                 run + 1, clubbers.back(), clubberPages, leaders.back(), leaderPages, visitors.back(), visitorPages,

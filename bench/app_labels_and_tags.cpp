@@ -28,6 +28,7 @@
 #include "bench/bench_data_modules.h"
 #include "bench/bench_folder.h"
 #include "bench/bench_qt_run.h"
+#include "bench/bench_report_window.h"
 #include "bench/bench_timing.h"
 #include "engine/access/engine.h"
 #include "platform/qt/qtapp.h"
@@ -40,36 +41,6 @@ using kbench::Clock;
 using kbench::Ms;
 
 constexpr int kMembers = 5000;
-
-template <class W>
-W* OpenWindow() {
-  auto* w = ks::MakeForm<W>(ks::Application, std::string("Clubber"), std::vector<std::string>{});
-  w->Show();
-  ks::Application->ProcessMessages();
-  ks::qt::TurnEventLoop();
-  return w;
-}
-
-// The rows prepared and the pages laid out, each timed; the pages.
-template <class W>
-size_t Preview(W* w, std::vector<double>& aTotal, std::vector<double>* aFill = nullptr,
-               std::vector<double>* aLayout = nullptr) {
-  const Clock::time_point t0 = Clock::now();
-  w->PrepareReport();
-  const Clock::time_point t1 = Clock::now();
-  const ks::TPageModel model = ks::RunReport(w->GetReportToPrint());
-  const Clock::time_point t2 = Clock::now();
-  aTotal.push_back(Ms(t2 - t0));
-  if (aFill != nullptr) aFill->push_back(Ms(t1 - t0));
-  if (aLayout != nullptr) aLayout->push_back(Ms(t2 - t1));
-  return model.Pages.size();
-}
-
-template <class W>
-void CloseWindow(W* w) {
-  w->Close();
-  ks::Application->ProcessMessages();
-}
 
 }  // namespace
 
@@ -95,30 +66,30 @@ int main(int argc, char** argv) {
   size_t labelPages = 0, tagPages = 0, badgePages = 0;
   for (int run = 0; run < runs; ++run) {
     steps.Step("the mailing labels", run + 1);
-    auto* l = OpenWindow<ks::TReportMailingLabels>();
+    auto* l = kbench::OpenReportWindow<ks::TReportMailingLabels>();
     l->cxRadioGroupFrom->SetItemIndex(0);
     l->cxRadioButtonCriteria->SetChecked(true);
     l->memberStatusCheckComboBox->CheckOnly({});
-    labelPages = Preview(l, labels);
-    CloseWindow(l);
+    labelPages = kbench::PreviewReport(l, labels);
+    kbench::CloseReportWindow(l);
 
     steps.Step("the simple name tags", run + 1);
     // The window opens on the choices saved by the last one.
-    auto* t = OpenWindow<ks::TReportNameTags>();
+    auto* t = kbench::OpenReportWindow<ks::TReportNameTags>();
     t->memberTypeComboBox->SetItemIndex(t->memberTypeComboBox->Items.IndexOf("Clubber"));
     t->cxRadioGroupType->SetItemIndex(0);
     t->memberStatusCheckComboBox->CheckOnly({"Active"});
-    tagPages = Preview(t, tags, &tagFill, &tagLayout);
-    CloseWindow(t);
+    tagPages = kbench::PreviewReport(t, tags, &tagFill, &tagLayout);
+    kbench::CloseReportWindow(t);
 
     steps.Step("the photo badges", run + 1);
-    auto* b = OpenWindow<ks::TReportNameTags>();
+    auto* b = kbench::OpenReportWindow<ks::TReportNameTags>();
     b->memberTypeComboBox->SetItemIndex(b->memberTypeComboBox->Items.IndexOf("Clubbers and Leaders"));
     b->cxRadioGroupType->SetItemIndex(1);
     b->cxRadioGroupSize->SetItemIndex(2);
     b->memberStatusCheckComboBox->CheckOnly({"Active"});
-    badgePages = Preview(b, badges, &badgeFill);
-    CloseWindow(b);
+    badgePages = kbench::PreviewReport(b, badges, &badgeFill);
+    kbench::CloseReportWindow(b);
     std::printf("run %d: labels %.0f ms (%zu pages), simple tags %.0f ms (fill %.0f, layout %.0f; %zu pages), "
                 "size-3 badges %.0f ms (fill %.0f; %zu pages)\n",
                 run + 1, labels.back(), labelPages, tags.back(), tagFill.back(), tagLayout.back(), tagPages,

@@ -27,6 +27,7 @@
 #include "bench/bench_data_modules.h"
 #include "bench/bench_folder.h"
 #include "bench/bench_qt_run.h"
+#include "bench/bench_report_window.h"
 #include "bench/bench_timing.h"
 #include "engine/access/engine.h"
 #include "engine/access/table.h"
@@ -42,32 +43,6 @@ using kbench::Clock;
 using kbench::Ms;
 
 constexpr int kMembers = 5000;
-
-template <class W>
-W* OpenWindow(std::vector<double>& aTimes) {
-  const Clock::time_point t0 = Clock::now();
-  auto* w = ks::MakeForm<W>(ks::Application, std::string("Clubber"), std::vector<std::string>{});
-  w->Show();
-  ks::Application->ProcessMessages();
-  ks::qt::TurnEventLoop();
-  aTimes.push_back(Ms(Clock::now() - t0));
-  return w;
-}
-
-template <class W>
-size_t Preview(W* w, std::vector<double>& aTimes) {
-  const Clock::time_point t0 = Clock::now();
-  w->PrepareReport();
-  const ks::TPageModel model = ks::RunReport(w->GetReportToPrint());
-  aTimes.push_back(Ms(Clock::now() - t0));
-  return model.Pages.size();
-}
-
-template <class W>
-void CloseWindow(W* w) {
-  w->Close();
-  ks::Application->ProcessMessages();
-}
 
 }  // namespace
 
@@ -104,25 +79,25 @@ int main(int argc, char** argv) {
   size_t householdPages = 0, idPages = 0, servicePages = 0;
   for (int run = 0; run < runs; ++run) {
     steps.Step("the household list", run + 1);
-    auto* h = OpenWindow<ks::TReportHouseholdList>(listWindow);
+    auto* h = kbench::OpenReportWindow<ks::TReportHouseholdList>(&listWindow);
     h->cboStatus->SetItemIndex(h->cboStatus->Items.IndexOf("Active"));
-    householdPages = Preview(h, households);
-    CloseWindow(h);
+    householdPages = kbench::PreviewReport(h, households);
+    kbench::CloseReportWindow(h);
 
     steps.Step("the household and member ID list", run + 1);
-    auto* i = OpenWindow<ks::TReportHouseholdIDList>(idWindow);
+    auto* i = kbench::OpenReportWindow<ks::TReportHouseholdIDList>(&idWindow);
     i->memberStatusCheckComboBox->CheckOnly({"Active"});
     i->cxCheckBoxIncludeMembersPresent->SetChecked(!date.empty());
     if (!date.empty()) i->cxComboBoxClubDate->SetItemIndex(i->cxComboBoxClubDate->Items.IndexOf(date));
-    idPages = Preview(i, ids);
-    CloseWindow(i);
+    idPages = kbench::PreviewReport(i, ids);
+    kbench::CloseReportWindow(i);
 
     steps.Step("the leader service history", run + 1);
-    auto* s = OpenWindow<ks::TReportLeaderServiceHistory>(serviceWindow);
+    auto* s = kbench::OpenReportWindow<ks::TReportLeaderServiceHistory>(&serviceWindow);
     s->cxRadioButtonAllClubYears->SetChecked(true);
     s->cxRadioGroupDetail->SetItemIndex(0);
-    servicePages = Preview(s, service);
-    CloseWindow(s);
+    servicePages = kbench::PreviewReport(s, service);
+    kbench::CloseReportWindow(s);
     std::printf("run %d: household list %.0f ms (%zu pages), ID list %.0f ms (%zu pages, present on %s), service "
                 "history %.0f ms (%zu pages); windows %.0f, %.0f, %.0f ms\n",
                 run + 1, households.back(), householdPages, ids.back(), idPages, date.empty() ? "-" : date.c_str(),

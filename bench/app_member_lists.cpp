@@ -34,6 +34,7 @@
 #include "bench/bench_folder.h"
 #include "bench/bench_program.h"
 #include "bench/bench_qt_run.h"
+#include "bench/bench_report_window.h"
 #include "bench/bench_timing.h"
 #include "engine/access/engine.h"
 #include "engine/access/query.h"
@@ -105,26 +106,6 @@ void AddPhotos() {
   }
 }
 
-template <class W>
-W* OpenWindow() {
-  auto* w = ks::MakeForm<W>(ks::Application, std::string("Clubber"), std::vector<std::string>{});
-  w->Show();
-  ks::Application->ProcessMessages();
-  ks::qt::TurnEventLoop();
-  return w;
-}
-
-template <class W>
-size_t Preview(W* w, std::vector<double>& aTimes) {
-  const Clock::time_point t0 = Clock::now();
-  w->PrepareReport();
-  const ks::TPageModel model = ks::RunReport(w->GetReportToPrint());
-  aTimes.push_back(Ms(Clock::now() - t0));
-  w->Close();
-  ks::Application->ProcessMessages();
-  return model.Pages.size();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,22 +136,25 @@ int main(int argc, char** argv) {
   std::string found;
   for (int run = 0; run < runs; ++run) {
     steps.Step("the birthday list", run + 1);
-    auto* b = OpenWindow<ks::TReportBirthdayList>();
+    auto* b = kbench::OpenReportWindow<ks::TReportBirthdayList>();
     b->memberTypeComboBox->SetItemIndex(2);
     b->dateeditFrom->SetDate(ks::EncodeDate(year, 11, 1));
     b->dateeditTo->SetDate(ks::EncodeDate(year, 11, 30));
-    birthdayPages = Preview(b, birthdays);
+    birthdayPages = kbench::PreviewReport(b, birthdays);
+    kbench::CloseReportWindow(b);
 
     steps.Step("the medical list", run + 1);
-    auto* m = OpenWindow<ks::TReportMedicalList>();
+    auto* m = kbench::OpenReportWindow<ks::TReportMedicalList>();
     m->memberTypeComboBox->SetItemIndex(2);
-    medicalPages = Preview(m, medical);
+    medicalPages = kbench::PreviewReport(m, medical);
+    kbench::CloseReportWindow(m);
 
     steps.Step("the photo list", run + 1);
-    auto* p = OpenWindow<ks::TReportMemberListWithPhotos>();
+    auto* p = kbench::OpenReportWindow<ks::TReportMemberListWithPhotos>();
     p->memberTypeComboBox->SetItemIndex(2);
     p->memberStatusCheckComboBox->CheckOnly({"Active"});
-    photoPages = Preview(p, photos);
+    photoPages = kbench::PreviewReport(p, photos);
+    kbench::CloseReportWindow(p);
 
     steps.Step("the gatherer", run + 1);
     auto* g = ks::MakeForm<ks::TFormGatherEmailAddresses>(ks::Application);
