@@ -56,34 +56,16 @@ class ContactReportsQtTest : public kstest::qtpictures::TDataModulesQtTest {
  protected:
   template <class W>
   W* Shown() {
-    auto* w = MakeForm<W>(Application, "Clubber", std::vector<std::string>{});
-    w->Show();
-    Application->ProcessMessages();
-    qt::TurnEventLoop();
-    return w;
+    return kstest::qtpictures::ShowReportWindow<W>();
   }
   // The first page of the report as PDF and PNG; the PDF's first page text.
   template <class W>
   std::string FirstPage(W* w, const std::string& aName) {
-    w->PrepareReport();
-    TReportRunOptions options;
-    options.PrintDateTime = EncodeDate(2026, 11, 12);
-    const TPageModel model = RunReport(w->GetReportToPrint(), options);
-    EXPECT_FALSE(model.Pages.empty());
-    const std::string pdf = Dir.path() + "/" + aName + ".pdf";
-    qt::WriteReportPdf(model, pdf);
-    const std::string png = kstest::ScreenshotPath(Dir.path(), aName + "-page1.png");
-    const std::string prefix = png.substr(0, png.size() - 4);
-    EXPECT_EQ(std::system(("pdftoppm -png -r 60 -f 1 -l 1 -singlefile '" + pdf + "' '" + prefix + "'").c_str()), 0);
-    EXPECT_TRUE(std::filesystem::exists(png) && std::filesystem::file_size(png) > 0) << png;
-    std::string text;
-    for (size_t p = 1; p <= model.Pages.size(); ++p) text += kstest::PdfPageText(pdf, static_cast<int>(p));
-    return text;
+    return kstest::qtpictures::SaveReportPages(w, Dir.path(), aName);
   }
   template <class W>
   void Done(W* w) {
-    w->Close();
-    Application->ProcessMessages();
+    kstest::qtpictures::CloseReportWindow(w);
   }
   kstest::TempDir Dir;
 };

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/foundation/component_classes.h"
 #include "app/foundation/dm0.h"
@@ -18,7 +19,11 @@
 #include "app/foundation/session_state.h"
 #include "engine/access/query.h"
 #include "platform/qt/qtapp.h"
+#include "platform/qt/qtreport.h"
+#include "platform/report/engine.h"
+#include "platform/ui/forms.h"
 #include "tests/app/foundation/foundation_fixture.h"
+#include "tests/support/command_output.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/temp_dir.h"
 
@@ -73,6 +78,44 @@ inline void SaveWindowPng(ks::TForm& aForm, const std::string& aFolder, const st
   ks::Application->ProcessMessages();
   ks::qt::TurnEventLoop();
   SaveControlPicture(aForm, aFolder, aName);
+}
+
+// The pages of a report window's report, printed on 11/12/2026, written as
+// aName.pdf in aFolder with its first page as the picture aName-page1.png;
+// returns the text of the PDF's pages (of the first only when asked).
+template <class W>
+std::string SaveReportPages(W* aWindow, const std::string& aFolder, const std::string& aName, bool aFirstPageOnly = false) {
+  aWindow->PrepareReport();
+  ks::TReportRunOptions options;
+  options.PrintDateTime = ks::EncodeDate(2026, 11, 12);
+  const ks::TPageModel model = ks::RunReport(aWindow->GetReportToPrint(), options);
+  EXPECT_FALSE(model.Pages.empty()) << aName;
+  const std::string pdf = aFolder + "/" + aName + ".pdf";
+  ks::qt::WriteReportPdf(model, pdf);
+  const std::string png = kstest::ScreenshotPath(aFolder, aName + "-page1.png");
+  const std::string prefix = png.substr(0, png.size() - 4);
+  EXPECT_EQ(std::system(("pdftoppm -png -r 60 -f 1 -l 1 -singlefile '" + pdf + "' '" + prefix + "'").c_str()), 0);
+  EXPECT_TRUE(std::filesystem::exists(png) && std::filesystem::file_size(png) > 0) << png;
+  if (aFirstPageOnly) return kstest::PdfPageText(pdf, 1);
+  std::string text;
+  for (size_t p = 1; p <= model.Pages.size(); ++p) text += kstest::PdfPageText(pdf, static_cast<int>(p));
+  return text;
+}
+
+// A report window of the Reports tab on the clubber reports' arguments,
+// made and shown; and closed again.
+template <class W>
+W* ShowReportWindow() {
+  auto* w = ks::MakeForm<W>(ks::Application, "Clubber", std::vector<std::string>{});
+  w->Show();
+  ks::Application->ProcessMessages();
+  ks::qt::TurnEventLoop();
+  return w;
+}
+template <class W>
+void CloseReportWindow(W* aWindow) {
+  aWindow->Close();
+  ks::Application->ProcessMessages();
 }
 
 // A program window under Qt over a copy of the starting folder: both data
