@@ -25,6 +25,7 @@
 #include "app/main/main_routines.h"
 #include "app/maintenance/data_import_dialog.h"
 #include "bench/bench_folder.h"
+#include "bench/bench_maintenance.h"
 #include "bench/bench_program.h"
 #include "bench/bench_qt_run.h"
 #include "bench/bench_timing.h"
@@ -57,20 +58,9 @@ std::vector<std::vector<std::string>> SourceRows() {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const kbench::TScratchFolder scratch("ks-bench-data-import");
-  kbench::PrepareQtBench(scratch);
-  ks::qt::TQtHost host(argc, argv);
-  kbench::TStepDeadline steps("bench_app_data_import_load", scratch.Dir().string());
-  steps.Step("build the sample folder", 0, 3600);
-  const ks::TTempFilesInMemory buildTemp("ks-bench");
-  const std::string data = kbench::QtBenchDataFolder(argc, argv, 2, scratch, 5000);
-  kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
-  kbench::StartQtBenchProgram(program, data);
-  ks::TRegistryIniFile settings;
-  ks::SetSettingsIniFile(&settings);
-  ks::TMainWindowRoutines routines;
-  ks::TFormManager manager;
-  ks::SetFormManager(&manager);
+  kbench::TQtMaintenanceBench bench(argc, argv, "bench_app_data_import_load", "ks-bench-data-import");
+  const kbench::TScratchFolder& scratch = bench.Scratch;
+  kbench::TStepDeadline& steps = bench.Steps;
   {
     ksdb::TKSDBQuery q(nullptr);
     q.SetDatabaseName(ks::RavirDatabaseName);

@@ -23,6 +23,7 @@
 #include "app/main/main_routines.h"
 #include "app/maintenance/data_merge_dialog.h"
 #include "bench/bench_folder.h"
+#include "bench/bench_maintenance.h"
 #include "bench/bench_program.h"
 #include "bench/bench_qt_run.h"
 #include "bench/bench_timing.h"
@@ -39,21 +40,10 @@ using kbench::Ms;
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const kbench::TScratchFolder scratch("ks-bench-data-merge-checks");
-  kbench::PrepareQtBench(scratch);
-  ks::qt::TQtHost host(argc, argv);
-  kbench::TStepDeadline steps("bench_app_data_merge_checks", scratch.Dir().string());
-  steps.Step("build the sample folder", 0, 3600);
-  const ks::TTempFilesInMemory buildTemp("ks-bench");
-  const std::string data = kbench::QtBenchDataFolder(argc, argv, 2, scratch, 5000);
-  kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
-  kbench::StartQtBenchProgram(program, data);
-  ks::TRegistryIniFile settings;
-  ks::SetSettingsIniFile(&settings);
-  ks::TMainWindowRoutines routines;
-  ks::TFormManager manager;
-  ks::SetFormManager(&manager);
-  ks::SetVersion("5.8.0.5", 5080005);
+  kbench::TQtMaintenanceBench bench(argc, argv, "bench_app_data_merge_checks", "ks-bench-data-merge-checks");
+  const kbench::TScratchFolder& scratch = bench.Scratch;
+  kbench::TStepDeadline& steps = bench.Steps;
+  const std::string& data = bench.Data;
   ks::SetIsPrimaryDatabase(true);
   ks::SetDataPath(data);
   // The wizard runs only under the program's own file name.

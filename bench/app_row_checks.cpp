@@ -26,6 +26,7 @@
 #include "app/main/main_routines.h"
 #include "app/maintenance/database_utilities_dialog.h"
 #include "bench/bench_folder.h"
+#include "bench/bench_maintenance.h"
 #include "bench/bench_program.h"
 #include "bench/bench_qt_run.h"
 #include "bench/bench_timing.h"
@@ -110,21 +111,8 @@ int PlantFaults() {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const kbench::TScratchFolder scratch("ks-bench-row-checks");
-  kbench::PrepareQtBench(scratch);
-  ks::qt::TQtHost host(argc, argv);
-  kbench::TStepDeadline steps("bench_app_row_checks", scratch.Dir().string());
-  steps.Step("build the sample folder", 0, 3600);
-  const ks::TTempFilesInMemory buildTemp("ks-bench");
-  const std::string data = kbench::QtBenchDataFolder(argc, argv, 2, scratch, 5000);
-  kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11), ks::qt::MakeQtBackend());
-  kbench::StartQtBenchProgram(program, data);
-  ks::TRegistryIniFile settings;
-  ks::SetSettingsIniFile(&settings);
-  ks::TMainWindowRoutines routines;
-  ks::TFormManager manager;
-  ks::SetFormManager(&manager);
-  ks::SetVersion("5.8.0.5", 5080005);
+  kbench::TQtMaintenanceBench bench(argc, argv, "bench_app_row_checks", "ks-bench-row-checks");
+  kbench::TStepDeadline& steps = bench.Steps;
   ks::SetCurrentClubYear("2026-2027");
 
   steps.Step("plant the faults", 0, 600);
