@@ -27,6 +27,7 @@
 #include "app/main/main_routines.h"
 #include "app/maintenance/misc_procedures_dialog.h"
 #include "bench/bench_folder.h"
+#include "bench/bench_headless_maintenance.h"
 #include "bench/bench_program.h"
 #include "bench/bench_timing.h"
 #include "engine/access/query.h"
@@ -50,30 +51,9 @@ int Count(const std::string& aSql) { return ks::TRavirQuery(aSql).IntScalar(); }
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const kbench::TScratchFolder scratch("ks-bench-misc-procedures");
-  const std::string data = scratch.Data();
-  auto t = Clock::now();
-  if (argc > 2) {
-    std::filesystem::create_directories(data);
-    std::filesystem::copy(argv[2], data, std::filesystem::copy_options::recursive);
-    std::printf("folder copied in %.0f ms\n", Ms(Clock::now() - t));
-  } else {
-    kbench::BuildSampleFolder(data, 5000);
-    std::printf("folder built with its sample activity in %.0f ms\n", Ms(Clock::now() - t));
-  }
-
-  kbench::TBenchProgram program(data, ks::EncodeDate(2026, 11, 11));
-  ks::RegisterEmbeddedLayouts();
-  ks::SetIsPrimaryDatabase(true);
-  kbench::UseRunTempFolder(program, data);
-  auto& backend = dynamic_cast<ks::THeadlessBackend&>(ks::Application->Backend());
-  int boxes = 0;
-  backend.OnBox = [&boxes](const ks::TMessageBoxRequest& aBox) {
-    if (aBox.kind == ks::TMsgDlgType::Confirmation) return;
-    ++boxes;
-    std::printf("box: %.200s\n", aBox.text.c_str());
-  };
-  backend.OnFailure = [](const std::string&) {};
+  kbench::THeadlessMaintenanceBench bench(argc, argv, "ks-bench-misc-procedures");
+  ks::THeadlessBackend& backend = *bench.Backend;
+  int& boxes = bench.Boxes;
   ks::TMainWindowRoutines routines;
   Exec("delete from Club_Checkout");
   Exec("delete from Household_Checkout");
