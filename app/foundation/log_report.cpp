@@ -8,6 +8,23 @@
 
 namespace ks {
 
+std::string WithLogLine(const std::string& aText, const std::string& aLine) {
+  return aText.empty() ? aLine : aText + "\r\n" + aLine;
+}
+
+TStringList LogTextLines(const std::string& aText) {
+  TStringList lines;
+  if (aText.empty()) return lines;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = aText.find("\r\n", start);
+    lines.Add(aText.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  return lines;
+}
+
 void SaveLogLinesToFile(const TStrings& Lines, const std::string& FileName) {
   std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
   if (!out) throw Exception("Cannot create the file " + FileName);

@@ -13,6 +13,12 @@
 
 namespace ks {
 
+// A window's log kept as the text of its memo, the lines parted by CR LF
+// (the text itself, so that an empty last line stays): the text with aLine
+// added, and the text's lines.
+std::string WithLogLine(const std::string& aText, const std::string& aLine);
+TStringList LogTextLines(const std::string& aText);
+
 // Writes Lines to FileName, each ended by CR LF, as the program's 8-bit
 // text (Windows-1252); an existing file is replaced.  Raises on a failure.
 void SaveLogLinesToFile(const TStrings& Lines, const std::string& FileName);

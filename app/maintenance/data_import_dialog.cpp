@@ -89,22 +89,11 @@ void TFormDataImportDlg::SetMessage(const std::string& aText, TColor aColor) {
 }
 
 void TFormDataImportDlg::AddLogLine(const std::string& aLine) {
-  const std::string text = cxMemoLog->Text();
-  cxMemoLog->SetText(text.empty() ? aLine : text + "\r\n" + aLine);
+  cxMemoLog->SetText(WithLogLine(cxMemoLog->Text(), aLine));
 }
 
 TStringList TFormDataImportDlg::LogLines() const {
-  TStringList lines;
-  const std::string text = cxMemoLog->Text();
-  if (text.empty()) return lines;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find("\r\n", start);
-    lines.Add(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 2;
-  }
-  return lines;
+  return LogTextLines(cxMemoLog->Text());
 }
 
 std::string TFormDataImportDlg::StatusOf(const std::string& aWord) const { return ListFormOf(FStatuses, aWord); }

@@ -262,24 +262,11 @@ void TFormDatabaseUtilitiesDlg::ShowDaysSinceLastOptimize() {
 }
 
 void TFormDatabaseUtilitiesDlg::AddLogLine(const std::string& aLine) {
-  // Appended to the text itself: the memo's line list would drop an empty
-  // last line.
-  const std::string text = cxMemo1->Text();
-  cxMemo1->SetText(text.empty() ? aLine : text + "\r\n" + aLine);
+  cxMemo1->SetText(WithLogLine(cxMemo1->Text(), aLine));
 }
 
 TStringList TFormDatabaseUtilitiesDlg::LogLines() const {
-  TStringList lines;
-  const std::string text = cxMemo1->Text();
-  if (text.empty()) return lines;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find("\r\n", start);
-    lines.Add(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 2;
-  }
-  return lines;
+  return LogTextLines(cxMemo1->Text());
 }
 
 void TFormDatabaseUtilitiesDlg::SetStatus(const std::string& aText) {

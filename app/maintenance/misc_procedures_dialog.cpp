@@ -7,6 +7,7 @@
 #include "app/foundation/dm0.h"
 #include "app/foundation/error_log.h"
 #include "app/foundation/form_manager.h"
+#include "app/foundation/log_report.h"
 #include "app/foundation/session_state.h"
 #include "app/main/main_routines.h"
 #include "engine/access/database.h"
@@ -108,25 +109,15 @@ void TFormDBMiscUtils::EnableAllProcedureButtons() {
 }
 
 void TFormDBMiscUtils::AddLogLine(const std::string& aLine) {
-  // Appended to the text itself: the memo's line list would drop an empty
-  // last line.
-  const std::string text = cxMemo2->Text();
-  cxMemo2->SetText(text.empty() ? aLine : text + "\r\n" + aLine);
+  cxMemo2->SetText(WithLogLine(cxMemo2->Text(), aLine));
   if (Application != nullptr) Application->ProcessMessages();
 }
 
 std::vector<std::string> TFormDBMiscUtils::LogLines() const {
-  std::vector<std::string> lines;
-  const std::string text = cxMemo2->Text();
-  if (text.empty()) return lines;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find("\r\n", start);
-    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 2;
-  }
-  return lines;
+  const TStringList lines = LogTextLines(cxMemo2->Text());
+  std::vector<std::string> result;
+  for (int i = 0; i < lines.Count(); ++i) result.push_back(lines[i]);
+  return result;
 }
 
 void TFormDBMiscUtils::SetMessage(const std::string& aText) {
