@@ -8,6 +8,8 @@
 #include "app/foundation/data_files.h"
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
+#include "app/foundation/form_manager.h"
+#include "app/foundation/formpassworddlgs.h"
 #include "app/foundation/general_helpers.h"
 #include "app/foundation/main_window_services.h"
 #include "app/foundation/messages.h"
@@ -156,6 +158,10 @@ void TFormLogin::FormShow(TPersistent*) {
     return;
   }
   CheckComputerClock();
+  // A purge that ended before its new administrator account was completed
+  // (the program was stopped): the account is completed first, as the
+  // purge would have had it.
+  if (PurgedAccountNeedsCompleting()) ShowModalAndFree(MakeForm<TFormNewAdminUserDlg>(this));
 }
 
 void TFormLogin::CheckComputerClock() {

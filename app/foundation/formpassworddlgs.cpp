@@ -3,7 +3,9 @@
 #include "app/foundation/messages.h"
 #include "app/foundation/password_checks.h"
 #include "app/foundation/passwords.h"
+#include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
+#include "engine/access/query.h"
 #include "platform/data/fields.h"
 #include "platform/runtime/sysutils.h"
 #include "platform/ui/application.h"
@@ -19,10 +21,20 @@ bool LocateUser(ksdb::TKSDBTable& Users, int32_t UserID) {
   return Users.Locate("User_ID", Variant(UserID), {});
 }
 
-const char* const kPlaceholder = "qjv";
+const char* const kPlaceholder = NewAdminPlaceholderLogin;
 const char* const kPlaceholderName = "<New User>";
 
 }  // namespace
+
+bool PurgedAccountNeedsCompleting() {
+  TRavirQuery purged("select DataPurged from Administration");
+  ksdb::TKSDBQuery& p = purged.Open();
+  if (p.Eof() || !p.Fields().Fields(0)->AsBoolean()) return false;
+  TRavirQuery account("select Login_ID from DB_User where User_ID = :vID");
+  account.Int("vID", 100);
+  ksdb::TKSDBQuery& q = account.Open();
+  return !q.Eof() && q.Fields().Fields(0)->AsString() == kPlaceholder;
+}
 
 // ---- TFormChangePasswordDlg
 

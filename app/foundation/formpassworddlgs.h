@@ -10,6 +10,14 @@
 
 namespace ks {
 
+// The login the go-live purge gives the administrator account it keeps
+// (User_ID 100) until the new-administrator dialog completes it; neither
+// dialog lets a user keep it.
+inline constexpr const char* NewAdminPlaceholderLogin = "qjv";
+// True while a purged folder's account 100 still holds the placeholder
+// login: the account is to be completed before anyone logs in.
+bool PurgedAccountNeedsCompleting();
+
 class TFormChangePasswordDlg : public TFormChangePasswordDlgLayout<TFormChangePasswordDlg> {
   friend TFormChangePasswordDlgLayout;
 

@@ -2,6 +2,7 @@
 
 #include "app/maintenance/data_import_dialog.h"
 #include "app/maintenance/data_merge_dialog.h"
+#include "app/maintenance/data_purge_dialog.h"
 #include "app/maintenance/database_utilities_dialog.h"
 #include "app/maintenance/misc_procedures_dialog.h"
 
@@ -12,6 +13,7 @@ void RegisterMaintenanceWindows() {
   RegisterMiscProceduresDialog();
   RegisterDataImportDialog();
   RegisterDataMergeDialog();
+  RegisterDataPurgeDialog();
 }
 
 }  // namespace ks

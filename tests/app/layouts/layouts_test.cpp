@@ -43,6 +43,7 @@
 #include "app/maintenance/data_import_dialog.h"
 #include "app/maintenance/database_utilities_dialog.h"
 #include "app/maintenance/data_merge_dialog.h"
+#include "app/maintenance/data_purge_dialog.h"
 #include "app/maintenance/misc_procedures_dialog.h"
 #include "app/updates/form_updates.h"
 #include "app/updates/account_update_info_window.h"
@@ -239,6 +240,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormDatabaseUtilitiesDlg", Bound<TFormDatabaseUtilitiesDlg>},
       {"TFormDataMergeDlg", Bound<TFormDataMergeDlg>},
       {"TFormDBMiscUtils", Bound<TFormDBMiscUtils>},
+      {"TFormDataPurgeDlg", Bound<TFormDataPurgeDlg>},
       {"TFormDataImportDlg", Bound<TFormDataImportDlg>},
       {"TFormUpdates", Bound<TFormUpdates>},
       {"TFormCheckForUpdates", Bound<TFormCheckForUpdates>},
