@@ -100,34 +100,50 @@ void ReadPathSettings() {
   settings.UpdateFile();
 }
 
+namespace {
+
+// The engine's six buffer limits as the settings name them, in the order
+// they are stored.
+struct TBufferLimit {
+  const char* Name;
+  int32_t (ksdb::TKSDBEngine::*Get)() const;
+  void (ksdb::TKSDBEngine::*Set)(int32_t);
+};
+const TBufferLimit kBufferLimits[] = {
+    {"MaxTableDataBufferCount", &ksdb::TKSDBEngine::MaxTableDataBufferCount,
+     &ksdb::TKSDBEngine::SetMaxTableDataBufferCount},
+    {"MaxTableDataBufferSize", &ksdb::TKSDBEngine::MaxTableDataBufferSize, &ksdb::TKSDBEngine::SetMaxTableDataBufferSize},
+    {"MaxTableIndexBufferCount", &ksdb::TKSDBEngine::MaxTableIndexBufferCount,
+     &ksdb::TKSDBEngine::SetMaxTableIndexBufferCount},
+    {"MaxTableIndexBufferSize", &ksdb::TKSDBEngine::MaxTableIndexBufferSize,
+     &ksdb::TKSDBEngine::SetMaxTableIndexBufferSize},
+    {"MaxTableBLOBBufferCount", &ksdb::TKSDBEngine::MaxTableBlobBufferCount,
+     &ksdb::TKSDBEngine::SetMaxTableBlobBufferCount},
+    {"MaxTableBLOBBufferSize", &ksdb::TKSDBEngine::MaxTableBlobBufferSize, &ksdb::TKSDBEngine::SetMaxTableBlobBufferSize},
+};
+
+void WriteEngineBufferLimits(TRegistryIniFile& aSettings, ksdb::TKSDBEngine& anEngine) {
+  for (const TBufferLimit& limit : kBufferLimits)
+    aSettings.WriteString(SettingsSection, limit.Name, IntToStr((anEngine.*limit.Get)()));
+  aSettings.UpdateFile();
+}
+
+}  // namespace
+
+void SaveEngineBufferSettings() {
+  TRegistryIniFile& settings = Settings();
+  if (settings.SectionExists(SettingsSection)) WriteEngineBufferLimits(settings, *ksdb::GetDefaultEngine());
+}
+
 void LoadEngineBufferSettings() {
   TRegistryIniFile& settings = Settings();
   ksdb::TKSDBEngine& engine = *ksdb::GetDefaultEngine();
-  struct TLimit {
-    const char* Name;
-    int32_t (ksdb::TKSDBEngine::*Get)() const;
-    void (ksdb::TKSDBEngine::*Set)(int32_t);
-  };
-  static const TLimit limits[] = {
-      {"MaxTableDataBufferCount", &ksdb::TKSDBEngine::MaxTableDataBufferCount,
-       &ksdb::TKSDBEngine::SetMaxTableDataBufferCount},
-      {"MaxTableDataBufferSize", &ksdb::TKSDBEngine::MaxTableDataBufferSize,
-       &ksdb::TKSDBEngine::SetMaxTableDataBufferSize},
-      {"MaxTableIndexBufferCount", &ksdb::TKSDBEngine::MaxTableIndexBufferCount,
-       &ksdb::TKSDBEngine::SetMaxTableIndexBufferCount},
-      {"MaxTableIndexBufferSize", &ksdb::TKSDBEngine::MaxTableIndexBufferSize,
-       &ksdb::TKSDBEngine::SetMaxTableIndexBufferSize},
-      {"MaxTableBLOBBufferCount", &ksdb::TKSDBEngine::MaxTableBlobBufferCount,
-       &ksdb::TKSDBEngine::SetMaxTableBlobBufferCount},
-      {"MaxTableBLOBBufferSize", &ksdb::TKSDBEngine::MaxTableBlobBufferSize,
-       &ksdb::TKSDBEngine::SetMaxTableBlobBufferSize},
-  };
   engine.SetActive(false);
   if (settings.SectionExists(SettingsSection)) {
     if (settings.ValueExists(SettingsSection, "MaxTableDataBufferCount")) {
       // A value that is not a whole number keeps the engine's own and is
       // logged; the others still apply.
-      for (const TLimit& limit : limits) {
+      for (const TBufferLimit& limit : kBufferLimits) {
         const std::string text = settings.ReadString(SettingsSection, limit.Name, "");
         int32_t value = 0;
         if (TryStrToInt(text, value)) {
@@ -139,8 +155,7 @@ void LoadEngineBufferSettings() {
       }
     }
   } else {
-    for (const TLimit& limit : limits) settings.WriteString(SettingsSection, limit.Name, IntToStr((engine.*limit.Get)()));
-    settings.UpdateFile();
+    WriteEngineBufferLimits(settings, engine);
   }
   engine.SetActive(true);
 }

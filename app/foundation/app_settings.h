@@ -26,6 +26,9 @@ void ReadPathSettings();
 // when the section is missing.  A stored value that is not a whole number
 // leaves the engine's own for that limit and is logged.
 void LoadEngineBufferSettings();
+// Stores the engine's six buffer limits as they stand, when the settings
+// file has the program's section (otherwise nothing is written).
+void SaveEngineBufferSettings();
 // Writes the folders, the version and the two counts.
 void WritePathSettings();
 // Changes one folder setting: "TempPath", "ReportPath", "BackupPath",

@@ -1,6 +1,7 @@
 #include "app/maintenance/maintenance_registration.h"
 
 #include "app/maintenance/data_import_dialog.h"
+#include "app/maintenance/database_config_dialog.h"
 #include "app/maintenance/data_merge_dialog.h"
 #include "app/maintenance/data_purge_dialog.h"
 #include "app/maintenance/database_utilities_dialog.h"
@@ -14,6 +15,7 @@ void RegisterMaintenanceWindows() {
   RegisterDataImportDialog();
   RegisterDataMergeDialog();
   RegisterDataPurgeDialog();
+  RegisterDatabaseConfigDialog();
 }
 
 }  // namespace ks

@@ -44,6 +44,7 @@
 #include "app/maintenance/database_utilities_dialog.h"
 #include "app/maintenance/data_merge_dialog.h"
 #include "app/maintenance/data_purge_dialog.h"
+#include "app/maintenance/database_config_dialog.h"
 #include "app/maintenance/misc_procedures_dialog.h"
 #include "app/updates/form_updates.h"
 #include "app/updates/account_update_info_window.h"
@@ -241,6 +242,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormDataMergeDlg", Bound<TFormDataMergeDlg>},
       {"TFormDBMiscUtils", Bound<TFormDBMiscUtils>},
       {"TFormDataPurgeDlg", Bound<TFormDataPurgeDlg>},
+      {"TFormDatabaseConfigDlg", Bound<TFormDatabaseConfigDlg>},
       {"TFormDataImportDlg", Bound<TFormDataImportDlg>},
       {"TFormUpdates", Bound<TFormUpdates>},
       {"TFormCheckForUpdates", Bound<TFormCheckForUpdates>},
