@@ -236,18 +236,19 @@ void TFormUpdates::RunUpdate339() {
     RunScript("update Gen_Book set Created = :vStamp, Modified = :vStamp where Book_ID = :vBook",
               {DateTimeValue("vStamp", FixedDateTime(2014, 8, 16, 14, 14, 1)), IntValue("vBook", 710)});
     {
+      // Each prefix is the name's first characters.
       std::string script;
-      std::vector<TScriptValue> values = {TextValue("vEmpty", "")};
+      std::vector<TScriptValue> values;
       for (size_t i = 0; i < kTrekPrefixes.size(); ++i) {
-        const std::string p = "vPrefix" + std::to_string(i + 1), l = "vLike" + std::to_string(i + 1);
+        const std::string l = "vLike" + std::to_string(i + 1);
         for (const char* table : {"Gen_Book", "Book"}) {
           if (!script.empty()) script += "; ";
-          script += std::string("update ") + table + " set Book_Name = REPLACE(:" + p + " WITH :vEmpty IN Book_Name) "
-                    "where Book_Name like :" + l;
+          script += std::string("update ") + table + " set Book_Name = SUBSTRING(Book_Name FROM :vRest) where "
+                    "Book_Name like :" + l;
         }
-        values.push_back(TextValue(p, kTrekPrefixes[i]));
-        values.push_back(TextValue(l, "%" + kTrekPrefixes[i] + "%"));
+        values.push_back(TextValue(l, kTrekPrefixes[i] + "%"));
       }
+      values.push_back(IntValue("vRest", static_cast<int32_t>(kTrekPrefixes[0].size()) + 1));
       script += "; delete from Gen_Book_Translation where Translation = :vNIV and Book_ID in " + ParamList("vBook", 4);
       values.push_back(TextValue("vNIV", "NIV"));
       AddIntValues(values, "vBook", {404, 405, 406, 407});
