@@ -692,5 +692,78 @@ TEST_F(LaterContentUpdatesTest, Update348FailsWhileAnotherCopyHoldsThePhotos) {
   EXPECT_NO_THROW(TOtherCopy(DataFolder(), "Inventory_Photo"));
 }
 
+TEST_F(LaterContentUpdatesTest, TheHeadingsCarryTheReleaseTextsAndTheDescriptionIsTheWholeUpdate) {
+  ShipContent();
+  struct TCase {
+    int Number;
+    const char* Heading;
+    int EmptyLines;  // after the heading
+  };
+  const TCase cases[] = {{339, "Update 339: ", 1}, {344, "Update 344: (released July 2019)", 1},
+                         {345, "Update 345: (released July 2019)", 1}, {346, "Update 346: (released September 2019)", 2},
+                         {347, "Update 347: (released September 2019)", 1},
+                         {348, "Update 348: (released October 16, 2019)", 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Number);
+    TFormUpdates* w = RunOnly({c.Number});
+    ASSERT_NE(w, nullptr);
+    ExpectSucceeded(c.Number);
+    const std::vector<std::string> lines = LinesOf(*w, c.Number);
+    ASSERT_GT(lines.size(), static_cast<size_t>(c.EmptyLines + 1));
+    EXPECT_EQ(lines[0], c.Heading);
+    for (int i = 1; i <= c.EmptyLines; ++i) EXPECT_EQ(lines[i], "");
+    EXPECT_NE(lines[c.EmptyLines + 1], "");
+    std::string described;
+    for (size_t i = 0; i < lines.size(); ++i) described += (i ? "\r\n" : "") + lines[i];
+    EXPECT_EQ(Row(c.Number, "Update_Description"), described);
+  }
+}
+
+TEST_F(LaterContentUpdatesTest, Updates345To348CleanCategoriesMarkTheCatalogueAndCopyOrders) {
+  ShipContent();
+  const std::string p = std::to_string(AnyPerson());
+  InsertRows("Gen_Inventory_Category (category_name)", {"'Unused 345'", "'Used 345'"});
+  Item("80345", ", Category", ", 'Used 345'");
+  Exec("delete from Gen_Book_Award where Book_ID = 137");
+  Exec("insert into Gen_Book_Award (Book_ID, Item_Number, Expiration) values (137, '34726', '2030-12-31')");
+  for (int run = 0; run < 2; ++run) {
+    TFormUpdates* w = RunOnly({345});
+    ASSERT_NE(w, nullptr);
+    ExpectSucceeded(345);
+    EXPECT_EQ(w->BookIDList(), "(138,139,237,135,901,902,903)");
+    EXPECT_EQ(LinesStartingWith(*w, "[] IMPORTANT ToDo for YOU: "), 2);
+  }
+  EXPECT_EQ(Rows("select category_name from Gen_Inventory_Category where category_name like '%345' order by "
+                 "category_name"),
+            "Used 345");
+  EXPECT_EQ(Rows("select Item_Number, Award_Name, Effective, Expiration from Gen_Book_Award where Book_ID = 137 order "
+                 "by Item_Number"),
+            "34726,,," + Date(2019, 6, 30) + "|34727,T&T: Agents of Grace Essentials Certificate," + Date(2019, 7, 1) +
+                "," + Date(2030, 12, 31));
+
+  // 347: the shipped rows are marked, and the merge carries the mark.
+  AddShippedRows(RavirDatabaseName, "temp_Inventory", {{{"Item_Number", "80347"}, {"Description", "Shipped 347"}}});
+  Exec("delete from Gen_Book where Book_ID = 237");
+  Exec("insert into Gen_Book (Book_ID, Book_Name, ClubOrder_BookOrder) values (237, 'B237', 1)");
+  TFormUpdates* w = RunOnly({347});
+  ASSERT_NE(w, nullptr);
+  ExpectSucceeded(347);
+  EXPECT_EQ(Value("select Update_Required from temp_Inventory where Item_Number = '80347'"), "True");
+  EXPECT_EQ(Value("select Update_Required from Inventory where Item_Number = '80347'"), "True");
+  EXPECT_EQ(Value("select ClubOrder_BookOrder from Gen_Book where Book_ID = 237"), "120");
+
+  // 348: the orders of books 138 and 157 reach the members' sections.
+  Exec("delete from Gen_Section where Section_ID = 93480");
+  Exec("insert into Gen_Section (Section_ID, Book_ID, Unit_Order, Section_Order, Section_Name) values (93480, 138, 5, "
+       "6, 'S')");
+  Exec("insert into Section (Person_ID, Book_ID, Section_ID, Unit_Order, Section_Order) values (" + p +
+       ", 138, 93480, 1, 1)");
+  w = RunOnly({348});
+  ASSERT_NE(w, nullptr);
+  ExpectSucceeded(348);
+  EXPECT_EQ(w->BookIDList(), "(138,157,920)");
+  EXPECT_EQ(Rows("select Unit_Order, Section_Order from Section where Section_ID = 93480"), "5,6");
+}
+
 }  // namespace
 }  // namespace kstest::foundation
