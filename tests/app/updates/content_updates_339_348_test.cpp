@@ -578,6 +578,17 @@ TEST_F(LaterContentUpdatesTest, Update346LeavesOneRowPerDownloadBookAndTheSpanis
               "10, 'KJV', 'K10', 'n'", "299, 'KJV', 'K299', 'n'", "299, 'ESV', 'E299', 'n'",
               "300, 'CSB', 'C300', 'n'"});
   Exec("update Gen_Book_Translation set In_Use = True where Translation = 'CSB'");
+  // An item only an attendance award names; a review section of a Trek
+  // book in the curriculum and in a member's book.
+  Exec("delete from Gen_Attendance_Award where Base_Club = 'Bench346'");
+  Exec("insert into Gen_Attendance_Award (Base_Club, Category, Award_Item_Number) values ('Bench346', 'C', '80346')");
+  Item("80346", ", Is_Award", ", False");
+  Exec("delete from Gen_Section where Section_ID = 93461");
+  Exec("insert into Gen_Section (Section_ID, Book_ID, Section_Name) values (93461, 187, 'Lesson 2:1-7 Review')");
+  Exec("insert into Section (Person_ID, Book_ID, Section_ID, Section_Name) values (" + p +
+       ", 187, 93461, 'Lesson 2:1-7 Review')");
+  Exec("delete from Book where Book_ID = 370");
+  Exec("insert into Book (Person_ID, Book_ID, Book_Name, Person_Status) values (" + p + ", 370, 'Witnesses', 'Active')");
   Exec("insert into Book (Person_ID, Book_ID, Book_Name, Person_Status, Item_Number) values (" + p +
        ", 590, 'P', 'Active', 'N590')");
   RunOnly({346});
@@ -591,6 +602,10 @@ TEST_F(LaterContentUpdatesTest, Update346LeavesOneRowPerDownloadBookAndTheSpanis
             "741,Spanish,96884,");
   EXPECT_EQ(Value("select Item_Number from Book where Book_ID = 590"), "PDF-TS");
   EXPECT_EQ(Count("Gen_Book_Translation where Translation = 'CSB' and In_Use = True"), 0);
+  EXPECT_EQ(Value("select Is_Award from Inventory where Item_Number = '80346'"), "True");
+  EXPECT_EQ(Value("select Section_Name from Gen_Section where Section_ID = 93461"), "Lesson 2 Review");
+  EXPECT_EQ(Value("select Section_Name from Section where Section_ID = 93461"), "Lesson 2:1-7 Review");
+  EXPECT_EQ(Value("select Book_Name from Book where Book_ID = 370"), "Witnesses Bible Study");
 }
 
 TEST_F(LaterContentUpdatesTest, Update348GivesTheChurchAndLifeWayTheirIDsWithTheirOwnItems) {
