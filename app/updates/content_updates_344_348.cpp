@@ -373,12 +373,18 @@ void TFormUpdates::RunUpdate344() {
                                q.FieldByName("Completed_Date")->AsDateTime()});
       }
       q.Close();
+      // Members whose book's curriculum has no 5355 keep their 5666 row.
+      std::vector<int32_t> uncarried;
       for (const TCompletion& c : completions) {
-        const std::vector<TScriptValue> who = {IntValue("vPerson", c.Person), IntValue("vKept", kKeptSection),
-                                               TextValue("vYes", "Yes"), DateValue("vDate", 1899, 12, 30)};
-        if (ScriptCount("select Count(Person_ID) from Section where Person_ID = :vPerson and Section_ID = :vKept",
-                        who) == 0) {
+        const std::vector<TScriptValue> who = {IntValue("vPerson", c.Person), IntValue("vKept", kKeptSection)};
+        const std::string count = "select Count(Person_ID) from Section where Person_ID = :vPerson and Section_ID = "
+                                  ":vKept";
+        if (ScriptCount(count, who) == 0) {
           FormMain()->CreateSectionRecord(c.Person, c.Book, kKeptSection);
+          if (ScriptCount(count, who) == 0) {
+            uncarried.push_back(c.Person);
+            continue;
+          }
           FormMain()->SetNewSectionAsCompleted(c.Person, c.Book, kKeptSection, c.Date);
           continue;
         }
@@ -393,7 +399,11 @@ void TFormUpdates::RunUpdate344() {
         set.ExecSQL();
         set.Close();
       }
-      RunScript("delete from Section where Section_ID = :vDuplicate", {IntValue("vDuplicate", kDuplicateSection)});
+      std::vector<TScriptValue> values = {IntValue("vDuplicate", kDuplicateSection)};
+      AddIntValues(values, "vUncarried", uncarried);
+      RunScript("delete from Section where Section_ID = :vDuplicate" +
+                    (uncarried.empty() ? std::string() : " and Person_ID not in " + ParamList("vUncarried", uncarried.size())),
+                values);
     }
 
     if (ScriptCount("select Count(Base_Club) from Gen_Base_Club where Base_Club = :vClub",

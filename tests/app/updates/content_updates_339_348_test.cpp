@@ -497,13 +497,15 @@ TEST_F(LaterContentUpdatesTest, Update344CarriesEveryCompletionOfTheDuplicateSec
     q.SetDatabaseName(RavirDatabaseName);
     q.SetSQL("select Person_ID from Person order by Person_ID");
     q.Open();
-    for (; !q.Eof() && ids.size() < 4; q.Next()) ids.push_back(q.FieldByName("Person_ID")->AsInteger());
+    for (; !q.Eof() && ids.size() < 5; q.Next()) ids.push_back(q.FieldByName("Person_ID")->AsInteger());
     return ids;
   }();
-  ASSERT_EQ(people.size(), 4u);
-  const auto row = [this](int32_t Person, int32_t Section, const char* Completed, const std::string& Date) {
+  ASSERT_EQ(people.size(), 5u);
+  const auto row = [this](int32_t Person, int32_t Section, const char* Completed, const std::string& Date,
+                          int Book = 145) {
     Exec("insert into Section (Person_ID, Book_ID, Section_ID, Completed, Completed_Date) values (" +
-         std::to_string(Person) + ", 145, " + std::to_string(Section) + ", " + Completed + ", " + Date + ")");
+         std::to_string(Person) + ", " + std::to_string(Book) + ", " + std::to_string(Section) + ", " + Completed +
+         ", " + Date + ")");
   };
   // 5666 completed, 5355 open; both completed; 5666 alone; 5355 alone.
   row(people[0], 5666, "'Yes'", "'2019-03-03'");
@@ -512,6 +514,9 @@ TEST_F(LaterContentUpdatesTest, Update344CarriesEveryCompletionOfTheDuplicateSec
   row(people[1], 5355, "'Yes'", "'2019-01-01'");
   row(people[2], 5666, "'Yes'", "'2019-02-02'");
   row(people[3], 5355, "'Yes'", "'2018-12-12'");
+  // A book whose curriculum has no 5355: the completion has nowhere to go
+  // and stays where it is.
+  row(people[4], 5666, "'Yes'", "'2019-04-04'", 146);
   RunOnly({344});
   ExpectSucceeded(344);
   const auto of = [this](int32_t Person) {
@@ -522,7 +527,8 @@ TEST_F(LaterContentUpdatesTest, Update344CarriesEveryCompletionOfTheDuplicateSec
   EXPECT_EQ(of(people[1]), "Yes," + Date(2019, 1, 1));
   EXPECT_EQ(of(people[2]), "Yes," + Date(2019, 2, 2));
   EXPECT_EQ(of(people[3]), "Yes," + Date(2018, 12, 12));
-  EXPECT_EQ(Count("Section where Section_ID = 5666"), 0);
+  EXPECT_EQ(Rows("select Person_ID from Section where Section_ID = 5666"), std::to_string(people[4]));
+  EXPECT_EQ(of(people[4]), "");
 }
 
 TEST_F(LaterContentUpdatesTest, Update344AddsTheTeamKIDClubsAndPinAwardsOnlyWithoutTheirGuards) {
