@@ -8,6 +8,7 @@
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/main/main_routines.h"
+#include "app/updates/content_update_items.h"
 #include "app/updates/content_update_sql.h"
 #include "app/updates/form_updates.h"
 #include "app/updates/update_frame.h"
@@ -182,27 +183,6 @@ const std::vector<TGroupRename>& GroupRenames331() {
 constexpr int32_t kMemoryWorkBook = 710;
 
 constexpr int32_t kBooks331[] = {141, 145, 146, 169, 203, 360, 361, 805, 806, 807, 808};
-
-bool ItemExists(const std::string& Number) {
-  ksdb::TKSDBQuery found(nullptr);
-  found.SetDatabaseName(RavirDatabaseName);
-  found.SetSQL("select Inventory_ID from Inventory where Item_Number = :vItem");
-  found.ParamByName("vItem")->SetAsString(Number);
-  found.Open();
-  const bool there = !found.Eof();
-  found.Close();
-  return there;
-}
-
-// Inventory's item numbers are unique: an item whose new number is taken
-// keeps its own, and the log says so.
-bool CanRenumberItem(TFormUpdates& Window, const std::string& Old, const std::string& New) {
-  if (!ItemExists(Old)) return false;
-  if (!ItemExists(New)) return true;
-  Window.AddLogLine("... Inventory item " + Old + " was not renumbered to " + New + " because item " + New +
-                    " already exists.");
-  return false;
-}
 
 std::string InList(const std::string& Prefix, size_t Count) {
   std::string list = "(";

@@ -54,6 +54,16 @@ const std::array<TFormUpdates::TOwnBody, kUpdateCount>& TFormUpdates::OwnBodies(
     put(329, &TFormUpdates::RunUpdate329);
     put(330, &TFormUpdates::RunUpdate330);
     put(331, &TFormUpdates::RunUpdate331);
+    put(339, &TFormUpdates::RunUpdate339);
+    put(340, &TFormUpdates::RunUpdate340);
+    put(341, &TFormUpdates::RunUpdate341);
+    put(342, &TFormUpdates::RunUpdate342);
+    put(343, &TFormUpdates::RunUpdate343);
+    put(344, &TFormUpdates::RunUpdate344);
+    put(345, &TFormUpdates::RunUpdate345);
+    put(346, &TFormUpdates::RunUpdate346);
+    put(347, &TFormUpdates::RunUpdate347);
+    put(348, &TFormUpdates::RunUpdate348);
     return b;
   }();
   return bodies;

@@ -109,6 +109,17 @@ class TFormUpdates : public TFormUpdatesLayout<TFormUpdates> {
   void RunUpdate329();
   void RunUpdate330();
   void RunUpdate331();
+  // content_updates_339_343.cpp, content_updates_344_348.cpp
+  void RunUpdate339();
+  void RunUpdate340();
+  void RunUpdate341();
+  void RunUpdate342();
+  void RunUpdate343();
+  void RunUpdate344();
+  void RunUpdate345();
+  void RunUpdate346();
+  void RunUpdate347();
+  void RunUpdate348();
 
   // The notice text ShowSecondaryCopiesNotice chose; empty when none.
   const std::string& NoticeText() const { return FNoticeText; }

@@ -22,10 +22,16 @@ void FramePause(uint32_t Ms) {
 
 void RunInUpdateFrame(TFormUpdates& Window, int Number, const std::vector<std::string>& ChangeList,
                       const std::function<void()>& Work, TUpdateClosing Closing) {
+  RunInUpdateFrame(Window, Number, std::string(), ChangeList, Work, Closing);
+}
+
+void RunInUpdateFrame(TFormUpdates& Window, int Number, const std::string& Release,
+                      const std::vector<std::string>& ChangeList, const std::function<void()>& Work,
+                      TUpdateClosing Closing) {
   Window.Show();
   const int start = Window.LogLineCount();
   Window.AddLogLine("");
-  Window.AddLogLine("Update " + std::to_string(Number) + ": ");
+  Window.AddLogLine("Update " + std::to_string(Number) + ": " + Release);
   for (const std::string& line : ChangeList) Window.AddLogLine(line);
   LetFrameMessagesThrough();
   if (Work) Work();

@@ -26,6 +26,12 @@ enum class TUpdateClosing {
 void RunInUpdateFrame(TFormUpdates& Window, int Number, const std::vector<std::string>& ChangeList,
                       const std::function<void()>& Work, TUpdateClosing Closing = TUpdateClosing::Standard);
 
+// The same with Release after the heading's "Update <Number>: ", as the
+// updates that name their release write it.
+void RunInUpdateFrame(TFormUpdates& Window, int Number, const std::string& Release,
+                      const std::vector<std::string>& ChangeList, const std::function<void()>& Work,
+                      TUpdateClosing Closing = TUpdateClosing::Standard);
+
 // Raises when the DATA folder lacks the shipped content table Name.
 void RequireShippedTable(const std::string& Name);
 

@@ -7,7 +7,10 @@
 
 #include "engine/access/database.h"
 #include "engine/access/query.h"
+#include "engine/access/table.h"
+#include "platform/data/fields.h"
 #include "tests/app/foundation/foundation_fixture.h"
+#include "tests/app/updates/shipped_tables.h"
 #include "tests/support/temp_dir.h"
 
 namespace kstest::foundation {
@@ -28,6 +31,32 @@ std::string OlderSeriesScript() {
   return text.str();
 }
 
+// What the later bodies of the series read: the vendor "LifeWay" away
+// from its later ID, another vendor at the church's later ID, and the
+// 2016-2017 dues item with its photo.
+void AddOlderSeriesContent(const std::string& DatabaseName) {
+  ksdb::TKSDBQuery q(nullptr);
+  q.SetDatabaseName(DatabaseName);
+  q.SetSQL("delete from Vendor where vendor_id in (3, 101) or vendor_name = 'LifeWay'; "
+           "insert into Vendor (vendor_id, vendor_name) values (3, 'LifeWay'); "
+           "insert into Vendor (vendor_id, vendor_name) values (101, 'Older Supplies'); "
+           "delete from Inventory where Item_Number = 'Fee1617'; "
+           "insert into Inventory (Item_Number, Description, For_Dues, Fee_Category, Vendor_ID) values ('Fee1617', "
+           "'Dues for the 2016-2017 Club Year', True, 'Dues', 100); "
+           "delete from Inventory_Photo where Item_Number = 'Fee1617'");
+  q.ExecSQL();
+  q.Close();
+  ksdb::TKSDBTable photos(nullptr);
+  photos.SetDatabaseName(DatabaseName);
+  photos.SetTableName("Inventory_Photo");
+  photos.Open();
+  photos.Append();
+  photos.FieldByName("Item_Number")->SetAsString("Fee1617");
+  photos.FieldByName("Image_JPG")->SetAsString(OneByOneJpeg());
+  photos.Post();
+  photos.Close();
+}
+
 }  // namespace
 
 void MakeOlderSeriesStructure(const std::string& DatabaseName) {
@@ -36,6 +65,7 @@ void MakeOlderSeriesStructure(const std::string& DatabaseName) {
   q.SetSQL(OlderSeriesScript());
   q.ExecSQL();
   q.Close();
+  AddOlderSeriesContent(DatabaseName);
 }
 
 void MakeOlderSeriesFolder(const std::string& Dir, const std::string& From) {

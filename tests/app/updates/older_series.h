@@ -7,7 +7,8 @@
 
 namespace kstest::foundation {
 
-// Gives the open database DatabaseName the older structure.
+// Gives the open database DatabaseName the older structure, with the
+// vendors and the dues item the later bodies read.
 void MakeOlderSeriesStructure(const std::string& DatabaseName);
 // Copies the DATA folder From (the starting folder unless named) to Dir
 // and gives the copy the older structure.

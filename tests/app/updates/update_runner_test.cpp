@@ -160,6 +160,10 @@ TEST_F(UpdatesTest, RowsWithoutSuccessAreCountedAtEveryRunWithOneSuffix) {
 }
 
 TEST_F(UpdatesTest, AnUpdateWithoutItsBodyFailsAndRunsAgain) {
+  // A version whose body table lacks 348.
+  ks::TUpdateBodyTable bodies = RecordingBodies();
+  bodies.erase(348);
+  ks::ReplaceUpdateBodies(bodies);
   Pending({348});
   for (int run = 1; run <= 2; ++run) {
     ui().Expect(Box::Error("Update 348 is not available in this version."));
