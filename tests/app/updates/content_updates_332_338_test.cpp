@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/foundation/session_state.h"
+#include "engine/access/database.h"
+#include "engine/access/table.h"
 #include "app/updates/content_update_sql.h"
 #include "platform/data/fields.h"
 #include "tests/app/updates/older_series.h"
@@ -495,6 +497,30 @@ TEST_F(LaterContentUpdatesTest, Update336AddsTheRemindersAndRebuildsTheRoleKey) 
   EXPECT_TRUE(HasLine(*w, "   - a new inventory record \"Rem05\" was created for use with an award trigger reminder."));
   EXPECT_EQ(Count("Gen_Leadership_Role where Upper(Leadership_Role) = 'COACH'"), 1) << Rows("select Leadership_Role from Gen_Leadership_Role");
   EXPECT_FALSE(ColumnShapeOf("Gen_Leadership_Role", "Code").Exists);
+  // The columns and indexes of a new folder's table.
+  auto roleShape = [](const std::string& Db) {
+    ksdb::TKSDBTable t(nullptr);
+    t.SetDatabaseName(Db);
+    t.SetTableName("Gen_Leadership_Role");
+    t.Open();
+    std::vector<std::string> shape;
+    for (int i = 0; i < t.FieldDefs().Count(); ++i) shape.push_back(t.FieldDefs().Items(i)->Name());
+    for (int i = 0; i < t.IndexDefs().Count(); ++i) {
+      const auto* x = t.IndexDefs().Items(i);
+      shape.push_back(x->Name() + "(" + x->Fields() + ")" + (x->Options().Contains(ixPrimary) ? " primary" : "") +
+                      (x->Options().Contains(ixUnique) ? " unique" : "") +
+                      (x->Options().Contains(ixCaseInsensitive) ? " nocase" : ""));
+    }
+    std::sort(shape.begin(), shape.end());
+    t.Close();
+    return shape;
+  };
+  ksdb::TKSDBDatabase fresh(nullptr);
+  fresh.SetDatabaseName("NewFolder");
+  fresh.SetDirectory(StartingDataFolder());
+  fresh.Open();
+  EXPECT_EQ(roleShape(RavirDatabaseName), roleShape("NewFolder"));
+  fresh.Close();
 
   // With Rem04 there, its award rows are not added and Rem02 stays.
   Exec("delete from Gen_Book_Award where Item_Number = 'Rem04'");
