@@ -471,18 +471,20 @@ void TFormUpdates::RunUpdate334() {
     // 2. Item 74625.
     if (CountWhere("Inventory", "Item_Number = :vItem", {TextValue("vItem", "74625")}) == 0) {
       CloseSharedInventoryDataSets();
+      // A folder before update 330 still has the older column names.
+      const std::string onOrder = ColumnShapeOf("Inventory", "Is_OnOrder").Exists ? "Is_OnOrder" : "is_on_order";
       RunScript(
           "insert into Inventory (Item_Number, group_id, group_item_order, Description, Detailed_Description, "
-          "Category, Base_Club, Sell_Price, Cost, Unit, Pkg_Qty, qty_in_stock, Order_Level, Order_Qty, "
+          "Category, Base_Club, Sell_Price, Cost, Unit, Pkg_Qty, " + InventoryStockColumn() + ", Order_Level, Order_Qty, "
           "Multipack_Available, Multipack_Item_Number, Multipack_Description, Multipack_Qty, Multipack_Cost, "
-          "Multipack_Ordering, Last_Ordered, Last_Order_ID, is_on_order, Is_Fee, Is_Award, Is_Book, Is_Book_Award, "
+          "Multipack_Ordering, Last_Ordered, Last_Order_ID, " + onOrder + ", Is_Fee, Is_Award, Is_Book, Is_Book_Award, "
           "Is_Donation_Award, Is_Uniform, In_Use, For_Dues, Dues_Club_Year, Obsolete, is_missionary_only, "
-          "Is_Reviewed, Expense_Category, Fee_Category, Vendor_ID, photo_id, Notes, Status, Internal_Use, "
+          "Is_Reviewed, Expense_Category, Fee_Category, Vendor_ID, Notes, Status, Internal_Use, "
           "Superseded, Superseded_By, Superseded_Date, Created, Created_By, Modified, Modified_By) values (:vItem, "
           ":vZero, :vZero, :vDescription, :vDetailed, :vTrek, :vTrek, :vSell, :vCost, :vUnit, :vPkg, :vZero, :vZero, "
           ":vZero, :vFalse, NULL, NULL, :vZero, :vNoMoney, :vFalse, NULL, :vZero, :vFalse, :vTrue, :vFalse, :vTrue, "
           ":vFalse, :vFalse, :vFalse, :vFalse, :vFalse, NULL, :vTrue, :vFalse, :vTrue, :vDesignated, :vBook, :vOne, "
-          "NULL, NULL, :vStatus, :vInternal, NULL, NULL, NULL, :vCreated, :vOne, :vModified, :vOne)",
+          "NULL, :vStatus, :vInternal, NULL, NULL, NULL, :vCreated, :vOne, :vModified, :vOne)",
           {TextValue("vItem", "74625"), IntValue("vZero", 0),
            TextValue("vDescription", "Dashboard Series Compass Pts - 2.1-2.6 KJV"),
            TextValue("vDetailed", kCompassDescription), TextValue("vTrek", "Trek"),

@@ -346,6 +346,23 @@ TEST_F(LaterContentUpdatesTest, Update334KeepsTheSerialNumberAndChecksEachScript
   EXPECT_EQ(Count("Inventory where Item_Number = '74625'"), 1);
 }
 
+TEST_F(LaterContentUpdatesTest, Update334OverAnOlderFolderGivesTheReportsTheirMemo) {
+  ks::DM1()->CloseAllDataSets();
+  MakeOlderSeriesStructure(RavirDatabaseName);
+  Exec("delete from Update_History");
+  for (int n = kFirstUpdateNumber; n <= kLastUpdateNumber; ++n)
+    Exec("insert into Update_History (Update_ID, Update_Applied, Update_Success) values (" + std::to_string(n) +
+         ", True, " + (n == 334 ? "False" : "True") + ")");
+  Exec("delete from Report where ReportID = 120");
+  MarkerScripts(k5605);
+  RunSeries();
+  ASSERT_TRUE(Succeeded(334)) << Row(334, "Update_Error");
+  EXPECT_TRUE(ColumnAtLeast("Report", "Description", ftMemo));
+  EXPECT_TRUE(ColumnShapeOf("Administration", "Serial_Number").Exists);
+  EXPECT_EQ(Value("select Description from Report where ReportID = 120"),
+            "A report that displays a member's achievements relevant to the Citation Award requirements.");
+}
+
 TEST_F(LaterContentUpdatesTest, Update334MakesFriendSectionsRequiredInUnfinishedTrekBooksOnly) {
   MarkerScripts(k5605);
   Exec("insert into Gen_Book_Translation (Book_ID, Translation, Item_Number) values (148, 'ESV', '34718')");
