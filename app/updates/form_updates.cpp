@@ -54,6 +54,13 @@ const std::array<TFormUpdates::TOwnBody, kUpdateCount>& TFormUpdates::OwnBodies(
     put(329, &TFormUpdates::RunUpdate329);
     put(330, &TFormUpdates::RunUpdate330);
     put(331, &TFormUpdates::RunUpdate331);
+    put(332, &TFormUpdates::RunUpdate332);
+    put(333, &TFormUpdates::RunUpdate333);
+    put(334, &TFormUpdates::RunUpdate334);
+    put(335, &TFormUpdates::RunUpdate335);
+    put(336, &TFormUpdates::RunUpdate336);
+    put(337, &TFormUpdates::RunUpdate337);
+    put(338, &TFormUpdates::RunUpdate338);
     put(339, &TFormUpdates::RunUpdate339);
     put(340, &TFormUpdates::RunUpdate340);
     put(341, &TFormUpdates::RunUpdate341);

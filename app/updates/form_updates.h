@@ -109,6 +109,15 @@ class TFormUpdates : public TFormUpdatesLayout<TFormUpdates> {
   void RunUpdate329();
   void RunUpdate330();
   void RunUpdate331();
+  // content_updates_332_334.cpp
+  void RunUpdate332();
+  void RunUpdate333();
+  void RunUpdate334();
+  // content_updates_335_338.cpp
+  void RunUpdate335();
+  void RunUpdate336();
+  void RunUpdate337();
+  void RunUpdate338();
   // content_updates_339_343.cpp, content_updates_344_348.cpp
   void RunUpdate339();
   void RunUpdate340();

@@ -911,6 +911,7 @@ CREATE TABLE IF NOT EXISTS "Administration" (
   "Pastor_Name" VARCHAR(60),
   "Commander_Name" VARCHAR(60),
   "Club_Charter_Number" VARCHAR(60),
+  "Serial_Number" VARCHAR(50),
   "Missionary_Name" VARCHAR(60),
   "Missionary_Address_Line1" VARCHAR(60),
   "Missionary_City" VARCHAR(60),

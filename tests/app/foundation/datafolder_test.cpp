@@ -126,7 +126,9 @@ TEST_F(DataFolder, HoldsEachTableInItsFilesVerifiedAndRegistered) {
 
 TEST_F(DataFolder, ColumnsAndNamedIndexesAreThoseTheProgramReads) {
   // Column counts as the table descriptions list them; Gen_Club_Name,
-  // Order and Administration have one column more that the program reads.
+  // Order and Administration have one column more that the program reads,
+  // and Administration also the content updates' completion mark
+  // Serial_Number.
   const std::map<std::string, int> columns = {{"Person", 68},
                                               {"Household", 19},
                                               {"Communication", 16},
@@ -151,7 +153,7 @@ TEST_F(DataFolder, ColumnsAndNamedIndexesAreThoseTheProgramReads) {
                                               {"Donation", 14},
                                               {"Inventory", 51},
                                               {"Order", 43},
-                                              {"Administration", 59},
+                                              {"Administration", 60},
                                               {"Option", 68},
                                               {"DB_User", 33},
                                               {"Club_Checkout", 16}};
