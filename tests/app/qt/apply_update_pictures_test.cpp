@@ -5,7 +5,8 @@
 //
 // apply-update-downloading.png: the information window during the
 //   download: the status line "Downloading the "updateKSdb5806"
-//   installation file. Please wait..." and the download bar part-way.
+//   installation file. Please wait..." and the download bar a third of
+//   the way or more.
 // apply-update-refused.png: the window after the download, whose signature
 //   is by another publisher: the status "The download failed.", the bar
 //   hidden, and the error box over it with the support address and the
@@ -17,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "app/foundation/dm0.h"
 #include "app/foundation/form_manager.h"
 #include "app/foundation/session_state.h"
 #include "app/main/main_routines.h"
@@ -67,6 +69,7 @@ class ApplyUpdateQtTest : public kstest::qtpictures::TDataModulesQtTest {
     Application->ExeName = FProgram + "/keystead";
     std::ofstream(Application->ExeName) << "program";
     SetExePath(FProgram);
+    SetDataPath(DM0()->KSDBDatabase1->Directory());
   }
   void TearDown() override {
     Application->ExeName = FOldExe;
@@ -125,7 +128,7 @@ TEST_F(ApplyUpdateQtTest, PicturesOfTheDownloadAndOfARefusedSignature) {
   pictureTimer.OnTimer = [&](TPersistent*) {
     if (downloading || w->lblStatus->Caption().rfind("Downloading", 0) != 0) return;
     const int position = w->cxProgressBarDownload->Position();
-    if (position <= 0 || position >= w->cxProgressBarDownload->Max()) return;
+    if (position < w->cxProgressBarDownload->Max() / 3 || position >= w->cxProgressBarDownload->Max()) return;
     downloading = true;
     kstest::qtpictures::SaveControlPicture(*w, Dir.path(), "apply-update-downloading.png");
   };
