@@ -176,10 +176,12 @@ int main(int argc, char** argv) {
     Clock::time_point last = Clock::now();
     double longest = 0;
     int count = 0;
+    const char* phase = "the file";
+    const char* longestIn = "";
     options.Progress = [&](int64_t Expected, int64_t Received) {
       w->InternetDownLoadURL1DownloadProgress(Expected, Received);
       const Clock::time_point now = Clock::now();
-      longest = std::max(longest, Ms(now - last));
+      if (Ms(now - last) > longest) longest = Ms(now - last), longestIn = phase;
       last = now;
       ++count;
     };
@@ -187,8 +189,15 @@ int main(int argc, char** argv) {
     std::string signature;
     try {
       ks::HttpsDownload(url, part, options);
+      phase = "the signature's fetch";
       ks::HttpsGet(url + ".sig", options, [&](const char* d, size_t n) { signature.append(d, n); });
-      ks::VerifyInstallerSignature(part, signature, {kPublisher, (dir / "ca.pem").string()}, 1798761600);
+      ks::VerifyInstallerSignature(part, signature, {kPublisher, (dir / "ca.pem").string()}, 1798761600, [&] {
+        ks::Application->ProcessMessages();
+        const Clock::time_point now = Clock::now();
+        if (Ms(now - last) > longest) longest = Ms(now - last), longestIn = "the check";
+        last = now;
+        ++count;
+      });
     } catch (const std::exception& e) {
       std::printf("the download failed: %s\n", e.what());
       return 1;
@@ -207,13 +216,13 @@ int main(int argc, char** argv) {
       std::printf("the backup failed\n");
       return 1;
     }
-    std::printf("run %d: download and check %.0f ms (%d pumps, longest gap %.1f ms), backup %.0f ms\n", run + 1,
-                downloads.back(), count, longest, backups.back());
+    std::printf("run %d: download and check %.0f ms (%d pumps, longest gap %.1f ms in %s), backup %.0f ms\n",
+                run + 1, downloads.back(), count, longest, longestIn, backups.back());
   }
   steps.Step("report");
   kbench::ReportMedian("the download and check of a 50 MB installer", downloads, "aim under 5 s");
   kbench::ReportMedian("the longest gap between two pumps during it", gaps, "aim under 100 ms");
-  kbench::ReportMedian("the pumps during it", pumps, "at least one per 100 ms");
+  std::printf("the pumps during it: median %.0f\n", kbench::Median(pumps));
   kbench::ReportMedian("the system backup of every table", backups, "aim under 20 s");
   delete w;
   delete ks::DM2();

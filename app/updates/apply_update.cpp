@@ -304,7 +304,8 @@ void TFormAccountAndUpdateInfo::cxButtonApplyUpdateClick(TPersistent*) {
                                      std::string(e.what()));
     }
     const int64_t now = static_cast<int64_t>(std::llround((UiNow() - 25569.0) * 86400.0));
-    VerifyInstallerSignature(partial, signature, {FSettings.PublisherName, FSettings.PublisherCAFile}, now);
+    VerifyInstallerSignature(partial, signature, {FSettings.PublisherName, FSettings.PublisherCAFile}, now,
+                             [] { Application->ProcessMessages(); });
     if (renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, installer.c_str(), RENAME_NOREPLACE) != 0)
       throw EHttpsError("The update file could not be put in place: " + std::string(std::strerror(errno)));
     partial.clear();

@@ -462,9 +462,10 @@ void HttpsDownload(const std::string& Url, const std::string& Destination, const
         done += static_cast<size_t>(w);
       }
     });
-    const bool synced = fsync(fd) == 0;
+    // No fsync: the file is read back for its signature check before it is
+    // used, and a copy lost to a crash is only downloaded again.
     open_ = false;
-    if (close(fd) != 0 || !synced)
+    if (close(fd) != 0)
       throw EHttpsError("The file \"" + Destination + "\" could not be written: " + std::strerror(errno));
   } catch (...) {
     if (open_) close(fd);

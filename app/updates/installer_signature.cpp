@@ -67,6 +67,24 @@ std::string CommonName(X509* Certificate) {
   return name;
 }
 
+// Calls Pump after each megabyte read through the BIO it watches.
+struct TPumpEvery {
+  const std::function<void()>& Pump;
+  size_t Unpumped = 0;
+};
+
+long PumpAfterReads(BIO* Bio, int Operation, const char*, size_t, int, long, int Result, size_t* Processed) {
+  if (Operation == (BIO_CB_READ | BIO_CB_RETURN) && Result > 0 && Processed != nullptr) {
+    auto* pumping = reinterpret_cast<TPumpEvery*>(BIO_get_callback_arg(Bio));
+    pumping->Unpumped += *Processed;
+    if (pumping->Unpumped >= (1u << 20)) {
+      pumping->Unpumped = 0;
+      pumping->Pump();
+    }
+  }
+  return Result;
+}
+
 }  // namespace
 
 std::vector<std::string> ReadInstallerSignature(std::string_view Signature) {
@@ -90,7 +108,8 @@ std::vector<std::string> ReadInstallerSignature(std::string_view Signature) {
 }
 
 void VerifyInstallerSignature(const std::string& InstallerFile, std::string_view Signature,
-                              const TInstallerPublisher& Publisher, int64_t CheckTime) {
+                              const TInstallerPublisher& Publisher, int64_t CheckTime,
+                              const std::function<void()>& Pump) {
   if (Publisher.Name.empty() || Publisher.CAFile.empty())
     throw EInstallerSignatureError(
         "The publisher of update files is not configured, so the downloaded update file cannot be checked.");
@@ -110,6 +129,11 @@ void VerifyInstallerSignature(const std::string& InstallerFile, std::string_view
 
   TOwned<BIO> data(BIO_new_file(InstallerFile.c_str(), "rb"));
   if (!data) throw Refused("the downloaded file could not be read");
+  TPumpEvery pumping{Pump};
+  if (Pump) {
+    BIO_set_callback_arg(data.get(), reinterpret_cast<char*>(&pumping));
+    BIO_set_callback_ex(data.get(), PumpAfterReads);
+  }
   if (CMS_verify(cms.get(), nullptr, store.get(), data.get(), nullptr, CMS_BINARY) != 1)
     throw Refused(SignatureLibraryText());
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,8 +34,11 @@ struct TInstallerPublisher {
 
 // Raises EInstallerSignatureError, with a text fit for the user, when the
 // signature does not pass.  CheckTime is in seconds since 1970 (UTC).
+// Pump, when given, is called after each megabyte of the file is read (the
+// caller lets pending messages through there).
 void VerifyInstallerSignature(const std::string& InstallerFile, std::string_view Signature,
-                              const TInstallerPublisher& Publisher, int64_t CheckTime);
+                              const TInstallerPublisher& Publisher, int64_t CheckTime,
+                              const std::function<void()>& Pump = {});
 
 // The reader alone: the subject common names of the signers' certificates
 // that Signature carries.  Raises EInstallerSignatureError for bytes that
