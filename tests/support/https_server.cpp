@@ -213,7 +213,7 @@ void TCertificate::WritePem(const std::string& CertFile, const std::string& KeyF
   std::fclose(f);
 }
 
-TCertificate MakeCertificate(const TCertificateSpec& Spec, const TCertificate* Issuer) {
+TCertificate MakeCertificate(const TCertificateFields& Fields, const TCertificate* Issuer) {
   static long serial = 1;
   TCertificate c;
   c.Key.reset(EVP_EC_gen("P-256"), EVP_PKEY_free);
@@ -222,25 +222,25 @@ TCertificate MakeCertificate(const TCertificateSpec& Spec, const TCertificate* I
   X509* x = c.Cert.get();
   X509_set_version(x, 2);
   ASN1_INTEGER_set(X509_get_serialNumber(x), ++serial);
-  ASN1_TIME_set(X509_getm_notBefore(x), static_cast<time_t>(Spec.NotBefore));
-  ASN1_TIME_set(X509_getm_notAfter(x), static_cast<time_t>(Spec.NotAfter));
+  ASN1_TIME_set(X509_getm_notBefore(x), static_cast<time_t>(Fields.NotBefore));
+  ASN1_TIME_set(X509_getm_notAfter(x), static_cast<time_t>(Fields.NotAfter));
   X509_set_pubkey(x, c.Key.get());
   X509_NAME* name = X509_get_subject_name(x);
   X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Keystead Tests"), -1,
                              -1, 0);
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
-                             reinterpret_cast<const unsigned char*>(Spec.CommonName.c_str()), -1, -1, 0);
+                             reinterpret_cast<const unsigned char*>(Fields.CommonName.c_str()), -1, -1, 0);
   X509* issuer = Issuer != nullptr ? Issuer->Cert.get() : x;
   X509_set_issuer_name(x, X509_get_subject_name(issuer));
-  AddExtension(x, issuer, NID_basic_constraints, Spec.IsCA ? "critical,CA:TRUE" : "critical,CA:FALSE");
-  AddExtension(x, issuer, NID_key_usage, Spec.IsCA ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
+  AddExtension(x, issuer, NID_basic_constraints, Fields.IsCA ? "critical,CA:TRUE" : "critical,CA:FALSE");
+  AddExtension(x, issuer, NID_key_usage, Fields.IsCA ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
   AddExtension(x, issuer, NID_subject_key_identifier, "hash");
   if (Issuer != nullptr) AddExtension(x, issuer, NID_authority_key_identifier, "keyid:always");
-  if (Spec.Use == TUse::Server) AddExtension(x, issuer, NID_ext_key_usage, "serverAuth");
-  if (Spec.Use == TUse::CodeSigning) AddExtension(x, issuer, NID_ext_key_usage, "codeSigning");
-  if (!Spec.DnsNames.empty()) {
+  if (Fields.Use == TUse::Server) AddExtension(x, issuer, NID_ext_key_usage, "serverAuth");
+  if (Fields.Use == TUse::CodeSigning) AddExtension(x, issuer, NID_ext_key_usage, "codeSigning");
+  if (!Fields.DnsNames.empty()) {
     std::string names;
-    for (const std::string& n : Spec.DnsNames) names += (names.empty() ? "DNS:" : ",DNS:") + n;
+    for (const std::string& n : Fields.DnsNames) names += (names.empty() ? "DNS:" : ",DNS:") + n;
     AddExtension(x, issuer, NID_subject_alt_name, names);
   }
   EVP_PKEY* signingKey = Issuer != nullptr ? Issuer->Key.get() : c.Key.get();

@@ -28,7 +28,7 @@ struct TCertificate {
 
 enum class TUse { None, Server, CodeSigning };
 
-struct TCertificateSpec {
+struct TCertificateFields {
   std::string CommonName;
   bool IsCA = false;
   TUse Use = TUse::None;
@@ -40,7 +40,7 @@ struct TCertificateSpec {
 };
 
 // A certificate issued by Issuer, or self-signed without one (P-256 key).
-TCertificate MakeCertificate(const TCertificateSpec& Spec, const TCertificate* Issuer = nullptr);
+TCertificate MakeCertificate(const TCertificateFields& Fields, const TCertificate* Issuer = nullptr);
 
 // The detached CMS signature (DER) of the file's bytes by Signer.
 std::string SignDetached(const std::string& File, const TCertificate& Signer);
