@@ -7,7 +7,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config clang lld mold ccache lib
   lintian desktop-file-utils appstream
   zlib1g-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   qt6-base-dev fonts-liberation fonts-wine fonts-dejavu-core poppler-utils
-  libturbojpeg0-dev libfreexl-dev libminizip-dev libpugixml-dev libsodium-dev xvfb xauth"
+  libturbojpeg0-dev libfreexl-dev libminizip-dev libpugixml-dev libsodium-dev libssl-dev xvfb xauth"
 
 missing=""
 for p in $PACKAGES; do

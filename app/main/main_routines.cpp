@@ -254,14 +254,14 @@ void TMainWindowRoutines::DeleteOldFiles(const char* Routine, bool ShowNames,
 
 void TMainWindowRoutines::DeleteOldUpdateFiles(bool ShowNames) {
   DeleteOldFiles("TFormMain.DeleteOldUpdateFiles: ", ShowNames,
-                 {{DataPath(), "updateKSdb*.exe", "Data"}, {ProgramFolderForWriting("Updates"), "updateKSdb*.exe", "Keystead"}});
+                 {{DataPath(), "updateKSdb*", "Data"}, {ProgramFolderForWriting("Updates"), "updateKSdb*", "Keystead"}});
 }
 
 void TMainWindowRoutines::DeleteOldSystemBackupFiles(bool ShowNames) {
   DeleteOldFiles("TFormMain.DeleteOldSystemBackupFiles: ", ShowNames,
                  {{DataPath(), "KSdb v*.*", "Data"},
                   {ProgramFolderForWriting("Backups"), "KSdb v*.*", "Keystead"},
-                  {ProgramFolderForWriting("Backups"), "CopyOf_Keystead*.*", "Keystead"}});
+                  {ProgramFolderForWriting("Backups"), "CopyOf_Keystead*", "Keystead"}});
 }
 
 void TMainWindowRoutines::SetSecondaryDBCheckoutKey() {

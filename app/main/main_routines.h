@@ -120,12 +120,12 @@ class TMainWindowRoutines : public IMainWindowServices,
   bool OpenOrderExists();
   // Persons checked out to this copy (0 without the tables data module).
   int32_t GetNumberOfCheckedOutMembers();
-  // The downloaded update installers "updateKSdb*.exe" of the DATA folder
-  // and of the program folder; with ShowNames each deleted file adds a
-  // line to the log memo.  A failure is logged.
+  // The downloaded update installers "updateKSdb*" (a partial download
+  // too) of the DATA folder and of the program folder; with ShowNames each
+  // deleted file adds a line to the log memo.  A failure is logged.
   void DeleteOldUpdateFiles(bool ShowNames);
   // The backups an update writes ("KSdb v*.*", DATA and program folder) and
-  // the copies of the program file ("CopyOf_Keystead*.*", program folder).
+  // the copies of the program file ("CopyOf_Keystead*", program folder).
   void DeleteOldSystemBackupFiles(bool ShowNames);
   // The check-out key of a Secondary copy from the check-out group table
   // that Checkout_Basis names; 0 in the Primary.  A Secondary whose key is

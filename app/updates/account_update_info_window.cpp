@@ -149,10 +149,6 @@ void TFormAccountAndUpdateInfo::cxButtonCloseClick(TPersistent*) {
   Close();
 }
 
-void TFormAccountAndUpdateInfo::cxButtonApplyUpdateClick(TPersistent*) {
-  ShowInformationMessage("Applying an update is not available in this version.");
-}
-
 void TFormAccountAndUpdateInfo::FormClose(TPersistent*, TCloseAction& Action) {
   Action = TCloseAction::caFree;
   if (FClosing) return;

@@ -28,6 +28,9 @@ class TFormAccountAndUpdateInfo;
 // ends its reads keeps the window connecting.
 void ReplaceRemoteReads(std::function<void(TFormAccountAndUpdateInfo&)> Reads);
 
+// The largest installer the apply downloads (1 GB unless lowered).
+void SetInstallerDownloadLimit(uint64_t Bytes);
+
 class TFormAccountAndUpdateInfo : public TFormAccountAndUpdateInfoLayout<TFormAccountAndUpdateInfo> {
   friend TFormAccountAndUpdateInfoLayout;
 
@@ -49,6 +52,19 @@ class TFormAccountAndUpdateInfo : public TFormAccountAndUpdateInfoLayout<TFormAc
   void GatherUsageCounts();
   // Sends the connection-log row; raises what the insert raised.
   void WriteConnectionLogRecord();
+
+  // The apply's steps.  RunBackup writes the system backup of every table
+  // into the program folder and releases maintenance mode afterwards; false
+  // when it failed (its status line or error box told the user).
+  bool RunBackup();
+  // The running program file, copied beside the backup unless a copy of
+  // that name is there already; a failed copy is not reported.
+  void CopyExecutable();
+  // The DATA folder's "temp_*.*" files; a failure is logged.
+  void DeleteTemp_Files();
+  // The download's events: the bar's size and position, and its end.
+  void InternetDownLoadURL1DownloadProgress(int64_t Expected, int64_t Received);
+  void InternetDownLoadURL1AfterDownload();
 
   bool Connected() const { return FConnected; }
   bool ConnectionLogRecordWasWritten() const { return FConnectionLogRecordWasWritten; }

@@ -37,6 +37,7 @@ TUpdateServerSettings ReadUpdateServerSettings() {
   s.SupportEmail = text("SupportEmail", "");
   s.PublisherName = text("UpdatePublisherName", "");
   s.PublisherCAFile = text("UpdatePublisherCAFile", "");
+  s.TrustedCAFile = text("UpdateTrustedCAFile", "");
   return s;
 }
 

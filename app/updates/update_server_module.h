@@ -35,6 +35,9 @@ struct TUpdateServerSettings {
   // The publisher a downloaded installer must be signed by.
   std::string PublisherName;
   std::string PublisherCAFile;
+  // The certificates the download trusts instead of the system's store
+  // (empty: the system's).
+  std::string TrustedCAFile;
 };
 
 // The settings of the open settings file; the defaults when none is open.

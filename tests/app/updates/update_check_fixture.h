@@ -25,6 +25,9 @@ class TRecordingMain : public ks::TMainWindowRoutines {
   void SetMinuteTimerEnabled(bool Value) override { MinuteTimer = Value; }
   std::string CurrentSkinName() override { return "Office2010Blue"; }
   bool MinuteTimer = true;
+  // The program's end, recorded (the test program goes on).
+  void EndRunningProgram() override { Ended = true; }
+  bool Ended = false;
 };
 
 class UpdateCheckTest : public UpdatesTest {

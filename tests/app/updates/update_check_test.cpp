@@ -143,9 +143,6 @@ TEST_F(UpdateCheckTest, TheLowestOfferCoveringTheVersionIsShownWithTheNewsAndThe
   EXPECT_TRUE(w->Timer2->Enabled());
   EXPECT_FALSE(w->Timer1->Enabled());
   EXPECT_EQ(w->cxProgressBarConnection->Position(), 0);
-  // The apply of this version says that it is not there yet.
-  ui().Expect(Box::Information("Applying an update is not available in this version."));
-  ui().Click(w->cxButtonApplyUpdate);
   CloseWith(w);
 }
 
