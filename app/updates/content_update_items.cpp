@@ -219,6 +219,7 @@ bool AddDuesItem(const TDuesItem& Item, const std::vector<TPhotoCopy>& PhotoRows
 }
 
 void ProgressTo(TFormUpdates& Window, int Position) {
+  Window.cxProgressBar1->SetMax(100);
   Window.cxProgressBar1->SetPosition(Position);
   LetUpdateMessagesThrough();
   UpdatePause(1000);

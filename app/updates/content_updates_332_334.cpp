@@ -13,6 +13,7 @@
 #include "app/foundation/dm0.h"
 #include "app/foundation/dm1.h"
 #include "app/foundation/shared_routines_inventory.h"
+#include "app/updates/content_update_items.h"
 #include "app/updates/content_update_sql.h"
 #include "app/updates/form_updates.h"
 #include "app/updates/update_frame.h"
@@ -193,12 +194,6 @@ const char* const kCompassDescription =
     "cards (30 total). 5 1/2\" x 8 1/2\". See Compass Points awards and Locator Chart and Stickers.  RECOMMENDED: All "
     "Trek Ministries work with Roadsign Series during the 2013-2014 ministry season.";
 
-// Names the In-list of Values for a statement: ":vP1, :vP2, ...".
-std::string ParamList(const std::string& Prefix, size_t Count) {
-  std::string list;
-  for (size_t i = 0; i < Count; ++i) list += (i ? ", :" : ":") + Prefix + std::to_string(i + 1);
-  return list;
-}
 template <size_t N>
 void AddIntValues(std::vector<TScriptValue>& Values, const std::string& Prefix, const int32_t (&Numbers)[N]) {
   for (size_t i = 0; i < N; ++i) Values.push_back(IntValue(Prefix + std::to_string(i + 1), Numbers[i]));
@@ -306,8 +301,8 @@ void TFormUpdates::RunUpdate333() {
       std::vector<TScriptValue> values;
       for (const auto& [q, sections] : sectionsOf) {
         const std::string p = "vQ" + std::to_string(q) + "_";
-        script += "update Gen_Section set Group_Name = :" + p + "Group where Book_ID = :" + p + "Book and Section_ID in (" +
-                  ParamList(p, sections.size()) + "); ";
+        script += "update Gen_Section set Group_Name = :" + p + "Group where Book_ID = :" + p + "Book and Section_ID in " +
+                  ParamList(p, sections.size()) + "; ";
         values.push_back(TextValue(p + "Group", kQuarters333[q].Group));
         values.push_back(IntValue(p + "Book", kQuarters333[q].BookID));
         for (size_t i = 0; i < sections.size(); ++i) values.push_back(IntValue(p + std::to_string(i + 1), sections[i]));
@@ -361,8 +356,8 @@ void TFormUpdates::RunUpdate333() {
     {
       std::vector<TScriptValue> values = {TextValue("vYes", "Yes"), TextValue("vFriend", "%Friend%")};
       AddIntValues(values, "vT", kTrekBooks);
-      RunScript("update Gen_Section set Required = :vYes where Book_ID in (" + ParamList("vT", std::size(kTrekBooks)) +
-                    ") and Section_Name like :vFriend",
+      RunScript("update Gen_Section set Required = :vYes where Book_ID in " + ParamList("vT", std::size(kTrekBooks)) +
+                    " and Section_Name like :vFriend",
                 values);
     }
     // 6. No group for the Under the Appletree special days.
@@ -370,8 +365,8 @@ void TFormUpdates::RunUpdate333() {
       std::vector<TScriptValue> values;
       AddIntValues(values, "vS", kNullGroupSections333);
       const std::string in = ParamList("vS", std::size(kNullGroupSections333));
-      RunScript("update Gen_Section set Group_Name = NULL where Section_ID in (" + in +
-                    "); update Section set Group_Name = NULL where Section_ID in (" + in + ")",
+      RunScript("update Gen_Section set Group_Name = NULL where Section_ID in " + in +
+                    "; update Section set Group_Name = NULL where Section_ID in " + in,
                 values);
     }
     cxProgressBar1->SetPosition(100);
@@ -524,9 +519,9 @@ void TFormUpdates::RunUpdate334() {
         AddIntValues(values, "vT", kTrekBooks);
         const int32_t n = RunScript(
             "update Section set Required = :vYes from Section inner join Book B on B.Person_ID = Section.Person_ID and "
-            "B.Book_ID = Section.Book_ID where Section.Book_ID in (" +
+            "B.Book_ID = Section.Book_ID where Section.Book_ID in " +
                 ParamList("vT", std::size(kTrekBooks)) +
-                ") and Section.Section_Name like :vFriend and B.Completed = :vNo and (Section.Required is null or "
+                " and Section.Section_Name like :vFriend and B.Completed = :vNo and (Section.Required is null or "
                 "Section.Required <> :vYes)",
             values);
         if (n > 0)

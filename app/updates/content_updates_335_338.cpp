@@ -16,6 +16,7 @@
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/shared_routines_members.h"
 #include "app/main/kept_query.h"
+#include "app/updates/content_update_items.h"
 #include "app/updates/content_update_sql.h"
 #include "app/updates/form_updates.h"
 #include "app/updates/update_frame.h"
@@ -332,13 +333,6 @@ bool HasPrimaryIndex(ksdb::TKSDBTable& T, const std::string& TableName, const st
   }
   T.Close();
   return found;
-}
-
-void ProgressTo(TFormUpdates& W, int Position) {
-  W.cxProgressBar1->SetMax(100);
-  W.cxProgressBar1->SetPosition(Position);
-  LetUpdateMessagesThrough();
-  UpdatePause(1000);
 }
 
 // Step 6 of update 335: every statement of the clean-up, in order.

@@ -55,7 +55,7 @@ std::string TableShapeOf(const std::string& Db, const std::string& Table) {
   return shape;
 }
 
-class LaterContentUpdatesTest : public UpdatesTest {
+class ContentUpdatesFrom339Test : public UpdatesTest {
  protected:
   void SetUp() override {
     UpdatesTest::SetUp();
@@ -160,7 +160,7 @@ std::string RowsSnapshot() {
   return all;
 }
 
-TEST_F(LaterContentUpdatesTest, TheWholeSeriesOverAnOlderFolderReachesTheNewStructure) {
+TEST_F(ContentUpdatesFrom339Test, TheWholeSeriesOverAnOlderFolderReachesTheNewStructure) {
   ShipContent();
   DM1()->CloseAllDataSets();
   MakeOlderSeriesStructure(RavirDatabaseName);
@@ -219,7 +219,7 @@ TEST_F(LaterContentUpdatesTest, TheWholeSeriesOverAnOlderFolderReachesTheNewStru
   }
 }
 
-TEST_F(LaterContentUpdatesTest, EachBodyRunTwiceChangesNothingTheSecondTime) {
+TEST_F(ContentUpdatesFrom339Test, EachBodyRunTwiceChangesNothingTheSecondTime) {
   ShipContent();
   Item("Fee1617");
   Photo("Fee1617");
@@ -243,7 +243,7 @@ TEST_F(LaterContentUpdatesTest, EachBodyRunTwiceChangesNothingTheSecondTime) {
   EXPECT_EQ(Count("Gen_Base_Club where Base_Club like 'TeamKID%'"), 4);
 }
 
-TEST_F(LaterContentUpdatesTest, Update339AddsTheDuesItemWithItsPhotosOnce) {
+TEST_F(ContentUpdatesFrom339Test, Update339AddsTheDuesItemWithItsPhotosOnce) {
   ShipContent();
   struct TCase {
     const char* Name;
@@ -313,7 +313,7 @@ TEST_F(LaterContentUpdatesTest, Update339AddsTheDuesItemWithItsPhotosOnce) {
   }
 }
 
-TEST_F(LaterContentUpdatesTest, Update339RenamesCategoriesAndBooksAndImportsItsBooks) {
+TEST_F(ContentUpdatesFrom339Test, Update339RenamesCategoriesAndBooksAndImportsItsBooks) {
   ShipContent();
   Exec("delete from Gen_Inventory_Category where category_name in ('Outreach and Events', 'Leader Development')");
   Exec("insert into Gen_Inventory_Category (category_name) values ('Ministry Opportunities')");
@@ -335,7 +335,7 @@ TEST_F(LaterContentUpdatesTest, Update339RenamesCategoriesAndBooksAndImportsItsB
   EXPECT_EQ(lines[2], "Enhancements:");
 }
 
-TEST_F(LaterContentUpdatesTest, Update340RenumbersTheBookletsOntoFreeNumbersOnly) {
+TEST_F(ContentUpdatesFrom339Test, Update340RenumbersTheBookletsOntoFreeNumbersOnly) {
   ShipContent();
   const std::string p = std::to_string(AnyPerson());
   struct TCase {
@@ -371,7 +371,7 @@ TEST_F(LaterContentUpdatesTest, Update340RenumbersTheBookletsOntoFreeNumbersOnly
   }
 }
 
-TEST_F(LaterContentUpdatesTest, Update340CorrectsTranslationsSectionsAndBooks) {
+TEST_F(ContentUpdatesFrom339Test, Update340CorrectsTranslationsSectionsAndBooks) {
   ShipContent();
   const std::string p = std::to_string(AnyPerson());
   Exec("delete from Gen_Book_Translation where Book_ID in (410, 740)");
@@ -407,7 +407,7 @@ TEST_F(LaterContentUpdatesTest, Update340CorrectsTranslationsSectionsAndBooks) {
             "Start Zone (Yr1),3,4,5,6,Use for grades 3-6");
 }
 
-TEST_F(LaterContentUpdatesTest, Update341ListsPackStockAndDeletesThePacks) {
+TEST_F(ContentUpdatesFrom339Test, Update341ListsPackStockAndDeletesThePacks) {
   ShipContent();
   for (bool stock : {true, false}) {
     SCOPED_TRACE(stock ? "with stock" : "without stock");
@@ -437,7 +437,7 @@ TEST_F(LaterContentUpdatesTest, Update341ListsPackStockAndDeletesThePacks) {
   }
 }
 
-TEST_F(LaterContentUpdatesTest, Update342RenamesAwardInfoAndAddsTheYearAndItsDuesItem) {
+TEST_F(ContentUpdatesFrom339Test, Update342RenamesAwardInfoAndAddsTheYearAndItsDuesItem) {
   ShipContent();
   const std::string p = std::to_string(AnyPerson());
   Exec("delete from Award");
@@ -462,7 +462,7 @@ TEST_F(LaterContentUpdatesTest, Update342RenamesAwardInfoAndAddsTheYearAndItsDue
   EXPECT_EQ(Count("Inventory_Photo where Item_Number = 'Fee1920'"), 1);
 }
 
-TEST_F(LaterContentUpdatesTest, Update343NamesTheSectionsAndAddsTheGroupAwardsUnlessOneIsThere) {
+TEST_F(ContentUpdatesFrom339Test, Update343NamesTheSectionsAndAddsTheGroupAwardsUnlessOneIsThere) {
   ShipContent();
   const std::string p = std::to_string(AnyPerson());
   Exec("delete from Gen_Section where Section_ID in (6315, 6340)");
@@ -486,7 +486,7 @@ TEST_F(LaterContentUpdatesTest, Update343NamesTheSectionsAndAddsTheGroupAwardsUn
   EXPECT_EQ(Rows("select Section_Name, Group_Name from Section where Section_ID = 6340"), "Green Jewel 4:2,Kept");
 }
 
-TEST_F(LaterContentUpdatesTest, Update344CarriesEveryCompletionOfTheDuplicateSection) {
+TEST_F(ContentUpdatesFrom339Test, Update344CarriesEveryCompletionOfTheDuplicateSection) {
   ShipContent();
   Exec("delete from Gen_Section where Section_ID in (5355, 5666)");
   InsertRows("Gen_Section (Section_ID, Book_ID, Unit_Order, Section_Order, Section_Name, Required)",
@@ -531,7 +531,7 @@ TEST_F(LaterContentUpdatesTest, Update344CarriesEveryCompletionOfTheDuplicateSec
   EXPECT_EQ(of(people[4]), "");
 }
 
-TEST_F(LaterContentUpdatesTest, Update344AddsTheTeamKIDClubsAndPinAwardsOnlyWithoutTheirGuards) {
+TEST_F(ContentUpdatesFrom339Test, Update344AddsTheTeamKIDClubsAndPinAwardsOnlyWithoutTheirGuards) {
   struct TCase {
     const char* Name;
     bool TeamKID;  // "TeamKID" alone is there
@@ -572,7 +572,7 @@ TEST_F(LaterContentUpdatesTest, Update344AddsTheTeamKIDClubsAndPinAwardsOnlyWith
   }
 }
 
-TEST_F(LaterContentUpdatesTest, Update346LeavesOneRowPerDownloadBookAndTheSpanishBooklets) {
+TEST_F(ContentUpdatesFrom339Test, Update346LeavesOneRowPerDownloadBookAndTheSpanishBooklets) {
   ShipContent();
   const std::string p = std::to_string(AnyPerson());
   Exec("delete from Gen_Book_Translation where Book_ID in (80, 81, 580, 590, 700, 740, 741, 149, 299, 300, 10)");
@@ -614,7 +614,7 @@ TEST_F(LaterContentUpdatesTest, Update346LeavesOneRowPerDownloadBookAndTheSpanis
   EXPECT_EQ(Value("select Book_Name from Book where Book_ID = 370"), "Witnesses Bible Study");
 }
 
-TEST_F(LaterContentUpdatesTest, Update348GivesTheChurchAndLifeWayTheirIDsWithTheirOwnItems) {
+TEST_F(ContentUpdatesFrom339Test, Update348GivesTheChurchAndLifeWayTheirIDsWithTheirOwnItems) {
   ShipContent();
   struct TCase {
     const char* Name;
@@ -659,7 +659,7 @@ TEST_F(LaterContentUpdatesTest, Update348GivesTheChurchAndLifeWayTheirIDsWithThe
   }
 }
 
-TEST_F(LaterContentUpdatesTest, Update348AddsTheCustomItemOnceAndSurvivesAFailedInsert) {
+TEST_F(ContentUpdatesFrom339Test, Update348AddsTheCustomItemOnceAndSurvivesAFailedInsert) {
   ShipContent();
   AddShippedRows(RavirDatabaseName, "temp_Inventory",
                  {{{"Item_Number", "CC920"}, {"Description", "Our Own Book"}, {"Pkg_Qty", 1}, {"Vendor_ID", 101},
@@ -693,7 +693,7 @@ TEST_F(LaterContentUpdatesTest, Update348AddsTheCustomItemOnceAndSurvivesAFailed
   EXPECT_EQ(Count("Inventory where Item_Number = 'CC920'"), 0);
 }
 
-TEST_F(LaterContentUpdatesTest, Update348FailsWhileAnotherCopyHoldsThePhotos) {
+TEST_F(ContentUpdatesFrom339Test, Update348FailsWhileAnotherCopyHoldsThePhotos) {
   ShipContent();
   AddShippedRows(RavirDatabaseName, "temp_Inventory_Photo",
                  {{{"Item_Number", "82992"}, {"Created_By", 5}}, {{"Item_Number", "97771"}, {"Created_By", 6}}});
@@ -713,7 +713,7 @@ TEST_F(LaterContentUpdatesTest, Update348FailsWhileAnotherCopyHoldsThePhotos) {
   EXPECT_NO_THROW(TOtherCopy(DataFolder(), "Inventory_Photo"));
 }
 
-TEST_F(LaterContentUpdatesTest, TheHeadingsCarryTheReleaseTextsAndTheDescriptionIsTheWholeUpdate) {
+TEST_F(ContentUpdatesFrom339Test, TheHeadingsCarryTheReleaseTextsAndTheDescriptionIsTheWholeUpdate) {
   ShipContent();
   struct TCase {
     int Number;
@@ -740,7 +740,7 @@ TEST_F(LaterContentUpdatesTest, TheHeadingsCarryTheReleaseTextsAndTheDescription
   }
 }
 
-TEST_F(LaterContentUpdatesTest, Updates345To348CleanCategoriesMarkTheCatalogueAndCopyOrders) {
+TEST_F(ContentUpdatesFrom339Test, Updates345To348CleanCategoriesMarkTheCatalogueAndCopyOrders) {
   ShipContent();
   const std::string p = std::to_string(AnyPerson());
   InsertRows("Gen_Inventory_Category (category_name)", {"'Unused 345'", "'Used 345'"});
