@@ -911,7 +911,6 @@ CREATE TABLE IF NOT EXISTS "Administration" (
   "Pastor_Name" VARCHAR(60),
   "Commander_Name" VARCHAR(60),
   "Club_Charter_Number" VARCHAR(60),
-  "Serial_Number" VARCHAR(50),
   "Missionary_Name" VARCHAR(60),
   "Missionary_Address_Line1" VARCHAR(60),
   "Missionary_City" VARCHAR(60),
@@ -955,7 +954,9 @@ CREATE TABLE IF NOT EXISTS "Administration" (
   "Created" TIMESTAMP,
   "Created_By" INTEGER,
   "Modified" TIMESTAMP,
-  "Modified_By" INTEGER
+  "Modified_By" INTEGER,
+  -- Added by a content update; last, where the update adds it.
+  "Serial_Number" VARCHAR(50)
 );
 
 CREATE TABLE IF NOT EXISTS "Option" (

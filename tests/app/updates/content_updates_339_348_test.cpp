@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "tests/app/updates/older_series.h"
 #include "tests/app/updates/shipped_tables.h"
 #include "tests/app/updates/updates_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace kstest::foundation {
 namespace {
@@ -162,6 +164,15 @@ std::string RowsSnapshot() {
 
 TEST_F(ContentUpdatesFrom339Test, TheWholeSeriesOverAnOlderFolderReachesTheNewStructure) {
   ShipContent();
+  // The script files 333 and 334 run from the program folder; 334's end
+  // with its completion mark (the column comes with 334).
+  kstest::TempDir program;
+  const std::string savedExePath = ExePath();
+  SetExePath(program.path());
+  for (const char* name : {"5604_sql_run_1st.txt", "5604_sql_run_2nd.txt", "5604_sql_run_3rd.txt"})
+    std::ofstream(program.File(name)) << "UPDATE Administration SET Version = Version;\n";
+  for (const char* name : {"5605_sql_fix_run_1st_if_needed.txt", "5605_sql_1.txt", "5605_sql_2.txt"})
+    std::ofstream(program.File(name)) << "UPDATE Administration SET Serial_Number = 'mark';\n";
   DM1()->CloseAllDataSets();
   MakeOlderSeriesStructure(RavirDatabaseName);
   Exec("delete from Update_History");
@@ -217,6 +228,7 @@ TEST_F(ContentUpdatesFrom339Test, TheWholeSeriesOverAnOlderFolderReachesTheNewSt
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(LinesStartingWith(*again, "Update "), 0);
   }
+  SetExePath(savedExePath);
 }
 
 TEST_F(ContentUpdatesFrom339Test, EachBodyRunTwiceChangesNothingTheSecondTime) {
