@@ -411,6 +411,25 @@ TEST_F(FrameTest, CancelDuringACheckInRunAsksItToStopAndClosesTheWindowAfterIt) 
   EXPECT_TRUE(visibleAfterCancel) << "the window stays until the run ends";
 }
 
+TEST_F(FrameTest, TheResetOfOneClubGroupKeepsCheckInWhileAnotherIsOutAndRefreshesTheCaption) {
+  TRecordingMain main;
+  GroupOut(7);
+  Exec("insert into Club_Checkout (SecondaryDb_Name, Club_Names, Checkout_Key, IsCheckedOut, IsSelected) "
+       "values ('Trek', '\"Trek\"', 8, True, False)");
+  Exec("update Administration set Checkout_Basis = 'Club Names'");
+  TRunDlg& d = Wizard();
+  ui().Click(d.cxRadioButtonCheckOut);
+  ASSERT_EQ(d.cxPageControlStep3->ActivePage(), d.cxTabSheetExistingGroups);
+  ASSERT_TRUE(d.tblClub_Checkout->Locate("SecondaryDb_Name", Variant(std::string("Sparks")), {}));
+  main.Calls.clear();
+  ui().Expect(Box::Question("Are you sure you want to reset the records in the \r\nSparks group").Prefix());
+  ui().Expect(Box::Information("All records in the Sparks group have been reset."));
+  d.mnuResetClubAsBeingCheckedInClick(nullptr);
+  EXPECT_EQ(Rows("select SecondaryDb_Name from Club_Checkout where Checkout_Key > 0"), "Trek");
+  EXPECT_TRUE(d.cxRadioButtonCheckIn->Enabled()) << "Trek is still out";
+  EXPECT_EQ(main.Calls, std::vector<std::string>{"caption"});
+}
+
 // Opened as the administration window opens it, a check-out of Sparks to a
 // drive from the first choice to the completion box, closed; opened again,
 // the group is out and Check-In is offered.
