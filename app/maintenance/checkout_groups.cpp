@@ -337,6 +337,13 @@ void TFormDataMergeDlg::cxGridDBTV1FocusedRecordChanged(TGridView* aView, int, i
                      table->FieldByName("Checkout_Key")->AsInteger() > 0;
 }
 
+void TFormDataMergeDlg::cxGridDBTV1CellClick(TGridView* aView, int, TGridColumn* aColumn) {
+  // A tick posts its row at once: the row's handlers take the choice.
+  if (aColumn != cxGrid1DBTV1Select && aColumn != cxGrid2DBTV1IsSelected) return;
+  ksdb::TKSDBTable* table = aView == cxGrid1DBTV1 ? tblClub_Checkout : tblHousehold_Checkout;
+  if (table->State() == dsEdit) table->Post();
+}
+
 void TFormDataMergeDlg::PopupMenuGridPopup(TPersistent*) {
   if (cxPageControlStep3->ActivePage() == cxTabSheetHouseholds) {
     const int32_t key = tblHousehold_Checkout->Active() && !tblHousehold_Checkout->IsEmpty()

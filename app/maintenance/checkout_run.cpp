@@ -432,10 +432,20 @@ void TFormDataMergeDlg::RunCheckOut() {
       DeleteOldSecondaryDataFiles();
       AddLogLine("The incomplete Secondary database on " + root + " was deleted.");
     }
-    CloseDownAfterCheckOut();
-    for (ksdb::TKSDBTable* t : {tblClub_Checkout, tblHousehold_Checkout}) {
-      if (!t->Active()) t->Open();
-      t->Refresh();
+    {
+      // The drive box's record opened again is no new choice: the status
+      // box keeps the error.
+      struct TQuiet {
+        bool& flag;
+        bool was;
+        explicit TQuiet(bool& aFlag) : flag(aFlag), was(aFlag) { flag = true; }
+        ~TQuiet() { flag = was; }
+      } quiet(FSuppressEvents);
+      CloseDownAfterCheckOut();
+      for (ksdb::TKSDBTable* t : {tblClub_Checkout, tblHousehold_Checkout}) {
+        if (!t->Active()) t->Open();
+        t->Refresh();
+      }
     }
     Screen.SetCursor(TCursor::crDefault);
   }

@@ -208,10 +208,14 @@ void TFormDataMergeDlg::UpdateRunButton() {
       selected = FNumberOfMembersSelected > 0;
     }
     enabled = FUsersLoggedIn == 1 && FTargetDriveAccepted && FClubYearGatePassed && selected && FEnoughSpace;
+    const std::string noSpace =
+        "Step 4. [ Unable to proceed with Check-out because there is not enough space on the target drive. ]";
     if (!FEnoughSpace) {
       cxLabelMemberCount->SetVisible(false);
-      cxLabelStep4->SetCaption(
-          "Step 4. [ Unable to proceed with Check-out because there is not enough space on the target drive. ]");
+      cxLabelStep4->SetCaption(noSpace);
+    } else if (cxLabelStep4->Caption() == noSpace) {
+      // A drive with room chosen since.
+      cxLabelStep4->SetCaption("Step 4. Click \"Run\" to begin the check-out procedure");
     }
   } else if (CheckInChosen()) {
     ksdb::TKSDBQuery q(nullptr);

@@ -39,6 +39,15 @@ class CheckoutGroupsTest : public DataMergeTest {
     ui().Click(d.cxRadioButtonClubNames);
     return d;
   }
+  // The grid row whose field aField shows aValue.
+  static int GridRow(TGridView* aView, const std::string& aField, const std::string& aValue) {
+    TGridColumn* c = aView->ColumnByFieldName(aField);
+    for (int r = 0; c != nullptr && r < aView->RowCount(); ++r) {
+      if (aView->Row(r).kind == TGridRow::Data && aView->DataController().Value(aView->Row(r).record, c).AsString() == aValue)
+        return r;
+    }
+    return -1;
+  }
   static int Row(ksdb::TKSDBTable* aTable, const std::string& aField, const std::string& aValue) {
     if (!aTable->Active()) aTable->Open();
     aTable->First();
@@ -144,55 +153,57 @@ TEST_F(CheckoutGroupsTest, TheProposedNameFollowsTheClubsColoursAndTeams) {
 TEST_F(CheckoutGroupsTest, TickingASavedGroupTakesItsChoiceAndAGroupOutCannotBeTicked) {
   Dlg& d = Window();
   ui().Click(d.cxRadioButtonCheckOut);
-  ui().Click(d.cxRadioButtonExistingGroups);
+  ui().Click(d.cxRadioButtonClubNames);
   // A club ticked before on the clubs page.
-  d.cxCheckListBoxClubNames->SetChecked(d.cxCheckListBoxClubNames->Items.IndexOf("Sparks"), true);
-  if (!d.tblClub_Checkout->Active()) d.tblClub_Checkout->Open();
+  ui().Check(d.cxCheckListBoxClubNames, "Sparks", true);
+  ASSERT_TRUE(ui().Select(d.cxDBShellComboBoxDrive, Root("usb1")));
+  ui().Click(d.cxRadioButtonExistingGroups);
+  ASSERT_EQ(d.cxPageControlStep3->ActivePage(), d.cxTabSheetExistingGroups);
   TGridDriver grid(ui());
-  const int free = Row(d.tblClub_Checkout, "SecondaryDb_Name", "Sparks");
-  const int out = Row(d.tblClub_Checkout, "SecondaryDb_Name", "Out group");
-  ASSERT_GE(free, 0);
-  ASSERT_GE(out, 0);
-  // The check box posts at once.
-  const auto tick = [&](const std::string& aName, bool aTicked) {
-    Row(d.tblClub_Checkout, "SecondaryDb_Name", aName);
-    d.tblClub_Checkout->Edit();
-    d.tblClub_Checkout->FieldByName("IsSelected")->SetAsBoolean(aTicked);
-    d.tblClub_Checkout->Post();
+  TGridView* v = d.cxGrid1DBTV1;
+  const auto tick = [&](const std::string& aName) {
+    return grid.ClickCell(v, GridRow(v, "SecondaryDb_Name", aName), "cxGrid1DBTV1Select");
   };
-  tick("Sparks", true);
+  ASSERT_TRUE(tick("Sparks")) << grid.LastRefusal();
   EXPECT_EQ(Value("select IsSelected from Club_Checkout where SecondaryDb_Name = 'Sparks'"), "True");
   EXPECT_EQ(d.FSecondaryDbName, "Sparks");
   EXPECT_GT(d.FNumberOfMembersSelected, 0);
   EXPECT_EQ(d.cxLabelMemberCount->Caption(), "Members Selected: " + std::to_string(d.FNumberOfMembersSelected));
-  EXPECT_TRUE(d.cxCheckListBoxClubNames->Checked(d.cxCheckListBoxClubNames->Items.IndexOf("Sparks")) == false);
-  tick("Sparks", false);
+  EXPECT_FALSE(d.cxCheckListBoxClubNames->Checked(d.cxCheckListBoxClubNames->Items.IndexOf("Sparks")));
+  EXPECT_TRUE(d.cxButtonRun->Enabled());
+  // Unticking it.
+  ASSERT_TRUE(tick("Sparks")) << grid.LastRefusal();
+  EXPECT_EQ(Value("select IsSelected from Club_Checkout where SecondaryDb_Name = 'Sparks'"), "False");
   EXPECT_EQ(d.FSecondaryDbName, "");
-  // The group that is out.
+  EXPECT_EQ(d.FNumberOfMembersSelected, 0);
+  EXPECT_EQ(d.cxLabelMemberCount->Caption(), "Members Selected: 0");
+  EXPECT_FALSE(d.cxButtonRun->Enabled());
+  // The group that is out: its tick is read-only.
   grid.ExpectRefusals = true;
-  grid.FocusRow(d.cxGrid1DBTV1, out);
+  grid.FocusRow(v, GridRow(v, "SecondaryDb_Name", "Out group"));
   EXPECT_TRUE(d.cxGrid1DBTV1Select->ReadOnly);
-  tick("Out group", true);
+  tick("Out group");
   EXPECT_EQ(Value("select IsSelected from Club_Checkout where SecondaryDb_Name = 'Out group'"), "False");
+  EXPECT_EQ(d.cxLabelMemberCount->Caption(), "Members Selected: 0");
 }
 
 TEST_F(CheckoutGroupsTest, TheLettersFooterCountsTheTickedLettersAndTheirHouseholds) {
   Dlg& d = Window();
   ui().Click(d.cxRadioButtonCheckOut);
   ui().Click(d.cxRadioButtonHouseholdNames);
+  ASSERT_EQ(d.cxPageControlStep3->ActivePage(), d.cxTabSheetHouseholds);
   TGridDriver grid(ui());
+  TGridView* v = d.cxGrid2DBTV1;
   const auto tick = [&](const std::string& aLetter) {
-    Row(d.tblHousehold_Checkout, "Letter", aLetter);
-    d.tblHousehold_Checkout->Edit();
-    d.tblHousehold_Checkout->FieldByName("IsSelected")->SetAsBoolean(true);
-    d.tblHousehold_Checkout->Post();
+    return grid.ClickCell(v, GridRow(v, "Letter", aLetter), "cxGrid2DBTV1IsSelected");
   };
   // The window's creation counted each letter's households again.
   const int households = std::stoi(Value("select Hh_Count from Household_Checkout where Letter = 'B'")) +
                          std::stoi(Value("select Hh_Count from Household_Checkout where Letter = 'C'"));
   ASSERT_GT(households, 0);
-  tick("B");
-  tick("C");
+  ASSERT_TRUE(tick("B")) << grid.LastRefusal();
+  ASSERT_TRUE(tick("C")) << grid.LastRefusal();
+  EXPECT_EQ(Count("Household_Checkout where IsSelected = True"), 2);
   EXPECT_EQ(d.FNumberOfHouseholdsSelected, households);
   std::vector<std::string> footer;
   for (TGridSummaryItem* item : d.cxGrid2DBTV1->SummaryItems()) {
@@ -203,8 +214,10 @@ TEST_F(CheckoutGroupsTest, TheLettersFooterCountsTheTickedLettersAndTheirHouseho
   EXPECT_EQ(footer, (std::vector<std::string>{"2", std::to_string(households) + " households out of "}));
   EXPECT_EQ(Count("Household_Checkout where Letter = 'B' and Modified_By = 100 and Modified is not null"), 1);
   // A letter that is out.
+  grid.ExpectRefusals = true;
   tick("T");
   EXPECT_EQ(Value("select IsSelected from Household_Checkout where Letter = 'T'"), "False");
+  EXPECT_EQ(d.FNumberOfHouseholdsSelected, households);
 }
 
 TEST_F(CheckoutGroupsTest, TheLockIconShowsFreeOutAndMatchingRows) {

@@ -382,6 +382,11 @@ TEST_F(CheckoutRunTest, AFailedRunLeavesThePrimaryAsItWas) {
          EXPECT_EQ(ErrorLogDescriptions().back().rfind("RunCheckout procedure error: - ERROR: Cannot copy the Data", 0),
                    0u);
          EXPECT_FALSE(Has(Lines(Window().LogLines()), "*************************************************************************** "));
+         // The status box keeps the copy's error line.
+         const std::vector<std::string> status = Lines(Window().StatusLines());
+         EXPECT_TRUE(std::any_of(status.begin(), status.end(), [this](const std::string& l) {
+           return l.rfind(" - - ERROR: Cannot copy the Data files to " + Copy() + " Due to: ", 0) == 0;
+         })) << Window().cxMemoStatus->Text();
        },
        true},
   };
@@ -393,6 +398,8 @@ TEST_F(CheckoutRunTest, AFailedRunLeavesThePrimaryAsItWas) {
     d.FPrimaryVerified = true;
     const std::string before = Snapshot();
     const std::string marks = Rows("select Highest_PersonID_At_Checkout, Last_Checkout from Administration");
+    // The user moves on from the drive box before the run.
+    d.cxCheckListBoxClubNames->SetFocus();
     {
       std::unique_ptr<TOtherCopy> other = c.hold();
       d.RunCheckOut();

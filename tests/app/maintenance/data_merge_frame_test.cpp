@@ -2,6 +2,7 @@
 // the program file, the texts of the steps, the Run handler, closing and
 // the log.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -18,6 +19,7 @@ namespace kstest::foundation {
 namespace {
 
 using namespace ks;
+namespace fs = std::filesystem;
 
 // A wizard whose check-out run is the test's.
 class TRunDlg : public TTestDataMergeDlg {
@@ -28,6 +30,16 @@ class TRunDlg : public TTestDataMergeDlg {
   void RunCheckOut() override {
     ++Runs;
     if (Run) Run(*this);
+  }
+};
+
+// A wizard whose check-in run is the test's.
+class TCancelDlg : public TTestDataMergeDlg {
+ public:
+  using TTestDataMergeDlg::TTestDataMergeDlg;
+  std::function<void(TCancelDlg&)> CheckinRun;
+  void RunCheckin() override {
+    if (CheckinRun) CheckinRun(*this);
   }
 };
 
@@ -328,6 +340,145 @@ TEST_F(FrameTest, TheAdministrationWindowMakesTheWizardThroughItsClass) {
   merge->SetInterfaceMode("CheckOutIn");
   EXPECT_EQ(merge->FInterfaceMode, "CheckOutIn");
   delete form;
+}
+
+
+// The main window's routines, recording the minute timer and the caption.
+class TRecordingMain : public TMainWindowRoutines {
+ public:
+  std::vector<std::string> Calls;
+  void SetMinuteTimerEnabled(bool aOn) override { Calls.push_back(aOn ? "timer on" : "timer off"); }
+  void SetFormCaption() override { Calls.push_back("caption"); }
+};
+
+TEST_F(FrameTest, TheRunStopsTheTimerRefreshesTheCaptionAndSetsTheStepTextsAgainAfterASecond) {
+  TRecordingMain main;
+  TRunDlg& d = Wizard();
+  ui().Click(d.cxRadioButtonCheckOut);
+  std::vector<std::string> during;
+  TDateTime ended = 0;
+  d.Run = [&](TRunDlg& w) {
+    during = main.Calls;
+    EXPECT_TRUE(main.RunningMergeOrCheckin);
+    w.cxLabelStep4->SetCaption("running");
+    ended = UiNow();
+  };
+  d.cxButtonRun->SetEnabled(true);
+  ui().Click(d.cxButtonRun);
+  // Maintenance mode's start and end refresh the caption too.
+  EXPECT_EQ(during, (std::vector<std::string>{"timer off", "caption"}));
+  EXPECT_EQ(main.Calls, (std::vector<std::string>{"timer off", "caption", "caption", "caption", "timer on"}));
+  EXPECT_FALSE(main.RunningMergeOrCheckin);
+  EXPECT_EQ(d.cxLabelStep4->Caption(), "Step 4. Click \"Run\" to begin the check-out procedure");
+  EXPECT_GE((UiNow() - ended) * 86400.0, 1.0 - 1e-6) << "the texts are set again a second after the run";
+}
+
+TEST_F(FrameTest, ARunThatRaisesShowsOneErrorAndStillEndsItsFrame) {
+  TRecordingMain main;
+  TRunDlg& d = Wizard();
+  ui().Click(d.cxRadioButtonCheckOut);
+  d.Run = [](TRunDlg&) { throw std::runtime_error("the copy failed"); };
+  d.cxButtonRun->SetEnabled(true);
+  ui().Expect(Box::Error("the copy failed."));
+  ui().Click(d.cxButtonRun);
+  EXPECT_EQ(main.Calls, (std::vector<std::string>{"timer off", "caption", "caption", "caption", "timer on"}));
+  EXPECT_FALSE(main.RunningMergeOrCheckin);
+  EXPECT_FALSE(main.FInMaintenanceMode);
+  EXPECT_EQ(Value("select InMaintenanceMode from Administration"), "False");
+  EXPECT_FALSE(d.cxButtonRun->Enabled());
+}
+
+TEST_F(FrameTest, CancelDuringACheckInRunAsksItToStopAndClosesTheWindowAfterIt) {
+  GroupOut(7);
+  auto* w = MakeForm<TCancelDlg>(Application);
+  w->SetInterfaceMode("CheckOutIn");
+  bool ran = false, visibleAfterCancel = false, cancelSeen = false;
+  w->CheckinRun = [&](TCancelDlg& aWindow) {
+    ran = true;
+    EXPECT_EQ(aWindow.cxButtonCancel->Caption(), "Cancel");
+    ui().Click(aWindow.cxButtonCancel);
+    cancelSeen = aWindow.FCancelRequested;
+    visibleAfterCancel = aWindow.Visible();
+  };
+  ui().ExpectModal<TCancelDlg>([&](TCancelDlg& aWindow, TUiDriver& drv) {
+    drv.Click(aWindow.cxRadioButtonCheckIn);
+    aWindow.cxButtonRun->SetEnabled(true);
+    drv.Click(aWindow.cxButtonRun);
+  });
+  EXPECT_EQ(ShowModalAndFree(w), mrCancel);
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(cancelSeen) << "the run reads the cancel flag";
+  EXPECT_TRUE(visibleAfterCancel) << "the window stays until the run ends";
+}
+
+TEST_F(FrameTest, TheResetOfOneClubGroupKeepsCheckInWhileAnotherIsOutAndRefreshesTheCaption) {
+  TRecordingMain main;
+  GroupOut(7);
+  Exec("insert into Club_Checkout (SecondaryDb_Name, Club_Names, Checkout_Key, IsCheckedOut, IsSelected) "
+       "values ('Trek', '\"Trek\"', 8, True, False)");
+  Exec("update Administration set Checkout_Basis = 'Club Names'");
+  TRunDlg& d = Wizard();
+  ui().Click(d.cxRadioButtonCheckOut);
+  ASSERT_EQ(d.cxPageControlStep3->ActivePage(), d.cxTabSheetExistingGroups);
+  ASSERT_TRUE(d.tblClub_Checkout->Locate("SecondaryDb_Name", Variant(std::string("Sparks")), {}));
+  main.Calls.clear();
+  ui().Expect(Box::Question("Are you sure you want to reset the records in the \r\nSparks group").Prefix());
+  ui().Expect(Box::Information("All records in the Sparks group have been reset."));
+  d.mnuResetClubAsBeingCheckedInClick(nullptr);
+  EXPECT_EQ(Rows("select SecondaryDb_Name from Club_Checkout where Checkout_Key > 0"), "Trek");
+  EXPECT_TRUE(d.cxRadioButtonCheckIn->Enabled()) << "Trek is still out";
+  EXPECT_EQ(main.Calls, std::vector<std::string>{"caption"});
+}
+
+// Opened as the administration window opens it, a check-out of Sparks to a
+// drive from the first choice to the completion box, closed; opened again,
+// the group is out and Check-In is offered.
+TEST_F(FrameTest, ACheckOutOfSparksFromOpeningToReopening) {
+  std::ofstream(Dir().File("keystead")) << "#!/bin/sh\n";
+  RegisterMaintenanceWindows();
+  const auto open = [&](const std::function<void(TFormDataMergeDlg&, TUiDriver&)>& aScript) {
+    TForm* form = TFormManager::CreateDialog(DataMergeDialogClass, Application);
+    ASSERT_NE(form, nullptr);
+    dynamic_cast<IDataMergeDialog&>(*form).SetInterfaceMode("CheckOutIn");
+    bool shown = false;
+    ui().ExpectModal<TFormDataMergeDlg>([&](TFormDataMergeDlg& w, TUiDriver& drv) {
+      shown = true;
+      aScript(w, drv);
+    });
+    EXPECT_EQ(ShowModalAndFree(form), mrCancel);
+    EXPECT_TRUE(shown);
+  };
+  open([&](TFormDataMergeDlg& w, TUiDriver& drv) {
+    EXPECT_FALSE(w.cxRadioButtonCheckIn->Enabled());
+    drv.Click(w.cxRadioButtonCheckOut);
+    ASSERT_TRUE(drv.Select(w.cxDBShellComboBoxDrive, Root("usb1")));
+    ASSERT_TRUE(w.cxRadioButtonClubNames->Checked());
+    drv.Check(w.cxCheckListBoxClubNames, "Sparks", true);
+    EXPECT_EQ(w.cxTextEditSecondaryDbName->Text(), "Sparks");
+    ASSERT_GT(w.FNumberOfMembersSelected, 0);
+    ASSERT_TRUE(w.cxButtonRun->Enabled());
+    EXPECT_EQ(w.cxLabelStep4->Caption(), "Step 4. Click \"Run\" to begin the check-out procedure")
+        << "the drive chosen has room";
+    drv.Expect(Box::Information("The Check-out procedure completed with " +
+                                std::to_string(w.FNumberOfMembersSelected) + " member records")
+                   .Prefix());
+    drv.Click(w.cxButtonRun);
+    const std::vector<std::string> log = Lines(w.LogLines());
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [](const std::string& l) { return l.rfind("Check-out procedure completed: ", 0) == 0; }));
+    EXPECT_TRUE(fs::exists(Root("usb1") + "Keystead/Data/Person.dat"));
+    drv.Click(w.cxButtonCancel);
+  });
+  // The closed window is freed when the program's loop turns.
+  Application->ProcessMessages();
+  EXPECT_EQ(Rows("select SecondaryDb_Name, IsCheckedOut from Club_Checkout where Checkout_Key > 0"), "Sparks,True");
+  EXPECT_EQ(Value("select Checkout_Basis from Administration"), "Club Names");
+  open([&](TFormDataMergeDlg& w, TUiDriver& drv) {
+    EXPECT_TRUE(w.cxRadioButtonCheckIn->Enabled());
+    const std::vector<std::string> status = Lines(w.StatusLines());
+    EXPECT_TRUE(Has(status, "- Sparks")) << w.cxMemoStatus->Text();
+    drv.Click(w.cxButtonCancel);
+  });
 }
 
 }  // namespace

@@ -5,9 +5,28 @@
 // with the drives of this computer, the space labels, the clubs page with
 // Sparks ticked and its member count, and the status box listing a group
 // that is out; Run enabled.
+//
+// A check-out from start to end, to a USB stick of a mount table of the
+// test:
+// data-merge-waiting.png: the window as it opens, waiting for step 1 on
+// the yellow message line, steps 2 to 4 disabled.
+// data-merge-clubs.png: check-out mode, the stick chosen, Sparks and T&T
+// ticked with the colours Red and Blue, the proposed name and the member
+// count; Run enabled.
+// data-merge-log.png: the page "Log" after the run: the recommendations,
+// the stamping, the copy and the members checked out.
+// data-merge-saved-groups.png: the saved groups page after the run: the
+// group out with its lock icon beside a free saved group.
+// data-merge-letters.png: the household letters page with B and C ticked
+// and the footer's counts.
+// data-merge-checkin.png: check-in mode with the stick's copy found: the
+// key label and the group out.
+// data-merge-blocked.png: the window opened under another program file
+// name: everything disabled and the yellow message line.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <string>
 
@@ -88,6 +107,105 @@ TEST_F(DataMergeQtTest, PictureOfTheCheckOutPage) {
   EXPECT_EQ(d->cxMemoStatus->Lines()[0], "1 Secondary Db Group is currently checked out.");
   kstest::qtpictures::SaveWindowPng(*d, FDir.path(), "data-merge-checkout.png");
   delete d;
+}
+
+
+// The wizard whose check-in finds the copy on the drive as the database
+// "Import".
+class TPictureDataMergeDlg : public TFormDataMergeDlg {
+ public:
+  using TFormDataMergeDlg::TFormDataMergeDlg;
+  void CheckSecondaryDrive(const std::string& aPath) override {
+    dbImport->Close();
+    FSecondaryFound = std::filesystem::exists(aPath + "Keystead/Data/Administration.dat");
+    if (FSecondaryFound) {
+      dbImport->SetDirectory(aPath + "Keystead/Data");
+      dbImport->Open();
+    }
+  }
+};
+
+TEST_F(DataMergeQtTest, PicturesOfACheckOutFromStartToEnd) {
+  ksdb::TKSDBQuery q(nullptr);
+  q.SetDatabaseName("Ravir");
+  for (const char* sql : {"update DB_User set Is_Logged_In = False",
+                          "update DB_User set Is_Logged_In = True where User_ID = 100",
+                          "update Administration set Checkout_Basis = ''",
+                          "insert into Club_Checkout (SecondaryDb_Name, Club_Names, IsSelected, IsCheckedOut, "
+                          "Member_Count) values ('Trek', '''Trek''', False, False, 12)"}) {
+    q.SetSQL(sql);
+    q.ExecSQL();
+  }
+  std::ofstream(FDir.File("keystead")) << "#!/bin/sh\n";
+  const std::string top = std::filesystem::canonical(FDir.path()).string();
+  std::filesystem::create_directories(top + "/usb1");
+  std::ofstream(FDir.File("mountinfo")) << "21 1 8:1 / " << top << " rw,relatime - ext4 /dev/sda1 rw\n"
+                                        << "23 21 8:17 / " << top << "/usb1 rw - vfat /dev/sdb1 rw\n";
+  SetMountTableFile(FDir.File("mountinfo"));
+  SetFreeSpaceProbe([](const std::string&) -> int64_t { return 8000000000; });
+  const std::string stick = top + "/usb1/";
+
+  auto* d = MakeForm<TPictureDataMergeDlg>(Application);
+  d->SetInterfaceMode("CheckOutIn");
+  d->Show();
+  kstest::qtpictures::SaveWindowPng(*d, FDir.path(), "data-merge-waiting.png");
+
+  Application->Dispatch(d->cxRadioButtonCheckOut, [d] { d->cxRadioButtonCheckOut->Click(); });
+  const int drive = d->cxDBShellComboBoxDrive->Items.IndexOf(stick);
+  ASSERT_GE(drive, 0);
+  Application->Dispatch(d->cxDBShellComboBoxDrive, [d, drive] { d->cxDBShellComboBoxDrive->UserSelect(drive); });
+  for (const char* club : {"Sparks", "T&T"}) {
+    const int i = d->cxCheckListBoxClubNames->Items.IndexOf(club);
+    ASSERT_GE(i, 0) << club;
+    Application->Dispatch(d->cxCheckListBoxClubNames, [d, i] { d->cxCheckListBoxClubNames->SetChecked(i, true); });
+  }
+  for (const char* colour : {"Red", "Blue"}) {
+    const int i = d->cxCheckComboBoxTeamColors->Items.IndexOf(colour);
+    if (i >= 0)
+      Application->Dispatch(d->cxCheckComboBoxTeamColors, [d, i] { d->cxCheckComboBoxTeamColors->SetChecked(i, true); });
+  }
+  EXPECT_GT(d->FNumberOfMembersSelected, 0);
+  EXPECT_TRUE(d->cxButtonRun->Enabled());
+  kstest::qtpictures::SaveWindowPng(*d, FDir.path(), "data-merge-clubs.png");
+
+  qt::AnswerNextMessageBoxYes();
+  d->RunCheckOut();
+  EXPECT_EQ(d->cxLabelMessage->Caption(), "Done.");
+  EXPECT_EQ(d->cxPageControl1->ActivePage(), d->cxTabSheetLog);
+  kstest::qtpictures::SaveWindowPng(*d, FDir.path(), "data-merge-log.png");
+
+  d->cxPageControl1->SetActivePage(d->cxTabSheetMain);
+  d->FCheckoutBasis = "Club Names";
+  d->ShowStepTexts();
+  Application->Dispatch(d->cxRadioButtonExistingGroups, [d] { d->cxRadioButtonExistingGroups->Click(); });
+  kstest::qtpictures::SaveWindowPng(*d, FDir.path(), "data-merge-saved-groups.png");
+
+  Application->Dispatch(d->cxRadioButtonHouseholdNames, [d] { d->cxRadioButtonHouseholdNames->Click(); });
+  q.SetSQL("update Household_Checkout set IsSelected = True where Letter in ('B', 'C')");
+  q.ExecSQL();
+  d->tblHousehold_Checkout->Refresh();
+  d->CountTickedLetters();
+  kstest::qtpictures::SaveWindowPng(*d, FDir.path(), "data-merge-letters.png");
+  q.SetSQL("update Household_Checkout set IsSelected = False");
+  q.ExecSQL();
+  d->tblHousehold_Checkout->Refresh();
+
+  Application->Dispatch(d->cxRadioButtonCheckIn, [d] { d->cxRadioButtonCheckIn->Click(); });
+  Application->Dispatch(d->cxDBShellComboBoxDrive, [d, drive] { d->cxDBShellComboBoxDrive->UserSelect(drive); });
+  EXPECT_TRUE(d->cxLabelCheckoutKey->Visible());
+  kstest::qtpictures::SaveWindowPng(*d, FDir.path(), "data-merge-checkin.png");
+  delete d;
+
+  Application->ExeName = FDir.File("keystead-old");
+  qt::AnswerNextMessageBoxYes();
+  auto* blocked = MakeForm<TFormDataMergeDlg>(Application);
+  blocked->SetInterfaceMode("CheckOutIn");
+  blocked->Show();
+  EXPECT_FALSE(blocked->cxRadioButtonCheckOut->Enabled());
+  kstest::qtpictures::SaveWindowPng(*blocked, FDir.path(), "data-merge-blocked.png");
+  delete blocked;
+  SetMountTableFile("");
+  SetFreeSpaceProbe(nullptr);
 }
 
 }  // namespace
