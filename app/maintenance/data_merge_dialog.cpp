@@ -435,8 +435,8 @@ void TFormDataMergeDlg::cxButtonRunClick(TPersistent*) {
 
 void TFormDataMergeDlg::RunCheckin() { ShowInformationMessage("The Check-in procedure is not available in this version."); }
 
-void TFormDataMergeDlg::CreateCheckinWorkTables() {}
-void TFormDataMergeDlg::FreeCheckinWorkTables() {}
+void TFormDataMergeDlg::CreateCheckinWorkTables() { FIdMaps.Create(); }
+void TFormDataMergeDlg::FreeCheckinWorkTables() { FIdMaps.Free(); }
 
 void TFormDataMergeDlg::cxButtonCancelClick(TPersistent*) {
   if (!FRunning) return;

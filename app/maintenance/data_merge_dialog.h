@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/foundation/form_manager_windows.h"
+#include "app/maintenance/checkin_id_maps.h"
 #include "engine/access/database.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
@@ -103,6 +104,55 @@ class TFormDataMergeDlg : public TFormDataMergeDlgLayout<TFormDataMergeDlg>, pub
   virtual void RunCheckin();
   void CreateCheckinWorkTables();
   void FreeCheckinWorkTables();
+
+  // ---- the check-in context
+  // The last IDs the Primary's Household, Person, Payment and Fee tables
+  // had handed out when the group was checked out (the copy's
+  // Administration row keeps them).  An ID above its mark names a row made
+  // in the Secondary.  -1 when the mark could not be read.
+  int32_t FHouseholdMark = -1;
+  int32_t FPersonMark = -1;
+  int32_t FPaymentMark = -1;
+  int32_t FFeeMark = -1;
+  // The Secondary's Person rows of the key.
+  int32_t FCheckinMemberCount = 0;
+  // A new member's household differed from the Primary's.
+  bool FHouseholdDataDiffers = false;
+  // "Show detailed info in the log" is ticked.
+  bool ShowDetailsInLog() const;
+  // The four marks read from the Secondary; each shows its error box and
+  // gives -1 unless the copy holds exactly one Administration row.
+  int32_t GetHighest_HHID_At_Checkout();
+  int32_t GetHighest_PersonID_At_Checkout();
+  int32_t GetHighest_PaymentID_At_Checkout();
+  int32_t GetHighest_FeeID_At_Checkout();
+
+  // ---- the ID maps: the Secondary's ID of a row (old) and the ID the same
+  // row has in the Primary (new).  The lookups give -1 for an unknown ID.
+  TCheckinIdMaps FIdMaps;
+  int32_t GetNewHouseholdID(int32_t aOldID) { return FIdMaps.Lookup(TCheckinIdMap::Household, aOldID); }
+  int32_t GetNewPersonID(int32_t aOldID) { return FIdMaps.Lookup(TCheckinIdMap::Person, aOldID); }
+  int32_t GetNewDonationID(int32_t aOldID) { return FIdMaps.Lookup(TCheckinIdMap::Donation, aOldID); }
+  int32_t GetNewFeeID(int32_t aOldID) { return FIdMaps.Lookup(TCheckinIdMap::Fee, aOldID); }
+  int32_t GetNewPaymentID(int32_t aOldID) { return FIdMaps.Lookup(TCheckinIdMap::Payment, aOldID); }
+  void AddIdMapEntry(TCheckinIdMap aMap, int32_t aOldID, int32_t aNewID) { FIdMaps.Add(aMap, aOldID, aNewID); }
+
+  // ---- the check-in's steps after and beside the members, in the order
+  // the run calls them.  Each reads the Secondary ("Import") and writes the
+  // Primary.
+  virtual void ReplayDeletionLog();
+  virtual void SyncFeesAndPayments();
+  virtual void SyncFeeRecords();
+  virtual void SyncPaymentRecords();
+  virtual void SyncFeePaymentRecords();
+  virtual void SyncClubSessions();
+  virtual void SetDonationIDsOnImportedAwards();
+  virtual void SetLeaderIDsOnImportedPersons();
+  virtual void SetBroughtByIDsOnImportedVisitors();
+  virtual void SetContactByIDsOnImportedContacts();
+  virtual void ApplyInventoryAdjustments();
+  virtual void ImportUserCustomizations();
+  virtual void CopyBackUserIniFiles();
 
   // ---- check-out data
   // The member selection of the current choice: its text, with its values
