@@ -246,8 +246,12 @@ TEST_F(CheckinRunTest, ACompletedRunCallsTheStepsInOrderAndReleasesTheGroup) {
   d.OnStep = [&](const std::string& aStep) {
     if (aStep == "SyncFeesAndPayments") ui().Sleep(10000);
   };
-  EXPECT_EQ(d.GetNewPersonID(Sam), -1);
+  // The maps start empty at each run.
+  d.AddIdMapEntry(TCheckinIdMap::Person, 5555, 1);
+  EXPECT_EQ(d.GetNewPersonID(5555), 1);
   RunCheckin(d);
+  EXPECT_EQ(d.GetNewPersonID(5555), -1);
+  EXPECT_EQ(d.GetNewPersonID(Sam), Sam);
   EXPECT_EQ(d.Steps, (std::vector<std::string>{"ReplayDeletionLog", "SyncCheckedOutMembers", "SyncFeesAndPayments",
                                                "SyncClubSessions", "SetDonationIDsOnImportedAwards",
                                                "SetLeaderIDsOnImportedPersons", "SetBroughtByIDsOnImportedVisitors",
@@ -267,6 +271,9 @@ TEST_F(CheckinRunTest, ACompletedRunCallsTheStepsInOrderAndReleasesTheGroup) {
   EXPECT_EQ(*(at + 1), "2 members have been synchronized. Elapsed time in seconds: 10 (avg 5.00 seconds/member)");
   EXPECT_EQ(*(at + 2), std::string(86, '*') + " ");
   EXPECT_EQ(d.LabelAfterRun, "Check-in procedure completed.");
+  // The end of the synchronisation; the Run handler waits a second after
+  // the run.
+  EXPECT_EQ(Value("select Last_Checkin from Administration"), DateTimeToStr(UiNow() - 1.0 / 86400));
   EXPECT_TRUE(d.cxButtonSaveTheLog->Enabled());
   EXPECT_FALSE(d.dbImport->Connected());
 }
