@@ -26,7 +26,7 @@ class CheckinRulesTest : public BusinessTest {
     t->FieldDefs().Add("ID", ftAutoInc, 0, true);
     t->FieldDefs().Add("Name", ftString, 20);
     t->FieldDefs().Add("Count", ftInteger);
-    t->FieldDefs().Add("Modified", ftTimeStamp);
+    t->FieldDefs().Add("Modified", ftDateTime);
     t->FieldDefs().Add("Picture", ftGraphic);
     t->IndexDefs().Clear();
     t->IndexDefs().Add("", "ID", TIndexOptions{ixPrimary});
