@@ -14,7 +14,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -322,6 +325,17 @@ class TFormDataMergeDlg : public TFormDataMergeDlgLayout<TFormDataMergeDlg>, pub
   std::string FDrivePath;
   std::string FPreviousDrivePath;
   bool FDriveChanged = false;
+
+  // ---- the check-in's ledger and fix-ups
+  // The Primary's fees and payments that the replay or the ledger steps
+  // changed; their balances are recomputed after the applications.
+  std::set<int32_t> FCheckinTouchedFees, FCheckinTouchedPayments;
+  void RecomputeTouchedLedgerBalances();
+  // Moves each member's session rows from a payment's old ID to its new
+  // one (member, old, new), every row at most once.
+  void MoveSessionRowsToNewPayments(const std::set<std::tuple<int32_t, int32_t, int32_t>>& aMoves);
+  // The person map: old ID to new ID.
+  static std::map<int32_t, int32_t> CheckinPersonMapEntries();
 };
 
 // Registers the wizard with the window manager as "TFormDataMergeDlg".
