@@ -145,6 +145,12 @@ TEST_F(CheckinDeletionsTest, EachRowTheCopyDeletedGoesFromThePrimaryAndNothingEl
   EXPECT_TRUE(Has(log, "    - Ann Tester's Role: Clubber"));
   EXPECT_TRUE(Has(log, "    - Bob Tester's Person: Bob Tester"));
   EXPECT_TRUE(Has(log, "Done."));
+
+  // The ledger step after it leaves the fee that lost its application
+  // owing its whole amount again.
+  d.SyncFeesAndPayments();
+  EXPECT_EQ(Rows("select Fee_ID, Balance_Due from Fee where Household_ID = 9001"),
+            std::to_string(ann.PaidFee) + ",10");
 }
 
 TEST_F(CheckinDeletionsTest, EntriesNamingRowsThatAreNotTheCopysAreLeftAlone) {
