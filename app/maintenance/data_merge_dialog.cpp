@@ -159,15 +159,6 @@ void TFormDataMergeDlg::tblHousehold_CheckoutCalcFields(TDataSet*) {
   icon->SetAsInteger(CheckInChosen() && ticked && key >= 2 ? 2 : key > 0 ? 1 : 0);
 }
 
-void TFormDataMergeDlg::CheckSecondaryDrive(const std::string&) { FSecondaryFound = false; }
-
-void TFormDataMergeDlg::CheckSecondaryVersion() {
-  FSecondaryVersion = "<no data found>";
-  FVersionMismatch = false;
-}
-
-TDateTime TFormDataMergeDlg::GetCheckedoutTimestampFromKey(int32_t) { return 0; }
-
 
 // ---- the frame
 
@@ -432,8 +423,6 @@ void TFormDataMergeDlg::cxButtonRunClick(TPersistent*) {
   ShowStepTexts();
   if (main != nullptr) main->SetMinuteTimerEnabled(true);
 }
-
-void TFormDataMergeDlg::RunCheckin() { ShowInformationMessage("The Check-in procedure is not available in this version."); }
 
 void TFormDataMergeDlg::CreateCheckinWorkTables() { FIdMaps.Create(); }
 void TFormDataMergeDlg::FreeCheckinWorkTables() { FIdMaps.Free(); }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -23,6 +24,7 @@
 
 #include "app/foundation/form_manager_windows.h"
 #include "app/maintenance/checkin_id_maps.h"
+#include "app/maintenance/checkin_rules.h"
 #include "engine/access/database.h"
 #include "engine/access/query.h"
 #include "engine/access/table.h"
@@ -129,6 +131,47 @@ class TFormDataMergeDlg : public TFormDataMergeDlgLayout<TFormDataMergeDlg>, pub
   int32_t GetHighest_PersonID_At_Checkout();
   int32_t GetHighest_PaymentID_At_Checkout();
   int32_t GetHighest_FeeID_At_Checkout();
+
+  // ---- the run's frame
+  // False (after the yellow warning in the status box) when the computer's
+  // clock is earlier than the latest Person_Session change of the copy.
+  bool CheckComputerClock();
+  // With "Check-In": the key of the ticked group and the Secondary's
+  // members of it, logged and counted.
+  void PrepareCheckinMemberList(const std::string& aProcedure);
+  // The first table the run copies whose columns (names, types and sizes
+  // in order) differ between the two databases; empty when none does.
+  std::string FirstTableOfOtherColumns();
+  // The Secondary's members of the key, by Filing_Name.
+  ksdb::TKSDBQuery FCheckinMembers{nullptr};
+  // SetHousehold met a household deleted in the Primary: the window closes
+  // once the run has ended.
+  bool FCloseAfterRun = false;
+  // The cursors of the run, made at its first use and freed at its end.
+  TCheckinCursors& CheckinCursors();
+  std::shared_ptr<TCheckinCursors> FCheckinCursors;
+
+  // ---- the member step
+  virtual void SyncCheckedOutMembers();
+  // A member made in the copy (or gone from the Primary): his new ID.
+  int32_t ImportNewMember(int32_t aOldPersonID);
+  // The new member's Primary household: the one the map names, the one at
+  // his address, or a new one.
+  void SetHousehold(int32_t aOldPersonID, int32_t aNewPersonID);
+  void AddHouseholdCommunicationRecords(int32_t aSecondaryHouseholdID, int32_t aPrimaryHouseholdID,
+                                        int32_t aNewPersonID, int32_t aOldPersonID);
+  void SyncPersonAndRelatedRecords(int32_t aPersonID);
+  // The Primary household against the copy's household aSecondaryHouseholdID
+  // (the same number unless given).
+  void SyncHouseholdAndCommunicationRecords(int32_t aPrimaryHouseholdID, int32_t aSecondaryHouseholdID = -1);
+  // -1 unless exactly one row answers.
+  int32_t GetSecondaryHouseholdIDOfPerson(int32_t aPersonID);
+  int32_t GetHouseholdIDByAddress(const std::string& aAddress, const std::string& aPostalCode);
+  // Communication rows the member step added that still hold the copy's
+  // Person_ID of a member without a translation then: (row, copy's ID).
+  std::vector<std::pair<int32_t, int32_t>> FImportedCommunications;
+  // After the member loop: those rows take their member's new ID.
+  void SetPersonIDsOnImportedCommunications();
 
   // ---- the ID maps: the Secondary's ID of a row (old) and the ID the same
   // row has in the Primary (new).  The lookups give -1 for an unknown ID.
@@ -292,6 +335,9 @@ class TFormDataMergeDlg : public TFormDataMergeDlgLayout<TFormDataMergeDlg>, pub
   // The status box's lines of a Secondary of another version, once.
   void AddVersionMismatchLines();
   void SetDrivePathQuietly(const std::string& aPath);
+  // The end of a run that did not complete: Close again, the stop flag
+  // cleared, the log can be saved, Run disabled.
+  void EndCheckinRun();
   // Unticks every club, colour and team and empties the name box, events
   // suppressed.
   void ClearClubChoices();
