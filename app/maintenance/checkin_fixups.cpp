@@ -38,6 +38,28 @@ bool GridFileBelongsToUser(const std::string& aFileName, int32_t aUser_ID) {
   return std::isdigit(static_cast<unsigned char>(aFileName[id.size()])) == 0;
 }
 
+bool TFormDataMergeDlg::RunCheckinClosingStep(const char* aName, void (TFormDataMergeDlg::*aStep)()) {
+  try {
+    (this->*aStep)();
+    return true;
+  } catch (const std::exception& e) {
+    const std::string message = e.what();
+    WriteErrorLog(std::string("FormDataMergeDlg.") + aName + ": " + message);
+    ShowErrorMessage("The Check-In Procedure encountered an error: \r" + message);
+  }
+  SetMessage("Check-in procedure stopped by an error.");
+  for (const char* line :
+       {" ", "Check-in procedure stopped by an error.",
+        "... Restore the database using the backup you created before running this process, then run the Check-in "
+        "again."})
+    AddLogLine(line);
+  AddStatusLine(" ");
+  AddStatusLine("Check-in procedure stopped by an error.");
+  AddStatusLine(" ");
+  EndCheckinRun();
+  return false;
+}
+
 std::map<int32_t, int32_t> TFormDataMergeDlg::CheckinPersonMapEntries() {
   ksdb::TKSDBQuery q(nullptr);
   q.SetDatabaseName(MemoryDatabaseName);

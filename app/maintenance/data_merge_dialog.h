@@ -382,6 +382,11 @@ class TFormDataMergeDlg : public TFormDataMergeDlgLayout<TFormDataMergeDlg>, pub
   void MoveSessionRowsToNewPayments(const std::set<std::tuple<int32_t, int32_t, int32_t>>& aMoves);
   // The person map: old ID to new ID.
   static std::map<int32_t, int32_t> CheckinPersonMapEntries();
+  // Runs one of the steps after the synchronisation.  A failure is
+  // written to the error log and shown, the run's stop lines are logged
+  // and the run is ended: false, and the caller stops before the group is
+  // released or the copy locked.
+  bool RunCheckinClosingStep(const char* aName, void (TFormDataMergeDlg::*aStep)());
 };
 
 // Registers the wizard with the window manager as "TFormDataMergeDlg".

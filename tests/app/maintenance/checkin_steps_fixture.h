@@ -14,6 +14,7 @@
 #include "app/foundation/dm0.h"
 #include "app/foundation/ravir_query.h"
 #include "app/foundation/session_state.h"
+#include "app/main/kept_query.h"
 #include "engine/access/table.h"
 #include "tests/app/maintenance/data_merge_fixture.h"
 
@@ -91,6 +92,8 @@ class CheckinStepsTest : public DataMergeTest {
  private:
   void Switch(const std::string& aFolder, bool aPrimary) {
     ksdb::TKSDBDatabase& db = *Dm0().KSDBDatabase1;
+    Dm1().CloseAllDataSets();
+    ks::TKeptQuery::ReleaseAll();
     db.CloseDataSets();
     db.Close();
     db.SetDirectory(aFolder);
