@@ -250,111 +250,107 @@ void TFormDataMergeDlg::SetHousehold(int32_t aOldPersonID, int32_t aNewPersonID)
   // A failure raises to the member step, which rolls the member back (a
   // member left with the copy's household number could name another
   // household of the Primary) and shows why.
-  {
-    const int32_t secondaryID = GetSecondaryHouseholdIDOfPerson(aOldPersonID);
-    int32_t primaryID = -1;
-    bool compare = false;
-    if (secondaryID > FHouseholdMark) {
-      primaryID = GetNewHouseholdID(secondaryID);
-    } else if (secondaryID > 0 && household.Locate("Household_ID", Variant(secondaryID), {})) {
-      primaryID = secondaryID;
-      compare = true;
-    } else {
-      // Deleted in the Primary while the copy was out; a second member of
-      // it finds the household the first one was given.
-      FCloseAfterRun = true;
-      primaryID = GetNewHouseholdID(secondaryID);
-    }
+  const int32_t secondaryID = GetSecondaryHouseholdIDOfPerson(aOldPersonID);
+  int32_t primaryID = -1;
+  bool compare = false;
+  if (secondaryID > FHouseholdMark) {
+    primaryID = GetNewHouseholdID(secondaryID);
+  } else if (secondaryID > 0 && household.Locate("Household_ID", Variant(secondaryID), {})) {
+    primaryID = secondaryID;
+    compare = true;
+  } else {
+    // Deleted in the Primary while the copy was out; a second member of
+    // it finds the household the first one was given.
+    FCloseAfterRun = true;
+    primaryID = GetNewHouseholdID(secondaryID);
+  }
 
-    ksdb::TKSDBQuery& source = cursors.Secondary("select * from Household where Household_ID = :vHousehold_ID");
-    source.ParamByName("vHousehold_ID")->SetAsInteger(secondaryID);
-    source.Open();
-    int rows = 0;
-    for (; !source.Eof(); source.Next()) ++rows;
-    source.First();
-    const bool found = rows == 1;
-    if (primaryID < 1) {
-      if (!found) {
-        const std::string text =
-            "Error in SetHousehold procedure, no record found in the Import Data for Household_ID: " +
-            std::to_string(secondaryID);
-        AddLogLine(text);
-        ShowGuardedError(text);
-      } else {
-        const std::string address = Trim(source.FieldByName("Address_Line1")->AsString());
-        const std::string postal = Trim(source.FieldByName("Postal_Code")->AsString());
-        if (!address.empty()) {
-          primaryID = GetHouseholdIDByAddress(address, postal);
-          compare = primaryID > 0;
-        }
-      }
-    }
-    if (primaryID < 1) {
-      household.Append();
-      if (found) {
-        CopyRowByPosition(source, household);
-      } else {
-        // No household to copy: one of the member's name, so that he is
-        // never left in a household without a name.
-        ksdb::TKSDBQuery& member = cursors.Secondary("select Last_Name from Person where Person_ID = :vPerson_ID");
-        member.ParamByName("vPerson_ID")->SetAsInteger(aOldPersonID);
-        member.Open();
-        const std::string name = (member.Eof() ? std::string() : Trim(member.Fields()[0]->AsString())) + " Family";
-        member.Close();
-        household.FieldByName("Filing_Name")->SetAsString(name);
-        household.FieldByName("Mailing_Name")->SetAsString(name);
-        household.FieldByName("Status")->SetAsString("Active");
-        StampCreatedAndModified(&household);
-      }
-      household.Post();
-      primaryID = PostedID(household);
-      AddIdMapEntry(TCheckinIdMap::Household, secondaryID, primaryID);
-      AddLogLine("     * A new Household was created in the Primary DB (Household_ID: " + std::to_string(primaryID) +
-                 ")");
-      compare = false;
-    }
-
-    if (compare && found && household.Locate("Household_ID", Variant(primaryID), {})) {
-      bool differs = false;
-      for (int i = 1; i < source.FieldCount() && i < household.FieldCount(); ++i) {
-        TField* primary = household.Fields()[i];
-        const TField* secondary = source.Fields()[i];
-        const std::string name = primary->FieldName();
-        if (IsAuditColumn(name) || !CheckinValuesDiffer(*primary, *secondary)) continue;
-        if (IsFillableHouseholdColumn(name) && (primary->IsNull() || primary->AsString().empty())) {
-          household.Edit();
-          CopyFieldValue(*secondary, *primary);
-          household.Post();
-          AddLogLine("     [" + name + "] in Primary was blank but has been updated to: ");
-          AddLogLine("     [\"" + secondary->AsString() + "\"");
-        }
-        differs = true;
-        FHouseholdDataDiffers = true;
-        AddLogLine("     [" + name + "] in Primary   = " + (primary->IsNull() ? "<null>" : QuotedOrNull(*primary)));
-        AddLogLine("     [" + name + "] in Secondary = " + QuotedOrNull(*secondary));
-      }
-      if (differs) AddLogLine("!!! Household data did not match. You need to reconcile the differences !!!");
-    }
-    source.Close();
-
-    ksdb::TKSDBTable& person = cursors.Primary("Person");
-    if (person.Locate("Person_ID", Variant(aNewPersonID), {})) {
-      person.Edit();
-      person.FieldByName("Household_ID")->SetAsInteger(primaryID);
-      person.Post();
-    } else {
-      const std::string text = "SetHousehold was unable to locate tblPerson.Person_ID of: " + std::to_string(aNewPersonID);
+  ksdb::TKSDBQuery& source = cursors.Secondary("select * from Household where Household_ID = :vHousehold_ID");
+  source.ParamByName("vHousehold_ID")->SetAsInteger(secondaryID);
+  source.Open();
+  int rows = 0;
+  for (; !source.Eof(); source.Next()) ++rows;
+  source.First();
+  const bool found = rows == 1;
+  if (primaryID < 1) {
+    if (!found) {
+      const std::string text =
+          "Error in SetHousehold procedure, no record found in the Import Data for Household_ID: " +
+          std::to_string(secondaryID);
       AddLogLine(text);
       ShowGuardedError(text);
+    } else {
+      const std::string address = Trim(source.FieldByName("Address_Line1")->AsString());
+      const std::string postal = Trim(source.FieldByName("Postal_Code")->AsString());
+      if (!address.empty()) {
+        primaryID = GetHouseholdIDByAddress(address, postal);
+        compare = primaryID > 0;
+      }
     }
-    AddHouseholdCommunicationRecords(secondaryID, primaryID, aNewPersonID, aOldPersonID);
   }
+  if (primaryID < 1) {
+    household.Append();
+    if (found) {
+      CopyRowByPosition(source, household);
+    } else {
+      // No household to copy: one of the member's name, so that he is
+      // never left in a household without a name.
+      ksdb::TKSDBQuery& member = cursors.Secondary("select Last_Name from Person where Person_ID = :vPerson_ID");
+      member.ParamByName("vPerson_ID")->SetAsInteger(aOldPersonID);
+      member.Open();
+      const std::string name = (member.Eof() ? std::string() : Trim(member.Fields()[0]->AsString())) + " Family";
+      member.Close();
+      household.FieldByName("Filing_Name")->SetAsString(name);
+      household.FieldByName("Mailing_Name")->SetAsString(name);
+      household.FieldByName("Status")->SetAsString("Active");
+      StampCreatedAndModified(&household);
+    }
+    household.Post();
+    primaryID = PostedID(household);
+    AddIdMapEntry(TCheckinIdMap::Household, secondaryID, primaryID);
+    AddLogLine("     * A new Household was created in the Primary DB (Household_ID: " + std::to_string(primaryID) +
+               ")");
+    compare = false;
+  }
+
+  if (compare && found && household.Locate("Household_ID", Variant(primaryID), {})) {
+    bool differs = false;
+    for (int i = 1; i < source.FieldCount() && i < household.FieldCount(); ++i) {
+      TField* primary = household.Fields()[i];
+      const TField* secondary = source.Fields()[i];
+      const std::string name = primary->FieldName();
+      if (IsAuditColumn(name) || !CheckinValuesDiffer(*primary, *secondary)) continue;
+      if (IsFillableHouseholdColumn(name) && (primary->IsNull() || primary->AsString().empty())) {
+        household.Edit();
+        CopyFieldValue(*secondary, *primary);
+        household.Post();
+        AddLogLine("     [" + name + "] in Primary was blank but has been updated to: ");
+        AddLogLine("     [\"" + secondary->AsString() + "\"");
+      }
+      differs = true;
+      FHouseholdDataDiffers = true;
+      AddLogLine("     [" + name + "] in Primary   = " + QuotedOrNull(*primary));
+      AddLogLine("     [" + name + "] in Secondary = " + QuotedOrNull(*secondary));
+    }
+    if (differs) AddLogLine("!!! Household data did not match. You need to reconcile the differences !!!");
+  }
+  source.Close();
+
+  ksdb::TKSDBTable& person = cursors.Primary("Person");
+  if (person.Locate("Person_ID", Variant(aNewPersonID), {})) {
+    person.Edit();
+    person.FieldByName("Household_ID")->SetAsInteger(primaryID);
+    person.Post();
+  } else {
+    const std::string text = "SetHousehold was unable to locate tblPerson.Person_ID of: " + std::to_string(aNewPersonID);
+    AddLogLine(text);
+    ShowGuardedError(text);
+  }
+  AddHouseholdCommunicationRecords(secondaryID, primaryID, aNewPersonID, aOldPersonID);
 }
 
 void TFormDataMergeDlg::AddHouseholdCommunicationRecords(int32_t aSecondaryHouseholdID, int32_t aPrimaryHouseholdID,
-                                                         int32_t aNewPersonID, int32_t aOldPersonID) {
-  (void)aNewPersonID;
-  (void)aOldPersonID;
+                                                         int32_t, int32_t) {
   TCheckinCursors& cursors = CheckinCursors();
   ksdb::TKSDBQuery& rows = cursors.Secondary("select * from Communication where Household_ID = :vHousehold_ID");
   rows.ParamByName("vHousehold_ID")->SetAsInteger(aSecondaryHouseholdID);

@@ -6,7 +6,8 @@
 //   that the group holds the fixture's members only: in household 9001
 //   ("Tester", 12 Mill Road, 60199, Millbrook) the clubber Sam (9101) and
 //   the leader Lee (9102) with Lee's cell phone "217-555-0101"; household
-//   9002 ("Baker", 40 Oak Street, 60198, a blank City) has no member out.
+//   9002 ("Bakewell", 40 Quarry Lane, 60198, a blank City) has no member
+//   out.  (The sample's names and streets are other ones.)
 // - CheckOut(): the check-out of Sparks (group "Sparks") onto the drive
 //   usb1 by RunCheckOut, as the wizard runs it; CheckoutKey() and
 //   CheckoutTime() after it.  InCopy and StartCheckin check out first when
@@ -118,7 +119,7 @@ class CheckinTest : public DataMergeTest {
     Exec("update Household set Address_Line1 = '12 Mill Road', Postal_Code = '60199', City = 'Millbrook', "
          "State = 'IL', Status = 'Active' where Household_ID = 9001");
     Exec("insert into Household (Household_ID, Filing_Name, Mailing_Name, Address_Line1, Postal_Code, State, Status) "
-         "values (9002, 'Baker', 'The Bakers', '40 Oak Street', '60198', 'IL', 'Active')");
+         "values (9002, 'Bakewell', 'The Bakewells', '40 Quarry Lane', '60198', 'IL', 'Active')");
     Member(Sam, "Sam", "Sparks");
     Member(Lee, "Lee", "Sparks", "Leader");
     Exec("update Person set IsCheckedOut = False, Checkout_Key = null, LockChanged = False, Modified = "
