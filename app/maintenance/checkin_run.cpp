@@ -429,12 +429,18 @@ void TFormDataMergeDlg::RunCheckin() {
     AddStatusLine(" ");
     EndCheckinRun();
   } else {
-    SetDonationIDsOnImportedAwards();
-    SetLeaderIDsOnImportedPersons();
-    SetBroughtByIDsOnImportedVisitors();
-    SetContactByIDsOnImportedContacts();
-    ApplyInventoryAdjustments();
-    ImportUserCustomizations();
+    for (const auto& [name, step] :
+         {std::pair{"SetDonationIDsOnImportedAwards", &TFormDataMergeDlg::SetDonationIDsOnImportedAwards},
+          std::pair{"SetLeaderIDsOnImportedPersons", &TFormDataMergeDlg::SetLeaderIDsOnImportedPersons},
+          std::pair{"SetBroughtByIDsOnImportedVisitors", &TFormDataMergeDlg::SetBroughtByIDsOnImportedVisitors},
+          std::pair{"SetContactByIDsOnImportedContacts", &TFormDataMergeDlg::SetContactByIDsOnImportedContacts},
+          std::pair{"ApplyInventoryAdjustments", &TFormDataMergeDlg::ApplyInventoryAdjustments},
+          std::pair{"ImportUserCustomizations", &TFormDataMergeDlg::ImportUserCustomizations}}) {
+      if (!RunCheckinClosingStep(name, step)) {
+        if (FCloseAfterRun) Close();
+        return;
+      }
+    }
     AddLogLine("Done.");
     ReleaseCheckoutKey(FCheckoutKey);
     cxButtonCancel->SetCaption("Close");
@@ -445,7 +451,10 @@ void TFormDataMergeDlg::RunCheckin() {
     AddLogLine(" ");
     AddLogLine("Now checking for grid layouts saved by active users of the Secondary Database...");
     SetMessage("Now checking for grid layouts saved by active users of the Secondary Database...");
-    CopyBackUserIniFiles();
+    if (!RunCheckinClosingStep("CopyBackUserIniFiles", &TFormDataMergeDlg::CopyBackUserIniFiles)) {
+      if (FCloseAfterRun) Close();
+      return;
+    }
     AddLogLine("Done. ");
     AddLogLine(" ");
 

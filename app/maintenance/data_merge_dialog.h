@@ -14,8 +14,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -369,6 +372,22 @@ class TFormDataMergeDlg : public TFormDataMergeDlgLayout<TFormDataMergeDlg>, pub
   std::string FDrivePath;
   std::string FPreviousDrivePath;
   bool FDriveChanged = false;
+
+  // ---- the check-in's ledger and fix-ups
+  // The Primary's fees and payments that the replay or the ledger steps
+  // changed; their balances are recomputed after the applications.
+  std::set<int32_t> FCheckinTouchedFees, FCheckinTouchedPayments;
+  void RecomputeTouchedLedgerBalances();
+  // Moves each member's session rows from a payment's old ID to its new
+  // one (member, old, new), every row at most once.
+  void MoveSessionRowsToNewPayments(const std::set<std::tuple<int32_t, int32_t, int32_t>>& aMoves);
+  // The person map: old ID to new ID.
+  static std::map<int32_t, int32_t> CheckinPersonMapEntries();
+  // Runs one of the steps after the synchronisation.  A failure is
+  // written to the error log and shown, the run's stop lines are logged
+  // and the run is ended: false, and the caller stops before the group is
+  // released or the copy locked.
+  bool RunCheckinClosingStep(const char* aName, void (TFormDataMergeDlg::*aStep)());
 };
 
 // Registers the wizard with the window manager as "TFormDataMergeDlg".
