@@ -75,6 +75,7 @@ void TFormDataImportDlg::Created() {
   tblImport_Mapping->BeforePost = [this](TDataSet* d) { MappingBeforePost(d); };
   tblImport_Mapping->AfterPost = [this](TDataSet* d) { MappingAfterPost(d); };
   OpenMappingTable();
+  StampRunTables();
 }
 
 void TFormDataImportDlg::FormShow(TPersistent*) {

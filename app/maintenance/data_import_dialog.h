@@ -62,6 +62,48 @@ class TFormDataImportDlg : public TFormDataImportDlgLayout<TFormDataImportDlg> {
   void AddLogLine(const std::string& aLine);
   TStringList LogLines() const;
 
+  // ---- the run (data_import_run.cpp, import_staging.cpp, import_member_records.cpp)
+  //
+  // Table Imported holds one staged row per source row kept: every mapped
+  // field in its column of the same name (dates as dates, Payment_Amount as
+  // money, notes as described at ExtractSourceData), Filing_Name
+  // "<Last_Name>, <First_Name>".  The per-row pass then writes back, per
+  // row, Person_ID and Household_ID (the member and household written; both
+  // stay empty for a row that matched a locked member, whose rows must be
+  // left alone), the member's First_Name, Last_Name, Preferred_Name, Gender,
+  // Member_Type and Status, Title (its default "Mr" or "Miss" when empty),
+  // Parent1_Names and Parent2_Names (built from the first and last names
+  // when empty), Registration_Date under a registering Online Registration,
+  // and HH_Mailing_Name (the household's Mailing_Name).
+  void ExtractSourceData();
+  void MoveDataToDestinationTables();
+
+  // The passes over the whole imported set, run by MoveDataToDestinationTables
+  // after the per-row pass, in this order (the registration only when the
+  // scenario's check box is checked).  Each may use the window's tables
+  // Imported, Person, Household, Communication and Payment (every post of
+  // the last four is stamped), the progress bar, the message bar and the log.
+  virtual void MergeHouseholdsByAddress();
+  virtual void ImportPhonesAndEmails();
+  virtual void ShareEmergencyContacts();
+  virtual void RemoveDuplicateContacts();
+  virtual void SetPrimaryPhoneAndEmail();
+  virtual void CheckHouseholdStatuses();
+  virtual void RebuildHouseholdFilingNames();
+  virtual void AddChurchNamesToLookup();
+  virtual void AddSchoolNamesToLookup();
+  virtual void AddPostalCodesToLookup();
+  virtual void RegisterImportedMembers();
+  // After the window's Person, Household, Communication and Payment tables
+  // are closed: the zero dates left in Baptism_Date and ReBirth_Date, then
+  // the rows whose parent row is missing.
+  virtual void CleanUpImportedDates();
+  virtual void CleanUpOrphanRecords();
+
+  // The scenario and its registration option as the run reads them.
+  bool IsOnlineRegistration() const;
+  bool RegistrationOptionChecked() const;
+
   const std::string& SourceFile() const { return FSourceFile; }
   bool SourceFileWasEdited() const { return FSourceFileWasEdited; }
   bool RequiredFieldsMapped() const { return FRequiredFieldsMapped; }
@@ -91,6 +133,10 @@ class TFormDataImportDlg : public TFormDataImportDlgLayout<TFormDataImportDlg> {
   void cxButtonBeginProcessingClick(TPersistent* Sender);
   void cxButtonPrintTheLogClick(TPersistent* Sender);
   void cxButtonSaveTheLogClick(TPersistent* Sender);
+
+  // Every post of the window's Person, Household, Payment and Communication
+  // tables is stamped.
+  void StampRunTables();
 
   // The message bar's text and colour.
   void SetMessage(const std::string& aText, TColor aColor = clWhite);
