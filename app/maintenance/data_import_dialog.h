@@ -7,7 +7,11 @@
 // window's minute timer is stopped while it is open.
 #pragma once
 
+#include <cstdint>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/foundation/form_manager_windows.h"
@@ -62,6 +66,61 @@ class TFormDataImportDlg : public TFormDataImportDlgLayout<TFormDataImportDlg> {
   void AddLogLine(const std::string& aLine);
   TStringList LogLines() const;
 
+  // ---- the run (data_import_run.cpp, import_staging.cpp, import_member_records.cpp)
+  //
+  // Table Imported holds one staged row per source row kept: every mapped
+  // field in its column of the same name (dates as dates, Payment_Amount as
+  // money, notes as described at ExtractSourceData), Filing_Name
+  // "<Last_Name>, <First_Name>".  The per-row pass then writes back, per
+  // row, Person_ID and Household_ID (the member and household written; both
+  // stay empty for a row that matched a locked member, whose rows must be
+  // left alone), the member's First_Name, Last_Name, Preferred_Name, Gender,
+  // Member_Type and Status, Title (its default "Mr" or "Miss" when empty),
+  // Parent1_Names and Parent2_Names (built from the first and last names
+  // when empty), Registration_Date under a registering Online Registration,
+  // and HH_Mailing_Name (the household's Mailing_Name).
+  void ExtractSourceData();
+  void MoveDataToDestinationTables();
+  // Its per-row pass: every staged row in Filing_Name order.
+  void ImportStagedRows();
+
+  // The passes over the whole imported set, run by MoveDataToDestinationTables
+  // after the per-row pass, in this order (the registration only when the
+  // scenario's check box is checked).  Each may use the window's tables
+  // Imported, Person, Household, Communication and Payment (every post of
+  // the last four is stamped), the progress bar, the message bar and the log.
+  virtual void MergeHouseholdsByAddress();
+  virtual void ImportPhonesAndEmails();
+  virtual void ShareEmergencyContacts();
+  virtual void RemoveDuplicateContacts();
+  virtual void SetPrimaryPhoneAndEmail();
+  virtual void CheckHouseholdStatuses();
+  virtual void RebuildHouseholdFilingNames();
+  virtual void AddChurchNamesToLookup();
+  virtual void AddSchoolNamesToLookup();
+  virtual void AddPostalCodesToLookup();
+  virtual void RegisterImportedMembers();
+  // After the window's Person, Household, Communication and Payment tables
+  // are closed: the zero dates left in Baptism_Date and ReBirth_Date, then
+  // the rows whose parent row is missing.
+  virtual void CleanUpImportedDates();
+  virtual void CleanUpOrphanRecords();
+
+  // The per-row pass's steps for the current staged row (the member found
+  // or made, then his household and payment), and its checks.
+  void ImportPersonData();
+  void ImportHouseholdData();
+  void ImportPaymentData();
+  void SetNewPersonDefaults(TDataSet* aPerson);
+  static bool IsValidGrade(const std::string& aGrade);
+  static bool IsValidClubName(const std::string& aClubName);
+  // True while "Begin Processing" runs.
+  bool Running() const { return FRunning; }
+
+  // The scenario and its registration option as the run reads them.
+  bool IsOnlineRegistration() const;
+  bool RegistrationOptionChecked() const;
+
   const std::string& SourceFile() const { return FSourceFile; }
   bool SourceFileWasEdited() const { return FSourceFileWasEdited; }
   bool RequiredFieldsMapped() const { return FRequiredFieldsMapped; }
@@ -91,6 +150,26 @@ class TFormDataImportDlg : public TFormDataImportDlgLayout<TFormDataImportDlg> {
   void cxButtonBeginProcessingClick(TPersistent* Sender);
   void cxButtonPrintTheLogClick(TPersistent* Sender);
   void cxButtonSaveTheLogClick(TPersistent* Sender);
+
+  // Every post of the window's Person, Household, Payment and Communication
+  // tables is stamped.
+  void StampRunTables();
+
+  // The run's pieces.
+  void LetMessagesThrough();
+  // The source column mapped to a field ("" when none).
+  std::string SourceColumnOf(const std::string& aFieldName);
+  void LogRunHeading();
+  // One pass announced in the log ("Done." and its heading), then a pause.
+  void RunPass(const std::string& aHeading, const std::string& aMessage, void (TFormDataImportDlg::*aPass)());
+  void ShareEmergencyContactsAndRemoveDuplicates();
+  void LoadMembersToMatch();
+  void ImportRoleAndSessions(const std::string& aClub, const std::string& aColor, const std::string& aTeam,
+                             const std::string& aName, const std::string& aLast, const std::string& aMemberType);
+  // IsFieldMapped, read once per per-row pass.
+  bool Mapped(const std::string& aFieldName);
+  // A text value set; one cut to the column's width is logged.
+  void SetText(TField* aField, const std::string& aValue);
 
   // The message bar's text and colour.
   void SetMessage(const std::string& aText, TColor aColor = clWhite);
@@ -128,7 +207,26 @@ class TFormDataImportDlg : public TFormDataImportDlgLayout<TFormDataImportDlg> {
   std::string FMappingBeforeEdit;
   bool FMappingEditRemembered = false;
   std::vector<std::string> FStatuses, FTranslations, FPaymentTypes;
+  bool FRunning = false;
+  // The current staged row's member and household (0 when not written), and
+  // whether he matched a locked member or his household was made by this run.
+  int32_t FCurrentPerson = 0;
+  int32_t FCurrentHousehold = 0;
+  bool FCurrentIsLocked = false;
+  bool FCurrentHouseholdIsNew = false;
+  std::set<int32_t> FHouseholdsMadeByRun;
+  // During the per-row pass: every member by upper-cased last and first name
+  // and birth date, the members made by the run included.
+  std::unordered_map<std::string, std::pair<int32_t, int32_t>> FMembersToMatch;
+  std::set<std::string> FMappedFields;
+  bool FMappedFieldsKnown = false;
 };
+
+// A date cell's text read in the short date format of the settings, or as
+// "yyyy-mm-dd"; false when neither reads.
+bool ImportDateOfText(const std::string& aText, TDateTime& aDate);
+
+extern const char* const DataImportNotCancellableMessage;
 
 void RegisterDataImportDialog();
 
