@@ -99,6 +99,10 @@ class TFormDataImportDlg : public TFormDataImportDlgLayout<TFormDataImportDlg> {
   // the rows whose parent row is missing.
   virtual void CleanUpImportedDates();
   virtual void CleanUpOrphanRecords();
+  // Under "Online Registration", before a contact of that type is added:
+  // the household's contacts of the type changed more than 30 days before
+  // the contacts pass began.
+  void DeleteOldContactsOfType(int32_t aHouseholdID, const std::string& aType);
 
   // The scenario and its registration option as the run reads them.
   bool IsOnlineRegistration() const;
@@ -174,6 +178,8 @@ class TFormDataImportDlg : public TFormDataImportDlgLayout<TFormDataImportDlg> {
   std::string FMappingBeforeEdit;
   bool FMappingEditRemembered = false;
   std::vector<std::string> FStatuses, FTranslations, FPaymentTypes;
+  // When the contacts pass began.
+  TDateTime FContactsPassStart = 0;
 };
 
 void RegisterDataImportDialog();
