@@ -156,8 +156,9 @@ void TFormDataImportDlg::RefreshImportGate() {
   if (FAlreadyImported) {
     cxButtonBeginProcessing->SetEnabled(false);
     SetMessage("The selected source file has already been imported.", clYellow);
-    cxButtonSaveTheLog->SetEnabled(false);
-    cxButtonPrintTheLog->SetEnabled(false);
+    // The log now holds the run: it can be saved and printed.
+    cxButtonSaveTheLog->SetEnabled(true);
+    cxButtonPrintTheLog->SetEnabled(true);
   } else {
     cxButtonSaveTheLog->SetEnabled(ready);
     cxButtonPrintTheLog->SetEnabled(ready);
@@ -206,32 +207,16 @@ void TFormDataImportDlg::cxPageControl1Change(TPersistent*) {
   RefreshImportGate();
 }
 
-// ---- the run's buttons
-
-void TFormDataImportDlg::cxButtonBeginProcessingClick(TPersistent*) {
-  if (!CheckOptionDates()) return;
-  ShowInformationMessage("The import run is not available in this version.");
-}
-
-void TFormDataImportDlg::cxButtonSaveTheLogClick(TPersistent*) {
-  TSaveDialog dialog(nullptr);
-  dialog.Title = "Save the log file as";
-  dialog.DefaultExt = "txt";
-  dialog.Filter = "Text File|*.txt";
-  dialog.FileName = "KS Database Import Log " + DateTextForFileNames(UiNow()) + ".txt";
-  if (dialog.Execute()) SaveLogLinesToFile(LogLines(), dialog.FileName);
-}
-
-void TFormDataImportDlg::cxButtonPrintTheLogClick(TPersistent*) {
-  TLogReportOptions options;
-  options.Title = "Keystead Database Import Log";
-  options.PrintDateTime = UiNow();
-  PrintLogLines(LogLines(), options);
-}
-
 // ---- closing
 
-void TFormDataImportDlg::cxButtonCloseClick(TPersistent*) { Close(); }
+void TFormDataImportDlg::cxButtonCloseClick(TPersistent*) {
+  // During a run the button reads "Cancel": nothing stops a run once begun.
+  if (FRunning) {
+    SetMessage(DataImportNotCancellableMessage);
+    return;
+  }
+  Close();
+}
 
 void TFormDataImportDlg::FormClose(TPersistent*, TCloseAction& Action) {
   Action = TCloseAction::caFree;

@@ -7,7 +7,11 @@
 // window's minute timer is stopped while it is open.
 #pragma once
 
+#include <cstdint>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/foundation/form_manager_windows.h"
@@ -77,6 +81,8 @@ class TFormDataImportDlg : public TFormDataImportDlgLayout<TFormDataImportDlg> {
   // and HH_Mailing_Name (the household's Mailing_Name).
   void ExtractSourceData();
   void MoveDataToDestinationTables();
+  // Its per-row pass: every staged row in Filing_Name order.
+  void ImportStagedRows();
 
   // The passes over the whole imported set, run by MoveDataToDestinationTables
   // after the per-row pass, in this order (the registration only when the
@@ -103,6 +109,17 @@ class TFormDataImportDlg : public TFormDataImportDlgLayout<TFormDataImportDlg> {
   // the household's contacts of the type changed more than 30 days before
   // the contacts pass began.
   void DeleteOldContactsOfType(int32_t aHouseholdID, const std::string& aType);
+
+  // The per-row pass's steps for the current staged row (the member found
+  // or made, then his household and payment), and its checks.
+  void ImportPersonData();
+  void ImportHouseholdData();
+  void ImportPaymentData();
+  void SetNewPersonDefaults(TDataSet* aPerson);
+  static bool IsValidGrade(const std::string& aGrade);
+  static bool IsValidClubName(const std::string& aClubName);
+  // True while "Begin Processing" runs.
+  bool Running() const { return FRunning; }
 
   // The scenario and its registration option as the run reads them.
   bool IsOnlineRegistration() const;
@@ -142,6 +159,22 @@ class TFormDataImportDlg : public TFormDataImportDlgLayout<TFormDataImportDlg> {
   // tables is stamped.
   void StampRunTables();
 
+  // The run's pieces.
+  void LetMessagesThrough();
+  // The source column mapped to a field ("" when none).
+  std::string SourceColumnOf(const std::string& aFieldName);
+  void LogRunHeading();
+  // One pass announced in the log ("Done." and its heading), then a pause.
+  void RunPass(const std::string& aHeading, const std::string& aMessage, void (TFormDataImportDlg::*aPass)());
+  void ShareEmergencyContactsAndRemoveDuplicates();
+  void LoadMembersToMatch();
+  void ImportRoleAndSessions(const std::string& aClub, const std::string& aColor, const std::string& aTeam,
+                             const std::string& aName, const std::string& aLast, const std::string& aMemberType);
+  // IsFieldMapped, read once per per-row pass.
+  bool Mapped(const std::string& aFieldName);
+  // A text value set; one cut to the column's width is logged.
+  void SetText(TField* aField, const std::string& aValue);
+
   // The message bar's text and colour.
   void SetMessage(const std::string& aText, TColor aColor = clWhite);
   // Every gated control enabled or not.
@@ -178,9 +211,28 @@ class TFormDataImportDlg : public TFormDataImportDlgLayout<TFormDataImportDlg> {
   std::string FMappingBeforeEdit;
   bool FMappingEditRemembered = false;
   std::vector<std::string> FStatuses, FTranslations, FPaymentTypes;
+  bool FRunning = false;
+  // The current staged row's member and household (0 when not written), and
+  // whether he matched a locked member or his household was made by this run.
+  int32_t FCurrentPerson = 0;
+  int32_t FCurrentHousehold = 0;
+  bool FCurrentIsLocked = false;
+  bool FCurrentHouseholdIsNew = false;
+  std::set<int32_t> FHouseholdsMadeByRun;
+  // During the per-row pass: every member by upper-cased last and first name
+  // and birth date, the members made by the run included.
+  std::unordered_map<std::string, std::pair<int32_t, int32_t>> FMembersToMatch;
+  std::set<std::string> FMappedFields;
+  bool FMappedFieldsKnown = false;
   // When the contacts pass began.
   TDateTime FContactsPassStart = 0;
 };
+
+// A date cell's text read in the short date format of the settings, or as
+// "yyyy-mm-dd"; false when neither reads.
+bool ImportDateOfText(const std::string& aText, TDateTime& aDate);
+
+extern const char* const DataImportNotCancellableMessage;
 
 void RegisterDataImportDialog();
 
