@@ -243,6 +243,26 @@ TEST_F(ImportPassesTest, AHouseholdWithALockedMemberIsNotMergedNorRenamedNorRest
   EXPECT_EQ(Value("select Filing_Name from Household where Household_ID = 9101"), "Smith - Anna");
 }
 
+TEST_F(ImportPassesTest, AHouseholdRowAnotherCopyHoldsStopsTheMergeThere) {
+  House(9101, "Adams Family", "12 Oak St", "60601");
+  House(9102, "Baker Family", "12 Oak St", "60601");
+  Person(9201, 9101, "Al", "Adams");
+  Person(9202, 9102, "Bo", "Baker");
+  Stage(9201, 9101);
+  Stage(9202, 9102);
+  TFormDataImportDlg& w = Open();
+  {
+    TOtherCopy other(DataFolder(), "Household");
+    ASSERT_TRUE(other.Table.Locate("Household_ID", Variant(9102), {}));
+    other.Table.Edit();
+    EXPECT_ANY_THROW(w.MergeHouseholdsByAddress());
+    other.Table.Cancel();
+  }
+  // Nothing is undone: the member moved, the household stays.
+  EXPECT_EQ(Count("Household where Household_ID = 9102"), 1);
+  EXPECT_EQ(Value("select Household_ID from Person where Person_ID = 9202"), "9101");
+}
+
 // ---- contacts -------------------------------------------------------------------------------------------------
 
 TEST_F(ImportPassesTest, EachNonEmptySourceGivesOneContactOfItsKind) {
