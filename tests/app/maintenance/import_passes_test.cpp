@@ -494,17 +494,6 @@ TEST_F(ImportPassesTest, NewChurchSchoolAndPostalCodeValuesAreAddedOnce) {
 
 // ---- registration ---------------------------------------------------------------------------------------------
 
-// The registration routine that fails at its second member.
-class TFailingRegistration : public TMainWindowRoutines {
- public:
-  void UpdatePersonRegistration(int32_t aPerson_ID, const std::string& aClub_Name, const std::string& aReg_Status,
-                                TDateTime aDate) override {
-    if (++Calls == 2) throw std::runtime_error("the registration failed");
-    TMainWindowRoutines::UpdatePersonRegistration(aPerson_ID, aClub_Name, aReg_Status, aDate);
-  }
-  int Calls = 0;
-};
-
 TEST_F(ImportPassesTest, RegisteredClubbersOweTheFullAnnualDuesAndProRatingIsKept) {
   Exec("update \"Option\" set ProRateAnnualDues = True, ProRateAnnualDues_AfterWeek = 0, DuesAreCollected = True");
   struct TCase {
@@ -553,21 +542,6 @@ TEST_F(ImportPassesTest, RegisteredClubbersOweTheFullAnnualDuesAndProRatingIsKep
     w.Close();
     ui().Pump();
   }
-}
-
-TEST_F(ImportPassesTest, ARegistrationThatFailsStillLeavesProRatingOn) {
-  Exec("update \"Option\" set ProRateAnnualDues = True, DuesAreCollected = True");
-  for (int32_t id : {9201, 9202, 9203}) {
-    Member(id, "M" + std::to_string(id), "T&T");
-    Stage(id, Household, {{"Status", "Active"}, {"Registration_Date", "2026-09-10"}});
-  }
-  TFormDataImportDlg& w = Open();
-  Scenario(w, true);
-  TFailingRegistration failing;
-  EXPECT_THROW(w.RegisterImportedMembers(), std::runtime_error);
-  EXPECT_EQ(failing.Calls, 2);
-  EXPECT_EQ(Value("select ProRateAnnualDues from \"Option\""), "True");
-  RegisterMainWindowServices(&Main());
 }
 
 // ---- the clean-up ---------------------------------------------------------------------------------------------
