@@ -5,8 +5,12 @@
 // phone, a cell phone, an e-mail address, a parent's e-mail address and an
 // emergency contact each and a primary T&T role, then times the passes in
 // their order under "Online Registration" with dues collected; the round's
-// rows are removed after it.  The pauses between passes move only the
-// virtual clock.  Each figure is the median of the runs.
+// rows are removed after it.  Then a ".csv" of 1,000 new members in 600
+// families is imported whole through "Begin Processing", once per run.  A
+// folder built before the staging table gained its contact columns gets the
+// staging table and the mapping rows of the schema first.  The pauses
+// between passes move only the virtual clock.  Each figure is the median of
+// the runs.
 //
 //   bench_app_data_import_passes [runs [folder]]
 //       (default 3 runs; a copy of a DATA folder built before instead of a
@@ -56,11 +60,15 @@ int IntOf(const std::string& aSql) { return ks::TRavirQuery(aSql).IntScalar(); }
 // A folder built before the staging table gained its contact and payment
 // columns gets the table as the schema defines it now (it holds no rows a
 // benchmark needs).
-void RefreshStagingTable() {
-  std::ifstream in(std::filesystem::path(ks::DefaultDataFolderSource().SchemaDir) / "tables.sql");
+std::string SchemaScript(const char* aName) {
+  std::ifstream in(std::filesystem::path(ks::DefaultDataFolderSource().SchemaDir) / aName);
   std::stringstream text;
   text << in.rdbuf();
-  const std::string schema = text.str();
+  return text.str();
+}
+
+void RefreshStagingTable() {
+  const std::string schema = SchemaScript("tables.sql");
   const size_t start = schema.find("CREATE TABLE IF NOT EXISTS \"Imported\"");
   const size_t end = schema.find(");", start);
   if (start == std::string::npos || end == std::string::npos) throw std::runtime_error("no Imported in tables.sql");
@@ -68,6 +76,45 @@ void RefreshStagingTable() {
   Exec(schema.substr(start, end + 2 - start));
   Exec("CREATE INDEX IF NOT EXISTS \"Filing_Name_ndx\" ON \"Imported\" (\"Filing_Name\")");
   Exec("CREATE INDEX IF NOT EXISTS \"Household_ID_ndx\" ON \"Imported\" (\"Household_ID\")");
+  // The mapping rows as the starting folder has them.
+  Exec("delete from Import_Mapping");
+  const std::string rows = SchemaScript("first_start_rows.sql");
+  const std::string insert = "INSERT INTO \"Import_Mapping\"";
+  for (size_t at = rows.find(insert); at != std::string::npos; at = rows.find(insert, at + 1))
+    Exec(rows.substr(at, rows.find(");", at) + 2 - at));
+}
+
+// The mapping of the whole import's source columns, of the same names.
+const char* const kWholeColumns[] = {"First_Name", "Last_Name", "Birth_Date", "Address_Line1", "City", "Postal_Code",
+                                     "State", "Gender", "Grade", "Club_Name", "Registration_Date", "Parent1_Names",
+                                     "Home_Phone", "Cell_Phone", "Email_Address", "Parent1_Email_Address",
+                                     "EmergencyContact1_Name", "EmergencyContact1_Phone", "Church_Name",
+                                     "School_Name"};
+
+// A ".csv" of 1,000 new members in 600 families (the last 60 at the
+// addresses of the first 60), each with the contacts the staged rounds
+// have.
+std::string WholeImportFile(const std::filesystem::path& aFolder, int aRound) {
+  std::string text;
+  for (const char* c : kWholeColumns) text += std::string(text.empty() ? "" : ",") + c;
+  text += "\r\n";
+  for (int p = 1; p <= kMembers; ++p) {
+    const int h = (p - 1) % kHouseholds + 1;
+    const int address = h > kHouseholds - kSharedAddresses ? h - (kHouseholds - kSharedAddresses) : h;
+    const std::string last = "Whole" + std::to_string(aRound) + "x" + std::to_string(h);
+    const std::vector<std::string> cells = {
+        "Kid" + std::to_string(p), last, std::to_string(1 + p % 12) + "/" + std::to_string(1 + p % 28) + "/" +
+        std::to_string(2012 + p % 6), std::to_string(address) + " Whole Row " + std::to_string(aRound), "Benchville",
+        "6" + std::to_string(8000 + address % 50), "IL", p % 2 ? "M" : "F", "", "T&T", "9/10/2026", "Pat " + last,
+        "555-1" + std::to_string(h), "555-2" + std::to_string(p), "kid" + std::to_string(p) + "@bench.example.org",
+        "pat" + std::to_string(h) + "@bench.example.org", "Gran", "555-3" + std::to_string(h),
+        "Bench Chapel " + std::to_string(h % 7), "Bench School " + std::to_string(p % 11)};
+    for (size_t i = 0; i < cells.size(); ++i) text += (i ? "," : "") + cells[i];
+    text += "\r\n";
+  }
+  const std::filesystem::path path = aFolder / ("whole" + std::to_string(aRound) + ".csv");
+  std::ofstream(path, std::ios::binary) << text;
+  return path.string();
 }
 
 // The highest IDs before a round: what lies above them is the round's.
@@ -152,6 +199,7 @@ void RemoveRound(const TMarks& m) {
            {"Fee", "Fee_ID", m.Fee},
            {"Payment", "Payment_ID", m.Payment},
            {"Role", "Role_ID", m.Role},
+           {"Person_Session", "Person_ID", m.Person},
            {"Communication", "Communication_ID", m.Communication},
            {"Person", "Person_ID", m.Person},
            {"Household", "Household_ID", m.Household}})
@@ -173,7 +221,7 @@ int main(int argc, char** argv) {
   Exec("delete from Household_Checkout");
   Exec("update Person set IsCheckedOut = False");
   Exec("update DB_User set Is_Logged_In = False where User_ID <> 100");
-  Exec("update Administration set Last_Backup = Current_Timestamp");
+  ks::TRavirQuery("update Administration set Last_Backup = :vMoment").Stamp("vMoment", ks::UiNow()).Exec();
   Exec("update \"Option\" set DuesAreCollected = True, ProRateAnnualDues = True");
   std::printf("%d people in %d households, %d contacts\n", IntOf("select count(*) from Person"),
               IntOf("select count(*) from Household"), IntOf("select count(*) from Communication"));
@@ -228,7 +276,46 @@ int main(int argc, char** argv) {
     total.push_back(m + c + s + l + r + u);
     RemoveRound(marks);
   }
+  // The whole import through "Begin Processing", on a window of its own
+  // for each file.
   delete d;
+  for (const char* c : kWholeColumns)
+    ks::TRavirQuery("update Import_Mapping set Source_Field_Name = :vColumn where KSdb_Field_Name = :vColumn")
+        .Str("vColumn", c)
+        .Exec();
+  std::vector<double> whole;
+  for (int round = 0; round < runs; ++round) {
+    const TMarks marks = Marks();
+    const std::string csv = WholeImportFile(bench.Scratch.Dir(), round);
+    ks::TRavirQuery("update Administration set Last_Backup = :vMoment").Stamp("vMoment", ks::UiNow()).Exec();
+    auto* w = ks::MakeForm<ks::TFormDataImportDlg>(ks::Application);
+    w->Show();
+    w->cxPageControl1->SetActivePage(w->cxTabSheetStep1);
+    w->ChooseSourceFile(csv);
+    backend.Select(w->cxPageControl1, "Step 3: Select Options");
+    backend.Click(w->cxRadioButtonOnlineRegistration);
+    backend.Select(w->cxPageControl1, "Step 4: Run the Procedure");
+    if (!w->cxButtonBeginProcessing->Enabled()) {
+      std::printf("Begin Processing is not enabled\n");
+      return 1;
+    }
+    const auto t0 = Clock::now();
+    backend.Click(w->cxButtonBeginProcessing);
+    whole.push_back(Ms(Clock::now() - t0));
+    const int members = IntOf("select count(*) from Person where Person_ID > " + std::to_string(marks.Person));
+    const int households = IntOf("select count(*) from Household where Household_ID > " + std::to_string(marks.Household));
+    std::printf("whole import %d: %d members in %d households, %d contacts, %d dues fees\n", round + 1, members,
+                households,
+                IntOf("select count(*) from Communication where Communication_ID > " +
+                      std::to_string(marks.Communication)),
+                IntOf("select count(*) from Fee where Fee_ID > " + std::to_string(marks.Fee)));
+    delete w;
+    RemoveRound(marks);
+    if (members != kMembers) {
+      std::printf("the import gave an unexpected result\n");
+      return 1;
+    }
+  }
   std::printf("%d other boxes\n", bench.Boxes);
   std::printf("household merge:                 median %8.0f ms  (aim: under 30000)\n", Median(merge));
   std::printf("contacts, duplicates, primaries: median %8.0f ms  (aim: under 30000)\n", Median(contacts));
@@ -238,5 +325,6 @@ int main(int argc, char** argv) {
               Median(registration), Median(registration) / kMembers);
   std::printf("date clean-up:                   median %8.0f ms\n", Median(cleanup));
   std::printf("all passes:                      median %8.0f ms\n", Median(total));
+  std::printf("the whole import (1,000 rows):   median %8.0f ms  (no aim)\n", Median(whole));
   return 0;
 }
