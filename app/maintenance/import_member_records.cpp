@@ -39,6 +39,17 @@ std::string WithoutAll(std::string aText, const std::string& aPart) {
   return aText;
 }
 
+// A staged value; a column the staging table lacks reads as empty, as an
+// unmapped one does.
+std::string StagedText(TDataSet& aStaged, const char* aName) {
+  const TField* f = aStaged.FindField(aName);
+  return f == nullptr ? std::string() : f->AsString();
+}
+TDateTime StagedDate(TDataSet& aStaged, const char* aName) {
+  const TField* f = aStaged.FindField(aName);
+  return f == nullptr || f->IsNull() ? TDateTime(0) : f->AsDateTime();
+}
+
 ksdb::TKSDBTable& Opened(ksdb::TKSDBTable* aTable) {
   if (!aTable->Active()) aTable->Open();
   return *aTable;
@@ -202,8 +213,8 @@ void TFormDataImportDlg::ImportPersonData() {
     household.SetIndexName("");
     household.Open();
   }
-  auto S = [&](const char* aName) { return staged.FieldByName(aName)->AsString(); };
-  auto D = [&](const char* aName) { return staged.FieldByName(aName)->AsDateTime(); };
+  auto S = [&](const char* aName) { return StagedText(staged, aName); };
+  auto D = [&](const char* aName) { return StagedDate(staged, aName); };
   const std::string first = S("First_Name"), last = S("Last_Name");
   FCurrentPerson = 0;
   FCurrentHousehold = 0;
@@ -473,7 +484,7 @@ void TFormDataImportDlg::ImportHouseholdData() {
   if (FCurrentIsLocked || FCurrentHousehold == 0) return;
   ksdb::TKSDBTable& staged = *tblImported;
   ksdb::TKSDBTable& household = Opened(tblHousehold);
-  auto S = [&](const char* aName) { return staged.FieldByName(aName)->AsString(); };
+  auto S = [&](const char* aName) { return StagedText(staged, aName); };
   if (!household.Locate("Household_ID", Variant(FCurrentHousehold), {})) {
     const std::string text = "ImportHouseholdData could not locate the expected Household for " +
                              tblPerson->FieldByName("Filing_Name")->AsString() +
@@ -528,8 +539,8 @@ void TFormDataImportDlg::ImportPaymentData() {
   ksdb::TKSDBTable& staged = *tblImported;
   const Currency amount = staged.FieldByName("Payment_Amount")->AsCurrency();
   if (amount < Currency::FromScaled(100)) return;
-  auto S = [&](const char* aName) { return staged.FieldByName(aName)->AsString(); };
-  auto D = [&](const char* aName) { return staged.FieldByName(aName)->AsDateTime(); };
+  auto S = [&](const char* aName) { return StagedText(staged, aName); };
+  auto D = [&](const char* aName) { return StagedDate(staged, aName); };
   TDateTime received = IsRealDate(D("Payment_Date"))        ? D("Payment_Date")
                        : IsRealDate(D("Registration_Date")) ? D("Registration_Date")
                                                             : cxDateEditOnlineRegistration->Date();
