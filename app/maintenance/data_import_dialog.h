@@ -105,6 +105,10 @@ class TFormDataImportDlg : public TFormDataImportDlgLayout<TFormDataImportDlg> {
   // the rows whose parent row is missing.
   virtual void CleanUpImportedDates();
   virtual void CleanUpOrphanRecords();
+  // Under "Online Registration", before a contact of that type is added:
+  // the household's contacts of the type changed more than 30 days before
+  // the contacts pass began.
+  void DeleteOldContactsOfType(int32_t aHouseholdID, const std::string& aType);
 
   // The per-row pass's steps for the current staged row (the member found
   // or made, then his household and payment), and its checks.
@@ -220,6 +224,8 @@ class TFormDataImportDlg : public TFormDataImportDlgLayout<TFormDataImportDlg> {
   std::unordered_map<std::string, std::pair<int32_t, int32_t>> FMembersToMatch;
   std::set<std::string> FMappedFields;
   bool FMappedFieldsKnown = false;
+  // When the contacts pass began.
+  TDateTime FContactsPassStart = 0;
 };
 
 // A date cell's text read in the short date format of the settings, or as

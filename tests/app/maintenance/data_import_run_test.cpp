@@ -255,7 +255,8 @@ TEST_F(DataImportRunTest, TheRunLogsItsFrameHoldsMaintenanceModeAndCannotBeCance
       ui().Advance(81000);
     };
     // The first pump, inside the run, moves the clock 81 s before the first
-    // line; the pauses after the passes give the other 9.
+    // line; the pauses after the passes give 9 more, and those that end the
+    // primary-contact, status and registration passes 2 or 3.
     const std::string started = "Import processing started: " + DateTimeToStr(UiNow() + 81.0 / 86400.0) + ":";
     Run(path, c.options, duringRun);
     EXPECT_EQ(during, (std::vector<std::string>{"Cancel", "True", "The import cannot be cancelled once it has started."}));
@@ -285,7 +286,10 @@ TEST_F(DataImportRunTest, TheRunLogsItsFrameHoldsMaintenanceModeAndCannotBeCance
     EXPECT_LT(at("- Smith, Anna"), at("Import Complete."));
     EXPECT_TRUE(Has(log, "Import Complete."));
     EXPECT_TRUE(log.back().rfind("Processing Ended: ", 0) == 0) << log.back();
-    EXPECT_TRUE(log.back().find("  Elapsed time: 1.5 minutes") != std::string::npos) << log.back();
+    // 92 or 93 s: 1.5 or 1.6 minutes, the latter on the edge of the rounding.
+    EXPECT_TRUE(log.back().find("  Elapsed time: 1.5 minutes") != std::string::npos ||
+                log.back().find("  Elapsed time: 1.6 minutes") != std::string::npos)
+        << log.back();
     EXPECT_EQ(w.cxButtonClose->Caption(), "&Close");
     EXPECT_FALSE(w.cxProgressBar1->Visible());
     EXPECT_EQ(Value("select InMaintenanceMode from Administration"), "False");
@@ -376,8 +380,10 @@ TEST_F(DataImportRunTest, ANewRowMakesAHouseholdAndAMemberWithTheDefaults) {
   Run(path);
   const auto after = Counts();
   EXPECT_EQ(after.at("Person"), before.at("Person") + 1);
-  EXPECT_EQ(after.at("Household"), before.at("Household") + 1);
-  EXPECT_EQ(HouseholdOf("Zed", "Quill", "Filing_Name"), "Quill Family");
+  // One household more, and the fixture's household without members gone in
+  // the orphan clean-up; the filing name is rebuilt from the members.
+  EXPECT_EQ(after.at("Household"), before.at("Household") + 1 - 1);
+  EXPECT_EQ(HouseholdOf("Zed", "Quill", "Filing_Name"), "Quill - Zed");
   EXPECT_EQ(HouseholdOf("Zed", "Quill", "Mailing_Name"), "Quill Family");
   EXPECT_EQ(HouseholdOf("Zed", "Quill", "Parent_Name"), "Mr and Mrs Quill");
   EXPECT_EQ(HouseholdOf("Zed", "Quill", "State"), "IL");
@@ -405,7 +411,8 @@ TEST_F(DataImportRunTest, MembersAreMatchedByNamesAndBirthDateAndKeepWhatTheFile
   const auto before = Counts();
   TFormDataImportDlg& w = Run(path, {false, false});
   EXPECT_EQ(Counts().at("Person"), before.at("Person"));
-  EXPECT_EQ(Counts().at("Household"), before.at("Household"));
+  // Less the fixture's household without members (the orphan clean-up).
+  EXPECT_EQ(Counts().at("Household"), before.at("Household") - 1);
   // The matched members keep their preferred name, gender, status and
   // household names; the names take the file's spelling.
   EXPECT_EQ(Table("select Person_ID, First_Name, Last_Name, Preferred_Name, Gender, Status from Person where "
