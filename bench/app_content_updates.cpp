@@ -83,8 +83,9 @@ void MakeShipped(const std::string& Name, const std::string& Target) {
   shipped.CreateTable();
 }
 
-// The shipped content: the curriculum and the mapping as the folder holds
-// them, and a catalogue of its items topped up with new ones.
+// The shipped content: the curriculum, the mapping and the base clubs as
+// the folder holds them, and a catalogue of its items topped up with new
+// ones.
 void ShipContent() {
   for (const char* target : {"Gen_Book", "Gen_Section", "Gen_Book_Translation", "Gen_Book_Club", "Gen_Book_Award",
                              "Gen_Section_Group", "Gen_Section_Group_Award", "Gen_Accum_Section_Award",
@@ -93,6 +94,9 @@ void ShipContent() {
     MakeShipped(name, target);
     if (std::string(target) != "Inventory_Photo") Exec("insert into " + name + " select * from " + target);
   }
+  // The base clubs with their logos, as 344 reads them.
+  MakeShipped("temp_gen_base_club", "Gen_Base_Club");
+  Exec("insert into temp_gen_base_club select * from Gen_Base_Club");
   const int stored = ks::TRavirQuery("select count(*) from temp_Inventory").IntScalar();
   ksdb::TKSDBTable catalogue(nullptr);
   catalogue.SetDatabaseName(ks::RavirDatabaseName);
