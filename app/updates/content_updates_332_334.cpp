@@ -128,16 +128,7 @@ const std::vector<TCorrection332>& Corrections332() {
 }
 
 int32_t CountWhere(const std::string& Table, const std::string& Where, const std::vector<TScriptValue>& Values) {
-  ksdb::TKSDBQuery q(nullptr);
-  q.SetDatabaseName(RavirDatabaseName);
-  q.SetSQL("select count(*) as N from " + Table + " where " + Where);
-  for (const TScriptValue& v : Values) {
-    if (ksdb::TKSDBParam* p = q.Params().FindParam(v.Name)) v.Set(*p);
-  }
-  q.Open();
-  const int32_t n = q.Fields().Fields(0)->AsInteger();
-  q.Close();
-  return n;
+  return ScriptCount("select count(*) as N from " + Table + " where " + Where, Values);
 }
 
 // The emblem award sets: for book 146 and then 145, "UC1 Emblems" and

@@ -246,16 +246,7 @@ std::string WithBookId(const std::string& Note, bool AnyCase) {
 // ---- shared pieces
 
 int32_t CountOf(const std::string& Table, const std::string& Where, const std::vector<TScriptValue>& Values) {
-  ksdb::TKSDBQuery q(nullptr);
-  q.SetDatabaseName(RavirDatabaseName);
-  q.SetSQL("select count(*) as N from " + Table + " where " + Where);
-  for (const TScriptValue& v : Values) {
-    if (ksdb::TKSDBParam* p = q.Params().FindParam(v.Name)) v.Set(*p);
-  }
-  q.Open();
-  const int32_t n = q.Fields().Fields(0)->AsInteger();
-  q.Close();
-  return n;
+  return ScriptCount("select count(*) as N from " + Table + " where " + Where, Values);
 }
 
 TDateTime Date(int Y, int M, int D) { return EncodeDate(Y, M, D); }

@@ -15,6 +15,7 @@
 #include "app/updates/content_update_sql.h"
 #include "platform/data/fields.h"
 #include "tests/app/updates/older_series.h"
+#include "tests/app/updates/shipped_tables.h"
 #include "tests/app/updates/updates_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -673,28 +674,10 @@ TEST_F(LaterContentUpdatesTest, Update338WarnsAboutAReminderNumberInUseAndTriesA
 
 // Every row of the tables these bodies touch, the Modified stamps aside.
 std::string Snapshot(LaterContentUpdatesTest&) {
-  std::string all;
-  for (const char* table : {"Inventory", "Gen_Book", "Gen_Section", "Gen_Book_Award", "Gen_Section_Group_Award",
+  return RowsSnapshot({"Inventory", "Gen_Book", "Gen_Section", "Gen_Book_Award", "Gen_Section_Group_Award",
                             "Book", "Section", "Award", "Report", "Administration", "Gen_Event", "Gen_Event_Award",
                             "Gen_Club_Year", "Gen_Journey_Pin_Award", "Import_Mapping", "Person", "Gen_Leadership_Role",
-                            "Report_Text", "Gen_Carrier_Domain"}) {
-    if (!TableExists(table)) continue;
-    ksdb::TKSDBQuery q(nullptr);
-    q.SetDatabaseName(RavirDatabaseName);
-    q.SetSQL(std::string("select * from ") + table);
-    q.Open();
-    all += std::string("== ") + table + "\n";
-    for (; !q.Eof(); q.Next()) {
-      for (int i = 0; i < q.Fields().Count(); ++i) {
-        TField* f = q.Fields().Fields(i);
-        if (f->FieldName() == "Modified" || f->FieldName() == "Modified_By") continue;
-        all += f->AsString() + "|";
-      }
-      all += "\n";
-    }
-    q.Close();
-  }
-  return all;
+                            "Report_Text", "Gen_Carrier_Domain"});
 }
 
 TEST_F(LaterContentUpdatesTest, EachBodyRunTwiceChangesNothingTheSecondTime) {

@@ -137,29 +137,11 @@ class ContentUpdatesFrom339Test : public UpdatesTest {
 
 // Every row of the tables the bodies touch, the Modified and Modified_By
 // stamps aside.
-std::string RowsSnapshot() {
-  std::string all;
-  for (const char* table :
-       {"Inventory", "Inventory_Photo", "Gen_Club_Year", "Gen_Book", "Gen_Section", "Gen_Book_Translation",
+std::string BodyTablesSnapshot() {
+  return RowsSnapshot({"Inventory", "Inventory_Photo", "Gen_Club_Year", "Gen_Book", "Gen_Section", "Gen_Book_Translation",
         "Gen_Book_Club", "Gen_Book_Award", "Gen_Section_Group", "Gen_Section_Group_Award", "Gen_Accum_Section_Award",
         "Gen_Accum_Book_Award", "Gen_Journey_Pin_Award", "Gen_Base_Club", "Gen_Inventory_Category", "Book", "Section",
-        "Fee", "Award", "Vendor", "temp_Inventory"}) {
-    ksdb::TKSDBQuery q(nullptr);
-    q.SetDatabaseName(RavirDatabaseName);
-    q.SetSQL(std::string("select * from ") + table);
-    q.Open();
-    all += std::string("== ") + table + "\n";
-    for (; !q.Eof(); q.Next()) {
-      for (int i = 0; i < q.Fields().Count(); ++i) {
-        TField* f = q.Fields().Fields(i);
-        if (f->FieldName() == "Modified" || f->FieldName() == "Modified_By") continue;
-        all += f->AsString() + "|";
-      }
-      all += "\n";
-    }
-    q.Close();
-  }
-  return all;
+        "Fee", "Award", "Vendor", "temp_Inventory"});
 }
 
 TEST_F(ContentUpdatesFrom339Test, TheWholeSeriesOverAnOlderFolderReachesTheNewStructure) {
@@ -239,10 +221,10 @@ TEST_F(ContentUpdatesFrom339Test, EachBodyRunTwiceChangesNothingTheSecondTime) {
     SCOPED_TRACE(n);
     RunOnly({n});
     ASSERT_TRUE(Succeeded(n)) << Row(n, "Update_Error");
-    const std::string first = RowsSnapshot();
+    const std::string first = BodyTablesSnapshot();
     RunOnly({n});
     ASSERT_TRUE(Succeeded(n)) << Row(n, "Update_Error");
-    const std::string second = RowsSnapshot();
+    const std::string second = BodyTablesSnapshot();
     size_t at = 0;
     while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
     const size_t from = first.rfind('\n', at) == std::string::npos ? 0 : first.rfind('\n', at) + 1;

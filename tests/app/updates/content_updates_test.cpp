@@ -149,28 +149,10 @@ TEST_F(ContentUpdatesTest, TheSeriesOverAnOlderFolderLeavesTheNewStructure) {
 // Every row of the tables the series touches, the Modified and
 // Modified_By stamps aside.
 std::string Snapshot(ContentUpdatesTest&) {
-  std::string all;
-  for (const char* table :
-       {"Inventory", "Inventory_Photo", "Gen_Club_Year", "Gen_Book", "Gen_Section", "Gen_Book_Translation",
+  return RowsSnapshot({"Inventory", "Inventory_Photo", "Gen_Club_Year", "Gen_Book", "Gen_Section", "Gen_Book_Translation",
         "Gen_Book_Club", "Gen_Book_Award", "Gen_Section_Group", "Gen_Section_Group_Award", "Gen_Accum_Section_Award",
         "Gen_Accum_Book_Award", "Book", "Section", "Error_Log", "Gen_Leadership_Role", "Import_Mapping",
-        "Club_Checkout", "Person", "Fee", "SystemTable", "Award", "Kiosk"}) {
-    ksdb::TKSDBQuery q(nullptr);
-    q.SetDatabaseName(RavirDatabaseName);
-    q.SetSQL(std::string("select * from ") + table);
-    q.Open();
-    all += std::string("== ") + table + "\n";
-    for (; !q.Eof(); q.Next()) {
-      for (int i = 0; i < q.Fields().Count(); ++i) {
-        TField* f = q.Fields().Fields(i);
-        if (f->FieldName() == "Modified" || f->FieldName() == "Modified_By") continue;
-        all += f->AsString() + "|";
-      }
-      all += "\n";
-    }
-    q.Close();
-  }
-  return all;
+        "Club_Checkout", "Person", "Fee", "SystemTable", "Award", "Kiosk"});
 }
 
 TEST_F(ContentUpdatesTest, EachBodyRunTwiceChangesNothingTheSecondTime) {

@@ -1,8 +1,12 @@
 #include "tests/app/updates/shipped_tables.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "app/foundation/dm0.h"
+#include "app/updates/content_update_sql.h"
+#include "engine/access/query.h"
 #include "engine/access/table.h"
 #include "platform/data/fields.h"
 #include "platform/ui/pictures.h"
@@ -74,6 +78,28 @@ std::string OneByOneJpeg() {
   bitmap.SetPixelColor(0, 0, 0x336699);
   const std::vector<uint8_t> bytes = ks::EncodeJpeg(bitmap, 90);
   return std::string(bytes.begin(), bytes.end());
+}
+
+std::string RowsSnapshot(const std::vector<std::string>& aTables) {
+  std::string all;
+  for (const std::string& table : aTables) {
+    if (!ks::TableExists(table)) continue;
+    ksdb::TKSDBQuery q(nullptr);
+    q.SetDatabaseName(ks::RavirDatabaseName);
+    q.SetSQL("select * from " + table);
+    q.Open();
+    all += "== " + table + "\n";
+    for (; !q.Eof(); q.Next()) {
+      for (int i = 0; i < q.Fields().Count(); ++i) {
+        ks::TField* f = q.Fields().Fields(i);
+        if (f->FieldName() == "Modified" || f->FieldName() == "Modified_By") continue;
+        all += f->AsString() + "|";
+      }
+      all += "\n";
+    }
+    q.Close();
+  }
+  return all;
 }
 
 }  // namespace kstest::foundation

@@ -37,4 +37,9 @@ void AddShippedRows(const std::string& Db, const std::string& Name, const std::v
 // A 1 x 1 picture in JPEG, as the platform's encoder writes it.
 std::string OneByOneJpeg();
 
+// Every row of each of aTables on database "Ravir" that exists, one line a
+// row, the Modified and Modified_By stamps aside: what a body run twice
+// must leave as its first run did.
+std::string RowsSnapshot(const std::vector<std::string>& aTables);
+
 }  // namespace kstest::foundation
