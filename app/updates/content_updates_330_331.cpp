@@ -396,14 +396,7 @@ void TFormUpdates::RunUpdate331() {
 
     LetUpdateMessagesThrough();
     SetBookIDList(std::vector<int>(std::begin(kBooks331), std::end(kBooks331)));
-    ImportGenBooks();
-    ImportGenSections();
-    ImportGenBookTranslations();
-    ImportGenBookClubs();
-    ImportGenBookAwards();
-    ImportGenSectionGroups();
-    ImportGenSectionGroupAwards();
-    ImportGenAccumSectionAwards();
+    ImportShippedCurriculum();
     LetUpdateMessagesThrough();
     FormMain()->UpdateRequiredSectionCountForAllGenBooks();
     RunScript("delete from Error_Log where Error_Timestamp < :vBefore", {DateValue("vBefore", 2017, 1, 1)});

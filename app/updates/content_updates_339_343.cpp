@@ -223,14 +223,7 @@ void TFormUpdates::RunUpdate339() {
     ProgressTo(*this, 50);
 
     SetBookIDList(kBooks339);
-    ImportGenBooks();
-    ImportGenSections();
-    ImportGenBookTranslations();
-    ImportGenBookClubs();
-    ImportGenBookAwards();
-    ImportGenSectionGroups();
-    ImportGenSectionGroupAwards();
-    ImportGenAccumSectionAwards();
+    ImportShippedCurriculum();
     ProgressTo(*this, 75);
 
     RunScript("update Gen_Book set Created = :vStamp, Modified = :vStamp where Book_ID = :vBook",

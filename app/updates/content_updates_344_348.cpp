@@ -506,14 +506,7 @@ void TFormUpdates::RunUpdate345() {
     ProgressTo(*this, 50);
 
     SetBookIDList({138, 139, 237, 135, 901, 902, 903});
-    ImportGenBooks();
-    ImportGenSections();
-    ImportGenBookTranslations();
-    ImportGenBookClubs();
-    ImportGenBookAwards();
-    ImportGenSectionGroups();
-    ImportGenSectionGroupAwards();
-    ImportGenAccumSectionAwards();
+    ImportShippedCurriculum();
     ProgressTo(*this, 75);
 
     RunScript("update Gen_Book_Award set Expiration = :vExpiration where Book_ID = :vBook and Item_Number = :vItem",
@@ -594,14 +587,7 @@ void TFormUpdates::RunUpdate346() {
                 values);
     }
 
-    ImportGenBooks();
-    ImportGenSections();
-    ImportGenBookTranslations();
-    ImportGenBookClubs();
-    ImportGenBookAwards();
-    ImportGenSectionGroups();
-    ImportGenSectionGroupAwards();
-    ImportGenAccumSectionAwards();
+    ImportShippedCurriculum();
     ProgressTo(*this, 80);
 
     auto range = [](int32_t From, int32_t To) {

@@ -246,4 +246,15 @@ void TFormUpdates::CreateKioskTable() {
   kiosk->CreateTable(0, 1, 0, false, {}, {}, 4096, 512);
 }
 
+void TFormUpdates::ImportShippedCurriculum() {
+  ImportGenBooks();
+  ImportGenSections();
+  ImportGenBookTranslations();
+  ImportGenBookClubs();
+  ImportGenBookAwards();
+  ImportGenSectionGroups();
+  ImportGenSectionGroupAwards();
+  ImportGenAccumSectionAwards();
+}
+
 }  // namespace ks

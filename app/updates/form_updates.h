@@ -87,6 +87,9 @@ class TFormUpdates : public TFormUpdatesLayout<TFormUpdates> {
   void ImportGenSectionGroups();
   void ImportGenSectionGroupAwards();
   void ImportGenAccumSectionAwards();
+  // All eight in that order: books, sections, translations, clubs, book
+  // awards, section groups, their awards, accumulated section awards.
+  void ImportShippedCurriculum();
   // Creates table Kiosk unless it exists.
   void CreateKioskTable();
   // Gives every member's book the generic sections it lacks and corrects
