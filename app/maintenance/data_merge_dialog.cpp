@@ -107,14 +107,11 @@ void TFormDataMergeDlg::SetDrivePathQuietly(const std::string& aPath) {
 bool TFormDataMergeDlg::CheckInChosen() const { return cxRadioButtonCheckIn->Checked(); }
 bool TFormDataMergeDlg::CheckOutChosen() const { return cxRadioButtonCheckOut->Checked(); }
 
-void TFormDataMergeDlg::AddLogLine(const std::string& aLine) {
-  TStringList lines = cxMemo1->Lines();
-  if (cxMemo1->Text().empty()) lines.Clear();
-  lines.Add(aLine);
-  cxMemo1->SetLines(lines);
-}
+// The log keeps its text as the other maintenance windows do, so an empty
+// line stays when the next one is added.
+void TFormDataMergeDlg::AddLogLine(const std::string& aLine) { cxMemo1->SetText(WithLogLine(cxMemo1->Text(), aLine)); }
 
-TStringList TFormDataMergeDlg::LogLines() const { return cxMemo1->Lines(); }
+TStringList TFormDataMergeDlg::LogLines() const { return LogTextLines(cxMemo1->Text()); }
 
 void TFormDataMergeDlg::SetMessage(const std::string& aText) { cxLabelMessage->SetCaption(aText); }
 

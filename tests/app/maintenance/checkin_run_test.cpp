@@ -224,10 +224,10 @@ TEST_F(CheckinRunTest, TheMemberListLogsTheGroupAndItsCount) {
   TCheckinDlg& d = StartCheckin();
   d.PrepareCheckinMemberList("Check-In");
   const std::vector<std::string> log = Log(d);
-  ASSERT_GE(log.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
             (std::vector<std::string>{"Checking in: 'Sparks', using key " + std::to_string(CheckoutKey()),
-                                      "2 members will be imported..."}));
+                                      "2 members will be imported...", ""}));
   EXPECT_EQ(d.FCheckinMemberCount, 2);
 
   InCopy([&] { Exec("delete from Person where Person_ID in (9101, 9102)"); });
@@ -266,8 +266,9 @@ TEST_F(CheckinRunTest, ACompletedRunCallsTheStepsInOrderAndReleasesTheGroup) {
   const std::vector<std::string> log = Log(d);
   const auto at = std::find(log.begin(), log.end(), "Check-in procedure completed: " + DateTimeToStr(UiNow() - 1.0 / 86400));
   ASSERT_NE(at, log.end()) << d.cxMemo1->Text();
-  // The log ends with the line of asterisks (its empty line follows it).
-  ASSERT_EQ(log.end() - at, 3);
+  // The log ends with the line of asterisks and its empty line.
+  ASSERT_EQ(log.end() - at, 4);
+  EXPECT_EQ(log.back(), "");
   EXPECT_EQ(*(at + 1), "2 members have been synchronized. Elapsed time in seconds: 10 (avg 5.00 seconds/member)");
   EXPECT_EQ(*(at + 2), std::string(86, '*') + " ");
   EXPECT_EQ(d.LabelAfterRun, "Check-in procedure completed.");
