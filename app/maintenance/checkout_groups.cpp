@@ -344,6 +344,17 @@ void TFormDataMergeDlg::cxGridDBTV1CellClick(TGridView* aView, int, TGridColumn*
   if (table->State() == dsEdit) table->Post();
 }
 
+void TFormDataMergeDlg::cxGridDBTV1KeyDown(TPersistent* aSender, TKey& aKey, TShiftState aShift) {
+  // Space on a tick is taken as a click on it, so that the row is posted
+  // at once as well.
+  auto* view = dynamic_cast<TGridView*>(aSender);
+  if (view == nullptr || aKey != VK_SPACE || (aShift & (ssCtrl | ssAlt)) != 0 || view->FocusedRow() < 0) return;
+  TGridColumn* column = view->FocusedColumn();
+  if (column != cxGrid1DBTV1Select && column != cxGrid2DBTV1IsSelected) return;
+  aKey = 0;
+  view->LastRefusal = view->ClickCell(view->FocusedRow(), column);
+}
+
 void TFormDataMergeDlg::PopupMenuGridPopup(TPersistent*) {
   if (cxPageControlStep3->ActivePage() == cxTabSheetHouseholds) {
     const int32_t key = tblHousehold_Checkout->Active() && !tblHousehold_Checkout->IsEmpty()

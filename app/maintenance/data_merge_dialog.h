@@ -261,6 +261,7 @@ class TFormDataMergeDlg : public TFormDataMergeDlgLayout<TFormDataMergeDlg>, pub
   void cxGrid2DBTV1SummaryText(TGridView* View, TGridSummaryItem* Item, const Variant& Value, std::string& Text);
   void cxGridDBTV1FocusedRecordChanged(TGridView* View, int PreviousRecord, int Record);
   void cxGridDBTV1CellClick(TGridView* View, int Record, TGridColumn* Column);
+  void cxGridDBTV1KeyDown(TPersistent* Sender, TKey& Key, TShiftState Shift);
   void PopupMenuGridPopup(TPersistent* Sender);
   void mnuResetClubAsBeingCheckedInClick(TPersistent* Sender);
   void mnuDeleteSecondaryDbNameClick(TPersistent* Sender);

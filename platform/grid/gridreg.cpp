@@ -16,6 +16,7 @@
 // Image combo items are texts "value;image index;description".
 #include "platform/grid/grid.h"
 #include "platform/ui/formloader.h"
+#include "platform/ui/imglist.h"
 #include "platform/ui/layoutprops.h"
 
 namespace ks {
@@ -71,6 +72,7 @@ void EditorProps(TClassInfo& info, Get get) {
     get(c).ImageItems.clear();
     for (const std::string& t : s) get(c).ImageItems.push_back(ParseImageItem(t));
   });
+  Ref<T, TImageList>(info, "Properties.Images", [get](T* c, TImageList* i) { get(c).Images = i; });
   Ref<T, TDataSource>(info, "Properties.ListSource", [get](T* c, TDataSource* s) { get(c).ListSource = s; });
   Str<T>(info, "Properties.KeyFieldNames", [get](T* c, const std::string& s) { get(c).KeyFieldNames = s; });
   Str<T>(info, "Properties.ListFieldNames", [get](T* c, const std::string& s) { get(c).ListFieldNames = s; });

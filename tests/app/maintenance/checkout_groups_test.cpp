@@ -220,6 +220,46 @@ TEST_F(CheckoutGroupsTest, TheLettersFooterCountsTheTickedLettersAndTheirHouseho
   EXPECT_EQ(d.FNumberOfHouseholdsSelected, households);
 }
 
+TEST_F(CheckoutGroupsTest, SpaceOnATickPostsTheRowAsAClickDoes) {
+  struct Case {
+    bool groups;
+    const char* field;
+    const char* free;
+    const char* out;
+  };
+  for (const Case& c : {Case{true, "SecondaryDb_Name", "Sparks", "Out group"}, Case{false, "Letter", "B", "T"}}) {
+    SCOPED_TRACE(c.free);
+    Dlg& d = Window();
+    ui().Click(d.cxRadioButtonCheckOut);
+    ui().Click(c.groups ? d.cxRadioButtonExistingGroups : d.cxRadioButtonHouseholdNames);
+    TGridView* v = c.groups ? d.cxGrid1DBTV1 : d.cxGrid2DBTV1;
+    const std::string table = c.groups ? "Club_Checkout" : "Household_Checkout";
+    const auto ticked = [&](const char* aValue) {
+      return Value("select IsSelected from " + table + " where " + c.field + " = '" + aValue + "'");
+    };
+    TGridDriver grid(ui());
+    // A click on the row's lock, then the keys move to the tick and press it.
+    const std::string lock = c.groups ? "cxGrid1DBTV1LockIcon" : "cxGrid2DBTV1LockIcon";
+    const auto press = [&](const char* aValue) {
+      return grid.ClickCell(v, GridRow(v, c.field, aValue), lock) && grid.Key(v, VK_RIGHT) && grid.Key(v, VK_SPACE);
+    };
+    ASSERT_TRUE(press(c.free)) << grid.LastRefusal();
+    EXPECT_EQ(v->FocusedColumn(), c.groups ? d.cxGrid1DBTV1Select : d.cxGrid2DBTV1IsSelected);
+    EXPECT_EQ(ticked(c.free), "True");
+    EXPECT_NE(d.tblClub_Checkout->State(), dsEdit);
+    EXPECT_NE(d.tblHousehold_Checkout->State(), dsEdit);
+    if (c.groups) EXPECT_EQ(d.FSecondaryDbName, "Sparks");
+    else EXPECT_EQ(d.FNumberOfHouseholdsSelected, std::stoi(Value("select Hh_Count from Household_Checkout where Letter = 'B'")));
+    ASSERT_TRUE(press(c.free)) << grid.LastRefusal();
+    EXPECT_EQ(ticked(c.free), "False");
+    // A row that is out keeps its tick off.
+    grid.ExpectRefusals = true;
+    press(c.out);
+    EXPECT_EQ(ticked(c.out), "False");
+    CloseWindow();
+  }
+}
+
 TEST_F(CheckoutGroupsTest, TheLockIconShowsFreeOutAndMatchingRows) {
   Dlg& d = Window();
   ui().Click(d.cxRadioButtonCheckIn);
@@ -230,6 +270,15 @@ TEST_F(CheckoutGroupsTest, TheLockIconShowsFreeOutAndMatchingRows) {
   d.tblClub_Checkout->Refresh();
   Row(d.tblClub_Checkout, "SecondaryDb_Name", "Out group");
   EXPECT_EQ(d.tblClub_Checkout->FieldByName("LockIcon")->AsInteger(), 2);
+  // The grids draw the value as the layout's lock picture.
+  const auto picture = [&](TGridView* aView, const char* aField, const char* aValue) {
+    TGridColumn* lock = aView->ColumnByFieldName("LockIcon");
+    const int row = GridRow(aView, aField, aValue);
+    return row < 0 ? -9 : aView->CellImageIndex(aView->Row(row).record, lock);
+  };
+  ASSERT_EQ(d.cxImageListLock->Count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(d.cxImageListLock->Image(i).Empty()) << i;
+  EXPECT_EQ(picture(d.cxGrid1DBTV1, "SecondaryDb_Name", "Out group"), 2);
   d.FSuppressEvents = true;
   d.cxRadioButtonCheckOut->SetChecked(true);
   d.FSuppressEvents = false;
@@ -238,6 +287,11 @@ TEST_F(CheckoutGroupsTest, TheLockIconShowsFreeOutAndMatchingRows) {
   EXPECT_EQ(d.tblClub_Checkout->FieldByName("LockIcon")->AsInteger(), 1);
   Row(d.tblClub_Checkout, "SecondaryDb_Name", "Sparks");
   EXPECT_EQ(d.tblClub_Checkout->FieldByName("LockIcon")->AsInteger(), 0);
+  EXPECT_EQ(picture(d.cxGrid1DBTV1, "SecondaryDb_Name", "Out group"), 1);
+  EXPECT_EQ(picture(d.cxGrid1DBTV1, "SecondaryDb_Name", "Sparks"), 0);
+  d.tblHousehold_Checkout->Refresh();
+  EXPECT_EQ(picture(d.cxGrid2DBTV1, "Letter", "T"), 1);
+  EXPECT_EQ(picture(d.cxGrid2DBTV1, "Letter", "B"), 0);
   // Not computed while the letters show.
   d.cxPageControlStep3->SetActivePage(d.cxTabSheetHouseholds);
   d.tblClub_Checkout->Refresh();

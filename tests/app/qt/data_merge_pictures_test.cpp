@@ -23,6 +23,9 @@
 // key label and the group out.
 // data-merge-blocked.png: the window opened under another program file
 // name: everything disabled and the yellow message line.
+//
+// The run from start to end is also made once on a real X display with a
+// window manager.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -42,6 +45,7 @@
 #include "platform/ui/application.h"
 #include "tests/app/qt/qt_pictures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/xvfb.h"
 
 namespace ks {
 namespace {
@@ -58,6 +62,8 @@ class DataMergeQtTest : public kstest::qtpictures::TDataModulesQtTest {
     FExeName = Application->ExeName;
     Application->ExeName = FDir.File("keystead");
   }
+  // The pictures show the step-1 date of a fixed moment.
+  TDateTime ClockStart() const override { return EncodeDate(2026, 12, 5) + EncodeTime(17, 0, 0, 0); }
   void TearDown() override {
     FMain.reset();
     Application->ExeName = FExeName;
@@ -148,6 +154,9 @@ TEST_F(DataMergeQtTest, PicturesOfACheckOutFromStartToEnd) {
   auto* d = MakeForm<TPictureDataMergeDlg>(Application);
   d->SetInterfaceMode("CheckOutIn");
   d->Show();
+  // The UI clock started at 17:00 and runs on from there.
+  EXPECT_EQ(d->cxLabelStep1->Caption().rfind("Step 1. If the computer's date of December 5, 2026, 05:0", 0), 0u)
+      << d->cxLabelStep1->Caption();
   kstest::qtpictures::SaveWindowPng(*d, FDir.path(), "data-merge-waiting.png");
 
   Application->Dispatch(d->cxRadioButtonCheckOut, [d] { d->cxRadioButtonCheckOut->Click(); });
@@ -206,6 +215,21 @@ TEST_F(DataMergeQtTest, PicturesOfACheckOutFromStartToEnd) {
   delete blocked;
   SetMountTableFile("");
   SetFreeSpaceProbe(nullptr);
+}
+
+// The check-out's pictures once more on a real X display with a window
+// manager.
+TEST(DataMergeXvfbTest, TheCheckOutPicturesOnARealDisplay) {
+  if (kstest::UnderXvfb()) GTEST_SKIP() << "already on the virtual display";
+  if (!kstest::HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs it)";
+  kstest::TempDir dir;
+  std::filesystem::create_directories(dir.File("pictures"));
+  std::string output;
+  EXPECT_EQ(kstest::RunUnderXvfb("DataMergeQtTest.PicturesOfACheckOutFromStartToEnd", dir.File("pictures"), "1",
+                                 output, kstest::WindowManager()),
+            0)
+      << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ class TDataModulesQtTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StartQt();
-    FApp = std::make_unique<ks::TApplication>(ks::qt::MakeQtBackend());
+    FApp = std::make_unique<ks::TApplication>(ks::qt::MakeQtBackend(ClockStart()));
     FApp->Title = "Keystead Database";
     FApp->OnException = [](ks::TPersistent*, const ks::Exception& e) { ADD_FAILURE() << e.Message(); };
     kstest::AddLayoutFolders();
@@ -138,6 +138,8 @@ class TDataModulesQtTest : public ::testing::Test {
     FDm1 = new ks::TDM1(ks::Application);
     ks::SetCurrentUser(100, "admin", "The Administrator", "Administrator", 2);
   }
+  // The moment the UI clock starts from; 0 for the computer's clock.
+  virtual ks::TDateTime ClockStart() const { return 0; }
   void TearDown() override {
     delete FDm1;
     FDm0->KSDBDatabase1->Close();
