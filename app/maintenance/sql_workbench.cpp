@@ -81,7 +81,8 @@ void TFormSQLWorkbench::SetupTheList() {
   qrySQLWorkbench->AfterOpen = [this](TDataSet* d) { qrySQLWorkbenchAfterOpen(d); };
   cxGridTV->DataController().KeyFieldNames.clear();
   SetLiveHeader(false);
-  cxDBNavigator1->SetVisibleButtons(cxDBNavigator1->VisibleButtons());
+  // No records to open, make or delete here, and no list to refresh.
+  for (TAction* a : {ActionRefresh, ActionOpen, ActionNew, ActionDelete, ActionAutoRefresh}) a->SetVisible(false);
   qrySQLWorkbench->SetReadOnly(true);
   SetActiveControl(memoSQL);
   dxBarButtonStayOnTop->SetDown(false);
