@@ -2,13 +2,14 @@
 // count), the column check over the database, the lock, running with its
 // report, the live switch and Save, closing with a pending edit, the SQL
 // files and printing.
+#include "app/maintenance/sql_workbench.h"
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "app/foundation/form_manager.h"
 #include "app/foundation/session_state.h"
-#include "app/maintenance/sql_workbench.h"
 #include "platform/grid/griddriver.h"
 #include "platform/report/preview.h"
 #include "tests/app/foundation/foundation_fixture.h"
@@ -52,7 +53,9 @@ class SQLWorkbenchTest : public UtilitiesTest {
     FManager.reset();
     UtilitiesTest::TearDown();
   }
-  TFormSQLWorkbench* Workbench() { return dynamic_cast<TFormSQLWorkbench*>(Application->FindForm("TFormSQLWorkbench")); }
+  TFormSQLWorkbench* Workbench() {
+    return dynamic_cast<TFormSQLWorkbench*>(Application->FindForm("TFormSQLWorkbench"));
+  }
   TFormSQLWorkbench& Open() {
     FManager->OpenForm(SQLWorkbenchClass, 1);
     TFormSQLWorkbench* w = Workbench();
@@ -128,27 +131,58 @@ TEST_F(SQLWorkbenchTest, RefusalsShowTheirBoxLogTheirRowAndCount) {
     int Counted;
   };
   const std::vector<Case> cases = {
-      {"alter table Person add X integer", {"Alter statements are not permitted."}, " Alter statements are not permitted.", 1},
-      {"select * from Person where Note = 'drop it'", {"Drop statements are not permitted."}, " Drop statements are not permitted.", 1},
-      {"create index A on Person (Code)", {"Create statements are not permitted."}, " Create statements are not permitted.", 1},
-      {"select * into X from Gen_Book ", {"INSERT INTO Gen_Book is not permitted."}, " INSERT INTO Gen_Book is not permitted.", 1},
+      {"alter table Person add X integer",
+       {"Alter statements are not permitted."},
+       " Alter statements are not permitted.",
+       1},
+      {"select * from Person where Note = 'drop it'",
+       {"Drop statements are not permitted."},
+       " Drop statements are not permitted.",
+       1},
+      {"create index A on Person (Code)",
+       {"Create statements are not permitted."},
+       " Create statements are not permitted.",
+       1},
+      {"select * into X from Gen_Book ",
+       {"INSERT INTO Gen_Book is not permitted."},
+       " INSERT INTO Gen_Book is not permitted.",
+       1},
       {"import table Person from 'a.csv'",
        {"IMPORT statements are not permitted because we must maintain the integrity of the relational data model. "
         "Please contact technical support to discuss your needs."},
-       " IMPORT statements are not permitted.", 1},
+       " IMPORT statements are not permitted.",
+       1},
       {"export table Person to 'a.csv'",
        {"EXPORT statements are not permitted. If you need to export data, use the export features that are built "
         "into all of the major grids."},
-       " EXPORT statements are not permitted.", 1},
-      {"select * from DB_User", {"Access to the User table is not permitted."}, " attempted to access the User file", 1},
-      {"select Password as P, Login_ID from DB_User", {"Access to the User table is not permitted."}, " attempted to access the User file", 1},
+       " EXPORT statements are not permitted.",
+       1},
+      {"select * from DB_User",
+       {"Access to the User table is not permitted."},
+       " attempted to access the User file",
+       1},
+      {"select Password as P, Login_ID from DB_User",
+       {"Access to the User table is not permitted."},
+       " attempted to access the User file",
+       1},
       {"select * from Pass_Holder", {}, " attempted to access the User file", 1},
-      {"insert into Gen_Book_Club (Book_ID) values (9999)", {"Inserting records in the Generic Handbook is not permitted."}, " inserting records is not permitted.", 1},
-      {"update Gen_Book_Club set Book_ID = 1", {"Updating records in the Generic Handbook is not permitted."}, " updating records is not permitted.", 1},
-      {"/* note */ update Gen_Book set Book_Name = 'x'", {"Updating records in the Generic Handbook is not permitted."}, " updating records is not permitted.", 1},
+      {"insert into Gen_Book_Club (Book_ID) values (9999)",
+       {"Inserting records in the Generic Handbook is not permitted."},
+       " inserting records is not permitted.",
+       1},
+      {"update Gen_Book_Club set Book_ID = 1",
+       {"Updating records in the Generic Handbook is not permitted."},
+       " updating records is not permitted.",
+       1},
+      {"/* note */ update Gen_Book set Book_Name = 'x'",
+       {"Updating records in the Generic Handbook is not permitted."},
+       " updating records is not permitted.",
+       1},
       {"drop table X; create table X (A integer)",
-       {"Drop statements are not permitted.", "Create statements are not permitted.", "Only one SQL statement can be run at a time."},
-       " Scripts of several statements are not permitted.", 3},
+       {"Drop statements are not permitted.", "Create statements are not permitted.",
+        "Only one SQL statement can be run at a time."},
+       " Scripts of several statements are not permitted.",
+       3},
   };
   for (const Case& c : cases) {
     TFormSQLWorkbench& w = Open();
