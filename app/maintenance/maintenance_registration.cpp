@@ -6,6 +6,7 @@
 #include "app/maintenance/data_purge_dialog.h"
 #include "app/maintenance/database_utilities_dialog.h"
 #include "app/maintenance/misc_procedures_dialog.h"
+#include "app/maintenance/sql_workbench.h"
 
 namespace ks {
 
@@ -16,6 +17,7 @@ void RegisterMaintenanceWindows() {
   RegisterDataMergeDialog();
   RegisterDataPurgeDialog();
   RegisterDatabaseConfigDialog();
+  RegisterSQLWorkbench();
 }
 
 }  // namespace ks

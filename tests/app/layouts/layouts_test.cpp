@@ -46,6 +46,7 @@
 #include "app/maintenance/data_purge_dialog.h"
 #include "app/maintenance/database_config_dialog.h"
 #include "app/maintenance/misc_procedures_dialog.h"
+#include "app/maintenance/sql_workbench.h"
 #include "app/updates/form_updates.h"
 #include "app/updates/account_update_info_window.h"
 #include "app/updates/check_for_updates_dialog.h"
@@ -243,6 +244,7 @@ TEST_F(ProgramLayoutTest, EveryLayoutLoadsAndBindsWithItsWindowClass) {
       {"TFormDBMiscUtils", Bound<TFormDBMiscUtils>},
       {"TFormDataPurgeDlg", Bound<TFormDataPurgeDlg>},
       {"TFormDatabaseConfigDlg", Bound<TFormDatabaseConfigDlg>},
+      {"TFormSQLWorkbench", Bound<TFormSQLWorkbench>},
       {"TFormDataImportDlg", Bound<TFormDataImportDlg>},
       {"TFormUpdates", Bound<TFormUpdates>},
       {"TFormCheckForUpdates", Bound<TFormCheckForUpdates>},
