@@ -27,36 +27,6 @@ namespace {
 
 using namespace ks;
 
-const char* const kBodyShippedTargets[] = {"Inventory",          "Inventory_Photo",         "Gen_Book",
-                                       "Gen_Section",        "Gen_Book_Translation",    "Gen_Book_Club",
-                                       "Gen_Book_Award",     "Gen_Section_Group",       "Gen_Section_Group_Award",
-                                       "Gen_Accum_Section_Award", "Import_Mapping"};
-
-// Columns and indexes of a table as a text.
-std::string TableShapeOf(const std::string& Db, const std::string& Table) {
-  ksdb::TKSDBTable t(nullptr);
-  t.SetDatabaseName(Db);
-  t.SetTableName(Table);
-  t.Open();
-  std::string shape;
-  for (int i = 0; i < t.FieldDefs().Count(); ++i) {
-    const auto* f = t.FieldDefs().Items(i);
-    shape += f->Name() + ":" + std::to_string(static_cast<int>(f->DataType())) + ":" + std::to_string(f->Size()) +
-             (f->Required() ? ":required" : "") + "\n";
-  }
-  std::vector<std::string> indexes;
-  for (int i = 0; i < t.IndexDefs().Count(); ++i) {
-    const auto* x = t.IndexDefs().Items(i);
-    indexes.push_back(x->Name() + "(" + x->Fields() + ")" + (x->Options().Contains(ixPrimary) ? " primary" : "") +
-                      (x->Options().Contains(ixUnique) ? " unique" : "") +
-                      (x->Options().Contains(ixCaseInsensitive) ? " nocase" : ""));
-  }
-  std::sort(indexes.begin(), indexes.end());
-  for (const std::string& x : indexes) shape += x + "\n";
-  t.Close();
-  return shape;
-}
-
 class ContentUpdatesFrom339Test : public UpdatesTest {
  protected:
   void SetUp() override {
@@ -73,7 +43,7 @@ class ContentUpdatesFrom339Test : public UpdatesTest {
   }
   // Every shipped table the bodies read, empty.
   void ShipContent() {
-    for (const char* target : kBodyShippedTargets) MakeShippedTable(RavirDatabaseName, std::string("temp_") + target, target);
+    for (const char* target : kShippedTargets) MakeShippedTable(RavirDatabaseName, std::string("temp_") + target, target);
     MakeShippedTable(RavirDatabaseName, "temp_gen_base_club",
                      {{"Base_Club", ftString, 60}, {"Logo", ftGraphic}});
     AddShippedRows(RavirDatabaseName, "temp_Gen_Book",

@@ -23,38 +23,6 @@ namespace {
 
 using namespace ks;
 
-// The shipped tables an update installer places, by their targets.
-const char* const kShippedTargets[] = {"Inventory",          "Inventory_Photo",         "Gen_Book",
-                                       "Gen_Section",        "Gen_Book_Translation",    "Gen_Book_Club",
-                                       "Gen_Book_Award",     "Gen_Section_Group",       "Gen_Section_Group_Award",
-                                       "Gen_Accum_Section_Award", "Import_Mapping"};
-
-// Columns and indexes of a table as a text: name, type, size, required, in
-// order; then each index's fields and options.
-std::string ShapeOf(const std::string& Db, const std::string& Table) {
-  ksdb::TKSDBTable t(nullptr);
-  t.SetDatabaseName(Db);
-  t.SetTableName(Table);
-  t.Open();
-  std::string shape;
-  for (int i = 0; i < t.FieldDefs().Count(); ++i) {
-    const auto* f = t.FieldDefs().Items(i);
-    shape += f->Name() + ":" + std::to_string(static_cast<int>(f->DataType())) + ":" + std::to_string(f->Size()) +
-             (f->Required() ? ":required" : "") + "\n";
-  }
-  std::vector<std::string> indexes;
-  for (int i = 0; i < t.IndexDefs().Count(); ++i) {
-    const auto* x = t.IndexDefs().Items(i);
-    indexes.push_back(x->Name() + "(" + x->Fields() + ")" + (x->Options().Contains(ixPrimary) ? " primary" : "") +
-                      (x->Options().Contains(ixUnique) ? " unique" : "") +
-                      (x->Options().Contains(ixCaseInsensitive) ? " nocase" : ""));
-  }
-  std::sort(indexes.begin(), indexes.end());
-  for (const std::string& x : indexes) shape += x + "\n";
-  t.Close();
-  return shape;
-}
-
 // Text without the line that begins with Start.
 std::string Without(std::string Text, const std::string& Start) {
   const size_t at = Text.find("\n" + Start);
@@ -130,7 +98,7 @@ TEST_F(ContentUpdatesTest, TheSeriesOverAnOlderFolderLeavesTheNewStructure) {
   fresh.Open();
   for (const char* table : {"Inventory", "Gen_Section", "Gen_Section_Group_Award", "Gen_Accum_Section_Award", "Gen_Book",
                             "Book", "Gen_Book_Translation"}) {
-    std::string expected = ShapeOf("NewFolder", table);
+    std::string expected = TableShapeOf("NewFolder", table);
     if (std::string(table) == "Inventory") {
       // What updates after 331 change: 337 adds Update_Required and widens
       // Internal_Use to 100.
@@ -138,7 +106,7 @@ TEST_F(ContentUpdatesTest, TheSeriesOverAnOlderFolderLeavesTheNewStructure) {
       const size_t at = expected.find("Internal_Use:");
       expected.replace(expected.find(":100", at), 4, ":30");
     }
-    EXPECT_EQ(ShapeOf(RavirDatabaseName, table), expected) << table;
+    EXPECT_EQ(TableShapeOf(RavirDatabaseName, table), expected) << table;
   }
   fresh.Close();
   EXPECT_EQ(Rows("select qty_in_stock, Detailed_Description from Inventory where Item_Number = '90001'"),
@@ -343,7 +311,7 @@ TEST_F(ContentUpdatesTest, Update327RecountsPhotosAndFillsFeeCategories) {
 
 TEST_F(ContentUpdatesTest, Update330OverANewFolderRenumbersOnlyOntoFreeNumbers) {
   ShipContent();
-  const std::string before = ShapeOf(RavirDatabaseName, "Inventory");
+  const std::string before = TableShapeOf(RavirDatabaseName, "Inventory");
   Item("34163", ", Is_Book", ", False");
   Item("34139");
   Item("34138");
@@ -355,7 +323,7 @@ TEST_F(ContentUpdatesTest, Update330OverANewFolderRenumbersOnlyOntoFreeNumbers) 
   TFormUpdates* w = RunOnly({330});
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(Succeeded(330)) << Row(330, "Update_Error");
-  EXPECT_EQ(ShapeOf(RavirDatabaseName, "Inventory"), before);
+  EXPECT_EQ(TableShapeOf(RavirDatabaseName, "Inventory"), before);
   // The cheap-book rule that follows takes the price of 0.39 to 0.
   EXPECT_EQ(Money("select Sell_Price from Inventory where Item_Number = '34162'"), Currency());
   EXPECT_EQ(Money("select Cost from Inventory where Item_Number = '34162'"), Currency::FromScaled(3900));

@@ -1,5 +1,6 @@
 #include "tests/app/updates/shipped_tables.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -78,6 +79,30 @@ std::string OneByOneJpeg() {
   bitmap.SetPixelColor(0, 0, 0x336699);
   const std::vector<uint8_t> bytes = ks::EncodeJpeg(bitmap, 90);
   return std::string(bytes.begin(), bytes.end());
+}
+
+std::string TableShapeOf(const std::string& Db, const std::string& Table) {
+  ksdb::TKSDBTable t(nullptr);
+  t.SetDatabaseName(Db);
+  t.SetTableName(Table);
+  t.Open();
+  std::string shape;
+  for (int i = 0; i < t.FieldDefs().Count(); ++i) {
+    const auto* f = t.FieldDefs().Items(i);
+    shape += f->Name() + ":" + std::to_string(static_cast<int>(f->DataType())) + ":" + std::to_string(f->Size()) +
+             (f->Required() ? ":required" : "") + "\n";
+  }
+  std::vector<std::string> indexes;
+  for (int i = 0; i < t.IndexDefs().Count(); ++i) {
+    const auto* x = t.IndexDefs().Items(i);
+    indexes.push_back(x->Name() + "(" + x->Fields() + ")" + (x->Options().Contains(ks::ixPrimary) ? " primary" : "") +
+                      (x->Options().Contains(ks::ixUnique) ? " unique" : "") +
+                      (x->Options().Contains(ks::ixCaseInsensitive) ? " nocase" : ""));
+  }
+  std::sort(indexes.begin(), indexes.end());
+  for (const std::string& x : indexes) shape += x + "\n";
+  t.Close();
+  return shape;
 }
 
 std::string RowsSnapshot(const std::vector<std::string>& aTables) {

@@ -37,6 +37,16 @@ void AddShippedRows(const std::string& Db, const std::string& Name, const std::v
 // A 1 x 1 picture in JPEG, as the platform's encoder writes it.
 std::string OneByOneJpeg();
 
+// The shipped tables an update installer places, by their targets.
+inline constexpr const char* kShippedTargets[] = {
+    "Inventory",      "Inventory_Photo",         "Gen_Book",       "Gen_Section",
+    "Gen_Book_Translation", "Gen_Book_Club",     "Gen_Book_Award", "Gen_Section_Group",
+    "Gen_Section_Group_Award", "Gen_Accum_Section_Award", "Import_Mapping"};
+
+// Columns and indexes of a table on database Db as a text: name, type,
+// size, required, in order; then each index's fields and options, sorted.
+std::string TableShapeOf(const std::string& Db, const std::string& Table);
+
 // Every row of each of aTables on database "Ravir" that exists, one line a
 // row, the Modified and Modified_By stamps aside: what a body run twice
 // must leave as its first run did.
