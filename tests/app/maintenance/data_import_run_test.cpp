@@ -23,7 +23,7 @@
 #include "platform/report/preview.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/sysutils.h"
-#include "tests/app/main/business_fixture.h"
+#include "tests/app/maintenance/data_import_window_fixture.h"
 #include "tests/support/child_process.h"
 
 namespace kstest::foundation {
@@ -67,28 +67,13 @@ struct TOptions {
   bool givenDate = false;
 };
 
-class DataImportRunTest : public BusinessTest {
+class DataImportRunTest : public DataImportWindowTest {
  protected:
   void SetUp() override {
-    BusinessTest::SetUp();
-    SetIsPrimaryDatabase(true);
-    FManager = std::make_unique<TFormManager>();
-    SetFormManager(FManager.get());
-    RegisterMaintenanceWindows();
-    Exec("update DB_User set Is_Logged_In = False");
-    Exec("update DB_User set Is_Logged_In = True where User_ID = 100");
-    ExecAt("update Administration set Last_Backup = :vMoment", UiNow() - 1.0 / 24.0);
+    DataImportWindowTest::SetUp();
     Exec("update Administration set State = 'IL', Default_Translation = 'KJV'");
     Exec("update \"Option\" set Use_Title_In_Mailing_Name = 'No'");
     for (const auto& [column, field] : kStandardColumns) Map(field, column);
-  }
-  void TearDown() override {
-    for (TForm* f : std::vector<TForm*>(FManager->Windows())) f->Close();
-    ui().Pump();
-    SetIsPrimaryDatabase(true);
-    SetFormManager(nullptr);
-    FManager.reset();
-    BusinessTest::TearDown();
   }
 
   void Map(const std::string& aField, const std::string& aColumn) {
@@ -125,11 +110,6 @@ class DataImportRunTest : public BusinessTest {
     return path;
   }
 
-  TFormDataImportDlg* Window() {
-    for (TForm* f : FManager->Windows())
-      if (auto* w = dynamic_cast<TFormDataImportDlg*>(f)) return w;
-    return nullptr;
-  }
   TFormDataImportDlg& Open() {
     if (TFormDataImportDlg* w = Window()) return *w;
     FManager->OpenForm("TFormDataImportDlg", 0);
@@ -207,7 +187,6 @@ class DataImportRunTest : public BusinessTest {
     return aID;
   }
 
-  std::unique_ptr<TFormManager> FManager;
 };
 
 // ---- the frame -------------------------------------------------------------------------------------------------

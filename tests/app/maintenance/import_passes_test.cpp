@@ -17,31 +17,17 @@
 #include "app/maintenance/maintenance_registration.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/sysutils.h"
-#include "tests/app/main/business_fixture.h"
+#include "tests/app/maintenance/data_import_window_fixture.h"
 
 namespace kstest::foundation {
 namespace {
 
 using namespace ks;
 
-class ImportPassesTest : public BusinessTest {
+class ImportPassesTest : public DataImportWindowTest {
  protected:
   void SetUp() override {
-    BusinessTest::SetUp();
-    SetIsPrimaryDatabase(true);
-    FManager = std::make_unique<TFormManager>();
-    SetFormManager(FManager.get());
-    RegisterMaintenanceWindows();
-    Exec("update DB_User set Is_Logged_In = False");
-    Exec("update DB_User set Is_Logged_In = True where User_ID = 100");
-    ExecAt("update Administration set Last_Backup = :vMoment", UiNow() - 1.0 / 24.0);
-  }
-  void TearDown() override {
-    for (TForm* f : std::vector<TForm*>(FManager->Windows())) f->Close();
-    ui().Pump();
-    SetFormManager(nullptr);
-    FManager.reset();
-    BusinessTest::TearDown();
+    DataImportWindowTest::SetUp();
   }
 
   TFormDataImportDlg& Open() {
@@ -134,7 +120,6 @@ class ImportPassesTest : public BusinessTest {
   }
   int Tally(const char* aTable) { return Count(aTable); }
 
-  std::unique_ptr<TFormManager> FManager;
 };
 
 // ---- the merge ------------------------------------------------------------------------------------------------

@@ -17,7 +17,7 @@
 #include "app/maintenance/maintenance_registration.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/sysutils.h"
-#include "tests/app/main/business_fixture.h"
+#include "tests/app/maintenance/data_import_window_fixture.h"
 
 namespace kstest::foundation {
 namespace {
@@ -58,26 +58,12 @@ const std::vector<std::string> kHeadings = {
     "Import Complete.",
 };
 
-class ImportRunPassesTest : public BusinessTest {
+class ImportRunPassesTest : public DataImportWindowTest {
  protected:
   void SetUp() override {
-    BusinessTest::SetUp();
-    SetIsPrimaryDatabase(true);
-    FManager = std::make_unique<TFormManager>();
-    SetFormManager(FManager.get());
-    RegisterMaintenanceWindows();
-    Exec("update DB_User set Is_Logged_In = False");
-    Exec("update DB_User set Is_Logged_In = True where User_ID = 100");
-    ExecAt("update Administration set Last_Backup = :vMoment", UiNow() - 1.0 / 24.0);
+    DataImportWindowTest::SetUp();
     for (const auto& [column, field] : kColumns)
       Exec("update Import_Mapping set Source_Field_Name = '" + column + "' where KSdb_Field_Name = '" + field + "'");
-  }
-  void TearDown() override {
-    for (TForm* f : std::vector<TForm*>(FManager->Windows())) f->Close();
-    ui().Pump();
-    SetFormManager(nullptr);
-    FManager.reset();
-    BusinessTest::TearDown();
   }
 
   std::string Csv(const std::vector<TRow>& aRows, const std::string& aName) {
@@ -94,11 +80,6 @@ class ImportRunPassesTest : public BusinessTest {
     const std::string path = Dir().File(aName);
     std::ofstream(path, std::ios::binary) << text;
     return path;
-  }
-  TFormDataImportDlg* Window() {
-    for (TForm* f : FManager->Windows())
-      if (auto* w = dynamic_cast<TFormDataImportDlg*>(f)) return w;
-    return nullptr;
   }
   // Loads the file, chooses the scenario (its check box checked) and clicks
   // "Begin Processing"; aDuring runs at the run's first pump.
@@ -149,7 +130,6 @@ class ImportRunPassesTest : public BusinessTest {
     return id;
   }
 
-  std::unique_ptr<TFormManager> FManager;
 };
 
 // Three families of 20 members: the Oaks at a sample household's address,
