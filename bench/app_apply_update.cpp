@@ -40,6 +40,7 @@
 #include "bench/bench_program.h"
 #include "bench/bench_qt_run.h"
 #include "bench/bench_timing.h"
+#include "bench/piped_child.h"
 #include "platform/qt/qtapp.h"
 #include "platform/runtime/registryini.h"
 #include "platform/ui/application.h"
@@ -56,45 +57,13 @@ constexpr int kMembers = 5000;
 constexpr const char* kPublisher = "Quorvel Systems Test Publisher";
 
 // The HTTPS server in a child process, configured through its stdin.
-class TServer {
+class TServer : public kbench::TPipedChild {
  public:
-  TServer() {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) std::exit(2);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* argv[] = {const_cast<char*>(KS_TEST_HTTPS_SERVER), nullptr};
-    if (posix_spawn(&pid_, KS_TEST_HTTPS_SERVER, &actions, nullptr, argv, environ) != 0) std::exit(2);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    to_ = in[1];
-    from_ = fdopen(out[0], "r");
-  }
-  ~TServer() {
-    close(to_);
-    fclose(from_);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
+  TServer() : TPipedChild(KS_TEST_HTTPS_SERVER) {}
   std::string Ask(const std::string& aLine) {
-    const std::string text = aLine + "\n";
-    if (write(to_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::exit(2);
-    char buffer[512] = {};
-    if (fgets(buffer, sizeof buffer, from_) == nullptr) return std::string();
-    std::string s = buffer;
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
+    Send(aLine + "\n");
+    return Line();
   }
-
- private:
-  pid_t pid_ = -1;
-  int to_ = -1;
-  FILE* from_ = nullptr;
 };
 
 // The main window's services without the program's end.

@@ -39,6 +39,7 @@
 #include "bench/bench_program.h"
 #include "bench/bench_qt_run.h"
 #include "bench/bench_timing.h"
+#include "bench/piped_child.h"
 #include "engine/access/query.h"
 #include "platform/qt/qtapp.h"
 #include "platform/runtime/registryini.h"
@@ -54,45 +55,9 @@ using kbench::Ms;
 constexpr int kMembers = 5000;
 
 // The small server in a child process, configured through its stdin.
-class TServer {
+class TServer : public kbench::TPipedChild {
  public:
-  explicit TServer(const std::string& aConfig) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) std::exit(2);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* argv[] = {const_cast<char*>(KS_TEST_REMOTE_SERVER), nullptr};
-    if (posix_spawn(&pid_, KS_TEST_REMOTE_SERVER, &actions, nullptr, argv, environ) != 0) std::exit(2);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    to_ = in[1];
-    from_ = fdopen(out[0], "r");
-    const std::string text = aConfig + "start\n";
-    if (write(to_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::exit(2);
-  }
-  ~TServer() {
-    close(to_);
-    fclose(from_);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  std::string Line() {
-    char buffer[512] = {};
-    if (fgets(buffer, sizeof buffer, from_) == nullptr) return std::string();
-    std::string s = buffer;
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int to_ = -1;
-  FILE* from_ = nullptr;
+  explicit TServer(const std::string& aConfig) : TPipedChild(KS_TEST_REMOTE_SERVER) { Send(aConfig + "start\n"); }
 };
 
 void Exec(const std::string& aSql) {
